@@ -1,0 +1,14 @@
+# System libraries, all from Debian packages (see scripts/install-deps.sh).
+
+find_package(OpenSSL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(nlohmann_json REQUIRED)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+
+# Debian ships MuPDF as static archives and its pkg-config file is wrong,
+# so the link line is spelled out. It is linked into the shared host library
+# only, so its fonts are carried once.
+add_library(mupdf_static INTERFACE)
+target_link_libraries(mupdf_static INTERFACE
+  mupdf mupdf-third harfbuzz freetype jbig2dec jpeg openjp2 gumbo mujs z m)

@@ -1,0 +1,193 @@
+// folinar: the host program. It loads the plug-ins beside it, performs the
+// handshake, tells them when it has started, opens documents, executes
+// menu items by name and runs idle procedures until it is asked to quit.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "av/HostApp.h"
+#include "core/FileSys.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: folinar [OPTION]...\n"
+    "Runs the Folinar host: loads the plug-ins, opens documents and executes menu items.\n"
+    "\n"
+    "  --open FILE      open a PDF document (may be given more than once; the last\n"
+    "                   one opened is the active document)\n"
+    "  --menu NAME      execute the menu item NAME once start-up is done (may be\n"
+    "                   given more than once; items run in the order given)\n"
+    "  --quit           quit when the given menu items are done; without it the\n"
+    "                   host keeps running its idle procedures until a menu item\n"
+    "                   or a plug-in asks it to quit, or it is interrupted\n"
+    "  --plugins DIR    load the plug-ins from DIR instead of the program's folder\n"
+    "  --list-menus     print the names of all menu items after start-up\n"
+    "  --version        print the version and exit\n"
+    "  --help           print this help and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a document cannot be opened or a menu\n"
+    "item cannot be executed, 2 on a bad command line.\n";
+
+volatile sig_atomic_t gInterrupted = 0;
+void OnSignal(int) { gInterrupted = 1; }
+
+std::string ProgramFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  buf[n] = 0;
+  std::string path(buf);
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string DataFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config && *config) {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : "/tmp") + "/.config";
+  }
+  return base + "/Corvantis/Folinar";
+}
+
+void MakeFolders(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0755);
+}
+
+struct Options {
+  std::vector<std::string> open, menus;
+  std::string plugins;
+  bool quit = false, listMenus = false;
+};
+
+int BadArgument(const std::string& message) {
+  std::fprintf(stderr, "folinar: %s\nTry 'folinar --help' for more information.\n", message.c_str());
+  return 2;
+}
+
+int OpenDocument(const std::string& file) {
+  ASPathName path = host::MakePath(file);
+  try {
+    PDDoc doc = hostimpl::PDDocOpen(path, hostimpl::ASGetDefaultFileSys(), nullptr, true);
+    hostimpl::ASFileSysReleasePath(nullptr, path);
+    int pages = hostimpl::PDDocGetNumPages(doc);
+    bool repaired = hostimpl::PDDocGetFlags(doc) & PDDocWasRepaired;
+    std::printf("Opened %s: %d page%s%s\n", file.c_str(), pages, pages == 1 ? "" : "s",
+                repaired ? " (the file was damaged and has been repaired)" : "");
+    host::HostLog("opened " + file);
+    host::AddOpenDocument(doc);
+    return 0;
+  } catch (const ASHostError& e) {
+    hostimpl::ASFileSysReleasePath(nullptr, path);
+    std::string detail = host::LastEngineMessageForLog();
+    std::fprintf(stderr, "folinar: cannot open %s: %s\n", file.c_str(), host::ErrorText(e.code).c_str());
+    host::HostLog("cannot open " + file + ": " + host::ErrorText(e.code) + (detail.empty() ? "" : " (" + detail + ")"));
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("folinar %s\n", FOLINAR_VERSION);
+      return 0;
+    } else if (a == "--open") {
+      if (!value(v)) return BadArgument("option --open needs a file");
+      opt.open.push_back(v);
+    } else if (a == "--menu") {
+      if (!value(v)) return BadArgument("option --menu needs a menu item name");
+      opt.menus.push_back(v);
+    } else if (a == "--plugins") {
+      if (!value(v)) return BadArgument("option --plugins needs a folder");
+      opt.plugins = v;
+    } else if (a == "--quit") {
+      opt.quit = true;
+    } else if (a == "--list-menus") {
+      opt.listMenus = true;
+    } else {
+      return BadArgument("unknown argument '" + a + "'");
+    }
+  }
+  for (const auto& f : opt.open) {
+    struct stat st;
+    if (::stat(f.c_str(), &st) != 0) {
+      std::fprintf(stderr, "folinar: cannot open %s: no such file\n", f.c_str());
+      return 1;
+    }
+  }
+
+  std::string data = DataFolder();
+  MakeFolders(data);
+  host::SetHostLogPath(data + "/folinar-host.log");
+  host::HostLog("host started");
+
+  std::string pluginFolder = opt.plugins.empty() ? ProgramFolder() : opt.plugins;
+  struct stat st;
+  if (!opt.plugins.empty() && (::stat(pluginFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    return BadArgument("plug-in folder " + pluginFolder + " does not exist");
+  host::LoadPluginsFrom(pluginFolder);
+  host::InitPlugins();
+  host::SendNotification(AVAppDidInitializeNSEL);
+
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+
+  int status = 0;
+  for (const auto& f : opt.open)
+    if ((status = OpenDocument(f)) != 0) break;
+
+  if (opt.listMenus)
+    for (const auto& name : host::MenuItemNames()) std::printf("%s\n", name.c_str());
+
+  if (status == 0) {
+    for (const auto& m : opt.menus) {
+      if (host::QuitRequested()) break;
+      if (!host::ExecuteMenuItem(m)) {
+        std::fprintf(stderr, "folinar: no enabled menu item named '%s'\n", m.c_str());
+        status = 1;
+        break;
+      }
+    }
+  }
+
+  if (status == 0 && !opt.quit) {
+    while (!host::QuitRequested() && !gInterrupted) {
+      auto wait = host::RunIdleProcs();
+      if (host::QuitRequested()) break;
+      // Sleep in short steps so a signal is noticed promptly.
+      auto step = std::min(wait, std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::max(step, std::chrono::milliseconds(1)));
+    }
+  }
+
+  host::UnloadPlugins();
+  host::CloseAllDocuments();
+  host::HostLog("host stopped");
+  return status;
+}

@@ -1,0 +1,62 @@
+// Alerts, questions and the host program's own log.
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "av/HostApp.h"
+
+namespace {
+
+std::string& LogPath() {
+  static std::string path;
+  return path;
+}
+
+std::vector<std::string>& Shown() {
+  static std::vector<std::string> shown;
+  return shown;
+}
+
+}  // namespace
+
+namespace host {
+
+void SetHostLogPath(const std::string& path) { LogPath() = path; }
+
+void HostLog(const std::string& line) {
+  if (LogPath().empty()) return;
+  FILE* f = std::fopen(LogPath().c_str(), "a");
+  if (!f) return;
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  std::fprintf(f, "%s %s\n", stamp, line.c_str());
+  std::fclose(f);
+}
+
+const std::vector<std::string>& AlertsShown() { return Shown(); }
+void ClearAlertsShown() { Shown().clear(); }
+
+}  // namespace host
+
+namespace hostimpl {
+
+// Nobody sits at this host: an alert is printed and logged, never waited on.
+void AVAlertNote(const char* msg) {
+  std::string text = msg ? msg : "";
+  Shown().push_back(text);
+  std::fprintf(stderr, "folinar: alert: %s\n", text.c_str());
+  host::HostLog("alert: " + text);
+}
+
+// A question nobody can answer is answered "No", and said so in the log.
+ASBool AVAlertConfirm(const char* msg) {
+  std::string text = msg ? msg : "";
+  Shown().push_back(text);
+  std::fprintf(stderr, "folinar: question (answered No): %s\n", text.c_str());
+  host::HostLog("question answered No for lack of an answer: " + text);
+  return false;
+}
+
+}  // namespace hostimpl

@@ -1,0 +1,95 @@
+// The host application as its own program and its tests drive it:
+// plug-in loading with the handshake, notifications, idle procedures,
+// menus, alerts and the documents it has open.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PIHandshake.h"
+#include "core/HostCore.h"
+
+namespace host {
+
+// ---- plug-ins --------------------------------------------------------------
+
+struct LoadedPlugin {
+  std::string path;
+  void* module = nullptr;  // dlopen handle (null for a plug-in linked in)
+  ASExtension extension = nullptr;
+  std::string name;  // the extension name the plug-in gave at its handshake
+  PIExportHFTsProcType exportHFTs = nullptr;
+  PIImportReplaceAndRegisterProcType importReplaceAndRegister = nullptr;
+  PIInitProcType init = nullptr;
+  PIUnloadProcType unload = nullptr;
+};
+
+// The handshake version the host offers plug-ins (tests change it).
+void SetHostHandshakeVersion(ASUns32 version);
+
+// Runs the handshake with a plug-in's entry. On success the plug-in is
+// registered (its import-and-register callback has run) and true is
+// returned; otherwise why names the step that refused.
+bool HandshakeWithPlugin(PlugInMainProcType main, const std::string& path, void* module, std::string* why);
+
+// Loads one module with dlopen and performs the handshake.
+bool LoadPluginModule(const std::string& path, std::string* why);
+
+// Loads every "*.api" module of a folder, in name order. Answers the
+// number loaded; refusals are logged.
+int LoadPluginsFrom(const std::string& folder);
+
+// Calls the init callback of every loaded plug-in.
+void InitPlugins();
+
+// Calls the unload callbacks (once) and releases the modules.
+void UnloadPlugins();
+
+const std::vector<LoadedPlugin>& Plugins();
+
+// ---- notifications and idle procedures ---------------------------------------
+
+void SendNotification(NSelector nsel);
+
+// Runs every idle procedure whose period has passed since it last ran.
+// Answers how long until the next one is due (or a long time when none).
+std::chrono::milliseconds RunIdleProcs();
+size_t IdleProcCount();
+
+// Ticks are sixtieths of a second, as the host counts them.
+constexpr int kTicksPerSecond = 60;
+
+// ---- menus ------------------------------------------------------------------
+
+// Executes the menu item of that name; false when there is none or it is
+// disabled.
+bool ExecuteMenuItem(const std::string& name);
+std::vector<std::string> MenuItemNames();
+bool QuitRequested();
+void RequestQuit();
+// Back to a fresh menu bar (for tests).
+void ResetMenus();
+
+// ---- alerts and log ---------------------------------------------------------
+
+// Where the host writes its own log lines (besides stderr for alerts).
+void SetHostLogPath(const std::string& path);
+void HostLog(const std::string& line);
+// Lines of alert notes shown so far (for tests).
+const std::vector<std::string>& AlertsShown();
+void ClearAlertsShown();
+
+// ---- documents ----------------------------------------------------------------
+
+// Documents the program opened; the last one is the active document.
+void AddOpenDocument(PDDoc doc);
+PDDoc ActiveDocument();
+void CloseAllDocuments();
+
+}  // namespace host
+
+namespace host {
+// The PDF engine's own message for the last failure, for log lines.
+std::string LastEngineMessageForLog();
+}  // namespace host

@@ -1,0 +1,220 @@
+// Documents: open (with repair), create, count pages, save, close.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/FileSys.h"
+#include "pd/Engine.h"
+
+namespace {
+
+PDDoc CheckDoc(PDDoc doc) {
+  if (!doc || !doc->doc) host::Raise(genErrBadParm);
+  return doc;
+}
+
+bool IsPdfHeaderAnywhere(const std::string& path) {
+  // A file with no "%PDF-" in its first kilobyte is not a PDF, whatever the
+  // engine's repair might make of it.
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[1024];
+  size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  for (size_t i = 0; i + 5 <= n; ++i)
+    if (std::memcmp(buf + i, "%PDF-", 5) == 0) return true;
+  return false;
+}
+
+bool CopyFileBytes(const std::string& from, const std::string& to) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return false;
+  FILE* out = std::fopen(to.c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
+  char buf[65536];
+  size_t n;
+  bool ok = true;
+  while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  return std::fclose(out) == 0 && ok;
+}
+
+// Each engine call runs in a function of its own, whose results go out
+// through pointers: nothing the engine's error jump could clobber is read
+// after it.
+ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, pdf_document** out, int* needsPassword,
+                           int* repaired) {
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, path);
+    *needsPassword = pdf_needs_password(ctx, doc);
+    // Counting the pages walks the page tree: a tree too damaged to use
+    // shows up here rather than in the first operation on the document.
+    if (!*needsPassword) (void)pdf_count_pages(ctx, doc);
+    *repaired = pdf_was_repaired(ctx, doc);
+    *out = doc;
+  }
+  fz_catch(ctx) {
+    pdf_drop_document(ctx, doc);
+    return host::EngineErrorCode(ctx, pdErrBadFile);
+  }
+  return 0;
+}
+
+ASErrorCode CountPages(fz_context* ctx, pdf_document* doc, int* pages) {
+  fz_try(ctx) { *pages = pdf_count_pages(ctx, doc); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode CreateWithEngine(fz_context* ctx, pdf_document** out) {
+  fz_try(ctx) { *out = pdf_create_document(ctx); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, genErrNoMemory); }
+  return 0;
+}
+
+ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path, pdf_write_options* opts) {
+  fz_try(ctx) { pdf_save_document(ctx, doc, path, opts); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrCantSave); }
+  return 0;
+}
+
+}  // namespace
+
+namespace hostimpl {
+
+PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, PDAuthProc authProc, ASBool doRepair) {
+  if (!fileName) host::Raise(genErrBadParm);
+  std::string path = host::PathOf(fileName);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) host::Raise(errno == EACCES ? fileErrPermission : fileErrNotFound);
+  if (S_ISDIR(st.st_mode)) host::Raise(fileErrIsFolder);
+  if (::access(path.c_str(), R_OK) != 0) host::Raise(fileErrPermission);
+  if (!IsPdfHeaderAnywhere(path)) host::Raise(pdErrNotPDF);
+
+  fz_context* ctx = host::Engine();
+  pdf_document* doc = nullptr;
+  int repaired = 0, needsPassword = 0;
+  ASErrorCode error = OpenWithEngine(ctx, path.c_str(), &doc, &needsPassword, &repaired);
+  if (error) host::Raise(error);
+  if (repaired && !doRepair) {
+    pdf_drop_document(ctx, doc);
+    host::Raise(pdErrBadFile);
+  }
+  PDDoc result = new _t_PDDocRec;
+  result->doc = doc;
+  result->path = path;
+  if (repaired) result->flags |= PDDocWasRepaired | PDDocRequiresFullSave;
+  if (needsPassword) {
+    bool authorized = false;
+    try {
+      authorized = authProc && authProc(result);
+    } catch (...) {
+      authorized = false;
+    }
+    if (!authorized || pdf_needs_password(ctx, doc)) {
+      PDDocClose(result);
+      host::Raise(pdErrNeedPassword);
+    }
+    int pages = 0;
+    if (ASErrorCode countError = CountPages(ctx, doc, &pages)) {
+      error = countError;
+      PDDocClose(result);
+      host::Raise(error);
+    }
+  }
+  return result;
+}
+
+PDDoc PDDocCreate(void) {
+  fz_context* ctx = host::Engine();
+  pdf_document* doc = nullptr;
+  if (ASErrorCode error = CreateWithEngine(ctx, &doc)) host::Raise(error);
+  PDDoc result = new _t_PDDocRec;
+  result->doc = doc;
+  result->flags = PDDocRequiresFullSave | PDDocNeedsSave;
+  return result;
+}
+
+ASInt32 PDDocGetNumPages(PDDoc doc) {
+  fz_context* ctx = host::Engine();
+  int n = 0;
+  if (ASErrorCode error = CountPages(ctx, CheckDoc(doc)->doc, &n)) host::Raise(error);
+  return n;
+}
+
+void PDDocSave(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys fileSys, ProgressMonitor progMon,
+               void* progMonClientData) {
+  CheckDoc(doc);
+  std::string target = newPath ? host::PathOf(newPath) : doc->path;
+  if (target.empty()) host::Raise(genErrBadParm);
+  bool samePath = target == doc->path;
+
+  fz_context* ctx = host::Engine();
+  pdf_write_options opts = pdf_default_write_options;
+  bool full = (saveFlags & PDSaveFull) || !samePath || (doc->flags & PDDocRequiresFullSave);
+  opts.do_incremental = full ? 0 : 1;
+  if (full) {
+    opts.do_compress = 1;
+    if (saveFlags & PDSaveCollectGarbage) opts.do_garbage = 1;
+    if (saveFlags & PDSaveLinearized) opts.do_linear = 1;
+  }
+
+  // The engine reads the open file lazily, so a document is never written
+  // over the file it reads from: it goes to a temporary file beside the
+  // target, which then replaces the target in one step. A failed save
+  // therefore leaves the old file whole.
+  std::string temp = target + ".folinar-save-XXXXXX";
+  std::vector<char> tmpl(temp.begin(), temp.end());
+  tmpl.push_back(0);
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) host::Raise(errno == ENOENT ? fileErrNotFound : fileErrWrite);
+  ::close(fd);
+  temp.assign(tmpl.data());
+
+  ASErrorCode error = 0;
+  if (opts.do_incremental) {
+    // An incremental save appends to a copy of the original bytes.
+    if (!CopyFileBytes(doc->path, temp)) error = fileErrWrite;
+  }
+  if (!error) error = SaveWithEngine(ctx, doc->doc, temp.c_str(), &opts);
+  if (!error) {
+    struct stat st;
+    mode_t mode = 0644;
+    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    ::chmod(temp.c_str(), mode);
+    if (::rename(temp.c_str(), target.c_str()) != 0) error = fileErrWrite;
+  }
+  if (error) {
+    ::unlink(temp.c_str());
+    host::Raise(error);
+  }
+  if (!(saveFlags & PDSaveCopy)) {
+    doc->path = target;
+    doc->flags &= ~(PDDocNeedsSave | PDDocIsModified | PDDocRequiresFullSave);
+  }
+}
+
+void PDDocClose(PDDoc doc) {
+  if (!doc) return;
+  pdf_drop_document(host::Engine(), doc->doc);
+  doc->doc = nullptr;
+  delete doc;
+}
+
+ASInt32 PDDocGetFlags(PDDoc doc) { return CheckDoc(doc)->flags; }
+
+void PDDocSetFlags(PDDoc doc, ASInt32 flags) { CheckDoc(doc)->flags |= flags; }
+
+void PDDocClearFlags(PDDoc doc, ASInt32 flags) { CheckDoc(doc)->flags &= ~flags; }
+
+}  // namespace hostimpl

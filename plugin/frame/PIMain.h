@@ -1,0 +1,34 @@
+// The plug-in's entry, its handshake with the host and the import of the
+// host function tables.
+#pragma once
+#include "HostAPI.h"
+#include "PIHandshake.h"
+#include "mfc/CString.h"
+
+// The plug-in's identity with the host.
+extern ASExtension gExtensionID;
+
+// The handshake version this plug-in speaks.
+constexpr ASUns32 kPluginHandshakeVersion = HANDSHAKE_V0200;
+
+extern "C" ASBool PlugInMain(ASUns32 appHandshakeVersion, ASUns32* handshakeVersion, PISetupSDKProcType* setupProc,
+                             void* windowsData);
+
+ASBool PluginSetup(ASUns32 handshakeVersion, void* setupData);
+ASBool PluginHandshake(ASUns32 handshakeVersion, void* handshakeData);
+ASBool ImportHostFunctionTable(const char* name, ASVersion wantedVersion, ASVersion* version, HFT* table);
+ASBool PluginImportAndRegister(void);
+
+// Completed by the application object and the menus.
+ASBool PluginInit(void);
+ASBool PluginUnload(void);
+void OnAppDidInitialize(void* clientData);
+
+// The text of the current host exception, at most 255 characters.
+void GetHostExceptionText(CStringA& text);
+// Shows the current host exception in a host alert when it is meant to be
+// seen (error codes from 0x10000000 up).
+void ReportHostException();
+
+// The restore procedure pushed with every exception frame.
+void RestoreExceptionFrame(void* frame, ASErrorCode error);

@@ -1,0 +1,10 @@
+// The host's init and unload callbacks and the start-up notification.
+// Menus, the application object's settings and the command mode are added
+// to these as the plug-in's operations arrive.
+#include "frame/PIMain.h"
+
+ASBool PluginInit(void) { return true; }
+
+ASBool PluginUnload(void) { return true; }
+
+void OnAppDidInitialize(void*) {}

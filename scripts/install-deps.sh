@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs every Debian package the build, the tests and the bundled
+# examples need. Run as root on Debian 12.
+set -eu
+SUDO=""
+if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  build-essential cmake ninja-build ccache pkg-config git python3 \
+  googletest libgtest-dev libgmock-dev \
+  libmupdf-dev libmujs-dev libgumbo-dev libjbig2dec0-dev libopenjp2-7-dev \
+  libharfbuzz-dev libfreetype-dev libjpeg-dev zlib1g-dev \
+  nlohmann-json3-dev libicu-dev libssl-dev libpcre3-dev libtinyxml-dev \
+  libcairo2-dev libpango1.0-dev libzip-dev libgsf-1-dev libtiff-dev \
+  fonts-dejavu-core fonts-liberation2 \
+  qpdf poppler-utils mupdf-tools python3-reportlab \
+  >/dev/null

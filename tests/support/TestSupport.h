@@ -1,0 +1,47 @@
+// Helpers shared by the test executables: temporary folders, files,
+// running commands, and PDF fixtures made by producers we did not write.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under $TMPDIR, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct CommandResult {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs argv[0] with the arguments (no shell), with extra "NAME=value"
+// environment entries, and collects its output.
+CommandResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+bool FileExists(const std::string& path);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// The Debian python, which has reportlab.
+std::string Python();
+
+// Writes a PDF of the given page count with reportlab; each page says
+// "Page N". Answers the path.
+std::string MakePdf(const std::string& path, int pages);
+
+std::string BinDir();
+std::string SourceDir();
+
+}  // namespace testsupport
