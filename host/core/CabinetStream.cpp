@@ -1,0 +1,260 @@
+// Cabinets in streams: one JSON document, described for users in
+// docs/settings-file-format.md.
+//
+//   {
+//     "FolinarCabinet": 1,
+//     "entries": { "<key>": { "<type>": <value> }, ... }
+//   }
+//
+// Every entry is an object of one member whose name is the entry's type, so
+// each type reads back as itself, and keys come out sorted, so the same
+// cabinet always gives the same bytes. Pointers are not written. Reading
+// raises fileErrBadFile for anything that is not such a document; the
+// readers of settings files take that as "no cabinet".
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ASTextImpl.h"
+#include "Cabinet.h"
+#include "HostCore.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kSignature = "FolinarCabinet";
+constexpr int kFormatVersion = 1;
+constexpr size_t kMaxStreamBytes = 64u << 20;
+
+[[noreturn]] void Bad() { host::Raise(fileErrBadFile); }
+
+constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(const unsigned char* p, size_t n) {
+  std::string out;
+  out.reserve((n + 2) / 3 * 4);
+  for (size_t i = 0; i < n; i += 3) {
+    unsigned v = p[i] << 16 | (i + 1 < n ? p[i + 1] << 8 : 0) | (i + 2 < n ? p[i + 2] : 0);
+    out.push_back(kB64[v >> 18]);
+    out.push_back(kB64[(v >> 12) & 63]);
+    out.push_back(i + 1 < n ? kB64[(v >> 6) & 63] : '=');
+    out.push_back(i + 2 < n ? kB64[v & 63] : '=');
+  }
+  return out;
+}
+
+// Whitespace (a person may wrap long values) and missing padding are fine;
+// any other character, or padding before the end, is not.
+std::string FromBase64(const std::string& s) {
+  std::string out;
+  unsigned acc = 0;
+  int bits = 0;
+  bool padding = false;
+  for (char c : s) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    if (c == '=') {
+      padding = true;
+      continue;
+    }
+    const char* at = c ? std::strchr(kB64, c) : nullptr;
+    if (!at || padding) Bad();
+    acc = (acc << 6) | static_cast<unsigned>(at - kB64);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  if (bits >= 6) Bad();  // a lone trailing character carries no whole byte
+  return out;
+}
+
+std::string Hex(const unsigned char* p, size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out.push_back(digits[p[i] >> 4]), out.push_back(digits[p[i] & 15]);
+  return out;
+}
+
+std::string FromHex(const std::string& s) {
+  auto nibble = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    Bad();
+  };
+  if (s.size() % 2) Bad();
+  std::string out;
+  for (size_t i = 0; i < s.size(); i += 2) out.push_back(static_cast<char>(nibble(s[i]) << 4 | nibble(s[i + 1])));
+  return out;
+}
+
+char* HostString(const std::string& s) {
+  if (s.find('\0') != std::string::npos) Bad();  // a C string cannot hold it
+  char* out = static_cast<char*>(hostimpl::ASmalloc(s.size() + 1));
+  if (!out) host::Raise(genErrNoMemory);
+  std::memcpy(out, s.c_str(), s.size() + 1);
+  return out;
+}
+
+json EntriesToJson(ASConstCab cab, int depth);
+
+json ValueToJson(const host::CabValue& v, int depth) {
+  switch (v.type) {
+    case kASValueBool:
+      return {{"bool", v.b}};
+    case kASValueInteger:
+      return {{"int", v.i}};
+    case kASValueDouble:
+      if (std::isnan(v.d)) return {{"double", "nan"}};
+      if (std::isinf(v.d)) return {{"double", v.d > 0 ? "inf" : "-inf"}};
+      return {{"double", v.d}};
+    case kASValueAtom: {
+      const char* name = v.atom == ASAtomNull ? nullptr : hostimpl::ASAtomGetString(v.atom);
+      if (!name) return {{"atom", nullptr}};
+      if (!host::IsValidUtf8(name)) host::Raise(genErrBadParm);
+      return {{"atom", name}};
+    }
+    case kASValueString:
+      if (host::IsValidUtf8(v.str)) return {{"string", v.str}};
+      return {{"stringHex", Hex(reinterpret_cast<const unsigned char*>(v.str), std::strlen(v.str))}};
+    case kASValueText: {
+      const std::u16string& u = v.text->units;
+      if (host::HasOnlyPairedSurrogates(u)) return {{"text", host::Utf16ToUtf8(u)}};
+      std::string be;
+      for (char16_t c : u) be.push_back(static_cast<char>(c >> 8)), be.push_back(static_cast<char>(c & 0xFF));
+      return {{"textHex", Hex(reinterpret_cast<const unsigned char*>(be.data()), be.size())}};
+    }
+    case kASValueBinary:
+      return {{"binary", Base64(static_cast<const unsigned char*>(v.blob), static_cast<size_t>(v.blobSize))}};
+    case kASValueCabinet:
+      return {{"cab", EntriesToJson(v.cab, depth + 1)}};
+    case kASValueNull:
+    default:
+      return {{"null", nullptr}};
+  }
+}
+
+json EntriesToJson(ASConstCab cab, int depth) {
+  if (depth > host::kMaxCabDepth) host::Raise(genErrBadParm);  // it could not be read back
+  json entries = json::object();
+  for (const auto& [key, value] : cab->entries) {
+    if (value.type == kASValuePointer) continue;
+    if (!host::IsValidUtf8(key)) host::Raise(genErrBadParm);
+    entries[key] = ValueToJson(value, depth);
+  }
+  return entries;
+}
+
+struct CabDeleter {
+  void operator()(ASCab cab) const { hostimpl::ASCabDestroy(cab); }
+};
+using CabHolder = std::unique_ptr<_t_ASCabinetRec, CabDeleter>;
+
+const std::string& NeedString(const json& j) {
+  if (!j.is_string()) Bad();
+  return j.get_ref<const std::string&>();
+}
+
+void PutEntryFromJson(ASCab cab, const std::string& key, const json& entry, int depth);
+
+CabHolder CabFromJson(const json& entries, int depth) {
+  if (!entries.is_object() || depth > host::kMaxCabDepth) Bad();
+  CabHolder cab(hostimpl::ASCabNew());
+  for (const auto& [key, entry] : entries.items()) PutEntryFromJson(cab.get(), key, entry, depth);
+  return cab;
+}
+
+void PutEntryFromJson(ASCab cab, const std::string& key, const json& entry, int depth) {
+  if (!entry.is_object() || entry.size() != 1 || key.find('\0') != std::string::npos) Bad();
+  const std::string& type = entry.begin().key();
+  const json& val = entry.begin().value();
+  const char* k = key.c_str();
+  if (type == "bool") {
+    if (!val.is_boolean()) Bad();
+    hostimpl::ASCabPutBool(cab, k, val.get<bool>());
+  } else if (type == "int") {
+    if (!val.is_number_integer()) Bad();
+    if (val.is_number_unsigned() ? val.get<uint64_t>() > INT32_MAX
+                                 : (val.get<int64_t>() < INT32_MIN || val.get<int64_t>() > INT32_MAX))
+      Bad();
+    hostimpl::ASCabPutInt(cab, k, static_cast<ASInt32>(val.get<int64_t>()));
+  } else if (type == "double") {
+    double d;
+    if (val.is_number()) {
+      d = val.get<double>();
+    } else {
+      const std::string& s = NeedString(val);
+      if (s == "nan") d = std::numeric_limits<double>::quiet_NaN();
+      else if (s == "inf") d = std::numeric_limits<double>::infinity();
+      else if (s == "-inf") d = -std::numeric_limits<double>::infinity();
+      else Bad();
+    }
+    hostimpl::ASCabPutDouble(cab, k, d);
+  } else if (type == "atom") {
+    hostimpl::ASCabPutAtom(cab, k, val.is_null() ? ASAtomNull : hostimpl::ASAtomFromString(NeedString(val).c_str()));
+  } else if (type == "string" || type == "stringHex") {
+    hostimpl::ASCabPutString(cab, k, HostString(type == "string" ? NeedString(val) : FromHex(NeedString(val))));
+  } else if (type == "text") {
+    hostimpl::ASCabPutText(cab, k, host::TextFromUtf8(NeedString(val)));
+  } else if (type == "textHex") {
+    std::string be = FromHex(NeedString(val));
+    if (be.size() % 2) Bad();
+    ASText t = hostimpl::ASTextNew();
+    for (size_t i = 0; i < be.size(); i += 2)
+      t->units.push_back(static_cast<char16_t>(static_cast<unsigned char>(be[i]) << 8 | static_cast<unsigned char>(be[i + 1])));
+    hostimpl::ASCabPutText(cab, k, t);
+  } else if (type == "binary") {
+    std::string bytes = FromBase64(NeedString(val));
+    void* blob = hostimpl::ASmalloc(bytes.size() ? bytes.size() : 1);
+    if (!blob) host::Raise(genErrNoMemory);
+    std::memcpy(blob, bytes.data(), bytes.size());
+    hostimpl::ASCabPutBinary(cab, k, blob, static_cast<ASTArraySize>(bytes.size()));
+  } else if (type == "null") {
+    if (!val.is_null()) Bad();
+    hostimpl::ASCabPutNull(cab, k);
+  } else if (type == "cab") {
+    hostimpl::ASCabPutCab(cab, k, CabFromJson(val, depth + 1).release());
+  } else {
+    Bad();
+  }
+}
+
+}  // namespace
+
+namespace hostimpl {
+
+void ASCabWriteToStream(ASConstCab theCab, ASStm stm) {
+  if (!theCab || !stm) host::Raise(genErrBadParm);
+  json doc = {{kSignature, kFormatVersion}, {"entries", EntriesToJson(theCab, 1)}};
+  std::string text = doc.dump(2) + "\n";
+  if (ASStmWrite(text.data(), 1, static_cast<ASTArraySize>(text.size()), stm) != static_cast<ASTArraySize>(text.size()))
+    host::Raise(fileErrWrite);
+}
+
+// Comments (// and /* */) are allowed, for people who write settings by
+// hand; so are members other than the signature and "entries" at the top.
+ASCab ASCabReadFromStream(ASStm stm) {
+  if (!stm) host::Raise(genErrBadParm);
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.size() > kMaxStreamBytes) Bad();
+  }
+  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+  if (doc.is_discarded() || !doc.is_object()) Bad();
+  auto sig = doc.find(kSignature);
+  if (sig == doc.end() || !sig->is_number_integer() || sig->get<int64_t>() != kFormatVersion) Bad();
+  auto entries = doc.find("entries");
+  if (entries == doc.end()) return ASCabNew();
+  return CabFromJson(*entries, 1).release();
+}
+
+}  // namespace hostimpl

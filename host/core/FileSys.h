@@ -1,0 +1,36 @@
+// The host's one file system (POSIX), its path names, open files and
+// streams, as the host's own code sees them.
+//
+// An ASPathName holds a Linux path in UTF-8. The plug-in hands in paths in
+// its Windows form ("Cstring" and "ASTextPath" path specs); they are mapped
+// to the file system once, when the path name is made.
+#pragma once
+#include <string>
+
+#include "HostImpl.h"
+
+struct _t_ASPathNameRec {
+  std::string path;  // Linux path, UTF-8
+};
+
+namespace host {
+
+ASFileSys DefaultFileSys();
+
+// The Linux path of a path name ("" for NULL).
+std::string PathOf(ASPathName path);
+
+// A new path name for a Linux path; release it with ASFileSysReleasePath.
+ASPathName MakePath(const std::string& linuxPath);
+
+// The file-system error code for an errno value (0 for 0).
+ASErrorCode FileErrorFromErrno(int err);
+
+// The descriptor behind an open host file, or -1 when the handle is not open.
+int FileDescriptor(ASFile file);
+
+// A write stream that appends to the string, which must outlive it. Closed
+// with ASStmClose like any other stream.
+ASStm StringStmWrOpen(std::string* out);
+
+}  // namespace host

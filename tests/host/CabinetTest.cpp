@@ -1,0 +1,401 @@
+// Cabinets: typed entries, ownership, copying and munging, and the stream
+// format settings files are written in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/FileSys.h"
+#include "core/HostCore.h"
+#include "RaisedCode.h"
+
+using namespace hostimpl;
+
+namespace {
+
+struct CabDeleter {
+  void operator()(ASCab c) const { ASCabDestroy(c); }
+};
+using CabPtr = std::unique_ptr<_t_ASCabinetRec, CabDeleter>;
+
+char* HostStr(const char* s) {
+  char* p = static_cast<char*>(ASmalloc(std::strlen(s) + 1));
+  std::strcpy(p, s);
+  return p;
+}
+
+void* HostBlob(const std::string& bytes) {
+  void* p = ASmalloc(bytes.size() + 1);
+  std::memcpy(p, bytes.data(), bytes.size());
+  return p;
+}
+
+struct StmCloser {
+  ASStm s;
+  ~StmCloser() { ASStmClose(s); }
+};
+
+std::string Write(ASConstCab cab) {
+  std::string out;
+  StmCloser stm{host::StringStmWrOpen(&out)};
+  ASCabWriteToStream(cab, stm.s);
+  return out;
+}
+
+CabPtr Read(const std::string& text) {
+  StmCloser stm{ASMemStmRdOpen(text.data(), text.size())};
+  return CabPtr(ASCabReadFromStream(stm.s));
+}
+
+// Counts the destroy procedure's calls per pointer.
+std::vector<void*> gDestroyed;
+void RecordDestroy(void* p) { gDestroyed.push_back(p); }
+
+// A cabinet holding one entry of every type that a stream can carry.
+CabPtr EveryType() {
+  CabPtr cab(ASCabNew());
+  ASCabPutBool(cab.get(), "Bool", true);
+  ASCabPutInt(cab.get(), "IntMin", std::numeric_limits<ASInt32>::min());
+  ASCabPutInt(cab.get(), "IntMax", std::numeric_limits<ASInt32>::max());
+  ASCabPutDouble(cab.get(), "Tenth", 0.1);
+  ASCabPutDouble(cab.get(), "Denormal", std::numeric_limits<double>::denorm_min());
+  ASCabPutDouble(cab.get(), "NegZero", -0.0);
+  ASCabPutDouble(cab.get(), "Inf", -std::numeric_limits<double>::infinity());
+  ASCabPutDouble(cab.get(), "NaN", std::numeric_limits<double>::quiet_NaN());
+  ASCabPutDouble(cab.get(), "Whole", 10.0);
+  ASCabPutAtom(cab.get(), "Atom", ASAtomFromString("PDFDocument"));
+  ASCabPutString(cab.get(), "Str", HostStr("C:\\Users\\\xC3\xA9l\xC3\xA8ve \"quoted\""));
+  ASCabPutString(cab.get(), "Latin1", HostStr("caf\xE9"));
+  ASCabPutText(cab.get(), "Text", ASTextFromEncoded("\xE6\x97\xA5 \xF0\x9F\x98\x80", 0));
+  const char16_t lone[] = {u'x', 0xDC00, 0};
+  ASCabPutText(cab.get(), "LoneSurrogate", ASTextFromUnicode(lone, kUTF16HostEndian));
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(char(b));
+  ASCabPutBinary(cab.get(), "Binary", HostBlob(all), 256);
+  ASCabPutBinary(cab.get(), "EmptyBinary", HostBlob(""), 0);
+  ASCabPutNull(cab.get(), "Null");
+  ASCab sub = ASCabNew();
+  ASCabPutInt(sub, "Inner", 7);
+  ASCabPutCab(sub, "Empty", ASCabNew());
+  ASCabPutCab(cab.get(), "Sub", sub);
+  ASCabPutPointer(cab.get(), "Ptr", "Thing", &gDestroyed, nullptr);
+  return cab;
+}
+
+TEST(Cabinet, EachTypeReadsBackAndWrongTypesReadAsDefault) {
+  CabPtr cab = EveryType();
+  ASConstCab c = cab.get();
+  EXPECT_EQ(ASCabNumEntries(c), 19);
+  EXPECT_TRUE(ASCabGetBool(c, "Bool", false));
+  EXPECT_EQ(ASCabGetInt(c, "IntMin", 0), std::numeric_limits<ASInt32>::min());
+  EXPECT_EQ(ASCabGetDouble(c, "Tenth", 0), 0.1);
+  EXPECT_EQ(ASCabGetAtom(c, "Atom", ASAtomNull), ASAtomFromString("PDFDocument"));
+  EXPECT_STREQ(ASCabGetString(c, "Latin1"), "caf\xE9");
+  EXPECT_STREQ(ASTextGetEncoded(ASCabGetText(c, "Text"), 0), "\xE6\x97\xA5 \xF0\x9F\x98\x80");
+  ASTArraySize n = -1;
+  const void* bin = ASCabGetBinary(c, "Binary", &n);
+  ASSERT_EQ(n, 256);
+  EXPECT_EQ(static_cast<const unsigned char*>(bin)[255], 255);
+  EXPECT_EQ(ASCabGetInt(ASCabGetCab(c, "Sub"), "Inner", 0), 7);
+  EXPECT_EQ(ASCabGetPointer(c, "Ptr", "Thing"), &gDestroyed);
+  EXPECT_EQ(ASCabGetType(c, "Null"), kASValueNull);
+  EXPECT_EQ(ASCabGetType(c, "Missing"), kASValueUnknown);
+  EXPECT_FALSE(ASCabKnown(c, "Missing"));
+
+  // Wrong type or missing: the default, or NULL.
+  EXPECT_EQ(ASCabGetInt(c, "Tenth", -5), -5);
+  EXPECT_EQ(ASCabGetBool(c, "IntMax", true), true);
+  EXPECT_EQ(ASCabGetAtom(c, "Str", 42u), 42u);
+  EXPECT_EQ(ASCabGetString(c, "Text"), nullptr);
+  EXPECT_EQ(ASCabGetStringCopy(c, "Missing"), nullptr);
+  EXPECT_EQ(ASCabGetText(c, "Str"), nullptr);
+  EXPECT_EQ(ASCabGetCab(c, "Bool"), nullptr);
+  EXPECT_EQ(ASCabGetBinary(c, "Str", &n), nullptr);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(ASCabGetPointer(c, "Ptr", "OtherThing"), nullptr);
+  // The one conversion: an integer reads as a double.
+  EXPECT_EQ(ASCabGetDouble(c, "IntMax", 0), 2147483647.0);
+
+  char* copy = ASCabGetStringCopy(c, "Str");
+  EXPECT_NE(copy, ASCabGetString(c, "Str"));
+  EXPECT_STREQ(copy, ASCabGetString(c, "Str"));
+  ASfree(copy);
+}
+
+TEST(Cabinet, OwnershipOnReplaceRemoveDetachAndDestroy) {
+  gDestroyed.clear();
+  int a = 0, b = 0, c = 0;
+  CabPtr cab(ASCabNew());
+  ASCabPutPointer(cab.get(), "P", "T", &a, RecordDestroy);
+  ASCabPutPointer(cab.get(), "P", "T", &b, RecordDestroy);  // replaces: a goes
+  EXPECT_EQ(gDestroyed, std::vector<void*>{&a});
+  ASCabPutPointer(cab.get(), "P", "T", &b, RecordDestroy);  // the same pointer again: kept
+  EXPECT_EQ(gDestroyed.size(), 1u);
+  ASCabPutInt(cab.get(), "P", 1);  // another type replaces it: b goes
+  EXPECT_EQ(gDestroyed.back(), &b);
+  ASCabPutPointer(cab.get(), "Q", "T", &c, RecordDestroy);
+
+  // A duplicate shares the pointer without the procedure: freed once.
+  CabPtr dup(ASCabDup(cab.get()));
+  EXPECT_EQ(ASCabGetPointer(dup.get(), "Q", "T"), &c);
+  dup.reset();
+  EXPECT_EQ(gDestroyed.size(), 2u);
+  ASCabRemove(cab.get(), "Q");
+  EXPECT_EQ(gDestroyed.back(), &c);
+
+  // Re-putting the text or cabinet the key holds keeps it alive.
+  ASCabPutText(cab.get(), "T", ASTextFromEncoded("kept", 0));
+  ASCabPutText(cab.get(), "T", ASCabGetText(cab.get(), "T"));
+  EXPECT_STREQ(ASTextGetEncoded(ASCabGetText(cab.get(), "T"), 0), "kept");
+  ASCabPutCab(cab.get(), "C", ASCabNew());
+  ASCabPutCab(cab.get(), "C", ASCabGetCab(cab.get(), "C"));
+  ASCabPutInt(ASCabGetCab(cab.get(), "C"), "x", 1);
+
+  // NULL puts remove the key.
+  ASCabPutText(cab.get(), "T", nullptr);
+  ASCabPutString(cab.get(), "C", nullptr);
+  EXPECT_FALSE(ASCabKnown(cab.get(), "T"));
+  EXPECT_FALSE(ASCabKnown(cab.get(), "C"));
+
+  ASCabPutCab(cab.get(), "C", ASCabNew());
+  ASCab detached = ASCabDetachCab(cab.get(), "C");
+  ASSERT_NE(detached, nullptr);
+  EXPECT_FALSE(ASCabKnown(cab.get(), "C"));
+  EXPECT_EQ(ASCabDetachCab(cab.get(), "P"), nullptr);  // an integer: not detached
+  EXPECT_TRUE(ASCabKnown(cab.get(), "P"));
+  ASCabDestroy(detached);
+
+  ASCabPutPointer(cab.get(), "Last", "T", &a, RecordDestroy);
+  cab.reset();
+  EXPECT_EQ(gDestroyed.back(), &a);
+  EXPECT_EQ(RaisedCode([] {
+              ASCab self = ASCabNew();
+              CabPtr holder(self);
+              ASCabPutCab(self, "me", self);
+            }),
+            genErrBadParm);
+}
+
+TEST(Cabinet, DupIsDeepAndEqualComparesDeeply) {
+  CabPtr cab = EveryType();
+  CabPtr dup(ASCabDup(cab.get()));
+  EXPECT_TRUE(ASCabEqual(cab.get(), dup.get()));
+  EXPECT_NE(ASCabGetCab(cab.get(), "Sub"), ASCabGetCab(dup.get(), "Sub"));
+  EXPECT_NE(ASCabGetText(cab.get(), "Text"), ASCabGetText(dup.get(), "Text"));
+  ASCabPutInt(ASCabGetCab(dup.get(), "Sub"), "Inner", 8);
+  EXPECT_FALSE(ASCabEqual(cab.get(), dup.get()));
+  EXPECT_EQ(ASCabGetInt(ASCabGetCab(cab.get(), "Sub"), "Inner", 0), 7);
+  ASCabPutInt(ASCabGetCab(dup.get(), "Sub"), "Inner", 7);
+  ASCabPutDouble(dup.get(), "IntMax", 2147483647.0);  // same number, other type
+  EXPECT_FALSE(ASCabEqual(cab.get(), dup.get()));
+}
+
+TEST(Cabinet, EnumeratesInKeyOrderAndStops) {
+  CabPtr cab(ASCabNew());
+  for (const char* k : {"b", "B", "a", "\xC3\xA9", "a2"}) ASCabPutInt(cab.get(), k, 0);
+  struct State {
+    std::vector<std::string> seen;
+    size_t stopAfter;
+  } st{{}, 100};
+  auto proc = [](ASConstCab c, const char* key, ASCabValueType, void* data) -> ASBool {
+    auto* s = static_cast<State*>(data);
+    s->seen.push_back(key);
+    ASCabRemove(const_cast<ASCab>(c), "b");  // changing the cabinet on the way is safe
+    return s->seen.size() < s->stopAfter;
+  };
+  ASCabEnum(cab.get(), proc, &st);
+  EXPECT_EQ(st.seen, (std::vector<std::string>{"B", "a", "a2", "\xC3\xA9"}));
+  st = {{}, 2};
+  ASCabEnum(cab.get(), proc, &st);
+  EXPECT_EQ(st.seen.size(), 2u);
+}
+
+TEST(Cabinet, MungeActions) {
+  auto make = [](std::initializer_list<std::pair<const char*, int>> kv) {
+    ASCab c = ASCabNew();
+    for (auto& [k, v] : kv) ASCabPutInt(c, k, v);
+    return c;
+  };
+  struct Case {
+    ASCabMungeAction action;
+    std::vector<std::pair<std::string, int>> expected;
+  } cases[] = {
+      {kASMungeRemove, {{"c", 3}}},
+      {kASMungeRemoveUnknown, {{"a", 1}, {"b", 2}}},
+      {kASMungeRemoveDefaults, {{"b", 2}, {"c", 3}}},
+      {kASMungeRemoveBadPointers, {{"a", 1}, {"b", 2}, {"c", 3}}},
+      {kASMungeCopy, {{"a", 1}, {"b", 20}, {"c", 3}, {"d", 4}}},
+      {kASMungeCopyOnlyNew, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}},
+  };
+  for (const Case& c : cases) {
+    CabPtr cab(make({{"a", 1}, {"b", 2}, {"c", 3}}));
+    CabPtr keys(make({{"a", 1}, {"b", 20}, {"d", 4}}));
+    ASCabMunge(cab.get(), keys.get(), c.action);
+    std::vector<std::pair<std::string, int>> got;
+    ASCabEnum(
+        cab.get(),
+        [](ASConstCab c, const char* key, ASCabValueType, void* data) -> ASBool {
+          static_cast<decltype(got)*>(data)->emplace_back(key, ASCabGetInt(c, key, -1));
+          return true;
+        },
+        &got);
+    EXPECT_EQ(got, c.expected) << "action " << c.action;
+  }
+  // Defaults are removed inside sub-cabinets; one left empty goes.
+  CabPtr cab(ASCabNew()), defaults(ASCabNew());
+  ASCabPutCab(cab.get(), "Same", make({{"x", 1}}));
+  ASCabPutCab(cab.get(), "Changed", make({{"x", 1}, {"y", 5}}));
+  ASCabPutCab(defaults.get(), "Same", make({{"x", 1}}));
+  ASCabPutCab(defaults.get(), "Changed", make({{"x", 1}, {"y", 2}}));
+  ASCabMunge(cab.get(), defaults.get(), kASMungeRemoveDefaults);
+  EXPECT_FALSE(ASCabKnown(cab.get(), "Same"));
+  ASCab changed = ASCabGetCab(cab.get(), "Changed");
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(ASCabNumEntries(changed), 1);
+  EXPECT_EQ(ASCabGetInt(changed, "y", 0), 5);
+}
+
+TEST(Cabinet, CopyReplacesAndSurvivesSourceInsideDestination) {
+  CabPtr dst(ASCabNew());
+  ASCab inner = ASCabNew();
+  ASCabPutCab(inner, "Inner", ASCabNew());
+  ASCabPutString(inner, "S", HostStr("from inner"));
+  ASCabPutCab(dst.get(), "Inner", inner);
+  ASCabPutInt(dst.get(), "S", 1);
+  // Copying a sub-cabinet over its parent replaces the very entry that holds it.
+  ASCabCopy(inner, dst.get());
+  EXPECT_STREQ(ASCabGetString(dst.get(), "S"), "from inner");
+  EXPECT_EQ(ASCabNumEntries(ASCabGetCab(dst.get(), "Inner")), 0);
+}
+
+TEST(CabinetStream, EveryTypeRoundTripsExactly) {
+  CabPtr cab = EveryType();
+  std::string text = Write(cab.get());
+  CabPtr back = Read(text);
+  ASCabRemove(cab.get(), "Ptr");  // pointers are not written
+  EXPECT_TRUE(ASCabEqual(cab.get(), back.get())) << text;
+  for (const char* key : {"Tenth", "Denormal", "NegZero", "Inf", "Whole"}) {
+    double a = ASCabGetDouble(cab.get(), key, 1), b = ASCabGetDouble(back.get(), key, 2);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << key;
+  }
+  EXPECT_TRUE(std::isnan(ASCabGetDouble(back.get(), "NaN", 0)));
+  EXPECT_EQ(Write(back.get()), text);  // stable bytes
+}
+
+TEST(CabinetStream, WritesTheDocumentedShape) {
+  CabPtr cab(ASCabNew());
+  ASCabPutInt(cab.get(), "b", 5);
+  ASCab sub = ASCabNew();
+  ASCabPutBool(sub, "on", true);
+  ASCabPutCab(cab.get(), "a", sub);
+  ASCabPutBinary(cab.get(), "c", HostBlob("hi!?"), 4);
+  ASCabPutString(cab.get(), "d", HostStr("\xFF"));
+  EXPECT_EQ(Write(cab.get()),
+            "{\n"
+            "  \"FolinarCabinet\": 1,\n"
+            "  \"entries\": {\n"
+            "    \"a\": {\n"
+            "      \"cab\": {\n"
+            "        \"on\": {\n"
+            "          \"bool\": true\n"
+            "        }\n"
+            "      }\n"
+            "    },\n"
+            "    \"b\": {\n"
+            "      \"int\": 5\n"
+            "    },\n"
+            "    \"c\": {\n"
+            "      \"binary\": \"aGkhPw==\"\n"
+            "    },\n"
+            "    \"d\": {\n"
+            "      \"stringHex\": \"ff\"\n"
+            "    }\n"
+            "  }\n"
+            "}\n");
+}
+
+TEST(CabinetStream, HandWrittenFilesAreReadWhereAPersonWouldExpect) {
+  CabPtr cab = Read(R"(// settings for the command mode
+{
+  "FolinarCabinet": 1,
+  "comment": "members other than entries are ignored",
+  "entries": {
+    "Ratio": { "double": 10 },  /* a whole number is fine for a double */
+    "Name": { "text": "Rapport \u00e9t\u00e9" },
+    "Blob": { "binary": "aGkh\n  Pw" },
+    "Hex": { "stringHex": "4A4b" }
+  }
+})");
+  EXPECT_EQ(ASCabGetDouble(cab.get(), "Ratio", 0), 10.0);
+  EXPECT_EQ(ASCabGetType(cab.get(), "Ratio"), kASValueDouble);
+  EXPECT_STREQ(ASTextGetEncoded(ASCabGetText(cab.get(), "Name"), 0), "Rapport \xC3\xA9t\xC3\xA9");
+  ASTArraySize n = 0;
+  const void* blob = ASCabGetBinary(cab.get(), "Blob", &n);
+  EXPECT_EQ(std::string(static_cast<const char*>(blob), size_t(n)), "hi!?");
+  EXPECT_STREQ(ASCabGetString(cab.get(), "Hex"), "JK");
+  EXPECT_EQ(ASCabNumEntries(Read("{\"FolinarCabinet\": 1}").get()), 0);
+}
+
+std::string Nested(int levels) {
+  std::string s = "{\"FolinarCabinet\": 1, \"entries\": ";
+  for (int i = 1; i < levels; ++i) s += "{\"k\": {\"cab\": ";
+  s += "{}";
+  for (int i = 1; i < levels; ++i) s += "}}";
+  return s + "}";
+}
+
+TEST(CabinetStream, AnythingElseIsNoCabinet) {
+  const std::string sig = "{\"FolinarCabinet\": 1, \"entries\": ";
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"not JSON", "Key=Value\n"},
+      {"truncated", sig + "{\"a\": {\"int\": 5}"},
+      {"array", "[1, 2]"},
+      {"no signature", "{\"entries\": {}}"},
+      {"other version", "{\"FolinarCabinet\": 2, \"entries\": {}}"},
+      {"signature as text", "{\"FolinarCabinet\": \"1\", \"entries\": {}}"},
+      {"entries not an object", sig + "[]}"},
+      {"bare value", sig + "{\"a\": 5}}"},
+      {"two types", sig + "{\"a\": {\"int\": 5, \"bool\": true}}}"},
+      {"no type", sig + "{\"a\": {}}}"},
+      {"unknown type", sig + "{\"a\": {\"integer\": 5}}}"},
+      {"int written as a double", sig + "{\"a\": {\"int\": 5.0}}}"},
+      {"int out of range", sig + "{\"a\": {\"int\": 2147483648}}}"},
+      {"int below range", sig + "{\"a\": {\"int\": -2147483649}}}"},
+      {"bool as text", sig + "{\"a\": {\"bool\": \"true\"}}}"},
+      {"double as other text", sig + "{\"a\": {\"double\": \"ten\"}}}"},
+      {"null with a value", sig + "{\"a\": {\"null\": 0}}}"},
+      {"string with NUL", sig + "{\"a\": {\"string\": \"a\\u0000b\"}}}"},
+      {"odd hex", sig + "{\"a\": {\"stringHex\": \"abc\"}}}"},
+      {"bad hex digit", sig + "{\"a\": {\"stringHex\": \"zz\"}}}"},
+      {"bad base64", sig + "{\"a\": {\"binary\": \"ab$d\"}}}"},
+      {"base64 after padding", sig + "{\"a\": {\"binary\": \"aA==aA==\"}}}"},
+      {"sub-cabinet not an object", sig + "{\"a\": {\"cab\": 3}}}"},
+      {"too deep", Nested(65)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RaisedCode([&] { Read(c.text); }), fileErrBadFile) << c.name;
+  EXPECT_EQ(RaisedCode([] { Read(Nested(64)); }), 0);
+}
+
+TEST(CabinetStream, RefusesToWriteWhatCouldNotBeReadBack) {
+  CabPtr top(ASCabNew());
+  ASCab at = top.get();
+  for (int level = 1; level < 65; ++level) {
+    ASCab sub = ASCabNew();
+    ASCabPutCab(at, "k", sub);
+    at = sub;
+  }
+  EXPECT_EQ(RaisedCode([&] { Write(top.get()); }), genErrBadParm);
+  ASCabRemove(ASCabGetCab(top.get(), "k"), "k");
+  EXPECT_EQ(RaisedCode([&] { Write(top.get()); }), 0);
+}
+
+}  // namespace
