@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "av/HostApp.h"
+#include "core/HostImpl.h"
 
 namespace {
 

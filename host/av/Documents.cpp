@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "av/HostApp.h"
+#include "core/HostImpl.h"
 
 namespace {
 std::vector<PDDoc>& Open() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PIHandshake.h"
+#include "AVTypes.h"
 #include "core/HostCore.h"
 
 namespace host {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "av/HostApp.h"
+#include "core/HostImpl.h"
 
 struct _t_AVMenuItemRec;
 

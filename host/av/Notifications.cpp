@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "av/HostApp.h"
+#include "core/HostImpl.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "av/HostApp.h"
+#include "core/HostImpl.h"
 
 struct _t_ASExtensionRec {
   std::string path;

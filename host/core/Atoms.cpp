@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "HostCore.h"
+#include "HostImpl.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HostCore.h"
+#include "HostImpl.h"
 
 namespace {
 

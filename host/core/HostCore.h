@@ -1,9 +1,13 @@
-// The host core as the host's own code and its tests see it.
+// The host core as the host's own code and its tests see it. This header
+// names no table entry, so the plug-in's tests can include it beside the
+// plug-in's own view of the tables; the host's code includes HostImpl.h.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "HostImpl.h"
+#include "ASExcept.h"
+#include "AVTypes.h"
+#include "PDTypes.h"
 
 namespace host {
 

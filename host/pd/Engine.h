@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "core/HostCore.h"
+#include "core/HostImpl.h"
 
 struct _t_PDDocRec {
   pdf_document* doc = nullptr;

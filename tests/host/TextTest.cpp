@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/HostCore.h"
+#include "core/HostImpl.h"
 
 using namespace hostimpl;
 

@@ -1,0 +1,328 @@
+// Cabinet conventions of the settings records, and settings files.
+#include "common/CabinetAccess.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+double FixedToDouble(ASFixed f) { return static_cast<double>(f) / 65536.0; }
+
+ASFixed DoubleToFixed(double d) {
+  double scaled = std::round(d * 65536.0);
+  if (scaled > 2147483647.0) return 0x7FFFFFFF;
+  if (scaled < -2147483648.0) return static_cast<ASFixed>(0x80000000u);
+  return static_cast<ASFixed>(scaled);
+}
+
+CStringA IndexKey(int i) {
+  CStringA key;
+  key.Format("%d", i);
+  return key;
+}
+
+CStringA TextToNarrow(ASConstText text) {
+  if (!text) return CStringA();
+  const char* s = ASTextGetEncoded(text, ASGetHostEncoding());
+  return CStringA(s ? s : "");
+}
+
+CStringW TextToWide(ASConstText text) {
+  if (!text) return CStringW();
+  const ASUTF16Val* s = ASTextGetUnicode(text);
+  return CStringW(s ? s : u"");
+}
+
+ASText NarrowToText(const char* s) { return ASTextFromEncoded(s, ASGetHostEncoding()); }
+
+ASText WideToText(const char16_t* s) { return ASTextFromUnicode(s, kUTF16HostEndian); }
+
+// The number of items a list or map sub-cabinet says it holds.
+int NumItems(ASConstCab sub) {
+  int n = ASCabGetInt(sub, "NumItems", 0);
+  return n < 0 ? 0 : n;
+}
+
+}  // namespace
+
+bool CabGetRect(const char* name, ASConstCab cab, ASFixedRect& rect) {
+  ASCab sub = cab ? ASCabGetCab(cab, name) : nullptr;
+  if (!sub) return false;
+  rect.left = DoubleToFixed(ASCabGetDouble(sub, "Left", 0));
+  rect.right = DoubleToFixed(ASCabGetDouble(sub, "Right", 0));
+  rect.top = DoubleToFixed(ASCabGetDouble(sub, "Top", 0));
+  rect.bottom = DoubleToFixed(ASCabGetDouble(sub, "Bottom", 0));
+  return true;
+}
+
+bool CabGetStringArray(const char* name, ASConstCab cab, CStringArray& list) {
+  list.RemoveAll();
+  ASCab sub = cab ? ASCabGetCab(cab, name) : nullptr;
+  if (!sub) return false;
+  int n = NumItems(sub);
+  for (int i = 0; i < n; ++i) {
+    CStringA key = IndexKey(i);
+    if (ASText t = ASCabGetText(sub, key)) list.Add(TextToNarrow(t));
+  }
+  return true;
+}
+
+bool CabGetTextArray(const char* name, ASConstCab cab, CStringArrayW& list) {
+  list.RemoveAll();
+  ASCab sub = cab ? ASCabGetCab(cab, name) : nullptr;
+  if (!sub) return false;
+  int n = NumItems(sub);
+  for (int i = 0; i < n; ++i) list.Add(TextToWide(ASCabGetText(sub, IndexKey(i))));
+  return true;
+}
+
+bool CabGetStringMap(const char* name, ASConstCab cab, CMapStringToString& map) {
+  map.RemoveAll();
+  ASCab sub = cab ? ASCabGetCab(cab, name) : nullptr;
+  if (!sub) return false;
+  int pairs = NumItems(sub) / 2;
+  for (int i = 0; i < pairs; ++i)
+    map.SetAt(TextToNarrow(ASCabGetText(sub, IndexKey(2 * i))), TextToNarrow(ASCabGetText(sub, IndexKey(2 * i + 1))));
+  return true;
+}
+
+bool CabGetTextMap(const char* name, ASConstCab cab, CMapStringToStringW& map) {
+  map.RemoveAll();
+  ASCab sub = cab ? ASCabGetCab(cab, name) : nullptr;
+  if (!sub) return false;
+  int pairs = NumItems(sub) / 2;
+  for (int i = 0; i < pairs; ++i)
+    map.SetAt(TextToWide(ASCabGetText(sub, IndexKey(2 * i))), TextToWide(ASCabGetText(sub, IndexKey(2 * i + 1))));
+  return true;
+}
+
+bool CabGetTextIntMap(const char* name, ASConstCab cab, CMapStringWToInt& map) {
+  map.RemoveAll();
+  ASCab sub = cab ? ASCabGetCab(cab, name) : nullptr;
+  if (!sub) return false;
+  int pairs = NumItems(sub) / 2;
+  for (int i = 0; i < pairs; ++i)
+    map.SetAt(TextToWide(ASCabGetText(sub, IndexKey(2 * i))), ASCabGetInt(sub, IndexKey(2 * i + 1), 0));
+  return true;
+}
+
+void CabGetString(CStringA& out, const char* key, ASConstCab cab, const char* defaultText) {
+  ASText t = cab ? ASCabGetText(cab, key) : nullptr;
+  out = t ? TextToNarrow(t) : CStringA(defaultText ? defaultText : "");
+}
+
+void CabGetText(CStringW& out, const char* key, ASConstCab cab, const char16_t* defaultText) {
+  ASText t = cab ? ASCabGetText(cab, key) : nullptr;
+  out = t ? TextToWide(t) : CStringW(defaultText ? defaultText : u"");
+}
+
+bool CabPutRect(const char* name, ASCab cab, const ASFixedRect& rect) {
+  ASCab sub = ASCabNew();
+  if (!sub) return false;
+  ASCabPutDouble(sub, "Left", FixedToDouble(rect.left));
+  ASCabPutDouble(sub, "Right", FixedToDouble(rect.right));
+  ASCabPutDouble(sub, "Top", FixedToDouble(rect.top));
+  ASCabPutDouble(sub, "Bottom", FixedToDouble(rect.bottom));
+  ASCabPutCab(cab, name, sub);
+  return true;
+}
+
+bool CabPutStringArray(const char* name, ASCab cab, const CStringArray& list) {
+  ASCab sub = ASCabNew();
+  if (!sub) return false;
+  int n = static_cast<int>(list.GetSize());
+  ASCabPutInt(sub, "NumItems", n);
+  for (int i = 0; i < n; ++i) ASCabPutText(sub, IndexKey(i), NarrowToText(list[i]));
+  ASCabPutCab(cab, name, sub);
+  return true;
+}
+
+bool CabPutTextArray(const char* name, ASCab cab, const CStringArrayW& list) {
+  ASCab sub = ASCabNew();
+  if (!sub) return false;
+  int n = static_cast<int>(list.GetSize());
+  ASCabPutInt(sub, "NumItems", n);
+  for (int i = 0; i < n; ++i) ASCabPutText(sub, IndexKey(i), WideToText(list[i]));
+  ASCabPutCab(cab, name, sub);
+  return true;
+}
+
+namespace {
+
+// Writes a map as a sub-cabinet of pairs; putValue stores one value.
+template <typename Map, typename Key, typename Value, typename PutValue>
+bool PutPairs(const char* name, ASCab cab, const Map& map, PutValue putValue) {
+  ASCab sub = ASCabNew();
+  if (!sub) return false;
+  ASCabPutInt(sub, "NumItems", static_cast<int>(map.GetCount()) * 2);
+  int i = 0;
+  Key key;
+  Value value{};
+  for (POSITION pos = map.GetStartPosition(); pos; ++i) {
+    map.GetNextAssoc(pos, key, value);
+    if constexpr (std::is_same_v<Key, CStringA>)
+      ASCabPutText(sub, IndexKey(2 * i), NarrowToText(key));
+    else
+      ASCabPutText(sub, IndexKey(2 * i), WideToText(key));
+    putValue(sub, IndexKey(2 * i + 1), value);
+  }
+  ASCabPutCab(cab, name, sub);
+  return true;
+}
+
+}  // namespace
+
+bool CabPutStringMap(const char* name, ASCab cab, const CMapStringToString& map) {
+  return PutPairs<CMapStringToString, CStringA, CStringA>(
+      name, cab, map, [](ASCab sub, const char* key, const CStringA& v) { ASCabPutText(sub, key, NarrowToText(v)); });
+}
+
+bool CabPutTextMap(const char* name, ASCab cab, const CMapStringToStringW& map) {
+  return PutPairs<CMapStringToStringW, CStringW, CStringW>(
+      name, cab, map, [](ASCab sub, const char* key, const CStringW& v) { ASCabPutText(sub, key, WideToText(v)); });
+}
+
+bool CabPutTextIntMap(const char* name, ASCab cab, const CMapStringWToInt& map) {
+  return PutPairs<CMapStringWToInt, CStringW, int>(
+      name, cab, map, [](ASCab sub, const char* key, int v) { ASCabPutInt(sub, key, v); });
+}
+
+bool CabPutTextA(const char* key, ASCab cab, const char* text) {
+  if (!key || !text) return false;
+  ASCabPutText(cab, key, NarrowToText(text));
+  return true;
+}
+
+bool CabPutText(const char* key, ASCab cab, const char16_t* text) {
+  if (!key) return false;
+  ASCabPutText(cab, key, WideToText(text ? text : u""));
+  return true;
+}
+
+bool CabPutHostString(ASCab cab, const char* key, const char* text) {
+  size_t n = text ? std::strlen(text) : 0;
+  char* copy = static_cast<char*>(ASmalloc(n + 1));
+  if (n) std::memcpy(copy, text, n);
+  copy[n] = 0;
+  ASCabPutString(cab, key, copy);
+  return true;
+}
+
+ASPathName ToHostPath(const char16_t* path) {
+  if (!path) return nullptr;
+  ASText text = ASTextFromUnicode(path, kUTF16HostEndian);
+  ASPathName result = nullptr;
+  DURING
+    result = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("ASTextPath"), text, nullptr);
+  HANDLER
+    result = nullptr;
+  END_HANDLER
+  ASTextDestroy(text);
+  return result;
+}
+
+namespace {
+
+// Reads one cabinet from a file; a host error at any step gives none.
+ASCab ReadCabFromHostPath(ASPathName path) {
+  if (!path) return nullptr;
+  ASFileSys fs = ASGetDefaultFileSys();
+  ASFile file = 0;
+  ASStm stm = nullptr;
+  ASCab cab = nullptr;
+  DURING
+    if (ASFileSysOpenFile(fs, path, ASFILE_READ, &file) == 0) {
+      stm = ASFileStmRdOpen(file, 0);
+      if (stm) cab = ASCabReadFromStream(stm);
+    } else {
+      file = 0;
+    }
+  HANDLER
+    cab = nullptr;
+  END_HANDLER
+  if (stm) ASStmClose(stm);
+  if (file) ASFileClose(file);
+  ASFileSysReleasePath(fs, path);
+  return cab;
+}
+
+// Writes one cabinet to a new file; false on any failure.
+bool WriteCabToHostPath(ASPathName path, ASConstCab cab) {
+  ASFileSys fs = ASGetDefaultFileSys();
+  ASFile file = 0;
+  ASStm stm = nullptr;
+  bool ok = false;
+  DURING
+    if (ASFileSysOpenFile(fs, path, ASFILE_WRITE | ASFILE_CREATE, &file) == 0) {
+      stm = ASFileStmWrOpen(file, 0);
+      if (stm) {
+        ASCabWriteToStream(cab, stm);
+        ASStm closing = stm;
+        stm = nullptr;
+        ASStmClose(closing);  // flushes: a failure to write shows here
+        ok = true;
+      }
+    } else {
+      file = 0;
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  if (stm) {
+    DURING
+      ASStmClose(stm);
+    HANDLER
+    END_HANDLER
+  }
+  if (file && ASFileClose(file) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+ASCab ReadCabFromFile(const char* path) {
+  if (!path) return nullptr;
+  ASPathName hostPath = nullptr;
+  DURING
+    hostPath = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("Cstring"), path, nullptr);
+  HANDLER
+    hostPath = nullptr;
+  END_HANDLER
+  return ReadCabFromHostPath(hostPath);
+}
+
+ASCab ReadCabFromFileW(const char16_t* path) { return ReadCabFromHostPath(ToHostPath(path)); }
+
+bool WriteCabToFile(const char* path, ASConstCab cab) {
+  if (!path) return false;
+  CStringW wide = ToWide(CStringA(path));
+  return WriteCabToFileW(wide, cab);
+}
+
+// The settings are written to a new file beside the old one, which the new
+// one then replaces in one step: a write that fails half-way never leaves a
+// damaged settings file behind (it would read as none, and every setting
+// would silently fall back to its default).
+bool WriteCabToFileW(const char16_t* path, ASConstCab cab) {
+  if (!path || !cab) return false;
+  ASFileSys fs = ASGetDefaultFileSys();
+  ASPathName target = ToHostPath(path);
+  if (!target) return false;
+  ASPathName temp = nullptr;
+  bool ok = false;
+  DURING
+    temp = ASFileSysGetTempPathName(fs, target);
+  HANDLER
+    temp = nullptr;
+  END_HANDLER
+  if (temp) {
+    ok = WriteCabToHostPath(temp, cab);
+    if (ok) ok = ASFileSysMoveFile(fs, temp, target) == 0;
+    if (!ok) ASFileSysRemoveFile(fs, temp);
+    ASFileSysReleasePath(fs, temp);
+  }
+  ASFileSysReleasePath(fs, target);
+  return ok;
+}

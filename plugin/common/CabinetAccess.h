@@ -1,0 +1,45 @@
+// Settings records save themselves into host cabinets and load themselves
+// from them through these helpers, and settings files are cabinets streamed
+// to and from files.
+//
+// Conventions: a rectangle is a sub-cabinet with the doubles "Left",
+// "Right", "Top", "Bottom"; a list is a sub-cabinet with "NumItems" and one
+// text per item under "0", "1", ...; a map is a sub-cabinet with "NumItems"
+// = twice the number of pairs, key i under "2i" and its value under "2i+1".
+#pragma once
+#include "HostAPI.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+// Readers. List and map readers empty the container first and answer
+// false (container left empty) when the sub-cabinet is missing.
+bool CabGetRect(const char* name, ASConstCab cab, ASFixedRect& rect);
+bool CabGetStringArray(const char* name, ASConstCab cab, CStringArray& list);
+bool CabGetTextArray(const char* name, ASConstCab cab, CStringArrayW& list);
+bool CabGetStringMap(const char* name, ASConstCab cab, CMapStringToString& map);
+bool CabGetTextMap(const char* name, ASConstCab cab, CMapStringToStringW& map);
+bool CabGetTextIntMap(const char* name, ASConstCab cab, CMapStringWToInt& map);
+void CabGetString(CStringA& out, const char* key, ASConstCab cab, const char* defaultText = nullptr);
+void CabGetText(CStringW& out, const char* key, ASConstCab cab, const char16_t* defaultText = nullptr);
+
+// Writers. Sub-cabinets replace an older entry of the same name.
+bool CabPutRect(const char* name, ASCab cab, const ASFixedRect& rect);
+bool CabPutStringArray(const char* name, ASCab cab, const CStringArray& list);
+bool CabPutTextArray(const char* name, ASCab cab, const CStringArrayW& list);
+bool CabPutStringMap(const char* name, ASCab cab, const CMapStringToString& map);
+bool CabPutTextMap(const char* name, ASCab cab, const CMapStringToStringW& map);
+bool CabPutTextIntMap(const char* name, ASCab cab, const CMapStringWToInt& map);
+bool CabPutTextA(const char* key, ASCab cab, const char* text);
+bool CabPutText(const char* key, ASCab cab, const char16_t* text);
+bool CabPutHostString(ASCab cab, const char* key, const char* text);
+
+// Settings files. Readers answer a new cabinet the caller destroys, or
+// nullptr for a missing, unreadable or damaged file; writers leave the
+// cabinet with the caller.
+ASCab ReadCabFromFile(const char* path);
+ASCab ReadCabFromFileW(const char16_t* path);
+bool WriteCabToFile(const char* path, ASConstCab cab);
+bool WriteCabToFileW(const char16_t* path, ASConstCab cab);
+
+// Host paths for wide path texts (the caller releases the result).
+ASPathName ToHostPath(const char16_t* path);

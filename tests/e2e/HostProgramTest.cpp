@@ -1,0 +1,109 @@
+// The host program loads the plug-in through dlopen and the real
+// handshake, and opens real documents.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+class HostProgramTest : public ::testing::Test {
+ protected:
+  testsupport::CommandResult Folinar(std::vector<std::string> args) {
+    args.insert(args.begin(), testsupport::BinDir() + "/folinar");
+    return testsupport::Run(args, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path()});
+  }
+  std::string HostLog() { return testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
+  std::string Sample() { return testsupport::SourceDir() + "/examples/sample.pdf"; }
+  TempDir home;
+};
+
+int QpdfPages(const std::string& file) {
+  auto r = testsupport::Run({"qpdf", "--show-npages", file});
+  return r.status == 0 || r.status == 3 ? std::stoi(r.out) : -1;
+}
+
+TEST_F(HostProgramTest, OpensTheBundledSampleWithThePluginLoaded) {
+  auto r = Folinar({"--open", Sample(), "--quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("sample.pdf: 6 pages"), std::string::npos) << r.out;
+  EXPECT_EQ(QpdfPages(Sample()), 6);
+  std::string log = HostLog();
+  EXPECT_NE(log.find("plug-in CRVT:Folinar loaded from"), std::string::npos) << log;
+  EXPECT_NE(log.find("Folinar.api"), std::string::npos) << log;
+}
+
+TEST_F(HostProgramTest, CommandLineErrorsAreClear) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"--frobnicate"}, 2, "unknown argument '--frobnicate'"},
+      {{"--open"}, 2, "option --open needs a file"},
+      {{"--open", "/nonexistent/file.pdf", "--quit"}, 1, "cannot open /nonexistent/file.pdf: no such file"},
+      {{"--menu", "NoSuchItem", "--quit"}, 1, "no enabled menu item named 'NoSuchItem'"},
+      {{"--plugins", "/nonexistent-folder", "--quit"}, 2, "does not exist"},
+  };
+  for (const auto& c : cases) {
+    auto r = Folinar(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(HostProgramTest, HelpVersionAndTheQuitMenuItem) {
+  auto help = Folinar({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--open FILE"), std::string::npos);
+  auto version = Folinar({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_search(version.out, std::regex("^folinar [0-9]+\\.[0-9]+\\.[0-9]+")));
+  // Without --quit the host runs until its Quit item is executed.
+  auto quit = Folinar({"--menu", "Quit"});
+  EXPECT_EQ(quit.status, 0) << quit.err;
+}
+
+TEST_F(HostProgramTest, DamagedFilesAreRepairedOrRefusedAsQpdfSees) {
+  TempDir dir;
+  std::string sample = testsupport::ReadFile(Sample());
+
+  // Wrong cross-reference offsets: repaired, all pages read.
+  std::string badXref = sample;
+  size_t pos = badXref.rfind("startxref");
+  ASSERT_NE(pos, std::string::npos);
+  badXref.replace(pos, std::string::npos, "startxref\n99999\n%%EOF\n");
+  // Also shift every object by inserting bytes after the header.
+  badXref.insert(badXref.find('\n') + 1, "% padding that moves every object\n");
+  std::string repairable = dir / "bad-xref.pdf";
+  testsupport::WriteFile(repairable, badXref);
+  auto r = Folinar({"--open", repairable, "--quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("6 pages (the file was damaged and has been repaired)"), std::string::npos) << r.out;
+  EXPECT_EQ(QpdfPages(repairable), 6);
+  EXPECT_EQ(testsupport::ReadFile(repairable), badXref) << "opening must not change the input";
+
+  struct Refused {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } refused[] = {
+      {"garbage.pdf", "%PDF-1.7\n" + std::string(2000, '#') + "\n%%EOF\n", "damaged"},
+      {"text.pdf", "This is not a PDF document at all.\n", "not a PDF"},
+      {"empty.pdf", "", "not a PDF"},
+  };
+  for (const auto& c : refused) {
+    std::string path = dir / c.name;
+    testsupport::WriteFile(path, c.bytes);
+    auto result = Folinar({"--open", path, "--quit"});
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_NE(result.err.find("cannot open " + path), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(testsupport::Run({"qpdf", "--check", path}).status, 0) << "qpdf reads " << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// Settings cabinets and settings files, on real files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "PluginTestSupport.h"
+#include "TestSupport.h"
+#include "common/CabinetAccess.h"
+#include "frame/PIMain.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+class CabinetAccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadPluginInProcess());
+    cab = ASCabNew();
+  }
+  void TearDown() override { ASCabDestroy(cab); }
+  ASCab cab = nullptr;
+};
+
+TEST_F(CabinetAccessTest, ListsRoundTripInOrder) {
+  CStringArray narrow;
+  narrow.Add("one");
+  narrow.Add("zwei é");
+  narrow.Add("");
+  ASSERT_TRUE(CabPutStringArray("Names", cab, narrow));
+  CStringArray back;
+  back.Add("stale");
+  ASSERT_TRUE(CabGetStringArray("Names", cab, back));
+  ASSERT_EQ(back.GetSize(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i], narrow[i]);
+
+  CStringArrayW wide;
+  wide.Add(u"日本語");
+  wide.Add(u"emoji \U0001F600");
+  ASSERT_TRUE(CabPutTextArray("WideNames", cab, wide));
+  CStringArrayW wideBack;
+  ASSERT_TRUE(CabGetTextArray("WideNames", cab, wideBack));
+  ASSERT_EQ(wideBack.GetSize(), 2);
+  EXPECT_EQ(wideBack[1], wide[1]);
+
+  // A missing list empties the container and answers false.
+  EXPECT_FALSE(CabGetStringArray("Missing", cab, back));
+  EXPECT_EQ(back.GetSize(), 0);
+}
+
+TEST_F(CabinetAccessTest, AbsentListItemsAreSkippedNarrowAndEmptyWide) {
+  CStringArray narrow;
+  CStringArrayW wide;
+  for (const char* s : {"a", "b", "c"}) narrow.Add(s);
+  for (const char16_t* s : {u"a", u"b", u"c"}) wide.Add(s);
+  CabPutStringArray("N", cab, narrow);
+  CabPutTextArray("W", cab, wide);
+  ASCabRemove(ASCabGetCab(cab, "N"), "1");
+  ASCabRemove(ASCabGetCab(cab, "W"), "1");
+
+  CStringArray narrowBack;
+  CabGetStringArray("N", cab, narrowBack);
+  ASSERT_EQ(narrowBack.GetSize(), 2);
+  EXPECT_EQ(narrowBack[1], CStringA("c"));
+
+  CStringArrayW wideBack;
+  CabGetTextArray("W", cab, wideBack);
+  ASSERT_EQ(wideBack.GetSize(), 3);
+  EXPECT_TRUE(wideBack[1].IsEmpty());
+  EXPECT_EQ(wideBack[2], CStringW(u"c"));
+}
+
+TEST_F(CabinetAccessTest, MapsReadPairsByNumItems) {
+  ASCab sub = ASCabNew();
+  ASCabPutInt(sub, "NumItems", 3);
+  ASCabPutText(sub, "0", ASTextFromUnicode(u"k1", kUTF16HostEndian));
+  ASCabPutText(sub, "1", ASTextFromUnicode(u"v1", kUTF16HostEndian));
+  ASCabPutText(sub, "2", ASTextFromUnicode(u"k2", kUTF16HostEndian));
+  ASCabPutText(sub, "3", ASTextFromUnicode(u"v2", kUTF16HostEndian));
+  ASCabPutCab(cab, "Map", sub);
+  CMapStringToStringW map;
+  ASSERT_TRUE(CabGetTextMap("Map", cab, map));
+  EXPECT_EQ(map.GetCount(), 1);
+  CStringW value;
+  EXPECT_TRUE(map.Lookup(CStringW(u"k1"), value));
+  EXPECT_EQ(value, CStringW(u"v1"));
+
+  // With "NumItems" 4 the second pair's missing value reads as empty.
+  ASCab sub2 = ASCabNew();
+  ASCabPutInt(sub2, "NumItems", 4);
+  ASCabPutText(sub2, "0", ASTextFromUnicode(u"k1", kUTF16HostEndian));
+  ASCabPutText(sub2, "1", ASTextFromUnicode(u"v1", kUTF16HostEndian));
+  ASCabPutText(sub2, "2", ASTextFromUnicode(u"k2", kUTF16HostEndian));
+  ASCabPutCab(cab, "Map2", sub2);
+  ASSERT_TRUE(CabGetTextMap("Map2", cab, map));
+  EXPECT_EQ(map.GetCount(), 2);
+  EXPECT_TRUE(map.Lookup(CStringW(u"k2"), value));
+  EXPECT_TRUE(value.IsEmpty());
+}
+
+TEST_F(CabinetAccessTest, MapsRoundTrip) {
+  CMapStringToString narrow;
+  narrow.SetAt("Title", "Report");
+  narrow.SetAt("Author", "Zoë");
+  ASSERT_TRUE(CabPutStringMap("M", cab, narrow));
+  EXPECT_EQ(ASCabGetInt(ASCabGetCab(cab, "M"), "NumItems", 0), 4);
+  CMapStringToString back;
+  ASSERT_TRUE(CabGetStringMap("M", cab, back));
+  EXPECT_EQ(back.GetCount(), 2);
+  CStringA v;
+  EXPECT_TRUE(back.Lookup("Author", v));
+  EXPECT_EQ(v, CStringA("Zoë"));
+
+  CMapStringWToInt ints;
+  ints.SetAt(CStringW(u".pdf"), 0);
+  ints.SetAt(CStringW(u".tif"), 7);
+  ASSERT_TRUE(CabPutTextIntMap("Ext", cab, ints));
+  CMapStringWToInt intsBack;
+  ASSERT_TRUE(CabGetTextIntMap("Ext", cab, intsBack));
+  int n = -1;
+  EXPECT_TRUE(intsBack.Lookup(CStringW(u".tif"), n));
+  EXPECT_EQ(n, 7);
+}
+
+TEST_F(CabinetAccessTest, RectanglesAreDoublesOfFixedValues) {
+  ASCab sub = ASCabNew();
+  ASCabPutDouble(sub, "Left", 10.5);
+  ASCabPutDouble(sub, "Right", 20);
+  ASCabPutDouble(sub, "Top", 300);
+  ASCabPutDouble(sub, "Bottom", 400);
+  ASCabPutCab(cab, "Rect", sub);
+  ASFixedRect r{};
+  ASSERT_TRUE(CabGetRect("Rect", cab, r));
+  EXPECT_EQ(r.left, 10 * 65536 + 32768);
+  EXPECT_EQ(r.right, 20 * 65536);
+  EXPECT_EQ(r.top, 300 * 65536);
+  EXPECT_EQ(r.bottom, 400 * 65536);
+
+  ASFixedRect unchanged{1, 2, 3, 4};
+  EXPECT_FALSE(CabGetRect("None", cab, unchanged));
+  EXPECT_EQ(unchanged.left, 1);
+  EXPECT_EQ(unchanged.bottom, 4);
+
+  ASFixedRect out{-65536 * 3 / 2, 0, 612 * 65536, 1};
+  ASSERT_TRUE(CabPutRect("Out", cab, out));
+  ASFixedRect in{};
+  ASSERT_TRUE(CabGetRect("Out", cab, in));
+  EXPECT_EQ(in.left, out.left);
+  EXPECT_EQ(in.top, out.top);
+  EXPECT_EQ(in.bottom, out.bottom);
+}
+
+TEST_F(CabinetAccessTest, TextWritersAndReaders) {
+  EXPECT_FALSE(CabPutTextA("K", cab, nullptr));
+  EXPECT_FALSE(ASCabKnown(cab, "K"));
+  EXPECT_FALSE(CabPutTextA(nullptr, cab, "x"));
+  EXPECT_TRUE(CabPutText("Empty", cab, u""));
+  EXPECT_EQ(ASCabGetType(cab, "Empty"), kASValueText);
+  CStringW w(u"default");
+  CabGetText(w, "Empty", cab, u"fallback");
+  EXPECT_TRUE(w.IsEmpty());
+  CabGetText(w, "Absent", cab, u"fallback");
+  EXPECT_EQ(w, CStringW(u"fallback"));
+
+  ASSERT_TRUE(CabPutTextA("Name", cab, "Ça va"));
+  CStringA a;
+  CabGetString(a, "Name", cab);
+  EXPECT_EQ(a, CStringA("Ça va"));
+  CabGetText(w, "Name", cab);
+  EXPECT_EQ(w, CStringW(u"Ça va"));
+  CabGetString(a, "Absent", cab);
+  EXPECT_TRUE(a.IsEmpty());
+
+  ASSERT_TRUE(CabPutHostString(cab, "Plain", "bytes"));
+  EXPECT_EQ(ASCabGetType(cab, "Plain"), kASValueString);
+  EXPECT_STREQ(ASCabGetString(cab, "Plain"), "bytes");
+}
+
+TEST_F(CabinetAccessTest, SettingsFileReadsBackIdentically) {
+  TempDir dir;
+  ASCabPutInt(cab, "SplitMode", 3);
+  ASCabPutBool(cab, "Enabled", true);
+  ASCabPutDouble(cab, "Ratio", 0.1);
+  ASCabPutAtom(cab, "Kind", ASAtomFromString("Bookmarks"));
+  CabPutHostString(cab, "Narrow", "n");
+  CabPutText("OutputFolderW", cab, u"/tmp/日本 \U0001F4C4");
+  void* blob = ASmalloc(3);
+  memcpy(blob, "\x00\xff\x10", 3);
+  ASCabPutBinary(cab, "Blob", blob, 3);
+  ASCabPutNull(cab, "Nothing");
+  ASFixedRect r{0, 792 * 65536, 612 * 65536, 0};
+  CabPutRect("Area", cab, r);
+  CStringArrayW list;
+  list.Add(u"x");
+  CabPutTextArray("List", cab, list);
+
+  std::string file = dir / "Folinar.cfs";
+  ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
+  ASCab back = ReadCabFromFile(file.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(ASCabEqual(back, cab));
+  ASCabDestroy(back);
+
+  CStringW wideFile = ToWide(CStringA((dir / "Réglages ☃.cfs").c_str()));
+  ASSERT_TRUE(WriteCabToFileW(wideFile, cab));
+  back = ReadCabFromFileW(wideFile);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(ASCabEqual(back, cab));
+  ASCabDestroy(back);
+}
+
+TEST_F(CabinetAccessTest, FilesThatAreNotSettingsGiveNoCabinet) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"plain.txt", "SplitMode=3\nOutputFolder=/tmp\n"},
+      {"empty.cfs", ""},
+      {"json-without-signature.cfs", "{\"entries\": {}}"},
+      {"truncated.cfs", "{\"FolinarCabinet\": 1, \"entries\": {\"A\": {\"int\": 1}"},
+      {"binary.cfs", std::string("\x89PNG\r\n\x1a\n\0\0", 10)},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir / c.name;
+    testsupport::WriteFile(path, c.bytes);
+    EXPECT_EQ(ReadCabFromFile(path.c_str()), nullptr) << c.name;
+    EXPECT_EQ(testsupport::ReadFile(path), c.bytes) << "reading must not change " << c.name;
+  }
+  EXPECT_EQ(ReadCabFromFile((dir / "missing.cfs").c_str()), nullptr);
+  EXPECT_EQ(ReadCabFromFile(dir.path().c_str()), nullptr);  // a folder
+}
+
+TEST_F(CabinetAccessTest, FailedWriteLeavesTheOldFileIntact) {
+  TempDir dir;
+  std::string file = dir / "Folinar.cfs";
+  ASCabPutInt(cab, "Version", 1);
+  ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
+  std::string before = testsupport::ReadFile(file);
+
+  // The new settings are far larger than the file-size limit the writer
+  // runs under, so the write fails part-way.
+  std::string big(20000, 'x');
+  CabPutTextA("Big", cab, big.c_str());
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(WriteCabToFile(file.c_str(), cab) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the writer must report the failure";
+  EXPECT_EQ(testsupport::ReadFile(file), before);
+  // No temporary file is left behind.
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+  ASCab back = ReadCabFromFile(file.c_str());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(ASCabGetInt(back, "Version", 0), 1);
+  ASCabDestroy(back);
+}
+
+TEST_F(CabinetAccessTest, WritingIntoAMissingFolderFails) {
+  TempDir dir;
+  std::string file = dir / "no-such-folder/Folinar.cfs";
+  EXPECT_FALSE(WriteCabToFile(file.c_str(), cab));
+  EXPECT_FALSE(testsupport::FileExists(file));
+}
+
+}  // namespace
