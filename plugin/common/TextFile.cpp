@@ -1,0 +1,489 @@
+#include "TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Filename.h"
+#include "win/FsPath.h"
+
+namespace {
+
+// Opens the file behind a plug-in path (through its long form, as every
+// file call is made); folders are refused as the platform refuses them.
+int OpenPath(const char16_t* path, int flags) {
+  if (!path || !*path) return -1;
+  CStringW longPath;
+  ToLongPath(path, longPath);
+  std::string fsPath = FsPathFromWin(longPath);
+  int fd;
+  do fd = ::open(fsPath.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- base
+
+CTextFileBase::CTextFileBase() { ResetState(); }
+
+// Not virtual and calling Close from here reaches only the base's Close;
+// the writer's destructor closes (and flushes) first.
+CTextFileBase::~CTextFileBase() { CTextFileBase::Close(); }
+
+void CTextFileBase::ResetState() {
+  m_endOfFile = false;
+  m_bufferPos = -1;
+  m_bufferCount = 0;
+  m_hasPushedBack = false;
+  m_pushedBack = 0;
+  m_firstLine = true;
+  m_usedDefaultChar = false;
+  m_dataStart = 0;
+}
+
+int CTextFileBase::CloseHandle() {
+  if (m_hFile < 0) return 0;
+  int result = ::close(m_hFile) == 0 ? 1 : 0;
+  m_hFile = -1;
+  return result;
+}
+
+int CTextFileBase::Close() { return CloseHandle(); }
+
+bool CTextFileBase::Seek(LONGLONG distance, DWORD method) {
+  if (m_hFile < 0) return false;
+  int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+  if (whence < 0) return false;
+  return ::lseek(m_hFile, static_cast<off_t>(distance), whence) >= 0;
+}
+
+// ---------------------------------------------------------------- reader
+
+bool CTextFileRead::OpenA(const char* path) {
+  if (!path) return false;
+  CStringW wide = ToWide(CStringA(path));
+  return Open(wide);
+}
+
+bool CTextFileRead::Open(const char16_t* path) {
+  Close();
+  ResetState();
+  m_hasPendingByte = false;
+  m_pendingLow = 0;
+  m_encoding = ASCII;
+  m_hFile = OpenPath(path, O_RDONLY);
+  if (m_hFile < 0) return false;
+
+  BYTE bom[3] = {0, 0, 0};
+  ssize_t got;
+  do got = ::read(m_hFile, bom, 3);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) got = 0;
+  if (got >= 2 && bom[0] == 0xFF && bom[1] == 0xFE) {
+    m_encoding = UNI16_LE;
+    m_dataStart = 2;
+  } else if (got >= 2 && bom[0] == 0xFE && bom[1] == 0xFF) {
+    m_encoding = UNI16_BE;
+    m_dataStart = 2;
+  } else if (got == 3 && bom[0] == 0xEF && bom[1] == 0xBB && bom[2] == 0xBF) {
+    m_encoding = UTF_8;
+    m_dataStart = 3;
+  }
+  ::lseek(m_hFile, m_dataStart, SEEK_SET);
+  return true;
+}
+
+void CTextFileRead::Rewind() {
+  if (m_hFile >= 0) ::lseek(m_hFile, m_dataStart, SEEK_SET);
+  m_bufferPos = -1;
+  m_bufferCount = 0;
+  m_hasPushedBack = false;
+  m_hasPendingByte = false;
+  m_pendingLow = 0;
+  m_firstLine = true;
+  m_endOfFile = false;
+}
+
+BYTE CTextFileRead::ReadByte() {
+  if (m_bufferPos < 0 || m_bufferPos + 1 >= m_bufferCount) {
+    if (m_hFile < 0) {
+      m_endOfFile = true;
+      return 0;
+    }
+    ssize_t got;
+    do got = ::read(m_hFile, m_buffer, BUFFER_SIZE);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      DWORD err = static_cast<DWORD>(errno);
+      CloseHandle();
+      throw CTextFileException(err);
+    }
+    m_bufferCount = static_cast<int>(got);
+    m_bufferPos = -1;
+    if (got == 0) {
+      m_endOfFile = true;
+      return 0;
+    }
+  }
+  return m_buffer[++m_bufferPos];
+}
+
+// UTF-8 is decoded strictly: a sequence that is cut short, overlong, or
+// encodes a surrogate gives one U+FFFD and the byte that broke it is read
+// again as the start of the next character, so nothing valid after it is
+// lost. A four-byte character comes back as its surrogate pair.
+char16_t CTextFileRead::ReadUtf8Unit() {
+  if (m_pendingLow) {
+    char16_t low = m_pendingLow;
+    m_pendingLow = 0;
+    return low;
+  }
+  BYTE lead;
+  if (m_hasPendingByte) {
+    m_hasPendingByte = false;
+    lead = m_pendingByte;
+  } else {
+    lead = ReadByte();
+    if (m_endOfFile) return 0;
+  }
+  if (lead < 0x80) return lead;
+  int more;
+  char32_t cp;
+  char32_t min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1, cp = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2, cp = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3, cp = lead & 0x07, min = 0x10000;
+  } else {
+    return 0xFFFD;  // a stray continuation byte or a byte never used
+  }
+  for (int i = 0; i < more; ++i) {
+    BYTE next = ReadByte();
+    if (m_endOfFile) {
+      m_endOfFile = false;  // the replacement is still a character; the end shows next time
+      m_bufferPos = -1;
+      m_bufferCount = 0;
+      return 0xFFFD;
+    }
+    if ((next & 0xC0) != 0x80) {
+      m_hasPendingByte = true;
+      m_pendingByte = next;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  if (cp < 0x10000) return static_cast<char16_t>(cp);
+  cp -= 0x10000;
+  m_pendingLow = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+  return static_cast<char16_t>(0xD800 | (cp >> 10));
+}
+
+char16_t CTextFileRead::ReadUnit() {
+  switch (m_encoding) {
+    case UNI16_BE:
+    case UNI16_LE: {
+      BYTE a = ReadByte();
+      if (m_endOfFile) return 0;
+      BYTE b = ReadByte();
+      if (m_endOfFile) return 0;
+      return m_encoding == UNI16_BE ? static_cast<char16_t>(a << 8 | b) : static_cast<char16_t>(b << 8 | a);
+    }
+    case UTF_8:
+      return ReadUtf8Unit();
+    default:
+      return ReadByte();
+  }
+}
+
+// One line of characters from next(): the terminator of the previous line
+// (CR LF, a lone CR or a lone LF) is consumed first, the terminator of this
+// one is pushed back. A file that ends with a line end yields one more,
+// empty, line.
+template <class Str, class Next>
+bool CTextFileRead::ReadLineOf(Str& line, Next next) {
+  line.Empty();
+  if (IsEof()) return false;
+  auto take = [&]() -> char16_t {
+    if (m_hasPushedBack) {
+      m_hasPushedBack = false;
+      return m_pushedBack;
+    }
+    return next();
+  };
+  char16_t c = take();
+  if (!m_firstLine) {
+    if (c == u'\r' && !m_endOfFile) c = take();
+    if (c == u'\n' && !m_endOfFile) c = take();
+  }
+  m_firstLine = false;
+  std::basic_string<typename Str::XCHAR> text;
+  while (!m_endOfFile && c != u'\r' && c != u'\n') {
+    text += static_cast<typename Str::XCHAR>(c);
+    c = take();
+  }
+  if (!m_endOfFile) {
+    m_hasPushedBack = true;
+    m_pushedBack = c;
+  }
+  line = Str(std::move(text));
+  return true;
+}
+
+bool CTextFileRead::ReadLine(CStringW& line) {
+  if (m_encoding == ASCII) {
+    CStringA narrow;
+    bool ok = ReadLineA(narrow);
+    line = ToWide(narrow);
+    return ok;
+  }
+  return ReadLineOf(line, [this] { return ReadUnit(); });
+}
+
+bool CTextFileRead::ReadLineA(CStringA& line) {
+  if (m_encoding == ASCII) return ReadLineOf(line, [this] { return static_cast<char16_t>(ReadByte()); });
+  CStringW wide;
+  bool ok = ReadLineOf(wide, [this] { return ReadUnit(); });
+  line = ToNarrow(wide);
+  // A lone surrogate cannot be written in UTF-8 and became U+FFFD.
+  const std::u16string& w = wide.GetStdString();
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (IsHighSurrogate(w[i]) && i + 1 < w.size() && IsLowSurrogate(w[i + 1])) {
+      ++i;
+    } else if (IsHighSurrogate(w[i]) || IsLowSurrogate(w[i])) {
+      m_usedDefaultChar = true;
+    }
+  }
+  return ok;
+}
+
+bool CTextFileRead::ReadAllText(CStringW& text, const char16_t* separator) {
+  if (!IsOpen()) return false;
+  const size_t blockSize = (m_encoding == UNI16_BE || m_encoding == UNI16_LE) ? 524288 : 1048576;
+  std::u16string sep(separator ? separator : u"");
+  std::u16string block;
+  block.reserve(blockSize);
+  std::u16string result = text.GetStdString();
+  CStringW line;
+  bool first = true;
+  while (ReadLine(line)) {
+    size_t need = line.GetLength() + (first ? 0 : sep.size());
+    if (block.size() + need > blockSize && !block.empty()) {
+      result += block;
+      block.clear();
+    }
+    if (!first) block += sep;
+    block += line.GetStdString();
+    first = false;
+  }
+  result += block;
+  text = CStringW(std::move(result));
+  return true;
+}
+
+bool ReadTextFile(const char16_t* path, CStringW& text, int encodingChoice) {
+  text.Empty();
+  CTextFileRead file;
+  if (!file.Open(path)) return false;
+  if (encodingChoice != 4) file.m_encoding = CTextFileBase::UTF_8;
+  bool ok = false;
+  try {
+    ok = file.ReadAllText(text, u"\r\n");
+  } catch (const CTextFileException&) {
+    ok = false;
+  }
+  file.Close();
+  return ok;
+}
+
+// ---------------------------------------------------------------- writer
+
+CTextFileWrite::~CTextFileWrite() {
+  try {
+    Close();
+  } catch (const CTextFileException&) {
+    // A destructor cannot report it; the file is closed either way.
+  }
+}
+
+bool CTextFileWrite::Open(const char16_t* path, int encoding, bool append) {
+  Close();
+  ResetState();
+  m_pendingHigh = 0;
+  m_encoding = (encoding >= ASCII && encoding <= UTF_8) ? encoding : ASCII;
+  m_hFile = OpenPath(path, O_WRONLY | O_CREAT | (append ? 0 : O_TRUNC));
+  if (m_hFile < 0) return false;
+  bool writeBom = true;
+  if (append) {
+    off_t end = ::lseek(m_hFile, 0, SEEK_END);
+    writeBom = end == 0;
+  }
+  if (writeBom) {
+    try {
+      WriteBom();
+    } catch (const CTextFileException&) {
+      return false;  // closed by the failed write
+    }
+  }
+  return true;
+}
+
+void CTextFileWrite::WriteBom() {
+  if (m_encoding == UNI16_BE || m_encoding == UNI16_LE) {
+    WriteUnit(0xFEFF);
+  } else if (m_encoding == UTF_8) {
+    WriteByte(0xEF);
+    WriteByte(0xBB);
+    WriteByte(0xBF);
+  }
+}
+
+void CTextFileWrite::WriteByte(BYTE b) {
+  if (m_bufferPos + 1 >= BUFFER_SIZE) Flush();
+  m_buffer[++m_bufferPos] = b;
+}
+
+void CTextFileWrite::WriteCodePoint(char32_t cp) {
+  if (cp < 0x80) {
+    WriteByte(static_cast<BYTE>(cp));
+  } else if (cp < 0x800) {
+    WriteByte(static_cast<BYTE>(0xC0 | cp >> 6));
+    WriteByte(static_cast<BYTE>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    WriteByte(static_cast<BYTE>(0xE0 | cp >> 12));
+    WriteByte(static_cast<BYTE>(0x80 | ((cp >> 6) & 0x3F)));
+    WriteByte(static_cast<BYTE>(0x80 | (cp & 0x3F)));
+  } else {
+    WriteByte(static_cast<BYTE>(0xF0 | cp >> 18));
+    WriteByte(static_cast<BYTE>(0x80 | ((cp >> 12) & 0x3F)));
+    WriteByte(static_cast<BYTE>(0x80 | ((cp >> 6) & 0x3F)));
+    WriteByte(static_cast<BYTE>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// UTF-16 units go out as they are; for UTF-8 a surrogate pair (also one
+// split across two calls) becomes one four-byte character and a lone
+// surrogate becomes U+FFFD.
+void CTextFileWrite::WriteUnit(char16_t unit) {
+  if (m_encoding == UNI16_BE) {
+    WriteByte(static_cast<BYTE>(unit >> 8));
+    WriteByte(static_cast<BYTE>(unit & 0xFF));
+    return;
+  }
+  if (m_encoding == UNI16_LE) {
+    WriteByte(static_cast<BYTE>(unit & 0xFF));
+    WriteByte(static_cast<BYTE>(unit >> 8));
+    return;
+  }
+  if (m_pendingHigh) {
+    char16_t high = m_pendingHigh;
+    m_pendingHigh = 0;
+    if (IsLowSurrogate(unit)) {
+      WriteCodePoint(0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
+      return;
+    }
+    m_usedDefaultChar = true;
+    WriteCodePoint(0xFFFD);
+  }
+  if (IsHighSurrogate(unit)) {
+    m_pendingHigh = unit;
+  } else if (IsLowSurrogate(unit)) {
+    m_usedDefaultChar = true;
+    WriteCodePoint(0xFFFD);
+  } else {
+    WriteCodePoint(unit);
+  }
+}
+
+void CTextFileWrite::Write(const char16_t* text) {
+  if (!text || m_hFile < 0) return;
+  if (m_encoding == ASCII) {
+    std::u16string_view view(text);
+    for (size_t i = 0; i < view.size(); ++i) {
+      bool paired = IsHighSurrogate(view[i]) && i + 1 < view.size() && IsLowSurrogate(view[i + 1]);
+      if (paired)
+        ++i;
+      else if (IsHighSurrogate(view[i]) || IsLowSurrogate(view[i]))
+        m_usedDefaultChar = true;
+    }
+    std::string bytes = ToUtf8(view);
+    for (char b : bytes) WriteByte(static_cast<BYTE>(b));
+    return;
+  }
+  for (const char16_t* p = text; *p; ++p) WriteUnit(*p);
+}
+
+void CTextFileWrite::WriteA(const char* text) {
+  if (!text || m_hFile < 0) return;
+  if (m_encoding == ASCII) {
+    for (const char* p = text; *p; ++p) WriteByte(static_cast<BYTE>(*p));
+    return;
+  }
+  std::u16string wide = FromUtf8(text);
+  for (char16_t u : wide) WriteUnit(u);
+}
+
+void CTextFileWrite::WriteEndOfLine() {
+  if (m_encoding == ASCII) {
+    WriteByte('\r');
+    WriteByte('\n');
+  } else {
+    WriteUnit(u'\r');
+    WriteUnit(u'\n');
+  }
+}
+
+void CTextFileWrite::WriteLine(const char16_t* text) {
+  if (m_hFile < 0) return;
+  Write(text);
+  WriteEndOfLine();
+}
+
+void CTextFileWrite::Flush() {
+  if (m_hFile < 0) {
+    m_bufferPos = -1;
+    return;
+  }
+  int count = m_bufferPos + 1;
+  int done = 0;
+  while (done < count) {
+    ssize_t put = ::write(m_hFile, m_buffer + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      DWORD err = static_cast<DWORD>(put < 0 ? errno : ENOSPC);
+      m_bufferPos = -1;
+      CloseHandle();
+      throw CTextFileException(err);
+    }
+    done += static_cast<int>(put);
+  }
+  m_bufferPos = -1;
+}
+
+int CTextFileWrite::Close() {
+  if (m_hFile < 0) return 0;
+  if (m_pendingHigh) {
+    m_pendingHigh = 0;
+    m_usedDefaultChar = true;
+    WriteCodePoint(0xFFFD);
+  }
+  Flush();
+  return CloseHandle();
+}

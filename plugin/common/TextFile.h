@@ -1,0 +1,135 @@
+// Every text file the plug-in reads or writes goes through these classes:
+// four encodings chosen by byte-order mark, 1,024-byte buffering, lines
+// ended by CR LF, narrow (ANSI) and wide (UTF-16) strings. Read and write
+// failures close the file and throw CTextFileException; opening never
+// throws.
+//
+// The "ANSI" code page is UTF-8 here, so an ANSI file is UTF-8 without a
+// byte-order mark and narrow strings cross to wide ones without loss.
+// Characters outside the Basic Multilingual Plane are read from UTF-8 as a
+// surrogate pair and written to UTF-8 as one four-byte sequence; a lone
+// surrogate is written as U+FFFD, so every UTF-8 file written is valid.
+#pragma once
+
+#include "mfc/CString.h"
+#include "mfc/WinTypes.h"
+
+// Move methods of CTextFileBase::Seek.
+#ifndef FILE_BEGIN
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#endif
+
+// Reads the whole file, lines joined by CR LF, into text (emptied first).
+// encodingChoice 4 keeps the encoding of the byte-order mark; any other
+// value reads the file as UTF-8. False when the file cannot be opened.
+bool ReadTextFile(const char16_t* path, CStringW& text, int encodingChoice = 4);
+
+class CTextFileException {
+ public:
+  explicit CTextFileException(DWORD error) : m_dwError(error) {}
+  // The system error code of the failed read or write.
+  DWORD GetError() const { return m_dwError; }
+
+  DWORD m_dwError;
+};
+
+class CTextFileBase {
+ public:
+  enum TEXTENCODING { ASCII = 0, UNI16_BE = 1, UNI16_LE = 2, UTF_8 = 3 };
+
+  CTextFileBase();
+  ~CTextFileBase();
+  CTextFileBase(const CTextFileBase&) = delete;
+  CTextFileBase& operator=(const CTextFileBase&) = delete;
+
+  bool IsOpen() const { return m_hFile >= 0; }
+  int GetEncoding() const { return m_encoding; }
+  // Answers the result of closing the handle: nonzero on success, 0 when
+  // nothing was open or the close failed.
+  virtual int Close();
+  // Moves the file pointer (FILE_BEGIN, FILE_CURRENT, FILE_END). The write
+  // buffer is not flushed by it.
+  bool Seek(LONGLONG distance, DWORD method);
+  // True when a conversion had to put the default character in place of
+  // one the target could not hold.
+  bool UsedDefaultChar() const { return m_usedDefaultChar; }
+
+ protected:
+  enum { BUFFER_SIZE = 1024 };
+
+  // Closes the handle without flushing; answers 0 or a nonzero success.
+  int CloseHandle();
+  void ResetState();
+
+  int m_encoding = ASCII;
+  int m_hFile = -1;  // file descriptor; -1 = closed
+  bool m_endOfFile = false;
+  BYTE m_buffer[BUFFER_SIZE];
+  int m_bufferPos = -1;  // index of the last byte used; -1 = empty
+  int m_bufferCount = 0;  // bytes in the buffer (reader)
+  bool m_hasPushedBack = false;
+  char16_t m_pushedBack = 0;  // a byte for ANSI lines, a code unit otherwise
+  bool m_firstLine = true;
+  bool m_usedDefaultChar = false;
+  char m_defaultChar = 0;  // 0 = the system's
+  UINT m_codePage = 0;  // 0 = the system's ANSI code page (UTF-8)
+  int m_dataStart = 0;  // length of the byte-order mark found
+};
+
+class CTextFileRead : public CTextFileBase {
+ public:
+  CTextFileRead() = default;
+  explicit CTextFileRead(const char* path) { OpenA(path); }
+
+  bool OpenA(const char* path);
+  bool Open(const char16_t* path);
+  bool IsEof() const { return m_endOfFile || !IsOpen(); }
+  // Both answer false only when the end of the file was reached before
+  // the call.
+  bool ReadLine(CStringW& line);
+  bool ReadLineA(CStringA& line);
+  // Appends all remaining lines, joined by the separator; false when not
+  // open.
+  bool ReadAllText(CStringW& text, const char16_t* separator = u"\r\n");
+  // Back to the start of the data, as just after opening.
+  void Rewind();
+
+ private:
+  friend bool ReadTextFile(const char16_t* path, CStringW& text, int encodingChoice);
+
+  BYTE ReadByte();
+  // The next byte (ANSI) or UTF-16 code unit; at the end of the file the
+  // end flag is set and 0 comes back.
+  char16_t ReadUnit();
+  char16_t ReadUtf8Unit();
+  template <class Str, class Next>
+  bool ReadLineOf(Str& line, Next next);
+
+  bool m_hasPendingByte = false;  // a byte that did not continue a UTF-8 sequence
+  BYTE m_pendingByte = 0;
+  char16_t m_pendingLow = 0;  // the low surrogate of a four-byte UTF-8 character
+};
+
+class CTextFileWrite : public CTextFileBase {
+ public:
+  CTextFileWrite() = default;
+  CTextFileWrite(const char16_t* path, int encoding, bool append = false) { Open(path, encoding, append); }
+  ~CTextFileWrite();
+
+  bool Open(const char16_t* path, int encoding, bool append = false);
+  void Write(const char16_t* text);
+  void WriteA(const char* text);
+  void WriteLine(const char16_t* text);
+  void Flush();
+  int Close() override;
+
+ private:
+  void WriteByte(BYTE b);
+  void WriteUnit(char16_t unit);
+  void WriteCodePoint(char32_t cp);
+  void WriteEndOfLine();
+  void WriteBom();
+  char16_t m_pendingHigh = 0;  // a high surrogate waiting for its low half
+};

@@ -1,0 +1,253 @@
+// Text files: encodings by byte-order mark, line splitting, appending,
+// characters outside the Basic Multilingual Plane, failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "common/TextFile.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+CStringW W(const std::string& utf8) { return ToWide(CStringA(utf8)); }
+
+std::vector<std::u16string> ReadLines(const std::string& path) {
+  std::vector<std::u16string> lines;
+  CTextFileRead file;
+  EXPECT_TRUE(file.Open(W(path)));
+  CStringW line;
+  while (file.ReadLine(line)) lines.push_back(line.GetStdString());
+  return lines;
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+TEST(TextFileRead, EncodingsAndLineEnds) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int encoding;
+    std::vector<std::u16string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"utf-8 bom, CR LF", Bytes({0xEF, 0xBB, 0xBF, 'A', 0x0D, 0x0A, 'B'}), 3, {u"A", u"B"}},
+      {"trailing line end gives an empty line", Bytes({0xEF, 0xBB, 0xBF, 'A', 0x0D, 0x0A, 'B', 0x0D, 0x0A}), 3,
+       {u"A", u"B", u""}},
+      {"utf-16 be", Bytes({0xFE, 0xFF, 0, 'x', 0x20, 0xAC, 0, 0x0A, 0, 'y'}), 1, {u"x\u20AC", u"y"}},
+      {"utf-16 le", Bytes({0xFF, 0xFE, 'x', 0, 0xAC, 0x20, 0x0D, 0, 'y', 0}), 2, {u"x\u20AC", u"y"}},
+      {"EF BB without BF is ANSI from byte 0", Bytes({0xEF, 0xBB, 'Z'}), 0, {u"\uFFFDZ"}},
+      {"ansi is utf-8, lone CR and LF", "caf\xC3\xA9\rb\n\nc", 0, {u"caf\u00E9", u"b", u"", u"c"}},
+      {"empty file is one empty line", "", 0, {u""}},
+      // A four-byte character becomes its surrogate pair, not three
+      // replacement characters.
+      {"emoji in utf-8", Bytes({0xEF, 0xBB, 0xBF, 0xF0, 0x9F, 0x98, 0x80, '!'}), 3, {u"\U0001F600!"}},
+      // A broken sequence costs one U+FFFD, never the valid byte after it.
+      {"broken sequences", Bytes({0xEF, 0xBB, 0xBF, 0xE2, 0x82, 'A', 0x80, 'B', 0xC0, 0xAF, 0xED, 0xA0, 0x80}), 3,
+       {u"\uFFFDA\uFFFDB\uFFFD\uFFFD\uFFFD"}},
+      {"sequence cut by the end", Bytes({0xEF, 0xBB, 0xBF, 'A', 0xE2, 0x82}), 3, {u"A\uFFFD"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = dir / "t.txt";
+    WriteFile(path, c.bytes);
+    CTextFileRead file;
+    ASSERT_TRUE(file.Open(W(path)));
+    EXPECT_EQ(file.GetEncoding(), c.encoding);
+    EXPECT_EQ(ReadLines(path), c.lines);
+    EXPECT_EQ(ReadFile(path), c.bytes);  // reading never changes the file
+  }
+}
+
+TEST(TextFileRead, LongLinesNarrowLinesRewindAndAll) {
+  TempDir dir;
+  std::string path = dir / "long.txt";
+  std::string longLine(3000, 'q');
+  WriteFile(path, Bytes({0xEF, 0xBB, 0xBF}) + longLine + "\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\nend");
+  CTextFileRead file(path.c_str());
+  ASSERT_TRUE(file.IsOpen());
+  CStringA narrow;
+  ASSERT_TRUE(file.ReadLineA(narrow));
+  EXPECT_EQ(narrow.GetStdString(), longLine);
+  ASSERT_TRUE(file.ReadLineA(narrow));
+  EXPECT_EQ(narrow.GetStdString(), "\xE6\x97\xA5\xE6\x9C\xAC");
+  file.Rewind();
+  CStringW all;
+  ASSERT_TRUE(file.ReadAllText(all, u"|"));
+  EXPECT_EQ(all, W(longLine + "|\xE6\x97\xA5\xE6\x9C\xAC|end"));
+  EXPECT_TRUE(file.IsEof());
+  CStringW line;
+  EXPECT_FALSE(file.ReadLine(line));
+
+  CStringW text = u"stale";
+  ASSERT_TRUE(ReadTextFile(W(path), text));
+  EXPECT_EQ(text, W(longLine + "\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\nend"));
+}
+
+TEST(TextFileRead, OpenFailures) {
+  TempDir dir;
+  CTextFileRead file;
+  EXPECT_FALSE(file.Open(W(dir / "missing.txt")));
+  EXPECT_TRUE(file.IsEof());
+  CStringW line;
+  EXPECT_FALSE(file.ReadLine(line));
+  EXPECT_FALSE(file.Open(W(dir.path())));  // a folder is not a text file
+  CStringW all;
+  EXPECT_FALSE(file.ReadAllText(all));
+  CStringW text = u"stale";
+  EXPECT_FALSE(ReadTextFile(W(dir / "missing.txt"), text));
+  EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST(TextFileRead, ReadTextFileChoiceOtherThanFourReadsUtf8) {
+  TempDir dir;
+  std::string path = dir / "a.txt";
+  WriteFile(path, "\xC3\xA9t\xC3\xA9");
+  CStringW text;
+  ASSERT_TRUE(ReadTextFile(W(path), text, 0));
+  EXPECT_EQ(text, CStringW(u"\u00E9t\u00E9"));
+}
+
+TEST(TextFileWrite, EncodingsOfTheEuroSign) {
+  struct Case {
+    int encoding;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {0, Bytes({0xE2, 0x82, 0xAC, 0x0D, 0x0A})},
+      {1, Bytes({0xFE, 0xFF, 0x20, 0xAC, 0x00, 0x0D, 0x00, 0x0A})},
+      {2, Bytes({0xFF, 0xFE, 0xAC, 0x20, 0x0D, 0x00, 0x0A, 0x00})},
+      {3, Bytes({0xEF, 0xBB, 0xBF, 0xE2, 0x82, 0xAC, 0x0D, 0x0A})},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    std::string path = dir / "e.txt";
+    {
+      CTextFileWrite file(W(path), c.encoding);
+      ASSERT_TRUE(file.IsOpen());
+      file.WriteLine(u"\u20AC");
+    }
+    EXPECT_EQ(ReadFile(path), c.bytes);
+  }
+}
+
+TEST(TextFileWrite, OutsideTheBasicPlaneRoundTripsAsValidUtf8) {
+  TempDir dir;
+  std::string path = dir / "emoji.txt";
+  const char16_t* text = u"\U0001F600 caf\u00E9 \u65E5\u672C";
+  {
+    CTextFileWrite file(W(path), 3);
+    // A pair split across two calls still makes one character.
+    file.Write(u"\U0001F600");
+    file.Write(std::u16string(text).substr(2).c_str());
+    file.WriteA(" \xF0\x9F\x8E\x89");
+    EXPECT_FALSE(file.UsedDefaultChar());
+  }
+  EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF\xF0\x9F\x98\x80 caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89");
+  CStringW back;
+  ASSERT_TRUE(ReadTextFile(W(path), back));
+  EXPECT_EQ(back, CStringW(std::u16string(text) + u" \U0001F389"));
+
+  // A lone surrogate has no UTF-8 form: it becomes U+FFFD and is noted.
+  std::u16string lone = u"a";
+  lone += char16_t(0xD83D);
+  lone += u"b";
+  CTextFileWrite file(W(path), 0);
+  file.Write(lone.c_str());
+  EXPECT_TRUE(file.UsedDefaultChar());
+  file.Close();
+  EXPECT_EQ(ReadFile(path), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(TextFileWrite, AppendWritesTheByteOrderMarkOnlyToAnEmptyFile) {
+  TempDir dir;
+  std::string full = dir / "full.txt";
+  std::string empty = dir / "empty.txt";
+  WriteFile(full, Bytes({0xEF, 0xBB, 0xBF, 'a'}));
+  WriteFile(empty, "");
+  for (const std::string& path : {full, empty}) {
+    CTextFileWrite file(W(path), 3, true);
+    ASSERT_TRUE(file.IsOpen());
+    file.Write(u"b");
+  }
+  EXPECT_EQ(ReadFile(full), Bytes({0xEF, 0xBB, 0xBF, 'a', 'b'}));
+  EXPECT_EQ(ReadFile(empty), Bytes({0xEF, 0xBB, 0xBF, 'b'}));
+  // Appending to a missing file creates it.
+  {
+    CTextFileWrite file(W(dir / "new.txt"), 2, true);
+    file.Write(u"c");
+  }
+  EXPECT_EQ(ReadFile(dir / "new.txt"), Bytes({0xFF, 0xFE, 'c', 0}));
+  // Without append the file is emptied first.
+  {
+    CTextFileWrite file(W(full), 0);
+    file.Write(u"z");
+  }
+  EXPECT_EQ(ReadFile(full), "z");
+}
+
+TEST(TextFileWrite, BuffersLargeOutputAndSeeks) {
+  TempDir dir;
+  std::string path = dir / "big.txt";
+  std::string expected;
+  {
+    CTextFileWrite file(W(path), 0);
+    for (int i = 0; i < 500; ++i) {
+      file.WriteLine(u"0123456789");
+      expected += "0123456789\r\n";
+    }
+    file.Flush();
+    EXPECT_TRUE(file.Seek(0, FILE_BEGIN));
+    file.WriteA("X");
+    expected[0] = 'X';
+  }
+  EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST(TextFileWrite, OpenFailureAndWriteFailure) {
+  TempDir dir;
+  CTextFileWrite bad(W(dir / "no/such/f.txt"), 3);
+  EXPECT_FALSE(bad.IsOpen());
+  bad.Write(u"ignored");  // nothing open: nothing happens
+  EXPECT_EQ(bad.Close(), 0);
+
+  // A full device: the failed write closes the file and throws.
+  CTextFileWrite full(u"/dev/full", 0);
+  ASSERT_TRUE(full.IsOpen());
+  full.Write(u"x");
+  EXPECT_THROW(full.Flush(), CTextFileException);
+  EXPECT_FALSE(full.IsOpen());
+}
+
+TEST(TextFileWrite, PathLongerThan260Characters) {
+  TempDir dir;
+  std::string folder = dir.path();
+  for (int i = 0; i < 3; ++i) folder += "/" + std::string(100, char('a' + i)) + "\xC3\xA9";
+  std::filesystem::create_directories(folder);
+  std::string path = folder + "/\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.txt";
+  ASSERT_GT(path.size(), 300u);
+  // The plug-in's own form: backslashes.
+  CStringW winPath = W(path);
+  winPath.Replace(u'/', u'\\');
+  {
+    CTextFileWrite file(winPath, 3);
+    ASSERT_TRUE(file.IsOpen());
+    file.WriteLine(u"long");
+  }
+  CStringW text;
+  ASSERT_TRUE(ReadTextFile(winPath, text));
+  EXPECT_EQ(text, CStringW(u"long\r\n"));
+}
+
+}  // namespace
