@@ -5,6 +5,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json REQUIRED)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(PCRE REQUIRED IMPORTED_TARGET libpcre)
 
 # Debian ships MuPDF as static archives and its pkg-config file is wrong,
 # so the link line is spelled out. It is linked into the shared host library

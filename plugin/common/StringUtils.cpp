@@ -1,0 +1,469 @@
+#include "common/StringUtils.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "selection/RegularExpression.h"
+#include "win/ShellString.h"
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The code point at index i and the number of code units it takes; a lone
+// surrogate is taken as itself.
+char32_t CodePointAt(const std::u16string& s, size_t i, size_t& units)
+{
+    if (IsHighSurrogate(s[i]) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
+        units = 2;
+        return 0x10000 + ((char32_t(s[i]) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+    }
+    units = 1;
+    return s[i];
+}
+
+void AppendCodePoint(std::u16string& out, char32_t cp)
+{
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out += char16_t(0xD800 + (cp >> 10));
+        out += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+        out += char16_t(cp);
+    }
+}
+
+void AppendEntity(std::u16string& out, char32_t cp)
+{
+    std::string digits = "&#" + std::to_string(static_cast<unsigned>(cp)) + ";";
+    out.append(digits.begin(), digits.end());
+}
+
+// White space for title case: what isspace accepts; nothing above 255.
+bool IsTitleSpace(char16_t c)
+{
+    return c <= 255 && std::isspace(static_cast<unsigned char>(c));
+}
+
+void ReplaceAll(std::u16string& s, std::u16string_view from, std::u16string_view to)
+{
+    if (from.empty()) return;
+    size_t pos = 0;
+    while ((pos = s.find(from, pos)) != std::u16string::npos) {
+        s.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}
+
+// A plain number cannot be taken for a formula by a spreadsheet.
+bool IsPlainNumber(const std::u16string& s)
+{
+    size_t i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= u'0' && s[i] <= u'9') ++digits;
+        else if (s[i] == u'.' && !point) point = true;
+        else return false;
+    }
+    return digits > 0;
+}
+
+const CStringW& AsString(const void* p)
+{
+    return *static_cast<const CStringW*>(p);
+}
+
+void SortWith(CStringArrayW& array, int (*compare)(const void*, const void*))
+{
+    std::sort(array.begin(), array.end(),
+              [compare](const CStringW& a, const CStringW& b) { return compare(&a, &b) < 0; });
+}
+
+}  // namespace
+
+// ---- Letter case ----------------------------------------------------------
+
+void MakeLowerInvariant(CStringW& text)
+{
+    if (!text.IsEmpty()) text.MakeLower();
+}
+
+void MakeUpperInvariant(CStringW& text)
+{
+    if (!text.IsEmpty()) text.MakeUpper();
+}
+
+WCHAR ToUpperInvariant(WCHAR ch)
+{
+    UChar32 upper = u_toupper(ch);
+    return upper > 0xFFFF ? ch : static_cast<WCHAR>(upper);
+}
+
+void ChangeCase(CStringW& text, int mode)
+{
+    switch (mode) {
+        case 1: MakeLowerInvariant(text); break;
+        case 2: MakeUpperInvariant(text); break;
+        case 3: {
+            MakeLowerInvariant(text);
+            std::u16string s = text.GetStdString();
+            std::u16string out;
+            out.reserve(s.size());
+            for (size_t i = 0; i < s.size();) {
+                size_t units = 1;
+                char32_t cp = CodePointAt(s, i, units);
+                if (i == 0 || IsTitleSpace(s[i - 1])) cp = static_cast<char32_t>(u_toupper(cp));
+                AppendCodePoint(out, cp);
+                i += units;
+            }
+            text = CStringW(std::move(out));
+            break;
+        }
+        default: break;
+    }
+}
+
+void ChangeCaseA(CString& text, int mode)
+{
+    if (mode < 1 || mode > 3) return;
+    CStringW wide = ToWide(text);
+    ChangeCase(wide, mode);
+    text = ToNarrow(wide);
+}
+
+// ---- Quoting and escaping -------------------------------------------------
+
+CStringW QuoteCsvField(const CStringW& text)
+{
+    std::u16string s = text.GetStdString();
+    std::replace(s.begin(), s.end(), u'\n', u' ');
+    std::replace(s.begin(), s.end(), u'\r', u' ');
+    // A field that a spreadsheet would run as a formula is kept as text by a
+    // leading apostrophe.
+    if (!s.empty()) {
+        char16_t first = s[0];
+        bool formula = first == u'=' || first == u'@' || first == u'\t' ||
+                       ((first == u'+' || first == u'-') && s.size() > 1 && !IsPlainNumber(s));
+        if (formula) s.insert(s.begin(), u'\'');
+    }
+    ReplaceAll(s, u"\"", u"\"\"");
+    if (s.find_first_of(u",\"") != std::u16string::npos) s = u"\"" + s + u"\"";
+    return CStringW(std::move(s));
+}
+
+void QuoteDelimitedField(CStringW& text, WCHAR delimiter)
+{
+    int doubled = text.Replace(u"\"", u"\"\"");
+    const char16_t specials[] = {u'\r', u'\n', delimiter, 0};
+    if (doubled > 0 || text.GetStdString().find_first_of(specials) != std::u16string::npos)
+        text = u"\"" + text + u"\"";
+}
+
+void EscapeJsonString(CStringW& text)
+{
+    text.Replace(u"\\", u"\\\\");
+    text.Replace(u"\b", u"\\b");
+    text.Replace(u"\n", u"\\n");
+    text.Replace(u"\r", u"\\r");
+    text.Replace(u"\t", u"\\t");
+    text.Replace(u"\"", u"\\\"");
+}
+
+// The XML replacements shared by the wide and narrow forms, in their order;
+// the typographic quotes, apostrophe and dash of the Windows Latin code
+// page are these characters.
+const char* const kXmlReplacements[][2] = {
+    {"&", "&amp;"},
+    {"<", "&lt;"},
+    {">", "&gt;"},
+    {"\"", "&quot;"},
+    {"\xE2\x80\x9C", "&quot;"},
+    {"\xE2\x80\x9D", "&quot;"},
+    {"\xE2\x80\x99", "&apos;"},
+    {"'", "&apos;"},
+    {"\xE2\x80\x94", "-"},
+};
+
+void EscapeXml(CStringW& text)
+{
+    CStringW copy = text;
+    for (const auto& r : kXmlReplacements) copy.Replace(ToWide(r[0]), ToWide(r[1]));
+    copy.Replace(u"\r", u"&#13;");
+    copy.Replace(u"\n", u"&#10;");
+    copy.Replace(u"\v", u"&#13;");
+    RemoveInvalidXmlChars(copy, text);
+}
+
+CString EscapeXmlA(const CString& text)
+{
+    CString out = text;
+    for (const auto& r : kXmlReplacements) out.Replace(r[0], r[1]);
+    return out;
+}
+
+void UnescapeXml(CStringW& text)
+{
+    text.Replace(u"&lt;", u"<");
+    text.Replace(u"&gt;", u">");
+    text.Replace(u"&quot;", u"\"");
+    text.Replace(u"&apos;", u"'");
+    text.Replace(u"&amp;", u"&");
+}
+
+CStringW EscapeHtml(const CStringW& text)
+{
+    // Quotes are escaped too, so that the result is safe inside attribute
+    // values as well as in element text.
+    static const std::u16string kept = u"?,!+-[]. ():";
+    const std::u16string& s = text.GetStdString();
+    std::u16string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        size_t units = 1;
+        char32_t cp = CodePointAt(s, i, units);
+        if (u_isalnum(cp) || (cp < 0x80 && kept.find(char16_t(cp)) != std::u16string::npos))
+            out.append(s, i, units);
+        else
+            AppendEntity(out, cp);
+        i += units;
+    }
+    return CStringW(std::move(out));
+}
+
+CString EscapeHtmlA(const CString& text)
+{
+    return ToNarrow(EscapeHtml(ToWide(text)));
+}
+
+CString EscapeUrlA(const CString& text)
+{
+    static const std::string kept = ",+;/?:@=#&._$*'()";
+    static const char hex[] = "0123456789abcdef";
+    const std::string& s = text.GetStdString();
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (std::isalnum(c) || (c != 0 && kept.find(char(c)) != std::string::npos)) {
+            out += char(c);
+        } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(s[i + 2]) == 0x9C ||
+                    static_cast<unsigned char>(s[i + 2]) == 0x9D)) {
+            // The typographic double quotes stay as they are.
+            out.append(s, i, 3);
+            i += 2;
+        } else {
+            // Characters beyond ASCII go as the percent forms of their UTF-8
+            // bytes, always two digits so the next character is never read
+            // as part of the code.
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return CString(std::move(out));
+}
+
+CStringW EscapeUrl(const CStringW& text)
+{
+    return ToWide(EscapeUrlA(ToNarrow(text)));
+}
+
+int EncodeCharAsEntity(WCHAR ch, CStringW& text)
+{
+    CStringW entity;
+    entity.Format(u"&#%u;", static_cast<unsigned>(ch));
+    return text.Replace(CStringW(ch).GetString(), entity.GetString());
+}
+
+int EncodeCharAsEntityA(char ch, CString& text)
+{
+    // Only a single-byte character is a whole character in UTF-8.
+    if (static_cast<unsigned char>(ch) >= 0x80 || ch == 0) return 0;
+    CString entity;
+    entity.Format("&#%u;", static_cast<unsigned>(static_cast<unsigned char>(ch)));
+    return text.Replace(CString(ch).GetString(), entity.GetString());
+}
+
+int DecodeCharEntities(CStringW& text)
+{
+    std::u16string s = text.GetStdString();
+    int count = 0;
+    size_t pos = 0;
+    while ((pos = s.find(u"&#", pos)) != std::u16string::npos) {
+        // "&#" digits ";": the number must be a character (not NUL, not
+        // beyond U+10FFFF) and the ';' must close the digits, so that text
+        // between a stray "&#1" and a later ';' is never swallowed.
+        size_t i = pos + 2;
+        char32_t value = 0;
+        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9' && i - pos < 12) {
+            value = value * 10 + (s[i] - u'0');
+            ++i;
+        }
+        if (i == pos + 2 || i >= s.size() || s[i] != u';' || value == 0 || value > 0x10FFFF) {
+            pos += 2;
+            continue;
+        }
+        std::u16string entity = s.substr(pos, i + 1 - pos);
+        std::u16string ch;
+        AppendCodePoint(ch, value);
+        ReplaceAll(s, entity, ch);
+        ++count;
+        pos += 1;
+    }
+    if (count > 0) text = CStringW(std::move(s));
+    return count;
+}
+
+// ---- Clean-ups ------------------------------------------------------------
+
+void RemoveBlankLines(CStringW& text)
+{
+    CRegularExpression runs;
+    CRegularExpression ends;
+    if (!runs.Compile("((\\r\\n)+[ \\t]*(\\r\\n)+)+|(\\r+[ \\t]*\\r+)|(\\n+[ \\t]*\\n+)", 0) ||
+        !ends.Compile("(\\A[ \\t]*[\\r\\n]+)|([\\r\\n]+[ \\t]*\\z)", 0))
+        return;
+    CStringW out;
+    runs.ReplaceW(u"\r", text, out);
+    CStringW second;
+    ends.ReplaceW(u"", out, second);
+    text = second;
+}
+
+void RemoveInvalidXmlChars(const CStringW& text, CStringW& out)
+{
+    const std::u16string& s = text.GetStdString();
+    std::u16string kept;
+    kept.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        size_t units = 1;
+        char32_t cp = CodePointAt(s, i, units);
+        bool valid = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+                     (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
+        if (valid) kept.append(s, i, units);
+        i += units;
+    }
+    out = CStringW(std::move(kept));
+}
+
+bool RemoveNonAlphanumericChars(CStringW& text)
+{
+    const std::u16string& s = text.GetStdString();
+    std::u16string kept;
+    for (size_t i = 0; i < s.size();) {
+        size_t units = 1;
+        char32_t cp = CodePointAt(s, i, units);
+        if (u_isalnum(cp) || u_isspace(cp)) kept.append(s, i, units);
+        i += units;
+    }
+    text = CStringW(std::move(kept));
+    return true;
+}
+
+bool ReplaceNonPrintableChars(CStringW& text, WCHAR replacement)
+{
+    const std::u16string& s = text.GetStdString();
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        size_t units = 1;
+        char32_t cp = CodePointAt(s, i, units);
+        bool lone = units == 1 && (IsHighSurrogate(s[i]) || IsLowSurrogate(s[i]));
+        if (!lone && u_isprint(cp)) out.append(s, i, units);
+        else out += replacement;
+        i += units;
+    }
+    text = CStringW(std::move(out));
+    return true;
+}
+
+void ControlCharsToSpaces(CStringW& text)
+{
+    std::u16string s = text.GetStdString();
+    for (char16_t& c : s)
+        if (c < 32) c = u' ';
+    text = CStringW(std::move(s));
+}
+
+bool KeepFirstLine(CStringW& text)
+{
+    int end = text.FindOneOf(u"\r\n");
+    if (end > 0) text.Truncate(end);
+    return true;
+}
+
+// ---- Tests ----------------------------------------------------------------
+
+bool IsControlChar(BYTE ch)
+{
+    return ch < 32 || ch == 127;
+}
+
+bool IsAsciiString(const CStringW& text)
+{
+    for (char16_t c : text.GetStdString())
+        if (c >= 128) return false;
+    return true;
+}
+
+bool IsAllDigitsA(const CString& text)
+{
+    if (text.IsEmpty()) return false;
+    for (char c : text.GetStdString())
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool EqualFirstChars(LPCWSTR a, LPCWSTR b, int count)
+{
+    std::u16string_view va(a ? a : u"");
+    std::u16string_view vb(b ? b : u"");
+    size_t n = std::min(va.size(), static_cast<size_t>(std::max(count, 0)));
+    if (n == 0) return true;
+    if (vb.size() < n) return false;
+    return va.substr(0, n) == vb.substr(0, n);
+}
+
+bool MapHasKey(const CMapStringToStringW& map, LPCWSTR key)
+{
+    return map.PLookup(key ? key : u"") != nullptr;
+}
+
+// ---- Sorting --------------------------------------------------------------
+
+int CompareOrdinalAscending(const void* a, const void* b)
+{
+    int r = AsString(a).GetStdString().compare(AsString(b).GetStdString());
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int CompareOrdinalDescending(const void* a, const void* b)
+{
+    return CompareOrdinalAscending(b, a);
+}
+
+int CompareNaturalAscending(const void* a, const void* b)
+{
+    return StrCmpLogicalW(AsString(a).GetString(), AsString(b).GetString());
+}
+
+int CompareNaturalDescending(const void* a, const void* b)
+{
+    return StrCmpLogicalW(AsString(b).GetString(), AsString(a).GetString());
+}
+
+void SortStringArray(CStringArrayW& array, int order)
+{
+    SortWith(array, order == 1 ? CompareOrdinalDescending : CompareOrdinalAscending);
+}
+
+void SortStringArrayNatural(CStringArrayW& array, int order)
+{
+    SortWith(array, order == 1 ? CompareNaturalDescending : CompareNaturalAscending);
+}

@@ -1,0 +1,56 @@
+// Text operations shared by every subsystem: letter case, quoting, escaping,
+// numeric character entities, clean-ups, small tests and sorting.
+//
+// Narrow texts (names ending in A) are UTF-8, the stand-in's ANSI code page;
+// the narrow forms therefore work on whole characters, as the wide forms
+// do, so that accented letters, CJK and emoji survive every operation.
+#pragma once
+
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+// Letter case. Modes: 1 lower, 2 upper, 3 title case; others leave the text.
+void ChangeCase(CStringW& text, int mode);
+void ChangeCaseA(CString& text, int mode);
+void MakeLowerInvariant(CStringW& text);
+void MakeUpperInvariant(CStringW& text);
+WCHAR ToUpperInvariant(WCHAR ch);
+
+// Quoting and escaping.
+CStringW QuoteCsvField(const CStringW& text);
+void QuoteDelimitedField(CStringW& text, WCHAR delimiter);
+void EscapeJsonString(CStringW& text);
+void EscapeXml(CStringW& text);
+CString EscapeXmlA(const CString& text);
+void UnescapeXml(CStringW& text);
+CStringW EscapeHtml(const CStringW& text);
+CString EscapeHtmlA(const CString& text);
+CStringW EscapeUrl(const CStringW& text);
+CString EscapeUrlA(const CString& text);
+int EncodeCharAsEntity(WCHAR ch, CStringW& text);
+int EncodeCharAsEntityA(char ch, CString& text);
+int DecodeCharEntities(CStringW& text);
+
+// Clean-ups.
+void RemoveBlankLines(CStringW& text);
+void RemoveInvalidXmlChars(const CStringW& text, CStringW& out);
+bool RemoveNonAlphanumericChars(CStringW& text);
+bool ReplaceNonPrintableChars(CStringW& text, WCHAR replacement);
+void ControlCharsToSpaces(CStringW& text);
+bool KeepFirstLine(CStringW& text);
+
+// Tests.
+bool IsControlChar(BYTE ch);
+bool IsAsciiString(const CStringW& text);
+bool IsAllDigitsA(const CString& text);
+bool EqualFirstChars(LPCWSTR a, LPCWSTR b, int count);
+bool MapHasKey(const CMapStringToStringW& map, LPCWSTR key);
+
+// Sorting; order 1 is descending, any other value ascending. The compare
+// functions take pointers to CStringW elements, qsort style.
+int CompareOrdinalAscending(const void* a, const void* b);
+int CompareOrdinalDescending(const void* a, const void* b);
+int CompareNaturalAscending(const void* a, const void* b);
+int CompareNaturalDescending(const void* a, const void* b);
+void SortStringArray(CStringArrayW& array, int order);
+void SortStringArrayNatural(CStringArrayW& array, int order);
