@@ -1,0 +1,117 @@
+// Private parts of the drawing layer shared by its source files.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "win/Gdi.h"
+
+namespace gdi {
+
+struct DCState {
+  HPEN pen = nullptr;
+  HBRUSH brush = nullptr;
+  HFONT font = nullptr;
+  COLORREF textColor = 0x000000;
+  COLORREF bkColor = 0xFFFFFF;
+  COLORREF dcBrushColor = 0xFFFFFF;
+  COLORREF dcPenColor = 0x000000;
+  int bkMode = OPAQUE;
+  UINT textAlign = 0;
+  int rop2 = R2_COPYPEN;
+  int stretchMode = BLACKONWHITE;
+  int mapMode = MM_TEXT;
+  POINT windowOrg;
+  POINT viewportOrg;
+  SIZE windowExt{1, 1};
+  SIZE viewportExt{1, 1};
+  POINT current;
+  cairo_region_t* clip = nullptr;  // device units; none = the whole surface
+};
+
+}  // namespace gdi
+
+struct HDC__ {
+  bool memory = false;
+  HWND window = nullptr;
+  cairo_surface_t* ownSurface = nullptr;  // scratch surface of a window context
+  cairo_surface_t* surface = nullptr;     // what is drawn on
+  HBITMAP bitmap = nullptr;               // memory contexts: the selected bitmap
+  int originX = 0;                        // device (0, 0) on the surface
+  int originY = 0;
+  cairo_region_t* limit = nullptr;  // surface units; window contexts during rendering
+  cairo_t* cr = nullptr;
+  gdi::DCState state;
+  std::vector<gdi::DCState> saved;
+};
+
+namespace gdi {
+
+// Reference counting of objects held by contexts (see HGDIOBJ__).
+void Retain(HGDIOBJ object);
+void Release(HGDIOBJ object);
+
+// A brush handle that is a system colour index + 1 (the platform's
+// shorthand in window classes and FillRect) is turned into the real brush.
+HBRUSH ResolveBrush(HBRUSH brush);
+
+HBITMAP NewBitmap(int width, int height, int bitsPerPixel);
+HBITMAP DefaultBitmap();  // the 1 x 1 bitmap of a new memory context
+void AttachSurface(HDC dc, cairo_surface_t* surface);
+
+// Opens a drawing step: cairo state saved, logical-to-device transformation
+// and the clipping of the context applied. The destructor restores.
+class Step {
+public:
+  explicit Step(HDC dc, bool logical = true);
+  ~Step();
+  Step(const Step&) = delete;
+  Step& operator=(const Step&) = delete;
+  cairo_t* cr() const { return m_cr; }
+
+private:
+  cairo_t* m_cr;
+};
+
+// Logical -> device transformation of the context (without the origin on
+// the surface), as a cairo matrix.
+void LogicalMatrix(HDC dc, cairo_matrix_t* matrix);
+void ToDevice(HDC dc, double* x, double* y);
+// Device rectangle of a logical rectangle, corners ordered.
+RECT ToDeviceRect(HDC dc, int left, int top, int right, int bottom);
+// The region of the surface that may be drawn on, in surface units, or none
+// for the whole surface. Caller destroys.
+cairo_region_t* EffectiveClip(HDC dc);
+
+void SetSourceColor(cairo_t* cr, COLORREF color);
+// Sets the brush as the source; false for a hollow brush.
+bool SetSourceBrush(HDC dc, cairo_t* cr, HBRUSH brush);
+COLORREF BrushColor(HDC dc, HBRUSH brush);
+
+// Raster operation on a device rectangle, pixel by pixel, honouring the
+// clip. `source` (may be null) gives the source pixel for a device point.
+struct SourcePixels {
+  const unsigned char* data = nullptr;
+  int stride = 0;
+  int width = 0;
+  int height = 0;
+  int dx = 0;  // source x = dest device x + dx
+  int dy = 0;
+};
+void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern,
+              const SourcePixels* source);
+
+// Fonts.
+struct FontMetrics {
+  int ascent = 0;
+  int descent = 0;
+  int em = 0;
+  int aveCharWidth = 0;
+  int maxCharWidth = 0;
+  bool fixedPitch = false;
+};
+FontMetrics MetricsOf(HDC dc, HFONT font);  // font none: the selected one
+
+}  // namespace gdi
