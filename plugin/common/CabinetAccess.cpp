@@ -1,5 +1,6 @@
 // Cabinet conventions of the settings records, and settings files.
 #include "common/CabinetAccess.h"
+#include "common/FileOps.h"
 
 #include <cmath>
 #include <cstdio>
@@ -208,19 +209,6 @@ bool CabPutHostString(ASCab cab, const char* key, const char* text) {
   copy[n] = 0;
   ASCabPutString(cab, key, copy);
   return true;
-}
-
-ASPathName ToHostPath(const char16_t* path) {
-  if (!path) return nullptr;
-  ASText text = ASTextFromUnicode(path, kUTF16HostEndian);
-  ASPathName result = nullptr;
-  DURING
-    result = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("ASTextPath"), text, nullptr);
-  HANDLER
-    result = nullptr;
-  END_HANDLER
-  ASTextDestroy(text);
-  return result;
 }
 
 namespace {

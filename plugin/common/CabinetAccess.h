@@ -40,6 +40,3 @@ ASCab ReadCabFromFile(const char* path);
 ASCab ReadCabFromFileW(const char16_t* path);
 bool WriteCabToFile(const char* path, ASConstCab cab);
 bool WriteCabToFileW(const char16_t* path, ASConstCab cab);
-
-// Host paths for wide path texts (the caller releases the result).
-ASPathName ToHostPath(const char16_t* path);

@@ -1,0 +1,503 @@
+#include "FileOps.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "Filename.h"
+#include "win/FsPath.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The Linux path of a plug-in path, through its long-path form.
+std::string Fs(const CStringW& path) {
+  if (path.IsEmpty()) return std::string();
+  CStringW longPath;
+  ToLongPath(path, longPath);
+  return FsPathFromWin(longPath);
+}
+
+bool Fail(DWORD& error, int err) {
+  error = static_cast<DWORD>(err ? err : EIO);
+  return false;
+}
+
+bool Succeed(DWORD& error) {
+  error = 0;
+  return true;
+}
+
+bool IsRegularFile(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Exists(const std::string& p) {
+  struct stat st {};
+  return !p.empty() && ::lstat(p.c_str(), &st) == 0;
+}
+
+// Copies the bytes of a regular file; with writeThrough the target is
+// synced before the call returns.
+int CopyContents(const std::string& from, const std::string& to, bool writeThrough) {
+  std::error_code ec;
+  if (!IsRegularFile(from)) return Exists(from) ? EISDIR : ENOENT;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) return ec.value() ? ec.value() : EIO;
+  if (writeThrough) {
+    int fd = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int rc = ::fsync(fd);
+    int err = rc ? errno : 0;
+    ::close(fd);
+    if (err) return err;
+  }
+  return 0;
+}
+
+// rename that refuses an existing target.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: test, then rename.
+  if (Exists(to)) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Moves a file or folder; a file also moves to another volume by copying.
+int MovePath(const std::string& from, const std::string& to, bool replace) {
+  if (from.empty() || to.empty()) return ENOENT;
+  int err = replace ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(from, to);
+  if (err != EXDEV) return err;
+  if (!replace && Exists(to)) return EEXIST;
+  if ((err = CopyContents(from, to, replace)) != 0) {
+    ::unlink(to.c_str());
+    return err;
+  }
+  return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
+// A folder the recursive delete may take: it exists and is not the root.
+bool DeletableTree(const std::string& p) {
+  if (p.empty() || !Exists(p)) return false;
+  std::error_code ec;
+  fs::path canonical = fs::weakly_canonical(p, ec);
+  if (ec) return false;
+  return canonical != canonical.root_path();
+}
+
+// Windows wildcard match, without regard to letter case: '*' any run, '?'
+// one character; "*.*" is everything.
+bool WildcardMatch(std::u16string_view name, std::u16string_view pattern) {
+  if (pattern == u"*.*") pattern = u"*";
+  size_t n = 0, p = 0, starP = std::u16string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+      ++n, ++p;
+    } else if (p < pattern.size() && pattern[p] == u'*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::u16string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+CStringW Lower(const CStringW& s) {
+  CStringW l(s);
+  l.MakeLower();
+  return l;
+}
+
+struct Entry {
+  CStringW name;
+  bool folder;
+  bool symlink;
+};
+
+// The entries of a folder in the order the user sees them: by name,
+// without regard to letter case. Hidden entries (a leading '.') are left
+// out.
+std::vector<Entry> Entries(const std::string& folder) {
+  std::vector<Entry> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code e2;
+    out.push_back({ToWide(CStringA(name)), it->is_directory(e2), it->is_symlink(e2)});
+  }
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+    CStringW la = Lower(a.name), lb = Lower(b.name);
+    return la != lb ? la < lb : a.name < b.name;
+  });
+  return out;
+}
+
+void Search(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, std::set<CStringW>& seen,
+            bool recurse) {
+  // Trimmed first: the platform ignored trailing spaces of a folder name.
+  CStringW f = folder;
+  f.Trim();
+  if (f.IsEmpty() || !IsFolder(f)) return;
+  if (f[f.GetLength() - 1] != u'\\' && f[f.GetLength() - 1] != u'/') f += u'\\';
+  CStringW longFolder;
+  ToLongFolderPath(f, longFolder);
+  std::vector<Entry> entries = Entries(FsPathFromWin(longFolder));
+  CStringW lowerPattern = Lower(pattern);
+  for (const Entry& e : entries) {
+    if (!WildcardMatch(Lower(e.name).GetStdString(), lowerPattern.GetStdString())) continue;
+    CStringW full = f + e.name;
+    if (seen.insert(full).second) files.Add(full);
+  }
+  if (!recurse) return;
+  for (const Entry& e : entries) {
+    // A link to a folder is not followed: it could lead back up the tree.
+    if (e.folder && !e.symlink) Search(f + e.name, pattern, files, seen, true);
+  }
+}
+
+void SearchW(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, bool recurse) {
+  std::set<CStringW> seen;
+  for (int i = 0; i < files.GetSize(); ++i) seen.insert(files[i]);
+  Search(folder, pattern, files, seen, recurse);
+}
+
+void SearchA(const CStringA& folder, const CStringW& pattern, CStringArray& files, bool recurse) {
+  CStringArrayW wide;
+  for (int i = 0; i < files.GetSize(); ++i) wide.Add(ToWide(files[i]));
+  int before = wide.GetSize();
+  SearchW(ToWide(folder), pattern, wide, recurse);
+  for (int i = before; i < wide.GetSize(); ++i) files.Add(ToNarrow(wide[i]));
+}
+
+CStringW ExtensionPattern(const CStringW& extension) { return CStringW(u"*.") + extension; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- tests
+
+bool FileExists(const CStringW& path) {
+  std::string p = Fs(path);
+  struct stat st {};
+  return !p.empty() && ::stat(p.c_str(), &st) == 0;
+}
+
+bool FileExistsA(const CStringA& path) { return FileExists(ToWide(path)); }
+
+namespace {
+
+// A host path of the "Cstring" type (narrow text in the ANSI code page).
+ASPathName NarrowHostPath(ASFileSys fileSys, const char* path) {
+  ASPathName hostPath = nullptr;
+  DURING
+    hostPath = ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"), path, nullptr);
+  HANDLER
+    hostPath = nullptr;
+  END_HANDLER
+  return hostPath;
+}
+
+bool ItemProps(ASFileSys fileSys, ASPathName hostPath, ASFileSysItemProps props) {
+  if (!hostPath) return false;
+  ASInt32 err = -1;
+  DURING
+    err = ASFileSysGetItemProps(fileSys, hostPath, props);
+  HANDLER
+    err = ERRORCODE;
+  END_HANDLER
+  ASFileSysReleasePath(fileSys, hostPath);
+  return err == 0;
+}
+
+}  // namespace
+
+bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props) {
+  if (path.IsEmpty() || !props) return false;
+  props->size = sizeof(ASFileSysItemPropsRec);
+  return ItemProps(ASGetDefaultFileSys(), ToHostPath(path), props);
+}
+
+bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props) {
+  if (path.IsEmpty() || !props) return false;
+  props->size = sizeof(ASFileSysItemPropsRec);
+  ASFileSys fileSys = ASGetDefaultFileSys();
+  ASPathName hostPath = NarrowHostPath(fileSys, path.GetString());
+  return ItemProps(fileSys, hostPath, props);
+}
+
+bool IsFolder(const CStringW& path) {
+  ASFileSysItemPropsRec props{};
+  return GetHostItemProps(path, &props) && props.isThere && props.type == kASFileSysFolder;
+}
+
+bool IsFolderA(const CStringA& path) {
+  ASFileSysItemPropsRec props{};
+  return GetHostItemPropsA(path, &props) && props.isThere && props.type == kASFileSysFolder;
+}
+
+// ---------------------------------------------------------------- copy, move, delete
+
+bool CopyFileLongPath(const CStringW& source, const CStringW& target, DWORD& error) {
+  std::string from = Fs(source), to = Fs(target);
+  if (from.empty() || to.empty()) return Fail(error, ENOENT);
+  int err = CopyContents(from, to, false);
+  return err ? Fail(error, err) : Succeed(error);
+}
+
+bool MoveFileLongPath(const CStringW& source, const CStringW& target, DWORD& error) {
+  int err = MovePath(Fs(source), Fs(target), false);
+  return err ? Fail(error, err) : Succeed(error);
+}
+
+bool MoveFileLongPathA(const CStringA& source, const CStringA& target, DWORD& error) {
+  return MoveFileLongPath(ToWide(source), ToWide(target), error);
+}
+
+bool MoveFileOverwriteLongPath(const CStringW& source, const CStringW& target, DWORD& error) {
+  int err = MovePath(Fs(source), Fs(target), true);
+  return err ? Fail(error, err) : Succeed(error);
+}
+
+bool DeleteFileLongPath(const CStringW& path) {
+  std::string p = Fs(path);
+  struct stat st {};
+  if (p.empty() || ::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlink(p.c_str()) == 0;
+}
+
+bool DeleteFolderTree(const CStringW& folder) {
+  return ShellFileOperation(folder, nullptr, FO_DELETE, FOLINAR_SHELL_FLAGS_DELETE);
+}
+
+bool DeleteFolderTreeA(const CStringA& folder) { return DeleteFolderTree(ToWide(folder)); }
+
+bool RenameFolder(const CStringW& oldFolder, const CStringW& newFolder) {
+  return ShellFileOperation(oldFolder, newFolder, FO_RENAME, FOLINAR_SHELL_FLAGS_DELETE);
+}
+
+bool ShellCopyFileA(const char* source, const char* target) {
+  if (!source || !target || !*source || !*target) return false;
+  return ShellFileOperationA(source, target, FO_COPY, FOLINAR_SHELL_FLAGS_COPY);
+}
+
+// The shell's operations, silent and without confirmation: nothing goes to
+// a recycle bin, an existing target of a copy or move is replaced, a copy
+// or move into an existing folder keeps the source's name.
+bool ShellFileOperation(const char16_t* source, const char16_t* target, UINT function, WORD) {
+  if (!source || !*source) return false;
+  std::string from = Fs(CStringW(source));
+  switch (function) {
+    case FO_DELETE: {
+      if (!DeletableTree(from)) return false;
+      std::error_code ec;
+      fs::remove_all(from, ec);
+      return !ec && !Exists(from);
+    }
+    case FO_RENAME: {
+      if (!target || !*target) return false;
+      return RenameNoReplace(from, Fs(CStringW(target))) == 0;
+    }
+    case FO_COPY:
+    case FO_MOVE: {
+      if (!target || !*target) return false;
+      std::string to = Fs(CStringW(target));
+      struct stat st {};
+      if (::stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) to += "/" + fs::path(from).filename().string();
+      if (function == FO_MOVE) return MovePath(from, to, true) == 0;
+      return CopyContents(from, to, false) == 0;
+    }
+    default:
+      return false;
+  }
+}
+
+bool ShellFileOperationA(const char* source, const char* target, UINT function, WORD flags) {
+  if (!source) return false;
+  CStringW wideSource = ToWide(CStringA(source));
+  CStringW wideTarget = target ? ToWide(CStringA(target)) : CStringW();
+  return ShellFileOperation(wideSource, target ? wideTarget.GetString() : nullptr, function, flags);
+}
+
+// ---------------------------------------------------------------- creating
+
+bool CreateEmptyFile(const CStringW& path) {
+  std::string p = Fs(path);
+  if (p.empty()) return false;
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+namespace {
+
+bool CreateParentOf(ASFileSys fileSys, ASPathName hostPath) {
+  if (!hostPath) return false;
+  bool ok = true;
+  ASPathName parent = nullptr;
+  DURING
+    parent = ASFileSysAcquireParent(fileSys, hostPath);
+    if (parent) ASFileSysCreateFolder(fileSys, parent, true);
+  HANDLER
+    ok = false;
+  END_HANDLER
+  if (parent) ASFileSysReleasePath(fileSys, parent);
+  ASFileSysReleasePath(fileSys, hostPath);
+  return ok;
+}
+
+}  // namespace
+
+bool CreateParentFolder(const CStringW& path) {
+  if (path.IsEmpty()) return false;
+  ASFileSys fileSys = nullptr;
+  ASPathName hostPath = ToHostPathWithFileSys(path, fileSys);
+  return CreateParentOf(fileSys, hostPath);
+}
+
+bool CreateParentFolderA(const CStringA& path) {
+  if (path.IsEmpty()) return false;
+  ASFileSys fileSys = ASGetDefaultFileSys();
+  ASPathName hostPath = NarrowHostPath(fileSys, path.GetString());
+  return CreateParentOf(fileSys, hostPath);
+}
+
+bool GetHostTempFilePath(CStringA& path) {
+  path.Empty();
+  ASFileSys fileSys = ASGetDefaultFileSys();
+  ASPathName temp = nullptr;
+  DURING
+    temp = ASFileSysGetTempPathName(fileSys, nullptr);
+    if (temp) {
+      char* display = ASFileSysDisplayStringFromPath(fileSys, temp);
+      if (display) {
+        path = display;
+        ASfree(display);
+      }
+    }
+  HANDLER
+  END_HANDLER
+  if (temp) ASFileSysReleasePath(fileSys, temp);
+  return true;
+}
+
+// ---------------------------------------------------------------- host paths
+
+ASPathName ToHostPath(const char16_t* path) { return ToHostPathEx(path, nullptr); }
+
+// A long path needs no short form here: the host's file system takes paths
+// of any length (and a short form of a path is the path itself), so a path
+// of 260 characters and more that does not exist yet still gets a host path.
+ASPathName ToHostPathEx(const char16_t* path, const void* additionalData) {
+  if (!path) return nullptr;
+  ASText text = ASTextFromUnicode(path, kUTF16HostEndian);
+  ASPathName result = nullptr;
+  DURING
+    result = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("ASTextPath"), text, additionalData);
+  HANDLER
+    result = nullptr;
+  END_HANDLER
+  ASTextDestroy(text);
+  return result;
+}
+
+namespace {
+
+ASUns16 HostMajorVersion() {
+  ASUns16 major = 0, minor = 0;
+  AVAppGetVersion(&major, &minor);
+  return major;
+}
+
+}  // namespace
+
+ASPathName ToHostPathWithFileSys(const char16_t* path, ASFileSys& fileSys) {
+  fileSys = nullptr;
+  if (!path) return nullptr;
+  ASPathName result = nullptr;
+  if (HostMajorVersion() >= 8) {
+    ASText text = ASTextFromUnicode(path, kUTF16HostEndian);
+    DURING
+      ASAtom type = ASAtomFromString("ASTextPath");
+      fileSys = ASFileSysGetFileSysByPathName(type, text);
+      if (fileSys) result = ASFileSysCreatePathName(fileSys, type, text, nullptr);
+    HANDLER
+      result = nullptr;
+    END_HANDLER
+    ASTextDestroy(text);
+  } else {
+    fileSys = ASGetDefaultFileSys();
+    result = NarrowHostPath(fileSys, ToNarrow(CStringW(path)).GetString());
+  }
+  return result;
+}
+
+ASFileSys GetHostFileSys() {
+  if (HostMajorVersion() < 8) return ASGetDefaultFileSys();
+  ASText probe = ASTextFromUnicode(u"", kUTF16HostEndian);
+  ASFileSys fileSys = nullptr;
+  DURING
+    fileSys = ASFileSysGetFileSysByPathName(ASAtomFromString("ASTextPath"), probe);
+  HANDLER
+    fileSys = nullptr;
+  END_HANDLER
+  ASTextDestroy(probe);
+  return fileSys ? fileSys : ASGetDefaultFileSys();
+}
+
+bool HostPathToString(ASPathName path, CStringW& text) {
+  text.Empty();
+  if (!path) return false;
+  ASText display = ASTextNew();
+  bool ok = false;
+  DURING
+    ok = ASFileSysDisplayASTextFromPath(ASGetDefaultFileSys(), path, display) == 0;
+    if (ok) text = CStringW(ASTextGetUnicode(display));
+  HANDLER
+    ok = false;
+  END_HANDLER
+  ASTextDestroy(display);
+  return ok;
+}
+
+// ---------------------------------------------------------------- searching
+
+void FindFilesRecursive(const CStringW& folder, const CStringW& extension, CStringArrayW& files, bool recurse) {
+  SearchW(folder, ExtensionPattern(extension), files, recurse);
+}
+
+void FindFilesRecursiveA(const CStringA& folder, const CStringA& extension, CStringArray& files, bool recurse) {
+  SearchA(folder, ExtensionPattern(ToWide(extension)), files, recurse);
+}
+
+void FindFilesByPattern(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, bool recurse) {
+  SearchW(folder, pattern, files, recurse);
+}
+
+void FindFilesByPatternA(const CStringA& folder, const CStringA& pattern, CStringArray& files, bool recurse) {
+  SearchA(folder, ToWide(pattern), files, recurse);
+}
+
+void ListSubfolders(const CStringW& folder, CStringArrayW& folders) {
+  if (folder.IsEmpty() || !IsFolder(folder)) return;
+  CStringW f = folder;
+  AddTrailingSlash(f);
+  for (const Entry& e : Entries(Fs(f)))
+    if (e.folder) folders.Add(f + e.name);
+}

@@ -1,0 +1,83 @@
+// Testing, copying, moving, deleting, creating and listing files and
+// folders, and handing paths to the host's file system.
+//
+// Direct file calls go through the file-system boundary on the long-path
+// form of their paths, so paths of any length work; the shell's file
+// operations are plain POSIX calls here. Error codes are the system's
+// (errno values). Hidden entries are those whose names begin with '.'.
+#pragma once
+
+#include "HostAPI.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+// Shell functions and flags of ShellFileOperation.
+#ifndef FO_MOVE
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+#endif
+#define FOLINAR_SHELL_FLAGS_DELETE 0x2214
+#define FOLINAR_SHELL_FLAGS_COPY 0x22D4
+
+// ---- tests
+bool FileExists(const CStringW& path);
+bool FileExistsA(const CStringA& path);
+// The host's properties of the item (props->size is set here).
+bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props);
+bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props);
+bool IsFolder(const CStringW& path);
+bool IsFolderA(const CStringA& path);
+
+// ---- copy, move, delete
+// Replaces an existing target.
+bool CopyFileLongPath(const CStringW& source, const CStringW& target, DWORD& error);
+// Fails (EEXIST) when the target exists; files also move across volumes.
+bool MoveFileLongPath(const CStringW& source, const CStringW& target, DWORD& error);
+bool MoveFileLongPathA(const CStringA& source, const CStringA& target, DWORD& error);
+// Replaces an existing target, also across volumes, and writes through.
+bool MoveFileOverwriteLongPath(const CStringW& source, const CStringW& target, DWORD& error);
+bool DeleteFileLongPath(const CStringW& path);
+// Deletes the folder and everything in it. Never deletes anything for an
+// empty, missing or root folder.
+bool DeleteFolderTree(const CStringW& folder);
+bool DeleteFolderTreeA(const CStringA& folder);
+// Fails when the new name exists.
+bool RenameFolder(const CStringW& oldFolder, const CStringW& newFolder);
+// Copies a file over an existing one, or into a target that is a folder.
+bool ShellCopyFileA(const char* source, const char* target);
+// The shared step of the four above: FO_DELETE (target unused), FO_RENAME,
+// FO_COPY, FO_MOVE. True on success.
+bool ShellFileOperation(const char16_t* source, const char16_t* target, UINT function,
+                        WORD flags = FOLINAR_SHELL_FLAGS_DELETE);
+bool ShellFileOperationA(const char* source, const char* target, UINT function,
+                         WORD flags = FOLINAR_SHELL_FLAGS_DELETE);
+
+// ---- creating
+// Creates or empties the file.
+bool CreateEmptyFile(const CStringW& path);
+// Creates the folder of the file with every missing folder above it; false
+// only for a host error.
+bool CreateParentFolder(const CStringW& path);
+bool CreateParentFolderA(const CStringA& path);
+bool GetHostTempFilePath(CStringA& path);
+
+// ---- host paths (the caller releases them with ASFileSysReleasePath)
+ASPathName ToHostPath(const char16_t* path);
+ASPathName ToHostPathEx(const char16_t* path, const void* additionalData);
+ASPathName ToHostPathWithFileSys(const char16_t* path, ASFileSys& fileSys);
+ASFileSys GetHostFileSys();
+bool HostPathToString(ASPathName path, CStringW& text);
+
+// ---- searching
+// Appends folder + name of every entry matching "*.<extension>" (and, with
+// recurse, of every sub-folder's, depth-first), skipping hidden entries and
+// paths already in the array.
+void FindFilesRecursive(const CStringW& folder, const CStringW& extension, CStringArrayW& files, bool recurse);
+void FindFilesRecursiveA(const CStringA& folder, const CStringA& extension, CStringArray& files, bool recurse);
+// As FindFilesRecursive with a wildcard pattern ("*.pdf", "*", "a?c*").
+void FindFilesByPattern(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, bool recurse);
+void FindFilesByPatternA(const CStringA& folder, const CStringA& pattern, CStringArray& files, bool recurse);
+// Appends the direct, not hidden sub-folders (no trailing separator).
+void ListSubfolders(const CStringW& folder, CStringArrayW& folders);

@@ -1,0 +1,267 @@
+// File-system operations on real files: tests, copy, move, delete,
+// creating, host paths and searches.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../PluginTestSupport.h"
+#include "TestSupport.h"
+#include "common/FileOps.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+CStringW W(const std::string& utf8) { return ToWide(CStringA(utf8)); }
+
+// A folder path of more than 300 characters with accents, CJK and emoji.
+std::string LongFolder(const TempDir& dir) {
+  std::string folder = dir.path();
+  for (int i = 0; i < 3; ++i) folder += "/" + std::string(90, char('a' + i)) + " \xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80";
+  return folder;
+}
+
+std::vector<std::string> Narrow(const CStringArrayW& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.GetSize(); ++i) out.push_back(ToNarrow(list[i]).GetStdString());
+  return out;
+}
+
+class FileOpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
+  TempDir dir;
+};
+
+TEST_F(FileOpsTest, ExistenceAndFolders) {
+  std::string longFolder = LongFolder(dir);
+  std::filesystem::create_directories(longFolder);
+  std::string longFile = longFolder + "/f.txt";
+  WriteFile(longFile, "x");
+  ASSERT_GT(longFile.size(), 300u);
+  struct Case {
+    std::string path;
+    bool exists, folder;
+  };
+  const std::vector<Case> cases = {
+      {dir.path(), true, true},
+      {longFile, true, false},
+      {longFolder, true, true},
+      {dir / "missing", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FileExists(W(c.path)), c.exists);
+    EXPECT_EQ(FileExistsA(CStringA(c.path)), c.exists);
+    EXPECT_EQ(IsFolder(W(c.path)), c.folder);
+    EXPECT_EQ(IsFolderA(CStringA(c.path)), c.folder);
+  }
+  // The Windows form of the same path, with backslashes.
+  CStringW windowsForm = W(longFile);
+  windowsForm.Replace(u'/', u'\\');
+  EXPECT_TRUE(FileExists(windowsForm));
+  ASFileSysItemPropsRec props{};
+  ASSERT_TRUE(GetHostItemProps(windowsForm, &props));
+  EXPECT_TRUE(props.isThere);
+  EXPECT_EQ(props.type, kASFileSysFile);
+  EXPECT_FALSE(GetHostItemProps(W(dir / "missing"), &props));
+  EXPECT_FALSE(GetHostItemProps(windowsForm, nullptr));
+}
+
+TEST_F(FileOpsTest, CopyMoveAndDeleteFiles) {
+  std::string a = dir / "\xC3\xA9t\xC3\xA9.pdf", b = dir / "\xE6\x97\xA5\xE6\x9C\xAC.pdf";
+  WriteFile(a, "first");
+  WriteFile(b, "second");
+  DWORD error = 99;
+
+  // Copy replaces the target.
+  ASSERT_TRUE(CopyFileLongPath(W(a), W(b), error));
+  EXPECT_EQ(error, 0u);
+  EXPECT_EQ(ReadFile(b), "first");
+  EXPECT_FALSE(CopyFileLongPath(W(dir / "missing"), W(b), error));
+  EXPECT_EQ(error, static_cast<DWORD>(ENOENT));
+
+  // Move refuses an existing target and changes neither file.
+  WriteFile(b, "second");
+  EXPECT_FALSE(MoveFileLongPath(W(a), W(b), error));
+  EXPECT_EQ(error, static_cast<DWORD>(EEXIST));
+  EXPECT_EQ(ReadFile(a), "first");
+  EXPECT_EQ(ReadFile(b), "second");
+  EXPECT_FALSE(MoveFileLongPathA(CStringA(a), CStringA(b), error));
+
+  // Overwriting move replaces it.
+  ASSERT_TRUE(MoveFileOverwriteLongPath(W(a), W(b), error));
+  EXPECT_FALSE(testsupport::FileExists(a));
+  EXPECT_EQ(ReadFile(b), "first");
+
+  std::string c = dir / "\xF0\x9F\x98\x80.pdf";
+  ASSERT_TRUE(MoveFileLongPathA(CStringA(b), CStringA(c), error));
+  EXPECT_EQ(ReadFile(c), "first");
+
+  EXPECT_TRUE(DeleteFileLongPath(W(c)));
+  EXPECT_FALSE(DeleteFileLongPath(W(c)));
+  EXPECT_FALSE(DeleteFileLongPath(W(dir.path())));  // folders are not files
+  EXPECT_TRUE(testsupport::FileExists(dir.path()));
+}
+
+TEST_F(FileOpsTest, MovesAcrossVolumes) {
+  struct stat here {}, shm {};
+  if (::stat(dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second volume";
+  std::string other = "/dev/shm/folinar-h3a-move-" + std::to_string(::getpid());
+  std::string a = dir / "a.pdf";
+  WriteFile(a, "across");
+  WriteFile(other, "old");
+  DWORD error = 0;
+  EXPECT_FALSE(MoveFileLongPath(W(a), W(other), error));
+  EXPECT_EQ(error, static_cast<DWORD>(EEXIST));
+  EXPECT_TRUE(MoveFileOverwriteLongPath(W(a), W(other), error));
+  EXPECT_EQ(ReadFile(other), "across");
+  EXPECT_FALSE(testsupport::FileExists(a));
+  EXPECT_TRUE(MoveFileLongPath(W(other), W(a), error));
+  EXPECT_EQ(ReadFile(a), "across");
+  EXPECT_FALSE(testsupport::FileExists(other));
+}
+
+TEST_F(FileOpsTest, FolderTrees) {
+  std::string longFolder = LongFolder(dir) + "/" + std::string(100, 'q');
+  std::filesystem::create_directories(longFolder + "/sub");
+  WriteFile(longFolder + "/sub/x.txt", "x");
+  std::string top = dir / std::string(90, 'a') + " \xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80";
+
+  std::string renamed = dir / "renamed \xE6\x97\xA5";
+  std::filesystem::create_directories(dir / "taken");
+  EXPECT_FALSE(RenameFolder(W(top), W(dir / "taken")));  // never onto an existing one
+  ASSERT_TRUE(RenameFolder(W(top), W(renamed)));
+  EXPECT_FALSE(testsupport::FileExists(top));
+
+  std::string moved = renamed + longFolder.substr(top.size());
+  ASSERT_TRUE(testsupport::FileExists(moved + "/sub/x.txt"));
+  ASSERT_GT(moved.size(), 259u);
+  EXPECT_TRUE(DeleteFolderTree(W(moved)));
+  EXPECT_FALSE(testsupport::FileExists(moved));
+  EXPECT_TRUE(testsupport::FileExists(renamed));
+
+  // Nothing is deleted for an empty or missing folder.
+  EXPECT_FALSE(DeleteFolderTree(u""));
+  EXPECT_FALSE(DeleteFolderTree(W(dir / "missing")));
+  EXPECT_FALSE(DeleteFolderTreeA(""));
+  EXPECT_TRUE(DeleteFolderTreeA(CStringA(renamed)));
+  EXPECT_FALSE(testsupport::FileExists(renamed));
+  EXPECT_TRUE(testsupport::FileExists(dir / "taken"));
+}
+
+TEST_F(FileOpsTest, ShellCopyAndCreating) {
+  std::string src = dir / "s \xC3\xA9.txt";
+  WriteFile(src, "data");
+  std::filesystem::create_directories(dir / "into");
+  EXPECT_TRUE(ShellCopyFileA(src.c_str(), (dir / "into").c_str()));
+  EXPECT_EQ(ReadFile(dir / "into/s \xC3\xA9.txt"), "data");
+  EXPECT_TRUE(ShellCopyFileA(src.c_str(), (dir / "copy.txt").c_str()));
+  EXPECT_EQ(ReadFile(dir / "copy.txt"), "data");
+  EXPECT_FALSE(ShellCopyFileA(nullptr, "x"));
+  EXPECT_FALSE(ShellCopyFileA(src.c_str(), nullptr));
+
+  EXPECT_TRUE(CreateEmptyFile(W(dir / "copy.txt")));
+  EXPECT_EQ(ReadFile(dir / "copy.txt"), "");
+  EXPECT_FALSE(CreateEmptyFile(u""));
+  EXPECT_FALSE(CreateEmptyFile(W(dir / "no/such/f.txt")));
+
+  std::string deep = LongFolder(dir) + "/\xF0\x9F\x98\x80/f.pdf";
+  CStringW deepWindows = W(deep);
+  deepWindows.Replace(u'/', u'\\');
+  EXPECT_TRUE(CreateParentFolder(deepWindows));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(deep).parent_path()));
+  EXPECT_TRUE(CreateParentFolder(deepWindows));  // already there
+  EXPECT_TRUE(CreateParentFolderA(CStringA(dir / "n1/n2/f.pdf")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "n1/n2"));
+  EXPECT_TRUE(CreateEmptyFile(deepWindows));
+  EXPECT_TRUE(FileExists(deepWindows));
+}
+
+TEST_F(FileOpsTest, HostPaths) {
+  // A long path that does not exist yet still gets a host path.
+  std::string path = LongFolder(dir) + "/new \xE6\x97\xA5.pdf";
+  ASPathName hostPath = ToHostPath(W(path));
+  ASSERT_NE(hostPath, nullptr);
+  CStringW back;
+  EXPECT_TRUE(HostPathToString(hostPath, back));
+  EXPECT_EQ(back, W(path));
+  ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
+  EXPECT_EQ(ToHostPath(nullptr), nullptr);
+  EXPECT_FALSE(HostPathToString(nullptr, back));
+  EXPECT_TRUE(back.IsEmpty());
+
+  ASFileSys fileSys = nullptr;
+  hostPath = ToHostPathWithFileSys(W(path), fileSys);
+  ASSERT_NE(hostPath, nullptr);
+  EXPECT_EQ(fileSys, GetHostFileSys());
+  EXPECT_TRUE(HostPathToString(hostPath, back));
+  EXPECT_EQ(back, W(path));
+  ASFileSysReleasePath(fileSys, hostPath);
+
+  CStringA temp;
+  EXPECT_TRUE(GetHostTempFilePath(temp));
+  EXPECT_FALSE(temp.IsEmpty());
+  EXPECT_FALSE(FileExists(ToWide(temp)));
+}
+
+TEST_F(FileOpsTest, Searches) {
+  // F: a.pdf, .b.pdf (hidden), C.PDF, notes.txt, folder d with e.pdf,
+  // hidden folder .h with h.pdf, folder z.pdf (a folder that matches).
+  std::string f = dir / "F \xC3\xA9";
+  std::filesystem::create_directories(f + "/d");
+  std::filesystem::create_directories(f + "/.h");
+  std::filesystem::create_directories(f + "/z.pdf");
+  for (const char* name : {"a.pdf", ".b.pdf", "C.PDF", "notes.txt", "d/e.pdf", ".h/h.pdf", "d/\xF0\x9F\x98\x80.pdf"})
+    WriteFile(f + "/" + name, "");
+  const std::string F = f + "\\";
+
+  CStringArrayW found;
+  FindFilesRecursive(W(f), u"pdf", found, false);
+  EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "a.pdf", F + "C.PDF", F + "z.pdf"}));
+
+  found.RemoveAll();
+  found.Add(W(F + "a.pdf"));
+  found.Add(W(F + "A.pdf"));  // other letter case: not the same text
+  FindFilesRecursive(W(f + "   "), u"pdf", found, true);
+  EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "a.pdf", F + "A.pdf", F + "C.PDF", F + "z.pdf",
+                                                     F + "d\\e.pdf", F + "d\\\xF0\x9F\x98\x80.pdf"}));
+
+  CStringArray narrow;
+  FindFilesByPatternA(CStringA(f), "*", narrow, false);
+  std::vector<std::string> names;
+  for (int i = 0; i < narrow.GetSize(); ++i) names.push_back(narrow[i].GetStdString());
+  EXPECT_EQ(names, (std::vector<std::string>{F + "a.pdf", F + "C.PDF", F + "d", F + "notes.txt", F + "z.pdf"}));
+
+  found.RemoveAll();
+  FindFilesByPattern(W(f), u"?.p*", found, true);
+  EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "a.pdf", F + "C.PDF", F + "z.pdf", F + "d\\e.pdf"}));
+
+  narrow.RemoveAll();
+  FindFilesRecursiveA(CStringA(f), "txt", narrow, true);
+  ASSERT_EQ(narrow.GetSize(), 1);
+  EXPECT_EQ(narrow[0].GetStdString(), F + "notes.txt");
+
+  found.RemoveAll();
+  FindFilesRecursive(W(f + "/a.pdf"), u"pdf", found, true);  // not a folder
+  FindFilesRecursive(W(dir / "missing"), u"pdf", found, true);
+  FindFilesRecursive(u"", u"pdf", found, true);
+  EXPECT_EQ(found.GetSize(), 0);
+
+  ListSubfolders(W(f), found);
+  EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "d", F + "z.pdf"}));
+  found.RemoveAll();
+  ListSubfolders(W(f + "/a.pdf"), found);
+  ListSubfolders(u"", found);
+  EXPECT_EQ(found.GetSize(), 0);
+}
+
+}  // namespace
