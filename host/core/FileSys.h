@@ -33,4 +33,7 @@ int FileDescriptor(ASFile file);
 // with ASStmClose like any other stream.
 ASStm StringStmWrOpen(std::string* out);
 
+// A read stream over bytes that it owns. Closed with ASStmClose.
+ASStm OwnedMemStmRdOpen(std::string bytes);
+
 }  // namespace host

@@ -66,6 +66,15 @@ struct MemReadStm : _t_ASStmRec {
   size_t size, pos = 0;
 };
 
+// A read stream over bytes it owns (the decoded data of a Cos stream).
+struct OwnedMemReadStm : MemReadStm {
+  explicit OwnedMemReadStm(std::string d) : MemReadStm(nullptr, 0), bytes(std::move(d)) {
+    data = bytes.data();
+    size = bytes.size();
+  }
+  std::string bytes;
+};
+
 struct StringWriteStm : _t_ASStmRec {
   explicit StringWriteStm(std::string* o) : out(o) {}
   size_t Write(const char* p, size_t n) override {
@@ -107,6 +116,14 @@ namespace host {
 ASStm StringStmWrOpen(std::string* out) {
   if (!out) Raise(genErrBadParm);
   return NewStm<StringWriteStm>(out);
+}
+
+ASStm OwnedMemStmRdOpen(std::string bytes) {
+  try {
+    return new OwnedMemReadStm(std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    Raise(genErrNoMemory);
+  }
 }
 
 }  // namespace host

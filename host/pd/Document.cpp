@@ -30,23 +30,6 @@ bool IsPdfHeaderAnywhere(const std::string& path) {
   return false;
 }
 
-bool CopyFileBytes(const std::string& from, const std::string& to) {
-  FILE* in = std::fopen(from.c_str(), "rb");
-  if (!in) return false;
-  FILE* out = std::fopen(to.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    return false;
-  }
-  char buf[65536];
-  size_t n;
-  bool ok = true;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
-  return std::fclose(out) == 0 && ok;
-}
-
 // Each engine call runs in a function of its own, whose results go out
 // through pointers: nothing the engine's error jump could clobber is read
 // after it.
@@ -89,6 +72,83 @@ ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path,
 }
 
 }  // namespace
+
+namespace host {
+
+bool CopyFileBytes(const std::string& from, const std::string& to) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return false;
+  FILE* out = std::fopen(to.c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
+  char buf[65536];
+  size_t n;
+  bool ok = true;
+  while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  return std::fclose(out) == 0 && ok;
+}
+
+void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int major, int minor) {
+  CheckDoc(doc);
+  std::string target = newPath ? host::PathOf(newPath) : doc->path;
+  if (target.empty()) host::Raise(genErrBadParm);
+  bool samePath = target == doc->path;
+
+  fz_context* ctx = host::Engine();
+  pdf_write_options opts = pdf_default_write_options;
+  bool full = (saveFlags & PDSaveFull) || !samePath || (doc->flags & PDDocRequiresFullSave);
+  opts.do_incremental = full ? 0 : 1;
+  if (full) {
+    opts.do_compress = 1;
+    if (saveFlags & PDSaveCollectGarbage) opts.do_garbage = 1;
+    if (saveFlags & PDSaveLinearized) opts.do_linear = 1;
+  }
+
+  // The engine reads the open file lazily, so a document is never written
+  // over the file it reads from: it goes to a temporary file beside the
+  // target, which then replaces the target in one step. A failed save
+  // therefore leaves the old file whole.
+  std::string temp = target + ".folinar-save-XXXXXX";
+  std::vector<char> tmpl(temp.begin(), temp.end());
+  tmpl.push_back(0);
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) host::Raise(errno == ENOENT ? fileErrNotFound : fileErrWrite);
+  ::close(fd);
+  temp.assign(tmpl.data());
+
+  ASErrorCode error = 0;
+  if (opts.do_incremental) {
+    // An incremental save appends to a copy of the original bytes.
+    if (!host::CopyFileBytes(doc->path, temp)) error = fileErrWrite;
+  }
+  // The header's version: the one asked for (a full save only), else the
+  // document's own.
+  int keptVersion = doc->doc->version;
+  if (full && major > 0) doc->doc->version = major * 10 + (minor >= 0 && minor <= 9 ? minor : 0);
+  if (!error) error = SaveWithEngine(ctx, doc->doc, temp.c_str(), &opts);
+  doc->doc->version = keptVersion;
+  if (!error) {
+    struct stat st;
+    mode_t mode = 0644;
+    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    ::chmod(temp.c_str(), mode);
+    if (::rename(temp.c_str(), target.c_str()) != 0) error = fileErrWrite;
+  }
+  if (error) {
+    ::unlink(temp.c_str());
+    host::Raise(error);
+  }
+  if (!(saveFlags & PDSaveCopy)) {
+    doc->path = target;
+    doc->flags &= ~(PDDocNeedsSave | PDDocIsModified | PDDocRequiresFullSave);
+  }
+}
+
+}  // namespace host
 
 namespace hostimpl {
 
@@ -154,58 +214,17 @@ ASInt32 PDDocGetNumPages(PDDoc doc) {
 
 void PDDocSave(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys fileSys, ProgressMonitor progMon,
                void* progMonClientData) {
-  CheckDoc(doc);
-  std::string target = newPath ? host::PathOf(newPath) : doc->path;
-  if (target.empty()) host::Raise(genErrBadParm);
-  bool samePath = target == doc->path;
-
-  fz_context* ctx = host::Engine();
-  pdf_write_options opts = pdf_default_write_options;
-  bool full = (saveFlags & PDSaveFull) || !samePath || (doc->flags & PDDocRequiresFullSave);
-  opts.do_incremental = full ? 0 : 1;
-  if (full) {
-    opts.do_compress = 1;
-    if (saveFlags & PDSaveCollectGarbage) opts.do_garbage = 1;
-    if (saveFlags & PDSaveLinearized) opts.do_linear = 1;
-  }
-
-  // The engine reads the open file lazily, so a document is never written
-  // over the file it reads from: it goes to a temporary file beside the
-  // target, which then replaces the target in one step. A failed save
-  // therefore leaves the old file whole.
-  std::string temp = target + ".folinar-save-XXXXXX";
-  std::vector<char> tmpl(temp.begin(), temp.end());
-  tmpl.push_back(0);
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) host::Raise(errno == ENOENT ? fileErrNotFound : fileErrWrite);
-  ::close(fd);
-  temp.assign(tmpl.data());
-
-  ASErrorCode error = 0;
-  if (opts.do_incremental) {
-    // An incremental save appends to a copy of the original bytes.
-    if (!CopyFileBytes(doc->path, temp)) error = fileErrWrite;
-  }
-  if (!error) error = SaveWithEngine(ctx, doc->doc, temp.c_str(), &opts);
-  if (!error) {
-    struct stat st;
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    ::chmod(temp.c_str(), mode);
-    if (::rename(temp.c_str(), target.c_str()) != 0) error = fileErrWrite;
-  }
-  if (error) {
-    ::unlink(temp.c_str());
-    host::Raise(error);
-  }
-  if (!(saveFlags & PDSaveCopy)) {
-    doc->path = target;
-    doc->flags &= ~(PDDocNeedsSave | PDDocIsModified | PDDocRequiresFullSave);
-  }
+  (void)fileSys;
+  (void)progMon;
+  (void)progMonClientData;
+  host::SaveDocument(doc, saveFlags, newPath, 0, 0);
 }
 
 void PDDocClose(PDDoc doc) {
   if (!doc) return;
+  host::ReleaseAllPages(doc);
+  host::CosDocRelease(&doc->cos);
+  if (doc->file) ASFileClose(doc->file);
   pdf_drop_document(host::Engine(), doc->doc);
   doc->doc = nullptr;
   delete doc;

@@ -1,6 +1,8 @@
 // The PDF engine behind the host's document model.
 #pragma once
+#include <map>
 #include <string>
+#include <unordered_set>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -10,10 +12,33 @@ extern "C" {
 #include "core/HostCore.h"
 #include "core/HostImpl.h"
 
+// The Cos side of a document. Every object handed to the plug-in is kept
+// alive (one reference each) until the document closes, so a CosObj never
+// dangles while its document is open, even after it was removed from its
+// container.
+struct _t_CosDocRec {
+  PDDoc pd = nullptr;
+  std::unordered_set<pdf_obj*> kept;
+};
+
+// One acquired page: shared by every acquirer, counted, freed with the
+// document at the latest.
+struct _t_PDPageRec {
+  PDDoc doc = nullptr;
+  pdf_obj* obj = nullptr;  // the page dictionary (indirect reference), kept
+  int refs = 0;
+};
+
 struct _t_PDDocRec {
+  _t_PDDocRec() { cos.pd = this; }
   pdf_document* doc = nullptr;
   std::string path;  // file-system path of the file it was opened from or last saved to
   ASInt32 flags = 0;
+  _t_CosDocRec cos;
+  std::map<pdf_obj*, _t_PDPageRec*> pages;  // acquired pages by page object
+  ASInt32 createdState = 0;                 // the value of PDDocSetCreatedState
+  ASFile file = 0;                          // PDDocGetFile's open file, 0 when none
+  std::string filePath;                     // the path that file was opened from
 };
 
 namespace host {
@@ -26,5 +51,44 @@ std::string LastEngineMessage();
 
 // Translates the engine error just caught into a host error code.
 ASErrorCode EngineErrorCode(fz_context* ctx, ASErrorCode fallback);
+
+// Runs engine calls inside one engine error frame and answers the host
+// error code (0 when none). The body gets the context; it must not build
+// C++ objects with destructors (an engine error jumps out of it), and its
+// results leave through references to variables of the caller.
+template <class F>
+ASErrorCode EngineTry(ASErrorCode fallback, F&& body) {
+  fz_context* ctx = Engine();
+  fz_try(ctx) { body(ctx); }
+  fz_catch(ctx) { return EngineErrorCode(ctx, fallback); }
+  return 0;
+}
+
+// As EngineTry, raising the host error after the engine frame closed.
+template <class F>
+void EngineRun(ASErrorCode fallback, F&& body) {
+  if (ASErrorCode error = EngineTry(fallback, body)) Raise(error);
+}
+
+// Cos objects as the host sees them.
+CosDoc CosDocOf(PDDoc doc);
+PDDoc PDDocOfCos(CosDoc doc);            // raises genErrBadParm for no document
+pdf_document* EngineDocOf(CosDoc doc);   // raises genErrBadParm for no document
+pdf_obj* CosPdf(CosObj obj);             // the engine object, nullptr for the null object
+// A CosObj for an engine object the caller borrows (it gets kept).
+CosObj CosBorrow(CosDoc doc, pdf_obj* obj);
+// A CosObj for an engine object the caller owns one reference of (it passes).
+CosObj CosAdopt(CosDoc doc, pdf_obj* obj);
+// Gives up every kept object (before the engine document is dropped).
+void CosDocRelease(CosDoc doc);
+// Saves the document (PDDocSave and PDDocSaveWithParams). A major version
+// above 0 is written into the header of a full save.
+void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int major, int minor);
+
+// Copies a file's bytes; false on any failure.
+bool CopyFileBytes(const std::string& from, const std::string& to);
+
+// Frees every page record of a closing document.
+void ReleaseAllPages(PDDoc doc);
 
 }  // namespace host

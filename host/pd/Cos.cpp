@@ -1,0 +1,509 @@
+// Cos objects over the engine's PDF objects.
+//
+// A CosObj carries the engine object and its Cos document. Indirect
+// objects stay references (CosObjIsIndirect answers true for them, and
+// CosObjGetID gives their number); every other call sees through them.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/FileSys.h"
+#include "pd/Engine.h"
+
+namespace {
+
+fz_context* Ctx() { return host::Engine(); }
+
+CosDoc NeedDoc(CosDoc doc) {
+  host::EngineDocOf(doc);
+  return doc;
+}
+
+// The engine object with its type checked (the null object fails every check).
+pdf_obj* Need(CosObj obj, int (*is)(fz_context*, pdf_obj*)) {
+  pdf_obj* o = host::CosPdf(obj);
+  if (!o || !is(Ctx(), o)) host::Raise(cosErrBadType);
+  return o;
+}
+
+int IsNumber(fz_context* ctx, pdf_obj* o) { return pdf_is_number(ctx, o); }
+int IsDict(fz_context* ctx, pdf_obj* o) { return pdf_is_dict(ctx, o); }
+int IsArray(fz_context* ctx, pdf_obj* o) { return pdf_is_array(ctx, o); }
+int IsString(fz_context* ctx, pdf_obj* o) { return pdf_is_string(ctx, o); }
+int IsName(fz_context* ctx, pdf_obj* o) { return pdf_is_name(ctx, o); }
+int IsBool(fz_context* ctx, pdf_obj* o) { return pdf_is_bool(ctx, o); }
+int IsStream(fz_context* ctx, pdf_obj* o) { return pdf_is_stream(ctx, o); }
+
+// The engine object to store into a container: objects of another document
+// are refused (the plug-in copies them over with CosObjCopy first).
+pdf_obj* ValueFor(CosObj container, CosObj value) {
+  pdf_obj* v = host::CosPdf(value);
+  if (!v) return PDF_NULL;
+  if (value.docRef && container.docRef && value.docRef != container.docRef && pdf_is_indirect(Ctx(), v))
+    host::Raise(genErrBadParm);
+  return v;
+}
+
+// A new object: direct as made, or added to the document as an indirect
+// object (the answer is then the reference). Takes over `made`.
+CosObj NewObject(CosDoc doc, bool indirect, pdf_obj* made) {
+  pdf_document* pdf = host::EngineDocOf(doc);
+  if (!indirect) return host::CosAdopt(doc, made);
+  pdf_obj* ref = nullptr;
+  ASErrorCode error =
+      host::EngineTry(genErrNoMemory, [&](fz_context* ctx) { ref = pdf_add_object(ctx, pdf, made); });
+  pdf_drop_obj(Ctx(), made);
+  if (error) host::Raise(error);
+  return host::CosAdopt(doc, ref);
+}
+
+template <class F>
+CosObj MakeNew(CosDoc doc, bool indirect, F&& make) {
+  NeedDoc(doc);
+  pdf_obj* made = nullptr;
+  host::EngineRun(genErrNoMemory, [&](fz_context* ctx) { made = make(ctx); });
+  return NewObject(doc, indirect, made);
+}
+
+const char* AtomText(ASAtom key) {
+  const char* text = hostimpl::ASAtomGetString(key);
+  if (!text || !*text) host::Raise(genErrBadParm);
+  return text;
+}
+
+void DictPut(CosObj dict, const char* key, CosObj val) {
+  pdf_obj* d = Need(dict, IsDict);
+  pdf_obj* v = ValueFor(dict, val);
+  if (!key || !*key) host::Raise(genErrBadParm);
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
+    pdf_obj* k = pdf_new_name(ctx, key);
+    fz_try(ctx) { pdf_dict_put(ctx, d, k, v); }
+    fz_always(ctx) { pdf_drop_obj(ctx, k); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  });
+}
+
+CosObj DictGet(CosObj dict, const char* key) {
+  pdf_obj* d = Need(dict, IsDict);
+  if (!key) host::Raise(genErrBadParm);
+  pdf_obj* v = nullptr;
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { v = pdf_dict_gets(ctx, d, key); });
+  return host::CosBorrow(dict.docRef, v);
+}
+
+void DictRemove(CosObj dict, const char* key) {
+  pdf_obj* d = Need(dict, IsDict);
+  if (!key) host::Raise(genErrBadParm);
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { pdf_dict_dels(ctx, d, key); });
+}
+
+// Reads all of an engine buffer into a string and drops the buffer.
+std::string TakeBuffer(fz_buffer* buf) {
+  unsigned char* data = nullptr;
+  size_t len = fz_buffer_storage(Ctx(), buf, &data);
+  std::string bytes(reinterpret_cast<const char*>(data), len);
+  fz_drop_buffer(Ctx(), buf);
+  return bytes;
+}
+
+}  // namespace
+
+namespace host {
+
+CosDoc CosDocOf(PDDoc doc) {
+  if (!doc || !doc->doc) Raise(genErrBadParm);
+  return &doc->cos;
+}
+
+PDDoc PDDocOfCos(CosDoc doc) {
+  if (!doc || !doc->pd || !doc->pd->doc) Raise(genErrBadParm);
+  return doc->pd;
+}
+
+pdf_document* EngineDocOf(CosDoc doc) { return PDDocOfCos(doc)->doc; }
+
+pdf_obj* CosPdf(CosObj obj) {
+  auto* o = static_cast<pdf_obj*>(obj.objRef);
+  if (!o || o == PDF_NULL) return nullptr;
+  return o;
+}
+
+CosObj CosBorrow(CosDoc doc, pdf_obj* obj) {
+  if (!obj || obj == PDF_NULL) return CosObj{nullptr, nullptr};
+  if (doc && doc->kept.insert(obj).second) pdf_keep_obj(Engine(), obj);
+  return CosObj{obj, doc};
+}
+
+CosObj CosAdopt(CosDoc doc, pdf_obj* obj) {
+  if (!obj || obj == PDF_NULL) return CosObj{nullptr, nullptr};
+  if (!doc || !doc->kept.insert(obj).second) pdf_drop_obj(Engine(), obj);
+  return CosObj{obj, doc};
+}
+
+void CosDocRelease(CosDoc doc) {
+  if (!doc) return;
+  for (pdf_obj* o : doc->kept) pdf_drop_obj(Engine(), o);
+  doc->kept.clear();
+}
+
+}  // namespace host
+
+namespace hostimpl {
+
+CosType CosObjGetType(CosObj obj) {
+  pdf_obj* o = host::CosPdf(obj);
+  if (!o) return CosNull;
+  fz_context* ctx = Ctx();
+  CosType type = CosNull;
+  // Resolving a reference may load (and repair) objects.
+  host::EngineRun(cosErrGeneral, [&](fz_context*) {
+    if (pdf_is_stream(ctx, o)) type = CosStream;
+    else if (pdf_is_dict(ctx, o)) type = CosDict;
+    else if (pdf_is_array(ctx, o)) type = CosArray;
+    else if (pdf_is_int(ctx, o)) type = CosInteger;
+    else if (pdf_is_real(ctx, o)) type = CosFixed;
+    else if (pdf_is_bool(ctx, o)) type = CosBoolean;
+    else if (pdf_is_name(ctx, o)) type = CosName;
+    else if (pdf_is_string(ctx, o)) type = CosString;
+  });
+  return type;
+}
+
+ASBool CosObjEqual(CosObj obj1, CosObj obj2) {
+  pdf_obj* a = host::CosPdf(obj1);
+  pdf_obj* b = host::CosPdf(obj2);
+  if (!a || !b) return CosObjGetType(obj1) == CosNull && CosObjGetType(obj2) == CosNull;
+  if (a == b) return true;
+  fz_context* ctx = Ctx();
+  bool ia = pdf_is_indirect(ctx, a), ib = pdf_is_indirect(ctx, b);
+  if (ia || ib) return ia && ib && obj1.docRef == obj2.docRef && pdf_to_num(ctx, a) == pdf_to_num(ctx, b);
+  // Direct containers are equal only to themselves; scalars by value.
+  if (pdf_is_dict(ctx, a) || pdf_is_array(ctx, a) || pdf_is_dict(ctx, b) || pdf_is_array(ctx, b)) return false;
+  if (CosObjGetType(obj1) != CosObjGetType(obj2)) return false;
+  return pdf_objcmp(ctx, a, b) == 0;
+}
+
+ASBool CosObjIsIndirect(CosObj obj) {
+  pdf_obj* o = host::CosPdf(obj);
+  return o && pdf_is_indirect(Ctx(), o);
+}
+
+CosID CosObjGetID(CosObj obj) {
+  pdf_obj* o = host::CosPdf(obj);
+  if (!o || !pdf_is_indirect(Ctx(), o)) return 0;
+  return pdf_to_num(Ctx(), o);
+}
+
+CosGeneration CosObjGetGeneration(CosObj obj) {
+  pdf_obj* o = host::CosPdf(obj);
+  if (!o || !pdf_is_indirect(Ctx(), o)) return 0;
+  return pdf_to_gen(Ctx(), o);
+}
+
+CosDoc CosObjGetDoc(CosObj obj) {
+  if (!host::CosPdf(obj)) return nullptr;
+  return obj.docRef;
+}
+
+CosObj CosNewNull(void) { return CosObj{nullptr, nullptr}; }
+
+CosObj CosNewInteger(CosDoc dP, ASBool indirect, ASInt32 value) {
+  return MakeNew(dP, indirect, [&](fz_context* ctx) { return pdf_new_int(ctx, value); });
+}
+
+CosObj CosNewFixed(CosDoc dP, ASBool indirect, ASFixed value) {
+  return MakeNew(dP, indirect, [&](fz_context* ctx) { return pdf_new_real(ctx, static_cast<float>(value / 65536.0)); });
+}
+
+CosObj CosNewFloat(CosDoc dP, ASBool indirect, float value) {
+  return MakeNew(dP, indirect, [&](fz_context* ctx) { return pdf_new_real(ctx, value); });
+}
+
+CosObj CosNewBoolean(CosDoc dP, ASBool indirect, ASBool value) {
+  return MakeNew(dP, indirect, [&](fz_context* ctx) { (void)ctx; return value ? PDF_TRUE : PDF_FALSE; });
+}
+
+CosObj CosNewName(CosDoc dP, ASBool indirect, ASAtom name) {
+  const char* text = AtomText(name);
+  return MakeNew(dP, indirect, [&](fz_context* ctx) { return pdf_new_name(ctx, text); });
+}
+
+CosObj CosNewString(CosDoc dP, ASBool indirect, const char* str, ASTArraySize nBytes) {
+  if (nBytes < 0 || (!str && nBytes)) host::Raise(genErrBadParm);
+  return MakeNew(dP, indirect, [&](fz_context* ctx) { return pdf_new_string(ctx, str ? str : "", static_cast<size_t>(nBytes)); });
+}
+
+CosObj CosNewDict(CosDoc dP, ASBool indirect, ASTArraySize nEntries) {
+  NeedDoc(dP);
+  pdf_document* pdf = host::EngineDocOf(dP);
+  return MakeNew(dP, indirect, [&](fz_context* ctx) { return pdf_new_dict(ctx, pdf, nEntries > 0 ? nEntries : 4); });
+}
+
+CosObj CosNewArray(CosDoc dP, ASBool indirect, ASTArraySize nElements) {
+  NeedDoc(dP);
+  pdf_document* pdf = host::EngineDocOf(dP);
+  return MakeNew(dP, indirect, [&](fz_context* ctx) { return pdf_new_array(ctx, pdf, nElements > 0 ? nElements : 4); });
+}
+
+// A stream is always an indirect object. With decodeSource the source bytes
+// are the data itself: the stream is stored unencoded (its "Filter" and
+// "DecodeParms" dropped) and compressed when the document is saved.
+// Otherwise the bytes are stored as they are, already encoded as the
+// attributes dictionary says.
+CosObj CosNewStream(CosDoc dP, ASBool, ASStm stm, ASInt32 streamStart, ASBool decodeSource, CosObj attributesDict,
+                    CosObj, ASInt32 sourceLength) {
+  pdf_document* pdf = host::EngineDocOf(dP);
+  if (!stm || streamStart < 0) host::Raise(genErrBadParm);
+  pdf_obj* attrs = host::CosPdf(attributesDict);
+  if (attrs && !pdf_is_dict(Ctx(), attrs)) host::Raise(cosErrBadType);
+
+  std::string bytes;
+  char block[4096];
+  for (ASInt32 skipped = 0; skipped < streamStart;) {
+    ASTArraySize want = static_cast<ASTArraySize>(std::min<ASInt32>(streamStart - skipped, sizeof block));
+    ASTArraySize got = ASStmRead(block, 1, want, stm);
+    if (got <= 0) break;
+    skipped += got;
+  }
+  for (;;) {
+    ASTArraySize want = sizeof block;
+    if (sourceLength >= 0) want = static_cast<ASTArraySize>(std::min<size_t>(sizeof block, sourceLength - bytes.size()));
+    if (want <= 0) break;
+    ASTArraySize got = ASStmRead(block, 1, want, stm);
+    if (got <= 0) break;
+    bytes.append(block, static_cast<size_t>(got));
+  }
+
+  pdf_obj* ref = nullptr;
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
+    pdf_obj* dict = attrs ? pdf_copy_dict(ctx, attrs) : pdf_new_dict(ctx, pdf, 2);
+    fz_buffer* buf = nullptr;
+    fz_var(buf);
+    fz_try(ctx) {
+      if (decodeSource) {
+        pdf_dict_del(ctx, dict, PDF_NAME(Filter));
+        pdf_dict_del(ctx, dict, PDF_NAME(DecodeParms));
+      }
+      pdf_dict_del(ctx, dict, PDF_NAME(Length));
+      buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+      ref = pdf_add_stream(ctx, pdf, buf, dict, decodeSource ? 0 : 1);
+    }
+    fz_always(ctx) {
+      fz_drop_buffer(ctx, buf);
+      pdf_drop_obj(ctx, dict);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  });
+  return host::CosAdopt(dP, ref);
+}
+
+ASInt32 CosIntegerValue(CosObj obj) {
+  pdf_obj* o = Need(obj, IsNumber);
+  if (pdf_is_int(Ctx(), o)) {
+    int64_t v = pdf_to_int64(Ctx(), o);
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<ASInt32>(v);
+  }
+  return static_cast<ASInt32>(pdf_to_real(Ctx(), o));
+}
+
+ASFixed CosFixedValue(CosObj obj) {
+  double v = pdf_to_real(Ctx(), Need(obj, IsNumber));
+  if (v >= 32768.0) return 0x7FFFFFFF;
+  if (v <= -32768.0) return static_cast<ASFixed>(0x80000000u);
+  return static_cast<ASFixed>(std::lround(v * 65536.0));
+}
+
+float CosFloatValue(CosObj obj) { return pdf_to_real(Ctx(), Need(obj, IsNumber)); }
+
+ASBool CosBooleanValue(CosObj obj) { return pdf_to_bool(Ctx(), Need(obj, IsBool)) ? 1 : 0; }
+
+ASAtom CosNameValue(CosObj obj) { return ASAtomFromString(pdf_to_name(Ctx(), Need(obj, IsName))); }
+
+const char* CosStringValue(CosObj obj, ASTArraySize* nBytes) {
+  pdf_obj* o = Need(obj, IsString);
+  if (nBytes) *nBytes = static_cast<ASTArraySize>(pdf_to_str_len(Ctx(), o));
+  return pdf_to_str_buf(Ctx(), o);
+}
+
+ASTArraySize CosCopyStringValue(CosObj obj, char* buffer, ASTArraySize bufferSize) {
+  pdf_obj* o = Need(obj, IsString);
+  size_t len = pdf_to_str_len(Ctx(), o);
+  if (buffer && bufferSize > 0) std::memcpy(buffer, pdf_to_str_buf(Ctx(), o), std::min<size_t>(len, bufferSize));
+  return static_cast<ASTArraySize>(len);
+}
+
+ASBool CosDictKnown(CosObj dict, ASAtom key) { return CosDictKnownKeyString(dict, AtomText(key)); }
+
+ASBool CosDictKnownKeyString(CosObj dict, const char* key) {
+  return CosObjGetType(DictGet(dict, key)) != CosNull;
+}
+
+CosObj CosDictGet(CosObj dict, ASAtom key) { return DictGet(dict, AtomText(key)); }
+
+CosObj CosDictGetKeyString(CosObj dict, const char* key) { return DictGet(dict, key); }
+
+void CosDictPut(CosObj dict, ASAtom key, CosObj val) { DictPut(dict, AtomText(key), val); }
+
+void CosDictPutKeyString(CosObj dict, const char* key, CosObj val) { DictPut(dict, key, val); }
+
+void CosDictRemove(CosObj dict, ASAtom key) { DictRemove(dict, AtomText(key)); }
+
+void CosDictRemoveKeyString(CosObj dict, const char* key) { DictRemove(dict, key); }
+
+ASTArraySize CosDictGetLength(CosObj dict) { return pdf_dict_len(Ctx(), Need(dict, IsDict)); }
+
+ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {
+  if (!proc) host::Raise(genErrBadParm);
+  pdf_obj* o = host::CosPdf(obj);
+  fz_context* ctx = Ctx();
+  if (!o) return true;
+  // The entries are taken first: the procedure may change the container.
+  std::vector<std::pair<CosObj, CosObj>> items;
+  if (pdf_is_dict(ctx, o)) {
+    int n = pdf_dict_len(ctx, o);
+    for (int i = 0; i < n; ++i)
+      items.emplace_back(host::CosBorrow(obj.docRef, pdf_dict_get_key(ctx, o, i)),
+                         host::CosBorrow(obj.docRef, pdf_dict_get_val(ctx, o, i)));
+  } else if (pdf_is_array(ctx, o)) {
+    int n = pdf_array_len(ctx, o);
+    for (int i = 0; i < n; ++i) items.emplace_back(host::CosBorrow(obj.docRef, pdf_array_get(ctx, o, i)), CosObj{});
+  } else {
+    return true;
+  }
+  for (auto& [first, second] : items)
+    if (!proc(first, second, clientData)) return false;
+  return true;
+}
+
+ASTArraySize CosArrayLength(CosObj array) { return pdf_array_len(Ctx(), Need(array, IsArray)); }
+
+CosObj CosArrayGet(CosObj array, ASTArraySize index) {
+  pdf_obj* a = Need(array, IsArray);
+  if (index < 0 || index >= pdf_array_len(Ctx(), a)) return CosObj{};
+  return host::CosBorrow(array.docRef, pdf_array_get(Ctx(), a, index));
+}
+
+// Putting past the end extends the array with null objects.
+void CosArrayPut(CosObj array, ASTArraySize index, CosObj obj) {
+  pdf_obj* a = Need(array, IsArray);
+  pdf_obj* v = ValueFor(array, obj);
+  if (index < 0) host::Raise(genErrBadParm);
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
+    while (pdf_array_len(ctx, a) < index) pdf_array_push(ctx, a, PDF_NULL);
+    if (index == pdf_array_len(ctx, a)) pdf_array_push(ctx, a, v);
+    else pdf_array_put(ctx, a, index, v);
+  });
+}
+
+void CosArrayInsert(CosObj array, ASTArraySize pos, CosObj obj) {
+  pdf_obj* a = Need(array, IsArray);
+  pdf_obj* v = ValueFor(array, obj);
+  if (pos < 0) host::Raise(genErrBadParm);
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
+    if (pos >= pdf_array_len(ctx, a)) pdf_array_push(ctx, a, v);
+    else pdf_array_insert(ctx, a, v, pos);
+  });
+}
+
+void CosArrayRemoveNth(CosObj array, ASTArraySize pos) {
+  pdf_obj* a = Need(array, IsArray);
+  if (pos < 0 || pos >= pdf_array_len(Ctx(), a)) host::Raise(genErrBadParm);
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { pdf_array_delete(ctx, a, pos); });
+}
+
+CosObj CosStreamDict(CosObj stream) {
+  pdf_obj* s = Need(stream, IsStream);
+  return host::CosBorrow(stream.docRef, pdf_resolve_indirect(Ctx(), s));
+}
+
+// Raw streams come decrypted like unfiltered ones: the engine does not hand
+// out the encrypted bytes.
+ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
+  pdf_obj* s = Need(stream, IsStream);
+  fz_buffer* buf = nullptr;
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
+    buf = mode == cosOpenFiltered ? pdf_load_stream(ctx, s) : pdf_load_raw_stream(ctx, s);
+  });
+  return host::OwnedMemStmRdOpen(TakeBuffer(buf));
+}
+
+ASInt32 CosStreamLength(CosObj stream) {
+  pdf_obj* s = Need(stream, IsStream);
+  ASInt32 len = 0;
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { len = pdf_dict_get_int(ctx, s, PDF_NAME(Length)); });
+  return len;
+}
+
+CosObj CosDocGetRoot(CosDoc dP) {
+  pdf_document* pdf = host::EngineDocOf(dP);
+  pdf_obj* root = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)); });
+  return host::CosBorrow(dP, root);
+}
+
+CosObj CosDocGetInfoDict(CosDoc dP) {
+  pdf_document* pdf = host::EngineDocOf(dP);
+  pdf_obj* info = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { info = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Info)); });
+  return host::CosBorrow(dP, info);
+}
+
+CosObj CosDocGetTrailer(CosDoc dP) {
+  pdf_document* pdf = host::EngineDocOf(dP);
+  return host::CosBorrow(dP, pdf_trailer(Ctx(), pdf));
+}
+
+CosObj CosDocGetObjByID(CosDoc dP, CosID objNum) {
+  pdf_document* pdf = host::EngineDocOf(dP);
+  if (objNum <= 0 || objNum >= pdf_xref_len(Ctx(), pdf)) return CosObj{};
+  pdf_obj* ref = nullptr;
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { ref = pdf_new_indirect(ctx, pdf, objNum, 0); });
+  return host::CosAdopt(dP, ref);
+}
+
+// Into the same document: a shallow copy (copyIndirect false) shares every
+// indirect object; a deep one also copies the direct parts all the way
+// down. Into another document every indirect object the value reaches is
+// copied over, so the copy never points into the source.
+CosObj CosObjCopy(CosObj srcObj, CosDoc destDoc, ASBool copyIndirect) {
+  pdf_obj* o = host::CosPdf(srcObj);
+  pdf_document* dst = host::EngineDocOf(destDoc);
+  if (!o) return CosObj{};
+  pdf_obj* copy = nullptr;
+  bool same = srcObj.docRef == destDoc;
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
+    if (!same) {
+      copy = pdf_graft_object(ctx, dst, o);
+    } else {
+      pdf_obj* r = pdf_resolve_indirect(ctx, o);
+      if (pdf_is_stream(ctx, o)) copy = pdf_keep_obj(ctx, o);
+      else if (copyIndirect) copy = pdf_deep_copy_obj(ctx, r);
+      else if (pdf_is_dict(ctx, r)) copy = pdf_copy_dict(ctx, r);
+      else if (pdf_is_array(ctx, r)) copy = pdf_copy_array(ctx, r);
+      else copy = pdf_keep_obj(ctx, r);
+    }
+  });
+  return host::CosAdopt(destDoc, copy);
+}
+
+// Indirect objects are deleted from the document; direct ones live on
+// until their container lets them go.
+void CosObjDestroy(CosObj obj) {
+  pdf_obj* o = host::CosPdf(obj);
+  if (!o || !pdf_is_indirect(Ctx(), o)) return;
+  pdf_document* pdf = host::EngineDocOf(obj.docRef);
+  int num = pdf_to_num(Ctx(), o);
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { pdf_delete_object(ctx, pdf, num); });
+}
+
+ASInt32 CosObjHash(CosObj obj) {
+  pdf_obj* o = host::CosPdf(obj);
+  if (!o) return 0;
+  if (pdf_is_indirect(Ctx(), o)) return pdf_to_num(Ctx(), o);
+  return static_cast<ASInt32>(reinterpret_cast<uintptr_t>(o) >> 4);
+}
+
+}  // namespace hostimpl

@@ -1,0 +1,149 @@
+// Form fields over their Cos dictionaries, and running a document script.
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "core/ASTextImpl.h"
+#include "pd/Engine.h"
+
+namespace {
+
+fz_context* Ctx() { return host::Engine(); }
+
+pdf_obj* FieldDict(AFPDField fld) {
+  pdf_obj* o = host::CosPdf(fld);
+  if (!o || !pdf_is_dict(Ctx(), o)) return nullptr;
+  return o;
+}
+
+// An inherited field entry: the field's own, else its ancestors' (a loop
+// in the "Parent" chain ends the search).
+pdf_obj* Inherited(fz_context* ctx, pdf_obj* field, pdf_obj* key) {
+  for (int depth = 0; field && depth < 64; ++depth) {
+    pdf_obj* v = pdf_dict_get(ctx, field, key);
+    if (v) return v;
+    field = pdf_dict_get(ctx, field, PDF_NAME(Parent));
+  }
+  return nullptr;
+}
+
+bool IsWidgetOnly(fz_context* ctx, pdf_obj* kid) {
+  return !pdf_dict_get(ctx, kid, PDF_NAME(T)) && !pdf_dict_get(ctx, kid, PDF_NAME(FT));
+}
+
+}  // namespace
+
+namespace hostimpl {
+
+AFPDField AFPDFieldFromCosObj(CosObj fieldObj) {
+  if (!FieldDict(fieldObj)) return CosObj{};
+  return fieldObj;
+}
+
+CosObj AFPDFieldGetCosObj(AFPDField fld) { return fld; }
+
+// A dictionary that names a field, carries a type, or has kids.
+ASBool AFPDFieldIsValid(AFPDField fld) {
+  pdf_obj* o = FieldDict(fld);
+  if (!o) return false;
+  fz_context* ctx = Ctx();
+  return pdf_dict_get(ctx, o, PDF_NAME(T)) || Inherited(ctx, o, PDF_NAME(FT)) || pdf_dict_get(ctx, o, PDF_NAME(Kids));
+}
+
+// No kids, or only kids that are bare widget annotations.
+ASBool AFPDFieldIsTerminal(AFPDField fld) {
+  pdf_obj* o = FieldDict(fld);
+  if (!o) return false;
+  fz_context* ctx = Ctx();
+  pdf_obj* kids = pdf_dict_get(ctx, o, PDF_NAME(Kids));
+  for (int i = 0; i < pdf_array_len(ctx, kids); ++i)
+    if (!IsWidgetOnly(ctx, pdf_array_get(ctx, kids, i))) return false;
+  return true;
+}
+
+// The field is also its own widget annotation.
+ASBool AFPDFieldIsAnnot(AFPDField fld) {
+  pdf_obj* o = FieldDict(fld);
+  return o && pdf_name_eq(Ctx(), pdf_dict_get(Ctx(), o, PDF_NAME(Subtype)), PDF_NAME(Widget));
+}
+
+// The full name ("a.b.c" from the partial names up the "Parent" chain) as
+// PDF text, valid until the next call; NULL for a field without a name.
+const char* AFPDFieldGetName(AFPDField fld) {
+  static std::string name;
+  pdf_obj* o = FieldDict(fld);
+  if (!o) return nullptr;
+  fz_context* ctx = Ctx();
+  std::u16string full;
+  std::set<pdf_obj*> seen;
+  for (pdf_obj* f = o; f && seen.insert(pdf_resolve_indirect(ctx, f)).second; f = pdf_dict_get(ctx, f, PDF_NAME(Parent))) {
+    pdf_obj* t = pdf_dict_get(ctx, f, PDF_NAME(T));
+    if (!pdf_is_string(ctx, t)) continue;
+    ASText part = ASTextFromSizedPDText(pdf_to_str_buf(ctx, t), static_cast<ASTArraySize>(pdf_to_str_len(ctx, t)));
+    full = full.empty() ? part->units : part->units + u"." + full;
+    ASTextDestroy(part);
+  }
+  if (full.empty()) return nullptr;
+  ASText t = ASTextFromSizedUnicode(full.data(), kUTF16HostEndian, static_cast<ASTArraySize>(full.size() * 2));
+  ASTArraySize n = 0;
+  char* pd = ASTextGetPDTextCopy(t, &n);
+  name.assign(pd, n);
+  name.append(2, '\0');
+  ASfree(pd);
+  ASTextDestroy(t);
+  return name.c_str();
+}
+
+CosObj AFPDFieldGetValue(AFPDField fld) {
+  pdf_obj* o = FieldDict(fld);
+  if (!o) return CosObj{};
+  return host::CosBorrow(fld.docRef, Inherited(Ctx(), o, PDF_NAME(V)));
+}
+
+// Field_flags: the field flags "Ff" (inherited); Annot_flags: the widget
+// annotation flags "F".
+ASUns32 AFPDFieldGetFlags(AFPDField fld, ASInt16 flagType) {
+  pdf_obj* o = FieldDict(fld);
+  if (!o) return 0;
+  fz_context* ctx = Ctx();
+  if (flagType == Field_flags) return static_cast<ASUns32>(pdf_to_int(ctx, Inherited(ctx, o, PDF_NAME(Ff))));
+  pdf_obj* widget = o;
+  pdf_obj* kids = pdf_dict_get(ctx, o, PDF_NAME(Kids));
+  if (!AFPDFieldIsAnnot(fld) && pdf_array_len(ctx, kids) > 0) widget = pdf_array_get(ctx, kids, 0);
+  return static_cast<ASUns32>(pdf_to_int(ctx, pdf_dict_get(ctx, widget, PDF_NAME(F))));
+}
+
+ASBool AFPDDocHasForm(PDDoc doc) {
+  if (!doc || !doc->doc) host::Raise(genErrBadParm);
+  bool has = false;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root));
+    has = pdf_array_len(ctx, pdf_dict_getp(ctx, root, "AcroForm/Fields")) > 0;
+  });
+  return has;
+}
+
+// Runs the script with the document as "this" in the engine's script
+// interpreter. Answers false when the engine has none; a script error is a
+// host error. The returned value, when asked for, is an ASmalloc'ed copy.
+ASBool AFExecuteThisScript(PDDoc doc, const char* script, char** returnValue) {
+  if (!doc || !doc->doc || !script) host::Raise(genErrBadParm);
+  if (returnValue) *returnValue = nullptr;
+  bool supported = false;
+  char* result = nullptr;
+  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
+    pdf_enable_js(ctx, doc->doc);
+    supported = pdf_js_supported(ctx, doc->doc);
+    if (supported) pdf_js_execute(doc->doc->js, "folinar", script, &result);
+  });
+  if (!supported) return false;
+  if (returnValue && result) {
+    size_t n = std::strlen(result) + 1;
+    *returnValue = static_cast<char*>(ASmalloc(n));
+    if (*returnValue) std::memcpy(*returnValue, result, n);
+  }
+  fz_free(host::Engine(), result);
+  return true;
+}
+
+}  // namespace hostimpl
