@@ -526,7 +526,8 @@ BOOL DPtoLP(HDC dc, POINT* points, int count) {
 
 static cairo_region_t* CurrentClipOrWhole(HDC dc) {
   if (dc->state.clip) return dc->state.clip;
-  cairo_rectangle_int_t whole{-(1 << 24), -(1 << 24), 1 << 25, 1 << 25};
+  // Within the range of cairo's fixed-point coordinates.
+  cairo_rectangle_int_t whole{-(1 << 21), -(1 << 21), 1 << 22, 1 << 22};
   dc->state.clip = cairo_region_create_rectangle(&whole);
   return dc->state.clip;
 }
