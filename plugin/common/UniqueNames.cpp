@@ -1,0 +1,239 @@
+#include "UniqueNames.h"
+
+#include <unicode/uchar.h>
+
+#include <string>
+#include <type_traits>
+
+#include "FileOps.h"
+#include "Filename.h"
+#include "StringUtils.h"
+
+namespace {
+
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+bool IsInvalidNameUnit(char32_t ch) {
+  return (ch < 0x80 && std::u16string_view(u"\"/*?<>:|\t\n\r\\").find(static_cast<char16_t>(ch)) !=
+                           std::u16string_view::npos) ||
+         IsNotPrintable(ch);
+}
+
+bool IsInvalidPathUnit(char32_t ch) {
+  return (ch < 0x80 && std::u16string_view(u"<>?*|\"").find(static_cast<char16_t>(ch)) != std::u16string_view::npos) ||
+         IsNotPrintable(ch);
+}
+
+// Bytes of the UTF-8 form of s[i], a whole character (a pair counts once).
+size_t Utf8Length(const std::u16string& s, size_t i, size_t& units) {
+  char16_t u = s[i];
+  units = 1;
+  if (IsHigh(u) && i + 1 < s.size() && IsLow(s[i + 1])) {
+    units = 2;
+    return 4;
+  }
+  return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+}
+
+// The first limit characters, and no more than limit UTF-8 bytes, never
+// cutting a surrogate pair.
+void CutName(std::u16string& s, size_t limit) {
+  size_t i = 0, bytes = 0;
+  while (i < s.size()) {
+    size_t units;
+    size_t b = Utf8Length(s, i, units);
+    if (i + units > limit || bytes + b > limit) break;
+    bytes += b;
+    i += units;
+  }
+  s.resize(i);
+}
+
+// The walk from the end: an invalid character before a '_' goes, any
+// other becomes '_'. Pairs are one character.
+template <class T, class Invalid>
+bool ReplaceFromEnd(std::basic_string<T>& s, Invalid invalid) {
+  bool clean = true;
+  for (size_t i = s.size(); i-- > 0;) {
+    size_t width = 1;
+    char32_t ch = static_cast<std::make_unsigned_t<T>>(s[i]);
+    if constexpr (sizeof(T) == 2) {
+      if (IsLow(s[i]) && i > 0 && IsHigh(s[i - 1])) {
+        --i;
+        width = 2;
+        ch = 0x10000 + ((char32_t(s[i]) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+      }
+    }
+    if (!invalid(ch)) continue;
+    clean = false;
+    if (i + width < s.size() && s[i + width] == T('_'))
+      s.erase(i, width);
+    else
+      s.replace(i, width, 1, T('_'));
+  }
+  return clean;
+}
+
+CStringW Lowered(const CStringW& name) {
+  CStringW key = name;
+  MakeLowerInvariant(key);
+  return key;
+}
+
+// The first free "<path without extension><suffix of N>.<extension>".
+template <class Str, class Exists, class Suffix>
+void FirstFree(Str& path, Exists exists, Suffix suffix) {
+  if (!exists(path)) return;
+  Str base, ext;
+  if constexpr (std::is_same_v<Str, CStringW>) {
+    base = RemoveFileExtension(path);
+    ext = GetFileExtension(path);
+  } else {
+    base = RemoveFileExtensionA(path);
+    ext = GetFileExtensionA(path);
+  }
+  for (int n = 1;; ++n) {
+    Str candidate = base + suffix(n);
+    if (!ext.IsEmpty()) candidate += Str(".") + ext;
+    if (!exists(candidate)) {
+      path = candidate;
+      return;
+    }
+  }
+}
+
+template <class Str>
+Str Counter(const char* format, int n) {
+  Str s;
+  s.Format(Str(format), n);
+  return s;
+}
+
+}  // namespace
+
+bool IsNotPrintable(char32_t ch) {
+  if (ch >= 0xD800 && ch <= 0xDFFF) return true;
+  int8_t type = u_charType(static_cast<UChar32>(ch));
+  return type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+CStringA GetInvalidFileNameCharsA() { return CStringA("\"/*?<>:|\t\n\r"); }
+
+bool MakeValidFileName(CStringW& name) {
+  std::u16string s = name.GetStdString();
+  CutName(s, 240);
+  bool clean = ReplaceFromEnd(s, IsInvalidNameUnit);
+  // "." and ".." name the folder itself and its parent.
+  if (s == u"." || s == u"..") {
+    s.assign(s.size(), u'_');
+    clean = false;
+  }
+  name = CStringW(std::move(s));
+  return clean;
+}
+
+bool MakeValidFileNameA(CStringA& name) {
+  std::string s = name.GetStdString();
+  const std::string invalid = GetInvalidFileNameCharsA().GetStdString();
+  bool clean = ReplaceFromEnd(s, [&](char32_t ch) {
+    return ch < 0x80 && (invalid.find(static_cast<char>(ch)) != std::string::npos || IsControlChar(static_cast<BYTE>(ch)));
+  });
+  if (s == "." || s == "..") {
+    s.assign(s.size(), '_');
+    clean = false;
+  }
+  name = CStringA(std::move(s));
+  return clean;
+}
+
+bool MakeValidPath(CStringW& path, char16_t replacement, int maxLength) {
+  std::u16string s = path.GetStdString();
+  if (maxLength >= 0 && s.size() > static_cast<size_t>(maxLength)) {
+    size_t cut = static_cast<size_t>(maxLength);
+    if (cut > 0 && IsHigh(s[cut - 1])) --cut;
+    s.resize(cut);
+  }
+  // The long-path prefix's '?' is not part of the name.
+  size_t start = 0;
+  if (s.rfind(u"\\\\?\\", 0) == 0) start = 4;
+  bool clean = true;
+  for (size_t i = start; i < s.size(); ++i) {
+    char32_t ch = s[i];
+    if (IsHigh(s[i]) && i + 1 < s.size() && IsLow(s[i + 1])) {
+      ++i;  // a pair: printable
+      continue;
+    }
+    if (IsInvalidPathUnit(ch)) {
+      s[i] = replacement;
+      clean = false;
+    }
+  }
+  path = CStringW(std::move(s));
+  return clean;
+}
+
+bool MakeUniqueFileName(CStringW& path) {
+  FirstFree(path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter<CStringW>("_%d", n); });
+  return true;
+}
+
+bool MakeUniqueFileNameA(CStringA& path) {
+  FirstFree(path, [](const CStringA& p) { return FileExistsA(p); }, [](int n) { return Counter<CStringA>("_%d", n); });
+  return true;
+}
+
+bool MakeUniqueCopyName(CStringW& path) {
+  FirstFree(path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter<CStringW>(" (%d)", n); });
+  return true;
+}
+
+bool MakeUniqueCopyNameA(CStringA& path) {
+  FirstFree(path, [](const CStringA& p) { return FileExistsA(p); },
+            [](int n) { return Counter<CStringA>(" (%d)", n); });
+  return true;
+}
+
+bool MakeUniqueFolderName(CStringW& folder) {
+  if (folder.IsEmpty()) return false;
+  CStringW base = folder;
+  int n = base.GetLength();
+  if (base[n - 1] == u'\\' || base[n - 1] == u'/') base.Truncate(n - 1);
+  CStringW candidate = base;
+  for (int i = 1; IsFolder(candidate); ++i) candidate = base + Counter<CStringW>("_%d", i);
+  folder = candidate + u'\\';
+  return true;
+}
+
+bool HasLowerCaseKey(const CMapStringToStringW& names, const CStringW& name) {
+  CStringW value;
+  return names.Lookup(Lowered(name), value) != 0;
+}
+
+void AddLowerCaseKey(CMapStringToStringW& names, const CStringW& name) { names.SetAt(Lowered(name), u""); }
+
+void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name) {
+  CStringW ext = GetFileExtension(name);
+  if (!ext.IsEmpty()) ext = CStringW(u".") + ext;
+  CStringW base = RemoveFileExtension(name);
+  CStringW candidate = name;
+  for (int n = 1; HasLowerCaseKey(names, candidate); ++n) candidate = base + Counter<CStringW>(" (%d)", n) + ext;
+  AddLowerCaseKey(names, candidate);
+  out = candidate;
+}
+
+// Without overwriting, a name taken in the run must also be free on disk:
+// a file of that name left by an earlier run is never written over.
+void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name, bool overwrite) {
+  CStringW result = name;
+  if (!overwrite) MakeUniqueFileName(result);
+  CStringW key = Lowered(result);
+  CStringW value;
+  for (int n = 1; names.Lookup(key, value) || (!overwrite && FileExists(result)); ++n) {
+    CStringW suffix = Counter<CStringW>(" (%d)", n);
+    InsertBeforeExtension(result, suffix);
+    key = Lowered(result);
+  }
+  names.SetAt(key, result);
+  out = result;
+}

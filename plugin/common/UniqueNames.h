@@ -1,0 +1,46 @@
+// Names of files and folders that operations write: first made valid
+// (characters no file system takes, and characters that cannot be printed,
+// are replaced), then made unique on disk or within one run.
+#pragma once
+
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+// ---- valid names
+// Cuts the name to 240 characters (and 240 UTF-8 bytes, which is what a
+// Linux file system counts), then replaces invalid characters by '_' (a run
+// of them becomes one '_'). "." and ".." become "_" and "__". True when no
+// character was replaced or deleted.
+bool MakeValidFileName(CStringW& name);
+// The narrow rule, for a base name being typed: '\' stays; no cut.
+bool MakeValidFileNameA(CStringA& name);
+// Cuts the path to maxLength, then replaces the characters not allowed in
+// paths (< > ? * | " and unprintable ones) by the replacement; drive,
+// folders and a long-path prefix survive. True when nothing was replaced.
+bool MakeValidPath(CStringW& path, char16_t replacement, int maxLength);
+// '"', '/', '*', '?', '<', '>', ':', '|', TAB, LF, CR.
+CStringA GetInvalidFileNameCharsA();
+// Controls, line and paragraph separators, and surrogate code points
+// standing alone.
+bool IsNotPrintable(char32_t ch);
+
+// ---- unique on disk (each changes the path only when it exists)
+// report.pdf -> report_1.pdf, report_2.pdf ...; x -> x_1.
+bool MakeUniqueFileName(CStringW& path);
+bool MakeUniqueFileNameA(CStringA& path);
+// report.pdf -> report (1).pdf ...; x -> x (1).
+bool MakeUniqueCopyName(CStringW& path);
+bool MakeUniqueCopyNameA(CStringA& path);
+// Out\ -> Out_1\ ...; the result always ends in '\'; false for an empty
+// folder.
+bool MakeUniqueFolderName(CStringW& folder);
+
+// ---- unique within a run; the map belongs to the caller for one run
+// a.pdf, then a (1).pdf, a (2).pdf; letter case does not count.
+void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name);
+// Unless overwriting, first unique on disk (a_1.pdf); then " (N)" is
+// inserted until the name is new to the run (a (1).pdf, a (1) (2).pdf) and,
+// unless overwriting, free on disk too.
+void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name, bool overwrite);
+bool HasLowerCaseKey(const CMapStringToStringW& names, const CStringW& name);
+void AddLowerCaseKey(CMapStringToStringW& names, const CStringW& name);

@@ -1,0 +1,232 @@
+// Valid and unique names, on disk and within a run; and one long path
+// through every file utility.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../PluginTestSupport.h"
+#include "TestSupport.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/TextFile.h"
+#include "common/UniqueNames.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+CStringW W(const std::string& utf8) { return ToWide(CStringA(utf8)); }
+std::string N(const CStringW& wide) { return ToNarrow(wide).GetStdString(); }
+
+TEST(ValidNames, FileNameRule) {
+  struct Case {
+    std::u16string in, out;
+    bool clean;
+  };
+  std::u16string bell = u"a";
+  bell += char16_t(7);
+  bell += u"b";
+  std::u16string lone = u"x";
+  lone += char16_t(0xDC00);
+  const std::vector<Case> cases = {
+      {u"a:b/c", u"a_b_c", false},
+      {u"a\\b", u"a_b", false},
+      {u"x?", u"x_", false},
+      {u"x?_", u"x_", false},
+      {u"a??b", u"a_b", false},
+      {u"a?_b", u"a_b", false},
+      {u"ab?", u"ab_", false},
+      {u"a<>", u"a_", false},
+      {bell, u"a_b", false},
+      {lone, u"x_", false},
+      {u"..", u"__", false},
+      {u".", u"_", false},
+      {u"..a", u"..a", true},
+      {u"caf\u00E9 \u65E5\u672C \U0001F600 \u200D ok.pdf", u"caf\u00E9 \u65E5\u672C \U0001F600 \u200D ok.pdf", true},
+      {u"", u"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(N(CStringW(c.in)));
+    CStringW name(c.in);
+    EXPECT_EQ(MakeValidFileName(name), c.clean);
+    EXPECT_EQ(name.GetStdString(), c.out);
+  }
+}
+
+TEST(ValidNames, LengthLimits) {
+  CStringW ascii(u'n', 300);
+  MakeValidFileName(ascii);
+  EXPECT_EQ(ascii.GetLength(), 240);
+  // 240 UTF-16 units of CJK would be 720 bytes, more than a Linux name
+  // takes; the cut counts bytes too and never splits a character.
+  CStringW cjk(u'\u65E5', 300);
+  MakeValidFileName(cjk);
+  EXPECT_EQ(cjk.GetLength(), 80);
+  std::u16string emoji;
+  for (int i = 0; i < 100; ++i) emoji += u"\U0001F600";
+  CStringW e(emoji);
+  MakeValidFileName(e);
+  EXPECT_EQ(e.GetLength(), 120);  // 60 characters, 240 bytes
+  EXPECT_EQ(N(e), std::string(N(CStringW(emoji))).substr(0, 240));
+}
+
+TEST(ValidNames, NarrowRuleAndPaths) {
+  struct Case {
+    std::string in, out;
+    bool clean;
+  };
+  for (const Case& c : std::vector<Case>{{"a\\b?", "a\\b_", false},
+                                         {"tab\there", "tab_here", false},
+                                         {"del\x7f", "del_", false},
+                                         {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", true},
+                                         {"..", "__", false}}) {
+    CStringA name(c.in);
+    EXPECT_EQ(MakeValidFileNameA(name), c.clean);
+    EXPECT_EQ(name.GetStdString(), c.out);
+  }
+  EXPECT_EQ(GetInvalidFileNameCharsA(), CStringA("\"/*?<>:|\t\n\r"));
+
+  CStringW path = u"C:\\in<1>\\f?.pdf";
+  EXPECT_FALSE(MakeValidPath(path, u'_', 2024));
+  EXPECT_EQ(path, CStringW(u"C:\\in_1_\\f_.pdf"));
+  CStringW kept = u"\\\\?\\C:\\\u00E9\\\U0001F600|x";
+  EXPECT_FALSE(MakeValidPath(kept, u'_', 2024));
+  EXPECT_EQ(kept, CStringW(u"\\\\?\\C:\\\u00E9\\\U0001F600_x"));
+  CStringW cut = u"/o/abcdef";
+  EXPECT_TRUE(MakeValidPath(cut, u'_', 5));
+  EXPECT_EQ(cut, CStringW(u"/o/ab"));
+}
+
+class UniqueNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
+  TempDir dir;
+};
+
+TEST_F(UniqueNamesTest, OnDisk) {
+  const std::string o = dir.path() + "/";
+  WriteFile(o + "a.pdf", "1");
+  WriteFile(o + "a_1.pdf", "2");
+  WriteFile(o + "x", "3");
+  WriteFile(o + "\xE6\x97\xA5.pdf", "4");
+
+  struct Case {
+    std::string in, unique, copy;
+  };
+  for (const Case& c : std::vector<Case>{{"a.pdf", "a_2.pdf", "a (1).pdf"},
+                                         {"x", "x_1", "x (1)"},
+                                         {"\xE6\x97\xA5.pdf", "\xE6\x97\xA5_1.pdf", "\xE6\x97\xA5 (1).pdf"},
+                                         {"free.pdf", "free.pdf", "free.pdf"}}) {
+    SCOPED_TRACE(c.in);
+    CStringW w = W(o + c.in), copy = W(o + c.in);
+    CStringA narrow(o + c.in), narrowCopy(o + c.in);
+    EXPECT_TRUE(MakeUniqueFileName(w));
+    EXPECT_EQ(N(w), o + c.unique);
+    EXPECT_TRUE(MakeUniqueCopyName(copy));
+    EXPECT_EQ(N(copy), o + c.copy);
+    EXPECT_TRUE(MakeUniqueFileNameA(narrow));
+    EXPECT_EQ(narrow.GetStdString(), o + c.unique);
+    EXPECT_TRUE(MakeUniqueCopyNameA(narrowCopy));
+    EXPECT_EQ(narrowCopy.GetStdString(), o + c.copy);
+  }
+  EXPECT_EQ(ReadFile(o + "a.pdf"), "1");  // nothing on disk changes
+
+  std::filesystem::create_directories(o + "run");
+  std::filesystem::create_directories(o + "run_1");
+  CStringW folder = W(o + "run\\");
+  EXPECT_TRUE(MakeUniqueFolderName(folder));
+  EXPECT_EQ(N(folder), o + "run_2\\");
+  CStringW fresh = W(o + "new");
+  EXPECT_TRUE(MakeUniqueFolderName(fresh));
+  EXPECT_EQ(N(fresh), o + "new\\");
+  CStringW empty;
+  EXPECT_FALSE(MakeUniqueFolderName(empty));
+}
+
+TEST_F(UniqueNamesTest, WithinARun) {
+  CMapStringToStringW names;
+  CStringW out;
+  MakeUniqueNameInRun(names, out, u"A.PDF");
+  EXPECT_EQ(out, CStringW(u"A.PDF"));
+  MakeUniqueNameInRun(names, out, u"a.pdf");
+  EXPECT_EQ(out, CStringW(u"a (1).pdf"));
+  MakeUniqueNameInRun(names, out, u"a.pdf");
+  EXPECT_EQ(out, CStringW(u"a (2).pdf"));
+  MakeUniqueNameInRun(names, out, u"\u00C9T\u00C9");
+  MakeUniqueNameInRun(names, out, u"\u00E9t\u00E9");
+  EXPECT_EQ(out, CStringW(u"\u00E9t\u00E9 (1)"));
+  EXPECT_TRUE(HasLowerCaseKey(names, u"A (2).PDF"));
+  EXPECT_FALSE(HasLowerCaseKey(names, u"a (3).pdf"));
+
+  // Overwriting: only the run counts; insertions accumulate.
+  CMapStringToStringW run;
+  AddLowerCaseKey(run, W(dir / "a.pdf"));
+  AddLowerCaseKey(run, W(dir / "a (1).pdf"));
+  MakeUniqueNameOnDiskAndInRun(run, out, W(dir / "a.pdf"), true);
+  EXPECT_EQ(N(out), dir / "a (1) (2).pdf");
+  CStringW value, key = out;
+  key.MakeLower();  // keys are lower case, values as produced
+  ASSERT_TRUE(run.Lookup(key, value));
+  EXPECT_EQ(value, out);
+}
+
+TEST_F(UniqueNamesTest, OnDiskAndInRunNeverPicksAnExistingFile) {
+  // a.pdf is on disk, so the first name is a_1.pdf; a_1.pdf is already in
+  // the run, and a_1 (1).pdf was left on disk by an earlier run.
+  WriteFile(dir / "a.pdf", "old");
+  WriteFile(dir / "a_1 (1).pdf", "earlier run");
+  CMapStringToStringW run;
+  AddLowerCaseKey(run, W(dir / "A_1.PDF"));
+  CStringW out;
+  MakeUniqueNameOnDiskAndInRun(run, out, W(dir / "a.pdf"), false);
+  EXPECT_EQ(N(out), dir / "a_1 (1) (2).pdf");
+  EXPECT_EQ(ReadFile(dir / "a_1 (1).pdf"), "earlier run");
+}
+
+// A path of more than 260 characters with accents, CJK and emoji: created,
+// written, read, copied, moved, named uniquely and deleted.
+TEST_F(UniqueNamesTest, LongPathEndToEnd) {
+  std::string folder = dir.path();
+  for (int i = 0; i < 3; ++i) folder += "\\" + std::string(80, char('k' + i)) + " caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80";
+  CStringW file = W(folder + "\\r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x8E\x89.txt");
+  ASSERT_GT(file.GetLength(), 260);
+
+  ASSERT_TRUE(CreateParentFolder(file));
+  {
+    CTextFileWrite out(file, 3);
+    ASSERT_TRUE(out.IsOpen());
+    out.WriteLine(u"\u65E5\u672C \U0001F600");
+  }
+  CStringW text;
+  ASSERT_TRUE(ReadTextFile(file, text));
+  EXPECT_EQ(text, CStringW(u"\u65E5\u672C \U0001F600\r\n"));
+
+  CStringW copy = file;
+  MakeUniqueFileName(copy);
+  EXPECT_EQ(GetFileName(copy), W("r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x8E\x89_1.txt"));
+  DWORD error = 0;
+  ASSERT_TRUE(CopyFileLongPath(file, copy, error));
+  CStringW moved = copy;
+  MakeUniqueCopyName(moved);
+  EXPECT_EQ(GetFileName(moved), W("r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x8E\x89_1 (1).txt"));
+  ASSERT_TRUE(MoveFileLongPath(copy, moved, error));
+  EXPECT_FALSE(FileExists(copy));
+  ASSERT_TRUE(ReadTextFile(moved, text));
+  EXPECT_EQ(text, CStringW(u"\u65E5\u672C \U0001F600\r\n"));
+
+  CStringArrayW found;
+  FindFilesRecursive(W(dir.path()), u"txt", found, true);
+  ASSERT_EQ(found.GetSize(), 2);
+  EXPECT_EQ(found[0], file);
+
+  EXPECT_TRUE(DeleteFileLongPath(moved));
+  EXPECT_TRUE(DeleteFolderTree(W(dir / std::string(80, 'k') + " caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80")));
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_TRUE(FileExists(W(dir.path())));
+}
+
+}  // namespace
