@@ -10,6 +10,8 @@
 #include "ASTypes.h"
 #include "AVTypes.h"
 #include "PDTypes.h"
+#include "PDETypes.h"
+#include "PDPageTypes.h"
 
 // The tables in the order the host lists them.
 #define FOLINAR_HFT_TABLES(X) \

@@ -1,0 +1,96 @@
+// Fonts of the document model: a font made from its dictionary, and text in
+// the font's encoding translated to host text (UTF-8).
+#include <cstring>
+#include <map>
+
+#include "pd/Engine.h"
+
+struct _t_PDFontRec {
+  pdf_obj* dict = nullptr;        // kept
+  pdf_font_desc* desc = nullptr;  // null when the font could not be loaded
+};
+
+namespace {
+
+std::map<pdf_obj*, PDFont>& Fonts() {
+  static std::map<pdf_obj*, PDFont> fonts;
+  return fonts;
+}
+
+void AppendUtf8(std::string* s, int c) {
+  if (c < 0x80) {
+    s->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    s->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    s->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    s->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    s->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    s->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    s->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+namespace hostimpl {
+
+// One font record per font dictionary, kept for the life of the process.
+PDFont PDFontFromCosObj(CosObj fontObj) {
+  pdf_obj* dict = host::CosPdf(fontObj);
+  fz_context* ctx = host::Engine();
+  if (!dict || !pdf_is_dict(ctx, dict)) host::Raise(cosErrBadType);
+  auto found = Fonts().find(dict);
+  if (found != Fonts().end()) return found->second;
+  pdf_font_desc* desc = nullptr;
+  pdf_document* doc = host::EngineDocOf(fontObj.docRef);
+  if (host::EngineTry(pdErrBadFile, [&](fz_context* c) { desc = pdf_load_font(c, doc, nullptr, dict); })) desc = nullptr;
+  auto* font = new _t_PDFontRec;
+  font->dict = pdf_keep_obj(ctx, dict);
+  font->desc = desc;
+  Fonts()[dict] = font;
+  return font;
+}
+
+ASInt32 PDFontXlateToHost(PDFont font, const ASUns8* in, ASInt32 inLen, ASUns8* out, ASInt32 outLen) {
+  if (!font || (!in && inLen > 0) || !out || outLen < 0) host::Raise(genErrBadParm);
+  std::string text;
+  pdf_font_desc* d = font->desc;
+  const unsigned char* p = in;
+  const unsigned char* e = in + inLen;
+  while (p < e) {
+    unsigned int cpt = *p;
+    int n = 1, cid = static_cast<int>(cpt);
+    if (d && d->encoding) {
+      n = pdf_decode_cmap(d->encoding, const_cast<unsigned char*>(p), const_cast<unsigned char*>(e), &cpt);
+      if (n < 1) n = 1;
+      cid = pdf_lookup_cmap(d->encoding, cpt);
+    }
+    p += n;
+    int ucs[8];
+    int count = 0;
+    if (d && d->to_unicode && cid >= 0) count = pdf_lookup_cmap_full(d->to_unicode, static_cast<unsigned int>(cid), ucs);
+    if (count <= 0 && d && cid >= 0 && static_cast<size_t>(cid) < d->cid_to_ucs_len && d->cid_to_ucs[cid] &&
+        d->cid_to_ucs[cid] != 0xFFFD) {
+      ucs[0] = d->cid_to_ucs[cid];
+      count = 1;
+    }
+    if (count <= 0) {
+      ucs[0] = cpt < 0x80 ? static_cast<int>(cpt) : '?';
+      count = 1;
+    }
+    for (int i = 0; i < count; ++i) AppendUtf8(&text, ucs[i]);
+  }
+  // Whole characters only.
+  size_t k = text.size() < static_cast<size_t>(outLen) ? text.size() : static_cast<size_t>(outLen);
+  while (k > 0 && k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
+  std::memcpy(out, text.data(), k);
+  if (k < static_cast<size_t>(outLen)) out[k] = 0;
+  return static_cast<ASInt32>(k);
+}
+
+}  // namespace hostimpl

@@ -1,0 +1,286 @@
+// The word finder: words of a page from the engine's structured text, with
+// quads, per-character quads, style runs and reading order.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "pd/Engine.h"
+#include "pde/PdeModel.h"
+
+struct _t_PDStyleRec {
+  std::string font;  // without a subset prefix
+  float size = 0;
+};
+
+struct _t_PDWordRec {
+  std::u16string text;
+  std::vector<ASFixedQuad> quads;      // one per piece of the word (one here)
+  std::vector<ASFixedQuad> charQuads;  // one per UTF-16 unit's character
+  std::vector<int> charStyle;          // style index per character
+  std::vector<_t_PDStyleRec> styles;
+  ASUns16 attr = 0;
+};
+
+struct _t_PDWordFinderRec {
+  PDDoc doc = nullptr;
+  ASUns16 order = 0;
+};
+
+namespace {
+
+struct Char {
+  int c;
+  fz_quad quad;
+  std::string font;
+  float size;
+};
+
+struct Line {
+  std::vector<Char> chars;
+  fz_rect box = fz_empty_rect;
+};
+
+std::string CleanFontName(const char* name) {
+  std::string s = name ? name : "";
+  if (s.size() > 7 && s[6] == '+' && std::all_of(s.begin(), s.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+    s.erase(0, 7);
+  return s;
+}
+
+// The lines of a page in the engine's order, in the page's display space.
+ASErrorCode ReadLines(pdf_document* doc, int pageNum, std::vector<Line>* lines, fz_matrix* toUser) {
+  fz_context* ctx = host::Engine();
+  pdf_page* page = nullptr;
+  fz_stext_page* text = nullptr;
+  fz_device* dev = nullptr;
+  fz_var(page);
+  fz_var(text);
+  fz_var(dev);
+  fz_try(ctx) {
+    page = pdf_load_page(ctx, doc, pageNum);
+    fz_matrix pageCtm;
+    pdf_page_transform(ctx, page, nullptr, &pageCtm);
+    *toUser = fz_invert_matrix(pageCtm);
+    fz_stext_options opts;
+    std::memset(&opts, 0, sizeof opts);
+    text = fz_new_stext_page(ctx, fz_bound_page(ctx, &page->super));
+    dev = fz_new_stext_device(ctx, text, &opts);
+    pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+    fz_close_device(ctx, dev);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_page(ctx, &page->super);
+  }
+  fz_catch(ctx) {
+    fz_drop_stext_page(ctx, text);
+    return host::EngineErrorCode(ctx, pdErrBadFile);
+  }
+  for (fz_stext_block* b = text->first_block; b; b = b->next) {
+    if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+      Line line;
+      for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+        line.chars.push_back(Char{ch->c, ch->quad, CleanFontName(fz_font_name(ctx, ch->font)), ch->size});
+        line.box = fz_union_rect(line.box, fz_rect_from_quad(ch->quad));
+      }
+      if (!line.chars.empty()) lines->push_back(std::move(line));
+    }
+  }
+  fz_drop_stext_page(ctx, text);
+  return 0;
+}
+
+// Reading order by cuts: a region whose lines fall apart into a left and a
+// right part (a white column between them) reads the left part first;
+// otherwise its top band is read first, then the rest.
+void Order(const std::vector<Line>& lines, std::vector<int> idx, std::vector<int>* out) {
+  if (idx.size() <= 1) {
+    out->insert(out->end(), idx.begin(), idx.end());
+    return;
+  }
+  auto cut = [&](bool vertical, std::vector<int>* first, std::vector<int>* rest) {
+    std::vector<int> sorted = idx;
+    auto lo = [&](int i) { return vertical ? lines[i].box.x0 : lines[i].box.y0; };
+    auto hi = [&](int i) { return vertical ? lines[i].box.x1 : lines[i].box.y1; };
+    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return lo(a) < lo(b); });
+    float reach = hi(sorted[0]);
+    for (size_t k = 1; k < sorted.size(); ++k) {
+      // A column gap must be wider than a word space; a band gap any gap.
+      float need = vertical ? 4.0f : 0.0f;
+      if (lo(sorted[k]) > reach + need) {
+        first->assign(sorted.begin(), sorted.begin() + static_cast<long>(k));
+        rest->assign(sorted.begin() + static_cast<long>(k), sorted.end());
+        return true;
+      }
+      reach = std::max(reach, hi(sorted[k]));
+    }
+    return false;
+  };
+  std::vector<int> a, b;
+  if (cut(true, &a, &b) || cut(false, &a, &b)) {
+    Order(lines, a, out);
+    Order(lines, b, out);
+    return;
+  }
+  // Lines that overlap both ways: top to bottom, then left to right.
+  std::sort(idx.begin(), idx.end(), [&](int x, int y) {
+    if (std::abs(lines[x].box.y0 - lines[y].box.y0) > 2) return lines[x].box.y0 < lines[y].box.y0;
+    return lines[x].box.x0 < lines[y].box.x0;
+  });
+  out->insert(out->end(), idx.begin(), idx.end());
+}
+
+ASFixedQuad ToUserQuad(const fz_quad& q, const fz_matrix& m) {
+  auto p = [&](fz_point pt) {
+    fz_point u = fz_transform_point(pt, m);
+    return ASFixedPoint{pde::FixedFromFloat(u.x), pde::FixedFromFloat(u.y)};
+  };
+  return ASFixedQuad{p(q.ul), p(q.ur), p(q.ll), p(q.lr)};
+}
+
+void AppendUtf16(std::u16string* s, int c) {
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    s->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    s->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  } else {
+    s->push_back(static_cast<char16_t>(c));
+  }
+}
+
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
+
+std::vector<std::unique_ptr<_t_PDWordRec>> WordsOf(const Line& line, const fz_matrix& toUser) {
+  std::vector<std::unique_ptr<_t_PDWordRec>> words;
+  size_t i = 0, n = line.chars.size();
+  while (i < n) {
+    while (i < n && IsSpace(line.chars[i].c)) ++i;
+    if (i >= n) break;
+    auto w = std::make_unique<_t_PDWordRec>();
+    fz_quad box = line.chars[i].quad;
+    bool letter = false, digit = false, other = false;
+    for (; i < n && !IsSpace(line.chars[i].c); ++i) {
+      const Char& ch = line.chars[i];
+      AppendUtf16(&w->text, ch.c);
+      w->charQuads.push_back(ToUserQuad(ch.quad, toUser));
+      if (w->styles.empty() || w->styles.back().font != ch.font || w->styles.back().size != ch.size)
+        w->styles.push_back(_t_PDStyleRec{ch.font, ch.size});
+      w->charStyle.push_back(static_cast<int>(w->styles.size()) - 1);
+      box.ur = ch.quad.ur;
+      box.lr = ch.quad.lr;
+      if (ch.c < 128 ? std::isalpha(ch.c) : ch.c > 0x24F || ch.c >= 0xC0) letter = true;
+      else if (ch.c < 128 && std::isdigit(ch.c)) digit = true;
+      else other = true;
+    }
+    w->quads.push_back(ToUserQuad(box, toUser));
+    w->attr = static_cast<ASUns16>((letter ? WXE_HAS_LETTER : 0) | (digit ? WXE_HAS_DIGIT : 0) |
+                                   (other ? WXE_HAS_NONALPHANUM : 0) | WXE_WORD_IS_UNICODE);
+    size_t j = i;
+    while (j < n && IsSpace(line.chars[j].c)) ++j;
+    if (j >= n)
+      w->attr |= WXE_LAST_WORD_ON_LINE;
+    else
+      w->attr |= WXE_ADJACENT_TO_SPACE;
+    words.push_back(std::move(w));
+  }
+  return words;
+}
+
+PDWord NeedWord(PDWord word) {
+  if (!word) host::Raise(genErrBadParm);
+  return word;
+}
+
+}  // namespace
+
+namespace hostimpl {
+
+PDWordFinder PDDocCreateWordFinder(PDDoc doc, ASUns16*, char**, const char**, ASInt16, ASUns16 rdOrder, void*) {
+  if (!doc || !doc->doc) host::Raise(genErrBadParm);
+  auto* wf = new _t_PDWordFinderRec;
+  wf->doc = doc;
+  wf->order = rdOrder;
+  return wf;
+}
+
+void PDWordFinderDestroy(PDWordFinder wordFinder) { delete wordFinder; }
+
+ASBool PDWordFinderEnumWords(PDWordFinder wordFinder, ASInt32 pageNum, PDWordProc proc, void* clientData) {
+  if (!wordFinder || !proc || !wordFinder->doc || !wordFinder->doc->doc) host::Raise(genErrBadParm);
+  if (pageNum < 0 || pageNum >= PDDocGetNumPages(wordFinder->doc)) host::Raise(pdErrBadPageNumber);
+  std::vector<Line> lines;
+  fz_matrix toUser;
+  if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, &lines, &toUser)) host::Raise(error);
+  std::vector<int> order;
+  if (wordFinder->order & WXE_XY_SORT) {
+    std::vector<int> all(lines.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    Order(lines, all, &order);
+  } else {
+    for (size_t i = 0; i < lines.size(); ++i) order.push_back(static_cast<int>(i));
+  }
+  for (int li : order)
+    for (auto& w : WordsOf(lines[li], toUser))
+      if (!proc(wordFinder, w.get(), pageNum, clientData)) return true;
+  return true;
+}
+
+ASInt16 PDWordGetNumQuads(PDWord word) { return static_cast<ASInt16>(NeedWord(word)->quads.size()); }
+
+ASBool PDWordGetNthQuad(PDWord word, ASInt16 nth, ASFixedQuad* quad) {
+  NeedWord(word);
+  if (!quad || nth < 0 || nth >= static_cast<ASInt16>(word->quads.size())) return false;
+  *quad = word->quads[nth];
+  return true;
+}
+
+ASUns16 PDWordGetAttr(PDWord word) { return NeedWord(word)->attr; }
+
+void PDWordGetASText(PDWord word, ASUns32, ASText text) {
+  NeedWord(word);
+  if (!text) host::Raise(genErrBadParm);
+  ASTextSetUnicode(text, word->text.c_str(), kUTF16HostEndian);
+}
+
+ASInt16 PDWordGetLength(PDWord word) { return static_cast<ASInt16>(NeedWord(word)->charQuads.size()); }
+
+ASBool PDWordGetCharQuad(PDWord word, ASInt16 charIndex, ASFixedQuad* quad) {
+  NeedWord(word);
+  if (!quad || charIndex < 0 || charIndex >= static_cast<ASInt16>(word->charQuads.size())) return false;
+  *quad = word->charQuads[charIndex];
+  return true;
+}
+
+ASInt16 PDWordGetNumStyleRuns(PDWord word) { return static_cast<ASInt16>(NeedWord(word)->styles.size()); }
+
+ASInt16 PDWordGetStyleRunStart(PDWord word, ASInt16 runIndex) {
+  NeedWord(word);
+  for (size_t i = 0; i < word->charStyle.size(); ++i)
+    if (word->charStyle[i] == runIndex) return static_cast<ASInt16>(i);
+  return -1;
+}
+
+PDStyle PDWordGetNthCharStyle(PDWordFinder, PDWord word, ASInt16 charIndex) {
+  NeedWord(word);
+  if (charIndex < 0 || charIndex >= static_cast<ASInt16>(word->charStyle.size())) host::Raise(genErrBadParm);
+  return &word->styles[static_cast<size_t>(word->charStyle[charIndex])];
+}
+
+ASInt32 PDStyleGetFontName(PDStyle style, char* buffer, ASInt32 bufferSize) {
+  if (!style) host::Raise(genErrBadParm);
+  ASInt32 n = static_cast<ASInt32>(style->font.size());
+  if (buffer && bufferSize > 0) {
+    ASInt32 k = std::min(n, bufferSize - 1);
+    std::memcpy(buffer, style->font.data(), static_cast<size_t>(k));
+    buffer[k] = 0;
+  }
+  return n;
+}
+
+ASFixed PDStyleGetFontSize(PDStyle style) {
+  if (!style) host::Raise(genErrBadParm);
+  return pde::FixedFromFloat(style->size);
+}
+
+}  // namespace hostimpl
