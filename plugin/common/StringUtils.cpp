@@ -302,8 +302,8 @@ int DecodeCharEntities(CStringW& text)
         // between a stray "&#1" and a later ';' is never swallowed.
         size_t i = pos + 2;
         char32_t value = 0;
-        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9' && i - pos < 12) {
-            value = value * 10 + (s[i] - u'0');
+        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+            if (value <= 0x10FFFF) value = value * 10 + (s[i] - u'0');  // stays above, never wraps
             ++i;
         }
         if (i == pos + 2 || i >= s.size() || s[i] != u';' || value == 0 || value > 0x10FFFF) {
