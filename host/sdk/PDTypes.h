@@ -119,3 +119,16 @@ typedef CosObj AFPDField;
 // AFPDFieldGetFlags: 1 the field flags ("Ff"), 0 the widget annotation flags ("F").
 #define Field_flags ((ASInt16)1)
 #define Annot_flags ((ASInt16)0)
+
+// The host's progress monitor: callbacks called with their client data;
+// any may be missing.
+struct _t_ProgressMonitorRec {
+  ASSize_t size;
+  void (*beginOperation)(void* clientData);
+  void (*endOperation)(void* clientData);
+  void (*setDuration)(ASInt32 duration, void* clientData);
+  void (*setCurrValue)(ASInt32 currValue, void* clientData);
+  ASInt32 (*getDuration)(void* clientData);
+  ASInt32 (*getCurrValue)(void* clientData);
+  void (*setText)(ASText text, void* clientData);
+};

@@ -1,0 +1,818 @@
+#include "document/AcrobatDoc.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/CabinetAccess.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "document/NamedDestinations.h"
+#include "document/TextConversion.h"
+
+namespace {
+
+bool HasForms() { return gFormsHFT != nullptr; }
+
+// True when the value reaches a page object (through arrays and
+// dictionaries, each indirect object entered once). Such a value copied
+// whole into another document would drag in the source's page and, by its
+// "Parent", the source's whole page tree.
+bool ReachesPage(CosObj obj, std::set<CosID>& seen, int depth) {
+  if (depth > 64) return false;
+  if (CosObjIsIndirect(obj) && !seen.insert(CosObjGetID(obj)).second) return false;
+  CosType type = CosObjGetType(obj);
+  if (type == CosDict || type == CosStream) {
+    CosObj dict = type == CosStream ? CosStreamDict(obj) : obj;
+    CosObj t = CosDictGetKeyString(dict, "Type");
+    if (CosObjGetType(t) == CosName) {
+      const char* name = ASAtomGetString(CosNameValue(t));
+      if (std::strcmp(name, "Page") == 0 || std::strcmp(name, "Pages") == 0) return true;
+    }
+    struct Data {
+      std::set<CosID>* seen;
+      int depth;
+      bool found;
+    } data{&seen, depth, false};
+    CosObjEnum(
+        dict,
+        [](CosObj, CosObj value, void* client) -> ASBool {
+          auto* d = static_cast<Data*>(client);
+          d->found = ReachesPage(value, *d->seen, d->depth + 1);
+          return !d->found;
+        },
+        &data);
+    return data.found;
+  }
+  if (type == CosArray) {
+    ASTArraySize n = CosArrayLength(obj);
+    for (ASTArraySize i = 0; i < n; ++i)
+      if (ReachesPage(CosArrayGet(obj, i), seen, depth + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- CDocumentProperties
+
+void CDocumentProperties::Clear() {
+  m_title.Empty();
+  m_author.Empty();
+  m_subject.Empty();
+  m_keywords.Empty();
+}
+
+bool CDocumentProperties::SaveToCab(ASCab cab) const {
+  if (!cab) return false;
+  ASCabMakeEmpty(cab);
+  CabPutTextA("Title", cab, m_title.GetString());
+  CabPutTextA("Author", cab, m_author.GetString());
+  CabPutTextA("Subject", cab, m_subject.GetString());
+  CabPutTextA("Keywords", cab, m_keywords.GetString());
+  return true;
+}
+
+bool CDocumentProperties::LoadFromCab(ASConstCab cab) {
+  if (!cab) return false;
+  CabGetString(m_title, "Title", cab, "");
+  CabGetString(m_author, "Author", cab, "");
+  CabGetString(m_subject, "Subject", cab, "");
+  CabGetString(m_keywords, "Keywords", cab, "");
+  return true;
+}
+
+// ---- CAcrobatDoc: lifetime
+
+CAcrobatDoc::CAcrobatDoc(PDDoc doc, bool keepOpen) {
+  InitMembers();
+  m_doc = doc;
+  m_keepOpen = keepOpen;
+}
+
+CAcrobatDoc::CAcrobatDoc(bool) { InitMembers(); }
+
+CAcrobatDoc::~CAcrobatDoc() {
+  if (!m_keepOpen) Close();
+}
+
+void CAcrobatDoc::InitMembers() {
+  m_doc = nullptr;
+  m_owned = false;
+  m_keepOpen = false;
+  m_saveFlags = 0x25;
+  m_progressMonitor = nullptr;
+  m_progressClientData = nullptr;
+  m_messageProc = nullptr;
+  m_messageUserData = 0;
+}
+
+void CAcrobatDoc::Close() {
+  if (m_owned && m_doc) {
+    DURING
+      PDDocClose(m_doc);
+    HANDLER
+    END_HANDLER
+  }
+  m_doc = nullptr;
+  m_owned = false;
+}
+
+bool CAcrobatDoc::Attach(PDDoc doc, bool keepOpen) {
+  Close();
+  m_keepOpen = keepOpen;
+  m_doc = doc;
+  m_owned = !keepOpen;
+  return true;
+}
+
+bool CAcrobatDoc::Open(const CStringW& path) {
+  Close();
+  m_owned = false;
+  if (!FileExists(path)) return false;
+  DURING
+    ASPathName hostPath = ToHostPath(path.GetString());
+    if (hostPath) {
+      DURING
+        m_doc = PDDocOpen(hostPath, ASGetDefaultFileSys(), nullptr, true);
+      HANDLER
+        ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
+        ASRaise(ERRORCODE);
+      END_HANDLER
+      ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
+      m_owned = m_doc != nullptr;
+    }
+  HANDLER
+    m_owned = false;
+    m_doc = nullptr;
+  END_HANDLER
+  m_keepOpen = false;
+  return m_owned;
+}
+
+bool CAcrobatDoc::CreateNew() {
+  Close();
+  DURING
+    m_doc = PDDocCreate();
+  HANDLER
+    m_doc = nullptr;
+  END_HANDLER
+  m_owned = m_doc != nullptr;
+  m_keepOpen = false;
+  return true;
+}
+
+void CAcrobatDoc::FinishCreatedDoc() {
+  if (m_doc && m_owned) PDDocSetCreatedState(m_doc, 1);
+}
+
+void CAcrobatDoc::SetNeedsSave() {
+  if (m_doc) PDDocSetFlags(m_doc, PDDocGetFlags(m_doc) | PDDocNeedsSave);
+}
+
+// ---- permissions
+
+int CAcrobatDoc::RequestDocPermission(int operation) {
+  if (!m_doc) return -1;
+  return PDDocPermRequest(m_doc, PDPermReqObjDoc, operation, nullptr);
+}
+
+int CAcrobatDoc::RequestPagePermission(int operation) {
+  if (!m_doc) return -1;
+  return PDDocPermRequest(m_doc, PDPermReqObjPage, operation, nullptr);
+}
+
+int CAcrobatDoc::RequestFormPermission(int operation) {
+  if (!m_doc) return -1;
+  return PDDocPermRequest(m_doc, PDPermReqObjForm, operation, nullptr);
+}
+
+bool CAcrobatDoc::IsPageCopyAllowed() { return m_doc && RequestPagePermission(5) == 0; }
+
+// ---- messages
+
+void CAcrobatDoc::AppendLogLine(const CStringW& text) {
+  m_log.Add(text);
+  SendToMessageCallback(text);
+}
+
+void CAcrobatDoc::LogMessage(const CStringA& text) { AppendLogLine(ToWide(text)); }
+
+void CAcrobatDoc::ReportStatus(const CStringA& text) { SendToMessageCallback(ToWide(text)); }
+
+void CAcrobatDoc::SendToMessageCallback(const CStringW& text) {
+  if (m_messageProc) m_messageProc(CStringW(text), m_messageUserData);
+}
+
+// ---- progress
+
+ProgressMonitor CAcrobatDoc::GetProgressMonitor() { return m_progressMonitor; }
+
+void CAcrobatDoc::UpdateProgress(int value) {
+  if (m_progressMonitor && m_progressMonitor->setCurrValue)
+    m_progressMonitor->setCurrValue(value, m_progressClientData);
+}
+
+// ---- facts
+
+int CAcrobatDoc::GetPageCount() {
+  if (!m_doc) return 0;
+  int n = 0;
+  DURING
+    n = PDDocGetNumPages(m_doc);
+  HANDLER
+    n = 0;
+  END_HANDLER
+  return n;
+}
+
+CosDoc CAcrobatDoc::GetCosDoc() { return m_doc ? PDDocGetCosDoc(m_doc) : nullptr; }
+
+CosObj CAcrobatDoc::GetCatalog() { return m_doc ? CosDocGetRoot(GetCosDoc()) : CosNewNull(); }
+
+int CAcrobatDoc::GetDocFlags() { return m_doc ? PDDocGetFlags(m_doc) : 0; }
+
+bool CAcrobatDoc::GetDocumentID(CStringW& id) {
+  id.Empty();
+  if (!m_doc) return false;
+  ASUns8 buffer[256];
+  ASInt32 n = PDDocGetID(m_doc, 0, buffer, sizeof buffer);
+  if (n > 256) n = 256;
+  for (ASInt32 i = 0; i < n; ++i) {
+    CStringA digit;
+    digit.Format("%x", static_cast<unsigned>(buffer[i]));
+    id += ToWide(digit);
+  }
+  return true;
+}
+
+bool CAcrobatDoc::GetPDFVersion(ASInt16& major, ASInt16& minor) {
+  major = minor = 0;
+  if (!m_doc) return false;
+  PDDocGetVersion(m_doc, &major, &minor);
+  return true;
+}
+
+long long CAcrobatDoc::GetFileSize() {
+  if (!m_doc) return 0;
+  long long size = 0;
+  DURING
+    ASFile file = PDDocGetFile(m_doc);
+    if (file) size = static_cast<ASInt32>(ASFileGetEOF(file));
+  HANDLER
+    size = 0;
+  END_HANDLER
+  return size;
+}
+
+bool CAcrobatDoc::GetFilePathA(CStringA& path) {
+  path.Empty();
+  if (!m_doc) return false;
+  bool ok = false;
+  DURING
+    ASFile file = PDDocGetFile(m_doc);
+    if (file) {
+      ASPathName hostPath = ASFileAcquirePathName(file);
+      char* text = ASFileSysDisplayStringFromPath(ASGetDefaultFileSys(), hostPath);
+      if (text) {
+        path = text;
+        ASfree(text);
+        ok = true;
+      }
+      ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool CAcrobatDoc::GetFilePath(CStringW& path) {
+  path.Empty();
+  if (!m_doc) return false;
+  bool ok = false;
+  DURING
+    ASFile file = PDDocGetFile(m_doc);
+    if (file) {
+      ASPathName hostPath = ASFileAcquirePathName(file);
+      ASText text = ASTextNew();
+      ASFileSysDisplayASTextFromPath(ASGetDefaultFileSys(), hostPath, text);
+      path = ASTextToCString(text);
+      ASTextDestroy(text);
+      ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
+      ok = !path.IsEmpty();
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool CAcrobatDoc::GetFileNameA(CStringA& name, bool withExtension) {
+  CStringA path;
+  GetFilePathA(path);
+  return ExtractFileNameA(path, name, withExtension);
+}
+
+bool CAcrobatDoc::GetFileName(CStringW& name, bool withExtension) {
+  CStringW path;
+  GetFilePath(path);
+  name = withExtension ? ::GetFileName(path) : GetFileNameWithoutExt(path);
+  return !name.IsEmpty();
+}
+
+bool CAcrobatDoc::GetTargetOrFilePath(CStringW& path) {
+  if (!m_targetPath.IsEmpty()) {
+    path = m_targetPath;
+    return true;
+  }
+  return GetFilePath(path);
+}
+
+// ---- saving
+
+// The shared steps of SaveAs (logged, PDDocSave) and SaveToPath (silent,
+// PDDocSaveWithParams): a long target goes to a temporary file first and
+// is copied over; the target's folder chain is made first.
+bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise) {
+  if (!m_doc) {
+    if (logged) LogMessage("SaveAs() failed, input document is invalid.");
+    return false;
+  }
+  CStringW work = target;
+  bool viaTemp = false;
+  if (target.GetLength() > 259) {
+    CStringA temp;
+    if (!GetHostTempFilePath(temp)) return false;
+    work = ToWide(temp);
+    viaTemp = true;
+  }
+  ASFileSys fileSys = nullptr;
+  ASPathName hostPath = ToHostPathWithFileSys(work.GetString(), fileSys);
+  if (!hostPath && logged) {
+    CStringA message;
+    message.Format("Cannot create output path name for %s", ToNarrow(work).GetString());
+    LogMessage(message);
+    return false;
+  }
+  bool saved = false;
+  DURING
+    ASPathName parent = ASFileSysAcquireParent(fileSys, hostPath);
+    if (parent) {
+      ASFileSysCreateFolder(fileSys, parent, true);
+      ASFileSysReleasePath(fileSys, parent);
+    }
+    if (withParams) {
+      PDDocSaveParamsRec params;
+      std::memset(&params, 0, sizeof params);
+      params.size = sizeof params;
+      params.saveFlags = m_saveFlags;
+      params.newPath = hostPath;
+      params.fileSys = fileSys;
+      params.mon = GetProgressMonitor();
+      params.monClientData = m_progressClientData;
+      PDDocGetVersion(m_doc, &params.major, &params.minor);
+      params.saveFlags2 = optimise ? 0x3C2 : 0;
+      PDDocSaveWithParams(m_doc, &params);
+    } else {
+      PDDocSave(m_doc, m_saveFlags, hostPath, fileSys, GetProgressMonitor(), m_progressClientData);
+    }
+    saved = true;
+  HANDLER
+    saved = false;
+  END_HANDLER
+  if (hostPath) ASFileSysReleasePath(fileSys, hostPath);
+  if (!saved) {
+    if (logged) LogMessage("SaveAs() failed during PDDocSave call.");
+    return false;
+  }
+  if (viaTemp) {
+    DWORD error = 0;
+    if (!CopyFileLongPath(work, target, error)) {
+      if (logged) {
+        CStringA message;
+        message.Format("Failed to copy %s to %s (error code %d)", ToNarrow(work).GetString(),
+                       ToNarrow(target).GetString(), static_cast<int>(error));
+        LogMessage(message);
+      }
+      return false;
+    }
+    // The temporary copy has served its purpose.
+    DeleteFileLongPath(work);
+  }
+  return true;
+}
+
+bool CAcrobatDoc::SaveAs(const CStringW& target) { return SaveRoutine(target, true, false, false); }
+
+bool CAcrobatDoc::SaveToPath(const CStringW& target, bool optimise) {
+  return SaveRoutine(target, false, true, optimise);
+}
+
+bool CAcrobatDoc::SaveToHostPath(ASPathName path) {
+  if (!m_doc || !path) return false;
+  bool saved = false;
+  DURING
+    ASFileSys fileSys = ASGetDefaultFileSys();
+    ASPathName parent = ASFileSysAcquireParent(fileSys, path);
+    if (parent) {
+      ASFileSysCreateFolder(fileSys, parent, true);
+      ASFileSysReleasePath(fileSys, parent);
+    }
+    PDDocSaveParamsRec params;
+    std::memset(&params, 0, sizeof params);
+    params.size = sizeof params;
+    params.saveFlags = m_saveFlags;
+    params.newPath = path;
+    params.fileSys = fileSys;
+    params.mon = GetProgressMonitor();
+    params.monClientData = m_progressClientData;
+    PDDocGetVersion(m_doc, &params.major, &params.minor);
+    PDDocSaveWithParams(m_doc, &params);
+    saved = true;
+  HANDLER
+    saved = false;
+  END_HANDLER
+  return saved;
+}
+
+ASPathName CAcrobatDoc::SaveToTempFile() {
+  ASPathName path = ASFileSysGetTempPathName(ASGetDefaultFileSys(), nullptr);
+  if (!path) return nullptr;
+  if (!SaveToHostPath(path)) {
+    ASFileSysReleasePath(ASGetDefaultFileSys(), path);
+    return nullptr;
+  }
+  return path;
+}
+
+ASPathName CAcrobatDoc::SaveWithParams(const CStringW& path) {
+  if (!m_doc) return nullptr;
+  ASFileSys fileSys = nullptr;
+  ASPathName hostPath = ToHostPathWithFileSys(path.GetString(), fileSys);
+  if (!hostPath) return nullptr;
+  bool ok = false;
+  DURING
+    PDDocCopyParamsRec params;
+    std::memset(&params, 0, sizeof params);
+    params.size = sizeof params;
+    params.newPath = hostPath;
+    params.fileSys = ASGetDefaultFileSys();
+    params.saveChanges = true;
+    PDDocCopyToFile(m_doc, &params);
+    ok = true;
+  HANDLER
+    ok = false;
+  END_HANDLER
+  if (!ok) {
+    ASFileSysReleasePath(fileSys, hostPath);
+    return nullptr;
+  }
+  return hostPath;
+}
+
+// ---- information
+
+// The value's bytes whole: UTF-16BE values hold zero bytes, so the length
+// comes from the host rather than from a terminator.
+bool CAcrobatDoc::ReadInfoBytes(const CStringA& key, std::string& bytes) {
+  bytes.clear();
+  if (!m_doc) return false;
+  bool ok = false;
+  DURING
+    ASInt32 n = PDDocGetInfo(m_doc, key.GetString(), nullptr, 0);
+    std::vector<char> buffer(static_cast<size_t>(n) + 1, 0);
+    if (n > 0) PDDocGetInfo(m_doc, key.GetString(), buffer.data(), n);
+    bytes.assign(buffer.data(), static_cast<size_t>(n));
+    ok = true;
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool CAcrobatDoc::GetInfoString(const CStringA& key, CStringA& value) {
+  value.Empty();
+  std::string bytes;
+  if (!ReadInfoBytes(key, bytes)) return false;
+  value = CStringA(bytes.data(), static_cast<int>(bytes.size()));
+  return !value.IsEmpty();
+}
+
+bool CAcrobatDoc::GetInfoText(const CStringA& key, CStringW& value) {
+  value.Empty();
+  std::string bytes;
+  if (!ReadInfoBytes(key, bytes) || bytes.empty()) return false;
+  ASText text = ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size()));
+  value = ASTextToCString(text);
+  ASTextDestroy(text);
+  return true;
+}
+
+bool CAcrobatDoc::SetInfoString(const CStringA& key, const CStringA& value) {
+  if (!m_doc) return false;
+  bool ok = false;
+  DURING
+    PDDocSetInfo(m_doc, key.GetString(), value.GetString(), value.GetLength());
+    ok = true;
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+void CAcrobatDoc::SetDocumentProperties(const CDocumentProperties& properties) {
+  if (!m_doc) return;
+  SetInfoString("Title", properties.m_title);
+  SetInfoString("Author", properties.m_author);
+  SetInfoString("Subject", properties.m_subject);
+  SetInfoString("Keywords", properties.m_keywords);
+}
+
+bool CAcrobatDoc::CopyInfoAndCatalogFrom(CAcrobatDoc& source) {
+  if (!m_doc) return false;
+  static const char* const infoKeys[] = {"Title", "Author", "Subject", "Keywords", "Creator", "Producer", "CreationDate"};
+  for (const char* key : infoKeys) {
+    CStringA value;
+    if (source.GetInfoString(key, value)) SetInfoString(key, value);
+  }
+  static const char* const catalogKeys[] = {"URI",      "Lang",       "AA",         "OutputIntents",     "OpenAction",
+                                            "PageMode", "PageLayout", "MarkInfo", "SpiderInfo", "ViewerPreferences",
+                                            "Metadata"};
+  for (const char* key : catalogKeys) CopyCatalogEntry(*this, source, key);
+  return true;
+}
+
+bool CopyCatalogEntry(CAcrobatDoc& target, CAcrobatDoc& source, const char* key) {
+  if (!target.GetPDDoc() || !source.GetPDDoc() || !key) return false;
+  bool copied = false;
+  DURING
+    CosObj value = CosDictGetKeyString(source.GetCatalog(), key);
+    std::set<CosID> seen;
+    // A value that leads to the source's pages (a destination in an open
+    // action or an additional action) is left out rather than copied with
+    // the source's page tree.
+    if (CosObjGetType(value) != CosNull && !ReachesPage(value, seen, 0)) {
+      CosObj copy = CosObjCopy(value, target.GetCosDoc(), true);
+      CosDictPutKeyString(target.GetCatalog(), key, copy);
+      copied = true;
+    }
+  HANDLER
+    copied = false;
+  END_HANDLER
+  return copied;
+}
+
+bool CAcrobatDoc::GetPageLabel(int page, CStringW& label) {
+  label.Empty();
+  if (!m_doc) return false;
+  DURING
+    ASText text = ASTextNew();
+    PDDocGetLabelForPageNumWithASText(m_doc, page, text);
+    label = ASTextToCString(text);
+    ASTextDestroy(text);
+  HANDLER
+    label.Empty();
+  END_HANDLER
+  return !label.IsEmpty();
+}
+
+bool CAcrobatDoc::SetPageLabelPrefix(int page, const CStringW& prefix) {
+  if (!m_doc) return false;
+  ASInt32 length = 0;
+  char* bytes = ToUtf16BEWithBOM(prefix.GetString(), prefix.GetLength(), length);
+  bool ok = false;
+  DURING
+    PDPageLabel label = PDPageLabelNew(m_doc, ASAtomFromString("None"), bytes, length, 1);
+    PDDocSetPageLabel(m_doc, page, label);
+    ok = true;
+  HANDLER
+    ok = false;
+  END_HANDLER
+  ASfree(bytes);
+  return ok;
+}
+
+bool CAcrobatDoc::ExecuteJavaScript(const char* script) {
+  if (!script || !m_doc || !HasForms()) return false;
+  bool ok = false;
+  DURING
+    ok = AFExecuteThisScript(m_doc, script, nullptr);
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool NameTreeHasEntry(PDNameTree tree, const char* key) {
+  if (!key) return false;
+  ASInt32 length = 0;
+  char* bytes = HostStringToPDText(key, false, length);
+  bool found = false;
+  DURING
+    found = CosObjGetType(PDNameTreeGet(tree, bytes, length)) != CosNull;
+  HANDLER
+    found = false;
+  END_HANDLER
+  ASfree(bytes);
+  return found;
+}
+
+bool CAcrobatDoc::HasEmbeddedFiles() {
+  if (!m_doc) return false;
+  return PDNameTreeIsValid(PDDocGetNameTree(m_doc, ASAtomFromString("EmbeddedFiles")));
+}
+
+bool CAcrobatDoc::HasXFAForm() {
+  if (!m_doc || !HasForms()) return false;
+  bool has = false;
+  DURING
+    CosObj catalog = GetCatalog();
+    if (AFPDDocHasForm(m_doc) && CosObjGetType(catalog) != CosNull) {
+      CosObj form = CosDictGetKeyString(catalog, "AcroForm");
+      has = CosObjGetType(form) == CosDict && CosDictKnownKeyString(form, "XFA");
+    }
+  HANDLER
+    has = false;
+  END_HANDLER
+  return has;
+}
+
+// ---- form fields
+
+bool CAcrobatDoc::GetFormFields(CArray<CFormField, const CFormField&>& fields) {
+  fields.RemoveAll();
+  if (!m_doc || !HasForms()) return false;
+  bool ok = false;
+  DURING
+    CosObj form = CosDictGetKeyString(GetCatalog(), "AcroForm");
+    if (CosObjGetType(form) == CosDict) {
+      CosObj list = CosDictGetKeyString(form, "Fields");
+      if (CosObjGetType(list) == CosArray) ok = CollectFormFields(list, fields);
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+namespace {
+
+// Kids already entered in this collection: a field tree that loops back
+// on itself is walked once.
+bool CollectFields(CosObj list, CArray<CFormField, const CFormField&>& out, std::set<CosID>& seen, int depth) {
+  if (depth > 64) return false;
+  bool ok = false;
+  DURING
+    ASTArraySize n = CosArrayLength(list);
+    if (n > 0) {
+      for (ASTArraySize i = 0; i < n; ++i) {
+        CosObj element = CosArrayGet(list, i);
+        if (CosObjGetType(element) == CosNull) continue;
+        if (CosObjIsIndirect(element) && !seen.insert(CosObjGetID(element)).second) continue;
+        AFPDField field = AFPDFieldFromCosObj(element);
+        if (CosObjGetType(AFPDFieldGetCosObj(field)) == CosNull) continue;
+        if (AFPDFieldIsTerminal(field)) {
+          CFormField record;
+          if (record.LoadFromField(field)) out.Add(record);
+        } else {
+          CosObj kids = CosDictGetKeyString(element, "Kids");
+          if (CosObjGetType(kids) == CosArray) CollectFields(kids, out, seen, depth + 1);
+        }
+      }
+      ok = true;
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+}  // namespace
+
+bool CollectFormFields(CosObj fields, CArray<CFormField, const CFormField&>& out) {
+  if (!gFormsHFT) return false;
+  std::set<CosID> seen;
+  return CollectFields(fields, out, seen, 0);
+}
+
+CosObj GetFieldParentDict(AFPDField field) {
+  if (!AFPDFieldIsValid(field)) return CosNewNull();
+  CosObj parent = CosDictGetKeyString(AFPDFieldGetCosObj(field), "Parent");
+  return CosObjGetType(parent) == CosDict ? parent : CosNewNull();
+}
+
+CosObj GetInheritedFieldEntry(AFPDField field, ASAtom key) {
+  CosObj parent = GetFieldParentDict(field);
+  if (CosObjGetType(parent) == CosDict && CosDictKnown(parent, key)) return CosDictGet(parent, key);
+  return CosNewNull();
+}
+
+bool CosNameOrStringToTextA(CosObj obj, CStringA& text) {
+  text.Empty();
+  CosType type = CosObjGetType(obj);
+  if (type == CosName) {
+    text = ASAtomGetString(CosNameValue(obj));
+    return true;
+  }
+  if (type == CosString) {
+    CosStringToTextA(obj, text, true, false);
+    return true;
+  }
+  return false;
+}
+
+CFormField::CFormField() { Reset(); }
+
+void CFormField::Reset() {
+  m_terminal = false;
+  m_valid = false;
+  m_annotFlag = true;
+  m_name.Empty();
+  m_type = ASAtomFromString("Unknown");
+  m_value.Empty();
+  m_defaultValue.Empty();
+  m_tooltip.Empty();
+  m_mappingName.Empty();
+  m_flags = 0;
+  m_secondFlags = 0;
+  m_maxLength = 0;
+  m_field = CosNewNull();
+}
+
+int CFormField::GetSecondFlags() const {
+  if (!m_valid) return 0;
+  return static_cast<int>(AFPDFieldGetFlags(m_field, Annot_flags));
+}
+
+bool CFormField::LoadFromField(AFPDField field) {
+  Reset();
+  m_field = field;
+  bool ok = false;
+  DURING
+    m_valid = AFPDFieldIsValid(field);
+    if (m_valid) {
+      CosObj dict = AFPDFieldGetCosObj(field);
+      const char* fullName = AFPDFieldGetName(field);
+      if (fullName) {
+        // The full name is PDF text: UTF-16BE ends at a pair of zero bytes.
+        size_t n = 0;
+        bool wide = static_cast<unsigned char>(fullName[0]) == 0xFE && static_cast<unsigned char>(fullName[1]) == 0xFF;
+        if (wide)
+          while (fullName[n] || fullName[n + 1]) n += 2;
+        else
+          n = std::strlen(fullName);
+        ASInt32 need = PDXlateToHostEx(fullName, static_cast<ASInt32>(n), nullptr, 0);
+        std::vector<char> host(static_cast<size_t>(need) + 1, 0);
+        PDXlateToHostEx(fullName, static_cast<ASInt32>(n), host.data(), need);
+        m_name = host.data();
+      }
+      m_terminal = AFPDFieldIsTerminal(field);
+      m_annotFlag = AFPDFieldIsAnnot(field);
+      m_flags = static_cast<int>(AFPDFieldGetFlags(field, Field_flags));
+      if (m_annotFlag) m_secondFlags = GetSecondFlags();
+      bool typeOk = true;
+      CosObj ft = CosDictGetKeyString(dict, "FT");
+      if (CosObjGetType(ft) != CosNull) {
+        if (CosObjGetType(ft) == CosName) m_type = CosNameValue(ft);
+        else typeOk = false;
+      } else {
+        CosObj inherited = GetInheritedFieldEntry(field, ASAtomFromString("FT"));
+        if (CosObjGetType(inherited) == CosName) m_type = CosNameValue(inherited);
+        else if (m_terminal) typeOk = false;
+      }
+      if (typeOk) {
+        CosNameOrStringToTextA(CosDictGetKeyString(dict, "TU"), m_tooltip);
+        CosNameOrStringToTextA(CosDictGetKeyString(dict, "TM"), m_mappingName);
+        if (m_terminal) {
+          CStringA value;
+          CosNameOrStringToTextA(AFPDFieldGetValue(field), value);
+          m_value = ToWide(value);
+        }
+        CosNameOrStringToTextA(CosDictGetKeyString(dict, "DV"), m_defaultValue);
+        CosObj maxLen = CosDictGetKeyString(dict, "MaxLen");
+        if (CosObjGetType(maxLen) == CosInteger) m_maxLength = CosIntegerValue(maxLen);
+        ok = true;
+      }
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool CFormField::SetName(const CStringA& name) {
+  if (!m_valid) return false;
+  m_name = name;
+  bool ok = false;
+  DURING
+    CosObj dict = AFPDFieldGetCosObj(m_field);
+    CosObj text = CosNewString(CosObjGetDoc(dict), false, name.GetString(), name.GetLength());
+    CosDictPutKeyString(dict, "T", text);
+    ok = true;
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}

@@ -1,0 +1,146 @@
+// The wrapper of one host document: ownership, permissions, messages,
+// progress, file facts, saving, document information, catalog entries and
+// form fields.
+#pragma once
+
+#include "HostAPI.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+typedef void (*AcrobatDocMessageProc)(const CStringW& message, intptr_t userData);
+
+class CAcrobatDoc;
+
+// Document information to set on an output.
+class CDocumentProperties {
+ public:
+  CDocumentProperties() = default;
+  void Clear();
+  bool SaveToCab(ASCab cab) const;
+  bool LoadFromCab(ASConstCab cab);
+  CStringA m_title, m_author, m_subject, m_keywords;
+};
+
+// One terminal form field.
+class CFormField {
+ public:
+  CFormField();
+  CFormField(const CFormField& other) = default;
+  CFormField& operator=(const CFormField& other) = default;
+  ~CFormField() = default;
+  void Reset();
+  bool LoadFromField(AFPDField field);
+  bool SetName(const CStringA& name);
+  int GetSecondFlags() const;
+
+  bool m_terminal;
+  bool m_valid;
+  bool m_annotFlag;
+  CStringA m_name;
+  ASAtom m_type;
+  CStringW m_value;
+  CStringA m_defaultValue;
+  CStringA m_tooltip;
+  CStringA m_mappingName;
+  int m_flags;
+  int m_secondFlags;
+  int m_maxLength;
+  AFPDField m_field;
+};
+
+class CAcrobatDoc {
+ public:
+  explicit CAcrobatDoc(PDDoc doc, bool keepOpen = false);
+  explicit CAcrobatDoc(bool attachActive = false);
+  virtual ~CAcrobatDoc();
+  CAcrobatDoc(const CAcrobatDoc&) = delete;
+  CAcrobatDoc& operator=(const CAcrobatDoc&) = delete;
+
+  void InitMembers();
+  void Close();
+  bool Attach(PDDoc doc, bool keepOpen);
+  bool Open(const CStringW& path);
+  bool OpenDocument(const CStringW& path) { return Open(path); }
+  bool OpenPath(const CStringA& path) { return Open(ToWide(path)); }
+  bool CreateNew();
+  void FinishCreatedDoc();
+  void SetNeedsSave();
+  PDDoc GetPDDoc() const { return m_doc; }
+  bool IsOwned() const { return m_owned; }
+
+  // Permissions: 0 granted, -1 without document.
+  int RequestDocPermission(int operation);
+  int RequestPagePermission(int operation);
+  int RequestFormPermission(int operation);
+  bool IsPageCopyAllowed();
+
+  // Messages.
+  void AppendLogLine(const CStringW& text);
+  void LogMessage(const CStringA& text);
+  void ReportStatus(const CStringA& text);
+  void SendToMessageCallback(const CStringW& text);
+
+  // Progress.
+  ProgressMonitor GetProgressMonitor();
+  void UpdateProgress(int value);
+
+  // Facts.
+  int GetPageCount();
+  CosDoc GetCosDoc();
+  CosObj GetCatalog();
+  int GetDocFlags();
+  bool GetDocumentID(CStringW& id);
+  bool GetPDFVersion(ASInt16& major, ASInt16& minor);
+  long long GetFileSize();
+  bool GetFilePathA(CStringA& path);
+  bool GetFilePath(CStringW& path);
+  bool GetFileNameA(CStringA& name, bool withExtension);
+  bool GetFileName(CStringW& name, bool withExtension);
+  bool GetTargetOrFilePath(CStringW& path);
+
+  // Saving.
+  bool SaveAs(const CStringW& target);
+  bool SaveAsPath(const CStringA& target) { return SaveAs(ToWide(target)); }
+  bool SaveToPath(const CStringW& target, bool optimise);
+  bool SaveTo(const CStringA& target) { return SaveToPath(ToWide(target), false); }
+  bool SaveToHostPath(ASPathName path);
+  ASPathName SaveToTempFile();
+  ASPathName SaveWithParams(const CStringW& path);
+
+  // Information, catalog, labels, forms.
+  bool GetInfoString(const CStringA& key, CStringA& value);
+  bool GetInfoText(const CStringA& key, CStringW& value);
+  bool SetInfoString(const CStringA& key, const CStringA& value);
+  void SetDocumentProperties(const CDocumentProperties& properties);
+  bool CopyInfoAndCatalogFrom(CAcrobatDoc& source);
+  bool GetPageLabel(int page, CStringW& label);
+  bool SetPageLabelPrefix(int page, const CStringW& prefix);
+  bool ExecuteJavaScript(const char* script);
+  bool HasEmbeddedFiles();
+  bool HasXFAForm();
+  bool GetFormFields(CArray<CFormField, const CFormField&>& fields);
+
+  // Public members set by callers.
+  AcrobatDocMessageProc m_messageProc = nullptr;
+  intptr_t m_messageUserData = 0;
+  void* m_progressClientData = nullptr;
+  CStringW m_targetPath;
+  ProgressMonitor m_progressMonitor = nullptr;
+  bool m_keepOpen = false;
+  CStringArrayW m_log;
+
+ private:
+  bool SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise);
+  bool ReadInfoBytes(const CStringA& key, std::string& bytes);
+
+  PDDoc m_doc = nullptr;
+  bool m_owned = false;
+  ASUns16 m_saveFlags = 0x25;
+};
+
+bool CopyCatalogEntry(CAcrobatDoc& target, CAcrobatDoc& source, const char* key);
+bool NameTreeHasEntry(PDNameTree tree, const char* key);
+bool CollectFormFields(CosObj fields, CArray<CFormField, const CFormField&>& out);
+CosObj GetFieldParentDict(AFPDField field);
+CosObj GetInheritedFieldEntry(AFPDField field, ASAtom key);
+bool CosNameOrStringToTextA(CosObj obj, CStringA& text);
