@@ -1,0 +1,241 @@
+#include "win/Profile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "win/System.h"
+
+namespace win {
+namespace {
+
+struct Entry {
+  std::string name;
+  std::string value;
+};
+struct Section {
+  std::string name;
+  std::vector<Entry> entries;
+};
+
+std::mutex g_lock;
+
+std::string Lower(const std::string& text) {
+  return static_cast<const char*>(CStringA(text.c_str()).MakeLower());
+}
+
+std::string Escape(const std::string& text, bool name) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char ch = text[i];
+    switch (ch) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '=': out += name ? "\\=" : "="; break;
+      case '[': out += (name && i == 0) ? "\\[" : "["; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    char ch = text[++i];
+    out += ch == 'n' ? '\n' : ch == 'r' ? '\r' : ch == 't' ? '\t' : ch;
+  }
+  return out;
+}
+
+// The position of the first '=' that is not escaped.
+size_t Separator(const std::string& line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\') ++i;
+    else if (line[i] == '=') return i;
+  }
+  return std::string::npos;
+}
+
+std::vector<Section> Load() {
+  std::vector<Section> sections;
+  std::ifstream in(ProfilePath(), std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (line.front() == '[' && line.back() == ']') {
+      sections.push_back({Unescape(line.substr(1, line.size() - 2)), {}});
+      continue;
+    }
+    size_t eq = Separator(line);
+    if (eq == std::string::npos || sections.empty()) continue;  // not ours: skipped
+    sections.back().entries.push_back({Unescape(line.substr(0, eq)), Unescape(line.substr(eq + 1))});
+  }
+  return sections;
+}
+
+bool MakeFolders(const std::string& folder) {
+  for (size_t pos = 1; pos != std::string::npos;) {
+    pos = folder.find('/', pos + 1);
+    std::string part = folder.substr(0, pos);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool Save(const std::vector<Section>& sections) {
+  std::string path = ProfilePath();
+  std::string folder = path.substr(0, path.rfind('/'));
+  if (!MakeFolders(folder)) return false;
+  std::ostringstream out;
+  for (const Section& s : sections) {
+    out << '[' << Escape(s.name, false) << "]\n";
+    for (const Entry& e : s.entries) out << Escape(e.name, true) << '=' << Escape(e.value, false) << '\n';
+  }
+  std::string temp = path + ".tmp." + std::to_string(getpid());
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  std::string text = out.str();
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = (std::fflush(f) == 0) && ok;
+  ok = (fsync(fileno(f)) == 0) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+Section* FindSection(std::vector<Section>& sections, const std::string& name) {
+  std::string key = Lower(name);
+  for (Section& s : sections)
+    if (Lower(s.name) == key) return &s;
+  return nullptr;
+}
+
+Entry* FindEntry(Section* section, const std::string& name) {
+  if (!section) return nullptr;
+  std::string key = Lower(name);
+  for (Entry& e : section->entries)
+    if (Lower(e.name) == key) return &e;
+  return nullptr;
+}
+
+bool Lookup(LPCSTR section, LPCSTR entry, std::string* value) {
+  if (!section || !entry) return false;
+  std::lock_guard<std::mutex> guard(g_lock);
+  std::vector<Section> sections = Load();
+  Entry* e = FindEntry(FindSection(sections, section), entry);
+  if (!e) return false;
+  *value = e->value;
+  return true;
+}
+
+}  // namespace
+
+std::string ProfilePath() {
+  char folder[MAX_PATH];
+  std::string base = SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))
+                         ? folder
+                         : HomeFolder() + "/.config";
+  return base + "/Corvantis/Folinar/Profile.ini";
+}
+
+CStringA GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue) {
+  std::string value;
+  if (Lookup(section, entry, &value)) return CStringA(value.c_str(), static_cast<int>(value.size()));
+  return CStringA(defaultValue);
+}
+
+BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
+  if (!section) return FALSE;
+  std::lock_guard<std::mutex> guard(g_lock);
+  std::vector<Section> sections = Load();
+  Section* s = FindSection(sections, section);
+  if (!entry) {
+    if (!s) return TRUE;
+    sections.erase(sections.begin() + (s - sections.data()));
+    return Save(sections);
+  }
+  if (!value) {
+    Entry* e = FindEntry(s, entry);
+    if (!e) return TRUE;
+    s->entries.erase(s->entries.begin() + (e - s->entries.data()));
+    return Save(sections);
+  }
+  if (!s) {
+    sections.push_back({section, {}});
+    s = &sections.back();
+  }
+  if (Entry* e = FindEntry(s, entry)) e->value = value;
+  else s->entries.push_back({entry, value});
+  return Save(sections);
+}
+
+UINT GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue) {
+  std::string value;
+  if (!Lookup(section, entry, &value)) return static_cast<UINT>(defaultValue);
+  const char* start = value.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(start, &end, 10);
+  if (end == start) return static_cast<UINT>(defaultValue);
+  return static_cast<UINT>(static_cast<int>(n));
+}
+
+BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value) {
+  if (!entry) return FALSE;
+  return WriteProfileString(section, entry, std::to_string(value).c_str());
+}
+
+BOOL GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes) {
+  if (!data || !bytes) return FALSE;
+  *data = nullptr;
+  *bytes = 0;
+  std::string hex;
+  if (!Lookup(section, entry, &hex) || hex.size() % 2) return FALSE;
+  std::vector<BYTE> out;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    auto digit = [](char ch) {
+      if (ch >= '0' && ch <= '9') return ch - '0';
+      if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+      if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+      return -1;
+    };
+    int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return FALSE;
+    out.push_back(static_cast<BYTE>(hi * 16 + lo));
+  }
+  *data = new BYTE[out.empty() ? 1 : out.size()];
+  std::memcpy(*data, out.data(), out.size());
+  *bytes = static_cast<UINT>(out.size());
+  return TRUE;
+}
+
+BOOL WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes) {
+  if (!entry || (!data && bytes)) return FALSE;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string hex;
+  for (UINT i = 0; i < bytes; ++i) {
+    hex += kHex[data[i] >> 4];
+    hex += kHex[data[i] & 15];
+  }
+  return WriteProfileString(section, entry, hex.c_str());
+}
+
+}  // namespace win

@@ -1,0 +1,35 @@
+// The application's registry profile: the settings a class-library
+// application keeps with GetProfileString / WriteProfileString and their
+// integer and binary forms, stored as a text file in the per-user data
+// folder (application data + "/Corvantis/Folinar/Profile.ini").
+//
+// File form: "[section]" lines followed by "entry=value" lines; in names
+// and values a backslash escapes "\\", "\n" (line feed), "\r", "\t", and in
+// entry names also "\=" and a leading "\[". Binary values are upper-case
+// hexadecimal text. Section and entry names compare without regard to case,
+// as registry keys do. Every change reads the file, changes it in memory,
+// writes a temporary file beside it and renames it into place, so a failed
+// write leaves the old file as it was.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mfc/CString.h"
+
+namespace win {
+
+// The profile file; the folder is not made by asking.
+std::string ProfilePath();
+
+CStringA GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue = nullptr);
+// A null entry removes the whole section; a null value removes the entry.
+BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
+// The default when the entry is missing or does not start with an integer.
+UINT GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue);
+BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);
+// On success *data is a new[] block the caller deletes with delete[].
+BOOL GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes);
+BOOL WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes);
+
+}  // namespace win

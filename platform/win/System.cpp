@@ -1,0 +1,628 @@
+#include "win/System.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "mfc/CString.h"
+#include "win/FsPath.h"
+
+// ---------------------------------------------------------------------------
+// Last error
+
+static thread_local DWORD t_lastError = 0;
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD error) { t_lastError = error; }
+
+// ---------------------------------------------------------------------------
+// Memory blocks: a header followed by the bytes; the handle is the header.
+
+namespace {
+
+struct GlobalBlock {
+  unsigned magic;
+  size_t size;
+  int locks;
+};
+constexpr unsigned kMagic = 0x474C4F42;  // "GLOB"
+
+GlobalBlock* BlockOf(HGLOBAL handle) {
+  auto* block = static_cast<GlobalBlock*>(handle);
+  return block && block->magic == kMagic ? block : nullptr;
+}
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, size_t bytes) {
+  void* memory = (flags & GMEM_ZEROINIT) ? std::calloc(1, sizeof(GlobalBlock) + bytes)
+                                         : std::malloc(sizeof(GlobalBlock) + bytes);
+  if (!memory) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  auto* block = static_cast<GlobalBlock*>(memory);
+  block->magic = kMagic;
+  block->size = bytes;
+  block->locks = 0;
+  return block;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL handle, size_t bytes, UINT flags) {
+  GlobalBlock* block = BlockOf(handle);
+  if (!block) return nullptr;
+  size_t old = block->size;
+  void* memory = std::realloc(block, sizeof(GlobalBlock) + bytes);
+  if (!memory) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  block = static_cast<GlobalBlock*>(memory);
+  if ((flags & GMEM_ZEROINIT) && bytes > old)
+    std::memset(reinterpret_cast<char*>(block + 1) + old, 0, bytes - old);
+  block->size = bytes;
+  return block;
+}
+
+LPVOID GlobalLock(HGLOBAL handle) {
+  GlobalBlock* block = BlockOf(handle);
+  if (!block) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  ++block->locks;
+  return block + 1;
+}
+
+BOOL GlobalUnlock(HGLOBAL handle) {
+  GlobalBlock* block = BlockOf(handle);
+  if (!block || block->locks == 0) return FALSE;
+  return --block->locks > 0;
+}
+
+size_t GlobalSize(HGLOBAL handle) {
+  GlobalBlock* block = BlockOf(handle);
+  return block ? block->size : 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL handle) {
+  GlobalBlock* block = BlockOf(handle);
+  if (!block) return handle;
+  block->magic = 0;
+  std::free(block);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+namespace {
+
+struct Clipboard {
+  std::mutex lock;
+  bool open = false;
+  HWND openedBy = nullptr;
+  HWND owner = nullptr;
+  std::map<UINT, HGLOBAL> data;  // in the order formats are numbered
+  std::vector<UINT> order;       // in the order they were set
+  std::map<std::string, UINT> registered;  // lower-cased name -> format
+  std::map<UINT, std::string> names;
+  UINT nextFormat = 0xC000;
+  // Converted text handed out for synthesized formats; owned here too.
+  std::map<UINT, HGLOBAL> synthesized;
+};
+
+Clipboard& TheClipboard() {
+  static Clipboard* clipboard = new Clipboard;
+  return *clipboard;
+}
+
+void FreeAll(std::map<UINT, HGLOBAL>& blocks) {
+  for (auto& [format, block] : blocks) GlobalFree(block);
+  blocks.clear();
+}
+
+HGLOBAL TextBlock(const void* bytes, size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!block) return nullptr;
+  std::memcpy(GlobalLock(block), bytes, size);
+  GlobalUnlock(block);
+  return block;
+}
+
+bool IsNarrowText(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT; }
+
+// The text formats that can be made from what the clipboard holds.
+HGLOBAL Synthesize(Clipboard& c, UINT format) {
+  auto done = c.synthesized.find(format);
+  if (done != c.synthesized.end()) return done->second;
+  HGLOBAL made = nullptr;
+  if (IsNarrowText(format)) {
+    auto source = c.data.find(CF_UNICODETEXT);
+    UINT other = format == CF_TEXT ? CF_OEMTEXT : CF_TEXT;
+    if (source != c.data.end()) {
+      const auto* wide = static_cast<const char16_t*>(GlobalLock(source->second));
+      size_t units = GlobalSize(source->second) / 2;
+      std::u16string text(wide, std::find(wide, wide + units, u'\0'));
+      GlobalUnlock(source->second);
+      std::string narrow = ToUtf8(text);
+      made = TextBlock(narrow.c_str(), narrow.size() + 1);
+    } else if (c.data.count(other)) {
+      HGLOBAL block = c.data[other];
+      made = TextBlock(GlobalLock(block), GlobalSize(block));
+      GlobalUnlock(block);
+    }
+  } else if (format == CF_UNICODETEXT) {
+    auto source = c.data.find(CF_TEXT);
+    if (source == c.data.end()) source = c.data.find(CF_OEMTEXT);
+    if (source != c.data.end()) {
+      const auto* narrow = static_cast<const char*>(GlobalLock(source->second));
+      size_t bytes = GlobalSize(source->second);
+      std::string text(narrow, std::find(narrow, narrow + bytes, '\0'));
+      GlobalUnlock(source->second);
+      std::u16string wide = FromUtf8(text);
+      made = TextBlock(wide.c_str(), (wide.size() + 1) * 2);
+    }
+  }
+  if (made) c.synthesized[format] = made;
+  return made;
+}
+
+bool Available(Clipboard& c, UINT format) {
+  if (c.data.count(format)) return true;
+  if (IsNarrowText(format))
+    return c.data.count(CF_UNICODETEXT) || c.data.count(CF_TEXT) || c.data.count(CF_OEMTEXT);
+  if (format == CF_UNICODETEXT) return c.data.count(CF_TEXT) || c.data.count(CF_OEMTEXT);
+  return false;
+}
+
+}  // namespace
+
+BOOL OpenClipboard(HWND owner) {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.open) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  c.open = true;
+  c.openedBy = owner;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (!c.open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  c.open = false;
+  c.openedBy = nullptr;
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (!c.open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  FreeAll(c.data);
+  FreeAll(c.synthesized);
+  c.order.clear();
+  c.owner = c.openedBy;
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (!c.open || format == 0 || !BlockOf(data)) {
+    SetLastError(c.open ? ERROR_INVALID_PARAMETER : ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  auto it = c.data.find(format);
+  if (it != c.data.end() && it->second != data) GlobalFree(it->second);
+  else if (it == c.data.end()) c.order.push_back(format);
+  c.data[format] = data;
+  FreeAll(c.synthesized);  // made from the old contents
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (!c.open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  auto it = c.data.find(format);
+  if (it != c.data.end()) return it->second;
+  return Synthesize(c, format);
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return Available(c, format);
+}
+
+int CountClipboardFormats() {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return static_cast<int>(c.order.size());
+}
+
+UINT EnumClipboardFormats(UINT format) {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (!c.open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return 0;
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (format == 0) return c.order.empty() ? 0 : c.order.front();
+  auto it = std::find(c.order.begin(), c.order.end(), format);
+  if (it == c.order.end() || ++it == c.order.end()) return 0;
+  return *it;
+}
+
+UINT RegisterClipboardFormatA(LPCSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  // Names compare without regard to case, as the platform's atoms do.
+  std::string key = static_cast<const char*>(CStringA(name).MakeLower());
+  auto it = c.registered.find(key);
+  if (it != c.registered.end()) return it->second;
+  UINT format = c.nextFormat++;
+  c.registered[key] = format;
+  c.names[format] = name;
+  return format;
+}
+
+UINT RegisterClipboardFormatW(LPCWSTR name) {
+  if (!name) return RegisterClipboardFormatA(nullptr);
+  return RegisterClipboardFormatA(ToUtf8(std::u16string_view(name)).c_str());
+}
+
+int GetClipboardFormatNameA(UINT format, LPSTR name, int size) {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  auto it = c.names.find(format);
+  if (it == c.names.end() || !name || size <= 0) return 0;
+  int n = std::min<int>(static_cast<int>(it->second.size()), size - 1);
+  std::memcpy(name, it->second.data(), static_cast<size_t>(n));
+  name[n] = 0;
+  return n;
+}
+
+HWND GetClipboardOwner() {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.owner;
+}
+
+HWND GetOpenClipboardWindow() {
+  Clipboard& c = TheClipboard();
+  std::lock_guard<std::mutex> guard(c.lock);
+  return c.open ? c.openedBy : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Folders and names
+
+namespace win {
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  if (struct passwd* pw = getpwuid(getuid())) {
+    if (pw->pw_dir) return pw->pw_dir;
+  }
+  return "/";
+}
+
+}  // namespace win
+
+static std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  // XDG says a relative value is invalid and must be ignored.
+  if (value && value[0] == '/') return value;
+  return fallback;
+}
+
+static bool MakeFolders(const std::string& path) {
+  std::string partial;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    partial = path.substr(0, pos);
+    if (partial.empty()) continue;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+static bool KnownFolder(int folder, std::string* path) {
+  std::string home = win::HomeFolder();
+  switch (folder & 0xFF) {
+    case CSIDL_APPDATA: *path = EnvOr("XDG_CONFIG_HOME", home + "/.config"); break;
+    case CSIDL_LOCAL_APPDATA: *path = EnvOr("XDG_CACHE_HOME", home + "/.cache"); break;
+    case CSIDL_PERSONAL: *path = EnvOr("XDG_DOCUMENTS_DIR", home + "/Documents"); break;
+    case CSIDL_COMMON_APPDATA: *path = "/etc/xdg"; break;
+    default: return false;
+  }
+  while (path->size() > 1 && path->back() == '/') path->pop_back();
+  return true;
+}
+
+HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR out) {
+  if (!out) return E_INVALIDARG;
+  out[0] = 0;
+  std::string path;
+  if (!KnownFolder(folder, &path)) return E_INVALIDARG;
+  if ((folder & CSIDL_FLAG_CREATE) && !MakeFolders(path)) return E_FAIL;
+  if (path.size() >= MAX_PATH) return E_FAIL;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return S_OK;
+}
+
+HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR out) {
+  if (!out) return E_INVALIDARG;
+  char narrow[MAX_PATH];
+  HRESULT hr = SHGetFolderPathA(owner, folder, token, flags, narrow);
+  out[0] = 0;
+  if (FAILED(hr)) return hr;
+  std::u16string wide = FromUtf8(narrow);
+  if (wide.size() >= MAX_PATH) return E_FAIL;
+  std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, out);
+  return S_OK;
+}
+
+DWORD GetTempPathA(DWORD size, LPSTR buffer) {
+  std::string path = EnvOr("TMPDIR", "/tmp");
+  if (path.empty() || path.back() != '/') path += '/';
+  if (!buffer || size < path.size() + 1) return static_cast<DWORD>(path.size() + 1);
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<DWORD>(path.size());
+}
+
+static BOOL CopyName(const std::string& name, LPSTR buffer, LPDWORD size, DWORD tooSmall) {
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!buffer || *size < name.size() + 1) {
+    *size = static_cast<DWORD>(name.size() + 1);
+    SetLastError(tooSmall);
+    return FALSE;
+  }
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  *size = static_cast<DWORD>(name.size());
+  return TRUE;
+}
+
+BOOL GetComputerNameA(LPSTR buffer, LPDWORD size) {
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // The platform gives the NetBIOS form: the first label, upper case, at
+  // most 15 characters.
+  std::string name(host);
+  name = name.substr(0, name.find('.'));
+  if (name.size() > MAX_COMPUTERNAME_LENGTH) name.resize(MAX_COMPUTERNAME_LENGTH);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+  return CopyName(name, buffer, size, ERROR_BUFFER_OVERFLOW);
+}
+
+BOOL GetUserNameA(LPSTR buffer, LPDWORD size) {
+  std::string name;
+  if (struct passwd* pw = getpwuid(geteuid())) {
+    if (pw->pw_name) name = pw->pw_name;
+  }
+  if (name.empty()) {
+    const char* user = std::getenv("USER");
+    if (user) name = user;
+  }
+  if (name.empty()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return CopyName(name, buffer, size, ERROR_INSUFFICIENT_BUFFER);
+}
+
+// ---------------------------------------------------------------------------
+// Modules
+
+namespace win {
+
+HMODULE ModuleOfAddress(const void* address) {
+  Dl_info info{};
+  if (!address || !dladdr(address, &info) || !info.dli_fbase) return nullptr;
+  return static_cast<HMODULE>(info.dli_fbase);
+}
+
+}  // namespace win
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::string path;
+  Dl_info info{};
+  if (module && dladdr(static_cast<const void*>(module), &info) && info.dli_fname &&
+      info.dli_fname[0] && static_cast<void*>(module) == info.dli_fbase) {
+    char resolved[PATH_MAX];
+    path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+  }
+  if (path.empty()) {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return 0;
+    }
+    // dladdr names the program by an empty text; a module handle it does
+    // not know is an error, as on the platform.
+    if (module && static_cast<void*>(module) != info.dli_fbase) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    path.assign(exe, static_cast<size_t>(n));
+  }
+  // Too long: cut and terminated, with the platform's error.
+  if (path.size() >= size) {
+    std::memcpy(buffer, path.data(), size - 1);
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(path.size());
+}
+
+// ---------------------------------------------------------------------------
+// Shell execution
+
+namespace {
+
+std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty()) {
+      std::string candidate = dir + "/" + program;
+      struct stat st;
+      if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+// Starts the program detached (its own child is reaped at once), without
+// a shell. True when the program could be executed.
+bool Spawn(const std::vector<std::string>& argv, const std::string& directory) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    pid_t grandchild = fork();
+    if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+    setsid();
+    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+      int err = errno;
+      (void)!write(fds[1], &err, sizeof err);
+      _exit(127);
+    }
+    int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      if (devnull > 2) close(devnull);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    int err = errno;
+    (void)!write(fds[1], &err, sizeof err);
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  int err = 0;
+  ssize_t n = read(fds[0], &err, sizeof err);
+  close(fds[0]);
+  return n == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+HINSTANCE Result(intptr_t code) { return reinterpret_cast<HINSTANCE>(code); }
+
+bool IsAddress(const std::string& file) {
+  size_t colon = file.find("://");
+  if (colon == std::string::npos || colon == 0) return file.rfind("mailto:", 0) == 0;
+  return std::all_of(file.begin(), file.begin() + static_cast<long>(colon),
+                     [](unsigned char ch) { return std::isalnum(ch) || ch == '+' || ch == '-' || ch == '.'; });
+}
+
+}  // namespace
+
+HINSTANCE ShellExecuteA(HWND, LPCSTR verbText, LPCSTR fileText, LPCSTR parameters, LPCSTR directory, int) {
+  std::string verb = verbText ? verbText : "";
+  std::string file = fileText ? fileText : "";
+  // A path enclosed in quotes (callers quote paths with spaces) is the path.
+  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
+  if (file.empty()) return Result(SE_ERR_FNF);
+  std::string lowered = static_cast<const char*>(CStringA(verb.c_str()).MakeLower());
+  if (!verb.empty() && lowered != "open") {
+    std::fprintf(stderr, "ShellExecute: the verb \"%s\" is not supported for %s\n", verb.c_str(), file.c_str());
+    return Result(SE_ERR_NOASSOC);
+  }
+  std::string dir = directory && *directory ? FsPathFromWin(directory) : std::string();
+  std::vector<std::string> argv;
+  if (IsAddress(file)) {
+    argv = {file};
+  } else {
+    std::string path = FsPathFromWin(file);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return Result(errno == ENOENT ? SE_ERR_FNF : SE_ERR_PNF);
+    argv = {path};
+  }
+  std::string opener = FindOnPath("xdg-open");
+  if (opener.empty()) {
+    std::fprintf(stderr, "ShellExecute: cannot open %s: xdg-open is not installed\n", argv[0].c_str());
+    return Result(SE_ERR_NOASSOC);
+  }
+  if (parameters && *parameters)
+    std::fprintf(stderr, "ShellExecute: parameters \"%s\" for %s are not passed on\n", parameters, argv[0].c_str());
+  argv.insert(argv.begin(), opener);
+  if (!Spawn(argv, dir)) {
+    std::fprintf(stderr, "ShellExecute: cannot start %s\n", opener.c_str());
+    return Result(SE_ERR_NOASSOC);
+  }
+  return Result(42);
+}
+
+HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
+                        int show) {
+  auto narrow = [](LPCWSTR text) { return text ? ToUtf8(std::u16string_view(text)) : std::string(); };
+  std::string v = narrow(verb), f = narrow(file), p = narrow(parameters), d = narrow(directory);
+  return ShellExecuteA(owner, verb ? v.c_str() : nullptr, file ? f.c_str() : nullptr,
+                       parameters ? p.c_str() : nullptr, directory ? d.c_str() : nullptr, show);
+}

@@ -1,0 +1,277 @@
+#include "win/System.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "TestSupport.h"
+#include "win/Profile.h"
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old, m_had = true;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1);
+    else unsetenv(m_name.c_str());
+  }
+
+private:
+  std::string m_name, m_old;
+  bool m_had = false;
+};
+
+std::string ClipboardText(UINT format) {
+  HANDLE block = GetClipboardData(format);
+  if (!block) return "<none>";
+  std::string out;
+  if (format == CF_UNICODETEXT) {
+    out = ToUtf8(std::u16string_view(static_cast<const char16_t*>(GlobalLock(block))));
+  } else {
+    out = static_cast<const char*>(GlobalLock(block));
+  }
+  GlobalUnlock(block);
+  return out;
+}
+
+HGLOBAL Block(const void* bytes, size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  std::memcpy(GlobalLock(block), bytes, size);
+  GlobalUnlock(block);
+  return block;
+}
+
+TEST(Clipboard, TextFormatsAreConvertedOnRequest) {
+  struct Case {
+    UINT stored;
+    const char* name;
+  } cases[] = {{CF_UNICODETEXT, "unicode"}, {CF_TEXT, "ansi"}, {CF_OEMTEXT, "oem"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(OpenClipboard(nullptr)) << c.name;
+    ASSERT_TRUE(EmptyClipboard());
+    std::u16string wide = u"Grüße €";
+    std::string narrow = "Grüße €";
+    HGLOBAL block = c.stored == CF_UNICODETEXT ? Block(wide.c_str(), (wide.size() + 1) * 2)
+                                               : Block(narrow.c_str(), narrow.size() + 1);
+    ASSERT_EQ(SetClipboardData(c.stored, block), block);
+    ASSERT_TRUE(CloseClipboard());
+    for (UINT format : {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT})
+      EXPECT_TRUE(IsClipboardFormatAvailable(format)) << c.name << " " << format;
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(ClipboardText(CF_UNICODETEXT), narrow) << c.name;
+    EXPECT_EQ(ClipboardText(CF_TEXT), narrow) << c.name;
+    EXPECT_EQ(CountClipboardFormats(), 1);  // conversions are not listed
+    CloseClipboard();
+  }
+}
+
+TEST(Clipboard, OpeningRulesAndRegisteredFormats) {
+  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);  // not open
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLIPBOARD_NOT_OPEN));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_FALSE(OpenClipboard(nullptr));  // already open
+  EmptyClipboard();
+  UINT format = RegisterClipboardFormatA("Folinar Page List");
+  EXPECT_GE(format, 0xC000u);
+  EXPECT_EQ(RegisterClipboardFormatA("folinar page list"), format);
+  EXPECT_NE(RegisterClipboardFormatA("Other"), format);
+  EXPECT_EQ(RegisterClipboardFormatA(""), 0u);
+  char name[64];
+  EXPECT_EQ(GetClipboardFormatNameA(format, name, sizeof name), 17);
+  EXPECT_STREQ(name, "Folinar Page List");
+  int payload = 7;
+  SetClipboardData(format, Block(&payload, sizeof payload));
+  HANDLE got = GetClipboardData(format);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*static_cast<int*>(GlobalLock(got)), 7);
+  GlobalUnlock(got);
+  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);  // no text to convert
+  EXPECT_EQ(SetClipboardData(CF_TEXT, nullptr), nullptr);
+  CloseClipboard();
+  EXPECT_FALSE(CloseClipboard());
+  EXPECT_EQ(SetClipboardData(CF_TEXT, nullptr), nullptr);  // not open
+}
+
+TEST(KnownFolders, FollowTheEnvironmentAndAreMadeOnRequest) {
+  testsupport::TempDir dir;
+  ScopedEnv home("HOME", dir.path().c_str());
+  struct Case {
+    int csidl;
+    const char* variable;
+    const char* fallback;  // under HOME
+  } cases[] = {
+      {CSIDL_APPDATA, "XDG_CONFIG_HOME", "/.config"},
+      {CSIDL_LOCAL_APPDATA, "XDG_CACHE_HOME", "/.cache"},
+      {CSIDL_PERSONAL, "XDG_DOCUMENTS_DIR", "/Documents"},
+  };
+  for (const Case& c : cases) {
+    char path[MAX_PATH];
+    {
+      ScopedEnv unset(c.variable, nullptr);
+      ASSERT_EQ(SHGetFolderPathA(nullptr, c.csidl, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+      EXPECT_EQ(std::string(path), dir.path() + c.fallback);
+      EXPECT_FALSE(testsupport::FileExists(path)) << "made without CSIDL_FLAG_CREATE";
+    }
+    {
+      std::string custom = dir / (std::string("custom") + c.fallback + "/");
+      ScopedEnv set(c.variable, custom.c_str());
+      ASSERT_EQ(SHGetFolderPathA(nullptr, c.csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+      EXPECT_EQ(std::string(path) + "/", custom);  // no trailing separator
+      struct stat st;
+      EXPECT_EQ(stat(path, &st), 0);
+    }
+    {
+      ScopedEnv relative(c.variable, "relative/dir");  // invalid: ignored
+      ASSERT_EQ(SHGetFolderPathA(nullptr, c.csidl, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+      EXPECT_EQ(std::string(path), dir.path() + c.fallback);
+    }
+  }
+  char path[MAX_PATH];
+  EXPECT_TRUE(FAILED(SHGetFolderPathA(nullptr, 0x77, nullptr, 0, path)));
+  EXPECT_STREQ(path, "");
+  // A folder that cannot be made fails.
+  std::string blocker = dir / "file";
+  testsupport::WriteFile(blocker, "x");
+  ScopedEnv blocked("XDG_CACHE_HOME", (blocker + "/sub").c_str());
+  EXPECT_TRUE(FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path)));
+  ScopedEnv tmp("TMPDIR", "/var/tmp");
+  char temp[4];
+  EXPECT_EQ(GetTempPathA(sizeof temp, temp), 10u);  // too small: the size needed
+  char temp2[MAX_PATH];
+  EXPECT_EQ(GetTempPathA(sizeof temp2, temp2), 9u);
+  EXPECT_STREQ(temp2, "/var/tmp/");
+}
+
+TEST(Names, BufferSizesFollowThePlatform) {
+  char user[UNLEN + 1];
+  DWORD size = sizeof user;
+  ASSERT_TRUE(GetUserNameA(user, &size));
+  EXPECT_EQ(size, std::strlen(user));
+  EXPECT_GT(size, 0u);
+  DWORD small = 1;
+  EXPECT_FALSE(GetUserNameA(user, &small));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(small, size + 1);
+  char computer[MAX_COMPUTERNAME_LENGTH + 1];
+  size = sizeof computer;
+  ASSERT_TRUE(GetComputerNameA(computer, &size));
+  EXPECT_LE(size, static_cast<DWORD>(MAX_COMPUTERNAME_LENGTH));
+  EXPECT_EQ(std::string(computer).find('.'), std::string::npos);
+}
+
+TEST(Modules, FileNameOfTheLibraryHoldingAnAddress) {
+  HMODULE module = win::ModuleOfAddress(reinterpret_cast<const void*>(&GetModuleFileNameA));
+  ASSERT_TRUE(module);
+  char path[4096];
+  DWORD n = GetModuleFileNameA(module, path, sizeof path);
+  ASSERT_GT(n, 0u);
+  EXPECT_NE(std::string(path).find("libfolinar_platform.so"), std::string::npos) << path;
+  EXPECT_EQ(path[0], '/');
+  char tiny[5];
+  EXPECT_EQ(GetModuleFileNameA(module, tiny, sizeof tiny), 5u);  // cut and terminated
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(std::strlen(tiny), 4u);
+  EXPECT_GT(GetModuleFileNameA(nullptr, path, sizeof path), 0u);  // the program
+}
+
+TEST(Shell, OpensThroughXdgOpenWithoutAShell) {
+  testsupport::TempDir dir;
+  std::string log = dir / "log";
+  std::string bin = dir / "bin";
+  mkdir(bin.c_str(), 0755);
+  // A stand-in opener that records its arguments, one per line.
+  testsupport::WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> " + log + "; done\n");
+  chmod((bin + "/xdg-open").c_str(), 0755);
+  ScopedEnv path("PATH", (bin + ":/usr/bin:/bin").c_str());
+  std::string doc = dir / "a b; touch pwned.pdf";
+  testsupport::WriteFile(doc, "%PDF");
+  struct Case {
+    const char* verb;
+    std::string file;
+    intptr_t result;  // above 32 is success
+    std::string logged;
+  } cases[] = {
+      {"open", "\"" + doc + "\"", 42, doc + "\n"},
+      {nullptr, doc, 42, doc + "\n"},
+      {"open", "https://example.org/manual?x=1&y=2", 42, "https://example.org/manual?x=1&y=2\n"},
+      {"open", dir / "missing.pdf", SE_ERR_FNF, ""},
+      {"print", doc, SE_ERR_NOASSOC, ""},
+      {"open", "", SE_ERR_FNF, ""},
+  };
+  for (const Case& c : cases) {
+    std::remove(log.c_str());
+    HINSTANCE r = ShellExecuteA(nullptr, c.verb, c.file.c_str(), nullptr, nullptr, SW_SHOW);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(r), c.result) << c.file;
+    // The opener runs detached; wait for its log (bounded, not timed).
+    for (int i = 0; i < 200 && !c.logged.empty() && testsupport::ReadFile(log) != c.logged; ++i) usleep(10000);
+    EXPECT_EQ(testsupport::FileExists(log) ? testsupport::ReadFile(log) : "", c.logged) << c.file;
+  }
+  EXPECT_FALSE(testsupport::FileExists(dir / "pwned.pdf"));
+  ScopedEnv none("PATH", (dir / "empty").c_str());
+  EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)),
+            SE_ERR_NOASSOC);
+}
+
+TEST(Profile, RoundTripsAndSurvivesAFailedWrite) {
+  testsupport::TempDir dir;
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+  EXPECT_EQ(win::ProfilePath(), dir.path() + "/Corvantis/Folinar/Profile.ini");
+  EXPECT_EQ(win::GetProfileString("Settings", "Missing", "dflt"), "dflt");
+  EXPECT_EQ(win::GetProfileInt("Settings", "Missing", -3), static_cast<UINT>(-3));
+  struct Case {
+    const char* entry;
+    const char* value;
+  } cases[] = {
+      {"Plain", "text"},
+      {"Empty", ""},
+      {"Lines", "one\ntwo\r\nthree\\four"},
+      {"Key=with=equals", "[not a section]"},
+      {"[Bracket", " spaced "},
+      {"Unicode", "Grüße €"},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(win::WriteProfileString("Settings", c.entry, c.value)) << c.entry;
+  for (const Case& c : cases) EXPECT_EQ(win::GetProfileString("Settings", c.entry), c.value) << c.entry;
+  EXPECT_EQ(win::GetProfileString("SETTINGS", "plain"), "text");  // names ignore case
+  ASSERT_TRUE(win::WriteProfileInt("Numbers", "Count", -42));
+  EXPECT_EQ(static_cast<int>(win::GetProfileInt("Numbers", "Count", 0)), -42);
+  win::WriteProfileString("Numbers", "Word", "abc");
+  EXPECT_EQ(win::GetProfileInt("Numbers", "Word", 9), 9u);
+  const BYTE bytes[] = {0x00, 0xFF, 0x10, 0xAB};
+  ASSERT_TRUE(win::WriteProfileBinary("Numbers", "Blob", bytes, sizeof bytes));
+  BYTE* data = nullptr;
+  UINT size = 0;
+  ASSERT_TRUE(win::GetProfileBinary("Numbers", "Blob", &data, &size));
+  ASSERT_EQ(size, sizeof bytes);
+  EXPECT_EQ(std::memcmp(data, bytes, size), 0);
+  delete[] data;
+  EXPECT_FALSE(win::GetProfileBinary("Numbers", "Word", &data, &size));  // not hexadecimal
+  // Removing an entry and a section.
+  ASSERT_TRUE(win::WriteProfileString("Settings", "Plain", nullptr));
+  EXPECT_EQ(win::GetProfileString("Settings", "Plain", "gone"), "gone");
+  ASSERT_TRUE(win::WriteProfileString("Numbers", nullptr, nullptr));
+  EXPECT_EQ(win::GetProfileInt("Numbers", "Count", 5), 5u);
+  EXPECT_EQ(win::GetProfileString("Settings", "Lines"), "one\ntwo\r\nthree\\four");
+  // A write that cannot replace the file leaves the old one as it was.
+  std::string before = testsupport::ReadFile(win::ProfilePath());
+  // A directory where the temporary file would go makes the write fail
+  // (even for root).
+  std::string blocker = win::ProfilePath() + ".tmp." + std::to_string(getpid());
+  ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
+  EXPECT_FALSE(win::WriteProfileString("Settings", "New", "value"));
+  EXPECT_EQ(testsupport::ReadFile(win::ProfilePath()), before);
+  rmdir(blocker.c_str());
+  EXPECT_TRUE(win::WriteProfileString("Settings", "New", "value"));
+}
+
+}  // namespace
