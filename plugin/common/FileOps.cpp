@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "DateTime.h"
 #include "Filename.h"
 #include "win/FsPath.h"
 
@@ -500,4 +501,61 @@ void ListSubfolders(const CStringW& folder, CStringArrayW& folders) {
   AddTrailingSlash(f);
   for (const Entry& e : Entries(Fs(f)))
     if (e.folder) folders.Add(f + e.name);
+}
+
+// ---------------------------------------------------------------- embedded files
+
+namespace {
+
+void PutDate(CosDoc doc, CosObj dict, const char* key, ASBool known, const ASTimeRec& t) {
+  if (!known) return;
+  CStringA date;
+  if (!FormatPDFDate(t.year, t.month, t.date, t.hour, t.minute, t.second, date)) return;
+  CosDictPutKeyString(dict, key, CosNewString(doc, false, date.GetString(), date.GetLength()));
+}
+
+}  // namespace
+
+CosObj CreateEmbeddedFileStream(CosDoc doc, const CStringW& path) {
+  ASPathName hostPath = ToHostPath(path);
+  if (!hostPath || !doc) {
+    if (hostPath) ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
+    return CosNewNull();
+  }
+  ASFileSys fileSys = ASGetDefaultFileSys();
+  ASFileSysItemPropsRec props{};
+  props.size = sizeof props;
+  ASFile file = 0;
+  ASStm stm = nullptr;
+  CosObj stream = CosNewNull();
+  bool ok = false;
+  DURING
+    if (ASFileSysGetItemProps(fileSys, hostPath, &props) == 0 &&
+        ASFileSysOpenFile(fileSys, hostPath, ASFILE_READ, &file) == 0) {
+      stm = ASFileStmRdOpen(file, 0);
+      if (stm) {
+        stream = CosNewStream(doc, true, stm, 0, cosStreamDataEncoded, CosNewNull(), CosNewNull(), -1);
+        ok = true;
+      }
+    } else {
+      file = 0;
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  if (stm) ASStmClose(stm);
+  if (file) ASFileClose(file);
+  ASFileSysReleasePath(fileSys, hostPath);
+  if (!ok) return CosNewNull();
+
+  DURING
+    CosObj params = CosNewDict(doc, true, 5);
+    CosDictPutKeyString(params, "Size", CosNewInteger(doc, false, CosStreamLength(stream)));
+    PutDate(doc, params, "CreationDate", props.creationDateKnown, props.creationDate);
+    PutDate(doc, params, "ModDate", props.modDateKnown, props.modDate);
+    CosDictPutKeyString(CosStreamDict(stream), "Params", params);
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok ? stream : CosNewNull();
 }

@@ -81,3 +81,9 @@ void FindFilesByPattern(const CStringW& folder, const CStringW& pattern, CString
 void FindFilesByPatternA(const CStringA& folder, const CStringA& pattern, CStringArray& files, bool recurse);
 // Appends the direct, not hidden sub-folders (no trailing separator).
 void ListSubfolders(const CStringW& folder, CStringArrayW& folders);
+
+// ---- embedded files
+// A new indirect stream of the document holding the file's bytes as they
+// are, with "Params" << /Size /CreationDate /ModDate >> (dates only when
+// the host knows them); the Cos null object when the file cannot be read.
+CosObj CreateEmbeddedFileStream(CosDoc doc, const CStringW& path);

@@ -264,4 +264,36 @@ TEST_F(FileOpsTest, Searches) {
   EXPECT_EQ(found.GetSize(), 0);
 }
 
+TEST_F(FileOpsTest, EmbeddedFileStreams) {
+  std::string bytes("%PDF-like\0binary\xFF\r\n", 20);
+  std::string path = dir / "\xE6\x97\xA5 \xF0\x9F\x98\x80.bin";
+  WriteFile(path, bytes);
+  PDDoc pdDoc = PDDocCreate();
+  CosDoc doc = PDDocGetCosDoc(pdDoc);
+
+  CosObj stream = CreateEmbeddedFileStream(doc, W(path));
+  ASSERT_EQ(CosObjGetType(stream), CosStream);
+  EXPECT_TRUE(CosObjIsIndirect(stream));
+  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  std::string read(64, '\0');
+  read.resize(ASStmRead(read.data(), 1, 64, stm));
+  ASStmClose(stm);
+  EXPECT_EQ(read, bytes);
+
+  CosObj params = CosDictGetKeyString(CosStreamDict(stream), "Params");
+  ASSERT_EQ(CosObjGetType(params), CosDict);
+  EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(params, "Size")), 20);
+  CosObj modDate = CosDictGetKeyString(params, "ModDate");
+  ASSERT_EQ(CosObjGetType(modDate), CosString);
+  ASTArraySize length = 0;
+  const char* value = CosStringValue(modDate, &length);
+  std::string date(value, length);
+  EXPECT_EQ(date.size(), 16u);
+  EXPECT_EQ(date.substr(0, 2), "D:");
+
+  EXPECT_EQ(CosObjGetType(CreateEmbeddedFileStream(doc, W(dir / "missing.bin"))), CosNull);
+  EXPECT_EQ(CosObjGetType(CreateEmbeddedFileStream(doc, W(dir.path()))), CosNull);
+  PDDocClose(pdDoc);
+}
+
 }  // namespace
