@@ -15,6 +15,7 @@
 #include "DateTime.h"
 #include "Filename.h"
 #include "win/FsPath.h"
+#include "win/WinError.h"
 
 namespace fs = std::filesystem;
 
@@ -29,12 +30,13 @@ std::string Fs(const CStringW& path) {
 }
 
 bool Fail(DWORD& error, int err) {
-  error = static_cast<DWORD>(err ? err : EIO);
+  error = WinErrorFromErrno(err ? err : EIO);
+  SetLastError(error);
   return false;
 }
 
 bool Succeed(DWORD& error) {
-  error = 0;
+  error = ERROR_SUCCESS;
   return true;
 }
 

@@ -3,8 +3,9 @@
 //
 // Direct file calls go through the file-system boundary on the long-path
 // form of their paths, so paths of any length work; the shell's file
-// operations are plain POSIX calls here. Error codes are the system's
-// (errno values). Hidden entries are those whose names begin with '.'.
+// operations are plain POSIX calls here. Error codes are the platform's
+// (ERROR_ALREADY_EXISTS, ERROR_FILE_NOT_FOUND ... of win/WinError.h).
+// Hidden entries are those whose names begin with '.'.
 #pragma once
 
 #include "HostAPI.h"
@@ -33,7 +34,7 @@ bool IsFolderA(const CStringA& path);
 // ---- copy, move, delete
 // Replaces an existing target.
 bool CopyFileLongPath(const CStringW& source, const CStringW& target, DWORD& error);
-// Fails (EEXIST) when the target exists; files also move across volumes.
+// Fails (ERROR_ALREADY_EXISTS) when the target exists; files also move across volumes.
 bool MoveFileLongPath(const CStringW& source, const CStringW& target, DWORD& error);
 bool MoveFileLongPathA(const CStringA& source, const CStringA& target, DWORD& error);
 // Replaces an existing target, also across volumes, and writes through.

@@ -9,6 +9,7 @@
 
 #include "Filename.h"
 #include "win/FsPath.h"
+#include "win/WinError.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ BYTE CTextFileRead::ReadByte() {
     do got = ::read(m_hFile, m_buffer, BUFFER_SIZE);
     while (got < 0 && errno == EINTR);
     if (got < 0) {
-      DWORD err = static_cast<DWORD>(errno);
+      DWORD err = WinErrorFromErrno(errno);
       CloseHandle();
       throw CTextFileException(err);
     }
@@ -467,7 +468,7 @@ void CTextFileWrite::Flush() {
     ssize_t put = ::write(m_hFile, m_buffer + done, count - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      DWORD err = static_cast<DWORD>(put < 0 ? errno : ENOSPC);
+      DWORD err = WinErrorFromErrno(put < 0 ? errno : ENOSPC);
       m_bufferPos = -1;
       CloseHandle();
       throw CTextFileException(err);

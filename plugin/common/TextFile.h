@@ -29,7 +29,7 @@ bool ReadTextFile(const char16_t* path, CStringW& text, int encodingChoice = 4);
 class CTextFileException {
  public:
   explicit CTextFileException(DWORD error) : m_dwError(error) {}
-  // The system error code of the failed read or write.
+  // The platform's error code of the failed read or write (win/WinError.h).
   DWORD GetError() const { return m_dwError; }
 
   DWORD m_dwError;

@@ -11,6 +11,7 @@
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
 #include "common/FileOps.h"
+#include "win/WinError.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -86,12 +87,12 @@ TEST_F(FileOpsTest, CopyMoveAndDeleteFiles) {
   EXPECT_EQ(error, 0u);
   EXPECT_EQ(ReadFile(b), "first");
   EXPECT_FALSE(CopyFileLongPath(W(dir / "missing"), W(b), error));
-  EXPECT_EQ(error, static_cast<DWORD>(ENOENT));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
   // Move refuses an existing target and changes neither file.
   WriteFile(b, "second");
   EXPECT_FALSE(MoveFileLongPath(W(a), W(b), error));
-  EXPECT_EQ(error, static_cast<DWORD>(EEXIST));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
   EXPECT_EQ(ReadFile(a), "first");
   EXPECT_EQ(ReadFile(b), "second");
   EXPECT_FALSE(MoveFileLongPathA(CStringA(a), CStringA(b), error));
@@ -121,7 +122,7 @@ TEST_F(FileOpsTest, MovesAcrossVolumes) {
   WriteFile(other, "old");
   DWORD error = 0;
   EXPECT_FALSE(MoveFileLongPath(W(a), W(other), error));
-  EXPECT_EQ(error, static_cast<DWORD>(EEXIST));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
   EXPECT_TRUE(MoveFileOverwriteLongPath(W(a), W(other), error));
   EXPECT_EQ(ReadFile(other), "across");
   EXPECT_FALSE(testsupport::FileExists(a));

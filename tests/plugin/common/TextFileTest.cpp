@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "common/TextFile.h"
+#include "win/WinError.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -226,7 +227,12 @@ TEST(TextFileWrite, OpenFailureAndWriteFailure) {
   CTextFileWrite full(u"/dev/full", 0);
   ASSERT_TRUE(full.IsOpen());
   full.Write(u"x");
-  EXPECT_THROW(full.Flush(), CTextFileException);
+  try {
+    full.Flush();
+    ADD_FAILURE() << "no exception";
+  } catch (const CTextFileException& e) {
+    EXPECT_EQ(e.GetError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  }
   EXPECT_FALSE(full.IsOpen());
 }
 
