@@ -105,7 +105,9 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   if (full) {
     opts.do_compress = 1;
     if (saveFlags & PDSaveCollectGarbage) opts.do_garbage = 1;
-    if (saveFlags & PDSaveLinearized) opts.do_linear = 1;
+    // PDSaveLinearized is not passed on: the engine's linearised output
+    // carries hint tables that qpdf reports as broken, so documents are
+    // always written plain.
   }
 
   // The engine reads the open file lazily, so a document is never written

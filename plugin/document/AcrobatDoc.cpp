@@ -584,7 +584,9 @@ bool CAcrobatDoc::SetPageLabelPrefix(int page, const CStringW& prefix) {
   char* bytes = ToUtf16BEWithBOM(prefix.GetString(), prefix.GetLength(), length);
   bool ok = false;
   DURING
-    PDPageLabel label = PDPageLabelNew(m_doc, ASAtomFromString("None"), bytes, length, 1);
+    // Decimal numbers after the prefix, so the labelled pages read
+    // prefix1, prefix2, ... rather than all the same bare prefix.
+    PDPageLabel label = PDPageLabelNew(m_doc, ASAtomFromString("D"), bytes, length, 1);
     PDDocSetPageLabel(m_doc, page, label);
     ok = true;
   HANDLER

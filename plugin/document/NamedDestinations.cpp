@@ -148,8 +148,10 @@ bool IsNamedDestinationAt(PDDoc doc, const CStringW& name, PDViewDestination des
   return CompareViewDestinations(doc, found, dest);
 }
 
+// An empty name or a null destination is refused before the tree is
+// made, so a refused call leaves the document as it was.
 bool AddNamedDestination(PDDoc doc, const CStringW& name, PDViewDestination dest, bool narrowKey) {
-  if (!doc) return false;
+  if (!doc || name.IsEmpty() || CosObjGetType(PDViewDestGetCosObj(dest)) == CosNull) return false;
   bool added = false;
   DURING
     PDNameTree tree = DestsTree(doc);

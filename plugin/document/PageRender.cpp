@@ -1,0 +1,171 @@
+// Rendering a page into an off-screen bitmap: the page's digest, its
+// proportion of white pixels and the blank test.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "common/MD5.h"
+#include "document/AcrobatPage.h"
+#include "document/Geometry.h"
+#include "win/Gdi.h"
+
+namespace {
+
+// A bitmap side never exceeds this, and the pixels never exceed the area
+// below: a huge page at divisor 1 would otherwise ask for gigabytes.
+constexpr int kMaxBitmapSide = 8192;
+constexpr double kMaxBitmapPixels = 16.0 * 1024 * 1024;
+
+void BoundBitmapSize(int& w, int& h) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  double shrink = 1.0;
+  shrink = std::min(shrink, static_cast<double>(kMaxBitmapSide) / w);
+  shrink = std::min(shrink, static_cast<double>(kMaxBitmapSide) / h);
+  shrink = std::min(shrink, std::sqrt(kMaxBitmapPixels / (static_cast<double>(w) * h)));
+  if (shrink < 1.0) {
+    w = std::max(1, static_cast<int>(w * shrink));
+    h = std::max(1, static_cast<int>(h * shrink));
+  }
+}
+
+double Points(ASFixed f) { return f / 65536.0; }
+
+int RoundToInt(ASFixed f) { return FixedRoundToInt32(f); }
+
+// Page space to pixels: the scale, the y axis flipped, and the lower-left
+// corner of the given box moved to the bitmap's bottom-left pixel.
+ASFixedMatrix PageToBitmap(double s, int height, const ASFixedRect& origin) {
+  ASFixedMatrix m;
+  m.a = static_cast<ASFixed>(std::lround(s * 65536.0));
+  m.b = 0;
+  m.c = 0;
+  m.d = -m.a;
+  double left = Points(std::min(origin.left, origin.right));
+  double bottom = Points(std::min(origin.bottom, origin.top));
+  m.h = static_cast<ASFixed>(std::lround(-left * s * 65536.0));
+  m.v = static_cast<ASFixed>(std::lround((height + bottom * s) * 65536.0));
+  return m;
+}
+
+// A bitmap filled white with the page drawn into it, clipped to the clip
+// box; the memory context stays open for reading pixels until Close.
+class PageCanvas {
+ public:
+  ~PageCanvas() { Close(); }
+  // False when the bitmap cannot be made; host errors of drawing pass on
+  // after the context was closed.
+  bool Draw(PDPage page, CBitmap& bitmap, int w, int h, double s, const ASFixedRect& origin, const ASFixedRect& clip,
+            int bitsPerPixel) {
+    bitmap.DeleteObject();
+    if (!bitmap.CreateBitmap(w, h, 1, static_cast<UINT>(bitsPerPixel), nullptr)) return false;
+    dc_ = CreateCompatibleDC(nullptr);
+    old_ = SelectObject(dc_, static_cast<HBITMAP>(bitmap));
+    RECT all{0, 0, w, h};
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    FillRect(dc_, &all, white);
+    DeleteObject(white);
+    ASFixedMatrix m = PageToBitmap(s, h, origin);
+    ASFixedRect box;
+    ASFixedMatrixTransformRect(&box, &m, &clip);
+    clip_.left = std::max(0, RoundToInt(std::min(box.left, box.right)));
+    clip_.right = std::max(0, RoundToInt(std::max(box.left, box.right)));
+    clip_.top = std::max(0, RoundToInt(std::min(box.top, box.bottom)));
+    clip_.bottom = std::max(0, RoundToInt(std::max(box.top, box.bottom)));
+    IntersectClipRect(dc_, clip_.left, clip_.top, clip_.right, clip_.bottom);
+    ASErrorCode error = 0;
+    DURING
+      PDPageDrawContentsToWindow(page, nullptr, dc_, false, &m, nullptr, nullptr, nullptr);
+    HANDLER
+      error = ERRORCODE;
+    END_HANDLER
+    if (error) {
+      Close();
+      ASRaise(error);
+    }
+    return true;
+  }
+  void Close() {
+    if (!dc_) return;
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+  HDC dc() const { return dc_; }
+  const RECT& clip() const { return clip_; }
+
+ private:
+  HDC dc_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  RECT clip_;
+};
+
+}  // namespace
+
+bool CAcrobatPage::DrawToBitmap(CBitmap& bitmap, int divisor, int bitsPerPixel, int minWidth, int minHeight) {
+  if (!m_page) return false;
+  if (divisor < 1) divisor = 1;
+  ASFixedRect crop;
+  GetCropBox(crop);
+  ASFixed cwF = std::abs(GetRectWidth(crop)), chF = std::abs(GetRectHeight(crop));
+  int w = std::max(RoundToInt(cwF) / divisor, minWidth);
+  int h = std::max(RoundToInt(chF) / divisor, minHeight);
+  BoundBitmapSize(w, h);
+  double cw = Points(cwF), ch = Points(chF);
+  double s = std::min((w + 1) / (cw + 1.0), (h + 1) / (ch + 1.0));
+  PageCanvas canvas;
+  return canvas.Draw(m_page, bitmap, w, h, s, crop, crop, bitsPerPixel);
+}
+
+bool CAcrobatPage::GetImageMD5(CStringA& digest, int divisor, int minWidth, int minHeight) {
+  CBitmap bitmap;
+  if (!DrawToBitmap(bitmap, divisor, 32, minWidth, minHeight)) return false;
+  BITMAP info;
+  bitmap.GetBitmap(&info);
+  std::vector<BYTE> bytes(static_cast<size_t>(info.bmWidthBytes) * static_cast<size_t>(info.bmHeight));
+  bitmap.GetBitmapBits(static_cast<DWORD>(bytes.size()), bytes.data());
+  digest.Empty();
+  CKVLMD5 md5;
+  md5.GetDataMD5(bytes.data(), static_cast<DWORD>(bytes.size()), digest);
+  bitmap.DeleteObject();
+  return true;
+}
+
+bool CAcrobatPage::GetWhiteRatio(double& ratio) {
+  ratio = 1.0;
+  if (!m_page) return false;
+  ASFixedRect media, crop;
+  GetMediaBox(media);
+  GetCropBox(crop);
+  ASFixed mwF = std::abs(GetRectWidth(media)), mhF = std::abs(GetRectHeight(media));
+  int w = std::max(1, RoundToInt(mwF) / 8), h = std::max(1, RoundToInt(mhF) / 8);
+  BoundBitmapSize(w, h);
+  double mw = Points(mwF), mh = Points(mhF);
+  double s = std::min((w + 1) / (mw + 1.0), (h + 1) / (mh + 1.0));
+  CBitmap bitmap;
+  PageCanvas canvas;
+  if (!canvas.Draw(m_page, bitmap, w, h, s, media, crop, 32)) return true;
+  const RECT& c = canvas.clip();
+  long ink = 0;
+  for (int y = c.top; y < std::min<int>(c.bottom, h - 1); ++y)
+    for (int x = c.left; x < std::min<int>(c.right, w - 1); ++x) {
+      COLORREF p = GetPixel(canvas.dc(), x, y);
+      int red = p & 0xFF, green = (p >> 8) & 0xFF;
+      if (255 - red > 20 || 255 - green > 20) ++ink;
+    }
+  ratio = 1.0 - static_cast<double>(ink) / (static_cast<double>(w) * h);
+  canvas.Close();
+  bitmap.DeleteObject();
+  return true;
+}
+
+// Only an almost white page is blank: a page almost covered with ink (a
+// dark photograph, a black separator sheet) holds something.
+bool CAcrobatPage::IsBlank(double tolerance) {
+  double ratio;
+  if (!GetWhiteRatio(ratio)) return false;
+  return tolerance > std::fabs(1.0 - ratio);
+}
+
+bool CAcrobatPage::IsBlankStrict() { return IsBlank(1e-9); }
