@@ -1,0 +1,190 @@
+#include "common/SystemUtils.h"
+
+#include <cstring>
+#include <vector>
+
+#include "win/Gdi.h"
+#include "win/System.h"
+
+namespace {
+
+bool KnownFolder(int csidl, CString& folder) {
+  char path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path))) {
+    folder.Empty();
+    return false;
+  }
+  folder = path;
+  return true;
+}
+
+}  // namespace
+
+bool GetAppDataFolder(CString& folder) { return KnownFolder(CSIDL_APPDATA, folder); }
+bool GetLocalAppDataFolder(CString& folder) { return KnownFolder(CSIDL_LOCAL_APPDATA, folder); }
+bool GetDocumentsFolder(CString& folder) { return KnownFolder(CSIDL_PERSONAL, folder); }
+
+CString GetModuleFolder() {
+  char path[256] = {};
+  HMODULE module = win::ModuleOfAddress(reinterpret_cast<const void*>(&GetModuleFolder));
+  DWORD n = GetModuleFileNameA(module, path, 255);
+  // A cut path names some other folder: treat it as unreadable.
+  if (n == 0 || n >= 255) return CString();
+  CString folder(path);
+  int slash = std::max(folder.ReverseFind('\\'), folder.ReverseFind('/'));
+  folder = slash >= 0 ? folder.Left(slash) : CString();
+  folder += '\\';
+  return folder;
+}
+
+CString GetComputerNameString() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof name;
+  return GetComputerNameA(name, &size) ? CString(name) : CString();
+}
+
+CString GetUserNameString() {
+  char name[UNLEN + 1] = {};
+  DWORD size = sizeof name;
+  return GetUserNameA(name, &size) ? CString(name) : CString();
+}
+
+bool GetClipboardText(CStringW& text) {
+  text.Empty();
+  bool unicode = IsClipboardFormatAvailable(CF_UNICODETEXT);
+  if (!unicode && !IsClipboardFormatAvailable(CF_TEXT)) return false;
+  if (!OpenClipboard(nullptr)) return false;
+  bool taken = false;
+  if (unicode) {
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+      const auto* chars = static_cast<const char16_t*>(GlobalLock(block));
+      size_t units = GlobalSize(block) / 2;
+      if (chars) {
+        text = CStringW(std::u16string(chars, std::find(chars, chars + units, u'\0')));
+        taken = true;
+      }
+      GlobalUnlock(block);
+    }
+  } else {
+    HANDLE block = GetClipboardData(CF_TEXT);
+    if (!block) block = GetClipboardData(CF_OEMTEXT);
+    if (block) {
+      const auto* chars = static_cast<const char*>(GlobalLock(block));
+      size_t bytes = GlobalSize(block);
+      if (chars) {
+        text = ToWide(CStringA(std::string(chars, std::find(chars, chars + bytes, '\0'))));
+        taken = true;
+      }
+      GlobalUnlock(block);
+    }
+  }
+  CloseClipboard();
+  return taken;
+}
+
+namespace {
+
+bool Shell(const char* path, const char* verb, const char* parameters, int show) {
+  if (!path || !*path) return false;
+  CString quoted;
+  quoted.Format("\"%s\"", path);
+  HINSTANCE result = ShellExecuteA(nullptr, verb, quoted, parameters, "", show);
+  return reinterpret_cast<intptr_t>(result) > 32;
+}
+
+}  // namespace
+
+bool ShellExecuteHiddenA(const char* path, const char* parameters) {
+  return Shell(path, "open", parameters, SW_HIDE);
+}
+
+bool ShellExecuteQuotedA(const char* path, const char* verb, const char* parameters) {
+  return Shell(path, verb, parameters, SW_SHOW);
+}
+
+bool ShellExecuteQuoted(const char16_t* path, const char16_t* verb, const char16_t* parameters,
+                        int showCommand) {
+  if (!path || !*path) return false;
+  CStringA narrowPath = ToNarrow(CStringW(path));
+  CStringA narrowVerb = verb ? ToNarrow(CStringW(verb)) : CStringA();
+  CStringA narrowParams = parameters ? ToNarrow(CStringW(parameters)) : CStringA();
+  return Shell(narrowPath, verb ? static_cast<const char*>(narrowVerb) : nullptr,
+               parameters ? static_cast<const char*>(narrowParams) : nullptr, showCommand);
+}
+
+bool PDTextToCStringA(const char* pdText, CString& text) {
+  text.Empty();
+  if (!pdText) return false;
+  size_t bytes = 0;
+  const auto* u = reinterpret_cast<const unsigned char*>(pdText);
+  if (u[0] == 0xFE && u[1] == 0xFF) {
+    size_t units = 0;
+    while (units <= 2013 && (u[units * 2] || u[units * 2 + 1])) ++units;
+    if (units > 2013) return false;
+    bytes = units * 2;
+  } else {
+    bytes = strnlen(pdText, 4028);
+    if (bytes > 4027) return false;
+  }
+  std::vector<char> host(bytes * 2 + 10, '\0');
+  ASInt32 produced = 0;
+  DURING
+    produced = PDXlateToHostEx(pdText, static_cast<ASInt32>(bytes), host.data(),
+                               static_cast<ASInt32>(host.size()));
+  HANDLER
+    produced = 0;
+  END_HANDLER
+  if (produced <= 0) return false;
+  size_t n = std::min(static_cast<size_t>(produced), host.size());
+  text = CString(std::string(host.data(), strnlen(host.data(), n)));
+  return true;
+}
+
+bool CosStringToCStringA(CosObj string, CString& text) {
+  text.Empty();
+  bool ok = false;
+  DURING
+    ASTArraySize length = 0;
+    const char* bytes = CosStringValue(string, &length);
+    if (length > 0) {
+      std::vector<char> host(static_cast<size_t>(length) * 4 + 1, '\0');
+      // The buffer keeps a zero at its end, so the text always stops there.
+      PDXlateToHostEx(bytes, static_cast<ASInt32>(length), host.data(),
+                      static_cast<ASInt32>(host.size() - 1));
+      text = host.data();
+      ok = true;
+    }
+  HANDLER
+    text.Empty();
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool CosStringToCString(CosObj string, CStringW& text) {
+  text.Empty();
+  bool ok = false;
+  DURING
+    ASTArraySize length = 0;
+    const char* bytes = CosStringValue(string, &length);
+    if (length > 0) {
+      ASText hostText = ASTextFromSizedPDText(bytes, length);
+      ASUTF16Val* units = ASTextGetUnicodeCopy(hostText, kUTF16HostEndian);
+      ASTextDestroy(hostText);
+      if (units) {
+        text = CStringW(reinterpret_cast<const char16_t*>(units));
+        ASfree(units);
+      }
+      ok = true;
+    }
+  HANDLER
+    text.Empty();
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+int GetIconSizeForScreen(int& size) {
+  size = GetSystemMetrics(SM_CXSCREEN) < 1900 ? 16 : 32;
+  return size;
+}
