@@ -51,8 +51,12 @@ std::vector<std::string> Files(const std::string& folder)
     return names;
 }
 
+// Closing writes the host's lines when the host's tables are there, so the
+// plug-in is always loaded and every close below ends with three lines:
+// host application, language and build date.
 class ActivityLogTest : public ::testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
     void TearDown() override { CloseLogFile(); }
     TempDir dir;
     std::string path = dir / "Folinar.log";
@@ -111,18 +115,20 @@ TEST_F(ActivityLogTest, ReopeningKeepsCountingAndEmptiesWithoutRollover)
     LogLine("two");
     CloseLogFile();
     auto lines = Lines(path);
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(TextOf(lines[1]), "one");
     EXPECT_EQ(TextOf(lines[2]).substr(0, 12), "LOG STOPPED:");
-    EXPECT_EQ(TextOf(lines[4]), "two");
+    EXPECT_EQ(TextOf(lines[6]).substr(0, 12), "LOG STARTED:");
+    EXPECT_EQ(TextOf(lines[7]), "two");
+    EXPECT_EQ(TextOf(lines[8]).substr(0, 12), "LOG STOPPED:");
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(NumberOf(lines[i]), NumberOf(lines[i - 1]) + 1);
-    EXPECT_EQ(TextOf(lines[5]).substr(0, 12), "LOG STOPPED:");
     int last = NumberOf(lines.back());
 
     ASSERT_TRUE(OpenLogFile(path.c_str(), false));
     CloseLogFile();
     lines = Lines(path);
-    ASSERT_EQ(lines.size(), 2u);  // emptied: the start and stop lines only
+    ASSERT_EQ(lines.size(), 5u);  // emptied: only this opening and closing
+    EXPECT_EQ(TextOf(lines[0]).substr(0, 12), "LOG STARTED:");
     EXPECT_GT(NumberOf(lines[0]), last);
 }
 
@@ -180,7 +186,7 @@ TEST_F(ActivityLogTest, MemoryStatusLines)
     LogMemoryStatus(1, true);
     CloseLogFile();
     auto lines = Lines(path);
-    ASSERT_EQ(lines.size(), 10u);
+    ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(TextOf(lines[1]), "\tGlobal memory usage : ");
     const char* labels[] = {"Total physical memory (MB) ",     "Total virtual memory (MB) ",
                             "Total page file (MB) ",           "Memory load (percents) ",
@@ -199,7 +205,6 @@ TEST_F(ActivityLogTest, MemoryStatusLines)
 
 TEST_F(ActivityLogTest, ClosingNamesThePluginAndTheHost)
 {
-    ASSERT_TRUE(LoadPluginInProcess());
     ASSERT_TRUE(OpenLogFile(path.c_str(), false));
     EXPECT_TRUE(CloseLogFile("Folinar"));
     EXPECT_FALSE(IsLogOpen());
