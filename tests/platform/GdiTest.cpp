@@ -345,3 +345,45 @@ TEST(Gdi, RectangleHelpers) {
 }
 
 }  // namespace
+
+#include "mfc/GdiObjects.h"
+
+namespace {
+
+TEST(GdiClasses, WrappersDrawAndMeasure) {
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 10, 10));
+  CBitmap* old = dc.SelectObject(&bitmap);
+  ASSERT_TRUE(old);
+  dc.FillSolidRect(0, 0, 10, 10, RGB(255, 255, 255));
+  dc.Draw3dRect(1, 1, 5, 5, RGB(255, 0, 0), RGB(0, 0, 255));
+  struct Case {
+    int x, y;
+    COLORREF expected;
+  } cases[] = {
+      {1, 1, RGB(255, 0, 0)}, {4, 1, RGB(255, 0, 0)}, {5, 1, RGB(0, 0, 255)},
+      {1, 5, RGB(0, 0, 255)}, {3, 3, RGB(255, 255, 255)}, {6, 6, RGB(255, 255, 255)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dc.GetPixel(c.x, c.y), c.expected) << c.x << "," << c.y;
+  // FillSolidRect leaves the background colour as it was.
+  EXPECT_EQ(dc.GetBkColor(), RGB(255, 255, 255));
+  // A 10-point font is 13 pixels high at 96 pixels per inch.
+  CFont font;
+  ASSERT_TRUE(font.CreatePointFont(100, "Arial"));
+  LOGFONT log{};
+  font.GetLogFont(&log);
+  EXPECT_EQ(log.lfHeight, -13);
+  CFont* previous = dc.SelectObject(&font);
+  EXPECT_EQ(dc.GetCurrentFont()->m_hObject, font.m_hObject);
+  CSize size = dc.GetTextExtent(CStringA("Mmm"));
+  EXPECT_GT(size.cx, 20);
+  dc.SelectObject(previous);
+  dc.SelectObject(old);
+  // The same handle gives the same temporary wrapper.
+  EXPECT_EQ(CFont::FromHandle(font), CFont::FromHandle(font));
+  DeleteTempGdiObjects();
+}
+
+}  // namespace
