@@ -1,11 +1,9 @@
 #include "common/LanguageTable.h"
 
-#include <dlfcn.h>
-
 #include <cctype>
 
 #include "HostAPI.h"
-#include "common/Filename.h"
+#include "common/SystemUtils.h"
 #include "common/TextFile.h"
 
 namespace {
@@ -66,18 +64,9 @@ bool LoadLanguageTable(LPCSTR path)
     return true;
 }
 
-CString GetPluginModuleFolder()
-{
-    Dl_info info = {};
-    if (!dladdr(reinterpret_cast<void*>(&GetPluginModuleFolder), &info) || !info.dli_fname)
-        return CString();
-    CString folder = GetFolderPathA(CString(info.dli_fname));
-    return folder;
-}
-
 bool LoadLanguageFiles(LPCSTR folder, CStringArray& missingMessages)
 {
-    CString base = folder ? CString(folder) : GetPluginModuleFolder();
+    CString base = folder ? CString(folder) : GetModuleFolder();
     if (!base.IsEmpty() && base[base.GetLength() - 1] != '/' && base[base.GetLength() - 1] != '\\')
         base += "/";
     bool all = true;

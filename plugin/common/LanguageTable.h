@@ -14,8 +14,6 @@ bool LoadLanguageTable(LPCSTR path);
 // win. For each file that cannot be loaded the message the start-up shows
 // is added to missingMessages; true when both were loaded.
 bool LoadLanguageFiles(LPCSTR folder, CStringArray& missingMessages);
-// The folder of the file holding the plug-in's code, with a closing "/".
-CString GetPluginModuleFolder();
 
 void SetLangString(LPCSTR key, LPCSTR text);
 // The table's text, valid until the entry is replaced, or the fallback

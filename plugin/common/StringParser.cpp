@@ -1,11 +1,11 @@
 #include "common/StringParser.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "common/StringUtils.h"
+#include "win/System.h"
 
 const StringParserOptions DefaultStringParserOptions = {u',', u'"', 0, 0, 1, 0};
 
@@ -33,7 +33,7 @@ int CStringParser::Parse(LPCWSTR text, const StringParserOptions& options)
     size_t size = sizeof(char16_t*) * size_t(tokens) + sizeof(char16_t) * size_t(chars);
     m_block = std::malloc(size);
     if (!m_block) {
-        errno = ENOMEM;
+        SetLastError(ERROR_OUTOFMEMORY);
         return 0;
     }
     m_tokens = static_cast<char16_t**>(m_block);

@@ -27,8 +27,8 @@ public:
     CStringParser& operator=(const CStringParser&) = delete;
     virtual ~CStringParser() { Free(); }
 
-    // The number of tokens; 0 for a missing or empty text, and 0 with errno
-    // ENOMEM when the token block cannot be allocated.
+    // The number of tokens; 0 for a missing or empty text, and 0 with the
+    // last error ERROR_OUTOFMEMORY when the token block cannot be allocated.
     int Parse(LPCWSTR text, const StringParserOptions& options);
     void Free();
 

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
+#include "common/SystemUtils.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(LanguageTableTest, ShippedFilesLoadBesideTheModule)
 {
     // The test program sits in the folder the resources are copied to.
     CStringArray missing;
-    ASSERT_TRUE(LoadLanguageFiles(nullptr, missing)) << GetPluginModuleFolder().GetString();
+    ASSERT_TRUE(LoadLanguageFiles(nullptr, missing)) << GetModuleFolder().GetString();
     EXPECT_STREQ(GetLangString("IDS_MONTH_JAN", ""), "January");
     EXPECT_STREQ(GetLangString("IDS_RUBBER_STAMP", ""), "Rubber Stamp");
     EXPECT_STRNE(GetLangString("IDS_SECURITY_NOT_PERMITING", ""), "");
