@@ -47,6 +47,49 @@ std::string CleanFontName(const char* name) {
   return s;
 }
 
+// Glyph boxes span the font's ascent and descent, as other readers give
+// them: the standard fonts are drawn with substitutes, so theirs come from
+// the standard metrics; a font whose ascent and descent span more than the
+// em is cut to the em above its descent.
+fz_quad StandardHeight(fz_context* ctx, const fz_stext_char* ch, const std::string& font, fz_point dir) {
+  struct Metric {
+    const char* prefix;
+    float ascent, descent;
+  };
+  static const Metric kMetrics[] = {
+      {"Helvetica", 0.718f, -0.207f}, {"Arial", 0.718f, -0.207f},     {"Times-Bold", 0.676f, -0.205f},
+      {"Times-Italic", 0.683f, -0.205f}, {"Times", 0.683f, -0.217f}, {"Courier", 0.629f, -0.157f},
+  };
+  const Metric* m = nullptr;
+  for (const Metric& k : kMetrics)
+    if (font.rfind(k.prefix, 0) == 0) {
+      m = &k;
+      break;
+    }
+  float ascent, descent;
+  if (m) {
+    ascent = m->ascent;
+    descent = m->descent;
+  } else {
+    ascent = fz_font_ascender(ctx, ch->font);
+    descent = fz_font_descender(ctx, ch->font);
+    if (!(ascent > descent)) return ch->quad;
+    if (ascent - descent > 1) ascent = 1 + descent;
+  }
+  fz_point up = fz_make_point(dir.y, -dir.x);
+  auto along = [&](fz_point p) { return (p.x - ch->origin.x) * dir.x + (p.y - ch->origin.y) * dir.y; };
+  float s0 = along(ch->quad.ll), s1 = along(ch->quad.lr);
+  auto at = [&](float s, float h) {
+    return fz_make_point(ch->origin.x + dir.x * s + up.x * h * ch->size, ch->origin.y + dir.y * s + up.y * h * ch->size);
+  };
+  fz_quad q;
+  q.ll = at(s0, descent);
+  q.lr = at(s1, descent);
+  q.ul = at(s0, ascent);
+  q.ur = at(s1, ascent);
+  return q;
+}
+
 // The lines of a page in the engine's order, in the page's display space.
 ASErrorCode ReadLines(pdf_document* doc, int pageNum, std::vector<Line>* lines, fz_matrix* toUser) {
   fz_context* ctx = host::Engine();
@@ -81,7 +124,8 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, std::vector<Line>* lines, 
     for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
       Line line;
       for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
-        line.chars.push_back(Char{ch->c, ch->quad, CleanFontName(fz_font_name(ctx, ch->font)), ch->size});
+        std::string font = CleanFontName(fz_font_name(ctx, ch->font));
+        line.chars.push_back(Char{ch->c, StandardHeight(ctx, ch, font, l->dir), font, ch->size});
         line.box = fz_union_rect(line.box, fz_rect_from_quad(ch->quad));
       }
       if (!line.chars.empty()) lines->push_back(std::move(line));

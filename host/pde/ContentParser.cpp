@@ -474,9 +474,7 @@ class Parser {
     if (text_) {
       if (o == "ET") {
         text_->pieces.push_back(TextPiece{chunk, -1});
-        for (auto& p : text_->pieces) text_->raw += p.raw;
-        AddElement(text_);
-        text_ = nullptr;
+        FinishText();
         return;
       }
       if (o == "Tj" || o == "TJ" || o == "'" || o == "\"") {
@@ -577,6 +575,18 @@ class Parser {
     AddState(chunk);
   }
 
+  // A text object that shows nothing only sets state.
+  void FinishText() {
+    for (auto& p : text_->pieces) text_->raw += p.raw;
+    if (text_->runs.empty()) {
+      AddState(text_->raw);
+      pde::Release(text_);
+    } else {
+      AddElement(text_);
+    }
+    text_ = nullptr;
+  }
+
   void CloseContainer() {
     openContainers_.pop_back();
     stack_.pop_back();
@@ -584,11 +594,7 @@ class Parser {
 
   void Finish() {
     FlushPath();
-    if (text_) {
-      for (auto& p : text_->pieces) text_->raw += p.raw;
-      AddElement(text_);
-      text_ = nullptr;
-    }
+    if (text_) FinishText();
     while (!openContainers_.empty()) CloseContainer();
     AddState(tail_);
   }

@@ -167,7 +167,7 @@ std::string PaintOp(ASUns32 op) {
 std::string Moved(const Element& e) {
   fz_matrix inv = fz_invert_matrix(e.drawnCtm);
   fz_matrix d = fz_concat(e.matrix, inv);
-  return "q " + MatrixText(d) + " cm\n" + e.raw + "\nQ\n";
+  return "\nq " + MatrixText(d) + " cm\n" + e.raw + "\nQ\n";
 }
 
 std::string WriteText(const Text& t) {

@@ -11,3 +11,10 @@ typedef CosObj PDTrans;
 
 // PDPageAddAnnot: append after the last annotation.
 #define PDAnnotAddAfterLast ((ASInt32)-2)
+
+// A colour of the document model: the device space, then its components.
+typedef enum { PDDeviceGray = 0, PDDeviceRGB = 1, PDDeviceCMYK = 2 } PDColorSpace;
+typedef struct _t_PDColorValue {
+  ASInt16 space;
+  ASFixed value[4];
+} PDColorValueRec, *PDColorValue;

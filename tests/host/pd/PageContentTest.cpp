@@ -1,0 +1,430 @@
+// Page content, words and drawing on files made by other producers: content
+// parsed and written back draws the same pixels (checked with pdftoppm),
+// words agree with pdftotext, drawing lands on the bitmap.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/FileSys.h"
+#include "core/HostImpl.h"
+#include "../RaisedCode.h"
+#include "mfc/CString.h"
+#include "win/Gdi.h"
+
+using namespace hostimpl;
+using testsupport::Run;
+
+namespace {
+
+struct Fixtures {
+  testsupport::TempDir dir;
+  Fixtures() {
+    auto r = Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/page_fixtures.py", dir.path()});
+    if (r.status != 0) throw std::runtime_error(r.err);
+  }
+  std::string operator/(const std::string& n) const { return dir / n; }
+};
+
+const Fixtures& Files() {
+  static Fixtures f;
+  return f;
+}
+
+PDDoc Open(const std::string& path) {
+  ASPathName p = host::MakePath(path);
+  PDDoc d = PDDocOpen(p, nullptr, nullptr, true);
+  ASFileSysReleasePath(nullptr, p);
+  return d;
+}
+
+void SaveAs(PDDoc doc, const std::string& path) {
+  ASPathName p = host::MakePath(path);
+  PDDocSave(doc, PDSaveFull | PDSaveCopy, p, nullptr, nullptr, nullptr);
+  ASFileSysReleasePath(nullptr, p);
+}
+
+// One PNG per page, as pdftoppm draws them.
+std::vector<std::string> Raster(const std::string& pdf, const std::string& prefix) {
+  auto r = Run({"pdftoppm", "-r", "40", "-png", pdf, prefix});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> pages;
+  for (int i = 1; i < 100; ++i) {
+    for (const char* fmt : {"%s-%d.png", "%s-%02d.png"}) {
+      char name[512];
+      std::snprintf(name, sizeof name, fmt, prefix.c_str(), i);
+      if (testsupport::FileExists(name)) {
+        pages.push_back(testsupport::ReadFile(name));
+        break;
+      }
+    }
+    if (pages.size() < static_cast<size_t>(i)) break;
+  }
+  return pages;
+}
+
+struct Word {
+  std::string text;
+  double x0, y0, x1, y1;  // top-left origin, as pdftotext gives them
+};
+
+std::vector<Word> PopplerWords(const std::string& pdf, int page) {
+  auto r = Run({"pdftotext", "-bbox", "-f", std::to_string(page + 1), "-l", std::to_string(page + 1), pdf, "-"});
+  std::vector<Word> out;
+  std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  for (std::sregex_iterator it(r.out.begin(), r.out.end(), re), end; it != end; ++it)
+    out.push_back(Word{(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  return out;
+}
+
+double Pt(ASFixed f) { return f / 65536.0; }
+
+struct Collected {
+  std::vector<Word> words;
+  std::string joined;
+};
+
+// Words in page space turned into pdftotext's space (top-left of the crop
+// box, after the rotation) for pages without rotation.
+ASBool Collect(PDWordFinder, PDWord w, ASInt32, void* data) {
+  auto* c = static_cast<Collected*>(data);
+  ASText t = ASTextNew();
+  PDWordGetASText(w, 0x40, t);
+  std::string text = ToUtf8(std::u16string_view(ASTextGetUnicode(t)));
+  ASTextDestroy(t);
+  ASFixedQuad q;
+  EXPECT_TRUE(PDWordGetNthQuad(w, 0, &q));
+  double xs[] = {Pt(q.tl.h), Pt(q.tr.h), Pt(q.bl.h), Pt(q.br.h)};
+  double ys[] = {Pt(q.tl.v), Pt(q.tr.v), Pt(q.bl.v), Pt(q.br.v)};
+  c->words.push_back(Word{text, *std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                          *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)});
+  c->joined += text;
+  ASUns16 attr = PDWordGetAttr(w);
+  if (attr & WXE_ADJACENT_TO_SPACE) c->joined += " ";
+  if (attr & WXE_LAST_WORD_ON_LINE) c->joined += "\n";
+  return true;
+}
+
+Collected Words(PDDoc doc, int page, ASUns16 order = WXE_XY_SORT) {
+  PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, order, nullptr);
+  Collected c;
+  EXPECT_TRUE(PDWordFinderEnumWords(wf, page, Collect, &c));
+  PDWordFinderDestroy(wf);
+  return c;
+}
+
+TEST(PageContent, ParsedAndWrittenBackDrawsTheSamePixels) {
+  for (const char* name : {"pages.pdf", "raw.pdf"}) {
+    SCOPED_TRACE(name);
+    std::string in = Files() / name, out = Files() / (std::string("rt-") + name);
+    std::string before = testsupport::ReadFile(in);
+    PDDoc doc = Open(in);
+    for (int i = 0; i < PDDocGetNumPages(doc); ++i) {
+      PDPage page = PDDocAcquirePage(doc, i);
+      PDPageAcquirePDEContent(page, 0);
+      PDPageSetPDEContent(page, 0);
+      PDPageReleasePDEContent(page, 0);
+      PDPageRelease(page);
+    }
+    SaveAs(doc, out);
+    PDDocClose(doc);
+    EXPECT_EQ(testsupport::ReadFile(in), before);  // the input never changes
+    auto a = Raster(in, Files() / (std::string("a-") + name));
+    auto b = Raster(out, Files() / (std::string("b-") + name));
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i] == b[i]) << "page " << i;
+  }
+}
+
+TEST(PageContent, ElementsOfEveryKindAreFound) {
+  PDDoc doc = Open(Files() / "raw.pdf");
+  PDPage page = PDDocAcquirePage(doc, 0);
+  PDEContent c = PDPageAcquirePDEContent(page, 0);
+  std::vector<int> types;
+  for (int i = 0; i < PDEContentGetNumElems(c); ++i) types.push_back(PDEObjectGetType(PDEContentGetElem(c, i)));
+  // path, container (artifact), text, image (inline), container (span), form
+  EXPECT_EQ(types, (std::vector<int>{kPDEPath, kPDEContainer, kPDEText, kPDEImage, kPDEContainer, kPDEForm}));
+
+  PDEElement art = PDEContentGetElem(c, 1);
+  EXPECT_STREQ(ASAtomGetString(PDEContainerGetMCTag(art)), "Artifact");
+  EXPECT_EQ(PDEObjectGetType(PDEContentGetElem(PDEContainerGetContent(art), 0)), kPDEPath);
+
+  // The text: one run per show operator; the quote operator starts a new line.
+  PDEText text = PDEContentGetElem(c, 2);
+  ASSERT_EQ(PDETextGetNumRuns(text), 2);
+  ASFixedMatrix m0, m1;
+  PDETextGetMatrix(text, kPDETextRun, 0, &m0);
+  PDETextGetMatrix(text, kPDETextRun, 1, &m1);
+  EXPECT_EQ(m0.h, Int32ToFixed(72));
+  EXPECT_EQ(m0.v, Int32ToFixed(650));
+  EXPECT_EQ(m1.v, Int32ToFixed(636));
+  ASUns8 buf[64] = {};
+  ASInt32 n = PDETextGetText(text, kPDETextRun, 0, buf);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "Kernedwords");
+  PDEFontAttrs attrs;
+  PDEFontGetAttrs(PDETextGetFont(text, kPDETextRun, 0), &attrs, sizeof attrs);
+  EXPECT_STREQ(ASAtomGetString(attrs.encoding), "WinAnsiEncoding");
+  // The run's box: from the pen position over the Helvetica advances.
+  ASFixedRect box;
+  PDETextGetBBox(text, kPDETextRun, 1, &box);
+  EXPECT_NEAR(Pt(box.left), 72.0, 0.01);
+  EXPECT_NEAR(Pt(box.right), 72.0 + 60.696, 0.05);  // "second line" at 12 pt
+
+  // The inline image's matrix is the one in force where it is drawn.
+  ASFixedMatrix im;
+  PDEElementGetMatrix(PDEContentGetElem(c, 3), &im);
+  EXPECT_EQ(im.a, Int32ToFixed(20));
+  EXPECT_EQ(im.h, Int32ToFixed(400));
+
+  // A form's content is its own tree.
+  PDEContent form = PDEFormGetContent(PDEContentGetElem(c, 5));
+  EXPECT_EQ(PDEContentGetNumElems(form), 2);
+  PDERelease(form);
+
+  ASInt32 pathData[16];
+  ASUns32 bytes = PDEPathGetData(PDEContentGetElem(c, 0), pathData, sizeof pathData);
+  EXPECT_EQ(bytes, 5 * sizeof(ASInt32));
+  EXPECT_EQ(pathData[0], kPDERect);
+  EXPECT_EQ(PDEPathGetPaintOp(PDEContentGetElem(c, 0)), kPDEFill);
+
+  PDPageReleasePDEContent(page, 0);
+  PDPageRelease(page);
+  PDDocClose(doc);
+}
+
+// Moving elements rewrites them where they are: the words follow the run
+// and the picture follows the path.
+TEST(PageContent, MovedElementsAreWrittenWhereTheyNowAre) {
+  PDDoc doc = Open(Files() / "raw.pdf");
+  PDPage page = PDDocAcquirePage(doc, 0);
+  PDEContent c = PDPageAcquirePDEContent(page, 0);
+  PDEText text = PDEContentGetElem(c, 2);
+  ASFixedMatrix m;
+  PDETextGetMatrix(text, kPDETextRun, 1, &m);
+  m.h += Int32ToFixed(200);
+  PDETextRunSetMatrix(text, 1, &m);
+  PDEElement rect = PDEContentGetElem(c, 0);
+  ASFixedMatrix pm;
+  PDEElementGetMatrix(rect, &pm);
+  pm.v += Int32ToFixed(300);
+  PDEElementSetMatrix(rect, &pm);
+  PDPageSetPDEContent(page, 0);
+  PDPageReleasePDEContent(page, 0);
+
+  Collected w = Words(doc, 0);
+  auto find = [&](const std::string& t) {
+    for (auto& x : w.words)
+      if (x.text == t) return x;
+    return Word{"", -1, -1, -1, -1};
+  };
+  EXPECT_NEAR(find("second").x0, 272.0, 0.5);
+  EXPECT_NEAR(find("words").x0, 72.0 + 40.248, 1.0);  // the first run stays
+
+  c = PDPageAcquirePDEContent(page, 0);
+  ASFixedRect box;
+  PDEElementGetBBox(PDEContentGetElem(c, 0), &box);
+  EXPECT_NEAR(Pt(box.bottom), 350.0, 0.01);
+  PDPageReleasePDEContent(page, 0);
+  PDPageRelease(page);
+
+  std::string out = Files() / "moved.pdf";
+  SaveAs(doc, out);
+  PDDocClose(doc);
+  auto r = testsupport::Run({"pdftotext", "-bbox", out, "-"});
+  EXPECT_NE(r.out.find("xMin=\"272.000000\""), std::string::npos) << r.out;
+}
+
+TEST(PageContent, ElementsAddedAndRemovedByIndex) {
+  PDDoc doc = Open(Files() / "pages.pdf");
+  PDPage page = PDDocAcquirePage(doc, 4);  // the empty page
+  PDEContent c = PDPageAcquirePDEContent(page, 0);
+  EXPECT_EQ(PDEContentGetNumElems(c), 0);
+  PDEContainer box = PDEContainerCreate(ASAtomFromString("Container"), nullptr, true);
+  PDEPath path = PDEPathCreate();
+  PDEPathSetPaintOp(path, kPDEFill);
+  ASInt32 data[] = {kPDERect, Int32ToFixed(0), Int32ToFixed(0), Int32ToFixed(612), Int32ToFixed(792)};
+  PDEPathSetData(path, data, sizeof data);
+  PDEContent inner = PDEContentCreate();
+  PDEContentAddElem(inner, kPDEAfterLast, path);
+  PDEContainerSetContent(box, inner);
+  PDEContentAddElem(c, kPDEAfterLast, box);
+  PDERelease(path);
+  PDERelease(inner);
+  PDERelease(box);
+  PDPageSetPDEContent(page, 0);
+  PDPageReleasePDEContent(page, 0);
+
+  c = PDPageAcquirePDEContent(page, 0);
+  ASSERT_EQ(PDEContentGetNumElems(c), 1);
+  EXPECT_EQ(PDEObjectGetType(PDEContentGetElem(c, 0)), kPDEContainer);
+  EXPECT_EQ(RaisedCode([&] { PDEContentRemoveElem(c, 1); }), genErrBadParm);
+  PDEContentRemoveElem(c, 0);
+  EXPECT_EQ(PDEContentGetNumElems(c), 0);
+  PDPageReleasePDEContent(page, 0);
+  PDPageRelease(page);
+  PDDocClose(doc);
+}
+
+TEST(WordFinder, WordsAndBoxesAgreeWithPdftotext) {
+  PDDoc doc = Open(Files() / "pages.pdf");
+  for (int page : {0, 2, 3}) {
+    SCOPED_TRACE(page);
+    auto theirs = PopplerWords(Files() / "pages.pdf", page);
+    Collected ours = Words(doc, page);
+    ASSERT_EQ(ours.words.size(), theirs.size());
+    // pdftotext measures from the media box's top-left corner.
+    PDPage p = PDDocAcquirePage(doc, page);
+    ASFixedRect crop;
+    PDPageGetMediaBox(p, &crop);
+    PDPageRelease(p);
+    std::multimap<std::string, Word> byText;
+    for (auto& w : theirs) byText.emplace(w.text, w);
+    for (auto& w : ours.words) {
+      auto range = byText.equal_range(w.text);
+      ASSERT_NE(range.first, range.second) << w.text;
+      bool matched = false;
+      for (auto it = range.first; it != range.second && !matched; ++it) {
+        const Word& t = it->second;
+        double x0 = w.x0 - Pt(crop.left), x1 = w.x1 - Pt(crop.left);
+        double y0 = Pt(crop.top) - w.y1, y1 = Pt(crop.top) - w.y0;
+        matched = std::fabs(x0 - t.x0) < 1 && std::fabs(x1 - t.x1) < 1 && std::fabs(y0 - t.y0) < 1 &&
+                  std::fabs(y1 - t.y1) < 1;
+      }
+      EXPECT_TRUE(matched) << w.text << " " << w.x0 << "," << w.y0 << " " << w.x1 << "," << w.y1;
+    }
+  }
+  PDDocClose(doc);
+}
+
+TEST(WordFinder, ColumnsReadLeftFirstAndLinesEnd) {
+  PDDoc doc = Open(Files() / "pages.pdf");
+  Collected w = Words(doc, 0);
+  size_t lastLeft = w.joined.find("left7"), firstRight = w.joined.find("right0");
+  ASSERT_NE(lastLeft, std::string::npos);
+  ASSERT_NE(firstRight, std::string::npos);
+  EXPECT_LT(lastLeft, firstRight);
+  EXPECT_EQ(w.joined.rfind("Report Title Across\n", 0), 0u) << w.joined;
+  EXPECT_NE(w.joined.find("left0 alpha beta\nleft1"), std::string::npos) << w.joined;
+  // Rotated page: the words are there, in user space.
+  Collected r = Words(doc, 1);
+  EXPECT_EQ(r.joined, "Rotated page text\n");
+  PDDocClose(doc);
+}
+
+TEST(WordFinder, StylesAndCharacterQuads) {
+  PDDoc doc = Open(Files() / "pages.pdf");
+  PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+  struct Seen {
+    std::string font;
+    double size = 0;
+    int chars = 0;
+    double firstCharRight = 0, secondCharLeft = 0;
+  } seen;
+  PDWordFinderEnumWords(
+      wf, 3,
+      [](PDWordFinder f, PDWord w, ASInt32, void* d) -> ASBool {
+        auto* s = static_cast<Seen*>(d);
+        char name[64];
+        PDStyle st = PDWordGetNthCharStyle(f, w, 0);
+        PDStyleGetFontName(st, name, sizeof name);
+        s->font = name;
+        s->size = Pt(PDStyleGetFontSize(st));
+        s->chars = PDWordGetLength(w);
+        ASFixedQuad a, b;
+        PDWordGetCharQuad(w, 0, &a);
+        PDWordGetCharQuad(w, 1, &b);
+        s->firstCharRight = Pt(a.tr.h);
+        s->secondCharLeft = Pt(b.tl.h);
+        return false;  // the first word is enough
+      },
+      &seen);
+  PDWordFinderDestroy(wf);
+  EXPECT_EQ(seen.font, "DejaVuSans");  // the subset prefix "AAAAAA+" is gone
+  EXPECT_NEAR(seen.size, 14.0, 0.01);
+  EXPECT_EQ(seen.chars, 6);  // Привет
+  EXPECT_NEAR(seen.firstCharRight, seen.secondCharLeft, 0.01);
+  Collected w = Words(doc, 3);
+  EXPECT_EQ(w.joined, "Привет мир\nΚαλημέρα κόσμε\n");
+  PDDocClose(doc);
+}
+
+TEST(WordFinder, DamagedContentGivesWhatCanBeRead) {
+  // A content stream cut in the middle of an operator and a string.
+  std::string path = Files() / "damaged.pdf";
+  std::string pdf = testsupport::ReadFile(Files() / "raw.pdf");
+  std::string fixed = std::regex_replace(pdf, std::regex("\\(Tagged text\\) Tj ET EMC"), "(Tagged te");
+  testsupport::WriteFile(path, fixed);
+  PDDoc doc = Open(path);
+  PDPage page = PDDocAcquirePage(doc, 0);
+  PDEContent c = PDPageAcquirePDEContent(page, 0);
+  EXPECT_GE(PDEContentGetNumElems(c), 3);
+  PDPageSetPDEContent(page, 0);  // written back as it was read: nothing is lost
+  PDPageReleasePDEContent(page, 0);
+  PDPageRelease(page);
+  Collected w = Words(doc, 0);
+  EXPECT_NE(w.joined.find("Kerned"), std::string::npos);
+  PDDocClose(doc);
+  EXPECT_EQ(testsupport::ReadFile(path), fixed);
+}
+
+// Drawing into a memory device context through the caller's matrix.
+TEST(Drawing, PageLandsOnTheBitmapThroughTheMatrix) {
+  PDDoc doc = Open(Files() / "pages.pdf");
+  PDPage page = PDDocAcquirePage(doc, 2);  // crop box (100,200)-(400,600), black square (150,250)-(250,350)
+  const int W = 300, H = 400;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(W, H, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT all{0, 0, W, H};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  // Crop box moved to the origin, y flipped.
+  ASFixedMatrix m{fixedOne, 0, 0, -fixedOne, Int32ToFixed(-100), Int32ToFixed(600)};
+  PDPageDrawContentsToWindow(page, nullptr, dc, false, &m, nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetPixel(dc, 100, 300) & 0xFFFFFF, 0x000000u);  // inside the square: (200, 300)
+  EXPECT_EQ(GetPixel(dc, 10, 10) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc, 160, 300) & 0xFFFFFF, 0xFFFFFFu);  // right of the square
+
+  // The context's clipping is honoured.
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  IntersectClipRect(dc, 0, 0, 100, 290);
+  PDPageDrawContentsToWindow(page, nullptr, dc, false, &m, nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetPixel(dc, 100, 300) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc, 60, 280) & 0xFFFFFF, 0x000000u);
+
+  EXPECT_EQ(RaisedCode([&] { PDPageDrawContentsToWindow(page, nullptr, nullptr, false, &m, nullptr, nullptr, nullptr); }),
+            genErrBadParm);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  PDPageRelease(page);
+  PDDocClose(doc);
+}
+
+TEST(PageFacts, AnnotationsActionsAndTransparency) {
+  PDDoc doc = Open(Files() / "raw.pdf");
+  PDPage page = PDDocAcquirePage(doc, 0);
+  ASSERT_EQ(PDPageGetNumAnnots(page), 3);
+  std::vector<std::string> subtypes;
+  for (int i = 0; i < 3; ++i) subtypes.push_back(ASAtomGetString(PDAnnotGetSubtype(PDPageGetAnnot(page, i))));
+  EXPECT_EQ(subtypes, (std::vector<std::string>{"Text", "FreeText", "Link"}));
+  PDAction a = PDLinkAnnotGetAction(PDPageGetAnnot(page, 2));
+  ASSERT_TRUE(PDActionIsValid(a));
+  EXPECT_STREQ(ASAtomGetString(PDActionGetSubtype(a)), "URI");
+  EXPECT_FALSE(PDActionIsValid(PDLinkAnnotGetAction(PDPageGetAnnot(page, 0))));
+  ASFixedRect r;
+  PDAnnotGetRect(PDPageGetAnnot(page, 0), &r);
+  EXPECT_EQ(r.left, Int32ToFixed(500));
+  EXPECT_EQ(r.top, Int32ToFixed(720));
+  EXPECT_EQ(RaisedCode([&] { PDPageGetAnnot(page, 3); }), pdErrBadPageNumber);
+  EXPECT_FALSE(PDPageHasTransparency(page, true));
+  EXPECT_TRUE(PDTransEqual(PDPageGetTransition(page), PDTransNull()));
+  PDPageRelease(page);
+  PDDocClose(doc);
+}
+
+}  // namespace
