@@ -1,0 +1,113 @@
+// The scripted responder: the stand-in for the person in front of the
+// screen. Modal dialogs, message boxes and file and folder dialogs take
+// their answers from here; tests queue answers in code, the host program
+// reads them from an answers file (docs/answers-file.md).
+//
+// - Dialogs are answered by template (numeric id or symbolic name): each
+//   showing of a dialog takes the next queued answer for its template, a
+//   list of actions on its controls (set a text, tick a box, pick an item,
+//   press a button). A dialog that is still open when its actions run out
+//   (or that has none) is cancelled and the cancellation logged.
+// - Message boxes take the first queued answer whose button the box offers
+//   (and whose text filter, if any, occurs in the box's text). A box with
+//   only OK is answered OK. Without an answer a question is cancelled: "No"
+//   for yes/no boxes, Cancel where there is one, Abort for
+//   abort/retry/ignore; this is logged.
+// - File dialogs take the next queued list of paths, folder pickers the next
+//   queued folder; without one they are cancelled.
+// Nothing ever waits for input.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win/WinUser.h"
+
+namespace win {
+
+// A control of a dialog, by id or by the symbolic name its template gives it
+// (or a standard name such as "IDOK").
+struct ControlRef {
+  ControlRef(int controlId) : id(controlId) {}
+  ControlRef(const char* controlName) : name(controlName ? controlName : "") {}
+  ControlRef(std::string controlName) : name(std::move(controlName)) {}
+  int id = 0;
+  std::string name;
+};
+
+enum class DialogActionKind { SetText, SetCheck, SelectIndex, SelectText, CheckItem, Click, Spin, Call };
+
+struct DialogAction {
+  DialogActionKind kind = DialogActionKind::Click;
+  ControlRef control{0};
+  std::u16string text;
+  int value = 0;
+  bool checked = false;
+  std::function<void(HWND)> call;
+};
+
+// The actions for one showing of one dialog, built fluently.
+class DialogAnswer {
+public:
+  DialogAnswer& SetText(ControlRef control, const std::string& utf8);
+  DialogAnswer& SetText(ControlRef control, const std::u16string& text);
+  DialogAnswer& Check(ControlRef control, bool checked = true);
+  DialogAnswer& SetCheck(ControlRef control, int state);
+  DialogAnswer& Select(ControlRef control, int index);
+  DialogAnswer& Select(ControlRef control, const std::string& itemText);
+  DialogAnswer& CheckItem(ControlRef control, int index, bool checked = true);
+  DialogAnswer& Spin(ControlRef control, int steps);
+  DialogAnswer& Click(ControlRef control);
+  // Runs code against the open dialog (to look at it, or to act in ways the
+  // other actions do not cover).
+  DialogAnswer& Call(std::function<void(HWND dialog)> code);
+  const std::vector<DialogAction>& Actions() const { return m_actions; }
+
+private:
+  std::vector<DialogAction> m_actions;
+};
+
+namespace responder {
+
+// Queues an answer for the next showing of a dialog.
+DialogAnswer& AnswerDialog(int templateId);
+DialogAnswer& AnswerDialog(const std::string& templateName);
+// Queues an answer for a message box (IDOK, IDCANCEL, IDYES, IDNO, IDRETRY,
+// IDABORT, IDIGNORE...), optionally only for boxes whose text contains
+// `textContains` (compared without regard to case).
+void AnswerMessageBox(int button, const std::string& textContains = "");
+// Queues the paths chosen in the next file dialog (open or save), and the
+// folder chosen in the next folder picker.
+void AnswerFileDialog(const std::vector<std::string>& paths);
+void AnswerFolderDialog(const std::string& folder);
+
+// Forgets all queued answers and the log.
+void Clear();
+// The number of answers not used yet (dialogs, message boxes, files, folders).
+size_t PendingAnswers();
+
+// What was shown and how it was answered, one line per event.
+const std::vector<std::string>& Log();
+void ClearLog();
+// Also hands each log line to `sink` (the host program writes them to its
+// log and to the terminal).
+void SetLogSink(std::function<void(const std::string&)> sink);
+
+// Reads answers (format: docs/answers-file.md) and queues them after those
+// already queued. False with a message naming the problem; nothing is queued
+// from a file with an error.
+bool LoadAnswersJson(const std::string& text, std::string* error);
+bool LoadAnswersFile(const std::string& path, std::string* error);
+
+// Used by the window layer and the class library.
+int ShowMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type);
+enum class FileDialogKind { Open, Save, Folder };
+// The paths chosen in a file or folder dialog; false when it is cancelled.
+bool ChoosePaths(FileDialogKind kind, const std::u16string& title, std::vector<std::u16string>* paths);
+// The next answer for a dialog of this template (null when none is queued).
+bool TakeDialogAnswer(int templateId, const std::string& templateName, DialogAnswer* answer);
+void LogLine(const std::string& line);
+
+}  // namespace responder
+}  // namespace win
