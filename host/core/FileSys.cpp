@@ -112,7 +112,11 @@ std::string DIFromPath(ASPathName path, ASPathName relativeTo) {
   return rel.empty() ? p : rel.generic_string();
 }
 
-ASPathName PathFromDI(const std::string& di, ASPathName relativeTo) {
+// A device-independent path from the plug-in may be written the Windows
+// way ("..\\b.pdf", "C:\\x\\a.pdf"): it crosses the same path boundary.
+ASPathName PathFromDI(const std::string& text, ASPathName relativeTo) {
+  if (text.empty()) return nullptr;
+  std::string di = FsPathFromWin(text);
   if (di.empty()) return nullptr;
   if (di[0] == '/' || !relativeTo) return NewPath(di);
   return NewPath(Trimmed((fs::path(BaseFolderOf(relativeTo)) / di).lexically_normal().generic_string()));
@@ -193,14 +197,17 @@ namespace hostimpl {
 
 ASFileSys ASGetDefaultFileSys(void) { return &gDefaultFileSys; }
 
-ASPathName ASFileSysCreatePathName(ASFileSys, ASAtom pathSpecType, const void* pathSpec, const void*) {
+// For the device-independent specs the last argument is the path a
+// relative one is read against (or NULL).
+ASPathName ASFileSysCreatePathName(ASFileSys, ASAtom pathSpecType, const void* pathSpec, const void* relativeTo) {
   if (!pathSpec) return nullptr;
   if (IsAtom(pathSpecType, "Cstring")) return NewPath(FsPathFromWin(static_cast<const char*>(pathSpec)));
   if (IsAtom(pathSpecType, "ASTextPath"))
     return NewPath(FsPathFromWin(host::TextToUtf8(static_cast<ASConstText>(pathSpec))));
-  if (IsAtom(pathSpecType, "DIPath")) return PathFromDI(static_cast<const char*>(pathSpec), nullptr);
+  ASPathName base = static_cast<ASPathName>(const_cast<void*>(relativeTo));
+  if (IsAtom(pathSpecType, "DIPath")) return PathFromDI(static_cast<const char*>(pathSpec), base);
   if (IsAtom(pathSpecType, "DIPathWithASText"))
-    return PathFromDI(host::TextToUtf8(static_cast<ASConstText>(pathSpec)), nullptr);
+    return PathFromDI(host::TextToUtf8(static_cast<ASConstText>(pathSpec)), base);
   return nullptr;
 }
 

@@ -153,7 +153,7 @@ PDPermReqStatus PDDocPermRequest(PDDoc doc, PDPermReqObj reqObj, PDPermReqOpr re
   int bits = BitsFor(reqObj, reqOpr);
   if (bits == -2) return PDPermReqUnknownObject;
   if (bits == -1) return PDPermReqUnknownOperation;
-  if (bits == 0 || !doc->doc->crypt) return PDPermReqGranted;
+  if (bits == 0 || !doc->doc->crypt || doc->authorized == 4) return PDPermReqGranted;
   int p = pdf_document_permissions(host::Engine(), doc->doc);
   if (bits == 0xFFFF) return PDPermReqDenied;
   return (p & bits) ? PDPermReqGranted : PDPermReqDenied;

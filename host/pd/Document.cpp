@@ -101,6 +101,8 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   fz_context* ctx = host::Engine();
   pdf_write_options opts = pdf_default_write_options;
   bool full = (saveFlags & PDSaveFull) || !samePath || (doc->flags & PDDocRequiresFullSave);
+  // New security rewrites every object: never an incremental save.
+  if (host::ApplySaveSecurity(doc, &opts)) full = true;
   opts.do_incremental = full ? 0 : 1;
   if (full) {
     opts.do_compress = 1;
@@ -183,7 +185,10 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, PDAuthProc authProc, ASB
     } catch (...) {
       authorized = false;
     }
-    if (!authorized || pdf_needs_password(ctx, doc)) {
+    // The procedure authorises through PDDocAuthorize, which records an
+    // accepted password; asking the engine again would try the empty
+    // password and lose the key it computed.
+    if (!authorized || !result->authorized) {
       PDDocClose(result);
       host::Raise(pdErrNeedPassword);
     }
@@ -226,6 +231,7 @@ void PDDocClose(PDDoc doc) {
   if (!doc) return;
   host::ReleaseAllPages(doc);
   host::CosDocRelease(&doc->cos);
+  host::ReleaseSaveSecurity(doc);
   if (doc->file) ASFileClose(doc->file);
   pdf_drop_document(host::Engine(), doc->doc);
   doc->doc = nullptr;

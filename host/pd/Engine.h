@@ -29,6 +29,10 @@ struct _t_PDPageRec {
   int refs = 0;
 };
 
+namespace host {
+struct SaveSecurity;
+}
+
 struct _t_PDDocRec {
   _t_PDDocRec() { cos.pd = this; }
   pdf_document* doc = nullptr;
@@ -39,6 +43,8 @@ struct _t_PDDocRec {
   ASInt32 createdState = 0;                 // the value of PDDocSetCreatedState
   ASFile file = 0;                          // PDDocGetFile's open file, 0 when none
   std::string filePath;                     // the path that file was opened from
+  host::SaveSecurity* security = nullptr;   // security chosen for the next full save, or none
+  int authorized = 0;                       // password accepted on open: 2 user, 4 owner, 0 none
 };
 
 namespace host {
@@ -87,6 +93,11 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
 
 // Copies a file's bytes; false on any failure.
 bool CopyFileBytes(const std::string& from, const std::string& to);
+
+// Puts the security chosen for the next save into the write options; true
+// when the save must be a full one. Frees that choice with the document.
+bool ApplySaveSecurity(PDDoc doc, pdf_write_options* opts);
+void ReleaseSaveSecurity(PDDoc doc);
 
 // Frees every page record of a closing document.
 void ReleaseAllPages(PDDoc doc);

@@ -12,6 +12,7 @@
 #include "PDTypes.h"
 #include "PDETypes.h"
 #include "PDPageTypes.h"
+#include "PDActionTypes.h"
 
 // The tables in the order the host lists them.
 #define FOLINAR_HFT_TABLES(X) \
