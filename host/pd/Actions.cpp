@@ -346,3 +346,52 @@ void CosDocSetDirty(CosDoc dP, ASBool isDirty) {
 }
 
 }  // namespace hostimpl
+
+namespace hostimpl {
+
+// The annotation flags ("F").
+ASUns32 PDAnnotGetFlags(PDAnnot annot) {
+  pdf_obj* a = NeedDict(annot);
+  int f = 0;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { f = pdf_dict_get_int(ctx, a, PDF_NAME(F)); });
+  return static_cast<ASUns32>(f);
+}
+
+void PDAnnotSetFlags(PDAnnot annot, ASUns32 flags) {
+  pdf_obj* a = NeedDict(annot);
+  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { pdf_dict_put_int(ctx, a, PDF_NAME(F), static_cast<int>(flags)); });
+  Touch(annot.docRef);
+}
+
+// The colour ("C"): one, three or four components for gray, RGB and CMYK;
+// false when the annotation has none (an empty array is transparent).
+ASBool PDAnnotGetColor(PDAnnot annot, PDColorValue color) {
+  pdf_obj* a = NeedDict(annot);
+  if (!color) host::Raise(genErrBadParm);
+  int n = 0;
+  float v[4] = {0, 0, 0, 0};
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* c = pdf_dict_get(ctx, a, PDF_NAME(C));
+    n = pdf_array_len(ctx, c);
+    for (int i = 0; i < n && i < 4; ++i) v[i] = pdf_to_real(ctx, pdf_array_get(ctx, c, i));
+  });
+  if (n != 1 && n != 3 && n != 4) return false;
+  *color = PDColorValueRec{};
+  color->space = static_cast<ASInt16>(n == 1 ? PDDeviceGray : n == 3 ? PDDeviceRGB : PDDeviceCMYK);
+  for (int i = 0; i < n; ++i) color->value[i] = static_cast<ASFixed>(v[i] * 65536.0f + 0.5f);
+  return true;
+}
+
+void PDAnnotSetColor(PDAnnot annot, const PDColorValue color) {
+  pdf_obj* a = NeedDict(annot);
+  if (!color || color->space < PDDeviceGray || color->space > PDDeviceCMYK) host::Raise(genErrBadParm);
+  int n = color->space == PDDeviceGray ? 1 : color->space == PDDeviceRGB ? 3 : 4;
+  PDColorValueRec c = *color;
+  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
+    pdf_obj* arr = pdf_dict_put_array(ctx, a, PDF_NAME(C), n);
+    for (int i = 0; i < n; ++i) pdf_array_push_real(ctx, arr, c.value[i] / 65536.0);
+  });
+  Touch(annot.docRef);
+}
+
+}  // namespace hostimpl
