@@ -7,6 +7,8 @@
 #include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
+#include "mfc/GdiObjects.h"
+#include "win/CommCtrl.h"
 
 // Folders and names of the machine. Folders come without a trailing
 // separator; on failure the text is emptied and false returned.
@@ -28,6 +30,16 @@ bool ShellExecuteQuotedA(const char* path, const char* verb, const char* paramet
 bool ShellExecuteQuoted(const char16_t* path, const char16_t* verb, const char16_t* parameters,
                         int showCommand);
 
+// Responsiveness. Takes waiting messages for the window (or, null, the
+// whole thread) and dispatches them, at most 1000; a message whose window
+// no longer exists is dropped. Two kinds stay queued for the caller's own
+// loop: the quit message, and posted commands (WM_COMMAND, WM_SYSCOMMAND),
+// so a menu command cannot start in the middle of the work that pumps.
+// Returns the last peek result: nonzero when the limit stopped the pump.
+BOOL PumpPendingMessages(HWND window);
+// Minimizes the host's top-level window; nothing when there is none.
+void MinimizeHostWindow();
+
 // Host progress. SetHostProgressValueCheckCancel raises the host error
 // whose text is kUserCancelText when the cancel procedure answers true.
 extern const char kUserCancelText[];
@@ -40,6 +52,24 @@ void SetHostProgressValueCheckCancel(ProgressMonitor monitor, ASInt32 value, voi
 bool PDTextToCStringA(const char* pdText, CString& text);
 bool CosStringToCStringA(CosObj string, CString& text);
 bool CosStringToCString(CosObj string, CStringW& text);
+
+// Controls. Control arguments are window handles (class-library control
+// objects convert to theirs).
+void PasteClipboardTextToRichEdit(HWND richEdit);
+void AddComboBoxItem(HWND combo, const char* text, DWORD_PTR value);
+DWORD_PTR GetComboSelItemData(HWND combo, DWORD_PTR defaultValue);
+bool SelectComboItemByData(HWND combo, DWORD_PTR value);
+void SetListItemText(HWND list, int item, int subItem, const char16_t* text);
+int SelectListItem(HWND list, int item);
+void SetTreeItemText(HWND tree, HTREEITEM item, const char16_t* text);
+void GetRichEditText(HWND richEdit, CStringW& text);
+void ReplaceRichEditRange(HWND richEdit, const char16_t* text, LONG first, LONG last);
+void SetRichEditText(HWND richEdit, const char16_t* text);
+void ReplaceRichEditRangeWithFormat(HWND richEdit, const char16_t* text, LONG first, LONG last,
+                                    CHARFORMAT2W& format);
+void SetRichEditTextWithFont(HWND richEdit, const char16_t* text, const char* faceName, int pointSize);
+bool CreateBoldFont(HWND control, CFont& font, int heightChange, const char* faceName);
+int GetControlFontHeight(HWND control);
 
 // The icon size for the screen: 16 when the screen is narrower than 1900
 // pixels, else 32; also returned.
