@@ -132,3 +132,13 @@ struct _t_ProgressMonitorRec {
   ASInt32 (*getCurrValue)(void* clientData);
   void (*setText)(ASText text, void* clientData);
 };
+
+// Page positions of the page operations: before the first page, after the
+// last page.
+#define PDBeforeFirstPage ((ASInt32)-1)
+#define PDLastPage ((ASInt32)-2)
+
+// What PDDocInsertPages brings along besides the pages.
+#define PDInsertBookmarks ((ASUns16)0x0001)
+#define PDInsertThreads ((ASUns16)0x0002)
+#define PDInsertAll ((ASUns16)0x1000)
