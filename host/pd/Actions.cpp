@@ -4,8 +4,8 @@
 // Actions and file specifications are Cos objects underneath. New actions
 // are indirect dictionaries (an action may be the target of several links
 // and "Next" chains); new file specifications are direct dictionaries with
-// "F" (the device-independent path as bytes) and "UF" (the same path as a
-// PDF text string).
+// "F" and "UF", both the device-independent path as a PDF text string
+// (PDFDocEncoding where it fits, so "F" stays plain bytes for plain paths).
 #include <cstring>
 #include <string>
 
@@ -236,7 +236,7 @@ PDFileSpec PDFileSpecNewFromASPath(PDDoc doc, ASFileSys fileSys, ASPathName path
     made = pdf_new_dict(ctx, doc->doc, 3);
     fz_try(ctx) {
       pdf_dict_put(ctx, made, PDF_NAME(Type), PDF_NAME(Filespec));
-      pdf_dict_put_string(ctx, made, PDF_NAME(F), di.data(), di.size());
+      pdf_dict_put_text_string(ctx, made, PDF_NAME(F), di.c_str());
       pdf_dict_put_text_string(ctx, made, PDF_NAME(UF), di.c_str());
     }
     fz_catch(ctx) {

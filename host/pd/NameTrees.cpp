@@ -430,7 +430,7 @@ PDViewDestination PDViewDestResolve(PDViewDestination dest, PDDoc doc) {
 
 // The page number (-1 when the destination's page is not one of its
 // document's), fit type, rectangle and zoom; unset values are
-// PDViewDestNULL.
+// PDViewDestNULL, except the zoom of fits that have none, which is 0.
 void PDViewDestGetAttr(PDViewDestination dest, ASInt32* pageNum, ASAtom* fitType, ASFixedRect* destRect, ASFixed* zoom) {
   pdf_obj* o = host::CosPdf(dest);
   if (!o) host::Raise(genErrBadParm);
@@ -448,6 +448,8 @@ void PDViewDestGetAttr(PDViewDestination dest, ASInt32* pageNum, ASAtom* fitType
     fit = pdf_to_name(ctx, pdf_array_get(ctx, a, 1));
     auto at = [&](int i) { return ToFixed(ctx, pdf_array_get(ctx, a, i)); };
     std::string_view f(fit);
+    // Only "XYZ" has a zoom; the others answer 0 (none).
+    if (f != "XYZ") z = 0;
     if (f == "XYZ") {
       r.left = at(2);
       r.top = at(3);

@@ -146,8 +146,7 @@ void* PDDocNewSecurityData(PDDoc doc) {
   if (!doc->security || doc->security->handler.empty()) return nullptr;
   auto* rec = static_cast<StdSecurityDataRec*>(ASmalloc(sizeof(StdSecurityDataRec)));
   if (!rec) host::Raise(genErrNoMemory);
-  *rec = doc->security->hasData ? doc->security->data : Defaults();
-  rec->size = sizeof(StdSecurityDataRec);
+  *rec = Defaults();
   return rec;
 }
 
