@@ -1,6 +1,7 @@
 // Application-level types of the host's plug-in interface.
 #pragma once
 #include "PDTypes.h"
+#include "win/Handles.h"
 
 typedef ASInt32 NSelector;
 // The notification sent once when the host has finished starting.
