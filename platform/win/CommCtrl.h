@@ -532,6 +532,7 @@ struct TVSORTCB {
   PFNTVCOMPARE lpfnCompare = nullptr;
   LPARAM lParam = 0;
 };
+typedef TVSORTCB* LPTVSORTCB;
 
 // ---------------------------------------------------------------------------
 // Up-down (spin)

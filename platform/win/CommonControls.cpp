@@ -313,8 +313,9 @@ void LvUserSelect(HWND h, int i, bool notifyClick) {
     for (int k = 0; k < int(st->items.size()); ++k)
       if (k != i && (st->items[size_t(k)].state & LVIS_SELECTED)) LvSetState(h, k, 0, LVIS_SELECTED);
   if (i >= 0) {
-    LvSetState(h, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    if ((st = StateOf<ListViewState>(h)) != nullptr) st->mark = i;
+    if (LvSetState(h, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED) &&
+        (st = StateOf<ListViewState>(h)) != nullptr)
+      st->mark = i;
   }
   if (notifyClick && IsWindow(h)) LvActivate(h, NM_CLICK, i, 0);
 }

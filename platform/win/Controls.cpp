@@ -1267,18 +1267,34 @@ bool UserCheckItem(HWND control, int index, bool checked) {
 }
 bool UserSpin(HWND control, int delta) { return Take(control, WMX_USERSPIN, WPARAM(LONG_PTR(delta)), 0); }
 
+namespace {
+// Input goes to its window as the message loop would deliver it: offered to
+// the pre-translation step first.
+void Deliver(HWND target, UINT message, WPARAM wp, LPARAM lp) {
+  MSG m;
+  m.hwnd = target;
+  m.message = message;
+  m.wParam = wp;
+  m.lParam = lp;
+  m.time = Now();
+  GetCursorPos(&m.pt);
+  if (PreTranslate(&m)) return;
+  if (IsWindow(target)) SendMessageW(target, message, wp, lp);
+}
+}  // namespace
+
 bool UserKey(HWND control, UINT virtualKey) {
   if (!IsWindow(control) || !IsWindowEnabled(control)) return false;
   SetFocus(control);
-  SendMessageW(control, WM_KEYDOWN, virtualKey, 1);
-  if (IsWindow(control)) SendMessageW(control, WM_KEYUP, virtualKey, LPARAM(0xC0000001));
+  Deliver(control, WM_KEYDOWN, virtualKey, 1);
+  Deliver(control, WM_KEYUP, virtualKey, LPARAM(0xC0000001));
   return true;
 }
 
 bool UserChar(HWND control, char16_t ch) {
   if (!IsWindow(control) || !IsWindowEnabled(control)) return false;
   SetFocus(control);
-  SendMessageW(control, WM_CHAR, ch, 1);
+  Deliver(control, WM_CHAR, ch, 1);
   return true;
 }
 
@@ -1298,10 +1314,10 @@ bool UserMouse(HWND control, UINT message, int x, int y, UINT keys) {
                  MAKELPARAM(WORD(hit), WORD(message)));
     POINT p = screen;
     ScreenToClient(target, &p);
-    SendMessageW(target, message, keys, MAKELPARAM(WORD(p.x), WORD(p.y)));
+    Deliver(target, message, keys, MAKELPARAM(WORD(p.x), WORD(p.y)));
     return true;
   }
-  SendMessageW(control, message, keys, MAKELPARAM(WORD(screen.x), WORD(screen.y)));
+  Deliver(control, message, keys, MAKELPARAM(WORD(screen.x), WORD(screen.y)));
   return true;
 }
 

@@ -1161,6 +1161,14 @@ size_t PendingMessageCount();
 // its own work. Returns the number of messages dispatched.
 int PumpMessages(HWND window, int limit, bool deferCommands = false);
 
+// The class library's pre-translation step (CWnd::PreTranslateMessage along
+// the parent chain): PumpMessages and the simulated keyboard and mouse input
+// below offer each message to it first; a message it takes is not
+// dispatched.
+typedef BOOL (*PreTranslateHook)(MSG* msg);
+void SetPreTranslateHook(PreTranslateHook hook);
+bool PreTranslate(MSG* msg);
+
 // Paints every window whose contents are invalid (as the message loop would).
 void UpdateAllWindows();
 

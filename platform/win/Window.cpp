@@ -44,6 +44,7 @@ struct State {
   int cursorShow = 0;
   std::map<int, bool> keysDown;
   WindowDCFactory dcFactory = nullptr;
+  PreTranslateHook preTranslate = nullptr;
 };
 
 State& S() {
@@ -1888,9 +1889,10 @@ int PumpMessages(HWND window, int limit, bool deferCommands) {
     }
     if (msg.hwnd && !IsWindow(msg.hwnd)) continue;  // dropped, not dispatched
     if (!msg.hwnd && msg.message != WM_TIMER) continue;
+    ++dispatched;
+    if (PreTranslate(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-    ++dispatched;
   }
   if (quit) PostQuitMessage(quitCode);
   return dispatched;
@@ -1904,6 +1906,10 @@ void UpdateAllWindows() {
 }
 
 void SetWindowDCFactory(WindowDCFactory factory) { S().dcFactory = factory; }
+
+void SetPreTranslateHook(PreTranslateHook hook) { S().preTranslate = hook; }
+
+bool PreTranslate(MSG* msg) { return S().preTranslate && msg && S().preTranslate(msg); }
 
 std::vector<HWND> TopLevelWindows() { return Desktop()->children; }
 

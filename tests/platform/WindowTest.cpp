@@ -1,0 +1,535 @@
+// The headless window layer: message queue and pumps, timers on the virtual
+// clock, subclassing, and the standard controls as state machines with the
+// notifications their parents rely on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mfc/CString.h"
+#include "win/CommCtrl.h"
+#include "win/Responder.h"
+#include "win/WinUser.h"
+
+namespace {
+
+struct Seen {
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+  UINT code;  // WM_COMMAND / WM_NOTIFY code
+  int id;
+};
+
+std::vector<Seen>& Log() {
+  static std::vector<Seen> log;
+  return log;
+}
+
+// WM_NOTIFY results the parent gives, by code (to veto changes).
+std::map<UINT, LRESULT>& NotifyAnswers() {
+  static std::map<UINT, LRESULT> answers;
+  return answers;
+}
+
+LRESULT ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case WM_COMMAND:
+      Log().push_back({msg, w, l, HIWORD(w), LOWORD(w)});
+      return 0;
+    case WM_NOTIFY: {
+      auto* nm = reinterpret_cast<NMHDR*>(l);
+      Log().push_back({msg, w, l, nm->code, int(nm->idFrom)});
+      auto it = NotifyAnswers().find(nm->code);
+      return it == NotifyAnswers().end() ? 0 : it->second;
+    }
+    case WM_TIMER:
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_USER + 7:
+      Log().push_back({msg, w, l, 0, 0});
+      return 0;
+  }
+  return DefWindowProcW(h, msg, w, l);
+}
+
+class WindowLayer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSW wc;
+      wc.lpfnWndProc = ParentProc;
+      wc.lpszClassName = u"TestParent";
+      RegisterClassW(&wc);
+      registered = true;
+    }
+    Log().clear();
+    NotifyAnswers().clear();
+    parent = CreateWindowExW(0, u"TestParent", u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    win::PumpMessages(nullptr, 100000);
+    win::responder::Clear();
+  }
+  void TearDown() override {
+    DestroyWindow(parent);
+    win::PumpMessages(nullptr, 100000);
+  }
+  HWND Child(const char16_t* cls, DWORD style, int id, const char16_t* text = u"") {
+    HWND h = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, 200, 120, parent,
+                             reinterpret_cast<HMENU>(UINT_PTR(id)), nullptr, nullptr);
+    EXPECT_NE(h, nullptr);
+    Log().clear();
+    return h;
+  }
+  std::vector<UINT> Codes(UINT msg) const {
+    std::vector<UINT> out;
+    for (auto& s : Log())
+      if (s.msg == msg) out.push_back(s.code);
+    return out;
+  }
+  HWND parent = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Queue and pumps
+
+TEST_F(WindowLayer, PumpIsBoundedAndKeepsTheRestQueued) {
+  for (int i = 0; i < 1500; ++i) PostMessageW(parent, WM_USER + 7, WPARAM(i), 0);
+  EXPECT_EQ(win::PumpMessages(nullptr, 1000), 1000);
+  EXPECT_EQ(win::PendingMessageCount(), 500u);
+  EXPECT_EQ(Log().size(), 1000u);
+  EXPECT_EQ(Log().front().w, 0u);  // in posting order
+  EXPECT_EQ(win::PumpMessages(nullptr, 1000), 500);
+}
+
+TEST_F(WindowLayer, PumpDropsMessagesOfDeadWindowsAndKeepsQuit) {
+  HWND doomed = Child(u"Static", 0, 5);
+  PostMessageW(doomed, WM_USER + 7, 1, 0);
+  PostMessageW(nullptr, WM_USER + 7, 2, 0);  // a thread message: dropped too
+  PostMessageW(parent, WM_USER + 7, 3, 0);
+  DestroyWindow(doomed);
+  PostQuitMessage(4);
+  EXPECT_EQ(win::PumpMessages(nullptr, 100), 1);
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].w, 3u);
+  // The quit request is still there for the caller's own loop.
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_QUIT));
+  EXPECT_EQ(m.wParam, 4u);
+}
+
+TEST_F(WindowLayer, PumpCanLeaveCommandsForLater) {
+  PostMessageW(parent, WM_COMMAND, MAKEWPARAM(40001, 0), 0);
+  PostMessageW(parent, WM_USER + 7, 0, 0);
+  EXPECT_EQ(win::PumpMessages(nullptr, 100, true), 1);
+  EXPECT_EQ(win::PendingMessageCount(), 1u);
+  EXPECT_TRUE(Codes(WM_COMMAND).empty());
+  win::PumpMessages(nullptr, 100);
+  EXPECT_EQ(Codes(WM_COMMAND).size(), 1u);
+}
+
+TEST_F(WindowLayer, TimersFireOnTheVirtualClockOncePerCheck) {
+  SetTimer(parent, 7, 100, nullptr);
+  win::PumpMessages(nullptr, 10);
+  EXPECT_TRUE(Log().empty());
+  win::AdvanceClock(350);  // three periods pass; one WM_TIMER, as on the platform
+  win::PumpMessages(nullptr, 10);
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].msg, UINT(WM_TIMER));
+  EXPECT_EQ(Log()[0].w, 7u);
+  KillTimer(parent, 7);
+  win::AdvanceClock(1000);
+  win::PumpMessages(nullptr, 10);
+  EXPECT_EQ(Log().size(), 1u);
+}
+
+TEST_F(WindowLayer, GetMessageWaitsForTheNextTimerAndNeverForever) {
+  SetTimer(parent, 1, 250, nullptr);
+  DWORD before = win::Now();
+  MSG m;
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, UINT(WM_TIMER));
+  EXPECT_EQ(win::Now() - before, 250u);
+  KillTimer(parent, 1);
+  EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0));  // nothing can ever arrive
+}
+
+TEST_F(WindowLayer, SubclassedProceduresChain) {
+  HWND edit = Child(u"Edit", 0, 10);
+  static WNDPROC old = nullptr;
+  static int seen = 0;
+  old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CHAR && w == 'x') return 0;  // swallowed
+        if (m == WM_CHAR) ++seen;
+        return CallWindowProcW(old, h, m, w, l);
+      })));
+  SendMessageW(edit, WM_CHAR, 'a', 0);
+  SendMessageW(edit, WM_CHAR, 'x', 0);
+  SendMessageW(edit, WM_CHAR, 'b', 0);
+  EXPECT_EQ(win::GetWindowTextUtf8(edit), "ab");
+  EXPECT_EQ(seen, 2);
+}
+
+TEST_F(WindowLayer, NarrowTextIsUtf8AndCutAtCharacters) {
+  HWND s = Child(u"Static", 0, 3);
+  SetWindowTextA(s, "Zürich");
+  EXPECT_EQ(GetWindowTextLengthW(s), 6);
+  EXPECT_EQ(GetWindowTextLengthA(s), 7);
+  char buf[3];
+  EXPECT_EQ(GetWindowTextA(s, buf, 3), 1);  // "Z" and not half of "ü"
+  EXPECT_STREQ(buf, "Z");
+}
+
+TEST_F(WindowLayer, FocusAndCaptureNotifyTheWindowsConcerned) {
+  HWND a = Child(u"Edit", 0, 1), b = Child(u"Edit", 0, 2);
+  SetFocus(a);
+  Log().clear();
+  SetFocus(b);
+  EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{EN_KILLFOCUS, EN_SETFOCUS}));
+  EXPECT_EQ(GetFocus(), b);
+  DestroyWindow(b);
+  EXPECT_EQ(GetFocus(), nullptr);
+  SetCapture(a);
+  EXPECT_EQ(GetCapture(), a);
+  ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(WindowLayer, PaintIsSynthesizedUntilValidated) {
+  UpdateWindow(parent);
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, parent, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  InvalidateRect(parent, nullptr, TRUE);
+  ASSERT_TRUE(PeekMessageW(&m, parent, WM_PAINT, WM_PAINT, PM_REMOVE));
+  DispatchMessageW(&m);
+  EXPECT_FALSE(PeekMessageW(&m, parent, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+TEST_F(WindowLayer, AutoRadioGroupKeepsOneChecked) {
+  HWND r1 = Child(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, 11);
+  HWND r2 = Child(u"Button", BS_AUTORADIOBUTTON, 12);
+  HWND r3 = Child(u"Button", BS_AUTORADIOBUTTON, 13);
+  HWND other = Child(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, 14);
+  SendMessageW(other, BM_SETCHECK, BST_CHECKED, 0);
+  ASSERT_TRUE(win::UserClick(r1));
+  ASSERT_TRUE(win::UserClick(r3));
+  EXPECT_EQ(IsDlgButtonChecked(parent, 11), 0u);
+  EXPECT_EQ(IsDlgButtonChecked(parent, 12), 0u);
+  EXPECT_EQ(IsDlgButtonChecked(parent, 13), 1u);
+  EXPECT_EQ(IsDlgButtonChecked(parent, 14), 1u);  // another group
+  EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{BN_CLICKED, BN_CLICKED}));
+  EXPECT_FALSE(win::UserSetCheck(r3, BST_UNCHECKED));  // a person cannot clear a radio button
+  (void)r2;
+}
+
+TEST_F(WindowLayer, CheckBoxesFollowTheirKind) {
+  struct Case {
+    DWORD style;
+    std::vector<int> states;  // after each click
+  } cases[] = {
+      {BS_AUTOCHECKBOX, {1, 0, 1}},
+      {BS_AUTO3STATE, {1, 2, 0}},
+      {BS_CHECKBOX, {0, 0, 0}},  // the parent sets it
+  };
+  int id = 20;
+  for (const auto& c : cases) {
+    HWND b = Child(u"Button", c.style, id);
+    for (int expected : c.states) {
+      ASSERT_TRUE(win::UserClick(b));
+      EXPECT_EQ(SendMessageW(b, BM_GETCHECK, 0, 0), expected) << "style " << c.style;
+    }
+    EXPECT_EQ(Codes(WM_COMMAND).size(), 3u);
+    ++id;
+  }
+  HWND disabled = Child(u"Button", BS_AUTOCHECKBOX | WS_DISABLED, 30);
+  EXPECT_FALSE(win::UserClick(disabled));
+  EXPECT_EQ(SendMessageW(disabled, BM_GETCHECK, 0, 0), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Edit
+
+TEST_F(WindowLayer, EditTypingHonoursStylesAndLimit) {
+  HWND number = Child(u"Edit", ES_NUMBER, 40);
+  ASSERT_TRUE(win::UserSetText(number, u"12a3"));
+  EXPECT_EQ(win::GetWindowTextUtf8(number), "123");
+  EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{EN_SETFOCUS, EN_UPDATE, EN_CHANGE}));
+
+  HWND limited = Child(u"Edit", ES_UPPERCASE, 41);
+  SendMessageW(limited, EM_LIMITTEXT, 4, 0);
+  ASSERT_TRUE(win::UserSetText(limited, u"abcdef"));
+  EXPECT_EQ(win::GetWindowTextUtf8(limited), "ABCD");
+  EXPECT_EQ(Codes(WM_COMMAND).back(), UINT(EN_MAXTEXT));
+
+  HWND readOnly = Child(u"Edit", ES_READONLY, 42, u"keep");
+  EXPECT_FALSE(win::UserSetText(readOnly, u"x"));
+  EXPECT_EQ(win::GetWindowTextUtf8(readOnly), "keep");
+}
+
+TEST_F(WindowLayer, MultiLineEditLinesAndSelection) {
+  HWND e = Child(u"Edit", ES_MULTILINE | ES_WANTRETURN, 43, u"one\r\ntwo\r\nthree");
+  EXPECT_EQ(SendMessageW(e, EM_GETLINECOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageW(e, EM_LINEINDEX, 2, 0), 10);
+  EXPECT_EQ(SendMessageW(e, EM_LINELENGTH, 10, 0), 5);
+  char line[16] = {};
+  *reinterpret_cast<WORD*>(line) = sizeof line;
+  EXPECT_EQ(SendMessageA(e, EM_GETLINE, 1, reinterpret_cast<LPARAM>(line)), 3);
+  EXPECT_EQ(std::string(line, 3), "two");
+  SendMessageW(e, EM_SETSEL, 5, 8);
+  SendMessageA(e, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("2"));
+  EXPECT_EQ(win::GetWindowTextUtf8(e), "one\r\n2\r\nthree");
+  EXPECT_TRUE(SendMessageW(e, EM_UNDO, 0, 0));
+  EXPECT_EQ(win::GetWindowTextUtf8(e), "one\r\ntwo\r\nthree");
+}
+
+// ---------------------------------------------------------------------------
+// Combo and list boxes
+
+TEST_F(WindowLayer, ComboBoxSortsFindsAndNotifiesOnlyForUserChoices) {
+  HWND c = Child(u"ComboBox", CBS_DROPDOWNLIST | CBS_SORT, 50);
+  for (const char* t : {"Letter", "A4", "legal"}) SendMessageA(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  char buf[16];
+  SendMessageA(c, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buf));
+  EXPECT_STREQ(buf, "legal");  // sorted without regard to case
+  EXPECT_EQ(SendMessageA(c, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("LETTER")), 2);
+  EXPECT_EQ(SendMessageA(c, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("le")), 1);
+  SendMessageW(c, CB_SETCURSEL, 0, 0);
+  EXPECT_TRUE(Codes(WM_COMMAND).empty());  // programmatic selection is silent
+  EXPECT_EQ(win::GetWindowTextUtf8(c), "A4");
+  EXPECT_EQ(SendMessageW(c, CB_SETCURSEL, 9, 0), CB_ERR);
+  EXPECT_EQ(SendMessageW(c, CB_GETCURSEL, 0, 0), -1);
+  ASSERT_TRUE(win::UserSelectText(c, u"letter"));
+  EXPECT_EQ(SendMessageW(c, CB_GETCURSEL, 0, 0), 2);
+  auto codes = Codes(WM_COMMAND);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), UINT(CBN_SELCHANGE)), codes.end());
+  EXPECT_FALSE(win::UserSetText(c, u"Tabloid"));  // not in a drop-down list
+  HWND editable = Child(u"ComboBox", CBS_DROPDOWN, 51);
+  ASSERT_TRUE(win::UserSetText(editable, u"Tabloid"));
+  EXPECT_EQ(win::GetWindowTextUtf8(editable), "Tabloid");
+  EXPECT_EQ(Codes(WM_COMMAND).back(), UINT(CBN_EDITCHANGE));
+}
+
+TEST_F(WindowLayer, ListBoxSelectionBySelectionKind) {
+  HWND single = Child(u"ListBox", LBS_NOTIFY, 60);
+  HWND multi = Child(u"ListBox", LBS_NOTIFY | LBS_MULTIPLESEL, 61);
+  for (HWND l : {single, multi})
+    for (const char* t : {"a", "b", "c"}) SendMessageA(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  EXPECT_EQ(SendMessageW(multi, LB_SETCURSEL, 1, 0), LB_ERR);
+  EXPECT_EQ(SendMessageW(single, LB_GETSELCOUNT, 0, 0), LB_ERR);
+  win::UserSelectIndex(single, 1);
+  win::UserSelectIndex(single, 2);
+  EXPECT_EQ(SendMessageW(single, LB_GETCURSEL, 0, 0), 2);
+  win::UserSelectIndex(multi, 0);
+  win::UserSelectIndex(multi, 2);
+  win::UserSelectIndex(multi, 0);  // toggles off again
+  int items[3] = {};
+  ASSERT_EQ(SendMessageW(multi, LB_GETSELITEMS, 3, reinterpret_cast<LPARAM>(items)), 1);
+  EXPECT_EQ(items[0], 2);
+  SendMessageW(single, LB_DELETESTRING, 2, 0);
+  EXPECT_EQ(SendMessageW(single, LB_GETCURSEL, 0, 0), -1);
+}
+
+// ---------------------------------------------------------------------------
+// List view and tree view
+
+TEST_F(WindowLayer, ListViewItemsSubItemsAndSelectionNotifications) {
+  HWND lv = Child(u"SysListView32", LVS_REPORT | LVS_SINGLESEL, 70);
+  SendMessageW(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+  LVCOLUMNA col;
+  col.mask = LVCF_TEXT | LVCF_WIDTH;
+  col.cx = 100;
+  col.pszText = const_cast<char*>("File");
+  SendMessageW(lv, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "f" + std::to_string(i);
+    LVITEMA it;
+    it.mask = LVIF_TEXT | LVIF_PARAM;
+    it.iItem = i;
+    it.lParam = 100 + i;
+    it.pszText = name.data();
+    EXPECT_EQ(SendMessageW(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it)), i);
+  }
+  LVITEMW sub;
+  sub.iSubItem = 1;
+  sub.pszText = const_cast<char16_t*>(u"Größe");
+  SendMessageW(lv, LVM_SETITEMTEXTW, 2, reinterpret_cast<LPARAM>(&sub));
+  char buf[16] = {};
+  LVITEMA get;
+  get.iSubItem = 1;
+  get.pszText = buf;
+  get.cchTextMax = sizeof buf;
+  SendMessageW(lv, LVM_GETITEMTEXTA, 2, reinterpret_cast<LPARAM>(&get));
+  EXPECT_STREQ(buf, "Größe");
+  EXPECT_EQ(ListView_GetCheckState(lv, 0), 0u);  // check boxes start cleared
+
+  Log().clear();
+  ASSERT_TRUE(win::UserSelectIndex(lv, 1));
+  ASSERT_TRUE(win::UserSelectIndex(lv, 2));
+  EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);  // single selection
+  EXPECT_EQ(ListView_GetNextItem(lv, -1, LVNI_SELECTED), 2);
+  auto codes = Codes(WM_NOTIFY);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), UINT(LVN_ITEMCHANGED)), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), UINT(NM_CLICK)), codes.end());
+
+  NotifyAnswers()[LVN_ITEMCHANGING] = TRUE;  // the parent refuses changes
+  win::UserSelectIndex(lv, 0);
+  EXPECT_EQ(ListView_GetNextItem(lv, -1, LVNI_SELECTED), 2);
+  NotifyAnswers().clear();
+
+  ASSERT_TRUE(win::UserCheckItem(lv, 1, true));
+  EXPECT_EQ(ListView_GetCheckState(lv, 1), 1u);
+  SendMessageW(lv, LVM_DELETEITEM, 0, 0);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTIONMARK, 0, 0), 1);  // follows its item
+  EXPECT_EQ(ListView_GetCheckState(lv, 0), 1u);
+}
+
+TEST_F(WindowLayer, TreeViewExpandSelectAndDeleteMovesTheSelection) {
+  HWND tv = Child(u"SysTreeView32", TVS_HASBUTTONS, 80);
+  auto insert = [&](HTREEITEM parentItem, const char* text) {
+    TVINSERTSTRUCTA ins;
+    ins.hParent = parentItem;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT;
+    ins.item.pszText = const_cast<char*>(text);
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tv, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+  };
+  HTREEITEM root = insert(TVI_ROOT, "Root");
+  HTREEITEM a = insert(root, "A");
+  HTREEITEM b = insert(root, "B");
+  EXPECT_EQ(TreeView_GetChild(tv, root), a);
+  EXPECT_EQ(TreeView_GetNextSibling(tv, a), b);
+  EXPECT_EQ(TreeView_GetNextItem(tv, root, TVGN_NEXTVISIBLE), nullptr);  // collapsed
+  ASSERT_TRUE(win::UserSelectText(tv, u"Root/B"));
+  EXPECT_EQ(TreeView_GetSelection(tv), b);
+  EXPECT_TRUE(SendMessageW(tv, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(root), TVIS_EXPANDED));
+  auto codes = Codes(WM_NOTIFY);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), UINT(TVN_SELCHANGEDA)), 1);
+  Log().clear();
+  SendMessageW(tv, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b));
+  EXPECT_EQ(TreeView_GetSelection(tv), a);
+  EXPECT_EQ(SendMessageW(tv, TVM_GETCOUNT, 0, 0), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Spin, progress, tab, rich edit, tooltip
+
+TEST_F(WindowLayer, SpinMovesItsBuddyWithinTheRange) {
+  HWND edit = Child(u"Edit", 0, 90);
+  HWND spin = Child(u"msctls_updown32", UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 91);
+  SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+  SendMessageW(spin, UDM_SETRANGE32, 998, 1001);
+  SendMessageW(spin, UDM_SETPOS32, 0, 999);
+  EXPECT_EQ(win::GetWindowTextUtf8(edit), "999");
+  Log().clear();
+  ASSERT_TRUE(win::UserSpin(spin, 5));
+  EXPECT_EQ(win::GetWindowTextUtf8(edit), "1,001");  // stops at the top, thousands separated
+  EXPECT_EQ(Codes(WM_NOTIFY).size(), 5u);          // UDN_DELTAPOS for each press
+  SetWindowTextA(edit, "1,000");
+  BOOL error = TRUE;
+  EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error)), 1000);
+  EXPECT_FALSE(error);
+  NotifyAnswers()[UDN_DELTAPOS] = TRUE;
+  win::UserSpin(spin, -1);
+  EXPECT_EQ(win::GetWindowTextUtf8(edit), "1,000");
+}
+
+TEST_F(WindowLayer, ProgressBarClampsAndWrapsWhenStepping) {
+  HWND pb = Child(u"msctls_progress32", 0, 95);
+  SendMessageW(pb, PBM_SETRANGE32, 0, 10);
+  EXPECT_EQ(SendMessageW(pb, PBM_SETPOS, 15, 0), 0);
+  EXPECT_EQ(SendMessageW(pb, PBM_GETPOS, 0, 0), 10);
+  SendMessageW(pb, PBM_SETSTEP, 4, 0);
+  SendMessageW(pb, PBM_STEPIT, 0, 0);
+  EXPECT_EQ(SendMessageW(pb, PBM_GETPOS, 0, 0), 4);  // started over from the beginning
+}
+
+TEST_F(WindowLayer, TabSelectionCanBeRefused) {
+  HWND tab = Child(u"SysTabControl32", 0, 96);
+  for (const char* t : {"General", "Security"}) {
+    TCITEMA it;
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<char*>(t);
+    SendMessageW(tab, TCM_INSERTITEMA, 9, reinterpret_cast<LPARAM>(&it));
+  }
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 0);
+  NotifyAnswers()[TCN_SELCHANGING] = TRUE;
+  win::UserSelectText(tab, u"Security");
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 0);
+  NotifyAnswers().clear();
+  win::UserSelectText(tab, u"Security");
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Codes(WM_NOTIFY).back(), UINT(TCN_SELCHANGE));
+}
+
+TEST_F(WindowLayer, RichEditKeepsUtf16ParagraphsAndFormats) {
+  HWND re = Child(u"RichEdit20W", ES_MULTILINE, 97);
+  SendMessageW(re, EM_SETEVENTMASK, 0, ENM_CHANGE);
+  SETTEXTEX st{ST_DEFAULT, CP_UNICODE};
+  SendMessageW(re, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(u"a\r\nb\n𝄞"));
+  EXPECT_EQ(Codes(WM_COMMAND).back(), UINT(EN_CHANGE));
+  char16_t buf[32] = {};
+  GETTEXTEX gt;
+  gt.cb = sizeof buf;
+  gt.flags = GT_RAWTEXT;
+  gt.codepage = CP_UNICODE;
+  SendMessageW(re, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(buf));
+  EXPECT_EQ(std::u16string(buf), u"a\rb\r𝄞");
+  EXPECT_EQ(SendMessageW(re, EM_GETLINECOUNT, 0, 0), 3);
+  EXPECT_EQ(win::GetWindowTextString(re), u"a\r\nb\r\n𝄞");
+
+  CHARRANGE r{2, 3};
+  SendMessageW(re, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+  CHARFORMAT2W cf;
+  cf.dwMask = CFM_BOLD;
+  cf.dwEffects = CFE_BOLD;
+  SendMessageW(re, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  r = CHARRANGE{0, 3};
+  SendMessageW(re, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+  CHARFORMAT2W got;
+  DWORD mask = DWORD(SendMessageW(re, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&got)));
+  EXPECT_FALSE(mask & CFM_BOLD);  // mixed over the selection
+  r = CHARRANGE{2, 3};
+  SendMessageW(re, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+  // Replacing keeps the replaced text's format.
+  SETTEXTEX sel{ST_SELECTION | ST_KEEPUNDO, CP_UNICODE};
+  SendMessageW(re, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&sel), reinterpret_cast<LPARAM>(u"XY"));
+  r = CHARRANGE{2, 4};
+  SendMessageW(re, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+  mask = DWORD(SendMessageW(re, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&got)));
+  EXPECT_TRUE((mask & CFM_BOLD) && (got.dwEffects & CFE_BOLD));
+  EXPECT_TRUE(SendMessageW(re, EM_CANUNDO, 0, 0));
+}
+
+TEST_F(WindowLayer, TooltipShowsAfterTheInitialDelay) {
+  HWND target = Child(u"Static", SS_NOTIFY, 98);
+  HWND tip = CreateWindowExW(WS_EX_TOPMOST, u"tooltips_class32", nullptr, WS_POPUP, 0, 0, 0, 0, parent, nullptr,
+                             nullptr, nullptr);
+  TOOLINFOA ti;
+  ti.uFlags = TTF_IDISHWND;
+  ti.hwnd = parent;
+  ti.uId = reinterpret_cast<UINT_PTR>(target);
+  ti.lpszText = const_cast<char*>("Browse for a folder");
+  SendMessageW(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  MSG move;
+  move.hwnd = target;
+  move.message = WM_MOUSEMOVE;
+  SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+  win::PumpMessages(nullptr, 10);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  win::AdvanceClock(600);
+  win::PumpMessages(nullptr, 10);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(win::GetWindowTextUtf8(tip), "Browse for a folder");
+  DestroyWindow(tip);
+}
+
+}  // namespace
