@@ -500,7 +500,7 @@ public:
     return CWnd::Create(RICHEDIT_CLASSA, "", style, rect, parent, id);
   }
   void SetSel(long start, long end) {
-    CHARRANGE r{start, end};
+    CHARRANGE r{LONG(start), LONG(end)};
     SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
   }
   void SetSel(CHARRANGE& range) { SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range)); }

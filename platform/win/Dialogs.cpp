@@ -576,7 +576,10 @@ INT_PTR RunModalLoop(HWND dialog) {
     if (step < actions.size()) {
       std::string why;
       if (!Perform(dialog, actions[step], &why)) {
-        responder::LogLine(label + ": answer " + std::to_string(step + 1) + " not usable: " + why);
+        responder::LogLine(label + ": answer " + std::to_string(step + 1) + " not usable: " + why +
+                           (step + 1 < actions.size() ? "; the " + std::to_string(actions.size() - step - 1) +
+                                                            " answer(s) after it are dropped"
+                                                      : std::string()));
         step = actions.size();
         continue;
       }

@@ -1,0 +1,306 @@
+// Dialogs of the class library driven through the scripted responder:
+// message maps, data exchange, reflection, modal runs that never wait,
+// message boxes, file dialogs and the answers-file format.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TestSupport.h"
+#include "mfc/Controls.h"
+#include "mfc/Dialog.h"
+#include "win/Responder.h"
+
+namespace {
+
+constexpr int kDlg = 9001;
+constexpr int kName = 1001, kCopies = 1002, kSecure = 1003, kPaper = 1004, kList = 1005, kAsk = 1006;
+
+const char* kTemplate = R"({
+  "id": 9001, "name": "IDD_TEST_SETTINGS", "caption": "Test Settings", "rect": [0, 0, 220, 160],
+  "controls": [
+    {"id": 1001, "name": "IDC_NAME", "class": "Edit", "style": ["WS_TABSTOP", "ES_AUTOHSCROLL"], "rect": [7, 7, 120, 14]},
+    {"id": 1002, "class": "Edit", "style": ["WS_TABSTOP"], "rect": [7, 25, 40, 14]},
+    {"id": 1003, "name": "IDC_SECURE", "class": "Button", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"], "text": "Secure", "rect": [7, 43, 80, 10]},
+    {"id": 1004, "class": "ComboBox", "style": ["CBS_DROPDOWNLIST", "WS_TABSTOP"], "rect": [7, 57, 80, 60]},
+    {"id": 1005, "class": "listview", "style": ["LVS_REPORT", "WS_BORDER"], "rect": [100, 25, 110, 60]},
+    {"id": 1006, "class": "Button", "text": "Ask...", "rect": [100, 90, 50, 14]},
+    {"id": 1, "name": "IDOK", "class": "Button", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "text": "OK", "rect": [106, 139, 50, 14]},
+    {"id": 2, "name": "IDCANCEL", "class": "Button", "style": ["WS_TABSTOP"], "text": "Cancel", "rect": [163, 139, 50, 14]}
+  ]})";
+
+// A list control that handles its own selection changes (reflection) and
+// lets the parent see clicks too.
+class CSelfList : public CListCtrl {
+public:
+  int changes = 0;
+  int clicks = 0;
+
+protected:
+  afx_msg void OnItemChanged(NMHDR*, LRESULT*) { ++changes; }
+  afx_msg BOOL OnClick(NMHDR*, LRESULT*) {
+    ++clicks;
+    return FALSE;  // the parent hears of it as well
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSelfList, CListCtrl)
+  ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, &CSelfList::OnItemChanged)
+  ON_NOTIFY_REFLECT_EX(NM_CLICK, &CSelfList::OnClick)
+END_MESSAGE_MAP()
+
+class CDlgTestSettings : public CDialog {
+public:
+  CDlgTestSettings() : CDialog(kDlg) {}
+  CStringA m_name = "draft";
+  int m_copies = 1;
+  int m_secure = 0;
+  int m_paper = 0;
+  int nameChanges = 0;
+  int parentItemChanges = 0;
+  int parentClicks = 0;
+  int answer = 0;
+  bool refuseCancel = false;
+  CSelfList m_list;
+
+protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, kName, m_name);
+    DDV_MaxChars(dx, m_name, 10);
+    DDX_Text(dx, kCopies, m_copies);
+    DDV_MinMaxInt(dx, m_copies, 1, 99);
+    DDX_Check(dx, kSecure, m_secure);
+    DDX_CBIndex(dx, kPaper, m_paper);
+    DDX_Control(dx, kList, m_list);
+  }
+  BOOL OnInitDialog() override {
+    CComboBox* paper = reinterpret_cast<CComboBox*>(GetDlgItem(kPaper));
+    for (const char* p : {"A4", "Letter", "Legal"}) paper->AddString(p);
+    CDialog::OnInitDialog();
+    m_list.InsertColumn(0, "File", LVCFMT_LEFT, 100);
+    m_list.InsertItem(0, "a.pdf");
+    m_list.InsertItem(1, "b.pdf");
+    nameChanges = 0;  // the exchange above set the text
+    return TRUE;
+  }
+  void OnCancel() override {
+    if (!refuseCancel) CDialog::OnCancel();
+  }
+  afx_msg void OnNameChange() { ++nameChanges; }
+  afx_msg void OnAsk() { answer = AfxMessageBox("Do you want to clear input file list?", MB_YESNO | MB_ICONQUESTION); }
+  afx_msg void OnListChanged(NMHDR*, LRESULT*) { ++parentItemChanges; }
+  afx_msg void OnListClick(NMHDR*, LRESULT*) { ++parentClicks; }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDlgTestSettings, CDialog)
+  ON_EN_CHANGE(kName, &CDlgTestSettings::OnNameChange)
+  ON_BN_CLICKED(kAsk, &CDlgTestSettings::OnAsk)
+  ON_NOTIFY(LVN_ITEMCHANGED, kList, &CDlgTestSettings::OnListChanged)
+  ON_NOTIFY(NM_CLICK, kList, &CDlgTestSettings::OnListClick)
+END_MESSAGE_MAP()
+
+bool Logged(const std::string& part) {
+  const auto& log = win::responder::Log();
+  return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+class Dialogs : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(win::RegisterDialogTemplateJson(kTemplate, &error)) << error;
+    win::responder::Clear();
+  }
+  void TearDown() override {
+    EXPECT_EQ(win::responder::PendingAnswers(), 0u) << "answers left unused";
+    win::responder::Clear();
+    win::PumpMessages(nullptr, 100000);
+  }
+};
+
+TEST_F(Dialogs, AnsweredDialogExchangesItsData) {
+  win::responder::AnswerDialog("IDD_TEST_SETTINGS")
+      .SetText("IDC_NAME", "Invoice")
+      .SetText(kCopies, "3")
+      .Check("IDC_SECURE")
+      .Select(kPaper, "Legal")
+      .Select(kList, 1)
+      .Click(IDOK);
+  CDlgTestSettings dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_name, "Invoice");
+  EXPECT_EQ(dlg.m_copies, 3);
+  EXPECT_EQ(dlg.m_secure, 1);
+  EXPECT_EQ(dlg.m_paper, 2);
+  EXPECT_EQ(dlg.nameChanges, 1);
+  // The list handled its own selection notices; clicks went to both.
+  EXPECT_GT(dlg.m_list.changes, 0);
+  EXPECT_EQ(dlg.parentItemChanges, 0);
+  EXPECT_EQ(dlg.m_list.clicks, 1);
+  EXPECT_EQ(dlg.parentClicks, 1);
+  EXPECT_EQ(dlg.m_hWnd, nullptr);  // the window is gone, the object let go of it
+  EXPECT_EQ(dlg.m_list.m_hWnd, nullptr);
+}
+
+TEST_F(Dialogs, InvalidEntryKeepsTheDialogOpen) {
+  win::responder::AnswerDialog(kDlg).SetText(kCopies, "300").Click(IDOK);
+  CDlgTestSettings dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Logged("Please enter an integer between 1 and 99."));
+  EXPECT_TRUE(Logged("has no answer left: cancelled"));
+}
+
+TEST_F(Dialogs, UnansweredDialogIsCancelledAndNeverWaits) {
+  CDlgTestSettings dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Logged("dialog 9001 (IDD_TEST_SETTINGS) \"Test Settings\" shown (no answer queued)"));
+
+  // Even a dialog that refuses Cancel is ended.
+  CDlgTestSettings stubborn;
+  stubborn.refuseCancel = true;
+  EXPECT_EQ(stubborn.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Logged("stayed open on Cancel: ended with IDCANCEL"));
+}
+
+TEST_F(Dialogs, UnusableAnswerIsReportedAndTheDialogCancelled) {
+  win::responder::AnswerDialog(kDlg).SetText(4242, "x").Click(IDOK);
+  CDlgTestSettings dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Logged("answer 1 not usable: the dialog has no control 4242; the 1 answer(s) after it are dropped"));
+}
+
+TEST_F(Dialogs, QuestionsInsideADialogTakeTheirAnswers) {
+  win::responder::AnswerMessageBox(IDOK, "never shown");  // not offered by a yes/no box
+  win::responder::AnswerMessageBox(IDYES, "clear input");
+  win::responder::AnswerDialog(kDlg).Click(kAsk).Click(IDOK);
+  CDlgTestSettings dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.answer, IDYES);
+  // Without an answer a question is answered No; an OK box needs none.
+  EXPECT_EQ(AfxMessageBox("Delete all?", MB_YESNO), IDNO);
+  EXPECT_EQ(AfxMessageBox("Stop?", MB_YESNOCANCEL), IDCANCEL);
+  EXPECT_EQ(AfxMessageBox("Done."), IDOK);
+  EXPECT_TRUE(Logged("Delete all? -> IDNO (no answer: cancelled)"));
+  // "never shown" stays queued until a box with OK matches it.
+  EXPECT_EQ(AfxMessageBox("this was never shown before", MB_OKCANCEL), IDOK);
+}
+
+TEST_F(Dialogs, ModelessCancelOnlyHides) {
+  CDlgTestSettings dlg;
+  ASSERT_TRUE(dlg.Create(kDlg));
+  dlg.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(win::UserClick(::GetDlgItem(dlg.m_hWnd, IDCANCEL)));
+  EXPECT_TRUE(::IsWindow(dlg.m_hWnd));
+  EXPECT_FALSE(dlg.IsWindowVisible());
+  dlg.DestroyWindow();
+  EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+TEST_F(Dialogs, SaveDialogAsksBeforeReplacing) {
+  testsupport::TempDir dir;
+  std::string existing = dir / "report.txt";
+  testsupport::WriteFile(existing, "old");
+  win::responder::AnswerFileDialog({existing});
+  win::responder::AnswerMessageBox(IDNO, "already exists");
+  win::responder::AnswerFileDialog({dir / "other"});
+  CFileDialog save(FALSE, "txt", "report.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                   "Text Document (*.txt)|*.txt|All Files (*.*)|*.*||");
+  ASSERT_EQ(save.DoModal(), IDOK);
+  EXPECT_EQ(save.GetPathName(), CStringA((dir / "other.txt").c_str()));  // default extension added
+  EXPECT_EQ(save.GetFileExt(), "txt");
+  EXPECT_TRUE(Logged("report.txt already exists."));
+  EXPECT_EQ(testsupport::ReadFile(existing), "old");
+
+  CFileDialog open(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
+  EXPECT_EQ(open.DoModal(), IDCANCEL);  // no answer
+}
+
+TEST_F(Dialogs, AnswersFileQueuesEverythingOrNothing) {
+  testsupport::TempDir dir;
+  std::string good = dir / "answers.json";
+  testsupport::WriteFile(good, R"({
+    "dialogs": [ {"dialog": "IDD_TEST_SETTINGS",
+                  "actions": [ {"set": "IDC_NAME", "text": "Ünïcode"}, {"check": 1003, "state": false},
+                               {"select": 1004, "index": 1}, {"click": "IDOK"} ]} ],
+    "messages": [ "IDYES", {"answer": "no", "contains": "replace"} ],
+    "files": [ ["/tmp/a.pdf", "/tmp/b.pdf"] ],
+    "folders": [ "/tmp/out" ]
+  })");
+  std::string error;
+  ASSERT_TRUE(win::responder::LoadAnswersFile(good, &error)) << error;
+  EXPECT_EQ(win::responder::PendingAnswers(), 5u);
+  CDlgTestSettings dlg;
+  dlg.m_secure = 1;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_name, "Ünïcode");
+  EXPECT_EQ(dlg.m_secure, 0);
+  EXPECT_EQ(dlg.m_paper, 1);
+  EXPECT_EQ(AfxMessageBox("Do you want to replace it?", MB_YESNO), IDYES);  // first usable answer
+  EXPECT_EQ(AfxMessageBox("Replace?", MB_YESNO), IDNO);
+  CFileDialog open(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT);
+  ASSERT_EQ(open.DoModal(), IDOK);
+  POSITION pos = open.GetStartPosition();
+  EXPECT_EQ(open.GetNextPathName(pos), "/tmp/a.pdf");
+  EXPECT_EQ(open.GetNextPathName(pos), "/tmp/b.pdf");
+  EXPECT_EQ(pos, nullptr);
+  BROWSEINFOA bi;
+  char display[MAX_PATH] = {};
+  bi.pszDisplayName = display;
+  PIDLIST_ABSOLUTE folder = SHBrowseForFolderA(&bi);
+  ASSERT_NE(folder, nullptr);
+  char path[MAX_PATH] = {};
+  EXPECT_TRUE(SHGetPathFromIDListA(folder, path));
+  EXPECT_STREQ(path, "/tmp/out");
+  EXPECT_STREQ(display, "out");
+  CoTaskMemFree(folder);
+
+  struct Bad {
+    const char* text;
+    const char* message;
+  } bad[] = {
+      {"[1]", "not a JSON object"},
+      {R"({"dialog": []})", "unknown section \"dialog\""},
+      {R"({"messages": ["IDMAYBE"]})", "unknown button \"IDMAYBE\""},
+      {R"({"dialogs": [{"dialog": 9001, "actions": [{"press": 1}]}]})", "unknown action"},
+      {R"({"dialogs": [{"dialog": 9001, "actions": [{"set": 1001}]}]})", "\"set\" needs a \"text\""},
+      {R"({"messages": ["IDYES"], "files": [3]})", "each entry of \"files\""},
+  };
+  for (const auto& b : bad) {
+    std::string why;
+    EXPECT_FALSE(win::responder::LoadAnswersJson(b.text, &why)) << b.text;
+    EXPECT_NE(why.find(b.message), std::string::npos) << why;
+    EXPECT_EQ(win::responder::PendingAnswers(), 0u) << b.text;  // nothing from a bad file
+  }
+}
+
+TEST_F(Dialogs, PropertySheetPagesExchangeOnOk) {
+  std::string error;
+  ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9002, "caption": "General", "rect": [0,0,150,60],
+      "controls": [{"id": 1101, "class": "Edit", "style": ["WS_TABSTOP"], "rect": [7,7,100,14]}]})", &error)) << error;
+  ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9003, "caption": "Security", "rect": [0,0,150,80],
+      "controls": [{"id": 1102, "class": "Button", "style": ["BS_AUTOCHECKBOX"], "text": "Encrypt", "rect": [7,7,100,10]}]})", &error)) << error;
+  struct Page1 : CPropertyPage {
+    Page1() : CPropertyPage(9002) {}
+    CStringA title = "x";
+    void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, 1101, title); }
+  } general;
+  struct Page2 : CPropertyPage {
+    Page2() : CPropertyPage(9003) {}
+    int encrypt = 0;
+    void DoDataExchange(CDataExchange* dx) override { DDX_Check(dx, 1102, encrypt); }
+  } security;
+  CPropertySheet sheet("Output Options");
+  sheet.AddPage(&general);
+  sheet.AddPage(&security);
+  win::responder::AnswerDialog("Output Options")
+      .SetText(1101, "Quarterly")
+      .Select(AFX_IDC_TAB_CONTROL, "Security")
+      .Check(1102)
+      .Click(IDOK);
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(general.title, "Quarterly");
+  EXPECT_EQ(security.encrypt, 1);
+}
+
+}  // namespace
