@@ -21,3 +21,37 @@ typedef void (*AVExecuteProc)(void* data);
 typedef ASBool (*AVComputeEnabledProc)(void* data);
 typedef ASBool (*AVComputeMarkedProc)(void* data);
 typedef void (*AVAppDidInitializeProc)(void* clientData);
+
+// The host's open, save and choose-folder dialogs.
+typedef ASUns16 AVArraySize;
+typedef ASInt16 AVFilterIndex;
+typedef ASUns32 AVOpenSaveDialogFlags;
+#define kAVOpenSaveAllowAllFlag 0x00000001
+#define kAVOpenSaveAllowMultiple 0x00000002
+#define kAVOpenSaveAllowForeignFileSystems 0x00000004
+typedef struct _t_AVFileDescRec {
+  char extension[32];
+  ASUns32 macFileType;
+  ASUns32 macFileCreator;
+} AVFileDescRec, *AVFileDesc;
+typedef struct _t_AVFileFilterRec {
+  ASText filterDescription;
+  AVFileDescRec* fileDescs;
+  AVArraySize numFileDescs;
+} AVFileFilterRec, *AVFileFilter;
+typedef struct _t_AVOpenSaveDialogParamsRec {
+  ASSize_t size;
+  AVOpenSaveDialogFlags flags;
+  HWND parentWindow;
+  ASText windowTitle;
+  ASText actionButtonTitle;
+  ASText cancelButtonTitle;
+  ASFileSys initialFileSys;
+  ASPathName initialPathName;
+  const char* initialFileName;
+  AVFileFilterRec** fileFilters;
+  AVArraySize numFileFilters;
+  void* settingsComputeEnabledProc;
+  void* settingsExecuteProc;
+  void* settingsProcData;
+} AVOpenSaveDialogParamsRec, *AVOpenSaveDialogParams;

@@ -53,6 +53,25 @@ bool PDTextToCStringA(const char* pdText, CString& text);
 bool CosStringToCStringA(CosObj string, CString& text);
 bool CosStringToCString(CosObj string, CStringW& text);
 
+// File and folder dialogs. Filter texts are in the class library's form:
+// pairs of a description and ';'-separated patterns, each followed by '|',
+// the whole ended by a second '|'.
+extern const char16_t kHostPdfFilter[];
+extern const char16_t kPlatformPdfFilter[];
+// Host filter records for a filter text: one per pair, its extensions the
+// pattern parts with every "*." removed ("*.*" gives "*"). The caller frees
+// them with FreeHostFileFilters.
+AVFileFilterRec** BuildHostFileFilters(const char16_t* filterText, AVArraySize& count);
+void FreeHostFileFilters(AVFileFilterRec** filters, AVArraySize count);
+bool HostOpenFilesDialog(const char16_t* title, CStringArrayW& paths, const char16_t* filterText,
+                         const char16_t* initialFolder, bool severalFiles);
+bool HostOpenFileDialog(const char16_t* title, CStringW& path, const char16_t* filterText,
+                        const char16_t* initialFolder);
+bool HostOpenPdfFileDialog(const char16_t* title, CStringW& path, const char16_t* initialFolder);
+bool HostOpenPdfFilesDialog(const char16_t* title, CStringArrayW& paths, const char16_t* initialFolder);
+bool HostChooseFolderDialogA(const char* title, CString& folder);
+bool HostChooseFolderDialog(const char16_t* title, CStringW& folder);
+
 // Controls. Control arguments are window handles (class-library control
 // objects convert to theirs).
 void PasteClipboardTextToRichEdit(HWND richEdit);
