@@ -10,6 +10,18 @@
 typedef void (*AcrobatDocMessageProc)(const CStringW& message, intptr_t userData);
 
 class CAcrobatDoc;
+class CAcrobatPage;
+class CDocumentUpdateList;
+
+// One page's size as GetPageSizes lists it: the crop box in the host's
+// rectangle order (all four 0x80000000 when it could not be read), the
+// rotation in degrees and a reserved value (0). Pages that cannot be
+// acquired stay all zero.
+struct CPageSizeInfo {
+  ASFixedRect m_cropBox{0, 0, 0, 0};
+  int m_rotation = 0;
+  int m_reserved = 0;
+};
 
 // Document information to set on an output.
 class CDocumentProperties {
@@ -120,6 +132,23 @@ class CAcrobatDoc {
   bool HasXFAForm();
   bool GetFormFields(CArray<CFormField, const CFormField&>& fields);
 
+  // Pages: made, inserted, replaced, moved; their sizes and area text.
+  // Page numbers from 0; an "after" page of -1 means before the first page,
+  // -2 after the last.
+  bool CreatePage(CAcrobatPage& page, int afterPage, const ASFixedRect& mediaBox);
+  bool InsertBlankPage(int afterPage);
+  bool InsertPages(CAcrobatDoc& source, int afterPage, int sourceStart, int count);
+  bool InsertPagesWithFlags(CAcrobatDoc& source, int afterPage, int sourceStart, int count, ASUns16 insertFlags);
+  bool InsertPagesFromFile(const CStringA& path, int afterPage, int sourceStart, int count);
+  bool ReplacePages(CAcrobatDoc& source, int firstPage, int sourceStart, int count);
+  bool ReplacePagesFromFile(const CStringA& path, int firstPage, int sourceStart, int count);
+  bool InsertReplacePagesFromFiles(CDocumentUpdateList& list, CStringArray& errors, int unused);
+  bool MovePage(int afterPage, int page);
+  bool ReversePageRange(int firstPage, int lastPage);
+  bool InterleavePages(int start, int step, int firstMoved, int lastMoved, int groupSize);
+  bool GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& sizes);
+  bool GetTextInPageArea(int page, const ASFixedRect& rect, CStringW& text, int withAnnots);
+
   // Public members set by callers.
   AcrobatDocMessageProc m_messageProc = nullptr;
   intptr_t m_messageUserData = 0;
@@ -138,6 +167,8 @@ class CAcrobatDoc {
   ASUns16 m_saveFlags = 0x25;
 };
 
+// Inserts all pages of the file into the target after the given page.
+bool InsertFileIntoDocument(CAcrobatDoc& target, const CStringA& path, int afterPage, int unused);
 bool CopyCatalogEntry(CAcrobatDoc& target, CAcrobatDoc& source, const char* key);
 bool NameTreeHasEntry(PDNameTree tree, const char* key);
 bool CollectFormFields(CosObj fields, CArray<CFormField, const CFormField&>& out);

@@ -1,0 +1,233 @@
+// CAcrobatDoc page operations: making pages, inserting and replacing pages
+// from other documents, moving, reversing and interleaving pages, applying
+// document-update instructions, listing page sizes and reading the text of
+// a page area.
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "document/AcrobatDoc.h"
+#include "document/AcrobatPage.h"
+#include "frame/PIMain.h"
+#include "merge/DocumentUpdateRecord.h"
+
+namespace {
+
+// The rules the insert and replace operations share: nothing to do (true)
+// when the source start is past the source's pages; the count cut to what
+// the source has from the start on; a host error gives false.
+bool CopyPagesFrom(PDDoc target, CAcrobatDoc& source, int sourceStart, int count,
+                   const std::function<void(PDDoc source, int count)>& call) {
+  if (!target || !source.GetPDDoc()) return false;
+  int sourceCount = source.GetPageCount();
+  if (sourceStart >= sourceCount) return true;
+  if (sourceStart + count - 1 >= sourceCount) count = sourceCount - sourceStart;
+  DURING
+    call(source.GetPDDoc(), count);
+  HANDLER
+    return false;
+  END_HANDLER
+  return true;
+}
+
+}  // namespace
+
+bool CAcrobatDoc::CreatePage(CAcrobatPage& page, int afterPage, const ASFixedRect& mediaBox) {
+  if (!m_doc) return false;
+  DURING
+    page.Attach(PDDocCreatePage(m_doc, afterPage, mediaBox));
+  HANDLER
+    return false;
+  END_HANDLER
+  return true;
+}
+
+// The new page takes the size of the page it follows. A document without
+// pages gets a US Letter page (612 x 792 points), the size the host gives a
+// page without a media box.
+bool CAcrobatDoc::InsertBlankPage(int afterPage) {
+  if (!m_doc) return false;
+  int count = GetPageCount();
+  CAcrobatPage page;
+  if (count == 0) {
+    ASFixedRect letter{0, 792 << 16, 612 << 16, 0};
+    return CreatePage(page, -1, letter);
+  }
+  if (afterPage < 0 || afterPage >= count) afterPage = count - 1;
+  ASFixedRect crop{};
+  DURING
+    CAcrobatPage previous;
+    previous.Attach(PDDocAcquirePage(m_doc, afterPage));
+    previous.GetCropBox(crop);
+  HANDLER
+    return false;
+  END_HANDLER
+  return CreatePage(page, afterPage, crop);
+}
+
+bool CAcrobatDoc::InsertPages(CAcrobatDoc& source, int afterPage, int sourceStart, int count) {
+  return InsertPagesWithFlags(source, afterPage, sourceStart, count, 0);
+}
+
+bool CAcrobatDoc::InsertPagesWithFlags(CAcrobatDoc& source, int afterPage, int sourceStart, int count,
+                                       ASUns16 insertFlags) {
+  return CopyPagesFrom(m_doc, source, sourceStart, count, [&](PDDoc from, int n) {
+    PDDocInsertPages(m_doc, afterPage, from, sourceStart, n, insertFlags, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+bool CAcrobatDoc::InsertPagesFromFile(const CStringA& path, int afterPage, int sourceStart, int count) {
+  CAcrobatDoc source;
+  if (!source.OpenPath(path)) return false;
+  return InsertPages(source, afterPage, sourceStart, count);
+}
+
+bool InsertFileIntoDocument(CAcrobatDoc& target, const CStringA& path, int afterPage, int /*unused*/) {
+  CAcrobatDoc source;
+  if (!source.OpenPath(path)) return false;
+  return target.InsertPages(source, afterPage, 0, source.GetPageCount());
+}
+
+bool CAcrobatDoc::ReplacePages(CAcrobatDoc& source, int firstPage, int sourceStart, int count) {
+  return CopyPagesFrom(m_doc, source, sourceStart, count, [&](PDDoc from, int n) {
+    PDDocReplacePages(m_doc, firstPage, from, sourceStart, n, false, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+bool CAcrobatDoc::ReplacePagesFromFile(const CStringA& path, int firstPage, int sourceStart, int count) {
+  CAcrobatDoc source;
+  if (!source.OpenPath(path)) return false;
+  return ReplacePages(source, firstPage, sourceStart, count);
+}
+
+// Every record's destination page counts in the document as it was before
+// the list: a position map tells which initial page each current position
+// holds (-1 for inserted pages), and deletions wait until the end.
+bool CAcrobatDoc::InsertReplacePagesFromFiles(CDocumentUpdateList& list, CStringArray& errors, int /*unused*/) {
+  if (!m_doc) return false;
+  list.Messages.RemoveAll();
+  CStringA error;
+  DURING
+    std::vector<int> positions(GetPageCount());
+    for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i);
+    std::set<int> marked;
+    for (INT_PTR r = 0; r < list.Records.GetSize() && error.IsEmpty(); ++r) {
+      const CDocumentUpdateRecord& rec = list.Records[r];
+      if (rec.Operation == CDocumentUpdateRecord::OpDelete) {
+        for (int k = 0; k < rec.DeleteCount; ++k) marked.insert(rec.DestPage + k);
+        continue;
+      }
+      if (rec.Operation != CDocumentUpdateRecord::OpInsert && rec.Operation != CDocumentUpdateRecord::OpReplace) continue;
+      if (rec.PageCount <= 0 || rec.SourcePage < 0) continue;
+      int at = -1;
+      for (size_t i = 0; i < positions.size() && at < 0; ++i)
+        if (positions[i] == rec.DestPage) at = static_cast<int>(i);
+      if (at < 0) {
+        error.Format("Invalid insertion page number %d (from %s)", rec.DestPage, rec.SourcePath.GetString());
+      } else if (rec.Operation == CDocumentUpdateRecord::OpReplace) {
+        if (!ReplacePagesFromFile(rec.SourcePath, at, rec.SourcePage, rec.PageCount))
+          error.Format("An error occuring while replacing pages from %s", rec.SourcePath.GetString());
+      } else {
+        // The map grows by the pages that really came: fewer than asked when
+        // the source has fewer, so later records still find their pages.
+        int before = GetPageCount();
+        if (!InsertPagesFromFile(rec.SourcePath, at - 1, rec.SourcePage, rec.PageCount))
+          error.Format("An error occuring while inserting pages from %s", rec.SourcePath.GetString());
+        else
+          positions.insert(positions.begin() + at, GetPageCount() - before, -1);
+      }
+    }
+    if (error.IsEmpty())
+      for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i)
+        if (positions[i] >= 0 && marked.count(positions[i])) PDDocDeletePages(m_doc, i, i, nullptr, nullptr);
+  HANDLER
+    GetHostExceptionText(error);
+  END_HANDLER
+  if (error.IsEmpty()) return true;
+  errors.Add(error);
+  list.Messages.Add(error);
+  return false;
+}
+
+bool CAcrobatDoc::MovePage(int afterPage, int page) {
+  if (!m_doc) return false;
+  DURING
+    PDDocMovePage(m_doc, afterPage, page);
+  HANDLER
+    return false;
+  END_HANDLER
+  return true;
+}
+
+bool CAcrobatDoc::ReversePageRange(int firstPage, int lastPage) {
+  if (!m_doc || firstPage < 0 || lastPage >= GetPageCount()) return false;
+  DURING
+    for (int i = 0; i < lastPage - firstPage; ++i) PDDocMovePage(m_doc, firstPage + i - 1, lastPage);
+  HANDLER
+    return false;
+  END_HANDLER
+  return true;
+}
+
+// Spreads the block firstMoved..lastMoved through the pages before it: a
+// group of pages after every step pages, starting after page start + step.
+// A group size below 1 moves nothing (it would never get anywhere).
+bool CAcrobatDoc::InterleavePages(int start, int step, int firstMoved, int lastMoved, int groupSize) {
+  if (groupSize < 1) return true;
+  int pos = start + step;
+  int src = firstMoved;
+  while (pos + 1 < src && src <= lastMoved) {
+    for (int g = 0; g < groupSize && src <= lastMoved && pos + 1 < src; ++g) {
+      MovePage(pos, src);
+      ++src;
+      ++pos;
+    }
+    pos += step;
+  }
+  return true;
+}
+
+bool CAcrobatDoc::GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& sizes) {
+  sizes.RemoveAll();
+  if (!m_doc) return false;
+  int count = GetPageCount();
+  sizes.SetSize(count);
+  for (int i = 0; i < count; ++i) {
+    CAcrobatPage page;
+    DURING
+      page.Attach(PDDocAcquirePage(m_doc, i));
+    HANDLER
+      continue;
+    END_HANDLER
+    CPageSizeInfo& info = sizes[i];
+    DURING
+      if (!page.GetCropBox(info.m_cropBox)) ASRaise(genErrBadParm);
+    HANDLER
+      info.m_cropBox = ASFixedRect{ASFixed(0x80000000), ASFixed(0x80000000), ASFixed(0x80000000), ASFixed(0x80000000)};
+    END_HANDLER
+    DURING
+      info.m_rotation = page.GetRotation();
+    HANDLER
+      info.m_rotation = 0;
+    END_HANDLER
+    info.m_reserved = 0;
+  }
+  return true;
+}
+
+bool CAcrobatDoc::GetTextInPageArea(int page, const ASFixedRect& rect, CStringW& text, int withAnnots) {
+  text.Empty();
+  if (!m_doc || page < 0 || page >= GetPageCount()) return false;
+  bool result = false;
+  PDWordFinder finder = nullptr;
+  DURING
+    finder = PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+    CAcrobatPage p;
+    p.Attach(PDDocAcquirePage(m_doc, page));
+    result = p.GetText(finder, rect, true, text, withAnnots != 0, 0.5);
+  HANDLER
+    result = false;
+  END_HANDLER
+  if (finder) PDWordFinderDestroy(finder);
+  return result;
+}
