@@ -71,6 +71,11 @@ bool HostOpenPdfFileDialog(const char16_t* title, CStringW& path, const char16_t
 bool HostOpenPdfFilesDialog(const char16_t* title, CStringArrayW& paths, const char16_t* initialFolder);
 bool HostChooseFolderDialogA(const char* title, CString& folder);
 bool HostChooseFolderDialog(const char16_t* title, CStringW& folder);
+// The class library's open dialog for existing files, several allowed;
+// false for a missing filter or when cancelled. The paths are appended in
+// the dialog's order to the (emptied) array.
+bool OpenFilesDialog(CStringArray& paths, const char* defaultExtension, const char* filterText, HWND owner);
+bool OpenPdfFilesDialog(CStringArray& paths, HWND owner);
 
 // Controls. Control arguments are window handles (class-library control
 // objects convert to theirs).

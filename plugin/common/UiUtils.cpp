@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "common/SystemUtils.h"
+#include "mfc/Dialog.h"
+#include "mfc/Wnd.h"
 #include "win/WinUser.h"
 
 BOOL PumpPendingMessages(HWND window) {
@@ -178,4 +180,28 @@ bool CreateBoldFont(HWND control, CFont& font, int heightChange, const char* fac
   if (height == 0) return false;
   return font.CreateFont(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
                          CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE, faceName) != FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// The class library's open dialog
+
+const char kPlatformPdfFilterA[] = "PDF Documents (*.pdf)|*.pdf|All Files (*.*)|*.*||";
+
+bool OpenFilesDialog(CStringArray& paths, const char* defaultExtension, const char* filterText, HWND owner) {
+  paths.RemoveAll();
+  if (!filterText) return false;
+  CFileDialog dialog(TRUE, defaultExtension, nullptr,
+                     OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_ENABLESIZING, filterText,
+                     CWnd::FromHandle(owner));
+  std::vector<char> names(1000000, '\0');
+  dialog.m_ofn.lpstrFile = names.data();
+  dialog.m_ofn.nMaxFile = static_cast<DWORD>(names.size());
+  if (dialog.DoModal() != IDOK) return false;
+  POSITION pos = dialog.GetStartPosition();
+  while (pos) paths.Add(dialog.GetNextPathName(pos));
+  return true;
+}
+
+bool OpenPdfFilesDialog(CStringArray& paths, HWND owner) {
+  return OpenFilesDialog(paths, "*.pdf", kPlatformPdfFilterA, owner);
 }

@@ -240,3 +240,32 @@ TEST_F(UiUtils, MinimizeHostWindowFindsItByClass) {
 }
 
 }  // namespace
+
+#include "TestSupport.h"
+#include "win/Responder.h"
+
+namespace {
+
+TEST_F(UiUtils, OpenFilesDialogListsChosenFiles) {
+  testsupport::TempDir dir;
+  std::string a = dir / "a.pdf", b = dir / "b b.pdf";
+  testsupport::WriteFile(a, "%PDF");
+  testsupport::WriteFile(b, "%PDF");
+  win::responder::Clear();
+  CStringArray paths;
+  paths.Add("stale");
+  EXPECT_FALSE(OpenFilesDialog(paths, "*.pdf", nullptr, nullptr));  // no filter
+  EXPECT_EQ(paths.GetSize(), 0);
+  win::responder::AnswerFileDialog({b, a});
+  ASSERT_TRUE(OpenPdfFilesDialog(paths, nullptr));
+  ASSERT_EQ(paths.GetSize(), 2);
+  EXPECT_EQ(paths[0].GetStdString(), b);
+  EXPECT_EQ(paths[1].GetStdString(), a);
+  // Files must exist: a missing one is refused, and then nothing is chosen.
+  win::responder::AnswerFileDialog({dir / "missing.pdf"});
+  EXPECT_FALSE(OpenPdfFilesDialog(paths, nullptr));
+  EXPECT_EQ(paths.GetSize(), 0);
+  win::responder::Clear();
+}
+
+}  // namespace
