@@ -15,6 +15,7 @@
 
 #include "av/HostApp.h"
 #include "core/FileSys.h"
+#include "win/Responder.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ const char* kUsage =
     "                   host keeps running its idle procedures until a menu item\n"
     "                   or a plug-in asks it to quit, or it is interrupted\n"
     "  --plugins DIR    load the plug-ins from DIR instead of the program's folder\n"
+    "  --answers FILE   answer dialogs, questions and file choosers from FILE\n"
+    "                   (docs/answers-file.md); without it every one of them is\n"
+    "                   cancelled (questions answered No) and logged\n"
     "  --list-menus     print the names of all menu items after start-up\n"
     "  --version        print the version and exit\n"
     "  --help           print this help and exit\n"
@@ -70,6 +74,7 @@ void MakeFolders(const std::string& path) {
 struct Options {
   std::vector<std::string> open, menus;
   std::string plugins;
+  std::string answers;
   bool quit = false, listMenus = false;
 };
 
@@ -126,6 +131,9 @@ int main(int argc, char** argv) {
     } else if (a == "--plugins") {
       if (!value(v)) return BadArgument("option --plugins needs a folder");
       opt.plugins = v;
+    } else if (a == "--answers") {
+      if (!value(v)) return BadArgument("option --answers needs a file");
+      opt.answers = v;
     } else if (a == "--quit") {
       opt.quit = true;
     } else if (a == "--list-menus") {
@@ -146,6 +154,18 @@ int main(int argc, char** argv) {
   MakeFolders(data);
   host::SetHostLogPath(data + "/folinar-host.log");
   host::HostLog("host started");
+
+  // Nobody sits at this host: dialogs and questions take their answers from
+  // the answers file, and whatever is shown is logged.
+  win::responder::SetLogSink([](const std::string& line) {
+    std::fprintf(stderr, "folinar: %s\n", line.c_str());
+    host::HostLog("ui: " + line);
+  });
+  if (!opt.answers.empty()) {
+    std::string error;
+    if (!win::responder::LoadAnswersFile(opt.answers, &error)) return BadArgument("bad answers file: " + error);
+    host::HostLog("answers read from " + opt.answers);
+  }
 
   std::string pluginFolder = opt.plugins.empty() ? ProgramFolder() : opt.plugins;
   struct stat st;
@@ -188,6 +208,8 @@ int main(int argc, char** argv) {
 
   host::UnloadPlugins();
   host::CloseAllDocuments();
+  if (size_t left = win::responder::PendingAnswers())
+    host::HostLog("answers file: " + std::to_string(left) + " answer(s) were not used");
   host::HostLog("host stopped");
   return status;
 }

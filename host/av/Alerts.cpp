@@ -6,6 +6,8 @@
 
 #include "av/HostApp.h"
 #include "core/HostImpl.h"
+#include "mfc/CString.h"
+#include "win/Responder.h"
 
 namespace {
 
@@ -51,13 +53,20 @@ void AVAlertNote(const char* msg) {
   host::HostLog("alert: " + text);
 }
 
-// A question nobody can answer is answered "No", and said so in the log.
+// Questions go to the scripted responder (answers from `--answers FILE` or
+// a test); one nobody answered is answered "No", and said so in the log.
 ASBool AVAlertConfirm(const char* msg) {
   std::string text = msg ? msg : "";
   Shown().push_back(text);
-  std::fprintf(stderr, "folinar: question (answered No): %s\n", text.c_str());
-  host::HostLog("question answered No for lack of an answer: " + text);
-  return false;
+  size_t pending = win::responder::PendingAnswers();
+  int button = win::responder::ShowMessageBox(nullptr, FromUtf8(text), u"Folinar", MB_YESNO | MB_ICONQUESTION);
+  bool answered = win::responder::PendingAnswers() < pending;
+  bool yes = button == IDYES;
+  // The responder's log line (printed and logged by the program) says what
+  // was asked and answered; the host log says it in its own words too.
+  if (answered) host::HostLog(std::string("question answered ") + (yes ? "Yes" : "No") + ": " + text);
+  else host::HostLog("question answered No for lack of an answer: " + text);
+  return yes;
 }
 
 }  // namespace hostimpl
