@@ -1,15 +1,47 @@
-// The active document's view record and the window the plug-in's modal
-// dialogs are shown over.
+// The view side of open documents: one view record per document with its
+// page view (current page, selection, scroll position), and the window the
+// plug-in's modal dialogs are shown over. Headless: nothing is drawn, but
+// every request changes the state a person would see change.
+#include <cmath>
 #include <map>
 #include <memory>
 
 #include "av/HostApp.h"
+#include "core/HostCore.h"
 #include "core/HostImpl.h"
 #include "win/WinUser.h"
 
+struct _t_AVPageViewRec {
+  AVDoc doc = nullptr;
+  ASInt32 page = 0;
+  int operations = 0;  // open Begin/End operation brackets
+  AVDevCoord scrollX = 0;
+  AVDevCoord scrollY = 0;
+};
+
 struct _t_AVDocRec {
   PDDoc pdDoc = nullptr;
+  _t_AVPageViewRec view;
+  ASAtom selectionType = ASAtomNull;
+  ASFixedRect selectedRect{};
+  void* selection = nullptr;
 };
+
+namespace {
+
+AVDoc Need(AVDoc doc) {
+  if (!doc) host::Raise(genErrBadParm);
+  return doc;
+}
+
+AVPageView Need(AVPageView view) {
+  if (!view) host::Raise(genErrBadParm);
+  return view;
+}
+
+double ToDouble(ASFixed f) { return f / 65536.0; }
+
+}  // namespace
 
 namespace hostimpl {
 
@@ -22,14 +54,80 @@ AVDoc AVAppGetActiveDoc(void) {
   if (!view) {
     view = std::make_unique<_t_AVDocRec>();
     view->pdDoc = doc;
+    view->view.doc = view.get();
   }
   return view.get();
 }
 
 // The host's main window when it has one (none in the headless host
 // program: dialogs then have no owner, as over the desktop).
-HWND WinAppGetModalParent(AVDoc) {
-  return FindWindowA("AcrobatSDIWIndow", nullptr);
+HWND WinAppGetModalParent(AVDoc) { return FindWindowA("AcrobatSDIWIndow", nullptr); }
+
+AVPageView AVDocGetPageView(AVDoc doc) { return &Need(doc)->view; }
+
+PDDoc AVDocGetPDDoc(AVDoc doc) { return Need(doc)->pdDoc; }
+
+void AVPageViewBeginOperation(AVPageView view) { ++Need(view)->operations; }
+
+void AVPageViewEndOperation(AVPageView view) {
+  if (Need(view)->operations > 0) --view->operations;
+}
+
+// A page outside the document is ignored, as the viewer does.
+void AVPageViewGoTo(AVPageView view, ASInt32 page) {
+  Need(view);
+  if (page < 0 || page >= PDDocGetNumPages(view->doc->pdDoc)) return;
+  view->page = page;
+  view->scrollX = view->scrollY = 0;
+}
+
+ASInt32 AVPageViewGetPageNum(AVPageView view) { return Need(view)->page; }
+
+// Only rectangle selections ("Bitmap") are kept; the data is the page
+// rectangle, copied.
+ASBool AVDocSetSelection(AVDoc doc, ASAtom type, void* data, ASBool) {
+  Need(doc);
+  if (type != ASAtomFromString("Bitmap") || !data) return false;
+  doc->selectionType = type;
+  doc->selectedRect = *static_cast<const ASFixedRect*>(data);
+  doc->selection = &doc->selectedRect;
+  return true;
+}
+
+ASAtom AVDocGetSelectionType(AVDoc doc) { return Need(doc)->selectionType; }
+
+void* AVDocGetSelection(AVDoc doc) { return Need(doc)->selection; }
+
+// Device space at 100% zoom: x from the media box's left edge, y down from
+// its top edge, whole pixels.
+void AVPageViewRectToDevice(AVPageView view, const ASFixedRect* rect, AVDevRect* out) {
+  if (!Need(view) || !rect || !out) host::Raise(genErrBadParm);
+  PDPage page = PDDocAcquirePage(view->doc->pdDoc, view->page);
+  ASFixedRect media{};
+  PDPageGetMediaBox(page, &media);
+  PDPageRelease(page);
+  double left = ToDouble(rect->left) - ToDouble(media.left);
+  double right = ToDouble(rect->right) - ToDouble(media.left);
+  double top = ToDouble(media.top) - ToDouble(rect->top);
+  double bottom = ToDouble(media.top) - ToDouble(rect->bottom);
+  out->left = static_cast<AVDevCoord>(std::lround(std::min(left, right)));
+  out->right = static_cast<AVDevCoord>(std::lround(std::max(left, right)));
+  out->top = static_cast<AVDevCoord>(std::lround(std::min(top, bottom)));
+  out->bottom = static_cast<AVDevCoord>(std::lround(std::max(top, bottom)));
+}
+
+// Scrolls so the rectangle shows with the margin before the favoured edges.
+void AVPageViewScrollToRect(AVPageView view, const AVDevRect* rect, ASBool favorLeft, ASBool favorTop,
+                            AVDevSize margin) {
+  if (!Need(view) || !rect) host::Raise(genErrBadParm);
+  view->scrollX = std::max<AVDevCoord>(0, (favorLeft ? rect->left : rect->right) - margin);
+  view->scrollY = std::max<AVDevCoord>(0, (favorTop ? rect->top : rect->bottom) - margin);
+}
+
+void AVPageViewGetScrollPosition(AVPageView view, AVDevCoord* x, AVDevCoord* y) {
+  Need(view);
+  if (x) *x = view->scrollX;
+  if (y) *y = view->scrollY;
 }
 
 }  // namespace hostimpl

@@ -55,3 +55,13 @@ typedef struct _t_AVOpenSaveDialogParamsRec {
   void* settingsExecuteProc;
   void* settingsProcData;
 } AVOpenSaveDialogParamsRec, *AVOpenSaveDialogParams;
+
+// The page view of a document: which page shows, the selection and where
+// the view is scrolled, in device units (pixels at 100% zoom, y down from
+// the top of the page).
+typedef struct _t_AVPageViewRec* AVPageView;
+typedef ASInt32 AVDevCoord;
+typedef ASInt32 AVDevSize;
+typedef struct _t_AVDevRect {
+  AVDevCoord left, top, right, bottom;
+} AVDevRect;

@@ -77,6 +77,13 @@ bool HostChooseFolderDialog(const char16_t* title, CStringW& folder);
 bool OpenFilesDialog(CStringArray& paths, const char* defaultExtension, const char* filterText, HWND owner);
 bool OpenPdfFilesDialog(CStringArray& paths, HWND owner);
 
+// Page view. Goes to the 0-based page of the active document's view and,
+// with a page rectangle, selects it (highlighted "Bitmap" selection) and
+// scrolls it into view favouring its left and top edges with a margin of
+// 40; then pumps the waiting messages. Nothing for a page below 0 or
+// without an active document.
+void GoToPageAndSelectArea(int page, const ASFixedRect* rect = nullptr);
+
 // Controls. Control arguments are window handles (class-library control
 // objects convert to theirs).
 void PasteClipboardTextToRichEdit(HWND richEdit);

@@ -17,6 +17,29 @@ void MinimizeHostWindow() {
   if (HWND host = FindWindowA("AcrobatSDIWIndow", nullptr)) ShowWindow(host, SW_MINIMIZE);
 }
 
+void GoToPageAndSelectArea(int page, const ASFixedRect* rect) {
+  if (page < 0) return;
+  AVDoc doc = AVAppGetActiveDoc();
+  if (!doc) return;
+  AVPageView view = nullptr;
+  DURING
+    view = AVDocGetPageView(doc);
+    AVPageViewBeginOperation(view);
+    AVPageViewGoTo(view, page);
+    if (rect) {
+      AVDocSetSelection(doc, ASAtomFromString("Bitmap"), const_cast<ASFixedRect*>(rect), true);
+      AVDevRect device;
+      AVPageViewRectToDevice(view, rect, &device);
+      AVPageViewScrollToRect(view, &device, true, true, 40);
+    }
+    AVPageViewEndOperation(view);
+  HANDLER
+    // The operation is closed on every path.
+    if (view) AVPageViewEndOperation(view);
+  END_HANDLER
+  PumpPendingMessages(nullptr);
+}
+
 const char kUserCancelText[] = "Processing has been canceled by user.";
 
 void SetHostProgressValue(ProgressMonitor monitor, ASInt32 value, void* monitorData) {

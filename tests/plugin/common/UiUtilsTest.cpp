@@ -269,3 +269,49 @@ TEST_F(UiUtils, OpenFilesDialogListsChosenFiles) {
 }
 
 }  // namespace
+
+#include "av/HostApp.h"
+
+namespace {
+
+TEST_F(UiUtils, GoToPageAndSelectArea) {
+  testsupport::TempDir dir;
+  std::string pdf = dir / "three.pdf";
+  testsupport::MakePdf(pdf, 3);
+  GoToPageAndSelectArea(1);  // no active document: nothing
+  host::CloseAllDocuments();
+  ASPathName path = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), pdf.c_str(), nullptr);
+  PDDoc doc = PDDocOpen(path, nullptr, nullptr, true);
+  ASFileSysReleasePath(nullptr, path);
+  host::AddOpenDocument(doc);
+  AVDoc view = AVAppGetActiveDoc();
+  ASSERT_TRUE(view);
+  AVPageView pageView = AVDocGetPageView(view);
+  GoToPageAndSelectArea(2);
+  EXPECT_EQ(AVPageViewGetPageNum(pageView), 2);
+  GoToPageAndSelectArea(-1);  // below 0: nothing
+  GoToPageAndSelectArea(7);   // beyond the end: the view stays
+  EXPECT_EQ(AVPageViewGetPageNum(pageView), 2);
+  EXPECT_EQ(AVDocGetSelectionType(view), ASAtomNull);
+  // A rectangle 100 points from the left and 200 below the top of the page
+  // is selected and scrolled to, less the margin of 40.
+  PDPage page = PDDocAcquirePage(doc, 1);
+  ASFixedRect media{};
+  PDPageGetMediaBox(page, &media);
+  PDPageRelease(page);
+  ASFixed top = media.top - 200 * fixedOne;
+  ASFixedRect rect{100 * fixedOne, top, 300 * fixedOne, top - 90 * fixedOne};
+  GoToPageAndSelectArea(1, &rect);
+  EXPECT_EQ(AVPageViewGetPageNum(pageView), 1);
+  EXPECT_EQ(AVDocGetSelectionType(view), ASAtomFromString("Bitmap"));
+  auto* selected = static_cast<ASFixedRect*>(AVDocGetSelection(view));
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(selected->left, rect.left);
+  AVDevCoord x = 0, y = 0;
+  AVPageViewGetScrollPosition(pageView, &x, &y);
+  EXPECT_EQ(x, 60);
+  EXPECT_EQ(y, 160);  // 200 - 40
+  host::CloseAllDocuments();
+}
+
+}  // namespace
