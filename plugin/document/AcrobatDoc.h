@@ -12,6 +12,10 @@ typedef void (*AcrobatDocMessageProc)(const CStringW& message, intptr_t userData
 class CAcrobatDoc;
 class CAcrobatPage;
 class CDocumentUpdateList;
+class CBookmarkPageRanges;
+class CCombineEntry;
+class CGroupOfPageRanges;
+class CRangeOfPages;
 
 // One page's size as GetPageSizes lists it: the crop box in the host's
 // rectangle order (all four 0x80000000 when it could not be read), the
@@ -148,6 +152,24 @@ class CAcrobatDoc {
   bool InterleavePages(int start, int step, int firstMoved, int lastMoved, int groupSize);
   bool GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& sizes);
   bool GetTextInPageArea(int page, const ASFixedRect& rect, CStringW& text, int withAnnots);
+
+  // Bookmarks: the outline, where a bookmark leads, bookmarks added, turned
+  // into page ranges, carried into other documents and repaired.
+  bool GetBookmarkRoot(PDBookmark& root);
+  bool HasBookmarks();
+  bool CountBookmarks(int& count);
+  bool GetBookmarkTargetPage(PDBookmark bookmark, int& page);
+  bool AddBookmark(int page, const CStringW& title, int index);
+  bool AddBookmarkAtPage(int page, const char* title, int index);
+  bool GetBookmarkPageRanges(int levelA, int levelB, CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs,
+                             bool nestedNames);
+  bool GetBookmarkRangesByLevel(CBookmarkPageRanges& ranges, int levelA, int levelB);
+  bool IsBookmarkInPageRanges(PDBookmark bookmark, const CArray<CRangeOfPages, const CRangeOfPages&>& ranges,
+                              bool searchChildren);
+  bool TransferBookmarksFrom(CAcrobatDoc& source, PDBookmark destParent, int pageOffset, const CCombineEntry& entry);
+  bool CopyBookmarksForPages(CAcrobatDoc& dest, const CMap<int, int, int, int>& pageMap, PDBookmark destParent,
+                             PDBookmark sourceParent);
+  bool RemoveBrokenBookmarks();
 
   // Public members set by callers.
   AcrobatDocMessageProc m_messageProc = nullptr;

@@ -1,0 +1,649 @@
+// Bookmarks: the document outline read and written as outline-item
+// dictionaries.
+//
+// A bookmark value holds the item's resolved dictionary, so the same item
+// reached through "First", "Next", "Prev" or "Parent" is always the same
+// value. Every change keeps "First", "Last", "Prev", "Next", "Parent" and
+// "Count" consistent: "Count" of an item with children is the number of
+// items shown below it when it is open, negative while it is closed; the
+// root's is the number of items shown. Outlines from the wild may loop:
+// every walk keeps the set of items it has entered and stops at a repeat.
+//
+// Items the host reads never change the file: an item that names its
+// target with "Dest" answers a GoTo action made beside the document, and a
+// missing outline root is made in memory only (it is written with the
+// document when it gets bookmarks and the document is saved).
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/ASTextImpl.h"
+#include "pd/Engine.h"
+
+namespace {
+
+
+// The engine document of a bookmark's Cos document, or nullptr.
+pdf_document* DocOf(PDBookmark bm) {
+  CosDoc cos = bm.docRef;
+  if (!cos || !cos->pd || !cos->pd->doc) return nullptr;
+  return cos->pd->doc;
+}
+
+pdf_obj* DictOf(PDBookmark bm) {
+  pdf_obj* o = host::CosPdf(bm);
+  if (!o || !DocOf(bm)) return nullptr;
+  bool dict = false;
+  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { dict = pdf_is_dict(ctx, o); })) return nullptr;
+  return dict ? o : nullptr;
+}
+
+void Touch(CosDoc doc) {
+  if (doc && doc->pd) doc->pd->flags |= PDDocNeedsSave | PDDocIsModified;
+}
+
+// The canonical value of an item: its resolved dictionary, kept alive.
+PDBookmark Make(CosDoc doc, pdf_obj* dict) { return dict ? host::CosBorrow(doc, dict) : PDBookmark{nullptr, nullptr}; }
+
+// The dictionary an entry leads to, or nullptr.
+pdf_obj* Link(pdf_obj* dict, pdf_obj* key) {
+  pdf_obj* r = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    r = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, dict, key));
+    if (!pdf_is_dict(ctx, r)) r = nullptr;
+  });
+  return r;
+}
+
+int IntOf(pdf_obj* dict, pdf_obj* key, int fallback) {
+  int v = fallback;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* o = pdf_dict_get(ctx, dict, key);
+    if (pdf_is_number(ctx, o)) v = pdf_to_int(ctx, o);
+  });
+  return v;
+}
+
+bool Has(pdf_obj* dict, pdf_obj* key) {
+  bool has = false;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { has = pdf_dict_get(ctx, dict, key) != nullptr; });
+  return has;
+}
+
+// The outline root of a document as it stands, or nullptr.
+pdf_obj* RootOf(pdf_document* doc) {
+  pdf_obj* r = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+    r = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, root, PDF_NAME(Outlines)));
+    if (!pdf_is_dict(ctx, r)) r = nullptr;
+  });
+  return r;
+}
+
+bool IsRoot(PDBookmark bm, pdf_obj* dict) { return dict && RootOf(DocOf(bm)) == dict; }
+
+// An indirect reference to the item, which becomes an object of its own
+// when a damaged file held it inline.
+pdf_obj* NewRefTo(fz_context* ctx, pdf_document* doc, pdf_obj* dict) {
+  int num = pdf_obj_parent_num(ctx, dict);
+  if (num > 0 && num < pdf_xref_len(ctx, doc)) {
+    pdf_obj* loaded = pdf_load_object(ctx, doc, num);
+    bool same = loaded == dict;
+    pdf_drop_obj(ctx, loaded);
+    if (same) return pdf_new_indirect(ctx, doc, num, 0);
+  }
+  return pdf_add_object(ctx, doc, dict);
+}
+
+// Sets or (for nullptr) removes a link entry.
+void SetLink(pdf_document* doc, pdf_obj* dict, pdf_obj* key, pdf_obj* target) {
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    if (target)
+      pdf_dict_put_drop(ctx, dict, key, NewRefTo(ctx, doc, target));
+    else
+      pdf_dict_del(ctx, dict, key);
+  });
+}
+
+// The children in order, each once.
+std::vector<pdf_obj*> Children(pdf_obj* dict) {
+  std::vector<pdf_obj*> out;
+  std::set<pdf_obj*> seen{dict};
+  for (pdf_obj* c = Link(dict, PDF_NAME(First)); c && seen.insert(c).second; c = Link(c, PDF_NAME(Next)))
+    out.push_back(c);
+  return out;
+}
+
+// Number of items shown below an item when it is open.
+int ShownBelow(pdf_obj* dict) {
+  int n = 0;
+  for (pdf_obj* c : Children(dict)) {
+    int count = IntOf(c, PDF_NAME(Count), 0);
+    n += 1 + (count > 0 ? count : 0);
+  }
+  return n;
+}
+
+// Recomputes "Count" of the item and of every ancestor.
+void Recount(pdf_obj* dict) {
+  std::set<pdf_obj*> seen;
+  for (pdf_obj* n = dict; n && seen.insert(n).second; n = Link(n, PDF_NAME(Parent))) {
+    int shown = ShownBelow(n);
+    bool root = !Has(n, PDF_NAME(Parent));
+    bool open = root || IntOf(n, PDF_NAME(Count), 0) > 0;
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+      if (root)
+        pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
+      else if (shown == 0)
+        pdf_dict_del(ctx, n, PDF_NAME(Count));
+      else
+        pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
+    });
+  }
+}
+
+pdf_obj* NeedItem(PDBookmark bm) {
+  pdf_obj* d = DictOf(bm);
+  if (!d || !hostimpl::PDBookmarkIsValid(bm)) host::Raise(pdModelErrBadObject);
+  return d;
+}
+
+// True when the item is the other one or one of its ancestors.
+bool IsAncestorOrSelf(pdf_obj* item, pdf_obj* other) {
+  std::set<pdf_obj*> seen;
+  for (pdf_obj* n = other; n && seen.insert(n).second; n = Link(n, PDF_NAME(Parent)))
+    if (n == item) return true;
+  return false;
+}
+
+// Takes an item out of its parent's list of children.
+void UnlinkItem(pdf_document* doc, pdf_obj* item) {
+  pdf_obj* parent = Link(item, PDF_NAME(Parent));
+  pdf_obj* prev = Link(item, PDF_NAME(Prev));
+  pdf_obj* next = Link(item, PDF_NAME(Next));
+  if (parent) {
+    // Neighbours that do not point back are not trusted: the parent's own
+    // list decides who comes before and after.
+    std::vector<pdf_obj*> kids = Children(parent);
+    prev = next = nullptr;
+    bool found = false;
+    for (size_t i = 0; i < kids.size(); ++i)
+      if (kids[i] == item) {
+        prev = i > 0 ? kids[i - 1] : nullptr;
+        next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
+        found = true;
+      }
+    if (found) {
+      if (prev)
+        SetLink(doc, prev, PDF_NAME(Next), next);
+      else
+        SetLink(doc, parent, PDF_NAME(First), next);
+      if (next)
+        SetLink(doc, next, PDF_NAME(Prev), prev);
+      else
+        SetLink(doc, parent, PDF_NAME(Last), prev);
+    }
+  }
+  SetLink(doc, item, PDF_NAME(Parent), nullptr);
+  SetLink(doc, item, PDF_NAME(Prev), nullptr);
+  SetLink(doc, item, PDF_NAME(Next), nullptr);
+  if (parent) Recount(parent);
+}
+
+// Puts a free item into the parent's children: after "after", or first
+// when "after" is nullptr.
+void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* item) {
+  if (IsAncestorOrSelf(item, parent)) host::Raise(genErrBadParm);
+  UnlinkItem(doc, item);
+  std::vector<pdf_obj*> kids = Children(parent);
+  pdf_obj* next = nullptr;
+  if (!after) {
+    next = kids.empty() ? nullptr : kids.front();
+  } else {
+    for (size_t i = 0; i < kids.size(); ++i)
+      if (kids[i] == after) next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
+  }
+  SetLink(doc, item, PDF_NAME(Parent), parent);
+  SetLink(doc, item, PDF_NAME(Prev), after);
+  SetLink(doc, item, PDF_NAME(Next), next);
+  if (after)
+    SetLink(doc, after, PDF_NAME(Next), item);
+  else
+    SetLink(doc, parent, PDF_NAME(First), item);
+  if (next)
+    SetLink(doc, next, PDF_NAME(Prev), item);
+  else
+    SetLink(doc, parent, PDF_NAME(Last), item);
+  Recount(parent);
+}
+
+pdf_obj* NewItem(pdf_document* doc, const char* title) {
+  pdf_obj* item = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* dict = pdf_new_dict(ctx, doc, 4);
+    fz_try(ctx) {
+      pdf_dict_put_drop(ctx, dict, PDF_NAME(Title), pdf_new_string(ctx, title ? title : "", title ? strlen(title) : 0));
+      pdf_obj* ref = pdf_add_object(ctx, doc, dict);
+      item = pdf_resolve_indirect(ctx, ref);
+      pdf_drop_obj(ctx, ref);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, dict);
+    fz_catch(ctx) fz_rethrow(ctx);
+  });
+  return item;
+}
+
+// The title bytes as stored ("" for none).
+std::string TitleBytes(pdf_obj* dict) {
+  const char* p = nullptr;
+  size_t n = 0;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* t = pdf_dict_get(ctx, dict, PDF_NAME(Title));
+    if (pdf_is_string(ctx, t)) {
+      p = pdf_to_str_buf(ctx, t);
+      n = pdf_to_str_len(ctx, t);
+    }
+  });
+  return p ? std::string(p, n) : std::string();
+}
+
+std::u16string TitleUnits(const char* bytes, size_t n) {
+  ASText t = hostimpl::ASTextFromSizedPDText(bytes, static_cast<ASTArraySize>(n));
+  std::u16string units = t->units;
+  hostimpl::ASTextDestroy(t);
+  return units;
+}
+
+void DestroyTree(pdf_document* doc, pdf_obj* item, std::set<pdf_obj*>& seen) {
+  if (!seen.insert(item).second) return;
+  for (pdf_obj* c : Children(item)) DestroyTree(doc, c, seen);
+  int num = 0;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    num = pdf_obj_parent_num(ctx, item);
+    while (pdf_dict_len(ctx, item) > 0) pdf_dict_del(ctx, item, pdf_dict_get_key(ctx, item, 0));
+    if (num > 0 && num < pdf_xref_len(ctx, doc)) {
+      pdf_obj* loaded = pdf_load_object(ctx, doc, num);
+      bool same = loaded == item;
+      pdf_drop_obj(ctx, loaded);
+      if (same) pdf_delete_object(ctx, doc, num);
+    }
+  });
+}
+
+}  // namespace
+
+namespace hostimpl {
+
+PDBookmark PDDocGetBookmarkRoot(PDDoc doc) {
+  if (!doc || !doc->doc) host::Raise(genErrBadParm);
+  pdf_obj* root = RootOf(doc->doc);
+  if (!root) {
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+      pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root));
+      pdf_obj* dict = pdf_new_dict(ctx, doc->doc, 2);
+      fz_try(ctx) {
+        pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Outlines));
+        pdf_dict_put_int(ctx, dict, PDF_NAME(Count), 0);
+        pdf_obj* ref = pdf_add_object(ctx, doc->doc, dict);
+        pdf_dict_put_drop(ctx, catalog, PDF_NAME(Outlines), ref);
+      }
+      fz_always(ctx) pdf_drop_obj(ctx, dict);
+      fz_catch(ctx) fz_rethrow(ctx);
+    });
+    root = RootOf(doc->doc);
+  }
+  return Make(&doc->cos, root);
+}
+
+ASBool PDBookmarkIsValid(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  if (!d) return false;
+  bool item = false;
+  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) {
+        item = pdf_dict_get(ctx, d, PDF_NAME(Title)) || pdf_dict_get(ctx, d, PDF_NAME(Parent));
+      }))
+    return false;
+  return item || IsRoot(bookmark, d);
+}
+
+CosObj PDBookmarkGetCosObj(PDBookmark bookmark) { return DictOf(bookmark) ? bookmark : CosObj{nullptr, nullptr}; }
+
+PDBookmark PDBookmarkFromCosObj(CosObj obj) {
+  pdf_obj* o = host::CosPdf(obj);
+  if (!o || !obj.docRef) return PDBookmark{nullptr, nullptr};
+  pdf_obj* r = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    r = pdf_resolve_indirect_chain(ctx, o);
+    if (!pdf_is_dict(ctx, r)) r = nullptr;
+  });
+  return Make(obj.docRef, r);
+}
+
+ASBool PDBookmarkEqual(PDBookmark bookmark1, PDBookmark bookmark2) {
+  return bookmark1.objRef == bookmark2.objRef && bookmark1.docRef == bookmark2.docRef;
+}
+
+PDBookmark PDBookmarkGetFirstChild(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  return d ? Make(bookmark.docRef, Link(d, PDF_NAME(First))) : PDBookmark{nullptr, nullptr};
+}
+
+PDBookmark PDBookmarkGetLastChild(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  if (!d) return PDBookmark{nullptr, nullptr};
+  std::vector<pdf_obj*> kids = Children(d);
+  return kids.empty() ? PDBookmark{nullptr, nullptr} : Make(bookmark.docRef, kids.back());
+}
+
+PDBookmark PDBookmarkGetNext(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  pdf_obj* n = d ? Link(d, PDF_NAME(Next)) : nullptr;
+  return n == d ? PDBookmark{nullptr, nullptr} : Make(bookmark.docRef, n);
+}
+
+PDBookmark PDBookmarkGetPrev(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  pdf_obj* p = d ? Link(d, PDF_NAME(Prev)) : nullptr;
+  return p == d ? PDBookmark{nullptr, nullptr} : Make(bookmark.docRef, p);
+}
+
+PDBookmark PDBookmarkGetParent(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  pdf_obj* p = d ? Link(d, PDF_NAME(Parent)) : nullptr;
+  return p == d ? PDBookmark{nullptr, nullptr} : Make(bookmark.docRef, p);
+}
+
+ASBool PDBookmarkHasChildren(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  return d && Link(d, PDF_NAME(First)) != nullptr;
+}
+
+ASInt32 PDBookmarkGetCount(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  if (!d || !Has(d, PDF_NAME(First))) return 0;
+  if (!IsRoot(bookmark, d) && IntOf(d, PDF_NAME(Count), 0) <= 0) return 0;
+  return ShownBelow(d);
+}
+
+// Top-level items are at indentation 0, their children at 1; the root has
+// no ancestors and answers 0 too.
+ASInt32 PDBookmarkGetIndent(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  if (!d) return 0;
+  std::set<pdf_obj*> seen{d};
+  int steps = 0;
+  for (pdf_obj* p = Link(d, PDF_NAME(Parent)); p && seen.insert(p).second; p = Link(p, PDF_NAME(Parent))) ++steps;
+  return steps > 0 ? steps - 1 : 0;
+}
+
+ASBool PDBookmarkIsOpen(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  if (!d) return false;
+  if (IsRoot(bookmark, d)) return true;
+  return IntOf(d, PDF_NAME(Count), 0) > 0;
+}
+
+void PDBookmarkSetOpen(PDBookmark bookmark, ASBool isOpen) {
+  pdf_obj* d = NeedItem(bookmark);
+  if (IsRoot(bookmark, d)) return;  // the root is always open
+  int shown = ShownBelow(d);
+  if (shown == 0) return;           // a leaf has no open state to keep
+  int count = IntOf(d, PDF_NAME(Count), 0);
+  if ((count > 0) == (isOpen != 0) && (count < 0 ? -count : count) == shown) return;
+  host::EngineRun(pdErrBadFile,
+                  [&](fz_context* ctx) { pdf_dict_put_int(ctx, d, PDF_NAME(Count), isOpen ? shown : -shown); });
+  if (pdf_obj* parent = Link(d, PDF_NAME(Parent))) Recount(parent);
+  Touch(bookmark.docRef);
+}
+
+ASInt32 PDBookmarkGetTitle(PDBookmark bookmark, char* buffer, ASInt32 bufSize) {
+  pdf_obj* d = DictOf(bookmark);
+  std::string bytes = d ? TitleBytes(d) : std::string();
+  if (!buffer) return static_cast<ASInt32>(bytes.size());
+  if (bufSize <= 0) return 0;
+  size_t n = std::min(bytes.size(), static_cast<size_t>(bufSize - 1));
+  std::memcpy(buffer, bytes.data(), n);
+  buffer[n] = 0;
+  return static_cast<ASInt32>(n);
+}
+
+void PDBookmarkSetTitle(PDBookmark bookmark, const char* str, ASInt32 len) {
+  pdf_obj* d = NeedItem(bookmark);
+  if (!str || len < 0) len = 0;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_dict_put_drop(ctx, d, PDF_NAME(Title), pdf_new_string(ctx, str ? str : "", static_cast<size_t>(len)));
+  });
+  Touch(bookmark.docRef);
+}
+
+ASText PDBookmarkGetTitleASText(PDBookmark bookmark, ASText title) {
+  pdf_obj* d = DictOf(bookmark);
+  std::string bytes = d ? TitleBytes(d) : std::string();
+  ASText out = title ? title : ASTextNew();
+  out->units = TitleUnits(bytes.data(), bytes.size());
+  return out;
+}
+
+void PDBookmarkSetTitleASText(PDBookmark bookmark, ASConstText title) {
+  NeedItem(bookmark);
+  ASTArraySize len = 0;
+  char* pd = title ? ASTextGetPDTextCopy(title, &len) : nullptr;
+  std::string bytes = pd ? std::string(pd, static_cast<size_t>(len)) : std::string();
+  if (pd) ASfree(pd);
+  PDBookmarkSetTitle(bookmark, bytes.data(), static_cast<ASInt32>(bytes.size()));
+}
+
+PDAction PDBookmarkGetAction(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  if (!d) return PDAction{nullptr, nullptr};
+  pdf_obj* action = Link(d, PDF_NAME(A));
+  if (action) return host::CosBorrow(bookmark.docRef, action);
+  // An item with "Dest" leads there as a GoTo would; the action is made
+  // beside the document and lives until it closes.
+  pdf_obj* made = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* dest = pdf_dict_get(ctx, d, PDF_NAME(Dest));
+    if (!dest) return;
+    made = pdf_new_dict(ctx, DocOf(bookmark), 2);
+    fz_try(ctx) {
+      pdf_dict_put(ctx, made, PDF_NAME(S), PDF_NAME(GoTo));
+      pdf_dict_put(ctx, made, PDF_NAME(D), dest);
+    }
+    fz_catch(ctx) {
+      pdf_drop_obj(ctx, made);
+      fz_rethrow(ctx);
+    }
+  });
+  return made ? host::CosAdopt(bookmark.docRef, made) : PDAction{nullptr, nullptr};
+}
+
+void PDBookmarkSetAction(PDBookmark bookmark, PDAction action) {
+  pdf_obj* d = NeedItem(bookmark);
+  pdf_obj* a = host::CosPdf(action);
+  if (!a || action.docRef != bookmark.docRef) host::Raise(genErrBadParm);
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_dict_put(ctx, d, PDF_NAME(A), a);
+    pdf_dict_del(ctx, d, PDF_NAME(Dest));
+  });
+  Touch(bookmark.docRef);
+}
+
+PDBookmark PDBookmarkAddNewChild(PDBookmark parent, const char* initialText) {
+  pdf_obj* p = NeedItem(parent);
+  pdf_document* doc = DocOf(parent);
+  pdf_obj* item = NewItem(doc, initialText);
+  std::vector<pdf_obj*> kids = Children(p);
+  InsertItem(doc, p, kids.empty() ? nullptr : kids.back(), item);
+  Touch(parent.docRef);
+  return Make(parent.docRef, item);
+}
+
+PDBookmark PDBookmarkAddNewSibling(PDBookmark bookmark, const char* initialText) {
+  pdf_obj* d = NeedItem(bookmark);
+  pdf_obj* parent = Link(d, PDF_NAME(Parent));
+  if (!parent) host::Raise(genErrBadParm);
+  pdf_document* doc = DocOf(bookmark);
+  pdf_obj* item = NewItem(doc, initialText);
+  InsertItem(doc, parent, d, item);
+  Touch(bookmark.docRef);
+  return Make(bookmark.docRef, item);
+}
+
+void PDBookmarkAddChild(PDBookmark parent, PDBookmark child) {
+  pdf_obj* p = NeedItem(parent);
+  pdf_obj* c = NeedItem(child);
+  if (parent.docRef != child.docRef || IsRoot(child, c)) host::Raise(genErrBadParm);
+  pdf_document* doc = DocOf(parent);
+  std::vector<pdf_obj*> kids = Children(p);
+  pdf_obj* last = kids.empty() ? nullptr : kids.back();
+  if (last == c) return;
+  InsertItem(doc, p, last, c);
+  Touch(parent.docRef);
+}
+
+// Puts an item before or after a linked one, among its siblings.
+static void AddSibling(PDBookmark bookmark, PDBookmark added, bool before) {
+  pdf_obj* d = NeedItem(bookmark);
+  pdf_obj* n = NeedItem(added);
+  pdf_obj* parent = Link(d, PDF_NAME(Parent));
+  if (!parent || n == d || bookmark.docRef != added.docRef || IsRoot(added, n) || IsAncestorOrSelf(n, parent))
+    host::Raise(genErrBadParm);
+  pdf_document* doc = DocOf(bookmark);
+  UnlinkItem(doc, n);
+  pdf_obj* after = d;
+  if (before) {
+    after = nullptr;
+    std::vector<pdf_obj*> kids = Children(parent);
+    for (size_t i = 0; i < kids.size(); ++i)
+      if (kids[i] == d) after = i > 0 ? kids[i - 1] : nullptr;
+  }
+  InsertItem(doc, parent, after, n);
+  Touch(bookmark.docRef);
+}
+
+void PDBookmarkAddPrev(PDBookmark bookmark, PDBookmark newPrev) { AddSibling(bookmark, newPrev, true); }
+
+void PDBookmarkAddNext(PDBookmark bookmark, PDBookmark newNext) { AddSibling(bookmark, newNext, false); }
+
+void PDBookmarkUnlink(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  if (!d || IsRoot(bookmark, d)) return;
+  UnlinkItem(DocOf(bookmark), d);
+  Touch(bookmark.docRef);
+}
+
+// Destroys the item and its subtree; the root only loses its children.
+void PDBookmarkDestroy(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  if (!d) return;
+  pdf_document* doc = DocOf(bookmark);
+  std::set<pdf_obj*> seen;
+  if (IsRoot(bookmark, d)) {
+    seen.insert(d);
+    for (pdf_obj* c : Children(d)) DestroyTree(doc, c, seen);
+    SetLink(doc, d, PDF_NAME(First), nullptr);
+    SetLink(doc, d, PDF_NAME(Last), nullptr);
+    Recount(d);
+  } else {
+    UnlinkItem(doc, d);
+    DestroyTree(doc, d, seen);
+  }
+  Touch(bookmark.docRef);
+}
+
+ASInt32 PDBookmarkGetFlags(PDBookmark bookmark) {
+  pdf_obj* d = DictOf(bookmark);
+  return d ? IntOf(d, PDF_NAME(F), 0) : 0;
+}
+
+void PDBookmarkSetFlags(PDBookmark bookmark, ASInt32 flags) {
+  pdf_obj* d = NeedItem(bookmark);
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    if (flags)
+      pdf_dict_put_int(ctx, d, PDF_NAME(F), flags);
+    else
+      pdf_dict_del(ctx, d, PDF_NAME(F));
+  });
+  Touch(bookmark.docRef);
+}
+
+ASBool PDBookmarkGetColor(PDBookmark bookmark, PDColorValue color) {
+  pdf_obj* d = DictOf(bookmark);
+  if (!d || !color) return false;
+  float rgb[3] = {0, 0, 0};
+  bool has = false;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* c = pdf_dict_get(ctx, d, PDF_NAME(C));
+    if (pdf_array_len(ctx, c) != 3) return;
+    for (int i = 0; i < 3; ++i) rgb[i] = pdf_array_get_real(ctx, c, i);
+    has = true;
+  });
+  if (!has) return false;
+  color->space = PDDeviceRGB;
+  for (int i = 0; i < 3; ++i) color->value[i] = static_cast<ASFixed>(rgb[i] * 65536.0f + (rgb[i] < 0 ? -0.5f : 0.5f));
+  color->value[3] = 0;
+  return true;
+}
+
+void PDBookmarkSetColor(PDBookmark bookmark, const PDColorValue color) {
+  pdf_obj* d = NeedItem(bookmark);
+  if (!color) host::Raise(genErrBadParm);
+  float rgb[3];
+  auto f = [&](int i) { return static_cast<float>(color->value[i]) / 65536.0f; };
+  if (color->space == PDDeviceGray) {
+    rgb[0] = rgb[1] = rgb[2] = f(0);
+  } else if (color->space == PDDeviceCMYK) {
+    for (int i = 0; i < 3; ++i) rgb[i] = 1.0f - std::min(1.0f, f(i) + f(3));
+  } else {
+    for (int i = 0; i < 3; ++i) rgb[i] = f(i);
+  }
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* arr = pdf_dict_put_array(ctx, d, PDF_NAME(C), 3);
+    for (float v : rgb) pdf_array_push_real(ctx, arr, v);
+  });
+  Touch(bookmark.docRef);
+}
+
+// Searches the item (depth 0) and its descendants down to maxDepth levels
+// (-1: all) for a title of the same text, stored in either text form.
+PDBookmark PDBookmarkGetByTitle(PDBookmark bookmark, const char* str, ASInt32 len, ASInt32 maxDepth) {
+  pdf_obj* d = DictOf(bookmark);
+  if (!d || !str || len < 0) return PDBookmark{nullptr, nullptr};
+  std::u16string wanted = TitleUnits(str, static_cast<size_t>(len));
+  std::set<pdf_obj*> seen;
+  std::vector<std::pair<pdf_obj*, int>> todo{{d, 0}};
+  while (!todo.empty()) {
+    auto [item, depth] = todo.front();
+    todo.erase(todo.begin());
+    if (!seen.insert(item).second) continue;
+    if (depth > 0 || maxDepth == 0) {
+      std::string bytes = TitleBytes(item);
+      if (TitleUnits(bytes.data(), bytes.size()) == wanted) return Make(bookmark.docRef, item);
+    }
+    if (maxDepth < 0 || depth < maxDepth)
+      for (pdf_obj* c : Children(item)) todo.emplace_back(c, depth + 1);
+  }
+  return PDBookmark{nullptr, nullptr};
+}
+
+// Called before a bookmark's action is replaced; the bookmark must be one.
+void PDBookmarkPrepareActionChange(PDBookmark bookmark) { NeedItem(bookmark); }
+
+void PDActionDestroy(PDAction action) {
+  pdf_obj* a = host::CosPdf(action);
+  if (!a || !action.docRef || !action.docRef->pd || !action.docRef->pd->doc) return;
+  pdf_document* doc = action.docRef->pd->doc;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    int num = pdf_is_indirect(ctx, a) ? pdf_to_num(ctx, a) : pdf_obj_parent_num(ctx, a);
+    if (num <= 0 || num >= pdf_xref_len(ctx, doc)) return;
+    pdf_obj* loaded = pdf_load_object(ctx, doc, num);
+    bool own = loaded == pdf_resolve_indirect(ctx, a);
+    pdf_drop_obj(ctx, loaded);
+    if (own) pdf_delete_object(ctx, doc, num);
+  });
+  Touch(action.docRef);
+}
+
+}  // namespace hostimpl

@@ -1,0 +1,477 @@
+// Bookmarks carried into other documents: split parts, merged documents
+// and extracted pages; each copy's action is re-targeted so that it still
+// leads to the right page. Also the removal of bookmarks that lead nowhere
+// and the small procs the merge and page extraction hand to the walks.
+#include <set>
+#include <utility>
+
+#include "AcrobatAction.h"
+#include "AcrobatDoc.h"
+#include "Bookmarks.h"
+#include "NamedDestinations.h"
+#include "common/Filename.h"
+#include "common/StringUtils.h"
+#include "common/UniqueNames.h"
+#include "merge/CombineEntry.h"
+#include "selection/RegularExpression.h"
+
+struct CBookmarkTransferContext {
+  CAcrobatDoc* Source = nullptr;
+  CAcrobatDoc* Dest = nullptr;
+  int PageOffset = 0;
+  CCombineEntry Entry;
+  BYTE LinkToSource = 0;
+  BYTE RepointFileActions = 0;
+  std::set<std::pair<void*, void*>> Seen;  // bookmarks already visited (outlines may loop)
+};
+
+namespace {
+
+typedef std::set<std::pair<void*, void*>> VisitedSet;
+
+// Following actions deeper than this are taken to be a loop.
+const int kMaxActionChain = 64;
+
+bool IsAtom(ASAtom atom, const char* name) { return atom == ASAtomFromString(name); }
+
+bool Visit(VisitedSet& seen, PDBookmark b) { return seen.insert({b.objRef, b.docRef}).second; }
+
+// Steps 1 to 5 of every copy: a new last child with the source's title,
+// style, open state and colour.
+PDBookmark NewCopyOf(PDBookmark destParent, PDBookmark source) {
+  PDBookmark copy = PDBookmarkAddNewChild(destParent, "");
+  CopyBookmarkTitle(copy, source);
+  PDBookmarkSetFlags(copy, PDBookmarkGetFlags(source));
+  PDBookmarkSetOpen(copy, PDBookmarkIsOpen(source));
+  PDColorValueRec color{};
+  if (PDBookmarkGetColor(source, &color)) PDBookmarkSetColor(copy, &color);
+  return copy;
+}
+
+// A deep copy of a non-GoTo action into the destination, optionally
+// pointed at the file the source action leads to.
+CosObj CopyOtherAction(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, bool keepNext,
+                       bool repointFileActions) {
+  CosObj copy = CosObjCopy(PDActionGetCosObj(action), dest.GetCosDoc(), true);
+  if (!keepNext && CosObjGetType(copy) == CosDict && CosDictKnown(copy, ASAtomFromString("Next")))
+    CosDictRemove(copy, ASAtomFromString("Next"));
+  if (repointFileActions) {
+    CAcrobatAction source;
+    source.m_action = action;
+    source.m_doc = sourceDoc.GetPDDoc();
+    CStringW path, message;
+    if (source.GetTargetFilePath(path, message)) {
+      CAcrobatAction target;
+      target.m_action = PDActionFromCosObj(copy);
+      target.m_doc = dest.GetPDDoc();
+      target.SetTargetFile(path);
+    }
+  }
+  return PDActionGetCosObj(PDActionFromCosObj(copy));
+}
+
+// A GoToR to the source file, at the named destination or at the page.
+PDAction GoToSourceFile(CAcrobatDoc& dest, CAcrobatDoc& sourceDoc, PDViewDestination sourceDest, int page,
+                        const CStringW& destName, int newWindowMode) {
+  CStringW sourcePath, basePath;
+  sourceDoc.GetFilePath(sourcePath);
+  dest.GetTargetOrFilePath(basePath);
+  CAcrobatAction result;
+  if (!destName.IsEmpty())
+    result.CreateGoToRNamedRelative(dest.GetPDDoc(), sourcePath, destName);
+  else
+    result.CreateGoToRFromDest(sourcePath, basePath, dest.GetPDDoc(), sourceDest, page);
+  if (newWindowMode) result.SetNewWindow(newWindowMode);
+  return result.m_action;
+}
+
+CosObj CopyActionForSplitChain(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int index,
+                               const CGroupOfPageRangesArray& outputs, bool repointFileActions, bool linkToSource,
+                               int pageOffset, int depth) {
+  if (!PDActionIsValid(action)) return CosNewNull();
+  CosObj result;
+  if (IsAtom(PDActionGetSubtype(action), "GoTo"))
+    result = PDActionGetCosObj(
+        CopyGoToActionForSplit(dest, action, sourceDoc, index, outputs, linkToSource, 2, pageOffset));
+  else
+    result = CopyOtherAction(dest, action, sourceDoc, false, repointFileActions);
+  CArray<PDAction, PDAction> next;
+  if (depth < kMaxActionChain && CosObjGetType(result) == CosDict && GetNextActions(action, next) &&
+      next.GetSize() > 0) {
+    CosObj array = CosNewArray(dest.GetCosDoc(), false, static_cast<ASTArraySize>(next.GetSize()));
+    for (int i = 0; i < next.GetSize(); ++i) {
+      CosObj copy = CopyActionForSplitChain(dest, next[i], sourceDoc, index, outputs, repointFileActions,
+                                            linkToSource, pageOffset, depth + 1);
+      if (PDActionIsValid(PDActionFromCosObj(copy))) CosArrayPut(array, i, copy);
+    }
+    CosDictPut(result, ASAtomFromString("Next"), array);
+  }
+  return result;
+}
+
+// A GoTo's destination as read in the source: page, fit, rectangle, zoom
+// and the name it uses.
+struct SourceDest {
+  PDViewDestination Dest{};
+  int Page = -1;
+  ASAtom Fit = ASAtomNull;
+  ASFixedRect Rect{0, 0, 0, 0};
+  ASFixed Zoom = 0;
+  CStringW Name;
+};
+
+// False when the destination does not resolve.
+bool ReadSourceDest(PDAction action, CAcrobatDoc& sourceDoc, SourceDest& out) {
+  out.Dest = PDViewDestResolve(PDActionGetDest(action), sourceDoc.GetPDDoc());
+  if (!PDViewDestIsValid(out.Dest)) return false;
+  ASInt32 p = -1;
+  PDViewDestGetAttr(out.Dest, &p, &out.Fit, &out.Rect, &out.Zoom);
+  out.Page = p;
+  GetActionDestName(action, out.Name);
+  return true;
+}
+
+bool CopyForPages(CAcrobatDoc& source, CAcrobatDoc& dest, const CMap<int, int, int, int>& pageMap,
+                  PDBookmark destParent, PDBookmark sourceParent, VisitedSet& seen) {
+  PDBookmark child = PDBookmarkGetFirstChild(sourceParent);
+  while (!IsNullBookmark(child) && Visit(seen, child)) {
+    PDBookmark next = PDBookmarkGetNext(child);
+    int page = -1, mapped = -1;
+    bool leads = source.GetBookmarkTargetPage(child, page) && page >= 0;
+    bool hasChildren = PDBookmarkHasChildren(child) != 0;
+    if (leads && pageMap.Lookup(page, mapped)) {
+      PDBookmark copy = CopyBookmarkWithPageOffset(child, destParent, mapped - page, source, dest);
+      if (hasChildren && !IsNullBookmark(copy)) CopyForPages(source, dest, pageMap, copy, child, seen);
+    } else if (!leads && hasChildren) {
+      PDBookmark copy = CopyBookmarkWithPageOffset(child, destParent, 0, source, dest);
+      if (!IsNullBookmark(copy)) CopyForPages(source, dest, pageMap, copy, child, seen);
+    }
+    child = next;
+  }
+  return true;
+}
+
+bool SplitSubtree(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, CAcrobatDoc& sourceDoc, int index,
+                  const CGroupOfPageRangesArray& outputs, bool linkToSource, bool repointFileActions, int pageOffset,
+                  VisitedSet& seen) {
+  if (!PDBookmarkIsValid(source)) return false;
+  if (!Visit(seen, source)) return true;
+  PDBookmark copy = CopyBookmarkNodeForSplit(dest, destParent, source, sourceDoc, index, outputs, linkToSource,
+                                             repointFileActions, pageOffset);
+  CBookmarkList children;
+  CollectBookmarkChildren(source, children);
+  for (int i = 0; i < children.GetSize(); ++i)
+    if (PDBookmarkIsValid(children[i]))
+      SplitSubtree(dest, copy, children[i], sourceDoc, index, outputs, linkToSource, repointFileActions, pageOffset,
+                   seen);
+  PDBookmarkSetOpen(copy, PDBookmarkIsOpen(source));
+  return true;
+}
+
+// The tag of a title that selects a subtree for one output document: the
+// text between "<" and a closing "\>".
+bool TitleTag(PDBookmark bookmark, CStringW& tag) {
+  CStringA title = GetBookmarkTitleA(bookmark, true);
+  if (title.IsEmpty()) return false;
+  CRegularExpression regex;
+  if (!regex.CompileW(u"<(.+)\\\\>", 0) || !regex.GetGroupW(ToWide(title), 0, 1, tag)) return false;
+  MakeValidFileName(tag);
+  tag.Trim();
+  return true;
+}
+
+bool TaggedSubtree(CAcrobatDoc& dest, bool inTagged, PDBookmark destParent, PDBookmark source, CAcrobatDoc& sourceDoc,
+                   int index, const CGroupOfPageRangesArray& outputs, VisitedSet& seen) {
+  if (!PDBookmarkIsValid(source)) return false;
+  if (!Visit(seen, source)) return true;
+  const CRangeOfPagesArray& ranges = outputs[index].Ranges;
+  PDBookmark parent = destParent;
+  bool tagged = inTagged;
+  if (inTagged) {
+    if (sourceDoc.IsBookmarkInPageRanges(source, ranges, true))
+      parent = CopyBookmarkNodeForSplit(dest, destParent, source, sourceDoc, index, outputs, true, true, 0);
+  } else {
+    CStringW tag, destPath;
+    dest.GetTargetOrFilePath(destPath);
+    if (TitleTag(source, tag) && GetFileNameWithoutExt(destPath).CompareNoCase(GetFileNameWithoutExt(tag)) == 0 &&
+        sourceDoc.IsBookmarkInPageRanges(source, ranges, true)) {
+      parent = CopyBookmarkNodeForSplit(dest, destParent, source, sourceDoc, index, outputs, true, true, 0);
+      tagged = true;
+    }
+  }
+  CBookmarkList children;
+  CollectBookmarkChildren(source, children);
+  for (int i = 0; i < children.GetSize(); ++i)
+    if (PDBookmarkIsValid(children[i])) TaggedSubtree(dest, tagged, parent, children[i], sourceDoc, index, outputs, seen);
+  return true;
+}
+
+}  // namespace
+
+// ---- split copies
+
+bool CopyBookmarksForRange(CAcrobatDoc& dest, CAcrobatDoc& source, int index, const CGroupOfPageRangesArray& outputs,
+                           bool linkToSource, bool repointFileActions, int pageOffset) {
+  bool ok = true;
+  DURING
+    PDBookmark sourceRoot = PDDocGetBookmarkRoot(source.GetPDDoc());
+    PDBookmark destRoot = PDDocGetBookmarkRoot(dest.GetPDDoc());
+    CBookmarkList tops;
+    CollectBookmarkChildren(sourceRoot, tops);
+    for (int i = 0; i < tops.GetSize(); ++i)
+      CopyBookmarkSubtreeForSplit(dest, destRoot, tops[i], source, index, outputs, linkToSource, repointFileActions,
+                                  pageOffset);
+    PDBookmarkSetOpen(destRoot, PDBookmarkIsOpen(sourceRoot));
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool CopyTaggedBookmarksForRange(CAcrobatDoc& dest, CAcrobatDoc& source, int index,
+                                 const CGroupOfPageRangesArray& outputs) {
+  bool ok = true;
+  DURING
+    PDBookmark sourceRoot = PDDocGetBookmarkRoot(source.GetPDDoc());
+    PDBookmark destRoot = PDDocGetBookmarkRoot(dest.GetPDDoc());
+    PDBookmarkSetOpen(destRoot, PDBookmarkIsOpen(sourceRoot));
+    CBookmarkList tops;
+    CollectBookmarkChildren(sourceRoot, tops);
+    for (int i = 0; i < tops.GetSize(); ++i)
+      CopyTaggedBookmarkSubtree(dest, false, destRoot, tops[i], source, index, outputs);
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool CopyBookmarkSubtreeForSplit(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, CAcrobatDoc& sourceDoc,
+                                 int index, const CGroupOfPageRangesArray& outputs, bool linkToSource,
+                                 bool repointFileActions, int pageOffset) {
+  VisitedSet seen;
+  return SplitSubtree(dest, destParent, source, sourceDoc, index, outputs, linkToSource, repointFileActions,
+                      pageOffset, seen);
+}
+
+bool CopyTaggedBookmarkSubtree(CAcrobatDoc& dest, bool inTagged, PDBookmark destParent, PDBookmark source,
+                               CAcrobatDoc& sourceDoc, int index, const CGroupOfPageRangesArray& outputs) {
+  VisitedSet seen;
+  return TaggedSubtree(dest, inTagged, destParent, source, sourceDoc, index, outputs, seen);
+}
+
+PDBookmark CopyBookmarkNodeForSplit(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
+                                    CAcrobatDoc& sourceDoc, int index, const CGroupOfPageRangesArray& outputs,
+                                    bool linkToSource, bool repointFileActions, int pageOffset) {
+  PDBookmark copy = NewCopyOf(destParent, source);
+  CosObj action = CopyActionForSplit(dest, PDBookmarkGetAction(source), sourceDoc, index, outputs, repointFileActions,
+                                     linkToSource, pageOffset);
+  PDAction copied = PDActionFromCosObj(action);
+  if (PDActionIsValid(copied)) PDBookmarkSetAction(copy, copied);
+  return copy;
+}
+
+CosObj CopyActionForSplit(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int index,
+                          const CGroupOfPageRangesArray& outputs, bool repointFileActions, bool linkToSource,
+                          int pageOffset) {
+  return CopyActionForSplitChain(dest, action, sourceDoc, index, outputs, repointFileActions, linkToSource, pageOffset,
+                                 0);
+}
+
+PDAction CopyGoToActionForSplit(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int index,
+                                const CGroupOfPageRangesArray& outputs, bool linkToSource, int newWindowMode,
+                                int pageOffset) {
+  PDDoc destDoc = dest.GetPDDoc();
+  SourceDest src;
+  if (!ReadSourceDest(action, sourceDoc, src)) return PDActionNew(destDoc, PDActionGetSubtype(action));
+  PDViewDestination sourceDest = src.Dest;
+  int page = src.Page;
+  ASAtom fit = src.Fit;
+  ASFixedRect rect = src.Rect;
+  ASFixed zoom = src.Zoom;
+  const CStringW& name = src.Name;
+
+  // The page is looked up among the output documents by its number in the
+  // source, so the source's page count decides the pages counted from its
+  // end.
+  int position = -1, found = index;
+  bool inOutput =
+      FindOutputDocumentForPage(outputs, pageOffset + page, sourceDoc.GetPageCount(), position, found);
+  CAcrobatAction result;
+  if (inOutput && found == index) {
+    if (!name.IsEmpty()) {
+      if (!HasNamedDestination(destDoc, name, true)) {
+        PDViewDestination there = MakeViewDestination(destDoc, position, fit, rect, zoom);
+        AddNamedDestination(destDoc, name, there, false);
+      }
+      result.CreateGoToNamed(destDoc, name);
+    } else {
+      result.CreateGoTo(destDoc, position, fit, rect, zoom);
+    }
+    return result.m_action;
+  }
+  if (inOutput) {
+    CStringW basePath;
+    dest.GetTargetOrFilePath(basePath);
+    result.CreateGoToRFromDest(outputs[found].FilenameW, basePath, destDoc, sourceDest, position);
+    result.SetNewWindow(newWindowMode);
+    return result.m_action;
+  }
+  if (linkToSource) return GoToSourceFile(dest, sourceDoc, sourceDest, page, name, newWindowMode);
+  return PDActionNew(destDoc, ASAtomFromString("GoTo"));
+}
+
+// ---- merge and extraction copies
+
+bool CAcrobatDoc::TransferBookmarksFrom(CAcrobatDoc& source, PDBookmark destParent, int pageOffset,
+                                        const CCombineEntry& entry) {
+  if (!m_doc || !source.GetPDDoc()) return false;
+  if (!source.HasBookmarks()) return true;
+  CBookmarkTransferContext context;
+  context.Source = &source;
+  context.Dest = this;
+  context.PageOffset = pageOffset;
+  context.Entry = entry;
+  return TransferBookmarkSubtree(PDDocGetBookmarkRoot(source.GetPDDoc()), destParent, context, true);
+}
+
+bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmarkTransferContext& context,
+                             bool skipThis) {
+  if (!PDBookmarkIsValid(source) || !Visit(context.Seen, source)) return true;
+  int limit = context.Entry.BookmarksCopyToLevel;
+  if (limit > 0 && limit < PDBookmarkGetIndent(source) + 1) return true;
+  PDBookmark parent = destParent;
+  if (!skipThis)
+    parent = CopyBookmarkNodeForRange(*context.Dest, destParent, source, *context.Source, context.PageOffset,
+                                      context.Entry, context.LinkToSource, context.RepointFileActions);
+  PDBookmark child = PDBookmarkGetFirstChild(source);
+  while (!IsNullBookmark(child) && !context.Seen.count({child.objRef, child.docRef})) {
+    PDBookmark next = PDBookmarkGetNext(child);
+    TransferBookmarkSubtree(child, parent, context, false);
+    child = next;
+  }
+  PDBookmarkSetOpen(parent, PDBookmarkIsOpen(source));
+  return true;
+}
+
+PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
+                                    CAcrobatDoc& sourceDoc, int pageOffset, const CCombineEntry& entry,
+                                    bool linkToSource, bool repointFileActions) {
+  PDBookmark copy = NewCopyOf(destParent, source);
+  PDAction action = PDBookmarkGetAction(source);
+  if (!PDActionIsValid(action)) return copy;
+  PDAction copied;
+  if (IsAtom(PDActionGetSubtype(action), "GoTo")) {
+    // A last page below 0 stands for the document's last page.
+    int last = entry.LastPage < 0 ? sourceDoc.GetPageCount() - 1 : entry.LastPage;
+    copied = CopyGoToActionForRange(dest, action, sourceDoc, pageOffset, entry.StartPage, last, linkToSource);
+  } else {
+    copied = PDActionFromCosObj(CopyOtherAction(dest, action, sourceDoc, true, repointFileActions));
+  }
+  if (PDActionIsValid(copied)) PDBookmarkSetAction(copy, copied);
+  return copy;
+}
+
+PDAction CopyGoToActionForRange(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int pageOffset,
+                                int firstPage, int lastPage, bool linkToSource) {
+  PDDoc destDoc = dest.GetPDDoc();
+  SourceDest src;
+  if (!ReadSourceDest(action, sourceDoc, src)) return PDActionNew(destDoc, PDActionGetSubtype(action));
+  PDViewDestination sourceDest = src.Dest;
+  int page = src.Page;
+  ASAtom fit = src.Fit;
+  ASFixedRect rect = src.Rect;
+  ASFixed zoom = src.Zoom;
+  const CStringW& name = src.Name;
+  if (firstPage <= page && page <= lastPage) {
+    CAcrobatAction result;
+    result.CreateGoTo(destDoc, pageOffset + page, fit, rect, zoom);
+    return result.m_action;
+  }
+  if (linkToSource) return GoToSourceFile(dest, sourceDoc, sourceDest, page, name, 0);
+  return PDActionNew(destDoc, ASAtomFromString("GoTo"));
+}
+
+PDBookmark CopyBookmarkWithPageOffset(PDBookmark source, PDBookmark destParent, int pageOffset, CAcrobatDoc& sourceDoc,
+                                      CAcrobatDoc& dest) {
+  CCombineEntry whole;
+  whole.StartPage = 0;
+  whole.LastPage = sourceDoc.GetPageCount() - 1;
+  return CopyBookmarkNodeForRange(dest, destParent, source, sourceDoc, pageOffset, whole, false, false);
+}
+
+bool CAcrobatDoc::CopyBookmarksForPages(CAcrobatDoc& dest, const CMap<int, int, int, int>& pageMap,
+                                        PDBookmark destParent, PDBookmark sourceParent) {
+  VisitedSet seen;
+  return CopyForPages(*this, dest, pageMap, destParent, sourceParent, seen);
+}
+
+// ---- repair and enumeration procs
+
+// A bookmark is broken when it leads nowhere: no usable action, or a GoTo
+// whose destination is no page of this document. Actions that lead out of
+// it (other files, web addresses, scripts, viewer commands) are kept.
+bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void*) {
+  if (!PDBookmarkIsValid(bookmark)) {
+    PDBookmarkUnlink(bookmark);
+    return true;
+  }
+  PDAction action = PDBookmarkGetAction(bookmark);
+  bool leads = false;
+  if (PDActionIsValid(action)) {
+    if (IsAtom(PDActionGetSubtype(action), "GoTo")) {
+      CAcrobatAction wrapped;
+      wrapped.m_action = action;
+      wrapped.m_doc = GetBookmarkDoc(bookmark);
+      int page = -1;
+      leads = wrapped.GetDestPage(page) && page >= 0;
+    } else {
+      leads = true;
+    }
+  }
+  if (leads) return true;
+  if (!PDBookmarkHasChildren(bookmark) || IsNullBookmark(PDBookmarkGetFirstChild(bookmark)))
+    PDBookmarkUnlink(bookmark);
+  return true;
+}
+
+bool CAcrobatDoc::RemoveBrokenBookmarks() {
+  if (!m_doc) return false;
+  bool ok = false;
+  DURING
+    PDBookmark root = PDDocGetBookmarkRoot(m_doc);
+    if (PDBookmarkIsValid(root)) {
+      WalkBookmarksPostOrder(root, RemoveBrokenBookmarkProc, nullptr, true);
+      ok = true;
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool SetBookmarkActionProc(PDBookmark bookmark, void* clientData) {
+  if (PDBookmarkIsValid(bookmark) && clientData) SetBookmarkAction(bookmark, *static_cast<PDAction*>(clientData));
+  return true;
+}
+
+bool SetLastBookmarkActionProc(PDBookmark bookmark, int levelIndex, const CStringArrayW& titles, void* clientData) {
+  if (levelIndex == static_cast<int>(titles.GetSize()) - 1) SetBookmarkActionProc(bookmark, clientData);
+  return true;
+}
+
+bool MarkBookmarkedPagesProc(PDBookmark bookmark, void* clientData) {
+  auto* context = static_cast<CBookmarkedPagesContext*>(clientData);
+  if (!context) return true;
+  if (!context->m_titles.IsEmpty()) {
+    CStringW title = GetBookmarkTitle(bookmark);
+    MakeLowerInvariant(title);
+    title.Trim();
+    int unused = 0;
+    if (!context->m_titles.Lookup(title, unused)) return true;
+  }
+  int page = -1;
+  if (context->m_doc && context->m_doc->GetBookmarkTargetPage(bookmark, page) && page >= 0)
+    context->m_pages.SetAt(page, 1);
+  ++context->m_count;
+  return true;
+}

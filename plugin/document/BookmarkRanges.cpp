@@ -1,0 +1,276 @@
+// Bookmarks turned into page ranges: the split by bookmark levels, and the
+// pages one bookmark covers for the split dialog.
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "AcrobatDoc.h"
+#include "Bookmarks.h"
+#include "common/UniqueNames.h"
+#include "selection/RegularExpression.h"
+
+namespace {
+
+// Both counters serve one collection at a time (all on the host's thread).
+int g_sequenceCounter = 0;
+int g_groupCounter = 0;
+
+// Capture group of the first match of a case-sensitive UTF-8 pattern.
+bool RegexGroupOf(LPCWSTR pattern, const CStringW& text, int group, CStringW& out) {
+  out.Empty();
+  CRegularExpression regex;
+  if (!regex.CompileW(pattern, 0)) return false;
+  return regex.GetGroupW(text, 0, group, out);
+}
+
+// Sorted by first page, then last page; of ranges sharing a first page
+// only the one with the largest last page stays.
+void SortRangesUnique(CRangeOfPagesArray& ranges) {
+  std::vector<CRangeOfPages> v;
+  for (int i = 0; i < ranges.GetSize(); ++i) v.push_back(ranges[i]);
+  std::sort(v.begin(), v.end(), [](const CRangeOfPages& a, const CRangeOfPages& b) {
+    return a.FirstPage != b.FirstPage ? a.FirstPage < b.FirstPage : a.LastPage < b.LastPage;
+  });
+  ranges.RemoveAll();
+  for (size_t j = 0; j < v.size(); ++j)
+    if (j + 1 >= v.size() || v[j + 1].FirstPage != v[j].FirstPage) ranges.Add(v[j]);
+}
+
+int CompareByStartThenSequence(const void* a, const void* b) {
+  const auto* x = static_cast<const CBookmarkInfo*>(a);
+  const auto* y = static_cast<const CBookmarkInfo*>(b);
+  if (x->StartPage != y->StartPage) return x->StartPage < y->StartPage ? -1 : 1;
+  if (x->Sequence != y->Sequence) return x->Sequence < y->Sequence ? -1 : 1;
+  return 0;
+}
+
+int CompareUnsigned(const void* a, const void* b) {
+  unsigned x = *static_cast<const unsigned*>(a), y = *static_cast<const unsigned*>(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool InRanges(int page, const CRangeOfPagesArray& ranges) {
+  for (int i = 0; i < ranges.GetSize(); ++i)
+    if (page >= ranges[i].FirstPage && page <= ranges[i].LastPage) return true;
+  return false;
+}
+
+bool AnyDescendantInRanges(CAcrobatDoc& doc, PDBookmark bm, const CRangeOfPagesArray& ranges,
+                           std::set<std::pair<void*, void*>>& seen) {
+  for (PDBookmark c = PDBookmarkGetFirstChild(bm); !IsNullBookmark(c) && seen.insert({c.objRef, c.docRef}).second;
+       c = PDBookmarkGetNext(c)) {
+    if (!PDBookmarkIsValid(c)) continue;
+    int page = -1;
+    if (doc.GetBookmarkTargetPage(c, page) && InRanges(page, ranges)) return true;
+    if (AnyDescendantInRanges(doc, c, ranges, seen)) return true;
+  }
+  return false;
+}
+
+bool CollectRangesOf(CAcrobatDoc& doc, PDBookmark bm, CBookmarkPageRanges& ranges, CGroupOfPageRanges& output,
+                     std::set<std::pair<void*, void*>>& seen) {
+  if (!seen.insert({bm.objRef, bm.docRef}).second) return false;
+  CBookmarkInfo info;
+  if (!ranges.Lookup(bm, info)) return false;
+  AddPageRange(output.Ranges, info.StartPage, info.EndPage - info.StartPage + 1, 0);
+  CStringW name = ToWide(GetBookmarkTitleA(bm, true));
+  MakeValidFileName(name);
+  output.FilenameW = name;
+  for (PDBookmark c = PDBookmarkGetFirstChild(bm); !IsNullBookmark(c); c = PDBookmarkGetNext(c)) {
+    if (seen.count({c.objRef, c.docRef})) break;
+    CollectRangesOf(doc, c, ranges, output, seen);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CBookmarkPageRanges::Lookup(PDBookmark bookmark, CBookmarkInfo& info) const {
+  return Map.Lookup(bookmark, info) != FALSE;
+}
+
+bool CBookmarkPageRanges::ComputeEndPages(int pageCount) {
+  int n = GetCount() + 1;
+  if (n < 2) return false;
+  std::vector<unsigned> starts;
+  starts.reserve(static_cast<size_t>(n));
+  POSITION pos = Map.GetStartPosition();
+  while (pos) {
+    PDBookmark key;
+    CBookmarkInfo info;
+    Map.GetNextAssoc(pos, key, info);
+    starts.push_back(static_cast<unsigned>(info.StartPage));
+  }
+  starts.push_back(static_cast<unsigned>(pageCount));
+  std::qsort(starts.data(), starts.size(), sizeof(unsigned), CompareUnsigned);
+  pos = Map.GetStartPosition();
+  while (pos) {
+    PDBookmark key;
+    CBookmarkInfo info;
+    Map.GetNextAssoc(pos, key, info);
+    unsigned start = static_cast<unsigned>(info.StartPage);
+    auto* at = static_cast<unsigned*>(
+        std::bsearch(&start, starts.data(), starts.size(), sizeof(unsigned), CompareUnsigned));
+    info.EndPage = info.StartPage;
+    if (at) {
+      for (unsigned* p = at + 1; p < starts.data() + starts.size(); ++p)
+        if (*p != start) {
+          info.EndPage = static_cast<int>(*p) - 1;
+          break;
+        }
+    }
+    Map.SetAt(key, info);
+  }
+  return true;
+}
+
+bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookmark bookmark,
+                      CList<CBookmarkInfo, const CBookmarkInfo&>& list, int depth, int deepestLevel, bool joined,
+                      bool nestedNames) {
+  CBookmarkInfo info;
+  info.Level = depth;
+  info.Joined = joined;
+  bool ownFlag = joined;
+  info.Sequence = g_sequenceCounter++;
+  if (!joined) ++g_groupCounter;
+  info.GroupNumber = g_groupCounter;
+
+  CStringW prefix;
+  if (nestedNames && !parentFileName.IsEmpty()) {
+    prefix = parentFileName;
+    prefix.Replace(u".", u"_");
+    prefix.Trim();
+    prefix += u"\\";
+  }
+  CStringW title = GetBookmarkTitle(bookmark);
+  info.Title = title;
+  CStringW name = title;
+  if (!joined) {
+    CStringW tag;
+    if (RegexGroupOf(u"<(.+)>", title, 1, tag)) {
+      name = tag;
+      if (!name.IsEmpty() && name[name.GetLength() - 1] == u'\\') {
+        name = name.Left(name.GetLength() - 1);
+        ownFlag = true;
+      }
+    }
+  }
+  MakeValidFileName(name);
+  info.FileName = prefix + name;
+  info.FileName.Trim();
+
+  bool appended = false;
+  int page = -1;
+  if (doc.GetBookmarkTargetPage(bookmark, page)) {
+    info.StartPage = page;
+    if (info.FileName.IsEmpty()) info.FileName = u"Untitled";
+    list.AddTail(info);
+    appended = true;
+  }
+
+  bool ok = true;
+  if (depth < deepestLevel && (appended || !ownFlag)) {
+    DURING
+      std::set<std::pair<void*, void*>> seen{{bookmark.objRef, bookmark.docRef}};
+      for (PDBookmark c = PDBookmarkGetFirstChild(bookmark); !IsNullBookmark(c); c = PDBookmarkGetNext(c)) {
+        if (!seen.insert({c.objRef, c.docRef}).second) break;  // a loop in a damaged outline
+        CollectBookmarks(doc, info.FileName, c, list, depth + 1, deepestLevel, ownFlag, nestedNames);
+      }
+    HANDLER
+      ok = false;
+    END_HANDLER
+  }
+  return ok;
+}
+
+bool CAcrobatDoc::GetBookmarkPageRanges(int levelA, int levelB, CGroupOfPageRangesArray& outputs, bool nestedNames) {
+  if (levelA < 0 || levelB < 0) return false;
+  int lowest = std::min(levelA, levelB), deepest = std::max(levelA, levelB);
+  g_sequenceCounter = 0;
+  g_groupCounter = 0;
+  CList<CBookmarkInfo, const CBookmarkInfo&> list;
+  PDBookmark root = PDDocGetBookmarkRoot(m_doc);
+  if (!CollectBookmarks(*this, CStringW(), root, list, 0, deepest, false, nestedNames)) return false;
+  if (list.IsEmpty()) return true;
+
+  std::vector<CBookmarkInfo> records;
+  for (POSITION pos = list.GetHeadPosition(); pos;) records.push_back(list.GetNext(pos));
+  bool unordered = false;
+  for (size_t i = 1; i < records.size(); ++i)
+    if (records[i].StartPage < records[i - 1].StartPage) unordered = true;
+  if (unordered) std::qsort(records.data(), records.size(), sizeof(CBookmarkInfo), CompareByStartThenSequence);
+
+  int nextStart = GetPageCount();
+  for (size_t i = records.size(); i-- > 0;) {
+    records[i].EndPage = nextStart != records[i].StartPage ? nextStart - 1 : nextStart;
+    nextStart = records[i].StartPage;
+  }
+
+  for (const CBookmarkInfo& r : records) {
+    if (r.Joined || r.Level < lowest || r.Level > deepest) continue;
+    CGroupOfPageRanges output;
+    output.FilenameW = r.FileName;
+    output.TitleW = r.Title;
+    auto add = [&](const CBookmarkInfo& x) {
+      if (x.StartPage >= 0 && x.EndPage >= 0 && x.EndPage - x.StartPage + 1 >= 1)
+        AddPageRange(output.Ranges, x.StartPage, x.EndPage - x.StartPage + 1, 3);
+    };
+    add(r);
+    for (const CBookmarkInfo& j : records)
+      if (j.Joined && j.GroupNumber == r.GroupNumber) add(j);
+    if (output.Ranges.GetSize() > 0) outputs.Add(output);
+  }
+  return true;
+}
+
+bool CollectBookmarkInfoByLevel(CAcrobatDoc& doc, PDBookmark bookmark, int level, CBookmarkPageRanges& ranges,
+                                int lowest, int highest) {
+  if (level > highest) return true;
+  int page = -1;
+  if (level >= lowest && level != 0 && doc.GetBookmarkTargetPage(bookmark, page)) {
+    CBookmarkInfo info;
+    info.StartPage = page;
+    info.Level = level;
+    ranges.SetAt(bookmark, info);
+  }
+  bool ok = true;
+  DURING
+    std::set<std::pair<void*, void*>> seen{{bookmark.objRef, bookmark.docRef}};
+    for (PDBookmark c = PDBookmarkGetFirstChild(bookmark); !IsNullBookmark(c); c = PDBookmarkGetNext(c)) {
+      if (!seen.insert({c.objRef, c.docRef}).second) break;
+      CollectBookmarkInfoByLevel(doc, c, level + 1, ranges, lowest, highest);
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool CAcrobatDoc::GetBookmarkRangesByLevel(CBookmarkPageRanges& ranges, int levelA, int levelB) {
+  int pages = GetPageCount();
+  if (pages <= 0) return false;
+  levelA = std::max(levelA, 1);
+  levelB = std::max(levelB, 1);
+  PDBookmark root = PDDocGetBookmarkRoot(m_doc);
+  if (!CollectBookmarkInfoByLevel(*this, root, 0, ranges, std::min(levelA, levelB), std::max(levelA, levelB)))
+    return false;
+  return ranges.ComputeEndPages(pages);
+}
+
+bool CollectBookmarkRanges(CAcrobatDoc& doc, PDBookmark bookmark, CBookmarkPageRanges& ranges,
+                           CGroupOfPageRanges& output) {
+  std::set<std::pair<void*, void*>> seen;
+  if (!CollectRangesOf(doc, bookmark, ranges, output, seen)) return false;
+  SortRangesUnique(output.Ranges);
+  return true;
+}
+
+bool CAcrobatDoc::IsBookmarkInPageRanges(PDBookmark bookmark, const CRangeOfPagesArray& ranges, bool searchChildren) {
+  int page = -1;
+  if (GetBookmarkTargetPage(bookmark, page) && InRanges(page, ranges)) return true;
+  if (!searchChildren || !PDBookmarkIsValid(bookmark)) return false;
+  std::set<std::pair<void*, void*>> seen{{bookmark.objRef, bookmark.docRef}};
+  return AnyDescendantInRanges(*this, bookmark, ranges, seen);
+}
