@@ -562,6 +562,8 @@ public:
   void Cut() { SendMessage(WM_CUT, 0, 0); }
   void Paste() { SendMessage(WM_PASTE, 0, 0); }
   void Clear() { SendMessage(WM_CLEAR, 0, 0); }
+  // Whether the clipboard holds text (format 0: any text) the control can take.
+  BOOL CanPaste(UINT format = 0) const { return BOOL(SendMessage(EM_CANPASTE, format, 0)); }
   BOOL GetModify() const { return BOOL(SendMessage(EM_GETMODIFY, 0, 0)); }
   void SetModify(BOOL modified = TRUE) { SendMessage(EM_SETMODIFY, modified, 0); }
   CPoint GetCharPos(long index) const {

@@ -475,7 +475,39 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (style & ES_READONLY) return 0;
       if (st->selStart != st->selEnd) EditReplaceSel(h, st, u"", true, true);
       return 0;
+    case WM_COPY:
+    case WM_CUT: {
+      // A password never leaves its box, not even by cutting it out.
+      if (style & ES_PASSWORD) return 0;
+      int a = std::min(st->selStart, st->selEnd), b = std::max(st->selStart, st->selEnd);
+      const std::u16string& t = EditText(h);
+      a = std::clamp(a, 0, int(t.size()));
+      b = std::clamp(b, 0, int(t.size()));
+      if (a == b) return 0;
+      if (!PutClipboardText(h, t.substr(size_t(a), size_t(b - a)))) return 0;
+      // A read-only box gives a copy and keeps its text.
+      if (msg == WM_CUT && !(style & ES_READONLY)) EditReplaceSel(h, st, u"", true, true);
+      return 0;
+    }
+    case WM_PASTE: {
+      if (style & ES_READONLY) return 0;
+      std::u16string text;
+      if (!TakeClipboardText(h, &text)) return 0;
+      text = PasteText(text, (style & ES_MULTILINE) != 0, u"\r\n");
+      // A number box refuses the whole paste rather than keep some of its
+      // digits: "12-34" is not 1234.
+      if ((style & ES_NUMBER) &&
+          std::any_of(text.begin(), text.end(), [](char16_t c) { return c < u'0' || c > u'9'; })) {
+        MessageBeep(0);
+        return 0;
+      }
+      text = FilterTyped(h, text);
+      if (text.empty()) return 0;
+      EditReplaceSel(h, st, text, true, true);
+      return 0;
+    }
     case WM_CHAR: {
+      if (EditKeyChord(h, msg, wp)) return 0;
       if (style & ES_READONLY) return 0;
       char16_t c = char16_t(wp);
       if (c == u'\b') {
@@ -497,6 +529,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN: {
+      if (EditKeyChord(h, msg, wp)) return 0;
       int n = int(EditText(h).size());
       bool shift = GetKeyState(VK_SHIFT) < 0;
       int caret = st->selEnd;
@@ -1270,7 +1303,8 @@ bool UserSpin(HWND control, int delta) { return Take(control, WMX_USERSPIN, WPAR
 namespace {
 // Input goes to its window as the message loop would deliver it: offered to
 // the pre-translation step first.
-void Deliver(HWND target, UINT message, WPARAM wp, LPARAM lp) {
+// False when the pre-translation step took the message.
+bool Deliver(HWND target, UINT message, WPARAM wp, LPARAM lp) {
   MSG m;
   m.hwnd = target;
   m.message = message;
@@ -1278,16 +1312,25 @@ void Deliver(HWND target, UINT message, WPARAM wp, LPARAM lp) {
   m.lParam = lp;
   m.time = Now();
   GetCursorPos(&m.pt);
-  if (PreTranslate(&m)) return;
+  if (PreTranslate(&m)) return false;
   if (IsWindow(target)) SendMessageW(target, message, wp, lp);
+  return true;
 }
 }  // namespace
 
-bool UserKey(HWND control, UINT virtualKey) {
+bool UserKey(HWND control, UINT virtualKey, UINT modifiers) {
   if (!IsWindow(control) || !IsWindowEnabled(control)) return false;
   SetFocus(control);
-  Deliver(control, WM_KEYDOWN, virtualKey, 1);
+  bool shift = (modifiers & MK_SHIFT) && GetKeyState(VK_SHIFT) >= 0;
+  bool ctrl = (modifiers & MK_CONTROL) && GetKeyState(VK_CONTROL) >= 0;
+  if (shift) detail::SetKeyDown(VK_SHIFT, true);
+  if (ctrl) detail::SetKeyDown(VK_CONTROL, true);
+  if (Deliver(control, WM_KEYDOWN, virtualKey, 1) && IsWindow(control)) {
+    if (char16_t ch = detail::CharOfKey(virtualKey)) Deliver(control, WM_CHAR, ch, 1);
+  }
   Deliver(control, WM_KEYUP, virtualKey, LPARAM(0xC0000001));
+  if (shift) detail::SetKeyDown(VK_SHIFT, false);
+  if (ctrl) detail::SetKeyDown(VK_CONTROL, false);
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "mfc/CString.h"
 #include "win/ControlPaint.h"
+#include "win/System.h"
 #include "win/WindowImpl.h"
 
 using namespace win::detail;
@@ -625,7 +626,7 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case EM_SELECTIONTYPE:
       return st->selMin == st->selMax ? SEL_EMPTY : SEL_TEXT;
     case EM_CANPASTE:
-      return FALSE;
+      return (wp == 0 || wp == CF_TEXT || wp == CF_UNICODETEXT) && !readOnly && ClipboardHasText();
     case EM_POSFROMCHAR: {
       auto lines = Paragraphs(st->text);
       LONG ch = LONG(LONG_PTR(wp < 0x10000 && wp ? wp : WPARAM(lp)));
@@ -647,7 +648,29 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       ReplaceSel(h, st, u"", true);
       Notify(h, st, true, true);
       return 0;
+    case WM_COPY:
+    case WM_CUT:
+      // A password never leaves its box, not even by cutting it out.
+      if ((style & ES_PASSWORD) || st->selMin == st->selMax) return 0;
+      // Paragraphs leave as lines ending with CR LF.
+      if (!PutClipboardText(h, WithCrLf(SelectedText(st)))) return 0;
+      if (msg == WM_CUT && !readOnly) {
+        ReplaceSel(h, st, u"", true);
+        Notify(h, st, true, true);
+      }
+      return 0;
+    case WM_PASTE: {
+      if (readOnly) return 0;
+      std::u16string text;
+      if (!TakeClipboardText(h, &text)) return 0;
+      text = PasteText(text, (style & ES_MULTILINE) != 0, u"\r");
+      if (text.empty()) return 0;
+      ReplaceSel(h, st, text, true);
+      Notify(h, st, true, true);
+      return 0;
+    }
     case WM_CHAR: {
+      if (EditKeyChord(h, msg, wp)) return 0;
       if (readOnly) return 0;
       char16_t c = char16_t(wp);
       if (c == u'\b') {
@@ -665,6 +688,7 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN: {
+      if (EditKeyChord(h, msg, wp)) return 0;
       LONG n = LONG(st->text.size());
       bool shift = GetKeyState(VK_SHIFT) < 0;
       LONG caret = st->selMax;

@@ -1199,7 +1199,10 @@ bool UserSetCheck(HWND control, int state);
 bool UserSelectIndex(HWND control, int index);
 bool UserSelectText(HWND control, const std::u16string& text);
 bool UserCheckItem(HWND control, int index, bool checked);
-bool UserKey(HWND control, UINT virtualKey);
+// A key press: `modifiers` (MK_SHIFT, MK_CONTROL) are held meanwhile; the
+// press gives its character (WM_CHAR, Ctrl+C = 3) as the message loop's
+// translation would, unless the pre-translation step took the press.
+bool UserKey(HWND control, UINT virtualKey, UINT modifiers = 0);
 bool UserChar(HWND control, char16_t ch);
 bool UserMouse(HWND control, UINT message, int x, int y, UINT keys = 0);
 bool UserSpin(HWND control, int delta);

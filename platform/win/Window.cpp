@@ -168,10 +168,13 @@ HWND FindPaintable(HWND h, HWND filter) {
   return nullptr;
 }
 
-bool TakeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remove) {
+// With `skipCommands`, WM_COMMAND and WM_SYSCOMMAND are passed over and
+// stay queued; everything else still comes in posting order.
+bool TakeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remove, bool skipCommands = false) {
   State& s = S();
   for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
     if (!WindowMatches(it->hwnd, filter) || !InFilter(it->message, lo, hi)) continue;
+    if (skipCommands && (it->message == WM_COMMAND || it->message == WM_SYSCOMMAND)) continue;
     *out = *it;
     if (remove & PM_REMOVE) s.queue.erase(it);
     s.lastMessageTime = LONG(out->time);
@@ -798,17 +801,25 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   return GetMessageW(msg, hwnd, filterMin, filterMax);
 }
 
+namespace win::detail {
+char16_t CharOfKey(UINT vk) {
+  if (vk == VK_RETURN) return u'\r';
+  if (vk == VK_TAB) return u'\t';
+  if (vk == VK_BACK) return u'\b';
+  if (vk == VK_ESCAPE) return 0x1B;
+  if (vk == VK_SPACE) return u' ';
+  if (vk >= '0' && vk <= '9') return char16_t(vk);
+  if (vk >= 'A' && vk <= 'Z') {
+    if (GetKeyState(VK_CONTROL) < 0) return char16_t(vk - 'A' + 1);
+    return char16_t(GetKeyState(VK_SHIFT) < 0 ? vk : vk - 'A' + 'a');
+  }
+  return 0;
+}
+}  // namespace win::detail
+
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || msg->message != WM_KEYDOWN) return FALSE;
-  UINT vk = UINT(msg->wParam);
-  char16_t ch = 0;
-  if (vk == VK_RETURN) ch = u'\r';
-  else if (vk == VK_TAB) ch = u'\t';
-  else if (vk == VK_BACK) ch = u'\b';
-  else if (vk == VK_ESCAPE) ch = 0x1B;
-  else if (vk == VK_SPACE) ch = u' ';
-  else if (vk >= '0' && vk <= '9') ch = char16_t(vk);
-  else if (vk >= 'A' && vk <= 'Z') ch = char16_t(GetKeyState(VK_SHIFT) < 0 ? vk : vk - 'A' + 'a');
+  char16_t ch = CharOfKey(UINT(msg->wParam));
   if (!ch) return FALSE;
   PostMessageW(msg->hwnd, WM_CHAR, ch, msg->lParam);
   return TRUE;
@@ -1873,15 +1884,9 @@ int PumpMessages(HWND window, int limit, bool deferCommands) {
   int quitCode = 0;
   MSG msg;
   while (dispatched < limit) {
-    bool got = false;
-    if (deferCommands) {
-      // Everything but WM_COMMAND (0x111) and WM_SYSCOMMAND (0x112).
-      got = PeekMessageW(&msg, window, 0, WM_INITDIALOG, PM_REMOVE) ||
-            PeekMessageW(&msg, window, WM_TIMER, 0xFFFFFFFF, PM_REMOVE);
-    } else {
-      got = PeekMessageW(&msg, window, 0, 0, PM_REMOVE);
-    }
-    if (!got) break;
+    // One pass over the queue keeps the posting order: a quit request or a
+    // timer never overtakes a message posted before it.
+    if (!TakeMessage(&msg, window, 0, 0, PM_REMOVE, deferCommands)) break;
     if (msg.message == WM_QUIT) {
       quit = true;
       quitCode = int(msg.wParam);

@@ -109,6 +109,28 @@ constexpr LRESULT kUserInputTaken = 1;
 
 // Simulated input state (keys held, cursor position).
 void SetKeyDown(int key, bool down);
+// The character a key press gives with the keys now held (0 for none), as
+// the message loop's translation makes it: Ctrl with a letter gives its
+// control character (Ctrl+C = 3).
+char16_t CharOfKey(UINT virtualKey);
+
+// The edit controls' text on the process clipboard (CF_UNICODETEXT, which
+// the clipboard also offers as CF_TEXT). False when the clipboard cannot be
+// opened or, for taking, holds no text.
+bool PutClipboardText(HWND owner, const std::u16string& text);
+bool TakeClipboardText(HWND owner, std::u16string* text);
+bool ClipboardHasText();
+// Clipboard text as a paste inserts it: a single-line control takes it up
+// to the first line end; a multi-line one gets every line end (CR LF, CR or
+// LF) as `lineEnd`.
+std::u16string PasteText(const std::u16string& text, bool multiLine, const std::u16string& lineEnd);
+// The edit controls' keyboard chords: Ctrl+A (select all), Ctrl+C and
+// Ctrl+Insert (copy), Ctrl+X and Shift+Delete (cut), Ctrl+V and Shift+Insert
+// (paste), Ctrl+Z (undo; not in a read-only box). Ctrl with a letter arrives
+// as its control character (WM_CHAR), the Insert and Delete chords as key
+// presses (WM_KEYDOWN). Sends `control` the message the chord stands for
+// and returns true; false when `msg` is no such chord.
+bool EditKeyChord(HWND control, UINT msg, WPARAM wp);
 void SetCursorPosition(POINT screen);
 // The radio group a control belongs to (WS_GROUP boundaries).
 std::vector<HWND> RadioGroupMembers(HWND control);

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "mfc/CString.h"
+#include "mfc/Controls.h"
 #include "win/CommCtrl.h"
 #include "win/Responder.h"
+#include "win/System.h"
 #include "win/WinUser.h"
 
 namespace {
@@ -131,6 +133,40 @@ TEST_F(WindowLayer, PumpCanLeaveCommandsForLater) {
   EXPECT_TRUE(Codes(WM_COMMAND).empty());
   win::PumpMessages(nullptr, 100);
   EXPECT_EQ(Codes(WM_COMMAND).size(), 1u);
+}
+
+TEST_F(WindowLayer, PumpLeavingCommandsKeepsPostingOrderAndQuitLast) {
+  // Messages on both sides of the command range, a command between them and
+  // a quit request after all of them: the later quit must not overtake the
+  // earlier messages, and the commands stay queued in their own order.
+  PostMessageW(parent, WM_USER + 7, 1, 0);
+  PostMessageW(parent, WM_COMMAND, MAKEWPARAM(40001, 0), 0);
+  PostMessageW(parent, WM_VSCROLL, 2, 0);
+  PostMessageW(parent, WM_SYSCOMMAND, SC_CLOSE, 0);
+  PostMessageW(parent, WM_USER + 7, 3, 0);
+  PostMessageW(parent, WM_COMMAND, MAKEWPARAM(40002, 0), 0);
+  PostQuitMessage(9);
+  PostMessageW(parent, WM_HSCROLL, 4, 0);
+
+  EXPECT_EQ(win::PumpMessages(nullptr, 3, true), 3);
+  std::vector<WPARAM> order;
+  for (auto& s : Log()) order.push_back(s.w);
+  EXPECT_EQ(order, (std::vector<WPARAM>{1, 2, 3}));
+
+  EXPECT_EQ(win::PumpMessages(nullptr, 100, true), 1);
+  ASSERT_EQ(Log().size(), 4u);
+  EXPECT_EQ(Log().back().msg, UINT(WM_HSCROLL));
+  EXPECT_TRUE(Codes(WM_COMMAND).empty());
+
+  // What is left: the two commands and the system command in posting order,
+  // then the quit request.
+  std::vector<std::pair<UINT, WPARAM>> left;
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) left.push_back({m.message, m.wParam});
+  EXPECT_EQ(left, (std::vector<std::pair<UINT, WPARAM>>{{WM_COMMAND, MAKEWPARAM(40001, 0)},
+                                                        {WM_SYSCOMMAND, SC_CLOSE},
+                                                        {WM_COMMAND, MAKEWPARAM(40002, 0)},
+                                                        {WM_QUIT, 9}}));
 }
 
 TEST_F(WindowLayer, TimersFireOnTheVirtualClockOncePerCheck) {
@@ -289,6 +325,206 @@ TEST_F(WindowLayer, MultiLineEditLinesAndSelection) {
   EXPECT_EQ(win::GetWindowTextUtf8(e), "one\r\n2\r\nthree");
   EXPECT_TRUE(SendMessageW(e, EM_UNDO, 0, 0));
   EXPECT_EQ(win::GetWindowTextUtf8(e), "one\r\ntwo\r\nthree");
+}
+
+// ---------------------------------------------------------------------------
+// Edit and rich edit controls with the clipboard
+
+void SetClipboardUnicode(const std::u16string& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
+  auto* units = static_cast<char16_t*>(GlobalLock(block));
+  std::copy(text.begin(), text.end(), units);
+  units[text.size()] = 0;
+  GlobalUnlock(block);
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+}
+
+// The clipboard's text as narrow (UTF-8) text, as a reader of CF_TEXT sees it.
+std::string ClipboardNarrow() {
+  std::string out;
+  if (!OpenClipboard(nullptr)) return "<busy>";
+  if (HANDLE block = GetClipboardData(CF_TEXT)) {
+    out = static_cast<const char*>(GlobalLock(block));
+    GlobalUnlock(block);
+  }
+  CloseClipboard();
+  return out;
+}
+
+std::u16string RichRawText(HWND re) {
+  char16_t buf[128] = {};
+  GETTEXTEX gt;
+  gt.cb = sizeof buf;
+  gt.flags = GT_RAWTEXT;
+  gt.codepage = CP_UNICODE;
+  SendMessageW(re, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(buf));
+  return buf;
+}
+
+TEST_F(WindowLayer, EditKeyboardChordsGoThroughTheClipboard) {
+  HWND e = Child(u"Edit", 0, 44, u"hello world");
+  SetClipboardUnicode(u"before");
+
+  // Copy with nothing selected leaves the clipboard alone.
+  ASSERT_TRUE(win::UserKey(e, VK_INSERT, MK_CONTROL));
+  EXPECT_EQ(ClipboardNarrow(), "before");
+
+  SendMessageW(e, EM_SETSEL, 0, 5);
+  Log().clear();
+  ASSERT_TRUE(win::UserKey(e, 'C', MK_CONTROL));
+  EXPECT_EQ(ClipboardNarrow(), "hello");
+  EXPECT_EQ(win::GetWindowTextUtf8(e), "hello world");  // no 'c' typed over it
+  EXPECT_TRUE(Codes(WM_COMMAND).empty());
+
+  SendMessageW(e, EM_SETSEL, 5, 11);
+  Log().clear();
+  ASSERT_TRUE(win::UserKey(e, VK_DELETE, MK_SHIFT));
+  EXPECT_EQ(win::GetWindowTextUtf8(e), "hello");
+  EXPECT_EQ(ClipboardNarrow(), " world");
+  EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{EN_UPDATE, EN_CHANGE}));
+
+  SendMessageW(e, EM_SETSEL, 0, 0);
+  ASSERT_TRUE(win::UserKey(e, VK_INSERT, MK_SHIFT));
+  EXPECT_EQ(win::GetWindowTextUtf8(e), " worldhello");
+  ASSERT_TRUE(win::UserKey(e, 'Z', MK_CONTROL));  // undoes the paste only
+  EXPECT_EQ(win::GetWindowTextUtf8(e), "hello");
+
+  ASSERT_TRUE(win::UserKey(e, 'A', MK_CONTROL));
+  ASSERT_TRUE(win::UserKey(e, 'X', MK_CONTROL));
+  EXPECT_EQ(win::GetWindowTextUtf8(e), "");
+  EXPECT_EQ(ClipboardNarrow(), "hello");
+  ASSERT_TRUE(win::UserKey(e, 'V', MK_CONTROL));
+  ASSERT_TRUE(win::UserKey(e, 'V', MK_CONTROL));
+  EXPECT_EQ(win::GetWindowTextUtf8(e), "hellohello");
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);  // released after the press
+
+  // Posted key presses take the same way through the message loop's
+  // translation: Ctrl+V pastes once and types nothing.
+  SendMessageW(e, EM_SETSEL, 0, -1);
+  PostMessageW(e, WM_KEYDOWN, VK_INSERT, 1);  // plain Insert: nothing
+  PostMessageW(e, WM_CHAR, 0x16, 1);
+  win::PumpMessages(nullptr, 10);
+  EXPECT_EQ(win::GetWindowTextUtf8(e), "hello");
+}
+
+TEST_F(WindowLayer, EditPasteFollowsTheBoxStyleAndLimit) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    const char16_t* before;
+    int limit;
+    const char16_t* clip;
+    const char16_t* after;
+    std::vector<UINT> codes;
+  };
+  const std::vector<UINT> changed{EN_UPDATE, EN_CHANGE};
+  const std::vector<UINT> none;
+  const Case cases[] = {
+      {"single line stops at CR LF", 0, u"", 0, u"one\r\ntwo", u"one", changed},
+      {"single line stops at LF", 0, u"x", 0, u"a\nb", u"xa", changed},
+      {"starting with a line end pastes nothing", 0, u"x", 0, u"\r\nb", u"x", none},
+      {"multi-line ends lines with CR LF", ES_MULTILINE, u"", 0, u"a\nb\rc\r\nd", u"a\r\nb\r\nc\r\nd", changed},
+      {"cut to the limit", 0, u"ab", 4, u"cdef", u"abcd", {EN_UPDATE, EN_CHANGE, EN_MAXTEXT}},
+      {"number box takes digits", ES_NUMBER, u"7", 0, u"1234", u"71234", changed},
+      {"number box refuses other text whole", ES_NUMBER, u"7", 0, u"12-34", u"7", none},
+      {"upper-case box", ES_UPPERCASE, u"", 0, u"abc", u"ABC", changed},
+      {"read-only box", ES_READONLY, u"keep", 0, u"x", u"keep", none},
+  };
+  int id = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND e = Child(u"Edit", c.style, id++, c.before);
+    if (c.limit) SendMessageW(e, EM_LIMITTEXT, c.limit, 0);
+    SendMessageW(e, EM_SETSEL, 1000, 1000);  // caret at the end
+    SetClipboardUnicode(c.clip);
+    Log().clear();
+    SendMessageW(e, WM_PASTE, 0, 0);
+    EXPECT_EQ(win::GetWindowTextString(e), c.after);
+    EXPECT_EQ(Codes(WM_COMMAND), c.codes);
+    DestroyWindow(e);
+  }
+}
+
+TEST_F(WindowLayer, PasswordAndReadOnlyBoxesGuardTheirText) {
+  HWND pw = Child(u"Edit", ES_PASSWORD, 45, u"secret");
+  SetClipboardUnicode(u"clip");
+  SendMessageW(pw, EM_SETSEL, 0, -1);
+  for (UINT m : {WM_COPY, WM_CUT}) SendMessageW(pw, m, 0, 0);
+  win::UserKey(pw, 'X', MK_CONTROL);
+  EXPECT_EQ(ClipboardNarrow(), "clip");
+  EXPECT_EQ(win::GetWindowTextUtf8(pw), "secret");
+  SendMessageW(pw, WM_PASTE, 0, 0);  // pasting into a password box is fine
+  EXPECT_EQ(win::GetWindowTextUtf8(pw), "clip");
+
+  HWND ro = Child(u"Edit", ES_READONLY, 46, u"fixed text");
+  SendMessageW(ro, EM_SETSEL, 0, 5);
+  Log().clear();
+  SendMessageW(ro, WM_CUT, 0, 0);  // copies, deletes nothing
+  SendMessageW(ro, WM_CLEAR, 0, 0);
+  win::UserKey(ro, VK_DELETE, MK_SHIFT);
+  EXPECT_EQ(ClipboardNarrow(), "fixed");
+  EXPECT_EQ(win::GetWindowTextUtf8(ro), "fixed text");
+  for (UINT code : Codes(WM_COMMAND)) EXPECT_TRUE(code == EN_SETFOCUS || code == EN_KILLFOCUS) << code;
+  win::UserKey(ro, 'A', MK_CONTROL);  // selecting and copying still work
+  win::UserKey(ro, 'C', MK_CONTROL);
+  EXPECT_EQ(ClipboardNarrow(), "fixed text");
+
+  // The clipboard held open elsewhere: a cut keeps the text.
+  HWND e = Child(u"Edit", 0, 47, u"abc");
+  SendMessageW(e, EM_SETSEL, 0, -1);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  SendMessageW(e, WM_CUT, 0, 0);
+  SendMessageW(e, WM_PASTE, 0, 0);
+  CloseClipboard();
+  EXPECT_EQ(win::GetWindowTextUtf8(e), "abc");
+}
+
+TEST_F(WindowLayer, RichEditClipboardKeepsCrParagraphs) {
+  HWND re = Child(u"RichEdit20W", ES_MULTILINE, 48);
+  SendMessageW(re, EM_SETEVENTMASK, 0, ENM_CHANGE);
+  CRichEditCtrl ctrl;
+  ASSERT_TRUE(ctrl.Attach(re));
+  SetClipboardUnicode(u"x\r\ny\nz\u00e9");
+  EXPECT_TRUE(ctrl.CanPaste());
+  Log().clear();
+  ctrl.Paste();
+  EXPECT_EQ(RichRawText(re), u"x\ry\rz\u00e9");
+  EXPECT_EQ(Codes(WM_COMMAND), std::vector<UINT>{EN_CHANGE});
+
+  ctrl.SetSel(0, 3);
+  ctrl.Copy();
+  EXPECT_EQ(ClipboardNarrow(), "x\r\ny");  // paragraphs leave as CR LF lines
+  win::UserKey(re, 'X', MK_CONTROL);
+  EXPECT_EQ(RichRawText(re), u"\rz\u00e9");
+  EXPECT_TRUE(ctrl.CanUndo());
+  ctrl.Undo();
+  EXPECT_EQ(RichRawText(re), u"x\ry\rz\u00e9");
+
+  ctrl.SetSel(0, -1);
+  ctrl.Clear();
+  ctrl.LimitText(3);
+  win::UserKey(re, VK_INSERT, MK_SHIFT);
+  EXPECT_EQ(RichRawText(re), u"x\ry");  // cut to the limit
+  ctrl.Detach();
+
+  HWND line = Child(u"RichEdit20W", 0, 49);
+  SendMessageW(line, WM_PASTE, 0, 0);
+  EXPECT_EQ(RichRawText(line), u"x");  // a single-line control stops at the line end
+
+  HWND pw = Child(u"RichEdit20W", ES_PASSWORD, 50, u"secret");
+  HWND ro = Child(u"RichEdit20W", ES_READONLY, 51, u"fixed");
+  for (HWND h : {pw, ro}) {
+    SendMessageW(h, EM_SETSEL, 0, -1);
+    SendMessageW(h, WM_CUT, 0, 0);
+    SendMessageW(h, WM_PASTE, 0, 0);
+  }
+  EXPECT_EQ(RichRawText(pw), u"x");  // only the paste went in
+  EXPECT_EQ(RichRawText(ro), u"fixed");
+  EXPECT_EQ(ClipboardNarrow(), "fixed");  // the read-only text was copied
+  EXPECT_FALSE(SendMessageW(ro, EM_CANPASTE, 0, 0));
 }
 
 // ---------------------------------------------------------------------------
