@@ -12,7 +12,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libmupdf-dev libmujs-dev libgumbo-dev libjbig2dec0-dev libopenjp2-7-dev \
   libharfbuzz-dev libfreetype-dev libjpeg-dev zlib1g-dev \
   nlohmann-json3-dev libicu-dev libssl-dev libpcre3-dev libtinyxml-dev \
-  libcairo2-dev libpango1.0-dev libzip-dev libgsf-1-dev libtiff-dev \
+  libcairo2-dev libpango1.0-dev libzip-dev libgsf-1-dev libtiff-dev libfontconfig-dev \
   fonts-dejavu-core fonts-liberation2 \
   qpdf poppler-utils mupdf-tools python3-reportlab \
   >/dev/null

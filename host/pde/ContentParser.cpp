@@ -310,16 +310,6 @@ class Parser {
     tm_ = tlm_;
   }
 
-  static std::string Hex(const std::string& s) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out = "<";
-    for (unsigned char c : s) {
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-    return out + ">";
-  }
-
   void ShowOp(const std::string& opName, const std::vector<Operand>& ops, const std::string& chunk) {
     Text* text = text_;
     pde::Run run;
@@ -357,9 +347,9 @@ class Parser {
       if (opName == "Tj")
         run.showRaw = chunk;
       else if (opName == "'")
-        run.showRaw = " " + Hex(run.bytes) + " Tj";
+        run.showRaw = " " + HexString(run.bytes) + " Tj";
       else
-        run.showRaw = " " + pde::Num(gs_.wordSpace) + " Tw " + pde::Num(gs_.charSpace) + " Tc " + Hex(run.bytes) + " Tj";
+        run.showRaw = " " + pde::Num(gs_.wordSpace) + " Tw " + pde::Num(gs_.charSpace) + " Tc " + HexString(run.bytes) + " Tj";
     }
     text->bbox = fz_union_rect(text->bbox, run.bbox);
     text->pieces.push_back(TextPiece{chunk, static_cast<int>(text->runs.size())});
@@ -597,6 +587,9 @@ class Parser {
     if (text_) FinishText();
     while (!openContainers_.empty()) CloseContainer();
     AddState(tail_);
+    Content* root = stack_.front();
+    root->openSaves = static_cast<int>(saved_.size());
+    root->endCtm = saved_.empty() ? gs_.ctm : saved_.front().ctm;
   }
 
   fz_context* ctx_;

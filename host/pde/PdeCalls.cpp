@@ -9,29 +9,12 @@ using namespace pde;
 
 namespace {
 
-template <class T>
-T* As(PDEObject obj, int type) {
-  if (!obj || obj->type != type) host::Raise(genErrBadParm);
-  return static_cast<T*>(obj);
-}
-
-Element* AsElement(PDEObject obj) {
-  if (!obj || obj->type == kPDEContent || obj->type == kPDEFont || obj->type == kPDEColorSpace)
-    host::Raise(genErrBadParm);
-  return static_cast<Element*>(obj);
-}
-
 Run& RunOf(PDEObject text, ASUns32 flags, ASInt32 index) {
   Text* t = As<Text>(text, kPDEText);
   if (!(flags & kPDETextRun) || index < 0 || index >= static_cast<ASInt32>(t->runs.size()))
     host::Raise(genErrBadParm);
   return t->runs[index];
 }
-
-struct ColorSpace : _t_PDEObjectRec {
-  ColorSpace() : _t_PDEObjectRec(kPDEColorSpace) {}
-  std::string name;
-};
 
 void FillGState(const GState& gs, PDEGraphicState* out, ASUns32 size) {
   PDEGraphicState s;
@@ -47,11 +30,6 @@ void FillGState(const GState& gs, PDEGraphicState* out, ASUns32 size) {
   s.miterLimit = FixedFromFloat(gs.miterLimit);
   s.flatness = FixedFromFloat(gs.flatness);
   std::memcpy(out, &s, size < sizeof s ? size : sizeof s);
-}
-
-std::string SpaceName(PDEColorSpace space) {
-  if (!space || space->type != kPDEColorSpace) return "DeviceGray";
-  return static_cast<ColorSpace*>(space)->name;
 }
 
 // The page's content: one element tree per page while it is acquired.
@@ -150,8 +128,15 @@ void PDPageSetPDEContent(PDPage page, ASExtensionID) {
   if (it == PageContents().end() || !it->second.content) host::Raise(pdfEditErrGeneral);
   Content* content = it->second.content;
   WriteChangedForms(*content);
-  if (ASErrorCode error = WritePageContent(host::Engine(), page->doc->doc, page->obj, Write(*content)))
-    host::Raise(error);
+  ResourceSink sink;
+  sink.doc = page->doc->doc;
+  sink.resources = OwnResources(page->doc->doc, page->obj);
+  std::string bytes = Write(*content, &sink);
+  if (ASErrorCode error = WritePageContent(host::Engine(), page->doc->doc, page->obj, bytes)) host::Raise(error);
+  // The content now names the page's own resources.
+  pdf_obj* kept = pdf_keep_obj(host::Engine(), sink.resources);
+  pdf_drop_obj(host::Engine(), content->resources);
+  content->resources = kept;
   page->doc->flags |= PDDocNeedsSave | PDDocIsModified;
 }
 
@@ -367,18 +352,7 @@ void PDETextRunSetMatrix(PDEText text, ASInt32 runIndex, const ASFixedMatrix* ma
 void PDEElementSetGState(PDEElement elem, const PDEGraphicState* state, ASUns32 stateSize) {
   Element* e = AsElement(elem);
   if (!state || stateSize < offsetof(PDEGraphicState, dash)) host::Raise(genErrBadParm);
-  auto colour = [](const PDEColorSpec& spec, Colour* c) {
-    c->space = SpaceName(spec.space);
-    c->n = c->space == "DeviceRGB" ? 3 : c->space == "DeviceCMYK" ? 4 : 1;
-    for (int i = 0; i < 4; ++i) c->v[i] = FloatFromFixed(spec.value.color[i]);
-  };
-  colour(state->fillColorSpec, &e->gs.fill);
-  colour(state->strokeColorSpec, &e->gs.stroke);
-  e->gs.lineWidth = FloatFromFixed(state->lineWidth);
-  e->gs.lineCap = state->lineCap;
-  e->gs.lineJoin = state->lineJoin;
-  e->gs.miterLimit = FloatFromFixed(state->miterLimit);
-  e->gs.flatness = FloatFromFixed(state->flatness);
+  StateFromRecord(*state, stateSize, &e->gs);
   e->gsSet = true;
   e->changed = true;
 }

@@ -44,10 +44,19 @@ Font::~Font() {
   fz_context* ctx = host::Engine();
   pdf_drop_font(ctx, desc);
   pdf_drop_obj(ctx, dict);
+  fz_drop_font(ctx, face);
+  for (auto& m : made) pdf_drop_obj(ctx, m.second);
 }
 
+ExtGState::~ExtGState() { pdf_drop_obj(host::Engine(), dict); }
+
+Element::~Element() { Release(gs.ext); }
+
 Text::~Text() {
-  for (auto& r : runs) Release(r.font);
+  for (auto& r : runs) {
+    Release(r.font);
+    Release(r.gs.ext);
+  }
 }
 
 XObj::~XObj() {
@@ -90,6 +99,16 @@ std::string Num(float v) {
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s;
+}
+
+std::string HexString(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out = "<";
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out + ">";
 }
 
 namespace {
@@ -170,7 +189,39 @@ std::string Moved(const Element& e) {
   return "\nq " + MatrixText(d) + " cm\n" + e.raw + "\nQ\n";
 }
 
-std::string WriteText(const Text& t) {
+std::string GStateText(const GState& gs, ResourceSink* sink, bool text) {
+  std::string out;
+  if (gs.ext) {
+    auto* x = static_cast<ExtGState*>(gs.ext);
+    if (!sink || !x->dict) host::Raise(pdfEditErrGeneral);
+    out += "/" + sink->Name("ExtGState", x->dict) + " gs\n";
+  }
+  out += ColourText(gs.fill, false) + ColourText(gs.stroke, true);
+  out += Num(gs.lineWidth) + " w " + std::to_string(gs.lineCap) + " J " + std::to_string(gs.lineJoin) + " j " +
+         Num(gs.miterLimit) + " M [] 0 d\n";
+  if (text)
+    out += Num(gs.charSpace) + " Tc " + Num(gs.wordSpace) + " Tw " + Num(gs.hScale) + " Tz " + Num(gs.rise) +
+           " Ts " + std::to_string(gs.render) + " Tr\n";
+  return out;
+}
+
+// A text element made by the plug-in: every run with its own state.
+std::string WriteCreatedText(const Text& t, ResourceSink* sink) {
+  if (!sink) host::Raise(pdfEditErrGeneral);
+  std::string out = "\nq\n";
+  if (!IsIdentity(t.matrix)) out += MatrixText(t.matrix) + " cm\n";
+  for (const Run& r : t.runs) {
+    if (!r.font) continue;
+    pdf_obj* font = FontIn(r.font, sink->doc);
+    std::string name = sink->Name("Font", font);
+    out += "q\n" + GStateText(r.gs, sink, true) + "BT\n/" + name + " " + Num(r.gs.fontSize) + " Tf\n" +
+           MatrixText(r.matrix) + " Tm\n" + HexString(r.bytes) + " Tj\nET\nQ\n";
+  }
+  return out + "Q\n";
+}
+
+std::string WriteText(const Text& t, ResourceSink* sink) {
+  if (!t.parsed) return WriteCreatedText(t, sink);
   if (!t.changed) return t.raw;
   fz_matrix inv = fz_invert_matrix(t.drawnCtm);
   std::string out;
@@ -188,7 +239,8 @@ std::string WriteText(const Text& t) {
 
 char* PrintObject(fz_context*, pdf_obj* obj) {
   char* s = nullptr;
-  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { s = pdf_sprint_obj(ctx, nullptr, 0, nullptr, obj, 1, 0); }))
+  size_t len = 0;
+  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { s = pdf_sprint_obj(ctx, nullptr, 0, &len, obj, 1, 0); }))
     return nullptr;
   return s;
 }
@@ -201,30 +253,27 @@ std::string ObjectText(pdf_obj* obj) {
   return out;
 }
 
-std::string WriteElement(const Element& e) {
+std::string WriteElement(const Element& e, ResourceSink* sink) {
   switch (e.type) {
     case kPDEText:
-      return WriteText(static_cast<const Text&>(e));
+      return WriteText(static_cast<const Text&>(e), sink);
     case kPDEContainer: {
       const auto& c = static_cast<const Container&>(e);
-      std::string inner = c.content ? Write(*c.content) : "";
+      std::string inner = c.content ? Write(*c.content, sink) : "";
       if (c.parsed) return c.openRaw + inner + (c.closed ? c.closeRaw : "");
-      std::string props = c.dict ? ObjectText(c.dict) : "";
+      // Properties are written inline: an indirect dictionary by its value.
+      std::string props = c.dict ? ObjectText(pdf_resolve_indirect(host::Engine(), c.dict)) : "";
       return "\n/" + c.tag + (props.empty() ? " BMC\n" : " " + props + " BDC\n") + inner + "EMC\n";
     }
     case kPDEGroup: {
       const auto& g = static_cast<const Group&>(e);
-      return g.content ? Write(*g.content) : "";
+      return g.content ? Write(*g.content, sink) : "";
     }
     case kPDEPath: {
       const auto& p = static_cast<const Path&>(e);
       if (p.parsed) return p.changed ? Moved(p) : p.raw;
       std::string out = "\nq\n";
-      if (p.gsSet) {
-        out += ColourText(p.gs.fill, false) + ColourText(p.gs.stroke, true);
-        out += Num(p.gs.lineWidth) + " w " + std::to_string(p.gs.lineCap) + " J " + std::to_string(p.gs.lineJoin) +
-               " j " + Num(p.gs.miterLimit) + " M\n";
-      }
+      if (p.gsSet) out += GStateText(p.gs, sink, false);
       if (!IsIdentity(p.matrix)) out += MatrixText(p.matrix) + " cm\n";
       return out + PathOps(p.data) + PaintOp(p.paintOp) + "Q\n";
     }
@@ -236,10 +285,94 @@ std::string WriteElement(const Element& e) {
 
 }  // namespace
 
-std::string Write(const Content& content) {
+std::string Write(const Content& content, ResourceSink* sink) {
+  // Elements added after the parsed operators start from the content's own
+  // state: saves left open are closed and a transformation left in effect
+  // is undone around them.
+  int lastParsed = -1;
+  for (size_t i = 0; i < content.items.size(); ++i)
+    if (!content.items[i].elem || content.items[i].elem->parsed) lastParsed = static_cast<int>(i);
   std::string out;
-  for (const auto& item : content.items) out += item.elem ? WriteElement(*item.elem) : item.raw;
+  bool started = false, undo = false;
+  for (size_t i = 0; i < content.items.size(); ++i) {
+    const Item& item = content.items[i];
+    if (!started && lastParsed >= 0 && static_cast<int>(i) > lastParsed) {
+      started = true;
+      for (int k = 0; k < content.openSaves; ++k) out += "\nQ";
+      if (!IsIdentity(content.endCtm)) {
+        out += "\nq " + MatrixText(fz_invert_matrix(content.endCtm)) + " cm";
+        undo = true;
+      }
+      out += "\n";
+    }
+    out += item.elem ? WriteElement(*item.elem, sink) : item.raw;
+  }
+  if (undo) out += "Q\n";
   return out;
+}
+
+std::string ResourceSink::Name(const char* category, pdf_obj* obj) {
+  auto key = std::make_pair(std::string(category), obj);
+  auto it = names.find(key);
+  if (it != names.end()) return it->second;
+  std::string name;
+  char buf[32];
+  host::EngineRun(pdErrCantSave, [&](fz_context* ctx) {
+    pdf_obj* cat = pdf_dict_gets(ctx, resources, category);
+    if (!pdf_is_dict(ctx, cat)) cat = pdf_dict_puts_dict(ctx, resources, category, 4);
+    // The same object under a name already there is used by that name.
+    int n = pdf_dict_len(ctx, cat);
+    for (int i = 0; i < n; ++i) {
+      pdf_obj* v = pdf_dict_get_val(ctx, cat, i);
+      if (pdf_is_indirect(ctx, v) && pdf_is_indirect(ctx, obj) && pdf_to_num(ctx, v) == pdf_to_num(ctx, obj)) {
+        std::snprintf(buf, sizeof buf, "%s", pdf_to_name(ctx, pdf_dict_get_key(ctx, cat, i)));
+        return;
+      }
+    }
+    for (int k = 1;; ++k) {
+      std::snprintf(buf, sizeof buf, "Fln%c%d", category[0], k);
+      if (!pdf_dict_gets(ctx, cat, buf)) break;
+    }
+    pdf_dict_puts(ctx, cat, buf, obj);
+  });
+  name = buf;
+  names[key] = name;
+  return name;
+}
+
+pdf_obj* FontIn(Font* font, pdf_document* doc) {
+  auto it = font->made.find(doc);
+  if (it != font->made.end()) return it->second;
+  pdf_obj* made = nullptr;
+  host::EngineRun(pdErrCantSave, [&](fz_context* ctx) {
+    if (!font->created) {
+      made = font->doc == doc ? pdf_keep_obj(ctx, font->dict) : pdf_graft_object(ctx, doc, font->dict);
+    } else if (font->embed) {
+      made = pdf_add_simple_font(ctx, doc, font->face, PDF_SIMPLE_ENCODING_LATIN);
+    } else {
+      made = pdf_add_new_dict(ctx, doc, 4);
+      pdf_dict_put(ctx, made, PDF_NAME(Type), PDF_NAME(Font));
+      pdf_dict_put(ctx, made, PDF_NAME(Subtype), PDF_NAME(Type1));
+      pdf_dict_put_name(ctx, made, PDF_NAME(BaseFont), font->baseFont.c_str());
+      if (!font->encoding.empty()) pdf_dict_put_name(ctx, made, PDF_NAME(Encoding), font->encoding.c_str());
+    }
+  });
+  font->made[doc] = made;
+  return made;
+}
+
+pdf_obj* OwnResources(pdf_document* doc, pdf_obj* page) {
+  pdf_obj* res = nullptr;
+  host::EngineRun(pdErrCantSave, [&](fz_context* ctx) {
+    res = pdf_dict_get(ctx, page, PDF_NAME(Resources));
+    if (!pdf_is_dict(ctx, res)) {
+      pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+      pdf_obj* copy = pdf_is_dict(ctx, inherited) ? pdf_copy_dict(ctx, inherited) : pdf_new_dict(ctx, doc, 4);
+      pdf_dict_put_drop(ctx, page, PDF_NAME(Resources), copy);
+      res = copy;
+    }
+  });
+  return res;
 }
 
 bool IsChanged(const Content& content) {
@@ -318,8 +451,22 @@ void WriteChangedForms(Content& content) {
       auto* x = static_cast<XObj*>(e);
       if (x->content) {
         WriteChangedForms(*x->content);
-        if (IsChanged(*x->content) && x->obj)
-          UpdateStream(pdf_get_bound_document(host::Engine(), x->obj), x->obj, Write(*x->content));
+        if (IsChanged(*x->content) && x->obj) {
+          pdf_document* doc = pdf_get_bound_document(host::Engine(), x->obj);
+          ResourceSink sink;
+          sink.doc = doc;
+          // A form without resources of its own borrowed its page's: created
+          // elements then give the form a copy to name theirs in.
+          host::EngineRun(pdErrCantSave, [&](fz_context* ctx) {
+            sink.resources = pdf_dict_get(ctx, x->obj, PDF_NAME(Resources));
+            if (!pdf_is_dict(ctx, sink.resources)) {
+              pdf_obj* copy = pdf_is_dict(ctx, x->resources) ? pdf_copy_dict(ctx, x->resources) : pdf_new_dict(ctx, doc, 4);
+              pdf_dict_put_drop(ctx, x->obj, PDF_NAME(Resources), copy);
+              sink.resources = copy;
+            }
+          });
+          UpdateStream(doc, x->obj, Write(*x->content, &sink));
+        }
       }
     } else if (e->type == kPDEContainer && static_cast<Container*>(e)->content) {
       WriteChangedForms(*static_cast<Container*>(e)->content);

@@ -119,6 +119,39 @@ typedef struct {
   ASUns32 wasSetFlags;
 } PDETextState;
 
+// Which members of a text state a caller set (PDETextState.wasSetFlags);
+// with none set every member is taken as given.
+#define kPDECharSpacing ((ASUns32)0x0001)
+#define kPDEWordSpacing ((ASUns32)0x0002)
+#define kPDERenderMode ((ASUns32)0x0004)
+#define kPDEFontSize ((ASUns32)0x0008)
+#define kPDEHScale ((ASUns32)0x0010)
+#define kPDETextRise ((ASUns32)0x0020)
+
+// Attributes of a page or form content (PDEContentGetAttrs).
+typedef struct {
+  ASUns32 flags;
+  ASFixed cacheDevice[8];
+  ASInt32 formType;
+  ASFixedRect bbox;
+  ASFixedMatrix matrix;
+  CosObj XUID;
+} PDEContentAttrs;
+// PDEContentToCosObj: the content is a page's (no form dictionary).
+#define kPDEContentToPage ((ASUns32)0x0001)
+#define kPDEContentToForm ((ASUns32)0x0002)
+
+// A clip's elements one by one (PDEClipFlattenedEnum); false stops.
+typedef ASBool (*PDEClipEnumProc)(PDEElement elem, void* clientData);
+
+// Fonts installed on the system (PDFindSysFont).
+typedef struct _t_PDSysFontRec* PDSysFont;
+// PDEFontCreateFromSysFont: the font file goes into the document.
+#define kPDEFontCreateEmbedded ((ASUns32)0x0001)
+#define kPDEFontWillSubset ((ASUns32)0x0002)
+// PDFindSysFont: the name must match exactly (no family fallback).
+#define kPDSysFontMatchNameAndCharSet ((ASUns32)0x0001)
+
 // Font attributes (PDEFontGetAttrs). The record is 84 bytes.
 typedef struct {
   ASAtom name;       // the base font name, with any subset prefix

@@ -19,6 +19,11 @@ struct CPageElementRef {
 typedef bool (*PageElementProc)(CPageElementRef* ref, PDEElement element, int type, void* clientData);
 
 // The word enumeration's client data.
+class CPathObject;
+
+// Elements of the page's content that some element uses in its clipping path.
+typedef CMap<PDEElement, PDEElement, int, int> CClipElementSet;
+
 struct CPageWordFilter {
   CArray<ASFixedRect, const ASFixedRect&> rects;
   bool useRects = false;
@@ -103,6 +108,22 @@ class CAcrobatPage {
   // Bates marks and the census.
   bool GetBatesNumberText(CStringA& text);
   bool CountElementKinds(CDWordArray& census);
+
+  // Drawing objects and text written into the page's content.
+  bool AddPathObject(CPathObject& object);
+  bool StampText(ASFixed x, ASFixed y, const CStringArray& lines);
+
+  // Editing the page's content as a whole.
+  bool ClearContent();
+  bool CopyContentFrom(CAcrobatPage& source);
+  bool CopyRegionFrom(CAcrobatPage& source, const ASFixedRect& region, bool setCropBox);
+  bool MoveContent(ASFixed dx, ASFixed dy, const ASFixedRect& unusedRect, bool unusedFlag);
+  bool MovePatterns(const ASFixedMatrix& translation);
+  bool MoveAnnots(double dx, double dy);
+  bool MoveAnnot(int index, double dx, double dy);
+  bool CopyAnnot(PDAnnot source, ASFixed dx, ASFixed dy);
+  int CollectClipElements(CClipElementSet& set);
+  bool RemoveContainersByTag(const CStringA& tag);
 
  protected:
   bool Walk(PDEContent content, const ASFixedMatrix& matrix, bool enterForms, PageElementProc proc,
