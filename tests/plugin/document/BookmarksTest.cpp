@@ -1,0 +1,257 @@
+// Bookmarks on real files: a reportlab outline with Unicode titles and
+// levels, a hand-written outline with named, remote, web and script
+// targets (and a copy of it whose sibling links loop). Results are read
+// back with qpdf's JSON and checked with qpdf --check; inputs never change.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "../PluginTestSupport.h"
+#include "TestSupport.h"
+#include "document/AcrobatAction.h"
+#include "document/AcrobatDoc.h"
+#include "document/Bookmarks.h"
+#include "merge/CombineEntry.h"
+
+using nlohmann::json;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+namespace {
+
+CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
+std::string U8(const CStringW& s) { return std::string(ToNarrow(s).GetString()); }
+
+class BookmarksTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
+
+  std::string Fixture(const std::string& kind) {
+    std::string path = dir / (kind + ".pdf");
+    auto r = testsupport::Run(
+        {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/bookmark_fixtures.py", kind, path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    inputs.emplace_back(path, ReadFile(path));
+    return path;
+  }
+  void TearDown() override {
+    for (auto& [path, bytes] : inputs) EXPECT_EQ(ReadFile(path), bytes) << path << " changed";
+  }
+  static json Outlines(const std::string& path) {
+    auto r = testsupport::Run({"qpdf", "--json", "--json-key=outlines", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return json::parse(r.out)["outlines"];
+  }
+  static void ExpectValid(const std::string& path) {
+    auto r = testsupport::Run({"qpdf", "--check", path});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+  // Title, level and 1-based target page of every bookmark in pre-order,
+  // as the plug-in reads them and as qpdf reads them.
+  static std::string Listing(CAcrobatDoc& doc) {
+    std::string out;
+    PDBookmark root;
+    doc.GetBookmarkRoot(root);
+    CBookmarkList all;
+    CollectBookmarkDescendants(root, all);
+    for (int i = 0; i < all.GetSize(); ++i) {
+      int page = -1;
+      doc.GetBookmarkTargetPage(all[i], page);
+      out += std::to_string(GetBookmarkLevel(all[i])) + " " + U8(GetBookmarkTitle(all[i])) + " " +
+             std::to_string(page + 1) + "\n";
+    }
+    return out;
+  }
+  static void QpdfListing(const json& items, int level, std::string& out) {
+    for (auto& item : items) {
+      out += std::to_string(level) + " " + item["title"].get<std::string>() + " " +
+             std::to_string(item["destpageposfrom1"].is_number() ? item["destpageposfrom1"].get<int>() : 0) + "\n";
+      QpdfListing(item["kids"], level + 1, out);
+    }
+  }
+  static std::string QpdfListing(const std::string& path) {
+    std::string out;
+    QpdfListing(Outlines(path), 1, out);
+    return out;
+  }
+
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> inputs;
+};
+
+TEST_F(BookmarksTest, ReadsTheOutlineAsQpdfDoes) {
+  std::string path = Fixture("deep");
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.Open(W(path)));
+  EXPECT_EQ(Listing(doc), QpdfListing(path));
+  int count = 0;
+  EXPECT_TRUE(doc.CountBookmarks(count));
+  EXPECT_EQ(count, 7);
+
+  PDBookmark root, found;
+  doc.GetBookmarkRoot(root);
+  EXPECT_EQ(GetBookmarkLevel(root), 0);
+  FindBookmarkByTitle(root, found, u"détail α", false, false);
+  ASSERT_TRUE(PDBookmarkIsValid(found));
+  EXPECT_EQ(GetBookmarkLevel(found), 3);
+  // A pattern that does not compile falls back to the plain comparison.
+  FindBookmarkByTitle(root, found, u"PART TWO", false, true);
+  EXPECT_EQ(U8(GetBookmarkTitle(found)), "Part Two");
+  FindBookmarkByTitle(root, found, u"(unclosed", true, true);
+  EXPECT_TRUE(IsZeroBookmark(found));
+  EXPECT_FALSE(PDBookmarkIsOpen(FindBookmarkByTitle(root, found, u"Part Two", true, false)));
+
+  PDBookmark at;
+  ASSERT_TRUE(FindBookmarkByIndex(root, 3, at));
+  EXPECT_EQ(U8(GetBookmarkTitle(at)), "Zweiter");
+  EXPECT_FALSE(FindBookmarkByIndex(root, 7, at));
+}
+
+TEST_F(BookmarksTest, ReadsEveryKindOfTargetAndSurvivesALoop) {
+  std::string path = Fixture("raw");
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.Open(W(path)));
+  // Named destination -> page 3, remote and web lead to no page here, the
+  // script's "this.pageNum = 3" -> page 4 (stored 0-based 3), Dest -> 2.
+  EXPECT_EQ(Listing(doc), "1 Named 3\n1 Remote 0\n1 Web 0\n1 Script 4\n1 Direct 2\n1 Nowhere 0\n");
+
+  std::string loop = Fixture("loop");
+  CAcrobatDoc looped;
+  ASSERT_TRUE(looped.Open(W(loop)));
+  int count = 0;
+  EXPECT_TRUE(looped.CountBookmarks(count));
+  EXPECT_EQ(count, 6);
+  std::string out = dir / "loop-out.pdf";
+  EXPECT_TRUE(looped.RemoveBrokenBookmarks());
+  ASSERT_TRUE(looped.SaveAs(W(out)));
+  ExpectValid(out);
+}
+
+TEST_F(BookmarksTest, AddsPathsAndPositionsWithConsistentLinks) {
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.Open(W(Fixture("raw"))));
+  PDBookmark root;
+  doc.GetBookmarkRoot(root);
+  PDBookmark last = FindOrAddBookmarkPath(root, u" One \\ Two // Three ", nullptr, nullptr);
+  EXPECT_EQ(GetBookmarkLevel(last), 3);
+  EXPECT_TRUE(SameBookmark(FindOrAddBookmarkPath(root, u"One/Two\\Three", nullptr, nullptr), last));
+  EXPECT_TRUE(doc.AddBookmark(1, u"First now", 0));
+  EXPECT_TRUE(doc.AddBookmark(2, u"Before Remote", 2));
+  std::string out = dir / "added.pdf";
+  ASSERT_TRUE(doc.SaveAs(W(out)));
+  ExpectValid(out);
+  json o = Outlines(out);
+  std::string titles;
+  for (auto& item : o) titles += item["title"].get<std::string>() + ",";
+  EXPECT_EQ(titles, "First now,Named,Before Remote,Remote,Web,Script,Direct,Nowhere,One,");
+  EXPECT_EQ(o[0]["destpageposfrom1"], 2);
+  EXPECT_EQ(o[8]["kids"][0]["kids"][0]["title"], "Three");
+  EXPECT_EQ(o[8]["open"], false);
+}
+
+TEST_F(BookmarksTest, SplitCopiesLeadIntoTheirOwnPartOrTheOther) {
+  std::string path = Fixture("deep");
+  CAcrobatDoc source;
+  ASSERT_TRUE(source.Open(W(path)));
+  CGroupOfPageRangesArray outputs;
+  ASSERT_TRUE(source.GetBookmarkPageRanges(1, 1, outputs, false));
+  ASSERT_EQ(outputs.GetSize(), 3);  // Intro 0-4, Part Two 5-8, End 9
+  EXPECT_EQ(U8(outputs[1].FilenameW), "Part Two");
+  EXPECT_EQ(outputs[1].Ranges[0].FirstPage, 5);
+  EXPECT_EQ(outputs[1].Ranges[0].LastPage, 8);
+  outputs[0].FilenameW = W(dir / "part1.pdf");
+  outputs[1].FilenameW = W(dir / "part2.pdf");
+  outputs[2].FilenameW = W(dir / "part3.pdf");
+
+  CAcrobatDoc part;
+  ASSERT_TRUE(part.CreateNew());
+  ASSERT_TRUE(part.InsertPages(source, -2, 0, 5));
+  part.m_targetPath = outputs[0].FilenameW;
+  ASSERT_TRUE(CopyBookmarksForRange(part, source, 0, outputs, false, false, 0));
+  std::string out = dir / "part1.pdf";
+  ASSERT_TRUE(part.SaveAs(W(out)));
+  ExpectValid(out);
+  json o = Outlines(out);
+  // Inside the part: GoTo to the same position; beyond it: GoToR to part 2.
+  EXPECT_EQ(o[0]["title"], "Intro");
+  EXPECT_EQ(o[0]["kids"][0]["kids"][0]["destpageposfrom1"], 3);
+  EXPECT_EQ(o[1]["title"], "Part Two");
+  EXPECT_EQ(o[1]["open"], false);
+  auto r = testsupport::Run({"qpdf", "--json", "--json-key=qpdf", out});
+  json objects = json::parse(r.out)["qpdf"][1];
+  std::string remotes;
+  for (auto& [key, value] : objects.items())
+    if (value.contains("value") && value["value"].is_object() && value["value"].value("/S", "") == "/GoToR")
+      remotes += value["value"].dump() + "\n";
+  // Part Two at position 0 and 日本語 (page 8) at position 2 of part 2, End
+  // at position 0 of part 3; each opens in the same window.
+  EXPECT_NE(remotes.find("[0,\"/Fit\"]"), std::string::npos) << remotes;
+  EXPECT_NE(remotes.find("[2,\"/Fit\"]"), std::string::npos) << remotes;
+  EXPECT_NE(remotes.find("part2.pdf"), std::string::npos) << remotes;
+  EXPECT_NE(remotes.find("part3.pdf"), std::string::npos) << remotes;
+  EXPECT_EQ(remotes.find("\"/NewWindow\":true"), std::string::npos) << remotes;
+  EXPECT_NE(remotes.find("\"/NewWindow\":false"), std::string::npos) << remotes;
+}
+
+TEST_F(BookmarksTest, MergeTransferShiftsTargetsAndLimitsDepth) {
+  std::string path = Fixture("deep");
+  CAcrobatDoc source, merged;
+  ASSERT_TRUE(source.Open(W(path)));
+  ASSERT_TRUE(merged.Open(W(path)));
+  ASSERT_TRUE(merged.InsertPages(source, -2, 0, 10));
+  PDBookmark root;
+  merged.GetBookmarkRoot(root);
+  CCombineEntry entry;
+  entry.LastPage = -1;
+  entry.BookmarksCopyToLevel = 1;
+  ASSERT_TRUE(merged.TransferBookmarksFrom(source, root, 10, entry));
+  std::string out = dir / "merged.pdf";
+  ASSERT_TRUE(merged.SaveAs(W(out)));
+  ExpectValid(out);
+  json o = Outlines(out);
+  ASSERT_EQ(o.size(), 6u);
+  EXPECT_EQ(o[3]["title"], "Intro");
+  EXPECT_EQ(o[3]["destpageposfrom1"], 11);
+  EXPECT_EQ(o[4]["destpageposfrom1"], 16);
+  EXPECT_TRUE(o[3]["kids"].empty());
+}
+
+TEST_F(BookmarksTest, ExtractionKeepsBookmarksOfMappedPagesOnly) {
+  CAcrobatDoc source, target;
+  ASSERT_TRUE(source.Open(W(Fixture("deep"))));
+  ASSERT_TRUE(target.CreateNew());
+  ASSERT_TRUE(target.InsertPages(source, -2, 5, 5));
+  CMap<int, int, int, int> map;
+  for (int p = 5; p < 10; ++p) map.SetAt(p, p - 5);
+  PDBookmark troot, sroot;
+  target.GetBookmarkRoot(troot);
+  source.GetBookmarkRoot(sroot);
+  ASSERT_TRUE(source.CopyBookmarksForPages(target, map, troot, sroot));
+  std::string out = dir / "extract.pdf";
+  ASSERT_TRUE(target.SaveAs(W(out)));
+  ExpectValid(out);
+  EXPECT_EQ(QpdfListing(out), "1 Part Two 1\n2 日本語 3\n1 End 5\n");
+}
+
+TEST_F(BookmarksTest, RemovesOnlyBookmarksThatLeadNowhere) {
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.Open(W(Fixture("raw"))));
+  PDBookmark root, parent, child;
+  doc.GetBookmarkRoot(root);
+  // A web bookmark whose only child leads nowhere loses the child, keeps
+  // itself (it leads somewhere); an action-less parent of a broken child goes.
+  FindBookmarkByTitle(root, parent, u"Web", true, false);
+  InsertChildBookmark(parent, "broken", child, false);
+  PDBookmark empty = PDBookmarkAddNewChild(root, "empty parent");
+  InsertChildBookmark(empty, "broken too", child, false);
+  ASSERT_TRUE(doc.RemoveBrokenBookmarks());
+  std::string out = dir / "repaired.pdf";
+  ASSERT_TRUE(doc.SaveAs(W(out)));
+  ExpectValid(out);
+  std::string titles;
+  for (auto& item : Outlines(out)) titles += item["title"].get<std::string>() + "(" + std::to_string(item["kids"].size()) + "),";
+  EXPECT_EQ(titles, "Named(0),Remote(0),Web(0),Script(0),Direct(0),");
+}
+
+}  // namespace
