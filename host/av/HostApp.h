@@ -87,6 +87,8 @@ void ClearAlertsShown();
 void AddOpenDocument(PDDoc doc);
 PDDoc ActiveDocument();
 void CloseAllDocuments();
+// What the host's cancel check answers from now on (tests).
+void SetUserCancel(bool cancelled);
 
 }  // namespace host
 

@@ -214,8 +214,22 @@ PDAction PDLinkAnnotGetAction(PDLinkAnnot linkAnnot) {
   pdf_obj* a = DictOf(linkAnnot);
   if (!a) host::Raise(pdModelErrBadObject);
   pdf_obj* act = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { act = pdf_dict_get(ctx, a, PDF_NAME(A)); });
-  return act && pdf_is_dict(host::Engine(), act) ? host::CosBorrow(linkAnnot.docRef, act) : CosNewNull();
+  pdf_obj* made = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    act = pdf_dict_get(ctx, a, PDF_NAME(A));
+    if (pdf_is_dict(ctx, act)) return;
+    act = nullptr;
+    // A link that names its destination directly ("Dest") acts as a GoTo
+    // to it; the action is made aside and the link stays as it is until a
+    // new action is set on it.
+    pdf_obj* dest = pdf_dict_get(ctx, a, PDF_NAME(Dest));
+    if (!dest) return;
+    made = pdf_new_dict(ctx, pdf_get_bound_document(ctx, a), 2);
+    pdf_dict_put(ctx, made, PDF_NAME(S), PDF_NAME(GoTo));
+    pdf_dict_put(ctx, made, PDF_NAME(D), dest);
+  });
+  if (made) return host::CosAdopt(linkAnnot.docRef, made);
+  return act ? host::CosBorrow(linkAnnot.docRef, act) : CosNewNull();
 }
 
 ASBool PDActionIsValid(PDAction action) { return DictOf(action) != nullptr; }

@@ -142,3 +142,11 @@ struct _t_ProgressMonitorRec {
 #define PDInsertBookmarks ((ASUns16)0x0001)
 #define PDInsertThreads ((ASUns16)0x0002)
 #define PDInsertAll ((ASUns16)0x1000)
+
+// How a document opens: the catalog's "PageMode".
+typedef ASInt32 PDPageMode;
+#define PDDontCare ((PDPageMode)0)
+#define PDUseNone ((PDPageMode)1)
+#define PDUseThumbs ((PDPageMode)2)
+#define PDUseBookmarks ((PDPageMode)3)
+#define PDFullScreen ((PDPageMode)4)

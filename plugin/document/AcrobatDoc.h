@@ -16,6 +16,12 @@ class CBookmarkPageRanges;
 class CCombineEntry;
 class CGroupOfPageRanges;
 class CRangeOfPages;
+class CExternalReference;
+class CPageSelection;
+
+// A page set: 0-based page numbers as keys; extraction stores each copied
+// page's new position as its value.
+typedef CMap<int, int, int, int> CPageSet;
 
 // One page's size as GetPageSizes lists it: the crop box in the host's
 // rectangle order (all four 0x80000000 when it could not be read), the
@@ -171,10 +177,40 @@ class CAcrobatDoc {
                              PDBookmark sourceParent);
   bool RemoveBrokenBookmarks();
 
-  // Export through the host's from-PDF converters: the one with the unique
-  // id, or (id null or empty) the first that claims the output's extension.
-  bool ExportByExtension(const CStringA& outputPath, const char* uniqueId);
-  bool ExportWithConverter(const CStringW& outputPath, const char* uniqueId);
+  // Deleting, extracting and copying pages.
+  bool DeletePages(int firstPage, int lastPage);
+  bool DeletePagesWithStub(const CDWordArray& pages, bool withProgress, bool leaveStub, const CStringW* stubText);
+  bool DeletePagesInSet(const CPageSet& set, bool withProgress);
+  bool ExtractPageList(CAcrobatDoc& target, CDWordArray& pages, bool sort, bool allowDuplicates, bool withProgress);
+  bool ExtractPageSet(CAcrobatDoc& target, CPageSet& set, bool withProgress);
+  bool ExtractBookmarkedPages(CAcrobatDoc& target, bool onlyListed, const CStringArray& titles);
+  bool CopySelectedPagesTo(CAcrobatDoc& target, const CPageSet& set, void* progress);
+  bool CopyRangeToDocument(CAcrobatDoc& target, int start, int count, unsigned flags, void* progress);
+
+  // Page references.
+  bool ResolvePageAnchor(const CStringA& anchor, int& page);
+  bool FindNamedDestPage(const CStringA& name, int& page);
+  bool FindBookmarkPage(const char* title, int& page);
+  bool FindBookmarkPage(const CStringA& title, int& page);
+  bool FindPageByLabel(const CStringA& label, int& page);
+
+  // Links to other files.
+  bool CollectLinkAnnotations(CArray<CExternalReference, const CExternalReference&>& references);
+  bool RemoveLinkAndAttachmentAnnots();
+
+  // Links rewritten for splits.
+  bool ConvertLinksToNamedDests(const CPageSelection& selection, int& seen, int& converted, int& alreadyNamed);
+  bool UpdateLinksAfterSplit(CAcrobatDoc& output, int outputIndex,
+                             const CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs);
+  void RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot annot, int outputIndex,
+                             const CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs);
+  bool SetLinkGoTo(PDAnnot annot, int page, ASAtom fit, const ASFixedRect& rect, ASFixed zoom);
+  bool SetLinkGoToNamed(PDAnnot annot, const CStringW& name, int page, ASAtom fit, const ASFixedRect& rect,
+                        ASFixed zoom);
+  bool SetLinkGoToRFromDest(const CStringW& file, PDAnnot annot, PDViewDestination dest, int page);
+  bool SetLinkGoToRToPage(const CStringW& file, PDAnnot annot, int page, ASAtom fit, const ASFixedRect& rect,
+                          ASFixed zoom);
+  bool SetLinkGoToRNamed(const CStringW& filePath, PDAnnot annot, const CStringW& name);
 
   // Public members set by callers.
   AcrobatDocMessageProc m_messageProc = nullptr;

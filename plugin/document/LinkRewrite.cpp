@@ -1,0 +1,436 @@
+#include "document/LinkRewrite.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "common/PageSelection.h"
+#include "common/StringUtils.h"
+#include "common/SystemUtils.h"
+#include "document/AcrobatAction.h"
+#include "document/AcrobatDoc.h"
+#include "document/AcrobatPage.h"
+#include "document/Geometry.h"
+#include "document/NamedDestinations.h"
+#include "selection/PageRanges.h"
+
+namespace {
+
+bool IsAtom(ASAtom atom, const char* name) { return atom == ASAtomFromString(name); }
+
+bool IsLinkOrWidget(PDAnnot annot) {
+  if (!PDAnnotIsValid(annot)) return false;
+  ASAtom subtype = PDAnnotGetSubtype(annot);
+  return IsAtom(subtype, "Link") || IsAtom(subtype, "Widget");
+}
+
+void SetMonitorText(ProgressMonitor monitor, void* data, const CStringA& text) {
+  if (!monitor || !monitor->setText) return;
+  ASText t = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian);
+  monitor->setText(t, data);
+  ASTextDestroy(t);
+}
+
+// The old action goes only once the new one is on the link, so a failed
+// creation leaves the link as it was.
+void DestroyReplacedAction(PDAnnot annot, PDAction old) {
+  if (!PDActionIsValid(old)) return;
+  PDAction now = PDLinkAnnotGetAction(annot);
+  if (PDActionIsValid(now) && CosObjEqual(PDActionGetCosObj(now), PDActionGetCosObj(old))) return;
+  PDActionDestroy(old);
+}
+
+}  // namespace
+
+bool UpdateLinksOnPages(CAcrobatDoc& doc, const CPageSelection& selection, LinkFixupProc proc,
+                        LinkPageFilterProc filter, void* clientData) {
+  PDDoc pd = doc.GetPDDoc();
+  if (!pd) return false;
+  ProgressMonitor monitor = doc.GetProgressMonitor();
+  void* monitorData = doc.m_progressClientData;
+  int n = doc.GetPageCount();
+  int first = selection.FirstPage > 0 ? selection.FirstPage : 0;
+  int last = selection.LastPage;
+  if (selection.PageSelection == 0) {
+    first = 0;
+    last = n - 1;
+  } else if (selection.PageSelection == 1) {
+    AVDoc view = AVDocFromPDDoc(pd);
+    if (view) {
+      first = last = AVPageViewGetPageNum(AVDocGetPageView(view));
+    } else {
+      first = 0;
+      last = n - 1;
+    }
+  }
+  if (first >= n) return false;
+  bool ok = true;
+  bool begun = false;
+  DURING
+    if (last >= n || last < 0) last = n - 1;
+    int total = last - first + 1;
+    if (monitor) {
+      if (monitor->beginOperation) monitor->beginOperation(monitorData);
+      begun = true;
+      if (monitor->setDuration) monitor->setDuration(total, monitorData);
+      if (monitor->setCurrValue) monitor->setCurrValue(0, monitorData);
+      SetMonitorText(monitor, monitorData, "Processing links...");
+    }
+    bool go = true;
+    for (int i = first; i <= last && go; ++i) {
+      if (i % 4 == 0 && monitor) {
+        CStringA text;
+        text.Format("Processing page: %d out of %d", i - first + 1, total);
+        SetMonitorText(monitor, monitorData, text);
+        SetHostProgressValue(monitor, i - first + 1, monitorData);
+      }
+      if (!IsPageInSubset(i, selection.PageSubset)) continue;
+      if (filter && !filter(i, clientData)) continue;
+      CAcrobatPage page;
+      page.Attach(PDDocAcquirePage(pd, i));
+      int count = page.GetNumAnnots();
+      for (int a = count - 1; a >= 0 && go; --a) {
+        PDAnnot annot;
+        page.GetAnnot(a, annot);
+        if (!IsLinkOrWidget(annot)) continue;
+        if (proc && !proc(i, a, a == count - 1, annot, clientData)) go = false;
+      }
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  if (begun && monitor->endOperation) monitor->endOperation(monitorData);
+  return ok;
+}
+
+// ---- named destinations before a split
+
+bool ConvertLinkToNamedDestProc(int page, int, bool, PDAnnot annot, void* clientData) {
+  auto* context = static_cast<CNamedDestConversion*>(clientData);
+  if (!context) return true;
+  DURING
+    PDAction action = PDLinkAnnotGetAction(annot);
+    if (PDActionIsValid(action) && IsAtom(PDActionGetSubtype(action), "GoTo")) {
+      ++context->seen;
+      CStringA existing;
+      if (GetActionDestNameA(action, existing) && !existing.IsEmpty()) {
+        ++context->alreadyNamed;
+      } else {
+        CAcrobatAction wrapped;
+        wrapped.m_action = action;
+        wrapped.m_doc = context->doc;
+        int destPage = -1;
+        ASAtom fit = ASAtomNull;
+        ASFixedRect rect{};
+        ASFixed zoom = 0;
+        if (wrapped.GetDestAttributes(destPage, fit, rect, zoom) && destPage >= 0) {
+          ASFixedRect linkRect{};
+          PDAnnotGetRect(annot, &linkRect);
+          CAcrobatPage linkPage;
+          linkPage.Attach(PDDocAcquirePage(context->doc, page));
+          ASFixedRect viewRect{};
+          CStringW name;
+          if (linkPage.PageToViewRect(linkRect, viewRect))
+            linkPage.GetText(context->wordFinder, viewRect, true, name, false, 0.5);
+          name.Trim();
+          KeepFirstLine(name);
+          name.Trim();
+          if (name.IsEmpty()) name.Format(u"Page %d", destPage + 1);
+          PDViewDestination here = MakeViewDestination(context->doc, destPage, fit, rect, zoom);
+          while (HasNamedDestination(context->doc, name, true)) {
+            if (IsNamedDestinationAt(context->doc, name, here)) break;
+            name += u"+";
+          }
+          if (!HasNamedDestination(context->doc, name, true)) AddNamedDestination(context->doc, name, here, false);
+          CAcrobatAction named;
+          if (named.CreateGoToNamed(context->doc, name)) {
+            ++context->converted;
+            PDAnnotWillChangeAction(annot);
+            PDLinkAnnotSetAction(annot, named.m_action);
+            DestroyReplacedAction(annot, action);
+          }
+        }
+      }
+    }
+  HANDLER
+  END_HANDLER
+  return true;
+}
+
+bool CAcrobatDoc::ConvertLinksToNamedDests(const CPageSelection& selection, int& seen, int& converted,
+                                           int& alreadyNamed) {
+  seen = converted = alreadyNamed = 0;
+  if (!m_doc) return false;
+  CNamedDestConversion context;
+  context.doc = m_doc;
+  context.wordFinder = PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+  bool result = false;
+  DURING
+    result = UpdateLinksOnPages(*this, selection, ConvertLinkToNamedDestProc, nullptr, &context);
+  HANDLER
+    result = false;
+  END_HANDLER
+  seen = context.seen;
+  converted = context.converted;
+  alreadyNamed = context.alreadyNamed;
+  if (context.wordFinder) PDWordFinderDestroy(context.wordFinder);
+  return result;
+}
+
+// ---- link setters
+
+bool CAcrobatDoc::SetLinkGoTo(PDAnnot annot, int page, ASAtom fit, const ASFixedRect& rect, ASFixed zoom) {
+  CAcrobatAction action;
+  if (!action.CreateGoTo(m_doc, page, fit, rect, zoom)) return false;
+  PDLinkAnnotSetAction(annot, action.m_action);
+  return true;
+}
+
+bool CAcrobatDoc::SetLinkGoToNamed(PDAnnot annot, const CStringW& name, int page, ASAtom fit,
+                                   const ASFixedRect& rect, ASFixed zoom) {
+  if (!HasNamedDestination(m_doc, name, true)) {
+    PDViewDestination dest = MakeViewDestination(m_doc, page, fit, rect, zoom);
+    AddNamedDestination(m_doc, name, dest, false);
+  }
+  CAcrobatAction action;
+  if (!action.CreateGoToNamed(m_doc, name)) return false;
+  PDLinkAnnotSetAction(annot, action.m_action);
+  return true;
+}
+
+bool CAcrobatDoc::SetLinkGoToRFromDest(const CStringW& file, PDAnnot annot, PDViewDestination dest, int page) {
+  CStringW base;
+  GetTargetOrFilePath(base);
+  CAcrobatAction action;
+  if (!action.CreateGoToRFromDest(file, base, m_doc, dest, page)) return false;
+  PDLinkAnnotSetAction(annot, action.m_action);
+  return true;
+}
+
+bool CAcrobatDoc::SetLinkGoToRToPage(const CStringW& file, PDAnnot annot, int page, ASAtom fit,
+                                     const ASFixedRect& rect, ASFixed zoom) {
+  CStringW base;
+  GetTargetOrFilePath(base);
+  CAcrobatAction action;
+  if (!action.CreateGoToRToPage(m_doc, file, base, page, fit, rect, zoom)) return false;
+  PDLinkAnnotSetAction(annot, action.m_action);
+  return true;
+}
+
+bool CAcrobatDoc::SetLinkGoToRNamed(const CStringW& filePath, PDAnnot annot, const CStringW& name) {
+  CAcrobatAction action;
+  if (!action.CreateGoToRNamed(filePath, m_doc, name)) return false;
+  PDLinkAnnotSetAction(annot, action.m_action);
+  return true;
+}
+
+// ---- after a split
+
+bool CAcrobatDoc::UpdateLinksAfterSplit(CAcrobatDoc& output, int outputIndex,
+                                        const CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs) {
+  if (outputIndex < 0 || outputIndex >= outputs.GetSize()) throw std::invalid_argument("output index");
+  PDDoc out = output.GetPDDoc();
+  if (!out) return false;
+  int count = output.GetPageCount();
+  for (int i = 0; i < count; ++i) {
+    CAcrobatPage page;
+    bool acquired = true;
+    DURING
+      page.Attach(PDDocAcquirePage(out, i));
+    HANDLER
+      acquired = false;
+    END_HANDLER
+    if (!acquired) return false;
+    int annots = page.GetNumAnnots();
+    for (int a = 0; a < annots; ++a) {
+      PDAnnot annot;
+      page.GetAnnot(a, annot);
+      if (PDAnnotIsValid(annot)) RewriteLinkAfterSplit(output, i, annot, outputIndex, outputs);
+    }
+  }
+  return true;
+}
+
+// The output still holds one leading page in front of its own pages, so
+// its page i is position i - 1 of the output document.
+void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot annot, int outputIndex,
+                                        const CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs) {
+  if (!IsLinkOrWidget(annot) || !m_doc || !output.GetPDDoc()) return;
+  if (outputIndex < 0 || outputIndex >= outputs.GetSize()) throw std::invalid_argument("output index");
+  PDDoc out = output.GetPDDoc();
+  const CGroupOfPageRanges& group = outputs[outputIndex];
+  int sourceCount = GetPageCount();
+  DURING
+    PDAction action = PDLinkAnnotGetAction(annot);
+    if (!PDActionIsValid(action)) return;
+    int target = -1;
+    ASAtom fit = ASAtomFromString("XYZ");
+    ASFixedRect rect;
+    SetRectUndefined(rect);
+    ASFixed zoom = 0;
+    bool wasGoTo = false;
+    PDViewDestination resolved{};
+    ASAtom subtype = PDActionGetSubtype(action);
+    CStringW name;
+    if (IsAtom(subtype, "GoTo")) {
+      wasGoTo = true;
+      GetActionDestName(action, name);
+      ASInt32 p = -1;
+      if (!name.IsEmpty()) {
+        // A name reads the same in the source: where it leads there.
+        if (!FindNamedDestinationW(m_doc, name, resolved)) return;
+        resolved = PDViewDestResolve(resolved, m_doc);
+        if (!PDViewDestIsValid(resolved)) return;
+        PDViewDestGetAttr(resolved, &p, &fit, &rect, &zoom);
+        target = p;
+      } else {
+        // An explicit destination came along with the copied pages and
+        // names a page of the output: back to the source page shown there.
+        resolved = PDViewDestResolve(PDActionGetDest(action), out);
+        if (!PDViewDestIsValid(resolved)) return;
+        PDViewDestGetAttr(resolved, &p, &fit, &rect, &zoom);
+        target = group.GetSourcePage(p - 1, sourceCount);
+      }
+    } else if (IsAtom(subtype, "Named")) {
+      CAcrobatAction wrapped;
+      wrapped.m_action = action;
+      wrapped.m_doc = out;
+      CosObj entry;
+      wrapped.GetEntry(entry, "N");
+      if (CosObjGetType(entry) != CosName) return;
+      const char* named = ASAtomGetString(CosNameValue(entry));
+      int sp = group.GetSourcePage(page - 1, sourceCount);
+      if (!strcmp(named, "NextPage")) {
+        if (sp >= 0) target = sp + 1 < sourceCount ? sp + 1 : sp;
+      } else if (!strcmp(named, "PrevPage")) {
+        if (sp >= 0) target = sp - 1 > 0 ? sp - 1 : 0;
+      } else if (!strcmp(named, "FirstPage")) {
+        target = 0;
+      } else if (!strcmp(named, "LastPage")) {
+        target = sourceCount - 1;
+      }
+    } else {
+      return;
+    }
+    if (target < 0) return;
+
+    int position = 0, holder = outputIndex;
+    bool set = false;
+    PDAnnotWillChangeAction(annot);
+    if (FindOutputDocumentForPage(outputs, target, sourceCount, position, holder)) {
+      if (holder == outputIndex) {
+        if (!name.IsEmpty()) set = output.SetLinkGoToNamed(annot, name, position + 1, fit, rect, zoom);
+        else set = output.SetLinkGoTo(annot, position + 1, fit, rect, zoom);
+      } else {
+        const CStringW& file = outputs[holder].FilenameW;
+        if (wasGoTo) set = output.SetLinkGoToRFromDest(file, annot, resolved, position);
+        else set = output.SetLinkGoToRToPage(file, annot, position, fit, rect, zoom);
+      }
+    } else {
+      CStringW sourcePath;
+      GetFilePath(sourcePath);
+      if (!name.IsEmpty()) set = output.SetLinkGoToRNamed(sourcePath, annot, name);
+      else set = output.SetLinkGoToRToPage(sourcePath, annot, target, fit, rect, zoom);
+    }
+    if (set) DestroyReplacedAction(annot, action);
+  HANDLER
+  END_HANDLER
+}
+
+// ---- merged documents
+
+bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int targetPage, ASAtom fit,
+                           const ASFixedRect& rect, ASFixed zoom) {
+  CAcrobatAction goTo;
+  if (!goTo.CreateGoTo(destination, targetPage, fit, rect, zoom)) return false;
+
+  // The link's own entries, copied one level deep into the destination;
+  // what ties it to the source (its page, its action, its structure place,
+  // its pop-up) stays behind.
+  CosDoc cosDest = PDDocGetCosDoc(destination);
+  CosObj from = PDAnnotGetCosObj(annot);
+  CosObj copy = CosNewDict(cosDest, true, 8);
+  struct Entry {
+    CosObj key, value;
+  };
+  CArray<Entry, const Entry&> entries;
+  CosObjEnum(
+      from,
+      [](CosObj key, CosObj value, void* data) -> ASBool {
+        static_cast<CArray<Entry, const Entry&>*>(data)->Add(Entry{key, value});
+        return true;
+      },
+      &entries);
+  for (INT_PTR e = 0; e < entries.GetSize(); ++e) {
+    ASAtom key = CosNameValue(entries[e].key);
+    const char* k = ASAtomGetString(key);
+    if (!strcmp(k, "P") || !strcmp(k, "A") || !strcmp(k, "Dest") || !strcmp(k, "StructParent") ||
+        !strcmp(k, "Popup") || !strcmp(k, "Parent"))
+      continue;
+    CosDictPut(copy, key, CosObjCopy(entries[e].value, cosDest, false));
+  }
+  PDAnnot link = PDAnnotFromCosObj(copy);
+  PDLinkAnnotSetAction(link, goTo.m_action);
+  ASFixedRect linkRect{};
+  PDAnnotGetRect(link, &linkRect);
+
+  // Only links that came over with the page give way: any other annotation
+  // in that place (a note, a field) is the user's.
+  CAcrobatPage target;
+  target.Attach(PDDocAcquirePage(destination, linkPage));
+  for (int a = target.GetNumAnnots() - 1; a >= 0; --a) {
+    PDAnnot other;
+    target.GetAnnot(a, other);
+    if (!PDAnnotIsValid(other) || !IsAtom(PDAnnotGetSubtype(other), "Link")) continue;
+    ASFixedRect otherRect{};
+    PDAnnotGetRect(other, &otherRect);
+    if (IsRectInside(otherRect, linkRect)) target.RemoveAnnot(a);
+  }
+  target.AddAnnotAtEnd(link);
+  target.CommitContent();
+  return true;
+}
+
+bool GetLinkGoToTarget(PDAnnot annot, PDDoc source, int& page, ASAtom& fit, ASFixedRect& rect, ASFixed& zoom) {
+  page = -1;
+  PDAction action = PDLinkAnnotGetAction(annot);
+  if (!PDActionIsValid(action) || !IsAtom(PDActionGetSubtype(action), "GoTo")) return false;
+  CAcrobatAction wrapped;
+  wrapped.m_action = action;
+  wrapped.m_doc = source;
+  return wrapped.GetDestAttributes(page, fit, rect, zoom) && page >= 0;
+}
+
+bool CopyMergedLinkProc(int page, int, bool, PDAnnot annot, void* clientData) {
+  auto* context = static_cast<CMergedLinksContext*>(clientData);
+  if (!context) return true;
+  DURING
+    int destPage = -1;
+    ASAtom fit = ASAtomNull;
+    ASFixedRect rect{};
+    ASFixed zoom = 0;
+    if (!GetLinkGoToTarget(annot, context->source, destPage, fit, rect, zoom)) return true;
+    int newPage = destPage + context->offset;
+    int linkPage = page + context->offset;
+    if (newPage < 0 || newPage > context->lastPage) return true;
+    if (linkPage < 0 || linkPage > context->lastPage) return true;
+    CopyLinkWithNewTarget(annot, context->destination, linkPage, newPage, fit, rect, zoom);
+  HANDLER
+  END_HANDLER
+  return true;
+}
+
+bool UpdateMergedLinks(CAcrobatDoc& destination, CAcrobatDoc& source, const CPageSelection& selection, int offset) {
+  if (!destination.GetPDDoc() || !source.GetPDDoc()) return false;
+  CMergedLinksContext context;
+  context.offset = offset;
+  context.lastPage = destination.GetPageCount() - 1;
+  context.destination = destination.GetPDDoc();
+  context.source = source.GetPDDoc();
+  bool result = false;
+  DURING
+    result = UpdateLinksOnPages(source, selection, CopyMergedLinkProc, nullptr, &context);
+  HANDLER
+    result = false;
+  END_HANDLER
+  return result;
+}

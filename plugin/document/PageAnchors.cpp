@@ -1,0 +1,230 @@
+#include "document/PageAnchors.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "common/StringParser.h"
+#include "document/AcrobatAction.h"
+#include "document/AcrobatDoc.h"
+#include "document/Bookmarks.h"
+#include "document/NamedDestinations.h"
+#include "document/TextConversion.h"
+
+namespace {
+
+bool StartsWithDigit(const CStringA& text, int at) {
+  return at < text.GetLength() && text[at] >= '0' && text[at] <= '9';
+}
+
+}  // namespace
+
+bool ParseAnchorOffset(const CStringA& reference, int start, CStringA& text, int& offset) {
+  offset = 0;
+  int marker = reference.Find("<<", start + 1);
+  int sign = -1;
+  if (marker <= start) {
+    marker = reference.Find(">>", start + 1);
+    sign = 1;
+  }
+  if (marker > start) {
+    text = reference.Mid(start, marker - start);
+    offset = sign * std::atoi(reference.Mid(marker + 2).GetString());
+  } else {
+    text = start < reference.GetLength() ? reference.Mid(start) : CStringA();
+  }
+  return !text.IsEmpty();
+}
+
+bool CAcrobatDoc::ResolvePageAnchor(const CStringA& anchor, int& page) {
+  page = -1;
+  if (!m_doc) return false;
+  int count = GetPageCount();
+  CStringA lower = anchor;
+  lower.MakeLower();
+  if (lower == "last") {
+    page = count - 1;
+    return true;
+  }
+  if (lower == "beforefirst" || lower == "before first" || lower == "asfirst" || lower == "before") {
+    page = -1;
+    return true;
+  }
+  if (lower.Left(2) == "r:" && StartsWithDigit(lower, 2)) {
+    int n = std::atoi(lower.Mid(2).GetString());
+    page = count - n;
+    if (page >= 0 && page <= count) return true;
+    page = -1;
+    return false;
+  }
+  if (lower.Left(2) == "d:" || lower.Left(2) == "b:" || lower.Left(2) == "l:") {
+    CStringA name;
+    int offset = 0;
+    ParseAnchorOffset(anchor, 2, name, offset);
+    bool found = false;
+    int target = -1;
+    if (!name.IsEmpty()) {
+      if (lower[0] == 'd') found = FindNamedDestPage(name, target);
+      else if (lower[0] == 'b') found = FindBookmarkPage(name, target);
+      else found = FindPageByLabel(name, target);
+    }
+    page = target + offset;
+    return found;
+  }
+  bool negative = !lower.IsEmpty() && lower[0] == '-';
+  if (!StartsWithDigit(lower, negative ? 1 : 0)) return false;
+  int n = std::atoi(lower.GetString());
+  if (n > 0) {
+    if (n > count) return false;
+    page = n - 1;
+    return true;
+  }
+  if (n < 0) {
+    page = count + n;
+    if (page < 0) page = 0;
+    return true;
+  }
+  return false;
+}
+
+bool CAcrobatDoc::FindNamedDestPage(const CStringA& name, int& page) {
+  page = -1;
+  if (!m_doc) return false;
+  bool found = false;
+  DURING
+    PDViewDestination dest;
+    if (FindNamedDestination(m_doc, name, dest)) {
+      ASInt32 number = -1;
+      ASAtom fit = ASAtomNull;
+      ASFixedRect rect{};
+      ASFixed zoom = 0;
+      PDViewDestGetAttr(dest, &number, &fit, &rect, &zoom);
+      page = number;
+      found = number >= 0;
+    }
+  HANDLER
+    found = false;
+  END_HANDLER
+  return found;
+}
+
+bool CAcrobatDoc::FindBookmarkPage(const char* title, int& page) { return FindBookmarkPage(CStringA(title), page); }
+
+bool CAcrobatDoc::FindBookmarkPage(const CStringA& title, int& page) {
+  page = -1;
+  if (!m_doc) return false;
+  bool found = false;
+  DURING
+    PDBookmark root = PDDocGetBookmarkRoot(m_doc);
+    PDBookmark bookmark;
+    FindBookmarkByTitle(root, bookmark, ToWide(title), false, false);
+    if (PDBookmarkIsValid(bookmark) && IsGoToBookmark(bookmark)) {
+      CAcrobatAction action;
+      action.m_action = PDBookmarkGetAction(bookmark);
+      action.m_doc = m_doc;
+      found = action.GetDestPage(page);
+    }
+  HANDLER
+    found = false;
+  END_HANDLER
+  return found;
+}
+
+bool CAcrobatDoc::FindPageByLabel(const CStringA& label, int& page) {
+  page = -1;
+  if (!m_doc) return false;
+  ASText text = CreateASTextA(label);
+  DURING
+    page = PDDocFindPageNumForLabelWithASText(m_doc, text);
+  HANDLER
+    page = -1;
+  END_HANDLER
+  ASTextDestroy(text);
+  return page >= 0;
+}
+
+bool IsValidAnchorItem(const CStringA& text) {
+  if (text.Left(4) == "last" || text.Left(2) == "b:" || text.Left(2) == "d:" || text.Left(2) == "l:") return true;
+  if (text.IsEmpty()) return false;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out) {
+  CStringA trimmed = item;
+  trimmed.Trim();
+  if (trimmed.IsEmpty()) return false;
+  CStringArray pieces;
+  SplitStringA(trimmed, "-", pieces);
+  if (pieces.GetSize() >= 2) {
+    CStringA first = pieces[0], second = pieces[1];
+    first.Trim();
+    second.Trim();
+    if (!IsValidAnchorItem(first) || !IsValidAnchorItem(second)) return false;
+    out.m_first = first;
+    out.m_second = second;
+    return true;
+  }
+  if (!IsValidAnchorItem(trimmed)) return false;
+  out.m_first = trimmed;
+  out.m_second.Empty();
+  return true;
+}
+
+bool ParsePageRangeAnchors(int /*unused*/, const CStringA& list, CPageRangeAnchorsArray& out) {
+  CStringA text = list;
+  text.Trim();
+  out.RemoveAll();
+  if (text.IsEmpty()) return true;
+  CStringArray pieces;
+  SplitStringA(text, ",", pieces);
+  for (INT_PTR i = 0; i < pieces.GetSize(); ++i) {
+    CPageRangeAnchors item;
+    if (!ParseAnchorItem(pieces[i], item)) return false;
+    out.Add(item);
+  }
+  return true;
+}
+
+bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, unsigned& deletedCount,
+                           CStringArrayW& messages) {
+  deletedCount = 0;
+  messages.RemoveAll();
+  if (!doc.GetPDDoc()) return false;
+  int n = doc.GetPageCount();
+  CPageSet pages;
+  auto invalid = [&](const CStringA& anchor) {
+    CStringW text;
+    text.Format(u"Invalid page reference: %s", ToWide(anchor).GetString());
+    messages.Add(text);
+  };
+  bool result = false;
+  DURING
+    for (INT_PTR i = 0; i < anchors.GetSize(); ++i) {
+      const CPageRangeAnchors& item = anchors[i];
+      int first = -1, second = -1;
+      if (!doc.ResolvePageAnchor(item.m_first, first)) {
+        invalid(item.m_first);
+        continue;
+      }
+      if (item.m_second.IsEmpty()) {
+        if (first >= 0 && first < n) pages[first] = first;
+        else invalid(item.m_first);
+        continue;
+      }
+      if (!doc.ResolvePageAnchor(item.m_second, second)) {
+        invalid(item.m_second);
+        continue;
+      }
+      if (first < 0 || first >= n || second < 0 || second >= n) invalid(item.m_second);
+      int low = std::min(first, second), high = std::max(first, second);
+      for (int p = std::max(low, 0); p <= high && p < n; ++p) pages[p] = p;
+    }
+    result = doc.DeletePagesInSet(pages, false);
+  HANDLER
+    result = false;
+  END_HANDLER
+  int after = doc.GetPageCount();
+  deletedCount = n > after ? static_cast<unsigned>(n - after) : 0;
+  return result;
+}

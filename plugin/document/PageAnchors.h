@@ -1,0 +1,25 @@
+// Pages named by text: page numbers from the start or the end, keywords,
+// and the pages that named destinations, bookmarks and page labels lead
+// to, shifted by an offset; lists of such anchors and anchor ranges, and
+// the deletion of the pages a list designates.
+#pragma once
+
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+class CAcrobatDoc;
+
+class CPageRangeAnchors {
+ public:
+  CStringA m_first;
+  CStringA m_second;  // empty for a single page
+};
+
+typedef CArray<CPageRangeAnchors, const CPageRangeAnchors&> CPageRangeAnchorsArray;
+
+bool ParseAnchorOffset(const CStringA& reference, int start, CStringA& text, int& offset);
+bool ParsePageRangeAnchors(int unused, const CStringA& list, CPageRangeAnchorsArray& out);
+bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out);
+bool IsValidAnchorItem(const CStringA& text);
+bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, unsigned& deletedCount,
+                           CStringArrayW& messages);

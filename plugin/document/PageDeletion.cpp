@@ -1,0 +1,358 @@
+// CAcrobatDoc operations that delete pages (optionally leaving an emptied,
+// marked page in their place), extract chosen pages into another document
+// with the bookmarks that lead to them, and copy page sets and flagged page
+// ranges.
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "common/StringUtils.h"
+#include "common/SystemUtils.h"
+#include "document/AcrobatDoc.h"
+#include "document/AcrobatPage.h"
+#include "document/Bookmarks.h"
+#include "document/LinkRewrite.h"
+#include "document/NamedDestinations.h"
+#include "document/TextStamp.h"
+
+namespace {
+
+const char kAllPagesDeletedText[] = "All pages from this document have been deleted";
+
+// The document's progress monitor for one operation; every call is safe
+// without a monitor.
+class ScopedMonitor {
+ public:
+  ScopedMonitor(CAcrobatDoc& doc, bool wanted) : m_monitor(wanted ? doc.GetProgressMonitor() : nullptr),
+                                                  m_data(doc.m_progressClientData) {}
+  ~ScopedMonitor() { End(); }
+  ScopedMonitor(const ScopedMonitor&) = delete;
+  ScopedMonitor& operator=(const ScopedMonitor&) = delete;
+
+  bool Has() const { return m_monitor != nullptr; }
+  void Begin(int duration, const CStringA& text) {
+    if (!m_monitor) return;
+    if (m_monitor->beginOperation) m_monitor->beginOperation(m_data);
+    m_begun = true;
+    if (m_monitor->setDuration) m_monitor->setDuration(duration, m_data);
+    if (m_monitor->setText) {
+      ASText t = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian);
+      m_monitor->setText(t, m_data);
+      ASTextDestroy(t);
+    }
+  }
+  // With the message pump, as deleting pages does.
+  void Report(int value) {
+    if (m_monitor) SetHostProgressValue(m_monitor, value, m_data);
+  }
+  // Straight to the monitor, as extraction does.
+  void SetValue(int value) {
+    if (m_monitor && m_monitor->setCurrValue) m_monitor->setCurrValue(value, m_data);
+  }
+  void End() {
+    if (m_monitor && m_begun && m_monitor->endOperation) m_monitor->endOperation(m_data);
+    m_begun = false;
+  }
+
+ private:
+  ProgressMonitor m_monitor;
+  void* m_data;
+  bool m_begun = false;
+};
+
+// Centred text on one page, drawn on top of the content.
+bool StampPage(PDDoc doc, int page, const CStringW& text, int fontSize) {
+  CTextStamp stamp;
+  stamp.SetDefaults(96);
+  stamp.SetTextW(text);
+  stamp.m_rotation = 0;
+  stamp.m_fontSize = fontSize;
+  stamp.m_renderMode = 0;
+  stamp.m_behindContent = false;
+  return stamp.ApplyToPage(doc, page, false);
+}
+
+}  // namespace
+
+bool CAcrobatDoc::DeletePages(int firstPage, int lastPage) {
+  if (!m_doc) return false;
+  DURING
+    PDDocDeletePages(m_doc, firstPage, lastPage, nullptr, nullptr);
+  HANDLER
+    return false;
+  END_HANDLER
+  return true;
+}
+
+// The list is worked from the highest page down, whatever order it came in
+// and however often a page is named, so that each deletion leaves the
+// numbers of the pages still to do unchanged and no page is hit twice.
+bool CAcrobatDoc::DeletePagesWithStub(const CDWordArray& pages, bool withProgress, bool leaveStub,
+                                      const CStringW* stubText) {
+  if (!m_doc) return false;
+  std::vector<int> order;
+  for (INT_PTR i = 0; i < pages.GetSize(); ++i) order.push_back(static_cast<int>(pages[i]));
+  std::sort(order.begin(), order.end());
+  order.erase(std::unique(order.begin(), order.end()), order.end());
+
+  ScopedMonitor monitor(*this, withProgress);
+  monitor.Begin(static_cast<int>(order.size()), "Deleting pages...");
+  bool ok = true;
+  DURING
+    int m = 0;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      int p = *it;
+      ++m;
+      if (p < 0 || p >= GetPageCount()) continue;
+      monitor.Report(m);
+      // The document never becomes empty: its last page to go is followed
+      // by a page saying so. A stub keeps the page, so only deletion needs
+      // the extra page.
+      if (!leaveStub && GetPageCount() == 1) {
+        if (InsertBlankPage(0)) StampPage(m_doc, 1, ToWide(CStringA(kAllPagesDeletedText)), 16);
+      }
+      if (!leaveStub) {
+        PDDocDeletePages(m_doc, p, p, nullptr, nullptr);
+        continue;
+      }
+      CAcrobatPage page;
+      page.Attach(PDDocAcquirePage(m_doc, p));
+      if (page.ClearContent()) page.CommitContent();
+      page.Release();
+      if (stubText && !stubText->IsEmpty()) {
+        // Stamp fonts carry Latin-1; other characters show as "?" until
+        // the host's watermark command is in.
+        StampPage(m_doc, p, *stubText, 12);
+      }
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool CAcrobatDoc::DeletePagesInSet(const CPageSet& set, bool withProgress) {
+  if (!m_doc) return false;
+  CDWordArray list;
+  int count = GetPageCount();
+  for (int i = 0; i < count; ++i) {
+    int value = 0;
+    if (set.Lookup(i, value)) list.Add(static_cast<DWORD>(i));
+  }
+  return DeletePagesWithStub(list, withProgress, false, nullptr);
+}
+
+namespace {
+
+// Pages are copied one at a time, so a link between two extracted pages
+// lost its target when its page went over alone: such links are put back,
+// leading to the copy of their page.
+void RelinkCopiedPages(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet& positions) {
+  int page = 0, position = 0;
+  POSITION pos = positions.GetStartPosition();
+  while (pos) {
+    positions.GetNextAssoc(pos, page, position);
+    DURING
+      CAcrobatPage from;
+      from.Attach(PDDocAcquirePage(source.GetPDDoc(), page));
+      for (int a = 0, n = from.GetNumAnnots(); a < n; ++a) {
+        PDAnnot annot;
+        from.GetAnnot(a, annot);
+        if (!PDAnnotIsValid(annot) || PDAnnotGetSubtype(annot) != ASAtomFromString("Link")) continue;
+        int to = -1, toPosition = -1;
+        ASAtom fit = ASAtomNull;
+        ASFixedRect rect{};
+        ASFixed zoom = 0;
+        if (!GetLinkGoToTarget(annot, source.GetPDDoc(), to, fit, rect, zoom)) continue;
+        if (!positions.Lookup(to, toPosition)) continue;
+        CopyLinkWithNewTarget(annot, target.GetPDDoc(), position, toPosition, fit, rect, zoom);
+      }
+    HANDLER
+    END_HANDLER
+  }
+}
+
+// What the two extractions share once pages are in the target: the page
+// mode that shows bookmarks, links between copied pages, the bookmarks
+// leading to copied pages, and the source's information and catalog
+// entries.
+void FinishExtraction(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet& firstPositions, int copied) {
+  DURING
+    PDDocSetPageMode(target.GetPDDoc(), PDUseBookmarks);
+  HANDLER
+  END_HANDLER
+  if (copied <= 0) return;
+  RelinkCopiedPages(source, target, firstPositions);
+  if (source.HasBookmarks()) {
+    DURING
+      PDBookmark destRoot = PDDocGetBookmarkRoot(target.GetPDDoc());
+      PDBookmark sourceRoot = PDDocGetBookmarkRoot(source.GetPDDoc());
+      source.CopyBookmarksForPages(target, firstPositions, destRoot, sourceRoot);
+    HANDLER
+    END_HANDLER
+  }
+  target.CopyInfoAndCatalogFrom(source);
+}
+
+}  // namespace
+
+namespace {
+
+// The copy loop both extractions share: step by step the page pageAt names
+// (none for -1) goes after the target's last page, once when once is set;
+// a cancel keeps what was copied. Answers the number of pages copied, -1
+// when the target could not be made.
+int CopyForExtraction(CAcrobatDoc& source, CAcrobatDoc& target, int listed, int steps, bool withProgress,
+                      const std::function<int(int)>& pageAt, bool once, CPageSet& firstPositions) {
+  CStringA text;
+  text.Format("Extracting %d pages...", listed);
+  int sourceCount = source.GetPageCount();
+  ScopedMonitor monitor(source, withProgress);
+  monitor.Begin(sourceCount, text);
+  void* cancelData = nullptr;
+  CancelProc cancel = AVAppGetCancelProc(&cancelData);
+  if (!target.CreateNew()) return -1;
+  int copied = 0;
+  for (int step = 0; step < steps && sourceCount > 0; ++step) {
+    monitor.SetValue(step);
+    if (cancel && cancel(cancelData)) break;
+    int p = pageAt(step);
+    int seen = 0;
+    if (p < 0 || p >= sourceCount || (once && firstPositions.Lookup(p, seen))) continue;
+    int position = target.GetPageCount();
+    if (!target.InsertPagesWithFlags(source, PDLastPage, p, 1, 0)) continue;
+    if (!firstPositions.Lookup(p, seen)) firstPositions[p] = position;
+    ++copied;
+  }
+  FinishExtraction(source, target, firstPositions, copied);
+  return copied;
+}
+
+}  // namespace
+
+bool CAcrobatDoc::ExtractPageList(CAcrobatDoc& target, CDWordArray& pages, bool sort, bool allowDuplicates,
+                                  bool withProgress) {
+  if (!m_doc) return false;
+  if (pages.IsEmpty()) return true;
+  if (sort) std::sort(pages.GetData(), pages.GetData() + pages.GetSize());
+  CPageSet firstPositions;
+  int count = static_cast<int>(pages.GetSize());
+  int copied = CopyForExtraction(
+      *this, target, count, count, withProgress, [&](int j) { return static_cast<int>(pages[j]); },
+      !allowDuplicates, firstPositions);
+  return copied > 0;
+}
+
+bool CAcrobatDoc::ExtractPageSet(CAcrobatDoc& target, CPageSet& set, bool withProgress) {
+  if (!m_doc) return false;
+  CPageSet firstPositions;
+  int copied = CopyForExtraction(
+      *this, target, static_cast<int>(set.GetCount()), GetPageCount(), withProgress,
+      [&](int i) {
+        int value = 0;
+        return set.Lookup(i, value) ? i : -1;
+      },
+      true, firstPositions);
+  if (copied < 0) return false;
+  int page = 0, position = 0;
+  POSITION pos = firstPositions.GetStartPosition();
+  while (pos) {
+    firstPositions.GetNextAssoc(pos, page, position);
+    set[page] = position;
+  }
+  return target.GetPageCount() > 0;
+}
+
+bool CAcrobatDoc::ExtractBookmarkedPages(CAcrobatDoc& target, bool onlyListed, const CStringArray& titles) {
+  if (!m_doc || !HasBookmarks()) return false;
+  CBookmarkedPagesContext context;
+  context.m_doc = this;
+  if (onlyListed) {
+    for (INT_PTR i = 0; i < titles.GetSize(); ++i) {
+      CStringW title = ToWide(titles[i]);
+      MakeLowerInvariant(title);
+      title.Trim();
+      if (!title.IsEmpty()) context.m_titles[title] = 1;
+    }
+  }
+  PDBookmark root = PDDocGetBookmarkRoot(m_doc);
+  WalkBookmarks(root, MarkBookmarkedPagesProc, &context, true);
+  CPageSet marked;
+  int page = 0, flag = 0;
+  POSITION pos = context.m_pages.GetStartPosition();
+  while (pos) {
+    context.m_pages.GetNextAssoc(pos, page, flag);
+    marked[page] = page;
+  }
+  return ExtractPageSet(target, marked, true);
+}
+
+namespace {
+
+// A page at the very beginning of an empty target with the media box of a
+// source page, so that copies have a page to go after.
+bool AddPlaceholderPage(CAcrobatDoc& source, CAcrobatDoc& target, int sourcePage) {
+  ASFixedRect media{};
+  DURING
+    PDPage page = PDDocAcquirePage(source.GetPDDoc(), sourcePage);
+    PDPageGetMediaBox(page, &media);
+    PDPageRelease(page);
+  HANDLER
+    return false;
+  END_HANDLER
+  CAcrobatPage page;
+  return target.CreatePage(page, PDBeforeFirstPage, media);
+}
+
+}  // namespace
+
+bool CAcrobatDoc::CopySelectedPagesTo(CAcrobatDoc& target, const CPageSet& set, void* /*progress*/) {
+  if (!m_doc || !target.GetPDDoc()) return false;
+  bool placeholder = false;
+  if (target.GetPageCount() == 0) {
+    if (!AddPlaceholderPage(*this, target, 0)) return false;
+    placeholder = true;
+  }
+  int count = GetPageCount();
+  for (int i = 0; i < count; ++i) {
+    int from = 0;
+    if (!set.Lookup(i, from)) continue;
+    if (!target.InsertPages(*this, PDLastPage, from, 1)) return false;
+  }
+  if (placeholder) return target.DeletePages(0, 0);
+  return true;
+}
+
+bool CAcrobatDoc::CopyRangeToDocument(CAcrobatDoc& target, int start, int count, unsigned flags,
+                                      void* /*progress*/) {
+  if (!m_doc || !target.GetPDDoc()) return false;
+  int c = GetPageCount();
+  int a = start;
+  int b = count;
+  // This placeholder stays: the caller removes it once its ranges are in.
+  if (target.GetPageCount() == 0 && !AddPlaceholderPage(*this, target, std::clamp(a, 0, std::max(c - 1, 0))))
+    return false;
+  if (flags & 0x10) a = a < c ? c - a - 1 : 0;
+  unsigned parity = flags & 3;
+  if ((flags & ~0x10u) == 0 || (flags & ~0x10u) == 3) return target.InsertPages(*this, PDLastPage, a, b);
+  int d = a + 1;
+  int step = 1;
+  if (parity == 2) {
+    d = d + d % 2;
+    step = 2;
+  } else if (parity == 1) {
+    d = d + 1 - d % 2;
+    step = 2;
+  }
+  int h = (a + b - d) % step;
+  if (a + b < d) return true;
+  if (!(flags & 4)) {
+    for (int p = d - 1; p <= a + b - 1 - h; p += step)
+      if (!target.InsertPages(*this, PDLastPage, p, 1)) return false;
+  } else {
+    for (int p = a + b - 1 - h; p >= d - 1; p -= step)
+      if (!target.InsertPages(*this, PDLastPage, p, 1)) return false;
+  }
+  return true;
+}
