@@ -14,3 +14,6 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 add_library(mupdf_static INTERFACE)
 target_link_libraries(mupdf_static INTERFACE
   mupdf mupdf-third harfbuzz freetype jbig2dec jpeg openjp2 gumbo mujs z m)
+
+# TIFF export of the host's from-PDF converter.
+pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)

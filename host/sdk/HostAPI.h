@@ -13,6 +13,7 @@
 #include "PDETypes.h"
 #include "PDPageTypes.h"
 #include "PDActionTypes.h"
+#include "AVCommandTypes.h"
 #include "PDBookmarkTypes.h"
 
 // The tables in the order the host lists them.

@@ -212,6 +212,11 @@ class CAcrobatDoc {
                           ASFixed zoom);
   bool SetLinkGoToRNamed(const CStringW& filePath, PDAnnot annot, const CStringW& name);
 
+  // Export through the host's from-PDF converters: the one with the unique
+  // id, or (id null or empty) the first that claims the output's extension.
+  bool ExportByExtension(const CStringA& outputPath, const char* uniqueId);
+  bool ExportWithConverter(const CStringW& outputPath, const char* uniqueId);
+
   // Public members set by callers.
   AcrobatDocMessageProc m_messageProc = nullptr;
   intptr_t m_messageUserData = 0;

@@ -1,0 +1,23 @@
+// The host's batch-command framework as the host's own code sees it: the
+// handlers of the host's own commands, and what commands reported.
+#pragma once
+#include <string>
+
+#include "core/HostImpl.h"
+
+namespace host {
+
+// The handler records of the host's own commands.
+AVCommandHandlerRec JavaScriptCommandHandler();
+AVCommandHandlerRec PaperCaptureCommandHandler();
+AVCommandHandlerRec ReduceFileSizeCommandHandler();
+AVCommandHandlerRec WaterBackCommandHandler();
+
+// Sends an error report through the command's report procedure: kept as
+// the command's last report and written to the host's log.
+void ReportCommandError(AVCommand cmd, ASErrorCode code, const std::string& message);
+
+// The last report a command received ("" when none), for logs and tests.
+std::string LastCommandReport(AVCommand cmd);
+
+}  // namespace host

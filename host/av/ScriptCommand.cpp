@@ -1,0 +1,560 @@
+// The host's "JavaScript" command: a script run on one document, with the
+// part of the host's document scripting that scripts meet here:
+//   this (the document): numPages, pageNum, zoomType, path, documentFileName,
+//     filesize, info (any key of the document information; Title, Author,
+//     Subject, Keywords, Creator, Producer also in lower case), title,
+//     author, subject, keywords, creator, producer, numFields,
+//     getNthFieldName(n), getField(name) -> {name, type, value},
+//     deletePages(nStart, nEnd) or deletePages({nStart:, nEnd:});
+//   app: alert(), beep(), viewerVersion, viewerType, viewerVariation,
+//     platform, language;
+//   console: println(), show(), hide(), clear();
+//   zoomtype: none, fitP, fitW, fitH, fitV, pref, refW.
+// A script error, a host error met by the script or a script that uses too
+// much memory ends the command in error, with the message reported.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <mujs.h>
+}
+
+#include "av/Commands.h"
+#include "av/HostApp.h"
+#include "core/ASTextImpl.h"
+#include "core/FileSys.h"
+#include "pd/Engine.h"
+
+namespace {
+
+using namespace hostimpl;
+
+// What one script may allocate in all.
+constexpr size_t kScriptMemoryLimit = 64u << 20;
+
+struct ScriptRun {
+  PDDoc doc = nullptr;
+  int pageNum = 0;
+  std::string zoomType = "NoVary";
+  std::string scratch;  // text handed to the script
+  std::string error;    // what the last host call raised
+  size_t allocated = 0;
+  std::vector<std::string> fieldNames;
+};
+
+ScriptRun* RunOf(js_State* J) { return static_cast<ScriptRun*>(js_getcontext(J)); }
+
+// Allocation with a size header, so the script's total stays bounded.
+void* ScriptAlloc(void* actx, void* ptr, int size) {
+  auto* run = static_cast<ScriptRun*>(actx);
+  size_t old = 0;
+  char* base = nullptr;
+  if (ptr) {
+    base = static_cast<char*>(ptr) - sizeof(size_t);
+    std::memcpy(&old, base, sizeof old);
+  }
+  if (size <= 0) {
+    std::free(base);
+    run->allocated -= old;
+    return nullptr;
+  }
+  if (run->allocated - old + static_cast<size_t>(size) > kScriptMemoryLimit) return nullptr;
+  auto* grown = static_cast<char*>(std::realloc(base, sizeof(size_t) + static_cast<size_t>(size)));
+  if (!grown) return nullptr;
+  size_t now = static_cast<size_t>(size);
+  std::memcpy(grown, &now, sizeof now);
+  run->allocated = run->allocated - old + now;
+  return grown + sizeof(size_t);
+}
+
+// Runs host work for the script. Host errors never cross the interpreter:
+// they come back as false with the message kept, and the caller raises a
+// script error once every C++ object of its own is gone.
+template <class F>
+bool HostCall(ScriptRun* run, F&& work) noexcept {
+  try {
+    work();
+    return true;
+  } catch (const ASHostError& e) {
+    run->error = host::ErrorText(e.code);
+    if (run->error.empty()) run->error = "host error " + std::to_string(e.code);
+  } catch (const std::exception& e) {
+    run->error = e.what();
+  } catch (...) {
+    run->error = "unknown error";
+  }
+  return false;
+}
+
+#define HOST_CALL(J, run, body) \
+  if (!HostCall(run, [&] { body; })) js_error(J, "%s", run->error.c_str())
+
+// ---- document information ----------------------------------------------------------
+
+const char* const kStandardInfo[] = {"Title", "Author", "Subject", "Keywords", "Creator", "Producer"};
+
+// "title" reads as "Title"; other names stay as they are.
+const char* InfoKey(const char* name) {
+  for (const char* key : kStandardInfo)
+    if (name[0] == key[0] + ('a' - 'A') && std::strcmp(name + 1, key + 1) == 0) return key;
+  return name;
+}
+
+bool IsStandardInfo(const char* key) {
+  for (const char* k : kStandardInfo)
+    if (std::strcmp(k, key) == 0) return true;
+  return false;
+}
+
+// The entry as UTF-8 into run->scratch; false when the entry is missing.
+bool ReadInfo(ScriptRun* run, const char* key, bool* found) {
+  const char* text = nullptr;
+  bool present = false;
+  pdf_document* pdf = run->doc->doc;
+  ASErrorCode error = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
+    pdf_obj* info = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Info));
+    pdf_obj* value = pdf_dict_gets(ctx, info, key);
+    present = pdf_is_string(ctx, value) || pdf_is_name(ctx, value);
+    if (pdf_is_string(ctx, value)) text = pdf_to_text_string(ctx, value);
+    else if (pdf_is_name(ctx, value)) text = pdf_to_name(ctx, value);
+  });
+  if (error) {
+    run->error = host::ErrorText(error);
+    return false;
+  }
+  run->scratch = text ? text : "";
+  *found = present;
+  return true;
+}
+
+bool WriteInfo(ScriptRun* run, const char* key, const char* utf8) {
+  pdf_document* pdf = run->doc->doc;
+  ASErrorCode error = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
+    pdf_obj* trailer = pdf_trailer(ctx, pdf);
+    pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+    if (!pdf_is_dict(ctx, info)) {
+      pdf_dict_put_drop(ctx, trailer, PDF_NAME(Info), pdf_add_new_dict(ctx, pdf, 8));
+      info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+    }
+    pdf_dict_puts_drop(ctx, info, key, pdf_new_text_string(ctx, utf8));
+  });
+  if (error) {
+    run->error = host::ErrorText(error);
+    return false;
+  }
+  run->doc->flags |= PDDocNeedsSave | PDDocIsModified;
+  return true;
+}
+
+int InfoHas(js_State* J, void*, const char* name) {
+  ScriptRun* run = RunOf(J);
+  const char* key = InfoKey(name);
+  bool found = false;
+  if (!ReadInfo(run, key, &found)) js_error(J, "%s", run->error.c_str());
+  if (!found && !IsStandardInfo(key)) return 0;
+  js_pushstring(J, run->scratch.c_str());
+  return 1;
+}
+
+int InfoPut(js_State* J, void*, const char* name) {
+  ScriptRun* run = RunOf(J);
+  const char* value = js_tostring(J, -1);
+  if (!WriteInfo(run, InfoKey(name), value)) js_error(J, "%s", run->error.c_str());
+  return 1;
+}
+
+void GetInfoProperty(js_State* J, const char* key) {
+  ScriptRun* run = RunOf(J);
+  bool found = false;
+  if (!ReadInfo(run, key, &found)) js_error(J, "%s", run->error.c_str());
+  js_pushstring(J, run->scratch.c_str());
+}
+
+void SetInfoProperty(js_State* J, const char* key) {
+  ScriptRun* run = RunOf(J);
+  if (!WriteInfo(run, key, js_tostring(J, 1))) js_error(J, "%s", run->error.c_str());
+  js_pushundefined(J);
+}
+
+#define INFO_ACCESSORS(lower, key)                                   \
+  void Get_##lower(js_State* J) { GetInfoProperty(J, key); }         \
+  void Set_##lower(js_State* J) { SetInfoProperty(J, key); }
+INFO_ACCESSORS(title, "Title")
+INFO_ACCESSORS(author, "Author")
+INFO_ACCESSORS(subject, "Subject")
+INFO_ACCESSORS(keywords, "Keywords")
+INFO_ACCESSORS(creator, "Creator")
+INFO_ACCESSORS(producer, "Producer")
+
+void Doc_getInfo(js_State* J) {
+  js_newobject(J);  // the prototype
+  js_newuserdatax(J, "Info", nullptr, InfoHas, InfoPut, nullptr, nullptr);
+}
+
+// ---- pages and view -----------------------------------------------------------------
+
+int PageCount(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  int n = 0;
+  HOST_CALL(J, run, n = PDDocGetNumPages(run->doc));
+  return n;
+}
+
+void Doc_getNumPages(js_State* J) { js_pushnumber(J, PageCount(J)); }
+
+void Doc_getPageNum(js_State* J) { js_pushnumber(J, RunOf(J)->pageNum); }
+
+// A page outside the document is ignored, as the viewer does.
+void Doc_setPageNum(js_State* J) {
+  int page = js_tointeger(J, 1);
+  if (page >= 0 && page < PageCount(J)) RunOf(J)->pageNum = page;
+  js_pushundefined(J);
+}
+
+void Doc_getZoomType(js_State* J) { js_pushstring(J, RunOf(J)->zoomType.c_str()); }
+
+void Doc_setZoomType(js_State* J) {
+  const char* value = js_tostring(J, 1);
+  ScriptRun* run = RunOf(J);
+  if (!HostCall(run, [&] { run->zoomType = value; })) js_error(J, "%s", run->error.c_str());
+  js_pushundefined(J);
+}
+
+void Doc_getPath(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  HOST_CALL(J, run, run->scratch = run->doc->path);
+  js_pushstring(J, run->scratch.c_str());
+}
+
+void Doc_getDocumentFileName(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  HOST_CALL(J, run, run->scratch = run->doc->path.substr(run->doc->path.find_last_of('/') + 1));
+  js_pushstring(J, run->scratch.c_str());
+}
+
+void Doc_getFilesize(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  struct stat st;
+  double size = !run->doc->path.empty() && ::stat(run->doc->path.c_str(), &st) == 0 ? double(st.st_size) : 0.0;
+  js_pushnumber(J, size);
+}
+
+// deletePages(nStart, nEnd) or deletePages({nStart:, nEnd:}); nEnd defaults
+// to nStart. Every page cannot go.
+void Doc_deletePages(js_State* J) {
+  int start = 0, end = 0;
+  if (js_isobject(J, 1)) {
+    js_getproperty(J, 1, "nStart");
+    start = js_isdefined(J, -1) ? js_tointeger(J, -1) : 0;
+    js_getproperty(J, 1, "nEnd");
+    end = js_isdefined(J, -1) ? js_tointeger(J, -1) : start;
+    js_pop(J, 2);
+  } else {
+    start = js_isdefined(J, 1) ? js_tointeger(J, 1) : 0;
+    end = js_isdefined(J, 2) ? js_tointeger(J, 2) : start;
+  }
+  int n = PageCount(J);
+  if (start < 0 || end < start || end >= n) js_rangeerror(J, "deletePages: pages %d to %d are not in the document", start, end);
+  if (end - start + 1 == n) js_error(J, "deletePages: a document cannot lose every page");
+  ScriptRun* run = RunOf(J);
+  HOST_CALL(J, run, PDDocDeletePages(run->doc, start, end, nullptr, nullptr));
+  if (run->pageNum >= n - (end - start + 1)) run->pageNum = 0;
+  js_pushundefined(J);
+}
+
+// ---- form fields ------------------------------------------------------------------------
+
+void CollectFieldNames(fz_context* ctx, pdf_obj* fields, std::vector<std::string>* out, int depth) {
+  if (depth > 32) return;
+  for (int i = 0, n = pdf_array_len(ctx, fields); i < n; ++i) {
+    pdf_obj* field = pdf_array_get(ctx, fields, i);
+    pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+    bool terminal = !pdf_is_array(ctx, kids) || !pdf_dict_get(ctx, pdf_array_get(ctx, kids, 0), PDF_NAME(T));
+    if (terminal) {
+      char* name = pdf_field_name(ctx, field);
+      out->push_back(name);
+      fz_free(ctx, name);
+    } else {
+      CollectFieldNames(ctx, kids, out, depth + 1);
+    }
+  }
+}
+
+bool LoadFieldNames(ScriptRun* run) {
+  run->fieldNames.clear();
+  pdf_document* pdf = run->doc->doc;
+  std::vector<std::string>* names = &run->fieldNames;
+  ASErrorCode error = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
+    pdf_obj* fields = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/AcroForm/Fields");
+    CollectFieldNames(ctx, fields, names, 0);
+  });
+  if (error) run->error = host::ErrorText(error);
+  return !error;
+}
+
+// The field's value or type as UTF-8 into run->scratch; false when there is
+// no such field or the engine failed (run->error says which).
+bool ReadField(ScriptRun* run, const char* name, bool type) {
+  pdf_document* pdf = run->doc->doc;
+  const char* text = nullptr;
+  bool found = false;
+  ASErrorCode error = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
+    pdf_obj* form = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/AcroForm/Fields");
+    pdf_obj* field = form ? pdf_lookup_field(ctx, form, name) : nullptr;
+    found = field != nullptr;
+    if (field) text = type ? pdf_field_type_string(ctx, field) : pdf_field_value(ctx, field);
+  });
+  if (error) run->error = host::ErrorText(error);
+  else if (!found) run->error = std::string("no field named ") + name;
+  else run->scratch = text ? text : "";
+  return !error && found;
+}
+
+bool WriteField(ScriptRun* run, const char* name, const char* value) {
+  pdf_document* pdf = run->doc->doc;
+  bool found = false;
+  ASErrorCode error = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
+    pdf_obj* acroForm = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/AcroForm");
+    pdf_obj* form = pdf_dict_get(ctx, acroForm, PDF_NAME(Fields));
+    pdf_obj* field = form ? pdf_lookup_field(ctx, form, name) : nullptr;
+    found = field != nullptr;
+    if (field) {
+      pdf_set_field_value(ctx, pdf, field, value, 1);
+      pdf_dict_puts_drop(ctx, acroForm, "NeedAppearances", PDF_TRUE);
+    }
+  });
+  if (error) run->error = host::ErrorText(error);
+  else if (!found) run->error = std::string("no field named ") + name;
+  else run->doc->flags |= PDDocNeedsSave | PDDocIsModified;
+  return !error && found;
+}
+
+void Doc_getNumFields(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  if (!LoadFieldNames(run)) js_error(J, "%s", run->error.c_str());
+  js_pushnumber(J, static_cast<double>(run->fieldNames.size()));
+}
+
+void Doc_getNthFieldName(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  int n = js_tointeger(J, 1);
+  if (!LoadFieldNames(run)) js_error(J, "%s", run->error.c_str());
+  if (n < 0 || static_cast<size_t>(n) >= run->fieldNames.size()) {
+    js_pushnull(J);
+    return;
+  }
+  js_pushstring(J, run->fieldNames[static_cast<size_t>(n)].c_str());
+}
+
+const char* FieldNameOf(js_State* J) {
+  js_getproperty(J, 0, "name");
+  const char* name = js_tostring(J, -1);
+  return name;
+}
+
+void Field_getValue(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  if (!ReadField(run, FieldNameOf(J), false)) js_error(J, "%s", run->error.c_str());
+  js_pushstring(J, run->scratch.c_str());
+}
+
+void Field_setValue(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  const char* value = js_tostring(J, 1);
+  if (!WriteField(run, FieldNameOf(J), value)) js_error(J, "%s", run->error.c_str());
+  js_pushundefined(J);
+}
+
+void Field_getType(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  if (!ReadField(run, FieldNameOf(J), true)) js_error(J, "%s", run->error.c_str());
+  js_pushstring(J, run->scratch.c_str());
+}
+
+void DefAccessor(js_State* J, const char* name, js_CFunction get, js_CFunction set) {
+  js_newcfunction(J, get, name, 0);
+  if (set) js_newcfunction(J, set, name, 1);
+  else js_pushundefined(J);
+  js_defaccessor(J, -3, name, JS_DONTENUM | JS_DONTCONF);
+}
+
+// A field object, or null when the document has no field of that name.
+void Doc_getField(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  const char* name = js_tostring(J, 1);
+  if (!ReadField(run, name, false)) {
+    js_pushnull(J);
+    return;
+  }
+  js_newobject(J);
+  js_pushstring(J, name);
+  js_defproperty(J, -2, "name", JS_READONLY | JS_DONTCONF);
+  DefAccessor(J, "value", Field_getValue, Field_setValue);
+  DefAccessor(J, "type", Field_getType, nullptr);
+}
+
+// ---- app, console, zoomtype ---------------------------------------------------------------
+
+// The message of app.alert(cMsg) or app.alert({cMsg: ...}).
+const char* MessageArgument(js_State* J) {
+  if (js_isobject(J, 1) && !js_isstringobject(J, 1)) {
+    js_getproperty(J, 1, "cMsg");
+    return js_tostring(J, -1);
+  }
+  return js_isdefined(J, 1) ? js_tostring(J, 1) : "";
+}
+
+void LogFromScript(js_State* J, const char* prefix, const char* text) {
+  ScriptRun* run = RunOf(J);
+  if (!HostCall(run, [&] { host::HostLog(std::string(prefix) + text); })) js_error(J, "%s", run->error.c_str());
+}
+
+// Nobody sees alerts in the headless host; they go to its log and are
+// answered "OK" (1).
+void App_alert(js_State* J) {
+  LogFromScript(J, "script alert: ", MessageArgument(J));
+  js_pushnumber(J, 1);
+}
+
+void Console_println(js_State* J) {
+  LogFromScript(J, "script: ", js_isdefined(J, 1) ? js_tostring(J, 1) : "");
+  js_pushundefined(J);
+}
+
+void Nothing(js_State* J) { js_pushundefined(J); }
+
+void PutString(js_State* J, const char* name, const char* value) {
+  js_pushstring(J, value);
+  js_setproperty(J, -2, name);
+}
+
+void PutFunction(js_State* J, const char* name, js_CFunction f, int length) {
+  js_newcfunction(J, f, name, length);
+  js_setproperty(J, -2, name);
+}
+
+// Builds the globals and the document object (left in the registry).
+void Setup(js_State* J) {
+  js_newobject(J);
+  PutFunction(J, "alert", App_alert, 1);
+  PutFunction(J, "beep", Nothing, 0);
+  js_pushnumber(J, 11.0);
+  js_setproperty(J, -2, "viewerVersion");
+  PutString(J, "viewerType", "Exchange-Pro");
+  PutString(J, "viewerVariation", "Full");
+  PutString(J, "platform", "UNIX");
+  PutString(J, "language", "ENU");
+  js_setglobal(J, "app");
+
+  js_newobject(J);
+  PutFunction(J, "println", Console_println, 1);
+  PutFunction(J, "show", Nothing, 0);
+  PutFunction(J, "hide", Nothing, 0);
+  PutFunction(J, "clear", Nothing, 0);
+  js_setglobal(J, "console");
+
+  js_newobject(J);
+  PutString(J, "none", "NoVary");
+  PutString(J, "fitP", "FitPage");
+  PutString(J, "fitW", "FitWidth");
+  PutString(J, "fitH", "FitHeight");
+  PutString(J, "fitV", "FitVisibleWidth");
+  PutString(J, "pref", "Preferred");
+  PutString(J, "refW", "ReflowWidth");
+  js_setglobal(J, "zoomtype");
+
+  js_newobject(J);
+  DefAccessor(J, "numPages", Doc_getNumPages, nullptr);
+  DefAccessor(J, "pageNum", Doc_getPageNum, Doc_setPageNum);
+  DefAccessor(J, "zoomType", Doc_getZoomType, Doc_setZoomType);
+  DefAccessor(J, "path", Doc_getPath, nullptr);
+  DefAccessor(J, "documentFileName", Doc_getDocumentFileName, nullptr);
+  DefAccessor(J, "filesize", Doc_getFilesize, nullptr);
+  DefAccessor(J, "info", Doc_getInfo, nullptr);
+  DefAccessor(J, "title", Get_title, Set_title);
+  DefAccessor(J, "author", Get_author, Set_author);
+  DefAccessor(J, "subject", Get_subject, Set_subject);
+  DefAccessor(J, "keywords", Get_keywords, Set_keywords);
+  DefAccessor(J, "creator", Get_creator, Set_creator);
+  DefAccessor(J, "producer", Get_producer, Set_producer);
+  DefAccessor(J, "numFields", Doc_getNumFields, nullptr);
+  PutFunction(J, "getField", Doc_getField, 1);
+  PutFunction(J, "getNthFieldName", Doc_getNthFieldName, 1);
+  PutFunction(J, "deletePages", Doc_deletePages, 2);
+  js_setregistry(J, "doc");
+  js_pushundefined(J);
+}
+
+// The error at the top of the stack as one line of text.
+std::string ErrorText(js_State* J) {
+  std::string text = js_trystring(J, -1, "script error");
+  if (js_isobject(J, -1)) {
+    js_getproperty(J, -1, "stackTrace");
+    if (js_isstring(J, -1)) text += js_tostring(J, -1);
+    js_pop(J, 1);
+  }
+  return text;
+}
+
+AVCommandStatus JavaScriptWork(AVCommand cmd) {
+  PDDoc doc = AVCommandGetPDDoc(cmd);
+  if (!doc || !doc->doc) {
+    host::ReportCommandError(cmd, genErrBadParm, "The command was given no document.");
+    return kAVCommandInError;
+  }
+  std::string code, name = "script";
+  if (ASCab params = AVCommandGetCab(cmd, "Params")) {
+    if (ASCabGetType(params, "ScriptCode") == kASValueText) code = host::TextToUtf8(ASCabGetText(params, "ScriptCode"));
+    else if (const char* s = ASCabGetString(params, "ScriptCode")) code = s;
+    if (ASCabGetType(params, "ScriptName") == kASValueText) {
+      std::string given = host::TextToUtf8(ASCabGetText(params, "ScriptName"));
+      if (!given.empty()) name = given;
+    }
+  }
+
+  ScriptRun run;
+  run.doc = doc;
+  js_State* J = js_newstate(ScriptAlloc, &run, 0);
+  if (!J) {
+    host::ReportCommandError(cmd, genErrNoMemory, "The script interpreter could not start.");
+    return kAVCommandInError;
+  }
+  js_setcontext(J, &run);
+  std::string failure;
+  js_newcfunction(J, Setup, "setup", 0);
+  js_pushundefined(J);
+  if (js_pcall(J, 0)) {
+    failure = ErrorText(J);
+  } else {
+    js_pop(J, 1);
+    if (js_ploadstring(J, name.c_str(), code.c_str())) {
+      failure = ErrorText(J);
+    } else {
+      js_getregistry(J, "doc");
+      if (js_pcall(J, 0)) failure = ErrorText(J);
+    }
+  }
+  js_freestate(J);
+  if (!failure.empty()) {
+    host::ReportCommandError(cmd, genErrGeneral, failure);
+    return kAVCommandInError;
+  }
+  return kAVCommandDone;
+}
+
+}  // namespace
+
+namespace host {
+
+AVCommandHandlerRec JavaScriptCommandHandler() {
+  AVCommandHandlerRec rec{};
+  rec.size = sizeof rec;
+  rec.Work = JavaScriptWork;
+  return rec;
+}
+
+}  // namespace host

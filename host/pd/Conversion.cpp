@@ -1,0 +1,346 @@
+// The engine side of the host's file converters.
+#include "pd/Conversion.h"
+
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/ASTextImpl.h"
+#include "pd/Engine.h"
+
+namespace {
+
+// The page size of laid-out text and HTML: US Letter, in points.
+constexpr float kLetterWidth = 612;
+constexpr float kLetterHeight = 792;
+constexpr float kLayoutEm = 11;
+
+PDDoc NewDocumentRecord(pdf_document* pdf) {
+  PDDoc doc = new _t_PDDocRec;
+  doc->doc = pdf;
+  doc->flags = PDDocRequiresFullSave | PDDocNeedsSave;
+  return doc;
+}
+
+// Draws every page of the source into a new engine document, as page
+// content of its own. Engine code only: errors leave through the engine.
+void DrawPagesIntoNewPdf(fz_context* ctx, fz_document* src, pdf_document** out, int* pageCount) {
+  pdf_document* pdf = pdf_create_document(ctx);
+  fz_page* page = nullptr;
+  fz_device* dev = nullptr;
+  pdf_obj* resources = nullptr;
+  fz_buffer* contents = nullptr;
+  pdf_obj* pageObj = nullptr;
+  fz_var(page);
+  fz_var(dev);
+  fz_var(resources);
+  fz_var(contents);
+  fz_var(pageObj);
+  fz_try(ctx) {
+    int n = fz_count_pages(ctx, src);
+    for (int i = 0; i < n; ++i) {
+      page = fz_load_page(ctx, src, i);
+      fz_rect box = fz_bound_page(ctx, page);
+      dev = pdf_page_write(ctx, pdf, box, &resources, &contents);
+      fz_run_page(ctx, page, dev, fz_identity, nullptr);
+      fz_close_device(ctx, dev);
+      fz_drop_device(ctx, dev);
+      dev = nullptr;
+      pageObj = pdf_add_page(ctx, pdf, box, 0, resources, contents);
+      pdf_insert_page(ctx, pdf, -1, pageObj);
+      pdf_drop_obj(ctx, pageObj);
+      pageObj = nullptr;
+      pdf_drop_obj(ctx, resources);
+      resources = nullptr;
+      fz_drop_buffer(ctx, contents);
+      contents = nullptr;
+      fz_drop_page(ctx, page);
+      page = nullptr;
+    }
+    *pageCount = n;
+    *out = pdf;
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    pdf_drop_obj(ctx, pageObj);
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, contents);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) {
+    pdf_drop_document(ctx, pdf);
+    fz_rethrow(ctx);
+  }
+}
+
+// Opens the stream as a document of the kind, lays it out on Letter pages
+// (for flowing formats) and draws its pages into a new document. The stream
+// is taken over.
+void ConvertStream(fz_context* ctx, fz_stream* stm, const char* kind, pdf_document** out, int* pageCount) {
+  fz_document* src = nullptr;
+  fz_var(src);
+  fz_try(ctx) {
+    src = fz_open_document_with_stream(ctx, kind, stm);
+    if (fz_is_document_reflowable(ctx, src)) fz_layout_document(ctx, src, kLetterWidth, kLetterHeight, kLayoutEm);
+    DrawPagesIntoNewPdf(ctx, src, out, pageCount);
+  }
+  fz_always(ctx) {
+    fz_drop_document(ctx, src);
+    fz_drop_stream(ctx, stm);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ReadAllBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) host::Raise(fileErrRead);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file's text as UTF-8, whatever its encoding.
+std::string DecodeText(const std::string& bytes) {
+  auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return bytes.substr(3);
+  if (bytes.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) {
+    bool little = at(0) == 0xFF;
+    std::u16string units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      units += little ? static_cast<char16_t>(at(i) | (at(i + 1) << 8))
+                      : static_cast<char16_t>((at(i) << 8) | at(i + 1));
+    return host::Utf16ToUtf8(units);
+  }
+  if (host::IsValidUtf8(bytes)) return bytes;
+  // Not UTF-8: the bytes are Latin-1 characters.
+  std::u16string latin;
+  for (unsigned char c : bytes) latin += static_cast<char16_t>(c);
+  return host::Utf16ToUtf8(latin);
+}
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 64);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r': break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Writes the bytes to a temporary file beside the target and renames it
+// into place, so a failed write never leaves a partial file.
+// A new empty file beside the target, opened; its name comes back in name.
+int TempFileBeside(const std::string& path, std::string& name) {
+  std::string temp = path + ".folinar-XXXXXX";
+  std::vector<char> buffer(temp.begin(), temp.end());
+  buffer.push_back(0);
+  int fd = ::mkstemp(buffer.data());
+  if (fd < 0) host::Raise(errno == ENOENT ? fileErrNotFound : fileErrWrite);
+  name = buffer.data();
+  return fd;
+}
+
+void WriteFileWhole(const std::string& path, const char* data, size_t size) {
+  std::string name;
+  int fd = TempFileBeside(path, name);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = done == size && ::close(fd) == 0;
+  ::chmod(name.c_str(), 0644);
+  if (!ok || ::rename(name.c_str(), path.c_str()) != 0) {
+    ::unlink(name.c_str());
+    host::Raise(fileErrWrite);
+  }
+}
+
+pdf_document* EngineDoc(PDDoc doc) {
+  if (!doc || !doc->doc) host::Raise(genErrBadParm);
+  return doc->doc;
+}
+
+}  // namespace
+
+namespace host {
+
+PDDoc ConvertFileWithEngine(const std::string& path, const std::string& kind) {
+  if (!IsRegularFile(path)) Raise(fileErrNotFound);
+  pdf_document* pdf = nullptr;
+  int pages = 0;
+  EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    fz_stream* stm = fz_open_file(ctx, path.c_str());
+    ConvertStream(ctx, stm, kind.c_str(), &pdf, &pages);
+  });
+  if (pages <= 0) {
+    pdf_drop_document(Engine(), pdf);
+    Raise(pdErrBadFile);
+  }
+  return NewDocumentRecord(pdf);
+}
+
+PDDoc ConvertTextFileWithEngine(const std::string& path) {
+  if (!IsRegularFile(path)) Raise(fileErrNotFound);
+  std::string html =
+      "<html><head><style>body{margin:0;white-space:pre-wrap;font-family:monospace;font-size:10pt}"
+      "@page{margin:36pt}</style></head><body>" +
+      EscapeHtml(DecodeText(ReadAllBytes(path))) + "</body></html>";
+  pdf_document* pdf = nullptr;
+  int pages = 0;
+  EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(html.data()),
+                                                   html.size());
+    fz_stream* stm = nullptr;
+    fz_try(ctx) stm = fz_open_buffer(ctx, buf);
+    fz_always(ctx) fz_drop_buffer(ctx, buf);
+    fz_catch(ctx) fz_rethrow(ctx);
+    ConvertStream(ctx, stm, "text/html", &pdf, &pages);
+  });
+  if (pages <= 0) {
+    pdf_drop_document(Engine(), pdf);
+    Raise(pdErrBadFile);
+  }
+  return NewDocumentRecord(pdf);
+}
+
+PDDoc LoadPdfIntoMemory(const std::string& path) {
+  if (!IsRegularFile(path)) Raise(fileErrNotFound);
+  std::string bytes = ReadAllBytes(path);
+  pdf_document* pdf = nullptr;
+  int pages = 0;
+  EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                   bytes.size());
+    fz_stream* stm = nullptr;
+    fz_var(stm);
+    fz_try(ctx) {
+      stm = fz_open_buffer(ctx, buf);
+      pdf = pdf_open_document_with_stream(ctx, stm);
+      pages = pdf_count_pages(ctx, pdf);
+    }
+    fz_always(ctx) {
+      fz_drop_stream(ctx, stm);
+      fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+  });
+  if (pages <= 0) {
+    pdf_drop_document(Engine(), pdf);
+    Raise(pdErrBadFile);
+  }
+  return NewDocumentRecord(pdf);
+}
+
+void WriteDocumentAsTiff(PDDoc doc, const std::string& path, int dpi) {
+  pdf_document* pdf = EngineDoc(doc);
+  int count = 0;
+  EngineRun(pdErrGeneral, [&](fz_context* ctx) { count = pdf_count_pages(ctx, pdf); });
+  if (count <= 0) Raise(pdErrBadPageNumber);
+
+  std::string name;
+  ::close(TempFileBeside(path, name));
+  TIFF* tif = TIFFOpen(name.c_str(), "w");
+  if (!tif) {
+    ::unlink(name.c_str());
+    Raise(fileErrWrite);
+  }
+  ASErrorCode error = 0;
+  float scale = static_cast<float>(dpi) / 72.0f;
+  for (int i = 0; i < count && !error; ++i) {
+    fz_pixmap* pix = nullptr;
+    error = EngineTry(pdErrGeneral, [&](fz_context* ctx) {
+      pix = fz_new_pixmap_from_page_number(ctx, &pdf->super, i, fz_scale(scale, scale), fz_device_rgb(ctx), 0);
+    });
+    if (error) break;
+    int w = fz_pixmap_width(Engine(), pix);
+    int h = fz_pixmap_height(Engine(), pix);
+    int stride = fz_pixmap_stride(Engine(), pix);
+    unsigned char* samples = fz_pixmap_samples(Engine(), pix);
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(i), static_cast<uint16_t>(count));
+    for (int y = 0; y < h && !error; ++y)
+      if (TIFFWriteScanline(tif, samples + static_cast<size_t>(y) * stride, static_cast<uint32_t>(y), 0) < 0)
+        error = fileErrWrite;
+    fz_drop_pixmap(Engine(), pix);
+    if (!error && !TIFFWriteDirectory(tif)) error = fileErrWrite;
+  }
+  TIFFClose(tif);
+  if (!error) {
+    ::chmod(name.c_str(), 0644);
+    if (::rename(name.c_str(), path.c_str()) != 0) error = fileErrWrite;
+  }
+  if (error) {
+    ::unlink(name.c_str());
+    Raise(error);
+  }
+}
+
+void WriteDocumentAsText(PDDoc doc, const std::string& path) {
+  pdf_document* pdf = EngineDoc(doc);
+  fz_buffer* all = nullptr;
+  EngineRun(pdErrGeneral, [&](fz_context* ctx) {
+    fz_stext_page* text = nullptr;
+    fz_buffer* pageText = nullptr;
+    fz_var(text);
+    fz_var(pageText);
+    all = fz_new_buffer(ctx, 4096);
+    fz_try(ctx) {
+      int n = pdf_count_pages(ctx, pdf);
+      for (int i = 0; i < n; ++i) {
+        text = fz_new_stext_page_from_page_number(ctx, &pdf->super, i, nullptr);
+        pageText = fz_new_buffer_from_stext_page(ctx, text);
+        fz_append_buffer(ctx, all, pageText);
+        fz_append_byte(ctx, all, '\f');
+        fz_drop_buffer(ctx, pageText);
+        pageText = nullptr;
+        fz_drop_stext_page(ctx, text);
+        text = nullptr;
+      }
+    }
+    fz_always(ctx) {
+      fz_drop_buffer(ctx, pageText);
+      fz_drop_stext_page(ctx, text);
+    }
+    fz_catch(ctx) {
+      fz_drop_buffer(ctx, all);
+      all = nullptr;
+      fz_rethrow(ctx);
+    }
+  });
+  unsigned char* data = nullptr;
+  size_t size = fz_buffer_storage(Engine(), all, &data);
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  fz_drop_buffer(Engine(), all);
+  WriteFileWhole(path, bytes.data(), bytes.size());
+}
+
+}  // namespace host

@@ -1,0 +1,333 @@
+#include "document/Conversion.h"
+
+#include <cstring>
+
+#include "common/CabinetAccess.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/TextFile.h"
+#include "document/AcrobatPage.h"
+
+namespace {
+
+// Extensions of archives, programs, fonts and mail that are never handed to
+// a converter.
+const char* const kNeverConverted[] = {"exe", "com", "zip", "gzip", "tar", "gz",  "rar", "z",   "arc",
+                                       "lha", "lzh", "bzip2", "cab", "dmg", "dll", "bin", "jar", "ocx",
+                                       "vbx", "lib", "iso", "ttf", "fdf", "pdx", "msg", "xdp", "eml"};
+
+// Pages made of text: US Letter, 62 lines of at most 80 characters, the
+// first line 32 points below the top edge.
+constexpr int kTextLinesPerPage = 62;
+constexpr int kTextLineWidth = 80;
+constexpr ASFixed kTextTopMargin = 32 << 16;
+const ASFixedRect kLetterMediaBox{0, 792 << 16, 612 << 16, 0};
+
+// The status record handed to every conversion: no progress, cancel or
+// report procedures.
+AVStatusMonitorProcsRec NullStatusMonitor() {
+  AVStatusMonitorProcsRec rec;
+  std::memset(&rec, 0, sizeof rec);
+  rec.size = sizeof rec;
+  return rec;
+}
+
+bool InCallerList(const CStringW& extension, const CStringArray& list) {
+  for (int i = 0; i < list.GetSize(); ++i)
+    if (extension.CompareNoCase(ToWide(list[i])) == 0) return true;
+  return false;
+}
+
+// A page of text lines appended after the last page; the document is made
+// when the wrapper holds none. The x position is fixed at 10 points.
+bool AppendPageOfText(CAcrobatDoc& doc, const CStringArray& lines, const ASFixedRect& mediaBox, ASFixed y) {
+  if (!doc.GetPDDoc() && (!doc.CreateNew() || !doc.GetPDDoc())) return false;
+  CAcrobatPage page;
+  if (!doc.CreatePage(page, doc.GetPageCount() - 1, mediaBox)) return false;
+  return page.StampText(10 << 16, y, lines);
+}
+
+// The handler matches the search: by unique id when one is wanted, else by
+// one of its extensions.
+bool HandlerMatches(const ConverterSearch& search, const AVFileFilterRec& filter, const char* uniqueId) {
+  if (!search.m_uniqueId.IsEmpty()) return search.m_uniqueId.CompareNoCase(uniqueId) == 0;
+  CStringArray extensions;
+  GetFileFilterExtensions(&filter, extensions);
+  for (int i = 0; i < extensions.GetSize(); ++i)
+    if (search.m_extension.CompareNoCase(ToWide(extensions[i])) == 0) return true;
+  return false;
+}
+
+// The first steps of both enumeration procedures: a handler that cannot
+// convert synchronously or does not match is passed over (false); one that
+// matches gets the search's path as a host path (null when it cannot be
+// made, which stops the enumeration).
+bool ClaimsSearch(ConverterSearch* search, const AVFileFilterRec& filter, const char* uniqueId, ASBool canDoSync,
+                  ASPathName& path) {
+  if (!search || !canDoSync) return false;
+  search->m_done = false;
+  if (!HandlerMatches(*search, filter, uniqueId)) return false;
+  path = ToHostPath(search->m_path.GetString());
+  return true;
+}
+
+ASBool CollectSyncExtensions(AVConversionToPDFHandler handler, AVConversionEnumProcData data) {
+  auto* all = static_cast<CStringArray*>(data);
+  if (handler && all && handler->canDoSync) {
+    CStringArray scratch;
+    GetFileFilterExtensions(&handler->convFilter, scratch);
+    all->Append(scratch);
+  }
+  return true;
+}
+
+bool RunToPdfConverters(ConverterSearch& search) {
+  AVConversionEnumToPDFConverters(ToPdfConverterProc, &search);
+  return search.m_done;
+}
+
+}  // namespace
+
+bool IsNeverConvertedExtension(const CStringW& extension) {
+  for (const char* e : kNeverConverted)
+    if (extension.CompareNoCase(ToWide(CStringA(e))) == 0) return true;
+  return false;
+}
+
+bool GetFileFilterExtensions(const AVFileFilterRec* filter, CStringArray& extensions) {
+  if (filter && filter->fileDescs) {
+    for (int i = 0; i < filter->numFileDescs; ++i) {
+      char ext[33] = {0};
+      std::memcpy(ext, filter->fileDescs[i].extension, 32);
+      if (ext[0]) extensions.Add(CStringA(ext));
+    }
+  }
+  return extensions.GetSize() > 0;
+}
+
+bool GetToPdfConverterExtensions(CStringArray& extensions) {
+  extensions.RemoveAll();
+  DURING
+    AVConversionEnumToPDFConverters(CollectSyncExtensions, &extensions);
+  HANDLER
+  END_HANDLER
+  return true;
+}
+
+ASBool ToPdfConverterProc(AVConversionToPDFHandler handler, AVConversionEnumProcData data) {
+  auto* search = static_cast<ConverterSearch*>(data);
+  ASPathName path = nullptr;
+  if (!handler || !ClaimsSearch(search, handler->convFilter, handler->uniqueID, handler->canDoSync, path)) return 1;
+  if (!path) return 0;
+  AVStatusMonitorProcsRec monitor = NullStatusMonitor();
+  PDDoc made = nullptr;
+  AVConversionStatus status = kAVConversionFailed;
+  DURING
+    status = AVConversionConvertToPDFWithHandler(handler, nullptr, kAVConversionNoFlags, path, ASGetDefaultFileSys(),
+                                                 &made, &monitor);
+  HANDLER
+    status = kAVConversionFailed;
+  END_HANDLER
+  ASFileSysReleasePath(ASGetDefaultFileSys(), path);
+  if (status == kAVConversionSuccess && made) {
+    search->m_doc->Attach(made, false);
+    search->m_done = search->m_doc->GetPDDoc() != nullptr;
+  } else if (made) {
+    DURING
+      PDDocClose(made);
+    HANDLER
+    END_HANDLER
+  }
+  return 0;
+}
+
+ASBool FromPdfConverterProc(AVConversionFromPDFHandler handler, AVConversionEnumProcData data) {
+  auto* search = static_cast<ConverterSearch*>(data);
+  ASPathName path = nullptr;
+  if (!handler || !ClaimsSearch(search, handler->convFilter, handler->uniqueID, handler->canDoSync, path)) return 1;
+  if (!path) return 0;
+  AVStatusMonitorProcsRec monitor = NullStatusMonitor();
+  AVConversionStatus status = kAVConversionFailed;
+  DURING
+    status = AVConversionConvertFromPDFWithHandler(handler, nullptr, kAVConversionNoFlags, search->m_doc->GetPDDoc(),
+                                                   path, ASGetDefaultFileSys(), &monitor);
+  HANDLER
+    status = kAVConversionFailed;
+  END_HANDLER
+  ASFileSysReleasePath(ASGetDefaultFileSys(), path);
+  search->m_done = status == kAVConversionSuccess;
+  return 0;
+}
+
+bool ConvertTextFileToPdf(CAcrobatDoc& doc, const CStringA& path, const ASFixedRect& mediaBox) {
+  CTextFileRead file;
+  if (!file.OpenA(path) || file.GetEncoding() != CTextFileBase::ASCII) return false;
+  ASFixed y = mediaBox.top - kTextTopMargin;
+  CStringArray page;
+  CStringA line;
+  while (file.ReadLineA(line)) {
+    // An empty line is one empty piece; a long one is cut from the left.
+    do {
+      page.Add(line.Left(kTextLineWidth));
+      line = line.GetLength() > kTextLineWidth ? line.Mid(line.Left(kTextLineWidth).GetLength()) : CStringA();
+      if (page.GetSize() == kTextLinesPerPage) {
+        AppendPageOfText(doc, page, mediaBox, y);
+        page.RemoveAll();
+      }
+    } while (!line.IsEmpty());
+  }
+  if (page.GetSize() > 0) AppendPageOfText(doc, page, mediaBox, y);
+  file.Close();
+  return true;
+}
+
+bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
+                       const CStringArray& excludedExtensions) {
+  doc.Close();
+  if (!FileExists(path)) return false;
+  CStringW extension = GetFileExtension(path);
+  if (extension.CompareNoCase(u"pdf") == 0 || IsPdfFile(path)) return doc.Open(path);
+  if (extension.IsEmpty()) return false;
+  if (IsNeverConvertedExtension(extension)) return false;
+  if (InCallerList(extension, excludedExtensions)) return false;
+  if (extension.CompareNoCase(u"txt") == 0 && ConvertTextFileToPdf(doc, ToNarrow(path), kLetterMediaBox))
+    return true;
+
+  bool failed = false;
+  DURING
+    ConverterSearch search;
+    search.m_doc = &doc;
+    search.m_path = path;
+    search.m_extension = extension;
+    if (!RunToPdfConverters(search) && fallbackExtension && *fallbackExtension) {
+      CStringW fallback(fallbackExtension);
+      if (fallback.CompareNoCase(u"txt") == 0) {
+        ConvertTextFileToPdf(doc, ToNarrow(path), kLetterMediaBox);
+      } else {
+        search.m_extension = fallback;
+        search.m_done = false;
+        RunToPdfConverters(search);
+      }
+    }
+  HANDLER
+    failed = true;
+  END_HANDLER
+  if (failed) {
+    doc.Close();
+    return false;
+  }
+  return doc.GetPDDoc() != nullptr;
+}
+
+bool ConvertFileToPdf(CAcrobatDoc& doc, const CStringA& path, const char* fallbackExtension,
+                      const CStringArray& excludedExtensions) {
+  CStringW fallback = fallbackExtension ? ToWide(CStringA(fallbackExtension)) : CStringW();
+  return ConvertFileToPdfW(doc, ToWide(path), fallbackExtension ? fallback.GetString() : nullptr,
+                           excludedExtensions);
+}
+
+bool CAcrobatDoc::ExportWithConverter(const CStringW& outputPath, const char* uniqueId) {
+  if (!m_doc || outputPath.IsEmpty()) return false;
+  bool done = false;
+  DURING
+    ConverterSearch search;
+    search.m_doc = this;
+    search.m_path = outputPath;
+    search.m_extension = GetFileExtension(outputPath);
+    search.m_uniqueId = uniqueId ? uniqueId : "";
+    AVConversionEnumFromPDFConverters(FromPdfConverterProc, &search);
+    done = search.m_done;
+  HANDLER
+    done = false;
+  END_HANDLER
+  return done;
+}
+
+bool CAcrobatDoc::ExportByExtension(const CStringA& outputPath, const char* uniqueId) {
+  return ExportWithConverter(ToWide(outputPath), uniqueId);
+}
+
+bool DetectFileTypeByHeader(const CStringW& path) {
+  ASPathName hostPath = ToHostPath(path.GetString());
+  if (!hostPath) return false;
+  ASFile file = 0;
+  bool result = false;
+  DURING
+    if (ASFileSysOpenFile(ASGetDefaultFileSys(), hostPath, ASFILE_READ, &file) == 0 && file) {
+      char buffer[30] = {0};
+      ASTArraySize got = ASFileRead(file, buffer, 28);
+      if (got >= 1) {
+        result = std::strncmp(buffer, "%PDF-1.", 7) == 0 || std::strncmp(buffer, "%XRXbegin", 9) == 0 ||
+                 std::strncmp(buffer, "%!PS-Adobe", 10) == 0;
+      }
+    }
+  HANDLER
+    result = false;
+  END_HANDLER
+  if (file) {
+    DURING
+      ASFileClose(file);
+    HANDLER
+    END_HANDLER
+  }
+  ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
+  return result;
+}
+
+bool IsPdfFile(const CStringW& path) { return DetectFileTypeByHeader(path); }
+
+bool IsPdfFileA(const CStringA& path) { return IsPdfFile(ToWide(path)); }
+
+namespace {
+
+// Opens the host path in a document window and releases it; true once the
+// open call returned without a host error.
+bool OpenInWindow(ASPathName hostPath, AVDoc* view) {
+  if (!hostPath) return false;
+  bool opened = false;
+  DURING
+    AVDoc shown = AVDocOpenFromFile(hostPath, ASGetDefaultFileSys(), nullptr);
+    if (view) *view = shown;
+    opened = true;
+  HANDLER
+    opened = false;
+  END_HANDLER
+  ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
+  return opened;
+}
+
+}  // namespace
+
+AVDoc OpenDocumentInViewer(const CStringW& path) {
+  AVDoc view = nullptr;
+  if (FileExists(path)) OpenInWindow(ToHostPath(path.GetString()), &view);
+  return view;
+}
+
+bool ShowFileInViewer(const CStringW& path) {
+  return FileExists(path) && OpenInWindow(ToHostPath(path.GetString()), nullptr);
+}
+
+bool ShowFileInViewerA(const CStringA& path) {
+  if (!FileExistsA(path)) return false;
+  ASPathName hostPath = nullptr;
+  DURING
+    hostPath = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("Cstring"), path.GetString(), nullptr);
+  HANDLER
+    hostPath = nullptr;
+  END_HANDLER
+  return OpenInWindow(hostPath, nullptr);
+}
+
+CosObj GetActionDictEntry(PDAction action, const char* key) {
+  if (!key) return CosNewNull();
+  CosObj entry = CosNewNull();
+  DURING
+    CosObj dict = PDActionGetCosObj(action);
+    if (!CosObjEqual(dict, CosNewNull()) && CosObjGetType(dict) == CosDict)
+      entry = CosDictGet(dict, ASAtomFromString(key));
+  HANDLER
+    entry = CosNewNull();
+  END_HANDLER
+  return entry;
+}

@@ -1,0 +1,48 @@
+// Files of other formats turned into documents through the host's
+// converters or the built-in text route, documents exported through the
+// host's from-PDF converters, and the PDF header test.
+#pragma once
+
+#include "HostAPI.h"
+#include "document/AcrobatDoc.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+// What a converter enumeration looks for and what it found.
+struct ConverterSearch {
+  CAcrobatDoc* m_doc = nullptr;  // receives (to PDF) or supplies (from PDF) the document
+  CStringW m_path;               // the source file (to PDF) or the output file (from PDF)
+  CStringW m_extension;          // wanted extension, without the dot
+  CStringA m_uniqueId;           // wanted converter; empty: chosen by extension
+  bool m_done = false;           // a converter succeeded
+};
+
+bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
+                       const CStringArray& excludedExtensions);
+bool ConvertFileToPdf(CAcrobatDoc& doc, const CStringA& path, const char* fallbackExtension,
+                      const CStringArray& excludedExtensions);
+
+// The built-in route for plain text files: pages of at most 62 lines of at
+// most 80 characters. FALSE when the file cannot be opened or is not ANSI.
+bool ConvertTextFileToPdf(CAcrobatDoc& doc, const CStringA& path, const ASFixedRect& mediaBox);
+
+bool GetToPdfConverterExtensions(CStringArray& extensions);
+bool GetFileFilterExtensions(const AVFileFilterRec* filter, CStringArray& extensions);
+
+// Enumeration procedures: 1 goes on, 0 stops.
+ASBool ToPdfConverterProc(AVConversionToPDFHandler handler, AVConversionEnumProcData data);
+ASBool FromPdfConverterProc(AVConversionFromPDFHandler handler, AVConversionEnumProcData data);
+
+// True when the file starts with "%PDF-1.", "%XRXbegin" or "%!PS-Adobe".
+bool DetectFileTypeByHeader(const CStringW& path);
+bool IsPdfFile(const CStringW& path);
+bool IsPdfFileA(const CStringA& path);
+
+// True when the extension (without dot) is one that is never converted.
+bool IsNeverConvertedExtension(const CStringW& extension);
+
+AVDoc OpenDocumentInViewer(const CStringW& path);
+bool ShowFileInViewer(const CStringW& path);
+bool ShowFileInViewerA(const CStringA& path);
+
+CosObj GetActionDictEntry(PDAction action, const char* key);
