@@ -22,145 +22,299 @@ PDDoc NeedDoc(PDDoc doc) {
   return doc;
 }
 
-std::string_view StrOf(fz_context* ctx, pdf_obj* s) {
-  return std::string_view(pdf_to_str_buf(ctx, s), pdf_to_str_len(ctx, s));
+// ---- engine steps ----
+//
+// Every engine call that may raise runs in a small function with its own
+// error frame, and its results leave through pointers to plain values. The
+// tree walks and the C++ containers they keep (visited nodes, keys, paths)
+// live outside every engine frame, so an engine error never jumps over a
+// destructor.
+
+// A tree node as plain values: its leaf array ("Names" or "Nums") and its
+// kids. node is the resolved dictionary, null when the object is none.
+struct NodeView {
+  pdf_obj* node;
+  pdf_obj* items;
+  int itemCount;
+  pdf_obj* kids;
+  int kidCount;
+};
+
+ASErrorCode ReadNode(fz_context* ctx, pdf_obj* obj, const char* leafKey, NodeView* out) {
+  *out = NodeView{nullptr, nullptr, 0, nullptr, 0};
+  fz_try(ctx) {
+    if (pdf_is_dict(ctx, obj)) {
+      out->node = pdf_resolve_indirect(ctx, obj);
+      out->items = pdf_dict_gets(ctx, obj, leafKey);
+      out->itemCount = pdf_array_len(ctx, out->items);
+      out->kids = pdf_dict_get(ctx, obj, PDF_NAME(Kids));
+      out->kidCount = pdf_array_len(ctx, out->kids);
+    }
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
 }
 
-// The key of a name-tree entry as bytes (names are accepted as keys too).
-std::string_view KeyOf(fz_context* ctx, pdf_obj* k) {
-  if (pdf_is_name(ctx, k)) return pdf_to_name(ctx, k);
-  return StrOf(ctx, k);
+// Bytes of a key as the engine holds them (valid while the object lives);
+// names are accepted as keys too.
+struct KeyBytes {
+  const char* data;
+  size_t size;
+  std::string_view view() const { return std::string_view(data, size); }
+};
+
+ASErrorCode ReadKey(fz_context* ctx, pdf_obj* key, KeyBytes* out) {
+  *out = KeyBytes{"", 0};
+  fz_try(ctx) {
+    if (pdf_is_name(ctx, key)) {
+      out->data = pdf_to_name(ctx, key);
+      out->size = std::strlen(out->data);
+    } else {
+      out->data = pdf_to_str_buf(ctx, key);
+      out->size = pdf_to_str_len(ctx, key);
+    }
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
 }
 
-// Entering a node: false when it was entered before (a loop).
-bool Enter(fz_context* ctx, std::set<pdf_obj*>& seen, pdf_obj* node) {
-  if (pdf_is_indirect(ctx, node)) return seen.insert(pdf_resolve_indirect(ctx, node)).second;
-  return seen.insert(node).second;
+// Item i of a leaf array: its key (or number) and its value.
+ASErrorCode ReadItem(fz_context* ctx, pdf_obj* items, int i, pdf_obj** key, pdf_obj** value) {
+  fz_try(ctx) {
+    *key = pdf_array_get(ctx, items, 2 * i);
+    *value = pdf_array_get(ctx, items, 2 * i + 1);
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
 }
+
+ASErrorCode ReadNumber(fz_context* ctx, pdf_obj* obj, int* out) {
+  fz_try(ctx) { *out = pdf_to_int(ctx, obj); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode ReadKid(fz_context* ctx, pdf_obj* kids, int i, pdf_obj** out) {
+  fz_try(ctx) { *out = pdf_array_get(ctx, kids, i); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode DeleteLimits(fz_context* ctx, pdf_obj* node) {
+  fz_try(ctx) { pdf_dict_del(ctx, node, PDF_NAME(Limits)); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+ASErrorCode WriteLimits(fz_context* ctx, pdf_obj* node, const char* lo, size_t loSize, const char* hi, size_t hiSize) {
+  fz_try(ctx) {
+    pdf_obj* limits = pdf_dict_put_array(ctx, node, PDF_NAME(Limits), 2);
+    pdf_array_push_string(ctx, limits, lo, loSize);
+    pdf_array_push_string(ctx, limits, hi, hiSize);
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+// The node's "Names" array, made when it has none.
+ASErrorCode EnsureNames(fz_context* ctx, pdf_obj* node, pdf_obj** out) {
+  fz_try(ctx) {
+    *out = pdf_dict_get(ctx, node, PDF_NAME(Names));
+    if (!pdf_is_array(ctx, *out)) *out = pdf_dict_put_array(ctx, node, PDF_NAME(Names), 2);
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+ASErrorCode ReplaceItemValue(fz_context* ctx, pdf_obj* names, int i, pdf_obj* value) {
+  fz_try(ctx) { pdf_array_put(ctx, names, 2 * i + 1, value); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+// Inserts the pair before item i; at the end when i is -1.
+ASErrorCode InsertItem(fz_context* ctx, pdf_obj* names, int i, pdf_obj* key, pdf_obj* value) {
+  fz_try(ctx) {
+    if (i < 0) {
+      pdf_array_push(ctx, names, key);
+      pdf_array_push(ctx, names, value);
+    } else {
+      pdf_array_insert(ctx, names, value, 2 * i);
+      pdf_array_insert(ctx, names, key, 2 * i);
+    }
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+ASErrorCode DeleteItem(fz_context* ctx, pdf_obj* names, int i) {
+  fz_try(ctx) {
+    pdf_array_delete(ctx, names, 2 * i + 1);
+    pdf_array_delete(ctx, names, 2 * i);
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+// ---- walks ----
+
+// One walk over a tree: the nodes entered so far (trees from the wild
+// loop) and the first engine error met, which ends the walk.
+struct TreeWalk {
+  fz_context* ctx = host::Engine();
+  std::set<pdf_obj*> seen;
+  ASErrorCode error = 0;
+
+  bool Fail(ASErrorCode e) {
+    if (e && !error) error = e;
+    return e != 0;
+  }
+  // Reads the node; false for no node, a node entered before, a node too
+  // deep or an error.
+  bool Enter(pdf_obj* obj, const char* leafKey, int depth, NodeView* view) {
+    if (error || depth > 64 || Fail(ReadNode(ctx, obj, leafKey, view))) return false;
+    return view->node && seen.insert(view->node).second;
+  }
+  bool Key(const NodeView& view, int i, KeyBytes* key, pdf_obj** value) {
+    pdf_obj* k = nullptr;
+    return !Fail(ReadItem(ctx, view.items, i, &k, value)) && !Fail(ReadKey(ctx, k, key));
+  }
+  bool Number(const NodeView& view, int i, int* key, pdf_obj** value) {
+    pdf_obj* k = nullptr;
+    return !Fail(ReadItem(ctx, view.items, i, &k, value)) && !Fail(ReadNumber(ctx, k, key));
+  }
+  // The item holding the key, -1 when there is none (or on an error).
+  int IndexOf(const NodeView& view, std::string_view key, pdf_obj** value) {
+    for (int i = 0; i < view.itemCount / 2; ++i) {
+      KeyBytes k;
+      if (!Key(view, i, &k, value)) return -1;
+      if (k.view() == key) return i;
+    }
+    return -1;
+  }
+  pdf_obj* Kid(const NodeView& view, int i) {
+    pdf_obj* kid = nullptr;
+    return Fail(ReadKid(ctx, view.kids, i, &kid)) ? nullptr : kid;
+  }
+};
 
 // Finds the value of a key anywhere under the node.
-pdf_obj* TreeFind(fz_context* ctx, pdf_obj* node, std::string_view key, const char* leafKey, std::set<pdf_obj*>& seen,
-                  int depth) {
-  if (!pdf_is_dict(ctx, node) || depth > 64 || !Enter(ctx, seen, node)) return nullptr;
-  pdf_obj* items = pdf_dict_gets(ctx, node, leafKey);
-  int n = pdf_array_len(ctx, items);
-  for (int i = 0; i + 1 < n; i += 2)
-    if (KeyOf(ctx, pdf_array_get(ctx, items, i)) == key) return pdf_array_get(ctx, items, i + 1);
-  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-  for (int i = 0; i < pdf_array_len(ctx, kids); ++i)
-    if (pdf_obj* v = TreeFind(ctx, pdf_array_get(ctx, kids, i), key, leafKey, seen, depth + 1)) return v;
+pdf_obj* TreeFind(TreeWalk& w, pdf_obj* node, std::string_view key, int depth) {
+  NodeView view;
+  if (!w.Enter(node, "Names", depth, &view)) return nullptr;
+  pdf_obj* value = nullptr;
+  if (w.IndexOf(view, key, &value) >= 0) return value;
+  if (w.error) return nullptr;
+  for (int i = 0; i < view.kidCount; ++i)
+    if (pdf_obj* v = TreeFind(w, w.Kid(view, i), key, depth + 1)) return v;
   return nullptr;
 }
 
 // The first and last keys under a node (for "Limits").
-bool NodeBounds(fz_context* ctx, pdf_obj* node, std::string* lo, std::string* hi, std::set<pdf_obj*>& seen,
-                int depth) {
-  if (!pdf_is_dict(ctx, node) || depth > 64 || !Enter(ctx, seen, node)) return false;
+bool NodeBounds(TreeWalk& w, pdf_obj* node, std::string* lo, std::string* hi, int depth) {
+  NodeView view;
+  if (!w.Enter(node, "Names", depth, &view)) return false;
   bool any = false;
   auto take = [&](std::string_view k) {
     if (!any || k < std::string_view(*lo)) lo->assign(k);
     if (!any || k > std::string_view(*hi)) hi->assign(k);
     any = true;
   };
-  pdf_obj* names = pdf_dict_get(ctx, node, PDF_NAME(Names));
-  for (int i = 0; i + 1 < pdf_array_len(ctx, names); i += 2) take(KeyOf(ctx, pdf_array_get(ctx, names, i)));
-  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-  for (int i = 0; i < pdf_array_len(ctx, kids); ++i) {
+  for (int i = 0; i < view.itemCount / 2; ++i) {
+    KeyBytes k;
+    pdf_obj* value = nullptr;
+    if (!w.Key(view, i, &k, &value)) return false;
+    take(k.view());
+  }
+  for (int i = 0; i < view.kidCount; ++i) {
     std::string l, h;
-    if (NodeBounds(ctx, pdf_array_get(ctx, kids, i), &l, &h, seen, depth + 1)) {
+    if (NodeBounds(w, w.Kid(view, i), &l, &h, depth + 1)) {
       take(l);
       take(h);
     }
   }
-  return any;
+  return !w.error && any;
 }
 
-void SetLimits(fz_context* ctx, pdf_obj* node, bool isRoot) {
-  if (isRoot) {
-    pdf_dict_del(ctx, node, PDF_NAME(Limits));
-    return;
-  }
+ASErrorCode SetLimits(pdf_obj* node, bool isRoot) {
+  fz_context* ctx = host::Engine();
+  if (isRoot) return DeleteLimits(ctx, node);
   std::string lo, hi;
-  std::set<pdf_obj*> seen;
-  if (!NodeBounds(ctx, node, &lo, &hi, seen, 0)) return;
-  pdf_obj* limits = pdf_dict_put_array(ctx, node, PDF_NAME(Limits), 2);
-  pdf_array_push_string(ctx, limits, lo.data(), lo.size());
-  pdf_array_push_string(ctx, limits, hi.data(), hi.size());
+  TreeWalk w;
+  if (!NodeBounds(w, node, &lo, &hi, 0)) return w.error;
+  return WriteLimits(ctx, node, lo.data(), lo.size(), hi.data(), hi.size());
 }
 
 // Inserts or replaces the entry, keeping the leaf sorted; the path from
 // the root to the leaf gets its "Limits" brought up to date.
-void TreePut(fz_context* ctx, pdf_obj* root, pdf_obj* key, pdf_obj* value) {
-  std::string_view k = KeyOf(ctx, key);
-  std::set<pdf_obj*> seen;
-  if (pdf_obj* found = TreeFind(ctx, root, k, "Names", seen, 0)) {
-    (void)found;
-  }
+ASErrorCode TreePut(pdf_obj* root, pdf_obj* key, pdf_obj* value) {
+  fz_context* ctx = host::Engine();
+  KeyBytes keyBytes;
+  if (ASErrorCode e = ReadKey(ctx, key, &keyBytes)) return e;
+  std::string k(keyBytes.view());
   std::vector<pdf_obj*> path;
   pdf_obj* node = root;
-  std::set<pdf_obj*> entered;
+  TreeWalk entered;
   for (int depth = 0; depth < 64; ++depth) {
-    if (!Enter(ctx, entered, node)) fz_throw(ctx, FZ_ERROR_SYNTAX, "name tree loops");
-    path.push_back(node);
-    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-    int n = pdf_array_len(ctx, kids);
-    if (n == 0) break;
+    NodeView view;
+    if (!entered.Enter(node, "Names", 0, &view)) return entered.error ? entered.error : pdErrBadFile;  // a loop
+    path.push_back(view.node);
+    if (view.kidCount == 0) break;
     // The first kid whose last key is not below the key, else the last kid.
-    pdf_obj* next = pdf_array_get(ctx, kids, n - 1);
-    for (int i = 0; i < n; ++i) {
-      pdf_obj* kid = pdf_array_get(ctx, kids, i);
+    pdf_obj* next = entered.Kid(view, view.kidCount - 1);
+    for (int i = 0; i < view.kidCount; ++i) {
+      pdf_obj* kid = entered.Kid(view, i);
       std::string lo, hi;
-      std::set<pdf_obj*> s;
-      if (NodeBounds(ctx, kid, &lo, &hi, s, 0) && std::string_view(hi) >= k) {
+      TreeWalk bounds;
+      if (NodeBounds(bounds, kid, &lo, &hi, 0) && hi >= k) {
         next = kid;
         break;
       }
     }
+    if (entered.error) return entered.error;
     node = next;
   }
-  pdf_obj* names = pdf_dict_get(ctx, node, PDF_NAME(Names));
-  if (!pdf_is_array(ctx, names)) names = pdf_dict_put_array(ctx, node, PDF_NAME(Names), 2);
-  int n = pdf_array_len(ctx, names);
-  int at = n;
-  for (int i = 0; i + 1 < n; i += 2) {
-    std::string_view ki = KeyOf(ctx, pdf_array_get(ctx, names, i));
-    if (ki == k) {
-      pdf_array_put(ctx, names, i + 1, value);
-      at = -1;
+  pdf_obj* names = nullptr;
+  if (ASErrorCode e = EnsureNames(ctx, path.back(), &names)) return e;
+  NodeView leaf;
+  if (ASErrorCode e = ReadNode(ctx, path.back(), "Names", &leaf)) return e;
+  TreeWalk reader;
+  int at = -1;
+  for (int i = 0; i < leaf.itemCount / 2; ++i) {
+    KeyBytes ki;
+    pdf_obj* unused = nullptr;
+    if (!reader.Key(leaf, i, &ki, &unused)) return reader.error;
+    if (ki.view() == k) {
+      if (ASErrorCode e = ReplaceItemValue(ctx, names, i, value)) return e;
+      at = -2;
       break;
     }
-    if (ki > k) {
+    if (ki.view() > std::string_view(k)) {
       at = i;
       break;
     }
   }
-  if (at >= 0) {
-    if (at >= n - (n % 2)) {
-      pdf_array_push(ctx, names, key);
-      pdf_array_push(ctx, names, value);
-    } else {
-      pdf_array_insert(ctx, names, value, at);
-      pdf_array_insert(ctx, names, key, at);
-    }
-  }
-  for (size_t i = path.size(); i-- > 0;) SetLimits(ctx, path[i], i == 0);
+  if (at != -2)
+    if (ASErrorCode e = InsertItem(ctx, names, at, key, value)) return e;
+  for (size_t i = path.size(); i-- > 0;)
+    if (ASErrorCode e = SetLimits(path[i], i == 0)) return e;
+  return 0;
 }
 
-bool TreeRemove(fz_context* ctx, pdf_obj* node, std::string_view key, std::set<pdf_obj*>& seen, int depth,
-                bool isRoot) {
-  if (!pdf_is_dict(ctx, node) || depth > 64 || !Enter(ctx, seen, node)) return false;
-  pdf_obj* names = pdf_dict_get(ctx, node, PDF_NAME(Names));
-  for (int i = 0; i + 1 < pdf_array_len(ctx, names); i += 2)
-    if (KeyOf(ctx, pdf_array_get(ctx, names, i)) == key) {
-      pdf_array_delete(ctx, names, i + 1);
-      pdf_array_delete(ctx, names, i);
-      SetLimits(ctx, node, isRoot);
-      return true;
-    }
-  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-  for (int i = 0; i < pdf_array_len(ctx, kids); ++i)
-    if (TreeRemove(ctx, pdf_array_get(ctx, kids, i), key, seen, depth + 1, false)) {
-      SetLimits(ctx, node, isRoot);
+bool TreeRemove(TreeWalk& w, pdf_obj* node, std::string_view key, int depth, bool isRoot) {
+  NodeView view;
+  if (!w.Enter(node, "Names", depth, &view)) return false;
+  pdf_obj* value = nullptr;
+  int i = w.IndexOf(view, key, &value);
+  if (i >= 0) {
+    if (w.Fail(DeleteItem(w.ctx, view.items, i))) return false;
+    w.Fail(SetLimits(view.node, isRoot));
+    return true;
+  }
+  if (w.error) return false;
+  for (int i = 0; i < view.kidCount; ++i)
+    if (TreeRemove(w, w.Kid(view, i), key, depth + 1, false)) {
+      w.Fail(SetLimits(view.node, isRoot));
       return true;
     }
   return false;
@@ -221,31 +375,117 @@ std::string Letters(int n, bool upper) {
 }
 
 // The label entry in force for a page: the largest key not above it.
-void FindLabel(fz_context* ctx, pdf_obj* node, int page, int* bestKey, pdf_obj** best, std::set<pdf_obj*>& seen,
-               int depth) {
-  if (!pdf_is_dict(ctx, node) || depth > 64 || !Enter(ctx, seen, node)) return;
-  pdf_obj* nums = pdf_dict_get(ctx, node, PDF_NAME(Nums));
-  for (int i = 0; i + 1 < pdf_array_len(ctx, nums); i += 2) {
-    int k = pdf_to_int(ctx, pdf_array_get(ctx, nums, i));
+void FindLabel(TreeWalk& w, pdf_obj* node, int page, int* bestKey, pdf_obj** best, int depth) {
+  NodeView view;
+  if (!w.Enter(node, "Nums", depth, &view)) return;
+  for (int i = 0; i < view.itemCount / 2; ++i) {
+    int k = 0;
+    pdf_obj* value = nullptr;
+    if (!w.Number(view, i, &k, &value)) return;
     if (k <= page && k > *bestKey) {
       *bestKey = k;
-      *best = pdf_array_get(ctx, nums, i + 1);
+      *best = value;
     }
   }
-  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-  for (int i = 0; i < pdf_array_len(ctx, kids); ++i)
-    FindLabel(ctx, pdf_array_get(ctx, kids, i), page, bestKey, best, seen, depth + 1);
+  for (int i = 0; i < view.kidCount; ++i) FindLabel(w, w.Kid(view, i), page, bestKey, best, depth + 1);
 }
 
-void CollectNums(fz_context* ctx, pdf_obj* node, pdf_obj* out, std::set<pdf_obj*>& seen, int depth) {
-  if (!pdf_is_dict(ctx, node) || depth > 64 || !Enter(ctx, seen, node)) return;
-  pdf_obj* nums = pdf_dict_get(ctx, node, PDF_NAME(Nums));
-  for (int i = 0; i + 1 < pdf_array_len(ctx, nums); i += 2) {
-    pdf_array_push(ctx, out, pdf_array_get(ctx, nums, i));
-    pdf_array_push(ctx, out, pdf_array_get(ctx, nums, i + 1));
+void CollectNums(TreeWalk& w, pdf_obj* node, std::vector<std::pair<int, pdf_obj*>>& out, int depth) {
+  NodeView view;
+  if (!w.Enter(node, "Nums", depth, &view)) return;
+  for (int i = 0; i < view.itemCount / 2; ++i) {
+    int k = 0;
+    pdf_obj* value = nullptr;
+    if (!w.Number(view, i, &k, &value)) return;
+    out.emplace_back(k, value);
   }
-  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-  for (int i = 0; i < pdf_array_len(ctx, kids); ++i) CollectNums(ctx, pdf_array_get(ctx, kids, i), out, seen, depth + 1);
+  for (int i = 0; i < view.kidCount; ++i) CollectNums(w, w.Kid(view, i), out, depth + 1);
+}
+
+ASErrorCode ReadCatalog(fz_context* ctx, pdf_document* doc, pdf_obj** root, pdf_obj** labels) {
+  fz_try(ctx) {
+    *root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+    *labels = pdf_dict_gets(ctx, *root, "PageLabels");
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// A new label dictionary << /S /D >> that the caller drops.
+ASErrorCode NewDecimalLabel(fz_context* ctx, pdf_document* doc, pdf_obj** out) {
+  fz_try(ctx) {
+    *out = pdf_new_dict(ctx, doc, 1);
+    pdf_dict_put(ctx, *out, PDF_NAME(S), PDF_NAME(D));
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+// Replaces the catalog's "PageLabels" with one node holding the sorted
+// entries.
+ASErrorCode WriteLabels(fz_context* ctx, pdf_document* doc, pdf_obj* root, const int* keys, pdf_obj* const* values,
+                        int count) {
+  pdf_obj* tree = nullptr;
+  fz_var(tree);
+  fz_try(ctx) {
+    // Filled before it replaces the old tree, which may hold the values.
+    tree = pdf_add_new_dict(ctx, doc, 1);
+    pdf_obj* nums = pdf_dict_put_array(ctx, tree, PDF_NAME(Nums), count * 2);
+    for (int i = 0; i < count; ++i) {
+      pdf_array_push_int(ctx, nums, keys[i]);
+      pdf_array_push(ctx, nums, values[i]);
+    }
+    pdf_dict_puts(ctx, root, "PageLabels", tree);
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, tree); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+// A label's prefix bytes, style name and first number.
+ASErrorCode ReadLabel(fz_context* ctx, pdf_obj* label, KeyBytes* prefix, const char** style, int* start) {
+  fz_try(ctx) {
+    pdf_obj* p = pdf_dict_get(ctx, label, PDF_NAME(P));
+    *prefix = pdf_is_string(ctx, p) ? KeyBytes{pdf_to_str_buf(ctx, p), pdf_to_str_len(ctx, p)} : KeyBytes{"", 0};
+    *style = pdf_to_name(ctx, pdf_dict_get(ctx, label, PDF_NAME(S)));
+    *start = pdf_to_int(ctx, pdf_dict_gets(ctx, label, "St"));
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// The two places named destinations live: the "Dests" name tree and the
+// catalog's old "Dests" dictionary.
+ASErrorCode ReadDestsRoots(fz_context* ctx, pdf_document* doc, pdf_obj** tree, pdf_obj** old) {
+  fz_try(ctx) {
+    *tree = pdf_dict_get(ctx, NamesDict(ctx, doc, false), PDF_NAME(Dests));
+    *old = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)), PDF_NAME(Dests));
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode LookupOldDest(fz_context* ctx, pdf_obj* old, const char* key, pdf_obj** out) {
+  fz_try(ctx) { *out = pdf_dict_gets(ctx, old, key); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode DestArrayOf(fz_context* ctx, pdf_obj* o, pdf_obj** out) {
+  fz_try(ctx) { *out = DestArray(ctx, o); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// A key string for the tree: the string itself, or a string of a name's
+// bytes; the caller drops it.
+ASErrorCode KeyString(fz_context* ctx, pdf_obj* key, pdf_obj** out) {
+  fz_try(ctx) {
+    *out = pdf_is_string(ctx, key) ? pdf_keep_obj(ctx, key)
+                                   : pdf_new_string(ctx, pdf_to_name(ctx, key), std::strlen(pdf_to_name(ctx, key)));
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
 }
 
 }  // namespace
@@ -295,12 +535,9 @@ CosObj PDNameTreeGet(PDNameTree theTree, const char* key, ASInt32 keyLen) {
   if (!PDNameTreeIsValid(theTree) || !key || keyLen < 0) return CosObj{};
   pdf_obj* root = host::CosPdf(theTree);
   pdf_obj* value = nullptr;
-  std::string k(key, keyLen);
-  ASErrorCode error = host::EngineTry(pdErrBadFile, [&](fz_context* ctx) {
-    std::set<pdf_obj*> seen;
-    value = TreeFind(ctx, root, k, "Names", seen, 0);
-  });
-  if (error) host::Raise(error);
+  TreeWalk w;
+  value = TreeFind(w, root, std::string_view(key, keyLen), 0);
+  if (w.error) host::Raise(w.error);
   return host::CosBorrow(theTree.docRef, value);
 }
 
@@ -311,24 +548,20 @@ void PDNameTreePut(PDNameTree theTree, CosObj key, CosObj value) {
   if (!k || !(pdf_is_string(Ctx(), k) || pdf_is_name(Ctx(), k))) host::Raise(cosErrBadType);
   if (value.docRef && value.docRef != theTree.docRef) host::Raise(genErrBadParm);
   pdf_obj* root = host::CosPdf(theTree);
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    pdf_obj* keyString = pdf_is_string(ctx, k) ? pdf_keep_obj(ctx, k) : pdf_new_string(ctx, pdf_to_name(ctx, k), std::strlen(pdf_to_name(ctx, k)));
-    fz_try(ctx) { TreePut(ctx, root, keyString, v ? v : PDF_NULL); }
-    fz_always(ctx) { pdf_drop_obj(ctx, keyString); }
-    fz_catch(ctx) { fz_rethrow(ctx); }
-  });
+  pdf_obj* keyString = nullptr;
+  if (ASErrorCode e = KeyString(Ctx(), k, &keyString)) host::Raise(e);
+  ASErrorCode error = TreePut(root, keyString, v ? v : PDF_NULL);
+  pdf_drop_obj(Ctx(), keyString);
+  if (error) host::Raise(error);
   theTree.docRef->pd->flags |= PDDocNeedsSave | PDDocIsModified;
 }
 
 ASBool PDNameTreeRemove(PDNameTree theTree, const char* key, ASInt32 keyLen) {
   if (!PDNameTreeIsValid(theTree) || !key || keyLen < 0) return false;
   pdf_obj* root = host::CosPdf(theTree);
-  std::string k(key, keyLen);
-  bool removed = false;
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    std::set<pdf_obj*> seen;
-    removed = TreeRemove(ctx, root, k, seen, 0, true);
-  });
+  TreeWalk w;
+  bool removed = TreeRemove(w, root, std::string_view(key, keyLen), 0, true);
+  if (w.error) host::Raise(w.error);
   if (removed) theTree.docRef->pd->flags |= PDDocNeedsSave | PDDocIsModified;
   return removed;
 }
@@ -406,23 +639,26 @@ PDViewDestination PDViewDestResolve(PDViewDestination dest, PDDoc doc) {
   NeedDoc(doc);
   pdf_obj* o = host::CosPdf(dest);
   if (!o) return CosObj{};
-  pdf_obj* found = nullptr;
-  ASErrorCode error = host::EngineTry(pdErrBadFile, [&](fz_context* ctx) {
-    if (pdf_is_name(ctx, o) || pdf_is_string(ctx, o)) {
-      std::string_view key = KeyOf(ctx, o);
-      std::set<pdf_obj*> seen;
-      found = TreeFind(ctx, pdf_dict_get(ctx, NamesDict(ctx, doc->doc, false), PDF_NAME(Dests)), key, "Names", seen, 0);
-      if (!found) {
-        pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root));
-        pdf_obj* old = pdf_dict_get(ctx, root, PDF_NAME(Dests));
-        std::string k(key);
-        found = pdf_dict_gets(ctx, old, k.c_str());
-      }
-      found = DestArray(ctx, found);
-    } else {
-      found = DestArray(ctx, o);
+  fz_context* ctx = Ctx();
+  pdf_obj* found = o;
+  ASErrorCode error = 0;
+  if (pdf_is_name(ctx, o) || pdf_is_string(ctx, o)) {
+    found = nullptr;
+    KeyBytes key;
+    pdf_obj *tree = nullptr, *old = nullptr;
+    error = ReadKey(ctx, o, &key);
+    if (!error) error = ReadDestsRoots(ctx, doc->doc, &tree, &old);
+    if (!error) {
+      TreeWalk w;
+      found = TreeFind(w, tree, key.view(), 0);
+      error = w.error;
     }
-  });
+    if (!error && !found) {
+      std::string k(key.view());
+      error = LookupOldDest(ctx, old, k.c_str(), &found);
+    }
+  }
+  if (!error) error = DestArrayOf(ctx, found, &found);
   if (error || !found) return CosObj{};
   PDViewDestination resolved = host::CosBorrow(&doc->cos, found);
   return PDViewDestIsValid(resolved) ? resolved : CosObj{};
@@ -499,42 +735,36 @@ void PDDocSetPageLabel(PDDoc doc, ASInt32 pageNum, PDPageLabel pgLabel) {
   pdf_obj* label = host::CosPdf(pgLabel);
   if (!label || !pdf_is_dict(Ctx(), label)) host::Raise(genErrBadParm);
   if (pageNum < 0 || pageNum >= PDDocGetNumPages(doc)) host::Raise(pdErrBadPageNumber);
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root));
-    pdf_obj* tree = pdf_dict_gets(ctx, root, "PageLabels");
-    pdf_obj* flat = pdf_new_array(ctx, doc->doc, 8);
-    fz_try(ctx) {
-      std::set<pdf_obj*> seen;
-      if (pdf_is_dict(ctx, tree)) CollectNums(ctx, tree, flat, seen, 0);
-      // Sorted insert (replacing an equal key).
-      std::vector<std::pair<int, pdf_obj*>> entries;
-      for (int i = 0; i + 1 < pdf_array_len(ctx, flat); i += 2)
-        entries.emplace_back(pdf_to_int(ctx, pdf_array_get(ctx, flat, i)), pdf_array_get(ctx, flat, i + 1));
-      bool replaced = false;
-      for (auto& e : entries)
-        if (e.first == pageNum) e.second = label, replaced = true;
-      if (!replaced) entries.emplace_back(pageNum, label);
-      bool hasZero = false;
-      for (auto& e : entries) hasZero = hasZero || e.first == 0;
-      pdf_obj* decimal = nullptr;
-      if (!hasZero) {
-        decimal = pdf_new_dict(ctx, doc->doc, 1);
-        pdf_dict_put(ctx, decimal, PDF_NAME(S), PDF_NAME(D));
-        entries.emplace_back(0, decimal);
-      }
-      std::stable_sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.first < b.first; });
-      pdf_obj* newTree = pdf_add_new_dict(ctx, doc->doc, 1);
-      pdf_obj* nums = pdf_dict_put_array(ctx, newTree, PDF_NAME(Nums), static_cast<int>(entries.size() * 2));
-      for (auto& e : entries) {
-        pdf_array_push_int(ctx, nums, e.first);
-        pdf_array_push(ctx, nums, e.second);
-      }
-      pdf_dict_puts_drop(ctx, root, "PageLabels", newTree);
-      pdf_drop_obj(ctx, decimal);
-    }
-    fz_always(ctx) { pdf_drop_obj(ctx, flat); }
-    fz_catch(ctx) { fz_rethrow(ctx); }
-  });
+  fz_context* ctx = Ctx();
+  pdf_obj *root = nullptr, *tree = nullptr;
+  if (ASErrorCode e = ReadCatalog(ctx, doc->doc, &root, &tree)) host::Raise(e);
+  std::vector<std::pair<int, pdf_obj*>> entries;
+  TreeWalk w;
+  if (pdf_is_dict(ctx, tree)) CollectNums(w, tree, entries, 0);
+  if (w.error) host::Raise(w.error);
+  // Sorted insert (replacing an equal key).
+  bool replaced = false;
+  for (auto& e : entries)
+    if (e.first == pageNum) e.second = label, replaced = true;
+  if (!replaced) entries.emplace_back(pageNum, label);
+  bool hasZero = false;
+  for (auto& e : entries) hasZero = hasZero || e.first == 0;
+  pdf_obj* decimal = nullptr;
+  if (!hasZero) {
+    if (ASErrorCode e = NewDecimalLabel(ctx, doc->doc, &decimal)) host::Raise(e);
+    entries.emplace_back(0, decimal);
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<int> keys;
+  std::vector<pdf_obj*> values;
+  for (auto& e : entries) {
+    keys.push_back(e.first);
+    values.push_back(e.second);
+  }
+  // The old tree's values stay alive until the new tree holds them.
+  ASErrorCode error = WriteLabels(ctx, doc->doc, root, keys.data(), values.data(), static_cast<int>(keys.size()));
+  pdf_drop_obj(ctx, decimal);
+  if (error) host::Raise(error);
   doc->flags |= PDDocNeedsSave | PDDocIsModified;
 }
 
@@ -550,20 +780,24 @@ ASBool PDDocGetLabelForPageNumWithASText(PDDoc doc, ASInt32 pageNum, ASText labe
   std::string prefix;
   std::string style;
   int number = pageNum + 1;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root));
-    int key = -1;
-    pdf_obj* label = nullptr;
-    std::set<pdf_obj*> seen;
-    FindLabel(ctx, pdf_dict_gets(ctx, root, "PageLabels"), pageNum, &key, &label, seen, 0);
-    if (!pdf_is_dict(ctx, label)) return;
+  fz_context* ctx = Ctx();
+  pdf_obj *root = nullptr, *tree = nullptr;
+  if (ASErrorCode e = ReadCatalog(ctx, doc->doc, &root, &tree)) host::Raise(e);
+  int key = -1;
+  pdf_obj* label = nullptr;
+  TreeWalk w;
+  FindLabel(w, tree, pageNum, &key, &label, 0);
+  if (w.error) host::Raise(w.error);
+  if (pdf_is_dict(ctx, label)) {
+    KeyBytes prefixBytes;
+    const char* styleName = "";
+    int start = 0;
+    if (ASErrorCode e = ReadLabel(ctx, label, &prefixBytes, &styleName, &start)) host::Raise(e);
     found = true;
-    pdf_obj* p = pdf_dict_get(ctx, label, PDF_NAME(P));
-    if (pdf_is_string(ctx, p)) prefix.assign(pdf_to_str_buf(ctx, p), pdf_to_str_len(ctx, p));
-    style = pdf_to_name(ctx, pdf_dict_get(ctx, label, PDF_NAME(S)));
-    int start = pdf_to_int(ctx, pdf_dict_gets(ctx, label, "St"));
+    prefix.assign(prefixBytes.view());
+    style = styleName;
     number = (start > 0 ? start : 1) + (pageNum - key);
-  });
+  }
   if (!found) {
     ASTextSetSizedUnicode(labelText, host::Utf8ToUtf16(std::to_string(pageNum + 1)).data(), kUTF16HostEndian,
                           static_cast<ASTArraySize>(host::Utf8ToUtf16(std::to_string(pageNum + 1)).size() * 2));

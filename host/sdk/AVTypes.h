@@ -65,3 +65,8 @@ typedef ASInt32 AVDevSize;
 typedef struct _t_AVDevRect {
   AVDevCoord left, top, right, bottom;
 } AVDevRect;
+
+// Application preferences (AVAppGetPreference). avpPageUnits answers the
+// user's page units: 0 points, 1 inches, 2 millimetres.
+typedef ASInt32 AVPrefsType;
+#define avpPageUnits ((AVPrefsType)39)

@@ -1,5 +1,6 @@
 #include "document/AcrobatDoc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -8,6 +9,8 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/SystemUtils.h"
+#include "document/AcrobatPage.h"
 #include "document/NamedDestinations.h"
 #include "document/TextConversion.h"
 
@@ -91,7 +94,12 @@ CAcrobatDoc::CAcrobatDoc(PDDoc doc, bool keepOpen) {
   m_keepOpen = keepOpen;
 }
 
-CAcrobatDoc::CAcrobatDoc(bool) { InitMembers(); }
+CAcrobatDoc::CAcrobatDoc(bool attachActive) {
+  InitMembers();
+  if (!attachActive) return;
+  m_doc = GetActivePDDoc();
+  m_keepOpen = m_doc != nullptr;
+}
 
 CAcrobatDoc::~CAcrobatDoc() {
   if (!m_keepOpen) Close();
@@ -207,11 +215,15 @@ void CAcrobatDoc::SendToMessageCallback(const CStringW& text) {
 
 // ---- progress
 
-ProgressMonitor CAcrobatDoc::GetProgressMonitor() { return m_progressMonitor; }
+ProgressMonitor CAcrobatDoc::GetProgressMonitor() {
+  if (m_progressMonitor) return m_progressMonitor;
+  return AVAppGetDocProgressMonitor(&m_progressClientData);
+}
 
+// Only a monitor the caller set: the host's fallback is not driven here.
 void CAcrobatDoc::UpdateProgress(int value) {
   if (m_progressMonitor && m_progressMonitor->setCurrValue)
-    m_progressMonitor->setCurrValue(value, m_progressClientData);
+    SetHostProgressValue(m_progressMonitor, value, m_progressClientData);
 }
 
 // ---- facts
@@ -225,6 +237,46 @@ int CAcrobatDoc::GetPageCount() {
     n = 0;
   END_HANDLER
   return n;
+}
+
+bool CAcrobatDoc::GetPage(CAcrobatPage& page, int pageNumber) {
+  if (!m_doc) return false;
+  PDPage acquired = nullptr;
+  DURING
+    acquired = PDDocAcquirePage(m_doc, pageNumber);
+  HANDLER
+    acquired = nullptr;
+  END_HANDLER
+  if (!acquired) return false;
+  page.Attach(acquired);
+  return true;
+}
+
+bool CAcrobatDoc::SurveyPageContent(int maxPages, int& pagesRead, int& pagesWithText, int& pagesWithoutImages) {
+  pagesRead = pagesWithText = pagesWithoutImages = 0;
+  if (!m_doc) return false;
+  PDWordFinder finder = nullptr;
+  DURING
+    finder = PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+  HANDLER
+    finder = nullptr;
+  END_HANDLER
+  int n = std::min(maxPages, GetPageCount());
+  for (int i = 0; i < n; ++i) {
+    CAcrobatPage page;
+    if (!GetPage(page, i)) continue;
+    if (page.HasText(finder)) ++pagesWithText;
+    ASFixedRect unused;
+    if (page.HasNoImages(unused)) ++pagesWithoutImages;
+    ++pagesRead;
+  }
+  if (finder) {
+    DURING
+      PDWordFinderDestroy(finder);
+    HANDLER
+    END_HANDLER
+  }
+  return true;
 }
 
 CosDoc CAcrobatDoc::GetCosDoc() { return m_doc ? PDDocGetCosDoc(m_doc) : nullptr; }
@@ -605,6 +657,35 @@ bool CAcrobatDoc::ExecuteJavaScript(const char* script) {
     ok = false;
   END_HANDLER
   return ok;
+}
+
+bool CAcrobatDoc::GetPageBatesNumber(int pageNumber, CStringW& text) {
+  text.Empty();
+  if (!m_doc) return false;
+  CAcrobatPage page;
+  if (!GetPage(page, pageNumber)) return false;
+  CStringA bates;
+  bool found = page.GetBatesNumberText(bates);
+  text = ToWide(bates);
+  return found;
+}
+
+PDDoc GetActivePDDoc() {
+  PDDoc doc = nullptr;
+  DURING
+    AVDoc active = AVAppGetActiveDoc();
+    doc = active ? AVDocGetPDDoc(active) : nullptr;
+  HANDLER
+    doc = nullptr;
+  END_HANDLER
+  return doc;
+}
+
+bool GoToPageByJavaScript(int page) {
+  CAcrobatDoc front(true);
+  CStringA script;
+  script.Format("this.pageNum=%d; this.zoomType=zoomtype.fitP;", page);
+  return front.ExecuteJavaScript(script);
 }
 
 bool NameTreeHasEntry(PDNameTree tree, const char* key) {

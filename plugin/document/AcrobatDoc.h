@@ -108,6 +108,10 @@ class CAcrobatDoc {
 
   // Facts.
   int GetPageCount();
+  // Acquires the 0-based page into the wrapper (which releases it).
+  bool GetPage(CAcrobatPage& page, int pageNumber);
+  // Over the first maxPages pages: pages read, with text, without images.
+  bool SurveyPageContent(int maxPages, int& pagesRead, int& pagesWithText, int& pagesWithoutImages);
   CosDoc GetCosDoc();
   CosObj GetCatalog();
   int GetDocFlags();
@@ -138,6 +142,12 @@ class CAcrobatDoc {
   bool GetPageLabel(int page, CStringW& label);
   bool SetPageLabelPrefix(int page, const CStringW& prefix);
   bool ExecuteJavaScript(const char* script);
+  bool GetPageBatesNumber(int pageNumber, CStringW& text);
+  // Embeds the file in the "EmbeddedFiles" name tree; an empty description
+  // (or none) writes no "Desc", an empty map no "CI".
+  bool AttachFile(const CStringW& path, const CStringW& description = CStringW());
+  bool AttachFileWithProperties(const CStringW& path, const CStringW* description,
+                                const CMapStringToStringW& properties);
   bool HasEmbeddedFiles();
   bool HasXFAForm();
   bool GetFormFields(CArray<CFormField, const CFormField&>& fields);
@@ -234,6 +244,12 @@ class CAcrobatDoc {
   bool m_owned = false;
   ASUns16 m_saveFlags = 0x25;
 };
+
+// The document of the host's active document window, or none.
+PDDoc GetActivePDDoc();
+// Shows the 0-based page, whole, in the host's front document through a
+// document script.
+bool GoToPageByJavaScript(int page);
 
 // Inserts all pages of the file into the target after the given page.
 bool InsertFileIntoDocument(CAcrobatDoc& target, const CStringA& path, int afterPage, int unused);

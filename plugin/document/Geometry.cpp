@@ -1,5 +1,9 @@
 #include "document/Geometry.h"
 
+#include "common/SystemUtils.h"
+#include "mfc/Controls.h"
+#include "split/DistanceUnits.h"
+
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
@@ -14,12 +18,6 @@ ASFixed FromDouble(double v) {
   if (v >= 32767.99998) return 0x7FFFFFFF;
   if (v <= -32768.0) return kUndefined;
   return static_cast<ASFixed>(std::lround(v * 65536.0));
-}
-
-// Half away from zero.
-double RoundTo(double value, int decimals) {
-  double scale = std::pow(10.0, decimals);
-  return std::round(value * scale) / scale;
 }
 
 // Every size is stored upright (short side first), as the nearest-size
@@ -258,20 +256,20 @@ void GetPaperSizeName(const ASFixedRect& r, int tolerance, CStringA& name) {
 
 double PointsToUnits(double points, int unit) {
   switch (unit) {
-    case 0: return RoundTo(points * 0.352777778, 2);
-    case 1: return RoundTo(points * 0.0352777778, 2);
-    case 2: return RoundTo(points / 72.0, 4);
-    case 3: return RoundTo(points, 1);
+    case 0: return RoundToDecimals(points * 0.352777778, 2);
+    case 1: return RoundToDecimals(points * 0.0352777778, 2);
+    case 2: return RoundToDecimals(points / 72.0, 4);
+    case 3: return RoundToDecimals(points, 1);
     default: return 0.0;
   }
 }
 
 double UnitsToPoints(double value, int unit) {
   switch (unit) {
-    case 0: return RoundTo(value * 2.83464567, 2);
-    case 1: return RoundTo(value * 28.3464567, 2);
-    case 2: return RoundTo(value * 72.0, 2);
-    case 3: return RoundTo(value, 1);
+    case 0: return RoundToDecimals(value * 2.83464567, 2);
+    case 1: return RoundToDecimals(value * 28.3464567, 2);
+    case 2: return RoundToDecimals(value * 72.0, 2);
+    case 3: return RoundToDecimals(value, 1);
     default: return 0.0;
   }
 }
@@ -280,10 +278,38 @@ double MillimetersToUnits(double mm, int unit) {
   switch (unit) {
     case 0: return mm;
     case 1: return mm * 0.1;
-    case 2: return RoundTo(mm * 0.0393700787, 4);
-    case 3: return RoundTo(mm * 2.83464567, 2);
+    case 2: return RoundToDecimals(mm * 0.0393700787, 4);
+    case 3: return RoundToDecimals(mm * 2.83464567, 2);
     default: return 0.0;
   }
+}
+
+// The host's preference codes: 0 points, 1 inches, 2 millimetres.
+int GetHostPageUnits() {
+  intptr_t preference = 1;
+  DURING
+    preference = reinterpret_cast<intptr_t>(AVAppGetPreference(avpPageUnits));
+  HANDLER
+    preference = 1;
+  END_HANDLER
+  switch (preference) {
+    case 0: return 3;
+    case 2: return 0;
+    default: return 2;
+  }
+}
+
+double PointsToHostUnits(double points) { return PointsToUnits(points, GetHostPageUnits()); }
+
+void InitUnitsComboBox(CComboBox& combo, int unit) {
+  for (int code = 0; code < 4; ++code) AddComboBoxItem(combo.m_hWnd, GetUnitName(code), static_cast<DWORD_PTR>(code));
+  for (int i = 0, n = combo.GetCount(); i < n; ++i) {
+    if (combo.GetItemData(i) == static_cast<DWORD_PTR>(unit)) {
+      combo.SetCurSel(i);
+      return;
+    }
+  }
+  combo.SetCurSel(-1);
 }
 
 const char* GetUnitName(int unit) {

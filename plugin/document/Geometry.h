@@ -5,6 +5,8 @@
 #include "HostAPI.h"
 #include "mfc/CString.h"
 
+class CComboBox;
+
 ASFixed IntToFixedSaturated(int points);
 
 // Rectangles.
@@ -48,6 +50,12 @@ double PointsToUnits(double points, int unit);
 double UnitsToPoints(double value, int unit);
 double MillimetersToUnits(double mm, int unit);
 const char* GetUnitName(int unit);
+// The host's page-units preference as a unit code (never centimetres).
+int GetHostPageUnits();
+double PointsToHostUnits(double points);
+// Appends mm, cm, in, pt with their codes as item data and selects the item
+// of the unit (none when no item has it).
+void InitUnitsComboBox(CComboBox& combo, int unit);
 
 // Matrices.
 void SetIdentityMatrix(ASFixedMatrix& m);
