@@ -30,15 +30,6 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-namespace {
-std::string Slurp(int fd) {
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, n);
-  return out;
-}
-}  // namespace
 
 CommandResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   TempDir io;
