@@ -796,16 +796,17 @@ void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ProgressMo
   if (error) host::Raise(error);
 }
 
-// The matrix from the page's user space to its view at 72 dots per inch:
-// origin at the top left of the crop box as shown, y growing downwards,
-// rotation applied.
+// The matrix from the page's user space to the page as displayed, in
+// points: rotation applied, origin at the lower left of the crop box as
+// shown, y growing upwards (the space in which the plug-in describes areas
+// of a displayed page).
 void PDPageGetDefaultMatrix(PDPage page, ASFixedMatrix* defaultMatrix) {
   if (!page || !page->obj || !defaultMatrix) host::Raise(genErrBadParm);
   ASFixedRect crop;
   PDPageGetCropBox(page, &crop);
   int rotate = PDPageGetRotate(page);
   fz_rect box = fz_make_rect(crop.left / 65536.0f, crop.bottom / 65536.0f, crop.right / 65536.0f, crop.top / 65536.0f);
-  fz_matrix m = fz_concat(fz_scale(1, -1), fz_rotate(static_cast<float>(-rotate)));
+  fz_matrix m = fz_rotate(static_cast<float>(-rotate));
   fz_rect shown = fz_transform_rect(box, m);
   m = fz_concat(m, fz_translate(-shown.x0, -shown.y0));
   defaultMatrix->a = Fixed(m.a);
