@@ -168,6 +168,19 @@ class CAcrobatDoc {
   bool InterleavePages(int start, int step, int firstMoved, int lastMoved, int groupSize);
   bool GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& sizes);
   bool GetTextInPageArea(int page, const ASFixedRect& rect, CStringW& text, int withAnnots);
+  // Copies of pages with their content, annotations, rotation, transition
+  // and display duration; a page cut into parts (division type 0 the given
+  // rectangles on the page as displayed, origin at its lower left; 1
+  // halves, 2 quarters), the page keeping the first part; a page of text
+  // lines after the last page; a text centred on one page or every page
+  // (colour mode 0 gray, 1 to 3 one RGB channel at 0.9).
+  bool DuplicatePage(int afterPage, int sourcePage);
+  bool DuplicatePages(int copies, bool inPlace, int firstPage, int lastPage);
+  bool DividePage(int pageNumber, int afterPage, const CArray<ASFixedRect, const ASFixedRect&>& rects,
+                  int divisionType);
+  bool AppendPageWithText(const CStringArray& lines, const ASFixedRect& mediaBox, ASFixed unused, ASFixed y);
+  bool AddTextStamp(bool allPages, int pageNumber, const CStringA& text, int fontSize, int rotation, int colorMode,
+                    float opacity, bool behind);
 
   // Bookmarks: the outline, where a bookmark leads, bookmarks added, turned
   // into page ranges, carried into other documents and repaired.
@@ -259,3 +272,8 @@ bool CollectFormFields(CosObj fields, CArray<CFormField, const CFormField&>& out
 CosObj GetFieldParentDict(AFPDField field);
 CosObj GetInheritedFieldEntry(AFPDField field, ASAtom key);
 bool CosNameOrStringToTextA(CosObj obj, CStringA& text);
+// Half the diagonal of the text's box at the font size, turned by the angle
+// (radians), in whole points: what centring a turned text subtracts from
+// the centre.
+void MeasureStampTextOffset(const CStringA& text, PDEFont font, int fontSize, double angle,
+                            const PDEGraphicState& state, int& x, int& y);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "document/AcrobatDoc.h"
 #include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"
 #include "document/PathObjects.h"
@@ -158,32 +159,6 @@ ASFixedMatrix CTextStamp::MatrixAt(ASFixed h, ASFixed v, double radians) const {
 
 void CTextStamp::SetTextPosition(ASFixed x, ASFixed y) { m_textMatrix = MatrixAt(x, y, Radians(m_rotation)); }
 
-namespace {
-
-// Half the diagonal of the text's box, turned by the angle, in whole points.
-void MeasureStampText(const CStringA& bytes, PDEFont font, PDEGraphicState& state, int size, double angle, int& dx,
-                      int& dy) {
-  PDEText text = PDETextCreate();
-  ASFixedRect box{0, 0, 0, 0};
-  DURING
-    ASFixedMatrix m{size * fixedOne, 0, 0, size * fixedOne, 0, 0};
-    PDETextAdd(text, kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(bytes)), bytes.GetLength(),
-               font, &state, sizeof state, nullptr, 0, &m, nullptr);
-    PDETextGetBBox(text, kPDETextRun, 0, &box);
-  HANDLER
-    PDERelease(text);
-    RERAISE();
-  END_HANDLER
-  PDERelease(text);
-  double w = std::abs(box.right - box.left) / 65536.0, h = std::abs(box.top - box.bottom) / 65536.0;
-  double half = std::sqrt(w * w + h * h) / 2;
-  double phi = std::atan2(h, w) + angle;
-  dx = static_cast<int>(std::cos(phi) * half);
-  dy = static_cast<int>(std::sin(phi) * half);
-}
-
-}  // namespace
-
 bool CTextStamp::ApplyToPage(PDDoc doc, int pageIndex, bool allPages) {
   if (IsTextEmpty()) return true;
   ClampOpacities();
@@ -213,7 +188,7 @@ bool CTextStamp::ApplyToPage(PDDoc doc, int pageIndex, bool allPages) {
     // as those bytes, so that accented letters show as themselves.
     CStringA bytes = ToWinAnsi(ASTextToCString(m_text));
     int dx = 0, dy = 0;
-    MeasureStampText(bytes, font, m_graphicState, m_fontSize, angle, dx, dy);
+    MeasureStampTextOffset(bytes, font, m_fontSize, angle, m_graphicState, dx, dy);
     ASFixed h = (crop.right - crop.left) / 2 - dx * 65536 + crop.left;
     ASFixed v = (crop.top - crop.bottom) / 2 - dy * 65536 + crop.bottom;
     ASFixedMatrix matrix = MatrixAt(h, v, angle);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "../PluginTestSupport.h"
+#include "PdfWords.h"
 #include "TestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatElement.h"
@@ -54,20 +55,9 @@ Image Render(const std::string& pdf, int page, const std::string& prefix, bool g
   return img;
 }
 
-struct Word {
-  std::string text;
-  double xMin, yMin, xMax, yMax;  // top-left origin, as pdftotext gives them
-};
+using Word = PdfWord;
 
-std::vector<Word> Words(const std::string& pdf, int page) {
-  std::string p = std::to_string(page + 1);
-  auto r = testsupport::Run({"pdftotext", "-bbox", "-f", p, "-l", p, pdf, "-"});
-  std::vector<Word> out;
-  std::regex re(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), re), end; it != end; ++it)
-    out.push_back(Word{(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-  return out;
-}
+std::vector<Word> Words(const std::string& pdf, int page) { return PdfWordsOfPage(pdf, page); }
 
 const Word* Find(const std::vector<Word>& words, const std::string& text) {
   for (const auto& w : words)
