@@ -1,7 +1,7 @@
 // The host's own batch commands besides "JavaScript": "ReduceFileSize"
 // (compressed streams and a full rewrite on the next save), "PaperCapture"
 // (text recognition through tesseract when it is installed, a page per
-// step) and "WaterBackCmd" (stamping, not available in this host yet).
+// step); "WaterBackCmd" is in WatermarkCommand.cpp.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -250,15 +250,6 @@ AVCommandStatus PaperCaptureReset(AVCommand cmd) {
   return kAVCommandReady;
 }
 
-// ---- WaterBackCmd ---------------------------------------------------------------------
-
-AVCommandStatus WaterBackWork(AVCommand cmd) {
-  if (!NeedDocument(cmd)) return kAVCommandInError;
-  host::ReportCommandError(cmd, genErrMethodNotImplemented,
-                           "Watermarks and backgrounds cannot be stamped by this host yet.");
-  return kAVCommandInError;
-}
-
 AVCommandHandlerRec Handler(AVCommandWorkProc work, AVCommandResetProc reset = nullptr) {
   AVCommandHandlerRec rec{};
   rec.size = sizeof rec;
@@ -270,6 +261,9 @@ AVCommandHandlerRec Handler(AVCommandWorkProc work, AVCommandResetProc reset = n
 }  // namespace
 
 namespace host {
+
+// One call stamps every page asked for (WatermarkCommand.cpp).
+AVCommandStatus WaterBackWork(AVCommand cmd);
 
 AVCommandHandlerRec ReduceFileSizeCommandHandler() { return Handler(ReduceFileSizeWork); }
 AVCommandHandlerRec PaperCaptureCommandHandler() { return Handler(PaperCaptureWork, PaperCaptureReset); }
