@@ -1,5 +1,6 @@
-// The host's "JavaScript" command: a script run on one document, with the
-// part of the host's document scripting that scripts meet here:
+// The host's document scripting: one interpreter for the "JavaScript" batch
+// command and the Forms table's script call, with the part of the host's
+// document scripting that scripts meet there:
 //   this (the document): numPages, pageNum, zoomType, path, documentFileName,
 //     filesize, info (any key of the document information; Title, Author,
 //     Subject, Keywords, Creator, Producer also in lower case), title,
@@ -10,8 +11,11 @@
 //     platform, language;
 //   console: println(), show(), hide(), clear();
 //   zoomtype: none, fitP, fitW, fitH, fitV, pref, refW.
-// A script error, a host error met by the script or a script that uses too
-// much memory ends the command in error, with the message reported.
+// The page number is the document's page view when it has one, so a script
+// that sets it moves the view. A script error, a host error met by the
+// script, a script that uses too much memory or recurses without end
+// ends the run with the message given back. The interpreter cannot be
+// interrupted, so a script that loops without allocating runs forever.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -23,7 +27,7 @@ extern "C" {
 #include <mujs.h>
 }
 
-#include "av/Commands.h"
+#include "av/DocScript.h"
 #include "av/HostApp.h"
 #include "core/ASTextImpl.h"
 #include "core/FileSys.h"
@@ -38,7 +42,8 @@ constexpr size_t kScriptMemoryLimit = 64u << 20;
 
 struct ScriptRun {
   PDDoc doc = nullptr;
-  int pageNum = 0;
+  AVPageView view = nullptr;  // the document's page view, when it has one
+  int pageNum = 0;            // the page without a view
   std::string zoomType = "NoVary";
   std::string scratch;  // text handed to the script
   std::string error;    // what the last host call raised
@@ -206,12 +211,30 @@ int PageCount(js_State* J) {
 
 void Doc_getNumPages(js_State* J) { js_pushnumber(J, PageCount(J)); }
 
-void Doc_getPageNum(js_State* J) { js_pushnumber(J, RunOf(J)->pageNum); }
+int CurrentPage(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  int page = run->pageNum;
+  if (run->view) {
+    HOST_CALL(J, run, page = AVPageViewGetPageNum(run->view));
+  }
+  return page;
+}
 
 // A page outside the document is ignored, as the viewer does.
+void GoToPage(js_State* J, int page) {
+  ScriptRun* run = RunOf(J);
+  if (page < 0 || page >= PageCount(J)) return;
+  if (run->view) {
+    HOST_CALL(J, run, AVPageViewGoTo(run->view, page));
+  } else {
+    run->pageNum = page;
+  }
+}
+
+void Doc_getPageNum(js_State* J) { js_pushnumber(J, CurrentPage(J)); }
+
 void Doc_setPageNum(js_State* J) {
-  int page = js_tointeger(J, 1);
-  if (page >= 0 && page < PageCount(J)) RunOf(J)->pageNum = page;
+  GoToPage(J, js_tointeger(J, 1));
   js_pushundefined(J);
 }
 
@@ -262,7 +285,7 @@ void Doc_deletePages(js_State* J) {
   if (end - start + 1 == n) js_error(J, "deletePages: a document cannot lose every page");
   ScriptRun* run = RunOf(J);
   HOST_CALL(J, run, PDDocDeletePages(run->doc, start, end, nullptr, nullptr));
-  if (run->pageNum >= n - (end - start + 1)) run->pageNum = 0;
+  if (CurrentPage(J) >= n - (end - start + 1)) GoToPage(J, 0);
   js_pushundefined(J);
 }
 
@@ -490,7 +513,7 @@ void Setup(js_State* J) {
 }
 
 // The error at the top of the stack as one line of text.
-std::string ErrorText(js_State* J) {
+std::string ScriptErrorText(js_State* J) {
   std::string text = js_trystring(J, -1, "script error");
   if (js_isobject(J, -1)) {
     js_getproperty(J, -1, "stackTrace");
@@ -500,61 +523,59 @@ std::string ErrorText(js_State* J) {
   return text;
 }
 
-AVCommandStatus JavaScriptWork(AVCommand cmd) {
-  PDDoc doc = AVCommandGetPDDoc(cmd);
-  if (!doc || !doc->doc) {
-    host::ReportCommandError(cmd, genErrBadParm, "The command was given no document.");
-    return kAVCommandInError;
-  }
-  std::string code, name = "script";
-  if (ASCab params = AVCommandGetCab(cmd, "Params")) {
-    if (ASCabGetType(params, "ScriptCode") == kASValueText) code = host::TextToUtf8(ASCabGetText(params, "ScriptCode"));
-    else if (const char* s = ASCabGetString(params, "ScriptCode")) code = s;
-    if (ASCabGetType(params, "ScriptName") == kASValueText) {
-      std::string given = host::TextToUtf8(ASCabGetText(params, "ScriptName"));
-      if (!given.empty()) name = given;
-    }
-  }
-
-  ScriptRun run;
-  run.doc = doc;
-  js_State* J = js_newstate(ScriptAlloc, &run, 0);
-  if (!J) {
-    host::ReportCommandError(cmd, genErrNoMemory, "The script interpreter could not start.");
-    return kAVCommandInError;
-  }
-  js_setcontext(J, &run);
-  std::string failure;
-  js_newcfunction(J, Setup, "setup", 0);
-  js_pushundefined(J);
-  if (js_pcall(J, 0)) {
-    failure = ErrorText(J);
-  } else {
-    js_pop(J, 1);
-    if (js_ploadstring(J, name.c_str(), code.c_str())) {
-      failure = ErrorText(J);
-    } else {
-      js_getregistry(J, "doc");
-      if (js_pcall(J, 0)) failure = ErrorText(J);
-    }
-  }
-  js_freestate(J);
-  if (!failure.empty()) {
-    host::ReportCommandError(cmd, genErrGeneral, failure);
-    return kAVCommandInError;
-  }
-  return kAVCommandDone;
-}
-
 }  // namespace
 
 namespace host {
 
-AVCommandHandlerRec JavaScriptCommandHandler() {
-  AVCommandHandlerRec rec{};
-  rec.size = sizeof rec;
-  rec.Work = JavaScriptWork;
-  return rec;
+DocScriptOutcome RunDocumentScript(PDDoc doc, const std::string& name, const std::string& code) {
+  DocScriptOutcome outcome;
+  if (!doc || !doc->doc) {
+    outcome.code = genErrBadParm;
+    outcome.error = "The script was given no document.";
+    return outcome;
+  }
+  ScriptRun run;
+  run.doc = doc;
+  // The page view is looked up once: the script cannot close the document.
+  if (!HostCall(&run, [&] {
+        if (AVDoc av = ViewOfDocument(doc)) run.view = hostimpl::AVDocGetPageView(av);
+      })) {
+    outcome.code = genErrGeneral;
+    outcome.error = run.error;
+    return outcome;
+  }
+  js_State* J = js_newstate(ScriptAlloc, &run, 0);
+  if (!J) {
+    outcome.code = genErrNoMemory;
+    outcome.error = "The script interpreter could not start.";
+    return outcome;
+  }
+  js_setcontext(J, &run);
+  js_newcfunction(J, Setup, "setup", 0);
+  js_pushundefined(J);
+  if (js_pcall(J, 0)) {
+    outcome.error = ScriptErrorText(J);
+  } else {
+    js_pop(J, 1);
+    if (js_ploadstring(J, name.c_str(), code.c_str())) {
+      outcome.error = ScriptErrorText(J);
+    } else {
+      js_getregistry(J, "doc");
+      if (js_pcall(J, 0)) {
+        outcome.error = ScriptErrorText(J);
+      } else {
+        outcome.ok = true;
+        outcome.hasValue = js_isdefined(J, -1);
+        if (outcome.hasValue) outcome.value = js_trystring(J, -1, "");
+      }
+    }
+  }
+  js_freestate(J);
+  if (!outcome.ok) {
+    outcome.code = genErrGeneral;
+    if (outcome.error.empty()) outcome.error = "script error";
+  }
+  return outcome;
 }
 
 }  // namespace host

@@ -41,16 +41,36 @@ AVPageView Need(AVPageView view) {
 
 double ToDouble(ASFixed f) { return f / 65536.0; }
 
+std::map<PDDoc, std::unique_ptr<_t_AVDocRec>>& Views() {
+  static std::map<PDDoc, std::unique_ptr<_t_AVDocRec>> views;
+  return views;
+}
+
 }  // namespace
+
+namespace host {
+
+// The active document's view is made when first asked for; another
+// document keeps the view it had while it was active.
+AVDoc ViewOfDocument(PDDoc doc) {
+  if (!doc) return nullptr;
+  if (doc == ActiveDocument()) return hostimpl::AVAppGetActiveDoc();
+  auto found = Views().find(doc);
+  return found == Views().end() ? nullptr : found->second.get();
+}
+
+// A later document at the same address must not inherit the old view.
+void ForgetDocumentView(PDDoc doc) { Views().erase(doc); }
+
+}  // namespace host
 
 namespace hostimpl {
 
 // One view record per open document, made when first asked for.
 AVDoc AVAppGetActiveDoc(void) {
-  static std::map<PDDoc, std::unique_ptr<_t_AVDocRec>> views;
   PDDoc doc = host::ActiveDocument();
   if (!doc) return nullptr;
-  auto& view = views[doc];
+  auto& view = Views()[doc];
   if (!view) {
     view = std::make_unique<_t_AVDocRec>();
     view->pdDoc = doc;

@@ -86,6 +86,11 @@ void ClearAlertsShown();
 // Documents the program opened; the last one is the active document.
 void AddOpenDocument(PDDoc doc);
 PDDoc ActiveDocument();
+// The document's view: always one for the active document, otherwise the
+// one it had while it was active, or none.
+AVDoc ViewOfDocument(PDDoc doc);
+// Drops the document's view as the document closes.
+void ForgetDocumentView(PDDoc doc);
 void CloseAllDocuments();
 // What the host's cancel check answers from now on (tests).
 void SetUserCancel(bool cancelled);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "av/HostApp.h"
 #include "core/FileSys.h"
 #include "pd/Engine.h"
 
@@ -229,6 +230,7 @@ void PDDocSave(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys f
 
 void PDDocClose(PDDoc doc) {
   if (!doc) return;
+  host::ForgetDocumentView(doc);
   host::ReleaseAllPages(doc);
   host::CosDocRelease(&doc->cos);
   host::ReleaseSaveSecurity(doc);

@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include "av/DocScript.h"
+#include "av/HostApp.h"
 #include "core/ASTextImpl.h"
 #include "pd/Engine.h"
 
@@ -123,26 +125,23 @@ ASBool AFPDDocHasForm(PDDoc doc) {
   return has;
 }
 
-// Runs the script with the document as "this" in the engine's script
-// interpreter. Answers false when the engine has none; a script error is a
-// host error. The returned value, when asked for, is an ASmalloc'ed copy.
+// Runs the script with the document as "this" in the host's document
+// scripting, the same as the "JavaScript" command's. A failing script
+// answers false, with its message in the host's log. The script's value,
+// when asked for and defined, is an ASmalloc'ed copy (NULL otherwise).
 ASBool AFExecuteThisScript(PDDoc doc, const char* script, char** returnValue) {
   if (!doc || !doc->doc || !script) host::Raise(genErrBadParm);
   if (returnValue) *returnValue = nullptr;
-  bool supported = false;
-  char* result = nullptr;
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    pdf_enable_js(ctx, doc->doc);
-    supported = pdf_js_supported(ctx, doc->doc);
-    if (supported) pdf_js_execute(doc->doc->js, "folinar", script, &result);
-  });
-  if (!supported) return false;
-  if (returnValue && result) {
-    size_t n = std::strlen(result) + 1;
-    *returnValue = static_cast<char*>(ASmalloc(n));
-    if (*returnValue) std::memcpy(*returnValue, result, n);
+  host::DocScriptOutcome outcome = host::RunDocumentScript(doc, "script", script);
+  if (!outcome.ok) {
+    host::HostLog("script error: " + outcome.error);
+    return false;
   }
-  fz_free(host::Engine(), result);
+  if (returnValue && outcome.hasValue) {
+    size_t n = outcome.value.size() + 1;
+    *returnValue = static_cast<char*>(ASmalloc(n));
+    if (*returnValue) std::memcpy(*returnValue, outcome.value.c_str(), n);
+  }
   return true;
 }
 

@@ -287,9 +287,9 @@ TEST_F(DocumentServicesTest, GoingToAPageRunsAScriptOnTheFrontDocument) {
   EXPECT_EQ(GetActivePDDoc(), doc);  // borrowed, still open
 }
 
-// Waits for the host's document scripting to carry "this.pageNum" to the
+// The host's document scripting carries "this.pageNum" to the
 // document's page view.
-TEST_F(DocumentServicesTest, DISABLED_GoingToAPageMovesThePageView) {
+TEST_F(DocumentServicesTest, GoingToAPageMovesThePageView) {
   OpenInHost(dir / "pages.pdf");
   AVPageView view = AVDocGetPageView(AVAppGetActiveDoc());
   ASSERT_TRUE(GoToPageByJavaScript(3));
