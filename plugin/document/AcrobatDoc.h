@@ -18,6 +18,7 @@ class CGroupOfPageRanges;
 class CRangeOfPages;
 class CExternalReference;
 class CPageSelection;
+struct WatermarkParams;
 
 // A page set: 0-based page numbers as keys; extraction stores each copied
 // page's new position as its value.
@@ -209,6 +210,9 @@ class CAcrobatDoc {
   bool ExtractBookmarkedPages(CAcrobatDoc& target, bool onlyListed, const CStringArray& titles);
   bool CopySelectedPagesTo(CAcrobatDoc& target, const CPageSet& set, void* progress);
   bool CopyRangeToDocument(CAcrobatDoc& target, int start, int count, unsigned flags, void* progress);
+  // The host's watermark command on this document; false when it refused
+  // (status 4) or without document.
+  bool ApplyWatermarkCommand(WatermarkParams& params);
 
   // Page references.
   bool ResolvePageAnchor(const CStringA& anchor, int& page);

@@ -12,6 +12,7 @@
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/Bookmarks.h"
+#include "document/HostBatchCommands.h"
 #include "document/LinkRewrite.h"
 #include "document/NamedDestinations.h"
 #include "document/TextStamp.h"
@@ -61,16 +62,40 @@ class ScopedMonitor {
   bool m_begun = false;
 };
 
-// Centred text on one page, drawn on top of the content.
-bool StampPage(PDDoc doc, int page, const CStringW& text, int fontSize) {
-  CTextStamp stamp;
-  stamp.SetDefaults(96);
-  stamp.SetTextW(text);
-  stamp.m_rotation = 0;
-  stamp.m_fontSize = fontSize;
-  stamp.m_renderMode = 0;
-  stamp.m_behindContent = false;
-  return stamp.ApplyToPage(doc, page, false);
+// The stub text drawn centred on page p. ASCII goes through the text
+// stamp; other text needs the host's watermark command, whose fonts show
+// Windows Latin-1 only, so a text beyond that cannot be drawn: the page
+// stays a stub without its text and the log says so.
+void StampStubText(CAcrobatDoc& doc, int p, const CStringW& text) {
+  if (IsAsciiString(text)) {
+    CTextStamp stamp;
+    stamp.SetDefaults(96);
+    stamp.SetTextW(text);
+    stamp.m_rotation = 0;
+    stamp.m_fontSize = 12;
+    stamp.m_renderMode = 0;
+    stamp.m_behindContent = false;
+    stamp.ApplyToPage(doc.GetPDDoc(), p, false);
+    return;
+  }
+  WatermarkParams params;
+  SetDefaultWatermarkParams(params);
+  SetWatermarkPages(params, p, p, true, true);
+  SetWatermarkText(params, text);
+  DURING
+    if (params.m_cab) ASCabPutInt(params.m_cab, "ROTATION", 0);
+  HANDLER
+  END_HANDLER
+  SetWatermarkFont(params, "Helvetica", 12);
+  SetWatermarkFontTypeAndEncoding(params, "Type0", "WinAnsiEncoding");
+  SetWatermarkPosition(params, 0.0, 0.0, 1, 1);
+  bool drawn = doc.ApplyWatermarkCommand(params);
+  FreeWatermarkParams(params);
+  if (!drawn) {
+    CStringA line;
+    line.Format("The stub text could not be drawn on page %d.", p + 1);
+    doc.LogMessage(line);
+  }
 }
 
 }  // namespace
@@ -110,7 +135,7 @@ bool CAcrobatDoc::DeletePagesWithStub(const CDWordArray& pages, bool withProgres
       // by a page saying so. A stub keeps the page, so only deletion needs
       // the extra page.
       if (!leaveStub && GetPageCount() == 1) {
-        if (InsertBlankPage(0)) StampPage(m_doc, 1, ToWide(CStringA(kAllPagesDeletedText)), 16);
+        if (InsertBlankPage(0)) AddTextStamp(false, 1, kAllPagesDeletedText, 16, 0, 0, 1.0f, false);
       }
       if (!leaveStub) {
         PDDocDeletePages(m_doc, p, p, nullptr, nullptr);
@@ -120,16 +145,21 @@ bool CAcrobatDoc::DeletePagesWithStub(const CDWordArray& pages, bool withProgres
       page.Attach(PDDocAcquirePage(m_doc, p));
       if (page.ClearContent()) page.CommitContent();
       page.Release();
-      if (stubText && !stubText->IsEmpty()) {
-        // Stamp fonts carry Latin-1; other characters show as "?" until
-        // the host's watermark command is in.
-        StampPage(m_doc, p, *stubText, 12);
-      }
+      if (stubText && !stubText->IsEmpty()) StampStubText(*this, p, *stubText);
     }
   HANDLER
     ok = false;
   END_HANDLER
   return ok;
+}
+
+// Anything but status 4 counts: a command that ran, even cancelled, did
+// not refuse its parameters.
+bool CAcrobatDoc::ApplyWatermarkCommand(WatermarkParams& params) {
+  if (!m_doc) return false;
+  CStringA path;
+  GetFilePathA(path);
+  return RunWatermarkCommand(params, m_doc, path) != kAVCommandInError;
 }
 
 bool CAcrobatDoc::DeletePagesInSet(const CPageSet& set, bool withProgress) {

@@ -14,6 +14,7 @@
 #include "common/PageSelection.h"
 #include "document/AcrobatDoc.h"
 #include "document/ExternalReferences.h"
+#include "document/HostBatchCommands.h"
 #include "document/LinkRewrite.h"
 #include "document/PageAnchors.h"
 #include "selection/PageRanges.h"
@@ -184,6 +185,51 @@ TEST_F(PageReferencesTest, StubsKeepThePagesEmptiedAndMarked) {
   CDWordArray first = List({0});
   EXPECT_TRUE(single.DeletePagesWithStub(first, false, true, &stub));
   EXPECT_EQ(single.GetPageCount(), 1);
+}
+
+// Stub texts beyond ASCII go through the host's watermark command on the
+// stubbed page alone. Its fonts show Windows Latin-1: an accented text is
+// drawn; a Greek or Chinese one cannot be, and the page is still emptied,
+// the deletion still succeeds and the log says the text is missing.
+TEST_F(PageReferencesTest, StubTextsBeyondAscii) {
+  struct Case {
+    const char16_t* stub;
+    const char* utf8;
+    bool drawn;
+  } cases[] = {
+      {u"Gel\u00f6scht", "Gel\xc3\xb6scht", true},
+      {u"Caf\u00e9 \u2013 retir\u00e9", "Caf\xc3\xa9 \xe2\x80\x93 retir\xc3\xa9", true},
+      {u"\u0394\u03b9\u03b1\u03b3\u03c1\u03ac\u03c6\u03b7\u03ba\u03b5", "\xce\x94", false},
+      {u"\u5df2\u5220\u9664", "\xe5\xb7\xb2", false},
+  };
+  for (const auto& c : cases) {
+    CAcrobatDoc copy;
+    ASSERT_TRUE(copy.Open(ToWide(CStringA(input.c_str()))));
+    CDWordArray list = List({4, 1});
+    CStringW stub(c.stub);
+    EXPECT_TRUE(copy.DeletePagesWithStub(list, false, true, &stub)) << c.utf8;
+    EXPECT_EQ(copy.GetPageCount(), 10);
+    std::string out = Save(copy, "stub.pdf");
+    copy.Close();
+    for (int page = 1; page <= 10; ++page) {
+      std::string n = std::to_string(page);
+      std::string text = testsupport::Run({"pdftotext", "-f", n, "-l", n, out, "-"}).out;
+      bool stubbed = page == 2 || page == 5;
+      EXPECT_EQ(text.find("Page"), stubbed ? std::string::npos : 0u) << c.utf8 << " page " << page;
+      EXPECT_EQ(text.find(c.utf8) != std::string::npos, stubbed && c.drawn) << c.utf8 << " page " << page;
+    }
+    bool logged = false;
+    for (INT_PTR i = 0; i < copy.m_log.GetSize(); ++i)
+      logged = logged || copy.m_log[i] == CStringW(u"The stub text could not be drawn on page 2.");
+    EXPECT_EQ(logged, !c.drawn) << c.utf8;
+  }
+
+  WatermarkParams params;
+  SetDefaultWatermarkParams(params);
+  SetWatermarkText(params, u"x");
+  CAcrobatDoc none;
+  EXPECT_FALSE(none.ApplyWatermarkCommand(params));
+  FreeWatermarkParams(params);
 }
 
 // Extraction keeps the bookmarks that lead to kept pages, and drops the
