@@ -318,25 +318,12 @@ long long CAcrobatDoc::GetFileSize() {
   return size;
 }
 
+// The narrow path is the wide one in UTF-8, the stand-in's ANSI code page,
+// so the conversion loses nothing.
 bool CAcrobatDoc::GetFilePathA(CStringA& path) {
-  path.Empty();
-  if (!m_doc) return false;
-  bool ok = false;
-  DURING
-    ASFile file = PDDocGetFile(m_doc);
-    if (file) {
-      ASPathName hostPath = ASFileAcquirePathName(file);
-      char* text = ASFileSysDisplayStringFromPath(ASGetDefaultFileSys(), hostPath);
-      if (text) {
-        path = text;
-        ASfree(text);
-        ok = true;
-      }
-      ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
-    }
-  HANDLER
-    ok = false;
-  END_HANDLER
+  CStringW wide;
+  bool ok = GetFilePath(wide);
+  path = ok ? ToNarrow(wide) : CStringA();
   return ok;
 }
 
