@@ -561,17 +561,12 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(h, nullptr, FALSE);
       NotifyCommand(h, EN_KILLFOCUS);
       return 0;
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      if (style & ES_MULTILINE) code |= DLGC_WANTALLKEYS;
-      return code;
-    }
-    case WM_SETCURSOR:
-      if (LOWORD(lp) == HTCLIENT) {
-        SetCursor(LoadCursorA(nullptr, IDC_IBEAM));
-        return TRUE;
-      }
+    case WM_GETDLGCODE:
+    case WM_SETCURSOR: {
+      LRESULT answer = 0;
+      if (EditCommonMessage(h, msg, lp, &answer)) return answer;
       break;
+    }
     case WM_PAINT:
       PaintControl(h, PaintKind::Edit);
       return 0;

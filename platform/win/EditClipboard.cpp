@@ -59,6 +59,20 @@ std::u16string PasteText(const std::u16string& text, bool multiLine, const std::
   return out;
 }
 
+bool EditCommonMessage(HWND control, UINT msg, LPARAM lp, LRESULT* result) {
+  if (msg == WM_GETDLGCODE) {
+    *result = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (GetWindowLongPtrW(control, GWL_STYLE) & ES_MULTILINE) *result |= DLGC_WANTALLKEYS;
+    return true;
+  }
+  if (msg == WM_SETCURSOR && LOWORD(lp) == HTCLIENT) {
+    SetCursor(LoadCursorA(nullptr, IDC_IBEAM));
+    *result = TRUE;
+    return true;
+  }
+  return false;
+}
+
 bool EditKeyChord(HWND control, UINT msg, WPARAM wp) {
   UINT command = 0;
   if (msg == WM_CHAR) {

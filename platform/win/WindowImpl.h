@@ -131,6 +131,11 @@ std::u16string PasteText(const std::u16string& text, bool multiLine, const std::
 // presses (WM_KEYDOWN). Sends `control` the message the chord stands for
 // and returns true; false when `msg` is no such chord.
 bool EditKeyChord(HWND control, UINT msg, WPARAM wp);
+// What edit and rich edit boxes answer alike: WM_GETDLGCODE (characters,
+// arrows and selection; every key in a multi-line box) and WM_SETCURSOR
+// (the I-beam over the client area). Returns true with the answer in
+// *result; false when the message is left to the default procedure.
+bool EditCommonMessage(HWND control, UINT msg, LPARAM lp, LRESULT* result);
 void SetCursorPosition(POINT screen);
 // The radio group a control belongs to (WS_GROUP boundaries).
 std::vector<HWND> RadioGroupMembers(HWND control);
