@@ -19,70 +19,47 @@ namespace win {
 DialogAnswer& DialogAnswer::SetText(ControlRef control, const std::string& utf8) {
   return SetText(std::move(control), FromUtf8(utf8));
 }
-DialogAnswer& DialogAnswer::SetText(ControlRef control, const std::u16string& text) {
-  DialogAction a;
-  a.kind = DialogActionKind::SetText;
+DialogAction& DialogAnswer::Add(DialogActionKind kind, ControlRef control) {
+  DialogAction& a = m_actions.emplace_back();
+  a.kind = kind;
   a.control = std::move(control);
-  a.text = text;
-  m_actions.push_back(a);
+  return a;
+}
+DialogAnswer& DialogAnswer::SetText(ControlRef control, const std::u16string& text) {
+  Add(DialogActionKind::SetText, std::move(control)).text = text;
   return *this;
 }
 DialogAnswer& DialogAnswer::Check(ControlRef control, bool checked) {
   return SetCheck(std::move(control), checked ? BST_CHECKED : BST_UNCHECKED);
 }
 DialogAnswer& DialogAnswer::SetCheck(ControlRef control, int state) {
-  DialogAction a;
-  a.kind = DialogActionKind::SetCheck;
-  a.control = std::move(control);
-  a.value = state;
-  m_actions.push_back(a);
+  Add(DialogActionKind::SetCheck, std::move(control)).value = state;
   return *this;
 }
 DialogAnswer& DialogAnswer::Select(ControlRef control, int index) {
-  DialogAction a;
-  a.kind = DialogActionKind::SelectIndex;
-  a.control = std::move(control);
-  a.value = index;
-  m_actions.push_back(a);
+  Add(DialogActionKind::SelectIndex, std::move(control)).value = index;
   return *this;
 }
 DialogAnswer& DialogAnswer::Select(ControlRef control, const std::string& itemText) {
-  DialogAction a;
-  a.kind = DialogActionKind::SelectText;
-  a.control = std::move(control);
-  a.text = FromUtf8(itemText);
-  m_actions.push_back(a);
+  Add(DialogActionKind::SelectText, std::move(control)).text = FromUtf8(itemText);
   return *this;
 }
 DialogAnswer& DialogAnswer::CheckItem(ControlRef control, int index, bool checked) {
-  DialogAction a;
-  a.kind = DialogActionKind::CheckItem;
-  a.control = std::move(control);
+  DialogAction& a = Add(DialogActionKind::CheckItem, std::move(control));
   a.value = index;
   a.checked = checked;
-  m_actions.push_back(a);
   return *this;
 }
 DialogAnswer& DialogAnswer::Spin(ControlRef control, int steps) {
-  DialogAction a;
-  a.kind = DialogActionKind::Spin;
-  a.control = std::move(control);
-  a.value = steps;
-  m_actions.push_back(a);
+  Add(DialogActionKind::Spin, std::move(control)).value = steps;
   return *this;
 }
 DialogAnswer& DialogAnswer::Click(ControlRef control) {
-  DialogAction a;
-  a.kind = DialogActionKind::Click;
-  a.control = std::move(control);
-  m_actions.push_back(a);
+  Add(DialogActionKind::Click, std::move(control));
   return *this;
 }
 DialogAnswer& DialogAnswer::Call(std::function<void(HWND)> code) {
-  DialogAction a;
-  a.kind = DialogActionKind::Call;
-  a.call = std::move(code);
-  m_actions.push_back(a);
+  Add(DialogActionKind::Call, ControlRef(0)).call = std::move(code);
   return *this;
 }
 

@@ -65,6 +65,9 @@ public:
   const std::vector<DialogAction>& Actions() const { return m_actions; }
 
 private:
+  // Queues a new action of that kind on that control and hands it back to
+  // be filled in.
+  DialogAction& Add(DialogActionKind kind, ControlRef control);
   std::vector<DialogAction> m_actions;
 };
 
