@@ -247,7 +247,7 @@ PDFileSpec PDFileSpecNewFromASPath(PDDoc doc, ASFileSys fileSys, ASPathName path
   return host::CosAdopt(&doc->cos, made);
 }
 
-// The host path the specification names, read against relativeToThisPath
+// The host path the file specification names, read against relativeToThisPath
 // when it is relative; NULL when it names none.
 ASPathName PDFileSpecAcquireASPath(PDFileSpec fileSpec, ASPathName relativeToThisPath) {
   std::string text = FileSpecText(fileSpec);
