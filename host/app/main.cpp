@@ -15,6 +15,7 @@
 
 #include "av/HostApp.h"
 #include "core/FileSys.h"
+#include "win/System.h"
 #include "win/Responder.h"
 
 namespace {
@@ -52,23 +53,6 @@ std::string ProgramFolder() {
   std::string path(buf);
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string DataFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (config && *config) {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.config";
-  }
-  return base + "/Corvantis/Folinar";
-}
-
-void MakeFolders(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i)
-    if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0755);
 }
 
 struct Options {
@@ -150,8 +134,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string data = DataFolder();
-  MakeFolders(data);
+  std::string data = win::DataFolder();
+  win::MakeFolders(data);
   host::SetHostLogPath(data + "/folinar-host.log");
   host::HostLog("host started");
 

@@ -88,15 +88,6 @@ std::vector<Section> Load() {
   return sections;
 }
 
-bool MakeFolders(const std::string& folder) {
-  for (size_t pos = 1; pos != std::string::npos;) {
-    pos = folder.find('/', pos + 1);
-    std::string part = folder.substr(0, pos);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
 bool Save(const std::vector<Section>& sections) {
   std::string path = ProfilePath();
   std::string folder = path.substr(0, path.rfind('/'));
@@ -148,13 +139,7 @@ bool Lookup(LPCSTR section, LPCSTR entry, std::string* value) {
 
 }  // namespace
 
-std::string ProfilePath() {
-  char folder[MAX_PATH];
-  std::string base = SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))
-                         ? folder
-                         : HomeFolder() + "/.config";
-  return base + "/Corvantis/Folinar/Profile.ini";
-}
+std::string ProfilePath() { return DataFolder() + "/Profile.ini"; }
 
 CStringA GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue) {
   std::string value;

@@ -348,19 +348,6 @@ static std::string EnvOr(const char* name, const std::string& fallback) {
   return fallback;
 }
 
-static bool MakeFolders(const std::string& path) {
-  std::string partial;
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = path.find('/', pos + 1);
-    partial = path.substr(0, pos);
-    if (partial.empty()) continue;
-    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 static bool KnownFolder(int folder, std::string* path) {
   std::string home = win::HomeFolder();
   switch (folder & 0xFF) {
@@ -379,7 +366,7 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR out) {
   out[0] = 0;
   std::string path;
   if (!KnownFolder(folder, &path)) return E_INVALIDARG;
-  if ((folder & CSIDL_FLAG_CREATE) && !MakeFolders(path)) return E_FAIL;
+  if ((folder & CSIDL_FLAG_CREATE) && !win::MakeFolders(path)) return E_FAIL;
   if (path.size() >= MAX_PATH) return E_FAIL;
   std::memcpy(out, path.c_str(), path.size() + 1);
   return S_OK;
@@ -626,3 +613,26 @@ HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR paramete
   return ShellExecuteA(owner, verb ? v.c_str() : nullptr, file ? f.c_str() : nullptr,
                        parameters ? p.c_str() : nullptr, directory ? d.c_str() : nullptr, show);
 }
+
+namespace win {
+
+bool MakeFolders(const std::string& path) {
+  std::string partial;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    partial = path.substr(0, pos);
+    if (partial.empty()) continue;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string DataFolder() {
+  std::string appData;
+  if (!KnownFolder(CSIDL_APPDATA, &appData)) appData = HomeFolder() + "/.config";
+  return appData + "/Corvantis/Folinar";
+}
+
+}  // namespace win

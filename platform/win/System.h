@@ -157,4 +157,12 @@ HMODULE ModuleOfAddress(const void* address);
 // The user's home folder ($HOME, else the password database).
 std::string HomeFolder();
 
+// Creates the folder and every missing folder above it (mode 0700); true
+// when it exists as a folder afterwards.
+bool MakeFolders(const std::string& path);
+
+// The per-user data folder: application data + "/Corvantis/Folinar", no
+// closing separator.
+std::string DataFolder();
+
 }  // namespace win
