@@ -1514,8 +1514,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
 HCURSOR GetCursor() { return S().cursor; }
 
 namespace {
-// Cursors and icons of the system and of resources are tokens: they are
-// compared and handed around, and the drawing layer draws nothing for them.
+// Cursors, and the icons of the system, are tokens: they are compared and
+// handed around, and the drawing layer draws nothing for them.
 HICON StockHandle(std::map<uintptr_t, std::unique_ptr<HICON__>>& table, uintptr_t key) {
   auto& slot = table[key];
   if (!slot) slot = std::make_unique<HICON__>();
@@ -1538,11 +1538,21 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+  // A module's icons are its pictures; the system's are tokens.
+  if (instance) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    return win::detail::SharedModuleIcon(instance, reinterpret_cast<uintptr_t>(name), 0, 0);
+  }
   static std::map<uintptr_t, std::unique_ptr<HICON__>> icons;
   uintptr_t key = IS_INTRESOURCE(name) ? reinterpret_cast<uintptr_t>(name)
                                        : std::hash<std::string>()(name ? name : "");
-  if (instance) key ^= 0x40000000;
   return StockHandle(icons, key);
+}
+
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+  if (IS_INTRESOURCE(name)) return LoadIconA(instance, reinterpret_cast<LPCSTR>(name));
+  std::string n = ToUtf8(name ? name : u"");
+  return LoadIconA(instance, n.c_str());
 }
 
 BOOL GetCursorPos(POINT* point) {
