@@ -1,7 +1,8 @@
 // Documents built to break a reader: structures nested far deeper than any
 // real file, and structures that lead back to themselves. Each is opened,
 // walked, copied and closed; the host answers with an error or a result and
-// never crashes, also on a thread with a stack of 1 MB.
+// never crashes, also on a thread with a stack of 1 MB. (The engine itself
+// stops parsing objects nested deeper than its frame stack.)
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/wait.h>
@@ -65,7 +66,7 @@ TEST_P(HostileFiles, OpenWalkCopyAndCloseWithoutACrash) {
 INSTANTIATE_TEST_SUITE_P(Documents, HostileFiles,
                          ::testing::Values("deep-outline.pdf", "nested-arrays.pdf", "name-loop.pdf",
                                            "many-names.pdf", "deep-pages.pdf", "kids-loop.pdf",
-                                           "field-loop.pdf", "huge-numbers.pdf"),
+                                           "field-loop.pdf", "deep-object.pdf", "huge-numbers.pdf"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c && *c != '.'; ++c)
