@@ -76,6 +76,10 @@ void EngineRun(ASErrorCode fallback, F&& body) {
   if (ASErrorCode error = EngineTry(fallback, body)) Raise(error);
 }
 
+// A font known by its name alone (the word finder's text styles), one
+// record per name for the life of the process.
+PDFont FontNamed(const std::string& name);
+
 // Cos objects as the host sees them.
 CosDoc CosDocOf(PDDoc doc);
 PDDoc PDDocOfCos(CosDoc doc);            // raises genErrBadParm for no document
