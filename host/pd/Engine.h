@@ -2,7 +2,9 @@
 #pragma once
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -33,6 +35,15 @@ namespace host {
 struct SaveSecurity;
 }
 
+// The document's pages in order and the number of each page object, built
+// from the page tree on first use and kept current by every page edit of
+// the host (pd/PageMap.h).
+struct _t_PageMapRec {
+  bool built = false;
+  std::vector<pdf_obj*> pages;           // page references as the tree lists them, kept
+  std::unordered_map<int, int> numbers;  // object number of a page -> its index
+};
+
 struct _t_PDDocRec {
   _t_PDDocRec() { cos.pd = this; }
   pdf_document* doc = nullptr;
@@ -45,6 +56,7 @@ struct _t_PDDocRec {
   std::string filePath;                     // the path that file was opened from
   host::SaveSecurity* security = nullptr;   // security chosen for the next full save, or none
   int authorized = 0;                       // password accepted on open: 2 user, 4 owner, 0 none
+  _t_PageMapRec pageMap;
 };
 
 namespace host {
