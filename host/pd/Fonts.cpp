@@ -4,6 +4,7 @@
 #include <map>
 
 #include "pd/Engine.h"
+#include "win/Unicode.h"
 
 struct _t_PDFontRec {
   pdf_obj* dict = nullptr;        // kept; null for a font known by name alone
@@ -16,24 +17,6 @@ namespace {
 std::map<pdf_obj*, PDFont>& Fonts() {
   static std::map<pdf_obj*, PDFont> fonts;
   return fonts;
-}
-
-void AppendUtf8(std::string* s, int c) {
-  if (c < 0x80) {
-    s->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    s->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    s->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    s->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    s->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    s->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -118,7 +101,7 @@ ASInt32 PDFontXlateToHost(PDFont font, const ASUns8* in, ASInt32 inLen, ASUns8* 
       ucs[0] = cpt < 0x80 ? static_cast<int>(cpt) : '?';
       count = 1;
     }
-    for (int i = 0; i < count; ++i) AppendUtf8(&text, ucs[i]);
+    for (int i = 0; i < count; ++i) win::unicode::AppendUtf8(text, static_cast<char32_t>(ucs[i]));
   }
   // Whole characters only.
   size_t k = text.size() < static_cast<size_t>(outLen) ? text.size() : static_cast<size_t>(outLen);
