@@ -18,6 +18,7 @@
 #include "core/ASTextImpl.h"
 #include "core/FileSys.h"
 #include "pd/Engine.h"
+#include "pd/PageMap.h"
 
 namespace {
 
@@ -120,8 +121,7 @@ std::string PdfLiteral(const std::string& utf8) {
 
 // Writes the words as invisible text (render mode 3) over the page, in a
 // text object of its own, with a Helvetica font resource.
-void AddInvisibleText(fz_context* ctx, pdf_document* doc, int pageIndex, const char* content) {
-  pdf_obj* page = pdf_lookup_page_obj(ctx, doc, pageIndex);
+void AddInvisibleText(fz_context* ctx, pdf_document* doc, pdf_obj* page, const char* content) {
   pdf_obj* res = pdf_dict_get(ctx, page, PDF_NAME(Resources));
   if (!pdf_is_dict(ctx, res)) {
     pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
@@ -217,8 +217,9 @@ void RecogniseOnePage(AVCommand cmd, PDDoc doc, int pageIndex, const std::string
     content += head + PdfLiteral(w.text) + " Tj\n";
   }
   content += "ET\n";
-  host::EngineRun(pdErrGeneral,
-                  [&](fz_context* ctx) { AddInvisibleText(ctx, doc->doc, pageIndex, content.c_str()); });
+  pdf_obj* page = host::PageRef(doc, pageIndex);
+  if (!page) host::Raise(pdErrBadPageNumber);
+  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { AddInvisibleText(ctx, doc->doc, page, content.c_str()); });
   doc->flags |= PDDocNeedsSave | PDDocIsModified;
 }
 

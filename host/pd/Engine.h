@@ -3,7 +3,9 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -34,6 +36,15 @@ namespace host {
 struct SaveSecurity;
 }
 
+// The document's pages in order and the number of each page object, built
+// from the page tree on first use and kept current by every page edit of
+// the host (pd/PageMap.h).
+struct _t_PageMapRec {
+  bool built = false;
+  std::vector<pdf_obj*> pages;           // page references as the tree lists them, kept
+  std::unordered_map<int, int> numbers;  // object number of a page -> its index
+};
+
 struct _t_PDDocRec {
   _t_PDDocRec() { cos.pd = this; }
   pdf_document* doc = nullptr;
@@ -46,6 +57,7 @@ struct _t_PDDocRec {
   std::string filePath;                     // the path that file was opened from
   host::SaveSecurity* security = nullptr;   // security chosen for the next full save, or none
   int authorized = 0;                       // password accepted on open: 2 user, 4 owner, 0 none
+  _t_PageMapRec pageMap;
 };
 
 namespace host {
@@ -118,6 +130,10 @@ template <class F>
 void EngineRun(ASErrorCode fallback, F&& body) {
   if (ASErrorCode error = EngineTry(fallback, body)) Raise(error);
 }
+
+// A font known by its name alone (the word finder's text styles), one
+// record per name for the life of the process.
+PDFont FontNamed(const std::string& name);
 
 // A text the engine allocated, copied and freed (freed also when the copy
 // fails); call it after the engine frame that made the text closed.

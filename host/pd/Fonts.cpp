@@ -7,8 +7,9 @@
 #include "win/Unicode.h"
 
 struct _t_PDFontRec {
-  pdf_obj* dict = nullptr;        // kept
+  pdf_obj* dict = nullptr;        // kept; null for a font known by name alone
   pdf_font_desc* desc = nullptr;  // null when the font could not be loaded
+  std::string name;               // the name of a font without a dictionary
 };
 
 namespace {
@@ -19,6 +20,20 @@ std::map<pdf_obj*, PDFont>& Fonts() {
 }
 
 }  // namespace
+
+namespace host {
+
+PDFont FontNamed(const std::string& name) {
+  static std::map<std::string, PDFont> named;
+  PDFont& font = named[name];
+  if (!font) {
+    font = new _t_PDFontRec;
+    font->name = name;
+  }
+  return font;
+}
+
+}  // namespace host
 
 namespace hostimpl {
 
@@ -37,6 +52,26 @@ PDFont PDFontFromCosObj(CosObj fontObj) {
   font->desc = desc;
   Fonts()[dict] = font;
   return font;
+}
+
+// The font's name as the document gives it (a subset prefix included).
+ASInt32 PDFontGetName(PDFont font, char* buffer, ASInt32 bufSize) {
+  if (!font) host::Raise(genErrBadParm);
+  std::string name = font->name;
+  if (font->dict) {
+    const char* base = nullptr;
+    host::EngineTry(pdErrBadFile, [&](fz_context* ctx) {
+      base = pdf_to_name(ctx, pdf_dict_get(ctx, font->dict, PDF_NAME(BaseFont)));
+    });
+    name = base ? base : "";
+  }
+  ASInt32 n = static_cast<ASInt32>(name.size());
+  if (buffer && bufSize > 0) {
+    ASInt32 k = n < bufSize - 1 ? n : bufSize - 1;
+    std::memcpy(buffer, name.data(), static_cast<size_t>(k));
+    buffer[k] = 0;
+  }
+  return n;
 }
 
 ASInt32 PDFontXlateToHost(PDFont font, const ASUns8* in, ASInt32 inLen, ASUns8* out, ASInt32 outLen) {

@@ -352,4 +352,25 @@ ASFixed PDStyleGetFontSize(PDStyle style) {
   return pde::FixedFromFloat(style->size);
 }
 
+// Font tests of text searches: which characters start a new style, and
+// the font of a style.
+
+ASBool PDWordHasCharStyles(PDWordFinder, PDWord word) { return word && !word->styles.empty(); }
+
+ASInt16 PDWordGetStyleTransition(PDWord word, ASInt16* transTbl, ASInt16 size) {
+  NeedWord(word);
+  ASInt16 count = 0;
+  for (size_t i = 0; i < word->charStyle.size() && i < 0x7FFF; ++i) {
+    if (i > 0 && word->charStyle[i] == word->charStyle[i - 1]) continue;
+    if (transTbl && count < size) transTbl[count] = static_cast<ASInt16>(i);
+    ++count;
+  }
+  return count;
+}
+
+PDFont PDStyleGetFont(PDStyle style) {
+  if (!style) host::Raise(genErrBadParm);
+  return host::FontNamed(style->font);
+}
+
 }  // namespace hostimpl

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "selection/TextQuery.h"
 #include "win/Unicode.h"
 
 namespace {
@@ -263,9 +264,21 @@ bool CRegularExpression::CompileSearchTextW(LPCWSTR text, bool isRegex, bool mat
 
 bool CRegularExpression::CompileQuery(LPCSTR pattern, bool useRegExp, bool matchCase, bool wholeWords)
 {
-    CStringA text = useRegExp ? CStringA(pattern ? pattern : "") : EscapeRegexChars(pattern);
-    if (wholeWords) text = "(?<=^|\\s)" + text + "(?=$|\\s)";
-    return matchCase ? Compile(text, 0) : CompileNoCase(text);
+    return CompileQueryPattern(ToWide(CStringA(pattern ? pattern : "")), useRegExp, matchCase, wholeWords);
+}
+
+bool CRegularExpression::CompileQueryW(const CTextQuery& query)
+{
+    return CompileQueryPattern(query.Pattern, query.UseRegExp, query.MatchCase, query.WholeWords);
+}
+
+bool CRegularExpression::CompileQueryPattern(const CStringW& pattern, bool useRegExp, bool matchCase,
+                                             bool wholeWords)
+{
+    CStringW text = useRegExp ? pattern : EscapeRegexCharsW(pattern);
+    // A query's whole word is bounded by white space or the text's ends.
+    if (wholeWords) text = CStringW(u"(?<=^|\\s)") + text + CStringW(u"(?=$|\\s)");
+    return matchCase ? CompileW(text, 0) : CompileNoCaseW(text);
 }
 
 int CRegularExpression::Exec(const char* subject, size_t length, size_t startByte, int execOptions,
