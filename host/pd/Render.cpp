@@ -46,7 +46,7 @@ ASErrorCode Draw(pdf_document* doc, int number, const fz_matrix& userToDevice, c
   fz_always(ctx) {
     fz_drop_device(ctx, dev);
     fz_drop_pixmap(ctx, pix);
-    fz_drop_page(ctx, &page->super);
+    fz_drop_page(ctx, page ? &page->super : nullptr);  // null when loading failed
   }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
   return 0;

@@ -114,7 +114,7 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, std::vector<Line>* lines, 
   }
   fz_always(ctx) {
     fz_drop_device(ctx, dev);
-    fz_drop_page(ctx, &page->super);
+    fz_drop_page(ctx, page ? &page->super : nullptr);  // null when loading failed
   }
   fz_catch(ctx) {
     fz_drop_stext_page(ctx, text);
