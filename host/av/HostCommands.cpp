@@ -157,6 +157,7 @@ void AddInvisibleText(fz_context* ctx, pdf_document* doc, pdf_obj* page, const c
     buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("\nQ\n"), 3);
     pdf_array_push_drop(ctx, list, pdf_add_stream(ctx, doc, buf, nullptr, 0));
     fz_drop_buffer(ctx, buf);
+    buf = nullptr;  // else an error in the next step drops it a second time
     buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content), std::strlen(content));
     pdf_array_push_drop(ctx, list, pdf_add_stream(ctx, doc, buf, nullptr, 0));
     pdf_dict_put(ctx, page, PDF_NAME(Contents), list);

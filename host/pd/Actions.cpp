@@ -331,7 +331,7 @@ void PDLinkAnnotGetBorder(PDLinkAnnot linkAnnot, PDLinkAnnotBorder* border) {
     int n = pdf_array_len(ctx, dash);
     if (n > PDLinkAnnotBorderMaxDashes) n = PDLinkAnnotBorderMaxDashes;
     b.dashArrayLen = n;
-    for (int i = 0; i < n; ++i) b.dashArray[i] = static_cast<ASFixed>(pdf_to_real(ctx, pdf_array_get(ctx, dash, i)) * 65536.0);
+    for (int i = 0; i < n; ++i) b.dashArray[i] = FixedFromDouble(pdf_to_real(ctx, pdf_array_get(ctx, dash, i)));
   });
   *border = b;
 }

@@ -1,5 +1,6 @@
 // View destinations: made, checked, resolved through the "Dests" name tree
 // or the catalog's old "Dests" dictionary, and read.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,10 +23,8 @@ const char* const kFits[] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitB
 
 ASFixed ToFixed(fz_context* ctx, pdf_obj* o) {
   if (!pdf_is_number(ctx, o)) return PDViewDestNULL;
-  double v = pdf_to_real(ctx, o);
-  if (v >= 32767.0) return 0x7FFFFFFF;
-  if (v <= -32767.0) return static_cast<ASFixed>(0x80000001u);
-  return static_cast<ASFixed>(v * 65536.0 + (v < 0 ? -0.5 : 0.5));
+  // Never the value that stands for a missing coordinate.
+  return std::max(FixedFromDouble(pdf_to_real(ctx, o)), static_cast<ASFixed>(0x80000001u));
 }
 
 void PushFixed(fz_context* ctx, pdf_obj* a, ASFixed v) {

@@ -171,7 +171,7 @@ pdf_obj* CopyObj(fz_context* ctx, CopyJob* job, pdf_obj* o, int depth) {
   // content and appearance streams are shared.
   if (job->sameDoc && !job->keptFields.count(num)) return pdf_keep_obj(ctx, o);
   int dstNum = pdf_create_object(ctx, job->dst);
-  job->map[num] = dstNum;
+  host::EngineGuard(ctx, [&] { job->map[num] = dstNum; });
   CopyInto(ctx, job, num, resolved, dstNum, depth + 1);
   return pdf_new_indirect(ctx, job->dst, dstNum, 0);
 }
@@ -219,9 +219,9 @@ void PlanAnnot(fz_context* ctx, CopyJob* job, int pageIndex, pdf_obj* a, bool (*
   if (plan.dropDest && pdf_name_eq(ctx, pdf_dict_get(ctx, d, PDF_NAME(Subtype)), PDF_NAME(Link))) return;
   if (pdf_is_indirect(ctx, a)) {
     plan.dstNum = pdf_create_object(ctx, job->dst);
-    job->map[pdf_to_num(ctx, a)] = plan.dstNum;
+    host::EngineGuard(ctx, [&] { job->map[pdf_to_num(ctx, a)] = plan.dstNum; });
   }
-  job->annots.push_back(plan);
+  host::EngineGuard(ctx, [&] { job->annots.push_back(plan); });
   // The field the widget belongs to, up to its top-level node.
   if (!pdf_name_eq(ctx, pdf_dict_get(ctx, d, PDF_NAME(Subtype)), PDF_NAME(Widget))) return;
   pdf_obj* node = a;
@@ -230,11 +230,11 @@ void PlanAnnot(fz_context* ctx, CopyJob* job, int pageIndex, pdf_obj* a, bool (*
     if (!pdf_is_indirect(ctx, parent) || !pdf_is_dict(ctx, parent)) break;
     int pn = pdf_to_num(ctx, parent);
     if (job->keptFields.count(pn)) return;  // its top is known already
-    job->keptFields.insert(pn);
+    host::EngineGuard(ctx, [&] { job->keptFields.insert(pn); });
     node = parent;
   }
   if (node == a && !LooksLikeField(ctx, d)) return;  // a widget of no field
-  if (pdf_is_indirect(ctx, node)) job->fieldTops.push_back(pdf_to_num(ctx, node));
+  if (pdf_is_indirect(ctx, node)) host::EngineGuard(ctx, [&] { job->fieldTops.push_back(pdf_to_num(ctx, node)); });
 }
 
 // Numbers the copied pages (the job's srcPages) and plans their
@@ -247,8 +247,10 @@ void PlanPages(fz_context* ctx, CopyJob* job, bool (*filter)(fz_context*, pdf_ob
     int dstNum = reuseTargets ? reuseTargets[i] : pdf_create_object(ctx, job->dst);
     job->dstPages[i] = dstNum;
     if (num > 0) {
-      job->map[num] = dstNum;
-      job->copiedPages.insert(num);
+      host::EngineGuard(ctx, [&] {
+        job->map[num] = dstNum;
+        job->copiedPages.insert(num);
+      });
     }
   }
   for (int i = 0; i < count; ++i) {
@@ -345,10 +347,11 @@ struct NameUse {
 };
 
 // The name an annotation's copy uses, read from the copy.
+// The name a copied link uses (a new reference), nullptr when none.
 pdf_obj* CopiedDestName(fz_context* ctx, CopyJob* job, const AnnotPlan& plan) {
   if (!plan.dstNum) return nullptr;
   pdf_obj* d = pdf_load_object(ctx, job->dst, plan.dstNum);
-  pdf_obj* name = plan.destInAction ? pdf_dict_getp(ctx, d, "A/D") : pdf_dict_get(ctx, d, PDF_NAME(Dest));
+  pdf_obj* name = pdf_keep_obj(ctx, plan.destInAction ? pdf_dict_getp(ctx, d, "A/D") : pdf_dict_get(ctx, d, PDF_NAME(Dest)));
   pdf_drop_obj(ctx, d);
   return name;
 }
@@ -374,6 +377,7 @@ void CopyNamedDests(PDDoc target, CopyJob& job) {
     fz_context* ctx = Ctx();
     bool isName = pdf_is_name(ctx, n);
     std::string key = isName ? std::string(pdf_to_name(ctx, n)) : std::string(pdf_to_str_buf(ctx, n), pdf_to_str_len(ctx, n));
+    pdf_drop_obj(ctx, n);
     NameUse* use = nullptr;
     for (NameUse& u : uses)
       if (u.key == key && u.isName == isName) use = &u;
@@ -432,8 +436,10 @@ void CopyNamedDests(PDDoc target, CopyJob& job) {
       pdf_drop_obj(Ctx(), value);
     } else {
       CosObj tree = hostimpl::PDDocCreateNameTree(target, hostimpl::ASAtomFromString("Dests"));
-      CosObj k{}, v = host::CosAdopt(&target->cos, value);
-      host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { k = host::CosAdopt(&target->cos, NewKey(ctx, key, false)); });
+      CosObj v = host::CosAdopt(&target->cos, value);
+      pdf_obj* made = nullptr;
+      host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { made = NewKey(ctx, key, false); });
+      CosObj k = host::CosAdopt(&target->cos, made);  // it keeps objects in a set: not inside the frame
       hostimpl::PDNameTreePut(tree, k, v);
     }
     if (error) host::Raise(error);
@@ -443,8 +449,9 @@ void CopyNamedDests(PDDoc target, CopyJob& job) {
         pdf_obj* d = pdf_load_object(ctx, job.dst, plan->dstNum);
         pdf_obj* holder = plan->destInAction ? pdf_dict_get(ctx, d, PDF_NAME(A)) : d;
         pdf_obj* k = plan->destInAction ? PDF_NAME(D) : PDF_NAME(Dest);
-        pdf_drop_obj(ctx, d);
-        pdf_dict_put_drop(ctx, holder, k, NewKey(ctx, key, use.isName));
+        fz_try(ctx) { pdf_dict_put_drop(ctx, holder, k, NewKey(ctx, key, use.isName)); }
+        fz_always(ctx) { pdf_drop_obj(ctx, d); }  // the holder may live in it
+        fz_catch(ctx) { fz_rethrow(ctx); }
       });
   }
 }
@@ -482,21 +489,25 @@ void JoinFields(CopyJob& job) {
   for (int top : tops) {
     pdf_obj* field = nullptr;
     host::EngineRun(pdErrGeneral, [&](fz_context* c) { field = pdf_load_object(c, job.dst, top); });
-    std::string name = FieldName(ctx, field);
-    if (!name.empty()) {
-      std::string free = name;
-      for (int suffix = 1; std::find(names.begin(), names.end(), free) != names.end(); ++suffix)
+    // The field is dropped once, after the renaming frame, whatever it raised.
+    std::string name, free;
+    ASErrorCode error = 0;
+    try {
+      name = FieldName(ctx, field);
+      free = name;
+      for (int suffix = 1; !name.empty() && std::find(names.begin(), names.end(), free) != names.end(); ++suffix)
         free = name + "_" + std::to_string(suffix);
-      if (free != name)
-        host::EngineRun(pdErrGeneral, [&](fz_context* c) {
-          pdf_dict_put_drop(c, field, PDF_NAME(T), pdf_new_string(c, free.data(), free.size()));
-        });
-      names.push_back(free);
+    } catch (...) {
+      pdf_drop_obj(ctx, field);
+      throw;
     }
-    host::EngineRun(pdErrGeneral, [&](fz_context* c) {
-      pdf_drop_obj(c, field);
+    error = host::EngineTry(pdErrGeneral, [&](fz_context* c) {
+      if (free != name) pdf_dict_put_drop(c, field, PDF_NAME(T), pdf_new_string(c, free.data(), free.size()));
       pdf_array_push_drop(c, fields, pdf_new_indirect(c, job.dst, top, 0));
     });
+    pdf_drop_obj(ctx, field);
+    if (error) host::Raise(error);
+    if (!name.empty()) names.push_back(free);
   }
   // The source form's defaults: resources the target lacks, its appearance
   // string where the target has none (else on the copied fields), the need
@@ -570,7 +581,7 @@ int CopyPlannedPages(CopyJob& job, ProgressMonitor mon, void* monData, int befor
   return done;
 }
 
-ASFixed Fixed(float v) { return static_cast<ASFixed>(v * 65536.0f + (v < 0 ? -0.5f : 0.5f)); }
+ASFixed Fixed(float v) { return FixedFromDouble(v); }
 
 bool IsTextNote(fz_context* ctx, pdf_obj* annot) {
   pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));

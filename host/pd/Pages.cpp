@@ -20,12 +20,7 @@ PDPage NeedPage(PDPage page) {
   return page;
 }
 
-ASFixed ToFixed(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 32767.99998f) return 0x7FFFFFFF;
-  if (v <= -32768.0f) return static_cast<ASFixed>(0x80000000u);
-  return static_cast<ASFixed>(std::lround(static_cast<double>(v) * 65536.0));
-}
+ASFixed ToFixed(float v) { return FixedFromDouble(v); }
 
 void ToFixedRect(const fz_rect& r, ASFixedRect* out) {
   out->left = ToFixed(r.x0);
