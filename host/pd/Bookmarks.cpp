@@ -117,39 +117,40 @@ std::vector<pdf_obj*> Children(pdf_obj* dict) {
   return out;
 }
 
+// What an item adds to the items shown below its parent: itself, and what
+// is shown below it when it is open.
+int ItemShown(pdf_obj* item) {
+  int count = IntOf(item, PDF_NAME(Count), 0);
+  return 1 + (count > 0 ? count : 0);
+}
+
 // Number of items shown below an item when it is open.
 int ShownBelow(pdf_obj* dict) {
   int n = 0;
-  for (pdf_obj* c : Children(dict)) {
-    int count = IntOf(c, PDF_NAME(Count), 0);
-    n += 1 + (count > 0 ? count : 0);
-  }
+  for (pdf_obj* c : Children(dict)) n += ItemShown(c);
   return n;
+}
+
+// Writes an item's "Count" from the number of items shown below it when it
+// is open: the root always shows them, an item without any has none.
+void WriteCount(pdf_obj* n, bool root, bool open, int shown) {
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    if (root)
+      pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
+    else if (shown == 0)
+      pdf_dict_del(ctx, n, PDF_NAME(Count));
+    else
+      pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
+  });
 }
 
 // Recomputes "Count" of the item and of every ancestor.
 void Recount(pdf_obj* dict) {
   std::set<pdf_obj*> seen;
   for (pdf_obj* n = dict; n && seen.insert(n).second; n = Link(n, PDF_NAME(Parent))) {
-    int shown = ShownBelow(n);
     bool root = !Has(n, PDF_NAME(Parent));
-    bool open = root || IntOf(n, PDF_NAME(Count), 0) > 0;
-    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-      if (root)
-        pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
-      else if (shown == 0)
-        pdf_dict_del(ctx, n, PDF_NAME(Count));
-      else
-        pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
-    });
+    WriteCount(n, root, root || IntOf(n, PDF_NAME(Count), 0) > 0, ShownBelow(n));
   }
-}
-
-// What an item adds to the items shown below its parent: itself, and what
-// is shown below it when it is open.
-int ItemShown(pdf_obj* item) {
-  int count = IntOf(item, PDF_NAME(Count), 0);
-  return 1 + (count > 0 ? count : 0);
 }
 
 // The items shown below `dict` when it is open grew by delta (or shrank):
@@ -161,15 +162,7 @@ void AddShown(pdf_obj* dict, int delta) {
     bool root = !Has(n, PDF_NAME(Parent));
     int count = IntOf(n, PDF_NAME(Count), 0);
     bool open = root || count > 0;
-    int shown = std::max(0, (count < 0 ? -count : count) + delta);
-    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-      if (root)
-        pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
-      else if (shown == 0)
-        pdf_dict_del(ctx, n, PDF_NAME(Count));
-      else
-        pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
-    });
+    WriteCount(n, root, open, std::max(0, (count < 0 ? -count : count) + delta));
     if (!open) break;
   }
 }
