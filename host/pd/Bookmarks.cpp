@@ -13,6 +13,7 @@
 // target with "Dest" answers a GoTo action made beside the document, and a
 // missing outline root is made in memory only (it is written with the
 // document when it gets bookmarks and the document is saved).
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -116,31 +117,53 @@ std::vector<pdf_obj*> Children(pdf_obj* dict) {
   return out;
 }
 
+// What an item adds to the items shown below its parent: itself, and what
+// is shown below it when it is open.
+int ItemShown(pdf_obj* item) {
+  int count = IntOf(item, PDF_NAME(Count), 0);
+  return 1 + (count > 0 ? count : 0);
+}
+
 // Number of items shown below an item when it is open.
 int ShownBelow(pdf_obj* dict) {
   int n = 0;
-  for (pdf_obj* c : Children(dict)) {
-    int count = IntOf(c, PDF_NAME(Count), 0);
-    n += 1 + (count > 0 ? count : 0);
-  }
+  for (pdf_obj* c : Children(dict)) n += ItemShown(c);
   return n;
+}
+
+// Writes an item's "Count" from the number of items shown below it when it
+// is open: the root always shows them, an item without any has none.
+void WriteCount(pdf_obj* n, bool root, bool open, int shown) {
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    if (root)
+      pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
+    else if (shown == 0)
+      pdf_dict_del(ctx, n, PDF_NAME(Count));
+    else
+      pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
+  });
 }
 
 // Recomputes "Count" of the item and of every ancestor.
 void Recount(pdf_obj* dict) {
   std::set<pdf_obj*> seen;
   for (pdf_obj* n = dict; n && seen.insert(n).second; n = Link(n, PDF_NAME(Parent))) {
-    int shown = ShownBelow(n);
     bool root = !Has(n, PDF_NAME(Parent));
-    bool open = root || IntOf(n, PDF_NAME(Count), 0) > 0;
-    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-      if (root)
-        pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
-      else if (shown == 0)
-        pdf_dict_del(ctx, n, PDF_NAME(Count));
-      else
-        pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
-    });
+    WriteCount(n, root, root || IntOf(n, PDF_NAME(Count), 0) > 0, ShownBelow(n));
+  }
+}
+
+// The items shown below `dict` when it is open grew by delta (or shrank):
+// its "Count" follows, and so do its ancestors' while the items on the way
+// are open (a closed item shows nothing of what changed below it).
+void AddShown(pdf_obj* dict, int delta) {
+  std::set<pdf_obj*> seen;
+  for (pdf_obj* n = dict; n && delta && seen.insert(n).second; n = Link(n, PDF_NAME(Parent))) {
+    bool root = !Has(n, PDF_NAME(Parent));
+    int count = IntOf(n, PDF_NAME(Count), 0);
+    bool open = root || count > 0;
+    WriteCount(n, root, open, std::max(0, (count < 0 ? -count : count) + delta));
+    if (!open) break;
   }
 }
 
@@ -158,38 +181,46 @@ bool IsAncestorOrSelf(pdf_obj* item, pdf_obj* other) {
   return false;
 }
 
+// Makes prev and next neighbours among the parent's children; a missing
+// one makes the other the first or the last.
+void Join(pdf_document* doc, pdf_obj* parent, pdf_obj* prev, pdf_obj* next) {
+  if (prev)
+    SetLink(doc, prev, PDF_NAME(Next), next);
+  else
+    SetLink(doc, parent, PDF_NAME(First), next);
+  if (next)
+    SetLink(doc, next, PDF_NAME(Prev), prev);
+  else
+    SetLink(doc, parent, PDF_NAME(Last), prev);
+}
+
 // Takes an item out of its parent's list of children.
 void UnlinkItem(pdf_document* doc, pdf_obj* item) {
   pdf_obj* parent = Link(item, PDF_NAME(Parent));
   pdf_obj* prev = Link(item, PDF_NAME(Prev));
   pdf_obj* next = Link(item, PDF_NAME(Next));
-  if (parent) {
-    // Neighbours that do not point back are not trusted: the parent's own
-    // list decides who comes before and after.
+  // Neighbours that do not point back are not trusted: the parent's own
+  // list then decides who comes before and after.
+  bool linked = parent && (prev ? Link(prev, PDF_NAME(Next)) == item : Link(parent, PDF_NAME(First)) == item) &&
+                (next ? Link(next, PDF_NAME(Prev)) == item : Link(parent, PDF_NAME(Last)) == item);
+  int shown = parent ? ItemShown(item) : 0;
+  bool found = linked;
+  if (!linked && parent) {
     std::vector<pdf_obj*> kids = Children(parent);
     prev = next = nullptr;
-    bool found = false;
     for (size_t i = 0; i < kids.size(); ++i)
       if (kids[i] == item) {
         prev = i > 0 ? kids[i - 1] : nullptr;
         next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
         found = true;
       }
-    if (found) {
-      if (prev)
-        SetLink(doc, prev, PDF_NAME(Next), next);
-      else
-        SetLink(doc, parent, PDF_NAME(First), next);
-      if (next)
-        SetLink(doc, next, PDF_NAME(Prev), prev);
-      else
-        SetLink(doc, parent, PDF_NAME(Last), prev);
-    }
   }
+  if (found) Join(doc, parent, prev, next);
   SetLink(doc, item, PDF_NAME(Parent), nullptr);
   SetLink(doc, item, PDF_NAME(Prev), nullptr);
   SetLink(doc, item, PDF_NAME(Next), nullptr);
-  if (parent) Recount(parent);
+  if (linked) AddShown(parent, -shown);
+  else if (parent) Recount(parent);
 }
 
 // Puts a free item into the parent's children: after "after", or first
@@ -197,26 +228,27 @@ void UnlinkItem(pdf_document* doc, pdf_obj* item) {
 void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* item) {
   if (IsAncestorOrSelf(item, parent)) host::Raise(genErrBadParm);
   UnlinkItem(doc, item);
-  std::vector<pdf_obj*> kids = Children(parent);
-  pdf_obj* next = nullptr;
-  if (!after) {
-    next = kids.empty() ? nullptr : kids.front();
-  } else {
-    for (size_t i = 0; i < kids.size(); ++i)
-      if (kids[i] == after) next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
+  // The item that will follow: read from the links when they agree, else
+  // from the parent's list.
+  pdf_obj* next = after ? Link(after, PDF_NAME(Next)) : Link(parent, PDF_NAME(First));
+  bool agrees = after ? Link(after, PDF_NAME(Parent)) == parent && (next ? Link(next, PDF_NAME(Prev)) == after
+                                                                         : Link(parent, PDF_NAME(Last)) == after)
+                      : !next || (Link(next, PDF_NAME(Parent)) == parent && !Link(next, PDF_NAME(Prev)));
+  if (!agrees) {
+    std::vector<pdf_obj*> kids = Children(parent);
+    next = nullptr;
+    if (!after) {
+      next = kids.empty() ? nullptr : kids.front();
+    } else {
+      for (size_t i = 0; i < kids.size(); ++i)
+        if (kids[i] == after) next = i + 1 < kids.size() ? kids[i + 1] : nullptr;
+    }
   }
   SetLink(doc, item, PDF_NAME(Parent), parent);
-  SetLink(doc, item, PDF_NAME(Prev), after);
-  SetLink(doc, item, PDF_NAME(Next), next);
-  if (after)
-    SetLink(doc, after, PDF_NAME(Next), item);
-  else
-    SetLink(doc, parent, PDF_NAME(First), item);
-  if (next)
-    SetLink(doc, next, PDF_NAME(Prev), item);
-  else
-    SetLink(doc, parent, PDF_NAME(Last), item);
-  Recount(parent);
+  Join(doc, parent, after, item);
+  Join(doc, parent, item, next);
+  if (agrees) AddShown(parent, ItemShown(item));
+  else Recount(parent);
 }
 
 pdf_obj* NewItem(pdf_document* doc, const char* title) {
@@ -408,7 +440,7 @@ void PDBookmarkSetOpen(PDBookmark bookmark, ASBool isOpen) {
   if ((count > 0) == (isOpen != 0) && (count < 0 ? -count : count) == shown) return;
   host::EngineRun(pdErrBadFile,
                   [&](fz_context* ctx) { pdf_dict_put_int(ctx, d, PDF_NAME(Count), isOpen ? shown : -shown); });
-  if (pdf_obj* parent = Link(d, PDF_NAME(Parent))) Recount(parent);
+  if (pdf_obj* parent = Link(d, PDF_NAME(Parent))) AddShown(parent, (isOpen ? shown : 0) - (count > 0 ? count : 0));
   Touch(bookmark.docRef);
 }
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "core/ASTextImpl.h"
@@ -105,7 +105,9 @@ bool IsRegularFile(const std::string& path) {
 std::string ReadAllBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) host::Raise(fileErrRead);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 // The file's text as UTF-8, whatever its encoding.
@@ -142,8 +144,8 @@ std::string EscapeHtml(const std::string& text) {
   return out;
 }
 
-// Writes the bytes to a temporary file beside the target and renames it
-// into place, so a failed write never leaves a partial file.
+// Files are written to a temporary file beside the target and renamed into
+// place, so a failed write never leaves a partial file.
 // A new empty file beside the target, opened; its name comes back in name.
 int TempFileBeside(const std::string& path, std::string& name) {
   std::string temp = path + ".folinar-XXXXXX";
@@ -155,21 +157,44 @@ int TempFileBeside(const std::string& path, std::string& name) {
   return fd;
 }
 
-void WriteFileWhole(const std::string& path, const char* data, size_t size) {
-  std::string name;
-  int fd = TempFileBeside(path, name);
+bool WriteAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(fd, data + done, size - done);
-    if (n <= 0) break;
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
-  bool ok = done == size && ::close(fd) == 0;
+  return true;
+}
+
+// Closes the temporary file and renames it into place when everything was
+// written (ok), else removes it and raises.
+void FinishTempFile(int fd, const std::string& name, const std::string& path, bool ok) {
+  ok = ::close(fd) == 0 && ok;
   ::chmod(name.c_str(), 0644);
   if (!ok || ::rename(name.c_str(), path.c_str()) != 0) {
     ::unlink(name.c_str());
     host::Raise(fileErrWrite);
   }
+}
+
+// The text of one page, with the page break after it; the caller drops it.
+ASErrorCode PageText(fz_context* ctx, pdf_document* pdf, int page, fz_buffer** out) {
+  fz_stext_page* text = nullptr;
+  fz_var(text);
+  *out = nullptr;
+  fz_try(ctx) {
+    text = fz_new_stext_page_from_page_number(ctx, &pdf->super, page, nullptr);
+    *out = fz_new_buffer_from_stext_page(ctx, text);
+    fz_append_byte(ctx, *out, '\f');
+  }
+  fz_always(ctx) { fz_drop_stext_page(ctx, text); }
+  fz_catch(ctx) {
+    fz_drop_buffer(ctx, *out);
+    *out = nullptr;
+    return host::EngineErrorCode(ctx, pdErrGeneral);
+  }
+  return 0;
 }
 
 pdf_document* EngineDoc(PDDoc doc) {
@@ -222,12 +247,11 @@ PDDoc ConvertTextFileWithEngine(const std::string& path) {
 
 PDDoc LoadPdfIntoMemory(const std::string& path) {
   if (!IsRegularFile(path)) Raise(fileErrNotFound);
-  std::string bytes = ReadAllBytes(path);
   pdf_document* pdf = nullptr;
   int pages = 0;
   EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                   bytes.size());
+    // Read in one go into the buffer the document is opened on.
+    fz_buffer* buf = fz_read_file(ctx, path.c_str());
     fz_stream* stm = nullptr;
     fz_var(stm);
     fz_try(ctx) {
@@ -304,43 +328,32 @@ void WriteDocumentAsTiff(PDDoc doc, const std::string& path, int dpi) {
   }
 }
 
+// Page by page into a temporary file beside the target, renamed into
+// place once every page is written.
 void WriteDocumentAsText(PDDoc doc, const std::string& path) {
   pdf_document* pdf = EngineDoc(doc);
-  fz_buffer* all = nullptr;
-  EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    fz_stext_page* text = nullptr;
-    fz_buffer* pageText = nullptr;
-    fz_var(text);
-    fz_var(pageText);
-    all = fz_new_buffer(ctx, 4096);
-    fz_try(ctx) {
-      int n = pdf_count_pages(ctx, pdf);
-      for (int i = 0; i < n; ++i) {
-        text = fz_new_stext_page_from_page_number(ctx, &pdf->super, i, nullptr);
-        pageText = fz_new_buffer_from_stext_page(ctx, text);
-        fz_append_buffer(ctx, all, pageText);
-        fz_append_byte(ctx, all, '\f');
-        fz_drop_buffer(ctx, pageText);
-        pageText = nullptr;
-        fz_drop_stext_page(ctx, text);
-        text = nullptr;
-      }
-    }
-    fz_always(ctx) {
-      fz_drop_buffer(ctx, pageText);
-      fz_drop_stext_page(ctx, text);
-    }
-    fz_catch(ctx) {
-      fz_drop_buffer(ctx, all);
-      all = nullptr;
-      fz_rethrow(ctx);
-    }
-  });
-  unsigned char* data = nullptr;
-  size_t size = fz_buffer_storage(Engine(), all, &data);
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  fz_drop_buffer(Engine(), all);
-  WriteFileWhole(path, bytes.data(), bytes.size());
+  fz_context* ctx = Engine();
+  int count = 0;
+  EngineRun(pdErrGeneral, [&](fz_context* c) { count = pdf_count_pages(c, pdf); });
+  std::string name;
+  int fd = TempFileBeside(path, name);
+  bool ok = true;
+  ASErrorCode error = 0;
+  for (int i = 0; i < count && ok && !error; ++i) {
+    fz_buffer* text = nullptr;
+    error = PageText(ctx, pdf, i, &text);
+    if (error) break;
+    unsigned char* data = nullptr;
+    size_t size = fz_buffer_storage(ctx, text, &data);
+    ok = WriteAll(fd, reinterpret_cast<const char*>(data), size);
+    fz_drop_buffer(ctx, text);
+  }
+  if (error) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    Raise(error);
+  }
+  FinishTempFile(fd, name, path, ok);
 }
 
 }  // namespace host

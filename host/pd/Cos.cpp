@@ -3,6 +3,7 @@
 // A CosObj carries the engine object and its Cos document. Indirect
 // objects stay references (CosObjIsIndirect answers true for them, and
 // CosObjGetID gives their number); every other call sees through them.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -258,43 +259,54 @@ CosObj CosNewStream(CosDoc dP, ASBool, ASStm stm, ASInt32 streamStart, ASBool de
   pdf_obj* attrs = host::CosPdf(attributesDict);
   if (attrs && !pdf_is_dict(Ctx(), attrs)) host::Raise(cosErrBadType);
 
-  std::string bytes;
-  char block[4096];
-  for (ASInt32 skipped = 0; skipped < streamStart;) {
-    ASTArraySize want = static_cast<ASTArraySize>(std::min<ASInt32>(streamStart - skipped, sizeof block));
-    ASTArraySize got = ASStmRead(block, 1, want, stm);
-    if (got <= 0) break;
-    skipped += got;
+  // The data goes straight into the engine's buffer, read in blocks: a
+  // large file is held once.
+  fz_buffer* buf = nullptr;
+  host::EngineRun(genErrNoMemory, [&](fz_context* ctx) { buf = fz_new_buffer(ctx, 65536); });
+  std::vector<char> block(65536);
+  ASErrorCode error = 0;
+  try {
+    for (ASInt32 skipped = 0; skipped < streamStart;) {
+      ASTArraySize want = static_cast<ASTArraySize>(std::min<size_t>(streamStart - skipped, block.size()));
+      ASTArraySize got = ASStmRead(block.data(), 1, want, stm);
+      if (got <= 0) break;
+      skipped += got;
+    }
+    for (size_t total = 0; !error;) {
+      size_t want = block.size();
+      if (sourceLength >= 0) want = std::min<size_t>(want, static_cast<size_t>(sourceLength) - total);
+      if (want == 0) break;
+      ASTArraySize got = ASStmRead(block.data(), 1, static_cast<ASTArraySize>(want), stm);
+      if (got <= 0) break;
+      error = host::EngineTry(genErrNoMemory,
+                              [&](fz_context* ctx) { fz_append_data(ctx, buf, block.data(), static_cast<size_t>(got)); });
+      total += static_cast<size_t>(got);
+    }
+  } catch (...) {
+    fz_drop_buffer(Ctx(), buf);
+    throw;
   }
-  for (;;) {
-    ASTArraySize want = sizeof block;
-    if (sourceLength >= 0) want = static_cast<ASTArraySize>(std::min<size_t>(sizeof block, sourceLength - bytes.size()));
-    if (want <= 0) break;
-    ASTArraySize got = ASStmRead(block, 1, want, stm);
-    if (got <= 0) break;
-    bytes.append(block, static_cast<size_t>(got));
+  if (error) {
+    fz_drop_buffer(Ctx(), buf);
+    host::Raise(error);
   }
 
   pdf_obj* ref = nullptr;
-  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
+  error = host::EngineTry(cosErrGeneral, [&](fz_context* ctx) {
     pdf_obj* dict = attrs ? pdf_copy_dict(ctx, attrs) : pdf_new_dict(ctx, pdf, 2);
-    fz_buffer* buf = nullptr;
-    fz_var(buf);
     fz_try(ctx) {
       if (decodeSource) {
         pdf_dict_del(ctx, dict, PDF_NAME(Filter));
         pdf_dict_del(ctx, dict, PDF_NAME(DecodeParms));
       }
       pdf_dict_del(ctx, dict, PDF_NAME(Length));
-      buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
       ref = pdf_add_stream(ctx, pdf, buf, dict, decodeSource ? 0 : 1);
     }
-    fz_always(ctx) {
-      fz_drop_buffer(ctx, buf);
-      pdf_drop_obj(ctx, dict);
-    }
+    fz_always(ctx) { pdf_drop_obj(ctx, dict); }
     fz_catch(ctx) { fz_rethrow(ctx); }
   });
+  fz_drop_buffer(Ctx(), buf);
+  if (error) host::Raise(error);
   return host::CosAdopt(dP, ref);
 }
 

@@ -1,4 +1,7 @@
 // Documents: open (with repair), create, count pages, save, close.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,21 +80,46 @@ ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path,
 
 namespace host {
 
+// The kernel copies: a shared copy of the blocks where the file system
+// has them (reflinks), else an in-kernel copy; a plain read and write loop
+// only where neither works.
 bool CopyFileBytes(const std::string& from, const std::string& to) {
-  FILE* in = std::fopen(from.c_str(), "rb");
-  if (!in) return false;
-  FILE* out = std::fopen(to.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    ::close(in);
     return false;
   }
-  char buf[65536];
-  size_t n;
-  bool ok = true;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
-  return std::fclose(out) == 0 && ok;
+  bool ok = ::ioctl(out, FICLONE, in) == 0;
+  bool kernelCopy = !ok;
+  while (kernelCopy) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n == 0) {
+      ok = true;
+      break;
+    }
+    if (n < 0) kernelCopy = false;
+  }
+  if (!ok) {
+    // Neither: from wherever the kernel copy stopped, with a buffer.
+    off_t done = ::lseek(out, 0, SEEK_CUR);
+    ok = done >= 0 && ::lseek(in, done, SEEK_SET) == done;
+    std::vector<char> buf(1 << 16);
+    for (ssize_t n = 0; ok && (n = ::read(in, buf.data(), buf.size())) != 0;) {
+      if (n < 0) {
+        ok = false;
+        break;
+      }
+      for (ssize_t w = 0; ok && w < n;) {
+        ssize_t m = ::write(out, buf.data() + w, static_cast<size_t>(n - w));
+        if (m <= 0) ok = false;
+        else w += m;
+      }
+    }
+  }
+  ::close(in);
+  return ::close(out) == 0 && ok;
 }
 
 void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int major, int minor) {

@@ -2,9 +2,11 @@
 // quads, per-character quads, style runs and reading order.
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <memory>
 
 #include "pd/Engine.h"
+#include "pd/PageMap.h"
 #include "pde/PdeModel.h"
 #include "win/Unicode.h"
 
@@ -22,9 +24,47 @@ struct _t_PDWordRec {
   ASUns16 attr = 0;
 };
 
+namespace {
+
+// What a page's words depend on, as plain values: the page object, its
+// content streams, resources, boxes and rotation. A page whose signature
+// changed has other words.
+struct PageSignature {
+  static constexpr int kStreams = 8;
+  int page = 0;
+  int contentsCount = 0;
+  int contents[kStreams] = {};
+  pdf_obj* contentsObj = nullptr;
+  pdf_obj* resources = nullptr;
+  int rotate = 0;
+  fz_rect mediaBox = fz_empty_rect;
+  fz_rect cropBox = fz_empty_rect;
+
+  bool operator==(const PageSignature& o) const {
+    return page == o.page && contentsCount == o.contentsCount &&
+           std::equal(contents, contents + kStreams, o.contents) && contentsObj == o.contentsObj &&
+           resources == o.resources && rotate == o.rotate && std::memcmp(&mediaBox, &o.mediaBox, sizeof mediaBox) == 0 &&
+           std::memcmp(&cropBox, &o.cropBox, sizeof cropBox) == 0;
+  }
+};
+
+// The words of one page in the finder's order.
+struct CachedPage {
+  int pageNum = 0;
+  PageSignature signature;
+  std::vector<std::unique_ptr<_t_PDWordRec>> words;
+};
+
+// Pages whose words a finder keeps: enough for the link rewriting, which
+// asks for the words of a page once per link on it.
+constexpr size_t kCachedPages = 8;
+
+}  // namespace
+
 struct _t_PDWordFinderRec {
   PDDoc doc = nullptr;
   ASUns16 order = 0;
+  std::list<std::shared_ptr<CachedPage>> cache;  // most recently used first
 };
 
 namespace {
@@ -256,6 +296,29 @@ std::vector<std::unique_ptr<_t_PDWordRec>> WordsOf(const Line& line, const fz_ma
   return words;
 }
 
+ASErrorCode ReadSignature(pdf_obj* pageObj, PageSignature* out) {
+  fz_context* ctx = host::Engine();
+  fz_try(ctx) {
+    out->page = pdf_to_num(ctx, pageObj);
+    pdf_obj* contents = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));
+    out->contentsObj = contents;
+    if (pdf_is_array(ctx, contents)) {
+      out->contentsCount = pdf_array_len(ctx, contents);
+      for (int i = 0; i < out->contentsCount && i < PageSignature::kStreams; ++i)
+        out->contents[i] = pdf_to_num(ctx, pdf_array_get(ctx, contents, i));
+    } else {
+      out->contentsCount = 1;
+      out->contents[0] = pdf_to_num(ctx, contents);
+    }
+    out->resources = pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Resources));
+    out->rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Rotate)));
+    out->mediaBox = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(MediaBox)));
+    out->cropBox = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(CropBox)));
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
 PDWord NeedWord(PDWord word) {
   if (!word) host::Raise(genErrBadParm);
   return word;
@@ -275,23 +338,45 @@ PDWordFinder PDDocCreateWordFinder(PDDoc doc, ASUns16*, char**, const char**, AS
 
 void PDWordFinderDestroy(PDWordFinder wordFinder) { delete wordFinder; }
 
+// The words of a page, from the finder's cache when the page has not
+// changed since they were read. A page being enumerated stays alive while
+// a callback asks for other pages.
 ASBool PDWordFinderEnumWords(PDWordFinder wordFinder, ASInt32 pageNum, PDWordProc proc, void* clientData) {
   if (!wordFinder || !proc || !wordFinder->doc || !wordFinder->doc->doc) host::Raise(genErrBadParm);
   if (pageNum < 0 || pageNum >= PDDocGetNumPages(wordFinder->doc)) host::Raise(pdErrBadPageNumber);
-  std::vector<Line> lines;
-  fz_matrix toUser;
-  if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, &lines, &toUser)) host::Raise(error);
-  std::vector<int> order;
-  if (wordFinder->order & WXE_XY_SORT) {
-    std::vector<int> all(lines.size());
-    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-    Order(lines, all, &order);
-  } else {
-    for (size_t i = 0; i < lines.size(); ++i) order.push_back(static_cast<int>(i));
+  PageSignature signature;
+  pdf_obj* pageObj = host::PageRef(wordFinder->doc, pageNum);
+  if (ASErrorCode error = ReadSignature(pageObj, &signature)) host::Raise(error);
+  std::shared_ptr<CachedPage> page;
+  auto& cache = wordFinder->cache;
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if ((*it)->pageNum != pageNum) continue;
+    if ((*it)->signature == signature) page = *it;
+    cache.erase(it);  // moved to the front, or dropped when the page changed
+    break;
   }
-  for (int li : order)
-    for (auto& w : WordsOf(lines[li], toUser))
-      if (!proc(wordFinder, w.get(), pageNum, clientData)) return true;
+  if (!page) {
+    page = std::make_shared<CachedPage>();
+    page->pageNum = pageNum;
+    page->signature = signature;
+    std::vector<Line> lines;
+    fz_matrix toUser;
+    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, &lines, &toUser)) host::Raise(error);
+    std::vector<int> order;
+    if (wordFinder->order & WXE_XY_SORT) {
+      std::vector<int> all(lines.size());
+      for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+      Order(lines, all, &order);
+    } else {
+      for (size_t i = 0; i < lines.size(); ++i) order.push_back(static_cast<int>(i));
+    }
+    for (int li : order)
+      for (auto& w : WordsOf(lines[li], toUser)) page->words.push_back(std::move(w));
+  }
+  cache.push_front(page);
+  if (cache.size() > kCachedPages) cache.pop_back();
+  for (auto& w : page->words)
+    if (!proc(wordFinder, w.get(), pageNum, clientData)) return true;
   return true;
 }
 

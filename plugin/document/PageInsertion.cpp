@@ -3,7 +3,10 @@
 // document-update instructions, listing page sizes and reading the text of
 // a page area.
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "document/AcrobatDoc.h"
@@ -120,6 +123,17 @@ bool CAcrobatDoc::InsertReplacePagesFromFiles(CDocumentUpdateList& list, CString
   if (!m_doc) return false;
   list.Messages.RemoveAll();
   CStringA error;
+  // Each source file is opened once for all the records that name it.
+  std::map<std::string, std::unique_ptr<CAcrobatDoc>> sources;
+  auto sourceOf = [&](const CStringA& path) -> CAcrobatDoc* {
+    auto found = sources.find(path.GetString());
+    if (found == sources.end()) {
+      auto source = std::make_unique<CAcrobatDoc>();
+      if (!source->OpenPath(path)) source.reset();
+      found = sources.emplace(path.GetString(), std::move(source)).first;
+    }
+    return found->second.get();
+  };
   DURING
     std::vector<int> positions(GetPageCount());
     for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i);
@@ -138,13 +152,15 @@ bool CAcrobatDoc::InsertReplacePagesFromFiles(CDocumentUpdateList& list, CString
       if (at < 0) {
         error.Format("Invalid insertion page number %d (from %s)", rec.DestPage, rec.SourcePath.GetString());
       } else if (rec.Operation == CDocumentUpdateRecord::OpReplace) {
-        if (!ReplacePagesFromFile(rec.SourcePath, at, rec.SourcePage, rec.PageCount))
+        CAcrobatDoc* source = sourceOf(rec.SourcePath);
+        if (!source || !ReplacePages(*source, at, rec.SourcePage, rec.PageCount))
           error.Format("An error occuring while replacing pages from %s", rec.SourcePath.GetString());
       } else {
         // The map grows by the pages that really came: fewer than asked when
         // the source has fewer, so later records still find their pages.
         int before = GetPageCount();
-        if (!InsertPagesFromFile(rec.SourcePath, at - 1, rec.SourcePage, rec.PageCount))
+        CAcrobatDoc* source = sourceOf(rec.SourcePath);
+        if (!source || !InsertPages(*source, at - 1, rec.SourcePage, rec.PageCount))
           error.Format("An error occuring while inserting pages from %s", rec.SourcePath.GetString());
         else
           positions.insert(positions.begin() + at, GetPageCount() - before, -1);

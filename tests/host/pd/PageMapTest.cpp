@@ -1,0 +1,177 @@
+// The page map: page numbers and page objects agree both ways through
+// inserts, deletions, moves and replacements, and with the page order qpdf
+// reads from the written file; a page tree with wrong counts is read by
+// its pages.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/FileSys.h"
+#include "core/HostImpl.h"
+
+using namespace hostimpl;
+using nlohmann::json;
+
+namespace {
+
+std::string Fixture(const testsupport::TempDir& dir, const std::string& kind, int pages = 0) {
+  std::string path = dir / (kind + std::to_string(pages) + ".pdf");
+  std::vector<std::string> args{"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", kind, path};
+  if (pages) args.insert(args.end(), {std::to_string(pages), "1"});
+  auto r = testsupport::Run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return path;
+}
+
+PDDoc Open(const std::string& path) {
+  ASPathName p = host::MakePath(path);
+  PDDoc d = PDDocOpen(p, nullptr, nullptr, true);
+  ASFileSysReleasePath(nullptr, p);
+  return d;
+}
+
+void SaveAs(PDDoc doc, const std::string& path) {
+  ASPathName p = host::MakePath(path);
+  PDDocSave(doc, PDSaveFull | PDSaveCopy, p, nullptr, nullptr, nullptr);
+  ASFileSysReleasePath(nullptr, p);
+}
+
+// The "Page N" text of every page, in order, as pdftotext reads the file.
+std::vector<int> Order(const std::string& path) {
+  auto r = testsupport::Run({"pdftotext", path, "-"});
+  std::vector<int> out;
+  size_t at = 0;
+  while ((at = r.out.find("Page ", at)) != std::string::npos) {
+    out.push_back(std::stoi(r.out.substr(at + 5)));
+    at += 5;
+  }
+  return out;
+}
+
+// Every page number leads to a page whose number and Cos object lead back.
+void ExpectMapAgrees(PDDoc doc) {
+  int n = PDDocGetNumPages(doc);
+  for (int i = 0; i < n; ++i) {
+    PDPage page = PDDocAcquirePage(doc, i);
+    EXPECT_EQ(PDPageGetNumber(page), i);
+    EXPECT_EQ(PDPageNumFromCosObj(PDPageGetCosObj(page)), i);
+    PDPageRelease(page);
+  }
+}
+
+TEST(PageMapTest, NumbersFollowInsertDeleteMoveAndReplace) {
+  testsupport::TempDir dir;
+  PDDoc doc = Open(Fixture(dir, "shared", 8));
+  PDDoc other = Open(Fixture(dir, "shared", 30));
+  // A page held across the edits keeps its own number current.
+  PDPage held = PDDocAcquirePage(doc, 5);
+  std::vector<int> expected{1, 2, 3, 4, 5, 6, 7, 8};
+
+  PDDocInsertPages(doc, 1, other, 20, 3, 0, nullptr, nullptr, nullptr, nullptr);  // after page 2
+  expected.insert(expected.begin() + 2, {21, 22, 23});
+  EXPECT_EQ(PDPageGetNumber(held), 8);
+  ExpectMapAgrees(doc);
+
+  ASInt32 list[] = {29, 0, 29};
+  PDDocInsertPageList(doc, PDBeforeFirstPage, other, list, 3, 0, nullptr, nullptr, nullptr, nullptr);
+  expected.insert(expected.begin(), {30, 1, 30});
+  ExpectMapAgrees(doc);
+
+  PDDocDeletePages(doc, 2, 4, nullptr, nullptr);
+  expected.erase(expected.begin() + 2, expected.begin() + 5);
+  EXPECT_EQ(PDPageGetNumber(held), 8);
+  ExpectMapAgrees(doc);
+
+  PDDocMovePage(doc, PDLastPage, 0);
+  expected.push_back(expected.front());
+  expected.erase(expected.begin());
+  PDDocMovePage(doc, PDBeforeFirstPage, 5);
+  expected.insert(expected.begin(), expected[5]);
+  expected.erase(expected.begin() + 6);
+  ExpectMapAgrees(doc);
+
+  // A replaced page keeps its object and number and shows the new content.
+  int number = PDPageGetNumber(held);
+  PDDocReplacePages(doc, number, other, 9, 1, false, nullptr, nullptr, nullptr, nullptr);
+  expected[number] = 10;
+  EXPECT_EQ(PDPageGetNumber(held), number);
+  ExpectMapAgrees(doc);
+
+  PDPage made = PDDocCreatePage(doc, 0, ASFixedRect{0, 792 << 16, 612 << 16, 0});
+  EXPECT_EQ(PDPageGetNumber(made), 1);
+  PDPageRelease(made);
+  expected.insert(expected.begin() + 1, -1);
+  ExpectMapAgrees(doc);
+  PDPageRelease(held);
+
+  std::string out = dir / "edited.pdf";
+  SaveAs(doc, out);
+  EXPECT_EQ(PDDocGetNumPages(doc), static_cast<ASInt32>(expected.size()));
+  ExpectMapAgrees(doc);
+  PDDocClose(other);
+  PDDocClose(doc);
+  auto check = testsupport::Run({"qpdf", "--check", out});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  expected.erase(expected.begin() + 1);  // the new page has no text
+  EXPECT_EQ(Order(out), expected);
+}
+
+// Counts that do not match the pages under them: the pages are what
+// counts, and the written tree is right again.
+TEST(PageMapTest, WrongCountsAreReadByThePages) {
+  testsupport::TempDir dir;
+  PDDoc doc = Open(Fixture(dir, "badcount"));
+  EXPECT_EQ(PDDocGetNumPages(doc), 6);
+  ExpectMapAgrees(doc);
+  PDDocDeletePages(doc, 1, 1, nullptr, nullptr);
+  EXPECT_EQ(PDDocGetNumPages(doc), 5);
+  ExpectMapAgrees(doc);
+  std::string out = dir / "counted.pdf";
+  SaveAs(doc, out);
+  PDDocClose(doc);
+  auto r = testsupport::Run({"qpdf", "--show-npages", out});
+  EXPECT_EQ(r.out, "5\n");
+  EXPECT_EQ(Order(out), (std::vector<int>{1, 1, 2, 3, 4}));
+}
+
+// The words of a page as a finder reads them, joined by spaces.
+std::string Words(PDWordFinder finder, int page) {
+  std::string out;
+  PDWordFinderEnumWords(
+      finder, page,
+      [](PDWordFinder, PDWord word, ASInt32, void* data) -> ASBool {
+        ASText text = ASTextNew();
+        PDWordGetASText(word, 0, text);
+        auto* s = static_cast<std::string*>(data);
+        if (!s->empty()) *s += ' ';
+        *s += ASTextGetEncoded(text, ASGetHostEncoding());
+        ASTextDestroy(text);
+        return true;
+      },
+      &out);
+  return out;
+}
+
+// A finder asked again for a page gives its words as they are now: pages
+// that moved or got other content are read again.
+TEST(PageMapTest, WordsFollowPageChanges) {
+  testsupport::TempDir dir;
+  PDDoc doc = Open(Fixture(dir, "shared", 5));
+  PDDoc other = Open(Fixture(dir, "shared", 30));
+  PDWordFinder finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  EXPECT_EQ(Words(finder, 0), "Page 1");
+  EXPECT_EQ(Words(finder, 0), "Page 1");
+  PDDocReplacePages(doc, 0, other, 19, 1, false, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Words(finder, 0), "Page 20");
+  PDDocMovePage(doc, PDBeforeFirstPage, 3);
+  EXPECT_EQ(Words(finder, 0), "Page 4");
+  EXPECT_EQ(Words(finder, 1), "Page 20");
+  PDWordFinderDestroy(finder);
+  PDDocClose(other);
+  PDDocClose(doc);
+}
+
+}  // namespace
