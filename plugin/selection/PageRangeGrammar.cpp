@@ -1,0 +1,251 @@
+#include "selection/PageRangeGrammar.h"
+
+#include <climits>
+#include <string>
+
+#include "common/StringParser.h"
+#include "mfc/Wnd.h"
+#include "selection/RegularExpression.h"
+
+namespace {
+
+bool g_importMatchCase = false;
+bool g_importWholeWords = false;
+
+// The largest page number an item may give: one more than it must still be
+// an int, as the range computations step one page past the span's end.
+constexpr long long kMaxPageNumber = INT_MAX - 1;
+
+enum class Reader { Import, Dialog };
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Trimmed of blanks at both ends; a zero byte inside is kept, to be
+// refused as the character it is.
+CStringA Trimmed(const CStringA& text) {
+  const std::string& s = text.GetStdString();
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return CStringA(s.substr(b, e - b));
+}
+
+// The wide form of narrow text: UTF-8, its invalid bytes and zero bytes
+// turned into U+FFFD so that nothing after them is lost or misread.
+std::u16string WideOf(const CStringA& text) {
+  std::u16string wide = FromUtf8(text.GetStdString());
+  for (char16_t& c : wide)
+    if (c == 0) c = 0xFFFD;
+  return wide;
+}
+
+// A range whose pages a text query finds when the split runs.
+void AppendQueryRange(CRangeOfPagesList& ranges, const CStringA& text, bool regex, bool matchCase, bool wholeWords) {
+  CRangeOfPages range;
+  range.Query.Enable = true;
+  range.Query.Target = kQueryTargetSetOfPages;
+  range.Query.FirstPageQuery.Pattern = CStringW(WideOf(text));
+  range.Query.FirstPageQuery.UseRegExp = regex;
+  range.Query.FirstPageQuery.UseAreaFilter = false;
+  range.Query.FirstPageQuery.MatchCase = matchCase;
+  range.Query.FirstPageQuery.WholeWords = wholeWords;
+  ranges.Add(range);
+}
+
+// Reads an unsigned decimal number at pos: digits only, no sign, no wrap.
+// Answers 0 when there are no digits, -1 when the number is too large,
+// 1 when read.
+int ReadNumber(const std::string& s, size_t& pos, long long& value) {
+  if (pos >= s.size() || s[pos] < '0' || s[pos] > '9') return 0;
+  value = 0;
+  bool tooLarge = false;
+  for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos) {
+    if (!tooLarge) value = value * 10 + (s[pos] - '0');
+    if (value > INT_MAX) tooLarge = true;
+  }
+  return tooLarge ? -1 : 1;
+}
+
+// A numeric item ("5", "1-5", "8-4", "1-10E", "1-10D", "2-1L", "5L").
+bool ParseNumericItem(Reader reader, const CStringA& trimmed, CRangeOfPagesList& ranges, CStringArray* errors,
+                      int pageCount) {
+  std::string s;
+  for (int i = 0; i < trimmed.GetLength(); ++i)
+    if (!IsBlank(trimmed[i])) s += trimmed[i];
+  for (char c : s) {
+    bool allowed = (c >= '0' && c <= '9') || c == 'E' || c == 'D' || c == 'L' || c == '-' || c == '"';
+    if (!allowed) {
+      if (errors) errors->Add("Invalid character encountered in the page range description.");
+      return false;
+    }
+  }
+  size_t pos = 0;
+  long long first = 1, second = 1;
+  if (ReadNumber(s, pos, first) != 1 || first == 0) return false;
+  int read = 1;
+  if (pos < s.size() && s[pos] == '-') {
+    ++pos;
+    // A hyphen promises a second number; "1--5" and "1-" fail here.
+    if (ReadNumber(s, pos, second) != 1) return false;
+    read = 2;
+  }
+  const char last = s.empty() ? '\0' : s.back();
+  unsigned options = kRangeAllPages;
+  if (read == 1) {
+    second = first;
+    if (reader == Reader::Import && last == 'L') options = kRangeAllPages | kRangeFromLast;
+  } else {
+    if (second == 0) return false;
+    if (last == 'D') options = kRangeOddPages;
+    else if (last == 'E') options = kRangeEvenPages;
+    else if (last == 'L') options = kRangeAllPages | kRangeFromLast;
+  }
+  long long lo = first < second ? first : second;
+  long long hi = first < second ? second : first;
+  if (hi > kMaxPageNumber) return false;
+  int count = static_cast<int>(hi - lo + 1);
+  int start;
+  if (options & kRangeFromLast) {
+    start = static_cast<int>(hi - 1);
+    if (first < second) options |= kRangeReverse;
+  } else {
+    start = static_cast<int>(lo - 1);
+    if (second < first) options |= kRangeReverse;
+  }
+  if (reader == Reader::Dialog && pageCount > 0) {
+    long long checked = (options & kRangeFromLast) ? lo : hi;
+    if (checked > pageCount) {
+      AfxMessageBox("Page number exceeds a total page count for the current document.\nPlease enter a smaller number.",
+                    MB_OK);
+      return false;
+    }
+  }
+  AddPageRange(ranges, start, count, options);
+  return true;
+}
+
+}  // namespace
+
+void SetPageRangeImportDefaults(bool matchCase, bool wholeWords) {
+  g_importMatchCase = matchCase;
+  g_importWholeWords = wholeWords;
+}
+bool GetPageRangeImportMatchCase() { return g_importMatchCase; }
+bool GetPageRangeImportWholeWords() { return g_importWholeWords; }
+
+bool ParsePageRangeItem(CRangeOfPagesList& ranges, const CStringA& item, CStringArray& errors) {
+  CStringA t = Trimmed(item);
+  if (t.IsEmpty()) {
+    errors.Add("Empty page range description string.");
+    return false;
+  }
+  const char mark = t[0];
+  if (mark == '"' || mark == '\'') {
+    if (t.GetLength() < 2 || t[t.GetLength() - 1] != mark) return false;
+    CStringA text = t.Mid(1, t.GetLength() - 2);
+    if (text.IsEmpty()) return false;
+    AppendQueryRange(ranges, text, false, g_importMatchCase, g_importWholeWords);
+    return true;
+  }
+  if (t.Left(6) == "Regex=") {
+    CStringA pattern = t.Mid(6);
+    // A pattern that does not compile would find nothing without a word
+    // when the split runs: it fails here, where the user sees the item.
+    if (pattern.IsEmpty() || !IsValidRegularExpression(CStringW(WideOf(pattern)))) return false;
+    AppendQueryRange(ranges, pattern, true, g_importMatchCase, g_importWholeWords);
+    return true;
+  }
+  return ParseNumericItem(Reader::Import, t, ranges, &errors, -1);
+}
+
+bool ParsePageRanges(CRangeOfPagesList& ranges, const CStringA& text, LPCSTR separators, CStringArray& errors) {
+  CStringA line = Trimmed(text);
+  if (line.IsEmpty()) return false;
+  StringParserOptions options = DefaultStringParserOptions;
+  options.Separator = separators && *separators ? static_cast<unsigned char>(*separators) : u',';
+  options.Quote = u'"';
+  options.Escape = 0;
+  options.CollapseSeparators = 0;
+  options.SkipEmptyLastToken = 1;
+  options.KeepQuotes = 1;
+  CStringParser parser;
+  CStringW wide(WideOf(line));
+  int count = parser.Parse(wide, options);
+  if (count <= 0) return false;
+  for (int i = 0; i < count; ++i) {
+    CStringA item = ToNarrow(CStringW(parser.GetToken(i)));
+    if (!ParsePageRangeItem(ranges, item, errors)) {
+      CStringA message;
+      message.Format("One of the pages (or page ranges) is not correctly specified. Please check item number %d (%s).",
+                     i + 1, item.GetString());
+      errors.Add(message);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ParsePageRangeEntry(CDialogEnterPageRanges& dialog, const CStringA& item) {
+  CStringA t = Trimmed(item);
+  if (t.IsEmpty()) return false;
+  if (t[0] == '"' || t[0] == '\'') {
+    CStringA rest = t.Mid(1);
+    int end = 0;
+    while (end < rest.GetLength() && rest[end] != '"' && rest[end] != '\'') ++end;
+    CStringA text = rest.Left(end);
+    if (text.IsEmpty()) return false;
+    AppendQueryRange(dialog.OutputDocument.Ranges, text, false, false, false);
+    return true;
+  }
+  return ParseNumericItem(Reader::Dialog, t, dialog.OutputDocument.Ranges, nullptr, dialog.PageCount);
+}
+
+BEGIN_MESSAGE_MAP(CDialogEnterPageRanges, CDialog)
+  ON_COMMAND(IDOK, &CDialogEnterPageRanges::OnOK)
+END_MESSAGE_MAP()
+
+CDialogEnterPageRanges::CDialogEnterPageRanges(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+
+BOOL CDialogEnterPageRanges::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_separateDocuments.EnableWindow(EnableSeparateDocuments);
+  return TRUE;
+}
+
+void CDialogEnterPageRanges::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, 1211, m_separateDocuments);
+  DDX_Text(dx, 1210, PageText);
+  DDX_Check(dx, 1211, SeparateDocuments);
+}
+
+void CDialogEnterPageRanges::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  PageText = Trimmed(PageText);
+  Items.RemoveAll();
+  OutputDocument.Clear();
+  // Cut at every comma; quotation marks protect nothing here.
+  const std::string& text = PageText.GetStdString();
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t comma = text.find(',', from);
+    if (comma == std::string::npos) comma = text.size();
+    std::string item = text.substr(from, comma - from);
+    if (!item.empty()) Items.Add(CStringA(std::move(item)));
+    from = comma + 1;
+  }
+  if (Items.GetSize() == 0) {
+    AfxMessageBox("Please enter at least one valid page number or page range.", MB_OK);
+    return;
+  }
+  for (INT_PTR i = 0; i < Items.GetSize(); ++i) {
+    if (!ParsePageRangeEntry(*this, Items[i])) {
+      CStringA message;
+      message.Format("One of the pages (or page ranges) is not correctly specified.\nPlease check item number %d (%s).",
+                     static_cast<int>(i + 1), Items[i].GetString());
+      AfxMessageBox(message, MB_OK);
+      return;
+    }
+  }
+  EndDialog(IDOK);
+}
