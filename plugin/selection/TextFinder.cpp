@@ -26,6 +26,18 @@ bool FirstQuadBox(PDWord word, bool last, ASFixedRect& box) {
 
 double Pt(ASFixed v) { return v / 65536.0; }
 
+// The byte offset of the word's character n (counted in characters, a pair
+// of surrogates being one).
+int ByteOffsetOfChar(PDWord word, int n) {
+  int offset = 0, length = PDWordGetByteLength(word);
+  for (int k = 0; k < n && offset < length; ++k) {
+    int step = PDWordGetCharByteLength(word, static_cast<ASInt16>(offset));
+    if (step <= 0) break;
+    offset += step;
+  }
+  return offset;
+}
+
 }  // namespace
 
 CTextFinder::~CTextFinder() { ReleaseDocument(); }
@@ -83,8 +95,14 @@ void CTextFinder::Append(char16_t ch, PDWord word, int offset) {
 }
 
 void CTextFinder::AddWordToText(PDWord word, bool fromLoadPage) {
-  // The part of the word in matching fonts: the whole word for now.
+  // The byte offsets of the word's characters in matching fonts.
   int fontFirst = 0, fontEnd = -1;
+  if (FontFilter.IsEnabled()) {
+    int first = 0, end = -1;
+    if (!FontFilter.MatchWordStyles(m_wordFinder, word, first, end)) return;
+    fontFirst = ByteOffsetOfChar(word, first);
+    fontEnd = end < 0 ? -1 : ByteOffsetOfChar(word, end);
+  }
   if (TabBetweenColumns) {
     ASFixedRect box;
     if (FirstQuadBox(word, false, box)) {

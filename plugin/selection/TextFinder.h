@@ -11,6 +11,7 @@
 #include "document/AcrobatPage.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
+#include "selection/FontFilter.h"
 
 class CRegularExpression;
 
@@ -89,6 +90,8 @@ class CTextFinder {
   bool TabBetweenColumns = false;
   bool UseSortedWordOrder = false;
   double OverlapThreshold = 1.0;
+  // Only words, and characters of words, in matching fonts enter the text.
+  CFontFilter FontFilter;
   bool UseExclusionList = false;
   CMapStringToStringW ExcludedTexts{10};
   CMapStringToStringW Keywords{10};

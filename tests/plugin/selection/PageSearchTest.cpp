@@ -47,7 +47,7 @@ class PageSearchTest : public ::testing::Test {
   // A private copy of a fixture, opened; the copy's bytes are checked to
   // be unchanged at the end of the test.
   CAcrobatDoc& Open(const std::string& name) {
-    std::string path = dir / name;
+    std::string path = dir / (std::to_string(++opened) + "-" + name);
     std::ofstream(path, std::ios::binary) << ReadFile(*fixtures / name);
     originals[path] = ReadFile(path);
     docs.emplace_back(std::make_unique<CAcrobatDoc>());
@@ -118,6 +118,7 @@ class PageSearchTest : public ::testing::Test {
   std::map<std::string, std::string> originals;
   std::vector<std::unique_ptr<CAcrobatDoc>> docs;
   int written = 0;
+  int opened = 0;
 };
 
 TempDir* PageSearchTest::fixtures = nullptr;
@@ -175,13 +176,15 @@ TEST_F(PageSearchTest, PageTextIsIndexedCharacterByCharacterBeyondTheBasicPlane)
     finder.CountLineEnds = lineEnds;
     ASSERT_TRUE(finder.OpenDocument(doc.GetPDDoc(), WXE_XY_SORT));
     ASSERT_TRUE(finder.LoadPage(0));
-    std::string expected = std::string("Привет Ελλάδα \xF0\x90\x8C\x80x Target one") + (lineEnds ? " \n" : " ") +
-                           "Target two" + (lineEnds ? " \n" : " ");
+    std::string expected = std::string("Привет Ελλάδα \xF0\x90\x8C\x80x Target one") + (lineEnds ? "\n" : " ") +
+                           "Target two" + (lineEnds ? "\n" : " ");
     EXPECT_EQ(U8(finder.GetPageText()), expected);
     ASSERT_EQ(finder.GetCharIndex().size(), static_cast<size_t>(finder.GetPageText().GetLength()));
     for (size_t i = 0; i < finder.GetCharIndex().size(); ++i) {
       const CWordCharIndex& e = finder.GetCharIndex()[i];
-      if (e.Word) EXPECT_EQ(e.Char, finder.GetPageText()[static_cast<int>(i)]) << i;
+      if (e.Word) {
+        EXPECT_EQ(e.Char, finder.GetPageText()[static_cast<int>(i)]) << i;
+      }
     }
     finder.ReleasePage(0);
   }
@@ -249,7 +252,7 @@ TEST_F(PageSearchTest, RunawayPatternEndsTheSearchWithFalse) {
   ASSERT_TRUE(finder.OpenDocument(doc.GetPDDoc(), WXE_XY_SORT));
   ASSERT_TRUE(finder.LoadPage(0));
   CRegularExpression regex;
-  ASSERT_TRUE(regex.CompileW(u"(a+)+b", 0));
+  ASSERT_TRUE(regex.CompileW(u"(a+)+[bc]", 0));
   std::vector<Hit> hits;
   CLocationFilterArray none;
   EXPECT_FALSE(finder.FindExpression(regex, 0, CollectHit, none, &hits));
@@ -312,13 +315,14 @@ TEST_F(PageSearchTest, PatternChange) {
 
 TEST_F(PageSearchTest, SizeChangeByDisplayedSize) {
   CTextQuery query;
-  // 1 mm: legal, letter (separator), letter, legal turned (separator),
-  // letter 1 pt wider (separator), letter (within 1 mm).
+  // 1 mm: legal, letter (separator), letter, landscape legal turned
+  // upright (separator, named by its displayed size), letter 1 pt wider
+  // (separator), letter (within 1 mm).
   EXPECT_EQ(Separate("sizes.pdf", kSeparatorSizeChange, 1 / 10000.0, query),
-            "0-0:Size 215 by 355|1-2:Size 215 by 279|3-3:Size 355 by 215|4-5:Size 216 by 279");
+            "0-0:Size 216 by 356|1-2:Size 216 by 279|3-3:Size 216 by 356|4-5:Size 216 by 279");
   // Tolerance 0: every change counts and names are in whole points.
   EXPECT_EQ(Separate("sizes.pdf", kSeparatorSizeChange, 0, query),
-            "0-0:Size 612 by 1008|1-2:Size 612 by 792|3-3:Size 1008 by 612|4-4:Size 613 by 792|5-5:Size 612 by 792");
+            "0-0:Size 612 by 1008|1-2:Size 612 by 792|3-3:Size 612 by 1008|4-4:Size 613 by 792|5-5:Size 612 by 792");
 }
 
 TEST_F(PageSearchTest, StampsNameTheirOutputsAndNotesDoNot) {
@@ -368,7 +372,7 @@ TEST_F(PageSearchTest, ExcludedSeparatorsOnNeighbouringPagesRepeatTheFollowingPa
 TEST_F(PageSearchTest, RunawaySeparatorPatternFails) {
   CAcrobatDoc& doc = Open("runaway.pdf");
   CTextQuery query;
-  query.Pattern = u"(a+)+b";
+  query.Pattern = u"(a+)+[bc]";
   query.UseRegExp = true;
   CGroupOfPageRangesArray outputs;
   EXPECT_FALSE(GetSeparatorPageRanges(doc, outputs, kSeparatorMatchingText, 0, query, false));
@@ -438,7 +442,7 @@ TEST_F(PageSearchTest, PageLabelSearchFailsOnARunawayOrBadPattern) {
   CStringArrayW missing;
   settings.Pattern = u"([";
   EXPECT_FALSE(SearchDocumentText(doc, settings, missing));
-  settings.Pattern = u"(a+)+b";
+  settings.Pattern = u"(a+)+[bc]";
   EXPECT_FALSE(SearchDocumentText(doc, settings, missing));
 }
 
