@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "common/ActivityLog.h"
+#include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
 #include "selection/RegularExpression.h"
+#include "selection/WordFinderHolder.h"
 
 namespace {
 
@@ -283,6 +288,59 @@ bool CTextFinder::FindExpression(const CRegularExpression& regex, int pageNumber
         runStart = k + 1;
       }
       from = start + length;
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool FindTextOnPage(CAcrobatDoc& doc, int firstPage, int lastPage, const ASFixedRect* viewArea, bool withAnnots,
+                    const CSearchStringArray& terms, CFindTextEntryWArray& hits) {
+  hits.RemoveAll();
+  if (!doc.GetPDDoc()) return false;
+  CWordFinderHolder words(doc.GetPDDoc());
+  // Pages past the end are not searched; a host error ends the search with
+  // the word finder released.
+  int last = std::min(lastPage, doc.GetPageCount() - 1);
+  bool ok = true;
+  std::vector<std::unique_ptr<CRegularExpression>> compiled(static_cast<size_t>(terms.GetSize()));
+  for (INT_PTR j = 0; j < terms.GetSize(); ++j) {
+    if (terms[j].Pattern.IsEmpty()) continue;
+    auto regex = std::make_unique<CRegularExpression>();
+    if (regex->CompileSearchTextW(terms[j].Pattern, true, terms[j].MatchCase, terms[j].WholeWords))
+      compiled[static_cast<size_t>(j)] = std::move(regex);
+  }
+  DURING
+    for (int p = std::max(firstPage, 0); p <= last && ok; ++p) {
+      CAcrobatPage page;
+      if (!doc.GetPage(page, p)) continue;
+      CStringW text;
+      ASFixedRect none{};
+      page.GetText(words.get(), viewArea ? *viewArea : none, viewArea != nullptr, text, withAnnots, 0.5);
+      if (text.IsEmpty()) continue;
+      for (INT_PTR j = 0; j < terms.GetSize() && ok; ++j) {
+        const CRegularExpression* regex = compiled[static_cast<size_t>(j)].get();
+        if (!regex) continue;
+        CStringArrayW found;
+        regex->FindAllW(text, found);
+        if (regex->GetLastExecError() != 0) {
+          LogLine(CStringA("Text search stopped: the pattern \"") + ToNarrow(terms[j].Pattern) +
+                  "\" failed on the text of page " + CStringA(std::to_string(p + 1).c_str()) + ": " +
+                  regex->GetLastExecErrorText());
+          ok = false;
+          break;
+        }
+        for (INT_PTR k = 0; k < found.GetSize(); ++k) {
+          CFindTextEntryW hit;
+          hit.Page = p;
+          hit.Text = found[k];
+          hit.Source = terms[j].Pattern;
+          hit.ItemIndex = static_cast<int>(j);
+          hit.UserValue = terms[j].UserValue;
+          hits.Add(hit);
+        }
+      }
     }
   HANDLER
     ok = false;

@@ -12,7 +12,9 @@
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "selection/FontFilter.h"
+#include "selection/TextSearchRule.h"
 
+class CAcrobatDoc;
 class CRegularExpression;
 
 // One character of the page text: its host word and byte offset there, or
@@ -122,3 +124,10 @@ class CTextFinder {
   std::u16string m_buffer;
   std::vector<CWordCharIndex> m_index;
 };
+
+// Every match of each term on the pages first .. last (pages past the end
+// are not searched), in the page text inside the view-space area when one
+// is given, with annotation text when asked. False without document, and
+// when a host error or a term failing on a page's text (logged) ends it.
+bool FindTextOnPage(CAcrobatDoc& doc, int firstPage, int lastPage, const ASFixedRect* viewArea, bool withAnnots,
+                    const CSearchStringArray& terms, CFindTextEntryWArray& hits);

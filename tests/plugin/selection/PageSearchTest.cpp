@@ -16,9 +16,12 @@
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
 #include "pageops/PageLabelSearchSettings.h"
+#include "pageops/TextSearchExtractSettings.h"
 #include "pageops/XBitArray.h"
 #include "selection/PageLabelsFromText.h"
+#include "selection/PageRangeQueries.h"
 #include "selection/RegularExpression.h"
+#include "selection/RuleSearch.h"
 #include "selection/SeparatorPages.h"
 #include "selection/TextFinder.h"
 
@@ -458,6 +461,148 @@ TEST_F(PageSearchTest, EqualPartsWithAShorterLastOne) {
   EXPECT_EQ(WriteOutputs(doc, outputs), "0-2|3-5|6-8|9-9");
   ASSERT_TRUE(doc.GetEqualPageRanges(outputs, 100, 3));
   EXPECT_EQ(WriteOutputs(doc, outputs), "0-9");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Rule searches, and deleting and extracting pages by search
+
+namespace {
+
+TEST_F(PageSearchTest, RuleSearchesKeepToTheirPagesAndStopOnMatch) {
+  CAcrobatDoc& doc = Open("search.pdf");
+  CTextSearchRuleArray rules;
+  CTextSearchRule first, second;
+  first.RegExp = u"alpha";
+  first.UseRegExp = false;
+  first.StopSearchOnMatch = true;
+  second.RegExp = u"beta|nothing";
+  rules.Add(first);
+  rules.Add(second);
+  ASSERT_TRUE(SearchPagesByTextRules(doc, rules, false));
+  std::string pages;
+  for (INT_PTR r = 0; r < rules.GetSize(); ++r) {
+    for (INT_PTR h = 0; h < rules[r].Hits.GetSize(); ++h)
+      pages += std::to_string(rules[r].Hits[h].Page) + ",";
+    pages += "|";
+  }
+  // alpha on 0 and twice on 2 (stopping keeps the later rule off pages 0
+  // and 2, not the rule's own second hit); the second rule finds "nothing"
+  // on page 1 and never reaches "beta" on page 2.
+  EXPECT_EQ(pages, "0,2,2,|1,|");
+}
+
+TEST_F(PageSearchTest, FindPagesListsAllHitsAndDistinctPages) {
+  CAcrobatDoc& doc = Open("search.pdf");
+  CDWordArray all, distinct;
+  ASSERT_TRUE(FindPagesByTextSearchAll(doc, u"alpha\r\n\r\n   \nbeta\r", false, false, false, true, all, distinct));
+  std::string a, d;
+  for (INT_PTR i = 0; i < all.GetSize(); ++i) a += std::to_string(all[i]) + " ";
+  for (INT_PTR i = 0; i < distinct.GetSize(); ++i) d += std::to_string(distinct[i]) + " ";
+  EXPECT_EQ(a, "0 2 2 2 ");
+  EXPECT_EQ(d, "0 2 ");
+  EXPECT_FALSE(FindPagesByTextSearch(doc, u"\r\n  \n", false, false, false, true, distinct));
+}
+
+TEST_F(PageSearchTest, DeleteAndExtractBySearchKeepTheSourceFile) {
+  CTextSearchExtractSettings settings;
+  settings.SearchList = u"alpha";
+  unsigned count = 0;
+  {
+    CAcrobatDoc& doc = Open("search.pdf");
+    ASSERT_TRUE(doc.DeletePagesBySearch(settings, count));
+    EXPECT_EQ(count, 2u);
+    std::string out = dir / "deleted.pdf";
+    ASSERT_TRUE(doc.SaveAs(ToWide(CStringA(out.c_str()))));
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0);
+    EXPECT_EQ(PdfPageText(out, 0), "nothing here");
+    EXPECT_EQ(PdfPageText(out, 1), "plain");
+  }
+  // Extraction with an empty prefix and suffix beside the source, allowed
+  // to overwrite: the extract is made unique rather than replace the source.
+  settings.Prefix.Empty();
+  settings.OverwriteExistingFiles = true;
+  settings.SearchList = u"alpha\nbeta";
+  CAcrobatDoc& doc = Open("search.pdf");
+  ASSERT_TRUE(doc.ExtractPagesBySearchToFile(settings, count));
+  EXPECT_EQ(count, 2u);
+  CStringW sourcePath;
+  doc.GetFilePath(sourcePath);
+  std::string source = U8(sourcePath);
+  std::string extract = source.substr(0, source.size() - 4) + " (1).pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--check", extract}).status, 0);
+  EXPECT_EQ(PdfPageText(extract, 0), "alpha one");
+  EXPECT_EQ(PdfPageText(extract, 1), "alpha beta alpha");
+  // The extract's bookmarks are those of its pages.
+  auto outline = testsupport::Run({"qpdf", "--json", "--json-key=outlines", extract}).out;
+  EXPECT_NE(outline.find("Chapter 1"), std::string::npos);
+  EXPECT_EQ(outline.find("Chapter 2"), std::string::npos);
+  EXPECT_NE(outline.find("Chapter 3"), std::string::npos);
+  CStringW output;
+  EXPECT_FALSE(settings.GetOutputPath(u"search", output));
+}
+
+TEST_F(PageSearchTest, RunawayPatternDeletesNothing) {
+  CAcrobatDoc& doc = Open("runaway.pdf");
+  CTextSearchExtractSettings settings;
+  settings.SearchList = u"(a+)+b";
+  settings.UseRegex = true;
+  unsigned count = 0;
+  EXPECT_FALSE(doc.DeletePagesBySearch(settings, count));
+  EXPECT_EQ(doc.GetPageCount(), 2);
+}
+
+TEST_F(PageSearchTest, FindTextOnPageStopsAtTheLastPage) {
+  CAcrobatDoc& doc = Open("search.pdf");
+  CSearchStringArray terms;
+  CSearchString term;
+  term.Pattern = u"alpha";
+  term.UserValue = 7;
+  terms.Add(term);
+  CFindTextEntryWArray hits;
+  ASSERT_TRUE(FindTextOnPage(doc, 0, 100, nullptr, false, terms, hits));
+  ASSERT_EQ(hits.GetSize(), 3);
+  EXPECT_EQ(hits[2].Page, 2);
+  EXPECT_EQ(hits[2].UserValue, 7);
+}
+
+}  // namespace
+
+namespace {
+
+CRangeOfPages QueryRange(int target, const char16_t* first, const char16_t* last = u"") {
+  CRangeOfPages range;
+  range.Query.Enable = true;
+  range.Query.Target = target;
+  range.Query.FirstPageQuery.Pattern = first;
+  range.Query.FirstPageQuery.UseRegExp = true;
+  range.Query.LastPageQuery.Pattern = last;
+  range.Query.LastPageQuery.UseRegExp = true;
+  return range;
+}
+
+TEST_F(PageSearchTest, PageRangeQueriesBecomePlainRanges) {
+  struct Case {
+    CRangeOfPages range;
+    const char* ranges;
+  } cases[] = {
+      {QueryRange(kQueryTargetSinglePage, u"Account 2002"), "2-2"},
+      {QueryRange(kQueryTargetSetOfPages, u"Account 2002"), "2-2+3-3+4-4"},
+      {QueryRange(kQueryTargetPageRanges, u"Account 1001", u"Account 2002"), "0-2"},
+      // A page matching both queries is a range of its own.
+      {QueryRange(kQueryTargetPageRanges, u"Account", u"statement"), "0-0+1-1+2-2+3-3+4-4+5-5"},
+      {QueryRange(kQueryTargetSetOfPages, u"nowhere"), ""},
+  };
+  for (Case& c : cases) {
+    CAcrobatDoc& doc = Open("accounts.pdf");
+    CGroupOfPageRangesArray outputs;
+    CGroupOfPageRanges group;
+    group.Ranges.Add(c.range);
+    outputs.Add(group);
+    ASSERT_TRUE(ResolvePageRangeQueries(doc, outputs, 0, -1));
+    EXPECT_EQ(WriteOutputs(doc, outputs), c.ranges) << c.ranges;
+  }
 }
 
 }  // namespace
