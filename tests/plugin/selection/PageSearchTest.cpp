@@ -546,7 +546,7 @@ TEST_F(PageSearchTest, DeleteAndExtractBySearchKeepTheSourceFile) {
 TEST_F(PageSearchTest, RunawayPatternDeletesNothing) {
   CAcrobatDoc& doc = Open("runaway.pdf");
   CTextSearchExtractSettings settings;
-  settings.SearchList = u"(a+)+b";
+  settings.SearchList = u"(a+)+[bc]";
   settings.UseRegex = true;
   unsigned count = 0;
   EXPECT_FALSE(doc.DeletePagesBySearch(settings, count));
