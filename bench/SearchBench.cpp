@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     query.AreaLeft = 0;
     query.AreaTop = 0;
     query.AreaRight = 612 << 16;
-    query.AreaBottom = 50 << 16;
+    query.AreaBottom = 100 << 16;  // the header band of an A4 page
     size_t outputs = 0;
     double t = Best(2, [&] {
       CGroupOfPageRangesArray groups;
