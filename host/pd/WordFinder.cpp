@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <list>
+#include <map>
 #include <memory>
 
 #include "pd/Engine.h"
@@ -61,10 +62,17 @@ constexpr size_t kCachedPages = 8;
 
 }  // namespace
 
+struct PageWordList {
+  std::vector<std::unique_ptr<_t_PDWordRec>> words;
+  std::vector<PDWord> inOrder;   // the finder's order
+  std::vector<PDWord> xySorted;  // position-sorted (reading) order
+};
+
 struct _t_PDWordFinderRec {
   PDDoc doc = nullptr;
   ASUns16 order = 0;
   std::list<std::shared_ptr<CachedPage>> cache;  // most recently used first
+  std::map<ASInt32, PageWordList> wordLists;  // acquired, by page
 };
 
 namespace {
@@ -456,6 +464,114 @@ ASInt16 PDWordGetStyleTransition(PDWord word, ASInt16* transTbl, ASInt16 size) {
 PDFont PDStyleGetFont(PDStyle style) {
   if (!style) host::Raise(genErrBadParm);
   return host::FontNamed(style->font);
+}
+
+}  // namespace hostimpl
+
+// Word lists and the characters of a word by byte offset.
+//
+// A word is seen as bytes the way a Unicode word finder gives them: two
+// bytes for each UTF-16 unit of the word's text, so a character of the
+// basic plane is two bytes and one outside it four. Every character carries
+// the multi-byte flag (0x80); a soft hyphen, which only marks where a word
+// may break, also carries the flag that leaves it out of searched text
+// (0x40). Byte offset / 2 is thus always the character's position in the
+// word's text, which keeps callers' indexes aligned with that text.
+
+namespace {
+
+constexpr ASUns8 kCharMultiByte = 0x80;
+constexpr ASUns8 kCharLeftOut = 0x40;
+
+// The character starting at the byte offset: its unit index, code-point
+// index and unit count; false when no character starts there.
+bool CharAtByte(const _t_PDWordRec* word, ASInt32 byteOffset, size_t* unit, size_t* point, size_t* units) {
+  if (byteOffset < 0 || (byteOffset & 1)) return false;
+  size_t target = static_cast<size_t>(byteOffset / 2);
+  size_t u = 0, p = 0;
+  const std::u16string& t = word->text;
+  while (u < t.size()) {
+    bool pair = t[u] >= 0xD800 && t[u] < 0xDC00 && u + 1 < t.size() && t[u + 1] >= 0xDC00 && t[u + 1] < 0xE000;
+    size_t n = pair ? 2 : 1;
+    if (u == target) {
+      *unit = u;
+      *point = p;
+      *units = n;
+      return true;
+    }
+    if (u > target) return false;
+    u += n;
+    ++p;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace hostimpl {
+
+void PDWordFinderAcquireWordList(PDWordFinder wordFinder, ASInt32 pageNum, PDWord** wordList, PDWord** xySortTable,
+                                 ASInt32* numWords) {
+  if (!wordFinder || !wordFinder->doc || !wordFinder->doc->doc) host::Raise(genErrBadParm);
+  if (pageNum < 0 || pageNum >= PDDocGetNumPages(wordFinder->doc)) host::Raise(pdErrBadPageNumber);
+  auto found = wordFinder->wordLists.find(pageNum);
+  if (found == wordFinder->wordLists.end()) {
+    std::vector<Line> lines;
+    fz_matrix toUser;
+    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, &lines, &toUser)) host::Raise(error);
+    std::vector<int> all(lines.size()), sorted;
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    Order(lines, all, &sorted);
+    PageWordList list;
+    std::vector<std::vector<PDWord>> byLine(lines.size());
+    for (size_t li = 0; li < lines.size(); ++li)
+      for (auto& w : WordsOf(lines[li], toUser)) {
+        byLine[li].push_back(w.get());
+        list.words.push_back(std::move(w));
+      }
+    for (int li : sorted) list.xySorted.insert(list.xySorted.end(), byLine[li].begin(), byLine[li].end());
+    if (wordFinder->order & WXE_XY_SORT)
+      list.inOrder = list.xySorted;
+    else
+      for (auto& w : list.words) list.inOrder.push_back(w.get());
+    found = wordFinder->wordLists.emplace(pageNum, std::move(list)).first;
+  }
+  if (wordList) *wordList = found->second.inOrder.data();
+  if (xySortTable) *xySortTable = found->second.xySorted.data();
+  if (numWords) *numWords = static_cast<ASInt32>(found->second.inOrder.size());
+}
+
+void PDWordFinderReleaseWordList(PDWordFinder wordFinder, ASInt32 pageNum) {
+  if (!wordFinder) host::Raise(genErrBadParm);
+  wordFinder->wordLists.erase(pageNum);
+}
+
+ASInt16 PDWordGetByteLength(PDWord word) {
+  return static_cast<ASInt16>(std::min<size_t>(NeedWord(word)->text.size() * 2, 0x7FFE));
+}
+
+ASUns8 PDWordGetCharEncFlags(PDWord word, ASInt16 byteOffset) {
+  size_t unit, point, units;
+  if (!CharAtByte(NeedWord(word), byteOffset & ~1, &unit, &point, &units)) {
+    // The second byte of a character, or the second unit of a pair.
+    if (byteOffset < 0 || static_cast<size_t>(byteOffset) >= word->text.size() * 2) return 0;
+    return kCharMultiByte;
+  }
+  return word->text[unit] == 0xAD ? (kCharMultiByte | kCharLeftOut) : kCharMultiByte;
+}
+
+ASInt16 PDWordGetCharByteLength(PDWord word, ASInt16 byteOffset) {
+  size_t unit, point, units;
+  if (!CharAtByte(NeedWord(word), byteOffset, &unit, &point, &units)) return 0;
+  return static_cast<ASInt16>(units * 2);
+}
+
+ASBool PDWordGetCharQuadAtByte(PDWord word, ASInt16 byteOffset, ASFixedQuad* quad) {
+  size_t unit, point, units;
+  if (!quad || !CharAtByte(NeedWord(word), byteOffset, &unit, &point, &units)) return false;
+  if (point >= word->charQuads.size()) return false;
+  *quad = word->charQuads[point];
+  return true;
 }
 
 }  // namespace hostimpl

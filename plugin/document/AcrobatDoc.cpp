@@ -617,7 +617,7 @@ bool CAcrobatDoc::GetPageLabel(int page, CStringW& label) {
   return !label.IsEmpty();
 }
 
-bool CAcrobatDoc::SetPageLabelPrefix(int page, const CStringW& prefix) {
+bool CAcrobatDoc::SetPageLabelPrefix(int page, const CStringW& prefix, bool withNumbers) {
   if (!m_doc) return false;
   ASInt32 length = 0;
   char* bytes = ToUtf16BEWithBOM(prefix.GetString(), prefix.GetLength(), length);
@@ -625,7 +625,7 @@ bool CAcrobatDoc::SetPageLabelPrefix(int page, const CStringW& prefix) {
   DURING
     // Decimal numbers after the prefix, so the labelled pages read
     // prefix1, prefix2, ... rather than all the same bare prefix.
-    PDPageLabel label = PDPageLabelNew(m_doc, ASAtomFromString("D"), bytes, length, 1);
+    PDPageLabel label = PDPageLabelNew(m_doc, ASAtomFromString(withNumbers ? "D" : "None"), bytes, length, 1);
     PDDocSetPageLabel(m_doc, page, label);
     ok = true;
   HANDLER

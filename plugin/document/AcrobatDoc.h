@@ -17,6 +17,7 @@ class CDocumentUpdateList;
 class CBookmarkPageRanges;
 class CCombineEntry;
 class CGroupOfPageRanges;
+class CTextSearchExtractSettings;
 class CRangeOfPages;
 class CExternalReference;
 class CPageSelection;
@@ -143,7 +144,9 @@ class CAcrobatDoc {
   void SetDocumentProperties(const CDocumentProperties& properties);
   bool CopyInfoAndCatalogFrom(CAcrobatDoc& source);
   bool GetPageLabel(int page, CStringW& label);
-  bool SetPageLabelPrefix(int page, const CStringW& prefix);
+  // The prefix followed by decimal numbers from 1, or (withNumbers false)
+  // the prefix alone on every page of its range.
+  bool SetPageLabelPrefix(int page, const CStringW& prefix, bool withNumbers = true);
   bool ExecuteJavaScript(const char* script);
   bool GetPageBatesNumber(int pageNumber, CStringW& text);
   // Embeds the file in the "EmbeddedFiles" name tree; an empty description
@@ -206,6 +209,19 @@ class CAcrobatDoc {
   bool CopyBookmarksForPages(CAcrobatDoc& dest, const CMap<int, int, int, int>& pageMap, PDBookmark destParent,
                              PDBookmark sourceParent);
   bool RemoveBrokenBookmarks();
+
+  // Pages found by the search terms of the settings: deleted (with stub
+  // pages when asked), or extracted into a new file beside the source or in
+  // the output folder, never over the source; count = the distinct pages
+  // found. False when the search fails (nothing changes) or the save fails.
+  bool FindPagesBySearchSettings(const CTextSearchExtractSettings& settings, CDWordArray& pages);
+  bool DeletePagesBySearch(const CTextSearchExtractSettings& settings, unsigned& count);
+  bool ExtractPagesBySearchToFile(const CTextSearchExtractSettings& settings, unsigned& count);
+
+  // Output documents of a fixed number of pages each (the last may be
+  // shorter); false without document or for fewer than one page.
+  bool GetEqualPageRanges(CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs, int pagesPerDocument,
+                          unsigned options);
 
   // Deleting, extracting and copying pages.
   bool DeletePages(int firstPage, int lastPage);

@@ -145,7 +145,9 @@ bool CAcrobatPage::GetWhiteRatio(double& ratio) {
   double s = std::min((w + 1) / (mw + 1.0), (h + 1) / (mh + 1.0));
   CBitmap bitmap;
   PageCanvas canvas;
-  if (!canvas.Draw(m_page, bitmap, w, h, s, media, crop, 32)) return true;
+  // No bitmap, no answer: a page taken for white here would be dropped as
+  // a blank separator.
+  if (!canvas.Draw(m_page, bitmap, w, h, s, media, crop, 32)) return false;
   const RECT& c = canvas.clip();
   long ink = 0;
   for (int y = c.top; y < std::min<int>(c.bottom, h - 1); ++y)

@@ -1,0 +1,349 @@
+#include "selection/TextFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ActivityLog.h"
+#include "document/AcrobatDoc.h"
+#include "document/Geometry.h"
+#include "selection/RegularExpression.h"
+#include "selection/WordFinderHolder.h"
+
+namespace {
+
+constexpr size_t kIndexGrowth = 10240;
+constexpr ASUns8 kCharLeftOut = 0x40;
+constexpr ASUns8 kCharMultiByte = 0x80;
+constexpr ASUns16 kAttrSpaceFollows = 0x0800;
+constexpr ASUns16 kAttrLineEnd = 0x8000;
+
+bool FirstQuadBox(PDWord word, bool last, ASFixedRect& box) {
+  ASInt16 n = PDWordGetNumQuads(word);
+  if (n <= 0) return false;
+  ASFixedQuad quad;
+  if (!PDWordGetNthQuad(word, last ? static_cast<ASInt16>(n - 1) : 0, &quad)) return false;
+  GetQuadBounds(quad, box);
+  return true;
+}
+
+double Pt(ASFixed v) { return v / 65536.0; }
+
+// The byte offset of the word's character n (counted in characters, a pair
+// of surrogates being one).
+int ByteOffsetOfChar(PDWord word, int n) {
+  int offset = 0, length = PDWordGetByteLength(word);
+  for (int k = 0; k < n && offset < length; ++k) {
+    int step = PDWordGetCharByteLength(word, static_cast<ASInt16>(offset));
+    if (step <= 0) break;
+    offset += step;
+  }
+  return offset;
+}
+
+}  // namespace
+
+CTextFinder::~CTextFinder() { ReleaseDocument(); }
+
+void CTextFinder::SetKeywords(const CStringArrayW& keywords) {
+  Keywords.RemoveAll();
+  for (INT_PTR i = 0; i < keywords.GetSize(); ++i) AddKeyword(keywords[i], CStringW());
+}
+
+void CTextFinder::AddKeyword(const CStringW& keyword, const CStringW& value) {
+  CStringW k = keyword;
+  k.Trim();
+  std::u16string out;
+  for (int i = 0; i < k.GetLength(); ++i)
+    if (k[i] != u' ' || out.empty() || out.back() != u' ') out.push_back(k[i]);
+  if (out.empty()) return;
+  Keywords.SetAt(CStringW(out.data(), static_cast<int>(out.size())), value);
+}
+
+bool CTextFinder::OpenDocument(PDDoc doc, ASUns16 flags) {
+  ReleaseDocument();
+  if (!doc) return false;
+  m_doc = doc;
+  DURING
+    m_wordFinder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, flags, nullptr);
+  HANDLER
+    m_wordFinder = nullptr;
+  END_HANDLER
+  return true;
+}
+
+bool CTextFinder::ReleaseDocument() {
+  ReleasePage(m_pageNumber);
+  if (m_wordFinder) {
+    DURING
+      PDWordFinderDestroy(m_wordFinder);
+    HANDLER
+    END_HANDLER
+  }
+  m_wordFinder = nullptr;
+  m_doc = nullptr;
+  return true;
+}
+
+void CTextFinder::ClearPageText() {
+  m_text.Empty();
+  m_buffer.clear();
+  m_index.clear();
+}
+
+void CTextFinder::Append(char16_t ch, PDWord word, int offset) {
+  if (m_index.size() == m_index.capacity()) m_index.reserve(m_index.size() + kIndexGrowth);
+  m_buffer.push_back(ch);
+  m_index.push_back(CWordCharIndex{word, offset, word ? ch : char16_t(0)});
+}
+
+void CTextFinder::AddWordToText(PDWord word, bool fromLoadPage) {
+  // The byte offsets of the word's characters in matching fonts.
+  int fontFirst = 0, fontEnd = -1;
+  if (FontFilter.IsEnabled()) {
+    int first = 0, end = -1;
+    if (!FontFilter.MatchWordStyles(m_wordFinder, word, first, end)) return;
+    fontFirst = ByteOffsetOfChar(word, first);
+    fontEnd = end < 0 ? -1 : ByteOffsetOfChar(word, end);
+  }
+  if (TabBetweenColumns) {
+    ASFixedRect box;
+    if (FirstQuadBox(word, false, box)) {
+      if (fromLoadPage && !m_buffer.empty() && m_buffer.back() != u'\n' && m_rotation == 0) {
+        double h = std::fabs(Pt(box.top) - Pt(box.bottom));
+        double d = std::fabs(Pt(std::min(box.bottom, box.top)) - Pt(std::min(m_prevWordBox.bottom, m_prevWordBox.top)));
+        double g = GetHorizontalGap(m_prevWordBox, box);
+        if (d > 0.1 * h || (g > h && d <= 0.1 * h)) Append(u'\t', nullptr, 0);
+      }
+      FirstQuadBox(word, true, m_prevWordBox);
+    }
+  }
+  CStringW text;
+  GetWordText(word, 0, text);
+  const char16_t* units = text.GetString();
+  int unitCount = text.GetLength();
+  ASUns16 attr = PDWordGetAttr(word);
+  int byteLength = PDWordGetByteLength(word);
+  auto inFonts = [&](int offset) { return offset >= fontFirst && (fontEnd < 0 || offset < fontEnd); };
+  int offset = 0, ti = 0;
+  while (offset < byteLength) {
+    int length = PDWordGetCharByteLength(word, static_cast<ASInt16>(offset));
+    if (length <= 0) break;
+    ASUns8 flags = PDWordGetCharEncFlags(word, static_cast<ASInt16>(offset));
+    // A character of several bytes stands for length / 2 units of the
+    // word's text, whether it is searched or left out, so the index always
+    // follows the text (a character outside the basic plane is two units).
+    int span = (flags & kCharMultiByte) ? std::max(1, length / 2) : 1;
+    if (!(flags & kCharLeftOut) && inFonts(offset))
+      for (int u = 0; u < span && ti + u < unitCount; ++u) Append(units[ti + u], word, offset);
+    offset += length;
+    ti += span;
+  }
+  bool spaced = false;
+  if (attr & kAttrSpaceFollows) {
+    Append(u' ', nullptr, 0);
+    spaced = true;
+  }
+  if (attr & kAttrLineEnd) {
+    if (CountLineEnds)
+      Append(u'\n', nullptr, 0);
+    else if (!spaced)
+      Append(u' ', nullptr, 0);
+  }
+}
+
+bool CTextFinder::BuildPageText(int pageNumber, bool fromLoadPage) {
+  ClearPageText();
+  PDPage page = PDDocAcquirePage(m_doc, pageNumber);
+  m_page.Attach(page);
+  if (fromLoadPage) {
+    m_pageNumber = pageNumber;
+    m_rotation = m_page.GetRotation();
+  }
+  m_prevWordBox = ASFixedRect{};
+  PDWord* words = nullptr;
+  PDWord* sorted = nullptr;
+  ASInt32 count = 0;
+  PDWordFinderAcquireWordList(m_wordFinder, pageNumber, &words, &sorted, &count);
+  m_wordListAcquired = true;
+  m_wordListPage = pageNumber;
+  PDWord* list = UseSortedWordOrder ? sorted : words;
+  for (ASInt32 i = 0; i < count; ++i) AddWordToText(list[i], fromLoadPage);
+  m_text = CStringW(m_buffer.data(), static_cast<int>(m_buffer.size()));
+  return true;
+}
+
+bool CTextFinder::LoadPage(int pageNumber) {
+  if (!m_doc || !m_wordFinder) return false;
+  ReleasePage(m_pageNumber);
+  bool ok = false;
+  DURING
+    ok = BuildPageText(pageNumber, true);
+  HANDLER
+    ok = false;
+  END_HANDLER
+  if (!ok) ReleasePage(pageNumber);
+  return ok;
+}
+
+bool CTextFinder::ReleasePage(int) {
+  ClearPageText();
+  if (m_wordListAcquired && m_wordFinder) {
+    DURING
+      PDWordFinderReleaseWordList(m_wordFinder, m_wordListPage);
+    HANDLER
+    END_HANDLER
+  }
+  m_wordListAcquired = false;
+  m_wordListPage = -1;
+  m_page.Release();
+  m_rotation = 0;
+  m_pageNumber = -1;
+  return true;
+}
+
+bool CTextFinder::PassesFilters(const ASFixedQuad& quad, const CLocationFilterArray& filters, int& filterIndex) const {
+  filterIndex = -1;
+  if (filters.GetSize() == 0) return true;
+  ASFixedRect bounds;
+  GetQuadBounds(quad, bounds);
+  bool pass = false;
+  for (INT_PTR f = 0; f < filters.GetSize(); ++f) {
+    const CLocationFilter& filter = filters[f];
+    bool hit = OverlapThreshold >= 1.0 ? IsRectInside(bounds, filter.Area)
+                                       : GetRectOverlapRatio(filter.Area, bounds) >= OverlapThreshold;
+    if (filter.Include) {
+      if (hit) {
+        filterIndex = static_cast<int>(f);
+        return true;
+      }
+      pass = false;
+    } else {
+      if (hit) return false;
+      pass = true;
+      filterIndex = static_cast<int>(f);
+    }
+  }
+  return pass;
+}
+
+void CTextFinder::AcceptPositions(int first, int last, const CLocationFilterArray& filters, TextMatch& match,
+                                  std::vector<int>& positions, std::vector<int>& filterIndexes) const {
+  for (int i = first; i <= last && i < static_cast<int>(m_index.size()); ++i) {
+    const CWordCharIndex& entry = m_index[static_cast<size_t>(i)];
+    if (entry.Word) {
+      ASFixedQuad quad;
+      if (PDWordGetCharQuadAtByte(entry.Word, static_cast<ASInt16>(entry.Offset), &quad)) {
+        int fi;
+        if (!PassesFilters(quad, filters, fi)) continue;
+        positions.push_back(i);
+        filterIndexes.push_back(fi);
+        match.Characters.push_back(entry);
+        match.Quads.push_back(quad);
+      } else {
+        positions.push_back(i);
+        filterIndexes.push_back(-1);
+      }
+    } else if (!positions.empty() && positions.back() == i - 1) {
+      positions.push_back(i);
+      filterIndexes.push_back(filterIndexes.back());
+    }
+  }
+}
+
+bool CTextFinder::FindExpression(const CRegularExpression& regex, int pageNumber, TextHitProc proc,
+                                 const CLocationFilterArray& filters, void* context) {
+  if (!m_doc || !m_wordFinder || !proc) return false;
+  (void)pageNumber;
+  if (m_text.IsEmpty()) return true;
+  bool ok = true;
+  DURING
+    int from = 0;
+    while (true) {
+      int start = 0, length = 0;
+      if (!regex.FindW(m_text, from, 0, start, length)) {
+        if (regex.GetLastExecError() != 0) {
+          LogLine(CStringA("Text search stopped: the pattern \"") + ToNarrow(regex.GetPattern()) +
+                  "\" failed on the text of page " + CStringA(std::to_string(pageNumber + 1).c_str()) + ": " +
+                  regex.GetLastExecErrorText());
+          ok = false;
+        }
+        break;
+      }
+      if (length <= 0) break;
+      TextMatch match;
+      match.WordFinder = m_wordFinder;
+      std::vector<int> positions, indexes;
+      AcceptPositions(start, start + length - 1, filters, match, positions, indexes);
+      size_t runStart = 0;
+      for (size_t k = 0; k < positions.size(); ++k) {
+        bool end = k + 1 == positions.size() || positions[k + 1] > positions[k] + 1 ||
+                   (indexes[k] >= 0 && indexes[k + 1] >= 0 && indexes[k] != indexes[k + 1]);
+        if (!end) continue;
+        match.Start = positions[runStart];
+        match.Length = positions[k] - positions[runStart] + 1;
+        proc(&m_page, match, m_text.Mid(match.Start, match.Length), CStringW(), m_text, context);
+        runStart = k + 1;
+      }
+      from = start + length;
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool FindTextOnPage(CAcrobatDoc& doc, int firstPage, int lastPage, const ASFixedRect* viewArea, bool withAnnots,
+                    const CSearchStringArray& terms, CFindTextEntryWArray& hits) {
+  hits.RemoveAll();
+  if (!doc.GetPDDoc()) return false;
+  CWordFinderHolder words(doc.GetPDDoc());
+  // Pages past the end are not searched; a host error ends the search with
+  // the word finder released.
+  int last = std::min(lastPage, doc.GetPageCount() - 1);
+  bool ok = true;
+  std::vector<std::unique_ptr<CRegularExpression>> compiled(static_cast<size_t>(terms.GetSize()));
+  for (INT_PTR j = 0; j < terms.GetSize(); ++j) {
+    if (terms[j].Pattern.IsEmpty()) continue;
+    auto regex = std::make_unique<CRegularExpression>();
+    if (regex->CompileSearchTextW(terms[j].Pattern, true, terms[j].MatchCase, terms[j].WholeWords))
+      compiled[static_cast<size_t>(j)] = std::move(regex);
+  }
+  DURING
+    for (int p = std::max(firstPage, 0); p <= last && ok; ++p) {
+      CAcrobatPage page;
+      if (!doc.GetPage(page, p)) continue;
+      CStringW text;
+      ASFixedRect none{};
+      page.GetText(words.get(), viewArea ? *viewArea : none, viewArea != nullptr, text, withAnnots, 0.5);
+      if (text.IsEmpty()) continue;
+      for (INT_PTR j = 0; j < terms.GetSize() && ok; ++j) {
+        const CRegularExpression* regex = compiled[static_cast<size_t>(j)].get();
+        if (!regex) continue;
+        CStringArrayW found;
+        regex->FindAllW(text, found);
+        if (regex->GetLastExecError() != 0) {
+          LogLine(CStringA("Text search stopped: the pattern \"") + ToNarrow(terms[j].Pattern) +
+                  "\" failed on the text of page " + CStringA(std::to_string(p + 1).c_str()) + ": " +
+                  regex->GetLastExecErrorText());
+          ok = false;
+          break;
+        }
+        for (INT_PTR k = 0; k < found.GetSize(); ++k) {
+          CFindTextEntryW hit;
+          hit.Page = p;
+          hit.Text = found[k];
+          hit.Source = terms[j].Pattern;
+          hit.ItemIndex = static_cast<int>(j);
+          hit.UserValue = terms[j].UserValue;
+          hits.Add(hit);
+        }
+      }
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}

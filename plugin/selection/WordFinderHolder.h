@@ -1,0 +1,30 @@
+// A host word finder for one document, in the host's latest algorithm and
+// position-sorted order, destroyed with the holder.
+#pragma once
+
+#include "HostAPI.h"
+
+class CWordFinderHolder {
+ public:
+  explicit CWordFinderHolder(PDDoc doc) {
+    if (!doc) return;
+    DURING
+      m_finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+    HANDLER
+      m_finder = nullptr;
+    END_HANDLER
+  }
+  ~CWordFinderHolder() {
+    if (!m_finder) return;
+    DURING
+      PDWordFinderDestroy(m_finder);
+    HANDLER
+    END_HANDLER
+  }
+  CWordFinderHolder(const CWordFinderHolder&) = delete;
+  CWordFinderHolder& operator=(const CWordFinderHolder&) = delete;
+  PDWordFinder get() const { return m_finder; }
+
+ private:
+  PDWordFinder m_finder = nullptr;
+};
