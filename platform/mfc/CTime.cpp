@@ -1,6 +1,23 @@
 #include "mfc/CTime.h"
 
+#include <atomic>
 #include <stdexcept>
+
+namespace {
+std::atomic<bool> g_clockFixed{false};
+std::atomic<time_t> g_fixedTime{0};
+}  // namespace
+
+CTime CTime::GetCurrentTime() noexcept
+{
+    return CTime(g_clockFixed ? g_fixedTime.load() : ::time(nullptr));
+}
+
+void CTime::FixCurrentTime(const time_t* time) noexcept
+{
+    if (time) g_fixedTime = *time;
+    g_clockFixed = time != nullptr;
+}
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second, int dst)
 {

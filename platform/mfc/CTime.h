@@ -15,7 +15,11 @@ public:
     // 1900 to 3000 or fields the local-time conversion rejects.
     CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
 
-    static CTime GetCurrentTime() noexcept { return CTime(::time(nullptr)); }
+    // The system clock; every reading of the current time goes through it,
+    // so that tests can fix it (FixCurrentTime) and see exact dates.
+    static CTime GetCurrentTime() noexcept;
+    // Fixes the clock at the time; null lets it run again.
+    static void FixCurrentTime(const time_t* time) noexcept;
 
     time_t GetTime() const noexcept { return m_time; }
     // False when the time cannot be expressed as a local time.

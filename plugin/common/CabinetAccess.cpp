@@ -13,6 +13,7 @@ double FixedToDouble(ASFixed f) { return static_cast<double>(f) / 65536.0; }
 
 ASFixed DoubleToFixed(double d) {
   double scaled = std::round(d * 65536.0);
+  if (std::isnan(scaled)) return 0;
   if (scaled > 2147483647.0) return 0x7FFFFFFF;
   if (scaled < -2147483648.0) return static_cast<ASFixed>(0x80000000u);
   return static_cast<ASFixed>(scaled);
@@ -47,6 +48,12 @@ int NumItems(ASConstCab sub) {
 }
 
 }  // namespace
+
+ASFixed CabGetFixed(const char* key, ASConstCab cab, double defaultValue) {
+  return DoubleToFixed(cab ? ASCabGetDouble(cab, key, defaultValue) : defaultValue);
+}
+
+void CabPutFixed(const char* key, ASCab cab, ASFixed value) { ASCabPutDouble(cab, key, FixedToDouble(value)); }
 
 bool CabGetRect(const char* name, ASConstCab cab, ASFixedRect& rect) {
   ASCab sub = cab ? ASCabGetCab(cab, name) : nullptr;

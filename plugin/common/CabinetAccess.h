@@ -14,6 +14,9 @@
 // Readers. List and map readers empty the container first and answer
 // false (container left empty) when the sub-cabinet is missing.
 bool CabGetRect(const char* name, ASConstCab cab, ASFixedRect& rect);
+// A fixed-point number kept as a double (out-of-range values are clamped,
+// not-a-number reads 0).
+ASFixed CabGetFixed(const char* key, ASConstCab cab, double defaultValue);
 bool CabGetStringArray(const char* name, ASConstCab cab, CStringArray& list);
 bool CabGetTextArray(const char* name, ASConstCab cab, CStringArrayW& list);
 bool CabGetStringMap(const char* name, ASConstCab cab, CMapStringToString& map);
@@ -24,6 +27,7 @@ void CabGetText(CStringW& out, const char* key, ASConstCab cab, const char16_t* 
 
 // Writers. Sub-cabinets replace an older entry of the same name.
 bool CabPutRect(const char* name, ASCab cab, const ASFixedRect& rect);
+void CabPutFixed(const char* key, ASCab cab, ASFixed value);
 bool CabPutStringArray(const char* name, ASCab cab, const CStringArray& list);
 bool CabPutTextArray(const char* name, ASCab cab, const CStringArrayW& list);
 bool CabPutStringMap(const char* name, ASCab cab, const CMapStringToString& map);

@@ -2,9 +2,16 @@
 // Menus, the application object's settings and the command mode are added
 // to these as the plug-in's operations arrive.
 #include "frame/PIMain.h"
+#include "split/SplitCommand.h"
 
-ASBool PluginInit(void) { return true; }
+ASBool PluginInit(void) {
+  GetSplitFeatureState().Clear();
+  return true;
+}
 
-ASBool PluginUnload(void) { return true; }
+ASBool PluginUnload(void) {
+  GetSplitFeatureState().Clear();
+  return true;
+}
 
 void OnAppDidInitialize(void*) {}

@@ -2,6 +2,7 @@
 // open password comes from. The fields are named after their settings keys.
 #pragma once
 
+#include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 
@@ -17,6 +18,11 @@ class CSecuritySettings {
   bool HasSecurity() const;
   // The open password mapped to the file name (looked up in lower case).
   bool LookupPasswordForFile(const CStringA& fileName, CStringA& password) const;
+
+  // Cabinet form: every field under its key; passwords lose their leading
+  // white space when read.
+  bool SaveToCab(ASCab cab) const;
+  bool LoadFromCab(ASConstCab cab);
 
   int m_encryptionMethod = 0;
   bool m_passwordProtect = false;
@@ -38,4 +44,17 @@ class CSecuritySettings {
   bool m_canExtractPages = true;
   CMapStringToString m_fileMapping;
   bool m_useFileMapping = false;
+  // Finding a password in the document's own text: by search, or in an
+  // area of a page (page space, points).
+  CStringA m_searchRegex;
+  CStringA m_searchRegexFormat;
+  bool m_searchForPassword = false;
+  int m_firstPageToSearch = 0;
+  int m_lastPageToSearch = -1;
+  ASFixedRect m_extractionArea{0, 0, 0, 0};
+  bool m_extractPasswordFromPage = false;
 };
+
+// Copies through a cabinet, so the copy is what a reader of the source's
+// cabinet sees.
+void CopySecuritySettings(CSecuritySettings& destination, const CSecuritySettings& source);

@@ -1,0 +1,370 @@
+#include "split/FileNaming.h"
+
+#include "common/CabinetAccess.h"
+#include "document/Geometry.h"
+
+namespace {
+
+double FixedToDouble(ASFixed f) { return static_cast<double>(f) / 65536.0; }
+
+// A count read from a cabinet, limited to what the cabinet can hold, so a
+// damaged count does not run a loop of billions of empty look-ups.
+int BoundedCount(ASConstCab cab, const char* key) {
+  int count = ASCabGetInt(cab, key, 0);
+  int entries = ASCabNumEntries(cab);
+  return count < entries ? count : entries;
+}
+
+CStringA IndexKey(const char* format, int i) {
+  CStringA key;
+  key.Format(format, i);
+  return key;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CFileNamePart
+
+CFileNamePart::CFileNamePart() {
+  SearchQuery.UseRegExp = true;
+  SearchQuery.UseAreaFilter = false;
+}
+
+CFileNamePart::CFileNamePart(const CFileNamePart& other) { Copy(other); }
+
+CFileNamePart& CFileNamePart::operator=(const CFileNamePart& other) {
+  if (this != &other) Copy(other);
+  return *this;
+}
+
+CFileNamePart::~CFileNamePart() = default;
+
+void CFileNamePart::Copy(const CFileNamePart& other) {
+  if (this == &other) return;
+  FileConstructionMode = other.FileConstructionMode;
+  PageRect = other.PageRect;
+  StartingNumber = other.StartingNumber;
+  IncrementBy = other.IncrementBy;
+  NumPadWithZeroes = other.NumPadWithZeroes;
+  AddSpaceInFront = other.AddSpaceInFront;
+  SearchQuery.Copy(other.SearchQuery);
+  CustomTextW = other.CustomTextW;
+  PageNumber = other.PageNumber;
+  Childs.Copy(other.Childs);
+  LookupTable.Copy(other.LookupTable);
+  ReplaceMissingValues = other.ReplaceMissingValues;
+  MissingValuesText = other.MissingValuesText;
+}
+
+CStringW CFileNamePart::GetDescriptionW() const {
+  CStringW text;
+  switch (FileConstructionMode) {
+    case NamePartNumber:
+      text.Format(u"Add incrementing number from %d (increment by %d)", StartingNumber, IncrementBy);
+      break;
+    case NamePartLetter: text = u"Add auto-incrementing letter"; break;
+    case NamePartPageRange: text = u"Add page range"; break;
+    case NamePartPageLabel: text = u"Add page label"; break;
+    case NamePartOriginalFilename: text = u"Add original filename"; break;
+    case NamePartTextFromArea:
+      text.Format(u"Add text from page %d (%3.1f,%3.1f,%3.1f,%3.1f)", PageNumber + 1,
+                  PointsToHostUnits(FixedToDouble(PageRect.left)), PointsToHostUnits(FixedToDouble(PageRect.right)),
+                  PointsToHostUnits(FixedToDouble(PageRect.top)), PointsToHostUnits(FixedToDouble(PageRect.bottom)));
+      break;
+    case NamePartTextBySearch:
+      text.Format(SearchQuery.UseFormat ? u"Add text by search: %s (from page %d), use custom format"
+                                        : u"Add text by search: %s (from page %d)",
+                  SearchQuery.Pattern.GetString(), PageNumber + 1);
+      break;
+    case NamePartCustomText: text = CStringW(u"Custom Text: ") + CustomTextW; break;
+    case NamePartRule:
+      if (!SearchQuery.Description.IsEmpty())
+        text.Format(u"Rule: %s", SearchQuery.Description.GetString());
+      else
+        text.Format(u"Rule: %s (from page %d)", SearchQuery.Pattern.GetString(), PageNumber + 1);
+      break;
+    case NamePartLookup:
+      text.Format(u"Replace %s using lookup table (%d entries)", SearchQuery.Pattern.GetString(),
+                  static_cast<int>(LookupTable.m_Map.GetCount()));
+      break;
+    default: text = u"Unknown"; break;
+  }
+  return text;
+}
+
+CStringA CFileNamePart::GetDescription() const {
+  // The narrow forms differ from the wide ones in two kinds.
+  if (FileConstructionMode == NamePartTextBySearch && SearchQuery.UseFormat) {
+    CStringA text;
+    text.Format("Add text by search: %s (from page %d), custom format", ToNarrow(SearchQuery.Pattern).GetString(),
+                PageNumber + 1);
+    return text;
+  }
+  if (FileConstructionMode == NamePartRule) {
+    CStringA text;
+    const CStringW& shown = SearchQuery.Description.IsEmpty() ? SearchQuery.Pattern : SearchQuery.Description;
+    text.Format("Rule: %s (from page %d)", ToNarrow(shown).GetString(), PageNumber + 1);
+    return text;
+  }
+  return ToNarrow(GetDescriptionW());
+}
+
+bool CFileNamePart::SaveToCab(ASCab cab) const {
+  ASCabPutInt(cab, "FileConstructionMode", FileConstructionMode);
+  CabPutFixed("PageRectLeft", cab, PageRect.left);
+  CabPutFixed("PageRectRight", cab, PageRect.right);
+  CabPutFixed("PageRectTop", cab, PageRect.top);
+  CabPutFixed("PageRectBottom", cab, PageRect.bottom);
+  ASCabPutInt(cab, "StartingNumber", StartingNumber);
+  ASCabPutInt(cab, "PageNumber", PageNumber);
+  ASCabPutInt(cab, "IncrementBy", IncrementBy);
+  ASCabPutInt(cab, "NumPadWithZeroes", NumPadWithZeroes);
+  ASCabPutBool(cab, "AddSpaceInFront", AddSpaceInFront);
+  ASCabPutBool(cab, "ReplaceMissingValues", ReplaceMissingValues);
+  CabPutText("MissingValuesText", cab, MissingValuesText);
+  ASCabPutBool(cab, "SearchAndReplaceBeforeLookup", LookupTable.SearchAndReplaceBeforeLookup);
+  CabPutText("SearchRegexBeforeLookup", cab, LookupTable.SearchRegexBeforeLookup);
+  CabPutText("ReplaceRegexBeforeLookup", cab, LookupTable.ReplaceRegexBeforeLookup);
+  CabPutText("CustomTextW", cab, CustomTextW);
+  CStringW table;
+  LookupTable.GetText(table);
+  CabPutText("LookupTableText", cab, table);
+  ASCab query = ASCabNew();
+  SearchQuery.SaveToCab(query);
+  ASCabPutCab(cab, "SearchQuery", query);
+  if (Childs.GetSize() > 0) {
+    ASCab childs = ASCabNew();
+    SaveNamePartsToCab(Childs, childs);
+    ASCabPutCab(cab, "Childs", childs);
+  }
+  return true;
+}
+
+bool CFileNamePart::LoadFromCab(ASConstCab cab, int depth) {
+  FileConstructionMode = ASCabGetInt(cab, "FileConstructionMode", 0);
+  if (FileConstructionMode >= 10) FileConstructionMode = 0;
+  PageRect.left = CabGetFixed("PageRectLeft", cab, 0);
+  PageRect.right = CabGetFixed("PageRectRight", cab, 0);
+  PageRect.top = CabGetFixed("PageRectTop", cab, 0);
+  PageRect.bottom = CabGetFixed("PageRectBottom", cab, 0);
+  StartingNumber = ASCabGetInt(cab, "StartingNumber", 1);
+  PageNumber = ASCabGetInt(cab, "PageNumber", 0);
+  IncrementBy = ASCabGetInt(cab, "IncrementBy", 1);
+  NumPadWithZeroes = ASCabGetInt(cab, "NumPadWithZeroes", 0);
+  AddSpaceInFront = ASCabGetBool(cab, "AddSpaceInFront", false);
+  ReplaceMissingValues = ASCabGetBool(cab, "ReplaceMissingValues", false);
+  CabGetText(MissingValuesText, "MissingValuesText", cab);
+  LookupTable.SearchAndReplaceBeforeLookup = ASCabGetBool(cab, "SearchAndReplaceBeforeLookup", false);
+  CabGetText(LookupTable.SearchRegexBeforeLookup, "SearchRegexBeforeLookup", cab);
+  CabGetText(LookupTable.ReplaceRegexBeforeLookup, "ReplaceRegexBeforeLookup", cab);
+  if (ASCabKnown(cab, "CustomTextW")) {
+    CabGetText(CustomTextW, "CustomTextW", cab);
+  } else {
+    CStringA older;
+    CabGetString(older, "CustomText", cab);
+    CustomTextW = ToWide(older);
+  }
+  if (ASCabGetCab(cab, "LookupTable")) {
+    CabGetTextMap("LookupTable", cab, LookupTable.m_Map);
+  } else {
+    CStringW table;
+    CabGetText(table, "LookupTableText", cab);
+    LookupTable.SetText(table);
+  }
+  if (ASConstCab query = ASCabGetCab(cab, "SearchQuery")) {
+    SearchQuery.LoadFromCab(query);
+  } else {
+    SearchQuery.Pattern.Empty();
+    SearchQuery.UseRegExp = true;
+  }
+  Childs.RemoveAll();
+  if (ASConstCab childs = ASCabGetCab(cab, "Childs")) LoadNamePartsFromCab(Childs, childs, depth + 1);
+  return true;
+}
+
+bool SaveNamePartsToCab(const CFileNamePartArray& parts, ASCab cab) {
+  int count = static_cast<int>(parts.GetSize());
+  ASCabPutInt(cab, "NumChilds", count);
+  for (int i = 0; i < count; ++i) {
+    ASCab sub = ASCabNew();
+    parts[i].SaveToCab(sub);
+    ASCabPutCab(cab, IndexKey("%d", i), sub);
+  }
+  return true;
+}
+
+bool LoadNamePartsFromCab(CFileNamePartArray& parts, ASConstCab cab, int depth) {
+  parts.RemoveAll();
+  if (depth > kMaxNamePartDepth) return true;
+  int count = BoundedCount(cab, "NumChilds");
+  for (int i = 0; i < count; ++i) {
+    ASConstCab sub = ASCabGetCab(cab, IndexKey("%d", i));
+    if (!sub) continue;
+    CFileNamePart part;
+    part.LoadFromCab(sub, depth);
+    parts.Add(part);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// CFileNamingSettings
+
+CFileNamingSettings::CFileNamingSettings() { SetDefaults(); }
+
+void CFileNamingSettings::SetDefaults() {
+  UseInputFolder = false;
+  OverwriteExistingFiles = true;
+  OutputFolder.Empty();
+  BaseFilename = u"Doc";
+  FileAutoPrefix = 1;
+  CreateFolders = false;
+  UseParentBookmarkTitles = false;
+  UseBookmarkTitlesToNameFiles = true;
+  PageNumber = 0;
+  TextCase = 0;
+  MaxLength = 100;
+  RemoveNonAlphaNumericChars = false;
+  UseRenamingRules = false;
+  RenameRules.RemoveAll();
+  NameParts.RemoveAll();
+}
+
+bool CFileNamingSettings::GetNamePart(int index, CFileNamePart& part) const {
+  if (index < 0 || index >= NameParts.GetSize()) return false;
+  part.Copy(NameParts[index]);
+  return true;
+}
+
+bool CFileNamingSettings::ApplyRenameRules(CStringW& text) const {
+  for (int i = 0; i < RenameRules.GetSize(); ++i) {
+    CStringW out;
+    RenameRules[i].Apply(text, out);
+    text = out;
+  }
+  return true;
+}
+
+bool CFileNamingSettings::SaveToCab(ASCab cab) const {
+  ASCabMakeEmpty(cab);
+  CabPutText("BaseFilenameW", cab, BaseFilename);
+  CabPutText("OutPutFolderW", cab, OutputFolder);
+  ASCabPutInt(cab, "FileAutoPrefix", FileAutoPrefix);
+  ASCabPutBool(cab, "CreateFolders", CreateFolders);
+  ASCabPutBool(cab, "UseInputFolder", UseInputFolder);
+  ASCabPutBool(cab, "OverwriteExistingFiles", OverwriteExistingFiles);
+  ASCabPutBool(cab, "RemoveNonAlphaNumericChars", RemoveNonAlphaNumericChars);
+  ASCabPutBool(cab, "UseRenamingRules", UseRenamingRules);
+  ASCabPutBool(cab, "UseBookmarkTitlesToNameFiles", UseBookmarkTitlesToNameFiles);
+  ASCabPutInt(cab, "PageNumber", PageNumber);
+  ASCabPutInt(cab, "TextCase", TextCase);
+  ASCabPutInt(cab, "MaxLength", MaxLength);
+  ASCabPutBool(cab, "UseParentBookmarkTitles", UseParentBookmarkTitles);
+  int parts = static_cast<int>(NameParts.GetSize());
+  ASCabPutInt(cab, "NumFileSuffixes", parts);
+  for (int i = 0; i < parts; ++i) {
+    ASCab sub = ASCabNew();
+    NameParts[i].SaveToCab(sub);
+    ASCabPutCab(cab, IndexKey("FileSuffix%d", i), sub);
+  }
+  int rules = static_cast<int>(RenameRules.GetSize());
+  ASCabPutInt(cab, "NumRenameRules", rules);
+  for (int i = 0; i < rules; ++i) {
+    ASCab sub = ASCabNew();
+    RenameRules[i].SaveToCab(sub);
+    ASCabPutCab(cab, IndexKey("Rule%d", i), sub);
+  }
+  return true;
+}
+
+bool CFileNamingSettings::LoadFromCab(ASConstCab cab) {
+  if (ASCabKnown(cab, "BaseFilename")) {
+    CStringA base, folder;
+    CabGetString(base, "BaseFilename", cab);
+    CabGetString(folder, "OutPutFolder", cab);
+    BaseFilename = ToWide(base);
+    OutputFolder = ToWide(folder);
+  } else {
+    CabGetText(BaseFilename, "BaseFilenameW", cab);
+    CabGetText(OutputFolder, "OutPutFolderW", cab);
+  }
+  FileAutoPrefix = ASCabGetInt(cab, "FileAutoPrefix", 0);
+  if (FileAutoPrefix > 16) FileAutoPrefix = 0;
+  OverwriteExistingFiles = ASCabGetBool(cab, "OverwriteExistingFiles", true);
+  UseInputFolder = ASCabGetBool(cab, "UseInputFolder", false);
+  CreateFolders = ASCabGetBool(cab, "CreateFolders", false);
+  TextCase = ASCabGetInt(cab, "TextCase", 0);
+  PageNumber = ASCabGetInt(cab, "PageNumber", 0);
+  MaxLength = ASCabGetInt(cab, "MaxLength", 100);
+  RemoveNonAlphaNumericChars = ASCabGetBool(cab, "RemoveNonAlphaNumericChars", false);
+  UseParentBookmarkTitles = ASCabGetBool(cab, "UseParentBookmarkTitles", false);
+  UseRenamingRules = ASCabGetBool(cab, "UseRenamingRules", false);
+  UseBookmarkTitlesToNameFiles = ASCabGetBool(cab, "UseBookmarkTitlesToNameFiles", true);
+
+  NameParts.RemoveAll();
+  int parts = BoundedCount(cab, "NumFileSuffixes");
+  if (parts < 1 && ASCabKnown(cab, "SearchQuery")) {
+    // The older form kept its one part in the settings' own keys.
+    CFileNamePart part;
+    part.LoadFromCab(cab);
+    NameParts.Add(part);
+  } else {
+    for (int i = 0; i < parts; ++i) {
+      ASConstCab sub = ASCabGetCab(cab, IndexKey("FileSuffix%d", i));
+      if (!sub) continue;
+      CFileNamePart part;
+      part.LoadFromCab(sub);
+      NameParts.Add(part);
+    }
+  }
+  RenameRules.RemoveAll();
+  int rules = BoundedCount(cab, "NumRenameRules");
+  for (int i = 0; i < rules; ++i) {
+    ASConstCab sub = ASCabGetCab(cab, IndexKey("Rule%d", i));
+    if (!sub) continue;
+    CFileRenameRule rule;
+    rule.LoadFromCab(sub);
+    RenameRules.Add(rule);
+  }
+  return true;
+}
+
+CStringW GetFilenamePrefixName(int prefix) {
+  static const char16_t* const names[] = {
+      u"None",
+      u"Input filename",
+      u"Today's date",
+      u"Document's title metadata",
+      u"Document's author metadata",
+      u"Creation date",
+      u"Today's date (Day-Month-Year)",
+      u"Today's date (Month-Year)",
+      u"Today's date (Year)",
+      u"Windows user name",
+      u"Computer name",
+      u"Today's date and time)",
+      u"Number of pages (4 digits)",
+      u"Auto-incrementing number",
+      u"Bates numbers range",
+      u"Bates number (first page)",
+      u"Auto-incrementing number (with leading zeroes)",
+  };
+  if (prefix >= 0 && prefix <= 16) return names[prefix];
+  return u"Unknown filename prefix";
+}
+
+CStringW GetSeparatorTypeName(int type) {
+  static const char16_t* const names[] = {
+      u"Blank page",
+      u"Blank image page",
+      u"Page with matching text",
+      u"Page where text changes",
+      u"Page where text pattern changes",
+      u"Page where size changes",
+      u"Page with rubber stamp",
+      u"Page with keywords from list",
+  };
+  if (type >= 0 && type <= 7) return names[type];
+  return u"Unknown Separator";
+}

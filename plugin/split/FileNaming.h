@@ -1,0 +1,99 @@
+// How output file names are described: one component of a name
+// (CFileNamePart), one clean-up rule applied to a finished name
+// (CFileRenameRule), and the naming settings of a split or a merge by name
+// that bundle the folder, the base name, the automatic prefix, the parts
+// and the rules (CFileNamingSettings). All three are plain values that
+// save themselves into host cabinets and load themselves from them.
+#pragma once
+
+#include "HostAPI.h"
+#include "common/LookupTable.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+#include "selection/TextQuery.h"
+#include "split/FileRenameRule.h"
+
+// Kinds of name parts (CFileNamePart::FileConstructionMode).
+enum {
+  NamePartNumber = 0,
+  NamePartLetter = 1,
+  NamePartPageRange = 2,
+  NamePartPageLabel = 3,
+  NamePartTextFromArea = 4,
+  NamePartTextBySearch = 5,
+  NamePartCustomText = 6,
+  NamePartOriginalFilename = 7,
+  NamePartRule = 8,
+  NamePartLookup = 9
+};
+
+// How deep rule parts may nest children inside children. Deeper levels of
+// a settings file are not read, so a crafted file cannot exhaust the stack.
+constexpr int kMaxNamePartDepth = 16;
+
+class CFileNamePart;
+typedef CArray<CFileNamePart, const CFileNamePart&> CFileNamePartArray;
+
+class CFileNamePart {
+ public:
+  CFileNamePart();
+  CFileNamePart(const CFileNamePart& other);
+  CFileNamePart& operator=(const CFileNamePart& other);
+  ~CFileNamePart();
+
+  void Copy(const CFileNamePart& other);
+  CStringA GetDescription() const;
+  CStringW GetDescriptionW() const;
+  bool SaveToCab(ASCab cab) const;
+  // depth counts the rule parts above this one (0 for a top-level part).
+  bool LoadFromCab(ASConstCab cab, int depth = 0);
+
+  int FileConstructionMode = NamePartNumber;
+  // Area of kind 4 in points from the top-left corner of the page's crop
+  // box, y growing downwards.
+  ASFixedRect PageRect{0, 0, 0, 0};
+  int StartingNumber = 1;
+  int IncrementBy = 1;
+  int NumPadWithZeroes = 0;
+  bool AddSpaceInFront = false;
+  CTextQuery SearchQuery;
+  CStringW CustomTextW;
+  int PageNumber = 0;
+  CFileNamePartArray Childs;
+  CLookupTable LookupTable;
+  bool ReplaceMissingValues = false;
+  CStringW MissingValuesText;
+};
+
+bool SaveNamePartsToCab(const CFileNamePartArray& parts, ASCab cab);
+bool LoadNamePartsFromCab(CFileNamePartArray& parts, ASConstCab cab, int depth = 0);
+
+class CFileNamingSettings {
+ public:
+  CFileNamingSettings();
+  void SetDefaults();
+  bool GetNamePart(int index, CFileNamePart& part) const;
+  bool ApplyRenameRules(CStringW& text) const;
+  bool SaveToCab(ASCab cab) const;
+  bool LoadFromCab(ASConstCab cab);
+
+  bool UseInputFolder = false;
+  bool OverwriteExistingFiles = true;
+  CStringW OutputFolder;
+  CStringW BaseFilename;
+  int FileAutoPrefix = 1;
+  bool CreateFolders = false;
+  bool UseParentBookmarkTitles = false;
+  bool UseBookmarkTitlesToNameFiles = true;
+  int PageNumber = 0;
+  int TextCase = 0;
+  int MaxLength = 100;
+  bool RemoveNonAlphaNumericChars = false;
+  bool UseRenamingRules = false;
+  CFileRenameRuleArray RenameRules;
+  CFileNamePartArray NameParts;
+};
+
+// Display names of the automatic prefixes and of the separator kinds.
+CStringW GetFilenamePrefixName(int prefix);
+CStringW GetSeparatorTypeName(int type);

@@ -1,0 +1,83 @@
+#include "split/FileRenameRule.h"
+
+#include "common/CabinetAccess.h"
+#include "selection/RegularExpression.h"
+
+void CFileRenameRule::SetRuleIndex(int index) {
+  RuleIndex = index;
+  UseRegex = true;
+  struct Preset {
+    const char16_t* search;
+    const char16_t* replace;
+  };
+  static const Preset presets[] = {
+      {u"\\s+", u""},     {u"\\W+", u""}, {u"\\s", u"_"}, {u"\\W", u"_"},
+      {u"_{2,}", u"_"},   {u"\\s{2,}", u" "}, {u"^[^a-zA-Z0-9]+", u""},
+  };
+  if (index >= 1 && index <= 7) {
+    SearchW = presets[index - 1].search;
+    ReplaceW = presets[index - 1].replace;
+  } else if (index == 8) {
+    UseRegex = false;
+  }
+}
+
+bool CFileRenameRule::Apply(const CStringW& input, CStringW& output) const {
+  if (UseRegex) {
+    CRegularExpression regex;
+    if (!regex.CompileNoCaseW(SearchW)) {
+      output = input;
+      return false;
+    }
+    CStringW result;
+    bool replaced = regex.ReplaceW(ReplaceW, input, result);
+    output = result;
+    return replaced;
+  }
+  output = input;
+  if (!SearchW.IsEmpty()) output.Replace(SearchW, ReplaceW);
+  return true;
+}
+
+CStringW CFileRenameRule::GetDescription() const {
+  static const char16_t* const names[] = {
+      u"Remove spaces",
+      u"Remove non-alphanumeric characters",
+      u"Replace spaces with underscores",
+      u"Replace non-alphanumerics with underscores",
+      u"Remove duplicate underscores",
+      u"Remove duplicate spaces",
+      u"Remove leading non-alphanumeric characters",
+  };
+  if (RuleIndex >= 1 && RuleIndex <= 7) return names[RuleIndex - 1];
+  if (RuleIndex == 8 || RuleIndex == 9) {
+    CStringW text;
+    text.Format(u"Replace %s with %s", SearchW.GetString(), ReplaceW.GetString());
+    return text;
+  }
+  return u"No rule defined";
+}
+
+bool CFileRenameRule::SaveToCab(ASCab cab) const {
+  CabPutText("SearchW", cab, SearchW);
+  CabPutText("ReplaceW", cab, ReplaceW);
+  ASCabPutBool(cab, "UseRegex", UseRegex);
+  ASCabPutInt(cab, "RuleIndex", RuleIndex);
+  return true;
+}
+
+bool CFileRenameRule::LoadFromCab(ASConstCab cab) {
+  if (ASCabKnown(cab, "Search")) {
+    CStringA search, replace;
+    CabGetString(search, "Search", cab);
+    CabGetString(replace, "Replace", cab);
+    SearchW = ToWide(search);
+    ReplaceW = ToWide(replace);
+  } else {
+    CabGetText(SearchW, "SearchW", cab);
+    CabGetText(ReplaceW, "ReplaceW", cab);
+  }
+  UseRegex = ASCabGetBool(cab, "UseRegex", false);
+  RuleIndex = ASCabGetInt(cab, "RuleIndex", 0);
+  return true;
+}

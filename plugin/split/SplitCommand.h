@@ -1,0 +1,89 @@
+// The split command: everything one split needs (output, security and
+// naming settings, the split method and the output documents), its cabinet
+// form (also the body of split profiles, ".apr" files, and of the split
+// batch command's parameters), the pre-split script, the settings a
+// document picks for itself, and the naming of each output.
+#pragma once
+
+#include "HostAPI.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+#include "mfc/Object.h"
+#include "selection/PageRanges.h"
+#include "split/FileNaming.h"
+#include "split/SecuritySettings.h"
+#include "split/SplitOutputSettings.h"
+
+class CAcrobatDoc;
+
+// Split methods (CSplitCommand::SplitMode).
+enum {
+  SplitModeEqualParts = 0,
+  SplitModeBookmarkLevels = 1,
+  SplitModePageRanges = 2,
+  SplitModeSeparatorPages = 3,
+  SplitModeNone = 4
+};
+
+// The document information entry that names a document's own settings.
+extern const char kDocumentSpecificSettingsKey[];
+
+class CSplitCommand : public CObject {
+  DECLARE_DYNAMIC(CSplitCommand)
+
+ public:
+  CSplitCommand();
+  ~CSplitCommand() override;
+  CSplitCommand(const CSplitCommand&) = delete;
+  CSplitCommand& operator=(const CSplitCommand&) = delete;
+
+  bool SaveToCab(ASCab cab) const;
+  // False for a split mode outside 0 to 4, a missing "Settings" cabinet, or
+  // a missing or damaged output document; what was read so far stays.
+  bool LoadFromCab(ASConstCab cab);
+  bool SaveSettingsToCab(ASCab cab) const;
+  bool LoadSettingsFromCab(ASConstCab cab);
+
+  // True when no script is asked for or the host ran it to the end.
+  bool RunPreprocessingScript(CAcrobatDoc& document);
+  // Replaces the settings by the profile the document names in its
+  // information, or by the profile of the first document-specific rule that
+  // matches it. A profile named by the document itself brings no scripts
+  // and no e-mail fields: the command keeps its own scripts.
+  bool LoadDocumentSpecificSettings(CAcrobatDoc& document);
+
+  // The text of the automatic prefix for the output; unchanged for the
+  // prefixes the split makes itself (0, 12, 13, 16) and unknown ones.
+  bool GetFilenamePrefixValue(CAcrobatDoc& document, int outputIndex, CStringW& text);
+
+  CSplitOutputSettings OutputSettings;
+  CSecuritySettings SecuritySettings;
+  CFileNamingSettings FilenameSettings;
+  int SplitMode = SplitModePageRanges;
+  CGroupOfPageRangesArray OutputDocuments;
+  CStringA ErrorLogPath;
+
+ private:
+  bool LoadProfile(CAcrobatDoc& document, const CStringW& path, bool namedByDocument, bool& found);
+};
+
+// The profile path of the first rule (in list order) that finds its
+// expression in the document; false when none does or the search fails.
+bool FindDocumentSpecificProfile(const CTextSearchRuleArray& rules, PDDoc document, CStringW& profilePath);
+
+// Appends the text of every name part of the command to the name, with the
+// pages of the output document at the index. Nothing without an open
+// document.
+void BuildSplitOutputName(CSplitCommand& command, CAcrobatDoc& document, int outputIndex, CStringW& name);
+
+// What the split feature keeps for the whole process.
+struct CSplitFeatureState {
+  // Output documents of the split dialog's tree and the document they were
+  // made for.
+  CGroupOfPageRangesArray ManualOutputDocuments;
+  CStringA ManualOutputDocumentsSource;
+  CStringA LastWatermarkText;
+  CStringA LastSplitProfilePath;
+  void Clear();
+};
+CSplitFeatureState& GetSplitFeatureState();

@@ -1,0 +1,147 @@
+// The texts a split puts into the names of its outputs: the automatic
+// prefix and the user's name parts, read from the pages of each output.
+#include "common/DateTime.h"
+#include "common/Filename.h"
+#include "common/LanguageTable.h"
+#include "common/SystemUtils.h"
+#include "document/AcrobatDoc.h"
+#include "split/NamingEngine.h"
+#include "split/SplitCommand.h"
+
+namespace {
+
+CStringW MonthName(int month) {
+  CStringW name;
+  return GetMonthName(name, month);
+}
+
+// "D:YYYYMMDD..." gives YYYY-MM-DD; fewer than eight characters after the
+// first two are taken as they are.
+CStringW CreationDateText(const CStringW& pdfDate) {
+  CStringW text = pdfDate.Mid(2, 8);
+  if (text.GetLength() > 7) {
+    text.Insert(6, u'-');
+    text.Insert(4, u'-');
+  }
+  return text;
+}
+
+// The creation time of the input file as a local date; a time that has no
+// local form gives "No Time" like a file whose times cannot be read.
+CStringW FileCreationDateText(CAcrobatDoc& document) {
+  CStringA path;
+  document.GetFilePathA(path);
+  CTime creation, access, write;
+  if (!GetFileTimes(path, creation, access, write)) return u"No Time";
+  struct tm local = {};
+  if (!creation.GetLocalTm(&local)) return u"No Time";
+  char buffer[128];
+  if (strftime(buffer, sizeof buffer, "%Y-%m-%d", &local) == 0) return CStringW();
+  return ToWide(CStringA(buffer));
+}
+
+}  // namespace
+
+bool CSplitCommand::GetFilenamePrefixValue(CAcrobatDoc& document, int outputIndex, CStringW& text) {
+  const CGroupOfPageRanges* group =
+      outputIndex >= 0 && outputIndex < OutputDocuments.GetSize() ? &OutputDocuments[outputIndex] : nullptr;
+  NamingTime now;
+  CStringW value;
+  switch (FilenameSettings.FileAutoPrefix) {
+    case 1:
+      document.GetFileName(text, false);
+      if (text.IsEmpty()) text = u"NoName";
+      break;
+    case 2:
+      now = GetNamingTime();
+      text.Format(u"%s-%d-%d", MonthName(now.month).GetString(), now.day, now.year);
+      break;
+    case 3: text = document.GetInfoText("Title", value) ? value : CStringW(u"No Title"); break;
+    case 4: text = document.GetInfoText("Author", value) ? value : CStringW(u"No Author"); break;
+    case 5:
+      text = document.GetInfoText("CreationDate", value) ? CreationDateText(value) : FileCreationDateText(document);
+      break;
+    case 6:
+      now = GetNamingTime();
+      text.Format(u"%d-%s-%d", now.day, MonthName(now.month).GetString(), now.year);
+      break;
+    case 7:
+      now = GetNamingTime();
+      text.Format(u"%s-%d", MonthName(now.month).GetString(), now.year);
+      break;
+    case 8: text.Format(u"%d", GetNamingTime().year); break;
+    case 9: text = ToWide(GetUserNameString()); break;
+    case 10: text = ToWide(GetComputerNameString()); break;
+    case 11:
+      now = GetNamingTime();
+      text.Format(u"%d-%s-%d-%2dh-%2dm-%2ds", now.day, MonthName(now.month).GetString(), now.year, now.hour,
+                  now.minute, now.second);
+      break;
+    case 14:
+    case 15: {
+      // An output index outside the list has no pages to read.
+      if (!group) break;
+      CStringW first;
+      if (!document.GetPageBatesNumber(group->GetFirstPage(), first)) {
+        text = u"No Bates";
+        break;
+      }
+      text = first;
+      if (FilenameSettings.FileAutoPrefix == 14) {
+        CStringW last;
+        document.GetPageBatesNumber(group->GetLastPage(), last);
+        text += CStringW(u"-") + last;
+      }
+      break;
+    }
+    default: break;
+  }
+  return true;
+}
+
+void BuildSplitOutputName(CSplitCommand& command, CAcrobatDoc& document, int outputIndex, CStringW& name) {
+  if (!document.GetPDDoc()) return;
+  const CGroupOfPageRanges* group = outputIndex >= 0 && outputIndex < command.OutputDocuments.GetSize()
+                                        ? &command.OutputDocuments[outputIndex]
+                                        : nullptr;
+  bool hasRanges = group && group->Ranges.GetSize() > 0;
+  int c = outputIndex;
+  CFileNamePart part;
+  for (int i = 0; command.FilenameSettings.GetNamePart(i, part); ++i) {
+    CStringW text;
+    switch (part.FileConstructionMode) {
+      case NamePartNumber: text = GetNumberPartText(part, c); break;
+      case NamePartLetter: text = GetLetterPartText(c); break;
+      case NamePartPageRange:
+        if (group) text = ToWide(group->GetRangeName());
+        break;
+      case NamePartPageLabel:
+        if (hasRanges && !document.GetPageLabel(group->GetFirstPage(), text)) text.Format(u"%d", c + 1);
+        break;
+      case NamePartTextFromArea:
+        if (hasRanges) text = GetAreaPartText(document, group->GetFirstPage() + part.PageNumber, part, c);
+        break;
+      case NamePartTextBySearch:
+        if (hasRanges) {
+          FindPartTextOnPage(document, group->GetFirstPage(), part.SearchQuery, false, text);
+          text.Trim();
+        }
+        break;
+      case NamePartCustomText: {
+        // An index outside the list reads as an output without pages.
+        static const CGroupOfPageRanges noPages;
+        ExpandFileNamePlaceholders(&document, group ? *group : noPages, part.CustomTextW, text);
+        break;
+      }
+      case NamePartOriginalFilename: {
+        CStringW path;
+        document.GetFilePath(path);
+        text = GetFileNameWithoutExt(path);
+        break;
+      }
+      case NamePartLookup: ApplyLookupPart(part, name); break;
+      default: break;
+    }
+    name += text;
+  }
+}
