@@ -1,6 +1,6 @@
 #include "split/SecuritySettings.h"
 
-CSecuritySettings::CSecuritySettings() = default;
+CSecuritySettings::CSecuritySettings() { SetDefaults(); }
 
 CSecuritySettings::~CSecuritySettings() = default;
 
