@@ -13,6 +13,8 @@
 // ---------------------------------------------------------------------------
 // CCmdTarget
 
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
 const AFX_MSGMAP* PASCAL CCmdTarget::GetThisMessageMap() {
   static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, 0, nullptr, nullptr}};
   static const AFX_MSGMAP map = {nullptr, &entries[0]};
@@ -140,6 +142,8 @@ LRESULT AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------------------
 // CWnd
+
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 CWnd::CWnd() = default;
 CWnd::CWnd(HWND hwnd) : m_hWnd(hwnd) {}

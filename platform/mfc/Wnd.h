@@ -24,6 +24,7 @@
 #include "mfc/Collections.h"
 #include "mfc/GdiObjects.h"
 #include "mfc/Geometry.h"
+#include "mfc/Object.h"
 #include "win/CommCtrl.h"
 #include "win/WinUser.h"
 
@@ -243,7 +244,8 @@ protected:                                                     \
              return TRUE;),                                                                           \
    nullptr},
 
-class CCmdTarget {
+class CCmdTarget : public CObject {
+  DECLARE_DYNAMIC(CCmdTarget)
 public:
   CCmdTarget() = default;
   virtual ~CCmdTarget() = default;
@@ -261,6 +263,7 @@ protected:
 };
 
 class CWnd : public CCmdTarget {
+  DECLARE_DYNCREATE(CWnd)
 public:
   CWnd();
   explicit CWnd(HWND hwnd);

@@ -173,8 +173,7 @@ bool SplitSubtree(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, C
 bool TitleTag(PDBookmark bookmark, CStringW& tag) {
   CStringA title = GetBookmarkTitleA(bookmark, true);
   if (title.IsEmpty()) return false;
-  CRegularExpression regex;
-  if (!regex.CompileW(u"<(.+)\\\\>", 0) || !regex.GetGroupW(ToWide(title), 0, 1, tag)) return false;
+  if (!ExtractRegexGroupW(u"<(.+)\\\\>", ToWide(title), 1, tag)) return false;
   MakeValidFileName(tag);
   tag.Trim();
   return true;

@@ -17,27 +17,6 @@ namespace {
 int g_sequenceCounter = 0;
 int g_groupCounter = 0;
 
-// Capture group of the first match of a case-sensitive UTF-8 pattern.
-bool RegexGroupOf(LPCWSTR pattern, const CStringW& text, int group, CStringW& out) {
-  out.Empty();
-  CRegularExpression regex;
-  if (!regex.CompileW(pattern, 0)) return false;
-  return regex.GetGroupW(text, 0, group, out);
-}
-
-// Sorted by first page, then last page; of ranges sharing a first page
-// only the one with the largest last page stays.
-void SortRangesUnique(CRangeOfPagesArray& ranges) {
-  std::vector<CRangeOfPages> v;
-  for (int i = 0; i < ranges.GetSize(); ++i) v.push_back(ranges[i]);
-  std::sort(v.begin(), v.end(), [](const CRangeOfPages& a, const CRangeOfPages& b) {
-    return a.FirstPage != b.FirstPage ? a.FirstPage < b.FirstPage : a.LastPage < b.LastPage;
-  });
-  ranges.RemoveAll();
-  for (size_t j = 0; j < v.size(); ++j)
-    if (j + 1 >= v.size() || v[j + 1].FirstPage != v[j].FirstPage) ranges.Add(v[j]);
-}
-
 int CompareByStartThenSequence(const void* a, const void* b) {
   const auto* x = static_cast<const CBookmarkInfo*>(a);
   const auto* y = static_cast<const CBookmarkInfo*>(b);
@@ -149,7 +128,7 @@ bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookma
   CStringW name = title;
   if (!joined) {
     CStringW tag;
-    if (RegexGroupOf(u"<(.+)>", title, 1, tag)) {
+    if (ExtractRegexGroupW(u"<(.+)>", title, 1, tag)) {
       name = tag;
       if (!name.IsEmpty() && name[name.GetLength() - 1] == u'\\') {
         name = name.Left(name.GetLength() - 1);
@@ -263,7 +242,7 @@ bool CollectBookmarkRanges(CAcrobatDoc& doc, PDBookmark bookmark, CBookmarkPageR
                            CGroupOfPageRanges& output) {
   std::set<std::pair<void*, void*>> seen;
   if (!CollectRangesOf(doc, bookmark, ranges, output, seen)) return false;
-  SortRangesUnique(output.Ranges);
+  SortPageRangesUnique(output.Ranges);
   return true;
 }
 
