@@ -67,6 +67,24 @@ void CDlgSecuritySettings::OnCheckClicked() { EnableControls(); }
 // The help file is not part of this build; the button does nothing yet.
 void CDlgSecuritySettings::OnHelp() {}
 
+namespace {
+
+// A password and its repetition are accepted when they match and are not
+// empty; otherwise the person is told why.
+bool PasswordPairAccepted(const CString& password, const CString& repeat, const char* kind) {
+  CString message;
+  if (password != repeat)
+    message.Format("Document \"%s\" passwords do not match. Please verify and try again.", kind);
+  else if (password.IsEmpty())
+    message.Format("Please specify a document \"%s\" password.", kind);
+  else
+    return true;
+  AfxMessageBox(message.GetString(), MB_OK);
+  return false;
+}
+
+}  // namespace
+
 void CDlgSecuritySettings::OnOK() {
   if (!UpdateData(TRUE)) return;
   m_openPassword.Trim();
@@ -78,25 +96,11 @@ void CDlgSecuritySettings::OnOK() {
   m_settings.SetDefaults();
   m_settings.m_passwordProtect = m_requireOpenPassword || m_restrictPermissions;
   if (m_requireOpenPassword) {
-    if (m_openPassword != m_openRepeat) {
-      AfxMessageBox("Document \"open\" passwords do not match. Please verify and try again.", MB_OK);
-      return;
-    }
-    if (m_openPassword.IsEmpty()) {
-      AfxMessageBox("Please specify a document \"open\" password.", MB_OK);
-      return;
-    }
+    if (!PasswordPairAccepted(m_openPassword, m_openRepeat, "open")) return;
     m_settings.m_password = m_openPassword;
   }
   if (m_restrictPermissions) {
-    if (m_permPassword != m_permRepeat) {
-      AfxMessageBox("Document \"access permissions\" passwords do not match. Please verify and try again.", MB_OK);
-      return;
-    }
-    if (m_permPassword.IsEmpty()) {
-      AfxMessageBox("Please specify a document \"access permissions\" password.", MB_OK);
-      return;
-    }
+    if (!PasswordPairAccepted(m_permPassword, m_permRepeat, "access permissions")) return;
     m_settings.m_permPassword = m_permPassword;
     m_settings.m_canCopy = m_canCopy != 0;
     if (printing == PrintLow) {
