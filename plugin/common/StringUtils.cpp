@@ -230,9 +230,10 @@ CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept)
     std::u16string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        size_t units = 1;
-        char32_t cp = CodePointAt(s, i, units);
-        if (units == 1 && (IsHighSurrogate(s[i]) || IsLowSurrogate(s[i])))
+        win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+        size_t units = d.units;
+        char32_t cp = d.cp;
+        if (!d.valid)
             AppendEntity(out, 0xFFFD);  // half a character stands for nothing
         else if (u_isalnum(cp) || (cp < 0x80 && keptChars.find(char16_t(cp)) != std::u16string_view::npos))
             out.append(s, i, units);

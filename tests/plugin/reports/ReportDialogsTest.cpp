@@ -99,8 +99,14 @@ TEST_F(ReportDialogsTest, ErrorReportListsProblems) {
         item.iItem = 0;
         SendMessageW(GetDlgItem(h, 1185), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ(item.iImage, 1) << "an error";
+        // Both icons are the module's pictures, not placeholders.
         HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(GetDlgItem(h, 1185), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
         EXPECT_EQ(ImageList_GetImageCount(images), 2);
+        int cx = 0, cy = 0;
+        EXPECT_TRUE(ImageList_GetIconSize(images, &cx, &cy));
+        EXPECT_EQ(cx, 16);
+        for (int id : {149, 150})
+          EXPECT_TRUE(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED)) << id;
         EXPECT_TRUE(win::RenderWindowToPng(h, PngPath(dir, "error-report.png").c_str()));
       })
       .Click(IDOK);
@@ -166,6 +172,8 @@ TEST_F(ReportDialogsTest, AddFilesCollectsFilesAndFolders) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Select Input Files");
         EXPECT_EQ(Text(h, 1227), "Choose the documents to split.");
         EXPECT_EQ(Text(h, 1346), "0 items(s) have been selected for processing.");
+        HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(GetDlgItem(h, 1201), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+        EXPECT_EQ(ImageList_GetImageCount(images), 1);
         EXPECT_FALSE(Enabled(h, IDOK));
         EXPECT_FALSE(Enabled(h, 1298));
         EXPECT_FALSE(Enabled(h, 1069));
