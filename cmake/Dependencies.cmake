@@ -7,6 +7,8 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(PCRE REQUIRED IMPORTED_TARGET libpcre)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# Mail is sent through libcurl's SMTP client.
+find_package(CURL REQUIRED)
 
 # Debian ships MuPDF as static archives and its pkg-config file is wrong,
 # so the link line is spelled out. It is linked into the shared host library

@@ -16,5 +16,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libcairo2-dev libpango1.0-dev libzip-dev libgsf-1-dev libtiff-dev libfontconfig-dev \
   libtiff-tools \
   fonts-dejavu-core fonts-liberation2 \
-  qpdf poppler-utils mupdf-tools python3-reportlab \
+  libcurl4-openssl-dev \
+  qpdf poppler-utils mupdf-tools python3-reportlab python3-aiosmtpd \
   >/dev/null

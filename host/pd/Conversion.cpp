@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -28,8 +29,39 @@ PDDoc NewDocumentRecord(pdf_document* pdf) {
   return doc;
 }
 
+// Gives the new page a URI link annotation, without a visible border, for
+// every link the source lays out on it, so that laid-out links still lead
+// somewhere (and can be found and rewired later). The links' areas are
+// mapped as the page content is: y measured up from the box's bottom.
+// Engine code only: errors leave through the engine.
+void AddUriLinks(fz_context* ctx, pdf_document* pdf, pdf_obj* pageObj, fz_page* page, fz_rect box) {
+  fz_link* links = fz_load_links(ctx, page);
+  fz_try(ctx) {
+    const fz_matrix toPage = {1, 0, 0, -1, -box.x0, box.y1};
+    pdf_obj* annots = nullptr;
+    for (fz_link* link = links; link; link = link->next) {
+      if (!link->uri || !*link->uri || fz_is_empty_rect(link->rect)) continue;
+      if (!annots) annots = pdf_dict_put_array(ctx, pageObj, PDF_NAME(Annots), 4);
+      // Indirect, as annotations usually are; the array keeps the reference.
+      pdf_obj* annot = pdf_add_new_dict(ctx, pdf, 6);
+      pdf_array_push_drop(ctx, annots, annot);
+      pdf_dict_put(ctx, annot, PDF_NAME(Type), PDF_NAME(Annot));
+      pdf_dict_put(ctx, annot, PDF_NAME(Subtype), PDF_NAME(Link));
+      pdf_dict_put_rect(ctx, annot, PDF_NAME(Rect), fz_transform_rect(link->rect, toPage));
+      pdf_obj* border = pdf_dict_put_array(ctx, annot, PDF_NAME(Border), 3);
+      for (int i = 0; i < 3; ++i) pdf_array_push_int(ctx, border, 0);
+      pdf_obj* action = pdf_dict_put_dict(ctx, annot, PDF_NAME(A), 2);
+      pdf_dict_put(ctx, action, PDF_NAME(S), PDF_NAME(URI));
+      pdf_dict_put_string(ctx, action, PDF_NAME(URI), link->uri, strlen(link->uri));
+    }
+  }
+  fz_always(ctx) fz_drop_link(ctx, links);
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
 // Draws every page of the source into a new engine document, as page
-// content of its own. Engine code only: errors leave through the engine.
+// content of its own, with its links. Engine code only: errors leave
+// through the engine.
 void DrawPagesIntoNewPdf(fz_context* ctx, fz_document* src, pdf_document** out, int* pageCount) {
   pdf_document* pdf = pdf_create_document(ctx);
   fz_page* page = nullptr;
@@ -53,6 +85,7 @@ void DrawPagesIntoNewPdf(fz_context* ctx, fz_document* src, pdf_document** out, 
       fz_drop_device(ctx, dev);
       dev = nullptr;
       pageObj = pdf_add_page(ctx, pdf, box, 0, resources, contents);
+      AddUriLinks(ctx, pdf, pageObj, page, box);
       pdf_insert_page(ctx, pdf, -1, pageObj);
       pdf_drop_obj(ctx, pageObj);
       pageObj = nullptr;

@@ -192,8 +192,22 @@ ASBool CosObjIsIndirect(CosObj obj) {
 
 CosID CosObjGetID(CosObj obj) {
   pdf_obj* o = host::CosPdf(obj);
-  if (!o || !pdf_is_indirect(Ctx(), o)) return 0;
-  return pdf_to_num(Ctx(), o);
+  if (!o) return 0;
+  if (pdf_is_indirect(Ctx(), o)) return pdf_to_num(Ctx(), o);
+  // A value handed out already resolved (bookmarks, for one) is still the
+  // indirect object it was read from when it is that object's own top
+  // level, not a value inside it.
+  int num = pdf_obj_parent_num(Ctx(), o);
+  pdf_document* pdf = obj.docRef ? host::EngineDocOf(obj.docRef) : nullptr;
+  if (num <= 0 || !pdf || num >= pdf_xref_len(Ctx(), pdf)) return 0;
+  pdf_obj* top = nullptr;
+  if (host::EngineTry(cosErrGeneral, [&](fz_context* ctx) {
+        pdf_obj* ref = pdf_new_indirect(ctx, pdf, num, 0);
+        top = pdf_resolve_indirect(ctx, ref);
+        pdf_drop_obj(ctx, ref);
+      }))
+    return 0;
+  return top == o ? num : 0;
 }
 
 CosGeneration CosObjGetGeneration(CosObj obj) {

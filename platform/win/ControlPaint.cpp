@@ -231,6 +231,20 @@ void PaintListView(HWND h, HDC dc, RECT r) {
       DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (((state >> 12) == 2) ? DFCS_CHECKED : 0));
       x = 16;
     }
+    // The item's picture from the small image list, before the first
+    // column's text.
+    int imageWidth = 0;
+    if (HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(h, LVM_GETIMAGELIST, LVSIL_SMALL, 0))) {
+      LVITEMW item{};
+      item.mask = LVIF_IMAGE;
+      item.iItem = i;
+      int cx = 0, cy = 0;
+      if (SendMessageW(h, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) && ImageList_GetIconSize(images, &cx, &cy)) {
+        if (item.iImage >= 0)
+          ImageList_Draw(images, item.iImage, dc, x + 2, row.top + (row.bottom - row.top - cy) / 2, ILD_NORMAL);
+        imageWidth = cx + 2;
+      }
+    }
     for (size_t c = 0; c < widths.size(); ++c) {
       char16_t buf[512] = {};
       LVITEMW it;
@@ -238,7 +252,7 @@ void PaintListView(HWND h, HDC dc, RECT r) {
       it.pszText = buf;
       it.cchTextMax = 512;
       SendMessageW(h, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&it));
-      RECT cell{x + 4, row.top, x + widths[c] - 2, row.bottom};
+      RECT cell{x + 4 + (c == 0 ? imageWidth : 0), row.top, x + widths[c] - 2, row.bottom};
       Text(dc, buf, cell, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
       x += widths[c] - (c == 0 && (ex & LVS_EX_CHECKBOXES) ? 16 : 0);
       if (ex & LVS_EX_GRIDLINES) {

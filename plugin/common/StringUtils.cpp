@@ -128,19 +128,24 @@ void ChangeCaseA(CString& text, int mode)
 
 // ---- Quoting and escaping -------------------------------------------------
 
+CStringW GuardSpreadsheetFormula(const CStringW& text)
+{
+    // A field that a spreadsheet would run as a formula is kept as text by a
+    // leading apostrophe.
+    const std::u16string& s = text.GetStdString();
+    if (s.empty()) return text;
+    char16_t first = s[0];
+    bool formula = first == u'=' || first == u'@' || first == u'\t' ||
+                   ((first == u'+' || first == u'-') && s.size() > 1 && !IsPlainNumber(s));
+    return formula ? CStringW(u"'") + text : text;
+}
+
 CStringW QuoteCsvField(const CStringW& text)
 {
     std::u16string s = text.GetStdString();
     std::replace(s.begin(), s.end(), u'\n', u' ');
     std::replace(s.begin(), s.end(), u'\r', u' ');
-    // A field that a spreadsheet would run as a formula is kept as text by a
-    // leading apostrophe.
-    if (!s.empty()) {
-        char16_t first = s[0];
-        bool formula = first == u'=' || first == u'@' || first == u'\t' ||
-                       ((first == u'+' || first == u'-') && s.size() > 1 && !IsPlainNumber(s));
-        if (formula) s.insert(s.begin(), u'\'');
-    }
+    s = GuardSpreadsheetFormula(CStringW(std::move(s))).GetStdString();
     ReplaceAll(s, u"\"", u"\"\"");
     if (s.find_first_of(u",\"") != std::u16string::npos) s = u"\"" + s + u"\"";
     return CStringW(std::move(s));
@@ -156,12 +161,25 @@ void QuoteDelimitedField(CStringW& text, WCHAR delimiter)
 
 void EscapeJsonString(CStringW& text)
 {
-    text.Replace(u"\\", u"\\\\");
-    text.Replace(u"\b", u"\\b");
-    text.Replace(u"\n", u"\\n");
-    text.Replace(u"\r", u"\\r");
-    text.Replace(u"\t", u"\\t");
-    text.Replace(u"\"", u"\\\"");
+    // Every control character goes out as \u00XX, so that no reader meets a
+    // raw one inside a string.
+    static const char hex[] = "0123456789ABCDEF";
+    const std::u16string& s = text.GetStdString();
+    std::u16string out;
+    out.reserve(s.size());
+    for (char16_t c : s) {
+        if (c == u'\\' || c == u'"') {
+            out += u'\\';
+            out += c;
+        } else if (c < 0x20 || c == 0x7F) {
+            out += u"\\u00";
+            out += char16_t(hex[c >> 4]);
+            out += char16_t(hex[c & 0xF]);
+        } else {
+            out += c;
+        }
+    }
+    text = CStringW(std::move(out));
 }
 
 // The XML replacements shared by the wide and narrow forms, in their order;
@@ -205,24 +223,32 @@ void UnescapeXml(CStringW& text)
     text.Replace(u"&amp;", u"&");
 }
 
-CStringW EscapeHtml(const CStringW& text)
+CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept)
 {
-    // Quotes are escaped too, so that the result is safe inside attribute
-    // values as well as in element text.
-    static const std::u16string kept = u"?,!+-[]. ():";
+    const std::u16string_view keptChars = kept ? kept : u"";
     const std::u16string& s = text.GetStdString();
     std::u16string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        size_t units = 1;
-        char32_t cp = CodePointAt(s, i, units);
-        if (u_isalnum(cp) || (cp < 0x80 && kept.find(char16_t(cp)) != std::u16string::npos))
+        win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+        size_t units = d.units;
+        char32_t cp = d.cp;
+        if (!d.valid)
+            AppendEntity(out, 0xFFFD);  // half a character stands for nothing
+        else if (u_isalnum(cp) || (cp < 0x80 && keptChars.find(char16_t(cp)) != std::u16string_view::npos))
             out.append(s, i, units);
         else
             AppendEntity(out, cp);
         i += units;
     }
     return CStringW(std::move(out));
+}
+
+CStringW EscapeHtml(const CStringW& text)
+{
+    // Quotes are escaped too, so that the result is safe inside attribute
+    // values as well as in element text.
+    return EscapeHtmlKeeping(text, u"?,!+-[]. ():");
 }
 
 CString EscapeHtmlA(const CString& text)

@@ -18,12 +18,19 @@ WCHAR ToUpperInvariant(WCHAR ch);
 
 // Quoting and escaping.
 CStringW QuoteCsvField(const CStringW& text);
+// The text behind an apostrophe when a spreadsheet would take it for a
+// formula ("=", "@", TAB, or "+"/"-" not starting a plain number).
+CStringW GuardSpreadsheetFormula(const CStringW& text);
 void QuoteDelimitedField(CStringW& text, WCHAR delimiter);
 void EscapeJsonString(CStringW& text);
 void EscapeXml(CStringW& text);
 CString EscapeXmlA(const CString& text);
 void UnescapeXml(CStringW& text);
 CStringW EscapeHtml(const CStringW& text);
+// Letters and digits (by Unicode) and the ASCII characters in `kept` stay;
+// every other character becomes "&#N;" with its code point (a lone
+// surrogate becomes U+FFFD).
+CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept);
 CString EscapeHtmlA(const CString& text);
 CStringW EscapeUrl(const CStringW& text);
 CString EscapeUrlA(const CString& text);

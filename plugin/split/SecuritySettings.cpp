@@ -14,7 +14,7 @@ CStringA ReadPassword(ASConstCab cab, const char* key) {
 
 }  // namespace
 
-CSecuritySettings::CSecuritySettings() = default;
+CSecuritySettings::CSecuritySettings() { SetDefaults(); }
 
 CSecuritySettings::~CSecuritySettings() = default;
 

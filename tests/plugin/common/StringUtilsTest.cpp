@@ -68,9 +68,9 @@ TEST(StringUtilsTest, QuoteDelimitedField)
 
 TEST(StringUtilsTest, JsonAndXmlEscaping)
 {
-    CStringW json = u"a\\b\nc\"d\b\t\r\u00e9\U0001F600";
+    CStringW json = u"a\\b\nc\"d\b\t\r\u00e9\U0001F600\x01\x1f\x7f";
     EscapeJsonString(json);
-    EXPECT_EQ(json, CStringW(u"a\\\\b\\nc\\\"d\\b\\t\\r\u00e9\U0001F600"));
+    EXPECT_EQ(json, CStringW(u"a\\\\b\\u000Ac\\\"d\\u0008\\u0009\\u000D\u00e9\U0001F600\\u0001\\u001F\\u007F"));
 
     CStringW xml = u"<a href=\"x\">&\u201cq\u201d \u2019it's\u2014\r\n\v\x01\x1f\uFFFE\U0001F600\u6587</a>";
     EscapeXml(xml);

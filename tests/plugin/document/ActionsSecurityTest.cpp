@@ -182,6 +182,7 @@ TEST_F(ActionsTest, SecurityThatCannotBeEnforcedIsRefusedAndNothingIsApplied) {
   CSecuritySettings restrictOnly;
   restrictOnly.m_passwordProtect = true;
   restrictOnly.m_permPassword = "   ";
+  restrictOnly.m_allowAll = false;
   restrictOnly.m_canPrint = false;
   EXPECT_FALSE(ApplyPasswordSecurity(doc, restrictOnly));
   ASSERT_GT(doc.m_log.GetSize(), 0);

@@ -1,0 +1,456 @@
+// The built-in "MAPI32.DLL": Simple MAPI over RFC 5322 messages with MIME
+// parts, sent through libcurl's SMTP client when a server is configured,
+// otherwise written to an outbox folder. Configuration: the "Mail" section
+// of the registry profile (docs/mail.md).
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "win/FsPath.h"
+#include "win/Library.h"
+#include "win/Mapi.h"
+#include "win/Profile.h"
+#include "win/System.h"
+#include "win/WinUser.h"
+
+namespace {
+
+const char kSection[] = "Mail";
+
+struct MailConfig {
+  std::string from;      // the From header, as configured
+  std::string fromAddress;
+  std::string server;    // empty: the outbox
+  std::string security;  // "starttls", "ssl" or "none"
+  int port = 0;
+  std::string user;
+  std::string outbox;
+  long timeout = 60;
+};
+
+std::string Trimmed(std::string text) {
+  size_t a = text.find_first_not_of(" \t");
+  size_t b = text.find_last_not_of(" \t");
+  return a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+// No header value carries a raw line break (or any other control
+// character): each becomes a blank.
+std::string OneLine(const char* text) {
+  std::string out = text ? text : "";
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
+
+// The bare address of "addr", "Name <addr>" or "SMTP:addr"; empty when it
+// is not one mail can go to (one "@" with text on both sides, none of the
+// characters that would break a header or the SMTP dialogue).
+std::string BareAddress(const std::string& text) {
+  std::string s = Trimmed(OneLine(text.c_str()));
+  size_t open = s.rfind('<');
+  if (open != std::string::npos && !s.empty() && s.back() == '>') s = s.substr(open + 1, s.size() - open - 2);
+  if (Lower(s.substr(0, 5)) == "smtp:") s = s.substr(5);
+  s = Trimmed(s);
+  size_t at = s.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 >= s.size() || s.find('@', at + 1) != std::string::npos)
+    return "";
+  for (unsigned char c : s)
+    if (c <= ' ' || c == 0x7F || std::strchr("<>()[],;:\"\\", c)) return "";
+  return s;
+}
+
+MailConfig ReadConfig() {
+  MailConfig config;
+  config.from = OneLine(win::GetProfileString(kSection, "From", "").GetString());
+  config.fromAddress = BareAddress(config.from);
+  if (config.fromAddress.empty()) {
+    char user[256] = "user", host[256] = "localhost";
+    DWORD size = sizeof user;
+    GetUserNameA(user, &size);
+    size = sizeof host;
+    GetComputerNameA(host, &size);
+    config.fromAddress = BareAddress(std::string(user) + "@" + host);
+    if (config.fromAddress.empty()) config.fromAddress = "folinar@localhost";
+    config.from = config.fromAddress;
+  }
+  config.server = Trimmed(win::GetProfileString(kSection, "SmtpServer", "").GetString());
+  config.security = Lower(Trimmed(win::GetProfileString(kSection, "SmtpSecurity", "starttls").GetString()));
+  if (config.security != "ssl" && config.security != "none") config.security = "starttls";
+  int defaultPort = config.security == "ssl" ? 465 : config.security == "none" ? 25 : 587;
+  config.port = static_cast<int>(win::GetProfileInt(kSection, "SmtpPort", defaultPort));
+  config.user = Trimmed(win::GetProfileString(kSection, "SmtpUser", "").GetString());
+  config.timeout = static_cast<long>(win::GetProfileInt(kSection, "SmtpTimeout", 60));
+  if (config.timeout <= 0) config.timeout = 60;
+  config.outbox = Trimmed(win::GetProfileString(kSection, "Outbox", "").GetString());
+  config.outbox = config.outbox.empty() ? win::DataFolder() + "/Outbox" : FsPathFromWin(config.outbox);
+  return config;
+}
+
+std::string Base64(const std::string& bytes, bool wrap) {
+  static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t line = 0;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+    out += table[(v >> 18) & 63];
+    out += table[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? table[v & 63] : '=';
+    if (wrap && (line += 4) >= 76) {
+      out += "\r\n";
+      line = 0;
+    }
+  }
+  if (wrap && line > 0) out += "\r\n";
+  return out;
+}
+
+bool NeedsEncoding(const std::string& text) {
+  if (text.size() > 900) return true;
+  for (unsigned char c : text)
+    if (c < 0x20 || c >= 0x7F) return true;
+  return text.find("=?") != std::string::npos;
+}
+
+// RFC 2047 encoded words of at most 45 bytes of UTF-8 each (never cutting
+// a character), folded onto continuation lines.
+std::string EncodedWords(const std::string& utf8) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    size_t end = std::min(utf8.size(), i + 45);
+    while (end < utf8.size() && end > i && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    if (end == i) end = std::min(utf8.size(), i + 45);
+    if (!out.empty()) out += "\r\n ";
+    out += "=?UTF-8?B?" + Base64(utf8.substr(i, end - i), false) + "?=";
+    i = end;
+  }
+  return out;
+}
+
+std::string HeaderText(const std::string& text) { return NeedsEncoding(text) ? EncodedWords(text) : text; }
+
+// A file name as a MIME parameter: quoted when plain ASCII, else in the
+// RFC 2231 form.
+std::string FileNameParameter(const char* key, const std::string& name) {
+  bool plain = !name.empty();
+  for (unsigned char c : name)
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') plain = false;
+  if (plain) return std::string(key) + "=\"" + name + "\"";
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out = std::string(key) + "*=UTF-8''";
+  for (unsigned char c : name) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("!#$&+-.^_`|~", c)) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string RfcDate(time_t now) {
+  static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  struct tm local {};
+  localtime_r(&now, &local);
+  long offset = local.tm_gmtoff / 60;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", days[local.tm_wday],
+                local.tm_mday, months[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
+  return buffer;
+}
+
+std::string RandomToken() {
+  static std::mutex lock;
+  static std::mt19937_64 rng{std::random_device{}()};
+  std::lock_guard guard(lock);
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%016llx%08llx", static_cast<unsigned long long>(rng()),
+                static_cast<unsigned long long>(rng() & 0xFFFFFFFF));
+  return buffer;
+}
+
+struct Recipient {
+  ULONG kind;
+  std::string name;
+  std::string address;
+};
+
+struct Attachment {
+  std::string name;
+  std::string bytes;
+};
+
+std::string AddressHeader(const char* field, const std::vector<Recipient>& recipients, ULONG kind) {
+  std::string line;
+  for (const Recipient& r : recipients) {
+    if (r.kind != kind) continue;
+    std::string one = r.address;
+    std::string name = Trimmed(r.name);
+    if (!name.empty() && name != r.address && BareAddress(name) != r.address)
+      one = EncodedWords(name) + " <" + r.address + ">";
+    line += line.empty() ? std::string(field) + ": " + one : ",\r\n " + one;
+  }
+  return line.empty() ? "" : line + "\r\n";
+}
+
+std::string ContentType(const std::string& name) {
+  std::string lower = Lower(name);
+  auto ends = [&](const char* ext) {
+    size_t n = std::strlen(ext);
+    return lower.size() >= n && lower.compare(lower.size() - n, n, ext) == 0;
+  };
+  if (ends(".pdf")) return "application/pdf";
+  if (ends(".txt")) return "text/plain";
+  if (ends(".htm") || ends(".html")) return "text/html";
+  return "application/octet-stream";
+}
+
+std::string BuildMessage(const MailConfig& config, const std::vector<Recipient>& recipients, const std::string& subject,
+                         const std::string& body, const std::vector<Attachment>& attachments) {
+  std::string boundary = "=_folinar_" + RandomToken();
+  std::string m;
+  m += "From: " + HeaderText(config.from) + "\r\n";
+  m += AddressHeader("To", recipients, MAPI_TO);
+  m += AddressHeader("Cc", recipients, MAPI_CC);
+  // Blind copies are told to the server only, never written in the message.
+  m += "Subject: " + HeaderText(subject) + "\r\n";
+  m += "Date: " + RfcDate(std::time(nullptr)) + "\r\n";
+  std::string domain = config.fromAddress.substr(config.fromAddress.find('@') + 1);
+  m += "Message-ID: <" + RandomToken() + "@" + domain + ">\r\n";
+  m += "MIME-Version: 1.0\r\n";
+  m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+  m += "This is a message in MIME format.\r\n";
+  m += "--" + boundary + "\r\n";
+  m += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  m += Base64(body, true);
+  for (const Attachment& a : attachments) {
+    m += "--" + boundary + "\r\n";
+    m += "Content-Type: " + ContentType(a.name) + "; " + FileNameParameter("name", a.name) + "\r\n";
+    m += "Content-Disposition: attachment; " + FileNameParameter("filename", a.name) + "\r\n";
+    m += "Content-Transfer-Encoding: base64\r\n\r\n";
+    m += Base64(a.bytes, true);
+  }
+  m += "--" + boundary + "--\r\n";
+  return m;
+}
+
+// Written to a temporary name and renamed to ".eml" once whole, so that a
+// reader of the outbox never meets half a message.
+ULONG WriteToOutbox(const MailConfig& config, const std::string& message) {
+  if (!win::MakeFolders(config.outbox)) return MAPI_E_FAILURE;
+  char stamp[32];
+  time_t now = std::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string base = config.outbox + "/Message-" + stamp + "-" + RandomToken().substr(0, 8);
+  std::string temp = base + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return MAPI_E_FAILURE;
+  size_t done = 0;
+  while (done < message.size()) {
+    ssize_t n = ::write(fd, message.data() + done, message.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = done == message.size() && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), (base + ".eml").c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return MAPI_E_FAILURE;
+  }
+  return SUCCESS_SUCCESS;
+}
+
+struct Upload {
+  const std::string* data;
+  size_t at = 0;
+};
+
+size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
+  Upload* upload = static_cast<Upload*>(user);
+  size_t n = std::min(size * count, upload->data->size() - upload->at);
+  std::memcpy(buffer, upload->data->data() + upload->at, n);
+  upload->at += n;
+  return n;
+}
+
+bool IsHostName(const std::string& host) {
+  if (host.empty() || host.size() > 253) return false;
+  for (unsigned char c : host)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+          c == ':' || c == '[' || c == ']'))
+      return false;
+  return true;
+}
+
+ULONG SendBySmtp(const MailConfig& config, const std::vector<Recipient>& recipients, const std::string& message) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (!IsHostName(config.server) || config.port <= 0 || config.port > 65535) return MAPI_E_FAILURE;
+  CURL* curl = curl_easy_init();
+  if (!curl) return MAPI_E_INSUFFICIENT_MEMORY;
+  std::string url = (config.security == "ssl" ? "smtps://" : "smtp://") + config.server + ":" +
+                    std::to_string(config.port);
+  std::string from = "<" + config.fromAddress + ">";
+  curl_slist* rcpt = nullptr;
+  for (const Recipient& r : recipients) rcpt = curl_slist_append(rcpt, ("<" + r.address + ">").c_str());
+  Upload upload{&message};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  if (config.security == "starttls") curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  if (!config.user.empty()) {
+    // The password is never kept in the profile: it comes from ~/.netrc.
+    curl_easy_setopt(curl, CURLOPT_USERNAME, config.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
+  }
+  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
+  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
+  curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(config.timeout, 30L));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, config.timeout);
+  CURLcode result = curl_easy_perform(curl);
+  curl_slist_free_all(rcpt);
+  curl_easy_cleanup(curl);
+  if (result == CURLE_OK) return SUCCESS_SUCCESS;
+  if (result == CURLE_LOGIN_DENIED) return MAPI_E_LOGIN_FAILURE;
+  return MAPI_E_FAILURE;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Review (MAPI_DIALOG) is a question to the person at the machine; the
+// unattended answer, No, cancels the message.
+bool ReviewAccepted(const std::string& subject, const std::vector<Recipient>& recipients,
+                    const std::vector<Attachment>& attachments) {
+  std::string text = "Send this message?\n\nSubject: " + subject + "\nTo:";
+  for (const Recipient& r : recipients)
+    if (r.kind != MAPI_BCC) text += " " + r.address;
+  text += "\nAttachments: " + std::to_string(attachments.size());
+  return MessageBoxA(nullptr, text.c_str(), "Send Mail", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+ULONG SendMailImpl(LHANDLE, ULONG_PTR, lpMapiMessage message, FLAGS flags, ULONG) {
+  if (!message) return MAPI_E_INVALID_MESSAGE;
+  std::vector<Recipient> recipients;
+  for (ULONG i = 0; i < message->nRecipCount; ++i) {
+    const MapiRecipDesc& r = message->lpRecips[i];
+    if (r.ulRecipClass < MAPI_TO || r.ulRecipClass > MAPI_BCC) return MAPI_E_BAD_RECIPTYPE;
+    std::string address = BareAddress(r.lpszAddress && *r.lpszAddress ? r.lpszAddress : r.lpszName ? r.lpszName : "");
+    if (address.empty()) return MAPI_E_INVALID_RECIPS;
+    recipients.push_back({r.ulRecipClass, OneLine(r.lpszName), address});
+  }
+  if (recipients.empty()) return MAPI_E_INVALID_RECIPS;
+  std::vector<Attachment> attachments;
+  for (ULONG i = 0; message->lpFiles && i < message->nFileCount; ++i) {
+    const MapiFileDesc& f = message->lpFiles[i];
+    if (!f.lpszPathName) return MAPI_E_ATTACHMENT_NOT_FOUND;
+    std::string path = FsPathFromWin(f.lpszPathName);
+    Attachment a;
+    a.name = OneLine(f.lpszFileName && *f.lpszFileName ? f.lpszFileName : BaseName(path).c_str());
+    if (!ReadWholeFile(path, a.bytes)) return MAPI_E_ATTACHMENT_NOT_FOUND;
+    attachments.push_back(std::move(a));
+  }
+  std::string subject = OneLine(message->lpszSubject);
+  MailConfig config = ReadConfig();
+  if ((flags & MAPI_DIALOG) && !ReviewAccepted(subject, recipients, attachments)) return MAPI_USER_ABORT;
+  std::string text =
+      BuildMessage(config, recipients, subject, message->lpszNoteText ? message->lpszNoteText : "", attachments);
+  return config.server.empty() ? WriteToOutbox(config, text) : SendBySmtp(config, recipients, text);
+}
+
+// One block holds the record and its two texts, so MAPIFreeBuffer frees it
+// with one call.
+ULONG ResolveNameImpl(LHANDLE, ULONG_PTR, LPSTR name, FLAGS, ULONG, lpMapiRecipDesc* recipient) {
+  if (!recipient) return MAPI_E_FAILURE;
+  *recipient = nullptr;
+  std::string address = BareAddress(name ? name : "");
+  if (address.empty()) return MAPI_E_UNKNOWN_RECIPIENT;
+  std::string display = Trimmed(OneLine(name));
+  std::string smtp = "SMTP:" + address;
+  size_t bytes = sizeof(MapiRecipDesc) + display.size() + 1 + smtp.size() + 1;
+  char* block = static_cast<char*>(std::calloc(1, bytes));
+  if (!block) return MAPI_E_INSUFFICIENT_MEMORY;
+  auto* record = reinterpret_cast<MapiRecipDesc*>(block);
+  char* texts = block + sizeof(MapiRecipDesc);
+  std::memcpy(texts, display.c_str(), display.size() + 1);
+  record->lpszName = texts;
+  texts += display.size() + 1;
+  std::memcpy(texts, smtp.c_str(), smtp.size() + 1);
+  record->lpszAddress = texts;
+  record->ulRecipClass = MAPI_TO;
+  *recipient = record;
+  return SUCCESS_SUCCESS;
+}
+
+ULONG FreeBufferImpl(LPVOID buffer) {
+  std::free(buffer);
+  return SUCCESS_SUCCESS;
+}
+
+ULONG LogonImpl(ULONG_PTR, LPSTR, LPSTR, FLAGS, ULONG, LPLHANDLE session) {
+  if (session) *session = 1;
+  return SUCCESS_SUCCESS;
+}
+
+ULONG LogoffImpl(LHANDLE, ULONG_PTR, FLAGS, ULONG) { return SUCCESS_SUCCESS; }
+
+struct RegisterMapi {
+  RegisterMapi() {
+    win::RegisterBuiltinLibrary("MAPI32.DLL", {
+                                                  {"MAPISendMail", reinterpret_cast<void*>(&SendMailImpl)},
+                                                  {"MAPIResolveName", reinterpret_cast<void*>(&ResolveNameImpl)},
+                                                  {"MAPIFreeBuffer", reinterpret_cast<void*>(&FreeBufferImpl)},
+                                                  {"MAPILogon", reinterpret_cast<void*>(&LogonImpl)},
+                                                  {"MAPILogoff", reinterpret_cast<void*>(&LogoffImpl)},
+                                              });
+  }
+} registerMapi;
+
+}  // namespace

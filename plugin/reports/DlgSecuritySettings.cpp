@@ -1,0 +1,127 @@
+#include "reports/DlgSecuritySettings.h"
+
+#include "win/WinUser.h"
+
+BEGIN_MESSAGE_MAP(CDlgSecuritySettings, CDialog)
+  ON_BN_CLICKED(1224, &CDlgSecuritySettings::OnCheckClicked)
+  ON_BN_CLICKED(1225, &CDlgSecuritySettings::OnCheckClicked)
+  ON_BN_CLICKED(1045, &CDlgSecuritySettings::OnHelp)
+END_MESSAGE_MAP()
+
+CDlgSecuritySettings::CDlgSecuritySettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+
+CDlgSecuritySettings::~CDlgSecuritySettings() = default;
+
+void CDlgSecuritySettings::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, 1018, m_openPasswordEdit);
+  DDX_Control(dx, 4040, m_openRepeatEdit);
+  DDX_Control(dx, 4041, m_permPasswordEdit);
+  DDX_Control(dx, 4042, m_permRepeatEdit);
+  DDX_Control(dx, 4046, m_changes);
+  DDX_Control(dx, 4047, m_printing);
+  DDX_Check(dx, 4048, m_canCopy);
+  DDX_Text(dx, 1018, m_openPassword);
+  DDX_Text(dx, 4040, m_openRepeat);
+  DDX_Text(dx, 4041, m_permPassword);
+  DDX_Text(dx, 4042, m_permRepeat);
+  DDX_Check(dx, 1224, m_requireOpenPassword);
+  DDX_Check(dx, 1225, m_restrictPermissions);
+}
+
+BOOL CDlgSecuritySettings::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_requireOpenPassword = m_settings.m_password.IsEmpty() ? 0 : 1;
+  m_restrictPermissions = m_settings.m_permPassword.IsEmpty() ? 0 : 1;
+  m_printing.ResetContent();
+  m_printing.AddString("None");
+  m_printing.AddString("Low Resolution (150 dpi)");
+  m_printing.AddString("High Resolution");
+  m_printing.SetCurSel(!m_settings.m_canPrint ? PrintNone : m_settings.m_hiResPrinting ? PrintHigh : PrintLow);
+  m_permPassword = m_permRepeat = m_settings.m_permPassword;
+  m_openPassword = m_openRepeat = m_settings.m_password;
+  m_canCopy = m_settings.m_canCopy ? 1 : 0;
+  m_changes.ResetContent();
+  m_changes.AddString("All");
+  m_changes.AddString("None");
+  m_changes.AddString("Filling Forms and Signing Only");
+  m_changes.SetCurSel(m_settings.m_allowAll ? ChangesAll : m_settings.m_canFillForms ? ChangesForms : ChangesNone);
+  UpdateData(FALSE);
+  EnableControls();
+  return TRUE;
+}
+
+void CDlgSecuritySettings::EnableControls() {
+  bool open = ::IsDlgButtonChecked(m_hWnd, 1224) == BST_CHECKED;
+  bool restrict = ::IsDlgButtonChecked(m_hWnd, 1225) == BST_CHECKED;
+  m_openPasswordEdit.EnableWindow(open);
+  m_openRepeatEdit.EnableWindow(open);
+  m_permPasswordEdit.EnableWindow(restrict);
+  m_permRepeatEdit.EnableWindow(restrict);
+  m_changes.EnableWindow(restrict);
+  m_printing.EnableWindow(restrict);
+}
+
+void CDlgSecuritySettings::OnCheckClicked() { EnableControls(); }
+
+// The help file is not part of this build; the button does nothing yet.
+void CDlgSecuritySettings::OnHelp() {}
+
+namespace {
+
+// A password and its repetition are accepted when they match and are not
+// empty; otherwise the person is told why.
+bool PasswordPairAccepted(const CString& password, const CString& repeat, const char* kind) {
+  CString message;
+  if (password != repeat)
+    message.Format("Document \"%s\" passwords do not match. Please verify and try again.", kind);
+  else if (password.IsEmpty())
+    message.Format("Please specify a document \"%s\" password.", kind);
+  else
+    return true;
+  AfxMessageBox(message.GetString(), MB_OK);
+  return false;
+}
+
+}  // namespace
+
+void CDlgSecuritySettings::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  m_openPassword.Trim();
+  m_openRepeat.Trim();
+  m_permPassword.Trim();
+  m_permRepeat.Trim();
+  int printing = m_printing.GetCurSel();
+  int changes = m_changes.GetCurSel();
+  m_settings.SetDefaults();
+  m_settings.m_passwordProtect = m_requireOpenPassword || m_restrictPermissions;
+  if (m_requireOpenPassword) {
+    if (!PasswordPairAccepted(m_openPassword, m_openRepeat, "open")) return;
+    m_settings.m_password = m_openPassword;
+  }
+  if (m_restrictPermissions) {
+    if (!PasswordPairAccepted(m_permPassword, m_permRepeat, "access permissions")) return;
+    m_settings.m_permPassword = m_permPassword;
+    m_settings.m_canCopy = m_canCopy != 0;
+    if (printing == PrintLow) {
+      m_settings.m_canPrint = true;
+      m_settings.m_hiResPrinting = false;
+    } else if (printing == PrintHigh) {
+      m_settings.m_canPrint = true;
+      m_settings.m_hiResPrinting = true;
+    } else {
+      m_settings.m_canPrint = false;
+    }
+    if (changes == ChangesAll) {
+      // "All" grants every permission only when printing and copying are
+      // not restricted either; otherwise the changes stay allowed one by
+      // one and the printing and copying choices hold.
+      m_settings.m_allowAll = printing == PrintHigh && m_settings.m_canCopy;
+    } else {
+      m_settings.m_canEdit = m_settings.m_canEditNotes = m_settings.m_canAssemble = false;
+      m_settings.m_canCreateTemplates = m_settings.m_allowAll = false;
+      m_settings.m_canFillForms = changes == ChangesForms;
+    }
+  }
+  EndDialog(IDOK);
+}

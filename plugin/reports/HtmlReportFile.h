@@ -1,0 +1,74 @@
+// The one writer of the HTML processing reports: a fixed head, a heading
+// and a block of facts about the run, then whatever the operation writes.
+// A report can be reopened to append a further block.
+#pragma once
+
+#include <initializer_list>
+
+#include "common/TextFile.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+// Text escaped for report mark-up: letters and digits (by Unicode) and
+// "?,!+-[]. \"'():" stay, every other character becomes "&#N;" with its
+// code point.
+CStringW TextToHtml(const CStringW& text);
+CStringW TextToHtmlA(const CString& text);
+
+// The facts every report and the processing report start with: the
+// current local time ("%c"), the user's and the computer's names, the
+// host's version and the plug-in's build date.
+struct ReportFacts {
+  CString m_date;
+  CString m_user;
+  CString m_computer;
+  CString m_hostVersion;  // "major.minor"
+  CString m_buildDate;
+};
+ReportFacts GetReportFacts();
+
+class CHtmlReportFile : public CTextFileWrite {
+ public:
+  CHtmlReportFile() = default;
+  ~CHtmlReportFile();
+
+  BOOL Create(const char16_t* path, const char16_t* title, const char16_t* heading);
+  BOOL CreateA(const char* path, const char* title, const char* heading);
+  BOOL Reopen(const char16_t* path, const char16_t* heading);
+  int Close() override;
+  void Flush() { if (IsOpen()) CTextFileWrite::Flush(); }
+  BOOL IsOpen() const { return CTextFileWrite::IsOpen(); }
+  bool IsAppending() const { return m_appending; }
+
+  BOOL WriteRule();
+  BOOL WriteSection(const char16_t* text);
+  BOOL WriteSectionA(const char* text);
+  BOOL WriteMessage(const char16_t* text);
+  BOOL WriteMessageA(const char* text);
+  BOOL WriteError(const char16_t* text);
+  BOOL WriteErrorA(const char* text);
+  BOOL WriteParagraph(const char16_t* text);
+  BOOL WriteParagraphA(const char* text);
+  BOOL WriteValue(const char16_t* label, const char16_t* value);
+  BOOL WriteValueA(const char* label, const char* value);
+  BOOL WriteNumber(const char16_t* label, int number);
+  BOOL WriteNumberA(const char* label, int number);
+  BOOL WriteNumberedList(const CStringArrayW& items);
+  BOOL WriteBulletList(const CStringArrayW& items);
+  BOOL WriteBulletListA(const CStringArray& items);
+  BOOL WriteRaw(const char16_t* text);
+  BOOL BeginTable(const CStringArrayW& headers, const char16_t* className);
+  BOOL BeginRow();
+  BOOL WriteCell(const char16_t* text);
+  BOOL WriteHeaderCell(const char16_t* text, const char16_t* className);
+  BOOL EndRow();
+  BOOL EndTable();
+
+ private:
+  void WriteHeadingBlock(const char16_t* heading);
+  BOOL WriteList(const char16_t* open, const CStringArrayW& items, const char16_t* close);
+  // Writes the format with each %s replaced by the next escaped text.
+  BOOL WriteEscaped(const char16_t* format, std::initializer_list<const char16_t*> texts);
+
+  bool m_appending = false;
+};

@@ -1,0 +1,85 @@
+#include "reports/ProcessingReport.h"
+
+#include "common/Filename.h"
+#include "common/SystemUtils.h"
+#include "common/TextFile.h"
+#include "common/UniqueNames.h"
+#include "document/AcrobatDoc.h"
+#include "document/Conversion.h"
+#include "reports/HtmlReportFile.h"
+#include "win/FsPath.h"
+
+namespace {
+
+const char16_t kReportTitle[] = u"Folinar Processing Report";
+
+// A link to the path with the path as its text, both safe in mark-up.
+CStringW FileLink(const CStringW& path) {
+  CStringW link = u"<a href=\"" + TextToHtml(FileUriFromPath(path)) + u"\">" + TextToHtml(path) + u"</a>";
+  return link;
+}
+
+}  // namespace
+
+CStringW FileUriFromPath(const CStringW& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string fs = FsPathFromWin(path);
+  std::string out = "file://";
+  for (unsigned char c : fs) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~' || c == '/';
+    if (unreserved) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+  }
+  return ToWide(CStringA(out.c_str()));
+}
+
+BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,
+                           const CStringW& outputFolder, int show) {
+  {
+    CTextFileWrite file;
+    if (!file.Open(reportPath, CTextFileBase::UTF_8, false)) return FALSE;
+    // The heading and the paths are escaped and the links are file URIs, so
+    // that no name can add mark-up or cut a link short.
+    file.Write(CStringW(u"<html><head><title>") + kReportTitle +
+               u"</title></head><style media=\"screen\" type=\"text/css\">body {font-family: Arial;}</style></head>\n");
+    file.Write(u"<body>\n");
+    file.Write(u"<h1>" + TextToHtml(heading) + u"</h1>\n");
+    file.Write(u"<p>\n");
+    ReportFacts facts = GetReportFacts();
+    const std::pair<const char16_t*, const CString*> lines[] = {
+        {u"Processing Date", &facts.m_date},        {u"User Name", &facts.m_user},
+        {u"Computer Name", &facts.m_computer},      {u"Adobe Acrobat Version", &facts.m_hostVersion},
+        {u"Software Build Date", &facts.m_buildDate},
+    };
+    for (const auto& [label, value] : lines)
+      file.Write(CStringW(u"<h4>") + label + u": " + TextToHtml(ToWide(*value)) + u"</h4>");
+    file.Write(u"</p>\n");
+    if (inputs.GetSize() > 0) {
+      file.Write(u"<h4>Input File(s)/Folder(s):</h4>\n");
+      for (INT_PTR i = 0; i < inputs.GetSize(); ++i) file.Write(FileLink(inputs[i]) + u"<br />");
+    }
+    if (!outputFolder.IsEmpty()) file.Write(u"<h4>Output Folder: " + FileLink(outputFolder) + u"</h4>\n");
+    file.Write(u"</body>\n</html>\n");
+    file.Close();
+  }
+
+  CAcrobatDoc doc;
+  CStringArray noExclusions;
+  if (!ConvertFileToPdfW(doc, reportPath, u"txt", noExclusions)) return FALSE;
+  CStringW pdfPath = reportPath;
+  ReplaceFileExtension(pdfPath, u"pdf");
+  MakeUniqueFileName(pdfPath);
+  doc.m_keepOpen = false;
+  if (doc.SaveAs(pdfPath) && show) {
+    doc.Close();
+    ShowFileInViewer(pdfPath);
+    PumpPendingMessages(nullptr);
+  }
+  return TRUE;
+}

@@ -1,0 +1,208 @@
+#include "reports/XLSReportWriter.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/Filename.h"
+#include "common/StringUtils.h"
+
+namespace {
+
+std::vector<std::u16string> PathComponents(const CStringW& path) {
+  std::vector<std::u16string> parts;
+  std::u16string part;
+  for (char16_t c : path.GetStdString()) {
+    if (c == u'\\' || c == u'/') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+void CopyColumns(CExcelXLSRow& to, const CExcelXLSRow& from) {
+  to.RemoveAll();
+  for (INT_PTR i = 0; i < from.GetSize(); ++i) to.Add(from[i]);
+}
+
+CStringW Escaped(CStringW text) {
+  EscapeXml(text);
+  return text;
+}
+
+}  // namespace
+
+CStringW GetRelativePath(const CStringW& target, const CStringW& baseFolder) {
+  std::vector<std::u16string> to = PathComponents(target);
+  std::vector<std::u16string> from = PathComponents(baseFolder);
+  size_t shared = 0;
+  while (shared < to.size() && shared < from.size() && to[shared] == from[shared]) ++shared;
+  std::u16string out;
+  for (size_t i = shared; i < from.size(); ++i) out += u"../";
+  for (size_t i = shared; i < to.size(); ++i) out += to[i] + u"/";
+  if (!out.empty()) out.pop_back();
+  return CStringW(std::move(out));
+}
+
+CXLSReportWriter::~CXLSReportWriter() { Close(); }
+
+BOOL CXLSReportWriter::Open(const CStringW& path, const CExcelXLSRow& header, int format) {
+  Close();
+  // Paths are Windows paths with a drive letter or absolute "/" paths.
+  if (!m_urlExpression.CompileNoCaseW(u"^(http\\:|www\\.|https\\:|ftp\\:)") ||
+      !m_pathExpression.CompileNoCaseW(u"^([A-Z]\\:(\\\\[^<>:\"/\\|?*]+)+|(/[^<>:\"/\\\\|?*]+)+)\\.\\w{1,8}"))
+    return FALSE;
+  m_path = path;
+  m_rowCount = 0;
+  m_format = format;
+  switch (format) {
+    case FormatXml:
+      if (!m_text.Open(path, CTextFileBase::UTF_8, false)) return FALSE;
+      CopyColumns(m_columns, header);
+      m_text.WriteLine(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
+      m_text.WriteLine(u"<?mso-application progid=\"Excel.Sheet\"?>");
+      m_text.WriteLine(u"<ss:Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                       u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                       u"xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">");
+      m_text.WriteLine(u"<Styles><Style ss:ID=\"s62\" ss:Name=\"Hyperlink\"><Font ss:Color=\"#0000FF\" "
+                       u"ss:Underline=\"Single\"/></Style></Styles>");
+      m_text.WriteLine(u"<ss:Worksheet ss:Name=\"Sheet1\">\n<ss:Table>\r\n");
+      for (INT_PTR i = 0; i < header.GetSize(); ++i) {
+        CStringW line;
+        line.Format(u"<ss:Column ss:Width=\"%d\"/>", header[i].m_width);
+        m_text.WriteLine(line);
+      }
+      return WriteRow(header);
+    case FormatCsv:
+    case FormatTab:
+      m_separator = format == FormatCsv ? u',' : u'\t';
+      if (!m_text.Open(path, CTextFileBase::UTF_8, false)) return FALSE;
+      CopyColumns(m_columns, header);
+      return WriteRow(header);
+    case FormatJson:
+      // JSON is written without a byte-order mark, which JSON readers refuse.
+      if (!m_text.Open(path, CTextFileBase::ASCII, false)) return FALSE;
+      CopyColumns(m_columns, header);
+      m_text.WriteLine(u"{\"Data\":[");
+      return TRUE;
+    case FormatHtml: {
+      if (!m_html.Create(path, m_title, m_heading)) return FALSE;
+      CStringArrayW headers;
+      for (INT_PTR i = 0; i < header.GetSize(); ++i) headers.Add(header[i].m_value);
+      m_html.BeginTable(headers, u"nolines");
+      CopyColumns(m_columns, header);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+BOOL CXLSReportWriter::WriteRow(const CExcelXLSRow& row) {
+  if (!IsOpen()) return FALSE;
+  ++m_rowCount;
+  switch (m_format) {
+    case FormatXml:
+      WriteXmlRow(row);
+      break;
+    case FormatCsv:
+    case FormatTab:
+      WriteDelimitedRow(row);
+      break;
+    case FormatJson:
+      WriteJsonRow(row);
+      break;
+    case FormatHtml:
+      m_html.BeginRow();
+      for (INT_PTR i = 0; i < row.GetSize(); ++i) m_html.WriteCell(row[i].m_value);
+      m_html.EndRow();
+      break;
+  }
+  return TRUE;
+}
+
+CStringW CXLSReportWriter::LinkFor(const CExcelXLSField& cell) {
+  CStringW link = cell.m_hyperlink;
+  if (!link.IsEmpty() || !m_autoLinks) return link;
+  CStringW trimmed = cell.m_value;
+  trimmed.Trim();
+  if (m_pathExpression.MatchW(trimmed, 0))
+    link = m_relativeLinks ? GetRelativePath(trimmed, GetFolderPath(m_path)) : cell.m_value;
+  if (link.IsEmpty() && m_urlExpression.MatchW(cell.m_value, 0)) link = cell.m_value;
+  return link;
+}
+
+void CXLSReportWriter::WriteXmlRow(const CExcelXLSRow& row) {
+  m_text.WriteLine(u"<ss:Row>");
+  for (INT_PTR i = 0; i < row.GetSize(); ++i) {
+    const CExcelXLSField& cell = row[i];
+    CStringW link = LinkFor(cell);
+    CStringW line;
+    if (!link.IsEmpty())
+      line.Format(u"<ss:Cell ss:StyleID=\"s62\" ss:HRef=\"%s\"><ss:Data ss:Type=\"%s\">%s</ss:Data></ss:Cell>",
+                  Escaped(link).GetString(), Escaped(cell.m_type).GetString(), Escaped(cell.m_value).GetString());
+    else
+      line.Format(u"<ss:Cell><ss:Data ss:Type=\"%s\">%s</ss:Data></ss:Cell>", Escaped(cell.m_type).GetString(),
+                  Escaped(cell.m_value).GetString());
+    m_text.WriteLine(line);
+  }
+  m_text.WriteLine(u"</ss:Row>");
+}
+
+void CXLSReportWriter::WriteDelimitedRow(const CExcelXLSRow& row) {
+  CStringW line;
+  for (INT_PTR i = 0; i < row.GetSize(); ++i) {
+    // Text files are opened by spreadsheets too: a value that would run as
+    // a formula is kept as text.
+    CStringW value = GuardSpreadsheetFormula(row[i].m_value);
+    QuoteDelimitedField(value, m_separator);
+    if (i > 0) line += CStringW(std::u16string(1, m_separator));
+    line += value;
+  }
+  m_text.WriteLine(line);
+}
+
+void CXLSReportWriter::WriteJsonRow(const CExcelXLSRow& row) {
+  CStringW line = m_rowCount == 1 ? u"{" : u", {";
+  // Keys are escaped like values and kept unique within the row (a reader
+  // keeps only one value per key): a repeated key gets "_2", "_3", ...
+  std::set<std::u16string> used;
+  for (INT_PTR i = 0; i < row.GetSize(); ++i) {
+    CStringW key = i < m_columns.GetSize() ? m_columns[i].m_value : CStringW(u"Unknown");
+    CStringW unique = key;
+    for (int n = 2; !used.insert(unique.GetStdString()).second; ++n) {
+      unique.Format(u"%s_%d", key.GetString(), n);
+    }
+    CStringW value = row[i].m_value;
+    EscapeJsonString(unique);
+    EscapeJsonString(value);
+    if (i > 0) line += u",";
+    line += u"\"" + unique + u"\":\"" + value + u"\"";
+  }
+  line += u"}";
+  m_text.WriteLine(line);
+}
+
+BOOL CXLSReportWriter::Close() {
+  if (!IsOpen()) return TRUE;
+  switch (m_format) {
+    case FormatXml:
+      m_text.WriteLine(u"</ss:Table>\n</ss:Worksheet></ss:Workbook>");
+      break;
+    case FormatJson:
+      m_text.WriteLine(u"]}");
+      break;
+    case FormatHtml:
+      m_html.EndTable();
+      m_html.Close();
+      break;
+    default:
+      break;
+  }
+  m_text.Close();
+  return TRUE;
+}

@@ -1,0 +1,64 @@
+// One table (a header row and data rows) written as an XML Spreadsheet
+// 2003 workbook, comma- or tab-separated text, JSON or an HTML table.
+#pragma once
+
+#include "common/TextFile.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+#include "reports/HtmlReportFile.h"
+#include "selection/RegularExpression.h"
+
+class CExcelXLSField {
+ public:
+  CExcelXLSField() = default;
+  CExcelXLSField(const char* value) : m_value(ToWide(CString(value ? value : ""))) {}
+  explicit CExcelXLSField(const CStringW& value) : m_value(value) {}
+
+  CStringW m_type = u"String";
+  CStringW m_value;
+  CStringW m_hyperlink;
+  CStringW m_unused;
+  int m_width = 100;
+};
+
+typedef CArray<CExcelXLSField, const CExcelXLSField&> CExcelXLSRow;
+
+// The target expressed relative to the base folder: both split at "\" and
+// "/" into their non-empty components, the shared leading components
+// (compared exactly) dropped, "../" once for each further base component,
+// then the target's further components, joined by "/".
+CStringW GetRelativePath(const CStringW& target, const CStringW& baseFolder);
+
+class CXLSReportWriter {
+ public:
+  enum { FormatXml = 0, FormatCsv = 1, FormatTab = 2, FormatJson = 3, FormatHtml = 4 };
+
+  CXLSReportWriter() = default;
+  ~CXLSReportWriter();
+
+  BOOL Open(const CStringW& path, const CExcelXLSRow& header, int format);
+  BOOL WriteRow(const CExcelXLSRow& row);
+  BOOL IsOpen() const { return m_text.IsOpen() || m_html.IsOpen(); }
+  BOOL Close();
+  int GetRowCount() const { return m_rowCount; }
+
+  CStringW m_title;
+  CStringW m_heading;
+  CHtmlReportFile m_html;
+  CTextFileWrite m_text;
+  CRegularExpression m_pathExpression;
+  CRegularExpression m_urlExpression;
+  int m_format = FormatXml;
+  char16_t m_separator = u'\t';
+  bool m_autoLinks = false;
+  bool m_relativeLinks = false;
+  CStringW m_path;
+  int m_rowCount = 0;
+  CExcelXLSRow m_columns;
+
+ private:
+  void WriteXmlRow(const CExcelXLSRow& row);
+  void WriteDelimitedRow(const CExcelXLSRow& row);
+  void WriteJsonRow(const CExcelXLSRow& row);
+  CStringW LinkFor(const CExcelXLSField& cell);
+};

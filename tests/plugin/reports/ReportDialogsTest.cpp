@@ -1,0 +1,341 @@
+// The error and plain report dialogs, the input-file picker and the
+// security settings dialog, driven through the scripted responder and
+// written to PNG files (kept in $FOLINAR_PNG_DIR when it is set).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../PluginTestSupport.h"
+#include "TestSupport.h"
+#include "common/SystemUtils.h"
+#include "reports/DlgAddFiles.h"
+#include "reports/DlgSecuritySettings.h"
+#include "reports/ReportDialogs.h"
+#include "win/CommCtrl.h"
+#include "win/RenderWindow.h"
+#include "win/Responder.h"
+#include "win/WinUser.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using win::responder::AnswerDialog;
+
+namespace {
+
+std::string PngPath(const TempDir& dir, const char* name) {
+  const char* keep = std::getenv("FOLINAR_PNG_DIR");
+  return keep ? std::string(keep) + "/" + name : dir / name;
+}
+
+std::string Text(HWND dialog, int id) { return win::GetWindowTextUtf8(GetDlgItem(dialog, id)); }
+
+bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)); }
+
+int ListCount(HWND dialog, int id) { return int(SendMessageW(GetDlgItem(dialog, id), LVM_GETITEMCOUNT, 0, 0)); }
+
+std::string ListText(HWND dialog, int id, int row, int column) {
+  char buffer[1024] = {};
+  LVITEMA item{};
+  item.iSubItem = column;
+  item.pszText = buffer;
+  item.cchTextMax = sizeof buffer;
+  SendMessageA(GetDlgItem(dialog, id), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+  return buffer;
+}
+
+std::vector<int> SelectedRows(HWND dialog, int id) {
+  std::vector<int> rows;
+  HWND list = GetDlgItem(dialog, id);
+  for (int i = 0; i < ListCount(dialog, id); ++i)
+    if (SendMessageW(list, LVM_GETITEMSTATE, i, LVIS_SELECTED) & LVIS_SELECTED) rows.push_back(i);
+  return rows;
+}
+
+void SelectRow(HWND dialog, int id, int row) {
+  HWND list = GetDlgItem(dialog, id);
+  LVITEMA item{};
+  item.stateMask = LVIS_SELECTED;
+  item.state = LVIS_SELECTED;
+  SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+  NMHDR click{list, UINT_PTR(id), UINT(NM_CLICK)};
+  SendMessageW(dialog, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&click));
+}
+
+bool LogHas(const std::string& text) {
+  for (const auto& line : win::responder::Log())
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+class ReportDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadPluginInProcess());
+    win::responder::Clear();
+  }
+  void TearDown() override { win::responder::Clear(); }
+  TempDir dir;
+};
+
+TEST_F(ReportDialogsTest, ErrorReportListsProblems) {
+  CDlgErrorReport dialog;
+  dialog.m_problems.Add(CProblemDescription("File not found or is unusable. Please check file permissions.",
+                                            "/data/in/missing \xc3\xa9.pdf", 3, true));
+  dialog.m_problems.Add(CProblemDescription("Start page is out of range.", "/data/in/short.pdf", 12, false));
+  AnswerDialog(148)
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Error Report");
+        EXPECT_EQ(Text(h, 1187), "The following errors and warnings have been encountered during the processing.");
+        ASSERT_EQ(ListCount(h, 1185), 2);
+        EXPECT_EQ(ListText(h, 1185, 0, 1), "/data/in/missing \xc3\xa9.pdf");
+        EXPECT_EQ(ListText(h, 1185, 1, 2), "12");
+        LVITEMA item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = 1;
+        SendMessageW(GetDlgItem(h, 1185), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(item.iImage, 0) << "a warning";
+        item.iItem = 0;
+        SendMessageW(GetDlgItem(h, 1185), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(item.iImage, 1) << "an error";
+        // Both icons are the module's pictures, not placeholders.
+        HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(GetDlgItem(h, 1185), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+        EXPECT_EQ(ImageList_GetImageCount(images), 2);
+        int cx = 0, cy = 0;
+        EXPECT_TRUE(ImageList_GetIconSize(images, &cx, &cy));
+        EXPECT_EQ(cx, 16);
+        for (int id : {149, 150})
+          EXPECT_TRUE(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED)) << id;
+        EXPECT_TRUE(win::RenderWindowToPng(h, PngPath(dir, "error-report.png").c_str()));
+      })
+      .Click(IDOK);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+
+  CDlgErrorReport empty;
+  AnswerDialog(148).Call([&](HWND h) { EXPECT_EQ(ListCount(h, 1185), 0); }).Click(IDOK);
+  EXPECT_EQ(empty.DoModal(), IDOK);
+}
+
+TEST_F(ReportDialogsTest, PlainReportShowsAndSavesWithCrLf) {
+  CDlgPlainReport dialog;
+  dialog.m_text = u"Merged 3 files.\r\nSkipped: \u00e9t\u00e9.pdf\r\n\r\nDone \U0001F600";
+  std::string saved = dir / "Folinar report.txt";
+  win::responder::AnswerFileDialog({saved});
+  win::responder::AnswerFileDialog({saved});
+  win::responder::AnswerMessageBox(IDYES, "already exists");
+  AnswerDialog(215)
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Processing Report");
+        CStringW shown;
+        GetRichEditText(GetDlgItem(h, 1388), shown);
+        EXPECT_EQ(shown.Find(u"\r\n"), -1);
+        EXPECT_NE(shown.Find(u"Skipped: \u00e9t\u00e9.pdf"), -1);
+        EXPECT_TRUE(win::RenderWindowToPng(h, PngPath(dir, "plain-report.png").c_str()));
+      })
+      .Click(1148)
+      .Call([&](HWND) {
+        EXPECT_EQ(ReadFile(saved), "\xEF\xBB\xBFMerged 3 files.\r\nSkipped: \xC3\xA9t\xC3\xA9.pdf\r\n\r\nDone \xF0\x9F\x98\x80");
+      })
+      .Click(1148)
+      .Click(IDOK);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(LogHas("already exists"));
+  EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+}
+
+TEST_F(ReportDialogsTest, AddFilesCollectsFilesAndFolders) {
+  // A folder whose name holds ">" with PDF files of upper-case extension.
+  std::string folder = dir / "in>x";
+  ASSERT_EQ(testsupport::Run({"mkdir", "-p", folder + "/sub"}).status, 0);
+  testsupport::MakePdf(folder + "/one.PDF", 1);
+  testsupport::MakePdf(folder + "/sub/two.PDF", 1);
+  std::string direct = folder + "/one.PDF";
+  std::string other = dir / "Other.pdf";
+  std::string otherCase = dir / "other.pdf";
+  testsupport::MakePdf(other, 1);
+  testsupport::MakePdf(otherCase, 1);
+  std::string empty = dir / "empty";
+  ASSERT_EQ(testsupport::Run({"mkdir", "-p", empty}).status, 0);
+
+  win::responder::AnswerFileDialog({direct, other});
+  win::responder::AnswerFileDialog({other, otherCase});  // the same file again, and another by case
+  win::responder::AnswerFolderDialog(folder);
+  win::responder::AnswerFolderDialog(folder);  // the same folder again
+  win::responder::AnswerFolderDialog(empty);
+  win::responder::AnswerMessageBox(IDNO, "clear input file list");
+
+  CDlgAddFiles dialog;
+  dialog.m_hintText = "Choose the documents to split.";
+  AnswerDialog(210)
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Select Input Files");
+        EXPECT_EQ(Text(h, 1227), "Choose the documents to split.");
+        EXPECT_EQ(Text(h, 1346), "0 items(s) have been selected for processing.");
+        HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(GetDlgItem(h, 1201), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+        EXPECT_EQ(ImageList_GetImageCount(images), 1);
+        EXPECT_FALSE(Enabled(h, IDOK));
+        EXPECT_FALSE(Enabled(h, 1298));
+        EXPECT_FALSE(Enabled(h, 1069));
+      })
+      .Click(1251)
+      .Click(1251)
+      .Click(1490)
+      .Click(1490)
+      .Click(1490)
+      .Call([&](HWND h) {
+        ASSERT_EQ(ListCount(h, 1201), 5);
+        EXPECT_EQ(ListText(h, 1201, 0, 0), direct);
+        EXPECT_EQ(ListText(h, 1201, 2, 0), otherCase) << "names differing in case are different files";
+        EXPECT_EQ(ListText(h, 1201, 3, 0), "FOLDER: <" + folder + "> (2 files)");
+        EXPECT_EQ(ListText(h, 1201, 4, 0), "FOLDER: <" + empty + "> (0 files)");
+        EXPECT_EQ(Text(h, 1346), "5 items(s) have been selected for processing.");
+        EXPECT_TRUE(Enabled(h, IDOK));
+        EXPECT_TRUE(Enabled(h, 1298));
+        EXPECT_TRUE(SelectedRows(h, 1201).empty()) << "nothing selected, nothing selected after a refresh";
+        EXPECT_FALSE(Enabled(h, 1069));
+        EXPECT_TRUE(win::RenderWindowToPng(h, PngPath(dir, "add-files.png").c_str()));
+        // Removing the last row selects the row that is now last.
+        SelectRow(h, 1201, 4);
+        EXPECT_TRUE(Enabled(h, 1069));
+      })
+      .Click(1069)
+      .Call([&](HWND h) {
+        ASSERT_EQ(ListCount(h, 1201), 4);
+        EXPECT_EQ(SelectedRows(h, 1201), std::vector<int>{3});
+      })
+      .Click(1298)  // answered No: the list stays
+      .Call([&](HWND h) { EXPECT_EQ(ListCount(h, 1201), 4); })
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  std::vector<std::string> result;
+  for (INT_PTR i = 0; i < dialog.m_entries.GetSize(); ++i) result.push_back(ToUtf8(dialog.m_entries[i].GetStdString()));
+  // The folder's files as the file search names them.
+  EXPECT_EQ(result, (std::vector<std::string>{direct, other, otherCase, folder + "\\sub\\two.PDF"}));
+
+  // "Remove All" answered Yes empties the list and disables OK.
+  win::responder::AnswerFileDialog({other});
+  win::responder::AnswerMessageBox(IDYES, "clear input file list");
+  CDlgAddFiles cleared;
+  AnswerDialog(210).Click(1251).Click(1298).Call([&](HWND h) {
+    EXPECT_EQ(ListCount(h, 1201), 0);
+    EXPECT_FALSE(Enabled(h, IDOK));
+    EXPECT_FALSE(Enabled(h, 1298));
+  });
+  EXPECT_EQ(cleared.DoModal(), IDCANCEL);
+}
+
+TEST_F(ReportDialogsTest, SecuritySettingsChoices) {
+  struct Expect {
+    bool protect;
+    const char* password;
+    const char* permPassword;
+    bool allowAll, canPrint, hiRes, canCopy, canEdit, canEditNotes, canFillForms, canAssemble, canTemplates, canExtract;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(win::DialogAnswer&)> answer;
+    int result;
+    const char* message;  // shown when the dialog refuses OK
+    Expect expect;
+  } cases[] = {
+      {"nothing checked", [](win::DialogAnswer& a) { a.Check(1224, false).Check(1225, false); }, IDOK, nullptr,
+       {false, "", "", true, true, true, true, true, true, true, true, true, true}},
+      {"blank open password", [](win::DialogAnswer& a) { a.Check(1224).SetText(1018, "   ").SetText(4040, "   "); },
+       IDCANCEL, "Please specify a document \"open\" password.", {}},
+      {"open passwords differ", [](win::DialogAnswer& a) { a.Check(1224).SetText(1018, "one").SetText(4040, "two"); },
+       IDCANCEL, "Document \"open\" passwords do not match. Please verify and try again.", {}},
+      {"trailing blank", [](win::DialogAnswer& a) { a.Check(1224).SetText(1018, "secret ").SetText(4040, "secret"); },
+       IDOK, nullptr, {true, "secret", "", true, true, true, true, true, true, true, true, true, true}},
+      {"permissions passwords differ",
+       [](win::DialogAnswer& a) { a.Check(1225).SetText(4041, "own").SetText(4042, "owner"); }, IDCANCEL,
+       "Document \"access permissions\" passwords do not match. Please verify and try again.", {}},
+      {"blank permissions password", [](win::DialogAnswer& a) { a.Check(1225); }, IDCANCEL,
+       "Please specify a document \"access permissions\" password.", {}},
+      {"nothing allowed",
+       [](win::DialogAnswer& a) {
+         a.Check(1225).SetText(4041, "owner").SetText(4042, "owner").Select(4047, 0).Select(4046, 1).Check(4048, false);
+       },
+       IDOK, nullptr, {true, "", "owner", false, false, true, false, false, false, false, false, false, true}},
+      {"forms only, low resolution",
+       [](win::DialogAnswer& a) {
+         a.Check(1225).SetText(4041, "owner").SetText(4042, "owner").Select(4047, 1).Select(4046, 2).Check(4048);
+       },
+       IDOK, nullptr, {true, "", "owner", false, true, false, true, false, false, true, false, false, true}},
+      {"all changes but no printing",
+       [](win::DialogAnswer& a) {
+         a.Check(1225).SetText(4041, "owner").SetText(4042, "owner").Select(4047, 0).Select(4046, 0).Check(4048);
+       },
+       IDOK, nullptr, {true, "", "owner", false, false, true, true, true, true, true, true, true, true}},
+      {"all changes, high resolution, copying",
+       [](win::DialogAnswer& a) {
+         a.Check(1224).SetText(1018, "open").SetText(4040, "open").Check(1225).SetText(4041, "owner")
+             .SetText(4042, "owner").Select(4047, 2).Select(4046, 0).Check(4048);
+       },
+       IDOK, nullptr, {true, "open", "owner", true, true, true, true, true, true, true, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    win::responder::Clear();
+    CDlgSecuritySettings dialog;
+    win::DialogAnswer& answer = AnswerDialog(163);
+    c.answer(answer);
+    answer.Click(IDOK);
+    EXPECT_EQ(dialog.DoModal(), c.result) << c.name;
+    if (c.message) {
+      EXPECT_TRUE(LogHas(c.message)) << c.name;
+      continue;
+    }
+    const CSecuritySettings& s = dialog.m_settings;
+    const Expect& e = c.expect;
+    EXPECT_EQ(s.m_passwordProtect, e.protect) << c.name;
+    EXPECT_EQ(std::string(s.m_password.GetString()), e.password) << c.name;
+    EXPECT_EQ(std::string(s.m_permPassword.GetString()), e.permPassword) << c.name;
+    EXPECT_EQ(s.m_allowAll, e.allowAll) << c.name;
+    EXPECT_EQ(s.m_canPrint, e.canPrint) << c.name;
+    EXPECT_EQ(s.m_hiResPrinting, e.hiRes) << c.name;
+    EXPECT_EQ(s.m_canCopy, e.canCopy) << c.name;
+    EXPECT_EQ(s.m_canEdit, e.canEdit) << c.name;
+    EXPECT_EQ(s.m_canEditNotes, e.canEditNotes) << c.name;
+    EXPECT_EQ(s.m_canFillForms, e.canFillForms) << c.name;
+    EXPECT_EQ(s.m_canAssemble, e.canAssemble) << c.name;
+    EXPECT_EQ(s.m_canCreateTemplates, e.canTemplates) << c.name;
+    EXPECT_EQ(s.m_canExtractPages, e.canExtract) << c.name;
+  }
+}
+
+TEST_F(ReportDialogsTest, SecuritySettingsOpensFromTheRecord) {
+  CDlgSecuritySettings dialog;
+  EXPECT_TRUE(dialog.m_settings.m_allowAll) << "the record starts at its defaults";
+  dialog.m_settings.m_password = "open";
+  dialog.m_settings.m_permPassword = "owner";
+  dialog.m_settings.m_allowAll = false;
+  dialog.m_settings.m_canPrint = true;
+  dialog.m_settings.m_hiResPrinting = false;
+  dialog.m_settings.m_canFillForms = true;
+  dialog.m_settings.m_canCopy = false;
+  AnswerDialog(163)
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Security Settings");
+        EXPECT_EQ(IsDlgButtonChecked(h, 1224), UINT(BST_CHECKED));
+        EXPECT_EQ(IsDlgButtonChecked(h, 1225), UINT(BST_CHECKED));
+        EXPECT_EQ(IsDlgButtonChecked(h, 4048), UINT(BST_UNCHECKED));
+        EXPECT_EQ(Text(h, 4047), "Low Resolution (150 dpi)");
+        EXPECT_EQ(Text(h, 4046), "Filling Forms and Signing Only");
+        EXPECT_TRUE(Enabled(h, 4041));
+        EXPECT_TRUE(win::RenderWindowToPng(h, PngPath(dir, "security-settings.png").c_str()));
+      })
+      .Check(1225, false)
+      .Call([&](HWND h) {
+        EXPECT_FALSE(Enabled(h, 4041));
+        EXPECT_FALSE(Enabled(h, 4042));
+        EXPECT_FALSE(Enabled(h, 4046));
+        EXPECT_FALSE(Enabled(h, 4047));
+        EXPECT_TRUE(Enabled(h, 4048));
+        EXPECT_TRUE(Enabled(h, 1018));
+      })
+      .Click(1045)
+      .Click(IDCANCEL);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+}  // namespace
