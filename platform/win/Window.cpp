@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "mfc/CString.h"
+#include "win/Unicode.h"
 #include "win/WindowImpl.h"
 
 namespace win::detail {
@@ -339,7 +340,7 @@ bool StartsWithNoCase(const std::u16string& text, const std::u16string& prefix) 
 int CopyOut(const std::u16string& text, char16_t* buffer, int size) {
   if (!buffer || size <= 0) return 0;
   int n = std::min<int>(int(text.size()), size - 1);
-  if (n > 0 && n < int(text.size()) && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
+  if (n > 0 && n < int(text.size()) && win::unicode::IsHighSurrogate(text[n - 1])) --n;
   std::copy(text.begin(), text.begin() + n, buffer);
   buffer[n] = 0;
   return n;
