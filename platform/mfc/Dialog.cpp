@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win/Dialogs.h"
 #include "win/FsPath.h"
 #include "win/Responder.h"
 #include "win/WindowImpl.h"
@@ -841,20 +842,108 @@ struct ITEMIDLIST__ {
 };
 
 namespace {
+
+struct BrowserState {
+  BFFCALLBACK callback = nullptr;
+  LPARAM data = 0;
+  std::u16string selection;
+};
+
+void Select(HWND h, BrowserState* state, std::u16string path) {
+  state->selection = std::move(path);
+  if (!state->callback) return;
+  ITEMIDLIST__ item{state->selection};
+  state->callback(h, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(&item), state->data);
+}
+
+INT_PTR BrowserProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* state = reinterpret_cast<BrowserState*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+  switch (msg) {
+    case WM_INITDIALOG: SetWindowLongPtrW(h, GWLP_USERDATA, lp); return TRUE;
+    case BFFM_SETSELECTIONA:
+      if (state && lp)
+        Select(h, state, wp ? win::detail::TextIn(reinterpret_cast<const char*>(lp))
+                            : reinterpret_cast<LPCITEMIDLIST>(lp)->path);
+      return TRUE;
+    case BFFM_SETSELECTIONW:
+      if (state && lp)
+        Select(h, state, wp ? std::u16string(reinterpret_cast<const char16_t*>(lp))
+                            : reinterpret_cast<LPCITEMIDLIST>(lp)->path);
+      return TRUE;
+    case BFFM_ENABLEOK: EnableWindow(GetDlgItem(h, IDOK), lp != 0); return TRUE;
+    case BFFM_SETSTATUSTEXTA:
+      SetDlgItemTextA(h, IDC_FOLDER_BROWSER_STATUS, reinterpret_cast<const char*>(lp));
+      return TRUE;
+    case BFFM_SETSTATUSTEXTW:
+      SetDlgItemTextW(h, IDC_FOLDER_BROWSER_STATUS, reinterpret_cast<const char16_t*>(lp));
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDOK && IsWindowEnabled(GetDlgItem(h, IDOK))) EndDialog(h, IDOK);
+      if (LOWORD(wp) == IDCANCEL) EndDialog(h, IDCANCEL);
+      return TRUE;
+  }
+  return FALSE;
+}
+
+const win::DialogTemplate* BrowserTemplate() {
+  if (const win::DialogTemplate* t = win::FindDialogTemplate(IDD_FOLDER_BROWSER)) return t;
+  std::string error;
+  win::RegisterDialogTemplateJson(R"({
+    "id": 32544, "name": "IDD_FOLDER_BROWSER", "caption": "Browse For Folder",
+    "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU"], "rect": [0, 0, 230, 80],
+    "controls": [
+      { "id": 14146, "class": "Static", "text": "", "rect": [7, 7, 216, 10] },
+      { "id": 14147, "class": "Static", "text": "", "rect": [7, 22, 216, 20] },
+      { "id": 1, "class": "Button", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "text": "OK", "rect": [119, 59, 50, 14] },
+      { "id": 2, "class": "Button", "style": ["WS_TABSTOP"], "text": "Cancel", "rect": [173, 59, 50, 14] }
+    ] })", &error);
+  return win::FindDialogTemplate(IDD_FOLDER_BROWSER);
+}
+
 template <typename Ch>
 PIDLIST_ABSOLUTE Browse(BROWSEINFO_T<Ch>* info) {
   std::u16string title = info && info->lpszTitle ? win::detail::TextIn<Ch>(info->lpszTitle) : u"Browse For Folder";
-  std::vector<std::u16string> paths;
-  if (!win::responder::ChoosePaths(win::responder::FileDialogKind::Folder, title, &paths)) return nullptr;
-  auto* list = new ITEMIDLIST__{paths.front()};
-  if (info && info->pszDisplayName) {
-    std::u16string name = list->path;
-    size_t slash = name.find_last_of(u"\\/");
-    if (slash != std::u16string::npos && slash + 1 < name.size()) name = name.substr(slash + 1);
-    win::detail::CopyOut(name, info->pszDisplayName, MAX_PATH);
+  const win::DialogTemplate* t = BrowserTemplate();
+  if (!t) return nullptr;
+  BrowserState state;
+  if (info) {
+    state.callback = info->lpfn;
+    state.data = info->lParam;
   }
+  HWND owner = info ? info->hwndOwner : nullptr;
+  HWND h = win::CreateDialogFromTemplate(*t, owner, &BrowserProc, reinterpret_cast<LPARAM>(&state));
+  if (!h) return nullptr;
+  SetDlgItemTextW(h, 14146, title.c_str());
+  ShowWindow(h, SW_SHOW);
+  if (state.callback) state.callback(h, BFFM_INITIALIZED, 0, state.data);
+  INT_PTR result = IDCANCEL;
+  while (IsWindow(h) && !win::DialogEnded(h, &result)) {
+    std::vector<std::u16string> paths;
+    if (!win::responder::ChoosePaths(win::responder::FileDialogKind::Folder, title, &paths) || paths.empty()) {
+      SendMessageW(h, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
+      if (!win::DialogEnded(h)) EndDialog(h, IDCANCEL);
+      continue;
+    }
+    SendMessageW(h, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(paths.front().c_str()));
+    // A disabled OK cannot be pressed: the next answer is the next choice.
+    if (IsWindowEnabled(GetDlgItem(h, IDOK)))
+      SendMessageW(h, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(h, IDOK)));
+  }
+  win::DialogEnded(h, &result);
+  PIDLIST_ABSOLUTE list = nullptr;
+  if (result == IDOK) {
+    list = new ITEMIDLIST__{state.selection};
+    if (info && info->pszDisplayName) {
+      std::u16string name = list->path;
+      size_t slash = name.find_last_of(u"\\/");
+      if (slash != std::u16string::npos && slash + 1 < name.size()) name = name.substr(slash + 1);
+      win::detail::CopyOut(name, info->pszDisplayName, MAX_PATH);
+    }
+  }
+  if (IsWindow(h)) DestroyWindow(h);
   return list;
 }
+
 }  // namespace
 
 PIDLIST_ABSOLUTE SHBrowseForFolderA(BROWSEINFOA* info) { return Browse(info); }
@@ -868,6 +957,11 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
 BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path) {
   if (!list || !path) return FALSE;
   return win::detail::CopyOut(list->path, path, MAX_PATH) == int(list->path.size());
+}
+
+BOOL SHGetPathFromIDListEx(LPCITEMIDLIST list, LPWSTR path, DWORD size, int) {
+  if (!list || !path || size == 0) return FALSE;
+  return win::detail::CopyOut(list->path, path, int(size)) == int(list->path.size());
 }
 
 void ILFree(LPITEMIDLIST list) { delete list; }

@@ -284,6 +284,20 @@ typedef int (*BFFCALLBACK)(HWND, UINT, LPARAM, LPARAM);
 #define BFFM_SETSELECTIONA (WM_USER + 102)
 #define BFFM_SETSELECTIONW (WM_USER + 103)
 #define BFFM_SETSELECTION BFFM_SETSELECTIONA
+#define BFFM_SETSTATUSTEXTA (WM_USER + 100)
+#define BFFM_ENABLEOK (WM_USER + 101)
+#define BFFM_SETSTATUSTEXTW (WM_USER + 104)
+#define BFFM_SETSTATUSTEXT BFFM_SETSTATUSTEXTA
+#define BIF_NOTRANSLATETARGETS 0x00000400
+#define BIF_SHAREABLE 0x00008000
+// The folder browser is a dialog window: its callback gets BFFM_INITIALIZED
+// and, for each selection, BFFM_SELCHANGED; it answers BFFM_SETSELECTION,
+// BFFM_ENABLEOK and BFFM_SETSTATUSTEXT, can be subclassed, and ends on
+// WM_COMMAND IDOK (OK enabled) or IDCANCEL. Each folder answer of the
+// responder is selected and OK pressed; when OK does not end the browser
+// the next answer is taken, and with none left it is cancelled.
+#define IDD_FOLDER_BROWSER 0x7F20
+#define IDC_FOLDER_BROWSER_STATUS 0x3743
 template <typename Ch>
 struct BROWSEINFO_T {
   HWND hwndOwner = nullptr;
@@ -304,5 +318,7 @@ inline PIDLIST_ABSOLUTE SHBrowseForFolder(BROWSEINFOA* info) { return SHBrowseFo
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
 BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path);
 inline BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path) { return SHGetPathFromIDListA(list, path); }
+// The path into a buffer of `size` characters, so no length limit applies.
+BOOL SHGetPathFromIDListEx(LPCITEMIDLIST list, LPWSTR path, DWORD size, int flags);
 void CoTaskMemFree(void* memory);
 void ILFree(LPITEMIDLIST list);

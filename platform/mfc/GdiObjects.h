@@ -22,7 +22,13 @@ public:
 
   HGDIOBJ m_hObject = nullptr;
 
-  HGDIOBJ GetSafeHandle() const { return this ? m_hObject : nullptr; }
+  // Callable on a null object, as GetSafeHwnd; the empty asm statement keeps
+  // the compiler from assuming `this` is not null.
+  HGDIOBJ GetSafeHandle() const {
+    const CGdiObject* self = this;
+    asm("" : "+r"(self));
+    return self ? self->m_hObject : nullptr;
+  }
   operator HGDIOBJ() const { return m_hObject; }
   BOOL Attach(HGDIOBJ object);
   HGDIOBJ Detach();

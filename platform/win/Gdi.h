@@ -462,6 +462,7 @@ struct ICONINFO {
 #define DI_IMAGE 0x0002
 #define DI_NORMAL 0x0003
 #define DST_TEXT 0x0001
+#define DST_PREFIXTEXT 0x0002
 #define DST_ICON 0x0003
 #define DST_BITMAP 0x0004
 #define DSS_NORMAL 0x0000
@@ -753,6 +754,9 @@ BOOL DestroyIcon(HICON icon);
 #define LR_COPYDELETEORG 0x0008
 #define LR_DEFAULTSIZE 0x0040
 #define LR_SHARED 0x8000
+// IMAGE_ICON only: a new icon at cx x cy (0: the same size); LR_MONOCHROME
+// makes every pixel black or white and fully there or not there.
+HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags);
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
@@ -801,6 +805,11 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 inline BOOL GetTextMetrics(HDC dc, TEXTMETRICA* metrics) { return GetTextMetricsA(dc, metrics); }
 inline BOOL GetTextMetrics(HDC dc, TEXTMETRICW* metrics) { return GetTextMetricsW(dc, metrics); }
 int GetTextFaceA(HDC dc, int count, LPSTR face);
+// DST_ICON (lData the icon) and DST_TEXT / DST_PREFIXTEXT (lData the text);
+// DSS_DISABLED embosses: the shape in the highlight colour one pixel down
+// and right, then in the shadow colour.
+BOOL DrawStateA(HDC dc, HBRUSH brush, void* proc, LPARAM lData, WPARAM wData, int x, int y, int cx, int cy,
+                UINT flags);
 BOOL DrawStateText(HDC dc, HBRUSH brush, LPCSTR text, int x, int y, int cx, int cy,
                    UINT flags);
 

@@ -1289,3 +1289,50 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
   return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
 }
+
+BOOL DrawStateA(HDC dc, HBRUSH brush, void*, LPARAM lData, WPARAM, int x, int y, int cx, int cy, UINT flags) {
+  if (!dc) return FALSE;
+  UINT kind = flags & 0x000F;
+  if (kind == DST_TEXT || kind == DST_PREFIXTEXT)
+    return DrawStateText(dc, brush, reinterpret_cast<LPCSTR>(lData), x, y, cx, cy, flags);
+  if (kind != DST_ICON) return FALSE;
+  auto icon = reinterpret_cast<HICON>(lData);
+  if (!icon) return FALSE;
+  int width = cx ? cx : icon->width;
+  int height = cy ? cy : icon->height;
+  if (!(flags & DSS_DISABLED)) return DrawIconEx(dc, x, y, icon, width, height, 0, nullptr, DI_NORMAL);
+  // Embossed: the icon's dark pixels as a shape (its light ones fall away),
+  // highlight one pixel down and right, then shadow.
+  cairo_surface_t* shape = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  {
+    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(scaled);
+    cairo_scale(cr, double(width) / icon->width, double(height) / icon->height);
+    cairo_set_source_surface(cr, icon->surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(scaled);
+    cairo_surface_flush(shape);
+    const unsigned char* src = cairo_image_surface_get_data(scaled);
+    unsigned char* dst = cairo_image_surface_get_data(shape);
+    int ss = cairo_image_surface_get_stride(scaled), ds = cairo_image_surface_get_stride(shape);
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col) {
+        uint32_t p = *reinterpret_cast<const uint32_t*>(src + row * ss + col * 4);
+        uint32_t a = p >> 24;
+        uint32_t luma = (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
+        dst[row * ds + col] = (a >= 128 && luma * 255 < 128 * a) ? 255 : 0;  // colour is premultiplied
+      }
+    cairo_surface_mark_dirty(shape);
+    cairo_surface_destroy(scaled);
+  }
+  Step step(dc);
+  cairo_t* cr = step.cr();
+  for (int pass = 0; pass < 2; ++pass) {
+    COLORREF c = GetSysColor(pass == 0 ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW);
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+    cairo_mask_surface(cr, shape, x + (pass == 0 ? 1 : 0), y + (pass == 0 ? 1 : 0));
+  }
+  cairo_surface_destroy(shape);
+  return TRUE;
+}

@@ -728,6 +728,48 @@ HICON CopyIcon(HICON icon) {
   return copy;
 }
 
+HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
+  if (!image || type != IMAGE_ICON) return nullptr;
+  auto* icon = static_cast<HICON>(image);
+  int width = cx > 0 ? cx : icon->width;
+  int height = cy > 0 ? cy : icon->height;
+  auto* copy = new HICON__;
+  copy->width = width;
+  copy->height = height;
+  copy->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(copy->surface);
+  cairo_scale(cr, double(width) / icon->width, double(height) / icon->height);
+  cairo_set_source_surface(cr, icon->surface, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(copy->surface);
+  if (flags & LR_MONOCHROME) {
+    // One bit of colour and one of mask: a pixel is black or white by its
+    // brightness, and there or not by its opacity.
+    unsigned char* data = cairo_image_surface_get_data(copy->surface);
+    int stride = cairo_image_surface_get_stride(copy->surface);
+    for (int y = 0; y < height; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+      for (int x = 0; x < width; ++x) {
+        uint32_t p = row[x];
+        uint32_t a = p >> 24;
+        if (a < 128) {
+          row[x] = 0;
+          continue;
+        }
+        // Premultiplied: bring the colour back to full opacity first.
+        auto un = [a](uint32_t c) { return std::min<uint32_t>(255, c * 255 / a); };
+        uint32_t luma = (299 * un((p >> 16) & 0xFF) + 587 * un((p >> 8) & 0xFF) + 114 * un(p & 0xFF)) / 1000;
+        row[x] = luma < 128 ? 0xFF000000u : 0xFFFFFFFFu;
+      }
+    }
+    cairo_surface_mark_dirty(copy->surface);
+  }
+  if (flags & LR_COPYDELETEORG) DestroyIcon(icon);
+  return copy;
+}
+
 BOOL DestroyIcon(HICON icon) {
   if (!icon) return FALSE;
   cairo_surface_destroy(icon->surface);

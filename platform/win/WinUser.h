@@ -931,7 +931,18 @@ inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageA(msg); }
 DWORD GetQueueStatus(UINT flags);
 BOOL WaitMessage();
 LONG GetMessageTime();
+// The cursor position, in screen coordinates, of the last message taken
+// from the queue: x in the low word, y in the high word (signed).
+DWORD GetMessagePos();
 DWORD GetCurrentThreadId();
+
+// The caret (one per thread).
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(POINT* point);
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 inline LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -1146,6 +1157,17 @@ inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 // ---------------------------------------------------------------------------
 // Extensions of the headless model (no platform counterpart).
 namespace win {
+
+// The caret as the owner made and moved it; `visible` once shown as often
+// as hidden.
+struct CaretState {
+  HWND owner = nullptr;
+  int width = 0;
+  int height = 0;
+  POINT pos{0, 0};
+  bool visible = false;
+};
+CaretState GetCaretState();
 
 // The virtual clock of timers, in milliseconds since the process started.
 DWORD Now();

@@ -37,6 +37,13 @@ struct State {
   UINT_PTR nextTimerId = 0x7FF0;
   DWORD clock = 0;
   LONG lastMessageTime = 0;
+  POINT lastMessagePos{960, 540};
+  struct Caret {
+    HWND owner = nullptr;
+    int width = 0, height = 0;
+    POINT pos{0, 0};
+    int hideLevel = 1;  // a new caret is hidden until ShowCaret
+  } caret;
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
@@ -138,6 +145,7 @@ void DestroyTree(HWND h) {
   s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
                                 [h](const TimerRec& t) { return t.hwnd == h; }),
                  s.timers.end());
+  if (s.caret.owner == h) s.caret = State::Caret{};
   if ((w = Find(h)) == nullptr) return;
   RemoveFrom(SiblingsOf(w), h);
   s.windows.erase(reinterpret_cast<uintptr_t>(h));
@@ -171,7 +179,7 @@ HWND FindPaintable(HWND h, HWND filter) {
 
 // With `skipCommands`, WM_COMMAND and WM_SYSCOMMAND are passed over and
 // stay queued; everything else still comes in posting order.
-bool TakeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remove, bool skipCommands = false) {
+bool TakeQueuedOrMadeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remove, bool skipCommands) {
   State& s = S();
   for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
     if (!WindowMatches(it->hwnd, filter) || !InFilter(it->message, lo, hi)) continue;
@@ -183,6 +191,7 @@ bool TakeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remove, bool skip
   }
   if (s.quitPending && (filter == nullptr) && InFilter(WM_QUIT, lo, hi)) {
     *out = MSG{};
+    out->pt = s.cursorPos;
     out->message = WM_QUIT;
     out->wParam = WPARAM(s.quitCode);
     out->time = s.clock;
@@ -194,6 +203,7 @@ bool TakeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remove, bool skip
     for (HWND top : std::vector<HWND>(Desktop()->children)) {
       if (HWND p = FindPaintable(top, filter)) {
         *out = MSG{};
+    out->pt = s.cursorPos;
         out->hwnd = p;
         out->message = WM_PAINT;
         out->time = s.clock;
@@ -205,6 +215,7 @@ bool TakeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remove, bool skip
     for (auto& t : s.timers) {
       if (!t.fired || !WindowMatches(t.hwnd, filter)) continue;
       *out = MSG{};
+    out->pt = s.cursorPos;
       out->hwnd = t.hwnd;
       out->message = WM_TIMER;
       out->wParam = t.id;
@@ -215,6 +226,15 @@ bool TakeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remove, bool skip
     }
   }
   return false;
+}
+
+// Messages the queue makes (paint, timers, quit) carry the cursor position of
+// the moment they are taken; posted ones that of their posting. Either is
+// what GetMessagePos reports afterwards.
+bool TakeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remove, bool skipCommands = false) {
+  if (!TakeQueuedOrMadeMessage(out, filter, lo, hi, remove, skipCommands)) return false;
+  S().lastMessagePos = out->pt;
+  return true;
 }
 
 }  // namespace
@@ -865,6 +885,67 @@ DWORD GetQueueStatus(UINT flags) {
 
 BOOL WaitMessage() { return TRUE; }
 LONG GetMessageTime() { return S().lastMessageTime; }
+DWORD GetMessagePos() {
+  POINT p = S().lastMessagePos;
+  return DWORD(WORD(SHORT(p.x))) | (DWORD(WORD(SHORT(p.y))) << 16);
+}
+
+// ---------------------------------------------------------------------------
+// The caret: one per thread, owned by a window. It is a position and a size
+// that the owner moves; nothing draws it.
+
+BOOL CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
+  if (!hwnd || !IsWindow(hwnd)) return FALSE;
+  State::Caret& c = S().caret;
+  c = State::Caret{};
+  c.owner = hwnd;
+  c.width = width > 0 ? width : GetSystemMetrics(SM_CXBORDER);
+  c.height = height > 0 ? height : GetSystemMetrics(SM_CYBORDER);
+  return TRUE;
+}
+
+BOOL DestroyCaret() {
+  State::Caret& c = S().caret;
+  if (!c.owner) return FALSE;
+  c = State::Caret{};
+  return TRUE;
+}
+
+BOOL SetCaretPos(int x, int y) {
+  State::Caret& c = S().caret;
+  if (!c.owner) return FALSE;
+  c.pos = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetCaretPos(POINT* point) {
+  if (!point) return FALSE;
+  *point = S().caret.pos;
+  return TRUE;
+}
+
+// Show and hide count: a caret hidden twice needs two shows. Null means the
+// caret of whichever window owns it.
+BOOL ShowCaret(HWND hwnd) {
+  State::Caret& c = S().caret;
+  if (!c.owner || (hwnd && hwnd != c.owner) || c.hideLevel == 0) return FALSE;
+  --c.hideLevel;
+  return TRUE;
+}
+
+BOOL HideCaret(HWND hwnd) {
+  State::Caret& c = S().caret;
+  if (!c.owner || (hwnd && hwnd != c.owner)) return FALSE;
+  ++c.hideLevel;
+  return TRUE;
+}
+
+namespace win {
+CaretState GetCaretState() {
+  const State::Caret& c = S().caret;
+  return CaretState{c.owner, c.width, c.height, c.pos, c.owner && c.hideLevel == 0};
+}
+}  // namespace win
 DWORD GetCurrentThreadId() { return 1; }
 
 // ---------------------------------------------------------------------------
