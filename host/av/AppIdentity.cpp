@@ -2,6 +2,16 @@
 #include <cstring>
 
 #include "core/HostImpl.h"
+#include "win/System.h"
+
+namespace {
+
+// The host's maker and product name its per-user data folder (its log, its
+// profile, the plug-in's settings), given as the host library loads so that
+// the host program and every test of it agree.
+[[maybe_unused]] const bool kDataFolderNamed = (win::SetDataFolderNames("Corvantis", "Folinar"), true);
+
+}  // namespace
 
 namespace hostimpl {
 

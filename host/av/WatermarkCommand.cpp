@@ -46,6 +46,7 @@
 #include "pd/Engine.h"
 #include "pde/PdeModel.h"
 #include "win/FsPath.h"
+#include "win/Unicode.h"
 
 namespace {
 
@@ -125,8 +126,9 @@ std::vector<std::string> TextLines(ASText text) {
   std::u16string units = text ? host::Utf8ToUtf16(host::TextToUtf8(text)) : std::u16string();
   std::vector<std::string> lines(1);
   for (size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size()) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    win::unicode::Decoded d = win::unicode::DecodeUtf16(units, i);
+    char32_t c = d.cp;
+    i += d.units - 1;
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < units.size() && units[i + 1] == '\n') ++i;
       lines.emplace_back();
@@ -255,7 +257,7 @@ PDEFont MakeFont(const std::string& name) {
   return PDEFontCreateFromSysFont(sys, 0);
 }
 
-ASFixed Fixed(double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); }
+ASFixed Fixed(double v) { return FixedFromDouble(v); }
 
 void PrepareText(const Settings& s, PDDoc doc, Stamp& stamp) {
   stamp.font.obj = MakeFont(s.fontName);

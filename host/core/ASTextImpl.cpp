@@ -21,6 +21,7 @@
 #include <new>
 
 #include "HostCore.h"
+#include "win/Unicode.h"
 
 namespace {
 
@@ -56,34 +57,15 @@ int UnicodeToDoc(char16_t u) {
   return -1;
 }
 
-bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    out.push_back(kReplacement);
-  } else if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-}
+using win::unicode::AppendUtf16;
 
 // Calls fn(codePoint) for each character; unpaired surrogates give U+FFFD.
 template <class Fn>
 void ForEachCodePoint(std::u16string_view s, Fn fn) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    char16_t u = s[i];
-    if (IsHigh(u) && i + 1 < s.size() && IsLow(s[i + 1])) {
-      fn(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00));
-      ++i;
-    } else if (IsHigh(u) || IsLow(u)) {
-      fn(kReplacement);
-    } else {
-      fn(u);
-    }
+  for (size_t i = 0; i < s.size();) {
+    win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+    fn(d.valid ? d.cp : kReplacement);
+    i += d.units;
   }
 }
 
@@ -158,7 +140,7 @@ std::u16string DecodeUnicode(const void* data, size_t nBytes, ASUnicodeFormat fo
         else
           std::memcpy(&cp, p + 4 * i, 4);
         if (i == 0 && cp == 0xFEFF) continue;
-        AppendCodePoint(out, cp);
+        AppendUtf16(out, cp);
       }
       return out;
     }
@@ -212,49 +194,11 @@ namespace {
 std::u16string DecodeUtf8(std::string_view s, size_t* bad) {
   std::u16string out;
   out.reserve(s.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  size_t n = s.size(), i = 0;
-  while (i < n) {
-    unsigned char b = p[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    size_t need;
-    char32_t cp;
-    unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1, cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2, cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;  // no overlong forms
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3, cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-    } else {
-      out.push_back(kReplacement);
-      ++*bad;
-      ++i;
-      continue;
-    }
-    size_t j = 1;
-    for (; j <= need && i + j < n; ++j) {
-      unsigned char c = p[i + j];
-      unsigned char min = j == 1 ? lo : 0x80, max = j == 1 ? hi : 0xBF;
-      if (c < min || c > max) break;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (j <= need) {
-      out.push_back(kReplacement);
-      ++*bad;
-      i += j;  // resume at the byte that broke the sequence
-      continue;
-    }
-    AppendCodePoint(out, cp);
-    i += need + 1;
+  for (size_t i = 0; i < s.size();) {
+    win::unicode::Decoded d = win::unicode::DecodeUtf8(s, i);
+    if (!d.valid) ++*bad;
+    AppendUtf16(out, d.cp);
+    i += d.units;
   }
   return out;
 }
@@ -265,28 +209,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   return DecodeUtf8(s, &bad);
 }
 
-std::string Utf16ToUtf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  ForEachCodePoint(s, [&](char32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  });
-  return out;
-}
+std::string Utf16ToUtf8(std::u16string_view s) { return win::unicode::Utf16ToUtf8(s); }
 
 bool IsValidUtf8(std::string_view bytes) {
   size_t bad = 0;
@@ -295,11 +218,10 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 bool HasOnlyPairedSurrogates(std::u16string_view s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (IsHigh(s[i]) && i + 1 < s.size() && IsLow(s[i + 1]))
-      ++i;
-    else if (IsHigh(s[i]) || IsLow(s[i]))
-      return false;
+  for (size_t i = 0; i < s.size();) {
+    win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+    if (!d.valid) return false;
+    i += d.units;
   }
   return true;
 }

@@ -9,12 +9,7 @@ namespace hostimpl {
 
 namespace {
 
-ASFixed ToFixed(double v) {
-  double f = std::round(v * 65536.0);
-  if (f > 2147483647.0) return static_cast<ASFixed>(0x7FFFFFFF);
-  if (f < -2147483648.0) return static_cast<ASFixed>(0x80000000);
-  return static_cast<ASFixed>(f);
-}
+ASFixed ToFixed(double v) { return FixedFromDouble(v); }
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// Actions, view destinations held by actions, file specifications and the
-// borders of link annotations.
+// Actions, view destinations held by actions, file specifications, and the
+// actions and borders of link annotations.
 //
 // Actions and file specifications are Cos objects underneath. New actions
 // are indirect dictionaries (an action may be the target of several links
@@ -92,6 +92,18 @@ pdf_obj* RemoteDestArray(fz_context* ctx, pdf_document* from, pdf_obj* d) {
   int page = pdf_lookup_page_number(ctx, from, pdf_array_get(ctx, a, 0));
   pdf_array_put_drop(ctx, copy, 0, pdf_new_int(ctx, page));
   return copy;
+}
+
+// Any dictionary, whether or not it belongs to a document.
+pdf_obj* AnyDictOf(CosObj obj) {
+  pdf_obj* o = host::CosPdf(obj);
+  return o && pdf_is_dict(host::Engine(), o) ? o : nullptr;
+}
+
+ASAtom NameAtom(pdf_obj* dict, pdf_obj* key) {
+  const char* s = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { s = pdf_to_name(ctx, pdf_dict_get(ctx, dict, key)); });
+  return s && *s ? hostimpl::ASAtomFromString(s) : ASAtomNull;
 }
 
 }  // namespace
@@ -345,53 +357,34 @@ void CosDocSetDirty(CosDoc dP, ASBool isDirty) {
     doc->flags &= ~PDDocNeedsSave;
 }
 
-}  // namespace hostimpl
-
-namespace hostimpl {
-
-// The annotation flags ("F").
-ASUns32 PDAnnotGetFlags(PDAnnot annot) {
-  pdf_obj* a = NeedDict(annot);
-  int f = 0;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { f = pdf_dict_get_int(ctx, a, PDF_NAME(F)); });
-  return static_cast<ASUns32>(f);
-}
-
-void PDAnnotSetFlags(PDAnnot annot, ASUns32 flags) {
-  pdf_obj* a = NeedDict(annot);
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { pdf_dict_put_int(ctx, a, PDF_NAME(F), static_cast<int>(flags)); });
-  Touch(annot.docRef);
-}
-
-// The colour ("C"): one, three or four components for gray, RGB and CMYK;
-// false when the annotation has none (an empty array is transparent).
-ASBool PDAnnotGetColor(PDAnnot annot, PDColorValue color) {
-  pdf_obj* a = NeedDict(annot);
-  if (!color) host::Raise(genErrBadParm);
-  int n = 0;
-  float v[4] = {0, 0, 0, 0};
+PDAction PDLinkAnnotGetAction(PDLinkAnnot linkAnnot) {
+  pdf_obj* a = AnyDictOf(linkAnnot);
+  if (!a) host::Raise(pdModelErrBadObject);
+  pdf_obj* act = nullptr;
+  pdf_obj* made = nullptr;
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    pdf_obj* c = pdf_dict_get(ctx, a, PDF_NAME(C));
-    n = pdf_array_len(ctx, c);
-    for (int i = 0; i < n && i < 4; ++i) v[i] = pdf_to_real(ctx, pdf_array_get(ctx, c, i));
+    act = pdf_dict_get(ctx, a, PDF_NAME(A));
+    if (pdf_is_dict(ctx, act)) return;
+    act = nullptr;
+    // A link that names its destination directly ("Dest") acts as a GoTo
+    // to it; the action is made aside and the link stays as it is until a
+    // new action is set on it.
+    pdf_obj* dest = pdf_dict_get(ctx, a, PDF_NAME(Dest));
+    if (!dest) return;
+    made = pdf_new_dict(ctx, pdf_get_bound_document(ctx, a), 2);
+    pdf_dict_put(ctx, made, PDF_NAME(S), PDF_NAME(GoTo));
+    pdf_dict_put(ctx, made, PDF_NAME(D), dest);
   });
-  if (n != 1 && n != 3 && n != 4) return false;
-  *color = PDColorValueRec{};
-  color->space = static_cast<ASInt16>(n == 1 ? PDDeviceGray : n == 3 ? PDDeviceRGB : PDDeviceCMYK);
-  for (int i = 0; i < n; ++i) color->value[i] = static_cast<ASFixed>(v[i] * 65536.0f + 0.5f);
-  return true;
+  if (made) return host::CosAdopt(linkAnnot.docRef, made);
+  return act ? host::CosBorrow(linkAnnot.docRef, act) : CosNewNull();
 }
 
-void PDAnnotSetColor(PDAnnot annot, const PDColorValue color) {
-  pdf_obj* a = NeedDict(annot);
-  if (!color || color->space < PDDeviceGray || color->space > PDDeviceCMYK) host::Raise(genErrBadParm);
-  int n = color->space == PDDeviceGray ? 1 : color->space == PDDeviceRGB ? 3 : 4;
-  PDColorValueRec c = *color;
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    pdf_obj* arr = pdf_dict_put_array(ctx, a, PDF_NAME(C), n);
-    for (int i = 0; i < n; ++i) pdf_array_push_real(ctx, arr, c.value[i] / 65536.0);
-  });
-  Touch(annot.docRef);
+ASBool PDActionIsValid(PDAction action) { return AnyDictOf(action) != nullptr; }
+
+ASAtom PDActionGetSubtype(PDAction action) {
+  pdf_obj* a = AnyDictOf(action);
+  if (!a) host::Raise(pdModelErrBadObject);
+  return NameAtom(a, PDF_NAME(S));
 }
 
 }  // namespace hostimpl

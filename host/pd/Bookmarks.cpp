@@ -256,9 +256,8 @@ std::u16string TitleUnits(const char* bytes, size_t n) {
   return units;
 }
 
-void DestroyTree(pdf_document* doc, pdf_obj* item, std::set<pdf_obj*>& seen) {
-  if (!seen.insert(item).second) return;
-  for (pdf_obj* c : Children(item)) DestroyTree(doc, c, seen);
+// Empties one item and deletes its object.
+void DestroyItem(pdf_document* doc, pdf_obj* item) {
   int num = 0;
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
     num = pdf_obj_parent_num(ctx, item);
@@ -270,6 +269,21 @@ void DestroyTree(pdf_document* doc, pdf_obj* item, std::set<pdf_obj*>& seen) {
       if (same) pdf_delete_object(ctx, doc, num);
     }
   });
+}
+
+// Destroys the item and everything below it, the deepest first. The items
+// are gathered by a list of its own, not by recursion: an outline read from
+// a file can be any number of levels deep.
+void DestroyTree(pdf_document* doc, pdf_obj* top, std::set<pdf_obj*>& seen) {
+  std::vector<pdf_obj*> items, todo{top};
+  while (!todo.empty()) {
+    pdf_obj* item = todo.back();
+    todo.pop_back();
+    if (!seen.insert(item).second) continue;
+    items.push_back(item);
+    for (pdf_obj* c : Children(item)) todo.push_back(c);
+  }
+  for (auto it = items.rbegin(); it != items.rend(); ++it) DestroyItem(doc, *it);
 }
 
 }  // namespace
@@ -614,9 +628,8 @@ PDBookmark PDBookmarkGetByTitle(PDBookmark bookmark, const char* str, ASInt32 le
   std::u16string wanted = TitleUnits(str, static_cast<size_t>(len));
   std::set<pdf_obj*> seen;
   std::vector<std::pair<pdf_obj*, int>> todo{{d, 0}};
-  while (!todo.empty()) {
-    auto [item, depth] = todo.front();
-    todo.erase(todo.begin());
+  for (size_t next = 0; next < todo.size(); ++next) {
+    auto [item, depth] = todo[next];
     if (!seen.insert(item).second) continue;
     if (depth > 0 || maxDepth == 0) {
       std::string bytes = TitleBytes(item);

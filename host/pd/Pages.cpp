@@ -1,9 +1,11 @@
-// Pages: acquire and release, boxes, rotation, the page's Cos object.
+// Pages: acquire and release, boxes and rotation read and set, the page's
+// Cos object and resources.
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
 #include "pd/Engine.h"
+#include "pde/PdeModel.h"
 
 namespace {
 
@@ -68,6 +70,25 @@ bool PageBox(fz_context* ctx, pdf_obj* page, const char* which, fz_rect* out) {
   if (has) box = fz_intersect_rect(box, crop);
   *out = has && !fz_is_empty_rect(box) ? box : crop;
   return has;
+}
+
+pdf_obj* RectArray(fz_context* ctx, pdf_document* doc, const ASFixedRect& r) {
+  fz_rect f = fz_make_rect(pde::FloatFromFixed(r.left), pde::FloatFromFixed(r.bottom), pde::FloatFromFixed(r.right),
+                           pde::FloatFromFixed(r.top));
+  pdf_obj* arr = pdf_new_array(ctx, doc, 4);
+  pdf_array_push_real(ctx, arr, std::fmin(f.x0, f.x1));
+  pdf_array_push_real(ctx, arr, std::fmin(f.y0, f.y1));
+  pdf_array_push_real(ctx, arr, std::fmax(f.x0, f.x1));
+  pdf_array_push_real(ctx, arr, std::fmax(f.y0, f.y1));
+  return arr;
+}
+
+void PutBox(PDPage page, const char* name, const ASFixedRect& r) {
+  NeedPage(page);
+  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
+    pdf_dict_puts_drop(ctx, page->obj, name, RectArray(ctx, page->doc->doc, r));
+  });
+  page->doc->flags |= PDDocNeedsSave | PDDocIsModified;
 }
 
 }  // namespace
@@ -183,6 +204,30 @@ ASInt32 PDPageNumFromCosObj(CosObj pageObj) {
   int n = -1;
   if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { n = pdf_lookup_page_number(ctx, pdf, o); })) return -1;
   return n;
+}
+
+void PDPageSetRotate(PDPage page, PDRotate angle) {
+  NeedPage(page);
+  int a = ((angle % 360) + 360) % 360;
+  if (a % 90) host::Raise(genErrBadParm);
+  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { pdf_dict_put_int(ctx, page->obj, PDF_NAME(Rotate), a); });
+  page->doc->flags |= PDDocNeedsSave | PDDocIsModified;
+}
+
+void PDPageSetMediaBox(PDPage page, ASFixedRect mediaBox) { PutBox(page, "MediaBox", mediaBox); }
+void PDPageSetCropBox(PDPage page, ASFixedRect cropBox) { PutBox(page, "CropBox", cropBox); }
+void PDPageSetBox(PDPage page, ASAtom boxName, ASFixedRect box) { PutBox(page, ASAtomGetString(boxName), box); }
+
+void PDPageNotifyContentsDidChange(PDPage page) {
+  NeedPage(page);
+  page->doc->flags |= PDDocNeedsSave | PDDocIsModified;
+}
+
+CosObj PDPageGetCosResources(PDPage page) {
+  NeedPage(page);
+  pdf_obj* res = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { res = pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(Resources)); });
+  return res && pdf_is_dict(host::Engine(), res) ? host::CosBorrow(&page->doc->cos, res) : CosNewNull();
 }
 
 }  // namespace hostimpl

@@ -8,6 +8,11 @@
 namespace pde {
 namespace {
 
+// Arrays among operands nest at most this deep; content nested deeper is
+// damaged and kept as it is, unparsed (nothing real comes near: the deepest
+// operand, a TJ array, is one level).
+constexpr size_t kMaxOperandNesting = 32;
+
 struct Operand {
   int tok = PDF_TOK_NULL;
   float num = 0;
@@ -121,6 +126,7 @@ class Parser {
     std::vector<Operand> operands;
     std::vector<std::vector<Operand>*> arrays;  // open arrays
     int dictDepth = 0;
+    bool damaged = false;
     size_t chunkStart = 0;
     for (;;) {
       pdf_token tok;
@@ -138,6 +144,10 @@ class Parser {
           op.tok = PDF_TOK_OPEN_DICT;  // stands for the whole dictionary
           break;
         case PDF_TOK_OPEN_ARRAY: {
+          if (arrays.size() >= kMaxOperandNesting) {
+            damaged = true;
+            break;
+          }
           auto& target = arrays.empty() ? operands : *arrays.back();
           target.push_back(op);
           arrays.push_back(&target.back().items);
@@ -160,6 +170,7 @@ class Parser {
         default:
           break;
       }
+      if (damaged) break;
       if (tok != PDF_TOK_KEYWORD || !arrays.empty()) {
         (arrays.empty() ? operands : *arrays.back()).push_back(op);
         continue;

@@ -1,6 +1,7 @@
 // Element tree objects and writing an element tree back to content bytes.
 #include "pde/PdeModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -23,10 +24,8 @@ ASFixedRect RectFromFz(const fz_rect& r) {
 }
 
 ASFixed FixedFromFloat(float f) {
-  double v = std::round(static_cast<double>(f) * 65536.0);
-  if (v >= 2147483647.0) return kASMAXFixed;
-  if (v <= -2147483647.0) return (ASFixed)0x80000001;
-  return static_cast<ASFixed>(v);
+  // Never the lowest value, which stands for "undefined" in rectangles.
+  return std::max(FixedFromDouble(f), static_cast<ASFixed>(0x80000001));
 }
 
 float FloatFromFixed(ASFixed f) { return static_cast<float>(f / 65536.0); }

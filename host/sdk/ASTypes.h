@@ -1,5 +1,6 @@
 // Basic types of the host's plug-in interface, as the plug-in sees them.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,18 @@ typedef ASUns32 ASExtensionID;
 #define fixedOne ((ASFixed)0x00010000)
 #define Int32ToFixed(i) ((ASFixed)((ASInt32)(i) << 16))
 #define FixedRoundToInt32(f) ((ASInt32)(((f) + 0x8000) >> 16))
+
+// A number as a fixed-point value, rounded to the nearest and held within
+// the range a fixed value can carry (not-a-number gives 0). Every
+// conversion to fixed goes through here, because a number read from a file
+// can be of any size and converting one out of range is undefined.
+inline ASFixed FixedFromDouble(double v) {
+  if (!(v == v)) return 0;
+  double f = std::round(v * 65536.0);
+  if (f >= 2147483647.0) return static_cast<ASFixed>(0x7FFFFFFF);
+  if (f <= -2147483648.0) return static_cast<ASFixed>(0x80000000u);
+  return static_cast<ASFixed>(f);
+}
 
 struct ASFixedPoint {
   ASFixed h, v;

@@ -1,5 +1,7 @@
 #include "mfc/CString.h"
 
+#include "win/Unicode.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -12,101 +14,24 @@
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using win::unicode::kReplacement;
 // Code a set operation gives to an invalid UTF-8 byte, so that it matches
 // only the same byte and never a real character.
 constexpr char32_t kInvalidByteBase = 0x110000;
 
-struct Decoded {
-    char32_t cp;
-    size_t units;
-    bool valid;
-};
+using win::unicode::AppendUtf16;
+using win::unicode::AppendUtf8;
+using win::unicode::Decoded;
 
-// One character of UTF-8 at text[0]; an invalid sequence yields its maximal
-// subpart (the Unicode recommendation for U+FFFD substitution).
-Decoded DecodeAt(const char* text, size_t len)
+// One character at s[0] of either kind of text.
+Decoded DecodeAt(const char* s, size_t len)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    unsigned b0 = s[0];
-    if (b0 < 0x80)
-        return {b0, 1, true};
-    size_t need;
-    unsigned lo = 0x80, hi = 0xBF;
-    char32_t cp;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0)
-            lo = 0xA0;
-        else if (b0 == 0xED)
-            hi = 0x9F;  // no encoded surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0)
-            lo = 0x90;
-        else if (b0 == 0xF4)
-            hi = 0x8F;
-    } else {
-        return {kReplacement, 1, false};
-    }
-    size_t k = 1;
-    for (; k <= need && k < len; ++k) {
-        unsigned b = s[k];
-        if (b < lo || b > hi)
-            break;
-        cp = (cp << 6) | (b & 0x3F);
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    if (k == need + 1)
-        return {cp, k, true};
-    return {kReplacement, k, false};
+    return win::unicode::DecodeUtf8(std::string_view(s, len));
 }
 
 Decoded DecodeAt(const char16_t* s, size_t len)
 {
-    char16_t u = s[0];
-    if (u >= 0xD800 && u <= 0xDBFF && len > 1 && s[1] >= 0xDC00 && s[1] <= 0xDFFF)
-        return {0x10000 + ((char32_t(u) - 0xD800) << 10) + (s[1] - 0xDC00), 2, true};
-    bool lone = u >= 0xD800 && u <= 0xDFFF;
-    return {u, 1, !lone};
-}
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp >= 0xD800 && cp <= 0xDFFF)
-        cp = kReplacement;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-void AppendUtf16(std::u16string& out, char32_t cp)
-{
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out += char16_t(0xD800 + (cp >> 10));
-        out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-        out += char16_t(cp);
-    }
+    return win::unicode::DecodeUtf16(std::u16string_view(s, len));
 }
 
 // Conversions into either kind; the identity for the same kind.
@@ -962,9 +887,8 @@ void TrimWhere(std::basic_string<T>& s, bool left, bool right, Pred drop)
             size_t start = end - 1;
             if constexpr (std::is_same_v<T, char>)
                 start = CharStart(s, start);
-            else if (start > 0 && s[start] >= 0xDC00 && s[start] <= 0xDFFF && s[start - 1] >= 0xD800 &&
-                     s[start - 1] <= 0xDBFF)
-                --start;
+            else
+                start = end - win::unicode::Utf16CharBefore(s, end);
             if (!drop(std::basic_string_view<T>(s), start))
                 break;
             end = start;

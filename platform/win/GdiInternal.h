@@ -62,6 +62,9 @@ void Release(HGDIOBJ object);
 // shorthand in window classes and FillRect) is turned into the real brush.
 HBRUSH ResolveBrush(HBRUSH brush);
 
+// The bytes of a bitmap's pixels (four per pixel), counted without overflow.
+size_t BitmapBytes(int width, int height);
+// A new bitmap; nullptr when its bytes would not fit a 32-bit count.
 HBITMAP NewBitmap(int width, int height, int bitsPerPixel);
 HBITMAP DefaultBitmap();  // the 1 x 1 bitmap of a new memory context
 void AttachSurface(HDC dc, cairo_surface_t* surface);

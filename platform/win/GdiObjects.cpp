@@ -48,7 +48,14 @@ void Release(HGDIOBJ object) {
   if (--object->refs <= 0) Destroy(object);
 }
 
+size_t BitmapBytes(int width, int height) {
+  return static_cast<size_t>(std::max(width, 0)) * 4 * static_cast<size_t>(std::max(height, 0));
+}
+
 HBITMAP NewBitmap(int width, int height, int bitsPerPixel) {
+  // Bitmap sizes are reported in 32-bit counts: a bitmap whose bytes do not
+  // fit one is never made.
+  if (width < 0 || height < 0 || BitmapBytes(width, height) > static_cast<size_t>(INT32_MAX)) return nullptr;
   auto* bitmap = new HBITMAP__;
   bitmap->objectType = OBJ_BITMAP;
   bitmap->width = width;
@@ -434,7 +441,7 @@ static int GetObjectImpl(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
       DIBSECTION section;
       section.dsBm.bmWidth = bitmap->width;
       section.dsBm.bmHeight = bitmap->height;
-      section.dsBm.bmWidthBytes = bitmap->width * 4;
+      section.dsBm.bmWidthBytes = static_cast<LONG>(gdi::BitmapBytes(bitmap->width, 1));
       section.dsBm.bmBitsPixel = static_cast<WORD>(bitmap->bitsPerPixel);
       if (bitmap->dibSection) {
         cairo_surface_flush(bitmap->surface);
@@ -442,7 +449,7 @@ static int GetObjectImpl(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
         section.dsBmih.biWidth = bitmap->width;
         section.dsBmih.biHeight = -bitmap->height;
         section.dsBmih.biBitCount = 32;
-        section.dsBmih.biSizeImage = static_cast<DWORD>(bitmap->width * 4 * bitmap->height);
+        section.dsBmih.biSizeImage = static_cast<DWORD>(gdi::BitmapBytes(bitmap->width, bitmap->height));
         if (size >= static_cast<int>(sizeof(DIBSECTION)) || !buffer)
           return put(&section, sizeof(DIBSECTION));
       }
@@ -471,7 +478,7 @@ HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void*
   }
   HBITMAP bitmap = gdi::NewBitmap(width, height, static_cast<int>(bitsPerPixel));
   if (bitmap && bits && bitsPerPixel == 32)
-    SetBitmapBits(bitmap, static_cast<DWORD>(width * height * 4), bits);
+    SetBitmapBits(bitmap, static_cast<DWORD>(gdi::BitmapBytes(width, height)), bits);
   return bitmap;
 }
 
@@ -503,12 +510,12 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID buffer) {
   cairo_surface_flush(bitmap->surface);
   const unsigned char* data = cairo_image_surface_get_data(bitmap->surface);
   int stride = cairo_image_surface_get_stride(bitmap->surface);
-  LONG total = std::min<LONG>(bytes, bitmap->width * 4 * bitmap->height);
+  LONG total = std::min<LONG>(bytes, static_cast<LONG>(gdi::BitmapBytes(bitmap->width, bitmap->height)));
   auto* out = static_cast<unsigned char*>(buffer);
   for (LONG i = 0; i < total; ++i) {
     LONG row = i / (bitmap->width * 4);
     LONG col = i % (bitmap->width * 4);
-    out[i] = (col % 4 == 3) ? 0 : data[row * stride + col];
+    out[i] = (col % 4 == 3) ? 0 : data[static_cast<size_t>(row) * stride + col];
   }
   return total;
 }
@@ -518,12 +525,12 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* buffer) {
   cairo_surface_flush(bitmap->surface);
   unsigned char* data = cairo_image_surface_get_data(bitmap->surface);
   int stride = cairo_image_surface_get_stride(bitmap->surface);
-  LONG total = std::min<LONG>(static_cast<LONG>(bytes), bitmap->width * 4 * bitmap->height);
+  LONG total = static_cast<LONG>(std::min<size_t>(bytes, gdi::BitmapBytes(bitmap->width, bitmap->height)));
   const auto* in = static_cast<const unsigned char*>(buffer);
   for (LONG i = 0; i < total; ++i) {
     LONG row = i / (bitmap->width * 4);
     LONG col = i % (bitmap->width * 4);
-    data[row * stride + col] = in[i];
+    data[static_cast<size_t>(row) * stride + col] = in[i];
   }
   cairo_surface_mark_dirty(bitmap->surface);
   return total;
@@ -538,14 +545,15 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
     header.biPlanes = 1;
     header.biBitCount = 32;
     header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(bitmap->width * 4 * bitmap->height);
+    header.biSizeImage = static_cast<DWORD>(gdi::BitmapBytes(bitmap->width, bitmap->height));
     return bitmap->height;
   }
   int bpp = header.biBitCount;
   if (bpp != 32 && bpp != 24) return 0;
+  if (header.biWidth <= 0) return 0;
   bool bottomUp = header.biHeight > 0;
   int width = std::min<int>(header.biWidth, bitmap->width);
-  int outStride = ((header.biWidth * bpp + 31) / 32) * 4;
+  size_t outStride = ((static_cast<size_t>(header.biWidth) * bpp + 31) / 32) * 4;
   cairo_surface_flush(bitmap->surface);
   const unsigned char* data = cairo_image_surface_get_data(bitmap->surface);
   int stride = cairo_image_surface_get_stride(bitmap->surface);

@@ -1,7 +1,7 @@
 // The application's registry profile: the settings a class-library
 // application keeps with GetProfileString / WriteProfileString and their
 // integer and binary forms, stored as a text file in the per-user data
-// folder (application data + "/Corvantis/Folinar/Profile.ini").
+// folder (DataFolder() + "/Profile.ini").
 //
 // File form: "[section]" lines followed by "entry=value" lines; in names
 // and values a backslash escapes "\\", "\n" (line feed), "\r", "\t", and in

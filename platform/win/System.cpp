@@ -629,10 +629,21 @@ bool MakeFolders(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+std::string& DataFolderTail() {
+  static std::string tail;
+  return tail;
+}
+}  // namespace
+
+void SetDataFolderNames(const std::string& maker, const std::string& product) {
+  DataFolderTail() = "/" + maker + "/" + product;
+}
+
 std::string DataFolder() {
   std::string appData;
   if (!KnownFolder(CSIDL_APPDATA, &appData)) appData = HomeFolder() + "/.config";
-  return appData + "/Corvantis/Folinar";
+  return appData + DataFolderTail();
 }
 
 }  // namespace win

@@ -161,8 +161,12 @@ std::string HomeFolder();
 // when it exists as a folder afterwards.
 bool MakeFolders(const std::string& path);
 
-// The per-user data folder: application data + "/Corvantis/Folinar", no
-// closing separator.
+// The maker's and the product's names, which the per-user data folder is
+// named after; the host program gives them before anything uses the folder.
+void SetDataFolderNames(const std::string& maker, const std::string& product);
+
+// The per-user data folder: application data + "/" maker "/" product, no
+// closing separator (application data itself before the names are given).
 std::string DataFolder();
 
 }  // namespace win

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "mfc/CString.h"
+#include "win/Unicode.h"
 #include "win/WindowImpl.h"
 
 namespace win::detail {
@@ -319,7 +320,7 @@ bool StartsWithNoCase(const std::u16string& text, const std::u16string& prefix) 
 int CopyOut(const std::u16string& text, char16_t* buffer, int size) {
   if (!buffer || size <= 0) return 0;
   int n = std::min<int>(int(text.size()), size - 1);
-  if (n > 0 && n < int(text.size()) && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
+  if (n > 0 && n < int(text.size()) && win::unicode::IsHighSurrogate(text[n - 1])) --n;
   std::copy(text.begin(), text.begin() + n, buffer);
   buffer[n] = 0;
   return n;
@@ -1513,8 +1514,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
 HCURSOR GetCursor() { return S().cursor; }
 
 namespace {
-// Cursors and icons of the system and of resources are tokens: they are
-// compared and handed around, and the drawing layer draws nothing for them.
+// Cursors, and the icons of the system, are tokens: they are compared and
+// handed around, and the drawing layer draws nothing for them.
 HICON StockHandle(std::map<uintptr_t, std::unique_ptr<HICON__>>& table, uintptr_t key) {
   auto& slot = table[key];
   if (!slot) slot = std::make_unique<HICON__>();
@@ -1537,11 +1538,21 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+  // A module's icons are its pictures; the system's are tokens.
+  if (instance) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    return win::detail::SharedModuleIcon(instance, reinterpret_cast<uintptr_t>(name), 0, 0);
+  }
   static std::map<uintptr_t, std::unique_ptr<HICON__>> icons;
   uintptr_t key = IS_INTRESOURCE(name) ? reinterpret_cast<uintptr_t>(name)
                                        : std::hash<std::string>()(name ? name : "");
-  if (instance) key ^= 0x40000000;
   return StockHandle(icons, key);
+}
+
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+  if (IS_INTRESOURCE(name)) return LoadIconA(instance, reinterpret_cast<LPCSTR>(name));
+  std::string n = ToUtf8(name ? name : u"");
+  return LoadIconA(instance, n.c_str());
 }
 
 BOOL GetCursorPos(POINT* point) {

@@ -153,4 +153,8 @@ void SetCreateHook(CreateHook hook, void* data);
 bool IsDialogWindow(HWND hwnd);
 void LogLine(const std::string& line);
 
+// One icon per module and resource id, read once at width x height (0 x 0:
+// the picture's own size) and kept for the life of the process.
+HICON SharedModuleIcon(HINSTANCE instance, uintptr_t id, int width, int height);
+
 }  // namespace win::detail

@@ -16,6 +16,7 @@
 #include "mfc/CTime.h"
 #include "win/FsPath.h"
 #include "win/MemoryStatus.h"
+#include "win/System.h"
 
 namespace {
 
@@ -63,15 +64,13 @@ void WriteAll(const std::string& bytes)
 }
 
 // Creates every missing folder above the file, so that a first run, whose
-// data folder does not exist yet, still gets its log.
-void CreateFoldersAbove(const std::string& file)
+// data folder does not exist yet, still gets its log; false when one cannot
+// be made.
+bool CreateFoldersAbove(const std::string& file)
 {
     size_t slash = file.rfind('/');
-    if (slash == std::string::npos || slash == 0) return;
-    std::string folder = file.substr(0, slash);
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos == folder.size() || folder[pos] == '/') ::mkdir(folder.substr(0, pos).c_str(), 0755);
-    }
+    if (slash == std::string::npos || slash == 0) return true;
+    return win::MakeFolders(file.substr(0, slash));
 }
 
 CString Tabs(int indent)
@@ -102,7 +101,7 @@ bool OpenLogFile(LPCSTR path, bool rollOver)
     if (IsLogOpen()) CloseLogFile(nullptr);
     LogState& s = State();
     std::string fsPath = FsPathFromWin(path);
-    CreateFoldersAbove(fsPath);
+    if (!CreateFoldersAbove(fsPath)) return false;
 
     if (rollOver) {
         struct stat st = {};

@@ -6,6 +6,7 @@
 
 #include "common/StringUtils.h"
 #include "win/System.h"
+#include "win/Unicode.h"
 
 const StringParserOptions DefaultStringParserOptions = {u',', u'"', 0, 0, 1, 0};
 
@@ -123,10 +124,7 @@ namespace {
 // one character, so a delimiter never matches half of one.
 size_t CharLength(const std::u16string_view s, size_t i)
 {
-    return (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] <= 0xDFFF)
-               ? 2
-               : 1;
+    return win::unicode::DecodeUtf16(s, i).units;
 }
 
 size_t CharLength(const std::string_view s, size_t i)

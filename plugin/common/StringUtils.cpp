@@ -8,34 +8,20 @@
 
 #include "selection/RegularExpression.h"
 #include "win/ShellString.h"
+#include "win/Unicode.h"
 
 namespace {
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The code point at index i and the number of code units it takes; a lone
 // surrogate is taken as itself.
 char32_t CodePointAt(const std::u16string& s, size_t i, size_t& units)
 {
-    if (IsHighSurrogate(s[i]) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
-        units = 2;
-        return 0x10000 + ((char32_t(s[i]) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
-    }
-    units = 1;
-    return s[i];
+    win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+    units = d.units;
+    return d.cp;
 }
 
-void AppendCodePoint(std::u16string& out, char32_t cp)
-{
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out += char16_t(0xD800 + (cp >> 10));
-        out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-        out += char16_t(cp);
-    }
-}
+using win::unicode::AppendUtf16;
 
 void AppendEntity(std::u16string& out, char32_t cp)
 {
@@ -119,7 +105,10 @@ void ChangeCase(CStringW& text, int mode)
                 size_t units = 1;
                 char32_t cp = CodePointAt(s, i, units);
                 if (i == 0 || IsTitleSpace(s[i - 1])) cp = static_cast<char32_t>(u_toupper(cp));
-                AppendCodePoint(out, cp);
+                if (win::unicode::IsSurrogate(cp))
+                    out += char16_t(cp);  // a lone surrogate stays as it was
+                else
+                    AppendUtf16(out, cp);
                 i += units;
             }
             text = CStringW(std::move(out));
@@ -312,7 +301,7 @@ int DecodeCharEntities(CStringW& text)
         }
         std::u16string entity = s.substr(pos, i + 1 - pos);
         std::u16string ch;
-        AppendCodePoint(ch, value);
+        AppendUtf16(ch, value);
         ReplaceAll(s, entity, ch);
         ++count;
         pos += 1;
@@ -374,7 +363,7 @@ bool ReplaceNonPrintableChars(CStringW& text, WCHAR replacement)
     for (size_t i = 0; i < s.size();) {
         size_t units = 1;
         char32_t cp = CodePointAt(s, i, units);
-        bool lone = units == 1 && (IsHighSurrogate(s[i]) || IsLowSurrogate(s[i]));
+        bool lone = win::unicode::IsSurrogate(cp);
         if (!lone && u_isprint(cp)) out.append(s, i, units);
         else out += replacement;
         i += units;

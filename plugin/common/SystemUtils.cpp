@@ -24,10 +24,11 @@ bool GetAppDataFolder(CString& folder) { return KnownFolder(CSIDL_APPDATA, folde
 bool GetLocalAppDataFolder(CString& folder) { return KnownFolder(CSIDL_LOCAL_APPDATA, folder); }
 bool GetDocumentsFolder(CString& folder) { return KnownFolder(CSIDL_PERSONAL, folder); }
 
+HINSTANCE GetModuleInstance() { return win::ModuleOfAddress(reinterpret_cast<const void*>(&GetModuleInstance)); }
+
 CString GetModuleFolder() {
   char path[256] = {};
-  HMODULE module = win::ModuleOfAddress(reinterpret_cast<const void*>(&GetModuleFolder));
-  DWORD n = GetModuleFileNameA(module, path, 255);
+  DWORD n = GetModuleFileNameA(GetModuleInstance(), path, 255);
   // A cut path names some other folder: treat it as unreadable.
   if (n == 0 || n >= 255) return CString();
   CString folder(path);

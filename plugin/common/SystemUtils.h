@@ -15,6 +15,9 @@
 bool GetAppDataFolder(CString& folder);
 bool GetLocalAppDataFolder(CString& folder);
 bool GetDocumentsFolder(CString& folder);
+// The plug-in's module: the instance its resources (icons) are loaded
+// through, e.g. LoadImage(GetModuleInstance(), MAKEINTRESOURCE(122), ...).
+HINSTANCE GetModuleInstance();
 // The folder of the plug-in's module file with a trailing '\'; empty when
 // the module path cannot be read whole.
 CString GetModuleFolder();

@@ -9,6 +9,7 @@
 
 #include "Filename.h"
 #include "win/FsPath.h"
+#include "win/Unicode.h"
 #include "win/WinError.h"
 
 namespace {
@@ -33,8 +34,8 @@ int OpenPath(const char16_t* path, int flags) {
   return fd;
 }
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+using win::unicode::IsHighSurrogate;
+using win::unicode::IsLowSurrogate;
 
 }  // namespace
 
@@ -190,11 +191,11 @@ char16_t CTextFileRead::ReadUtf8Unit() {
     }
     cp = (cp << 6) | (next & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
-  if (cp < 0x10000) return static_cast<char16_t>(cp);
-  cp -= 0x10000;
-  m_pendingLow = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-  return static_cast<char16_t>(0xD800 | (cp >> 10));
+  if (cp < min) return 0xFFFD;  // an overlong form
+  std::u16string units;
+  win::unicode::AppendUtf16(units, cp);
+  if (units.size() == 2) m_pendingLow = units[1];
+  return units[0];
 }
 
 char16_t CTextFileRead::ReadUnit() {
@@ -362,21 +363,9 @@ void CTextFileWrite::WriteByte(BYTE b) {
 }
 
 void CTextFileWrite::WriteCodePoint(char32_t cp) {
-  if (cp < 0x80) {
-    WriteByte(static_cast<BYTE>(cp));
-  } else if (cp < 0x800) {
-    WriteByte(static_cast<BYTE>(0xC0 | cp >> 6));
-    WriteByte(static_cast<BYTE>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    WriteByte(static_cast<BYTE>(0xE0 | cp >> 12));
-    WriteByte(static_cast<BYTE>(0x80 | ((cp >> 6) & 0x3F)));
-    WriteByte(static_cast<BYTE>(0x80 | (cp & 0x3F)));
-  } else {
-    WriteByte(static_cast<BYTE>(0xF0 | cp >> 18));
-    WriteByte(static_cast<BYTE>(0x80 | ((cp >> 12) & 0x3F)));
-    WriteByte(static_cast<BYTE>(0x80 | ((cp >> 6) & 0x3F)));
-    WriteByte(static_cast<BYTE>(0x80 | (cp & 0x3F)));
-  }
+  std::string bytes;
+  win::unicode::AppendUtf8(bytes, cp);
+  for (char b : bytes) WriteByte(static_cast<BYTE>(b));
 }
 
 // UTF-16 units go out as they are; for UTF-8 a surrogate pair (also one
@@ -397,7 +386,8 @@ void CTextFileWrite::WriteUnit(char16_t unit) {
     char16_t high = m_pendingHigh;
     m_pendingHigh = 0;
     if (IsLowSurrogate(unit)) {
-      WriteCodePoint(0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
+      const char16_t pair[2] = {high, unit};
+      WriteCodePoint(win::unicode::DecodeUtf16(std::u16string_view(pair, 2)).cp);
       return;
     }
     m_usedDefaultChar = true;

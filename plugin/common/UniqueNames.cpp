@@ -8,11 +8,9 @@
 #include "FileOps.h"
 #include "Filename.h"
 #include "StringUtils.h"
+#include "win/Unicode.h"
 
 namespace {
-
-bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 bool IsInvalidNameUnit(char32_t ch) {
   return (ch < 0x80 && std::u16string_view(u"\"/*?<>:|\t\n\r\\").find(static_cast<char16_t>(ch)) !=
@@ -27,13 +25,9 @@ bool IsInvalidPathUnit(char32_t ch) {
 
 // Bytes of the UTF-8 form of s[i], a whole character (a pair counts once).
 size_t Utf8Length(const std::u16string& s, size_t i, size_t& units) {
-  char16_t u = s[i];
-  units = 1;
-  if (IsHigh(u) && i + 1 < s.size() && IsLow(s[i + 1])) {
-    units = 2;
-    return 4;
-  }
-  return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+  win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+  units = d.units;
+  return d.cp < 0x80 ? 1 : d.cp < 0x800 ? 2 : d.cp < 0x10000 ? 3 : 4;
 }
 
 // The first limit characters, and no more than limit UTF-8 bytes, never
@@ -59,10 +53,10 @@ bool ReplaceFromEnd(std::basic_string<T>& s, Invalid invalid) {
     size_t width = 1;
     char32_t ch = static_cast<std::make_unsigned_t<T>>(s[i]);
     if constexpr (sizeof(T) == 2) {
-      if (IsLow(s[i]) && i > 0 && IsHigh(s[i - 1])) {
+      if (win::unicode::Utf16CharBefore(s, i + 1) == 2) {
         --i;
         width = 2;
-        ch = 0x10000 + ((char32_t(s[i]) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+        ch = win::unicode::DecodeUtf16(s, i).cp;
       }
     }
     if (!invalid(ch)) continue;
@@ -113,7 +107,7 @@ Str Counter(const char* format, int n) {
 }  // namespace
 
 bool IsNotPrintable(char32_t ch) {
-  if (ch >= 0xD800 && ch <= 0xDFFF) return true;
+  if (win::unicode::IsSurrogate(ch)) return true;
   int8_t type = u_charType(static_cast<UChar32>(ch));
   return type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
@@ -151,7 +145,7 @@ bool MakeValidPath(CStringW& path, char16_t replacement, int maxLength) {
   std::u16string s = path.GetStdString();
   if (maxLength >= 0 && s.size() > static_cast<size_t>(maxLength)) {
     size_t cut = static_cast<size_t>(maxLength);
-    if (cut > 0 && IsHigh(s[cut - 1])) --cut;
+    if (cut > 0 && win::unicode::IsHighSurrogate(s[cut - 1])) --cut;
     s.resize(cut);
   }
   // The long-path prefix's '?' is not part of the name.
@@ -160,7 +154,7 @@ bool MakeValidPath(CStringW& path, char16_t replacement, int maxLength) {
   bool clean = true;
   for (size_t i = start; i < s.size(); ++i) {
     char32_t ch = s[i];
-    if (IsHigh(s[i]) && i + 1 < s.size() && IsLow(s[i + 1])) {
+    if (win::unicode::DecodeUtf16(s, i).units == 2) {
       ++i;  // a pair: printable
       continue;
     }

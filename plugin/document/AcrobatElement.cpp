@@ -7,7 +7,7 @@
 
 namespace {
 
-ASFixed FixedOfDouble(double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); }
+ASFixed FixedOfDouble(double v) { return FixedFromDouble(v); }
 
 ASFixed ScaleFixed(ASFixed f, double s) {
   return FixedOfDouble(static_cast<double>(static_cast<float>(f / 65536.0)) * static_cast<float>(s));

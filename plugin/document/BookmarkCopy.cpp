@@ -4,6 +4,7 @@
 // and the small procs the merge and page extraction hand to the walks.
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "AcrobatAction.h"
 #include "AcrobatDoc.h"
@@ -131,22 +132,33 @@ bool ReadSourceDest(PDAction action, CAcrobatDoc& sourceDoc, SourceDest& out) {
   return true;
 }
 
+// The copies below keep their own stacks: an outline read from a file can
+// be any number of levels deep.
 bool CopyForPages(CAcrobatDoc& source, CAcrobatDoc& dest, const CMap<int, int, int, int>& pageMap,
                   PDBookmark destParent, PDBookmark sourceParent, VisitedSet& seen) {
-  PDBookmark child = PDBookmarkGetFirstChild(sourceParent);
-  while (!IsNullBookmark(child) && Visit(seen, child)) {
-    PDBookmark next = PDBookmarkGetNext(child);
+  struct Level {
+    PDBookmark destParent;
+    PDBookmark child;  // the next source child to copy
+  };
+  std::vector<Level> stack{{destParent, PDBookmarkGetFirstChild(sourceParent)}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    PDBookmark child = level.child;
+    if (IsNullBookmark(child) || !Visit(seen, child)) {
+      stack.pop_back();
+      continue;
+    }
+    level.child = PDBookmarkGetNext(child);
+    PDBookmark parent = level.destParent;
     int page = -1, mapped = -1;
     bool leads = source.GetBookmarkTargetPage(child, page) && page >= 0;
     bool hasChildren = PDBookmarkHasChildren(child) != 0;
-    if (leads && pageMap.Lookup(page, mapped)) {
-      PDBookmark copy = CopyBookmarkWithPageOffset(child, destParent, mapped - page, source, dest);
-      if (hasChildren && !IsNullBookmark(copy)) CopyForPages(source, dest, pageMap, copy, child, seen);
-    } else if (!leads && hasChildren) {
-      PDBookmark copy = CopyBookmarkWithPageOffset(child, destParent, 0, source, dest);
-      if (!IsNullBookmark(copy)) CopyForPages(source, dest, pageMap, copy, child, seen);
-    }
-    child = next;
+    PDBookmark copy = NullBookmark();
+    if (leads && pageMap.Lookup(page, mapped))
+      copy = CopyBookmarkWithPageOffset(child, parent, mapped - page, source, dest);
+    else if (!leads && hasChildren)
+      copy = CopyBookmarkWithPageOffset(child, parent, 0, source, dest);
+    if (hasChildren && !IsNullBookmark(copy)) stack.push_back(Level{copy, PDBookmarkGetFirstChild(child)});
   }
   return true;
 }
@@ -155,16 +167,34 @@ bool SplitSubtree(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, C
                   const CGroupOfPageRangesArray& outputs, bool linkToSource, bool repointFileActions, int pageOffset,
                   VisitedSet& seen) {
   if (!PDBookmarkIsValid(source)) return false;
-  if (!Visit(seen, source)) return true;
-  PDBookmark copy = CopyBookmarkNodeForSplit(dest, destParent, source, sourceDoc, index, outputs, linkToSource,
-                                             repointFileActions, pageOffset);
-  CBookmarkList children;
-  CollectBookmarkChildren(source, children);
-  for (int i = 0; i < children.GetSize(); ++i)
-    if (PDBookmarkIsValid(children[i]))
-      SplitSubtree(dest, copy, children[i], sourceDoc, index, outputs, linkToSource, repointFileActions, pageOffset,
-                   seen);
-  PDBookmarkSetOpen(copy, PDBookmarkIsOpen(source));
+  struct Level {
+    PDBookmark copy, source;
+    std::vector<PDBookmark> children;
+    size_t next = 0;
+  };
+  std::vector<Level> stack;
+  auto enter = [&](PDBookmark parent, PDBookmark from) {
+    if (!Visit(seen, from)) return;
+    Level level;
+    level.copy = CopyBookmarkNodeForSplit(dest, parent, from, sourceDoc, index, outputs, linkToSource,
+                                          repointFileActions, pageOffset);
+    level.source = from;
+    CBookmarkList children;
+    CollectBookmarkChildren(from, children);
+    for (int i = 0; i < children.GetSize(); ++i) level.children.push_back(children[i]);
+    stack.push_back(std::move(level));
+  };
+  enter(destParent, source);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next < level.children.size()) {
+      PDBookmark child = level.children[level.next++];
+      if (PDBookmarkIsValid(child)) enter(level.copy, child);
+      continue;
+    }
+    PDBookmarkSetOpen(level.copy, PDBookmarkIsOpen(level.source));
+    stack.pop_back();
+  }
   return true;
 }
 
@@ -173,8 +203,7 @@ bool SplitSubtree(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, C
 bool TitleTag(PDBookmark bookmark, CStringW& tag) {
   CStringA title = GetBookmarkTitleA(bookmark, true);
   if (title.IsEmpty()) return false;
-  CRegularExpression regex;
-  if (!regex.CompileW(u"<(.+)\\\\>", 0) || !regex.GetGroupW(ToWide(title), 0, 1, tag)) return false;
+  if (!ExtractRegexGroupW(u"<(.+)\\\\>", ToWide(title), 1, tag)) return false;
   MakeValidFileName(tag);
   tag.Trim();
   return true;
@@ -336,20 +365,32 @@ bool CAcrobatDoc::TransferBookmarksFrom(CAcrobatDoc& source, PDBookmark destPare
 
 bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmarkTransferContext& context,
                              bool skipThis) {
-  if (!PDBookmarkIsValid(source) || !Visit(context.Seen, source)) return true;
-  int limit = context.Entry.BookmarksCopyToLevel;
-  if (limit > 0 && limit < PDBookmarkGetIndent(source) + 1) return true;
-  PDBookmark parent = destParent;
-  if (!skipThis)
-    parent = CopyBookmarkNodeForRange(*context.Dest, destParent, source, *context.Source, context.PageOffset,
-                                      context.Entry, context.LinkToSource, context.RepointFileActions);
-  PDBookmark child = PDBookmarkGetFirstChild(source);
-  while (!IsNullBookmark(child) && !context.Seen.count({child.objRef, child.docRef})) {
-    PDBookmark next = PDBookmarkGetNext(child);
-    TransferBookmarkSubtree(child, parent, context, false);
-    child = next;
+  struct Level {
+    PDBookmark copy, source;
+    PDBookmark child;  // the next source child to transfer
+  };
+  std::vector<Level> stack;
+  auto enter = [&](PDBookmark from, PDBookmark parent, bool skip) {
+    if (!PDBookmarkIsValid(from) || !Visit(context.Seen, from)) return;
+    int limit = context.Entry.BookmarksCopyToLevel;
+    if (limit > 0 && limit < PDBookmarkGetIndent(from) + 1) return;
+    if (!skip)
+      parent = CopyBookmarkNodeForRange(*context.Dest, parent, from, *context.Source, context.PageOffset,
+                                        context.Entry, context.LinkToSource, context.RepointFileActions);
+    stack.push_back(Level{parent, from, PDBookmarkGetFirstChild(from)});
+  };
+  enter(source, destParent, skipThis);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    PDBookmark child = level.child;
+    if (!IsNullBookmark(child) && !context.Seen.count({child.objRef, child.docRef})) {
+      level.child = PDBookmarkGetNext(child);
+      enter(child, level.copy, false);
+      continue;
+    }
+    PDBookmarkSetOpen(level.copy, PDBookmarkIsOpen(level.source));
+    stack.pop_back();
   }
-  PDBookmarkSetOpen(parent, PDBookmarkIsOpen(source));
   return true;
 }
 

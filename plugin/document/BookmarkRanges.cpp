@@ -17,27 +17,6 @@ namespace {
 int g_sequenceCounter = 0;
 int g_groupCounter = 0;
 
-// Capture group of the first match of a case-sensitive UTF-8 pattern.
-bool RegexGroupOf(LPCWSTR pattern, const CStringW& text, int group, CStringW& out) {
-  out.Empty();
-  CRegularExpression regex;
-  if (!regex.CompileW(pattern, 0)) return false;
-  return regex.GetGroupW(text, 0, group, out);
-}
-
-// Sorted by first page, then last page; of ranges sharing a first page
-// only the one with the largest last page stays.
-void SortRangesUnique(CRangeOfPagesArray& ranges) {
-  std::vector<CRangeOfPages> v;
-  for (int i = 0; i < ranges.GetSize(); ++i) v.push_back(ranges[i]);
-  std::sort(v.begin(), v.end(), [](const CRangeOfPages& a, const CRangeOfPages& b) {
-    return a.FirstPage != b.FirstPage ? a.FirstPage < b.FirstPage : a.LastPage < b.LastPage;
-  });
-  ranges.RemoveAll();
-  for (size_t j = 0; j < v.size(); ++j)
-    if (j + 1 >= v.size() || v[j + 1].FirstPage != v[j].FirstPage) ranges.Add(v[j]);
-}
-
 int CompareByStartThenSequence(const void* a, const void* b) {
   const auto* x = static_cast<const CBookmarkInfo*>(a);
   const auto* y = static_cast<const CBookmarkInfo*>(b);
@@ -51,38 +30,72 @@ int CompareUnsigned(const void* a, const void* b) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+// The collections by level recurse once per level: the levels asked for are
+// held to this depth, far below what the stack allows and far beyond any
+// outline a person splits by.
+constexpr int kDeepestSplitLevel = 256;
+
 bool InRanges(int page, const CRangeOfPagesArray& ranges) {
   for (int i = 0; i < ranges.GetSize(); ++i)
     if (page >= ranges[i].FirstPage && page <= ranges[i].LastPage) return true;
   return false;
 }
 
+// The walks below keep their own stacks: an outline read from a file can be
+// any number of levels deep.
 bool AnyDescendantInRanges(CAcrobatDoc& doc, PDBookmark bm, const CRangeOfPagesArray& ranges,
                            std::set<std::pair<void*, void*>>& seen) {
-  for (PDBookmark c = PDBookmarkGetFirstChild(bm); !IsNullBookmark(c) && seen.insert({c.objRef, c.docRef}).second;
-       c = PDBookmarkGetNext(c)) {
-    if (!PDBookmarkIsValid(c)) continue;
+  std::vector<PDBookmark> resume;  // per open level, the next child to look at
+  PDBookmark c = PDBookmarkGetFirstChild(bm);
+  for (;;) {
+    if (IsNullBookmark(c) || !seen.insert({c.objRef, c.docRef}).second) {
+      if (resume.empty()) return false;
+      c = resume.back();
+      resume.pop_back();
+      continue;
+    }
+    if (!PDBookmarkIsValid(c)) {
+      c = PDBookmarkGetNext(c);
+      continue;
+    }
     int page = -1;
     if (doc.GetBookmarkTargetPage(c, page) && InRanges(page, ranges)) return true;
-    if (AnyDescendantInRanges(doc, c, ranges, seen)) return true;
+    resume.push_back(PDBookmarkGetNext(c));
+    c = PDBookmarkGetFirstChild(c);
   }
-  return false;
 }
 
 bool CollectRangesOf(CAcrobatDoc& doc, PDBookmark bm, CBookmarkPageRanges& ranges, CGroupOfPageRanges& output,
                      std::set<std::pair<void*, void*>>& seen) {
-  if (!seen.insert({bm.objRef, bm.docRef}).second) return false;
-  CBookmarkInfo info;
-  if (!ranges.Lookup(bm, info)) return false;
-  AddPageRange(output.Ranges, info.StartPage, info.EndPage - info.StartPage + 1, 0);
-  CStringW name = ToWide(GetBookmarkTitleA(bm, true));
-  MakeValidFileName(name);
-  output.FilenameW = name;
-  for (PDBookmark c = PDBookmarkGetFirstChild(bm); !IsNullBookmark(c); c = PDBookmarkGetNext(c)) {
-    if (seen.count({c.objRef, c.docRef})) break;
-    CollectRangesOf(doc, c, ranges, output, seen);
+  // Adds one bookmark's range; false when it has none.
+  auto add = [&](PDBookmark b) {
+    if (!seen.insert({b.objRef, b.docRef}).second) return false;
+    CBookmarkInfo info;
+    if (!ranges.Lookup(b, info)) return false;
+    AddPageRange(output.Ranges, info.StartPage, info.EndPage - info.StartPage + 1, 0);
+    CStringW name = ToWide(GetBookmarkTitleA(b, true));
+    MakeValidFileName(name);
+    output.FilenameW = name;
+    return true;
+  };
+  if (!add(bm)) return false;
+  std::vector<PDBookmark> resume;  // per open level, the next child to look at
+  PDBookmark c = PDBookmarkGetFirstChild(bm);
+  for (;;) {
+    if (IsNullBookmark(c) || seen.count({c.objRef, c.docRef})) {
+      if (resume.empty()) return true;
+      c = resume.back();
+      resume.pop_back();
+      continue;
+    }
+    PDBookmark next = PDBookmarkGetNext(c);
+    if (add(c)) {
+      resume.push_back(next);
+      c = PDBookmarkGetFirstChild(c);
+    } else {
+      c = next;
+    }
   }
-  return true;
 }
 
 }  // namespace
@@ -149,7 +162,7 @@ bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookma
   CStringW name = title;
   if (!joined) {
     CStringW tag;
-    if (RegexGroupOf(u"<(.+)>", title, 1, tag)) {
+    if (ExtractRegexGroupW(u"<(.+)>", title, 1, tag)) {
       name = tag;
       if (!name.IsEmpty() && name[name.GetLength() - 1] == u'\\') {
         name = name.Left(name.GetLength() - 1);
@@ -187,7 +200,7 @@ bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookma
 
 bool CAcrobatDoc::GetBookmarkPageRanges(int levelA, int levelB, CGroupOfPageRangesArray& outputs, bool nestedNames) {
   if (levelA < 0 || levelB < 0) return false;
-  int lowest = std::min(levelA, levelB), deepest = std::max(levelA, levelB);
+  int lowest = std::min(levelA, levelB), deepest = std::min(std::max(levelA, levelB), kDeepestSplitLevel);
   g_sequenceCounter = 0;
   g_groupCounter = 0;
   CList<CBookmarkInfo, const CBookmarkInfo&> list;
@@ -251,8 +264,8 @@ bool CollectBookmarkInfoByLevel(CAcrobatDoc& doc, PDBookmark bookmark, int level
 bool CAcrobatDoc::GetBookmarkRangesByLevel(CBookmarkPageRanges& ranges, int levelA, int levelB) {
   int pages = GetPageCount();
   if (pages <= 0) return false;
-  levelA = std::max(levelA, 1);
-  levelB = std::max(levelB, 1);
+  levelA = std::clamp(levelA, 1, kDeepestSplitLevel);
+  levelB = std::clamp(levelB, 1, kDeepestSplitLevel);
   PDBookmark root = PDDocGetBookmarkRoot(m_doc);
   if (!CollectBookmarkInfoByLevel(*this, root, 0, ranges, std::min(levelA, levelB), std::max(levelA, levelB)))
     return false;
@@ -263,7 +276,7 @@ bool CollectBookmarkRanges(CAcrobatDoc& doc, PDBookmark bookmark, CBookmarkPageR
                            CGroupOfPageRanges& output) {
   std::set<std::pair<void*, void*>> seen;
   if (!CollectRangesOf(doc, bookmark, ranges, output, seen)) return false;
-  SortRangesUnique(output.Ranges);
+  SortPageRangesUnique(output.Ranges);
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "AcrobatAction.h"
 #include "AcrobatDoc.h"
@@ -18,30 +19,61 @@ bool Visit(VisitedSet& seen, PDBookmark b) { return seen.insert({b.objRef, b.doc
 
 bool IsAtom(ASAtom atom, const char* name) { return atom == ASAtomFromString(name); }
 
-bool WalkPre(PDBookmark bm, BookmarkEnumProc proc, void* data, bool skip, VisitedSet& seen) {
-  if (IsNullBookmark(bm) || !Visit(seen, bm)) return true;
-  if (!skip && !proc(bm, data)) return false;
-  if (IsNullBookmark(bm) || !PDBookmarkIsValid(bm) || !PDBookmarkHasChildren(bm)) return true;
-  PDBookmark child = PDBookmarkGetFirstChild(bm);
-  while (!IsNullBookmark(child)) {
+// The walks keep their own stacks: an outline read from a file can be any
+// number of levels deep.
+bool WalkPre(PDBookmark start, BookmarkEnumProc proc, void* data, bool skip, VisitedSet& seen) {
+  if (IsNullBookmark(start) || !Visit(seen, start)) return true;
+  if (!skip && !proc(start, data)) return false;
+  auto firstChild = [](PDBookmark bm) {
+    return IsNullBookmark(bm) || !PDBookmarkIsValid(bm) || !PDBookmarkHasChildren(bm) ? NullBookmark()
+                                                                                      : PDBookmarkGetFirstChild(bm);
+  };
+  std::vector<PDBookmark> resume;  // per open level, the sibling after the one walked
+  PDBookmark child = firstChild(start);
+  for (;;) {
+    if (IsNullBookmark(child)) {
+      if (resume.empty()) return true;
+      child = resume.back();
+      resume.pop_back();
+      if (seen.count({child.objRef, child.docRef})) child = NullBookmark();  // a loop back into the outline
+      continue;
+    }
     PDBookmark next = PDBookmarkGetNext(child);
-    if (!WalkPre(child, proc, data, false, seen)) return false;
-    if (seen.count({next.objRef, next.docRef})) break;  // a loop back into the outline
-    child = next;
+    if (!Visit(seen, child)) {
+      child = seen.count({next.objRef, next.docRef}) ? NullBookmark() : next;
+      continue;
+    }
+    if (!proc(child, data)) return false;
+    resume.push_back(next);
+    child = firstChild(child);
   }
-  return true;
 }
 
-bool WalkPost(PDBookmark bm, BookmarkEnumProc proc, void* data, bool skip, VisitedSet& seen) {
-  if (!PDBookmarkIsValid(bm) || !Visit(seen, bm)) return true;
-  PDBookmark child = PDBookmarkGetFirstChild(bm);
-  VisitedSet siblings;
-  while (!IsNullBookmark(child) && Visit(siblings, child)) {
-    PDBookmark next = PDBookmarkGetNext(child);
-    if (!WalkPost(child, proc, data, false, seen)) return false;
-    child = next;
+bool WalkPost(PDBookmark start, BookmarkEnumProc proc, void* data, bool skip, VisitedSet& seen) {
+  if (!PDBookmarkIsValid(start) || !Visit(seen, start)) return true;
+  struct Level {
+    PDBookmark bm;
+    PDBookmark child;     // the next child to walk
+    VisitedSet siblings;  // the children met at this level
+    bool skip;
+  };
+  std::vector<Level> stack;
+  stack.push_back(Level{start, PDBookmarkGetFirstChild(start), {}, skip});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    PDBookmark child = level.child;
+    if (!IsNullBookmark(child) && Visit(level.siblings, child)) {
+      level.child = PDBookmarkGetNext(child);
+      if (PDBookmarkIsValid(child) && Visit(seen, child))
+        stack.push_back(Level{child, PDBookmarkGetFirstChild(child), {}, false});
+      continue;
+    }
+    PDBookmark done = level.bm;
+    bool skipDone = level.skip;
+    stack.pop_back();
+    if (!skipDone && !proc(done, data)) return false;
   }
-  return skip ? true : proc(bm, data);
+  return true;
 }
 
 struct TitleMatcher {

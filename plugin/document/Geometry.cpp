@@ -14,11 +14,7 @@ constexpr ASFixed kUndefined = static_cast<ASFixed>(0x80000000u);
 
 double ToPoints(ASFixed f) { return f / 65536.0; }
 
-ASFixed FromDouble(double v) {
-  if (v >= 32767.99998) return 0x7FFFFFFF;
-  if (v <= -32768.0) return kUndefined;
-  return static_cast<ASFixed>(std::lround(v * 65536.0));
-}
+ASFixed FromDouble(double v) { return FixedFromDouble(v); }
 
 // Every size is stored upright (short side first), as the nearest-size
 // search compares (short, long) against (width, height).

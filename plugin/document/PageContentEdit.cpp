@@ -13,7 +13,7 @@ namespace {
 
 ASExtensionID SelfId() { return static_cast<ASExtensionID>(reinterpret_cast<uintptr_t>(gExtensionID)); }
 
-ASFixed FixedOf(double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); }
+ASFixed FixedOf(double v) { return FixedFromDouble(v); }
 
 struct MoveBy {
   ASFixed dx, dy;

@@ -38,14 +38,14 @@ int RoundToInt(ASFixed f) { return FixedRoundToInt32(f); }
 // corner of the given box moved to the bitmap's bottom-left pixel.
 ASFixedMatrix PageToBitmap(double s, int height, const ASFixedRect& origin) {
   ASFixedMatrix m;
-  m.a = static_cast<ASFixed>(std::lround(s * 65536.0));
+  m.a = FixedFromDouble(s);
   m.b = 0;
   m.c = 0;
   m.d = -m.a;
   double left = Points(std::min(origin.left, origin.right));
   double bottom = Points(std::min(origin.bottom, origin.top));
-  m.h = static_cast<ASFixed>(std::lround(-left * s * 65536.0));
-  m.v = static_cast<ASFixed>(std::lround((height + bottom * s) * 65536.0));
+  m.h = FixedFromDouble(-left * s);
+  m.v = FixedFromDouble(height + bottom * s);
   return m;
 }
 

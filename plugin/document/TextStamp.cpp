@@ -12,12 +12,13 @@
 #include "document/PathObjects.h"
 #include "document/TextConversion.h"
 #include "frame/PIMain.h"
+#include "win/Unicode.h"
 
 namespace {
 
 ASExtensionID SelfId() { return static_cast<ASExtensionID>(reinterpret_cast<uintptr_t>(gExtensionID)); }
 
-ASFixed FixedOf(double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); }
+ASFixed FixedOf(double v) { return FixedFromDouble(v); }
 
 const char* const kStandardFontNames[14] = {
     "Times-Roman", "Times-Bold",   "Times-Italic",         "Times-BoldItalic", "Helvetica",
@@ -57,7 +58,7 @@ CStringA ToWinAnsi(const CStringW& text) {
   int n = text.GetLength();
   for (int i = 0; i < n; ++i) {
     char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) ++i;  // a pair stands for one character
+    if (win::unicode::DecodeUtf16(text.GetStdString(), i).units == 2) ++i;  // a pair stands for one character
     char b = '?';
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
       b = static_cast<char>(c);

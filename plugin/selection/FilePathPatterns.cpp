@@ -13,13 +13,19 @@ bool HasDriveLetterPrefix(const CStringW& text) {
 
 bool IsLocalFilePath(const CStringW& text) {
   if (text.IsEmpty()) return false;
-  for (const char16_t* prefix : {u"http:", u"https:", u"ftp:", u"mailto:", u"www."}) {
-    CStringW p(prefix);
-    if (text.Left(p.GetLength()).CompareNoCase(p) == 0) return false;
-  }
+  CRegularExpression web;
+  if (!web.CompileNoCaseW(u"^(http:|https:|ftp:|mailto:|www[.])")) return false;
+  if (web.MatchW(text.GetString(), 0)) return false;
   // An optional drive, UNC or (on Linux) root start, path components
-  // without the characters paths forbid, and an extension.
+  // without the characters paths forbid, each optionally followed by a
+  // backslash, and an extension. The components are spelt as one run that
+  // never holds two backslashes in a row: the same texts as a repeat of
+  // "component, optional backslash", but without its nested repeat, which
+  // backtracks without end on link targets that almost match.
   CRegularExpression re;
-  if (!re.CompileNoCaseW(u"^([a-z][:]\\\\|[\\\\]{2}|[\\\\])?([^\\\\/*?:<>\"|\n\t]+[\\\\]?)+[.]\\w{1,5}$")) return false;
+  if (!re.CompileNoCaseW(u"^([a-z][:]\\\\|[\\\\]{2}|[\\\\])?"
+                         u"[^\\\\/*?:<>\"|\n\t](?:[\\\\]?[^\\\\/*?:<>\"|\n\t])*[\\\\]?"
+                         u"[.]\\w{1,5}$"))
+    return false;
   return re.MatchW(text.GetString(), 0);
 }

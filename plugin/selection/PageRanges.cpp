@@ -1,6 +1,8 @@
 #include "selection/PageRanges.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 void CRangeOfPages::Reset() {
   StartPage = NumPages = 0;
@@ -116,4 +118,16 @@ bool FindOutputDocumentForPage(const CGroupOfPageRangesArray& groups, int page, 
   }
   group = found;
   return found >= 0;
+}
+
+void SortPageRangesUnique(CArray<CRangeOfPages, const CRangeOfPages&>& ranges) {
+  std::vector<CRangeOfPages> v;
+  v.reserve(static_cast<size_t>(ranges.GetSize()));
+  for (INT_PTR i = 0; i < ranges.GetSize(); ++i) v.push_back(ranges[i]);
+  std::sort(v.begin(), v.end(), [](const CRangeOfPages& a, const CRangeOfPages& b) {
+    return a.FirstPage != b.FirstPage ? a.FirstPage < b.FirstPage : a.LastPage < b.LastPage;
+  });
+  ranges.RemoveAll();
+  for (size_t j = 0; j < v.size(); ++j)
+    if (j + 1 >= v.size() || v[j + 1].FirstPage != v[j].FirstPage) ranges.Add(v[j]);
 }

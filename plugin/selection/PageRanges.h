@@ -57,5 +57,8 @@ class CGroupOfPageRanges {
 typedef CArray<CGroupOfPageRanges, const CGroupOfPageRanges&> CGroupOfPageRangesArray;
 
 void AddPageRange(CArray<CRangeOfPages, const CRangeOfPages&>& ranges, int start, int count, unsigned options);
+// Sorted by first page, then last page; of ranges sharing a first page only
+// the one with the largest last page stays.
+void SortPageRangesUnique(CArray<CRangeOfPages, const CRangeOfPages&>& ranges);
 bool FindOutputDocumentForPage(const CGroupOfPageRangesArray& groups, int page, int pageCount, int& position,
                                int& group);

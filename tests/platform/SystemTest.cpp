@@ -226,6 +226,7 @@ TEST(Shell, OpensThroughXdgOpenWithoutAShell) {
 TEST(Profile, RoundTripsAndSurvivesAFailedWrite) {
   testsupport::TempDir dir;
   ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+  win::SetDataFolderNames("Corvantis", "Folinar");
   EXPECT_EQ(win::ProfilePath(), dir.path() + "/Corvantis/Folinar/Profile.ini");
   EXPECT_EQ(win::GetProfileString("Settings", "Missing", "dflt"), "dflt");
   EXPECT_EQ(win::GetProfileInt("Settings", "Missing", -3), static_cast<UINT>(-3));

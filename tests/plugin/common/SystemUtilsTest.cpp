@@ -142,4 +142,45 @@ TEST_F(SystemUtils, CosStringsToText) {
   PDDocClose(doc);
 }
 
+// The icons the dialogs name are pictures read through the module instance,
+// at the size asked for; an id the module has no picture for gives none.
+TEST_F(SystemUtils, ModuleIconsArePicturesOfTheirSize) {
+  HINSTANCE module = GetModuleInstance();
+  ASSERT_NE(module, nullptr);
+  struct Case {
+    int id;
+    int x, y;         // a point of the 32-pixel picture in its sign colour
+    COLORREF colour;  // near which the drawn pixel lies
+  } cases[] = {{122, 10, 5, RGB(204, 32, 32)}, {149, 12, 24, RGB(250, 200, 30)}, {150, 6, 16, RGB(204, 32, 32)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    HICON shared = LoadIcon(module, MAKEINTRESOURCE(c.id));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(LoadIcon(module, MAKEINTRESOURCE(c.id)), shared);
+    for (int size : {16, 32}) {
+      auto icon = static_cast<HICON>(LoadImage(module, MAKEINTRESOURCE(c.id), IMAGE_ICON, size, size, 0));
+      ASSERT_NE(icon, nullptr);
+      EXPECT_NE(icon, shared);
+      HDC dc = CreateCompatibleDC(nullptr);
+      HBITMAP bitmap = CreateBitmap(size, size, 1, 32, nullptr);
+      HGDIOBJ old = SelectObject(dc, bitmap);
+      RECT all{0, 0, size, size};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL));
+      COLORREF p = GetPixel(dc, c.x * size / 32, c.y * size / 32);
+      EXPECT_NEAR(GetRValue(p), GetRValue(c.colour), 40) << size;
+      EXPECT_NEAR(GetGValue(p), GetGValue(c.colour), 40) << size;
+      EXPECT_NEAR(GetBValue(p), GetBValue(c.colour), 40) << size;
+      EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255)) << "the corner is transparent";
+      SelectObject(dc, old);
+      DeleteObject(bitmap);
+      DeleteDC(dc);
+      DestroyIcon(icon);
+    }
+  }
+  EXPECT_EQ(LoadIcon(module, MAKEINTRESOURCE(9999)), nullptr);
+  EXPECT_EQ(LoadImage(module, MAKEINTRESOURCE(9999), IMAGE_ICON, 16, 16, 0), nullptr);
+  EXPECT_NE(LoadIcon(nullptr, IDI_WARNING), nullptr) << "system icons stay tokens";
+}
+
 }  // namespace

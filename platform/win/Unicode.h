@@ -1,0 +1,43 @@
+// UTF-16 and UTF-8 coding: the one place in the system where surrogate
+// pairs and UTF-8 sequences are put together and taken apart.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace win::unicode {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+constexpr bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+constexpr bool IsSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+// One character read from a text: its code point, the code units it took,
+// and whether it was well formed (a lone surrogate, or an invalid UTF-8
+// sequence, is not; `cp` is then the lone unit or U+FFFD).
+struct Decoded {
+  char32_t cp;
+  size_t units;
+  bool valid;
+};
+
+// The character starting at s[i] (i < s.size()); a pair is one character.
+Decoded DecodeUtf16(std::u16string_view s, size_t i = 0);
+// The character starting at s[i] (i < s.size()); an invalid sequence gives
+// U+FFFD for its maximal subpart, as Unicode recommends.
+Decoded DecodeUtf8(std::string_view s, size_t i = 0);
+
+// Appends one code point; a surrogate or a value beyond U+10FFFF is written
+// as U+FFFD.
+void AppendUtf16(std::u16string& out, char32_t cp);
+void AppendUtf8(std::string& out, char32_t cp);
+
+// Whole texts; lone surrogates and invalid sequences become U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view s);
+std::u16string Utf8ToUtf16(std::string_view s);
+
+// The length in code units of the character that ends just before s[end].
+size_t Utf16CharBefore(std::u16string_view s, size_t end);
+
+}  // namespace win::unicode

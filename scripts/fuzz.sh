@@ -1,0 +1,75 @@
+#!/bin/bash
+# Runs one fuzz target on clang's libFuzzer.
+#   scripts/fuzz.sh TARGET SECONDS      fuzz for that long, growing a corpus
+#   FUZZ_RUNS=N [FUZZ_SEED=S] scripts/fuzz.sh TARGET
+#                                       exactly N inputs from the seeds with a
+#                                       fixed random seed (what CI runs)
+# TARGET: pdf (open and walk a PDF), cabinet (settings files), answers
+# (the host program's answers file). The instrumented build lives in
+# build-fuzz (FUZZ_BUILD_DIR); the seeds are made from the test fixtures;
+# the corpus grows in build-fuzz/corpus/TARGET, findings go to
+# build-fuzz/findings/TARGET/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+target=${1:?target: pdf, cabinet or answers}
+seconds=${2:-0}
+case $target in
+  pdf) exe=FuzzPdf ;;
+  cabinet) exe=FuzzCabinet ;;
+  answers) exe=FuzzAnswers ;;
+  *) echo "unknown target $target (pdf, cabinet, answers)" >&2; exit 2 ;;
+esac
+build=${FUZZ_BUILD_DIR:-$src/build-fuzz}
+jobs=${FUZZ_JOBS:-2}
+
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DFOLINAR_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+fi
+cmake --build "$build" -j"$jobs" --target "$exe" >/dev/null
+
+# Seeds: the documents the test fixtures make, the examples, and the JSON
+# examples of the formats' documentation.
+seeds=$build/seeds/$target
+if [ ! -d "$seeds" ]; then
+  mkdir -p "$seeds.tmp"
+  case $target in
+    pdf)
+      for script in page_fixtures link_form_fixtures outline_link_fixtures reshape_fixtures; do
+        python3 "$src/tests/fixtures/$script.py" "$seeds.tmp" >/dev/null
+      done
+      python3 "$src/tests/fixtures/bookmark_fixtures.py" raw "$seeds.tmp/outline.pdf"
+      python3 "$src/tests/fixtures/bookmark_fixtures.py" deep "$seeds.tmp/outline-deep.pdf"
+      python3 "$src/tests/fixtures/bookmark_fixtures.py" loop "$seeds.tmp/outline-loop.pdf"
+      cp "$src/examples/"*.pdf "$seeds.tmp/"
+      # Keep the seeds small enough to mutate quickly.
+      find "$seeds.tmp" -type f -size +200k -delete
+      ;;
+    cabinet | answers)
+      doc=$src/docs/settings-file-format.md
+      [ "$target" = answers ] && doc=$src/docs/answers-file.md
+      python3 - "$doc" "$seeds.tmp" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+for i, block in enumerate(re.findall(r"```json\n(.*?)```", text, re.S)):
+    open("%s/doc-%d.json" % (sys.argv[2], i), "w", encoding="utf-8").write(block)
+PY
+      ;;
+  esac
+  mv "$seeds.tmp" "$seeds"
+fi
+
+findings=$build/findings/$target
+mkdir -p "$findings"
+opts=(-artifact_prefix="$findings/" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1)
+if [ -n "${FUZZ_RUNS:-}" ]; then
+  # Repeatable: a fresh corpus from the seeds alone, a fixed count and seed.
+  corpus=$(mktemp -d)
+  trap 'rm -rf "$corpus"' EXIT
+  "$build/bin/$exe" "${opts[@]}" -runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}" "$corpus" "$seeds"
+else
+  corpus=$build/corpus/$target
+  mkdir -p "$corpus"
+  "$build/bin/$exe" "${opts[@]}" -max_total_time="$seconds" "$corpus" "$seeds"
+fi

@@ -1,0 +1,31 @@
+// Fuzz target: opens a PDF through the host and walks everything a plug-in
+// reads from one, then copies its pages into a new document (see
+// DocumentWalk.h). Any outcome but a host error or a result is a finding.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "../host/DocumentWalk.h"
+
+namespace {
+
+std::string InputPath() {
+  char name[64];
+  std::snprintf(name, sizeof name, "/tmp/folinar-fuzz-pdf-%d.pdf", static_cast<int>(getpid()));
+  return name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = InputPath();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  docwalk::WalkFile(path);
+  return 0;
+}
