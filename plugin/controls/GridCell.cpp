@@ -437,7 +437,7 @@ void CGridDefaultCell::SetFont(const LOGFONT* font) {
     m_Size = CSize(40, 16);
     return;
   }
-  HGDIOBJ old = ::SelectObject(screen, static_cast<HGDIOBJ>(m_Font.GetSafeHandle()));
+  HGDIOBJ old = ::SelectObject(screen, m_Font.m_hObject);
   SIZE space{}, wide{};
   ::GetTextExtentPoint32W(screen, u" ", 1, &space);
   ::GetTextExtentPoint32W(screen, u" XXXXXXXXXXXX ", 14, &wide);

@@ -382,14 +382,14 @@ void CGridCtrl::EnsureVisible(int row, int col) {
   CRect client, rect;
   GetClientRect(&client);
   for (int guard = 0; guard < m_nCols && GetCellRect(row, col, &rect) && rect.right > client.right &&
-                      IsVisibleHScroll() && rect.left >= GetFixedColumnWidth();
+                      IsVisibleHScroll() && rect.left > GetFixedColumnWidth();
        ++guard) {
     int before = GetScrollPos32(SB_HORZ);
     SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
     if (GetScrollPos32(SB_HORZ) == before) break;
   }
   for (int guard = 0; guard < m_nRows && GetCellRect(row, col, &rect) && rect.bottom > client.bottom &&
-                      IsVisibleVScroll() && rect.top >= GetFixedRowHeight();
+                      IsVisibleVScroll() && rect.top > GetFixedRowHeight();
        ++guard) {
     int before = GetScrollPos32(SB_VERT);
     SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
@@ -416,7 +416,12 @@ BOOL CGridCtrl::SetScrollPos32(int bar, int pos, BOOL redraw) {
   si.cbSize = sizeof(si);
   si.fMask = SIF_POS;
   si.nPos = pos;
-  return ::SetScrollInfo(m_hWnd, bar, &si, redraw) != 0 || TRUE;
+  // The window layer answers a bar redraw by repainting the whole window;
+  // the grid invalidates exactly the area that moved itself, so the bar is
+  // set without one (the bar is drawn with the window's frame anyway).
+  (void)redraw;
+  ::SetScrollInfo(m_hWnd, bar, &si, FALSE);
+  return TRUE;
 }
 
 void CGridCtrl::ResetScrollBars() {
@@ -470,7 +475,7 @@ void CGridCtrl::ResetScrollBars() {
   ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
 }
 
-void CGridCtrl::OnVScroll(UINT code, UINT, CScrollBar*) {
+void CGridCtrl::OnVScroll(UINT code, UINT thumb, CScrollBar*) {
   EndEditing();
   m_TitleTip.Hide();
   CCellID topLeft = GetTopLeftNonFixedCell();
@@ -500,13 +505,13 @@ void CGridCtrl::OnVScroll(UINT code, UINT, CScrollBar*) {
     case SB_PAGEDOWN:
       if (pos < m_nVScrollMax) {
         SetScrollPos32(SB_VERT, std::min(pos + page, m_nVScrollMax));
-        InvalidateRect(&below);
+        if (GetScrollPos32(SB_VERT) != pos) InvalidateRect(&below);
       }
       break;
     case SB_PAGEUP:
       if (pos > 0) {
         SetScrollPos32(SB_VERT, std::max(0, pos - page));
-        InvalidateRect(&below);
+        if (GetScrollPos32(SB_VERT) != pos) InvalidateRect(&below);
       }
       break;
     case SB_TOP:
@@ -518,12 +523,16 @@ void CGridCtrl::OnVScroll(UINT code, UINT, CScrollBar*) {
     case SB_BOTTOM:
       if (pos < m_nVScrollMax) {
         SetScrollPos32(SB_VERT, m_nVScrollMax);
-        Invalidate();
+        if (GetScrollPos32(SB_VERT) != pos) Invalidate();
       }
       break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
-      SetScrollPos32(SB_VERT, GetScrollPos32(SB_VERT, TRUE));
+      // Without a drag of the bar itself (no tracking position beyond the
+      // current one) the message carries the position.
+      int track = GetScrollPos32(SB_VERT, TRUE);
+      if (track == pos) track = int(thumb);
+      SetScrollPos32(SB_VERT, track);
       CCellID now = GetTopLeftNonFixedCell();
       if (now != topLeft) InvalidateRect(&below);
       break;
@@ -533,7 +542,7 @@ void CGridCtrl::OnVScroll(UINT code, UINT, CScrollBar*) {
   }
 }
 
-void CGridCtrl::OnHScroll(UINT code, UINT, CScrollBar*) {
+void CGridCtrl::OnHScroll(UINT code, UINT thumb, CScrollBar*) {
   EndEditing();
   m_TitleTip.Hide();
   CCellID topLeft = GetTopLeftNonFixedCell();
@@ -563,13 +572,13 @@ void CGridCtrl::OnHScroll(UINT code, UINT, CScrollBar*) {
     case SB_PAGERIGHT:
       if (pos < m_nHScrollMax) {
         SetScrollPos32(SB_HORZ, std::min(pos + page, m_nHScrollMax));
-        InvalidateRect(&right);
+        if (GetScrollPos32(SB_HORZ) != pos) InvalidateRect(&right);
       }
       break;
     case SB_PAGELEFT:
       if (pos > 0) {
         SetScrollPos32(SB_HORZ, std::max(0, pos - page));
-        InvalidateRect(&right);
+        if (GetScrollPos32(SB_HORZ) != pos) InvalidateRect(&right);
       }
       break;
     case SB_LEFT:
@@ -581,12 +590,16 @@ void CGridCtrl::OnHScroll(UINT code, UINT, CScrollBar*) {
     case SB_RIGHT:
       if (pos < m_nHScrollMax) {
         SetScrollPos32(SB_HORZ, m_nHScrollMax);
-        Invalidate();
+        if (GetScrollPos32(SB_HORZ) != pos) Invalidate();
       }
       break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
-      SetScrollPos32(SB_HORZ, GetScrollPos32(SB_HORZ, TRUE));
+      // Without a drag of the bar itself (no tracking position beyond the
+      // current one) the message carries the position.
+      int track = GetScrollPos32(SB_HORZ, TRUE);
+      if (track == pos) track = int(thumb);
+      SetScrollPos32(SB_HORZ, track);
       CCellID now = GetTopLeftNonFixedCell();
       if (now != topLeft) InvalidateRect(&right);
       break;
@@ -620,7 +633,7 @@ LRESULT CGridCtrl::OnSetFont(WPARAM font, LPARAM redraw) {
 
 LRESULT CGridCtrl::OnGetFont(WPARAM, LPARAM) {
   CFont* font = m_cellDefault.GetFontObject();
-  return font ? reinterpret_cast<LRESULT>(font->GetSafeHandle()) : 0;
+  return font ? reinterpret_cast<LRESULT>(font->m_hObject) : 0;
 }
 
 LRESULT CGridCtrl::OnSysColorChange(WPARAM, LPARAM) {
