@@ -418,7 +418,7 @@ BOOL CGridCtrl::SetScrollPos32(int bar, int pos, BOOL redraw) {
   si.nPos = pos;
   // The window layer answers a bar redraw by repainting the whole window;
   // the grid invalidates exactly the area that moved itself, so the bar is
-  // set without one (the bar is drawn with the window's frame anyway).
+  // set without one.
   (void)redraw;
   ::SetScrollInfo(m_hWnd, bar, &si, FALSE);
   return TRUE;

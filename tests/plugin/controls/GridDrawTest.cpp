@@ -175,6 +175,9 @@ TEST_P(GridPrint, ThreeHundredRowsGiveTheGridsPagesWithHeaderAndFooter) {
   testsupport::TempDir dir;
   std::string pdf = dir / (std::string(GetParam().name) + ".pdf");
   ASSERT_TRUE(grid->PrintToPdf(pdf.c_str()));
+  // The first page as a picture, for looking at.
+  testsupport::Run({"pdftoppm", "-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf,
+                    OutputDir() + "/grid-print-" + GetParam().name});
 
   auto check = testsupport::Run({"qpdf", "--check", pdf});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
