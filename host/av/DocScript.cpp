@@ -291,30 +291,45 @@ void Doc_deletePages(js_State* J) {
 
 // ---- form fields ------------------------------------------------------------------------
 
-void CollectFieldNames(fz_context* ctx, pdf_obj* fields, std::vector<std::string>* out, int depth) {
-  if (depth > 32) return;
-  for (int i = 0, n = pdf_array_len(ctx, fields); i < n; ++i) {
-    pdf_obj* field = pdf_array_get(ctx, fields, i);
-    pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
-    bool terminal = !pdf_is_array(ctx, kids) || !pdf_dict_get(ctx, pdf_array_get(ctx, kids, 0), PDF_NAME(T));
-    if (terminal) {
-      char* name = pdf_field_name(ctx, field);
-      out->push_back(name);
-      fz_free(ctx, name);
-    } else {
-      CollectFieldNames(ctx, kids, out, depth + 1);
+// The fully qualified names of the terminal fields, at most 32 levels
+// below the top. Walked outside any engine frame (reading entries never
+// raises); each name is made in a frame of its own and copied after it.
+ASErrorCode CollectFieldNames(fz_context* ctx, pdf_obj* top, std::vector<std::string>* out) {
+  std::vector<std::pair<pdf_obj*, int>> todo{{top, 0}};  // (list of fields, depth)
+  std::vector<pdf_obj*> terminals;
+  while (!todo.empty()) {
+    auto [fields, depth] = todo.back();
+    todo.pop_back();
+    // Pushed in reverse so that the fields come out in their order.
+    for (int i = pdf_array_len(ctx, fields); i-- > 0;) {
+      pdf_obj* field = pdf_array_get(ctx, fields, i);
+      pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+      bool terminal = !pdf_is_array(ctx, kids) || !pdf_dict_get(ctx, pdf_array_get(ctx, kids, 0), PDF_NAME(T));
+      if (terminal)
+        todo.emplace_back(field, -1);
+      else if (depth < 32)
+        todo.emplace_back(kids, depth + 1);
     }
+    if (depth < 0) terminals.push_back(fields);
   }
+  for (pdf_obj* field : terminals) {
+    char* name = nullptr;
+    if (ASErrorCode error = host::EngineTry(pdErrGeneral, [&](fz_context* c) { name = pdf_field_name(c, field); }))
+      return error;
+    out->push_back(host::TakeEngineText(name));
+  }
+  return 0;
 }
 
 bool LoadFieldNames(ScriptRun* run) {
   run->fieldNames.clear();
   pdf_document* pdf = run->doc->doc;
   std::vector<std::string>* names = &run->fieldNames;
+  pdf_obj* fields = nullptr;
   ASErrorCode error = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
-    pdf_obj* fields = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/AcroForm/Fields");
-    CollectFieldNames(ctx, fields, names, 0);
+    fields = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/AcroForm/Fields");
   });
+  if (!error) error = CollectFieldNames(host::Engine(), fields, names);
   if (error) run->error = host::ErrorText(error);
   return !error;
 }

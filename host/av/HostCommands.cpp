@@ -18,6 +18,7 @@
 #include "core/ASTextImpl.h"
 #include "core/FileSys.h"
 #include "pd/Engine.h"
+#include "pd/PageMap.h"
 
 namespace {
 
@@ -120,8 +121,7 @@ std::string PdfLiteral(const std::string& utf8) {
 
 // Writes the words as invisible text (render mode 3) over the page, in a
 // text object of its own, with a Helvetica font resource.
-void AddInvisibleText(fz_context* ctx, pdf_document* doc, int pageIndex, const char* content) {
-  pdf_obj* page = pdf_lookup_page_obj(ctx, doc, pageIndex);
+void AddInvisibleText(fz_context* ctx, pdf_document* doc, pdf_obj* page, const char* content) {
   pdf_obj* res = pdf_dict_get(ctx, page, PDF_NAME(Resources));
   if (!pdf_is_dict(ctx, res)) {
     pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
@@ -157,6 +157,7 @@ void AddInvisibleText(fz_context* ctx, pdf_document* doc, int pageIndex, const c
     buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("\nQ\n"), 3);
     pdf_array_push_drop(ctx, list, pdf_add_stream(ctx, doc, buf, nullptr, 0));
     fz_drop_buffer(ctx, buf);
+    buf = nullptr;  // else an error in the next step drops it a second time
     buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content), std::strlen(content));
     pdf_array_push_drop(ctx, list, pdf_add_stream(ctx, doc, buf, nullptr, 0));
     pdf_dict_put(ctx, page, PDF_NAME(Contents), list);
@@ -216,8 +217,9 @@ void RecogniseOnePage(AVCommand cmd, PDDoc doc, int pageIndex, const std::string
     content += head + PdfLiteral(w.text) + " Tj\n";
   }
   content += "ET\n";
-  host::EngineRun(pdErrGeneral,
-                  [&](fz_context* ctx) { AddInvisibleText(ctx, doc->doc, pageIndex, content.c_str()); });
+  pdf_obj* page = host::PageRef(doc, pageIndex);
+  if (!page) host::Raise(pdErrBadPageNumber);
+  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { AddInvisibleText(ctx, doc->doc, page, content.c_str()); });
   doc->flags |= PDDocNeedsSave | PDDocIsModified;
 }
 

@@ -416,19 +416,21 @@ fz_matrix Placement(const Settings& s, const Stamp& stamp, const fz_rect& visibl
   return fz_concat(m, fz_invert_matrix(toView));
 }
 
-// A resource name not yet used in the category of the dictionary.
-std::string FreshName(fz_context* ctx, pdf_obj* resources, const char* category, const char* stem) {
+// A resource name not yet used in the category of the dictionary, written
+// into the caller's buffer (it runs inside an engine frame: no C++ objects).
+constexpr size_t kNameSize = 48;
+void FreshName(fz_context* ctx, pdf_obj* resources, const char* category, const char* stem, char (&name)[kNameSize]) {
   pdf_obj* cat = pdf_dict_gets(ctx, resources, category);
   for (int i = 1;; ++i) {
-    std::string name = stem + std::to_string(i);
-    if (!pdf_is_dict(ctx, cat) || !pdf_dict_gets(ctx, cat, name.c_str())) return name;
+    fz_snprintf(name, kNameSize, "%s%d", stem, i);
+    if (!pdf_is_dict(ctx, cat) || !pdf_dict_gets(ctx, cat, name)) return;
   }
 }
 
-void PutResource(fz_context* ctx, pdf_obj* resources, const char* category, const std::string& name, pdf_obj* obj) {
+void PutResource(fz_context* ctx, pdf_obj* resources, const char* category, const char* name, pdf_obj* obj) {
   pdf_obj* cat = pdf_dict_gets(ctx, resources, category);
   if (!pdf_is_dict(ctx, cat)) cat = pdf_dict_puts_dict(ctx, resources, category, 2);
-  pdf_dict_puts(ctx, cat, name.c_str(), obj);
+  pdf_dict_puts(ctx, cat, name, obj);
 }
 
 // The inner content of the container (a new reference): the text runs and
@@ -439,13 +441,12 @@ PDEContent StampContent(const Settings& s, const Stamp& stamp, PDDoc doc, PDPage
     // opacity get names in the page's own resources and are drawn by them.
     pdf_document* pdf = doc->doc;
     pdf_obj* resources = pde::OwnResources(pdf, page->obj);
-    std::string ops;
+    char formName[kNameSize] = "", gsName[kNameSize] = "";
     host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-      std::string formName = FreshName(ctx, resources, "XObject", "FolinarWm");
+      FreshName(ctx, resources, "XObject", "FolinarWm", formName);
       PutResource(ctx, resources, "XObject", formName, stamp.form);
-      ops = "q\n";
       if (s.opacity < 1) {
-        std::string gsName = FreshName(ctx, resources, "ExtGState", "FolinarWmGS");
+        FreshName(ctx, resources, "ExtGState", "FolinarWmGS", gsName);
         pdf_obj* gs = pdf_add_new_dict(ctx, pdf, 3);
         fz_try(ctx) {
           pdf_dict_put(ctx, gs, PDF_NAME(Type), PDF_NAME(ExtGState));
@@ -455,12 +456,15 @@ PDEContent StampContent(const Settings& s, const Stamp& stamp, PDDoc doc, PDPage
         }
         fz_always(ctx) pdf_drop_obj(ctx, gs);
         fz_catch(ctx) fz_rethrow(ctx);
-        ops += "/" + gsName + " gs\n";
       }
+    });
+    std::string ops = "q\n";
+    if (*gsName) ops += "/" + std::string(gsName) + " gs\n";
+    {
       fz_matrix m = fz_concat(stamp.formToStamp, place);
       ops += pde::Num(m.a) + " " + pde::Num(m.b) + " " + pde::Num(m.c) + " " + pde::Num(m.d) + " " + pde::Num(m.e) +
              " " + pde::Num(m.f) + " cm\n/" + formName + " Do\nQ\n";
-    });
+    }
     return pde::Parse(pdf, resources, PDDocGetCosDoc(doc), ops, fz_identity);
   }
 
@@ -553,10 +557,10 @@ AVCommandStatus WaterBackWork(AVCommand cmd) {
     Settings s = ReadSettings(cab, PDDocGetNumPages(doc));
     Stamp stamp;
     if (s.fromFile) {
+      // ImportPage keeps its own engine frame and builds its message after
+      // the frame closed, so it runs outside any other frame.
       std::string problem;
-      host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-        ImportPage(ctx, doc->doc, s.filePath, s.sourcePage, stamp, &problem);
-      });
+      ImportPage(host::Engine(), doc->doc, s.filePath, s.sourcePage, stamp, &problem);
       if (!problem.empty()) throw BadParameter{problem};
     } else {
       PrepareText(s, doc, stamp);

@@ -12,6 +12,7 @@
 #include "core/ASTextImpl.h"
 #include "core/FileSys.h"
 #include "pd/Engine.h"
+#include "pd/PageMap.h"
 
 namespace {
 
@@ -83,13 +84,19 @@ pdf_obj* DestValueCopy(fz_context* ctx, pdf_obj* d) {
   return pdf_keep_obj(ctx, d);
 }
 
-// A destination array of another document becomes one with a page number
-// (what a remote "GoToR" destination holds).
-pdf_obj* RemoteDestArray(fz_context* ctx, pdf_document* from, pdf_obj* d) {
+// The page object a destination array of a value leads to, if any.
+pdf_obj* DestPageObj(fz_context* ctx, pdf_obj* d) {
+  pdf_obj* a = pdf_is_dict(ctx, d) ? pdf_dict_get(ctx, d, PDF_NAME(D)) : d;
+  pdf_obj* page = pdf_is_array(ctx, a) ? pdf_array_get(ctx, a, 0) : nullptr;
+  return pdf_is_dict(ctx, page) ? page : nullptr;
+}
+
+// A destination array of another document becomes one with the number of
+// its page there (what a remote "GoToR" destination holds).
+pdf_obj* RemoteDestArray(fz_context* ctx, int page, pdf_obj* d) {
   pdf_obj* a = pdf_is_dict(ctx, d) ? pdf_dict_get(ctx, d, PDF_NAME(D)) : d;
   if (!pdf_is_array(ctx, a) || !pdf_is_dict(ctx, pdf_array_get(ctx, a, 0))) return DestValueCopy(ctx, d);
   pdf_obj* copy = pdf_copy_array(ctx, a);
-  int page = pdf_lookup_page_number(ctx, from, pdf_array_get(ctx, a, 0));
   pdf_array_put_drop(ctx, copy, 0, pdf_new_int(ctx, page));
   return copy;
 }
@@ -183,8 +190,14 @@ void PDActionSetDest(PDAction action, PDViewDestination dest, PDDoc destDoc) {
   CosDoc own = action.docRef;
   CosDoc other = dest.docRef ? dest.docRef : (destDoc ? &destDoc->cos : own);
   pdf_document* otherDoc = other && other->pd ? other->pd->doc : nullptr;
+  int remotePage = -1;
+  if (other != own && otherDoc) {
+    pdf_obj* pageObj = nullptr;
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { pageObj = DestPageObj(ctx, d); });
+    remotePage = host::PageIndexOf(other->pd, pageObj);
+  }
   host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    pdf_obj* value = other != own && otherDoc ? RemoteDestArray(ctx, otherDoc, d) : DestValueCopy(ctx, d);
+    pdf_obj* value = other != own && otherDoc ? RemoteDestArray(ctx, remotePage, d) : DestValueCopy(ctx, d);
     if (other != own && pdf_is_indirect(ctx, value)) {
       pdf_drop_obj(ctx, value);
       value = pdf_graft_object(ctx, own->pd->doc, pdf_resolve_indirect(ctx, d));
@@ -318,7 +331,7 @@ void PDLinkAnnotGetBorder(PDLinkAnnot linkAnnot, PDLinkAnnotBorder* border) {
     int n = pdf_array_len(ctx, dash);
     if (n > PDLinkAnnotBorderMaxDashes) n = PDLinkAnnotBorderMaxDashes;
     b.dashArrayLen = n;
-    for (int i = 0; i < n; ++i) b.dashArray[i] = static_cast<ASFixed>(pdf_to_real(ctx, pdf_array_get(ctx, dash, i)) * 65536.0);
+    for (int i = 0; i < n; ++i) b.dashArray[i] = FixedFromDouble(pdf_to_real(ctx, pdf_array_get(ctx, dash, i)));
   });
   *border = b;
 }

@@ -283,7 +283,7 @@ ASBool PDAnnotGetColor(PDAnnot annot, PDColorValue color) {
   if (n != 1 && n != 3 && n != 4) return false;
   *color = PDColorValueRec{};
   color->space = static_cast<ASInt16>(n == 1 ? PDDeviceGray : n == 3 ? PDDeviceRGB : PDDeviceCMYK);
-  for (int i = 0; i < n; ++i) color->value[i] = static_cast<ASFixed>(v[i] * 65536.0f + 0.5f);
+  for (int i = 0; i < n; ++i) color->value[i] = FixedFromDouble(v[i]);
   return true;
 }
 

@@ -596,7 +596,7 @@ ASBool PDBookmarkGetColor(PDBookmark bookmark, PDColorValue color) {
   });
   if (!has) return false;
   color->space = PDDeviceRGB;
-  for (int i = 0; i < 3; ++i) color->value[i] = static_cast<ASFixed>(rgb[i] * 65536.0f + (rgb[i] < 0 ? -0.5f : 0.5f));
+  for (int i = 0; i < 3; ++i) color->value[i] = FixedFromDouble(rgb[i]);
   color->value[3] = 0;
   return true;
 }

@@ -310,10 +310,7 @@ ASInt32 CosIntegerValue(CosObj obj) {
 }
 
 ASFixed CosFixedValue(CosObj obj) {
-  double v = pdf_to_real(Ctx(), Need(obj, IsNumber));
-  if (v >= 32768.0) return 0x7FFFFFFF;
-  if (v <= -32768.0) return static_cast<ASFixed>(0x80000000u);
-  return static_cast<ASFixed>(std::lround(v * 65536.0));
+  return FixedFromDouble(pdf_to_real(Ctx(), Need(obj, IsNumber)));
 }
 
 float CosFloatValue(CosObj obj) { return pdf_to_real(Ctx(), Need(obj, IsNumber)); }

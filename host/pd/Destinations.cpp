@@ -1,9 +1,11 @@
 // View destinations: made, checked, resolved through the "Dests" name tree
 // or the catalog's old "Dests" dictionary, and read.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "pd/PageMap.h"
 #include "pd/Trees.h"
 
 namespace {
@@ -21,10 +23,8 @@ const char* const kFits[] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitB
 
 ASFixed ToFixed(fz_context* ctx, pdf_obj* o) {
   if (!pdf_is_number(ctx, o)) return PDViewDestNULL;
-  double v = pdf_to_real(ctx, o);
-  if (v >= 32767.0) return 0x7FFFFFFF;
-  if (v <= -32767.0) return static_cast<ASFixed>(0x80000001u);
-  return static_cast<ASFixed>(v * 65536.0 + (v < 0 ? -0.5 : 0.5));
+  // Never the value that stands for a missing coordinate.
+  return std::max(FixedFromDouble(pdf_to_real(ctx, o)), static_cast<ASFixed>(0x80000001u));
 }
 
 void PushFixed(fz_context* ctx, pdf_obj* a, ASFixed v) {
@@ -80,8 +80,8 @@ PDViewDestination PDViewDestCreate(PDDoc doc, PDPage initialPage, ASAtom initial
     if (initialPage->doc != doc) host::Raise(genErrBadParm);
     page = initialPage->obj;
   } else {
-    if (pageNumber < 0 || pageNumber >= PDDocGetNumPages(doc)) host::Raise(pdErrBadPageNumber);
-    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { page = pdf_lookup_page_obj(ctx, doc->doc, pageNumber); });
+    page = host::PageRef(doc, pageNumber);
+    if (!page) host::Raise(pdErrBadPageNumber);
   }
   ASFixedRect r = initialRect ? *initialRect : ASFixedRect{PDViewDestNULL, PDViewDestNULL, PDViewDestNULL, PDViewDestNULL};
   pdf_obj* dest = nullptr;
@@ -148,9 +148,7 @@ PDViewDestination PDViewDestResolve(PDViewDestination dest, PDDoc doc) {
     error = ReadKey(ctx, o, &key);
     if (!error) error = ReadDestsRoots(ctx, doc->doc, &tree, &old);
     if (!error) {
-      TreeWalk w;
-      found = TreeFind(w, tree, key.view(), 0);
-      error = w.error;
+      found = Find(Kind::Names, tree, Key{std::string(key.view()), 0}, &error);
     }
     if (!error && !found) {
       std::string k(key.view());
@@ -173,13 +171,14 @@ void PDViewDestGetAttr(PDViewDestination dest, ASInt32* pageNum, ASAtom* fitType
   ASFixed z = PDViewDestNULL;
   int page = -1;
   const char* fit = "";
-  pdf_document* pdf = dest.docRef ? host::EngineDocOf(dest.docRef) : nullptr;
+  PDDoc pd = dest.docRef ? host::PDDocOfCos(dest.docRef) : nullptr;
+  pdf_obj* pageObj = nullptr;
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
     pdf_obj* a = DestArray(ctx, o);
     if (!a) return;
     pdf_obj* p = pdf_array_get(ctx, a, 0);
     if (pdf_is_int(ctx, p)) page = pdf_to_int(ctx, p);
-    else if (pdf && pdf_is_dict(ctx, p)) page = pdf_lookup_page_number(ctx, pdf, p);
+    else if (pd && pdf_is_dict(ctx, p)) pageObj = p;
     fit = pdf_to_name(ctx, pdf_array_get(ctx, a, 1));
     auto at = [&](int i) { return ToFixed(ctx, pdf_array_get(ctx, a, i)); };
     std::string_view f(fit);
@@ -201,6 +200,7 @@ void PDViewDestGetAttr(PDViewDestination dest, ASInt32* pageNum, ASAtom* fitType
       r.top = at(5);
     }
   });
+  if (pageObj) page = host::PageIndexOf(pd, pageObj);
   if (pageNum) *pageNum = page;
   if (fitType) *fitType = *fit ? ASAtomFromString(fit) : ASAtomNull;
   if (destRect) *destRect = r;

@@ -7,6 +7,7 @@
 #include "core/ASTextImpl.h"
 #include "core/FileSys.h"
 #include "pd/Engine.h"
+#include "win/Unicode.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ ASInt32 PDXlateToPDFDocEncEx(ASBool useUnicode, const char* hostStr, ASInt32 hos
       static_cast<unsigned char>(bytes[1]) == 0xFF) {
     bytes.clear();
     for (size_t i = 0; i < units.size(); ++i) {
-      size_t n = (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size()) ? 2 : 1;
+      size_t n = win::unicode::DecodeUtf16(units, i).units;
       std::string one = pdText(units.substr(i, n));
       i += n - 1;
       bool wide = one.size() >= 2 && static_cast<unsigned char>(one[0]) == 0xFE && static_cast<unsigned char>(one[1]) == 0xFF;

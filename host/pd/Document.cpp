@@ -10,6 +10,7 @@
 #include "av/HostApp.h"
 #include "core/FileSys.h"
 #include "pd/Engine.h"
+#include "pd/PageMap.h"
 
 namespace {
 
@@ -136,6 +137,9 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   if (full && major > 0) doc->doc->version = major * 10 + (minor >= 0 && minor <= 9 ? minor : 0);
   if (!error) error = SaveWithEngine(ctx, doc->doc, temp.c_str(), &opts);
   doc->doc->version = keptVersion;
+  // The engine may renumber objects while it writes: the page map is read
+  // again from the tree.
+  host::ForgetPageMap(doc);
   if (!error) {
     struct stat st;
     mode_t mode = 0644;
@@ -213,12 +217,7 @@ PDDoc PDDocCreate(void) {
   return result;
 }
 
-ASInt32 PDDocGetNumPages(PDDoc doc) {
-  fz_context* ctx = host::Engine();
-  int n = 0;
-  if (ASErrorCode error = CountPages(ctx, CheckDoc(doc)->doc, &n)) host::Raise(error);
-  return n;
-}
+ASInt32 PDDocGetNumPages(PDDoc doc) { return host::PageCount(CheckDoc(doc)); }
 
 void PDDocSave(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys fileSys, ProgressMonitor progMon,
                void* progMonClientData) {

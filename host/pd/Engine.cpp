@@ -36,6 +36,14 @@ fz_context* Engine() {
 
 std::string LastEngineMessage() { return LastMessage(); }
 
+std::string TakeEngineText(char* text) {
+  struct Freer {
+    char* text;
+    ~Freer() { fz_free(Engine(), text); }
+  } freer{text};
+  return text ? std::string(text) : std::string();
+}
+
 ASErrorCode EngineErrorCode(fz_context* ctx, ASErrorCode fallback) {
   LastMessage() = fz_caught_message(ctx);
   switch (fz_caught(ctx)) {

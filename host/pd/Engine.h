@@ -1,8 +1,11 @@
 // The PDF engine behind the host's document model.
 #pragma once
+#include <exception>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -33,6 +36,15 @@ namespace host {
 struct SaveSecurity;
 }
 
+// The document's pages in order and the number of each page object, built
+// from the page tree on first use and kept current by every page edit of
+// the host (pd/PageMap.h).
+struct _t_PageMapRec {
+  bool built = false;
+  std::vector<pdf_obj*> pages;           // page references as the tree lists them, kept
+  std::unordered_map<int, int> numbers;  // object number of a page -> its index
+};
+
 struct _t_PDDocRec {
   _t_PDDocRec() { cos.pd = this; }
   pdf_document* doc = nullptr;
@@ -45,6 +57,7 @@ struct _t_PDDocRec {
   std::string filePath;                     // the path that file was opened from
   host::SaveSecurity* security = nullptr;   // security chosen for the next full save, or none
   int authorized = 0;                       // password accepted on open: 2 user, 4 owner, 0 none
+  _t_PageMapRec pageMap;
 };
 
 namespace host {
@@ -58,16 +71,58 @@ std::string LastEngineMessage();
 // Translates the engine error just caught into a host error code.
 ASErrorCode EngineErrorCode(fz_context* ctx, ASErrorCode fallback);
 
+// The engine-frame rule. The engine reports errors by a long jump back to
+// the nearest fz_try, across whatever lies between; C++ code must never be
+// jumped across. So, inside an engine frame (an fz_try block, or the body
+// given to EngineTry and EngineRun):
+// - no object with a destructor is built (no std::string, no container, no
+//   holder), because a jump would skip its destructor;
+// - nothing that can throw runs (no container insert, no host call that
+//   raises, no allocation by new), because a C++ exception leaving the frame
+//   leaves the engine's frame stack behind it;
+// - what the engine hands out that must be dropped is dropped in
+//   fz_always, and a pointer dropped early is set to nullptr at once.
+// Results leave through plain variables of the caller; the C++ side builds
+// its objects and raises host errors after the frame closed.
+//
 // Runs engine calls inside one engine error frame and answers the host
-// error code (0 when none). The body gets the context; it must not build
-// C++ objects with destructors (an engine error jumps out of it), and its
-// results leave through references to variables of the caller.
+// error code (0 when none). Should the body break the rule and throw a C++
+// exception all the same, the exception is caught at the body's edge, the
+// frame is closed properly and the exception continues after it.
 template <class F>
 ASErrorCode EngineTry(ASErrorCode fallback, F&& body) {
   fz_context* ctx = Engine();
-  fz_try(ctx) { body(ctx); }
-  fz_catch(ctx) { return EngineErrorCode(ctx, fallback); }
+  std::exception_ptr escaped;
+  fz_var(escaped);  // set between the engine's setjmp and its jump
+  fz_try(ctx) {
+    bool threw = false;
+    try {
+      body(ctx);
+    } catch (...) {
+      escaped = std::current_exception();
+      threw = true;
+    }
+    if (threw) fz_throw(ctx, FZ_ERROR_GENERIC, "an exception left an engine frame");
+  }
+  fz_catch(ctx) {
+    if (escaped) std::rethrow_exception(escaped);
+    return EngineErrorCode(ctx, fallback);
+  }
   return 0;
+}
+
+// Runs C++ code that can throw (a container insert) where it cannot be
+// avoided inside an engine frame: its exception ends here and the engine
+// error that takes its place unwinds the engine's frames properly.
+template <class F>
+void EngineGuard(fz_context* ctx, F&& code) {
+  bool failed = false;
+  try {
+    code();
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
 }
 
 // As EngineTry, raising the host error after the engine frame closed.
@@ -75,6 +130,14 @@ template <class F>
 void EngineRun(ASErrorCode fallback, F&& body) {
   if (ASErrorCode error = EngineTry(fallback, body)) Raise(error);
 }
+
+// A font known by its name alone (the word finder's text styles), one
+// record per name for the life of the process.
+PDFont FontNamed(const std::string& name);
+
+// A text the engine allocated, copied and freed (freed also when the copy
+// fails); call it after the engine frame that made the text closed.
+std::string TakeEngineText(char* text);
 
 // Cos objects as the host sees them.
 CosDoc CosDocOf(PDDoc doc);

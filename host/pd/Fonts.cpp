@@ -4,10 +4,12 @@
 #include <map>
 
 #include "pd/Engine.h"
+#include "win/Unicode.h"
 
 struct _t_PDFontRec {
-  pdf_obj* dict = nullptr;        // kept
+  pdf_obj* dict = nullptr;        // kept; null for a font known by name alone
   pdf_font_desc* desc = nullptr;  // null when the font could not be loaded
+  std::string name;               // the name of a font without a dictionary
 };
 
 namespace {
@@ -17,25 +19,21 @@ std::map<pdf_obj*, PDFont>& Fonts() {
   return fonts;
 }
 
-void AppendUtf8(std::string* s, int c) {
-  if (c < 0x80) {
-    s->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    s->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    s->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    s->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    s->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    s->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+}  // namespace
+
+namespace host {
+
+PDFont FontNamed(const std::string& name) {
+  static std::map<std::string, PDFont> named;
+  PDFont& font = named[name];
+  if (!font) {
+    font = new _t_PDFontRec;
+    font->name = name;
   }
+  return font;
 }
 
-}  // namespace
+}  // namespace host
 
 namespace hostimpl {
 
@@ -54,6 +52,26 @@ PDFont PDFontFromCosObj(CosObj fontObj) {
   font->desc = desc;
   Fonts()[dict] = font;
   return font;
+}
+
+// The font's name as the document gives it (a subset prefix included).
+ASInt32 PDFontGetName(PDFont font, char* buffer, ASInt32 bufSize) {
+  if (!font) host::Raise(genErrBadParm);
+  std::string name = font->name;
+  if (font->dict) {
+    const char* base = nullptr;
+    host::EngineTry(pdErrBadFile, [&](fz_context* ctx) {
+      base = pdf_to_name(ctx, pdf_dict_get(ctx, font->dict, PDF_NAME(BaseFont)));
+    });
+    name = base ? base : "";
+  }
+  ASInt32 n = static_cast<ASInt32>(name.size());
+  if (buffer && bufSize > 0) {
+    ASInt32 k = n < bufSize - 1 ? n : bufSize - 1;
+    std::memcpy(buffer, name.data(), static_cast<size_t>(k));
+    buffer[k] = 0;
+  }
+  return n;
 }
 
 ASInt32 PDFontXlateToHost(PDFont font, const ASUns8* in, ASInt32 inLen, ASUns8* out, ASInt32 outLen) {
@@ -83,7 +101,7 @@ ASInt32 PDFontXlateToHost(PDFont font, const ASUns8* in, ASInt32 inLen, ASUns8* 
       ucs[0] = cpt < 0x80 ? static_cast<int>(cpt) : '?';
       count = 1;
     }
-    for (int i = 0; i < count; ++i) AppendUtf8(&text, ucs[i]);
+    for (int i = 0; i < count; ++i) win::unicode::AppendUtf8(text, static_cast<char32_t>(ucs[i]));
   }
   // Whole characters only.
   size_t k = text.size() < static_cast<size_t>(outLen) ? text.size() : static_cast<size_t>(outLen);

@@ -74,10 +74,9 @@ ASBool PDNameTreeIsValid(PDNameTree theTree) {
 CosObj PDNameTreeGet(PDNameTree theTree, const char* key, ASInt32 keyLen) {
   if (!PDNameTreeIsValid(theTree) || !key || keyLen < 0) return CosObj{};
   pdf_obj* root = host::CosPdf(theTree);
-  pdf_obj* value = nullptr;
-  TreeWalk w;
-  value = TreeFind(w, root, std::string_view(key, keyLen), 0);
-  if (w.error) host::Raise(w.error);
+  ASErrorCode error = 0;
+  pdf_obj* value = Find(Kind::Names, root, Key{std::string(key, static_cast<size_t>(keyLen)), 0}, &error);
+  if (error) host::Raise(error);
   return host::CosBorrow(theTree.docRef, value);
 }
 
@@ -90,7 +89,7 @@ void PDNameTreePut(PDNameTree theTree, CosObj key, CosObj value) {
   pdf_obj* root = host::CosPdf(theTree);
   pdf_obj* keyString = nullptr;
   if (ASErrorCode e = KeyString(Ctx(), k, &keyString)) host::Raise(e);
-  ASErrorCode error = TreePut(root, keyString, v ? v : PDF_NULL);
+  ASErrorCode error = Put(Kind::Names, root, keyString, v ? v : PDF_NULL);
   pdf_drop_obj(Ctx(), keyString);
   if (error) host::Raise(error);
   theTree.docRef->pd->flags |= PDDocNeedsSave | PDDocIsModified;
@@ -99,9 +98,9 @@ void PDNameTreePut(PDNameTree theTree, CosObj key, CosObj value) {
 ASBool PDNameTreeRemove(PDNameTree theTree, const char* key, ASInt32 keyLen) {
   if (!PDNameTreeIsValid(theTree) || !key || keyLen < 0) return false;
   pdf_obj* root = host::CosPdf(theTree);
-  TreeWalk w;
-  bool removed = TreeRemove(w, root, std::string_view(key, keyLen), 0, true);
-  if (w.error) host::Raise(w.error);
+  ASErrorCode error = 0;
+  bool removed = Remove(Kind::Names, root, Key{std::string(key, static_cast<size_t>(keyLen)), 0}, &error);
+  if (error) host::Raise(error);
   if (removed) theTree.docRef->pd->flags |= PDDocNeedsSave | PDDocIsModified;
   return removed;
 }

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "pd/Engine.h"
+#include "pd/PageMap.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ void Modified(PDDoc doc) { doc->flags |= PDDocNeedsSave | PDDocIsModified; }
 
 int NumOf(fz_context* ctx, pdf_obj* o) { return pdf_is_indirect(ctx, o) ? pdf_to_num(ctx, o) : pdf_obj_parent_num(ctx, o); }
 
-int PageCount(PDDoc doc) {
-  int n = 0;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { n = pdf_count_pages(ctx, doc->doc); });
-  return n;
-}
+int PageCount(PDDoc doc) { return host::PageCount(doc); }
 
 // One annotation of a copied page.
 struct AnnotPlan {
@@ -74,7 +71,8 @@ struct CopyJob {
   std::vector<int> fieldTops;                // their top-level nodes (source numbers)
   std::vector<pdf_obj*> srcPages;            // borrowed
   std::vector<int> dstPages;                 // target objects, in order
-  std::vector<AnnotPlan> annots;
+  std::vector<AnnotPlan> annots;             // in the order of their pages
+  std::vector<size_t> firstAnnot;            // per page: its first plan; one more entry ends the last
 };
 
 bool IsType(fz_context* ctx, pdf_obj* dict, pdf_obj* type) { return pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Type)), type); }
@@ -173,7 +171,7 @@ pdf_obj* CopyObj(fz_context* ctx, CopyJob* job, pdf_obj* o, int depth) {
   // content and appearance streams are shared.
   if (job->sameDoc && !job->keptFields.count(num)) return pdf_keep_obj(ctx, o);
   int dstNum = pdf_create_object(ctx, job->dst);
-  job->map[num] = dstNum;
+  host::EngineGuard(ctx, [&] { job->map[num] = dstNum; });
   CopyInto(ctx, job, num, resolved, dstNum, depth + 1);
   return pdf_new_indirect(ctx, job->dst, dstNum, 0);
 }
@@ -221,9 +219,9 @@ void PlanAnnot(fz_context* ctx, CopyJob* job, int pageIndex, pdf_obj* a, bool (*
   if (plan.dropDest && pdf_name_eq(ctx, pdf_dict_get(ctx, d, PDF_NAME(Subtype)), PDF_NAME(Link))) return;
   if (pdf_is_indirect(ctx, a)) {
     plan.dstNum = pdf_create_object(ctx, job->dst);
-    job->map[pdf_to_num(ctx, a)] = plan.dstNum;
+    host::EngineGuard(ctx, [&] { job->map[pdf_to_num(ctx, a)] = plan.dstNum; });
   }
-  job->annots.push_back(plan);
+  host::EngineGuard(ctx, [&] { job->annots.push_back(plan); });
   // The field the widget belongs to, up to its top-level node.
   if (!pdf_name_eq(ctx, pdf_dict_get(ctx, d, PDF_NAME(Subtype)), PDF_NAME(Widget))) return;
   pdf_obj* node = a;
@@ -232,33 +230,46 @@ void PlanAnnot(fz_context* ctx, CopyJob* job, int pageIndex, pdf_obj* a, bool (*
     if (!pdf_is_indirect(ctx, parent) || !pdf_is_dict(ctx, parent)) break;
     int pn = pdf_to_num(ctx, parent);
     if (job->keptFields.count(pn)) return;  // its top is known already
-    job->keptFields.insert(pn);
+    host::EngineGuard(ctx, [&] { job->keptFields.insert(pn); });
     node = parent;
   }
   if (node == a && !LooksLikeField(ctx, d)) return;  // a widget of no field
-  if (pdf_is_indirect(ctx, node)) job->fieldTops.push_back(pdf_to_num(ctx, node));
+  if (pdf_is_indirect(ctx, node)) host::EngineGuard(ctx, [&] { job->fieldTops.push_back(pdf_to_num(ctx, node)); });
 }
 
-// Numbers the copied pages and plans their annotations.
-void PlanPages(fz_context* ctx, CopyJob* job, int start, int count, bool (*filter)(fz_context*, pdf_obj*),
-               const int* reuseTargets) {
+// Numbers the copied pages (the job's srcPages) and plans their
+// annotations.
+void PlanPages(fz_context* ctx, CopyJob* job, bool (*filter)(fz_context*, pdf_obj*), const int* reuseTargets) {
+  int count = static_cast<int>(job->srcPages.size());
   for (int i = 0; i < count; ++i) {
-    pdf_obj* page = pdf_lookup_page_obj(ctx, job->src, start + i);
-    if (!page) fz_throw(ctx, FZ_ERROR_SYNTAX, "page %d missing", start + i);
+    pdf_obj* page = job->srcPages[i];
     int num = NumOf(ctx, page);
     int dstNum = reuseTargets ? reuseTargets[i] : pdf_create_object(ctx, job->dst);
-    job->srcPages.push_back(page);
-    job->dstPages.push_back(dstNum);
+    job->dstPages[i] = dstNum;
     if (num > 0) {
-      job->map[num] = dstNum;
-      job->copiedPages.insert(num);
+      host::EngineGuard(ctx, [&] {
+        job->map[num] = dstNum;
+        job->copiedPages.insert(num);
+      });
     }
   }
   for (int i = 0; i < count; ++i) {
+    job->firstAnnot[i] = job->annots.size();
     pdf_obj* annots = pdf_dict_get(ctx, job->srcPages[i], PDF_NAME(Annots));
     int n = pdf_array_len(ctx, annots);
     for (int j = 0; j < n; ++j) PlanAnnot(ctx, job, i, pdf_array_get(ctx, annots, j), filter);
   }
+  job->firstAnnot[count] = job->annots.size();
+}
+
+// A job copying the listed source pages (borrowed page references).
+void StartJob(CopyJob& job, PDDoc target, PDDoc source, std::vector<pdf_obj*> pages) {
+  job.src = source->doc;
+  job.dst = target->doc;
+  job.sameDoc = target == source;
+  job.srcPages = std::move(pages);
+  job.dstPages.assign(job.srcPages.size(), 0);
+  job.firstAnnot.assign(job.srcPages.size() + 1, 0);
 }
 
 // Copies one planned annotation; answers the value to list in /Annots.
@@ -317,10 +328,9 @@ void CopyPage(fz_context* ctx, CopyJob* job, int i) {
         if (pdf_obj* c = CopyObj(ctx, job, v, 1)) pdf_dict_put_drop(ctx, out, *ik, c);
     if (!pdf_dict_get(ctx, out, PDF_NAME(MediaBox))) pdf_dict_put_rect(ctx, out, PDF_NAME(MediaBox), fz_make_rect(0, 0, 612, 792));
     pdf_obj* annots = nullptr;
-    for (const AnnotPlan& plan : job->annots) {
-      if (plan.page != i) continue;
+    for (size_t a = job->firstAnnot[i]; a < job->firstAnnot[i + 1]; ++a) {
       if (!annots) annots = pdf_dict_put_array(ctx, out, PDF_NAME(Annots), 4);
-      pdf_array_push_drop(ctx, annots, CopyAnnot(ctx, job, plan));
+      pdf_array_push_drop(ctx, annots, CopyAnnot(ctx, job, job->annots[a]));
     }
     pdf_update_object(ctx, job->dst, job->dstPages[i], out);
   }
@@ -337,10 +347,11 @@ struct NameUse {
 };
 
 // The name an annotation's copy uses, read from the copy.
+// The name a copied link uses (a new reference), nullptr when none.
 pdf_obj* CopiedDestName(fz_context* ctx, CopyJob* job, const AnnotPlan& plan) {
   if (!plan.dstNum) return nullptr;
   pdf_obj* d = pdf_load_object(ctx, job->dst, plan.dstNum);
-  pdf_obj* name = plan.destInAction ? pdf_dict_getp(ctx, d, "A/D") : pdf_dict_get(ctx, d, PDF_NAME(Dest));
+  pdf_obj* name = pdf_keep_obj(ctx, plan.destInAction ? pdf_dict_getp(ctx, d, "A/D") : pdf_dict_get(ctx, d, PDF_NAME(Dest)));
   pdf_drop_obj(ctx, d);
   return name;
 }
@@ -366,6 +377,7 @@ void CopyNamedDests(PDDoc target, CopyJob& job) {
     fz_context* ctx = Ctx();
     bool isName = pdf_is_name(ctx, n);
     std::string key = isName ? std::string(pdf_to_name(ctx, n)) : std::string(pdf_to_str_buf(ctx, n), pdf_to_str_len(ctx, n));
+    pdf_drop_obj(ctx, n);
     NameUse* use = nullptr;
     for (NameUse& u : uses)
       if (u.key == key && u.isName == isName) use = &u;
@@ -424,8 +436,10 @@ void CopyNamedDests(PDDoc target, CopyJob& job) {
       pdf_drop_obj(Ctx(), value);
     } else {
       CosObj tree = hostimpl::PDDocCreateNameTree(target, hostimpl::ASAtomFromString("Dests"));
-      CosObj k{}, v = host::CosAdopt(&target->cos, value);
-      host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { k = host::CosAdopt(&target->cos, NewKey(ctx, key, false)); });
+      CosObj v = host::CosAdopt(&target->cos, value);
+      pdf_obj* made = nullptr;
+      host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { made = NewKey(ctx, key, false); });
+      CosObj k = host::CosAdopt(&target->cos, made);  // it keeps objects in a set: not inside the frame
       hostimpl::PDNameTreePut(tree, k, v);
     }
     if (error) host::Raise(error);
@@ -435,8 +449,9 @@ void CopyNamedDests(PDDoc target, CopyJob& job) {
         pdf_obj* d = pdf_load_object(ctx, job.dst, plan->dstNum);
         pdf_obj* holder = plan->destInAction ? pdf_dict_get(ctx, d, PDF_NAME(A)) : d;
         pdf_obj* k = plan->destInAction ? PDF_NAME(D) : PDF_NAME(Dest);
-        pdf_drop_obj(ctx, d);
-        pdf_dict_put_drop(ctx, holder, k, NewKey(ctx, key, use.isName));
+        fz_try(ctx) { pdf_dict_put_drop(ctx, holder, k, NewKey(ctx, key, use.isName)); }
+        fz_always(ctx) { pdf_drop_obj(ctx, d); }  // the holder may live in it
+        fz_catch(ctx) { fz_rethrow(ctx); }
       });
   }
 }
@@ -474,21 +489,25 @@ void JoinFields(CopyJob& job) {
   for (int top : tops) {
     pdf_obj* field = nullptr;
     host::EngineRun(pdErrGeneral, [&](fz_context* c) { field = pdf_load_object(c, job.dst, top); });
-    std::string name = FieldName(ctx, field);
-    if (!name.empty()) {
-      std::string free = name;
-      for (int suffix = 1; std::find(names.begin(), names.end(), free) != names.end(); ++suffix)
+    // The field is dropped once, after the renaming frame, whatever it raised.
+    std::string name, free;
+    ASErrorCode error = 0;
+    try {
+      name = FieldName(ctx, field);
+      free = name;
+      for (int suffix = 1; !name.empty() && std::find(names.begin(), names.end(), free) != names.end(); ++suffix)
         free = name + "_" + std::to_string(suffix);
-      if (free != name)
-        host::EngineRun(pdErrGeneral, [&](fz_context* c) {
-          pdf_dict_put_drop(c, field, PDF_NAME(T), pdf_new_string(c, free.data(), free.size()));
-        });
-      names.push_back(free);
+    } catch (...) {
+      pdf_drop_obj(ctx, field);
+      throw;
     }
-    host::EngineRun(pdErrGeneral, [&](fz_context* c) {
-      pdf_drop_obj(c, field);
+    error = host::EngineTry(pdErrGeneral, [&](fz_context* c) {
+      if (free != name) pdf_dict_put_drop(c, field, PDF_NAME(T), pdf_new_string(c, free.data(), free.size()));
       pdf_array_push_drop(c, fields, pdf_new_indirect(c, job.dst, top, 0));
     });
+    pdf_drop_obj(ctx, field);
+    if (error) host::Raise(error);
+    if (!name.empty()) names.push_back(free);
   }
   // The source form's defaults: resources the target lacks, its appearance
   // string where the target has none (else on the copied fields), the need
@@ -546,10 +565,9 @@ void End(ProgressMonitor mon, void* data) {
 }
 
 // Copies the planned pages one engine frame each; answers how many were
-// copied before a cancel.
-int CopyPlannedPages(CopyJob& job, ProgressMonitor mon, void* monData, CancelProc cancel, void* cancelData) {
+// copied before a cancel. Progress counts on from `before`.
+int CopyPlannedPages(CopyJob& job, ProgressMonitor mon, void* monData, int before, CancelProc cancel, void* cancelData) {
   int count = static_cast<int>(job.srcPages.size());
-  Begin(mon, monData, count);
   int done = 0;
   for (; done < count; ++done) {
     if (cancel && cancel(cancelData)) break;
@@ -558,13 +576,12 @@ int CopyPlannedPages(CopyJob& job, ProgressMonitor mon, void* monData, CancelPro
       End(mon, monData);
       host::Raise(error);
     }
-    Step(mon, monData, done + 1);
+    Step(mon, monData, before + done + 1);
   }
-  End(mon, monData);
   return done;
 }
 
-ASFixed Fixed(float v) { return static_cast<ASFixed>(v * 65536.0f + (v < 0 ? -0.5f : 0.5f)); }
+ASFixed Fixed(float v) { return FixedFromDouble(v); }
 
 bool IsTextNote(fz_context* ctx, pdf_obj* annot) {
   pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
@@ -633,6 +650,7 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPageNum, ASFixedRect mediaBox) {
   fz_rect box = fz_make_rect(std::min(f(mediaBox.left), f(mediaBox.right)), std::min(f(mediaBox.bottom), f(mediaBox.top)),
                              std::max(f(mediaBox.left), f(mediaBox.right)), std::max(f(mediaBox.bottom), f(mediaBox.top)));
   if (fz_is_empty_rect(box)) host::Raise(genErrBadParm);
+  int num = 0;
   host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
     pdf_obj* resources = pdf_new_dict(ctx, doc->doc, 1);
     fz_buffer* contents = nullptr;
@@ -642,7 +660,7 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPageNum, ASFixedRect mediaBox) {
     fz_try(ctx) {
       contents = fz_new_buffer(ctx, 1);
       page = pdf_add_page(ctx, doc->doc, box, 0, resources, contents);
-      pdf_insert_page(ctx, doc->doc, at, page);
+      num = pdf_to_num(ctx, page);
     }
     fz_always(ctx) {
       pdf_drop_obj(ctx, page);
@@ -651,19 +669,68 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPageNum, ASFixedRect mediaBox) {
     }
     fz_catch(ctx) { fz_rethrow(ctx); }
   });
+  host::InsertPageObjects(doc, at, {num});
   Modified(doc);
   return PDDocAcquirePage(doc, at);
 }
 
-// Copies pages startPage..startPage+numPages-1 of doc2 into doc after the
+// Copies the listed pages of doc2 (in the list's order) into doc after the
 // given page (-1 before the first, -2 after the last), with their
-// annotations, working links, named destinations and form fields. The
+// annotations, working links, named destinations and form fields, in one
+// copy: what the pages share (fonts, images, forms) is copied once, and
+// links between listed pages lead to the copies. A page listed again
+// starts a new copy, so that each of its copies has its annotations. The
 // insert flags (bookmarks, threads) are accepted; outlines and article
 // threads are not copied here. A cancel keeps the pages copied before it.
+void PDDocInsertPageList(PDDoc doc, ASInt32 mergeAfterThisPage, PDDoc doc2, const ASInt32* pages, ASInt32 numPages,
+                         ASUns16 insertFlags, ProgressMonitor progMon, void* progMonClientData, CancelProc cancelProc,
+                         void* cancelProcClientData) {
+  (void)insertFlags;
+  NeedDoc(doc);
+  NeedDoc(doc2);
+  if (numPages < 1 || !pages) host::Raise(pdErrBadPageNumber);
+  int count = PageCount(doc);
+  int srcCount = PageCount(doc2);
+  if (mergeAfterThisPage < -2 || mergeAfterThisPage >= count) host::Raise(pdErrBadPageNumber);
+  for (ASInt32 i = 0; i < numPages; ++i)
+    if (pages[i] < 0 || pages[i] >= srcCount) host::Raise(pdErrBadPageNumber);
+  int at = mergeAfterThisPage == -2 ? count : mergeAfterThisPage + 1;
+
+  Begin(progMon, progMonClientData, numPages);
+  int done = 0;
+  for (ASInt32 first = 0; first < numPages;) {
+    // One job for the longest run of the list that names no page twice.
+    std::unordered_set<int> listed;
+    std::vector<pdf_obj*> refs;
+    ASInt32 end = first;
+    for (; end < numPages && listed.insert(pages[end]).second; ++end) refs.push_back(host::PageRef(doc2, pages[end]));
+    CopyJob job;
+    StartJob(job, doc, doc2, std::move(refs));
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { PlanPages(ctx, &job, nullptr, nullptr); });
+    int copied = CopyPlannedPages(job, progMon, progMonClientData, done, cancelProc, cancelProcClientData);
+    job.srcPages.resize(copied);
+    job.dstPages.resize(copied);
+    if (copied > 0) {
+      // Only what lies on pages actually copied takes part from here on.
+      job.annots.erase(std::remove_if(job.annots.begin(), job.annots.end(), [&](const AnnotPlan& a) { return a.page >= copied; }),
+                       job.annots.end());
+      CopyNamedDests(doc, job);
+      JoinFields(job);
+      host::InsertPageObjects(doc, at + done, job.dstPages);
+      Modified(doc);
+    }
+    done += copied;
+    if (copied < end - first) break;  // cancelled
+    first = end;
+  }
+  End(progMon, progMonClientData);
+}
+
+// Copies pages startPage..startPage+numPages-1 of doc2 into doc after the
+// given page, as PDDocInsertPageList does with that list.
 void PDDocInsertPages(PDDoc doc, ASInt32 mergeAfterThisPage, PDDoc doc2, ASInt32 startPage, ASInt32 numPages,
                       ASUns16 insertFlags, ProgressMonitor progMon, void* progMonClientData, CancelProc cancelProc,
                       void* cancelProcClientData) {
-  (void)insertFlags;
   NeedDoc(doc);
   NeedDoc(doc2);
   int count = PageCount(doc);
@@ -671,31 +738,10 @@ void PDDocInsertPages(PDDoc doc, ASInt32 mergeAfterThisPage, PDDoc doc2, ASInt32
   if (mergeAfterThisPage < -2 || mergeAfterThisPage >= count) host::Raise(pdErrBadPageNumber);
   if (startPage < 0 || numPages < 1 || startPage >= srcCount || numPages > srcCount - startPage)
     host::Raise(pdErrBadPageNumber);
-  int at = mergeAfterThisPage == -2 ? count : mergeAfterThisPage + 1;
-
-  CopyJob job;
-  job.src = doc2->doc;
-  job.dst = doc->doc;
-  job.sameDoc = doc == doc2;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { PlanPages(ctx, &job, startPage, numPages, nullptr, nullptr); });
-  int done = CopyPlannedPages(job, progMon, progMonClientData, cancelProc, cancelProcClientData);
-  job.srcPages.resize(done);
-  job.dstPages.resize(done);
-  if (done == 0) return;
-  // Only what lies on pages actually copied takes part from here on.
-  job.annots.erase(std::remove_if(job.annots.begin(), job.annots.end(), [&](const AnnotPlan& a) { return a.page >= done; }),
-                   job.annots.end());
-  CopyNamedDests(doc, job);
-  JoinFields(job);
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    for (int i = 0; i < done; ++i) {
-      pdf_obj* ref = pdf_new_indirect(ctx, job.dst, job.dstPages[i], 0);
-      fz_try(ctx) { pdf_insert_page(ctx, job.dst, at + i, ref); }
-      fz_always(ctx) { pdf_drop_obj(ctx, ref); }
-      fz_catch(ctx) { fz_rethrow(ctx); }
-    }
-  });
-  Modified(doc);
+  std::vector<ASInt32> list(static_cast<size_t>(numPages));
+  for (ASInt32 i = 0; i < numPages; ++i) list[static_cast<size_t>(i)] = startPage + i;
+  PDDocInsertPageList(doc, mergeAfterThisPage, doc2, list.data(), numPages, insertFlags, progMon, progMonClientData,
+                      cancelProc, cancelProcClientData);
 }
 
 // Gives pages startPage.. of doc the content, resources, boxes and rotation
@@ -714,20 +760,25 @@ void PDDocReplacePages(PDDoc doc, ASInt32 startPage, PDDoc fromDoc, ASInt32 from
     host::Raise(pdErrBadPageNumber);
 
   CopyJob job;
-  job.src = fromDoc->doc;
-  job.dst = doc->doc;
-  job.sameDoc = doc == fromDoc;
-  std::vector<int> targets(numPages);
-  std::vector<pdf_obj*> targetPages(numPages);
+  std::vector<pdf_obj*> sources(static_cast<size_t>(numPages));
+  std::vector<pdf_obj*> targetPages(static_cast<size_t>(numPages));
+  for (int i = 0; i < numPages; ++i) {
+    sources[static_cast<size_t>(i)] = host::PageRef(fromDoc, fromStartPage + i);
+    targetPages[static_cast<size_t>(i)] = host::PageRef(doc, startPage + i);
+  }
+  StartJob(job, doc, fromDoc, std::move(sources));
+  std::vector<int> targets(static_cast<size_t>(numPages));
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
     for (int i = 0; i < numPages; ++i) {
-      targetPages[i] = pdf_lookup_page_obj(ctx, doc->doc, startPage + i);
       targets[i] = NumOf(ctx, targetPages[i]);
       if (targets[i] <= 0) fz_throw(ctx, FZ_ERROR_SYNTAX, "page without object");
     }
-    PlanPages(ctx, &job, fromStartPage, numPages, mergeTextAnnots ? IsTextNote : nullptr, targets.data());
-    if (!mergeTextAnnots) job.annots.clear();
+    PlanPages(ctx, &job, mergeTextAnnots ? IsTextNote : nullptr, targets.data());
   });
+  if (!mergeTextAnnots) {
+    job.annots.clear();
+    std::fill(job.firstAnnot.begin(), job.firstAnnot.end(), 0);
+  }
   Begin(progMon, progMonClientData, numPages);
   int done = 0;
   for (; done < numPages; ++done) {
@@ -738,11 +789,10 @@ void PDDocReplacePages(PDDoc doc, ASInt32 startPage, PDDoc fromDoc, ASInt32 from
       if (!pdf_dict_get(ctx, target, PDF_NAME(MediaBox)))
         pdf_dict_put_rect(ctx, target, PDF_NAME(MediaBox), fz_make_rect(0, 0, 612, 792));
       pdf_obj* annots = nullptr;
-      for (const AnnotPlan& plan : job.annots) {
-        if (plan.page != done) continue;
+      for (size_t a = job.firstAnnot[done]; a < job.firstAnnot[done + 1]; ++a) {
         if (!annots) annots = pdf_dict_get(ctx, target, PDF_NAME(Annots));
         if (!pdf_is_array(ctx, annots)) annots = pdf_dict_put_array(ctx, target, PDF_NAME(Annots), 4);
-        pdf_array_push_drop(ctx, annots, CopyAnnot(ctx, &job, plan));
+        pdf_array_push_drop(ctx, annots, CopyAnnot(ctx, &job, job.annots[a]));
       }
     });
     if (error) {
@@ -765,15 +815,7 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterThisPage, ASInt32 pageToMove) {
   int at = moveAfterThisPage == -2 ? count - 1 : moveAfterThisPage + 1;
   if (moveAfterThisPage >= 0 && pageToMove <= moveAfterThisPage) --at;
   if (at == pageToMove) return;
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    pdf_obj* page = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, doc->doc, pageToMove));
-    fz_try(ctx) {
-      pdf_delete_page(ctx, doc->doc, pageToMove);
-      pdf_insert_page(ctx, doc->doc, at, page);
-    }
-    fz_always(ctx) { pdf_drop_obj(ctx, page); }
-    fz_catch(ctx) { fz_rethrow(ctx); }
-  });
+  host::MovePageTo(doc, pageToMove, at);
   Modified(doc);
 }
 
@@ -785,12 +827,18 @@ void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ProgressMo
   if (firstPage < 0 || lastPage < firstPage || lastPage >= count) host::Raise(pdErrBadPageNumber);
   if (lastPage - firstPage + 1 >= count) host::Raise(pdErrOpNotPermitted);
   Begin(progMon, progMonClientData, lastPage - firstPage + 1);
+  std::vector<pdf_obj*> pages;
+  for (int p = firstPage; p <= lastPage; ++p) pages.push_back(host::PageRef(doc, p));
   ASErrorCode error = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
-    for (int p = lastPage; p >= firstPage; --p) {
-      UnlinkFieldsOfPage(ctx, doc->doc, pdf_lookup_page_obj(ctx, doc->doc, p));
-      pdf_delete_page(ctx, doc->doc, p);
-    }
+    for (pdf_obj* page : pages) UnlinkFieldsOfPage(ctx, doc->doc, page);
   });
+  if (!error) {
+    try {
+      host::RemovePages(doc, firstPage, lastPage);
+    } catch (const ASHostError& e) {
+      error = e.code;
+    }
+  }
   End(progMon, progMonClientData);
   Modified(doc);
   if (error) host::Raise(error);

@@ -126,9 +126,13 @@ void PDDocSetPageLabel(PDDoc doc, ASInt32 pageNum, PDPageLabel pgLabel) {
   pdf_obj *root = nullptr, *tree = nullptr;
   if (ASErrorCode e = ReadCatalog(ctx, doc->doc, &root, &tree)) host::Raise(e);
   std::vector<std::pair<int, pdf_obj*>> entries;
-  TreeWalk w;
-  if (pdf_is_dict(ctx, tree)) CollectNums(w, tree, entries, 0);
-  if (w.error) host::Raise(w.error);
+  if (pdf_is_dict(ctx, tree)) {
+    std::vector<std::pair<Key, pdf_obj*>> all;
+    ASErrorCode error = 0;
+    Enumerate(Kind::Numbers, tree, all, &error);
+    if (error) host::Raise(error);
+    for (auto& [k, v] : all) entries.emplace_back(k.number, v);
+  }
   // Sorted insert (replacing an equal key).
   bool replaced = false;
   for (auto& e : entries)
@@ -172,9 +176,9 @@ ASBool PDDocGetLabelForPageNumWithASText(PDDoc doc, ASInt32 pageNum, ASText labe
   if (ASErrorCode e = ReadCatalog(ctx, doc->doc, &root, &tree)) host::Raise(e);
   int key = -1;
   pdf_obj* label = nullptr;
-  TreeWalk w;
-  FindLabel(w, tree, pageNum, &key, &label, 0);
-  if (w.error) host::Raise(w.error);
+  ASErrorCode error = 0;
+  label = FindFloor(tree, pageNum, &key, &error);
+  if (error) host::Raise(error);
   if (pdf_is_dict(ctx, label)) {
     KeyBytes prefixBytes;
     const char* styleName = "";

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pd/Engine.h"
+#include "pd/PageMap.h"
 #include "pde/PdeModel.h"
 
 namespace {
@@ -19,12 +20,7 @@ PDPage NeedPage(PDPage page) {
   return page;
 }
 
-ASFixed ToFixed(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 32767.99998f) return 0x7FFFFFFF;
-  if (v <= -32768.0f) return static_cast<ASFixed>(0x80000000u);
-  return static_cast<ASFixed>(std::lround(static_cast<double>(v) * 65536.0));
-}
+ASFixed ToFixed(float v) { return FixedFromDouble(v); }
 
 void ToFixedRect(const fz_rect& r, ASFixedRect* out) {
   out->left = ToFixed(r.x0);
@@ -102,6 +98,7 @@ void ReleaseAllPages(PDDoc doc) {
     delete page;
   }
   doc->pages.clear();
+  ForgetPageMap(doc);
 }
 
 }  // namespace host
@@ -113,8 +110,7 @@ PDPage PDDocAcquirePage(PDDoc doc, ASInt32 pageNum) {
   NeedDoc(doc);
   int count = PDDocGetNumPages(doc);
   if (pageNum < 0 || pageNum >= count) host::Raise(pdErrBadPageNumber);
-  pdf_obj* obj = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { obj = pdf_lookup_page_obj(ctx, doc->doc, pageNum); });
+  pdf_obj* obj = host::PageRef(doc, pageNum);
   if (!obj) host::Raise(pdErrBadPageNumber);
   auto found = doc->pages.find(obj);
   if (found != doc->pages.end()) {
@@ -142,9 +138,7 @@ PDDoc PDPageGetDoc(PDPage page) { return NeedPage(page)->doc; }
 // The page's current place: pages move when others are inserted or deleted.
 ASInt32 PDPageGetNumber(PDPage page) {
   NeedPage(page);
-  int n = -1;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { n = pdf_lookup_page_number(ctx, page->doc->doc, page->obj); });
-  return n;
+  return host::PageIndexOf(page->doc, page->obj);
 }
 
 CosObj PDPageGetCosObj(PDPage page) {
@@ -200,10 +194,12 @@ PDDoc PDDocFromCosDoc(CosDoc cosDoc) { return host::PDDocOfCos(cosDoc); }
 ASInt32 PDPageNumFromCosObj(CosObj pageObj) {
   pdf_obj* o = host::CosPdf(pageObj);
   if (!o || !pageObj.docRef) return -1;
-  pdf_document* pdf = host::EngineDocOf(pageObj.docRef);
-  int n = -1;
-  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { n = pdf_lookup_page_number(ctx, pdf, o); })) return -1;
-  return n;
+  PDDoc doc = host::PDDocOfCos(pageObj.docRef);
+  try {
+    return host::PageIndexOf(doc, o);
+  } catch (const ASHostError&) {
+    return -1;
+  }
 }
 
 void PDPageSetRotate(PDPage page, PDRotate angle) {

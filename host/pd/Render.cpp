@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "pd/Engine.h"
+#include "pd/PageMap.h"
 #include "pde/PdeModel.h"
 #include "win/Gdi.h"
 
@@ -10,7 +11,7 @@ namespace {
 // Draws into a scratch pixmap holding a copy of the target area (opaque),
 // then copies the colour bytes back; the fourth byte of the target stays
 // as the drawing layer keeps it.
-ASErrorCode Draw(pdf_document* doc, pdf_obj* pageObj, const fz_matrix& userToDevice, const fz_irect& area,
+ASErrorCode Draw(pdf_document* doc, int number, const fz_matrix& userToDevice, const fz_irect& area,
                  const win::PixelBuffer& pb) {
   fz_context* ctx = host::Engine();
   pdf_page* page = nullptr;
@@ -20,7 +21,6 @@ ASErrorCode Draw(pdf_document* doc, pdf_obj* pageObj, const fz_matrix& userToDev
   fz_var(pix);
   fz_var(dev);
   fz_try(ctx) {
-    int number = pdf_lookup_page_number(ctx, doc, pageObj);
     page = pdf_load_page(ctx, doc, number);
     fz_matrix pageCtm;
     pdf_page_transform(ctx, page, nullptr, &pageCtm);
@@ -81,7 +81,9 @@ void PDPageDrawContentsToWindow(PDPage page, void*, void* displayContext, ASBool
   }
   if (fz_is_empty_irect(area)) return;
   if (cancelProc && cancelProc(cancelProcClientData)) host::Raise(genErrCancelled);
-  if (ASErrorCode error = Draw(page->doc->doc, page->obj, m, area, pb)) host::Raise(error);
+  int number = host::PageIndexOf(page->doc, page->obj);
+  if (number < 0) host::Raise(pdErrBadPageNumber);
+  if (ASErrorCode error = Draw(page->doc->doc, number, m, area, pb)) host::Raise(error);
   if (HBITMAP bitmap = reinterpret_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP))) win::MarkPixelsDirty(bitmap);
 }
 

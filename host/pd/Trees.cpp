@@ -2,23 +2,9 @@
 #include "pd/Trees.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace host::tree {
-
-ASErrorCode ReadNode(fz_context* ctx, pdf_obj* obj, const char* leafKey, NodeView* out) {
-  *out = NodeView{nullptr, nullptr, 0, nullptr, 0};
-  fz_try(ctx) {
-    if (pdf_is_dict(ctx, obj)) {
-      out->node = pdf_resolve_indirect(ctx, obj);
-      out->items = pdf_dict_gets(ctx, obj, leafKey);
-      out->itemCount = pdf_array_len(ctx, out->items);
-      out->kids = pdf_dict_get(ctx, obj, PDF_NAME(Kids));
-      out->kidCount = pdf_array_len(ctx, out->kids);
-    }
-  }
-  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
-  return 0;
-}
 
 ASErrorCode ReadKey(fz_context* ctx, pdf_obj* key, KeyBytes* out) {
   *out = KeyBytes{"", 0};
@@ -35,18 +21,77 @@ ASErrorCode ReadKey(fz_context* ctx, pdf_obj* key, KeyBytes* out) {
   return 0;
 }
 
-// Item i of a leaf array: its key (or number) and its value.
-ASErrorCode ReadItem(fz_context* ctx, pdf_obj* items, int i, pdf_obj** key, pdf_obj** value) {
+}  // namespace host::tree
+
+namespace {
+
+using host::tree::Key;
+using host::tree::Kind;
+using host::tree::kMaxNodeEntries;
+
+// Deeper than this a tree is damaged; its deeper nodes are skipped.
+constexpr int kMaxDepth = 64;
+
+const char* LeafKey(Kind kind) { return kind == Kind::Names ? "Names" : "Nums"; }
+
+// ---- engine steps ----
+//
+// Every engine call that may raise runs in a small function with its own
+// error frame, and its results leave through pointers to plain values. The
+// walks and the C++ containers they keep (visited nodes, keys, paths) live
+// outside every engine frame, so an engine error never jumps over a
+// destructor.
+
+// A tree node as plain values: its leaf array ("Names" or "Nums") and its
+// kids. node is the resolved dictionary, null when the object is none.
+struct NodeView {
+  pdf_obj* node;
+  pdf_obj* items;
+  int itemCount;  // entries, not array items
+  pdf_obj* kids;
+  int kidCount;
+};
+
+ASErrorCode ReadNode(fz_context* ctx, pdf_obj* obj, Kind kind, NodeView* out) {
+  *out = NodeView{nullptr, nullptr, 0, nullptr, 0};
   fz_try(ctx) {
-    *key = pdf_array_get(ctx, items, 2 * i);
-    *value = pdf_array_get(ctx, items, 2 * i + 1);
+    if (pdf_is_dict(ctx, obj)) {
+      out->node = pdf_resolve_indirect(ctx, obj);
+      out->items = pdf_dict_gets(ctx, obj, LeafKey(kind));
+      out->itemCount = pdf_array_len(ctx, out->items) / 2;
+      out->kids = pdf_dict_get(ctx, obj, PDF_NAME(Kids));
+      out->kidCount = pdf_array_len(ctx, out->kids);
+    }
   }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
   return 0;
 }
 
-ASErrorCode ReadNumber(fz_context* ctx, pdf_obj* obj, int* out) {
-  fz_try(ctx) { *out = pdf_to_int(ctx, obj); }
+// A key as the engine holds it; ok is false for a key of the wrong type.
+struct RawKey {
+  const char* data;
+  size_t size;
+  int number;
+  bool ok;
+};
+
+void ToRaw(fz_context* ctx, Kind kind, pdf_obj* k, RawKey* out) {
+  *out = RawKey{"", 0, 0, false};
+  if (kind == Kind::Numbers) {
+    if (pdf_is_number(ctx, k)) *out = RawKey{"", 0, pdf_to_int(ctx, k), true};
+  } else if (pdf_is_string(ctx, k)) {
+    *out = RawKey{pdf_to_str_buf(ctx, k), pdf_to_str_len(ctx, k), 0, true};
+  } else if (pdf_is_name(ctx, k)) {
+    const char* s = pdf_to_name(ctx, k);
+    *out = RawKey{s, std::strlen(s), 0, true};
+  }
+}
+
+ASErrorCode ReadItem(fz_context* ctx, Kind kind, pdf_obj* items, int i, RawKey* key, pdf_obj** value) {
+  fz_try(ctx) {
+    ToRaw(ctx, kind, pdf_array_get(ctx, items, 2 * i), key);
+    *value = pdf_array_get(ctx, items, 2 * i + 1);
+  }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
   return 0;
 }
@@ -57,189 +102,553 @@ ASErrorCode ReadKid(fz_context* ctx, pdf_obj* kids, int i, pdf_obj** out) {
   return 0;
 }
 
-}  // namespace host::tree
-
-namespace {
-
-using namespace host::tree;
-
-ASErrorCode DeleteLimits(fz_context* ctx, pdf_obj* node) {
-  fz_try(ctx) { pdf_dict_del(ctx, node, PDF_NAME(Limits)); }
-  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
-  return 0;
-}
-
-ASErrorCode WriteLimits(fz_context* ctx, pdf_obj* node, const char* lo, size_t loSize, const char* hi, size_t hiSize) {
+// A node's "Limits"; *has is false when it has none usable.
+ASErrorCode ReadLimits(fz_context* ctx, Kind kind, pdf_obj* node, RawKey* lo, RawKey* hi, bool* has) {
+  *has = false;
   fz_try(ctx) {
-    pdf_obj* limits = pdf_dict_put_array(ctx, node, PDF_NAME(Limits), 2);
-    pdf_array_push_string(ctx, limits, lo, loSize);
-    pdf_array_push_string(ctx, limits, hi, hiSize);
+    pdf_obj* limits = pdf_dict_get(ctx, node, PDF_NAME(Limits));
+    if (pdf_array_len(ctx, limits) >= 2) {
+      ToRaw(ctx, kind, pdf_array_get(ctx, limits, 0), lo);
+      ToRaw(ctx, kind, pdf_array_get(ctx, limits, 1), hi);
+      *has = lo->ok && hi->ok;
+    }
   }
-  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
   return 0;
 }
 
-// The node's "Names" array, made when it has none.
-ASErrorCode EnsureNames(fz_context* ctx, pdf_obj* node, pdf_obj** out) {
+pdf_obj* NewKeyObj(fz_context* ctx, Kind kind, const Key& key) {
+  return kind == Kind::Numbers ? pdf_new_int(ctx, key.number) : pdf_new_string(ctx, key.bytes.data(), key.bytes.size());
+}
+
+ASErrorCode WriteLimits(fz_context* ctx, Kind kind, pdf_obj* node, const Key* lo, const Key* hi) {
   fz_try(ctx) {
-    *out = pdf_dict_get(ctx, node, PDF_NAME(Names));
-    if (!pdf_is_array(ctx, *out)) *out = pdf_dict_put_array(ctx, node, PDF_NAME(Names), 2);
-  }
-  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
-  return 0;
-}
-
-ASErrorCode ReplaceItemValue(fz_context* ctx, pdf_obj* names, int i, pdf_obj* value) {
-  fz_try(ctx) { pdf_array_put(ctx, names, 2 * i + 1, value); }
-  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
-  return 0;
-}
-
-// Inserts the pair before item i; at the end when i is -1.
-ASErrorCode InsertItem(fz_context* ctx, pdf_obj* names, int i, pdf_obj* key, pdf_obj* value) {
-  fz_try(ctx) {
-    if (i < 0) {
-      pdf_array_push(ctx, names, key);
-      pdf_array_push(ctx, names, value);
+    if (!lo) {
+      pdf_dict_del(ctx, node, PDF_NAME(Limits));
     } else {
-      pdf_array_insert(ctx, names, value, 2 * i);
-      pdf_array_insert(ctx, names, key, 2 * i);
+      pdf_obj* limits = pdf_dict_put_array(ctx, node, PDF_NAME(Limits), 2);
+      pdf_array_push_drop(ctx, limits, NewKeyObj(ctx, kind, *lo));
+      pdf_array_push_drop(ctx, limits, NewKeyObj(ctx, kind, *hi));
     }
   }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
   return 0;
 }
 
-ASErrorCode DeleteItem(fz_context* ctx, pdf_obj* names, int i) {
+// The node's leaf array, made when it has none.
+ASErrorCode EnsureItems(fz_context* ctx, Kind kind, pdf_obj* node, pdf_obj** out) {
   fz_try(ctx) {
-    pdf_array_delete(ctx, names, 2 * i + 1);
-    pdf_array_delete(ctx, names, 2 * i);
+    *out = pdf_dict_gets(ctx, node, LeafKey(kind));
+    if (!pdf_is_array(ctx, *out)) {
+      *out = pdf_new_array(ctx, pdf_get_bound_document(ctx, node), 2);
+      pdf_dict_puts_drop(ctx, node, LeafKey(kind), *out);
+    }
   }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
   return 0;
 }
 
-// The first and last keys under a node (for "Limits").
-bool NodeBounds(TreeWalk& w, pdf_obj* node, std::string* lo, std::string* hi, int depth) {
-  NodeView view;
-  if (!w.Enter(node, "Names", depth, &view)) return false;
-  bool any = false;
-  auto take = [&](std::string_view k) {
-    if (!any || k < std::string_view(*lo)) lo->assign(k);
-    if (!any || k > std::string_view(*hi)) hi->assign(k);
-    any = true;
-  };
-  for (int i = 0; i < view.itemCount / 2; ++i) {
-    KeyBytes k;
-    pdf_obj* value = nullptr;
-    if (!w.Key(view, i, &k, &value)) return false;
-    take(k.view());
-  }
-  for (int i = 0; i < view.kidCount; ++i) {
-    std::string l, h;
-    if (NodeBounds(w, w.Kid(view, i), &l, &h, depth + 1)) {
-      take(l);
-      take(h);
-    }
-  }
-  return !w.error && any;
+ASErrorCode ReplaceItemValue(fz_context* ctx, pdf_obj* items, int i, pdf_obj* value) {
+  fz_try(ctx) { pdf_array_put(ctx, items, 2 * i + 1, value); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
 }
 
-ASErrorCode SetLimits(pdf_obj* node, bool isRoot) {
+// Inserts the pair before entry i (at the end when i is the count).
+ASErrorCode InsertItem(fz_context* ctx, pdf_obj* items, int i, pdf_obj* key, pdf_obj* value) {
+  fz_try(ctx) {
+    if (2 * i >= pdf_array_len(ctx, items)) {
+      pdf_array_push(ctx, items, key);
+      pdf_array_push(ctx, items, value);
+    } else {
+      pdf_array_insert(ctx, items, value, 2 * i);
+      pdf_array_insert(ctx, items, key, 2 * i);
+    }
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+ASErrorCode DeleteItem(fz_context* ctx, pdf_obj* items, int i) {
+  fz_try(ctx) {
+    pdf_array_delete(ctx, items, 2 * i + 1);
+    pdf_array_delete(ctx, items, 2 * i);
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+// A new node (indirect) holding the array items [from, end) of the node's
+// array under arrayKey, which loses them. *made is the new node's reference
+// (the caller drops it).
+ASErrorCode MoveTail(fz_context* ctx, pdf_obj* node, const char* arrayKey, int from, pdf_obj** made) {
+  *made = nullptr;
+  pdf_obj* ref = nullptr;
+  fz_var(ref);
+  fz_try(ctx) {
+    pdf_document* doc = pdf_get_bound_document(ctx, node);
+    pdf_obj* src = pdf_dict_gets(ctx, node, arrayKey);
+    int n = pdf_array_len(ctx, src);
+    ref = pdf_add_new_dict(ctx, doc, 2);
+    pdf_obj* dst = pdf_new_array(ctx, doc, n - from > 0 ? n - from : 1);
+    pdf_dict_puts_drop(ctx, ref, arrayKey, dst);
+    for (int i = from; i < n; ++i) pdf_array_push(ctx, dst, pdf_array_get(ctx, src, i));
+    for (int i = n - 1; i >= from; --i) pdf_array_delete(ctx, src, i);
+    *made = ref;
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, ref);
+    return host::EngineErrorCode(ctx, pdErrGeneral);
+  }
+  return 0;
+}
+
+// The root's array goes into two new kids, [0, half) and [half, end); the
+// root keeps its object and lists the two.
+ASErrorCode PushRootDown(fz_context* ctx, pdf_obj* root, const char* arrayKey, int half, pdf_obj** first,
+                         pdf_obj** second) {
+  *first = *second = nullptr;
+  pdf_obj* a = nullptr;
+  pdf_obj* b = nullptr;
+  fz_var(a);
+  fz_var(b);
+  fz_try(ctx) {
+    pdf_document* doc = pdf_get_bound_document(ctx, root);
+    pdf_obj* src = pdf_dict_gets(ctx, root, arrayKey);
+    int n = pdf_array_len(ctx, src);
+    a = pdf_add_new_dict(ctx, doc, 2);
+    b = pdf_add_new_dict(ctx, doc, 2);
+    pdf_obj* aItems = pdf_new_array(ctx, doc, half);
+    pdf_dict_puts_drop(ctx, a, arrayKey, aItems);
+    pdf_obj* bItems = pdf_new_array(ctx, doc, n - half);
+    pdf_dict_puts_drop(ctx, b, arrayKey, bItems);
+    for (int i = 0; i < n; ++i) pdf_array_push(ctx, i < half ? aItems : bItems, pdf_array_get(ctx, src, i));
+    pdf_obj* kids = pdf_new_array(ctx, doc, 2);
+    pdf_array_push(ctx, kids, a);
+    pdf_array_push(ctx, kids, b);
+    pdf_dict_put_drop(ctx, root, PDF_NAME(Kids), kids);
+    if (std::strcmp(arrayKey, "Kids") != 0) pdf_dict_dels(ctx, root, arrayKey);
+    pdf_dict_del(ctx, root, PDF_NAME(Limits));
+    *first = a;
+    *second = b;
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, a);
+    pdf_drop_obj(ctx, b);
+    return host::EngineErrorCode(ctx, pdErrGeneral);
+  }
+  return 0;
+}
+
+ASErrorCode InsertKid(fz_context* ctx, pdf_obj* node, int at, pdf_obj* kid) {
+  fz_try(ctx) {
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    if (at >= pdf_array_len(ctx, kids)) pdf_array_push(ctx, kids, kid);
+    else pdf_array_insert(ctx, kids, kid, at);
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+void Warn(const char* what) { fz_warn(host::Engine(), "name or number tree: %s", what); }
+
+// ---- walks ----
+
+int Compare(Kind kind, const Key& a, const RawKey& b) {
+  if (kind == Kind::Numbers) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  return std::string_view(a.bytes).compare(std::string_view(b.data, b.size));
+}
+
+Key ToKey(const RawKey& raw) { return Key{std::string(raw.data, raw.size), raw.number}; }
+
+// One walk: the first engine error met, and the nodes entered.
+struct Walk {
+  Kind kind;
   fz_context* ctx = host::Engine();
-  if (isRoot) return DeleteLimits(ctx, node);
-  std::string lo, hi;
-  TreeWalk w;
-  if (!NodeBounds(w, node, &lo, &hi, 0)) return w.error;
-  return WriteLimits(ctx, node, lo.data(), lo.size(), hi.data(), hi.size());
+  std::unordered_set<pdf_obj*> seen;
+  ASErrorCode error = 0;
+
+  explicit Walk(Kind k) : kind(k) {}
+
+  // Reads a node; false for none, one entered before (a loop) or one that
+  // cannot be read, each skipped with a warning.
+  bool Enter(pdf_obj* obj, int depth, NodeView* view) {
+    if (depth > kMaxDepth) {
+      Warn("nodes nested too deeply are skipped");
+      return false;
+    }
+    if (ReadNode(ctx, obj, kind, view)) {
+      Warn("a node that cannot be read is skipped");
+      return false;
+    }
+    if (!view->node) return false;
+    if (!seen.insert(view->node).second) {
+      Warn("a node listed twice or in a loop is skipped");
+      return false;
+    }
+    return true;
+  }
+  bool Item(const NodeView& view, int i, RawKey* key, pdf_obj** value) {
+    if (ReadItem(ctx, kind, view.items, i, key, value)) return false;
+    return key->ok;
+  }
+  pdf_obj* Kid(const NodeView& view, int i) {
+    pdf_obj* kid = nullptr;
+    if (ReadKid(ctx, view.kids, i, &kid)) return nullptr;
+    return kid;
+  }
+  // The first entry whose key is not below the key (by halves); *equal
+  // when it is the key. -1 when an entry cannot be read.
+  int LowerBound(const NodeView& view, const Key& key, bool* equal, pdf_obj** value) {
+    int lo = 0, hi = view.itemCount;
+    *equal = false;
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      RawKey k;
+      pdf_obj* v = nullptr;
+      if (!Item(view, mid, &k, &v)) return -1;
+      if (Compare(kind, key, k) > 0) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo < view.itemCount) {
+      RawKey k;
+      if (Item(view, lo, &k, value) && Compare(kind, key, k) == 0) *equal = true;
+    }
+    return lo;
+  }
+  // A linear search, for a leaf whose keys cannot all be read.
+  int Scan(const NodeView& view, const Key& key, pdf_obj** value) {
+    for (int i = 0; i < view.itemCount; ++i) {
+      RawKey k;
+      if (Item(view, i, &k, value) && Compare(kind, key, k) == 0) return i;
+    }
+    return -1;
+  }
+  // Whether the key may lie under the kid by its "Limits" (a kid without
+  // them may hold anything).
+  bool MayHold(pdf_obj* kid, const Key& key) {
+    RawKey lo, hi;
+    bool has = false;
+    if (ReadLimits(ctx, kind, kid, &lo, &hi, &has) || !has) return true;
+    return Compare(kind, key, lo) >= 0 && Compare(kind, key, hi) <= 0;
+  }
+  // The first kid whose last key is not below the key, by halves over the
+  // kids' "Limits": kCount when every kid ends below it, kMissing when a
+  // kid looked at has no usable "Limits" (the caller then looks at all).
+  static constexpr int kMissing = -1;
+  int FirstKidNotBelow(const NodeView& view, const Key& key, bool* inside) {
+    int lo = 0, hi = view.kidCount;
+    *inside = false;
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      RawKey l, h;
+      bool has = false;
+      pdf_obj* kid = Kid(view, mid);
+      if (!kid || ReadLimits(ctx, kind, kid, &l, &h, &has) || !has) return kMissing;
+      if (Compare(kind, key, h) > 0) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo < view.kidCount) {
+      RawKey l, h;
+      bool has = false;
+      pdf_obj* kid = Kid(view, lo);
+      if (!kid || ReadLimits(ctx, kind, kid, &l, &h, &has) || !has) return kMissing;
+      *inside = Compare(kind, key, l) >= 0;
+    }
+    return lo;
+  }
+  // Pushes the kids that may hold the key: the one its "Limits" name, or
+  // every kid that may when some have none.
+  template <class Push>
+  void KidsFor(const NodeView& view, const Key& key, Push push) {
+    bool inside = false;
+    int at = view.kidCount > 0 ? FirstKidNotBelow(view, key, &inside) : 0;
+    if (at != kMissing) {
+      if (at < view.kidCount && inside) push(Kid(view, at));
+      return;
+    }
+    for (int i = view.kidCount; i-- > 0;) {
+      pdf_obj* kid = Kid(view, i);
+      if (kid && MayHold(kid, key)) push(kid);
+    }
+  }
+  // The index of the key in the leaf, -1 when it is not there.
+  int IndexIn(const NodeView& view, const Key& key, pdf_obj** value) {
+    bool equal = false;
+    int at = LowerBound(view, key, &equal, value);
+    if (at < 0) return Scan(view, key, value);
+    return equal ? at : -1;
+  }
+};
+
+// The first and last keys under a node, from its own entries or its kids'
+// "Limits"; false when it has none.
+bool ComputeLimits(Walk& w, pdf_obj* node, Key* lo, Key* hi) {
+  NodeView view;
+  if (ReadNode(w.ctx, node, w.kind, &view) || !view.node) return false;
+  if (view.kidCount > 0) {
+    // The first kid with "Limits" gives the low end, the last the high one.
+    bool any = false;
+    for (int i = 0; i < view.kidCount && !any; ++i) {
+      RawKey l, h;
+      pdf_obj* kid = w.Kid(view, i);
+      if (kid && !ReadLimits(w.ctx, w.kind, kid, &l, &h, &any) && any) *lo = ToKey(l);
+    }
+    for (int i = view.kidCount; any && i-- > 0;) {
+      RawKey l, h;
+      bool has = false;
+      pdf_obj* kid = w.Kid(view, i);
+      if (kid && !ReadLimits(w.ctx, w.kind, kid, &l, &h, &has) && has) {
+        *hi = ToKey(h);
+        break;
+      }
+    }
+    return any;
+  }
+  if (view.itemCount == 0) return false;
+  RawKey first, last;
+  pdf_obj* value = nullptr;
+  if (!w.Item(view, 0, &first, &value) || !w.Item(view, view.itemCount - 1, &last, &value)) return false;
+  *lo = ToKey(first);
+  *hi = ToKey(last);
+  return true;
+}
+
+// Brings the node's "Limits" up to date; true when they changed.
+bool UpdateLimits(Walk& w, pdf_obj* node) {
+  Key lo, hi;
+  bool has = ComputeLimits(w, node, &lo, &hi);
+  RawKey oldLo, oldHi;
+  bool had = false;
+  if (ReadLimits(w.ctx, w.kind, node, &oldLo, &oldHi, &had)) had = false;
+  if (has == had && (!has || (Compare(w.kind, lo, oldLo) == 0 && Compare(w.kind, hi, oldHi) == 0))) return false;
+  if (ASErrorCode e = WriteLimits(w.ctx, w.kind, node, has ? &lo : nullptr, has ? &hi : nullptr)) {
+    if (!w.error) w.error = e;
+    return false;
+  }
+  return true;
+}
+
+// The path's "Limits" from the node at `from` up; the root has none. Nodes
+// above stop changing as soon as one does not change, unless `all`.
+void UpdatePath(Walk& w, const std::vector<pdf_obj*>& path, size_t from, bool all) {
+  for (size_t i = from + 1; i-- > 1;)
+    if (!UpdateLimits(w, path[i]) && !all) return;
+}
+
+// Splits the node at path[level] when it holds too many entries; the
+// parent may then need splitting in turn.
+void SplitUp(Walk& w, std::vector<pdf_obj*>& path, std::vector<int>& kidIndex, size_t level) {
+  for (size_t l = level + 1; l-- > 0;) {
+    NodeView view;
+    if (ReadNode(w.ctx, path[l], w.kind, &view) || !view.node) return;
+    bool leaf = view.kidCount == 0;
+    int entries = leaf ? view.itemCount : view.kidCount;
+    if (entries <= kMaxNodeEntries) return;
+    const char* arrayKey = leaf ? LeafKey(w.kind) : "Kids";
+    int half = entries / 2;
+    int arrayHalf = leaf ? 2 * half : half;
+    if (l == 0) {
+      pdf_obj *a = nullptr, *b = nullptr;
+      if (ASErrorCode e = PushRootDown(w.ctx, path[0], arrayKey, arrayHalf, &a, &b)) {
+        w.error = e;
+        return;
+      }
+      UpdateLimits(w, a);
+      UpdateLimits(w, b);
+      pdf_drop_obj(w.ctx, a);
+      pdf_drop_obj(w.ctx, b);
+      return;
+    }
+    pdf_obj* made = nullptr;
+    if (ASErrorCode e = MoveTail(w.ctx, path[l], arrayKey, arrayHalf, &made)) {
+      w.error = e;
+      return;
+    }
+    ASErrorCode e = InsertKid(w.ctx, path[l - 1], kidIndex[l - 1] + 1, made);
+    UpdateLimits(w, made);
+    pdf_drop_obj(w.ctx, made);
+    if (e) {
+      w.error = e;
+      return;
+    }
+    UpdateLimits(w, path[l]);
+  }
 }
 
 }  // namespace
 
 namespace host::tree {
 
-pdf_obj* TreeFind(TreeWalk& w, pdf_obj* node, std::string_view key, int depth) {
-  NodeView view;
-  if (!w.Enter(node, "Names", depth, &view)) return nullptr;
-  pdf_obj* value = nullptr;
-  if (w.IndexOf(view, key, &value) >= 0) return value;
-  if (w.error) return nullptr;
-  for (int i = 0; i < view.kidCount; ++i)
-    if (pdf_obj* v = TreeFind(w, w.Kid(view, i), key, depth + 1)) return v;
-  return nullptr;
+pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
+  Walk w(kind);
+  struct Entry {
+    pdf_obj* node;
+    int depth;
+  };
+  std::vector<Entry> stack{{root, 0}};
+  pdf_obj* found = nullptr;
+  while (!stack.empty() && !found) {
+    Entry e = stack.back();
+    stack.pop_back();
+    NodeView view;
+    if (!w.Enter(e.node, e.depth, &view)) continue;
+    pdf_obj* value = nullptr;
+    if (view.itemCount > 0 && w.IndexIn(view, key, &value) >= 0) found = value;
+    w.KidsFor(view, key, [&](pdf_obj* kid) { stack.push_back({kid, e.depth + 1}); });
+  }
+  *error = w.error;
+  return found;
 }
 
-ASErrorCode TreePut(pdf_obj* root, pdf_obj* key, pdf_obj* value) {
-  fz_context* ctx = host::Engine();
-  KeyBytes keyBytes;
-  if (ASErrorCode e = ReadKey(ctx, key, &keyBytes)) return e;
-  std::string k(keyBytes.view());
-  std::vector<pdf_obj*> path;
-  pdf_obj* node = root;
-  TreeWalk entered;
-  for (int depth = 0; depth < 64; ++depth) {
+pdf_obj* FindFloor(pdf_obj* root, int key, int* foundKey, ASErrorCode* error) {
+  Walk w(Kind::Numbers);
+  Key k{std::string(), key};
+  struct Entry {
+    pdf_obj* node;
+    int depth;
+  };
+  std::vector<Entry> stack{{root, 0}};
+  pdf_obj* best = nullptr;
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
     NodeView view;
-    if (!entered.Enter(node, "Names", 0, &view)) return entered.error ? entered.error : pdErrBadFile;  // a loop
-    path.push_back(view.node);
-    if (view.kidCount == 0) break;
-    // The first kid whose last key is not below the key, else the last kid.
-    pdf_obj* next = entered.Kid(view, view.kidCount - 1);
-    for (int i = 0; i < view.kidCount; ++i) {
-      pdf_obj* kid = entered.Kid(view, i);
-      std::string lo, hi;
-      TreeWalk bounds;
-      if (NodeBounds(bounds, kid, &lo, &hi, 0) && hi >= k) {
-        next = kid;
-        break;
+    if (!w.Enter(e.node, e.depth, &view)) continue;
+    for (int i = 0; i < view.itemCount; ++i) {
+      RawKey rk;
+      pdf_obj* value = nullptr;
+      if (!w.Item(view, i, &rk, &value) || rk.number > key) continue;
+      if (!best || rk.number > *foundKey) {
+        best = value;
+        *foundKey = rk.number;
       }
     }
-    if (entered.error) return entered.error;
-    node = next;
-  }
-  pdf_obj* names = nullptr;
-  if (ASErrorCode e = EnsureNames(ctx, path.back(), &names)) return e;
-  NodeView leaf;
-  if (ASErrorCode e = ReadNode(ctx, path.back(), "Names", &leaf)) return e;
-  TreeWalk reader;
-  int at = -1;
-  for (int i = 0; i < leaf.itemCount / 2; ++i) {
-    KeyBytes ki;
-    pdf_obj* unused = nullptr;
-    if (!reader.Key(leaf, i, &ki, &unused)) return reader.error;
-    if (ki.view() == k) {
-      if (ASErrorCode e = ReplaceItemValue(ctx, names, i, value)) return e;
-      at = -2;
-      break;
-    }
-    if (ki.view() > std::string_view(k)) {
-      at = i;
-      break;
+    for (int i = view.kidCount; i-- > 0;) {
+      pdf_obj* kid = w.Kid(view, i);
+      RawKey lo, hi;
+      bool has = false;
+      if (!kid) continue;
+      if (ReadLimits(w.ctx, Kind::Numbers, kid, &lo, &hi, &has) || !has || Compare(Kind::Numbers, k, lo) >= 0)
+        stack.push_back({kid, e.depth + 1});
     }
   }
-  if (at != -2)
-    if (ASErrorCode e = InsertItem(ctx, names, at, key, value)) return e;
-  for (size_t i = path.size(); i-- > 0;)
-    if (ASErrorCode e = SetLimits(path[i], i == 0)) return e;
-  return 0;
+  *error = w.error;
+  return best;
 }
 
-bool TreeRemove(TreeWalk& w, pdf_obj* node, std::string_view key, int depth, bool isRoot) {
+ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
+  Walk w(kind);
+  RawKey raw;
+  ASErrorCode e = EngineTry(pdErrBadFile, [&](fz_context* ctx) { ToRaw(ctx, kind, keyObj, &raw); });
+  if (e) return e;
+  if (!raw.ok) return cosErrBadType;
+  Key key = ToKey(raw);
+  // Down to the leaf where the key belongs: the first kid whose last key
+  // is not below it, else the last kid.
+  std::vector<pdf_obj*> path;
+  std::vector<int> kidIndex;
+  pdf_obj* node = root;
   NodeView view;
-  if (!w.Enter(node, "Names", depth, &view)) return false;
-  pdf_obj* value = nullptr;
-  int i = w.IndexOf(view, key, &value);
-  if (i >= 0) {
-    if (w.Fail(DeleteItem(w.ctx, view.items, i))) return false;
-    w.Fail(SetLimits(view.node, isRoot));
-    return true;
-  }
-  if (w.error) return false;
-  for (int i = 0; i < view.kidCount; ++i)
-    if (TreeRemove(w, w.Kid(view, i), key, depth + 1, false)) {
-      w.Fail(SetLimits(view.node, isRoot));
-      return true;
+  for (;;) {
+    if (!w.Enter(node, static_cast<int>(path.size()), &view)) return w.error ? w.error : pdErrBadFile;
+    path.push_back(view.node);
+    if (view.kidCount == 0) break;
+    bool inside = false;
+    int choice = w.FirstKidNotBelow(view, key, &inside);
+    if (choice == Walk::kMissing) {
+      choice = view.kidCount;
+      for (int i = 0; i < view.kidCount && choice == view.kidCount; ++i) {
+        pdf_obj* kid = w.Kid(view, i);
+        RawKey lo, hi;
+        bool has = false;
+        if (kid && !ReadLimits(w.ctx, kind, kid, &lo, &hi, &has) && has && Compare(kind, key, hi) <= 0) choice = i;
+      }
     }
-  return false;
+    if (choice >= view.kidCount) choice = view.kidCount - 1;
+    node = w.Kid(view, choice);
+    if (!node) return w.error ? w.error : pdErrBadFile;
+    kidIndex.push_back(choice);
+  }
+  pdf_obj* items = nullptr;
+  if (ASErrorCode err = EnsureItems(w.ctx, kind, view.node, &items)) return err;
+  if (ASErrorCode err = ReadNode(w.ctx, view.node, kind, &view)) return err;
+  bool equal = false;
+  pdf_obj* old = nullptr;
+  int at = w.LowerBound(view, key, &equal, &old);
+  if (at < 0) {
+    // Keys that cannot be read: the entry goes where a scan finds it, or last.
+    at = w.Scan(view, key, &old);
+    equal = at >= 0;
+    if (!equal) at = view.itemCount;
+  }
+  pdf_obj* keyCopy = nullptr;
+  e = EngineTry(pdErrGeneral, [&](fz_context* ctx) { keyCopy = NewKeyObj(ctx, kind, key); });
+  if (e) return e;
+  e = equal ? ReplaceItemValue(w.ctx, items, at, value) : InsertItem(w.ctx, items, at, keyCopy, value);
+  pdf_drop_obj(w.ctx, keyCopy);
+  if (e) return e;
+  size_t leaf = path.size() - 1;
+  bool split = !equal && view.itemCount + 1 > kMaxNodeEntries;
+  if (split) SplitUp(w, path, kidIndex, leaf);
+  UpdatePath(w, path, leaf, split);
+  return w.error;
+}
+
+bool Remove(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
+  Walk w(kind);
+  struct Entry {
+    pdf_obj* node;
+    int depth;
+  };
+  std::vector<Entry> stack{{root, 0}};
+  std::vector<pdf_obj*> path;
+  bool removed = false;
+  while (!stack.empty() && !removed) {
+    Entry e = stack.back();
+    stack.pop_back();
+    NodeView view;
+    if (!w.Enter(e.node, e.depth, &view)) continue;
+    path.resize(static_cast<size_t>(e.depth));
+    path.push_back(view.node);
+    pdf_obj* value = nullptr;
+    int i = view.itemCount > 0 ? w.IndexIn(view, key, &value) : -1;
+    if (i >= 0) {
+      if (ASErrorCode err = DeleteItem(w.ctx, view.items, i)) {
+        w.error = err;
+        break;
+      }
+      removed = true;
+      UpdatePath(w, path, path.size() - 1, false);
+      break;
+    }
+    w.KidsFor(view, key, [&](pdf_obj* kid) { stack.push_back({kid, e.depth + 1}); });
+  }
+  *error = w.error;
+  return removed;
+}
+
+void Enumerate(Kind kind, pdf_obj* root, std::vector<std::pair<Key, pdf_obj*>>& out, ASErrorCode* error) {
+  Walk w(kind);
+  struct Entry {
+    pdf_obj* node;
+    int depth;
+  };
+  std::vector<Entry> stack{{root, 0}};
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
+    NodeView view;
+    if (!w.Enter(e.node, e.depth, &view)) continue;
+    for (int i = 0; i < view.itemCount; ++i) {
+      RawKey k;
+      pdf_obj* value = nullptr;
+      if (w.Item(view, i, &k, &value)) out.emplace_back(ToKey(k), value);
+    }
+    for (int i = view.kidCount; i-- > 0;)
+      if (pdf_obj* kid = w.Kid(view, i)) stack.push_back({kid, e.depth + 1});
+  }
+  *error = w.error;
 }
 
 pdf_obj* NamesDict(fz_context* ctx, pdf_document* doc, bool create) {
@@ -250,33 +659,6 @@ pdf_obj* NamesDict(fz_context* ctx, pdf_document* doc, bool create) {
     names = pdf_dict_get(ctx, root, PDF_NAME(Names));
   }
   return names;
-}
-
-void FindLabel(TreeWalk& w, pdf_obj* node, int page, int* bestKey, pdf_obj** best, int depth) {
-  NodeView view;
-  if (!w.Enter(node, "Nums", depth, &view)) return;
-  for (int i = 0; i < view.itemCount / 2; ++i) {
-    int k = 0;
-    pdf_obj* value = nullptr;
-    if (!w.Number(view, i, &k, &value)) return;
-    if (k <= page && k > *bestKey) {
-      *bestKey = k;
-      *best = value;
-    }
-  }
-  for (int i = 0; i < view.kidCount; ++i) FindLabel(w, w.Kid(view, i), page, bestKey, best, depth + 1);
-}
-
-void CollectNums(TreeWalk& w, pdf_obj* node, std::vector<std::pair<int, pdf_obj*>>& out, int depth) {
-  NodeView view;
-  if (!w.Enter(node, "Nums", depth, &view)) return;
-  for (int i = 0; i < view.itemCount / 2; ++i) {
-    int k = 0;
-    pdf_obj* value = nullptr;
-    if (!w.Number(view, i, &k, &value)) return;
-    out.emplace_back(k, value);
-  }
-  for (int i = 0; i < view.kidCount; ++i) CollectNums(w, w.Kid(view, i), out, depth + 1);
 }
 
 }  // namespace host::tree

@@ -1,11 +1,16 @@
-// The tree engine under name trees and number trees: a node read as plain
-// values, one walk's visited set and first error, and the walks that find,
-// insert and remove entries and keep "Limits".
+// The tree engine under name trees and number trees: one implementation,
+// parameterised by the kind of key (byte strings under "Names", integers
+// under "Nums").
 //
-// Trees from the wild have wrong "Limits" and loops: lookups walk every
-// node once, and every walk keeps a set of the nodes it has entered.
+// Lookups follow "Limits" down from the root and search sorted arrays by
+// halves; inserts go into the leaf where the key belongs, split a node
+// that grows above a fixed size (the root keeps its object and gets two
+// new kids) and bring "Limits" up to date along the path, only while they
+// change. Every walk keeps an explicit path (no recursion) and a set of
+// the nodes it has entered: trees from the wild loop, nest and carry wrong
+// or missing "Limits". A node that cannot be read, or is entered twice, is
+// skipped with a warning, and the rest of the tree still works.
 #pragma once
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,23 +20,13 @@
 
 namespace host::tree {
 
-// Every engine call that may raise runs in a small function with its own
-// error frame, and its results leave through pointers to plain values. The
-// tree walks and the C++ containers they keep (visited nodes, keys, paths)
-// live outside every engine frame, so an engine error never jumps over a
-// destructor.
+enum class Kind { Names, Numbers };
 
-// A tree node as plain values: its leaf array ("Names" or "Nums") and its
-// kids. node is the resolved dictionary, null when the object is none.
-struct NodeView {
-  pdf_obj* node;
-  pdf_obj* items;
-  int itemCount;
-  pdf_obj* kids;
-  int kidCount;
+// A key of either kind: bytes for names, an integer for numbers.
+struct Key {
+  std::string bytes;
+  int number = 0;
 };
-
-ASErrorCode ReadNode(fz_context* ctx, pdf_obj* obj, const char* leafKey, NodeView* out);
 
 // Bytes of a key as the engine holds them (valid while the object lives);
 // names are accepted as keys too.
@@ -40,62 +35,29 @@ struct KeyBytes {
   size_t size;
   std::string_view view() const { return std::string_view(data, size); }
 };
-
 ASErrorCode ReadKey(fz_context* ctx, pdf_obj* key, KeyBytes* out);
-// Item i of a leaf array: its key (or number) and its value.
-ASErrorCode ReadItem(fz_context* ctx, pdf_obj* items, int i, pdf_obj** key, pdf_obj** value);
-ASErrorCode ReadNumber(fz_context* ctx, pdf_obj* obj, int* out);
-ASErrorCode ReadKid(fz_context* ctx, pdf_obj* kids, int i, pdf_obj** out);
 
-// One walk over a tree: the nodes entered so far (trees from the wild
-// loop) and the first engine error met, which ends the walk.
-struct TreeWalk {
-  fz_context* ctx = host::Engine();
-  std::set<pdf_obj*> seen;
-  ASErrorCode error = 0;
+// The most items a leaf, and kids a node, holds before it is split.
+constexpr int kMaxNodeEntries = 64;
 
-  bool Fail(ASErrorCode e) {
-    if (e && !error) error = e;
-    return e != 0;
-  }
-  // Reads the node; false for no node, a node entered before, a node too
-  // deep or an error.
-  bool Enter(pdf_obj* obj, const char* leafKey, int depth, NodeView* view) {
-    if (error || depth > 64 || Fail(ReadNode(ctx, obj, leafKey, view))) return false;
-    return view->node && seen.insert(view->node).second;
-  }
-  bool Key(const NodeView& view, int i, KeyBytes* key, pdf_obj** value) {
-    pdf_obj* k = nullptr;
-    return !Fail(ReadItem(ctx, view.items, i, &k, value)) && !Fail(ReadKey(ctx, k, key));
-  }
-  bool Number(const NodeView& view, int i, int* key, pdf_obj** value) {
-    pdf_obj* k = nullptr;
-    return !Fail(ReadItem(ctx, view.items, i, &k, value)) && !Fail(ReadNumber(ctx, k, key));
-  }
-  // The item holding the key, -1 when there is none (or on an error).
-  int IndexOf(const NodeView& view, std::string_view key, pdf_obj** value) {
-    for (int i = 0; i < view.itemCount / 2; ++i) {
-      KeyBytes k;
-      if (!Key(view, i, &k, value)) return -1;
-      if (k.view() == key) return i;
-    }
-    return -1;
-  }
-  pdf_obj* Kid(const NodeView& view, int i) {
-    pdf_obj* kid = nullptr;
-    return Fail(ReadKid(ctx, view.kids, i, &kid)) ? nullptr : kid;
-  }
-};
+// The value under the key (borrowed); nullptr when the tree has none.
+// Raises nothing: an engine error is left in *error.
+pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error);
 
-// Finds the value of a key anywhere under the node.
-pdf_obj* TreeFind(TreeWalk& w, pdf_obj* node, std::string_view key, int depth);
-// Inserts or replaces the entry, keeping the leaf sorted; the path from
-// the root to the leaf gets its "Limits" brought up to date.
-ASErrorCode TreePut(pdf_obj* root, pdf_obj* key, pdf_obj* value);
-bool TreeRemove(TreeWalk& w, pdf_obj* node, std::string_view key, int depth, bool isRoot);
-// The label entry in force for a page: the largest key not above it.
-void FindLabel(TreeWalk& w, pdf_obj* node, int page, int* bestKey, pdf_obj** best, int depth);
-void CollectNums(TreeWalk& w, pdf_obj* node, std::vector<std::pair<int, pdf_obj*>>& out, int depth);
+// The entry with the largest key not above the given one (numbers), or
+// nullptr; its key in *found.
+pdf_obj* FindFloor(pdf_obj* root, int key, int* found, ASErrorCode* error);
+
+// Inserts or replaces the entry under keyObj (a string or name for names,
+// an integer for numbers).
+ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value);
+
+// Removes the entry; false when the tree has none.
+bool Remove(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error);
+
+// Every entry, in tree order.
+void Enumerate(Kind kind, pdf_obj* root, std::vector<std::pair<Key, pdf_obj*>>& out, ASErrorCode* error);
+
 // The catalog's "Names" dictionary, made when asked and missing.
 pdf_obj* NamesDict(fz_context* ctx, pdf_document* doc, bool create);
 

@@ -6,6 +6,7 @@
 
 #include "pd/Engine.h"
 #include "pde/PdeModel.h"
+#include "win/Unicode.h"
 
 struct _t_PDStyleRec {
   std::string font;  // without a subset prefix
@@ -128,6 +129,10 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, std::vector<Line>* lines, 
         line.chars.push_back(Char{ch->c, StandardHeight(ctx, ch, font, l->dir), font, ch->size});
         line.box = fz_union_rect(line.box, fz_rect_from_quad(ch->quad));
       }
+      // A box made of a damaged matrix can be not-a-number, which no
+      // ordering can sort: such a line goes to the origin.
+      for (float* v : {&line.box.x0, &line.box.y0, &line.box.x1, &line.box.y1})
+        if (!(*v == *v)) *v = 0;
       if (!line.chars.empty()) lines->push_back(std::move(line));
     }
   }
@@ -135,44 +140,72 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, std::vector<Line>* lines, 
   return 0;
 }
 
+// Lines that overlap both ways: top to bottom, then left to right. Lines
+// whose tops lie within 2 points of the first line of a row share that row;
+// sorting by (row, left edge) keeps the ordering strict and weak, which a
+// comparison with a tolerance would not be.
+void OrderByRows(const std::vector<Line>& lines, std::vector<int>& idx) {
+  std::sort(idx.begin(), idx.end(), [&](int x, int y) { return lines[x].box.y0 < lines[y].box.y0; });
+  std::vector<std::pair<int, int>> keyed;  // (row, line)
+  keyed.reserve(idx.size());
+  int row = 0;
+  float rowTop = idx.empty() ? 0 : lines[idx[0]].box.y0;
+  for (int i : idx) {
+    if (lines[i].box.y0 - rowTop > 2) {
+      ++row;
+      rowTop = lines[i].box.y0;
+    }
+    keyed.emplace_back(row, i);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+    if (x.first != y.first) return x.first < y.first;
+    return lines[x.second].box.x0 < lines[y.second].box.x0;
+  });
+  for (size_t k = 0; k < keyed.size(); ++k) idx[k] = keyed[k].second;
+}
+
 // Reading order by cuts: a region whose lines fall apart into a left and a
 // right part (a white column between them) reads the left part first;
-// otherwise its top band is read first, then the rest.
-void Order(const std::vector<Line>& lines, std::vector<int> idx, std::vector<int>* out) {
-  if (idx.size() <= 1) {
-    out->insert(out->end(), idx.begin(), idx.end());
-    return;
-  }
-  auto cut = [&](bool vertical, std::vector<int>* first, std::vector<int>* rest) {
-    std::vector<int> sorted = idx;
-    auto lo = [&](int i) { return vertical ? lines[i].box.x0 : lines[i].box.y0; };
-    auto hi = [&](int i) { return vertical ? lines[i].box.x1 : lines[i].box.y1; };
-    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return lo(a) < lo(b); });
-    float reach = hi(sorted[0]);
-    for (size_t k = 1; k < sorted.size(); ++k) {
-      // A column gap must be wider than a word space; a band gap any gap.
-      float need = vertical ? 4.0f : 0.0f;
-      if (lo(sorted[k]) > reach + need) {
-        first->assign(sorted.begin(), sorted.begin() + static_cast<long>(k));
-        rest->assign(sorted.begin() + static_cast<long>(k), sorted.end());
-        return true;
-      }
-      reach = std::max(reach, hi(sorted[k]));
+// otherwise its top band is read first, then the rest. Regions wait on a
+// list of their own rather than on the stack: a page can hold any number
+// of bands.
+void Order(const std::vector<Line>& lines, std::vector<int> all, std::vector<int>* out) {
+  std::vector<std::vector<int>> regions;  // the last one is read next
+  regions.push_back(std::move(all));
+  while (!regions.empty()) {
+    std::vector<int> idx = std::move(regions.back());
+    regions.pop_back();
+    if (idx.size() <= 1) {
+      out->insert(out->end(), idx.begin(), idx.end());
+      continue;
     }
-    return false;
-  };
-  std::vector<int> a, b;
-  if (cut(true, &a, &b) || cut(false, &a, &b)) {
-    Order(lines, a, out);
-    Order(lines, b, out);
-    return;
+    auto cut = [&](bool vertical, std::vector<int>* first, std::vector<int>* rest) {
+      std::vector<int> sorted = idx;
+      auto lo = [&](int i) { return vertical ? lines[i].box.x0 : lines[i].box.y0; };
+      auto hi = [&](int i) { return vertical ? lines[i].box.x1 : lines[i].box.y1; };
+      std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return lo(a) < lo(b); });
+      float reach = hi(sorted[0]);
+      for (size_t k = 1; k < sorted.size(); ++k) {
+        // A column gap must be wider than a word space; a band gap any gap.
+        float need = vertical ? 4.0f : 0.0f;
+        if (lo(sorted[k]) > reach + need) {
+          first->assign(sorted.begin(), sorted.begin() + static_cast<long>(k));
+          rest->assign(sorted.begin() + static_cast<long>(k), sorted.end());
+          return true;
+        }
+        reach = std::max(reach, hi(sorted[k]));
+      }
+      return false;
+    };
+    std::vector<int> a, b;
+    if (cut(true, &a, &b) || cut(false, &a, &b)) {
+      regions.push_back(std::move(b));
+      regions.push_back(std::move(a));
+      continue;
+    }
+    OrderByRows(lines, idx);
+    out->insert(out->end(), idx.begin(), idx.end());
   }
-  // Lines that overlap both ways: top to bottom, then left to right.
-  std::sort(idx.begin(), idx.end(), [&](int x, int y) {
-    if (std::abs(lines[x].box.y0 - lines[y].box.y0) > 2) return lines[x].box.y0 < lines[y].box.y0;
-    return lines[x].box.x0 < lines[y].box.x0;
-  });
-  out->insert(out->end(), idx.begin(), idx.end());
 }
 
 ASFixedQuad ToUserQuad(const fz_quad& q, const fz_matrix& m) {
@@ -183,15 +216,7 @@ ASFixedQuad ToUserQuad(const fz_quad& q, const fz_matrix& m) {
   return ASFixedQuad{p(q.ul), p(q.ur), p(q.ll), p(q.lr)};
 }
 
-void AppendUtf16(std::u16string* s, int c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    s->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    s->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    s->push_back(static_cast<char16_t>(c));
-  }
-}
+void AppendUtf16(std::u16string* s, int c) { win::unicode::AppendUtf16(*s, static_cast<char32_t>(c)); }
 
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
 
@@ -325,6 +350,27 @@ ASInt32 PDStyleGetFontName(PDStyle style, char* buffer, ASInt32 bufferSize) {
 ASFixed PDStyleGetFontSize(PDStyle style) {
   if (!style) host::Raise(genErrBadParm);
   return pde::FixedFromFloat(style->size);
+}
+
+// Font tests of text searches: which characters start a new style, and
+// the font of a style.
+
+ASBool PDWordHasCharStyles(PDWordFinder, PDWord word) { return word && !word->styles.empty(); }
+
+ASInt16 PDWordGetStyleTransition(PDWord word, ASInt16* transTbl, ASInt16 size) {
+  NeedWord(word);
+  ASInt16 count = 0;
+  for (size_t i = 0; i < word->charStyle.size() && i < 0x7FFF; ++i) {
+    if (i > 0 && word->charStyle[i] == word->charStyle[i - 1]) continue;
+    if (transTbl && count < size) transTbl[count] = static_cast<ASInt16>(i);
+    ++count;
+  }
+  return count;
+}
+
+PDFont PDStyleGetFont(PDStyle style) {
+  if (!style) host::Raise(genErrBadParm);
+  return host::FontNamed(style->font);
 }
 
 }  // namespace hostimpl

@@ -51,27 +51,38 @@ void NeedPage(PDPage page) {
 // as a reader sees them.
 ASErrorCode ReadPageContent(fz_context* ctx, pdf_obj* page, std::string* out, pdf_obj** resources) {
   fz_buffer* buf = nullptr;
+  fz_buffer* all = nullptr;
   fz_var(buf);
+  fz_var(all);
   fz_try(ctx) {
     *resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
     pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    all = fz_new_buffer(ctx, 1024);
     int n = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
     for (int i = 0; i < n; ++i) {
       pdf_obj* s = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
       if (!pdf_is_stream(ctx, s)) continue;
       buf = pdf_load_stream(ctx, s);
-      unsigned char* data = nullptr;
-      size_t len = fz_buffer_storage(ctx, buf, &data);
-      if (!out->empty()) out->push_back('\n');
-      out->append(reinterpret_cast<const char*>(data), len);
+      if (fz_buffer_storage(ctx, all, nullptr) > 0) fz_append_byte(ctx, all, '\n');
+      fz_append_buffer(ctx, all, buf);
       fz_drop_buffer(ctx, buf);
       buf = nullptr;
     }
   }
   fz_catch(ctx) {
     fz_drop_buffer(ctx, buf);
+    fz_drop_buffer(ctx, all);
     return host::EngineErrorCode(ctx, pdErrBadFile);
   }
+  // The string is made after the frame closed: it can throw.
+  struct Dropper {
+    fz_context* ctx;
+    fz_buffer* buf;
+    ~Dropper() { fz_drop_buffer(ctx, buf); }
+  } dropper{ctx, all};
+  unsigned char* data = nullptr;
+  size_t len = fz_buffer_storage(ctx, all, &data);
+  out->assign(reinterpret_cast<const char*>(data), len);
   return 0;
 }
 

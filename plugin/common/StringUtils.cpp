@@ -301,7 +301,10 @@ int DecodeCharEntities(CStringW& text)
         }
         std::u16string entity = s.substr(pos, i + 1 - pos);
         std::u16string ch;
-        AppendUtf16(ch, value);
+        if (win::unicode::IsSurrogate(value))
+            ch += char16_t(value);  // half of a pair written as two entities
+        else
+            AppendUtf16(ch, value);
         ReplaceAll(s, entity, ch);
         ++count;
         pos += 1;

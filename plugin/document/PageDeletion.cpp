@@ -175,9 +175,9 @@ bool CAcrobatDoc::DeletePagesInSet(const CPageSet& set, bool withProgress) {
 
 namespace {
 
-// Pages are copied one at a time, so a link between two extracted pages
-// lost its target when its page went over alone: such links are put back,
-// leading to the copy of their page.
+// A page listed twice is copied twice, in copies of their own, and a link
+// between pages of different copies loses its target: such links are put
+// back, leading to the first copy of their page.
 void RelinkCopiedPages(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet& positions) {
   int page = 0, position = 0;
   POSITION pos = positions.GetStartPosition();
@@ -207,13 +207,14 @@ void RelinkCopiedPages(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet&
 // mode that shows bookmarks, links between copied pages, the bookmarks
 // leading to copied pages, and the source's information and catalog
 // entries.
-void FinishExtraction(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet& firstPositions, int copied) {
+void FinishExtraction(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet& firstPositions, int copied,
+                      bool listedTwice) {
   DURING
     PDDocSetPageMode(target.GetPDDoc(), PDUseBookmarks);
   HANDLER
   END_HANDLER
   if (copied <= 0) return;
-  RelinkCopiedPages(source, target, firstPositions);
+  if (listedTwice) RelinkCopiedPages(source, target, firstPositions);
   if (source.HasBookmarks()) {
     DURING
       PDBookmark destRoot = PDDocGetBookmarkRoot(target.GetPDDoc());
@@ -243,19 +244,53 @@ int CopyForExtraction(CAcrobatDoc& source, CAcrobatDoc& target, int listed, int 
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
   if (!target.CreateNew()) return -1;
-  int copied = 0;
+  // The pages are listed first and copied in one go, so that what they
+  // share is copied once and links between them lead to their copies.
+  std::vector<ASInt32> list;
+  bool listedTwice = false;
   for (int step = 0; step < steps && sourceCount > 0; ++step) {
-    monitor.SetValue(step);
-    if (cancel && cancel(cancelData)) break;
     int p = pageAt(step);
     int seen = 0;
     if (p < 0 || p >= sourceCount || (once && firstPositions.Lookup(p, seen))) continue;
-    int position = target.GetPageCount();
-    if (!target.InsertPagesWithFlags(source, PDLastPage, p, 1, 0)) continue;
-    if (!firstPositions.Lookup(p, seen)) firstPositions[p] = position;
-    ++copied;
+    if (firstPositions.Lookup(p, seen)) listedTwice = true;
+    else firstPositions[p] = static_cast<int>(list.size());
+    list.push_back(p);
   }
-  FinishExtraction(source, target, firstPositions, copied);
+  monitor.SetValue(0);
+  int copied = 0;
+  if (!list.empty() && target.InsertPageList(source, PDLastPage, list, cancel, cancelData)) {
+    copied = target.GetPageCount();
+  } else if (!list.empty()) {
+    // A page the copy cannot take: page by page, leaving out those that fail.
+    CPageSet positions;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (cancel && cancel(cancelData)) break;
+      int position = target.GetPageCount();
+      if (!target.InsertPagesWithFlags(source, PDLastPage, list[i], 1, 0)) continue;
+      int seen = 0;
+      if (!positions.Lookup(list[i], seen)) positions[list[i]] = position;
+      ++copied;
+    }
+    firstPositions.RemoveAll();
+    int page = 0, position = 0;
+    POSITION pos = positions.GetStartPosition();
+    while (pos) {
+      positions.GetNextAssoc(pos, page, position);
+      firstPositions[page] = position;
+    }
+    listedTwice = true;  // copied one by one: links between them are put back
+  }
+  monitor.SetValue(steps);
+  // Pages a cancel kept out have no place in the target.
+  std::vector<int> uncopied;
+  int page = 0, position = 0;
+  POSITION pos = firstPositions.GetStartPosition();
+  while (pos) {
+    firstPositions.GetNextAssoc(pos, page, position);
+    if (position >= copied) uncopied.push_back(page);
+  }
+  for (int p : uncopied) firstPositions.RemoveKey(p);
+  FinishExtraction(source, target, firstPositions, copied, listedTwice);
   return copied;
 }
 
@@ -345,11 +380,12 @@ bool CAcrobatDoc::CopySelectedPagesTo(CAcrobatDoc& target, const CPageSet& set, 
     placeholder = true;
   }
   int count = GetPageCount();
+  std::vector<ASInt32> list;
   for (int i = 0; i < count; ++i) {
     int from = 0;
-    if (!set.Lookup(i, from)) continue;
-    if (!target.InsertPages(*this, PDLastPage, from, 1)) return false;
+    if (set.Lookup(i, from)) list.push_back(from);
   }
+  if (!target.InsertPageList(*this, PDLastPage, list)) return false;
   if (placeholder) return target.DeletePages(0, 0);
   return true;
 }
@@ -377,12 +413,11 @@ bool CAcrobatDoc::CopyRangeToDocument(CAcrobatDoc& target, int start, int count,
   }
   int h = (a + b - d) % step;
   if (a + b < d) return true;
+  std::vector<ASInt32> list;
   if (!(flags & 4)) {
-    for (int p = d - 1; p <= a + b - 1 - h; p += step)
-      if (!target.InsertPages(*this, PDLastPage, p, 1)) return false;
+    for (int p = d - 1; p <= a + b - 1 - h; p += step) list.push_back(p);
   } else {
-    for (int p = a + b - 1 - h; p >= d - 1; p -= step)
-      if (!target.InsertPages(*this, PDLastPage, p, 1)) return false;
+    for (int p = a + b - 1 - h; p >= d - 1; p -= step) list.push_back(p);
   }
-  return true;
+  return target.InsertPageList(*this, PDLastPage, list);
 }

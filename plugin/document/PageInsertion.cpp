@@ -76,6 +76,19 @@ bool CAcrobatDoc::InsertPagesWithFlags(CAcrobatDoc& source, int afterPage, int s
   });
 }
 
+bool CAcrobatDoc::InsertPageList(CAcrobatDoc& source, int afterPage, const std::vector<ASInt32>& pages, CancelProc cancel,
+                                 void* cancelData) {
+  if (!m_doc || !source.GetPDDoc()) return false;
+  if (pages.empty()) return true;
+  DURING
+    PDDocInsertPageList(m_doc, afterPage, source.GetPDDoc(), pages.data(), static_cast<ASInt32>(pages.size()), 0, nullptr,
+                        nullptr, cancel, cancelData);
+  HANDLER
+    return false;
+  END_HANDLER
+  return true;
+}
+
 bool CAcrobatDoc::InsertPagesFromFile(const CStringA& path, int afterPage, int sourceStart, int count) {
   CAcrobatDoc source;
   if (!source.OpenPath(path)) return false;

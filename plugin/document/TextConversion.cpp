@@ -242,7 +242,17 @@ bool CosTreeToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
 // An indirect object met again is written without children, so loops
 // (a page's "Parent", an object that holds itself) end; streams always
 // carry their data.
+// Below a fixed depth objects are written without children too: a file
+// can chain distinct objects deeper than the stack reaches.
+constexpr int kDeepestXml = 256;
+
 bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
+  static int depth = 0;
+  struct Level {
+    Level() { ++depth; }
+    ~Level() { --depth; }
+  } level;
+  if (depth > kDeepestXml) expand = false;
   xml.Empty();
   bool indirect = CosObjIsIndirect(obj);
   ASUns32 id = indirect ? static_cast<ASUns32>(CosObjGetID(obj)) : 0;

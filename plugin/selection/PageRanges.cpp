@@ -4,6 +4,72 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/CabinetAccess.h"
+#include "common/LanguageTable.h"
+#include "document/AcrobatPage.h"
+
+namespace {
+
+CStringW Lang(LPCSTR key, LPCSTR fallback) { return ToWide(CStringA(GetLangString(key, fallback))); }
+
+// The pages a range that is not counted from the last page takes from a
+// document: its computed first page, last page and step, with the pages
+// beyond the document's last left out, as the document copy leaves them.
+bool ClampedBounds(int first, int last, int step, int pageCount, int& outFirst, int& outLast) {
+  if (step <= 0 || last < first) return false;
+  if (pageCount > 0 && last > pageCount - 1) {
+    if (first > pageCount - 1) return false;
+    last -= (last - (pageCount - 1) + step - 1) / step * step;
+  }
+  outFirst = first;
+  outLast = last;
+  return last >= first;
+}
+
+// The format comes from a language file, so it is never handed to printf:
+// its "%d"s take the three numbers in order, "%s" the word, "%%" a "%".
+CStringW FormatRangeText(const CStringW& format, int first, int to, int count, const CStringW& word) {
+  const int values[3] = {first, to, count};
+  int arg = 0;
+  CStringW out;
+  for (int i = 0; i < format.GetLength(); ++i) {
+    char16_t c = format[i];
+    char16_t k = i + 1 < format.GetLength() ? format[i + 1] : u'\0';
+    if (c != u'%' || (k != u'd' && k != u's' && k != u'%')) {
+      out += c;
+      continue;
+    }
+    ++i;
+    if (k == u'%') {
+      out += u'%';
+    } else if (k == u's') {
+      out += word;
+    } else {
+      CStringW n;
+      n.Format(u"%d", arg < 3 ? values[arg] : 0);
+      out += n;
+      ++arg;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CRangeOfPages::CRangeOfPages() {
+  Query.Enable = false;
+  Query.Target = kQueryTargetSetOfPages;
+  SetWatermarkDefaults();
+  Reset();
+}
+
+void CRangeOfPages::SetWatermarkDefaults() {
+  TransparencyLevel = 50;
+  WatermarkBehindText = true;
+  WatermarkFontSize = 45;
+  PadToEvenNumberOfPages = false;
+}
+
 void CRangeOfPages::Reset() {
   StartPage = NumPages = 0;
   Options = 0;
@@ -12,12 +78,18 @@ void CRangeOfPages::Reset() {
 
 void CRangeOfPages::Calculate() {
   if (Options & kRangeFromLast) {
-    NumActualPages = std::abs(StartPage - LastPage);
-    Step = 1;
+    // Backward positions: FirstPage that of the lowest page, LastPage that
+    // of the highest (below 0 when the span runs past the last page). The
+    // pages themselves depend on the document (GetBounds).
+    unsigned parity = Options & kRangeAllPages;
+    FirstPage = StartPage;
+    LastPage = StartPage - std::max(NumPages, 0) + 1;
+    Step = (parity == kRangeOddPages || parity == kRangeEvenPages) ? 2 : 1;
+    NumActualPages = Step == 2 ? (std::max(NumPages, 0) + 1) / 2 : std::max(NumPages, 0);
     return;
   }
   int p = StartPage + 1;
-  if ((Options & kRangeOddPages) && (Options & kRangeEvenPages)) Options &= ~(kRangeOddPages | kRangeEvenPages);
+  if ((Options & kRangeOddPages) && (Options & kRangeEvenPages)) Options &= ~kRangeAllPages;
   if (Options & kRangeEvenPages) p = p + p % 2;
   Step = (Options & kRangeEvenPages) ? 2 : 1;
   if (Options & kRangeOddPages) {
@@ -37,30 +109,141 @@ void CRangeOfPages::Calculate() {
   NumActualPages = (Step + LastPage - FirstPage) / Step;
 }
 
-void CRangeOfPages::GetBounds(int pageCount, int& first, int& last) const {
-  first = FirstPage;
-  last = LastPage;
-  if (Options & kRangeFromLast) {
-    first = pageCount - FirstPage - 1;
-    if (first < 0 || first >= pageCount) first = -1;
-    last = NumActualPages + first - 1;
-  }
+bool CRangeOfPages::GetBounds(int pageCount, int& first, int& last, int& step) const {
+  step = Step;
+  if (!(Options & kRangeFromLast)) return ClampedBounds(FirstPage, LastPage, Step, pageCount, first, last);
+  if (pageCount <= 0) return false;
+  // The range as the document copy takes it: a start beyond the document
+  // means its first page; then the pages forward from there.
+  CRangeOfPages forward;
+  forward.StartPage = FirstPage < pageCount ? pageCount - FirstPage - 1 : 0;
+  forward.NumPages = NumPages;
+  forward.Options = Options & (kRangeAllPages | kRangeReverse);
+  forward.Calculate();
+  step = forward.Step;
+  return ClampedBounds(forward.FirstPage, forward.LastPage, forward.Step, pageCount, first, last);
+}
+
+int CRangeOfPages::GetPageCount(int pageCount) const {
+  if (pageCount <= 0 && !(Options & kRangeFromLast)) return NumActualPages;
+  int first, last, step;
+  if (!GetBounds(pageCount, first, last, step)) return 0;
+  return (last - first) / step + 1;
 }
 
 int CRangeOfPages::GetOutputIndex(int page, int pageCount) const {
-  int first, last;
-  GetBounds(pageCount, first, last);
-  if (page < first || page > last || Step == 0) return -1;
+  int first, last, step;
+  if (Step == 0 || !GetBounds(pageCount, first, last, step)) return -1;
+  if (page < first || page > last) return -1;
   int offset = (Options & kRangeReverse) ? last - page : page - first;
-  return offset % Step == 0 ? offset / Step : -1;
+  return offset % step == 0 ? offset / step : -1;
 }
 
 int CRangeOfPages::GetSourcePage(int index, int pageCount) const {
-  if (Step == 0) return -1;
-  int first, last;
-  GetBounds(pageCount, first, last);
-  if (index < 0 || index >= NumActualPages) return -1;
-  return (Options & kRangeReverse) ? last - index * Step : first + index * Step;
+  int first, last, step;
+  if (Step == 0 || !GetBounds(pageCount, first, last, step)) return -1;
+  if (index < 0 || index > (last - first) / step) return -1;
+  return (Options & kRangeReverse) ? last - index * step : first + index * step;
+}
+
+bool CRangeOfPages::Overlaps(const CRangeOfPages& other) const {
+  // Both ways: a range that encloses the other shares its pages too.
+  if (NumActualPages <= 0 || other.NumActualPages <= 0) return false;
+  return FirstPage <= other.LastPage && other.FirstPage <= LastPage;
+}
+
+CStringW CRangeOfPages::GetDescription() const {
+  CStringW text;
+  if (Query.Enable) {
+    const CStringW matching = Lang("IDS_MATCHING", "Matching");
+    const CStringW firstPattern = CStringW(u"\"") + Query.FirstPageQuery.Pattern + CStringW(u"\"");
+    CStringW head, tail;
+    switch (Query.Target) {
+      case kQueryTargetSetOfPages:
+        head = Lang("IDS_SET_OF_PAGES", "Set of Pages");
+        tail = matching + CStringW(u" ") + firstPattern;
+        break;
+      case kQueryTargetPageRanges:
+        head = Lang("IDS_PAGE_RANGE", "Page Range");
+        tail = matching + CStringW(u" ") + firstPattern + CStringW(u" ") + Lang("IDS_AND", "And") + CStringW(u" \"") +
+               Query.LastPageQuery.Pattern + CStringW(u"\"");
+        break;
+      case kQueryTargetPageElements: {
+        head = Lang("IDS_SET_OF_PAGES_CONTAINING_SC", "Set of Pages Containing:") + CStringW(u" ");
+        for (INT_PTR i = 0; i < Query.PageAttributeArray.GetSize(); ++i) {
+          if (i > 0) head += u", ";
+          head += ToWide(GetElementKindName(static_cast<int>(Query.PageAttributeArray[i])));
+        }
+        break;
+      }
+      default:
+        head = Lang("IDS_SINGLE_PAGE", "Single Page");
+        tail = matching + CStringW(u" ") + firstPattern;
+        break;
+    }
+    text = Lang("IDS_QUERY", "Query") + CStringW(u" ") + head + CStringW(u" ") + tail;
+  } else {
+    int first = StartPage + 1;
+    int to = StartPage + NumPages;
+    int count = NumActualPages;
+    if (Options & kRangeFromLast) {
+      to = std::max(1, first - NumPages + 1);
+      count = std::abs(to - first) + 1;
+    }
+    CStringW word = count == 1 ? Lang("IDS_PAGE", "page") : Lang("IDS_PAGES", "pages");
+    unsigned parity = Options & kRangeAllPages;
+    CStringW format = parity == kRangeEvenPages  ? Lang("IDS_FORMAT_EVEN_PAGES_FROM", "Even Pages from %d to %d (%d %s)")
+                      : parity == kRangeOddPages ? Lang("IDS_FORMAT_ODD_PAGES_FROM", "Odd Pages from %d to %d (%d %s)")
+                                                 : Lang("IDS_FORMAT_ALL_PAGES_FROM", "All Pages from %d to %d (%d %s)");
+    text = FormatRangeText(format, first, to, count, word);
+    if (Options & kRangeReverse) text += CStringW(u", ") + Lang("IDS_REVERSE_ORDER", "Reverse Order");
+    if (Options & kRangeFromLast) text += u", From Last Page";
+    if ((Options & kRangeWatermark) && !Watermark.IsEmpty())
+      text += CStringW(u", ") + Lang("IDS_WATERMARK", "Watermark") + CStringW(u": ") + ToWide(Watermark);
+  }
+  return ToWide(SubTitle) + text;
+}
+
+bool CRangeOfPages::SaveToCab(ASCab cab) const {
+  if (!cab) return false;
+  ASCabMakeEmpty(cab);
+  ASCabPutInt(cab, "StartPage", StartPage);
+  ASCabPutInt(cab, "NumPages", NumPages);
+  ASCabPutInt(cab, "Options", static_cast<ASInt32>(Options));
+  CabPutTextA("Watermark", cab, Watermark);
+  CabPutTextA("SubTitle", cab, SubTitle);
+  ASCabPutInt(cab, "FirstPage", FirstPage);
+  ASCabPutInt(cab, "LastPage", LastPage);
+  ASCabPutInt(cab, "NumActualPages", NumActualPages);
+  ASCabPutInt(cab, "Step", Step);
+  ASCabPutInt(cab, "TransparencyLevel", TransparencyLevel);
+  ASCabPutInt(cab, "WatermarkFontSize", WatermarkFontSize);
+  ASCabPutBool(cab, "WatermarkBehindText", WatermarkBehindText);
+  ASCabPutBool(cab, "PadToEvenNumberOfPages", PadToEvenNumberOfPages);
+  ASCab query = ASCabNew();
+  if (!query) return false;
+  Query.SaveToCab(query);
+  ASCabPutCab(cab, "Query", query);
+  return true;
+}
+
+bool CRangeOfPages::LoadFromCab(ASConstCab cab) {
+  if (!cab) return false;
+  StartPage = ASCabGetInt(cab, "StartPage", 0);
+  NumPages = ASCabGetInt(cab, "NumPages", 0);
+  Options = static_cast<unsigned>(ASCabGetInt(cab, "Options", 0));
+  CabGetString(Watermark, "Watermark", cab, "");
+  CabGetString(SubTitle, "SubTitle", cab, "");
+  FirstPage = ASCabGetInt(cab, "FirstPage", 0);
+  LastPage = ASCabGetInt(cab, "LastPage", 0);
+  NumActualPages = ASCabGetInt(cab, "NumActualPages", 0);
+  Step = ASCabGetInt(cab, "Step", 0);
+  TransparencyLevel = ASCabGetInt(cab, "TransparencyLevel", 50);
+  WatermarkFontSize = ASCabGetInt(cab, "WatermarkFontSize", 45);
+  WatermarkBehindText = ASCabGetBool(cab, "WatermarkBehindText", true);
+  PadToEvenNumberOfPages = ASCabGetBool(cab, "PadToEvenNumberOfPages", false);
+  ASConstCab query = ASCabGetCab(cab, "Query");
+  return query && Query.LoadFromCab(query);
 }
 
 void CGroupOfPageRanges::Clear() {
@@ -75,7 +258,33 @@ void CGroupOfPageRanges::Copy(const CGroupOfPageRanges& other) {
   FilenameW = other.FilenameW;
   TitleW = other.TitleW;
   for (INT_PTR i = 0; i < other.Ranges.GetSize(); ++i) Ranges.Add(other.Ranges[i]);
+  Properties.RemoveAll();
   Properties = other.Properties;
+}
+
+bool CGroupOfPageRanges::RemoveRange(int index) {
+  if (index < 0 || index >= Ranges.GetSize()) return false;
+  Ranges.RemoveAt(index);
+  return true;
+}
+
+int CGroupOfPageRanges::GetFirstPage() const { return Ranges.GetSize() ? Ranges[0].FirstPage : 0; }
+
+int CGroupOfPageRanges::GetLastPage() const {
+  return Ranges.GetSize() ? Ranges[Ranges.GetSize() - 1].LastPage : 0;
+}
+
+int CGroupOfPageRanges::GetPageCount() const {
+  int sum = 0;
+  for (INT_PTR i = 0; i < Ranges.GetSize(); ++i) sum += std::max(Ranges[i].NumActualPages, 0);
+  return sum;
+}
+
+CStringA CGroupOfPageRanges::GetRangeName() const {
+  if (Ranges.GetSize() == 0) return "NoPages";
+  CStringA name;
+  name.Format("From_%d_To_%d", GetFirstPage() + 1, GetLastPage() + 1);
+  return name;
 }
 
 int CGroupOfPageRanges::GetOutputPageIndex(int page, int pageCount) const {
@@ -83,7 +292,7 @@ int CGroupOfPageRanges::GetOutputPageIndex(int page, int pageCount) const {
   for (INT_PTR i = 0; i < Ranges.GetSize(); ++i) {
     int d = Ranges[i].GetOutputIndex(page, pageCount);
     if (d >= 0) return sum + d;
-    sum += Ranges[i].NumActualPages;
+    sum += Ranges[i].GetPageCount(pageCount);
   }
   return -1;
 }
@@ -92,18 +301,135 @@ int CGroupOfPageRanges::GetSourcePage(int index, int pageCount) const {
   for (INT_PTR i = 0; i < Ranges.GetSize() && index >= 0; ++i) {
     int page = Ranges[i].GetSourcePage(index, pageCount);
     if (page != -1) return page;
-    index -= Ranges[i].NumActualPages;
+    index -= Ranges[i].GetPageCount(pageCount);
   }
   return -1;
 }
 
-void AddPageRange(CArray<CRangeOfPages, const CRangeOfPages&>& ranges, int start, int count, unsigned options) {
+void CGroupOfPageRanges::MergeAdjacentRanges() {
+  for (INT_PTR i = 1; i < Ranges.GetSize();) {
+    CRangeOfPages& prev = Ranges[i - 1];
+    const CRangeOfPages& cur = Ranges[i];
+    bool join = prev.Options == cur.Options && !(cur.Options & kRangeFromLast) &&
+                (!(prev.Options & kRangeWatermark) || prev.Watermark == cur.Watermark) &&
+                prev.StartPage + prev.NumPages == cur.StartPage;
+    if (!join) {
+      ++i;
+      continue;
+    }
+    int start = prev.StartPage;
+    int count = prev.NumPages + cur.NumPages;
+    unsigned options = prev.Options;
+    prev.Reset();
+    prev.StartPage = start;
+    prev.NumPages = count;
+    prev.Options = options;
+    prev.Calculate();
+    Ranges.RemoveAt(i);
+  }
+}
+
+bool CGroupOfPageRanges::RemoveOverlappingRanges(const CRangeOfPagesList& excluded) {
+  for (INT_PTR i = Ranges.GetSize() - 1; i >= 0; --i)
+    for (INT_PTR k = 0; k < excluded.GetSize(); ++k)
+      if (Ranges[i].Overlaps(excluded[k])) {
+        Ranges.RemoveAt(i);
+        break;
+      }
+  return true;
+}
+
+bool CGroupOfPageRanges::GetProperty(LPCSTR key, CStringA& value) const {
+  return key && Properties.Lookup(key, value);
+}
+
+void CGroupOfPageRanges::SetProperty(LPCSTR key, LPCSTR value) {
+  if (key) Properties.SetAt(key, value ? value : "");
+}
+
+bool CGroupOfPageRanges::IsFlagSet(LPCSTR key) const {
+  CStringA value;
+  return GetProperty(key, value) && value == "yes";
+}
+
+bool CGroupOfPageRanges::SaveToCab(ASCab cab) const {
+  if (!cab) return false;
+  ASCabMakeEmpty(cab);
+  CabPutText("FilenameW", cab, FilenameW);
+  CabPutText("TitleW", cab, TitleW);
+  ASCabPutInt(cab, "NumRanges", static_cast<ASInt32>(Ranges.GetSize()));
+  for (INT_PTR i = 0; i < Ranges.GetSize(); ++i) {
+    ASCab range = ASCabNew();
+    if (!range) return false;
+    Ranges[i].SaveToCab(range);
+    CStringA key;
+    key.Format("Range%d", static_cast<int>(i));
+    ASCabPutCab(cab, key, range);
+  }
+  return CabPutStringMap("Properties", cab, Properties);
+}
+
+bool CGroupOfPageRanges::LoadFromCab(ASConstCab cab) {
+  Clear();
+  if (!cab) return false;
+  if (ASCabKnown(cab, "Filename")) {
+    const char* name = ASCabGetString(cab, "Filename");
+    const char* title = ASCabGetString(cab, "Title");
+    FilenameW = ToWide(CStringA(name ? name : ""));
+    TitleW = ToWide(CStringA(title ? title : ""));
+  } else {
+    CabGetText(FilenameW, "FilenameW", cab, u"");
+    CabGetText(TitleW, "TitleW", cab, u"");
+  }
+  int count = ASCabGetInt(cab, "NumRanges", 0);
+  if (count > kMaxRanges) return false;
+  for (int i = 0; i < count; ++i) {
+    CStringA key;
+    key.Format("Range%d", i);
+    ASConstCab sub = ASCabGetCab(cab, key);
+    CRangeOfPages range;
+    if (!sub || !range.LoadFromCab(sub)) return false;
+    Ranges.Add(range);
+  }
+  Properties.RemoveAll();
+  if (ASCabKnown(cab, "Properties")) CabGetStringMap("Properties", cab, Properties);
+  return true;
+}
+
+bool CGroupOfPageRanges::SaveToSubCab(ASCab parent, LPCSTR key) const {
+  if (!parent || !key) return false;
+  ASCab cab = ASCabNew();
+  if (!cab) return false;
+  bool ok = SaveToCab(cab);
+  ASCabPutCab(parent, key, cab);
+  return ok;
+}
+
+void CGroupOfPageRanges::LoadFromSubCab(ASConstCab parent, LPCSTR key) {
+  Clear();
+  ASConstCab sub = parent && key ? ASCabGetCab(parent, key) : nullptr;
+  if (sub) LoadFromCab(sub);
+}
+
+void AddPageRange(CRangeOfPagesList& ranges, int start, int count, unsigned options) {
   CRangeOfPages range;
   range.StartPage = start >= 0 ? start : 0;
   range.NumPages = count >= 1 ? count : 0;
   range.Options = options;
   range.Calculate();
   ranges.Add(range);
+}
+
+void SortPageRangesUnique(CRangeOfPagesList& ranges) {
+  std::vector<CRangeOfPages> v;
+  v.reserve(static_cast<size_t>(ranges.GetSize()));
+  for (INT_PTR i = 0; i < ranges.GetSize(); ++i) v.push_back(ranges[i]);
+  std::sort(v.begin(), v.end(), [](const CRangeOfPages& a, const CRangeOfPages& b) {
+    return a.FirstPage != b.FirstPage ? a.FirstPage < b.FirstPage : a.LastPage < b.LastPage;
+  });
+  ranges.RemoveAll();
+  for (size_t j = 0; j < v.size(); ++j)
+    if (j + 1 >= v.size() || v[j + 1].FirstPage != v[j].FirstPage) ranges.Add(v[j]);
 }
 
 bool FindOutputDocumentForPage(const CGroupOfPageRangesArray& groups, int page, int pageCount, int& position,
@@ -118,16 +444,4 @@ bool FindOutputDocumentForPage(const CGroupOfPageRangesArray& groups, int page, 
   }
   group = found;
   return found >= 0;
-}
-
-void SortPageRangesUnique(CArray<CRangeOfPages, const CRangeOfPages&>& ranges) {
-  std::vector<CRangeOfPages> v;
-  v.reserve(static_cast<size_t>(ranges.GetSize()));
-  for (INT_PTR i = 0; i < ranges.GetSize(); ++i) v.push_back(ranges[i]);
-  std::sort(v.begin(), v.end(), [](const CRangeOfPages& a, const CRangeOfPages& b) {
-    return a.FirstPage != b.FirstPage ? a.FirstPage < b.FirstPage : a.LastPage < b.LastPage;
-  });
-  ranges.RemoveAll();
-  for (size_t j = 0; j < v.size(); ++j)
-    if (j + 1 >= v.size() || v[j + 1].FirstPage != v[j].FirstPage) ranges.Add(v[j]);
 }

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "selection/TextQuery.h"
+#include "win/Unicode.h"
+
 namespace {
 
 // 300 integers: at most 99 groups are reported, as the callers expect.
@@ -31,43 +34,11 @@ int Utf8StepAt(const char* bytes, int pos)
     return step;
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The UTF-8 subject of wide text: pairs become one four-byte character,
 // a lone surrogate U+FFFD, so byte offsets map back to UTF-16 indexes.
 std::string Utf8Of(std::u16string_view text)
 {
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            AppendUtf8(out, c);
-        }
-    }
-    return out;
+    return win::unicode::Utf16ToUtf8(text);
 }
 
 std::string Utf8Of(LPCWSTR text)
@@ -293,9 +264,21 @@ bool CRegularExpression::CompileSearchTextW(LPCWSTR text, bool isRegex, bool mat
 
 bool CRegularExpression::CompileQuery(LPCSTR pattern, bool useRegExp, bool matchCase, bool wholeWords)
 {
-    CStringA text = useRegExp ? CStringA(pattern ? pattern : "") : EscapeRegexChars(pattern);
-    if (wholeWords) text = "(?<=^|\\s)" + text + "(?=$|\\s)";
-    return matchCase ? Compile(text, 0) : CompileNoCase(text);
+    return CompileQueryPattern(ToWide(CStringA(pattern ? pattern : "")), useRegExp, matchCase, wholeWords);
+}
+
+bool CRegularExpression::CompileQueryW(const CTextQuery& query)
+{
+    return CompileQueryPattern(query.Pattern, query.UseRegExp, query.MatchCase, query.WholeWords);
+}
+
+bool CRegularExpression::CompileQueryPattern(const CStringW& pattern, bool useRegExp, bool matchCase,
+                                             bool wholeWords)
+{
+    CStringW text = useRegExp ? pattern : EscapeRegexCharsW(pattern);
+    // A query's whole word is bounded by white space or the text's ends.
+    if (wholeWords) text = CStringW(u"(?<=^|\\s)") + text + CStringW(u"(?=$|\\s)");
+    return matchCase ? CompileW(text, 0) : CompileNoCaseW(text);
 }
 
 int CRegularExpression::Exec(const char* subject, size_t length, size_t startByte, int execOptions,

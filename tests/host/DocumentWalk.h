@@ -68,6 +68,17 @@ inline void WalkContent(PDEContent top) {
   }
 }
 
+// Link borders: numbers read from the file become fixed-point values.
+inline void WalkAnnots(PDPage page) {
+  ASInt32 n = PDPageGetNumAnnots(page);
+  for (ASInt32 i = 0; i < n && i < kMaxItems; ++i) {
+    PDAnnot annot = PDPageGetAnnot(page, i);
+    if (!PDAnnotIsValid(annot) || PDAnnotGetSubtype(annot) != ASAtomFromString("Link")) continue;
+    PDLinkAnnotBorder border;
+    PDLinkAnnotGetBorder(annot, &border);
+  }
+}
+
 inline ASBool CountWord(PDWordFinder finder, PDWord word, ASInt32, void* data) {
   ASText text = ASTextNew();
   PDWordGetASText(word, 0, text);
@@ -86,6 +97,7 @@ inline void WalkPages(PDDoc doc) {
     Guarded([&] {
       PDPage page = PDDocAcquirePage(doc, i);
       Guarded([&] { WalkContent(PDPageAcquirePDEContent(page, 0)); });
+      Guarded([&] { WalkAnnots(page); });
       Guarded([&] { PDPageReleasePDEContent(page, 0); });
       PDPageRelease(page);
     });

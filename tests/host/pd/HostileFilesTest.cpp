@@ -1,12 +1,15 @@
 // Documents built to break a reader: structures nested far deeper than any
 // real file, and structures that lead back to themselves. Each is opened,
 // walked, copied and closed; the host answers with an error or a result and
-// never crashes, also on a thread with a stack of 1 MB.
+// never crashes, also on a thread with a stack of 1 MB. (The engine itself
+// stops parsing objects nested deeper than its frame stack.)
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -63,12 +66,38 @@ TEST_P(HostileFiles, OpenWalkCopyAndCloseWithoutACrash) {
 INSTANTIATE_TEST_SUITE_P(Documents, HostileFiles,
                          ::testing::Values("deep-outline.pdf", "nested-arrays.pdf", "name-loop.pdf",
                                            "many-names.pdf", "deep-pages.pdf", "kids-loop.pdf",
-                                           "field-loop.pdf"),
+                                           "field-loop.pdf", "deep-object.pdf", "huge-numbers.pdf"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c && *c != '.'; ++c)
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });
+
+// Numbers far beyond what a fixed-point value holds are held at its ends
+// (converting them unchecked is undefined); a dash array read from a file
+// is one such number.
+TEST(FixedPoint, NumbersBeyondTheRangeAreClamped) {
+  struct Case {
+    double in;
+    ASFixed out;
+  } cases[] = {{1.5, 0x18000},     {-1.5, -0x18000},   {1e9, 0x7FFFFFFF}, {-1e9, static_cast<ASFixed>(0x80000000u)},
+               {32767.99999, 0x7FFFFFFF}, {std::nan(""), 0}, {1e300, 0x7FFFFFFF}};
+  for (const Case& c : cases) EXPECT_EQ(FixedFromDouble(c.in), c.out) << c.in;
+
+  std::string path = Files().dir / "huge-numbers.pdf";
+  ASPathName name = host::MakePath(path);
+  PDDoc doc = hostimpl::PDDocOpen(name, nullptr, nullptr, true);
+  hostimpl::ASFileSysReleasePath(nullptr, name);
+  PDPage page = hostimpl::PDDocAcquirePage(doc, 0);
+  PDLinkAnnotBorder border;
+  hostimpl::PDLinkAnnotGetBorder(hostimpl::PDPageGetAnnot(page, 0), &border);
+  ASSERT_EQ(border.dashArrayLen, 3);
+  EXPECT_EQ(border.dashArray[0], 0x7FFFFFFF);
+  EXPECT_EQ(border.dashArray[1], static_cast<ASFixed>(0x80000000u));
+  EXPECT_EQ(border.dashArray[2], 0x28000);
+  hostimpl::PDPageRelease(page);
+  hostimpl::PDDocClose(doc);
+}
 
 }  // namespace

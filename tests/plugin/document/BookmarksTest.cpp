@@ -194,6 +194,42 @@ TEST_F(BookmarksTest, SplitCopiesLeadIntoTheirOwnPartOrTheOther) {
   EXPECT_NE(remotes.find("\"/NewWindow\":false"), std::string::npos) << remotes;
 }
 
+// An outline 100,000 levels deep: the walks, searches, counts, split ranges
+// and copies keep their own lists instead of recursing once per level.
+TEST_F(BookmarksTest, AnOutlineDeeperThanTheStackIsWalkedAndCopied) {
+  auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/hostile_fixtures.py",
+                             dir.path(), "deep-outline"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string path = dir / "deep-outline.pdf";
+  CAcrobatDoc source;
+  ASSERT_TRUE(source.Open(W(path)));
+  PDBookmark root;
+  ASSERT_TRUE(source.GetBookmarkRoot(root));
+  CBookmarkList all;
+  ASSERT_TRUE(CollectBookmarkDescendants(root, all));
+  EXPECT_EQ(all.GetSize(), 100000);
+  int visited = 0;
+  WalkBookmarksPostOrder(
+      root, [](PDBookmark, void* n) { return ++*static_cast<int*>(n) > 0; }, &visited, true);
+  EXPECT_EQ(visited, 100000);
+  CRangeOfPagesArray none;
+  EXPECT_TRUE(source.IsBookmarkInPageRanges(all[0], none, true) == false);
+  CGroupOfPageRangesArray outputs;
+  EXPECT_TRUE(source.GetBookmarkPageRanges(1, 1000000, outputs, false));
+
+  CAcrobatDoc copy;
+  ASSERT_TRUE(copy.CreateNew());
+  ASSERT_TRUE(copy.InsertPages(source, -2, 0, 1));
+  CMap<int, int, int, int> pageMap;
+  pageMap.SetAt(0, 0);
+  PDBookmark copyRoot;
+  ASSERT_TRUE(copy.GetBookmarkRoot(copyRoot));
+  ASSERT_TRUE(source.CopyBookmarksForPages(copy, pageMap, copyRoot, root));
+  CBookmarkList copied;
+  CollectBookmarkDescendants(copyRoot, copied);
+  EXPECT_EQ(copied.GetSize(), 100000);
+}
+
 TEST_F(BookmarksTest, MergeTransferShiftsTargetsAndLimitsDepth) {
   std::string path = Fixture("deep");
   CAcrobatDoc source, merged;

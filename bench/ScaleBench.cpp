@@ -1,0 +1,109 @@
+// Times host calls at scale, one job per run, and prints the time per page
+// or per name; peak memory is taken by the caller (bench/scale.sh).
+//
+//   bench_scale pages IN.pdf           acquire and number every page
+//   bench_scale extract IN.pdf OUT.pdf every other page into a new document
+//   bench_scale names N                N names put into a name tree, then got
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/FileSys.h"
+#include "core/HostImpl.h"
+
+using namespace hostimpl;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+PDDoc Open(const std::string& path) {
+  ASPathName p = host::MakePath(path);
+  PDDoc d = PDDocOpen(p, nullptr, nullptr, true);
+  ASFileSysReleasePath(nullptr, p);
+  return d;
+}
+
+int Pages(const std::string& in) {
+  auto start = std::chrono::steady_clock::now();
+  PDDoc doc = Open(in);
+  int n = PDDocGetNumPages(doc);
+  long sum = 0;
+  for (int i = 0; i < n; ++i) {
+    PDPage page = PDDocAcquirePage(doc, i);
+    sum += PDPageGetNumber(page);
+    PDPageRelease(page);
+  }
+  double s = Seconds(start);
+  PDDocClose(doc);
+  if (sum != static_cast<long>(n) * (n - 1) / 2) return 1;
+  std::printf("pages %d: %.3f s, %.2f us per page\n", n, s, s * 1e6 / n);
+  return 0;
+}
+
+int Extract(const std::string& in, const std::string& out) {
+  auto start = std::chrono::steady_clock::now();
+  PDDoc src = Open(in);
+  PDDoc dst = PDDocCreate();
+  int n = PDDocGetNumPages(src);
+  std::vector<ASInt32> odd;
+  for (int i = 0; i < n; i += 2) odd.push_back(i);
+  PDDocInsertPageList(dst, PDLastPage, src, odd.data(), static_cast<ASInt32>(odd.size()), 0, nullptr, nullptr, nullptr,
+                      nullptr);
+  ASPathName p = host::MakePath(out);
+  PDDocSave(dst, PDSaveFull | PDSaveCollectGarbage, p, nullptr, nullptr, nullptr);
+  ASFileSysReleasePath(nullptr, p);
+  double s = Seconds(start);
+  PDDocClose(dst);
+  PDDocClose(src);
+  std::printf("extract %zu of %d pages: %.3f s, %.2f us per page\n", odd.size(), n, s, s * 1e6 / n);
+  return 0;
+}
+
+int Names(int n) {
+  PDDoc doc = PDDocCreate();
+  PDNameTree tree = PDDocCreateNameTree(doc, ASAtomFromString("Dests"));
+  CosDoc cos = PDDocGetCosDoc(doc);
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; ++i) keys.push_back("name" + std::to_string(i));
+  std::mt19937 shuffle(7);
+  std::shuffle(keys.begin(), keys.end(), shuffle);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) {
+    CosObj key = CosNewString(cos, false, keys[i].data(), static_cast<ASTArraySize>(keys[i].size()));
+    PDNameTreePut(tree, key, CosNewInteger(cos, false, i));
+  }
+  double put = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  int found = 0;
+  for (int i = 0; i < n; ++i)
+    found += CosObjGetType(PDNameTreeGet(tree, keys[i].data(), static_cast<ASInt32>(keys[i].size()))) == CosInteger;
+  double get = Seconds(start);
+  PDDocClose(doc);
+  if (found != n) return 1;
+  std::printf("names %d: put %.3f s (%.2f us per name), get %.3f s (%.2f us per name)\n", n, put, put * 1e6 / n, get,
+              get * 1e6 / n);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string job = argc > 1 ? argv[1] : "";
+  try {
+    if (job == "pages" && argc == 3) return Pages(argv[2]);
+    if (job == "extract" && argc == 4) return Extract(argv[2], argv[3]);
+    if (job == "names" && argc == 3) return Names(std::atoi(argv[2]));
+  } catch (const ASHostError& e) {
+    std::fprintf(stderr, "bench_scale: host error %d\n", static_cast<int>(e.code));
+    return 1;
+  }
+  std::fprintf(stderr, "usage: bench_scale pages IN | extract IN OUT | names N\n");
+  return 2;
+}

@@ -1,0 +1,407 @@
+// The page map and the page-tree edits that keep it current.
+#include "pd/PageMap.h"
+
+#include <unordered_set>
+
+namespace {
+
+// A tree deeper than this is damaged; its deeper nodes are left out.
+constexpr int kMaxTreeDepth = 1 << 16;
+
+fz_context* Ctx() { return host::Engine(); }
+
+// ---- engine steps (plain values out, nothing with a destructor inside) ----
+
+ASErrorCode ReadPagesRoot(fz_context* ctx, pdf_document* pdf, pdf_obj** out) {
+  fz_try(ctx) { *out = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages"); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// What the walk needs of a kid: its reference, object number and kind.
+enum KidKind { kSkip, kPage, kNode };
+struct KidInfo {
+  pdf_obj* ref;
+  int num;
+  KidKind kind;
+};
+
+// The object number of a reference, 0 for a direct object.
+int RefNum(fz_context* ctx, pdf_obj* o) { return pdf_is_indirect(ctx, o) ? pdf_to_num(ctx, o) : 0; }
+
+// The object number of a reference or of an object's own dictionary.
+int NumOf(fz_context* ctx, pdf_obj* o) { return pdf_is_indirect(ctx, o) ? pdf_to_num(ctx, o) : pdf_obj_parent_num(ctx, o); }
+
+KidKind KindOf(fz_context* ctx, pdf_obj* o) {
+  if (!pdf_is_dict(ctx, o)) return kSkip;
+  pdf_obj* type = pdf_dict_get(ctx, o, PDF_NAME(Type));
+  if (pdf_name_eq(ctx, type, PDF_NAME(Pages))) return kNode;
+  if (!pdf_name_eq(ctx, type, PDF_NAME(Page)) && pdf_is_array(ctx, pdf_dict_get(ctx, o, PDF_NAME(Kids)))) return kNode;
+  return kPage;
+}
+
+ASErrorCode ReadKidCount(fz_context* ctx, pdf_obj* node, int* out) {
+  fz_try(ctx) { *out = pdf_array_len(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids))); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode ReadKids(fz_context* ctx, pdf_obj* node, pdf_obj** out) {
+  fz_try(ctx) { *out = pdf_dict_get(ctx, node, PDF_NAME(Kids)); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode ReadKid(fz_context* ctx, pdf_obj* kids, int i, KidInfo* out) {
+  *out = KidInfo{nullptr, 0, kSkip};
+  fz_try(ctx) {
+    pdf_obj* kid = pdf_array_get(ctx, kids, i);
+    *out = KidInfo{kid, RefNum(ctx, kid), KindOf(ctx, kid)};
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode ReadParent(fz_context* ctx, pdf_obj* node, pdf_obj** out, int* num) {
+  fz_try(ctx) {
+    *out = pdf_dict_get(ctx, node, PDF_NAME(Parent));
+    if (!pdf_is_dict(ctx, *out)) *out = nullptr;
+    *num = *out ? NumOf(ctx, *out) : 0;
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// The index of the object `num` in the node's "Kids", looked for at the
+// hint first; -1 when it is not there.
+ASErrorCode FindKid(fz_context* ctx, pdf_obj* node, int num, int hint, int* out) {
+  *out = -1;
+  fz_try(ctx) {
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    int n = pdf_array_len(ctx, kids);
+    if (hint >= 0 && hint < n && pdf_to_num(ctx, pdf_array_get(ctx, kids, hint)) == num) {
+      *out = hint;
+    } else {
+      for (int i = n - 1; i >= 0; --i)
+        if (pdf_is_indirect(ctx, pdf_array_get(ctx, kids, i)) && pdf_to_num(ctx, pdf_array_get(ctx, kids, i)) == num) {
+          *out = i;
+          break;
+        }
+    }
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+ASErrorCode AddToCount(fz_context* ctx, pdf_obj* node, int delta) {
+  fz_try(ctx) { pdf_dict_put_int(ctx, node, PDF_NAME(Count), pdf_dict_get_int(ctx, node, PDF_NAME(Count)) + delta); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+// Lists the pages at kids[at..at+n-1] of the parent, each pointing at it;
+// out receives the references as the array holds them.
+ASErrorCode PutKids(fz_context* ctx, pdf_document* pdf, pdf_obj* parentRef, int at, const int* nums, int n,
+                    pdf_obj** out) {
+  pdf_obj* ref = nullptr;
+  fz_var(ref);
+  fz_try(ctx) {
+    pdf_obj* kids = pdf_dict_get(ctx, parentRef, PDF_NAME(Kids));
+    if (!pdf_is_array(ctx, kids)) kids = pdf_dict_put_array(ctx, parentRef, PDF_NAME(Kids), n);
+    for (int i = 0; i < n; ++i) {
+      ref = pdf_new_indirect(ctx, pdf, nums[i], 0);
+      if (at + i >= pdf_array_len(ctx, kids)) pdf_array_push(ctx, kids, ref);
+      else pdf_array_insert(ctx, kids, ref, at + i);
+      pdf_dict_put(ctx, ref, PDF_NAME(Parent), parentRef);
+      pdf_drop_obj(ctx, ref);
+      ref = nullptr;
+      out[i] = pdf_array_get(ctx, kids, at + i);
+    }
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, ref);
+    return host::EngineErrorCode(ctx, pdErrGeneral);
+  }
+  return 0;
+}
+
+ASErrorCode DeleteKid(fz_context* ctx, pdf_obj* node, int index) {
+  fz_try(ctx) { pdf_array_delete(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)), index); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+ASErrorCode EngineInsert(fz_context* ctx, pdf_document* pdf, int at, int num) {
+  pdf_obj* ref = nullptr;
+  fz_var(ref);
+  fz_try(ctx) {
+    ref = pdf_new_indirect(ctx, pdf, num, 0);
+    pdf_insert_page(ctx, pdf, at, ref);
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, ref); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+ASErrorCode EngineDelete(fz_context* ctx, pdf_document* pdf, int at) {
+  fz_try(ctx) { pdf_delete_page(ctx, pdf, at); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
+// A node whose "Count" is not the number of pages under it gets the right
+// one: the engine finds pages by the counts, and must find the pages the
+// map lists.
+void FixCount(fz_context* ctx, pdf_obj* node, int pages) {
+  fz_try(ctx) {
+    if (pdf_dict_get_int(ctx, node, PDF_NAME(Count)) != pages) {
+      fz_warn(ctx, "page tree: a node's page count is wrong, corrected");
+      pdf_dict_put_int(ctx, node, PDF_NAME(Count), pages);
+    }
+  }
+  fz_catch(ctx) { fz_warn(ctx, "page tree: a node's page count cannot be corrected"); }
+}
+
+// ---- the map ----
+
+void Clear(_t_PageMapRec& map) {
+  for (pdf_obj* p : map.pages) pdf_drop_obj(Ctx(), p);
+  map.pages.clear();
+  map.numbers.clear();
+  map.built = false;
+}
+
+void Renumber(_t_PageMapRec& map, size_t from) {
+  fz_context* ctx = Ctx();
+  for (size_t i = from; i < map.pages.size(); ++i) {
+    int num = RefNum(ctx, map.pages[i]);
+    if (num > 0) map.numbers[num] = static_cast<int>(i);
+  }
+}
+
+// Walks the tree in page order with an explicit path: every node and page
+// is entered once, kids that are no dictionaries are skipped.
+void Build(PDDoc doc) {
+  _t_PageMapRec& map = doc->pageMap;
+  Clear(map);
+  fz_context* ctx = Ctx();
+  pdf_obj* root = nullptr;
+  if (ASErrorCode e = ReadPagesRoot(ctx, doc->doc, &root)) host::Raise(e);
+  if (!root) host::Raise(pdErrBadFile);
+  struct Level {
+    pdf_obj* node = nullptr;
+    size_t firstPage = 0;
+    std::vector<KidInfo> kids;
+    size_t next = 0;
+  };
+  std::vector<Level> path;
+  std::unordered_set<int> seen;
+  bool warned = false;
+  auto enter = [&](pdf_obj* node) {
+    int n = 0;
+    if (ReadKidCount(ctx, node, &n) || n < 0) n = 0;
+    Level level;
+    level.node = node;
+    level.firstPage = map.pages.size();
+    level.kids.resize(static_cast<size_t>(n));
+    pdf_obj* kids = nullptr;
+    if (ReadKids(ctx, node, &kids)) n = 0;
+    for (int i = 0; i < n; ++i)
+      if (ReadKid(ctx, kids, i, &level.kids[static_cast<size_t>(i)])) {
+        // A kid that cannot be read is left out.
+        level.kids[static_cast<size_t>(i)] = KidInfo{nullptr, 0, kSkip};
+        if (!warned) fz_warn(ctx, "page tree: a kid cannot be read");
+        warned = true;
+      }
+    path.push_back(std::move(level));
+  };
+  seen.insert(RefNum(ctx, root));
+  enter(root);
+  while (!path.empty()) {
+    Level& level = path.back();
+    if (level.next >= level.kids.size()) {
+      FixCount(ctx, level.node, static_cast<int>(map.pages.size() - level.firstPage));
+      path.pop_back();
+      continue;
+    }
+    KidInfo kid = level.kids[level.next++];
+    if (kid.kind == kSkip) continue;
+    if (kid.num > 0 && !seen.insert(kid.num).second) {
+      if (!warned) fz_warn(ctx, "page tree: object %d listed twice or in a loop", kid.num);
+      warned = true;
+      continue;
+    }
+    if (kid.kind == kPage) {
+      map.pages.push_back(pdf_keep_obj(ctx, kid.ref));
+      if (kid.num > 0) map.numbers[kid.num] = static_cast<int>(map.pages.size() - 1);
+    } else if (path.size() < static_cast<size_t>(kMaxTreeDepth)) {
+      enter(kid.ref);
+    } else if (!warned) {
+      fz_warn(ctx, "page tree: nodes nested too deeply are left out");
+      warned = true;
+    }
+  }
+  map.built = true;
+}
+
+_t_PageMapRec& MapOf(PDDoc doc) {
+  if (!doc || !doc->doc) host::Raise(genErrBadParm);
+  if (!doc->pageMap.built) Build(doc);
+  return doc->pageMap;
+}
+
+// The ancestors of a node, the node first, each once.
+std::vector<pdf_obj*> Ancestors(pdf_obj* node) {
+  std::vector<pdf_obj*> chain;
+  std::unordered_set<int> seen;
+  fz_context* ctx = Ctx();
+  while (node && chain.size() < static_cast<size_t>(kMaxTreeDepth)) {
+    chain.push_back(node);
+    pdf_obj* parent = nullptr;
+    int num = 0;
+    if (ReadParent(ctx, node, &parent, &num) || !parent || (num > 0 && !seen.insert(num).second)) break;
+    node = parent;
+  }
+  return chain;
+}
+
+void AddToCounts(pdf_obj* node, int delta) {
+  for (pdf_obj* n : Ancestors(node))
+    if (ASErrorCode e = AddToCount(Ctx(), n, delta)) host::Raise(e);
+}
+
+// The parent of a listed page and the page's index in its "Kids"; false
+// when the page's "Parent" does not list it.
+bool Locate(pdf_obj* page, int hint, pdf_obj** parent, int* index) {
+  fz_context* ctx = Ctx();
+  int parentNum = 0;
+  if (ReadParent(ctx, page, parent, &parentNum) || !*parent) return false;
+  int num = RefNum(ctx, page);
+  if (num <= 0 || FindKid(ctx, *parent, num, hint, index)) return false;
+  return *index >= 0;
+}
+
+}  // namespace
+
+namespace host {
+
+int PageCount(PDDoc doc) { return static_cast<int>(MapOf(doc).pages.size()); }
+
+pdf_obj* PageRef(PDDoc doc, int index) {
+  _t_PageMapRec& map = MapOf(doc);
+  if (index < 0 || static_cast<size_t>(index) >= map.pages.size()) return nullptr;
+  return map.pages[static_cast<size_t>(index)];
+}
+
+int PageIndexOf(PDDoc doc, pdf_obj* page) {
+  if (!page) return -1;
+  _t_PageMapRec& map = MapOf(doc);
+  int num = 0;
+  if (EngineTry(pdErrBadFile, [&](fz_context* ctx) { num = NumOf(ctx, page); }) || num <= 0) return -1;
+  auto found = map.numbers.find(num);
+  return found == map.numbers.end() ? -1 : found->second;
+}
+
+void InsertPageObjects(PDDoc doc, int at, const std::vector<int>& objNums) {
+  _t_PageMapRec& map = MapOf(doc);
+  int count = static_cast<int>(map.pages.size());
+  if (at < 0 || at > count) Raise(pdErrBadPageNumber);
+  if (objNums.empty()) return;
+  fz_context* ctx = Ctx();
+  int n = static_cast<int>(objNums.size());
+  pdf_obj* parent = nullptr;
+  int index = -1;
+  bool located = false;
+  if (count == 0) {
+    located = !ReadPagesRoot(ctx, doc->doc, &parent) && parent;
+    index = 0;
+  } else if (at == count) {
+    located = Locate(map.pages.back(), -1, &parent, &index);
+    ++index;
+  } else {
+    located = Locate(map.pages[static_cast<size_t>(at)], -1, &parent, &index);
+  }
+  if (!located) {
+    // A tree whose parents do not list their pages: the engine's own edit,
+    // and the map built again.
+    ForgetPageMap(doc);
+    for (int i = 0; i < n; ++i)
+      if (ASErrorCode e = EngineInsert(ctx, doc->doc, at + i, objNums[static_cast<size_t>(i)])) Raise(e);
+    return;
+  }
+  std::vector<pdf_obj*> refs(static_cast<size_t>(n), nullptr);
+  if (ASErrorCode e = PutKids(ctx, doc->doc, parent, index, objNums.data(), n, refs.data())) {
+    ForgetPageMap(doc);
+    Raise(e);
+  }
+  for (pdf_obj*& r : refs) r = pdf_keep_obj(ctx, r);
+  map.pages.insert(map.pages.begin() + at, refs.begin(), refs.end());
+  Renumber(map, static_cast<size_t>(at));
+  AddToCounts(parent, n);
+}
+
+void RemovePages(PDDoc doc, int first, int last) {
+  _t_PageMapRec& map = MapOf(doc);
+  int count = static_cast<int>(map.pages.size());
+  if (first < 0 || last < first || last >= count) Raise(pdErrBadPageNumber);
+  fz_context* ctx = Ctx();
+  // Where every page sits, found before anything changes: from the last
+  // page back, so that each removal leaves the places of the others.
+  struct Place {
+    pdf_obj* parent;
+    int index;
+  };
+  std::vector<Place> places;
+  places.reserve(static_cast<size_t>(last - first + 1));
+  bool located = true;
+  int hint = -1;
+  pdf_obj* lastParent = nullptr;
+  for (int p = last; p >= first && located; --p) {
+    Place place{nullptr, -1};
+    located = Locate(map.pages[static_cast<size_t>(p)], hint, &place.parent, &place.index);
+    if (located && lastParent && pdf_objcmp(ctx, place.parent, lastParent) == 0 && place.index >= places.back().index)
+      located = false;  // a parent listing its pages out of order
+    lastParent = place.parent;
+    hint = place.index - 1;
+    places.push_back(place);
+  }
+  if (!located) {
+    ForgetPageMap(doc);
+    for (int p = last; p >= first; --p)
+      if (ASErrorCode e = EngineDelete(ctx, doc->doc, p)) Raise(e);
+    return;
+  }
+  for (const Place& place : places) {
+    if (ASErrorCode e = DeleteKid(ctx, place.parent, place.index)) {
+      ForgetPageMap(doc);
+      Raise(e);
+    }
+    AddToCounts(place.parent, -1);
+  }
+  for (int p = first; p <= last; ++p) {
+    int num = RefNum(ctx, map.pages[static_cast<size_t>(p)]);
+    if (num > 0) map.numbers.erase(num);
+    pdf_drop_obj(ctx, map.pages[static_cast<size_t>(p)]);
+  }
+  map.pages.erase(map.pages.begin() + first, map.pages.begin() + last + 1);
+  Renumber(map, static_cast<size_t>(first));
+}
+
+void MovePageTo(PDDoc doc, int from, int to) {
+  _t_PageMapRec& map = MapOf(doc);
+  int count = static_cast<int>(map.pages.size());
+  if (from < 0 || from >= count || to < 0 || to >= count) Raise(pdErrBadPageNumber);
+  if (from == to) return;
+  int num = 0;
+  if (ASErrorCode e = EngineTry(pdErrBadFile, [&](fz_context* ctx) { num = RefNum(ctx, map.pages[static_cast<size_t>(from)]); }))
+    Raise(e);
+  if (num <= 0) Raise(pdErrBadFile);
+  RemovePages(doc, from, from);
+  InsertPageObjects(doc, to, {num});
+}
+
+void ForgetPageMap(PDDoc doc) {
+  if (doc) Clear(doc->pageMap);
+}
+
+}  // namespace host

@@ -1,0 +1,152 @@
+#include "selection/TextQuery.h"
+
+#include <cmath>
+
+#include "common/CabinetAccess.h"
+#include "selection/RegularExpression.h"
+
+namespace {
+
+double FixedAsDouble(ASFixed f) { return static_cast<double>(f) / 65536.0; }
+
+ASFixed DoubleAsFixed(double d) {
+  double scaled = std::round(d * 65536.0);
+  if (!(scaled < 2147483647.0)) return 0x7FFFFFFF;
+  if (!(scaled > -2147483648.0)) return static_cast<ASFixed>(0x80000000u);
+  return static_cast<ASFixed>(scaled);
+}
+
+// A sub-cabinet filled by the writer and stored under the key.
+template <typename Writer>
+bool PutSubCab(ASCab parent, const char* key, Writer write) {
+  ASCab sub = ASCabNew();
+  if (!sub) return false;
+  write(sub);
+  ASCabPutCab(parent, key, sub);
+  return true;
+}
+
+}  // namespace
+
+bool CTextQuery::ApplyFormat(const CStringW& text, CStringW& out) const {
+  out.Empty();
+  CRegularExpression regex;
+  if (!regex.CompileQueryW(*this)) return false;
+  if (UseFormat && !Format.IsEmpty()) {
+    CStringW replaced;
+    if (regex.ReplaceW(Format, text, replaced) && !replaced.IsEmpty()) {
+      out = replaced;
+      return true;
+    }
+  }
+  out = text;
+  return false;
+}
+
+bool CTextQuery::SaveToCab(ASCab cab) const {
+  if (!cab) return false;
+  ASCabMakeEmpty(cab);
+  ASCabPutBool(cab, "StopRunningOtherQueries", StopRunningOtherQueries);
+  ASCabPutBool(cab, "IncludePagesBeforeFirstMatch", IncludePagesBeforeFirstMatch);
+  ASCabPutBool(cab, "CombineIntoOneDocumentBasedOnText", CombineIntoOneDocumentBasedOnText);
+  ASCabPutBool(cab, "ExcludeSeparatorPages", ExcludeSeparatorPages);
+  ASCabPutBool(cab, "PrevBreakPage", PrevBreakPage);
+  ASCabPutBool(cab, "UseRegExp", UseRegExp);
+  ASCabPutBool(cab, "AllowDuplicateSplitPages", AllowDuplicateSplitPages);
+  ASCabPutBool(cab, "MatchCase", MatchCase);
+  ASCabPutBool(cab, "WholeWords", WholeWords);
+  CabPutText("Pattern", cab, Pattern);
+  CabPutText("Format", cab, Format);
+  CabPutText("Description", cab, Description);
+  ASCabPutBool(cab, "UseFormat", UseFormat);
+  ASCabPutBool(cab, "UseAreaFilter", UseAreaFilter);
+  ASCabPutDouble(cab, "AreaLeft", FixedAsDouble(AreaLeft));
+  ASCabPutDouble(cab, "AreaRight", FixedAsDouble(AreaRight));
+  ASCabPutDouble(cab, "AreaTop", FixedAsDouble(AreaTop));
+  ASCabPutDouble(cab, "AreaBottom", FixedAsDouble(AreaBottom));
+  return true;
+}
+
+bool CTextQuery::LoadFromCab(ASConstCab cab) {
+  StopRunningOtherQueries = ASCabGetBool(cab, "StopRunningOtherQueries", false);
+  IncludePagesBeforeFirstMatch = ASCabGetBool(cab, "IncludePagesBeforeFirstMatch", true);
+  CombineIntoOneDocumentBasedOnText = ASCabGetBool(cab, "CombineIntoOneDocumentBasedOnText", false);
+  ExcludeSeparatorPages = ASCabGetBool(cab, "ExcludeSeparatorPages", false);
+  PrevBreakPage = ASCabGetBool(cab, "PrevBreakPage", false);
+  UseRegExp = ASCabGetBool(cab, "UseRegExp", false);
+  AllowDuplicateSplitPages = ASCabGetBool(cab, "AllowDuplicateSplitPages", false);
+  MatchCase = ASCabGetBool(cab, "MatchCase", false);
+  WholeWords = ASCabGetBool(cab, "WholeWords", false);
+  CabGetText(Pattern, "Pattern", cab, u"");
+  CabGetText(Format, "Format", cab, u"");
+  CabGetText(Description, "Description", cab, u"");
+  UseFormat = ASCabGetBool(cab, "UseFormat", false);
+  UseAreaFilter = ASCabGetBool(cab, "UseAreaFilter", false);
+  AreaLeft = DoubleAsFixed(ASCabGetDouble(cab, "AreaLeft", 0));
+  AreaRight = DoubleAsFixed(ASCabGetDouble(cab, "AreaRight", 0));
+  AreaTop = DoubleAsFixed(ASCabGetDouble(cab, "AreaTop", 0));
+  AreaBottom = DoubleAsFixed(ASCabGetDouble(cab, "AreaBottom", 0));
+  return true;
+}
+
+bool CPageRangeQuery::IsValid() const {
+  if (Target == kQueryTargetPageElements) return PageAttributeArray.GetSize() > 0;
+  if (Target == kQueryTargetPageRanges) return !FirstPageQuery.Pattern.IsEmpty() && !LastPageQuery.Pattern.IsEmpty();
+  return !FirstPageQuery.Pattern.IsEmpty();
+}
+
+void CPageRangeQuery::Copy(const CPageRangeQuery& other) {
+  if (&other == this) return;
+  Enable = other.Enable;
+  Target = other.Target;
+  FirstPageQuery.Copy(other.FirstPageQuery);
+  LastPageQuery.Copy(other.LastPageQuery);
+  ExcludeLastPage = other.ExcludeLastPage;
+  PageAttributeArray.Copy(other.PageAttributeArray);
+}
+
+bool CPageRangeQuery::SaveToCab(ASCab cab) const {
+  if (!cab) return false;
+  ASCabMakeEmpty(cab);
+  ASCabPutBool(cab, "Enable", Enable);
+  ASCabPutBool(cab, "ExcludeLastPage", ExcludeLastPage);
+  ASCabPutInt(cab, "Target", Target);
+  int count = static_cast<int>(PageAttributeArray.GetSize());
+  ASCabPutInt(cab, "NumAttributes", count);
+  if (count > 0)
+    PutSubCab(cab, "PageAttributeArray", [&](ASCab sub) {
+      for (int i = 0; i < count; ++i) {
+        CStringA key;
+        key.Format("%d", i);
+        ASCabPutInt(sub, key, static_cast<ASInt32>(PageAttributeArray[i]));
+      }
+    });
+  PutSubCab(cab, "FirstPageQuery", [&](ASCab sub) { FirstPageQuery.SaveToCab(sub); });
+  PutSubCab(cab, "LastPageQuery", [&](ASCab sub) { LastPageQuery.SaveToCab(sub); });
+  return true;
+}
+
+bool CPageRangeQuery::LoadFromCab(ASConstCab cab) {
+  PageAttributeArray.RemoveAll();
+  if (!cab) return false;
+  Enable = ASCabGetBool(cab, "Enable", false);
+  ExcludeLastPage = ASCabGetBool(cab, "ExcludeLastPage", false);
+  Target = ASCabGetInt(cab, "Target", 0);
+  int count = ASCabGetInt(cab, "NumAttributes", 0);
+  if (count > kMaxAttributes) return false;
+  if (count > 0) {
+    ASConstCab attributes = ASCabGetCab(cab, "PageAttributeArray");
+    if (!attributes) return false;
+    for (int i = 0; i < count; ++i) {
+      CStringA key;
+      key.Format("%d", i);
+      PageAttributeArray.Add(static_cast<DWORD>(ASCabGetInt(attributes, key, 0)));
+    }
+  }
+  ASConstCab first = ASCabGetCab(cab, "FirstPageQuery");
+  ASConstCab last = ASCabGetCab(cab, "LastPageQuery");
+  if (!first || !last) return false;
+  FirstPageQuery.LoadFromCab(first);
+  LastPageQuery.LoadFromCab(last);
+  return true;
+}
