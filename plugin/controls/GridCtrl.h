@@ -376,6 +376,10 @@ protected:
   void Initialise();
   void ResetSortState();
   void EraseBkgnd(CDC* dc);
+  void Scroll(int bar, UINT code, UINT thumb);
+  // Stores an edited or pasted text; when the cell or the owner refuses it
+  // the old text, the cell's state and the grid's flag are put back.
+  void StoreEditedText(int row, int col, const CStringW& old, const CStringW& text);
   void InvertBand(CPoint point, bool vertical);
   void MoveFocusByKey(UINT key, CCellID next, bool shift, bool wrappedTab, int wrapDirection);
   CCellID NextCellForKey(UINT key, bool ctrl, bool* wrapped, int* wrapDirection);

@@ -475,133 +475,75 @@ void CGridCtrl::ResetScrollBars() {
   ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
 }
 
-void CGridCtrl::OnVScroll(UINT code, UINT thumb, CScrollBar*) {
+void CGridCtrl::OnVScroll(UINT code, UINT thumb, CScrollBar*) { Scroll(SB_VERT, code, thumb); }
+
+void CGridCtrl::OnHScroll(UINT code, UINT thumb, CScrollBar*) { Scroll(SB_HORZ, code, thumb); }
+
+// One scroll request on either bar; the horizontal bar is the mirror image of
+// the vertical one, with columns and widths for rows and heights.
+void CGridCtrl::Scroll(int bar, UINT code, UINT thumb) {
   EndEditing();
   m_TitleTip.Hide();
+  const bool vert = bar == SB_VERT;
   CCellID topLeft = GetTopLeftNonFixedCell();
-  int pos = GetScrollPos32(SB_VERT);
+  const int first = vert ? topLeft.row : topLeft.col;
+  const int fixedCount = vert ? m_nFixedRows : m_nFixedCols;
+  const int count = vert ? m_nRows : m_nCols;
+  const int maxPos = vert ? m_nVScrollMax : m_nHScrollMax;
+  auto size = [&](int i) { return vert ? GetRowHeight(i) : GetColumnWidth(i); };
+  int pos = GetScrollPos32(bar);
   CRect client;
   GetClientRect(&client);
-  CRect below = client;
-  below.top = GetFixedRowHeight();
-  int page = client.Height() - GetFixedRowHeight();
+  // The scrolled area: below the fixed rows, or right of the fixed columns.
+  CRect moved = client;
+  if (vert)
+    moved.top = GetFixedRowHeight();
+  else
+    moved.left = GetFixedColumnWidth();
+  int page = vert ? client.Height() - GetFixedRowHeight() : client.Width() - GetFixedColumnWidth();
+  auto moveTo = [&](int target, bool whole) {
+    SetScrollPos32(bar, target);
+    if (GetScrollPos32(bar) == pos) return;
+    if (whole)
+      Invalidate();
+    else
+      InvalidateRect(&moved);
+  };
   switch (code) {
-    case SB_LINEDOWN: {
-      if (pos >= m_nVScrollMax) break;
-      int h = 0;
-      for (int r = topLeft.row; r < m_nRows && (h = GetRowHeight(r)) == 0; ++r) {}
-      SetScrollPos32(SB_VERT, std::min(pos + h, m_nVScrollMax));
-      if (GetScrollPos32(SB_VERT) != pos) InvalidateRect(&below);
+    case SB_LINEDOWN: {  // = SB_LINERIGHT
+      if (pos >= maxPos) break;
+      int step = 0;
+      for (int i = first; i < count && (step = size(i)) == 0; ++i) {}
+      moveTo(std::min(pos + step, maxPos), false);
       break;
     }
-    case SB_LINEUP: {
-      if (pos <= 0 || topLeft.row <= m_nFixedRows) break;
-      int h = 0;
-      for (int r = topLeft.row - 1; r >= m_nFixedRows && (h = GetRowHeight(r)) == 0; --r) {}
-      SetScrollPos32(SB_VERT, std::max(0, pos - h));
-      if (GetScrollPos32(SB_VERT) != pos) InvalidateRect(&below);
+    case SB_LINEUP: {  // = SB_LINELEFT
+      if (pos <= 0 || first <= fixedCount) break;
+      int step = 0;
+      for (int i = first - 1; i >= fixedCount && (step = size(i)) == 0; --i) {}
+      moveTo(std::max(0, pos - step), false);
       break;
     }
     case SB_PAGEDOWN:
-      if (pos < m_nVScrollMax) {
-        SetScrollPos32(SB_VERT, std::min(pos + page, m_nVScrollMax));
-        if (GetScrollPos32(SB_VERT) != pos) InvalidateRect(&below);
-      }
+      if (pos < maxPos) moveTo(std::min(pos + page, maxPos), false);
       break;
     case SB_PAGEUP:
-      if (pos > 0) {
-        SetScrollPos32(SB_VERT, std::max(0, pos - page));
-        if (GetScrollPos32(SB_VERT) != pos) InvalidateRect(&below);
-      }
+      if (pos > 0) moveTo(std::max(0, pos - page), false);
       break;
     case SB_TOP:
-      if (pos > 0) {
-        SetScrollPos32(SB_VERT, 0);
-        Invalidate();
-      }
+      if (pos > 0) moveTo(0, true);
       break;
     case SB_BOTTOM:
-      if (pos < m_nVScrollMax) {
-        SetScrollPos32(SB_VERT, m_nVScrollMax);
-        if (GetScrollPos32(SB_VERT) != pos) Invalidate();
-      }
+      if (pos < maxPos) moveTo(maxPos, true);
       break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
       // Without a drag of the bar itself (no tracking position beyond the
       // current one) the message carries the position.
-      int track = GetScrollPos32(SB_VERT, TRUE);
+      int track = GetScrollPos32(bar, TRUE);
       if (track == pos) track = int(thumb);
-      SetScrollPos32(SB_VERT, track);
-      CCellID now = GetTopLeftNonFixedCell();
-      if (now != topLeft) InvalidateRect(&below);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-void CGridCtrl::OnHScroll(UINT code, UINT thumb, CScrollBar*) {
-  EndEditing();
-  m_TitleTip.Hide();
-  CCellID topLeft = GetTopLeftNonFixedCell();
-  int pos = GetScrollPos32(SB_HORZ);
-  CRect client;
-  GetClientRect(&client);
-  CRect right = client;
-  right.left = GetFixedColumnWidth();
-  int page = client.Width() - GetFixedColumnWidth();
-  switch (code) {
-    case SB_LINERIGHT: {
-      if (pos >= m_nHScrollMax) break;
-      int w = 0;
-      for (int c = topLeft.col; c < m_nCols && (w = GetColumnWidth(c)) == 0; ++c) {}
-      SetScrollPos32(SB_HORZ, std::min(pos + w, m_nHScrollMax));
-      if (GetScrollPos32(SB_HORZ) != pos) InvalidateRect(&right);
-      break;
-    }
-    case SB_LINELEFT: {
-      if (pos <= 0 || topLeft.col <= m_nFixedCols) break;
-      int w = 0;
-      for (int c = topLeft.col - 1; c >= m_nFixedCols && (w = GetColumnWidth(c)) == 0; --c) {}
-      SetScrollPos32(SB_HORZ, std::max(0, pos - w));
-      if (GetScrollPos32(SB_HORZ) != pos) InvalidateRect(&right);
-      break;
-    }
-    case SB_PAGERIGHT:
-      if (pos < m_nHScrollMax) {
-        SetScrollPos32(SB_HORZ, std::min(pos + page, m_nHScrollMax));
-        if (GetScrollPos32(SB_HORZ) != pos) InvalidateRect(&right);
-      }
-      break;
-    case SB_PAGELEFT:
-      if (pos > 0) {
-        SetScrollPos32(SB_HORZ, std::max(0, pos - page));
-        if (GetScrollPos32(SB_HORZ) != pos) InvalidateRect(&right);
-      }
-      break;
-    case SB_LEFT:
-      if (pos > 0) {
-        SetScrollPos32(SB_HORZ, 0);
-        Invalidate();
-      }
-      break;
-    case SB_RIGHT:
-      if (pos < m_nHScrollMax) {
-        SetScrollPos32(SB_HORZ, m_nHScrollMax);
-        if (GetScrollPos32(SB_HORZ) != pos) Invalidate();
-      }
-      break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-      // Without a drag of the bar itself (no tracking position beyond the
-      // current one) the message carries the position.
-      int track = GetScrollPos32(SB_HORZ, TRUE);
-      if (track == pos) track = int(thumb);
-      SetScrollPos32(SB_HORZ, track);
-      CCellID now = GetTopLeftNonFixedCell();
-      if (now != topLeft) InvalidateRect(&right);
+      SetScrollPos32(bar, track);
+      if (GetTopLeftNonFixedCell() != topLeft) InvalidateRect(&moved);
       break;
     }
     default:

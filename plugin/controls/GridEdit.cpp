@@ -33,21 +33,7 @@ void CGridCtrl::OnEndEditCell(int row, int col, CStringW text) {
   CGridCellBase* cell = GetCell(row, col);
   if (!cell) return;
   CStringW old = cell->GetText();
-  if (text != old) {
-    // The cell is marked modified only when the edit stands; a refused edit
-    // puts the old text back and leaves the cell's mark as it was.
-    UINT stateBefore = GetItemState(row, col);
-    BOOL gridModifiedBefore = m_bModified;
-    SetItemTextW(row, col, text);
-    if (ValidateEdit(row, col, text) && SendMessageToParent(row, col, GVN_ENDLABELEDIT) >= 0) {
-      SetModified(TRUE, row, col);
-      RedrawCell(row, col);
-    } else {
-      SetItemTextW(row, col, old);
-      SetItemState(row, col, stateBefore);
-      m_bModified = gridModifiedBefore;
-    }
-  }
+  if (text != old) StoreEditedText(row, col, old, text);
   if ((cell = GetCell(row, col)) != nullptr) cell->OnEndEdit();
 }
 
@@ -82,11 +68,16 @@ void CGridCtrl::ValidateAndSetCellText(int row, int col, LPCWSTR text) {
   if (!cell) return;
   CStringW old = cell->GetText();
   CStringW now(text);
-  if (now == old) return;
+  if (now != old) StoreEditedText(row, col, old, now);
+}
+
+void CGridCtrl::StoreEditedText(int row, int col, const CStringW& old, const CStringW& text) {
+  // The cell is marked modified only when the change stands; a refused one
+  // puts the old text back and leaves the cell's mark as it was.
   UINT stateBefore = GetItemState(row, col);
   BOOL gridModifiedBefore = m_bModified;
-  SetItemTextW(row, col, now);
-  if (ValidateEdit(row, col, now) && SendMessageToParent(row, col, GVN_ENDLABELEDIT) >= 0) {
+  SetItemTextW(row, col, text);
+  if (ValidateEdit(row, col, text) && SendMessageToParent(row, col, GVN_ENDLABELEDIT) >= 0) {
     SetModified(TRUE, row, col);
     RedrawCell(row, col);
   } else {
