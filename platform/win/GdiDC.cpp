@@ -286,6 +286,7 @@ BOOL DeleteDC(HDC dc) {
     Release(dc->bitmap);
   }
   if (dc->cr) cairo_destroy(dc->cr);
+  if (dc->printJob) DeletePrintJob(dc);
   if (dc->ownSurface) cairo_surface_destroy(dc->ownSurface);
   if (dc->limit) cairo_region_destroy(dc->limit);
   delete dc;
@@ -357,7 +358,8 @@ BOOL RestoreDC(HDC dc, int saved) {
   return TRUE;
 }
 
-int GetDeviceCaps(HDC, int index) {
+int GetDeviceCaps(HDC dc, int index) {
+  if (dc && dc->printJob) return PrinterDeviceCaps(index);
   switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
     case HORZRES: return 1920;

@@ -33,6 +33,10 @@ struct DCState {
 
 }  // namespace gdi
 
+namespace gdi {
+struct PrintJob;
+}  // namespace gdi
+
 struct HDC__ {
   bool memory = false;
   HWND window = nullptr;
@@ -45,6 +49,7 @@ struct HDC__ {
   cairo_t* cr = nullptr;
   gdi::DCState state;
   std::vector<gdi::DCState> saved;
+  gdi::PrintJob* printJob = nullptr;  // printer contexts (PrintDC.cpp)
 };
 
 namespace gdi {
@@ -116,5 +121,9 @@ struct FontMetrics {
   bool fixedPitch = false;
 };
 FontMetrics MetricsOf(HDC dc, HFONT font);  // font none: the selected one
+
+// Printer contexts (PrintDC.cpp).
+int PrinterDeviceCaps(int index);
+void DeletePrintJob(HDC dc);
 
 }  // namespace gdi

@@ -10,6 +10,7 @@
 
 #include "mfc/CString.h"
 #include "win/GdiInternal.h"
+#include "win/WinUser.h"
 
 HGDIOBJ__::~HGDIOBJ__() = default;
 
@@ -183,9 +184,34 @@ HGDIOBJ GetStockObject(int index) {
   return TheStock().objects[index];
 }
 
+namespace {
+// The colours in force: the defaults until SetSysColors changes some.
+std::array<COLORREF, kSysColors.size()>& SysColorsNow() {
+  static std::array<COLORREF, kSysColors.size()> colors = kSysColors;
+  return colors;
+}
+}  // namespace
+
 DWORD GetSysColor(int index) {
   if (index < 0 || index >= static_cast<int>(kSysColors.size())) return 0;
-  return kSysColors[index];
+  return SysColorsNow()[index];
+}
+
+BOOL SetSysColors(int count, const INT* elements, const COLORREF* values) {
+  if (count < 0 || (count > 0 && (!elements || !values))) return FALSE;
+  for (int i = 0; i < count; ++i) {
+    if (elements[i] < 0 || elements[i] >= static_cast<int>(kSysColors.size())) continue;
+    SysColorsNow()[elements[i]] = values[i];
+    // The system brushes keep their handles and take the new colour.
+    TheStock().sysBrushes[elements[i]]->log.lbColor = values[i];
+  }
+  // Every window hears of the change, as the platform broadcasts it.
+  std::vector<HWND> windows = win::TopLevelWindows();
+  for (HWND top : std::vector<HWND>(windows))
+    for (HWND child : win::ChildWindows(top)) windows.push_back(child);
+  for (HWND h : windows)
+    if (IsWindow(h)) SendMessageW(h, WM_SYSCOLORCHANGE, 0, 0);
+  return TRUE;
 }
 
 HBRUSH GetSysColorBrush(int index) {

@@ -1155,6 +1155,59 @@ inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 // ---------------------------------------------------------------------------
+// System parameters, system colours, cursor confinement and the tick count
+// (SystemParams.cpp; SetSysColors lives with the colour table).
+
+#ifndef WM_SYSCOLORCHANGE
+#define WM_SYSCOLORCHANGE 0x0015
+#endif
+#define SPI_GETNONCLIENTMETRICS 0x0029
+#define SPI_GETWHEELSCROLLLINES 0x0068
+#define SPI_SETWHEELSCROLLLINES 0x0069
+#define SPIF_UPDATEINIFILE 0x0001
+#define SPIF_SENDCHANGE 0x0002
+#ifndef WHEEL_PAGESCROLL
+#define WHEEL_PAGESCROLL UINT(-1)
+#endif
+
+struct NONCLIENTMETRICSA {
+  UINT cbSize = sizeof(NONCLIENTMETRICSA);
+  int iBorderWidth = 0;
+  int iScrollWidth = 0;
+  int iScrollHeight = 0;
+  int iCaptionWidth = 0;
+  int iCaptionHeight = 0;
+  LOGFONTA lfCaptionFont;
+  int iSmCaptionWidth = 0;
+  int iSmCaptionHeight = 0;
+  LOGFONTA lfSmCaptionFont;
+  int iMenuWidth = 0;
+  int iMenuHeight = 0;
+  LOGFONTA lfMenuFont;
+  LOGFONTA lfStatusFont;
+  LOGFONTA lfMessageFont;
+  int iPaddedBorderWidth = 0;
+};
+typedef NONCLIENTMETRICSA NONCLIENTMETRICS;
+
+// SPI_GETNONCLIENTMETRICS: every font is the layer's dialog font (the stock
+// DEFAULT_GUI_FONT), the sizes are those of GetSystemMetrics.
+// SPI_GETWHEELSCROLLLINES: lines per wheel notch (3; WHEEL_PAGESCROLL, -1,
+// scrolls by pages). SPI_SETWHEELSCROLLLINES sets it from `param`.
+BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni);
+inline BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT winIni) {
+  return SystemParametersInfoA(action, param, value, winIni);
+}
+// Changes system colours and sends WM_SYSCOLORCHANGE to every window.
+BOOL SetSysColors(int count, const INT* elements, const COLORREF* values);
+// Confines the cursor to a screen rectangle (null: the whole screen).
+// SetCursorPos keeps the cursor inside it.
+BOOL ClipCursor(const RECT* rect);
+BOOL GetClipCursor(RECT* rect);
+// Milliseconds on the clock that timers run on (win::Now).
+DWORD GetTickCount();
+
+// ---------------------------------------------------------------------------
 // Extensions of the headless model (no platform counterpart).
 namespace win {
 

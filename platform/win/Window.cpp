@@ -1643,7 +1643,7 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
-  S().cursorPos = POINT{x, y};
+  S().cursorPos = win::detail::ClampToCursorClip(POINT{x, y});
   return TRUE;
 }
 

@@ -137,6 +137,8 @@ bool EditKeyChord(HWND control, UINT msg, WPARAM wp);
 // *result; false when the message is left to the default procedure.
 bool EditCommonMessage(HWND control, UINT msg, LPARAM lp, LRESULT* result);
 void SetCursorPosition(POINT screen);
+// The point moved into the rectangle ClipCursor confines the cursor to.
+POINT ClampToCursorClip(POINT screen);
 // The radio group a control belongs to (WS_GROUP boundaries).
 std::vector<HWND> RadioGroupMembers(HWND control);
 // Scroll information arithmetic shared by windows and scroll-bar controls.
