@@ -22,6 +22,9 @@ case $target in
 esac
 build=${FUZZ_BUILD_DIR:-$src/build-fuzz}
 jobs=${FUZZ_JOBS:-2}
+# The seed scripts need Debian's python3 with reportlab, as the tests do.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
 
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -37,11 +40,11 @@ if [ ! -d "$seeds" ]; then
   case $target in
     pdf)
       for script in page_fixtures link_form_fixtures outline_link_fixtures reshape_fixtures; do
-        python3 "$src/tests/fixtures/$script.py" "$seeds.tmp" >/dev/null
+        "$py" "$src/tests/fixtures/$script.py" "$seeds.tmp" >/dev/null
       done
-      python3 "$src/tests/fixtures/bookmark_fixtures.py" raw "$seeds.tmp/outline.pdf"
-      python3 "$src/tests/fixtures/bookmark_fixtures.py" deep "$seeds.tmp/outline-deep.pdf"
-      python3 "$src/tests/fixtures/bookmark_fixtures.py" loop "$seeds.tmp/outline-loop.pdf"
+      "$py" "$src/tests/fixtures/bookmark_fixtures.py" raw "$seeds.tmp/outline.pdf"
+      "$py" "$src/tests/fixtures/bookmark_fixtures.py" deep "$seeds.tmp/outline-deep.pdf"
+      "$py" "$src/tests/fixtures/bookmark_fixtures.py" loop "$seeds.tmp/outline-loop.pdf"
       cp "$src/examples/"*.pdf "$seeds.tmp/"
       # Keep the seeds small enough to mutate quickly.
       find "$seeds.tmp" -type f -size +200k -delete
@@ -49,7 +52,7 @@ if [ ! -d "$seeds" ]; then
     cabinet | answers)
       doc=$src/docs/settings-file-format.md
       [ "$target" = answers ] && doc=$src/docs/answers-file.md
-      python3 - "$doc" "$seeds.tmp" <<'PY'
+      "$py" - "$doc" "$seeds.tmp" <<'PY'
 import re, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 for i, block in enumerate(re.findall(r"```json\n(.*?)```", text, re.S)):

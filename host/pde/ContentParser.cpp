@@ -111,7 +111,10 @@ class Parser {
       AddState(bytes_);
       return root;
     }
-    pdf_lexbuf buf;
+    // A large buffer needs the large record: the plain one holds only the
+    // small buffer inline, and the lexer would write tokens past it.
+    pdf_lexbuf_large large;
+    pdf_lexbuf& buf = large.base;
     pdf_lexbuf_init(ctx_, &buf, PDF_LEXBUF_LARGE);
     Loop(stm, &buf);
     pdf_lexbuf_fin(ctx_, &buf);

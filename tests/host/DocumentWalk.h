@@ -32,6 +32,14 @@ inline void Guarded(F&& fn) {
 // Page content: every element, containers and forms included, by an
 // explicit list rather than recursion.
 inline void WalkContent(PDEContent top) {
+  // A form's content comes acquired for its caller, who releases it, also
+  // when a later element raises.
+  struct Acquired {
+    std::vector<PDEContent> contents;
+    ~Acquired() {
+      for (PDEContent c : contents) PDERelease(reinterpret_cast<PDEObject>(c));
+    }
+  } acquired;
   std::vector<PDEContent> todo{top};
   int seen = 0;
   while (!todo.empty() && seen < kMaxItems) {
@@ -47,7 +55,8 @@ inline void WalkContent(PDEContent top) {
           todo.push_back(PDEContainerGetContent(reinterpret_cast<PDEContainer>(e)));
           break;
         case kPDEForm:
-          todo.push_back(PDEFormGetContent(reinterpret_cast<PDEForm>(e)));
+          acquired.contents.push_back(PDEFormGetContent(reinterpret_cast<PDEForm>(e)));
+          todo.push_back(acquired.contents.back());
           break;
         case kPDEGroup:
           todo.push_back(PDEGroupGetContent(reinterpret_cast<PDEGroup>(e)));
