@@ -66,7 +66,8 @@ TEST_P(HostileFiles, OpenWalkCopyAndCloseWithoutACrash) {
 INSTANTIATE_TEST_SUITE_P(Documents, HostileFiles,
                          ::testing::Values("deep-outline.pdf", "nested-arrays.pdf", "name-loop.pdf",
                                            "many-names.pdf", "deep-pages.pdf", "kids-loop.pdf",
-                                           "field-loop.pdf", "deep-object.pdf", "huge-numbers.pdf"),
+                                           "field-loop.pdf", "deep-object.pdf", "huge-numbers.pdf",
+                                           "long-tokens.pdf"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c && *c != '.'; ++c)
