@@ -305,46 +305,41 @@ BOOL CGridCtrl::GetTextRect(int row, int col, LPRECT rect) {
   return cell->GetTextRect(rect);
 }
 
+namespace {
+
+// The row or column at a position along one axis: among the fixed ones from
+// 0, or among the scrolled ones from the first shown; -1 outside them (and
+// in the fixed band when it may not be chosen).
+template <class SizeOf>
+int IndexAtPosition(int pos, BOOL allowFixed, int fixedSize, int fixedCount, int firstScrolled, int count,
+                    SizeOf sizeOf) {
+  if (pos < 0 || (!allowFixed && pos < fixedSize)) return -1;
+  if (pos < fixedSize) {
+    int edge = 0, i = 0;
+    for (; i < fixedCount; ++i) {
+      edge += sizeOf(i);
+      if (edge > pos) break;
+    }
+    return i;
+  }
+  int edge = fixedSize, i = firstScrolled;
+  for (; i < count; ++i) {
+    edge += sizeOf(i);
+    if (edge > pos) break;
+  }
+  return i >= count ? -1 : i;
+}
+
+}  // namespace
+
 CCellID CGridCtrl::GetCellFromPoint(CPoint point, BOOL allowFixed) {
   CCellID cell;
   CCellID topLeft = GetTopLeftNonFixedCell();
   if (!allowFixed && !IsValid(topLeft)) return cell;
-  int fixedWidth = GetFixedColumnWidth();
-  if (point.x < 0 || (!allowFixed && point.x < fixedWidth)) {
-    cell.col = -1;
-  } else if (point.x < fixedWidth) {
-    int x = 0, col = 0;
-    for (; col < m_nFixedCols; ++col) {
-      x += GetColumnWidth(col);
-      if (x > point.x) break;
-    }
-    cell.col = col;
-  } else {
-    int x = fixedWidth, col = topLeft.col;
-    for (; col < m_nCols; ++col) {
-      x += GetColumnWidth(col);
-      if (x > point.x) break;
-    }
-    cell.col = col >= m_nCols ? -1 : col;
-  }
-  int fixedHeight = GetFixedRowHeight();
-  if (point.y < 0 || (!allowFixed && point.y < fixedHeight)) {
-    cell.row = -1;
-  } else if (point.y < fixedHeight) {
-    int y = 0, row = 0;
-    for (; row < m_nFixedRows; ++row) {
-      y += GetRowHeight(row);
-      if (y > point.y) break;
-    }
-    cell.row = row;
-  } else {
-    int y = fixedHeight, row = topLeft.row;
-    for (; row < m_nRows; ++row) {
-      y += GetRowHeight(row);
-      if (y > point.y) break;
-    }
-    cell.row = row >= m_nRows ? -1 : row;
-  }
+  cell.col = IndexAtPosition(point.x, allowFixed, GetFixedColumnWidth(), m_nFixedCols, topLeft.col, m_nCols,
+                             [this](int col) { return GetColumnWidth(col); });
+  cell.row = IndexAtPosition(point.y, allowFixed, GetFixedRowHeight(), m_nFixedRows, topLeft.row, m_nRows,
+                             [this](int row) { return GetRowHeight(row); });
   return cell;
 }
 
