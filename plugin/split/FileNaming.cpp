@@ -161,9 +161,7 @@ bool CFileNamePart::LoadFromCab(ASConstCab cab, int depth) {
   if (ASCabKnown(cab, "CustomTextW")) {
     CabGetText(CustomTextW, "CustomTextW", cab);
   } else {
-    CStringA older;
-    CabGetString(older, "CustomText", cab);
-    CustomTextW = ToWide(older);
+    CabGetStringAsText(CustomTextW, "CustomText", cab);
   }
   if (ASCabGetCab(cab, "LookupTable")) {
     CabGetTextMap("LookupTable", cab, LookupTable.m_Map);
@@ -280,11 +278,8 @@ bool CFileNamingSettings::SaveToCab(ASCab cab) const {
 
 bool CFileNamingSettings::LoadFromCab(ASConstCab cab) {
   if (ASCabKnown(cab, "BaseFilename")) {
-    CStringA base, folder;
-    CabGetString(base, "BaseFilename", cab);
-    CabGetString(folder, "OutPutFolder", cab);
-    BaseFilename = ToWide(base);
-    OutputFolder = ToWide(folder);
+    CabGetStringAsText(BaseFilename, "BaseFilename", cab);
+    CabGetStringAsText(OutputFolder, "OutPutFolder", cab);
   } else {
     CabGetText(BaseFilename, "BaseFilenameW", cab);
     CabGetText(OutputFolder, "OutPutFolderW", cab);

@@ -68,11 +68,8 @@ bool CFileRenameRule::SaveToCab(ASCab cab) const {
 
 bool CFileRenameRule::LoadFromCab(ASConstCab cab) {
   if (ASCabKnown(cab, "Search")) {
-    CStringA search, replace;
-    CabGetString(search, "Search", cab);
-    CabGetString(replace, "Replace", cab);
-    SearchW = ToWide(search);
-    ReplaceW = ToWide(replace);
+    CabGetStringAsText(SearchW, "Search", cab);
+    CabGetStringAsText(ReplaceW, "Replace", cab);
   } else {
     CabGetText(SearchW, "SearchW", cab);
     CabGetText(ReplaceW, "ReplaceW", cab);
