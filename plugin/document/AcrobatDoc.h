@@ -102,6 +102,8 @@ class CAcrobatDoc {
 
   // Messages.
   void AppendLogLine(const CStringW& text);
+  // The problems logged so far, oldest first.
+  const CStringArrayW& GetMessageLog() const { return m_log; }
   void LogMessage(const CStringA& text);
   void ReportStatus(const CStringA& text);
   void SendToMessageCallback(const CStringW& text);
