@@ -451,7 +451,9 @@ bool CAcrobatDoc::CopyBookmarksForPages(CAcrobatDoc& dest, const CMap<int, int, 
 // A bookmark is broken when it leads nowhere: no usable action, or a GoTo
 // whose destination is no page of this document. Actions that lead out of
 // it (other files, web addresses, scripts, viewer commands) are kept.
-bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void*) {
+// With client data, a bookmark that opens another file (a split output
+// leading to another output or to its source) counts as broken too.
+bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void* remoteToo) {
   if (!PDBookmarkIsValid(bookmark)) {
     PDBookmarkUnlink(bookmark);
     return true;
@@ -466,7 +468,8 @@ bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void*) {
       int page = -1;
       leads = wrapped.GetDestPage(page) && page >= 0;
     } else {
-      leads = true;
+      ASAtom subtype = PDActionGetSubtype(action);
+      leads = !remoteToo || !(IsAtom(subtype, "GoToR") || IsAtom(subtype, "Launch"));
     }
   }
   if (leads) return true;
@@ -475,13 +478,14 @@ bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void*) {
   return true;
 }
 
-bool CAcrobatDoc::RemoveBrokenBookmarks() {
+bool CAcrobatDoc::RemoveBrokenBookmarks(bool remoteToo) {
   if (!m_doc) return false;
   bool ok = false;
+  static int remote = 1;
   DURING
     PDBookmark root = PDDocGetBookmarkRoot(m_doc);
     if (PDBookmarkIsValid(root)) {
-      WalkBookmarksPostOrder(root, RemoveBrokenBookmarkProc, nullptr, true);
+      WalkBookmarksPostOrder(root, RemoveBrokenBookmarkProc, remoteToo ? &remote : nullptr, true);
       ok = true;
     }
   HANDLER

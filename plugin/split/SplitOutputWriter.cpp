@@ -231,7 +231,8 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
   if (settings.ExecuteCode && !settings.JavaScriptCode.IsEmpty())
     RunJavaScript(doc, ToWide(MakeOutputScriptHeader(path) + settings.JavaScriptCode));
 
-  if (settings.DeleteNonLocalBookmarks) doc.RemoveBrokenBookmarks();
+  // Bookmarks that lead outside this output: nowhere, or to another file.
+  if (settings.DeleteNonLocalBookmarks) doc.RemoveBrokenBookmarks(true);
 
   if (security.HasSecurity() && !SecurityHasPassword(doc, security)) {
     // Restrictions that no password guards are lifted by any reader; the

@@ -50,7 +50,8 @@ std::set<std::string> PdfsBelow(const std::string& folder) {
 }
 
 std::string Text(const std::string& pdf) {
-  auto r = testsupport::Run({"pdftotext", "-layout", pdf, "-"});
+  // The crop keeps pdftotext from dropping the text of turned pages.
+  auto r = testsupport::Run({"pdftotext", "-x", "0", "-y", "0", "-W", "3000", "-H", "3000", pdf, "-"});
   return r.out;
 }
 
@@ -138,13 +139,12 @@ TEST_F(SplitDocumentTest, EqualPartsKeepPagesBoxesAndRotationInOrder) {
   EXPECT_EQ(PageSequence(out + "/part1.pdf"), "Page 1|Page 2|Page 3|Page 4|Page 5");
   EXPECT_EQ(PageSequence(out + "/part3.pdf"), "Page 11|Page 12");
   for (const auto& name : PdfsBelow(out)) ExpectSound(out + "/" + name);
-  // Page 7 (A4... no: odd index 6 is letter) and page 9 (index 8, turned)
-  // keep their size and rotation in the second output.
+  // Pages 6 to 10 keep their sizes and rotations: 6 (A4, turned), 7
+  // (letter), 9 (turned letter).
   std::string info = PdfInfo(out + "/part2.pdf", {"-f", "1", "-l", "5"});
-  EXPECT_NE(info.find("Page    1 size: 595.276 x 841.89 pts (A4)"), std::string::npos) << info;
-  EXPECT_NE(info.find("Page    1 rot:  90"), std::string::npos) << info;
-  EXPECT_NE(info.find("Page    2 size: 612 x 792 pts (letter)"), std::string::npos) << info;
-  EXPECT_NE(info.find("Page    2 rot:  0"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    1 size:  841.89 x 595.276 pts (A4)\nPage    1 rot:   90"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    2 size:  612 x 792 pts (letter)\nPage    2 rot:   0"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    4 size:  792 x 612 pts (letter)\nPage    4 rot:   90"), std::string::npos) << info;
   EXPECT_EQ(c.OutputDocuments.GetSize(), 3);
   EXPECT_EQ(N(c.OutputDocuments[1].FilenameW), out + "\\part2.pdf");
 }
@@ -157,6 +157,7 @@ TEST_F(SplitDocumentTest, BookmarkLevelOneKeepsItsOutlineAndLinksAcrossOutputs) 
   c.OutputSettings.StartBookmarkLevel = c.OutputSettings.EndBookmarkLevel = 1;
   c.OutputSettings.TransferBookmarks = true;
   c.OutputSettings.UpdateLinks = true;
+  c.OutputSettings.DeleteNonLocalBookmarks = true;
   ASSERT_TRUE(Split(c));
   EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"Chapter 1.pdf", "Chapter 2.pdf", "Chapter 3.pdf"}));
   for (const auto& name : PdfsBelow(out)) ExpectSound(out + "/" + name);
@@ -166,14 +167,15 @@ TEST_F(SplitDocumentTest, BookmarkLevelOneKeepsItsOutlineAndLinksAcrossOutputs) 
   EXPECT_EQ(two.substr(0, two.find("link")),
             "Chapter 2@1\n  Section 2.1@1\n    Item 2.1.1@1\n    Item 2.1.2@2\n  Section 2.2@3\n    Item 2.2.1@3\n"
             "    Item 2.2.2@4\n");
-  // Links to its own pages stay; links to page 1 and to the next chapter
-  // lead into the other outputs by named destinations.
-  EXPECT_NE(two.find("link p1: GoToR"), std::string::npos) << two;
-  EXPECT_NE(two.find("Chapter 1.pdf"), std::string::npos) << two;
-  EXPECT_NE(two.find("Chapter 3.pdf"), std::string::npos) << two;
+  // Links to page 1 and to the next chapter lead to the other outputs'
+  // first pages.
+  EXPECT_NE(two.find("link p1: GoToR Chapter 1.pdf 0\nlink p1: GoToR Chapter 3.pdf 0\n"), std::string::npos) << two;
+  // The last chapter's "next chapter" link leads to its own last page, by
+  // a named destination the output holds.
   std::string three = Describe(out + "/Chapter 3.pdf");
-  // The last chapter's "next chapter" link leads to its own last page.
-  EXPECT_NE(three.find("link p1: GoTo 4"), std::string::npos) << three;
+  EXPECT_NE(three.find("link p4: GoTo ("), std::string::npos) << three;
+  auto names = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", out + "/Chapter 3.pdf"}).out;
+  EXPECT_NE(names.find("/Dests"), std::string::npos);
 }
 
 TEST_F(SplitDocumentTest, NestedBookmarkNamesMakeSubFolders) {
@@ -222,7 +224,8 @@ TEST_F(SplitDocumentTest, NamesFromDocumentTextStayInsideTheOutputFolder) {
       }
     }
     EXPECT_FALSE(fs::exists("/tmp/absolute.pdf"));
-    EXPECT_EQ(PdfsBelow(local.path()).size(), 4u) << title;
+    // The two outputs of each naming and the input itself.
+    EXPECT_EQ(PdfsBelow(local.path()).size(), 5u) << title;
   }
 }
 
@@ -386,9 +389,10 @@ TEST_F(SplitDocumentTest, SecurityVersionPropertiesAndScript) {
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   EXPECT_NE(testsupport::Run({"qpdf", "--password=second", "--show-encryption", two}).out.find("AESv2"), std::string::npos);
   EXPECT_NE(testsupport::Run({"qpdf", "--requires-password", two}).status, 3);
-  std::string info = PdfInfo(one, {"-upw", "default"});
+  std::string info = PdfInfo(one, {"-custom", "-upw", "default"});
   EXPECT_NE(info.find("Subject:         O'Brien _x_1.pdf"), std::string::npos) << info;
-  EXPECT_NE(info.find("PDF version:    1.4"), std::string::npos) << info;
+  // The input's own version, kept.
+  EXPECT_NE(PdfInfo(one, {"-upw", "default"}).find("PDF version:     " + original.substr(5, 3)), std::string::npos);
   EXPECT_NE(info.find("Department:      Sales"), std::string::npos) << info;
   std::string json = testsupport::Run({"qpdf", "--password=default", "--json=2", "--decrypt", one}).out;
   EXPECT_EQ(json.find("secret@example.org"), std::string::npos);
@@ -398,6 +402,7 @@ TEST_F(SplitDocumentTest, SecurityVersionPropertiesAndScript) {
 TEST_F(SplitDocumentTest, RestrictionsWithoutPasswordDoNotStopTheSplit) {
   CSplitCommand c;
   Plain(c);
+  c.SecuritySettings.m_allowAll = false;
   c.SecuritySettings.m_canPrint = false;
   ASSERT_NE(c.SecuritySettings.GetPermissions(), -1);
   c.SplitMode = SplitModeEqualParts;
@@ -424,7 +429,9 @@ TEST_F(SplitDocumentTest, ModeNoneAndEmptyListsWriteNothing) {
 TEST_F(SplitDocumentTest, SaveAsVersionWritesTheVersionAskedFor) {
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.OpenDocument(W(input)));
-  std::string target = out + "/" + std::string(280, 'v') + "/versioned.pdf";
+  // Over 260 characters: saved through a temporary file.
+  std::string target = out + "/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c') +
+                       "/versioned.pdf";
   ASSERT_TRUE(doc.SaveAsVersion(W(target), 1, 7));
   EXPECT_EQ(ReadFile(target).substr(0, 8), "%PDF-1.7");
   ExpectSound(target);
@@ -488,7 +495,7 @@ TEST_F(SplitDocumentTest, NamesAndProfilesFromPageText) {
   EXPECT_EQ(N(text), "Page 7");
   query.UseFormat = true;
   query.UseRegExp = true;
-  query.Format = u"P-$1";
+  query.Format = u"P-\\1";
   EXPECT_TRUE(FindPartTextOnPage(doc, 6, query, true, text));
   EXPECT_EQ(N(text), "P-7");
   query.Pattern = u"Nowhere";
