@@ -134,6 +134,9 @@ class CAcrobatDoc {
   bool SaveAs(const CStringW& target);
   bool SaveAsPath(const CStringA& target) { return SaveAs(ToWide(target)); }
   bool SaveToPath(const CStringW& target, bool optimise);
+  // Saves with the given PDF version in the header.
+  bool SaveAsVersion(const CStringW& target, ASUns16 major, ASUns16 minor);
+  void AddSaveFlags(ASUns16 flags) { m_saveFlags = static_cast<ASUns16>(m_saveFlags | flags); }
   bool SaveTo(const CStringA& target) { return SaveToPath(ToWide(target), false); }
   bool SaveToHostPath(ASPathName path);
   ASPathName SaveToTempFile();
@@ -278,7 +281,10 @@ class CAcrobatDoc {
   CStringArrayW m_log;
 
  private:
-  bool SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise);
+  // A major version above 0 is written as the file's version; otherwise the
+  // document's own.
+  bool SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise, int major = 0,
+                   int minor = 0);
   bool ReadInfoBytes(const CStringA& key, std::string& bytes);
 
   PDDoc m_doc = nullptr;

@@ -52,6 +52,14 @@ class CSplitCommand : public CObject {
   // and no e-mail fields: the command keeps its own scripts.
   bool LoadDocumentSpecificSettings(CAcrobatDoc& document);
 
+  // Splits the open document by the settings: outputs named and written,
+  // then the error log, index files, post-processing script, viewer and
+  // e-mail. Changes the command (folder, flags, output documents with their
+  // final paths), so each document wants a fresh copy. True when the
+  // outputs were written, or there were none; false without document, when
+  // the split method fails or an output could not be written.
+  bool SplitDocument(CAcrobatDoc& document);
+
   // The lines that describe the settings in a processing report; replaces
   // the array's content.
   void DescribeSettings(CStringArrayW& lines) const;
