@@ -191,11 +191,12 @@ std::string FileIdentity(const CStringW& path) {
 // replaces the input or another output spelled another way.
 class RunPaths {
  public:
-  explicit RunPaths(const CStringW& inputPath) {
-    if (inputPath.IsEmpty()) return;
-    CStringW recorded;
-    MakeUniqueNameOnDiskAndInRun(m_map, recorded, inputPath, true);
-    m_files.insert(FileIdentity(inputPath));
+  // The input's own path and the paths a batch of files keeps from this
+  // split (its other inputs and the outputs of the files before) are
+  // taken from the start, so that overwriting never replaces them.
+  RunPaths(const CStringW& inputPath, const CStringArrayW& reserved) {
+    Reserve(inputPath);
+    for (INT_PTR i = 0; i < reserved.GetSize(); ++i) Reserve(reserved[i]);
   }
   void MakeUnique(CStringW& out, const CStringW& path, bool overwrite) {
     CStringW candidate = path;
@@ -210,6 +211,12 @@ class RunPaths {
   }
 
  private:
+  void Reserve(const CStringW& path) {
+    if (path.IsEmpty()) return;
+    AddLowerCaseKey(m_map, path);
+    m_files.insert(FileIdentity(path));
+  }
+
   CMapStringToStringW m_map{10};
   std::set<std::string> m_files;
 };
@@ -250,7 +257,7 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   CMapStringToStringW namesInRun(10);
   CStringW inputPath;
   document.GetFilePath(inputPath);
-  RunPaths pathsInRun(inputPath);
+  RunPaths pathsInRun(inputPath, ReservedPaths);
   if (naming.UseInputFolder) naming.OutputFolder = GetFolderPath(inputPath);
   naming.OutputFolder.Trim();
   naming.BaseFilename.TrimRight();

@@ -103,6 +103,7 @@ bool WriteBatchFile(CSplitCommand& command, const char* commands, CAcrobatDoc& i
   if (scriptPath) *scriptPath = path;
   // The split does not wait for the commands; what they print goes to the
   // host's log.
+  win::MakeFolders(win::DataFolder());
   return win::Spawn({"/bin/sh", pathFs}, std::string(), win::HostLogPath());
 }
 
