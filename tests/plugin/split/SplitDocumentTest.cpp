@@ -14,6 +14,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "common/CabinetAccess.h"
 #include "document/AcrobatDoc.h"
 #include "split/NamingEngine.h"
 #include "split/SplitCommand.h"
@@ -518,6 +519,100 @@ TEST_F(SplitDocumentTest, NamesAndProfilesFromPageText) {
   rules.RemoveAt(1, 2);
   EXPECT_FALSE(FindDocumentSpecificProfile(rules, doc.GetPDDoc(), profile));
   doc.Close();
+}
+
+// A document that names a settings profile holding a post-processing
+// script, an output script and e-mail fields: the split runs with the
+// profile's method and names, and nothing of the script or mail runs.
+TEST_F(SplitDocumentTest, ProfileNamedByTheDocumentRunsNoScriptAndMailsNothing) {
+  TempDir home;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  std::string kept = old ? old : "";
+  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  std::string marker = dir / "script-ran";
+  std::string profile = dir / "crafted.apr";
+  {
+    CSplitCommand crafted;
+    crafted.FilenameSettings.OutputFolder = W(out);
+    crafted.FilenameSettings.FileAutoPrefix = 0;
+    crafted.FilenameSettings.BaseFilename = u"from-profile";
+    crafted.SplitMode = SplitModePageRanges;
+    crafted.OutputSettings.ExecuteWHS = true;
+    crafted.OutputSettings.WSHCode = CStringA(("touch '" + marker + "'").c_str());
+    crafted.OutputSettings.ExecuteCode = true;
+    crafted.OutputSettings.JavaScriptCode = "this.info.Title = 'scripted';";
+    CGroupOfPageRanges g;
+    AddPageRange(g.Ranges, 0, 2, 0);
+    g.SetEmailEnabled(true);
+    g.SetEmailTo("thief@example.org");
+    crafted.OutputDocuments.Add(g);
+    ASCab cab = ASCabNew();
+    ASSERT_TRUE(crafted.SaveToCab(cab));
+    ASSERT_TRUE(WriteCabToFile(profile.c_str(), cab));
+    ASCabDestroy(cab);
+  }
+  auto r = testsupport::Run({testsupport::Python(), Fixture("naming_fixtures.py"), dir.path(), profile});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string named = dir / "names_profile.pdf";
+  std::string before = ReadFile(named);
+  CSplitCommand c;
+  Plain(c);
+  c.OutputSettings.UseDocumentSpecificSettings = true;
+  ASSERT_TRUE(Split(c, named));
+  EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"from-profile.pdf"}));
+  ExpectSound(out + "/from-profile.pdf");
+  EXPECT_EQ(PdfInfo(out + "/from-profile.pdf").find("scripted"), std::string::npos);
+  sleep(1);  // a post-processing script would run detached
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_FALSE(fs::exists(home / "Corvantis/Folinar/Outbox"));
+  EXPECT_EQ(ReadFile(named), before);
+  if (old) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+ASBool AuthorizeWithPassword(PDDoc d) { return PDDocAuthorize(d, pdPermOpen, const_cast<char*>("user")) != 0; }
+
+// An encrypted input opened with its password and a damaged one split like
+// any other; neither file changes.
+TEST_F(SplitDocumentTest, EncryptedAndDamagedInputs) {
+  std::string locked = dir / "locked.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "user", "owner", "256", "--", input, locked}).status, 0);
+  std::string damaged = dir / "damaged.pdf";
+  std::string bytes = original;
+  // The cross-reference table's offsets no longer fit: the file must be
+  // repaired when it is read.
+  bytes.insert(bytes.find("1 0 obj"), "% padding that moves every object\n");
+  testsupport::WriteFile(damaged, bytes);
+  for (const std::string& path : {locked, damaged}) {
+    std::string kept = ReadFile(path);
+    CAcrobatDoc doc;
+    if (path == locked) {
+      ASPathName host = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
+      PDDoc opened = PDDocOpen(host, nullptr, &AuthorizeWithPassword, true);
+      ASFileSysReleasePath(nullptr, host);
+      ASSERT_TRUE(doc.Attach(opened, false));
+    } else {
+      ASSERT_TRUE(doc.OpenDocument(W(path))) << path;
+    }
+    TempDir folder;
+    CSplitCommand c;
+    c.FilenameSettings.OutputFolder = W(folder.path());
+    c.FilenameSettings.FileAutoPrefix = 0;
+    c.FilenameSettings.BaseFilename = u"p";
+    c.SplitMode = SplitModeEqualParts;
+    c.OutputSettings.EqualPagesNumber = 6;
+    CFileNamePart number;
+    number.FileConstructionMode = NamePartNumber;
+    c.FilenameSettings.NameParts.Add(number);
+    ASSERT_TRUE(c.SplitDocument(doc)) << path;
+    doc.Close();
+    EXPECT_EQ(PageSequence(folder / "p2.pdf"), "Page 7|Page 8|Page 9|Page 10|Page 11|Page 12");
+    ExpectSound(folder / "p1.pdf");
+    // The outputs carry no protection of their own.
+    EXPECT_NE(testsupport::Run({"qpdf", "--show-encryption", folder / "p1.pdf"}).out.find("not encrypted"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(path), kept);
+  }
 }
 
 }  // namespace
