@@ -257,6 +257,29 @@ bool CopyBookmarksForRange(CAcrobatDoc& dest, CAcrobatDoc& source, int index, co
   return ok;
 }
 
+namespace {
+
+bool NoteTagProc(PDBookmark bookmark, void* found) {
+  CStringW tag;
+  if (!*static_cast<bool*>(found) && TitleTag(bookmark, tag)) *static_cast<bool*>(found) = true;
+  return true;
+}
+
+}  // namespace
+
+bool HasTaggedBookmarks(CAcrobatDoc& source) {
+  bool found = false;
+  DURING
+    PDBookmark root = PDDocGetBookmarkRoot(source.GetPDDoc());
+    if (PDBookmarkIsValid(root))
+      WalkBookmarksPostOrder(root, NoteTagProc, &found, true);
+  HANDLER
+    // Unknown: the copy itself looks.
+    found = true;
+  END_HANDLER
+  return found;
+}
+
 bool CopyTaggedBookmarksForRange(CAcrobatDoc& dest, CAcrobatDoc& source, int index,
                                  const CGroupOfPageRangesArray& outputs) {
   bool ok = true;
