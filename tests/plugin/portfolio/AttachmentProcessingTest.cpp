@@ -97,15 +97,16 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
     EXPECT_EQ(merge[i].LastPage, -1);
   }
   EXPECT_EQ(files, (std::vector<std::string>{"holder.pdf", "child.pdf", "notes-copy.pdf", "scan.pdf", "x.pdf"}));
-  EXPECT_EQ(titles, (std::vector<std::string>{"DOC1\tHolder", "DOC1\tAttachment:1\tchild.pdf",
-                                              "DOC1\tAttachment:2\tnotes-copy.txt", "DOC1\tAttachment:4\tscan",
-                                              "DOC1\tAttachment:5\tx.dwg"}));
+  // An attachment's title carries the number its own entry gets.
+  EXPECT_EQ(titles, (std::vector<std::string>{"DOC1\tHolder", "DOC2\tAttachment:1\tchild.pdf",
+                                              "DOC3\tAttachment:2\tnotes-copy.txt", "DOC4\tAttachment:4\tscan",
+                                              "DOC5\tAttachment:5\tx.dwg"}));
   EXPECT_EQ(texts, (std::vector<std::string>{"DOCUMENT 1", "DOCUMENT 2", "DOCUMENT 3", "DOCUMENT 4", "DOCUMENT 5"}));
   EXPECT_EQ(ids, (std::vector<std::string>{"DOC1", "DOC2", "DOC3", "DOC4", "DOC5"}));
   EXPECT_EQ(x.DuplicateCount, 1);
   EXPECT_EQ(x.ConvertedCount, 1);
   EXPECT_EQ(x.NotConvertedCount, 1);
-  std::string folder = S(x.ExtractionFolder);
+  std::string folder = Fs(x.ExtractionFolder);
   EXPECT_FALSE(std::filesystem::exists(folder + "notes.txt"));  // the duplicate, deleted
   EXPECT_TRUE(std::filesystem::exists(folder + "x.dwg"));       // never converted: stays
   EXPECT_TRUE(std::filesystem::exists(folder + "scan.pdf"));
@@ -114,7 +115,7 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
   EXPECT_EQ(S(records[0].GetFieldValue(u"File ID")), "DOC1");
   EXPECT_EQ(S(records[0].GetFieldValue(u"Sequence ID")), "DOC1");
 
-  std::string report = testsupport::ReadFile(S(x.ReportPath));
+  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
   EXPECT_NE(report.find("Duplicate attachment skipped: notes.txt (MD5: "), std::string::npos);
   EXPECT_NE(report.find("is not converted to PDF format"), std::string::npos);
 }
@@ -143,7 +144,7 @@ TEST_F(AttachmentProcessingTest, WithoutMergingAttachmentsShareTheNextId) {
   ASSERT_EQ(merge.GetSize(), 1);
   // Rows: the file and its five attachments, nothing skipped.
   x.CsvReport.Close();
-  std::string csv = testsupport::ReadFile(S(x.ReportPath).substr(0, S(x.ReportPath).size() - 3) + "csv");
+  std::string csv = testsupport::ReadFile(Fs(x.ReportPath).substr(0, Fs(x.ReportPath).size() - 3) + "csv");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 6);
   EXPECT_EQ(x.SeparatorCounter, 1);
 }
