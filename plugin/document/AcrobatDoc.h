@@ -105,6 +105,8 @@ class CAcrobatDoc {
 
   // Messages.
   void AppendLogLine(const CStringW& text);
+  // The problems logged so far, oldest first.
+  const CStringArrayW& GetMessageLog() const { return m_log; }
   void LogMessage(const CStringA& text);
   void ReportStatus(const CStringA& text);
   void SendToMessageCallback(const CStringW& text);
@@ -135,6 +137,9 @@ class CAcrobatDoc {
   bool SaveAs(const CStringW& target);
   bool SaveAsPath(const CStringA& target) { return SaveAs(ToWide(target)); }
   bool SaveToPath(const CStringW& target, bool optimise);
+  // Saves with the given PDF version in the header.
+  bool SaveAsVersion(const CStringW& target, ASUns16 major, ASUns16 minor);
+  void AddSaveFlags(ASUns16 flags) { m_saveFlags = static_cast<ASUns16>(m_saveFlags | flags); }
   bool SaveTo(const CStringA& target) { return SaveToPath(ToWide(target), false); }
   bool SaveToHostPath(ASPathName path);
   ASPathName SaveToTempFile();
@@ -290,7 +295,10 @@ class CAcrobatDoc {
   CStringArrayW m_log;
 
  private:
-  bool SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise);
+  // A major version above 0 is written as the file's version; otherwise the
+  // document's own.
+  bool SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise, int major = 0,
+                   int minor = 0);
   bool ReadInfoBytes(const CStringA& key, std::string& bytes);
 
   PDDoc m_doc = nullptr;
