@@ -8,6 +8,7 @@
 #include <set>
 
 #include "../PluginTestSupport.h"
+#include "SplitTestSupport.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
 #include "split/SplitCommand.h"
@@ -15,14 +16,15 @@
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
+using splittest::W;
+using splittest::N;
+using splittest::Fixture;
+using splittest::FsForm;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
-std::string N(const CStringW& s) { return std::string(ToNarrow(s).GetString()); }
-std::string Fixture(const std::string& name) { return testsupport::SourceDir() + "/tests/fixtures/" + name; }
 
 std::set<std::string> PdfsIn(const std::string& folder) {
   std::set<std::string> found;
@@ -161,10 +163,7 @@ TEST(SplitManyFiles, ReportOutcomesAndNoOutputReplacesAnother) {
     EXPECT_NE(PageSize(work + "/" + f).find("612 x 792"), std::string::npos) << f;
   EXPECT_EQ(command.FilenameSettings.BaseFilename, CStringW(u"part")) << "the caller's command is not changed";
 
-  std::string reportFs = N(reportPath);
-  for (char& ch : reportFs)
-    if (ch == '\\') ch = '/';
-  auto r = testsupport::Run({testsupport::Python(), Fixture("report_text.py"), reportFs});
+  auto r = testsupport::Run({testsupport::Python(), Fixture("report_text.py"), FsForm(reportPath)});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string text = r.out;
   auto expectInOrder = [&](const std::vector<std::string>& pieces) {
