@@ -4,7 +4,8 @@
 // detection (blank, almost blank) in pages per second against pdftoppm
 // drawing the pages at 9 dpi in gray. Prints times, ratios and peak memory.
 //
-//   bench_search [PAGES]        (default 2000)
+//   bench_search [PAGES [JOB]]  (default 2000 pages, every job; JOB runs
+//                               only the jobs whose names hold that text)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,8 @@ c.save()
 int main(int argc, char** argv) {
   int pages = argc > 1 ? std::atoi(argv[1]) : 2000;
   if (pages < 1) pages = 2000;
+  std::string only = argc > 2 ? argv[2] : "";
+  auto wanted = [&](const char* name) { return only.empty() || std::string(name).find(only) != std::string::npos; };
   std::string why;
   if (!LoadPluginInProcess(&why)) {
     std::fprintf(stderr, "bench: the plug-in did not load: %s\n", why.c_str());
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
       {"7 keywords", kSeparatorKeywords, u"RED\nGREEN\nBLUE", false},
   };
   for (const Job& job : jobs) {
+    if (!wanted(job.name)) continue;
     CTextQuery query;
     query.Pattern = job.pattern;
     query.UseRegExp = job.regex;
@@ -102,6 +106,7 @@ int main(int argc, char** argv) {
   std::printf("%-28s %10.3f %12.0f %8s  (peak %ld KiB)\n", "pdftoppm -r 9 -gray", pdftoppm, pages / pdftoppm, "1.00",
               pdftoppmKiB);
   for (int type : {kSeparatorBlank, kSeparatorAlmostBlank}) {
+    if (!wanted(type == kSeparatorBlank ? "0 blank" : "1 almost blank")) continue;
     CTextQuery query;
     double t = Best(2, [&] {
       CGroupOfPageRangesArray groups;

@@ -1,6 +1,8 @@
 // The engine context, and engine errors turned into host errors.
 #include "pd/Engine.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 
 namespace {
@@ -21,6 +23,15 @@ namespace host {
 
 fz_context* Engine() {
   static fz_context* ctx = [] {
+    // Page after page, the engine allocates and frees about the same few
+    // megabytes (text, glyphs, pixmaps). Handing them back to the system
+    // after every page and faulting them in again for the next one cost
+    // more than the page's own work, so the heap keeps a little reserve:
+    // up to 64 MB of free memory at its top, and blocks below 4 MB come
+    // from it rather than from mappings of their own.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
     fz_context* c = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!c) {
       std::fprintf(stderr, "folinar: the PDF engine could not be started\n");

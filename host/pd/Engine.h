@@ -43,6 +43,11 @@ struct _t_PageMapRec {
   bool built = false;
   std::vector<pdf_obj*> pages;           // page references as the tree lists them, kept
   std::unordered_map<int, int> numbers;  // object number of a page -> its index
+  // The object number of every page in order, made when the engine loads
+  // a page after the map changed; empty while out of date, and also when
+  // some page has no object number of its own.
+  std::vector<int> engineNumbers;
+  bool engineNumbersMade = false;
 };
 
 struct _t_PDDocRec {

@@ -168,10 +168,14 @@ void Clear(_t_PageMapRec& map) {
   for (pdf_obj* p : map.pages) pdf_drop_obj(Ctx(), p);
   map.pages.clear();
   map.numbers.clear();
+  map.engineNumbers.clear();
+  map.engineNumbersMade = false;
   map.built = false;
 }
 
 void Renumber(_t_PageMapRec& map, size_t from) {
+  map.engineNumbers.clear();
+  map.engineNumbersMade = false;
   fz_context* ctx = Ctx();
   for (size_t i = from; i < map.pages.size(); ++i) {
     int num = RefNum(ctx, map.pages[i]);
@@ -402,6 +406,44 @@ void MovePageTo(PDDoc doc, int from, int to) {
 
 void ForgetPageMap(PDDoc doc) {
   if (doc) Clear(doc->pageMap);
+}
+
+EnginePageNumbers PageNumbersForEngine(PDDoc doc) {
+  _t_PageMapRec& map = MapOf(doc);
+  if (!map.engineNumbersMade) {
+    map.engineNumbersMade = true;
+    std::vector<int> numbers;
+    numbers.reserve(map.pages.size());
+    fz_context* ctx = Ctx();
+    for (pdf_obj* page : map.pages) {
+      int num = RefNum(ctx, page);
+      if (num <= 0) return {};  // a page written into its parent: the engine walks
+      numbers.push_back(num);
+    }
+    map.engineNumbers.swap(numbers);
+  }
+  if (map.engineNumbers.empty()) return {};
+  return EnginePageNumbers{map.engineNumbers.data(), static_cast<int>(map.engineNumbers.size())};
+}
+
+// The engine looks a page up in its forward page map when it has one; the
+// map is lent for this one load only and taken back whatever happens, so
+// nothing else ever sees it. When the engine keeps a map of its own, that
+// one is used.
+pdf_page* LoadEnginePage(fz_context* ctx, pdf_document* pdf, int number, const EnginePageNumbers& numbers) {
+  if (!numbers.numbers || pdf->fwd_page_map || pdf->page_map_nesting > 0 || number < 0 || number >= numbers.count)
+    return pdf_load_page(ctx, pdf, number);
+  pdf_page* page = nullptr;
+  int oldCount = pdf->map_page_count;
+  pdf->fwd_page_map = const_cast<int*>(numbers.numbers);
+  pdf->map_page_count = numbers.count;
+  fz_try(ctx) { page = pdf_load_page(ctx, pdf, number); }
+  fz_always(ctx) {
+    pdf->fwd_page_map = nullptr;
+    pdf->map_page_count = oldCount;
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return page;
 }
 
 }  // namespace host

@@ -37,4 +37,16 @@ void MovePageTo(PDDoc doc, int from, int to);
 // Drops the map; the next use builds it again from the tree.
 void ForgetPageMap(PDDoc doc);
 
+// Loading a page in the engine by number without the engine's own walk of
+// the tree, which costs time in proportion to the page's number: the
+// numbers come first (may raise a host error; call it outside any engine
+// frame), then, inside the engine frame, the load, which gives the page
+// the map lists at that number. Null numbers: the engine's own walk.
+struct EnginePageNumbers {
+  const int* numbers = nullptr;
+  int count = 0;
+};
+EnginePageNumbers PageNumbersForEngine(PDDoc doc);
+pdf_page* LoadEnginePage(fz_context* ctx, pdf_document* pdf, int number, const EnginePageNumbers& numbers);
+
 }  // namespace host

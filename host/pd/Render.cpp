@@ -11,8 +11,8 @@ namespace {
 // Draws into a scratch pixmap holding a copy of the target area (opaque),
 // then copies the colour bytes back; the fourth byte of the target stays
 // as the drawing layer keeps it.
-ASErrorCode Draw(pdf_document* doc, int number, const fz_matrix& userToDevice, const fz_irect& area,
-                 const win::PixelBuffer& pb) {
+ASErrorCode Draw(pdf_document* doc, int number, const host::EnginePageNumbers& numbers, const fz_matrix& userToDevice,
+                 const fz_irect& area, const win::PixelBuffer& pb) {
   fz_context* ctx = host::Engine();
   pdf_page* page = nullptr;
   fz_pixmap* pix = nullptr;
@@ -21,7 +21,7 @@ ASErrorCode Draw(pdf_document* doc, int number, const fz_matrix& userToDevice, c
   fz_var(pix);
   fz_var(dev);
   fz_try(ctx) {
-    page = pdf_load_page(ctx, doc, number);
+    page = host::LoadEnginePage(ctx, doc, number, numbers);
     fz_matrix pageCtm;
     pdf_page_transform(ctx, page, nullptr, &pageCtm);
     pix = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), area, nullptr, 1);
@@ -83,7 +83,8 @@ void PDPageDrawContentsToWindow(PDPage page, void*, void* displayContext, ASBool
   if (cancelProc && cancelProc(cancelProcClientData)) host::Raise(genErrCancelled);
   int number = host::PageIndexOf(page->doc, page->obj);
   if (number < 0) host::Raise(pdErrBadPageNumber);
-  if (ASErrorCode error = Draw(page->doc->doc, number, m, area, pb)) host::Raise(error);
+  host::EnginePageNumbers numbers = host::PageNumbersForEngine(page->doc);
+  if (ASErrorCode error = Draw(page->doc->doc, number, numbers, m, area, pb)) host::Raise(error);
   if (HBITMAP bitmap = reinterpret_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP))) win::MarkPixelsDirty(bitmap);
 }
 

@@ -140,7 +140,8 @@ fz_quad StandardHeight(fz_context* ctx, const fz_stext_char* ch, const std::stri
 }
 
 // The lines of a page in the engine's order, in the page's display space.
-ASErrorCode ReadLines(pdf_document* doc, int pageNum, std::vector<Line>* lines, fz_matrix* toUser) {
+ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumbers& numbers, std::vector<Line>* lines,
+                      fz_matrix* toUser) {
   fz_context* ctx = host::Engine();
   pdf_page* page = nullptr;
   fz_stext_page* text = nullptr;
@@ -149,7 +150,7 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, std::vector<Line>* lines, 
   fz_var(text);
   fz_var(dev);
   fz_try(ctx) {
-    page = pdf_load_page(ctx, doc, pageNum);
+    page = host::LoadEnginePage(ctx, doc, pageNum, numbers);
     fz_matrix pageCtm;
     pdf_page_transform(ctx, page, nullptr, &pageCtm);
     *toUser = fz_invert_matrix(pageCtm);
@@ -172,6 +173,9 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, std::vector<Line>* lines, 
     if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
       Line line;
+      size_t count = 0;
+      for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) ++count;
+      line.chars.reserve(count);
       for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
         std::string font = CleanFontName(fz_font_name(ctx, ch->font));
         line.chars.push_back(Char{ch->c, StandardHeight(ctx, ch, font, l->dir), font, ch->size});
@@ -275,6 +279,12 @@ std::vector<std::unique_ptr<_t_PDWordRec>> WordsOf(const Line& line, const fz_ma
     while (i < n && IsSpace(line.chars[i].c)) ++i;
     if (i >= n) break;
     auto w = std::make_unique<_t_PDWordRec>();
+    // Room for the whole word at once: a page has thousands of words.
+    size_t end = i;
+    while (end < n && !IsSpace(line.chars[end].c)) ++end;
+    w->text.reserve(end - i);
+    w->charQuads.reserve(end - i);
+    w->charStyle.reserve(end - i);
     fz_quad box = line.chars[i].quad;
     bool letter = false, digit = false, other = false;
     for (; i < n && !IsSpace(line.chars[i].c); ++i) {
@@ -369,7 +379,8 @@ ASBool PDWordFinderEnumWords(PDWordFinder wordFinder, ASInt32 pageNum, PDWordPro
     page->signature = signature;
     std::vector<Line> lines;
     fz_matrix toUser;
-    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, &lines, &toUser)) host::Raise(error);
+    host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
+    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &lines, &toUser)) host::Raise(error);
     std::vector<int> order;
     if (wordFinder->order & WXE_XY_SORT) {
       std::vector<int> all(lines.size());
@@ -518,7 +529,8 @@ void PDWordFinderAcquireWordList(PDWordFinder wordFinder, ASInt32 pageNum, PDWor
   if (found == wordFinder->wordLists.end()) {
     std::vector<Line> lines;
     fz_matrix toUser;
-    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, &lines, &toUser)) host::Raise(error);
+    host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
+    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &lines, &toUser)) host::Raise(error);
     std::vector<int> all(lines.size()), sorted;
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
     Order(lines, all, &sorted);

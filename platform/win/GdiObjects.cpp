@@ -512,10 +512,14 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID buffer) {
   int stride = cairo_image_surface_get_stride(bitmap->surface);
   LONG total = std::min<LONG>(bytes, static_cast<LONG>(gdi::BitmapBytes(bitmap->width, bitmap->height)));
   auto* out = static_cast<unsigned char*>(buffer);
-  for (LONG i = 0; i < total; ++i) {
-    LONG row = i / (bitmap->width * 4);
-    LONG col = i % (bitmap->width * 4);
-    out[i] = (col % 4 == 3) ? 0 : data[static_cast<size_t>(row) * stride + col];
+  // Row by row; the fourth byte of every pixel reads 0.
+  size_t rowBytes = static_cast<size_t>(bitmap->width) * 4;
+  if (rowBytes == 0) return 0;
+  for (size_t done = 0, row = 0; done < static_cast<size_t>(total); ++row) {
+    size_t n = std::min(rowBytes, static_cast<size_t>(total) - done);
+    std::memcpy(out + done, data + row * static_cast<size_t>(stride), n);
+    for (size_t k = 3; k < n; k += 4) out[done + k] = 0;
+    done += n;
   }
   return total;
 }

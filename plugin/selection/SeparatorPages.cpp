@@ -44,7 +44,7 @@ bool FirstMatch(const CRegularExpression& regex, const CStringA& text, CStringA&
 // compared as the search compared them (in lower case unless case counts).
 struct KeywordHits {
   bool matchCase = false;
-  std::vector<CStringW> seen;
+  std::set<std::u16string> seen;
   CStringArray texts;
 };
 
@@ -53,9 +53,7 @@ void KeywordHit(CAcrobatPage*, const TextMatch&, const CStringW& matched, const 
   auto* hits = static_cast<KeywordHits*>(context);
   CStringW key = matched;
   if (!hits->matchCase) MakeLowerInvariant(key);
-  for (const CStringW& s : hits->seen)
-    if (s == key) return;
-  hits->seen.push_back(key);
+  if (!hits->seen.insert(key.GetStdString()).second) return;
   hits->texts.Add(ToNarrow(matched));
 }
 

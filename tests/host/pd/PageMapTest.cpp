@@ -174,4 +174,19 @@ TEST(PageMapTest, WordsFollowPageChanges) {
   PDDocClose(doc);
 }
 
+// A tree listing a page twice: the map keeps its first place only, and the
+// words and pixels of page 3 are those of the page the map calls page 3,
+// not of the repeat the engine's own count of the kids reaches.
+TEST(PageMapTest, PagesAreLoadedAsTheMapNumbersThem) {
+  testsupport::TempDir dir;
+  PDDoc doc = Open(Fixture(dir, "repeated"));
+  ASSERT_EQ(PDDocGetNumPages(doc), 3);
+  ExpectMapAgrees(doc);
+  PDWordFinder finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  EXPECT_EQ(Words(finder, 0), "Page 1");
+  EXPECT_EQ(Words(finder, 2), "Page 3");
+  PDWordFinderDestroy(finder);
+  PDDocClose(doc);
+}
+
 }  // namespace
