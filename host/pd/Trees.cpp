@@ -357,8 +357,8 @@ struct Walk {
     }
     return lo;
   }
-  // Pushes the kids that may hold the key: the one its "Limits" name, or
-  // every kid that may when some have none.
+  // Pushes, in tree order, the kids that may hold the key: the one its
+  // "Limits" name, or every kid that may when some have none.
   template <class Push>
   void KidsFor(const NodeView& view, const Key& key, Push push) {
     bool inside = false;
@@ -367,7 +367,7 @@ struct Walk {
       if (at < view.kidCount && inside) push(Kid(view, at));
       return;
     }
-    for (int i = view.kidCount; i-- > 0;) {
+    for (int i = 0; i < view.kidCount; ++i) {
       pdf_obj* kid = Kid(view, i);
       if (kid && MayHold(kid, key)) push(kid);
     }
@@ -380,6 +380,30 @@ struct Walk {
     return equal ? at : -1;
   }
 };
+
+// The one walk of a tree from its root: depth first, kids in tree order,
+// bounded in depth, each node entered once (see Walk::Enter). visit(view,
+// depth) looks at an entered node and answers false to end the walk;
+// follow(view, push) pushes, in tree order, the kids worth entering.
+template <class Visit, class Follow>
+void WalkTree(Walk& w, pdf_obj* root, Visit visit, Follow follow) {
+  struct Entry {
+    pdf_obj* node;
+    int depth;
+  };
+  std::vector<Entry> stack{{root, 0}};
+  std::vector<pdf_obj*> kids;
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
+    NodeView view;
+    if (!w.Enter(e.node, e.depth, &view)) continue;
+    if (!visit(view, e.depth)) return;
+    kids.clear();
+    follow(view, [&](pdf_obj* kid) { kids.push_back(kid); });
+    for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], e.depth + 1});
+  }
+}
 
 // The first and last keys under a node, from its own entries or its kids'
 // "Limits"; false when it has none.
@@ -482,21 +506,15 @@ namespace host::tree {
 
 pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
   Walk w(kind);
-  struct Entry {
-    pdf_obj* node;
-    int depth;
-  };
-  std::vector<Entry> stack{{root, 0}};
   pdf_obj* found = nullptr;
-  while (!stack.empty() && !found) {
-    Entry e = stack.back();
-    stack.pop_back();
-    NodeView view;
-    if (!w.Enter(e.node, e.depth, &view)) continue;
-    pdf_obj* value = nullptr;
-    if (view.itemCount > 0 && w.IndexIn(view, key, &value) >= 0) found = value;
-    w.KidsFor(view, key, [&](pdf_obj* kid) { stack.push_back({kid, e.depth + 1}); });
-  }
+  WalkTree(
+      w, root,
+      [&](const NodeView& view, int) {
+        pdf_obj* value = nullptr;
+        if (view.itemCount > 0 && w.IndexIn(view, key, &value) >= 0) found = value;
+        return !found;
+      },
+      [&](const NodeView& view, auto push) { w.KidsFor(view, key, push); });
   *error = w.error;
   return found;
 }
@@ -504,35 +522,32 @@ pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
 pdf_obj* FindFloor(pdf_obj* root, int key, int* foundKey, ASErrorCode* error) {
   Walk w(Kind::Numbers);
   Key k{std::string(), key};
-  struct Entry {
-    pdf_obj* node;
-    int depth;
-  };
-  std::vector<Entry> stack{{root, 0}};
   pdf_obj* best = nullptr;
-  while (!stack.empty()) {
-    Entry e = stack.back();
-    stack.pop_back();
-    NodeView view;
-    if (!w.Enter(e.node, e.depth, &view)) continue;
-    for (int i = 0; i < view.itemCount; ++i) {
-      RawKey rk;
-      pdf_obj* value = nullptr;
-      if (!w.Item(view, i, &rk, &value) || rk.number > key) continue;
-      if (!best || rk.number > *foundKey) {
-        best = value;
-        *foundKey = rk.number;
-      }
-    }
-    for (int i = view.kidCount; i-- > 0;) {
-      pdf_obj* kid = w.Kid(view, i);
-      RawKey lo, hi;
-      bool has = false;
-      if (!kid) continue;
-      if (ReadLimits(w.ctx, Kind::Numbers, kid, &lo, &hi, &has) || !has || Compare(Kind::Numbers, k, lo) >= 0)
-        stack.push_back({kid, e.depth + 1});
-    }
-  }
+  WalkTree(
+      w, root,
+      [&](const NodeView& view, int) {
+        for (int i = 0; i < view.itemCount; ++i) {
+          RawKey rk;
+          pdf_obj* value = nullptr;
+          if (!w.Item(view, i, &rk, &value) || rk.number > key) continue;
+          if (!best || rk.number > *foundKey) {
+            best = value;
+            *foundKey = rk.number;
+          }
+        }
+        return true;
+      },
+      // Every kid that may start at or below the key.
+      [&](const NodeView& view, auto push) {
+        for (int i = 0; i < view.kidCount; ++i) {
+          pdf_obj* kid = w.Kid(view, i);
+          RawKey lo, hi;
+          bool has = false;
+          if (!kid) continue;
+          if (ReadLimits(w.ctx, Kind::Numbers, kid, &lo, &hi, &has) || !has || Compare(Kind::Numbers, k, lo) >= 0)
+            push(kid);
+        }
+      });
   *error = w.error;
   return best;
 }
@@ -597,57 +612,45 @@ ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
 
 bool Remove(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
   Walk w(kind);
-  struct Entry {
-    pdf_obj* node;
-    int depth;
-  };
-  std::vector<Entry> stack{{root, 0}};
   std::vector<pdf_obj*> path;
   bool removed = false;
-  while (!stack.empty() && !removed) {
-    Entry e = stack.back();
-    stack.pop_back();
-    NodeView view;
-    if (!w.Enter(e.node, e.depth, &view)) continue;
-    path.resize(static_cast<size_t>(e.depth));
-    path.push_back(view.node);
-    pdf_obj* value = nullptr;
-    int i = view.itemCount > 0 ? w.IndexIn(view, key, &value) : -1;
-    if (i >= 0) {
-      if (ASErrorCode err = DeleteItem(w.ctx, view.items, i)) {
-        w.error = err;
-        break;
-      }
-      removed = true;
-      UpdatePath(w, path, path.size() - 1, false);
-      break;
-    }
-    w.KidsFor(view, key, [&](pdf_obj* kid) { stack.push_back({kid, e.depth + 1}); });
-  }
+  WalkTree(
+      w, root,
+      [&](const NodeView& view, int depth) {
+        path.resize(static_cast<size_t>(depth));
+        path.push_back(view.node);
+        pdf_obj* value = nullptr;
+        int i = view.itemCount > 0 ? w.IndexIn(view, key, &value) : -1;
+        if (i < 0) return true;
+        if (ASErrorCode err = DeleteItem(w.ctx, view.items, i)) {
+          w.error = err;
+          return false;
+        }
+        removed = true;
+        UpdatePath(w, path, path.size() - 1, false);
+        return false;
+      },
+      [&](const NodeView& view, auto push) { w.KidsFor(view, key, push); });
   *error = w.error;
   return removed;
 }
 
 void Enumerate(Kind kind, pdf_obj* root, std::vector<std::pair<Key, pdf_obj*>>& out, ASErrorCode* error) {
   Walk w(kind);
-  struct Entry {
-    pdf_obj* node;
-    int depth;
-  };
-  std::vector<Entry> stack{{root, 0}};
-  while (!stack.empty()) {
-    Entry e = stack.back();
-    stack.pop_back();
-    NodeView view;
-    if (!w.Enter(e.node, e.depth, &view)) continue;
-    for (int i = 0; i < view.itemCount; ++i) {
-      RawKey k;
-      pdf_obj* value = nullptr;
-      if (w.Item(view, i, &k, &value)) out.emplace_back(ToKey(k), value);
-    }
-    for (int i = view.kidCount; i-- > 0;)
-      if (pdf_obj* kid = w.Kid(view, i)) stack.push_back({kid, e.depth + 1});
-  }
+  WalkTree(
+      w, root,
+      [&](const NodeView& view, int) {
+        for (int i = 0; i < view.itemCount; ++i) {
+          RawKey k;
+          pdf_obj* value = nullptr;
+          if (w.Item(view, i, &k, &value)) out.emplace_back(ToKey(k), value);
+        }
+        return true;
+      },
+      [&](const NodeView& view, auto push) {
+        for (int i = 0; i < view.kidCount; ++i)
+          if (pdf_obj* kid = w.Kid(view, i)) push(kid);
+      });
   *error = w.error;
 }
 
