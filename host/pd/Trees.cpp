@@ -598,7 +598,13 @@ ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
     if (!equal) at = view.itemCount;
   }
   pdf_obj* keyCopy = nullptr;
-  e = EngineTry(pdErrGeneral, [&](fz_context* ctx) { keyCopy = NewKeyObj(ctx, kind, key); });
+  // A direct key of the tree's own type goes in as it is (no second copy of
+  // every key); any other is stored as a new key of that type.
+  e = EngineTry(pdErrGeneral, [&](fz_context* ctx) {
+    bool asItIs = !pdf_is_indirect(ctx, keyObj) &&
+                  (kind == Kind::Numbers ? pdf_is_int(ctx, keyObj) : pdf_is_string(ctx, keyObj));
+    keyCopy = asItIs ? pdf_keep_obj(ctx, keyObj) : NewKeyObj(ctx, kind, key);
+  });
   if (e) return e;
   e = equal ? ReplaceItemValue(w.ctx, items, at, value) : InsertItem(w.ctx, items, at, keyCopy, value);
   pdf_drop_obj(w.ctx, keyCopy);
