@@ -292,6 +292,15 @@ struct Walk {
     if (ReadItem(ctx, kind, view.items, i, key, value)) return false;
     return key->ok;
   }
+  // Every entry of the node whose key can be read, in order.
+  template <class F>
+  void EachItem(const NodeView& view, F f) {
+    for (int i = 0; i < view.itemCount; ++i) {
+      RawKey k;
+      pdf_obj* value = nullptr;
+      if (Item(view, i, &k, &value)) f(k, value);
+    }
+  }
   pdf_obj* Kid(const NodeView& view, int i) {
     pdf_obj* kid = nullptr;
     if (ReadKid(ctx, view.kids, i, &kid)) return nullptr;
@@ -526,15 +535,12 @@ pdf_obj* FindFloor(pdf_obj* root, int key, int* foundKey, ASErrorCode* error) {
   WalkTree(
       w, root,
       [&](const NodeView& view, int) {
-        for (int i = 0; i < view.itemCount; ++i) {
-          RawKey rk;
-          pdf_obj* value = nullptr;
-          if (!w.Item(view, i, &rk, &value) || rk.number > key) continue;
-          if (!best || rk.number > *foundKey) {
+        w.EachItem(view, [&](const RawKey& rk, pdf_obj* value) {
+          if (rk.number <= key && (!best || rk.number > *foundKey)) {
             best = value;
             *foundKey = rk.number;
           }
-        }
+        });
         return true;
       },
       // Every kid that may start at or below the key.
@@ -646,11 +652,7 @@ void Enumerate(Kind kind, pdf_obj* root, std::vector<std::pair<Key, pdf_obj*>>& 
   WalkTree(
       w, root,
       [&](const NodeView& view, int) {
-        for (int i = 0; i < view.itemCount; ++i) {
-          RawKey k;
-          pdf_obj* value = nullptr;
-          if (w.Item(view, i, &k, &value)) out.emplace_back(ToKey(k), value);
-        }
+        w.EachItem(view, [&](const RawKey& k, pdf_obj* value) { out.emplace_back(ToKey(k), value); });
         return true;
       },
       [&](const NodeView& view, auto push) {
