@@ -4,6 +4,7 @@
 //   bench_scale pages IN.pdf           acquire and number every page
 //   bench_scale extract IN.pdf OUT.pdf every other page into a new document
 //   bench_scale names N                N names put into a name tree, then got
+//                                      (best of three rounds)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,29 +67,44 @@ int Extract(const std::string& in, const std::string& out) {
   return 0;
 }
 
-int Names(int n) {
+// One round: a new document, n names put in a shuffled order, then each
+// got; the seconds each took.
+bool NamesRound(const std::vector<std::string>& keys, double* put, double* get) {
+  int n = static_cast<int>(keys.size());
   PDDoc doc = PDDocCreate();
   PDNameTree tree = PDDocCreateNameTree(doc, ASAtomFromString("Dests"));
   CosDoc cos = PDDocGetCosDoc(doc);
-  std::vector<std::string> keys;
-  for (int i = 0; i < n; ++i) keys.push_back("name" + std::to_string(i));
-  std::mt19937 shuffle(7);
-  std::shuffle(keys.begin(), keys.end(), shuffle);
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < n; ++i) {
     CosObj key = CosNewString(cos, false, keys[i].data(), static_cast<ASTArraySize>(keys[i].size()));
     PDNameTreePut(tree, key, CosNewInteger(cos, false, i));
   }
-  double put = Seconds(start);
+  *put = Seconds(start);
   start = std::chrono::steady_clock::now();
   int found = 0;
   for (int i = 0; i < n; ++i)
     found += CosObjGetType(PDNameTreeGet(tree, keys[i].data(), static_cast<ASInt32>(keys[i].size()))) == CosInteger;
-  double get = Seconds(start);
+  *get = Seconds(start);
   PDDocClose(doc);
-  if (found != n) return 1;
-  std::printf("names %d: put %.3f s (%.2f us per name), get %.3f s (%.2f us per name)\n", n, put, put * 1e6 / n, get,
-              get * 1e6 / n);
+  return found == n;
+}
+
+// The best of three rounds: on a shared machine the other rounds measure
+// the neighbours' load more than the tree.
+int Names(int n) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; ++i) keys.push_back("name" + std::to_string(i));
+  std::mt19937 shuffle(7);
+  std::shuffle(keys.begin(), keys.end(), shuffle);
+  double put = 1e30, get = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    double p = 0, g = 0;
+    if (!NamesRound(keys, &p, &g)) return 1;
+    put = std::min(put, p);
+    get = std::min(get, g);
+  }
+  std::printf("names %d: put %.3f s (%.2f us per name), get %.3f s (%.2f us per name), best of 3\n", n, put,
+              put * 1e6 / n, get, get * 1e6 / n);
   return 0;
 }
 

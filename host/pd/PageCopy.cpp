@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -369,6 +370,7 @@ int DestPageNum(fz_context* ctx, pdf_obj* dest) {
 
 void CopyNamedDests(PDDoc target, CopyJob& job) {
   std::vector<NameUse> uses;
+  std::map<std::pair<std::string, bool>, size_t> byKey;  // index into uses
   for (const AnnotPlan& plan : job.annots) {
     if (!plan.named || plan.dropDest) continue;
     pdf_obj* n = nullptr;
@@ -378,14 +380,9 @@ void CopyNamedDests(PDDoc target, CopyJob& job) {
     bool isName = pdf_is_name(ctx, n);
     std::string key = isName ? std::string(pdf_to_name(ctx, n)) : std::string(pdf_to_str_buf(ctx, n), pdf_to_str_len(ctx, n));
     pdf_drop_obj(ctx, n);
-    NameUse* use = nullptr;
-    for (NameUse& u : uses)
-      if (u.key == key && u.isName == isName) use = &u;
-    if (!use) {
-      uses.push_back(NameUse{key, isName, {}});
-      use = &uses.back();
-    }
-    use->users.push_back(&plan);
+    auto [at, added] = byKey.emplace(std::make_pair(key, isName), uses.size());
+    if (added) uses.push_back(NameUse{key, isName, {}});
+    uses[at->second].users.push_back(&plan);
   }
   for (NameUse& use : uses) {
     // The source's destination, copied when it leads to a copied page.

@@ -292,6 +292,15 @@ struct Walk {
     if (ReadItem(ctx, kind, view.items, i, key, value)) return false;
     return key->ok;
   }
+  // Every entry of the node whose key can be read, in order.
+  template <class F>
+  void EachItem(const NodeView& view, F f) {
+    for (int i = 0; i < view.itemCount; ++i) {
+      RawKey k;
+      pdf_obj* value = nullptr;
+      if (Item(view, i, &k, &value)) f(k, value);
+    }
+  }
   pdf_obj* Kid(const NodeView& view, int i) {
     pdf_obj* kid = nullptr;
     if (ReadKid(ctx, view.kids, i, &kid)) return nullptr;
@@ -357,8 +366,8 @@ struct Walk {
     }
     return lo;
   }
-  // Pushes the kids that may hold the key: the one its "Limits" name, or
-  // every kid that may when some have none.
+  // Pushes, in tree order, the kids that may hold the key: the one its
+  // "Limits" name, or every kid that may when some have none.
   template <class Push>
   void KidsFor(const NodeView& view, const Key& key, Push push) {
     bool inside = false;
@@ -367,7 +376,7 @@ struct Walk {
       if (at < view.kidCount && inside) push(Kid(view, at));
       return;
     }
-    for (int i = view.kidCount; i-- > 0;) {
+    for (int i = 0; i < view.kidCount; ++i) {
       pdf_obj* kid = Kid(view, i);
       if (kid && MayHold(kid, key)) push(kid);
     }
@@ -380,6 +389,30 @@ struct Walk {
     return equal ? at : -1;
   }
 };
+
+// The one walk of a tree from its root: depth first, kids in tree order,
+// bounded in depth, each node entered once (see Walk::Enter). visit(view,
+// depth) looks at an entered node and answers false to end the walk;
+// follow(view, push) pushes, in tree order, the kids worth entering.
+template <class Visit, class Follow>
+void WalkTree(Walk& w, pdf_obj* root, Visit visit, Follow follow) {
+  struct Entry {
+    pdf_obj* node;
+    int depth;
+  };
+  std::vector<Entry> stack{{root, 0}};
+  std::vector<pdf_obj*> kids;
+  while (!stack.empty()) {
+    Entry e = stack.back();
+    stack.pop_back();
+    NodeView view;
+    if (!w.Enter(e.node, e.depth, &view)) continue;
+    if (!visit(view, e.depth)) return;
+    kids.clear();
+    follow(view, [&](pdf_obj* kid) { kids.push_back(kid); });
+    for (size_t i = kids.size(); i-- > 0;) stack.push_back({kids[i], e.depth + 1});
+  }
+}
 
 // The first and last keys under a node, from its own entries or its kids'
 // "Limits"; false when it has none.
@@ -482,21 +515,15 @@ namespace host::tree {
 
 pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
   Walk w(kind);
-  struct Entry {
-    pdf_obj* node;
-    int depth;
-  };
-  std::vector<Entry> stack{{root, 0}};
   pdf_obj* found = nullptr;
-  while (!stack.empty() && !found) {
-    Entry e = stack.back();
-    stack.pop_back();
-    NodeView view;
-    if (!w.Enter(e.node, e.depth, &view)) continue;
-    pdf_obj* value = nullptr;
-    if (view.itemCount > 0 && w.IndexIn(view, key, &value) >= 0) found = value;
-    w.KidsFor(view, key, [&](pdf_obj* kid) { stack.push_back({kid, e.depth + 1}); });
-  }
+  WalkTree(
+      w, root,
+      [&](const NodeView& view, int) {
+        pdf_obj* value = nullptr;
+        if (view.itemCount > 0 && w.IndexIn(view, key, &value) >= 0) found = value;
+        return !found;
+      },
+      [&](const NodeView& view, auto push) { w.KidsFor(view, key, push); });
   *error = w.error;
   return found;
 }
@@ -504,35 +531,29 @@ pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
 pdf_obj* FindFloor(pdf_obj* root, int key, int* foundKey, ASErrorCode* error) {
   Walk w(Kind::Numbers);
   Key k{std::string(), key};
-  struct Entry {
-    pdf_obj* node;
-    int depth;
-  };
-  std::vector<Entry> stack{{root, 0}};
   pdf_obj* best = nullptr;
-  while (!stack.empty()) {
-    Entry e = stack.back();
-    stack.pop_back();
-    NodeView view;
-    if (!w.Enter(e.node, e.depth, &view)) continue;
-    for (int i = 0; i < view.itemCount; ++i) {
-      RawKey rk;
-      pdf_obj* value = nullptr;
-      if (!w.Item(view, i, &rk, &value) || rk.number > key) continue;
-      if (!best || rk.number > *foundKey) {
-        best = value;
-        *foundKey = rk.number;
-      }
-    }
-    for (int i = view.kidCount; i-- > 0;) {
-      pdf_obj* kid = w.Kid(view, i);
-      RawKey lo, hi;
-      bool has = false;
-      if (!kid) continue;
-      if (ReadLimits(w.ctx, Kind::Numbers, kid, &lo, &hi, &has) || !has || Compare(Kind::Numbers, k, lo) >= 0)
-        stack.push_back({kid, e.depth + 1});
-    }
-  }
+  WalkTree(
+      w, root,
+      [&](const NodeView& view, int) {
+        w.EachItem(view, [&](const RawKey& rk, pdf_obj* value) {
+          if (rk.number <= key && (!best || rk.number > *foundKey)) {
+            best = value;
+            *foundKey = rk.number;
+          }
+        });
+        return true;
+      },
+      // Every kid that may start at or below the key.
+      [&](const NodeView& view, auto push) {
+        for (int i = 0; i < view.kidCount; ++i) {
+          pdf_obj* kid = w.Kid(view, i);
+          RawKey lo, hi;
+          bool has = false;
+          if (!kid) continue;
+          if (ReadLimits(w.ctx, Kind::Numbers, kid, &lo, &hi, &has) || !has || Compare(Kind::Numbers, k, lo) >= 0)
+            push(kid);
+        }
+      });
   *error = w.error;
   return best;
 }
@@ -583,7 +604,13 @@ ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
     if (!equal) at = view.itemCount;
   }
   pdf_obj* keyCopy = nullptr;
-  e = EngineTry(pdErrGeneral, [&](fz_context* ctx) { keyCopy = NewKeyObj(ctx, kind, key); });
+  // A direct key of the tree's own type goes in as it is (no second copy of
+  // every key); any other is stored as a new key of that type.
+  e = EngineTry(pdErrGeneral, [&](fz_context* ctx) {
+    bool asItIs = !pdf_is_indirect(ctx, keyObj) &&
+                  (kind == Kind::Numbers ? pdf_is_int(ctx, keyObj) : pdf_is_string(ctx, keyObj));
+    keyCopy = asItIs ? pdf_keep_obj(ctx, keyObj) : NewKeyObj(ctx, kind, key);
+  });
   if (e) return e;
   e = equal ? ReplaceItemValue(w.ctx, items, at, value) : InsertItem(w.ctx, items, at, keyCopy, value);
   pdf_drop_obj(w.ctx, keyCopy);
@@ -597,57 +624,41 @@ ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
 
 bool Remove(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
   Walk w(kind);
-  struct Entry {
-    pdf_obj* node;
-    int depth;
-  };
-  std::vector<Entry> stack{{root, 0}};
   std::vector<pdf_obj*> path;
   bool removed = false;
-  while (!stack.empty() && !removed) {
-    Entry e = stack.back();
-    stack.pop_back();
-    NodeView view;
-    if (!w.Enter(e.node, e.depth, &view)) continue;
-    path.resize(static_cast<size_t>(e.depth));
-    path.push_back(view.node);
-    pdf_obj* value = nullptr;
-    int i = view.itemCount > 0 ? w.IndexIn(view, key, &value) : -1;
-    if (i >= 0) {
-      if (ASErrorCode err = DeleteItem(w.ctx, view.items, i)) {
-        w.error = err;
-        break;
-      }
-      removed = true;
-      UpdatePath(w, path, path.size() - 1, false);
-      break;
-    }
-    w.KidsFor(view, key, [&](pdf_obj* kid) { stack.push_back({kid, e.depth + 1}); });
-  }
+  WalkTree(
+      w, root,
+      [&](const NodeView& view, int depth) {
+        path.resize(static_cast<size_t>(depth));
+        path.push_back(view.node);
+        pdf_obj* value = nullptr;
+        int i = view.itemCount > 0 ? w.IndexIn(view, key, &value) : -1;
+        if (i < 0) return true;
+        if (ASErrorCode err = DeleteItem(w.ctx, view.items, i)) {
+          w.error = err;
+          return false;
+        }
+        removed = true;
+        UpdatePath(w, path, path.size() - 1, false);
+        return false;
+      },
+      [&](const NodeView& view, auto push) { w.KidsFor(view, key, push); });
   *error = w.error;
   return removed;
 }
 
 void Enumerate(Kind kind, pdf_obj* root, std::vector<std::pair<Key, pdf_obj*>>& out, ASErrorCode* error) {
   Walk w(kind);
-  struct Entry {
-    pdf_obj* node;
-    int depth;
-  };
-  std::vector<Entry> stack{{root, 0}};
-  while (!stack.empty()) {
-    Entry e = stack.back();
-    stack.pop_back();
-    NodeView view;
-    if (!w.Enter(e.node, e.depth, &view)) continue;
-    for (int i = 0; i < view.itemCount; ++i) {
-      RawKey k;
-      pdf_obj* value = nullptr;
-      if (w.Item(view, i, &k, &value)) out.emplace_back(ToKey(k), value);
-    }
-    for (int i = view.kidCount; i-- > 0;)
-      if (pdf_obj* kid = w.Kid(view, i)) stack.push_back({kid, e.depth + 1});
-  }
+  WalkTree(
+      w, root,
+      [&](const NodeView& view, int) {
+        w.EachItem(view, [&](const RawKey& k, pdf_obj* value) { out.emplace_back(ToKey(k), value); });
+        return true;
+      },
+      [&](const NodeView& view, auto push) {
+        for (int i = 0; i < view.kidCount; ++i)
+          if (pdf_obj* kid = w.Kid(view, i)) push(kid);
+      });
   *error = w.error;
 }
 

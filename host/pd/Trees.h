@@ -49,7 +49,8 @@ pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error);
 pdf_obj* FindFloor(pdf_obj* root, int key, int* found, ASErrorCode* error);
 
 // Inserts or replaces the entry under keyObj (a string or name for names,
-// an integer for numbers).
+// an integer for numbers); a direct string (names) or integer (numbers)
+// is itself stored as the key.
 ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value);
 
 // Removes the entry; false when the tree has none.

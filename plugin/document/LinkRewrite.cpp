@@ -136,11 +136,7 @@ bool ConvertLinkToNamedDestProc(int page, int, bool, PDAnnot annot, void* client
           name.Trim();
           if (name.IsEmpty()) name.Format(u"Page %d", destPage + 1);
           PDViewDestination here = MakeViewDestination(context->doc, destPage, fit, rect, zoom);
-          while (HasNamedDestination(context->doc, name, true)) {
-            if (IsNamedDestinationAt(context->doc, name, here)) break;
-            name += u"+";
-          }
-          if (!HasNamedDestination(context->doc, name, true)) AddNamedDestination(context->doc, name, here, false);
+          name = context->names.NameFor(context->doc, name, here);
           CAcrobatAction named;
           if (named.CreateGoToNamed(context->doc, name)) {
             ++context->converted;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "document/NamedDestinations.h"
 
 class CAcrobatDoc;
 class CPageSelection;
@@ -22,6 +23,7 @@ struct CNamedDestConversion {
   int seen = 0;
   int converted = 0;
   int alreadyNamed = 0;
+  CDestinationNames names;  // the names this run gave
 };
 
 struct CMergedLinksContext {

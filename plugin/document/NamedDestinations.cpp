@@ -108,44 +108,83 @@ bool FindNamedDestinationW(PDDoc doc, const CStringW& name, PDViewDestination& d
   return found;
 }
 
-bool CompareViewDestinations(PDDoc doc, PDViewDestination first, PDViewDestination second) {
-  bool equal = false;
+bool GetViewDestinationPlace(PDDoc doc, PDViewDestination dest, ViewDestinationPlace& place) {
+  place = ViewDestinationPlace{};
+  bool valid = false;
   DURING
-    PDViewDestination a = PDViewDestResolve(first, doc);
-    PDViewDestination b = PDViewDestResolve(second, doc);
-    if (PDViewDestIsValid(a) && PDViewDestIsValid(b)) {
-      ASInt32 pageA = 0, pageB = 0;
-      ASAtom fitA = ASAtomNull, fitB = ASAtomNull;
-      ASFixedRect rA{}, rB{};
-      ASFixed zA = 0, zB = 0;
-      PDViewDestGetAttr(a, &pageA, &fitA, &rA, &zA);
-      PDViewDestGetAttr(b, &pageB, &fitB, &rB, &zB);
-      if (zA == PDViewDestNULL) zA = 0;
-      if (zB == PDViewDestNULL) zB = 0;
-      if (pageA == pageB && fitA == fitB) {
-        const char* fit = ASAtomGetString(fitA);
-        if (std::strcmp(fit, "XYZ") == 0)
-          equal = zA == zB && rA.top == rB.top && (zA == 0 || rA.left == rB.left);
-        else if (std::strcmp(fit, "FitR") == 0)
-          equal = rA.left == rB.left && rA.right == rB.right && rA.top == rB.top && rA.bottom == rB.bottom;
-        else if (std::strcmp(fit, "FitH") == 0 || std::strcmp(fit, "FitBH") == 0)
-          equal = rA.top == rB.top;
-        else if (std::strcmp(fit, "FitV") == 0 || std::strcmp(fit, "FitBV") == 0)
-          equal = rA.left == rB.left;
-        else
-          equal = true;
+    PDViewDestination resolved = PDViewDestResolve(dest, doc);
+    if (PDViewDestIsValid(resolved)) {
+      ASFixedRect r{};
+      ASFixed zoom = 0;
+      PDViewDestGetAttr(resolved, &place.page, &place.fit, &r, &zoom);
+      if (zoom == PDViewDestNULL) zoom = 0;
+      // Only the coordinates the fit uses tell two places apart.
+      const char* fit = ASAtomGetString(place.fit);
+      if (std::strcmp(fit, "XYZ") == 0) {
+        place.zoom = zoom;
+        place.top = r.top;
+        if (zoom != 0) place.left = r.left;
+      } else if (std::strcmp(fit, "FitR") == 0) {
+        place.left = r.left;
+        place.right = r.right;
+        place.top = r.top;
+        place.bottom = r.bottom;
+      } else if (std::strcmp(fit, "FitH") == 0 || std::strcmp(fit, "FitBH") == 0) {
+        place.top = r.top;
+      } else if (std::strcmp(fit, "FitV") == 0 || std::strcmp(fit, "FitBV") == 0) {
+        place.left = r.left;
       }
+      valid = true;
     }
   HANDLER
-    equal = false;
+    valid = false;
   END_HANDLER
-  return equal;
+  return valid;
+}
+
+bool CompareViewDestinations(PDDoc doc, PDViewDestination first, PDViewDestination second) {
+  ViewDestinationPlace a, b;
+  return GetViewDestinationPlace(doc, first, a) && GetViewDestinationPlace(doc, second, b) && a == b;
 }
 
 bool IsNamedDestinationAt(PDDoc doc, const CStringW& name, PDViewDestination dest) {
   PDViewDestination found = CosNewNull();
   if (!FindNamedDestinationW(doc, name, found)) return false;
   return CompareViewDestinations(doc, found, dest);
+}
+
+CStringW CDestinationNames::NameFor(PDDoc doc, const CStringW& base, PDViewDestination here) {
+  Chain& chain = m_chains[base];
+  ViewDestinationPlace place;
+  bool placed = GetViewDestinationPlace(doc, here, place);
+  if (placed) {
+    auto known = chain.firstAt.find(place);
+    if (known != chain.firstAt.end()) return WithPluses(base, known->second);
+  }
+  // Past the names already known, each looked up once.
+  for (int i = chain.known;; ++i) {
+    CStringW name = WithPluses(base, i);
+    if (!HasNamedDestination(doc, name, true)) {
+      if (AddNamedDestination(doc, name, here, false)) {
+        chain.known = i + 1;
+        if (placed) chain.firstAt.emplace(place, i);
+      }
+      return name;
+    }
+    chain.known = i + 1;
+    PDViewDestination found = CosNewNull();
+    ViewDestinationPlace there;
+    if (FindNamedDestinationW(doc, name, found) && GetViewDestinationPlace(doc, found, there)) {
+      chain.firstAt.emplace(there, i);
+      if (placed && there == place) return name;
+    }
+  }
+}
+
+CStringW CDestinationNames::WithPluses(const CStringW& base, int count) {
+  CStringW name = base;
+  for (int i = 0; i < count; ++i) name += u"+";
+  return name;
 }
 
 // An empty name or a null destination is refused before the tree is

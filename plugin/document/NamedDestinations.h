@@ -2,6 +2,9 @@
 // of one host text, and a rectangle transform.
 #pragma once
 
+#include <compare>
+#include <map>
+
 #include "HostAPI.h"
 #include "mfc/CString.h"
 
@@ -10,8 +13,40 @@ bool HasNamedDestinationA(PDDoc doc, const CStringA& name);
 bool FindNamedDestination(PDDoc doc, const CStringA& name, PDViewDestination& dest);
 bool FindNamedDestinationW(PDDoc doc, const CStringW& name, PDViewDestination& dest);
 bool CompareViewDestinations(PDDoc doc, PDViewDestination first, PDViewDestination second);
+
+// Where a view destination leads, as far as telling two apart goes: its
+// page and fit, and only the coordinates that fit uses (the rest are 0).
+struct ViewDestinationPlace {
+  ASInt32 page = 0;
+  ASAtom fit = ASAtomNull;
+  ASFixed zoom = 0, left = 0, top = 0, right = 0, bottom = 0;
+  auto operator<=>(const ViewDestinationPlace&) const = default;
+};
+// False when the destination cannot be resolved.
+bool GetViewDestinationPlace(PDDoc doc, PDViewDestination dest, ViewDestinationPlace& place);
 bool IsNamedDestinationAt(PDDoc doc, const CStringW& name, PDViewDestination dest);
 bool AddNamedDestination(PDDoc doc, const CStringW& name, PDViewDestination dest, bool narrowKey);
+
+// The names one run gives to destinations in one document: a base name,
+// or the base with "+" appended until the name is free or already leads
+// to the same place. It remembers, per base, the names it has looked up
+// and where each leads, so each name is looked up once per run however
+// many links share the base.
+class CDestinationNames {
+ public:
+  // The name for the destination; a free name gets the destination (when
+  // it cannot be added, the name is still the answer, as it would be).
+  CStringW NameFor(PDDoc doc, const CStringW& base, PDViewDestination here);
+
+ private:
+  struct Chain {
+    int known = 0;                                // names base, base+, ... below this exist
+    std::map<ViewDestinationPlace, int> firstAt;  // the first of them leading to each place
+  };
+  static CStringW WithPluses(const CStringW& base, int count);
+  std::map<CStringW, Chain> m_chains;
+};
+
 void TransformRectByMatrix(const ASFixedRect& rect, ASFixedRect& out, const ASFixedMatrix& matrix);
 
 // Owns one host text and destroys it with itself.

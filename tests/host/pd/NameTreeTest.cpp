@@ -120,6 +120,28 @@ TEST(NameTreeTest, LargeTreesSplitLeavesAndKeepLimits) {
     ASSERT_EQ(CosIntegerValue(Get(tree, keys[i])), i == 0 ? -1 : static_cast<ASInt32>(i)) << keys[i];
   EXPECT_EQ(CosObjGetType(Get(tree, "n-missing")), CosNull);
 
+  // Enumeration goes through the kids in key order, and ends when asked.
+  struct Enumerated {
+    std::vector<std::string> keys;
+    size_t stopAt;
+  };
+  auto collect = [](CosObj key, CosObj, void* data) -> ASBool {
+    auto* e = static_cast<Enumerated*>(data);
+    ASTArraySize n = 0;
+    const char* bytes = CosStringValue(key, &n);
+    e->keys.emplace_back(bytes, static_cast<size_t>(n));
+    return e->keys.size() < e->stopAt;
+  };
+  {
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    Enumerated all{{}, sorted.size() + 1}, some{{}, 100};
+    PDNameTreeEnum(tree, collect, &all);
+    EXPECT_EQ(all.keys, sorted);
+    PDNameTreeEnum(tree, collect, &some);
+    EXPECT_EQ(some.keys, std::vector<std::string>(sorted.begin(), sorted.begin() + 100));
+  }
+
   std::string path = dir / "names.pdf";
   SaveAs(doc, path);
   {
