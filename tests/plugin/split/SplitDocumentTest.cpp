@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
 #include "document/AcrobatDoc.h"
+#include "document/Bookmarks.h"
 #include "split/NamingEngine.h"
 #include "split/SplitCommand.h"
 #include "split/SplitOutputWriter.h"
@@ -613,6 +614,24 @@ TEST_F(SplitDocumentTest, EncryptedAndDamagedInputs) {
               std::string::npos);
     EXPECT_EQ(ReadFile(path), kept);
   }
+}
+
+// A range counted from the last page holds the pages near the end: a
+// bookmark there lies in it, one at the start does not.
+TEST_F(SplitDocumentTest, BookmarksInRangesCountedFromTheLastPage) {
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.OpenDocument(W(input)));
+  CRangeOfPagesArray ranges;
+  AddPageRange(ranges, 3, 4, kRangeFromLast);  // pages 9 to 12
+  PDBookmark root, chapter;
+  ASSERT_TRUE(doc.GetBookmarkRoot(root));
+  FindBookmarkByTitle(root, chapter, u"Chapter 3", true, false);
+  ASSERT_TRUE(PDBookmarkIsValid(chapter));
+  EXPECT_TRUE(doc.IsBookmarkInPageRanges(chapter, ranges, false));
+  FindBookmarkByTitle(root, chapter, u"Chapter 1", true, false);
+  ASSERT_TRUE(PDBookmarkIsValid(chapter));
+  EXPECT_FALSE(doc.IsBookmarkInPageRanges(chapter, ranges, true));
+  doc.Close();
 }
 
 }  // namespace
