@@ -14,9 +14,12 @@
 #include "split/DlgDocumentSpecificRules.h"
 #include "split/DlgOutputOptions.h"
 #include "split/DlgScripts.h"
+#include "split/DlgSelectInputTextFile.h"
 #include "split/DlgTextFromPage.h"
 #include "split/DlgTextSearch.h"
+#include "split/PageRangeImport.h"
 #include "split/SplitCommand.h"
+#include "split/SplitProfiles.h"
 #include "win/FsPath.h"
 #include "win/Profile.h"
 #include "win/System.h"
@@ -220,13 +223,16 @@ bool CDlgSplitSettings::LoadFromCab(ASConstCab cab) {
   return true;
 }
 
+void CDlgSplitSettings::FillCommand(CSplitCommand& command) {
+  command.OutputDocuments.RemoveAll();
+  command.OutputDocuments.Append(GetSplitFeatureState().ManualOutputDocuments);
+  StoreSettings(command.OutputSettings, command.SecuritySettings, command.FilenameSettings, command.SplitMode);
+}
+
 bool CDlgSplitSettings::SaveToCab(ASCab cab) {
   if (!cab) return false;
   CSplitCommand command;
-  command.OutputDocuments.RemoveAll();
-  const CGroupOfPageRangesArray& manual = GetSplitFeatureState().ManualOutputDocuments;
-  for (int i = 0; i < manual.GetSize(); ++i) command.OutputDocuments.Add(manual[i]);
-  StoreSettings(command.OutputSettings, command.SecuritySettings, command.FilenameSettings, command.SplitMode);
+  FillCommand(command);
   return command.SaveToCab(cab);
 }
 
@@ -644,61 +650,52 @@ void CDlgSplitSettings::OnSecuritySettings() {
   if (security.DoModal() == IDOK) CopySecuritySettings(m_security, security.m_settings);
 }
 
+namespace {
+
+// One value between the dialog's settings and a sub-dialog's field, in the
+// direction asked for.
+template <class Field, class Setting>
+void Move(bool toDialog, Field& field, Setting& setting) {
+  if (toDialog) field = Field(setting);
+  else setting = Setting(field);
+}
+
+}  // namespace
+
+void CDlgSplitSettings::TransferOutputOptions(CDlgOutputOptions& options, bool toDialog) {
+  Move(toDialog, options.m_createFolders, m_naming.CreateFolders);
+  Move(toDialog, options.m_overwriteExistingFiles, m_naming.OverwriteExistingFiles);
+  Move(toDialog, options.m_preserveFileVersion, m_output.PreserveFileVersion);
+  Move(toDialog, options.m_deleteFirstPage, m_output.DeletFirstPage);
+  Move(toDialog, options.m_deleteLastPage, m_output.DeleteLastPage);
+  Move(toDialog, options.m_deleteNonLocalBookmarks, m_output.DeleteNonLocalBookmarks);
+  Move(toDialog, options.m_padToEvenNumberOfPages, m_output.PadToEvenNumberOfPages);
+  Move(toDialog, options.m_useBookmarkTitlesToNameFiles, m_naming.UseBookmarkTitlesToNameFiles);
+  Move(toDialog, options.m_useParentBookmarkTitles, m_naming.UseParentBookmarkTitles);
+  Move(toDialog, options.m_extractNPagesPerDocument, m_output.ExtractNPagesPerDocument);
+  Move(toDialog, options.m_maxPagesPerDocument, m_output.MaxPagesPerDocument);
+  Move(toDialog, options.m_linearize, m_output.Linearize);
+  Move(toDialog, options.m_updateLinks, m_output.UpdateLinks);
+  Move(toDialog, options.m_removePageLabels, m_output.RemovePageLabels);
+  Move(toDialog, options.m_transferBookmarks, m_output.TransferBookmarks);
+  Move(toDialog, options.m_createHTMLIndex, m_output.CreateHTMLIndex);
+  Move(toDialog, options.m_openOutputDocumentsInViewer, m_output.OpenOutputDocumentsInViewer);
+  Move(toDialog, options.m_textCase, m_naming.TextCase);
+  Move(toDialog, options.m_maxLength, m_naming.MaxLength);
+  Move(toDialog, options.m_removeNonAlphaNumericChars, m_naming.RemoveNonAlphaNumericChars);
+  Move(toDialog, options.m_useRenamingRules, m_naming.UseRenamingRules);
+  Move(toDialog, options.m_insertCoverDocument, m_output.InsertCoverDocument);
+  Move(toDialog, options.m_coverDocumentPath, m_output.CoverDocumentPath);
+  Move(toDialog, options.m_appendDocument, m_output.AppendDocument);
+  Move(toDialog, options.m_appendDocumentPath, m_output.AppendDocumentPath);
+  if (toDialog) options.m_renameRules.Copy(m_naming.RenameRules);
+  else m_naming.RenameRules.Copy(options.m_renameRules);
+}
+
 void CDlgSplitSettings::OnOutputOptions() {
   CDlgOutputOptions options(this);
-  options.m_createFolders = m_naming.CreateFolders;
-  options.m_overwriteExistingFiles = m_naming.OverwriteExistingFiles;
-  options.m_preserveFileVersion = m_output.PreserveFileVersion;
-  options.m_deleteFirstPage = m_output.DeletFirstPage;
-  options.m_deleteLastPage = m_output.DeleteLastPage;
-  options.m_deleteNonLocalBookmarks = m_output.DeleteNonLocalBookmarks;
-  options.m_padToEvenNumberOfPages = m_output.PadToEvenNumberOfPages;
-  options.m_useBookmarkTitlesToNameFiles = m_naming.UseBookmarkTitlesToNameFiles;
-  options.m_useParentBookmarkTitles = m_naming.UseParentBookmarkTitles;
-  options.m_extractNPagesPerDocument = m_output.ExtractNPagesPerDocument;
-  options.m_maxPagesPerDocument = m_output.MaxPagesPerDocument;
-  options.m_linearize = m_output.Linearize;
-  options.m_updateLinks = m_output.UpdateLinks;
-  options.m_removePageLabels = m_output.RemovePageLabels;
-  options.m_transferBookmarks = m_output.TransferBookmarks;
-  options.m_createHTMLIndex = m_output.CreateHTMLIndex;
-  options.m_openOutputDocumentsInViewer = m_output.OpenOutputDocumentsInViewer;
-  options.m_textCase = m_naming.TextCase;
-  options.m_maxLength = m_naming.MaxLength;
-  options.m_removeNonAlphaNumericChars = m_naming.RemoveNonAlphaNumericChars;
-  options.m_useRenamingRules = m_naming.UseRenamingRules;
-  options.m_renameRules.Copy(m_naming.RenameRules);
-  options.m_insertCoverDocument = m_output.InsertCoverDocument;
-  options.m_coverDocumentPath = m_output.CoverDocumentPath;
-  options.m_appendDocument = m_output.AppendDocument;
-  options.m_appendDocumentPath = m_output.AppendDocumentPath;
-  if (options.DoModal() != IDOK) return;
-  m_naming.CreateFolders = options.m_createFolders;
-  m_naming.OverwriteExistingFiles = options.m_overwriteExistingFiles;
-  m_output.PreserveFileVersion = options.m_preserveFileVersion;
-  m_output.DeletFirstPage = options.m_deleteFirstPage;
-  m_output.DeleteLastPage = options.m_deleteLastPage;
-  m_output.DeleteNonLocalBookmarks = options.m_deleteNonLocalBookmarks;
-  m_output.PadToEvenNumberOfPages = options.m_padToEvenNumberOfPages;
-  m_naming.UseBookmarkTitlesToNameFiles = options.m_useBookmarkTitlesToNameFiles;
-  m_naming.UseParentBookmarkTitles = options.m_useParentBookmarkTitles;
-  m_output.ExtractNPagesPerDocument = options.m_extractNPagesPerDocument;
-  m_output.MaxPagesPerDocument = options.m_maxPagesPerDocument;
-  m_output.Linearize = options.m_linearize;
-  m_output.UpdateLinks = options.m_updateLinks;
-  m_output.RemovePageLabels = options.m_removePageLabels;
-  m_output.TransferBookmarks = options.m_transferBookmarks;
-  m_output.CreateHTMLIndex = options.m_createHTMLIndex;
-  m_output.OpenOutputDocumentsInViewer = options.m_openOutputDocumentsInViewer;
-  m_naming.TextCase = options.m_textCase;
-  m_naming.MaxLength = options.m_maxLength;
-  m_naming.RemoveNonAlphaNumericChars = options.m_removeNonAlphaNumericChars;
-  m_naming.UseRenamingRules = options.m_useRenamingRules;
-  m_naming.RenameRules.Copy(options.m_renameRules);
-  m_output.InsertCoverDocument = options.m_insertCoverDocument;
-  m_output.CoverDocumentPath = options.m_coverDocumentPath;
-  m_output.AppendDocument = options.m_appendDocument;
-  m_output.AppendDocumentPath = options.m_appendDocumentPath;
+  TransferOutputOptions(options, true);
+  if (options.DoModal() == IDOK) TransferOutputOptions(options, false);
 }
 
 void CDlgSplitSettings::OnPostProcessing() {
@@ -911,23 +908,12 @@ HTREEITEM CDlgSplitSettings::AddGroupAsDocument(const CGroupOfPageRanges& group)
 bool CDlgSplitSettings::GroupFromDocumentItem(HTREEITEM item, CGroupOfPageRanges& group) {
   COutputDocumentInfo info;
   if (!m_documentItems.Lookup(item, info)) return false;
-  if (info.CustomName) group.FilenameW = info.Name;
-  group.SetEmailEnabled(info.EmailEnabled);
-  group.SetEmailDialog(info.EmailDialog);
-  group.SetEmailTo(info.EmailTo);
-  group.SetEmailCc(info.EmailCc);
-  group.SetEmailBcc(info.EmailBcc);
-  group.SetEmailSubject(info.EmailSubject);
-  group.SetEmailBody(info.EmailBody);
-  group.SetOverwriteProps(info.OverwriteProperties);
-  group.SetPropTitle(info.Title);
-  group.SetPropAuthor(info.Author);
-  group.SetPropSubject(info.Subject);
-  group.SetPropKeywords(info.Keywords);
+  CRangeOfPagesList ranges;
   for (HTREEITEM child = m_tree.GetChildItem(item); child; child = m_tree.GetNextSiblingItem(child)) {
     CRangeOfPages range;
-    if (m_rangeItems.Lookup(child, range)) group.Ranges.Add(range);
+    if (m_rangeItems.Lookup(child, range)) ranges.Add(range);
   }
+  GroupFromOutputDocumentInfo(info, ranges, group);
   return true;
 }
 
@@ -974,16 +960,26 @@ void CDlgSplitSettings::DeleteAllTreeItems() {
 
 // Profiles and import.
 
-void CDlgSplitSettings::OnImportFromTextFile() {}
-
-namespace {
-
-constexpr char kProfileFilter[] = "Folinar Profiles (*.apr)|*.apr; *.apr|All Files (*.*)|*.*||";
-
-}  // namespace
+void CDlgSplitSettings::OnImportFromTextFile() {
+  CDlgSelectInputTextFile chooser(this);
+  if (chooser.DoModal() != IDOK) return;
+  CImportedOutputDocumentArray documents;
+  if (!ReadPageRangeImportFile(ToWide(chooser.m_path), documents)) {
+    AVAlertNote("Error opening input file.");
+    return;
+  }
+  // Appended to the tree: documents the file starts with a range line get
+  // automatic names, the others the names the file gives them.
+  for (INT_PTR i = 0; i < documents.GetSize(); ++i) {
+    COutputDocumentInfo info = documents[i].Info;
+    HTREEITEM item = AddOutputDocumentItem(false, info);
+    for (INT_PTR r = 0; r < documents[i].Ranges.GetSize(); ++r) AddPageRangeItem(item, documents[i].Ranges[r]);
+  }
+  UpdateControls();
+}
 
 void CDlgSplitSettings::OnLoadProfile() {
-  CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kProfileFilter, this);
+  CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, ToNarrow(kSplitProfileFilter), this);
   if (chooser.DoModal() != IDOK) return;
   CStringA& last = GetSplitFeatureState().LastSplitProfilePath;
   last = chooser.GetPathName();
@@ -1004,24 +1000,12 @@ void CDlgSplitSettings::OnLoadProfile() {
 void CDlgSplitSettings::OnSaveProfile() {
   TransferControls(true);
   BuildOutputDocuments();
-  ASCab cab = ASCabNew();
-  if (!SaveToCab(cab)) {
-    ASCabDestroy(cab);
-    ShowLangAlert("IDS_ERROR_SAVING_PROFILE");
-    return;
-  }
-  CStringA& last = GetSplitFeatureState().LastSplitProfilePath;
-  if (last.IsEmpty()) last = GetLangString("IDS_DEFAULT", "");
-  CFileDialog chooser(FALSE, "apr", last, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter, this);
-  if (chooser.DoModal() == IDOK) {
-    last = chooser.GetPathName();
-    if (!WriteCabToFile(last, cab)) {
-      ASCabDestroy(cab);
-      ShowLangAlert("IDS_ERROR_SAVING_PROFILE");
-      return;
-    }
-  }
-  ASCabDestroy(cab);
+  CSplitCommand command;
+  FillCommand(command);
+  CFileDialog chooser(FALSE, "apr", ToNarrow(GetDefaultSplitProfilePath()), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                      ToNarrow(kSplitProfileFilter), this);
+  if (chooser.DoModal() != IDOK) return;
+  if (!SaveSplitProfile(ToWide(chooser.GetPathName()), command)) ShowLangAlert("IDS_ERROR_SAVING_PROFILE");
 }
 
 void CDlgSplitSettings::OnClearSettings() {
@@ -1030,11 +1014,9 @@ void CDlgSplitSettings::OnClearSettings() {
     return;
   ClearOutputDocumentMaps();
   DeleteAllTreeItems();
-  CSplitOutputSettings output;
-  CSecuritySettings security;
-  CFileNamingSettings naming;
-  ApplySettings(output, security, naming, 0);
-  GetSplitFeatureState().ManualOutputDocuments.RemoveAll();
+  CSplitCommand cleared;
+  ClearSplitSettings(cleared);
+  ApplySettings(cleared.OutputSettings, cleared.SecuritySettings, cleared.FilenameSettings, cleared.SplitMode);
   SettingsFromCabinet = true;
   InitializeControls();
 }

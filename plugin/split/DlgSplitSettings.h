@@ -20,6 +20,8 @@
 #include "split/SplitOutputSettings.h"
 
 class CAcrobatDoc;
+class CSplitCommand;
+class CDlgOutputOptions;
 
 class CDlgSplitSettings : public CAcrobatDialog {
  public:
@@ -34,6 +36,9 @@ class CDlgSplitSettings : public CAcrobatDialog {
   // without a cabinet or when it is not a split command.
   bool LoadFromCab(ASConstCab cab);
   bool SaveToCab(ASCab cab);
+  // A split command with the manual output documents and the dialog's
+  // values.
+  void FillCommand(CSplitCommand& command);
   // The dialog's values into a split command's settings, and back.
   bool StoreSettings(CSplitOutputSettings& output, CSecuritySettings& security, CFileNamingSettings& naming,
                      int& splitMode);
@@ -107,6 +112,8 @@ class CDlgSplitSettings : public CAcrobatDialog {
   void CheckSplitModeRadio();
   int SplitModeFromRadios() const;
   void FillNameComponentList();
+  // The output options between the dialog's values and the options dialog.
+  void TransferOutputOptions(CDlgOutputOptions& options, bool toDialog);
   void DeleteAllTreeItems();
   int SelectedSeparatorType() const;
   bool IsChecked(int id) const;

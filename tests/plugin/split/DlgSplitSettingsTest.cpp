@@ -15,6 +15,8 @@
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "split/DlgSplitSettings.h"
+#include "selection/PageRangeGrammar.h"
+#include "split/PageRangeImport.h"
 #include "split/SplitCommand.h"
 #include "win/Profile.h"
 #include "win/Responder.h"
@@ -26,15 +28,6 @@ using win::responder::AnswerFolderDialog;
 using win::responder::AnswerMessageBox;
 
 namespace {
-
-constexpr ASFixed Pt(int points) { return ASFixed(points) << 16; }
-
-PDDoc OpenPdf(const std::string& path) {
-  ASPathName p = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
-  PDDoc doc = PDDocOpen(p, nullptr, nullptr, true);
-  ASFileSysReleasePath(nullptr, p);
-  return doc;
-}
 
 // A command as text for comparing two whole: its settings cabinet as the
 // settings file writes it, then each output document by what it carries
@@ -89,27 +82,7 @@ CGroupOfPageRanges Group(const char16_t* name, std::initializer_list<std::pair<i
   return group;
 }
 
-std::string Lang(const char* key) { return GetLangString(key, ""); }
-
-class DlgSplitSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(LoadPluginInProcess());
-    win::responder::Clear();
-    ClearShown();
-    LoadShippedTexts();
-    GetSplitFeatureState().Clear();
-    host::CloseAllDocuments();
-  }
-  void TearDown() override {
-    PrintLogOnFailure();
-    host::CloseAllDocuments();
-    GetSplitFeatureState().Clear();
-    win::responder::Clear();
-  }
-  testsupport::TempDir dir;
-  ScopedUserFolders folders{dir};
-};
+using DlgSplitSettingsTest = SplitDialogTest;
 
 TEST_F(DlgSplitSettingsTest, OpensFromTheProfileWithItsDefaults) {
   win::WriteProfileInt("SplitSettings", "InsertFile", 1);
@@ -530,6 +503,140 @@ TEST_F(DlgSplitSettingsTest, OutputOptionsAndScriptsComeBackIntoTheSettings) {
   EXPECT_EQ(std::string(CStringA(dialog.m_output.PreprocessingScript)), "x();");
   EXPECT_TRUE(dialog.m_output.ApplyPreprocessingScript);
   EXPECT_TRUE(dialog.m_output.UseDocumentSpecificSettings);
+}
+
+}  // namespace
+
+namespace {
+
+// The import file of the format's own example, with a line that is not a
+// page-range list between the two documents.
+const char kImportFile[] =
+    "// output documents of the quarterly report\n"
+    "Title=Quarterly Report\n"
+    "Author=Finance Team\n"
+    "Document=A\n"
+    "1-3, 7\n"
+    "not a list of pages\n"
+    "Document=B\n"
+    "4-6, 8-10\n";
+
+std::vector<std::string> PdfsIn(const std::string& folder) {
+  auto r = testsupport::Run({"sh", "-c", "cd \"$0\" && ls *.pdf", folder});
+  std::vector<std::string> names;
+  std::string name;
+  for (char ch : r.out) {
+    if (ch == '\n') {
+      if (!name.empty()) names.push_back(name);
+      name.clear();
+    } else {
+      name += ch;
+    }
+  }
+  return names;
+}
+
+TEST_F(DlgSplitSettingsTest, AWholeSetupSplitsAsItSays) {
+  std::string input = dir / "in.pdf";
+  testsupport::MakePdf(input, 10);
+  std::string list = dir / "ranges.txt";
+  testsupport::WriteFile(list, kImportFile);
+  std::string out = dir / "out";
+  ASSERT_EQ(testsupport::Run({"mkdir", "-p", out}).status, 0);
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.OpenDocument(CStringW(CStringA(input.c_str()))));
+
+  CDlgSplitSettings dialog;
+  dialog.Document = &doc;
+  dialog.DocumentPageCount = 10;
+  AnswerFolderDialog(out);
+  AnswerFileDialog({list});
+  AnswerDialog(191).Click(1009).Click(IDOK);
+  AnswerDialog(163)
+      .Check(1224)
+      .SetText(1018, "pw")
+      .SetText(4040, "pw")
+      .Click(IDOK);
+  AnswerDialog(177).Check(1013).Check(1016).Click(IDOK);
+  AnswerDialog(104)
+      .Click(1106)
+      .Click(1009)
+      .Select(1096, Lang("IDS_PREFIX_NONE"))
+      .SetText(1019, "Report")
+      .Click(1154)
+      .Call([&](HWND h) {
+        ASSERT_EQ(dialog.m_tree.GetCount(), 6u) << "two documents with two ranges each; the broken line adds nothing";
+        HTREEITEM a = dialog.m_tree.GetRootItem();
+        EXPECT_EQ(std::string(dialog.m_tree.GetItemText(a)), "A");
+        EXPECT_EQ(std::string(dialog.m_tree.GetItemText(dialog.m_tree.GetNextSiblingItem(a))), "B");
+        EXPECT_TRUE(Enabled(h, IDOK));
+      })
+      .Check(1017)
+      .Click(1223)
+      .Click(1278)
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+
+  CSplitCommand command;
+  command.OutputDocuments.Append(GetSplitFeatureState().ManualOutputDocuments);
+  ASSERT_TRUE(dialog.StoreSettings(command.OutputSettings, command.SecuritySettings, command.FilenameSettings,
+                                   command.SplitMode));
+
+  // What the setup asks for, on top of the values a first dialog starts
+  // with (the registry profile's defaults where it keeps a value).
+  CSplitCommand expected;
+  expected.SplitMode = 2;
+  CSplitOutputSettings& o = expected.OutputSettings;
+  o.BlankImageThreshold = 10;
+  o.MaxPagesPerDocument = 1000;
+  o.DeleteNonLocalBookmarks = false;
+  o.RemovePageLabels = true;
+  o.TransferBookmarks = true;
+  CFileNamingSettings& n = expected.FilenameSettings;
+  n.OutputFolder = CStringW(CStringA((out + "\\").c_str()));
+  n.BaseFilename = u"Report";
+  n.FileAutoPrefix = 0;
+  CSecuritySettings& s = expected.SecuritySettings;
+  s.m_passwordProtect = true;
+  s.m_password = "pw";
+  for (const char* name : {"A", "B"}) {
+    CGroupOfPageRanges group;
+    COutputDocumentInfo info;
+    info.Name = CStringW(CStringA(name));
+    info.CustomName = true;
+    info.OverwriteProperties = true;
+    info.Title = "Quarterly Report";
+    info.Author = "Finance Team";
+    CRangeOfPagesList ranges;
+    CStringArray errors;
+    ASSERT_TRUE(ParsePageRanges(ranges, *name == 'A' ? "1-3, 7" : "4-6, 8-10", ",", errors));
+    GroupFromOutputDocumentInfo(info, ranges, group);
+    expected.OutputDocuments.Add(group);
+  }
+  EXPECT_EQ(CommandText(command, dir / "command.cfs"), CommandText(expected, dir / "expected.cfs"));
+
+  ASSERT_TRUE(command.SplitDocument(doc));
+  std::vector<std::string> outputs = PdfsIn(out);
+  // The base name, then the document's own name (no prefix chosen).
+  ASSERT_EQ(outputs, (std::vector<std::string>{"ReportA.pdf", "ReportB.pdf"}));
+  const struct {
+    const char* file;
+    const char* pages;
+  } expectedPages[] = {{"ReportA.pdf", "Pages:          4"}, {"ReportB.pdf", "Pages:          6"}};
+  for (const auto& e : expectedPages) {
+    std::string path = out + "/" + e.file;
+    auto check = testsupport::Run({"qpdf", "--check", "--password=pw", path});
+    EXPECT_EQ(check.status, 0) << e.file << check.out << check.err;
+    auto info = testsupport::Run({"pdfinfo", "-upw", "pw", path});
+    EXPECT_NE(info.out.find("Title:          Quarterly Report"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Author:         Finance Team"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(e.pages), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Encrypted:      yes"), std::string::npos) << info.out;
+    EXPECT_NE(testsupport::Run({"qpdf", "--requires-password", path}).status, 3) << "a password is asked for";
+  }
+  auto text = testsupport::Run({"pdftotext", "-upw", "pw", out + "/ReportA.pdf", "-"});
+  EXPECT_NE(text.out.find("Page 7"), std::string::npos);
+  EXPECT_EQ(text.out.find("Page 4"), std::string::npos);
 }
 
 }  // namespace

@@ -17,20 +17,7 @@ using win::responder::AnswerMessageBox;
 
 namespace {
 
-class NamingDialogsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(LoadPluginInProcess());
-    win::responder::Clear();
-    ClearShown();
-    LoadShippedTexts();
-  }
-  void TearDown() override {
-    PrintLogOnFailure();
-    win::responder::Clear();
-  }
-  testsupport::TempDir dir;
-};
+using NamingDialogsTest = SplitDialogTest;
 
 TEST_F(NamingDialogsTest, KindDialogsCheckTheKindAndGiveTheChosenOne) {
   struct Case {

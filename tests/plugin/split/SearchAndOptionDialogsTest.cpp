@@ -27,32 +27,7 @@ using win::responder::AnswerMessageBox;
 
 namespace {
 
-constexpr ASFixed Pt(int points) { return ASFixed(points) << 16; }
-
-PDDoc OpenPdf(const std::string& path) {
-  ASPathName p = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
-  PDDoc doc = PDDocOpen(p, nullptr, nullptr, true);
-  ASFileSysReleasePath(nullptr, p);
-  return doc;
-}
-
-class SearchAndOptionDialogsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(LoadPluginInProcess());
-    win::responder::Clear();
-    ClearShown();
-    LoadShippedTexts();
-    host::CloseAllDocuments();
-  }
-  void TearDown() override {
-    PrintLogOnFailure();
-    host::CloseAllDocuments();
-    win::responder::Clear();
-  }
-  testsupport::TempDir dir;
-  ScopedUserFolders folders{dir};
-};
+using SearchAndOptionDialogsTest = SplitDialogTest;
 
 // Text from page.
 

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../PluginTestSupport.h"
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "mfc/CString.h"
+#include "split/SplitCommand.h"
 #include "win/RenderWindow.h"
 #include "win/Responder.h"
 
@@ -108,6 +110,32 @@ ScopedUserFolders::ScopedUserFolders(const testsupport::TempDir& dir) {
 ScopedUserFolders::~ScopedUserFolders() {
   for (const auto& [name, value] : m_saved) setenv(name.c_str(), value.c_str(), 1);
   for (const auto& name : m_unset) unsetenv(name.c_str());
+}
+
+PDDoc OpenPdf(const std::string& path) {
+  ASPathName p = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
+  PDDoc doc = PDDocOpen(p, nullptr, nullptr, true);
+  ASFileSysReleasePath(nullptr, p);
+  return doc;
+}
+
+std::string Lang(const char* key) { return GetLangString(key, ""); }
+
+void SplitDialogTest::SetUp() {
+  ASSERT_TRUE(LoadPluginInProcess());
+  win::responder::Clear();
+  ClearShown();
+  LoadShippedTexts();
+  GetSplitFeatureState().Clear();
+  host::CloseAllDocuments();
+}
+
+void SplitDialogTest::TearDown() {
+  PrintLogOnFailure();
+  ClearLanguageTable();  // other tests expect the texts' empty fallbacks
+  host::CloseAllDocuments();
+  GetSplitFeatureState().Clear();
+  win::responder::Clear();
 }
 
 }  // namespace splitdialogs

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "HostAPI.h"
 #include "TestSupport.h"
 #include "win/WinUser.h"
 
@@ -46,6 +49,23 @@ class ScopedUserFolders {
  private:
   std::vector<std::pair<std::string, std::string>> m_saved;
   std::vector<std::string> m_unset;
+};
+
+constexpr ASFixed Pt(int points) { return ASFixed(points) << 16; }
+PDDoc OpenPdf(const std::string& path);
+// The language table's text of a key (empty when it has none).
+std::string Lang(const char* key);
+
+// A test of the split's dialogs: the plug-in loaded with its shipped
+// texts, no answers or documents left from before, the split's process-wide
+// state and the user's folders fresh; the responder's log is printed when
+// the test fails.
+class SplitDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  testsupport::TempDir dir;
+  ScopedUserFolders folders{dir};
 };
 
 }  // namespace splitdialogs
