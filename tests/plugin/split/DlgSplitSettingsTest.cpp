@@ -521,6 +521,16 @@ const char kImportFile[] =
     "Document=B\n"
     "4-6, 8-10\n";
 
+// The value of a "Key:" line of pdfinfo's output, without the padding.
+std::string InfoValue(const std::string& info, const std::string& key) {
+  std::string text = "\n" + info;
+  size_t at = text.find("\n" + key + ":");
+  if (at == std::string::npos) return "<none>";
+  size_t start = text.find_first_not_of(' ', at + key.size() + 2);
+  size_t end = text.find('\n', start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 std::vector<std::string> PdfsIn(const std::string& folder) {
   auto r = testsupport::Run({"sh", "-c", "cd \"$0\" && ls *.pdf", folder});
   std::vector<std::string> names;
@@ -622,16 +632,16 @@ TEST_F(DlgSplitSettingsTest, AWholeSetupSplitsAsItSays) {
   const struct {
     const char* file;
     const char* pages;
-  } expectedPages[] = {{"ReportA.pdf", "Pages:          4"}, {"ReportB.pdf", "Pages:          6"}};
+  } expectedPages[] = {{"ReportA.pdf", "4"}, {"ReportB.pdf", "6"}};
   for (const auto& e : expectedPages) {
     std::string path = out + "/" + e.file;
     auto check = testsupport::Run({"qpdf", "--check", "--password=pw", path});
     EXPECT_EQ(check.status, 0) << e.file << check.out << check.err;
     auto info = testsupport::Run({"pdfinfo", "-upw", "pw", path});
-    EXPECT_NE(info.out.find("Title:          Quarterly Report"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("Author:         Finance Team"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find(e.pages), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("Encrypted:      yes"), std::string::npos) << info.out;
+    EXPECT_EQ(InfoValue(info.out, "Title"), "Quarterly Report") << e.file;
+    EXPECT_EQ(InfoValue(info.out, "Author"), "Finance Team") << e.file;
+    EXPECT_EQ(InfoValue(info.out, "Pages"), e.pages) << e.file;
+    EXPECT_EQ(InfoValue(info.out, "Encrypted").substr(0, 3), "yes") << e.file;
     EXPECT_NE(testsupport::Run({"qpdf", "--requires-password", path}).status, 3) << "a password is asked for";
   }
   auto text = testsupport::Run({"pdftotext", "-upw", "pw", out + "/ReportA.pdf", "-"});
