@@ -9,6 +9,7 @@
 #include "av/HostApp.h"
 #include "core/HostCore.h"
 #include "core/HostImpl.h"
+#include "pd/TextSelect.h"
 #include "win/WinUser.h"
 
 struct _t_AVPageViewRec {
@@ -24,6 +25,7 @@ struct _t_AVDocRec {
   _t_AVPageViewRec view;
   ASAtom selectionType = ASAtomNull;
   ASFixedRect selectedRect{};
+  _t_PDTextSelectRec selectedText;
   void* selection = nullptr;
 };
 
@@ -103,14 +105,24 @@ void AVPageViewGoTo(AVPageView view, ASInt32 page) {
 
 ASInt32 AVPageViewGetPageNum(AVPageView view) { return Need(view)->page; }
 
-// Only rectangle selections ("Bitmap") are kept; the data is the page
-// rectangle, copied.
+// Rectangle selections ("Bitmap", the data a page rectangle) and text
+// selections ("Text", the data a PDTextSelect of this document) are kept,
+// both copied, so the caller keeps and frees its own.
 ASBool AVDocSetSelection(AVDoc doc, ASAtom type, void* data, ASBool) {
   Need(doc);
-  if (type != ASAtomFromString("Bitmap") || !data) return false;
+  if (!data) return false;
+  if (type == ASAtomFromString("Bitmap")) {
+    doc->selectedRect = *static_cast<const ASFixedRect*>(data);
+    doc->selection = &doc->selectedRect;
+  } else if (type == ASAtomFromString("Text")) {
+    const auto* text = static_cast<const _t_PDTextSelectRec*>(data);
+    if (text->doc != doc->pdDoc) return false;
+    doc->selectedText = *text;
+    doc->selection = &doc->selectedText;
+  } else {
+    return false;
+  }
   doc->selectionType = type;
-  doc->selectedRect = *static_cast<const ASFixedRect*>(data);
-  doc->selection = &doc->selectedRect;
   return true;
 }
 

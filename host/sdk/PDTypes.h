@@ -6,6 +6,8 @@
 typedef struct _t_PDDocRec* PDDoc;
 typedef struct _t_PDPageRec* PDPage;
 typedef struct _t_ProgressMonitorRec* ProgressMonitor;
+// Text selected on one page of a document (the view's "Text" selection).
+typedef struct _t_PDTextSelectRec* PDTextSelect;
 typedef ASBool (*PDAuthProc)(PDDoc pdDoc);
 
 // How PDDocSave writes a document.

@@ -46,6 +46,21 @@ void OwnerDraw(HWND h, HDC dc, UINT type, UINT itemId, UINT state, const RECT& r
   if (HWND parent = ParentOf(h)) SendMessageW(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
 }
 
+// The pixel size of an icon (0 x 0 when it cannot be read).
+SIZE IconSize(HICON icon) {
+  SIZE size{0, 0};
+  ICONINFO info;
+  if (!GetIconInfo(icon, &info)) return size;
+  BITMAP bitmap{};
+  if (GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap)) {
+    size.cx = bitmap.bmWidth;
+    size.cy = info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2;
+  }
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return size;
+}
+
 void PaintButton(HWND h, HDC dc, RECT r) {
   DWORD style = StyleOf(h);
   DWORD type = style & BS_TYPEMASK;
@@ -75,6 +90,15 @@ void PaintButton(HWND h, HDC dc, RECT r) {
     RECT face = r;
     DrawFrameControl(dc, &face, DFC_BUTTON, flags);
     if (type == BS_DEFPUSHBUTTON) FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    // An icon button shows its picture (BM_SETIMAGE) centred instead of text.
+    auto icon = reinterpret_cast<HICON>(SendMessageW(h, BM_GETIMAGE, IMAGE_ICON, 0));
+    if ((style & BS_ICON) && icon) {
+      SIZE size = IconSize(icon);
+      int offset = (flags & DFCS_PUSHED) ? 1 : 0;
+      DrawIconEx(dc, r.left + (r.right - r.left - size.cx) / 2 + offset, r.top + (r.bottom - r.top - size.cy) / 2 + offset,
+                 icon, 0, 0, 0, nullptr, DI_NORMAL);
+      return;
+    }
     Text(dc, text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     return;
   }

@@ -1,5 +1,7 @@
 #include "controls/HyperLink.h"
 
+#include "common/HelpFile.h"
+
 #include "win/System.h"
 #include "win/WinUser.h"
 
@@ -166,8 +168,7 @@ void CHyperLink::OnClicked() {
     return;
   }
   if (m_bHelpTopic) {
-    // The help viewer belongs to the application object, which this
-    // plug-in does not make; the link is marked as followed all the same.
+    OpenHelpTopic(m_strURL);
     SetVisited(TRUE);
     return;
   }

@@ -1,5 +1,6 @@
 #include "split/DlgSelectInputTextFile.h"
 
+#include "common/HelpFile.h"
 #include "split/PageRangeImport.h"
 
 BEGIN_MESSAGE_MAP(CDlgSelectInputTextFile, CDialog)
@@ -33,11 +34,8 @@ void CDlgSelectInputTextFile::OnBrowse() {
   UpdateData(FALSE);
 }
 
-void CDlgSelectInputTextFile::OnViewFormat() {
-  // The help topic "ImportFromTextFormat.htm" belongs to the application's
-  // help viewer, which this plug-in does not make: docs/page-range-import.md
-  // describes the format.
-}
+// docs/page-range-import.md describes the format for readers of the sources.
+void CDlgSelectInputTextFile::OnViewFormat() { OpenHelpTopic("ImportFromTextFormat.htm"); }
 
 void CDlgSelectInputTextFile::OnOK() {
   if (m_path.IsEmpty()) {

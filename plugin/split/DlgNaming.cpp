@@ -1,0 +1,205 @@
+#include "split/DlgNaming.h"
+
+#include <iterator>
+
+#include "common/SystemUtils.h"
+#include "split/FileNaming.h"
+#include "win/WinUser.h"
+
+namespace {
+
+const NamePartKindChoice kSplitChoices[] = {
+    {1254, NamePartNumber},       {1255, NamePartLetter},     {1256, NamePartPageRange},
+    {1257, NamePartTextFromArea}, {1258, NamePartTextBySearch}, {1259, NamePartPageLabel},
+    {1260, NamePartCustomText},   {1261, NamePartOriginalFilename}, {1262, NamePartLookup},
+};
+
+const NamePartKindChoice kRenameChoices[] = {
+    {1254, NamePartNumber},       {1255, NamePartLetter},       {1256, NamePartOriginalFilename},
+    {1257, NamePartTextFromArea}, {1258, NamePartTextBySearch}, {1259, NamePartPageLabel},
+    {1260, NamePartCustomText},   {1262, NamePartLookup},
+};
+
+constexpr int kFirstKindRadio = 1254;
+constexpr int kLastKindRadio = 1262;
+
+struct PlaceholderTag {
+  const char* text;
+  int data;
+  const char* tag;
+};
+
+const PlaceholderTag kTags[] = {
+    {"Document Title", 1, "<title>"},
+    {"Document Author", 2, "<author>"},
+    {"Document Subject", 3, "<subject>"},
+    {"Document Page Count", 4, "<pagecount>"},
+    {"Starting Bates Number", 14, "<bates_start>"},
+    {"Ending Bates Number", 15, "<bates_end>"},
+    {"Current Year", 5, "<year>"},
+    {"Current Month", 6, "<month>"},
+    {"Current Day", 7, "<day>"},
+    {"Current Hour", 8, "<hour>"},
+    {"Current Minute", 9, "<minute>"},
+    {"Current Second", 10, "<second>"},
+    {"User Name", 11, "<user>"},
+    {"Computer Name", 12, "<computer>"},
+};
+
+constexpr int kMaxDigits = 40;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgSelectNamePartKind, CDialog)
+END_MESSAGE_MAP()
+
+CDlgSelectNamePartKind::CDlgSelectNamePartKind(UINT templateId, const NamePartKindChoice* choices, int count,
+                                               CWnd* parent)
+    : CDialog(templateId, parent), m_choices(choices), m_count(count) {}
+
+BOOL CDlgSelectNamePartKind::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (CreateBoldFont(::GetDlgItem(m_hWnd, kFirstKindRadio), m_boldFont, -3, "Tahoma")) {
+    for (int id = kFirstKindRadio; id <= kLastKindRadio; ++id)
+      if (CWnd* radio = GetDlgItem(id)) radio->SetFont(&m_boldFont);
+  }
+  int checked = kFirstKindRadio;
+  for (int i = 0; i < m_count; ++i)
+    if (m_choices[i].kind == m_kind) checked = m_choices[i].control;
+  CheckRadioButton(kFirstKindRadio, kLastKindRadio, checked);
+  return TRUE;
+}
+
+void CDlgSelectNamePartKind::OnOK() {
+  for (int i = 0; i < m_count; ++i)
+    if (IsDlgButtonChecked(m_choices[i].control) == BST_CHECKED) m_kind = m_choices[i].kind;
+  EndDialog(IDOK);
+}
+
+CDlgSelectWhatToAddToFilename::CDlgSelectWhatToAddToFilename(CWnd* parent)
+    : CDlgSelectNamePartKind(IDD, kSplitChoices, int(std::size(kSplitChoices)), parent) {}
+
+CDlgSelectWhatToAddToFilenameRename::CDlgSelectWhatToAddToFilenameRename(CWnd* parent)
+    : CDlgSelectNamePartKind(IDD, kRenameChoices, int(std::size(kRenameChoices)), parent) {}
+
+// Custom text.
+
+BEGIN_MESSAGE_MAP(CDlgEnterCustomText, CDialog)
+  ON_BN_CLICKED(1361, &CDlgEnterCustomText::OnAddKeyword)
+END_MESSAGE_MAP()
+
+CDlgEnterCustomText::CDlgEnterCustomText(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+
+void CDlgEnterCustomText::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Text(dx, 1261, m_text);
+  DDX_Control(dx, 1362, m_tags);
+}
+
+BOOL CDlgEnterCustomText::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_tags.ResetContent();
+  for (const PlaceholderTag& t : kTags) AddComboBoxItem(m_tags, t.text, DWORD_PTR(t.data));
+  SelectComboItemByData(m_tags, 1);
+  return TRUE;
+}
+
+void CDlgEnterCustomText::OnAddKeyword() {
+  if (!UpdateData(TRUE)) return;
+  int selected = m_tags.GetCurSel();
+  if (selected >= 0) {
+    auto data = int(m_tags.GetItemData(selected));
+    for (const PlaceholderTag& t : kTags)
+      if (t.data == data) m_text += t.tag;
+  }
+  UpdateData(FALSE);
+}
+
+// Numbering.
+
+BEGIN_MESSAGE_MAP(CDlgFileNumberingSettings, CDialog)
+  ON_BN_CLICKED(1140, &CDlgFileNumberingSettings::OnPadClicked)
+END_MESSAGE_MAP()
+
+CDlgFileNumberingSettings::CDlgFileNumberingSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+
+void CDlgFileNumberingSettings::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Text(dx, 1136, m_start);
+  DDX_Text(dx, 1137, m_increment);
+  DDX_Text(dx, 1138, m_digits);
+  DDX_Check(dx, 1140, m_pad);
+  DDX_Check(dx, 1197, m_space);
+}
+
+BOOL CDlgFileNumberingSettings::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_pad = m_digits > 0 ? 1 : 0;
+  if (m_digits > kMaxDigits) m_digits = kMaxDigits;
+  UpdateData(FALSE);
+  OnPadClicked();
+  return TRUE;
+}
+
+void CDlgFileNumberingSettings::OnPadClicked() {
+  if (CWnd* digits = GetDlgItem(1138)) digits->EnableWindow(IsDlgButtonChecked(1140) == BST_CHECKED);
+}
+
+void CDlgFileNumberingSettings::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  if (m_start < 0) {
+    m_start = 0;
+    AfxMessageBox("Starting number should be equal or greater then zero.", MB_OK);
+    UpdateData(FALSE);
+    return;
+  }
+  if (!m_pad) {
+    m_digits = 0;
+  } else if (m_digits < 2 || m_digits > kMaxDigits) {
+    m_digits = 2;
+    AfxMessageBox("Number of digits should be between 2 and 40.", MB_OK);
+    UpdateData(FALSE);
+    return;
+  }
+  EndDialog(IDOK);
+}
+
+// Naming options of extracted pages.
+
+BEGIN_MESSAGE_MAP(CDlgFileNamingOptions, CDialog)
+  ON_BN_CLICKED(1009, &CDlgFileNamingOptions::OnBrowse)
+END_MESSAGE_MAP()
+
+CDlgFileNamingOptions::CDlgFileNamingOptions(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+
+void CDlgFileNamingOptions::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Check(dx, 1441, m_overwrite);
+}
+
+BOOL CDlgFileNamingOptions::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetRichEditText(::GetDlgItem(m_hWnd, 1439), CStringW(m_outputFolder));
+  SetRichEditText(::GetDlgItem(m_hWnd, 1440), CStringW(m_suffix));
+  SetRichEditText(::GetDlgItem(m_hWnd, 1438), CStringW(m_prefix));
+  return TRUE;
+}
+
+void CDlgFileNamingOptions::OnBrowse() {
+  CStringW folder(m_outputFolder);
+  if (HostChooseFolderDialog(u"Select Output Folder", folder)) {
+    m_outputFolder = CStringA(folder);
+    SetRichEditText(::GetDlgItem(m_hWnd, 1439), folder);
+  }
+}
+
+void CDlgFileNamingOptions::OnOK() {
+  CStringW text;
+  GetRichEditText(::GetDlgItem(m_hWnd, 1439), text);
+  m_outputFolder = CStringA(text);
+  GetRichEditText(::GetDlgItem(m_hWnd, 1440), text);
+  m_suffix = CStringA(text);
+  GetRichEditText(::GetDlgItem(m_hWnd, 1438), text);
+  m_prefix = CStringA(text);
+  CDialog::OnOK();
+}

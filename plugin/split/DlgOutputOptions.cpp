@@ -1,0 +1,162 @@
+#include "split/DlgOutputOptions.h"
+
+#include "HostAPI.h"
+#include "common/FileOps.h"
+#include "common/HelpFile.h"
+#include "common/LanguageTable.h"
+#include "common/SystemUtils.h"
+#include "split/DlgRenamingRules.h"
+#include "win/WinUser.h"
+
+namespace {
+
+constexpr int kCoverEdit = 1429;
+constexpr int kAppendedEdit = 1430;
+constexpr int kDefaultPageLimit = 100;
+
+// A chosen document to insert or append: refused with its message when it
+// is empty or missing.
+bool DocumentPathAccepted(const CStringA& path, const char* emptyMessage) {
+  if (path.IsEmpty()) {
+    AVAlertNote(emptyMessage);
+    return false;
+  }
+  if (!FileExistsA(path)) {
+    CStringA message;
+    message.Format("File path is invalid: %s.\nPlease select a different file.", path.GetString());
+    AVAlertNote(message);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgOutputOptions, CDialog)
+  ON_BN_CLICKED(1130, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(1277, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(1287, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(1289, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(1324, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(1354, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(1363, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(1250, &CDlgOutputOptions::OnBrowseCover)
+  ON_BN_CLICKED(1251, &CDlgOutputOptions::OnBrowseAppended)
+  ON_BN_CLICKED(1298, &CDlgOutputOptions::OnRenamingRules)
+  ON_BN_CLICKED(1045, &CDlgOutputOptions::OnHelp)
+END_MESSAGE_MAP()
+
+CDlgOutputOptions::CDlgOutputOptions(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+
+void CDlgOutputOptions::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, 1180, m_textCaseCombo);
+  DDX_Check(dx, 1130, m_createFolders);
+  DDX_Check(dx, 1226, m_overwriteExistingFiles);
+  DDX_Check(dx, 1271, m_preserveFileVersion);
+  DDX_Check(dx, 1280, m_deleteFirstPage);
+  DDX_Check(dx, 1281, m_deleteLastPage);
+  DDX_Check(dx, 1325, m_deleteNonLocalBookmarks);
+  DDX_Check(dx, 1279, m_padToEvenNumberOfPages);
+  DDX_Check(dx, 1365, m_useBookmarkTitlesToNameFiles);
+  DDX_Check(dx, 1354, m_useParentBookmarkTitles);
+  DDX_Check(dx, 1277, m_extractNPagesPerDocument);
+  DDX_Text(dx, 1001, m_maxPagesPerDocument);
+  DDX_Check(dx, 1011, m_linearize);
+  DDX_Check(dx, 1012, m_updateLinks);
+  DDX_Check(dx, 1013, m_removePageLabels);
+  DDX_Check(dx, 1016, m_transferBookmarks);
+  DDX_Check(dx, 1131, m_createHTMLIndex);
+  DDX_Check(dx, 1156, m_openOutputDocumentsInViewer);
+  DDX_Text(dx, 1322, m_maxLength);
+  DDX_Check(dx, 1324, m_removeNonAlphaNumericChars);
+  DDX_Check(dx, 1363, m_useRenamingRules);
+  DDX_Check(dx, 1287, m_insertCoverDocument);
+  DDX_Check(dx, 1289, m_appendDocument);
+}
+
+BOOL CDlgOutputOptions::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (CreateBoldFont(::GetDlgItem(m_hWnd, 1291), m_boldFont, 0, "Tahoma")) {
+    for (int id : {1291, 1292})
+      if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_boldFont);
+  }
+  m_textCaseCombo.ResetContent();
+  AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_ORIGINAL", ""), 0);
+  AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_LOWERCASE", ""), 1);
+  AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_UPPERCASE", ""), 2);
+  SelectComboItemByData(m_textCaseCombo, DWORD_PTR(m_textCase));
+  SetRichEditText(::GetDlgItem(m_hWnd, kCoverEdit), CStringW(m_coverDocumentPath));
+  SetRichEditText(::GetDlgItem(m_hWnd, kAppendedEdit), CStringW(m_appendDocumentPath));
+  if (m_maxPagesPerDocument < 0) m_maxPagesPerDocument = kDefaultPageLimit;
+  UpdateData(FALSE);
+  EnableControls();
+  return TRUE;
+}
+
+void CDlgOutputOptions::EnableControls() {
+  auto checked = [this](int id) { return IsDlgButtonChecked(id) == BST_CHECKED; };
+  const struct {
+    int control;
+    bool enabled;
+  } rules[] = {{1001, checked(1277)}, {1250, checked(1287)}, {1251, checked(1289)},
+               {1130, !checked(1354)}, {1298, checked(1363)}};
+  for (const auto& r : rules)
+    if (CWnd* w = GetDlgItem(r.control)) w->EnableWindow(r.enabled);
+}
+
+void CDlgOutputOptions::OnOptionClicked() { EnableControls(); }
+
+bool CDlgOutputOptions::ChooseDocument(const char16_t* title, int richEdit, CStringA& path) {
+  CStringArrayW paths;
+  if (!HostOpenFilesDialog(title, paths, u"Adobe Acrobat Files (*.pdf)|*.pdf||", nullptr, true) ||
+      paths.GetSize() == 0)
+    return false;
+  path = CStringA(paths[0]);
+  SetRichEditText(::GetDlgItem(m_hWnd, richEdit), paths[0]);
+  return true;
+}
+
+void CDlgOutputOptions::OnBrowseCover() { ChooseDocument(u"Select File to Insert", kCoverEdit, m_coverDocumentPath); }
+
+void CDlgOutputOptions::OnBrowseAppended() {
+  ChooseDocument(u"Select File to Append", kAppendedEdit, m_appendDocumentPath);
+}
+
+void CDlgOutputOptions::OnRenamingRules() {
+  CDlgSpecifyRenamingRules rules(this);
+  rules.m_rules.Copy(m_renameRules);
+  if (rules.DoModal() == IDOK) m_renameRules.Copy(rules.m_rules);
+}
+
+void CDlgOutputOptions::OnHelp() { OpenHelpTopic("OutputOptions.htm"); }
+
+void CDlgOutputOptions::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  m_textCase = int(GetComboSelItemData(m_textCaseCombo, 0));
+  if (m_createFolders && m_useParentBookmarkTitles) {
+    AVAlertNote(
+        "Please unselect either \"Create sub-folders...\" or \"Use bookmarks parent titles..\" option. These two "
+        "options cannot be used together.");
+    return;
+  }
+  if (m_insertCoverDocument) {
+    if (!DocumentPathAccepted(m_coverDocumentPath, "Please select a document to insert.")) return;
+  } else {
+    m_coverDocumentPath.Empty();
+  }
+  if (m_maxLength < 1 || m_maxLength > 200) {
+    AVAlertNote("Maximum file name length should be between 1 and 200.");
+    return;
+  }
+  if (m_extractNPagesPerDocument && (m_maxPagesPerDocument < 1 || m_maxPagesPerDocument > 1000000)) {
+    AVAlertNote("Number of pages per file should be between 1 and 1000000.");
+    return;
+  }
+  if (m_appendDocument) {
+    if (!DocumentPathAccepted(m_appendDocumentPath, "Please select a document to append.")) return;
+  } else {
+    m_appendDocumentPath.Empty();
+  }
+  EndDialog(IDOK);
+}

@@ -1,0 +1,48 @@
+// Editing the clean-up rules applied to finished output names: a list of
+// ready-made and search-and-replace rules in the order they apply, and the
+// find-and-replace dialog of one search-and-replace rule.
+#pragma once
+
+#include "mfc/CString.h"
+#include "mfc/Controls.h"
+#include "mfc/Dialog.h"
+#include "split/FileRenameRule.h"
+
+class CDlgFindAndReplaceText : public CDialog {
+ public:
+  enum { IDD = 220 };
+  explicit CDlgFindAndReplaceText(CWnd* parent = nullptr);
+
+  void OnOK() override;
+
+  CStringA m_find;
+  CStringA m_replace;
+  int m_regex = 0;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  DECLARE_MESSAGE_MAP()
+};
+
+class CDlgSpecifyRenamingRules : public CDialog {
+ public:
+  enum { IDD = 219 };
+  explicit CDlgSpecifyRenamingRules(CWnd* parent = nullptr);
+
+  BOOL OnInitDialog() override;
+  void OnAdd();
+  void OnDeleteRule();
+  void OnDeleteAll();
+  void OnSelectedChanged();
+  void OnSelectedDoubleClick();
+
+  CFileRenameRuleArray m_rules;
+  CListBox m_available;
+  CListBox m_selected;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  void RefreshSelected();
+  void UpdateButtons();
+  DECLARE_MESSAGE_MAP()
+};

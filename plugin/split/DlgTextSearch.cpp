@@ -1,0 +1,260 @@
+#include "split/DlgTextSearch.h"
+
+#include "common/HelpFile.h"
+#include "common/SystemUtils.h"
+#include "selection/DlgAddRegExpElement.h"
+#include "split/DistanceUnits.h"
+#include "split/DlgTextFromPage.h"
+#include "win/WinUser.h"
+
+namespace {
+
+constexpr int kDescriptionEdit = 1533;
+constexpr int kFormatEdit = 1388;  // of the dialog with a format
+
+double ToDouble(ASFixed f) { return f / 65536.0; }
+
+CStringW RichText(HWND dialog, int id) {
+  CStringW text;
+  GetRichEditText(::GetDlgItem(dialog, id), text);
+  return text;
+}
+
+void Enable(CWnd* dialog, int id, bool enable) {
+  if (CWnd* w = dialog->GetDlgItem(id)) w->EnableWindow(enable);
+}
+
+void Show(CWnd* dialog, int id, bool show) {
+  if (CWnd* w = dialog->GetDlgItem(id)) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+}  // namespace
+
+CStringA FormatAreaEdge(ASFixed edge) {
+  double points = ToDouble(edge);
+  CStringA text;
+  text.Format("%d pt / %d mm / %4.2f in", int(PointsToDistanceUnits(points, 3)), int(PointsToDistanceUnits(points, 2)),
+              RoundToDecimals(points / 72.0, 2));
+  return text;
+}
+
+BEGIN_MESSAGE_MAP(CDlgTextSearchBase, CDialog)
+  ON_BN_CLICKED(1142, &CDlgTextSearchBase::OnAddSearchItem)
+  ON_BN_CLICKED(1126, &CDlgTextSearchBase::OnEditArea)
+  ON_BN_CLICKED(1125, &CDlgTextSearchBase::OnAreaClicked)
+  ON_BN_CLICKED(1045, &CDlgTextSearchBase::OnHelp)
+  ON_BN_CLICKED(1286, &CDlgTextSearchBase::OnPatternHelp)
+END_MESSAGE_MAP()
+
+CDlgTextSearchBase::CDlgTextSearchBase(UINT templateId, const char* helpTopic, int patternEdit, CWnd* parent)
+    : CDialog(templateId, parent), m_helpTopic(helpTopic), m_patternEdit(patternEdit) {}
+
+void CDlgTextSearchBase::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Check(dx, 1067, m_regex);
+  DDX_Check(dx, 1069, m_wholeWords);
+  DDX_Check(dx, 1068, m_matchCase);
+  DDX_Check(dx, 1125, m_area);
+  DDX_Text(dx, 1127, m_areaLeft);
+  DDX_Text(dx, 1128, m_areaRight);
+  DDX_Text(dx, 1129, m_areaTop);
+  DDX_Text(dx, 1130, m_areaBottom);
+  DDX_Text(dx, 1164, m_pageNumber);
+}
+
+BOOL CDlgTextSearchBase::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetRichEditText(::GetDlgItem(m_hWnd, kDescriptionEdit), m_query.Description);
+  SetRichEditText(::GetDlgItem(m_hWnd, m_patternEdit), m_query.Pattern);
+  m_regex = m_query.UseRegExp;
+  m_wholeWords = m_query.WholeWords;
+  m_matchCase = m_query.MatchCase;
+  m_area = m_query.UseAreaFilter;
+  if (!m_instruction.IsEmpty()) SetDlgItemText(1227, m_instruction);
+  InitExtra();
+  if (m_forceRegex) {
+    m_regex = 1;
+    Enable(this, 1067, false);
+  }
+  if (!m_caption.IsEmpty()) SetWindowText(m_caption);
+  UpdateData(FALSE);
+  EnableAreaButton();
+  RefreshAreaTexts();
+  if (!m_showPageNumber) {
+    Show(this, 1418, false);
+    Show(this, 1164, false);
+  }
+  return TRUE;
+}
+
+void CDlgTextSearchBase::EnableAreaButton() { Enable(this, 1126, IsDlgButtonChecked(1125) == BST_CHECKED); }
+
+void CDlgTextSearchBase::RefreshAreaTexts() {
+  m_areaLeft = FormatAreaEdge(m_query.AreaLeft);
+  m_areaRight = FormatAreaEdge(m_query.AreaRight);
+  m_areaTop = FormatAreaEdge(m_query.AreaTop);
+  m_areaBottom = FormatAreaEdge(m_query.AreaBottom);
+  SetDlgItemText(1127, m_areaLeft);
+  SetDlgItemText(1128, m_areaRight);
+  SetDlgItemText(1129, m_areaTop);
+  SetDlgItemText(1130, m_areaBottom);
+}
+
+void CDlgTextSearchBase::OnAddSearchItem() {
+  CDlgAddRegExpElement element(this);
+  if (element.DoModal() != IDOK) return;
+  CStringW pattern = RichText(m_hWnd, m_patternEdit);
+  pattern += CStringW(element.m_pattern);
+  SetRichEditText(::GetDlgItem(m_hWnd, m_patternEdit), pattern);
+}
+
+void CDlgTextSearchBase::OnEditArea() {
+  CDlgTextFromPage area(this);
+  area.m_rect = ASFixedRect{m_query.AreaLeft, m_query.AreaTop, m_query.AreaRight, m_query.AreaBottom};
+  area.m_caption = "Text Search Area";
+  area.m_message = "This dialog provides a way to define location of the text that will be searched for matching text patterns.";
+  if (area.DoModal() != IDOK) return;
+  m_query.AreaLeft = area.m_rect.left;
+  m_query.AreaTop = area.m_rect.top;
+  m_query.AreaRight = area.m_rect.right;
+  m_query.AreaBottom = area.m_rect.bottom;
+  RefreshAreaTexts();
+}
+
+void CDlgTextSearchBase::OnAreaClicked() { EnableAreaButton(); }
+
+void CDlgTextSearchBase::OnHelp() { OpenHelpTopic(m_helpTopic); }
+
+void CDlgTextSearchBase::OnPatternHelp() { OpenHelpTopic("UsingPatterns.htm"); }
+
+void CDlgTextSearchBase::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  m_query.Description = RichText(m_hWnd, kDescriptionEdit);
+  m_query.Pattern = RichText(m_hWnd, m_patternEdit);
+  m_query.UseRegExp = m_regex != 0;
+  m_query.WholeWords = m_wholeWords != 0;
+  m_query.MatchCase = m_matchCase != 0;
+  m_query.UseAreaFilter = m_area != 0;
+  m_query.ExcludeSeparatorPages = false;
+  ReadExtra();
+  if (!ValidateExtra()) return;
+  if (m_showPageNumber && m_pageNumber <= 0) {
+    AfxMessageBox("Page number should be greater than zero.", MB_OK);
+    return;
+  }
+  EndDialog(IDOK);
+}
+
+// The split's search.
+
+CDlgTextSearch::CDlgTextSearch(CWnd* parent)
+    : CDlgTextSearchBase(IDD, "SplitPatternChanges.htm", 1388, parent) {}
+
+void CDlgTextSearch::DoDataExchange(CDataExchange* dx) {
+  CDlgTextSearchBase::DoDataExchange(dx);
+  DDX_Check(dx, 1299, m_combine);
+  DDX_Check(dx, 1420, m_includePagesBefore);
+}
+
+void CDlgTextSearch::InitExtra() {
+  m_combine = m_query.CombineIntoOneDocumentBasedOnText;
+  m_includePagesBefore = m_query.IncludePagesBeforeFirstMatch;
+  for (int id : {1299, 1420}) {
+    Enable(this, id, m_showSplitOptions);
+    Show(this, id, m_showSplitOptions);
+  }
+  Show(this, 1460, m_showSplitOptions);
+}
+
+void CDlgTextSearch::ReadExtra() {
+  m_query.CombineIntoOneDocumentBasedOnText = m_combine != 0;
+  m_query.IncludePagesBeforeFirstMatch = m_includePagesBefore != 0;
+}
+
+// The condition of a renaming rule.
+
+CDlgTextSearchRule::CDlgTextSearchRule(CWnd* parent)
+    : CDlgTextSearchBase(IDD, "AutoRenameRule.htm", 1388, parent) {}
+
+void CDlgTextSearchRule::DoDataExchange(CDataExchange* dx) {
+  CDlgTextSearchBase::DoDataExchange(dx);
+  DDX_Check(dx, 1535, m_skipOtherRules);
+}
+
+void CDlgTextSearchRule::InitExtra() {
+  m_skipOtherRules = m_query.StopRunningOtherQueries;
+  if (CreateBoldFont(m_hWnd, m_boldFont, 0, "Tahoma")) {
+    for (int id : {1291, 1292, 1534})
+      if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_boldFont);
+  }
+  // The tutorial page and the support address are not part of this build:
+  // the links show their texts and lead nowhere.
+  const struct {
+    CHyperLink* link;
+    int id;
+    const char* tip;
+  } links[] = {{&m_tutorialLink, 1536, "Click to visit online step-by-step tutorial"},
+               {&m_supportLink, 1537, "Click to send us an email..."}};
+  for (const auto& l : links) {
+    if (!l.link->SubclassDlgItem(UINT(l.id), this)) continue;
+    l.link->SetURL("");
+    l.link->SetLinkCursor(LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197)));
+    l.link->SetUnderline(1);
+    l.link->SetColors(RGB(0, 0, 128), RGB(0, 0, 128), RGB(62, 62, 62));
+    l.link->SetToolTipText(l.tip);
+  }
+}
+
+void CDlgTextSearchRule::ReadExtra() { m_query.StopRunningOtherQueries = m_skipOtherRules != 0; }
+
+// A search with a reformatting template.
+
+BEGIN_MESSAGE_MAP(CDlgTextSearchWithFormat, CDlgTextSearchBase)
+  ON_BN_CLICKED(1530, &CDlgTextSearchWithFormat::OnUseFormatClicked)
+  ON_BN_CLICKED(1287, &CDlgTextSearchWithFormat::OnFormatHelp)
+END_MESSAGE_MAP()
+
+CDlgTextSearchWithFormat::CDlgTextSearchWithFormat(CWnd* parent)
+    : CDlgTextSearchBase(IDD, "RenamingPDFFiles.htm", 1531, parent) {}
+
+void CDlgTextSearchWithFormat::DoDataExchange(CDataExchange* dx) {
+  CDlgTextSearchBase::DoDataExchange(dx);
+  DDX_Check(dx, 1530, m_useFormat);
+}
+
+void CDlgTextSearchWithFormat::InitExtra() {
+  SetRichEditText(::GetDlgItem(m_hWnd, kFormatEdit), m_query.Format);
+  m_useFormat = m_query.UseFormat;
+  CheckDlgButton(1530, m_useFormat ? BST_CHECKED : BST_UNCHECKED);
+  if (m_showFormat) {
+    Enable(this, kFormatEdit, m_useFormat != 0);
+  } else {
+    for (int id : {kFormatEdit, 1530, 1532}) Show(this, id, false);
+  }
+}
+
+void CDlgTextSearchWithFormat::OnUseFormatClicked() {
+  if (m_showFormat) Enable(this, kFormatEdit, IsDlgButtonChecked(1530) == BST_CHECKED);
+  EnableAreaButton();
+}
+
+void CDlgTextSearchWithFormat::OnFormatHelp() { OpenHelpTopic("SearchAndReplaceFormat.htm"); }
+
+void CDlgTextSearchWithFormat::ReadExtra() {
+  m_query.Format = RichText(m_hWnd, kFormatEdit);
+  m_query.UseFormat = m_useFormat != 0;
+}
+
+bool CDlgTextSearchWithFormat::ValidateExtra() {
+  if (m_query.Pattern.IsEmpty()) {
+    AfxMessageBox("Please enter a search pattern.", MB_OK);
+    return false;
+  }
+  // A hidden format section cannot be filled in: its flag is carried, not
+  // checked, so the dialog can still be closed.
+  if (m_showFormat && m_query.UseFormat && m_query.Format.IsEmpty()) {
+    AfxMessageBox("Please enter a format string or uncheck formatting option.", MB_OK);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,515 @@
+// The text-from-page dialog, the three text search dialogs, the output
+// options, the script dialogs and the document-specific rules, driven
+// through the scripted responder and written to PNG files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "../PluginTestSupport.h"
+#include "HostAPI.h"
+#include "SplitDialogTestSupport.h"
+#include "TestSupport.h"
+#include "av/HostApp.h"
+#include "common/SystemUtils.h"
+#include "split/DlgDocumentSpecificRules.h"
+#include "split/DlgOutputOptions.h"
+#include "split/DlgScripts.h"
+#include "split/DlgTextFromPage.h"
+#include "split/DlgTextSearch.h"
+#include "win/Profile.h"
+#include "win/Responder.h"
+
+using namespace splitdialogs;
+using win::responder::AnswerDialog;
+using win::responder::AnswerFileDialog;
+using win::responder::AnswerMessageBox;
+
+namespace {
+
+using SearchAndOptionDialogsTest = SplitDialogTest;
+
+// Text from page.
+
+TEST_F(SearchAndOptionDialogsTest, EdgesAreStoredInPointsAndTheUnitOnlyAfterOk) {
+  win::WriteProfileInt("TextFromPage", "Units", 0);
+  CDlgTextFromPage typed;
+  AnswerDialog(139)
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Extract Text From Page");
+        EXPECT_EQ(ComboItems(h, 1114), (std::vector<std::string>{"Inches", "Centimeters", "Millimeters", "Points"}));
+        EXPECT_EQ(ComboSelection(h, 1114), "Inches");
+      })
+      .SetText(1116, "5")
+      .SetText(1117, "1")
+      .SetText(1118, "2")
+      .SetText(1036, "0.5")
+      .Click(IDOK);
+  EXPECT_EQ(typed.DoModal(), IDOK);
+  EXPECT_EQ(typed.m_rect.left, Pt(72));
+  EXPECT_EQ(typed.m_rect.right, Pt(360));
+  EXPECT_EQ(typed.m_rect.top, Pt(36));
+  EXPECT_EQ(typed.m_rect.bottom, Pt(144));
+
+  CDlgTextFromPage again;
+  again.m_rect = typed.m_rect;
+  AnswerDialog(139)
+      .Call([](HWND h) {
+        EXPECT_EQ(Text(h, 1116), "1");
+        EXPECT_EQ(Text(h, 1117), "5");
+      })
+      .Select(1114, "Points")  // the numbers stay and mean points now
+      .Call([](HWND h) { EXPECT_EQ(Text(h, 1116), "1"); })
+      .Click(IDCANCEL);
+  EXPECT_EQ(again.DoModal(), IDCANCEL);
+  EXPECT_EQ(CDlgTextFromPage::StoredUnit(), 0) << "Cancel keeps the unit";
+
+  CDlgTextFromPage points;
+  points.m_rect = typed.m_rect;
+  AnswerDialog(139).Select(1114, "Points").Click(IDOK);
+  EXPECT_EQ(points.DoModal(), IDOK);
+  EXPECT_EQ(points.m_rect.left, Pt(1));
+  EXPECT_EQ(points.m_rect.right, Pt(5));
+  EXPECT_EQ(CDlgTextFromPage::StoredUnit(), 3);
+
+  // A rectangle of 100 points shown in each unit.
+  struct Case {
+    int unit;
+    const char* shown;
+  } cases[] = {{1, "3.53"}, {2, "35.3"}, {0, "1.39"}};
+  for (const Case& c : cases) {
+    win::WriteProfileInt("TextFromPage", "Units", c.unit);
+    CDlgTextFromPage shown;
+    shown.m_rect = ASFixedRect{Pt(100), Pt(0), Pt(100), Pt(0)};
+    AnswerDialog(139).Call([&](HWND h) { EXPECT_EQ(Text(h, 1116), c.shown) << c.unit; }).Click(IDCANCEL);
+    shown.DoModal();
+  }
+}
+
+TEST_F(SearchAndOptionDialogsTest, WithoutADocumentThePreviewIsOff) {
+  CDlgTextFromPage dialog;
+  dialog.m_caption = "Select Page Area";
+  dialog.m_message = "Where to look.";
+  AnswerDialog(139)
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Select Page Area");
+        EXPECT_EQ(Text(h, 1128), "Where to look.");
+        for (int id : {1204, 1203, 1164, 1205}) EXPECT_FALSE(Enabled(h, id)) << id;
+        EXPECT_FALSE(Enabled(h, 1299)) << "combine is enabled only when asked";
+        EXPECT_EQ(Text(h, 1208),
+                  "No sample page preview is available in the batch mode. Open a sample document before using this "
+                  "dialog.");
+        EXPECT_TRUE(Checked(h, 1274));
+        WritePng(h, dir, "text-from-page-batch.png");
+      })
+      .Click(IDOK);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(dialog.m_noDocument);
+}
+
+TEST_F(SearchAndOptionDialogsTest, AreaComesFromTheHostsTextSelection) {
+  // Three letter-size pages with text on each.
+  std::string path = dir / "three.pdf";
+  auto made = testsupport::Run({testsupport::Python(), "-c",
+                                "import sys\nfrom reportlab.pdfgen import canvas\n"
+                                "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
+                                "for i in range(3):\n    c.drawString(72, 720, 'Page %d' % (i + 1)); c.showPage()\n"
+                                "c.save()\n",
+                                path});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PDDoc doc = OpenPdf(path);
+  ASSERT_NE(doc, nullptr);
+  host::AddOpenDocument(doc);
+  AVDoc view = AVAppGetActiveDoc();
+  ASSERT_NE(view, nullptr);
+
+  CDlgTextFromPage dialog;
+  dialog.m_combineEnabled = true;
+  AnswerDialog(139)
+      .Click(1205)  // no selection yet
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Shown("No valid text selection is available."));
+        EXPECT_TRUE(Enabled(h, 1299));
+        EXPECT_EQ(Text(h, 1208), "The current sample page has searchable text elements.");
+        // The selection: page 2, user space (72, 650)-(216, 692) on a page
+        // 792 points high.
+        ASFixedRect box{Pt(72), Pt(692), Pt(216), Pt(650)};
+        PDTextSelect select = PDDocCreateTextSelect(doc, 1, &box);
+        EXPECT_TRUE(AVDocSetSelection(view, ASAtomFromString("Text"), select, true));
+        PDTextSelectDestroy(select);
+      })
+      .Select(1114, "Points")
+      .Click(1205)
+      .Call([&](HWND h) {
+        EXPECT_EQ(Text(h, 1116), "72");
+        EXPECT_EQ(Text(h, 1117), "216");
+        EXPECT_EQ(Text(h, 1118), "100");
+        EXPECT_EQ(Text(h, 1036), "142");
+        EXPECT_EQ(Text(h, 1164), "1") << "the page number stays";
+        WritePng(h, dir, "text-from-page.png");
+      })
+      .Click(IDOK);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.m_rect.left, Pt(72));
+  EXPECT_EQ(dialog.m_rect.top, Pt(100));
+  EXPECT_EQ(dialog.m_rect.bottom, Pt(142));
+}
+
+// Text search.
+
+TEST_F(SearchAndOptionDialogsTest, SearchDialogsReadTheirQueries) {
+  // 164 with expressions forced and the split options shown.
+  {
+    CDlgTextSearch dialog;
+    dialog.m_query.Pattern = u"Invoice";
+    dialog.m_query.UseRegExp = false;
+    dialog.m_query.ExcludeSeparatorPages = true;
+    dialog.m_forceRegex = true;
+    dialog.m_showSplitOptions = true;
+    dialog.m_instruction = "Enter a search expression to search for:";
+    dialog.m_pageNumber = 0;
+    AnswerDialog(164)
+        .Call([&](HWND h) {
+          EXPECT_EQ(win::GetWindowTextUtf8(h), "Find Text");
+          EXPECT_TRUE(Checked(h, 1067));
+          EXPECT_FALSE(Enabled(h, 1067));
+          EXPECT_TRUE(Visible(h, 1299) && Enabled(h, 1299) && Visible(h, 1460));
+          EXPECT_FALSE(Visible(h, 1164)) << "the page number is hidden";
+          EXPECT_FALSE(Enabled(h, 1126));
+          EXPECT_EQ(Text(h, 1227), "Enter a search expression to search for:");
+          WritePng(h, dir, "text-search.png");
+        })
+        .Check(1299)
+        .Check(1069)
+        .Click(IDOK);
+    EXPECT_EQ(dialog.DoModal(), IDOK) << "page 0 is not looked at while hidden";
+    EXPECT_TRUE(dialog.m_query.UseRegExp);
+    EXPECT_TRUE(dialog.m_query.WholeWords);
+    EXPECT_TRUE(dialog.m_query.CombineIntoOneDocumentBasedOnText);
+    EXPECT_FALSE(dialog.m_query.ExcludeSeparatorPages);
+    EXPECT_EQ(std::string(CStringA(dialog.m_query.Pattern)), "Invoice");
+  }
+  // 164 without split options, page shown: page 0 refused; the element
+  // picker appends; the area editor refreshes the texts.
+  {
+    ClearShown();
+    CDlgTextSearch dialog;
+    dialog.m_showPageNumber = true;
+    dialog.m_query.Pattern = u"No ";
+    AnswerDialog(165).Call([](HWND h) {
+      // Pick "Numbers" by pressing OK on the first item.
+      HWND tree = GetDlgItem(h, 1232);
+      HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+      SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
+    }).Click(IDOK);
+    AnswerDialog(139)
+        .Call([](HWND h) { EXPECT_EQ(win::GetWindowTextUtf8(h), "Text Search Area"); })
+        .Select(1114, "Points")
+        .SetText(1116, "72")
+        .SetText(1117, "144")
+        .Click(IDOK);
+    AnswerDialog(164)
+        .Call([](HWND h) {
+          EXPECT_FALSE(Visible(h, 1299));
+          EXPECT_TRUE(Visible(h, 1164));
+          EXPECT_EQ(Text(h, 1127), "0 pt / 0 mm / 0.00 in");
+        })
+        .Click(1142)
+        .Check(1125)
+        .Click(1126)
+        .Call([](HWND h) {
+          EXPECT_EQ(RichText(h, 1388), "No \\d+");
+          EXPECT_EQ(Text(h, 1127), "72 pt / 25 mm / 1.00 in");
+          EXPECT_EQ(Text(h, 1128), "144 pt / 50 mm / 2.00 in");
+        })
+        .SetText(1164, "0")
+        .Click(IDOK)
+        .Call([](HWND) { EXPECT_TRUE(Shown("Page number should be greater than zero.")); })
+        .SetText(1164, "2")
+        .Click(IDOK);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_pageNumber, 2);
+    EXPECT_EQ(dialog.m_query.AreaLeft, Pt(72));
+    EXPECT_TRUE(dialog.m_query.UseAreaFilter);
+  }
+  // 369 with the format hidden keeps UseFormat; with it shown, the checks
+  // come in their order.
+  {
+    ClearShown();
+    CDlgTextSearchWithFormat hidden;
+    hidden.m_query.UseFormat = true;
+    hidden.m_query.Pattern = u"x";
+    AnswerDialog(369)
+        .Call([&](HWND h) {
+          EXPECT_FALSE(Visible(h, 1388));
+          EXPECT_FALSE(Visible(h, 1530));
+          EXPECT_EQ(RichText(h, 1531), "x");
+        })
+        .Click(IDOK);
+    // A format nobody can see or fill in is not asked for.
+    EXPECT_EQ(hidden.DoModal(), IDOK);
+    EXPECT_TRUE(hidden.m_query.UseFormat) << "the incoming flag is kept";
+  }
+  {
+    ClearShown();
+    CDlgTextSearchWithFormat shown;
+    shown.m_showFormat = true;
+    AnswerDialog(369)
+        .Call([&](HWND h) {
+          EXPECT_FALSE(Enabled(h, 1388));
+          WritePng(h, dir, "text-search-format.png");
+        })
+        .Click(IDOK)
+        .Call([](HWND) { EXPECT_TRUE(Shown("Please enter a search pattern.")); })
+        .Call([](HWND h) { SetRichEditText(GetDlgItem(h, 1531), u"(\\d+)"); })
+        .Check(1530)
+        .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1388)); })
+        .Click(IDOK)
+        .Call([](HWND) { EXPECT_TRUE(Shown("Please enter a format string or uncheck formatting option.")); })
+        .Call([](HWND h) { SetRichEditText(GetDlgItem(h, 1388), u"No. $1"); })
+        .Click(IDOK);
+    EXPECT_EQ(shown.DoModal(), IDOK);
+    EXPECT_TRUE(shown.m_query.UseFormat);
+    EXPECT_EQ(std::string(CStringA(shown.m_query.Format)), "No. $1");
+  }
+  // 371: the rule's flag, the bold groups and the links.
+  {
+    CDlgTextSearchRule rule;
+    rule.m_query.StopRunningOtherQueries = true;
+    AnswerDialog(371)
+        .Call([&](HWND h) {
+          EXPECT_EQ(win::GetWindowTextUtf8(h), "Renaming Rule");
+          EXPECT_TRUE(Checked(h, 1535));
+          EXPECT_EQ(Text(h, 1536), "Read online tutorial...");
+          WritePng(h, dir, "text-search-rule.png");
+        })
+        .Check(1535, false)
+        .Click(IDOK);
+    EXPECT_EQ(rule.DoModal(), IDOK);
+    EXPECT_FALSE(rule.m_query.StopRunningOtherQueries);
+  }
+}
+
+// Output options.
+
+TEST_F(SearchAndOptionDialogsTest, OutputOptionsRefuseWhatCannotWork) {
+  std::string cover = dir / "cover.pdf";
+  testsupport::MakePdf(cover, 1);
+  struct Case {
+    const char* what;
+    std::function<void(win::DialogAnswer&)> change;
+    const char* message;  // null: accepted
+  } cases[] = {
+      {"length 0", [](win::DialogAnswer& a) { a.SetText(1322, "0"); }, "Maximum file name length should be between 1 and 200."},
+      {"length 201", [](win::DialogAnswer& a) { a.SetText(1322, "201"); }, "Maximum file name length should be between 1 and 200."},
+      {"length 1", [](win::DialogAnswer& a) { a.SetText(1322, "1"); }, nullptr},
+      {"length 200", [](win::DialogAnswer& a) { a.SetText(1322, "200"); }, nullptr},
+      {"limit 0", [](win::DialogAnswer& a) { a.Check(1277).SetText(1001, "0"); }, "Number of pages per file should be between 1 and 1000000."},
+      {"cover missing", [](win::DialogAnswer& a) { a.Check(1287); }, "Please select a document to insert."},
+      {"append missing", [](win::DialogAnswer& a) { a.Check(1289); }, "Please select a document to append."},
+  };
+  for (const Case& c : cases) {
+    ClearShown();
+    CDlgOutputOptions dialog;
+    auto& answer = AnswerDialog(177);
+    c.change(answer);
+    answer.Click(IDOK);
+    if (c.message) answer.Click(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), c.message ? IDCANCEL : IDOK) << c.what;
+    if (c.message) {
+      EXPECT_TRUE(Shown(c.message)) << c.what;
+    }
+  }
+  // A page limit left unchecked passes its count back unchanged.
+  CDlgOutputOptions unchecked;
+  unchecked.m_maxPagesPerDocument = 0;
+  AnswerDialog(177).Click(IDOK);
+  ASSERT_EQ(unchecked.DoModal(), IDOK);
+  EXPECT_EQ(unchecked.m_maxPagesPerDocument, 0);
+
+  // A missing file is named; unchecking the insert box clears the path.
+  ClearShown();
+  CDlgOutputOptions paths;
+  paths.m_insertCoverDocument = 1;
+  paths.m_coverDocumentPath = CStringA((dir / "gone.pdf").c_str());
+  paths.m_maxPagesPerDocument = -5;
+  AnswerFileDialog({cover});
+  AnswerDialog(177)
+      .Call([](HWND h) {
+        EXPECT_EQ(Text(h, 1001), "100") << "a negative limit shows 100";
+        EXPECT_TRUE(Enabled(h, 1250));
+        EXPECT_FALSE(Enabled(h, 1251));
+      })
+      .Click(IDOK)
+      .Call([&](HWND) { EXPECT_TRUE(Shown("File path is invalid: " + dir / "gone.pdf" + ".\nPlease select a different file.")); })
+      .Click(1250)
+      .Call([&](HWND h) { EXPECT_EQ(RichText(h, 1429), cover); })
+      .Check(1013)
+      .Click(IDOK);
+  ASSERT_EQ(paths.DoModal(), IDOK);
+  EXPECT_EQ(std::string(paths.m_coverDocumentPath), cover);
+  EXPECT_EQ(paths.m_removePageLabels, 1) << "\"Remove all page labels\" is passed back";
+
+  CDlgOutputOptions cleared;
+  cleared.m_insertCoverDocument = 1;
+  cleared.m_coverDocumentPath = CStringA(cover.c_str());
+  AnswerDialog(177).Check(1287, false).Click(IDOK);
+  ASSERT_EQ(cleared.DoModal(), IDOK);
+  EXPECT_TRUE(cleared.m_coverDocumentPath.IsEmpty());
+
+  // Sub-folders and parent titles exclude each other.
+  ClearShown();
+  CDlgOutputOptions both;
+  both.m_createFolders = 1;
+  both.m_useParentBookmarkTitles = 1;
+  AnswerDialog(177)
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Output Options");
+        EXPECT_FALSE(Enabled(h, 1130));
+        EXPECT_EQ(ComboItems(h, 1180).size(), 3u);
+        WritePng(h, dir, "output-options.png");
+      })
+      .Click(IDOK)
+      .Call([](HWND) {
+        EXPECT_TRUE(Shown("Please unselect either \"Create sub-folders...\" or \"Use bookmarks parent titles..\" option."));
+      })
+      .Check(1354, false)
+      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1130)); })
+      .Click(IDOK);
+  EXPECT_EQ(both.DoModal(), IDOK);
+}
+
+// Scripts.
+
+TEST_F(SearchAndOptionDialogsTest, ScriptDialogsKeepTextsAndAskBeforeLosingChanges) {
+  CDlgExecuteJavaScript post;
+  post.m_executeCode = 1;
+  post.m_javaScriptCode = "this.info.Title = 'x';";
+  AnswerDialog(178)
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Document Post Processing");
+        EXPECT_TRUE(Enabled(h, 1285));
+        EXPECT_FALSE(Enabled(h, 1286));
+        WritePng(h, dir, "post-processing.png");
+      })
+      .Check(1152, false)
+      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, 1285)); })
+      .Click(IDOK);
+  ASSERT_EQ(post.DoModal(), IDOK);
+  EXPECT_EQ(post.m_executeCode, 0);
+  EXPECT_EQ(std::string(post.m_javaScriptCode), "this.info.Title = 'x';");
+
+  CDlgEditScript unchanged;
+  unchanged.m_script = u"app.alert(1);";
+  AnswerDialog(263)
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Edit Acrobat JavaScript Code");
+        EXPECT_EQ(RichText(h, 1388), "app.alert(1);");
+        WritePng(h, dir, "edit-script.png");
+      })
+      .Click(IDCANCEL);
+  EXPECT_EQ(unchanged.DoModal(), IDCANCEL);
+  EXPECT_FALSE(Shown("All changes will be lost."));
+
+  CDlgEditScript changed;
+  changed.m_script = u"a";
+  AnswerMessageBox(IDNO, "All changes will be lost.");
+  AnswerMessageBox(IDYES, "All changes will be lost.");
+  AnswerDialog(263)
+      .Call([](HWND h) { SetRichEditText(GetDlgItem(h, 1388), u"b"); })
+      .Click(IDCANCEL)
+      .Call([](HWND h) { EXPECT_EQ(RichText(h, 1388), "b") << "No keeps the editor open"; })
+      .Click(IDCANCEL);
+  EXPECT_EQ(changed.DoModal(), IDCANCEL);
+  EXPECT_EQ(std::string(CStringA(changed.m_script)), "a");
+
+  CDlgEditScript saved;
+  AnswerDialog(263).Call([](HWND h) { SetRichEditText(GetDlgItem(h, 1388), u"new"); }).Click(IDOK);
+  EXPECT_EQ(saved.DoModal(), IDOK);
+  EXPECT_EQ(std::string(CStringA(saved.m_script)), "new");
+}
+
+// Document-specific rules.
+
+TEST_F(SearchAndOptionDialogsTest, RulesPairPatternsWithExistingProfiles) {
+  std::string first = dir / "first.apr";
+  std::string second = dir / "second.apr";
+  testsupport::WriteFile(first, "{}");
+  testsupport::WriteFile(second, "{}");
+  CDlgDocumentSpecificRules::RememberedProfilePath().Empty();
+
+  CDlgDocumentSpecificRules dialog;
+  CTextSearchRule old;
+  old.RegExp = u"Old \\d+";
+  old.Description = CStringW(CStringA(first.c_str()));
+  old.WholeWords = true;
+  old.StopSearchOnMatch = false;
+  dialog.m_rules.Add(old);
+
+  // Add: the search dialog (expressions locked, no page) and the profile.
+  AnswerDialog(164)
+      .Call([](HWND h) {
+        EXPECT_TRUE(Checked(h, 1067));
+        EXPECT_FALSE(Enabled(h, 1067));
+        EXPECT_FALSE(Visible(h, 1164));
+        SetRichEditText(GetDlgItem(h, 1388), u"Invoice (\\d+)");
+      })
+      .Check(1068)
+      .Click(IDOK);
+  AnswerFileDialog({second});
+  // Edit the first row: the rule's own values come in; a new file is chosen.
+  AnswerDialog(164)
+      .Call([](HWND h) { EXPECT_EQ(RichText(h, 1388), "Old \\d+"); })
+      .Click(IDOK);
+  AnswerFileDialog({second});
+  AnswerDialog(265)
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Specify Document-Specific Rules");
+        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1297), LVM_GETITEMCOUNT, 0, 0)), 1);
+      })
+      .Click(1142)
+      .Call([&](HWND h) {
+        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1297), LVM_GETITEMCOUNT, 0, 0)), 2);
+        // Select the first row only.
+        LVITEMA none{};
+        none.stateMask = LVIS_SELECTED;
+        SendMessageA(GetDlgItem(h, 1297), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
+        LVITEMA first = none;
+        first.state = LVIS_SELECTED;
+        SendMessageA(GetDlgItem(h, 1297), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&first));
+      })
+      .Click(1311)
+      .Click(1353)  // the help link and the help button reach the help service
+      .Click(1045)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Shown("Help topic \"DocumentSpecificRules.htm\" is not available"));
+        WritePng(h, dir, "document-specific-rules.png");
+      })
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  ASSERT_EQ(dialog.m_rules.GetSize(), 2);
+  EXPECT_FALSE(dialog.m_rules[0].WholeWords) << "editing resets whole words";
+  EXPECT_TRUE(dialog.m_rules[0].StopSearchOnMatch);
+  EXPECT_EQ(std::string(CStringA(dialog.m_rules[0].Description)), second);
+  EXPECT_EQ(std::string(CStringA(dialog.m_rules[1].RegExp)), "Invoice (\\d+)");
+  EXPECT_TRUE(dialog.m_rules[1].MatchCase);
+  EXPECT_TRUE(dialog.m_rules[1].UseRegExp);
+  EXPECT_EQ(std::string(CStringA(CDlgDocumentSpecificRules::RememberedProfilePath())), first)
+      << "the profile of the rule edited last, not the file chosen";
+
+  // A deleted profile blocks OK until the rule goes.
+  std::remove(second.c_str());
+  ClearShown();
+  CDlgDocumentSpecificRules blocked;
+  blocked.m_rules.Copy(dialog.m_rules);
+  AnswerDialog(265)
+      .Click(IDOK)
+      .Call([](HWND) { EXPECT_TRUE(Shown("File does not exist: second.apr")); })
+      .Click(1143)
+      .Click(1143)
+      .Click(IDOK);
+  EXPECT_EQ(blocked.DoModal(), IDOK);
+  EXPECT_EQ(blocked.m_rules.GetSize(), 0);
+}
+
+}  // namespace
