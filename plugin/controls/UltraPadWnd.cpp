@@ -248,8 +248,9 @@ int CUltraPadWnd::LineWidth(int line) const { return ColumnToX(line, m_lines[lin
 int CUltraPadWnd::ColumnAtX(int line, int x) const {
   if (line < 0 || line >= GetLineCount()) return 0;
   const Line& l = m_lines[line];
+  // The character under the point: the first whose right edge reaches it.
   for (int c = 0; c < l.length; c += CharLength(l.start + c)) {
-    if (ColumnToX(line, c) >= x) return c;
+    if (ColumnToX(line, c + CharLength(l.start + c)) >= x) return c;
   }
   return l.length;
 }
