@@ -7,12 +7,21 @@
 #pragma once
 
 #include "mfc/CString.h"
+#include "mfc/Collections.h"
 
 class CCombineEntry {
  public:
   CStringW InputDocument;
   int StartPage = 0;
   int LastPage = 0;              // below 0: the document's last page
+  CStringW BookmarkTitle;          // empty: no bookmark for the input
+  CStringW SecondText;             // carried with the entry, never stored
   bool TransferBookmarks = true;
   int BookmarksCopyToLevel = 0;  // above 0: copy bookmarks only down to this depth
+  bool UseLastBookmarkParent = false;
+  bool InsertCoverPage = false;
+  CStringA CoverPageText;
+  bool HierarchicalFolderBookmarks = true;
 };
+
+typedef CArray<CCombineEntry, const CCombineEntry&> CCombineEntryArray;
