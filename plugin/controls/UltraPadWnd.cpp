@@ -383,12 +383,15 @@ void CUltraPadWnd::CreateEditorCaret() {
   ::ShowCaret(m_hWnd);
 }
 
-void CUltraPadWnd::OnVScroll(UINT code, UINT pos, CScrollBar*) {
+// One step is a line height down and a character width across; the line
+// and page codes of both bars share their values (SB_LINEUP is
+// SB_LINELEFT, and so on).
+void CUltraPadWnd::ScrollByCode(int bar, UINT code, UINT pos) {
   CloseCompletionList();
   SCROLLINFO info{};
   info.cbSize = sizeof info;
-  GetScrollInfo(SB_VERT, &info);
-  const int step = Step();
+  GetScrollInfo(bar, &info);
+  const int step = bar == SB_VERT ? Step() : CharStep();
   int p = info.nPos;
   switch (code) {
     case SB_LINEUP:
@@ -406,38 +409,14 @@ void CUltraPadWnd::OnVScroll(UINT code, UINT pos, CScrollBar*) {
     default:
       break;
   }
-  SetScrollPos(SB_VERT, p);
+  SetScrollPos(bar, p);
   PlaceCaret();
   Invalidate(FALSE);
 }
 
-void CUltraPadWnd::OnHScroll(UINT code, UINT pos, CScrollBar*) {
-  CloseCompletionList();
-  SCROLLINFO info{};
-  info.cbSize = sizeof info;
-  GetScrollInfo(SB_HORZ, &info);
-  const int step = CharStep();
-  int p = info.nPos;
-  switch (code) {
-    case SB_LINELEFT:
-    case SB_PAGELEFT:
-      p = std::max(info.nMin, p - step);
-      break;
-    case SB_LINERIGHT:
-    case SB_PAGERIGHT:
-      if (p + step <= info.nMax - static_cast<int>(info.nPage)) p += step;
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-      p = static_cast<int>(pos) - static_cast<int>(pos) % step;
-      break;
-    default:
-      break;
-  }
-  SetScrollPos(SB_HORZ, p);
-  PlaceCaret();
-  Invalidate(FALSE);
-}
+void CUltraPadWnd::OnVScroll(UINT code, UINT pos, CScrollBar*) { ScrollByCode(SB_VERT, code, pos); }
+
+void CUltraPadWnd::OnHScroll(UINT code, UINT pos, CScrollBar*) { ScrollByCode(SB_HORZ, code, pos); }
 
 BOOL CUltraPadWnd::OnMouseWheel(UINT, short delta, CPoint) {
   CloseCompletionList();
@@ -635,6 +614,7 @@ void CUltraPadWnd::OnChar(UINT ch, UINT, UINT) {
         int index = m_completion.GetCurSel();
         if (index >= 0) m_completion.GetText(index, word);
         CloseCompletionList();
+        if (word.IsEmpty()) break;  // nothing chosen: the prefix stays
         DeleteSelection();
         // The completion replaces the prefix it was chosen for.
         int start, end;

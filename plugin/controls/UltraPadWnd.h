@@ -119,6 +119,7 @@ private:
   int Step() const { return m_lineHeight > 0 ? m_lineHeight : 1; }
   int CharStep() const { return m_charWidth > 0 ? m_charWidth : 1; }
   void Scroll(int bar, int position);
+  void ScrollByCode(int bar, UINT code, UINT pos);
 
   // Drawing (UltraPadDraw.cpp).
   void DrawVisibleLines(CDC* dc);

@@ -298,6 +298,68 @@ TEST_F(UltraPadTest, CompletionListsKeywordsAndReplacesThePrefix) {
   EXPECT_EQ(pad.GetCompletionList(), nullptr);
 }
 
+TEST_F(UltraPadTest, ScrollingKeepsTheCaretInView) {
+  Make();
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + std::string(static_cast<size_t>(2 * i), 'x') + "\r\n";
+  text += "last";
+  pad.SetText(text.data(), static_cast<int>(text.size()));
+  const int h = pad.GetLineHeight();
+  RECT client;
+  GetClientRect(pad.m_hWnd, &client);
+  pad.SetCaret(40, 0);
+  int v = GetScrollPos(pad.m_hWnd, SB_VERT);
+  EXPECT_EQ(v % h, 0);
+  auto caret = win::GetCaretState();
+  EXPECT_GE(caret.pos.y, 0);
+  EXPECT_LE(caret.pos.y + h, client.bottom);
+  EXPECT_EQ(caret.pos.y, 40 * h - v);
+  // The wheel moves one line each way; the line under the top row follows.
+  pad.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+  EXPECT_EQ(GetScrollPos(pad.m_hWnd, SB_VERT), v + h);
+  pad.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+  EXPECT_EQ(GetScrollPos(pad.m_hWnd, SB_VERT), v);
+  Click(WM_LBUTTONDOWN, CPoint(1, 1));
+  Click(WM_LBUTTONUP, CPoint(1, 1), 0);
+  EXPECT_EQ(pad.GetCaretLine(), v / h);
+  // Back to the top.
+  pad.SetCaret(0, 0);
+  EXPECT_EQ(GetScrollPos(pad.m_hWnd, SB_VERT), 0);
+  // A long line scrolls sideways to show its end.
+  pad.SetCaret(59, 120);
+  EXPECT_GT(GetScrollPos(pad.m_hWnd, SB_HORZ), 0);
+  caret = win::GetCaretState();
+  EXPECT_LE(caret.pos.x, client.right);
+}
+
+// The owner's line drawing replaces the built-in one and gets each visible
+// line with its selected columns.
+struct HookCall {
+  std::string line;
+  int from, to;
+};
+std::vector<HookCall> gHookCalls;
+void RecordLine(CDC*, const char* line, int length, const RECT&, int from, int to) {
+  gHookCalls.push_back({std::string(line, static_cast<size_t>(length)), from, to});
+}
+
+TEST_F(UltraPadTest, LineDrawingHookGetsLinesAndSelectedColumns) {
+  Make();
+  pad.m_lineDrawHook = &RecordLine;
+  std::string text = "abc\r\n\xE4\xB8\xAD\r\nxyz";
+  pad.SetText(text.data(), static_cast<int>(text.size()));
+  pad.SetSelection(0, 1, 2, 2);
+  gHookCalls.clear();
+  Snapshot shot(parent.m_hWnd);
+  ASSERT_EQ(gHookCalls.size(), 3u);
+  EXPECT_EQ(gHookCalls[0].line, "abc");
+  EXPECT_EQ(std::vector<int>({gHookCalls[0].from, gHookCalls[0].to}), std::vector<int>({1, 3}));
+  EXPECT_EQ(std::vector<int>({gHookCalls[1].from, gHookCalls[1].to}), std::vector<int>({0, 3}));
+  EXPECT_EQ(std::vector<int>({gHookCalls[2].from, gHookCalls[2].to}), std::vector<int>({0, 2}));
+  // Nothing of the built-in drawing: the client stays background.
+  EXPECT_EQ(shot.Count(pad.m_hWnd, [](COLORREF c) { return c != RGB(255, 255, 255); }), 0);
+}
+
 // Colours read from the drawn pixels inside a token's cells.
 class UltraPadColourTest : public UltraPadTest {
  protected:
