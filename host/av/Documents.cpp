@@ -18,7 +18,10 @@ void AddOpenDocument(PDDoc doc) { Open().push_back(doc); }
 PDDoc ActiveDocument() { return Open().empty() ? nullptr : Open().back(); }
 
 void CloseAllDocuments() {
-  for (PDDoc d : Open()) hostimpl::PDDocClose(d);
+  for (PDDoc d : Open()) {
+    ForgetDocumentWindowTitle(d);
+    hostimpl::PDDocClose(d);
+  }
   Open().clear();
 }
 

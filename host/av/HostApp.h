@@ -92,6 +92,9 @@ AVDoc ViewOfDocument(PDDoc doc);
 // Drops the document's view as the document closes.
 void ForgetDocumentView(PDDoc doc);
 void CloseAllDocuments();
+// The temporary title a window was opened with (empty for none).
+std::string DocumentWindowTitle(PDDoc doc);
+void ForgetDocumentWindowTitle(PDDoc doc);
 // What the host's cancel check answers from now on (tests).
 void SetUserCancel(bool cancelled);
 

@@ -72,11 +72,17 @@ int BitsFor(PDPermReqObj obj, PDPermReqOpr opr) {
           return modify | assemble;
         case PDPermReqOprModify:
           return modify;
+        case PDPermReqOprExtractPages:
+          return copy;
         default:
           return -1;
       }
     case PDPermReqObjForm:
       switch (opr) {
+        // Turning the form into page content (flattening) changes the
+        // form and the annotations alike.
+        case PDPermReqOprCopy:
+          return modify | annots;
         case PDPermReqOprFillIn:
         case PDPermReqOprModify:
           return fill | annots;

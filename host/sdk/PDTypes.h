@@ -70,6 +70,8 @@ typedef ASInt32 PDPermReqOpr;
 #define PDPermReqOprFullSave ((PDPermReqOpr)18)
 #define PDPermReqOprImport ((PDPermReqOpr)19)
 #define PDPermReqOprExport ((PDPermReqOpr)20)
+// Taking pages out of a document into another one.
+#define PDPermReqOprExtractPages ((PDPermReqOpr)21)
 typedef ASInt32 PDPermReqStatus;
 #define PDPermReqGranted ((PDPermReqStatus)0)
 #define PDPermReqDenied ((PDPermReqStatus)-1)

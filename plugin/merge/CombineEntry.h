@@ -1,27 +1,60 @@
-// One input of a merge job: a file or folder with its page selection and
-// bookmark options.
-//
-// Only the fields the document model reads when it carries an input's
-// bookmarks into the merged document are here so far; the rest of the
-// entry joins with the merge engine.
+// One input of a merge job: a PDF or convertible file, a folder whose files
+// are merged, or (without a path) a bookmark heading; its page selection,
+// bookmark and cover-page options and the folder-scan options. The engine
+// writes its results (prepared range, cycles, where the input ended) into
+// the working copies it is given.
 #pragma once
 
+#include "HostAPI.h"
 #include "mfc/CString.h"
-#include "mfc/Collections.h"
 
 class CCombineEntry {
  public:
-  CStringW InputDocument;
+  CCombineEntry() = default;
+  CCombineEntry(const CCombineEntry& other) = default;
+  CCombineEntry& operator=(const CCombineEntry& other) = default;
+  ~CCombineEntry() = default;
+
+  // Cabinet form: every stored field under its own key. Missing keys load
+  // as a stored entry would have them (LastPage -1, NumPagesPerInsert 1,
+  // TransferBookmarks false), not as a new entry.
+  bool SaveToCab(ASCab cab) const;
+  bool LoadFromCab(ASConstCab cab);
+
+  bool IsHeading() const { return InputDocument.IsEmpty() && !BookmarkTitle.IsEmpty(); }
+
+  CStringW InputDocument;          // empty: a bookmark heading
   int StartPage = 0;
-  int LastPage = 0;              // below 0: the document's last page
+  int LastPage = 0;                // below 0: the document's last page
+  CStringW StartPageExpression;    // a page reference replacing StartPage
+  CStringW LastPageExpression;
+  int NthPageFilter = 1;           // above 1: every Nth page of the range
+  int NumPagesPerInsert = 0;       // below 1: the job's NumPagesToInterleave
   CStringW BookmarkTitle;          // empty: no bookmark for the input
   CStringW SecondText;             // carried with the entry, never stored
+  bool UseFileExtensionInBookmarkName = true;
+  bool ReversePageOrder = false;
+  int PageSubset = 0;              // 0 all, 1 odd, 2 even page numbers
   bool TransferBookmarks = true;
-  int BookmarksCopyToLevel = 0;  // above 0: copy bookmarks only down to this depth
+  int BookmarksCopyToLevel = 0;    // above 0: copy bookmarks only down to this depth
   bool UseLastBookmarkParent = false;
+  int Indent = 0;
   bool InsertCoverPage = false;
   CStringA CoverPageText;
+  bool AddBarcode = false;
+  bool SortFilesInFolder = true;
+  int SortOrder = 0;               // 0 ascending, 1 descending (natural order)
+  bool IncludeSubfolders = false;
+  CStringW SourceFolder;           // the scanned folder of a folder-found file; not stored
   bool HierarchicalFolderBookmarks = true;
+  bool PointFolderBookmarkToFirstFile = true;
+  bool UsePDFOnly = false;
+  int CurrentPage = 0;
+  int TotalPages = 0;
+  int StopPage = 0;                // output index of the last page of the input's block
+  bool Failed = false;             // not stored
+  int Cycles = 0;                  // not stored
+  // For a run's copy of a converted file: the user's file it was made
+  // from, which is what the run copies or moves afterwards. Not stored.
+  CStringW ConvertedFrom;
 };
-
-typedef CArray<CCombineEntry, const CCombineEntry&> CCombineEntryArray;

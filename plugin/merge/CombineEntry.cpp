@@ -1,0 +1,66 @@
+#include "merge/CombineEntry.h"
+
+#include "common/CabinetAccess.h"
+
+bool CCombineEntry::SaveToCab(ASCab cab) const {
+  ASCabMakeEmpty(cab);
+  ASCabPutInt(cab, "BookmarksCopyToLevel", BookmarksCopyToLevel);
+  ASCabPutInt(cab, "Indent", Indent);
+  ASCabPutInt(cab, "StartPage", StartPage);
+  ASCabPutInt(cab, "LastPage", LastPage);
+  ASCabPutInt(cab, "NthPageFilter", NthPageFilter);
+  ASCabPutInt(cab, "NumPagesPerInsert", NumPagesPerInsert);
+  ASCabPutInt(cab, "CurrentPage", CurrentPage);
+  ASCabPutInt(cab, "TotalPages", TotalPages);
+  ASCabPutInt(cab, "StopPage", StopPage);
+  ASCabPutInt(cab, "SortOrder", SortOrder);
+  ASCabPutBool(cab, "SortFilesInFolder", SortFilesInFolder);
+  ASCabPutBool(cab, "IncludeSubfolders", IncludeSubfolders);
+  ASCabPutBool(cab, "ReversePageOrder", ReversePageOrder);
+  ASCabPutInt(cab, "PageSubset", PageSubset);
+  ASCabPutBool(cab, "TransferBookmarks", TransferBookmarks);
+  ASCabPutBool(cab, "HierarchicalFolderBookmarks", HierarchicalFolderBookmarks);
+  ASCabPutBool(cab, "PointFolderBookmarkToFirstFile", PointFolderBookmarkToFirstFile);
+  ASCabPutBool(cab, "UseLastBookmarkParent", UseLastBookmarkParent);
+  ASCabPutBool(cab, "UsePDFOnly", UsePDFOnly);
+  ASCabPutBool(cab, "UseFileExtensionInBookmarkName", UseFileExtensionInBookmarkName);
+  ASCabPutBool(cab, "InsertCoverPage", InsertCoverPage);
+  ASCabPutBool(cab, "AddBarcode", AddBarcode);
+  CabPutText("InputDocument", cab, InputDocument);
+  CabPutText("BookmarkTitle", cab, BookmarkTitle);
+  CabPutTextA("CoverPageText", cab, CoverPageText);
+  CabPutText("StartPageExpression", cab, StartPageExpression);
+  CabPutText("LastPageExpression", cab, LastPageExpression);
+  return true;
+}
+
+bool CCombineEntry::LoadFromCab(ASConstCab cab) {
+  BookmarksCopyToLevel = ASCabGetInt(cab, "BookmarksCopyToLevel", 0);
+  Indent = ASCabGetInt(cab, "Indent", 0);
+  StartPage = ASCabGetInt(cab, "StartPage", 0);
+  LastPage = ASCabGetInt(cab, "LastPage", -1);
+  NthPageFilter = ASCabGetInt(cab, "NthPageFilter", 1);
+  NumPagesPerInsert = ASCabGetInt(cab, "NumPagesPerInsert", 1);
+  CurrentPage = ASCabGetInt(cab, "CurrentPage", 0);
+  TotalPages = ASCabGetInt(cab, "TotalPages", 0);
+  StopPage = ASCabGetInt(cab, "StopPage", 0);
+  SortOrder = ASCabGetInt(cab, "SortOrder", 0);
+  SortFilesInFolder = ASCabGetBool(cab, "SortFilesInFolder", true);
+  IncludeSubfolders = ASCabGetBool(cab, "IncludeSubfolders", false);
+  ReversePageOrder = ASCabGetBool(cab, "ReversePageOrder", false);
+  PageSubset = ASCabGetInt(cab, "PageSubset", 0);
+  TransferBookmarks = ASCabGetBool(cab, "TransferBookmarks", false);
+  HierarchicalFolderBookmarks = ASCabGetBool(cab, "HierarchicalFolderBookmarks", true);
+  PointFolderBookmarkToFirstFile = ASCabGetBool(cab, "PointFolderBookmarkToFirstFile", true);
+  UseLastBookmarkParent = ASCabGetBool(cab, "UseLastBookmarkParent", false);
+  UsePDFOnly = ASCabGetBool(cab, "UsePDFOnly", false);
+  UseFileExtensionInBookmarkName = ASCabGetBool(cab, "UseFileExtensionInBookmarkName", true);
+  InsertCoverPage = ASCabGetBool(cab, "InsertCoverPage", false);
+  AddBarcode = ASCabGetBool(cab, "AddBarcode", false);
+  CabGetText(InputDocument, "InputDocument", cab);
+  CabGetText(BookmarkTitle, "BookmarkTitle", cab);
+  CabGetString(CoverPageText, "CoverPageText", cab);
+  CabGetText(StartPageExpression, "StartPageExpression", cab);
+  CabGetText(LastPageExpression, "LastPageExpression", cab);
+  return true;
+}

@@ -1,0 +1,18 @@
+// Form fields of a merge input: flattened into plain page content, or
+// renamed with a prefix so that the fields of different inputs stay apart.
+// The input is changed in memory only; the merge closes it unsaved.
+#pragma once
+
+#include "HostAPI.h"
+#include "mfc/CString.h"
+
+class CAcrobatDoc;
+
+bool FlattenFormFields(CAcrobatDoc& doc);
+bool FlattenPagesByScript(CAcrobatDoc& doc, int firstPage, int lastPage);
+bool FlattenAllPagesByScript(CAcrobatDoc& doc);
+bool FlattenWidgetAppearances(CAcrobatDoc& doc, int pageIndex);
+CosObj GetWidgetNormalAppearance(CosObj widget);
+CosObj GetAppearanceResources(CosObj appearance, PDPage page);
+bool RemoveAcroForm(CAcrobatDoc& doc);
+bool PrefixFormFieldNames(CAcrobatDoc& doc, const CStringA& prefix, const CStringA& suffix);

@@ -1,0 +1,112 @@
+// One merge job: its inputs, the output and what is done to it, the
+// contents pages, document properties, security, and what happens to the
+// input files afterwards; with its cabinet form (also the ".ams" profile
+// and the "MergeIntoSingle" settings), its run, and the process-wide job.
+#pragma once
+
+#include "HostAPI.h"
+#include "document/AcrobatDoc.h"
+#include "merge/CombineEntry.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+#include "split/SecuritySettings.h"
+
+class CHtmlReportFile;
+
+typedef CArray<CCombineEntry, const CCombineEntry&> CCombineEntryArray;
+
+class MergeCommand {
+ public:
+  MergeCommand();
+  ~MergeCommand() = default;
+  MergeCommand(const MergeCommand&) = delete;
+  MergeCommand& operator=(const MergeCommand&) = delete;
+
+  void AddInput(const CCombineEntry& entry) { Inputs.Add(entry); }
+  bool SaveToCab(ASCab cab) const;
+  bool LoadFromCab(ASConstCab cab);
+  // A new job loaded from the cabinet with no output path; the caller owns it.
+  static MergeCommand* CreateFromCab(ASConstCab cab);
+  CStringA GetMergeModeName() const;
+  void AddMessage(const CStringW& text);
+  void AddMessage(const CStringA& text) { AddMessage(ToWide(text)); }
+
+  // True when an output with at least one page was built; a failed save is
+  // a failure too (the inputs are then neither copied nor moved).
+  bool Run(bool interactive);
+  bool MergeIntoPortfolio(bool interactive);
+  bool WriteDocPageIndex(CAcrobatDoc& output);
+  bool PostProcessInputs(const CCombineEntryArray& inputs, CStringArrayW& messages);
+
+  int MergeMode = 0;  // 0 append, 1 interleave, 2 portfolio; others append
+  bool OpenInViewer = true;
+  bool PadToEvenPages = false;
+  bool SaveToFile = false;
+  CStringW OutputFilePath;
+  int NumPagesToInterleave = 1;
+  CCombineEntryArray Inputs;
+  CDocumentProperties Properties;
+  bool DuplicatePages = true;
+  int BookmarksFitType = 0;
+  bool DeleteConvertedPDF = true;
+  CSecuritySettings Security;
+  bool CreateDocumentIndexFile = false;
+  bool BookmarkEachFile = true;
+  bool OverwriteExistingFiles = false;
+  CStringW ReportFile;
+  short PageMode = 3;
+  int mergedInputCount = 0;
+  int outputPageCount = 0;
+  CStringArrayW Messages;
+  bool FlattenForms = false;
+  bool RenameFormFields = true;
+  int PostProcessingType = 0;  // 0 nothing, 1 copy, 2 move the inputs into DestFolder
+  CStringW DestFolder;
+  bool CreateTOC = false;
+  CStringW TOCCSS, TOCHeader, TOCFooter;
+  CStringW TOCBookmark;
+  int TOCInsertAt = 0;
+  CStringW TOCCoverPageFile;
+  CStringA TOCProfile;
+  int RepeatPages = 0;
+  bool CarbonCopy = false;
+  bool RunScript = false;
+  CStringW JavaScript;
+  AcrobatDocMessageProc MessageProc = nullptr;
+  intptr_t MessageUserData = 0;
+  ProgressMonitor Monitor = nullptr;
+  void* MonitorClientData = nullptr;
+
+ private:
+  bool ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
+                    CStringArrayW& converted);
+  bool ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount, const CStringArray& extensions);
+  void ShowResult(CAcrobatDoc& output, bool saved);
+};
+
+// The most pages a run makes by repeating its output: more copies than this
+// are cut, so a profile cannot make the output grow without bound.
+constexpr int kMaxRepeatedPages = 100000;
+
+// True for a PDF that opens and may be changed, or for a file whose
+// extension is one of the convertible ones (compared without case).
+bool IsMergeableInputFile(const CStringW& path, const CStringArray& extensions);
+
+// "<folder>ReportFile.htm", made unique, created as the control-file
+// report; false for an empty folder.
+bool CreateControlFileReport(const CStringW& folder, CHtmlReportFile& report, CStringW& path);
+
+// Process-wide objects of merging: the last-used job and the remembered
+// input folders of the merge dialogs.
+MergeCommand& GetGlobalMergeCommand();
+extern CStringA g_lastMergeInputFolder;
+extern CStringW g_lastControlFile;
+extern CStringW g_lastFolderMergeFolder;
+extern CStringW g_lastSimilarNamesFolder;
+
+// The counter of the "MergeResults %d" titles of unsaved outputs shown in
+// the viewer; the next title's number.
+int NextMergeResultsNumber();
+// Shows the document in a host window: under its own name when it was
+// saved, otherwise titled "MergeResults %d". The window keeps the document.
+bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved);

@@ -1,0 +1,114 @@
+// The outputs of a merge job besides its merged pages: the page index file
+// beside the output, and the portfolio a portfolio-mode job makes from its
+// template.
+#include "common/FileOps.h"
+#include "common/SystemUtils.h"
+#include "common/TextFile.h"
+#include "common/UniqueNames.h"
+#include "document/AcrobatAction.h"
+#include "document/Bookmarks.h"
+#include "document/PasswordSecurity.h"
+#include "merge/MergeCommand.h"
+#include "pageops/TextSearchExtractSettings.h"
+
+namespace {
+
+struct PageIndexWriter {
+  CTextFileWrite* file = nullptr;
+};
+
+bool WriteDocPageIndexLine(PDBookmark bookmark, void* clientData) {
+  auto* writer = static_cast<PageIndexWriter*>(clientData);
+  if (!IsGoToBookmark(bookmark)) return true;
+  CAcrobatAction action;
+  action.m_doc = GetBookmarkDoc(bookmark);
+  action.m_action = PDBookmarkGetAction(bookmark);
+  int page = -1;
+  if (!action.GetDestPage(page) || page < 0) return true;
+  CStringW line = GetBookmarkTitle(bookmark);
+  CStringA number;
+  number.Format("\t%d", page + 1);
+  line += ToWide(number);
+  writer->file->WriteLine(line);
+  return true;
+}
+
+CStringA Formatted(const char* format, const CStringW& path) {
+  CStringA text;
+  text.Format(format, ToNarrow(path).GetString());
+  return text;
+}
+
+}  // namespace
+
+bool MergeCommand::WriteDocPageIndex(CAcrobatDoc& output) {
+  // Without an output path the index has no place beside it.
+  if (OutputFilePath.IsEmpty()) return false;
+  CStringW path = OutputFilePath + u".DocPageIndex.txt";
+  MakeUniqueCopyName(path);
+  CTextFileWrite file;
+  if (!file.Open(path, CTextFileBase::UTF_8)) return true;
+  try {
+    PageIndexWriter writer{&file};
+    PDBookmark root;
+    if (output.GetBookmarkRoot(root)) WalkBookmarks(root, WriteDocPageIndexLine, &writer, true);
+    file.Close();
+  } catch (const CTextFileException&) {
+  }
+  return true;
+}
+
+bool MergeCommand::MergeIntoPortfolio(bool interactive) {
+  if (Inputs.GetSize() == 0) return false;
+  CStringW templatePath = ToWide(GetModuleFolder()) + u"Portfolio.pdf";
+  if (!FileExists(templatePath)) {
+    if (interactive) AVAlertNote("PDF Portfolio template does not exist.");
+    AddMessage(CStringA("PDF Portfolio template does not exist."));
+    return false;
+  }
+  // The template is read where it is shipped; only a save writes the
+  // output path, so an unsaved or failed run leaves that file alone.
+  CAcrobatDoc portfolio;
+  if (!portfolio.OpenDocument(templatePath)) {
+    if (interactive) AVAlertNote("Cannot open a PDF Portfolio template.");
+    AddMessage(CStringA("Cannot opean a PDF Portfolio template."));
+    return false;
+  }
+  bool overInput = false;
+  for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) {
+    const CStringW& path = Inputs[i].InputDocument;
+    if (path.IsEmpty()) continue;
+    CStringArrayW files;
+    if (IsFolder(path)) {
+      FindFilesRecursive(path, Inputs[i].UsePDFOnly ? u"PDF" : u"*", files, Inputs[i].IncludeSubfolders);
+    } else {
+      files.Add(path);
+    }
+    for (INT_PTR f = 0; f < files.GetSize(); ++f) {
+      if (IsFolder(files[f])) continue;
+      if (!OutputFilePath.IsEmpty() && IsSameFile(files[f], OutputFilePath)) overInput = true;
+      if (!portfolio.AttachFile(files[f])) AddMessage(Formatted("Failed to attach %s to portfolio.", files[f]));
+    }
+  }
+  bool secured = ApplyPasswordSecurity(portfolio, Security);
+  if (!secured) AddMessage(Formatted("Failed to set security settings to %s.", OutputFilePath));
+  bool saved = false;
+  if (SaveToFile && !OutputFilePath.IsEmpty()) {
+    if (overInput) {
+      // The portfolio holds copies of its inputs: it never replaces one.
+      AddMessage(Formatted("The output file is one of the inputs: %s", OutputFilePath));
+    } else if (secured) {
+      saved = portfolio.SaveAs(OutputFilePath);
+      if (!saved) {
+        CStringA text = Formatted(
+            "An error occurred while saving output document to:\n %s.\nMake sure this file is not open in Adobe "
+            "Acrobat.",
+            OutputFilePath);
+        AddMessage(text);
+        if (interactive) AVAlertNote(text);
+      }
+    }
+  }
+  if (OpenInViewer) ShowMergeResultInViewer(portfolio, saved);
+  return saved;
+}

@@ -1,0 +1,306 @@
+// Running a merge job: inputs expanded and converted, the engine, the
+// output finished, saved, its inputs post-processed and the result shown.
+#include <set>
+#include <string>
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/StringUtils.h"
+#include "common/SystemUtils.h"
+#include "common/UniqueNames.h"
+#include "document/AcrobatPage.h"
+#include "document/Bookmarks.h"
+#include "document/Conversion.h"
+#include "document/HostBatchCommands.h"
+#include "document/PasswordSecurity.h"
+#include "merge/MergeCommand.h"
+#include "merge/MergeEngine.h"
+#include "reports/TocPages.h"
+
+namespace {
+
+CStringA Formatted(const char* format, const CStringW& path) {
+  CStringA text;
+  text.Format(format, ToNarrow(path).GetString());
+  return text;
+}
+
+void Alert(bool interactive, const CStringA& text) {
+  if (interactive) AVAlertNote(text);
+}
+
+}  // namespace
+
+bool IsMergeableInputFile(const CStringW& path, const CStringArray& extensions) {
+  if (IsPdfFile(path)) {
+    CAcrobatDoc doc;
+    return doc.OpenDocument(path) && doc.RequestDocPermission(PDPermReqOprCopy) == 0;
+  }
+  CStringW extension = GetFileExtension(path);
+  for (INT_PTR i = 0; i < extensions.GetSize(); ++i)
+    if (extension.CompareNoCase(ToWide(extensions[i])) == 0) return true;
+  return false;
+}
+
+// The converted document saved beside its source under a free name.
+bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount,
+                                const CStringArray& /*extensions*/) {
+  CAcrobatDoc converted;
+  CStringArray noExclusions;
+  if (!ConvertFileToPdfW(converted, path, nullptr, noExclusions)) return false;
+  pdfPath = path;
+  ReplaceFileExtension(pdfPath, u"pdf");
+  MakeUniqueFileName(pdfPath);
+  pageCount = converted.GetPageCount();
+  return converted.SaveAs(pdfPath);
+}
+
+bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
+                                CStringArrayW& converted) {
+  // Every file entry's interleave group, and where a converted file came from.
+  auto add = [&](CCombineEntry entry) {
+    if (!entry.IsHeading() && entry.NumPagesPerInsert < 1) entry.NumPagesPerInsert = NumPagesToInterleave;
+    expanded.Add(entry);
+  };
+  for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) {
+    CCombineEntry& input = Inputs[i];
+    const CStringW& path = input.InputDocument;
+    if (path.IsEmpty()) {
+      if (!input.BookmarkTitle.IsEmpty()) add(input);
+      continue;
+    }
+    if (IsFolder(path)) {
+      CStringArrayW files;
+      FindFilesRecursive(path, input.UsePDFOnly ? u"PDF" : u"*", files, input.IncludeSubfolders);
+      if (input.SortFilesInFolder) SortStringArrayNatural(files, input.SortOrder);
+      for (INT_PTR f = 0; f < files.GetSize(); ++f) {
+        const CStringW& file = files[f];
+        if (IsFolder(file)) continue;
+        if (!IsMergeableInputFile(file, extensions)) {
+          AddMessage(Formatted("File cannot be merged: %s. Please verify document access permissions.", file));
+          continue;
+        }
+        CCombineEntry entry = input;
+        entry.SourceFolder = path;
+        entry.InputDocument = file;
+        if (!IsPdfFile(file)) {
+          int pages = 0;
+          if (!ConvertInput(file, entry.InputDocument, pages, extensions)) {
+            AddMessage(Formatted("File cannot be converted to PDF: %s", file));
+            continue;
+          }
+          converted.Add(entry.InputDocument);
+          entry.ConvertedFrom = file;
+        }
+        if (BookmarkEachFile)
+          entry.BookmarkTitle = input.UseFileExtensionInBookmarkName ? GetFileName(entry.InputDocument)
+                                                                     : GetFileNameWithoutExt(entry.InputDocument);
+        add(entry);
+      }
+      continue;
+    }
+    if (IsPdfFile(path)) {
+      if (IsMergeableInputFile(path, extensions)) {
+        if (input.NumPagesPerInsert < 1) input.NumPagesPerInsert = NumPagesToInterleave;
+        add(input);
+      } else {
+        Alert(interactive, Formatted("Input document %s is missing or has restricted access rights.", GetFileName(path)));
+        AddMessage(Formatted("File cannot be merged: %s, verify document access permissions.", path));
+      }
+      continue;
+    }
+    // A file that is not there is missing, not unconvertible.
+    if (!FileExists(path)) {
+      Alert(interactive, Formatted("Input document %s is missing or has restricted access rights.", GetFileName(path)));
+      AddMessage(Formatted("File cannot be merged: %s, verify document access permissions.", path));
+      continue;
+    }
+    CCombineEntry entry = input;
+    int pages = 0;
+    if (!ConvertInput(path, entry.InputDocument, pages, extensions)) {
+      Alert(interactive, Formatted("Input document %s did not properly convert into PDF format.", path));
+      AddMessage(Formatted("File cannot be converted to PDF: %s", path));
+      continue;
+    }
+    // The job keeps naming the user's file: the converted copy is
+    // temporary, and a later run converts again.
+    input.TotalPages = pages;
+    entry.TotalPages = pages;
+    if (BookmarkEachFile) entry.BookmarkTitle = GetFileNameWithoutExt(path);
+    entry.ConvertedFrom = path;
+    converted.Add(entry.InputDocument);
+    add(entry);
+  }
+  return expanded.GetSize() > 0;
+}
+
+bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved) {
+  PDDoc doc = output.GetPDDoc();
+  if (!doc) return false;
+  ASText title = nullptr;
+  if (!saved) {
+    if (output.HasBookmarks()) PDDocSetPageMode(doc, PDUseBookmarks);
+    CStringA text;
+    text.Format("MergeResults %d", NextMergeResultsNumber());
+    title = ASTextFromScriptText(text, kASRomanScript);
+  }
+  bool shown = false;
+  DURING
+    shown = AVDocOpenFromPDDoc(doc, title) != nullptr;
+  HANDLER
+    shown = false;
+  END_HANDLER
+  if (title) ASTextDestroy(title);
+  // The window keeps the document now.
+  if (shown) output.m_keepOpen = true;
+  return shown;
+}
+
+bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringArrayW& messages) {
+  if (PostProcessingType == 0) return true;
+  if (DestFolder.IsEmpty()) return false;
+  AddTrailingSlash(DestFolder);
+  bool ok = true;
+  // A file listed twice (two page ranges of it) is copied or moved once.
+  std::set<std::u16string> done;
+  for (INT_PTR i = 0; i < inputs.GetSize(); ++i) {
+    const CStringW& path = inputs[i].InputDocument;
+    if (path.IsEmpty() || !done.insert(path.GetString()).second) continue;
+    CStringW target = DestFolder + GetFileName(path);
+    MakeUniqueCopyName(target);
+    DWORD error = 0;
+    bool copied = PostProcessingType == 1 ? CopyFileLongPath(path, target, error)
+                                          : MoveFileOverwriteLongPath(path, target, error);
+    if (!copied) {
+      ok = false;
+      CStringW text = ToWide(Formatted(PostProcessingType == 1 ? "Error copying file to %s" : "Error moving file to %s",
+                                       target));
+      messages.Add(text);
+      if (&messages == &Messages && MessageProc) MessageProc(text, MessageUserData);
+    }
+  }
+  return ok;
+}
+
+bool MergeCommand::Run(bool interactive) {
+  mergedInputCount = 0;
+  outputPageCount = 0;
+  if (MergeMode == kMergePortfolio) return MergeIntoPortfolio(interactive);
+
+  CAcrobatDoc output;
+  output.CreateNew();
+  if (output.GetPageCount() == 0) {
+    // A tiny page to insert after; it goes once the inputs are in.
+    ASFixedRect box{0, 1000000, 1000000, 0};
+    CAcrobatPage placeholder;
+    if (!output.CreatePage(placeholder, -1, box)) return false;
+  }
+  if (Inputs.GetSize() == 0) return false;
+
+  CStringArray extensions;
+  GetToPdfConverterExtensions(extensions);
+  CStringArrayW converted;
+  CCombineEntryArray expanded;
+  Messages.RemoveAll();
+  if (!ExpandInputs(interactive, extensions, expanded, converted)) {
+    const char* text =
+        "No input documents are available for merging. Please verify input parameters and document access "
+        "permissions.";
+    AddMessage(CStringA(text));
+    Alert(interactive, text);
+    return false;
+  }
+
+  output.m_messageProc = MessageProc;
+  output.m_messageUserData = MessageUserData;
+  output.m_progressMonitor = Monitor;
+  output.m_progressClientData = MonitorClientData;
+  // The engine writes its results into its own copies.
+  CCombineEntryArray working;
+  working.Copy(expanded);
+  bool merged = MergeDocuments(output, MergeMode, 0, working, PadToEvenPages, DuplicatePages, BookmarksFitType,
+                               FlattenForms, RenameFormFields);
+  output.m_progressMonitor = nullptr;
+
+  if (DeleteConvertedPDF)
+    for (INT_PTR i = 0; i < converted.GetSize(); ++i) DeleteFileLongPath(converted[i]);
+  output.SetDocumentProperties(Properties);
+  PDBookmark root;
+  if (output.GetBookmarkRoot(root)) SetAllBookmarksOpen(root, false);
+  if (output.HasBookmarks()) PDDocSetPageMode(output.GetPDDoc(), PageMode);
+  output.DeletePages(0, 0);
+  int pages = output.GetPageCount();
+  if (RepeatPages > 0 && pages > 0) {
+    // Bounded, so that a settings file cannot make the output unbounded.
+    int copies = RepeatPages;
+    int most = kMaxRepeatedPages / pages - 1;
+    if (copies > most) {
+      copies = most < 0 ? 0 : most;
+      AddMessage(CStringA("Too many repeated pages; the repetition is cut"));
+    }
+    if (copies > 0) output.DuplicatePages(copies, CarbonCopy, 0, pages - 1);
+  }
+  if (CreateTOC)
+    CreateTocDocument(output, TOCCSS, TOCHeader, TOCFooter, TOCBookmark, TOCCoverPageFile, PadToEvenPages);
+
+  if (!merged || output.GetPageCount() == 0) {
+    // The expansion's messages stay; the engine's log follows them.
+    Messages.Append(output.m_log);
+    if (merged)
+      Alert(interactive, "An error occurred during document merging. Some input parameters may be invalid. Please "
+                         "verify input page numbers.");
+    else if (output.GetPageCount() == 0)
+      Alert(interactive, "Output document does not contain any pages.");
+    return false;
+  }
+
+  if (CreateDocumentIndexFile) WriteDocPageIndex(output);
+  bool secured = ApplyPasswordSecurity(output, Security);
+  if (!secured) {
+    // Never written without the protection it was meant to have.
+    CStringA text = Formatted("Failed to set security settings to %s.", OutputFilePath);
+    AddMessage(text);
+    Alert(interactive, text);
+  }
+  if (RunScript) RunJavaScript(output, JavaScript);
+  bool saved = false;
+  bool saveFailed = !secured;
+  if (secured && SaveToFile && !OutputFilePath.IsEmpty()) {
+    if (Monitor && Monitor->setText) {
+      ASText t = ASTextFromScriptText("Saving file...", kASRomanScript);
+      Monitor->setText(t, MonitorClientData);
+      ASTextDestroy(t);
+      PumpPendingMessages(nullptr);
+    }
+    saved = output.SaveAs(OutputFilePath);
+    if (!saved) {
+      saveFailed = true;
+      CStringA text = Formatted(
+          "An error occurred while saving output document to:\n %s.\nMake sure this document is not open in Adobe "
+          "Acrobat for viewing.",
+          OutputFilePath);
+      AddMessage(text);
+      Alert(interactive, text);
+      interactive = false;
+    }
+  }
+  if (!saveFailed) {
+    // The user's own files, not the temporary copies made from them.
+    CCombineEntryArray originals;
+    originals.Copy(expanded);
+    for (INT_PTR i = 0; i < originals.GetSize(); ++i)
+      if (!originals[i].ConvertedFrom.IsEmpty()) originals[i].InputDocument = originals[i].ConvertedFrom;
+    PostProcessInputs(originals, Messages);
+  }
+  if (OpenInViewer) ShowMergeResultInViewer(output, saved);
+  Messages.Append(output.m_log);
+  if (interactive && output.m_log.GetSize() > 0) {
+    CStringA text = "The following errors occured while merging documents:\n";
+    for (INT_PTR i = 0; i < output.m_log.GetSize() && i < 5; ++i) text += ToNarrow(output.m_log[i]) + "\n";
+    AVAlertNote(text);
+  }
+  if (saveFailed) return false;
+  mergedInputCount = static_cast<int>(expanded.GetSize());
+  outputPageCount = output.GetPageCount();
+  return true;
+}

@@ -1,0 +1,157 @@
+// The merge job's and the input entry's cabinet forms and small operations.
+#include <gtest/gtest.h>
+
+#include "../PluginTestSupport.h"
+#include "MergeTestSupport.h"
+#include "common/CabinetAccess.h"
+#include "reports/HtmlReportFile.h"
+
+using namespace mergetest;
+
+namespace {
+
+struct Cab {
+  ASCab cab = ASCabNew();
+  ~Cab() { ASCabDestroy(cab); }
+};
+
+class MergeCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
+};
+
+TEST_F(MergeCommandTest, EntryLoadsStoredDefaultsAndRoundTripsWithoutItsRunFields) {
+  Cab empty;
+  CCombineEntry loaded;
+  loaded.LoadFromCab(empty.cab);
+  EXPECT_EQ(loaded.LastPage, -1);
+  EXPECT_EQ(loaded.NumPagesPerInsert, 1);
+  EXPECT_FALSE(loaded.TransferBookmarks);
+  EXPECT_TRUE(loaded.UseFileExtensionInBookmarkName && loaded.SortFilesInFolder &&
+              loaded.HierarchicalFolderBookmarks && loaded.PointFolderBookmarkToFirstFile);
+
+  CCombineEntry entry;
+  entry.BookmarkTitle = u"Heading";
+  entry.CoverPageText = "Cover";
+  entry.StartPageExpression = u"b:Intro";
+  entry.PageSubset = 2;
+  entry.SourceFolder = u"/in";
+  entry.Failed = true;
+  entry.Cycles = 4;
+  CCombineEntry copy = entry;
+  EXPECT_EQ(copy.SourceFolder, entry.SourceFolder);
+  EXPECT_TRUE(copy.Failed);
+  EXPECT_EQ(copy.Cycles, 4);
+
+  Cab cab;
+  ASSERT_TRUE(entry.SaveToCab(cab.cab));
+  CCombineEntry back;
+  back.LoadFromCab(cab.cab);
+  EXPECT_TRUE(back.IsHeading());
+  EXPECT_EQ(back.BookmarkTitle, entry.BookmarkTitle);
+  EXPECT_EQ(back.CoverPageText, entry.CoverPageText);
+  EXPECT_EQ(back.StartPageExpression, entry.StartPageExpression);
+  EXPECT_EQ(back.PageSubset, 2);
+  EXPECT_EQ(back.LastPage, 0);
+  EXPECT_EQ(back.NumPagesPerInsert, 0);
+  EXPECT_TRUE(back.TransferBookmarks);
+  EXPECT_TRUE(back.SourceFolder.IsEmpty());
+  EXPECT_FALSE(back.Failed);
+  EXPECT_EQ(back.Cycles, 0);
+}
+
+TEST_F(MergeCommandTest, JobRoundTripsAndLoadsItsDefaults) {
+  MergeCommand job;
+  EXPECT_EQ(job.TOCBookmark, CStringW(u"Contents"));
+  EXPECT_FALSE(job.TOCCSS.IsEmpty());
+  job.NumPagesToInterleave = 3;
+  job.MergeMode = 1;
+  job.JavaScript = u"app.alert(1)";
+  job.TOCProfile = "Style";
+  job.Properties.m_title = "Title";
+  job.Security.m_passwordProtect = true;
+  job.Security.m_password = "secret";
+  job.AddInput(Input("/in/a.pdf", "A"));
+  job.AddInput(Input("/in/b.pdf"));
+  Cab cab;
+  ASSERT_TRUE(job.SaveToCab(cab.cab));
+  MergeCommand back;
+  ASSERT_TRUE(back.LoadFromCab(cab.cab));
+  EXPECT_EQ(back.NumPagesToInterleave, 3);
+  EXPECT_EQ(back.MergeMode, 1);
+  EXPECT_EQ(back.JavaScript, job.JavaScript);
+  EXPECT_EQ(back.TOCProfile, job.TOCProfile);
+  EXPECT_EQ(back.TOCCSS, job.TOCCSS);
+  EXPECT_EQ(back.Properties.m_title, job.Properties.m_title);
+  EXPECT_EQ(back.Security.m_password, job.Security.m_password);
+  ASSERT_EQ(back.Inputs.GetSize(), 2);
+  EXPECT_EQ(back.Inputs[0].BookmarkTitle, CStringW(u"A"));
+  EXPECT_EQ(back.Inputs[1].InputDocument, CStringW(u"/in/b.pdf"));
+
+  Cab empty;
+  MergeCommand defaults;
+  ASSERT_TRUE(defaults.LoadFromCab(empty.cab));
+  EXPECT_EQ(defaults.NumPagesToInterleave, 1);
+  EXPECT_EQ(defaults.TOCBookmark, CStringW(u"Contents"));
+  EXPECT_TRUE(defaults.TOCCSS.IsEmpty());
+  EXPECT_EQ(defaults.PageMode, 3);
+  EXPECT_TRUE(defaults.DeleteConvertedPDF && defaults.OpenInViewer && defaults.RenameFormFields);
+}
+
+TEST_F(MergeCommandTest, MissingInputCabinetStopsTheLoad) {
+  Cab cab;
+  ASCabPutInt(cab.cab, "NumInputFiles", 3);
+  for (const char* key : {"Doc0", "Doc1"}) {
+    Cab sub;
+    Input("/in/x.pdf").SaveToCab(sub.cab);
+    ASCabPutCab(cab.cab, key, ASCabDup(sub.cab));
+  }
+  MergeCommand job;
+  EXPECT_FALSE(job.LoadFromCab(cab.cab));
+  EXPECT_EQ(job.Inputs.GetSize(), 2);
+}
+
+TEST_F(MergeCommandTest, ModeNamesMessagesAndCreatedJobs) {
+  MergeCommand job;
+  const char* names[] = {"Append Files", "Interleave Pages", "Merge Into PDF Portfolio", "Unknown Operation"};
+  for (int mode : {0, 1, 2, 7}) {
+    job.MergeMode = mode;
+    EXPECT_EQ(job.GetMergeModeName(), CStringA(names[mode == 7 ? 3 : mode]));
+  }
+  static CStringArrayW seen;
+  seen.RemoveAll();
+  job.MessageProc = [](const CStringW& text, intptr_t data) {
+    EXPECT_EQ(data, 42);
+    seen.Add(text);
+  };
+  job.MessageUserData = 42;
+  job.AddMessage(CStringA("one"));
+  EXPECT_EQ(job.Messages.GetSize(), 1);
+  EXPECT_EQ(seen.GetSize(), 1);
+
+  job.OutputFilePath = u"/out/x.pdf";
+  job.AddInput(Input("/in/a.pdf"));
+  Cab cab;
+  job.SaveToCab(cab.cab);
+  std::unique_ptr<MergeCommand> made(MergeCommand::CreateFromCab(cab.cab));
+  EXPECT_TRUE(made->OutputFilePath.IsEmpty());
+  EXPECT_EQ(made->Inputs.GetSize(), 1);
+}
+
+TEST_F(MergeCommandTest, ControlFileReportIsMadeUnique) {
+  testsupport::TempDir dir;
+  CHtmlReportFile none;
+  CStringW path;
+  EXPECT_FALSE(CreateControlFileReport(CStringW(), none, path));
+  testsupport::WriteFile(dir / "ReportFile.htm", "old");
+  CStringW folder = ToWide(CStringA((dir.path() + "/").c_str()));
+  CHtmlReportFile report;
+  ASSERT_TRUE(CreateControlFileReport(folder, report, path));
+  report.Close();
+  EXPECT_EQ(path, folder + u"ReportFile_1.htm");
+  EXPECT_EQ(testsupport::ReadFile(dir / "ReportFile.htm"), "old");
+  EXPECT_NE(testsupport::ReadFile(dir / "ReportFile_1.htm").find("Merge Files Using Control File Processing Report"),
+            std::string::npos);
+}
+
+}  // namespace

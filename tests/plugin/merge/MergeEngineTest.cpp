@@ -1,0 +1,103 @@
+// Page selection, filters, padding, repetition and interleaving of merge
+// jobs, page by page as pdftotext reads the output.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "../PluginTestSupport.h"
+#include "MergeTestSupport.h"
+
+using namespace mergetest;
+
+namespace {
+
+struct InputSpec {
+  const char* prefix;
+  int pages;  // 0: a file that does not exist
+  std::function<void(CCombineEntry&)> tweak;
+};
+
+struct Case {
+  const char* name;
+  std::vector<InputSpec> inputs;
+  std::function<void(MergeCommand&)> tweak;
+  const char* order;
+};
+
+void None(CCombineEntry&) {}
+void NoJob(MergeCommand&) {}
+
+class MergeEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
+  std::string Labelled(const char* prefix, int pages) {
+    std::string path = dir / (std::string(prefix) + std::to_string(pages) + ".pdf");
+    if (!testsupport::FileExists(path)) MakeLabelled(path, pages, prefix);
+    return path;
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
+  auto interleave = [](MergeCommand& job) { job.MergeMode = 1; job.DuplicatePages = false; };
+  auto interleaveRepeating = [](MergeCommand& job) { job.MergeMode = 1; };
+  const std::vector<Case> cases = {
+      {"append", {{"A", 3, None}, {"B", 3, None}}, NoJob, "A1 A2 A3 B1 B2 B3"},
+      {"interleave one by one", {{"A", 4, None}, {"B", 4, None}}, interleave, "A1 B1 A2 B2 A3 B3 A4 B4"},
+      {"interleave two and one",
+       {{"A", 4, [](CCombineEntry& e) { e.NumPagesPerInsert = 2; }}, {"B", 4, None}},
+       interleave, "A1 A2 B1 A3 A4 B2 B3 B4"},
+      {"interleave repeats the shorter", {{"A", 4, None}, {"B", 2, None}}, interleaveRepeating,
+       "A1 B1 A2 B2 A3 B1 A4 B2"},
+      {"interleave past a missing input", {{"A", 2, None}, {"X", 0, None}, {"C", 2, None}}, interleave,
+       "A1 C1 A2 C2"},
+      {"interleave past an input filtered away",
+       {{"A", 2, None}, {"B", 1, [](CCombineEntry& e) { e.PageSubset = 2; }}, {"C", 2, None}}, interleave,
+       "A1 C1 A2 C2"},
+      {"huge group size is the block",
+       {{"A", 4, None}, {"B", 2, [](CCombineEntry& e) { e.NumPagesPerInsert = 2000000000; }}},
+       interleaveRepeating, "A1 B1 B2 A2 B1 B2 A3 B1 B2 A4 B1 B2"},
+      {"odd page numbers from page 2", {{"A", 6, [](CCombineEntry& e) { e.StartPage = 1; e.PageSubset = 1; }}},
+       NoJob, "A3 A5"},
+      {"even page numbers", {{"A", 5, [](CCombineEntry& e) { e.PageSubset = 2; }}}, NoJob, "A2 A4"},
+      {"every third page", {{"A", 7, [](CCombineEntry& e) { e.NthPageFilter = 3; }}}, NoJob, "A1 A4 A7"},
+      {"filtered away in the middle",
+       {{"A", 2, None}, {"B", 1, [](CCombineEntry& e) { e.PageSubset = 2; }}, {"C", 2, None}}, NoJob,
+       "A1 A2 C1 C2"},
+      {"reversed", {{"A", 3, [](CCombineEntry& e) { e.ReversePageOrder = true; }}}, NoJob, "A3 A2 A1"},
+      {"padded to even counts", {{"A", 3, None}, {"B", 2, None}, {"C", 1, None}},
+       [](MergeCommand& job) { job.PadToEvenPages = true; }, "A1 A2 A3 - B1 B2 C1 -"},
+      {"range by page numbers", {{"A", 5, [](CCombineEntry& e) { e.StartPage = 1; e.LastPage = 3; }}}, NoJob,
+       "A2 A3 A4"},
+      {"range past the end is cut", {{"A", 3, [](CCombineEntry& e) { e.StartPage = 1; e.LastPage = 40; }}}, NoJob,
+       "A2 A3"},
+      {"start from an anchor", {{"A", 3, [](CCombineEntry& e) { e.StartPageExpression = u"last"; }}}, NoJob,
+       "A3"},
+      {"carbon copies", {{"A", 2, None}}, [](MergeCommand& job) { job.RepeatPages = 2; job.CarbonCopy = true; },
+       "A1 A1 A1 A2 A2 A2"},
+      {"repeated run", {{"A", 2, None}}, [](MergeCommand& job) { job.RepeatPages = 2; }, "A1 A2 A1 A2 A1 A2"},
+      {"cover page first",
+       {{"A", 2, [](CCombineEntry& e) { e.InsertCoverPage = true; e.CoverPageText = "Cover"; }}}, NoJob,
+       "Cover A1 A2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MergeCommand job;
+    job.OpenInViewer = false;
+    job.SaveToFile = true;
+    std::string out = dir / "out.pdf";
+    job.OutputFilePath = ToWide(CStringA(out.c_str()));
+    for (const InputSpec& spec : c.inputs) {
+      CCombineEntry entry = Input(spec.pages ? Labelled(spec.prefix, spec.pages) : dir / "missing.pdf");
+      spec.tweak(entry);
+      job.AddInput(entry);
+    }
+    c.tweak(job);
+    ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+    EXPECT_EQ(Order(out), c.order);
+    EXPECT_TRUE(QpdfChecks(out));
+  }
+}
+
+}  // namespace

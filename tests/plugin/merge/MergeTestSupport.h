@@ -1,0 +1,83 @@
+// Files and checks the merge tests share: inputs made by reportlab and by
+// the hand-written fixture script, and what qpdf, pdftotext and our
+// describe scripts read back from an output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "TestSupport.h"
+#include "merge/MergeCommand.h"
+
+namespace mergetest {
+
+inline std::string Fixtures() { return std::string(FOLINAR_FIXTURE_DIR) + "/"; }
+
+// A reportlab file whose pages say "<prefix><n>" (n from 1).
+inline std::string MakeLabelled(const std::string& path, int pages, const std::string& prefix) {
+  std::string script =
+      "import sys\n"
+      "from reportlab.pdfgen import canvas\n"
+      "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
+      "for i in range(int(sys.argv[2])):\n"
+      "    c.drawString(72, 300, sys.argv[3] + str(i + 1))\n"
+      "    c.showPage()\n"
+      "c.save()\n";
+  auto r = testsupport::Run({testsupport::Python(), "-c", script, path, std::to_string(pages), prefix});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return path;
+}
+
+// The hand-written input with outline, links, named destination, fields
+// and an attachment (tests/fixtures/merge_fixtures.py).
+inline std::string MakeRich(const std::string& path, const std::string& prefix, int pages, int outlineDepth) {
+  auto r = testsupport::Run({testsupport::Python(), Fixtures() + "merge_fixtures.py", path, prefix,
+                             std::to_string(pages), std::to_string(outlineDepth)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return path;
+}
+
+// The first word of each page, "-" for a page without text.
+inline std::string Order(const std::string& path) {
+  auto r = testsupport::Run({"pdftotext", path, "-"});
+  std::string out;
+  std::istringstream pages(r.out);
+  std::string page;
+  while (std::getline(pages, page, '\f')) {
+    std::istringstream words(page);
+    std::string word;
+    words >> word;
+    out += (out.empty() ? "" : " ") + (word.empty() ? std::string("-") : word);
+  }
+  return out;
+}
+
+inline bool QpdfChecks(const std::string& path) {
+  auto r = testsupport::Run({"qpdf", "--check", path});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  return r.status == 0;
+}
+
+inline std::string Describe(const std::string& path, const char* script = "describe_links.py") {
+  auto r = testsupport::Run({testsupport::Python(), Fixtures() + script, path, "--uri"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+inline CCombineEntry Input(const std::string& path, const char* title = "") {
+  CCombineEntry entry;
+  entry.InputDocument = ToWide(CStringA(path.c_str()));
+  entry.LastPage = -1;
+  entry.BookmarkTitle = ToWide(CStringA(title));
+  return entry;
+}
+
+inline std::string Join(const CStringArrayW& lines) {
+  std::string out;
+  for (INT_PTR i = 0; i < lines.GetSize(); ++i) out += std::string(ToNarrow(lines[i]).GetString()) + "\n";
+  return out;
+}
+
+}  // namespace mergetest
