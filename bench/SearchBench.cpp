@@ -5,10 +5,6 @@
 // drawing the pages at 9 dpi in gray. Prints times, ratios and peak memory.
 //
 //   bench_search [PAGES]        (default 2000)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,57 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "PluginTestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "selection/SeparatorPages.h"
 
 namespace {
-
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Runs a program with its output discarded; wall seconds, and the peak
-// memory of the program in KiB.
-double RunTool(const std::vector<std::string>& argv, long* peakKiB) {
-  std::fflush(stdout);
-  double start = Now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  if (peakKiB) *peakKiB = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "bench: %s failed\n", argv[0].c_str());
-    return -1;
-  }
-  return Now() - start;
-}
-
-long SelfPeakKiB() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-template <class F>
-double Best(int runs, F&& f) {
-  double best = -1;
-  for (int i = 0; i < runs; ++i) {
-    double t = f();
-    if (t >= 0 && (best < 0 || t < best)) best = t;
-  }
-  return best;
-}
 
 const char kMakeDocument[] = R"PY(
 import sys

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
 
   std::string data = win::DataFolder();
   win::MakeFolders(data);
-  host::SetHostLogPath(data + "/folinar-host.log");
+  host::SetHostLogPath(win::HostLogPath());
   host::HostLog("host started");
 
   // Nobody sits at this host: dialogs and questions take their answers from

@@ -5,6 +5,7 @@
 // its Windows form ("Cstring" and "ASTextPath" path specs); they are mapped
 // to the file system once, when the path name is made.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "HostImpl.h"
@@ -35,5 +36,10 @@ ASStm StringStmWrOpen(std::string* out);
 
 // A read stream over bytes that it owns. Closed with ASStmClose.
 ASStm OwnedMemStmRdOpen(std::string bytes);
+
+// A read stream whose bytes come from the reader as they are asked for (a
+// short answer ends the stream); the closer runs once, when the stream is
+// closed. Lets large data pass through in blocks instead of whole.
+ASStm ReaderStmRdOpen(std::function<size_t(char*, size_t)> reader, std::function<void()> closer);
 
 }  // namespace host

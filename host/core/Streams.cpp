@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "FileSys.h"
 #include "HostCore.h"
@@ -75,6 +76,21 @@ struct OwnedMemReadStm : MemReadStm {
   std::string bytes;
 };
 
+struct ReaderStm : _t_ASStmRec {
+  ReaderStm(std::function<size_t(char*, size_t)> r, std::function<void()> c) : reader(std::move(r)), closer(std::move(c)) {}
+  ~ReaderStm() override {
+    if (closer) closer();
+  }
+  size_t Read(char* p, size_t n) override { return ended ? 0 : Note(reader(p, n), n); }
+  size_t Note(size_t got, size_t asked) {
+    if (got < asked) ended = true;
+    return got;
+  }
+  std::function<size_t(char*, size_t)> reader;
+  std::function<void()> closer;
+  bool ended = false;
+};
+
 struct StringWriteStm : _t_ASStmRec {
   explicit StringWriteStm(std::string* o) : out(o) {}
   size_t Write(const char* p, size_t n) override {
@@ -122,6 +138,16 @@ ASStm OwnedMemStmRdOpen(std::string bytes) {
   try {
     return new OwnedMemReadStm(std::move(bytes));
   } catch (const std::bad_alloc&) {
+    Raise(genErrNoMemory);
+  }
+}
+
+ASStm ReaderStmRdOpen(std::function<size_t(char*, size_t)> reader, std::function<void()> closer) {
+  if (!reader) Raise(genErrBadParm);
+  try {
+    return new ReaderStm(std::move(reader), std::move(closer));
+  } catch (const std::bad_alloc&) {
+    if (closer) closer();
     Raise(genErrNoMemory);
   }
 }

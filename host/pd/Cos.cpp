@@ -335,6 +335,17 @@ ASInt32 CosIntegerValue(CosObj obj) {
   return static_cast<ASInt32>(pdf_to_real(Ctx(), o));
 }
 
+// The whole value of an integer beyond 32 bits (sizes of large files).
+ASInt64 CosInteger64Value(CosObj obj) {
+  pdf_obj* o = Need(obj, IsNumber);
+  if (pdf_is_int(Ctx(), o)) return pdf_to_int64(Ctx(), o);
+  double v = pdf_to_real(Ctx(), o);
+  if (!(v == v)) return 0;
+  if (v >= 9.2e18) return INT64_MAX;
+  if (v <= -9.2e18) return INT64_MIN;
+  return static_cast<ASInt64>(v);
+}
+
 ASFixed CosFixedValue(CosObj obj) {
   return FixedFromDouble(pdf_to_real(Ctx(), Need(obj, IsNumber)));
 }
@@ -444,12 +455,24 @@ CosObj CosStreamDict(CosObj stream) {
 
 // Raw streams come decrypted like unfiltered ones: the engine does not hand
 // out the encrypted bytes.
+// The decoded data is read through the engine's filters block by block as
+// the caller asks for it, so a small stream that expands to gigabytes is
+// never held whole; the stored bytes are read at once.
 ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
   pdf_obj* s = Need(stream, IsStream);
+  if (mode == cosOpenFiltered) {
+    fz_stream* stm = nullptr;
+    host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { stm = pdf_open_stream(ctx, s); });
+    auto reader = [stm](char* p, size_t n) {
+      size_t got = 0;
+      ASErrorCode error = host::EngineTry(cosErrGeneral, [&](fz_context* ctx) { got = fz_read(ctx, stm, reinterpret_cast<unsigned char*>(p), n); });
+      if (error) host::Raise(error);
+      return got;
+    };
+    return host::ReaderStmRdOpen(reader, [stm] { fz_drop_stream(Ctx(), stm); });
+  }
   fz_buffer* buf = nullptr;
-  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) {
-    buf = mode == cosOpenFiltered ? pdf_load_stream(ctx, s) : pdf_load_raw_stream(ctx, s);
-  });
+  host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { buf = pdf_load_raw_stream(ctx, s); });
   return host::OwnedMemStmRdOpen(TakeBuffer(buf));
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pd/Trees.h"
 
@@ -103,6 +105,23 @@ ASBool PDNameTreeRemove(PDNameTree theTree, const char* key, ASInt32 keyLen) {
   if (error) host::Raise(error);
   if (removed) theTree.docRef->pd->flags |= PDDocNeedsSave | PDDocIsModified;
   return removed;
+}
+
+// Calls the procedure with each key (a string) and value in tree order
+// until it answers false. The entries are gathered first, so the procedure
+// may change the tree.
+void PDNameTreeEnum(PDNameTree theTree, CosObjEnumProc proc, void* clientData) {
+  if (!PDNameTreeIsValid(theTree) || !proc) host::Raise(genErrBadParm);
+  std::vector<std::pair<Key, pdf_obj*>> entries;
+  ASErrorCode error = 0;
+  Enumerate(Kind::Names, host::CosPdf(theTree), entries, &error);
+  if (error) host::Raise(error);
+  for (auto& [key, value] : entries) {
+    pdf_obj* keyObj = nullptr;
+    host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { keyObj = pdf_new_string(ctx, key.bytes.data(), key.bytes.size()); });
+    CosObj k = host::CosAdopt(theTree.docRef, keyObj);
+    if (!proc(k, host::CosBorrow(theTree.docRef, value), clientData)) break;
+  }
 }
 
 }  // namespace hostimpl

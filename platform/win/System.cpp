@@ -515,9 +515,14 @@ std::string FindOnPath(const std::string& program) {
   return {};
 }
 
+}  // namespace
+
+namespace win {
+
 // Starts the program detached (its own child is reaped at once), without
 // a shell. True when the program could be executed.
-bool Spawn(const std::vector<std::string>& argv, const std::string& directory) {
+bool Spawn(const std::vector<std::string>& argv, const std::string& directory, const std::string& outputPath) {
+  if (argv.empty()) return false;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   pid_t child = fork();
@@ -542,6 +547,14 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& directory) {
       dup2(devnull, 1);
       if (devnull > 2) close(devnull);
     }
+    if (!outputPath.empty()) {
+      int out = open(outputPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+        if (out > 2) close(out);
+      }
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -558,6 +571,10 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& directory) {
   close(fds[0]);
   return n == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+}  // namespace win
+
+namespace {
 
 HINSTANCE Result(intptr_t code) { return reinterpret_cast<HINSTANCE>(code); }
 
@@ -599,7 +616,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verbText, LPCSTR fileText, LPCSTR parameter
   if (parameters && *parameters)
     std::fprintf(stderr, "ShellExecute: parameters \"%s\" for %s are not passed on\n", parameters, argv[0].c_str());
   argv.insert(argv.begin(), opener);
-  if (!Spawn(argv, dir)) {
+  if (!win::Spawn(argv, dir, std::string())) {
     std::fprintf(stderr, "ShellExecute: cannot start %s\n", opener.c_str());
     return Result(SE_ERR_NOASSOC);
   }
@@ -645,5 +662,7 @@ std::string DataFolder() {
   if (!KnownFolder(CSIDL_APPDATA, &appData)) appData = HomeFolder() + "/.config";
   return appData + DataFolderTail();
 }
+
+std::string HostLogPath() { return DataFolder() + "/folinar-host.log"; }
 
 }  // namespace win

@@ -168,5 +168,14 @@ void SetDataFolderNames(const std::string& maker, const std::string& product);
 // The per-user data folder: application data + "/" maker "/" product, no
 // closing separator (application data itself before the names are given).
 std::string DataFolder();
+// The host program's own log, in the data folder.
+std::string HostLogPath();
+
+// Starts the program argv[0] (a full path) with its arguments, detached
+// in a session of its own and without a shell; the caller does not wait
+// for it. Standard input is empty; standard output and error are appended
+// to outputPath; without one, output is dropped and errors go where the
+// caller's go. True when the program could be executed.
+bool Spawn(const std::vector<std::string>& argv, const std::string& directory, const std::string& outputPath);
 
 }  // namespace win

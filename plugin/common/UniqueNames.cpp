@@ -69,9 +69,15 @@ bool ReplaceFromEnd(std::basic_string<T>& s, Invalid invalid) {
   return clean;
 }
 
+// The key of a name in a run: case-blind, and blind to which separators
+// join its folders, so that "out\a.pdf", "out/a.pdf" and "out/\a.pdf"
+// are one file.
 CStringW Lowered(const CStringW& name) {
   CStringW key = name;
   MakeLowerInvariant(key);
+  key.Replace(u"\\", u"/");
+  while (key.Replace(u"//", u"/") > 0) {
+  }
   return key;
 }
 

@@ -374,7 +374,8 @@ bool CAcrobatDoc::GetTargetOrFilePath(CStringW& path) {
 // The shared steps of SaveAs (logged, PDDocSave) and SaveToPath (silent,
 // PDDocSaveWithParams): a long target goes to a temporary file first and
 // is copied over; the target's folder chain is made first.
-bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise) {
+bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise, int major,
+                              int minor) {
   if (!m_doc) {
     if (logged) LogMessage("SaveAs() failed, input document is invalid.");
     return false;
@@ -411,7 +412,12 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
       params.fileSys = fileSys;
       params.mon = GetProgressMonitor();
       params.monClientData = m_progressClientData;
-      PDDocGetVersion(m_doc, &params.major, &params.minor);
+      if (major > 0) {
+        params.major = static_cast<ASInt16>(major);
+        params.minor = static_cast<ASInt16>(minor);
+      } else {
+        PDDocGetVersion(m_doc, &params.major, &params.minor);
+      }
       params.saveFlags2 = optimise ? 0x3C2 : 0;
       PDDocSaveWithParams(m_doc, &params);
     } else {
@@ -444,6 +450,12 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
 }
 
 bool CAcrobatDoc::SaveAs(const CStringW& target) { return SaveRoutine(target, true, false, false); }
+
+bool CAcrobatDoc::SaveAsVersion(const CStringW& target, ASUns16 major, ASUns16 minor) {
+  // Version 0 would mean "keep the document's own"; a version is always
+  // written as asked.
+  return SaveRoutine(target, false, true, false, major > 0 ? major : 1, minor);
+}
 
 bool CAcrobatDoc::SaveToPath(const CStringW& target, bool optimise) {
   return SaveRoutine(target, false, true, optimise);

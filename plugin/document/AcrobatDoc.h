@@ -13,6 +13,9 @@ typedef void (*AcrobatDocMessageProc)(const CStringW& message, intptr_t userData
 
 class CAcrobatDoc;
 class CAcrobatPage;
+class CEmbeddedFileInfo;
+class CExtractionLimits;
+class CPortfolioSchemaField;
 class CDocumentUpdateList;
 class CBookmarkPageRanges;
 class CCombineEntry;
@@ -102,6 +105,8 @@ class CAcrobatDoc {
 
   // Messages.
   void AppendLogLine(const CStringW& text);
+  // The problems logged so far, oldest first.
+  const CStringArrayW& GetMessageLog() const { return m_log; }
   void LogMessage(const CStringA& text);
   void ReportStatus(const CStringA& text);
   void SendToMessageCallback(const CStringW& text);
@@ -132,6 +137,9 @@ class CAcrobatDoc {
   bool SaveAs(const CStringW& target);
   bool SaveAsPath(const CStringA& target) { return SaveAs(ToWide(target)); }
   bool SaveToPath(const CStringW& target, bool optimise);
+  // Saves with the given PDF version in the header.
+  bool SaveAsVersion(const CStringW& target, ASUns16 major, ASUns16 minor);
+  void AddSaveFlags(ASUns16 flags) { m_saveFlags = static_cast<ASUns16>(m_saveFlags | flags); }
   bool SaveTo(const CStringA& target) { return SaveToPath(ToWide(target), false); }
   bool SaveToHostPath(ASPathName path);
   ASPathName SaveToTempFile();
@@ -155,6 +163,17 @@ class CAcrobatDoc {
   bool AttachFileWithProperties(const CStringW& path, const CStringW* description,
                                 const CMapStringToStringW& properties);
   bool HasEmbeddedFiles();
+  // Embedded files written out (plugin/portfolio): all of them, or one by
+  // the object number of its file specification or annotation.
+  bool ExtractAllAttachments(const CStringA& folder, bool nested,
+                             CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&>& out,
+                             CExtractionLimits* limits = nullptr);
+  bool ExtractAttachmentByObjectNumber(unsigned objectNumber, const CStringA& folder, bool makeUnique, bool nested,
+                                       CEmbeddedFileInfo& record, CExtractionLimits& limits);
+  // The portfolio schema: field key -> field (owned by the map; freed with
+  // FreeStringPtrMap); the records' field keys replaced by display names.
+  bool GetCollectionSchema(CMapStringToPtr& schema);
+  bool ApplySchemaFieldNames(CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&>& records);
   bool HasXFAForm();
   bool GetFormFields(CArray<CFormField, const CFormField&>& fields);
 
@@ -276,7 +295,10 @@ class CAcrobatDoc {
   CStringArrayW m_log;
 
  private:
-  bool SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise);
+  // A major version above 0 is written as the file's version; otherwise the
+  // document's own.
+  bool SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise, int major = 0,
+                   int minor = 0);
   bool ReadInfoBytes(const CStringA& key, std::string& bytes);
 
   PDDoc m_doc = nullptr;
@@ -289,6 +311,11 @@ PDDoc GetActivePDDoc();
 // Shows the 0-based page, whole, in the host's front document through a
 // document script.
 bool GoToPageByJavaScript(int page);
+
+// The text drawn centred on the 0-based page in 12-point type: ASCII
+// through the text stamp, other Latin-1 text through the host's watermark
+// command; text beyond that is logged as not drawn.
+void StampStubText(CAcrobatDoc& doc, int page, const CStringW& text);
 
 // Inserts all pages of the file into the target after the given page.
 bool InsertFileIntoDocument(CAcrobatDoc& target, const CStringA& path, int afterPage, int unused);

@@ -35,9 +35,21 @@ int CompareUnsigned(const void* a, const void* b) {
 // outline a person splits by.
 constexpr int kDeepestSplitLevel = 256;
 
-bool InRanges(int page, const CRangeOfPagesArray& ranges) {
-  for (int i = 0; i < ranges.GetSize(); ++i)
-    if (page >= ranges[i].FirstPage && page <= ranges[i].LastPage) return true;
+// FirstPage and LastPage of a range counted from the last page are
+// positions from the end, so each range's first and last document page is
+// taken from the document's page count.
+bool InRanges(int page, const CRangeOfPagesArray& ranges, int pageCount) {
+  for (int i = 0; i < ranges.GetSize(); ++i) {
+    const CRangeOfPages& r = ranges[i];
+    int n = r.GetPageCount(pageCount);
+    int a = n > 0 ? r.GetSourcePage(0, pageCount) : -1;
+    int b = n > 0 ? r.GetSourcePage(n - 1, pageCount) : -1;
+    if (a < 0 || b < 0) {
+      if (r.Step == 0 && !(r.Options & kRangeFromLast) && page >= r.FirstPage && page <= r.LastPage) return true;
+      continue;
+    }
+    if (page >= std::min(a, b) && page <= std::max(a, b)) return true;
+  }
   return false;
 }
 
@@ -59,7 +71,7 @@ bool AnyDescendantInRanges(CAcrobatDoc& doc, PDBookmark bm, const CRangeOfPagesA
       continue;
     }
     int page = -1;
-    if (doc.GetBookmarkTargetPage(c, page) && InRanges(page, ranges)) return true;
+    if (doc.GetBookmarkTargetPage(c, page) && InRanges(page, ranges, doc.GetPageCount())) return true;
     resume.push_back(PDBookmarkGetNext(c));
     c = PDBookmarkGetFirstChild(c);
   }
@@ -282,7 +294,7 @@ bool CollectBookmarkRanges(CAcrobatDoc& doc, PDBookmark bookmark, CBookmarkPageR
 
 bool CAcrobatDoc::IsBookmarkInPageRanges(PDBookmark bookmark, const CRangeOfPagesArray& ranges, bool searchChildren) {
   int page = -1;
-  if (GetBookmarkTargetPage(bookmark, page) && InRanges(page, ranges)) return true;
+  if (GetBookmarkTargetPage(bookmark, page) && InRanges(page, ranges, GetPageCount())) return true;
   if (!searchChildren || !PDBookmarkIsValid(bookmark)) return false;
   std::set<std::pair<void*, void*>> seen{{bookmark.objRef, bookmark.docRef}};
   return AnyDescendantInRanges(*this, bookmark, ranges, seen);

@@ -326,9 +326,11 @@ void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot a
         else set = output.SetLinkGoToRToPage(file, annot, position, fit, rect, zoom);
       }
     } else {
+      // A working copy names the user's file it was made from, which does
+      // not hold the names given on the copy: its links lead to the page.
       CStringW sourcePath;
-      GetFilePath(sourcePath);
-      if (!name.IsEmpty()) set = output.SetLinkGoToRNamed(sourcePath, annot, name);
+      GetTargetOrFilePath(sourcePath);
+      if (!name.IsEmpty() && m_targetPath.IsEmpty()) set = output.SetLinkGoToRNamed(sourcePath, annot, name);
       else set = output.SetLinkGoToRToPage(sourcePath, annot, target, fit, rect, zoom);
     }
     if (set) DestroyReplacedAction(annot, action);

@@ -22,6 +22,8 @@ namespace {
 
 const char kAllPagesDeletedText[] = "All pages from this document have been deleted";
 
+}  // namespace
+
 // The stub text drawn centred on page p. ASCII goes through the text
 // stamp; other text needs the host's watermark command, whose fonts show
 // Windows Latin-1 only, so a text beyond that cannot be drawn: the page
@@ -57,8 +59,6 @@ void StampStubText(CAcrobatDoc& doc, int p, const CStringW& text) {
     doc.LogMessage(line);
   }
 }
-
-}  // namespace
 
 bool CAcrobatDoc::DeletePages(int firstPage, int lastPage) {
   if (!m_doc) return false;

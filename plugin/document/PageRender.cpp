@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/MD5.h"
@@ -101,6 +102,56 @@ class PageCanvas {
   RECT clip_;
 };
 
+// Content streams this short (as stored) are read to see whether they hold
+// anything but white space; longer ones are drawn.
+constexpr ASInt32 kShortContents = 64;
+
+// Whether the stream, as the drawing reads it, holds only white space.
+bool IsWhiteSpaceStream(CosObj stream) {
+  if (CosObjGetType(stream) != CosStream || CosStreamLength(stream) > kShortContents) return false;
+  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  char block[256];
+  bool white = true;
+  for (ASTArraySize got; white && (got = ASStmRead(block, 1, sizeof block, stm)) > 0;)
+    for (ASTArraySize i = 0; i < got && white; ++i)
+      white = std::strchr(" \t\r\n\f", block[i]) != nullptr && block[i] != 0;
+  ASStmClose(stm);
+  return white;
+}
+
+// A first look before drawing: a page without contents, or whose contents
+// are only white space, draws nothing, so the pixels would all be white.
+// Anything else is drawn: text may be invisible, white, tiny or outside
+// the crop box, and an image may be noise, which only the pixels tell.
+bool DrawsNothing(PDPage page) {
+  bool nothing = false;
+  DURING
+    CosObj contents = CosDictGetKeyString(PDPageGetCosObj(page), "Contents");
+    switch (CosObjGetType(contents)) {
+      case CosNull:
+        nothing = true;
+        break;
+      case CosStream:
+        nothing = IsWhiteSpaceStream(contents);
+        break;
+      case CosArray: {
+        nothing = true;
+        ASTArraySize n = CosArrayLength(contents);
+        for (ASTArraySize i = 0; i < n && nothing; ++i) {
+          CosObj part = CosArrayGet(contents, i);
+          nothing = CosObjGetType(part) == CosNull || IsWhiteSpaceStream(part);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  HANDLER
+    nothing = false;
+  END_HANDLER
+  return nothing;
+}
+
 }  // namespace
 
 bool CAcrobatPage::DrawToBitmap(CBitmap& bitmap, int divisor, int bitsPerPixel, int minWidth, int minHeight) {
@@ -148,23 +199,31 @@ bool CAcrobatPage::GetWhiteRatio(double& ratio) {
   // No bitmap, no answer: a page taken for white here would be dropped as
   // a blank separator.
   if (!canvas.Draw(m_page, bitmap, w, h, s, media, crop, 32)) return false;
-  const RECT& c = canvas.clip();
+  RECT c = canvas.clip();
+  canvas.Close();
+  // The pixels in one read (blue, green, red and a spare byte each), not
+  // one call per pixel.
+  size_t stride = static_cast<size_t>(w) * 4;
+  std::vector<BYTE> bytes(stride * static_cast<size_t>(h));
+  bitmap.GetBitmapBits(static_cast<DWORD>(bytes.size()), bytes.data());
+  bitmap.DeleteObject();
   long ink = 0;
-  for (int y = c.top; y < std::min<int>(c.bottom, h - 1); ++y)
-    for (int x = c.left; x < std::min<int>(c.right, w - 1); ++x) {
-      COLORREF p = GetPixel(canvas.dc(), x, y);
-      int red = p & 0xFF, green = (p >> 8) & 0xFF;
+  for (int y = static_cast<int>(std::max<LONG>(0, c.top)); y < std::min<int>(c.bottom, h - 1); ++y) {
+    const BYTE* row = bytes.data() + static_cast<size_t>(y) * stride;
+    for (int x = static_cast<int>(std::max<LONG>(0, c.left)); x < std::min<int>(c.right, w - 1); ++x) {
+      int red = row[x * 4 + 2], green = row[x * 4 + 1];
       if (255 - red > 20 || 255 - green > 20) ++ink;
     }
+  }
   ratio = 1.0 - static_cast<double>(ink) / (static_cast<double>(w) * h);
-  canvas.Close();
-  bitmap.DeleteObject();
   return true;
 }
 
 // Only an almost white page is blank: a page almost covered with ink (a
 // dark photograph, a black separator sheet) holds something.
 bool CAcrobatPage::IsBlank(double tolerance) {
+  // All white: blank for any tolerance the pixel test would accept.
+  if (m_page && DrawsNothing(m_page)) return tolerance > 0;
   double ratio;
   if (!GetWhiteRatio(ratio)) return false;
   return tolerance > std::fabs(1.0 - ratio);

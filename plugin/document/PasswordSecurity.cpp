@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "HostAPI.h"
+#include "common/Filename.h"
 #include "document/AcrobatDoc.h"
 #include "split/SecuritySettings.h"
 
@@ -27,6 +28,19 @@ CStringA CleanPassword(const CStringA& text) {
   return p;
 }
 
+// The open password, the file mapping's entry for the document's name
+// winning. A document not saved yet is named by the path it is about to be
+// saved under.
+CStringA OpenPasswordFor(CAcrobatDoc& doc, const CSecuritySettings& settings) {
+  CStringA open = settings.m_password;
+  if (settings.m_useFileMapping) {
+    CStringW path;
+    doc.GetTargetOrFilePath(path);
+    settings.LookupPasswordForFile(ToNarrow(GetFileName(path)), open);
+  }
+  return CleanPassword(open);
+}
+
 struct MethodCodes {
   int method, keyLength, revision, encryptMethod, cryptVersion;
 };
@@ -41,13 +55,7 @@ bool Apply(CAcrobatDoc& doc, const CSecuritySettings& settings, bool withMethod)
   if (!settings.HasSecurity()) return true;
   int perms = settings.GetPermissions();
 
-  CStringA open = settings.m_password;
-  if (settings.m_useFileMapping) {
-    CStringA name;
-    doc.GetFileNameA(name, true);
-    settings.LookupPasswordForFile(name, open);
-  }
-  open = CleanPassword(open);
+  CStringA open = OpenPasswordFor(doc, settings);
   bool hasOpen = !open.IsEmpty() && settings.m_passwordProtect;
   CStringA perm = CleanPassword(settings.m_permPassword);
   bool hasPerm = !perm.IsEmpty() && settings.m_passwordProtect;
@@ -97,6 +105,11 @@ bool Apply(CAcrobatDoc& doc, const CSecuritySettings& settings, bool withMethod)
 }
 
 }  // namespace
+
+bool SecurityHasPassword(CAcrobatDoc& doc, const CSecuritySettings& settings) {
+  if (!settings.m_passwordProtect) return false;
+  return !OpenPasswordFor(doc, settings).IsEmpty() || !CleanPassword(settings.m_permPassword).IsEmpty();
+}
 
 bool ApplyPasswordSecurity(CAcrobatDoc& doc, const CSecuritySettings& settings) {
   if (!settings.HasSecurity()) return true;

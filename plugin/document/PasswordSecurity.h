@@ -4,5 +4,8 @@
 class CAcrobatDoc;
 class CSecuritySettings;
 
+// Whether the settings give the document an open or a permissions password
+// (the file mapping looked up by the name of the path it is saved under).
+bool SecurityHasPassword(CAcrobatDoc& doc, const CSecuritySettings& settings);
 bool ApplyPasswordSecurity(CAcrobatDoc& doc, const CSecuritySettings& settings);
 bool ApplyPasswordSecurityLegacy(CAcrobatDoc& doc, const CSecuritySettings& settings);

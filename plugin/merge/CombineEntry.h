@@ -7,6 +7,7 @@
 
 #include "HostAPI.h"
 #include "mfc/CString.h"
+#include "mfc/Collections.h"
 
 class CCombineEntry {
  public:
@@ -58,3 +59,5 @@ class CCombineEntry {
   // from, which is what the run copies or moves afterwards. Not stored.
   CStringW ConvertedFrom;
 };
+
+typedef CArray<CCombineEntry, const CCombineEntry&> CCombineEntryArray;

@@ -1,6 +1,8 @@
 // Attaching a file to a document: a file specification with the file's
 // bytes in the document's "EmbeddedFiles" name tree, under "Doc" or the
 // first free "Doc%d".
+#include <string>
+
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "document/AcrobatDoc.h"
@@ -10,6 +12,16 @@ namespace {
 
 CosObj NewIndirectString(CosDoc doc, const CStringA& bytes) {
   return CosNewString(doc, true, bytes.GetString(), static_cast<ASTArraySize>(bytes.GetLength()));
+}
+
+// "F" holds the name in PDFDocEncoding (UTF-16BE where a character does not
+// fit), as file specifications are read back; "UF" holds it as text.
+CosObj NewFileNameString(CosDoc doc, const CStringW& name) {
+  ASInt32 length = 0;
+  char* pdText = HostStringToPDText(ToNarrow(name).GetString(), true, length);
+  std::string bytes(pdText ? pdText : "", pdText ? static_cast<size_t>(length) : 0);
+  if (pdText) ASfree(pdText);
+  return CosNewString(doc, true, bytes.data(), static_cast<ASTArraySize>(bytes.size()));
 }
 
 CStringA FreeEntryKey(PDNameTree tree) {
@@ -40,7 +52,7 @@ bool CAcrobatDoc::AttachFileWithProperties(const CStringW& path, const CStringW*
       CosDictPutKeyString(spec, "Type", CosNewName(cosDoc, false, ASAtomFromString("Filespec")));
       CosDictPutKeyString(spec, "EF", embedded);
       CosObj key = NewIndirectString(cosDoc, FreeEntryKey(tree));
-      CosDictPutKeyString(spec, "F", NewIndirectString(cosDoc, ToNarrow(name)));
+      CosDictPutKeyString(spec, "F", NewFileNameString(cosDoc, name));
       CosDictPutKeyString(spec, "UF", NewCosTextString(cosDoc, name));
       if (description) CosDictPutKeyString(spec, "Desc", NewCosTextString(cosDoc, *description));
       if (!properties.IsEmpty()) {

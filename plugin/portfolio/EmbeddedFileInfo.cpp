@@ -1,6 +1,7 @@
 #include "portfolio/EmbeddedFileInfo.h"
 
 #include <utility>
+#include <vector>
 
 CEmbeddedFileInfo::CEmbeddedFileInfo() { Fields.InitHashTable(10); }
 
@@ -35,5 +36,40 @@ void CEmbeddedFileInfo::Copy(const CEmbeddedFileInfo& other) {
     CStringW key, value;
     fields.GetNextAssoc(pos, key, value);
     Fields.SetAt(key, value);
+  }
+}
+
+void CEmbeddedFileInfo::SetFieldValue(const CStringW& key, const CStringA& value) { Fields.SetAt(key, ToWide(value)); }
+
+CStringW CEmbeddedFileInfo::GetFieldValue(const CStringW& key) const {
+  CStringW value;
+  if (!Fields.Lookup(key, value)) value.Empty();
+  return value;
+}
+
+CStringA CEmbeddedFileInfo::GetFieldValueA(const CStringA& key) const { return ToNarrow(GetFieldValue(ToWide(key))); }
+
+void CEmbeddedFileInfo::MergeFields(const CEmbeddedFileInfo& other) {
+  if (&other == this) return;
+  POSITION pos = other.Fields.GetStartPosition();
+  while (pos) {
+    CStringW key, value;
+    other.Fields.GetNextAssoc(pos, key, value);
+    Fields.SetAt(key, value);
+  }
+}
+
+void CEmbeddedFileInfo::CollectDescendants(CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&>& out) const {
+  // Pre-order over an explicit stack of (record, next child) positions.
+  std::vector<std::pair<const CEmbeddedFileInfo*, INT_PTR>> stack{{this, 0}};
+  while (!stack.empty()) {
+    auto& [record, next] = stack.back();
+    if (next >= record->Attachments.GetSize()) {
+      stack.pop_back();
+      continue;
+    }
+    const CEmbeddedFileInfo& child = record->Attachments[next++];
+    out.Add(child);
+    stack.emplace_back(&child, 0);
   }
 }

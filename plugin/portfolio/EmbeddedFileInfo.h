@@ -18,6 +18,18 @@ class CEmbeddedFileInfo {
   // Assigns every member of the other record to this one.
   void Copy(const CEmbeddedFileInfo& other);
 
+  // Named values: stored (widened) under the key, replacing an earlier
+  // value; read back, empty when absent.
+  void SetFieldValue(const CStringW& key, const CStringA& value);
+  void SetFieldValueW(const CStringW& key, const CStringW& value) { Fields.SetAt(key, value); }
+  CStringW GetFieldValue(const CStringW& key) const;
+  CStringA GetFieldValueA(const CStringA& key) const;
+  // Every field of the other record, overwriting equal keys.
+  void MergeFields(const CEmbeddedFileInfo& other);
+  // Appends copies of every record below this one, depth first (each
+  // attachment, then what lies below it), without recursion.
+  void CollectDescendants(CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&>& out) const;
+
   CStringW Path;         // file name from the file specification; after extraction the file written
   CStringW FileName;     // cleaned name the file was saved under
   uint64_t Size = 0;     // bytes

@@ -8,6 +8,7 @@
 
 #include "common/ActivityLog.h"
 #include "common/LanguageTable.h"
+#include "common/StringParser.h"
 #include "common/StringUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -38,6 +39,26 @@ bool FirstMatch(const CRegularExpression& regex, const CStringA& text, CStringA&
   return true;
 }
 
+// A keyword hit: its text joins the page's list once. A keyword found
+// twice on a page names one output, not two of the same pages; texts are
+// compared as the search compared them (in lower case unless case counts).
+struct KeywordHits {
+  bool matchCase = false;
+  std::vector<CStringW> seen;
+  CStringArray texts;
+};
+
+void KeywordHit(CAcrobatPage*, const TextMatch&, const CStringW& matched, const CStringW&, const CStringW&,
+                void* context) {
+  auto* hits = static_cast<KeywordHits*>(context);
+  CStringW key = matched;
+  if (!hits->matchCase) MakeLowerInvariant(key);
+  for (const CStringW& s : hits->seen)
+    if (s == key) return;
+  hits->seen.push_back(key);
+  hits->texts.Add(ToNarrow(matched));
+}
+
 }  // namespace
 
 bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& texts, int type, double tolerance,
@@ -59,6 +80,16 @@ bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& text
 
   std::unique_ptr<CWordFinderHolder> words;
   if (type >= kSeparatorMatchingText && type <= kSeparatorPatternChange) words.reset(new CWordFinderHolder(doc.GetPDDoc()));
+  CTextFinder keywords;
+  if (type == kSeparatorKeywords) {
+    CStringArrayW lines;
+    SplitString(query.Pattern, u"\r\n", lines);
+    keywords.SetKeywords(lines);
+    keywords.MatchCase = query.MatchCase;
+    keywords.WholeWords = query.WholeWords;
+    keywords.CountLineEnds = false;
+    keywords.OpenDocument(doc.GetPDDoc(), WXE_XY_SORT);
+  }
   ASFixedRect area = QueryArea(query);
   CStringA last;
   double prevW = 0, prevH = 0;
@@ -146,11 +177,22 @@ bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& text
           }
           break;
         }
+        case kSeparatorKeywords: {
+          KeywordHits hits;
+          hits.matchCase = query.MatchCase;
+          if (!keywords.FindKeywords(i, KeywordHit, &hits)) break;  // as a page not read
+          for (INT_PTR k = 0; k < hits.texts.GetSize(); ++k) {
+            pages.Add(static_cast<DWORD>(i));
+            texts.Add(hits.texts[k]);
+          }
+          break;
+        }
       }
     HANDLER
     END_HANDLER
   }
   words.reset();
+  keywords.ReleaseDocument();
   monitor.End();
   return !failed;
 }

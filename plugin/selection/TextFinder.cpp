@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include "common/ActivityLog.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
+#include "pageops/XBitArray.h"
 #include "selection/RegularExpression.h"
 #include "selection/WordFinderHolder.h"
 
@@ -43,6 +46,88 @@ int ByteOffsetOfChar(PDWord word, int n) {
   return offset;
 }
 
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The character whose units hold position pos (a pair of surrogates is one
+// character), and the position of its first unit.
+char32_t CharAt(const std::u16string& t, int pos, int& first) {
+  first = pos;
+  char16_t u = t[static_cast<size_t>(pos)];
+  if (IsLowSurrogate(u) && pos > 0 && IsHighSurrogate(t[static_cast<size_t>(pos) - 1])) {
+    first = pos - 1;
+    return 0x10000 + ((static_cast<char32_t>(t[static_cast<size_t>(pos) - 1]) - 0xD800) << 10) + (u - 0xDC00);
+  }
+  if (IsHighSurrogate(u) && static_cast<size_t>(pos) + 1 < t.size() && IsLowSurrogate(t[static_cast<size_t>(pos) + 1]))
+    return 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (t[static_cast<size_t>(pos) + 1] - 0xDC00);
+  return u;
+}
+
+// A letter, mark or digit of any script, or "_": the whole character is
+// classified, so that Cyrillic and Greek words are words too.
+bool IsWordChar(char32_t c) {
+  return c == U'_' || (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool IsDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)) != 0; }
+
+bool IsLineBreak(char16_t u) { return u == u'\n' || u == u'\v' || u == u'\r'; }
+
+// Lower case character by character, each keeping its length: positions in
+// the lowered copy are positions in the page text. (A full mapping turns
+// some characters into two, which would shift every later match.)
+void LowerKeepingPositions(std::u16string& t) {
+  for (size_t i = 0; i < t.size();) {
+    int first;
+    char32_t c = CharAt(t, static_cast<int>(i), first);
+    size_t units = c > 0xFFFF ? 2 : 1;
+    char32_t lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+    if (lower != c && (lower > 0xFFFF ? 2u : 1u) == units) {
+      if (units == 1) {
+        t[i] = static_cast<char16_t>(lower);
+      } else {
+        t[i] = static_cast<char16_t>(0xD800 + ((lower - 0x10000) >> 10));
+        t[i + 1] = static_cast<char16_t>(0xDC00 + ((lower - 0x10000) & 0x3FF));
+      }
+    }
+    i += units;
+  }
+}
+
+// Whether the occurrence at s..e stands as a whole word of the text: no
+// word character touches it, and a number is not part of a longer one
+// ("5" in "1.5" or "3-5").
+bool StandsAsWholeWord(const std::u16string& t, int s, int e) {
+  int n = static_cast<int>(t.size()), first;
+  if (s > 0) {
+    char32_t before = CharAt(t, s - 1, first);
+    if (IsWordChar(before)) return false;
+    int dummy;
+    if ((before == U'.' || before == U'-') && first > 0 && IsDigit(CharAt(t, s, dummy)) &&
+        IsDigit(CharAt(t, first - 1, dummy)))
+      return false;
+  }
+  if (e + 1 < n) {
+    char32_t after = CharAt(t, e + 1, first);
+    if (IsWordChar(after)) return false;
+    int last;
+    if ((after == U'.' || after == U'-') && e + 2 < n && IsDigit(CharAt(t, e, last)) && IsDigit(CharAt(t, e + 2, first)))
+      return false;
+  }
+  return true;
+}
+
+// Whether the occurrence at s..e fills its line: a line break (or the
+// text's end) before it, and one after it or after a single space.
+bool FillsItsLine(const std::u16string& t, int s, int e) {
+  int n = static_cast<int>(t.size());
+  if (s > 0 && !IsLineBreak(t[static_cast<size_t>(s) - 1])) return false;
+  if (e + 1 >= n) return true;
+  char16_t after = t[static_cast<size_t>(e) + 1];
+  if (IsLineBreak(after)) return true;
+  return after == u' ' && e + 2 < n && IsLineBreak(t[static_cast<size_t>(e) + 2]);
+}
+
 }  // namespace
 
 CTextFinder::~CTextFinder() { ReleaseDocument(); }
@@ -71,6 +156,16 @@ bool CTextFinder::OpenDocument(PDDoc doc, ASUns16 flags) {
   HANDLER
     m_wordFinder = nullptr;
   END_HANDLER
+  POSITION pos = Keywords.GetStartPosition();
+  while (pos) {
+    CStringW keyword, value;
+    Keywords.GetNextAssoc(pos, keyword, value);
+    m_keywordEntries.emplace_back(keyword, value);
+    std::u16string key = keyword.GetStdString();
+    if (!MatchCase) LowerKeepingPositions(key);
+    m_keywordTree.AddKeyword(CStringW(key), &m_keywordEntries.back());
+  }
+  m_keywordTree.Build();
   return true;
 }
 
@@ -84,6 +179,8 @@ bool CTextFinder::ReleaseDocument() {
   }
   m_wordFinder = nullptr;
   m_doc = nullptr;
+  m_keywordTree.Empty();
+  m_keywordEntries.clear();
   return true;
 }
 
@@ -292,6 +389,49 @@ bool CTextFinder::FindExpression(const CRegularExpression& regex, int pageNumber
   HANDLER
     ok = false;
   END_HANDLER
+  return ok;
+}
+
+bool CTextFinder::FindKeywords(int pageNumber, TextHitProc proc, void* context) {
+  if (!m_doc || !m_wordFinder || !proc) return false;
+  ReleasePage(m_pageNumber);
+  bool ok = true;
+  DURING
+    BuildPageText(pageNumber, false);
+    const std::u16string& text = m_buffer;
+    std::u16string searched = text;
+    if (!MatchCase) LowerKeepingPositions(searched);
+    CSearchMatchArray found;
+    if (!searched.empty() && m_keywordTree.Search(searched.c_str(), found)) {
+      SortSearchMatches(found);
+      CXBitArray reported;
+      reported.Create(searched.size());
+      static const CLocationFilterArray kNoFilters;
+      for (INT_PTR k = 0; k < found.GetSize(); ++k) {
+        const CSearchMatch& occurrence = found[k];
+        int e = occurrence.End, s = std::max(e - occurrence.Length + 1, 0);
+        if (MatchWholeLines && !FillsItsLine(text, s, e)) continue;
+        if (WholeWords && !StandsAsWholeWord(text, s, e)) continue;
+        TextMatch match;
+        match.WordFinder = m_wordFinder;
+        std::vector<int> positions, indexes;
+        AcceptPositions(s, e, kNoFilters, match, positions, indexes);
+        if (positions.empty()) continue;
+        match.Start = positions.front();
+        match.Length = positions.back() - positions.front() + 1;
+        CStringW matched = m_text.Mid(match.Start, match.Length);
+        CStringW ignored;
+        if (UseExclusionList && ExcludedTexts.Lookup(matched, ignored)) continue;
+        if (!reported.IsBitClear(static_cast<uint64_t>(match.Start))) continue;
+        reported.SetRange(static_cast<uint64_t>(match.Start), static_cast<uint64_t>(match.Length), 1);
+        const auto* entry = static_cast<const std::pair<CStringW, CStringW>*>(occurrence.Value);
+        proc(&m_page, match, matched, entry ? entry->second : CStringW(), m_text, context);
+      }
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  ReleasePage(pageNumber);
   return ok;
 }
 

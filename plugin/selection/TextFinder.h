@@ -4,7 +4,9 @@
 // byte offset there, so a match in the text maps back to character quads.
 #pragma once
 
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostAPI.h"
@@ -12,6 +14,7 @@
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "selection/FontFilter.h"
+#include "selection/KeywordTree.h"
 #include "selection/TextSearchRule.h"
 
 class CAcrobatDoc;
@@ -79,6 +82,11 @@ class CTextFinder {
   // the text (a limit error) or a host error ends the search.
   bool FindExpression(const CRegularExpression& regex, int pageNumber, TextHitProc proc,
                       const CLocationFilterArray& filters, void* context);
+  // Loads the page, reports every keyword occurrence on it (longest first;
+  // one that starts inside an occurrence already reported is dropped) and
+  // releases it. False without document, word finder or callback, and when
+  // a host error ends the search.
+  bool FindKeywords(int pageNumber, TextHitProc proc, void* context);
 
   const CStringW& GetPageText() const { return m_text; }
   const std::vector<CWordCharIndex>& GetCharIndex() const { return m_index; }
@@ -96,7 +104,7 @@ class CTextFinder {
   CFontFilter FontFilter;
   bool UseExclusionList = false;
   CMapStringToStringW ExcludedTexts{10};
-  CMapStringToStringW Keywords{10};
+  CMapStringToStringW Keywords{1021};
 
  protected:
   void AddWordToText(PDWord word, bool fromLoadPage);
@@ -118,6 +126,11 @@ class CTextFinder {
   int m_rotation = 0;
   ASFixedRect m_prevWordBox{};
   PDWordFinder m_wordFinder = nullptr;
+  // The keywords as OpenDocument found them, each with its value; the tree
+  // refers to these entries, which stay where they are until the next
+  // OpenDocument or ReleaseDocument.
+  std::deque<std::pair<CStringW, CStringW>> m_keywordEntries;
+  CKeywordTree m_keywordTree;
   bool m_wordListAcquired = false;
   int m_wordListPage = -1;
   CStringW m_text;

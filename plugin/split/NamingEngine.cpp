@@ -10,6 +10,7 @@
 #include "mfc/CTime.h"
 #include "selection/PageRanges.h"
 #include "selection/RegularExpression.h"
+#include "selection/TextFinder.h"
 
 namespace {
 
@@ -103,16 +104,24 @@ CStringW GetAreaPartText(CAcrobatDoc& document, int page, const CFileNamePart& p
 }
 
 bool FindPartTextOnPage(CAcrobatDoc& document, int page, const CTextQuery& query, bool applyFormat, CStringW& text) {
-  // The word finder's page search (one term of the query's pattern with its
-  // case and whole-word flags, inside the query's area when asked, page
-  // text then annotation text) is not part of the plug-in yet; until it is,
-  // a search finds nothing and the part stays empty.
-  (void)document;
-  (void)page;
-  (void)query;
-  (void)applyFormat;
   text.Empty();
-  return false;
+  CSearchStringArray terms;
+  CSearchString term;
+  term.Pattern = query.Pattern;
+  term.MatchCase = query.MatchCase;
+  term.WholeWords = query.WholeWords;
+  terms.Add(term);
+  ASFixedRect area{query.AreaLeft, query.AreaTop, query.AreaRight, query.AreaBottom};
+  CFindTextEntryWArray hits;
+  FindTextOnPage(document, page, page, query.UseAreaFilter ? &area : nullptr, true, terms, hits);
+  if (hits.GetSize() == 0) return false;
+  text = hits[0].Text;
+  if (applyFormat && query.UseFormat) {
+    CStringW formatted;
+    if (query.ApplyFormat(text, formatted)) text = formatted;
+  }
+  text.Trim();
+  return true;
 }
 
 void ApplyLookupPart(const CFileNamePart& part, CStringW& name) {

@@ -4,6 +4,7 @@
 #include "common/FileOps.h"
 #include "document/AcrobatDoc.h"
 #include "document/HostBatchCommands.h"
+#include "selection/RuleSearch.h"
 
 const char kDocumentSpecificSettingsKey[] = "Folinar_SplitDocument_Settings";
 
@@ -171,9 +172,16 @@ bool FindDocumentSpecificProfile(const CTextSearchRuleArray& rules, PDDoc docume
   profilePath.Empty();
   CAcrobatDoc doc(document, true);
   if (!doc.GetPDDoc() || rules.GetSize() == 0) return false;
-  // The rule search over the document's pages is not part of the plug-in
-  // yet; until it is, no rule finds its document and the command keeps its
-  // own settings.
+  // The rules are searched on a copy: their hits belong to this search, not
+  // to the command's settings.
+  CTextSearchRuleArray search;
+  search.Copy(rules);
+  if (!SearchPagesByTextRules(doc, search, false)) return false;
+  for (INT_PTR i = 0; i < search.GetSize(); ++i)
+    if (search[i].Hits.GetSize() > 0) {
+      profilePath = search[i].Description;
+      return true;
+    }
   return false;
 }
 

@@ -52,6 +52,18 @@ class CSplitCommand : public CObject {
   // and no e-mail fields: the command keeps its own scripts.
   bool LoadDocumentSpecificSettings(CAcrobatDoc& document);
 
+  // Splits the open document by the settings: outputs named and written,
+  // then the error log, index files, post-processing script, viewer and
+  // e-mail. Changes the command (folder, flags, output documents with their
+  // final paths), so each document wants a fresh copy. True when the
+  // outputs were written, or there were none; false without document, when
+  // the split method fails or an output could not be written.
+  bool SplitDocument(CAcrobatDoc& document);
+
+  // The lines that describe the settings in a processing report; replaces
+  // the array's content.
+  void DescribeSettings(CStringArrayW& lines) const;
+
   // The text of the automatic prefix for the output; unchanged for the
   // prefixes the split makes itself (0, 12, 13, 16) and unknown ones.
   bool GetFilenamePrefixValue(CAcrobatDoc& document, int outputIndex, CStringW& text);
@@ -62,6 +74,10 @@ class CSplitCommand : public CObject {
   int SplitMode = SplitModePageRanges;
   CGroupOfPageRangesArray OutputDocuments;
   CStringA ErrorLogPath;
+  // Paths no output of the next split may take, besides the input's own:
+  // when several files are split in one go, the inputs and the outputs of
+  // the files before. Not part of the settings (never saved).
+  CStringArrayW ReservedPaths;
 
  private:
   bool LoadProfile(CAcrobatDoc& document, const CStringW& path, bool namedByDocument, bool& found);

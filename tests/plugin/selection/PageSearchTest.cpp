@@ -3,6 +3,7 @@
 // page labels from page text, and the bit set of reported positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -278,6 +279,29 @@ TEST_F(PageSearchTest, AlmostBlankScansSeparateAtTheDefaultThresholdOnly) {
   EXPECT_EQ(Separate("scans.pdf", kSeparatorBlank, 1e-9, query), "0-4");
 }
 
+TEST_F(PageSearchTest, TheQuickLookBeforeDrawingKeepsThePixelTestsAnswer) {
+  // Pages without contents or with empty contents are settled before
+  // drawing; invisible, white, tiny and off-crop-box text, and a scan of
+  // specks or of near black, must give what the pixels say.
+  std::string blankStrict;
+  for (const char* file : {"blanktraps.pdf", "scans.pdf"}) {
+    CAcrobatDoc& doc = Open(file);
+    for (int i = 0; i < doc.GetPageCount(); ++i) {
+      CAcrobatPage page;
+      ASSERT_TRUE(doc.GetPage(page, i));
+      double ratio = 0;
+      ASSERT_TRUE(page.GetWhiteRatio(ratio)) << file << " page " << i;
+      for (double tolerance : {0.0, 1e-9, 40 / 10000.0})
+        EXPECT_EQ(page.IsBlank(tolerance), tolerance > std::fabs(1.0 - ratio))
+            << file << " page " << i << " tolerance " << tolerance;
+      blankStrict += page.IsBlankStrict() ? "B" : "-";
+    }
+    blankStrict += "|";
+  }
+  // Only what shows counts: the ordinary text and the scans hold ink.
+  EXPECT_EQ(blankStrict, "BBBBBB-|-----|");
+}
+
 TEST_F(PageSearchTest, MatchingTextWithWholeWordsCaseAndArea) {
   CTextQuery query;
   query.Pattern = u"INVOICE";
@@ -370,6 +394,110 @@ TEST_F(PageSearchTest, ExcludedSeparatorsOnNeighbouringPagesRepeatTheFollowingPa
   EXPECT_EQ(Separate("sizes.pdf", kSeparatorMatchingText, 0, query), "");
   query.Pattern = u"Size page [34]";
   EXPECT_EQ(Separate("sizes.pdf", kSeparatorMatchingText, 0, query), "5-5:Size page 4|5-5:Size page 3");
+}
+
+TEST_F(PageSearchTest, KeywordsNameTheirOutputsWithAndWithoutDuplicates) {
+  // "A" and "B" on page 5, "C" twice on page 9, "A" on page 10.
+  CTextQuery query;
+  query.Pattern = u"A\r\nB\n\n  C  \n";
+  query.WholeWords = true;
+  struct Case {
+    bool duplicates, combine;
+    const char* outputs;
+  } cases[] = {
+      {false, false, "0-4|5-8:A|9-9:C|10-11:A"},
+      {false, true, "0-4|5-8+10-11:A|9-9:C"},
+      // B and A both open page 5: its pages come once per keyword, the last
+      // found first; C found twice on page 9 still names one output.
+      {true, false, "0-4|5-8:B|5-8:A|9-9:C|10-11:A"},
+      {true, true, "0-4|5-8:B|5-8+10-11:A|9-9:C"},
+  };
+  for (const Case& c : cases) {
+    query.CombineIntoOneDocumentBasedOnText = c.combine;
+    EXPECT_EQ(Separate("keywords.pdf", kSeparatorKeywords, 0, query, c.duplicates), c.outputs)
+        << c.duplicates << c.combine;
+  }
+  // Case counts when asked: no page holds a lower-case "c" word.
+  query.Pattern = u"c";
+  query.MatchCase = true;
+  EXPECT_EQ(Separate("keywords.pdf", kSeparatorKeywords, 0, query), "0-11");
+}
+
+struct KeywordHit {
+  std::string text, value;
+  int start, length;
+  size_t quads;
+};
+
+void CollectKeyword(CAcrobatPage*, const TextMatch& match, const CStringW& matched, const CStringW& value,
+                    const CStringW&, void* context) {
+  static_cast<std::vector<KeywordHit>*>(context)->push_back(
+      KeywordHit{U8(matched), U8(value), match.Start, match.Length, match.Quads.size()});
+}
+
+TEST_F(PageSearchTest, KeywordSearchReportsEachPlaceOnce) {
+  CAcrobatDoc& doc = Open("keyphrases.pdf");
+  struct Case {
+    int page;
+    std::vector<const char16_t*> keywords;
+    bool wholeWords, matchCase, wholeLines;
+    std::vector<std::string> hits;
+  } cases[] = {
+      // The longer keyword wins the place; one starting inside it is dropped.
+      {0, {u"york", u"new york"}, true, false, false, {"new york"}},
+      {0, {u"  new   york "}, true, false, false, {"new york"}},
+      // A number inside a longer one is no whole word.
+      {1, {u"5"}, true, false, false, {"5"}},
+      {1, {u"5"}, false, false, false, {"5", "5", "5"}},
+      {2, {u"ab"}, true, false, false, {"ab"}},
+      {2, {u"ab"}, false, false, false, {"ab", "ab", "ab"}},
+      // Letters of any script join a word; a punctuation mark does not.
+      {3, {u"ab"}, true, false, false, {"ab"}},
+      {4, {u"red"}, true, true, false, {"red"}},
+      {4, {u"red"}, true, false, false, {"Red", "RED", "red"}},
+      {5, {u"total"}, true, false, true, {"Total"}},
+      // Lower case keeps every position: the hit is the word itself.
+      {6, {u"xyz"}, true, false, false, {"xyz"}},
+      {6, {u"\u0130STANBUL"}, true, false, false, {"\u0130stanbul"}},
+      {8, {u"anything"}, false, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    CTextFinder finder;
+    for (const char16_t* k : c.keywords) finder.AddKeyword(k, u"value");
+    finder.WholeWords = c.wholeWords;
+    finder.MatchCase = c.matchCase;
+    finder.MatchWholeLines = c.wholeLines;
+    finder.CountLineEnds = c.wholeLines;
+    ASSERT_TRUE(finder.OpenDocument(doc.GetPDDoc(), WXE_XY_SORT));
+    std::vector<KeywordHit> hits;
+    EXPECT_TRUE(finder.FindKeywords(c.page, CollectKeyword, &hits));
+    std::vector<std::string> texts;
+    for (const KeywordHit& h : hits) {
+      texts.push_back(h.text);
+      EXPECT_EQ(h.value, "value");
+      // Every character but the space between words has its quad.
+      size_t spaces = static_cast<size_t>(std::count(h.text.begin(), h.text.end(), ' '));
+      EXPECT_EQ(h.quads + spaces, static_cast<size_t>(h.length)) << h.text;
+    }
+    EXPECT_EQ(texts, c.hits) << "page " << c.page << " keyword " << U8(c.keywords[0]);
+    EXPECT_TRUE(finder.GetPageText().IsEmpty());  // the page was released
+  }
+  // Texts on the exclusion list are not reported.
+  CTextFinder finder;
+  finder.AddKeyword(u"alpha", u"");
+  finder.UseExclusionList = true;
+  finder.ExcludedTexts.SetAt(u"Alpha", u"");
+  ASSERT_TRUE(finder.OpenDocument(doc.GetPDDoc(), WXE_XY_SORT));
+  std::vector<KeywordHit> hits;
+  EXPECT_TRUE(finder.FindKeywords(7, CollectKeyword, &hits));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].text, "alpha");
+  // A page that cannot be loaded ends the search false; the finder goes on.
+  hits.clear();
+  EXPECT_FALSE(finder.FindKeywords(99, CollectKeyword, &hits));
+  EXPECT_FALSE(finder.FindKeywords(7, nullptr, &hits));
+  EXPECT_TRUE(finder.FindKeywords(7, CollectKeyword, &hits));
+  EXPECT_EQ(hits.size(), 1u);
 }
 
 TEST_F(PageSearchTest, RunawaySeparatorPatternFails) {

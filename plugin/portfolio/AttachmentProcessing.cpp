@@ -1,0 +1,306 @@
+#include "portfolio/AttachmentProcessing.h"
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/MD5.h"
+#include "common/StringUtils.h"
+#include "common/UniqueNames.h"
+#include "document/AcrobatDoc.h"
+#include "document/Conversion.h"
+#include "portfolio/ExtractedFileOps.h"
+#include "portfolio/ExtractionReport.h"
+#include "portfolio/MetadataScript.h"
+#include "portfolio/PortfolioExtractor.h"
+
+namespace {
+
+// A row of the report's table spanning its columns, with the text escaped.
+void WriteNoteRow(CTextFileWrite& report, const char16_t* colour, const CStringW& text) {
+  CStringW row;
+  row.Format(u"<tr><td bgcolor=\"%s\" colspan=\"7\">%s</td></tr>", colour, EscapeHtml(text).GetString());
+  report.Write(row);
+}
+
+void WriteRows(CExtractionWalk& walk, bool attachment, const CEmbeddedFileInfo& parent,
+               const CEmbeddedFileInfo& record) {
+  CPortfolioExtractor& x = *walk.Extractor;
+  CStringW html, csv;
+  FormatReportRows(attachment, x.UseTemporaryFolder, *walk.Input, parent, record, walk.Columns, html, csv);
+  x.HtmlReport.Write(html);
+  x.HtmlReport.Flush();
+  CStringW parentPath = attachment ? parent.Path : CStringW();
+  if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parentPath, record, walk.Columns);
+  if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parentPath, record, walk.Columns);
+  x.CsvReport.Write(csv);
+  x.CsvReport.Flush();
+}
+
+void CopyUnused(CPortfolioExtractor& x, const CStringW& source) {
+  if (!x.CopyUnconvertedAttachments || x.CopyFolder.IsEmpty() || !IsFolder(x.CopyFolder)) return;
+  CStringW target;
+  CStringW text;
+  if (x.CopyToCopyFolder(source, target)) {
+    text.Format(u"Attachment %s has been copied to %s", source.GetString(), target.GetString());
+    WriteNoteRow(x.HtmlReport, u"GreenYellow", text);
+  } else {
+    text.Format(u"Could not copy %s to %s", source.GetString(), target.GetString());
+    WriteNoteRow(x.HtmlReport, u"Tomato", text);
+  }
+}
+
+void CheckCancel(CExtractionWalk& walk) {
+  SetHostProgressValueCheckCancel(walk.Monitor, walk.Progress++, walk.MonitorData, walk.Cancel, walk.CancelData);
+}
+
+}  // namespace
+
+CStringA MakeDocumentId(const CCombineEntryArray& mergeInputs) {
+  CStringA id;
+  id.Format(kDocumentIdPattern, static_cast<int>(mergeInputs.GetSize()) + 1);
+  return id;
+}
+
+CStringA GetSeparatorPageText(CPortfolioExtractor& x, const CCombineEntry& entry) {
+  ++x.SeparatorCounter;
+  CStringA text;
+  if (x.SeparatorPageText == 1) text = ToNarrow(GetFileName(entry.InputDocument));
+  else if (x.SeparatorPageText == 2) text.Format("DOCUMENT %d", x.SeparatorCounter);
+  return text;
+}
+
+void CollectFieldNames(const CEmbeddedFileList& records, CStringArrayW& names) {
+  names.RemoveAll();
+  CMapStringToStringW seen;
+  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+    POSITION pos = records[i].Fields.GetStartPosition();
+    while (pos) {
+      CStringW key, value;
+      records[i].Fields.GetNextAssoc(pos, key, value);
+      CStringW unused;
+      if (seen.Lookup(key, unused)) continue;
+      seen.SetAt(key, key);
+      names.Add(key);
+    }
+  }
+}
+
+bool IsCompoundFile(const CStringW& path) {
+  CStringW ext = GetFileExtension(path);
+  return ext.CompareNoCase(u"zip") == 0 || ext.CompareNoCase(u"msg") == 0;
+}
+
+bool HasListedExtension(const CStringW& path, const CStringArray& extensions) {
+  CStringW ext = GetFileExtension(path);
+  for (INT_PTR i = 0; i < extensions.GetSize(); ++i)
+    if (ext.CompareNoCase(ToWide(extensions[i])) == 0) return true;
+  return false;
+}
+
+bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int index,
+                       const CEmbeddedFileInfo& parent, CMapStringToStringW& duplicates,
+                       CCombineEntryArray& attachmentEntries, CStringArrayW& appendedSources) {
+  CPortfolioExtractor& x = *walk.Extractor;
+  CCombineEntryArray& merge = *walk.MergeInputs;
+  // 1. Duplicates below one first-level file.
+  if (!attachment.MD5.IsEmpty() && x.SkipDuplicateAttachments) {
+    CStringW earlier;
+    CStringW digest = ToWide(attachment.MD5);
+    if (duplicates.Lookup(digest, earlier)) {
+      CStringW text;
+      text.Format(u"Duplicate attachment skipped: %s (MD5: %s)", GetFileName(attachment.Path).GetString(),
+                  digest.GetString());
+      WriteNoteRow(x.HtmlReport, u"LightYellow", text);
+      x.HtmlReport.Write(u"\n");
+      DeleteFolderTree(attachment.Path);
+      ++x.DuplicateCount;
+      return true;
+    }
+    duplicates.SetAt(digest, attachment.Path);
+  }
+  // 2-3. The file, and whether it is a PDF (a PDF without the extension
+  // gets it).
+  CStringW path = attachment.Path;
+  if (path.IsEmpty()) return false;
+  CStringW ext = GetFileExtension(path);
+  bool isPdf = IsPdfFile(path);
+  if (isPdf && ext.CompareNoCase(u"pdf") != 0) {
+    CStringW moved = path + u".pdf";
+    MakeUniqueFileName(moved);
+    DWORD error = 0;
+    if (MoveFileOverwriteLongPath(path, moved, error)) path = moved;
+    else isPdf = false;
+  }
+  // 4-7. Rows and fields.
+  x.ExtractedFiles.Add(path);
+  {
+    CStringW html, csv;
+    FormatReportRows(true, x.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
+    x.HtmlReport.Write(html);
+  }
+  attachment.MergeFields(parent);
+  attachment.SetFieldValueW(kFileIdField, CStringW());
+  if (x.CaseMapMode) attachment.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
+  if (isPdf) attachment.SetFieldValue(kFileIdField, MakeDocumentId(merge));
+  {
+    CStringW html, csv;
+    FormatReportRows(true, x.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
+    if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parent.Path, attachment, walk.Columns);
+    if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parent.Path, attachment, walk.Columns);
+    x.CsvReport.Write(csv);
+  }
+  // 8. The script on a PDF attachment.
+  bool runScript = x.RunMetadataScript && !x.MetadataScript.IsEmpty();
+  if (isPdf && runScript) {
+    CEmbeddedFileInfo copy(attachment);
+    copy.Path = path;
+    copy.SetFieldValueW(u"Parent Document", parent.Path);
+    if (x.CaseMapMode) copy.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
+    AddMetadataByScript(x, copy, walk.Columns, x.MetadataScript);
+  }
+  // 9-10. The entry for the merged document or the parent.
+  if (!x.AppendToParent && !x.MergeAttachments && !x.ConvertAttachments) return true;
+  CCombineEntry entry;
+  entry.TransferBookmarks = true;
+  entry.HierarchicalFolderBookmarks = false;
+  entry.SecondText = ToWide(MakeDocumentId(merge));
+  int documentNumber = static_cast<int>(merge.GetSize()) + 1;
+  bool converted = false;
+  // 11. Files that are not PDF.
+  if (!isPdf) {
+    bool done = false;
+    if (x.ConvertAttachments) {
+      CAcrobatDoc doc;
+      if (ConvertFileToPdfW(doc, path, x.ConvertUnknownAsText ? u"txt" : nullptr, x.NoConvertExtensions)) {
+        CStringW pdfPath = path;
+        ReplaceFileExtension(pdfPath, u"pdf");
+        MakeUniqueFileName(pdfPath);
+        if (doc.SaveAs(pdfPath)) {
+          CEmbeddedFileInfo made(attachment);
+          made.Path = pdfPath;
+          made.MergeFields(parent);
+          CStringW id;
+          if (doc.GetDocumentID(id)) made.SetFieldValueW(u"Document ID", id);
+          CStringA pages;
+          pages.Format("%d", doc.GetPageCount());
+          made.SetFieldValue(u"Number of Pages", pages);
+          made.SetFieldValueW(kFileIdField, entry.SecondText);
+          made.SetFieldValueW(u"Parent Document", parent.Path);
+          if (x.CaseMapMode) made.SetFieldValueW(u"Subject", GetFileName(pdfPath));
+          doc.Close();
+          if (runScript) AddMetadataByScript(x, made, walk.Columns, x.MetadataScript);
+          entry.TransferBookmarks = false;
+          x.ExtractedFiles.Add(pdfPath);
+          FillEmbeddedFileInfoFromFile(pdfPath, made);
+          made.FileName = attachment.FileName;
+          WriteRows(walk, true, parent, made);
+          ++x.ConvertedCount;
+          path = pdfPath;
+          isPdf = true;
+          done = converted = true;
+        }
+      }
+    }
+    if (!done) {
+      CStringW text;
+      text.Format(u"Attachment %s is not converted to PDF format", path.GetString());
+      WriteNoteRow(x.HtmlReport, u"Gold", text);
+      ++x.NotConvertedCount;
+      CopyUnused(x, path);
+      if (!x.AppendToParent && !x.MergeAttachments) return true;
+      if (!x.InsertPlaceholders || HasListedExtension(path, x.NoConvertExtensions)) return true;
+      CStringW placeholder = path;
+      ReplaceFileExtension(placeholder, u"pdf");
+      if (!CreateUnconvertiblePlaceholder(x, attachment, placeholder)) return false;
+      entry.TransferBookmarks = false;
+      path = placeholder;
+      x.ExtractedFiles.Add(path);
+    }
+  }
+  // 12. Into the merged document and/or the parent.
+  if ((x.AppendToParent || x.MergeAttachments) && !path.IsEmpty()) {
+    if (!CanModifyPdfFile(path)) {
+      CStringW before = path;
+      CStringW stub = path;
+      if (GetFileExtension(stub).CompareNoCase(u"pdf") == 0) stub = RemoveFileExtension(stub) + u".stub.pdf";
+      else stub += u".stub.pdf";
+      CreateUnusablePlaceholder(x, attachment, stub);
+      path = stub;
+      x.ExtractedFiles.Add(path);
+      CStringW text;
+      text.Format(u"Attachment %s cannot be inserted into output document due to security settings or format",
+                  before.GetString());
+      WriteNoteRow(x.HtmlReport, u"Gold", text);
+      ++x.NotInsertableCount;
+      CopyUnused(x, attachment.Path);
+      converted = false;
+    }
+    entry.InputDocument = path;
+    entry.CoverPageText = GetSeparatorPageText(x, entry);
+    entry.InsertCoverPage = x.InsertSeparatorPages;
+    entry.BookmarkTitle = x.GetAttachmentBookmarkTitle(attachment, documentNumber, index + 1);
+    entry.LastPage = -1;
+    entry.UseLastBookmarkParent = true;
+    if (x.MergeAttachments) merge.Add(entry);
+    if (x.AppendToParent) {
+      attachmentEntries.Add(entry);
+      // Only a file whose own content now stands in the parent may go.
+      if (converted) appendedSources.Add(attachment.Path);
+    }
+  }
+  return true;
+}
+
+void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
+  CPortfolioExtractor& x = *walk.Extractor;
+  CCombineEntryArray& merge = *walk.MergeInputs;
+  CheckCancel(walk);
+  x.HtmlReport.Flush();
+  CMapStringToStringW duplicates;
+  CEmbeddedFileList descendants;
+  record.CollectDescendants(descendants);
+  INT_PTR m = descendants.GetSize();
+  x.ExtractedFiles.Add(record.Path);
+  CStringA id = MakeDocumentId(merge);
+  record.SetFieldValue(kSequenceIdField, id);
+  record.SetFieldValue(kFileIdField, id);
+  WriteRows(walk, false, CEmbeddedFileInfo(), record);
+
+  CCombineEntry entry;
+  entry.InputDocument = record.Path;
+  entry.BookmarkTitle =
+      x.GetDocumentBookmarkTitle(record.Path, static_cast<int>(merge.GetSize()) + 1, record.Description);
+  entry.CoverPageText = GetSeparatorPageText(x, entry);
+  entry.InsertCoverPage = x.InsertSeparatorPages;
+  entry.SecondText = ToWide(id);
+  entry.TransferBookmarks = true;
+  entry.LastPage = -1;
+  merge.Add(entry);
+
+  INT_PTR kept = x.ExtractedFiles.GetSize();
+  CCombineEntryArray attachmentEntries;
+  CStringArrayW appendedSources;
+  if (m > 0 && x.ExtractNestedAttachments) {
+    x.HtmlReport.Write(u"<tr><td bgcolor=\"LightYellow\" colspan=\"7\">Attachments:</td></tr>\n");
+    for (INT_PTR l = 0; l < m; ++l) {
+      CheckCancel(walk);
+      ProcessAttachment(walk, descendants[l], static_cast<int>(l), record, duplicates, attachmentEntries,
+                        appendedSources);
+    }
+    if (x.AppendToParent && !attachmentEntries.IsEmpty() &&
+        AppendAttachmentsToParentDocument(x, entry, attachmentEntries, x.HtmlReport, true)) {
+      for (INT_PTR i = 0; i < appendedSources.GetSize(); ++i) {
+        CStringW text;
+        CStringW name = GetFileName(appendedSources[i]);
+        if (DeleteFolderTree(appendedSources[i])) {
+          text.Format(u"%s have been appended to main document and deleted from disk.", name.GetString());
+          WriteNoteRow(x.HtmlReport, u"Khaki", text);
+        } else {
+          text.Format(u"Cannot delete %s from disk.", name.GetString());
+          WriteNoteRow(x.HtmlReport, u"Tomato", text);
+        }
+      }
+      x.ExtractedFiles.SetSize(kept);
+    }
+  }
+  if (x.RunMetadataScript && !x.MetadataScript.IsEmpty()) AddMetadataByScript(x, record, walk.Columns, x.MetadataScript);
+}

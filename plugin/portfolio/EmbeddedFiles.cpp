@@ -1,0 +1,505 @@
+// Listing and writing out the files a document carries.
+#include "portfolio/EmbeddedFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/MD5.h"
+#include "common/SystemUtils.h"
+#include "common/UniqueNames.h"
+#include "win/MD5Digest.h"
+#include "document/AcrobatDoc.h"
+#include "document/AcrobatPage.h"
+#include "win/FsPath.h"
+
+namespace {
+
+// Blocks in which decoded streams are read, digested and written.
+constexpr size_t kBlock = 64 * 1024;
+
+bool IsNullObj(CosObj obj) { return CosObjGetType(obj) == CosNull; }
+
+// The entry of a dictionary; the null object when the container is none.
+CosObj DictGet(CosObj dict, const char* key) {
+  if (CosObjGetType(dict) != CosDict) return CosNewNull();
+  return CosDictGetKeyString(dict, key);
+}
+
+// The decoded data of the stream through the reader, block by block,
+// until the reader refuses a block or the data ends. Answers the bytes
+// passed on. The stream is closed whatever happens.
+template <class Reader>
+uint64_t ReadDecoded(CosObj stream, Reader&& reader) {
+  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  std::vector<char> block(kBlock);
+  uint64_t total = 0;
+  try {
+    for (;;) {
+      ASTArraySize got = ASStmRead(block.data(), 1, static_cast<ASTArraySize>(block.size()), stm);
+      if (got <= 0) break;
+      if (!reader(block.data(), static_cast<size_t>(got), total)) break;
+      total += static_cast<uint64_t>(got);
+      if (static_cast<size_t>(got) < block.size()) break;
+    }
+  } catch (...) {
+    ASStmClose(stm);
+    throw;
+  }
+  ASStmClose(stm);
+  return total;
+}
+
+// What the stream occupies in its document (0 when unknown).
+uint64_t StoredSize(CosObj stream) {
+  ASInt32 length = CosStreamLength(stream);
+  return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+CStringW KeyText(CosObj key) {
+  if (CosObjGetType(key) == CosName) return ToWide(CStringA(ASAtomGetString(CosNameValue(key))));
+  CStringW text;
+  if (CosObjGetType(key) == CosString) CosStringToCString(key, text);
+  return text;
+}
+
+CStringW ItemValueText(CosObj value, int level);
+
+// Entries of a collection item (level 0) or of one of its sub-items
+// (level 1); sub-items below that give no value.
+struct ItemReader {
+  CEmbeddedFileInfo* record;
+  int level;
+};
+
+ASBool ReadItemEntry(CosObj key, CosObj value, void* data) {
+  auto* reader = static_cast<ItemReader*>(data);
+  if (!reader || !reader->record) return true;
+  CStringW keyText = KeyText(key);
+  CStringW text = ItemValueText(value, reader->level);
+  if (text.Left(2) == u"D:") {
+    CString display;
+    if (PdfDateToDisplayText(ToNarrow(text), display)) text = ToWide(display);
+  }
+  if (!keyText.IsEmpty()) reader->record->Fields.SetAt(keyText, text);
+  return true;
+}
+
+CStringW ItemValueText(CosObj value, int level) {
+  CStringW text;
+  switch (CosObjGetType(value)) {
+    case CosInteger:
+      text.Format(u"%lld", static_cast<long long>(CosInteger64Value(value)));
+      break;
+    case CosReal:
+      text.Format(u"%f", static_cast<double>(CosFloatValue(value)));
+      break;
+    case CosBoolean:
+      text = CosBooleanValue(value) ? u"yes" : u"no";
+      break;
+    case CosName:
+      text = ToWide(CStringA(ASAtomGetString(CosNameValue(value))));
+      break;
+    case CosString:
+      CosStringToCString(value, text);
+      break;
+    case CosDict:
+      if (level == 0) {
+        CEmbeddedFileInfo scratch;
+        ItemReader sub{&scratch, level + 1};
+        CosObjEnum(value, ReadItemEntry, &sub);
+        text = ToWide(scratch.GetFieldValueA("P") + scratch.GetFieldValueA("D"));
+      }
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+void ReadCollectionItem(CosObj item, CEmbeddedFileInfo& record) {
+  if (CosObjGetType(item) != CosDict) return;
+  ItemReader reader{&record, 0};
+  CosObjEnum(item, ReadItemEntry, &reader);
+}
+
+// Writes the decoded stream to the path within the run's limits; the byte
+// count in written. A limit or failure leaves no file.
+bool WriteStreamToFile(CosObj stream, const CStringW& path, uint64_t stored, CExtractionLimits& limits,
+                       uint64_t& written) {
+  written = 0;
+  std::string fsPath = FsPathFromWin(path);
+  // Never through a link planted where the file goes.
+  int fd = open(fsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  CExtractionLimits::Limit hit = CExtractionLimits::NoLimit;
+  bool failed = false;
+  try {
+    written = ReadDecoded(stream, [&](const char* data, size_t count, uint64_t soFar) {
+      hit = limits.AddBytes(path, soFar, count, stored);
+      if (hit != CExtractionLimits::NoLimit) return false;
+      for (size_t done = 0; done < count;) {
+        ssize_t w = write(fd, data + done, count - done);
+        if (w <= 0) {
+          failed = true;
+          return false;
+        }
+        done += static_cast<size_t>(w);
+      }
+      return true;
+    });
+  } catch (...) {
+    close(fd);
+    unlink(fsPath.c_str());
+    throw;
+  }
+  if (close(fd) != 0) failed = true;
+  if (hit != CExtractionLimits::NoLimit || failed) {
+    unlink(fsPath.c_str());
+    if (hit != CExtractionLimits::NoLimit) limits.Record(path, hit);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CStringA GetCosDictTextA(CosObj dict, const char* key) {
+  CStringA text;
+  CosObj value = DictGet(dict, key);
+  if (CosObjGetType(value) == CosName) {
+    text = ASAtomGetString(CosNameValue(value));
+  } else if (CosObjGetType(value) == CosString) {
+    CString host;
+    CosStringToCStringA(value, host);
+    text = host;
+  }
+  return text;
+}
+
+CStringW GetCosDictText(CosObj dict, const char* key) {
+  CStringW text;
+  CosObj value = DictGet(dict, key);
+  if (CosObjGetType(value) == CosName) {
+    text = ToWide(CStringA(ASAtomGetString(CosNameValue(value))));
+  } else if (CosObjGetType(value) == CosString) {
+    CosStringToCString(value, text);
+  }
+  return text;
+}
+
+ASBool ReadCollectionItemEntry(CosObj key, CosObj value, void* record) {
+  ItemReader reader{static_cast<CEmbeddedFileInfo*>(record), 0};
+  return ReadItemEntry(key, value, &reader);
+}
+
+bool GetEmbeddedStreamMD5(CosObj stream, CStringA& out) {
+  out.Empty();
+  if (CosObjGetType(stream) != CosStream) return false;
+  static const CExtractionLimits kLimits;
+  uint64_t stored = StoredSize(stream);
+  bool bomb = false;
+  uint64_t total = 0;
+  MD5Digest digest;
+  DURING
+    total = ReadDecoded(stream, [&](const char* data, size_t count, uint64_t soFar) {
+      if (kLimits.IsBomb(soFar + count, stored)) {
+        bomb = true;
+        return false;
+      }
+      return digest.Update(data, count);
+    });
+  HANDLER
+    bomb = true;
+  END_HANDLER
+  // No digest is made of no data, nor of data cut short.
+  if (bomb || total == 0) return false;
+  unsigned char bytes[MD5Digest::DIGEST_SIZE];
+  if (!digest.Finish(bytes)) return false;
+  CKVLMD5 formatter;
+  formatter.FormatMD5Hash(bytes, out, false);
+  return !out.IsEmpty();
+}
+
+void GetEmbeddedFileParams(CosObj stream, CEmbeddedFileInfo& record) {
+  record.CreationDate.Empty();
+  record.ModDate.Empty();
+  if (CosObjGetType(stream) != CosStream) return;
+  CosObj dict = CosStreamDict(stream);
+  if (CosObjGetType(dict) != CosDict) return;
+  record.Size = StoredSize(stream);
+  CosObj params = DictGet(dict, "Params");
+  if (CosObjGetType(params) != CosDict) return;
+  record.CreationDate = GetCosDictTextA(params, "CreationDate");
+  record.ModDate = GetCosDictTextA(params, "ModDate");
+  CosObj size = DictGet(params, "Size");
+  // Sizes beyond 32 bits are read whole; a negative one says nothing.
+  if (CosObjGetType(size) == CosInteger && CosInteger64Value(size) >= 0)
+    record.Size = static_cast<uint64_t>(CosInteger64Value(size));
+}
+
+bool GetFileSpecInfo(CosObj spec, CEmbeddedFileInfo& record) {
+  bool ok = true;
+  DURING
+    CosObj ef = DictGet(spec, "EF");
+    CosObj stream = DictGet(ef, "F");
+    if (CosObjGetType(spec) == CosDict && !IsNullObj(ef) && !IsNullObj(stream)) {
+      record.ObjectNumber = CosObjIsIndirect(spec) ? static_cast<int>(CosObjGetID(spec)) : 0;
+      record.Path = GetCosDictText(spec, "UF");
+      for (const char* key : {"F", "Dos", "Mac", "Unix"}) {
+        if (!record.Path.IsEmpty()) break;
+        record.Path = ToWide(GetCosDictTextA(spec, key));
+      }
+      record.Description = GetCosDictText(spec, "Desc");
+      ReadCollectionItem(DictGet(spec, "CI"), record);
+      GetEmbeddedStreamMD5(stream, record.MD5);
+      GetEmbeddedFileParams(stream, record);
+      record.SetFieldValueW(u"Original Filename", GetFileNameWithoutExt(record.Path));
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool GetFileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record) {
+  bool ok = true;
+  DURING
+    CosObj fs = DictGet(annot, "FS");
+    CosObj stream = DictGet(DictGet(fs, "EF"), "F");
+    if (!IsNullObj(fs) && !IsNullObj(stream)) {
+      record.ObjectNumber = CosObjIsIndirect(annot) ? static_cast<int>(CosObjGetID(annot)) : 0;
+      for (const char* key : {"F", "UF", "Dos", "Mac", "Unix"}) {
+        if (!record.Path.IsEmpty()) break;
+        record.Path = ToWide(GetCosDictTextA(fs, key));
+      }
+      record.Description = ToWide(GetCosDictTextA(annot, "Contents"));
+      GetEmbeddedStreamMD5(stream, record.MD5);
+      ReadCollectionItem(DictGet(annot, "CI"), record);
+      GetEmbeddedFileParams(stream, record);
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+ASBool ReadEmbeddedFilesEntry(CosObj, CosObj value, void* list) {
+  auto* out = static_cast<CEmbeddedFileList*>(list);
+  CEmbeddedFileInfo record;
+  if (out && GetFileSpecInfo(value, record)) out->Add(record);
+  return true;
+}
+
+bool AddFileAttachmentInfo(CosObj annot, CEmbeddedFileList& list) {
+  CEmbeddedFileInfo record;
+  if (!GetFileAttachmentInfo(annot, record)) return false;
+  list.Add(record);
+  return true;
+}
+
+bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) {
+  out.RemoveAll();
+  if (!doc.GetPDDoc()) return false;
+  CEmbeddedFileList found;
+  bool ok = true;
+  DURING
+    PDNameTree tree = PDDocGetNameTree(doc.GetPDDoc(), ASAtomFromString("EmbeddedFiles"));
+    if (PDNameTreeIsValid(tree)) PDNameTreeEnum(tree, ReadEmbeddedFilesEntry, &found);
+    ASAtom fileAttachment = ASAtomFromString("FileAttachment");
+    int pages = doc.GetPageCount();
+    for (int i = 0; i < pages; ++i) {
+      CAcrobatPage page;
+      if (!doc.GetPage(page, i) || !page.GetPage()) continue;
+      ASInt32 count = PDPageGetNumAnnots(page.GetPage());
+      for (ASInt32 a = 0; a < count; ++a) {
+        PDAnnot annot = PDPageGetAnnot(page.GetPage(), a);
+        if (PDAnnotIsValid(annot) && PDAnnotGetSubtype(annot) == fileAttachment)
+          AddFileAttachmentInfo(PDAnnotGetCosObj(annot), found);
+      }
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  if (ok) doc.ApplySchemaFieldNames(found);
+  out.Append(found);
+  return ok;
+}
+
+bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, bool makeUnique,
+                      const CStringA& description, CEmbeddedFileInfo& record, bool nested, CExtractionLimits& limits) {
+  bool saved = false;
+  DURING
+    CStringW name;
+    if (CosObjGetType(nameObj) == CosString) CosStringToCString(nameObj, name);
+    // Whatever the name says, the file lands in the folder: separators,
+    // "..", controls and over-long names are made harmless here.
+    MakeValidFileName(name);
+    name.Trim();
+    if (name.IsEmpty()) name = u"Doc";
+    else if (name[0] == u'.') name = u"Unnamed" + name;
+    CStringW path = ToWide(folder) + name;
+    CreateParentFolder(path);
+    record.FileName = name;
+    if (makeUnique) limits.MakeUniquePath(path);
+    uint64_t written = 0;
+    uint64_t stored = StoredSize(stream);
+    if (limits.ContainerBytes && (stored == 0 || stored > limits.ContainerBytes)) stored = limits.ContainerBytes;
+    if (limits.StartFile(path) && WriteStreamToFile(stream, path, stored, limits, written)) {
+      saved = true;
+      record.Path = path;
+      record.Description = ToWide(description);
+      CStringA md5;
+      CKVLMD5 digest;
+      if (written > 0) digest.GetFileMD5(path, md5, false);
+      record.MD5 = md5;
+      GetEmbeddedFileParams(stream, record);
+      record.Size = written;
+      record.SetFieldValueW(u"Original Filename", GetFileNameWithoutExt(name));
+      if (nested) {
+        CAcrobatDoc inner;
+        if (inner.Open(path)) {
+          CStringW id;
+          CStringA pages;
+          pages.Format("%d", inner.GetPageCount());
+          record.SetFieldValue(u"Number of Pages", pages);
+          if (inner.GetDocumentID(id)) {
+            record.DocumentID = ToNarrow(id);
+            record.SetFieldValueW(u"Document ID", id);
+          }
+          if (limits.CanEnterContainer()) {
+            inner.ExtractAllAttachments(folder, true, record.Attachments, &limits);
+          } else {
+            // At the depth limit what lies inside is not written; it is
+            // only told that something was left there.
+            CEmbeddedFileList inside;
+            CollectEmbeddedFiles(inner, inside);
+            if (inside.GetSize() > 0) limits.Record(path, CExtractionLimits::DepthLimit);
+          }
+        }
+      }
+    }
+  HANDLER
+    saved = false;
+  END_HANDLER
+  return saved;
+}
+
+bool ExtractFileAttachmentAnnot(CAcrobatDoc&, CosObj annot, const CStringA& folder, bool makeUnique, bool nested,
+                                CEmbeddedFileInfo& record, CExtractionLimits& limits) {
+  bool result = false;
+  DURING
+    CosObj fs = DictGet(annot, "FS");
+    CosObj stream = DictGet(DictGet(fs, "EF"), "F");
+    CosObj nameObj = CosNewNull();
+    for (const char* key : {"F", "UF", "Dos", "Mac"}) {
+      nameObj = DictGet(fs, key);
+      if (!IsNullObj(nameObj)) break;
+    }
+    ReadCollectionItem(DictGet(annot, "CI"), record);
+    CStringA description = GetCosDictTextA(annot, "Contents");
+    if (!IsNullObj(stream) && !IsNullObj(nameObj))
+      result = SaveEmbeddedFile(stream, nameObj, folder, makeUnique, description, record, nested, limits);
+  HANDLER
+    result = false;
+  END_HANDLER
+  return result;
+}
+
+bool ExtractFileSpec(CAcrobatDoc&, CosObj spec, const CStringA& folder, bool makeUnique, bool nested,
+                     CEmbeddedFileInfo& record, CExtractionLimits& limits) {
+  bool result = false;
+  DURING
+    CosObj stream = DictGet(DictGet(spec, "EF"), "F");
+    CosObj nameObj = CosNewNull();
+    for (const char* key : {"UF", "F", "Dos", "Mac"}) {
+      nameObj = DictGet(spec, key);
+      if (!IsNullObj(nameObj)) break;
+    }
+    if (CosObjGetType(nameObj) == CosString) {
+      ReadCollectionItem(DictGet(spec, "CI"), record);
+      CStringA description = GetCosDictTextA(spec, "Desc");
+      if (!IsNullObj(stream))
+        result = SaveEmbeddedFile(stream, nameObj, folder, makeUnique, description, record, nested, limits);
+    }
+  HANDLER
+    result = false;
+  END_HANDLER
+  return result;
+}
+
+bool ExtractAttachmentObject(CAcrobatDoc& doc, CosObj obj, const CStringA& folder, bool makeUnique, bool nested,
+                             CEmbeddedFileInfo& record, CExtractionLimits& limits) {
+  if (CosObjGetType(obj) != CosDict) return false;
+  if (CosDictKnownKeyString(obj, "FS")) return ExtractFileAttachmentAnnot(doc, obj, folder, makeUnique, nested, record, limits);
+  if (CosDictKnownKeyString(obj, "EF")) return ExtractFileSpec(doc, obj, folder, makeUnique, nested, record, limits);
+  return false;
+}
+
+bool CAcrobatDoc::ExtractAttachmentByObjectNumber(unsigned objectNumber, const CStringA& folder, bool makeUnique,
+                                                  bool nested, CEmbeddedFileInfo& record, CExtractionLimits& limits) {
+  if (!m_doc) return false;
+  CosObj obj = CosNewNull();
+  DURING
+    obj = CosDocGetObjByID(GetCosDoc(), static_cast<CosID>(objectNumber));
+  HANDLER
+    return false;
+  END_HANDLER
+  if (IsNullObj(obj)) return false;
+  return ExtractAttachmentObject(*this, obj, folder, makeUnique, nested, record, limits);
+}
+
+bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, const CDWordArray& objectNumbers,
+                        CEmbeddedFileList& out, CExtractionLimits* limits) {
+  if (folder.IsEmpty() || !doc.GetPDDoc()) return false;
+  out.RemoveAll();
+  CExtractionLimits own;
+  CExtractionLimits& run = limits ? *limits : own;
+  // This document is one more container on the path of what it holds.
+  CContainerLevel level(run);
+  uint64_t outerBytes = run.ContainerBytes;
+  long long size = doc.GetFileSize();
+  run.ContainerBytes = size > 0 ? static_cast<uint64_t>(size) : 0;
+  bool ok = true;
+  DURING
+    CDWordArray numbers;
+    numbers.Copy(objectNumbers);
+    if (numbers.IsEmpty()) {
+      CEmbeddedFileList all;
+      CollectEmbeddedFiles(doc, all);
+      for (INT_PTR i = 0; i < all.GetSize(); ++i) numbers.Add(static_cast<DWORD>(all[i].ObjectNumber));
+    }
+    ProgressMonitor monitor = doc.GetProgressMonitor();
+    if (monitor && monitor->setDuration) monitor->setDuration(static_cast<ASInt32>(numbers.GetSize()), doc.m_progressClientData);
+    for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
+      if (monitor) SetHostProgressValue(monitor, static_cast<ASInt32>(i + 1), doc.m_progressClientData);
+      CEmbeddedFileInfo record;
+      if (doc.ExtractAttachmentByObjectNumber(numbers[i], folder, true, nested, record, run)) out.Add(record);
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  run.ContainerBytes = outerBytes;
+  doc.ApplySchemaFieldNames(out);
+  return ok;
+}
+
+bool CAcrobatDoc::ExtractAllAttachments(const CStringA& folder, bool nested, CEmbeddedFileList& out,
+                                        CExtractionLimits* limits) {
+  CEmbeddedFileList all;
+  CollectEmbeddedFiles(*this, all);
+  CDWordArray numbers;
+  for (INT_PTR i = 0; i < all.GetSize(); ++i) numbers.Add(static_cast<DWORD>(all[i].ObjectNumber));
+  // Entries without a file (number 0) find nothing and add nothing.
+  if (numbers.IsEmpty()) {
+    out.RemoveAll();
+    return true;
+  }
+  return ExtractAttachments(*this, folder, nested, numbers, out, limits);
+}

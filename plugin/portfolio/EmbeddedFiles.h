@@ -1,0 +1,51 @@
+// The files a document carries: entries of its "EmbeddedFiles" name tree
+// and "FileAttachment" annotations on its pages, listed as records and
+// written out into a folder, following PDFs inside extracted PDFs.
+#pragma once
+
+#include "HostAPI.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+#include "portfolio/EmbeddedFileInfo.h"
+#include "portfolio/ExtractionLimits.h"
+
+class CAcrobatDoc;
+
+typedef CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&> CEmbeddedFileList;
+
+// Every name-tree entry, then every file-attachment annotation, with the
+// schema's display names applied. False on a host error (what was read
+// is still delivered).
+bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out);
+
+// Extracts the entries with the given object numbers (all when the list is
+// empty) into the folder, which ends with a separator. With nested, the
+// attachments of extracted PDFs follow, within the limits of the run
+// (a run of its own when none is given).
+bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, const CDWordArray& objectNumbers,
+                        CEmbeddedFileList& out, CExtractionLimits* limits = nullptr);
+bool ExtractAttachmentObject(CAcrobatDoc& doc, CosObj obj, const CStringA& folder, bool makeUnique, bool nested,
+                             CEmbeddedFileInfo& record, CExtractionLimits& limits);
+bool ExtractFileAttachmentAnnot(CAcrobatDoc& doc, CosObj annot, const CStringA& folder, bool makeUnique, bool nested,
+                                CEmbeddedFileInfo& record, CExtractionLimits& limits);
+bool ExtractFileSpec(CAcrobatDoc& doc, CosObj spec, const CStringA& folder, bool makeUnique, bool nested,
+                     CEmbeddedFileInfo& record, CExtractionLimits& limits);
+// Writes the decoded stream into the folder under the name's text made
+// valid. True when the file was written whole.
+bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, bool makeUnique,
+                      const CStringA& description, CEmbeddedFileInfo& record, bool nested, CExtractionLimits& limits);
+
+bool GetFileSpecInfo(CosObj spec, CEmbeddedFileInfo& record);
+bool GetFileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record);
+ASBool ReadEmbeddedFilesEntry(CosObj key, CosObj value, void* list);
+bool AddFileAttachmentInfo(CosObj annot, CEmbeddedFileList& list);
+ASBool ReadCollectionItemEntry(CosObj key, CosObj value, void* record);
+
+// The digest of the decoded stream; false (empty) for an empty stream, and
+// for one that expands past the run's ratio limit.
+bool GetEmbeddedStreamMD5(CosObj stream, CStringA& out);
+void GetEmbeddedFileParams(CosObj stream, CEmbeddedFileInfo& record);
+
+// A name or string entry as text (narrow: host encoding; wide: PDF text).
+CStringA GetCosDictTextA(CosObj dict, const char* key);
+CStringW GetCosDictText(CosObj dict, const char* key);

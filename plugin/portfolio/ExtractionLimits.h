@@ -1,0 +1,126 @@
+// What one extraction run may write. Files are untrusted: a PDF may hold
+// PDFs without end, name one stream from thousands of places, or hold a
+// small compressed stream that expands to gigabytes. The run stops each
+// such file at a limit, removes what it had written of it, records which
+// file met which limit, and goes on with the rest. Bytes are counted as
+// they are written, never taken from what a file claims.
+#pragma once
+
+#include <cstdint>
+
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+class CExtractionLimits {
+ public:
+  enum Limit { NoLimit = 0, DepthLimit, FileCountLimit, ByteBudgetLimit, FreeSpaceLimit, BombLimit };
+
+  // The limits of a run (docs/extraction-limits.md).
+  static constexpr int kMaxDepth = 16;
+  static constexpr int kMaxFiles = 100000;
+  static constexpr uint64_t kByteBudget = 20ull << 30;
+  static constexpr uint64_t kFreeSpaceReserve = 1ull << 30;
+  static constexpr uint64_t kBombFloor = 100ull * 1000 * 1000;
+  static constexpr uint64_t kBombRatio = 200;
+
+  struct CHit {
+    CStringW Path;
+    Limit Which = NoLimit;
+  };
+
+  // Counters, hits and name hints back to the start of a run; the limits
+  // themselves stay.
+  void Reset();
+
+  // Containers: Depth is how many containers enclose what is being
+  // written (0 for files of the input itself).
+  bool CanEnterContainer() const { return Depth < MaxDepth; }
+
+  // Before a file is written: false (and the hit recorded) when the run
+  // has written its number of files.
+  bool StartFile(const CStringW& path);
+  // Before a block is written: the limit the file meets with it, or NoLimit
+  // (the block is then counted). stored is what the file occupies in its
+  // container (0 when unknown: no ratio applies).
+  Limit AddBytes(const CStringW& path, uint64_t fileBytesSoFar, uint64_t blockBytes, uint64_t stored);
+  // A digest or other read of decoded data that writes nothing: only the
+  // expansion ratio applies.
+  bool IsBomb(uint64_t decodedBytes, uint64_t stored) const;
+  // Records a hit and writes its log line.
+  void Record(const CStringW& path, Limit which);
+
+  // The path made unique ("_N" before the extension) on disk, probing on
+  // from the last suffix this run gave the same name, so thousands of
+  // equal names cost no more than thousands of different ones.
+  void MakeUniquePath(CStringW& path);
+
+  // The text naming a limit in rows and log lines.
+  static CStringW Describe(Limit which);
+
+  int MaxDepth = kMaxDepth;
+  int MaxFiles = kMaxFiles;
+  uint64_t MaxBytes = kByteBudget;
+  uint64_t FreeSpaceReserve = kFreeSpaceReserve;
+  uint64_t BombFloor = kBombFloor;
+  uint64_t BombRatio = kBombRatio;
+
+  int Depth = 0;
+  // Size of the file of the container being read (0 when unknown): no
+  // stream inside it can have been stored in more.
+  uint64_t ContainerBytes = 0;
+  int FilesStarted = 0;
+  uint64_t BytesWritten = 0;
+  CArray<CHit, const CHit&> Hits;
+
+ private:
+  bool FreeSpaceBelowReserve(const CStringW& path);
+
+  uint64_t m_bytesAtLastSpaceCheck = 0;
+  bool m_spaceChecked = false;
+  CMapStringWToInt m_lastSuffix;
+};
+
+// Enters one container level for its lifetime.
+class CContainerLevel {
+ public:
+  explicit CContainerLevel(CExtractionLimits& limits) : m_limits(limits) { ++m_limits.Depth; }
+  ~CContainerLevel() { --m_limits.Depth; }
+  CContainerLevel(const CContainerLevel&) = delete;
+  CContainerLevel& operator=(const CContainerLevel&) = delete;
+
+ private:
+  CExtractionLimits& m_limits;
+};
+
+// A run's own temporary folder: a fresh folder (mode 0700) below the shared
+// temporary folder, locked while the run holds it, so that no other run,
+// in this process or another, deletes it; folders of runs that ended are
+// free and may be deleted by anyone.
+class CRunTempFolder {
+ public:
+  CRunTempFolder() = default;
+  ~CRunTempFolder() { Release(); }
+  CRunTempFolder(const CRunTempFolder&) = delete;
+  CRunTempFolder& operator=(const CRunTempFolder&) = delete;
+
+  // Makes and locks a new folder; its path (with a trailing separator).
+  bool Acquire(CStringW& folder);
+  // Deletes the folder with its contents and drops the lock.
+  bool Release();
+  bool IsHeld() const { return m_fd >= 0; }
+  const CStringW& Path() const { return m_path; }
+
+ private:
+  int m_fd = -1;
+  CStringW m_path;
+};
+
+// The shared temporary folder ("Corvantis/QNTemp/" in the local
+// application-data folder, made when missing) with a trailing separator.
+bool GetTemporaryFolder(CStringW& folder);
+// Deletes the folders of ended runs below the shared temporary folder,
+// never a folder a run holds and never the shared folder itself. False
+// when there is no temporary folder or a free folder could not be deleted.
+bool CleanTempFolder();
+// Deletes the folder with its contents; failing that, its contents.
+bool DeleteTempFolder(const CStringW& folder);

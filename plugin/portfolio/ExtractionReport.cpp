@@ -1,0 +1,233 @@
+#include "portfolio/ExtractionReport.h"
+
+#include <cmath>
+
+#include "common/DateTime.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/StringUtils.h"
+#include "common/TextFile.h"
+#include "common/UniqueNames.h"
+#include "portfolio/PortfolioExtractor.h"
+
+namespace {
+
+CExcelXLSRow HeaderRow(std::initializer_list<const char16_t*> names, const CStringArrayW& extra) {
+  CExcelXLSRow row;
+  for (const char16_t* name : names) row.Add(CExcelXLSField(CStringW(name)));
+  for (INT_PTR i = 0; i < extra.GetSize(); ++i) row.Add(CExcelXLSField(extra[i]));
+  return row;
+}
+
+CStringW SizeText(uint64_t size) {
+  CStringW text;
+  text.Format(u"%llu", static_cast<unsigned long long>(size));
+  return text;
+}
+
+CStringW CountText(INT_PTR count) {
+  CStringW text;
+  text.Format(u"%d", static_cast<int>(count));
+  return text;
+}
+
+}  // namespace
+
+CStringW GetReportTwinPath(const CStringW& reportPath) {
+  CStringW ext = GetFileExtension(reportPath);
+  CStringW twin = reportPath;
+  if (ext.CompareNoCase(u"htm") == 0 || ext.CompareNoCase(u"html") == 0) ReplaceFileExtension(twin, u"csv");
+  else twin += u".csv";
+  return twin;
+}
+
+CStringW FormatReportDate(const CStringA& pdfDate) {
+  CTime now = CTime::GetCurrentTime();
+  CTime time;
+  PdfDateToTime(time, pdfDate, now);
+  return ToWide(time.Format("%c"));
+}
+
+void CPortfolioExtractor::OpenReports() {
+  RunOutputFolder = OutputFolder;
+  RunOutputFolder.Trim();
+  if (RunOutputFolder.IsEmpty()) return;
+  if (RunOutputFolder.Right(1) != u"\\" && RunOutputFolder.Right(1) != u"/") RunOutputFolder += u"\\";
+  ExtractionFolder = RunOutputFolder;
+  if (UseTemporaryFolder) {
+    CStringW temp;
+    if (TempFolder.Acquire(temp)) ExtractionFolder = temp;
+  }
+  ReportPath = RunOutputFolder + ReportFileName;
+  MakeUniqueFileName(ReportPath);
+  LoadFilePath = RunOutputFolder + u"LoadFile.txt";
+  MakeUniqueFileName(LoadFilePath);
+  CreateEmptyFile(LoadFilePath);
+  HtmlReport.Open(ReportPath, CTextFileBase::UTF_8);
+  HtmlReport.Write(u"<html>\n<head>\n");
+  HtmlReport.Write(u"<title>PDF Portfolio Extraction Report</title>");
+  HtmlReport.Write(
+      u"<style TYPE=\"text/css\">body {font: 10pt arial } th {font: 12pt arial; font-weight:bold; "
+      u"background-color:Coral } td.a {font: 10pt arial; background-color:LemonChiffon } td {font: 10pt arial; } h2 "
+      u"{font: 12pt arial; font-weight: bold}</style><BODY>\n");
+  CStringW twin = GetReportTwinPath(ReportPath);
+  CsvReport.Open(twin, CTextFileBase::UTF_8);
+  CsvReport.Write(
+      u"Portfolio Name,File Name,Original Filename,Description,Creation Date,Last Modified,File Size (Bytes),MD5 "
+      u"Hash,Attachments,Parent Document\n");
+  CStringW text;
+  text.Format(
+      u"<h1>Tessaril&#153; Processing Report</h1><h2>Total Number of PDF Portfolios processed: %d<br/>Output "
+      u"folder: %s<br/>\n",
+      static_cast<int>(Inputs.GetSize()), EscapeHtml(RunOutputFolder).GetString());
+  HtmlReport.Write(text);
+  CStringW escapedTwin = EscapeHtml(twin);
+  text.Format(u"Spreadsheet-ready (CSV text file) version of this report: <a href=\"file:///%s\">%s</a></h2>\n",
+              escapedTwin.GetString(), escapedTwin.GetString());
+  HtmlReport.Write(text);
+  text.Format(u"Software build date: %s", ToWide(CStringA(__DATE__)).GetString());
+  HtmlReport.Write(text);
+  if (CreateLoadFile) {
+    CStringW escaped = EscapeHtml(LoadFilePath);
+    text.Format(u"<h2>Load file (list of all processed files in text format): <a href=\"file:///%s\">%s</a></h2>\n",
+                escaped.GetString(), escaped.GetString());
+    HtmlReport.Write(text);
+  }
+}
+
+bool CPortfolioExtractor::OpenMetadataListing(CStringW& path, const CStringArrayW& fieldNames,
+                                              CXLSReportWriter& writer) {
+  if (CaseMapMode) return OpenCaseMapListing(*this, path, fieldNames, writer);
+  MakeUniqueFileName(path);
+  CExcelXLSRow header = HeaderRow({u"Portfolio Name", u"File Name", u"Original Filename", u"Description",
+                                   u"Creation Date", u"Last Modified", u"File Size", u"MD5 Hash", u"Attachments",
+                                   u"Parent Document"},
+                                  fieldNames);
+  return writer.Open(path, header, writer.m_format) != FALSE;
+}
+
+bool OpenCaseMapListing(CPortfolioExtractor&, CStringW& path, const CStringArrayW& fieldNames,
+                        CXLSReportWriter& writer) {
+  MakeUniqueFileName(path);
+  CStringArrayW mapped;
+  for (INT_PTR i = 0; i < fieldNames.GetSize(); ++i) {
+    CStringW name;
+    if (LookupHeaderFieldName(fieldNames[i], name)) mapped.Add(name);
+  }
+  CExcelXLSRow header = HeaderRow({u"EL_Current_File_Name_tf", u"DP_Document_Type_k", u"DP_Whose_Document_k",
+                                   u"DP_Supplied_MD5_Hash_tf", u"DP_Doc_Attachments_rt"},
+                                  mapped);
+  return writer.Open(path, header, writer.m_format) != FALSE;
+}
+
+// Path and name are CSV fields: commas, quotation marks and line breaks
+// stay inside them, and a text that a spreadsheet would run as a formula
+// is guarded.
+bool WriteLinkedFileList(CPortfolioExtractor&, const CStringW& listPath, const CStringArrayW& files, bool makeUnique) {
+  CStringW path = listPath;
+  CollapseDoubleSlashes(path);
+  if (makeUnique) MakeUniqueFileName(path);
+  CTextFileWrite file;
+  if (!file.Open(path, CTextFileBase::UTF_8)) return false;
+  try {
+    file.Write(u"Linked File,\tBates - Begin\n");
+    for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+      CStringW line;
+      line.Format(u"%s, %s\n", QuoteCsvField(files[i]).GetString(),
+                  QuoteCsvField(GetFileNameWithoutExt(files[i])).GetString());
+      file.Write(line);
+    }
+    file.Close();
+  } catch (const CTextFileException&) {
+    return false;
+  }
+  return true;
+}
+
+bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& folder, int pageCount) {
+  CStringW base = folder;
+  if (base.Right(1) != u"\\" && base.Right(1) != u"/") base += u"\\";
+  CStringW path = base + extractor.CaseMapLoadFileName;
+  MakeUniqueFileName(path);
+  CTextFileWrite file;
+  if (!file.Open(path, CTextFileBase::UTF_8)) return false;
+  CStringW name = GetFileNameWithoutExt(extractor.TiffExportFileName);
+  // Digits of the page count, counted (no logarithm of 0).
+  int width = 1;
+  for (int n = pageCount; n >= 10; n /= 10) ++width;
+  try {
+    file.Write(u"Linked File,\tBates - Begin\n");
+    for (int i = 1; i <= pageCount; ++i) {
+      CStringW line;
+      line.Format(u"%s%s_Page_%0*d.tif, %s_Page_%0*d\n", base.GetString(), name.GetString(), width, i,
+                  name.GetString(), width, i);
+      file.Write(line);
+    }
+    file.Close();
+  } catch (const CTextFileException&) {
+    return false;
+  }
+  return true;
+}
+
+void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescription& input,
+                      const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW&,
+                      CStringW& htmlRow, CStringW& csvRow) {
+  CStringW name = GetFileName(record.Path);
+  CStringW created = FormatReportDate(record.CreationDate);
+  CStringW modified = FormatReportDate(record.ModDate);
+  CStringW md5 = ToWide(record.MD5);
+  const char16_t* cell = attachment ? u"<td class=\"a\">" : u"<td>";
+  htmlRow = u"<tr>";
+  if (noLink) {
+    htmlRow += cell + EscapeHtml(name) + u"</td>";
+  } else {
+    htmlRow += cell;
+    htmlRow += u"<A href=\"" + EscapeHtml(EscapeUrl(name)) + u"\">" + EscapeHtml(name) + u"</A></td>";
+  }
+  htmlRow += cell + EscapeHtml(record.FileName) + u"&nbsp;</td>";
+  htmlRow += cell + EscapeHtml(record.Description) + u"</td>";
+  htmlRow += cell + EscapeHtml(created) + u"</td>";
+  htmlRow += cell + EscapeHtml(modified) + u"</td>";
+  htmlRow += cell + SizeText(record.Size) + u"</td>";
+  htmlRow += cell + EscapeHtml(md5) + u"</td>";
+  htmlRow += cell + CountText(record.Attachments.GetSize()) + u"</td></tr>\n";
+
+  csvRow.Format(u"%s,%s,%s,%s,%s,%s,%llu,%s,%d,%s\n", QuoteCsvField(input.FilePath).GetString(),
+                QuoteCsvField(name).GetString(), QuoteCsvField(record.FileName).GetString(),
+                QuoteCsvField(record.Description).GetString(), QuoteCsvField(created).GetString(),
+                QuoteCsvField(modified).GetString(), static_cast<unsigned long long>(record.Size),
+                QuoteCsvField(md5).GetString(), static_cast<int>(record.Attachments.GetSize()),
+                QuoteCsvField(attachment ? parent.Path : CStringW()).GetString());
+}
+
+bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
+                       const CInputPortfolioDescription& input, const CStringW& parentPath,
+                       const CEmbeddedFileInfo& record, const CStringArrayW& columns) {
+  if (extractor.CaseMapMode) return AddCommunicationRow(writer, parentPath, record, columns);
+  CExcelXLSRow row;
+  for (const CStringW& text :
+       {input.FilePath, record.Path, record.FileName, record.Description, FormatReportDate(record.CreationDate),
+        FormatReportDate(record.ModDate), SizeText(record.Size), ToWide(record.MD5),
+        CountText(record.Attachments.GetSize()), parentPath})
+    row.Add(CExcelXLSField(text));
+  for (INT_PTR i = 0; i < columns.GetSize(); ++i) row.Add(CExcelXLSField(record.GetFieldValue(columns[i])));
+  return writer.WriteRow(row) != FALSE;
+}
+
+bool AddCommunicationRow(CXLSReportWriter& writer, const CStringW& parentPath, const CEmbeddedFileInfo& record,
+                         const CStringArrayW& columns) {
+  CExcelXLSRow row;
+  row.Add(CExcelXLSField(GetFileName(record.Path)));
+  row.Add(CExcelXLSField(CStringW(parentPath.IsEmpty() ? u"Communications\\email" : u"Communications\\attachment")));
+  row.Add(CExcelXLSField(CStringW(u"Unknown")));
+  row.Add(CExcelXLSField(ToWide(record.MD5)));
+  row.Add(CExcelXLSField(record.Attachments.IsEmpty() ? CStringW() : CountText(record.Attachments.GetSize())));
+  for (INT_PTR i = 0; i < columns.GetSize(); ++i) {
+    if (!IsMappedHeader(columns[i])) continue;
+    CStringW value = record.GetFieldValue(columns[i]);
+    if (IsRecipientHeader(columns[i])) value.Replace(u",", u";");
+    row.Add(CExcelXLSField(value));
+  }
+  return writer.WriteRow(row) != FALSE;
+}

@@ -1,0 +1,35 @@
+// The record a run leaves: the HTML report and its CSV twin, the load
+// file, the metadata listings, the linked-file lists, and the row each
+// extracted file leaves in them.
+#pragma once
+
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+#include "portfolio/EmbeddedFileInfo.h"
+#include "reports/XLSReportWriter.h"
+
+class CPortfolioExtractor;
+class CInputPortfolioDescription;
+
+// The CSV twin of a report: its extension replaced by "csv" when it is
+// "htm" or "html", otherwise ".csv" appended; folders are never touched.
+CStringW GetReportTwinPath(const CStringW& reportPath);
+
+bool OpenCaseMapListing(CPortfolioExtractor& extractor, CStringW& path, const CStringArrayW& fieldNames,
+                        CXLSReportWriter& writer);
+bool WriteLinkedFileList(CPortfolioExtractor& extractor, const CStringW& listPath, const CStringArrayW& files,
+                         bool makeUnique);
+bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& folder, int pageCount);
+
+// The date of a record as the reports show it ("%c", local time); the
+// current time when the text holds no PDF date.
+CStringW FormatReportDate(const CStringA& pdfDate);
+
+void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescription& input,
+                      const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW& columns,
+                      CStringW& htmlRow, CStringW& csvRow);
+bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
+                       const CInputPortfolioDescription& input, const CStringW& parentPath,
+                       const CEmbeddedFileInfo& record, const CStringArrayW& columns);
+bool AddCommunicationRow(CXLSReportWriter& writer, const CStringW& parentPath, const CEmbeddedFileInfo& record,
+                         const CStringArrayW& columns);

@@ -1,0 +1,160 @@
+#include "portfolio/PortfolioExtractor.h"
+
+#include <unordered_map>
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/UniqueNames.h"
+#include "portfolio/EmbeddedFileInfo.h"
+
+const char16_t kFileIdField[] = u"File ID";
+const char16_t kSequenceIdField[] = u"Sequence ID";
+const char kDocumentIdPattern[] = "DOC%d";
+
+namespace {
+
+const std::unordered_map<std::string, const char16_t*>& HeaderFieldMap() {
+  static const std::unordered_map<std::string, const char16_t*> map{
+      {"date", u"DP_Document_Date_d"}, {"subject", u"DP_Summary_t"}, {"folder location", u"DP_Original_Location_k"},
+      {"from", u"DP_From_k"},          {"cc", u"DP_CC_k"},            {"to", u"DP_To_k"}};
+  return map;
+}
+
+}  // namespace
+
+void CAttachmentBookmarkOptions::SetDefaults() {
+  NumberBookmarks = true;
+  FilePrefix = u"DOC";
+  NumberAttachmentBookmarks = true;
+  AttachmentPrefix = u"Attachment:";
+  TitleSource = 0;
+  NumberOffset = 0;
+}
+
+CPortfolioExtractor::CPortfolioExtractor() { DocumentIdFormat.Prefix = "A"; }
+
+CPortfolioExtractor::CPortfolioExtractor(const CPortfolioExtractor& other) { CopySettings(other); }
+
+CPortfolioExtractor::~CPortfolioExtractor() = default;
+
+void CPortfolioExtractor::CopySettings(const CPortfolioExtractor& o) {
+  if (&o == this) return;
+  Inputs.Copy(o.Inputs);
+  OutputFolder = o.OutputFolder;
+  MinimizeHost = o.MinimizeHost;
+  CopyFolder = o.CopyFolder;
+  CopyUnconvertedAttachments = o.CopyUnconvertedAttachments;
+  MergeOutputs = o.MergeOutputs;
+  OpenMergedDocument = o.OpenMergedDocument;
+  ShowMergeErrors = o.ShowMergeErrors;
+  SaveMergedDocument = o.SaveMergedDocument;
+  MergedDocumentPath = o.MergedDocumentPath;
+  ExtractNestedAttachments = o.ExtractNestedAttachments;
+  UseTemporaryFolder = o.UseTemporaryFolder;
+  ConvertAttachments = o.ConvertAttachments;
+  AppendToParent = o.AppendToParent;
+  CreateCoverPage = o.CreateCoverPage;
+  MergeAttachments = o.MergeAttachments;
+  InsertPlaceholders = o.InsertPlaceholders;
+  ConvertMergedToTiff = o.ConvertMergedToTiff;
+  CreateLoadFile = o.CreateLoadFile;
+  CreateTiffLoadFile = o.CreateTiffLoadFile;
+  ConvertMergedToText = o.ConvertMergedToText;
+  RemoveLinksAndAttachments = o.RemoveLinksAndAttachments;
+  ExportFilesToTiffAndText = o.ExportFilesToTiffAndText;
+  NoConvertExtensions.Copy(o.NoConvertExtensions);
+  ConvertUnknownAsText = o.ConvertUnknownAsText;
+  ExpandArchivesAndMessages = o.ExpandArchivesAndMessages;
+  ProcessSeparately = o.ProcessSeparately;
+  SkipDuplicateAttachments = o.SkipDuplicateAttachments;
+  DocumentIdFormat = o.DocumentIdFormat;
+  RenameOptions = o.RenameOptions;
+  BookmarkOptions = o.BookmarkOptions;
+  InsertSeparatorPages = o.InsertSeparatorPages;
+  SeparatorPageText = o.SeparatorPageText;
+  RunMetadataScript = o.RunMetadataScript;
+  MetadataScript = o.MetadataScript;
+  MaxNameLength = o.MaxNameLength;
+  PreferRtfBody = o.PreferRtfBody;
+  MergedDocumentName = o.MergedDocumentName;
+  ReportFileName = o.ReportFileName;
+  TiffExportFileName = o.TiffExportFileName;
+  CaseMapLoadFileName = o.CaseMapLoadFileName;
+  CaseMapMode = o.CaseMapMode;
+  // The limits of a run are settings too (tests and callers may narrow them).
+  Limits.MaxDepth = o.Limits.MaxDepth;
+  Limits.MaxFiles = o.Limits.MaxFiles;
+  Limits.MaxBytes = o.Limits.MaxBytes;
+  Limits.FreeSpaceReserve = o.Limits.FreeSpaceReserve;
+  Limits.BombFloor = o.Limits.BombFloor;
+  Limits.BombRatio = o.Limits.BombRatio;
+}
+
+void CPortfolioExtractor::ResetRun() {
+  FileCount = AttachmentCount = SeparatorCounter = DuplicateCount = 0;
+  ConvertedCount = NotConvertedCount = NotInsertableCount = 0;
+  ExtractedFiles.RemoveAll();
+  ReportPath.Empty();
+  CStringW probe = OutputFolder + u"\\test.txt";
+  CollapseDoubleSlashes(probe);
+  if (!OutputFolder.IsEmpty()) CreateParentFolder(probe);
+  CompoundFolders.RemoveAll();
+  Limits.Reset();
+  // This run's own folder from an earlier run goes, and so do the folders
+  // of runs that ended; a folder another run holds stays.
+  TempFolder.Release();
+  CleanTempFolder();
+}
+
+CStringW CPortfolioExtractor::GetDocumentBookmarkTitle(const CStringW& path, int documentNumber,
+                                                       const CStringW& description) const {
+  CStringW title;
+  if (BookmarkOptions.NumberBookmarks)
+    title.Format(u"%s%d\t", BookmarkOptions.FilePrefix.GetString(), documentNumber + BookmarkOptions.NumberOffset);
+  if (BookmarkOptions.TitleSource != 1 && !description.IsEmpty()) title += description;
+  else title += GetFileNameWithoutExt(path);
+  title.Trim();
+  return title;
+}
+
+CStringW CPortfolioExtractor::GetAttachmentBookmarkTitle(const CEmbeddedFileInfo& record, int documentNumber,
+                                                         int attachmentNumber) const {
+  CStringW title;
+  if (BookmarkOptions.NumberBookmarks)
+    title.Format(u"%s%d\t", BookmarkOptions.FilePrefix.GetString(), documentNumber + BookmarkOptions.NumberOffset);
+  if (BookmarkOptions.NumberAttachmentBookmarks)
+    title.AppendFormat(u"%s%d\t", BookmarkOptions.AttachmentPrefix.GetString(), attachmentNumber);
+  title += GetFileName(record.Path);
+  title.Trim();
+  return title;
+}
+
+bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& target) {
+  target.Empty();
+  if (!CopyUnconvertedAttachments || CopyFolder.IsEmpty() || !IsFolder(CopyFolder)) return false;
+  CStringW folder = CopyFolder;
+  RemoveTrailingSlash(folder);
+  target.Format(u"%s\\%s", folder.GetString(), GetFileName(source).GetString());
+  MakeUniqueFileName(target);
+  DWORD error = 0;
+  return CopyFileLongPath(source, target, error);
+}
+
+bool LookupHeaderFieldName(const CStringW& header, CStringW& fieldName) {
+  CStringA key = ToNarrow(header);
+  key.MakeLower();
+  fieldName.Empty();
+  auto it = HeaderFieldMap().find(std::string(key.GetString()));
+  if (it == HeaderFieldMap().end()) return false;
+  fieldName = it->second;
+  return true;
+}
+
+bool IsMappedHeader(const CStringW& header) {
+  CStringW unused;
+  return LookupHeaderFieldName(header, unused);
+}
+
+bool IsRecipientHeader(const CStringW& header) {
+  return header.CompareNoCase(u"Cc") == 0 || header.CompareNoCase(u"To") == 0 || header.CompareNoCase(u"Bcc") == 0;
+}

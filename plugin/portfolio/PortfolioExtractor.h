@@ -1,0 +1,147 @@
+// The one object through which an extraction of portfolio files and
+// attachments runs: its settings, the state of a run, and the report
+// writers of the run.
+#pragma once
+
+#include "common/TextFile.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+#include "portfolio/DocumentIdFormat.h"
+#include "portfolio/EmbeddedFileInfo.h"
+#include "portfolio/ExtractionLimits.h"
+
+class CInputPortfolioDescription {
+ public:
+  CStringW FilePath;
+  CDWordArray SelectedItems;  // object numbers to extract; empty: all
+};
+
+class CAttachmentRenameOptions {
+ public:
+  bool NumberFiles = false;
+  bool NumberAttachments = false;
+  int StartNumber = 1;
+  CStringA FileText;
+  CStringA AttachmentText;
+  CStringA Separator = "_";
+  bool RenameByFields = false;
+  bool RenameAttachmentsByFields = false;
+  CStringArray NameFields;
+  int DateFormat = 1;
+};
+
+class CAttachmentBookmarkOptions {
+ public:
+  CAttachmentBookmarkOptions() { SetDefaults(); }
+  void SetDefaults();
+
+  bool NumberBookmarks;
+  CStringW FilePrefix;
+  bool NumberAttachmentBookmarks;
+  CStringW AttachmentPrefix;
+  int TitleSource;
+  int NumberOffset;
+};
+
+class CPortfolioExtractor {
+ public:
+  CPortfolioExtractor();
+  CPortfolioExtractor(const CPortfolioExtractor& other);
+  CPortfolioExtractor& operator=(const CPortfolioExtractor&) = delete;
+  ~CPortfolioExtractor();
+
+  // Every setting but ListingFile; inputs deeply. Run state and writers
+  // stay as they are.
+  void CopySettings(const CPortfolioExtractor& other);
+  // Counters and lists of the run back to zero, the output folder made,
+  // and this run's temporary folder (if any) released.
+  void ResetRun();
+
+  // Titles of the merged document's entries.
+  CStringW GetDocumentBookmarkTitle(const CStringW& path, int documentNumber, const CStringW& description) const;
+  CStringW GetAttachmentBookmarkTitle(const CEmbeddedFileInfo& record, int documentNumber, int attachmentNumber) const;
+  // Copies the file into CopyFolder (when asked for and it exists).
+  bool CopyToCopyFolder(const CStringW& source, CStringW& target);
+
+  // The run's reports: HTML report, its CSV twin and the load file.
+  void OpenReports();
+  // A metadata listing with its header row; the path is made unique.
+  bool OpenMetadataListing(CStringW& path, const CStringArrayW& fieldNames, class CXLSReportWriter& writer);
+
+  // ---- settings
+  CArray<CInputPortfolioDescription, const CInputPortfolioDescription&> Inputs;
+  CStringW OutputFolder;
+  bool MinimizeHost = false;
+  CStringW CopyFolder;
+  bool CopyUnconvertedAttachments = false;
+  CStringW ListingFile;
+  bool MergeOutputs = false;
+  bool OpenMergedDocument = false;
+  bool ShowMergeErrors = false;
+  bool SaveMergedDocument = false;
+  CStringW MergedDocumentPath;
+  bool ExtractNestedAttachments = true;
+  bool UseTemporaryFolder = true;
+  bool ConvertAttachments = true;
+  bool AppendToParent = false;
+  bool CreateCoverPage = true;
+  bool MergeAttachments = true;
+  bool InsertPlaceholders = true;
+  bool ConvertMergedToTiff = false;
+  bool CreateLoadFile = true;
+  bool CreateTiffLoadFile = true;
+  bool ConvertMergedToText = true;
+  bool RemoveLinksAndAttachments = false;
+  bool ExportFilesToTiffAndText = false;
+  CStringArray NoConvertExtensions;
+  // Nothing is converted as text, skipped and deleted, or run unless asked.
+  bool ConvertUnknownAsText = false;
+  bool ExpandArchivesAndMessages = true;
+  bool ProcessSeparately = false;
+  bool SkipDuplicateAttachments = false;
+  CDocumentIdFormat DocumentIdFormat;
+  CAttachmentRenameOptions RenameOptions;
+  CAttachmentBookmarkOptions BookmarkOptions;
+  bool InsertSeparatorPages = false;
+  int SeparatorPageText = 1;
+  bool RunMetadataScript = false;
+  CStringA MetadataScript;
+  int MaxNameLength = 64;
+  bool PreferRtfBody = true;
+  CStringW MergedDocumentName = u"Converted To PDF.pdf";
+  CStringW ReportFileName = u"PDF Portfolio Extraction Report.htm";
+  CStringW TiffExportFileName = u"TIFF Export.pdf";
+  CStringW CaseMapLoadFileName = u"CaseMapLoadFile.txt";
+  bool CaseMapMode = false;
+
+  // ---- run state
+  CStringArrayW ExtractedFiles;
+  int FileCount = 0;
+  int AttachmentCount = 0;
+  int SeparatorCounter = 0;
+  CStringW ReportPath;
+  CStringArrayW CompoundFolders;
+  int ConvertedCount = 0;
+  int NotConvertedCount = 0;
+  int NotInsertableCount = 0;
+  int DuplicateCount = 0;
+  CTextFileWrite CsvReport;
+  CTextFileWrite HtmlReport;
+  CStringW ExtractionFolder;
+  CStringW LoadFilePath;
+  CStringW RunOutputFolder;
+  // What one run may write (containers, files, bytes), with what it met.
+  CExtractionLimits Limits;
+  // This run's own temporary folder while it holds one.
+  CRunTempFolder TempFolder;
+};
+
+// Field keys of the document ids and their pattern.
+extern const char16_t kFileIdField[];
+extern const char16_t kSequenceIdField[];
+extern const char kDocumentIdPattern[];
+
+// E-mail header names and their CaseMap field names.
+bool LookupHeaderFieldName(const CStringW& header, CStringW& fieldName);
+bool IsMappedHeader(const CStringW& header);
+bool IsRecipientHeader(const CStringW& header);

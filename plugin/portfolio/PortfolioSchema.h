@@ -1,0 +1,21 @@
+// The collection schema of a portfolio: the columns of its file list, by
+// field key, with display names, order and visibility.
+#pragma once
+
+#include "HostAPI.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+class CPortfolioSchemaField {
+ public:
+  CStringW Name;
+  bool Visible = false;
+  int Order = -1;
+};
+
+// Dictionary enumeration procedure over a schema map; always goes on.
+ASBool ReadSchemaFieldEntry(CosObj key, CosObj value, void* schema);
+void AddSchemaField(CMapStringToPtr& schema, const CStringA& key, const CPortfolioSchemaField& field);
+bool LookupSchemaField(const CMapStringToPtr& schema, const CStringA& key, CPortfolioSchemaField& field);
+// Deletes the records and empties the map.
+void FreeStringPtrMap(CMapStringToPtr& schema);

@@ -1,0 +1,171 @@
+#include "split/SplitIndexFiles.h"
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/StringUtils.h"
+#include "common/SystemUtils.h"
+#include "common/TextFile.h"
+#include "document/AcrobatDoc.h"
+#include "split/SplitCommand.h"
+
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// The output folder as the split left it, with its closing separator.
+CStringW OutputFolderOf(const CSplitCommand& command) {
+  CStringW folder = command.FilenameSettings.OutputFolder;
+  if (!folder.IsEmpty() && !IsSeparator(folder[folder.GetLength() - 1])) folder += u'\\';
+  return folder;
+}
+
+// Output folder + the input's file name with its extension + the suffix;
+// false without a document.
+bool IndexFilePath(const CSplitCommand& command, CAcrobatDoc& input, const char16_t* suffix, CStringW& path) {
+  CStringW name;
+  if (!input.GetPDDoc() || !input.GetFileName(name, true)) return false;
+  path = OutputFolderOf(command) + name + suffix;
+  return true;
+}
+
+bool InputNameAndPath(CAcrobatDoc& input, CStringW& name, CStringW& path) {
+  return input.GetFileName(name, true) && input.GetFilePath(path);
+}
+
+}  // namespace
+
+CIndexFileRecordInfo MakeIndexFileRecord(const CStringW& outputFolder, const CStringW& outputPath,
+                                         const CStringA& title, int depth) {
+  CIndexFileRecordInfo record;
+  record.title = title;
+  record.depth = depth;
+  // Compare with one separator throughout: the folder may end in '\' while
+  // the path joins its sub-folders with '/', or the other way round.
+  auto unify = [](CStringW text) {
+    text.Replace(u"\\", u"/");
+    return text;
+  };
+  CStringW folder = unify(outputFolder);
+  CStringW path = unify(outputPath);
+  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'/') folder += u'/';
+  CStringW relative;
+  if (folder.GetLength() > 1 && path.GetLength() > folder.GetLength() && path.Left(folder.GetLength()) == folder)
+    relative = path.Mid(folder.GetLength());
+  else
+    relative = GetFileName(outputPath);
+  record.name = ToNarrow(relative);
+  return record;
+}
+
+bool WriteHtmlIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFileRecordArray& records) {
+  CStringW path, name, inputPath;
+  if (!IndexFilePath(command, input, u"_index.htm", path) || !InputNameAndPath(input, name, inputPath)) return false;
+  CTextFileWrite file;
+  if (!file.Open(path, CTextFileBase::UTF_8)) return false;
+  try {
+    file.WriteA("<html>\n<head>\n");
+    file.Write(u"<title>" + EscapeHtml(name) + u"</title>\n");
+    file.WriteA("<link href=\"../css/index.css\" rel=\"stylesheet\" type=\"text/css\">\n");
+    file.WriteA("<script language=\"JavaScript\" type=\"text/javascript\" src=\"../common/index.js\"></script>");
+    file.WriteA("</head>\n<body onload=\"try{index_onload()}catch(er){}\">\n");
+    file.Write(u"<h2>Input document: " + EscapeHtml(inputPath) + u"</h2>\n");
+    file.WriteA("<h2>Output documents:</h2>\n");
+    for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+      const CIndexFileRecordInfo& record = records[i];
+      for (int level = 0; level < record.depth; ++level) file.WriteA("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
+      CStringA title = EscapeHtmlA(record.title);
+      CStringA line;
+      line.Format("<a title=\"%s\" href=\"%s\">%s</a><br />\n", title.GetString(),
+                  EscapeUrlA(record.name).GetString(), title.GetString());
+      file.WriteA(line);
+    }
+    file.WriteA("</body>\n</html>\n");
+    file.Close();
+  } catch (const CTextFileException&) {
+    return false;
+  }
+  return true;
+}
+
+bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFileRecordArray& records) {
+  CStringW path, name, inputPath;
+  if (!IndexFilePath(command, input, u"_treeindex.htm", path) || !InputNameAndPath(input, name, inputPath))
+    return false;
+  CTextFileWrite file;
+  if (!file.Open(path, CTextFileBase::UTF_8)) return false;
+  try {
+    file.Write(u"<html>\n<head>\n<title>" + EscapeHtml(name) + u"</title>\n");
+    file.WriteA("<link href=\"folinar.css\" rel=\"stylesheet\" type=\"text/css\">\n<script src=\"folinar.js\"></script>\n");
+    file.WriteA("</head>\n<body onLoad=\"outlineInit()\">\n");
+    file.Write(u"<h2>Input document: " + EscapeHtml(inputPath) + u"</h2>\n");
+    file.WriteA("<h2>Output documents:</h2>\n");
+    file.WriteA(
+        "<a class=\"navigation\" onclick=\"toggleAll(true)\">Expand All</a> | <a class=\"navigation\" "
+        "onclick=\"toggleAll(false)\">Collapse All</a>\n");
+    file.WriteA("<ul class=\"outline\">\n");
+    int previous = 0;
+    for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+      const CIndexFileRecordInfo& record = records[i];
+      // A negative depth would unbalance the lists: it counts as the top.
+      int depth = record.depth < 0 ? 0 : record.depth;
+      for (int k = previous; k < depth; ++k) file.WriteA("<ul>\n");
+      for (int k = depth; k < previous; ++k) file.WriteA("</ul>\n");
+      if (i > 0) file.WriteA("</li>\n");
+      CStringA title = EscapeHtmlA(record.title);
+      CStringA item;
+      item.Format("\n<li title=\"%s\"><a href=\"%s\">%s</a>", title.GetString(), EscapeUrlA(record.name).GetString(),
+                  title.GetString());
+      file.WriteA(item);
+      previous = depth;
+    }
+    for (int k = 0; k < previous; ++k) file.WriteA("</ul>\n");
+    file.WriteA("</ul></body>\n</html>\n");
+    file.Close();
+  } catch (const CTextFileException&) {
+    return false;
+  }
+  // The outline needs its style sheet, script and pictures beside it; they
+  // are installed with the plug-in, and one that is missing is skipped.
+  CStringW moduleFolder = ToWide(GetModuleFolder());
+  if (!moduleFolder.IsEmpty()) {
+    static const char16_t* const kSupportFiles[] = {u"folinar.css", u"folinar.js", u"oopen.png", u"oclose.png"};
+    CStringW outputFolder = OutputFolderOf(command);
+    for (const char16_t* support : kSupportFiles) {
+      CStringW source = moduleFolder + support;
+      if (!FileExists(source)) continue;
+      DWORD error = 0;
+      CopyFileLongPath(source, outputFolder + support, error);
+    }
+  }
+  return true;
+}
+
+bool WriteTextIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFileRecordArray& records) {
+  CStringW indexPath, listPath;
+  if (!IndexFilePath(command, input, u"_index.txt", indexPath) ||
+      !IndexFilePath(command, input, u"_filelist.txt", listPath))
+    return false;
+  if (records.GetSize() == 0) return true;
+  CTextFileWrite index;
+  if (index.Open(indexPath, CTextFileBase::UTF_8)) {
+    try {
+      for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+        const CIndexFileRecordInfo& record = records[i];
+        CStringA line;
+        line.Format("%s\t%d\t", EscapeHtmlA(record.title).GetString(), record.depth + 1);
+        index.WriteA(line + EscapeUrlA(record.name) + "\n");
+      }
+      index.Close();
+    } catch (const CTextFileException&) {
+    }
+  }
+  CTextFileWrite list;
+  if (list.Open(listPath, CTextFileBase::UTF_8)) {
+    try {
+      for (INT_PTR i = 0; i < records.GetSize(); ++i) list.WriteA(records[i].name + "\n");
+      list.Close();
+    } catch (const CTextFileException&) {
+    }
+  }
+  return true;
+}

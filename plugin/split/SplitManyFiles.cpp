@@ -1,0 +1,142 @@
+#include "split/SplitManyFiles.h"
+
+#include "common/Filename.h"
+#include "common/UniqueNames.h"
+#include "document/AcrobatDoc.h"
+#include "reports/HtmlReportFile.h"
+#include "split/SplitCommand.h"
+
+namespace {
+
+const char16_t* YesNo(bool on) { return on ? u"yes" : u"no"; }
+
+// The host's permission operations a split needs on the document object.
+constexpr int kPermissionOpen = 4;
+constexpr int kPermissionCopy = 5;
+
+}  // namespace
+
+void CSplitCommand::DescribeSettings(CStringArrayW& lines) const {
+  lines.RemoveAll();
+  CStringW line;
+  if (OutputSettings.UseDocumentSpecificSettings)
+    lines.Add(u"Splitting options are configured to use document-specific settings.");
+  switch (SplitMode) {
+    case SplitModeEqualParts:
+      line.Format(u"Splitting Mode: Equal size documents of %d page(s) each.", OutputSettings.EqualPagesNumber);
+      break;
+    case SplitModeBookmarkLevels:
+      // The levels are kept as the user counts them (1 = top level).
+      line.Format(u"Splitting Mode: Split by Bookmarks (Levels from %d to %d).", OutputSettings.StartBookmarkLevel,
+                  OutputSettings.EndBookmarkLevel);
+      break;
+    case SplitModePageRanges:
+      line.Format(u"Splitting Mode: Split by Ranges (%d output files).", static_cast<int>(OutputDocuments.GetSize()));
+      break;
+    case SplitModeSeparatorPages:
+      line = u"Splitting Mode: Split by Separator (" + GetSeparatorTypeName(OutputSettings.SeparatorType) + u").";
+      break;
+    default:
+      line = u"Unknown Splitting Mode.";
+      break;
+  }
+  lines.Add(line);
+  const CFileNamingSettings& naming = FilenameSettings;
+  if (naming.UseInputFolder)
+    lines.Add(u"Use input folder to store output files.");
+  else
+    lines.Add(u"Output folder: " + naming.OutputFolder);
+  line.Format(u"Max. filename length: %d (characters)", naming.MaxLength);
+  lines.Add(line);
+  lines.Add(CStringW(u"Overwrite existing files: ") + YesNo(naming.OverwriteExistingFiles));
+  lines.Add(CStringW(u"Use only letters and digits in the filenames: ") + YesNo(naming.RemoveNonAlphaNumericChars));
+  lines.Add(u"Filename prefix: " + GetFilenamePrefixName(naming.FileAutoPrefix));
+  lines.Add(u"Base filename: " + naming.BaseFilename);
+  CFileNamePart part;
+  for (int k = 0; naming.GetNamePart(k, part); ++k) {
+    line.Format(u"File naming part %d: ", k + 1);
+    lines.Add(line + part.GetDescriptionW());
+  }
+  lines.Add(CStringW(u"Use search and replace rules on filenames: ") + YesNo(naming.UseRenamingRules));
+  if (naming.UseRenamingRules) {
+    for (INT_PTR k = 0; k < naming.RenameRules.GetSize(); ++k) {
+      line.Format(u"Search and replace rule %d: ", static_cast<int>(k + 1));
+      lines.Add(line + naming.RenameRules[k].GetDescription());
+    }
+  }
+}
+
+int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStringW& reportPath) {
+  reportPath = command.FilenameSettings.OutputFolder;
+  AddTrailingSlash(reportPath);
+  reportPath += u"Document Splitting Processing Report.htm";
+  MakeUniqueCopyName(reportPath);
+
+  CHtmlReportFile report;
+  report.Create(reportPath, u"Folinar plug-in for Adobe Acrobat", u"Folinar Document Splitting Report");
+  report.WriteSection(u"Splitting Settings");
+  CStringArrayW settings;
+  command.DescribeSettings(settings);
+  report.WriteBulletList(settings);
+  report.WriteRule();
+
+  ASCab snapshot = ASCabNew();
+  command.SaveToCab(snapshot);
+
+  // Every input of the list, and every output written so far, is kept from
+  // the outputs of the files that follow, also when overwriting is on.
+  CStringArrayW reserved;
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) reserved.Add(ToWide(files[i]));
+
+  int succeeded = 0;
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+    CStringW path = ToWide(files[i]);
+    CSplitCommand fileCommand;
+    fileCommand.LoadFromCab(snapshot);
+    fileCommand.ReservedPaths.Copy(reserved);
+    CStringW line = u"Splitting file: " + GetFileName(path);
+    report.WriteSection(line);
+
+    CAcrobatDoc document;
+    if (!document.OpenDocument(path)) {
+      report.WriteError(u"Cannot open input file " + path + u".");
+      report.WriteRule();
+      continue;
+    }
+    if (document.RequestDocPermission(kPermissionOpen) != 0 || document.RequestDocPermission(kPermissionCopy) != 0) {
+      report.WriteError(u"ERROR: Document permission do not allow splitting the file.");
+      continue;
+    }
+    bool split = fileCommand.SplitDocument(document);
+    CStringArrayW outputs;
+    for (INT_PTR k = 0; k < fileCommand.OutputDocuments.GetSize(); ++k) {
+      const CStringW& output = fileCommand.OutputDocuments[k].FilenameW;
+      if (output.IsEmpty()) continue;
+      outputs.Add(output);
+      reserved.Add(output);
+    }
+    if (!split) {
+      report.WriteError(u"Cannot split the file " + path + u".");
+      report.WriteRule();
+      continue;
+    }
+    ++succeeded;
+    CStringArrayW facts;
+    facts.Add(u"Full path: " + path);
+    line.Format(u"Number of pages: %d", document.GetPageCount());
+    facts.Add(line);
+    int bookmarks = 0;
+    if (!document.CountBookmarks(bookmarks)) bookmarks = 0;
+    line.Format(u"Number of bookmarks: %d", bookmarks);
+    facts.Add(line);
+    line.Format(u"Number of output files generated: %d", static_cast<int>(fileCommand.OutputDocuments.GetSize()));
+    facts.Add(line);
+    report.WriteBulletList(facts);
+    report.WriteMessage(u"List of output files:");
+    report.WriteNumberedList(outputs);
+    report.WriteRule();
+  }
+  ASCabDestroy(snapshot);
+  report.Close();
+  return succeeded;
+}

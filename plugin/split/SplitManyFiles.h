@@ -1,0 +1,15 @@
+// Splitting files chosen in the input-file picker, each with its own fresh
+// copy of the split command, with one HTML processing report.
+#pragma once
+
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+class CSplitCommand;
+
+// Splits every file of the list in order and writes "Document Splitting
+// Processing Report.htm" (made unique with " (N)") into the command's
+// output folder; its path goes to reportPath. No output of one file may
+// take the path of an input of the list or of an output of an earlier file.
+// Answers the number of files split.
+int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStringW& reportPath);

@@ -1,0 +1,310 @@
+#include "split/SplitOutputWriter.h"
+
+#include <memory>
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/LanguageTable.h"
+#include "document/AcrobatDoc.h"
+#include "document/AcrobatPage.h"
+#include "document/Bookmarks.h"
+#include "document/HostBatchCommands.h"
+#include "document/PasswordSecurity.h"
+#include "document/TextStamp.h"
+#include "frame/PIMain.h"
+#include "split/SecuritySettings.h"
+#include "split/SplitOutputSettings.h"
+
+namespace {
+
+constexpr char kCancelledText[] = "Processing has been canceled by user.";
+constexpr char kSplitFailedText[] = "An error occured while splitting a document.\n";
+
+// The keys of an output's property map that are settings of the split
+// itself, never document information.
+bool IsSplitSettingKey(const CStringA& key) {
+  return key.Left(6).CompareNoCase("email:") == 0 || key.Left(9).CompareNoCase("docprops:") == 0;
+}
+
+void LogHostError(CAcrobatDoc& input) {
+  CStringA text;
+  GetHostExceptionText(text);
+  input.LogMessage(text);
+}
+
+bool GetMediaBox(CAcrobatDoc& doc, int pageNumber, ASFixedRect& media) {
+  bool ok = true;
+  DURING
+    PDPage page = PDDocAcquirePage(doc.GetPDDoc(), pageNumber);
+    PDPageGetMediaBox(page, &media);
+    PDPageRelease(page);
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+void AppendEscaped(CStringW& out, const CStringW& value) {
+  for (int i = 0; i < value.GetLength(); ++i) {
+    char16_t c = value[i];
+    switch (c) {
+      case u'\\': out += u"\\\\"; break;
+      case u'\'': out += u"\\'"; break;
+      case u'\r': out += u"\\r"; break;
+      case u'\n': out += u"\\n"; break;
+      // Line terminators inside a string literal end it in older script
+      // engines.
+      case 0x2028: out += u"\\u2028"; break;
+      case 0x2029: out += u"\\u2029"; break;
+      default: out += c;
+    }
+  }
+}
+
+// The range's own steps after its pages were copied: watermark on each of
+// them, and a blank page when it asks for an even page count.
+bool FinishRange(CAcrobatDoc& doc, const CRangeOfPages& range, int firstAdded) {
+  int count = doc.GetPageCount();
+  if (range.Options & kRangeWatermark) {
+    float opacity = static_cast<float>(100 - range.TransparencyLevel) / 100.0f;
+    for (int p = firstAdded; p < count; ++p)
+      doc.AddTextStamp(false, p, range.Watermark, range.WatermarkFontSize, 45, 1, opacity, range.WatermarkBehindText);
+  }
+  if (range.PadToEvenNumberOfPages && range.NumActualPages % 2 != 0) doc.InsertBlankPage(count - 1);
+  return true;
+}
+
+}  // namespace
+
+CStringW FormatCounts(const CStringW& text, const int* numbers, int count) {
+  CStringW out;
+  int next = 0;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    if (text[i] == u'%' && i + 1 < text.GetLength() && text[i + 1] == u'd' && next < count) {
+      CStringW number;
+      number.Format(u"%d", numbers[next++]);
+      out += number;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+CStringA MakeOutputScriptHeader(const CStringW& path) {
+  CStringW script = u"var _FolinarOutputFilePath = '";
+  AppendEscaped(script, path);
+  script += u"';\nvar _FolinarOutputFileName = '";
+  AppendEscaped(script, GetFileName(path));
+  script += u"';\n";
+  return ToNarrow(script);
+}
+
+bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRangesArray& outputs,
+                             const CSplitOutputSettings& settings, const CSecuritySettings& security,
+                             CAcrobatDoc& pageSource, ProgressMonitor monitor) {
+  if (index < 0 || index >= outputs.GetSize()) return false;
+  CGroupOfPageRanges output;
+  output.Copy(outputs[index]);
+  const CStringW path = output.FilenameW;
+  if (path.IsEmpty() || output.Ranges.GetSize() == 0) return false;
+
+  CAcrobatDoc doc;
+  if (!doc.CreateNew()) return false;
+  // The name the output will be saved under, for the security settings'
+  // per-file passwords.
+  doc.m_targetPath = path;
+
+  for (int r = 0; r < output.Ranges.GetSize(); ++r) {
+    const CRangeOfPages& range = output.Ranges[r];
+    if (range.NumPages <= 0) continue;
+    int before = doc.GetPageCount();
+    // An empty target first gets a placeholder page, removed below.
+    int firstAdded = before == 0 ? 1 : before;
+    if (!pageSource.CopyRangeToDocument(doc, range.StartPage, range.NumPages, range.Options, monitor)) return false;
+    FinishRange(doc, range, firstAdded);
+  }
+
+  if (settings.UpdateLinks) pageSource.UpdateLinksAfterSplit(doc, index, outputs);
+
+  if (!doc.GetPDDoc() || !doc.IsOwned() || doc.GetPageCount() == 0) return false;
+  if (!doc.DeletePages(0, 0)) {
+    LogHostError(input);
+    return false;
+  }
+
+  if (settings.CreateCoverPage && doc.GetPageCount() > 0) {
+    ASFixedRect media{};
+    CAcrobatPage cover;
+    if (GetMediaBox(doc, 0, media) && doc.CreatePage(cover, PDBeforeFirstPage, media) && !output.TitleW.IsEmpty()) {
+      CTextStamp stamp;
+      stamp.SetDefaults(10);
+      stamp.m_rotation = 0;
+      stamp.m_fontSize = 10;
+      stamp.SetTextW(output.TitleW);
+      stamp.ApplyToPage(doc.GetPDDoc(), 0, false);
+    }
+  }
+
+  if (settings.TransferBookmarks)
+    CopyBookmarksForRange(doc, input, index, outputs, true, false, 0);
+  else
+    CopyTaggedBookmarksForRange(doc, input, index, outputs);
+
+  int count = doc.GetPageCount();
+  if (count == 0) return false;
+
+  doc.CopyInfoAndCatalogFrom(input);
+  if (output.IsCopyPropsEnabled()) {
+    // Only document information: the e-mail addresses, subject and body
+    // and the split's own flags in the same map stay out of the file.
+    POSITION pos = output.Properties.GetStartPosition();
+    while (pos) {
+      CStringA key, value;
+      output.Properties.GetNextAssoc(pos, key, value);
+      if (!key.IsEmpty() && !IsSplitSettingKey(key)) doc.SetInfoString(key, value);
+    }
+  }
+  if (output.IsOverwritePropsEnabled()) {
+    static const char* const pairs[][2] = {{"Title", "docprops:title"},
+                                           {"Author", "docprops:author"},
+                                           {"Subject", "docprops:subject"},
+                                           {"Keywords", "docprops:keywords"}};
+    for (const auto& pair : pairs) {
+      CStringA value;
+      output.GetProperty(pair[1], value);
+      doc.SetInfoString(pair[0], value);
+    }
+  }
+  DURING
+    PDDocSetPageMode(doc.GetPDDoc(), PDDocGetPageMode(input.GetPDDoc()));
+  HANDLER
+  END_HANDLER
+
+  if (settings.RemovePageLabels) {
+    // Removing the label of every page leaves no label at all.
+    DURING
+      CosDictRemoveKeyString(doc.GetCatalog(), "PageLabels");
+    HANDLER
+    END_HANDLER
+  }
+
+  if (settings.DeletFirstPage && count > 1) {
+    doc.DeletePages(0, 0);
+    count = doc.GetPageCount();
+  }
+  if (settings.DeleteLastPage && count > 1) {
+    if (!doc.DeletePages(count - 1, count - 1))
+      input.LogMessage("An error occured while trying to delete pages from the document.");
+    count = doc.GetPageCount();
+  }
+  if (settings.InsertCoverDocument) {
+    if (FileExistsA(settings.CoverDocumentPath)) {
+      if (InsertFileIntoDocument(doc, settings.CoverDocumentPath, PDBeforeFirstPage, 0))
+        count = doc.GetPageCount();
+      else
+        input.LogMessage("Cannot insert cover page document.");
+    } else {
+      CStringA message;
+      message.Format("Cannot insert a cover document. File does not exist: %s.",
+                     settings.CoverDocumentPath.GetString());
+      input.LogMessage(message);
+    }
+  }
+  if (settings.AppendDocument) {
+    CStringA message;
+    if (FileExistsA(settings.AppendDocumentPath)) {
+      if (InsertFileIntoDocument(doc, settings.AppendDocumentPath, count - 1, 0)) {
+        count = doc.GetPageCount();
+      } else {
+        message.Format("Cannot append document %s.", settings.AppendDocumentPath.GetString());
+        input.LogMessage(message);
+      }
+    } else {
+      message.Format("Cannot append a document. File %s does not exist.", settings.AppendDocumentPath.GetString());
+      input.LogMessage(message);
+    }
+  }
+  if (settings.PadToEvenNumberOfPages && count % 2 != 0) doc.InsertBlankPage(count - 1);
+
+  if (settings.ExecuteCode && !settings.JavaScriptCode.IsEmpty())
+    RunJavaScript(doc, ToWide(MakeOutputScriptHeader(path) + settings.JavaScriptCode));
+
+  if (settings.DeleteNonLocalBookmarks) doc.RemoveBrokenBookmarks();
+
+  if (security.HasSecurity() && !SecurityHasPassword(doc, security)) {
+    // Restrictions that no password guards are lifted by any reader; the
+    // output is written without them instead of failing this and every
+    // later output.
+    CStringA message;
+    message.Format("Security was not applied to %s: permissions cannot be restricted without a password.",
+                   ToNarrow(path).GetString());
+    input.LogMessage(message);
+  } else if (!ApplyPasswordSecurity(doc, security)) {
+    LogHostError(input);
+    return false;
+  }
+
+  if (settings.Linearize) doc.AddSaveFlags(0x25);
+  bool saved;
+  if (settings.PreserveFileVersion) {
+    ASInt16 major = 1, minor = 4;
+    input.GetPDFVersion(major, minor);
+    saved = doc.SaveAsVersion(path, static_cast<ASUns16>(major), static_cast<ASUns16>(minor));
+  } else {
+    saved = doc.SaveAs(path);
+  }
+  if (!saved) {
+    LogHostError(input);
+    return false;
+  }
+  return true;
+}
+
+bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
+                         const CSecuritySettings& security, CAcrobatDoc* pageSource) {
+  CAcrobatDoc& source = pageSource ? *pageSource : input;
+  int n = static_cast<int>(outputs.GetSize());
+  ProgressMonitor monitor = input.GetProgressMonitor();
+  void* monitorData = input.m_progressClientData;
+  void* cancelData = nullptr;
+  CancelProc cancel = AVAppGetCancelProc(&cancelData);
+  if (monitor && monitor->beginOperation) monitor->beginOperation(monitorData);
+  const CStringW progressText = ToWide(CStringA(GetLangString("IDS_EXTRACTING_PAGES_PROGRESS", "")));
+  bool ok = true;
+  for (int i = 0; i < n; ++i) {
+    outputs[i].MergeAdjacentRanges();
+    const int numbers[] = {outputs[i].GetPageCount(), i + 1, n};
+    CStringW text = FormatCounts(progressText, numbers, 3);
+    if (monitor) {
+      if (monitor->setDuration) monitor->setDuration(n, monitorData);
+      if (monitor->setText) {
+        ASText hostText = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian);
+        monitor->setText(hostText, monitorData);
+        ASTextDestroy(hostText);
+      }
+      input.UpdateProgress(i);
+    }
+    if (cancel && cancel(cancelData)) {
+      input.LogMessage(kCancelledText);
+      ok = false;
+      break;
+    }
+    bool written = false;
+    DURING
+      written = CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor);
+    HANDLER
+      written = false;
+    END_HANDLER
+    if (!written) {
+      CStringA hostText;
+      GetHostExceptionText(hostText);
+      input.LogMessage(CStringA(kSplitFailedText) + hostText);
+      ok = false;
+      break;
+    }
+  }
+  if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
+  return ok;
+}

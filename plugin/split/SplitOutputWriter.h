@@ -1,0 +1,37 @@
+// Writing the output documents of a split: each output is built page range
+// by page range from the input, given its watermarks, padding, links, cover
+// page, bookmarks and document information, its deletions, cover and
+// appended documents, its script and security, and saved. Problems that do
+// not stop an output go to the input document's message log, which the
+// split error log writes out.
+#pragma once
+
+#include "HostAPI.h"
+#include "selection/PageRanges.h"
+
+class CAcrobatDoc;
+class CSecuritySettings;
+class CSplitOutputSettings;
+
+// Writes every output in list order; false when the user cancelled or an
+// output failed (the outputs written before stay on disk, later ones are
+// not written). Pages and links are taken from pageSource, the input
+// itself or a working copy of it whose links were given named
+// destinations; everything else is read from the input.
+bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
+                         const CSecuritySettings& security, CAcrobatDoc* pageSource = nullptr);
+
+// Builds and saves output `index` under its file name.
+bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRangesArray& outputs,
+                             const CSplitOutputSettings& settings, const CSecuritySettings& security,
+                             CAcrobatDoc& pageSource, ProgressMonitor monitor);
+
+// The script put before the output script: the output's path and file name
+// as two string variables, their backslashes, quotes and line breaks
+// escaped.
+CStringA MakeOutputScriptHeader(const CStringW& path);
+
+// The language text with each "%d" replaced by the next number in turn;
+// any other '%' stays as it is, so a text from a language file can never
+// read arguments that are not there.
+CStringW FormatCounts(const CStringW& text, const int* numbers, int count);

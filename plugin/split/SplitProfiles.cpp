@@ -1,0 +1,45 @@
+#include "split/SplitProfiles.h"
+
+#include "common/CabinetAccess.h"
+#include "common/LanguageTable.h"
+#include "split/SplitCommand.h"
+
+const char16_t kSplitProfileFilter[] = u"Folinar Profiles (*.apr)|*.apr; *.apr|All Files (*.*)|*.*||";
+
+CStringW GetDefaultSplitProfilePath() {
+  CSplitFeatureState& state = GetSplitFeatureState();
+  if (state.LastSplitProfilePath.IsEmpty()) state.LastSplitProfilePath = GetLangString("IDS_DEFAULT", "");
+  return ToWide(state.LastSplitProfilePath);
+}
+
+bool LoadSplitProfile(const CStringW& path, CSplitCommand& command) {
+  CStringW chosen = path;
+  chosen.Trim();
+  CSplitFeatureState& state = GetSplitFeatureState();
+  state.LastSplitProfilePath = chosen.IsEmpty() ? CStringA(GetLangString("IDS_DEFAULT", "")) : ToNarrow(chosen);
+  ASCab cab = ReadCabFromFileW(ToWide(state.LastSplitProfilePath));
+  if (!cab) return false;
+  bool loaded = command.LoadFromCab(cab);
+  ASCabDestroy(cab);
+  return loaded;
+}
+
+bool SaveSplitProfile(const CStringW& path, const CSplitCommand& command) {
+  ASCab cab = ASCabNew();
+  bool saved = command.SaveToCab(cab);
+  if (saved) {
+    GetSplitFeatureState().LastSplitProfilePath = ToNarrow(path);
+    saved = WriteCabToFileW(path, cab);
+  }
+  ASCabDestroy(cab);
+  return saved;
+}
+
+void ClearSplitSettings(CSplitCommand& command) {
+  command.OutputSettings = CSplitOutputSettings();
+  command.SecuritySettings = CSecuritySettings();
+  command.FilenameSettings = CFileNamingSettings();
+  command.SplitMode = SplitModeEqualParts;
+  command.OutputDocuments.RemoveAll();
+  GetSplitFeatureState().ManualOutputDocuments.RemoveAll();
+}

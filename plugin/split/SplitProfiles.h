@@ -1,0 +1,28 @@
+// Split profiles: files (".apr") holding a whole split command in the
+// settings-file format, saved and loaded by the split settings, the command
+// mode and the document-specific rules; and clearing the split settings.
+#pragma once
+
+#include "mfc/CString.h"
+
+class CSplitCommand;
+
+extern const char16_t kSplitProfileFilter[];
+
+// The name offered when saving a profile: the last profile path used, else
+// the language table's "IDS_DEFAULT" text.
+CStringW GetDefaultSplitProfilePath();
+
+// Reads the profile at path (blanks around it removed) into the command and
+// remembers the path as the last one used. False when the file holds no
+// settings (the command is unchanged) or is not a whole split command (what
+// was read stays).
+bool LoadSplitProfile(const CStringW& path, CSplitCommand& command);
+// Writes the command to path and remembers the path; false when it could
+// not be written.
+bool SaveSplitProfile(const CStringW& path, const CSplitCommand& command);
+
+// Back to a new command's settings: default output, security and naming
+// settings, equal-size documents, no output documents; the split's manual
+// output documents are emptied too.
+void ClearSplitSettings(CSplitCommand& command);

@@ -1,0 +1,516 @@
+// The split executor and output writer on files we did not write
+// (reportlab with a three-level outline and links to named destinations,
+// raw objects with explicit destinations): outputs checked with qpdf,
+// pdfinfo and pdftotext; the input unchanged byte for byte and the open
+// document not marked changed; names from document text kept inside the
+// output folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "../PluginTestSupport.h"
+#include "TestSupport.h"
+#include "document/AcrobatDoc.h"
+#include "split/NamingEngine.h"
+#include "split/SplitCommand.h"
+#include "split/SplitOutputWriter.h"
+#include "win/Profile.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
+std::string N(const CStringW& s) { return std::string(ToNarrow(s).GetString()); }
+
+// The file-system form of a path the plug-in holds ('\\' between folders).
+fs::path FsPath(const CStringW& path) {
+  std::string s = N(path);
+  for (char& ch : s)
+    if (ch == '\\') ch = '/';
+  return fs::path(s);
+}
+
+std::string Fixture(const std::string& name) { return testsupport::SourceDir() + "/tests/fixtures/" + name; }
+
+// Every PDF below the folder, relative to it, sorted.
+std::set<std::string> PdfsBelow(const std::string& folder) {
+  std::set<std::string> found;
+  if (!fs::exists(folder)) return found;
+  for (auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file() && e.path().extension() == ".pdf") found.insert(fs::relative(e.path(), folder).string());
+  return found;
+}
+
+std::string Text(const std::string& pdf) {
+  auto r = testsupport::Run({"pdftotext", "-layout", pdf, "-"});
+  return r.out;
+}
+
+// "Page a|Page b|..." as pdftotext reads the output's pages in order.
+std::string PageSequence(const std::string& pdf) {
+  std::string seq;
+  std::istringstream in(Text(pdf));
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t at = line.find("Page ");
+    if (at == std::string::npos) continue;
+    std::string word = line.substr(at);
+    size_t end = word.find_first_not_of("Page 0123456789");
+    seq += (seq.empty() ? "" : "|") + word.substr(0, end == std::string::npos ? word.size() : end);
+  }
+  return seq;
+}
+
+void ExpectSound(const std::string& pdf) {
+  auto r = testsupport::Run({"qpdf", "--check", pdf});
+  EXPECT_EQ(r.status, 0) << pdf << "\n" << r.out << r.err;
+}
+
+std::string Describe(const std::string& pdf) {
+  auto r = testsupport::Run({testsupport::Python(), Fixture("describe_links.py"), pdf});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+std::string PdfInfo(const std::string& pdf, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> argv{"pdfinfo"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back(pdf);
+  return testsupport::Run(argv).out;
+}
+
+class SplitDocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadPluginInProcess());
+    input = dir / "book.pdf";
+    auto r = testsupport::Run({testsupport::Python(), Fixture("split_fixtures.py"), input, "12"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    original = ReadFile(input);
+    out = dir / "out";
+  }
+  void TearDown() override { EXPECT_EQ(ReadFile(input), original) << "the input changed"; }
+
+  // Opens the input, splits it and checks the open document stays as it
+  // was.
+  bool Split(CSplitCommand& command, const std::string& path = std::string()) {
+    CAcrobatDoc doc;
+    EXPECT_TRUE(doc.OpenDocument(W(path.empty() ? input : path)));
+    int pages = doc.GetPageCount();
+    bool ok = command.SplitDocument(doc);
+    EXPECT_EQ(PDDocGetFlags(doc.GetPDDoc()) & (PDDocNeedsSave | PDDocIsModified), 0) << "the open document changed";
+    EXPECT_EQ(doc.GetPageCount(), pages);
+    log = doc.GetMessageLog();
+    doc.Close();
+    return ok;
+  }
+
+  void Plain(CSplitCommand& c) {
+    c.FilenameSettings.OutputFolder = W(out);
+    c.FilenameSettings.FileAutoPrefix = 0;
+    c.FilenameSettings.BaseFilename = u"part";
+    c.OutputSettings.DeleteNonLocalBookmarks = false;
+  }
+
+  TempDir dir;
+  std::string input, original, out;
+  CStringArrayW log;
+};
+
+TEST_F(SplitDocumentTest, EqualPartsKeepPagesBoxesAndRotationInOrder) {
+  CSplitCommand c;
+  Plain(c);
+  c.SplitMode = SplitModeEqualParts;
+  c.OutputSettings.EqualPagesNumber = 5;
+  CFileNamePart number;
+  number.FileConstructionMode = NamePartNumber;
+  c.FilenameSettings.NameParts.Add(number);
+  ASSERT_TRUE(Split(c));
+  EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"part1.pdf", "part2.pdf", "part3.pdf"}));
+  EXPECT_EQ(PageSequence(out + "/part1.pdf"), "Page 1|Page 2|Page 3|Page 4|Page 5");
+  EXPECT_EQ(PageSequence(out + "/part3.pdf"), "Page 11|Page 12");
+  for (const auto& name : PdfsBelow(out)) ExpectSound(out + "/" + name);
+  // Page 7 (A4... no: odd index 6 is letter) and page 9 (index 8, turned)
+  // keep their size and rotation in the second output.
+  std::string info = PdfInfo(out + "/part2.pdf", {"-f", "1", "-l", "5"});
+  EXPECT_NE(info.find("Page    1 size: 595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    1 rot:  90"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    2 size: 612 x 792 pts (letter)"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    2 rot:  0"), std::string::npos) << info;
+  EXPECT_EQ(c.OutputDocuments.GetSize(), 3);
+  EXPECT_EQ(N(c.OutputDocuments[1].FilenameW), out + "\\part2.pdf");
+}
+
+TEST_F(SplitDocumentTest, BookmarkLevelOneKeepsItsOutlineAndLinksAcrossOutputs) {
+  CSplitCommand c;
+  Plain(c);
+  c.FilenameSettings.BaseFilename.Empty();
+  c.SplitMode = SplitModeBookmarkLevels;
+  c.OutputSettings.StartBookmarkLevel = c.OutputSettings.EndBookmarkLevel = 1;
+  c.OutputSettings.TransferBookmarks = true;
+  c.OutputSettings.UpdateLinks = true;
+  ASSERT_TRUE(Split(c));
+  EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"Chapter 1.pdf", "Chapter 2.pdf", "Chapter 3.pdf"}));
+  for (const auto& name : PdfsBelow(out)) ExpectSound(out + "/" + name);
+  EXPECT_EQ(PageSequence(out + "/Chapter 2.pdf"), "Page 5|Page 6|Page 7|Page 8");
+  std::string two = Describe(out + "/Chapter 2.pdf");
+  // The outline of its own pages only.
+  EXPECT_EQ(two.substr(0, two.find("link")),
+            "Chapter 2@1\n  Section 2.1@1\n    Item 2.1.1@1\n    Item 2.1.2@2\n  Section 2.2@3\n    Item 2.2.1@3\n"
+            "    Item 2.2.2@4\n");
+  // Links to its own pages stay; links to page 1 and to the next chapter
+  // lead into the other outputs by named destinations.
+  EXPECT_NE(two.find("link p1: GoToR"), std::string::npos) << two;
+  EXPECT_NE(two.find("Chapter 1.pdf"), std::string::npos) << two;
+  EXPECT_NE(two.find("Chapter 3.pdf"), std::string::npos) << two;
+  std::string three = Describe(out + "/Chapter 3.pdf");
+  // The last chapter's "next chapter" link leads to its own last page.
+  EXPECT_NE(three.find("link p1: GoTo 4"), std::string::npos) << three;
+}
+
+TEST_F(SplitDocumentTest, NestedBookmarkNamesMakeSubFolders) {
+  CSplitCommand c;
+  Plain(c);
+  c.FilenameSettings.BaseFilename.Empty();
+  c.FilenameSettings.CreateFolders = true;
+  c.SplitMode = SplitModeBookmarkLevels;
+  c.OutputSettings.StartBookmarkLevel = 2;
+  c.OutputSettings.EndBookmarkLevel = 1;
+  ASSERT_TRUE(Split(c));
+  std::set<std::string> found = PdfsBelow(out);
+  EXPECT_TRUE(found.count("Chapter 1/Section 1.1.pdf")) << ::testing::PrintToString(found);
+  EXPECT_TRUE(found.count("Chapter 3/Section 3.2.pdf")) << ::testing::PrintToString(found);
+  for (const auto& name : found) ExpectSound(out + "/" + name);
+}
+
+// Titles that try to leave the output folder or name a path of their own.
+TEST_F(SplitDocumentTest, NamesFromDocumentTextStayInsideTheOutputFolder) {
+  const char* titles[] = {"../../escaped", "/tmp/absolute.pdf", "..", "a/../../b", "sub\\..\\..\\c",
+                          "line\nbreak\x01", "."};
+  for (const char* title : titles) {
+    TempDir local;
+    std::string pdf = local / "in.pdf";
+    auto r = testsupport::Run({testsupport::Python(), Fixture("split_fixtures.py"), pdf, "2", "--title", title});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int prefix : {3, 0}) {
+      std::string folder = local / (prefix ? "p" : "n");
+      CSplitCommand c;
+      c.FilenameSettings.OutputFolder = W(folder);
+      c.FilenameSettings.FileAutoPrefix = prefix;
+      if (!prefix) {
+        CFileNamePart custom;
+        custom.FileConstructionMode = NamePartCustomText;
+        custom.CustomTextW = u"<title>";
+        c.FilenameSettings.NameParts.Add(custom);
+      }
+      c.SplitMode = SplitModeEqualParts;
+      c.OutputSettings.EqualPagesNumber = 1;
+      ASSERT_TRUE(Split(c, pdf)) << title;
+      EXPECT_EQ(PdfsBelow(folder).size(), 2u) << title;
+      for (int i = 0; i < c.OutputDocuments.GetSize(); ++i) {
+        fs::path written = fs::weakly_canonical(FsPath(c.OutputDocuments[i].FilenameW));
+        EXPECT_EQ(written.parent_path(), fs::weakly_canonical(folder)) << title << " -> " << written;
+        EXPECT_TRUE(fs::exists(written)) << title;
+      }
+    }
+    EXPECT_FALSE(fs::exists("/tmp/absolute.pdf"));
+    EXPECT_EQ(PdfsBelow(local.path()).size(), 4u) << title;
+  }
+}
+
+TEST_F(SplitDocumentTest, TypedFullPathAndOutputPathEqualToTheInput) {
+  // A name the user typed may be a whole path; an output never takes the
+  // input's own path, whether overwriting or not.
+  for (bool overwrite : {true, false}) {
+    CSplitCommand c;
+    c.FilenameSettings.OutputFolder = W(dir.path());
+    c.FilenameSettings.FileAutoPrefix = 0;
+    c.FilenameSettings.BaseFilename = u"book";
+    c.FilenameSettings.OverwriteExistingFiles = overwrite;
+    c.SplitMode = SplitModePageRanges;
+    CGroupOfPageRanges g;
+    AddPageRange(g.Ranges, 0, 2, 0);
+    c.OutputDocuments.Add(g);
+    ASSERT_TRUE(Split(c));
+    EXPECT_NE(N(c.OutputDocuments[0].FilenameW), input);
+    EXPECT_TRUE(fs::exists(FsPath(c.OutputDocuments[0].FilenameW)));
+  }
+  std::string typed = dir / "elsewhere/typed.pdf";
+  CSplitCommand c;
+  c.FilenameSettings.OutputFolder = W(out);
+  c.FilenameSettings.FileAutoPrefix = 0;
+  c.FilenameSettings.BaseFilename.Empty();
+  CFileNamePart custom;
+  custom.FileConstructionMode = NamePartCustomText;
+  custom.CustomTextW = W(typed);
+  c.FilenameSettings.NameParts.Add(custom);
+  c.SplitMode = SplitModeEqualParts;
+  c.OutputSettings.EqualPagesNumber = 12;
+  ASSERT_TRUE(Split(c));
+  EXPECT_EQ(PageSequence(typed).substr(0, 13), "Page 1|Page 2");
+}
+
+TEST_F(SplitDocumentTest, PageLimitCutsRangesAndComputesThemAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> ranges;  // start, count
+    unsigned options;
+    const char* pages;
+  } cases[] = {
+      {"two ranges", {{0, 3}, {3, 7}}, 0, "Page 1|Page 2|Page 3|Page 4|Page 5"},
+      {"first fits", {{0, 5}, {5, 3}}, 0, "Page 1|Page 2|Page 3|Page 4|Page 5"},
+      // Counted from the last page: its 5 pages from the eighth-last on.
+      {"from the last page", {{7, 8}}, kRangeFromLast, "Page 5|Page 6|Page 7|Page 8|Page 9"},
+      {"odd pages", {{0, 12}}, kRangeOddPages, "Page 1|Page 3|Page 5|Page 7|Page 9"},
+  };
+  for (const Case& k : cases) {
+    TempDir local;
+    CSplitCommand c;
+    c.FilenameSettings.OutputFolder = W(local.path());
+    c.FilenameSettings.FileAutoPrefix = 0;
+    c.FilenameSettings.BaseFilename = u"limited";
+    c.OutputSettings.ExtractNPagesPerDocument = true;
+    c.OutputSettings.MaxPagesPerDocument = 5;
+    c.SplitMode = SplitModePageRanges;
+    CGroupOfPageRanges g;
+    for (auto [start, count] : k.ranges) AddPageRange(g.Ranges, start, count, k.options);
+    c.OutputDocuments.Add(g);
+    ASSERT_TRUE(Split(c)) << k.name;
+    EXPECT_EQ(PageSequence(local / "limited.pdf"), k.pages) << k.name;
+    EXPECT_EQ(c.OutputDocuments[0].GetPageCount(), 5) << k.name;
+  }
+}
+
+TEST_F(SplitDocumentTest, WriterStepsOnOneOutput) {
+  // Padding per range right after its pages, first and last page deleted,
+  // a cover document that is never deleted, a missing append document
+  // reported by its path, and the document-wide blank page after them.
+  std::string cover = dir / "cover.pdf";
+  testsupport::MakePdf(cover, 1);
+  CSplitCommand c;
+  Plain(c);
+  c.FilenameSettings.BaseFilename = u"steps";
+  CSplitOutputSettings& o = c.OutputSettings;
+  o.DeletFirstPage = o.DeleteLastPage = true;
+  o.InsertCoverDocument = true;
+  o.CoverDocumentPath = CStringA(cover.c_str());
+  o.AppendDocument = true;
+  o.AppendDocumentPath = CStringA((dir / "missing.pdf").c_str());
+  o.PadToEvenNumberOfPages = true;
+  c.SplitMode = SplitModePageRanges;
+  CGroupOfPageRanges g;
+  AddPageRange(g.Ranges, 0, 3, 0);
+  g.Ranges[0].PadToEvenNumberOfPages = true;
+  AddPageRange(g.Ranges, 6, 2, 0);
+  c.OutputDocuments.Add(g);
+  ASSERT_TRUE(Split(c));
+  std::string pdf = out + "/steps.pdf";
+  ExpectSound(pdf);
+  // Copied: 1 2 3 [blank] 7 8; first and last deleted: 2 3 [blank] 7;
+  // cover in front: C 2 3 [blank] 7 (5 pages), padded to 6.
+  EXPECT_EQ(PageSequence(pdf), "Page 1|Page 2|Page 3|Page 7");
+  EXPECT_NE(PdfInfo(pdf).find("Pages:           6"), std::string::npos) << PdfInfo(pdf);
+  bool reported = false;
+  for (int i = 0; i < log.GetSize(); ++i)
+    reported |= N(log[i]) == "Cannot append a document. File " + dir / "missing.pdf" + " does not exist.";
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(SplitDocumentTest, FailedOutputStopsTheWriteAndLaterOutputsAreNotWritten) {
+  CSplitCommand c;
+  Plain(c);
+  CGroupOfPageRangesArray outputs;
+  CGroupOfPageRanges first, empty, third;
+  AddPageRange(first.Ranges, 0, 1, 0);
+  first.FilenameW = W(out + "/first.pdf");
+  empty.FilenameW = W(out + "/empty.pdf");  // no range
+  AddPageRange(third.Ranges, 2, 1, 0);
+  third.FilenameW = W(out + "/third.pdf");
+  outputs.Add(first);
+  outputs.Add(empty);
+  outputs.Add(third);
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.OpenDocument(W(input)));
+  EXPECT_FALSE(WriteSplitDocuments(doc, outputs, c.OutputSettings, c.SecuritySettings));
+  EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"first.pdf"}));
+  ASSERT_GT(doc.GetMessageLog().GetSize(), 0);
+  EXPECT_EQ(N(doc.GetMessageLog()[0]).rfind("An error occured while splitting a document.\n", 0), 0u);
+  // One page, both deletions asked for: the page stays.
+  CSplitOutputSettings deleting;
+  deleting.DeletFirstPage = deleting.DeleteLastPage = true;
+  CGroupOfPageRangesArray single;
+  single.Add(first);
+  single[0].FilenameW = W(out + "/single.pdf");
+  EXPECT_TRUE(WriteSplitDocuments(doc, single, deleting, c.SecuritySettings));
+  EXPECT_EQ(PageSequence(out + "/single.pdf"), "Page 1");
+  doc.Close();
+}
+
+TEST_F(SplitDocumentTest, SecurityVersionPropertiesAndScript) {
+  CSplitCommand c;
+  Plain(c);
+  c.FilenameSettings.BaseFilename = u"O'Brien \"x\"";
+  CSecuritySettings& s = c.SecuritySettings;
+  s.m_passwordProtect = true;
+  s.m_password = "default";
+  s.m_useFileMapping = true;
+  s.m_fileMapping.SetAt("o'brien \"x\"2.pdf", "second");
+  s.m_encryptionMethod = 2;
+  c.OutputSettings.PreserveFileVersion = true;
+  c.OutputSettings.ExecuteCode = true;
+  c.OutputSettings.JavaScriptCode = "this.info.Subject = _FolinarOutputFileName;";
+  CFileNamePart number;
+  number.FileConstructionMode = NamePartNumber;
+  c.FilenameSettings.NameParts.Add(number);
+  c.SplitMode = SplitModePageRanges;
+  for (int i = 0; i < 2; ++i) {
+    CGroupOfPageRanges g;
+    AddPageRange(g.Ranges, i, 1, 0);
+    g.SetProperty("docprops:copy", "yes");
+    g.SetProperty("Department", "Sales");
+    g.SetEmailTo("secret@example.org");
+    g.SetEmailBody("private body");
+    c.OutputDocuments.Add(g);
+  }
+  ASSERT_TRUE(Split(c));
+  std::string one = out + "/O'Brien _x_1.pdf", two = out + "/O'Brien _x_2.pdf";
+  auto check = testsupport::Run({"qpdf", "--password=default", "--check", one});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(testsupport::Run({"qpdf", "--password=second", "--show-encryption", two}).out.find("AESv2"), std::string::npos);
+  EXPECT_NE(testsupport::Run({"qpdf", "--requires-password", two}).status, 3);
+  std::string info = PdfInfo(one, {"-upw", "default"});
+  EXPECT_NE(info.find("Subject:         O'Brien _x_1.pdf"), std::string::npos) << info;
+  EXPECT_NE(info.find("PDF version:    1.4"), std::string::npos) << info;
+  EXPECT_NE(info.find("Department:      Sales"), std::string::npos) << info;
+  std::string json = testsupport::Run({"qpdf", "--password=default", "--json=2", "--decrypt", one}).out;
+  EXPECT_EQ(json.find("secret@example.org"), std::string::npos);
+  EXPECT_EQ(json.find("private body"), std::string::npos);
+}
+
+TEST_F(SplitDocumentTest, RestrictionsWithoutPasswordDoNotStopTheSplit) {
+  CSplitCommand c;
+  Plain(c);
+  c.SecuritySettings.m_canPrint = false;
+  ASSERT_NE(c.SecuritySettings.GetPermissions(), -1);
+  c.SplitMode = SplitModeEqualParts;
+  c.OutputSettings.EqualPagesNumber = 6;
+  CFileNamePart number;
+  number.FileConstructionMode = NamePartNumber;
+  c.FilenameSettings.NameParts.Add(number);
+  ASSERT_TRUE(Split(c));
+  EXPECT_EQ(PdfsBelow(out).size(), 2u);
+  ASSERT_GT(log.GetSize(), 0);
+  EXPECT_NE(N(log[0]).find("permissions cannot be restricted without a password"), std::string::npos);
+}
+
+TEST_F(SplitDocumentTest, ModeNoneAndEmptyListsWriteNothing) {
+  CSplitCommand c;
+  Plain(c);
+  c.SplitMode = SplitModeNone;
+  ASSERT_TRUE(Split(c));
+  EXPECT_FALSE(fs::exists(out));
+  CAcrobatDoc none;
+  EXPECT_FALSE(c.SplitDocument(none));
+}
+
+TEST_F(SplitDocumentTest, SaveAsVersionWritesTheVersionAskedFor) {
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.OpenDocument(W(input)));
+  std::string target = out + "/" + std::string(280, 'v') + "/versioned.pdf";
+  ASSERT_TRUE(doc.SaveAsVersion(W(target), 1, 7));
+  EXPECT_EQ(ReadFile(target).substr(0, 8), "%PDF-1.7");
+  ExpectSound(target);
+  doc.Close();
+}
+
+TEST_F(SplitDocumentTest, MailIsLeftForReviewWithoutRecipientAndSentWithOne) {
+  TempDir home;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  std::string kept = old ? old : "";
+  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  CSplitCommand c;
+  Plain(c);
+  CFileNamePart number;
+  number.FileConstructionMode = NamePartNumber;
+  c.FilenameSettings.NameParts.Add(number);
+  c.SplitMode = SplitModePageRanges;
+  for (int i = 0; i < 3; ++i) {
+    CGroupOfPageRanges g;
+    AddPageRange(g.Ranges, i, 1, 0);
+    g.SetEmailEnabled(true);
+    if (i == 0) g.SetEmailTo("reader@example.org ");
+    if (i == 0) g.SetEmailSubject("Your part");
+    if (i == 2) {
+      g.SetEmailTo("reader@example.org");
+      g.SetEmailDialog(true);
+    }
+    c.OutputDocuments.Add(g);
+  }
+  ASSERT_TRUE(Split(c));
+  std::string outbox = home / "Corvantis/Folinar/Outbox";
+  std::vector<std::string> messages;
+  if (fs::exists(outbox))
+    for (auto& e : fs::directory_iterator(outbox)) messages.push_back(e.path().string());
+  ASSERT_EQ(messages.size(), 1u);
+  std::string script =
+      "import email, sys, hashlib\n"
+      "m = email.message_from_binary_file(open(sys.argv[1], 'rb'))\n"
+      "print(m['To'], '|', m['Subject'])\n"
+      "for p in m.walk():\n"
+      "    if p.get_filename():\n"
+      "        print(p.get_filename(), hashlib.md5(p.get_payload(decode=True)).hexdigest())\n"
+      "    elif p.get_content_type() == 'text/plain':\n"
+      "        print(p.get_payload(decode=True).decode().strip())\n";
+  auto r = testsupport::Run({testsupport::Python(), "-c", script, messages[0]});
+  auto md5 = testsupport::Run({"md5sum", out + "/part1.pdf"}).out.substr(0, 32);
+  EXPECT_EQ(r.out, "reader@example.org | Your part\nPlease find attached document.\npart1.pdf " + md5 + "\n") << r.err;
+  if (old) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+// Text-by-search name parts and document-specific rules read page text
+// through the text search.
+TEST_F(SplitDocumentTest, NamesAndProfilesFromPageText) {
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.OpenDocument(W(input)));
+  CTextQuery query;
+  query.Pattern = u"Page (\\d+)";
+  CStringW text;
+  EXPECT_TRUE(FindPartTextOnPage(doc, 6, query, false, text));
+  EXPECT_EQ(N(text), "Page 7");
+  query.UseFormat = true;
+  query.UseRegExp = true;
+  query.Format = u"P-$1";
+  EXPECT_TRUE(FindPartTextOnPage(doc, 6, query, true, text));
+  EXPECT_EQ(N(text), "P-7");
+  query.Pattern = u"Nowhere";
+  EXPECT_FALSE(FindPartTextOnPage(doc, 6, query, false, text));
+  EXPECT_TRUE(text.IsEmpty());
+
+  CTextSearchRuleArray rules;
+  for (auto [pattern, profile] : {std::pair{u"Absent", u"/p/none.apr"}, std::pair{u"Page 12", u"/p/second.apr"},
+                                  std::pair{u"Page 1", u"/p/third.apr"}}) {
+    CTextSearchRule rule;
+    rule.RegExp = pattern;
+    rule.UseRegExp = false;
+    rule.Description = profile;
+    rules.Add(rule);
+  }
+  CStringW profile;
+  EXPECT_TRUE(FindDocumentSpecificProfile(rules, doc.GetPDDoc(), profile));
+  EXPECT_EQ(N(profile), "/p/second.apr");
+  EXPECT_EQ(rules[1].Hits.GetSize(), 0) << "the caller's rules gain no hits";
+  rules.RemoveAt(1, 2);
+  EXPECT_FALSE(FindDocumentSpecificProfile(rules, doc.GetPDDoc(), profile));
+  doc.Close();
+}
+
+}  // namespace
