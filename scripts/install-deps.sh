@@ -18,4 +18,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   fonts-dejavu-core fonts-liberation2 \
   libcurl4-openssl-dev \
   qpdf poppler-utils mupdf-tools python3-reportlab python3-aiosmtpd \
+  python3-zxing-cpp python3-pil \
   >/dev/null

@@ -685,7 +685,11 @@ static void StrokeDevicePolyline(HDC dc, const std::vector<std::pair<double, dou
   if (!UsePen(dc, cr)) return;
   int width = PenWidth(dc);
   double offset = width % 2 ? 0.5 : 0.0;
-  if (width == 1) {
+  HPEN pen = CurrentPen(dc);
+  const bool solid = !pen || (pen->log.lopnStyle & PS_STYLE_MASK) == PS_SOLID ||
+                     (pen->log.lopnStyle & PS_STYLE_MASK) == PS_INSIDEFRAME;
+  // Dashed and dotted lines are stroked with the pen's dashes below.
+  if (width == 1 && solid) {
     // Axis-aligned runs are filled pixel by pixel; others are stroked.
     for (size_t i = 0; i + 1 < pts.size() + (closed ? 1 : 0); ++i) {
       auto [x1, y1] = pts[i];

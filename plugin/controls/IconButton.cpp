@@ -48,6 +48,10 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT item) {
   int marker = -1;
   CSize extent(0, 0);
   CPoint textAt(0, 0), iconAt(0, 0);
+  // A size of 0 draws the icon at 32 pixels, and it is placed at the size
+  // it is drawn at, so that it sits centred.
+  const int iconWidth = m_nIconWidth ? m_nIconWidth : 32;
+  const int iconHeight = m_nIconHeight ? m_nIconHeight : 32;
   if (!text.IsEmpty()) {
     marker = RemoveMnemonicMarker(text);
     extent = dc->GetTextExtent(text);
@@ -55,15 +59,15 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT item) {
     dc->SetTextColor(m_crText);
     textAt.y = rect.bottom / 2 - extent.cy / 2;
     if (m_nIconID) {
-      textAt.x = (rect.right - m_nIconWidth) / 2 - extent.cx / 2 + (m_bIconAtRight ? 0 : m_nIconWidth);
+      textAt.x = (rect.right - iconWidth) / 2 - extent.cx / 2 + (m_bIconAtRight ? 0 : iconWidth);
     } else {
       textAt.x = rect.right / 2 - extent.cx / 2;
     }
-    iconAt.y = (rect.bottom - rect.top - m_nIconHeight + 1) / 2;
-    iconAt.x = m_bIconAtRight ? rect.right - m_nIconWidth - 6 : 6;
+    iconAt.y = (rect.bottom - rect.top - iconHeight + 1) / 2;
+    iconAt.x = m_bIconAtRight ? rect.right - iconWidth - 6 : 6;
   } else {
-    iconAt.y = (rect.bottom - m_nIconHeight) / 2;
-    iconAt.x = (rect.right - m_nIconWidth) / 2;
+    iconAt.y = (rect.bottom - iconHeight) / 2;
+    iconAt.x = (rect.right - iconWidth) / 2;
   }
   HICON icon = m_nIconID ? LoadIcon(GetModuleInstance(), MAKEINTRESOURCE(m_nIconID)) : nullptr;
   if (pressed) {
@@ -72,8 +76,6 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT item) {
   }
   textAt.Offset(rect.left, rect.top);
   iconAt.Offset(rect.left, rect.top);
-  int iconWidth = m_nIconWidth ? m_nIconWidth : 32;
-  int iconHeight = m_nIconHeight ? m_nIconHeight : 32;
   if (disabled) {
     if (!text.IsEmpty())
       DrawStateA(dc->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)), 0, textAt.x, textAt.y,

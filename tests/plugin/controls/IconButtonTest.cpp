@@ -147,6 +147,9 @@ TEST_F(IconButtonTest, IconSizeZeroDrawsThirtyTwoPixels) {
     shot.WritePng(controltest::PngPath(dir, "iconbutton-size" + std::to_string(c.size) + ".png"));
     RECT icon = Inside(shot, button.m_hWnd, IsGreen);
     EXPECT_NEAR(icon.bottom - icon.top, c.height, 2);
+    // Placed at the size it is drawn at: centred in the 100 x 80 button.
+    EXPECT_NEAR((icon.left + icon.right) / 2, 50, 3);
+    EXPECT_NEAR((icon.top + icon.bottom) / 2, 40, 3);
     button.DestroyWindow();
   }
 }

@@ -241,3 +241,137 @@ TEST_F(PageViewTest, NothingToShowSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page the engine loads but cannot draw: its one image claims two
+// million pixels a side.
+const char kUndrawableScript[] = R"(
+import sys
+def pdf(objs, name):
+    out = b"%PDF-1.4\n"; offs = []
+    for i, o in enumerate(objs, 1):
+        offs.append(len(out)); out += b"%d 0 obj\n" % i + o + b"\nendobj\n"
+    x = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1) + b"".join(b"%010d 00000 n \n" % o for o in offs)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, x)
+    open(name, "wb").write(out)
+content = b"q 100 0 0 100 0 0 cm /I Do Q"
+pdf([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+     b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /I 5 0 R >> >> /Contents 4 0 R >>",
+     b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+     b"<< /Type /XObject /Subtype /Image /Width 2000000 /Height 2000000 /ColorSpace /DeviceRGB"
+     b" /BitsPerComponent 8 /Length 3 >>\nstream\nabc\nendstream"], sys.argv[1])
+)";
+
+// Page acquisitions and releases the plug-in makes through its table.
+int gAcquired = 0, gReleased = 0;
+PDDocAcquirePage_SELPROTO gRealAcquire = nullptr;
+PDPageRelease_SELPROTO gRealRelease = nullptr;
+PDPage CountingAcquire(PDDoc doc, ASInt32 page) {
+  PDPage p = gRealAcquire(doc, page);
+  ++gAcquired;
+  return p;
+}
+void CountingRelease(PDPage page) {
+  ++gReleased;
+  gRealRelease(page);
+}
+
+TEST_F(PageViewTest, UndrawablePageSaysSoAndIsReleased) {
+  std::string damaged = dir / "undrawable.pdf";
+  auto r = testsupport::Run({testsupport::Python(), "-c", kUndrawableScript, damaged});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASPathName p = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), damaged.c_str(), nullptr);
+  PDDoc bad = PDDocOpen(p, nullptr, nullptr, true);
+  ASFileSysReleasePath(nullptr, p);
+  ASSERT_NE(bad, nullptr);
+
+  // The drawing really raises: the host says so outside the control.
+  PDPage page = PDDocAcquirePage(bad, 0);
+  ASFixedMatrix m{fixedOne, 0, 0, -fixedOne, 0, Int32ToFixed(200)};
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bits = CreateCompatibleBitmap(mem, 200, 200);
+  HGDIOBJ old = SelectObject(mem, bits);
+  ASErrorCode raised = 0;
+  DURING
+    PDPageDrawContentsToWindow(page, nullptr, mem, false, &m, nullptr, nullptr, nullptr);
+  HANDLER
+    raised = ERRORCODE;
+  END_HANDLER
+  SelectObject(mem, old);
+  DeleteObject(bits);
+  DeleteDC(mem);
+  PDPageRelease(page);
+  EXPECT_NE(raised, 0);
+
+  std::vector<HFTEntry> table(gPDModelHFT, gPDModelHFT + PDModelNumSelectors);
+  gRealAcquire = reinterpret_cast<PDDocAcquirePage_SELPROTO>(table[PDDocAcquirePage_SEL]);
+  gRealRelease = reinterpret_cast<PDPageRelease_SELPROTO>(table[PDPageRelease_SEL]);
+  table[PDDocAcquirePage_SEL] = reinterpret_cast<HFTEntry>(&CountingAcquire);
+  table[PDPageRelease_SEL] = reinterpret_cast<HFTEntry>(&CountingRelease);
+  HFT saved = gPDModelHFT;
+  gPDModelHFT = table.data();
+  gAcquired = gReleased = 0;
+  {
+    CPageViewControl view;
+    view.m_pdDoc = bad;
+    view.m_nPageIndex = 0;
+    ASSERT_TRUE(view.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 270), &parent, 1200));
+    Snapshot shot(parent.m_hWnd);  // paints; nothing escapes
+    shot.WritePng(controltest::PngPath(dir, "pageview-undrawable.png"));
+    EXPECT_FALSE(IsRectDefined(view.m_VisiblePageArea));
+    RECT ink = shot.Bounds(view.m_hWnd, [](COLORREF c) { return GetRValue(c) < 100; });
+    ASSERT_LT(ink.left, ink.right) << "No Preview Available is drawn";
+    EXPECT_NEAR((ink.left + ink.right) / 2, 100, 3);
+    view.DestroyWindow();
+  }
+  gPDModelHFT = saved;
+  EXPECT_GE(gAcquired, 1);
+  EXPECT_EQ(gReleased, gAcquired);
+  PDDocClose(bad);
+}
+
+// The page is fitted by the size it is shown at. Reportlab's turned page
+// has its media box swapped (792 x 612 turned 90 degrees: shown upright);
+// qpdf turns an upright page without swapping (612 x 792 turned 90
+// degrees: shown as wide as the control and 612/792 of that high).
+TEST_F(PageViewTest, PageFitsByItsShownSize) {
+  std::string turned = dir / "turned.pdf";
+  auto r = testsupport::Run({"qpdf", "--rotate=+90:1", path, turned});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASPathName p = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), turned.c_str(), nullptr);
+  PDDoc turnedDoc = PDDocOpen(p, nullptr, nullptr, true);
+  ASFileSysReleasePath(nullptr, p);
+  ASSERT_NE(turnedDoc, nullptr);
+  struct Case {
+    PDDoc doc;
+    int page;
+    int width, height;  // of the page rectangle in a 200 x 260 control
+  } cases[] = {{doc, 0, 200, 259}, {doc, 1, 200, 259}, {doc, 2, 195, 260}, {turnedDoc, 0, 200, 155}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    CPageViewControl view;
+    view.m_pdDoc = c.doc;
+    view.m_nPageIndex = c.page;
+    ASSERT_TRUE(view.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 270), &parent, 1200));
+    Snapshot shot(parent.m_hWnd);
+    if (c.doc == turnedDoc) shot.WritePng(controltest::PngPath(dir, "pageview-turned-wide.png"));
+    CRect page = view.GetPageRect();
+    EXPECT_EQ(page.left, 0);
+    EXPECT_EQ(page.top, 0);
+    EXPECT_NEAR(page.Width(), c.width, 1);
+    EXPECT_NEAR(page.Height(), c.height, 1);
+    // The red box of the upper left shows in the upper right when turned.
+    if (c.doc == turnedDoc) {
+      RECT red = shot.Bounds(view.m_hWnd, IsRed);
+      ASSERT_LT(red.left, red.right);
+      EXPECT_GT(red.left, page.CenterPoint().x);
+      EXPECT_LT(red.bottom, page.CenterPoint().y);
+    }
+    view.DestroyWindow();
+  }
+  PDDocClose(turnedDoc);
+}
+
+}  // namespace
