@@ -6,6 +6,7 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "merge/Barcode.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 
@@ -43,6 +44,7 @@ class CCombineEntry {
   bool InsertCoverPage = false;
   CStringA CoverPageText;
   bool AddBarcode = false;
+  CBarcode Barcode;                // drawn on the cover page with AddBarcode
   bool SortFilesInFolder = true;
   int SortOrder = 0;               // 0 ascending, 1 descending (natural order)
   bool IncludeSubfolders = false;

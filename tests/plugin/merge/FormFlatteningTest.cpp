@@ -8,6 +8,7 @@
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
 #include "document/AcrobatDoc.h"
+#include "document/AcrobatPage.h"
 #include "merge/FormFlattening.h"
 
 using namespace mergetest;
