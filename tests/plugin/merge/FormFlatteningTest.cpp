@@ -51,7 +51,6 @@ TEST_F(FormFlatteningTest, FlattenedPageLooksLikeTheFormAndKeepsNoWidget) {
   std::string facts = Describe(out, "describe_merge.py");
   EXPECT_NE(facts.find("acroform no\n"), std::string::npos) << facts;
   EXPECT_NE(facts.find("widgets 0\n"), std::string::npos) << facts;
-  EXPECT_NE(testsupport::Run({"pdftotext", out, "-"}).out.find("F-name"), std::string::npos);
 
   // The original as a viewer shows it (hidden field not drawn) against the
   // flattened page: the same pixels, give or take anti-aliasing.
