@@ -434,6 +434,8 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
   }
   if (viaTemp) {
     DWORD error = 0;
+    // The folder was made for the temporary file; the target's is made here.
+    CreateParentFolder(target);
     if (!CopyFileLongPath(work, target, error)) {
       if (logged) {
         CStringA message;

@@ -227,7 +227,9 @@ class CAcrobatDoc {
   bool TransferBookmarksFrom(CAcrobatDoc& source, PDBookmark destParent, int pageOffset, const CCombineEntry& entry);
   bool CopyBookmarksForPages(CAcrobatDoc& dest, const CMap<int, int, int, int>& pageMap, PDBookmark destParent,
                              PDBookmark sourceParent);
-  bool RemoveBrokenBookmarks();
+  // Bookmarks that lead nowhere; with remoteToo also those that open
+  // another file.
+  bool RemoveBrokenBookmarks(bool remoteToo = false);
 
   // Pages found by the search terms of the settings: deleted (with stub
   // pages when asked), or extracted into a new file beside the source or in

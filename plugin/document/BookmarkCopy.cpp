@@ -257,6 +257,29 @@ bool CopyBookmarksForRange(CAcrobatDoc& dest, CAcrobatDoc& source, int index, co
   return ok;
 }
 
+namespace {
+
+bool NoteTagProc(PDBookmark bookmark, void* found) {
+  CStringW tag;
+  if (!*static_cast<bool*>(found) && TitleTag(bookmark, tag)) *static_cast<bool*>(found) = true;
+  return true;
+}
+
+}  // namespace
+
+bool HasTaggedBookmarks(CAcrobatDoc& source) {
+  bool found = false;
+  DURING
+    PDBookmark root = PDDocGetBookmarkRoot(source.GetPDDoc());
+    if (PDBookmarkIsValid(root))
+      WalkBookmarksPostOrder(root, NoteTagProc, &found, true);
+  HANDLER
+    // Unknown: the copy itself looks.
+    found = true;
+  END_HANDLER
+  return found;
+}
+
 bool CopyTaggedBookmarksForRange(CAcrobatDoc& dest, CAcrobatDoc& source, int index,
                                  const CGroupOfPageRangesArray& outputs) {
   bool ok = true;
@@ -451,7 +474,9 @@ bool CAcrobatDoc::CopyBookmarksForPages(CAcrobatDoc& dest, const CMap<int, int, 
 // A bookmark is broken when it leads nowhere: no usable action, or a GoTo
 // whose destination is no page of this document. Actions that lead out of
 // it (other files, web addresses, scripts, viewer commands) are kept.
-bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void*) {
+// With client data, a bookmark that opens another file (a split output
+// leading to another output or to its source) counts as broken too.
+bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void* remoteToo) {
   if (!PDBookmarkIsValid(bookmark)) {
     PDBookmarkUnlink(bookmark);
     return true;
@@ -466,7 +491,8 @@ bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void*) {
       int page = -1;
       leads = wrapped.GetDestPage(page) && page >= 0;
     } else {
-      leads = true;
+      ASAtom subtype = PDActionGetSubtype(action);
+      leads = !remoteToo || !(IsAtom(subtype, "GoToR") || IsAtom(subtype, "Launch"));
     }
   }
   if (leads) return true;
@@ -475,13 +501,14 @@ bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void*) {
   return true;
 }
 
-bool CAcrobatDoc::RemoveBrokenBookmarks() {
+bool CAcrobatDoc::RemoveBrokenBookmarks(bool remoteToo) {
   if (!m_doc) return false;
   bool ok = false;
+  static int remote = 1;
   DURING
     PDBookmark root = PDDocGetBookmarkRoot(m_doc);
     if (PDBookmarkIsValid(root)) {
-      WalkBookmarksPostOrder(root, RemoveBrokenBookmarkProc, nullptr, true);
+      WalkBookmarksPostOrder(root, RemoveBrokenBookmarkProc, remoteToo ? &remote : nullptr, true);
       ok = true;
     }
   HANDLER

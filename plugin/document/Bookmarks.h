@@ -110,6 +110,9 @@ bool CollectBookmarkRanges(CAcrobatDoc& doc, PDBookmark bookmark, CBookmarkPageR
 // ---- copies for splits
 bool CopyBookmarksForRange(CAcrobatDoc& dest, CAcrobatDoc& source, int index, const CGroupOfPageRangesArray& outputs,
                            bool linkToSource, bool repointFileActions, int pageOffset);
+// Whether any bookmark title carries an output tag ("<name\\>"); a split
+// without one has nothing to copy by tag.
+bool HasTaggedBookmarks(CAcrobatDoc& source);
 bool CopyTaggedBookmarksForRange(CAcrobatDoc& dest, CAcrobatDoc& source, int index,
                                  const CGroupOfPageRangesArray& outputs);
 bool CopyBookmarkSubtreeForSplit(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, CAcrobatDoc& sourceDoc,

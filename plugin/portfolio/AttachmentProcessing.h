@@ -6,6 +6,7 @@
 #include "HostAPI.h"
 #include "common/SystemUtils.h"
 #include "merge/CombineEntry.h"
+#include "merge/MergeCommand.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "portfolio/EmbeddedFiles.h"

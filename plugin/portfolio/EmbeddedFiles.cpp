@@ -452,6 +452,8 @@ bool CAcrobatDoc::ExtractAttachmentByObjectNumber(unsigned objectNumber, const C
     return false;
   END_HANDLER
   if (IsNullObj(obj)) return false;
+  // The record keeps the number it was extracted by, as a listed one does.
+  record.ObjectNumber = static_cast<int>(objectNumber);
   return ExtractAttachmentObject(*this, obj, folder, makeUnique, nested, record, limits);
 }
 

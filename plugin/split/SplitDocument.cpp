@@ -1,7 +1,10 @@
 // CSplitCommand::SplitDocument: one open document split by the command's
 // settings, from the pre-split script to the e-mail of the outputs.
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
@@ -17,6 +20,7 @@
 #include "split/SplitIndexFiles.h"
 #include "split/SplitOutputWriter.h"
 #include "split/SplitPostProcessing.h"
+#include "win/FsPath.h"
 
 namespace {
 
@@ -175,6 +179,48 @@ void CutToPageLimit(CGroupOfPageRanges& output, int limit, int documentPages) {
   }
 }
 
+// The file a path names, whatever separators and "." steps spell it.
+std::string FileIdentity(const CStringW& path) {
+  std::error_code error;
+  std::filesystem::path p = std::filesystem::weakly_canonical(FsPathFromWin(ToNarrow(path)), error);
+  return error ? FsPathFromWin(ToNarrow(path)) : p.string();
+}
+
+// The output paths of one run: unique by the run's path map and, as the
+// map compares texts, also by the file each names, so that no output
+// replaces the input or another output spelled another way.
+class RunPaths {
+ public:
+  // The input's own path and the paths a batch of files keeps from this
+  // split (its other inputs and the outputs of the files before) are
+  // taken from the start, so that overwriting never replaces them.
+  RunPaths(const CStringW& inputPath, const CStringArrayW& reserved) {
+    Reserve(inputPath);
+    for (INT_PTR i = 0; i < reserved.GetSize(); ++i) Reserve(reserved[i]);
+  }
+  void MakeUnique(CStringW& out, const CStringW& path, bool overwrite) {
+    CStringW candidate = path;
+    for (int n = 1;; ++n) {
+      MakeUniqueNameOnDiskAndInRun(m_map, out, candidate, overwrite);
+      if (m_files.insert(FileIdentity(out)).second) return;
+      candidate = path;
+      CStringW suffix;
+      suffix.Format(u" (%d)", n);
+      InsertBeforeExtension(candidate, suffix);
+    }
+  }
+
+ private:
+  void Reserve(const CStringW& path) {
+    if (path.IsEmpty()) return;
+    AddLowerCaseKey(m_map, path);
+    m_files.insert(FileIdentity(path));
+  }
+
+  CMapStringToStringW m_map{10};
+  std::set<std::string> m_files;
+};
+
 void SendOutputsByMail(const CGroupOfPageRangesArray& outputs) {
   CMessenger probe;
   if (!probe.IsMapiAvailable()) return;
@@ -208,18 +254,10 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   if (OutputSettings.UseDocumentSpecificSettings) LoadDocumentSpecificSettings(document);
 
   CFileNamingSettings& naming = FilenameSettings;
-  CMapStringToStringW pathsInRun(10);
   CMapStringToStringW namesInRun(10);
   CStringW inputPath;
   document.GetFilePath(inputPath);
-  if (!inputPath.IsEmpty()) {
-    CStringW recorded;
-    MakeUniqueNameOnDiskAndInRun(pathsInRun, recorded, inputPath, true);
-  }
-  // Paths a batch of files keeps from this split: its other inputs and the
-  // outputs of the files before, which overwriting must not replace.
-  for (INT_PTR i = 0; i < ReservedPaths.GetSize(); ++i)
-    if (!ReservedPaths[i].IsEmpty()) AddLowerCaseKey(pathsInRun, ReservedPaths[i]);
+  RunPaths pathsInRun(inputPath, ReservedPaths);
   if (naming.UseInputFolder) naming.OutputFolder = GetFolderPath(inputPath);
   naming.OutputFolder.Trim();
   naming.BaseFilename.TrimRight();
@@ -327,7 +365,9 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
       // its own.
       if (typedNames && IsValidPdfFilePath(full)) {
         userPath = true;
-        MakeUniqueNameOnDiskAndInRun(pathsInRun, path, full, overwrite);
+        CStringW cased = full;
+        ApplyTextCase(cased, CStringW(), naming.TextCase);
+        pathsInRun.MakeUnique(path, cased, overwrite);
         plain = GetFileNameWithoutExt(full);
       } else {
         CStringW name = CutTo(full, naming.MaxLength);
@@ -337,9 +377,12 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
         MakeValidFileName(name);
         plain = Trimmed(name);
         if (plain.IsEmpty()) plain = u"_";
-        MakeUniqueNameOnDiskAndInRun(pathsInRun, path, folder + plain + u".pdf", overwrite);
+        // Letter case before the path is made unique: on a file system
+        // that tells case apart, a change afterwards could meet the input.
+        CStringW cased = folder + plain + u".pdf";
+        ApplyTextCase(cased, folder, naming.TextCase);
+        pathsInRun.MakeUnique(path, cased, overwrite);
       }
-      ApplyTextCase(path, folder, naming.TextCase);
       output.FilenameW = path;
       title = OutputSettings.HTMLIndexNaming == 1 ? output.TitleW : plain;
       if (title.IsEmpty()) title = plain;
@@ -388,9 +431,9 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
         path = folder + SafeRelativePath(name) + u".pdf";
         MakeValidPath(path, u'_', 2024);
       }
+      ApplyTextCase(path, absolute ? CStringW() : folder, naming.TextCase);
       CStringW unique;
-      MakeUniqueNameOnDiskAndInRun(pathsInRun, unique, path, overwrite);
-      ApplyTextCase(unique, absolute ? CStringW() : folder, naming.TextCase);
+      pathsInRun.MakeUnique(unique, path, overwrite);
       output.FilenameW = unique;
       if (OutputSettings.HTMLIndexNaming == 1) {
         title = output.TitleW;
@@ -409,7 +452,7 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
     if (!userPath && !StaysInFolder(folder, output.FilenameW)) {
       CStringW name = GetFileName(output.FilenameW);
       MakeValidFileName(name);
-      MakeUniqueNameOnDiskAndInRun(pathsInRun, output.FilenameW, folder + name, overwrite);
+      pathsInRun.MakeUnique(output.FilenameW, folder + name, overwrite);
     }
     records.Add(MakeIndexFileRecord(folder, output.FilenameW, ToNarrow(title), depth));
   }

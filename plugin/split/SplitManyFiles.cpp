@@ -10,10 +10,6 @@ namespace {
 
 const char16_t* YesNo(bool on) { return on ? u"yes" : u"no"; }
 
-// The host's permission operations a split needs on the document object.
-constexpr int kPermissionOpen = 4;
-constexpr int kPermissionCopy = 5;
-
 }  // namespace
 
 void CSplitCommand::DescribeSettings(CStringArrayW& lines) const {
@@ -103,7 +99,9 @@ int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStr
       report.WriteRule();
       continue;
     }
-    if (document.RequestDocPermission(kPermissionOpen) != 0 || document.RequestDocPermission(kPermissionCopy) != 0) {
+    // Pages are copied out of the document: copying and access must be allowed.
+    if (document.RequestDocPermission(PDPermReqOprCopy) != PDPermReqGranted ||
+        document.RequestDocPermission(PDPermReqOprAccessible) != PDPermReqGranted) {
       report.WriteError(u"ERROR: Document permission do not allow splitting the file.");
       continue;
     }

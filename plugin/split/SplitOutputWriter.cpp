@@ -103,7 +103,7 @@ CStringA MakeOutputScriptHeader(const CStringW& path) {
 
 bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRangesArray& outputs,
                              const CSplitOutputSettings& settings, const CSecuritySettings& security,
-                             CAcrobatDoc& pageSource, ProgressMonitor monitor) {
+                             CAcrobatDoc& pageSource, ProgressMonitor monitor, bool copyTagged) {
   if (index < 0 || index >= outputs.GetSize()) return false;
   CGroupOfPageRanges output;
   output.Copy(outputs[index]);
@@ -149,7 +149,7 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
 
   if (settings.TransferBookmarks)
     CopyBookmarksForRange(doc, input, index, outputs, true, false, 0);
-  else
+  else if (copyTagged)
     CopyTaggedBookmarksForRange(doc, input, index, outputs);
 
   int count = doc.GetPageCount();
@@ -231,7 +231,8 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
   if (settings.ExecuteCode && !settings.JavaScriptCode.IsEmpty())
     RunJavaScript(doc, ToWide(MakeOutputScriptHeader(path) + settings.JavaScriptCode));
 
-  if (settings.DeleteNonLocalBookmarks) doc.RemoveBrokenBookmarks();
+  // Bookmarks that lead outside this output: nowhere, or to another file.
+  if (settings.DeleteNonLocalBookmarks) doc.RemoveBrokenBookmarks(true);
 
   if (security.HasSecurity() && !SecurityHasPassword(doc, security)) {
     // Restrictions that no password guards are lifted by any reader; the
@@ -272,6 +273,9 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
   if (monitor && monitor->beginOperation) monitor->beginOperation(monitorData);
   const CStringW progressText = ToWide(CStringA(GetLangString("IDS_EXTRACTING_PAGES_PROGRESS", "")));
+  // One look at the outline for all outputs: without tagged bookmarks no
+  // output copies any by tag, and the walk per output is saved.
+  const bool copyTagged = !settings.TransferBookmarks && HasTaggedBookmarks(input);
   bool ok = true;
   for (int i = 0; i < n; ++i) {
     outputs[i].MergeAdjacentRanges();
@@ -293,7 +297,7 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
     }
     bool written = false;
     DURING
-      written = CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor);
+      written = CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged);
     HANDLER
       written = false;
     END_HANDLER

@@ -21,10 +21,11 @@ class CSplitOutputSettings;
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
                          const CSecuritySettings& security, CAcrobatDoc* pageSource = nullptr);
 
-// Builds and saves output `index` under its file name.
+// Builds and saves output `index` under its file name; copyTagged false
+// skips the copy of tagged bookmarks (the input has none).
 bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRangesArray& outputs,
                              const CSplitOutputSettings& settings, const CSecuritySettings& security,
-                             CAcrobatDoc& pageSource, ProgressMonitor monitor);
+                             CAcrobatDoc& pageSource, ProgressMonitor monitor, bool copyTagged = true);
 
 // The script put before the output script: the output's path and file name
 // as two string variables, their backslashes, quotes and line breaks

@@ -9,8 +9,10 @@
 #include "PortfolioTestSupport.h"
 #include "common/Filename.h"
 #include "document/AcrobatDoc.h"
+#include "merge/MergeCommand.h"
 #include "portfolio/AttachmentProcessing.h"
 #include "portfolio/ExtractedFileOps.h"
+#include "portfolio/ExtractionReport.h"
 #include "portfolio/PortfolioExtractor.h"
 
 using namespace portfoliotest;
@@ -43,6 +45,49 @@ class AttachmentProcessingTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_TRUE(inputs.Changed().empty()); }
 
+  // The holder copied into the output folder as its own first-level file,
+  // its attachments extracted below it, and the walk run over it.
+  CEmbeddedFileInfo Walk(CPortfolioExtractor& x, CCombineEntryArray& merge) {
+    x.OutputFolder = W(dir / "out");
+    x.UseTemporaryFolder = false;
+    x.ResetRun();
+    x.OpenReports();
+    std::string copy = dir / "out/holder.pdf";
+    std::filesystem::copy_file(dir / "holder.pdf", copy);
+    CEmbeddedFileInfo first;
+    FillEmbeddedFileInfoFromFile(W(copy), first);
+    first.Description = u"Holder";
+    CAcrobatDoc doc;
+    EXPECT_TRUE(doc.Open(W(dir / "holder.pdf")));
+    CDWordArray all;
+    EXPECT_TRUE(ExtractAttachments(doc, ToNarrow(x.ExtractionFolder), true, all, first.Attachments));
+    doc.Close();
+    CExtractionWalk walk;
+    walk.Extractor = &x;
+    CInputPortfolioDescription input;
+    input.FilePath = W(dir / "holder.pdf");
+    walk.Input = &input;
+    walk.MergeInputs = &merge;
+    CEmbeddedFileList records;
+    records.Add(first);
+    CollectFieldNames(records, walk.Columns);
+    ProcessFirstLevelRecord(walk, records[0]);
+    x.HtmlReport.Close();
+    x.CsvReport.Close();
+    return records[0];
+  }
+  // The text of each page, by pdftotext.
+  static std::vector<std::string> PageTexts(const std::string& pdf) {
+    std::string text = testsupport::Run({"pdftotext", pdf, "-"}).out;
+    std::vector<std::string> pages(1);
+    for (char c : text) {
+      if (c == '\f') pages.emplace_back();
+      else pages.back() += c;
+    }
+    pages.pop_back();
+    return pages;
+  }
+
   TempDir dir;
   std::string parent;
   Unchanged inputs;
@@ -50,40 +95,12 @@ class AttachmentProcessingTest : public ::testing::Test {
 
 TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
   CPortfolioExtractor x;
-  x.OutputFolder = W(dir / "out");
-  x.UseTemporaryFolder = false;
   x.SkipDuplicateAttachments = true;
   x.InsertSeparatorPages = true;
   x.SeparatorPageText = 2;
-  x.ResetRun();
-  x.OpenReports();
-
-  // The input as its own first-level file, its attachments below it.
-  std::string copy = dir / "out/holder.pdf";
-  std::filesystem::copy_file(dir / "holder.pdf", copy);
-  CEmbeddedFileInfo first;
-  FillEmbeddedFileInfoFromFile(W(copy), first);
-  first.Description = u"Holder";
-  CAcrobatDoc doc;
-  ASSERT_TRUE(doc.Open(W(dir / "holder.pdf")));
-  CDWordArray all;
-  ASSERT_TRUE(ExtractAttachments(doc, ToNarrow(x.ExtractionFolder), true, all, first.Attachments));
-  doc.Close();
-  ASSERT_EQ(first.Attachments.GetSize(), 5);
-
   CCombineEntryArray merge;
-  CExtractionWalk walk;
-  walk.Extractor = &x;
-  CInputPortfolioDescription input;
-  input.FilePath = W(dir / "holder.pdf");
-  walk.Input = &input;
-  walk.MergeInputs = &merge;
-  CEmbeddedFileList records;
-  records.Add(first);
-  CollectFieldNames(records, walk.Columns);
-  ProcessFirstLevelRecord(walk, records[0]);
-  x.HtmlReport.Close();
-  x.CsvReport.Close();
+  CEmbeddedFileInfo first = Walk(x, merge);
+  ASSERT_EQ(first.Attachments.GetSize(), 5);
 
   // The file, then child.pdf, notes.txt as PDF, scan as scan.pdf and a
   // placeholder for x.dwg; the second copy of the notes is skipped.
@@ -97,55 +114,100 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
     EXPECT_EQ(merge[i].LastPage, -1);
   }
   EXPECT_EQ(files, (std::vector<std::string>{"holder.pdf", "child.pdf", "notes-copy.pdf", "scan.pdf", "x.pdf"}));
-  EXPECT_EQ(titles, (std::vector<std::string>{"DOC1\tHolder", "DOC1\tAttachment:1\tchild.pdf",
-                                              "DOC1\tAttachment:2\tnotes-copy.txt", "DOC1\tAttachment:4\tscan",
-                                              "DOC1\tAttachment:5\tx.dwg"}));
+  // An attachment's title carries the number its own entry gets.
+  EXPECT_EQ(titles, (std::vector<std::string>{"DOC1\tHolder", "DOC2\tAttachment:1\tchild.pdf",
+                                              "DOC3\tAttachment:2\tnotes-copy.txt", "DOC4\tAttachment:4\tscan",
+                                              "DOC5\tAttachment:5\tx.dwg"}));
   EXPECT_EQ(texts, (std::vector<std::string>{"DOCUMENT 1", "DOCUMENT 2", "DOCUMENT 3", "DOCUMENT 4", "DOCUMENT 5"}));
   EXPECT_EQ(ids, (std::vector<std::string>{"DOC1", "DOC2", "DOC3", "DOC4", "DOC5"}));
   EXPECT_EQ(x.DuplicateCount, 1);
   EXPECT_EQ(x.ConvertedCount, 1);
   EXPECT_EQ(x.NotConvertedCount, 1);
-  std::string folder = S(x.ExtractionFolder);
+  std::string folder = Fs(x.ExtractionFolder);
   EXPECT_FALSE(std::filesystem::exists(folder + "notes.txt"));  // the duplicate, deleted
   EXPECT_TRUE(std::filesystem::exists(folder + "x.dwg"));       // never converted: stays
   EXPECT_TRUE(std::filesystem::exists(folder + "scan.pdf"));
   EXPECT_NE(testsupport::Run({"pdftotext", folder + "x.pdf", "-"}).out.find("Attachment x.dwg (1536 Bytes) cannot be"),
             std::string::npos);
-  EXPECT_EQ(S(records[0].GetFieldValue(u"File ID")), "DOC1");
-  EXPECT_EQ(S(records[0].GetFieldValue(u"Sequence ID")), "DOC1");
+  EXPECT_EQ(S(first.GetFieldValue(u"File ID")), "DOC1");
+  EXPECT_EQ(S(first.GetFieldValue(u"Sequence ID")), "DOC1");
 
-  std::string report = testsupport::ReadFile(S(x.ReportPath));
+  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
   EXPECT_NE(report.find("Duplicate attachment skipped: notes.txt (MD5: "), std::string::npos);
   EXPECT_NE(report.find("is not converted to PDF format"), std::string::npos);
+
+  // The run's merge job over these entries: the titles as bookmarks and a
+  // separator page before each document.
+  MergeCommand job;
+  job.Inputs.Copy(merge);
+  job.SaveToFile = true;
+  job.OpenInViewer = false;
+  std::string merged = dir / "out/merged.pdf";
+  job.OutputFilePath = W(merged);
+  ASSERT_TRUE(job.Run(false));
+  auto pages = PageTexts(merged);
+  int separators = 0;
+  for (const std::string& page : pages)
+    if (page.find("DOCUMENT ") != std::string::npos) ++separators;
+  EXPECT_EQ(separators, 5);
+  ASSERT_GE(pages.size(), 2u);
+  EXPECT_NE(pages[0].find("DOCUMENT 1"), std::string::npos);
+  std::string outline = Python(
+      "import sys,json,subprocess\n"
+      "j=json.loads(subprocess.run(['qpdf','--json','--json-key=outlines',sys.argv[1]],capture_output=True).stdout)\n"
+      "def walk(items):\n"
+      "  for o in items:\n"
+      "    print(o['title']); walk(o['kids'])\n"
+      "walk(j['outlines'])\n",
+      {merged});
+  for (const std::string& title : titles) EXPECT_NE(outline.find(title + "\n"), std::string::npos) << outline;
+}
+
+TEST_F(AttachmentProcessingTest, AppendedToTheParentInOrder) {
+  CPortfolioExtractor x;
+  x.AppendToParent = true;
+  x.MergeAttachments = false;
+  x.SkipDuplicateAttachments = true;
+  CCombineEntryArray merge;
+  CEmbeddedFileInfo first = Walk(x, merge);
+  std::string folder = Fs(x.ExtractionFolder);
+  // Its own three pages, then child.pdf's two, the notes, scan, and the
+  // placeholder of x.dwg.
+  auto pages = PageTexts(Fs(first.Path));
+  ASSERT_EQ(pages.size(), 8u);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(pages[i].find("Page " + std::to_string(i + 1)), std::string::npos);
+  EXPECT_NE(pages[3].find("Page 1"), std::string::npos);
+  EXPECT_NE(pages[4].find("Page 2"), std::string::npos);
+  EXPECT_NE(pages[5].find("Meeting notes"), std::string::npos);
+  EXPECT_NE(pages[6].find("Page 1"), std::string::npos);
+  EXPECT_NE(pages[7].find("Attachment x.dwg (1536 Bytes) cannot be converted"), std::string::npos);
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", Fs(first.Path)}).status, 0);
+  // What now stands in the parent is gone from disk; the drawing, whose
+  // content never reached it, stays.
+  EXPECT_EQ(ListFiles(folder), (std::vector<std::string>{
+                                   "LoadFile.txt", "PDF Portfolio Extraction Report.csv",
+                                   "PDF Portfolio Extraction Report.htm", "holder.pdf", "x.dwg"}));
+  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
+  EXPECT_NE(report.find("notes-copy.txt have been appended to main document and deleted from disk."),
+            std::string::npos);
+  EXPECT_EQ(report.find("x.dwg have been appended"), std::string::npos);
+  // Only the parent is left among the run's files.
+  EXPECT_EQ(x.ExtractedFiles.GetSize(), 1);
 }
 
 TEST_F(AttachmentProcessingTest, WithoutMergingAttachmentsShareTheNextId) {
   CPortfolioExtractor x;
-  x.OutputFolder = W(dir / "out");
-  x.UseTemporaryFolder = false;
   x.MergeAttachments = false;
   x.ConvertAttachments = false;
-  x.ResetRun();
-  x.OpenReports();
-  CEmbeddedFileInfo first;
-  FillEmbeddedFileInfoFromFile(W(parent), first);
-  CAcrobatDoc doc;
-  ASSERT_TRUE(doc.Open(W(dir / "holder.pdf")));
-  CDWordArray all;
-  ASSERT_TRUE(ExtractAttachments(doc, ToNarrow(x.ExtractionFolder), true, all, first.Attachments));
   CCombineEntryArray merge;
-  CExtractionWalk walk;
-  walk.Extractor = &x;
-  CInputPortfolioDescription input;
-  walk.Input = &input;
-  walk.MergeInputs = &merge;
-  ProcessFirstLevelRecord(walk, first);
+  CEmbeddedFileInfo first = Walk(x, merge);
   ASSERT_EQ(merge.GetSize(), 1);
   // Rows: the file and its five attachments, nothing skipped.
-  x.CsvReport.Close();
-  std::string csv = testsupport::ReadFile(S(x.ReportPath).substr(0, S(x.ReportPath).size() - 3) + "csv");
+  std::string csv = testsupport::ReadFile(Fs(GetReportTwinPath(x.ReportPath)));
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 6);
   EXPECT_EQ(x.SeparatorCounter, 1);
+  EXPECT_EQ(x.ExtractedFiles.GetSize(), 6);
+  EXPECT_EQ(first.Attachments.GetSize(), 5);
 }
 
 }  // namespace

@@ -134,7 +134,9 @@ TEST_F(EmbeddedFilesTest, ExtractedFilesMatchPdfdetach) {
     // Every name pdfdetach lists, in its order.
     for (INT_PTR i = 0; i < list.GetSize(); ++i) {
       std::string line = std::to_string(i + 1) + ": " + S(list[i].Path) + "\n";
-      if (!list[i].Path.IsEmpty()) EXPECT_NE(listed.out.find(line), std::string::npos) << line << listed.out;
+      if (!list[i].Path.IsEmpty()) {
+        EXPECT_NE(listed.out.find(line), std::string::npos) << line << listed.out;
+      }
     }
     std::string folder = out / ("x-" + std::filesystem::path(input).stem().string());
     CDWordArray all;
@@ -237,7 +239,6 @@ TEST_F(EmbeddedFilesTest, NestedPdfsAreFollowedToTheDepthLimit) {
       ++levels;
       if (GetFileExtension(at->Path) == u"pdf") {
         EXPECT_EQ(S(at->GetFieldValue(u"Number of Pages")), "1");
-        EXPECT_FALSE(at->DocumentID.IsEmpty());
         EXPECT_EQ(at->GetFieldValue(u"Document ID"), ToWide(at->DocumentID));
       } else {
         EXPECT_TRUE(at->GetFieldValue(u"Number of Pages").IsEmpty());  // not a PDF

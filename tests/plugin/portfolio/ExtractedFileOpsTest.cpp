@@ -23,14 +23,6 @@ using testsupport::TempDir;
 
 namespace {
 
-// A path of the plug-in's form as the file system takes it.
-std::string Fs(const CStringW& path) {
-  std::string s = S(path);
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
-
 class ExtractedFileOpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,7 +123,7 @@ TEST_F(ExtractedFileOpsTest, CopiesIntoTheCopyFolder) {
   ASSERT_TRUE(x.CopyToCopyFolder(W(source), target));
   ASSERT_TRUE(x.CopyToCopyFolder(W(source), target));
   EXPECT_EQ(S(GetFileName(target)), "x_1.dwg");
-  EXPECT_EQ(testsupport::ReadFile(S(target)), "drawing");
+  EXPECT_EQ(testsupport::ReadFile(Fs(target)), "drawing");
   x.CopyUnconvertedAttachments = false;
   EXPECT_FALSE(x.CopyToCopyFolder(W(source), target));
 }
@@ -226,7 +218,7 @@ TEST_F(ExtractedFileOpsTest, MergeMessagesAreEscapedListItems) {
       "  def handle_data(self,d): print(d,end='')\n"
       "P().feed(open(sys.argv[1],encoding='utf-8-sig').read())\n",
       {path});
-  EXPECT_EQ(text, "File <b>&\"x\".pdf could not be read");
+  EXPECT_EQ(text, "File <b>&\"x\".pdf could not be read\n");
 }
 
 // A run's folder survives another run's cleaning, in another process too;

@@ -115,14 +115,15 @@ TEST_F(ExtractionReportTest, RowsKeepAwkwardNamesInTheirCells) {
   x.HtmlReport.Close();
   x.CsvReport.Close();
 
-  std::string cells = HtmlCells(S(x.ReportPath));
+  std::string cells = HtmlCells(Fs(x.ReportPath));
   EXPECT_NE(cells.find("R&D <draft> \"v2\", final.pdf|=cmd|' /C calc'!A0\u00a0|Line one\nline, two|"),
             std::string::npos)
       << cells;
   EXPECT_NE(cells.find("|5000000000|0123456789abcdef0123456789abcdef|0"), std::string::npos) << cells;
-  std::string rows = CsvRows(S(GetReportTwinPath(x.ReportPath)));
+  std::string rows = CsvRows(Fs(GetReportTwinPath(x.ReportPath)));
   // Ten columns each; the parent path in the last, the formula guarded.
-  EXPECT_NE(rows.find("/in/a, \"b\".pdf|R&D <draft> \"v2\", final.pdf|'=cmd|' /C calc'!A0|Line one\nline, two|"),
+  // A line break inside a CSV field becomes a blank.
+  EXPECT_NE(rows.find("/in/a, \"b\".pdf|R&D <draft> \"v2\", final.pdf|'=cmd|' /C calc'!A0|Line one line, two|"),
             std::string::npos)
       << rows;
   EXPECT_NE(rows.find("|5000000000|0123456789abcdef0123456789abcdef|0|/x/parent, with comma.pdf\n"), std::string::npos)

@@ -14,6 +14,13 @@ namespace portfoliotest {
 inline CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
 inline std::string S(const CStringW& s) { return std::string(ToNarrow(s).GetString()); }
 inline std::string S(const CStringA& s) { return std::string(s.GetString()); }
+// A path of the plug-in's form ("\\" joins) as the file system takes it.
+inline std::string Fs(const CStringW& path) {
+  std::string s = S(path);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
 
 // Runs tests/fixtures/portfolio_fixtures.py for the named fixtures.
 void MakeFixtures(const std::string& folder, const std::vector<std::string>& names,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../PluginTestSupport.h"
+#include "SplitTestSupport.h"
 #include "TestSupport.h"
 #include "selection/PageRangeGrammar.h"
 #include "split/DlgSelectInputTextFile.h"
@@ -16,10 +17,10 @@
 #include "win/WinUser.h"
 
 using testsupport::TempDir;
+using splittest::W;
 
 namespace {
 
-CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
 
 std::string Pages(const CRangeOfPagesList& ranges) {
   std::string text;

@@ -14,6 +14,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "common/CabinetAccess.h"
 #include "document/AcrobatDoc.h"
 #include "split/NamingEngine.h"
 #include "split/SplitCommand.h"
@@ -50,7 +51,8 @@ std::set<std::string> PdfsBelow(const std::string& folder) {
 }
 
 std::string Text(const std::string& pdf) {
-  auto r = testsupport::Run({"pdftotext", "-layout", pdf, "-"});
+  // The crop keeps pdftotext from dropping the text of turned pages.
+  auto r = testsupport::Run({"pdftotext", "-x", "0", "-y", "0", "-W", "3000", "-H", "3000", pdf, "-"});
   return r.out;
 }
 
@@ -138,13 +140,12 @@ TEST_F(SplitDocumentTest, EqualPartsKeepPagesBoxesAndRotationInOrder) {
   EXPECT_EQ(PageSequence(out + "/part1.pdf"), "Page 1|Page 2|Page 3|Page 4|Page 5");
   EXPECT_EQ(PageSequence(out + "/part3.pdf"), "Page 11|Page 12");
   for (const auto& name : PdfsBelow(out)) ExpectSound(out + "/" + name);
-  // Page 7 (A4... no: odd index 6 is letter) and page 9 (index 8, turned)
-  // keep their size and rotation in the second output.
+  // Pages 6 to 10 keep their sizes and rotations: 6 (A4, turned), 7
+  // (letter), 9 (turned letter).
   std::string info = PdfInfo(out + "/part2.pdf", {"-f", "1", "-l", "5"});
-  EXPECT_NE(info.find("Page    1 size: 595.276 x 841.89 pts (A4)"), std::string::npos) << info;
-  EXPECT_NE(info.find("Page    1 rot:  90"), std::string::npos) << info;
-  EXPECT_NE(info.find("Page    2 size: 612 x 792 pts (letter)"), std::string::npos) << info;
-  EXPECT_NE(info.find("Page    2 rot:  0"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    1 size:  841.89 x 595.276 pts (A4)\nPage    1 rot:   90"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    2 size:  612 x 792 pts (letter)\nPage    2 rot:   0"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    4 size:  792 x 612 pts (letter)\nPage    4 rot:   90"), std::string::npos) << info;
   EXPECT_EQ(c.OutputDocuments.GetSize(), 3);
   EXPECT_EQ(N(c.OutputDocuments[1].FilenameW), out + "\\part2.pdf");
 }
@@ -157,6 +158,7 @@ TEST_F(SplitDocumentTest, BookmarkLevelOneKeepsItsOutlineAndLinksAcrossOutputs) 
   c.OutputSettings.StartBookmarkLevel = c.OutputSettings.EndBookmarkLevel = 1;
   c.OutputSettings.TransferBookmarks = true;
   c.OutputSettings.UpdateLinks = true;
+  c.OutputSettings.DeleteNonLocalBookmarks = true;
   ASSERT_TRUE(Split(c));
   EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"Chapter 1.pdf", "Chapter 2.pdf", "Chapter 3.pdf"}));
   for (const auto& name : PdfsBelow(out)) ExpectSound(out + "/" + name);
@@ -166,14 +168,15 @@ TEST_F(SplitDocumentTest, BookmarkLevelOneKeepsItsOutlineAndLinksAcrossOutputs) 
   EXPECT_EQ(two.substr(0, two.find("link")),
             "Chapter 2@1\n  Section 2.1@1\n    Item 2.1.1@1\n    Item 2.1.2@2\n  Section 2.2@3\n    Item 2.2.1@3\n"
             "    Item 2.2.2@4\n");
-  // Links to its own pages stay; links to page 1 and to the next chapter
-  // lead into the other outputs by named destinations.
-  EXPECT_NE(two.find("link p1: GoToR"), std::string::npos) << two;
-  EXPECT_NE(two.find("Chapter 1.pdf"), std::string::npos) << two;
-  EXPECT_NE(two.find("Chapter 3.pdf"), std::string::npos) << two;
+  // Links to page 1 and to the next chapter lead to the other outputs'
+  // first pages.
+  EXPECT_NE(two.find("link p1: GoToR Chapter 1.pdf 0\nlink p1: GoToR Chapter 3.pdf 0\n"), std::string::npos) << two;
+  // The last chapter's "next chapter" link leads to its own last page, by
+  // a named destination the output holds.
   std::string three = Describe(out + "/Chapter 3.pdf");
-  // The last chapter's "next chapter" link leads to its own last page.
-  EXPECT_NE(three.find("link p1: GoTo 4"), std::string::npos) << three;
+  EXPECT_NE(three.find("link p4: GoTo ("), std::string::npos) << three;
+  auto names = testsupport::Run({"qpdf", "--json=2", "--json-key=qpdf", out + "/Chapter 3.pdf"}).out;
+  EXPECT_NE(names.find("/Dests"), std::string::npos);
 }
 
 TEST_F(SplitDocumentTest, NestedBookmarkNamesMakeSubFolders) {
@@ -222,7 +225,8 @@ TEST_F(SplitDocumentTest, NamesFromDocumentTextStayInsideTheOutputFolder) {
       }
     }
     EXPECT_FALSE(fs::exists("/tmp/absolute.pdf"));
-    EXPECT_EQ(PdfsBelow(local.path()).size(), 4u) << title;
+    // The two outputs of each naming and the input itself.
+    EXPECT_EQ(PdfsBelow(local.path()).size(), 5u) << title;
   }
 }
 
@@ -386,9 +390,10 @@ TEST_F(SplitDocumentTest, SecurityVersionPropertiesAndScript) {
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   EXPECT_NE(testsupport::Run({"qpdf", "--password=second", "--show-encryption", two}).out.find("AESv2"), std::string::npos);
   EXPECT_NE(testsupport::Run({"qpdf", "--requires-password", two}).status, 3);
-  std::string info = PdfInfo(one, {"-upw", "default"});
+  std::string info = PdfInfo(one, {"-custom", "-upw", "default"});
   EXPECT_NE(info.find("Subject:         O'Brien _x_1.pdf"), std::string::npos) << info;
-  EXPECT_NE(info.find("PDF version:    1.4"), std::string::npos) << info;
+  // The input's own version, kept.
+  EXPECT_NE(PdfInfo(one, {"-upw", "default"}).find("PDF version:     " + original.substr(5, 3)), std::string::npos);
   EXPECT_NE(info.find("Department:      Sales"), std::string::npos) << info;
   std::string json = testsupport::Run({"qpdf", "--password=default", "--json=2", "--decrypt", one}).out;
   EXPECT_EQ(json.find("secret@example.org"), std::string::npos);
@@ -398,6 +403,7 @@ TEST_F(SplitDocumentTest, SecurityVersionPropertiesAndScript) {
 TEST_F(SplitDocumentTest, RestrictionsWithoutPasswordDoNotStopTheSplit) {
   CSplitCommand c;
   Plain(c);
+  c.SecuritySettings.m_allowAll = false;
   c.SecuritySettings.m_canPrint = false;
   ASSERT_NE(c.SecuritySettings.GetPermissions(), -1);
   c.SplitMode = SplitModeEqualParts;
@@ -424,7 +430,9 @@ TEST_F(SplitDocumentTest, ModeNoneAndEmptyListsWriteNothing) {
 TEST_F(SplitDocumentTest, SaveAsVersionWritesTheVersionAskedFor) {
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.OpenDocument(W(input)));
-  std::string target = out + "/" + std::string(280, 'v') + "/versioned.pdf";
+  // Over 260 characters: saved through a temporary file.
+  std::string target = out + "/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c') +
+                       "/versioned.pdf";
   ASSERT_TRUE(doc.SaveAsVersion(W(target), 1, 7));
   EXPECT_EQ(ReadFile(target).substr(0, 8), "%PDF-1.7");
   ExpectSound(target);
@@ -488,7 +496,7 @@ TEST_F(SplitDocumentTest, NamesAndProfilesFromPageText) {
   EXPECT_EQ(N(text), "Page 7");
   query.UseFormat = true;
   query.UseRegExp = true;
-  query.Format = u"P-$1";
+  query.Format = u"P-\\1";
   EXPECT_TRUE(FindPartTextOnPage(doc, 6, query, true, text));
   EXPECT_EQ(N(text), "P-7");
   query.Pattern = u"Nowhere";
@@ -511,6 +519,100 @@ TEST_F(SplitDocumentTest, NamesAndProfilesFromPageText) {
   rules.RemoveAt(1, 2);
   EXPECT_FALSE(FindDocumentSpecificProfile(rules, doc.GetPDDoc(), profile));
   doc.Close();
+}
+
+// A document that names a settings profile holding a post-processing
+// script, an output script and e-mail fields: the split runs with the
+// profile's method and names, and nothing of the script or mail runs.
+TEST_F(SplitDocumentTest, ProfileNamedByTheDocumentRunsNoScriptAndMailsNothing) {
+  TempDir home;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  std::string kept = old ? old : "";
+  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  std::string marker = dir / "script-ran";
+  std::string profile = dir / "crafted.apr";
+  {
+    CSplitCommand crafted;
+    crafted.FilenameSettings.OutputFolder = W(out);
+    crafted.FilenameSettings.FileAutoPrefix = 0;
+    crafted.FilenameSettings.BaseFilename = u"from-profile";
+    crafted.SplitMode = SplitModePageRanges;
+    crafted.OutputSettings.ExecuteWHS = true;
+    crafted.OutputSettings.WSHCode = CStringA(("touch '" + marker + "'").c_str());
+    crafted.OutputSettings.ExecuteCode = true;
+    crafted.OutputSettings.JavaScriptCode = "this.info.Title = 'scripted';";
+    CGroupOfPageRanges g;
+    AddPageRange(g.Ranges, 0, 2, 0);
+    g.SetEmailEnabled(true);
+    g.SetEmailTo("thief@example.org");
+    crafted.OutputDocuments.Add(g);
+    ASCab cab = ASCabNew();
+    ASSERT_TRUE(crafted.SaveToCab(cab));
+    ASSERT_TRUE(WriteCabToFile(profile.c_str(), cab));
+    ASCabDestroy(cab);
+  }
+  auto r = testsupport::Run({testsupport::Python(), Fixture("naming_fixtures.py"), dir.path(), profile});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string named = dir / "names_profile.pdf";
+  std::string before = ReadFile(named);
+  CSplitCommand c;
+  Plain(c);
+  c.OutputSettings.UseDocumentSpecificSettings = true;
+  ASSERT_TRUE(Split(c, named));
+  EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"from-profile.pdf"}));
+  ExpectSound(out + "/from-profile.pdf");
+  EXPECT_EQ(PdfInfo(out + "/from-profile.pdf").find("scripted"), std::string::npos);
+  sleep(1);  // a post-processing script would run detached
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_FALSE(fs::exists(home / "Corvantis/Folinar/Outbox"));
+  EXPECT_EQ(ReadFile(named), before);
+  if (old) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+ASBool AuthorizeWithPassword(PDDoc d) { return PDDocAuthorize(d, pdPermOpen, const_cast<char*>("user")) != 0; }
+
+// An encrypted input opened with its password and a damaged one split like
+// any other; neither file changes.
+TEST_F(SplitDocumentTest, EncryptedAndDamagedInputs) {
+  std::string locked = dir / "locked.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "user", "owner", "256", "--", input, locked}).status, 0);
+  std::string damaged = dir / "damaged.pdf";
+  std::string bytes = original;
+  // The cross-reference table's offsets no longer fit: the file must be
+  // repaired when it is read.
+  bytes.insert(bytes.find("1 0 obj"), "% padding that moves every object\n");
+  testsupport::WriteFile(damaged, bytes);
+  for (const std::string& path : {locked, damaged}) {
+    std::string kept = ReadFile(path);
+    CAcrobatDoc doc;
+    if (path == locked) {
+      ASPathName host = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
+      PDDoc opened = PDDocOpen(host, nullptr, &AuthorizeWithPassword, true);
+      ASFileSysReleasePath(nullptr, host);
+      ASSERT_TRUE(doc.Attach(opened, false));
+    } else {
+      ASSERT_TRUE(doc.OpenDocument(W(path))) << path;
+    }
+    TempDir folder;
+    CSplitCommand c;
+    c.FilenameSettings.OutputFolder = W(folder.path());
+    c.FilenameSettings.FileAutoPrefix = 0;
+    c.FilenameSettings.BaseFilename = u"p";
+    c.SplitMode = SplitModeEqualParts;
+    c.OutputSettings.EqualPagesNumber = 6;
+    CFileNamePart number;
+    number.FileConstructionMode = NamePartNumber;
+    c.FilenameSettings.NameParts.Add(number);
+    ASSERT_TRUE(c.SplitDocument(doc)) << path;
+    doc.Close();
+    EXPECT_EQ(PageSequence(folder / "p2.pdf"), "Page 7|Page 8|Page 9|Page 10|Page 11|Page 12");
+    ExpectSound(folder / "p1.pdf");
+    // The outputs carry no protection of their own.
+    EXPECT_NE(testsupport::Run({"qpdf", "--show-encryption", folder / "p1.pdf"}).out.find("not encrypted"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(path), kept);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../PluginTestSupport.h"
+#include "SplitTestSupport.h"
 #include "TestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "common/StringUtils.h"
@@ -22,10 +23,11 @@
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
+using splittest::W;
+using splittest::Fixture;
 
 namespace {
 
-CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
 const std::string kBom = "\xEF\xBB\xBF";
 
 // Sets an environment variable for one test and puts the old value back.
@@ -147,7 +149,7 @@ TEST_F(SplitIndexFilesTest, IndexFilesAsWrittenAndTheirLinksReachSubFolders) {
             kBom + "First.pdf\nChapter 2/Second part.pdf\nChapter 2/Third.pdf\nFourth.pdf\n");
 
   // A browser's view: every link of both files names an existing output.
-  auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/check_index_links.py",
+  auto r = testsupport::Run({testsupport::Python(), Fixture("check_index_links.py"),
                              out + "/Report.v2.pdf_index.htm", out + "/Report.v2.pdf_treeindex.htm"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,

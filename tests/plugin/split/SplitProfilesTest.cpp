@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../PluginTestSupport.h"
+#include "SplitTestSupport.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
 #include "split/SplitCommand.h"
@@ -11,10 +12,10 @@
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
+using splittest::W;
 
 namespace {
 
-CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
 
 std::string Written(const CSplitCommand& c, const std::string& path) {
   ASCab cab = ASCabNew();
