@@ -8,6 +8,7 @@
 #include "HostAPI.h"
 #include "merge/Barcode.h"
 #include "mfc/CString.h"
+#include "mfc/Collections.h"
 
 class CCombineEntry {
  public:
@@ -60,3 +61,5 @@ class CCombineEntry {
   // from, which is what the run copies or moves afterwards. Not stored.
   CStringW ConvertedFrom;
 };
+
+typedef CArray<CCombineEntry, const CCombineEntry&> CCombineEntryArray;
