@@ -26,6 +26,7 @@ bool CCombineEntry::SaveToCab(ASCab cab) const {
   ASCabPutBool(cab, "UseFileExtensionInBookmarkName", UseFileExtensionInBookmarkName);
   ASCabPutBool(cab, "InsertCoverPage", InsertCoverPage);
   ASCabPutBool(cab, "AddBarcode", AddBarcode);
+  Barcode.SaveToCab("Barcode", cab);
   CabPutText("InputDocument", cab, InputDocument);
   CabPutText("BookmarkTitle", cab, BookmarkTitle);
   CabPutTextA("CoverPageText", cab, CoverPageText);
@@ -57,6 +58,8 @@ bool CCombineEntry::LoadFromCab(ASConstCab cab) {
   UseFileExtensionInBookmarkName = ASCabGetBool(cab, "UseFileExtensionInBookmarkName", true);
   InsertCoverPage = ASCabGetBool(cab, "InsertCoverPage", false);
   AddBarcode = ASCabGetBool(cab, "AddBarcode", false);
+  Barcode = CBarcode();
+  Barcode.LoadFromCab("Barcode", cab);
   CabGetText(InputDocument, "InputDocument", cab);
   CabGetText(BookmarkTitle, "BookmarkTitle", cab);
   CabGetString(CoverPageText, "CoverPageText", cab);

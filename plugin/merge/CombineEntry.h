@@ -6,7 +6,9 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "merge/Barcode.h"
 #include "mfc/CString.h"
+#include "mfc/Collections.h"
 
 class CCombineEntry {
  public:
@@ -42,6 +44,7 @@ class CCombineEntry {
   bool InsertCoverPage = false;
   CStringA CoverPageText;
   bool AddBarcode = false;
+  CBarcode Barcode;                // drawn on the cover page with AddBarcode
   bool SortFilesInFolder = true;
   int SortOrder = 0;               // 0 ascending, 1 descending (natural order)
   bool IncludeSubfolders = false;
@@ -58,3 +61,5 @@ class CCombineEntry {
   // from, which is what the run copies or moves afterwards. Not stored.
   CStringW ConvertedFrom;
 };
+
+typedef CArray<CCombineEntry, const CCombineEntry&> CCombineEntryArray;

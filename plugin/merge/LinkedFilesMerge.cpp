@@ -5,6 +5,7 @@
 #include "document/Bookmarks.h"
 #include "document/ExternalReferences.h"
 #include "merge/MergeEngine.h"
+#include "pageops/TextSearchExtractSettings.h"
 
 void ResetMergeLinkedFilesResults(LinkedFilesMergeInfo& info) {
   info.report.Empty();
@@ -60,8 +61,9 @@ bool MergeLinkedFiles(CAcrobatDoc& doc, LinkedFilesMergeInfo& info, CStringW& me
   }
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
-  CStringW own;
-  doc.GetFilePath(own);
+  CStringW ownPath;
+  doc.GetFilePath(ownPath);
+  CStringW own = ownPath;
   own.MakeLower();
 
   CMap<CStringW, LPCWSTR, int, int> started;
@@ -79,7 +81,8 @@ bool MergeLinkedFiles(CAcrobatDoc& doc, LinkedFilesMergeInfo& info, CStringW& me
     CStringW target = link.m_targetPath;
     target.MakeLower();
     int page = -1;
-    if (target == own) continue;
+    // The document itself, under whatever name the link gives it.
+    if (target == own || IsSameFile(link.m_targetPath, ownPath)) continue;
     if (started.Lookup(target, page)) {
       link.m_mergedAtPage = page;
       continue;

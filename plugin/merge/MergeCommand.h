@@ -13,7 +13,6 @@
 
 class CHtmlReportFile;
 
-typedef CArray<CCombineEntry, const CCombineEntry&> CCombineEntryArray;
 
 class MergeCommand {
  public:

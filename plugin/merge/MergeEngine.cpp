@@ -116,6 +116,8 @@ int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry,
       ++P;
       O = P - F + 1;
       output.AddTextStamp(false, P, entry.CoverPageText, 12, 0, 0, 1.0f, false);
+      CAcrobatPage drawn;
+      if (entry.AddBarcode && output.GetPage(drawn, P)) entry.Barcode.Draw(drawn);
     }
   }
 

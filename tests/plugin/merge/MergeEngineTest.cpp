@@ -101,3 +101,34 @@ TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cover page with its text and the barcode the entry asks for, read back
+// by a decoder we did not write.
+TEST_F(MergeEngineTest, CoverPageCarriesItsTextAndBarcode) {
+  MergeCommand job;
+  job.OpenInViewer = false;
+  job.SaveToFile = true;
+  std::string out = dir / "covered.pdf";
+  job.OutputFilePath = ToWide(CStringA(out.c_str()));
+  CCombineEntry entry = Input(Labelled("A", 1));
+  entry.InsertCoverPage = true;
+  entry.CoverPageText = "Exhibit";
+  entry.AddBarcode = true;
+  entry.Barcode.Type = CBarcode::Code128;
+  entry.Barcode.BarcodeText = "EXHIBIT-7";
+  entry.Barcode.Location = ASFixedRect{Int32ToFixed(72), Int32ToFixed(200), Int32ToFixed(400), Int32ToFixed(100)};
+  job.AddInput(entry);
+  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  EXPECT_EQ(Order(out), "Exhibit A1");
+  ASSERT_EQ(testsupport::Run({"pdftoppm", "-r", "216", "-gray", "-png", "-f", "1", "-l", "1", "-singlefile", out,
+                              dir / "cover"}).status, 0);
+  auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/plugin/merge/BarcodeDecode.py",
+                             dir / "cover.png"});
+  EXPECT_NE(r.out.find("\"format\": \"Code128\""), std::string::npos) << r.out << r.err;
+  // "EXHIBIT-7" as code points.
+  EXPECT_NE(r.out.find("[69, 88, 72, 73, 66, 73, 84, 45, 55]"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "merge/MergeCommand.h"
@@ -64,6 +66,14 @@ inline std::string Describe(const std::string& path, const char* script = "descr
   auto r = testsupport::Run({testsupport::Python(), Fixtures() + script, path, "--uri"});
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;
+}
+
+inline std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
 }
 
 inline CCombineEntry Input(const std::string& path, const char* title = "") {

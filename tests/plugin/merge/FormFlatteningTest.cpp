@@ -1,0 +1,124 @@
+// Form fields flattened into page content and renamed with a prefix, on
+// the hand-written fixture: a text field, a check box, a radio group whose
+// kids inherit their type, and a hidden field.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "../PluginTestSupport.h"
+#include "MergeTestSupport.h"
+#include "document/AcrobatDoc.h"
+#include "document/AcrobatPage.h"
+#include "merge/FormFlattening.h"
+
+using namespace mergetest;
+
+namespace {
+
+// Gray pixels of a page rendered by pdftoppm at 36 dpi.
+std::vector<unsigned char> Render(const std::string& pdf, const std::string& base) {
+  auto r = testsupport::Run({"pdftoppm", "-r", "36", "-f", "1", "-l", "1", "-gray", "-singlefile", pdf, base});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string bytes = testsupport::ReadFile(base + ".pgm");
+  // "P5\n<w> <h>\n255\n" then the pixels.
+  size_t at = 0;
+  for (int lines = 0; lines < 3 && at < bytes.size(); ++at)
+    if (bytes[at] == '\n') ++lines;
+  return std::vector<unsigned char>(bytes.begin() + static_cast<long>(at), bytes.end());
+}
+
+class FormFlatteningTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadPluginInProcess());
+    input = MakeRich(dir / "form.pdf", "F", 2, 1);
+    ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+  }
+  std::string Save() {
+    std::string out = dir / "out.pdf";
+    EXPECT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+    QpdfChecks(out);
+    return out;
+  }
+  testsupport::TempDir dir;
+  std::string input;
+  CAcrobatDoc doc;
+};
+
+TEST_F(FormFlatteningTest, FlattenedPageLooksLikeTheFormAndKeepsNoWidget) {
+  ASSERT_TRUE(FlattenFormFields(doc));
+  std::string out = Save();
+  std::string facts = Describe(out, "describe_merge.py");
+  EXPECT_NE(facts.find("acroform no\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("widgets 0\n"), std::string::npos) << facts;
+
+  // The original as a viewer shows it (hidden field not drawn) against the
+  // flattened page: the same pixels, give or take anti-aliasing.
+  auto before = Render(input, dir / "before");
+  auto after = Render(out, dir / "after");
+  ASSERT_EQ(before.size(), after.size());
+  ASSERT_FALSE(before.empty());
+  size_t different = 0;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (std::abs(before[i] - after[i]) > 64) ++different;
+  EXPECT_LT(different, before.size() / 500) << different << " of " << before.size();
+  // The hidden field stays unseen: its red box would be dark in gray.
+  size_t dark = 0;
+  for (unsigned char p : after) dark += p < 128;
+  size_t darkBefore = 0;
+  for (unsigned char p : before) darkBefore += p < 128;
+  EXPECT_LE(dark, darkBefore + before.size() / 500);
+}
+
+TEST_F(FormFlatteningTest, AppearanceLookups) {
+  CosObj catalog = doc.GetCatalog();
+  CosObj fields = CosDictGetKeyString(CosDictGetKeyString(catalog, "AcroForm"), "Fields");
+  CosObj name = CosArrayGet(fields, 0), agree = CosArrayGet(fields, 1), choice = CosArrayGet(fields, 2);
+  EXPECT_EQ(CosObjGetType(GetWidgetNormalAppearance(name)), CosStream);
+  // The check box shows its Yes state; the radio kid that is off its Off one.
+  CosObj yes = GetWidgetNormalAppearance(agree);
+  ASSERT_EQ(CosObjGetType(yes), CosStream);
+  CosObj states = CosDictGetKeyString(CosDictGetKeyString(agree, "AP"), "N");
+  EXPECT_TRUE(CosObjEqual(yes, CosDictGetKeyString(states, "Yes")));
+  CosObj second = CosArrayGet(CosDictGetKeyString(choice, "Kids"), 1);
+  CosObj off = GetWidgetNormalAppearance(second);
+  EXPECT_TRUE(CosObjEqual(off, CosDictGetKeyString(CosDictGetKeyString(CosDictGetKeyString(second, "AP"), "N"), "Off")));
+  EXPECT_EQ(CosObjGetType(GetWidgetNormalAppearance(choice)), CosNull);
+  // Resources: the appearance's own, else the page's.
+  CAcrobatPage page;
+  ASSERT_TRUE(doc.GetPage(page, 0));
+  CosObj own = GetAppearanceResources(GetWidgetNormalAppearance(name), page.GetPage());
+  EXPECT_EQ(CosObjGetType(own), CosDict);
+  CosObj inherited = GetAppearanceResources(yes, page.GetPage());
+  EXPECT_TRUE(CosObjEqual(inherited, CosDictGetKeyString(PDPageGetCosObj(page.GetPage()), "Resources")));
+}
+
+TEST_F(FormFlatteningTest, PrefixReachesEveryFullNameOnce) {
+  ASSERT_TRUE(PrefixFormFieldNames(doc, "doc1_", ""));
+  std::string facts = Describe(Save(), "describe_merge.py");
+  for (const char* line : {"field doc1_Name=F-name\n", "field doc1_Agree=/Yes\n", "field doc1_Choice=/One\n"})
+    EXPECT_NE(facts.find(line), std::string::npos) << line << facts;
+  EXPECT_NE(facts.find("acroform yes\n"), std::string::npos);
+}
+
+TEST_F(FormFlatteningTest, DocumentsWithoutFormOrPermission) {
+  std::string plain = MakeLabelled(dir / "plain.pdf", 1, "P");
+  CAcrobatDoc none;
+  ASSERT_TRUE(none.OpenPath(CStringA(plain.c_str())));
+  EXPECT_FALSE(PrefixFormFieldNames(none, "doc0_", ""));
+  EXPECT_TRUE(FlattenPagesByScript(none, 0, 0));
+  EXPECT_FALSE(RemoveAcroForm(none));
+
+  // Form changes forbidden: nothing is flattened.
+  std::string locked = dir / "locked.pdf";
+  auto r = testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--annotate=n", "--",
+                             input, locked});
+  ASSERT_EQ(r.status, 0) << r.err;
+  CAcrobatDoc protectedDoc;
+  ASSERT_TRUE(protectedDoc.OpenPath(CStringA(locked.c_str())));
+  EXPECT_FALSE(FlattenFormFields(protectedDoc));
+  CosObj catalog = protectedDoc.GetCatalog();
+  EXPECT_TRUE(CosDictKnownKeyString(catalog, "AcroForm"));
+}
+
+}  // namespace
