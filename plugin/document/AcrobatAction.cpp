@@ -171,6 +171,13 @@ bool CAcrobatAction::CreateGoToRNamed(const CStringW& targetPath, PDDoc doc, con
   return PDActionIsValid(m_action) != 0;
 }
 
+bool CAcrobatAction::CreateGoToRNamedFromBase(const CStringW& targetPath, const CStringW& basePath, PDDoc doc,
+                                              const CStringW& name) {
+  if (!CreateGoToRCommon(doc, &basePath, false, targetPath)) return false;
+  SetDestName(name);
+  return PDActionIsValid(m_action) != 0;
+}
+
 bool CAcrobatAction::CreateGoToRFromDest(const CStringW& targetPath, const CStringW& basePath, PDDoc doc,
                                          PDViewDestination dest, int page) {
   if (!CreateGoToRCommon(doc, &basePath, false, targetPath)) return false;

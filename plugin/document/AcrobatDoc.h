@@ -3,6 +3,8 @@
 // form fields.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "HostAPI.h"
@@ -274,6 +276,8 @@ class CAcrobatDoc {
                              const CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs);
   void RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot annot, int outputIndex,
                              const CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs);
+  void GatherLinkNamesByPage();
+  void AddLinkNamesToSplitOutput(CAcrobatDoc& output, const CGroupOfPageRanges& group);
   bool SetLinkGoTo(PDAnnot annot, int page, ASAtom fit, const ASFixedRect& rect, ASFixed zoom);
   bool SetLinkGoToNamed(PDAnnot annot, const CStringW& name, int page, ASAtom fit, const ASFixedRect& rect,
                         ASFixed zoom);
@@ -281,6 +285,7 @@ class CAcrobatDoc {
   bool SetLinkGoToRToPage(const CStringW& file, PDAnnot annot, int page, ASAtom fit, const ASFixedRect& rect,
                           ASFixed zoom);
   bool SetLinkGoToRNamed(const CStringW& filePath, PDAnnot annot, const CStringW& name);
+  bool SetLinkGoToRNamedRelative(const CStringW& file, PDAnnot annot, const CStringW& name);
 
   // Export through the host's from-PDF converters: the one with the unique
   // id, or (id null or empty) the first that claims the output's extension.
@@ -292,6 +297,17 @@ class CAcrobatDoc {
   intptr_t m_messageUserData = 0;
   void* m_progressClientData = nullptr;
   CStringW m_targetPath;
+
+  // The named destinations this document's links use, by the page they lead
+  // to, gathered once for a split so that each output can hold the names
+  // that links in the other outputs open it by.
+  struct LinkName {
+    CStringW name;
+    ASAtom fit;
+    ASFixedRect rect;
+    ASFixed zoom;
+  };
+  std::shared_ptr<std::unordered_multimap<int, LinkName>> m_linkNamesByPage;
   ProgressMonitor m_progressMonitor = nullptr;
   bool m_keepOpen = false;
   CStringArrayW m_log;

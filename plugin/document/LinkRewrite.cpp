@@ -1,6 +1,7 @@
 #include "document/LinkRewrite.h"
 
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include "common/PageSelection.h"
@@ -212,6 +213,15 @@ bool CAcrobatDoc::SetLinkGoToRToPage(const CStringW& file, PDAnnot annot, int pa
   return true;
 }
 
+bool CAcrobatDoc::SetLinkGoToRNamedRelative(const CStringW& file, PDAnnot annot, const CStringW& name) {
+  CStringW base;
+  GetTargetOrFilePath(base);
+  CAcrobatAction action;
+  if (!action.CreateGoToRNamedFromBase(file, base, m_doc, name)) return false;
+  PDLinkAnnotSetAction(annot, action.m_action);
+  return true;
+}
+
 bool CAcrobatDoc::SetLinkGoToRNamed(const CStringW& filePath, PDAnnot annot, const CStringW& name) {
   CAcrobatAction action;
   if (!action.CreateGoToRNamed(filePath, m_doc, name)) return false;
@@ -243,7 +253,77 @@ bool CAcrobatDoc::UpdateLinksAfterSplit(CAcrobatDoc& output, int outputIndex,
       if (PDAnnotIsValid(annot)) RewriteLinkAfterSplit(output, i, annot, outputIndex, outputs);
     }
   }
+  AddLinkNamesToSplitOutput(output, outputs[outputIndex]);
   return true;
+}
+
+// Gathers, once, the named destinations the links of this document use, by
+// the page they lead to: one walk of the links, whatever the number of outputs.
+void CAcrobatDoc::GatherLinkNamesByPage() {
+  m_linkNamesByPage = std::make_shared<std::unordered_multimap<int, LinkName>>();
+  std::set<CStringW> seen;
+  int count = GetPageCount();
+  for (int i = 0; i < count; ++i) {
+    CAcrobatPage page;
+    bool acquired = true;
+    DURING
+      page.Attach(PDDocAcquirePage(m_doc, i));
+    HANDLER
+      acquired = false;
+    END_HANDLER
+    if (!acquired) continue;
+    int annots = page.GetNumAnnots();
+    for (int a = 0; a < annots; ++a) {
+      PDAnnot annot;
+      page.GetAnnot(a, annot);
+      if (!PDAnnotIsValid(annot) || !IsLinkOrWidget(annot)) continue;
+      DURING
+        PDAction action = PDLinkAnnotGetAction(annot);
+        if (PDActionIsValid(action) && IsAtom(PDActionGetSubtype(action), "GoTo")) {
+          CStringW name;
+          GetActionDestName(action, name);
+          PDViewDestination dest{};
+          if (!name.IsEmpty() && seen.insert(name).second && FindNamedDestinationW(m_doc, name, dest)) {
+            dest = PDViewDestResolve(dest, m_doc);
+            if (PDViewDestIsValid(dest)) {
+              LinkName entry{name, ASAtomFromString("XYZ"), {}, 0};
+              SetRectUndefined(entry.rect);
+              ASInt32 p = -1;
+              PDViewDestGetAttr(dest, &p, &entry.fit, &entry.rect, &entry.zoom);
+              if (p >= 0) m_linkNamesByPage->emplace(static_cast<int>(p), entry);
+            }
+          }
+        }
+      HANDLER
+      END_HANDLER
+    }
+  }
+}
+
+// Gives a split output every name that links (in it or in other outputs)
+// use for its pages: links from other outputs open it by those names.
+void CAcrobatDoc::AddLinkNamesToSplitOutput(CAcrobatDoc& output, const CGroupOfPageRanges& group) {
+  if (!m_linkNamesByPage) GatherLinkNamesByPage();
+  if (m_linkNamesByPage->empty()) return;
+  PDDoc out = output.GetPDDoc();
+  int sourceCount = GetPageCount();
+  // The output still holds its leading page: position p is page p + 1.
+  int positions = output.GetPageCount() - 1;
+  for (int p = 0; p < positions; ++p) {
+    int sp = group.GetSourcePage(p, sourceCount);
+    if (sp < 0) continue;
+    auto [first, last] = m_linkNamesByPage->equal_range(sp);
+    for (auto it = first; it != last; ++it) {
+      const LinkName& entry = it->second;
+      DURING
+        if (!HasNamedDestination(out, entry.name, true)) {
+          PDViewDestination dest = MakeViewDestination(out, p + 1, entry.fit, entry.rect, entry.zoom);
+          AddNamedDestination(out, entry.name, dest, false);
+        }
+      HANDLER
+      END_HANDLER
+    }
+  }
 }
 
 // The output still holds one leading page in front of its own pages, so
@@ -318,7 +398,10 @@ void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot a
         else set = output.SetLinkGoTo(annot, position + 1, fit, rect, zoom);
       } else {
         const CStringW& file = outputs[holder].FilenameW;
-        if (wasGoTo) set = output.SetLinkGoToRFromDest(file, annot, resolved, position);
+        // The other output holds every name that leads into its pages (see
+        // UpdateLinksAfterSplit), so the link opens it by that name.
+        if (wasGoTo && !name.IsEmpty()) set = output.SetLinkGoToRNamedRelative(file, annot, name);
+        else if (wasGoTo) set = output.SetLinkGoToRFromDest(file, annot, resolved, position);
         else set = output.SetLinkGoToRToPage(file, annot, position, fit, rect, zoom);
       }
     } else {

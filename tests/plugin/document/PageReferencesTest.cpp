@@ -403,8 +403,12 @@ TEST_F(PageReferencesTest, LinksAfterSplit) {
     results[g] = Describe(Save(output, g == 0 ? "first.pdf" : "second.pdf"));
   }
   EXPECT_NE(results[0].find("link p2: GoTo (Page 4)\n"), std::string::npos) << results[0];
-  EXPECT_NE(results[0].find("link p2: GoToR second.pdf 2\n"), std::string::npos) << results[0];
-  EXPECT_NE(results[0].find("link p3: GoToR second.pdf 1\n"), std::string::npos) << results[0];
+  // Links into the other output open it by the names they used, which that
+  // output holds for its own pages.
+  EXPECT_NE(results[0].find("link p2: GoToR second.pdf u:Page 8\n"), std::string::npos) << results[0];
+  EXPECT_NE(results[0].find("link p3: GoToR second.pdf u:Summary\n"), std::string::npos) << results[0];
+  auto remote = testsupport::Run({"/usr/bin/python3", Fixtures() + "remote_names.py", std::string(dir / "first.pdf")});
+  EXPECT_EQ(remote.out, "2: second.pdf Page 8 held\n3: second.pdf Summary held\n5: other.pdf page\n") << remote.err;
   EXPECT_NE(results[1].find("link p5: GoTo 5\n"), std::string::npos) << results[1];  // NextPage at the end
 }
 

@@ -169,9 +169,14 @@ TEST_F(SplitDocumentTest, BookmarkLevelOneKeepsItsOutlineAndLinksAcrossOutputs) 
   EXPECT_EQ(two.substr(0, two.find("link")),
             "Chapter 2@1\n  Section 2.1@1\n    Item 2.1.1@1\n    Item 2.1.2@2\n  Section 2.2@3\n    Item 2.2.1@3\n"
             "    Item 2.2.2@4\n");
-  // Links to page 1 and to the next chapter lead to the other outputs'
-  // first pages.
-  EXPECT_NE(two.find("link p1: GoToR Chapter 1.pdf 0\nlink p1: GoToR Chapter 3.pdf 0\n"), std::string::npos) << two;
+  // Links to page 1 and to the next chapter lead into the other outputs by
+  // named destinations those outputs hold.
+  auto remote = testsupport::Run({testsupport::Python(), Fixture("remote_names.py"), out + "/Chapter 2.pdf"});
+  ASSERT_EQ(remote.status, 0) << remote.err;
+  EXPECT_NE(remote.out.find("1: Chapter 1.pdf "), std::string::npos) << remote.out;
+  EXPECT_NE(remote.out.find("1: Chapter 3.pdf "), std::string::npos) << remote.out;
+  EXPECT_EQ(remote.out.find("missing"), std::string::npos) << remote.out;
+  EXPECT_EQ(remote.out.find(" page\n"), std::string::npos) << remote.out;
   // The last chapter's "next chapter" link leads to its own last page, by
   // a named destination the output holds.
   std::string three = Describe(out + "/Chapter 3.pdf");
