@@ -231,11 +231,25 @@ bool CAcrobatDoc::SetLinkGoToRNamed(const CStringW& filePath, PDAnnot annot, con
 
 // ---- after a split
 
+// Where a named destination of the document leads; false when the name is
+// unknown or does not resolve to a place.
+static bool ResolveNamedDest(PDDoc doc, const CStringW& name, PDViewDestination& resolved, ASInt32& page,
+                             ASAtom& fit, ASFixedRect& rect, ASFixed& zoom) {
+  if (!FindNamedDestinationW(doc, name, resolved)) return false;
+  resolved = PDViewDestResolve(resolved, doc);
+  if (!PDViewDestIsValid(resolved)) return false;
+  PDViewDestGetAttr(resolved, &page, &fit, &rect, &zoom);
+  return true;
+}
+
 bool CAcrobatDoc::UpdateLinksAfterSplit(CAcrobatDoc& output, int outputIndex,
                                         const CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs) {
   if (outputIndex < 0 || outputIndex >= outputs.GetSize()) throw std::invalid_argument("output index");
   PDDoc out = output.GetPDDoc();
   if (!out) return false;
+  // A split starts at its first output: names gathered for an earlier split
+  // of this document may no longer hold.
+  if (outputIndex == 0) m_linkNamesByPage.reset();
   int count = output.GetPageCount();
   for (int i = 0; i < count; ++i) {
     CAcrobatPage page;
@@ -283,16 +297,12 @@ void CAcrobatDoc::GatherLinkNamesByPage() {
           CStringW name;
           GetActionDestName(action, name);
           PDViewDestination dest{};
-          if (!name.IsEmpty() && seen.insert(name).second && FindNamedDestinationW(m_doc, name, dest)) {
-            dest = PDViewDestResolve(dest, m_doc);
-            if (PDViewDestIsValid(dest)) {
-              LinkName entry{name, ASAtomFromString("XYZ"), {}, 0};
-              SetRectUndefined(entry.rect);
-              ASInt32 p = -1;
-              PDViewDestGetAttr(dest, &p, &entry.fit, &entry.rect, &entry.zoom);
-              if (p >= 0) m_linkNamesByPage->emplace(static_cast<int>(p), entry);
-            }
-          }
+          LinkName entry{name, ASAtomFromString("XYZ"), {}, 0};
+          SetRectUndefined(entry.rect);
+          ASInt32 p = -1;
+          if (!name.IsEmpty() && seen.insert(name).second &&
+              ResolveNamedDest(m_doc, name, dest, p, entry.fit, entry.rect, entry.zoom) && p >= 0)
+            m_linkNamesByPage->emplace(static_cast<int>(p), entry);
         }
       HANDLER
       END_HANDLER
@@ -353,10 +363,7 @@ void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot a
       ASInt32 p = -1;
       if (!name.IsEmpty()) {
         // A name reads the same in the source: where it leads there.
-        if (!FindNamedDestinationW(m_doc, name, resolved)) return;
-        resolved = PDViewDestResolve(resolved, m_doc);
-        if (!PDViewDestIsValid(resolved)) return;
-        PDViewDestGetAttr(resolved, &p, &fit, &rect, &zoom);
+        if (!ResolveNamedDest(m_doc, name, resolved, p, fit, rect, zoom)) return;
         target = p;
       } else {
         // An explicit destination came along with the copied pages and
