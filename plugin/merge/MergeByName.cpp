@@ -96,6 +96,7 @@ void PrepareJob(const CMergeByNameSettings& settings, MergeCommand& job, const C
   job.OutputFilePath = outputPath;
   job.OpenInViewer = false;
   job.OverwriteExistingFiles = settings.FilenameSettings.OverwriteExistingFiles;
+  job.RecordOutputs = true;
   PumpPendingMessages(nullptr);
   if (settings.CreatePortfolio) job.MergeMode = 2;
   job.PostProcessingType = static_cast<int>(settings.PostProcessing);
@@ -116,7 +117,12 @@ void WriteInputList(CHtmlReportFile& report, const MergeCommand& job) {
 // the job would write over one of its inputs.
 bool PlaceOutput(CMergeByNameSettings& settings, const CStringW& name, const CMergeInputSet& inputs,
                  CStringW& path, CStringArrayW& problems, CHtmlReportFile& report) {
-  path = OutputFolderOf(settings) + name + u".pdf";
+  // The name comes from file names and a user's rewrite template: it stays
+  // a name, so the output stays in the output folder.
+  CStringW valid = name;
+  MakeValidFileName(valid);
+  if (valid.IsEmpty()) valid = u"_";
+  path = OutputFolderOf(settings) + valid + u".pdf";
   if (PrepareMergeOutputPath(path, settings.FilenameSettings.OverwriteExistingFiles, inputs)) return true;
   CStringW text;
   text.Format(u"The output file is one of the inputs: %s", path.GetString());
