@@ -132,6 +132,16 @@ bool PlaceOutput(CMergeByNameSettings& settings, const CStringW& name, const CMe
   return false;
 }
 
+// Without an output folder every file would land wherever the process
+// happens to run: refused, nothing written.
+bool HasOutputFolder(const CMergeByNameSettings& settings, CStringArrayW& problems) {
+  CStringW folder = settings.FilenameSettings.OutputFolder;
+  folder.Trim();
+  if (!folder.IsEmpty()) return true;
+  problems.Add(u"Please select output folder.");
+  return false;
+}
+
 bool IsCancelled() {
   void* data = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&data);
@@ -261,6 +271,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
     problems.Add(u"Minumal required length of the common part of the filenames should be between 1..128");
     return false;
   }
+  if (!HasOutputFolder(settings, problems)) return false;
 
   // Candidates: every file of the folders (never what an earlier merge wrote
   // there) and the single files, sorted by path.
@@ -339,6 +350,7 @@ int FileNameDifference(const CStringW& a, const CStringW& b) {
 
 bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, int showCover) {
   settings.LastOutputFiles.RemoveAll();
+  if (!HasOutputFolder(settings, problems)) return false;
   // Each input's files (the PDF files directly in a folder; a single file
   // stands for itself), without what earlier merges wrote there.
   const INT_PTR count = settings.InputFolders.GetSize();

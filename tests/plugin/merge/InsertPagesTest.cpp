@@ -80,6 +80,11 @@ TEST_F(InsertPagesTest, PositionsAndBookmarkOnTheFirstInsertedPage) {
   EXPECT_FALSE(InsertPagesIntoDocument(W(target), one, settings, noReport, message));
   EXPECT_EQ(ToNarrow(message), CStringA(("Failed to insert pages from: " + s1 + ".").c_str()));
   EXPECT_FALSE(testsupport::FileExists(out + "/report.pdf"));
+
+  settings.InsertPosition = 1;
+  settings.OutputFolder.Empty();
+  EXPECT_FALSE(InsertPagesIntoDocument(W(target), one, settings, noReport, message));
+  EXPECT_EQ(ToNarrow(message), CStringA("Please select output folder."));
 }
 
 TEST_F(InsertPagesTest, OutputNames) {
