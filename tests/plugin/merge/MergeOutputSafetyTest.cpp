@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
 #include "merge/MergeOutputSafety.h"
@@ -45,6 +47,21 @@ TEST_F(MergeOutputSafetyTest, LedgerKnowsWrittenFilesUntilTheyChange) {
   // A damaged ledger is read as far as it makes sense and never crashes.
   WriteFile(Path(".folinar-merged"), "garbage\n\t\t\n-1\t5\tuser.pdf\n12\tx\tuser.pdf\n");
   EXPECT_FALSE(IsRecordedMergeOutput(W(user)));
+}
+
+// Recording is appending; the ledger is rewritten without stale lines as
+// it grows, so it stays in proportion to the files it lists.
+TEST_F(MergeOutputSafetyTest, LedgerStaysInProportion) {
+  std::string kept = Path("kept.pdf"), gone = Path("gone.pdf");
+  WriteFile(kept, "kept");
+  WriteFile(gone, "gone");
+  ASSERT_TRUE(RecordMergeOutput(W(gone)));
+  std::remove(gone.c_str());
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(RecordMergeOutput(W(kept)));
+  std::string ledger = ReadFile(Path(".folinar-merged"));
+  EXPECT_LT(ledger.size(), 100000u);
+  EXPECT_EQ(ledger.find("gone.pdf"), std::string::npos);
+  EXPECT_TRUE(IsRecordedMergeOutput(W(kept)));
 }
 
 TEST_F(MergeOutputSafetyTest, InputsAreRecognisedThroughLinks) {
