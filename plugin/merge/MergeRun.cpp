@@ -250,8 +250,12 @@ bool MergeCommand::Run(bool interactive) {
                                FlattenForms, RenameFormFields);
   output.m_progressMonitor = nullptr;
 
-  if (DeleteConvertedPDF)
+  if (DeleteConvertedPDF) {
     for (INT_PTR i = 0; i < converted.GetSize(); ++i) DeleteFileLongPath(converted[i]);
+  } else if (ShouldRecordOutputs()) {
+    // Kept beside their sources, they are a merge's files, not new inputs.
+    for (INT_PTR i = 0; i < converted.GetSize(); ++i) RecordMergeOutput(converted[i]);
+  }
   output.SetDocumentProperties(Properties);
   PDBookmark root;
   if (output.GetBookmarkRoot(root)) SetAllBookmarksOpen(root, false);

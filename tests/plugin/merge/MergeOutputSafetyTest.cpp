@@ -102,12 +102,15 @@ TEST_F(MergeOutputSafetyTest, InputsAreRecognisedThroughLinks) {
 // the same pages, never the first run's output or page index.
 TEST_F(MergeOutputSafetyTest, RerunIntoTheInputFolderTakesOnlyTheUsersFiles) {
   std::string a = MakeLabelled(Path("a.pdf"), 2, "A"), b = MakeLabelled(Path("b.pdf"), 1, "B");
+  std::string c = Path("c.txt");
+  WriteFile(c, "Cnote\n");
   std::string aBytes = ReadFile(a), bBytes = ReadFile(b);
   for (bool overwrite : {false, true, false}) {
     MergeCommand job;
     job.OpenInViewer = false;
     job.SaveToFile = true;
     job.CreateDocumentIndexFile = true;
+    job.DeleteConvertedPDF = false;  // the converted text stays beside it
     CCombineEntry folder = Input(dir.path());
     folder.UsePDFOnly = false;
     job.AddInput(folder);
@@ -116,13 +119,14 @@ TEST_F(MergeOutputSafetyTest, RerunIntoTheInputFolderTakesOnlyTheUsersFiles) {
     ASSERT_TRUE(PrepareMergeOutputPath(out, overwrite, none));
     job.OutputFilePath = out;
     ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
-    EXPECT_EQ(Order(ToNarrow(out).GetString()), "A1 A2 B1") << overwrite;
+    EXPECT_EQ(Order(ToNarrow(out).GetString()), "A1 A2 B1 Cnote") << overwrite;
   }
   EXPECT_TRUE(testsupport::FileExists(Path("merged.pdf")));
   EXPECT_TRUE(testsupport::FileExists(Path("merged (1).pdf")));
   EXPECT_FALSE(testsupport::FileExists(Path("merged (2).pdf")));
   EXPECT_EQ(ReadFile(a), aBytes);
   EXPECT_EQ(ReadFile(b), bBytes);
+  EXPECT_EQ(ReadFile(c), "Cnote\n");
 }
 
 TEST_F(MergeOutputSafetyTest, JobWritingOverItsOwnInputIsNotRun) {
