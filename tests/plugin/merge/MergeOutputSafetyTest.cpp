@@ -132,8 +132,10 @@ TEST_F(MergeOutputSafetyTest, RerunIntoTheInputFolderTakesOnlyTheUsersFiles) {
 TEST_F(MergeOutputSafetyTest, JobWritingOverItsOwnInputIsNotRun) {
   std::string a = MakeLabelled(Path("a.pdf"), 2, "A"), b = MakeLabelled(Path("b.pdf"), 1, "B");
   ASSERT_EQ(symlink(b.c_str(), Path("link.pdf").c_str()), 0);
+  // A file of the folder the merge cannot take is still the user's.
+  WriteFile(Path("damaged.pdf"), "no PDF");
   std::string aBytes = ReadFile(a), bBytes = ReadFile(b);
-  for (const char* target : {"a.pdf", "link.pdf"}) {
+  for (const char* target : {"a.pdf", "link.pdf", "damaged.pdf"}) {
     MergeCommand job;
     job.OpenInViewer = false;
     job.SaveToFile = true;
@@ -145,6 +147,7 @@ TEST_F(MergeOutputSafetyTest, JobWritingOverItsOwnInputIsNotRun) {
   }
   EXPECT_EQ(ReadFile(a), aBytes);
   EXPECT_EQ(ReadFile(b), bBytes);
+  EXPECT_EQ(ReadFile(Path("damaged.pdf")), "no PDF");
 }
 
 }  // namespace
