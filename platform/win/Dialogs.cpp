@@ -482,15 +482,20 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 
 // ---------------------------------------------------------------------------
 // Finding controls for the responder: direct children first, then those of
-// child dialogs (property pages).
+// child dialogs (property pages), a shown one before a hidden one, as a
+// person only reaches the controls of the page in front.
 
 namespace {
 
 HWND FindControl(HWND dialog, int id) {
   if (HWND c = GetDlgItem(dialog, id)) return c;
-  for (HWND c : win::ChildWindows(dialog))
-    if (GetDlgCtrlID(c) == id) return c;
-  return nullptr;
+  HWND hidden = nullptr;
+  for (HWND c : win::ChildWindows(dialog)) {
+    if (GetDlgCtrlID(c) != id) continue;
+    if (IsWindowVisible(c)) return c;
+    if (!hidden) hidden = c;
+  }
+  return hidden;
 }
 
 std::string Describe(const win::ControlRef& ref) {
