@@ -37,8 +37,6 @@ CStringA WithNumber(const char* key, int number) {
   return text;
 }
 
-void EnableItem(HWND dialog, int id, bool enable) { ::EnableWindow(::GetDlgItem(dialog, id), enable ? TRUE : FALSE); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -214,7 +212,7 @@ void CDlgPageRange::EvaluateOkButton() {
 
 void CDlgPageRange::EnableWatermarkControls() {
   bool on = IsDlgButtonChecked(kWatermarkCheck) == BST_CHECKED;
-  for (int id : {kWatermarkText, kTransparencyText, kBehindText}) EnableItem(m_hWnd, id, on);
+  for (int id : {kWatermarkText, kTransparencyText, kBehindText}) EnableDlgItem(m_hWnd, id, on);
 }
 
 void CDlgPageRange::OnWatermarkClicked() { EnableWatermarkControls(); }
@@ -388,9 +386,9 @@ BOOL CDlgPagesFromContent::OnInitDialog() {
 
 void CDlgPagesFromContent::Refresh() {
   bool ranges = m_kind == KindPageRanges;
-  for (int id : {1394, 1396, 1067, 1068, 1069, 1070}) EnableItem(m_hWnd, id, ranges);
-  EnableItem(m_hWnd, 1398, ranges && IsDlgButtonChecked(1396) == BST_CHECKED);
-  EnableItem(m_hWnd, 1397, IsDlgButtonChecked(1395) == BST_CHECKED);
+  for (int id : {1394, 1396, 1067, 1068, 1069, 1070}) EnableDlgItem(m_hWnd, id, ranges);
+  EnableDlgItem(m_hWnd, 1398, ranges && IsDlgButtonChecked(1396) == BST_CHECKED);
+  EnableDlgItem(m_hWnd, 1397, IsDlgButtonChecked(1395) == BST_CHECKED);
   m_searchGroup.SetWindowText(ranges ? "Search for First Page of the Range" : "Search for Matching Page(s)");
 }
 

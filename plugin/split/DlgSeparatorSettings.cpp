@@ -21,8 +21,6 @@ constexpr int kSpin = 1163;
 constexpr int kSampleEdit = 1164;
 constexpr int kSetFromPage = 1157;
 
-void EnableItem(HWND dialog, int id, bool enable) { ::EnableWindow(::GetDlgItem(dialog, id), enable ? TRUE : FALSE); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -62,7 +60,7 @@ BOOL CBlankImageSettingsDialog::OnInitDialog() {
   bool haveDocument = pages > 0;
   m_spin.SetBuddy(GetDlgItem(kSampleEdit));
   m_spin.SetRange32(1, std::max(pages, 1));
-  for (int id : {kSpin, kSampleEdit, kSetFromPage}) EnableItem(m_hWnd, id, haveDocument);
+  for (int id : {kSpin, kSampleEdit, kSetFromPage}) EnableDlgItem(m_hWnd, id, haveDocument);
   m_preview.SubclassDlgItem(kPreview, this);
   m_preview.m_nPageIndex = haveDocument ? std::clamp(m_samplePage, 1, pages) - 1 : -1;
   UpdateData(FALSE);
