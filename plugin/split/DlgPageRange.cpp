@@ -25,6 +25,9 @@ constexpr int kSlider = 1121;
 constexpr int kTransparencyText = 1123;
 constexpr int kBehindText = 1124;
 constexpr int kFromLastCheck = 1417;
+// Page numbers above this are refused: the range's first page and length
+// must stay within an int together.
+constexpr UINT kMaxPageNumber = 1u << 30;
 
 // A language-table text with its one "%d" filled in. The table is a file
 // beside the module, so its texts are not trusted as format strings.
@@ -110,7 +113,7 @@ bool CDlgPageRange::GetRange(CRangeOfPages& range) {
   range.WatermarkBehindText = m_watermarkBehindText != 0;
   range.WatermarkFontSize = m_watermarkFontSize;
   range.PadToEvenNumberOfPages = m_padToEven != 0;
-  if (m_firstPage == 0) return false;
+  if (m_firstPage == 0 || m_firstPage > kMaxPageNumber || m_numPages > kMaxPageNumber) return false;
   range.Reset();
   range.StartPage = int(m_firstPage) - 1;
   if (m_numPages > 0) range.NumPages = int(m_numPages);
@@ -265,7 +268,8 @@ void CDlgPageRange::OnLastFromBookmark() {
 
 void CDlgPageRange::OnOK() {
   if (!UpdateData(TRUE)) return;
-  if (m_firstPage == 0) {
+  // A number no page count reaches would turn negative in the range.
+  if (m_firstPage == 0 || m_firstPage > kMaxPageNumber || m_numPages > kMaxPageNumber || m_lastPage > kMaxPageNumber) {
     ShowLangAlert("IDS_INVALID_PAGE_NUMBER_SPECIFIED_PAGE_NUMBERS_START_FROM_1");
     return;
   }
