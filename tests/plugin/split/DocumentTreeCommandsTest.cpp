@@ -1,0 +1,155 @@
+// The manual output-document tree of the split settings dialog driven as a
+// person would: adding documents and ranges, the confirmations, the Delete
+// key, the context menus (which act on the selected item) and double clicks.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "SplitDialogTestSupport.h"
+#include "TestSupport.h"
+#include "document/AcrobatDoc.h"
+#include "split/DlgSplitSettings.h"
+#include "split/SplitCommand.h"
+#include "win/Profile.h"
+#include "win/Responder.h"
+
+using namespace splitdialogs;
+using win::responder::AnswerDialog;
+using win::responder::AnswerMenu;
+using win::responder::AnswerMessageBox;
+
+namespace {
+
+using DocumentTreeTest = SplitDialogTest;
+
+// A range's description shortened: "All Pages from 1 to 2 (2 pages)" is
+// "1-2".
+std::string Short(const CStringA& description) {
+  static const std::regex all("All Pages from (\\d+) to (\\d+) \\(\\d+ pages?\\)");
+  return std::regex_replace(std::string(description), all, "$1-$2");
+}
+
+// The tree as text: "name[range,range] name[...]".
+std::string TreeText(CDlgSplitSettings& d) {
+  std::string text;
+  for (HTREEITEM doc = d.m_tree.GetRootItem(); doc; doc = d.m_tree.GetNextSiblingItem(doc)) {
+    text += (text.empty() ? "" : " ") + std::string(d.m_tree.GetItemText(doc)) + "[";
+    bool first = true;
+    for (HTREEITEM r = d.m_tree.GetChildItem(doc); r; r = d.m_tree.GetNextSiblingItem(r), first = false)
+      text += (first ? "" : ",") + Short(d.m_tree.GetItemText(r));
+    text += "]";
+  }
+  return text;
+}
+
+HTREEITEM Nth(CDlgSplitSettings& d, int n) {
+  HTREEITEM item = d.m_tree.GetRootItem();
+  while (item && n-- > 0) item = d.m_tree.GetNextSiblingItem(item);
+  return item;
+}
+
+void RightClick(CDlgSplitSettings& d, HTREEITEM item) {
+  RECT r{};
+  ASSERT_TRUE(d.m_tree.GetItemRect(item, &r, TRUE));
+  ASSERT_TRUE(win::UserMouse(d.m_tree.GetSafeHwnd(), WM_RBUTTONDOWN, r.left + 2, (r.top + r.bottom) / 2));
+}
+
+TEST_F(DocumentTreeTest, AddOutputDocumentWholeOrOneDocumentPerRange) {
+  win::WriteProfileInt("SplitSettings", "SplitMode", 2);
+  struct Case {
+    bool separate;
+    std::string tree;
+  } cases[] = {
+      {true, "Document 1[1-2] Document 2[4-4] Document 3[6-7]"},
+      {false, "Document 1[1-2,4-4,6-7]"},
+  };
+  for (const Case& c : cases) {
+    CDlgSplitSettings dialog;
+    dialog.DocumentPageCount = 10;
+    AnswerDialog(104)
+        .Click(1021)
+        .Call([&](HWND h) {
+          EXPECT_EQ(TreeText(dialog), c.tree);
+          EXPECT_TRUE(Enabled(h, IDOK));
+          if (c.separate) WritePng(h, dir, "split-tree-separate-documents.png");
+        })
+        .Click(IDOK);
+    auto& ranges = AnswerDialog(161).Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1211)); }).SetText(1210, "1-2, 4, 6-7");
+    if (c.separate) ranges.Check(1211);
+    ranges.Click(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    const CGroupOfPageRangesArray& manual = GetSplitFeatureState().ManualOutputDocuments;
+    ASSERT_EQ(manual.GetSize(), c.separate ? 3 : 1);
+    for (int i = 0; i < manual.GetSize(); ++i) {
+      EXPECT_TRUE(manual[i].IsEmailDialogEnabled()) << i;
+      EXPECT_TRUE(manual[i].FilenameW.IsEmpty()) << "automatic names are not output names";
+      EXPECT_EQ(manual[i].Ranges.GetSize(), c.separate ? 1 : 3);
+    }
+  }
+}
+
+TEST_F(DocumentTreeTest, RemovalsAskFirstAndActOnTheSelectedItem) {
+  win::WriteProfileInt("SplitSettings", "SplitMode", 2);
+  GetSplitFeatureState().ManualOutputDocumentsSource.Empty();
+  CDlgSplitSettings dialog;
+  dialog.DocumentPageCount = 10;
+  AnswerDialog(104)
+      .Click(1021)
+      .Call([&](HWND h) {
+        ASSERT_EQ(TreeText(dialog), "Document 1[1-2] Document 2[3-4]");
+        // Add Page Ranges from a document's menu: under the selected item,
+        // with the separate-documents box disabled.
+        dialog.m_tree.SelectItem(Nth(dialog, 1));
+        AnswerMenu("Add Page Ranges...");
+        AnswerDialog(161).Call([](HWND r) { EXPECT_FALSE(Enabled(r, 1211)); }).SetText(1210, "8-9").Click(IDOK);
+        RightClick(dialog, Nth(dialog, 1));
+        EXPECT_EQ(TreeText(dialog), "Document 1[1-2] Document 2[3-4,8-9]");
+        // The context menu of a document, opened over another item, acts
+        // on the selected one: the first document.
+        dialog.m_tree.SelectItem(Nth(dialog, 0));
+        AnswerMenu("Remove Selected Document");
+        AnswerMessageBox(IDNO, Lang("IDS_ARE_YOU_SURE_TO_REMOVE_DOCUMENT"));
+        RightClick(dialog, Nth(dialog, 1));
+        EXPECT_EQ(TreeText(dialog), "Document 1[1-2] Document 2[3-4,8-9]") << "No keeps it";
+        AnswerMenu("Remove Selected Document");
+        AnswerMessageBox(IDYES, Lang("IDS_ARE_YOU_SURE_TO_REMOVE_DOCUMENT"));
+        RightClick(dialog, Nth(dialog, 1));
+        EXPECT_EQ(TreeText(dialog), "Document 2[3-4,8-9]");
+        EXPECT_EQ(dialog.m_documentItems.GetCount(), 1);
+        EXPECT_EQ(dialog.m_rangeItems.GetCount(), 2);
+        // A range's menu is the range menu, whose delete asks too.
+        dialog.m_tree.SelectItem(dialog.m_tree.GetChildItem(Nth(dialog, 0)));
+        AnswerMenu("Delete Selected Page Range");
+        AnswerMessageBox(IDYES, Lang("IDS_ARE_YOU_SURE_TO_REMOVE_PAGE_RANGE"));
+        RightClick(dialog, Nth(dialog, 0));
+        EXPECT_EQ(TreeText(dialog), "Document 2[8-9]");
+        // A document's menu has no range commands.
+        dialog.m_tree.SelectItem(Nth(dialog, 0));
+        AnswerMenu("Delete Selected Page Range");
+        RightClick(dialog, Nth(dialog, 0));
+        EXPECT_EQ(TreeText(dialog), "Document 2[8-9]");
+        // The Delete key removes the selected range after the question.
+        dialog.m_tree.SelectItem(dialog.m_tree.GetChildItem(Nth(dialog, 0)));
+        AnswerMessageBox(IDYES, Lang("IDS_ARE_YOU_SURE_TO_REMOVE_PAGE_RANGE"));
+        win::UserKey(dialog.m_tree.GetSafeHwnd(), VK_DELETE);
+        EXPECT_EQ(TreeText(dialog), "Document 2[]");
+        EXPECT_EQ(dialog.m_rangeItems.GetCount(), 0);
+        AnswerDialog(161).SetText(1210, "8-9").Click(IDOK);
+        win::UserClick(GetDlgItem(h, 1021));
+        // Remove all: No keeps, Yes empties and OK is disabled.
+        AnswerMessageBox(IDNO, Lang("IDS_ARE_SURE_TO_REMOVE_ALL_DOCUMENTS"));
+        win::UserClick(GetDlgItem(h, 1028));
+        EXPECT_EQ(TreeText(dialog), "Document 2[] Document 3[8-9]");
+        AnswerMessageBox(IDYES, Lang("IDS_ARE_SURE_TO_REMOVE_ALL_DOCUMENTS"));
+        win::UserClick(GetDlgItem(h, 1028));
+        EXPECT_EQ(TreeText(dialog), "");
+        EXPECT_EQ(dialog.m_documentItems.GetCount(), 0);
+        EXPECT_FALSE(Enabled(h, IDOK));
+        EXPECT_FALSE(Enabled(h, 1030)) << "nothing selected";
+      })
+      .Click(IDCANCEL);
+  AnswerDialog(161).SetText(1210, "1-2, 3-4").Check(1211).Click(IDOK);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+}  // namespace
