@@ -1049,6 +1049,9 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       RECT c;
       GetClientRect(h, &c);
       int left = wp ? (depth + 1) * st->indent : 0;
+      // The text follows the item's picture when the tree has pictures.
+      int cx = 0, cy = 0;
+      if (wp && st->images[TVSIL_NORMAL] && ImageList_GetIconSize(st->images[TVSIL_NORMAL], &cx, &cy)) left += cx + 3;
       int right = wp ? left + int(st->nodes[item].text.size()) * 7 + 4 : c.right;
       *r = RECT{left, row * kTvRowHeight, right, (row + 1) * kTvRowHeight};
       return TRUE;

@@ -303,14 +303,24 @@ void PaintTree(HWND h, HDC dc, RECT r) {
     if (row.top > r.bottom) break;
     char16_t buf[512] = {};
     TVITEMW it;
-    it.mask = TVIF_TEXT | TVIF_STATE | TVIF_CHILDREN;
+    it.mask = TVIF_TEXT | TVIF_STATE | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     it.hItem = item;
     it.pszText = buf;
     it.cchTextMax = 512;
     it.stateMask = 0xFFFF;
     SendMessageW(h, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    // The item's picture sits just before its text.
+    int buttonLeft = row.left - indent;
+    int cx = 0, cy = 0;
+    if (HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(h, TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+        images && ImageList_GetIconSize(images, &cx, &cy)) {
+      buttonLeft -= cx + 3;
+      int image = (it.state & TVIS_SELECTED) ? it.iSelectedImage : it.iImage;
+      if (image >= 0)
+        ImageList_Draw(images, image, dc, row.left - cx - 2, row.top + (row.bottom - row.top - cy) / 2, ILD_NORMAL);
+    }
     if (it.cChildren && (StyleOf(h) & TVS_HASBUTTONS)) {
-      RECT plus{row.left - indent + 4, row.top + 4, row.left - indent + 13, row.top + 13};
+      RECT plus{buttonLeft + 4, row.top + 4, buttonLeft + 13, row.top + 13};
       FrameRect(dc, &plus, GetSysColorBrush(COLOR_BTNSHADOW));
       std::u16string sign = (it.state & TVIS_EXPANDED) ? u"-" : u"+";
       Text(dc, sign, plus, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
