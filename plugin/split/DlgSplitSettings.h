@@ -180,6 +180,10 @@ class CDlgSplitSettings : public CAcrobatDialog {
   bool m_initialized = false;
 };
 
+// The subtitle of a range taken from a bookmark: "From Bookmark \"", the
+// title (cut to 35 characters of the whole with "..." appended), "\", ".
+CStringA BookmarkRangeSubtitle(const CStringA& title);
+
 // The output folder used when none is set: the user's documents folder,
 // made when missing, with a closing separator.
 CStringA DefaultSplitOutputFolder();

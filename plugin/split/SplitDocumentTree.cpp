@@ -2,8 +2,12 @@
 // dialog: buttons, context menus, keys and double clicks that add, edit and
 // remove output documents and their page ranges.
 #include "common/LanguageTable.h"
+#include "document/AcrobatDoc.h"
+#include "document/Bookmarks.h"
 #include "mfc/Menu.h"
 #include "selection/PageRangeGrammar.h"
+#include "split/DlgDocumentProperties.h"
+#include "split/DlgSelectBookmark.h"
 #include "split/DlgSplitSettings.h"
 #include "win/CommCtrl.h"
 
@@ -97,6 +101,65 @@ void CDlgSplitSettings::OnEditSelectedItem() {
   else ShowDocumentProperties(selected);
 }
 
+void CDlgSplitSettings::ShowDocumentProperties(HTREEITEM item) {
+  COutputDocumentInfo info;
+  if (!m_documentItems.Lookup(item, info)) return;
+  // The name the item takes if the custom name is switched off: a fresh
+  // automatic one for a custom-named document (the counter moves only when
+  // it is used), else the name it has.
+  CStringW fallback = info.Name;
+  bool fresh = false;
+  if (info.CustomName) {
+    CStringA name;
+    name.Format(GetLangString("IDS_DOCUMENT_D", ""), DocumentCounter);
+    fallback = CStringW(name);
+    fresh = true;
+  }
+  COutputDocumentInfo copy = info;
+  if (ShowDocumentPropertiesSheet(this, copy)) {
+    info = copy;
+    if (!info.CustomName) {
+      info.Name = fallback;
+      if (fresh) ++DocumentCounter;
+    }
+    m_documentItems.SetAt(item, info);
+    m_tree.SetItemText(item, info.Name.GetString());
+  }
+  m_tree.Expand(item, TVE_EXPAND);
+}
+
+// "From Bookmark \"<title>\", " with the title cut to 35 characters.
+CStringA BookmarkRangeSubtitle(const CStringA& title) {
+  CStringW text = CStringW(u"From Bookmark \"") + CStringW(title);
+  if (text.GetLength() > 35) text = text.Left(35) + u"...";
+  text += u"\", ";
+  return CStringA(text);
+}
+
+void CDlgSplitSettings::OnRangeFromBookmark() {
+  HTREEITEM target = SelectedDocumentItem();
+  if (!Document || !target) return;
+  CDlgSelectBookmark picker(this);
+  picker.m_document = Document;
+  if (picker.DoModal() != IDOK) return;
+  HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+  PDBookmark bookmark = picker.m_bookmark;
+  CBookmarkPageRanges ranges;
+  if (!Document->GetBookmarkRangesByLevel(ranges, 1, GetBookmarkLevel(bookmark))) {
+    ::SetCursor(previous);
+    ShowLangAlert("IDS_CANT_COMPUTE_PAGE_RANGE_FROM_BOOKMARK");
+    return;
+  }
+  CGroupOfPageRanges found;
+  bool collected = CollectBookmarkRanges(*Document, bookmark, ranges, found);
+  ::SetCursor(previous);
+  if (!collected || found.Ranges.GetSize() == 0) return;
+  // Only the subtree's first range is taken.
+  CRangeOfPages range = found.Ranges[0];
+  range.SubTitle = BookmarkRangeSubtitle(GetBookmarkTitleA(bookmark, true));
+  AddPageRangeItem(target, range);
+}
+
 void CDlgSplitSettings::OnTreeDoubleClick(NMHDR*, LRESULT* result) {
   OnEditSelectedItem();
   // Handled: the tree neither expands nor collapses the item.
@@ -132,6 +195,4 @@ void CDlgSplitSettings::OnTreeRightClick(NMHDR*, LRESULT* result) {
 void CDlgSplitSettings::OnAddPageRange() {}
 void CDlgSplitSettings::OnPagesByTextSearch() {}
 void CDlgSplitSettings::OnPagesByContent() {}
-void CDlgSplitSettings::OnRangeFromBookmark() {}
 void CDlgSplitSettings::EditPageRangeItem(HTREEITEM) {}
-void CDlgSplitSettings::ShowDocumentProperties(HTREEITEM) {}

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "SplitDialogTestSupport.h"
+#include "SplitTestSupport.h"
 #include "TestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "split/DlgSplitSettings.h"
@@ -150,6 +151,78 @@ TEST_F(DocumentTreeTest, RemovalsAskFirstAndActOnTheSelectedItem) {
       .Click(IDCANCEL);
   AnswerDialog(161).SetText(1210, "1-2, 3-4").Check(1211).Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+TEST(BookmarkRangeSubtitle, CutsTheTextAt35Characters) {
+  struct Case {
+    const char* title;
+    const char* subtitle;
+  } cases[] = {
+      {"Twenty characters ok", "From Bookmark \"Twenty characters ok\", "},
+      {"Twenty-five characters!!!", "From Bookmark \"Twenty-five characte...\", "},
+      {"Überblick über das Jahr 2026 α", "From Bookmark \"Überblick über das J...\", "},  // counted in characters
+      {"", "From Bookmark \"\", "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(std::string(BookmarkRangeSubtitle(c.title)), c.subtitle) << c.title;
+}
+
+TEST_F(DocumentTreeTest, RangeFromBookmarkAndDocumentProperties) {
+  std::string path = dir / "deep.pdf";
+  auto made = testsupport::Run({testsupport::Python(), splittest::Fixture("bookmark_fixtures.py"), "deep", path});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PDDoc pd = OpenPdf(path);
+  ASSERT_NE(pd, nullptr);
+  CAcrobatDoc doc(pd, true);
+  win::WriteProfileInt("SplitSettings", "SplitMode", 2);
+  CDlgSplitSettings dialog;
+  dialog.Document = &doc;
+  dialog.DocumentPageCount = 10;
+  AnswerDialog(104)
+      .Click(1021)
+      .Call([&](HWND h) {
+        ASSERT_EQ(TreeText(dialog), "Document 1[1-1]");
+        // The bookmark's subtree gives its first range under the selected
+        // document, even with a range selected.
+        EXPECT_TRUE(Enabled(h, 1032));
+        AnswerDialog(113).Select(1036, "Part Two").Click(IDOK);
+        win::UserClick(GetDlgItem(h, 1032));
+        HTREEITEM added = dialog.m_tree.GetSelectedItem();
+        CRangeOfPages range;
+        ASSERT_TRUE(dialog.m_rangeItems.Lookup(added, range));
+        EXPECT_EQ(std::string(range.SubTitle), "From Bookmark \"Part Two\", ");
+        EXPECT_EQ(TreeText(dialog), "Document 1[1-1,From Bookmark \"Part Two\", 6-9]");
+        // Cancel in the picker adds nothing.
+        AnswerDialog(113).Click(IDCANCEL);
+        win::UserClick(GetDlgItem(h, 1032));
+        EXPECT_EQ(TreeText(dialog), "Document 1[1-1,From Bookmark \"Part Two\", 6-9]");
+
+        // Properties: a custom name switched off takes the next automatic
+        // name and moves the counter; Cancel changes nothing.
+        dialog.m_tree.SelectItem(Nth(dialog, 0));
+        AnswerMenu("Properties...");
+        AnswerDialog("Document Properties").Click(1112).SetText(1113, "Annual Report").Click(IDOK);
+        RightClick(dialog, Nth(dialog, 0));
+        EXPECT_EQ(TreeText(dialog), "Annual Report[1-1,From Bookmark \"Part Two\", 6-9]");
+        EXPECT_EQ(dialog.DocumentCounter, 2) << "an automatic document keeps its number";
+        AnswerDialog("Document Properties").Click(1111).Click(IDCANCEL);
+        win::UserClick(GetDlgItem(h, 1029));
+        EXPECT_EQ(TreeText(dialog), "Annual Report[1-1,From Bookmark \"Part Two\", 6-9]");
+        AnswerDialog("Document Properties").Click(1111).Click(IDOK);
+        SendMessageA(dialog.m_tree.GetSafeHwnd(), WM_LBUTTONDBLCLK, 0, 0);
+        EXPECT_EQ(TreeText(dialog), "Document 2[1-1,From Bookmark \"Part Two\", 6-9]");
+        EXPECT_EQ(dialog.DocumentCounter, 3);
+        EXPECT_TRUE(dialog.m_tree.GetItemState(Nth(dialog, 0), TVIS_EXPANDED) & TVIS_EXPANDED)
+            << "the double click did not collapse it";
+      })
+      .Click(IDOK);
+  AnswerDialog(161).SetText(1210, "1").Click(IDOK);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  const CGroupOfPageRangesArray& manual = GetSplitFeatureState().ManualOutputDocuments;
+  ASSERT_EQ(manual.GetSize(), 1);
+  EXPECT_TRUE(manual[0].FilenameW.IsEmpty()) << "the custom name was switched off";
+  ASSERT_EQ(manual[0].Ranges.GetSize(), 2);
+  EXPECT_EQ(std::string(manual[0].Ranges[1].SubTitle), "From Bookmark \"Part Two\", ");
+  PDDocClose(pd);
 }
 
 }  // namespace
