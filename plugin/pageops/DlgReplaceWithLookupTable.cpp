@@ -39,17 +39,17 @@ void CDlgReplaceWithLookupTable::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, kPreReplaceWith, Table.ReplaceRegexBeforeLookup);
   DDX_Check(dx, kReplaceMissing, m_replaceMissing);
   DDX_Text(dx, kMissingText, MissingValuesText);
-  DDX_Text(dx, kEntries, m_entries);
 }
 
 BOOL CDlgReplaceWithLookupTable::OnInitDialog() {
   Table.GetSortedText(m_entries);
-  // The edit box shows lines ended the way edit boxes end them.
-  m_entries.Replace(u"\n", u"\r\n");
+  // The entry box ends its paragraphs with CR.
+  m_entries.Replace(u"\n", u"\r");
   m_preReplace = Table.SearchAndReplaceBeforeLookup;
   m_replaceMissing = ReplaceMissingValues;
   CDialog::OnInitDialog();
-  if (CEdit* entries = static_cast<CEdit*>(GetDlgItem(kEntries))) entries->SetLimitText(10000000);
+  SetRichEditText(::GetDlgItem(m_hWnd, kEntries), m_entries.GetString());
+  ::SendMessageA(::GetDlgItem(m_hWnd, kEntries), EM_EXLIMITTEXT, 0, 10000000);
   OnCheckBoxes();
   return TRUE;
 }
@@ -64,11 +64,11 @@ void CDlgReplaceWithLookupTable::OnCheckBoxes() {
 
 void CDlgReplaceWithLookupTable::AppendEntries(const CStringW& lines) {
   CStringW text;
-  GetDlgItemText(kEntries, text);
+  GetRichEditText(::GetDlgItem(m_hWnd, kEntries), text);
   text += u"\r\n";
   text += lines;
   RemoveBlankLines(text);
-  SetDlgItemText(kEntries, text);
+  SetRichEditText(::GetDlgItem(m_hWnd, kEntries), text.GetString());
 }
 
 void CDlgReplaceWithLookupTable::OnPaste() {
@@ -79,7 +79,7 @@ void CDlgReplaceWithLookupTable::OnPaste() {
 }
 
 void CDlgReplaceWithLookupTable::OnLoadFromFile() {
-  CFileDialog chooser(TRUE, "txt", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+  CFileDialog chooser(TRUE, "txt", nullptr, OFN_HIDEREADONLY,
                       "Comma-delimited Text File (*.csv)|*.csv|Text File (*.txt)|*.txt|All Files (*.*)|*.*||", this);
   if (chooser.DoModal() != IDOK) return;
   CTextFileRead file;
@@ -107,6 +107,7 @@ void CDlgReplaceWithLookupTable::OnHelp() { OpenHelpTopic("LookupTable.htm"); }
 
 void CDlgReplaceWithLookupTable::OnOK() {
   if (!UpdateData(TRUE)) return;
+  GetRichEditText(::GetDlgItem(m_hWnd, kEntries), m_entries);
   if (SearchPattern.IsEmpty()) {
     AVAlertNote("Please enter a search pattern");
     return;
