@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -155,6 +156,132 @@ TEST_F(SplitRoad, ManualSplitWithCustomNamePropertiesMailAndATextSearchRange) {
   EXPECT_NE(message.find("boss@example.org"), std::string::npos) << message.substr(0, 500);
   EXPECT_NE(message.find("Part one"), std::string::npos);
   EXPECT_NE(message.find("reportPartCustom Part.pdf"), std::string::npos);
+}
+
+// Answers for one split of the open document with the settings dialog's
+// own actions, the output folder picked and the results closed.
+std::string OpenDocumentAnswers(const std::string& settingsActions, const std::string& folder,
+                                const std::string& more = "") {
+  return R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, )" + settingsActions +
+         R"(, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } )" + more + R"( ],
+    "folders": [ ")" + folder + R"(" ] })";
+}
+
+TEST_F(SplitRoad, BookmarkLevelAndSeparatorSplitsChosenInTheDialogs) {
+  struct Case {
+    const char* folder;
+    std::string actions;
+    std::string more;
+    std::vector<std::pair<std::string, std::string>> outputs;  // name part, pages
+  } cases[] = {
+      {"bookmarks",
+       R"({ "click": "IDC_SS_MODE_BOOKMARKS" }, { "set": "IDC_SS_LEVEL_FIRST", "text": "2" },
+          { "set": "IDC_SS_LEVEL_LAST", "text": "2" })",
+       "",
+       {{"Section 1.1", "2"}, {"Section 1.2", "2"}, {"Section 2.1", "3"}, {"Section 3.1", "2"}}},
+      {"separators",
+       R"({ "click": "IDC_SS_MODE_SEPARATORS" }, { "select": "IDC_SS_SEPARATOR", "text": "Page Where Text Pattern Changes" },
+          { "click": "IDC_SS_SEPARATOR_OPTIONS" })",
+       R"(, { "dialog": "IDD_TEXT_SEARCH", "actions": [ { "set": 1388, "text": "Account: \\w+" }, { "click": "IDOK" } ] })",
+       {{"", "4"}, {"", "4"}, {"", "4"}}},
+  };
+  for (const Case& c : cases) {
+    std::string out = Folder(c.folder);
+    auto r = Split(input, OpenDocumentAnswers(c.actions, out, c.more));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log = HostLog();
+    EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+    std::vector<std::string> names = PdfNames(out);
+    std::string listed;
+    for (const auto& n : names) listed += n + " (" + Info(out + "/" + n)["Pages"] + "); ";
+    ASSERT_EQ(names.size(), c.outputs.size()) << c.folder << ": " << listed << log;
+    for (const auto& [part, pages] : c.outputs) {
+      bool found = false;
+      for (const auto& n : names) {
+        if (n.find(part) == std::string::npos || Info(out + "/" + n)["Pages"] != pages) continue;
+        found = true;
+        break;
+      }
+      EXPECT_TRUE(found) << c.folder << ": " << part << " with " << pages << " pages in " << listed;
+    }
+    for (const auto& n : names) {
+      ExpectSound(out + "/" + n);
+      EXPECT_EQ(Info(out + "/" + n)["Author"], "Zoë Ørsted") << n;
+    }
+  }
+  // The next run opens with the last settings: the separator options are
+  // reachable at once, with the pattern kept.
+  std::string none = Folder("next");
+  auto next = Split(input, R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_SEPARATOR_OPTIONS" }, { "click": "IDCANCEL" } ] },
+      { "dialog": "IDD_TEXT_SEARCH", "actions": [ { "click": "IDCANCEL" } ] } ] })");
+  ASSERT_EQ(next.status, 0) << next.err;
+  std::string log = HostLog();
+  EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  EXPECT_EQ(PdfNames(none).size(), 0u);
+}
+
+TEST_F(SplitRoad, MultipleFilesWriteTheReportAndCancelWritesNothing) {
+  std::vector<std::string> files;
+  std::map<std::string, std::string> contents;
+  for (int i = 1; i <= 3; ++i) {
+    std::string f = dir / ("small" + std::to_string(i) + ".pdf");
+    auto made = testsupport::Run({testsupport::Python(), Fixture(), "small", f, std::to_string(i + 2)});
+    ASSERT_EQ(made.status, 0) << made.err;
+    files.push_back(f);
+    contents[f] = testsupport::ReadFile(f);
+  }
+  std::string out = Folder("many");
+  auto r = Split(input, R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_EQUAL" },
+          { "set": "IDC_SS_PAGES_EACH", "text": "2" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": 1520 }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDOK" } ] } ],
+    "files": [ [")" + files[0] + R"(", ")" + files[1] + R"(", ")" + files[2] + R"("] ],
+    "messages": [ { "answer": "IDYES", "contains": "Total number of documents splitted: 3 out of 3." } ],
+    "folders": [ ")" + out + R"(" ] })");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = HostLog();
+  EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  EXPECT_EQ(log.find("were not used"), std::string::npos) << log;
+  std::string report = out + "/Document Splitting Processing Report.htm";
+  ASSERT_TRUE(testsupport::FileExists(report)) << log;
+  // 3, 4 and 5 pages in parts of two: 2 + 2 + 3 outputs.
+  EXPECT_EQ(PdfNames(out).size(), 7u);
+  for (const auto& n : PdfNames(out)) ExpectSound(out + "/" + n);
+  for (int i = 0; i < 300 && !testsupport::FileExists(dir / "opened.txt"); ++i) usleep(10000);
+  EXPECT_NE(testsupport::ReadFile(dir / "opened.txt").find("Document Splitting Processing Report.htm"),
+            std::string::npos);
+  for (const auto& f : files) EXPECT_EQ(testsupport::ReadFile(f), contents[f]) << f;
+
+  // Cancel anywhere: the settings dialog, the input type, the file picker.
+  std::string cancelled = Folder("cancelled");
+  const std::string settingsOk = R"({ "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" },
+      { "click": "IDC_SS_MODE_EQUAL" }, { "click": "IDOK" } ] })";
+  const std::string cancels[] = {
+      R"({ "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDCANCEL" } ] })",
+      settingsOk + R"(, { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDCANCEL" } ] })",
+      settingsOk + R"(, { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": 1520 }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDCANCEL" } ] })",
+  };
+  for (const auto& dialogs : cancels) {
+    auto c = Split(input, R"({ "dialogs": [ )" + dialogs + R"( ], "folders": [ ")" + cancelled + R"(" ] })");
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_TRUE(fs::is_empty(cancelled)) << dialogs;
+  }
+}
+
+TEST_F(SplitRoad, AOnePageDocumentIsRefusedBeforeAnyDialog) {
+  std::string single = dir / "single.pdf";
+  auto made = testsupport::Run({testsupport::Python(), Fixture(), "small", single, "1"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto r = Split(single, R"({})");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("This document has less than 2 pages and cannot be split."), std::string::npos) << r.err;
+  EXPECT_EQ(HostLog().find("dialog 104"), std::string::npos);
 }
 
 }  // namespace
