@@ -343,6 +343,31 @@ void PaintProgress(HWND h, HDC dc, RECT r) {
   FillRect(dc, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
 }
 
+// A horizontal channel with the thumb at the position, ticks below it.
+void PaintTrackbar(HWND h, HDC dc, RECT r) {
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  int lo = int(SendMessageW(h, TBM_GETRANGEMIN, 0, 0));
+  int hi = int(SendMessageW(h, TBM_GETRANGEMAX, 0, 0));
+  int pos = int(SendMessageW(h, TBM_GETPOS, 0, 0));
+  int span = std::max(hi - lo, 1);
+  int left = r.left + 6, right = std::max(r.right - 6, left + 1);
+  int mid = r.top + std::min<int>(10, (r.bottom - r.top) / 2);
+  RECT channel{left, mid - 2, right, mid + 2};
+  DrawEdge(dc, &channel, EDGE_SUNKEN, BF_RECT);
+  if (StyleOf(h) & TBS_AUTOTICKS) {
+    int tics = std::max(2, int(SendMessageW(h, TBM_GETNUMTICS, 0, 0)));
+    for (int i = 0; i < tics; ++i) {
+      int x = left + (right - left) * i / (tics - 1);
+      RECT tick{x, mid + 8, x + 1, mid + 11};
+      FillRect(dc, &tick, GetSysColorBrush(COLOR_BTNTEXT));
+    }
+  }
+  int x = left + (right - left) * (std::clamp(pos, lo, hi) - lo) / span;
+  RECT thumb{x - 4, mid - 8, x + 5, mid + 7};
+  FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+}
+
 void PaintTab(HWND h, HDC dc, RECT r) {
   FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
   RECT body = r;
@@ -463,6 +488,7 @@ void PaintControl(HWND h, PaintKind kind) {
       break;
     }
     case PaintKind::Progress: PaintProgress(h, dc, r); break;
+    case PaintKind::Trackbar: PaintTrackbar(h, dc, r); break;
     case PaintKind::Tab: PaintTab(h, dc, r); break;
     case PaintKind::RichEdit: PaintRich(h, dc, r); break;
     case PaintKind::Tooltip: {

@@ -114,7 +114,7 @@ const std::map<std::string, DWORD>& StyleNames() {
       S(TVS_SINGLEEXPAND), S(TVS_INFOTIP), S(TVS_FULLROWSELECT),
       S(UDS_WRAP), S(UDS_SETBUDDYINT), S(UDS_ALIGNRIGHT), S(UDS_ALIGNLEFT), S(UDS_AUTOBUDDY),
       S(UDS_ARROWKEYS), S(UDS_HORZ), S(UDS_NOTHOUSANDS),
-      S(PBS_SMOOTH), S(PBS_VERTICAL), S(PBS_MARQUEE),
+      S(PBS_SMOOTH), S(PBS_VERTICAL), S(PBS_MARQUEE), S(TBS_AUTOTICKS), S(TBS_VERT), S(TBS_TOP), S(TBS_BOTH), S(TBS_NOTICKS),
       S(TCS_BUTTONS), S(TCS_MULTILINE), S(TCS_FIXEDWIDTH), S(TCS_FOCUSNEVER),
       S(TTS_ALWAYSTIP), S(TTS_NOPREFIX), S(TTS_BALLOON),
 #undef S
@@ -136,6 +136,7 @@ std::u16string ClassAlias(const std::string& name) {
       {"listview", u"SysListView32"},      {"treeview", u"SysTreeView32"},
       {"spin", u"msctls_updown32"},        {"updown", u"msctls_updown32"},
       {"progress", u"msctls_progress32"},  {"tab", u"SysTabControl32"},
+      {"slider", u"msctls_trackbar32"},    {"trackbar", u"msctls_trackbar32"},
       {"richedit", u"RichEdit20W"},        {"tooltip", u"tooltips_class32"},
   };
   std::string lower;
