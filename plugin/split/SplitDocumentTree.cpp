@@ -7,6 +7,7 @@
 #include "mfc/Menu.h"
 #include "selection/PageRangeGrammar.h"
 #include "split/DlgDocumentProperties.h"
+#include "split/DlgPageRange.h"
 #include "split/DlgSelectBookmark.h"
 #include "split/DlgSplitSettings.h"
 #include "win/CommCtrl.h"
@@ -191,8 +192,66 @@ void CDlgSplitSettings::OnTreeRightClick(NMHDR*, LRESULT* result) {
   popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, this);
 }
 
-// PENDING-MERGE: the range, content, bookmark and properties dialogs.
-void CDlgSplitSettings::OnAddPageRange() {}
-void CDlgSplitSettings::OnPagesByTextSearch() {}
-void CDlgSplitSettings::OnPagesByContent() {}
-void CDlgSplitSettings::EditPageRangeItem(HTREEITEM) {}
+void CDlgSplitSettings::OnAddPageRange() {
+  HTREEITEM target = SelectedDocumentItem();
+  if (!target) return;
+  CDlgPageRange dialog(this);
+  dialog.m_document = Document;
+  // All pages of the range: both the even and the odd pages.
+  dialog.m_evenPages = 1;
+  dialog.m_oddPages = 1;
+  dialog.m_documentPageCount = DocumentPageCount;
+  if (dialog.DoModal() != IDOK) return;
+  CRangeOfPages range;
+  if (dialog.GetRange(range)) AddPageRangeItem(target, range);
+}
+
+void CDlgSplitSettings::OnPagesByTextSearch() {
+  HTREEITEM target = SelectedDocumentItem();
+  if (!target) return;
+  CDlgPagesFromContent dialog(this);
+  if (dialog.DoModal() != IDOK) return;
+  CRangeOfPages range;
+  dialog.GetQuery(range.Query);
+  range.PadToEvenNumberOfPages = dialog.m_padToEven != 0;
+  if (range.Query.IsValid()) AddPageRangeItem(target, range);
+}
+
+void CDlgSplitSettings::OnPagesByContent() {
+  HTREEITEM target = SelectedDocumentItem();
+  if (!target) return;
+  CDlgExtractByElements dialog(this);
+  if (dialog.DoModal() != IDOK) return;
+  CRangeOfPages range;
+  dialog.GetQuery(range.Query);
+  if (range.Query.IsValid()) AddPageRangeItem(target, range);
+}
+
+void CDlgSplitSettings::EditPageRangeItem(HTREEITEM item) {
+  CRangeOfPages range;
+  if (!m_rangeItems.Lookup(item, range)) return;
+  if (!range.Query.Enable) {
+    CDlgPageRange dialog;
+    dialog.m_document = Document;
+    dialog.SetRange(DocumentPageCount, range);
+    if (dialog.DoModal() != IDOK) return;
+    CRangeOfPages edited;
+    if (!dialog.GetRange(edited)) return;
+    range = edited;
+  } else if (range.Query.Target == kQueryTargetPageElements) {
+    CDlgExtractByElements dialog;
+    dialog.SetQuery(range.Query);
+    if (dialog.DoModal() != IDOK) return;
+    dialog.GetQuery(range.Query);
+  } else {
+    CDlgPagesFromContent dialog;
+    dialog.SetQuery(range.Query);
+    dialog.m_padToEven = range.PadToEvenNumberOfPages;
+    if (dialog.DoModal() != IDOK) return;
+    dialog.GetQuery(range.Query);
+    range.PadToEvenNumberOfPages = dialog.m_padToEven != 0;
+  }
+  // The picture stays as it was: it tells where the range stood when added.
+  m_rangeItems.SetAt(item, range);
+  m_tree.SetItemText(item, range.GetDescriptionCopy().GetString());
+}

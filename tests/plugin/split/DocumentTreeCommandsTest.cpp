@@ -225,4 +225,98 @@ TEST_F(DocumentTreeTest, RangeFromBookmarkAndDocumentProperties) {
   PDDocClose(pd);
 }
 
+TEST_F(DocumentTreeTest, RangesByNumbersTextAndElementsAddedAndEdited) {
+  win::WriteProfileInt("SplitSettings", "SplitMode", 2);
+  std::string path = dir / "ten.pdf";
+  testsupport::MakePdf(path, 10);
+  PDDoc pd = OpenPdf(path);
+  ASSERT_NE(pd, nullptr);
+  CAcrobatDoc doc(pd, true);
+  CStringA shown;
+  ASSERT_TRUE(doc.GetFilePathA(shown));
+  // A document whose range runs past the last page, restored from before.
+  CSplitFeatureState& state = GetSplitFeatureState();
+  CGroupOfPageRanges group;
+  CRangeOfPages beyond;
+  beyond.StartPage = 8;
+  beyond.NumPages = 5;
+  beyond.Options = kRangeAllPages;
+  beyond.Calculate();
+  group.Ranges.Add(beyond);
+  state.ManualOutputDocuments.Add(group);
+  state.ManualOutputDocumentsSource = shown;
+
+  CDlgSplitSettings dialog;
+  dialog.Document = &doc;
+  dialog.DocumentPageCount = 10;
+  auto image = [&](HTREEITEM item) {
+    int i = -1, selected = -1;
+    dialog.m_tree.GetItemImage(item, i, selected);
+    return i;
+  };
+  AnswerDialog(104)
+      .Call([&](HWND h) {
+        HTREEITEM document = Nth(dialog, 0);
+        HTREEITEM outside = dialog.m_tree.GetChildItem(document);
+        ASSERT_EQ(image(outside), CDlgSplitSettings::ImageRangeOutside);
+        // Editing it into the document keeps its picture.
+        dialog.m_tree.SelectItem(outside);
+        AnswerDialog(105).SetText(1001, "2").Click(IDOK);
+        win::UserClick(GetDlgItem(h, 1024));
+        EXPECT_EQ(TreeText(dialog), "Document 1[9-10]");
+        EXPECT_EQ(image(outside), CDlgSplitSettings::ImageRangeOutside);
+        // New ranges go under the selected document (a range is selected).
+        AnswerDialog(105)
+            .Call([](HWND r) {
+              EXPECT_TRUE(Checked(r, 1008));
+              EXPECT_TRUE(Checked(r, 1009));
+            })
+            .SetText(1005, "2")
+            .SetText(1001, "3")
+            .Click(IDOK);
+        win::UserClick(GetDlgItem(h, 1022));
+        AnswerDialog(123).SetText(1393, "Page 4").Click(IDOK);
+        win::UserClick(GetDlgItem(h, 1033));
+        AnswerDialog(126).Check(1077).Click(IDOK);
+        win::UserClick(GetDlgItem(h, 1087));
+        // Cancel adds nothing.
+        AnswerDialog(105).Click(IDCANCEL);
+        win::UserClick(GetDlgItem(h, 1302));
+        ASSERT_EQ(dialog.m_rangeItems.GetCount(), 4);
+        HTREEITEM byText = dialog.m_tree.GetNextSiblingItem(
+            dialog.m_tree.GetNextSiblingItem(dialog.m_tree.GetChildItem(document)));
+        CRangeOfPages text;
+        ASSERT_TRUE(dialog.m_rangeItems.Lookup(byText, text));
+        EXPECT_TRUE(text.Query.Enable);
+        EXPECT_NE(text.Query.Target, kQueryTargetPageElements);
+        HTREEITEM byElements = dialog.m_tree.GetNextSiblingItem(byText);
+        CRangeOfPages elements;
+        ASSERT_TRUE(dialog.m_rangeItems.Lookup(byElements, elements));
+        EXPECT_EQ(elements.Query.Target, kQueryTargetPageElements);
+        // Editing a query range opens the dialog of its kind, filled.
+        dialog.m_tree.SelectItem(byText);
+        AnswerDialog(123)
+            .Call([](HWND r) { EXPECT_EQ(RichText(r, 1393), "Page 4"); })
+            .Click(1282)
+            .Click(IDOK);
+        AnswerMenu("Edit Selected Page Range...");
+        RightClick(dialog, byText);
+        ASSERT_TRUE(dialog.m_rangeItems.Lookup(byText, text));
+        EXPECT_TRUE(text.PadToEvenNumberOfPages);
+        dialog.m_tree.SelectItem(byElements);
+        AnswerDialog(126).Call([](HWND r) { EXPECT_TRUE(Checked(r, 1077)); }).Check(1095).Click(IDOK);
+        win::UserClick(GetDlgItem(h, 1029));
+        ASSERT_TRUE(dialog.m_rangeItems.Lookup(byElements, elements));
+        ASSERT_EQ(elements.Query.PageAttributeArray.GetSize(), 2);
+        EXPECT_EQ(elements.Query.PageAttributeArray[0], 3u);
+        EXPECT_EQ(elements.Query.PageAttributeArray[1], 52u) << "Image and Rubber stamp";
+        WritePng(h, dir, "split-tree-ranges.png");
+      })
+      .Click(IDOK);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  ASSERT_EQ(state.ManualOutputDocuments.GetSize(), 1);
+  EXPECT_EQ(state.ManualOutputDocuments[0].Ranges.GetSize(), 4);
+  PDDocClose(pd);
+}
+
 }  // namespace
