@@ -319,4 +319,26 @@ TEST_F(DocumentTreeTest, RangesByNumbersTextAndElementsAddedAndEdited) {
   PDDocClose(pd);
 }
 
+TEST_F(DocumentTreeTest, TooltipsByControlWindow) {
+  CDlgSplitSettings dialog;
+  AnswerDialog(104)
+      .Call([&](HWND h) {
+        auto tip = [&](int id) {
+          NMTTDISPINFOA info{};
+          info.hdr.hwndFrom = h;
+          info.hdr.idFrom = reinterpret_cast<UINT_PTR>(GetDlgItem(h, id));
+          info.hdr.code = TTN_NEEDTEXT;
+          info.uFlags = TTF_IDISHWND;
+          SendMessageA(h, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+          return std::string(info.lpszText ? info.lpszText : "(none)");
+        };
+        EXPECT_EQ(tip(1030), Lang("IDS_TOOLTIP_DELETE_PAGE_RANGE_OR_DOCUMENT_DESC"));
+        EXPECT_EQ(tip(1026), "Move a name component one level up");
+        EXPECT_EQ(tip(1010), dir / "Documents" + "\\") << "the output folder";
+        EXPECT_EQ(tip(IDOK), "(none)");
+      })
+      .Click(IDCANCEL);
+  dialog.DoModal();
+}
+
 }  // namespace
