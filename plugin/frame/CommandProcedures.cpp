@@ -128,14 +128,17 @@ void SplitDocumentProc(void*) {
       ShellExecuteQuoted(reportPath.GetString(), u"open", nullptr, SW_SHOW);
   } else {
     bool done = false;
+    bool raised = false;
     DURING
       done = command.SplitDocument(document);
     HANDLER
       ReportHostException();
-      done = false;
+      raised = true;
     END_HANDLER
-    // A failure without a host error was already told by the split itself.
     if (done) ShowSplitResults(command, document);
+    // A split that failed without a host error says so too, rather than
+    // ending as if nothing had been asked.
+    else if (!raised) AVAlertNote("Operation did not complete successfully.");
   }
   document.FinishCreatedDoc();
 }

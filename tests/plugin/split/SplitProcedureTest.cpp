@@ -91,4 +91,22 @@ TEST_F(SplitProcedureTest, ASplitShowsItsOutputsAndKeepsTheSettings) {
   ASCabDestroy(file);
 }
 
+TEST_F(SplitProcedureTest, AFailedSplitSaysSo) {
+  PDDoc pd = OpenPdf(Road("main", "road.pdf"));
+  ASSERT_NE(pd, nullptr);
+  host::AddOpenDocument(pd);
+  // The output folder is a file: no output can be written.
+  std::string notAFolder = dir / "file";
+  testsupport::WriteFile(notAFolder, "x");
+  AnswerFolderDialog(notAFolder);
+  AnswerDialog(104).Click(1009).Click(1103).SetText(1001, "5").Click(IDOK);
+  AnswerDialog(365).Click(IDOK);
+  ClearShown();
+  SplitDocumentProc(nullptr);
+  std::vector<std::string> alerts = Alerts();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back(), "Operation did not complete successfully.");
+  EXPECT_EQ(testsupport::ReadFile(notAFolder), "x");
+}
+
 }  // namespace
