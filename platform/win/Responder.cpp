@@ -58,6 +58,10 @@ DialogAnswer& DialogAnswer::Click(ControlRef control) {
   Add(DialogActionKind::Click, std::move(control));
   return *this;
 }
+DialogAnswer& DialogAnswer::RightClick(ControlRef control) {
+  Add(DialogActionKind::RightClick, std::move(control));
+  return *this;
+}
 DialogAnswer& DialogAnswer::Call(std::function<void(HWND)> code) {
   Add(DialogActionKind::Call, ControlRef(0)).call = std::move(code);
   return *this;
@@ -222,8 +226,11 @@ bool ActionFromJson(const json& a, DialogAnswer* answer, std::string* error) {
   } else if (a.contains("click")) {
     if (!ControlFromJson(a["click"], &c, error)) return false;
     answer->Click(c);
+  } else if (a.contains("rightClick")) {
+    if (!ControlFromJson(a["rightClick"], &c, error)) return false;
+    answer->RightClick(c);
   } else {
-    *error = "unknown action (use set, check, select, checkItem, spin or click)";
+    *error = "unknown action (use set, check, select, checkItem, spin, click or rightClick)";
     return false;
   }
   return true;

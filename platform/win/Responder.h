@@ -39,7 +39,7 @@ struct ControlRef {
   std::string name;
 };
 
-enum class DialogActionKind { SetText, SetCheck, SelectIndex, SelectText, CheckItem, Click, Spin, Call };
+enum class DialogActionKind { SetText, SetCheck, SelectIndex, SelectText, CheckItem, Click, RightClick, Spin, Call };
 
 struct DialogAction {
   DialogActionKind kind = DialogActionKind::Click;
@@ -62,6 +62,9 @@ public:
   DialogAnswer& CheckItem(ControlRef control, int index, bool checked = true);
   DialogAnswer& Spin(ControlRef control, int steps);
   DialogAnswer& Click(ControlRef control);
+  // Presses and releases the right mouse button over the middle of the
+  // control (a context menu's usual way in).
+  DialogAnswer& RightClick(ControlRef control);
   // Runs code against the open dialog (to look at it, or to act in ways the
   // other actions do not cover).
   DialogAnswer& Call(std::function<void(HWND dialog)> code);

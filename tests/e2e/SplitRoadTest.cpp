@@ -104,7 +104,7 @@ TEST_F(SplitRoad, ManualSplitWithCustomNamePropertiesMailAndATextSearchRange) {
         { "set": "IDC_SS_BASE_NAME", "text": "Part" },
         { "click": "IDC_SS_ADD_DOCUMENT" },
         { "select": "IDC_SS_TREE", "text": "Document 1" },
-        { "click": "IDC_SS_TB_EDIT" },
+        { "rightClick": "IDC_SS_TREE" },
         { "click": "IDC_SS_ADD_DOCUMENT" },
         { "click": "IDOK" } ] },
       { "dialog": "IDD_ENTER_PAGE_RANGES", "actions": [ { "set": 1210, "text": "1-3" }, { "click": "IDOK" } ] },
@@ -120,11 +120,13 @@ TEST_F(SplitRoad, ManualSplitWithCustomNamePropertiesMailAndATextSearchRange) {
       { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
       { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] }
     ],
+    "menus": [ "Properties..." ],
     "folders": [ ")" + out + R"(" ]
   })");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string log = HostLog();
   EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  EXPECT_NE(log.find("-> Properties..."), std::string::npos) << "the document's context menu" << log;
   EXPECT_NE(log.find("dialog 179 (IDD_SPLIT_RESULTS)"), std::string::npos) << log;
   std::vector<std::string> names = PdfNames(out);
   std::string listed;
