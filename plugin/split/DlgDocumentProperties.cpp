@@ -1,5 +1,6 @@
 #include "split/DlgDocumentProperties.h"
 
+#include "common/SystemUtils.h"
 #include "win/WinUser.h"
 
 namespace {
@@ -13,8 +14,6 @@ constexpr int kPropertyEdits[] = {1194, 1195, 1196, 1036};
 constexpr int kEmailEnabled = 1212;
 constexpr int kEmailConfirm = 1218;
 constexpr int kEmailEdits[] = {1215, 1216, 1217, 1196, 1214};
-
-void EnableItem(HWND dialog, int id, bool enable) { ::EnableWindow(::GetDlgItem(dialog, id), enable ? TRUE : FALSE); }
 
 }  // namespace
 
@@ -61,8 +60,8 @@ void CPropPageFilename::UpdateEnabling() {
     m_info->CustomName = custom;
     m_info->OverwriteProperties = overwrite;
   }
-  EnableItem(m_hWnd, kNameEdit, custom);
-  for (int id : kPropertyEdits) EnableItem(m_hWnd, id, overwrite);
+  EnableDlgItem(m_hWnd, kNameEdit, custom);
+  for (int id : kPropertyEdits) EnableDlgItem(m_hWnd, id, overwrite);
 }
 
 void CPropPageFilename::OnChoiceClicked() { UpdateEnabling(); }
@@ -118,8 +117,8 @@ BOOL CPropPageEmail::OnInitDialog() {
 
 void CPropPageEmail::UpdateEnabling() {
   bool enabled = IsDlgButtonChecked(kEmailEnabled) == BST_CHECKED;
-  for (int id : kEmailEdits) EnableItem(m_hWnd, id, enabled);
-  EnableItem(m_hWnd, kEmailConfirm, enabled);
+  for (int id : kEmailEdits) EnableDlgItem(m_hWnd, id, enabled);
+  EnableDlgItem(m_hWnd, kEmailConfirm, enabled);
 }
 
 void CPropPageEmail::OnEnableClicked() {

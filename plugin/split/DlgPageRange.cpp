@@ -25,6 +25,9 @@ constexpr int kSlider = 1121;
 constexpr int kTransparencyText = 1123;
 constexpr int kBehindText = 1124;
 constexpr int kFromLastCheck = 1417;
+// Page numbers above this are refused: the range's first page and length
+// must stay within an int together.
+constexpr UINT kMaxPageNumber = 1u << 30;
 
 // A language-table text with its one "%d" filled in. The table is a file
 // beside the module, so its texts are not trusted as format strings.
@@ -36,8 +39,6 @@ CStringA WithNumber(const char* key, int number) {
   if (at >= 0) text = text.Left(at) + digits + text.Mid(at + 2);
   return text;
 }
-
-void EnableItem(HWND dialog, int id, bool enable) { ::EnableWindow(::GetDlgItem(dialog, id), enable ? TRUE : FALSE); }
 
 }  // namespace
 
@@ -112,7 +113,7 @@ bool CDlgPageRange::GetRange(CRangeOfPages& range) {
   range.WatermarkBehindText = m_watermarkBehindText != 0;
   range.WatermarkFontSize = m_watermarkFontSize;
   range.PadToEvenNumberOfPages = m_padToEven != 0;
-  if (m_firstPage == 0) return false;
+  if (m_firstPage == 0 || m_firstPage > kMaxPageNumber || m_numPages > kMaxPageNumber) return false;
   range.Reset();
   range.StartPage = int(m_firstPage) - 1;
   if (m_numPages > 0) range.NumPages = int(m_numPages);
@@ -214,7 +215,7 @@ void CDlgPageRange::EvaluateOkButton() {
 
 void CDlgPageRange::EnableWatermarkControls() {
   bool on = IsDlgButtonChecked(kWatermarkCheck) == BST_CHECKED;
-  for (int id : {kWatermarkText, kTransparencyText, kBehindText}) EnableItem(m_hWnd, id, on);
+  for (int id : {kWatermarkText, kTransparencyText, kBehindText}) EnableDlgItem(m_hWnd, id, on);
 }
 
 void CDlgPageRange::OnWatermarkClicked() { EnableWatermarkControls(); }
@@ -267,7 +268,8 @@ void CDlgPageRange::OnLastFromBookmark() {
 
 void CDlgPageRange::OnOK() {
   if (!UpdateData(TRUE)) return;
-  if (m_firstPage == 0) {
+  // A number no page count reaches would turn negative in the range.
+  if (m_firstPage == 0 || m_firstPage > kMaxPageNumber || m_numPages > kMaxPageNumber || m_lastPage > kMaxPageNumber) {
     ShowLangAlert("IDS_INVALID_PAGE_NUMBER_SPECIFIED_PAGE_NUMBERS_START_FROM_1");
     return;
   }
@@ -388,9 +390,9 @@ BOOL CDlgPagesFromContent::OnInitDialog() {
 
 void CDlgPagesFromContent::Refresh() {
   bool ranges = m_kind == KindPageRanges;
-  for (int id : {1394, 1396, 1067, 1068, 1069, 1070}) EnableItem(m_hWnd, id, ranges);
-  EnableItem(m_hWnd, 1398, ranges && IsDlgButtonChecked(1396) == BST_CHECKED);
-  EnableItem(m_hWnd, 1397, IsDlgButtonChecked(1395) == BST_CHECKED);
+  for (int id : {1394, 1396, 1067, 1068, 1069, 1070}) EnableDlgItem(m_hWnd, id, ranges);
+  EnableDlgItem(m_hWnd, 1398, ranges && IsDlgButtonChecked(1396) == BST_CHECKED);
+  EnableDlgItem(m_hWnd, 1397, IsDlgButtonChecked(1395) == BST_CHECKED);
   m_searchGroup.SetWindowText(ranges ? "Search for First Page of the Range" : "Search for Matching Page(s)");
 }
 

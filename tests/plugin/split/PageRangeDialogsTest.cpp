@@ -128,6 +128,7 @@ TEST_F(PageRangeDialogsTest, OkRefusesRangesOutsideTheDocumentOrWithoutPages) {
   } cases[] = {
       {"5", "7", false, "The page number is out of bounds: the document has 10 pages."},
       {"0", "3", false, Lang("IDS_INVALID_PAGE_NUMBER_SPECIFIED_PAGE_NUMBERS_START_FROM_1")},
+      {"4294967295", "1", false, Lang("IDS_INVALID_PAGE_NUMBER_SPECIFIED_PAGE_NUMBERS_START_FROM_1")},
       {"4", "1", true, Lang("IDS_THERE_ARE_ZERO_PAGES_IN_THIS_RANGE")},
   };
   for (const Case& c : cases) {
