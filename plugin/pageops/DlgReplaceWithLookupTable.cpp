@@ -20,7 +20,7 @@ bool CompilesNoCase(const CStringW& pattern) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CDlgReplaceWithLookupTable, CDialog)
+BEGIN_MESSAGE_MAP(CDlgReplaceWithLookupTable, CDialogEx)
   ON_BN_CLICKED(1476, &CDlgReplaceWithLookupTable::OnPaste)
   ON_BN_CLICKED(1149, &CDlgReplaceWithLookupTable::OnLoadFromFile)
   ON_BN_CLICKED(1474, &CDlgReplaceWithLookupTable::OnHelp)
@@ -29,7 +29,7 @@ BEGIN_MESSAGE_MAP(CDlgReplaceWithLookupTable, CDialog)
   ON_BN_CLICKED(kReplaceMissing, &CDlgReplaceWithLookupTable::OnCheckBoxes)
 END_MESSAGE_MAP()
 
-CDlgReplaceWithLookupTable::CDlgReplaceWithLookupTable(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+CDlgReplaceWithLookupTable::CDlgReplaceWithLookupTable(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
 
 void CDlgReplaceWithLookupTable::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);

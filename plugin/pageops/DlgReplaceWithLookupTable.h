@@ -8,7 +8,7 @@
 #include "mfc/CString.h"
 #include "mfc/Dialog.h"
 
-class CDlgReplaceWithLookupTable : public CDialog {
+class CDlgReplaceWithLookupTable : public CDialogEx {
  public:
   enum { IDD = 282 };
   explicit CDlgReplaceWithLookupTable(CWnd* parent = nullptr);
