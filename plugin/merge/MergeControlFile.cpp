@@ -191,7 +191,13 @@ bool ControlFileParser::Parse(const CStringW& path) {
   m_current = nullptr;
   if (m_file.Commands.GetSize() == 0)
     m_errors.Add(CStringW(u"The control file does not define any output.\r\nPlease add instructions to the control file."));
-  return m_file.Commands.GetSize() > 0 && m_errors.GetSize() == 0;
+  if (m_errors.GetSize() > 0) {
+    // A half-understood file runs nothing, even for a caller that does
+    // not look at the result.
+    m_file.DeleteCommands();
+    return false;
+  }
+  return true;
 }
 
 void ControlFileParser::Record(const CStringArrayW& fields) {

@@ -37,7 +37,8 @@ class CMergeControlFile {
 };
 
 // Reads the control file into the object. True when it defines at least
-// one job and no error was collected; errors are appended in the order met.
+// one job and no error was collected; errors are appended in the order met,
+// and after any error the object holds no job.
 bool ParseMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors);
 // "3-7", "{3}-{Last}": the two page texts; false for any other form (the
 // texts are then "1" and "Last").

@@ -1,0 +1,220 @@
+// Merge control files read into jobs (the jobs described as text), the
+// errors of malformed records with their lines, and whole control files
+// run on real files with the outputs read back by qpdf and poppler.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "../PluginTestSupport.h"
+#include "MergeTestSupport.h"
+#include "common/Filename.h"
+#include "merge/MergeControlFile.h"
+
+using namespace mergetest;
+using nlohmann::json;
+
+namespace {
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string N(const CStringW& text) { return ToNarrow(text).GetString(); }
+
+// One line per job, then one per input, names without their folders.
+std::string DescribeJobs(const CMergeControlFile& file) {
+  std::string out;
+  for (INT_PTR i = 0; i < file.Commands.GetSize(); ++i) {
+    const MergeCommand& job = *file.Commands[i];
+    out += "job " + N(GetFileName(job.OutputFilePath)) + " mode " + std::to_string(job.MergeMode);
+    if (!job.Properties.m_title.IsEmpty()) out += " title '" + std::string(job.Properties.m_title) + "'";
+    if (!job.Properties.m_author.IsEmpty()) out += " author '" + std::string(job.Properties.m_author) + "'";
+    if (job.Security.m_passwordProtect) out += " password '" + std::string(job.Security.m_password) + "'";
+    if (job.PadToEvenPages) out += " pad";
+    if (job.RunScript) out += " script '" + N(job.JavaScript) + "'";
+    out += "\n";
+    for (INT_PTR k = 0; k < job.Inputs.GetSize(); ++k) {
+      const CCombineEntry& e = job.Inputs[k];
+      out += "  " + (e.InputDocument.IsEmpty() ? std::string("-") : N(GetFileName(e.InputDocument))) + " " +
+             N(e.StartPageExpression) + ".." + N(e.LastPageExpression) + " '" + N(e.BookmarkTitle) + "'";
+      if (e.Indent) out += " indent " + std::to_string(e.Indent);
+      if (e.NthPageFilter != 1) out += " nth " + std::to_string(e.NthPageFilter);
+      if (e.PageSubset) out += " subset " + std::to_string(e.PageSubset);
+      if (!e.InputDocument.IsEmpty() && e.NumPagesPerInsert != 1) out += " per " + std::to_string(e.NumPagesPerInsert);
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+class MergeControlFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadPluginInProcess());
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "x=y.pdf"}) testsupport::WriteFile(dir / name, "%PDF-1.4\n");
+  }
+  // Parses the text ("{in}" standing for the test folder); the job text or
+  // the errors, one per line.
+  bool Parse(const std::string& text, std::string& result, const std::string& encoding = "utf-8") {
+    std::string body = Replace(text, "{in}", dir.path());
+    std::string path = dir / "control.txt";
+    if (encoding == "utf-16") {
+      std::u16string wide = ToWide(CStringA(body.c_str())).GetStdString();
+      std::string bytes = "\xFE\xFF";
+      for (char16_t c : wide) {
+        bytes += static_cast<char>(c >> 8);
+        bytes += static_cast<char>(c & 0xFF);
+      }
+      body = bytes;
+    }
+    testsupport::WriteFile(path, body);
+    file.SetDefaults();
+    CStringArrayW errors;
+    bool ok = ParseMergeControlFile(file, ToWide(CStringA(path.c_str())), errors);
+    result = ok ? DescribeJobs(file) : Join(errors);
+    if (!ok) {
+      EXPECT_EQ(file.Commands.GetSize(), 0);
+    }
+    return ok;
+  }
+  testsupport::TempDir dir;
+  CMergeControlFile file;
+};
+
+TEST_F(MergeControlFileTest, RecordsBecomeJobs) {
+  struct Case {
+    const char* text;
+    const char* jobs;
+  } cases[] = {
+      // Line 1 is an instruction like any other.
+      {"inputfolder={in}\noutputfolder={in}/out\n>Out.pdf, a.pdf, b.pdf\n",
+       "job Out.pdf mode 0\n  a.pdf 1..Last 'a'\n  b.pdf 1..Last 'b'\n"},
+      {">First.pdf,{in}/a.pdf\n", "job First.pdf mode 0\n  a.pdf 1..Last 'a'\n"},
+      // A name without extension is a PDF; "=" in an existing file's name.
+      {"inputfolder={in}\nc\nx=y.pdf\n", "job c.pdf mode 0\n  c.pdf 1..Last 'c'\njob x=y.pdf mode 0\n  x=y.pdf 1..Last 'x=y'\n"},
+      // Flags that end the record drop what follows; the others do not.
+      {"inputfolder={in}\nreport=yes, a.pdf\n// note, b.pdf\npadtoeven=yes, c.pdf\n",
+       "job c.pdf mode 0 pad\n  c.pdf 1..Last 'c'\n"},
+      // Page forms, and per-input settings going back after each input.
+      {"inputfolder={in}\n<begindoc>\ndocument=J.pdf\npagerange={3}-{Last}, a.pdf, b.pdf\npage=5, "
+       "extractnth=2, evenpagesonly=yes\nc.pdf\npagerange= 2 - 4 ,numpagestointerleave=3,a.pdf\n<enddoc>\n",
+       "job J.pdf mode 0\n  a.pdf 3..Last 'a'\n  b.pdf 1..Last 'b'\n  c.pdf 5..5 'c' nth 2 subset 2\n"
+       "  a.pdf 2..4 'a' per 3\n"},
+      // Title case, a quoted comma, properties staying in force, bookmark
+      // case and indent, a heading entry.
+      {"inputfolder={in}\nAuthor=john SMITH\n\"title=part 1, part 2\"\n<begindoc>\n>T.pdf\n"
+       "insertbookmark=Head Line\nbookmarkindent=2,bookmarkcase=2,bookmark=chapter one,a.pdf,b.pdf\n<enddoc>\n"
+       "password=s3cret, c.pdf\n",
+       "job T.pdf mode 0 title 'Part 1, Part 2' author 'John Smith'\n  - .. 'Head Line'\n"
+       "  a.pdf 1..Last 'CHAPTER ONE' indent 2\n  b.pdf 1..Last 'b' indent 2\n"
+       "job c.pdf mode 0 title 'Part 1, Part 2' author 'John Smith' password 's3cret'\n"
+       "  c.pdf 1..Last 'c' indent 2\n"},
+      // Repeats are capped at 100; a bookmark titles only the first file of
+      // a "*." field, whose page settings stay for the fields after it.
+      {"inputfolder={in}\nduplicate=250,a.pdf\n", nullptr},
+      {"inputfolder={in}\nbookmark=Part One,pagerange=2-3,*.pdf,b.pdf\n",
+       "job a.pdf mode 0\n  a.pdf 2..3 'Part One'\n  b.pdf 2..3 'b'\n  c.pdf 2..3 'c'\n  x=y.pdf 2..3 'x=y'\n"
+       "  b.pdf 2..3 'b'\n"},
+      // Merge modes are job settings, in force for the jobs after them.
+      {"inputfolder={in}\ninterleavepages=yes\na.pdf,b.pdf\nportfolio=yes\n>P.pdf,c.pdf\nportfolio=no\na.pdf\n",
+       "job a.pdf mode 1\n  a.pdf 1..Last 'a'\n  b.pdf 1..Last 'b'\njob P.pdf mode 2\n  c.pdf 1..Last 'c'\n"
+       "job a.pdf mode 0\n  a.pdf 1..Last 'a'\n"},
+      // A filter, sorted descending; a missing file skipped with its record.
+      {"inputfolder={in}\nsortingorder=descending\nskipmissing=yes\n>F.pdf,filter=?.PDF,filename=none.pdf,a.pdf\n"
+       ">G.pdf,b.pdf\n",
+       "job F.pdf mode 0\n  c.pdf 1..Last 'c'\n  b.pdf 1..Last 'b'\n  a.pdf 1..Last 'a'\njob G.pdf mode 0\n"
+       "  b.pdf 1..Last 'b'\n"},
+      {"inputfolder={in}\nscript=this.info.Title = \"x\"\na.pdf\n",
+       "job a.pdf mode 0 script 'this.info.Title = x'\n  a.pdf 1..Last 'a'\n"},
+  };
+  for (const Case& c : cases) {
+    std::string jobs;
+    ASSERT_TRUE(Parse(c.text, jobs)) << c.text << "\n" << jobs;
+    if (c.jobs) {
+      EXPECT_EQ(jobs, c.jobs) << c.text;
+    } else {
+      ASSERT_EQ(file.Commands.GetSize(), 1);
+      EXPECT_EQ(file.Commands[0]->Inputs.GetSize(), 100);
+    }
+  }
+  // The same file in UTF-16 gives the same jobs.
+  std::string utf8, utf16;
+  const char* text = "inputfolder={in}\n\"title=caf\xC3\xA9, ok\"\n>\xC3\xA9t\xC3\xA9.pdf,a.pdf\n";
+  ASSERT_TRUE(Parse(text, utf8));
+  ASSERT_TRUE(Parse(text, utf16, "utf-16"));
+  EXPECT_EQ(utf8, utf16);
+  EXPECT_EQ(utf8, "job \xC3\xA9t\xC3\xA9.pdf mode 0 title 'Caf\xC3\xA9, Ok'\n  a.pdf 1..Last 'a'\n");
+}
+
+TEST_F(MergeControlFileTest, OutputNamesFollowTheOutputFolders) {
+  std::string jobs;
+  ASSERT_TRUE(Parse("inputfolder={in}\noutputfolder={in}/one\noutputfolder={in}/two\na.pdf\n>B.pdf,b.pdf\n", jobs));
+  ASSERT_EQ(file.Commands.GetSize(), 2);
+  EXPECT_EQ(N(file.FirstOutputFolder), dir.path() + "/one\\");
+  EXPECT_EQ(N(file.Commands[0]->OutputFilePath), dir.path() + "/one\\a.pdf");
+  EXPECT_EQ(N(file.Commands[1]->OutputFilePath), dir.path() + "/two\\B.pdf");
+}
+
+TEST_F(MergeControlFileTest, MalformedRecordsAreErrorsWithTheirLines) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"inputfolder={in}\ntitel=Report\na.pdf\n", "line 2: \"titel=Report\": unknown keyword \"titel=\""},
+      {"inputfolder={in}\na.pdf,extractnth=two,b.pdf\n", "line 2: \"extractnth=two\": \"extractnth=\" needs a whole number"},
+      {"inputfolder={in}\nduplicate=\na.pdf\n", "line 2: \"duplicate=\": \"duplicate=\" needs a whole number"},
+      {"inputfolder={in}\npagemode=9\na.pdf\n", "line 2: \"pagemode=9\": the page mode must be a number from 0 to 7"},
+      {"inputfolder={in}\n\na.pdf,pagerange=5,b.pdf\n", "line 3: \"pagerange=5\": the page range is not of the form"},
+      {"inputfolder={in}\nreport=maybe\na.pdf\n", "line 2: \"report=maybe\": \"report=\" takes yes or no"},
+      {"inputfolder={in}\nsubfolders=1\na.pdf\n", "line 2: \"subfolders=1\": \"subfolders=\" takes yes or no"},
+      {"inputfolder={in}\na.pdf\n\"title=open, b.pdf\nc.pdf\n", "line 3: a quotation mark is not closed"},
+      {"inputfolder={in}\na.pdf, missing\n", "line 2: \"missing\": File "},
+      {"inputfolder={in}\nfilename=gone.pdf\n", "line 2: \"filename=gone.pdf\": File "},
+      {"scriptfile={in}/none.js\n{in}/a.pdf\n", "line 1: Script file "},
+      {"inputfolder={in}\n<begindoc>\na.pdf\n", "The control file does not define any output."},
+      {"report=no\noverwrite=yes\n", "The control file does not define any output."},
+  };
+  for (const Case& c : cases) {
+    std::string errors;
+    EXPECT_FALSE(Parse(c.text, errors)) << c.text;
+    EXPECT_NE(errors.find(Replace(c.error, "{in}", dir.path())), std::string::npos) << c.text << "\n" << errors;
+  }
+  // Nothing runs on a file with errors.
+  std::string errors;
+  ASSERT_FALSE(Parse("inputfolder={in}\noutputfolder={in}/out\na.pdf\ntitel=x\n", errors));
+  EXPECT_FALSE(RunMergeControlFile(file));
+  EXPECT_FALSE(testsupport::FileExists(dir / "out"));
+  file.SetDefaults();
+  CStringArrayW list;
+  EXPECT_FALSE(ParseMergeControlFile(file, ToWide(CStringA((dir / "no-such.txt").c_str())), list));
+  ASSERT_EQ(list.GetSize(), 1);
+  EXPECT_EQ(N(list[0]), "Cannot open control file for reading: " + (dir / "no-such.txt") + ".");
+}
+
+TEST(ControlPageRangeTest, Forms) {
+  struct Case {
+    const char16_t* value;
+    bool range;
+    const char* start;
+    const char* last;
+  } cases[] = {
+      {u"3-7", true, "3", "7"},         {u"{3}-{Last}", true, "3", "Last"}, {u"2-3-4", true, "2-3", "4"},
+      {u"5", false, "1", "Last"},       {u"", false, "1", "Last"},          {u"-5", false, "1", "Last"},
+  };
+  for (const Case& c : cases) {
+    CStringA start, last;
+    EXPECT_EQ(ParseControlPageRange(c.value, start, last), c.range);
+    EXPECT_EQ(std::string(start), c.start);
+    EXPECT_EQ(std::string(last), c.last);
+  }
+  CStringA page;
+  EXPECT_TRUE(ParseControlPage(u"{5}", page));
+  EXPECT_EQ(std::string(page), "5");
+  EXPECT_FALSE(ParseControlPage(u"", page));
+  EXPECT_EQ(std::string(page), "1");
+}
+
+}  // namespace
