@@ -218,3 +218,148 @@ TEST(ControlPageRangeTest, Forms) {
 }
 
 }  // namespace
+
+namespace {
+
+// "title@page" per outline item, two spaces of indent per level.
+std::string Outline(const std::string& path, const std::string& password = "") {
+  std::vector<std::string> argv = {"qpdf", "--json", "--json-key=outlines"};
+  if (!password.empty()) argv.push_back("--password=" + password);
+  argv.push_back(path);
+  auto r = testsupport::Run(argv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string out;
+  std::vector<std::pair<const json*, int>> stack;
+  json j = json::parse(r.out);
+  const json& top = j["outlines"];
+  for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back({&*it, 0});
+  while (!stack.empty()) {
+    auto [item, depth] = stack.back();
+    stack.pop_back();
+    out += std::string(2 * depth, ' ') + (*item)["title"].get<std::string>() + "@" +
+           std::to_string((*item)["destpageposfrom1"].is_number() ? (*item)["destpageposfrom1"].get<int>() : 0) + "\n";
+    const json& kids = (*item)["kids"];
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({&*it, depth + 1});
+  }
+  return out;
+}
+
+std::string Order(const std::string& path, const std::string& password) {
+  auto r = testsupport::Run({"pdftotext", "-upw", password, path, "-"});
+  std::string out;
+  std::istringstream pages(r.out);
+  std::string page;
+  while (std::getline(pages, page, '\f')) {
+    std::istringstream words(page);
+    std::string word;
+    words >> word;
+    out += (out.empty() ? "" : " ") + word;
+  }
+  return out;
+}
+
+class ControlFileRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadPluginInProcess());
+    testsupport::Run({"mkdir", "-p", in, out});
+    MakeLabelled(in + "/a.pdf", 4, "A");
+    MakeLabelled(in + "/b.pdf", 3, "B");
+    MakeLabelled(in + "/c.pdf", 2, "C");
+  }
+  void Write(const std::string& text, bool utf16) {
+    std::string body = Replace(Replace(text, "{in}", in), "{out}", out);
+    if (utf16) {
+      std::u16string wide = ToWide(CStringA(body.c_str())).GetStdString();
+      body = "\xFF\xFE";
+      for (char16_t c : wide) {
+        body += static_cast<char>(c & 0xFF);
+        body += static_cast<char>(c >> 8);
+      }
+    }
+    testsupport::WriteFile(control, body);
+  }
+  bool ParseAndRun() {
+    file.SetDefaults();
+    CStringArrayW errors;
+    bool parsed = ParseMergeControlFile(file, ToWide(CStringA(control.c_str())), errors);
+    EXPECT_TRUE(parsed) << Join(errors);
+    return parsed && RunMergeControlFile(file);
+  }
+  testsupport::TempDir dir;
+  std::string in = dir / "in", out = dir / "out", control = dir / "control.mergefile";
+  CMergeControlFile file;
+};
+
+TEST_F(ControlFileRunTest, JobsOfAControlFileInBothEncodings) {
+  const char* text =
+      "// every kind of job\n"
+      "inputfolder={in}\n"
+      "outputfolder={out}\n"
+      "<begindoc>\n"
+      "document=Book.pdf\n"
+      "title=the big book\n"
+      "password=pw1\n"
+      "bookmarkcase=2,bookmark=first part,pagerange={3}-{Last},a.pdf\n"
+      "bookmarkindent=1,bookmarkcase=0,bookmark=Second,b.pdf\n"
+      "<enddoc>\n"
+      "title=\n"
+      "bookmarkindent=0\n"
+      "interleavepages=yes\n"
+      ">Mixed.pdf,a.pdf,duplicate=2,c.pdf\n"
+      "interleavepages=no\n"
+      ">All.pdf,*.pdf\n"
+      ">Filtered.pdf,filter=b*\n"
+      "portfolio=yes\n"
+      ">Port.pdf,a.pdf,b.pdf\n";
+  for (bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16 ? "UTF-16" : "UTF-8");
+    testsupport::Run({"sh", "-c", "rm -f \"$0\"/*", out});
+    Write(text, utf16);
+    ASSERT_TRUE(ParseAndRun());
+    ASSERT_EQ(file.Commands.GetSize(), 5);
+    EXPECT_EQ(file.NumMerged, 5);
+
+    std::string book = out + "/Book.pdf";
+    auto enc = testsupport::Run({"qpdf", "--show-encryption", "--password=pw1", book});
+    EXPECT_NE(enc.out.find("User password = pw1"), std::string::npos) << enc.out;
+    EXPECT_NE(testsupport::Run({"qpdf", "--check", book}).status, 0);  // no password, no access
+    EXPECT_EQ(Order(book, "pw1"), "A3 A4 B1 B2 B3");
+    EXPECT_EQ(Outline(book, "pw1"), "FIRST PART@1\n  Second@3\n");
+    auto info = testsupport::Run({"pdfinfo", "-upw", "pw1", book});
+    EXPECT_NE(info.out.find("The Big Book"), std::string::npos) << info.out;
+
+    EXPECT_EQ(Order(out + "/Mixed.pdf", ""), "A1 C1 C1 A2 C2 C2 A3 C1 C1 A4 C2 C2");
+    EXPECT_EQ(Order(out + "/All.pdf", ""), "A1 A2 A3 A4 B1 B2 B3 C1 C2");
+    EXPECT_EQ(Outline(out + "/All.pdf"), "a@1\nb@5\nc@8\n");
+    EXPECT_EQ(Order(out + "/Filtered.pdf", ""), "B1 B2 B3");
+    auto attached = testsupport::Run({"pdfdetach", "-list", out + "/Port.pdf"});
+    EXPECT_NE(attached.out.find("2 embedded files"), std::string::npos) << attached.out;
+    EXPECT_NE(attached.out.find("a.pdf"), std::string::npos);
+    EXPECT_NE(attached.out.find("b.pdf"), std::string::npos);
+
+    // The report lists every job and the count.
+    EXPECT_EQ(N(file.ReportFilePath), out + "\\ReportFile.htm");
+    std::string report = testsupport::ReadFile(out + "/ReportFile.htm");
+    for (const char* job : {"Book.pdf", "Mixed.pdf", "All.pdf", "Filtered.pdf", "Port.pdf"})
+      EXPECT_NE(report.find(job), std::string::npos) << job;
+    EXPECT_NE(report.find("5 out of 5 file(s) have been merged succesfully."), std::string::npos);
+  }
+}
+
+TEST_F(ControlFileRunTest, ExistingOutputsAreKeptUnlessOverwriteIsOn) {
+  testsupport::WriteFile(out + "/Out.pdf", "user's own file");
+  Write("inputfolder={in}\noutputfolder={out}\nreport=no\n>Out.pdf,c.pdf\n", false);
+  ASSERT_TRUE(ParseAndRun());
+  EXPECT_EQ(testsupport::ReadFile(out + "/Out.pdf"), "user's own file");
+  EXPECT_EQ(Order(out + "/Out (1).pdf", ""), "C1 C2");
+  EXPECT_FALSE(testsupport::FileExists(out + "/ReportFile.htm"));
+  EXPECT_EQ(file.NumMerged, 1);
+
+  Write("inputfolder={in}\noutputfolder={out}\noverwrite=yes\n>Out.pdf,b.pdf\n", false);
+  ASSERT_TRUE(ParseAndRun());
+  EXPECT_EQ(Order(out + "/Out.pdf", ""), "B1 B2 B3");
+  EXPECT_FALSE(testsupport::FileExists(out + "/Out (2).pdf"));
+}
+
+}  // namespace
