@@ -15,6 +15,7 @@
 #include "document/PasswordSecurity.h"
 #include "merge/MergeCommand.h"
 #include "merge/MergeEngine.h"
+#include "merge/MergeOutputSafety.h"
 #include "reports/TocPages.h"
 
 namespace {
@@ -72,6 +73,8 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
     if (IsFolder(path)) {
       CStringArrayW files;
       FindFilesRecursive(path, input.UsePDFOnly ? u"PDF" : u"*", files, input.IncludeSubfolders);
+      // What earlier merges wrote here is not an input of this one.
+      RemoveRecordedMergeOutputs(files);
       if (input.SortFilesInFolder) SortStringArrayNatural(files, input.SortOrder);
       for (INT_PTR f = 0; f < files.GetSize(); ++f) {
         const CStringW& file = files[f];
@@ -211,6 +214,24 @@ bool MergeCommand::Run(bool interactive) {
     return false;
   }
 
+  if (SaveToFile && !OutputFilePath.IsEmpty()) {
+    // An output is never written over one of its own inputs: the job is
+    // reported and not run.
+    CMergeInputSet inputFiles;
+    for (INT_PTR i = 0; i < expanded.GetSize(); ++i) {
+      inputFiles.Add(expanded[i].InputDocument);
+      inputFiles.Add(expanded[i].ConvertedFrom);
+    }
+    if (inputFiles.Contains(OutputFilePath)) {
+      if (DeleteConvertedPDF)
+        for (INT_PTR i = 0; i < converted.GetSize(); ++i) DeleteFileLongPath(converted[i]);
+      CStringA text = Formatted("The output file is one of the inputs: %s", OutputFilePath);
+      AddMessage(text);
+      Alert(interactive, text);
+      return false;
+    }
+  }
+
   output.m_messageProc = MessageProc;
   output.m_messageUserData = MessageUserData;
   output.m_progressMonitor = Monitor;
@@ -273,6 +294,7 @@ bool MergeCommand::Run(bool interactive) {
       PumpPendingMessages(nullptr);
     }
     saved = output.SaveAs(OutputFilePath);
+    if (saved) RecordMergeOutput(OutputFilePath);
     if (!saved) {
       saveFailed = true;
       CStringA text = Formatted(
