@@ -11,6 +11,7 @@
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "merge/CSVFileReader.h"
+#include "merge/MergeOutputSafety.h"
 #include "reports/TocPages.h"
 #include "selection/RegularExpression.h"
 
@@ -434,6 +435,8 @@ ControlFileParser::Then ControlFileParser::Inputs(InputKind kind, const CStringW
         FindFilesByPattern(m_inputFolder, value, paths, m_subfolders);
       else
         FindFilesRecursive(m_inputFolder, value, paths, m_subfolders);
+      // What earlier merges wrote there is not an input.
+      RemoveRecordedMergeOutputs(paths);
       SortStringArrayNatural(paths, m_descending ? 1 : 0);
       break;
     }

@@ -6,6 +6,7 @@
 #include "common/UniqueNames.h"
 #include "frame/ProgressMonitor.h"
 #include "merge/MergeControlFile.h"
+#include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"
 
 namespace {
@@ -51,11 +52,30 @@ void WriteJobInputs(CHtmlReportFile& report, const MergeCommand& job) {
   report.WriteNumberedList(lines);
 }
 
+// Every file the jobs read, the files of folder inputs included, as they
+// stand before the first job writes anything.
+void CollectRunInputs(const CMergeControlFile& file, CMergeInputSet& inputs) {
+  for (INT_PTR i = 0; i < file.Commands.GetSize(); ++i) {
+    const MergeCommand& job = *file.Commands[i];
+    for (INT_PTR k = 0; k < job.Inputs.GetSize(); ++k) {
+      const CCombineEntry& entry = job.Inputs[k];
+      inputs.Add(entry.InputDocument);
+      if (entry.InputDocument.IsEmpty() || !IsFolder(entry.InputDocument)) continue;
+      CStringArrayW files;
+      FindFilesRecursive(entry.InputDocument, entry.UsePDFOnly ? u"PDF" : u"*", files, entry.IncludeSubfolders);
+      inputs.AddAll(files);
+    }
+    inputs.Add(job.TOCCoverPageFile);
+  }
+}
+
 }  // namespace
 
 bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
   const int count = static_cast<int>(file.Commands.GetSize());
   if (count == 0) return false;
+  CMergeInputSet runInputs;
+  CollectRunInputs(file, runInputs);
   CHtmlReportFile report;
   if (file.CreateReport) {
     if (file.FirstOutputFolder.IsEmpty()) {
@@ -67,7 +87,8 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
     if (file.ReportFilePath.IsEmpty()) {
       CreateControlFileReport(file.FirstOutputFolder, report, file.ReportFilePath);
     } else {
-      if (file.KeepExistingFiles) MakeUniqueFileName(file.ReportFilePath);
+      // Never written over a file the jobs read.
+      if (file.KeepExistingFiles || runInputs.Contains(file.ReportFilePath)) MakeUniqueFileName(file.ReportFilePath);
       report.Create(file.ReportFilePath, u"Merge Files Using Control File",
                     u"Merge Files Using Control File Processing Report");
     }
@@ -94,7 +115,13 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
     report.Flush();
     WriteJobSettings(report, job);
     WriteJobInputs(report, job);
-    if (file.KeepExistingFiles) MakeUniqueCopyName(job.OutputFilePath);
+    if (!PrepareMergeOutputPath(job.OutputFilePath, !file.KeepExistingFiles, runInputs)) {
+      CStringW text = Line(u"The output file is one of the inputs: %s", job.OutputFilePath);
+      job.AddMessage(text);
+      report.WriteError(Line(u"An error occured while merging document: %s", job.OutputFilePath));
+      report.WriteBulletList(job.Messages);
+      continue;
+    }
     bool ran = job.Run(false);
     if (ran && job.Messages.GetSize() == 0) {
       report.WriteMessage(Line(u"Document has been merged successfully: %s", job.OutputFilePath));
@@ -112,7 +139,10 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
   summary.Format(u"%d out of %d file(s) have been merged succesfully.", file.NumMerged, count);
   report.WriteMessage(summary);
   report.WriteRule();
+  bool written = report.IsOpen();
   report.Close();
+  // A later scan of this folder does not take the report for an input.
+  if (written) RecordMergeOutput(file.ReportFilePath);
   if (monitor) monitor->Hide();
   return true;
 }

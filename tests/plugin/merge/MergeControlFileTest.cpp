@@ -362,4 +362,37 @@ TEST_F(ControlFileRunTest, ExistingOutputsAreKeptUnlessOverwriteIsOn) {
   EXPECT_FALSE(testsupport::FileExists(out + "/Out (2).pdf"));
 }
 
+TEST_F(ControlFileRunTest, NothingIsWrittenOverAnInputOfTheRun) {
+  // The output folder reached through a link to the input folder.
+  testsupport::Run({"ln", "-s", in, dir / "link"});
+  std::string a = testsupport::ReadFile(in + "/a.pdf"), c = testsupport::ReadFile(in + "/c.pdf");
+  Write("inputfolder={in}\noutputfolder=" + dir / "link" + "\noverwrite=yes\nreportfile={in}/c.pdf\n"
+        ">a.pdf,a.pdf,b.pdf\n>Both.pdf,b.pdf,c.pdf\n", false);
+  ASSERT_TRUE(ParseAndRun());
+  EXPECT_EQ(file.NumMerged, 1);
+  EXPECT_EQ(testsupport::ReadFile(in + "/a.pdf"), a);
+  EXPECT_EQ(testsupport::ReadFile(in + "/c.pdf"), c);
+  EXPECT_EQ(Order(in + "/Both.pdf", ""), "B1 B2 B3 C1 C2");
+  EXPECT_EQ(N(file.ReportFilePath), in + "/c_1.pdf");
+  std::string report = testsupport::ReadFile(in + "/c_1.pdf");
+  EXPECT_NE(report.find("The output file is one of the inputs"), std::string::npos) << report;
+  EXPECT_NE(report.find("1 out of 2 file(s)"), std::string::npos);
+}
+
+TEST_F(ControlFileRunTest, ARerunDoesNotTakeInEarlierOutputs) {
+  // Outputs and report written into the folder the inputs are found in.
+  for (bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+    testsupport::Run({"sh", "-c", "rm -f \"$0\"/All*.pdf \"$0\"/ReportFile*", in});
+    Write(std::string("inputfolder={in}\noutputfolder={in}\noverwrite=") + (overwrite ? "yes" : "no") +
+              "\n>All.pdf,*.pdf\n",
+          false);
+    ASSERT_TRUE(ParseAndRun());
+    ASSERT_TRUE(ParseAndRun());
+    std::string second = overwrite ? in + "/All.pdf" : in + "/All (1).pdf";
+    EXPECT_EQ(Order(second, ""), "A1 A2 A3 A4 B1 B2 B3 C1 C2");
+    EXPECT_EQ(file.NumMerged, 1);
+  }
+}
+
 }  // namespace
