@@ -1,7 +1,6 @@
 // Reading a merge control file into merge jobs.
 #include "merge/MergeControlFile.h"
 
-#include <climits>
 #include <functional>
 
 #include "common/CabinetAccess.h"
@@ -53,26 +52,6 @@ bool CapturedPage(const CStringW& value, const char16_t* pattern, int groups, CS
     if (text.IsEmpty()) return false;
     *pages[i] = ToNarrow(text);
   }
-  return true;
-}
-
-// A whole decimal integer: white space around it and a sign allowed,
-// nothing else, and within the range of an int.
-bool ReadWholeNumber(const CStringW& value, int& number) {
-  CStringW text = value;
-  text.Trim();
-  int i = 0;
-  bool negative = false;
-  if (i < text.GetLength() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  if (i >= text.GetLength()) return false;
-  long long n = 0;
-  for (; i < text.GetLength(); ++i) {
-    WCHAR c = text[i];
-    if (c < u'0' || c > u'9') return false;
-    n = n * 10 + (c - u'0');
-    if (n > INT_MAX) return false;
-  }
-  number = static_cast<int>(negative ? -n : n);
   return true;
 }
 
