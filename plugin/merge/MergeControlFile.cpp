@@ -26,6 +26,7 @@ void CMergeControlFile::SetDefaults() {
   CreateReport = true;
   KeepExistingFiles = true;
   NumMerged = 0;
+  ScriptTimeLimit = kControlFileScriptSeconds;
   DefaultCommand.OpenInViewer = false;
   DefaultCommand.PadToEvenPages = false;
   DefaultCommand.SaveToFile = true;
@@ -508,6 +509,7 @@ void ControlFileParser::EndRecord() {
   job->Properties.m_keywords = m_keywords;
   job->RunScript = !m_script.IsEmpty();
   job->JavaScript = m_script;
+  job->ScriptTimeLimit = m_file.ScriptTimeLimit;
   job->TOCCoverPageFile = m_tocCoverPages;
   if (!m_tocStyle.IsEmpty() && FileExists(m_tocStyle)) {
     LoadTocSettings(m_tocStyle, job->TOCCSS, job->TOCHeader, job->TOCFooter, job->TOCBookmark,

@@ -34,6 +34,11 @@ class CMergeControlFile {
   MergeCommand DefaultCommand;
   bool KeepExistingFiles = true;
   int NumMerged = 0;
+  // Seconds a job's "script=" or "scriptfile=" may run: the jobs run
+  // unattended, so a script that never ends must not hold up the run.
+  int ScriptTimeLimit = kControlFileScriptSeconds;
+
+  static constexpr int kControlFileScriptSeconds = 30;
 };
 
 // Reads the control file into the object. True when it defines at least

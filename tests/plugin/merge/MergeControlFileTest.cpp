@@ -395,4 +395,21 @@ TEST_F(ControlFileRunTest, ARerunDoesNotTakeInEarlierOutputs) {
   }
 }
 
+TEST_F(ControlFileRunTest, ScriptsRunWithinTheirTimeLimit) {
+  Write("inputfolder={in}\noutputfolder={out}\nscript=var n = 0; while (true) { n++; }\n>Loop.pdf,a.pdf\n"
+        "script=this.info.Title = 'Set by ' + this.numPages\n>Done.pdf,b.pdf,c.pdf\n",
+        false);
+  file.SetDefaults();
+  file.ScriptTimeLimit = 1;
+  CStringArrayW errors;
+  ASSERT_TRUE(ParseMergeControlFile(file, ToWide(CStringA(control.c_str())), errors)) << Join(errors);
+  ASSERT_TRUE(RunMergeControlFile(file));
+  EXPECT_EQ(file.NumMerged, 1);
+  EXPECT_NE(Join(file.Commands[0]->Messages).find("The document script did not run to its end."), std::string::npos);
+  EXPECT_EQ(Order(out + "/Loop.pdf", ""), "A1 A2 A3 A4");
+  auto info = testsupport::Run({"pdfinfo", out + "/Done.pdf"});
+  EXPECT_NE(info.out.find("Set by 5"), std::string::npos) << info.out;
+  EXPECT_EQ(Order(out + "/Done.pdf", ""), "B1 B2 B3 C1 C2");
+}
+
 }  // namespace
