@@ -138,6 +138,62 @@ void CloseReport(CHtmlReportFile& report, const CStringW& path) {
   RecordMergeOutput(path);
 }
 
+
+// What both merges write before their groups: the cover page and the
+// report's head; the counters start again.
+struct RunTexts {
+  const char16_t* coverTitle;
+  const char16_t* reportTitle;
+  const char16_t* reportHeading;
+  CStringW firstParameter;
+  bool subfolderLine;
+};
+
+void BeginRun(CMergeByNameSettings& settings, const CMergeInputSet& inputs, const RunTexts& texts, int showCover,
+              CHtmlReportFile& report) {
+  if (settings.CreateCoverPage)
+    WriteMergeCoverPage(settings, SideFilePath(settings, u"CoverPage.htm", inputs), texts.coverTitle, showCover);
+  settings.LastReportFile.Empty();
+  if (settings.CreateReportFile) {
+    settings.LastReportFile = SideFilePath(settings, u"ReportFile.htm", inputs);
+    if (report.Create(settings.LastReportFile, texts.reportTitle, texts.reportHeading))
+      WriteReportParameters(settings, report, texts.firstParameter, texts.subfolderLine);
+  }
+  settings.NumCreated = 0;
+  settings.NumFailed = 0;
+}
+
+// Runs one group's job and records the outcome; a successful job's
+// messages go to the report only when asked.
+void RunGroupJob(CMergeByNameSettings& settings, MergeCommand& job, int number, bool reportMessagesOfSuccess,
+                 CStringArrayW& problems, CHtmlReportFile& report) {
+  CStringW text;
+  if (job.Run(false)) {
+    ++settings.NumCreated;
+    settings.LastOutputFiles.Add(job.OutputFilePath);
+    if (reportMessagesOfSuccess && job.Messages.GetSize() > 0) {
+      text.Format(u"Document merged with errors. Output document: %s.", job.OutputFilePath.GetString());
+      problems.Add(text);
+    }
+    if (report.IsOpen()) {
+      text.Format(u"%d. Output file: %s", number, job.OutputFilePath.GetString());
+      report.WriteSection(text);
+      WriteInputList(report, job);
+      if (reportMessagesOfSuccess)
+        for (INT_PTR m = 0; m < job.Messages.GetSize(); ++m) report.WriteError(job.Messages[m]);
+    }
+  } else {
+    text.Format(u"Documents did not merge successfully. Output document: %s.", job.OutputFilePath.GetString());
+    problems.Add(text);
+    if (report.IsOpen()) {
+      report.WriteError(text);
+      for (INT_PTR m = 0; m < job.Messages.GetSize(); ++m) report.WriteError(job.Messages[m]);
+    }
+    ++settings.NumFailed;
+  }
+  problems.Append(job.Messages);
+}
+
 }  // namespace
 
 bool IsAcceptedInput(const CMergeByNameSettings& settings, const CStringW& path) {
@@ -219,25 +275,14 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
   CMergeInputSet inputs;
   inputs.AddAll(candidates);
 
-  if (settings.CreateCoverPage)
-    WriteMergeCoverPage(settings, SideFilePath(settings, u"CoverPage.htm", inputs), u"Cover Page: Merge Documents",
-                        showCover);
   CHtmlReportFile report;
-  settings.LastReportFile.Empty();
-  if (settings.CreateReportFile) {
-    settings.LastReportFile = SideFilePath(settings, u"ReportFile.htm", inputs);
-    if (report.Create(settings.LastReportFile, u"Merge Files With Similar Filenames",
-                      u"Merge Files With Similar Filenames Processing Report")) {
-      CStringW first;
-      first.Format(u"Number of characters to match between two files: %d", settings.MinMaxLength);
-      WriteReportParameters(settings, report, first, true);
-    }
-  }
+  RunTexts texts{u"Cover Page: Merge Documents", u"Merge Files With Similar Filenames",
+                 u"Merge Files With Similar Filenames Processing Report", CStringW(), true};
+  texts.firstParameter.Format(u"Number of characters to match between two files: %d", settings.MinMaxLength);
+  BeginRun(settings, inputs, texts, showCover, report);
 
   CAcrobatDoc monitorOwner;
   ScopedMonitor progress(monitorOwner, true);
-  settings.NumCreated = 0;
-  settings.NumFailed = 0;
   progress.Begin(static_cast<int>(settings.InputFolders.GetSize()), "Merging documents...");
   progress.SetValue(0);
 
@@ -270,30 +315,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
     if (!PlaceOutput(settings, name, inputs, outputPath, problems, report)) continue;
     PrepareJob(settings, job, outputPath);
     job.BookmarkEachFile = settings.AddBookmarks;
-    CStringW text;
-    if (job.Run(false)) {
-      ++settings.NumCreated;
-      settings.LastOutputFiles.Add(job.OutputFilePath);
-      if (job.Messages.GetSize() > 0) {
-        text.Format(u"Document merged with errors. Output document: %s.", job.OutputFilePath.GetString());
-        problems.Add(text);
-      }
-      if (report.IsOpen()) {
-        text.Format(u"%d. Output file: %s", static_cast<int>(n + 1), job.OutputFilePath.GetString());
-        report.WriteSection(text);
-        WriteInputList(report, job);
-        for (INT_PTR m = 0; m < job.Messages.GetSize(); ++m) report.WriteError(job.Messages[m]);
-      }
-    } else {
-      text.Format(u"Documents did not merge successfully. Output document: %s.", job.OutputFilePath.GetString());
-      problems.Add(text);
-      if (report.IsOpen()) {
-        report.WriteError(text);
-        for (INT_PTR m = 0; m < job.Messages.GetSize(); ++m) report.WriteError(job.Messages[m]);
-      }
-      ++settings.NumFailed;
-    }
-    problems.Append(job.Messages);
+    RunGroupJob(settings, job, static_cast<int>(n + 1), true, problems, report);
   }
   progress.End();
   CloseReport(report, settings.LastReportFile);
@@ -329,25 +351,14 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
     inputs.AddAll(lists[i]);
   }
 
-  if (settings.CreateCoverPage)
-    WriteMergeCoverPage(settings, SideFilePath(settings, u"CoverPage.htm", inputs),
-                        u"Merge Documents From Multiple Folders Cover Page", showCover);
   CHtmlReportFile report;
-  settings.LastReportFile.Empty();
-  if (settings.CreateReportFile) {
-    settings.LastReportFile = SideFilePath(settings, u"ReportFile.htm", inputs);
-    if (report.Create(settings.LastReportFile, u"Merge From Multple Folders Processing Report",
-                      u"Merge From Multple Folders Processing Report")) {
-      CStringW first;
-      first.Format(u"Max allowed difference between filenames: %d (characters)", settings.MinMaxLength);
-      WriteReportParameters(settings, report, first, false);
-    }
-  }
+  RunTexts texts{u"Merge Documents From Multiple Folders Cover Page", u"Merge From Multple Folders Processing Report",
+                 u"Merge From Multple Folders Processing Report", CStringW(), false};
+  texts.firstParameter.Format(u"Max allowed difference between filenames: %d (characters)", settings.MinMaxLength);
+  BeginRun(settings, inputs, texts, showCover, report);
 
   CAcrobatDoc monitorOwner;
   ScopedMonitor progress(monitorOwner, true);
-  settings.NumCreated = 0;
-  settings.NumFailed = 0;
   progress.Begin(static_cast<int>(count), "Merging documents...");
   progress.SetValue(0);
 
@@ -393,25 +404,7 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
     CStringW outputPath;
     if (!PlaceOutput(settings, GetFileNameWithoutExt(file), inputs, outputPath, problems, report)) continue;
     PrepareJob(settings, job, outputPath);
-    CStringW text;
-    if (job.Run(false)) {
-      ++settings.NumCreated;
-      settings.LastOutputFiles.Add(job.OutputFilePath);
-      if (report.IsOpen()) {
-        text.Format(u"%d. Output file: %s", static_cast<int>(k + 1), job.OutputFilePath.GetString());
-        report.WriteSection(text);
-        WriteInputList(report, job);
-      }
-    } else {
-      text.Format(u"Documents did not merge successfully. Output document: %s.", job.OutputFilePath.GetString());
-      problems.Add(text);
-      if (report.IsOpen()) {
-        report.WriteError(text);
-        for (INT_PTR m = 0; m < job.Messages.GetSize(); ++m) report.WriteError(job.Messages[m]);
-      }
-      ++settings.NumFailed;
-    }
-    problems.Append(job.Messages);
+    RunGroupJob(settings, job, static_cast<int>(k + 1), false, problems, report);
   }
   progress.End();
   CloseReport(report, settings.LastReportFile);

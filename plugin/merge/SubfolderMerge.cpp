@@ -1,0 +1,157 @@
+// The sub-folder merge: one ordinary merge job per folder.
+#include "merge/SubfolderMerge.h"
+
+#include <sys/stat.h>
+
+#include <set>
+#include <utility>
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/UniqueNames.h"
+#include "frame/ProgressMonitor.h"
+#include "merge/MergeOutputSafety.h"
+#include "reports/HtmlReportFile.h"
+#include "win/FsPath.h"
+
+namespace {
+
+// Deeper than any real tree; a guard against file systems that loop
+// without links (bind mounts).
+constexpr int kMaxFolderDepth = 64;
+
+using FolderId = std::pair<unsigned long long, unsigned long long>;
+
+bool GetFolderId(const CStringW& folder, FolderId& id, bool& isLink) {
+  std::string path = FsPathFromWin(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  isLink = S_ISLNK(st.st_mode);
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  return true;
+}
+
+struct SubfolderRun {
+  MergeCommand& job;
+  bool saveInFolder;
+  CStringArrayW& outputs;
+  CStringArrayW messages;  // every folder's, in the order they came
+  std::set<FolderId> visited;
+};
+
+bool MergeOneFolder(SubfolderRun& run, const CStringW& folder) {
+  MergeCommand& job = run.job;
+  job.Inputs.RemoveAll();
+  CCombineEntry entry;
+  entry.InputDocument = folder;
+  entry.IncludeSubfolders = false;
+  entry.UsePDFOnly = false;
+  entry.HierarchicalFolderBookmarks = true;
+  entry.SortFilesInFolder = true;
+  entry.InsertCoverPage = false;
+  entry.StartPage = 0;
+  entry.LastPage = -1;
+  entry.NumPagesPerInsert = 1;
+  job.AddInput(entry);
+
+  CStringW name = folder;
+  RemoveTrailingSlash(name);
+  name = GetFileName(name) + u".pdf";
+  CStringW outputFolder = folder;
+  // DestFolder is a folder whether or not it ends in a separator.
+  if (!run.saveInFolder && !job.DestFolder.IsEmpty()) outputFolder = job.DestFolder;
+  AddTrailingSlash(outputFolder);
+  job.OutputFilePath = outputFolder + name;
+  if (!job.OverwriteExistingFiles) MakeUniqueCopyName(job.OutputFilePath);
+
+  bool made = job.Run(false);
+  if (made) {
+    run.outputs.Add(job.OutputFilePath);
+  } else {
+    CStringW text;
+    text.Format(u"Documents did not merge successfully. Output document: %s.", job.OutputFilePath.GetString());
+    run.messages.Add(text);
+  }
+  run.messages.Append(job.Messages);
+  return made;
+}
+
+bool MergeFolderTree(SubfolderRun& run, const CStringW& folder, int depth) {
+  FolderId id;
+  bool isLink = false;
+  // A link to a folder is not entered: it may lead back up the tree.
+  if (!GetFolderId(folder, id, isLink) || isLink || !run.visited.insert(id).second) return false;
+  bool made = MergeOneFolder(run, folder);
+  if (depth >= kMaxFolderDepth) return made;
+  CStringArrayW subfolders;
+  ListSubfolders(folder, subfolders);
+  for (INT_PTR i = 0; i < subfolders.GetSize(); ++i) MergeFolderTree(run, subfolders[i], depth + 1);
+  return made;
+}
+
+// The job as the sub-folder merge runs it: DestFolder is where the outputs
+// go, not a place to copy or move the inputs to.
+class PostProcessingOff {
+ public:
+  explicit PostProcessingOff(MergeCommand& job) : m_job(job), m_type(job.PostProcessingType) {
+    job.PostProcessingType = 0;
+  }
+  ~PostProcessingOff() { m_job.PostProcessingType = m_type; }
+  PostProcessingOff(const PostProcessingOff&) = delete;
+  PostProcessingOff& operator=(const PostProcessingOff&) = delete;
+
+ private:
+  MergeCommand& m_job;
+  int m_type;
+};
+
+}  // namespace
+
+bool MergeSubfolder(MergeCommand& job, const CStringW& folder, bool saveInFolder, CStringArrayW& outputs) {
+  PostProcessingOff off(job);
+  SubfolderRun run{job, saveInFolder, outputs, {}, {}};
+  return MergeFolderTree(run, folder, 0);
+}
+
+int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const CStringW& root, bool saveInFolder,
+                    CStringArrayW& outputs) {
+  outputs.RemoveAll();
+  PostProcessingOff off(job);
+  SubfolderRun run{job, saveInFolder, outputs, {}, {}};
+  FolderId rootId;
+  bool rootIsLink = false;
+  if (GetFolderId(root, rootId, rootIsLink)) run.visited.insert(rootId);
+  CStringArrayW subfolders;
+  ListSubfolders(root, subfolders);
+  if (monitor) {
+    monitor->Show();
+    monitor->SetRange(static_cast<int>(subfolders.GetSize()));
+    monitor->SetPosition(0);
+    monitor->SetTitle("Merging Files... Please wait...");
+  }
+  for (INT_PTR i = 0; i < subfolders.GetSize(); ++i) {
+    if (monitor) {
+      monitor->SetPosition(static_cast<int>(i + 1));
+      if (monitor->IsCancelled()) break;
+    }
+    MergeFolderTree(run, subfolders[i], 1);
+  }
+  if (monitor) monitor->Hide();
+
+  if (!job.ReportFile.IsEmpty()) {
+    CHtmlReportFile report;
+    if (report.Create(job.ReportFile, u"Folinar Merge Subfolders Report", u"Folinar Merge Subfolders Report")) {
+      report.WriteSection(u"List of Output Files");
+      report.WriteNumberedList(outputs);
+      if (run.messages.GetSize() > 0) {
+        report.WriteSection(u"Errors");
+        report.WriteNumberedList(run.messages);
+      }
+      report.Close();
+      RecordMergeOutput(job.ReportFile);
+    }
+  }
+  return static_cast<int>(outputs.GetSize());
+}
