@@ -77,6 +77,8 @@ bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& source
   MakeValidFileName(name);
   CStringW folder = settings.SameFolder ? GetFolderPathNoSlash(target) : settings.OutputFolder;
   RemoveTrailingSlash(folder);
+  // An empty folder would put the output at the top of the file system.
+  if (folder.IsEmpty()) return Fail(report, message, u"Please select output folder.");
   CStringW output = folder + u"\\" + name + u".pdf";
   if (!settings.AllowOverwrite) MakeUniqueCopyName(output);
   if (report.IsOpen()) {

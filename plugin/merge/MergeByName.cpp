@@ -96,6 +96,7 @@ void PrepareJob(const CMergeByNameSettings& settings, MergeCommand& job, const C
   job.OutputFilePath = outputPath;
   job.OpenInViewer = false;
   job.OverwriteExistingFiles = settings.FilenameSettings.OverwriteExistingFiles;
+  job.RecordOutputs = true;
   PumpPendingMessages(nullptr);
   if (settings.CreatePortfolio) job.MergeMode = 2;
   job.PostProcessingType = static_cast<int>(settings.PostProcessing);
@@ -116,13 +117,28 @@ void WriteInputList(CHtmlReportFile& report, const MergeCommand& job) {
 // the job would write over one of its inputs.
 bool PlaceOutput(CMergeByNameSettings& settings, const CStringW& name, const CMergeInputSet& inputs,
                  CStringW& path, CStringArrayW& problems, CHtmlReportFile& report) {
-  path = OutputFolderOf(settings) + name + u".pdf";
+  // The name comes from file names and a user's rewrite template: it stays
+  // a name, so the output stays in the output folder.
+  CStringW valid = name;
+  MakeValidFileName(valid);
+  if (valid.IsEmpty()) valid = u"_";
+  path = OutputFolderOf(settings) + valid + u".pdf";
   if (PrepareMergeOutputPath(path, settings.FilenameSettings.OverwriteExistingFiles, inputs)) return true;
   CStringW text;
   text.Format(u"The output file is one of the inputs: %s", path.GetString());
   problems.Add(text);
   if (report.IsOpen()) report.WriteError(text);
   ++settings.NumFailed;
+  return false;
+}
+
+// Without an output folder every file would land wherever the process
+// happens to run: refused, nothing written.
+bool HasOutputFolder(const CMergeByNameSettings& settings, CStringArrayW& problems) {
+  CStringW folder = settings.FilenameSettings.OutputFolder;
+  folder.Trim();
+  if (!folder.IsEmpty()) return true;
+  problems.Add(u"Please select output folder.");
   return false;
 }
 
@@ -255,6 +271,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
     problems.Add(u"Minumal required length of the common part of the filenames should be between 1..128");
     return false;
   }
+  if (!HasOutputFolder(settings, problems)) return false;
 
   // Candidates: every file of the folders (never what an earlier merge wrote
   // there) and the single files, sorted by path.
@@ -333,6 +350,7 @@ int FileNameDifference(const CStringW& a, const CStringW& b) {
 
 bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, int showCover) {
   settings.LastOutputFiles.RemoveAll();
+  if (!HasOutputFolder(settings, problems)) return false;
   // Each input's files (the PDF files directly in a folder; a single file
   // stands for itself), without what earlier merges wrote there.
   const INT_PTR count = settings.InputFolders.GetSize();

@@ -10,9 +10,10 @@ class CHtmlReportFile;
 
 // False only when the comparison expression is required and empty or
 // invalid, or (without an expression) fewer than one character is to be
-// compared; nothing is written then. Fills the record's results.
+// compared, or there is no output folder; nothing is written then. Fills
+// the record's results.
 bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems, int showCover);
-// False when the first input is not a folder.
+// False when there is no output folder or the first input is not a folder.
 bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, int showCover);
 
 // A PDF, or a file whose lower-case extension is an allowed one.

@@ -36,6 +36,8 @@ class MergeCommand {
   bool MergeIntoPortfolio(bool interactive);
   bool WriteDocPageIndex(CAcrobatDoc& output);
   bool PostProcessInputs(const CCombineEntryArray& inputs, CStringArrayW& messages);
+  // RecordOutputs, or any input is a folder.
+  bool ShouldRecordOutputs() const;
 
   int MergeMode = 0;  // 0 append, 1 interleave, 2 portfolio; others append
   bool OpenInViewer = true;
@@ -78,6 +80,11 @@ class MergeCommand {
   intptr_t MessageUserData = 0;
   ProgressMonitor Monitor = nullptr;
   void* MonitorClientData = nullptr;
+  // The output (and page index) is noted as written by a merge, so that a
+  // later folder scan leaves it out (merge/MergeOutputSafety.h). Set by the
+  // merges that write into folders they may read again; a job with a folder
+  // input does it anyway.
+  bool RecordOutputs = false;
 
  private:
   bool ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,

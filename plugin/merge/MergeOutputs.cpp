@@ -54,7 +54,7 @@ bool MergeCommand::WriteDocPageIndex(CAcrobatDoc& output) {
     PDBookmark root;
     if (output.GetBookmarkRoot(root)) WalkBookmarks(root, WriteDocPageIndexLine, &writer, true);
     file.Close();
-    RecordMergeOutput(path);
+    if (ShouldRecordOutputs()) RecordMergeOutput(path);
   } catch (const CTextFileException&) {
   }
   return true;
@@ -102,7 +102,7 @@ bool MergeCommand::MergeIntoPortfolio(bool interactive) {
       AddMessage(Formatted("The output file is one of the inputs: %s", OutputFilePath));
     } else if (secured) {
       saved = portfolio.SaveAs(OutputFilePath);
-      if (saved) RecordMergeOutput(OutputFilePath);
+      if (saved && ShouldRecordOutputs()) RecordMergeOutput(OutputFilePath);
       if (!saved) {
         CStringA text = Formatted(
             "An error occurred while saving output document to:\n %s.\nMake sure this file is not open in Adobe "

@@ -185,6 +185,13 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
   return ok;
 }
 
+bool MergeCommand::ShouldRecordOutputs() const {
+  if (RecordOutputs) return true;
+  for (INT_PTR i = 0; i < Inputs.GetSize(); ++i)
+    if (!Inputs[i].InputDocument.IsEmpty() && IsFolder(Inputs[i].InputDocument)) return true;
+  return false;
+}
+
 bool MergeCommand::Run(bool interactive) {
   mergedInputCount = 0;
   outputPageCount = 0;
@@ -295,7 +302,7 @@ bool MergeCommand::Run(bool interactive) {
       PumpPendingMessages(nullptr);
     }
     saved = output.SaveAs(OutputFilePath);
-    if (saved) RecordMergeOutput(OutputFilePath);
+    if (saved && ShouldRecordOutputs()) RecordMergeOutput(OutputFilePath);
     if (!saved) {
       saveFailed = true;
       CStringA text = Formatted(

@@ -39,7 +39,17 @@ struct SubfolderRun {
   CStringArrayW& outputs;
   CStringArrayW messages;  // every folder's, in the order they came
   std::set<FolderId> visited;
+  CMergeInputSet inputs;   // every user's file below the folder merged
 };
+
+// The files the run may read, listed before anything is written: an output
+// or the report never replaces one of them.
+void CollectRunInputs(SubfolderRun& run, const CStringW& folder) {
+  CStringArrayW files;
+  FindFilesRecursive(folder, u"*", files, true);
+  RemoveRecordedMergeOutputs(files);
+  run.inputs.AddAll(files);
+}
 
 bool MergeOneFolder(SubfolderRun& run, const CStringW& folder) {
   MergeCommand& job = run.job;
@@ -64,7 +74,12 @@ bool MergeOneFolder(SubfolderRun& run, const CStringW& folder) {
   if (!run.saveInFolder && !job.DestFolder.IsEmpty()) outputFolder = job.DestFolder;
   AddTrailingSlash(outputFolder);
   job.OutputFilePath = outputFolder + name;
-  if (!job.OverwriteExistingFiles) MakeUniqueCopyName(job.OutputFilePath);
+  if (!PrepareMergeOutputPath(job.OutputFilePath, job.OverwriteExistingFiles, run.inputs)) {
+    CStringW text;
+    text.Format(u"The output file is one of the inputs: %s", job.OutputFilePath.GetString());
+    run.messages.Add(text);
+    return false;
+  }
 
   bool made = job.Run(false);
   if (made) {
@@ -111,7 +126,8 @@ class PostProcessingOff {
 
 bool MergeSubfolder(MergeCommand& job, const CStringW& folder, bool saveInFolder, CStringArrayW& outputs) {
   PostProcessingOff off(job);
-  SubfolderRun run{job, saveInFolder, outputs, {}, {}};
+  SubfolderRun run{job, saveInFolder, outputs, {}, {}, {}};
+  CollectRunInputs(run, folder);
   return MergeFolderTree(run, folder, 0);
 }
 
@@ -119,7 +135,8 @@ int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const C
                     CStringArrayW& outputs) {
   outputs.RemoveAll();
   PostProcessingOff off(job);
-  SubfolderRun run{job, saveInFolder, outputs, {}, {}};
+  SubfolderRun run{job, saveInFolder, outputs, {}, {}, {}};
+  CollectRunInputs(run, root);
   FolderId rootId;
   bool rootIsLink = false;
   if (GetFolderId(root, rootId, rootIsLink)) run.visited.insert(rootId);
@@ -142,6 +159,7 @@ int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const C
 
   if (!job.ReportFile.IsEmpty()) {
     CHtmlReportFile report;
+    if (run.inputs.Contains(job.ReportFile)) MakeUniqueFileName(job.ReportFile);
     if (report.Create(job.ReportFile, u"Folinar Merge Subfolders Report", u"Folinar Merge Subfolders Report")) {
       report.WriteSection(u"List of Output Files");
       report.WriteNumberedList(outputs);

@@ -69,6 +69,22 @@ TEST_F(InsertPagesTest, PositionsAndBookmarkOnTheFirstInsertedPage) {
     EXPECT_EQ(outline.substr(0, outline.find('\n')), c.bookmark) << outline;
   }
   EXPECT_EQ(ReadFile(target), targetBytes);
+
+  // After a page the target does not have: a failure, nothing saved.
+  std::filesystem::remove(out + "/report.pdf");
+  settings.InsertPosition = 2;
+  settings.Page = 5;
+  CStringArrayW one;
+  one.Add(W(s1));
+  CStringW message;
+  EXPECT_FALSE(InsertPagesIntoDocument(W(target), one, settings, noReport, message));
+  EXPECT_EQ(ToNarrow(message), CStringA(("Failed to insert pages from: " + s1 + ".").c_str()));
+  EXPECT_FALSE(testsupport::FileExists(out + "/report.pdf"));
+
+  settings.InsertPosition = 1;
+  settings.OutputFolder.Empty();
+  EXPECT_FALSE(InsertPagesIntoDocument(W(target), one, settings, noReport, message));
+  EXPECT_EQ(ToNarrow(message), CStringA("Please select output folder."));
 }
 
 TEST_F(InsertPagesTest, OutputNames) {

@@ -171,9 +171,15 @@ TEST_F(MergeByNameTest, SimilarNamesRefusalsAndExpression) {
   MakeLabelled(in + "/C-2022.pdf", 1, "C");
   CMergeSimilarSettings s;
   s.InputFolders.Add(W(in));
-  Output(s, out, false);
   CStringArrayW problems;
+  // No output folder: refused rather than written wherever the process runs.
+  s.MinMaxLength = 4;
+  EXPECT_FALSE(MergeSimilarFiles(s, problems, 0));
+  EXPECT_FALSE(MergeFromFolders(s, problems, 0));
+  EXPECT_EQ(Join(problems), "Please select output folder.\nPlease select output folder.\n");
   // A new record compares no characters: refused, nothing written.
+  s.MinMaxLength = 0;
+  Output(s, out, false);
   EXPECT_FALSE(MergeSimilarFiles(s, problems, 0));
   s.UseRegexToCompareFilename = true;
   s.RegexToCompareFilenames = u"(";

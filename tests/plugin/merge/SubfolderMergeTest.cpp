@@ -92,6 +92,25 @@ TEST_F(SubfolderMergeTest, DestinationFolderWithoutSeparatorAndNoPostProcessing)
   ExpectInputsUnchanged();
 }
 
+// Outputs into a folder that is itself merged, overwriting allowed: a
+// user's file there that shares an output's name is an input of the run,
+// so that folder's job is not run; the report never replaces an input.
+TEST_F(SubfolderMergeTest, NothingIsWrittenOverAnInputOfTheRun) {
+  std::string user = MakeLabelled(root + "/C/A.pdf", 1, "U");
+  inputs[user] = ReadFile(user);
+  job.DestFolder = W(root + "/C/");
+  job.OverwriteExistingFiles = true;
+  job.ReportFile = W(root + "/C/c.pdf");
+  CStringArrayW outputs;
+  EXPECT_EQ(MergeSubfolders(job, nullptr, W(root), false, outputs), 2);
+  EXPECT_EQ(Order(root + "/C/B.pdf"), "B1");
+  EXPECT_EQ(Order(root + "/C/C.pdf"), "U1 C1");
+  ExpectInputsUnchanged();
+  EXPECT_EQ(N(job.ReportFile), root + "/C/c_1.pdf");
+  std::string html = ReadFile(root + "/C/c_1.pdf");
+  EXPECT_NE(html.find("The output file is one of the inputs:"), std::string::npos) << html;
+}
+
 class CancelSecond : public CProgressMonitorWrapper {
  public:
   BOOL Show() override { return TRUE; }
