@@ -122,6 +122,8 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
       report.WriteBulletList(job.Messages);
       continue;
     }
+    // Later control files may find this output by a pattern in its folder.
+    job.RecordOutputs = true;
     bool ran = job.Run(false);
     if (ran && job.Messages.GetSize() == 0) {
       report.WriteMessage(Line(u"Document has been merged successfully: %s", job.OutputFilePath));
