@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MergeTestSupport.h"
 #include "TestSupport.h"
 #include "merge/CSVFileReader.h"
 
@@ -100,12 +101,7 @@ TEST(CSVFileReaderTest, OpenTakesTheHeaderAndRewindGivesItBack) {
 
 TEST(CSVFileReaderTest, Utf16FileWithByteOrderMark) {
   testsupport::TempDir dir;
-  std::u16string text = u"caf\u00e9,\"a,b\"\r\n\r\n\u65e5\u672c";
-  std::string bytes = "\xFF\xFE";
-  for (char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
+  std::string bytes = mergetest::Utf16Bytes("caf\xC3\xA9,\"a,b\"\r\n\r\n\xE6\x97\xA5\xE6\x9C\xAC", false);
   CCSVFileReader reader;
   ASSERT_TRUE(reader.Open(ToWide(CStringA(FileWith(dir, bytes).c_str())), u','));
   reader.Rewind();

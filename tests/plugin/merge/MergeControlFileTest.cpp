@@ -61,15 +61,7 @@ class MergeControlFileTest : public ::testing::Test {
   bool Parse(const std::string& text, std::string& result, const std::string& encoding = "utf-8") {
     std::string body = Replace(text, "{in}", dir.path());
     std::string path = dir / "control.txt";
-    if (encoding == "utf-16") {
-      std::u16string wide = ToWide(CStringA(body.c_str())).GetStdString();
-      std::string bytes = "\xFE\xFF";
-      for (char16_t c : wide) {
-        bytes += static_cast<char>(c >> 8);
-        bytes += static_cast<char>(c & 0xFF);
-      }
-      body = bytes;
-    }
+    if (encoding == "utf-16") body = Utf16Bytes(body, true);
     testsupport::WriteFile(path, body);
     file.SetDefaults();
     CStringArrayW errors;
@@ -244,20 +236,6 @@ std::string Outline(const std::string& path, const std::string& password = "") {
   return out;
 }
 
-std::string Order(const std::string& path, const std::string& password) {
-  auto r = testsupport::Run({"pdftotext", "-upw", password, path, "-"});
-  std::string out;
-  std::istringstream pages(r.out);
-  std::string page;
-  while (std::getline(pages, page, '\f')) {
-    std::istringstream words(page);
-    std::string word;
-    words >> word;
-    out += (out.empty() ? "" : " ") + word;
-  }
-  return out;
-}
-
 class ControlFileRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -269,14 +247,7 @@ class ControlFileRunTest : public ::testing::Test {
   }
   void Write(const std::string& text, bool utf16) {
     std::string body = Replace(Replace(text, "{in}", in), "{out}", out);
-    if (utf16) {
-      std::u16string wide = ToWide(CStringA(body.c_str())).GetStdString();
-      body = "\xFF\xFE";
-      for (char16_t c : wide) {
-        body += static_cast<char>(c & 0xFF);
-        body += static_cast<char>(c >> 8);
-      }
-    }
+    if (utf16) body = Utf16Bytes(body, false);
     testsupport::WriteFile(control, body);
   }
   bool ParseAndRun() {
@@ -329,10 +300,10 @@ TEST_F(ControlFileRunTest, JobsOfAControlFileInBothEncodings) {
     auto info = testsupport::Run({"pdfinfo", "-upw", "pw1", book});
     EXPECT_NE(info.out.find("The Big Book"), std::string::npos) << info.out;
 
-    EXPECT_EQ(Order(out + "/Mixed.pdf", ""), "A1 C1 C1 A2 C2 C2 A3 C1 C1 A4 C2 C2");
-    EXPECT_EQ(Order(out + "/All.pdf", ""), "A1 A2 A3 A4 B1 B2 B3 C1 C2");
+    EXPECT_EQ(Order(out + "/Mixed.pdf"), "A1 C1 C1 A2 C2 C2 A3 C1 C1 A4 C2 C2");
+    EXPECT_EQ(Order(out + "/All.pdf"), "A1 A2 A3 A4 B1 B2 B3 C1 C2");
     EXPECT_EQ(Outline(out + "/All.pdf"), "a@1\nb@5\nc@8\n");
-    EXPECT_EQ(Order(out + "/Filtered.pdf", ""), "B1 B2 B3");
+    EXPECT_EQ(Order(out + "/Filtered.pdf"), "B1 B2 B3");
     auto attached = testsupport::Run({"pdfdetach", "-list", out + "/Port.pdf"});
     EXPECT_NE(attached.out.find("2 embedded files"), std::string::npos) << attached.out;
     EXPECT_NE(attached.out.find("a.pdf"), std::string::npos);
@@ -352,13 +323,13 @@ TEST_F(ControlFileRunTest, ExistingOutputsAreKeptUnlessOverwriteIsOn) {
   Write("inputfolder={in}\noutputfolder={out}\nreport=no\n>Out.pdf,c.pdf\n", false);
   ASSERT_TRUE(ParseAndRun());
   EXPECT_EQ(testsupport::ReadFile(out + "/Out.pdf"), "user's own file");
-  EXPECT_EQ(Order(out + "/Out (1).pdf", ""), "C1 C2");
+  EXPECT_EQ(Order(out + "/Out (1).pdf"), "C1 C2");
   EXPECT_FALSE(testsupport::FileExists(out + "/ReportFile.htm"));
   EXPECT_EQ(file.NumMerged, 1);
 
   Write("inputfolder={in}\noutputfolder={out}\noverwrite=yes\n>Out.pdf,b.pdf\n", false);
   ASSERT_TRUE(ParseAndRun());
-  EXPECT_EQ(Order(out + "/Out.pdf", ""), "B1 B2 B3");
+  EXPECT_EQ(Order(out + "/Out.pdf"), "B1 B2 B3");
   EXPECT_FALSE(testsupport::FileExists(out + "/Out (2).pdf"));
 }
 
@@ -372,7 +343,7 @@ TEST_F(ControlFileRunTest, NothingIsWrittenOverAnInputOfTheRun) {
   EXPECT_EQ(file.NumMerged, 1);
   EXPECT_EQ(testsupport::ReadFile(in + "/a.pdf"), a);
   EXPECT_EQ(testsupport::ReadFile(in + "/c.pdf"), c);
-  EXPECT_EQ(Order(in + "/Both.pdf", ""), "B1 B2 B3 C1 C2");
+  EXPECT_EQ(Order(in + "/Both.pdf"), "B1 B2 B3 C1 C2");
   EXPECT_EQ(N(file.ReportFilePath), in + "/c_1.pdf");
   std::string report = testsupport::ReadFile(in + "/c_1.pdf");
   EXPECT_NE(report.find("The output file is one of the inputs"), std::string::npos) << report;
@@ -390,7 +361,7 @@ TEST_F(ControlFileRunTest, ARerunDoesNotTakeInEarlierOutputs) {
     ASSERT_TRUE(ParseAndRun());
     ASSERT_TRUE(ParseAndRun());
     std::string second = overwrite ? in + "/All.pdf" : in + "/All (1).pdf";
-    EXPECT_EQ(Order(second, ""), "A1 A2 A3 A4 B1 B2 B3 C1 C2");
+    EXPECT_EQ(Order(second), "A1 A2 A3 A4 B1 B2 B3 C1 C2");
     EXPECT_EQ(file.NumMerged, 1);
   }
 }
@@ -406,10 +377,10 @@ TEST_F(ControlFileRunTest, ScriptsRunWithinTheirTimeLimit) {
   ASSERT_TRUE(RunMergeControlFile(file));
   EXPECT_EQ(file.NumMerged, 1);
   EXPECT_NE(Join(file.Commands[0]->Messages).find("The document script did not run to its end."), std::string::npos);
-  EXPECT_EQ(Order(out + "/Loop.pdf", ""), "A1 A2 A3 A4");
+  EXPECT_EQ(Order(out + "/Loop.pdf"), "A1 A2 A3 A4");
   auto info = testsupport::Run({"pdfinfo", out + "/Done.pdf"});
   EXPECT_NE(info.out.find("Set by 5"), std::string::npos) << info.out;
-  EXPECT_EQ(Order(out + "/Done.pdf", ""), "B1 B2 B3 C1 C2");
+  EXPECT_EQ(Order(out + "/Done.pdf"), "B1 B2 B3 C1 C2");
 }
 
 }  // namespace
