@@ -14,16 +14,12 @@ bool CCSVFileReader::Open(const CStringW& path, WCHAR delimiter) {
   if (!m_file.Open(path.GetString())) return false;
   Delimiter = delimiter;
   m_path = path;
-  m_linesRead = 0;
   ReadHeader();
   return true;
 }
 
 bool CCSVFileReader::ReadHeader() {
-  if (!m_file.IsOpen()) return false;
-  m_file.Rewind();
-  m_linesRead = 0;
-  m_header.RemoveAll();
+  if (!Rewind()) return false;
   bool read = ReadFields(m_header);
   m_recordIndex = -1;
   return read;

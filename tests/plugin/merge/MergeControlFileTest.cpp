@@ -9,6 +9,7 @@
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
 #include "common/Filename.h"
+#include "frame/ProgressMonitor.h"
 #include "merge/MergeControlFile.h"
 
 using namespace mergetest;
@@ -327,10 +328,52 @@ TEST_F(ControlFileRunTest, ExistingOutputsAreKeptUnlessOverwriteIsOn) {
   EXPECT_FALSE(testsupport::FileExists(out + "/ReportFile.htm"));
   EXPECT_EQ(file.NumMerged, 1);
 
-  Write("inputfolder={in}\noutputfolder={out}\noverwrite=yes\n>Out.pdf,b.pdf\n", false);
+  // A named report: a free name unless overwrite is on.
+  testsupport::WriteFile(out + "/log.htm", "old report");
+  Write("inputfolder={in}\noutputfolder={out}\nreportfile={out}/log.htm\n>Out.pdf,c.pdf\n", false);
+  ASSERT_TRUE(ParseAndRun());
+  EXPECT_EQ(N(file.ReportFilePath), out + "/log_1.htm");
+  EXPECT_EQ(testsupport::ReadFile(out + "/log.htm"), "old report");
+  EXPECT_TRUE(testsupport::FileExists(out + "/Out (2).pdf"));
+
+  Write("inputfolder={in}\noutputfolder={out}\noverwrite=yes\nreportfile={out}/log.htm\n>Out.pdf,b.pdf\n", false);
   ASSERT_TRUE(ParseAndRun());
   EXPECT_EQ(Order(out + "/Out.pdf"), "B1 B2 B3");
-  EXPECT_FALSE(testsupport::FileExists(out + "/Out (2).pdf"));
+  EXPECT_FALSE(testsupport::FileExists(out + "/Out (3).pdf"));
+  EXPECT_NE(testsupport::ReadFile(out + "/log.htm").find("Merge Files Using Control File Processing Report"),
+            std::string::npos);
+}
+
+// Cancels when asked for the second job.
+class CancelAtSecond : public CProgressMonitorWrapper {
+ public:
+  BOOL Show() override { return TRUE; }
+  void Hide() override {}
+  void SetText(const char*) override {}
+  void SetTitle(const char*) override {}
+  BOOL SetRange(int) override { return TRUE; }
+  BOOL SetPosition(int value) override {
+    position = value;
+    return TRUE;
+  }
+  bool IsCancelled() override { return position >= 2; }
+  int position = 0;
+};
+
+TEST_F(ControlFileRunTest, ACancelStopsBeforeTheNextJob) {
+  Write("inputfolder={in}\noutputfolder={out}\n>One.pdf,a.pdf\n>Two.pdf,b.pdf\n>Three.pdf,c.pdf\n", false);
+  file.SetDefaults();
+  CStringArrayW errors;
+  ASSERT_TRUE(ParseMergeControlFile(file, ToWide(CStringA(control.c_str())), errors));
+  CancelAtSecond monitor;
+  ASSERT_TRUE(RunMergeControlFile(file, &monitor));
+  EXPECT_EQ(file.NumMerged, 1);
+  EXPECT_TRUE(testsupport::FileExists(out + "/One.pdf"));
+  EXPECT_FALSE(testsupport::FileExists(out + "/Two.pdf"));
+  EXPECT_FALSE(testsupport::FileExists(out + "/Three.pdf"));
+  std::string report = testsupport::ReadFile(out + "/ReportFile.htm");
+  EXPECT_NE(report.find("Processing has been canceled by the user"), std::string::npos);
+  EXPECT_NE(report.find("1 out of 3 file(s) have been merged succesfully."), std::string::npos);
 }
 
 TEST_F(ControlFileRunTest, NothingIsWrittenOverAnInputOfTheRun) {
