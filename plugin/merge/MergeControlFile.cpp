@@ -273,14 +273,13 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
     ASFileSysItemPropsRec props{};
     bool readable = !stripped.IsEmpty() && !IsFolder(stripped) && GetHostItemProps(stripped, &props);
     long long size = (static_cast<long long>(props.fileSizeHigh) << 32) | props.fileSizeLow;
-    CStringW text;
-    if (!readable || !ReadTextFile(stripped.GetString(), text)) {
-      CStringW message;
-      message.Format(u"Script file %s does not exist.", stripped.GetString());
-      Error(message);
-    } else if (size > kMaxScriptFileBytes) {
-      CStringW message;
+    // The size is checked before anything is read.
+    CStringW text, message;
+    if (readable && size > kMaxScriptFileBytes)
       message.Format(u"Script file %s is too large.", stripped.GetString());
+    else if (!readable || !ReadTextFile(stripped.GetString(), text))
+      message.Format(u"Script file %s does not exist.", stripped.GetString());
+    if (!message.IsEmpty()) {
       Error(message);
     } else {
       text.Trim();

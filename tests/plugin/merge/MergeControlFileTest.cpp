@@ -56,6 +56,8 @@ class MergeControlFileTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "x=y.pdf"}) testsupport::WriteFile(dir / name, "%PDF-1.4\n");
+    testsupport::WriteFile(dir / "big.js", std::string((1 << 20) + 1, ' '));
+    testsupport::WriteFile(dir / "ok.js", Utf16Bytes("\n  this.info.Title = 'caf\xC3\xA9';\n\n", false));
   }
   // Parses the text ("{in}" standing for the test folder); the job text or
   // the errors, one per line.
@@ -120,6 +122,7 @@ TEST_F(MergeControlFileTest, RecordsBecomeJobs) {
        ">G.pdf,b.pdf\n",
        "job F.pdf mode 0\n  c.pdf 1..Last 'c'\n  b.pdf 1..Last 'b'\n  a.pdf 1..Last 'a'\njob G.pdf mode 0\n"
        "  b.pdf 1..Last 'b'\n"},
+      {"scriptfile={in}/ok.js\n{in}/a.pdf\n", "job a.pdf mode 0 script 'this.info.Title = 'caf\xC3\xA9';'\n  a.pdf 1..Last 'a'\n"},
       {"inputfolder={in}\nscript=this.info.Title = \"x\"\na.pdf\n",
        "job a.pdf mode 0 script 'this.info.Title = x'\n  a.pdf 1..Last 'a'\n"},
   };
@@ -167,6 +170,7 @@ TEST_F(MergeControlFileTest, MalformedRecordsAreErrorsWithTheirLines) {
       {"inputfolder={in}\na.pdf, missing\n", "line 2: \"missing\": File "},
       {"inputfolder={in}\nfilename=gone.pdf\n", "line 2: \"filename=gone.pdf\": File "},
       {"scriptfile={in}/none.js\n{in}/a.pdf\n", "line 1: Script file "},
+      {"scriptfile={in}/big.js\n{in}/a.pdf\n", "line 1: Script file {in}/big.js is too large."},
       {"inputfolder={in}\n<begindoc>\na.pdf\n", "The control file does not define any output."},
       {"report=no\noverwrite=yes\n", "The control file does not define any output."},
   };
