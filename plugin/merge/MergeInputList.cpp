@@ -381,7 +381,7 @@ bool WriteMergeInputListFile(const CStringW& path, const CCombineEntryArray& inp
         CStringW folder = GetFolderPath(entry.InputDocument);
         if (GetFileName(entry.InputDocument) == entry.InputDocument) folder.Empty();
         name = entry.InputDocument.Mid(folder.GetLength());
-        if (!folderWritten || folder != currentFolder) {
+        if (!folder.IsEmpty() && (!folderWritten || folder != currentFolder)) {
           file.Write(CStringW(u"Path=") + Field(folder, false) + u"\n");
           currentFolder = folder;
           folderWritten = true;
