@@ -638,14 +638,17 @@ int TryInChild(PDDoc doc, const std::string& name, const std::string& code, int 
     _exit(0);
   }
   int status = 0;
+  bool waited = true;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
+      // Its end cannot be seen: the trial tells nothing.
       kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      waited = false;
       break;
     }
   }
   for (const auto& [fd, at] : offsets) lseek(fd, at, SEEK_SET);
+  if (!waited) return -1;
   return WIFEXITED(status) ? 1 : 0;
 }
 
