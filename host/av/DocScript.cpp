@@ -619,7 +619,8 @@ std::vector<std::pair<int, off_t>> FileOffsets() {
   return offsets;
 }
 
-// 1 finished, 0 did not finish in time, -1 could not be tried.
+// 1 finished, 0 did not finish in time, -1 could not be tried (or the
+// trial ended abnormally).
 int TryInChild(PDDoc doc, const std::string& name, const std::string& code, int seconds) {
   std::fflush(nullptr);
   std::vector<std::pair<int, off_t>> offsets = FileOffsets();
@@ -649,7 +650,8 @@ int TryInChild(PDDoc doc, const std::string& name, const std::string& code, int 
   }
   for (const auto& [fd, at] : offsets) lseek(fd, at, SEEK_SET);
   if (!waited) return -1;
-  return WIFEXITED(status) ? 1 : 0;
+  if (WIFEXITED(status)) return 1;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? 0 : -1;
 }
 
 }  // namespace
