@@ -97,6 +97,7 @@ class ControlFileParser {
   int m_line = 0;
 
   // File-wide.
+  CStringW m_documentsFolder;
   CStringW m_inputFolder;
   CStringW m_outputFolder;
   bool m_inBlock = false;
@@ -143,8 +144,9 @@ bool ControlFileParser::Parse(const CStringW& path) {
   reader.Rewind();
   CString documents;
   GetDocumentsFolder(documents);
-  m_outputFolder = ToWide(documents);
-  AddTrailingSlash(m_outputFolder);
+  m_documentsFolder = ToWide(documents);
+  AddTrailingSlash(m_documentsFolder);
+  m_outputFolder = m_documentsFolder;
   m_defaults = ASCabNew();
   m_file.DefaultCommand.SaveToCab(m_defaults);
 
@@ -493,7 +495,10 @@ void ControlFileParser::EndRecord() {
     // Named after the first input file; a leading bookmark heading has none.
     CStringW first;
     for (INT_PTR i = 0; i < job->Inputs.GetSize() && first.IsEmpty(); ++i) first = job->Inputs[i].InputDocument;
-    job->OutputFilePath = m_file.FirstOutputFolder + GetFileNameWithoutExt(first) + u".pdf";
+    // Without any "outputfolder=" the documents folder, as for ">" names,
+    // never the process's working folder.
+    const CStringW& folder = m_file.FirstOutputFolder.IsEmpty() ? m_documentsFolder : m_file.FirstOutputFolder;
+    job->OutputFilePath = folder + GetFileNameWithoutExt(first) + u".pdf";
   }
   job->FlattenForms = m_flattenForms;
   job->RenameFormFields = m_renameFields;

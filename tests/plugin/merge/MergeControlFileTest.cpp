@@ -9,6 +9,7 @@
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
 #include "common/Filename.h"
+#include "common/SystemUtils.h"
 #include "frame/ProgressMonitor.h"
 #include "merge/MergeControlFile.h"
 
@@ -152,6 +153,14 @@ TEST_F(MergeControlFileTest, OutputNamesFollowTheOutputFolders) {
   EXPECT_EQ(N(file.FirstOutputFolder), dir.path() + "/one\\");
   EXPECT_EQ(N(file.Commands[0]->OutputFilePath), dir.path() + "/one\\a.pdf");
   EXPECT_EQ(N(file.Commands[1]->OutputFilePath), dir.path() + "/two\\B.pdf");
+  // Without an output folder: the documents folder, not the working folder.
+  ASSERT_TRUE(Parse("{in}/a.pdf\n", jobs));
+  CString documents;
+  ASSERT_TRUE(GetDocumentsFolder(documents));
+  CStringW expected = ToWide(documents);
+  AddTrailingSlash(expected);
+  EXPECT_EQ(N(file.Commands[0]->OutputFilePath), N(expected) + "a.pdf");
+  EXPECT_TRUE(file.FirstOutputFolder.IsEmpty());
 }
 
 TEST_F(MergeControlFileTest, MalformedRecordsAreErrorsWithTheirLines) {
