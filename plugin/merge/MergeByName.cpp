@@ -155,28 +155,65 @@ void CloseReport(CHtmlReportFile& report, const CStringW& path) {
 }
 
 
-// What both merges write before their groups: the cover page and the
-// report's head; the counters start again.
-struct RunTexts {
-  const char16_t* coverTitle;
-  const char16_t* reportTitle;
-  const char16_t* reportHeading;
-  CStringW firstParameter;
-  bool subfolderLine;
-};
-
-void BeginRun(CMergeByNameSettings& settings, const CMergeInputSet& inputs, const RunTexts& texts, int showCover,
-              CHtmlReportFile& report) {
-  if (settings.CreateCoverPage)
-    WriteMergeCoverPage(settings, SideFilePath(settings, u"CoverPage.htm", inputs), texts.coverTitle, showCover);
+// The report's head shared by both merges; without a report wanted there
+// is nothing to do. False only when the report cannot be created (the run
+// then goes on without it).
+bool CreateByNameReport(CMergeByNameSettings& settings, const CMergeInputSet& inputs, const char16_t* title,
+                        const char16_t* heading, const CStringW& firstParameter, bool subfolderLine,
+                        CHtmlReportFile& report) {
   settings.LastReportFile.Empty();
-  if (settings.CreateReportFile) {
-    settings.LastReportFile = SideFilePath(settings, u"ReportFile.htm", inputs);
-    if (report.Create(settings.LastReportFile, texts.reportTitle, texts.reportHeading))
-      WriteReportParameters(settings, report, texts.firstParameter, texts.subfolderLine);
+  if (!settings.CreateReportFile) return true;
+  settings.LastReportFile = SideFilePath(settings, u"ReportFile.htm", inputs);
+  if (!report.Create(settings.LastReportFile, title, heading)) return false;
+  WriteReportParameters(settings, report, firstParameter, subfolderLine);
+  return true;
+}
+
+void WriteSimilarMergeCover(const CMergeByNameSettings& settings, const CMergeInputSet& inputs, int show) {
+  if (settings.CreateCoverPage)
+    WriteMergeCoverPage(settings, SideFilePath(settings, u"CoverPage.htm", inputs), u"Cover Page: Merge Documents",
+                        show);
+}
+
+void WriteFolderMergeCover(const CMergeByNameSettings& settings, const CMergeInputSet& inputs, int show) {
+  if (settings.CreateCoverPage)
+    WriteMergeCoverPage(settings, SideFilePath(settings, u"CoverPage.htm", inputs),
+                        u"Merge Documents From Multiple Folders Cover Page", show);
+}
+
+bool WriteSimilarMergeReportHeader(CMergeByNameSettings& settings, const CMergeInputSet& inputs,
+                                   CHtmlReportFile& report) {
+  CStringW first;
+  first.Format(u"Number of characters to match between two files: %d", settings.MinMaxLength);
+  return CreateByNameReport(settings, inputs, u"Merge Files With Similar Filenames",
+                            u"Merge Files With Similar Filenames Processing Report", first, true, report);
+}
+
+bool WriteFolderMergeReportHeader(CMergeByNameSettings& settings, const CMergeInputSet& inputs,
+                                  CHtmlReportFile& report) {
+  CStringW first;
+  first.Format(u"Max allowed difference between filenames: %d (characters)", settings.MinMaxLength);
+  return CreateByNameReport(settings, inputs, u"Merge From Multple Folders Processing Report",
+                            u"Merge From Multple Folders Processing Report", first, false, report);
+}
+
+// Each input's files: the PDF files directly in a folder (without what
+// earlier merges wrote there), flag true; anything else stands for itself.
+void ListFolderInputs(const CMergeByNameSettings& settings, std::vector<CStringArrayW>& lists,
+                      std::vector<bool>& isFolder) {
+  const INT_PTR count = settings.InputFolders.GetSize();
+  lists.assign(static_cast<size_t>(count), CStringArrayW());
+  isFolder.assign(static_cast<size_t>(count), false);
+  for (INT_PTR i = 0; i < count; ++i) {
+    const CStringW& entry = settings.InputFolders[i];
+    if (IsFolder(entry)) {
+      isFolder[i] = true;
+      FindFilesRecursive(entry, u"PDF", lists[i], false);
+      RemoveRecordedMergeOutputs(lists[i]);
+    } else {
+      lists[i].Add(entry);
+    }
   }
-  settings.NumCreated = 0;
-  settings.NumFailed = 0;
 }
 
 // Runs one group's job and records the outcome; a successful job's
@@ -292,11 +329,11 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
   CMergeInputSet inputs;
   inputs.AddAll(candidates);
 
+  WriteSimilarMergeCover(settings, inputs, showCover);
   CHtmlReportFile report;
-  RunTexts texts{u"Cover Page: Merge Documents", u"Merge Files With Similar Filenames",
-                 u"Merge Files With Similar Filenames Processing Report", CStringW(), true};
-  texts.firstParameter.Format(u"Number of characters to match between two files: %d", settings.MinMaxLength);
-  BeginRun(settings, inputs, texts, showCover, report);
+  WriteSimilarMergeReportHeader(settings, inputs, report);
+  settings.NumCreated = 0;
+  settings.NumFailed = 0;
 
   CAcrobatDoc monitorOwner;
   ScopedMonitor progress(monitorOwner, true);
@@ -351,29 +388,18 @@ int FileNameDifference(const CStringW& a, const CStringW& b) {
 bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, int showCover) {
   settings.LastOutputFiles.RemoveAll();
   if (!HasOutputFolder(settings, problems)) return false;
-  // Each input's files (the PDF files directly in a folder; a single file
-  // stands for itself), without what earlier merges wrote there.
   const INT_PTR count = settings.InputFolders.GetSize();
-  std::vector<CStringArrayW> lists(static_cast<size_t>(count));
-  std::vector<bool> isFolder(static_cast<size_t>(count), false);
+  std::vector<CStringArrayW> lists;
+  std::vector<bool> isFolder;
+  ListFolderInputs(settings, lists, isFolder);
   CMergeInputSet inputs;
-  for (INT_PTR i = 0; i < count; ++i) {
-    const CStringW& entry = settings.InputFolders[i];
-    if (IsFolder(entry)) {
-      isFolder[i] = true;
-      FindFilesRecursive(entry, u"PDF", lists[i], false);
-      RemoveRecordedMergeOutputs(lists[i]);
-    } else {
-      lists[i].Add(entry);
-    }
-    inputs.AddAll(lists[i]);
-  }
+  for (const CStringArrayW& list : lists) inputs.AddAll(list);
 
+  WriteFolderMergeCover(settings, inputs, showCover);
   CHtmlReportFile report;
-  RunTexts texts{u"Merge Documents From Multiple Folders Cover Page", u"Merge From Multple Folders Processing Report",
-                 u"Merge From Multple Folders Processing Report", CStringW(), false};
-  texts.firstParameter.Format(u"Max allowed difference between filenames: %d (characters)", settings.MinMaxLength);
-  BeginRun(settings, inputs, texts, showCover, report);
+  WriteFolderMergeReportHeader(settings, inputs, report);
+  settings.NumCreated = 0;
+  settings.NumFailed = 0;
 
   CAcrobatDoc monitorOwner;
   ScopedMonitor progress(monitorOwner, true);

@@ -12,6 +12,7 @@
 #include "split/SecuritySettings.h"
 
 class CHtmlReportFile;
+class CMergeInputSet;
 
 
 class MergeCommand {
@@ -87,8 +88,10 @@ class MergeCommand {
   bool RecordOutputs = false;
 
  private:
+  // listed receives every user's file the inputs name or the folder scans
+  // find, merged or not.
   bool ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
-                    CStringArrayW& converted);
+                    CStringArrayW& converted, CMergeInputSet& listed);
   bool ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount, const CStringArray& extensions);
   void ShowResult(CAcrobatDoc& output, bool saved);
 };

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,9 +18,13 @@ const char16_t kMergeLedgerName[] = u".folinar-merged";
 
 namespace {
 
-// A ledger is only ever a few lines per output; anything bigger is not one
-// of ours and is read no further than this.
-constexpr std::streamsize kMaxLedgerBytes = 4 << 20;
+// A ledger holds a line per file written; anything bigger than this is not
+// one of ours and is read no further.
+constexpr std::streamsize kMaxLedgerBytes = 16 << 20;
+// A ledger is appended to, one line per file written, and rewritten without
+// its stale lines once it has doubled since it was last rewritten (and has
+// grown past this): recording stays constant work per file on average.
+constexpr long long kLedgerCompactFloor = 64 << 10;
 
 struct FileStamp {
   long long size = -1;
@@ -48,18 +54,28 @@ std::string LedgerPath(const std::string& folder) {
   return folder + "/" + std::string(ToNarrow(CStringW(kMergeLedgerName)).GetString());
 }
 
-// name -> stamp; lines "size<TAB>mtime<TAB>name". Malformed lines are left out.
+// name -> stamp; lines "size<TAB>mtime<TAB>name", a later line for a name
+// replacing an earlier one. The first line of a rewritten ledger is
+// "#<bytes>", the size it was rewritten with. Malformed lines are left out.
 using Ledger = std::map<std::string, FileStamp>;
+
+long long FileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
 
 Ledger ReadLedger(const std::string& folder) {
   Ledger ledger;
-  std::ifstream in(LedgerPath(folder), std::ios::binary);
-  if (!in) return ledger;
-  std::string data(static_cast<size_t>(kMaxLedgerBytes), '\0');
-  in.read(data.data(), kMaxLedgerBytes);
+  std::string path = LedgerPath(folder);
+  long long fileSize = FileSize(path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in || fileSize <= 0) return ledger;
+  std::string data(static_cast<size_t>(std::min<long long>(fileSize, kMaxLedgerBytes)), '\0');
+  in.read(data.data(), static_cast<std::streamsize>(data.size()));
   data.resize(static_cast<size_t>(in.gcount()));
   std::istringstream lines(data);
   for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] == '#') continue;
     size_t t1 = line.find('\t');
     size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
     if (t2 == std::string::npos || t2 + 1 >= line.size()) continue;
@@ -75,13 +91,25 @@ Ledger ReadLedger(const std::string& folder) {
   return ledger;
 }
 
-bool WriteLedger(const std::string& folder, const Ledger& ledger) {
+std::string LedgerLine(const std::string& name, const FileStamp& stamp) {
+  return std::to_string(stamp.size) + '\t' + std::to_string(stamp.mtimeNs) + '\t' + name + '\n';
+}
+
+// Rewrites the ledger with only the lines of files that are still there
+// unchanged.
+bool CompactLedger(const std::string& folder) {
+  Ledger ledger = ReadLedger(folder);
+  std::string lines;
+  for (const auto& entry : ledger) {
+    FileStamp now;
+    if (StatFile(folder + "/" + entry.first, now) && now == entry.second) lines += LedgerLine(entry.first, entry.second);
+  }
   std::string path = LedgerPath(folder);
   std::string temp = path + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    for (const auto& [name, stamp] : ledger) out << stamp.size << '\t' << stamp.mtimeNs << '\t' << name << '\n';
+    out << '#' << lines.size() << '\n' << lines;
     out.flush();
     if (!out) {
       std::remove(temp.c_str());
@@ -109,17 +137,25 @@ bool RecordMergeOutput(const CStringW& path) {
   FileStamp stamp;
   if (!StatFile(fsPath, stamp)) return false;
   std::string folder = FolderOf(fsPath);
-  Ledger ledger = ReadLedger(folder);
-  // Lines of files since removed or replaced by the user go.
-  for (auto it = ledger.begin(); it != ledger.end();) {
-    FileStamp now;
-    if (!StatFile(folder + "/" + it->first, now) || !(now == it->second))
-      it = ledger.erase(it);
-    else
-      ++it;
+  std::string ledgerPath = LedgerPath(folder);
+  {
+    std::ofstream out(ledgerPath, std::ios::binary | std::ios::app);
+    if (!out) return false;
+    out << LedgerLine(NameOf(fsPath), stamp);
+    out.flush();
+    if (!out) return false;
   }
-  ledger[NameOf(fsPath)] = stamp;
-  return WriteLedger(folder, ledger);
+  long long size = FileSize(ledgerPath);
+  long long rewritten = 0;
+  if (size > kLedgerCompactFloor) {
+    // Only the first line is wanted here, not the whole ledger.
+    std::ifstream in(ledgerPath, std::ios::binary);
+    std::string first;
+    if (in && std::getline(in, first) && !first.empty() && first[0] == '#')
+      rewritten = std::strtoll(first.c_str() + 1, nullptr, 10);
+    if (size > 2 * rewritten + kLedgerCompactFloor) CompactLedger(folder);
+  }
+  return true;
 }
 
 bool IsRecordedMergeOutput(const CStringW& path) {

@@ -57,7 +57,7 @@ bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pa
 }
 
 bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
-                                CStringArrayW& converted) {
+                                CStringArrayW& converted, CMergeInputSet& listed) {
   // Every file entry's interleave group, and where a converted file came from.
   auto add = [&](CCombineEntry entry) {
     if (!entry.IsHeading() && entry.NumPagesPerInsert < 1) entry.NumPagesPerInsert = NumPagesToInterleave;
@@ -66,6 +66,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
   for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) {
     CCombineEntry& input = Inputs[i];
     const CStringW& path = input.InputDocument;
+    if (!IsFolder(path)) listed.Add(path);
     if (path.IsEmpty()) {
       if (!input.BookmarkTitle.IsEmpty()) add(input);
       continue;
@@ -75,6 +76,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
       FindFilesRecursive(path, input.UsePDFOnly ? u"PDF" : u"*", files, input.IncludeSubfolders);
       // What earlier merges wrote here is not an input of this one.
       RemoveRecordedMergeOutputs(files);
+      listed.AddAll(files);
       if (input.SortFilesInFolder) SortStringArrayNatural(files, input.SortOrder);
       for (INT_PTR f = 0; f < files.GetSize(); ++f) {
         const CStringW& file = files[f];
@@ -212,7 +214,8 @@ bool MergeCommand::Run(bool interactive) {
   CStringArrayW converted;
   CCombineEntryArray expanded;
   Messages.RemoveAll();
-  if (!ExpandInputs(interactive, extensions, expanded, converted)) {
+  CMergeInputSet inputFiles;
+  if (!ExpandInputs(interactive, extensions, expanded, converted, inputFiles)) {
     const char* text =
         "No input documents are available for merging. Please verify input parameters and document access "
         "permissions.";
@@ -224,11 +227,6 @@ bool MergeCommand::Run(bool interactive) {
   if (SaveToFile && !OutputFilePath.IsEmpty()) {
     // An output is never written over one of its own inputs: the job is
     // reported and not run.
-    CMergeInputSet inputFiles;
-    for (INT_PTR i = 0; i < expanded.GetSize(); ++i) {
-      inputFiles.Add(expanded[i].InputDocument);
-      inputFiles.Add(expanded[i].ConvertedFrom);
-    }
     if (inputFiles.Contains(OutputFilePath)) {
       if (DeleteConvertedPDF)
         for (INT_PTR i = 0; i < converted.GetSize(); ++i) DeleteFileLongPath(converted[i]);
@@ -250,8 +248,12 @@ bool MergeCommand::Run(bool interactive) {
                                FlattenForms, RenameFormFields);
   output.m_progressMonitor = nullptr;
 
-  if (DeleteConvertedPDF)
+  if (DeleteConvertedPDF) {
     for (INT_PTR i = 0; i < converted.GetSize(); ++i) DeleteFileLongPath(converted[i]);
+  } else if (ShouldRecordOutputs()) {
+    // Kept beside their sources, they are a merge's files, not new inputs.
+    for (INT_PTR i = 0; i < converted.GetSize(); ++i) RecordMergeOutput(converted[i]);
+  }
   output.SetDocumentProperties(Properties);
   PDBookmark root;
   if (output.GetBookmarkRoot(root)) SetAllBookmarksOpen(root, false);

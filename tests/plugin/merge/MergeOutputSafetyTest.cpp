@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
 #include "merge/MergeOutputSafety.h"
@@ -47,6 +49,21 @@ TEST_F(MergeOutputSafetyTest, LedgerKnowsWrittenFilesUntilTheyChange) {
   EXPECT_FALSE(IsRecordedMergeOutput(W(user)));
 }
 
+// Recording is appending; the ledger is rewritten without stale lines as
+// it grows, so it stays in proportion to the files it lists.
+TEST_F(MergeOutputSafetyTest, LedgerStaysInProportion) {
+  std::string kept = Path("kept.pdf"), gone = Path("gone.pdf");
+  WriteFile(kept, "kept");
+  WriteFile(gone, "gone");
+  ASSERT_TRUE(RecordMergeOutput(W(gone)));
+  std::remove(gone.c_str());
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(RecordMergeOutput(W(kept)));
+  std::string ledger = ReadFile(Path(".folinar-merged"));
+  EXPECT_LT(ledger.size(), 100000u);
+  EXPECT_EQ(ledger.find("gone.pdf"), std::string::npos);
+  EXPECT_TRUE(IsRecordedMergeOutput(W(kept)));
+}
+
 TEST_F(MergeOutputSafetyTest, InputsAreRecognisedThroughLinks) {
   std::string input = Path("in.pdf");
   WriteFile(input, "x");
@@ -85,12 +102,15 @@ TEST_F(MergeOutputSafetyTest, InputsAreRecognisedThroughLinks) {
 // the same pages, never the first run's output or page index.
 TEST_F(MergeOutputSafetyTest, RerunIntoTheInputFolderTakesOnlyTheUsersFiles) {
   std::string a = MakeLabelled(Path("a.pdf"), 2, "A"), b = MakeLabelled(Path("b.pdf"), 1, "B");
+  std::string c = Path("c.txt");
+  WriteFile(c, "Cnote\n");
   std::string aBytes = ReadFile(a), bBytes = ReadFile(b);
   for (bool overwrite : {false, true, false}) {
     MergeCommand job;
     job.OpenInViewer = false;
     job.SaveToFile = true;
     job.CreateDocumentIndexFile = true;
+    job.DeleteConvertedPDF = false;  // the converted text stays beside it
     CCombineEntry folder = Input(dir.path());
     folder.UsePDFOnly = false;
     job.AddInput(folder);
@@ -99,20 +119,23 @@ TEST_F(MergeOutputSafetyTest, RerunIntoTheInputFolderTakesOnlyTheUsersFiles) {
     ASSERT_TRUE(PrepareMergeOutputPath(out, overwrite, none));
     job.OutputFilePath = out;
     ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
-    EXPECT_EQ(Order(ToNarrow(out).GetString()), "A1 A2 B1") << overwrite;
+    EXPECT_EQ(Order(ToNarrow(out).GetString()), "A1 A2 B1 Cnote") << overwrite;
   }
   EXPECT_TRUE(testsupport::FileExists(Path("merged.pdf")));
   EXPECT_TRUE(testsupport::FileExists(Path("merged (1).pdf")));
   EXPECT_FALSE(testsupport::FileExists(Path("merged (2).pdf")));
   EXPECT_EQ(ReadFile(a), aBytes);
   EXPECT_EQ(ReadFile(b), bBytes);
+  EXPECT_EQ(ReadFile(c), "Cnote\n");
 }
 
 TEST_F(MergeOutputSafetyTest, JobWritingOverItsOwnInputIsNotRun) {
   std::string a = MakeLabelled(Path("a.pdf"), 2, "A"), b = MakeLabelled(Path("b.pdf"), 1, "B");
   ASSERT_EQ(symlink(b.c_str(), Path("link.pdf").c_str()), 0);
+  // A file of the folder the merge cannot take is still the user's.
+  WriteFile(Path("damaged.pdf"), "no PDF");
   std::string aBytes = ReadFile(a), bBytes = ReadFile(b);
-  for (const char* target : {"a.pdf", "link.pdf"}) {
+  for (const char* target : {"a.pdf", "link.pdf", "damaged.pdf"}) {
     MergeCommand job;
     job.OpenInViewer = false;
     job.SaveToFile = true;
@@ -124,6 +147,7 @@ TEST_F(MergeOutputSafetyTest, JobWritingOverItsOwnInputIsNotRun) {
   }
   EXPECT_EQ(ReadFile(a), aBytes);
   EXPECT_EQ(ReadFile(b), bBytes);
+  EXPECT_EQ(ReadFile(Path("damaged.pdf")), "no PDF");
 }
 
 }  // namespace
