@@ -218,8 +218,10 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
   int equals = field.Find(u'=');
   if (equals < 0) return Inputs(InputKind::Bare, field, field);
 
-  CStringW key = lower.Left(equals);
+  // Lower-casing may change a text's length, so the key is cut first.
+  CStringW key = field.Left(equals);
   key.Trim();
+  key.MakeLower();
   const CStringW raw = field.Mid(equals + 1);  // as written
   CStringW stripped = raw;
   stripped.Trim();
@@ -310,8 +312,8 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
   if (key == u"filepath") return Inputs(InputKind::FullPath, stripped, field);
   if (key == u"filename") return Inputs(InputKind::FileName, stripped, field);
   if (key == u"filter") {
-    CStringW pattern = lower.Mid(equals + 1);
-    pattern.Trim();
+    CStringW pattern = stripped;
+    pattern.MakeLower();
     return Inputs(InputKind::Filter, pattern, field);
   }
   Then then = Then::NextField;
