@@ -2,6 +2,7 @@
 // the run over the destination documents.
 #include "merge/DocumentUpdateRecord.h"
 
+#include <map>
 #include <vector>
 
 #include "common/CabinetAccess.h"
@@ -282,11 +283,22 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStrin
   }
   CHtmlReportFile report;
   report.CreateA(reportPath, "Folinar Document Updating Report", "Folinar Document Updating Report");
-  // Instructions already taken with an earlier one of their document. A
-  // document is known as a file (two spellings of one file are one
-  // document, two files never one), and before it is saved: the save puts
-  // a new file in its place.
-  std::vector<bool> taken(static_cast<size_t>(count), false);
+  // The instructions of each destination document, in order. A document is
+  // known as a file (two spellings of one file are one document, two files
+  // never one), and before anything is saved: a save puts a new file in its
+  // place. A path that names no file is a document of its own.
+  std::vector<std::vector<INT_PTR>> groups;
+  std::vector<size_t> groupOf(static_cast<size_t>(count));
+  std::map<FileIdentity, size_t> groupOfFile;
+  for (INT_PTR i = 0; i < count; ++i) {
+    FileIdentity id;
+    size_t group = groups.size();
+    if (GetFileIdentity(ToWide(job.Instructions[i].DestDocPath), id))
+      group = groupOfFile.emplace(id, groups.size()).first->second;
+    if (group == groups.size()) groups.emplace_back();
+    groups[group].push_back(i);
+    groupOf[static_cast<size_t>(i)] = group;
+  }
 
   for (INT_PTR i = 0; i < count; ++i) {
     CDocumentUpdateInstruction& instruction = job.Instructions[i];
@@ -300,15 +312,9 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStrin
       }
     }
     const CStringA path = instruction.DestDocPath;
-    if (taken[i]) continue;
-    CMergeInputSet thisDocument;
-    thisDocument.Add(ToWide(path));
-    std::vector<INT_PTR> group;
-    for (INT_PTR later = i + 1; later < count; ++later) {
-      if (taken[later] || !thisDocument.Contains(ToWide(job.Instructions[later].DestDocPath))) continue;
-      taken[later] = true;
-      group.push_back(later);
-    }
+    const std::vector<INT_PTR>& group = groups[groupOf[static_cast<size_t>(i)]];
+    // Taken with the first instruction of its document.
+    if (group.front() != i) continue;
     report.WriteRule();
     report.WriteSectionA(WithText("Document to update: %s", path));
     CAcrobatDoc doc;
@@ -347,8 +353,8 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStrin
     }
     CDocumentUpdateList list;
     list.Records.Add(record);
-    for (INT_PTR later : group) {
-      CDocumentUpdateInstruction& next = job.Instructions[later];
+    for (size_t g = 1; g < group.size(); ++g) {
+      CDocumentUpdateInstruction& next = job.Instructions[group[g]];
       CDocumentUpdateRecord nextRecord;
       if (ApplyDocumentUpdateRecord(doc, next, nextRecord, message, report))
         list.Records.Add(nextRecord);

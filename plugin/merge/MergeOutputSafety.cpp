@@ -174,11 +174,17 @@ void RemoveRecordedMergeOutputs(CStringArrayW& files) {
   }
 }
 
-void CMergeInputSet::Add(const CStringW& path) {
-  if (path.IsEmpty()) return;
+bool GetFileIdentity(const CStringW& path, FileIdentity& id) {
+  if (path.IsEmpty()) return false;
   struct stat st;
-  if (stat(FsPathFromWin(path).c_str(), &st) != 0) return;
-  m_files.emplace(static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+  if (stat(FsPathFromWin(path).c_str(), &st) != 0) return false;
+  id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  return true;
+}
+
+void CMergeInputSet::Add(const CStringW& path) {
+  FileIdentity id;
+  if (GetFileIdentity(path, id)) m_files.insert(id);
 }
 
 void CMergeInputSet::AddAll(const CStringArrayW& paths) {
@@ -186,10 +192,8 @@ void CMergeInputSet::AddAll(const CStringArrayW& paths) {
 }
 
 bool CMergeInputSet::Contains(const CStringW& path) const {
-  if (path.IsEmpty() || m_files.empty()) return false;
-  struct stat st;
-  if (stat(FsPathFromWin(path).c_str(), &st) != 0) return false;
-  return m_files.count({static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)}) > 0;
+  FileIdentity id;
+  return !m_files.empty() && GetFileIdentity(path, id) && m_files.count(id) > 0;
 }
 
 bool PrepareMergeOutputPath(CStringW& path, bool overwrite, const CMergeInputSet& inputs) {

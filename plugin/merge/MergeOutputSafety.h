@@ -35,6 +35,11 @@ bool IsRecordedMergeOutput(const CStringW& path);
 // ledger of each folder is read once).
 void RemoveRecordedMergeOutputs(CStringArrayW& files);
 
+// A file as the file system knows it (device, inode): every name and link
+// of one file gives the same identity. False when nothing is there.
+using FileIdentity = std::pair<unsigned long long, unsigned long long>;
+bool GetFileIdentity(const CStringW& path, FileIdentity& id);
+
 // The inputs of one run, as files: a path names an input when it is the
 // same file as one of them, whatever name or link it is reached by.
 class CMergeInputSet {
@@ -47,7 +52,7 @@ class CMergeInputSet {
   bool IsEmpty() const { return m_files.empty(); }
 
  private:
-  std::set<std::pair<unsigned long long, unsigned long long>> m_files;  // device, inode
+  std::set<FileIdentity> m_files;
 };
 
 // The path an output, report or cover page of a run is written to: made

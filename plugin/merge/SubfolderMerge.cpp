@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <set>
-#include <utility>
+#include <string>
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
@@ -20,17 +20,12 @@ namespace {
 // without links (bind mounts).
 constexpr int kMaxFolderDepth = 64;
 
-using FolderId = std::pair<unsigned long long, unsigned long long>;
-
-bool GetFolderId(const CStringW& folder, FolderId& id, bool& isLink) {
+// A link is not a folder of the tree: it may lead back up.
+bool IsLink(const CStringW& folder) {
   std::string path = FsPathFromWin(folder);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  isLink = S_ISLNK(st.st_mode);
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
-  return true;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 struct SubfolderRun {
@@ -38,7 +33,7 @@ struct SubfolderRun {
   bool saveInFolder;
   CStringArrayW& outputs;
   CStringArrayW messages;  // every folder's, in the order they came
-  std::set<FolderId> visited;
+  std::set<FileIdentity> visited;
   CMergeInputSet inputs;   // every user's file below the folder merged
 };
 
@@ -94,10 +89,10 @@ bool MergeOneFolder(SubfolderRun& run, const CStringW& folder) {
 }
 
 bool MergeFolderTree(SubfolderRun& run, const CStringW& folder, int depth) {
-  FolderId id;
-  bool isLink = false;
-  // A link to a folder is not entered: it may lead back up the tree.
-  if (!GetFolderId(folder, id, isLink) || isLink || !run.visited.insert(id).second) return false;
+  FileIdentity id;
+  // Each folder once, and never through a link.
+  if (IsLink(folder) || !IsFolder(folder) || !GetFileIdentity(folder, id) || !run.visited.insert(id).second)
+    return false;
   bool made = MergeOneFolder(run, folder);
   if (depth >= kMaxFolderDepth) return made;
   CStringArrayW subfolders;
@@ -137,9 +132,8 @@ int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const C
   PostProcessingOff off(job);
   SubfolderRun run{job, saveInFolder, outputs, {}, {}, {}};
   CollectRunInputs(run, root);
-  FolderId rootId;
-  bool rootIsLink = false;
-  if (GetFolderId(root, rootId, rootIsLink)) run.visited.insert(rootId);
+  FileIdentity rootId;
+  if (GetFileIdentity(root, rootId)) run.visited.insert(rootId);
   CStringArrayW subfolders;
   ListSubfolders(root, subfolders);
   if (monitor) {
