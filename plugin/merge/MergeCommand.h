@@ -74,6 +74,9 @@ class MergeCommand {
   bool CarbonCopy = false;
   bool RunScript = false;
   CStringW JavaScript;
+  // Above 0: seconds the script may take, for jobs that run unattended; a
+  // script that would take longer is not run. Not stored.
+  int ScriptTimeLimit = 0;
   AcrobatDocMessageProc MessageProc = nullptr;
   intptr_t MessageUserData = 0;
   ProgressMonitor Monitor = nullptr;

@@ -292,7 +292,8 @@ bool MergeCommand::Run(bool interactive) {
     AddMessage(text);
     Alert(interactive, text);
   }
-  if (RunScript) RunJavaScript(output, JavaScript);
+  if (RunScript && RunJavaScript(output, JavaScript, ScriptTimeLimit) != kAVCommandDone)
+    AddMessage(CStringA("The document script did not run to its end."));
   bool saved = false;
   bool saveFailed = !secured;
   if (secured && SaveToFile && !OutputFilePath.IsEmpty()) {
