@@ -88,6 +88,7 @@ TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
   EXPECT_EQ(ReadAll(control).substr(0, text.size()), text);
 
   CMergeControlFile file;
+  file.SetDefaults();
   CStringArrayW errors;
   ASSERT_TRUE(ParseMergeControlFile(file, ToWide(chooser.m_controlFilePath), errors));
   ASSERT_TRUE(RunMergeControlFile(file));
@@ -104,11 +105,13 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
   chooser.m_controlFilePath = unix.c_str();
   AnswerDialog(200)
       .Call([](HWND h) {
-        EXPECT_EQ(RichText(h, 1388), "a.pdf\r\nb.pdf\r\n");
+        EXPECT_EQ(RichText(h, 1388), "a.pdf\rb.pdf\r") << "the rich edit keeps CR for a line end";
         EXPECT_EQ(Text(h, 1458), "Control File Preview: 14 characters");
       })
       .Click(IDOK);
   EXPECT_EQ(chooser.DoModal(), IDOK);
+  EXPECT_EQ(std::string(CStringA(chooser.m_controlFileText)), "a.pdf\r\nb.pdf\r\n");
+  EXPECT_EQ(ReadAll(unix), "a.pdf\nb.pdf\n") << "the dialog does not change its input";
 
   // The editor always asks where to save; a place that cannot be written
   // is refused and the file already there stays whole.
@@ -121,6 +124,7 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
   editor.m_caption = "Edit Control File - keep.mergefile";
   AnswerFileDialog({dir / "no-such-folder/x.mergefile"});
   AnswerFileDialog({existing});
+  AnswerMessageBox(IDYES, "already exists");
   AnswerDialog(221)
       .Call([](HWND h) { EXPECT_EQ(win::GetWindowTextUtf8(h), "Edit Control File - keep.mergefile"); })
       .Click(IDOK)
