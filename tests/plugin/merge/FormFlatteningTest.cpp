@@ -3,6 +3,7 @@
 // kids inherit their type, and a hidden field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "../PluginTestSupport.h"
@@ -25,6 +26,18 @@ std::vector<unsigned char> Render(const std::string& pdf, const std::string& bas
   for (int lines = 0; lines < 3 && at < bytes.size(); ++at)
     if (bytes[at] == '\n') ++lines;
   return std::vector<unsigned char>(bytes.begin() + static_cast<long>(at), bytes.end());
+}
+
+// Pixels that differ by more than anti-aliasing between two gray renderings
+// of the same size; a widget drawn nowhere or in the wrong place shows up
+// as hundreds of them.
+size_t DifferentPixels(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after) {
+  EXPECT_EQ(before.size(), after.size());
+  EXPECT_FALSE(before.empty());
+  size_t different = 0;
+  for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+    if (std::abs(before[i] - after[i]) > 64) ++different;
+  return different;
 }
 
 class FormFlatteningTest : public ::testing::Test {
@@ -56,12 +69,7 @@ TEST_F(FormFlatteningTest, FlattenedPageLooksLikeTheFormAndKeepsNoWidget) {
   // flattened page: the same pixels, give or take anti-aliasing.
   auto before = Render(input, dir / "before");
   auto after = Render(out, dir / "after");
-  ASSERT_EQ(before.size(), after.size());
-  ASSERT_FALSE(before.empty());
-  size_t different = 0;
-  for (size_t i = 0; i < before.size(); ++i)
-    if (std::abs(before[i] - after[i]) > 64) ++different;
-  EXPECT_LT(different, before.size() / 500) << different << " of " << before.size();
+  EXPECT_LT(DifferentPixels(before, after), before.size() / 5000);
   // The hidden field stays unseen: its red box would be dark in gray.
   size_t dark = 0;
   for (unsigned char p : after) dark += p < 128;
@@ -119,6 +127,56 @@ TEST_F(FormFlatteningTest, DocumentsWithoutFormOrPermission) {
   EXPECT_FALSE(FlattenFormFields(protectedDoc));
   CosObj catalog = protectedDoc.GetCatalog();
   EXPECT_TRUE(CosDictKnownKeyString(catalog, "AcroForm"));
+}
+
+}  // namespace
+
+namespace {
+
+// A form made by reportlab: a text field whose value has accents, a check
+// box and a two-button radio group.
+std::string MakeReportlabForm(const std::string& path) {
+  std::string script =
+      "import sys\n"
+      "from reportlab.pdfgen import canvas\n"
+      "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
+      "c.drawString(72, 720, 'Form page')\n"
+      "f = c.acroForm\n"
+      "f.textfield(name='city', value='Z\\u00fcrich Gen\\u00e8ve', x=72, y=600, width=300, height=24,\n"
+      "            fontName='Helvetica', fontSize=12)\n"
+      "f.checkbox(name='agree', x=72, y=540, size=20, checked=True, buttonStyle='check')\n"
+      "f.radio(name='choice', value='one', selected=True, x=72, y=480, size=20)\n"
+      "f.radio(name='choice', value='two', selected=False, x=120, y=480, size=20)\n"
+      "c.showPage()\n"
+      "c.save()\n";
+  auto r = testsupport::Run({testsupport::Python(), "-c", script, path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return path;
+}
+
+TEST(FormFlatteningReportlab, FlattenedFieldKeepsItsWordsAndLooks) {
+  ASSERT_TRUE(LoadPluginInProcess());
+  testsupport::TempDir dir;
+  std::string input = MakeReportlabForm(dir / "form.pdf");
+  std::string original = testsupport::ReadFile(input);
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+  ASSERT_TRUE(FlattenFormFields(doc));
+  std::string out = dir / "flat.pdf";
+  ASSERT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+  doc.Close();
+  EXPECT_EQ(testsupport::ReadFile(input), original);
+  QpdfChecks(out);
+
+  auto text = testsupport::Run({"pdftotext", out, "-"});
+  EXPECT_NE(text.out.find("Z\xC3\xBCrich Gen\xC3\xA8ve"), std::string::npos) << text.out;
+  std::string facts = Describe(out, "describe_merge.py");
+  EXPECT_NE(facts.find("acroform no\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("widgets 0\n"), std::string::npos) << facts;
+
+  auto before = Render(input, dir / "before");
+  auto after = Render(out, dir / "after");
+  EXPECT_LT(DifferentPixels(before, after), before.size() / 5000);
 }
 
 }  // namespace
