@@ -11,34 +11,14 @@
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "merge/FormFlattening.h"
+#include "av/HostApp.h"
 
 using namespace mergetest;
 
 namespace {
 
-// Gray pixels of a page rendered by pdftoppm at 36 dpi.
-std::vector<unsigned char> Render(const std::string& pdf, const std::string& base) {
-  auto r = testsupport::Run({"pdftoppm", "-r", "36", "-f", "1", "-l", "1", "-gray", "-singlefile", pdf, base});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string bytes = testsupport::ReadFile(base + ".pgm");
-  // "P5\n<w> <h>\n255\n" then the pixels.
-  size_t at = 0;
-  for (int lines = 0; lines < 3 && at < bytes.size(); ++at)
-    if (bytes[at] == '\n') ++lines;
-  return std::vector<unsigned char>(bytes.begin() + static_cast<long>(at), bytes.end());
-}
-
-// Pixels that differ by more than anti-aliasing between two gray renderings
-// of the same size; a widget drawn nowhere or in the wrong place shows up
-// as hundreds of them.
-size_t DifferentPixels(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after) {
-  EXPECT_EQ(before.size(), after.size());
-  EXPECT_FALSE(before.empty());
-  size_t different = 0;
-  for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
-    if (std::abs(before[i] - after[i]) > 64) ++different;
-  return different;
-}
+using testsupport::DifferentPixels;
+using testsupport::GrayPixels;
 
 class FormFlatteningTest : public ::testing::Test {
  protected:
@@ -67,8 +47,8 @@ TEST_F(FormFlatteningTest, FlattenedPageLooksLikeTheFormAndKeepsNoWidget) {
 
   // The original as a viewer shows it (hidden field not drawn) against the
   // flattened page: the same pixels, give or take anti-aliasing.
-  auto before = Render(input, dir / "before");
-  auto after = Render(out, dir / "after");
+  auto before = GrayPixels(input, dir / "before");
+  auto after = GrayPixels(out, dir / "after");
   EXPECT_LT(DifferentPixels(before, after), before.size() / 5000);
   // The hidden field stays unseen: its red box would be dark in gray.
   size_t dark = 0;
@@ -133,50 +113,59 @@ TEST_F(FormFlatteningTest, DocumentsWithoutFormOrPermission) {
 
 namespace {
 
-// A form made by reportlab: a text field whose value has accents, a check
-// box and a two-button radio group.
-std::string MakeReportlabForm(const std::string& path) {
-  std::string script =
-      "import sys\n"
-      "from reportlab.pdfgen import canvas\n"
-      "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
-      "c.drawString(72, 720, 'Form page')\n"
-      "f = c.acroForm\n"
-      "f.textfield(name='city', value='Z\\u00fcrich Gen\\u00e8ve', x=72, y=600, width=300, height=24,\n"
-      "            fontName='Helvetica', fontSize=12)\n"
-      "f.checkbox(name='agree', x=72, y=540, size=20, checked=True, buttonStyle='check')\n"
-      "f.radio(name='choice', value='one', selected=True, x=72, y=480, size=20)\n"
-      "f.radio(name='choice', value='two', selected=False, x=120, y=480, size=20)\n"
-      "c.showPage()\n"
-      "c.save()\n";
-  auto r = testsupport::Run({testsupport::Python(), "-c", script, path});
-  EXPECT_EQ(r.status, 0) << r.err;
-  return path;
-}
-
-TEST(FormFlatteningReportlab, FlattenedFieldKeepsItsWordsAndLooks) {
+// Forms made by reportlab (tests/fixtures/form_fixtures.py): a text field
+// whose value has accents, a check box and a radio group; once plain and
+// once with an XFA description beside its fields, which is flattened
+// through the host's document script. Either way the flattened page reads
+// and looks like the form did and no form is left.
+TEST(FormFlatteningReportlab, FlattenedFieldsKeepTheirWordsAndLooks) {
   ASSERT_TRUE(LoadPluginInProcess());
   testsupport::TempDir dir;
-  std::string input = MakeReportlabForm(dir / "form.pdf");
-  std::string original = testsupport::ReadFile(input);
+  auto made = testsupport::Run({testsupport::Python(), Fixtures() + "form_fixtures.py", dir.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const char* name : {"form.pdf", "form_xfa.pdf"}) {
+    SCOPED_TRACE(name);
+    std::string input = dir / name;
+    std::string original = testsupport::ReadFile(input);
+    CAcrobatDoc doc;
+    ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+    EXPECT_EQ(doc.HasXFAForm(), std::string(name) == "form_xfa.pdf");
+    ASSERT_TRUE(FlattenFormFields(doc));
+    std::string out = dir / (std::string("flat_") + name);
+    ASSERT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+    doc.Close();
+    EXPECT_EQ(testsupport::ReadFile(input), original);
+    QpdfChecks(out);
+
+    auto text = testsupport::Run({"pdftotext", out, "-"});
+    EXPECT_NE(text.out.find("Z\xC3\xBCrich Gen\xC3\xA8ve"), std::string::npos) << text.out;
+    std::string facts = Describe(out, "describe_merge.py");
+    EXPECT_NE(facts.find("acroform no\n"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("widgets 0\n"), std::string::npos) << facts;
+
+    auto before = GrayPixels(input, dir / "before");
+    auto after = GrayPixels(out, dir / "after");
+    EXPECT_LT(DifferentPixels(before, after), before.size() / 5000);
+  }
+}
+
+// A form that exists only as an XFA description has no widgets to draw:
+// flattening fails with the reason in the host's log and changes nothing.
+TEST(FormFlatteningReportlab, XfaOnlyFormIsNotFlattened) {
+  ASSERT_TRUE(LoadPluginInProcess());
+  testsupport::TempDir dir;
+  auto made = testsupport::Run({testsupport::Python(), Fixtures() + "form_fixtures.py", dir.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  host::SetHostLogPath(dir / "host.log");
   CAcrobatDoc doc;
-  ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
-  ASSERT_TRUE(FlattenFormFields(doc));
-  std::string out = dir / "flat.pdf";
-  ASSERT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
-  doc.Close();
-  EXPECT_EQ(testsupport::ReadFile(input), original);
-  QpdfChecks(out);
-
-  auto text = testsupport::Run({"pdftotext", out, "-"});
-  EXPECT_NE(text.out.find("Z\xC3\xBCrich Gen\xC3\xA8ve"), std::string::npos) << text.out;
-  std::string facts = Describe(out, "describe_merge.py");
-  EXPECT_NE(facts.find("acroform no\n"), std::string::npos) << facts;
-  EXPECT_NE(facts.find("widgets 0\n"), std::string::npos) << facts;
-
-  auto before = Render(input, dir / "before");
-  auto after = Render(out, dir / "after");
-  EXPECT_LT(DifferentPixels(before, after), before.size() / 5000);
+  ASSERT_TRUE(doc.OpenPath(CStringA((dir / "xfa_only.pdf").c_str())));
+  EXPECT_TRUE(doc.HasXFAForm());
+  EXPECT_FALSE(FlattenFormFields(doc));
+  EXPECT_TRUE(CosDictKnownKeyString(doc.GetCatalog(), "AcroForm"));
+  host::SetHostLogPath("");
+  std::string log = testsupport::ReadFile(dir / "host.log");
+  EXPECT_NE(log.find("script error: "), std::string::npos) << log;
+  EXPECT_NE(log.find("XFA"), std::string::npos) << log;
 }
 
 }  // namespace
