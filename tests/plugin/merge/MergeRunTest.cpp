@@ -1,6 +1,7 @@
 // Merge jobs run whole on real files: outputs read back with qpdf,
 // pdftotext and the describe scripts; inputs must come out unchanged.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
@@ -133,6 +134,58 @@ TEST_F(MergeRunTest, UsableInputsMergeAndEachUnusableOneIsNamed) {
   // The converted copies were temporary.
   EXPECT_FALSE(testsupport::FileExists(Path("picture.pdf")));
   EXPECT_FALSE(testsupport::FileExists(Path("page.pdf")));
+}
+
+// A heading and a folder: the folder's files in natural order, the web
+// page converted and its temporary PDF gone afterwards, the unknown file
+// named in the messages, every file under a bookmark with its file name
+// after the heading, which leads nowhere.
+TEST_F(MergeRunTest, FolderFilesAreSortedConvertedAndBookmarkedAfterAHeading) {
+  std::string folder = Path("in");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  MakeLabelled(folder + "/file10.pdf", 1, "Ten");
+  MakeLabelled(folder + "/file2.pdf", 2, "Two");
+  testsupport::WriteFile(folder + "/b.html", "<html><body><p>Web</p></body></html>\n");
+  testsupport::WriteFile(folder + "/c.xyz", "not a document\n");
+  CCombineEntry heading;
+  heading.BookmarkTitle = u"Heading";
+  job.AddInput(heading);
+  job.AddInput(Input(folder));
+  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  ASSERT_TRUE(QpdfChecks(out));
+  EXPECT_EQ(Order(out), "Web Two1 Two2 Ten1");
+  EXPECT_EQ(job.mergedInputCount, 4);
+  EXPECT_EQ(Describe(out), "Heading@-\nb.pdf@1\nfile2.pdf@2\nfile10.pdf@4\n");
+  // Found files are named as the folder joins them, with "\\".
+  EXPECT_NE(Join(job.Messages).find("File cannot be merged: " + folder + "\\c.xyz. Please verify document access permissions."),
+            std::string::npos) << Join(job.Messages);
+  EXPECT_FALSE(testsupport::FileExists(folder + "/b.pdf"));
+}
+
+// A job that leaves nothing to merge fails: with no usable input the
+// message says so; with inputs that all fail in the engine the messages
+// are the engine's.
+TEST_F(MergeRunTest, NothingToMergeIsAFailureThatSaysWhy) {
+  job.AddInput(Input(Path("gone.pdf")));
+  EXPECT_FALSE(job.Run(false));
+  std::string messages = Join(job.Messages);
+  EXPECT_NE(messages.find("No input documents are available for merging."), std::string::npos) << messages;
+  EXPECT_FALSE(testsupport::FileExists(out));
+
+  MergeCommand anchored;
+  anchored.OpenInViewer = false;
+  anchored.SaveToFile = true;
+  anchored.OutputFilePath = job.OutputFilePath;
+  CCombineEntry entry = Input(MakeLabelled(Path("a.pdf"), 2, "A"));
+  entry.StartPageExpression = u"nowhere";
+  anchored.AddInput(entry);
+  EXPECT_FALSE(anchored.Run(false));
+  messages = Join(anchored.Messages);
+  EXPECT_NE(messages.find("Invalid page anchor reference in " + Path("a.pdf") + " (nowhere)"), std::string::npos)
+      << messages;
+  EXPECT_EQ(messages.find("No input documents"), std::string::npos) << messages;
+  EXPECT_EQ(anchored.outputPageCount, 0) << messages;
+  EXPECT_FALSE(testsupport::FileExists(out));
 }
 
 }  // namespace
