@@ -20,6 +20,16 @@ namespace {
 using testsupport::DifferentPixels;
 using testsupport::GrayPixels;
 
+// A flattened output keeps no form and no widget (as qpdf reads it) and
+// draws like its input did, give or take anti-aliasing (pdftoppm).
+void ExpectFlatAndAlike(const std::string& input, const std::string& out, const testsupport::TempDir& dir) {
+  std::string facts = Describe(out, "describe_merge.py");
+  EXPECT_NE(facts.find("acroform no\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("widgets 0\n"), std::string::npos) << facts;
+  auto before = GrayPixels(input, dir / "before");
+  EXPECT_LT(DifferentPixels(before, GrayPixels(out, dir / "after")), before.size() / 5000);
+}
+
 class FormFlatteningTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,16 +51,12 @@ class FormFlatteningTest : public ::testing::Test {
 TEST_F(FormFlatteningTest, FlattenedPageLooksLikeTheFormAndKeepsNoWidget) {
   ASSERT_TRUE(FlattenFormFields(doc));
   std::string out = Save();
-  std::string facts = Describe(out, "describe_merge.py");
-  EXPECT_NE(facts.find("acroform no\n"), std::string::npos) << facts;
-  EXPECT_NE(facts.find("widgets 0\n"), std::string::npos) << facts;
-
   // The original as a viewer shows it (hidden field not drawn) against the
-  // flattened page: the same pixels, give or take anti-aliasing.
+  // flattened page.
+  ExpectFlatAndAlike(input, out, dir);
+  // The hidden field stays unseen: its red box would be dark in gray.
   auto before = GrayPixels(input, dir / "before");
   auto after = GrayPixels(out, dir / "after");
-  EXPECT_LT(DifferentPixels(before, after), before.size() / 5000);
-  // The hidden field stays unseen: its red box would be dark in gray.
   size_t dark = 0;
   for (unsigned char p : after) dark += p < 128;
   size_t darkBefore = 0;
@@ -139,13 +145,7 @@ TEST(FormFlatteningReportlab, FlattenedFieldsKeepTheirWordsAndLooks) {
 
     auto text = testsupport::Run({"pdftotext", out, "-"});
     EXPECT_NE(text.out.find("Z\xC3\xBCrich Gen\xC3\xA8ve"), std::string::npos) << text.out;
-    std::string facts = Describe(out, "describe_merge.py");
-    EXPECT_NE(facts.find("acroform no\n"), std::string::npos) << facts;
-    EXPECT_NE(facts.find("widgets 0\n"), std::string::npos) << facts;
-
-    auto before = GrayPixels(input, dir / "before");
-    auto after = GrayPixels(out, dir / "after");
-    EXPECT_LT(DifferentPixels(before, after), before.size() / 5000);
+    ExpectFlatAndAlike(input, out, dir);
   }
 }
 
