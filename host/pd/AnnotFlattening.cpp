@@ -101,10 +101,11 @@ void DeleteListed(pdf_obj* array, const std::set<int>& listed) {
 
 // Makes the appearances a viewer makes before it shows the page: every
 // widget's when the form says its appearances need making, otherwise those
-// of widgets that have none.
+// of widgets that have none. A widget the engine cannot draw keeps what it
+// had: making appearances is a courtesy, not a condition of flattening.
 void MakeWidgetAppearances(PDDoc doc, int index, bool all) {
   host::EnginePageNumbers numbers = host::PageNumbersForEngine(doc);
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
+  (void)host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
     pdf_page* page = host::LoadEnginePage(ctx, doc->doc, index, numbers);
     fz_try(ctx) {
       for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
