@@ -83,11 +83,17 @@ inline std::string PdfInfo(const std::string& pdf, const std::vector<std::string
 }
 
 // The bytes of a full copy of the open document, as it stands; the file
-// identifier, which every save makes anew, left out.
-inline std::string SavedCopy(CAcrobatDoc& doc, const std::string& path) {
+// identifier, which every save makes anew, left out. An encrypted copy
+// (whose streams every save encrypts anew) is compared as qpdf decrypts it.
+inline std::string SavedCopy(CAcrobatDoc& doc, const std::string& path, const std::string& password = std::string()) {
   ASPathName host = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
   PDDocSave(doc.GetPDDoc(), PDSaveFull | PDSaveCopy, host, nullptr, nullptr, nullptr);
   ASFileSysReleasePath(nullptr, host);
+  if (!password.empty()) {
+    auto r = testsupport::Run({"qpdf", "--password=" + password, "--decrypt", "--static-id", path, path + ".plain"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return testsupport::ReadFile(path + ".plain");
+  }
   std::string bytes = testsupport::ReadFile(path);
   // The trailer is written last; its identifier may be a string of any bytes.
   size_t trailer = bytes.rfind("trailer");
@@ -119,14 +125,16 @@ class SplitDocumentTest : public ::testing::Test {
     return SplitOpen(command, doc, before, file);
   }
 
-  // Splits a document the caller opened from the file.
-  bool SplitOpen(CSplitCommand& command, CAcrobatDoc& doc, const std::string& fileBefore, const std::string& file) {
+  // Splits a document the caller opened from the file (with the password
+  // given, when it is encrypted).
+  bool SplitOpen(CSplitCommand& command, CAcrobatDoc& doc, const std::string& fileBefore, const std::string& file,
+                 const std::string& password = std::string()) {
     int pages = doc.GetPageCount();
-    std::string copyBefore = SavedCopy(doc, dir / "open-before.pdf");
+    std::string copyBefore = SavedCopy(doc, dir / "open-before.pdf", password);
     bool ok = command.SplitDocument(doc);
     EXPECT_EQ(PDDocGetFlags(doc.GetPDDoc()) & (PDDocNeedsSave | PDDocIsModified), 0) << "the open document changed";
     EXPECT_EQ(doc.GetPageCount(), pages);
-    EXPECT_TRUE(SavedCopy(doc, dir / "open-after.pdf") == copyBefore) << "the open document changed: " << file;
+    EXPECT_TRUE(SavedCopy(doc, dir / "open-after.pdf", password) == copyBefore) << "the open document changed: " << file;
     log = doc.GetMessageLog();
     doc.Close();
     EXPECT_TRUE(testsupport::ReadFile(file) == fileBefore) << "the input changed: " << file;
