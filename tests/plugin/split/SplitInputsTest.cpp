@@ -1,7 +1,8 @@
 // Whole splits on inputs of every kind we did not write: separator pages of
 // the eight kinds (reportlab and raw objects), page ranges found by text
 // queries, raw objects with boxes and turns of their own or inherited,
-// qpdf-made files (pages of two files, object streams, encryption). Every
+// qpdf-made files (pages of two files, object streams with links across
+// chapters, encryption). Every
 // output passes qpdf --check and holds the input's pages in order (read by
 // pdftotext) with their boxes and turns (read by qpdf); the input and the
 // open document stay as they were.
@@ -312,6 +313,31 @@ TEST_F(SplitInputsTest, QpdfMadeInputs) {
     c.OutputSettings.EqualPagesNumber = 4;
     ASSERT_TRUE(Split(c, source)) << source;
     ExpectOutputs(c, source, folder, expected, source);
+  }
+
+  // The book with its objects in streams, split by chapters: links into
+  // other chapters open them at names those files hold.
+  std::string book = dir / "book-packed.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--object-streams=generate", input, book}).status, 0);
+  {
+    std::string folder = dir / "chapters";
+    CSplitCommand c;
+    Plain(c);
+    c.FilenameSettings.OutputFolder = W(folder);
+    c.FilenameSettings.BaseFilename.Empty();
+    c.SplitMode = SplitModeBookmarkLevels;
+    c.OutputSettings.StartBookmarkLevel = c.OutputSettings.EndBookmarkLevel = 1;
+    c.OutputSettings.TransferBookmarks = true;
+    c.OutputSettings.UpdateLinks = true;
+    c.OutputSettings.DeleteNonLocalBookmarks = true;
+    ASSERT_TRUE(Split(c, book));
+    ExpectOutputs(c, book, folder,
+                  {{"Chapter 1", {0, 1, 2, 3}}, {"Chapter 2", {4, 5, 6, 7}}, {"Chapter 3", {8, 9, 10, 11}}}, "chapters");
+    auto remote = testsupport::Run({testsupport::Python(), Fixture("remote_names.py"), folder + "/Chapter 2.pdf"});
+    ASSERT_EQ(remote.status, 0) << remote.err;
+    EXPECT_NE(remote.out.find(": Chapter 1.pdf "), std::string::npos) << remote.out;
+    EXPECT_NE(remote.out.find(": Chapter 3.pdf "), std::string::npos) << remote.out;
+    EXPECT_EQ(remote.out.find("missing"), std::string::npos) << remote.out;
   }
 
   std::string kept = testsupport::ReadFile(locked);
