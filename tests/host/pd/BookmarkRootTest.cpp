@@ -7,24 +7,21 @@
 #include "TestSupport.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
+#include "../HostFiles.h"
 
 using namespace hostimpl;
 
 namespace {
 
 std::string Saved(PDDoc doc, const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDocSave(doc, PDSaveFull | PDSaveCopy, p, nullptr, nullptr, nullptr);
-  ASFileSysReleasePath(nullptr, p);
+  hostfiles::SaveCopy(doc, path);
   return testsupport::Run({"qpdf", "--json=2", "--json-key=objects", path}).out;
 }
 
 TEST(BookmarkRootTest, ReadingMakesNoOutlineAndTheFirstBookmarkDoes) {
   testsupport::TempDir dir;
   std::string input = testsupport::MakePdf(dir / "plain.pdf", 2);
-  ASPathName p = host::MakePath(input);
-  PDDoc doc = PDDocOpen(p, nullptr, nullptr, true);
-  ASFileSysReleasePath(nullptr, p);
+  PDDoc doc = hostfiles::OpenPdf(input);
   ASSERT_EQ(Saved(doc, dir / "before.pdf").find("/Outlines"), std::string::npos);
 
   PDBookmark root = PDDocGetBookmarkRoot(doc);

@@ -12,18 +12,12 @@
 #include "core/ASTextImpl.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
+#include "../HostFiles.h"
 
 using namespace hostimpl;
 using nlohmann::json;
 
 namespace {
-
-PDDoc Open(const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDoc d = PDDocOpen(p, nullptr, nullptr, true);
-  ASFileSysReleasePath(nullptr, p);
-  return d;
-}
 
 std::string Roman(int n) {
   static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
@@ -87,7 +81,7 @@ TEST(PageLabelTreeTest, LabelsThroughKidsAgreeWithQpdf) {
   std::string input = dir / "labels.pdf";
   auto made = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/label_tree_fixtures.py", input});
   ASSERT_EQ(made.status, 0) << made.err;
-  PDDoc doc = Open(input);
+  PDDoc doc = hostfiles::OpenPdf(input);
   ASSERT_EQ(PDDocGetNumPages(doc), 40);
   std::vector<std::string> expected = LabelsAsQpdfReadsThem(input, 40);
   // A few by hand, so that the comparison itself is known to be right.
@@ -102,9 +96,7 @@ TEST(PageLabelTreeTest, LabelsThroughKidsAgreeWithQpdf) {
   PDPageLabel label = PDPageLabelNew(doc, ASAtomFromString("D"), "new-", 4, 1);
   PDDocSetPageLabel(doc, 25, label);
   std::string saved = dir / "saved.pdf";
-  ASPathName p = host::MakePath(saved);
-  PDDocSave(doc, PDSaveFull | PDSaveCopy, p, nullptr, nullptr, nullptr);
-  ASFileSysReleasePath(nullptr, p);
+  hostfiles::SaveCopy(doc, saved);
   std::vector<std::string> after = LabelsAsQpdfReadsThem(saved, 40);
   EXPECT_EQ(after[25], "new-1");
   EXPECT_EQ(after[28], "new-4");

@@ -478,8 +478,6 @@ TEST_F(SplitDocumentTest, ProfileNamedByTheDocumentRunsNoScriptAndMailsNothing) 
   else unsetenv("XDG_CONFIG_HOME");
 }
 
-ASBool AuthorizeWithPassword(PDDoc d) { return PDDocAuthorize(d, pdPermOpen, const_cast<char*>("user")) != 0; }
-
 // An encrypted input opened with its password and a damaged one split like
 // any other; neither file changes.
 TEST_F(SplitDocumentTest, EncryptedAndDamagedInputs) {
@@ -495,10 +493,7 @@ TEST_F(SplitDocumentTest, EncryptedAndDamagedInputs) {
     std::string kept = ReadFile(path);
     CAcrobatDoc doc;
     if (path == locked) {
-      ASPathName host = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
-      PDDoc opened = PDDocOpen(host, nullptr, &AuthorizeWithPassword, true);
-      ASFileSysReleasePath(nullptr, host);
-      ASSERT_TRUE(doc.Attach(opened, false));
+      ASSERT_TRUE(OpenLocked(doc, path));
     } else {
       ASSERT_TRUE(doc.OpenDocument(W(path))) << path;
     }

@@ -103,6 +103,25 @@ inline std::string SavedCopy(CAcrobatDoc& doc, const std::string& path, const st
   return bytes;
 }
 
+// Opens an encrypted file with the user password "user".
+inline bool OpenLocked(CAcrobatDoc& doc, const std::string& path) {
+  ASPathName host = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
+  PDDoc opened = PDDocOpen(
+      host, nullptr, [](PDDoc d) -> ASBool { return PDDocAuthorize(d, pdPermOpen, const_cast<char*>("user")) != 0; },
+      true);
+  ASFileSysReleasePath(nullptr, host);
+  return doc.Attach(opened, false);
+}
+
+// Sets the command to write into the folder by the method, its names
+// made of its name parts alone.
+inline void WriteInto(CSplitCommand& c, const std::string& folder, int mode) {
+  c.FilenameSettings.OutputFolder = W(folder);
+  c.FilenameSettings.FileAutoPrefix = 0;
+  c.FilenameSettings.BaseFilename.Empty();
+  c.SplitMode = mode;
+}
+
 class SplitDocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {

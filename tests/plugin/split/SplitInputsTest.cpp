@@ -75,6 +75,14 @@ class SplitInputsTest : public SplitDocumentTest {
     EXPECT_EQ(PdfsBelow(folder), files) << why;
   }
 
+  // Parts of four pages named "part1", "part2", ...
+  static void FourPageParts(CSplitCommand& c, const std::string& folder) {
+    WriteInto(c, folder, SplitModeEqualParts);
+    c.FilenameSettings.BaseFilename = u"part";
+    c.FilenameSettings.NameParts.Add(Part(NamePartNumber));
+    c.OutputSettings.EqualPagesNumber = 4;
+  }
+
   std::string MakeSearchFixtures() {
     std::string folder = dir / "search";
     std::filesystem::create_directories(folder);
@@ -148,14 +156,10 @@ TEST_F(SplitInputsTest, EverySeparatorKind) {
     std::string why = std::string(k.file) + " kind " + std::to_string(k.type) + " case " + std::to_string(n);
     std::string folder = dir / ("sep" + std::to_string(n++));
     CSplitCommand c;
-    c.FilenameSettings.OutputFolder = W(folder);
-    c.FilenameSettings.FileAutoPrefix = 0;
-  c.FilenameSettings.BaseFilename.Empty();
-    c.FilenameSettings.BaseFilename.Empty();
+    WriteInto(c, folder, SplitModeSeparatorPages);
     if (k.pagesInName) c.FilenameSettings.NameParts.Add(Part(NamePartPageRange));
     if (k.pagesInName && k.nameText) c.FilenameSettings.NameParts.Add(Part(NamePartCustomText, u" "));
     if (k.nameText) c.FilenameSettings.NameParts.Add(Part(NamePartTextBySearch, k.nameText));
-    c.SplitMode = SplitModeSeparatorPages;
     CSplitOutputSettings& o = c.OutputSettings;
     o.SeparatorType = k.type;
     o.BlankImageThreshold = k.threshold;
@@ -220,10 +224,7 @@ TEST_F(SplitInputsTest, PageRangesFoundByQueries) {
       {"plain and nothing", {plain[0], query(kQueryTargetSetOfPages, u"Nowhere")}},
   };
   CSplitCommand c;
-  c.FilenameSettings.OutputFolder = W(out);
-  c.FilenameSettings.FileAutoPrefix = 0;
-  c.FilenameSettings.BaseFilename.Empty();
-  c.SplitMode = SplitModePageRanges;
+  WriteInto(c, out, SplitModePageRanges);
   for (const Output& o : outputs) {
     CGroupOfPageRanges g;
     for (const CRangeOfPages& r : o.ranges) g.Ranges.Add(r);
@@ -243,10 +244,7 @@ TEST_F(SplitInputsTest, PageRangesFoundByQueries) {
 
   // Pages holding images (element kind 3): the two scans.
   CSplitCommand images;
-  images.FilenameSettings.OutputFolder = W(dir / "images");
-  images.FilenameSettings.FileAutoPrefix = 0;
-  images.FilenameSettings.BaseFilename.Empty();
-  images.SplitMode = SplitModePageRanges;
+  WriteInto(images, dir / "images", SplitModePageRanges);
   CGroupOfPageRanges g;
   CRangeOfPages withImages = query(kQueryTargetPageElements, u"");
   withImages.Query.PageAttributeArray.Add(3);
@@ -266,19 +264,13 @@ TEST_F(SplitInputsTest, RawObjectsKeepBoxesAndTurnsPerOutput) {
   auto r = testsupport::Run({testsupport::Python(), Fixture("box_fixtures.py"), source});
   ASSERT_EQ(r.status, 0) << r.err;
   CSplitCommand c;
-  Plain(c);
-  c.FilenameSettings.NameParts.Add(Part(NamePartNumber));
-  c.SplitMode = SplitModeEqualParts;
-  c.OutputSettings.EqualPagesNumber = 4;
+  FourPageParts(c, out);
   ASSERT_TRUE(Split(c, source));
   ExpectOutputs(c, source, out, {{"part1", {0, 1, 2, 3}}, {"part2", {4, 5}}}, "equal parts");
 
   // Pages taken backwards and from the end keep theirs too.
   CSplitCommand ranges;
-  ranges.FilenameSettings.OutputFolder = W(dir / "ranges");
-  ranges.FilenameSettings.FileAutoPrefix = 0;
-  ranges.FilenameSettings.BaseFilename.Empty();
-  ranges.SplitMode = SplitModePageRanges;
+  WriteInto(ranges, dir / "ranges", SplitModePageRanges);
   CGroupOfPageRanges g;
   AddPageRange(g.Ranges, 1, 3, kRangeAllPages | kRangeReverse);
   AddPageRange(g.Ranges, 0, 1, kRangeAllPages | kRangeFromLast);
@@ -306,11 +298,7 @@ TEST_F(SplitInputsTest, QpdfMadeInputs) {
   for (const std::string& source : {merged, packed}) {
     std::string folder = dir / ("of-" + std::filesystem::path(source).stem().string());
     CSplitCommand c;
-    Plain(c);
-    c.FilenameSettings.OutputFolder = W(folder);
-    c.FilenameSettings.NameParts.Add(Part(NamePartNumber));
-    c.SplitMode = SplitModeEqualParts;
-    c.OutputSettings.EqualPagesNumber = 4;
+    FourPageParts(c, folder);
     ASSERT_TRUE(Split(c, source)) << source;
     ExpectOutputs(c, source, folder, expected, source);
   }
@@ -322,10 +310,7 @@ TEST_F(SplitInputsTest, QpdfMadeInputs) {
   {
     std::string folder = dir / "chapters";
     CSplitCommand c;
-    Plain(c);
-    c.FilenameSettings.OutputFolder = W(folder);
-    c.FilenameSettings.BaseFilename.Empty();
-    c.SplitMode = SplitModeBookmarkLevels;
+    WriteInto(c, folder, SplitModeBookmarkLevels);
     c.OutputSettings.StartBookmarkLevel = c.OutputSettings.EndBookmarkLevel = 1;
     c.OutputSettings.TransferBookmarks = true;
     c.OutputSettings.UpdateLinks = true;
@@ -341,19 +326,10 @@ TEST_F(SplitInputsTest, QpdfMadeInputs) {
   }
 
   std::string kept = testsupport::ReadFile(locked);
-  ASPathName path = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), locked.c_str(), nullptr);
-  PDDoc opened = PDDocOpen(
-      path, nullptr, [](PDDoc d) -> ASBool { return PDDocAuthorize(d, pdPermOpen, const_cast<char*>("user")) != 0; },
-      true);
-  ASFileSysReleasePath(nullptr, path);
   CAcrobatDoc doc;
-  ASSERT_TRUE(doc.Attach(opened, false));
+  ASSERT_TRUE(OpenLocked(doc, locked));
   CSplitCommand c;
-  Plain(c);
-  c.FilenameSettings.OutputFolder = W(dir / "of-locked");
-  c.FilenameSettings.NameParts.Add(Part(NamePartNumber));
-  c.SplitMode = SplitModeEqualParts;
-  c.OutputSettings.EqualPagesNumber = 4;
+  FourPageParts(c, dir / "of-locked");
   ASSERT_TRUE(SplitOpen(c, doc, kept, locked, "user"));
   // The outputs are not encrypted: read against the unlocked pages.
   ExpectOutputs(c, packed, dir / "of-locked", expected, "locked");
