@@ -2,14 +2,15 @@
 // the eight kinds (reportlab and raw objects), page ranges found by text
 // queries, raw objects with boxes and turns of their own or inherited,
 // qpdf-made files (pages of two files, object streams with links across
-// chapters, encryption). Every
-// output passes qpdf --check and holds the input's pages in order (read by
-// pdftotext) with their boxes and turns (read by qpdf); the input and the
-// open document stay as they were.
+// chapters, encryption). Every output passes qpdf --check and holds the
+// input's pages in order (read by pdftotext) with their boxes and turns
+// (read by qpdf); the input and the open document stay as they were.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "SplitDocumentTestSupport.h"
@@ -35,10 +36,8 @@ CFileNamePart Part(int mode, const char16_t* text = u"") {
 }
 
 // The boxes and turn of every page as qpdf reads them, one line per page.
-std::vector<std::string> PageBoxes(const std::string& pdf, const std::string& password = std::string()) {
-  std::vector<std::string> argv{testsupport::Python(), Fixture("page_boxes.py"), pdf};
-  if (!password.empty()) argv.push_back(password);
-  auto r = testsupport::Run(argv);
+std::vector<std::string> PageBoxes(const std::string& pdf) {
+  auto r = testsupport::Run({testsupport::Python(), Fixture("page_boxes.py"), pdf});
   EXPECT_EQ(r.status, 0) << pdf << r.err;
   std::vector<std::string> lines;
   std::istringstream in(r.out);
