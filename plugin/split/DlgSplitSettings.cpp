@@ -14,6 +14,7 @@
 #include "split/DlgDocumentSpecificRules.h"
 #include "split/DlgOutputOptions.h"
 #include "split/DlgScripts.h"
+#include "split/DlgSeparatorSettings.h"
 #include "split/DlgSelectInputTextFile.h"
 #include "split/DlgTextFromPage.h"
 #include "split/DlgTextSearch.h"
@@ -637,8 +638,7 @@ void CDlgSplitSettings::OnSeparatorOptions() {
       break;
     }
     default:
-      // The options of the other separator kinds have dialogs of their own,
-      // not part of this dialog yet.
+      EditSeparatorOptions(this, SelectedSeparatorType(), m_output);
       break;
   }
   UpdateControls();
