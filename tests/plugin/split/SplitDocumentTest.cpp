@@ -507,14 +507,13 @@ TEST_F(SplitDocumentTest, EncryptedAndDamagedInputs) {
     CFileNamePart number;
     number.FileConstructionMode = NamePartNumber;
     c.FilenameSettings.NameParts.Add(number);
-    ASSERT_TRUE(c.SplitDocument(doc)) << path;
-    doc.Close();
+    // Also checks the file and the open document stay as they were.
+    ASSERT_TRUE(SplitOpen(c, doc, kept, path, path == locked ? "user" : "")) << path;
     EXPECT_EQ(PageSequence(folder / "p2.pdf"), "Page 7|Page 8|Page 9|Page 10|Page 11|Page 12");
     ExpectSound(folder / "p1.pdf");
     // The outputs carry no protection of their own.
     EXPECT_NE(testsupport::Run({"qpdf", "--show-encryption", folder / "p1.pdf"}).out.find("not encrypted"),
               std::string::npos);
-    EXPECT_EQ(ReadFile(path), kept);
   }
 }
 
