@@ -511,6 +511,7 @@ std::string ActionName(win::DialogActionKind kind) {
     case win::DialogActionKind::SelectText: return "select";
     case win::DialogActionKind::CheckItem: return "check item";
     case win::DialogActionKind::Click: return "click";
+    case win::DialogActionKind::RightClick: return "right click";
     case win::DialogActionKind::Spin: return "spin";
     case win::DialogActionKind::Call: return "call";
   }
@@ -544,6 +545,14 @@ bool Perform(HWND dialog, const win::DialogAction& a, std::string* why) {
     case win::DialogActionKind::SelectText: ok = win::UserSelectText(c, a.text); break;
     case win::DialogActionKind::CheckItem: ok = win::UserCheckItem(c, a.value, a.checked); break;
     case win::DialogActionKind::Click: ok = win::UserClick(c); break;
+    case win::DialogActionKind::RightClick: {
+      RECT area{};
+      GetClientRect(c, &area);
+      int x = (area.left + area.right) / 2, y = (area.top + area.bottom) / 2;
+      ok = IsWindowVisible(c) && win::UserMouse(c, WM_RBUTTONDOWN, x, y, MK_RBUTTON) &&
+           win::UserMouse(c, WM_RBUTTONUP, x, y);
+      break;
+    }
     case win::DialogActionKind::Spin: ok = win::UserSpin(c, a.value); break;
     case win::DialogActionKind::Call: break;
   }
