@@ -43,6 +43,14 @@ std::vector<std::string> Rows(const MyCug& grid) {
   return rows;
 }
 
+// Types one instruction row as a person would, column by column; an empty
+// text leaves that cell alone.
+win::DialogAnswer& SetRow(win::DialogAnswer& answer, long row, const std::vector<std::string>& cells) {
+  for (size_t col = 0; col < cells.size(); ++col)
+    if (!cells[col].empty()) answer.SetCell(1333, int(row), int(col), cells[col]);
+  return answer;
+}
+
 class UpdateDialogFiles : public DlgUpdateDocumentsTest {
  protected:
   void SetUp() override {
@@ -59,7 +67,8 @@ TEST_F(UpdateDialogFiles, FilesAndInstructionsAreShownAndDrawn) {
   std::string destBefore = testsupport::ReadFile(dest);
   CDlgUpdateDocuments dlg;
   AnswerFileDialog({dest, source, damaged});
-  AnswerDialog(196)
+  win::DialogAnswer& answer = AnswerDialog(196);
+  answer
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Update Documents by Inserting and/or Replacing Pages");
         EXPECT_EQ(Text(h, 1330), "Select Source and Destination Files");
@@ -84,13 +93,8 @@ TEST_F(UpdateDialogFiles, FilesAndInstructionsAreShownAndDrawn) {
         EXPECT_FALSE(Enabled(h, 1031));
       })
       .Click(1250)
-      .Click(1250)
-      .SetCell(1333, 0, 0, "Insert Pages")
-      .SetCell(1333, 0, 1, "dest")
-      .SetCell(1333, 0, 2, "2")
-      .SetCell(1333, 0, 3, "source")
-      .SetCell(1333, 0, 4, "1")
-      .SetCell(1333, 0, 5, "2")
+      .Click(1250);
+  SetRow(answer, 0, {"Insert Pages", "dest", "2", "source", "1", "2"})
       .SetCell(1333, 1, 0, "Delete Pages")
       .Select(1333, 1)
       .Call([&](HWND h) {
@@ -115,6 +119,61 @@ TEST_F(UpdateDialogFiles, FilesAndInstructionsAreShownAndDrawn) {
   EXPECT_EQ(testsupport::ReadFile(dest), destBefore);
   // Cancel leaves the job's instructions as they were: none.
   EXPECT_EQ(dlg.m_job.Instructions.GetSize(), 0);
+}
+
+TEST_F(UpdateDialogFiles, DeletingFilesAndInstructions) {
+  std::string damaged = dir / "damaged.pdf";
+  testsupport::WriteFile(damaged, "no PDF");
+  CDlgUpdateDocuments dlg;
+  auto selectFile = [&](const std::string& path) {
+    for (int r = 1; r < dlg.m_fileGrid.GetRowCount(); ++r)
+      if (Cell(dlg.m_fileGrid, r, 2) == path) dlg.m_fileGrid.SetSelectedRange(r, 0, r, 2);
+  };
+  AnswerFileDialog({dest, source, damaged});
+  AnswerMessageBox(IDYES, "delete all file records");
+  win::DialogAnswer& answer = AnswerDialog(196).Click(1251).Click(1250).Click(1250).Click(1250);
+  SetRow(answer, 0, {"Insert Pages", "dest", "2", "source", "1", "1"});
+  SetRow(answer, 1, {"Delete Pages", "dest", "4", "", "", "1"});
+  SetRow(answer, 2, {"Delete Pages", "dest", "5", "", "", "1"});
+  answer
+      // The file that could not be opened shows no ID; its row still finds it.
+      .Call([&](HWND) { selectFile(damaged); })
+      .Click(1030)
+      .Call([&](HWND) {
+        EXPECT_EQ(dlg.m_job.FileMap.GetCount(), 2);
+        EXPECT_EQ(dlg.m_fileGrid.GetRowCount(), 3);
+        selectFile(source);
+      })
+      .Click(1030)
+      .Call([&](HWND) {
+        CStringA path;
+        EXPECT_FALSE(dlg.m_job.LookupPath("source", path));
+        CUGCell cell;
+        dlg.m_instructionGrid.GetCell(3, 0, &cell);
+        EXPECT_STREQ(cell.GetLabelText(), "dest\n");
+        // The instruction that names the deleted file keeps its ID.
+        EXPECT_STREQ(cell.GetText(), "source");
+      })
+      // The selected row goes; the rows below take its number.
+      .Select(1333, 1)
+      .Click(1031)
+      .Call([&](HWND) {
+        EXPECT_EQ(Rows(dlg.m_instructionGrid),
+                  (std::vector<std::string>{"Insert Pages|dest|2|source|1|1",
+                                            "Delete Pages|dest|5|Click to Select|?|1"}));
+        EXPECT_EQ(Cell(dlg.m_instructionGrid, 1, -1), "2");
+      })
+      .Click(IDOK)  // the source of row 1 is no longer listed
+      .Click(1028)
+      .Call([&](HWND h) {
+        EXPECT_EQ(dlg.m_job.FileMap.GetCount(), 0);
+        for (int id : {1030, 1028, 1250}) EXPECT_FALSE(Enabled(h, id)) << id;
+        EXPECT_TRUE(Enabled(h, 1031));  // the instructions stay
+      })
+      .Click(IDCANCEL);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Shown("Source file path is empty."));
+  EXPECT_TRUE(testsupport::FileExists(damaged));
 }
 
 TEST_F(DlgUpdateDocumentsTest, AddFileGivesEveryFileAnIdOfItsOwn) {
@@ -277,22 +336,9 @@ TEST_F(UpdateDialogFiles, UpdFileWrittenFromTheDialogLoadsBackEqual) {
     CDlgUpdateDocuments dlg;
     AnswerFileDialog({dest, source});
     AnswerFileDialog({upd});
-    AnswerDialog(196)
-        .Click(1251)
-        .Click(1250)
-        .SetCell(1333, 0, 0, "Replace Pages")
-        .SetCell(1333, 0, 1, "dest")
-        .SetCell(1333, 0, 2, "3")
-        .SetCell(1333, 0, 3, "source")
-        .SetCell(1333, 0, 4, "2")
-        .SetCell(1333, 0, 5, "2")
-        .Click(1250)
-        .SetCell(1333, 1, 0, "Delete Pages")
-        .SetCell(1333, 1, 1, "dest")
-        .SetCell(1333, 1, 2, "5")
-        .SetCell(1333, 1, 5, "1")
-        .Click(1148)
-        .Click(IDCANCEL);
+    win::DialogAnswer& answer = AnswerDialog(196).Click(1251).Click(1250);
+    SetRow(answer, 0, {"Replace Pages", "dest", "3", "source", "2", "2"}).Click(1250);
+    SetRow(answer, 1, {"Delete Pages", "dest", "5", "", "", "1"}).Click(1148).Click(IDCANCEL);
     dlg.DoModal();
     ASSERT_TRUE(testsupport::FileExists(upd));
   }
