@@ -153,7 +153,8 @@ int CUGCtrl::DeleteRow(long row) {
     if (s.first != row) kept.insert({s.first > row ? s.first - 1 : s.first, s.second});
   m_selected.swap(kept);
   if (m_currentRow >= GetNumberRows()) m_currentRow = GetNumberRows() - 1;
-  if (m_editRow == row) m_editRow = m_editCol = -1;
+  m_editRow = -1;
+  m_editCol = -1;
   return UG_SUCCESS;
 }
 
@@ -431,19 +432,25 @@ bool CUGCtrl::PersonSetsCell(int col, long row, const CStringA& text) {
   CUGCell c;
   if (GetCell(col, row, &c) != UG_SUCCESS || c.GetReadOnly()) return false;
   if (c.GetCellType() == UGCT_DROPLIST) {
-    // A drop list opens by itself; the person picks one of its choices.
+    // A drop list opens by itself; the person picks one of its choices
+    // (named without regard to letter case).
+    CStringA picked;
     bool found = false;
     for (const CStringA& choice : c.Choices())
-      if (choice == text) found = true;
+      if (!found && choice.CompareNoCase(text) == 0) {
+        picked = choice;
+        found = true;
+      }
     if (!found) return false;
+    c.SetText(picked);
   } else {
     // Other cells take typing only while the grid edits them.
     if (m_editCol != col || m_editRow != row) return false;
     if (!FitsMask(CStringA(c.GetMask()), text)) return false;
+    c.SetText(text);
   }
   m_editCol = -1;
   m_editRow = -1;
-  c.SetText(text);
   SetCell(col, row, &c);
   RedrawAll();
   return true;
