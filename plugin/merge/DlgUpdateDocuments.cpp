@@ -403,6 +403,10 @@ void CDlgUpdateDocuments::OnSaveSettings() {
 void CDlgUpdateDocuments::OnLoadSettings() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kUpdateFileFilter, this);
   if (chooser.DoModal() != IDOK) return;
+  // The grids are rebuilt from the job whether or not the file was read:
+  // the job first takes the rows typed so far, so that a file that cannot
+  // be read loses none of them.
+  GridToJob();
   if (!m_job.LoadFromFile(chooser.GetPathName())) AVAlertNote("An error occured while trying to load the settings file.");
   ShowJob();
 }

@@ -361,12 +361,23 @@ TEST_F(UpdateDialogFiles, UpdFileWrittenFromTheDialogLoadsBackEqual) {
   EXPECT_TRUE(fresh.m_job.LookupPath("dest", path));
   EXPECT_EQ(std::string(path.GetString()), dest);
 
-  // A file that is no settings file is refused; the grids show the job.
+  // A file that is no settings file is refused; the rows typed before it
+  // are still there.
   std::string bad = dir / "bad.upd";
   testsupport::WriteFile(bad, "not a settings file");
+  CDlgUpdateDocuments typed;
+  AnswerFileDialog({dest});
   AnswerFileDialog({bad});
-  AnswerDialog(196).Click(1149).Click(IDCANCEL);
-  fresh.DoModal();
+  win::DialogAnswer& answer = AnswerDialog(196).Click(1251).Click(1250);
+  SetRow(answer, 0, {"Delete Pages", "dest", "1", "", "", "1"})
+      .Click(1149)
+      .Call([&](HWND) {
+        EXPECT_EQ(Rows(typed.m_instructionGrid),
+                  std::vector<std::string>{"Delete Pages|dest|1|Click to Select|?|1"});
+        EXPECT_EQ(typed.m_fileGrid.GetRowCount(), 2);
+      })
+      .Click(IDCANCEL);
+  typed.DoModal();
   EXPECT_TRUE(Shown("An error occured while trying to load the settings file."));
   EXPECT_EQ(testsupport::ReadFile(bad), "not a settings file");
 }
