@@ -150,6 +150,28 @@ TEST_F(BookmarksTest, AddsPathsAndPositionsWithConsistentLinks) {
   EXPECT_EQ(o[8]["open"], false);
 }
 
+// A new last child goes after the parent's "Last" only when that agrees
+// with its neighbours; a stale "Last" (here the first of six) is not
+// trusted and the child goes at the real end of the chain.
+TEST_F(BookmarksTest, NewLastChildFollowsTheChainWhenLastIsStale) {
+  for (bool stale : {false, true}) {
+    SCOPED_TRACE(stale ? "stale Last" : "true Last");
+    CAcrobatDoc doc;
+    ASSERT_TRUE(doc.Open(W(Fixture("raw"))));
+    PDBookmark root;
+    doc.GetBookmarkRoot(root);
+    if (stale) CosDictPutKeyString(root, "Last", CosDictGetKeyString(root, "First"));
+    PDBookmark added;
+    ASSERT_TRUE(InsertChildBookmark(root, "Added", added, false));
+    std::string out = dir / (stale ? "stale.pdf" : "true.pdf");
+    ASSERT_TRUE(doc.SaveAs(W(out)));
+    ExpectValid(out);
+    std::string titles;
+    for (auto& item : Outlines(out)) titles += item["title"].get<std::string>() + ",";
+    EXPECT_EQ(titles, "Named,Remote,Web,Script,Direct,Nowhere,Added,");
+  }
+}
+
 TEST_F(BookmarksTest, SplitCopiesLeadIntoTheirOwnPartOrTheOther) {
   std::string path = Fixture("deep");
   CAcrobatDoc source;
@@ -231,6 +253,40 @@ TEST_F(BookmarksTest, AnOutlineDeeperThanTheStackIsWalkedAndCopied) {
   CBookmarkList copied;
   CollectBookmarkDescendants(copyRoot, copied);
   EXPECT_EQ(copied.GetSize(), 3000);
+}
+
+// A split output takes the subtree whose title tags it: here 98,000 levels
+// down an outline 100,000 deep, so finding the tag walks far deeper than a
+// stack of calls could; the 2,000 levels below it are copied.
+TEST_F(BookmarksTest, TaggedSubtreeFoundDeepInAnOutline) {
+  auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/hostile_fixtures.py",
+                             dir.path(), "tagged-outline"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  CAcrobatDoc source;
+  ASSERT_TRUE(source.Open(W(dir / "tagged-outline.pdf")));
+  CGroupOfPageRangesArray outputs;
+  CGroupOfPageRanges output;
+  AddPageRange(output.Ranges, 0, 1, 0);
+  outputs.Add(output);
+  for (const char* name : {"part", "other"}) {
+    CAcrobatDoc part;
+    ASSERT_TRUE(part.CreateNew());
+    ASSERT_TRUE(part.InsertPages(source, -2, 0, 1));
+    part.m_targetPath = W(dir / (std::string(name) + ".pdf"));
+    ASSERT_TRUE(HasTaggedBookmarks(source));
+    ASSERT_TRUE(CopyTaggedBookmarksForRange(part, source, 0, outputs));
+    PDBookmark root;
+    ASSERT_TRUE(part.GetBookmarkRoot(root));
+    CBookmarkList copied;
+    CollectBookmarkDescendants(root, copied);
+    if (std::string(name) == "other") {
+      EXPECT_EQ(copied.GetSize(), 0);
+      continue;
+    }
+    ASSERT_EQ(copied.GetSize(), 2000);
+    EXPECT_EQ(std::string(GetBookmarkTitleA(copied[0], true).GetString()), "<part\\>");
+    EXPECT_EQ(std::string(GetBookmarkTitleA(copied[1999], true).GetString()), "L99999");
+  }
 }
 
 TEST_F(BookmarksTest, MergeTransferShiftsTargetsAndLimitsDepth) {
