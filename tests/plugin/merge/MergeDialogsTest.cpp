@@ -65,8 +65,8 @@ TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
         EXPECT_EQ(std::string(Editor(h)->GetText()), std::string(kNewControlFileTemplate) + "\r\n");
         EXPECT_EQ(Editor(h)->GetSyntaxType(), 6);
         WritePng(h, dir, "edit-control-file.png");
-        Editor(h)->SetText(text.c_str(), int(text.size()));
       })
+      .SetText(1521, text)  // what an answers file does: the editor takes typed text
       .Click(IDOK);
   AnswerFileDialog({control});
   AnswerDialog(200)
