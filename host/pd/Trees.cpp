@@ -265,7 +265,7 @@ Key ToKey(const RawKey& raw) { return Key{std::string(raw.data, raw.size), raw.n
 struct Walk {
   Kind kind;
   fz_context* ctx = host::Engine();
-  std::unordered_set<pdf_obj*> seen;
+  host::PointerSet<pdf_obj> seen;
   ASErrorCode error = 0;
 
   explicit Walk(Kind k) : kind(k) {}
@@ -282,7 +282,7 @@ struct Walk {
       return false;
     }
     if (!view->node) return false;
-    if (!seen.insert(view->node).second) {
+    if (!seen.insert(view->node)) {
       Warn("a node listed twice or in a loop is skipped");
       return false;
     }
