@@ -87,6 +87,11 @@ void ToRaw(fz_context* ctx, Kind kind, pdf_obj* k, RawKey* out) {
   }
 }
 
+int Compare(Kind kind, const Key& a, const RawKey& b) {
+  if (kind == Kind::Numbers) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  return std::string_view(a.bytes).compare(std::string_view(b.data, b.size));
+}
+
 ASErrorCode ReadItem(fz_context* ctx, Kind kind, pdf_obj* items, int i, RawKey* key, pdf_obj** value) {
   fz_try(ctx) {
     ToRaw(ctx, kind, pdf_array_get(ctx, items, 2 * i), key);
@@ -250,14 +255,92 @@ ASErrorCode InsertKid(fz_context* ctx, pdf_obj* node, int at, pdf_obj* kid) {
   return 0;
 }
 
+// The first entry of a leaf whose key is not below the key, by halves, in
+// one engine frame: *at is the entry (the count when every key is below),
+// *equal when its key is the key, *value its value. *at stays -1 when a key
+// looked at cannot be read (the caller then scans). The keys of a small
+// leaf are fetched ahead all at once: in a large tree they lie scattered
+// over the heap, and waiting for each probe's key in turn is what a lookup
+// costs.
+constexpr int kPrefetchKeys = 128;
+
+ASErrorCode SearchLeaf(fz_context* ctx, Kind kind, pdf_obj* items, int count, const Key& key, int* at, bool* equal,
+                       pdf_obj** value) {
+  *at = -1;
+  *equal = false;
+  fz_try(ctx) {
+    if (count <= kPrefetchKeys)
+      for (int i = 0; i < count; ++i) __builtin_prefetch(pdf_array_get(ctx, items, 2 * i));
+    int lo = 0, hi = count;
+    bool readable = true;
+    while (lo < hi && readable) {
+      int mid = lo + (hi - lo) / 2;
+      RawKey k;
+      ToRaw(ctx, kind, pdf_array_get(ctx, items, 2 * mid), &k);
+      readable = k.ok;
+      if (Compare(kind, key, k) > 0) lo = mid + 1;
+      else hi = mid;
+    }
+    if (readable) {
+      *at = lo;
+      if (lo < count) {
+        RawKey k;
+        ToRaw(ctx, kind, pdf_array_get(ctx, items, 2 * lo), &k);
+        if (k.ok && Compare(kind, key, k) == 0) {
+          *equal = true;
+          *value = pdf_array_get(ctx, items, 2 * lo + 1);
+          __builtin_prefetch(*value);  // the caller looks at it next
+        }
+      }
+    }
+  }
+  fz_catch(ctx) {
+    *at = -1;
+    return host::EngineErrorCode(ctx, pdErrBadFile);
+  }
+  return 0;
+}
+
+// The first kid whose last key is not below the key, by halves over the
+// kids' "Limits" in one engine frame: *at is that kid (the count when every
+// kid ends below the key) and *inside whether the key is not below its
+// first key either. *at stays -1 when a kid looked at has no usable
+// "Limits". Only the high end is read while halving.
+ASErrorCode ChooseKid(fz_context* ctx, Kind kind, pdf_obj* kids, int count, const Key& key, int* at, bool* inside) {
+  *at = -1;
+  *inside = false;
+  fz_try(ctx) {
+    int lo = 0, hi = count;
+    bool usable = true;
+    while (lo < hi && usable) {
+      int mid = lo + (hi - lo) / 2;
+      pdf_obj* limits = pdf_dict_get(ctx, pdf_array_get(ctx, kids, mid), PDF_NAME(Limits));
+      RawKey h;
+      ToRaw(ctx, kind, pdf_array_get(ctx, limits, 1), &h);
+      usable = h.ok && pdf_array_len(ctx, limits) >= 2;
+      if (Compare(kind, key, h) > 0) lo = mid + 1;
+      else hi = mid;
+    }
+    if (usable && lo < count) {
+      pdf_obj* limits = pdf_dict_get(ctx, pdf_array_get(ctx, kids, lo), PDF_NAME(Limits));
+      RawKey l, h;
+      ToRaw(ctx, kind, pdf_array_get(ctx, limits, 0), &l);
+      ToRaw(ctx, kind, pdf_array_get(ctx, limits, 1), &h);
+      usable = l.ok && h.ok && pdf_array_len(ctx, limits) >= 2;
+      *inside = usable && Compare(kind, key, l) >= 0;
+    }
+    if (usable) *at = lo;
+  }
+  fz_catch(ctx) {
+    *at = -1;
+    return host::EngineErrorCode(ctx, pdErrBadFile);
+  }
+  return 0;
+}
+
 void Warn(const char* what) { fz_warn(host::Engine(), "name or number tree: %s", what); }
 
 // ---- walks ----
-
-int Compare(Kind kind, const Key& a, const RawKey& b) {
-  if (kind == Kind::Numbers) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-  return std::string_view(a.bytes).compare(std::string_view(b.data, b.size));
-}
 
 Key ToKey(const RawKey& raw) { return Key{std::string(raw.data, raw.size), raw.number}; }
 
@@ -309,21 +392,9 @@ struct Walk {
   // The first entry whose key is not below the key (by halves); *equal
   // when it is the key. -1 when an entry cannot be read.
   int LowerBound(const NodeView& view, const Key& key, bool* equal, pdf_obj** value) {
-    int lo = 0, hi = view.itemCount;
-    *equal = false;
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      RawKey k;
-      pdf_obj* v = nullptr;
-      if (!Item(view, mid, &k, &v)) return -1;
-      if (Compare(kind, key, k) > 0) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo < view.itemCount) {
-      RawKey k;
-      if (Item(view, lo, &k, value) && Compare(kind, key, k) == 0) *equal = true;
-    }
-    return lo;
+    int at = -1;
+    if (SearchLeaf(ctx, kind, view.items, view.itemCount, key, &at, equal, value)) return -1;
+    return at;
   }
   // A linear search, for a leaf whose keys cannot all be read.
   int Scan(const NodeView& view, const Key& key, pdf_obj** value) {
@@ -346,25 +417,9 @@ struct Walk {
   // kid looked at has no usable "Limits" (the caller then looks at all).
   static constexpr int kMissing = -1;
   int FirstKidNotBelow(const NodeView& view, const Key& key, bool* inside) {
-    int lo = 0, hi = view.kidCount;
-    *inside = false;
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      RawKey l, h;
-      bool has = false;
-      pdf_obj* kid = Kid(view, mid);
-      if (!kid || ReadLimits(ctx, kind, kid, &l, &h, &has) || !has) return kMissing;
-      if (Compare(kind, key, h) > 0) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo < view.kidCount) {
-      RawKey l, h;
-      bool has = false;
-      pdf_obj* kid = Kid(view, lo);
-      if (!kid || ReadLimits(ctx, kind, kid, &l, &h, &has) || !has) return kMissing;
-      *inside = Compare(kind, key, l) >= 0;
-    }
-    return lo;
+    int at = kMissing;
+    if (ChooseKid(ctx, kind, view.kids, view.kidCount, key, &at, inside)) return kMissing;
+    return at;
   }
   // Pushes, in tree order, the kids that may hold the key: the one its
   // "Limits" name, or every kid that may when some have none.
