@@ -316,7 +316,10 @@ ASFixedQuad ToUserQuad(const fz_quad& q, const fz_matrix& m) {
   return ASFixedQuad{p(q.ul), p(q.ur), p(q.ll), p(q.lr)};
 }
 
-void AppendUtf16(std::u16string* s, int c) { win::unicode::AppendUtf16(*s, static_cast<char32_t>(c)); }
+void AppendUtf16(std::u16string* s, int c) {
+  if ((c >= 0 && c < 0xD800) || (c >= 0xE000 && c < 0x10000)) s->push_back(static_cast<char16_t>(c));  // most
+  else win::unicode::AppendUtf16(*s, static_cast<char32_t>(c));
+}
 
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
 
