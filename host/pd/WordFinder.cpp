@@ -41,6 +41,7 @@ struct _t_PDWordRec {
   size_t first = 0;                  // its first character there
   size_t count = 0;                  // one per code point of the text
   ASUns16 attr = 0;
+  bool pairs = false;                // the text holds a high surrogate
 
   const fz_quad& Box(size_t i) const { return chars->boxes[first + i]; }
   int Style(size_t i) const { return chars->styles[first + i]; }
@@ -372,6 +373,7 @@ void WordsOf(const Line& line, StyleIndex& styles, std::vector<_t_PDWordRec>* wo
       else other = true;
     }
     w.count = chars->boxes.size() - w.first;
+    w.pairs = std::any_of(w.text.begin(), w.text.end(), [](char16_t u) { return u >= 0xD800 && u < 0xDC00; });
     w.quad = ToUserQuad(box, chars->toUser);
     w.attr = static_cast<ASUns16>((letter ? WXE_HAS_LETTER : 0) | (digit ? WXE_HAS_DIGIT : 0) |
                                   (other ? WXE_HAS_NONALPHANUM : 0) | WXE_WORD_IS_UNICODE);
@@ -604,8 +606,14 @@ constexpr ASUns8 kCharLeftOut = 0x40;
 bool CharAtByte(const _t_PDWordRec* word, ASInt32 byteOffset, size_t* unit, size_t* point, size_t* units) {
   if (byteOffset < 0 || (byteOffset & 1)) return false;
   size_t target = static_cast<size_t>(byteOffset / 2);
-  size_t u = 0, p = 0;
   const std::u16string& t = word->text;
+  if (!word->pairs) {  // one unit per character: no walk from the start
+    if (target >= t.size()) return false;
+    *unit = *point = target;
+    *units = 1;
+    return true;
+  }
+  size_t u = 0, p = 0;
   while (u < t.size()) {
     bool pair = t[u] >= 0xD800 && t[u] < 0xDC00 && u + 1 < t.size() && t[u + 1] >= 0xDC00 && t[u + 1] < 0xE000;
     size_t n = pair ? 2 : 1;
