@@ -27,10 +27,15 @@ py=/usr/bin/python3
 [ -x "$py" ] || py=python3
 
 if [ ! -f "$build/build.ninja" ]; then
+  mkdir -p "$build"
   CC=clang CXX=clang++ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DFOLINAR_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+    -DFOLINAR_FUZZ=ON -DBUILD_TESTING=OFF >"$build/configure.log" 2>&1 ||
+    { tail -n 40 "$build/configure.log" >&2; echo "fuzz: configuring $build failed" >&2; exit 1; }
 fi
-cmake --build "$build" -j"$jobs" --target "$exe" >/dev/null
+# The build's output is kept out of the way, but shown when it fails: a
+# failed compile must not end the run without a word.
+cmake --build "$build" -j"$jobs" --target "$exe" >"$build/build-$exe.log" 2>&1 ||
+  { grep -E -A5 "error|FAILED" "$build/build-$exe.log" | head -n 60 >&2; echo "fuzz: building $exe failed" >&2; exit 1; }
 
 # Seeds: the documents the test fixtures make, the examples, and the JSON
 # examples of the formats' documentation.

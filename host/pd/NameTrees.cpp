@@ -116,11 +116,13 @@ void PDNameTreeEnum(PDNameTree theTree, CosObjEnumProc proc, void* clientData) {
   ASErrorCode error = 0;
   Enumerate(Kind::Names, host::CosPdf(theTree), entries, &error);
   if (error) host::Raise(error);
-  for (auto& [key, value] : entries) {
+  for (auto& entry : entries) {
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
+    const Key& key = entry.first;
     pdf_obj* keyObj = nullptr;
     host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { keyObj = pdf_new_string(ctx, key.bytes.data(), key.bytes.size()); });
     CosObj k = host::CosAdopt(theTree.docRef, keyObj);
-    if (!proc(k, host::CosBorrow(theTree.docRef, value), clientData)) break;
+    if (!proc(k, host::CosBorrow(theTree.docRef, entry.second), clientData)) break;
   }
 }
 

@@ -433,14 +433,25 @@ EnginePageNumbers PageNumbersForEngine(PDDoc doc) {
 pdf_page* LoadEnginePage(fz_context* ctx, pdf_document* pdf, int number, const EnginePageNumbers& numbers) {
   if (!numbers.numbers || pdf->fwd_page_map || pdf->page_map_nesting > 0 || number < 0 || number >= numbers.count)
     return pdf_load_page(ctx, pdf, number);
+  // The engine's lookup through the forward map takes a reference to the
+  // page object that its page loader never gives back (its own tree walk
+  // borrows instead), so each load would keep the object alive past the
+  // document's close. The count is read around the load: the page itself
+  // holds one reference, a second one is the lookup's, and is given back.
+  pdf_obj* object = pdf_load_object(ctx, pdf, numbers.numbers[number]);
+  int refsBefore = pdf_obj_refs(ctx, object);
   pdf_page* page = nullptr;
   int oldCount = pdf->map_page_count;
   pdf->fwd_page_map = const_cast<int*>(numbers.numbers);
   pdf->map_page_count = numbers.count;
-  fz_try(ctx) { page = pdf_load_page(ctx, pdf, number); }
+  fz_try(ctx) {
+    page = pdf_load_page(ctx, pdf, number);
+    if (page->obj == object && pdf_obj_refs(ctx, object) - refsBefore == 2) pdf_drop_obj(ctx, object);
+  }
   fz_always(ctx) {
     pdf->fwd_page_map = nullptr;
     pdf->map_page_count = oldCount;
+    pdf_drop_obj(ctx, object);
   }
   fz_catch(ctx) { fz_rethrow(ctx); }
   return page;

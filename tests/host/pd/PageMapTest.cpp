@@ -11,6 +11,9 @@
 #include "TestSupport.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
+#include "pd/Engine.h"
+
+#include <mupdf/pdf.h>
 
 using namespace hostimpl;
 using nlohmann::json;
@@ -186,6 +189,31 @@ TEST(PageMapTest, PagesAreLoadedAsTheMapNumbersThem) {
   EXPECT_EQ(Words(finder, 0), "Page 1");
   EXPECT_EQ(Words(finder, 2), "Page 3");
   PDWordFinderDestroy(finder);
+  PDDocClose(doc);
+}
+
+// Reading a page's words loads the page in the engine through the map;
+// each load gives back every reference it takes, so a page object is held
+// as often after many reads as before (held references outlive the
+// document's close).
+TEST(PageMapTest, LoadingPagesKeepsNoReference) {
+  constexpr int kPages = 12;  // more than the finder keeps
+  testsupport::TempDir dir;
+  PDDoc doc = Open(Fixture(dir, "shared", kPages));
+  std::vector<pdf_obj*> objects;
+  std::vector<int> before;
+  fz_context* ctx = host::Engine();
+  for (int i = 0; i < kPages; ++i) {
+    PDPage page = PDDocAcquirePage(doc, i);
+    objects.push_back(pdf_resolve_indirect(ctx, host::CosPdf(PDPageGetCosObj(page))));
+    PDPageRelease(page);
+    before.push_back(pdf_obj_refs(ctx, objects.back()));
+  }
+  PDWordFinder finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < kPages; ++i) EXPECT_EQ(Words(finder, i), "Page " + std::to_string(i + 1));
+  PDWordFinderDestroy(finder);
+  for (int i = 0; i < kPages; ++i) EXPECT_EQ(pdf_obj_refs(ctx, objects[static_cast<size_t>(i)]), before[static_cast<size_t>(i)]) << "page " << i + 1;
   PDDocClose(doc);
 }
 
