@@ -55,11 +55,14 @@ struct NodeView {
 ASErrorCode ReadNode(fz_context* ctx, pdf_obj* obj, Kind kind, NodeView* out) {
   *out = NodeView{nullptr, nullptr, 0, nullptr, 0};
   fz_try(ctx) {
-    if (pdf_is_dict(ctx, obj)) {
-      out->node = pdf_resolve_indirect(ctx, obj);
-      out->items = pdf_dict_gets(ctx, obj, LeafKey(kind));
+    // Resolved once: each lookup through the reference would find the
+    // object in the cross-reference table again.
+    pdf_obj* node = pdf_resolve_indirect(ctx, obj);
+    if (pdf_is_dict(ctx, node)) {
+      out->node = node;
+      out->items = pdf_dict_get(ctx, node, kind == Kind::Names ? PDF_NAME(Names) : PDF_NAME(Nums));
       out->itemCount = pdf_array_len(ctx, out->items) / 2;
-      out->kids = pdf_dict_get(ctx, obj, PDF_NAME(Kids));
+      out->kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
       out->kidCount = pdf_array_len(ctx, out->kids);
     }
   }
