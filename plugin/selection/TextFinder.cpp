@@ -193,7 +193,9 @@ void CTextFinder::ClearPageText() {
 }
 
 void CTextFinder::Append(char16_t ch, PDWord word, int offset) {
-  if (m_index.size() == m_index.capacity()) m_index.reserve(m_index.size() + kIndexGrowth);
+  // At least doubling: growing by a fixed step copies the index once per
+  // step, which is quadratic on a page with a great deal of text.
+  if (m_index.size() == m_index.capacity()) m_index.reserve(std::max(m_index.size() + kIndexGrowth, 2 * m_index.size()));
   m_buffer.push_back(ch);
   m_index.push_back(CWordCharIndex{word, offset, word ? ch : char16_t(0)});
 }
