@@ -310,9 +310,12 @@ void Order(const std::vector<Line>& lines, std::vector<int> all, std::vector<int
 }
 
 ASFixedQuad ToUserQuad(const fz_quad& q, const fz_matrix& m) {
+  // The engine's point transformation, written out (the same float
+  // arithmetic in the same order): it runs for every word of every page.
   auto p = [&](fz_point pt) {
-    fz_point u = fz_transform_point(pt, m);
-    return ASFixedPoint{pde::FixedFromFloat(u.x), pde::FixedFromFloat(u.y)};
+    float x = pt.x * m.a + pt.y * m.c + m.e;
+    float y = pt.x * m.b + pt.y * m.d + m.f;
+    return ASFixedPoint{pde::FixedFromFloat(x), pde::FixedFromFloat(y)};
   };
   return ASFixedQuad{p(q.ul), p(q.ur), p(q.ll), p(q.lr)};
 }
@@ -321,6 +324,8 @@ void AppendUtf16(std::u16string* s, int c) {
   if ((c >= 0 && c < 0xD800) || (c >= 0xE000 && c < 0x10000)) s->push_back(static_cast<char16_t>(c));  // most
   else win::unicode::AppendUtf16(*s, static_cast<char32_t>(c));
 }
+
+bool IsAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
 
@@ -368,8 +373,8 @@ void WordsOf(const Line& line, StyleIndex& styles, std::vector<_t_PDWordRec>* wo
       chars->styles.push_back(styles.Of(ch.font, ch.size));
       box.ur = ch.quad.ur;
       box.lr = ch.quad.lr;
-      if (ch.c < 128 ? std::isalpha(ch.c) : ch.c > 0x24F || ch.c >= 0xC0) letter = true;
-      else if (ch.c < 128 && std::isdigit(ch.c)) digit = true;
+      if (ch.c < 128 ? IsAsciiLetter(ch.c) : ch.c > 0x24F || ch.c >= 0xC0) letter = true;
+      else if (ch.c >= '0' && ch.c <= '9') digit = true;
       else other = true;
     }
     w.count = chars->boxes.size() - w.first;
