@@ -15,9 +15,18 @@
 // that sets it moves the view. A script error, a host error met by the
 // script, a script that uses too much memory or recurses without end
 // ends the run with the message given back. The interpreter cannot be
-// interrupted, so a script that loops without allocating runs forever.
+// interrupted, so a script given a time limit is first tried in a child
+// process (a copy of the host, its output silenced) that is ended when the
+// limit passes; only a script that finished there is run on the document.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -446,7 +455,11 @@ const char* MessageArgument(js_State* J) {
   return js_isdefined(J, 1) ? js_tostring(J, 1) : "";
 }
 
+// Set in the child process that tries a script: it leaves no trace.
+bool g_silentTrial = false;
+
 void LogFromScript(js_State* J, const char* prefix, const char* text) {
+  if (g_silentTrial) return;
   ScriptRun* run = RunOf(J);
   if (!HostCall(run, [&] { host::HostLog(std::string(prefix) + text); })) js_error(J, "%s", run->error.c_str());
 }
@@ -542,13 +555,10 @@ std::string ScriptErrorText(js_State* J) {
 
 namespace host {
 
-DocScriptOutcome RunDocumentScript(PDDoc doc, const std::string& name, const std::string& code) {
+namespace {
+
+DocScriptOutcome RunHere(PDDoc doc, const std::string& name, const std::string& code) {
   DocScriptOutcome outcome;
-  if (!doc || !doc->doc) {
-    outcome.code = genErrBadParm;
-    outcome.error = "The script was given no document.";
-    return outcome;
-  }
   ScriptRun run;
   run.doc = doc;
   // The page view is looked up once: the script cannot close the document.
@@ -591,6 +601,79 @@ DocScriptOutcome RunDocumentScript(PDDoc doc, const std::string& name, const std
     if (outcome.error.empty()) outcome.error = "script error";
   }
   return outcome;
+}
+
+// The offsets of the process's open files: the child shares them with
+// the parent, and its reads of the document move them.
+std::vector<std::pair<int, off_t>> FileOffsets() {
+  std::vector<std::pair<int, off_t>> offsets;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (dirent* entry = readdir(dir)) {
+      int fd = std::atoi(entry->d_name);
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9' || fd == dirfd(dir)) continue;
+      off_t at = lseek(fd, 0, SEEK_CUR);
+      if (at >= 0) offsets.emplace_back(fd, at);
+    }
+    closedir(dir);
+  }
+  return offsets;
+}
+
+// 1 finished, 0 did not finish in time, -1 could not be tried (or the
+// trial ended abnormally).
+int TryInChild(PDDoc doc, const std::string& name, const std::string& code, int seconds) {
+  std::fflush(nullptr);
+  std::vector<std::pair<int, off_t>> offsets = FileOffsets();
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    g_silentTrial = true;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    signal(SIGALRM, SIG_DFL);
+    alarm(static_cast<unsigned>(seconds));
+    RunHere(doc, name, code);
+    _exit(0);
+  }
+  int status = 0;
+  bool waited = true;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      // Its end cannot be seen: the trial tells nothing.
+      kill(pid, SIGKILL);
+      waited = false;
+      break;
+    }
+  }
+  for (const auto& [fd, at] : offsets) lseek(fd, at, SEEK_SET);
+  if (!waited) return -1;
+  if (WIFEXITED(status)) return 1;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? 0 : -1;
+}
+
+}  // namespace
+
+DocScriptOutcome RunDocumentScript(PDDoc doc, const std::string& name, const std::string& code, int timeLimitSeconds) {
+  DocScriptOutcome outcome;
+  if (!doc || !doc->doc) {
+    outcome.code = genErrBadParm;
+    outcome.error = "The script was given no document.";
+    return outcome;
+  }
+  if (timeLimitSeconds > 0) {
+    int tried = TryInChild(doc, name, code, timeLimitSeconds);
+    if (tried != 1) {
+      outcome.code = genErrGeneral;
+      outcome.error = tried == 0 ? "The script did not finish within " + std::to_string(timeLimitSeconds) +
+                                       " second(s) and was not run."
+                                 : "The script could not be tried within its time limit and was not run.";
+      return outcome;
+    }
+  }
+  return RunHere(doc, name, code);
 }
 
 }  // namespace host

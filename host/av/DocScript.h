@@ -16,7 +16,10 @@ struct DocScriptOutcome {
 };
 
 // Runs the script with the document as "this". Never raises: every
-// failure, the script's own included, comes back in the outcome.
-DocScriptOutcome RunDocumentScript(PDDoc doc, const std::string& name, const std::string& code);
+// failure, the script's own included, comes back in the outcome. With a
+// time limit, a script that does not finish within it is not run at all
+// (it is tried first in a silent copy of the process).
+DocScriptOutcome RunDocumentScript(PDDoc doc, const std::string& name, const std::string& code,
+                                   int timeLimitSeconds = 0);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // The host's "JavaScript" command: the document script of its parameters
-// ("ScriptCode", named by "ScriptName") run on the command's document. A
-// failing script ends the command in error, with the message reported.
+// ("ScriptCode", named by "ScriptName") run on the command's document,
+// within "TimeLimit" seconds when that is above 0. A failing script ends
+// the command in error, with the message reported.
 #include <string>
 
 #include "av/Commands.h"
@@ -19,6 +20,7 @@ AVCommandStatus JavaScriptWork(AVCommand cmd) {
     return kAVCommandInError;
   }
   std::string code, name = "script";
+  int timeLimit = 0;
   if (ASCab params = AVCommandGetCab(cmd, "Params")) {
     if (ASCabGetType(params, "ScriptCode") == kASValueText) code = host::TextToUtf8(ASCabGetText(params, "ScriptCode"));
     else if (const char* s = ASCabGetString(params, "ScriptCode")) code = s;
@@ -26,8 +28,9 @@ AVCommandStatus JavaScriptWork(AVCommand cmd) {
       std::string given = host::TextToUtf8(ASCabGetText(params, "ScriptName"));
       if (!given.empty()) name = given;
     }
+    timeLimit = ASCabGetInt(params, "TimeLimit", 0);
   }
-  host::DocScriptOutcome outcome = host::RunDocumentScript(doc, name, code);
+  host::DocScriptOutcome outcome = host::RunDocumentScript(doc, name, code, timeLimit);
   if (!outcome.ok) {
     host::ReportCommandError(cmd, outcome.code, outcome.error);
     return kAVCommandInError;

@@ -442,6 +442,25 @@ public:
   UINT GetBase() const { return UINT(SendMessage(UDM_GETBASE, 0, 0)); }
 };
 
+class CSliderCtrl : public CWnd {
+public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create(TRACKBAR_CLASSA, "", style, rect, parent, id);
+  }
+  void SetRange(int lower, int upper, BOOL redraw = FALSE) {
+    SendMessage(TBM_SETRANGEMIN, FALSE, lower);
+    SendMessage(TBM_SETRANGEMAX, WPARAM(redraw), upper);
+  }
+  int GetRangeMin() const { return int(SendMessage(TBM_GETRANGEMIN, 0, 0)); }
+  int GetRangeMax() const { return int(SendMessage(TBM_GETRANGEMAX, 0, 0)); }
+  void SetPos(int pos) { SendMessage(TBM_SETPOS, TRUE, pos); }
+  int GetPos() const { return int(SendMessage(TBM_GETPOS, 0, 0)); }
+  void SetTicFreq(int freq) { SendMessage(TBM_SETTICFREQ, WPARAM(freq), 0); }
+  int SetPageSize(int size) { return int(SendMessage(TBM_SETPAGESIZE, 0, size)); }
+  int SetLineSize(int size) { return int(SendMessage(TBM_SETLINESIZE, 0, size)); }
+  int GetNumTics() const { return int(SendMessage(TBM_GETNUMTICS, 0, 0)); }
+};
+
 class CProgressCtrl : public CWnd {
 public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

@@ -561,7 +561,9 @@ bool CPropertySheet::CreatePageWindow(int index) {
   ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&r.left));
   ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&r.right));
   ::SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
-  ::SetWindowPos(h, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+  // Last among the sheet's children, so that the page is drawn over the tab
+  // control's display area (siblings are drawn in their order).
+  ::SetWindowPos(h, HWND_BOTTOM, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
   return true;
 }
 

@@ -85,6 +85,15 @@ protected:
   DECLARE_MESSAGE_MAP()
 };
 
+// The class library's later dialog base: the same behaviour as CDialog
+// here (its background and theme extras have no counterpart headless).
+class CDialogEx : public CDialog {
+public:
+  CDialogEx() = default;
+  explicit CDialogEx(UINT templateId, CWnd* parent = nullptr) : CDialog(templateId, parent) {}
+  explicit CDialogEx(LPCSTR templateName, CWnd* parent = nullptr) : CDialog(templateName, parent) {}
+};
+
 // Property sheets and pages.
 #define PSP_DEFAULT 0x00000000
 #define PSP_USETITLE 0x00000008

@@ -364,7 +364,11 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (!nm) return FALSE;
   if (CWnd* child = FromHandlePermanent(nm->hwndFrom); child && child != this)
     if (child->OnChildNotify(WM_NOTIFY, wParam, lParam, result)) return TRUE;
-  const AFX_MSGMAP_ENTRY* e = FindEntry(AfxKindNotify, WM_NOTIFY, nm->code, UINT(nm->idFrom));
+  // The sender is known by its window's own id, as the class library does:
+  // a tooltip's notices carry a tool's window handle in idFrom, and are
+  // routed by the tooltip's id instead.
+  UINT id = nm->hwndFrom && ::IsWindow(nm->hwndFrom) ? UINT(::GetDlgCtrlID(nm->hwndFrom)) : UINT(nm->idFrom);
+  const AFX_MSGMAP_ENTRY* e = FindEntry(AfxKindNotify, WM_NOTIFY, nm->code, id);
   if (!e) return FALSE;
   return e->pfn(this, WM_NOTIFY, nm->idFrom, lParam, result);
 }

@@ -18,6 +18,7 @@
 #define WC_HEADERA "SysHeader32"
 #define UPDOWN_CLASSA "msctls_updown32"
 #define PROGRESS_CLASSA "msctls_progress32"
+#define TRACKBAR_CLASSA "msctls_trackbar32"
 #define TOOLTIPS_CLASSA "tooltips_class32"
 #define RICHEDIT_CLASSA "RichEdit20A"
 #define RICHEDIT_CLASSW u"RichEdit20W"
@@ -27,6 +28,7 @@
 #define WC_TABCONTROL WC_TABCONTROLA
 #define UPDOWN_CLASS UPDOWN_CLASSA
 #define PROGRESS_CLASS PROGRESS_CLASSA
+#define TRACKBAR_CLASS TRACKBAR_CLASSA
 #define TOOLTIPS_CLASS TOOLTIPS_CLASSA
 #define RICHEDIT_CLASS RICHEDIT_CLASSA
 
@@ -377,6 +379,7 @@ typedef int (*PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 #define TVS_CHECKBOXES 0x0100
 #define TVS_TRACKSELECT 0x0200
 #define TVS_SINGLEEXPAND 0x0400
+#define TVS_INFOTIP 0x0800
 #define TVS_FULLROWSELECT 0x1000
 #define TV_FIRST 0x1100
 #define TVM_INSERTITEMA (TV_FIRST + 0)
@@ -594,6 +597,38 @@ struct PBRANGE {
   int iLow = 0;
   int iHigh = 0;
 };
+
+// ---------------------------------------------------------------------------
+// Trackbar (slider)
+#define TBS_AUTOTICKS 0x0001
+#define TBS_VERT 0x0002
+#define TBS_HORZ 0x0000
+#define TBS_TOP 0x0004
+#define TBS_BOTTOM 0x0000
+#define TBS_BOTH 0x0008
+#define TBS_NOTICKS 0x0010
+#define TBM_GETPOS (WM_USER)
+#define TBM_GETRANGEMIN (WM_USER + 1)
+#define TBM_GETRANGEMAX (WM_USER + 2)
+#define TBM_SETPOS (WM_USER + 5)
+#define TBM_SETRANGE (WM_USER + 6)
+#define TBM_SETRANGEMIN (WM_USER + 7)
+#define TBM_SETRANGEMAX (WM_USER + 8)
+#define TBM_GETNUMTICS (WM_USER + 16)
+#define TBM_SETTICFREQ (WM_USER + 20)
+#define TBM_SETPAGESIZE (WM_USER + 21)
+#define TBM_GETPAGESIZE (WM_USER + 22)
+#define TBM_SETLINESIZE (WM_USER + 23)
+#define TBM_GETLINESIZE (WM_USER + 24)
+#define TB_LINEUP 0
+#define TB_LINEDOWN 1
+#define TB_PAGEUP 2
+#define TB_PAGEDOWN 3
+#define TB_THUMBPOSITION 4
+#define TB_THUMBTRACK 5
+#define TB_TOP 6
+#define TB_BOTTOM 7
+#define TB_ENDTRACK 8
 
 // ---------------------------------------------------------------------------
 // Tab control

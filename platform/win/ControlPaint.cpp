@@ -303,14 +303,24 @@ void PaintTree(HWND h, HDC dc, RECT r) {
     if (row.top > r.bottom) break;
     char16_t buf[512] = {};
     TVITEMW it;
-    it.mask = TVIF_TEXT | TVIF_STATE | TVIF_CHILDREN;
+    it.mask = TVIF_TEXT | TVIF_STATE | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     it.hItem = item;
     it.pszText = buf;
     it.cchTextMax = 512;
     it.stateMask = 0xFFFF;
     SendMessageW(h, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    // The item's picture sits just before its text.
+    int buttonLeft = row.left - indent;
+    int cx = 0, cy = 0;
+    if (HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(h, TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+        images && ImageList_GetIconSize(images, &cx, &cy)) {
+      buttonLeft -= cx + 3;
+      int image = (it.state & TVIS_SELECTED) ? it.iSelectedImage : it.iImage;
+      if (image >= 0)
+        ImageList_Draw(images, image, dc, row.left - cx - 2, row.top + (row.bottom - row.top - cy) / 2, ILD_NORMAL);
+    }
     if (it.cChildren && (StyleOf(h) & TVS_HASBUTTONS)) {
-      RECT plus{row.left - indent + 4, row.top + 4, row.left - indent + 13, row.top + 13};
+      RECT plus{buttonLeft + 4, row.top + 4, buttonLeft + 13, row.top + 13};
       FrameRect(dc, &plus, GetSysColorBrush(COLOR_BTNSHADOW));
       std::u16string sign = (it.state & TVIS_EXPANDED) ? u"-" : u"+";
       Text(dc, sign, plus, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -331,6 +341,31 @@ void PaintProgress(HWND h, HDC dc, RECT r) {
   int span = std::max(range.iHigh - range.iLow, 1);
   RECT bar{r.left + 1, r.top + 1, r.left + 1 + (r.right - r.left - 2) * (pos - range.iLow) / span, r.bottom - 1};
   FillRect(dc, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
+}
+
+// A horizontal channel with the thumb at the position, ticks below it.
+void PaintTrackbar(HWND h, HDC dc, RECT r) {
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  int lo = int(SendMessageW(h, TBM_GETRANGEMIN, 0, 0));
+  int hi = int(SendMessageW(h, TBM_GETRANGEMAX, 0, 0));
+  int pos = int(SendMessageW(h, TBM_GETPOS, 0, 0));
+  int span = std::max(hi - lo, 1);
+  int left = r.left + 6, right = std::max(r.right - 6, left + 1);
+  int mid = r.top + std::min<int>(10, (r.bottom - r.top) / 2);
+  RECT channel{left, mid - 2, right, mid + 2};
+  DrawEdge(dc, &channel, EDGE_SUNKEN, BF_RECT);
+  if (StyleOf(h) & TBS_AUTOTICKS) {
+    int tics = std::max(2, int(SendMessageW(h, TBM_GETNUMTICS, 0, 0)));
+    for (int i = 0; i < tics; ++i) {
+      int x = left + (right - left) * i / (tics - 1);
+      RECT tick{x, mid + 8, x + 1, mid + 11};
+      FillRect(dc, &tick, GetSysColorBrush(COLOR_BTNTEXT));
+    }
+  }
+  int x = left + (right - left) * (std::clamp(pos, lo, hi) - lo) / span;
+  RECT thumb{x - 4, mid - 8, x + 5, mid + 7};
+  FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
 }
 
 void PaintTab(HWND h, HDC dc, RECT r) {
@@ -453,6 +488,7 @@ void PaintControl(HWND h, PaintKind kind) {
       break;
     }
     case PaintKind::Progress: PaintProgress(h, dc, r); break;
+    case PaintKind::Trackbar: PaintTrackbar(h, dc, r); break;
     case PaintKind::Tab: PaintTab(h, dc, r); break;
     case PaintKind::RichEdit: PaintRich(h, dc, r); break;
     case PaintKind::Tooltip: {

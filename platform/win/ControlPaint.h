@@ -18,6 +18,7 @@ enum class PaintKind {
   TreeView,
   UpDown,
   Progress,
+  Trackbar,
   Tab,
   RichEdit,
   Tooltip,

@@ -111,10 +111,10 @@ const std::map<std::string, DWORD>& StyleNames() {
       S(LVS_NOCOLUMNHEADER), S(LVS_NOSORTHEADER),
       S(TVS_HASBUTTONS), S(TVS_HASLINES), S(TVS_LINESATROOT), S(TVS_EDITLABELS),
       S(TVS_DISABLEDRAGDROP), S(TVS_SHOWSELALWAYS), S(TVS_CHECKBOXES), S(TVS_TRACKSELECT),
-      S(TVS_SINGLEEXPAND), S(TVS_FULLROWSELECT),
+      S(TVS_SINGLEEXPAND), S(TVS_INFOTIP), S(TVS_FULLROWSELECT),
       S(UDS_WRAP), S(UDS_SETBUDDYINT), S(UDS_ALIGNRIGHT), S(UDS_ALIGNLEFT), S(UDS_AUTOBUDDY),
       S(UDS_ARROWKEYS), S(UDS_HORZ), S(UDS_NOTHOUSANDS),
-      S(PBS_SMOOTH), S(PBS_VERTICAL), S(PBS_MARQUEE),
+      S(PBS_SMOOTH), S(PBS_VERTICAL), S(PBS_MARQUEE), S(TBS_AUTOTICKS), S(TBS_VERT), S(TBS_TOP), S(TBS_BOTH), S(TBS_NOTICKS),
       S(TCS_BUTTONS), S(TCS_MULTILINE), S(TCS_FIXEDWIDTH), S(TCS_FOCUSNEVER),
       S(TTS_ALWAYSTIP), S(TTS_NOPREFIX), S(TTS_BALLOON),
 #undef S
@@ -136,6 +136,7 @@ std::u16string ClassAlias(const std::string& name) {
       {"listview", u"SysListView32"},      {"treeview", u"SysTreeView32"},
       {"spin", u"msctls_updown32"},        {"updown", u"msctls_updown32"},
       {"progress", u"msctls_progress32"},  {"tab", u"SysTabControl32"},
+      {"slider", u"msctls_trackbar32"},    {"trackbar", u"msctls_trackbar32"},
       {"richedit", u"RichEdit20W"},        {"tooltip", u"tooltips_class32"},
   };
   std::string lower;
@@ -482,15 +483,20 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 
 // ---------------------------------------------------------------------------
 // Finding controls for the responder: direct children first, then those of
-// child dialogs (property pages).
+// child dialogs (property pages), a shown one before a hidden one, as a
+// person only reaches the controls of the page in front.
 
 namespace {
 
 HWND FindControl(HWND dialog, int id) {
   if (HWND c = GetDlgItem(dialog, id)) return c;
-  for (HWND c : win::ChildWindows(dialog))
-    if (GetDlgCtrlID(c) == id) return c;
-  return nullptr;
+  HWND hidden = nullptr;
+  for (HWND c : win::ChildWindows(dialog)) {
+    if (GetDlgCtrlID(c) != id) continue;
+    if (IsWindowVisible(c)) return c;
+    if (!hidden) hidden = c;
+  }
+  return hidden;
 }
 
 std::string Describe(const win::ControlRef& ref) {
@@ -505,6 +511,7 @@ std::string ActionName(win::DialogActionKind kind) {
     case win::DialogActionKind::SelectText: return "select";
     case win::DialogActionKind::CheckItem: return "check item";
     case win::DialogActionKind::Click: return "click";
+    case win::DialogActionKind::RightClick: return "right click";
     case win::DialogActionKind::Spin: return "spin";
     case win::DialogActionKind::Call: return "call";
   }
@@ -538,6 +545,14 @@ bool Perform(HWND dialog, const win::DialogAction& a, std::string* why) {
     case win::DialogActionKind::SelectText: ok = win::UserSelectText(c, a.text); break;
     case win::DialogActionKind::CheckItem: ok = win::UserCheckItem(c, a.value, a.checked); break;
     case win::DialogActionKind::Click: ok = win::UserClick(c); break;
+    case win::DialogActionKind::RightClick: {
+      RECT area{};
+      GetClientRect(c, &area);
+      int x = (area.left + area.right) / 2, y = (area.top + area.bottom) / 2;
+      ok = IsWindowVisible(c) && win::UserMouse(c, WM_RBUTTONDOWN, x, y, MK_RBUTTON) &&
+           win::UserMouse(c, WM_RBUTTONUP, x, y);
+      break;
+    }
     case win::DialogActionKind::Spin: ok = win::UserSpin(c, a.value); break;
     case win::DialogActionKind::Call: break;
   }

@@ -58,6 +58,10 @@ DialogAnswer& DialogAnswer::Click(ControlRef control) {
   Add(DialogActionKind::Click, std::move(control));
   return *this;
 }
+DialogAnswer& DialogAnswer::RightClick(ControlRef control) {
+  Add(DialogActionKind::RightClick, std::move(control));
+  return *this;
+}
 DialogAnswer& DialogAnswer::Call(std::function<void(HWND)> code) {
   Add(DialogActionKind::Call, ControlRef(0)).call = std::move(code);
   return *this;
@@ -76,11 +80,18 @@ struct MessageAnswer {
   std::u16string contains;
 };
 
+struct MenuAnswer {
+  bool dismiss = false;
+  int id = 0;
+  std::u16string text;
+};
+
 struct State {
   std::deque<std::pair<DialogKey, DialogAnswer>> dialogs;
   std::deque<MessageAnswer> messages;
   std::deque<std::vector<std::string>> files;
   std::deque<std::string> folders;
+  std::deque<MenuAnswer> menus;
   std::vector<std::string> log;
   std::function<void(const std::string&)> sink;
 };
@@ -215,8 +226,11 @@ bool ActionFromJson(const json& a, DialogAnswer* answer, std::string* error) {
   } else if (a.contains("click")) {
     if (!ControlFromJson(a["click"], &c, error)) return false;
     answer->Click(c);
+  } else if (a.contains("rightClick")) {
+    if (!ControlFromJson(a["rightClick"], &c, error)) return false;
+    answer->RightClick(c);
   } else {
-    *error = "unknown action (use set, check, select, checkItem, spin or click)";
+    *error = "unknown action (use set, check, select, checkItem, spin, click or rightClick)";
     return false;
   }
   return true;
@@ -241,8 +255,58 @@ void AnswerMessageBox(int button, const std::string& textContains) {
 void AnswerFileDialog(const std::vector<std::string>& paths) { S().files.push_back(paths); }
 void AnswerFolderDialog(const std::string& folder) { S().folders.push_back(folder); }
 
+void AnswerMenu(int commandId) { S().menus.push_back(MenuAnswer{false, commandId, {}}); }
+void AnswerMenu(const std::string& itemText) { S().menus.push_back(MenuAnswer{false, 0, FromUtf8(itemText)}); }
+void AnswerMenuDismiss() { S().menus.push_back(MenuAnswer{true, 0, {}}); }
+
+namespace {
+
+// A menu text as compared with an answer: no '&' marks, lower case.
+std::u16string MenuKey(const std::u16string& text) {
+  std::u16string plain;
+  for (char16_t c : text)
+    if (c != u'&') plain.push_back(c);
+  return win::detail::Lower(plain);
+}
+
+}  // namespace
+
+int ChooseMenuCommand(const std::vector<MenuChoice>& items, int x, int y) {
+  std::string shown = "menu at " + std::to_string(x) + "," + std::to_string(y) + " [";
+  for (size_t i = 0; i < items.size(); ++i)
+    shown += (i ? "; " : "") + ToUtf8(items[i].path) + (items[i].enabled ? "" : " (disabled)");
+  shown += "]";
+  auto& q = S().menus;
+  if (q.empty()) {
+    LogLine(shown + " -> dismissed (no answer)");
+    return 0;
+  }
+  MenuAnswer answer = q.front();
+  q.pop_front();
+  if (answer.dismiss) {
+    LogLine(shown + " -> dismissed");
+    return 0;
+  }
+  for (const auto& item : items) {
+    bool match = answer.text.empty() ? item.id == answer.id
+                                     : (MenuKey(item.text) == MenuKey(answer.text) ||
+                                        MenuKey(item.path) == MenuKey(answer.text));
+    if (!match) continue;
+    if (!item.enabled) {
+      LogLine(shown + " -> " + ToUtf8(item.path) + " is disabled: dismissed");
+      return 0;
+    }
+    LogLine(shown + " -> " + ToUtf8(item.path));
+    return item.id;
+  }
+  LogLine(shown + " -> " + (answer.text.empty() ? std::to_string(answer.id) : "\"" + ToUtf8(answer.text) + "\"") +
+          " is not in the menu: dismissed");
+  return 0;
+}
+
 void Clear() {
   State& s = S();
+  s.menus.clear();
   s.dialogs.clear();
   s.messages.clear();
   s.files.clear();
@@ -252,7 +316,7 @@ void Clear() {
 
 size_t PendingAnswers() {
   State& s = S();
-  return s.dialogs.size() + s.messages.size() + s.files.size() + s.folders.size();
+  return s.dialogs.size() + s.messages.size() + s.files.size() + s.folders.size() + s.menus.size();
 }
 
 const std::vector<std::string>& Log() { return S().log; }
@@ -334,8 +398,8 @@ bool LoadAnswersJson(const std::string& text, std::string* error) {
   }
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (it.key() != "dialogs" && it.key() != "messages" && it.key() != "files" && it.key() != "folders" &&
-        it.key() != "comment") {
-      *error = "unknown section \"" + it.key() + "\" (use dialogs, messages, files, folders)";
+        it.key() != "menus" && it.key() != "comment") {
+      *error = "unknown section \"" + it.key() + "\" (use dialogs, messages, files, folders, menus)";
       return false;
     }
   // Everything is checked before anything is queued.
@@ -343,6 +407,7 @@ bool LoadAnswersJson(const std::string& text, std::string* error) {
   std::vector<MessageAnswer> messages;
   std::vector<std::vector<std::string>> files;
   std::vector<std::string> folders;
+  std::vector<MenuAnswer> menus;
   if (doc.contains("dialogs")) {
     if (!doc["dialogs"].is_array()) {
       *error = "\"dialogs\" must be a list";
@@ -429,6 +494,25 @@ bool LoadAnswersJson(const std::string& text, std::string* error) {
     }
     for (const json& f : doc["folders"]) folders.push_back(f.get<std::string>());
   }
+  if (doc.contains("menus")) {
+    if (!doc["menus"].is_array()) {
+      *error = "\"menus\" must be a list";
+      return false;
+    }
+    int n = 0;
+    for (const json& m : doc["menus"]) {
+      std::string where = "menus[" + std::to_string(n++) + "]: ";
+      if (m.is_null()) menus.push_back(MenuAnswer{true, 0, {}});
+      else if (m.is_number_integer()) menus.push_back(MenuAnswer{false, m.get<int>(), {}});
+      else if (m.is_string() && !m.get<std::string>().empty())
+        menus.push_back(MenuAnswer{false, 0, FromUtf8(m.get<std::string>())});
+      else {
+        *error = where + "an entry must be a command id, an item text or null";
+        return false;
+      }
+    }
+  }
+  for (auto& m : menus) S().menus.push_back(m);
   for (auto& d : dialogs) S().dialogs.push_back(d);
   for (auto& m : messages) S().messages.push_back(m);
   for (auto& f : files) S().files.push_back(f);

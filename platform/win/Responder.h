@@ -15,6 +15,9 @@
 //   abort/retry/ignore; this is logged.
 // - File dialogs take the next queued list of paths, folder pickers the next
 //   queued folder; without one they are cancelled.
+// - Pop-up menus take the next queued menu answer: an item by command id or
+//   by text; without one (or for an item the menu lacks or has disabled)
+//   the menu is dismissed with no choice.
 // Nothing ever waits for input.
 #pragma once
 
@@ -36,7 +39,7 @@ struct ControlRef {
   std::string name;
 };
 
-enum class DialogActionKind { SetText, SetCheck, SelectIndex, SelectText, CheckItem, Click, Spin, Call };
+enum class DialogActionKind { SetText, SetCheck, SelectIndex, SelectText, CheckItem, Click, RightClick, Spin, Call };
 
 struct DialogAction {
   DialogActionKind kind = DialogActionKind::Click;
@@ -59,6 +62,9 @@ public:
   DialogAnswer& CheckItem(ControlRef control, int index, bool checked = true);
   DialogAnswer& Spin(ControlRef control, int steps);
   DialogAnswer& Click(ControlRef control);
+  // Presses and releases the right mouse button over the middle of the
+  // control (a context menu's usual way in).
+  DialogAnswer& RightClick(ControlRef control);
   // Runs code against the open dialog (to look at it, or to act in ways the
   // other actions do not cover).
   DialogAnswer& Call(std::function<void(HWND dialog)> code);
@@ -84,6 +90,12 @@ void AnswerMessageBox(int button, const std::string& textContains = "");
 // folder chosen in the next folder picker.
 void AnswerFileDialog(const std::vector<std::string>& paths);
 void AnswerFolderDialog(const std::string& folder);
+// Queues the item picked in the next pop-up menu: by command id, or by its
+// text (letter case and '&' marks ignored; "Submenu/Item" also matches).
+// AnswerMenuDismiss queues a menu closed without a choice.
+void AnswerMenu(int commandId);
+void AnswerMenu(const std::string& itemText);
+void AnswerMenuDismiss();
 
 // Forgets all queued answers and the log.
 void Clear();
@@ -108,6 +120,17 @@ int ShowMessageBox(HWND owner, const std::u16string& text, const std::u16string&
 enum class FileDialogKind { Open, Save, Folder };
 // The paths chosen in a file or folder dialog; false when it is cancelled.
 bool ChoosePaths(FileDialogKind kind, const std::u16string& title, std::vector<std::u16string>* paths);
+// One command item of a tracked menu: its id, its text with the submenus
+// above it ("Document/Properties..."), its own text, and whether it is
+// enabled.
+struct MenuChoice {
+  int id = 0;
+  std::u16string path;
+  std::u16string text;
+  bool enabled = true;
+};
+// The command chosen in a pop-up menu shown at (x, y); 0 for none.
+int ChooseMenuCommand(const std::vector<MenuChoice>& items, int x, int y);
 // The next answer for a dialog of this template (null when none is queued).
 bool TakeDialogAnswer(int templateId, const std::string& templateName, DialogAnswer* answer);
 void LogLine(const std::string& line);

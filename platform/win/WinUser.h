@@ -1209,6 +1209,53 @@ DWORD GetTickCount();
 
 // ---------------------------------------------------------------------------
 // Extensions of the headless model (no platform counterpart).
+// Menus. Pop-up menus are headless: tracking one asks the scripted
+// responder which item the person picks (docs/answers-file.md, "menus").
+// Menu resources are JSON files in the "menus" folder beside the dialog
+// templates, one per resource ("<id>.json").
+#define MF_STRING 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_CHECKED 0x00000008L
+#define MF_POPUP 0x00000010L
+#define MF_SEPARATOR 0x00000800L
+#define MF_ENABLED 0x00000000L
+#define MF_UNCHECKED 0x00000000L
+#define MF_BYCOMMAND 0x00000000L
+#define MF_BYPOSITION 0x00000400L
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu);
+BOOL IsMenu(HMENU menu);
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text);
+BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
+inline BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
+  return AppendMenuA(menu, flags, idOrPopup, text);
+}
+HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
+inline HMENU LoadMenu(HINSTANCE instance, LPCSTR name) { return LoadMenuA(instance, name); }
+HMENU GetSubMenu(HMENU menu, int position);
+int GetMenuItemCount(HMENU menu);
+// The command id of the item at a position; -1 for a submenu or no item.
+UINT GetMenuItemID(HMENU menu, int position);
+int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
+int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int size, UINT flags);
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+// The previous state (MF_ENABLED, MF_GRAYED, MF_DISABLED), -1 without the item.
+UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
+// With TPM_RETURNCMD the chosen command (0 when none); otherwise the choice
+// is sent to the owner as WM_COMMAND and the result is whether one was made.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
+
 namespace win {
 
 // The caret as the owner made and moved it; `visible` once shown as often

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -42,9 +43,30 @@ ASText NarrowToText(const char* s) { return ASTextFromEncoded(s, ASGetHostEncodi
 ASText WideToText(const char16_t* s) { return ASTextFromUnicode(s, kUTF16HostEndian); }
 
 // The number of items a list or map sub-cabinet says it holds.
+struct HighestIndex {
+  long claimed;
+  long highest = -1;
+};
+
+ASBool NoteIndex(ASConstCab, const char* key, ASCabValueType, void* data) {
+  auto* h = static_cast<HighestIndex*>(data);
+  char* end = nullptr;
+  long i = std::strtol(key, &end, 10);
+  if (end != key && *end == '\0' && i >= 0 && i < h->claimed && i > h->highest) h->highest = i;
+  return true;
+}
+
+// The item count a list or map section claims, cut to the items it can
+// hold: a count edited by hand would otherwise have the readers ask for a
+// billion missing items. A claim above the section's size is cut to its
+// highest item, so items that are there are all still read.
 int NumItems(ASConstCab sub) {
   int n = ASCabGetInt(sub, "NumItems", 0);
-  return n < 0 ? 0 : n;
+  if (n <= 0) return 0;
+  if (static_cast<size_t>(n) <= static_cast<size_t>(ASCabNumEntries(sub))) return n;
+  HighestIndex h{n};
+  ASCabEnum(sub, NoteIndex, &h);
+  return static_cast<int>(h.highest + 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <string>
 
@@ -484,4 +485,23 @@ void SortStringArray(CStringArrayW& array, int order)
 void SortStringArrayNatural(CStringArrayW& array, int order)
 {
     SortWith(array, order == 1 ? CompareNaturalDescending : CompareNaturalAscending);
+}
+
+bool ReadWholeNumber(const CStringW& text, int& number)
+{
+    CStringW t = text;
+    t.Trim();
+    int i = 0;
+    bool negative = false;
+    if (i < t.GetLength() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+    if (i >= t.GetLength()) return false;
+    long long n = 0;
+    for (; i < t.GetLength(); ++i) {
+        WCHAR c = t[i];
+        if (c < u'0' || c > u'9') return false;
+        n = n * 10 + (c - u'0');
+        if (n > INT_MAX) return false;
+    }
+    number = static_cast<int>(negative ? -n : n);
+    return true;
 }

@@ -50,6 +50,9 @@ bool KeepFirstLine(CStringW& text);
 bool IsControlChar(BYTE ch);
 bool IsAsciiString(const CStringW& text);
 bool IsAllDigitsA(const CString& text);
+// A whole decimal integer: white space around it and a sign allowed,
+// nothing else, and within the range of an int. False leaves the number.
+bool ReadWholeNumber(const CStringW& text, int& number);
 bool EqualFirstChars(LPCWSTR a, LPCWSTR b, int count);
 bool MapHasKey(const CMapStringToStringW& map, LPCWSTR key);
 

@@ -96,6 +96,8 @@ bool SelectComboItemByData(HWND combo, DWORD_PTR value);
 void SetListItemText(HWND list, int item, int subItem, const char16_t* text);
 int SelectListItem(HWND list, int item);
 void SetTreeItemText(HWND tree, HTREEITEM item, const char16_t* text);
+// Enables or disables the dialog's control of that id (nothing without one).
+void EnableDlgItem(HWND dialog, int id, bool enable);
 void GetRichEditText(HWND richEdit, CStringW& text);
 void ReplaceRichEditRange(HWND richEdit, const char16_t* text, LONG first, LONG last);
 void SetRichEditText(HWND richEdit, const char16_t* text);

@@ -160,6 +160,10 @@ void ReplaceRichEditRange(HWND richEdit, const char16_t* text, LONG first, LONG 
   ReplaceRange(richEdit, text, first, last, nullptr);
 }
 
+void EnableDlgItem(HWND dialog, int id, bool enable) {
+  if (HWND control = ::GetDlgItem(dialog, id)) ::EnableWindow(control, enable ? TRUE : FALSE);
+}
+
 void SetRichEditText(HWND richEdit, const char16_t* text) { ReplaceRichEditRange(richEdit, text, 0, -1); }
 
 void ReplaceRichEditRangeWithFormat(HWND richEdit, const char16_t* text, LONG first, LONG last,

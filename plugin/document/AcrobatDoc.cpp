@@ -563,11 +563,50 @@ bool CAcrobatDoc::GetInfoText(const CStringA& key, CStringW& value) {
   return true;
 }
 
+namespace {
+
+// Whether the bytes are well-formed UTF-8 holding at least one character
+// beyond ASCII.
+bool IsNonAsciiUtf8(const std::string& bytes) {
+  bool beyondAscii = false;
+  for (size_t i = 0; i < bytes.size();) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > bytes.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    beyondAscii = beyondAscii || length > 1;
+    i += length;
+  }
+  return beyondAscii;
+}
+
+// The bytes of an information string: narrow text is UTF-8, which a PDF
+// string would read as PDFDocEncoding, so text beyond ASCII is written as
+// UTF-16BE with its byte-order mark. Bytes that are already UTF-16BE, or
+// that are not UTF-8 at all, are written as they are.
+std::string InfoStringBytes(const CStringA& value) {
+  const std::string& bytes = value.GetStdString();
+  bool marked = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+                static_cast<unsigned char>(bytes[1]) == 0xFF;
+  if (marked || !IsNonAsciiUtf8(bytes)) return bytes;
+  CStringW wide = ToWide(value);
+  std::string out = "\xFE\xFF";
+  for (char16_t unit : wide.GetStdString()) {
+    out.push_back(char(unit >> 8));
+    out.push_back(char(unit & 0xFF));
+  }
+  return out;
+}
+
+}  // namespace
+
 bool CAcrobatDoc::SetInfoString(const CStringA& key, const CStringA& value) {
   if (!m_doc) return false;
   bool ok = false;
+  std::string bytes = InfoStringBytes(value);
   DURING
-    PDDocSetInfo(m_doc, key.GetString(), value.GetString(), value.GetLength());
+    PDDocSetInfo(m_doc, key.GetString(), bytes.data(), ASInt32(bytes.size()));
     ok = true;
   HANDLER
     ok = false;

@@ -115,10 +115,11 @@ AVCommandStatus RunHostBatchCommandWithView(AVCommand cmd, PDDoc doc, const CStr
   return GiveInputs(cmd, doc, filePath, true);
 }
 
-AVCommandStatus RunJavaScript(CAcrobatDoc& doc, const CStringW& script) {
+AVCommandStatus RunJavaScript(CAcrobatDoc& doc, const CStringW& script, int timeLimitSeconds) {
   auto fill = [&](ASCab params) {
     ASCabPutText(params, "ScriptCode", CreateASText(script));
     ASCabPutText(params, "ScriptName", CreateASText(CStringW()));
+    if (timeLimitSeconds > 0) ASCabPutInt(params, "TimeLimit", timeLimitSeconds);
   };
   return RunCommand("JavaScript", fill, doc.GetPDDoc(), DocumentPath(doc), false, RunStyle::OneCall);
 }

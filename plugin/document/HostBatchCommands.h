@@ -18,7 +18,9 @@ struct WatermarkParams {
 AVCommandStatus RunHostBatchCommand(AVCommand cmd, PDDoc doc, const CStringA& filePath);
 AVCommandStatus RunHostBatchCommandWithView(AVCommand cmd, PDDoc doc, const CStringA& filePath);
 
-AVCommandStatus RunJavaScript(CAcrobatDoc& doc, const CStringW& script);
+// With a time limit (seconds, above 0) a script that would run longer is
+// not run at all: the command ends in error.
+AVCommandStatus RunJavaScript(CAcrobatDoc& doc, const CStringW& script, int timeLimitSeconds = 0);
 AVCommandStatus RunPaperCaptureCommand(CAcrobatDoc& doc);
 AVCommandStatus RunReduceFileSizeCommand(CAcrobatDoc& doc);
 AVCommandStatus RunWatermarkCommand(WatermarkParams& params, PDDoc doc, const CStringA& filePath);

@@ -1,4 +1,51 @@
+// Document updates: checks, the ".upd" file, resolving instructions and
+// the run over the destination documents.
 #include "merge/DocumentUpdateRecord.h"
+
+#include <map>
+#include <vector>
+
+#include "common/CabinetAccess.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "document/AcrobatDoc.h"
+#include "frame/ProgressMonitor.h"
+#include "merge/MergeOutputSafety.h"
+#include "reports/HtmlReportFile.h"
+
+namespace {
+
+CStringA WithText(const char* format, const CStringA& text) {
+  CStringA out;
+  out.Format(format, text.GetString());
+  return out;
+}
+
+CStringA FileNameOf(const CStringA& path) { return ToNarrow(GetFileName(ToWide(path))); }
+
+bool Exists(const CStringA& path) { return FileExists(ToWide(path)); }
+
+// The file map as the string-map form of settings files, read with both
+// of its sizes checked before anything is taken from it.
+bool ReadFileMap(ASConstCab cab, CMapStringToString& map) {
+  map.RemoveAll();
+  ASCab sub = ASCabGetCab(cab, "FileMap");
+  if (!sub) return true;
+  int items = ASCabGetInt(sub, "NumItems", 0);
+  if (items < 0) items = 0;
+  if (items / 2 > kMaxUpdateFiles) return false;
+  for (int i = 0; i < items / 2; ++i) {
+    CStringA keyName, valueName, key, value;
+    keyName.Format("%d", 2 * i);
+    valueName.Format("%d", 2 * i + 1);
+    CabGetString(key, keyName, sub);
+    CabGetString(value, valueName, sub);
+    map.SetAt(key, value);
+  }
+  return true;
+}
+
+}  // namespace
 
 void CDocumentUpdateRecord::GetOperationName(CStringA& name) const {
   switch (Operation) {
@@ -7,4 +54,335 @@ void CDocumentUpdateRecord::GetOperationName(CStringA& name) const {
     case OpReplace: name = "Replace Pages"; break;
     default: break;
   }
+}
+
+bool CDocumentUpdateInstruction::Validate(CStringA& message) {
+  if (Operation == OpNone) {
+    message = "Please select document processing operation.";
+    return false;
+  }
+  DestDocPath.Trim();
+  if (DestDocPath.IsEmpty()) {
+    message = "Destination file path is empty.";
+    return false;
+  }
+  if (!Exists(DestDocPath)) {
+    message = WithText("Destination file %s does not exist.", DestDocPath);
+    return false;
+  }
+  DestStartPage.Trim();
+  if (DestStartPage.IsEmpty()) {
+    message = "The first page label for the destination file is empty.";
+    return false;
+  }
+  if (Operation != OpDelete) {
+    SourceDocPath.Trim();
+    if (SourceDocPath.IsEmpty()) {
+      message = "Source file path is empty.";
+      return false;
+    }
+    if (!Exists(SourceDocPath)) {
+      message = WithText("Source file %s does not exist.", SourceDocPath);
+      return false;
+    }
+    SourceStartPage.Trim();
+    if (SourceStartPage.IsEmpty()) {
+      message = "The first page label for the source file is empty.";
+      return false;
+    }
+    // The same file by any name (a link, or other letter case where the
+    // file system ignores it).
+    CMergeInputSet dest;
+    dest.Add(ToWide(DestDocPath));
+    if (dest.Contains(ToWide(SourceDocPath))) {
+      message = "Please select different destination and source documents.";
+      return false;
+    }
+  }
+  if (SourcePageCount < 1 || SourcePageCount > 10000) {
+    message = "Source page count is outside of valid limits (1...10000).";
+    return false;
+  }
+  return true;
+}
+
+bool CDocumentUpdateInstruction::SaveToCab(ASCab cab) const {
+  if (!cab) return false;
+  ASCabPutInt(cab, "Operation", Operation);
+  CabPutTextA("DestDocID", cab, DestDocID);
+  CabPutTextA("DestDocPath", cab, DestDocPath);
+  CabPutTextA("DestStartPage", cab, DestStartPage);
+  ASCabPutInt(cab, "DestPageCount", DestPageCount);
+  CabPutTextA("SourceDocID", cab, SourceDocID);
+  CabPutTextA("SourceDocPath", cab, SourceDocPath);
+  CabPutTextA("SourceStartPage", cab, SourceStartPage);
+  ASCabPutInt(cab, "SourcePageCount", SourcePageCount);
+  return true;
+}
+
+bool CDocumentUpdateInstruction::LoadFromCab(ASConstCab cab) {
+  if (!cab) return false;
+  Operation = ASCabGetInt(cab, "Operation", 0);
+  CabGetString(DestDocID, "DestDocID", cab);
+  CabGetString(DestDocPath, "DestDocPath", cab);
+  CabGetString(DestStartPage, "DestStartPage", cab);
+  DestPageCount = ASCabGetInt(cab, "DestPageCount", 0);
+  CabGetString(SourceDocID, "SourceDocID", cab);
+  CabGetString(SourceDocPath, "SourceDocPath", cab);
+  CabGetString(SourceStartPage, "SourceStartPage", cab);
+  SourcePageCount = ASCabGetInt(cab, "SourcePageCount", 0);
+  return true;
+}
+
+bool CDocumentUpdateJob::Validate(CStringA& message) {
+  if (Instructions.GetSize() == 0) {
+    message = "Please enter at least one update instruction.";
+    return false;
+  }
+  if (FileMap.GetCount() == 0) {
+    message = "Please specify at least one PDF files for processing.";
+    return false;
+  }
+  for (INT_PTR i = 0; i < Instructions.GetSize(); ++i)
+    if (!Instructions[i].Validate(message)) return false;
+  return true;
+}
+
+bool CDocumentUpdateJob::LoadFromFile(const CStringA& path) {
+  ASCab cab = ReadCabFromFile(path);
+  if (!cab) return false;
+  CMapStringToString map;
+  int entries = ASCabGetInt(cab, "NumEntries", 0);
+  if (entries < 0) entries = 0;
+  // Sizes from the file are checked before they are used: more than a job
+  // may hold means the file is not one a job wrote.
+  if (entries > kMaxUpdateInstructions || !ReadFileMap(cab, map)) {
+    ASCabDestroy(cab);
+    return false;
+  }
+  FileMap.RemoveAll();
+  POSITION pos = map.GetStartPosition();
+  while (pos) {
+    CStringA key, value;
+    map.GetNextAssoc(pos, key, value);
+    FileMap.SetAt(key, value);
+  }
+  Instructions.RemoveAll();
+  for (int i = 0; i < entries; ++i) {
+    CStringA key;
+    key.Format("%d", i);
+    ASCab sub = ASCabGetCab(cab, key);
+    if (!sub) continue;
+    CDocumentUpdateInstruction instruction;
+    instruction.LoadFromCab(sub);
+    Instructions.Add(instruction);
+  }
+  ASCabDestroy(cab);
+  return true;
+}
+
+bool CDocumentUpdateJob::SaveToFile(const CStringA& path) const {
+  ASCab cab = ASCabNew();
+  CabPutStringMap("FileMap", cab, FileMap);
+  ASCabPutInt(cab, "NumEntries", static_cast<ASInt32>(Instructions.GetSize()));
+  for (INT_PTR i = 0; i < Instructions.GetSize(); ++i) {
+    ASCab sub = ASCabNew();
+    Instructions[i].SaveToCab(sub);
+    CStringA key;
+    key.Format("%d", static_cast<int>(i));
+    ASCabPutCab(cab, key, sub);
+  }
+  bool written = WriteCabToFile(path, cab);
+  ASCabDestroy(cab);
+  return written;
+}
+
+bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringA& path) const {
+  return FileMap.Lookup(id, path) != 0;
+}
+
+bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& instruction,
+                               CDocumentUpdateRecord& record, CStringA& message, CHtmlReportFile& report) {
+  CStringA destName = FileNameOf(instruction.DestDocPath);
+  switch (instruction.Operation) {
+    case CDocumentUpdateInstruction::OpDelete: record.Operation = CDocumentUpdateRecord::OpDelete; break;
+    case CDocumentUpdateInstruction::OpInsert: record.Operation = CDocumentUpdateRecord::OpInsert; break;
+    case CDocumentUpdateInstruction::OpReplace: record.Operation = CDocumentUpdateRecord::OpReplace; break;
+    default:
+      message = WithText("Usupported operation specificed for %s", destName);
+      report.WriteErrorA(message);
+      return false;
+  }
+  report.WriteRaw(u"<ul>");
+  auto fail = [&](const CStringA& text) {
+    message = text;
+    report.WriteValueA(text, "ERROR");
+    report.WriteRaw(u"</ul>");
+    return false;
+  };
+  record.SourcePath = instruction.SourceDocPath;
+  CStringA operationName;
+  record.GetOperationName(operationName);
+  report.WriteValueA("Update operation", operationName);
+  report.WriteValueA("First page", instruction.DestStartPage);
+
+  // Only a page of the document is a place to update: an anchor before
+  // the first page or after the last names none of its initial pages.
+  if (!doc.ResolvePageAnchor(instruction.DestStartPage, record.DestPage) || record.DestPage < 0 ||
+      record.DestPage >= doc.GetPageCount()) {
+    CStringA text;
+    text.Format("Page label \"%s\" does not exists in %s", instruction.DestStartPage.GetString(),
+                destName.GetString());
+    return fail(text);
+  }
+  // A delete running past the last page deletes the pages there are; a
+  // count from an edited file never makes the work bigger than the document.
+  int pagesFromDest = doc.GetPageCount() - record.DestPage;
+  record.DeleteCount = instruction.DestPageCount < 0 ? 0 : instruction.DestPageCount;
+  if (record.DeleteCount > pagesFromDest) record.DeleteCount = pagesFromDest < 0 ? 0 : pagesFromDest;
+  record.PageCount = instruction.SourcePageCount;
+
+  if (record.Operation != CDocumentUpdateRecord::OpDelete) {
+    CAcrobatDoc source;
+    if (!source.OpenPath(instruction.SourceDocPath))
+      return fail(WithText("Cannot open source file: %s", instruction.SourceDocPath));
+    instruction.SourceStartPage.Trim();
+    if (!source.ResolvePageAnchor(instruction.SourceStartPage, record.SourcePage)) {
+      CStringA text;
+      text.Format("Page number or anchor \"%s\" does not exists in %s", instruction.SourceStartPage.GetString(),
+                  instruction.SourceDocPath.GetString());
+      return fail(text);
+    }
+  }
+  report.WriteNumberA("First page (physical page number)", record.DestPage + 1);
+  report.WriteNumberA("Number of pages", record.PageCount);
+  if (record.Operation != CDocumentUpdateRecord::OpDelete) {
+    report.WriteValueA("Source page number", instruction.SourceStartPage);
+    report.WriteNumberA("Source page number (physical)", record.SourcePage + 1);
+    report.WriteValueA("Source file", record.SourcePath);
+  }
+  report.WriteRaw(u"</ul>");
+  return true;
+}
+
+bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStringArray& errors,
+                     CProgressMonitorWrapper* monitor) {
+  job.NumUpdated = 0;
+  job.UpdatedMessages.RemoveAll();
+  errors.RemoveAll();
+  CStringA message;
+  if (!job.Validate(message)) {
+    errors.Add(message);
+    return false;
+  }
+  const INT_PTR count = job.Instructions.GetSize();
+  if (monitor) {
+    monitor->SetRange(static_cast<int>(count + 1));
+    monitor->SetTitle("Updating documents...");
+    monitor->Show();
+  }
+  CHtmlReportFile report;
+  report.CreateA(reportPath, "Folinar Document Updating Report", "Folinar Document Updating Report");
+  // The instructions of each destination document, in order. A document is
+  // known as a file (two spellings of one file are one document, two files
+  // never one), and before anything is saved: a save puts a new file in its
+  // place. A path that names no file is a document of its own.
+  std::vector<std::vector<INT_PTR>> groups;
+  std::vector<size_t> groupOf(static_cast<size_t>(count));
+  std::map<FileIdentity, size_t> groupOfFile;
+  for (INT_PTR i = 0; i < count; ++i) {
+    FileIdentity id;
+    size_t group = groups.size();
+    if (GetFileIdentity(ToWide(job.Instructions[i].DestDocPath), id))
+      group = groupOfFile.emplace(id, groups.size()).first->second;
+    if (group == groups.size()) groups.emplace_back();
+    groups[group].push_back(i);
+    groupOf[static_cast<size_t>(i)] = group;
+  }
+
+  for (INT_PTR i = 0; i < count; ++i) {
+    CDocumentUpdateInstruction& instruction = job.Instructions[i];
+    if (monitor) {
+      monitor->SetPosition(static_cast<int>(i + 1));
+      monitor->SetText(CStringA("Processing ") + instruction.DestDocID);
+      if (monitor->IsCancelled()) {
+        errors.Add("Processing has been canceled by the user.");
+        report.WriteParagraphA("Processing has been canceled by the user");
+        break;
+      }
+    }
+    const CStringA path = instruction.DestDocPath;
+    const std::vector<INT_PTR>& group = groups[groupOf[static_cast<size_t>(i)]];
+    // Taken with the first instruction of its document.
+    if (group.front() != i) continue;
+    report.WriteRule();
+    report.WriteSectionA(WithText("Document to update: %s", path));
+    CAcrobatDoc doc;
+    if (!doc.OpenPath(path)) {
+      CStringA text = WithText("Cannot open %s for processing.", path);
+      errors.Add(text);
+      report.WriteErrorA(text);
+      continue;
+    }
+    report.WriteRaw(u"<h2>Document Details</h2>");
+    report.WriteRaw(u"<ul>");
+    CStringA title;
+    doc.GetInfoString("Title", title);
+    report.WriteValueA("Document title", title);
+    report.WriteNumberA("Number of pages", doc.GetPageCount());
+    CStringA size;
+    size.Format("%lld", static_cast<long long>(doc.GetFileSize()));
+    report.WriteValueA("File size", size);
+    report.WriteRaw(u"</ul>");
+
+    if (doc.RequestDocPermission(PDPermReqOprModify) != 0) {
+      // The caller must see this: the document was not updated.
+      const char* text = "This document does not have access permissions for document editing.";
+      report.WriteErrorA(text);
+      CStringA error;
+      error.Format("%s: %s", path.GetString(), text);
+      errors.Add(error);
+      continue;
+    }
+
+    report.WriteRaw(u"<h2>Processing Description</h2>");
+    CDocumentUpdateRecord record;
+    if (!ApplyDocumentUpdateRecord(doc, instruction, record, message, report)) {
+      errors.Add(message);
+      continue;
+    }
+    CDocumentUpdateList list;
+    list.Records.Add(record);
+    for (size_t g = 1; g < group.size(); ++g) {
+      CDocumentUpdateInstruction& next = job.Instructions[group[g]];
+      CDocumentUpdateRecord nextRecord;
+      if (ApplyDocumentUpdateRecord(doc, next, nextRecord, message, report))
+        list.Records.Add(nextRecord);
+      else
+        errors.Add(message);
+    }
+
+    if (!doc.InsertReplacePagesFromFiles(list, errors, 0)) {
+      CStringA text = WithText("Update transaction failed for %s.", path);
+      errors.Add(text);
+      report.WriteErrorA(text);
+      for (INT_PTR m = 0; m < list.Messages.GetSize(); ++m) report.WriteErrorA(list.Messages[m]);
+      continue;
+    }
+    doc.AddSaveFlags(PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage);
+    if (doc.SaveToPath(ToWide(path), false)) {
+      ++job.NumUpdated;
+      CStringA text = WithText("%s has been updated.", path);
+      report.WriteMessageA(text);
+      job.UpdatedMessages.Add(text);
+      report.WriteRule();
+    } else {
+      CStringA text = WithText("An error occured while saving updates for %s.", path);
+      errors.Add(text);
+      report.WriteErrorA(text);
+    }
+  }
+  if (monitor) monitor->Hide();
+  report.Close();
+  return true;
 }

@@ -1,10 +1,18 @@
-// One instruction of a document update resolved against its documents, and
-// the records of one destination document with the messages of applying them.
+// Document updates: instructions that insert, replace or delete pages of
+// existing documents, the job that holds them with its file form (".upd"),
+// and the engine that resolves them per destination document and applies
+// them in place.
 #pragma once
 
+#include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 
+class CAcrobatDoc;
+class CHtmlReportFile;
+class CProgressMonitorWrapper;
+
+// One instruction of a document update resolved against its documents.
 class CDocumentUpdateRecord {
  public:
   // Operation codes of a record (an instruction counts from 1 instead).
@@ -22,8 +30,64 @@ class CDocumentUpdateRecord {
   int Operation = 0;
 };
 
+// The records of one destination document and the messages of applying them.
 class CDocumentUpdateList {
  public:
   CArray<CDocumentUpdateRecord, const CDocumentUpdateRecord&> Records;
   CStringArray Messages;
 };
+
+// One instruction as the user gives it.
+class CDocumentUpdateInstruction {
+ public:
+  enum { OpNone = 0, OpDelete = 1, OpInsert = 2, OpReplace = 3 };
+
+  // The checks of one instruction; paths and first-page texts are trimmed
+  // in place as the checks reach them.
+  bool Validate(CStringA& message);
+  bool SaveToCab(ASCab cab) const;
+  bool LoadFromCab(ASConstCab cab);
+  bool operator==(const CDocumentUpdateInstruction&) const = default;
+
+  int Operation = OpNone;
+  CStringA DestDocID;
+  CStringA DestDocPath;
+  CStringA DestStartPage;  // page number, label or anchor
+  int DestPageCount = 0;   // pages to delete
+  CStringA SourceDocID;
+  CStringA SourceDocPath;
+  CStringA SourceStartPage;
+  int SourcePageCount = 0;  // pages to insert or replace
+};
+
+typedef CArray<CDocumentUpdateInstruction, const CDocumentUpdateInstruction&> CDocumentUpdateInstructionArray;
+
+// The most files and instructions a job holds (as many as its dialog takes).
+constexpr int kMaxUpdateFiles = 200;
+constexpr int kMaxUpdateInstructions = 1000;
+
+class CDocumentUpdateJob {
+ public:
+  bool Validate(CStringA& message);
+  // The ".upd" file: a settings file with "FileMap", "NumEntries" and one
+  // sub-cabinet per instruction. A file holding more files or instructions
+  // than a job may have is refused, and the job is then left as it was.
+  bool LoadFromFile(const CStringA& path);
+  bool SaveToFile(const CStringA& path) const;
+  bool LookupPath(const CStringA& id, CStringA& path) const;
+
+  CMapStringToString FileMap;  // document ID -> path
+  CDocumentUpdateInstructionArray Instructions;
+  CStringArray UpdatedMessages;
+  int NumUpdated = 0;
+};
+
+// Resolves one instruction against the open destination document and
+// writes its report lines.
+bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& instruction,
+                               CDocumentUpdateRecord& record, CStringA& message, CHtmlReportFile& report);
+// Runs the job, one destination document at a time, each saved in place
+// once. False only when the job does not pass its checks; every failure
+// (a refused editing permission too) is added to errors.
+bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStringArray& errors,
+                     CProgressMonitorWrapper* monitor);

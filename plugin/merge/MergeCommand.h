@@ -12,6 +12,7 @@
 #include "split/SecuritySettings.h"
 
 class CHtmlReportFile;
+class CMergeInputSet;
 
 
 class MergeCommand {
@@ -36,6 +37,8 @@ class MergeCommand {
   bool MergeIntoPortfolio(bool interactive);
   bool WriteDocPageIndex(CAcrobatDoc& output);
   bool PostProcessInputs(const CCombineEntryArray& inputs, CStringArrayW& messages);
+  // RecordOutputs, or any input is a folder.
+  bool ShouldRecordOutputs() const;
 
   int MergeMode = 0;  // 0 append, 1 interleave, 2 portfolio; others append
   bool OpenInViewer = true;
@@ -71,14 +74,24 @@ class MergeCommand {
   bool CarbonCopy = false;
   bool RunScript = false;
   CStringW JavaScript;
+  // Above 0: seconds the script may take, for jobs that run unattended; a
+  // script that would take longer is not run. Not stored.
+  int ScriptTimeLimit = 0;
   AcrobatDocMessageProc MessageProc = nullptr;
   intptr_t MessageUserData = 0;
   ProgressMonitor Monitor = nullptr;
   void* MonitorClientData = nullptr;
+  // The output (and page index) is noted as written by a merge, so that a
+  // later folder scan leaves it out (merge/MergeOutputSafety.h). Set by the
+  // merges that write into folders they may read again; a job with a folder
+  // input does it anyway.
+  bool RecordOutputs = false;
 
  private:
+  // listed receives every user's file the inputs name or the folder scans
+  // find, merged or not.
   bool ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
-                    CStringArrayW& converted);
+                    CStringArrayW& converted, CMergeInputSet& listed);
   bool ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount, const CStringArray& extensions);
   void ShowResult(CAcrobatDoc& output, bool saved);
 };

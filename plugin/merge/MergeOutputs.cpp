@@ -9,6 +9,7 @@
 #include "document/Bookmarks.h"
 #include "document/PasswordSecurity.h"
 #include "merge/MergeCommand.h"
+#include "merge/MergeOutputSafety.h"
 #include "pageops/TextSearchExtractSettings.h"
 
 namespace {
@@ -53,6 +54,7 @@ bool MergeCommand::WriteDocPageIndex(CAcrobatDoc& output) {
     PDBookmark root;
     if (output.GetBookmarkRoot(root)) WalkBookmarks(root, WriteDocPageIndexLine, &writer, true);
     file.Close();
+    if (ShouldRecordOutputs()) RecordMergeOutput(path);
   } catch (const CTextFileException&) {
   }
   return true;
@@ -81,6 +83,7 @@ bool MergeCommand::MergeIntoPortfolio(bool interactive) {
     CStringArrayW files;
     if (IsFolder(path)) {
       FindFilesRecursive(path, Inputs[i].UsePDFOnly ? u"PDF" : u"*", files, Inputs[i].IncludeSubfolders);
+      RemoveRecordedMergeOutputs(files);
     } else {
       files.Add(path);
     }
@@ -99,6 +102,7 @@ bool MergeCommand::MergeIntoPortfolio(bool interactive) {
       AddMessage(Formatted("The output file is one of the inputs: %s", OutputFilePath));
     } else if (secured) {
       saved = portfolio.SaveAs(OutputFilePath);
+      if (saved && ShouldRecordOutputs()) RecordMergeOutput(OutputFilePath);
       if (!saved) {
         CStringA text = Formatted(
             "An error occurred while saving output document to:\n %s.\nMake sure this file is not open in Adobe "

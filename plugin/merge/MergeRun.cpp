@@ -15,6 +15,7 @@
 #include "document/PasswordSecurity.h"
 #include "merge/MergeCommand.h"
 #include "merge/MergeEngine.h"
+#include "merge/MergeOutputSafety.h"
 #include "reports/TocPages.h"
 
 namespace {
@@ -56,7 +57,7 @@ bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pa
 }
 
 bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
-                                CStringArrayW& converted) {
+                                CStringArrayW& converted, CMergeInputSet& listed) {
   // Every file entry's interleave group, and where a converted file came from.
   auto add = [&](CCombineEntry entry) {
     if (!entry.IsHeading() && entry.NumPagesPerInsert < 1) entry.NumPagesPerInsert = NumPagesToInterleave;
@@ -65,6 +66,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
   for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) {
     CCombineEntry& input = Inputs[i];
     const CStringW& path = input.InputDocument;
+    if (!IsFolder(path)) listed.Add(path);
     if (path.IsEmpty()) {
       if (!input.BookmarkTitle.IsEmpty()) add(input);
       continue;
@@ -72,6 +74,9 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
     if (IsFolder(path)) {
       CStringArrayW files;
       FindFilesRecursive(path, input.UsePDFOnly ? u"PDF" : u"*", files, input.IncludeSubfolders);
+      // What earlier merges wrote here is not an input of this one.
+      RemoveRecordedMergeOutputs(files);
+      listed.AddAll(files);
       if (input.SortFilesInFolder) SortStringArrayNatural(files, input.SortOrder);
       for (INT_PTR f = 0; f < files.GetSize(); ++f) {
         const CStringW& file = files[f];
@@ -182,6 +187,13 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
   return ok;
 }
 
+bool MergeCommand::ShouldRecordOutputs() const {
+  if (RecordOutputs) return true;
+  for (INT_PTR i = 0; i < Inputs.GetSize(); ++i)
+    if (!Inputs[i].InputDocument.IsEmpty() && IsFolder(Inputs[i].InputDocument)) return true;
+  return false;
+}
+
 bool MergeCommand::Run(bool interactive) {
   mergedInputCount = 0;
   outputPageCount = 0;
@@ -202,13 +214,27 @@ bool MergeCommand::Run(bool interactive) {
   CStringArrayW converted;
   CCombineEntryArray expanded;
   Messages.RemoveAll();
-  if (!ExpandInputs(interactive, extensions, expanded, converted)) {
+  CMergeInputSet inputFiles;
+  if (!ExpandInputs(interactive, extensions, expanded, converted, inputFiles)) {
     const char* text =
         "No input documents are available for merging. Please verify input parameters and document access "
         "permissions.";
     AddMessage(CStringA(text));
     Alert(interactive, text);
     return false;
+  }
+
+  if (SaveToFile && !OutputFilePath.IsEmpty()) {
+    // An output is never written over one of its own inputs: the job is
+    // reported and not run.
+    if (inputFiles.Contains(OutputFilePath)) {
+      if (DeleteConvertedPDF)
+        for (INT_PTR i = 0; i < converted.GetSize(); ++i) DeleteFileLongPath(converted[i]);
+      CStringA text = Formatted("The output file is one of the inputs: %s", OutputFilePath);
+      AddMessage(text);
+      Alert(interactive, text);
+      return false;
+    }
   }
 
   output.m_messageProc = MessageProc;
@@ -222,8 +248,12 @@ bool MergeCommand::Run(bool interactive) {
                                FlattenForms, RenameFormFields);
   output.m_progressMonitor = nullptr;
 
-  if (DeleteConvertedPDF)
+  if (DeleteConvertedPDF) {
     for (INT_PTR i = 0; i < converted.GetSize(); ++i) DeleteFileLongPath(converted[i]);
+  } else if (ShouldRecordOutputs()) {
+    // Kept beside their sources, they are a merge's files, not new inputs.
+    for (INT_PTR i = 0; i < converted.GetSize(); ++i) RecordMergeOutput(converted[i]);
+  }
   output.SetDocumentProperties(Properties);
   PDBookmark root;
   if (output.GetBookmarkRoot(root)) SetAllBookmarksOpen(root, false);
@@ -262,7 +292,8 @@ bool MergeCommand::Run(bool interactive) {
     AddMessage(text);
     Alert(interactive, text);
   }
-  if (RunScript) RunJavaScript(output, JavaScript);
+  if (RunScript && RunJavaScript(output, JavaScript, ScriptTimeLimit) != kAVCommandDone)
+    AddMessage(CStringA("The document script did not run to its end."));
   bool saved = false;
   bool saveFailed = !secured;
   if (secured && SaveToFile && !OutputFilePath.IsEmpty()) {
@@ -273,6 +304,7 @@ bool MergeCommand::Run(bool interactive) {
       PumpPendingMessages(nullptr);
     }
     saved = output.SaveAs(OutputFilePath);
+    if (saved && ShouldRecordOutputs()) RecordMergeOutput(OutputFilePath);
     if (!saved) {
       saveFailed = true;
       CStringA text = Formatted(

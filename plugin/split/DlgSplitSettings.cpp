@@ -14,6 +14,7 @@
 #include "split/DlgDocumentSpecificRules.h"
 #include "split/DlgOutputOptions.h"
 #include "split/DlgScripts.h"
+#include "split/DlgSeparatorSettings.h"
 #include "split/DlgSelectInputTextFile.h"
 #include "split/DlgTextFromPage.h"
 #include "split/DlgTextSearch.h"
@@ -179,6 +180,34 @@ BEGIN_MESSAGE_MAP(CDlgSplitSettings, CAcrobatDialog)
   ON_BN_CLICKED(1430, &CDlgSplitSettings::OnControlsChanged)
   ON_BN_CLICKED(1433, &CDlgSplitSettings::OnControlsChanged)
   ON_NOTIFY(TVN_SELCHANGED, 1020, &CDlgSplitSettings::OnTreeSelectionChanged)
+  // The output-document tree.
+  ON_BN_CLICKED(1021, &CDlgSplitSettings::OnAddOutputDocument)
+  ON_BN_CLICKED(1301, &CDlgSplitSettings::OnAddOutputDocument)
+  ON_BN_CLICKED(1022, &CDlgSplitSettings::OnAddPageRange)
+  ON_BN_CLICKED(1302, &CDlgSplitSettings::OnAddPageRange)
+  ON_BN_CLICKED(1033, &CDlgSplitSettings::OnPagesByTextSearch)
+  ON_BN_CLICKED(1087, &CDlgSplitSettings::OnPagesByContent)
+  ON_BN_CLICKED(1032, &CDlgSplitSettings::OnRangeFromBookmark)
+  ON_BN_CLICKED(1024, &CDlgSplitSettings::OnEditSelectedItem)
+  ON_BN_CLICKED(1029, &CDlgSplitSettings::OnEditSelectedItem)
+  ON_BN_CLICKED(1030, &CDlgSplitSettings::OnRemoveSelectedItem)
+  ON_BN_CLICKED(1028, &CDlgSplitSettings::OnRemoveAllDocuments)
+  ON_COMMAND(40003, &CDlgSplitSettings::RemoveSelectedDocument)
+  ON_COMMAND(40004, &CDlgSplitSettings::OnRemoveAllDocuments)
+  ON_COMMAND(40005, &CDlgSplitSettings::OnEditSelectedItem)
+  ON_COMMAND(40006, &CDlgSplitSettings::RemoveSelectedPageRange)
+  ON_COMMAND(40007, &CDlgSplitSettings::OnEditSelectedItem)
+  ON_COMMAND(40008, &CDlgSplitSettings::OnAddPageRanges)
+  ON_NOTIFY(NM_DBLCLK, 1020, &CDlgSplitSettings::OnTreeDoubleClick)
+  ON_NOTIFY(TVN_KEYDOWN, 1020, &CDlgSplitSettings::OnTreeKeyDown)
+  ON_NOTIFY(NM_RCLICK, 1020, &CDlgSplitSettings::OnTreeRightClick)
+  // The name components.
+  ON_BN_CLICKED(1250, &CDlgSplitSettings::OnAddNameComponent)
+  ON_LBN_DBLCLK(1251, &CDlgSplitSettings::OnNameComponentDoubleClick)
+  ON_BN_CLICKED(1252, &CDlgSplitSettings::OnDeleteNameComponent)
+  ON_BN_CLICKED(1253, &CDlgSplitSettings::OnClearNameComponents)
+  ON_BN_CLICKED(1026, &CDlgSplitSettings::OnNameComponentUp)
+  ON_BN_CLICKED(1027, &CDlgSplitSettings::OnNameComponentDown)
   ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgSplitSettings::OnToolTipText)
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
@@ -558,6 +587,7 @@ void CDlgSplitSettings::UpdateControls() {
     case 2: EnableControl(IDOK, m_tree.GetCount() > 1); break;
     default: break;
   }
+  UpdateNameComponentControls();
 }
 
 void CDlgSplitSettings::OnControlsChanged() {
@@ -637,8 +667,7 @@ void CDlgSplitSettings::OnSeparatorOptions() {
       break;
     }
     default:
-      // The options of the other separator kinds have dialogs of their own,
-      // not part of this dialog yet.
+      EditSeparatorOptions(this, SelectedSeparatorType(), m_output);
       break;
   }
   UpdateControls();

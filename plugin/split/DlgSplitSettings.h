@@ -61,6 +61,38 @@ class CDlgSplitSettings : public CAcrobatDialog {
   void ClearOutputDocumentMaps();
   bool RangeWithinDocument(const CRangeOfPages& range) const;
 
+  // The tree's commands.
+  void OnAddOutputDocument();
+  void OnAddPageRange();
+  void OnPagesByTextSearch();
+  void OnPagesByContent();
+  void OnRangeFromBookmark();
+  void OnAddPageRanges();
+  void OnEditSelectedItem();
+  void OnRemoveSelectedItem();
+  void OnRemoveAllDocuments();
+  void RemoveSelectedDocument();
+  void RemoveSelectedPageRange();
+  void EditPageRangeItem(HTREEITEM item);
+  void ShowDocumentProperties(HTREEITEM item);
+  void OnTreeDoubleClick(NMHDR* header, LRESULT* result);
+  void OnTreeKeyDown(NMHDR* header, LRESULT* result);
+  void OnTreeRightClick(NMHDR* header, LRESULT* result);
+  // The selected document item: the selected item, or its parent when a
+  // page range is selected; none without a selection.
+  HTREEITEM SelectedDocumentItem() const;
+
+  // The name components' commands.
+  void OnAddNameComponent();
+  void OnNameComponentDoubleClick();
+  void OnDeleteNameComponent();
+  void OnClearNameComponents();
+  void OnNameComponentUp();
+  void OnNameComponentDown();
+  // Edits a component by its kind; false on Cancel or for a kind this list
+  // does not hold.
+  bool EditNameComponent(CFileNamePart& part);
+
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
@@ -119,6 +151,12 @@ class CDlgSplitSettings : public CAcrobatDialog {
   bool IsChecked(int id) const;
   void EnableControl(int id, bool enable);
   BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
+  // A Yes/No question of the dialog with a language-table text.
+  bool ConfirmTreeChange(const char* key);
+  void MoveNameComponent(int step);
+  // Refills the list, selects a line (none for -1) and updates the controls.
+  void SelectNameComponent(int index);
+  void UpdateNameComponentControls();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -141,6 +179,10 @@ class CDlgSplitSettings : public CAcrobatDialog {
   int m_useRules = 0;
   bool m_initialized = false;
 };
+
+// The subtitle of a range taken from a bookmark: "From Bookmark \"", the
+// title (cut to 35 characters of the whole with "..." appended), "\", ".
+CStringA BookmarkRangeSubtitle(const CStringA& title);
 
 // The output folder used when none is set: the user's documents folder,
 // made when missing, with a closing separator.

@@ -656,7 +656,7 @@ TEST_F(WindowLayer, TreeViewExpandSelectAndDeleteMovesTheSelection) {
 }
 
 // ---------------------------------------------------------------------------
-// Spin, progress, tab, rich edit, tooltip
+// Spin, progress, slider, tab, rich edit, tooltip
 
 TEST_F(WindowLayer, SpinMovesItsBuddyWithinTheRange) {
   HWND edit = Child(u"Edit", 0, 90);
@@ -686,6 +686,24 @@ TEST_F(WindowLayer, ProgressBarClampsAndWrapsWhenStepping) {
   SendMessageW(pb, PBM_SETSTEP, 4, 0);
   SendMessageW(pb, PBM_STEPIT, 0, 0);
   EXPECT_EQ(SendMessageW(pb, PBM_GETPOS, 0, 0), 4);  // started over from the beginning
+}
+
+TEST_F(WindowLayer, SliderMovesInLineStepsAndTellsWhenItIsLetGo) {
+  HWND slider = Child(u"msctls_trackbar32", TBS_AUTOTICKS, 97);
+  SendMessageW(slider, TBM_SETRANGEMIN, FALSE, 0);
+  SendMessageW(slider, TBM_SETRANGEMAX, TRUE, 100);
+  SendMessageW(slider, TBM_SETTICFREQ, 10, 0);
+  SendMessageW(slider, TBM_SETLINESIZE, 0, 5);
+  SendMessageW(slider, TBM_SETPOS, TRUE, 90);
+  EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 11);
+  ASSERT_TRUE(win::UserSpin(slider, 4));
+  EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 100) << "stops at the end";
+  EXPECT_EQ(Codes(WM_HSCROLL).size(), 3u);  // two steps and the end of the track
+  EXPECT_EQ(Codes(WM_NOTIFY), std::vector<UINT>{UINT(NM_RELEASEDCAPTURE)});
+  SendMessageW(slider, TBM_SETPOS, TRUE, 250);
+  EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), 100) << "kept in the range";
+  EnableWindow(slider, FALSE);
+  EXPECT_FALSE(win::UserSpin(slider, -1));
 }
 
 TEST_F(WindowLayer, TabSelectionCanBeRefused) {

@@ -103,6 +103,31 @@ TEST_F(CabinetAccessTest, MapsReadPairsByNumItems) {
   EXPECT_TRUE(value.IsEmpty());
 }
 
+// A count edited by hand far beyond the items a section holds reads the
+// items that are there, up to the highest one, and no more.
+TEST_F(CabinetAccessTest, CountsBeyondTheItemsHeldAreCut) {
+  ASCab list = ASCabNew();
+  ASCabPutInt(list, "NumItems", 2000000000);
+  ASCabPutText(list, "0", ASTextFromUnicode(u"first", kUTF16HostEndian));
+  ASCabPutText(list, "5", ASTextFromUnicode(u"sixth", kUTF16HostEndian));
+  ASCabPutText(list, "Other", ASTextFromUnicode(u"not an item", kUTF16HostEndian));
+  ASCabPutCab(cab, "List", list);
+  CStringArrayW wide;
+  ASSERT_TRUE(CabGetTextArray("List", cab, wide));
+  ASSERT_EQ(wide.GetSize(), 6);
+  EXPECT_EQ(wide[0], CStringW(u"first"));
+  EXPECT_EQ(wide[5], CStringW(u"sixth"));
+
+  ASCab map = ASCabNew();
+  ASCabPutInt(map, "NumItems", 2147483646);
+  ASCabPutText(map, "0", ASTextFromUnicode(u"k", kUTF16HostEndian));
+  ASCabPutText(map, "1", ASTextFromUnicode(u"v", kUTF16HostEndian));
+  ASCabPutCab(cab, "Map", map);
+  CMapStringToStringW pairs;
+  ASSERT_TRUE(CabGetTextMap("Map", cab, pairs));
+  EXPECT_EQ(pairs.GetCount(), 1);
+}
+
 TEST_F(CabinetAccessTest, MapsRoundTrip) {
   CMapStringToString narrow;
   narrow.SetAt("Title", "Report");

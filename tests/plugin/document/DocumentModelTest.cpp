@@ -132,6 +132,8 @@ TEST_F(DocumentModelTest, SavedDocumentPassesQpdfAndKeepsInfo) {
   auto info = testsupport::Run({"pdfinfo", target});
   EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("Author:          Bo"), std::string::npos) << info.out;
+  // Text beyond ASCII reaches other readers as the same characters.
+  EXPECT_NE(info.out.find("Title:           Report \xC3\xA9t\xC3\xA9\n"), std::string::npos) << info.out;
   CAcrobatDoc reread;
   ASSERT_TRUE(reread.Open(ToWide(CStringA(target.c_str()))));
   CStringW label;

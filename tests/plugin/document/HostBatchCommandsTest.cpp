@@ -116,6 +116,26 @@ TEST_F(HostBatchCommandsTest, ScriptFailuresAreAStatusNotACrash) {
   EXPECT_EQ(RunJavaScript(none, u"1;"), kAVCommandInError);
 }
 
+TEST_F(HostBatchCommandsTest, ScriptsWithATimeLimit) {
+  std::string pdf = MakeUncompressed(dir / "three.pdf");
+  std::string before = ReadFile(pdf);
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.Open(FromUtf8(pdf)));
+  // A loop that never allocates is ended by the limit and leaves no change.
+  EXPECT_EQ(RunJavaScript(doc, u"this.info.Title = 'half'; for (;;) {}", 1), kAVCommandInError);
+  // One that ends runs once, on the document itself.
+  EXPECT_EQ(RunJavaScript(doc, u"this.info.Title = (this.info.Title || '') + 'once'; this.deletePages(0);", 1),
+            kAVCommandDone);
+  // The document is still read correctly after the trial copies read it.
+  EXPECT_EQ(doc.GetPageCount(), 2);
+  std::string out = dir / "out.pdf";
+  ASSERT_TRUE(doc.SaveAs(FromUtf8(out)));
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0);
+  EXPECT_NE(Info(out).find("Title:           untitledonce\n"), std::string::npos) << Info(out);
+  EXPECT_NE(testsupport::Run({"pdftotext", out, "-"}).out.find("Repeated line of text number 59"), std::string::npos);
+  EXPECT_EQ(ReadFile(pdf), before);
+}
+
 TEST_F(HostBatchCommandsTest, ReduceFileSizeCompressesAndRewritesOnTheNextSave) {
   std::string source = MakeUncompressed(dir / "plain.pdf");
   std::string work = dir / "work.pdf";

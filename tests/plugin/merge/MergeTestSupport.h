@@ -41,9 +41,12 @@ inline std::string MakeRich(const std::string& path, const std::string& prefix, 
   return path;
 }
 
-// The first word of each page, "-" for a page without text.
-inline std::string Order(const std::string& path) {
-  auto r = testsupport::Run({"pdftotext", path, "-"});
+// The first word of each page, "-" for a page without text; an encrypted
+// file is opened with its password.
+inline std::string Order(const std::string& path, const std::string& password = "") {
+  std::vector<std::string> argv = {"pdftotext", path, "-"};
+  if (!password.empty()) argv.insert(argv.begin() + 1, {"-upw", password});
+  auto r = testsupport::Run(argv);
   std::string out;
   std::istringstream pages(r.out);
   std::string page;
@@ -54,6 +57,18 @@ inline std::string Order(const std::string& path) {
     out += (out.empty() ? "" : " ") + (word.empty() ? std::string("-") : word);
   }
   return out;
+}
+
+// The UTF-8 text as UTF-16 bytes with their byte-order mark.
+inline std::string Utf16Bytes(const std::string& utf8, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  const CStringW wide = ToWide(CStringA(utf8.c_str()));
+  for (char16_t c : wide.GetStdString()) {
+    char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
 }
 
 inline bool QpdfChecks(const std::string& path) {

@@ -1,0 +1,168 @@
+#include "frame/CommandProcedures.h"
+
+#include "common/CabinetAccess.h"
+#include "common/FileOps.h"
+#include "common/LanguageTable.h"
+#include "common/SystemUtils.h"
+#include "document/AcrobatDoc.h"
+#include "frame/PIMain.h"
+#include "reports/DlgAddFiles.h"
+#include "split/DlgSelectInputType.h"
+#include "split/DlgSplitResults.h"
+#include "split/DlgSplitSettings.h"
+#include "split/SplitCommand.h"
+#include "split/SplitManyFiles.h"
+
+namespace {
+
+constexpr char kSplitSettingsKey[] = "SplitSettings";
+
+// Reads the split dialog's last state from the settings file; false when
+// the file or its entry is missing.
+bool LoadSplitSettings(CDlgSplitSettings& dialog) {
+  ASCab file = ReadCabFromFile(GetSettingsFilePath());
+  if (!file) return false;
+  bool loaded = false;
+  if (ASCabGetType(file, kSplitSettingsKey) == kASValueCabinet)
+    loaded = dialog.LoadFromCab(ASCabGetCab(file, kSplitSettingsKey));
+  ASCabDestroy(file);
+  return loaded;
+}
+
+// Writes the dialog's state under "SplitSettings", keeping the other
+// entries of the settings file. A file that cannot be written is not
+// reported.
+void StoreSplitSettings(CDlgSplitSettings& dialog) {
+  ASCab settings = ASCabNew();
+  if (!dialog.SaveToCab(settings)) {
+    ASCabDestroy(settings);
+    return;
+  }
+  CStringA path = GetSettingsFilePath();
+  CreateParentFolderA(path);
+  ASCab file = ReadCabFromFile(path);
+  if (!file) file = ASCabNew();
+  ASCabPutCab(file, kSplitSettingsKey, settings);
+  WriteCabToFile(path, file);
+  ASCabDestroy(file);
+}
+
+void ShowSplitResults(CSplitCommand& command, CAcrobatDoc& document) {
+  CDlgSplitResults results;
+  int created = 0;
+  for (int i = 0; i < command.OutputDocuments.GetSize(); ++i) {
+    const CStringW& path = command.OutputDocuments[i].FilenameW;
+    if (path.IsEmpty() || !FileExists(path)) continue;
+    results.m_outputFiles.Add(path);
+    ++created;
+  }
+  if (created == 0) {
+    ShowLangAlert("IDS_SPLIT_FINAL_REPORT_NO_OUTPUT");
+    return;
+  }
+  int errors = int(document.GetMessageLog().GetSize());
+  if (errors == 0) results.m_summary.Format("Operation completed successfully.\nNumber of documents created: %d", created);
+  else results.m_summary.Format("Number of documents created: %d\nNumber of errors: %d", created, errors);
+  results.m_outputFolder = CStringA(command.FilenameSettings.OutputFolder);
+  results.m_errorLogPath = command.ErrorLogPath;
+  results.m_reportChoiceOffered = false;
+  results.DoModal();
+}
+
+}  // namespace
+
+CStringA GetSettingsFilePath() {
+  CString folder;
+  if (!GetAppDataFolder(folder)) return CStringA();
+  if (folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
+  return folder + "Corvantis\\Folinar\\Folinar.cfs";
+}
+
+bool CheckHostVersion() {
+  ASUns16 major = 0, minor = 0;
+  AVAppGetVersion(&major, &minor);
+  if (major >= 5) return true;
+  ShowLangAlert("IDS_BAD_VIEWER_VERSION");
+  return false;
+}
+
+void SplitDocumentProc(void*) {
+  if (!CheckHostVersion()) return;
+  CAcrobatDoc document(true);
+  if (document.RequestDocPermission(4) != 0 || document.RequestDocPermission(5) != 0) {
+    ShowLangAlert("IDS_SECURITY_NOT_PERMITING");
+    return;
+  }
+  int pageCount = document.GetPDDoc() ? document.GetPageCount() : 0;
+  if (pageCount < 2) {
+    ShowLangAlert("IDS_LESS_THAN_2_PAGES");
+    return;
+  }
+  CDlgSplitSettings dialog;
+  dialog.DocumentPageCount = pageCount;
+  dialog.Document = &document;
+  LoadSplitSettings(dialog);
+  INT_PTR answer = dialog.DoModal();
+  PumpPendingMessages(nullptr);
+  if (answer != IDOK) return;
+
+  CDlgSelectInputType inputType;
+  if (inputType.DoModal() != IDOK) return;
+  CStringArray files;
+  if (!inputType.m_useCurrentDocument) {
+    CDlgAddFiles picker;
+    if (picker.DoModal() != IDOK) return;
+    for (INT_PTR i = 0; i < picker.m_entries.GetSize(); ++i) files.Add(CStringA(picker.m_entries[i]));
+  }
+  StoreSplitSettings(dialog);
+  CSplitCommand command;
+  dialog.FillCommand(command);
+
+  if (!inputType.m_useCurrentDocument) {
+    CStringW reportPath;
+    int split = SplitFilesWithReport(files, command, reportPath);
+    CStringA question;
+    question.Format("Total number of documents splitted: %d out of %d.\nDo you want to open a processing report?",
+                    split, int(files.GetSize()));
+    if (AVAlertConfirm(question) && !reportPath.IsEmpty())
+      ShellExecuteQuoted(reportPath.GetString(), u"open", nullptr, SW_SHOW);
+  } else {
+    bool done = false;
+    bool raised = false;
+    DURING
+      done = command.SplitDocument(document);
+    HANDLER
+      ReportHostException();
+      raised = true;
+    END_HANDLER
+    if (done) ShowSplitResults(command, document);
+    // A split that failed without a host error says so too, rather than
+    // ending as if nothing had been asked.
+    else if (!raised) AVAlertNote("Operation did not complete successfully.");
+  }
+  document.FinishCreatedDoc();
+}
+
+ASBool IsDocumentOpen(void*) { return AVAppGetActiveDoc() != nullptr; }
+
+void AddPluginMenus() {
+  AVMenubar bar = AVAppGetMenubar();
+  AVMenu extensions = bar ? AVMenubarAcquireMenuByName(bar, "Extensions") : nullptr;
+  if (!extensions) return;
+  AVMenu splitMenu = AVMenuNew("SplitMenu", "CRVT:SplitDocumentsMenu", gExtensionID);
+  AVMenuItem split = AVMenuItemNew(GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", ""), "CRVT:Folinar", nullptr, false,
+                                   0, 0, nullptr, gExtensionID);
+  AVMenuItemSetExecuteProc(split, reinterpret_cast<AVExecuteProc>(ASCallbackCreate(
+                                      gExtensionID, reinterpret_cast<ASCallback>(SplitDocumentProc))),
+                           nullptr);
+  AVMenuItemSetComputeEnabledProc(split, reinterpret_cast<AVComputeEnabledProc>(ASCallbackCreate(
+                                             gExtensionID, reinterpret_cast<ASCallback>(IsDocumentOpen))),
+                                  nullptr);
+  AVMenuAddMenuItem(splitMenu, split, 9999);
+  AVMenuItemRelease(split);
+  AVMenuItem opener = AVMenuItemNew("&Split Documents", "CRVT:SplitMenu", splitMenu, false, 0, 0, nullptr, gExtensionID);
+  AVMenuAddMenuItem(extensions, opener, 9999);
+  AVMenuItemRelease(opener);
+  AVMenuRelease(splitMenu);
+  AVMenuRelease(extensions);
+}

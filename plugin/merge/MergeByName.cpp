@@ -1,0 +1,456 @@
+// Merges by similar names and from folders: candidates, groups, jobs,
+// report and cover page.
+#include "merge/MergeByName.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/StringUtils.h"
+#include "common/SystemUtils.h"
+#include "common/UniqueNames.h"
+#include "document/ScopedMonitor.h"
+#include "merge/MergeCommand.h"
+#include "merge/MergeOutputSafety.h"
+#include "reports/HtmlReportFile.h"
+#include "reports/ProcessingReport.h"
+
+namespace {
+
+const char16_t kCanceled[] = u"Processing has been canceled by user.";
+
+CStringW Lower(CStringW text) {
+  text.MakeLower();
+  return text;
+}
+
+CStringW OutputFolderOf(const CMergeByNameSettings& settings) {
+  CStringW folder = settings.FilenameSettings.OutputFolder;
+  // A folder typed without its closing separator is still that folder.
+  if (!folder.IsEmpty()) AddTrailingSlash(folder);
+  return folder;
+}
+
+// A report or cover page path in the output folder: unique unless
+// overwriting, and never over an input of the run.
+CStringW SideFilePath(const CMergeByNameSettings& settings, const char16_t* name, const CMergeInputSet& inputs) {
+  CStringW path = OutputFolderOf(settings) + name;
+  if (!settings.FilenameSettings.OverwriteExistingFiles || inputs.Contains(path)) MakeUniqueFileName(path);
+  return path;
+}
+
+// The shared cover page: the summary page and its PDF form beside it, both
+// remembered as written by a merge.
+void WriteMergeCoverPage(const CMergeByNameSettings& settings, const CStringW& path, const char16_t* title,
+                         int show) {
+  CStringW pdfPath = path;
+  ReplaceFileExtension(pdfPath, u"pdf");
+  MakeUniqueFileName(pdfPath);
+  WriteProcessingReport(path, title, settings.InputFolders, OutputFolderOf(settings), show);
+  RecordMergeOutput(path);
+  RecordMergeOutput(pdfPath);
+}
+
+CStringW YesNo(bool value) { return value ? u"Yes" : u"No"; }
+
+void WriteReportParameters(const CMergeByNameSettings& settings, CHtmlReportFile& report, const CStringW& first,
+                           bool subfolderLine) {
+  report.WriteSection(u"Processing Parameters");
+  CStringArrayW lines;
+  lines.Add(first);
+  CStringW line;
+  line.Format(u"Output results as: %s", settings.CreatePortfolio ? u"PDF Portfolio" : u"Regular PDF Document");
+  lines.Add(line);
+  line.Format(u"Transfer bookmarks: %s", YesNo(settings.TransferBookmarks).GetString());
+  lines.Add(line);
+  if (subfolderLine) {
+    line.Format(u"Process sub-folders: %s", YesNo(settings.ProcessSubfolders).GetString());
+    lines.Add(line);
+  }
+  line.Format(u"Number of input files/folders: %d", static_cast<int>(settings.InputFolders.GetSize()));
+  lines.Add(line);
+  if (settings.AddBookmarks) lines.Add(u"Add bookmarks to output files");
+  for (INT_PTR i = 0; i < settings.InputFolders.GetSize(); ++i) {
+    line.Format(u"%d. Input folder/file: %s", static_cast<int>(i + 1), settings.InputFolders[i].GetString());
+    lines.Add(line);
+  }
+  report.WriteBulletList(lines);
+  report.WriteRule();
+}
+
+CCombineEntry GroupEntry(const CMergeByNameSettings& settings, const CStringW& file) {
+  CCombineEntry entry;
+  entry.InputDocument = file;
+  entry.TransferBookmarks = settings.TransferBookmarks;
+  entry.HierarchicalFolderBookmarks = settings.AddBookmarks;
+  entry.StartPage = 0;
+  entry.LastPage = -1;
+  if (settings.AddBookmarks) entry.BookmarkTitle = GetFileName(file);
+  return entry;
+}
+
+void PrepareJob(const CMergeByNameSettings& settings, MergeCommand& job, const CStringW& outputPath) {
+  CopySecuritySettings(job.Security, settings.SecuritySettings);
+  job.SaveToFile = true;
+  job.OutputFilePath = outputPath;
+  job.OpenInViewer = false;
+  job.OverwriteExistingFiles = settings.FilenameSettings.OverwriteExistingFiles;
+  job.RecordOutputs = true;
+  PumpPendingMessages(nullptr);
+  if (settings.CreatePortfolio) job.MergeMode = 2;
+  job.PostProcessingType = static_cast<int>(settings.PostProcessing);
+  job.DestFolder = settings.DestinationFolder;
+}
+
+void WriteInputList(CHtmlReportFile& report, const MergeCommand& job) {
+  CStringArrayW items;
+  for (INT_PTR i = 0; i < job.Inputs.GetSize(); ++i) {
+    CStringW item;
+    item.Format(u"Input document: %s", job.Inputs[i].InputDocument.GetString());
+    items.Add(item);
+  }
+  report.WriteNumberedList(items);
+}
+
+// The output path of a group; false (with the job reported as failed) when
+// the job would write over one of its inputs.
+bool PlaceOutput(CMergeByNameSettings& settings, const CStringW& name, const CMergeInputSet& inputs,
+                 CStringW& path, CStringArrayW& problems, CHtmlReportFile& report) {
+  // The name comes from file names and a user's rewrite template: it stays
+  // a name, so the output stays in the output folder.
+  CStringW valid = name;
+  MakeValidFileName(valid);
+  if (valid.IsEmpty()) valid = u"_";
+  path = OutputFolderOf(settings) + valid + u".pdf";
+  if (PrepareMergeOutputPath(path, settings.FilenameSettings.OverwriteExistingFiles, inputs)) return true;
+  CStringW text;
+  text.Format(u"The output file is one of the inputs: %s", path.GetString());
+  problems.Add(text);
+  if (report.IsOpen()) report.WriteError(text);
+  ++settings.NumFailed;
+  return false;
+}
+
+// Without an output folder every file would land wherever the process
+// happens to run: refused, nothing written.
+bool HasOutputFolder(const CMergeByNameSettings& settings, CStringArrayW& problems) {
+  CStringW folder = settings.FilenameSettings.OutputFolder;
+  folder.Trim();
+  if (!folder.IsEmpty()) return true;
+  problems.Add(u"Please select output folder.");
+  return false;
+}
+
+bool IsCancelled() {
+  void* data = nullptr;
+  CancelProc cancel = AVAppGetCancelProc(&data);
+  return cancel && cancel(data);
+}
+
+void CloseReport(CHtmlReportFile& report, const CStringW& path) {
+  if (!report.IsOpen()) return;
+  report.Close();
+  RecordMergeOutput(path);
+}
+
+
+// The report's head shared by both merges; without a report wanted there
+// is nothing to do. False only when the report cannot be created (the run
+// then goes on without it).
+bool CreateByNameReport(CMergeByNameSettings& settings, const CMergeInputSet& inputs, const char16_t* title,
+                        const char16_t* heading, const CStringW& firstParameter, bool subfolderLine,
+                        CHtmlReportFile& report) {
+  settings.LastReportFile.Empty();
+  if (!settings.CreateReportFile) return true;
+  settings.LastReportFile = SideFilePath(settings, u"ReportFile.htm", inputs);
+  if (!report.Create(settings.LastReportFile, title, heading)) return false;
+  WriteReportParameters(settings, report, firstParameter, subfolderLine);
+  return true;
+}
+
+void WriteSimilarMergeCover(const CMergeByNameSettings& settings, const CMergeInputSet& inputs, int show) {
+  if (settings.CreateCoverPage)
+    WriteMergeCoverPage(settings, SideFilePath(settings, u"CoverPage.htm", inputs), u"Cover Page: Merge Documents",
+                        show);
+}
+
+void WriteFolderMergeCover(const CMergeByNameSettings& settings, const CMergeInputSet& inputs, int show) {
+  if (settings.CreateCoverPage)
+    WriteMergeCoverPage(settings, SideFilePath(settings, u"CoverPage.htm", inputs),
+                        u"Merge Documents From Multiple Folders Cover Page", show);
+}
+
+bool WriteSimilarMergeReportHeader(CMergeByNameSettings& settings, const CMergeInputSet& inputs,
+                                   CHtmlReportFile& report) {
+  CStringW first;
+  first.Format(u"Number of characters to match between two files: %d", settings.MinMaxLength);
+  return CreateByNameReport(settings, inputs, u"Merge Files With Similar Filenames",
+                            u"Merge Files With Similar Filenames Processing Report", first, true, report);
+}
+
+bool WriteFolderMergeReportHeader(CMergeByNameSettings& settings, const CMergeInputSet& inputs,
+                                  CHtmlReportFile& report) {
+  CStringW first;
+  first.Format(u"Max allowed difference between filenames: %d (characters)", settings.MinMaxLength);
+  return CreateByNameReport(settings, inputs, u"Merge From Multple Folders Processing Report",
+                            u"Merge From Multple Folders Processing Report", first, false, report);
+}
+
+// Each input's files: the PDF files directly in a folder (without what
+// earlier merges wrote there), flag true; anything else stands for itself.
+void ListFolderInputs(const CMergeByNameSettings& settings, std::vector<CStringArrayW>& lists,
+                      std::vector<bool>& isFolder) {
+  const INT_PTR count = settings.InputFolders.GetSize();
+  lists.assign(static_cast<size_t>(count), CStringArrayW());
+  isFolder.assign(static_cast<size_t>(count), false);
+  for (INT_PTR i = 0; i < count; ++i) {
+    const CStringW& entry = settings.InputFolders[i];
+    if (IsFolder(entry)) {
+      isFolder[i] = true;
+      FindFilesRecursive(entry, u"PDF", lists[i], false);
+      RemoveRecordedMergeOutputs(lists[i]);
+    } else {
+      lists[i].Add(entry);
+    }
+  }
+}
+
+// Runs one group's job and records the outcome; a successful job's
+// messages go to the report only when asked.
+void RunGroupJob(CMergeByNameSettings& settings, MergeCommand& job, int number, bool reportMessagesOfSuccess,
+                 CStringArrayW& problems, CHtmlReportFile& report) {
+  CStringW text;
+  if (job.Run(false)) {
+    ++settings.NumCreated;
+    settings.LastOutputFiles.Add(job.OutputFilePath);
+    if (reportMessagesOfSuccess && job.Messages.GetSize() > 0) {
+      text.Format(u"Document merged with errors. Output document: %s.", job.OutputFilePath.GetString());
+      problems.Add(text);
+    }
+    if (report.IsOpen()) {
+      text.Format(u"%d. Output file: %s", number, job.OutputFilePath.GetString());
+      report.WriteSection(text);
+      WriteInputList(report, job);
+      if (reportMessagesOfSuccess)
+        for (INT_PTR m = 0; m < job.Messages.GetSize(); ++m) report.WriteError(job.Messages[m]);
+    }
+  } else {
+    text.Format(u"Documents did not merge successfully. Output document: %s.", job.OutputFilePath.GetString());
+    problems.Add(text);
+    if (report.IsOpen()) {
+      report.WriteError(text);
+      for (INT_PTR m = 0; m < job.Messages.GetSize(); ++m) report.WriteError(job.Messages[m]);
+    }
+    ++settings.NumFailed;
+  }
+  problems.Append(job.Messages);
+}
+
+}  // namespace
+
+bool IsAcceptedInput(const CMergeByNameSettings& settings, const CStringW& path) {
+  CStringW extension = GetFileExtension(path);
+  if (extension.CompareNoCase(u"pdf") == 0) return true;
+  CStringW value;
+  return settings.AllowedFileExtensions.Lookup(Lower(extension), value) != 0;
+}
+
+namespace {
+
+// The text of the name the expression compares, rewritten by its format
+// directive; false without a match.
+bool ComparedPart(const CMergeSimilarSettings& settings, const CStringW& name, CStringW& out) {
+  if (!settings.Regex.IsCompiled()) return false;
+  if (!settings.Regex.GetGroupW(name, 0, 0, out)) return false;
+  CStringW templ;
+  if (GetFormatDirective(settings.RegexToCompareFilenames, templ) && !templ.IsEmpty()) {
+    CStringW rewritten;
+    if (settings.Regex.ReplaceW(templ, out, rewritten)) out = rewritten;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NamesMatch(const CMergeSimilarSettings& settings, const CStringW& key1, const CStringW& key2) {
+  if (settings.UseRegexToCompareFilename) {
+    CStringW a, b;
+    if (!ComparedPart(settings, key1, a) || !ComparedPart(settings, key2, b)) return false;
+    return a.CompareNoCase(b) == 0;
+  }
+  if (settings.MinMaxLength <= 0 || key1.IsEmpty()) return true;
+  int n = std::min(key1.GetLength(), settings.MinMaxLength);
+  if (key2.GetLength() < n) return false;
+  return key1.Left(n) == key2.Left(n);
+}
+
+bool BuildMergedName(const CMergeSimilarSettings& settings, const CStringW& name, CStringW& out) {
+  out = name;
+  if (!settings.LimitOutputFilenameToMinMatch) return true;
+  if (settings.UseRegexToCompareFilename) {
+    CStringW part;
+    if (!ComparedPart(settings, name, part)) return false;
+    out = part;
+    return true;
+  }
+  if (settings.MinMaxLength > 0 && settings.MinMaxLength < name.GetLength()) out = name.Left(settings.MinMaxLength);
+  return true;
+}
+
+bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems, int showCover) {
+  settings.LastOutputFiles.RemoveAll();
+  if (settings.UseRegexToCompareFilename) {
+    if (settings.RegexToCompareFilenames.IsEmpty() || !settings.Regex.CompileNoCaseW(settings.RegexToCompareFilenames))
+      return false;
+  } else if (settings.MinMaxLength < kMinMergeNameLength) {
+    // Nothing to compare would put every file into one output.
+    problems.Add(u"Minumal required length of the common part of the filenames should be between 1..128");
+    return false;
+  }
+  if (!HasOutputFolder(settings, problems)) return false;
+
+  // Candidates: every file of the folders (never what an earlier merge wrote
+  // there) and the single files, sorted by path.
+  CStringArrayW candidates;
+  for (INT_PTR i = 0; i < settings.InputFolders.GetSize(); ++i) {
+    const CStringW& entry = settings.InputFolders[i];
+    if (IsFolder(entry)) {
+      CStringArrayW files;
+      FindFilesRecursive(entry, u"*", files, settings.ProcessSubfolders);
+      RemoveRecordedMergeOutputs(files);
+      for (INT_PTR f = 0; f < files.GetSize(); ++f)
+        if (!IsFolder(files[f])) candidates.Add(files[f]);
+    } else {
+      candidates.Add(entry);
+    }
+  }
+  SortStringArray(candidates, 0);
+  CMergeInputSet inputs;
+  inputs.AddAll(candidates);
+
+  WriteSimilarMergeCover(settings, inputs, showCover);
+  CHtmlReportFile report;
+  WriteSimilarMergeReportHeader(settings, inputs, report);
+  settings.NumCreated = 0;
+  settings.NumFailed = 0;
+
+  CAcrobatDoc monitorOwner;
+  ScopedMonitor progress(monitorOwner, true);
+  progress.Begin(static_cast<int>(settings.InputFolders.GetSize()), "Merging documents...");
+  progress.SetValue(0);
+
+  for (INT_PTR n = 0; n < candidates.GetSize(); ++n) {
+    CStringW file = candidates[n];
+    if (!IsAcceptedInput(settings, file)) continue;
+    CStringW key = Lower(GetFileNameWithoutExt(file));
+    progress.SetValue(static_cast<int>(n + 1));
+    progress.SetText(ToNarrow(u"Merging " + GetFileName(file)));
+    if (IsCancelled()) {
+      problems.Add(kCanceled);
+      break;
+    }
+    MergeCommand job;
+    job.AddInput(GroupEntry(settings, file));
+    // Only files a merge can take join a group: never the report, the
+    // cover page or other files of the folder that merely share a prefix.
+    for (INT_PTR later = n + 1; later < candidates.GetSize();) {
+      const CStringW& other = candidates[later];
+      if (IsAcceptedInput(settings, other) && NamesMatch(settings, key, Lower(GetFileNameWithoutExt(other)))) {
+        job.AddInput(GroupEntry(settings, other));
+        candidates.RemoveAt(later);
+      } else {
+        ++later;
+      }
+    }
+    CStringW name;
+    BuildMergedName(settings, GetFileNameWithoutExt(file), name);
+    CStringW outputPath;
+    if (!PlaceOutput(settings, name, inputs, outputPath, problems, report)) continue;
+    PrepareJob(settings, job, outputPath);
+    job.BookmarkEachFile = settings.AddBookmarks;
+    RunGroupJob(settings, job, static_cast<int>(n + 1), true, problems, report);
+  }
+  progress.End();
+  CloseReport(report, settings.LastReportFile);
+  return true;
+}
+
+int FileNameDifference(const CStringW& a, const CStringW& b) {
+  CStringW la = Lower(GetFileNameWithoutExt(a)), lb = Lower(GetFileNameWithoutExt(b));
+  if (la.IsEmpty() || lb.IsEmpty()) return 0;
+  int shorter = std::min(la.GetLength(), lb.GetLength());
+  int common = 0;
+  while (common < shorter && la[common] == lb[common]) ++common;
+  return std::max(la.GetLength(), lb.GetLength()) - common;
+}
+
+bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, int showCover) {
+  settings.LastOutputFiles.RemoveAll();
+  if (!HasOutputFolder(settings, problems)) return false;
+  const INT_PTR count = settings.InputFolders.GetSize();
+  std::vector<CStringArrayW> lists;
+  std::vector<bool> isFolder;
+  ListFolderInputs(settings, lists, isFolder);
+  CMergeInputSet inputs;
+  for (const CStringArrayW& list : lists) inputs.AddAll(list);
+
+  WriteFolderMergeCover(settings, inputs, showCover);
+  CHtmlReportFile report;
+  WriteFolderMergeReportHeader(settings, inputs, report);
+  settings.NumCreated = 0;
+  settings.NumFailed = 0;
+
+  CAcrobatDoc monitorOwner;
+  ScopedMonitor progress(monitorOwner, true);
+  progress.Begin(static_cast<int>(count), "Merging documents...");
+  progress.SetValue(0);
+
+  bool result = true;
+  const INT_PTR firstCount = count > 0 ? lists[0].GetSize() : 0;
+  for (INT_PTR k = 0; k < firstCount; ++k) {
+    if (!isFolder[0]) {
+      problems.Add(u"The first entry in the input list should be a folder.");
+      result = false;
+      break;
+    }
+    const CStringW file = lists[0][k];
+    progress.SetValue(static_cast<int>(k + 1));
+    progress.SetText(ToNarrow(u"Merging " + GetFileName(file)));
+    if (IsCancelled()) {
+      problems.Add(kCanceled);
+      break;
+    }
+    MergeCommand job;
+    job.AddInput(GroupEntry(settings, file));
+    for (INT_PTR i = 1; i < count; ++i) {
+      if (!isFolder[i]) {
+        job.AddInput(GroupEntry(settings, lists[i][0]));
+        continue;
+      }
+      int best = 10000;
+      INT_PTR bestIndex = -1;
+      for (INT_PTR c = 0; c < lists[i].GetSize(); ++c) {
+        int difference = FileNameDifference(GetFileName(file), GetFileName(lists[i][c]));
+        if (difference < best) {
+          best = difference;
+          bestIndex = c;
+        }
+      }
+      if (bestIndex < 0 || best > settings.MinMaxLength) {
+        CStringW text;
+        text.Format(u"No match for %s from %s.", GetFileName(file).GetString(), settings.InputFolders[i].GetString());
+        problems.Add(text);
+        continue;
+      }
+      job.AddInput(GroupEntry(settings, lists[i][bestIndex]));
+    }
+    CStringW outputPath;
+    if (!PlaceOutput(settings, GetFileNameWithoutExt(file), inputs, outputPath, problems, report)) continue;
+    PrepareJob(settings, job, outputPath);
+    RunGroupJob(settings, job, static_cast<int>(k + 1), false, problems, report);
+  }
+  progress.End();
+  CloseReport(report, settings.LastReportFile);
+  return result;
+}

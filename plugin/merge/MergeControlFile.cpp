@@ -1,0 +1,550 @@
+// Reading a merge control file into merge jobs.
+#include "merge/MergeControlFile.h"
+
+#include <functional>
+
+#include "common/CabinetAccess.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/StringUtils.h"
+#include "common/SystemUtils.h"
+#include "common/TextFile.h"
+#include "merge/CSVFileReader.h"
+#include "merge/MergeOutputSafety.h"
+#include "reports/TocPages.h"
+#include "selection/RegularExpression.h"
+
+CMergeControlFile::~CMergeControlFile() { DeleteCommands(); }
+
+void CMergeControlFile::DeleteCommands() {
+  for (INT_PTR i = 0; i < Commands.GetSize(); ++i) delete Commands[i];
+  Commands.RemoveAll();
+}
+
+void CMergeControlFile::SetDefaults() {
+  ReportFilePath.Empty();
+  CreateReport = true;
+  KeepExistingFiles = true;
+  NumMerged = 0;
+  ScriptTimeLimit = kControlFileScriptSeconds;
+  DefaultCommand.OpenInViewer = false;
+  DefaultCommand.PadToEvenPages = false;
+  DefaultCommand.SaveToFile = true;
+  DefaultCommand.OutputFilePath.Empty();
+  DefaultCommand.NumPagesToInterleave = 0;
+  DefaultCommand.Security.SetDefaults();
+}
+
+namespace {
+
+// A script file bigger than this is not a script.
+constexpr long long kMaxScriptFileBytes = 1 << 20;
+// The most copies of one input a "duplicate=" makes.
+constexpr int kMaxRepeatCount = 100;
+
+bool CapturedPage(const CStringW& value, const char16_t* pattern, int groups, CStringA* pages[2]) {
+  CRegularExpression expression;
+  if (!expression.CompileW(pattern, 0)) return false;
+  CStringArrayW captures;
+  if (!expression.GetGroupsW(value, 0, captures) || captures.GetSize() < groups) return false;
+  for (int i = 0; i < groups; ++i) {
+    CStringW text = captures[i];
+    text.Trim();
+    if (text.IsEmpty()) return false;
+    *pages[i] = ToNarrow(text);
+  }
+  return true;
+}
+
+CStringW Quoted(const CStringW& field) { return CStringW(u"\"") + field + u"\""; }
+
+// The parse state of one file.
+class ControlFileParser {
+ public:
+  ControlFileParser(CMergeControlFile& file, CStringArrayW& errors) : m_file(file), m_errors(errors) {}
+  ~ControlFileParser() {
+    delete m_current;
+    if (m_defaults) ASCabDestroy(m_defaults);
+  }
+  ControlFileParser(const ControlFileParser&) = delete;
+  ControlFileParser& operator=(const ControlFileParser&) = delete;
+
+  bool Parse(const CStringW& path);
+
+ private:
+  enum class Then { NextField, EndRecord };
+  enum class InputKind { FullPath, FileName, Bare, Filter, Extension };
+
+  void Error(const CStringW& text) {
+    CStringW line;
+    line.Format(u"line %d: ", m_line);
+    m_errors.Add(line + text);
+  }
+  void Record(const CStringArrayW& fields);
+  Then Field(const CStringW& field);
+  // Keywords whose value is "yes" or "no"; false when the key is not one.
+  bool FlagKeyword(const CStringW& key, const CStringW& value, const CStringW& field, Then& then);
+  bool NumberKeyword(const CStringW& key, const CStringW& value, const CStringW& field, Then& then);
+  Then Inputs(InputKind kind, const CStringW& value, const CStringW& field);
+  void AddInput(const CStringW& path);
+  void ResetInputSettings();
+  void EndRecord();
+
+  CMergeControlFile& m_file;
+  CStringArrayW& m_errors;
+  ASCab m_defaults = nullptr;
+  MergeCommand* m_current = nullptr;
+  int m_line = 0;
+
+  // File-wide.
+  CStringW m_documentsFolder;
+  CStringW m_inputFolder;
+  CStringW m_outputFolder;
+  bool m_inBlock = false;
+  bool m_skipMissing = false;
+  bool m_subfolders = false;
+  bool m_descending = false;
+  // Job settings.
+  int m_mergeMode = 0;
+  CStringA m_title, m_author, m_subject, m_keywords;
+  CStringW m_script;
+  int m_pageMode = 3;
+  bool m_createToc = false;
+  CStringW m_tocStyle, m_tocCoverPages;
+  int m_tocInsertAt = 0;
+  bool m_padToEven = false;
+  bool m_flattenForms = true;
+  bool m_renameFields = true;
+  bool m_duplicatePages = true;
+  // Input settings kept from input to input.
+  bool m_copyBookmarks = true;
+  int m_copyLevel = 0;
+  int m_indent = 0;
+  int m_bookmarkCase = 0;
+  CStringA m_pendingBookmark;
+  // Input settings reset after each input.
+  CStringA m_startPage = "1", m_lastPage = "Last";
+  int m_nth = 1;
+  int m_subset = 0;
+  int m_repeat = 1;
+  int m_perInsert = 1;
+};
+
+bool ControlFileParser::Parse(const CStringW& path) {
+  m_file.DeleteCommands();
+  m_file.FirstOutputFolder.Empty();
+  CCSVFileReader reader;
+  if (!reader.Open(path, u',')) {
+    CStringW text;
+    text.Format(u"Cannot open control file for reading: %s.", path.GetString());
+    m_errors.Add(text);
+    return false;
+  }
+  // Every line of a control file is an instruction; there is no header.
+  reader.Rewind();
+  CString documents;
+  GetDocumentsFolder(documents);
+  m_documentsFolder = ToWide(documents);
+  AddTrailingSlash(m_documentsFolder);
+  m_outputFolder = m_documentsFolder;
+  m_defaults = ASCabNew();
+  m_file.DefaultCommand.SaveToCab(m_defaults);
+
+  CStringArrayW fields;
+  try {
+    for (;;) {
+      bool read = reader.ReadFields(fields);
+      if (reader.UnclosedQuote()) {
+        m_line = reader.GetUnclosedQuoteLine();
+        Error(u"a quotation mark is not closed; the rest of the file would be one field");
+        break;
+      }
+      if (!read) break;
+      m_line = reader.GetRecordLine();
+      Record(fields);
+    }
+  } catch (const CTextFileException&) {
+    CStringW text;
+    text.Format(u"Cannot read control file: %s.", path.GetString());
+    m_errors.Add(text);
+  }
+  reader.Close();
+  // A block never closed is no job.
+  delete m_current;
+  m_current = nullptr;
+  if (m_file.Commands.GetSize() == 0)
+    m_errors.Add(CStringW(u"The control file does not define any output.\r\nPlease add instructions to the control file."));
+  if (m_errors.GetSize() > 0) {
+    // A half-understood file runs nothing, even for a caller that does
+    // not look at the result.
+    m_file.DeleteCommands();
+    return false;
+  }
+  return true;
+}
+
+void ControlFileParser::Record(const CStringArrayW& fields) {
+  if (!m_current) m_current = MergeCommand::CreateFromCab(m_defaults);
+  for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
+    CStringW field = fields[i];
+    field.Trim();
+    if (field.IsEmpty()) continue;
+    if (Field(field) == Then::EndRecord) break;
+  }
+  EndRecord();
+}
+
+ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
+  CStringW lower = field;
+  lower.MakeLower();
+  if (lower.Left(2) == u"//") return Then::EndRecord;
+  if (lower.Left(10) == u"<begindoc>") {
+    m_inBlock = true;
+    return Then::EndRecord;
+  }
+  if (lower.Left(8) == u"<enddoc>") {
+    m_inBlock = false;
+    return Then::EndRecord;
+  }
+  if (field[0] == u'>') {
+    m_current->OutputFilePath = m_outputFolder + field.Mid(1);
+    return Then::NextField;
+  }
+  if (field.Left(2) == u"*.") {
+    CStringW extension = field.Mid(2);
+    extension.Trim();
+    return Inputs(InputKind::Extension, extension, field);
+  }
+  int equals = field.Find(u'=');
+  if (equals < 0) return Inputs(InputKind::Bare, field, field);
+
+  // Lower-casing may change a text's length, so the key is cut first.
+  CStringW key = field.Left(equals);
+  key.Trim();
+  key.MakeLower();
+  const CStringW raw = field.Mid(equals + 1);  // as written
+  CStringW stripped = raw;
+  stripped.Trim();
+
+  if (key == u"insertbookmark") {
+    CCombineEntry heading;
+    heading.BookmarkTitle = ToWide(ToNarrow(raw));
+    heading.Indent = m_indent;
+    heading.LastPage = -1;
+    m_current->AddInput(heading);
+    m_pendingBookmark.Empty();
+    return Then::EndRecord;
+  }
+  if (key == u"inputfolder" || key == u"outputfolder") {
+    CStringW folder = raw + u"\\";
+    if (key == u"inputfolder") {
+      m_inputFolder = folder;
+    } else {
+      m_outputFolder = folder;
+      if (m_file.FirstOutputFolder.IsEmpty()) m_file.FirstOutputFolder = folder;
+    }
+    return Then::EndRecord;
+  }
+  if (key == u"reportfile") {
+    m_file.ReportFilePath = stripped;
+    return Then::NextField;
+  }
+  if (key == u"tocstyle") {
+    m_tocStyle = stripped;
+    return Then::NextField;
+  }
+  if (key == u"toccoverpages") {
+    m_tocCoverPages = stripped;
+    return Then::NextField;
+  }
+  if (key == u"password") {
+    m_current->Security.m_passwordProtect = true;
+    m_current->Security.m_password = ToNarrow(stripped);
+    return Then::NextField;
+  }
+  if (key == u"author" || key == u"subject" || key == u"title" || key == u"keywords") {
+    CStringA text = ToNarrow(raw);
+    ChangeCaseA(text, 3);
+    (key == u"author" ? m_author : key == u"subject" ? m_subject : key == u"title" ? m_title : m_keywords) = text;
+    return Then::EndRecord;
+  }
+  if (key == u"script") {
+    m_script = stripped;
+    return Then::EndRecord;
+  }
+  if (key == u"scriptfile") {
+    m_script.Empty();
+    ASFileSysItemPropsRec props{};
+    bool readable = !stripped.IsEmpty() && !IsFolder(stripped) && GetHostItemProps(stripped, &props);
+    long long size = (static_cast<long long>(props.fileSizeHigh) << 32) | props.fileSizeLow;
+    // The size is checked before anything is read.
+    CStringW text, message;
+    if (readable && size > kMaxScriptFileBytes)
+      message.Format(u"Script file %s is too large.", stripped.GetString());
+    else if (!readable || !ReadTextFile(stripped.GetString(), text))
+      message.Format(u"Script file %s does not exist.", stripped.GetString());
+    if (!message.IsEmpty()) {
+      Error(message);
+    } else {
+      text.Trim();
+      m_script = text;
+    }
+    return Then::EndRecord;
+  }
+  if (key == u"bookmark") {
+    m_pendingBookmark = ToNarrow(raw);
+    return Then::NextField;
+  }
+  if (key == u"pagerange") {
+    if (!ParseControlPageRange(raw, m_startPage, m_lastPage))
+      Error(Quoted(field) + u": the page range is not of the form first-last (such as 3-7 or {3}-{Last})");
+    return Then::NextField;
+  }
+  if (key == u"page") {
+    if (!ParseControlPage(raw, m_startPage)) Error(Quoted(field) + u": no page is given");
+    m_lastPage = m_startPage;
+    return Then::NextField;
+  }
+  if (key == u"document") {
+    if (!stripped.IsEmpty()) m_current->OutputFilePath = m_outputFolder + stripped;
+    return Then::NextField;
+  }
+  if (key == u"filepath") return Inputs(InputKind::FullPath, stripped, field);
+  if (key == u"filename") return Inputs(InputKind::FileName, stripped, field);
+  if (key == u"filter") {
+    CStringW pattern = stripped;
+    pattern.MakeLower();
+    return Inputs(InputKind::Filter, pattern, field);
+  }
+  Then then = Then::NextField;
+  if (NumberKeyword(key, raw, field, then)) return then;
+  if (FlagKeyword(key, stripped, field, then)) return then;
+  // A file whose name holds "=" is still an input.
+  CStringW asFile = m_inputFolder + field;
+  if (FileExists(asFile) || (GetFileExtension(asFile).IsEmpty() && FileExists(asFile + u".pdf")))
+    return Inputs(InputKind::Bare, field, field);
+  Error(Quoted(field) + u": unknown keyword \"" + field.Left(equals) + u"=\"");
+  return Then::EndRecord;
+}
+
+bool ControlFileParser::NumberKeyword(const CStringW& key, const CStringW& value, const CStringW& field,
+                                      Then& then) {
+  struct Keyword {
+    const char16_t* name;
+    Then then;
+    std::function<void(int)> set;
+  };
+  const Keyword keywords[] = {
+      {u"pagemode", Then::EndRecord, [this](int n) { m_pageMode = n; }},
+      {u"bookmarkindent", Then::NextField, [this](int n) { m_indent = n < 0 ? 0 : n; }},
+      {u"bookmarkcase", Then::NextField, [this](int n) { m_bookmarkCase = n; }},
+      {u"extractnth", Then::NextField, [this](int n) { m_nth = n < 1 ? 1 : n; }},
+      {u"numpagestointerleave", Then::NextField, [this](int n) { m_perInsert = n < 1 ? 1 : n; }},
+      {u"tocinsertat", Then::NextField, [this](int n) { m_tocInsertAt = n < 0 ? 0 : n; }},
+      {u"duplicate", Then::NextField, [this](int n) { m_repeat = n < 1 ? 1 : n; }},
+      {u"copybookmarkstolevel", Then::EndRecord, [this](int n) { m_copyLevel = n; }},
+  };
+  for (const Keyword& keyword : keywords) {
+    if (key != keyword.name) continue;
+    then = keyword.then;
+    int n = 0;
+    if (!ReadWholeNumber(value, n)) {
+      Error(Quoted(field) + u": \"" + keyword.name + u"=\" needs a whole number");
+    } else if (key == u"pagemode" && (n < 0 || n > 7)) {
+      Error(Quoted(field) + u": the page mode must be a number from 0 to 7");
+    } else {
+      keyword.set(n);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool ControlFileParser::FlagKeyword(const CStringW& key, const CStringW& value, const CStringW& field,
+                                    Then& then) {
+  struct Keyword {
+    const char16_t* name;
+    Then then;
+    std::function<void(bool)> set;
+  };
+  const Keyword keywords[] = {
+      {u"overwrite", Then::EndRecord, [this](bool yes) { m_file.KeepExistingFiles = !yes; }},
+      {u"skipmissing", Then::EndRecord, [this](bool yes) { m_skipMissing = yes; }},
+      {u"createtoc", Then::EndRecord, [this](bool yes) { m_createToc = yes; }},
+      // "no" takes back only the subset that keyword chose.
+      {u"evenpagesonly", Then::EndRecord,
+       [this](bool yes) { m_subset = yes ? 2 : (m_subset == 2 ? 0 : m_subset); }},
+      {u"oddpagesonly", Then::EndRecord,
+       [this](bool yes) { m_subset = yes ? 1 : (m_subset == 1 ? 0 : m_subset); }},
+      {u"report", Then::EndRecord, [this](bool yes) { m_file.CreateReport = yes; }},
+      {u"copybookmarks", Then::EndRecord, [this](bool yes) { m_copyBookmarks = yes; }},
+      {u"portfolio", Then::EndRecord, [this](bool yes) { m_mergeMode = yes ? 2 : 0; }},
+      {u"interleavepages", Then::EndRecord, [this](bool yes) { m_mergeMode = yes ? 1 : 0; }},
+      {u"duplicatepagesinterleave", Then::EndRecord, [this](bool yes) { m_duplicatePages = yes; }},
+      {u"padtoeven", Then::NextField, [this](bool yes) { m_padToEven = yes; }},
+      {u"flattenforms", Then::NextField, [this](bool yes) { m_flattenForms = yes; }},
+      {u"renamefields", Then::NextField, [this](bool yes) { m_renameFields = yes; }},
+      {u"subfolders", Then::NextField, [this](bool yes) { m_subfolders = yes; }},
+  };
+  CStringW lower = value;
+  lower.MakeLower();
+  if (key == u"sortingorder") {
+    then = Then::EndRecord;
+    if (lower == u"ascending" || lower == u"descending")
+      m_descending = lower == u"descending";
+    else
+      Error(Quoted(field) + u": \"sortingorder=\" takes ascending or descending");
+    return true;
+  }
+  for (const Keyword& keyword : keywords) {
+    if (key != keyword.name) continue;
+    then = keyword.then;
+    if (lower == u"yes" || lower == u"no")
+      keyword.set(lower == u"yes");
+    else
+      Error(Quoted(field) + u": \"" + keyword.name + u"=\" takes yes or no");
+    return true;
+  }
+  return false;
+}
+
+ControlFileParser::Then ControlFileParser::Inputs(InputKind kind, const CStringW& value, const CStringW& field) {
+  CStringArrayW paths;
+  switch (kind) {
+    case InputKind::Filter:
+    case InputKind::Extension: {
+      if (value.IsEmpty()) return Then::NextField;
+      if (kind == InputKind::Filter)
+        FindFilesByPattern(m_inputFolder, value, paths, m_subfolders);
+      else
+        FindFilesRecursive(m_inputFolder, value, paths, m_subfolders);
+      // What earlier merges wrote there is not an input.
+      RemoveRecordedMergeOutputs(paths);
+      SortStringArrayNatural(paths, m_descending ? 1 : 0);
+      break;
+    }
+    case InputKind::FullPath:
+    case InputKind::FileName:
+    case InputKind::Bare: {
+      if (value.IsEmpty()) return Then::NextField;
+      CStringW path = kind == InputKind::FullPath ? value : m_inputFolder + value;
+      // The file the job will read: a name without extension means a PDF,
+      // unless it names a folder.
+      if (GetFileExtension(path).IsEmpty() && !IsFolder(path)) path += u".pdf";
+      if (!FileExists(path)) {
+        if (m_skipMissing) return Then::EndRecord;
+        CStringW text;
+        text.Format(u"File %s does not exist.", path.GetString());
+        Error(Quoted(field) + u": " + text);
+      }
+      paths.Add(path);
+      break;
+    }
+  }
+  for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+    AddInput(paths[i]);
+    if (kind != InputKind::Extension) ResetInputSettings();
+  }
+  return Then::NextField;
+}
+
+void ControlFileParser::AddInput(const CStringW& path) {
+  CCombineEntry entry;
+  entry.InputDocument = path;
+  if (GetFileExtension(entry.InputDocument).IsEmpty() && !IsFolder(path)) entry.InputDocument += u".pdf";
+  entry.StartPage = 0;
+  entry.LastPage = -1;
+  entry.StartPageExpression = ToWide(m_startPage);
+  entry.LastPageExpression = ToWide(m_lastPage);
+  entry.NthPageFilter = m_nth;
+  entry.NumPagesPerInsert = m_perInsert;
+  entry.PageSubset = m_subset;
+  entry.TransferBookmarks = m_copyBookmarks;
+  entry.BookmarksCopyToLevel = m_copyLevel < 0 ? 0 : m_copyLevel;
+  entry.Indent = m_indent;
+  entry.HierarchicalFolderBookmarks = true;
+  if (!m_pendingBookmark.IsEmpty()) {
+    CStringA title = m_pendingBookmark;
+    ChangeCaseA(title, m_bookmarkCase);
+    entry.BookmarkTitle = ToWide(title);
+    m_pendingBookmark.Empty();
+  } else {
+    entry.BookmarkTitle = GetFileNameWithoutExt(entry.InputDocument);
+  }
+  if (m_repeat > kMaxRepeatCount) m_repeat = kMaxRepeatCount;
+  for (int i = 0; i < m_repeat; ++i) m_current->AddInput(entry);
+}
+
+void ControlFileParser::ResetInputSettings() {
+  m_startPage = "1";
+  m_lastPage = "Last";
+  m_nth = 1;
+  m_subset = 0;
+  m_repeat = 1;
+  m_perInsert = 1;
+}
+
+void ControlFileParser::EndRecord() {
+  if (m_inBlock || !m_current) return;
+  MergeCommand* job = m_current;
+  m_current = nullptr;
+  if (job->Inputs.GetSize() == 0) {
+    delete job;
+    return;
+  }
+  job->OutputFilePath.Trim();
+  if (job->OutputFilePath.IsEmpty()) {
+    // Named after the first input file; a leading bookmark heading has none.
+    CStringW first;
+    for (INT_PTR i = 0; i < job->Inputs.GetSize() && first.IsEmpty(); ++i) first = job->Inputs[i].InputDocument;
+    // Without any "outputfolder=" the documents folder, as for ">" names,
+    // never the process's working folder.
+    const CStringW& folder = m_file.FirstOutputFolder.IsEmpty() ? m_documentsFolder : m_file.FirstOutputFolder;
+    job->OutputFilePath = folder + GetFileNameWithoutExt(first) + u".pdf";
+  }
+  job->FlattenForms = m_flattenForms;
+  job->RenameFormFields = m_renameFields;
+  job->PadToEvenPages = m_padToEven;
+  job->CreateTOC = m_createToc;
+  job->PageMode = static_cast<short>(m_pageMode);
+  job->TOCInsertAt = m_tocInsertAt;
+  job->DuplicatePages = m_duplicatePages;
+  job->Properties.m_title = m_title;
+  job->Properties.m_author = m_author;
+  job->Properties.m_subject = m_subject;
+  job->Properties.m_keywords = m_keywords;
+  job->RunScript = !m_script.IsEmpty();
+  job->JavaScript = m_script;
+  job->ScriptTimeLimit = m_file.ScriptTimeLimit;
+  job->TOCCoverPageFile = m_tocCoverPages;
+  if (!m_tocStyle.IsEmpty() && FileExists(m_tocStyle)) {
+    LoadTocSettings(m_tocStyle, job->TOCCSS, job->TOCHeader, job->TOCFooter, job->TOCBookmark,
+                    job->TOCCoverPageFile);
+    if (job->TOCCoverPageFile.IsEmpty()) job->TOCCoverPageFile = m_tocCoverPages;
+  }
+  job->MergeMode = m_mergeMode;
+  m_file.Commands.Add(job);
+}
+
+}  // namespace
+
+bool ParseMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors) {
+  errors.RemoveAll();
+  ControlFileParser parser(file, errors);
+  return parser.Parse(path);
+}
+
+bool ParseControlPageRange(const CStringW& value, CStringA& startPage, CStringA& lastPage) {
+  CStringA* pages[2] = {&startPage, &lastPage};
+  if (CapturedPage(value, u"\\{?([^\\n{}]+)\\}?-\\{?([^\\n{}]+)\\}?", 2, pages)) return true;
+  startPage = "1";
+  lastPage = "Last";
+  return false;
+}
+
+bool ParseControlPage(const CStringW& value, CStringA& startPage) {
+  CStringA* pages[2] = {&startPage, nullptr};
+  if (CapturedPage(value, u"\\{?([^\\n{}]+)\\}?", 1, pages)) return true;
+  startPage = "1";
+  return false;
+}

@@ -1,0 +1,43 @@
+// The merge input list as a text file that users prepare in an editor:
+// written from the inputs of a merge job and read back into inputs.
+//
+// The file is UTF-8 with a byte-order mark (any encoding the text-file
+// reader knows by its mark is read), one input a line:
+//   | comment
+//   Path=<folder>                    the folder of the document lines after it
+//   TransferBookmarks=YES|NO         the default for the lines after it
+//   <name>,<first>,<last>,<title>,TransferBookmarks=YES,BookmarkIndent=<n>
+//   <name>,All,<title>,...           every page ("All" stands for both)
+//   <name>,<first>,All,<title>,...   from a page to the end
+//   ,All,<title>,...                 a bookmark heading without a document
+//   Folder=<folder>,IncludeSubfolders=<0|1>,Sort=<0|1>,SortOrder=<n>,CreateSubFolderBookmarks=<0|1>
+// Fields are separated by commas; a field holding a comma, a quotation
+// mark, a line break or white space at an end is written between
+// quotation marks (two marks inside stand for one), and so is a name or
+// title that would otherwise read as a key. Empty fields keep their
+// place. Keys are found at the start of a field, in any letter case; the
+// folders and names after them keep theirs. Export then import gives the
+// same inputs back.
+#pragma once
+
+#include "merge/CombineEntry.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+#include "reports/ReportDialogs.h"
+
+typedef CArray<CProblemDescription, const CProblemDescription&> CProblemDescriptionArray;
+
+// Writes the inputs (new file); false when it cannot be written.
+bool WriteMergeInputListFile(const CStringW& path, const CCombineEntryArray& inputs);
+// Appends the inputs the file lists; every problem met (with its line) is
+// added to problems, as an error when the line gave no input, as a warning
+// when the input was added with a correction. False only when the file
+// cannot be opened or read.
+bool ReadMergeInputListFile(const CStringW& path, CCombineEntryArray& inputs, CProblemDescriptionArray& problems);
+
+// The value of a key standing at the start of one of the line's fields
+// (key compared without letter case), trimmed; empty when absent.
+CStringW GetListKeyValue(const CStringW& line, const CStringW& key);
+// A PDF that opens with copying and access granted (its page count given),
+// or a file of a convertible type (page count -1).
+bool CanMergeInputFile(const CStringW& path, int& pageCount, const CStringArray& converterExtensions);

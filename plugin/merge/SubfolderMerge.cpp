@@ -1,0 +1,169 @@
+// The sub-folder merge: one ordinary merge job per folder.
+#include "merge/SubfolderMerge.h"
+
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/UniqueNames.h"
+#include "frame/ProgressMonitor.h"
+#include "merge/MergeOutputSafety.h"
+#include "reports/HtmlReportFile.h"
+#include "win/FsPath.h"
+
+namespace {
+
+// Deeper than any real tree; a guard against file systems that loop
+// without links (bind mounts).
+constexpr int kMaxFolderDepth = 64;
+
+// A link is not a folder of the tree: it may lead back up.
+bool IsLink(const CStringW& folder) {
+  std::string path = FsPathFromWin(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+struct SubfolderRun {
+  MergeCommand& job;
+  bool saveInFolder;
+  CStringArrayW& outputs;
+  CStringArrayW messages;  // every folder's, in the order they came
+  std::set<FileIdentity> visited;
+  CMergeInputSet inputs;   // every user's file below the folder merged
+};
+
+// The files the run may read, listed before anything is written: an output
+// or the report never replaces one of them.
+void CollectRunInputs(SubfolderRun& run, const CStringW& folder) {
+  CStringArrayW files;
+  FindFilesRecursive(folder, u"*", files, true);
+  RemoveRecordedMergeOutputs(files);
+  run.inputs.AddAll(files);
+}
+
+bool MergeOneFolder(SubfolderRun& run, const CStringW& folder) {
+  MergeCommand& job = run.job;
+  job.Inputs.RemoveAll();
+  CCombineEntry entry;
+  entry.InputDocument = folder;
+  entry.IncludeSubfolders = false;
+  entry.UsePDFOnly = false;
+  entry.HierarchicalFolderBookmarks = true;
+  entry.SortFilesInFolder = true;
+  entry.InsertCoverPage = false;
+  entry.StartPage = 0;
+  entry.LastPage = -1;
+  entry.NumPagesPerInsert = 1;
+  job.AddInput(entry);
+
+  CStringW name = folder;
+  RemoveTrailingSlash(name);
+  name = GetFileName(name) + u".pdf";
+  CStringW outputFolder = folder;
+  // DestFolder is a folder whether or not it ends in a separator.
+  if (!run.saveInFolder && !job.DestFolder.IsEmpty()) outputFolder = job.DestFolder;
+  AddTrailingSlash(outputFolder);
+  job.OutputFilePath = outputFolder + name;
+  if (!PrepareMergeOutputPath(job.OutputFilePath, job.OverwriteExistingFiles, run.inputs)) {
+    CStringW text;
+    text.Format(u"The output file is one of the inputs: %s", job.OutputFilePath.GetString());
+    run.messages.Add(text);
+    return false;
+  }
+
+  bool made = job.Run(false);
+  if (made) {
+    run.outputs.Add(job.OutputFilePath);
+  } else {
+    CStringW text;
+    text.Format(u"Documents did not merge successfully. Output document: %s.", job.OutputFilePath.GetString());
+    run.messages.Add(text);
+  }
+  run.messages.Append(job.Messages);
+  return made;
+}
+
+bool MergeFolderTree(SubfolderRun& run, const CStringW& folder, int depth) {
+  FileIdentity id;
+  // Each folder once, and never through a link.
+  if (IsLink(folder) || !IsFolder(folder) || !GetFileIdentity(folder, id) || !run.visited.insert(id).second)
+    return false;
+  bool made = MergeOneFolder(run, folder);
+  if (depth >= kMaxFolderDepth) return made;
+  CStringArrayW subfolders;
+  ListSubfolders(folder, subfolders);
+  for (INT_PTR i = 0; i < subfolders.GetSize(); ++i) MergeFolderTree(run, subfolders[i], depth + 1);
+  return made;
+}
+
+// The job as the sub-folder merge runs it: DestFolder is where the outputs
+// go, not a place to copy or move the inputs to.
+class PostProcessingOff {
+ public:
+  explicit PostProcessingOff(MergeCommand& job) : m_job(job), m_type(job.PostProcessingType) {
+    job.PostProcessingType = 0;
+  }
+  ~PostProcessingOff() { m_job.PostProcessingType = m_type; }
+  PostProcessingOff(const PostProcessingOff&) = delete;
+  PostProcessingOff& operator=(const PostProcessingOff&) = delete;
+
+ private:
+  MergeCommand& m_job;
+  int m_type;
+};
+
+}  // namespace
+
+bool MergeSubfolder(MergeCommand& job, const CStringW& folder, bool saveInFolder, CStringArrayW& outputs) {
+  PostProcessingOff off(job);
+  SubfolderRun run{job, saveInFolder, outputs, {}, {}, {}};
+  CollectRunInputs(run, folder);
+  return MergeFolderTree(run, folder, 0);
+}
+
+int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const CStringW& root, bool saveInFolder,
+                    CStringArrayW& outputs) {
+  outputs.RemoveAll();
+  PostProcessingOff off(job);
+  SubfolderRun run{job, saveInFolder, outputs, {}, {}, {}};
+  CollectRunInputs(run, root);
+  FileIdentity rootId;
+  if (GetFileIdentity(root, rootId)) run.visited.insert(rootId);
+  CStringArrayW subfolders;
+  ListSubfolders(root, subfolders);
+  if (monitor) {
+    monitor->Show();
+    monitor->SetRange(static_cast<int>(subfolders.GetSize()));
+    monitor->SetPosition(0);
+    monitor->SetTitle("Merging Files... Please wait...");
+  }
+  for (INT_PTR i = 0; i < subfolders.GetSize(); ++i) {
+    if (monitor) {
+      monitor->SetPosition(static_cast<int>(i + 1));
+      if (monitor->IsCancelled()) break;
+    }
+    MergeFolderTree(run, subfolders[i], 1);
+  }
+  if (monitor) monitor->Hide();
+
+  if (!job.ReportFile.IsEmpty()) {
+    CHtmlReportFile report;
+    if (run.inputs.Contains(job.ReportFile)) MakeUniqueFileName(job.ReportFile);
+    if (report.Create(job.ReportFile, u"Folinar Merge Subfolders Report", u"Folinar Merge Subfolders Report")) {
+      report.WriteSection(u"List of Output Files");
+      report.WriteNumberedList(outputs);
+      if (run.messages.GetSize() > 0) {
+        report.WriteSection(u"Errors");
+        report.WriteNumberedList(run.messages);
+      }
+      report.Close();
+      RecordMergeOutput(job.ReportFile);
+    }
+  }
+  return static_cast<int>(outputs.GetSize());
+}

@@ -1,0 +1,289 @@
+// A user's split through the host program: `folinar --open in.pdf --menu
+// CRVT:Folinar --answers FILE` with the dialogs answered as a person would,
+// on a reportlab document with a three-level outline, links and Unicode
+// information. The outputs are checked with qpdf and pdfinfo.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SplitRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input = dir / "report.pdf";
+    auto made = testsupport::Run({testsupport::Python(), Fixture(), "main", input});
+    ASSERT_EQ(made.status, 0) << made.err;
+    // A stand-in opener that records what the shell is asked to open.
+    std::string bin = dir / "bin";
+    mkdir(bin.c_str(), 0755);
+    testsupport::WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + (dir / "opened.txt") + "\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    path = bin + ":/usr/bin:/bin";
+    before = testsupport::ReadFile(input);
+  }
+  void TearDown() override { EXPECT_EQ(testsupport::ReadFile(input), before) << "the input is unchanged"; }
+
+  static std::string Fixture() { return testsupport::SourceDir() + "/tests/fixtures/road_fixtures.py"; }
+
+  // Runs the split menu item on a document with these answers.
+  testsupport::CommandResult Split(const std::string& document, const std::string& answers) {
+    std::string file = dir / ("answers" + std::to_string(++runs) + ".json");
+    testsupport::WriteFile(file, answers);
+    return testsupport::Run({testsupport::BinDir() + "/folinar", "--open", document, "--menu", "CRVT:Folinar",
+                             "--answers", file, "--quit"},
+                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=" + path,
+                             "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
+  }
+  std::string HostLog() { return testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
+  std::string Folder(const std::string& name) {
+    std::string f = dir / name;
+    mkdir(f.c_str(), 0755);
+    return f;
+  }
+
+  TempDir dir;
+  TempDir home;
+  std::string input;
+  std::string path;
+  std::string before;
+  int runs = 0;
+};
+
+// The PDF files of a folder by name.
+std::vector<std::string> PdfNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".pdf") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// pdfinfo's fields of a file.
+std::map<std::string, std::string> Info(const std::string& file) {
+  auto r = testsupport::Run({"pdfinfo", file});
+  std::map<std::string, std::string> fields;
+  size_t start = 0;
+  while (start < r.out.size()) {
+    size_t end = r.out.find('\n', start);
+    if (end == std::string::npos) end = r.out.size();
+    std::string line = r.out.substr(start, end - start);
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      size_t value = line.find_first_not_of(' ', colon + 1);
+      fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+    }
+    start = end + 1;
+  }
+  return fields;
+}
+
+void ExpectSound(const std::string& file) {
+  auto check = testsupport::Run({"qpdf", "--check", file});
+  EXPECT_EQ(check.status, 0) << file << "\n" << check.out << check.err;
+}
+
+TEST_F(SplitRoad, ManualSplitWithCustomNamePropertiesMailAndATextSearchRange) {
+  std::string out = Folder("manual");
+  auto r = Split(input, R"({
+    "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [
+        { "click": "IDC_SS_MODE_MANUAL" },
+        { "click": "IDC_SS_BROWSE" },
+        { "set": "IDC_SS_BASE_NAME", "text": "Part" },
+        { "click": "IDC_SS_ADD_DOCUMENT" },
+        { "select": "IDC_SS_TREE", "text": "Document 1" },
+        { "rightClick": "IDC_SS_TREE" },
+        { "click": "IDC_SS_ADD_DOCUMENT" },
+        { "click": "IDOK" } ] },
+      { "dialog": "IDD_ENTER_PAGE_RANGES", "actions": [ { "set": 1210, "text": "1-3" }, { "click": "IDOK" } ] },
+      { "dialog": "Document Properties", "actions": [
+        { "click": 1112 }, { "set": 1113, "text": "Custom Part" },
+        { "click": 1219 }, { "set": 1194, "text": "Überblick – Teil 1" }, { "set": 1195, "text": "Zoë Ørsted" },
+        { "set": 1196, "text": "Prüfung" }, { "set": 1036, "text": "eins" },
+        { "select": 12320, "text": "Email Options" },
+        { "click": 1212 }, { "set": 1215, "text": "boss@example.org" }, { "set": 1196, "text": "Part one" },
+        { "check": 1218, "state": false },
+        { "click": "IDOK" } ] },
+      { "dialog": "IDD_ENTER_PAGE_RANGES", "actions": [ { "set": 1210, "text": "\"INVOICE\"" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] }
+    ],
+    "menus": [ "Properties..." ],
+    "folders": [ ")" + out + R"(" ]
+  })");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = HostLog();
+  EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  EXPECT_NE(log.find("-> Properties..."), std::string::npos) << "the document's context menu" << log;
+  EXPECT_NE(log.find("dialog 179 (IDD_SPLIT_RESULTS)"), std::string::npos) << log;
+  std::vector<std::string> names = PdfNames(out);
+  std::string listed;
+  for (const auto& n : names) listed += n + "; ";
+  ASSERT_EQ(names.size(), 2u) << listed << log;
+  // The custom name takes the place of the automatic part of the name;
+  // the prefix (the input's name) and the base name stay in front.
+  ASSERT_EQ(names[1], "reportPartCustom Part.pdf") << listed;
+  ASSERT_EQ(names[0], "reportPart.pdf") << listed;
+  auto custom = Info(out + "/" + names[1]);
+  EXPECT_EQ(custom["Pages"], "3");
+  EXPECT_EQ(custom["Title"], "Überblick – Teil 1");
+  EXPECT_EQ(custom["Author"], "Zoë Ørsted");
+  EXPECT_EQ(custom["Subject"], "Prüfung");
+  EXPECT_EQ(custom["Keywords"], "eins");
+  std::string other = names[0];
+  auto invoices = Info(out + "/" + other);
+  EXPECT_EQ(invoices["Pages"], "2") << other;
+  EXPECT_EQ(invoices["Title"], "Jahresbericht – Übersicht 2026") << "the input's information is kept";
+  auto text = testsupport::Run({"pdftotext", out + "/" + other, "-"});
+  EXPECT_NE(text.out.find("Page 7"), std::string::npos);
+  EXPECT_NE(text.out.find("Page 8"), std::string::npos);
+  for (const auto& n : names) ExpectSound(out + "/" + n);
+  // The message waits in the outbox with the document attached.
+  std::string outbox = home / "Corvantis/Folinar/Outbox";
+  ASSERT_TRUE(fs::is_directory(outbox)) << log;
+  std::string message;
+  for (const auto& e : fs::directory_iterator(outbox)) message += testsupport::ReadFile(e.path().string());
+  EXPECT_NE(message.find("boss@example.org"), std::string::npos) << message.substr(0, 500);
+  EXPECT_NE(message.find("Part one"), std::string::npos);
+  EXPECT_NE(message.find("reportPartCustom Part.pdf"), std::string::npos);
+}
+
+// Answers for one split of the open document with the settings dialog's
+// own actions, the output folder picked and the results closed.
+std::string OpenDocumentAnswers(const std::string& settingsActions, const std::string& folder,
+                                const std::string& more = "") {
+  return R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, )" + settingsActions +
+         R"(, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } )" + more + R"( ],
+    "folders": [ ")" + folder + R"(" ] })";
+}
+
+TEST_F(SplitRoad, BookmarkLevelAndSeparatorSplitsChosenInTheDialogs) {
+  struct Case {
+    const char* folder;
+    std::string actions;
+    std::string more;
+    std::vector<std::pair<std::string, std::string>> outputs;  // name part, pages
+  } cases[] = {
+      {"bookmarks",
+       R"({ "click": "IDC_SS_MODE_BOOKMARKS" }, { "set": "IDC_SS_LEVEL_FIRST", "text": "2" },
+          { "set": "IDC_SS_LEVEL_LAST", "text": "2" })",
+       "",
+       {{"Section 1.1", "2"}, {"Section 1.2", "2"}, {"Section 2.1", "3"}, {"Section 3.1", "2"}}},
+      {"separators",
+       R"({ "click": "IDC_SS_MODE_SEPARATORS" }, { "select": "IDC_SS_SEPARATOR", "text": "Page Where Text Pattern Changes" },
+          { "click": "IDC_SS_SEPARATOR_OPTIONS" })",
+       R"(, { "dialog": "IDD_TEXT_SEARCH", "actions": [ { "set": 1388, "text": "Account: \\w+" }, { "click": "IDOK" } ] })",
+       {{"", "4"}, {"", "4"}, {"", "4"}}},
+  };
+  for (const Case& c : cases) {
+    std::string out = Folder(c.folder);
+    auto r = Split(input, OpenDocumentAnswers(c.actions, out, c.more));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log = HostLog();
+    EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+    std::vector<std::string> names = PdfNames(out);
+    std::string listed;
+    for (const auto& n : names) listed += n + " (" + Info(out + "/" + n)["Pages"] + "); ";
+    ASSERT_EQ(names.size(), c.outputs.size()) << c.folder << ": " << listed << log;
+    for (const auto& [part, pages] : c.outputs) {
+      bool found = false;
+      for (const auto& n : names) {
+        if (n.find(part) == std::string::npos || Info(out + "/" + n)["Pages"] != pages) continue;
+        found = true;
+        break;
+      }
+      EXPECT_TRUE(found) << c.folder << ": " << part << " with " << pages << " pages in " << listed;
+    }
+    for (const auto& n : names) {
+      ExpectSound(out + "/" + n);
+      EXPECT_EQ(Info(out + "/" + n)["Author"], "Zoë Ørsted") << n;
+    }
+  }
+  // The next run opens with the last settings: the separator options are
+  // reachable at once, with the pattern kept.
+  std::string none = Folder("next");
+  auto next = Split(input, R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_SEPARATOR_OPTIONS" }, { "click": "IDCANCEL" } ] },
+      { "dialog": "IDD_TEXT_SEARCH", "actions": [ { "click": "IDCANCEL" } ] } ] })");
+  ASSERT_EQ(next.status, 0) << next.err;
+  std::string log = HostLog();
+  EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  EXPECT_EQ(PdfNames(none).size(), 0u);
+}
+
+TEST_F(SplitRoad, MultipleFilesWriteTheReportAndCancelWritesNothing) {
+  std::vector<std::string> files;
+  std::map<std::string, std::string> contents;
+  for (int i = 1; i <= 3; ++i) {
+    std::string f = dir / ("small" + std::to_string(i) + ".pdf");
+    auto made = testsupport::Run({testsupport::Python(), Fixture(), "small", f, std::to_string(i + 2)});
+    ASSERT_EQ(made.status, 0) << made.err;
+    files.push_back(f);
+    contents[f] = testsupport::ReadFile(f);
+  }
+  std::string out = Folder("many");
+  auto r = Split(input, R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_EQUAL" },
+          { "set": "IDC_SS_PAGES_EACH", "text": "2" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": 1520 }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDOK" } ] } ],
+    "files": [ [")" + files[0] + R"(", ")" + files[1] + R"(", ")" + files[2] + R"("] ],
+    "messages": [ { "answer": "IDYES", "contains": "Total number of documents splitted: 3 out of 3." } ],
+    "folders": [ ")" + out + R"(" ] })");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = HostLog();
+  EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  EXPECT_EQ(log.find("were not used"), std::string::npos) << log;
+  std::string report = out + "/Document Splitting Processing Report.htm";
+  ASSERT_TRUE(testsupport::FileExists(report)) << log;
+  // 3, 4 and 5 pages in parts of two: 2 + 2 + 3 outputs.
+  EXPECT_EQ(PdfNames(out).size(), 7u);
+  for (const auto& n : PdfNames(out)) ExpectSound(out + "/" + n);
+  for (int i = 0; i < 300 && !testsupport::FileExists(dir / "opened.txt"); ++i) usleep(10000);
+  EXPECT_NE(testsupport::ReadFile(dir / "opened.txt").find("Document Splitting Processing Report.htm"),
+            std::string::npos);
+  for (const auto& f : files) EXPECT_EQ(testsupport::ReadFile(f), contents[f]) << f;
+
+  // Cancel anywhere: the settings dialog, the input type, the file picker.
+  std::string cancelled = Folder("cancelled");
+  const std::string settingsOk = R"({ "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" },
+      { "click": "IDC_SS_MODE_EQUAL" }, { "click": "IDOK" } ] })";
+  const std::string cancels[] = {
+      R"({ "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDCANCEL" } ] })",
+      settingsOk + R"(, { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDCANCEL" } ] })",
+      settingsOk + R"(, { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": 1520 }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDCANCEL" } ] })",
+  };
+  for (const auto& dialogs : cancels) {
+    auto c = Split(input, R"({ "dialogs": [ )" + dialogs + R"( ], "folders": [ ")" + cancelled + R"(" ] })");
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_TRUE(fs::is_empty(cancelled)) << dialogs;
+  }
+}
+
+TEST_F(SplitRoad, AOnePageDocumentIsRefusedBeforeAnyDialog) {
+  std::string single = dir / "single.pdf";
+  auto made = testsupport::Run({testsupport::Python(), Fixture(), "small", single, "1"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto r = Split(single, R"({})");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("This document has less than 2 pages and cannot be split."), std::string::npos) << r.err;
+  EXPECT_EQ(HostLog().find("dialog 104"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The name components of the split settings dialog: adding each kind
+// through its dialog (or at once), Cancel adding nothing, the lookup-table
+// dialog, deleting, clearing and moving with their enabled states.
+#include <gtest/gtest.h>
+
+#include "SplitDialogTestSupport.h"
+#include "TestSupport.h"
+#include "pageops/DlgReplaceWithLookupTable.h"
+#include "split/DlgSplitSettings.h"
+#include "win/Profile.h"
+#include "win/Responder.h"
+
+using namespace splitdialogs;
+using win::responder::AnswerDialog;
+using win::responder::AnswerFileDialog;
+
+namespace {
+
+using NameComponentsTest = SplitDialogTest;
+
+std::vector<int> Kinds(const CDlgSplitSettings& d) {
+  std::vector<int> kinds;
+  for (int i = 0; i < d.m_naming.NameParts.GetSize(); ++i) kinds.push_back(d.m_naming.NameParts[i].FileConstructionMode);
+  return kinds;
+}
+
+// The entry box's text with every line ended by "\n".
+std::string Entries(HWND dialog) {
+  std::string text = RichText(dialog, 1475), out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i] == '\r' ? '\n' : text[i]);
+  }
+  return out;
+}
+
+TEST_F(NameComponentsTest, AddEachKindThroughItsDialog) {
+  win::WriteProfileInt("SplitSettings", "SplitMode", 0);
+  CDlgSplitSettings dialog;
+  // The kind's radio button, what its own dialog is answered (none: the
+  // kind is added at once), and whether it is added.
+  struct Case {
+    int radio;
+    int kind;
+    int editDialog;  // 0: none
+    bool ok;
+  } cases[] = {
+      {1255, NamePartLetter, 0, true},          {1256, NamePartPageRange, 0, true},
+      {1259, NamePartPageLabel, 0, true},       {1261, NamePartOriginalFilename, 0, true},
+      {1254, NamePartNumber, 142, true},        {1260, NamePartCustomText, 170, true},
+      {1260, NamePartCustomText, 170, false},   {1262, NamePartLookup, 282, true},
+      {1258, NamePartTextBySearch, 164, false},
+  };
+  auto& answer = AnswerDialog(104);
+  std::vector<int> expected;
+  for (const Case& c : cases) {
+    answer.Click(1250);
+    AnswerDialog(169).Click(c.radio).Click(IDOK);
+    if (c.editDialog == 142) AnswerDialog(142).SetText(1136, "7").Check(1140).SetText(1138, "3").Click(IDOK);
+    else if (c.editDialog == 170) AnswerDialog(170).SetText(1261, "Acme").Click(c.ok ? IDOK : IDCANCEL);
+    else if (c.editDialog == 282)
+      AnswerDialog(282).SetText(1477, "\\d{3}").SetText(1475, "123,Alpha\r\n456, Beta").Click(IDOK);
+    else if (c.editDialog) AnswerDialog(c.editDialog).Click(IDCANCEL);
+    if (c.ok) expected.push_back(c.kind);
+  }
+  // Cancel in the kind dialog adds nothing either.
+  answer.Click(1250);
+  AnswerDialog(169).Click(IDCANCEL);
+  answer.Call([&](HWND h) {
+    EXPECT_EQ(Kinds(dialog), expected);
+    EXPECT_EQ(ListBoxItems(h, 1251).size(), expected.size());
+    EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1251), LB_GETCURSEL, 0, 0)), int(expected.size()) - 1)
+        << "the last added stays selected";
+    WritePng(h, dir, "split-name-components.png");
+  });
+  answer.Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  const CFileNamePartArray& parts = dialog.m_naming.NameParts;
+  ASSERT_EQ(parts.GetSize(), 7);
+  EXPECT_EQ(parts[4].StartingNumber, 7);
+  EXPECT_EQ(parts[4].NumPadWithZeroes, 3);
+  EXPECT_EQ(std::string(CStringA(parts[5].CustomTextW)), "Acme");
+  EXPECT_EQ(std::string(CStringA(parts[6].SearchQuery.Pattern)), "\\d{3}");
+  CStringW value;
+  EXPECT_TRUE(parts[6].LookupTable.Lookup(u"456", value));
+  EXPECT_EQ(std::string(CStringA(value)), " Beta") << "the value keeps its leading blank";
+}
+
+TEST_F(NameComponentsTest, ARuleComponentIsNeverAdded) {
+  CDlgSplitSettings dialog;
+  CFileNamePart rule;
+  rule.FileConstructionMode = NamePartRule;
+  EXPECT_FALSE(dialog.EditNameComponent(rule));
+  rule.FileConstructionMode = 42;
+  EXPECT_FALSE(dialog.EditNameComponent(rule));
+}
+
+TEST_F(NameComponentsTest, DeleteClearAndMoveKeepTheSelectionAndEnabling) {
+  CDlgSplitSettings dialog;
+  for (int kind : {NamePartLetter, NamePartPageRange, NamePartPageLabel}) {
+    CFileNamePart part;
+    part.FileConstructionMode = kind;
+    dialog.m_naming.NameParts.Add(part);
+  }
+  dialog.SettingsFromCabinet = true;  // open with these parts, not the profile's
+  auto state = [](HWND h) {
+    std::string s;
+    for (int id : {1252, 1253, 1026, 1027}) s += Enabled(h, id) ? "1" : "0";
+    return s;
+  };
+  AnswerDialog(104)
+      .Call([&](HWND h) {
+        EXPECT_EQ(state(h), "0100") << "nothing selected: only Clear";
+        ClearShown();
+      })
+      .Click(1252)  // nothing selected
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Shown("Please select a filename item you want to delete."));
+        EXPECT_EQ(Kinds(dialog), (std::vector<int>{1, 2, 3}));
+        (void)h;
+      })
+      .Select(1251, 0)
+      .Call([&](HWND h) { EXPECT_EQ(state(h), "1101") << "first line: no up"; })
+      .Click(1027)
+      .Call([&](HWND h) {
+        EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 1, 3}));
+        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1251), LB_GETCURSEL, 0, 0)), 1) << "the moved one stays selected";
+      })
+      .Click(1027)
+      .Call([&](HWND h) {
+        EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 3, 1}));
+        EXPECT_EQ(state(h), "1110") << "last line: no down";
+      })
+      .Click(1026)
+      .Call([&](HWND) { EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 1, 3})); })
+      .Click(1252)
+      .Call([&](HWND h) {
+        EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 3}));
+        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1251), LB_GETCURSEL, 0, 0)), 0) << "the line above";
+      })
+      .Click(1253)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Kinds(dialog).empty());
+        EXPECT_TRUE(ListBoxItems(h, 1251).empty());
+        EXPECT_EQ(state(h), "0000");
+      })
+      .Click(IDCANCEL);
+  dialog.DoModal();
+}
+
+TEST_F(NameComponentsTest, LookupDialogChecksItsPatternsAndLoadsFiles) {
+  std::string file = dir / "table.csv";
+  testsupport::WriteFile(file, "111,One\r\n\r\n222,Two\n  333,Three  \n4445,Four\n");
+  CDlgReplaceWithLookupTable lookup;
+  lookup.Table.SetText(u"9,Nine\n");
+  lookup.MissingValuesText = u"UNKNOWN";
+  AnswerFileDialog({file});
+  AnswerDialog(282)
+      .Call([&](HWND h) {
+        EXPECT_EQ(Entries(h), "9,Nine\n");
+        EXPECT_FALSE(Enabled(h, 1479));
+        EXPECT_FALSE(Enabled(h, 1487));
+        EXPECT_FALSE(Enabled(h, 1478));
+        WritePng(h, dir, "replace-with-lookup-table.png");
+        ClearShown();
+      })
+      .Click(1149)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Shown("4 line(s) of text loaded."));
+        EXPECT_EQ(Entries(h), "9,Nine\n111,One\n222,Two\n333,Three\n4445,Four");
+        ClearShown();
+      })
+      .Click(IDOK)
+      .Call([&](HWND) { EXPECT_TRUE(Shown("Please enter a search pattern")) << "even with entries"; })
+      .SetText(1477, "(\\d+")
+      .Click(IDOK)
+      .Call([&](HWND) { EXPECT_TRUE(Shown("Incorrect search pattern syntax.")); })
+      .SetText(1477, "\\d+")
+      .Check(1489)
+      .Click(IDOK)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Shown("Please enter a search and replace pattern"));
+        EXPECT_TRUE(Enabled(h, 1487));
+      })
+      .SetText(1487, "[")
+      .Click(IDOK)
+      .Call([&](HWND) { EXPECT_TRUE(Shown("Incorrect search and replace pattern syntax.")); })
+      .SetText(1487, "-")
+      .Check(1480)
+      .Click(IDOK);
+  EXPECT_EQ(lookup.DoModal(), IDOK);
+  EXPECT_EQ(std::string(CStringA(lookup.SearchPattern)), "\\d+");
+  EXPECT_TRUE(lookup.ReplaceMissingValues);
+  EXPECT_TRUE(lookup.Table.SearchAndReplaceBeforeLookup);
+  CStringW value;
+  EXPECT_TRUE(lookup.Table.Lookup(u"4-4-45", value)) << "hyphens removed before the lookup";
+  EXPECT_EQ(std::string(CStringA(value)), "Four");
+  EXPECT_TRUE(lookup.Table.Lookup(u"333", value));
+  EXPECT_EQ(std::string(CStringA(value)), "Three");
+
+  // A file that does not open changes nothing; Cancel keeps the owner's table.
+  CDlgReplaceWithLookupTable other;
+  AnswerFileDialog({dir / "missing.csv"});
+  AnswerDialog(282)
+      .Click(1149)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Shown("Cannot open input file."));
+        EXPECT_EQ(Entries(h), "");
+      })
+      .Click(IDCANCEL);
+  EXPECT_EQ(other.DoModal(), IDCANCEL);
+}
+
+}  // namespace

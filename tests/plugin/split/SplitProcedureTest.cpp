@@ -1,0 +1,112 @@
+// The split document procedure run in-process on the host's active
+// document: the refusals before any dialog, and a split whose results
+// dialog lists the outputs (written to PNG).
+#include <gtest/gtest.h>
+
+#include "SplitDialogTestSupport.h"
+#include "SplitTestSupport.h"
+#include "TestSupport.h"
+#include "av/HostApp.h"
+#include "common/CabinetAccess.h"
+#include "frame/CommandProcedures.h"
+#include "win/CommCtrl.h"
+#include "win/Responder.h"
+
+using namespace splitdialogs;
+using win::responder::AnswerDialog;
+using win::responder::AnswerFolderDialog;
+
+namespace {
+
+class SplitProcedureTest : public SplitDialogTest {
+ protected:
+  void TearDown() override {
+    host::CloseAllDocuments();
+    SplitDialogTest::TearDown();
+  }
+  std::string Road(const std::string& kind, const std::string& name, const std::string& pages = "") {
+    std::string path = dir / name;
+    std::vector<std::string> args = {testsupport::Python(), splittest::Fixture("road_fixtures.py"), kind, path};
+    if (!pages.empty()) args.push_back(pages);
+    auto made = testsupport::Run(args);
+    EXPECT_EQ(made.status, 0) << made.err;
+    return path;
+  }
+};
+
+TEST_F(SplitProcedureTest, RefusalsComeBeforeAnyDialog) {
+  std::string road = Road("main", "road.pdf");
+  std::string locked = dir / "locked.pdf";
+  auto encrypted = testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--extract=n", "--", road, locked});
+  ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+  struct Case {
+    std::string file;  // empty: no document
+    const char* key;
+  } cases[] = {
+      {"", "IDS_SECURITY_NOT_PERMITING"},  // no document grants nothing
+      {Road("small", "one.pdf", "1"), "IDS_LESS_THAN_2_PAGES"},
+      {locked, "IDS_SECURITY_NOT_PERMITING"},
+  };
+  for (const Case& c : cases) {
+    host::CloseAllDocuments();
+    if (!c.file.empty()) {
+      PDDoc pd = OpenPdf(c.file);
+      ASSERT_NE(pd, nullptr) << c.file;
+      host::AddOpenDocument(pd);
+    }
+    ClearShown();
+    SplitDocumentProc(nullptr);
+    EXPECT_EQ(Alerts(), std::vector<std::string>{Lang(c.key)}) << c.file;
+  }
+  EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+}
+
+TEST_F(SplitProcedureTest, ASplitShowsItsOutputsAndKeepsTheSettings) {
+  PDDoc pd = OpenPdf(Road("main", "road.pdf"));
+  ASSERT_NE(pd, nullptr);
+  host::AddOpenDocument(pd);
+  std::string out = dir / "out";
+  testsupport::Run({"mkdir", "-p", out});
+  AnswerFolderDialog(out);
+  AnswerDialog(104).Click(1009).Click(1103).SetText(1001, "5").Click(IDOK);
+  AnswerDialog(365).Click(IDOK);
+  AnswerDialog(179)
+      .Call([&](HWND h) {
+        EXPECT_EQ(Text(h, 1295), "Operation completed successfully.\nNumber of documents created: 3");
+        EXPECT_TRUE(Visible(h, 1250));
+        EXPECT_FALSE(Visible(h, 1298));
+        EXPECT_FALSE(Enabled(h, 1390));
+        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1297), LVM_GETITEMCOUNT, 0, 0)), 3);
+        WritePng(h, dir, "split-results-of-a-split.png");
+      })
+      .Click(IDOK);
+  SplitDocumentProc(nullptr);
+  EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+  // The settings file holds the dialog's state for the next run.
+  ASCab file = ReadCabFromFile(GetSettingsFilePath());
+  ASSERT_NE(file, nullptr) << GetSettingsFilePath().GetString();
+  ASConstCab split = ASCabGetCab(file, "SplitSettings");
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(ASCabGetInt(split, "SplitMode", -1), 0);
+  ASCabDestroy(file);
+}
+
+TEST_F(SplitProcedureTest, AFailedSplitSaysSo) {
+  PDDoc pd = OpenPdf(Road("main", "road.pdf"));
+  ASSERT_NE(pd, nullptr);
+  host::AddOpenDocument(pd);
+  // The output folder is a file: no output can be written.
+  std::string notAFolder = dir / "file";
+  testsupport::WriteFile(notAFolder, "x");
+  AnswerFolderDialog(notAFolder);
+  AnswerDialog(104).Click(1009).Click(1103).SetText(1001, "5").Click(IDOK);
+  AnswerDialog(365).Click(IDOK);
+  ClearShown();
+  SplitDocumentProc(nullptr);
+  std::vector<std::string> alerts = Alerts();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back(), "Operation did not complete successfully.");
+  EXPECT_EQ(testsupport::ReadFile(notAFolder), "x");
+}
+
+}  // namespace
