@@ -307,11 +307,14 @@ ASErrorCode SearchLeaf(fz_context* ctx, Kind kind, pdf_obj* items, int count, co
 // The first kid whose last key is not below the key, by halves over the
 // kids' "Limits" in one engine frame: *at is that kid (the count when every
 // kid ends below the key) and *inside whether the key is not below its
-// first key either. *at stays -1 when a kid looked at has no usable
-// "Limits". Only the high end is read while halving.
-ASErrorCode ChooseKid(fz_context* ctx, Kind kind, pdf_obj* kids, int count, const Key& key, int* at, bool* inside) {
+// first key either, *chosen that kid resolved. *at stays -1 when a kid
+// looked at has no usable "Limits". Only the high end is read while
+// halving.
+ASErrorCode ChooseKid(fz_context* ctx, Kind kind, pdf_obj* kids, int count, const Key& key, int* at, bool* inside,
+                      pdf_obj** chosen) {
   *at = -1;
   *inside = false;
+  *chosen = nullptr;
   fz_try(ctx) {
     int lo = 0, hi = count;
     bool usable = true;
@@ -325,7 +328,8 @@ ASErrorCode ChooseKid(fz_context* ctx, Kind kind, pdf_obj* kids, int count, cons
       else hi = mid;
     }
     if (usable && lo < count) {
-      pdf_obj* limits = pdf_dict_get(ctx, pdf_array_get(ctx, kids, lo), PDF_NAME(Limits));
+      *chosen = pdf_resolve_indirect(ctx, pdf_array_get(ctx, kids, lo));
+      pdf_obj* limits = pdf_dict_get(ctx, *chosen, PDF_NAME(Limits));
       RawKey l, h;
       ToRaw(ctx, kind, pdf_array_get(ctx, limits, 0), &l);
       ToRaw(ctx, kind, pdf_array_get(ctx, limits, 1), &h);
@@ -419,9 +423,12 @@ struct Walk {
   // kids' "Limits": kCount when every kid ends below it, kMissing when a
   // kid looked at has no usable "Limits" (the caller then looks at all).
   static constexpr int kMissing = -1;
-  int FirstKidNotBelow(const NodeView& view, const Key& key, bool* inside) {
+  // *chosen: that kid, resolved (null when there is none).
+  int FirstKidNotBelow(const NodeView& view, const Key& key, bool* inside, pdf_obj** chosen = nullptr) {
     int at = kMissing;
-    if (ChooseKid(ctx, kind, view.kids, view.kidCount, key, &at, inside)) return kMissing;
+    pdf_obj* kid = nullptr;
+    if (ChooseKid(ctx, kind, view.kids, view.kidCount, key, &at, inside, &kid)) return kMissing;
+    if (chosen) *chosen = kid;
     return at;
   }
   // Pushes, in tree order, the kids that may hold the key: the one its
@@ -429,9 +436,11 @@ struct Walk {
   template <class Push>
   void KidsFor(const NodeView& view, const Key& key, Push push) {
     bool inside = false;
-    int at = view.kidCount > 0 ? FirstKidNotBelow(view, key, &inside) : 0;
+    pdf_obj* chosen = nullptr;
+    int at = view.kidCount > 0 ? FirstKidNotBelow(view, key, &inside, &chosen) : 0;
     if (at != kMissing) {
-      if (at < view.kidCount && inside) push(Kid(view, at));
+      // Resolved already: entering it does not look it up again.
+      if (at < view.kidCount && inside && chosen) push(chosen);
       return;
     }
     for (int i = 0; i < view.kidCount; ++i) {
