@@ -17,6 +17,7 @@
 #include "merge/DlgMergeByName.h"
 #include "merge/DlgMergeSubFolders.h"
 #include "merge/MergeControlFile.h"
+#include "win/CommCtrl.h"
 #include "win/Profile.h"
 #include "win/Responder.h"
 
@@ -519,6 +520,48 @@ TEST_F(MergeDialogsTest, SimilarNamesDialogChecksItsComparison) {
   EXPECT_EQ(std::string(CStringA(dialog.m_settings.InputFolders[0])), file);
   EXPECT_TRUE(dialog.m_settings.UseRegexToCompareFilename);
   EXPECT_EQ(std::string(CStringA(dialog.m_settings.RegexToCompareFilenames)), "^x");
+}
+
+// Files whose permissions forbid changes are refused with a report; the
+// rest are added. Entries are edited, moved and removed in place.
+TEST_F(MergeDialogsTest, SimilarNamesDialogRefusesLockedFilesAndEditsEntries) {
+  const std::string open = testsupport::MakePdf(dir / "open.pdf", 1);
+  const std::string locked = dir / "locked.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", open, locked}).status, 0);
+  const std::string other = testsupport::MakePdf(dir / "other.pdf", 1);
+  const std::string folder = dir / "folder";
+  fs::create_directories(folder);
+  testsupport::MakePdf(folder + "/f.pdf", 1);
+  WriteAll(folder + "/notes.txt", "x");
+
+  CDlgMergeSimilar dialog;
+  AnswerFileDialog({locked, open});
+  AnswerDialog(148).Call([&](HWND h) {
+    EXPECT_EQ(::SendMessageA(::GetDlgItem(h, 1185), LVM_GETITEMCOUNT, 0, 0), 1);
+    WritePng(h, dir, "merge-similar-refused.png");
+  });
+  AnswerFolderDialog(folder);
+  AnswerFileDialog({other});
+  AnswerMessageBox(IDNO, "clear all input folder");
+  AnswerDialog(199)
+      .Click(1315)
+      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1311)) << "the added file is selected"; })
+      .Click(1142)
+      .Click(1049)  // the folder first
+      .Call([](HWND h) {
+        EXPECT_FALSE(Enabled(h, 1049));
+        EXPECT_TRUE(Enabled(h, 1050));
+      })
+      .Click(1050)
+      .Select(1141, 0)
+      .Click(1311)  // the file, first again: replaced by another
+      .Click(1308)  // "Remove All" answered no
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  ASSERT_EQ(dialog.m_settings.InputFolders.GetSize(), 2);
+  EXPECT_EQ(std::string(CStringA(dialog.m_settings.InputFolders[0])), other);
+  EXPECT_EQ(std::string(CStringA(dialog.m_settings.InputFolders[1])), folder);
+  EXPECT_EQ(win::responder::PendingAnswers(), 0u);
 }
 
 TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
