@@ -334,7 +334,7 @@ void CDlgMergeByName::OnBrowse() {
 
 void CDlgMergeByName::OnOutputOptions() {
   CMergeByNameSettings& s = Settings();
-  const bool folderMode = MinimumEntries() == 2;
+  const bool folderMode = FolderMode();
   CDlgOutputOptionsMergeFolders options(this);
   options.m_overwriteExistingFiles = s.FilenameSettings.OverwriteExistingFiles ? 1 : 0;
   options.m_addBookmarks = s.AddBookmarks ? 1 : 0;

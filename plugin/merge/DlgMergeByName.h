@@ -87,6 +87,9 @@ class CDlgMergeByName : public CDialog {
   virtual void AfterLoad() {}
   virtual const char* LoadFailedMessage() const { return "Can't load settings from a file."; }
   virtual int MinimumEntries() const { return 2; }
+  // The output options of the folder merge leave the extensions, the
+  // sub-folders and the name limit alone.
+  virtual bool FolderMode() const { return true; }
   virtual CStringW& LastFolder() = 0;
   virtual const char* HelpTopic() const = 0;
   virtual const char* LengthHelpTopic() const = 0;
@@ -141,6 +144,7 @@ class CDlgMergeSimilar : public CDlgMergeByName {
   void AfterLoad() override;
   const char* LoadFailedMessage() const override { return "Can't load merge settings from a file. File is invalid."; }
   int MinimumEntries() const override { return 1; }
+  bool FolderMode() const override { return false; }
   CStringW& LastFolder() override;
   const char* HelpTopic() const override { return "MergeSimilarFiles.htm"; }
   const char* LengthHelpTopic() const override { return "MergeSimilarFiles.htm"; }

@@ -610,6 +610,39 @@ TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
       .Click(IDOK);
   ASSERT_EQ(folders.DoModal(), IDOK);
   EXPECT_EQ(folders.m_postProcessing, 0u);
+
+  // The parents fill the options from their settings and take them back
+  // on OK; only the similar-names dialog passes sub-folders and the
+  // extensions.
+  CDlgMergeSimilar similar;
+  similar.m_settings.InputFolders.Add(ToWide(CStringA(dir.path().c_str())));
+  similar.m_settings.PostProcessing = 1;
+  AnswerDialog(195)
+      .Call([](HWND h) {
+        EXPECT_TRUE(Enabled(h, 1426));
+        EXPECT_TRUE(Checked(h, 1427)) << "a copy of the inputs counts as moving them";
+      })
+      .Check(1426)
+      .Select(1389, "PDF Portfolio")
+      .SetText(1033, "TIFF\r\n png \r\n")
+      .Click(IDOK);
+  AnswerDialog(199).Click(1278).Click(IDCANCEL);
+  similar.DoModal();
+  EXPECT_TRUE(similar.m_settings.ProcessSubfolders);
+  EXPECT_TRUE(similar.m_settings.CreatePortfolio);
+  EXPECT_EQ(similar.m_settings.PostProcessing, 2u);
+  EXPECT_TRUE(similar.m_settings.AllowedFileExtensions.Lookup(u"png", value));
+  EXPECT_EQ(similar.m_settings.AllowedFileExtensions.GetCount(), 2);
+
+  CDlgMergeFromFolders parent;
+  parent.m_settings.ProcessSubfolders = false;
+  parent.m_settings.AllowedFileExtensions.SetAt(u"doc", u"");
+  AnswerDialog(195).Call([](HWND h) { EXPECT_FALSE(Enabled(h, 1426)); }).Check(1312, false).Click(IDOK);
+  AnswerDialog(193).Click(1278).Click(IDCANCEL);
+  parent.DoModal();
+  EXPECT_FALSE(parent.m_settings.FilenameSettings.OverwriteExistingFiles);
+  EXPECT_FALSE(parent.m_settings.ProcessSubfolders);
+  EXPECT_EQ(parent.m_settings.AllowedFileExtensions.GetCount(), 1);
 }
 
 }  // namespace
