@@ -79,7 +79,13 @@ void CDlgTableOfContentsSettings::ShowTexts() {
 
 void CDlgTableOfContentsSettings::TakeTexts() {
   CStringW* texts[] = {&m_css, &m_header, &m_footer, &m_bookmark};
-  for (int i = 0; i < 4; ++i) GetRichEditText(::GetDlgItem(m_hWnd, kTextIds[i]), *texts[i]);
+  for (int i = 0; i < 4; ++i) {
+    GetRichEditText(::GetDlgItem(m_hWnd, kTextIds[i]), *texts[i]);
+    // The editor ends its paragraphs with a carriage return; the texts keep
+    // the line feeds they were written with.
+    texts[i]->Replace(u"\r\n", u"\n");
+    texts[i]->Replace(u"\r", u"\n");
+  }
 }
 
 void CDlgTableOfContentsSettings::BuildStyleList() {
