@@ -233,7 +233,10 @@ void CDlgCombineDocuments::SaveToProfile() {
 }
 
 void CDlgCombineDocuments::LoadFromJob() {
-  SelectComboItemByData(m_operation, DWORD_PTR(m_job.MergeMode));
+  // A mode this dialog does not offer (the portfolio) leaves the selection
+  // as it was, so that OK asks for one.
+  for (int i = 0; i < m_operation.GetCount(); ++i)
+    if (m_operation.GetItemData(i) == DWORD_PTR(m_job.MergeMode)) m_operation.SetCurSel(i);
   m_pad = m_job.PadToEvenPages;
   m_duplicatePages = m_job.DuplicatePages;
   m_flatten = m_job.FlattenForms;
