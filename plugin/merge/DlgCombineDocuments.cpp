@@ -108,22 +108,13 @@ BOOL CDlgCombineDocuments::OnInitDialog() {
       {&m_moreLink, 1443, "Click to edit processing options...",
        [](HWND w, void* d) { LinkClicked(w, d, &CDlgCombineDocuments::EditMoreOptions); }},
   };
-  for (const auto& l : commandLinks) {
-    if (!l.link->SubclassDlgItem(UINT(l.id), this)) continue;
-    l.link->SetURL("");
-    l.link->SetToolTipText(l.tip);
-    l.link->SetUnderline(1);
-    l.link->SetLinkCursor(hand);
-    l.link->m_pfnClickCallback = l.click;
-    l.link->m_pClickCallbackData = this;
-  }
+  for (const auto& l : commandLinks) AttachCommandLink(*l.link, this, l.id, l.tip, hand, l.click, this);
   for (auto [link, id] : {std::pair{&m_tutorialsLink, 1354}, std::pair{&m_tutorialsLink2, 1355}}) {
-    if (!link->SubclassDlgItem(UINT(id), this)) continue;
+    if (!AttachCommandLink(*link, this, id, "Click to visit online collection of step-by-step tutorials", hand,
+                           nullptr, nullptr))
+      continue;
     link->m_bHelpTopic = FALSE;
     link->SetURL(kMergeTutorialsAddress);
-    link->SetToolTipText("Click to visit online collection of step-by-step tutorials");
-    link->SetUnderline(1);
-    link->SetLinkCursor(hand);
     link->SetColors(RGB(0, 0, 0x80), RGB(0, 0, 0x80), RGB(0x3E, 0x3E, 0x3E));
   }
 

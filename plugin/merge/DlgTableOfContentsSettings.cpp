@@ -111,15 +111,9 @@ BOOL CDlgTableOfContentsSettings::OnInitDialog() {
   CDialog::OnInitDialog();
   ShowTexts();
   HCURSOR hand = LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197));
-  for (int i = 0; i < 3; ++i) {
-    CHyperLink& link = m_pasteLinks[i];
-    if (!link.SubclassDlgItem(UINT(1449 + i), this)) continue;
-    link.SetURL("");
-    link.SetToolTipText("Paste text from the clipboard");
-    link.SetLinkCursor(hand);
-    link.m_pfnClickCallback = PasteInto;
-    link.m_pClickCallbackData = reinterpret_cast<void*>(intptr_t(kPasteTargets[i]));
-  }
+  for (int i = 0; i < 3; ++i)
+    AttachCommandLink(m_pasteLinks[i], this, 1449 + i, "Paste text from the clipboard", hand, PasteInto,
+                      reinterpret_cast<void*>(intptr_t(kPasteTargets[i])));
   if (m_helpLink.SubclassDlgItem(1452, this)) {
     m_helpLink.SetURL(kHelpTopic);
     m_helpLink.SetToolTipText("Click to learn more about this operation");
@@ -142,22 +136,28 @@ void CDlgTableOfContentsSettings::ApplyEnableRules() {
   EnableDlgItem(m_hWnd, 1009, Ticked(*this, 1495));
 }
 
+bool CDlgTableOfContentsSettings::LoadStyle(const CStringW& path) {
+  // Read whole first: a file that fails leaves the texts as they were.
+  CStringW css, header, footer, bookmark, cover;
+  if (!LoadTocSettings(path, css, header, footer, bookmark, cover)) return false;
+  m_css = css;
+  m_header = header;
+  m_footer = footer;
+  m_bookmark = bookmark;
+  m_coverFile = cover;
+  return true;
+}
+
 void CDlgTableOfContentsSettings::OnStyleChanged() {
   ApplyEnableRules();
   DWORD_PTR chosen = GetComboSelItemData(m_styles, kCustomStyle);
   if (chosen == kDefaultStyle) {
     GetDefaultTocStyle(m_css, m_header, m_footer);
   } else if (chosen != kCustomStyle && INT_PTR(chosen) < m_styleFiles.GetSize()) {
-    CStringW css, header, footer, bookmark, cover;
-    if (!LoadTocSettings(ToWide(m_styleFiles[INT_PTR(chosen)]), css, header, footer, bookmark, cover)) {
+    if (!LoadStyle(ToWide(m_styleFiles[INT_PTR(chosen)]))) {
       AVAlertNote("Error loading settings from a file.");
       return;
     }
-    m_css = css;
-    m_header = header;
-    m_footer = footer;
-    m_bookmark = bookmark;
-    m_coverFile = cover;
   }
   ShowTexts();
 }
@@ -194,16 +194,10 @@ void CDlgTableOfContentsSettings::OnSaveStyle() {
 void CDlgTableOfContentsSettings::OnLoadStyle() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kStyleFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  CStringW css, header, footer, bookmark, cover;
-  if (!LoadTocSettings(ToWide(chooser.GetPathName()), css, header, footer, bookmark, cover)) {
+  if (!LoadStyle(ToWide(chooser.GetPathName()))) {
     AVAlertNote("Error reading the settings file.");
     return;
   }
-  m_css = css;
-  m_header = header;
-  m_footer = footer;
-  m_bookmark = bookmark;
-  m_coverFile = cover;
   ShowTexts();
   m_coverOn = m_coverFile.IsEmpty() ? 0 : 1;
   CheckDlgButton(1495, m_coverOn ? BST_CHECKED : BST_UNCHECKED);

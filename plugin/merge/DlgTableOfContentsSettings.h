@@ -47,6 +47,9 @@ class CDlgTableOfContentsSettings : public CDialog {
   void BuildStyleList();
   void ShowTexts();
   void TakeTexts();
+  // A style file into the texts and cover file; false, changing nothing,
+  // when it cannot be read.
+  bool LoadStyle(const CStringW& path);
   CComboBox m_styles;
   CHyperLink m_pasteLinks[3];
   CHyperLink m_helpLink;
