@@ -10,6 +10,7 @@
 #include "common/SystemUtils.h"
 #include "document/Conversion.h"
 #include "merge/DlgMergeSettings.h"
+#include "merge/DlgMergeSubFolders.h"
 #include "merge/DlgTableOfContentsSettings.h"
 #include "merge/MergeCommand.h"
 #include "merge/MergeInputList.h"
@@ -18,8 +19,6 @@
 #include "win/WinUser.h"
 
 const char kMergeTutorialsAddress[] = "https://www.corvantis.com/tutorials/";
-
-void (*CDlgCombineDocuments::s_moreOptions)(MergeCommand& job, CWnd* parent) = nullptr;
 
 namespace {
 
@@ -494,7 +493,9 @@ void CDlgCombineDocuments::EditTableOfContents() {
 }
 
 void CDlgCombineDocuments::EditMoreOptions() {
-  if (s_moreOptions) s_moreOptions(m_job, this);
+  CDlgMoreMergeOptions dialog(this);
+  dialog.m_command = &m_job;
+  dialog.DoModal();
 }
 
 void CDlgCombineDocuments::OnExport() {

@@ -415,7 +415,9 @@ TEST_F(MergeDocumentsDialogTest, EachInputKindOpensItsOwnSettings) {
       })
       .Click(1028)
       .Click(1146)
+      .Click(1443)
       .Click(IDCANCEL);
+  AnswerDialog(273).Click(IDCANCEL);
   AnswerDialog(146).Check(1179).Click(IDOK);
   AnswerDialog(144)
       .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1262)); })
