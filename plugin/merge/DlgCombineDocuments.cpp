@@ -10,6 +10,7 @@
 #include "common/SystemUtils.h"
 #include "document/Conversion.h"
 #include "merge/DlgMergeSettings.h"
+#include "merge/MergeDialogSupport.h"
 #include "merge/DlgMergeSubFolders.h"
 #include "merge/DlgTableOfContentsSettings.h"
 #include "merge/MergeCommand.h"
@@ -129,9 +130,7 @@ BOOL CDlgCombineDocuments::OnInitDialog() {
     button.SubclassDlgItem(UINT(icons[i][0]), this);
   }
 
-  if (CreateBoldFont(::GetDlgItem(m_hWnd, 1193), m_boldFont, 0, "Tahoma"))
-    for (int id : {1193, 1267, 1268, 1269})
-      if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_boldFont);
+  SetBoldFont(*this, m_boldFont, {1193, 1267, 1268, 1269});
 
   // The portfolio mode of the job is not offered here.
   AddComboBoxItem(m_operation, "Append Pages", kAppend);
