@@ -82,8 +82,7 @@ bool FillEmbeddedFileInfoFromFile(const CStringW& path, CEmbeddedFileInfo& recor
 bool CanModifyPdfFile(const CStringW& path) {
   bool allowed = false;
   DURING
-    CAcrobatDoc doc;
-    allowed = doc.Open(path) && doc.RequestDocPermission(PDPermReqOprModify) == 0;
+    allowed = IsDocumentModifiable(path);
   HANDLER
     allowed = false;
   END_HANDLER
