@@ -18,8 +18,11 @@ bool GetDocumentsFolder(CString& folder);
 // The plug-in's module: the instance its resources (icons) are loaded
 // through, e.g. LoadImage(GetModuleInstance(), MAKEINTRESOURCE(122), ...).
 HINSTANCE GetModuleInstance();
+// The full path of the plug-in's module file, of any length; empty when it
+// cannot be read.
+CString GetModuleFilePath();
 // The folder of the plug-in's module file with a trailing '\'; empty when
-// the module path cannot be read whole.
+// the module path cannot be read.
 CString GetModuleFolder();
 CString GetComputerNameString();
 CString GetUserNameString();

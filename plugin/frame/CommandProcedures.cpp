@@ -6,6 +6,7 @@
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "frame/PIMain.h"
+#include "frame/QuirnelApp.h"
 #include "reports/DlgAddFiles.h"
 #include "split/DlgSelectInputType.h"
 #include "split/DlgSplitResults.h"
@@ -20,7 +21,7 @@ constexpr char kSplitSettingsKey[] = "SplitSettings";
 // Reads the split dialog's last state from the settings file; false when
 // the file or its entry is missing.
 bool LoadSplitSettings(CDlgSplitSettings& dialog) {
-  ASCab file = ReadCabFromFile(GetSettingsFilePath());
+  ASCab file = ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath());
   if (!file) return false;
   bool loaded = false;
   if (ASCabGetType(file, kSplitSettingsKey) == kASValueCabinet)
@@ -38,10 +39,13 @@ void StoreSplitSettings(CDlgSplitSettings& dialog) {
     ASCabDestroy(settings);
     return;
   }
-  CStringA path = GetSettingsFilePath();
+  const CStringA& path = GetQuirnelApp().GetSettingsFilePath();
   CreateParentFolderA(path);
-  ASCab file = ReadCabFromFile(path);
-  if (!file) file = ASCabNew();
+  ASCab file = ReadSettingsForUpdate(path);
+  if (!file) {
+    ASCabDestroy(settings);
+    return;
+  }
   ASCabPutCab(file, kSplitSettingsKey, settings);
   WriteCabToFile(path, file);
   ASCabDestroy(file);
@@ -70,13 +74,6 @@ void ShowSplitResults(CSplitCommand& command, CAcrobatDoc& document) {
 }
 
 }  // namespace
-
-CStringA GetSettingsFilePath() {
-  CString folder;
-  if (!GetAppDataFolder(folder)) return CStringA();
-  if (folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
-  return folder + "Corvantis\\Folinar\\Folinar.cfs";
-}
 
 bool CheckHostVersion() {
   ASUns16 major = 0, minor = 0;

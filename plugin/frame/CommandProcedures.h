@@ -6,9 +6,6 @@
 #include "HostAPI.h"
 #include "mfc/CString.h"
 
-// The settings file, "Folinar.cfs" in the per-user data folder.
-CStringA GetSettingsFilePath();
-
 // The host's major version is 5 or above; otherwise the alert is shown and
 // false comes back.
 bool CheckHostVersion();
