@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "av/HostApp.h"
@@ -67,6 +68,23 @@ void AddHostMenus(MenuStore& s) {
     s.bar.menus.push_back(m.get());
     s.menus.push_back(std::move(m));
   }
+  // The help menu's two submenus where plug-ins add their manuals and
+  // their about boxes.
+  AVMenu help = s.bar.menus.back();
+  for (auto [title, name] : {std::pair{"&Using Extensions", "UsingExtensions"},
+                             std::pair{"&About Extensions", "AboutExtensions"}}) {
+    auto sub = std::make_unique<_t_AVMenuRec>();
+    sub->title = title;
+    sub->name = name;
+    auto opener = std::make_unique<_t_AVMenuItemRec>();
+    opener->title = title;
+    opener->name = name;
+    opener->submenu = sub.get();
+    opener->parent = help;
+    help->items.push_back(opener.get());
+    s.items.push_back(std::move(opener));
+    s.menus.push_back(std::move(sub));
+  }
 }
 
 MenuStore& Store() {
@@ -91,6 +109,18 @@ AVMenuItem FindItem(const std::string& name) {
   for (AVMenu menu : Store().bar.menus)
     if (AVMenuItem found = FindItemIn(menu, name, 0)) return found;
   return nullptr;
+}
+
+void CollectTree(AVMenu menu, std::vector<std::string>& out, int depth) {
+  if (!menu || depth > 32) return;
+  for (AVMenuItem item : menu->items) {
+    std::string line(static_cast<size_t>(depth + 1) * 2, ' ');
+    line += item->title + " [" + item->name + "]";
+    // A submenu opener and a separator are never executed themselves.
+    if (!item->submenu && item->title != "-" && !hostimpl::AVMenuItemIsEnabled(item)) line += " (disabled)";
+    out.push_back(line);
+    CollectTree(item->submenu, out, depth + 1);
+  }
 }
 
 void CollectNames(AVMenu menu, std::vector<std::string>& out, int depth) {
@@ -122,6 +152,15 @@ std::vector<std::string> MenuItemNames() {
   std::vector<std::string> names;
   for (AVMenu menu : Store().bar.menus) CollectNames(menu, names, 0);
   return names;
+}
+
+std::vector<std::string> MenuTreeListing() {
+  std::vector<std::string> lines;
+  for (AVMenu menu : Store().bar.menus) {
+    lines.push_back(menu->title + " [" + menu->name + "]");
+    CollectTree(menu, lines, 0);
+  }
+  return lines;
 }
 
 bool QuitRequested() { return gQuit; }
