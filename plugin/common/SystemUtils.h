@@ -90,6 +90,9 @@ bool OpenPdfFilesDialog(CStringArray& paths, HWND owner);
 // without an active document.
 void GoToPageAndSelectArea(int page, const ASFixedRect* rect = nullptr);
 
+// Sets a toolbar button's label text (the host's label call, priority 0).
+void SetToolButtonLabel(AVToolButton button, ASText label);
+
 // Controls. Control arguments are window handles (class-library control
 // objects convert to theirs).
 void PasteClipboardTextToRichEdit(HWND richEdit);

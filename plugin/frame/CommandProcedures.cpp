@@ -4,7 +4,10 @@
 #include "common/FileOps.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
+#include "common/ActivityLog.h"
 #include "document/AcrobatDoc.h"
+#include "document/Conversion.h"
+#include "frame/AcrobatDialog.h"
 #include "frame/PIMain.h"
 #include "frame/QuirnelApp.h"
 #include "reports/DlgAddFiles.h"
@@ -140,26 +143,35 @@ void SplitDocumentProc(void*) {
   document.FinishCreatedDoc();
 }
 
-ASBool IsDocumentOpen(void*) { return AVAppGetActiveDoc() != nullptr; }
+const char kSplitTutorialsAddress[] = "https://www.corvantis.com/folinar/tutorials/split-pdf-files";
+const char kMergeTutorialsAddress[] = "https://www.corvantis.com/folinar/tutorials/merge-pdf-files";
 
-void AddPluginMenus() {
-  AVMenubar bar = AVAppGetMenubar();
-  AVMenu extensions = bar ? AVMenubarAcquireMenuByName(bar, "Extensions") : nullptr;
-  if (!extensions) return;
-  AVMenu splitMenu = AVMenuNew("SplitMenu", "CRVT:SplitDocumentsMenu", gExtensionID);
-  AVMenuItem split = AVMenuItemNew(GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", ""), "CRVT:Folinar", nullptr, false,
-                                   0, 0, nullptr, gExtensionID);
-  AVMenuItemSetExecuteProc(split, reinterpret_cast<AVExecuteProc>(ASCallbackCreate(
-                                      gExtensionID, reinterpret_cast<ASCallback>(SplitDocumentProc))),
-                           nullptr);
-  AVMenuItemSetComputeEnabledProc(split, reinterpret_cast<AVComputeEnabledProc>(ASCallbackCreate(
-                                             gExtensionID, reinterpret_cast<ASCallback>(IsDocumentOpen))),
-                                  nullptr);
-  AVMenuAddMenuItem(splitMenu, split, 9999);
-  AVMenuItemRelease(split);
-  AVMenuItem opener = AVMenuItemNew("&Split Documents", "CRVT:SplitMenu", splitMenu, false, 0, 0, nullptr, gExtensionID);
-  AVMenuAddMenuItem(extensions, opener, 9999);
-  AVMenuItemRelease(opener);
-  AVMenuRelease(splitMenu);
-  AVMenuRelease(extensions);
+namespace {
+
+// A how-to document beside the module, in the host's viewer. One that is
+// missing is said, naming the file, rather than nothing happening.
+void OpenHowTo(const char* name) {
+  CStringA path = GetModuleFolder() + name;
+  if (OpenDocumentInViewer(ToWide(path))) return;
+  CStringA text;
+  text.Format("Cannot open %s.", path.GetString());
+  LogLine(text);
+  AVAlertNote(text);
+}
+
+}  // namespace
+
+void HelpProc(void*) { GetQuirnelApp().HtmlHelp(0, HH_DISPLAY_TOC); }
+
+void HowToSplitProc(void*) { OpenHowTo("HowToFolinar.pdf"); }
+
+void HowToMergeProc(void*) { OpenHowTo("HowToMergeWithFolinar.pdf"); }
+
+void TutorialsSplitProc(void*) { ShellExecuteQuotedA(kSplitTutorialsAddress, "open", nullptr); }
+
+void TutorialsMergeProc(void*) { ShellExecuteQuotedA(kMergeTutorialsAddress, "open", nullptr); }
+
+void AboutProc(void*) {
+  CDlgAbout about;
+  about.DoModal();
 }

@@ -15,8 +15,16 @@ bool CheckHostVersion();
 // document or of picked files, and its results.
 void SplitDocumentProc(void* clientData);
 
-// Enabled only while the host has an active document.
-ASBool IsDocumentOpen(void* clientData);
+// The help file's contents; the how-to documents of splitting and merging
+// in the host's viewer; the tutorial pages of splitting and merging on the
+// maker's site; the About box. These need no host version check.
+void HelpProc(void* clientData);
+void HowToSplitProc(void* clientData);
+void HowToMergeProc(void* clientData);
+void TutorialsSplitProc(void* clientData);
+void TutorialsMergeProc(void* clientData);
+void AboutProc(void* clientData);
 
-// Adds the plug-in's menus under the host's "Extensions" menu.
-void AddPluginMenus();
+// The addresses of the tutorial pages.
+extern const char kSplitTutorialsAddress[];
+extern const char kMergeTutorialsAddress[];

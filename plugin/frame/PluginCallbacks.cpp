@@ -3,6 +3,7 @@
 #include "common/FileOps.h"
 #include "frame/CommandProcedures.h"
 #include "frame/PIMain.h"
+#include "frame/PluginMenus.h"
 #include "frame/QuirnelApp.h"
 #include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"
@@ -46,6 +47,7 @@ ASBool PluginInit(void) {
   GetSplitFeatureState().Clear();
   AddPluginMenus();
   LoadLastUsedSettings();
+  CreatePluginToolbar();
   return true;
 }
 
