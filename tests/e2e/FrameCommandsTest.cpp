@@ -1,0 +1,120 @@
+// The plug-in's menus and toolbar as the host program lists them, and the
+// commands that open the manual, the how-to documents and the tutorials.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "TestSupport.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+namespace {
+
+class FrameCommandsTest : public ::testing::Test {
+ protected:
+  testsupport::CommandResult Folinar(std::vector<std::string> args) {
+    args.insert(args.begin(), testsupport::BinDir() + "/folinar");
+    return testsupport::Run(args, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path()});
+  }
+  std::string HostLog() { return ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
+  TempDir home;
+};
+
+std::string Listing(bool document) {
+  const char* split = document ? "" : " (disabled)";
+  return std::string(
+             "&File [File]\n"
+             "  E&xit [Quit]\n"
+             "&Edit [Edit]\n"
+             "&Extensions [Extensions]\n"
+             "  &Split Documents [CRVT:SplitMenu]\n"
+             "    &Split Document... [CRVT:Folinar]") +
+         split +
+         "\n"
+         "    - [CRVT:FolinarSepHelpLink]\n"
+         "    How to split PDF files with Folinar [CRVT:FolinarHowTo]\n"
+         "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorials]\n"
+         "&Help [Help]\n"
+         "  &Using Extensions [UsingExtensions]\n"
+         "    Folinar... [CRVT:FolinarHelp]\n"
+         "    How to split PDF files with Folinar... [CRVT:FolinarHowTo]\n"
+         "    How to merge PDF files with Folinar... [CRVT:FolinarHowToMerge]\n"
+         "  &About Extensions [AboutExtensions]\n"
+         "    Folinar... [CRVT:FolinarAbout]\n"
+         "Toolbar Folinar [CRVT:FolinarToolbar]\n"
+         "  Split Document [CRVT:Folinar] tooltip \"Split Document\"" +
+         split +
+         " icon 20x20\n"
+         "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
+}
+
+TEST_F(FrameCommandsTest, ListingWithAndWithoutADocument) {
+  // A listing alone ends the program without --quit.
+  auto alone = Folinar({"--list-menus"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(alone.out, Listing(false));
+
+  std::string sample = testsupport::SourceDir() + "/examples/sample.pdf";
+  auto withDoc = Folinar({"--open", sample, "--list-menus", "--quit"});
+  ASSERT_EQ(withDoc.status, 0) << withDoc.err;
+  size_t first = withDoc.out.find('\n');
+  EXPECT_EQ(withDoc.out.substr(first + 1), Listing(true));
+}
+
+TEST_F(FrameCommandsTest, TheSplitButtonWaitsForADocumentLikeItsItem) {
+  for (const char* option : {"--menu", "--button"}) {
+    auto r = Folinar({option, "CRVT:Folinar", "--quit"});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_NE(r.err.find("named 'CRVT:Folinar'"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(FrameCommandsTest, HelpHowToAndTutorialsOpenTheirPlaces) {
+  TempDir dir;
+  testsupport::ScopedOpener opener(dir);
+  const std::string bin = testsupport::BinDir();
+  struct Case {
+    std::vector<std::string> args;
+    std::string opened;  // by the shell; empty when the host opens a document
+    std::string window;  // a document the host opened
+  } cases[] = {
+      {{"--menu", "CRVT:FolinarHelp"}, bin + "/Folinar.html", ""},
+      {{"--button", "CRVT:FolinarHelpButton"}, bin + "/Folinar.html", ""},
+      {{"--menu", "CRVT:FolinarOnlineTutorials"}, "https://www.corvantis.com/folinar/tutorials/split-pdf-files", ""},
+      {{"--menu", "CRVT:FolinarHowTo"}, "", bin + "/HowToFolinar.pdf"},
+      {{"--menu", "CRVT:FolinarHowToMerge"}, "", bin + "/HowToMergeWithFolinar.pdf"},
+  };
+  size_t shellOpens = 0;
+  for (const Case& c : cases) {
+    auto args = c.args;
+    args.push_back("--quit");
+    auto r = Folinar(args);
+    ASSERT_EQ(r.status, 0) << c.args[1] << r.err;
+    if (!c.opened.empty()) {
+      auto opened = opener.Opened(++shellOpens);
+      ASSERT_EQ(opened.size(), shellOpens) << c.args[1];
+      EXPECT_EQ(opened.back(), c.opened);
+    } else {
+      EXPECT_NE(HostLog().find("window opened on " + c.window), std::string::npos) << HostLog();
+    }
+  }
+}
+
+TEST_F(FrameCommandsTest, TheHowToDocumentsHoldTheirSections) {
+  struct Case {
+    const char* file;
+    const char* title;
+    const char* section;
+  } cases[] = {{"HowToFolinar.pdf", "How to split PDF", "Splitting at separator pages"},
+               {"HowToMergeWithFolinar.pdf", "How to merge PDF", "Update instructions"}};
+  for (const Case& c : cases) {
+    std::string path = testsupport::BinDir() + "/" + c.file;
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", path}).status, 0) << c.file;
+    auto text = testsupport::Run({"pdftotext", path, "-"});
+    EXPECT_NE(text.out.find(c.title), std::string::npos) << c.file;
+    EXPECT_NE(text.out.find(c.section), std::string::npos) << c.file;
+  }
+}
+
+}  // namespace
