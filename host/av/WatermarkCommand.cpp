@@ -13,7 +13,11 @@
 //                             (embedded); Arial, Times New Roman and Courier
 //                             New are drawn with their standard equivalents
 //   FONT_TYPE, FONT_ENCODING  TrueType, Type1 or Type0; WinAnsiEncoding: the
-//                             text is written in Windows Latin-1 bytes
+//                             text is written in Windows Latin-1 bytes. Text
+//                             with characters beyond Windows Latin-1 is drawn
+//                             in an installed font that covers it all (the
+//                             named font, else one of its kind), embedded as
+//                             a subset with its ToUnicode map
 //   FONT_SIZE (double)        points, above 0
 //   COLORSPACE (atom)         DeviceGray (COLOR1), DeviceRGB (COLOR1..3) or
 //                             DeviceCMYK (COLOR1..4), components in 0..1
@@ -38,11 +42,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "av/Commands.h"
 #include "core/ASTextImpl.h"
+#include "pd/CompositeFonts.h"
 #include "pd/Engine.h"
 #include "pde/PdeModel.h"
 #include "win/FsPath.h"
@@ -79,6 +85,9 @@ struct Settings {
   std::string filePath;
   int sourcePage = 0;
   std::vector<std::string> lines;  // Windows Latin-1 bytes
+  // The characters of each line, kept when some lie beyond Windows Latin-1
+  // (the lines are then drawn in a composite font).
+  std::vector<std::u32string> wideLines;
   std::string fontName;
   double fontSize = 35;
   std::string colourSpace = "DeviceRGB";
@@ -121,10 +130,13 @@ int Choice(ASCab cab, const char* key, int fallback, int count) {
   return v;
 }
 
-// The text in Windows Latin-1 bytes, a string per line.
-std::vector<std::string> TextLines(ASText text) {
+// The text a line at a time: in Windows Latin-1 bytes into s.lines, and,
+// when a character lies beyond them, as characters into s.wideLines.
+void ReadTextLines(ASText text, Settings& s) {
   std::u16string units = text ? host::Utf8ToUtf16(host::TextToUtf8(text)) : std::u16string();
   std::vector<std::string> lines(1);
+  std::vector<std::u32string> wide(1);
+  bool beyond = false;
   for (size_t i = 0; i < units.size(); ++i) {
     win::unicode::Decoded d = win::unicode::DecodeUtf16(units, i);
     char32_t c = d.cp;
@@ -132,18 +144,19 @@ std::vector<std::string> TextLines(ASText text) {
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < units.size() && units[i + 1] == '\n') ++i;
       lines.emplace_back();
+      wide.emplace_back();
       continue;
     }
     int b = fz_windows_1252_from_unicode(static_cast<int>(c));
-    if (b < 0 || b > 255)
-      throw BadParameter{"The watermark text has a character (U+" + std::to_string(static_cast<unsigned>(c)) +
-                         ") that its font cannot show."};
-    lines.back() += static_cast<char>(b);
+    if (b < 0 || b > 255) beyond = true;
+    else lines.back() += static_cast<char>(b);
+    wide.back() += c;
   }
   bool empty = true;
-  for (const std::string& l : lines) empty = empty && l.empty();
+  for (const std::u32string& l : wide) empty = empty && l.empty();
   if (empty) throw BadParameter{"The watermark has no text."};
-  return lines;
+  s.lines = std::move(lines);
+  if (beyond) s.wideLines = std::move(wide);
 }
 
 Settings ReadSettings(ASCab cab, int pageCount) {
@@ -161,7 +174,7 @@ Settings ReadSettings(ASCab cab, int pageCount) {
     if (s.sourcePage < -1) throw BadParameter{"The watermark parameter SRCPAGE is out of range."};
     if (s.sourcePage == -1) s.sourcePage = 0;
   } else {
-    s.lines = TextLines(ASCabGetText(cab, "SRCTEXT"));
+    ReadTextLines(ASCabGetText(cab, "SRCTEXT"), s);
     s.fontName = AtomText(cab, "FONT_NAME");
     if (s.fontName.empty()) throw BadParameter{"The watermark has no font name."};
     s.fontSize = Number(cab, "FONT_SIZE", 35, 0.1, 10000);
@@ -218,10 +231,17 @@ struct Stamp {
     double x = 0, baseline = 0, width = 0;
   };
   std::vector<Line> lines;
+  // text beyond Windows Latin-1: its face and the composite font made of it
+  // in the document (kept); the lines' bytes are the font's codes
+  std::unique_ptr<host::CompositeFontFace> face;
+  pdf_obj* compositeFont = nullptr;
   // page of a file
   pdf_obj* form = nullptr;  // the form XObject in the document, kept
   fz_matrix formToStamp = fz_identity;
-  ~Stamp() { pdf_drop_obj(host::Engine(), form); }
+  ~Stamp() {
+    pdf_drop_obj(host::Engine(), form);
+    pdf_drop_obj(host::Engine(), compositeFont);
+  }
 };
 
 const char* StandardEquivalent(const std::string& name) {
@@ -259,8 +279,53 @@ PDEFont MakeFont(const std::string& name) {
 
 ASFixed Fixed(double v) { return FixedFromDouble(v); }
 
-void PrepareText(const Settings& s, PDDoc doc, Stamp& stamp) {
+// Each line of text beyond Windows Latin-1 measured in the face that
+// covers all of it; the font goes into the document once.
+void PrepareCompositeText(const Settings& s, PDDoc doc, Stamp& stamp, double* ascent, double* descent) {
+  std::u32string all;
+  for (const std::u32string& line : s.wideLines) all += line;
+  stamp.face = host::CompositeFontFace::Covering(s.fontName, all);
+  if (!stamp.face) throw BadParameter{"The watermark text has characters that no installed font can show."};
+  const double perUnit = s.fontSize / 1000.0;
+  for (const std::u32string& text : s.wideLines) {
+    Stamp::Line line;
+    line.bytes = stamp.face->Codes(text);
+    for (char32_t c : text) line.width += stamp.face->Advance(stamp.face->Glyph(c)) * perUnit;
+    stamp.lines.push_back(line);
+  }
+  *ascent = stamp.face->Ascent() * perUnit;
+  *descent = stamp.face->Descent() * perUnit;
+  stamp.compositeFont = stamp.face->AddToDocument(doc->doc, all);
+}
+
+// Each line measured in the standard or installed font that shows it in
+// Windows Latin-1 bytes: its advance, and the font's extent.
+void PrepareSimpleText(const Settings& s, Stamp& stamp, double* ascent, double* descent) {
   stamp.font.obj = MakeFont(s.fontName);
+  for (const std::string& bytes : s.lines) {
+    Stamp::Line line;
+    line.bytes = bytes;
+    if (!bytes.empty()) {
+      Held text(PDETextCreate());
+      PDETextState ts{};
+      ts.fontSize = Fixed(s.fontSize);
+      ts.hScale = 100 * fixedOne;
+      ts.wasSetFlags = kPDEFontSize | kPDEHScale;
+      ASFixedMatrix m{fixedOne, 0, 0, fixedOne, 0, 0};
+      PDETextAdd(text.obj, kPDETextRun, 0, reinterpret_cast<const ASUns8*>(bytes.data()),
+                 static_cast<ASInt32>(bytes.size()), stamp.font.obj, &stamp.state, sizeof stamp.state, &ts, sizeof ts,
+                 &m, nullptr);
+      ASFixedRect box;
+      PDETextGetBBox(text.obj, kPDETextRun, 0, &box);
+      line.width = pde::FloatFromFixed(box.right) - pde::FloatFromFixed(box.left);
+      *ascent = std::max(*ascent, static_cast<double>(pde::FloatFromFixed(std::max(box.top, box.bottom))));
+      *descent = std::min(*descent, static_cast<double>(pde::FloatFromFixed(std::min(box.top, box.bottom))));
+    }
+    stamp.lines.push_back(line);
+  }
+}
+
+void PrepareText(const Settings& s, PDDoc doc, Stamp& stamp) {
   stamp.space.obj = PDEColorSpaceCreateFromName(ASAtomFromString(s.colourSpace.c_str()));
   if (s.opacity < 1) {
     stamp.ext.obj = PDEExtGStateCreateNew(PDDocGetCosDoc(doc));
@@ -277,29 +342,10 @@ void PrepareText(const Settings& s, PDDoc doc, Stamp& stamp) {
   gs.flatness = fixedOne;
   gs.extGState = stamp.ext.obj;
 
-  // Each line measured on its own: its advance, and the font's extent.
   double ascent = 0, descent = 0;
-  for (const std::string& bytes : s.lines) {
-    Stamp::Line line;
-    line.bytes = bytes;
-    if (!bytes.empty()) {
-      Held text(PDETextCreate());
-      PDETextState ts{};
-      ts.fontSize = Fixed(s.fontSize);
-      ts.hScale = 100 * fixedOne;
-      ts.wasSetFlags = kPDEFontSize | kPDEHScale;
-      ASFixedMatrix m{fixedOne, 0, 0, fixedOne, 0, 0};
-      PDETextAdd(text.obj, kPDETextRun, 0, reinterpret_cast<const ASUns8*>(bytes.data()),
-                 static_cast<ASInt32>(bytes.size()), stamp.font.obj, &gs, sizeof gs, &ts, sizeof ts, &m, nullptr);
-      ASFixedRect box;
-      PDETextGetBBox(text.obj, kPDETextRun, 0, &box);
-      line.width = pde::FloatFromFixed(box.right) - pde::FloatFromFixed(box.left);
-      ascent = std::max(ascent, static_cast<double>(pde::FloatFromFixed(std::max(box.top, box.bottom))));
-      descent = std::min(descent, static_cast<double>(pde::FloatFromFixed(std::min(box.top, box.bottom))));
-    }
-    stamp.width = std::max(stamp.width, line.width);
-    stamp.lines.push_back(line);
-  }
+  if (s.wideLines.empty()) PrepareSimpleText(s, stamp, &ascent, &descent);
+  else PrepareCompositeText(s, doc, stamp, &ascent, &descent);
+  for (const Stamp::Line& line : stamp.lines) stamp.width = std::max(stamp.width, line.width);
   if (ascent <= 0) ascent = 0.8 * s.fontSize;
   if (descent >= 0) descent = -0.2 * s.fontSize;
   double leading = 1.2 * s.fontSize;
@@ -433,39 +479,84 @@ void PutResource(fz_context* ctx, pdf_obj* resources, const char* category, cons
   pdf_dict_puts(ctx, cat, name, obj);
 }
 
+std::string MatrixOps(const fz_matrix& m) {
+  return pde::Num(m.a) + " " + pde::Num(m.b) + " " + pde::Num(m.c) + " " + pde::Num(m.d) + " " + pde::Num(m.e) + " " +
+         pde::Num(m.f);
+}
+
+// Drawn by operators of our own: the object (a form or a font) and the
+// opacity get names in the page's own resources (the element tree writes
+// parsed operators as they are). Answers the opening operators: a saved
+// state with the opacity in effect.
+std::string NameInPage(const Settings& s, PDDoc doc, pdf_obj* resources, const char* category, const char* stem,
+                       pdf_obj* object, char (&name)[kNameSize]) {
+  pdf_document* pdf = doc->doc;
+  char gsName[kNameSize] = "";
+  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
+    FreshName(ctx, resources, category, stem, name);
+    PutResource(ctx, resources, category, name, object);
+    if (s.opacity < 1) {
+      FreshName(ctx, resources, "ExtGState", "FolinarWmGS", gsName);
+      pdf_obj* gs = pdf_add_new_dict(ctx, pdf, 3);
+      fz_try(ctx) {
+        pdf_dict_put(ctx, gs, PDF_NAME(Type), PDF_NAME(ExtGState));
+        pdf_dict_put_real(ctx, gs, PDF_NAME(ca), s.opacity);
+        pdf_dict_put_real(ctx, gs, PDF_NAME(CA), s.opacity);
+        PutResource(ctx, resources, "ExtGState", gsName, gs);
+      }
+      fz_always(ctx) pdf_drop_obj(ctx, gs);
+      fz_catch(ctx) fz_rethrow(ctx);
+    }
+  });
+  std::string ops = "q\n";
+  if (*gsName) ops += "/" + std::string(gsName) + " gs\n";
+  return ops;
+}
+
+// The fill and stroke colour operators of the stamp's colour.
+std::string ColourOps(const Settings& s) {
+  std::string values;
+  int n = s.colourSpace == "DeviceRGB" ? 3 : s.colourSpace == "DeviceCMYK" ? 4 : 1;
+  for (int i = 0; i < n; ++i) values += pde::Num(static_cast<float>(s.colour[i])) + " ";
+  const char* fill = n == 3 ? "rg" : n == 4 ? "k" : "g";
+  const char* stroke = n == 3 ? "RG" : n == 4 ? "K" : "G";
+  return values + fill + "\n" + values + stroke + "\n";
+}
+
 // The inner content of the container (a new reference): the text runs and
 // their underlines, or the form drawn through the page's resources.
 PDEContent StampContent(const Settings& s, const Stamp& stamp, PDDoc doc, PDPage page, const fz_matrix& place) {
   if (stamp.form) {
-    // The element tree writes parsed operators as they are: the form and its
-    // opacity get names in the page's own resources and are drawn by them.
-    pdf_document* pdf = doc->doc;
-    pdf_obj* resources = pde::OwnResources(pdf, page->obj);
-    char formName[kNameSize] = "", gsName[kNameSize] = "";
-    host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-      FreshName(ctx, resources, "XObject", "FolinarWm", formName);
-      PutResource(ctx, resources, "XObject", formName, stamp.form);
-      if (s.opacity < 1) {
-        FreshName(ctx, resources, "ExtGState", "FolinarWmGS", gsName);
-        pdf_obj* gs = pdf_add_new_dict(ctx, pdf, 3);
-        fz_try(ctx) {
-          pdf_dict_put(ctx, gs, PDF_NAME(Type), PDF_NAME(ExtGState));
-          pdf_dict_put_real(ctx, gs, PDF_NAME(ca), s.opacity);
-          pdf_dict_put_real(ctx, gs, PDF_NAME(CA), s.opacity);
-          PutResource(ctx, resources, "ExtGState", gsName, gs);
-        }
-        fz_always(ctx) pdf_drop_obj(ctx, gs);
-        fz_catch(ctx) fz_rethrow(ctx);
-      }
-    });
-    std::string ops = "q\n";
-    if (*gsName) ops += "/" + std::string(gsName) + " gs\n";
-    {
-      fz_matrix m = fz_concat(stamp.formToStamp, place);
-      ops += pde::Num(m.a) + " " + pde::Num(m.b) + " " + pde::Num(m.c) + " " + pde::Num(m.d) + " " + pde::Num(m.e) +
-             " " + pde::Num(m.f) + " cm\n/" + formName + " Do\nQ\n";
+    pdf_obj* resources = pde::OwnResources(doc->doc, page->obj);
+    char formName[kNameSize] = "";
+    std::string ops = NameInPage(s, doc, resources, "XObject", "FolinarWm", stamp.form, formName);
+    ops += MatrixOps(fz_concat(stamp.formToStamp, place)) + " cm\n/" + formName + " Do\nQ\n";
+    return pde::Parse(doc->doc, resources, PDDocGetCosDoc(doc), ops, fz_identity);
+  }
+  if (stamp.compositeFont) {
+    pdf_obj* resources = pde::OwnResources(doc->doc, page->obj);
+    char fontName[kNameSize] = "";
+    std::string ops = NameInPage(s, doc, resources, "Font", "FolinarWmF", stamp.compositeFont, fontName);
+    ops += ColourOps(s);
+    for (const Stamp::Line& line : stamp.lines) {
+      if (line.bytes.empty()) continue;
+      fz_matrix m = fz_concat(fz_translate(static_cast<float>(line.x), static_cast<float>(line.baseline)), place);
+      ops += "BT\n/" + std::string(fontName) + " " + pde::Num(static_cast<float>(s.fontSize)) + " Tf\n0 Tr\n" +
+             MatrixOps(m) + " Tm\n" + pde::HexString(line.bytes) + " Tj\nET\n";
     }
-    return pde::Parse(pdf, resources, PDDocGetCosDoc(doc), ops, fz_identity);
+    if (s.underline) {
+      ops += "q\n" + MatrixOps(place) + " cm\n";
+      for (const Stamp::Line& line : stamp.lines) {
+        if (line.bytes.empty()) continue;
+        ops += pde::Num(static_cast<float>(line.x)) + " " +
+               pde::Num(static_cast<float>(line.baseline - 0.15 * s.fontSize)) + " " +
+               pde::Num(static_cast<float>(line.width)) + " " + pde::Num(static_cast<float>(0.06 * s.fontSize)) +
+               " re\n";
+      }
+      ops += "f\nQ\n";
+    }
+    ops += "Q\n";
+    return pde::Parse(doc->doc, resources, PDDocGetCosDoc(doc), ops, fz_identity);
   }
 
   Held content(PDEContentCreate());

@@ -72,18 +72,40 @@ bool Has(pdf_obj* dict, pdf_obj* key) {
   return has;
 }
 
-// The outline root of a document as it stands, or nullptr.
-pdf_obj* RootOf(pdf_document* doc) {
-  pdf_obj* r = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
-    r = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, root, PDF_NAME(Outlines)));
-    if (!pdf_is_dict(ctx, r)) r = nullptr;
-  });
-  return r;
+pdf_obj* CatalogOf(pdf_document* doc) {
+  pdf_obj* catalog = nullptr;
+  host::EngineRun(pdErrBadFile,
+                  [&](fz_context* ctx) { catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root)); });
+  return catalog;
 }
 
-bool IsRoot(PDBookmark bm, pdf_obj* dict) { return dict && RootOf(DocOf(bm)) == dict; }
+// The outline root of a document as it stands: the catalog's, else the one
+// made for it in memory; nullptr when there is none.
+pdf_obj* RootOf(PDDoc pd) {
+  pdf_obj* r = nullptr;
+  pdf_obj* catalog = CatalogOf(pd->doc);
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    r = pdf_resolve_indirect_chain(ctx, pdf_dict_get(ctx, catalog, PDF_NAME(Outlines)));
+    if (!pdf_is_dict(ctx, r)) r = nullptr;
+  });
+  return r ? r : pd->madeOutlines;
+}
+
+bool IsRoot(PDBookmark bm, pdf_obj* dict) {
+  CosDoc cos = bm.docRef;
+  return dict && cos && cos->pd && cos->pd->doc && RootOf(cos->pd) == dict;
+}
+
+void SetLink(pdf_document* doc, pdf_obj* dict, pdf_obj* key, pdf_obj* target);
+
+// A root made in memory goes into the catalog when it gets a bookmark.
+void AttachMadeRoot(PDBookmark parent, pdf_obj* dict) {
+  CosDoc cos = parent.docRef;
+  PDDoc pd = cos ? cos->pd : nullptr;
+  if (!pd || !pd->madeOutlines || pd->madeOutlines != dict) return;
+  SetLink(pd->doc, CatalogOf(pd->doc), PDF_NAME(Outlines), dict);
+  pd->madeOutlines = nullptr;
+}
 
 // An indirect reference to the item, which becomes an object of its own
 // when a damaged file held it inline.
@@ -324,21 +346,25 @@ namespace hostimpl {
 
 PDBookmark PDDocGetBookmarkRoot(PDDoc doc) {
   if (!doc || !doc->doc) host::Raise(genErrBadParm);
-  pdf_obj* root = RootOf(doc->doc);
+  pdf_obj* root = RootOf(doc);
   if (!root) {
+    // Made in memory: the catalog gets it with its first bookmark.
+    pdf_obj* dict = nullptr;
     host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-      pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root));
-      pdf_obj* dict = pdf_new_dict(ctx, doc->doc, 2);
+      dict = pdf_new_dict(ctx, doc->doc, 2);
       fz_try(ctx) {
         pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Outlines));
         pdf_dict_put_int(ctx, dict, PDF_NAME(Count), 0);
-        pdf_obj* ref = pdf_add_object(ctx, doc->doc, dict);
-        pdf_dict_put_drop(ctx, catalog, PDF_NAME(Outlines), ref);
       }
-      fz_always(ctx) pdf_drop_obj(ctx, dict);
-      fz_catch(ctx) fz_rethrow(ctx);
+      fz_catch(ctx) {
+        pdf_drop_obj(ctx, dict);
+        dict = nullptr;
+        fz_rethrow(ctx);
+      }
     });
-    root = RootOf(doc->doc);
+    PDBookmark made = host::CosAdopt(&doc->cos, dict);
+    doc->madeOutlines = dict;
+    return made;
   }
   return Make(&doc->cos, root);
 }
@@ -521,6 +547,7 @@ PDBookmark PDBookmarkAddNewChild(PDBookmark parent, const char* initialText) {
   pdf_document* doc = DocOf(parent);
   pdf_obj* item = NewItem(doc, initialText);
   std::vector<pdf_obj*> kids = Children(p);
+  AttachMadeRoot(parent, p);
   InsertItem(doc, p, kids.empty() ? nullptr : kids.back(), item);
   Touch(parent.docRef);
   return Make(parent.docRef, item);
@@ -545,6 +572,7 @@ void PDBookmarkAddChild(PDBookmark parent, PDBookmark child) {
   std::vector<pdf_obj*> kids = Children(p);
   pdf_obj* last = kids.empty() ? nullptr : kids.back();
   if (last == c) return;
+  AttachMadeRoot(parent, p);
   InsertItem(doc, p, last, c);
   Touch(parent.docRef);
 }

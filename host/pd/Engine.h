@@ -62,6 +62,10 @@ struct _t_PDDocRec {
   std::string filePath;                     // the path that file was opened from
   host::SaveSecurity* security = nullptr;   // security chosen for the next full save, or none
   int authorized = 0;                       // password accepted on open: 2 user, 4 owner, 0 none
+  // The outline root made for a document that has none (kept by cos); it
+  // goes into the catalog with its first bookmark, so reading an outline
+  // never changes the document.
+  pdf_obj* madeOutlines = nullptr;
   _t_PageMapRec pageMap;
 };
 

@@ -1283,6 +1283,10 @@ bool UserClick(HWND control) { return Take(control, WMX_USERCLICK, 0, 0); }
 bool UserSetText(HWND control, const std::u16string& text) {
   return Take(control, WMX_USERSETTEXT, 0, reinterpret_cast<LPARAM>(&text));
 }
+bool UserSetCellText(HWND control, int row, int column, const std::u16string& text) {
+  if (row < 0 || column < 0 || row >= 0xFFFF || column >= 0xFFFF) return false;
+  return Take(control, WMX_USERSETTEXT, MAKEWPARAM(column + 1, row + 1), reinterpret_cast<LPARAM>(&text));
+}
 bool UserSetCheck(HWND control, int state) { return Take(control, WMX_USERSETCHECK, WPARAM(state), 0); }
 bool UserSelectIndex(HWND control, int index) {
   return Take(control, WMX_USERSELECT, WPARAM(LONG_PTR(index)), 0);

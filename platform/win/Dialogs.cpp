@@ -539,7 +539,9 @@ bool Perform(HWND dialog, const win::DialogAction& a, std::string* why) {
   }
   bool ok = false;
   switch (a.kind) {
-    case win::DialogActionKind::SetText: ok = win::UserSetText(c, a.text); break;
+    case win::DialogActionKind::SetText:
+      ok = a.row >= 0 ? win::UserSetCellText(c, a.row, a.column, a.text) : win::UserSetText(c, a.text);
+      break;
     case win::DialogActionKind::SetCheck: ok = win::UserSetCheck(c, a.value); break;
     case win::DialogActionKind::SelectIndex: ok = win::UserSelectIndex(c, a.value); break;
     case win::DialogActionKind::SelectText: ok = win::UserSelectText(c, a.text); break;

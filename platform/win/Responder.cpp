@@ -29,6 +29,13 @@ DialogAnswer& DialogAnswer::SetText(ControlRef control, const std::u16string& te
   Add(DialogActionKind::SetText, std::move(control)).text = text;
   return *this;
 }
+DialogAnswer& DialogAnswer::SetCell(ControlRef control, int row, int column, const std::string& utf8) {
+  DialogAction& a = Add(DialogActionKind::SetText, std::move(control));
+  a.text = FromUtf8(utf8);
+  a.row = row;
+  a.column = column;
+  return *this;
+}
 DialogAnswer& DialogAnswer::Check(ControlRef control, bool checked) {
   return SetCheck(std::move(control), checked ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -195,7 +202,16 @@ bool ActionFromJson(const json& a, DialogAnswer* answer, std::string* error) {
       *error = "\"set\" needs a \"text\"";
       return false;
     }
-    answer->SetText(c, s);
+    if (a.contains("row") || a.contains("column")) {
+      int row = number("row", -1), column = number("column", -1);
+      if (row < 0 || column < 0) {
+        *error = "\"set\" of a cell needs a \"row\" and a \"column\" (numbers from 0)";
+        return false;
+      }
+      answer->SetCell(c, row, column, s);
+    } else {
+      answer->SetText(c, s);
+    }
   } else if (a.contains("check")) {
     if (!ControlFromJson(a["check"], &c, error)) return false;
     int state = BST_CHECKED;

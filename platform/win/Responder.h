@@ -47,6 +47,10 @@ struct DialogAction {
   std::u16string text;
   int value = 0;
   bool checked = false;
+  // For a text set into one cell of a table control (0-based row and
+  // column); -1 for a control that is not a table.
+  int row = -1;
+  int column = -1;
   std::function<void(HWND)> call;
 };
 
@@ -55,6 +59,9 @@ class DialogAnswer {
 public:
   DialogAnswer& SetText(ControlRef control, const std::string& utf8);
   DialogAnswer& SetText(ControlRef control, const std::u16string& text);
+  // Edits one cell of a table control as a person would: clicks the cell,
+  // then types the text (or picks it from the cell's drop list).
+  DialogAnswer& SetCell(ControlRef control, int row, int column, const std::string& utf8);
   DialogAnswer& Check(ControlRef control, bool checked = true);
   DialogAnswer& SetCheck(ControlRef control, int state);
   DialogAnswer& Select(ControlRef control, int index);

@@ -1323,6 +1323,8 @@ std::string GetWindowTextUtf8(HWND hwnd);
 // (disabled, hidden, wrong kind, no such item).
 bool UserClick(HWND control);
 bool UserSetText(HWND control, const std::u16string& text);
+// Sets the text of one cell (0-based row and column) of a table control.
+bool UserSetCellText(HWND control, int row, int column, const std::u16string& text);
 bool UserSetCheck(HWND control, int state);
 bool UserSelectIndex(HWND control, int index);
 bool UserSelectText(HWND control, const std::u16string& text);

@@ -209,29 +209,53 @@ bool TitleTag(PDBookmark bookmark, CStringW& tag) {
   return true;
 }
 
+// Walks the source subtree with its own stack (an outline from a file can be
+// any number of levels deep): below a bookmark whose title tags this
+// output, every bookmark that leads into the output's pages is copied.
 bool TaggedSubtree(CAcrobatDoc& dest, bool inTagged, PDBookmark destParent, PDBookmark source, CAcrobatDoc& sourceDoc,
                    int index, const CGroupOfPageRangesArray& outputs, VisitedSet& seen) {
   if (!PDBookmarkIsValid(source)) return false;
-  if (!Visit(seen, source)) return true;
   const CRangeOfPagesArray& ranges = outputs[index].Ranges;
-  PDBookmark parent = destParent;
-  bool tagged = inTagged;
-  if (inTagged) {
-    if (sourceDoc.IsBookmarkInPageRanges(source, ranges, true))
-      parent = CopyBookmarkNodeForSplit(dest, destParent, source, sourceDoc, index, outputs, true, true, 0);
-  } else {
-    CStringW tag, destPath;
-    dest.GetTargetOrFilePath(destPath);
-    if (TitleTag(source, tag) && GetFileNameWithoutExt(destPath).CompareNoCase(GetFileNameWithoutExt(tag)) == 0 &&
-        sourceDoc.IsBookmarkInPageRanges(source, ranges, true)) {
-      parent = CopyBookmarkNodeForSplit(dest, destParent, source, sourceDoc, index, outputs, true, true, 0);
-      tagged = true;
+  CStringW destPath;
+  dest.GetTargetOrFilePath(destPath);
+  const CStringW destName = GetFileNameWithoutExt(destPath);
+  struct Level {
+    bool tagged;
+    PDBookmark parent;  // where the copies of the children go
+    std::vector<PDBookmark> children;
+    size_t next = 0;
+  };
+  std::vector<Level> stack;
+  auto enter = [&](bool tagged, PDBookmark parent, PDBookmark node) {
+    if (!Visit(seen, node)) return;
+    if (tagged) {
+      if (sourceDoc.IsBookmarkInPageRanges(node, ranges, true))
+        parent = CopyBookmarkNodeForSplit(dest, parent, node, sourceDoc, index, outputs, true, true, 0);
+    } else {
+      CStringW tag;
+      if (TitleTag(node, tag) && destName.CompareNoCase(GetFileNameWithoutExt(tag)) == 0 &&
+          sourceDoc.IsBookmarkInPageRanges(node, ranges, true)) {
+        parent = CopyBookmarkNodeForSplit(dest, parent, node, sourceDoc, index, outputs, true, true, 0);
+        tagged = true;
+      }
     }
+    Level level{tagged, parent, {}, 0};
+    CBookmarkList children;
+    CollectBookmarkChildren(node, children);
+    for (int i = 0; i < children.GetSize(); ++i)
+      if (PDBookmarkIsValid(children[i])) level.children.push_back(children[i]);
+    stack.push_back(std::move(level));
+  };
+  enter(inTagged, destParent, source);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next >= level.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    PDBookmark child = level.children[level.next++];
+    enter(level.tagged, level.parent, child);
   }
-  CBookmarkList children;
-  CollectBookmarkChildren(source, children);
-  for (int i = 0; i < children.GetSize(); ++i)
-    if (PDBookmarkIsValid(children[i])) TaggedSubtree(dest, tagged, parent, children[i], sourceDoc, index, outputs, seen);
   return true;
 }
 

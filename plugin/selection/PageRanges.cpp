@@ -310,8 +310,11 @@ void CGroupOfPageRanges::MergeAdjacentRanges() {
   for (INT_PTR i = 1; i < Ranges.GetSize();) {
     CRangeOfPages& prev = Ranges[i - 1];
     const CRangeOfPages& cur = Ranges[i];
+    // A range padded to an even page count gets its blank page after its
+    // own pages: joined with a neighbour, the blank would move or vanish.
     bool join = prev.Options == cur.Options && !(cur.Options & kRangeFromLast) &&
                 (!(prev.Options & kRangeWatermark) || prev.Watermark == cur.Watermark) &&
+                !prev.PadToEvenNumberOfPages && !cur.PadToEvenNumberOfPages &&
                 prev.StartPage + prev.NumPages == cur.StartPage;
     if (!join) {
       ++i;

@@ -264,6 +264,8 @@ TEST_F(Dialogs, AnswersFileQueuesEverythingOrNothing) {
       {R"({"messages": ["IDMAYBE"]})", "unknown button \"IDMAYBE\""},
       {R"({"dialogs": [{"dialog": 9001, "actions": [{"press": 1}]}]})", "unknown action"},
       {R"({"dialogs": [{"dialog": 9001, "actions": [{"set": 1001}]}]})", "\"set\" needs a \"text\""},
+      {R"({"dialogs": [{"dialog": 9001, "actions": [{"set": 1001, "row": 2, "text": "x"}]}]})",
+       "needs a \"row\" and a \"column\""},
       {R"({"messages": ["IDYES"], "files": [3]})", "each entry of \"files\""},
   };
   for (const auto& b : bad) {

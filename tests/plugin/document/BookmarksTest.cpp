@@ -233,6 +233,40 @@ TEST_F(BookmarksTest, AnOutlineDeeperThanTheStackIsWalkedAndCopied) {
   EXPECT_EQ(copied.GetSize(), 3000);
 }
 
+// A split output takes the subtree whose title tags it: here 98,000 levels
+// down an outline 100,000 deep, so finding the tag walks far deeper than a
+// stack of calls could; the 2,000 levels below it are copied.
+TEST_F(BookmarksTest, TaggedSubtreeFoundDeepInAnOutline) {
+  auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/hostile_fixtures.py",
+                             dir.path(), "tagged-outline"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  CAcrobatDoc source;
+  ASSERT_TRUE(source.Open(W(dir / "tagged-outline.pdf")));
+  CGroupOfPageRangesArray outputs;
+  CGroupOfPageRanges output;
+  AddPageRange(output.Ranges, 0, 1, 0);
+  outputs.Add(output);
+  for (const char* name : {"part", "other"}) {
+    CAcrobatDoc part;
+    ASSERT_TRUE(part.CreateNew());
+    ASSERT_TRUE(part.InsertPages(source, -2, 0, 1));
+    part.m_targetPath = W(dir / (std::string(name) + ".pdf"));
+    ASSERT_TRUE(HasTaggedBookmarks(source));
+    ASSERT_TRUE(CopyTaggedBookmarksForRange(part, source, 0, outputs));
+    PDBookmark root;
+    ASSERT_TRUE(part.GetBookmarkRoot(root));
+    CBookmarkList copied;
+    CollectBookmarkDescendants(root, copied);
+    if (std::string(name) == "other") {
+      EXPECT_EQ(copied.GetSize(), 0);
+      continue;
+    }
+    ASSERT_EQ(copied.GetSize(), 2000);
+    EXPECT_EQ(std::string(GetBookmarkTitleA(copied[0], true).GetString()), "<part\\>");
+    EXPECT_EQ(std::string(GetBookmarkTitleA(copied[1999], true).GetString()), "L99999");
+  }
+}
+
 TEST_F(BookmarksTest, MergeTransferShiftsTargetsAndLimitsDepth) {
   std::string path = Fixture("deep");
   CAcrobatDoc source, merged;

@@ -188,9 +188,11 @@ TEST_F(PageReferencesTest, StubsKeepThePagesEmptiedAndMarked) {
 }
 
 // Stub texts beyond ASCII go through the host's watermark command on the
-// stubbed page alone. Its fonts show Windows Latin-1: an accented text is
-// drawn; a Greek or Chinese one cannot be, and the page is still emptied,
-// the deletion still succeeds and the log says the text is missing.
+// stubbed page alone. An accented text is drawn in the standard font, a
+// Greek one in an installed font that covers it; a text no installed font
+// covers (a private-use character) cannot be drawn, and the page is still
+// emptied, the deletion still succeeds and the log says the text is
+// missing.
 TEST_F(PageReferencesTest, StubTextsBeyondAscii) {
   struct Case {
     const char16_t* stub;
@@ -199,8 +201,8 @@ TEST_F(PageReferencesTest, StubTextsBeyondAscii) {
   } cases[] = {
       {u"Gel\u00f6scht", "Gel\xc3\xb6scht", true},
       {u"Caf\u00e9 \u2013 retir\u00e9", "Caf\xc3\xa9 \xe2\x80\x93 retir\xc3\xa9", true},
-      {u"\u0394\u03b9\u03b1\u03b3\u03c1\u03ac\u03c6\u03b7\u03ba\u03b5", "\xce\x94", false},
-      {u"\u5df2\u5220\u9664", "\xe5\xb7\xb2", false},
+      {u"\u0394\u03b9\u03b1\u03b3\u03c1\u03ac\u03c6\u03b7\u03ba\u03b5", "\xce\x94\xce\xb9\xce\xb1", true},
+      {u"x\ue000y", "x\xee\x80\x80y", false},
   };
   for (const auto& c : cases) {
     CAcrobatDoc copy;

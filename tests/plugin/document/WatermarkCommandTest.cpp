@@ -303,6 +303,40 @@ TEST_F(WatermarkCommandTest, RemovingTheContainerByTagRestoresThePage) {
   }
 }
 
+// Text beyond Windows Latin-1 (Greek, Cyrillic, a letter outside the basic
+// plane) is drawn in an installed font that covers it, embedded as a
+// subset: it reads back as written, shows, and goes with its container.
+TEST_F(WatermarkCommandTest, TextBeyondLatinOneIsDrawnInAnInstalledFont) {
+  SetWatermarkText(params, u"Πρόχειρο\nЧерновик \U0001D538");
+  ASCabPutBool(params.m_cab, "Underline", true);
+  ASCabPutInt(params.m_cab, "TEXT_ALIGN", 1);
+  ASCabPutInt(params.m_cab, "ROTATION", 0);
+  ASCabPutDouble(params.m_cab, "OPACITY", 0.5);
+  SetWatermarkPages(params, 2, 2, true, true);
+  Image original = Render(dir / "target.pdf", 2, dir / "original");
+  ASSERT_EQ(Stamp("target.pdf", "scripts.pdf"), kAVCommandDone);
+  ExpectClean("scripts.pdf");
+  std::string text = PageText(dir / "scripts.pdf", 2);
+  EXPECT_NE(text.find("Πρόχειρο"), std::string::npos) << text;
+  EXPECT_NE(text.find("Черновик \U0001D538"), std::string::npos) << text;
+  EXPECT_NE(text.find("Body text page 3"), std::string::npos) << text;
+  EXPECT_EQ(PageText(dir / "scripts.pdf", 1).find("Черновик"), std::string::npos);
+  auto fonts = testsupport::Run({"pdffonts", dir / "scripts.pdf"}).out;
+  EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos) << fonts;
+  EXPECT_NE(Render(dir / "scripts.pdf", 2, dir / "scripts").pixels, original.pixels);
+
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.Open(FromUtf8(dir / "scripts.pdf")));
+  {
+    CAcrobatPage page;
+    page.Attach(PDDocAcquirePage(doc.GetPDDoc(), 2));
+    EXPECT_TRUE(page.RemoveContainersByTag("Watermark"));
+  }
+  ASSERT_TRUE(doc.SaveAs(FromUtf8(dir / "removed.pdf")));
+  doc.Close();
+  EXPECT_EQ(Render(dir / "removed.pdf", 2, dir / "removed").pixels, original.pixels);
+}
+
 TEST_F(WatermarkCommandTest, BadParametersFailAndLeaveTheDocumentAlone) {
   struct Case {
     const char* name;
@@ -310,7 +344,8 @@ TEST_F(WatermarkCommandTest, BadParametersFailAndLeaveTheDocumentAlone) {
   } cases[] = {
       {"no text", [](ASCab cab, const std::string&) { ASCabRemove(cab, "SRCTEXT"); }},
       {"only line breaks", [](ASCab cab, const std::string&) { ASCabPutText(cab, "SRCTEXT", CreateASText(u"\r\n\n")); }},
-      {"character outside the font", [](ASCab cab, const std::string&) { ASCabPutText(cab, "SRCTEXT", CreateASText(u"\u6587\u5b57")); }},
+      // A private-use character: no installed font shows it.
+      {"character outside every font", [](ASCab cab, const std::string&) { ASCabPutText(cab, "SRCTEXT", CreateASText(u"x\ue000")); }},
       {"pages past the end", [](ASCab cab, const std::string&) { ASCabPutInt(cab, "END", 4); }},
       {"first after last", [](ASCab cab, const std::string&) { ASCabPutInt(cab, "START", 3), ASCabPutInt(cab, "END", 1); }},
       {"neither even nor odd", [](ASCab cab, const std::string&) { ASCabPutBool(cab, "EVEN", false), ASCabPutBool(cab, "ODD", false); }},

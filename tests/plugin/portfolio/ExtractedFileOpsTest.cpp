@@ -147,6 +147,40 @@ TEST_F(ExtractedFileOpsTest, PlaceholdersReadTheirMessage) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", S(second)}).status, 0);
 }
 
+// Names beyond Latin-1 are drawn in an installed font that covers them,
+// embedded as a subset that text extraction reads back; Latin-1 names keep
+// the standard font.
+TEST_F(ExtractedFileOpsTest, PlaceholdersReadRightInAnyScript) {
+  struct Case {
+    const char* name;
+    const char* font;  // what pdffonts shows of the font used
+  } cases[] = {
+      {"Ελληνικά αρχεία.doc", "CID TrueType      Identity-H       yes yes yes"},
+      {"Кириллица и ёж.xls", "CID TrueType      Identity-H       yes yes yes"},
+      {"Ωμέγα – Zürich €5.txt", "CID TrueType      Identity-H       yes yes yes"},
+      {"Café Müller à Noël.dwg", "Helvetica"},
+  };
+  for (const Case& k : cases) {
+    CPortfolioExtractor x;
+    CEmbeddedFileInfo record;
+    record.Path = W(std::string("/somewhere/") + k.name);
+    record.Size = 5000000000ull;
+    CStringW path = W(dir / "placeholder.pdf");
+    ASSERT_TRUE(CreateUnconvertiblePlaceholder(x, record, path)) << k.name;
+    auto check = testsupport::Run({"qpdf", "--check", S(path)});
+    EXPECT_EQ(check.status, 0) << k.name << check.out << check.err;
+    auto text = testsupport::Run({"pdftotext", S(path), "-"}).out;
+    EXPECT_NE(text.find(std::string("Attachment ") + k.name + " (5000000000 Bytes) cannot be converted to PDF format."),
+              std::string::npos)
+        << k.name << ": " << text;
+    auto fonts = testsupport::Run({"pdffonts", S(path)}).out;
+    EXPECT_NE(fonts.find(k.font), std::string::npos) << k.name << "\n" << fonts;
+    // A subset: far smaller than the font file it came from.
+    EXPECT_LT(std::filesystem::file_size(S(path)), 60000u) << k.name;
+    std::filesystem::remove(S(path));
+  }
+}
+
 TEST_F(ExtractedFileOpsTest, LinksAndAttachmentsRemoved) {
   MakeFixtures(dir.path(), {"annots.pdf", "portfolio.pdf"});
   // A link and a file-attachment annotation on one page, files in the tree.

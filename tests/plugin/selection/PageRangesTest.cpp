@@ -112,6 +112,7 @@ TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
     std::vector<std::vector<int>> ranges;  // start, count, options
     const char* watermarks[2];
     size_t after;
+    bool padSecond = false;  // the second range padded to an even count: its blank stays after it
   } merges[] = {
       {{{0, 5, 0}, {5, 4, 0}}, {"", ""}, 1},
       {{{0, 5, 0}, {6, 3, 0}}, {"", ""}, 2},
@@ -120,12 +121,14 @@ TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
       {{{0, 5, kRangeWatermark}, {5, 4, kRangeWatermark}}, {"A", "B"}, 2},
       {{{0, 5, kRangeWatermark}, {5, 4, kRangeWatermark}}, {"A", "A"}, 1},
       {{{0, 2, 0}, {2, 2, 0}, {4, 2, 0}}, {"", ""}, 1},
+      {{{0, 5, 0}, {5, 1, 0}}, {"", ""}, 2, true},
   };
   for (const auto& m : merges) {
     CGroupOfPageRanges group;
     for (size_t i = 0; i < m.ranges.size(); ++i) {
       AddPageRange(group.Ranges, m.ranges[i][0], m.ranges[i][1], static_cast<unsigned>(m.ranges[i][2]));
       group.Ranges[static_cast<INT_PTR>(i)].Watermark = m.watermarks[i < 2 ? i : 0];
+      group.Ranges[static_cast<INT_PTR>(i)].PadToEvenNumberOfPages = m.padSecond && i == 1;
     }
     group.MergeAdjacentRanges();
     EXPECT_EQ(static_cast<size_t>(group.Ranges.GetSize()), m.after);

@@ -12,8 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "../PluginTestSupport.h"
-#include "TestSupport.h"
+#include "SplitDocumentTestSupport.h"
 #include "common/CabinetAccess.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
@@ -29,104 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
-std::string N(const CStringW& s) { return std::string(ToNarrow(s).GetString()); }
-
-// The file-system form of a path the plug-in holds ('\\' between folders).
-fs::path FsPath(const CStringW& path) {
-  std::string s = N(path);
-  for (char& ch : s)
-    if (ch == '\\') ch = '/';
-  return fs::path(s);
-}
-
-std::string Fixture(const std::string& name) { return testsupport::SourceDir() + "/tests/fixtures/" + name; }
-
-// Every PDF below the folder, relative to it, sorted.
-std::set<std::string> PdfsBelow(const std::string& folder) {
-  std::set<std::string> found;
-  if (!fs::exists(folder)) return found;
-  for (auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file() && e.path().extension() == ".pdf") found.insert(fs::relative(e.path(), folder).string());
-  return found;
-}
-
-std::string Text(const std::string& pdf) {
-  // The crop keeps pdftotext from dropping the text of turned pages.
-  auto r = testsupport::Run({"pdftotext", "-x", "0", "-y", "0", "-W", "3000", "-H", "3000", pdf, "-"});
-  return r.out;
-}
-
-// "Page a|Page b|..." as pdftotext reads the output's pages in order.
-std::string PageSequence(const std::string& pdf) {
-  std::string seq;
-  std::istringstream in(Text(pdf));
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t at = line.find("Page ");
-    if (at == std::string::npos) continue;
-    std::string word = line.substr(at);
-    size_t end = word.find_first_not_of("Page 0123456789");
-    seq += (seq.empty() ? "" : "|") + word.substr(0, end == std::string::npos ? word.size() : end);
-  }
-  return seq;
-}
-
-void ExpectSound(const std::string& pdf) {
-  auto r = testsupport::Run({"qpdf", "--check", pdf});
-  EXPECT_EQ(r.status, 0) << pdf << "\n" << r.out << r.err;
-}
-
-std::string Describe(const std::string& pdf) {
-  auto r = testsupport::Run({testsupport::Python(), Fixture("describe_links.py"), pdf});
-  EXPECT_EQ(r.status, 0) << r.err;
-  return r.out;
-}
-
-std::string PdfInfo(const std::string& pdf, const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> argv{"pdfinfo"};
-  argv.insert(argv.end(), extra.begin(), extra.end());
-  argv.push_back(pdf);
-  return testsupport::Run(argv).out;
-}
-
-class SplitDocumentTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(LoadPluginInProcess());
-    input = dir / "book.pdf";
-    auto r = testsupport::Run({testsupport::Python(), Fixture("split_fixtures.py"), input, "12"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    original = ReadFile(input);
-    out = dir / "out";
-  }
-  void TearDown() override { EXPECT_EQ(ReadFile(input), original) << "the input changed"; }
-
-  // Opens the input, splits it and checks the open document stays as it
-  // was.
-  bool Split(CSplitCommand& command, const std::string& path = std::string()) {
-    CAcrobatDoc doc;
-    EXPECT_TRUE(doc.OpenDocument(W(path.empty() ? input : path)));
-    int pages = doc.GetPageCount();
-    bool ok = command.SplitDocument(doc);
-    EXPECT_EQ(PDDocGetFlags(doc.GetPDDoc()) & (PDDocNeedsSave | PDDocIsModified), 0) << "the open document changed";
-    EXPECT_EQ(doc.GetPageCount(), pages);
-    log = doc.GetMessageLog();
-    doc.Close();
-    return ok;
-  }
-
-  void Plain(CSplitCommand& c) {
-    c.FilenameSettings.OutputFolder = W(out);
-    c.FilenameSettings.FileAutoPrefix = 0;
-    c.FilenameSettings.BaseFilename = u"part";
-    c.OutputSettings.DeleteNonLocalBookmarks = false;
-  }
-
-  TempDir dir;
-  std::string input, original, out;
-  CStringArrayW log;
-};
+using namespace splittest;
 
 TEST_F(SplitDocumentTest, EqualPartsKeepPagesBoxesAndRotationInOrder) {
   CSplitCommand c;
@@ -576,8 +478,6 @@ TEST_F(SplitDocumentTest, ProfileNamedByTheDocumentRunsNoScriptAndMailsNothing) 
   else unsetenv("XDG_CONFIG_HOME");
 }
 
-ASBool AuthorizeWithPassword(PDDoc d) { return PDDocAuthorize(d, pdPermOpen, const_cast<char*>("user")) != 0; }
-
 // An encrypted input opened with its password and a damaged one split like
 // any other; neither file changes.
 TEST_F(SplitDocumentTest, EncryptedAndDamagedInputs) {
@@ -593,10 +493,7 @@ TEST_F(SplitDocumentTest, EncryptedAndDamagedInputs) {
     std::string kept = ReadFile(path);
     CAcrobatDoc doc;
     if (path == locked) {
-      ASPathName host = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), path.c_str(), nullptr);
-      PDDoc opened = PDDocOpen(host, nullptr, &AuthorizeWithPassword, true);
-      ASFileSysReleasePath(nullptr, host);
-      ASSERT_TRUE(doc.Attach(opened, false));
+      ASSERT_TRUE(OpenLocked(doc, path));
     } else {
       ASSERT_TRUE(doc.OpenDocument(W(path))) << path;
     }
@@ -610,14 +507,13 @@ TEST_F(SplitDocumentTest, EncryptedAndDamagedInputs) {
     CFileNamePart number;
     number.FileConstructionMode = NamePartNumber;
     c.FilenameSettings.NameParts.Add(number);
-    ASSERT_TRUE(c.SplitDocument(doc)) << path;
-    doc.Close();
+    // Also checks the file and the open document stay as they were.
+    ASSERT_TRUE(SplitOpen(c, doc, kept, path, path == locked ? "user" : "")) << path;
     EXPECT_EQ(PageSequence(folder / "p2.pdf"), "Page 7|Page 8|Page 9|Page 10|Page 11|Page 12");
     ExpectSound(folder / "p1.pdf");
     // The outputs carry no protection of their own.
     EXPECT_NE(testsupport::Run({"qpdf", "--show-encryption", folder / "p1.pdf"}).out.find("not encrypted"),
               std::string::npos);
-    EXPECT_EQ(ReadFile(path), kept);
   }
 }
 

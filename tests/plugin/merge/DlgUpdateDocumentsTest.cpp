@@ -1,0 +1,463 @@
+// The update documents dialog driven through the responder: the file grid
+// and its IDs, the instruction grid's cells, row selection and refusals,
+// ".upd" files written and read back, and instructions set in the dialog
+// that change their destination as written.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "../split/SplitDialogTestSupport.h"
+#include "MergeTestSupport.h"
+#include "TestSupport.h"
+#include "merge/DlgUpdateDocuments.h"
+#include "win/Responder.h"
+
+using namespace splitdialogs;
+using win::responder::AnswerDialog;
+using win::responder::AnswerFileDialog;
+using win::responder::AnswerMessageBox;
+
+namespace {
+
+CStringA A(const std::string& text) { return CStringA(text.c_str()); }
+
+using DlgUpdateDocumentsTest = SplitDialogTest;
+
+std::string Cell(const CGridCtrl& grid, int row, int col) {
+  return std::string(CStringA(grid.GetItemText(row, col)).GetString());
+}
+
+std::string Cell(const MyCug& grid, long row, int col) {
+  const char* text = grid.QuickGetText(col, row);
+  return text ? text : "";
+}
+
+// Every instruction row as "op|dest|page|source|page|count".
+std::vector<std::string> Rows(const MyCug& grid) {
+  std::vector<std::string> rows;
+  for (long r = 0; r < grid.GetNumberRows(); ++r) {
+    std::string row;
+    for (int c = 0; c < 6; ++c) row += (c ? "|" : "") + Cell(grid, r, c);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Types one instruction row as a person would, column by column; an empty
+// text leaves that cell alone.
+win::DialogAnswer& SetRow(win::DialogAnswer& answer, long row, const std::vector<std::string>& cells) {
+  for (size_t col = 0; col < cells.size(); ++col)
+    if (!cells[col].empty()) answer.SetCell(1333, int(row), int(col), cells[col]);
+  return answer;
+}
+
+class UpdateDialogFiles : public DlgUpdateDocumentsTest {
+ protected:
+  void SetUp() override {
+    DlgUpdateDocumentsTest::SetUp();
+    dest = mergetest::MakeLabelled(dir / "dest.pdf", 5, "D");
+    source = mergetest::MakeLabelled(dir / "source.pdf", 4, "S");
+  }
+  std::string dest, source;
+};
+
+TEST_F(UpdateDialogFiles, FilesAndInstructionsAreShownAndDrawn) {
+  std::string damaged = dir / "damaged.pdf";
+  testsupport::WriteFile(damaged, "%PDF-1.4\nthis is no PDF\n");
+  std::string destBefore = testsupport::ReadFile(dest);
+  CDlgUpdateDocuments dlg;
+  AnswerFileDialog({dest, source, damaged});
+  win::DialogAnswer& answer = AnswerDialog(196);
+  answer
+      .Call([&](HWND h) {
+        EXPECT_EQ(win::GetWindowTextUtf8(h), "Update Documents by Inserting and/or Replacing Pages");
+        EXPECT_EQ(Text(h, 1330), "Select Source and Destination Files");
+        EXPECT_EQ(Text(h, 1326), "Specify Update Instructions");
+        // Without files nothing can be deleted and no instruction added.
+        for (int id : {1030, 1028, 1250, 1031, 1029}) EXPECT_FALSE(Enabled(h, id)) << id;
+        EXPECT_TRUE(Enabled(h, 1251));
+      })
+      .Click(1251)
+      .Call([&](HWND h) {
+        const CGridCtrl& files = dlg.m_fileGrid;
+        ASSERT_EQ(files.GetRowCount(), 4);
+        EXPECT_EQ(Cell(files, 0, 0), "Document Name");
+        EXPECT_EQ(Cell(files, 0, 1), "Page Count");
+        EXPECT_EQ(Cell(files, 0, 2), "Document Location");
+        std::map<std::string, std::pair<std::string, std::string>> shown;
+        for (int r = 1; r < 4; ++r) shown[Cell(files, r, 2)] = {Cell(files, r, 0), Cell(files, r, 1)};
+        EXPECT_EQ(shown[dest], std::make_pair(std::string("dest"), std::string("5")));
+        EXPECT_EQ(shown[source], std::make_pair(std::string("source"), std::string("4")));
+        EXPECT_EQ(shown[damaged], std::make_pair(std::string("Cannot open file"), std::string("?")));
+        for (int id : {1030, 1028, 1250}) EXPECT_TRUE(Enabled(h, id)) << id;
+        EXPECT_FALSE(Enabled(h, 1031));
+      })
+      .Click(1250)
+      .Click(1250);
+  SetRow(answer, 0, {"Insert Pages", "dest", "2", "source", "1", "2"})
+      .SetCell(1333, 1, 0, "Delete Pages")
+      .Select(1333, 1)
+      .Call([&](HWND h) {
+        const MyCug& grid = dlg.m_instructionGrid;
+        EXPECT_EQ(Cell(grid, -1, 0), "Operation");
+        EXPECT_EQ(Cell(grid, -1, 5), "Page Count");
+        EXPECT_EQ(Cell(grid, 0, -1), "1");
+        EXPECT_EQ(Cell(grid, 1, -1), "2");
+        EXPECT_EQ(Rows(grid), (std::vector<std::string>{"Insert Pages|dest|2|source|1|2",
+                                                        "Delete Pages|Click to Select|?|Click to Select|?|0"}));
+        CUGCell cell;
+        grid.GetCell(1, 0, &cell);
+        // The document choices are the listed IDs, each closed by "\n".
+        std::string choices = cell.GetLabelText();
+        EXPECT_NE(choices.find("dest\n"), std::string::npos);
+        EXPECT_NE(choices.find("source\n"), std::string::npos);
+        EXPECT_TRUE(Enabled(h, 1031));
+        WritePng(h, dir, "update-documents.png");
+      })
+      .Click(IDCANCEL);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(testsupport::ReadFile(dest), destBefore);
+  // Cancel leaves the job's instructions as they were: none.
+  EXPECT_EQ(dlg.m_job.Instructions.GetSize(), 0);
+}
+
+TEST_F(UpdateDialogFiles, DeletingFilesAndInstructions) {
+  std::string damaged = dir / "damaged.pdf";
+  testsupport::WriteFile(damaged, "no PDF");
+  CDlgUpdateDocuments dlg;
+  auto selectFile = [&](const std::string& path) {
+    for (int r = 1; r < dlg.m_fileGrid.GetRowCount(); ++r)
+      if (Cell(dlg.m_fileGrid, r, 2) == path) dlg.m_fileGrid.SetSelectedRange(r, 0, r, 2);
+  };
+  AnswerFileDialog({dest, source, damaged});
+  AnswerMessageBox(IDYES, "delete all file records");
+  win::DialogAnswer& answer = AnswerDialog(196).Click(1251).Click(1250).Click(1250).Click(1250);
+  SetRow(answer, 0, {"Insert Pages", "dest", "2", "source", "1", "1"});
+  SetRow(answer, 1, {"Delete Pages", "dest", "4", "", "", "1"});
+  SetRow(answer, 2, {"Delete Pages", "dest", "5", "", "", "1"});
+  answer
+      // The file that could not be opened shows no ID; its row still finds it.
+      .Call([&](HWND) { selectFile(damaged); })
+      .Click(1030)
+      .Call([&](HWND) {
+        EXPECT_EQ(dlg.m_job.FileMap.GetCount(), 2);
+        EXPECT_EQ(dlg.m_fileGrid.GetRowCount(), 3);
+        selectFile(source);
+      })
+      .Click(1030)
+      .Call([&](HWND) {
+        CStringA path;
+        EXPECT_FALSE(dlg.m_job.LookupPath("source", path));
+        CUGCell cell;
+        dlg.m_instructionGrid.GetCell(3, 0, &cell);
+        EXPECT_STREQ(cell.GetLabelText(), "dest\n");
+        // The instruction that names the deleted file keeps its ID.
+        EXPECT_STREQ(cell.GetText(), "source");
+      })
+      // The selected row goes; the rows below take its number.
+      .Select(1333, 1)
+      .Click(1031)
+      .Call([&](HWND) {
+        EXPECT_EQ(Rows(dlg.m_instructionGrid),
+                  (std::vector<std::string>{"Insert Pages|dest|2|source|1|1",
+                                            "Delete Pages|dest|5|Click to Select|?|1"}));
+        EXPECT_EQ(Cell(dlg.m_instructionGrid, 1, -1), "2");
+      })
+      .Click(IDOK)  // the source of row 1 is no longer listed
+      .Click(1028)
+      .Call([&](HWND h) {
+        EXPECT_EQ(dlg.m_job.FileMap.GetCount(), 0);
+        for (int id : {1030, 1028, 1250}) EXPECT_FALSE(Enabled(h, id)) << id;
+        EXPECT_TRUE(Enabled(h, 1031));  // the instructions stay
+      })
+      .Click(IDCANCEL);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Shown("Source file path is empty."));
+  EXPECT_TRUE(testsupport::FileExists(damaged));
+}
+
+TEST_F(DlgUpdateDocumentsTest, AddFileGivesEveryFileAnIdOfItsOwn) {
+  struct Case {
+    const char* id;
+    const char* path;
+    bool added;
+  };
+  // In order, on one dialog.
+  const Case cases[] = {
+      {"", "/a/Report.pdf", true},
+      {"", "/A/report.PDF", false},  // the same path in other letter case
+      {"", "/b/Report.pdf", true},   // the same name elsewhere: "Report (2)"
+      {"", "/c/Report.pdf", true},   // "Report (3)"
+      {"Report", "/d/x.pdf", false},  // an ID that is listed
+      {"Mine", "/a/Report.pdf", true},  // an explicit ID may name a listed path
+  };
+  CDlgUpdateDocuments dlg;
+  for (const Case& c : cases) EXPECT_EQ(dlg.AddFile(c.id, c.path), c.added) << c.id << " " << c.path;
+  const std::pair<const char*, const char*> expected[] = {
+      {"Report", "/a/Report.pdf"}, {"Report (2)", "/b/Report.pdf"}, {"Report (3)", "/c/Report.pdf"}, {"Mine", "/a/Report.pdf"}};
+  EXPECT_EQ(dlg.m_job.FileMap.GetCount(), 4);
+  for (const auto& [id, path] : expected) {
+    CStringA found;
+    EXPECT_TRUE(dlg.m_job.LookupPath(id, found)) << id;
+    EXPECT_EQ(std::string(found.GetString()), path) << id;
+  }
+}
+
+TEST_F(DlgUpdateDocumentsTest, FileLimitIsCheckedBeforeThePicker) {
+  struct Case {
+    int listed;
+    int picked;
+    int expected;
+    bool refused;
+  };
+  for (const Case& c : {Case{200, 1, 200, true}, Case{199, 5, 204, false}}) {
+    ClearShown();
+    win::responder::Clear();
+    CDlgUpdateDocuments dlg;
+    std::vector<std::string> picked;
+    for (int i = 0; i < c.picked; ++i) {
+      picked.push_back(dir / ("new" + std::to_string(i) + ".pdf"));
+      testsupport::WriteFile(picked.back(), "not a pdf");
+    }
+    AnswerFileDialog(picked);
+    AnswerDialog(196)
+        .Call([&](HWND) {
+          for (int i = 0; i < c.listed; ++i) dlg.m_job.FileMap.SetAt(A("f" + std::to_string(i)), A("/x/f" + std::to_string(i) + ".pdf"));
+        })
+        .Click(1251)
+        .Click(IDCANCEL);
+    dlg.DoModal();
+    EXPECT_EQ(dlg.m_job.FileMap.GetCount(), c.expected) << c.listed;
+    EXPECT_EQ(Shown("Cannot add more files. The maximum allowed number of files is 200."), c.refused);
+    // A refusal leaves the picker's answer unused.
+    EXPECT_EQ(win::responder::PendingAnswers(), c.refused ? 1u : 0u);
+  }
+}
+
+TEST_F(DlgUpdateDocumentsTest, InstructionGridEdgeCases) {
+  CDlgUpdateDocuments dlg;
+  dlg.AddFile("", "/x/one.pdf");
+  AnswerDialog(196)
+      .Call([&](HWND) { dlg.FillFileGrid(); })
+      .Click(1250)
+      .SetCell(1333, 0, 3, "one")
+      .SetCell(1333, 0, 4, "7")
+      // Delete Pages: the source cells go read-only and blank.
+      .SetCell(1333, 0, 0, "Delete Pages")
+      .Call([&](HWND) {
+        CUGCell cell;
+        for (int col : {3, 4}) {
+          dlg.m_instructionGrid.GetCell(col, 0, &cell);
+          EXPECT_TRUE(cell.GetReadOnly()) << col;
+          EXPECT_EQ(cell.GetTextColor(), COLORREF(0xFFFFFF)) << col;
+        }
+      })
+      // Another operation: editable, the old contents visible again.
+      .SetCell(1333, 0, 0, "Replace Pages")
+      .Call([&](HWND) {
+        CUGCell cell;
+        dlg.m_instructionGrid.GetCell(4, 0, &cell);
+        EXPECT_FALSE(cell.GetReadOnly());
+        EXPECT_EQ(cell.GetTextColor(), COLORREF(0x404040));
+        EXPECT_STREQ(cell.GetText(), "7");
+      })
+      // The page count takes one to five digits.
+      .SetCell(1333, 0, 5, "10000")
+      // Clicking the row number selects the row, again clears it, again selects.
+      .Select(1333, 0)
+      .Call([&](HWND) { EXPECT_TRUE(dlg.m_instructionGrid.IsRowSelected(0)); })
+      .Select(1333, 0)
+      .Call([&](HWND) { EXPECT_FALSE(dlg.m_instructionGrid.IsRowSelected(0)); })
+      .Select(1333, 0)
+      .Call([&](HWND) { EXPECT_TRUE(dlg.m_instructionGrid.IsRowSelected(0)); })
+      .Click(IDCANCEL);
+  dlg.DoModal();
+  EXPECT_EQ(Rows(dlg.m_instructionGrid), std::vector<std::string>{"Replace Pages|Click to Select|?|one|7|10000"});
+
+  // Entries a cell does not take stop the answer (and so cancel the dialog).
+  struct Refused {
+    int col;
+    const char* text;
+    const char* operation;
+  };
+  const Refused refused[] = {
+      {5, "123456", "Insert Pages"},  // more digits than the mask
+      {5, "12a", "Insert Pages"},
+      {0, "Move Pages", "Insert Pages"},  // not one of the choices
+      {1, "two", "Insert Pages"},         // an ID that is not listed
+      {3, "one", "Delete Pages"},         // read-only for a delete
+  };
+  for (const Refused& r : refused) {
+    win::responder::Clear();
+    CDlgUpdateDocuments other;
+    other.AddFile("", "/x/one.pdf");
+    AnswerDialog(196)
+        .Call([&](HWND) { other.FillFileGrid(); })
+        .Click(1250)
+        .SetCell(1333, 0, 0, r.operation)
+        .SetCell(1333, 0, r.col, r.text)
+        .Click(IDOK);
+    EXPECT_EQ(other.DoModal(), IDCANCEL) << r.text;
+    EXPECT_TRUE(Shown("not usable")) << r.text;
+  }
+}
+
+TEST_F(DlgUpdateDocumentsTest, RefusalsKeepTheDialogOpen) {
+  CDlgUpdateDocuments dlg;
+  dlg.AddFile("", "/x/one.pdf");
+  AnswerMessageBox(IDYES, "delete all instructions");
+  AnswerDialog(196)
+      .Call([&](HWND) { dlg.FillFileGrid(); })
+      .Click(1250)
+      .Click(IDOK)  // no operation chosen
+      .SetCell(1333, 0, 0, "Delete Pages")
+      .Click(IDOK)  // the destination ID is not chosen
+      .Call([&](HWND) {
+        for (long i = 1; i < 1000; ++i) dlg.AddInstructionRow("", "", "", "", "", "0");
+      })
+      .Click(1250)  // the thousandth row is the last
+      .Call([&](HWND) { EXPECT_EQ(dlg.m_instructionGrid.GetNumberRows(), 1000); })
+      .Click(1029)
+      .Call([&](HWND h) {
+        EXPECT_EQ(dlg.m_instructionGrid.GetNumberRows(), 0);
+        EXPECT_FALSE(Enabled(h, 1031));
+      })
+      .Click(IDCANCEL);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  for (const char* text :
+       {"Please select document processing operation.", "Destination file path is empty.",
+        "Cannot add more instructions. The maximum allowed number of instructions is 1000."})
+    EXPECT_TRUE(Shown(text)) << text;
+}
+
+TEST_F(UpdateDialogFiles, UpdFileWrittenFromTheDialogLoadsBackEqual) {
+  std::string upd = dir / "job.upd";
+  {
+    CDlgUpdateDocuments dlg;
+    AnswerFileDialog({dest, source});
+    AnswerFileDialog({upd});
+    win::DialogAnswer& answer = AnswerDialog(196).Click(1251).Click(1250);
+    SetRow(answer, 0, {"Replace Pages", "dest", "3", "source", "2", "2"}).Click(1250);
+    SetRow(answer, 1, {"Delete Pages", "dest", "5", "", "", "1"}).Click(1148).Click(IDCANCEL);
+    dlg.DoModal();
+    ASSERT_TRUE(testsupport::FileExists(upd));
+  }
+  CDlgUpdateDocuments fresh;
+  AnswerFileDialog({upd});
+  AnswerDialog(196)
+      .Click(1149)
+      .Call([&](HWND h) {
+        EXPECT_EQ(Rows(fresh.m_instructionGrid),
+                  (std::vector<std::string>{"Replace Pages|dest|3|source|2|2", "Delete Pages|dest|5|Click to Select|?|1"}));
+        EXPECT_EQ(fresh.m_fileGrid.GetRowCount(), 3);
+        EXPECT_TRUE(Enabled(h, 1031));
+      })
+      .Click(IDCANCEL);
+  fresh.DoModal();
+  ASSERT_EQ(fresh.m_job.Instructions.GetSize(), 2);
+  for (INT_PTR i = 0; i < 2; ++i)
+    EXPECT_EQ(fresh.m_job.Instructions[i].DestPageCount, fresh.m_job.Instructions[i].SourcePageCount);
+  CStringA path;
+  EXPECT_TRUE(fresh.m_job.LookupPath("dest", path));
+  EXPECT_EQ(std::string(path.GetString()), dest);
+
+  // A file that is no settings file is refused; the rows typed before it
+  // are still there.
+  std::string bad = dir / "bad.upd";
+  testsupport::WriteFile(bad, "not a settings file");
+  CDlgUpdateDocuments typed;
+  AnswerFileDialog({dest});
+  AnswerFileDialog({bad});
+  win::DialogAnswer& answer = AnswerDialog(196).Click(1251).Click(1250);
+  SetRow(answer, 0, {"Delete Pages", "dest", "1", "", "", "1"})
+      .Click(1149)
+      .Call([&](HWND) {
+        EXPECT_EQ(Rows(typed.m_instructionGrid),
+                  std::vector<std::string>{"Delete Pages|dest|1|Click to Select|?|1"});
+        EXPECT_EQ(typed.m_fileGrid.GetRowCount(), 2);
+      })
+      .Click(IDCANCEL);
+  typed.DoModal();
+  EXPECT_TRUE(Shown("An error occured while trying to load the settings file."));
+  EXPECT_EQ(testsupport::ReadFile(bad), "not a settings file");
+}
+
+TEST_F(UpdateDialogFiles, InstructionsSetInTheDialogChangeTheDestination) {
+  std::string sourceBefore = testsupport::ReadFile(source);
+  CDlgUpdateDocuments dlg;
+  // Through the answers file, as a user would write it.
+  std::string answers = R"({"files": [[")" + dest + R"(", ")" + source + R"("]],
+    "dialogs": [{"dialog": "IDD_UPDATE_DOCUMENTS", "actions": [
+      {"click": "IDC_UD_ADD_FILES"},
+      {"click": "IDC_UD_ADD_INSTRUCTION"},
+      {"set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 0, "text": "Insert Pages"},
+      {"set": 1333, "row": 0, "column": 1, "text": "dest"},
+      {"set": 1333, "row": 0, "column": 2, "text": "2"},
+      {"set": 1333, "row": 0, "column": 3, "text": "source"},
+      {"set": 1333, "row": 0, "column": 4, "text": "3"},
+      {"set": 1333, "row": 0, "column": 5, "text": "2"},
+      {"click": 1250},
+      {"set": 1333, "row": 1, "column": 0, "text": "Delete Pages"},
+      {"set": 1333, "row": 1, "column": 1, "text": "dest"},
+      {"set": 1333, "row": 1, "column": 2, "text": "4"},
+      {"set": 1333, "row": 1, "column": 5, "text": "2"},
+      {"click": "IDOK"}]}]})";
+  std::string error;
+  ASSERT_TRUE(win::responder::LoadAnswersJson(answers, &error)) << error;
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  // The dialog changes no file; the run does.
+  EXPECT_EQ(mergetest::Order(dest), "D1 D2 D3 D4 D5");
+  CStringArray errors;
+  ASSERT_TRUE(UpdateDocuments(dlg.m_job, A(dir / "report.htm"), errors, nullptr));
+  EXPECT_EQ(errors.GetSize(), 0);
+  EXPECT_EQ(dlg.m_job.NumUpdated, 1);
+  EXPECT_EQ(mergetest::Order(dest), "D1 S3 S4 D2 D3");
+  auto check = testsupport::Run({"qpdf", "--check", dest});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(testsupport::ReadFile(source), sourceBefore);
+}
+
+TEST(MyCugTest, SortEvaluationAndIntegerFormat) {
+  auto text = [](const char* t) {
+    CUGCell c;
+    if (t) c.SetText(t);
+    return c;
+  };
+  auto number = [](double n) {
+    CUGCell c;
+    c.SetNumber(n);
+    return c;
+  };
+  struct Case {
+    CUGCell a, b;
+    int flags;
+    int sign;
+  };
+  const Case cases[] = {
+      {number(9), number(10), UG_SORT_ASCENDING, -1},  // by value, not by text
+      {number(9), number(10), UG_SORT_DESCENDING, 1},
+      {text("b"), text("B"), UG_SORT_ASCENDING, 1},  // case-sensitive
+      {text(""), text("a"), UG_SORT_ASCENDING, 1},   // no text sorts last
+      {text(nullptr), text(nullptr), UG_SORT_ASCENDING, 0},
+      {text("x"), text("x"), UG_SORT_DESCENDING, 0},
+  };
+  MyCug grid;
+  for (const Case& c : cases) {
+    CUGCell a = c.a, b = c.b;
+    int r = grid.OnSortEvaluate(&a, &b, c.flags);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << a.GetText() << " " << b.GetText() << " " << c.flags;
+  }
+  CUGCell present = text("a");
+  EXPECT_EQ(grid.OnSortEvaluate(nullptr, &present, 0), 1);  // a missing cell sorts last
+
+  CIntegerFormat format;
+  const std::pair<CUGCell, const char*> shown[] = {
+      {number(42.7), "42"}, {number(10000), "10000"}, {number(10001), "?"}, {number(-1), "?"}, {text(" ? "), " ? "}};
+  for (const auto& [cell, expected] : shown) {
+    CUGCell c = cell;
+    format.ApplyDisplayFormat(&c);
+    EXPECT_STREQ(c.GetText(), expected);
+  }
+}
+
+}  // namespace
