@@ -256,3 +256,15 @@ void CHyperLink::ReportError(int error) {
     if (entry.code == error) text = entry.text;
   AfxMessageBox("Unable to open hyperlink:\n\n" + text, MB_ICONEXCLAMATION);
 }
+
+bool AttachCommandLink(CHyperLink& link, CWnd* dialog, int id, const char* tip, HCURSOR cursor,
+                       void (*click)(HWND, void*), void* data) {
+  if (!link.SubclassDlgItem(UINT(id), dialog)) return false;
+  link.SetURL("");
+  link.SetToolTipText(tip);
+  link.SetUnderline(1);
+  link.SetLinkCursor(cursor);
+  link.m_pfnClickCallback = click;
+  link.m_pClickCallbackData = data;
+  return true;
+}

@@ -66,3 +66,9 @@ private:
   UINT_PTR m_nTimerID = 100;
   bool m_bFontsMade = false;
 };
+
+// Makes the dialog's control `id` an underlined link with the cursor and
+// tooltip given; a click runs `click` with `data` instead of opening an
+// address. False when the dialog has no such control.
+bool AttachCommandLink(CHyperLink& link, CWnd* dialog, int id, const char* tip, HCURSOR cursor,
+                       void (*click)(HWND, void*), void* data);

@@ -79,16 +79,7 @@ bool FillEmbeddedFileInfoFromFile(const CStringW& path, CEmbeddedFileInfo& recor
   return true;
 }
 
-bool CanModifyPdfFile(const CStringW& path) {
-  bool allowed = false;
-  DURING
-    CAcrobatDoc doc;
-    allowed = doc.Open(path) && doc.RequestDocPermission(PDPermReqOprModify) == 0;
-  HANDLER
-    allowed = false;
-  END_HANDLER
-  return allowed;
-}
+bool CanModifyPdfFile(const CStringW& path) { return IsDocumentModifiable(path); }
 
 void WriteMergeMessageItem(const CStringW* message, CTextFileWrite* report) {
   if (!report || !message) return;

@@ -488,17 +488,9 @@ BOOL CDlgSplitSettings::OnInitDialog() {
       {&m_rulesLink, 1436, "Click to edit document-specific profiles...",
        [](HWND w, void* d) { LinkClicked(w, d, &CDlgSplitSettings::EditDocumentSpecificRules); }},
   };
-  for (const auto& l : links) {
-    if (!l.link->SubclassDlgItem(UINT(l.id), this)) continue;
-    // No address: a click runs the link's action (the tutorials have no
-    // address in this build, so that link does nothing).
-    l.link->SetURL("");
-    l.link->SetToolTipText(l.tip);
-    l.link->SetUnderline(1);
-    l.link->SetLinkCursor(hand);
-    l.link->m_pfnClickCallback = l.click;
-    l.link->m_pClickCallbackData = this;
-  }
+  // No address: a click runs the link's action (the tutorials have no
+  // address in this build, so that link does nothing).
+  for (const auto& l : links) AttachCommandLink(*l.link, this, l.id, l.tip, hand, l.click, this);
 
   RECT upButton{};
   ::GetWindowRect(::GetDlgItem(m_hWnd, 1026), &upButton);

@@ -1,0 +1,231 @@
+#include "merge/DlgTableOfContentsSettings.h"
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/HelpFile.h"
+#include "common/SystemUtils.h"
+#include "document/AcrobatDoc.h"
+#include "merge/MergeCommand.h"
+#include "reports/TocPages.h"
+#include "win/WinUser.h"
+
+namespace {
+
+const char kStyleFilter[] = "TOC Settings (*.tocmerge)|*.tocmerge; *.tocmerge|All Files (*.*)|*.*||";
+const char kHelpTopic[] = "CreateTOCForMerge.htm";
+const char kCustomName[] = "Custom TOC";
+const int kTextIds[] = {1444, 1445, 1446, 1448};
+const int kPasteTargets[] = {1444, 1445, 1446};
+
+bool Ticked(const CWnd& dialog, int id) { return dialog.IsDlgButtonChecked(id) == BST_CHECKED; }
+
+void PasteInto(HWND link, void* target) {
+  PasteClipboardTextToRichEdit(::GetDlgItem(::GetParent(link), int(reinterpret_cast<intptr_t>(target))));
+}
+
+}  // namespace
+
+CStringA GetTocStyleFolder() {
+  CString folder;
+  if (!GetAppDataFolder(folder)) return CStringA();
+  return folder + "\\Corvantis\\Folinar";
+}
+
+BEGIN_MESSAGE_MAP(CDlgTableOfContentsSettings, CDialog)
+  ON_BN_CLICKED(1443, &CDlgTableOfContentsSettings::ApplyEnableRules)
+  ON_BN_CLICKED(1495, &CDlgTableOfContentsSettings::ApplyEnableRules)
+  ON_CBN_SELCHANGE(1453, &CDlgTableOfContentsSettings::OnStyleChanged)
+  ON_BN_CLICKED(1447, &CDlgTableOfContentsSettings::OnSetDefaults)
+  ON_BN_CLICKED(1009, &CDlgTableOfContentsSettings::OnBrowseCover)
+  ON_BN_CLICKED(1148, &CDlgTableOfContentsSettings::OnSaveStyle)
+  ON_BN_CLICKED(1149, &CDlgTableOfContentsSettings::OnLoadStyle)
+  ON_BN_CLICKED(1045, &CDlgTableOfContentsSettings::OnHelp)
+END_MESSAGE_MAP()
+
+CDlgTableOfContentsSettings::CDlgTableOfContentsSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+
+void CDlgTableOfContentsSettings::SetFromJob(const MergeCommand& job) {
+  m_create = job.CreateTOC ? 1 : 0;
+  m_css = job.TOCCSS;
+  m_header = job.TOCHeader;
+  m_footer = job.TOCFooter;
+  m_bookmark = job.TOCBookmark;
+  m_coverFile = job.TOCCoverPageFile;
+  m_styleName = job.TOCProfile;
+}
+
+void CDlgTableOfContentsSettings::StoreIntoJob(MergeCommand& job) const {
+  job.CreateTOC = m_create != 0;
+  job.TOCCSS = m_css;
+  job.TOCHeader = m_header;
+  job.TOCFooter = m_footer;
+  job.TOCBookmark = m_bookmark;
+  job.TOCCoverPageFile = m_coverFile;
+  job.TOCProfile = m_styleName;
+}
+
+void CDlgTableOfContentsSettings::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, 1453, m_styles);
+  DDX_Check(dx, 1443, m_create);
+  DDX_Check(dx, 1495, m_coverOn);
+}
+
+void CDlgTableOfContentsSettings::ShowTexts() {
+  const CStringW* texts[] = {&m_css, &m_header, &m_footer, &m_bookmark};
+  for (int i = 0; i < 4; ++i) SetRichEditText(::GetDlgItem(m_hWnd, kTextIds[i]), texts[i]->GetString());
+  SetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile.GetString());
+}
+
+void CDlgTableOfContentsSettings::TakeTexts() {
+  CStringW* texts[] = {&m_css, &m_header, &m_footer, &m_bookmark};
+  for (int i = 0; i < 4; ++i) {
+    GetRichEditText(::GetDlgItem(m_hWnd, kTextIds[i]), *texts[i]);
+    // The editor ends its paragraphs with a carriage return; the texts keep
+    // the line feeds they were written with.
+    texts[i]->Replace(u"\r\n", u"\n");
+    texts[i]->Replace(u"\r", u"\n");
+  }
+}
+
+void CDlgTableOfContentsSettings::BuildStyleList() {
+  m_styles.ResetContent();
+  m_styleFiles.RemoveAll();
+  CStringA folder = GetTocStyleFolder();
+  if (!folder.IsEmpty()) FindFilesByPatternA(folder, "*.tocmerge", m_styleFiles, true);
+  AddComboBoxItem(m_styles, "Default TOC with Page Numbers and Leaders", kDefaultStyle);
+  for (INT_PTR i = 0; i < m_styleFiles.GetSize(); ++i)
+    AddComboBoxItem(m_styles, ToNarrow(GetFileNameWithoutExt(ToWide(m_styleFiles[i]))), DWORD_PTR(i));
+  AddComboBoxItem(m_styles, kCustomName, kCustomStyle);
+  DWORD_PTR chosen = kCustomStyle;
+  if (m_styleName.IsEmpty()) {
+    chosen = kDefaultStyle;
+  } else {
+    for (INT_PTR i = 0; i < m_styleFiles.GetSize(); ++i)
+      if (m_styleFiles[i].CompareNoCase(m_styleName) == 0) chosen = DWORD_PTR(i);
+  }
+  SelectComboItemByData(m_styles, chosen);
+}
+
+BOOL CDlgTableOfContentsSettings::OnInitDialog() {
+  CDialog::OnInitDialog();
+  ShowTexts();
+  HCURSOR hand = LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197));
+  for (int i = 0; i < 3; ++i)
+    AttachCommandLink(m_pasteLinks[i], this, 1449 + i, "Paste text from the clipboard", hand, PasteInto,
+                      reinterpret_cast<void*>(intptr_t(kPasteTargets[i])));
+  if (m_helpLink.SubclassDlgItem(1452, this)) {
+    m_helpLink.SetURL(kHelpTopic);
+    m_helpLink.SetToolTipText("Click to learn more about this operation");
+    m_helpLink.SetLinkCursor(hand);
+  }
+  BuildStyleList();
+  SetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile.GetString());
+  m_coverOn = m_coverFile.IsEmpty() ? 0 : 1;
+  CheckDlgButton(1495, m_coverOn ? BST_CHECKED : BST_UNCHECKED);
+  ApplyEnableRules();
+  return TRUE;
+}
+
+void CDlgTableOfContentsSettings::ApplyEnableRules() {
+  bool create = Ticked(*this, 1443);
+  bool custom = create && GetComboSelItemData(m_styles, kDefaultStyle) == kCustomStyle;
+  EnableDlgItem(m_hWnd, 1453, create);
+  EnableDlgItem(m_hWnd, 1448, create);
+  for (int id : {1444, 1445, 1446, 1447, 1449, 1450, 1451}) EnableDlgItem(m_hWnd, id, custom);
+  EnableDlgItem(m_hWnd, 1009, Ticked(*this, 1495));
+}
+
+bool CDlgTableOfContentsSettings::LoadStyle(const CStringW& path) {
+  // Read whole first: a file that fails leaves the texts as they were.
+  CStringW css, header, footer, bookmark, cover;
+  if (!LoadTocSettings(path, css, header, footer, bookmark, cover)) return false;
+  m_css = css;
+  m_header = header;
+  m_footer = footer;
+  m_bookmark = bookmark;
+  m_coverFile = cover;
+  return true;
+}
+
+void CDlgTableOfContentsSettings::OnStyleChanged() {
+  ApplyEnableRules();
+  DWORD_PTR chosen = GetComboSelItemData(m_styles, kCustomStyle);
+  if (chosen == kDefaultStyle) {
+    GetDefaultTocStyle(m_css, m_header, m_footer);
+  } else if (chosen != kCustomStyle && INT_PTR(chosen) < m_styleFiles.GetSize()) {
+    if (!LoadStyle(ToWide(m_styleFiles[INT_PTR(chosen)]))) {
+      AVAlertNote("Error loading settings from a file.");
+      return;
+    }
+  }
+  ShowTexts();
+}
+
+void CDlgTableOfContentsSettings::OnSetDefaults() {
+  if (!AVAlertConfirm("Do you want to replace current parameters with the default values?")) return;
+  TakeTexts();
+  GetDefaultTocStyle(m_css, m_header, m_footer);
+  ShowTexts();
+}
+
+void CDlgTableOfContentsSettings::OnBrowseCover() {
+  CStringW path;
+  GetRichEditText(::GetDlgItem(m_hWnd, 1496), path);
+  if (!HostOpenPdfFileDialog(u"Select PDF File with Cover Pages", path, path.GetString())) return;
+  if (!IsDocumentModifiable(path)) {
+    AVAlertNote("This file cannot be inserted into another PDF file.\nPlease select a different PDF file.");
+    return;
+  }
+  m_coverFile = path;
+  SetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile.GetString());
+}
+
+void CDlgTableOfContentsSettings::OnSaveStyle() {
+  CStringA initial = GetTocStyleFolder() + "\\Custom TOC Settings.tocmerge";
+  CFileDialog chooser(FALSE, "tocmerge", initial, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kStyleFilter, this);
+  if (chooser.DoModal() != IDOK) return;
+  TakeTexts();
+  GetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile);
+  if (!SaveTocSettings(ToWide(chooser.GetPathName()), m_css, m_header, m_footer, m_bookmark, m_coverFile))
+    AVAlertNote("Error saving settings into a file.");
+}
+
+void CDlgTableOfContentsSettings::OnLoadStyle() {
+  CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kStyleFilter, this);
+  if (chooser.DoModal() != IDOK) return;
+  if (!LoadStyle(ToWide(chooser.GetPathName()))) {
+    AVAlertNote("Error reading the settings file.");
+    return;
+  }
+  ShowTexts();
+  m_coverOn = m_coverFile.IsEmpty() ? 0 : 1;
+  CheckDlgButton(1495, m_coverOn ? BST_CHECKED : BST_UNCHECKED);
+  ApplyEnableRules();
+}
+
+void CDlgTableOfContentsSettings::OnHelp() { OpenHelpTopic(kHelpTopic); }
+
+void CDlgTableOfContentsSettings::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  if (m_coverOn) {
+    GetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile);
+    if (m_coverFile.IsEmpty()) {
+      AVAlertNote("Please select a cover page file.");
+      return;
+    }
+    if (!FileExists(m_coverFile)) {
+      AVAlertNote("The selected cover page file does not exist.\nPlease select a different cover page file.");
+      return;
+    }
+  } else {
+    m_coverFile.Empty();
+  }
+  TakeTexts();
+  DWORD_PTR chosen = GetComboSelItemData(m_styles, kCustomStyle);
+  if (chosen == kCustomStyle) m_styleName = kCustomName;
+  else if (chosen == kDefaultStyle) m_styleName.Empty();
+  else if (INT_PTR(chosen) < m_styleFiles.GetSize()) m_styleName = m_styleFiles[INT_PTR(chosen)];
+  else m_styleName = kCustomName;
+  EndDialog(IDOK);
+}
