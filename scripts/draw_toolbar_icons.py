@@ -28,6 +28,28 @@ def split(d, s, u):
     d.line([(s * 0.15, s * 0.85), (s * 0.85, s * 0.15)], fill=ACCENT, width=int(u * 1.6))
 
 
+def merge(d, s, u):
+    page(d, s * 0.06, s * 0.06, s * 0.40, s * 0.46, u)
+    page(d, s * 0.06, s * 0.54, s * 0.40, s * 0.94, u)
+    page(d, s * 0.56, s * 0.20, s * 0.94, s * 0.80, u)
+    d.line([(s * 0.42, s * 0.26), (s * 0.54, s * 0.44)], fill=ACCENT, width=int(u * 1.4))
+    d.line([(s * 0.42, s * 0.74), (s * 0.54, s * 0.56)], fill=ACCENT, width=int(u * 1.4))
+
+
+def insert(d, s, u):
+    for i in range(3):
+        page(d, s * (0.40 + 0.09 * i), s * (0.10 + 0.12 * i), s * (0.78 + 0.09 * i), s * (0.62 + 0.12 * i), u)
+    d.polygon([(s * 0.04, s * 0.40), (s * 0.26, s * 0.40), (s * 0.26, s * 0.30), (s * 0.40, s * 0.50),
+               (s * 0.26, s * 0.70), (s * 0.26, s * 0.60), (s * 0.04, s * 0.60)], fill=ACCENT)
+
+
+def linked(d, s, u):
+    page(d, s * 0.06, s * 0.06, s * 0.56, s * 0.74, u)
+    w = int(u * 1.6)
+    d.ellipse([s * 0.46, s * 0.50, s * 0.74, s * 0.78], outline=ACCENT, width=w)
+    d.ellipse([s * 0.66, s * 0.66, s * 0.94, s * 0.94], outline=ACCENT, width=w)
+
+
 def help_book(d, s, u):
     d.ellipse([s * 0.08, s * 0.08, s * 0.92, s * 0.92], fill=INK)
     try:
@@ -39,6 +61,9 @@ def help_book(d, s, u):
 
 DRAWINGS = {
     "split": (split, (311, 312, 313)),
+    "merge": (merge, (314, 315, 316)),
+    "insert": (insert, (353, 354, 355)),
+    "linked": (linked, (350, 351, 352)),
     "help": (help_book, (357, 358, 360)),
 }
 

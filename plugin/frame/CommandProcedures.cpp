@@ -8,6 +8,12 @@
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
 #include "frame/AcrobatDialog.h"
+#include "merge/DlgCombineDocuments.h"
+#include "merge/DlgMergeSettings.h"
+#include "merge/DlgUpdateDocuments.h"
+#include "merge/MergeCommand.h"
+#include "common/UniqueNames.h"
+#include "frame/ProgressMonitor.h"
 #include "frame/PIMain.h"
 #include "frame/QuirnelApp.h"
 #include "reports/DlgAddFiles.h"
@@ -144,7 +150,6 @@ void SplitDocumentProc(void*) {
 }
 
 const char kSplitTutorialsAddress[] = "https://www.corvantis.com/folinar/tutorials/split-pdf-files";
-const char kMergeTutorialsAddress[] = "https://www.corvantis.com/folinar/tutorials/merge-pdf-files";
 
 namespace {
 
@@ -174,4 +179,62 @@ void TutorialsMergeProc(void*) { ShellExecuteQuotedA(kMergeTutorialsAddress, "op
 void AboutProc(void*) {
   CDlgAbout about;
   about.DoModal();
+}
+
+void MergeIntoSingleProc(void*) {
+  if (!CheckHostVersion()) return;
+  MergeCommand& job = GetGlobalMergeCommand();
+  CDlgCombineDocuments dialog(nullptr, &job);
+  if (dialog.DoModal() != IDOK) return;
+  PumpPendingMessages(nullptr);
+  AVSysSetWaitCursor(true, 0);
+  // The run says true only for an output built and, when it is to be
+  // saved, saved.
+  bool merged = job.Run(true);
+  AVSysSetWaitCursor(false, 0);
+  if (!merged) return;
+  CStringA text;
+  text.Format("%d page(s) from %d input documents have been successfully merged.", job.outputPageCount,
+              job.mergedInputCount);
+  AVAlertNote(text);
+}
+
+void MergeLinkedFilesProc(void*) {
+  if (!CheckHostVersion()) return;
+  // The button is there with no document open; the merge needs one.
+  if (!AVAppGetActiveDoc()) {
+    AVAlertNote("Please open a document for processing. There are no open documents to work on.");
+    return;
+  }
+  CAcrobatDoc document(true);
+  MergeLinkedFilesWithDialog(document);
+}
+
+void UpdateDocumentsProc(void*) {
+  if (!CheckHostVersion()) return;
+  if (AVAppGetActiveDoc())
+    AVAlertNote("It is recommended to close all open documents before running a document update operation.");
+  CDlgUpdateDocuments dialog;
+  if (dialog.DoModal() != IDOK) return;
+  if (!AVAlertConfirm("Do you want to start updating document(s)?")) return;
+  CCustomMonitor monitor;
+  monitor.Create(nullptr);
+  CString folder;
+  GetAppDataFolder(folder);
+  if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
+  CStringA reportPath = folder + "Document Update Report.htm";
+  MakeUniqueFileNameA(reportPath);
+  CStringArray errors;
+  UpdateDocuments(dialog.m_job, reportPath, errors, &monitor);
+  monitor.Hide();
+  CStringA outcome;
+  if (errors.GetSize() > 0) outcome = "Some errors occured while updating document(s).";
+  else outcome.Format("%d documents has been updated.", dialog.m_job.NumUpdated);
+  // A run that stopped before its report was written offers none.
+  if (!FileExistsA(reportPath)) {
+    AVAlertNote(outcome);
+    return;
+  }
+  CStringA question = outcome + "\nDo you want to open processing report?";
+  if (AVAlertConfirm(question)) ShellExecuteQuotedA(reportPath, "open", nullptr);
 }

@@ -15,6 +15,15 @@ bool CheckHostVersion();
 // document or of picked files, and its results.
 void SplitDocumentProc(void* clientData);
 
+// Merge into a single document: the merge dialog over the process-wide
+// job, its run, and the pages and inputs merged.
+void MergeIntoSingleProc(void* clientData);
+// Merge the files the front document links to (a document is needed).
+void MergeLinkedFilesProc(void* clientData);
+// Update documents: the update dialog, a confirmation, the run with a
+// report in the data folder offered at the end.
+void UpdateDocumentsProc(void* clientData);
+
 // The help file's contents; the how-to documents of splitting and merging
 // in the host's viewer; the tutorial pages of splitting and merging on the
 // maker's site; the About box. These need no host version check.
@@ -25,6 +34,6 @@ void TutorialsSplitProc(void* clientData);
 void TutorialsMergeProc(void* clientData);
 void AboutProc(void* clientData);
 
-// The addresses of the tutorial pages.
+// The address of the splitting tutorials (the merging one is beside the
+// merge dialog, which links to it too).
 extern const char kSplitTutorialsAddress[];
-extern const char kMergeTutorialsAddress[];

@@ -4,6 +4,7 @@
 #include "common/SystemUtils.h"
 #include "frame/CommandProcedures.h"
 #include "frame/PIMain.h"
+#include "merge/DlgMergeSettings.h"
 #include "win/Gdi.h"
 #include "win/WinUser.h"
 
@@ -26,6 +27,19 @@ const MenuRow kSplitMenu[] = {
     {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorials", TutorialsSplitProc, false},
 };
 
+// The merge submenu, as far as its commands are built.
+const MenuRow kMergeMenu[] = {
+    {"&Merge Documents Into Single Document...", "CRVT:AutoMerge", MergeIntoSingleProc, false},
+    {"Merge Linked Files into Current Document...", "CRVT:AutoMergeLinkedFiles", MergeLinkedFilesProc, true},
+    {"Insert Pages into Multiple Documents...", "CRVT:AutoMergeInsertIntoMultiple", InsertPagesIntoMultipleDocuments,
+     false},
+    {"&Update Documents By Inserting and Replacing Pages...", "CRVT:AutoMergeUpdateDocuments", UpdateDocumentsProc,
+     false},
+    {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
+    {"How to merge PDF files with Folinar", "CRVT:FolinarHowToMerge", HowToMergeProc, false},
+    {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorialsMerge", TutorialsMergeProc, false},
+};
+
 // The host's help menu.
 const MenuRow kHelpMenu[] = {
     {"Folinar...", "CRVT:FolinarHelp", HelpProc, false},
@@ -43,6 +57,11 @@ struct ButtonRow {
 
 const ButtonRow kButtons[] = {
     {"CRVT:Folinar", "Split Document", "Split Document", SplitDocumentProc, {311, 312, 313}},
+    {"CRVT:FolinarMergeSingle", "Merge Files Into Single Document", "Merge Into Single", MergeIntoSingleProc,
+     {314, 315, 316}},
+    {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
+     InsertPagesIntoMultipleDocuments, {353, 354, 355}},
+    {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
     {"CRVT:FolinarHelpButton", "Open Folinar User Manual", "User Manual", HelpProc, {357, 358, 360}},
 };
 
@@ -88,6 +107,7 @@ void AddPluginMenus() {
   if (!bar) return;
   if (AVMenu extensions = AVMenubarAcquireMenuByName(bar, "Extensions")) {
     AddSubmenu(extensions, "SplitMenu", "CRVT:SplitDocumentsMenu", "&Split Documents", "CRVT:SplitMenu", kSplitMenu);
+    AddSubmenu(extensions, "MergeMenu", "CRVT:MergeDocuments", "&Merge Documents", "CRVT:MergeMenu", kMergeMenu);
     AVMenuRelease(extensions);
   }
   if (AVMenu help = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {

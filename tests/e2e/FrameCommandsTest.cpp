@@ -35,6 +35,16 @@ std::string Listing(bool document) {
          "    - [CRVT:FolinarSepHelpLink]\n"
          "    How to split PDF files with Folinar [CRVT:FolinarHowTo]\n"
          "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorials]\n"
+         "  &Merge Documents [CRVT:MergeMenu]\n"
+         "    &Merge Documents Into Single Document... [CRVT:AutoMerge]\n"
+         "    Merge Linked Files into Current Document... [CRVT:AutoMergeLinkedFiles]" +
+         split +
+         "\n"
+         "    Insert Pages into Multiple Documents... [CRVT:AutoMergeInsertIntoMultiple]\n"
+         "    &Update Documents By Inserting and Replacing Pages... [CRVT:AutoMergeUpdateDocuments]\n"
+         "    - [CRVT:FolinarSepHelpLink]\n"
+         "    How to merge PDF files with Folinar [CRVT:FolinarHowToMerge]\n"
+         "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorialsMerge]\n"
          "&Help [Help]\n"
          "  &Using Extensions [UsingExtensions]\n"
          "    Folinar... [CRVT:FolinarHelp]\n"
@@ -46,6 +56,10 @@ std::string Listing(bool document) {
          "  Split Document [CRVT:Folinar] tooltip \"Split Document\"" +
          split +
          " icon 20x20\n"
+         "  Merge Into Single [CRVT:FolinarMergeSingle] tooltip \"Merge Files Into Single Document\" icon 20x20\n"
+         "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
+         "Multiple Documents\" icon 20x20\n"
+         "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
 }
 
@@ -62,12 +76,21 @@ TEST_F(FrameCommandsTest, ListingWithAndWithoutADocument) {
   EXPECT_EQ(withDoc.out.substr(first + 1), Listing(true));
 }
 
-TEST_F(FrameCommandsTest, TheSplitButtonWaitsForADocumentLikeItsItem) {
+TEST_F(FrameCommandsTest, WithoutADocumentSplitIsDisabledAndLinkedFilesSaysSo) {
   for (const char* option : {"--menu", "--button"}) {
     auto r = Folinar({option, "CRVT:Folinar", "--quit"});
     EXPECT_EQ(r.status, 1) << option;
     EXPECT_NE(r.err.find("named 'CRVT:Folinar'"), std::string::npos) << r.err;
   }
+  // The linked-files item waits for a document; its button is there
+  // without one and the command refuses, changing nothing.
+  auto item = Folinar({"--menu", "CRVT:AutoMergeLinkedFiles", "--quit"});
+  EXPECT_EQ(item.status, 1);
+  auto button = Folinar({"--button", "CRVT:AutoMergeLinkedFiles", "--quit"});
+  EXPECT_EQ(button.status, 0) << button.err;
+  EXPECT_NE(button.err.find("Please open a document for processing. There are no open documents to work on."),
+            std::string::npos)
+      << button.err;
 }
 
 TEST_F(FrameCommandsTest, HelpHowToAndTutorialsOpenTheirPlaces) {
