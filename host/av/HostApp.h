@@ -110,6 +110,12 @@ void ClearAlertsShown();
 
 // ---- documents ----------------------------------------------------------------
 
+// Writes the active document over its file, or (asked, or for a document
+// without a file) to a path chosen in a save dialog. False when there is
+// no document, the dialog is cancelled or the save fails (said in an
+// alert; the old file is left whole).
+bool SaveActiveDocument(bool askForPath);
+
 // Documents the program opened; the last one is the active document.
 void AddOpenDocument(PDDoc doc);
 PDDoc ActiveDocument();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct MenuStore {
 };
 
 void QuitProc(void*) { gQuit = true; }
+void SaveProc(void*) { host::SaveActiveDocument(false); }
+void SaveAsProc(void*) { host::SaveActiveDocument(true); }
+ASBool HasActiveDocument(void*) { return host::ActiveDocument() != nullptr; }
 
 MenuStore& Store();
 
@@ -52,6 +56,16 @@ void AddHostMenus(MenuStore& s) {
   auto file = std::make_unique<_t_AVMenuRec>();
   file->title = "&File";
   file->name = "File";
+  for (auto [title, name, proc] : {std::tuple{"&Save", "Save", &SaveProc}, std::tuple{"Save &As...", "SaveAs", &SaveAsProc}}) {
+    auto item = std::make_unique<_t_AVMenuItemRec>();
+    item->title = title;
+    item->name = name;
+    item->execute = proc;
+    item->enabled = HasActiveDocument;
+    item->parent = file.get();
+    file->items.push_back(item.get());
+    s.items.push_back(std::move(item));
+  }
   auto quit = std::make_unique<_t_AVMenuItemRec>();
   quit->title = "E&xit";
   quit->name = "Quit";

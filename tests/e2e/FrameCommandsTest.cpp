@@ -22,14 +22,21 @@ class FrameCommandsTest : public ::testing::Test {
 };
 
 std::string Listing(bool document) {
-  const char* split = document ? "" : " (disabled)";
+  // The items and the button that wait for a document.
+  const std::string split = document ? "" : " (disabled)";
   return std::string(
              "&File [File]\n"
-             "  E&xit [Quit]\n"
+             "  &Save [Save]") +
+         split +
+         "\n"
+         "  Save &As... [SaveAs]" +
+         split +
+         "\n"
+         "  E&xit [Quit]\n"
              "&Edit [Edit]\n"
              "&Extensions [Extensions]\n"
              "  &Split Documents [CRVT:SplitMenu]\n"
-             "    &Split Document... [CRVT:Folinar]") +
+             "    &Split Document... [CRVT:Folinar]" +
          split +
          "\n"
          "    - [CRVT:FolinarSepHelpLink]\n"
@@ -138,6 +145,28 @@ TEST_F(FrameCommandsTest, TheHowToDocumentsHoldTheirSections) {
     EXPECT_NE(text.out.find(c.title), std::string::npos) << c.file;
     EXPECT_NE(text.out.find(c.section), std::string::npos) << c.file;
   }
+}
+
+TEST_F(FrameCommandsTest, SaveWritesOverTheFileAndSaveAsWhereAnswered) {
+  TempDir dir;
+  std::string in = testsupport::MakePdf(dir / "in.pdf", 3);
+  std::string copy = dir / "copy of in.pdf";
+  testsupport::WriteFile(dir / "a.json", "{\"files\": [\"" + copy + "\"]}");
+  auto as = Folinar({"--open", in, "--menu", "SaveAs", "--answers", dir / "a.json", "--quit"});
+  ASSERT_EQ(as.status, 0) << as.err;
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", copy}).status, 0);
+  EXPECT_EQ(testsupport::Run({"qpdf", "--show-npages", copy}).out, "3\n");
+  EXPECT_NE(HostLog().find("saved " + copy), std::string::npos) << HostLog();
+
+  auto save = Folinar({"--open", in, "--menu", "Save", "--quit"});
+  ASSERT_EQ(save.status, 0) << save.err;
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", in}).status, 0);
+  EXPECT_NE(HostLog().find("saved " + in), std::string::npos) << HostLog();
+
+  // Save As with no answer is cancelled and writes nothing.
+  auto cancelled = Folinar({"--open", in, "--menu", "SaveAs", "--quit"});
+  EXPECT_EQ(cancelled.status, 0) << cancelled.err;
+  EXPECT_FALSE(testsupport::FileExists(dir / "in.pdf.folinar-save"));
 }
 
 }  // namespace
