@@ -8,11 +8,11 @@
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="${1:-$HERE/../build}"
-cmake --build "$BUILD" --target bench_merge -j"$(nproc)" >/dev/null
+cmake --build "$BUILD" --target bench_merge -j3 >/dev/null
 export XDG_CONFIG_HOME="$(mktemp -d)"
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 if [ "${2:-}" = scale ]; then
-  "$BUILD/bench/bench_merge" 200 500 1000 2000 5000
+  "$BUILD/bin/bench_merge" 200 500 1000 2000 5000
 else
-  "$BUILD/bench/bench_merge" 200
+  "$BUILD/bin/bench_merge" 200
 fi

@@ -6,7 +6,8 @@
 //     Subject, Keywords, Creator, Producer also in lower case), title,
 //     author, subject, keywords, creator, producer, numFields,
 //     getNthFieldName(n), getField(name) -> {name, type, value},
-//     deletePages(nStart, nEnd) or deletePages({nStart:, nEnd:});
+//     deletePages(nStart, nEnd) or deletePages({nStart:, nEnd:}),
+//     flattenPages(nStart, nEnd) or flattenPages({nStart:, nEnd:});
 //   app: alert(), beep(), viewerVersion, viewerType, viewerVariation,
 //     platform, language;
 //   console: println(), show(), hide(), clear();
@@ -40,6 +41,7 @@ extern "C" {
 #include "av/HostApp.h"
 #include "core/ASTextImpl.h"
 #include "core/FileSys.h"
+#include "pd/AnnotFlattening.h"
 #include "pd/Engine.h"
 
 namespace {
@@ -275,26 +277,47 @@ void Doc_getFilesize(js_State* J) {
   js_pushnumber(J, size);
 }
 
-// deletePages(nStart, nEnd) or deletePages({nStart:, nEnd:}); nEnd defaults
-// to nStart. Every page cannot go.
+// The pages of (nStart, nEnd) or ({nStart:, nEnd:}): nEnd defaults to
+// nStart; without nStart, every page when `whole`, otherwise page 0. A
+// range outside the document is a range error of the named call.
+void PageRangeArguments(js_State* J, const char* call, bool whole, int* start, int* end) {
+  int n = PageCount(J);
+  bool object = js_isobject(J, 1);
+  if (object) js_getproperty(J, 1, "nStart");
+  bool given = js_isdefined(J, object ? -1 : 1);
+  *start = given ? js_tointeger(J, object ? -1 : 1) : 0;
+  if (object) js_getproperty(J, 1, "nEnd");
+  int fallback = given || !whole ? *start : n - 1;
+  *end = js_isdefined(J, object ? -1 : 2) ? js_tointeger(J, object ? -1 : 2) : fallback;
+  if (object) js_pop(J, 2);
+  if (*start < 0 || *end < *start || *end >= n)
+    js_rangeerror(J, "%s: pages %d to %d are not in the document", call, *start, *end);
+}
+
+// deletePages(nStart, nEnd) or deletePages({nStart:, nEnd:}). Every page
+// cannot go.
 void Doc_deletePages(js_State* J) {
   int start = 0, end = 0;
-  if (js_isobject(J, 1)) {
-    js_getproperty(J, 1, "nStart");
-    start = js_isdefined(J, -1) ? js_tointeger(J, -1) : 0;
-    js_getproperty(J, 1, "nEnd");
-    end = js_isdefined(J, -1) ? js_tointeger(J, -1) : start;
-    js_pop(J, 2);
-  } else {
-    start = js_isdefined(J, 1) ? js_tointeger(J, 1) : 0;
-    end = js_isdefined(J, 2) ? js_tointeger(J, 2) : start;
-  }
+  PageRangeArguments(J, "deletePages", false, &start, &end);
   int n = PageCount(J);
-  if (start < 0 || end < start || end >= n) js_rangeerror(J, "deletePages: pages %d to %d are not in the document", start, end);
   if (end - start + 1 == n) js_error(J, "deletePages: a document cannot lose every page");
   ScriptRun* run = RunOf(J);
   HOST_CALL(J, run, PDDocDeletePages(run->doc, start, end, nullptr, nullptr));
   if (CurrentPage(J) >= n - (end - start + 1)) GoToPage(J, 0);
+  js_pushundefined(J);
+}
+
+// flattenPages(nStart, nEnd) or flattenPages({nStart:, nEnd:}), every page
+// without nStart: the annotations of the pages become page content and
+// their fields leave the form. A form described only in XFA has nothing
+// to flatten here: a script error.
+void Doc_flattenPages(js_State* J) {
+  int start = 0, end = 0;
+  PageRangeArguments(J, "flattenPages", true, &start, &end);
+  ScriptRun* run = RunOf(J);
+  bool done = false;
+  HOST_CALL(J, run, done = host::FlattenAnnotations(run->doc, start, end, &run->scratch));
+  if (!done) js_error(J, "flattenPages: %s", run->scratch.c_str());
   js_pushundefined(J);
 }
 
@@ -536,6 +559,7 @@ void Setup(js_State* J) {
   PutFunction(J, "getField", Doc_getField, 1);
   PutFunction(J, "getNthFieldName", Doc_getNthFieldName, 1);
   PutFunction(J, "deletePages", Doc_deletePages, 2);
+  PutFunction(J, "flattenPages", Doc_flattenPages, 2);
   js_setregistry(J, "doc");
   js_pushundefined(J);
 }

@@ -139,6 +139,20 @@ std::vector<pdf_obj*> Children(pdf_obj* dict) {
   return out;
 }
 
+// The last child: the parent's "Last" when its neighbours agree (a child
+// of the parent, nothing after it, its predecessor pointing back), so that
+// appending stays a constant step however many children there are; else
+// the end of the chain from "First".
+pdf_obj* LastChild(pdf_obj* parent) {
+  pdf_obj* last = Link(parent, PDF_NAME(Last));
+  if (last && last != parent && Link(last, PDF_NAME(Parent)) == parent && !Link(last, PDF_NAME(Next))) {
+    pdf_obj* prev = Link(last, PDF_NAME(Prev));
+    if (prev ? Link(prev, PDF_NAME(Next)) == last : Link(parent, PDF_NAME(First)) == last) return last;
+  }
+  std::vector<pdf_obj*> kids = Children(parent);
+  return kids.empty() ? nullptr : kids.back();
+}
+
 // What an item adds to the items shown below its parent: itself, and what
 // is shown below it when it is open.
 int ItemShown(pdf_obj* item) {
@@ -546,9 +560,9 @@ PDBookmark PDBookmarkAddNewChild(PDBookmark parent, const char* initialText) {
   pdf_obj* p = NeedItem(parent);
   pdf_document* doc = DocOf(parent);
   pdf_obj* item = NewItem(doc, initialText);
-  std::vector<pdf_obj*> kids = Children(p);
+  pdf_obj* last = LastChild(p);
   AttachMadeRoot(parent, p);
-  InsertItem(doc, p, kids.empty() ? nullptr : kids.back(), item);
+  InsertItem(doc, p, last, item);
   Touch(parent.docRef);
   return Make(parent.docRef, item);
 }
@@ -569,8 +583,7 @@ void PDBookmarkAddChild(PDBookmark parent, PDBookmark child) {
   pdf_obj* c = NeedItem(child);
   if (parent.docRef != child.docRef || IsRoot(child, c)) host::Raise(genErrBadParm);
   pdf_document* doc = DocOf(parent);
-  std::vector<pdf_obj*> kids = Children(p);
-  pdf_obj* last = kids.empty() ? nullptr : kids.back();
+  pdf_obj* last = LastChild(p);
   if (last == c) return;
   AttachMadeRoot(parent, p);
   InsertItem(doc, p, last, c);

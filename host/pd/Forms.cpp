@@ -120,7 +120,9 @@ ASBool AFPDDocHasForm(PDDoc doc) {
   bool has = false;
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
     pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root));
-    has = pdf_array_len(ctx, pdf_dict_getp(ctx, root, "AcroForm/Fields")) > 0;
+    // A form described only in XFA is a form too, without fields.
+    has = pdf_array_len(ctx, pdf_dict_getp(ctx, root, "AcroForm/Fields")) > 0 ||
+          pdf_dict_getp(ctx, root, "AcroForm/XFA") != nullptr;
   });
   return has;
 }

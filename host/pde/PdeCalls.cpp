@@ -139,6 +139,9 @@ void PDPageSetPDEContent(PDPage page, ASExtensionID) {
   if (it == PageContents().end() || !it->second.content) host::Raise(pdfEditErrGeneral);
   Content* content = it->second.content;
   WriteChangedForms(*content);
+  // Content read and left as it was keeps its streams: writing it back
+  // would only make a new, reformatted copy of the same drawing.
+  if (!IsChanged(*content)) return;
   ResourceSink sink;
   sink.doc = page->doc->doc;
   sink.resources = OwnResources(page->doc->doc, page->obj);

@@ -252,6 +252,23 @@ std::string ObjectText(pdf_obj* obj) {
   return out;
 }
 
+// A form added to the content is drawn by name from the resources being
+// written. A form stream without resources of its own gets a copy of those
+// it was created with (an appearance that borrowed its page's), so its
+// fonts, with their encodings, go wherever the form is drawn.
+std::string CreatedForm(const XObj& x, ResourceSink* sink) {
+  fz_context* ctx = host::Engine();
+  if (!sink || !x.obj || !pdf_is_indirect(ctx, x.obj) || pdf_get_bound_document(ctx, x.obj) != sink->doc)
+    host::Raise(pdfEditErrGeneral);
+  host::EngineRun(pdErrCantSave, [&](fz_context* ctx) {
+    if (x.resources && pdf_is_dict(ctx, x.resources) && !pdf_is_dict(ctx, pdf_dict_get(ctx, x.obj, PDF_NAME(Resources))))
+      pdf_dict_put_drop(ctx, x.obj, PDF_NAME(Resources), pdf_copy_dict(ctx, x.resources));
+  });
+  std::string out = "\nq\n";
+  if (!IsIdentity(x.matrix)) out += MatrixText(x.matrix) + " cm\n";
+  return out + "/" + sink->Name("XObject", x.obj) + " Do\nQ\n";
+}
+
 std::string WriteElement(const Element& e, ResourceSink* sink) {
   switch (e.type) {
     case kPDEText:
@@ -276,6 +293,9 @@ std::string WriteElement(const Element& e, ResourceSink* sink) {
       if (!IsIdentity(p.matrix)) out += MatrixText(p.matrix) + " cm\n";
       return out + PathOps(p.data) + PaintOp(p.paintOp) + "Q\n";
     }
+    case kPDEForm:
+      if (!e.parsed) return CreatedForm(static_cast<const XObj&>(e), sink);
+      return e.changed ? Moved(e) : e.raw;
     default:
       if (e.parsed) return e.changed ? Moved(e) : e.raw;
       return "";

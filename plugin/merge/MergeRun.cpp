@@ -258,8 +258,11 @@ bool MergeCommand::Run(bool interactive) {
   PDBookmark root;
   if (output.GetBookmarkRoot(root)) SetAllBookmarksOpen(root, false);
   if (output.HasBookmarks()) PDDocSetPageMode(output.GetPDDoc(), PageMode);
-  output.DeletePages(0, 0);
-  int pages = output.GetPageCount();
+  // The placeholder cannot go while it is the only page: then no input
+  // gave a page, and the output is empty whatever its page count says.
+  bool empty = output.GetPageCount() <= 1;
+  if (!empty) output.DeletePages(0, 0);
+  int pages = empty ? 0 : output.GetPageCount();
   if (RepeatPages > 0 && pages > 0) {
     // Bounded, so that a settings file cannot make the output unbounded.
     int copies = RepeatPages;
@@ -270,16 +273,16 @@ bool MergeCommand::Run(bool interactive) {
     }
     if (copies > 0) output.DuplicatePages(copies, CarbonCopy, 0, pages - 1);
   }
-  if (CreateTOC)
+  if (CreateTOC && !empty)
     CreateTocDocument(output, TOCCSS, TOCHeader, TOCFooter, TOCBookmark, TOCCoverPageFile, PadToEvenPages);
 
-  if (!merged || output.GetPageCount() == 0) {
+  if (!merged || empty || output.GetPageCount() == 0) {
     // The expansion's messages stay; the engine's log follows them.
     Messages.Append(output.m_log);
     if (merged)
       Alert(interactive, "An error occurred during document merging. Some input parameters may be invalid. Please "
                          "verify input page numbers.");
-    else if (output.GetPageCount() == 0)
+    else if (empty || output.GetPageCount() == 0)
       Alert(interactive, "Output document does not contain any pages.");
     return false;
   }

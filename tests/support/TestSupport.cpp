@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -89,6 +90,25 @@ std::string MakePdf(const std::string& path, int pages) {
   CommandResult r = Run({Python(), "-c", script, path, std::to_string(pages)});
   if (r.status != 0) throw std::runtime_error("reportlab failed: " + r.err);
   return path;
+}
+
+std::vector<unsigned char> GrayPixels(const std::string& pdf, const std::string& base) {
+  auto r = Run({"pdftoppm", "-r", "36", "-f", "1", "-l", "1", "-gray", "-singlefile", pdf, base});
+  if (r.status != 0) return {};
+  std::string bytes = ReadFile(base + ".pgm");
+  // "P5\n<w> <h>\n255\n" then the pixels.
+  size_t at = 0;
+  for (int lines = 0; lines < 3 && at < bytes.size(); ++at)
+    if (bytes[at] == '\n') ++lines;
+  return std::vector<unsigned char>(bytes.begin() + static_cast<long>(at), bytes.end());
+}
+
+size_t DifferentPixels(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after) {
+  if (before.empty() || before.size() != after.size()) return SIZE_MAX;
+  size_t different = 0;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (std::abs(before[i] - after[i]) > 64) ++different;
+  return different;
 }
 
 std::string BinDir() { return FOLINAR_BIN_DIR; }

@@ -1,6 +1,7 @@
 // Helpers shared by the test executables: temporary folders, files,
 // running commands, and PDF fixtures made by producers we did not write.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,16 @@ class ScopedOpener {
   std::string log_;
   ScopedEnv path_;
 };
+
+// The gray pixels of the first page as pdftoppm draws it at 36 dpi (the
+// image is written beside base as base.pgm); empty when it cannot be drawn.
+std::vector<unsigned char> GrayPixels(const std::string& pdf, const std::string& base);
+
+// How many pixels of two drawings of the same size differ by more than
+// anti-aliasing does; a mark drawn nowhere or in the wrong place shows up
+// as hundreds of them. Drawings that are empty or differ in size differ
+// everywhere (SIZE_MAX).
+size_t DifferentPixels(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after);
 
 std::string BinDir();
 std::string SourceDir();

@@ -150,6 +150,28 @@ TEST_F(BookmarksTest, AddsPathsAndPositionsWithConsistentLinks) {
   EXPECT_EQ(o[8]["open"], false);
 }
 
+// A new last child goes after the parent's "Last" only when that agrees
+// with its neighbours; a stale "Last" (here the first of six) is not
+// trusted and the child goes at the real end of the chain.
+TEST_F(BookmarksTest, NewLastChildFollowsTheChainWhenLastIsStale) {
+  for (bool stale : {false, true}) {
+    SCOPED_TRACE(stale ? "stale Last" : "true Last");
+    CAcrobatDoc doc;
+    ASSERT_TRUE(doc.Open(W(Fixture("raw"))));
+    PDBookmark root;
+    doc.GetBookmarkRoot(root);
+    if (stale) CosDictPutKeyString(root, "Last", CosDictGetKeyString(root, "First"));
+    PDBookmark added;
+    ASSERT_TRUE(InsertChildBookmark(root, "Added", added, false));
+    std::string out = dir / (stale ? "stale.pdf" : "true.pdf");
+    ASSERT_TRUE(doc.SaveAs(W(out)));
+    ExpectValid(out);
+    std::string titles;
+    for (auto& item : Outlines(out)) titles += item["title"].get<std::string>() + ",";
+    EXPECT_EQ(titles, "Named,Remote,Web,Script,Direct,Nowhere,Added,");
+  }
+}
+
 TEST_F(BookmarksTest, SplitCopiesLeadIntoTheirOwnPartOrTheOther) {
   std::string path = Fixture("deep");
   CAcrobatDoc source;

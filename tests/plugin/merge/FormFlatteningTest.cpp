@@ -3,6 +3,7 @@
 // kids inherit their type, and a hidden field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "../PluginTestSupport.h"
@@ -10,21 +11,23 @@
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "merge/FormFlattening.h"
+#include "av/HostApp.h"
 
 using namespace mergetest;
 
 namespace {
 
-// Gray pixels of a page rendered by pdftoppm at 36 dpi.
-std::vector<unsigned char> Render(const std::string& pdf, const std::string& base) {
-  auto r = testsupport::Run({"pdftoppm", "-r", "36", "-f", "1", "-l", "1", "-gray", "-singlefile", pdf, base});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string bytes = testsupport::ReadFile(base + ".pgm");
-  // "P5\n<w> <h>\n255\n" then the pixels.
-  size_t at = 0;
-  for (int lines = 0; lines < 3 && at < bytes.size(); ++at)
-    if (bytes[at] == '\n') ++lines;
-  return std::vector<unsigned char>(bytes.begin() + static_cast<long>(at), bytes.end());
+using testsupport::DifferentPixels;
+using testsupport::GrayPixels;
+
+// A flattened output keeps no form and no widget (as qpdf reads it) and
+// draws like its input did, give or take anti-aliasing (pdftoppm).
+void ExpectFlatAndAlike(const std::string& input, const std::string& out, const testsupport::TempDir& dir) {
+  std::string facts = Describe(out, "describe_merge.py");
+  EXPECT_NE(facts.find("acroform no\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("widgets 0\n"), std::string::npos) << facts;
+  auto before = GrayPixels(input, dir / "before");
+  EXPECT_LT(DifferentPixels(before, GrayPixels(out, dir / "after")), before.size() / 5000);
 }
 
 class FormFlatteningTest : public ::testing::Test {
@@ -48,21 +51,12 @@ class FormFlatteningTest : public ::testing::Test {
 TEST_F(FormFlatteningTest, FlattenedPageLooksLikeTheFormAndKeepsNoWidget) {
   ASSERT_TRUE(FlattenFormFields(doc));
   std::string out = Save();
-  std::string facts = Describe(out, "describe_merge.py");
-  EXPECT_NE(facts.find("acroform no\n"), std::string::npos) << facts;
-  EXPECT_NE(facts.find("widgets 0\n"), std::string::npos) << facts;
-
   // The original as a viewer shows it (hidden field not drawn) against the
-  // flattened page: the same pixels, give or take anti-aliasing.
-  auto before = Render(input, dir / "before");
-  auto after = Render(out, dir / "after");
-  ASSERT_EQ(before.size(), after.size());
-  ASSERT_FALSE(before.empty());
-  size_t different = 0;
-  for (size_t i = 0; i < before.size(); ++i)
-    if (std::abs(before[i] - after[i]) > 64) ++different;
-  EXPECT_LT(different, before.size() / 500) << different << " of " << before.size();
+  // flattened page.
+  ExpectFlatAndAlike(input, out, dir);
   // The hidden field stays unseen: its red box would be dark in gray.
+  auto before = GrayPixels(input, dir / "before");
+  auto after = GrayPixels(out, dir / "after");
   size_t dark = 0;
   for (unsigned char p : after) dark += p < 128;
   size_t darkBefore = 0;
@@ -119,6 +113,59 @@ TEST_F(FormFlatteningTest, DocumentsWithoutFormOrPermission) {
   EXPECT_FALSE(FlattenFormFields(protectedDoc));
   CosObj catalog = protectedDoc.GetCatalog();
   EXPECT_TRUE(CosDictKnownKeyString(catalog, "AcroForm"));
+}
+
+}  // namespace
+
+namespace {
+
+// Forms made by reportlab (tests/fixtures/form_fixtures.py): a text field
+// whose value has accents, a check box and a radio group; once plain and
+// once with an XFA description beside its fields, which is flattened
+// through the host's document script. Either way the flattened page reads
+// and looks like the form did and no form is left.
+TEST(FormFlatteningReportlab, FlattenedFieldsKeepTheirWordsAndLooks) {
+  ASSERT_TRUE(LoadPluginInProcess());
+  testsupport::TempDir dir;
+  auto made = testsupport::Run({testsupport::Python(), Fixtures() + "form_fixtures.py", dir.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const char* name : {"form.pdf", "form_xfa.pdf"}) {
+    SCOPED_TRACE(name);
+    std::string input = dir / name;
+    std::string original = testsupport::ReadFile(input);
+    CAcrobatDoc doc;
+    ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+    EXPECT_EQ(doc.HasXFAForm(), std::string(name) == "form_xfa.pdf");
+    ASSERT_TRUE(FlattenFormFields(doc));
+    std::string out = dir / (std::string("flat_") + name);
+    ASSERT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
+    doc.Close();
+    EXPECT_EQ(testsupport::ReadFile(input), original);
+    QpdfChecks(out);
+
+    auto text = testsupport::Run({"pdftotext", out, "-"});
+    EXPECT_NE(text.out.find("Z\xC3\xBCrich Gen\xC3\xA8ve"), std::string::npos) << text.out;
+    ExpectFlatAndAlike(input, out, dir);
+  }
+}
+
+// A form that exists only as an XFA description has no widgets to draw:
+// flattening fails with the reason in the host's log and changes nothing.
+TEST(FormFlatteningReportlab, XfaOnlyFormIsNotFlattened) {
+  ASSERT_TRUE(LoadPluginInProcess());
+  testsupport::TempDir dir;
+  auto made = testsupport::Run({testsupport::Python(), Fixtures() + "form_fixtures.py", dir.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  host::SetHostLogPath(dir / "host.log");
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.OpenPath(CStringA((dir / "xfa_only.pdf").c_str())));
+  EXPECT_TRUE(doc.HasXFAForm());
+  EXPECT_FALSE(FlattenFormFields(doc));
+  EXPECT_TRUE(CosDictKnownKeyString(doc.GetCatalog(), "AcroForm"));
+  host::SetHostLogPath("");
+  std::string log = testsupport::ReadFile(dir / "host.log");
+  EXPECT_NE(log.find("script error: "), std::string::npos) << log;
+  EXPECT_NE(log.find("XFA"), std::string::npos) << log;
 }
 
 }  // namespace
