@@ -38,14 +38,19 @@ std::string IconFile(HINSTANCE instance, uintptr_t id) {
 
 // Reads the picture at its own size, or scaled to width x height when both
 // are given. No picture (or an unreadable one) gives no icon.
-HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
+// The resource's picture; null when it is missing or does not read.
+cairo_surface_t* ReadPicture(HINSTANCE instance, uintptr_t id) {
   std::string file = IconFile(instance, id);
   if (file.empty()) return nullptr;
   cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
-  if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(picture);
-    return nullptr;
-  }
+  if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) return picture;
+  cairo_surface_destroy(picture);
+  return nullptr;
+}
+
+HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
+  cairo_surface_t* picture = ReadPicture(instance, id);
+  if (!picture) return nullptr;
   int w = cairo_image_surface_get_width(picture);
   int h = cairo_image_surface_get_height(picture);
   if (width <= 0 || height <= 0) {
@@ -70,13 +75,8 @@ HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
 
 // A bitmap resource: the picture at its own size, as a 32-bit bitmap.
 HBITMAP ReadBitmap(HINSTANCE instance, uintptr_t id) {
-  std::string file = IconFile(instance, id);
-  if (file.empty()) return nullptr;
-  cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
-  if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(picture);
-    return nullptr;
-  }
+  cairo_surface_t* picture = ReadPicture(instance, id);
+  if (!picture) return nullptr;
   int w = cairo_image_surface_get_width(picture);
   int h = cairo_image_surface_get_height(picture);
   HBITMAP bitmap = w > 0 && h > 0 ? gdi::NewBitmap(w, h, 32) : nullptr;
