@@ -1025,6 +1025,24 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL BringWindowToTop(HWND hwnd);
 
+// Window placement: the show state and the restored rectangle (in the
+// parent's coordinates, the screen's for a top-level window). The record
+// has the fixed 44-byte layout that callers store as raw bytes.
+#define WPF_SETMINPOSITION 0x0001
+#define WPF_RESTORETOMAXIMIZED 0x0002
+struct WINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+};
+static_assert(sizeof(WINDOWPLACEMENT) == 44, "the placement record is stored as 44 raw bytes");
+// False without a window, or when length is not sizeof(WINDOWPLACEMENT).
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
+
 // Focus, activation, capture, cursor, keyboard.
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();

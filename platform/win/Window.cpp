@@ -1453,6 +1453,31 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   return TRUE;
 }
 
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+  Window* w = Find(hwnd);
+  if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+  placement->flags = 0;
+  placement->showCmd = IsIconic(hwnd) ? SW_SHOWMINIMIZED : IsZoomed(hwnd) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  placement->ptMinPosition = POINT{-1, -1};
+  placement->ptMaxPosition = POINT{-1, -1};
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  if (HWND parent = (w->style & WS_CHILD) ? GetParent(hwnd) : nullptr) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  placement->rcNormalPosition = r;
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
+  if (!Find(hwnd) || !placement || placement->length != sizeof(WINDOWPLACEMENT)) return FALSE;
+  const RECT& r = placement->rcNormalPosition;
+  if (r.right < r.left || r.bottom < r.top) return FALSE;
+  SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // A hidden window (a dialog still being set up) is only moved: showing
+  // it is left to whoever shows it.
+  if (IsWindowVisible(hwnd) && placement->showCmd != SW_HIDE) ShowWindow(hwnd, int(placement->showCmd));
+  return TRUE;
+}
+
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   Window* w = Find(hwnd);
   if (!w || !rect) return FALSE;

@@ -68,14 +68,16 @@ void CDlgCombineDocumentSettings::CountInputPages() {
   }
 }
 
+INT_PTR CDlgCombineDocumentSettings::DoModal() {
+  // Only a PDF with pages has a range to edit here: for anything else the
+  // dialog ends as cancelled before it is shown.
+  CountInputPages();
+  if (TotalPages == 0) return IDCANCEL;
+  return CDialog::DoModal();
+}
+
 BOOL CDlgCombineDocumentSettings::OnInitDialog() {
   CDialog::OnInitDialog();
-  CountInputPages();
-  // Only a PDF with pages has a range to edit here.
-  if (TotalPages == 0) {
-    EndDialog(IDCANCEL);
-    return TRUE;
-  }
   if (CreateBoldFont(::GetDlgItem(m_hWnd, 1263), m_boldFont, 0, "Tahoma"))
     for (int id : {1263, 1264, 1265})
       if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_boldFont);

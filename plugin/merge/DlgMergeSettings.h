@@ -20,6 +20,7 @@ class CDlgCombineDocumentSettings : public CDialog {
   enum { IDD = 144 };
   explicit CDlgCombineDocumentSettings(CWnd* parent = nullptr);
 
+  INT_PTR DoModal() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
 

@@ -385,4 +385,60 @@ TEST_F(MergeDocumentsDialogTest, MergeSetUpThroughTheDialogs) {
   EXPECT_EQ(testsupport::ReadFile(a) + testsupport::ReadFile(b), before);
 }
 
+TEST_F(MergeDocumentsDialogTest, EachInputKindOpensItsOwnSettings) {
+  std::string a = Pdf("a.pdf", 4, "A");
+  testsupport::WriteFile(dir / "letter.docx", "words");
+  std::filesystem::create_directories(dir / "scans");
+  job.AddInput(Input(dir / "letter.docx"));
+  job.AddInput(Input(dir / "scans"));
+  job.AddInput(Input(a));
+  job.Properties.m_author = "Ann";
+  job.BookmarksFitType = 1;
+  CDlgCombineDocuments dialog(nullptr, &job);
+  AnswerDialog(143)
+      .Call([](HWND h) {
+        NMTTDISPINFOA tip{};
+        tip.hdr = NMHDR{GetDlgItem(h, 1025), 1025, UINT(TTN_NEEDTEXT)};
+        SendMessageA(h, WM_NOTIFY, 1025, reinterpret_cast<LPARAM>(&tip));
+        ASSERT_NE(tip.lpszText, nullptr);
+        EXPECT_STREQ(tip.lpszText, "Remove all input files");
+      })
+      .Select(1145, "Interleave Pages")
+      .Select(1141, 0)
+      .Click(1144)  // a Word document has no page range here
+      .Select(1141, 1)
+      .Click(1144)
+      .Select(1141, 2)
+      .Call([](HWND h) {
+        NMHDR activate{GetDlgItem(h, 1141), 1141, UINT(LVN_ITEMACTIVATE)};
+        SendMessageA(h, WM_NOTIFY, 1141, reinterpret_cast<LPARAM>(&activate));
+      })
+      .Click(1028)
+      .Click(1146)
+      .Click(IDCANCEL);
+  AnswerDialog(146).Check(1179).Click(IDOK);
+  AnswerDialog(144)
+      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1262)); })
+      .SetText(1262, "2")
+      .Click(IDOK);
+  AnswerDialog(152)
+      .Call([](HWND h) {
+        EXPECT_EQ(Text(h, 1195), "Ann");
+        EXPECT_EQ(ComboSelection(h, 1235), "Fit Page");
+      })
+      .SetText(1194, "Book")
+      .Select(1235, "Actual Size")
+      .Click(IDOK);
+  // A folder whose settings are cancelled is not added.
+  AnswerFolderDialog(dir / "scans");
+  AnswerDialog(146).Click(IDCANCEL);
+  dialog.DoModal();
+  ASSERT_EQ(job.Inputs.GetSize(), 3);
+  EXPECT_TRUE(job.Inputs[1].IncludeSubfolders);
+  EXPECT_EQ(job.Inputs[2].NumPagesPerInsert, 2);
+  EXPECT_EQ(job.Properties.m_title, CStringA("Book"));
+  EXPECT_EQ(job.BookmarksFitType, 4);
+  EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+}
+
 }  // namespace

@@ -1,0 +1,67 @@
+// Choosing, previewing, creating and editing a merge control file before it
+// is run: the chooser with its preview, and the editor with the
+// syntax-colouring script window, which keeps its size and place between
+// uses in the registry profile.
+#pragma once
+
+#include "controls/HyperLink.h"
+#include "controls/UltraPadWnd.h"
+#include "mfc/CString.h"
+#include "mfc/Dialog.h"
+#include "mfc/GdiObjects.h"
+
+// The text a new control file starts from.
+extern const char kNewControlFileTemplate[];
+
+class CDlgEditControlFile : public CDialogEx {
+ public:
+  enum { IDD = 221 };
+  explicit CDlgEditControlFile(CWnd* parent = nullptr);
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnHelp();
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnDestroy();
+
+  CStringA m_caption;  // the window title when not empty
+  CStringA m_text;     // the contents on entry, the edited contents after OK
+  CStringA m_path;     // where the text was saved (after OK)
+  CUltraPadWnd m_editor;
+
+ protected:
+  void LayOut();
+  DECLARE_MESSAGE_MAP()
+};
+
+// Writes the text with CR LF line ends to a new file beside the target and
+// renames it into place, so a failed write leaves an existing file as it
+// was. False when the file could not be written.
+bool SaveControlFileText(const CStringA& path, const CStringA& text);
+
+class CDlgMergeFromControlFile : public CDialog {
+ public:
+  enum { IDD = 200 };
+  explicit CDlgMergeFromControlFile(CWnd* parent = nullptr);
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnSelectControlFile();
+  void OnNewControlFile();
+  void OnEditControlFile();
+  void LoadControlFile();
+
+  CStringA m_controlFilePath;  // the result
+  CStringW m_controlFileText;
+
+ protected:
+  void Refresh();
+  // Runs the editor; after OK its path becomes the control file's.
+  void RunEditor(CDlgEditControlFile& editor);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CHyperLink m_link;
+  CFont m_boldFont;
+};

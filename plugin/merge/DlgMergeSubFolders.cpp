@@ -1,0 +1,167 @@
+#include "merge/DlgMergeSubFolders.h"
+
+#include "HostAPI.h"
+#include "common/FileOps.h"
+#include "common/SystemUtils.h"
+#include "merge/MergeDialogSupport.h"
+#include "win/Profile.h"
+#include "win/WinUser.h"
+
+namespace {
+constexpr int kInputFolder = 1466;
+constexpr int kOutputFolder = 1467;
+constexpr int kReportFile = 1469;
+constexpr int kSaveInInput = 1375;
+constexpr int kCreateReport = 1470;
+constexpr int kScript = 1457;
+constexpr int kRememberFiles = 1492;
+constexpr char kMergeSection[] = "MergeSettings";
+constexpr char kDoNotRemember[] = "DoNotRememberFiles";
+}  // namespace
+
+// ---- sub-folders
+
+BEGIN_MESSAGE_MAP(CDlgMergeSubFolders, CDialogEx)
+  ON_BN_CLICKED(1468, &CDlgMergeSubFolders::OnSelectInputFolder)
+  ON_BN_CLICKED(1251, &CDlgMergeSubFolders::OnSelectOutputFolder)
+  ON_BN_CLICKED(1252, &CDlgMergeSubFolders::OnSelectReportFile)
+  ON_BN_CLICKED(1375, &CDlgMergeSubFolders::OnOptionClicked)
+  ON_BN_CLICKED(1470, &CDlgMergeSubFolders::OnOptionClicked)
+END_MESSAGE_MAP()
+
+CDlgMergeSubFolders::CDlgMergeSubFolders(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
+
+void CDlgMergeSubFolders::DoDataExchange(CDataExchange* dx) {
+  CDialogEx::DoDataExchange(dx);
+  DDX_Check(dx, kSaveInInput, m_saveInInputFolders);
+  DDX_Check(dx, 1226, m_overwriteExistingFiles);
+  DDX_Check(dx, kCreateReport, m_createReport);
+}
+
+BOOL CDlgMergeSubFolders::OnInitDialog() {
+  CDialogEx::OnInitDialog();
+  SetRichEditText(::GetDlgItem(m_hWnd, kInputFolder), m_inputFolder);
+  SetRichEditText(::GetDlgItem(m_hWnd, kOutputFolder), m_outputFolder);
+  SetRichEditText(::GetDlgItem(m_hWnd, kReportFile), ToWide(m_reportFile));
+  if (m_link.SubclassDlgItem(1355, this))
+    SetUpHelpLink(m_link, "MergeSubfolders.htm", "Click to read help documentation...");
+  UpdateData(FALSE);
+  OnOptionClicked();
+  return TRUE;
+}
+
+void CDlgMergeSubFolders::OnOptionClicked() {
+  EnableDlgItem(m_hWnd, 1251, IsDlgButtonChecked(kSaveInInput) != BST_CHECKED);
+  EnableDlgItem(m_hWnd, 1252, IsDlgButtonChecked(kCreateReport) == BST_CHECKED);
+}
+
+void CDlgMergeSubFolders::OnSelectInputFolder() {
+  CStringW folder = m_inputFolder;
+  if (!HostChooseFolderDialog(u"Select input folder", folder)) return;
+  m_inputFolder = folder;
+  SetRichEditText(::GetDlgItem(m_hWnd, kInputFolder), m_inputFolder);
+  CStringArrayW subfolders;
+  ListSubfolders(m_inputFolder, subfolders);
+  if (subfolders.GetSize() == 0)
+    AVAlertNote("The selected folder does not contain any subfolders. Please select a different input folder.");
+}
+
+void CDlgMergeSubFolders::OnSelectOutputFolder() {
+  CStringW folder = m_outputFolder;
+  if (!HostChooseFolderDialog(u"Select output folder", folder)) return;
+  m_outputFolder = folder;
+  SetRichEditText(::GetDlgItem(m_hWnd, kOutputFolder), m_outputFolder);
+}
+
+void CDlgMergeSubFolders::OnSelectReportFile() {
+  CFileDialog save(FALSE, "htm", m_reportFile.IsEmpty() ? "ReportFile.htm" : m_reportFile.GetString(),
+                   OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Report File (*.htm)|*.htm||", this);
+  if (save.DoModal() != IDOK) return;
+  m_reportFile = save.GetPathName();
+  SetRichEditText(::GetDlgItem(m_hWnd, kReportFile), ToWide(m_reportFile));
+}
+
+void CDlgMergeSubFolders::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  if (m_inputFolder.IsEmpty()) {
+    AVAlertNote("Please select an input folder location.");
+    return;
+  }
+  if (!IsFolder(m_inputFolder)) {
+    AVAlertNote("Please select a different input folder. The currently selected folder does not exist.");
+    return;
+  }
+  if (!m_saveInInputFolders) {
+    if (m_outputFolder.IsEmpty()) {
+      AVAlertNote("Please select output folder location where to save merged PDF files.");
+      return;
+    }
+    if (!IsFolder(m_outputFolder)) {
+      AVAlertNote("Please select a different output folder. The currently selected folder does not exist.");
+      return;
+    }
+  }
+  if (m_createReport && m_reportFile.IsEmpty()) {
+    AVAlertNote("Please select a report file.");
+    return;
+  }
+  EndDialog(IDOK);
+}
+
+// ---- processing options
+
+BEGIN_MESSAGE_MAP(CDlgMoreMergeOptions, CDialog)
+  ON_BN_CLICKED(1456, &CDlgMoreMergeOptions::OnRunScriptClicked)
+  ON_BN_CLICKED(1492, &CDlgMoreMergeOptions::OnRememberFilesClicked)
+END_MESSAGE_MAP()
+
+CDlgMoreMergeOptions::CDlgMoreMergeOptions(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+
+void CDlgMoreMergeOptions::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Text(dx, 1454, m_repeatPages);
+  DDX_Check(dx, 1455, m_carbonCopy);
+  DDX_Check(dx, 1456, m_runScript);
+  DDX_Check(dx, kRememberFiles, m_rememberFiles);
+}
+
+BOOL CDlgMoreMergeOptions::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (m_command) {
+    SetRichEditText(::GetDlgItem(m_hWnd, kScript), m_command->JavaScript);
+    m_carbonCopy = m_command->CarbonCopy ? 1 : 0;
+    m_repeatPages = m_command->RepeatPages;
+    m_runScript = m_command->RunScript ? 1 : 0;
+  }
+  m_rememberFiles = win::GetProfileInt(kMergeSection, kDoNotRemember, 1) == 0 ? 1 : 0;
+  UpdateData(FALSE);
+  OnRunScriptClicked();
+  return TRUE;
+}
+
+void CDlgMoreMergeOptions::OnRunScriptClicked() {
+  EnableDlgItem(m_hWnd, kScript, IsDlgButtonChecked(1456) == BST_CHECKED);
+}
+
+void CDlgMoreMergeOptions::WriteRememberFiles() {
+  win::WriteProfileInt(kMergeSection, kDoNotRemember, IsDlgButtonChecked(kRememberFiles) == BST_CHECKED ? 0 : 1);
+}
+
+// Written at once, so the choice holds also when the dialog is cancelled.
+void CDlgMoreMergeOptions::OnRememberFilesClicked() { WriteRememberFiles(); }
+
+void CDlgMoreMergeOptions::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  if (unsigned(m_repeatPages) > 10000u) {
+    AVAlertNote("Value outside of the 0...10000 range. Please enter a correct number.");
+    return;
+  }
+  if (m_command) {
+    GetRichEditText(::GetDlgItem(m_hWnd, kScript), m_command->JavaScript);
+    m_command->RepeatPages = m_repeatPages;
+    m_command->CarbonCopy = m_carbonCopy != 0;
+    m_command->RunScript = m_runScript != 0;
+  }
+  WriteRememberFiles();
+  EndDialog(IDOK);
+}
