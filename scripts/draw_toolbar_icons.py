@@ -50,6 +50,13 @@ def linked(d, s, u):
     d.ellipse([s * 0.66, s * 0.66, s * 0.94, s * 0.94], outline=ACCENT, width=w)
 
 
+def control(d, s, u):
+    page(d, s * 0.30, s * 0.06, s * 0.94, s * 0.94, u)
+    for i in range(3):
+        y = s * (0.14 + 0.28 * i)
+        d.rectangle([s * 0.04, y, s * 0.22, y + s * 0.16], fill=ACCENT)
+
+
 def help_book(d, s, u):
     d.ellipse([s * 0.08, s * 0.08, s * 0.92, s * 0.92], fill=INK)
     try:
@@ -62,6 +69,7 @@ def help_book(d, s, u):
 DRAWINGS = {
     "split": (split, (311, 312, 313)),
     "merge": (merge, (314, 315, 316)),
+    "control": (control, (323, 324, 325)),
     "insert": (insert, (353, 354, 355)),
     "linked": (linked, (350, 351, 352)),
     "help": (help_book, (357, 358, 360)),

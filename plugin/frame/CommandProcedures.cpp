@@ -9,6 +9,10 @@
 #include "document/Conversion.h"
 #include "frame/AcrobatDialog.h"
 #include "merge/DlgCombineDocuments.h"
+#include "merge/DlgControlFile.h"
+#include "merge/DlgMergeSubFolders.h"
+#include "merge/MergeControlFile.h"
+#include "merge/SubfolderMerge.h"
 #include "merge/DlgMergeSettings.h"
 #include "merge/DlgUpdateDocuments.h"
 #include "merge/MergeCommand.h"
@@ -237,4 +241,97 @@ void UpdateDocumentsProc(void*) {
   }
   CStringA question = outcome + "\nDo you want to open processing report?";
   if (AVAlertConfirm(question)) ShellExecuteQuotedA(reportPath, "open", nullptr);
+}
+
+void MergeControlFileProc(void*) {
+  if (!CheckHostVersion()) return;
+  CDlgMergeFromControlFile dialog;
+  dialog.m_controlFilePath = ToNarrow(GetLastUsedControlFile());
+  if (dialog.DoModal() != IDOK) return;
+  CMergeControlFile file;
+  CStringArrayW errors;
+  if (!ParseMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
+    if (errors.GetSize() == 0) AVAlertNote("Error loading control file. Please check file format or path to the file.");
+    else AVAlertNote(ToNarrow(errors[0]));
+    return;
+  }
+  GetLastUsedControlFile() = ToWide(dialog.m_controlFilePath);
+  CCustomMonitor monitor;
+  monitor.Create(nullptr);
+  bool done = RunMergeControlFile(file, &monitor);
+  monitor.Hide();
+  // A report is offered only when the run wrote one.
+  bool report = !file.ReportFilePath.IsEmpty() && FileExists(file.ReportFilePath);
+  CStringA text;
+  if (done) {
+    text.Format("%d out of %d output file(s) have been merged.", file.NumMerged, int(file.Commands.GetSize()));
+    if (!report) {
+      AVAlertNote(text);
+      return;
+    }
+    text += "\nDo you want to display a processing report in web browser?";
+  } else {
+    if (!report) {
+      AVAlertNote("Operation did not complete successfully.");
+      return;
+    }
+    text = "Operation did not complete successfully. Do you want to display a processing report?";
+  }
+  if (AVAlertConfirm(text)) ShellExecuteQuoted(file.ReportFilePath, u"open", nullptr, SW_SHOW);
+}
+
+namespace {
+
+// What the sub-folder merge keeps for the life of the process.
+struct SubfolderMergeState {
+  MergeCommand job;
+  CStringW inputFolder, outputFolder;
+  CStringA reportFile;
+  bool saveInInputFolders = false;
+  bool overwrite = false;
+};
+
+SubfolderMergeState& SubfolderState() {
+  static SubfolderMergeState* state = new SubfolderMergeState;
+  return *state;
+}
+
+}  // namespace
+
+void MergeSubfoldersProc(void*) {
+  if (!CheckHostVersion()) return;
+  SubfolderMergeState& s = SubfolderState();
+  CDlgMergeSubFolders dialog;
+  dialog.m_inputFolder = s.inputFolder;
+  dialog.m_outputFolder = s.outputFolder;
+  dialog.m_saveInInputFolders = s.saveInInputFolders;
+  dialog.m_overwriteExistingFiles = s.overwrite;
+  dialog.m_reportFile = s.reportFile;
+  dialog.m_createReport = !s.reportFile.IsEmpty();
+  if (dialog.DoModal() != IDOK) return;
+  s.inputFolder = dialog.m_inputFolder;
+  s.outputFolder = dialog.m_outputFolder;
+  s.saveInInputFolders = dialog.m_saveInInputFolders != 0;
+  s.overwrite = dialog.m_overwriteExistingFiles != 0;
+  s.reportFile = dialog.m_createReport ? dialog.m_reportFile : CStringA();
+
+  s.job.BookmarkEachFile = true;
+  s.job.SaveToFile = true;
+  s.job.OpenInViewer = false;
+  s.job.DestFolder = s.outputFolder;
+  s.job.ReportFile = ToWide(s.reportFile);
+  s.job.OverwriteExistingFiles = s.overwrite;
+  CCustomMonitor monitor;
+  monitor.Create(nullptr);
+  CStringArrayW outputs;
+  // The count of outputs made, not whether the walk ran.
+  int merged = MergeSubfolders(s.job, &monitor, s.inputFolder, s.saveInInputFolders, outputs);
+  monitor.Hide();
+  CStringA text;
+  text.Format("%d files have been merged.", merged);
+  if (!s.reportFile.IsEmpty() && FileExistsA(s.reportFile)) {
+    if (AVAlertConfirm(text + " Do you want to display a report file?")) ShellExecuteQuotedA(s.reportFile, "open", nullptr);
+  } else {
+    MessageBoxA(nullptr, text, "Folinar", MB_OK);
+  }
 }

@@ -18,6 +18,11 @@ void SplitDocumentProc(void* clientData);
 // Merge into a single document: the merge dialog over the process-wide
 // job, its run, and the pages and inputs merged.
 void MergeIntoSingleProc(void* clientData);
+// Merge with a control file: its jobs run with a report, offered when
+// written.
+void MergeControlFileProc(void* clientData);
+// Merge each sub-folder of a folder into a file of its own.
+void MergeSubfoldersProc(void* clientData);
 // Merge the files the front document links to (a document is needed).
 void MergeLinkedFilesProc(void* clientData);
 // Update documents: the update dialog, a confirmation, the run with a

@@ -30,7 +30,9 @@ const MenuRow kSplitMenu[] = {
 // The merge submenu, as far as its commands are built.
 const MenuRow kMergeMenu[] = {
     {"&Merge Documents Into Single Document...", "CRVT:AutoMerge", MergeIntoSingleProc, false},
+    {"Merge Multiple Documents Using Control File...", "CRVT:AutoMergeControl", MergeControlFileProc, false},
     {"Merge Linked Files into Current Document...", "CRVT:AutoMergeLinkedFiles", MergeLinkedFilesProc, true},
+    {"Merge All Files in Each Subfolder into Single File...", "CRVT:AutoMergeSubFolder", MergeSubfoldersProc, false},
     {"Insert Pages into Multiple Documents...", "CRVT:AutoMergeInsertIntoMultiple", InsertPagesIntoMultipleDocuments,
      false},
     {"&Update Documents By Inserting and Replacing Pages...", "CRVT:AutoMergeUpdateDocuments", UpdateDocumentsProc,
@@ -59,6 +61,8 @@ const ButtonRow kButtons[] = {
     {"CRVT:Folinar", "Split Document", "Split Document", SplitDocumentProc, {311, 312, 313}},
     {"CRVT:FolinarMergeSingle", "Merge Files Into Single Document", "Merge Into Single", MergeIntoSingleProc,
      {314, 315, 316}},
+    {"CRVT:FolinarMergeControl", "Merge Documents Using Control File", "Merge Using Control File",
+     MergeControlFileProc, {323, 324, 325}},
     {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
      InsertPagesIntoMultipleDocuments, {353, 354, 355}},
     {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},

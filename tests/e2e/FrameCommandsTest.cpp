@@ -44,9 +44,11 @@ std::string Listing(bool document) {
          "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorials]\n"
          "  &Merge Documents [CRVT:MergeMenu]\n"
          "    &Merge Documents Into Single Document... [CRVT:AutoMerge]\n"
+         "    Merge Multiple Documents Using Control File... [CRVT:AutoMergeControl]\n"
          "    Merge Linked Files into Current Document... [CRVT:AutoMergeLinkedFiles]" +
          split +
          "\n"
+         "    Merge All Files in Each Subfolder into Single File... [CRVT:AutoMergeSubFolder]\n"
          "    Insert Pages into Multiple Documents... [CRVT:AutoMergeInsertIntoMultiple]\n"
          "    &Update Documents By Inserting and Replacing Pages... [CRVT:AutoMergeUpdateDocuments]\n"
          "    - [CRVT:FolinarSepHelpLink]\n"
@@ -64,6 +66,8 @@ std::string Listing(bool document) {
          split +
          " icon 20x20\n"
          "  Merge Into Single [CRVT:FolinarMergeSingle] tooltip \"Merge Files Into Single Document\" icon 20x20\n"
+         "  Merge Using Control File [CRVT:FolinarMergeControl] tooltip \"Merge Documents Using Control File\" icon "
+         "20x20\n"
          "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
