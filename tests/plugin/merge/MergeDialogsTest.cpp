@@ -1,0 +1,575 @@
+// The control-file dialogs, the merge-by-name dialogs with their output
+// options, the sub-folder dialog and the processing options, driven through
+// the scripted responder and written to PNG files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "../split/SplitDialogTestSupport.h"
+#include "HostAPI.h"
+#include "TestSupport.h"
+#include "common/CabinetAccess.h"
+#include "controls/UltraPadWnd.h"
+#include "merge/DlgControlFile.h"
+#include "merge/DlgMergeByName.h"
+#include "merge/DlgMergeSubFolders.h"
+#include "merge/MergeControlFile.h"
+#include "win/Profile.h"
+#include "win/Responder.h"
+
+using namespace splitdialogs;
+using win::responder::AnswerDialog;
+using win::responder::AnswerFileDialog;
+using win::responder::AnswerFolderDialog;
+using win::responder::AnswerMessageBox;
+
+namespace {
+
+using MergeDialogsTest = SplitDialogTest;
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+CUltraPadWnd* Editor(HWND dialog) {
+  return dynamic_cast<CUltraPadWnd*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, 1521)));
+}
+
+// ---- control files
+
+TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
+  const std::string in = dir / "in";
+  fs::create_directories(in);
+  fs::create_directories(in + "/out");
+  testsupport::MakePdf(in + "/a.pdf", 2);
+  testsupport::MakePdf(in + "/b.pdf", 3);
+  const std::string control = dir / "jobs.mergefile";
+  const std::string text = "inputfolder=" + in + "\r\noutputfolder=" + in + "/out\r\n>Both.pdf, a.pdf, b.pdf\r\n";
+
+  CDlgMergeFromControlFile chooser;
+  // "Edit Control File" without a file starts a new one from the template.
+  AnswerDialog(221)
+      .Call([&](HWND h) {
+        ASSERT_NE(Editor(h), nullptr);
+        EXPECT_EQ(std::string(Editor(h)->GetText()), std::string(kNewControlFileTemplate) + "\r\n");
+        EXPECT_EQ(Editor(h)->GetSyntaxType(), 6);
+        WritePng(h, dir, "edit-control-file.png");
+        Editor(h)->SetText(text.c_str(), int(text.size()));
+      })
+      .Click(IDOK);
+  AnswerFileDialog({control});
+  AnswerDialog(200)
+      .Call([](HWND h) {
+        EXPECT_EQ(Text(h, 1357), "No file selected");
+        EXPECT_EQ(Text(h, 1458), "Control File Preview");
+      })
+      .Click(IDOK)
+      .Call([](HWND) { EXPECT_TRUE(Shown("Please select control file to run.")); })
+      .Click(1311)
+      .Call([&](HWND h) {
+        EXPECT_EQ(Text(h, 1357), control);
+        EXPECT_EQ(RichText(h, 1388).substr(0, 12), "inputfolder=");
+        WritePng(h, dir, "merge-control-file.png");
+      })
+      .Click(IDOK);
+  ASSERT_EQ(chooser.DoModal(), IDOK);
+  EXPECT_EQ(std::string(chooser.m_controlFilePath), control);
+  EXPECT_EQ(ReadAll(control).substr(0, text.size()), text);
+
+  CMergeControlFile file;
+  file.SetDefaults();
+  CStringArrayW errors;
+  ASSERT_TRUE(ParseMergeControlFile(file, ToWide(chooser.m_controlFilePath), errors));
+  ASSERT_TRUE(RunMergeControlFile(file));
+  const std::string out = in + "/out/Both.pdf";
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0);
+  EXPECT_EQ(testsupport::Run({"qpdf", "--show-npages", out}).out, "5\n");
+}
+
+TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
+  // Unix line ends are shown with CR LF; the caption counts the characters.
+  const std::string unix = dir / "unix.txt";
+  WriteAll(unix, "a.pdf\nb.pdf\n");
+  CDlgMergeFromControlFile chooser;
+  chooser.m_controlFilePath = unix.c_str();
+  AnswerDialog(200)
+      .Call([](HWND h) {
+        EXPECT_EQ(RichText(h, 1388), "a.pdf\rb.pdf\r") << "the rich edit keeps CR for a line end";
+        EXPECT_EQ(Text(h, 1458), "Control File Preview: 14 characters");
+      })
+      .Click(IDOK);
+  EXPECT_EQ(chooser.DoModal(), IDOK);
+  EXPECT_EQ(std::string(CStringA(chooser.m_controlFileText)), "a.pdf\r\nb.pdf\r\n");
+  EXPECT_EQ(ReadAll(unix), "a.pdf\nb.pdf\n") << "the dialog does not change its input";
+
+  // The editor always asks where to save; a place that cannot be written
+  // is refused and the file already there stays whole.
+  const std::string existing = dir / "keep.mergefile";
+  WriteAll(existing, "a.pdf\r\n");
+  ClearShown();
+  CDlgEditControlFile editor;
+  editor.m_path = existing.c_str();
+  editor.m_text = "a.pdf\nb.pdf";
+  editor.m_caption = "Edit Control File - keep.mergefile";
+  AnswerFileDialog({dir / "no-such-folder/x.mergefile"});
+  AnswerFileDialog({existing});
+  AnswerMessageBox(IDYES, "already exists");
+  AnswerDialog(221)
+      .Call([](HWND h) { EXPECT_EQ(win::GetWindowTextUtf8(h), "Edit Control File - keep.mergefile"); })
+      .Click(IDOK)
+      .Call([&](HWND) {
+        EXPECT_TRUE(Shown("Cannot save control file to selected location."));
+        EXPECT_EQ(ReadAll(existing), "a.pdf\r\n");
+      })
+      .Click(IDOK);
+  ASSERT_EQ(editor.DoModal(), IDOK);
+  EXPECT_EQ(ReadAll(existing), "a.pdf\r\nb.pdf\r\n");
+  EXPECT_EQ(std::string(editor.m_path), existing);
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "no temporary file is left";
+
+  // A cancelled file dialog leaves the editor open.
+  CDlgEditControlFile cancelled;
+  AnswerDialog(221).Click(IDOK).Call([](HWND h) { EXPECT_TRUE(::IsWindow(h)); }).Click(IDCANCEL);
+  EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+}
+
+TEST_F(MergeDialogsTest, EditorKeepsItsPlacementAndIgnoresOneOfAnotherSize) {
+  RECT moved{40, 50, 740, 650};
+  {
+    CDlgEditControlFile editor;
+    AnswerDialog(221)
+        .Call([&](HWND h) { ::MoveWindow(h, moved.left, moved.top, 700, 600, TRUE); })
+        .Call([](HWND h) {
+          RECT client{}, editorRect{}, ok{}, cancel{};
+          ::GetClientRect(h, &client);
+          ::GetWindowRect(::GetDlgItem(h, 1521), &editorRect);
+          ::GetWindowRect(::GetDlgItem(h, IDOK), &ok);
+          ::GetWindowRect(::GetDlgItem(h, IDCANCEL), &cancel);
+          EXPECT_EQ(editorRect.right - editorRect.left, client.right - (ok.bottom - ok.top) / 2 * 2);
+          EXPECT_LT(ok.right, cancel.left);
+          EXPECT_EQ(ok.top, cancel.top);
+        })
+        .Click(IDCANCEL);
+    editor.DoModal();
+  }
+  BYTE* bytes = nullptr;
+  UINT size = 0;
+  ASSERT_TRUE(win::GetProfileBinary("ControlFileEdit", "WP", &bytes, &size));
+  delete[] bytes;
+  EXPECT_EQ(size, 44u);
+  // A new editor (as after a restart: the profile is a file) opens there.
+  CDlgEditControlFile again;
+  AnswerDialog(221)
+      .Call([&](HWND h) {
+        RECT r{};
+        ::GetWindowRect(h, &r);
+        EXPECT_EQ(r.left, moved.left);
+        EXPECT_EQ(r.top, moved.top);
+        EXPECT_EQ(r.right - r.left, 700);
+      })
+      .Click(IDCANCEL);
+  again.DoModal();
+  // A placement record of another size is not used.
+  const BYTE junk[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  win::WriteProfileBinary("ControlFileEdit", "WP", junk, sizeof junk);
+  CDlgEditControlFile fresh;
+  AnswerDialog(221)
+      .Call([&](HWND h) {
+        RECT r{};
+        ::GetWindowRect(h, &r);
+        EXPECT_NE(r.right - r.left, 700);
+      })
+      .Click(IDCANCEL);
+  fresh.DoModal();
+}
+
+// ---- sub-folders and processing options
+
+TEST_F(MergeDialogsTest, SubFolderDialogChecksFoldersAndReport) {
+  const std::string flat = dir / "flat";
+  const std::string tree = dir / "tree";
+  fs::create_directories(flat);
+  fs::create_directories(tree + "/one");
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  struct Case {
+    const char* what;
+    std::string input, output;
+    bool inInput, report;
+    std::string reportFile;
+    const char* message;  // null: accepted
+  } cases[] = {
+      {"no input", "", out, false, false, "", "Please select an input folder location."},
+      {"missing input", dir / "gone", out, false, false, "",
+       "Please select a different input folder. The currently selected folder does not exist."},
+      {"no output", tree, "", false, false, "", "Please select output folder location where to save merged PDF files."},
+      {"missing output", tree, dir / "gone", false, false, "",
+       "Please select a different output folder. The currently selected folder does not exist."},
+      {"into the inputs, output not needed", tree, "", true, false, "", nullptr},
+      {"report without file", tree, out, false, true, "", "Please select a report file."},
+      {"all set", tree, out, false, true, dir / "r.htm", nullptr},
+  };
+  for (const Case& c : cases) {
+    ClearShown();
+    CDlgMergeSubFolders dialog;
+    dialog.m_inputFolder = ToWide(CStringA(c.input.c_str()));
+    dialog.m_outputFolder = ToWide(CStringA(c.output.c_str()));
+    dialog.m_saveInInputFolders = c.inInput;
+    dialog.m_createReport = c.report;
+    dialog.m_reportFile = c.reportFile.c_str();
+    auto& answer = AnswerDialog(280);
+    answer.Click(IDOK);
+    if (c.message) answer.Click(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), c.message ? IDCANCEL : IDOK) << c.what;
+    if (c.message) {
+      EXPECT_TRUE(Shown(c.message)) << c.what;
+    }
+  }
+
+  // A folder without sub-folders is warned about but kept; the buttons
+  // follow their boxes.
+  ClearShown();
+  CDlgMergeSubFolders dialog;
+  AnswerFolderDialog(flat);
+  AnswerFileDialog({dir / "report.htm"});
+  AnswerDialog(280)
+      .Call([](HWND h) {
+        EXPECT_TRUE(Enabled(h, 1251));
+        EXPECT_FALSE(Enabled(h, 1252));
+      })
+      .Click(1468)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Shown("The selected folder does not contain any subfolders. Please select a different input folder."));
+        EXPECT_EQ(RichText(h, 1466), flat);
+      })
+      .Check(1375)
+      .Check(1470)
+      .Check(1226)
+      .Click(1252)
+      .Call([&](HWND h) {
+        EXPECT_FALSE(Enabled(h, 1251));
+        EXPECT_TRUE(Enabled(h, 1252));
+        EXPECT_EQ(RichText(h, 1469), dir / "report.htm");
+        WritePng(h, dir, "merge-subfolders.png");
+      })
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(std::string(CStringA(dialog.m_inputFolder)), flat);
+  EXPECT_TRUE(dialog.m_saveInInputFolders && dialog.m_overwriteExistingFiles && dialog.m_createReport);
+  EXPECT_EQ(std::string(dialog.m_reportFile), dir / "report.htm");
+}
+
+TEST_F(MergeDialogsTest, ProcessingOptionsRangeAndRememberedFileList) {
+  struct Case {
+    const char* repeat;
+    bool accepted;
+  } cases[] = {{"0", true}, {"10000", true}, {"10001", false}, {"-1", false}};
+  for (const Case& c : cases) {
+    ClearShown();
+    MergeCommand job;
+    CDlgMoreMergeOptions dialog;
+    dialog.m_command = &job;
+    auto& answer = AnswerDialog(273).SetText(1454, c.repeat).Click(IDOK);
+    if (!c.accepted) answer.Click(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), c.accepted ? IDOK : IDCANCEL) << c.repeat;
+    EXPECT_EQ(Shown("Value outside of the 0...10000 range. Please enter a correct number."), !c.accepted) << c.repeat;
+    EXPECT_EQ(job.RepeatPages, c.accepted ? std::stoi(c.repeat) : 0) << c.repeat;
+  }
+
+  // The fields go into the job on OK; the script edit follows its box.
+  MergeCommand job;
+  job.JavaScript = u"app.alert(1);";
+  job.RunScript = true;
+  CDlgMoreMergeOptions dialog;
+  dialog.m_command = &job;
+  AnswerDialog(273)
+      .Call([&](HWND h) {
+        EXPECT_EQ(RichText(h, 1457), "app.alert(1);");
+        EXPECT_TRUE(Enabled(h, 1457));
+        EXPECT_FALSE(Checked(h, 1492)) << "the file list is not remembered by default";
+        WritePng(h, dir, "processing-options.png");
+      })
+      .Check(1456, false)
+      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, 1457)); })
+      .Check(1455)
+      .SetText(1454, "3")
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(job.RepeatPages, 3);
+  EXPECT_TRUE(job.CarbonCopy);
+  EXPECT_FALSE(job.RunScript);
+  EXPECT_EQ(std::string(CStringA(job.JavaScript)), "app.alert(1);");
+
+  // Ticking "Save input file list" holds even when the dialog is cancelled;
+  // the job is not touched.
+  MergeCommand untouched;
+  CDlgMoreMergeOptions cancelled;
+  cancelled.m_command = &untouched;
+  AnswerDialog(273).SetText(1454, "7").Check(1492).Click(IDCANCEL);
+  EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+  EXPECT_EQ(win::GetProfileInt("MergeSettings", "DoNotRememberFiles", 1), 0u);
+  EXPECT_EQ(untouched.RepeatPages, 0);
+  CDlgMoreMergeOptions clear;
+  clear.m_command = &untouched;
+  AnswerDialog(273).Call([](HWND h) { EXPECT_TRUE(Checked(h, 1492)); }).Check(1492, false).Click(IDCANCEL);
+  clear.DoModal();
+  EXPECT_EQ(win::GetProfileInt("MergeSettings", "DoNotRememberFiles", 0), 1u);
+}
+
+// ---- merges by name
+
+TEST_F(MergeDialogsTest, FoldersDialogChecksAndListsItsInputs) {
+  const std::string a = dir / "a";
+  const std::string b = dir / "b";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  testsupport::MakePdf(a + "/x.pdf", 1);
+  testsupport::MakePdf(a + "/y.pdf", 1);
+  const std::string single = testsupport::MakePdf(dir / "single.pdf", 1);
+
+  struct Case {
+    const char* length;
+    const char* message;
+  } cases[] = {
+      {"65", "Maximum allowed difference between two filenames is out of a valid range 0...64."},
+      {"-1", "Maximum allowed difference between two filenames is out of a valid range 0...64."},
+      {"0", nullptr},
+      {"64", nullptr},
+  };
+  for (const Case& c : cases) {
+    ClearShown();
+    CDlgMergeFromFolders dialog;
+    dialog.m_settings.InputFolders.Add(ToWide(CStringA(a.c_str())));
+    dialog.m_settings.InputFolders.Add(ToWide(CStringA(b.c_str())));
+    auto& answer = AnswerDialog(193).SetText(1323, c.length).Click(IDOK);
+    if (c.message) answer.Click(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), c.message ? IDCANCEL : IDOK) << c.length;
+    if (c.message) {
+      EXPECT_TRUE(Shown(c.message)) << c.length;
+    }
+  }
+
+  ClearShown();
+  CDlgMergeFromFolders dialog;
+  AnswerFolderDialog(a);
+  AnswerFileDialog({single});
+  AnswerDialog(193)
+      .Call([](HWND h) {
+        EXPECT_FALSE(Enabled(h, IDOK));
+        EXPECT_FALSE(Enabled(h, 1308));
+        EXPECT_FALSE(Enabled(h, 1049));
+        EXPECT_FALSE(Enabled(h, 1050));
+      })
+      .Click(1315)
+      .Call([](HWND) {
+        EXPECT_TRUE(Shown("The first input entry should be a folder. Press \"Add Folder\" button to select an input folder."));
+      })
+      .Click(1142)
+      .Click(1315)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Enabled(h, IDOK));
+        EXPECT_TRUE(Enabled(h, 1049)) << "the added file is selected";
+        EXPECT_FALSE(Enabled(h, 1050));
+        WritePng(h, dir, "merge-from-folders.png");
+      })
+      .Click(1049)
+      .Call([](HWND h) {
+        EXPECT_FALSE(Enabled(h, 1049));
+        EXPECT_TRUE(Enabled(h, 1050));
+      })
+      .SetText(1033, "")
+      .Click(IDOK)
+      .Call([](HWND) { EXPECT_TRUE(Shown("Please select output folder.")); })
+      .SetText(1033, std::string(dir / "out"))
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  ASSERT_EQ(dialog.m_settings.InputFolders.GetSize(), 2);
+  EXPECT_EQ(std::string(CStringA(dialog.m_settings.InputFolders[0])), single);
+  EXPECT_EQ(std::string(CStringA(dialog.m_settings.InputFolders[1])), a);
+  EXPECT_EQ(std::string(CStringA(dialog.m_settings.FilenameSettings.OutputFolder)), dir / "out");
+}
+
+TEST_F(MergeDialogsTest, SettingsSavedFromADialogLoadBackEqual) {
+  const std::string a = dir / "a";
+  fs::create_directories(a);
+  const std::string saved = dir / "s.mfmf";
+  CDlgMergeFromFolders first;
+  first.m_settings.InputFolders.Add(ToWide(CStringA(a.c_str())));
+  first.m_settings.InputFolders.Add(u"/nowhere/missing");
+  first.m_settings.AddBookmarks = true;
+  AnswerFileDialog({dir / "no-such-folder/s.mfmf"});
+  AnswerFileDialog({saved});
+  AnswerDialog(193)
+      .SetText(1323, "7")
+      .SetText(1033, std::string(dir / "out"))
+      .Click(1316)
+      .Call([](HWND) { EXPECT_TRUE(Shown("Can't save settings to a file.")); })
+      .Click(1316)
+      .Click(IDCANCEL);
+  first.DoModal();
+  ASSERT_TRUE(fs::exists(saved));
+
+  // The folders dialog keeps and shows a missing entry; a file that is not
+  // a settings file changes nothing.
+  const std::string bad = dir / "bad.mfmf";
+  WriteAll(bad, "not settings");
+  ClearShown();
+  CDlgMergeFromFolders second;
+  AnswerFileDialog({bad});
+  AnswerFileDialog({saved});
+  AnswerDialog(193)
+      .Click(1149)
+      .Call([](HWND h) {
+        EXPECT_TRUE(Shown("Can't load settings from a file."));
+        EXPECT_EQ(Text(h, 1323), "0");
+      })
+      .Click(1149)
+      .Call([&](HWND h) {
+        EXPECT_EQ(Text(h, 1323), "7");
+        EXPECT_EQ(Text(h, 1033), dir / "out");
+      })
+      .Click(IDCANCEL);
+  second.DoModal();
+  EXPECT_EQ(second.m_settings.InputFolders.GetSize(), 2);
+  EXPECT_TRUE(second.m_settings.AddBookmarks);
+  EXPECT_EQ(second.m_settings.MinMaxLength, 7);
+
+  // The similar-names dialog drops the missing entry and says so.
+  ClearShown();
+  CDlgMergeSimilar similar;
+  AnswerFileDialog({saved});
+  AnswerDialog(199).Click(1149).Click(IDCANCEL);
+  similar.DoModal();
+  EXPECT_TRUE(Shown("1 input files are missing or not accessible on this computer."));
+  EXPECT_EQ(similar.m_settings.InputFolders.GetSize(), 1);
+}
+
+TEST_F(MergeDialogsTest, SimilarNamesDialogChecksItsComparison) {
+  const std::string a = dir / "a";
+  fs::create_directories(a);
+  struct Case {
+    const char* what;
+    std::function<void(win::DialogAnswer&)> change;
+    const char* message;
+  } cases[] = {
+      {"length 0", [](win::DialogAnswer& x) { x.SetText(1323, "0"); },
+       "Minumal required length of the common part of the filenames should be between 1..128"},
+      {"length 129", [](win::DialogAnswer& x) { x.SetText(1323, "129"); },
+       "Minumal required length of the common part of the filenames should be between 1..128"},
+      {"length 128", [](win::DialogAnswer& x) { x.SetText(1323, "128"); }, nullptr},
+      {"empty pattern", [](win::DialogAnswer& x) { x.Click(1525).SetText(1388, "  "); },
+       "Please specify text pattern for comparing filenames."},
+      {"bad pattern", [](win::DialogAnswer& x) { x.Click(1525).SetText(1388, "(ab"); },
+       "Text pattern is incorrect. Please check syntax."},
+      {"good pattern", [](win::DialogAnswer& x) { x.Click(1525).SetText(1388, "^[a-z]+"); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    ClearShown();
+    CDlgMergeSimilar dialog;
+    dialog.m_settings.InputFolders.Add(ToWide(CStringA(a.c_str())));
+    auto& answer = AnswerDialog(199);
+    c.change(answer);
+    answer.Click(IDOK);
+    if (c.message) answer.Click(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), c.message ? IDCANCEL : IDOK) << c.what;
+    if (c.message) {
+      EXPECT_TRUE(Shown(c.message)) << c.what;
+    }
+  }
+
+  // A file may be the first entry; a missing input is dropped on opening
+  // with a count; the radio buttons switch the length and pattern edits.
+  const std::string file = testsupport::MakePdf(dir / "one.pdf", 1);
+  ClearShown();
+  CDlgMergeSimilar dialog;
+  dialog.m_settings.InputFolders.Add(u"/nowhere/missing");
+  dialog.m_settings.MinMaxLength = 0;
+  AnswerFileDialog({file});
+  AnswerDialog(199)
+      .Call([](HWND h) {
+        EXPECT_TRUE(Shown("1 input files are missing or not accessible on this computer."));
+        EXPECT_FALSE(Enabled(h, IDOK));
+        EXPECT_EQ(Text(h, 1323), "1");
+        EXPECT_TRUE(Enabled(h, 1323));
+        EXPECT_FALSE(Enabled(h, 1388));
+      })
+      .Click(1315)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Enabled(h, IDOK));
+        WritePng(h, dir, "merge-similar.png");
+      })
+      .Click(1525)
+      .Call([](HWND h) {
+        EXPECT_FALSE(Enabled(h, 1323));
+        EXPECT_TRUE(Enabled(h, 1388));
+      })
+      .SetText(1388, "^x")
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  ASSERT_EQ(dialog.m_settings.InputFolders.GetSize(), 1);
+  EXPECT_EQ(std::string(CStringA(dialog.m_settings.InputFolders[0])), file);
+  EXPECT_TRUE(dialog.m_settings.UseRegexToCompareFilename);
+  EXPECT_EQ(std::string(CStringA(dialog.m_settings.RegexToCompareFilenames)), "^x");
+}
+
+TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
+  CMapStringToStringW map;
+  map.SetAt(u"doc", u"");
+  CDlgOutputOptionsMergeFolders options;
+  options.m_extensionsMap = &map;
+  options.m_postProcessing = 0;
+  AnswerDialog(195)
+      .Call([](HWND h) {
+        EXPECT_EQ(ComboItems(h, 1389), (std::vector<std::string>{"Regular PDF Document", "PDF Portfolio"}));
+        EXPECT_TRUE(Enabled(h, 1321));
+        EXPECT_FALSE(Enabled(h, 1009));
+        EXPECT_TRUE(Enabled(h, 1033));
+      })
+      .Select(1389, "PDF Portfolio")
+      .Call([](HWND h) {
+        EXPECT_FALSE(Enabled(h, 1321));
+        EXPECT_FALSE(Enabled(h, 1191));
+      })
+      .Check(1427)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Enabled(h, 1009));
+        WritePng(h, dir, "output-options-merge-folders.png");
+      })
+      .Click(1142)
+      .Click(IDOK);
+  ASSERT_EQ(options.DoModal(), IDOK);
+  EXPECT_EQ(options.m_outputType, 1);
+  EXPECT_EQ(options.m_postProcessing, 2u);
+  EXPECT_EQ(map.GetCount(), 14);
+  CStringW value;
+  EXPECT_TRUE(map.Lookup(u"psd", value));
+
+  // In the folder mode the extensions cannot be edited and no map is
+  // touched; clearing "move" sets no post-processing.
+  CDlgOutputOptionsMergeFolders folders;
+  folders.m_folderMode = true;
+  folders.m_postProcessing = 2;
+  AnswerDialog(195)
+      .Call([](HWND h) {
+        EXPECT_TRUE(Checked(h, 1427));
+        for (int id : {1033, 1142, 1426}) EXPECT_FALSE(Enabled(h, id)) << id;
+      })
+      .Check(1427, false)
+      .Click(IDOK);
+  ASSERT_EQ(folders.DoModal(), IDOK);
+  EXPECT_EQ(folders.m_postProcessing, 0u);
+}
+
+}  // namespace
