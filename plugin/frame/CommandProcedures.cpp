@@ -249,6 +249,7 @@ void MergeControlFileProc(void*) {
   dialog.m_controlFilePath = ToNarrow(GetLastUsedControlFile());
   if (dialog.DoModal() != IDOK) return;
   CMergeControlFile file;
+  file.SetDefaults();
   CStringArrayW errors;
   if (!ParseMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
     if (errors.GetSize() == 0) AVAlertNote("Error loading control file. Please check file format or path to the file.");

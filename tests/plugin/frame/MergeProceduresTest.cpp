@@ -3,6 +3,7 @@
 // on real files, reported with the numbers the run made.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "../split/SplitDialogTestSupport.h"
@@ -17,6 +18,7 @@
 using namespace splitdialogs;
 using win::responder::AnswerDialog;
 using win::responder::AnswerFileDialog;
+using win::responder::AnswerFolderDialog;
 
 namespace {
 
@@ -69,6 +71,33 @@ TEST_F(MergeProceduresTest, MergeIntoSingleReportsPagesAndInputs) {
   mergetest::QpdfChecks(output);
   EXPECT_NE(mergetest::Order(output).find("A1 A2 A3 B1 B2"), std::string::npos) << mergetest::Order(output);
   EXPECT_EQ(testsupport::ReadFile(a) + testsupport::ReadFile(b), before);
+}
+
+TEST_F(MergeProceduresTest, EachSubfolderMergedAndCountedByItsOutputs) {
+  // R/A holds two files and R/A/B one more: A and B each become a
+  // document in their own folder; R itself gets none.
+  std::string root = dir / "R";
+  std::filesystem::create_directories(root + "/A/B");
+  mergetest::MakeLabelled(root + "/A/a1.pdf", 1, "A");
+  mergetest::MakeLabelled(root + "/A/a2.pdf", 2, "C");
+  mergetest::MakeLabelled(root + "/A/B/b1.pdf", 2, "B");
+  std::string report = dir / "report.htm";
+  AnswerFolderDialog(root);
+  AnswerFileDialog({report});
+  AnswerDialog(280).Click(1468).Check(1375).Check(1470).Check(1226).Click(1252).Click(IDOK);
+  ClearShown();
+  MergeSubfoldersProc(nullptr);
+  EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+  EXPECT_TRUE(Shown("2 files have been merged. Do you want to display a report file?"));
+  EXPECT_TRUE(testsupport::FileExists(report));
+  size_t outputs = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = e.path().filename().string();
+    if (name != "A.pdf" && name != "B.pdf") continue;
+    ++outputs;
+    mergetest::QpdfChecks(e.path().string());
+  }
+  EXPECT_EQ(outputs, 2u);
 }
 
 }  // namespace
