@@ -172,12 +172,14 @@ void AddInvisibleText(fz_context* ctx, pdf_document* doc, pdf_obj* page, const c
 // Recognises one page: renders it, runs tesseract on the image and lays the
 // words found over the page where they were seen.
 void RecogniseOnePage(AVCommand cmd, PDDoc doc, int pageIndex, const std::string& tesseract) {
+  // The page through the page map (before anything is made: this may raise).
+  host::EnginePageNumbers numbers = host::PageNumbersForEngine(doc);
   std::string work = host::MakeTempFolder("folinar-ocr");
   std::string image = work + "/page.png", outBase = work + "/page";
   fz_matrix toPdf = fz_identity;
   float scale = kOcrResolution / 72.0f;
   ASErrorCode error = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
-    pdf_page* page = pdf_load_page(ctx, doc->doc, pageIndex);
+    pdf_page* page = host::LoadEnginePage(ctx, doc->doc, pageIndex, numbers);
     fz_pixmap* pix = nullptr;
     fz_var(pix);
     fz_try(ctx) {

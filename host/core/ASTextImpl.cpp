@@ -272,6 +272,13 @@ ASText ASTextFromSizedPDText(const char* pdText, ASTArraySize length) {
 }
 
 void ASTextSetUnicode(ASText str, const ASUTF16Val* ucsValue, ASUnicodeFormat format) {
+  if (format == kUTF16HostEndian) {  // the host's own texts (every word of a search): a plain copy
+    std::u16string& units = Need(str)->units;
+    if (ucsValue) units.assign(ucsValue);
+    else units.clear();
+    if (!units.empty() && units[0] == 0xFEFF) units.erase(0, 1);  // as DecodeUnicode: no byte-order mark
+    return;
+  }
   size_t width = UnitWidth(format);
   Need(str)->units = DecodeUnicode(ucsValue, ucsValue ? TerminatedLength(ucsValue, width) : 0, format);
 }

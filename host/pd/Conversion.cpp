@@ -14,6 +14,7 @@
 
 #include "core/ASTextImpl.h"
 #include "pd/Engine.h"
+#include "pd/PageMap.h"
 
 namespace {
 
@@ -212,16 +213,25 @@ void FinishTempFile(int fd, const std::string& name, const std::string& path, bo
 }
 
 // The text of one page, with the page break after it; the caller drops it.
-ASErrorCode PageText(fz_context* ctx, pdf_document* pdf, int page, fz_buffer** out) {
+// The page is found through the page map, not by the engine's walk of the
+// page tree, which takes longer the further the page lies.
+ASErrorCode PageText(fz_context* ctx, pdf_document* pdf, int page, const host::EnginePageNumbers& numbers,
+                     fz_buffer** out) {
+  pdf_page* loaded = nullptr;
   fz_stext_page* text = nullptr;
+  fz_var(loaded);
   fz_var(text);
   *out = nullptr;
   fz_try(ctx) {
-    text = fz_new_stext_page_from_page_number(ctx, &pdf->super, page, nullptr);
+    loaded = host::LoadEnginePage(ctx, pdf, page, numbers);
+    text = fz_new_stext_page_from_page(ctx, &loaded->super, nullptr);
     *out = fz_new_buffer_from_stext_page(ctx, text);
     fz_append_byte(ctx, *out, '\f');
   }
-  fz_always(ctx) { fz_drop_stext_page(ctx, text); }
+  fz_always(ctx) {
+    fz_drop_stext_page(ctx, text);
+    fz_drop_page(ctx, loaded ? &loaded->super : nullptr);
+  }
   fz_catch(ctx) {
     fz_drop_buffer(ctx, *out);
     *out = nullptr;
@@ -368,13 +378,14 @@ void WriteDocumentAsText(PDDoc doc, const std::string& path) {
   fz_context* ctx = Engine();
   int count = 0;
   EngineRun(pdErrGeneral, [&](fz_context* c) { count = pdf_count_pages(c, pdf); });
+  EnginePageNumbers numbers = PageNumbersForEngine(doc);  // may raise: before the file is made
   std::string name;
   int fd = TempFileBeside(path, name);
   bool ok = true;
   ASErrorCode error = 0;
   for (int i = 0; i < count && ok && !error; ++i) {
     fz_buffer* text = nullptr;
-    error = PageText(ctx, pdf, i, &text);
+    error = PageText(ctx, pdf, i, numbers, &text);
     if (error) break;
     unsigned char* data = nullptr;
     size_t size = fz_buffer_storage(ctx, text, &data);

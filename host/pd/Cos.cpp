@@ -132,19 +132,19 @@ pdf_obj* CosPdf(CosObj obj) {
 
 CosObj CosBorrow(CosDoc doc, pdf_obj* obj) {
   if (!obj || obj == PDF_NULL) return CosObj{nullptr, nullptr};
-  if (doc && doc->kept.insert(obj).second) pdf_keep_obj(Engine(), obj);
+  if (doc && doc->kept.insert(obj)) pdf_keep_obj(Engine(), obj);
   return CosObj{obj, doc};
 }
 
 CosObj CosAdopt(CosDoc doc, pdf_obj* obj) {
   if (!obj || obj == PDF_NULL) return CosObj{nullptr, nullptr};
-  if (!doc || !doc->kept.insert(obj).second) pdf_drop_obj(Engine(), obj);
+  if (!doc || !doc->kept.insert(obj)) pdf_drop_obj(Engine(), obj);
   return CosObj{obj, doc};
 }
 
 void CosDocRelease(CosDoc doc) {
   if (!doc) return;
-  for (pdf_obj* o : doc->kept) pdf_drop_obj(Engine(), o);
+  doc->kept.each([](pdf_obj* o) { pdf_drop_obj(Engine(), o); });
   doc->kept.clear();
 }
 

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "core/HostCore.h"
 #include "core/HostImpl.h"
+#include "pd/PointerSet.h"
 
 // The Cos side of a document. Every object handed to the plug-in is kept
 // alive (one reference each) until the document closes, so a CosObj never
@@ -21,7 +22,7 @@ extern "C" {
 // container.
 struct _t_CosDocRec {
   PDDoc pd = nullptr;
-  std::unordered_set<pdf_obj*> kept;
+  host::PointerSet<pdf_obj> kept;
 };
 
 // One acquired page: shared by every acquirer, counted, freed with the

@@ -55,11 +55,14 @@ struct NodeView {
 ASErrorCode ReadNode(fz_context* ctx, pdf_obj* obj, Kind kind, NodeView* out) {
   *out = NodeView{nullptr, nullptr, 0, nullptr, 0};
   fz_try(ctx) {
-    if (pdf_is_dict(ctx, obj)) {
-      out->node = pdf_resolve_indirect(ctx, obj);
-      out->items = pdf_dict_gets(ctx, obj, LeafKey(kind));
+    // Resolved once: each lookup through the reference would find the
+    // object in the cross-reference table again.
+    pdf_obj* node = pdf_resolve_indirect(ctx, obj);
+    if (pdf_is_dict(ctx, node)) {
+      out->node = node;
+      out->items = pdf_dict_get(ctx, node, kind == Kind::Names ? PDF_NAME(Names) : PDF_NAME(Nums));
       out->itemCount = pdf_array_len(ctx, out->items) / 2;
-      out->kids = pdf_dict_get(ctx, obj, PDF_NAME(Kids));
+      out->kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
       out->kidCount = pdf_array_len(ctx, out->kids);
     }
   }
@@ -85,6 +88,11 @@ void ToRaw(fz_context* ctx, Kind kind, pdf_obj* k, RawKey* out) {
     const char* s = pdf_to_name(ctx, k);
     *out = RawKey{s, std::strlen(s), 0, true};
   }
+}
+
+int Compare(Kind kind, const Key& a, const RawKey& b) {
+  if (kind == Kind::Numbers) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  return std::string_view(a.bytes).compare(std::string_view(b.data, b.size));
 }
 
 ASErrorCode ReadItem(fz_context* ctx, Kind kind, pdf_obj* items, int i, RawKey* key, pdf_obj** value) {
@@ -250,14 +258,96 @@ ASErrorCode InsertKid(fz_context* ctx, pdf_obj* node, int at, pdf_obj* kid) {
   return 0;
 }
 
+// The first entry of a leaf whose key is not below the key, by halves, in
+// one engine frame: *at is the entry (the count when every key is below),
+// *equal when its key is the key, *value its value. *at stays -1 when a key
+// looked at cannot be read (the caller then scans). The keys of a small
+// leaf are fetched ahead all at once: in a large tree they lie scattered
+// over the heap, and waiting for each probe's key in turn is what a lookup
+// costs.
+constexpr int kPrefetchKeys = 128;
+
+ASErrorCode SearchLeaf(fz_context* ctx, Kind kind, pdf_obj* items, int count, const Key& key, int* at, bool* equal,
+                       pdf_obj** value) {
+  *at = -1;
+  *equal = false;
+  fz_try(ctx) {
+    if (count <= kPrefetchKeys)
+      for (int i = 0; i < count; ++i) __builtin_prefetch(pdf_array_get(ctx, items, 2 * i));
+    int lo = 0, hi = count;
+    bool readable = true;
+    while (lo < hi && readable) {
+      int mid = lo + (hi - lo) / 2;
+      RawKey k;
+      ToRaw(ctx, kind, pdf_array_get(ctx, items, 2 * mid), &k);
+      readable = k.ok;
+      if (Compare(kind, key, k) > 0) lo = mid + 1;
+      else hi = mid;
+    }
+    if (readable) {
+      *at = lo;
+      if (lo < count) {
+        RawKey k;
+        ToRaw(ctx, kind, pdf_array_get(ctx, items, 2 * lo), &k);
+        if (k.ok && Compare(kind, key, k) == 0) {
+          *equal = true;
+          *value = pdf_array_get(ctx, items, 2 * lo + 1);
+          __builtin_prefetch(*value);  // the caller looks at it next
+        }
+      }
+    }
+  }
+  fz_catch(ctx) {
+    *at = -1;
+    return host::EngineErrorCode(ctx, pdErrBadFile);
+  }
+  return 0;
+}
+
+// The first kid whose last key is not below the key, by halves over the
+// kids' "Limits" in one engine frame: *at is that kid (the count when every
+// kid ends below the key) and *inside whether the key is not below its
+// first key either, *chosen that kid resolved. *at stays -1 when a kid
+// looked at has no usable "Limits". Only the high end is read while
+// halving.
+ASErrorCode ChooseKid(fz_context* ctx, Kind kind, pdf_obj* kids, int count, const Key& key, int* at, bool* inside,
+                      pdf_obj** chosen) {
+  *at = -1;
+  *inside = false;
+  *chosen = nullptr;
+  fz_try(ctx) {
+    int lo = 0, hi = count;
+    bool usable = true;
+    while (lo < hi && usable) {
+      int mid = lo + (hi - lo) / 2;
+      pdf_obj* limits = pdf_dict_get(ctx, pdf_array_get(ctx, kids, mid), PDF_NAME(Limits));
+      RawKey h;
+      ToRaw(ctx, kind, pdf_array_get(ctx, limits, 1), &h);
+      usable = h.ok && pdf_array_len(ctx, limits) >= 2;
+      if (Compare(kind, key, h) > 0) lo = mid + 1;
+      else hi = mid;
+    }
+    if (usable && lo < count) {
+      *chosen = pdf_resolve_indirect(ctx, pdf_array_get(ctx, kids, lo));
+      pdf_obj* limits = pdf_dict_get(ctx, *chosen, PDF_NAME(Limits));
+      RawKey l, h;
+      ToRaw(ctx, kind, pdf_array_get(ctx, limits, 0), &l);
+      ToRaw(ctx, kind, pdf_array_get(ctx, limits, 1), &h);
+      usable = l.ok && h.ok && pdf_array_len(ctx, limits) >= 2;
+      *inside = usable && Compare(kind, key, l) >= 0;
+    }
+    if (usable) *at = lo;
+  }
+  fz_catch(ctx) {
+    *at = -1;
+    return host::EngineErrorCode(ctx, pdErrBadFile);
+  }
+  return 0;
+}
+
 void Warn(const char* what) { fz_warn(host::Engine(), "name or number tree: %s", what); }
 
 // ---- walks ----
-
-int Compare(Kind kind, const Key& a, const RawKey& b) {
-  if (kind == Kind::Numbers) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-  return std::string_view(a.bytes).compare(std::string_view(b.data, b.size));
-}
 
 Key ToKey(const RawKey& raw) { return Key{std::string(raw.data, raw.size), raw.number}; }
 
@@ -265,7 +355,7 @@ Key ToKey(const RawKey& raw) { return Key{std::string(raw.data, raw.size), raw.n
 struct Walk {
   Kind kind;
   fz_context* ctx = host::Engine();
-  std::unordered_set<pdf_obj*> seen;
+  host::PointerSet<pdf_obj> seen;
   ASErrorCode error = 0;
 
   explicit Walk(Kind k) : kind(k) {}
@@ -282,7 +372,7 @@ struct Walk {
       return false;
     }
     if (!view->node) return false;
-    if (!seen.insert(view->node).second) {
+    if (!seen.insert(view->node)) {
       Warn("a node listed twice or in a loop is skipped");
       return false;
     }
@@ -309,21 +399,9 @@ struct Walk {
   // The first entry whose key is not below the key (by halves); *equal
   // when it is the key. -1 when an entry cannot be read.
   int LowerBound(const NodeView& view, const Key& key, bool* equal, pdf_obj** value) {
-    int lo = 0, hi = view.itemCount;
-    *equal = false;
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      RawKey k;
-      pdf_obj* v = nullptr;
-      if (!Item(view, mid, &k, &v)) return -1;
-      if (Compare(kind, key, k) > 0) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo < view.itemCount) {
-      RawKey k;
-      if (Item(view, lo, &k, value) && Compare(kind, key, k) == 0) *equal = true;
-    }
-    return lo;
+    int at = -1;
+    if (SearchLeaf(ctx, kind, view.items, view.itemCount, key, &at, equal, value)) return -1;
+    return at;
   }
   // A linear search, for a leaf whose keys cannot all be read.
   int Scan(const NodeView& view, const Key& key, pdf_obj** value) {
@@ -345,35 +423,24 @@ struct Walk {
   // kids' "Limits": kCount when every kid ends below it, kMissing when a
   // kid looked at has no usable "Limits" (the caller then looks at all).
   static constexpr int kMissing = -1;
-  int FirstKidNotBelow(const NodeView& view, const Key& key, bool* inside) {
-    int lo = 0, hi = view.kidCount;
-    *inside = false;
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      RawKey l, h;
-      bool has = false;
-      pdf_obj* kid = Kid(view, mid);
-      if (!kid || ReadLimits(ctx, kind, kid, &l, &h, &has) || !has) return kMissing;
-      if (Compare(kind, key, h) > 0) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo < view.kidCount) {
-      RawKey l, h;
-      bool has = false;
-      pdf_obj* kid = Kid(view, lo);
-      if (!kid || ReadLimits(ctx, kind, kid, &l, &h, &has) || !has) return kMissing;
-      *inside = Compare(kind, key, l) >= 0;
-    }
-    return lo;
+  // *chosen: that kid, resolved (null when there is none).
+  int FirstKidNotBelow(const NodeView& view, const Key& key, bool* inside, pdf_obj** chosen = nullptr) {
+    int at = kMissing;
+    pdf_obj* kid = nullptr;
+    if (ChooseKid(ctx, kind, view.kids, view.kidCount, key, &at, inside, &kid)) return kMissing;
+    if (chosen) *chosen = kid;
+    return at;
   }
   // Pushes, in tree order, the kids that may hold the key: the one its
   // "Limits" name, or every kid that may when some have none.
   template <class Push>
   void KidsFor(const NodeView& view, const Key& key, Push push) {
     bool inside = false;
-    int at = view.kidCount > 0 ? FirstKidNotBelow(view, key, &inside) : 0;
+    pdf_obj* chosen = nullptr;
+    int at = view.kidCount > 0 ? FirstKidNotBelow(view, key, &inside, &chosen) : 0;
     if (at != kMissing) {
-      if (at < view.kidCount && inside) push(Kid(view, at));
+      // Resolved already: entering it does not look it up again.
+      if (at < view.kidCount && inside && chosen) push(chosen);
       return;
     }
     for (int i = 0; i < view.kidCount; ++i) {

@@ -1,10 +1,13 @@
 // The word finder: words of a page from the engine's structured text, with
 // quads, per-character quads, style runs and reading order.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
@@ -16,13 +19,32 @@ struct _t_PDStyleRec {
   float size = 0;
 };
 
+namespace {
+
+// The characters of one page's words, in one place: the word records point
+// into it instead of each holding vectors of their own (a page has
+// thousands of words), and a character's quad is taken into user space
+// only when it is asked for.
+struct PageChars {
+  fz_matrix toUser = fz_identity;       // display space to user space
+  std::vector<fz_quad> boxes;           // each character's quad, display space
+  std::vector<int> styles;              // each character's style, an index into table
+  std::deque<_t_PDStyleRec> table;      // every (font, size) met on the page; never moves
+};
+
+}  // namespace
+
 struct _t_PDWordRec {
   std::u16string text;
-  std::vector<ASFixedQuad> quads;      // one per piece of the word (one here)
-  std::vector<ASFixedQuad> charQuads;  // one per UTF-16 unit's character
-  std::vector<int> charStyle;          // style index per character
-  std::vector<_t_PDStyleRec> styles;
+  ASFixedQuad quad{};                // the word's one quad, user space
+  const PageChars* chars = nullptr;  // where its characters are
+  size_t first = 0;                  // its first character there
+  size_t count = 0;                  // one per code point of the text
   ASUns16 attr = 0;
+  bool pairs = false;                // the text holds a high surrogate
+
+  const fz_quad& Box(size_t i) const { return chars->boxes[first + i]; }
+  int Style(size_t i) const { return chars->styles[first + i]; }
 };
 
 namespace {
@@ -53,7 +75,8 @@ struct PageSignature {
 struct CachedPage {
   int pageNum = 0;
   PageSignature signature;
-  std::vector<std::unique_ptr<_t_PDWordRec>> words;
+  std::unique_ptr<PageChars> chars;
+  std::vector<_t_PDWordRec> words;
 };
 
 // Pages whose words a finder keeps: enough for the link rewriting, which
@@ -63,7 +86,8 @@ constexpr size_t kCachedPages = 8;
 }  // namespace
 
 struct PageWordList {
-  std::vector<std::unique_ptr<_t_PDWordRec>> words;
+  std::unique_ptr<PageChars> chars;
+  std::vector<_t_PDWordRec> words;
   std::vector<PDWord> inOrder;   // the finder's order
   std::vector<PDWord> xySorted;  // position-sorted (reading) order
 };
@@ -80,8 +104,17 @@ namespace {
 struct Char {
   int c;
   fz_quad quad;
-  std::string font;
+  int font;  // index into the page's fonts
   float size;
+};
+
+// The fonts a page's characters use, each once: its name without a subset
+// prefix and the height its glyph boxes get.
+struct FontInfo {
+  fz_font* font;
+  std::string name;
+  bool fromQuad;  // the engine's own quad (no usable ascent and descent)
+  float ascent, descent;
 };
 
 struct Line {
@@ -100,7 +133,7 @@ std::string CleanFontName(const char* name) {
 // them: the standard fonts are drawn with substitutes, so theirs come from
 // the standard metrics; a font whose ascent and descent span more than the
 // em is cut to the em above its descent.
-fz_quad StandardHeight(fz_context* ctx, const fz_stext_char* ch, const std::string& font, fz_point dir) {
+FontInfo DescribeFont(fz_context* ctx, fz_font* f) {
   struct Metric {
     const char* prefix;
     float ascent, descent;
@@ -109,22 +142,28 @@ fz_quad StandardHeight(fz_context* ctx, const fz_stext_char* ch, const std::stri
       {"Helvetica", 0.718f, -0.207f}, {"Arial", 0.718f, -0.207f},     {"Times-Bold", 0.676f, -0.205f},
       {"Times-Italic", 0.683f, -0.205f}, {"Times", 0.683f, -0.217f}, {"Courier", 0.629f, -0.157f},
   };
+  FontInfo info{f, CleanFontName(fz_font_name(ctx, f)), false, 0, 0};
   const Metric* m = nullptr;
   for (const Metric& k : kMetrics)
-    if (font.rfind(k.prefix, 0) == 0) {
+    if (info.name.rfind(k.prefix, 0) == 0) {
       m = &k;
       break;
     }
-  float ascent, descent;
   if (m) {
-    ascent = m->ascent;
-    descent = m->descent;
+    info.ascent = m->ascent;
+    info.descent = m->descent;
   } else {
-    ascent = fz_font_ascender(ctx, ch->font);
-    descent = fz_font_descender(ctx, ch->font);
-    if (!(ascent > descent)) return ch->quad;
-    if (ascent - descent > 1) ascent = 1 + descent;
+    info.ascent = fz_font_ascender(ctx, f);
+    info.descent = fz_font_descender(ctx, f);
+    if (!(info.ascent > info.descent)) info.fromQuad = true;
+    else if (info.ascent - info.descent > 1) info.ascent = 1 + info.descent;
   }
+  return info;
+}
+
+fz_quad StandardHeight(const fz_stext_char* ch, const FontInfo& font, fz_point dir) {
+  if (font.fromQuad) return ch->quad;
+  float ascent = font.ascent, descent = font.descent;
   fz_point up = fz_make_point(dir.y, -dir.x);
   auto along = [&](fz_point p) { return (p.x - ch->origin.x) * dir.x + (p.y - ch->origin.y) * dir.y; };
   float s0 = along(ch->quad.ll), s1 = along(ch->quad.lr);
@@ -141,7 +180,7 @@ fz_quad StandardHeight(fz_context* ctx, const fz_stext_char* ch, const std::stri
 
 // The lines of a page in the engine's order, in the page's display space.
 ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumbers& numbers, std::vector<Line>* lines,
-                      fz_matrix* toUser) {
+                      std::vector<FontInfo>* fonts, fz_matrix* toUser) {
   fz_context* ctx = host::Engine();
   pdf_page* page = nullptr;
   fz_stext_page* text = nullptr;
@@ -169,6 +208,16 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumb
     fz_drop_stext_page(ctx, text);
     return host::EngineErrorCode(ctx, pdErrBadFile);
   }
+  // A page uses a few fonts for thousands of characters: each is described
+  // once, and the last one used is tried first.
+  std::unordered_map<fz_font*, int> fontIndex;
+  int lastFont = -1;
+  auto fontOf = [&](fz_font* f) {
+    if (lastFont >= 0 && (*fonts)[static_cast<size_t>(lastFont)].font == f) return lastFont;
+    auto [it, added] = fontIndex.emplace(f, static_cast<int>(fonts->size()));
+    if (added) fonts->push_back(DescribeFont(ctx, f));
+    return lastFont = it->second;
+  };
   for (fz_stext_block* b = text->first_block; b; b = b->next) {
     if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
@@ -177,8 +226,8 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumb
       for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) ++count;
       line.chars.reserve(count);
       for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
-        std::string font = CleanFontName(fz_font_name(ctx, ch->font));
-        line.chars.push_back(Char{ch->c, StandardHeight(ctx, ch, font, l->dir), font, ch->size});
+        int font = fontOf(ch->font);
+        line.chars.push_back(Char{ch->c, StandardHeight(ch, (*fonts)[static_cast<size_t>(font)], l->dir), font, ch->size});
         line.box = fz_union_rect(line.box, fz_rect_from_quad(ch->quad));
       }
       // A box made of a damaged matrix can be not-a-number, which no
@@ -261,57 +310,101 @@ void Order(const std::vector<Line>& lines, std::vector<int> all, std::vector<int
 }
 
 ASFixedQuad ToUserQuad(const fz_quad& q, const fz_matrix& m) {
+  // The engine's point transformation, written out (the same float
+  // arithmetic in the same order): it runs for every word of every page.
   auto p = [&](fz_point pt) {
-    fz_point u = fz_transform_point(pt, m);
-    return ASFixedPoint{pde::FixedFromFloat(u.x), pde::FixedFromFloat(u.y)};
+    float x = pt.x * m.a + pt.y * m.c + m.e;
+    float y = pt.x * m.b + pt.y * m.d + m.f;
+    return ASFixedPoint{pde::FixedFromFloat(x), pde::FixedFromFloat(y)};
   };
   return ASFixedQuad{p(q.ul), p(q.ur), p(q.ll), p(q.lr)};
 }
 
-void AppendUtf16(std::u16string* s, int c) { win::unicode::AppendUtf16(*s, static_cast<char32_t>(c)); }
+void AppendUtf16(std::u16string* s, int c) {
+  if ((c >= 0 && c < 0xD800) || (c >= 0xE000 && c < 0x10000)) s->push_back(static_cast<char16_t>(c));  // most
+  else win::unicode::AppendUtf16(*s, static_cast<char32_t>(c));
+}
+
+bool IsAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
 
-std::vector<std::unique_ptr<_t_PDWordRec>> WordsOf(const Line& line, const fz_matrix& toUser) {
-  std::vector<std::unique_ptr<_t_PDWordRec>> words;
+// The styles of a page as (font, size) pairs, each entered once into the
+// page's table.
+struct StyleIndex {
+  PageChars* chars;
+  const std::vector<FontInfo>* fonts;
+  std::map<std::pair<int, uint32_t>, int> known;  // by the size's bits: a not-a-number size is a style too
+  int lastFont = -1;
+  float lastSize = 0;
+  int last = -1;
+
+  int Of(int font, float size) {
+    if (last >= 0 && font == lastFont && size == lastSize) return last;
+    uint32_t bits;
+    std::memcpy(&bits, &size, sizeof bits);
+    auto [it, added] = known.emplace(std::make_pair(font, bits), static_cast<int>(chars->table.size()));
+    if (added) chars->table.push_back(_t_PDStyleRec{(*fonts)[static_cast<size_t>(font)].name, size});
+    lastFont = font;
+    lastSize = size;
+    return last = it->second;
+  }
+};
+
+// Appends the words of a line, their characters going into the page's.
+void WordsOf(const Line& line, StyleIndex& styles, std::vector<_t_PDWordRec>* words) {
+  PageChars* chars = styles.chars;
   size_t i = 0, n = line.chars.size();
   while (i < n) {
     while (i < n && IsSpace(line.chars[i].c)) ++i;
     if (i >= n) break;
-    auto w = std::make_unique<_t_PDWordRec>();
-    // Room for the whole word at once: a page has thousands of words.
+    _t_PDWordRec& w = words->emplace_back();
+    w.chars = chars;
+    w.first = chars->boxes.size();
     size_t end = i;
     while (end < n && !IsSpace(line.chars[end].c)) ++end;
-    w->text.reserve(end - i);
-    w->charQuads.reserve(end - i);
-    w->charStyle.reserve(end - i);
+    w.text.reserve(end - i);
     fz_quad box = line.chars[i].quad;
     bool letter = false, digit = false, other = false;
-    for (; i < n && !IsSpace(line.chars[i].c); ++i) {
+    for (; i < end; ++i) {
       const Char& ch = line.chars[i];
-      AppendUtf16(&w->text, ch.c);
-      w->charQuads.push_back(ToUserQuad(ch.quad, toUser));
-      if (w->styles.empty() || w->styles.back().font != ch.font || w->styles.back().size != ch.size)
-        w->styles.push_back(_t_PDStyleRec{ch.font, ch.size});
-      w->charStyle.push_back(static_cast<int>(w->styles.size()) - 1);
+      AppendUtf16(&w.text, ch.c);
+      chars->boxes.push_back(ch.quad);
+      chars->styles.push_back(styles.Of(ch.font, ch.size));
       box.ur = ch.quad.ur;
       box.lr = ch.quad.lr;
-      if (ch.c < 128 ? std::isalpha(ch.c) : ch.c > 0x24F || ch.c >= 0xC0) letter = true;
-      else if (ch.c < 128 && std::isdigit(ch.c)) digit = true;
+      if (ch.c < 128 ? IsAsciiLetter(ch.c) : ch.c > 0x24F || ch.c >= 0xC0) letter = true;
+      else if (ch.c >= '0' && ch.c <= '9') digit = true;
       else other = true;
     }
-    w->quads.push_back(ToUserQuad(box, toUser));
-    w->attr = static_cast<ASUns16>((letter ? WXE_HAS_LETTER : 0) | (digit ? WXE_HAS_DIGIT : 0) |
-                                   (other ? WXE_HAS_NONALPHANUM : 0) | WXE_WORD_IS_UNICODE);
+    w.count = chars->boxes.size() - w.first;
+    w.pairs = std::any_of(w.text.begin(), w.text.end(), [](char16_t u) { return u >= 0xD800 && u < 0xDC00; });
+    w.quad = ToUserQuad(box, chars->toUser);
+    w.attr = static_cast<ASUns16>((letter ? WXE_HAS_LETTER : 0) | (digit ? WXE_HAS_DIGIT : 0) |
+                                  (other ? WXE_HAS_NONALPHANUM : 0) | WXE_WORD_IS_UNICODE);
     size_t j = i;
     while (j < n && IsSpace(line.chars[j].c)) ++j;
     if (j >= n)
-      w->attr |= WXE_LAST_WORD_ON_LINE;
+      w.attr |= WXE_LAST_WORD_ON_LINE;
     else
-      w->attr |= WXE_ADJACENT_TO_SPACE;
-    words.push_back(std::move(w));
+      w.attr |= WXE_ADJACENT_TO_SPACE;
   }
-  return words;
+}
+
+// A page's words in the given order of its lines, with the index of each
+// line's first word (and the word count last).
+void PageWords(const std::vector<Line>& lines, const std::vector<int>& order, const std::vector<FontInfo>& fonts,
+               PageChars* chars, std::vector<_t_PDWordRec>* words, std::vector<size_t>* lineStarts) {
+  size_t total = 0;
+  for (const Line& l : lines) total += l.chars.size();
+  chars->boxes.reserve(total);
+  chars->styles.reserve(total);
+  StyleIndex styles{chars, &fonts, {}};
+  for (int li : order) {
+    if (lineStarts) (*lineStarts)[static_cast<size_t>(li)] = words->size();
+    WordsOf(lines[static_cast<size_t>(li)], styles, words);
+  }
+  if (lineStarts) lineStarts->back() = words->size();
 }
 
 ASErrorCode ReadSignature(pdf_obj* pageObj, PageSignature* out) {
@@ -340,6 +433,13 @@ ASErrorCode ReadSignature(pdf_obj* pageObj, PageSignature* out) {
 PDWord NeedWord(PDWord word) {
   if (!word) host::Raise(genErrBadParm);
   return word;
+}
+
+// Whether two characters of the word are of one font and size.
+bool SameStyle(PDWord word, size_t a, size_t b) {
+  const _t_PDStyleRec& x = word->chars->table[static_cast<size_t>(word->Style(a))];
+  const _t_PDStyleRec& y = word->chars->table[static_cast<size_t>(word->Style(b))];
+  return x.font == y.font && x.size == y.size;
 }
 
 }  // namespace
@@ -377,10 +477,12 @@ ASBool PDWordFinderEnumWords(PDWordFinder wordFinder, ASInt32 pageNum, PDWordPro
     page = std::make_shared<CachedPage>();
     page->pageNum = pageNum;
     page->signature = signature;
+    page->chars = std::make_unique<PageChars>();
     std::vector<Line> lines;
-    fz_matrix toUser;
+    std::vector<FontInfo> fonts;
     host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
-    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &lines, &toUser)) host::Raise(error);
+    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &lines, &fonts, &page->chars->toUser))
+      host::Raise(error);
     std::vector<int> order;
     if (wordFinder->order & WXE_XY_SORT) {
       std::vector<int> all(lines.size());
@@ -389,22 +491,24 @@ ASBool PDWordFinderEnumWords(PDWordFinder wordFinder, ASInt32 pageNum, PDWordPro
     } else {
       for (size_t i = 0; i < lines.size(); ++i) order.push_back(static_cast<int>(i));
     }
-    for (int li : order)
-      for (auto& w : WordsOf(lines[li], toUser)) page->words.push_back(std::move(w));
+    PageWords(lines, order, fonts, page->chars.get(), &page->words, nullptr);
   }
   cache.push_front(page);
   if (cache.size() > kCachedPages) cache.pop_back();
   for (auto& w : page->words)
-    if (!proc(wordFinder, w.get(), pageNum, clientData)) return true;
+    if (!proc(wordFinder, &w, pageNum, clientData)) return true;
   return true;
 }
 
-ASInt16 PDWordGetNumQuads(PDWord word) { return static_cast<ASInt16>(NeedWord(word)->quads.size()); }
+ASInt16 PDWordGetNumQuads(PDWord word) {
+  NeedWord(word);
+  return 1;
+}
 
 ASBool PDWordGetNthQuad(PDWord word, ASInt16 nth, ASFixedQuad* quad) {
   NeedWord(word);
-  if (!quad || nth < 0 || nth >= static_cast<ASInt16>(word->quads.size())) return false;
-  *quad = word->quads[nth];
+  if (!quad || nth != 0) return false;
+  *quad = word->quad;
   return true;
 }
 
@@ -416,28 +520,36 @@ void PDWordGetASText(PDWord word, ASUns32, ASText text) {
   ASTextSetUnicode(text, word->text.c_str(), kUTF16HostEndian);
 }
 
-ASInt16 PDWordGetLength(PDWord word) { return static_cast<ASInt16>(NeedWord(word)->charQuads.size()); }
+ASInt16 PDWordGetLength(PDWord word) { return static_cast<ASInt16>(NeedWord(word)->count); }
 
 ASBool PDWordGetCharQuad(PDWord word, ASInt16 charIndex, ASFixedQuad* quad) {
   NeedWord(word);
-  if (!quad || charIndex < 0 || charIndex >= static_cast<ASInt16>(word->charQuads.size())) return false;
-  *quad = word->charQuads[charIndex];
+  if (!quad || charIndex < 0 || charIndex >= static_cast<ASInt16>(word->count)) return false;
+  *quad = ToUserQuad(word->Box(static_cast<size_t>(charIndex)), word->chars->toUser);
   return true;
 }
 
-ASInt16 PDWordGetNumStyleRuns(PDWord word) { return static_cast<ASInt16>(NeedWord(word)->styles.size()); }
+// Style runs: characters in a row of one font and size.
+ASInt16 PDWordGetNumStyleRuns(PDWord word) {
+  NeedWord(word);
+  ASInt16 runs = 0;
+  for (size_t i = 0; i < word->count; ++i)
+    if (i == 0 || !SameStyle(word, i - 1, i)) ++runs;
+  return runs;
+}
 
 ASInt16 PDWordGetStyleRunStart(PDWord word, ASInt16 runIndex) {
   NeedWord(word);
-  for (size_t i = 0; i < word->charStyle.size(); ++i)
-    if (word->charStyle[i] == runIndex) return static_cast<ASInt16>(i);
+  ASInt16 run = -1;
+  for (size_t i = 0; i < word->count; ++i)
+    if ((i == 0 || !SameStyle(word, i - 1, i)) && ++run == runIndex) return static_cast<ASInt16>(i);
   return -1;
 }
 
 PDStyle PDWordGetNthCharStyle(PDWordFinder, PDWord word, ASInt16 charIndex) {
   NeedWord(word);
-  if (charIndex < 0 || charIndex >= static_cast<ASInt16>(word->charStyle.size())) host::Raise(genErrBadParm);
-  return &word->styles[static_cast<size_t>(word->charStyle[charIndex])];
+  if (charIndex < 0 || charIndex >= static_cast<ASInt16>(word->count)) host::Raise(genErrBadParm);
+  return const_cast<PDStyle>(&word->chars->table[static_cast<size_t>(word->Style(static_cast<size_t>(charIndex)))]);
 }
 
 ASInt32 PDStyleGetFontName(PDStyle style, char* buffer, ASInt32 bufferSize) {
@@ -459,13 +571,13 @@ ASFixed PDStyleGetFontSize(PDStyle style) {
 // Font tests of text searches: which characters start a new style, and
 // the font of a style.
 
-ASBool PDWordHasCharStyles(PDWordFinder, PDWord word) { return word && !word->styles.empty(); }
+ASBool PDWordHasCharStyles(PDWordFinder, PDWord word) { return word && word->count > 0; }
 
 ASInt16 PDWordGetStyleTransition(PDWord word, ASInt16* transTbl, ASInt16 size) {
   NeedWord(word);
   ASInt16 count = 0;
-  for (size_t i = 0; i < word->charStyle.size() && i < 0x7FFF; ++i) {
-    if (i > 0 && word->charStyle[i] == word->charStyle[i - 1]) continue;
+  for (size_t i = 0; i < word->count && i < 0x7FFF; ++i) {
+    if (i > 0 && SameStyle(word, i - 1, i)) continue;
     if (transTbl && count < size) transTbl[count] = static_cast<ASInt16>(i);
     ++count;
   }
@@ -499,8 +611,14 @@ constexpr ASUns8 kCharLeftOut = 0x40;
 bool CharAtByte(const _t_PDWordRec* word, ASInt32 byteOffset, size_t* unit, size_t* point, size_t* units) {
   if (byteOffset < 0 || (byteOffset & 1)) return false;
   size_t target = static_cast<size_t>(byteOffset / 2);
-  size_t u = 0, p = 0;
   const std::u16string& t = word->text;
+  if (!word->pairs) {  // one unit per character: no walk from the start
+    if (target >= t.size()) return false;
+    *unit = *point = target;
+    *units = 1;
+    return true;
+  }
+  size_t u = 0, p = 0;
   while (u < t.size()) {
     bool pair = t[u] >= 0xD800 && t[u] < 0xDC00 && u + 1 < t.size() && t[u + 1] >= 0xDC00 && t[u + 1] < 0xE000;
     size_t n = pair ? 2 : 1;
@@ -527,25 +645,25 @@ void PDWordFinderAcquireWordList(PDWordFinder wordFinder, ASInt32 pageNum, PDWor
   if (pageNum < 0 || pageNum >= PDDocGetNumPages(wordFinder->doc)) host::Raise(pdErrBadPageNumber);
   auto found = wordFinder->wordLists.find(pageNum);
   if (found == wordFinder->wordLists.end()) {
+    PageWordList list;
+    list.chars = std::make_unique<PageChars>();
     std::vector<Line> lines;
-    fz_matrix toUser;
+    std::vector<FontInfo> fonts;
     host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
-    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &lines, &toUser)) host::Raise(error);
+    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &lines, &fonts, &list.chars->toUser))
+      host::Raise(error);
     std::vector<int> all(lines.size()), sorted;
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
     Order(lines, all, &sorted);
-    PageWordList list;
-    std::vector<std::vector<PDWord>> byLine(lines.size());
-    for (size_t li = 0; li < lines.size(); ++li)
-      for (auto& w : WordsOf(lines[li], toUser)) {
-        byLine[li].push_back(w.get());
-        list.words.push_back(std::move(w));
-      }
-    for (int li : sorted) list.xySorted.insert(list.xySorted.end(), byLine[li].begin(), byLine[li].end());
+    std::vector<size_t> lineStarts(lines.size() + 1);
+    PageWords(lines, all, fonts, list.chars.get(), &list.words, &lineStarts);
+    for (int li : sorted)
+      for (size_t k = lineStarts[static_cast<size_t>(li)]; k < lineStarts[static_cast<size_t>(li) + 1]; ++k)
+        list.xySorted.push_back(&list.words[k]);
     if (wordFinder->order & WXE_XY_SORT)
       list.inOrder = list.xySorted;
     else
-      for (auto& w : list.words) list.inOrder.push_back(w.get());
+      for (auto& w : list.words) list.inOrder.push_back(&w);
     found = wordFinder->wordLists.emplace(pageNum, std::move(list)).first;
   }
   if (wordList) *wordList = found->second.inOrder.data();
@@ -581,8 +699,8 @@ ASInt16 PDWordGetCharByteLength(PDWord word, ASInt16 byteOffset) {
 ASBool PDWordGetCharQuadAtByte(PDWord word, ASInt16 byteOffset, ASFixedQuad* quad) {
   size_t unit, point, units;
   if (!quad || !CharAtByte(NeedWord(word), byteOffset, &unit, &point, &units)) return false;
-  if (point >= word->charQuads.size()) return false;
-  *quad = word->charQuads[point];
+  if (point >= word->count) return false;
+  *quad = ToUserQuad(word->Box(point), word->chars->toUser);
   return true;
 }
 

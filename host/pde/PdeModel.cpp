@@ -23,11 +23,6 @@ ASFixedRect RectFromFz(const fz_rect& r) {
   return ASFixedRect{FixedFromFloat(r.x0), FixedFromFloat(r.y1), FixedFromFloat(r.x1), FixedFromFloat(r.y0)};
 }
 
-ASFixed FixedFromFloat(float f) {
-  // Never the lowest value, which stands for "undefined" in rectangles.
-  return std::max(FixedFromDouble(f), static_cast<ASFixed>(0x80000001));
-}
-
 float FloatFromFixed(ASFixed f) { return static_cast<float>(f / 65536.0); }
 
 PDEObject Acquire(PDEObject obj) {

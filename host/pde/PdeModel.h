@@ -9,6 +9,7 @@
 // is wrapped in a save/restore pair with the difference of the matrices; a
 // text element with a moved run gets explicit text matrices).
 #pragma once
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,7 +31,9 @@ namespace pde {
 fz_matrix ToFz(const ASFixedMatrix& m);
 ASFixedMatrix FromFz(const fz_matrix& m);
 ASFixedRect RectFromFz(const fz_rect& r);  // PDF orientation: top > bottom
-ASFixed FixedFromFloat(float f);
+// Never the lowest value, which stands for "undefined" in rectangles.
+// Inline: the word finder converts every word's box through here.
+inline ASFixed FixedFromFloat(float f) { return std::max(FixedFromDouble(f), static_cast<ASFixed>(0x80000001)); }
 float FloatFromFixed(ASFixed f);
 
 PDEObject Acquire(PDEObject obj);

@@ -39,12 +39,19 @@ typedef ASUns32 ASExtensionID;
 // the range a fixed value can carry (not-a-number gives 0). Every
 // conversion to fixed goes through here, because a number read from a file
 // can be of any size and converting one out of range is undefined.
+// Rounds half away from zero, as std::round, without a library call: the
+// word finder converts every character's box through here.
 inline ASFixed FixedFromDouble(double v) {
   if (!(v == v)) return 0;
-  double f = std::round(v * 65536.0);
+  double f = v * 65536.0;
   if (f >= 2147483647.0) return static_cast<ASFixed>(0x7FFFFFFF);
   if (f <= -2147483648.0) return static_cast<ASFixed>(0x80000000u);
-  return static_cast<ASFixed>(f);
+  long long i = static_cast<long long>(f);  // toward zero; in range here
+  double rest = f - static_cast<double>(i);  // exact
+  if (rest >= 0.5) ++i;
+  else if (rest <= -0.5) --i;
+  if (i > 0x7FFFFFFFLL) i = 0x7FFFFFFFLL;
+  return static_cast<ASFixed>(i);
 }
 
 struct ASFixedPoint {

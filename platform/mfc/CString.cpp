@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,10 @@ std::basic_string<To> Convert(std::basic_string_view<From> text)
         std::basic_string<To> out;
         out.reserve(text.size());
         for (size_t i = 0; i < text.size();) {
+            if (static_cast<std::make_unsigned_t<From>>(text[i]) < 0x80) {  // ASCII is itself in both forms
+                out.push_back(static_cast<To>(text[i++]));
+                continue;
+            }
             Decoded d = DecodeAt(text.data() + i, text.size() - i);
             char32_t cp = (d.valid || std::is_same_v<From, char16_t>) ? d.cp : kReplacement;
             if constexpr (std::is_same_v<To, char>)

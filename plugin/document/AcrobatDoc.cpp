@@ -710,17 +710,6 @@ bool CAcrobatDoc::GetPageBatesNumber(int pageNumber, CStringW& text) {
   return found;
 }
 
-bool IsDocumentModifiable(const CStringW& path) {
-  bool allowed = false;
-  DURING
-    CAcrobatDoc doc;
-    allowed = doc.Open(path) && doc.RequestDocPermission(PDPermReqOprModify) == PDPermReqGranted;
-  HANDLER
-    allowed = false;
-  END_HANDLER
-  return allowed;
-}
-
 PDDoc GetActivePDDoc() {
   PDDoc doc = nullptr;
   DURING

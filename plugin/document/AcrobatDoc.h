@@ -326,9 +326,6 @@ class CAcrobatDoc {
 
 // The document of the host's active document window, or none.
 PDDoc GetActivePDDoc();
-// True when the file opens and the host grants the permission to modify
-// it; false also when it cannot be opened.
-bool IsDocumentModifiable(const CStringW& path);
 // Shows the 0-based page, whole, in the host's front document through a
 // document script.
 bool GoToPageByJavaScript(int page);

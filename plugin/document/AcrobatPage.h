@@ -25,10 +25,17 @@ class CPathObject;
 typedef CMap<PDEElement, PDEElement, int, int> CClipElementSet;
 
 struct CPageWordFilter {
+  CPageWordFilter() = default;
+  CPageWordFilter(const CPageWordFilter&) = delete;
+  CPageWordFilter& operator=(const CPageWordFilter&) = delete;
+  ~CPageWordFilter() {
+    if (wordText) ASTextDestroy(wordText);
+  }
   CArray<ASFixedRect, const ASFixedRect&> rects;
   bool useRects = false;
   CStringW text;
   double threshold = 0.5;
+  ASText wordText = nullptr;  // one text object for every word of the page
 };
 
 // The 53 counters of the element census.

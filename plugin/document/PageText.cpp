@@ -30,9 +30,9 @@ bool WordProc(PDWordFinder, PDWord word, ASInt32, void* data) {
       take = GetRectOverlapRatio(f->rects[r], bounds) >= f->threshold;
   }
   if (take) {
-    CStringW w;
-    GetWordText(word, 0x40, w);
-    f->text += w;
+    if (!f->wordText) f->wordText = ASTextNew();
+    PDWordGetASText(word, 0x40, f->wordText);
+    f->text += ASTextGetUnicode(f->wordText);
     ASUns16 attr = PDWordGetAttr(word);
     if (attr & 0x800) f->text += u" ";
     if (attr & 0x8000) f->text += u"\n";

@@ -10,6 +10,8 @@
 #include "common/SystemUtils.h"
 #include "document/Conversion.h"
 #include "merge/DlgMergeSettings.h"
+#include "merge/MergeDialogSupport.h"
+#include "merge/DlgMergeSubFolders.h"
 #include "merge/DlgTableOfContentsSettings.h"
 #include "merge/MergeCommand.h"
 #include "merge/MergeInputList.h"
@@ -18,8 +20,6 @@
 #include "win/WinUser.h"
 
 const char kMergeTutorialsAddress[] = "https://www.corvantis.com/tutorials/";
-
-void (*CDlgCombineDocuments::s_moreOptions)(MergeCommand& job, CWnd* parent) = nullptr;
 
 namespace {
 
@@ -130,9 +130,7 @@ BOOL CDlgCombineDocuments::OnInitDialog() {
     button.SubclassDlgItem(UINT(icons[i][0]), this);
   }
 
-  if (CreateBoldFont(::GetDlgItem(m_hWnd, 1193), m_boldFont, 0, "Tahoma"))
-    for (int id : {1193, 1267, 1268, 1269})
-      if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_boldFont);
+  SetBoldFont(*this, m_boldFont, {1193, 1267, 1268, 1269});
 
   // The portfolio mode of the job is not offered here.
   AddComboBoxItem(m_operation, "Append Pages", kAppend);
@@ -494,7 +492,9 @@ void CDlgCombineDocuments::EditTableOfContents() {
 }
 
 void CDlgCombineDocuments::EditMoreOptions() {
-  if (s_moreOptions) s_moreOptions(m_job, this);
+  CDlgMoreMergeOptions dialog(this);
+  dialog.m_command = &m_job;
+  dialog.DoModal();
 }
 
 void CDlgCombineDocuments::OnExport() {

@@ -36,9 +36,6 @@ class CDlgCombineDocuments : public CDialog {
 
   // Set before the dialog is shown by the batch command.
   bool BatchMode = false;
-  // Shows the further merge options on the job; none: the link does
-  // nothing.
-  static void (*s_moreOptions)(MergeCommand& job, CWnd* parent);
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;

@@ -9,6 +9,7 @@
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
+#include "merge/MergeDialogSupport.h"
 #include "reports/DlgAddFiles.h"
 #include "reports/ReportDialogs.h"
 #include "win/WinUser.h"
@@ -78,9 +79,7 @@ INT_PTR CDlgCombineDocumentSettings::DoModal() {
 
 BOOL CDlgCombineDocumentSettings::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (CreateBoldFont(::GetDlgItem(m_hWnd, 1263), m_boldFont, 0, "Tahoma"))
-    for (int id : {1263, 1264, 1265})
-      if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_boldFont);
+  SetBoldFont(*this, m_boldFont, {1263, 1264, 1265});
   FillPageSubsetCombo(m_subset);
   SelectComboItemByData(m_subset, DWORD_PTR(m_entry.PageSubset));
   m_startPage = m_entry.StartPage + 1;

@@ -6,6 +6,7 @@
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "merge/MergeCommand.h"
+#include "merge/MergeDialogSupport.h"
 #include "reports/TocPages.h"
 #include "win/WinUser.h"
 
@@ -114,11 +115,8 @@ BOOL CDlgTableOfContentsSettings::OnInitDialog() {
   for (int i = 0; i < 3; ++i)
     AttachCommandLink(m_pasteLinks[i], this, 1449 + i, "Paste text from the clipboard", hand, PasteInto,
                       reinterpret_cast<void*>(intptr_t(kPasteTargets[i])));
-  if (m_helpLink.SubclassDlgItem(1452, this)) {
-    m_helpLink.SetURL(kHelpTopic);
-    m_helpLink.SetToolTipText("Click to learn more about this operation");
-    m_helpLink.SetLinkCursor(hand);
-  }
+  if (m_helpLink.SubclassDlgItem(1452, this))
+    SetUpHelpLink(m_helpLink, kHelpTopic, "Click to learn more about this operation");
   BuildStyleList();
   SetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile.GetString());
   m_coverOn = m_coverFile.IsEmpty() ? 0 : 1;

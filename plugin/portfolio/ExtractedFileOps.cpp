@@ -79,7 +79,15 @@ bool FillEmbeddedFileInfoFromFile(const CStringW& path, CEmbeddedFileInfo& recor
   return true;
 }
 
-bool CanModifyPdfFile(const CStringW& path) { return IsDocumentModifiable(path); }
+bool CanModifyPdfFile(const CStringW& path) {
+  bool allowed = false;
+  DURING
+    allowed = IsDocumentModifiable(path);
+  HANDLER
+    allowed = false;
+  END_HANDLER
+  return allowed;
+}
 
 void WriteMergeMessageItem(const CStringW* message, CTextFileWrite* report) {
   if (!report || !message) return;

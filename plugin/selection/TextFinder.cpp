@@ -178,6 +178,8 @@ bool CTextFinder::ReleaseDocument() {
     END_HANDLER
   }
   m_wordFinder = nullptr;
+  if (m_wordText) ASTextDestroy(m_wordText);
+  m_wordText = nullptr;
   m_doc = nullptr;
   m_keywordTree.Empty();
   m_keywordEntries.clear();
@@ -191,7 +193,9 @@ void CTextFinder::ClearPageText() {
 }
 
 void CTextFinder::Append(char16_t ch, PDWord word, int offset) {
-  if (m_index.size() == m_index.capacity()) m_index.reserve(m_index.size() + kIndexGrowth);
+  // At least doubling: growing by a fixed step copies the index once per
+  // step, which is quadratic on a page with a great deal of text.
+  if (m_index.size() == m_index.capacity()) m_index.reserve(std::max(m_index.size() + kIndexGrowth, 2 * m_index.size()));
   m_buffer.push_back(ch);
   m_index.push_back(CWordCharIndex{word, offset, word ? ch : char16_t(0)});
 }
@@ -217,10 +221,10 @@ void CTextFinder::AddWordToText(PDWord word, bool fromLoadPage) {
       FirstQuadBox(word, true, m_prevWordBox);
     }
   }
-  CStringW text;
-  GetWordText(word, 0, text);
-  const char16_t* units = text.GetString();
-  int unitCount = text.GetLength();
+  if (!m_wordText) m_wordText = ASTextNew();
+  PDWordGetASText(word, 0, m_wordText);
+  const char16_t* units = ASTextGetUnicode(m_wordText);
+  int unitCount = static_cast<int>(std::char_traits<char16_t>::length(units));
   ASUns16 attr = PDWordGetAttr(word);
   int byteLength = PDWordGetByteLength(word);
   auto inFonts = [&](int offset) { return offset >= fontFirst && (fontEnd < 0 || offset < fontEnd); };

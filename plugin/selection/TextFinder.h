@@ -136,6 +136,7 @@ class CTextFinder {
   CStringW m_text;
   std::u16string m_buffer;
   std::vector<CWordCharIndex> m_index;
+  ASText m_wordText = nullptr;  // one text object for every word read, freed with the document
 };
 
 // Every match of each term on the pages first .. last (pages past the end

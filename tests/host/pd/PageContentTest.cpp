@@ -3,7 +3,9 @@
 // words agree with pdftotext, drawing lands on the bitmap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <string>
@@ -351,6 +353,93 @@ TEST(WordFinder, StylesAndCharacterQuads) {
   Collected w = Words(doc, 3);
   EXPECT_EQ(w.joined, "Привет мир\nΚαλημέρα κόσμε\n");
   PDDocClose(doc);
+}
+
+// What a word tells of its styles and characters.
+struct StyleSeen {
+  int runs = 0, starts[4] = {-1, -1, -1, -1}, transitions = 0, table[4] = {-1, -1, -1, -1};
+  std::vector<std::string> fonts;
+  std::vector<double> sizes, lefts;
+  bool quadsAtBytes = true;
+};
+
+void LookAtStyles(PDWordFinder f, PDWord w, StyleSeen* s) {
+  s->runs = PDWordGetNumStyleRuns(w);
+  for (int r = 0; r < 4; ++r) s->starts[r] = PDWordGetStyleRunStart(w, static_cast<ASInt16>(r));
+  ASInt16 table[4];
+  s->transitions = PDWordGetStyleTransition(w, table, 4);
+  for (int i = 0; i < s->transitions && i < 4; ++i) s->table[i] = table[i];
+  for (ASInt16 i = 0; i < PDWordGetLength(w); ++i) {
+    char name[64];
+    PDStyle st = PDWordGetNthCharStyle(f, w, i);
+    PDStyleGetFontName(st, name, sizeof name);
+    s->fonts.push_back(name);
+    s->sizes.push_back(Pt(PDStyleGetFontSize(st)));
+    ASFixedQuad q, atByte;
+    PDWordGetCharQuad(w, i, &q);
+    s->lefts.push_back(Pt(q.tl.h));
+    s->quadsAtBytes = s->quadsAtBytes && PDWordGetCharQuadAtByte(w, static_cast<ASInt16>(2 * i), &atByte) &&
+                      std::memcmp(&q, &atByte, sizeof q) == 0;
+  }
+}
+
+// A word whose style changes inside it ("mix" Helvetica 10, "ED" Times-Bold
+// 12, "wo" Helvetica 10, "rd" Helvetica 14): four style runs, by font and by
+// size, each character with its own style and quad, in the enumeration and
+// in the word list alike.
+TEST(WordFinder, StyleRunsInsideAWord) {
+  testsupport::TempDir dir;
+  std::string path = dir / "mixed.pdf";
+  auto made = testsupport::Run({testsupport::Python(), "-c",
+                                "import sys\n"
+                                "from reportlab.pdfgen import canvas\n"
+                                "c = canvas.Canvas(sys.argv[1])\n"
+                                "t = c.beginText(72, 700)\n"
+                                "t.setFont('Helvetica', 10); t.textOut('mix')\n"
+                                "t.setFont('Times-Bold', 12); t.textOut('ED')\n"
+                                "t.setFont('Helvetica', 10); t.textOut('wo')\n"
+                                "t.setFont('Helvetica', 14); t.textOut('rd')\n"
+                                "t.setFont('Helvetica', 10); t.textOut(' tail')\n"
+                                "c.drawText(t); c.showPage(); c.save()\n",
+                                path});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PDDoc doc = Open(path);
+  PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+  StyleSeen enumerated, listed;
+  PDWordFinderEnumWords(
+      wf, 0,
+      [](PDWordFinder f, PDWord w, ASInt32, void* d) -> ASBool {
+        LookAtStyles(f, w, static_cast<StyleSeen*>(d));
+        return false;  // the first word
+      },
+      &enumerated);
+  PDWord* words = nullptr;
+  ASInt32 count = 0;
+  PDWordFinderAcquireWordList(wf, 0, &words, nullptr, &count);
+  ASSERT_EQ(count, 2);
+  LookAtStyles(wf, words[0], &listed);
+  PDWordFinderReleaseWordList(wf, 0);
+  PDWordFinderDestroy(wf);
+  PDDocClose(doc);
+  for (const StyleSeen* s : {&enumerated, &listed}) {
+    EXPECT_EQ(s->runs, 4);
+    EXPECT_EQ(s->transitions, 4);
+    const int starts[] = {0, 3, 5, 7};
+    for (int r = 0; r < 4; ++r) {
+      EXPECT_EQ(s->starts[r], starts[r]);
+      EXPECT_EQ(s->table[r], starts[r]);
+    }
+    ASSERT_EQ(s->fonts.size(), 9u);  // mixEDword
+    EXPECT_EQ(s->fonts[2], "Helvetica");
+    EXPECT_EQ(s->fonts[3], "Times-Bold");
+    EXPECT_EQ(s->fonts[8], "Helvetica");
+    EXPECT_NEAR(s->sizes[4], 12.0, 0.01);
+    EXPECT_NEAR(s->sizes[5], 10.0, 0.01);
+    EXPECT_NEAR(s->sizes[8], 14.0, 0.01);
+    EXPECT_TRUE(std::is_sorted(s->lefts.begin(), s->lefts.end()));
+    EXPECT_NEAR(s->lefts[0], 72.0, 0.5);
+    EXPECT_TRUE(s->quadsAtBytes);
+  }
 }
 
 TEST(WordFinder, DamagedContentGivesWhatCanBeRead) {

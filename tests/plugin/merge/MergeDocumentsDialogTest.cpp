@@ -415,7 +415,14 @@ TEST_F(MergeDocumentsDialogTest, EachInputKindOpensItsOwnSettings) {
       })
       .Click(1028)
       .Click(1146)
+      .Click(1443)
+      .Check(1176)
+      .SetText(1174, "")
+      .Click(1150)
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, 1174), dir / "chosen.pdf"); })
       .Click(IDCANCEL);
+  AnswerDialog(273).Click(IDCANCEL);
+  AnswerFileDialog({dir / "chosen.pdf"});
   AnswerDialog(146).Check(1179).Click(IDOK);
   AnswerDialog(144)
       .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1262)); })
