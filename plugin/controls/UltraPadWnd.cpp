@@ -10,6 +10,7 @@
 #include "win/System.h"
 #include "win/Unicode.h"
 #include "win/WinUser.h"
+#include "win/WindowImpl.h"
 
 IMPLEMENT_DYNAMIC(CUltraPadWnd, CWnd)
 
@@ -29,7 +30,17 @@ BEGIN_MESSAGE_MAP(CUltraPadWnd, CWnd)
   ON_WM_SIZE()
   ON_WM_SETFOCUS()
   ON_WM_PAINT()
+  ON_MESSAGE(win::detail::WMX_USERSETTEXT, &CUltraPadWnd::OnUserSetText)
 END_MESSAGE_MAP()
+
+// A person's "set text" from the scripted responder (an answers file):
+// the whole text is replaced, as selecting all and typing would.
+LRESULT CUltraPadWnd::OnUserSetText(WPARAM wParam, LPARAM lParam) {
+  if (wParam != 0 || !lParam || !IsWindowEnabled() || !IsWindowVisible()) return win::detail::kUserInputRefused;
+  const CStringA text(CStringW(reinterpret_cast<const std::u16string*>(lParam)->c_str()));
+  SetText(text.GetString(), text.GetLength());
+  return win::detail::kUserInputTaken;
+}
 
 namespace {
 

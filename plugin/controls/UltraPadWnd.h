@@ -45,6 +45,7 @@ public:
   afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
   afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
   afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+  afx_msg LRESULT OnUserSetText(WPARAM wParam, LPARAM lParam);
 
   // State the owner and tests read.
   int GetLineCount() const { return static_cast<int>(m_lines.size()); }

@@ -237,6 +237,39 @@ TEST_F(WindowLayer, FocusAndCaptureNotifyTheWindowsConcerned) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A placement read from one window puts another in the same place; a
+// record of another length (a damaged stored one) is refused.
+TEST_F(WindowLayer, PlacementRoundTripsAndRefusesOtherLengths) {
+  MoveWindow(parent, 30, 40, 500, 300, TRUE);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(parent, &placement));
+  EXPECT_EQ(placement.showCmd, UINT(SW_SHOWNORMAL));
+  EXPECT_EQ(placement.rcNormalPosition.left, 30);
+  EXPECT_EQ(placement.rcNormalPosition.bottom, 340);
+
+  HWND child = Child(u"Edit", 0, 3);
+  WINDOWPLACEMENT inner{};
+  inner.length = sizeof inner;
+  ASSERT_TRUE(GetWindowPlacement(child, &inner));
+  EXPECT_EQ(inner.rcNormalPosition.left, 10) << "a child's rectangle is in its parent's coordinates";
+
+  MoveWindow(parent, 0, 0, 100, 100, TRUE);
+  ASSERT_TRUE(SetWindowPlacement(parent, &placement));
+  RECT r{};
+  GetWindowRect(parent, &r);
+  EXPECT_EQ(r.left, 30);
+  EXPECT_EQ(r.right - r.left, 500);
+
+  WINDOWPLACEMENT wrong = placement;
+  wrong.length = 10;
+  EXPECT_FALSE(SetWindowPlacement(parent, &wrong));
+  EXPECT_FALSE(GetWindowPlacement(parent, &wrong));
+  wrong = placement;
+  wrong.rcNormalPosition.right = wrong.rcNormalPosition.left - 1;
+  EXPECT_FALSE(SetWindowPlacement(parent, &wrong));
+}
+
 TEST_F(WindowLayer, PaintIsSynthesizedUntilValidated) {
   UpdateWindow(parent);
   MSG m;

@@ -42,6 +42,21 @@ void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// Presses OK in a dialog after the changes; with a message, OK must show
+// it and keep the dialog open (which is then cancelled), else OK closes it.
+void ExpectOkAnswer(CDialog& dialog, int templateId, const std::function<void(win::DialogAnswer&)>& change,
+                    const char* message, const std::string& what) {
+  ClearShown();
+  auto& answer = AnswerDialog(templateId);
+  change(answer);
+  answer.Click(IDOK);
+  if (message) answer.Click(IDCANCEL);
+  EXPECT_EQ(dialog.DoModal(), message ? IDCANCEL : IDOK) << what;
+  if (message) {
+    EXPECT_TRUE(Shown(message)) << what;
+  }
+}
+
 CUltraPadWnd* Editor(HWND dialog) {
   return dynamic_cast<CUltraPadWnd*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, 1521)));
 }
@@ -65,8 +80,8 @@ TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
         EXPECT_EQ(std::string(Editor(h)->GetText()), std::string(kNewControlFileTemplate) + "\r\n");
         EXPECT_EQ(Editor(h)->GetSyntaxType(), 6);
         WritePng(h, dir, "edit-control-file.png");
-        Editor(h)->SetText(text.c_str(), int(text.size()));
       })
+      .SetText(1521, text)  // what an answers file does: the editor takes typed text
       .Click(IDOK);
   AnswerFileDialog({control});
   AnswerDialog(200)
@@ -229,13 +244,7 @@ TEST_F(MergeDialogsTest, SubFolderDialogChecksFoldersAndReport) {
     dialog.m_saveInInputFolders = c.inInput;
     dialog.m_createReport = c.report;
     dialog.m_reportFile = c.reportFile.c_str();
-    auto& answer = AnswerDialog(280);
-    answer.Click(IDOK);
-    if (c.message) answer.Click(IDCANCEL);
-    EXPECT_EQ(dialog.DoModal(), c.message ? IDCANCEL : IDOK) << c.what;
-    if (c.message) {
-      EXPECT_TRUE(Shown(c.message)) << c.what;
-    }
+    ExpectOkAnswer(dialog, 280, [](win::DialogAnswer&) {}, c.message, c.what);
   }
 
   // A folder without sub-folders is warned about but kept; the buttons
@@ -353,12 +362,7 @@ TEST_F(MergeDialogsTest, FoldersDialogChecksAndListsItsInputs) {
     CDlgMergeFromFolders dialog;
     dialog.m_settings.InputFolders.Add(ToWide(CStringA(a.c_str())));
     dialog.m_settings.InputFolders.Add(ToWide(CStringA(b.c_str())));
-    auto& answer = AnswerDialog(193).SetText(1323, c.length).Click(IDOK);
-    if (c.message) answer.Click(IDCANCEL);
-    EXPECT_EQ(dialog.DoModal(), c.message ? IDCANCEL : IDOK) << c.length;
-    if (c.message) {
-      EXPECT_TRUE(Shown(c.message)) << c.length;
-    }
+    ExpectOkAnswer(dialog, 193, [&](win::DialogAnswer& x) { x.SetText(1323, c.length); }, c.message, c.length);
   }
 
   ClearShown();
@@ -479,14 +483,7 @@ TEST_F(MergeDialogsTest, SimilarNamesDialogChecksItsComparison) {
     ClearShown();
     CDlgMergeSimilar dialog;
     dialog.m_settings.InputFolders.Add(ToWide(CStringA(a.c_str())));
-    auto& answer = AnswerDialog(199);
-    c.change(answer);
-    answer.Click(IDOK);
-    if (c.message) answer.Click(IDCANCEL);
-    EXPECT_EQ(dialog.DoModal(), c.message ? IDCANCEL : IDOK) << c.what;
-    if (c.message) {
-      EXPECT_TRUE(Shown(c.message)) << c.what;
-    }
+    ExpectOkAnswer(dialog, 199, c.change, c.message, c.what);
   }
 
   // A file may be the first entry; a missing input is dropped on opening
