@@ -939,3 +939,11 @@ bool CFormField::SetName(const CStringA& name) {
   END_HANDLER
   return ok;
 }
+
+bool IsDocumentModifiable(const CStringW& path) {
+  CAcrobatDoc doc;
+  if (!doc.Open(path)) return false;
+  const bool granted = doc.RequestDocPermission(PDPermReqOprModify) == 0;
+  doc.Close();
+  return granted;
+}

@@ -337,6 +337,9 @@ void StampStubText(CAcrobatDoc& doc, int page, const CStringW& text);
 
 // Inserts all pages of the file into the target after the given page.
 bool InsertFileIntoDocument(CAcrobatDoc& target, const CStringA& path, int afterPage, int unused);
+// True when the file opens and the host grants changing the document (false
+// also for a file that cannot be opened).
+bool IsDocumentModifiable(const CStringW& path);
 bool CopyCatalogEntry(CAcrobatDoc& target, CAcrobatDoc& source, const char* key);
 bool NameTreeHasEntry(PDNameTree tree, const char* key);
 bool CollectFormFields(CosObj fields, CArray<CFormField, const CFormField&>& out);
