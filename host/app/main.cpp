@@ -28,6 +28,8 @@ const char* kUsage =
     "                   one opened is the active document)\n"
     "  --menu NAME      execute the menu item NAME once start-up is done (may be\n"
     "                   given more than once; items run in the order given)\n"
+    "  --button NAME    execute the toolbar button NAME, like --menu (menu items\n"
+    "                   and buttons run in the order given)\n"
     "  --quit           quit when the given menu items are done; without it the\n"
     "                   host keeps running its idle procedures until a menu item\n"
     "                   or a plug-in asks it to quit, or it is interrupted\n"
@@ -35,7 +37,9 @@ const char* kUsage =
     "  --answers FILE   answer dialogs, questions and file choosers from FILE\n"
     "                   (docs/answers-file.md); without it every one of them is\n"
     "                   cancelled (questions answered No) and logged\n"
-    "  --list-menus     print the names of all menu items after start-up\n"
+    "  --list-menus     print the menu tree and the toolbars after start-up\n"
+    "                   (docs/command-line.md); without --open, --menu and\n"
+    "                   --button the program ends after printing\n"
     "  --version        print the version and exit\n"
     "  --help           print this help and exit\n"
     "\n"
@@ -55,8 +59,14 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+struct Command {
+  bool button = false;
+  std::string name;
+};
+
 struct Options {
-  std::vector<std::string> open, menus;
+  std::vector<std::string> open;
+  std::vector<Command> commands;
   std::string plugins;
   std::string answers;
   bool quit = false, listMenus = false;
@@ -88,6 +98,16 @@ int OpenDocument(const std::string& file) {
   }
 }
 
+void PrintListing() {
+  for (const auto& line : host::MenuTreeListing()) std::printf("%s\n", line.c_str());
+  for (const auto& bar : host::ToolBarsListing()) {
+    std::printf("Toolbar %s [%s]\n", bar.title.c_str(), bar.name.c_str());
+    for (const auto& b : bar.buttons)
+      std::printf("  %s [%s] tooltip \"%s\"%s icon %dx%d\n", b.label.c_str(), b.name.c_str(), b.tooltip.c_str(),
+                  b.enabled ? "" : " (disabled)", b.iconWidth, b.iconHeight);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +131,10 @@ int main(int argc, char** argv) {
       opt.open.push_back(v);
     } else if (a == "--menu") {
       if (!value(v)) return BadArgument("option --menu needs a menu item name");
-      opt.menus.push_back(v);
+      opt.commands.push_back({false, v});
+    } else if (a == "--button") {
+      if (!value(v)) return BadArgument("option --button needs a button name");
+      opt.commands.push_back({true, v});
     } else if (a == "--plugins") {
       if (!value(v)) return BadArgument("option --plugins needs a folder");
       opt.plugins = v;
@@ -166,14 +189,17 @@ int main(int argc, char** argv) {
   for (const auto& f : opt.open)
     if ((status = OpenDocument(f)) != 0) break;
 
-  if (opt.listMenus)
-    for (const auto& name : host::MenuItemNames()) std::printf("%s\n", name.c_str());
+  if (opt.listMenus) {
+    PrintListing();
+    // A listing alone is all that was asked.
+    if (opt.open.empty() && opt.commands.empty()) opt.quit = true;
+  }
 
   if (status == 0) {
-    for (const auto& m : opt.menus) {
+    for (const auto& c : opt.commands) {
       if (host::QuitRequested()) break;
-      if (!host::ExecuteMenuItem(m)) {
-        std::fprintf(stderr, "folinar: no enabled menu item named '%s'\n", m.c_str());
+      if (!(c.button ? host::ExecuteToolButton(c.name) : host::ExecuteMenuItem(c.name))) {
+        std::fprintf(stderr, "folinar: no enabled %s named '%s'\n", c.button ? "button" : "menu item", c.name.c_str());
         status = 1;
         break;
       }

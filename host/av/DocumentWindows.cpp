@@ -6,6 +6,7 @@
 
 #include "av/HostApp.h"
 #include "core/ASTextImpl.h"
+#include "core/FileSys.h"
 #include "core/HostImpl.h"
 
 namespace {
@@ -30,6 +31,7 @@ AVDoc AVDocOpenFromFile(ASPathName pathName, ASFileSys fileSys, ASText tempTitle
   if (!pathName) host::Raise(genErrBadParm);
   PDDoc doc = PDDocOpen(pathName, fileSys ? fileSys : ASGetDefaultFileSys(), nullptr, true);
   host::AddOpenDocument(doc);
+  host::HostLog("window opened on " + host::PathOf(pathName));
   return AVAppGetActiveDoc();
 }
 

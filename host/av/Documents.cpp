@@ -3,6 +3,7 @@
 
 #include "av/HostApp.h"
 #include "core/HostImpl.h"
+#include "pd/Engine.h"
 
 namespace {
 std::vector<PDDoc>& Open() {
@@ -19,6 +20,11 @@ PDDoc ActiveDocument() { return Open().empty() ? nullptr : Open().back(); }
 
 void CloseAllDocuments() {
   for (PDDoc d : Open()) {
+    // Nobody is asked at this host: changes not saved are dropped, the
+    // file stays as it was, and the log says so.
+    if (hostimpl::PDDocGetFlags(d) & PDDocNeedsSave)
+      HostLog("changes to " + (d->path.empty() ? std::string("a new document") : d->path) +
+              " were not saved; the file is left as it was");
     ForgetDocumentWindowTitle(d);
     hostimpl::PDDocClose(d);
   }

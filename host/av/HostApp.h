@@ -72,6 +72,33 @@ void RequestQuit();
 // Back to a fresh menu bar (for tests).
 void ResetMenus();
 
+// The menu bar as a tree: one line per item, two spaces of indent per
+// level, the title, the name in brackets and " (disabled)" for an item that
+// cannot be executed now. Separators read "-".
+std::vector<std::string> MenuTreeListing();
+
+// ---- toolbars -----------------------------------------------------------------
+
+struct ToolButtonListing {
+  std::string name, label, tooltip;
+  bool enabled = false;
+  int iconWidth = 0, iconHeight = 0;  // 0 x 0 for a button without an icon
+};
+struct ToolBarListing {
+  std::string name, title;
+  std::vector<ToolButtonListing> buttons;
+};
+std::vector<ToolBarListing> ToolBarsListing();
+// Executes the toolbar button of that name; false when there is none or it
+// is disabled.
+bool ExecuteToolButton(const std::string& name);
+// Whether a plug-in has the wait cursor on.
+bool WaitCursorShown();
+void ResetToolBars();
+
+// The version AVAppGetVersion reports (tests).
+void SetAppVersion(ASUns16 major, ASUns16 minor);
+
 // ---- alerts and log ---------------------------------------------------------
 
 // Where the host writes its own log lines (besides stderr for alerts).
@@ -82,6 +109,12 @@ const std::vector<std::string>& AlertsShown();
 void ClearAlertsShown();
 
 // ---- documents ----------------------------------------------------------------
+
+// Writes the active document over its file, or (asked, or for a document
+// without a file) to a path chosen in a save dialog. False when there is
+// no document, the dialog is cancelled or the save fails (said in an
+// alert; the old file is left whole).
+bool SaveActiveDocument(bool askForPath);
 
 // Documents the program opened; the last one is the active document.
 void AddOpenDocument(PDDoc doc);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "av/HostApp.h"
@@ -44,6 +46,9 @@ struct MenuStore {
 };
 
 void QuitProc(void*) { gQuit = true; }
+void SaveProc(void*) { host::SaveActiveDocument(false); }
+void SaveAsProc(void*) { host::SaveActiveDocument(true); }
+ASBool HasActiveDocument(void*) { return host::ActiveDocument() != nullptr; }
 
 MenuStore& Store();
 
@@ -51,6 +56,16 @@ void AddHostMenus(MenuStore& s) {
   auto file = std::make_unique<_t_AVMenuRec>();
   file->title = "&File";
   file->name = "File";
+  for (auto [title, name, proc] : {std::tuple{"&Save", "Save", &SaveProc}, std::tuple{"Save &As...", "SaveAs", &SaveAsProc}}) {
+    auto item = std::make_unique<_t_AVMenuItemRec>();
+    item->title = title;
+    item->name = name;
+    item->execute = proc;
+    item->enabled = HasActiveDocument;
+    item->parent = file.get();
+    file->items.push_back(item.get());
+    s.items.push_back(std::move(item));
+  }
   auto quit = std::make_unique<_t_AVMenuItemRec>();
   quit->title = "E&xit";
   quit->name = "Quit";
@@ -66,6 +81,23 @@ void AddHostMenus(MenuStore& s) {
     m->title = std::string("&") + name;
     s.bar.menus.push_back(m.get());
     s.menus.push_back(std::move(m));
+  }
+  // The help menu's two submenus where plug-ins add their manuals and
+  // their about boxes.
+  AVMenu help = s.bar.menus.back();
+  for (auto [title, name] : {std::pair{"&Using Extensions", "UsingExtensions"},
+                             std::pair{"&About Extensions", "AboutExtensions"}}) {
+    auto sub = std::make_unique<_t_AVMenuRec>();
+    sub->title = title;
+    sub->name = name;
+    auto opener = std::make_unique<_t_AVMenuItemRec>();
+    opener->title = title;
+    opener->name = name;
+    opener->submenu = sub.get();
+    opener->parent = help;
+    help->items.push_back(opener.get());
+    s.items.push_back(std::move(opener));
+    s.menus.push_back(std::move(sub));
   }
 }
 
@@ -91,6 +123,18 @@ AVMenuItem FindItem(const std::string& name) {
   for (AVMenu menu : Store().bar.menus)
     if (AVMenuItem found = FindItemIn(menu, name, 0)) return found;
   return nullptr;
+}
+
+void CollectTree(AVMenu menu, std::vector<std::string>& out, int depth) {
+  if (!menu || depth > 32) return;
+  for (AVMenuItem item : menu->items) {
+    std::string line(static_cast<size_t>(depth + 1) * 2, ' ');
+    line += item->title + " [" + item->name + "]";
+    // A submenu opener and a separator are never executed themselves.
+    if (!item->submenu && item->title != "-" && !hostimpl::AVMenuItemIsEnabled(item)) line += " (disabled)";
+    out.push_back(line);
+    CollectTree(item->submenu, out, depth + 1);
+  }
 }
 
 void CollectNames(AVMenu menu, std::vector<std::string>& out, int depth) {
@@ -122,6 +166,15 @@ std::vector<std::string> MenuItemNames() {
   std::vector<std::string> names;
   for (AVMenu menu : Store().bar.menus) CollectNames(menu, names, 0);
   return names;
+}
+
+std::vector<std::string> MenuTreeListing() {
+  std::vector<std::string> lines;
+  for (AVMenu menu : Store().bar.menus) {
+    lines.push_back(menu->title + " [" + menu->name + "]");
+    CollectTree(menu, lines, 0);
+  }
+  return lines;
 }
 
 bool QuitRequested() { return gQuit; }

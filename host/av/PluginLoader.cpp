@@ -10,6 +10,7 @@
 
 #include "av/HostApp.h"
 #include "core/HostImpl.h"
+#include "mfc/WinApp.h"
 
 struct _t_ASExtensionRec {
   std::string path;
@@ -57,6 +58,9 @@ bool HandshakeWithPlugin(PlugInMainProcType main, const std::string& path, void*
     return false;
   };
   if (!main) return fail("it has no entry");
+  // The module's application object starts before its entry is called,
+  // as the class library starts it when the module is loaded.
+  AfxInitModuleApps();
   ASUns32 answered = 0;
   PISetupSDKProcType setup = nullptr;
   bool ok = false;
@@ -155,6 +159,9 @@ void UnloadPlugins() {
     CallGuarded(it->unload, "unload callback", it->path);
     it->unload = nullptr;
   }
+  // The application objects end while the host still answers their calls,
+  // so their closing work (the plug-in's log) can still ask it.
+  AfxExitModuleApps();
   // Modules stay mapped: a static object of a plug-in may still be
   // destroyed at exit, and its code must be there for that.
   list.clear();

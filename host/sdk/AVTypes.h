@@ -22,6 +22,26 @@ typedef ASBool (*AVComputeEnabledProc)(void* data);
 typedef ASBool (*AVComputeMarkedProc)(void* data);
 typedef void (*AVAppDidInitializeProc)(void* clientData);
 
+// Toolbars and their buttons. A button's icon is a bitmap (HBITMAP).
+typedef struct _t_AVToolBarRec* AVToolBar;
+typedef struct _t_AVToolButtonRec* AVToolButton;
+typedef ASInt32 AVToolButtonLabelPriority;
+// Where a toolbar first appears: docked in the host's frame at a position
+// and rank, or floating in a window of its own.
+typedef struct _t_AVToolBarPositionRec {
+  ASSize_t size;
+  ASBool inDoc;
+  ASInt32 dockPosition;
+  const char* floatingWindowName;
+  ASInt32 stackRank;
+  ASInt32 offset;
+  ASInt32 offsetY;
+  ASInt32 layout;
+  ASBool hidden;
+  ASBool windowHidden;
+  ASInt32 windowFrame[4];
+} AVToolBarPositionRec, *AVToolBarPosition;
+
 // The host's open, save and choose-folder dialogs.
 typedef ASUns16 AVArraySize;
 typedef ASInt16 AVFilterIndex;

@@ -819,6 +819,11 @@ BOOL DrawStateText(HDC dc, HBRUSH brush, LPCSTR text, int x, int y, int cx, int 
 DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 int GetSystemMetrics(int index);
+namespace win {
+// The primary screen's size in pixels (1920 x 1080 unless set); a value
+// of 0 or less keeps that side.
+void SetScreenSize(int width, int height);
+}  // namespace win
 
 // Rectangle helpers of the user part.
 BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);

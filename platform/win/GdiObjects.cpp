@@ -231,12 +231,24 @@ HBITMAP DefaultBitmap() { return TheStock().defaultBitmap; }
 
 }  // namespace gdi
 
+namespace {
+int gScreenWidth = 1920;
+int gScreenHeight = 1080;
+}  // namespace
+
+namespace win {
+void SetScreenSize(int width, int height) {
+  if (width > 0) gScreenWidth = width;
+  if (height > 0) gScreenHeight = height;
+}
+}  // namespace win
+
 int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN:
-    case SM_CXVIRTUALSCREEN: return 1920;
+    case SM_CXVIRTUALSCREEN: return gScreenWidth;
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN: return 1080;
+    case SM_CYVIRTUALSCREEN: return gScreenHeight;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 17;
     case SM_CYCAPTION: return 23;

@@ -38,14 +38,19 @@ std::string IconFile(HINSTANCE instance, uintptr_t id) {
 
 // Reads the picture at its own size, or scaled to width x height when both
 // are given. No picture (or an unreadable one) gives no icon.
-HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
+// The resource's picture; null when it is missing or does not read.
+cairo_surface_t* ReadPicture(HINSTANCE instance, uintptr_t id) {
   std::string file = IconFile(instance, id);
   if (file.empty()) return nullptr;
   cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
-  if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(picture);
-    return nullptr;
-  }
+  if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) return picture;
+  cairo_surface_destroy(picture);
+  return nullptr;
+}
+
+HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
+  cairo_surface_t* picture = ReadPicture(instance, id);
+  if (!picture) return nullptr;
   int w = cairo_image_surface_get_width(picture);
   int h = cairo_image_surface_get_height(picture);
   if (width <= 0 || height <= 0) {
@@ -68,6 +73,25 @@ HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
   return icon;
 }
 
+// A bitmap resource: the picture at its own size, as a 32-bit bitmap.
+HBITMAP ReadBitmap(HINSTANCE instance, uintptr_t id) {
+  cairo_surface_t* picture = ReadPicture(instance, id);
+  if (!picture) return nullptr;
+  int w = cairo_image_surface_get_width(picture);
+  int h = cairo_image_surface_get_height(picture);
+  HBITMAP bitmap = w > 0 && h > 0 ? gdi::NewBitmap(w, h, 32) : nullptr;
+  if (bitmap && bitmap->surface) {
+    cairo_t* cr = cairo_create(bitmap->surface);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(bitmap->surface);
+  }
+  cairo_surface_destroy(picture);
+  return bitmap;
+}
+
 }  // namespace
 
 namespace win::detail {
@@ -86,8 +110,10 @@ HICON SharedModuleIcon(HINSTANCE instance, uintptr_t id, int width, int height) 
 }  // namespace win::detail
 
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
-  if (type != IMAGE_ICON || !instance || !IS_INTRESOURCE(name)) return nullptr;
+  if (!instance || !IS_INTRESOURCE(name)) return nullptr;
   auto id = reinterpret_cast<uintptr_t>(name);
+  if (type == IMAGE_BITMAP) return ReadBitmap(instance, id);
+  if (type != IMAGE_ICON) return nullptr;
   if (flags & LR_DEFAULTSIZE) {
     if (cx == 0) cx = GetSystemMetrics(SM_CXICON);
     if (cy == 0) cy = GetSystemMetrics(SM_CYICON);

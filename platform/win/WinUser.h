@@ -1062,7 +1062,8 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 inline HICON LoadIcon(HINSTANCE instance, LPCSTR name) { return LoadIconA(instance, name); }
 // Icons of a module come from "icons/<id>.png" beside the module file; a
-// missing picture gives no icon. LoadImage reads IMAGE_ICON only.
+// missing picture gives no icon. LoadImage reads IMAGE_ICON, and
+// IMAGE_BITMAP from the same pictures, always at the picture's own size.
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 inline HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {

@@ -26,12 +26,23 @@ bool GetDocumentsFolder(CString& folder) { return KnownFolder(CSIDL_PERSONAL, fo
 
 HINSTANCE GetModuleInstance() { return win::ModuleOfAddress(reinterpret_cast<const void*>(&GetModuleInstance)); }
 
+CString GetModuleFilePath() {
+  // The platform cuts a path that does not fit and says so: the buffer
+  // grows until the whole path fits, so a module in a deep folder still
+  // finds its files.
+  std::vector<char> buffer(256);
+  for (;;) {
+    DWORD n = GetModuleFileNameA(GetModuleInstance(), buffer.data(), DWORD(buffer.size()));
+    if (n == 0) return CString();
+    if (n < buffer.size() - 1 || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return CString(buffer.data());
+    if (buffer.size() >= (1u << 20)) return CString();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 CString GetModuleFolder() {
-  char path[256] = {};
-  DWORD n = GetModuleFileNameA(GetModuleInstance(), path, 255);
-  // A cut path names some other folder: treat it as unreadable.
-  if (n == 0 || n >= 255) return CString();
-  CString folder(path);
+  CString folder = GetModuleFilePath();
+  if (folder.IsEmpty()) return folder;
   int slash = std::max(folder.ReverseFind('\\'), folder.ReverseFind('/'));
   folder = slash >= 0 ? folder.Left(slash) : CString();
   folder += '\\';

@@ -18,8 +18,11 @@ bool GetDocumentsFolder(CString& folder);
 // The plug-in's module: the instance its resources (icons) are loaded
 // through, e.g. LoadImage(GetModuleInstance(), MAKEINTRESOURCE(122), ...).
 HINSTANCE GetModuleInstance();
+// The full path of the plug-in's module file, of any length; empty when it
+// cannot be read.
+CString GetModuleFilePath();
 // The folder of the plug-in's module file with a trailing '\'; empty when
-// the module path cannot be read whole.
+// the module path cannot be read.
 CString GetModuleFolder();
 CString GetComputerNameString();
 CString GetUserNameString();
@@ -86,6 +89,9 @@ bool OpenPdfFilesDialog(CStringArray& paths, HWND owner);
 // 40; then pumps the waiting messages. Nothing for a page below 0 or
 // without an active document.
 void GoToPageAndSelectArea(int page, const ASFixedRect* rect = nullptr);
+
+// Sets a toolbar button's label text (the host's label call, priority 0).
+void SetToolButtonLabel(AVToolButton button, ASText label);
 
 // Controls. Control arguments are window handles (class-library control
 // objects convert to theirs).

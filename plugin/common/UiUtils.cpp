@@ -17,6 +17,8 @@ void MinimizeHostWindow() {
   if (HWND host = FindWindowA("AcrobatSDIWIndow", nullptr)) ShowWindow(host, SW_MINIMIZE);
 }
 
+void SetToolButtonLabel(AVToolButton button, ASText label) { AVToolButtonSetLabelText(button, label, 0); }
+
 void GoToPageAndSelectArea(int page, const ASFixedRect* rect) {
   if (page < 0) return;
   AVDoc doc = AVAppGetActiveDoc();

@@ -4,8 +4,22 @@
 #include "common/FileOps.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
+#include "common/ActivityLog.h"
 #include "document/AcrobatDoc.h"
+#include "document/Conversion.h"
+#include "frame/AcrobatDialog.h"
+#include "merge/DlgCombineDocuments.h"
+#include "merge/DlgControlFile.h"
+#include "merge/DlgMergeSubFolders.h"
+#include "merge/MergeControlFile.h"
+#include "merge/SubfolderMerge.h"
+#include "merge/DlgMergeSettings.h"
+#include "merge/DlgUpdateDocuments.h"
+#include "merge/MergeCommand.h"
+#include "common/UniqueNames.h"
+#include "frame/ProgressMonitor.h"
 #include "frame/PIMain.h"
+#include "frame/QuirnelApp.h"
 #include "reports/DlgAddFiles.h"
 #include "split/DlgSelectInputType.h"
 #include "split/DlgSplitResults.h"
@@ -20,7 +34,7 @@ constexpr char kSplitSettingsKey[] = "SplitSettings";
 // Reads the split dialog's last state from the settings file; false when
 // the file or its entry is missing.
 bool LoadSplitSettings(CDlgSplitSettings& dialog) {
-  ASCab file = ReadCabFromFile(GetSettingsFilePath());
+  ASCab file = ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath());
   if (!file) return false;
   bool loaded = false;
   if (ASCabGetType(file, kSplitSettingsKey) == kASValueCabinet)
@@ -38,10 +52,13 @@ void StoreSplitSettings(CDlgSplitSettings& dialog) {
     ASCabDestroy(settings);
     return;
   }
-  CStringA path = GetSettingsFilePath();
+  const CStringA& path = GetQuirnelApp().GetSettingsFilePath();
   CreateParentFolderA(path);
-  ASCab file = ReadCabFromFile(path);
-  if (!file) file = ASCabNew();
+  ASCab file = ReadSettingsForUpdate(path);
+  if (!file) {
+    ASCabDestroy(settings);
+    return;
+  }
   ASCabPutCab(file, kSplitSettingsKey, settings);
   WriteCabToFile(path, file);
   ASCabDestroy(file);
@@ -70,13 +87,6 @@ void ShowSplitResults(CSplitCommand& command, CAcrobatDoc& document) {
 }
 
 }  // namespace
-
-CStringA GetSettingsFilePath() {
-  CString folder;
-  if (!GetAppDataFolder(folder)) return CStringA();
-  if (folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
-  return folder + "Corvantis\\Folinar\\Folinar.cfs";
-}
 
 bool CheckHostVersion() {
   ASUns16 major = 0, minor = 0;
@@ -143,26 +153,186 @@ void SplitDocumentProc(void*) {
   document.FinishCreatedDoc();
 }
 
-ASBool IsDocumentOpen(void*) { return AVAppGetActiveDoc() != nullptr; }
+const char kSplitTutorialsAddress[] = "https://www.corvantis.com/folinar/tutorials/split-pdf-files";
 
-void AddPluginMenus() {
-  AVMenubar bar = AVAppGetMenubar();
-  AVMenu extensions = bar ? AVMenubarAcquireMenuByName(bar, "Extensions") : nullptr;
-  if (!extensions) return;
-  AVMenu splitMenu = AVMenuNew("SplitMenu", "CRVT:SplitDocumentsMenu", gExtensionID);
-  AVMenuItem split = AVMenuItemNew(GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", ""), "CRVT:Folinar", nullptr, false,
-                                   0, 0, nullptr, gExtensionID);
-  AVMenuItemSetExecuteProc(split, reinterpret_cast<AVExecuteProc>(ASCallbackCreate(
-                                      gExtensionID, reinterpret_cast<ASCallback>(SplitDocumentProc))),
-                           nullptr);
-  AVMenuItemSetComputeEnabledProc(split, reinterpret_cast<AVComputeEnabledProc>(ASCallbackCreate(
-                                             gExtensionID, reinterpret_cast<ASCallback>(IsDocumentOpen))),
-                                  nullptr);
-  AVMenuAddMenuItem(splitMenu, split, 9999);
-  AVMenuItemRelease(split);
-  AVMenuItem opener = AVMenuItemNew("&Split Documents", "CRVT:SplitMenu", splitMenu, false, 0, 0, nullptr, gExtensionID);
-  AVMenuAddMenuItem(extensions, opener, 9999);
-  AVMenuItemRelease(opener);
-  AVMenuRelease(splitMenu);
-  AVMenuRelease(extensions);
+namespace {
+
+// A how-to document beside the module, in the host's viewer. One that is
+// missing is said, naming the file, rather than nothing happening.
+void OpenHowTo(const char* name) {
+  CStringA path = GetModuleFolder() + name;
+  if (OpenDocumentInViewer(ToWide(path))) return;
+  CStringA text;
+  text.Format("Cannot open %s.", path.GetString());
+  LogLine(text);
+  AVAlertNote(text);
+}
+
+}  // namespace
+
+void HelpProc(void*) { GetQuirnelApp().HtmlHelp(0, HH_DISPLAY_TOC); }
+
+void HowToSplitProc(void*) { OpenHowTo("HowToFolinar.pdf"); }
+
+void HowToMergeProc(void*) { OpenHowTo("HowToMergeWithFolinar.pdf"); }
+
+void TutorialsSplitProc(void*) { ShellExecuteQuotedA(kSplitTutorialsAddress, "open", nullptr); }
+
+void TutorialsMergeProc(void*) { ShellExecuteQuotedA(kMergeTutorialsAddress, "open", nullptr); }
+
+void AboutProc(void*) {
+  CDlgAbout about;
+  about.DoModal();
+}
+
+void MergeIntoSingleProc(void*) {
+  if (!CheckHostVersion()) return;
+  MergeCommand& job = GetGlobalMergeCommand();
+  CDlgCombineDocuments dialog(nullptr, &job);
+  if (dialog.DoModal() != IDOK) return;
+  PumpPendingMessages(nullptr);
+  AVSysSetWaitCursor(true, 0);
+  // The run says true only for an output built and, when it is to be
+  // saved, saved.
+  bool merged = job.Run(true);
+  AVSysSetWaitCursor(false, 0);
+  if (!merged) return;
+  CStringA text;
+  text.Format("%d page(s) from %d input documents have been successfully merged.", job.outputPageCount,
+              job.mergedInputCount);
+  AVAlertNote(text);
+}
+
+void MergeLinkedFilesProc(void*) {
+  if (!CheckHostVersion()) return;
+  // The button is there with no document open; the merge needs one.
+  if (!AVAppGetActiveDoc()) {
+    AVAlertNote("Please open a document for processing. There are no open documents to work on.");
+    return;
+  }
+  CAcrobatDoc document(true);
+  MergeLinkedFilesWithDialog(document);
+}
+
+void UpdateDocumentsProc(void*) {
+  if (!CheckHostVersion()) return;
+  if (AVAppGetActiveDoc())
+    AVAlertNote("It is recommended to close all open documents before running a document update operation.");
+  CDlgUpdateDocuments dialog;
+  if (dialog.DoModal() != IDOK) return;
+  if (!AVAlertConfirm("Do you want to start updating document(s)?")) return;
+  CCustomMonitor monitor;
+  monitor.Create(nullptr);
+  CString folder;
+  GetAppDataFolder(folder);
+  if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
+  CStringA reportPath = folder + "Document Update Report.htm";
+  MakeUniqueFileNameA(reportPath);
+  CStringArray errors;
+  UpdateDocuments(dialog.m_job, reportPath, errors, &monitor);
+  monitor.Hide();
+  CStringA outcome;
+  if (errors.GetSize() > 0) outcome = "Some errors occured while updating document(s).";
+  else outcome.Format("%d documents has been updated.", dialog.m_job.NumUpdated);
+  // A run that stopped before its report was written offers none.
+  if (!FileExistsA(reportPath)) {
+    AVAlertNote(outcome);
+    return;
+  }
+  CStringA question = outcome + "\nDo you want to open processing report?";
+  if (AVAlertConfirm(question)) ShellExecuteQuotedA(reportPath, "open", nullptr);
+}
+
+void MergeControlFileProc(void*) {
+  if (!CheckHostVersion()) return;
+  CDlgMergeFromControlFile dialog;
+  dialog.m_controlFilePath = ToNarrow(GetLastUsedControlFile());
+  if (dialog.DoModal() != IDOK) return;
+  CMergeControlFile file;
+  file.SetDefaults();
+  CStringArrayW errors;
+  if (!ParseMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
+    if (errors.GetSize() == 0) AVAlertNote("Error loading control file. Please check file format or path to the file.");
+    else AVAlertNote(ToNarrow(errors[0]));
+    return;
+  }
+  GetLastUsedControlFile() = ToWide(dialog.m_controlFilePath);
+  CCustomMonitor monitor;
+  monitor.Create(nullptr);
+  bool done = RunMergeControlFile(file, &monitor);
+  monitor.Hide();
+  // A report is offered only when the run wrote one.
+  bool report = !file.ReportFilePath.IsEmpty() && FileExists(file.ReportFilePath);
+  CStringA text;
+  if (done) {
+    text.Format("%d out of %d output file(s) have been merged.", file.NumMerged, int(file.Commands.GetSize()));
+    if (!report) {
+      AVAlertNote(text);
+      return;
+    }
+    text += "\nDo you want to display a processing report in web browser?";
+  } else {
+    if (!report) {
+      AVAlertNote("Operation did not complete successfully.");
+      return;
+    }
+    text = "Operation did not complete successfully. Do you want to display a processing report?";
+  }
+  if (AVAlertConfirm(text)) ShellExecuteQuoted(file.ReportFilePath, u"open", nullptr, SW_SHOW);
+}
+
+namespace {
+
+// What the sub-folder merge keeps for the life of the process.
+struct SubfolderMergeState {
+  MergeCommand job;
+  CStringW inputFolder, outputFolder;
+  CStringA reportFile;
+  bool saveInInputFolders = false;
+  bool overwrite = false;
+};
+
+SubfolderMergeState& SubfolderState() {
+  static SubfolderMergeState* state = new SubfolderMergeState;
+  return *state;
+}
+
+}  // namespace
+
+void MergeSubfoldersProc(void*) {
+  if (!CheckHostVersion()) return;
+  SubfolderMergeState& s = SubfolderState();
+  CDlgMergeSubFolders dialog;
+  dialog.m_inputFolder = s.inputFolder;
+  dialog.m_outputFolder = s.outputFolder;
+  dialog.m_saveInInputFolders = s.saveInInputFolders;
+  dialog.m_overwriteExistingFiles = s.overwrite;
+  dialog.m_reportFile = s.reportFile;
+  dialog.m_createReport = !s.reportFile.IsEmpty();
+  if (dialog.DoModal() != IDOK) return;
+  s.inputFolder = dialog.m_inputFolder;
+  s.outputFolder = dialog.m_outputFolder;
+  s.saveInInputFolders = dialog.m_saveInInputFolders != 0;
+  s.overwrite = dialog.m_overwriteExistingFiles != 0;
+  s.reportFile = dialog.m_createReport ? dialog.m_reportFile : CStringA();
+
+  s.job.BookmarkEachFile = true;
+  s.job.SaveToFile = true;
+  s.job.OpenInViewer = false;
+  s.job.DestFolder = s.outputFolder;
+  s.job.ReportFile = ToWide(s.reportFile);
+  s.job.OverwriteExistingFiles = s.overwrite;
+  CCustomMonitor monitor;
+  monitor.Create(nullptr);
+  CStringArrayW outputs;
+  // The count of outputs made, not whether the walk ran.
+  int merged = MergeSubfolders(s.job, &monitor, s.inputFolder, s.saveInInputFolders, outputs);
+  monitor.Hide();
+  CStringA text;
+  text.Format("%d files have been merged.", merged);
+  if (!s.reportFile.IsEmpty() && FileExistsA(s.reportFile)) {
+    if (AVAlertConfirm(text + " Do you want to display a report file?")) ShellExecuteQuotedA(s.reportFile, "open", nullptr);
+  } else {
+    MessageBoxA(nullptr, text, "Folinar", MB_OK);
+  }
 }

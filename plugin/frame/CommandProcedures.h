@@ -6,9 +6,6 @@
 #include "HostAPI.h"
 #include "mfc/CString.h"
 
-// The settings file, "Folinar.cfs" in the per-user data folder.
-CStringA GetSettingsFilePath();
-
 // The host's major version is 5 or above; otherwise the alert is shown and
 // false comes back.
 bool CheckHostVersion();
@@ -18,8 +15,30 @@ bool CheckHostVersion();
 // document or of picked files, and its results.
 void SplitDocumentProc(void* clientData);
 
-// Enabled only while the host has an active document.
-ASBool IsDocumentOpen(void* clientData);
+// Merge into a single document: the merge dialog over the process-wide
+// job, its run, and the pages and inputs merged.
+void MergeIntoSingleProc(void* clientData);
+// Merge with a control file: its jobs run with a report, offered when
+// written.
+void MergeControlFileProc(void* clientData);
+// Merge each sub-folder of a folder into a file of its own.
+void MergeSubfoldersProc(void* clientData);
+// Merge the files the front document links to (a document is needed).
+void MergeLinkedFilesProc(void* clientData);
+// Update documents: the update dialog, a confirmation, the run with a
+// report in the data folder offered at the end.
+void UpdateDocumentsProc(void* clientData);
 
-// Adds the plug-in's menus under the host's "Extensions" menu.
-void AddPluginMenus();
+// The help file's contents; the how-to documents of splitting and merging
+// in the host's viewer; the tutorial pages of splitting and merging on the
+// maker's site; the About box. These need no host version check.
+void HelpProc(void* clientData);
+void HowToSplitProc(void* clientData);
+void HowToMergeProc(void* clientData);
+void TutorialsSplitProc(void* clientData);
+void TutorialsMergeProc(void* clientData);
+void AboutProc(void* clientData);
+
+// The address of the splitting tutorials (the merging one is beside the
+// merge dialog, which links to it too).
+extern const char kSplitTutorialsAddress[];

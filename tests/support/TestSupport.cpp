@@ -114,4 +114,53 @@ size_t DifferentPixels(const std::vector<unsigned char>& before, const std::vect
 std::string BinDir() { return FOLINAR_BIN_DIR; }
 std::string SourceDir() { return FOLINAR_SOURCE_DIR; }
 
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    old_ = old;
+    had_ = true;
+  }
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+  else unsetenv(name_.c_str());
+}
+
+namespace {
+std::string OpenerFolder(const TempDir& dir) {
+  std::string bin = dir / "opener-bin";
+  mkdir(bin.c_str(), 0755);
+  WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + (dir / "opened.txt") +
+                                   "'; done\n");
+  chmod((bin + "/xdg-open").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  return bin + ":" + (path ? path : "/usr/bin:/bin");
+}
+}  // namespace
+
+ScopedOpener::ScopedOpener(const TempDir& dir) : log_(dir / "opened.txt"), path_("PATH", OpenerFolder(dir)) {}
+
+std::vector<std::string> ScopedOpener::Opened(size_t count) const {
+  std::vector<std::string> lines;
+  // The opener runs detached: wait for its lines (bounded, not timed).
+  for (int i = 0; i < 300; ++i) {
+    lines.clear();
+    if (FileExists(log_)) {
+      std::string text = ReadFile(log_), line;
+      for (char c : text) {
+        if (c == '\n') {
+          lines.push_back(line);
+          line.clear();
+        } else {
+          line += c;
+        }
+      }
+    }
+    if (lines.size() >= count) break;
+    usleep(10000);
+  }
+  return lines;
+}
+
 }  // namespace testsupport

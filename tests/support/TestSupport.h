@@ -42,6 +42,32 @@ std::string Python();
 // "Page N". Answers the path.
 std::string MakePdf(const std::string& path, int pages);
 
+// Sets an environment variable for a scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+// Puts a stand-in "xdg-open" first on PATH for a scope: it appends each
+// argument it gets, a line each, to the log file.
+class ScopedOpener {
+ public:
+  explicit ScopedOpener(const TempDir& dir);
+  // The lines logged so far, after waiting (bounded) for at least count.
+  std::vector<std::string> Opened(size_t count = 1) const;
+
+ private:
+  std::string log_;
+  ScopedEnv path_;
+};
+
 // The gray pixels of the first page as pdftoppm draws it at 36 dpi (the
 // image is written beside base as base.pgm); empty when it cannot be drawn.
 std::vector<unsigned char> GrayPixels(const std::string& pdf, const std::string& base);

@@ -56,7 +56,12 @@ std::vector<std::string> Files(const std::string& folder)
 // host application, language and build date.
 class ActivityLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadPluginInProcess());
+        // The plug-in's own log, opened when it started, is not this test's.
+        CloseLogFile();
+    }
     void TearDown() override { CloseLogFile(); }
     TempDir dir;
     std::string path = dir / "Folinar.log";

@@ -1,12 +1,14 @@
-// The help service: topics are files beside the module; a missing topic or
-// a name that would leave the help folder opens nothing and says so.
+// The help: one manual whose name follows the module's, opened at its
+// contents or at a topic's section through the shell; a missing manual is
+// said, naming it.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../PluginTestSupport.h"
+#include "TestSupport.h"
 #include "common/HelpFile.h"
-#include "common/SystemUtils.h"
+#include "frame/QuirnelApp.h"
 #include "win/Responder.h"
 
 namespace {
@@ -17,20 +19,46 @@ bool Logged(const std::string& text) {
   return false;
 }
 
-TEST(HelpFileTest, MissingTopicsAndForeignNamesOpenNothing) {
-  ASSERT_TRUE(LoadPluginInProcess());
+TEST(HelpFileTest, TheManualIsNamedAfterTheModuleFileOnly) {
   struct Case {
-    const char* topic;
-    bool isTopicName;
-  } cases[] = {{"NoSuchTopic.htm", true}, {"", true}, {"../secret.htm", false}, {"sub\\x.htm", false}, {"..", false}};
-  for (const Case& c : cases) {
-    win::responder::ClearLog();
-    EXPECT_FALSE(OpenHelpTopic(c.topic)) << c.topic;
-    EXPECT_EQ(HelpTopicPath(c.topic).IsEmpty(), !c.isTopicName) << c.topic;
-    std::string shown = *c.topic ? c.topic : "index.htm";
-    EXPECT_TRUE(Logged("Help topic \"" + shown + "\" is not available")) << c.topic;
-  }
-  EXPECT_EQ(std::string(HelpTopicPath("UsingPatterns.htm")), std::string(GetModuleFolder()) + "UsingPatterns.htm");
+    const char* module;
+    const char* help;
+  } cases[] = {
+      {"/opt/folinar/Folinar.api", "/opt/folinar/Folinar.html"},
+      {"/opt/x.api/Folinar.api", "/opt/x.api/Folinar.html"},
+      {"/opt/x.api/Folinar.so", "/opt/x.api/Folinar.so"},
+      {"/opt/folinar/Folinar.API", "/opt/folinar/Folinar.html"},
+      {"/opt/folinar/Folinar.apis", "/opt/folinar/Folinar.apis"},
+      {"/opt/folinar/.api", "/opt/folinar/.api"},
+      {"C:\\Plug_ins\\Folinar.api", "C:\\Plug_ins\\Folinar.html"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(std::string(CQuirnelApp::HelpFileForModule(c.module)), c.help) << c.module;
+}
+
+TEST(HelpFileTest, ContentsAndTopicsOpenTheManualAtTheirPlace) {
+  ASSERT_TRUE(LoadPluginInProcess());
+  testsupport::TempDir dir;
+  testsupport::ScopedOpener opener(dir);
+  std::string manual = dir / "Folinar manual.html";
+  testsupport::WriteFile(manual, "<html></html>");
+  CQuirnelApp& app = GetQuirnelApp();
+  std::string kept = app.GetHelpFilePath();
+  app.SetHelpFilePath(manual.c_str());
+
+  EXPECT_TRUE(OpenHelpTopic(""));
+  EXPECT_TRUE(OpenHelpTopic("UsingPatterns.htm"));
+  auto opened = opener.Opened(2);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], manual);
+  EXPECT_EQ(opened[1], "file://" + dir.path() + "/Folinar%20manual.html#UsingPatterns");
+
+  std::string missing = dir / "gone.html";
+  app.SetHelpFilePath(missing.c_str());
+  win::responder::ClearLog();
+  EXPECT_FALSE(OpenHelpTopic("UsingPatterns.htm"));
+  EXPECT_TRUE(Logged("Cannot open the help file " + missing)) << "the alert names the file";
+  app.SetHelpFilePath(kept.c_str());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "av/HostApp.h"
 #include "common/SystemUtils.h"
+#include "frame/QuirnelApp.h"
 #include "split/DlgDocumentSpecificRules.h"
 #include "split/DlgOutputOptions.h"
 #include "split/DlgScripts.h"
@@ -437,6 +438,10 @@ TEST_F(SearchAndOptionDialogsTest, RulesPairPatternsWithExistingProfiles) {
   testsupport::WriteFile(first, "{}");
   testsupport::WriteFile(second, "{}");
   CDlgDocumentSpecificRules::RememberedProfilePath().Empty();
+  // A manual that is not there: reaching the help service says so.
+  std::string manual = dir / "no-manual.html";
+  std::string keptManual = GetQuirnelApp().GetHelpFilePath();
+  GetQuirnelApp().SetHelpFilePath(manual.c_str());
 
   CDlgDocumentSpecificRules dialog;
   CTextSearchRule old;
@@ -482,11 +487,12 @@ TEST_F(SearchAndOptionDialogsTest, RulesPairPatternsWithExistingProfiles) {
       .Click(1353)  // the help link and the help button reach the help service
       .Click(1045)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Shown("Help topic \"DocumentSpecificRules.htm\" is not available"));
+        EXPECT_TRUE(Shown("Cannot open the help file " + manual));
         WritePng(h, dir, "document-specific-rules.png");
       })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
+  GetQuirnelApp().SetHelpFilePath(keptManual.c_str());
   ASSERT_EQ(dialog.m_rules.GetSize(), 2);
   EXPECT_FALSE(dialog.m_rules[0].WholeWords) << "editing resets whole words";
   EXPECT_TRUE(dialog.m_rules[0].StopSearchOnMatch);

@@ -9,6 +9,7 @@
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
+#include "frame/QuirnelApp.h"
 #include "mfc/CString.h"
 #include "split/SplitCommand.h"
 #include "win/RenderWindow.h"
@@ -105,11 +106,15 @@ ScopedUserFolders::ScopedUserFolders(const testsupport::TempDir& dir) {
     else m_unset.emplace_back(name);
     setenv(name, value.c_str(), 1);
   }
+  // The application object fixes its folders at start; a test's own
+  // folders take their place for the test.
+  GetQuirnelApp().SetUpPaths();
 }
 
 ScopedUserFolders::~ScopedUserFolders() {
   for (const auto& [name, value] : m_saved) setenv(name.c_str(), value.c_str(), 1);
   for (const auto& name : m_unset) unsetenv(name.c_str());
+  GetQuirnelApp().SetUpPaths();
 }
 
 PDDoc OpenPdf(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "av/HostApp.h"
 #include "common/CabinetAccess.h"
 #include "frame/CommandProcedures.h"
+#include "frame/QuirnelApp.h"
 #include "win/CommCtrl.h"
 #include "win/Responder.h"
 
@@ -83,8 +84,8 @@ TEST_F(SplitProcedureTest, ASplitShowsItsOutputsAndKeepsTheSettings) {
   SplitDocumentProc(nullptr);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
   // The settings file holds the dialog's state for the next run.
-  ASCab file = ReadCabFromFile(GetSettingsFilePath());
-  ASSERT_NE(file, nullptr) << GetSettingsFilePath().GetString();
+  ASCab file = ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath());
+  ASSERT_NE(file, nullptr) << GetQuirnelApp().GetSettingsFilePath().GetString();
   ASConstCab split = ASCabGetCab(file, "SplitSettings");
   ASSERT_NE(split, nullptr);
   EXPECT_EQ(ASCabGetInt(split, "SplitMode", -1), 0);

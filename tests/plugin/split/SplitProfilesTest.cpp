@@ -7,6 +7,7 @@
 #include "SplitTestSupport.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
+#include "common/LanguageTable.h"
 #include "split/SplitCommand.h"
 #include "split/SplitProfiles.h"
 
@@ -29,6 +30,9 @@ class SplitProfilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
+    // The texts the plug-in read at start are not these tests' concern:
+    // their defaults are.
+    ClearLanguageTable();
     GetSplitFeatureState().Clear();
   }
   void TearDown() override { GetSplitFeatureState().Clear(); }

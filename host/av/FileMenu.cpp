@@ -1,0 +1,48 @@
+// The File menu's "Save" and "Save As...": the active document written
+// through the document's own save, which writes beside the target and
+// renames, so a failed save leaves the old file whole.
+#include <string>
+#include <vector>
+
+#include "av/HostApp.h"
+#include "core/ASTextImpl.h"
+#include "core/FileSys.h"
+#include "core/HostImpl.h"
+#include "pd/Engine.h"
+#include "win/Responder.h"
+
+namespace {
+
+bool SaveTo(PDDoc doc, const std::string& path) {
+  ASPathName target = path.empty() ? nullptr : host::MakePath(path);
+  try {
+    hostimpl::PDDocSave(doc, PDSaveFull, target, nullptr, nullptr, nullptr);
+  } catch (const ASHostError& e) {
+    if (target) hostimpl::ASFileSysReleasePath(nullptr, target);
+    std::string shown = path.empty() ? doc->path : path;
+    host::HostLog("cannot save " + shown + ": " + host::ErrorText(e.code));
+    hostimpl::AVAlertNote(("The document could not be saved to " + shown + ": " + host::ErrorText(e.code)).c_str());
+    return false;
+  }
+  if (target) hostimpl::ASFileSysReleasePath(nullptr, target);
+  host::HostLog("saved " + doc->path);
+  return true;
+}
+
+}  // namespace
+
+namespace host {
+
+bool SaveActiveDocument(bool askForPath) {
+  PDDoc doc = ActiveDocument();
+  if (!doc) return false;
+  if (!askForPath && !doc->path.empty()) return SaveTo(doc, std::string());
+  // A new path comes from the person (here: the answers file).
+  std::vector<std::u16string> paths;
+  if (!win::responder::ChoosePaths(win::responder::FileDialogKind::Save, u"Save As", &paths) || paths.empty() ||
+      paths[0].empty())
+    return false;
+  return SaveTo(doc, Utf16ToUtf8(paths[0]));
+}
+
+}  // namespace host

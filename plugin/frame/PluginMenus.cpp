@@ -1,0 +1,167 @@
+#include "frame/PluginMenus.h"
+
+#include "common/LanguageTable.h"
+#include "common/SystemUtils.h"
+#include "frame/CommandProcedures.h"
+#include "frame/PIMain.h"
+#include "merge/DlgMergeSettings.h"
+#include "win/Gdi.h"
+#include "win/WinUser.h"
+
+namespace {
+
+using Procedure = void (*)(void*);
+
+struct MenuRow {
+  const char* title;  // null: the language text of the split item
+  const char* name;
+  Procedure procedure;  // null for a separator
+  bool documentBound;
+};
+
+// The split submenu, as far as its commands are built.
+const MenuRow kSplitMenu[] = {
+    {nullptr, "CRVT:Folinar", SplitDocumentProc, true},
+    {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
+    {"How to split PDF files with Folinar", "CRVT:FolinarHowTo", HowToSplitProc, false},
+    {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorials", TutorialsSplitProc, false},
+};
+
+// The merge submenu, as far as its commands are built.
+const MenuRow kMergeMenu[] = {
+    {"&Merge Documents Into Single Document...", "CRVT:AutoMerge", MergeIntoSingleProc, false},
+    {"Merge Multiple Documents Using Control File...", "CRVT:AutoMergeControl", MergeControlFileProc, false},
+    {"Merge Linked Files into Current Document...", "CRVT:AutoMergeLinkedFiles", MergeLinkedFilesProc, true},
+    {"Merge All Files in Each Subfolder into Single File...", "CRVT:AutoMergeSubFolder", MergeSubfoldersProc, false},
+    {"Insert Pages into Multiple Documents...", "CRVT:AutoMergeInsertIntoMultiple", InsertPagesIntoMultipleDocuments,
+     false},
+    {"&Update Documents By Inserting and Replacing Pages...", "CRVT:AutoMergeUpdateDocuments", UpdateDocumentsProc,
+     false},
+    {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
+    {"How to merge PDF files with Folinar", "CRVT:FolinarHowToMerge", HowToMergeProc, false},
+    {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorialsMerge", TutorialsMergeProc, false},
+};
+
+// The host's help menu.
+const MenuRow kHelpMenu[] = {
+    {"Folinar...", "CRVT:FolinarHelp", HelpProc, false},
+    {"How to split PDF files with Folinar...", "CRVT:FolinarHowTo", HowToSplitProc, false},
+    {"How to merge PDF files with Folinar...", "CRVT:FolinarHowToMerge", HowToMergeProc, false},
+};
+
+struct ButtonRow {
+  const char* name;
+  const char* tooltip;
+  const char* label;
+  Procedure procedure;
+  int bitmaps[3];
+};
+
+const ButtonRow kButtons[] = {
+    {"CRVT:Folinar", "Split Document", "Split Document", SplitDocumentProc, {311, 312, 313}},
+    {"CRVT:FolinarMergeSingle", "Merge Files Into Single Document", "Merge Into Single", MergeIntoSingleProc,
+     {314, 315, 316}},
+    {"CRVT:FolinarMergeControl", "Merge Documents Using Control File", "Merge Using Control File",
+     MergeControlFileProc, {323, 324, 325}},
+    {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
+     InsertPagesIntoMultipleDocuments, {353, 354, 355}},
+    {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
+    {"CRVT:FolinarHelpButton", "Open Folinar User Manual", "User Manual", HelpProc, {357, 358, 360}},
+};
+
+template <typename Proc>
+ASCallback Callback(Proc proc) {
+  return ASCallbackCreate(gExtensionID, reinterpret_cast<ASCallback>(proc));
+}
+
+void AddItem(AVMenu menu, const char* title, const char* name, Procedure procedure, bool documentBound) {
+  AVMenuItem item = AVMenuItemNew(title, name, nullptr, false, 0, 0, nullptr, gExtensionID);
+  if (procedure) AVMenuItemSetExecuteProc(item, reinterpret_cast<AVExecuteProc>(Callback(procedure)), nullptr);
+  if (documentBound)
+    AVMenuItemSetComputeEnabledProc(item, reinterpret_cast<AVComputeEnabledProc>(Callback(IsDocumentOpen)),
+                                    nullptr);
+  AVMenuAddMenuItem(menu, item, 9999);
+  AVMenuItemRelease(item);
+}
+
+template <size_t N>
+void AddItems(AVMenu menu, const MenuRow (&rows)[N]) {
+  for (const MenuRow& row : rows)
+    AddItem(menu, row.title ? row.title : GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", ""), row.name,
+            row.procedure, row.documentBound);
+}
+
+template <size_t N>
+void AddSubmenu(AVMenu parent, const char* menuTitle, const char* menuName, const char* itemTitle,
+                const char* itemName, const MenuRow (&rows)[N]) {
+  AVMenu menu = AVMenuNew(menuTitle, menuName, gExtensionID);
+  AddItems(menu, rows);
+  AVMenuItem opener = AVMenuItemNew(itemTitle, itemName, menu, false, 0, 0, nullptr, gExtensionID);
+  AVMenuAddMenuItem(parent, opener, 9999);
+  AVMenuItemRelease(opener);
+  AVMenuRelease(menu);
+}
+
+}  // namespace
+
+ASBool IsDocumentOpen(void*) { return AVAppGetActiveDoc() != nullptr; }
+
+void AddPluginMenus() {
+  AVMenubar bar = AVAppGetMenubar();
+  if (!bar) return;
+  if (AVMenu extensions = AVMenubarAcquireMenuByName(bar, "Extensions")) {
+    AddSubmenu(extensions, "SplitMenu", "CRVT:SplitDocumentsMenu", "&Split Documents", "CRVT:SplitMenu", kSplitMenu);
+    AddSubmenu(extensions, "MergeMenu", "CRVT:MergeDocuments", "&Merge Documents", "CRVT:MergeMenu", kMergeMenu);
+    AVMenuRelease(extensions);
+  }
+  if (AVMenu help = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {
+    AddItems(help, kHelpMenu);
+    AVMenuRelease(help);
+  }
+  if (AVMenu about = AVMenubarAcquireMenuByName(bar, "AboutExtensions")) {
+    AddItem(about, "Folinar...", "CRVT:FolinarAbout", AboutProc, false);
+    AVMenuRelease(about);
+  }
+}
+
+HBITMAP ChooseToolbarBitmap(int smallId, int mediumId, int largeId) {
+  int width = GetSystemMetrics(SM_CXSCREEN);
+  ASUns16 major = 0, minor = 0;
+  AVAppGetVersion(&major, &minor);
+  int id = major < 23 || width < 2201 ? smallId : width < 3840 ? mediumId : largeId;
+  return static_cast<HBITMAP>(
+      LoadImageA(GetModuleInstance(), MAKEINTRESOURCE(id), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+}
+
+void CreatePluginToolbar() {
+  DURING
+    AVToolBar toolBar = AVToolBarNew("CRVT:FolinarToolbar", "Folinar");
+    AVToolBarPositionRec position{};
+    position.size = sizeof position;
+    position.inDoc = false;
+    position.dockPosition = 0;
+    position.floatingWindowName = "Folinar";
+    position.stackRank = 1;
+    position.offset = 0x7FFFFFFF;
+    position.offsetY = 0x7FFFFFFF;
+    AVAppRegisterToolBarPosition("CRVT:FolinarToolbar", false, &position);
+    bool first = true;
+    for (const ButtonRow& row : kButtons) {
+      HBITMAP bitmap = ChooseToolbarBitmap(row.bitmaps[0], row.bitmaps[1], row.bitmaps[2]);
+      AVToolButton button = AVToolButtonNew(ASAtomFromString(row.name), bitmap, true, false);
+      AVToolButtonSetExecuteProc(button, reinterpret_cast<AVExecuteProc>(Callback(row.procedure)), nullptr);
+      // Only the split button waits for a document; the others report a
+      // missing one themselves.
+      if (first)
+        AVToolButtonSetComputeEnabledProc(button, reinterpret_cast<AVComputeEnabledProc>(Callback(IsDocumentOpen)),
+                                          nullptr);
+      first = false;
+      AVToolButtonSetHelpText(button, row.tooltip);
+      ASText label = ASTextFromEncoded(row.label, ASGetHostEncoding());
+      SetToolButtonLabel(button, label);
+      ASTextDestroy(label);
+      AVToolBarAddButton(toolBar, button, false, nullptr);
+    }
+  HANDLER
+  END_HANDLER
+}

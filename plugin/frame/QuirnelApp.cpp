@@ -1,0 +1,110 @@
+#include "frame/QuirnelApp.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+#include "common/ActivityLog.h"
+#include "common/CabinetAccess.h"
+#include "common/LanguageTable.h"
+#include "common/SystemUtils.h"
+#include "win/FsPath.h"
+#include "win/System.h"
+#include "win/WinUser.h"
+
+namespace {
+
+void LogQuietly(const CStringA& line) {
+  try {
+    LogLine(line);
+  } catch (const std::system_error&) {
+  }
+}
+
+// Built with the module's static objects, so the class library finds it
+// and starts it before the host's handshake.
+CQuirnelApp theApp;
+
+}  // namespace
+
+CQuirnelApp& GetQuirnelApp() { return theApp; }
+
+CStringW& GetLastUsedControlFile() {
+  static CStringW path;
+  return path;
+}
+
+CQuirnelApp::CQuirnelApp() : CWinApp("Folinar") {}
+
+CStringA CQuirnelApp::HelpFileForModule(const CStringA& modulePath) {
+  int slash = std::max(modulePath.ReverseFind('\\'), modulePath.ReverseFind('/'));
+  int dot = modulePath.ReverseFind('.');
+  if (dot <= slash + 1 || dot < 0) return modulePath;
+  CStringA extension = modulePath.Mid(dot);
+  if (extension.CompareNoCase(".api") != 0) return modulePath;
+  return modulePath.Left(dot) + ".html";
+}
+
+void CQuirnelApp::SetUpPaths() {
+  m_modulePath = GetModuleFilePath();
+  CString appData;
+  GetAppDataFolder(appData);
+  if (!appData.IsEmpty() && appData.Right(1) != "\\" && appData.Right(1) != "/") appData += "\\";
+  m_dataFolderNoSlash = appData + "Corvantis\\Folinar";
+  m_dataFolder = m_dataFolderNoSlash + "\\";
+  m_settingsFilePath = m_dataFolder + "Folinar.cfs";
+}
+
+BOOL CQuirnelApp::InitInstance() {
+  SetRegistryKey("Corvantis");
+  SetUpPaths();
+  SetHelpFilePath(HelpFileForModule(m_modulePath));
+
+  CStringArray missing;
+  LoadLanguageFiles(nullptr, missing);
+  for (INT_PTR i = 0; i < missing.GetSize(); ++i) MessageBoxA(nullptr, missing[i], "Folinar", MB_OK);
+
+  // The settings and the log live here from the first start; later steps
+  // (and other programs reading the log) need not wonder whether it is
+  // there.
+  win::MakeFolders(FsPathFromWin(m_dataFolderNoSlash));
+  OpenLogFile(m_dataFolder + "Folinar.log", true);
+  return CWinApp::InitInstance();
+}
+
+int CQuirnelApp::ExitInstance() {
+  CloseLogFile("Folinar");
+  return CWinApp::ExitInstance();
+}
+
+ASCab ReadSettingsForUpdate(const CStringA& path) {
+  ASCab cab = ReadCabFromFile(path);
+  if (cab) return cab;
+  std::string file = FsPathFromWin(path);
+  struct stat st;
+  if (::stat(file.c_str(), &st) == 0) {
+    // Kept beside under a name of its own: a person can still repair it,
+    // and the next start reads the new file.
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+    std::string aside = file + ".unreadable-" + stamp;
+    for (int n = 2; ::stat(aside.c_str(), &st) == 0 && n < 1000; ++n)
+      aside = file + ".unreadable-" + stamp + "-" + std::to_string(n);
+    CStringA line;
+    if (::rename(file.c_str(), aside.c_str()) == 0) {
+      line.Format("Settings file %s could not be read; kept as %s", path.GetString(), aside.c_str());
+    } else {
+      // Nothing may replace what could not be kept.
+      line.Format("Settings file %s could not be read nor moved aside; it is left as it is", path.GetString());
+      LogQuietly(line);
+      return nullptr;
+    }
+    LogQuietly(line);
+  }
+  return ASCabNew();
+}

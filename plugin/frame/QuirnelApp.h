@@ -1,0 +1,53 @@
+// The plug-in's application object: the places it works with (its module,
+// help file, language files, per-user data folder, settings file and
+// activity log), set when the module starts and closed when it ends.
+#pragma once
+
+#include "HostAPI.h"
+#include "mfc/CString.h"
+#include "mfc/WinApp.h"
+
+class CQuirnelApp : public CWinApp {
+ public:
+  CQuirnelApp();
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  // The full path of the plug-in's module file.
+  const CStringA& GetModulePath() const { return m_modulePath; }
+  // The data folder + "Folinar.cfs".
+  const CStringA& GetSettingsFilePath() const { return m_settingsFilePath; }
+  // The per-user data folder, with and without its closing '\'.
+  const CStringA& GetDataFolder() const { return m_dataFolder; }
+  const CStringA& GetDataFolderNoSlash() const { return m_dataFolderNoSlash; }
+
+  // Fills the four paths from the module and the user's application-data
+  // folder; done by InitInstance, and again by anything that needs them
+  // before it ran.
+  void SetUpPaths();
+
+  // The help file for a module path: the module's ".api" extension
+  // replaced by ".html"; a module without that extension keeps its own
+  // path. Only the file's own extension counts, never a folder's.
+  static CStringA HelpFileForModule(const CStringA& modulePath);
+
+ private:
+  CStringA m_modulePath;
+  CStringA m_settingsFilePath;
+  CStringA m_dataFolder;
+  CStringA m_dataFolderNoSlash;
+};
+
+CQuirnelApp& GetQuirnelApp();
+
+// The control file chosen last in the merge with a control file; kept in
+// the settings file.
+CStringW& GetLastUsedControlFile();
+
+// Reads the settings file for a change of some of its entries. A file that
+// is there but does not read is moved aside (renamed, and logged), so that
+// writing the changed entries never throws away entries it held; the
+// caller then starts from an empty cabinet. Null only when no cabinet can
+// be made.
+ASCab ReadSettingsForUpdate(const CStringA& path);

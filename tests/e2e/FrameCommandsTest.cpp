@@ -1,0 +1,176 @@
+// The plug-in's menus and toolbar as the host program lists them, and the
+// commands that open the manual, the how-to documents and the tutorials.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "TestSupport.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+namespace {
+
+class FrameCommandsTest : public ::testing::Test {
+ protected:
+  testsupport::CommandResult Folinar(std::vector<std::string> args) {
+    args.insert(args.begin(), testsupport::BinDir() + "/folinar");
+    return testsupport::Run(args, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path()});
+  }
+  std::string HostLog() { return ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
+  TempDir home;
+};
+
+std::string Listing(bool document) {
+  // The items and the button that wait for a document.
+  const std::string split = document ? "" : " (disabled)";
+  return std::string(
+             "&File [File]\n"
+             "  &Save [Save]") +
+         split +
+         "\n"
+         "  Save &As... [SaveAs]" +
+         split +
+         "\n"
+         "  E&xit [Quit]\n"
+             "&Edit [Edit]\n"
+             "&Extensions [Extensions]\n"
+             "  &Split Documents [CRVT:SplitMenu]\n"
+             "    &Split Document... [CRVT:Folinar]" +
+         split +
+         "\n"
+         "    - [CRVT:FolinarSepHelpLink]\n"
+         "    How to split PDF files with Folinar [CRVT:FolinarHowTo]\n"
+         "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorials]\n"
+         "  &Merge Documents [CRVT:MergeMenu]\n"
+         "    &Merge Documents Into Single Document... [CRVT:AutoMerge]\n"
+         "    Merge Multiple Documents Using Control File... [CRVT:AutoMergeControl]\n"
+         "    Merge Linked Files into Current Document... [CRVT:AutoMergeLinkedFiles]" +
+         split +
+         "\n"
+         "    Merge All Files in Each Subfolder into Single File... [CRVT:AutoMergeSubFolder]\n"
+         "    Insert Pages into Multiple Documents... [CRVT:AutoMergeInsertIntoMultiple]\n"
+         "    &Update Documents By Inserting and Replacing Pages... [CRVT:AutoMergeUpdateDocuments]\n"
+         "    - [CRVT:FolinarSepHelpLink]\n"
+         "    How to merge PDF files with Folinar [CRVT:FolinarHowToMerge]\n"
+         "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorialsMerge]\n"
+         "&Help [Help]\n"
+         "  &Using Extensions [UsingExtensions]\n"
+         "    Folinar... [CRVT:FolinarHelp]\n"
+         "    How to split PDF files with Folinar... [CRVT:FolinarHowTo]\n"
+         "    How to merge PDF files with Folinar... [CRVT:FolinarHowToMerge]\n"
+         "  &About Extensions [AboutExtensions]\n"
+         "    Folinar... [CRVT:FolinarAbout]\n"
+         "Toolbar Folinar [CRVT:FolinarToolbar]\n"
+         "  Split Document [CRVT:Folinar] tooltip \"Split Document\"" +
+         split +
+         " icon 20x20\n"
+         "  Merge Into Single [CRVT:FolinarMergeSingle] tooltip \"Merge Files Into Single Document\" icon 20x20\n"
+         "  Merge Using Control File [CRVT:FolinarMergeControl] tooltip \"Merge Documents Using Control File\" icon "
+         "20x20\n"
+         "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
+         "Multiple Documents\" icon 20x20\n"
+         "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
+         "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
+}
+
+TEST_F(FrameCommandsTest, ListingWithAndWithoutADocument) {
+  // A listing alone ends the program without --quit.
+  auto alone = Folinar({"--list-menus"});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(alone.out, Listing(false));
+
+  std::string sample = testsupport::SourceDir() + "/examples/sample.pdf";
+  auto withDoc = Folinar({"--open", sample, "--list-menus", "--quit"});
+  ASSERT_EQ(withDoc.status, 0) << withDoc.err;
+  size_t first = withDoc.out.find('\n');
+  EXPECT_EQ(withDoc.out.substr(first + 1), Listing(true));
+}
+
+TEST_F(FrameCommandsTest, WithoutADocumentSplitIsDisabledAndLinkedFilesSaysSo) {
+  for (const char* option : {"--menu", "--button"}) {
+    auto r = Folinar({option, "CRVT:Folinar", "--quit"});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_NE(r.err.find("named 'CRVT:Folinar'"), std::string::npos) << r.err;
+  }
+  // The linked-files item waits for a document; its button is there
+  // without one and the command refuses, changing nothing.
+  auto item = Folinar({"--menu", "CRVT:AutoMergeLinkedFiles", "--quit"});
+  EXPECT_EQ(item.status, 1);
+  auto button = Folinar({"--button", "CRVT:AutoMergeLinkedFiles", "--quit"});
+  EXPECT_EQ(button.status, 0) << button.err;
+  EXPECT_NE(button.err.find("Please open a document for processing. There are no open documents to work on."),
+            std::string::npos)
+      << button.err;
+}
+
+TEST_F(FrameCommandsTest, HelpHowToAndTutorialsOpenTheirPlaces) {
+  TempDir dir;
+  testsupport::ScopedOpener opener(dir);
+  const std::string bin = testsupport::BinDir();
+  struct Case {
+    std::vector<std::string> args;
+    std::string opened;  // by the shell; empty when the host opens a document
+    std::string window;  // a document the host opened
+  } cases[] = {
+      {{"--menu", "CRVT:FolinarHelp"}, bin + "/Folinar.html", ""},
+      {{"--button", "CRVT:FolinarHelpButton"}, bin + "/Folinar.html", ""},
+      {{"--menu", "CRVT:FolinarOnlineTutorials"}, "https://www.corvantis.com/folinar/tutorials/split-pdf-files", ""},
+      {{"--menu", "CRVT:FolinarHowTo"}, "", bin + "/HowToFolinar.pdf"},
+      {{"--menu", "CRVT:FolinarHowToMerge"}, "", bin + "/HowToMergeWithFolinar.pdf"},
+  };
+  size_t shellOpens = 0;
+  for (const Case& c : cases) {
+    auto args = c.args;
+    args.push_back("--quit");
+    auto r = Folinar(args);
+    ASSERT_EQ(r.status, 0) << c.args[1] << r.err;
+    if (!c.opened.empty()) {
+      auto opened = opener.Opened(++shellOpens);
+      ASSERT_EQ(opened.size(), shellOpens) << c.args[1];
+      EXPECT_EQ(opened.back(), c.opened);
+    } else {
+      EXPECT_NE(HostLog().find("window opened on " + c.window), std::string::npos) << HostLog();
+    }
+  }
+}
+
+TEST_F(FrameCommandsTest, TheHowToDocumentsHoldTheirSections) {
+  struct Case {
+    const char* file;
+    const char* title;
+    const char* section;
+  } cases[] = {{"HowToFolinar.pdf", "How to split PDF", "Splitting at separator pages"},
+               {"HowToMergeWithFolinar.pdf", "How to merge PDF", "Update instructions"}};
+  for (const Case& c : cases) {
+    std::string path = testsupport::BinDir() + "/" + c.file;
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", path}).status, 0) << c.file;
+    auto text = testsupport::Run({"pdftotext", path, "-"});
+    EXPECT_NE(text.out.find(c.title), std::string::npos) << c.file;
+    EXPECT_NE(text.out.find(c.section), std::string::npos) << c.file;
+  }
+}
+
+TEST_F(FrameCommandsTest, SaveWritesOverTheFileAndSaveAsWhereAnswered) {
+  TempDir dir;
+  std::string in = testsupport::MakePdf(dir / "in.pdf", 3);
+  std::string copy = dir / "copy of in.pdf";
+  testsupport::WriteFile(dir / "a.json", "{\"files\": [\"" + copy + "\"]}");
+  auto as = Folinar({"--open", in, "--menu", "SaveAs", "--answers", dir / "a.json", "--quit"});
+  ASSERT_EQ(as.status, 0) << as.err;
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", copy}).status, 0);
+  EXPECT_EQ(testsupport::Run({"qpdf", "--show-npages", copy}).out, "3\n");
+  EXPECT_NE(HostLog().find("saved " + copy), std::string::npos) << HostLog();
+
+  auto save = Folinar({"--open", in, "--menu", "Save", "--quit"});
+  ASSERT_EQ(save.status, 0) << save.err;
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", in}).status, 0);
+  EXPECT_NE(HostLog().find("saved " + in), std::string::npos) << HostLog();
+
+  // Save As with no answer is cancelled and writes nothing.
+  auto cancelled = Folinar({"--open", in, "--menu", "SaveAs", "--quit"});
+  EXPECT_EQ(cancelled.status, 0) << cancelled.err;
+  EXPECT_FALSE(testsupport::FileExists(dir / "in.pdf.folinar-save"));
+}
+
+}  // namespace

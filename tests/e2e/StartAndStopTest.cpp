@@ -1,0 +1,140 @@
+// The plug-in's start and stop in the host program: its data folder, its
+// log and its settings file on a first run, on a stop by signal, on a
+// settings file that does not read and on a save cut short.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "TestSupport.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+namespace {
+
+class StartAndStopTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Env() { return {"XDG_CONFIG_HOME=" + (home / "config"), "HOME=" + home.path()}; }
+  testsupport::CommandResult Folinar(std::vector<std::string> args) {
+    args.insert(args.begin(), testsupport::BinDir() + "/folinar");
+    return testsupport::Run(args, Env());
+  }
+  // Runs a shell line with the program's path in $FOLINAR_BIN.
+  testsupport::CommandResult Shell(const std::string& line) {
+    auto env = Env();
+    env.push_back("FOLINAR_BIN=" + testsupport::BinDir() + "/folinar");
+    return testsupport::Run({"/bin/sh", "-c", line}, env);
+  }
+  std::string Data() { return home / "config/Corvantis/Folinar"; }
+  std::string Log() { return ReadFile(Data() + "/Folinar.log"); }
+  std::string Settings() { return Data() + "/Folinar.cfs"; }
+  TempDir home;
+};
+
+std::vector<std::string> TopKeys(const std::string& path) {
+  auto r = testsupport::Run({testsupport::Python(), "-c",
+                             "import json,sys\nd=json.load(open(sys.argv[1]))\nprint(' '.join(sorted(d['entries'])))",
+                             path});
+  std::vector<std::string> keys;
+  std::string word;
+  for (char c : r.out + " ") {
+    if (c == ' ' || c == '\n') {
+      if (!word.empty()) keys.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return keys;
+}
+
+// Numbered lines: the start line first, then the stop line and the
+// closing lines naming the plug-in.
+void ExpectOpenedAndClosed(const std::string& log) {
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(^1: LOG STARTED: \d+/\d+/\d{4} , TIME: )"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\d+: LOG STOPPED: \d+/\d+/\d{4} , TIME: )"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\d+: Plugin : Folinar\r?\n)"))) << log;
+}
+
+TEST_F(StartAndStopTest, FirstRunMakesTheFolderTheLogAndTheFourEntries) {
+  auto r = Folinar({"--quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ExpectOpenedAndClosed(Log());
+  EXPECT_EQ(TopKeys(Settings()),
+            (std::vector<std::string>{"LastUsedControlFile", "MergeFromFolders", "MergeIntoSingle", "MergeSimilar"}));
+  auto check = Folinar({"--quit"});
+  ASSERT_EQ(check.status, 0) << check.err;
+  // The second start goes on in the same log.
+  EXPECT_EQ(std::regex_search(Log(), std::regex("LOG STARTED.*[\\s\\S]*LOG STARTED")), true);
+}
+
+TEST_F(StartAndStopTest, AMissingLanguageFileIsSaidOnceAndStartGoesOn) {
+  TempDir plugins;
+  for (const char* name : {"Folinar.api", "LanguageTable.lan"})
+    std::filesystem::copy_file(testsupport::BinDir() + "/" + name, plugins / name);
+  auto r = Folinar({"--plugins", plugins.path(), "--quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string message = "Folinar.lan file is missing. Please install correct version of the software.";
+  size_t at = r.err.find(message);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(message, at + 1), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("LanguageTable.lan file is missing"), std::string::npos) << r.err;
+  ExpectOpenedAndClosed(Log());
+}
+
+TEST_F(StartAndStopTest, AStopBySignalClosesTheLog) {
+  auto r = Shell(
+      "\"$FOLINAR_BIN\" & pid=$!; i=0; "
+      "while [ ! -s \"$XDG_CONFIG_HOME/Corvantis/Folinar/folinar-host.log\" ] || "
+      "! grep -q 'plug-in CRVT:Folinar loaded' \"$XDG_CONFIG_HOME/Corvantis/Folinar/folinar-host.log\"; do "
+      "i=$((i+1)); [ $i -gt 200 ] && break; sleep 0.05; done; sleep 0.3; kill -TERM $pid; wait $pid");
+  EXPECT_EQ(r.status, 0) << r.err;
+  ExpectOpenedAndClosed(Log());
+  EXPECT_EQ(TopKeys(Settings()).size(), 4u);
+}
+
+TEST_F(StartAndStopTest, ASettingsFileThatDoesNotReadIsKeptBeside) {
+  std::filesystem::create_directories(Data());
+  const std::string damaged = "{\"FolinarCabinet\": 1, \"entries\": {\"SplitSettings\": {\"cab\": ";
+  testsupport::WriteFile(Settings(), damaged);
+  auto r = Folinar({"--quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> aside;
+  for (const auto& e : std::filesystem::directory_iterator(Data()))
+    if (e.path().filename().string().rfind("Folinar.cfs.unreadable-", 0) == 0) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFile(aside[0]), damaged);
+  EXPECT_EQ(TopKeys(Settings()).size(), 4u);
+  EXPECT_NE(Log().find("could not be read; kept as " + aside[0]), std::string::npos) << Log();
+}
+
+TEST_F(StartAndStopTest, ASaveCutShortLeavesTheOldFileWhichTheNextStartReads) {
+  // A first run writes the file; a person's own entry, large enough that
+  // the next write passes the size limit, is added to it.
+  ASSERT_EQ(Folinar({"--quit"}).status, 0);
+  std::string text = ReadFile(Settings());
+  size_t entries = text.find("\"entries\": {");
+  ASSERT_NE(entries, std::string::npos);
+  text.insert(entries + 12, "\"Notes\": {\"text\": \"" + std::string(300000, 'n') +
+                                "\"}, \"LastUsedControlFile\": {\"text\": \"/data/jobs.txt\"},");
+  // The file now names the key twice; the later one is the run's own.
+  size_t later = text.find("\"LastUsedControlFile\": {\n");
+  ASSERT_NE(later, std::string::npos);
+  text.replace(later, std::string("\"LastUsedControlFile\": {\n      \"text\": \"\"\n    },").size(), "");
+  testsupport::WriteFile(Settings(), text);
+  ASSERT_EQ(TopKeys(Settings()).size(), 5u) << "fixture: " << text.substr(0, 200);
+  const std::string before = ReadFile(Settings());
+
+  auto cut = Shell("ulimit -f 200; exec \"$FOLINAR_BIN\" --quit");
+  EXPECT_NE(cut.status, 0) << "the save was meant to be cut short";
+  EXPECT_EQ(ReadFile(Settings()), before);
+
+  auto next = Folinar({"--quit"});
+  ASSERT_EQ(next.status, 0) << next.err;
+  std::string after = ReadFile(Settings());
+  EXPECT_NE(after.find("/data/jobs.txt"), std::string::npos) << "the control file read at the next start";
+  EXPECT_NE(after.find(std::string(300000, 'n')), std::string::npos) << "a person's own entry stays";
+}
+
+}  // namespace
