@@ -1,0 +1,140 @@
+// A user's merges through the host program: `folinar --menu ITEM --answers
+// FILE --quit` with the dialogs answered as a person would, on reportlab
+// documents. The outputs are checked with qpdf and pdftotext; the inputs
+// are checked to be unchanged after every run.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MergeRoad : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const auto& [file, bytes] : inputs) EXPECT_EQ(testsupport::ReadFile(file), bytes) << file << " is unchanged";
+  }
+
+  // A reportlab document whose pages say "<label><n>" and whose outline
+  // has one "Part <n>" item per page; remembered as an input.
+  std::string Labelled(const std::string& name, int pages, const std::string& label) {
+    std::string file = dir / name;
+    fs::create_directories(fs::path(file).parent_path());
+    auto made = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/road_fixtures.py",
+                                  "small", file, std::to_string(pages), label});
+    EXPECT_EQ(made.status, 0) << made.err;
+    inputs[file] = testsupport::ReadFile(file);
+    return file;
+  }
+
+  // Runs one menu item with these answers; `open` is a document to open first.
+  testsupport::CommandResult Menu(const std::string& item, const std::string& answers, const std::string& open = "") {
+    std::string file = dir / ("answers" + std::to_string(++runs) + ".json");
+    testsupport::WriteFile(file, answers);
+    std::vector<std::string> argv = {testsupport::BinDir() + "/folinar"};
+    if (!open.empty()) argv.insert(argv.end(), {"--open", open});
+    argv.insert(argv.end(), {"--menu", item, "--answers", file, "--quit"});
+    return testsupport::Run(argv, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                                   "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
+  }
+  std::string HostLog() { return testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
+
+  TempDir dir;
+  TempDir home;
+  std::map<std::string, std::string> inputs;
+  int runs = 0;
+};
+
+// The first word of each page, "-" for a page without text.
+std::string Order(const std::string& pdf) {
+  auto r = testsupport::Run({"pdftotext", pdf, "-"});
+  std::string out;
+  std::istringstream pages(r.out);
+  std::string page;
+  while (std::getline(pages, page, '\f')) {
+    std::istringstream words(page);
+    std::string word;
+    words >> word;
+    out += (out.empty() ? "" : " ") + (word.empty() ? std::string("-") : word);
+  }
+  return out;
+}
+
+// "title@page" per outline item as qpdf --json shows it, two spaces of
+// indent per level.
+std::string Outline(const std::string& pdf) {
+  static const char* script =
+      "import json, subprocess, sys\n"
+      "data = json.loads(subprocess.run(['qpdf', '--json', '--json-key=outlines', sys.argv[1]],\n"
+      "                                 capture_output=True, check=True).stdout)\n"
+      "def walk(items, depth):\n"
+      "    for it in items:\n"
+      "        print('  ' * depth + '%s@%s' % (it['title'], it.get('destpageposfrom1') or '-'))\n"
+      "        walk(it['kids'], depth + 1)\n"
+      "walk(data['outlines'], 0)\n";
+  auto r = testsupport::Run({testsupport::Python(), "-c", script, pdf});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+std::string Pages(const std::string& pdf) { return testsupport::Run({"qpdf", "--show-npages", pdf}).out; }
+
+void ExpectSound(const std::string& pdf) {
+  auto check = testsupport::Run({"qpdf", "--check", pdf});
+  EXPECT_EQ(check.status, 0) << pdf << "\n" << check.out << check.err;
+}
+
+TEST_F(MergeRoad, DocumentsFolderPageRangesTitlesAndContentsPage) {
+  std::string a = Labelled("in/a.pdf", 4, "A"), b = Labelled("in/b.pdf", 3, "B");
+  Labelled("chapters/c.pdf", 2, "C");
+  Labelled("chapters/d.pdf", 1, "D");
+  std::string output = dir / "out/merged.pdf";
+  fs::create_directories(dir / "out");
+  auto r = Menu("CRVT:AutoMerge", R"({
+    "dialogs": [
+      { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [
+        { "click": "IDC_MD_ADD_FILES" }, { "click": "IDC_MD_ADD_FILES" }, { "click": "IDC_MD_ADD_FOLDER" },
+        { "click": "IDC_MD_TOC_LINK" },
+        { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + output + R"(" },
+        { "click": "IDOK" } ] },
+      { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [
+        { "check": "IDC_IDS_ALL", "state": false }, { "set": "IDC_IDS_START", "text": "2" },
+        { "set": "IDC_IDS_LAST", "text": "3" }, { "set": "IDC_IDS_TITLE", "text": "Alpha" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [
+        { "set": "IDC_IDS_TITLE", "text": "Beta" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_INPUT_FOLDER_SETTINGS", "actions": [ { "check": "IDC_IFS_SORT" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_TOC_SETTINGS", "actions": [
+        { "check": "IDC_TOC_CREATE" }, { "set": "IDC_TOC_BOOKMARK", "text": "Contents" }, { "click": "IDOK" } ] }
+    ],
+    "files": [ ")" + a + R"(", ")" + b + R"(" ],
+    "folders": [ ")" + (dir / "chapters") + R"(" ] })");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = HostLog();
+  EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  ASSERT_TRUE(testsupport::FileExists(output)) << log;
+  EXPECT_NE(log.find("have been successfully merged"), std::string::npos) << log;
+  ExpectSound(output);
+  std::string order = Order(output);
+  EXPECT_NE(order.find("A2 A3 B1 B2 B3 C1 C2 D1"), std::string::npos) << order;
+  EXPECT_EQ(order.find("A1"), std::string::npos) << order;
+  std::string outline = Outline(output);
+  const int contentsPages = std::stoi(Pages(output)) - 8;
+  ASSERT_GE(contentsPages, 1) << order;
+  for (const std::string& item : {std::string("Contents@1\n"), "Alpha@" + std::to_string(contentsPages + 1) + "\n",
+                                 "Beta@" + std::to_string(contentsPages + 3) + "\n"})
+    EXPECT_NE(outline.find(item), std::string::npos) << item << " in\n" << outline;
+  // The folder's documents follow, each under its own name.
+  EXPECT_NE(outline.find("c.pdf@" + std::to_string(contentsPages + 6) + "\n"), std::string::npos) << outline;
+  EXPECT_NE(outline.find("d.pdf@" + std::to_string(contentsPages + 8) + "\n"), std::string::npos) << outline;
+}
+
+}  // namespace
