@@ -46,6 +46,7 @@ class MergeRoad : public ::testing::Test {
     return testsupport::Run(argv, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
                                    "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
   }
+  std::string Profile() { return testsupport::ReadFile(home / "Corvantis/Folinar/Profile.ini"); }
   std::string HostLog() { return testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
 
   TempDir dir;
@@ -135,6 +136,88 @@ TEST_F(MergeRoad, DocumentsFolderPageRangesTitlesAndContentsPage) {
   // The folder's documents follow, each under its own name.
   EXPECT_NE(outline.find("c.pdf@" + std::to_string(contentsPages + 6) + "\n"), std::string::npos) << outline;
   EXPECT_NE(outline.find("d.pdf@" + std::to_string(contentsPages + 8) + "\n"), std::string::npos) << outline;
+}
+
+// One value of a section of the profile file, "" when it is not there.
+std::string ProfileValue(const std::string& profile, const std::string& section, const std::string& key) {
+  size_t at = profile.find("[" + section + "]");
+  if (at == std::string::npos) return "";
+  size_t end = profile.find("\n[", at + 1);
+  size_t line = profile.find("\n" + key + "=", at);
+  if (line == std::string::npos || line > end) return "";
+  line += key.size() + 2;
+  return profile.substr(line, profile.find('\n', line) - line);
+}
+
+// The stored window placement with its normal rectangle moved; the
+// placement is 44 bytes in hex, the rectangle four little-endian 32-bit
+// numbers from byte 28.
+std::string MovePlacement(const std::string& hex, int dx, int dy) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  EXPECT_EQ(bytes.size(), 44u) << hex;
+  if (bytes.size() != 44) return hex;
+  for (int k = 0; k < 4; ++k) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= uint32_t(static_cast<unsigned char>(bytes[28 + 4 * k + b])) << (8 * b);
+    v += static_cast<uint32_t>(k % 2 == 0 ? dx : dy);
+    for (int b = 0; b < 4; ++b) bytes[28 + 4 * k + b] = static_cast<char>((v >> (8 * b)) & 0xFF);
+  }
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
+  return out;
+}
+
+TEST_F(MergeRoad, ControlFileMadeInTheEditorRunsAndTheEditorKeepsFileAndPlacement) {
+  Labelled("in/a.pdf", 2, "A");
+  Labelled("in/b.pdf", 3, "B");
+  fs::create_directories(dir / "out");
+  const std::string control = dir / "jobs.mergefile";
+  const std::string text = "inputfolder=" + (dir / "in") + "\r\noutputfolder=" + (dir / "out") +
+                           "\r\n>Both.pdf, a.pdf, b.pdf\r\n";
+  std::string typed = text;
+  for (size_t at = 0; (at = typed.find("\r\n", at)) != std::string::npos;) typed.replace(at, 2, "\\r\\n");
+  auto r = Menu("CRVT:AutoMergeControl", R"({
+    "dialogs": [
+      { "dialog": "IDD_MERGE_CONTROL_FILE", "actions": [ { "click": "IDC_MCF_NEW" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": 1521, "text": ")" + typed + R"(" }, { "click": "IDOK" } ] }
+    ],
+    "files": [ ")" + control + R"(" ] })");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = HostLog();
+  EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  EXPECT_EQ(testsupport::ReadFile(control), text) << "saved as typed, with no line added";
+  const std::string both = dir / "out/Both.pdf";
+  ASSERT_TRUE(testsupport::FileExists(both)) << log;
+  ExpectSound(both);
+  EXPECT_EQ(Order(both), "A1 A2 B1 B2 B3");
+  EXPECT_NE(log.find("1 out of 1 output file(s) have been merged."), std::string::npos) << log;
+  inputs[control] = text;
+
+  // A restart: the chooser opens on the last control file; the editor
+  // opens where the user left it (moved here in the profile, as a move of
+  // the window would store it), and an edit-and-save leaves the file as it
+  // was. Cancel in the chooser runs nothing.
+  fs::remove(both);
+  const std::string stored = ProfileValue(Profile(), "ControlFileEdit", "WP");
+  ASSERT_EQ(stored.size(), 88u) << Profile();
+  const std::string moved = MovePlacement(stored, 37, 23);
+  std::string profile = Profile();
+  profile.replace(profile.find(stored), stored.size(), moved);
+  testsupport::WriteFile(home / "Corvantis/Folinar/Profile.ini", profile);
+  r = Menu("CRVT:AutoMergeControl", R"({
+    "dialogs": [
+      { "dialog": "IDD_MERGE_CONTROL_FILE", "actions": [ { "click": "IDC_MCF_EDIT" }, { "click": "IDCANCEL" } ] },
+      { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "click": "IDOK" } ] }
+    ],
+    "messages": [ { "answer": "IDYES", "contains": "already exists" } ],
+    "files": [ ")" + control + R"(" ] })");
+  ASSERT_EQ(r.status, 0) << r.err;
+  log = HostLog();
+  EXPECT_NE(log.find("Edit Control File - jobs.mergefile"), std::string::npos) << log;
+  EXPECT_EQ(ProfileValue(Profile(), "ControlFileEdit", "WP"), moved) << "the stored placement was used";
+  EXPECT_FALSE(testsupport::FileExists(both));
 }
 
 }  // namespace
