@@ -220,4 +220,44 @@ TEST_F(MergeRoad, ControlFileMadeInTheEditorRunsAndTheEditorKeepsFileAndPlacemen
   EXPECT_FALSE(testsupport::FileExists(both));
 }
 
+TEST_F(MergeRoad, PagesInsertedIntoSeveralDocumentsAndCancelWritesNothing) {
+  std::string t1 = Labelled("in/t1.pdf", 2, "T"), t2 = Labelled("in/t2.pdf", 3, "U");
+  std::string source = Labelled("s.pdf", 1, "S");
+  std::string out = dir / "out";
+  fs::create_directories(out);
+  const std::string picker = R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDOK" } ] })";
+  const std::string files = R"("files": [ [")" + t1 + R"(", ")" + t2 + R"("], ")" + source + R"(" ])";
+  // Cancel in the picker or in the settings: nothing is written.
+  for (const std::string& dialogs :
+       {std::string(R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDCANCEL" } ] })"),
+        picker + R"(, { "dialog": "IDD_INSERT_PAGES_FROM_FILE", "actions": [
+            { "click": "IDC_IPF_SOURCE_BROWSE" }, { "click": "IDC_IPF_FOLDER_BROWSE" }, { "click": "IDCANCEL" } ] })"}) {
+    auto r = Menu("CRVT:AutoMergeInsertIntoMultiple",
+                  R"({ "dialogs": [ )" + dialogs + R"( ], )" + files + R"(, "folders": [ ")" + out + R"(" ] })");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_empty(out)) << dialogs;
+  }
+  auto r = Menu("CRVT:AutoMergeInsertIntoMultiple", R"({ "dialogs": [ )" + picker + R"(,
+      { "dialog": "IDD_INSERT_PAGES_FROM_FILE", "actions": [
+        { "click": "IDC_IPF_SOURCE_BROWSE" }, { "select": "IDC_IPF_MODE", "text": "At specific page location" },
+        { "set": "IDC_IPF_PAGE", "text": "2" }, { "click": "IDC_IPF_FOLDER_BROWSE" },
+        { "check": "IDC_IPF_ADD_BOOKMARK" }, { "set": "IDC_IPF_BOOKMARK_TEXT", "text": "Inserted" },
+        { "check": "IDC_IPF_REPORT", "state": false }, { "click": "IDOK" } ] } ],
+    )" + files + R"(, "folders": [ ")" + out + R"(" ] })");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = HostLog();
+  EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  EXPECT_NE(log.find("2 files out of 2 have been successfully processed."), std::string::npos) << log;
+  const struct {
+    std::string name, order, bookmark;
+  } expected[] = {{"t1.pdf", "T1 T2 S1", "Inserted@3\n"}, {"t2.pdf", "U1 U2 S1 U3", "Inserted@3\n"}};  // after page 2
+  for (const auto& e : expected) {
+    std::string made = out + "/" + e.name;
+    ASSERT_TRUE(testsupport::FileExists(made)) << e.name << log;
+    ExpectSound(made);
+    EXPECT_EQ(Order(made), e.order) << e.name;
+    EXPECT_NE(Outline(made).find(e.bookmark), std::string::npos) << e.name << "\n" << Outline(made);
+  }
+}
+
 }  // namespace
