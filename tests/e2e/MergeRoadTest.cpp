@@ -260,4 +260,50 @@ TEST_F(MergeRoad, PagesInsertedIntoSeveralDocumentsAndCancelWritesNothing) {
   }
 }
 
+TEST_F(MergeRoad, UpdateInstructionsChangeTheirDestinationsAsWritten) {
+  std::string contract = Labelled("docs/contract.pdf", 4, "C"), other = Labelled("docs/other.pdf", 3, "O");
+  std::string appendix = Labelled("docs/appendix.pdf", 3, "X");
+  // The destinations are meant to change; only the source stays an input.
+  inputs.erase(contract);
+  inputs.erase(other);
+  const std::string grid = R"({ "dialog": "IDD_UPDATE_DOCUMENTS", "actions": [
+      { "click": "IDC_UD_ADD_FILES" },
+      { "click": "IDC_UD_ADD_INSTRUCTION" },
+      { "set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 0, "text": "Replace Pages" },
+      { "set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 1, "text": "contract" },
+      { "set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 2, "text": "2" },
+      { "set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 3, "text": "appendix" },
+      { "set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 4, "text": "1" },
+      { "set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 5, "text": "2" },
+      { "click": "IDC_UD_ADD_INSTRUCTION" },
+      { "set": "IDC_UD_INSTRUCTION_GRID", "row": 1, "column": 0, "text": "Delete Pages" },
+      { "set": "IDC_UD_INSTRUCTION_GRID", "row": 1, "column": 1, "text": "other" },
+      { "set": "IDC_UD_INSTRUCTION_GRID", "row": 1, "column": 2, "text": "2" },
+      { "set": "IDC_UD_INSTRUCTION_GRID", "row": 1, "column": 5, "text": "1" },
+      { "click": ")";
+  const std::string files = R"( ], "files": [ [")" + contract + R"(", ")" + other + R"(", ")" + appendix + R"("] ] })";
+  const std::string contractBytes = testsupport::ReadFile(contract), otherBytes = testsupport::ReadFile(other);
+  // Cancel in the dialog, or No to the question before the run: nothing changes.
+  for (const std::string& answers :
+       {R"({ "dialogs": [ )" + grid + R"(IDCANCEL" } ] })" + files,
+        R"({ "messages": [ { "answer": "IDNO", "contains": "start updating" } ], "dialogs": [ )" + grid +
+            R"(IDOK" } ] })" + files}) {
+    auto r = Menu("CRVT:AutoMergeUpdateDocuments", answers);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testsupport::ReadFile(contract), contractBytes);
+    EXPECT_EQ(testsupport::ReadFile(other), otherBytes);
+  }
+  auto r = Menu("CRVT:AutoMergeUpdateDocuments",
+                R"({ "messages": [ { "answer": "IDYES", "contains": "start updating" } ], "dialogs": [ )" + grid +
+                    R"(IDOK" } ] })" + files);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = HostLog();
+  EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  EXPECT_NE(log.find("2 documents has been updated."), std::string::npos) << log;
+  ExpectSound(contract);
+  ExpectSound(other);
+  EXPECT_EQ(Order(contract), "C1 X1 X2 C4");
+  EXPECT_EQ(Order(other), "O1 O3");
+}
+
 }  // namespace
