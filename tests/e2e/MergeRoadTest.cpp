@@ -36,13 +36,17 @@ class MergeRoad : public ::testing::Test {
     return file;
   }
 
-  // Runs one menu item with these answers; `open` is a document to open first.
-  testsupport::CommandResult Menu(const std::string& item, const std::string& answers, const std::string& open = "") {
+  // Runs menu items with these answers; `open` is a document to open first,
+  // `then` the items run after the first.
+  testsupport::CommandResult Menu(const std::string& item, const std::string& answers, const std::string& open = "",
+                                  const std::vector<std::string>& then = {}) {
     std::string file = dir / ("answers" + std::to_string(++runs) + ".json");
     testsupport::WriteFile(file, answers);
     std::vector<std::string> argv = {testsupport::BinDir() + "/folinar"};
     if (!open.empty()) argv.insert(argv.end(), {"--open", open});
-    argv.insert(argv.end(), {"--menu", item, "--answers", file, "--quit"});
+    argv.insert(argv.end(), {"--menu", item});
+    for (const auto& next : then) argv.insert(argv.end(), {"--menu", next});
+    argv.insert(argv.end(), {"--answers", file, "--quit"});
     return testsupport::Run(argv, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
                                    "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
   }
@@ -304,6 +308,50 @@ TEST_F(MergeRoad, UpdateInstructionsChangeTheirDestinationsAsWritten) {
   ExpectSound(other);
   EXPECT_EQ(Order(contract), "C1 X1 X2 C4");
   EXPECT_EQ(Order(other), "O1 O3");
+}
+
+TEST_F(MergeRoad, LinkedFilesMergedIntoTheOpenDocument) {
+  Labelled("a.pdf", 2, "A");
+  Labelled("b.pdf", 1, "B");
+  std::string main = dir / "main.pdf";
+  std::string script =
+      "import sys\n"
+      "from reportlab.pdfgen import canvas\n"
+      "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
+      "for i in range(3):\n"
+      "    c.drawString(72, 700, 'M%d' % (i + 1))\n"
+      "    if i == 0:\n"
+      "        for k, f in enumerate(['a.pdf', 'b.pdf', 'a.pdf']):\n"
+      "            c.linkURL(f, (72, 600 - 30 * k, 200, 620 - 30 * k), relative=0)\n"
+      "    c.showPage()\n"
+      "c.save()\n";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", script, main}).status, 0);
+  inputs[main] = testsupport::ReadFile(main);
+  const std::string out = dir / "merged.pdf";
+  // Cancel merges nothing: the save that follows writes the document as it was.
+  const std::string cancelled = dir / "cancelled.pdf";
+  auto c = Menu("CRVT:AutoMergeLinkedFiles", R"({
+    "dialogs": [ { "dialog": "IDD_MERGE_LINKED_FILES", "actions": [ { "click": "IDCANCEL" } ] } ],
+    "files": [ ")" + cancelled + R"(" ] })",
+                main, {"SaveAs"});
+  ASSERT_EQ(c.status, 0) << c.err;
+  ASSERT_TRUE(testsupport::FileExists(cancelled)) << HostLog();
+  EXPECT_EQ(Order(cancelled), "M1 M2 M3");
+  auto r = Menu("CRVT:AutoMergeLinkedFiles", R"({
+    "dialogs": [
+      { "dialog": "IDD_MERGE_LINKED_FILES", "actions": [ { "check": "IDC_MLF_BOOKMARK" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_PLAIN_REPORT", "actions": [ { "click": "IDOK" } ] } ],
+    "files": [ ")" + out + R"(" ] })",
+                main, {"SaveAs"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = HostLog();
+  EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
+  ASSERT_TRUE(testsupport::FileExists(out)) << log;
+  ExpectSound(out);
+  EXPECT_EQ(Order(out), "M1 M2 M3 A1 A2 B1") << "each linked file once, after the document";
+  std::string outline = Outline(out);
+  EXPECT_NE(outline.find("a.pdf@4\n"), std::string::npos) << outline;
+  EXPECT_NE(outline.find("b.pdf@6\n"), std::string::npos) << outline;
 }
 
 }  // namespace
