@@ -354,4 +354,43 @@ TEST_F(MergeRoad, LinkedFilesMergedIntoTheOpenDocument) {
   EXPECT_NE(outline.find("b.pdf@6\n"), std::string::npos) << outline;
 }
 
+TEST_F(MergeRoad, MergeSettingsSurviveARestartAndCancelKeepsThem) {
+  std::string a = Labelled("a.pdf", 3, "A"), b = Labelled("b.pdf", 1, "B");
+  std::string output = dir / "kept.pdf";
+  auto dialogs = [&](const std::string& settings, const std::string& close) {
+    return R"({ "dialogs": [
+      { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [
+        { "click": "IDC_MD_ADD_FILES" }, { "click": "IDC_MD_ADD_FILES" }, )" + settings + R"({ "click": ")" + close +
+           R"(" } ] },
+      { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] } ],
+    "files": [ ")" + a + R"(", ")" + b + R"(" ] })";
+  };
+  auto r = Menu("CRVT:AutoMerge", dialogs(R"({ "check": "IDC_MD_PAD" }, { "check": "IDC_MD_SAVE_TO_FILE" },
+      { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + output + R"(" }, )", "IDOK"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(testsupport::FileExists(output)) << HostLog();
+  EXPECT_EQ(Order(output), "A1 A2 A3 - B1 -") << "each input padded to an even page count";
+  const std::string profile = Profile();
+  EXPECT_EQ(ProfileValue(profile, "MergeSettings", "PadWithBlankPage"), "1") << profile;
+  EXPECT_EQ(ProfileValue(profile, "MergeSettings", "SaveToFile"), "1") << profile;
+  EXPECT_EQ(ProfileValue(profile, "MergeSettings", "OutputFilePath"), output) << profile;
+
+  // Changed and cancelled: the stored settings stay and nothing is merged.
+  fs::remove(output);
+  r = Menu("CRVT:AutoMerge", dialogs(R"({ "check": "IDC_MD_PAD", "state": false },
+      { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + (dir / "other.pdf") + R"(" }, )", "IDCANCEL"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Profile(), profile);
+  EXPECT_FALSE(testsupport::FileExists(output));
+  EXPECT_FALSE(testsupport::FileExists(dir / "other.pdf"));
+
+  // A new run with nothing set merges padded into the remembered file.
+  r = Menu("CRVT:AutoMerge", dialogs("", "IDOK"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(testsupport::FileExists(output)) << HostLog();
+  ExpectSound(output);
+  EXPECT_EQ(Order(output), "A1 A2 A3 - B1 -");
+}
+
 }  // namespace
