@@ -1,6 +1,6 @@
 // A user's merges through the host program: `folinar --menu ITEM --answers
 // FILE --quit` with the dialogs answered as a person would, on reportlab
-// documents. The outputs are checked with qpdf and pdftotext; the inputs
+// documents, some of them rewritten by qpdf. The outputs are checked with qpdf and pdftotext; the inputs
 // are checked to be unchanged after every run.
 #include <gtest/gtest.h>
 
@@ -32,6 +32,17 @@ class MergeRoad : public ::testing::Test {
     auto made = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/road_fixtures.py",
                                   "small", file, std::to_string(pages), label});
     EXPECT_EQ(made.status, 0) << made.err;
+    inputs[file] = testsupport::ReadFile(file);
+    return file;
+  }
+
+  // The file rewritten by qpdf, linearized with object streams: another
+  // writer's layout of the same pages.
+  std::string ThroughQpdf(const std::string& file) {
+    std::string rewritten = file + ".qpdf";
+    auto r = testsupport::Run({"qpdf", "--linearize", "--object-streams=generate", file, rewritten});
+    EXPECT_EQ(r.status, 0) << r.err;
+    fs::rename(rewritten, file);
     inputs[file] = testsupport::ReadFile(file);
     return file;
   }
@@ -99,8 +110,8 @@ void ExpectSound(const std::string& pdf) {
 }
 
 TEST_F(MergeRoad, DocumentsFolderPageRangesTitlesAndContentsPage) {
-  std::string a = Labelled("in/a.pdf", 4, "A"), b = Labelled("in/b.pdf", 3, "B");
-  Labelled("chapters/c.pdf", 2, "C");
+  std::string a = Labelled("in/a.pdf", 4, "A"), b = ThroughQpdf(Labelled("in/b.pdf", 3, "B"));
+  ThroughQpdf(Labelled("chapters/c.pdf", 2, "C"));
   Labelled("chapters/d.pdf", 1, "D");
   std::string output = dir / "out/merged.pdf";
   fs::create_directories(dir / "out");
@@ -226,7 +237,7 @@ TEST_F(MergeRoad, ControlFileMadeInTheEditorRunsAndTheEditorKeepsFileAndPlacemen
 
 TEST_F(MergeRoad, PagesInsertedIntoSeveralDocumentsAndCancelWritesNothing) {
   std::string t1 = Labelled("in/t1.pdf", 2, "T"), t2 = Labelled("in/t2.pdf", 3, "U");
-  std::string source = Labelled("s.pdf", 1, "S");
+  std::string source = ThroughQpdf(Labelled("s.pdf", 1, "S"));
   std::string out = dir / "out";
   fs::create_directories(out);
   const std::string picker = R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDOK" } ] })";
@@ -266,7 +277,7 @@ TEST_F(MergeRoad, PagesInsertedIntoSeveralDocumentsAndCancelWritesNothing) {
 
 TEST_F(MergeRoad, UpdateInstructionsChangeTheirDestinationsAsWritten) {
   std::string contract = Labelled("docs/contract.pdf", 4, "C"), other = Labelled("docs/other.pdf", 3, "O");
-  std::string appendix = Labelled("docs/appendix.pdf", 3, "X");
+  std::string appendix = ThroughQpdf(Labelled("docs/appendix.pdf", 3, "X"));
   // The destinations are meant to change; only the source stays an input.
   inputs.erase(contract);
   inputs.erase(other);
