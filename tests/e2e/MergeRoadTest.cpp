@@ -404,4 +404,29 @@ TEST_F(MergeRoad, MergeSettingsSurviveARestartAndCancelKeepsThem) {
   EXPECT_EQ(Order(output), "A1 A2 A3 - B1 -");
 }
 
+TEST_F(MergeRoad, EachSubFolderMergedIntoOneFile) {
+  Labelled("root/sub1/a.pdf", 2, "A");
+  ThroughQpdf(Labelled("root/sub1/b.pdf", 1, "B"));
+  Labelled("root/sub2/c.pdf", 1, "C");
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  for (const char* close : {"IDCANCEL", "IDOK"}) {
+    auto r = Menu("CRVT:AutoMergeSubFolder", R"({ "dialogs": [ { "dialog": "IDD_MERGE_SUBFOLDERS", "actions": [
+        { "click": "IDC_MSF_SELECT_INPUT" }, { "click": "IDC_MSF_SELECT_OUTPUT" }, { "click": ")" + std::string(close) +
+                                                      R"(" } ] } ],
+      "folders": [ ")" + (dir / "root") + R"(", ")" + out + R"(" ] })");
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (std::string(close) == "IDCANCEL") {
+      EXPECT_TRUE(fs::is_empty(out)) << "Cancel merges nothing";
+    }
+  }
+  std::string log = HostLog();
+  EXPECT_NE(log.find("2 files have been merged."), std::string::npos) << log;
+  for (const auto& [name, order] : {std::pair<std::string, std::string>{"sub1.pdf", "A1 A2 B1"}, {"sub2.pdf", "C1"}}) {
+    ASSERT_TRUE(testsupport::FileExists(out + "/" + name)) << name << log;
+    ExpectSound(out + "/" + name);
+    EXPECT_EQ(Order(out + "/" + name), order) << name;
+  }
+}
+
 }  // namespace
