@@ -183,9 +183,16 @@ void CUltraPadWnd::SetText(const char* text, int length) {
   if (!text) return;
   if (length < 0) length = static_cast<int>(std::strlen(text));
   m_text.assign(text, static_cast<size_t>(length));
-  m_text += "\r\n";
+  // Text that already ends a line keeps that break as the last one: adding
+  // another would show, and save, a blank line that was never there.
+  m_addedFinalBreak = m_text.size() < 2 || m_text.compare(m_text.size() - 2, 2, "\r\n") != 0;
+  if (m_addedFinalBreak) m_text += "\r\n";
   SplitLines();
   if (m_hWnd) Invalidate(FALSE);
+}
+
+std::string CUltraPadWnd::GetContent() const {
+  return m_addedFinalBreak && m_text.size() >= 2 ? m_text.substr(0, m_text.size() - 2) : m_text;
 }
 
 void CUltraPadWnd::RemoveBytes(int offset, int count) {

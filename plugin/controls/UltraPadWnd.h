@@ -30,6 +30,10 @@ public:
   void SetText(const char* text, int length);
   const char* GetText() const { return m_text.data(); }
   int GetTextLength() const { return static_cast<int>(m_text.size()); }
+  // The text as its owner would save it: the buffer always ends with a line
+  // break, and the one the editor added to text that had none is left off,
+  // so a load, edit and save keeps the file's own end.
+  std::string GetContent() const;
   void SetSyntaxType(int type);
   void SetKeywords(const char* list, int length, bool caseSensitive);
   void SetConstants(const char* list, int length, bool caseSensitive);
@@ -135,6 +139,7 @@ private:
   CFont m_font;
   CFont* m_oldFont = nullptr;
   std::string m_text = "\r\n";
+  bool m_addedFinalBreak = true;  // the last CR LF is the editor's, not the text's
   int m_charWidth = 0;
   int m_lineHeight = 0;
   int m_selStartLine = -1, m_selEndLine = -1, m_selStartColumn = -1, m_selEndColumn = -1;

@@ -200,7 +200,8 @@ void CDlgEditControlFile::OnHelp() {
 }
 
 void CDlgEditControlFile::OnOK() {
-  m_text = CStringA(m_editor.GetText(), m_editor.GetTextLength());
+  const std::string content = m_editor.GetContent();
+  m_text = CStringA(content.data(), static_cast<int>(content.size()));
   CFileDialog save(FALSE, "mergefile", m_path.IsEmpty() ? "Merge Control File" : m_path.GetString(),
                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER, kSaveControlFileFilter, this);
   if (save.DoModal() != IDOK) return;

@@ -309,9 +309,23 @@ void CDlgUpdateDocuments::OnAddFiles() {
   }
   CStringArray paths;
   if (!OpenPdfFilesDialog(paths, m_hWnd)) return;
-  for (INT_PTR i = 0; i < paths.GetSize(); ++i) AddFile(CStringA(), paths[i]);
+  // The job file holds no more than the bound its reader accepts: files past
+  // it are left out and counted, so that a saved job always loads back.
+  int notAdded = 0;
+  for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+    if (m_job.FileMap.GetCount() >= kMaxUpdateFiles) {
+      ++notAdded;
+      continue;
+    }
+    AddFile(CStringA(), paths[i]);
+  }
   FillFileGrid();
   RefreshDocumentChoices();
+  if (notAdded > 0) {
+    CStringA note;
+    note.Format("%d file(s) were not added. The maximum allowed number of files is %d.", notAdded, kMaxUpdateFiles);
+    AVAlertNote(note);
+  }
 }
 
 void CDlgUpdateDocuments::OnDeleteFile() {

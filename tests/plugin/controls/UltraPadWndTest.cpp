@@ -147,6 +147,31 @@ TEST_F(UltraPadTest, EditingKeysAndCharacters) {
   }
 }
 
+// What the owner saves is what it loaded, whether or not the text ended
+// with a line break; the editor's own final break is never a second one.
+TEST_F(UltraPadTest, ContentRoundTripKeepsTheTextsOwnEnd) {
+  Make();
+  const std::string cases[] = {"", "a", "a\r\n", "a\r\nb", "a\r\n\r\n", "\r\n"};
+  for (const auto& text : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    pad.SetText(text.data(), static_cast<int>(text.size()));
+    EXPECT_EQ(pad.GetContent(), text);
+    pad.SetText(pad.GetContent().data(), static_cast<int>(pad.GetContent().size()));
+    EXPECT_EQ(pad.GetContent(), text) << "a second load and save adds nothing";
+  }
+  // "a" CR LF is one line, not a line and a blank one; typing at its end
+  // keeps the break after the typed text.
+  pad.SetText("a\r\n", 3);
+  EXPECT_EQ(pad.GetLineCount(), 1);
+  pad.SetCaret(0, 1);
+  Run({C('b')});
+  EXPECT_EQ(pad.GetContent(), "ab\r\n");
+  pad.SetText("a", 1);
+  pad.SetCaret(0, 1);
+  Run({C(VK_RETURN)});
+  EXPECT_EQ(pad.GetContent(), "a\r\n") << "a break typed at the end is the user's own";
+}
+
 TEST_F(UltraPadTest, ShiftArrowsSelectWholeCharacters) {
   Make();
   int l1, c1, l2, c2;

@@ -203,14 +203,20 @@ TEST_F(DlgUpdateDocumentsTest, AddFileGivesEveryFileAnIdOfItsOwn) {
   }
 }
 
-TEST_F(DlgUpdateDocumentsTest, FileLimitIsCheckedBeforeThePicker) {
+// The job never lists more files than a ".upd" file may hold: a full list
+// refuses before the picker, and picked files past the bound are counted and
+// left out, so that the saved job loads back.
+TEST_F(DlgUpdateDocumentsTest, FileLimitHoldsForTheListAndThePickedFiles) {
   struct Case {
     int listed;
     int picked;
     int expected;
-    bool refused;
+    const char* shown;
   };
-  for (const Case& c : {Case{200, 1, 200, true}, Case{199, 5, 204, false}}) {
+  for (const Case& c : {Case{200, 1, 200, "Cannot add more files. The maximum allowed number of files is 200."},
+                        Case{199, 5, 200, "4 file(s) were not added. The maximum allowed number of files is 200."},
+                        Case{195, 5, 200, nullptr}}) {
+    SCOPED_TRACE(c.listed);
     ClearShown();
     win::responder::Clear();
     CDlgUpdateDocuments dlg;
@@ -227,10 +233,19 @@ TEST_F(DlgUpdateDocumentsTest, FileLimitIsCheckedBeforeThePicker) {
         .Click(1251)
         .Click(IDCANCEL);
     dlg.DoModal();
-    EXPECT_EQ(dlg.m_job.FileMap.GetCount(), c.expected) << c.listed;
-    EXPECT_EQ(Shown("Cannot add more files. The maximum allowed number of files is 200."), c.refused);
-    // A refusal leaves the picker's answer unused.
-    EXPECT_EQ(win::responder::PendingAnswers(), c.refused ? 1u : 0u);
+    EXPECT_EQ(dlg.m_job.FileMap.GetCount(), c.expected);
+    if (c.shown) {
+      EXPECT_TRUE(Shown(c.shown)) << c.shown;
+    } else {
+      EXPECT_FALSE(Shown("were not added")) << "nothing was left out";
+    }
+    // A refusal before the picker leaves its answer unused.
+    EXPECT_EQ(win::responder::PendingAnswers(), c.listed >= 200 ? 1u : 0u);
+    const std::string upd = dir / "full.upd";
+    ASSERT_TRUE(dlg.m_job.SaveToFile(A(upd)));
+    CDocumentUpdateJob loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(A(upd))) << "a job the dialog made loads back";
+    EXPECT_EQ(loaded.FileMap.GetCount(), c.expected);
   }
 }
 

@@ -78,7 +78,7 @@ TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
   AnswerDialog(221)
       .Call([&](HWND h) {
         ASSERT_NE(Editor(h), nullptr);
-        EXPECT_EQ(std::string(Editor(h)->GetText()), std::string(kNewControlFileTemplate) + "\r\n");
+        EXPECT_EQ(Editor(h)->GetContent(), std::string(kNewControlFileTemplate));
         EXPECT_EQ(Editor(h)->GetSyntaxType(), 6);
         WritePng(h, dir, "edit-control-file.png");
       })
@@ -150,8 +150,23 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
       })
       .Click(IDOK);
   ASSERT_EQ(editor.DoModal(), IDOK);
-  EXPECT_EQ(ReadAll(existing), "a.pdf\r\nb.pdf\r\n");
+  EXPECT_EQ(ReadAll(existing), "a.pdf\r\nb.pdf") << "line ends become CR LF; no line is added at the end";
   EXPECT_EQ(std::string(editor.m_path), existing);
+  // Opened and saved again, with or without a final line break, the file
+  // stays as it was.
+  for (const std::string text : {"a.pdf\r\nb.pdf", "a.pdf\r\nb.pdf\r\n"}) {
+    WriteAll(existing, text);
+    for (int round = 0; round < 2; ++round) {
+      CDlgEditControlFile again;
+      again.m_path = existing.c_str();
+      again.m_text = ReadAll(existing).c_str();
+      AnswerFileDialog({existing});
+      AnswerMessageBox(IDYES, "already exists");
+      AnswerDialog(221).Click(IDOK);
+      ASSERT_EQ(again.DoModal(), IDOK);
+      EXPECT_EQ(ReadAll(existing), text) << "save " << round + 1;
+    }
+  }
   for (const auto& entry : fs::directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "no temporary file is left";
 
