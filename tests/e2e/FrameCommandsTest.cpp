@@ -44,6 +44,8 @@ std::string Listing(bool document) {
          "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorials]\n"
          "  &Merge Documents [CRVT:MergeMenu]\n"
          "    &Merge Documents Into Single Document... [CRVT:AutoMerge]\n"
+         "    Merge Documents From Multiple &Folders... [CRVT:AutoMergeFromFolders]\n"
+         "    Merge Documents With &Similar Filenames... [CRVT:AutoMergeSimilar]\n"
          "    Merge Multiple Documents Using Control File... [CRVT:AutoMergeControl]\n"
          "    Merge Linked Files into Current Document... [CRVT:AutoMergeLinkedFiles]" +
          split +
@@ -66,6 +68,9 @@ std::string Listing(bool document) {
          split +
          " icon 20x20\n"
          "  Merge Into Single [CRVT:FolinarMergeSingle] tooltip \"Merge Files Into Single Document\" icon 20x20\n"
+         "  Merge From Folders [CRVT:FolinarMergeFolders] tooltip \"Merge Documents From Multiple Folders\" icon "
+         "20x20\n"
+         "  Merge Similar [CRVT:FolinarMergeSimilar] tooltip \"Merge Documents With Similar Filenames\" icon 20x20\n"
          "  Merge Using Control File [CRVT:FolinarMergeControl] tooltip \"Merge Documents Using Control File\" icon "
          "20x20\n"
          "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "

@@ -3,7 +3,9 @@
 // on real files, reported with the numbers the run made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "../split/SplitDialogTestSupport.h"
@@ -11,6 +13,7 @@
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
 #include "frame/CommandProcedures.h"
+#include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"
 #include "win/Profile.h"
 #include "win/Responder.h"
@@ -40,7 +43,8 @@ class MergeProceduresTest : public SplitDialogTest {
 TEST_F(MergeProceduresTest, AnOldHostGetsTheVersionAlertOnly) {
   SetLangString("IDS_BAD_VIEWER_VERSION", "This viewer is too old.");
   host::SetAppVersion(4, 0);
-  for (auto proc : {SplitDocumentProc, MergeIntoSingleProc, MergeLinkedFilesProc, UpdateDocumentsProc}) {
+  for (auto proc : {SplitDocumentProc, MergeIntoSingleProc, MergeFromFoldersProc, MergeSimilarProc,
+                    MergeLinkedFilesProc, UpdateDocumentsProc}) {
     host::ClearAlertsShown();
     win::responder::ClearLog();
     proc(nullptr);
@@ -98,6 +102,109 @@ TEST_F(MergeProceduresTest, EachSubfolderMergedAndCountedByItsOutputs) {
     mergetest::QpdfChecks(e.path().string());
   }
   EXPECT_EQ(outputs, 2u);
+}
+
+// The bytes of every PDF under the folder outside the output folders
+// ("out..."), by path.
+std::map<std::string, std::string> InputBytes(const testsupport::TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+    std::string path = e.path().string();
+    if (e.path().extension() == ".pdf" && path.find(dir.path() + "/out") != 0)
+      files[path] = testsupport::ReadFile(path);
+  }
+  return files;
+}
+
+// Sets a process-wide merge-by-name record for a run and puts back a fresh
+// one afterwards, so that no other test sees this one's inputs.
+class ScopedByNameRecord {
+ public:
+  explicit ScopedByNameRecord(CMergeByNameSettings& record) : record_(record) {}
+  ~ScopedByNameRecord() {
+    CMergeByNameSettings fresh;
+    CopySettingsThroughCab(record_, fresh);
+    record_.LastOutputFiles.RemoveAll();
+  }
+  ScopedByNameRecord(const ScopedByNameRecord&) = delete;
+  ScopedByNameRecord& operator=(const ScopedByNameRecord&) = delete;
+
+ private:
+  CMergeByNameSettings& record_;
+};
+
+TEST_F(MergeProceduresTest, MergesByNameShowTheirResultsAndRememberTheReportChoice) {
+  // Similar names: "inv-001 ..." and "inv-002 ..." share their first seven
+  // characters within each group. Folders: F1/alpha with F2/alpha2, F1/beta with F2/beta2.
+  std::string similar = dir / "similar";
+  std::string f1 = dir / "F1", f2 = dir / "F2";
+  for (const std::string& d : {similar, f1, f2, std::string(dir / "out1"), std::string(dir / "out2")})
+    std::filesystem::create_directories(d);
+  mergetest::MakeLabelled(similar + "/inv-001 a.pdf", 2, "P");
+  mergetest::MakeLabelled(similar + "/inv-001 b.pdf", 1, "Q");
+  mergetest::MakeLabelled(similar + "/inv-002 a.pdf", 1, "R");
+  mergetest::MakeLabelled(similar + "/inv-002 b.pdf", 3, "S");
+  mergetest::MakeLabelled(f1 + "/alpha.pdf", 1, "A");
+  mergetest::MakeLabelled(f1 + "/beta.pdf", 2, "B");
+  mergetest::MakeLabelled(f2 + "/alpha2.pdf", 2, "C");
+  mergetest::MakeLabelled(f2 + "/beta2.pdf", 1, "D");
+  const auto before = InputBytes(dir);
+
+  struct Case {
+    CMergeByNameSettings& record;
+    void (*proc)(void*);
+    int dialog;
+    std::vector<std::string> inputs;
+    int length;
+    std::string out;
+    std::map<std::string, std::string> orders;  // output name -> page texts in order
+  } cases[] = {
+      {GetMergeSimilarSettings(), MergeSimilarProc, 199, {similar}, 7, dir / "out1",
+       {{"inv-001.pdf", "P1 P2 Q1"}, {"inv-002.pdf", "R1 S1 S2 S3"}}},
+      {GetMergeFromFoldersSettings(), MergeFromFoldersProc, 193, {f1, f2}, 2, dir / "out2",
+       {{"alpha.pdf", "A1 C1 C2"}, {"beta.pdf", "B1 B2 D1"}}},
+  };
+  testsupport::ScopedOpener opener(dir);
+  size_t opened = 0;
+  for (Case& c : cases) {
+    ScopedByNameRecord restore(c.record);
+    for (const std::string& input : c.inputs) c.record.InputFolders.Add(ToWide(CStringA(input.c_str())));
+    c.record.MinMaxLength = c.length;
+    c.record.FilenameSettings.OutputFolder = ToWide(CStringA(c.out.c_str()));
+    c.record.CreateReportFile = true;
+
+    // The first results tick the report choice; later ones find it ticked.
+    for (int run = 0; run < 2; ++run) {
+      ClearShown();
+      AnswerDialog(c.dialog).Click(IDOK);
+      AnswerDialog(179)
+          .Call([&](HWND h) {
+            EXPECT_EQ(Text(h, 1295), "2 output document(s) have been successfully merged.");
+            EXPECT_TRUE(Enabled(h, 1390));
+            // One choice for both merges: ticked from the second showing on.
+            EXPECT_EQ(Checked(h, 1390), opened > 0);
+            if (run == 0) WritePng(h, dir, "merge-by-name-results-" + std::to_string(c.dialog) + ".png");
+          })
+          .Check(1390)
+          .Click(IDOK);
+      c.proc(nullptr);
+      EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+      EXPECT_FALSE(host::WaitCursorShown());
+      ASSERT_EQ(c.record.LastOutputFiles.GetSize(), 2);
+      auto lines = opener.Opened(++opened);
+      ASSERT_EQ(lines.size(), opened);
+      std::string report(CStringA(c.record.LastReportFile));
+      std::replace(report.begin(), report.end(), '\\', '/');
+      EXPECT_EQ(lines.back(), report);
+    }
+    for (const auto& [name, order] : c.orders) {
+      std::string output = c.out + "/" + name;
+      ASSERT_TRUE(testsupport::FileExists(output)) << output;
+      EXPECT_TRUE(mergetest::QpdfChecks(output));
+      EXPECT_NE(mergetest::Order(output).find(order), std::string::npos) << mergetest::Order(output);
+    }
+  }
+  EXPECT_EQ(InputBytes(dir), before);
 }
 
 }  // namespace
