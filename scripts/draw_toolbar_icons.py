@@ -57,6 +57,29 @@ def control(d, s, u):
         d.rectangle([s * 0.04, y, s * 0.22, y + s * 0.16], fill=ACCENT)
 
 
+def folder(d, x0, y0, x1, y1, u):
+    tab = (x1 - x0) * 0.4
+    d.polygon([(x0, y0), (x0 + tab, y0), (x0 + tab * 1.2, y0 + (y1 - y0) * 0.2), (x1, y0 + (y1 - y0) * 0.2),
+               (x1, y1), (x0, y1)], fill=(244, 206, 110, 255), outline=INK, width=max(1, int(u)))
+
+
+def folders(d, s, u):
+    folder(d, s * 0.04, s * 0.06, s * 0.40, s * 0.40, u)
+    folder(d, s * 0.04, s * 0.56, s * 0.40, s * 0.90, u)
+    page(d, s * 0.58, s * 0.20, s * 0.94, s * 0.80, u)
+    d.line([(s * 0.42, s * 0.24), (s * 0.56, s * 0.44)], fill=ACCENT, width=int(u * 1.4))
+    d.line([(s * 0.42, s * 0.74), (s * 0.56, s * 0.56)], fill=ACCENT, width=int(u * 1.4))
+
+
+def similar(d, s, u):
+    page(d, s * 0.06, s * 0.06, s * 0.40, s * 0.46, u)
+    page(d, s * 0.06, s * 0.54, s * 0.40, s * 0.94, u)
+    page(d, s * 0.56, s * 0.20, s * 0.94, s * 0.80, u)
+    # The sign of likeness between the two inputs.
+    for y in (0.46, 0.54):
+        d.line([(s * 0.43, s * y), (s * 0.53, s * y)], fill=ACCENT, width=int(u * 1.4))
+
+
 def help_book(d, s, u):
     d.ellipse([s * 0.08, s * 0.08, s * 0.92, s * 0.92], fill=INK)
     try:
@@ -69,6 +92,8 @@ def help_book(d, s, u):
 DRAWINGS = {
     "split": (split, (311, 312, 313)),
     "merge": (merge, (314, 315, 316)),
+    "folders": (folders, (317, 318, 319)),
+    "similar": (similar, (320, 321, 322)),
     "control": (control, (323, 324, 325)),
     "insert": (insert, (353, 354, 355)),
     "linked": (linked, (350, 351, 352)),

@@ -13,7 +13,9 @@
 #include "merge/DlgMergeSubFolders.h"
 #include "merge/MergeControlFile.h"
 #include "merge/SubfolderMerge.h"
+#include "merge/DlgMergeByName.h"
 #include "merge/DlgMergeSettings.h"
+#include "merge/MergeByName.h"
 #include "merge/DlgUpdateDocuments.h"
 #include "merge/MergeCommand.h"
 #include "common/UniqueNames.h"
@@ -242,6 +244,59 @@ void UpdateDocumentsProc(void*) {
   CStringA question = outcome + "\nDo you want to open processing report?";
   if (AVAlertConfirm(question)) ShellExecuteQuotedA(reportPath, "open", nullptr);
 }
+
+namespace {
+
+// Whether the merge results open the processing report by themselves;
+// kept for the life of the process only.
+bool gOpenMergeReport = false;
+
+// The outcome of a merge by names in the results dialog: the outputs, the
+// problems met, the output folder and the counts. Its check box carries the
+// remembered choice of opening the report, offered when the settings asked
+// for one.
+void ShowMergeByNameResults(const CMergeByNameSettings& settings, const CStringArrayW& problems, bool done) {
+  CDlgSplitResults results;
+  for (INT_PTR i = 0; i < settings.LastOutputFiles.GetSize(); ++i) results.m_outputFiles.Add(settings.LastOutputFiles[i]);
+  for (INT_PTR i = 0; i < problems.GetSize(); ++i) results.m_lines.Add(problems[i]);
+  if (done && settings.NumFailed == 0)
+    results.m_summary.Format("%d output document(s) have been successfully merged.", settings.NumCreated);
+  else
+    results.m_summary.Format("%d output document(s) created\n%d document(s) failed to merge.", settings.NumCreated,
+                             settings.NumFailed);
+  results.m_outputFolder = ToNarrow(settings.FilenameSettings.OutputFolder);
+  results.m_reportChoiceOffered = settings.CreateReportFile;
+  results.m_openReport = gOpenMergeReport;
+  if (results.DoModal() != IDOK) return;
+  gOpenMergeReport = results.m_openReport;
+  if (gOpenMergeReport && settings.CreateReportFile && !settings.LastReportFile.IsEmpty() &&
+      FileExists(settings.LastReportFile))
+    ShellExecuteQuoted(settings.LastReportFile, u"open", nullptr, SW_SHOW);
+}
+
+// The two merges by name share everything but their dialog and engine.
+template <typename Dialog, typename Settings, typename Engine>
+void MergeByNameProc(Settings& stored, Engine engine) {
+  if (!CheckHostVersion()) return;
+  Dialog dialog;
+  CopySettingsThroughCab(dialog.m_settings, stored);
+  if (dialog.DoModal() != IDOK) return;
+  CopySettingsThroughCab(stored, dialog.m_settings);
+  AVSysSetWaitCursor(true, 0);
+  CStringArrayW problems;
+  bool done = engine(stored, problems, 1);
+  AVSysSetWaitCursor(false, 0);
+  PumpPendingMessages(nullptr);
+  ShowMergeByNameResults(stored, problems, done);
+}
+
+}  // namespace
+
+void MergeFromFoldersProc(void*) {
+  MergeByNameProc<CDlgMergeFromFolders>(GetMergeFromFoldersSettings(), MergeFromFolders);
+}
+
+void MergeSimilarProc(void*) { MergeByNameProc<CDlgMergeSimilar>(GetMergeSimilarSettings(), MergeSimilarFiles); }
 
 void MergeControlFileProc(void*) {
   if (!CheckHostVersion()) return;

@@ -18,6 +18,11 @@ void SplitDocumentProc(void* clientData);
 // Merge into a single document: the merge dialog over the process-wide
 // job, its run, and the pages and inputs merged.
 void MergeIntoSingleProc(void* clientData);
+// Merge corresponding files of several folders / files of similar names:
+// the dialog over a copy of the process-wide record, the merge, and its
+// results with the remembered choice of opening the report.
+void MergeFromFoldersProc(void* clientData);
+void MergeSimilarProc(void* clientData);
 // Merge with a control file: its jobs run with a report, offered when
 // written.
 void MergeControlFileProc(void* clientData);

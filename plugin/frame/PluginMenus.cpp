@@ -30,6 +30,8 @@ const MenuRow kSplitMenu[] = {
 // The merge submenu, as far as its commands are built.
 const MenuRow kMergeMenu[] = {
     {"&Merge Documents Into Single Document...", "CRVT:AutoMerge", MergeIntoSingleProc, false},
+    {"Merge Documents From Multiple &Folders...", "CRVT:AutoMergeFromFolders", MergeFromFoldersProc, false},
+    {"Merge Documents With &Similar Filenames...", "CRVT:AutoMergeSimilar", MergeSimilarProc, false},
     {"Merge Multiple Documents Using Control File...", "CRVT:AutoMergeControl", MergeControlFileProc, false},
     {"Merge Linked Files into Current Document...", "CRVT:AutoMergeLinkedFiles", MergeLinkedFilesProc, true},
     {"Merge All Files in Each Subfolder into Single File...", "CRVT:AutoMergeSubFolder", MergeSubfoldersProc, false},
@@ -61,6 +63,10 @@ const ButtonRow kButtons[] = {
     {"CRVT:Folinar", "Split Document", "Split Document", SplitDocumentProc, {311, 312, 313}},
     {"CRVT:FolinarMergeSingle", "Merge Files Into Single Document", "Merge Into Single", MergeIntoSingleProc,
      {314, 315, 316}},
+    {"CRVT:FolinarMergeFolders", "Merge Documents From Multiple Folders", "Merge From Folders", MergeFromFoldersProc,
+     {317, 318, 319}},
+    {"CRVT:FolinarMergeSimilar", "Merge Documents With Similar Filenames", "Merge Similar", MergeSimilarProc,
+     {320, 321, 322}},
     {"CRVT:FolinarMergeControl", "Merge Documents Using Control File", "Merge Using Control File",
      MergeControlFileProc, {323, 324, 325}},
     {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",

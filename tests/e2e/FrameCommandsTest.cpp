@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 
 using testsupport::ReadFile;
@@ -44,6 +46,8 @@ std::string Listing(bool document) {
          "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorials]\n"
          "  &Merge Documents [CRVT:MergeMenu]\n"
          "    &Merge Documents Into Single Document... [CRVT:AutoMerge]\n"
+         "    Merge Documents From Multiple &Folders... [CRVT:AutoMergeFromFolders]\n"
+         "    Merge Documents With &Similar Filenames... [CRVT:AutoMergeSimilar]\n"
          "    Merge Multiple Documents Using Control File... [CRVT:AutoMergeControl]\n"
          "    Merge Linked Files into Current Document... [CRVT:AutoMergeLinkedFiles]" +
          split +
@@ -66,6 +70,9 @@ std::string Listing(bool document) {
          split +
          " icon 20x20\n"
          "  Merge Into Single [CRVT:FolinarMergeSingle] tooltip \"Merge Files Into Single Document\" icon 20x20\n"
+         "  Merge From Folders [CRVT:FolinarMergeFolders] tooltip \"Merge Documents From Multiple Folders\" icon "
+         "20x20\n"
+         "  Merge Similar [CRVT:FolinarMergeSimilar] tooltip \"Merge Documents With Similar Filenames\" icon 20x20\n"
          "  Merge Using Control File [CRVT:FolinarMergeControl] tooltip \"Merge Documents Using Control File\" icon "
          "20x20\n"
          "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
@@ -171,6 +178,43 @@ TEST_F(FrameCommandsTest, SaveWritesOverTheFileAndSaveAsWhereAnswered) {
   auto cancelled = Folinar({"--open", in, "--menu", "SaveAs", "--quit"});
   EXPECT_EQ(cancelled.status, 0) << cancelled.err;
   EXPECT_FALSE(testsupport::FileExists(dir / "in.pdf.folinar-save"));
+}
+
+TEST_F(FrameCommandsTest, SplitRefusalsPrintTheirTextAndChangeNothing) {
+  // A first run leaves the settings file as every later run writes it.
+  ASSERT_EQ(Folinar({"--quit"}).status, 0);
+  const std::string settings = home / "Corvantis/Folinar/Folinar.cfs";
+  const std::string settingsBefore = ReadFile(settings);
+  ASSERT_FALSE(settingsBefore.empty());
+
+  TempDir dir;
+  std::string one = testsupport::MakePdf(dir / "one.pdf", 1);
+  std::string two = testsupport::MakePdf(dir / "two.pdf", 2);
+  std::string locked = dir / "locked.pdf";
+  auto encrypted = testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--extract=n", "--", two, locked});
+  ASSERT_EQ(encrypted.status, 0) << encrypted.err;
+  struct Case {
+    std::string file;
+    const char* text;
+  } cases[] = {
+      {one, "This document has less than 2 pages and cannot be split."},
+      {locked, "The security settings of this document do not permit this operation."},
+  };
+  for (const Case& c : cases) {
+    const std::string before = ReadFile(c.file);
+    // An answer for the split dialog is there; it must stay unused.
+    testsupport::WriteFile(dir / "a.json",
+                           R"({"dialogs": [{"dialog": "IDD_SPLIT_SETTINGS", "actions": [{"click": "IDOK"}]}]})");
+    auto r = Folinar({"--open", c.file, "--menu", "CRVT:Folinar", "--answers", dir / "a.json", "--quit"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("(IDD_SPLIT_SETTINGS)"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(c.file), before) << c.file;
+    EXPECT_EQ(ReadFile(settings), settingsBefore) << c.file;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+    EXPECT_EQ(left.size(), 4u) << "nothing written beside the inputs";
+  }
 }
 
 }  // namespace

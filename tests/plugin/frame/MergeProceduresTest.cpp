@@ -3,14 +3,19 @@
 // on real files, reported with the numbers the run made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "../split/SplitDialogTestSupport.h"
 #include "../merge/MergeTestSupport.h"
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
+#include "document/AcrobatDoc.h"
+#include "frame/QuirnelApp.h"
 #include "frame/CommandProcedures.h"
+#include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"
 #include "win/Profile.h"
 #include "win/Responder.h"
@@ -19,6 +24,7 @@ using namespace splitdialogs;
 using win::responder::AnswerDialog;
 using win::responder::AnswerFileDialog;
 using win::responder::AnswerFolderDialog;
+using win::responder::AnswerMessageBox;
 
 namespace {
 
@@ -40,7 +46,8 @@ class MergeProceduresTest : public SplitDialogTest {
 TEST_F(MergeProceduresTest, AnOldHostGetsTheVersionAlertOnly) {
   SetLangString("IDS_BAD_VIEWER_VERSION", "This viewer is too old.");
   host::SetAppVersion(4, 0);
-  for (auto proc : {SplitDocumentProc, MergeIntoSingleProc, MergeLinkedFilesProc, UpdateDocumentsProc}) {
+  for (auto proc : {SplitDocumentProc, MergeIntoSingleProc, MergeFromFoldersProc, MergeSimilarProc,
+                    MergeLinkedFilesProc, UpdateDocumentsProc}) {
     host::ClearAlertsShown();
     win::responder::ClearLog();
     proc(nullptr);
@@ -98,6 +105,232 @@ TEST_F(MergeProceduresTest, EachSubfolderMergedAndCountedByItsOutputs) {
     mergetest::QpdfChecks(e.path().string());
   }
   EXPECT_EQ(outputs, 2u);
+}
+
+// The bytes of every PDF under the folder outside the output folders
+// ("out..."), by path.
+std::map<std::string, std::string> InputBytes(const testsupport::TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+    std::string path = e.path().string();
+    if (e.path().extension() == ".pdf" && path.find(dir.path() + "/out") != 0)
+      files[path] = testsupport::ReadFile(path);
+  }
+  return files;
+}
+
+// Sets a process-wide merge-by-name record for a run and puts back a fresh
+// one afterwards, so that no other test sees this one's inputs.
+class ScopedByNameRecord {
+ public:
+  explicit ScopedByNameRecord(CMergeByNameSettings& record) : record_(record) {}
+  ~ScopedByNameRecord() {
+    CMergeByNameSettings fresh;
+    CopySettingsThroughCab(record_, fresh);
+    record_.LastOutputFiles.RemoveAll();
+  }
+  ScopedByNameRecord(const ScopedByNameRecord&) = delete;
+  ScopedByNameRecord& operator=(const ScopedByNameRecord&) = delete;
+
+ private:
+  CMergeByNameSettings& record_;
+};
+
+TEST_F(MergeProceduresTest, MergesByNameShowTheirResultsAndRememberTheReportChoice) {
+  // Similar names: "inv-001 ..." and "inv-002 ..." share their first seven
+  // characters within each group. Folders: F1/alpha with F2/alpha2, F1/beta with F2/beta2.
+  std::string similar = dir / "similar";
+  std::string f1 = dir / "F1", f2 = dir / "F2";
+  for (const std::string& d : {similar, f1, f2, std::string(dir / "out1"), std::string(dir / "out2")})
+    std::filesystem::create_directories(d);
+  mergetest::MakeLabelled(similar + "/inv-001 a.pdf", 2, "P");
+  mergetest::MakeLabelled(similar + "/inv-001 b.pdf", 1, "Q");
+  mergetest::MakeLabelled(similar + "/inv-002 a.pdf", 1, "R");
+  mergetest::MakeLabelled(similar + "/inv-002 b.pdf", 3, "S");
+  mergetest::MakeLabelled(f1 + "/alpha.pdf", 1, "A");
+  mergetest::MakeLabelled(f1 + "/beta.pdf", 2, "B");
+  mergetest::MakeLabelled(f2 + "/alpha2.pdf", 2, "C");
+  mergetest::MakeLabelled(f2 + "/beta2.pdf", 1, "D");
+  const auto before = InputBytes(dir);
+
+  struct Case {
+    CMergeByNameSettings& record;
+    void (*proc)(void*);
+    int dialog;
+    std::vector<std::string> inputs;
+    int length;
+    std::string out;
+    std::map<std::string, std::string> orders;  // output name -> page texts in order
+  } cases[] = {
+      {GetMergeSimilarSettings(), MergeSimilarProc, 199, {similar}, 7, dir / "out1",
+       {{"inv-001.pdf", "P1 P2 Q1"}, {"inv-002.pdf", "R1 S1 S2 S3"}}},
+      {GetMergeFromFoldersSettings(), MergeFromFoldersProc, 193, {f1, f2}, 2, dir / "out2",
+       {{"alpha.pdf", "A1 C1 C2"}, {"beta.pdf", "B1 B2 D1"}}},
+  };
+  testsupport::ScopedOpener opener(dir);
+  size_t opened = 0;
+  for (Case& c : cases) {
+    ScopedByNameRecord restore(c.record);
+    for (const std::string& input : c.inputs) c.record.InputFolders.Add(ToWide(CStringA(input.c_str())));
+    c.record.MinMaxLength = c.length;
+    c.record.FilenameSettings.OutputFolder = ToWide(CStringA(c.out.c_str()));
+    c.record.CreateReportFile = true;
+
+    // The first results tick the report choice; later ones find it ticked.
+    for (int run = 0; run < 2; ++run) {
+      ClearShown();
+      AnswerDialog(c.dialog).Click(IDOK);
+      AnswerDialog(179)
+          .Call([&](HWND h) {
+            EXPECT_EQ(Text(h, 1295), "2 output document(s) have been successfully merged.");
+            EXPECT_TRUE(Enabled(h, 1390));
+            // One choice for both merges: ticked from the second showing on.
+            EXPECT_EQ(Checked(h, 1390), opened > 0);
+            if (run == 0) WritePng(h, dir, "merge-by-name-results-" + std::to_string(c.dialog) + ".png");
+          })
+          .Check(1390)
+          .Click(IDOK);
+      c.proc(nullptr);
+      EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+      EXPECT_FALSE(host::WaitCursorShown());
+      ASSERT_EQ(c.record.LastOutputFiles.GetSize(), 2);
+      auto lines = opener.Opened(++opened);
+      ASSERT_EQ(lines.size(), opened);
+      std::string report(CStringA(c.record.LastReportFile));
+      std::replace(report.begin(), report.end(), '\\', '/');
+      EXPECT_EQ(lines.back(), report);
+    }
+    for (const auto& [name, order] : c.orders) {
+      std::string output = c.out + "/" + name;
+      ASSERT_TRUE(testsupport::FileExists(output)) << output;
+      EXPECT_TRUE(mergetest::QpdfChecks(output));
+      EXPECT_NE(mergetest::Order(output).find(order), std::string::npos) << mergetest::Order(output);
+    }
+  }
+  EXPECT_EQ(InputBytes(dir), before);
+}
+
+TEST_F(MergeProceduresTest, ControlFileJobsRunAndTheirReportIsOffered) {
+  std::string in = dir / "in", out = dir / "out";
+  std::filesystem::create_directories(in);
+  std::filesystem::create_directories(out);
+  std::string a = mergetest::MakeLabelled(in + "/a.pdf", 2, "A");
+  std::string b = mergetest::MakeLabelled(in + "/b.pdf", 3, "B");
+  const std::string inputsBefore = testsupport::ReadFile(a) + testsupport::ReadFile(b);
+  std::string jobs = dir / "jobs.csv", bad = dir / "bad.csv";
+  testsupport::WriteFile(jobs, "inputfolder=" + in + "\noutputfolder=" + out + "\nreportfile=" + out +
+                                   "/log.htm\n>First.pdf,a.pdf,b.pdf\n>Second.pdf,b.pdf\n");
+  testsupport::WriteFile(bad, "inputfolder=" + in + "\nreport=maybe\na.pdf\n");
+  GetLastUsedControlFile().Empty();
+  testsupport::ScopedOpener opener(dir);
+
+  // The file chosen in the dialog runs, becomes the last used one, and
+  // its report opens on yes.
+  AnswerFileDialog({jobs});
+  AnswerDialog(200).Click(1356).Click(IDOK);
+  AnswerMessageBox(IDYES, "2 out of 2 output file(s) have been merged.\nDo you want to display a processing report in "
+                          "web browser?");
+  MergeControlFileProc(nullptr);
+  EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+  EXPECT_EQ(std::string(CStringA(GetLastUsedControlFile())), jobs);
+  EXPECT_EQ(opener.Opened(1), std::vector<std::string>{out + "/log.htm"});
+  const std::pair<const char*, const char*> outputs[] = {{"First.pdf", "A1 A2 B1 B2 B3"}, {"Second.pdf", "B1 B2 B3"}};
+  for (const auto& [name, order] : outputs) {
+    EXPECT_TRUE(mergetest::QpdfChecks(out + "/" + name)) << name;
+    EXPECT_EQ(mergetest::Order(out + "/" + name), order) << name;
+  }
+
+  // A file with an error says its first line, runs nothing and leaves the
+  // last used file alone; the next dialog starts from that file.
+  const std::string outputsBefore = testsupport::ReadFile(out + "/First.pdf");
+  ClearShown();
+  AnswerFileDialog({bad});
+  AnswerDialog(200)
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, 1357), jobs); })
+      .Click(1356)
+      .Click(IDOK);
+  MergeControlFileProc(nullptr);
+  EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+  ASSERT_EQ(Alerts().size(), 1u);
+  EXPECT_EQ(Alerts()[0].rfind("line 2: ", 0), 0u) << Alerts()[0];
+  EXPECT_EQ(std::string(CStringA(GetLastUsedControlFile())), jobs);
+  EXPECT_EQ(testsupport::ReadFile(out + "/First.pdf"), outputsBefore);
+  EXPECT_FALSE(testsupport::FileExists(out + "/a.pdf"));
+  EXPECT_EQ(testsupport::ReadFile(a) + testsupport::ReadFile(b), inputsBefore);
+  GetLastUsedControlFile().Empty();
+}
+
+TEST_F(MergeProceduresTest, UpdateChangesTheDestinationAndOffersItsReport) {
+  std::string dest = mergetest::MakeLabelled(dir / "dest.pdf", 5, "D");
+  std::string source = mergetest::MakeLabelled(dir / "source.pdf", 4, "S");
+  const std::string sourceBefore = testsupport::ReadFile(source);
+  testsupport::ScopedOpener opener(dir);
+  std::string answers = R"({"files": [[")" + dest + R"(", ")" + source + R"("]],
+    "dialogs": [{"dialog": "IDD_UPDATE_DOCUMENTS", "actions": [
+      {"click": "IDC_UD_ADD_FILES"},
+      {"click": "IDC_UD_ADD_INSTRUCTION"},
+      {"set": 1333, "row": 0, "column": 0, "text": "Replace Pages"},
+      {"set": 1333, "row": 0, "column": 1, "text": "dest"},
+      {"set": 1333, "row": 0, "column": 2, "text": "2"},
+      {"set": 1333, "row": 0, "column": 3, "text": "source"},
+      {"set": 1333, "row": 0, "column": 4, "text": "3"},
+      {"set": 1333, "row": 0, "column": 5, "text": "2"},
+      {"click": "IDOK"}]}],
+    "messages": [{"answer": "IDYES", "contains": "Do you want to start updating document(s)?"},
+                 {"answer": "IDYES", "contains": "1 documents has been updated.\nDo you want to open processing report?"}]})";
+  std::string error;
+  ASSERT_TRUE(win::responder::LoadAnswersJson(answers, &error)) << error;
+  UpdateDocumentsProc(nullptr);
+  EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+  EXPECT_TRUE(mergetest::QpdfChecks(dest));
+  EXPECT_EQ(mergetest::Order(dest), "D1 S3 S4 D4 D5");
+  EXPECT_EQ(testsupport::ReadFile(source), sourceBefore);
+  // The report sits in the user's data folder.
+  std::string report = dir / "config/Document Update Report.htm";
+  EXPECT_TRUE(testsupport::FileExists(report));
+  EXPECT_EQ(opener.Opened(1), std::vector<std::string>{report});
+}
+
+TEST_F(MergeProceduresTest, LinkedFilesAreAppendedToTheOpenDocumentAndReported) {
+  // A two-page document whose first page links to a.pdf and b.pdf.
+  mergetest::MakeLabelled(dir / "a.pdf", 2, "A");
+  mergetest::MakeLabelled(dir / "b.pdf", 1, "B");
+  std::string main = dir / "main.pdf";
+  std::string script =
+      "import sys\n"
+      "from reportlab.pdfgen import canvas\n"
+      "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
+      "for i in range(2):\n"
+      "    c.drawString(72, 700, 'M%d' % (i + 1))\n"
+      "    if i == 0:\n"
+      "        for k, f in enumerate(['a.pdf', 'b.pdf']):\n"
+      "            c.linkURL(f, (72, 600 - 30 * k, 200, 620 - 30 * k), relative=0)\n"
+      "    c.showPage()\n"
+      "c.save()\n";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", script, main}).status, 0);
+  const std::string before = testsupport::ReadFile(main);
+  host::CloseAllDocuments();
+  PDDoc pd = OpenPdf(main);
+  ASSERT_NE(pd, nullptr);
+  host::AddOpenDocument(pd);
+  std::string report;
+  AnswerDialog(233).Click(IDOK);
+  AnswerDialog(215).Call([&](HWND h) { report = RichText(h, 1388) + Text(h, 1388); }).Click(IDOK);
+  MergeLinkedFilesProc(nullptr);
+  EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+  EXPECT_TRUE(Alerts().empty()) << Alerts()[0];
+  EXPECT_NE(report.find("a.pdf (at page 3)"), std::string::npos) << report;
+  EXPECT_NE(report.find("b.pdf (at page 5)"), std::string::npos) << report;
+  // The document is changed in place; its file only when saved.
+  EXPECT_EQ(testsupport::ReadFile(main), before);
+  std::string out = dir / "out.pdf";
+  {
+    CAcrobatDoc front(true);
+    ASSERT_TRUE(front.SaveAsPath(CStringA(out.c_str())));
+  }
+  EXPECT_TRUE(mergetest::QpdfChecks(out));
+  EXPECT_EQ(mergetest::Order(out), "M1 M2 A1 A2 B1");
+  host::CloseAllDocuments();
 }
 
 }  // namespace
