@@ -286,4 +286,60 @@ TEST_F(SplitRoad, AOnePageDocumentIsRefusedBeforeAnyDialog) {
   EXPECT_EQ(HostLog().find("dialog 104"), std::string::npos);
 }
 
+// Files written by other tools split through the menu as a user would:
+// one made by `mutool create` and the road document rewritten by qpdf with
+// object streams, each in parts of two pages.
+TEST_F(SplitRoad, FilesFromMutoolAndQpdfSplitEveryTwoPages) {
+  std::vector<std::string> pages;
+  for (int i = 1; i <= 5; ++i) {
+    std::string page = dir / ("page" + std::to_string(i) + ".txt");
+    testsupport::WriteFile(page, "%%MediaBox 0 0 300 400\n%%Font F1 Helvetica\nBT /F1 20 Tf 50 200 Td (Mutool " +
+                                     std::to_string(i) + ") Tj ET\n");
+    pages.push_back(page);
+  }
+  std::string fromMutool = dir / "mutool.pdf";
+  std::vector<std::string> create{"mutool", "create", "-o", fromMutool};
+  create.insert(create.end(), pages.begin(), pages.end());
+  auto made = testsupport::Run(create);
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string fromQpdf = dir / "qpdf.pdf";
+  made = testsupport::Run({"qpdf", "--object-streams=generate", input, fromQpdf});
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  struct Case {
+    std::string file;
+    int pages;
+    std::string firstText;
+  } cases[] = {{fromMutool, 5, "Mutool 1"}, {fromQpdf, 12, ""}};
+  for (const Case& c : cases) {
+    std::string before = testsupport::ReadFile(c.file);
+    std::string out = Folder(fs::path(c.file).stem().string() + "-parts");
+    auto r = Split(c.file, OpenDocumentAnswers(
+                               R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "2" })", out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names = PdfNames(out);
+    ASSERT_EQ(names.size(), static_cast<size_t>((c.pages + 1) / 2)) << c.file << "\n" << HostLog();
+    int total = 0;
+    for (const auto& n : names) {
+      ExpectSound(out + "/" + n);
+      total += std::stoi(Info(out + "/" + n)["Pages"]);
+    }
+    EXPECT_EQ(total, c.pages) << c.file;
+    if (!c.firstText.empty()) {
+      // The part holding the first two pages, in order.
+      bool found = false;
+      for (const auto& n : names) {
+        auto text = testsupport::Run({"pdftotext", out + "/" + n, "-"}).out;
+        size_t first = text.find("Mutool 1"), second = text.find("Mutool 2");
+        if (first == std::string::npos) continue;
+        found = true;
+        EXPECT_NE(second, std::string::npos) << n;
+        EXPECT_LT(first, second) << n;
+      }
+      EXPECT_TRUE(found) << c.file;
+    }
+    EXPECT_EQ(testsupport::ReadFile(c.file), before) << c.file << " is unchanged";
+  }
+}
+
 }  // namespace
