@@ -342,4 +342,25 @@ TEST_F(SplitRoad, FilesFromMutoolAndQpdfSplitEveryTwoPages) {
   }
 }
 
+// The README's first command: the bundled sample split in parts of two pages
+// by the bundled answers file (its output folder pointed elsewhere).
+TEST_F(SplitRoad, TheBundledExampleSplitsAsTheReadmeSays) {
+  std::string answers = testsupport::ReadFile(testsupport::SourceDir() + "/examples/split-every-2-pages.json");
+  size_t at = answers.find("\"split-output\"");
+  ASSERT_NE(at, std::string::npos);
+  std::string out = Folder("example");
+  answers.replace(at, std::string("\"split-output\"").size(), "\"" + out + "\"");
+  std::string sample = testsupport::SourceDir() + "/examples/sample.pdf";
+  std::string sampleBefore = testsupport::ReadFile(sample);
+  auto r = Split(sample, answers);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names = PdfNames(out);
+  ASSERT_EQ(names.size(), 3u) << HostLog();
+  for (const auto& n : names) {
+    ExpectSound(out + "/" + n);
+    EXPECT_EQ(Info(out + "/" + n)["Pages"], "2") << n;
+  }
+  EXPECT_EQ(testsupport::ReadFile(sample), sampleBefore);
+}
+
 }  // namespace
