@@ -170,7 +170,9 @@ TEST_F(DuplicatePagesTest, FixedCasesOfTheDefaultAndExactPresets) {
   // Pages 0, 3, 8 and the case and punctuation variant 9: entries of page 0 only.
   for (auto p : {std::pair{0, 3}, {0, 8}, {0, 9}, {2, 6}, {4, 7}, {4, 12}, {14, 17}}) EXPECT_TRUE(pairs.count(p))
       << p.first << "," << p.second << "\n" << Describe(found);
-  for (auto p : {std::pair{3, 8}, {1, 2}, {1, 5}, {0, 10}}) EXPECT_FALSE(pairs.count(p)) << Describe(found);
+  // Long pages one word apart are near duplicates; two words apart are not.
+  EXPECT_TRUE(pairs.count({30, 31})) << Describe(found);
+  for (auto p : {std::pair{3, 8}, {1, 2}, {1, 5}, {0, 10}, {30, 32}}) EXPECT_FALSE(pairs.count(p)) << Describe(found);
   for (int i = 0; i < found.GetSize(); ++i)
     if (found[i].page == 4) {
       EXPECT_EQ(found[i].note, CStringA(" Blank Page"));
