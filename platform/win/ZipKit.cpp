@@ -142,13 +142,15 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(m_zip, static_cast<zip_uint64_t>(index), 0, &opsys, &attributes) == 0 &&
       opsys == ZIP_OPSYS_UNIX) {
+    // Writers often leave the type bits out: no type is a regular file.
     mode_t mode = attributes >> 16;
-    if (S_ISDIR(mode)) {
+    if ((mode & S_IFMT) == 0) {
+    } else if (S_ISDIR(mode)) {
       isFolder = true;
     } else if (S_ISLNK(mode)) {
       m_refusals.push_back({name, "symbolic link"});
       return true;
-    } else if (mode != 0 && !S_ISREG(mode)) {
+    } else if (!S_ISREG(mode)) {
       m_refusals.push_back({name, "not a regular file"});
       return true;
     }

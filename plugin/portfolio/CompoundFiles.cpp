@@ -31,9 +31,11 @@ CStringA EscapeForLog(const std::string& name) {
   return out;
 }
 
-void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, const CStringA& name,
+// In the log with its odd bytes shown as escapes, in the report as HTML.
+void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, const std::string& rawName,
                    const CStringA& reason) {
-  LogValue("ZIP entry refused", name + ": " + reason, 1);
+  CStringA name(rawName.c_str());
+  LogValue("ZIP entry refused", EscapeForLog(rawName) + ": " + reason, 1);
   if (!extractor.HtmlReport.IsOpen()) return;
   CStringW html;
   html.Format(u"<ul><li>Not unpacked from %s: %s (%s)</li></ul>\n", EscapeHtml(archive).GetString(),
@@ -71,7 +73,7 @@ bool UnzipToFolder(CPortfolioExtractor& extractor, const CStringW& archive, cons
   bool ok = zip.OpenZip(FsPathFromWin(archive).c_str());
   if (ok) ok = zip.Unzip(FsPathFromWin(folder).c_str()) >= 0;
   for (const CkZip::Refusal& refusal : zip.Refusals())
-    ReportRefusal(extractor, archive, EscapeForLog(refusal.Name), CStringA(refusal.Reason.c_str()));
+    ReportRefusal(extractor, archive, refusal.Name, CStringA(refusal.Reason.c_str()));
   if (!ok) error = zip.lastErrorText();
   return ok;
 }
@@ -96,7 +98,8 @@ bool ExpandZipFile(CPortfolioExtractor& extractor, const CStringW& path, const C
   CStringArrayW files;
   FindFilesByPattern(folder, u"*", files, true);
   int depth = extractor.Limits.Depth;
-  for (INT_PTR i = 0; i < files.GetSize(); ++i) out.Add(RecordForFile(files[i], depth));
+  for (INT_PTR i = 0; i < files.GetSize(); ++i)
+    if (!IsFolder(files[i])) out.Add(RecordForFile(files[i], depth));
   return ok;
 }
 
