@@ -55,7 +55,11 @@ bool RenameByFields(CEmbeddedFileInfo& record, const CEmbeddedFileInfo& parent, 
   bool moved = false;
   if (!name.IsEmpty()) {
     MakeValidFileName(name);
-    if (maxNameLength > 0 && name.GetLength() > maxNameLength) name = name.Left(maxNameLength);
+    if (maxNameLength > 0 && name.GetLength() > maxNameLength) {
+      name = name.Left(maxNameLength);
+      // Never half a surrogate pair.
+      if (name[name.GetLength() - 1] >= 0xD800 && name[name.GetLength() - 1] <= 0xDBFF) name = name.Left(name.GetLength() - 1);
+    }
     FitName(name, Utf8Bytes(ext) + kUniqueSuffixBytes);
     newPath = folder + name + ext;
     MakeUniqueCopyName(newPath);
