@@ -1,0 +1,173 @@
+#include "portfolio/TiffTextExport.h"
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/SystemUtils.h"
+#include "common/TextFile.h"
+#include "common/UniqueNames.h"
+#include "document/AcrobatDoc.h"
+#include "document/AcrobatPage.h"
+#include "merge/FormFlattening.h"
+#include "portfolio/ExtractionReport.h"
+#include "portfolio/PortfolioExtractor.h"
+
+namespace {
+
+constexpr size_t kNameBytes = 255;
+
+size_t Utf8Bytes(const CStringW& text) { return ToNarrow(text).GetLength(); }
+
+CStringW Narrow2W(const char* text) { return ToWide(CStringA(text)); }
+
+}  // namespace
+
+CStringW PageFileName(const CStringW& prefix, const CStringW& name, int page, const char16_t* extension) {
+  CStringW suffix;
+  suffix.Format(u"_Page_%d%s", page, extension);
+  CStringW part = name;
+  part.Replace(u",", u"_");
+  size_t around = Utf8Bytes(prefix) + Utf8Bytes(suffix);
+  if (Utf8Bytes(part) + around > kNameBytes) CutNameToBytes(part, around < kNameBytes ? kNameBytes - around : 0);
+  return prefix + part + suffix;
+}
+
+bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source, const CStringW& outputFolder,
+                         const CStringW& prefix, CStringArrayW& allPagePdfs, CStringArrayW& tiffFiles,
+                         CStringArrayW& textFiles, CStringArray& batesTexts) {
+  (void)extractor;
+  CAcrobatDoc doc;
+  if (!doc.OpenDocument(source)) return false;
+  if (doc.RequestPagePermission(5) != 0) return false;
+  CStringW name = GetFileNameWithoutExt(source);
+  CStringW pdfFolder = outputFolder + u"PDF\\";
+  CStringW tiffFolder = outputFolder + u"TIFF and TEXT\\";
+  bool ok = true;
+  DURING
+    // Form fields flattened once, before any page is copied, so every page
+    // shows its field values alike; the source file itself is never saved.
+    FlattenAllPagesByScript(doc);
+    int pageCount = doc.GetPageCount();
+    for (int i = 0; i < pageCount; ++i) {
+      CAcrobatDoc page;
+      if (!page.CreateNew()) continue;
+      page.InsertPages(doc, PDLastPage, i, 1);
+      CStringW pdfPath = pdfFolder + PageFileName(prefix, name, i + 1, u".pdf");
+      CStringW tiffPath = tiffFolder + PageFileName(prefix, name, i + 1, u".tif");
+      CStringW textPath = tiffFolder + PageFileName(prefix, name, i + 1, u".txt");
+      CreateParentFolder(pdfPath);
+      CreateParentFolder(tiffPath);
+      CStringA bates;
+      CAcrobatPage first;
+      if (page.GetPage(first, 0)) first.GetBatesNumberText(bates);
+      if (page.SaveAs(pdfPath)) {
+        allPagePdfs.Add(pdfPath);
+        batesTexts.Add(bates);
+      }
+      if (page.ExportWithConverter(textPath, "com.adobe.acrobat.text") ||
+          page.ExportWithConverter(textPath, "com.adobe.acrobat.plain-text"))
+        textFiles.Add(textPath);
+      if (page.ExportWithConverter(tiffPath, "com.adobe.acrobat.tiff")) tiffFiles.Add(tiffPath);
+      page.Close();
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  doc.Close();
+  return ok;
+}
+
+bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, ProgressMonitor monitor,
+                         void* monitorData) {
+  CStringW folder = x.OutputFolder;
+  CStringW tiffFolder = folder + u"TIFF and TEXT\\";
+  CStringW diiPath = tiffFolder + u"SummationLoadFile.dii";
+  CStringW logPath = tiffFolder + u"OpticonLoadFile.log";
+  CStringW reportPath = tiffFolder + u"ConversionReport.txt";
+  CreateParentFolder(diiPath);
+  CreateParentFolder(logPath);
+  MakeUniqueFileName(reportPath);
+  CTextFileWrite dii, opticon, report;
+  if (!dii.Open(diiPath, CTextFileBase::UTF_8) || !opticon.Open(logPath, CTextFileBase::UTF_8) ||
+      !report.Open(reportPath, CTextFileBase::UTF_8))
+    return false;
+
+  if (monitor && monitor->setDuration) monitor->setDuration(static_cast<ASInt32>(files.GetSize()), monitorData);
+  if (monitor && monitor->setText) {
+    CStringW text = u"Exporting documents...";
+    ASText hostText = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian);
+    monitor->setText(hostText, monitorData);
+    ASTextDestroy(hostText);
+  }
+  void* cancelData = nullptr;
+  CancelProc cancel = AVAppGetCancelProc(&cancelData);
+
+  CStringArrayW allPdfs, allTiffs, allTexts;
+  int pageCount = 0;
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+    int n = static_cast<int>(i) + 1;
+    SetHostProgressValueCheckCancel(monitor, static_cast<ASInt32>(i), monitorData, cancel, cancelData);
+    const CStringW& file = files[i];
+    if (GetFileExtension(file).CompareNoCase(u"pdf") != 0) continue;
+    CStringW prefix;
+    prefix.Format(u"File_%d_", n);
+    CStringArrayW tiffs, texts;
+    CStringArray bates;
+    CStringW line;
+    if (ExportDocumentPages(x, file, folder, prefix, allPdfs, tiffs, texts, bates)) {
+      line.Format(u"%d - File %s has been converted to TIFF/TEXT format.\n", n, file.GetString());
+      report.Write(line);
+      report.Flush();
+      allTiffs.Append(tiffs);
+      allTexts.Append(texts);
+      int tiffCount = static_cast<int>(tiffs.GetSize());
+      for (int p = 0; p < tiffCount; ++p) {
+        CStringW key = p < bates.GetSize() ? ToWide(bates[p]) : CStringW();
+        if (key.IsEmpty()) key = GetFileNameWithoutExt(tiffs[p]);
+        CStringW count;
+        if (p == 0) count.Format(u"%d", tiffCount);
+        line.Format(u"%s,%s,%s,%s,,,%s\n", key.GetString(), u"VOLUME", tiffs[p].GetString(), p == 0 ? u"Y" : u"",
+                    count.GetString());
+        opticon.Write(line);
+      }
+      opticon.Flush();
+      line.Format(u"; Input file name: %s\n", file.GetString());
+      dii.Write(line);
+      dii.Write(u"@FULLTEXT PAGE\n");
+      dii.Write(u"; Edit a record number that comes after @T tag to match your database\n");
+      line.Format(u"@T %s %d\n", Narrow2W(x.DocumentIdFormat.Format(pageCount)).GetString(), tiffCount);
+      dii.Write(line);
+      line.Format(u"@D %s%s\n", folder.GetString(), u"TIFF and TEXT");
+      dii.Write(line);
+      dii.Write(u"@C HASIMAGE YES\n");
+      for (int p = 0; p < tiffCount; ++p) {
+        line.Format(u"%s\n", GetFileName(tiffs[p]).GetString());
+        dii.Write(line);
+      }
+      dii.Write(u"\n");
+      dii.Flush();
+      pageCount += tiffCount;
+    } else {
+      if (x.CopyUnconvertedAttachments && !x.CopyFolder.IsEmpty()) {
+        CStringW target;
+        x.CopyToCopyFolder(file, target);
+      }
+      line.Format(u"%d - File %s cannot be converted to TIFF/TEXT format due to document security restrictions.\n", n,
+                  file.GetString());
+      report.Write(line);
+      report.Flush();
+    }
+  }
+  dii.Close();
+  opticon.Close();
+  report.Close();
+
+  CStringW pdfList = folder + u"PDF\\LoadFilePDF.txt";
+  CStringW tiffList = tiffFolder + u"CasemapLoadFileTIFF.txt";
+  CStringW textList = tiffFolder + u"CasemapLoadFileTEXT.txt";
+  CreateParentFolder(pdfList);
+  CreateParentFolder(tiffList);
+  WriteLinkedFileList(x, pdfList, allPdfs, true);
+  WriteLinkedFileList(x, tiffList, allTiffs, true);
+  WriteLinkedFileList(x, textList, allTexts, true);
+  return true;
+}
