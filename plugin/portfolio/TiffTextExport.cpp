@@ -57,8 +57,11 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
       CreateParentFolder(pdfPath);
       CreateParentFolder(tiffPath);
       CStringA bates;
-      CAcrobatPage first;
-      if (page.GetPage(first, 0)) first.GetBatesNumberText(bates);
+      {
+        // Released before its document closes.
+        CAcrobatPage first;
+        if (page.GetPage(first, 0)) first.GetBatesNumberText(bates);
+      }
       if (page.SaveAs(pdfPath)) {
         allPagePdfs.Add(pdfPath);
         batesTexts.Add(bates);
