@@ -1,5 +1,12 @@
 #include "portfolio/TiffTextExport.h"
 
+#include <tiffio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/SystemUtils.h"
@@ -10,6 +17,7 @@
 #include "merge/FormFlattening.h"
 #include "portfolio/ExtractionReport.h"
 #include "portfolio/PortfolioExtractor.h"
+#include "win/FsPath.h"
 
 namespace {
 
@@ -173,4 +181,116 @@ bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, Pro
   WriteLinkedFileList(x, tiffList, allTiffs, true);
   WriteLinkedFileList(x, textList, allTexts, true);
   return true;
+}
+
+int SplitTiffPages(const CStringW& input, const CStringArrayW& outputs) {
+  std::string inPath = FsPathFromWin(input);
+  struct stat st {};
+  if (stat(inPath.c_str(), &st) != 0) return -1;
+  TIFF* in = TIFFOpen(inPath.c_str(), "r");
+  if (!in) return -1;
+  int written = 0;
+  INT_PTR page = 0;
+  do {
+    if (page >= outputs.GetSize()) break;
+    std::string outPath = FsPathFromWin(outputs[page++]);
+    if (TIFFIsTiled(in)) continue;
+    TIFF* out = TIFFOpen(outPath.c_str(), "w");
+    if (!out) continue;
+    bool ok = true;
+    uint32_t u32 = 0;
+    uint16_t u16 = 0;
+    float f = 0;
+    for (ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP})
+      if (TIFFGetField(in, tag, &u32)) TIFFSetField(out, tag, u32);
+    for (ttag_t tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_COMPRESSION, TIFFTAG_PHOTOMETRIC,
+                       TIFFTAG_PLANARCONFIG, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_FILLORDER, TIFFTAG_ORIENTATION})
+      if (TIFFGetField(in, tag, &u16)) TIFFSetField(out, tag, u16);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
+    if ((compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE) &&
+        TIFFGetField(in, TIFFTAG_PREDICTOR, &u16))
+      TIFFSetField(out, TIFFTAG_PREDICTOR, u16);
+    for (ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION})
+      if (TIFFGetField(in, tag, &f)) TIFFSetField(out, tag, f);
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue)) TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
+    uint64_t* sizes = nullptr;
+    TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &sizes);
+    tstrip_t strips = TIFFNumberOfStrips(in);
+    std::vector<unsigned char> buffer;
+    for (tstrip_t s = 0; s < strips && ok && sizes; ++s) {
+      // Strip sizes are the file's claim: bounded by the file itself.
+      if (sizes[s] == 0 || sizes[s] > static_cast<uint64_t>(st.st_size)) {
+        ok = false;
+        break;
+      }
+      tmsize_t size = static_cast<tmsize_t>(sizes[s]);
+      buffer.resize(static_cast<size_t>(size));
+      if (TIFFReadRawStrip(in, s, buffer.data(), size) != size || TIFFWriteRawStrip(out, s, buffer.data(), size) < 0)
+        ok = false;
+    }
+    if (ok) ok = TIFFWriteDirectory(out) != 0;
+    TIFFClose(out);
+    if (ok) {
+      ++written;
+    } else {
+      unlink(outPath.c_str());
+    }
+  } while (TIFFReadDirectory(in));
+  TIFFClose(in);
+  return written;
+}
+
+bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, const CStringW& runOutputFolder) {
+  bool ok = false;
+  DURING
+    CAcrobatDoc doc;
+    if (doc.OpenDocument(mergedPath)) {
+      CStringW folder = runOutputFolder + u"TIFF\\";
+      CreateParentFolder(folder + u"test.txt");
+      CStringW path = folder + x.TiffExportFileName;
+      ReplaceFileExtension(path, u"tif");
+      int pageCount = doc.GetPageCount();
+      ok = doc.ExportByExtension(ToNarrow(path), nullptr);
+      doc.Close();
+      if (ok) {
+        // The host writes one file of all pages; the page list names a file
+        // per page, so every file it names is made from that one.
+        CStringW name = GetFileNameWithoutExt(x.TiffExportFileName);
+        int width = 1;
+        for (int n = pageCount; n >= 10; n /= 10) ++width;
+        CStringArrayW pages;
+        for (int i = 1; i <= pageCount; ++i) {
+          CStringW page;
+          page.Format(u"%s%s_Page_%0*d.tif", folder.GetString(), name.GetString(), width, i);
+          pages.Add(page);
+        }
+        ok = SplitTiffPages(path, pages) == pageCount;
+        if (ok && x.CreateTiffLoadFile) WriteTiffLinkedFileList(x, folder, pageCount);
+      }
+      if (!ok && x.ShowMergeErrors) AVAlertNote("Conversion to TIFF format did not complete successefully.");
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
+}
+
+bool ExportMergedToText(CPortfolioExtractor& x, const CStringW& mergedPath, const CStringW& runOutputFolder) {
+  bool ok = false;
+  DURING
+    CAcrobatDoc doc;
+    if (doc.OpenDocument(mergedPath)) {
+      CStringW path = runOutputFolder + u"TEXT\\" + GetFileNameWithoutExt(x.MergedDocumentName) + u".txt";
+      CreateParentFolder(path);
+      MakeUniqueFileName(path);
+      ok = doc.ExportWithConverter(path, "com.adobe.acrobat.plain-text");
+      doc.Close();
+      if (!ok && x.ShowMergeErrors) AVAlertNote("Conversion to text format did not complete successefully.");
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
 }

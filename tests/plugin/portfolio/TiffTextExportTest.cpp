@@ -103,4 +103,41 @@ TEST(TiffTextExportTest, PagesLoadFilesAndListsAgreeWithOutsideTools) {
   EXPECT_EQ(report.find("memo.doc"), std::string::npos);
 }
 
+TEST(TiffTextExportTest, MergedDocumentPageListNamesFilesThatExist) {
+  ASSERT_TRUE(LoadPluginInProcess());
+  TempDir dir;
+  std::string merged = testsupport::MakePdf(dir / "Converted To PDF.pdf", 11);
+  Unchanged inputs;
+  inputs.Add(merged);
+  CPortfolioExtractor x;
+  CStringW out = W(dir / "run/");
+  ASSERT_TRUE(ExportMergedToTiff(x, W(merged), out));
+  ASSERT_TRUE(ExportMergedToText(x, W(merged), out));
+  EXPECT_TRUE(inputs.Changed().empty());
+
+  // The page list names one file per page; each is a one-page TIFF.
+  std::string names = Python(
+      "import csv,sys\n"
+      "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig')))[1:]\n"
+      "for r in rows: print(r[0].replace('\\\\', '/'))\n",
+      {dir / "run/TIFF/CaseMapLoadFile.txt"});
+  std::istringstream lines(names);
+  std::string name;
+  int count = 0;
+  while (std::getline(lines, name)) {
+    ++count;
+    auto info = testsupport::Run({"tiffinfo", name});
+    ASSERT_EQ(info.status, 0) << name << info.err;
+    size_t directories = 0;
+    for (size_t at = 0; (at = info.out.find("TIFF Directory", at)) != std::string::npos; ++at) ++directories;
+    EXPECT_EQ(directories, 1u) << name;
+  }
+  EXPECT_EQ(count, 11);
+  EXPECT_EQ(testsupport::Run({"tiffinfo", dir / "run/TIFF/TIFF Export_Page_07.tif"}).status, 0);
+
+  auto text = testsupport::Run({"pdftotext", merged, "-"});
+  std::string ours = testsupport::ReadFile(dir / "run/TEXT/Converted To PDF.txt");
+  EXPECT_EQ(Squeeze(ours), Squeeze(text.out));
+}
+
 }  // namespace
