@@ -5,6 +5,7 @@
 #include "common/Filename.h"
 #include "common/MD5.h"
 #include "common/StringUtils.h"
+#include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "portfolio/AttachmentProcessing.h"
 #include "portfolio/PortfolioExtractor.h"
@@ -12,6 +13,10 @@
 #include "win/ZipKit.h"
 
 namespace {
+
+// Bytes a file name may keep in its expansion folder's name: 255, less
+// ".fld" and room for a "_N" that makes it unique.
+constexpr size_t kFolderNameBytes = 255 - 4 - 8;
 
 // An entry name as it may appear in a log line: bytes that are not
 // printable ASCII or UTF-8 text shown as \xNN, backslashes doubled.
@@ -120,7 +125,11 @@ bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo&
     limits.Record(record.Path, CExtractionLimits::DepthLimit);
     return false;
   }
-  CStringW folder = record.Path + u".fld";
+  // The folder's name is the file's grown by ".fld" and perhaps "_N": the
+  // name part is cut so that it stays a valid (255-byte) name.
+  CStringW name = GetFileName(record.Path);
+  if (static_cast<size_t>(ToNarrow(name).GetLength()) > kFolderNameBytes) CutNameToBytes(name, kFolderNameBytes);
+  CStringW folder = GetFolderPath(record.Path) + name + u".fld";
   if (!MakeUniqueFolderName(folder)) return false;
   if (!CreateParentFolder(folder + u"stub.txt")) return false;
   extractor.CompoundFolders.Add(folder);
@@ -140,13 +149,10 @@ bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo&
 
 bool ExpandCompoundFiles(CPortfolioExtractor& extractor, CEmbeddedFileList& records, CTextFileWrite& report,
                          ProgressMonitor monitor, void* monitorData) {
-  if (monitor && monitor->setDuration && monitor->setText) {
-    monitor->setDuration(static_cast<ASInt32>(records.GetSize()), monitorData);
-    CStringW text = u"Expanding compound files...";
-    ASText hostText = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian);
-    monitor->setText(hostText, monitorData);
-    ASTextDestroy(hostText);
-  }
+  // Both entries or neither: a monitor that cannot show the text keeps its duration.
+  if (monitor && monitor->setDuration && monitor->setText)
+    SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(records.GetSize()), u"Expanding compound files...",
+                                   monitorData);
   for (INT_PTR j = 0; j < records.GetSize();) {
     if (monitor && monitor->setCurrValue) monitor->setCurrValue(static_cast<ASInt32>(j + 1), monitorData);
     CEmbeddedFileInfo& record = records[j];

@@ -3,6 +3,7 @@
 #include "common/ActivityLog.h"
 #include "common/DateTime.h"
 #include "common/FileOps.h"
+#include "common/SystemUtils.h"
 #include "common/Filename.h"
 #include "common/UniqueNames.h"
 #include "portfolio/PortfolioExtractor.h"
@@ -123,13 +124,7 @@ bool RenameExtractedFiles(CPortfolioExtractor& extractor, CEmbeddedFileList& rec
                           const CAttachmentRenameOptions& options, bool firstLevel, ProgressMonitor monitor,
                           void* monitorData) {
   if (options.RenameByFields) {
-    if (monitor && monitor->setDuration) monitor->setDuration(static_cast<ASInt32>(records.GetSize()), monitorData);
-    if (monitor && monitor->setText) {
-      CStringW text = u"Renaming files...";
-      ASText hostText = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian);
-      monitor->setText(hostText, monitorData);
-      ASTextDestroy(hostText);
-    }
+    SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(records.GetSize()), u"Renaming files...", monitorData);
     for (INT_PTR i = 0; i < records.GetSize(); ++i) {
       CStringW newPath;
       RenameByFields(records[i], records[i], options, extractor.MaxNameLength, firstLevel, newPath);

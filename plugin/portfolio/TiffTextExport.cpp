@@ -102,13 +102,7 @@ bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, Pro
       !report.Open(reportPath, CTextFileBase::UTF_8))
     return false;
 
-  if (monitor && monitor->setDuration) monitor->setDuration(static_cast<ASInt32>(files.GetSize()), monitorData);
-  if (monitor && monitor->setText) {
-    CStringW text = u"Exporting documents...";
-    ASText hostText = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian);
-    monitor->setText(hostText, monitorData);
-    ASTextDestroy(hostText);
-  }
+  SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(files.GetSize()), u"Exporting documents...", monitorData);
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
 

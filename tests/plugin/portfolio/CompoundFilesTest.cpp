@@ -161,4 +161,25 @@ TEST_F(CompoundFilesTest, EntryCountExpansionAndNestingAreBounded) {
   EXPECT_TRUE(original.Changed().empty());
 }
 
+TEST_F(CompoundFilesTest, LongNamesAndTakenFoldersGetAValidFolder) {
+  // A 250-byte archive name, and a folder of its ".fld" name already there.
+  std::string zip = dir / ("in/" + std::string(246, 'z') + ".zip");
+  Python("import sys,zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('inner.txt', 'x')\n", {zip});
+  std::string taken = dir / "in/short.zip.fld";
+  fs::create_directories(taken);
+  std::string shortZip = dir / "in/short.zip";
+  fs::copy_file(zip, shortZip);
+  records.Add(CEmbeddedFileInfo());
+  records[0].Path = W(shortZip);
+  Expand(zip);
+  ASSERT_EQ(records.GetSize(), 2);
+  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+    std::string folder = fs::path(Fs(records[i].Path)).parent_path().filename().string();
+    EXPECT_LE(folder.size(), 255u);
+    EXPECT_EQ(fs::path(Fs(records[i].Path)).filename(), "inner.txt");
+  }
+  EXPECT_EQ(fs::path(Fs(records[0].Path)).parent_path().string(), taken + "_1");
+  EXPECT_TRUE(fs::is_empty(taken));
+}
+
 }  // namespace
