@@ -31,13 +31,18 @@ TEST(TiffTextExportTest, PagesLoadFilesAndListsAgreeWithOutsideTools) {
   std::ofstream(word) << "not a pdf";
   std::string three = testsupport::MakePdf(dir / "three.pdf", 3);
   std::string two = testsupport::MakePdf(dir / "b,c.pdf", 2);
+  std::string bad = dir / "bad.pdf";
+  std::ofstream(bad) << "%PDF-1.4\ngarbage";
   Unchanged inputs;
-  for (const std::string& p : {word, three, two}) inputs.Add(p);
+  for (const std::string& p : {word, three, two, bad}) inputs.Add(p);
 
   CPortfolioExtractor x;
   x.OutputFolder = W(dir / "out/");
+  x.CopyUnconvertedAttachments = true;
+  x.CopyFolder = W(dir / "copies/");
+  fs::create_directories(dir / "copies");
   CStringArrayW files;
-  for (const std::string& p : {word, three, two}) files.Add(W(p));
+  for (const std::string& p : {word, three, two, bad}) files.Add(W(p));
   ASSERT_TRUE(ExportToTiffAndText(x, files, nullptr, nullptr));
   EXPECT_TRUE(inputs.Changed().empty());
 
@@ -101,6 +106,9 @@ TEST(TiffTextExportTest, PagesLoadFilesAndListsAgreeWithOutsideTools) {
   std::string report = testsupport::ReadFile(tt + "ConversionReport.txt");
   EXPECT_NE(report.find("2 - File " + three + " has been converted"), std::string::npos) << report;
   EXPECT_EQ(report.find("memo.doc"), std::string::npos);
+  // A document that cannot be opened is reported and copied aside.
+  EXPECT_NE(report.find("4 - File " + bad + " cannot be converted to TIFF/TEXT format"), std::string::npos) << report;
+  EXPECT_EQ(testsupport::ReadFile(dir / "copies/bad.pdf"), testsupport::ReadFile(bad));
 }
 
 TEST(TiffTextExportTest, MergedDocumentPageListNamesFilesThatExist) {
