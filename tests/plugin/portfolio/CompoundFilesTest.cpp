@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -180,6 +181,34 @@ TEST_F(CompoundFilesTest, LongNamesAndTakenFoldersGetAValidFolder) {
   }
   EXPECT_EQ(fs::path(Fs(records[0].Path)).parent_path().string(), taken + "_1");
   EXPECT_TRUE(fs::is_empty(taken));
+}
+
+TEST_F(CompoundFilesTest, DamagedArchivesFailAndKeepTheirRecord) {
+  std::string zip = MakeZip("unsafe");
+  std::string bytes = testsupport::ReadFile(zip);
+  std::string truncated = dir / "in/truncated.zip";
+  std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() - 30);
+  std::string notZip = dir / "in/text.ZIP";
+  std::ofstream(notZip) << "not an archive";
+  for (const std::string& p : {truncated, notZip}) original.Add(p);
+  CEmbeddedFileInfo record;
+  record.Path = W(truncated);
+  records.Add(record);
+  record.Path = W(notZip);
+  records.Add(record);
+  records.Add(CEmbeddedFileInfo());
+  records[2].Path = W(dir / "in/archive.zip.bak");
+  std::string report = Expand(zip);
+  // The two damaged archives stay as they are; the good one and the
+  // ".zip.bak" (not an archive by its extension) follow.
+  ASSERT_EQ(records.GetSize(), 7);
+  EXPECT_EQ(S(records[0].Path), truncated);
+  EXPECT_EQ(S(records[1].Path), notZip);
+  EXPECT_EQ(S(records[2].Path), dir / "in/archive.zip.bak");
+  size_t failures = 0;
+  for (size_t at = 0; (at = report.find("<p>Unpacking failed...</p>.", at)) != std::string::npos; ++at) ++failures;
+  EXPECT_EQ(failures, 2u) << report;
+  EXPECT_TRUE(original.Changed().empty());
 }
 
 }  // namespace
