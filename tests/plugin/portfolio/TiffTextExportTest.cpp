@@ -141,7 +141,14 @@ TEST(TiffTextExportTest, MergedDocumentPageListNamesFilesThatExist) {
     EXPECT_EQ(directories, 1u) << name;
   }
   EXPECT_EQ(count, 11);
-  EXPECT_EQ(testsupport::Run({"tiffinfo", dir / "run/TIFF/TIFF Export_Page_07.tif"}).status, 0);
+  // A page file shows what that page of the host's multi-page file shows.
+  std::string same = Python(
+      "import sys\nfrom PIL import Image\n"
+      "whole = Image.open(sys.argv[1]); whole.seek(6)\n"
+      "page = Image.open(sys.argv[2])\n"
+      "print(page.n_frames, whole.size == page.size and whole.tobytes() == page.tobytes())\n",
+      {dir / "run/TIFF/TIFF Export.tif", dir / "run/TIFF/TIFF Export_Page_07.tif"});
+  EXPECT_EQ(same, "1 True\n");
 
   auto text = testsupport::Run({"pdftotext", merged, "-"});
   std::string ours = testsupport::ReadFile(dir / "run/TEXT/Converted To PDF.txt");
