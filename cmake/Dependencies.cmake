@@ -21,3 +21,5 @@ target_link_libraries(mupdf_static INTERFACE
 
 # TIFF export of the host's from-PDF converter.
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+# Zip archives unpacked by the extraction run.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
