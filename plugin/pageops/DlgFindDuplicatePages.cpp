@@ -2,6 +2,7 @@
 
 #include "common/HelpFile.h"
 #include "common/SystemUtils.h"
+#include "pageops/DlgCompareTwoPages.h"
 #include "win/WinUser.h"
 
 namespace {
@@ -195,6 +196,7 @@ void CDlgFindDuplicatePages::OnOK() {
 
 BEGIN_MESSAGE_MAP(CDlgCustomTextCompare, CDialogEx)
   ON_WM_HSCROLL()
+  ON_BN_CLICKED(1409, &CDlgCustomTextCompare::OnSetFromSample)
 END_MESSAGE_MAP()
 
 CDlgCustomTextCompare::CDlgCustomTextCompare(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
@@ -228,5 +230,16 @@ void CDlgCustomTextCompare::OnHScroll(UINT code, UINT, CScrollBar*) {
   // Only dragging the thumb changes the value; keyboard and page clicks do not.
   if (code != TB_THUMBTRACK && code != TB_THUMBPOSITION) return;
   m_similarity = m_slider.GetPos();
+  SetDlgItemInt(2094, static_cast<UINT>(m_similarity), FALSE);
+}
+
+void CDlgCustomTextCompare::OnSetFromSample() {
+  CDlgCompareTwoPages compare(this);
+  compare.m_settings = m_settings;
+  compare.m_firstPage = 1;
+  compare.m_secondPage = 2;
+  if (compare.DoModal() != IDOK) return;
+  m_similarity = static_cast<int>(compare.m_lastSimilarity * 100.0);
+  m_slider.SetPos(m_similarity);
   SetDlgItemInt(2094, static_cast<UINT>(m_similarity), FALSE);
 }
