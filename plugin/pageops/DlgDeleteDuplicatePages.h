@@ -9,7 +9,7 @@
 #include "document/AcrobatDoc.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
-#include "pageops/DuplicatePageEntry.h"
+#include "pageops/DuplicatePages.h"
 #include "pageops/DuplicatePagesSettings.h"
 
 class CDlgDeleteDuplicatePages : public CDialog {
@@ -23,7 +23,7 @@ class CDlgDeleteDuplicatePages : public CDialog {
 
   // Filled by the caller before the dialog is shown.
   CDuplicatePagesSettings m_settings;
-  DuplicatePageEntryArray m_entries;
+  DuplicatePageEntries m_entries;
   // The ticked pages after OK.
   CPageSet m_pages;
 

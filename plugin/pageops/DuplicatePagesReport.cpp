@@ -62,7 +62,7 @@ CStringW FormatDuplicatePageLine(const DuplicatePageEntry& entry) {
 
 void WriteDuplicatePagesReportBody(CHtmlReportFile& report, CAcrobatDoc& doc,
                                    const CDuplicatePagesSettings& settings,
-                                   const DuplicatePageEntryArray& entries) {
+                                   const DuplicatePageEntries& entries) {
   if (!report.IsOpen()) return;
 
   report.WriteSection(u"Input Document");
@@ -89,7 +89,7 @@ void WriteDuplicatePagesReportBody(CHtmlReportFile& report, CAcrobatDoc& doc,
 }
 
 void WriteDuplicatePagesReport(CAcrobatDoc& doc, const CDuplicatePagesSettings& settings,
-                               const DuplicatePageEntryArray& entries) {
+                               const DuplicatePageEntries& entries) {
   CStringW path;
   doc.GetFilePath(path);
 

@@ -35,8 +35,8 @@ DuplicatePageEntry Entry(int page, int duplicate, int mismatching, double simila
 
 // Pages 2 and 5 (1-based) duplicate page 1; page 5 also duplicates page 3
 // (listed once, under page 1); page 7 is a blank duplicate of page 4.
-DuplicatePageEntryArray Sample() {
-  DuplicatePageEntryArray entries;
+DuplicatePageEntries Sample() {
+  DuplicatePageEntries entries;
   entries.Add(Entry(0, 1, 0, 1.0));
   entries.Add(Entry(0, 4, 3, 0.987));
   entries.Add(Entry(2, 4, 0, 1.0));

@@ -55,8 +55,8 @@ size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
   return n;
 }
 
-DuplicatePageEntryArray SampleEntries() {
-  DuplicatePageEntryArray entries;
+DuplicatePageEntries SampleEntries() {
+  DuplicatePageEntries entries;
   DuplicatePageEntry exact;
   exact.page = 0; exact.duplicatePage = 2;
   exact.pageLabel = "i"; exact.duplicateLabel = "1";
@@ -142,7 +142,7 @@ TEST_F(DuplicatePagesReportTest, SettingsLinesFollowModeAndMetric) {
     settings.Mode = c.mode;
     settings.Metric = c.metric;
     settings.SeparateReportFiles = true;
-    WriteDuplicatePagesReport(doc_, settings, DuplicatePageEntryArray());
+    WriteDuplicatePagesReport(doc_, settings, DuplicatePageEntries());
     const auto outline = ReportOutline(pdf_ + ".duplicatepages.htm");
     auto from = std::find(outline.begin(), outline.end(), "SECTION Processing Settings");
     auto to = std::find(outline.begin(), outline.end(), "SECTION List of Duplicate Pages");
