@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -54,7 +55,7 @@ class TextSearch {
   void Test(int j, int g);
   void MarkProcessed(int g);
   std::vector<int> WindowCandidates(int j);
-  std::vector<int> RareWordCandidates(int j, size_t k);
+  bool RareWordCandidates(int j, std::vector<int>& out);
 
   const CDuplicatePagesSettings& m_s;
   std::vector<PageInfo>& m_pages;
@@ -145,23 +146,52 @@ std::vector<int> TextSearch::WindowCandidates(int j) {
   return out;
 }
 
-// A comparison ends at 0 once more than MaxWords words of page j are
-// missing, so a later page can match only when it holds at least one of
-// any MaxWords + 1 of j's words: the rarest ones give the fewest pages.
-std::vector<int> TextSearch::RareWordCandidates(int j, size_t k) {
-  std::vector<uint32_t> ids;
-  for (const auto& [id, count] : m_pages[j].fingerprint->GetWords()) ids.push_back(id);
-  auto rarer = [&](uint32_t x, uint32_t y) { return m_byWord[x].size() < m_byWord[y].size(); };
-  std::partial_sort(ids.begin(), ids.begin() + static_cast<long>(k), ids.end(), rarer);
-  std::vector<int> out;
+// A later page can match page j only when it holds at least one word of
+// some small set of j's words, taken rarest first:
+// - a comparison ends at 0 once more than MaxWords words of j are missing,
+//   so any MaxWords + 1 of them will do;
+// - metric 1 is at most (common words) / (j's words), so at most
+//   (1 - MinSimilarity) of j's words may be missing;
+// - metrics 2 and 4 are at most the square root of the share of j's sum of
+//   squares held by the common words, so the missing words may carry at
+//   most (1 - MinSimilarity squared) of it.
+// Pages of one form share most words: the similarity bounds keep their
+// candidates to the pages that share their rare (filled-in) words.
+bool TextSearch::RareWordCandidates(int j, std::vector<int>& out) {
+  const CPageFingerprint& f = *m_pages[j].fingerprint;
+  const auto& words = f.GetWords();
+  if (words.empty()) return false;
+  std::vector<std::pair<size_t, int32_t>> order;  // (pages holding the word, word index)
+  order.reserve(words.size());
+  for (size_t w = 0; w < words.size(); ++w) order.emplace_back(m_byWord[words[w].first].size(), static_cast<int32_t>(w));
+  std::sort(order.begin(), order.end());
+  const double least = m_s.MinSimilarity - kTolerance - 1e-9;
+  const size_t byMissing = m_s.MaxWords < 0 ? 1 : static_cast<size_t>(m_s.MaxWords) + 1;
+  size_t k = std::min(byMissing, words.size() + 1);
+  if (m_s.Metric == 1) {
+    double allowed = (1.0 - least) * static_cast<double>(words.size()) + 1e-9;
+    k = std::min(k, static_cast<size_t>(std::max(0.0, std::floor(allowed))) + 1);
+  } else {
+    double allowed = (1.0 - least * least) * f.GetSumOfSquares() * (1 + 1e-9) + 1e-9;
+    double mass = 0;
+    size_t n = 0;
+    while (n < order.size() && mass <= allowed) {
+      double c = words[order[n].second].second;
+      mass += c * c;
+      ++n;
+    }
+    if (mass > allowed) k = std::min(k, n);
+  }
+  if (k > words.size()) return false;  // no set of j's words rules a page out
+  out.clear();
   for (size_t w = 0; w < k; ++w) {
-    const std::vector<int>& list = m_byWord[ids[w]];
+    const std::vector<int>& list = m_byWord[words[order[w].second].first];
     for (auto it = std::upper_bound(list.begin(), list.end(), j); it != list.end(); ++it)
       if (!m_processed[*it]) out.push_back(*it);
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
+  return true;
 }
 
 void TextSearch::ComparePage(int j) {
@@ -192,9 +222,9 @@ void TextSearch::ComparePage(int j) {
     return;
   }
   if (metricKnown && m_s.Metric != 3 && !anyZeroMatches) {
-    size_t k = m_s.MaxWords < 0 ? 1 : static_cast<size_t>(m_s.MaxWords) + 1;
-    if (p.fingerprint->GetWords().size() >= k) {
-      for (int g : RareWordCandidates(j, k)) Test(j, g);
+    std::vector<int> candidates;
+    if (RareWordCandidates(j, candidates)) {
+      for (int g : candidates) Test(j, g);
       return;
     }
   }

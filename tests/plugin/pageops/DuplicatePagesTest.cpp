@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "../PluginTestSupport.h"
+#include "av/HostApp.h"
 #include "TestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DuplicatePages.h"
@@ -169,7 +170,9 @@ TEST_F(DuplicatePagesTest, FixedCasesOfTheDefaultAndExactPresets) {
   // Pages 0, 3, 8 and the case and punctuation variant 9: entries of page 0 only.
   for (auto p : {std::pair{0, 3}, {0, 8}, {0, 9}, {2, 6}, {4, 7}, {4, 12}, {14, 17}}) EXPECT_TRUE(pairs.count(p))
       << p.first << "," << p.second << "\n" << Describe(found);
-  for (auto p : {std::pair{3, 8}, {1, 2}, {1, 5}, {0, 10}}) EXPECT_FALSE(pairs.count(p)) << Describe(found);
+  // Long pages one word apart are near duplicates; two words apart are not.
+  EXPECT_TRUE(pairs.count({30, 31})) << Describe(found);
+  for (auto p : {std::pair{3, 8}, {1, 2}, {1, 5}, {0, 10}, {30, 32}}) EXPECT_FALSE(pairs.count(p)) << Describe(found);
   for (int i = 0; i < found.GetSize(); ++i)
     if (found[i].page == 4) {
       EXPECT_EQ(found[i].note, CStringA(" Blank Page"));
@@ -218,6 +221,36 @@ TEST_F(DuplicatePagesTest, AppearanceGroupsEqualRenderings) {
   for (auto p : {std::pair{0, 3}, {0, 8}, {2, 6}, {4, 7}, {4, 12}}) EXPECT_TRUE(pairs.count(p)) << Describe(found);
   EXPECT_FALSE(pairs.count({0, 10})) << Describe(found);
   EXPECT_FALSE(pairs.count({3, 8}));
+}
+
+// A cancel ends both searches with false and the monitor's operation
+// closed: while rendering (where it once left by a host error, monitor
+// open) and while comparing texts.
+TEST_F(DuplicatePagesTest, ACancelEndsAsACancelWithTheMonitorClosed) {
+  CAcrobatDoc& doc = Open("text.pdf");
+  struct Seen {
+    int begun = 0, ended = 0;
+  } seen;
+  _t_ProgressMonitorRec own{};
+  own.size = sizeof own;
+  own.beginOperation = [](void* data) { ++static_cast<Seen*>(data)->begun; };
+  own.endOperation = [](void* data) { ++static_cast<Seen*>(data)->ended; };
+  doc.m_progressMonitor = &own;
+  doc.m_progressClientData = &seen;
+  for (unsigned mode : {1u, 0u}) {
+    CDuplicatePagesSettings s;
+    s.Mode = mode;
+    DuplicatePageEntries found;
+    host::SetUserCancel(true);
+    bool ok = FindDuplicatePages(doc, s, found);
+    host::SetUserCancel(false);
+    EXPECT_FALSE(ok) << mode;
+    EXPECT_EQ(found.GetSize(), 0);
+  }
+  EXPECT_EQ(seen.begun, 2);
+  EXPECT_EQ(seen.ended, 2);
+  doc.m_progressMonitor = nullptr;
+  doc.m_progressClientData = nullptr;
 }
 
 }  // namespace
