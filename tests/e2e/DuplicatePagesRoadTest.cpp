@@ -173,4 +173,56 @@ TEST_F(DuplicatePagesRoad, RefusalsChangeNothing) {
       << run.err;
 }
 
+// Eight image-only pages: 2 and 5 the same picture, 7 that picture with a
+// speck, the others pictures of their own.
+const char kImageFixture[] =
+    "import sys\n"
+    "from PIL import Image, ImageDraw\n"
+    "from reportlab.pdfgen import canvas\n"
+    "from reportlab.lib.utils import ImageReader\n"
+    "def picture(seed, speck):\n"
+    "    im = Image.new('L', (300, 400), 255); d = ImageDraw.Draw(im)\n"
+    "    for i in range(12):\n"
+    "        x = (seed * 37 + i * 53) % 260; y = (seed * 71 + i * 29) % 360\n"
+    "        d.rectangle([x, y, x + 30 + (seed * i) % 20, y + 25], fill=(seed * 40 + i * 13) % 200)\n"
+    "    if speck: d.rectangle([150, 200, 151, 201], fill=0)\n"
+    "    return im\n"
+    "c = canvas.Canvas(sys.argv[1])\n"
+    "for n, s in enumerate([1, 2, 3, 4, 2, 5, 2, 6]):\n"
+    "    c.drawImage(ImageReader(picture(s, n == 6)), 0, 0, 595, 842); c.showPage()\n"
+    "c.save()\n";
+
+TEST_F(DuplicatePagesRoad, ImagePagesByAppearance) {
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", kImageFixture, input}).status, 0);
+  const std::string pictures = testsupport::ReadFile(input);
+  // The slider starts at 90; ten steps right make 100, where only equal
+  // renderings at full resolution match: the speck keeps page 7 apart.
+  for (int steps : {0, 10}) {
+    SCOPED_TRACE(steps);
+    testsupport::WriteFile(input, pictures);
+    const std::string answers = R"json({ "dialogs": [
+      { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": 2091 }, { "spin": 1405, "by": )json" +
+                                std::to_string(steps) + R"json( }, { "check": 1488 }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] } ],
+      "messages": [ { "answer": "IDYES", "contains": "Do you want to delete" } ] })json";
+    auto run = Run({"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"}, answers);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string report = HtmlText(input + ".duplicatepages.htm");
+    EXPECT_NE(report.find("Compare pages as images"), std::string::npos) << report;
+    EXPECT_NE(report.find(steps ? "Page 5 (Duplicate of page 2), Similarity = 1.000000"
+                                : "Page 5 (Duplicate of page 2), Similarity = 0.900000"),
+              std::string::npos)
+        << report;
+    if (steps) {
+      EXPECT_EQ(report.find("Page 7"), std::string::npos) << report;
+    }
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
+    auto info = testsupport::Run({"pdfinfo", input});
+    const size_t at = info.out.find("Pages:");
+    ASSERT_NE(at, std::string::npos);
+    const bool speckFound = report.find("Page 7") != std::string::npos;
+    EXPECT_EQ(std::stoi(info.out.substr(at + 6)), speckFound ? 6 : 7);
+  }
+}
+
 }  // namespace
