@@ -207,6 +207,11 @@ TEST_F(DuplicatePagesRoad, ImagePagesByAppearance) {
       "messages": [ { "answer": "IDYES", "contains": "Do you want to delete" } ] })json";
     auto run = Run({"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"}, answers);
     ASSERT_EQ(run.status, 0) << run.err;
+    // Pages without text are worth a warning only to the text comparison:
+    // the first run starts from it, the second from the appearance
+    // comparison the first one chose and kept.
+    const bool warned = run.err.find("do not contain any searchable text") != std::string::npos;
+    EXPECT_EQ(warned, steps == 0) << run.err;
     const std::string report = HtmlText(input + ".duplicatepages.htm");
     EXPECT_NE(report.find("Compare pages as images"), std::string::npos) << report;
     EXPECT_NE(report.find(steps ? "Page 5 (Duplicate of page 2), Similarity = 1.000000"
