@@ -196,6 +196,22 @@ TEST_F(DuplicatePagesTest, FixedCasesOfTheDefaultAndExactPresets) {
   EXPECT_EQ(Describe(byMode2), Describe(found));
 }
 
+TEST_F(DuplicatePagesTest, FingerprintOfOnePage) {
+  CAcrobatDoc& doc = Open("text.pdf");
+  CDuplicatePagesSettings s;
+  for (int page : {-1, 39, 1000}) EXPECT_EQ(GetPageFingerprint(doc, page, s), nullptr) << page;
+  auto dictionary = std::make_shared<CWordDictionary>();
+  auto a = GetPageFingerprint(doc, 0, s, dictionary), b = GetPageFingerprint(doc, 9, s, dictionary);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetDistinctWords(), 7);
+  CPageComparisonResult r;
+  a->Compare(*b, s.MinSimilarity, 1000, 1000, r);
+  EXPECT_NEAR(r.similarity, 1.0, 1e-9);  // case and punctuation ignored
+  auto blank = GetPageFingerprint(doc, 4, s);
+  ASSERT_TRUE(blank);
+  EXPECT_EQ(blank->GetTextLength(), 0);
+}
+
 TEST_F(DuplicatePagesTest, CellSizesAndNoDocument) {
   const std::pair<double, int> rows[] = {{1.0, 1}, {0.98, 3}, {0.9, 10}, {0.3, 71}, {0.1, 91}, {0.0, 91}, {2.0, 1}};
   for (auto [similarity, cell] : rows) EXPECT_EQ(ImageCellSize(similarity), cell) << similarity;
