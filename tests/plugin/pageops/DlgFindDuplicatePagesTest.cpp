@@ -90,6 +90,7 @@ TEST_F(DlgFindDuplicatePagesTest, ReportFileIsRequiredWhenTheReportIsAsked) {
       .Check(1392)
       .Click(IDOK)  // no report file yet
       .Click(1009)
+      .Call([&](HWND h) { WritePng(h, dir, "find-duplicate-pages-report.png"); })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(Shown("Please select output report file."));
