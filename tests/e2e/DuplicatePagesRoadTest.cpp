@@ -173,6 +173,27 @@ TEST_F(DuplicatePagesRoad, RefusalsChangeNothing) {
       << run.err;
 }
 
+TEST_F(DuplicatePagesRoad, EveryPageTickedIsRefused) {
+  // Two pages of one text: ticking the earlier page too marks both.
+  const char* twins =
+      "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
+      "for i in range(2):\n    c.drawString(72, 720, 'same words on both pages'); c.showPage()\nc.save()\n";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", twins, input}).status, 0);
+  auto run = Run({"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"}, R"json({ "dialogs": [
+      { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "checkItem": 2170, "index": 0 }, { "click": "IDOK" } ] } ],
+      "messages": [ { "answer": "IDYES", "contains": "Do you want to delete 2 page(s)" } ] })json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("All pages are marked for deletion. Cannot delete all pages from the document."),
+            std::string::npos)
+      << run.err;
+  auto info = testsupport::Run({"pdfinfo", input});
+  const size_t at = info.out.find("Pages:");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::stoi(info.out.substr(at + 6)), 2);
+  EXPECT_EQ(testsupport::Run({"pdftotext", input, "-"}).out.find("same words"), 0u);
+}
+
 // Eight image-only pages: 2 and 5 the same picture, 7 that picture with a
 // speck, the others pictures of their own.
 const char kImageFixture[] =
