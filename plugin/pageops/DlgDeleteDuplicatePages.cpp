@@ -147,26 +147,21 @@ void CDlgDeleteDuplicatePages::OnSelectionChanged(NMHDR*, LRESULT* result) {
   ShowPages(parent ? ItemPage(m_tree, parent) : page, page);
 }
 
-void CDlgDeleteDuplicatePages::OnCheckAll() {
-  // Every duplicate ticked, every earlier page unticked. An earlier page
-  // left without children (its only duplicate is listed under a page before
-  // it) stays unticked too: ticking it would delete both copies.
+void CDlgDeleteDuplicatePages::SetAllChecks(BOOL earlier, BOOL duplicates) {
   for (HTREEITEM top = m_tree.GetRootItem(); top; top = m_tree.GetNextSiblingItem(top)) {
-    m_tree.SetCheck(top, FALSE);
+    m_tree.SetCheck(top, earlier);
     for (HTREEITEM child = m_tree.GetChildItem(top); child; child = m_tree.GetNextSiblingItem(child))
-      m_tree.SetCheck(child, TRUE);
+      m_tree.SetCheck(child, duplicates);
   }
   m_tree.Invalidate();
 }
 
-void CDlgDeleteDuplicatePages::OnUncheckAll() {
-  for (HTREEITEM top = m_tree.GetRootItem(); top; top = m_tree.GetNextSiblingItem(top)) {
-    m_tree.SetCheck(top, FALSE);
-    for (HTREEITEM child = m_tree.GetChildItem(top); child; child = m_tree.GetNextSiblingItem(child))
-      m_tree.SetCheck(child, FALSE);
-  }
-  m_tree.Invalidate();
-}
+// Every duplicate ticked, every earlier page unticked. An earlier page left
+// without children (its only duplicate is listed under a page before it)
+// stays unticked too: ticking it would delete both copies.
+void CDlgDeleteDuplicatePages::OnCheckAll() { SetAllChecks(FALSE, TRUE); }
+
+void CDlgDeleteDuplicatePages::OnUncheckAll() { SetAllChecks(FALSE, FALSE); }
 
 void CDlgDeleteDuplicatePages::OnBookmarkPages() {
   if (!AVAlertConfirm("Do you want to bookmark all checked pages?")) return;

@@ -50,6 +50,8 @@ class CDlgDeleteDuplicatePages : public CDialog {
   void FillTree();
   // Refills the page set with the ticked pages of the whole tree.
   void CollectAllCheckedPages();
+  // Ticks or unticks the earlier pages and their duplicates.
+  void SetAllChecks(BOOL earlier, BOOL duplicates);
   void Layout(int cx, int cy);
   DECLARE_MESSAGE_MAP()
 
