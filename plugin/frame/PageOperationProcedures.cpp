@@ -58,8 +58,8 @@ void DeleteDuplicatePagesProc(void*) {
       // pages; refuse it as the text-search deletion does.
       if (review.m_pages.GetCount() >= pageCount)
         AVAlertNote("All pages are marked for deletion. Cannot delete all pages from the document.");
-      else
-        document.DeletePagesInSet(review.m_pages, true);
+      else if (!document.DeletePagesInSet(review.m_pages, true))
+        AVAlertNote("An error occured while deleting pages.");
     }
   }
   WriteDuplicatePagesReport(document, stored, entries);
