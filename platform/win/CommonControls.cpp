@@ -674,6 +674,7 @@ struct TreeViewState : ControlState {
 };
 
 constexpr int kTvRowHeight = 18;
+constexpr int kTvCheckBoxWidth = 16;
 
 std::vector<HTREEITEM>& TvSiblings(TreeViewState* st, HTREEITEM parent) {
   if (!parent) return st->roots;
@@ -1052,6 +1053,8 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       // The text follows the item's picture when the tree has pictures.
       int cx = 0, cy = 0;
       if (wp && st->images[TVSIL_NORMAL] && ImageList_GetIconSize(st->images[TVSIL_NORMAL], &cx, &cy)) left += cx + 3;
+      // Check boxes sit between the button and the picture.
+      if (wp && (StyleOf(h) & TVS_CHECKBOXES)) left += kTvCheckBoxWidth;
       int right = wp ? left + int(st->nodes[item].text.size()) * 7 + 4 : c.right;
       *r = RECT{left, row * kTvRowHeight, right, (row + 1) * kTvRowHeight};
       return TRUE;

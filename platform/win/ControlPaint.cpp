@@ -319,6 +319,12 @@ void PaintTree(HWND h, HDC dc, RECT r) {
       if (image >= 0)
         ImageList_Draw(images, image, dc, row.left - cx - 2, row.top + (row.bottom - row.top - cy) / 2, ILD_NORMAL);
     }
+    if (StyleOf(h) & TVS_CHECKBOXES) {
+      // The state image: 1 unticked, 2 ticked, left of the picture.
+      buttonLeft -= 16;
+      RECT box{buttonLeft + indent + 1, row.top + 2, buttonLeft + indent + 14, row.top + 15};
+      DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (((it.state >> 12) & 0xF) == 2 ? DFCS_CHECKED : 0));
+    }
     if (it.cChildren && (StyleOf(h) & TVS_HASBUTTONS)) {
       RECT plus{buttonLeft + 4, row.top + 4, buttonLeft + 13, row.top + 13};
       FrameRect(dc, &plus, GetSysColorBrush(COLOR_BTNSHADOW));

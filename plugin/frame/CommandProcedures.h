@@ -34,6 +34,11 @@ void MergeLinkedFilesProc(void* clientData);
 // report in the data folder offered at the end.
 void UpdateDocumentsProc(void* clientData);
 
+// Find and delete duplicate pages: document, permission and page count,
+// the settings dialog over the process-wide record, the search, the review
+// of the pages found and the deletion of the ticked ones, and the reports.
+void DeleteDuplicatePagesProc(void* clientData);
+
 // The help file's contents; the how-to documents of splitting and merging
 // in the host's viewer; the tutorial pages of splitting and merging on the
 // maker's site; the About box. These need no host version check.

@@ -22,6 +22,8 @@ struct MenuRow {
 // The split submenu, as far as its commands are built.
 const MenuRow kSplitMenu[] = {
     {nullptr, "CRVT:Folinar", SplitDocumentProc, true},
+    {"-", "CRVT:FolinarSepHelpLink25", nullptr, false},
+    {"Find and Delete Duplicate Pages...", "CRVT:FolinarDeleteDuplicatePages", DeleteDuplicatePagesProc, false},
     {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
     {"How to split PDF files with Folinar", "CRVT:FolinarHowTo", HowToSplitProc, false},
     {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorials", TutorialsSplitProc, false},
@@ -72,6 +74,8 @@ const ButtonRow kButtons[] = {
     {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
      InsertPagesIntoMultipleDocuments, {353, 354, 355}},
     {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
+    {"CRVT:FolinarFindAndDeleteDuplicatePages", "Find and Delete Duplicate Pages", "Delete Duplicate Pages",
+     DeleteDuplicatePagesProc, {344, 345, 346}},
     {"CRVT:FolinarHelpButton", "Open Folinar User Manual", "User Manual", HelpProc, {357, 358, 360}},
 };
 

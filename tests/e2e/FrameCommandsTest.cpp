@@ -41,6 +41,8 @@ std::string Listing(bool document) {
              "    &Split Document... [CRVT:Folinar]" +
          split +
          "\n"
+         "    - [CRVT:FolinarSepHelpLink25]\n"
+         "    Find and Delete Duplicate Pages... [CRVT:FolinarDeleteDuplicatePages]\n"
          "    - [CRVT:FolinarSepHelpLink]\n"
          "    How to split PDF files with Folinar [CRVT:FolinarHowTo]\n"
          "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorials]\n"
@@ -78,6 +80,8 @@ std::string Listing(bool document) {
          "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
+         "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
+         "Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
 }
 

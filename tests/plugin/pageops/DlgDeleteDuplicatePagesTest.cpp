@@ -1,0 +1,203 @@
+// The review dialog of the duplicate pages found, driven through the
+// scripted responder: the tree it lists, the pages it shows, its buttons,
+// and what it hands back; results read by tools we did not write.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../split/SplitDialogTestSupport.h"
+#include "TestSupport.h"
+#include "av/HostApp.h"
+#include "document/AcrobatDoc.h"
+#include "pageops/DlgDeleteDuplicatePages.h"
+#include "win/Responder.h"
+
+using namespace splitdialogs;
+using win::responder::AnswerDialog;
+using win::responder::AnswerFileDialog;
+using win::responder::AnswerMessageBox;
+
+namespace {
+
+DuplicatePageEntry Entry(int page, int duplicate, int mismatching, double similarity, const char* note = "") {
+  DuplicatePageEntry e;
+  e.page = page;
+  e.duplicatePage = duplicate;
+  e.pageLabel.Format("%d", page + 1);
+  e.duplicateLabel.Format("%d", duplicate + 1);
+  e.mismatchingWords = mismatching;
+  e.totalWords = mismatching ? 20 : 0;
+  e.similarity = similarity;
+  e.note = note;
+  return e;
+}
+
+// Pages 2 and 5 (1-based) duplicate page 1; page 5 also duplicates page 3
+// (listed once, under page 1); page 7 is a blank duplicate of page 4.
+DuplicatePageEntries Sample() {
+  DuplicatePageEntries entries;
+  entries.Add(Entry(0, 1, 0, 1.0));
+  entries.Add(Entry(0, 4, 3, 0.987));
+  entries.Add(Entry(2, 4, 0, 1.0));
+  entries.Add(Entry(3, 6, 0, 1.0, " Blank Page"));
+  return entries;
+}
+
+struct Item {
+  std::string text;
+  int depth;
+  bool checked;
+  bool operator==(const Item&) const = default;
+};
+
+std::vector<Item> TreeItems(HWND dialog) {
+  CTreeCtrl* tree = static_cast<CTreeCtrl*>(CWnd::FromHandle(::GetDlgItem(dialog, 2170)));
+  std::vector<Item> items;
+  for (HTREEITEM top = tree->GetRootItem(); top; top = tree->GetNextSiblingItem(top)) {
+    items.push_back({tree->GetItemText(top).GetString(), 0, tree->GetCheck(top) != FALSE});
+    for (HTREEITEM c = tree->GetChildItem(top); c; c = tree->GetNextSiblingItem(c))
+      items.push_back({tree->GetItemText(c).GetString(), 1, tree->GetCheck(c) != FALSE});
+  }
+  return items;
+}
+
+std::vector<int> Pages(const CPageSet& set) {
+  std::vector<int> pages;
+  for (int i = 0; i < 100; ++i) {
+    int v = 0;
+    if (set.Lookup(i, v)) pages.push_back(i);
+  }
+  return pages;
+}
+
+class DlgDeleteDuplicatePagesTest : public SplitDialogTest {
+ protected:
+  void SetUp() override {
+    SplitDialogTest::SetUp();
+    pdf_ = testsupport::MakePdf(dir / "in.pdf", 8);
+    doc_ = OpenPdf(pdf_);
+    ASSERT_TRUE(doc_);
+    host::AddOpenDocument(doc_);
+  }
+  std::string pdf_;
+  PDDoc doc_ = nullptr;
+};
+
+TEST_F(DlgDeleteDuplicatePagesTest, ListsEachDuplicateOnceAndShowsThePairSelected) {
+  CDlgDeleteDuplicatePages dialog;
+  dialog.m_entries = Sample();
+  AnswerDialog(227)
+      .Call([&](HWND h) {
+        const std::vector<Item> expected = {
+            {"Page 1", 0, false},
+            {"Page 2 (duplicate)", 1, true},
+            {"Page 5, similarity 98%, mismatch 3 word(s)", 1, true},
+            {"Page 3", 0, false},
+            {"Page 4", 0, false},
+            {"Page 7 (duplicate) Blank Page", 1, true},
+        };
+        EXPECT_EQ(TreeItems(h), expected);
+        // The first duplicate is selected: its earlier page left, itself right.
+        EXPECT_EQ(dialog.LeftPage(), 0);
+        EXPECT_EQ(dialog.RightPage(), 1);
+        EXPECT_EQ(Text(h, 1413), "Page 1");
+        EXPECT_EQ(Text(h, 1414), "Page 2");
+        WritePng(h, dir, "delete-duplicate-pages.png");
+      })
+      .Select(2170, "Page 7 (duplicate) Blank Page")
+      .Call([&](HWND h) {
+        EXPECT_EQ(dialog.LeftPage(), 3);
+        EXPECT_EQ(dialog.RightPage(), 6);
+        EXPECT_EQ(Text(h, 1414), "Page 7");
+      })
+      .Select(2170, "Page 3")
+      .Call([&](HWND) {
+        EXPECT_EQ(dialog.LeftPage(), 2);
+        EXPECT_EQ(dialog.RightPage(), 2);
+      })
+      .Click(IDCANCEL);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  CAcrobatDoc doc(doc_, true);
+  EXPECT_EQ(doc.GetPageCount(), 8);
+}
+
+TEST_F(DlgDeleteDuplicatePagesTest, DeleteAsksForTickedPagesAndRefusesNone) {
+  CDlgDeleteDuplicatePages dialog;
+  dialog.m_entries = Sample();
+  AnswerMessageBox(IDNO, "Do you want to delete 3 page(s)");
+  AnswerMessageBox(IDYES, "Do you want to delete 4 page(s)");
+  AnswerDialog(227)
+      .Click(1495)
+      .Call([&](HWND h) {
+        for (const Item& item : TreeItems(h)) EXPECT_FALSE(item.checked) << item.text;
+      })
+      .Click(IDOK)  // nothing ticked: the alert, the dialog stays
+      .Click(1494)  // "Page 3" keeps no duplicate of its own and stays unticked
+      .Call([&](HWND h) {
+        for (const Item& item : TreeItems(h)) EXPECT_EQ(item.checked, item.depth == 1) << item.text;
+      })
+      .Click(IDOK)         // three pages, answered no: stays open
+      .CheckItem(2170, 3)  // "Page 3", an earlier page, ticked too
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(Shown("No pages are marked for deletion."));
+  EXPECT_EQ(Pages(dialog.m_pages), (std::vector<int>{1, 2, 4, 6}));
+}
+
+TEST_F(DlgDeleteDuplicatePagesTest, ExtractCopiesTickedPagesInPageOrder) {
+  CDlgDeleteDuplicatePages dialog;
+  dialog.m_entries = Sample();
+  const std::string out = dir / "extracted.pdf";
+  AnswerFileDialog({out});
+  AnswerDialog(227)
+      .Click(1495)
+      .Click(1415)  // nothing ticked
+      .CheckItem(2170, 5)
+      .CheckItem(2170, 1)
+      .CheckItem(2170, 2)
+      .Click(1415)
+      .Click(IDCANCEL);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Shown("No pages have been selected for processing.\nPlease make sure that at least one page is checked in the list."));
+  EXPECT_TRUE(Shown("3 page(s) have been extracted into a separate document."));
+  auto info = testsupport::Run({"pdfinfo", out});
+  const size_t pagesAt = info.out.find("Pages:");
+  ASSERT_NE(pagesAt, std::string::npos) << info.out;
+  EXPECT_EQ(std::stoi(info.out.substr(pagesAt + 6)), 3) << info.out;
+  for (int i = 1; i <= 3; ++i) {
+    const char* expected[] = {"", "Page 2", "Page 5", "Page 7"};
+    auto text = testsupport::Run({"pdftotext", "-f", std::to_string(i), "-l", std::to_string(i), out, "-"});
+    EXPECT_NE(text.out.find(expected[i]), std::string::npos) << i << ": " << text.out;
+  }
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0);
+  CAcrobatDoc doc(doc_, true);
+  EXPECT_EQ(doc.GetPageCount(), 8);
+}
+
+TEST_F(DlgDeleteDuplicatePagesTest, BookmarksTickedItemsAndSavesReport) {
+  CDlgDeleteDuplicatePages dialog;
+  dialog.m_entries = Sample();
+  const std::string report = dir / "report.htm";
+  testsupport::ScopedOpener opener(dir);
+  AnswerMessageBox(IDYES, "Do you want to bookmark all checked pages?");
+  AnswerFileDialog({report});
+  AnswerDialog(227).CheckItem(2170, 0).Click(1298).Click(1148).Click(IDCANCEL);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+
+  CAcrobatDoc doc(doc_, true);
+  const std::string saved = dir / "bookmarked.pdf";
+  ASSERT_TRUE(doc.SaveAsPath(CStringA(saved.c_str())));
+  auto json = testsupport::Run({"qpdf", "--json", "--json-key=outlines", saved});
+  for (const char* title : {"\"Page 1\"", "\"Page 2 (duplicate)\"", "\"Page 5, similarity 98%, mismatch 3 word(s)\"",
+                            "\"Page 7 (duplicate) Blank Page\""})
+    EXPECT_NE(json.out.find(title), std::string::npos) << title << json.out;
+  EXPECT_EQ(json.out.find("\"Page 3\""), std::string::npos);
+
+  const std::string html = testsupport::ReadFile(report);
+  EXPECT_NE(html.find("Folinar Duplicate Pages Report"), std::string::npos);
+  EXPECT_NE(html.find("List of Duplicate Pages"), std::string::npos);
+  EXPECT_EQ(opener.Opened(), std::vector<std::string>{report});
+}
+
+}  // namespace
