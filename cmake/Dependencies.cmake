@@ -21,3 +21,6 @@ target_link_libraries(mupdf_static INTERFACE
 
 # TIFF export of the host's from-PDF converter.
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+
+# Compound files (e-mail message files) are read through libgsf.
+pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)

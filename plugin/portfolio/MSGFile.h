@@ -1,0 +1,108 @@
+// E-mail message files (the compound-file form Outlook saves) read into a
+// record: header properties, plain and compressed RTF bodies, recipients
+// and attachments, attached messages as nested records.
+//
+// 8-bit text properties are in the message's own code page (its message or
+// internet code page property), windows-1252 when it names none.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+#include "win/System.h"
+
+class IStorage;
+
+// The 207 bytes every compressed RTF body's dictionary starts with.
+extern const CStringA CompressedRtfPrefix;
+
+struct CMSGProperty {
+    CStringA StreamName;
+    WORD Type = 0;
+    WORD Id = 0;
+    CStringW Text;
+    int64_t Integer = 0;
+    std::vector<BYTE> Bytes;
+    int64_t Time = 0;  // 100 ns units since 1601-01-01 UTC
+};
+
+struct CMSGFileRecipient {
+    CStringW DisplayName;
+    CStringW Address;
+    int Type = 0;  // 1 To, 2 CC, 3 BCC
+};
+
+class CMSGFile;
+
+class CMSGFileAttachment {
+public:
+    CMSGFileAttachment() = default;
+    CMSGFileAttachment(const CMSGFileAttachment& other);
+    CMSGFileAttachment& operator=(const CMSGFileAttachment& other);
+    ~CMSGFileAttachment();
+
+    bool SetProperty(const CMSGProperty& property);
+
+    CStringW FileName;
+    CStringW LongFileName;
+    CStringW DisplayName;
+    std::vector<BYTE> Data;
+    std::unique_ptr<CMSGFile> EmbeddedMessage;
+};
+
+bool SetRecipientProperty(CMSGFileRecipient& recipient, const CMSGProperty& property);
+
+class CMSGFile {
+public:
+    // Attached messages are read no deeper than this; deeper ones are kept
+    // as attachments without their content, so a crafted file cannot
+    // exhaust the stack or memory.
+    static constexpr int kMaxNesting = 32;
+
+    explicit CMSGFile(bool topLevel = true);
+    CMSGFile(const CMSGFile& other);
+    CMSGFile& operator=(const CMSGFile& other);
+
+    bool Open(LPCSTR path, CStringA& error);
+    HRESULT LoadFromStorage(IStorage* storage);
+    bool SetProperty(const CMSGProperty& property);
+    CStringW GetRecipientList(int type) const;
+
+    CArray<CMSGFileRecipient, const CMSGFileRecipient&> Recipients;
+    CArray<CMSGFileAttachment, const CMSGFileAttachment&> Attachments;
+    CStringW Subject;
+    CStringW Body;
+    CStringW DisplayName;
+    CStringW SenderAddress;
+    CStringW SenderName;
+    CStringW MessageClass;
+    CStringW DisplayTo;
+    CStringW DateText;
+    std::vector<BYTE> CompressedRtfBody;
+    CStringW TransportHeaders;
+    bool PreferRtf = true;
+    bool TopLevel = true;
+    CStringA FilePath;
+
+private:
+    friend class CMSGStorageReader;
+    void ReadPropertyStream(const std::vector<BYTE>& bytes);
+    void SetDateFromFileTime(int64_t fileTime);
+    void SetDateFromSubmissionId(const std::vector<BYTE>& bytes, const CStringW& text);
+    void SetDateFromHeaders();
+
+    int m_depth = 0;          // 0 for the message read from the file
+    unsigned m_codePage = 0;  // 0: none named
+};
+
+bool IsValidEmailAddress(const CStringW& address);
+
+// Decodes a compressed RTF body ("LZFu" or "MELA"). False, with nothing in
+// out, on any failed check.
+bool DecompressRTF(const std::vector<BYTE>& compressed, std::vector<BYTE>& out);
+// The checksum compressed bodies carry: CRC-32 of the common table,
+// starting at 0, without the final inversion.
+DWORD ComputeRtfCrc(const BYTE* data, size_t size);
