@@ -428,7 +428,10 @@ TEST(MSGFile, AgreesWithMsgconvert) {
       .Text(0x1000, u"Body line one\r\nline two\r\n")
       .Text(0x0C1A, u"Sender")
       .Text(0x0C1F, u"sender@example.com")
+      .Text(0x0E04, u"Ann; Dee")  // the display lists real messages carry; msgconvert starts from them
+      .Text(0x0E03, u"Bob")
       .Recipient(u"Ann", u"ann@example.com", 1)
+      .Recipient(u"Dee", u"dee@example.com", 1)
       .Recipient(u"Bob", u"bob@example.com", 2)
       .Attachment(u"report.bin", u"report.bin", &data);
   std::string path = dir / "m.msg";
