@@ -106,3 +106,30 @@ bool DecompressRTF(const std::vector<BYTE>& compressed, std::vector<BYTE>& out);
 // The checksum compressed bodies carry: CRC-32 of the common table,
 // starting at 0, without the final inversion.
 DWORD ComputeRtfCrc(const BYTE* data, size_t size);
+
+// ---- writing a message out as files --------------------------------------
+
+// A written file with the files written from it (a body file and its
+// attachments). A root entry with an empty path only groups its children.
+struct CMSGOutputFileEntry {
+    CStringW Path;
+    CArray<CMSGOutputFileEntry, const CMSGOutputFileEntry&> Children;
+};
+
+// Writes the message into folder (ending with a backslash): a body file
+// (RTF when it has an RTF body that decodes and prefers it, else UTF-8
+// text) with a header block, then one file per attachment; attached
+// messages the same way in the same folder. True when the body was written.
+bool ExtractMessageContent(const CMSGFile& message, const CStringA& folder, CMSGOutputFileEntry& entry,
+                           CStringArray& errors);
+// Puts the header block in front of body (text, or RTF control text).
+void BuildMessageHeader(const CMSGFile& message, CStringW& body, bool rtf);
+// name.ext, then name1.ext, name2.ext ... until nothing at all (not even a
+// dangling link or an unreadable file) has that name. The name part is cut
+// so that the file name stays within 255 bytes. False for an empty path or
+// one ending in a separator.
+bool MakeNumberedUniquePath(CStringW& path);
+// Both create a new file only (never replacing one, never through a link).
+bool WriteBytesToFile(const CStringW& path, const CStringA& text);
+bool WriteUnicodeTextFile(const CStringW& path, const CStringW& text);  // UTF-8 with BOM
+void CollectDescendantPaths(CStringArrayW& paths, const CMSGOutputFileEntry& entry);
