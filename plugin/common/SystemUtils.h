@@ -104,6 +104,8 @@ int SelectListItem(HWND list, int item);
 void SetTreeItemText(HWND tree, HTREEITEM item, const char16_t* text);
 // Enables or disables the dialog's control of that id (nothing without one).
 void EnableDlgItem(HWND dialog, int id, bool enable);
+// Appends the product's version (" Ver. 6.7") to a window's caption.
+void AppendVersionToCaption(HWND window);
 void GetRichEditText(HWND richEdit, CStringW& text);
 void ReplaceRichEditRange(HWND richEdit, const char16_t* text, LONG first, LONG last);
 void SetRichEditText(HWND richEdit, const char16_t* text);

@@ -1,4 +1,5 @@
 // The window and control parts of the shared system utilities.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -160,6 +161,14 @@ static void ReplaceRange(HWND richEdit, const char16_t* text, LONG first, LONG l
 
 void ReplaceRichEditRange(HWND richEdit, const char16_t* text, LONG first, LONG last) {
   ReplaceRange(richEdit, text, first, last, nullptr);
+}
+
+void AppendVersionToCaption(HWND window) {
+  std::vector<char> caption(static_cast<size_t>(std::max(GetWindowTextLengthA(window), 0)) + 1, '\0');
+  GetWindowTextA(window, caption.data(), static_cast<int>(caption.size()));
+  CStringA text(caption.data());
+  text.AppendFormat(" Ver. %d.%d", 6, 7);
+  SetWindowTextA(window, text);
 }
 
 void EnableDlgItem(HWND dialog, int id, bool enable) {

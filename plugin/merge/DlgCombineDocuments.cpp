@@ -90,11 +90,7 @@ void CDlgCombineDocuments::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgCombineDocuments::OnInitDialog() {
   CDialog::OnInitDialog();
-  CString caption;
-  GetWindowText(caption);
-  CString version;
-  version.Format(" Ver. %d.%d", 6, 7);
-  SetWindowText(caption + version);
+  AppendVersionToCaption(m_hWnd);
 
   HCURSOR hand = LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197));
   const struct {

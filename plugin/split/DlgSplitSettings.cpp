@@ -469,11 +469,7 @@ void CDlgSplitSettings::FillNameComponentList() {
 
 BOOL CDlgSplitSettings::OnInitDialog() {
   CAcrobatDialog::OnInitDialog();
-  CString caption;
-  GetWindowText(caption);
-  CString version;
-  version.Format(" Ver. %d.%d", 6, 7);
-  SetWindowText(caption + version);
+  AppendVersionToCaption(m_hWnd);
 
   HCURSOR hand = LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197));
   const struct {

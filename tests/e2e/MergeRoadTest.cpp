@@ -71,19 +71,7 @@ class MergeRoad : public ::testing::Test {
 };
 
 // The first word of each page, "-" for a page without text.
-std::string Order(const std::string& pdf) {
-  auto r = testsupport::Run({"pdftotext", pdf, "-"});
-  std::string out;
-  std::istringstream pages(r.out);
-  std::string page;
-  while (std::getline(pages, page, '\f')) {
-    std::istringstream words(page);
-    std::string word;
-    words >> word;
-    out += (out.empty() ? "" : " ") + (word.empty() ? std::string("-") : word);
-  }
-  return out;
-}
+std::string Order(const std::string& pdf) { return testsupport::FirstWordsOfPages(pdf); }
 
 // "title@page" per outline item as qpdf --json shows it, two spaces of
 // indent per level.

@@ -78,6 +78,22 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 std::string Python() { return FileExists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
+std::string FirstWordsOfPages(const std::string& path, const std::string& password) {
+  std::vector<std::string> argv = {"pdftotext", path, "-"};
+  if (!password.empty()) argv.insert(argv.begin() + 1, {"-upw", password});
+  auto r = Run(argv);
+  std::string out;
+  std::istringstream pages(r.out);
+  std::string page;
+  while (std::getline(pages, page, '\f')) {
+    std::istringstream words(page);
+    std::string word;
+    words >> word;
+    out += (out.empty() ? "" : " ") + (word.empty() ? std::string("-") : word);
+  }
+  return out;
+}
+
 std::string MakePdf(const std::string& path, int pages) {
   std::string script =
       "import sys\n"

@@ -42,6 +42,10 @@ std::string Python();
 // "Page N". Answers the path.
 std::string MakePdf(const std::string& path, int pages);
 
+// The first word of each page as pdftotext reads the file, joined by
+// blanks; "-" for a page without text.
+std::string FirstWordsOfPages(const std::string& path, const std::string& password = "");
+
 // Sets an environment variable for a scope and puts the old value back.
 class ScopedEnv {
  public:

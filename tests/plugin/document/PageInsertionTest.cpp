@@ -37,20 +37,7 @@ std::string MakeLabelled(const std::string& path, int pages, const std::string& 
 }
 
 // The page texts of a file, one word each, in page order.
-std::string Order(const std::string& path) {
-  auto r = testsupport::Run({"pdftotext", path, "-"});
-  std::string out;
-  std::istringstream pages(r.out);
-  std::string page;
-  while (std::getline(pages, page, '\f')) {
-    std::istringstream words(page);
-    std::string word;
-    words >> word;
-    if (!out.empty()) out += ' ';
-    out += word.empty() ? "-" : word;
-  }
-  return out;
-}
+std::string Order(const std::string& path) { return testsupport::FirstWordsOfPages(path); }
 
 class PageInsertionTest : public ::testing::Test {
  protected:

@@ -46,19 +46,7 @@ inline std::string MakeRich(const std::string& path, const std::string& prefix, 
 // The first word of each page, "-" for a page without text; an encrypted
 // file is opened with its password.
 inline std::string Order(const std::string& path, const std::string& password = "") {
-  std::vector<std::string> argv = {"pdftotext", path, "-"};
-  if (!password.empty()) argv.insert(argv.begin() + 1, {"-upw", password});
-  auto r = testsupport::Run(argv);
-  std::string out;
-  std::istringstream pages(r.out);
-  std::string page;
-  while (std::getline(pages, page, '\f')) {
-    std::istringstream words(page);
-    std::string word;
-    words >> word;
-    out += (out.empty() ? "" : " ") + (word.empty() ? std::string("-") : word);
-  }
-  return out;
+  return testsupport::FirstWordsOfPages(path, password);
 }
 
 // The UTF-8 text as UTF-16 bytes with their byte-order mark.
