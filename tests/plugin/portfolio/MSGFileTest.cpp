@@ -434,6 +434,11 @@ TEST(MSGFile, AgreesWithMsgconvert) {
       .Recipient(u"Dee", u"dee@example.com", 1)
       .Recipient(u"Bob", u"bob@example.com", 2)
       .Attachment(u"report.bin", u"report.bin", &data);
+  std::string innerData = "inner attachment";
+  Msg inner;
+  inner.Props(24, {}).Text(0x001A, u"IPM.Note").Text(0x0037, u"Inner subject").Text(0x1000, u"Inner body")
+      .Attachment(u"inner.bin", u"inner.bin", &innerData);
+  m.Attachment(u"Inner subject", u"", nullptr, &inner);
   std::string path = dir / "m.msg";
   WriteCompound(path, m.kids);
   auto run = testsupport::Run({"/usr/bin/msgconvert", "--outfile", dir / "m.eml", path});
@@ -446,7 +451,9 @@ print(m['to'])
 print(m['cc'])
 for part in m.walk():
     name = part.get_filename()
-    if name:
+    if part.get_content_type() == 'message/rfc822':
+        print('message:', part.get_payload(0)['subject'])
+    elif name:
         print(name, hashlib.md5(part.get_payload(decode=True)).hexdigest())
     elif part.get_content_type() == 'text/plain':
         print(repr(part.get_content()))
@@ -464,13 +471,22 @@ for part in m.walk():
         list += (list.empty() ? "" : ", ") + S(msg.Recipients[i].DisplayName) + " <" + S(msg.Recipients[i].Address) + ">";
     ours += list + "\n";
   }
-  std::string md5 = portfoliotest::Python("import sys, hashlib; print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest(), end='')",
-                                          {[&] { testsupport::WriteFile(dir / "a.bin", std::string(msg.Attachments[0].Data.begin(), msg.Attachments[0].Data.end())); return dir / "a.bin"; }()});
+  testsupport::WriteFile(dir / "a.bin", std::string(msg.Attachments[0].Data.begin(), msg.Attachments[0].Data.end()));
+  std::string md5 = portfoliotest::Md5OfFile(dir / "a.bin");
   // msgconvert gives the body with newlines; compare its text without them.
   EXPECT_NE(theirs.find(ours), std::string::npos) << "theirs:\n" << theirs << "ours:\n" << ours;
   EXPECT_NE(theirs.find(S(msg.Attachments[0].LongFileName) + " " + md5), std::string::npos) << theirs;
   EXPECT_NE(theirs.find("Body line one"), std::string::npos) << theirs;
   EXPECT_NE(body.find("Body line one"), std::string::npos);
+  // The attached message, its subject and its attachment.
+  ASSERT_EQ(msg.Attachments.GetSize(), 2);
+  const CMSGFile* nested = msg.Attachments[1].EmbeddedMessage.get();
+  ASSERT_NE(nested, nullptr);
+  EXPECT_NE(theirs.find("message: " + S(nested->Subject)), std::string::npos) << theirs;
+  ASSERT_EQ(nested->Attachments.GetSize(), 1);
+  testsupport::WriteFile(dir / "b.bin", std::string(nested->Attachments[0].Data.begin(), nested->Attachments[0].Data.end()));
+  std::string innerMd5 = portfoliotest::Md5OfFile(dir / "b.bin");
+  EXPECT_NE(theirs.find(S(nested->Attachments[0].LongFileName) + " " + innerMd5), std::string::npos) << theirs;
 }
 
 TEST(MSGFile, DamagedFilesGiveAnErrorTextAndNoHang) {
