@@ -550,3 +550,25 @@ TEST(MSGFile, DamagedFilesGiveAnErrorTextAndNoHang) {
     EXPECT_EQ(testsupport::ReadFile(path), c.bytes) << c.what << ": the input is unchanged";
   }
 }
+
+TEST(MSGFile, AttachedMessagesAreReadToABoundedDepth) {
+  TempDir dir;
+  std::string data = "x";
+  Msg level;
+  level.Props(24, {}).Text(0x0037, u"deepest").Attachment(u"d.bin", u"d.bin", &data);
+  for (int i = 0; i < CMSGFile::kMaxNesting + 8; ++i) {
+    Msg outer;
+    outer.Props(24, {}).Text(0x0037, u"level").Attachment(u"m.msg", u"m.msg", nullptr, &level);
+    level = outer;
+  }
+  level.kids[0].data = std::string(32, '\0');  // the file's own message has the longer header
+  WriteCompound(dir / "deep.msg", level.kids);
+  CMSGFile msg;
+  CStringA error;
+  ASSERT_TRUE(msg.Open((dir / "deep.msg").c_str(), error)) << S(error);
+  int depth = 0;
+  for (const CMSGFile* m = &msg; m->Attachments.GetSize() && m->Attachments[0].EmbeddedMessage;
+       m = m->Attachments[0].EmbeddedMessage.get())
+    ++depth;
+  EXPECT_EQ(depth, CMSGFile::kMaxNesting);
+}
