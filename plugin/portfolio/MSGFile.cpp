@@ -210,59 +210,58 @@ bool FormatLocal(const std::tm& local, CStringW& out) {
 
 }  // namespace
 
-class CMSGStorageReader {
-public:
-    static void LoadSubStorage(CMSGFile& message, IStorage* parent, const CStringA& name) {
-        IStorage* storage = nullptr;
-        CStringW wide(name);
-        if (FAILED(parent->OpenStorage(static_cast<LPCWSTR>(wide), nullptr, kMode, nullptr, 0, &storage)) ||
-            !storage)
-            return;
-        if (StartsWith(name, kRecipientPrefix)) {
-            CMSGFileRecipient recipient;
-            HRESULT hr = EnumerateStorage(storage, [&](const CStringA& element, DWORD kind) {
+void CMSGFile::LoadSubStorage(IStorage* parent, const CStringA& name) {
+    // Storages of any other name are opened and left alone.
+    CMSGFile& message = *this;
+    IStorage* storage = nullptr;
+    CStringW wide(name);
+    if (FAILED(parent->OpenStorage(static_cast<LPCWSTR>(wide), nullptr, kMode, nullptr, 0, &storage)) ||
+        !storage)
+        return;
+    if (StartsWith(name, kRecipientPrefix)) {
+        CMSGFileRecipient recipient;
+        HRESULT hr = EnumerateStorage(storage, [&](const CStringA& element, DWORD kind) {
+            CMSGProperty property;
+            if (kind == STGTY_STREAM && ReadStorageProperty(storage, element, message.m_codePage, property))
+                SetRecipientProperty(recipient, property);
+        });
+        if (SUCCEEDED(hr)) message.Recipients.Add(recipient);
+    } else if (StartsWith(name, kAttachmentPrefix)) {
+        CMSGFileAttachment attachment;
+        HRESULT hr = EnumerateStorage(storage, [&](const CStringA& element, DWORD kind) {
+            if (kind == STGTY_STREAM) {
                 CMSGProperty property;
-                if (kind == STGTY_STREAM && ReadStorageProperty(storage, element, message.m_codePage, property))
-                    SetRecipientProperty(recipient, property);
-            });
-            if (SUCCEEDED(hr)) message.Recipients.Add(recipient);
-        } else if (StartsWith(name, kAttachmentPrefix)) {
-            CMSGFileAttachment attachment;
-            HRESULT hr = EnumerateStorage(storage, [&](const CStringA& element, DWORD kind) {
-                if (kind == STGTY_STREAM) {
-                    CMSGProperty property;
-                    if (ReadStorageProperty(storage, element, message.m_codePage, property))
-                        attachment.SetProperty(property);
-                } else if (kind == STGTY_STORAGE && element == kEmbeddedMessage) {
-                    LoadEmbedded(message, attachment, storage, element);
-                }
-            });
-            if (SUCCEEDED(hr)) message.Attachments.Add(attachment);
-        } else if (StartsWith(name, kNamedPropertyPrefix)) {
-            EnumerateStorage(storage, [&](const CStringA& element, DWORD kind) {
-                CMSGProperty property;
-                if (kind == STGTY_STREAM && ReadStorageProperty(storage, element, message.m_codePage, property))
-                    message.SetProperty(property);
-            });
-        }
-        storage->Release();
+                if (ReadStorageProperty(storage, element, message.m_codePage, property))
+                    attachment.SetProperty(property);
+            } else if (kind == STGTY_STORAGE && element == kEmbeddedMessage) {
+                LoadEmbedded(attachment, storage, element);
+            }
+        });
+        if (SUCCEEDED(hr)) message.Attachments.Add(attachment);
+    } else if (StartsWith(name, kNamedPropertyPrefix)) {
+        EnumerateStorage(storage, [&](const CStringA& element, DWORD kind) {
+            CMSGProperty property;
+            if (kind == STGTY_STREAM && ReadStorageProperty(storage, element, message.m_codePage, property))
+                message.SetProperty(property);
+        });
     }
+    storage->Release();
+}
 
-    static void LoadEmbedded(CMSGFile& message, CMSGFileAttachment& attachment, IStorage* parent,
-                             const CStringA& name) {
-        if (message.m_depth + 1 > CMSGFile::kMaxNesting) return;
-        IStorage* storage = nullptr;
-        CStringW wide(name);
-        if (FAILED(parent->OpenStorage(static_cast<LPCWSTR>(wide), nullptr, kMode, nullptr, 0, &storage)) ||
-            !storage)
-            return;
-        if (!attachment.EmbeddedMessage) attachment.EmbeddedMessage = std::make_unique<CMSGFile>(false);
-        attachment.EmbeddedMessage->m_depth = message.m_depth + 1;
-        attachment.EmbeddedMessage->m_codePage = message.m_codePage;
-        attachment.EmbeddedMessage->LoadFromStorage(storage);
-        storage->Release();
-    }
-};
+void CMSGFile::LoadEmbedded(CMSGFileAttachment& attachment, IStorage* parent, const CStringA& name) {
+    CMSGFile& message = *this;
+    if (message.m_depth + 1 > CMSGFile::kMaxNesting) return;
+    IStorage* storage = nullptr;
+    CStringW wide(name);
+    if (FAILED(parent->OpenStorage(static_cast<LPCWSTR>(wide), nullptr, kMode, nullptr, 0, &storage)) ||
+        !storage)
+        return;
+    if (!attachment.EmbeddedMessage) attachment.EmbeddedMessage = std::make_unique<CMSGFile>(false);
+    attachment.EmbeddedMessage->m_depth = message.m_depth + 1;
+    attachment.EmbeddedMessage->m_codePage = message.m_codePage;
+    attachment.EmbeddedMessage->LoadFromStorage(storage);
+    storage->Release();
+}
 
 CMSGFile::CMSGFile(bool topLevel) : TopLevel(topLevel) {}
 
@@ -328,7 +327,7 @@ HRESULT CMSGFile::LoadFromStorage(IStorage* storage) {
     if (unsigned codePage = FindCodePage(storage, TopLevel)) m_codePage = codePage;
     return EnumerateStorage(storage, [&](const CStringA& name, DWORD kind) {
         if (kind == STGTY_STORAGE) {
-            CMSGStorageReader::LoadSubStorage(*this, storage, name);
+            LoadSubStorage(storage, name);
         } else if (kind == STGTY_STREAM) {
             CMSGProperty property;
             if (ReadStorageProperty(storage, name, m_codePage, property)) SetProperty(property);

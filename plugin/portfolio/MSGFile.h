@@ -37,6 +37,13 @@ struct CMSGFileRecipient {
 
 class CMSGFile;
 
+// A written file with the files written from it (a body file and its
+// attachments). A root entry with an empty path only groups its children.
+struct CMSGOutputFileEntry {
+    CStringW Path;
+    CArray<CMSGOutputFileEntry, const CMSGOutputFileEntry&> Children;
+};
+
 class CMSGFileAttachment {
 public:
     CMSGFileAttachment() = default;
@@ -45,6 +52,9 @@ public:
     ~CMSGFileAttachment();
 
     bool SetProperty(const CMSGProperty& property);
+    // Writes the attachment into folder (an attached message as a body
+    // file and files of its own); adds what was written to written.
+    void Save(const CStringA& folder, CStringArrayW& written, CStringArray& errors);
 
     CStringW FileName;
     CStringW LongFileName;
@@ -71,6 +81,16 @@ public:
     bool SetProperty(const CMSGProperty& property);
     CStringW GetRecipientList(int type) const;
 
+    // Writes the message into folder (ending with a separator): a body file
+    // (RTF when it has an RTF body that decodes and prefers it, else UTF-8
+    // text) with a header block, then one file per attachment; attached
+    // messages the same way in the same folder. True when the body was
+    // written.
+    bool ExtractContent(const CStringA& folder, CMSGOutputFileEntry& entry, CStringArray& errors) const;
+    // Puts the header block in front of body (text, or RTF control text).
+    void BuildHeader(CStringW& body, bool rtf) const;
+    bool SaveAttachments(const CStringA& folder, CStringArrayW& written) const;
+
     CArray<CMSGFileRecipient, const CMSGFileRecipient&> Recipients;
     CArray<CMSGFileAttachment, const CMSGFileAttachment&> Attachments;
     CStringW Subject;
@@ -88,7 +108,8 @@ public:
     CStringA FilePath;
 
 private:
-    friend class CMSGStorageReader;
+    void LoadSubStorage(IStorage* parent, const CStringA& name);
+    void LoadEmbedded(CMSGFileAttachment& attachment, IStorage* parent, const CStringA& name);
     void ReadPropertyStream(const std::vector<BYTE>& bytes);
     void SetDateFromFileTime(int64_t fileTime);
     void SetDateFromSubmissionId(const std::vector<BYTE>& bytes, const CStringW& text);
@@ -109,21 +130,7 @@ DWORD ComputeRtfCrc(const BYTE* data, size_t size);
 
 // ---- writing a message out as files --------------------------------------
 
-// A written file with the files written from it (a body file and its
-// attachments). A root entry with an empty path only groups its children.
-struct CMSGOutputFileEntry {
-    CStringW Path;
-    CArray<CMSGOutputFileEntry, const CMSGOutputFileEntry&> Children;
-};
 
-// Writes the message into folder (ending with a backslash): a body file
-// (RTF when it has an RTF body that decodes and prefers it, else UTF-8
-// text) with a header block, then one file per attachment; attached
-// messages the same way in the same folder. True when the body was written.
-bool ExtractMessageContent(const CMSGFile& message, const CStringA& folder, CMSGOutputFileEntry& entry,
-                           CStringArray& errors);
-// Puts the header block in front of body (text, or RTF control text).
-void BuildMessageHeader(const CMSGFile& message, CStringW& body, bool rtf);
 // name.ext, then name1.ext, name2.ext ... until nothing at all (not even a
 // dangling link or an unreadable file) has that name. The name part is cut
 // so that the file name stays within 255 bytes. False for an empty path or

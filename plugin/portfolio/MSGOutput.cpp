@@ -66,6 +66,7 @@ void Record(CMSGOutputFileEntry& entry, const CStringW& path) {
 }
 
 bool SaveAttachmentData(CMSGFileAttachment& attachment, const CStringW& folder, CStringArrayW& written) {
+    // Nothing without a name or without data.
     if ((attachment.LongFileName.IsEmpty() && attachment.FileName.IsEmpty()) || attachment.Data.empty())
         return false;
     CStringW name = attachment.LongFileName.IsEmpty() ? attachment.FileName : attachment.LongFileName;
@@ -79,22 +80,6 @@ bool SaveAttachmentData(CMSGFileAttachment& attachment, const CStringW& folder, 
     if (!WriteNewFile(path, std::string(attachment.Data.begin(), attachment.Data.end()))) return false;
     written.Add(path);
     return true;
-}
-
-void SaveAttachments(const CMSGFile& message, const CStringA& folder, CStringArrayW& written) {
-    for (INT_PTR i = 0; i < message.Attachments.GetSize(); ++i) {
-        CMSGFileAttachment attachment = message.Attachments[i];
-        CStringArray errors;  // errors of attached messages are not reported
-        if (attachment.EmbeddedMessage) {
-            CMSGOutputFileEntry root;
-            if (ExtractMessageContent(*attachment.EmbeddedMessage, folder, root, errors)) {
-                if (!root.Path.IsEmpty()) written.Add(root.Path);
-                CollectDescendantPaths(written, root);
-            }
-        } else {
-            SaveAttachmentData(attachment, ToWide(folder), written);
-        }
-    }
 }
 
 }  // namespace
@@ -114,7 +99,29 @@ void CollectDescendantPaths(CStringArrayW& paths, const CMSGOutputFileEntry& ent
     }
 }
 
-void BuildMessageHeader(const CMSGFile& m, CStringW& body, bool rtf) {
+void CMSGFileAttachment::Save(const CStringA& folder, CStringArrayW& written, CStringArray& errors) {
+    if (!EmbeddedMessage) {
+        SaveAttachmentData(*this, ToWide(folder), written);
+        return;
+    }
+    CMSGOutputFileEntry root;
+    if (EmbeddedMessage->ExtractContent(folder, root, errors)) {
+        if (!root.Path.IsEmpty()) written.Add(root.Path);
+        CollectDescendantPaths(written, root);
+    }
+}
+
+bool CMSGFile::SaveAttachments(const CStringA& folder, CStringArrayW& written) const {
+    for (INT_PTR i = 0; i < Attachments.GetSize(); ++i) {
+        CMSGFileAttachment attachment = Attachments[i];
+        CStringArray errors;  // errors of attached messages are not reported
+        attachment.Save(folder, written, errors);
+    }
+    return true;
+}
+
+void CMSGFile::BuildHeader(CStringW& body, bool rtf) const {
+    const CMSGFile& m = *this;
     CStringW to = m.GetRecipientList(1);
     if (to.IsEmpty()) to = m.DisplayTo;
     CStringW cc = m.GetRecipientList(2);
@@ -150,8 +157,8 @@ void BuildMessageHeader(const CMSGFile& m, CStringW& body, bool rtf) {
     body.Insert(0, header);
 }
 
-bool ExtractMessageContent(const CMSGFile& message, const CStringA& folder, CMSGOutputFileEntry& entry,
-                           CStringArray& errors) {
+bool CMSGFile::ExtractContent(const CStringA& folder, CMSGOutputFileEntry& entry, CStringArray& errors) const {
+    const CMSGFile& message = *this;
     entry = CMSGOutputFileEntry();
     CStringW base = message.Subject;
     MakeValidFileName(base);
@@ -169,7 +176,7 @@ bool ExtractMessageContent(const CMSGFile& message, const CStringA& folder, CMSG
             size_t brace = text.find('{', 3);
             if (brace != std::string::npos) {
                 CStringW header;
-                BuildMessageHeader(message, header, true);
+                BuildHeader(header, true);
                 text.insert(brace, std::string(ToNarrow(header).GetString()));
             }
         }
@@ -180,7 +187,7 @@ bool ExtractMessageContent(const CMSGFile& message, const CStringA& folder, CMSG
         else errors.Add(CStringA("An error occured while saving body of the message ") + ToNarrow(path) + " to a file.");
     } else {
         CStringW body = message.Body;
-        BuildMessageHeader(message, body, false);
+        BuildHeader(body, false);
         CStringW path = wideFolder + base + u".txt";
         if (!MakeNumberedUniquePath(path)) return false;
         written = WriteUnicodeTextFile(path, body);
@@ -189,7 +196,7 @@ bool ExtractMessageContent(const CMSGFile& message, const CStringA& folder, CMSG
     }
     if (!written) return false;
     CStringArrayW attachments;
-    SaveAttachments(message, folder, attachments);
+    SaveAttachments(folder, attachments);
     for (INT_PTR i = 0; i < attachments.GetSize(); ++i) Record(entry, attachments[i]);
     return true;
 }

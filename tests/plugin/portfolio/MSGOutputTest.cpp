@@ -69,7 +69,7 @@ TEST(MSGOutput, RtfBodyGetsAnEscapedHeaderThatUnrtfShowsAsText) {
   m.CompressedRtfBody = Stored("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Body text\\par}");
   CMSGOutputFileEntry entry;
   CStringArray errors;
-  ASSERT_TRUE(ExtractMessageContent(m, Folder(dir).c_str(), entry, errors));
+  ASSERT_TRUE(m.ExtractContent(Folder(dir).c_str(), entry, errors));
   std::string body = Folder(dir) + "{_field{_fldinst HYPERLINK x}} Grüße.rtf";
   ASSERT_EQ(portfoliotest::Fs(entry.Path), body) << S(entry.Path);
   std::string rtf = ReadFile(body);
@@ -99,7 +99,7 @@ TEST(MSGOutput, TextBodiesNamesAndNumbering) {
   std::vector<std::string> bodies;
   for (const CMSGFile* m : {&report, &report, &report, &unnamed, &broken}) {
     CMSGOutputFileEntry entry;
-    ASSERT_TRUE(ExtractMessageContent(*m, Folder(dir).c_str(), entry, errors));
+    ASSERT_TRUE(m->ExtractContent(Folder(dir).c_str(), entry, errors));
     bodies.push_back(portfoliotest::Fs(entry.Path).substr(Folder(dir).size()));
   }
   EXPECT_EQ(bodies, (std::vector<std::string>{"Report.txt", "Report1.txt", "Report2.txt", "Unknown.txt", "Broken.txt"}));
@@ -128,7 +128,7 @@ TEST(MSGOutput, AttachedMessagesAddTheirFilesInOrder) {
   outer.Attachments.Add(Attachment("last.txt", "L"));
   CMSGOutputFileEntry entry;
   CStringArray errors;
-  ASSERT_TRUE(ExtractMessageContent(outer, Folder(dir).c_str(), entry, errors));
+  ASSERT_TRUE(outer.ExtractContent(Folder(dir).c_str(), entry, errors));
   std::vector<std::string> children;
   for (INT_PTR i = 0; i < entry.Children.GetSize(); ++i)
     children.push_back(portfoliotest::Fs(entry.Children[i].Path).substr(Folder(dir).size()));
@@ -143,7 +143,7 @@ TEST(MSGOutput, NumberedPathsNeverReuseAnEntryAndStayWithinNameLimits) {
   testsupport::WriteFile(dir / "Report1.txt", "keep");
   CMSGOutputFileEntry entry;
   CStringArray errors;
-  ASSERT_TRUE(ExtractMessageContent(Message("Report"), Folder(dir).c_str(), entry, errors));
+  ASSERT_TRUE((Message("Report")).ExtractContent(Folder(dir).c_str(), entry, errors));
   EXPECT_EQ(portfoliotest::Fs(entry.Path), dir / "Report2.txt");
   EXPECT_FALSE(testsupport::FileExists(dir / "outside"));
   EXPECT_EQ(ReadFile(dir / "Report1.txt"), "keep");
