@@ -237,7 +237,11 @@ void CMSGFile::LoadSubStorage(IStorage* parent, const CStringA& name) {
                 LoadEmbedded(attachment, storage, element);
             }
         });
-        if (SUCCEEDED(hr)) message.Attachments.Add(attachment);
+        if (SUCCEEDED(hr)) {
+            // Moved in, so an attached message is not copied once per level.
+            message.Attachments.SetSize(message.Attachments.GetSize() + 1);
+            message.Attachments[message.Attachments.GetSize() - 1] = std::move(attachment);
+        }
     } else if (StartsWith(name, kNamedPropertyPrefix)) {
         EnumerateStorage(storage, [&](const CStringA& element, DWORD kind) {
             CMSGProperty property;

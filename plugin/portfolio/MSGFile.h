@@ -49,6 +49,8 @@ public:
     CMSGFileAttachment() = default;
     CMSGFileAttachment(const CMSGFileAttachment& other);
     CMSGFileAttachment& operator=(const CMSGFileAttachment& other);
+    CMSGFileAttachment(CMSGFileAttachment&&) noexcept = default;
+    CMSGFileAttachment& operator=(CMSGFileAttachment&&) noexcept = default;
     ~CMSGFileAttachment();
 
     bool SetProperty(const CMSGProperty& property);
