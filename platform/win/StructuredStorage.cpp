@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "win/Unicode.h"
 
@@ -181,6 +182,144 @@ HRESULT GsfEnum::Next(ULONG count, STATSTG* out, ULONG* fetched) {
 
 const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
+// libgsf drops what it cannot make sense of and reads on; a file whose
+// sector chains or directory are broken is refused whole instead, so a
+// damaged message is reported and not taken for a shorter one. Every walk
+// is bounded by the file's own sector count.
+class CompoundFileCheck {
+public:
+    explicit CompoundFileCheck(const std::string& bytes) : b_(bytes) {}
+
+    bool Valid() {
+        if (b_.size() < 512) return false;
+        unsigned shift = U16(30);
+        if (shift != 9 && shift != 12) return false;
+        sector_ = size_t(1) << shift;
+        if (b_.size() <= sector_) return false;
+        sectors_ = uint32_t((b_.size() - sector_ + sector_ - 1) / sector_);
+        if (!ReadFat()) return false;
+        std::vector<uint32_t> dirChain;
+        if (!Chain(U32(48), fat_, sectors_, dirChain) || dirChain.empty()) return false;
+        return CheckDirectory(dirChain);
+    }
+
+private:
+    static constexpr uint32_t kEnd = 0xFFFFFFFEu, kFree = 0xFFFFFFFFu;
+
+    uint32_t U32(size_t at) const {
+        if (at + 4 > b_.size()) return kFree;
+        const auto* p = reinterpret_cast<const unsigned char*>(b_.data()) + at;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    unsigned U16(size_t at) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(b_.data()) + at;
+        return unsigned(p[0]) | unsigned(p[1]) << 8;
+    }
+    size_t Offset(uint32_t sector) const { return sector_ + size_t(sector) * sector_; }
+
+    bool ReadFat() {
+        std::vector<uint32_t> fatSectors;
+        for (size_t i = 0; i < 109; ++i) {
+            uint32_t s = U32(76 + 4 * i);
+            if (s == kFree || s == kEnd) break;
+            fatSectors.push_back(s);
+        }
+        uint32_t difat = U32(68);
+        for (uint32_t steps = 0; difat != kEnd && difat != kFree; ++steps) {
+            if (difat >= sectors_ || steps > sectors_) return false;
+            size_t per = sector_ / 4 - 1;
+            for (size_t i = 0; i < per; ++i) {
+                uint32_t s = U32(Offset(difat) + 4 * i);
+                if (s != kFree && s != kEnd) fatSectors.push_back(s);
+            }
+            difat = U32(Offset(difat) + 4 * per);
+        }
+        for (uint32_t s : fatSectors) {
+            if (s >= sectors_) return false;
+            for (size_t i = 0; i < sector_ / 4; ++i) fat_.push_back(U32(Offset(s) + 4 * i));
+        }
+        return !fat_.empty();
+    }
+
+    // The sectors of a chain; false when it leaves the table or comes back
+    // to a sector it has passed.
+    static bool Chain(uint32_t start, const std::vector<uint32_t>& table, uint32_t limit,
+                      std::vector<uint32_t>& out) {
+        out.clear();
+        std::vector<bool> seen(table.size(), false);
+        for (uint32_t s = start; s != kEnd;) {
+            if (s >= table.size() || s >= limit || seen[s]) return false;
+            seen[s] = true;
+            out.push_back(s);
+            s = table[s];
+        }
+        return true;
+    }
+
+    bool CheckDirectory(const std::vector<uint32_t>& dirChain) {
+        std::vector<size_t> entries;
+        for (uint32_t s : dirChain)
+            for (size_t i = 0; i < sector_ / 128; ++i) entries.push_back(Offset(s) + 128 * i);
+        auto type = [&](size_t e) { return unsigned(static_cast<unsigned char>(b_[entries[e] + 66])); };
+        if (entries.empty() || type(0) != 5) return false;
+        const uint32_t cutoff = U32(56);
+        // The mini stream lives in the root's chain; the mini table in its own.
+        std::vector<uint32_t> miniStream, miniFatSectors, miniFat;
+        uint64_t miniStreamSize = U32(entries[0] + 120);
+        if (miniStreamSize && !Chain(U32(entries[0] + 116), fat_, sectors_, miniStream)) return false;
+        if (U32(60) != kEnd && U32(60) != kFree) {
+            if (!Chain(U32(60), fat_, sectors_, miniFatSectors)) return false;
+            for (uint32_t s : miniFatSectors)
+                for (size_t i = 0; i < sector_ / 4; ++i) miniFat.push_back(U32(Offset(s) + 4 * i));
+        }
+        const uint32_t miniSectors = uint32_t(miniStream.size() * (sector_ / 64));
+
+        std::vector<bool> seen(entries.size(), false);
+        std::vector<uint32_t> stack{0};
+        seen[0] = true;
+        std::vector<uint32_t> chain;
+        while (!stack.empty()) {
+            uint32_t e = stack.back();
+            stack.pop_back();
+            size_t at = entries[e];
+            for (size_t link : {68u, 72u, 76u}) {
+                uint32_t next = U32(at + link);
+                if (next == kFree) continue;
+                if (next >= entries.size() || seen[next]) return false;
+                seen[next] = true;
+                stack.push_back(next);
+            }
+            if (type(e) != 2) continue;
+            uint64_t size = U32(at + 120);  // the high half is not used below 4 KB sectors
+            if (sector_ == 4096) size |= uint64_t(U32(at + 124)) << 32;
+            if (size > b_.size()) return false;
+            if (size == 0) continue;
+            if (size < cutoff) {
+                if (!Chain(U32(at + 116), miniFat, miniSectors, chain) || chain.size() * 64 < size) return false;
+            } else if (!Chain(U32(at + 116), fat_, sectors_, chain) || chain.size() * sector_ < size) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const std::string& b_;
+    size_t sector_ = 512;
+    uint32_t sectors_ = 0;
+    std::vector<uint32_t> fat_;
+};
+
+bool ReadFile(const std::string& path, std::string& out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
 }  // namespace
 
 HRESULT StgIsStorageFile(LPCWSTR path) {
@@ -201,6 +340,11 @@ HRESULT StgOpenStorage(LPCWSTR path, IStorage*, DWORD mode, void*, DWORD, IStora
     HRESULT probe = StgIsStorageFile(path);
     if (probe == STG_E_FILENOTFOUND) return STG_E_FILENOTFOUND;
     if (probe != S_OK) return STG_E_INVALIDHEADER;
+    {
+        std::string bytes;
+        if (!ReadFile(NarrowName(path), bytes)) return STG_E_READFAULT;
+        if (!CompoundFileCheck(bytes).Valid()) return STG_E_DOCFILECORRUPT;
+    }
     EnsureGsf();
     GError* error = nullptr;
     GsfInput* input = gsf_input_stdio_new(NarrowName(path).c_str(), &error);

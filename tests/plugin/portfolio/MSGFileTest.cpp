@@ -522,6 +522,12 @@ TEST(MSGFile, DamagedFilesGiveAnErrorTextAndNoHang) {
   put32(dirLoop, entryOf(Tag(0x0037, 0x1F)) + 68, 0);  // a sibling pointing back at the root
   put32(dirLoop, entryOf(Tag(0x0037, 0x1F)) + 72, 0);
 
+  // The undamaged file opens; each damage is refused whole, with the text.
+  CMSGFile intact;
+  CStringA intactError;
+  ASSERT_TRUE(intact.Open(good.c_str(), intactError)) << S(intactError);
+  ASSERT_EQ(intact.Attachments.GetSize(), 1);
+  EXPECT_EQ(intact.Attachments[0].Data.size(), big.size());
   const struct { const char* what; std::string bytes; bool notStorage; } cases[] = {
       {"not a compound file", "plain text, not a message", true},
       {"empty", "", true},
@@ -537,16 +543,9 @@ TEST(MSGFile, DamagedFilesGiveAnErrorTextAndNoHang) {
     CMSGFile msg;
     CStringA error;
     bool opened = msg.Open(path.c_str(), error);
-    if (c.notStorage) {
-      EXPECT_FALSE(opened) << c.what;
-      EXPECT_EQ(S(error), "This is not a valid storage file.") << c.what;
-    } else if (!opened) {
-      EXPECT_FALSE(error.IsEmpty()) << c.what;
-    } else {
-      // What opened holds no data beyond the file's own bytes.
-      for (INT_PTR i = 0; i < msg.Attachments.GetSize(); ++i)
-        EXPECT_LE(msg.Attachments[i].Data.size(), c.bytes.size()) << c.what;
-    }
+    EXPECT_FALSE(opened) << c.what;
+    EXPECT_EQ(S(error), c.notStorage ? "This is not a valid storage file." : "The compound file %1 is corrupt.")
+        << c.what;
     EXPECT_EQ(testsupport::ReadFile(path), c.bytes) << c.what << ": the input is unchanged";
   }
 }
