@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -570,4 +571,30 @@ TEST(MSGFile, AttachedMessagesAreReadToABoundedDepth) {
        m = m->Attachments[0].EmbeddedMessage.get())
     ++depth;
   EXPECT_EQ(depth, CMSGFile::kMaxNesting);
+}
+
+TEST(MSGFile, CompressedRtfBodyFromAFileIsWrittenWithItsHeader) {
+  TempDir dir;
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Compressed body text\\par "
+                    "Compressed body text again\\par}";
+  std::string data = "attached";
+  Msg m;
+  m.Props(32, {}).Text(0x0037, u"Packed").Text(0x0C1A, u"Sender").Text(0x1000, u"plain version")
+      .Bin(0x1009, Compress(rtf)).Recipient(u"Ann", u"ann@example.com", 1)
+      .Attachment(u"a.bin", u"a.bin", &data);
+  WriteCompound(dir / "m.msg", m.kids);
+  CMSGFile msg;
+  CStringA error;
+  ASSERT_TRUE(msg.Open((dir / "m.msg").c_str(), error)) << S(error);
+  std::string out = dir.path() + "/out/";
+  ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+  CMSGOutputFileEntry entry;
+  CStringArray errors;
+  ASSERT_TRUE(msg.ExtractContent(out.c_str(), entry, errors));
+  EXPECT_EQ(portfoliotest::Fs(entry.Path), out + "Packed.rtf");
+  ASSERT_EQ(entry.Children.GetSize(), 1);
+  EXPECT_EQ(testsupport::ReadFile(out + "a.bin"), data);
+  std::string written = testsupport::ReadFile(out + "Packed.rtf");
+  EXPECT_EQ(written.find("{\\rtf1\\ansi\\ansicpg1252{\\sectd"), 0u) << written;
+  EXPECT_NE(written.find("Compressed body text again\\par}"), std::string::npos) << written;
 }
