@@ -51,6 +51,8 @@ void MinimizeHostWindow();
 extern const char kUserCancelText[];
 typedef ASBool (*HostCancelProc)(void* clientData);
 void SetHostProgressValue(ProgressMonitor monitor, ASInt32 value, void* monitorData);
+// Sets the monitor's duration and text, each when the monitor has that entry.
+void SetHostProgressDurationAndText(ProgressMonitor monitor, ASInt32 duration, const char16_t* text, void* monitorData);
 void SetHostProgressValueCheckCancel(ProgressMonitor monitor, ASInt32 value, void* monitorData,
                                      HostCancelProc cancelProc, void* cancelData);
 

@@ -45,6 +45,16 @@ void GoToPageAndSelectArea(int page, const ASFixedRect* rect) {
 
 const char kUserCancelText[] = "Processing has been canceled by user.";
 
+void SetHostProgressDurationAndText(ProgressMonitor monitor, ASInt32 duration, const char16_t* text, void* monitorData) {
+  if (!monitor) return;
+  if (monitor->setDuration) monitor->setDuration(duration, monitorData);
+  if (monitor->setText) {
+    ASText hostText = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text), kUTF16HostEndian);
+    monitor->setText(hostText, monitorData);
+    ASTextDestroy(hostText);
+  }
+}
+
 void SetHostProgressValue(ProgressMonitor monitor, ASInt32 value, void* monitorData) {
   SetHostProgressValueCheckCancel(monitor, value, monitorData, nullptr, nullptr);
 }

@@ -133,6 +133,12 @@ bool MakeValidFileName(CStringW& name) {
   return clean;
 }
 
+void CutNameToBytes(CStringW& name, size_t maxBytes) {
+  std::u16string s = name.GetStdString();
+  CutName(s, maxBytes);
+  name = CStringW(std::move(s));
+}
+
 bool MakeValidFileNameA(CStringA& name) {
   std::string s = name.GetStdString();
   const std::string invalid = GetInvalidFileNameCharsA().GetStdString();

@@ -12,6 +12,9 @@
 // of them becomes one '_'). "." and ".." become "_" and "__". True when no
 // character was replaced or deleted.
 bool MakeValidFileName(CStringW& name);
+// Cuts the name (whole characters, never half a pair) to at most maxBytes
+// UTF-8 bytes; a Linux file name holds at most 255.
+void CutNameToBytes(CStringW& name, size_t maxBytes);
 // The narrow rule, for a base name being typed: '\' stays; no cut.
 bool MakeValidFileNameA(CStringA& name);
 // Cuts the path to maxLength, then replaces the characters not allowed in

@@ -23,6 +23,7 @@ class CBookmarkPageRanges;
 class CCombineEntry;
 class CGroupOfPageRanges;
 class CTextSearchExtractSettings;
+class CDuplicatePagesSettings;
 class CRangeOfPages;
 class CExternalReference;
 class CPageSelection;
@@ -199,6 +200,10 @@ class CAcrobatDoc {
   bool InterleavePages(int start, int step, int firstMoved, int lastMoved, int groupSize);
   bool GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& sizes);
   bool GetTextInPageArea(int page, const ASFixedRect& rect, CStringW& text, int withAnnots);
+  // The page's whole text through the word finder, normalised as the
+  // settings say; empty when the page has none. False, the text as it was,
+  // when the page cannot be acquired.
+  bool GetNormalizedPageText(int page, PDWordFinder wordFinder, CDuplicatePagesSettings settings, CStringW& text);
   // Copies of pages with their content, annotations, rotation, transition
   // and display duration; a page cut into parts (division type 0 the given
   // rectangles on the page as displayed, origin at its lower left; 1

@@ -7,6 +7,7 @@
 #include "frame/QuirnelApp.h"
 #include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"
+#include "pageops/DuplicatePagesSettings.h"
 #include "split/SplitCommand.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr char kLastUsedControlFile[] = "LastUsedControlFile";
 constexpr char kMergeFromFolders[] = "MergeFromFolders";
 constexpr char kMergeSimilar[] = "MergeSimilar";
 constexpr char kMergeIntoSingle[] = "MergeIntoSingle";
+constexpr char kDeleteDuplicatePages[] = "DeleteDuplicatePages";
 
 template <typename Record>
 void LoadRecord(ASCab file, const char* key, Record& record) {
@@ -38,6 +40,7 @@ void LoadLastUsedSettings() {
   LoadRecord(file, kMergeFromFolders, GetMergeFromFoldersSettings());
   LoadRecord(file, kMergeSimilar, GetMergeSimilarSettings());
   LoadRecord(file, kMergeIntoSingle, GetGlobalMergeCommand());
+  LoadRecord(file, kDeleteDuplicatePages, GetDuplicatePagesSettings());
   ASCabDestroy(file);
 }
 
@@ -62,6 +65,7 @@ ASBool PluginUnload(void) {
   SaveRecord(file, kMergeFromFolders, GetMergeFromFoldersSettings());
   SaveRecord(file, kMergeSimilar, GetMergeSimilarSettings());
   SaveRecord(file, kMergeIntoSingle, GetGlobalMergeCommand());
+  SaveRecord(file, kDeleteDuplicatePages, GetDuplicatePagesSettings());
   CabPutText(kLastUsedControlFile, file, GetLastUsedControlFile());
   WriteCabToFile(path, file);
   ASCabDestroy(file);

@@ -29,6 +29,7 @@ void CEmbeddedFileInfo::Copy(const CEmbeddedFileInfo& other) {
   CMapStringToStringW fields(other.Fields);
   ObjectNumber = other.ObjectNumber;
   DocumentID = other.DocumentID;
+  ContainerDepth = other.ContainerDepth;
   Attachments = std::move(children);
   Fields.RemoveAll();
   POSITION pos = fields.GetStartPosition();

@@ -40,5 +40,6 @@ class CEmbeddedFileInfo {
   CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&> Attachments;  // files found inside this one
   int ObjectNumber = 0;  // of the file specification or annotation dictionary
   CStringA DocumentID;
+  int ContainerDepth = 0;  // containers around the file (0: the input's own files)
   CMapStringToStringW Fields;  // named values (collection item and the like)
 };

@@ -57,12 +57,13 @@ void ExpectOpenedAndClosed(const std::string& log) {
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\d+: Plugin : Folinar\r?\n)"))) << log;
 }
 
-TEST_F(StartAndStopTest, FirstRunMakesTheFolderTheLogAndTheFourEntries) {
+TEST_F(StartAndStopTest, FirstRunMakesTheFolderTheLogAndTheEntries) {
   auto r = Folinar({"--quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   ExpectOpenedAndClosed(Log());
   EXPECT_EQ(TopKeys(Settings()),
-            (std::vector<std::string>{"LastUsedControlFile", "MergeFromFolders", "MergeIntoSingle", "MergeSimilar"}));
+            (std::vector<std::string>{"DeleteDuplicatePages", "LastUsedControlFile", "MergeFromFolders",
+                                      "MergeIntoSingle", "MergeSimilar"}));
   auto check = Folinar({"--quit"});
   ASSERT_EQ(check.status, 0) << check.err;
   // The second start goes on in the same log.
@@ -91,7 +92,27 @@ TEST_F(StartAndStopTest, AStopBySignalClosesTheLog) {
       "i=$((i+1)); [ $i -gt 200 ] && break; sleep 0.05; done; sleep 0.3; kill -TERM $pid; wait $pid");
   EXPECT_EQ(r.status, 0) << r.err;
   ExpectOpenedAndClosed(Log());
-  EXPECT_EQ(TopKeys(Settings()).size(), 4u);
+  EXPECT_EQ(TopKeys(Settings()).size(), 5u);
+}
+
+// The duplicate-page settings a process finds in the file are the ones the
+// next process gets: read at start, written back unchanged at stop.
+TEST_F(StartAndStopTest, DuplicatePageSettingsGoFromOneProcessToTheNext) {
+  ASSERT_EQ(Folinar({"--quit"}).status, 0);
+  std::string text = ReadFile(Settings());
+  const std::string key = "\"int\": 10";
+  size_t entry = text.find("\"DeleteDuplicatePages\"");
+  ASSERT_NE(entry, std::string::npos);
+  size_t at = text.find(key, text.find("\"MaxChars\"", entry));
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, key.size(), "\"int\": 30");
+  testsupport::WriteFile(Settings(), text);
+  ASSERT_EQ(Folinar({"--quit"}).status, 0);
+  auto r = testsupport::Run({testsupport::Python(), "-c",
+                             "import json,sys\nd=json.load(open(sys.argv[1]))['entries']['DeleteDuplicatePages']['cab']\n"
+                             "print(d['MaxChars']['int'], d['MaxWords']['int'], d['Metric']['int'])",
+                             Settings()});
+  EXPECT_EQ(r.out, "30 8 4\n") << r.err;
 }
 
 TEST_F(StartAndStopTest, ASettingsFileThatDoesNotReadIsKeptBeside) {
@@ -105,7 +126,7 @@ TEST_F(StartAndStopTest, ASettingsFileThatDoesNotReadIsKeptBeside) {
     if (e.path().filename().string().rfind("Folinar.cfs.unreadable-", 0) == 0) aside.push_back(e.path());
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadFile(aside[0]), damaged);
-  EXPECT_EQ(TopKeys(Settings()).size(), 4u);
+  EXPECT_EQ(TopKeys(Settings()).size(), 5u);
   EXPECT_NE(Log().find("could not be read; kept as " + aside[0]), std::string::npos) << Log();
 }
 
@@ -123,7 +144,7 @@ TEST_F(StartAndStopTest, ASaveCutShortLeavesTheOldFileWhichTheNextStartReads) {
   ASSERT_NE(later, std::string::npos);
   text.replace(later, std::string("\"LastUsedControlFile\": {\n      \"text\": \"\"\n    },").size(), "");
   testsupport::WriteFile(Settings(), text);
-  ASSERT_EQ(TopKeys(Settings()).size(), 5u) << "fixture: " << text.substr(0, 200);
+  ASSERT_EQ(TopKeys(Settings()).size(), 6u) << "fixture: " << text.substr(0, 200);
   const std::string before = ReadFile(Settings());
 
   auto cut = Shell("ulimit -f 200; exec \"$FOLINAR_BIN\" --quit");

@@ -1,0 +1,61 @@
+// The zip kit: opens an archive and unpacks its regular entries inside one
+// folder, over libzip. Archives are untrusted: an entry never lands outside
+// the folder, no link or device is made, and the caller bounds what is
+// written through its hooks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct zip;
+
+class CkZip {
+ public:
+  // An entry that was not unpacked: its name (UTF-8, as read) and why.
+  struct Refusal {
+    std::string Name;
+    std::string Reason;
+  };
+
+  CkZip() = default;
+  ~CkZip();
+  CkZip(const CkZip&) = delete;
+  CkZip& operator=(const CkZip&) = delete;
+
+  // Path arguments are UTF-8 either way on Linux; kept for callers.
+  void put_Utf8(bool on) { m_utf8 = on; }
+  bool OpenZip(const char* path);
+  // Unpacks every entry it may into the folder (created when missing);
+  // the number of files written, or -1 when the archive could not be read
+  // or the folder not opened. Refused entries are listed, not counted as
+  // failures.
+  int Unzip(const char* folder);
+  const char* lastErrorText() const { return m_error.c_str(); }
+  const std::vector<Refusal>& Refusals() const { return m_refusals; }
+
+  // Entries an archive may hold; those beyond are refused.
+  int MaxEntries = 10000;
+  // Before a file is made (path below the folder): false skips it.
+  std::function<bool(const std::string& path)> OnStartFile;
+  // Before a block is written: false stops the file, which is removed.
+  // stored is what the entry occupies in the archive, never more than the
+  // archive's own size.
+  std::function<bool(const std::string& path, uint64_t soFar, uint64_t block, uint64_t stored)> OnBytes;
+
+  // The entry name as a relative path below the folder ("\\" read as "/",
+  // "." parts dropped), or empty with the reason when it must not be
+  // unpacked: absolute, a drive letter, a ".." part, a control character.
+  static std::string SafeEntryPath(const std::string& name, std::string& reason);
+
+ private:
+  void Close();
+  bool UnzipEntry(int dirFd, int64_t index, const std::string& folder, int& written);
+
+  zip* m_zip = nullptr;
+  uint64_t m_archiveBytes = 0;
+  bool m_utf8 = false;
+  std::string m_error;
+  std::vector<Refusal> m_refusals;
+};

@@ -1,0 +1,167 @@
+#include "pageops/DuplicatePagesSettings.h"
+
+#include <unicode/uchar.h>
+
+#include <string>
+
+#include "common/CabinetAccess.h"
+#include "common/StringUtils.h"
+
+namespace {
+
+struct Preset {
+  bool ignoreCase, ignorePunct;
+  int ignoreNonAlphanumeric;
+  double minSimilarity;
+  int maxChars, maxWords;
+  unsigned metric;
+};
+
+const Preset kPresets[] = {
+    {true, false, 0, 0.99, 5, 5, 4},  {true, true, 1, 0.98, 10, 8, 4},  {true, true, 1, 0.97, 20, 10, 4},
+    {false, false, 0, 1.0, 0, 0, 4},  {false, false, 0, 0.99, 3, 1, 4}, {false, false, 0, 1.0, 0, 0, 3},
+};
+
+// Punctuation in the wide-character sense: visible characters that are
+// neither letters, digits nor spaces, symbols included.
+bool IsPunctuation(UChar32 c) {
+  return (U_GET_GC_MASK(c) & (U_GC_P_MASK | U_GC_S_MASK)) != 0;
+}
+
+// Letters (with their combining marks) and digits of any script.
+bool IsLetterOrDigit(UChar32 c) {
+  return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+}  // namespace
+
+CDuplicatePagesSettings::CDuplicatePagesSettings()
+    : Mode(0),
+      ConfigMode(1),
+      Metric(4),
+      IgnoreCase(true),
+      IgnorePunct(true),
+      IgnorePagesWithoutText(false),
+      IgnoreNonAlphanumeric(1),
+      MaxChars(10),
+      MaxWords(5),
+      MinSimilarity(0.99),
+      ImageSimilarity(0.9),
+      SaveReport(false),
+      SeparateReportFiles(false) {
+  SetPreset(1);
+}
+
+void CDuplicatePagesSettings::SetPreset(unsigned preset) {
+  Metric = 4;
+  if (preset >= sizeof(kPresets) / sizeof(kPresets[0])) return;
+  const Preset& p = kPresets[preset];
+  Metric = p.metric;
+  IgnoreCase = p.ignoreCase;
+  IgnorePunct = p.ignorePunct;
+  IgnoreNonAlphanumeric = p.ignoreNonAlphanumeric;
+  MinSimilarity = p.minSimilarity;
+  MaxChars = p.maxChars;
+  MaxWords = p.maxWords;
+}
+
+void CDuplicatePagesSettings::SaveToCab(ASCab cab) const {
+  if (!cab) return;
+  ASCabMakeEmpty(cab);
+  ASCabPutInt(cab, "Metric", static_cast<ASInt32>(Metric));
+  ASCabPutInt(cab, "Mode", static_cast<ASInt32>(Mode));
+  ASCabPutInt(cab, "ConfigMode", static_cast<ASInt32>(ConfigMode));
+  ASCabPutBool(cab, "IgnoreCase", IgnoreCase);
+  ASCabPutBool(cab, "IgnorePagesWithoutText", IgnorePagesWithoutText);
+  ASCabPutBool(cab, "IgnoreWordsWithDigitsInside", IgnoreNonAlphanumeric != 0);
+  ASCabPutBool(cab, "IgnorePunct", IgnorePunct);
+  ASCabPutInt(cab, "MaxChars", MaxChars);
+  ASCabPutInt(cab, "MaxWords", MaxWords);
+  ASCabPutDouble(cab, "MinSimilarity", MinSimilarity);
+  ASCabPutDouble(cab, "ImageSimilarity", ImageSimilarity);
+  ASCabPutBool(cab, "SaveReport", SaveReport);
+  CabPutText("ReportFile", cab, ReportFile);
+  ASCabPutBool(cab, "SeparateReportFiles", SeparateReportFiles);
+}
+
+void CDuplicatePagesSettings::LoadFromCab(ASConstCab cab) {
+  if (!cab) return;
+  const CDuplicatePagesSettings d;
+  Metric = static_cast<unsigned>(ASCabGetInt(cab, "Metric", 2));
+  Mode = static_cast<unsigned>(ASCabGetInt(cab, "Mode", static_cast<ASInt32>(d.Mode)));
+  ConfigMode = static_cast<unsigned>(ASCabGetInt(cab, "ConfigMode", static_cast<ASInt32>(d.ConfigMode)));
+  IgnoreCase = ASCabGetBool(cab, "IgnoreCase", d.IgnoreCase) != 0;
+  IgnorePagesWithoutText = ASCabGetBool(cab, "IgnorePagesWithoutText", d.IgnorePagesWithoutText) != 0;
+  IgnoreNonAlphanumeric = ASCabGetBool(cab, "IgnoreWordsWithDigitsInside", d.IgnoreNonAlphanumeric != 0) ? 1 : 0;
+  IgnorePunct = ASCabGetBool(cab, "IgnorePunct", d.IgnorePunct) != 0;
+  MaxChars = ASCabGetInt(cab, "MaxChars", d.MaxChars);
+  MaxWords = ASCabGetInt(cab, "MaxWords", d.MaxWords);
+  MinSimilarity = ASCabGetDouble(cab, "MinSimilarity", d.MinSimilarity);
+  ImageSimilarity = ASCabGetDouble(cab, "ImageSimilarity", d.ImageSimilarity);
+  SaveReport = ASCabGetBool(cab, "SaveReport", false) != 0;
+  CabGetText(ReportFile, "ReportFile", cab);
+  SeparateReportFiles = ASCabGetBool(cab, "SeparateReportFiles", false) != 0;
+}
+
+bool CDuplicatePagesSettings::SaveToFile(const CStringW& path) const {
+  ASCab cab = ASCabNew();
+  SaveToCab(cab);
+  bool ok = WriteCabToFileW(path, cab);
+  ASCabDestroy(cab);
+  return ok;
+}
+
+bool CDuplicatePagesSettings::LoadFromFile(const CStringW& path) {
+  ASCab cab = ReadCabFromFileW(path);
+  if (!cab) return false;
+  LoadFromCab(cab);
+  ASCabDestroy(cab);
+  return true;
+}
+
+void CDuplicatePagesSettings::NormalizeText(CStringW& text) const {
+  if (IgnoreCase) MakeLowerInvariant(text);
+  if (!IgnorePunct && !IgnoreNonAlphanumeric) return;
+  // One pass that keeps what stays: deleting in place would cost the
+  // square of the page's length.
+  const std::u16string& in = text.GetStdString();
+  std::u16string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size();) {
+    size_t units = 1;
+    UChar32 c = in[i];
+    if (U16_IS_LEAD(in[i]) && i + 1 < in.size() && U16_IS_TRAIL(in[i + 1])) {
+      c = U16_GET_SUPPLEMENTARY(in[i], in[i + 1]);
+      units = 2;
+    }
+    bool drop = c != u' ' && c != u'\n' &&
+                ((IgnorePunct && IsPunctuation(c)) || (IgnoreNonAlphanumeric && !IsLetterOrDigit(c)));
+    if (!drop) out.append(in, i, units);
+    i += units;
+  }
+  text = CStringW(out.c_str(), static_cast<int>(out.size()));
+}
+
+void CDuplicatePagesSettings::GetDescription(CStringA& out) const {
+  out.Format("Allowed page length difference: %d character(s)", MaxChars);
+  out.AppendFormat("\nAllowed page text difference: %d word(s)", MaxWords);
+  out.AppendFormat("\nMinimal similarity: %d%%", static_cast<int>(MinSimilarity * 100));
+  if (IgnoreCase || IgnoreNonAlphanumeric || IgnorePunct) {
+    out += "\nIgnore: ";
+    bool first = true;
+    auto add = [&](bool on, const char* name) {
+      if (!on) return;
+      if (!first) out += ", ";
+      out += name;
+      first = false;
+    };
+    add(IgnoreCase, "text case");
+    add(IgnoreNonAlphanumeric != 0, "non-alphanumeric");
+    add(IgnorePunct, "punctuation");
+  }
+}
+
+CDuplicatePagesSettings& GetDuplicatePagesSettings() {
+  static CDuplicatePagesSettings settings;
+  return settings;
+}

@@ -1,0 +1,184 @@
+#include "portfolio/CompoundFiles.h"
+
+#include "common/ActivityLog.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/MD5.h"
+#include "common/StringUtils.h"
+#include "common/SystemUtils.h"
+#include "common/UniqueNames.h"
+#include "portfolio/AttachmentProcessing.h"
+#include "portfolio/PortfolioExtractor.h"
+#include "win/FsPath.h"
+#include "win/ZipKit.h"
+
+namespace {
+
+// Bytes a file name may keep in its expansion folder's name: 255, less
+// ".fld" and room for a "_N" that makes it unique.
+constexpr size_t kFolderNameBytes = 255 - 4 - 8;
+
+// An entry name as it may appear in a log line: bytes that are not
+// printable ASCII or UTF-8 text shown as \xNN, backslashes doubled.
+CStringA EscapeForLog(const std::string& name) {
+  CStringA out;
+  for (unsigned char c : name) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7F) {
+      CStringA hex;
+      hex.Format("\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// In the log with its odd bytes shown as escapes, in the report as HTML.
+void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, const std::string& rawName,
+                   const CStringA& reason) {
+  CStringA name(rawName.c_str());
+  LogValue("ZIP entry refused", EscapeForLog(rawName) + ": " + reason, 1);
+  if (!extractor.HtmlReport.IsOpen()) return;
+  CStringW html;
+  html.Format(u"<ul><li>Not unpacked from %s: %s (%s)</li></ul>\n", EscapeHtml(archive).GetString(),
+              EscapeHtml(ToWide(name)).GetString(), EscapeHtml(ToWide(reason)).GetString());
+  extractor.HtmlReport.Write(html);
+}
+
+// A record for a file that came out of a container.
+CEmbeddedFileInfo RecordForFile(const CStringW& path, int depth) {
+  CEmbeddedFileInfo record;
+  record.Path = path;
+  record.FileName = GetFileName(path);
+  record.ContainerDepth = depth;
+  CKVLMD5 md5;
+  ULONGLONG bytes = 0;
+  md5.GetFileMD5(path, record.MD5, false, &bytes);
+  record.Size = bytes;
+  return record;
+}
+
+}  // namespace
+
+bool UnzipToFolder(CPortfolioExtractor& extractor, const CStringW& archive, const CStringW& folder, CStringA& error) {
+  CkZip zip;
+  zip.put_Utf8(true);
+  CExtractionLimits& limits = extractor.Limits;
+  zip.OnStartFile = [&](const std::string& path) { return limits.StartFile(ToWide(WinPathFromFs(path))); };
+  zip.OnBytes = [&](const std::string& path, uint64_t soFar, uint64_t block, uint64_t stored) {
+    CStringW winPath = ToWide(WinPathFromFs(path));
+    CExtractionLimits::Limit hit = limits.AddBytes(winPath, soFar, block, stored);
+    if (hit == CExtractionLimits::NoLimit) return true;
+    limits.Record(winPath, hit);
+    return false;
+  };
+  bool ok = zip.OpenZip(FsPathFromWin(archive).c_str());
+  if (ok) ok = zip.Unzip(FsPathFromWin(folder).c_str()) >= 0;
+  for (const CkZip::Refusal& refusal : zip.Refusals())
+    ReportRefusal(extractor, archive, refusal.Name, CStringA(refusal.Reason.c_str()));
+  if (!ok) error = zip.lastErrorText();
+  return ok;
+}
+
+bool ExpandZipFile(CPortfolioExtractor& extractor, const CStringW& path, const CStringW& folder,
+                   CEmbeddedFileList& out) {
+  LogValue("Expaning ZIP attachment", ToNarrow(path));
+  FlushLog();
+  INT_PTR hitsBefore = extractor.Limits.Hits.GetSize();
+  CStringA error;
+  bool ok = UnzipToFolder(extractor, path, folder, error);
+  if (!ok) LogValue("ZIP Error", EscapeForLog(error.GetString()));
+  // Limits met inside the archive are named in the report too.
+  for (INT_PTR i = hitsBefore; i < extractor.Limits.Hits.GetSize() && extractor.HtmlReport.IsOpen(); ++i) {
+    const CExtractionLimits::CHit& hit = extractor.Limits.Hits[i];
+    CStringW html;
+    html.Format(u"<ul><li>Stopped: %s: %s</li></ul>\n", EscapeHtml(hit.Path).GetString(),
+                EscapeHtml(CExtractionLimits::Describe(hit.Which)).GetString());
+    extractor.HtmlReport.Write(html);
+  }
+  // Whatever came out, even of an archive that failed half way, is listed.
+  CStringArrayW files;
+  FindFilesByPattern(folder, u"*", files, true);
+  int depth = extractor.Limits.Depth;
+  for (INT_PTR i = 0; i < files.GetSize(); ++i)
+    if (!IsFolder(files[i])) out.Add(RecordForFile(files[i], depth));
+  return ok;
+}
+
+bool ExpandCompoundFileByType(CPortfolioExtractor& extractor, const CStringW& path, const CStringW& folder,
+                              CEmbeddedFileList& out) {
+  CStringW ext = GetFileExtension(path);
+  if (ext.CompareNoCase(u"zip") == 0) return ExpandZipFile(extractor, path, folder, out);
+  // Message files are read by the message reader, which this build does
+  // not hold yet: they stay as they are.
+  return false;
+}
+
+bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo& record, CEmbeddedFileList& out) {
+  if (!IsCompoundFile(record.Path)) return false;
+  CExtractionLimits& limits = extractor.Limits;
+  // A zip may hold itself, or archives without end: nesting is bounded.
+  if (record.ContainerDepth >= limits.MaxDepth) {
+    limits.Record(record.Path, CExtractionLimits::DepthLimit);
+    return false;
+  }
+  // The folder's name is the file's grown by ".fld" and perhaps "_N": the
+  // name part is cut so that it stays a valid (255-byte) name.
+  CStringW name = GetFileName(record.Path);
+  if (static_cast<size_t>(ToNarrow(name).GetLength()) > kFolderNameBytes) CutNameToBytes(name, kFolderNameBytes);
+  CStringW folder = GetFolderPath(record.Path) + name + u".fld";
+  if (!MakeUniqueFolderName(folder)) return false;
+  if (!CreateParentFolder(folder + u"stub.txt")) return false;
+  extractor.CompoundFolders.Add(folder);
+  int savedDepth = limits.Depth;
+  uint64_t savedContainer = limits.ContainerBytes;
+  limits.Depth = record.ContainerDepth + 1;
+  limits.ContainerBytes = record.Size;
+  CEmbeddedFileList results;
+  bool ok = ExpandCompoundFileByType(extractor, record.Path, folder, results);
+  limits.Depth = savedDepth;
+  limits.ContainerBytes = savedContainer;
+  if (!ok) return false;
+  out.Append(results);
+  extractor.CompoundFolders.Add(record.Path);
+  return true;
+}
+
+bool ExpandCompoundFiles(CPortfolioExtractor& extractor, CEmbeddedFileList& records, CTextFileWrite& report,
+                         ProgressMonitor monitor, void* monitorData) {
+  // Both entries or neither: a monitor that cannot show the text keeps its duration.
+  if (monitor && monitor->setDuration && monitor->setText)
+    SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(records.GetSize()), u"Expanding compound files...",
+                                   monitorData);
+  for (INT_PTR j = 0; j < records.GetSize();) {
+    if (monitor && monitor->setCurrValue) monitor->setCurrValue(static_cast<ASInt32>(j + 1), monitorData);
+    CEmbeddedFileInfo& record = records[j];
+    if (IsCompoundFile(record.Path)) {
+      CStringW html;
+      html.Format(u"<ul><li>Expanding a compound file: %s (%d KB, path length %d chars)</li></ul>\n",
+                  EscapeHtml(record.Path).GetString(), static_cast<int>(record.Size / 1024), record.Path.GetLength());
+      report.Write(html);
+      CEmbeddedFileList results;
+      if (!ExpandCompoundFile(extractor, record, results)) {
+        report.Write(u"<p>Unpacking failed...</p>.");
+      } else if (results.GetSize() > 0) {
+        records.RemoveAt(j);
+        records.InsertAt(j, &results);
+        continue;  // what came out is examined from the same position
+      }
+    } else {
+      LogValue("Processing item MD5", record.MD5);
+      FlushLog();
+      // Files found inside this one sit a container deeper.
+      for (INT_PTR k = 0; k < record.Attachments.GetSize(); ++k)
+        if (record.Attachments[k].ContainerDepth <= record.ContainerDepth)
+          record.Attachments[k].ContainerDepth = record.ContainerDepth + 1;
+      ExpandCompoundFiles(extractor, record.Attachments, report, nullptr, nullptr);
+    }
+    ++j;
+  }
+  return true;
+}

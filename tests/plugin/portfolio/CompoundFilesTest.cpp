@@ -1,0 +1,214 @@
+// Zip archives among extracted files: unpacked inside a folder of their
+// own whatever their entry names say, with refusals and limits reported,
+// the rest byte for byte what python's zipfile reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "../PluginTestSupport.h"
+#include "PortfolioTestSupport.h"
+#include "portfolio/CompoundFiles.h"
+#include "portfolio/PortfolioExtractor.h"
+
+using namespace portfoliotest;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CompoundFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadPluginInProcess());
+    fs::create_directories(dir / "in");
+    reportPath = dir / "report.htm";
+    x.HtmlReport.Open(W(reportPath), CTextFileBase::UTF_8);
+  }
+
+  std::string MakeZip(const std::string& name) {
+    testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py",
+                      dir / "in", name});
+    std::string path = dir / ("in/" + name + ".zip");
+    EXPECT_TRUE(fs::exists(path));
+    original.Add(path);
+    return path;
+  }
+
+  // Expands a list holding the one archive; the report's text.
+  std::string Expand(const std::string& zip) {
+    CEmbeddedFileInfo record;
+    record.Path = W(zip);
+    record.Size = fs::file_size(zip);
+    records.Add(record);
+    ExpandCompoundFiles(x, records, x.HtmlReport, nullptr, nullptr);
+    x.HtmlReport.Close();
+    // Read as a browser shows it.
+    return Python("import html,sys; print(html.unescape(open(sys.argv[1], encoding='utf-8-sig').read()))", {reportPath});
+  }
+
+  // zipfile's digest of every entry it can read, by name with "/" joins.
+  std::map<std::string, std::string> ZipfileDigests(const std::string& zip) {
+    auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py",
+                               "--digests", zip});
+    std::map<std::string, std::string> out;
+    std::istringstream lines(r.out);
+    std::string md5, name;
+    while (lines >> md5 && std::getline(lines, name)) {
+      name = name.substr(1);
+      for (char& c : name)
+        if (c == '\\') c = '/';
+      out[name] = md5;
+    }
+    return out;
+  }
+
+  // No link anywhere below the test folder, and no file but the report,
+  // the archives and what lies in their ".fld" folders.
+  void ExpectNothingStray() {
+    std::string in = dir / "in/";
+    for (auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      EXPECT_FALSE(entry.is_symlink()) << entry.path();
+      if (!entry.is_regular_file()) continue;
+      std::string p = entry.path().string();
+      if (p == reportPath) continue;
+      ASSERT_EQ(p.rfind(in, 0), 0u) << "stray file " << p;
+      std::string first = p.substr(in.size(), p.find('/', in.size()) - in.size());
+      auto endsWith = [&](const char* tail) {
+        return first.size() > strlen(tail) && first.compare(first.size() - strlen(tail), strlen(tail), tail) == 0;
+      };
+      bool archive = first == p.substr(in.size()) && endsWith(".zip");
+      EXPECT_TRUE(archive || endsWith(".zip.fld"))
+          << "stray file " << p;
+    }
+  }
+
+  TempDir dir;
+  std::string reportPath;
+  CPortfolioExtractor x;
+  CEmbeddedFileList records;
+  Unchanged original;
+};
+
+TEST_F(CompoundFilesTest, UnsafeNamesLinksAndEncryptedEntriesAreRefusedAndTheRestUnpacked) {
+  std::string zip = MakeZip("unsafe");
+  std::string report = Expand(zip);
+  std::string fld = zip + ".fld";
+
+  ExpectNothingStray();
+  EXPECT_FALSE(fs::exists(dir / "e"));
+  EXPECT_FALSE(fs::exists("/abs"));
+  std::vector<std::string> expected = {"cp437_\xC3\xBC.txt", "dir/sub.txt", "lnk/through.txt", "ok.txt"};
+  EXPECT_EQ(ListFiles(fld), expected);
+  auto digests = ZipfileDigests(zip);
+  for (const std::string& name : expected) EXPECT_EQ(Md5OfFile(fld + "/" + name), digests[name]) << name;
+
+  // The archive's record is replaced by its files, a container deeper.
+  ASSERT_EQ(records.GetSize(), 4);
+  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+    EXPECT_EQ(records[i].ContainerDepth, 1);
+    EXPECT_EQ(S(records[i].MD5), Md5OfFile(Fs(records[i].Path)));
+  }
+  EXPECT_EQ(x.CompoundFolders.GetSize(), 2);
+
+  struct Refused {
+    const char* name;
+    const char* reason;
+  } refused[] = {{"../e", "\"..\" in the name"}, {"/abs", "absolute name"},
+                 {"..\\e", "\"..\" in the name"}, {"a/../../b", "\"..\" in the name"},
+                 {"C:/drive.txt", "drive letter"},        {"lnk", "symbolic link"},
+                 {"secret.txt", "encrypted"}};
+  for (const Refused& r : refused)
+    EXPECT_NE(report.find(std::string(r.name) + " (" + r.reason + ")"), std::string::npos) << r.name << "\n" << report;
+  EXPECT_TRUE(original.Changed().empty());
+}
+
+TEST_F(CompoundFilesTest, EntryCountExpansionAndNestingAreBounded) {
+  struct Case {
+    const char* fixture;
+    size_t files;             // unpacked below the first folder, at any depth
+    const char* reportText;   // the limit as the report names it
+    CExtractionLimits::Limit hit;
+  } cases[] = {
+      {"many", 10000, "entry count limit (10000 entries per archive)", CExtractionLimits::NoLimit},
+      {"zeros", 1, "expansion limit", CExtractionLimits::BombLimit},
+      // Levels 1 to 16 are opened: their text files and the archives they
+      // hold, the 17th kept as it is.
+      {"nested", 32, "container depth limit", CExtractionLimits::DepthLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir local;
+    x.Limits.Reset();
+    records.RemoveAll();
+    std::string zip = MakeZip(c.fixture);
+    std::string report = Expand(zip);
+    x.HtmlReport.Open(W(reportPath), CTextFileBase::UTF_8);
+    ExpectNothingStray();
+    EXPECT_EQ(ListFiles(zip + ".fld").size(), c.files);
+    if (c.hit != CExtractionLimits::NoLimit) {
+      bool found = false;
+      for (INT_PTR i = 0; i < x.Limits.Hits.GetSize(); ++i) found = found || x.Limits.Hits[i].Which == c.hit;
+      EXPECT_TRUE(found);
+    }
+    if (c.hit != CExtractionLimits::DepthLimit) {
+      EXPECT_NE(report.find(c.reportText), std::string::npos) << report;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "in/zeros.zip.fld/zeros.bin"));
+  EXPECT_TRUE(original.Changed().empty());
+}
+
+TEST_F(CompoundFilesTest, LongNamesAndTakenFoldersGetAValidFolder) {
+  // A 250-byte archive name, and a folder of its ".fld" name already there.
+  std::string zip = dir / ("in/" + std::string(246, 'z') + ".zip");
+  Python("import sys,zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('inner.txt', 'x')\n", {zip});
+  std::string taken = dir / "in/short.zip.fld";
+  fs::create_directories(taken);
+  std::string shortZip = dir / "in/short.zip";
+  fs::copy_file(zip, shortZip);
+  records.Add(CEmbeddedFileInfo());
+  records[0].Path = W(shortZip);
+  Expand(zip);
+  ASSERT_EQ(records.GetSize(), 2);
+  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+    std::string folder = fs::path(Fs(records[i].Path)).parent_path().filename().string();
+    EXPECT_LE(folder.size(), 255u);
+    EXPECT_EQ(fs::path(Fs(records[i].Path)).filename(), "inner.txt");
+  }
+  EXPECT_EQ(fs::path(Fs(records[0].Path)).parent_path().string(), taken + "_1");
+  EXPECT_TRUE(fs::is_empty(taken));
+}
+
+TEST_F(CompoundFilesTest, DamagedArchivesFailAndKeepTheirRecord) {
+  std::string zip = MakeZip("unsafe");
+  std::string bytes = testsupport::ReadFile(zip);
+  std::string truncated = dir / "in/truncated.zip";
+  std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() - 30);
+  std::string notZip = dir / "in/text.ZIP";
+  std::ofstream(notZip) << "not an archive";
+  for (const std::string& p : {truncated, notZip}) original.Add(p);
+  CEmbeddedFileInfo record;
+  record.Path = W(truncated);
+  records.Add(record);
+  record.Path = W(notZip);
+  records.Add(record);
+  records.Add(CEmbeddedFileInfo());
+  records[2].Path = W(dir / "in/archive.zip.bak");
+  std::string report = Expand(zip);
+  // The two damaged archives stay as they are; the good one and the
+  // ".zip.bak" (not an archive by its extension) follow.
+  ASSERT_EQ(records.GetSize(), 7);
+  EXPECT_EQ(S(records[0].Path), truncated);
+  EXPECT_EQ(S(records[1].Path), notZip);
+  EXPECT_EQ(S(records[2].Path), dir / "in/archive.zip.bak");
+  size_t failures = 0;
+  for (size_t at = 0; (at = report.find("<p>Unpacking failed...</p>.", at)) != std::string::npos; ++at) ++failures;
+  EXPECT_EQ(failures, 2u) << report;
+  EXPECT_TRUE(original.Changed().empty());
+}
+
+}  // namespace
