@@ -23,3 +23,6 @@ target_link_libraries(mupdf_static INTERFACE
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 # Zip archives unpacked by the extraction run.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+
+# Compound files (e-mail message files) are read through libgsf.
+pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)

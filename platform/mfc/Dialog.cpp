@@ -13,6 +13,7 @@
 
 #include "win/Dialogs.h"
 #include "win/FsPath.h"
+#include "win/StructuredStorage.h"
 #include "win/Responder.h"
 #include "win/WindowImpl.h"
 
@@ -969,7 +970,8 @@ BOOL SHGetPathFromIDListEx(LPCITEMIDLIST list, LPWSTR path, DWORD size, int) {
 void ILFree(LPITEMIDLIST list) { delete list; }
 
 void CoTaskMemFree(void* memory) {
-  // Item lists are the only memory this layer hands out for the caller to
-  // free this way.
+  // Structured-storage names come from CoTaskMemAlloc; everything else
+  // handed out for the caller to free this way is an item list.
+  if (win::detail::FreeTaskBlock(memory)) return;
   delete static_cast<ITEMIDLIST__*>(memory);
 }
