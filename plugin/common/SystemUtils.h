@@ -4,11 +4,15 @@
 // host text conversion, file dialogs and control helpers.
 #pragma once
 
+#include <initializer_list>
+
 #include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/GdiObjects.h"
 #include "win/CommCtrl.h"
+
+class CWnd;
 
 // Folders and names of the machine. Folders come without a trailing
 // separator; on failure the text is emptied and false returned.
@@ -115,6 +119,9 @@ void ReplaceRichEditRangeWithFormat(HWND richEdit, const char16_t* text, LONG fi
                                     CHARFORMAT2W& format);
 void SetRichEditTextWithFont(HWND richEdit, const char16_t* text, const char* faceName, int pointSize);
 bool CreateBoldFont(HWND control, CFont& font, int heightChange, const char* faceName);
+// Gives the window's controls a bold "Tahoma" font made from the first
+// one's font (nothing when that font cannot be made).
+void SetBoldFont(CWnd& window, CFont& font, std::initializer_list<int> ids);
 int GetControlFontHeight(HWND control);
 
 // The icon size for the screen: 16 when the screen is narrower than 1900

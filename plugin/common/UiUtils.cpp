@@ -223,6 +223,12 @@ int GetControlFontHeight(HWND control) {
   return log.lfHeight;
 }
 
+void SetBoldFont(CWnd& window, CFont& font, std::initializer_list<int> ids) {
+  if (ids.size() == 0 || !CreateBoldFont(::GetDlgItem(window.m_hWnd, *ids.begin()), font, 0, "Tahoma")) return;
+  for (int id : ids)
+    if (CWnd* w = window.GetDlgItem(id)) w->SetFont(&font);
+}
+
 bool CreateBoldFont(HWND control, CFont& font, int heightChange, const char* faceName) {
   int height = heightChange + GetControlFontHeight(control);
   if (height == 0) return false;

@@ -1,6 +1,7 @@
 #include "controls/HyperLink.h"
 
 #include "common/HelpFile.h"
+#include "common/SystemUtils.h"
 
 #include "win/System.h"
 #include "win/WinUser.h"
@@ -267,4 +268,11 @@ bool AttachCommandLink(CHyperLink& link, CWnd* dialog, int id, const char* tip, 
   link.m_pfnClickCallback = click;
   link.m_pClickCallbackData = data;
   return true;
+}
+
+void SetUpHelpLink(CHyperLink& link, const char* topic, const char* tooltip) {
+  link.SetURL(topic);
+  link.SetToolTipText(tooltip);
+  link.SetUnderline(1);
+  link.SetLinkCursor(LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197)));
 }

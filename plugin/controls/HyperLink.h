@@ -72,3 +72,5 @@ private:
 // address. False when the dialog has no such control.
 bool AttachCommandLink(CHyperLink& link, CWnd* dialog, int id, const char* tip, HCURSOR cursor,
                        void (*click)(HWND, void*), void* data);
+// A link to a help topic: the tooltip, underlined, the module's hand cursor.
+void SetUpHelpLink(CHyperLink& link, const char* topic, const char* tooltip);

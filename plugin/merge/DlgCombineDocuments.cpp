@@ -10,7 +10,7 @@
 #include "common/SystemUtils.h"
 #include "document/Conversion.h"
 #include "merge/DlgMergeSettings.h"
-#include "merge/MergeDialogSupport.h"
+#include "controls/HyperLink.h"
 #include "merge/DlgMergeSubFolders.h"
 #include "merge/DlgTableOfContentsSettings.h"
 #include "merge/MergeCommand.h"

@@ -12,7 +12,7 @@
 #include "common/HelpFile.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
-#include "merge/MergeDialogSupport.h"
+#include "controls/HyperLink.h"
 #include "win/FsPath.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"

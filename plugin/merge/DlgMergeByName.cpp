@@ -9,7 +9,7 @@
 #include "common/StringParser.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
-#include "merge/MergeDialogSupport.h"
+#include "controls/HyperLink.h"
 #include "reports/DlgSecuritySettings.h"
 #include "reports/ReportDialogs.h"
 #include "reports/ReportIcons.h"

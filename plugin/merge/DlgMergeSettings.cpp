@@ -9,7 +9,7 @@
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
-#include "merge/MergeDialogSupport.h"
+#include "controls/HyperLink.h"
 #include "reports/DlgAddFiles.h"
 #include "reports/ReportDialogs.h"
 #include "win/WinUser.h"

@@ -3,7 +3,7 @@
 #include "HostAPI.h"
 #include "common/FileOps.h"
 #include "common/SystemUtils.h"
-#include "merge/MergeDialogSupport.h"
+#include "controls/HyperLink.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
 

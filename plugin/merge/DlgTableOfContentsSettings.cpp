@@ -6,7 +6,7 @@
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "merge/MergeCommand.h"
-#include "merge/MergeDialogSupport.h"
+#include "controls/HyperLink.h"
 #include "reports/TocPages.h"
 #include "win/WinUser.h"
 

@@ -56,12 +56,9 @@ BOOL CDlgDeleteDuplicatePages::OnInitDialog() {
     view->m_pdDoc = m_document;
     view->m_nPageIndex = -1;
   }
-  if (m_helpLink.SubclassDlgItem(kHelpLink, this)) {
-    m_helpLink.SetURL("FindDuplicatePages.htm");
-    m_helpLink.SetToolTipText("Click to open a help topic that explains how to use this operation");
-    m_helpLink.SetUnderline(1);
-    m_helpLink.SetLinkCursor(LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197)));
-  }
+  if (m_helpLink.SubclassDlgItem(kHelpLink, this))
+    SetUpHelpLink(m_helpLink, "FindDuplicatePages.htm",
+                  "Click to open a help topic that explains how to use this operation");
   // Switching the check boxes off and on makes them work on every system.
   m_tree.ModifyStyle(TVS_CHECKBOXES, 0);
   m_tree.ModifyStyle(0, TVS_CHECKBOXES);

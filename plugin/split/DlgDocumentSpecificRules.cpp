@@ -41,12 +41,8 @@ void CDlgDocumentSpecificRules::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgDocumentSpecificRules::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (m_helpLink.SubclassDlgItem(1353, this)) {
-    m_helpLink.SetURL("DocumentSpecificRules.htm");
-    m_helpLink.SetToolTipText("Click to read help documentation...");
-    m_helpLink.SetUnderline(1);
-    m_helpLink.SetLinkCursor(LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197)));
-  }
+  if (m_helpLink.SubclassDlgItem(1353, this))
+    SetUpHelpLink(m_helpLink, "DocumentSpecificRules.htm", "Click to read help documentation...");
   CRect client;
   m_list.GetClientRect(&client);
   int width = client.Width() / 2 - 1;

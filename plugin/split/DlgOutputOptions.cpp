@@ -77,10 +77,7 @@ void CDlgOutputOptions::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgOutputOptions::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (CreateBoldFont(::GetDlgItem(m_hWnd, 1291), m_boldFont, 0, "Tahoma")) {
-    for (int id : {1291, 1292})
-      if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_boldFont);
-  }
+  SetBoldFont(*this, m_boldFont, {1291, 1292});
   m_textCaseCombo.ResetContent();
   AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_ORIGINAL", ""), 0);
   AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_LOWERCASE", ""), 1);

@@ -26,10 +26,7 @@ BOOL CDlgExecuteJavaScript::OnInitDialog() {
   CDialog::OnInitDialog();
   UpdateData(FALSE);
   EnableEdits();
-  if (CreateBoldFont(::GetDlgItem(m_hWnd, 1263), m_boldFont, 0, "Tahoma")) {
-    for (int id : {1263, 1264})
-      if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_boldFont);
-  }
+  SetBoldFont(*this, m_boldFont, {1263, 1264});
   return TRUE;
 }
 
@@ -51,12 +48,8 @@ CDlgEditScript::CDlgEditScript(CWnd* parent) : CDialog(static_cast<UINT>(IDD), p
 BOOL CDlgEditScript::OnInitDialog() {
   CDialog::OnInitDialog();
   SetRichEditText(::GetDlgItem(m_hWnd, 1388), m_script);
-  if (m_helpLink.SubclassDlgItem(1353, this)) {
-    m_helpLink.SetURL("PreProcessingScript.htm");
-    m_helpLink.SetToolTipText("Click to read help documentation on this topic...");
-    m_helpLink.SetUnderline(1);
-    m_helpLink.SetLinkCursor(LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197)));
-  }
+  if (m_helpLink.SubclassDlgItem(1353, this))
+    SetUpHelpLink(m_helpLink, "PreProcessingScript.htm", "Click to read help documentation on this topic...");
   return TRUE;
 }
 

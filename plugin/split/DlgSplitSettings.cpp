@@ -498,10 +498,7 @@ BOOL CDlgSplitSettings::OnInitDialog() {
     ::SendMessageA(::GetDlgItem(m_hWnd, icon[0]), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(picture));
   }
 
-  if (CreateBoldFont(::GetDlgItem(m_hWnd, 1263), m_boldFont, 0, "Tahoma")) {
-    for (int id : {1120, 1263, 1264, 1265})
-      if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_boldFont);
-  }
+  SetBoldFont(*this, m_boldFont, {1263, 1120, 1264, 1265});
   m_treeImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 1);
   for (int id : {122, 107, 130})
     m_treeImages.Add(static_cast<HICON>(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED)));
