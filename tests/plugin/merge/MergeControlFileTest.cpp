@@ -334,22 +334,6 @@ TEST_F(ControlFileRunTest, ExistingOutputsAreKeptUnlessOverwriteIsOn) {
             std::string::npos);
 }
 
-// Cancels when asked for the second job.
-class CancelAtSecond : public CProgressMonitorWrapper {
- public:
-  BOOL Show() override { return TRUE; }
-  void Hide() override {}
-  void SetText(const char*) override {}
-  void SetTitle(const char*) override {}
-  BOOL SetRange(int) override { return TRUE; }
-  BOOL SetPosition(int value) override {
-    position = value;
-    return TRUE;
-  }
-  bool IsCancelled() override { return position >= 2; }
-  int position = 0;
-};
-
 TEST_F(ControlFileRunTest, ACancelStopsBeforeTheNextJob) {
   Write("inputfolder={in}\noutputfolder={out}\n>One.pdf,a.pdf\n>Two.pdf,b.pdf\n>Three.pdf,c.pdf\n", false);
   file.SetDefaults();

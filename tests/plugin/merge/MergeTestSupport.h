@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "frame/ProgressMonitor.h"
 #include "merge/MergeCommand.h"
 
 namespace mergetest {
@@ -42,6 +43,24 @@ inline std::string MakeRich(const std::string& path, const std::string& prefix, 
   EXPECT_EQ(r.status, 0) << r.err;
   return path;
 }
+
+// A progress monitor that cancels once it is moved to the second step;
+// it notes being hidden.
+class CancelAtSecond : public CProgressMonitorWrapper {
+ public:
+  BOOL Show() override { return TRUE; }
+  void Hide() override { hidden = true; }
+  void SetText(const char*) override {}
+  void SetTitle(const char*) override {}
+  BOOL SetRange(int) override { return TRUE; }
+  BOOL SetPosition(int value) override {
+    position = value;
+    return TRUE;
+  }
+  bool IsCancelled() override { return position >= 2; }
+  int position = 0;
+  bool hidden = false;
+};
 
 // The first word of each page, "-" for a page without text; an encrypted
 // file is opened with its password.

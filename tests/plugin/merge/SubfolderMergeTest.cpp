@@ -111,26 +111,10 @@ TEST_F(SubfolderMergeTest, NothingIsWrittenOverAnInputOfTheRun) {
   EXPECT_NE(html.find("The output file is one of the inputs:"), std::string::npos) << html;
 }
 
-class CancelSecond : public CProgressMonitorWrapper {
- public:
-  BOOL Show() override { return TRUE; }
-  void Hide() override { hidden = true; }
-  void SetText(const char*) override {}
-  void SetTitle(const char*) override {}
-  BOOL SetRange(int) override { return TRUE; }
-  BOOL SetPosition(int value) override {
-    position = value;
-    return TRUE;
-  }
-  bool IsCancelled() override { return position >= 2; }
-  int position = 0;
-  bool hidden = false;
-};
-
 TEST_F(SubfolderMergeTest, CancelKeepsTheFirstOutputAndWritesTheReport) {
   std::string report = dir / "report.htm";
   job.ReportFile = W(report);
-  CancelSecond monitor;
+  CancelAtSecond monitor;
   CStringArrayW outputs;
   // A and its sub-folder B are merged before the cancel; C is not.
   EXPECT_EQ(MergeSubfolders(job, &monitor, W(root), true, outputs), 2);
