@@ -52,13 +52,16 @@ uint64_t InputFileSize(const CStringW& path) {
   return error ? 0 : static_cast<uint64_t>(bytes);
 }
 
+enum InputOutcome { NotOpened, NotExtracted, Extracted };
+
 // Steps 4 to 9 of one input: open, extract, expand, rename, the input itself
 // as the first-level file unless it is a portfolio's cover sheet.
-bool ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescription& input, CEmbeddedFileList& records) {
+InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescription& input,
+                          CEmbeddedFileList& records) {
   CAcrobatDoc doc;
   if (!doc.OpenDocument(input.FilePath)) {
     x.HtmlReport.Write(u"<h3>Error occured while trying to process this PDF document.</h3>\n");
-    return false;
+    return NotOpened;
   }
   bool ok = ExtractAttachments(doc, ToNarrow(x.ExtractionFolder), x.ExtractNestedAttachments, input.SelectedItems,
                                records, &x.Limits);
@@ -91,10 +94,29 @@ bool ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescription& inpu
     }
   }
   doc.Close();
-  return ok;
+  return ok ? Extracted : NotExtracted;
 }
 
-// Steps 10 to 13 of one input.
+// Step 13 of one input: the table closed and its counts.
+void CloseInput(CPortfolioExtractor& x) {
+  CStringW text;
+  x.HtmlReport.Write(u"</table>\n");
+  text.Format(u"<p><strong>Number of non-PDF attachments converted into PDF format: %d<br />\n", x.ConvertedCount);
+  x.HtmlReport.Write(text);
+  text.Format(u"Number of non-PDF attachments not converted into PDF format: %d<br />\n", x.NotConvertedCount);
+  x.HtmlReport.Write(text);
+  text.Format(
+      u"Number of attachments that cannot be inserted into output document(s) due to security or format "
+      u"restrictions: %d<br />\n",
+      x.NotInsertableCount);
+  x.HtmlReport.Write(text);
+  text.Format(u"Number of skipped duplicate attachments: %d</strong></p>\n", x.DuplicateCount);
+  x.HtmlReport.Write(text);
+  x.HtmlReport.Write(u"</ul>\n");
+  x.HtmlReport.Flush();
+}
+
+// Steps 10 to 12 of one input.
 void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& input, CEmbeddedFileList& records,
                   bool extracted, CCombineEntryArray& merge, ProgressMonitor monitor, void* monitorData,
                   HostCancelProc cancel, void* cancelData) {
@@ -148,21 +170,6 @@ void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& inpu
     SetHostProgressDurationAndText(monitor, n + a, u"Processing files...", monitorData);
     for (INT_PTR i = 0; i < records.GetSize(); ++i) ProcessFirstLevelRecord(walk, records[i]);
   }
-  CStringW text;
-  x.HtmlReport.Write(u"</table>\n");
-  text.Format(u"<p><strong>Number of non-PDF attachments converted into PDF format: %d<br />\n", x.ConvertedCount);
-  x.HtmlReport.Write(text);
-  text.Format(u"Number of non-PDF attachments not converted into PDF format: %d<br />\n", x.NotConvertedCount);
-  x.HtmlReport.Write(text);
-  text.Format(
-      u"Number of attachments that cannot be inserted into output document(s) due to security or format "
-      u"restrictions: %d<br />\n",
-      x.NotInsertableCount);
-  x.HtmlReport.Write(text);
-  text.Format(u"Number of skipped duplicate attachments: %d</strong></p>\n", x.DuplicateCount);
-  x.HtmlReport.Write(text);
-  x.HtmlReport.Write(u"</ul>\n");
-  x.HtmlReport.Flush();
 }
 
 // Step 10: the merged document of the run and its exports. False when the
@@ -334,8 +341,10 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
       WriteInputHeader(x, input.FilePath);
       x.ConvertedCount = x.NotConvertedCount = x.NotInsertableCount = 0;
       CEmbeddedFileList records;
-      bool extracted = ExtractInput(x, input, records);
-      ProcessInput(x, input, records, extracted, job.Inputs, monitor, monitorData, cancel, cancelData);
+      InputOutcome outcome = ExtractInput(x, input, records);
+      if (outcome != NotOpened)
+        ProcessInput(x, input, records, outcome == Extracted, job.Inputs, monitor, monitorData, cancel, cancelData);
+      CloseInput(x);
     }
     if (x.RemoveLinksAndAttachments) {
       x.HtmlReport.Write(u"<div>Deleting links and attachments from the files...</div><ol>\n");

@@ -303,6 +303,10 @@ TEST_F(ExtractionRunTest, SeparateRunsGetFoldersOfTheirOwnAndEveryResultCounts) 
   y.MergeOutputs = true;
   EXPECT_FALSE(ExtractPortfolios(y));
   EXPECT_TRUE(fs::exists(dir / "out2/a/a Converted To PDF.pdf"));
+  // The input that does not open says so and gets no spreadsheets.
+  std::string broken = testsupport::ReadFile(dir / "out2/broken/PDF Portfolio Extraction Report.htm");
+  EXPECT_TRUE(Contains(broken, "<h3>Error occured while trying to process this PDF document.</h3>\n</table>\n"));
+  EXPECT_FALSE(fs::exists(dir / "out2/broken/broken.pdf.report.csv"));
 
   // A cancel ends the whole job, not only the input it came in.
   CPortfolioExtractor z;
