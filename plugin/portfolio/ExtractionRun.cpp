@@ -22,6 +22,8 @@
 #include "portfolio/PortfolioExtractor.h"
 #include "portfolio/RenameFiles.h"
 #include "portfolio/TiffTextExport.h"
+#include "reports/HtmlReportFile.h"
+#include "reports/ProcessingReport.h"
 #include "reports/XLSReportWriter.h"
 #include "win/FsPath.h"
 
@@ -29,9 +31,15 @@ namespace {
 
 CStringW Now(const char* pattern) { return ToWide(CTime::GetCurrentTime().Format(pattern)); }
 
-CStringW Fmt1(const char16_t* pattern, const CStringW& a) {
+// A link to the path with the path as its text, both safe in mark-up.
+CStringW FileLink(const CStringW& path) {
+  return u"<a href=\"" + EscapeHtml(FileUriFromPath(path)) + u"\">" + EscapeHtml(path) + u"</a>";
+}
+
+// The pattern given the path's file URI and the path, both escaped.
+CStringW FormatLink(const char16_t* pattern, const CStringW& path) {
   CStringW text;
-  text.Format(pattern, a.GetString(), a.GetString());
+  text.Format(pattern, EscapeHtml(FileUriFromPath(path)).GetString(), EscapeHtml(path).GetString());
   return text;
 }
 
@@ -256,8 +264,7 @@ void WriteInputHeader(CPortfolioExtractor& x, const CStringW& inputPath) {
   LogTime("Start processing at");
   LogValue("Processing portfolio", ToNarrow(inputPath));
   FlushLog();
-  CStringW escaped = EscapeHtml(inputPath);
-  x.HtmlReport.Write(Fmt1(u"<ul><li>Input PDF Package / File: <a href=\"file:///%s\">%s</a></li>\n", escaped));
+  x.HtmlReport.Write(FormatLink(u"<ul><li>Input PDF Package / File: <a href=\"%s\">%s</a></li>\n", inputPath));
   CStringW size;
   size.Format(u"<li>File size: %llu Bytes</li>\n", static_cast<unsigned long long>(InputFileSize(inputPath)));
   x.HtmlReport.Write(size);
@@ -276,41 +283,31 @@ bool WriteCoverPage(CPortfolioExtractor& x) {
   page.Write(u"<body>\n");
   page.Write(u"<h2>Tessaril Job Cover Page</h2>\n");
   page.Write(u"<p><ul>\n");
-  CStringW text;
-  text.Format(u"<li>Processing Date: %s</li>", EscapeHtml(Now("%c")).GetString());
-  page.Write(text);
-  text.Format(u"<li>User Name: %s</li>", EscapeHtml(ToWide(GetUserNameString())).GetString());
-  page.Write(text);
-  text.Format(u"<li>Computer Name: %s</hli>", EscapeHtml(ToWide(GetComputerNameString())).GetString());
-  page.Write(text);
-  ASUns16 major = 0, minor = 0;
-  AVAppGetVersion(&major, &minor);
-  text.Format(u"<li>Adobe Acrobat Version: %d.%d</li>", major, minor);
-  page.Write(text);
-  text.Format(u"<li>Software Build Date: %s</li>", ToWide(CStringA(__DATE__)).GetString());
-  page.Write(text);
+  ReportFacts facts = GetReportFacts();
+  const std::pair<const char16_t*, const CString*> lines[] = {
+      {u"<li>Processing Date: %s</li>", &facts.m_date},
+      {u"<li>User Name: %s</li>", &facts.m_user},
+      {u"<li>Computer Name: %s</hli>", &facts.m_computer},
+      {u"<li>Adobe Acrobat Version: %s</li>", &facts.m_hostVersion},
+      {u"<li>Software Build Date: %s</li>", &facts.m_buildDate},
+  };
+  for (const auto& [pattern, value] : lines) {
+    CStringW text;
+    text.Format(pattern, EscapeHtml(ToWide(*value)).GetString());
+    page.Write(text);
+  }
   page.Write(u"</ul></p>\n");
   page.Write(u"<h4>Input File(s):</h4><ol>\n");
-  // Paths are text in the page, never markup: a name holding "<" or "&"
-  // would otherwise break or change it.
+  // Paths are text in the page and links are file URIs: a name holding "<",
+  // "&" or "#" can neither add mark-up nor cut its link short.
   for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i)
-    page.Write(Fmt1(u"<li><a href=\"file://%s\">%s</a></li>", EscapeHtml(x.Inputs[i].FilePath)));
-  page.Write(Fmt1(u"</ol><h4>Output Folder: <a href=\"file://%s\">%s</a></h4>\n", EscapeHtml(x.OutputFolder)));
+    page.Write(u"<li>" + FileLink(x.Inputs[i].FilePath) + u"</li>");
+  page.Write(u"</ol><h4>Output Folder: " + FileLink(x.OutputFolder) + u"</h4>\n");
   page.Write(u"</body>\n");
   page.Write(u"</html>\n");
   page.Close();
-
-  CAcrobatDoc doc;
-  CStringArray noExtensions;
-  if (!ConvertFileToPdfW(doc, path, u"txt", noExtensions)) return false;
-  CStringW pdfPath = path;
-  ReplaceFileExtension(pdfPath, u"pdf");
-  MakeUniqueFileName(pdfPath);
-  if (!doc.SaveAs(pdfPath)) return false;
-  doc.Close();
-  OpenDocumentInViewer(pdfPath);
-  PumpPendingMessages(nullptr);
-  return true;
+  bool saved = false;
+  return SaveReportAsPdf(path, true, saved) && saved;
 }
 
 bool ExtractPortfolios(CPortfolioExtractor& x) {
@@ -422,9 +419,9 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
   bool result = true;
   for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i) {
     CPortfolioExtractor copy(x);
-    CStringW escaped = EscapeHtml(x.Inputs[i].FilePath);
-    text.Format(u"<dt><a href=\"file://%s\">%d. Input file: %s</a></dt><br />\n", escaped.GetString(),
-                static_cast<int>(i + 1), escaped.GetString());
+    text.Format(u"<dt><a href=\"%s\">%d. Input file: %s</a></dt><br />\n",
+                EscapeHtml(FileUriFromPath(x.Inputs[i].FilePath)).GetString(), static_cast<int>(i + 1),
+                EscapeHtml(x.Inputs[i].FilePath).GetString());
     summary.Write(text);
     copy.Inputs.RemoveAll();
     copy.Inputs.Add(x.Inputs[i]);
@@ -438,9 +435,8 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
     if (!ExtractPortfolios(copy)) result = false;
     x.FileCount += copy.FileCount;
     x.AttachmentCount += copy.AttachmentCount;
-    CStringW folder = EscapeHtml(copy.OutputFolder);
-    summary.Write(Fmt1(u"<dd><a href=\"file://%s\">Output folder: %s</a></dd>\n", folder));
-    summary.Write(Fmt1(u"<dd><a href=\"file://%s\">Processing report: %s</a></dd>\n", EscapeHtml(copy.ReportPath)));
+    summary.Write(FormatLink(u"<dd><a href=\"%s\">Output folder: %s</a></dd>\n", copy.OutputFolder));
+    summary.Write(FormatLink(u"<dd><a href=\"%s\">Processing report: %s</a></dd>\n", copy.ReportPath));
     text.Format(u"<dd>Total number of processed files: %d</dd>\n", copy.FileCount);
     summary.Write(text);
     text.Format(u"<dd>Total number of extracted attachments: %d</dd><br />\n", copy.AttachmentCount);

@@ -236,7 +236,8 @@ TEST_F(ExtractionRunTest, MergedDocumentWithConversionSeparatorsTiffAndText) {
   // The cover page names the input as text, never as markup.
   std::string cover = testsupport::ReadFile(out + "/CoverPage.htm");
   EXPECT_FALSE(Contains(cover, "holder&co.pdf"));
-  EXPECT_TRUE(Contains(Unescaped(out + "/CoverPage.htm"), "<a href=\"file://" + holder + "\">" + holder + "</a>"));
+  std::string shown = Unescaped(out + "/CoverPage.htm");
+  EXPECT_TRUE(Contains(shown, "<a href=\"file://" + dir.path() + "/holder%26co.pdf\">" + holder + "</a>")) << shown;
   EXPECT_TRUE(fs::exists(out + "/CoverPage.pdf"));
 }
 
