@@ -109,6 +109,7 @@ bool ExportPortfolioListing(CPortfolioExtractor& x) {
     const CStringW& portfolio = x.Inputs[i].FilePath;
     for (INT_PTR e = 0; e < entries.GetSize(); ++e) {
       const CEmbeddedFileInfo& entry = entries[e];
+      // Quoted too: a locale's date text may hold a comma.
       CStringW created = FormatReportDate(entry.CreationDate);
       CStringW modified = FormatReportDate(entry.ModDate);
       ++x.FileCount;
@@ -129,7 +130,8 @@ bool ExportPortfolioListing(CPortfolioExtractor& x) {
       } else {
         line.Format(u"\n%s,%s,%s,%s,%s,%llu,%s", QuoteCsvField(portfolio).GetString(),
                     QuoteCsvField(entry.Path).GetString(), QuoteCsvField(entry.Description).GetString(),
-                    created.GetString(), modified.GetString(), static_cast<unsigned long long>(entry.Size),
+                    QuoteCsvField(created).GetString(), QuoteCsvField(modified).GetString(),
+                    static_cast<unsigned long long>(entry.Size),
                     QuoteCsvField(ToWide(entry.MD5)).GetString());
         out.Write(line);
         for (INT_PTR c = 0; c < columns.GetSize(); ++c) {
