@@ -313,6 +313,10 @@ bool WriteCoverPage(CPortfolioExtractor& x) {
 bool ExtractPortfolios(CPortfolioExtractor& x) {
   if (x.ProcessSeparately) return ExtractPortfoliosSeparately(x);
   if (x.Inputs.IsEmpty()) return false;
+  // Without an output folder the files would land wherever the process
+  // happens to run.
+  CStringW folder = x.OutputFolder;
+  if (folder.Trim().IsEmpty()) return false;
   x.ResetRun();
   time_t start = time(nullptr);
   if (x.CreateCoverPage) WriteCoverPage(x);
@@ -392,7 +396,8 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
 }
 
 bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
-  if (x.Inputs.IsEmpty()) return false;
+  CStringW folder = x.OutputFolder;
+  if (x.Inputs.IsEmpty() || folder.Trim().IsEmpty()) return false;
   x.ResetRun();
   if (x.CreateCoverPage) WriteCoverPage(x);
   x.ReportPath = x.OutputFolder + u"Processing Report.htm";

@@ -335,6 +335,22 @@ TEST_F(ExtractionRunTest, NoInputsWriteNothing) {
   x.ProcessSeparately = true;
   EXPECT_FALSE(ExtractPortfolios(x));
   EXPECT_FALSE(fs::exists(out) && !ListFiles(out).empty());
+
+  // Nor does a run without an output folder (its files would land in the
+  // working folder).
+  std::string holder = Holder("holder.pdf", {"notes.txt"});
+  fs::path cwd = fs::current_path();
+  fs::create_directories(dir / "cwd");
+  fs::current_path(dir / "cwd");
+  for (bool separately : {false, true}) {
+    CPortfolioExtractor y;
+    Prepare(y, {holder}, "");
+    y.OutputFolder.Empty();
+    y.ProcessSeparately = separately;
+    EXPECT_FALSE(ExtractPortfolios(y));
+  }
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::is_empty(dir / "cwd"));
 }
 
 TEST_F(ExtractionRunTest, MetadataListingInBothFormsAndItsRefusals) {
