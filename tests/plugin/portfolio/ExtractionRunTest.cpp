@@ -241,6 +241,29 @@ TEST_F(ExtractionRunTest, MergedDocumentWithConversionSeparatorsTiffAndText) {
   EXPECT_TRUE(fs::exists(out + "/CoverPage.pdf"));
 }
 
+TEST_F(ExtractionRunTest, TemporaryFilesAndExpandedArchivesGoAtTheEnd) {
+  Python("import sys,zipfile\nwith zipfile.ZipFile(sys.argv[1],'w') as z: z.writestr('inside.txt','zipped text\\n')\n",
+         {src + "/bundle.zip"});
+  std::string holder = Holder("holder.pdf", {"child.pdf", "bundle.zip"});
+  std::string out = dir / "out";
+  CPortfolioExtractor x;
+  Prepare(x, {holder}, out);
+  x.MergeOutputs = true;
+  ASSERT_TRUE(x.UseTemporaryFolder);
+  ASSERT_TRUE(ExtractPortfolios(x));
+  EXPECT_FALSE(x.TempFolder.IsHeld());
+  EXPECT_TRUE(x.CompoundFolders.IsEmpty());
+  // Nothing extracted stays behind; what was merged lives in the merged
+  // document, the zip's text converted on the way.
+  for (const std::string& f : ListFiles(out))
+    EXPECT_TRUE(f.find("Report") != std::string::npos || f.find(".report.") != std::string::npos ||
+                f == "LoadFile.txt" || f.find("Converted To PDF") != std::string::npos || f.rfind("TEXT/", 0) == 0)
+        << f;
+  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
+  EXPECT_TRUE(Contains(report, "<hr>All temporary files have been successfully deleted after processing.<hr>\n"));
+  EXPECT_TRUE(Contains(Text(out + "/Converted To PDF.pdf"), "zipped text"));
+}
+
 TEST_F(ExtractionRunTest, RenamesByNumbersAndByFields) {
   MakeFixtures(dir.path(), {"portfolio.pdf"});
   inputs.Add(dir / "portfolio.pdf");
