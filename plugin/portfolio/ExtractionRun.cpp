@@ -31,19 +31,15 @@ namespace {
 
 CStringW Now(const char* pattern) { return ToWide(CTime::GetCurrentTime().Format(pattern)); }
 
-// A link to the path with the path as its text, both safe in mark-up.
-CStringW FileLink(const CStringW& path) {
-  return u"<a href=\"" + EscapeHtml(FileUriFromPath(path)) + u"\">" + EscapeHtml(path) + u"</a>";
-}
-
-// The pattern given the path's file URI and the path, both escaped.
+// The pattern given the path's file URI and the path, both escaped: a name
+// holding "<", "&" or "#" can neither add mark-up nor cut its link short.
 CStringW FormatLink(const char16_t* pattern, const CStringW& path) {
   CStringW text;
   text.Format(pattern, EscapeHtml(FileUriFromPath(path)).GetString(), EscapeHtml(path).GetString());
   return text;
 }
 
-// The text of the host error being handled, and whether it is the cancel.
+// The text of a host error.
 CStringA CurrentErrorText(ASErrorCode code) {
   char buffer[512] = {0};
   ASGetErrorString(code, buffer, sizeof buffer);
@@ -298,11 +294,9 @@ bool WriteCoverPage(CPortfolioExtractor& x) {
   }
   page.Write(u"</ul></p>\n");
   page.Write(u"<h4>Input File(s):</h4><ol>\n");
-  // Paths are text in the page and links are file URIs: a name holding "<",
-  // "&" or "#" can neither add mark-up nor cut its link short.
   for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i)
-    page.Write(u"<li>" + FileLink(x.Inputs[i].FilePath) + u"</li>");
-  page.Write(u"</ol><h4>Output Folder: " + FileLink(x.OutputFolder) + u"</h4>\n");
+    page.Write(FormatLink(u"<li><a href=\"%s\">%s</a></li>", x.Inputs[i].FilePath));
+  page.Write(FormatLink(u"</ol><h4>Output Folder: <a href=\"%s\">%s</a></h4>\n", x.OutputFolder));
   page.Write(u"</body>\n");
   page.Write(u"</html>\n");
   page.Close();
