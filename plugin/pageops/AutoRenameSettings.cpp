@@ -33,18 +33,7 @@ bool CAutoRenameSettings::LoadFromCab(ASConstCab cab) {
   ExecuteScript = ASCabGetBool(cab, "ExecuteScript", false);
   Script = GetHostString(cab, "Script");
 
-  RenameRules.RemoveAll();
-  // A damaged count cannot run more look-ups than the cabinet has entries.
-  int rules = ASCabGetInt(cab, "NumRenameRules", 0);
-  int entries = ASCabNumEntries(cab);
-  if (rules > entries) rules = entries;
-  for (int i = 0; i < rules; ++i) {
-    ASConstCab sub = ASCabGetCab(cab, IndexKey("Rule%d", i));
-    if (!sub) continue;
-    CFileRenameRule rule;
-    rule.LoadFromCab(sub);
-    RenameRules.Add(rule);
-  }
+  LoadRenameRulesFromCab(RenameRules, cab);
 
   NameParts.RemoveAll();
   for (int i = 0;; ++i) {
@@ -74,15 +63,7 @@ bool CAutoRenameSettings::SaveToCab(ASCab cab) const {
   ASCabPutBool(cab, "UseReplaceRules", UseReplaceRules);
   ASCabPutBool(cab, "ExecuteScript", ExecuteScript);
   CabPutHostString(cab, "Script", Script);
-  int rules = static_cast<int>(RenameRules.GetSize());
-  ASCabPutInt(cab, "NumRenameRules", rules);
-  for (int i = 0; i < rules; ++i) {
-    ASCab sub = ASCabNew();
-    if (RenameRules[i].SaveToCab(sub))
-      ASCabPutCab(cab, IndexKey("Rule%d", i), sub);
-    else
-      ASCabDestroy(sub);
-  }
+  SaveRenameRulesToCab(RenameRules, cab);
   return true;
 }
 
