@@ -5,6 +5,7 @@
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "pageops/AutoRenameSettings.h"
+#include "pageops/RenameReport.h"
 #include "split/NamingEngine.h"
 
 namespace {
@@ -117,7 +118,8 @@ bool ApplyRenameReviewRow(int, const CSpreadsheetColumnArray& cells, void* data)
     CStringW message;
     message.Format(u"%s has been renamed to %s", oldPath.GetString(), newPath.GetString());
     job.Renamed.Add(message);
-    // The post-rename script comes with the report.
+    if (job.ExecuteScript && !job.Script.IsEmpty())
+      RunPostRenameScript(job.Script, CStringA(oldPath), CStringA(newPath));
   } else {
     job.Failed += 1;
     CStringW message;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 
+#include <unistd.h>
+
 #include "../split/SplitDialogTestSupport.h"
 #include "TestSupport.h"
 #include "pageops/AutoRenameSettings.h"
@@ -264,6 +266,34 @@ TEST_F(RenameReviewTest, ResponderCannotEditTheInputColumn) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(job.Total, 0);
   EXPECT_TRUE(testsupport::FileExists(work / "a.pdf"));
+}
+
+// A confirmed row runs the user's script with both paths handed over as
+// data: a name holding shell syntax runs nothing.
+TEST_F(RenameReviewTest, ScriptAfterARenameGetsBothPaths) {
+  testsupport::TempDir work;
+  std::string in = testsupport::MakePdf(work / "a.pdf", 1);
+  std::string record = work / "env.txt";
+  CRenameJob job;
+  job.ExecuteScript = true;
+  job.Script = CStringA(("printf '%s|%s' \"$INPUTDOCUMENT\" \"$OUTPUTDOCUMENT\" > '" + record + "'\n").c_str());
+  CSpreadsheetColumnArray cells;
+  CSpreadsheetColumn cell;
+  cell.Text = W(in);
+  cells.Add(cell);
+  cell.Text = W("$(touch pwned) `touch pwned2`.pdf");
+  cells.Add(cell);
+  ASSERT_TRUE(ApplyRenameReviewRow(0, cells, &job));
+  ASSERT_EQ(job.Renamed.GetSize(), 1);
+  for (int i = 0; i < 100 && !testsupport::FileExists(record); ++i) usleep(50000);
+  usleep(100000);
+  std::string expected = in + "|" + (work / "$(touch pwned) `touch pwned2`.pdf");
+  EXPECT_EQ(testsupport::ReadFile(record), expected);
+  EXPECT_TRUE(testsupport::FileExists(work / "$(touch pwned) `touch pwned2`.pdf"));
+  for (const char* stray : {"pwned", "pwned2"}) {
+    EXPECT_FALSE(testsupport::FileExists(work / stray));
+    EXPECT_FALSE(testsupport::FileExists(dir / stray));
+  }
 }
 
 }  // namespace
