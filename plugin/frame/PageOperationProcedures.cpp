@@ -85,7 +85,7 @@ void AutoRenameProc(void*) {
   if (dialog.SettingsCab) WriteCabToFileW(settingsPath, dialog.SettingsCab);
 
   CRenameJob job;
-  job.CopySettings(dialog);
+  job.Copy(dialog);
   CDlgAddFiles picker;
   if (picker.DoModal() != IDOK) return;
   job.Files.Copy(picker.m_entries);

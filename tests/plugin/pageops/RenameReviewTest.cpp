@@ -131,6 +131,8 @@ TEST_F(RenameReviewTest, AppliedRowsKeepTheExtensionAndLoseNothing) {
       {"only an extension is skipped", ".pdf", false, false, nullptr, 1, 0},
       {"moved into the output folder", "Moved.pdf", false, true, "Moved.pdf", 0, 0},
       // Folders typed into the cell are dropped: the file stays in its folder.
+      {"present name kept", "a.pdf", false, false, "a.pdf", 0, 0},
+      {"present name kept when overwriting", "a", true, false, "a.pdf", 0, 0},
       {"unsafe characters", "..\\x/y:\"z\"\n", false, false, "y_z_.pdf", 0, 0},
   };
   for (const ApplyCase& c : cases) {
@@ -166,7 +168,9 @@ TEST_F(RenameReviewTest, AppliedRowsKeepTheExtensionAndLoseNothing) {
     if (c.renamedTo) {
       std::string where = c.move ? std::string("out/") + c.renamedTo : c.renamedTo;
       EXPECT_EQ(after[where], inMd5) << where;
-      EXPECT_FALSE(testsupport::FileExists(in));
+      if (std::string(c.renamedTo) != "a.pdf") {
+        EXPECT_FALSE(testsupport::FileExists(in));
+      }
       // The message keeps the system's path text; both separators name the same file.
       std::string message = U(job.Renamed[0]);
       std::replace(message.begin(), message.end(), '\\', '/');
@@ -198,25 +202,19 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
     auto before = Values(Md5s(work.path()));
 
     CDlgSpreadsheet dialog;
-    CSpreadsheetColumn column;
-    column.Width = -1;
-    column.Text = u"Input File";
-    dialog.Columns.Add(column);
-    column.Text = u"Output Filename (double-click on the cell to edit)";
-    dialog.Columns.Add(column);
-    dialog.Caption = u"Review and Confirm New Filenames";
-    dialog.OkText = u"Rename";
-    dialog.RowCallback = GetRenameReviewRow;
-    dialog.RowCallbackData = &job;
-    dialog.ApplyCallback = ApplyRenameReviewRow;
-    dialog.ApplyCallbackData = &job;
-    dialog.RowCount = 3;
+    SetUpRenameReview(dialog, job);
     auto& answer = AnswerDialog(211);
     answer.Call([&](HWND h) {
       EXPECT_EQ(win::GetWindowTextUtf8(h), "Review and Confirm New Filenames - 3 record(s)");
       EXPECT_EQ(Text(h, IDOK), "Rename");
       for (int id = 1071; id <= 1074; ++id) EXPECT_FALSE(Visible(h, id)) << id;
+      EXPECT_EQ(U(dialog.m_grid.GetItemText(0, 0)), "Input File");
       EXPECT_EQ(U(dialog.m_grid.GetItemText(0, 1)), "Output Filename (double-click on the cell to edit)");
+      EXPECT_EQ(dialog.m_grid.GetCell(0, 1)->GetBackClr(), COLORREF(0x5C5C5C));
+      EXPECT_EQ(dialog.m_grid.GetCell(0, 1)->GetTextClr(), COLORREF(0xFFFFFF));
+      // The input column cannot be edited.
+      EXPECT_FALSE(dialog.m_grid.IsCellEditable(1, 0));
+      EXPECT_TRUE(dialog.m_grid.IsCellEditable(1, 1));
       for (int row = 1; row <= 3; ++row) {
         EXPECT_EQ(U(dialog.m_grid.GetItemText(row, 1)), "Invoice.pdf");
         EXPECT_FALSE(dialog.m_grid.GetModified(row, 1));
@@ -228,7 +226,6 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
       EXPECT_EQ(dialog.m_grid.GetCell(3, 1)->GetTextClr(), COLORREF(0x0000FF));
       if (confirm) WritePng(h, dir, "IDD_SPREADSHEET.png");
     });
-    // The input column is not editable.
     answer.Click(confirm ? IDOK : IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), confirm ? IDOK : IDCANCEL);
     if (!confirm) {
