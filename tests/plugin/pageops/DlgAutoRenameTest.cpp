@@ -249,4 +249,73 @@ TEST_F(DlgAutoRenameTest, SettingsFilesSaveAndLoadTheTree) {
   EXPECT_EQ(dialog.MaxFilename, 42);
 }
 
+// Duplicate copies a rule with its components; Remove selects the item
+// before the removed one; a rule added inside a rule asks where it goes; an
+// area component asks for a sample PDF first and refuses one that does not
+// open.
+TEST_F(DlgAutoRenameTest, DuplicateRemoveNestedRulesAndSampleFiles) {
+  std::string sample = testsupport::MakePdf(dir / "sample.pdf", 2);
+  std::string junk = dir / "junk.pdf";
+  testsupport::WriteFile(junk, "%PDF-1.4 nothing more");
+  CFileNamePart rule;
+  rule.FileConstructionMode = NamePartRule;
+  rule.SearchQuery.Pattern = u"ACME";
+  CFileNamePart own;
+  own.FileConstructionMode = NamePartOriginalFilename;
+  rule.Childs.Add(own);
+  CFileNamePart letter;
+  letter.FileConstructionMode = NamePartLetter;
+
+  CDlgAutoRename dialog;
+  dialog.NameParts.Add(rule);
+  dialog.NameParts.Add(letter);
+  auto& answer = AnswerDialog(207);
+  // Inside a rule: No puts the new rule under the same rule, Cancel adds nothing.
+  answer.Select(kTree, "Rule: ACME (from page 1)/Add original filename").Click(1021);
+  AnswerDialog(371).SetText(1388, "Inner").Click(IDOK);
+  AnswerMessageBox(IDNO, "add a top level rule");
+  answer.Click(1021);
+  AnswerDialog(371).SetText(1388, "Dropped").Click(IDOK);
+  AnswerMessageBox(IDCANCEL, "add a top level rule");
+  // Duplicate brings the components the rule held when its item was made,
+  // not those added below it since.
+  answer.Select(kTree, "Rule: ACME (from page 1)").Click(1312).Call([&](HWND) {
+    EXPECT_EQ(TreeLines(dialog.m_tree),
+              (std::vector<std::string>{"Rule: ACME (from page 1)", "  Add original filename",
+                                        "  Rule: Inner (from page 1)", "Rule: ACME (from page 1)",
+                                        "  Add original filename", "Add auto-incrementing letter"}));
+  });
+  // An area component: the sample that does not open is refused, nothing added.
+  answer.Select(kTree, "Add auto-incrementing letter").Click(1020);
+  AnswerDialog(217).Check(1257).Click(IDOK);
+  AnswerFileDialog({junk});
+  answer.Call([&](HWND) {
+    EXPECT_TRUE(Shown("Press OK button to select a sample PDF file for defining an area where to extract text."));
+    EXPECT_TRUE(Shown("Cannot open selected PDF document.\nMake sure it is not password-protected."));
+    EXPECT_EQ(TreeLines(dialog.m_tree).size(), 6u);
+  });
+  answer.Click(1020);
+  AnswerDialog(217).Check(1257).Click(IDOK);
+  AnswerFileDialog({sample});
+  AnswerDialog(139).Call([&](HWND h) {
+    EXPECT_NE(Text(h, 1128).find("Halvermo automatically extracts text"), std::string::npos) << Text(h, 1128);
+  }).Click(IDOK);
+  answer.Call([&](HWND) {
+    auto lines = TreeLines(dialog.m_tree);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[6].rfind("Add text from page 1", 0), 0u) << lines[6];
+  });
+  // Remove: the item before it becomes selected.
+  answer.Click(1048).Call([&](HWND) {
+    EXPECT_EQ(CStringA(dialog.m_tree.GetItemTextW(dialog.m_tree.GetSelectedItem())), "Add auto-incrementing letter");
+    EXPECT_EQ(TreeLines(dialog.m_tree).size(), 6u);
+  });
+  answer.Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(PartLines(dialog.NameParts),
+            (std::vector<std::string>{"Rule: ACME (from page 1)", "  Add original filename",
+                                      "  Rule: Inner (from page 1)", "Rule: ACME (from page 1)",
+                                      "  Add original filename", "Add auto-incrementing letter"}));
+}
+
 }  // namespace
