@@ -224,7 +224,12 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
     answer.Call([&](HWND h) {
       EXPECT_EQ(U(dialog.m_grid.GetItemText(3, 1)), "Report.txt");
       EXPECT_EQ(dialog.m_grid.GetCell(3, 1)->GetTextClr(), COLORREF(0x0000FF));
-      if (confirm) WritePng(h, dir, "IDD_SPREADSHEET.png");
+      if (confirm) {
+        // The first row selected, so that the corrected name shows its red.
+        dialog.m_grid.SetFocusCell(1, 0);
+        dialog.m_grid.SetSelectedRange(1, 0, 1, 1, TRUE);
+        WritePng(h, dir, "IDD_SPREADSHEET.png");
+      }
     });
     answer.Click(confirm ? IDOK : IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), confirm ? IDOK : IDCANCEL);
@@ -291,6 +296,41 @@ TEST_F(RenameReviewTest, ScriptAfterARenameGetsBothPaths) {
     EXPECT_FALSE(testsupport::FileExists(work / stray));
     EXPECT_FALSE(testsupport::FileExists(dir / stray));
   }
+}
+
+// Cancelling the progress while the grid fills leaves the remaining rows
+// empty; confirming counts each of them, as skipped, and renames only the
+// filled row.
+TEST_F(RenameReviewTest, CancelledFillLeavesRowsThatAreSkipped) {
+  testsupport::TempDir work;
+  CRenameJob job;
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) job.Files.Add(W(testsupport::MakePdf(work / name, 1)));
+  job.NameParts.Add(Part(NamePartCustomText, u"Letter"));
+  CDlgSpreadsheet dialog;
+  SetUpRenameReview(dialog, job);
+  // The person presses the progress window's Cancel while the first row fills.
+  dialog.RowCallback = [](int row, CSpreadsheetColumnArray& cells, void* data) {
+    if (row == 0) {
+      HWND progress = FindWindowA(nullptr, "Progress Status");
+      EXPECT_NE(progress, nullptr);
+      if (progress) win::UserClick(GetDlgItem(progress, IDCANCEL));
+    }
+    return GetRenameReviewRow(row, cells, data);
+  };
+  AnswerDialog(211)
+      .Call([&](HWND) {
+        EXPECT_EQ(U(dialog.m_grid.GetItemText(1, 1)), "Letter.pdf");
+        EXPECT_EQ(U(dialog.m_grid.GetItemText(2, 0)), "");
+        EXPECT_EQ(U(dialog.m_grid.GetItemText(3, 1)), "");
+      })
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(job.Total, 3);
+  EXPECT_EQ(job.Skipped, 2);
+  EXPECT_EQ(job.Renamed.GetSize(), 1);
+  EXPECT_TRUE(testsupport::FileExists(work / "Letter.pdf"));
+  EXPECT_TRUE(testsupport::FileExists(work / "b.pdf"));
+  EXPECT_TRUE(testsupport::FileExists(work / "c.pdf"));
 }
 
 }  // namespace
