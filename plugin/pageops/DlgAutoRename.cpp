@@ -116,26 +116,27 @@ HTREEITEM CDlgAutoRename::InsertComponent(const CFileNamePart& part, HTREEITEM p
   return item;
 }
 
-void CDlgAutoRename::FillTree() {
+void CDlgAutoRename::InsertComponents(const CFileNamePartArray& parts, HTREEITEM parent) {
   // Each level of components below the item of its rule, walked with an
   // explicit stack; a loaded settings record is already depth-bounded.
   struct Level {
     const CFileNamePartArray* parts;
     HTREEITEM parent;
   };
-  std::vector<Level> pending{{&NameParts, nullptr}};
+  std::vector<Level> pending{{&parts, parent}};
   while (!pending.empty()) {
     Level level = pending.back();
     pending.pop_back();
     for (INT_PTR i = 0; i < level.parts->GetSize(); ++i) {
       const CFileNamePart& part = level.parts->GetAt(i);
       HTREEITEM item = InsertComponent(part, level.parent, TVI_LAST);
-      if (!item) continue;
-      if (part.Childs.GetSize() > 0) pending.push_back({&part.Childs, item});
+      if (item && part.Childs.GetSize() > 0) pending.push_back({&part.Childs, item});
     }
     if (level.parent) m_tree.Expand(level.parent, TVE_EXPAND);
   }
 }
+
+void CDlgAutoRename::FillTree() { InsertComponents(NameParts, nullptr); }
 
 void CDlgAutoRename::FreeComponents(HTREEITEM first) {
   std::vector<HTREEITEM> pending;
@@ -357,23 +358,10 @@ void CDlgAutoRename::OnDuplicate() {
   HTREEITEM item = InsertComponent(copy, m_tree.GetParentItem(selected), selected);
   // The children the component held when its item was last inserted or
   // edited come along below the copy.
-  if (item && copy.Childs.GetSize() > 0) {
-    struct Level {
-      const CFileNamePartArray* parts;
-      HTREEITEM parent;
-    };
-    std::vector<Level> pending{{&copy.Childs, item}};
-    while (!pending.empty()) {
-      Level level = pending.back();
-      pending.pop_back();
-      for (INT_PTR i = 0; i < level.parts->GetSize(); ++i) {
-        const CFileNamePart& child = level.parts->GetAt(i);
-        HTREEITEM childItem = InsertComponent(child, level.parent, TVI_LAST);
-        if (childItem && child.Childs.GetSize() > 0) pending.push_back({&child.Childs, childItem});
-      }
-    }
+  if (item) {
+    InsertComponents(copy.Childs, item);
+    m_tree.SelectItem(item);
   }
-  if (item) m_tree.SelectItem(item);
   UpdateButtons();
 }
 

@@ -62,6 +62,9 @@ class CDlgAutoRename : public CDialog, public CAutoRenameSettings {
   afx_msg void OnDestroy();
   BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
   void FillTree();
+  // The components below the parent item (the top level for none), with
+  // the children of each below its item.
+  void InsertComponents(const CFileNamePartArray& parts, HTREEITEM parent);
   void ClearTree();
   void UpdateButtons();
   HTREEITEM InsertComponent(const CFileNamePart& part, HTREEITEM parent, HTREEITEM after);

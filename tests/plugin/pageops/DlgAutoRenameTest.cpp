@@ -53,6 +53,17 @@ std::vector<std::string> PartLines(const CFileNamePartArray& parts, int depth = 
   return lines;
 }
 
+// A rule on "ACME" holding the file's own name.
+CFileNamePart AcmeRule() {
+  CFileNamePart rule;
+  rule.FileConstructionMode = NamePartRule;
+  rule.SearchQuery.Pattern = u"ACME";
+  CFileNamePart own;
+  own.FileConstructionMode = NamePartOriginalFilename;
+  rule.Childs.Add(own);
+  return rule;
+}
+
 void AddCustomText(win::DialogAnswer& answer, const std::string& text) {
   answer.Click(1020);
   AnswerDialog(217).Check(1260).Click(IDOK);
@@ -208,12 +219,7 @@ TEST_F(DlgAutoRenameTest, BatchModeHidesTheMoveControls) {
 // tree; a file that is no settings file leaves the dialog as it was.
 TEST_F(DlgAutoRenameTest, SettingsFilesSaveAndLoadTheTree) {
   std::string profile = dir / "naming.docren";
-  CFileNamePart rule;
-  rule.FileConstructionMode = NamePartRule;
-  rule.SearchQuery.Pattern = u"ACME";
-  CFileNamePart own;
-  own.FileConstructionMode = NamePartOriginalFilename;
-  rule.Childs.Add(own);
+  CFileNamePart rule = AcmeRule();
   {
     CDlgAutoRename dialog;
     dialog.NameParts.Add(rule);
@@ -257,12 +263,7 @@ TEST_F(DlgAutoRenameTest, DuplicateRemoveNestedRulesAndSampleFiles) {
   std::string sample = testsupport::MakePdf(dir / "sample.pdf", 2);
   std::string junk = dir / "junk.pdf";
   testsupport::WriteFile(junk, "%PDF-1.4 nothing more");
-  CFileNamePart rule;
-  rule.FileConstructionMode = NamePartRule;
-  rule.SearchQuery.Pattern = u"ACME";
-  CFileNamePart own;
-  own.FileConstructionMode = NamePartOriginalFilename;
-  rule.Childs.Add(own);
+  CFileNamePart rule = AcmeRule();
   CFileNamePart letter;
   letter.FileConstructionMode = NamePartLetter;
 
