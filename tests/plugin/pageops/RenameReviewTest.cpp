@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include <unistd.h>
 
@@ -135,7 +137,13 @@ TEST_F(RenameReviewTest, AppliedRowsKeepTheExtensionAndLoseNothing) {
       {"present name kept when overwriting", "a", true, false, "a.pdf", 0, 0},
       {"unsafe characters", "..\\x/y:\"z\"\n", false, false, "y_z_.pdf", 0, 0},
   };
-  for (const ApplyCase& c : cases) {
+  std::string cjk, cjkCut;
+  for (int i = 0; i < 300; ++i) cjk += "\xE6\x96\x87";  // U+6587, three bytes each
+  cjkCut = cjk.substr(0, 240) + ".pdf";  // a name of at most 255 bytes
+  const std::string cjkCell = cjk + ".pdf";
+  std::vector<ApplyCase> all(std::begin(cases), std::end(cases));
+  all.push_back({"300 CJK characters", cjkCell.c_str(), false, false, cjkCut.c_str(), 0, 0});
+  for (const ApplyCase& c : all) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir work;
     std::string in = testsupport::MakePdf(work / "a.pdf", 1);
