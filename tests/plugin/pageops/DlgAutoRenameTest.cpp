@@ -209,6 +209,16 @@ TEST_F(DlgAutoRenameTest, BatchModeHidesTheMoveControls) {
   AnswerDialog(207).Call([&](HWND h) {
     for (int id : {1035, 1065, 1485}) EXPECT_FALSE(Visible(h, id)) << id;
     EXPECT_TRUE(Enabled(h, IDOK));
+    // The buttons explain themselves.
+    for (auto [id, text] : {std::pair{1020, "Click to add a new filename component"},
+                            std::pair{1152, "Move current component down in the list"},
+                            std::pair{1149, "Load settings from a previously saved file"}}) {
+      NMTTDISPINFOA tip{};
+      tip.hdr = NMHDR{GetDlgItem(h, id), UINT_PTR(id), UINT(TTN_NEEDTEXT)};
+      SendMessageA(h, WM_NOTIFY, WPARAM(id), reinterpret_cast<LPARAM>(&tip));
+      ASSERT_NE(tip.lpszText, nullptr) << id;
+      EXPECT_STREQ(tip.lpszText, text);
+    }
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   // Cancel stores nothing.
