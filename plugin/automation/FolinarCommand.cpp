@@ -15,9 +15,7 @@ namespace {
 
 constexpr char kOutputFolderKey[] = "OutputFolder";
 
-void PutDescription(ASCab desc, const char* key, const CStringA& line) {
-  ASCabPutText(desc, key, CreateASTextA(line));
-}
+void PutDescription(ASCab desc, const char* key, const CStringA& line) { ASCabPutText(desc, key, CreateASTextA(line)); }
 
 // The mouse capture goes back to its window however the dialog ends.
 struct CaptureRestorer {
@@ -54,27 +52,37 @@ void CFolinarCommand::DescribeParams(ASCab params, ASCab desc) {
       break;
     case SplitModeSeparatorPages:
       switch (output.SeparatorType) {
-        case 0: method = "Split by blank page"; break;
-        case 1: method = "Split by blank image page"; break;
+        case 0:
+          method = "Split by blank page";
+          break;
+        case 1:
+          method = "Split by blank image page";
+          break;
         case 2:
           method.Format("Split by separator page with matching text: %s",
                         ToNarrow(output.SeparatorQuery.Pattern).GetString());
           break;
-        case 3: method = "Split at the page where text changes"; break;
+        case 3:
+          method = "Split at the page where text changes";
+          break;
         case 4:
           method.Format("Split where pattern changes: %s", ToNarrow(output.TextChangeQuery.Pattern).GetString());
           break;
-        default: break;
+        default:
+          break;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   PutDescription(desc, "1", method);
 
   const CFileNamingSettings& naming = command.FilenameSettings;
   CStringA folder;
-  if (naming.UseInputFolder) folder = "Output folder: use input document folder";
-  else folder.Format("Output folder: %s", ToNarrow(naming.OutputFolder).GetString());
+  if (naming.UseInputFolder)
+    folder = "Output folder: use input document folder";
+  else
+    folder.Format("Output folder: %s", ToNarrow(naming.OutputFolder).GetString());
   PutDescription(desc, "2", folder);
 
   if (command.SecuritySettings.m_passwordProtect)
@@ -128,8 +136,10 @@ void CBatchCommandExtractPackage::InitDefaultParams() {
 
 void CBatchCommandExtractPackage::DescribeParams(ASCab params, ASCab desc) {
   CStringA folder;
-  if (params && ASCabKnown(params, kOutputFolderKey)) CabGetString(folder, kOutputFolderKey, params);
-  else folder = "Not specified";
+  if (params && ASCabKnown(params, kOutputFolderKey))
+    CabGetString(folder, kOutputFolderKey, params);
+  else
+    folder = "Not specified";
   PutDescription(desc, "1", "Extract File to Folder: " + folder);
 }
 

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "automation/BatchCommands.h"
 #include "common/CabinetAccess.h"

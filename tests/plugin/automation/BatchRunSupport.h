@@ -4,11 +4,11 @@
 // the outputs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "../split/SplitDialogTestSupport.h"
 #include "BatchTestSupport.h"

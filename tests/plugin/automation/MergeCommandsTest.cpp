@@ -32,8 +32,10 @@ constexpr char kFolders[] = "CRVT_Folinar_MergeFromFolders";
 constexpr char kSimilar[] = "CRVT_Folinar_MergeFilesWithSimilarNames";
 
 std::string TextList(const char* key, const std::vector<std::string>& items) {
-  std::string list = "\"" + std::string(key) + R"(": {"cab": {"NumItems": {"int": )" + std::to_string(items.size()) + "}";
-  for (size_t i = 0; i < items.size(); ++i) list += ", \"" + std::to_string(i) + R"(": {"text": )" + Quoted(items[i]) + "}";
+  std::string list =
+      "\"" + std::string(key) + R"(": {"cab": {"NumItems": {"int": )" + std::to_string(items.size()) + "}";
+  for (size_t i = 0; i < items.size(); ++i)
+    list += ", \"" + std::to_string(i) + R"(": {"text": )" + Quoted(items[i]) + "}";
   return list + "}}";
 }
 
@@ -113,7 +115,7 @@ TEST_F(MergeBatchTest, DefaultsAreNewRecords) {
 
   // The control-file command holds nothing until it is given a path.
   CommandPtr control = NewCommand(kControl);
-    ASSERT_NE(control, nullptr);
+  ASSERT_NE(control, nullptr);
   CabPtr params = ParamsOf(control.get());
   EXPECT_EQ(ASCabNumEntries(params.get()), 0);
   const struct {
@@ -137,8 +139,9 @@ TEST_F(MergeBatchTest, MergeDocumentsMergesItsInputsNotTheDocument) {
   std::string a = Pdf(dir / "a.pdf", 3, "A"), b = Pdf(dir / "b.pdf", 2, "B");
   std::string merged = out + "/merged.pdf";
   CommandPtr command = NewCommand(kMerge);
-    ASSERT_NE(command, nullptr);
-  ASSERT_EQ(SetParamsFromFile(command.get(), WriteSettings(dir / "job.ams", MergeEntries({a, b}, merged))), kAVCommandReady);
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(SetParamsFromFile(command.get(), WriteSettings(dir / "job.ams", MergeEntries({a, b}, merged))),
+            kAVCommandReady);
   EXPECT_EQ(Work(command.get()), kAVCommandDone);
   mergetest::QpdfChecks(merged);
   EXPECT_EQ(PdfPages(merged), 5);
@@ -156,7 +159,7 @@ TEST_F(MergeBatchTest, MergeDocumentsFailuresAndWrongTypes) {
       {"every input missing", MergeEntries({dir / "gone1.pdf", dir / "gone2.pdf"}, merged)},
       {"more inputs than Doc entries", MergeEntries({a, b}, merged, 3)},
       {"an input count as text", R"("NumInputFiles": {"text": "2"}, "Doc0": {"cab": {"InputDocument": {"text": )" +
-                                      Quoted(a) + R"(}}}, "OutputFilePath": {"text": )" + Quoted(merged) + "}"},
+                                     Quoted(a) + R"(}}}, "OutputFilePath": {"text": )" + Quoted(merged) + "}"},
       {"a boolean where an input belongs",
        R"("NumInputFiles": {"int": 1}, "Doc0": {"bool": true}, "OutputFilePath": {"text": )" + Quoted(merged) + "}"},
       {"no output file", MergeEntries({a, b}, "")},
@@ -176,8 +179,9 @@ TEST_F(MergeBatchTest, MergeDocumentsDialogAndItsProfile) {
   std::string a = Pdf(dir / "a.pdf", 3, "A"), b = Pdf(dir / "b.pdf", 2, "B"), c = Pdf(dir / "c.pdf", 1, "C");
   std::string merged = out + "/merged.pdf";
   CommandPtr command = NewCommand(kMerge);
-    ASSERT_NE(command, nullptr);
-  ASSERT_EQ(SetParamsFromFile(command.get(), WriteSettings(dir / "job.ams", MergeEntries({a, b}, merged))), kAVCommandReady);
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(SetParamsFromFile(command.get(), WriteSettings(dir / "job.ams", MergeEntries({a, b}, merged))),
+            kAVCommandReady);
   CabPtr before = ParamsOf(command.get());
 
   AnswerDialog(143)
@@ -205,12 +209,23 @@ TEST_F(MergeBatchTest, MergeDocumentsDialogAndItsProfile) {
   ASSERT_NE(saved, nullptr);
   EXPECT_TRUE(ASCabEqual(saved, after.get()));
   ASCabDestroy(saved);
+  // The parameters written as a file load in another command's dialog as
+  // a profile, and OK gives them back unchanged.
+  std::string written = dir / "written.ams";
+  ASSERT_TRUE(WriteCabToFile(written.c_str(), after.get()));
+  GetGlobalMergeCommand().Inputs.RemoveAll();
+  CommandPtr other = NewCommand(kMerge);
+  ASSERT_NE(other, nullptr);
+  AnswerDialog(143).Click(1149).Click(IDOK);
+  AnswerFileDialog({written});
+  EXPECT_EQ(AVCommandShowDialog(other.get()), kAVCommandReady);
+  EXPECT_TRUE(ASCabEqual(ParamsOf(other.get()).get(), after.get()));
   // The menu's job keeps the dialog's values.
   EXPECT_EQ(GetGlobalMergeCommand().Inputs.GetSize(), 3);
 
   // The profile is the parameters of another command.
   CommandPtr fromProfile = NewCommand(kMerge);
-    ASSERT_NE(fromProfile, nullptr);
+  ASSERT_NE(fromProfile, nullptr);
   ASSERT_EQ(SetParamsFromFile(fromProfile.get(), profile), kAVCommandReady);
   EXPECT_EQ(Work(fromProfile.get()), kAVCommandDone);
   EXPECT_EQ(mergetest::Order(merged), "A1 A2 A3 B1 B2 C1");
@@ -223,9 +238,10 @@ TEST_F(MergeBatchTest, ControlFileRunsItsJobsOrFails) {
                                       "\n<begindoc>\n>joined.pdf\nfilename=a.pdf\nfilename=b.pdf\n<enddoc>\n");
   std::string controlBytes = testsupport::ReadFile(control);
   CommandPtr command = NewCommand(kControl);
-    ASSERT_NE(command, nullptr);
-  ASSERT_EQ(SetParamsFromFile(command.get(), WriteSettings(dir / "c.cfg", R"("Path": {"text": )" + Quoted(control) + "}")),
-            kAVCommandReady);
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(
+      SetParamsFromFile(command.get(), WriteSettings(dir / "c.cfg", R"("Path": {"text": )" + Quoted(control) + "}")),
+      kAVCommandReady);
   EXPECT_EQ(Work(command.get()), kAVCommandDone);
   std::string joined = out + "/joined.pdf";
   mergetest::QpdfChecks(joined);
@@ -233,13 +249,15 @@ TEST_F(MergeBatchTest, ControlFileRunsItsJobsOrFails) {
   EXPECT_EQ(testsupport::ReadFile(control), controlBytes);
 
   // A control file that is not there, or names an input that is not.
-  testsupport::WriteFile(dir / "bad.txt", "inputfolder=" + dir / "in" + "\noutputfolder=" + out + "\n>x.pdf,missing.pdf\n");
+  testsupport::WriteFile(dir / "bad.txt",
+                         "inputfolder=" + dir / "in" + "\noutputfolder=" + out + "\n>x.pdf,missing.pdf\n");
   for (const std::string& path : {dir / "nowhere.txt", dir / "bad.txt"}) {
     SCOPED_TRACE(path);
     CommandPtr failing = NewCommand(kControl);
     ASSERT_NE(failing, nullptr);
-    ASSERT_EQ(SetParamsFromFile(failing.get(), WriteSettings(dir / "c.cfg", R"("Path": {"text": )" + Quoted(path) + "}")),
-              kAVCommandReady);
+    ASSERT_EQ(
+        SetParamsFromFile(failing.get(), WriteSettings(dir / "c.cfg", R"("Path": {"text": )" + Quoted(path) + "}")),
+        kAVCommandReady);
     EXPECT_EQ(Work(failing.get()), kAVCommandInError);
     EXPECT_EQ(host::LastCommandReport(failing.get()), "Merge With Control File failed.");
     EXPECT_FALSE(testsupport::FileExists(out + "/x.pdf"));
@@ -251,9 +269,10 @@ TEST_F(MergeBatchTest, ControlFileDialog) {
   testsupport::WriteFile(control, "// first\n");
   testsupport::WriteFile(other, "// second\n");
   CommandPtr command = NewCommand(kControl);
-    ASSERT_NE(command, nullptr);
-  ASSERT_EQ(SetParamsFromFile(command.get(), WriteSettings(dir / "c.cfg", R"("Path": {"text": )" + Quoted(control) + "}")),
-            kAVCommandReady);
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(
+      SetParamsFromFile(command.get(), WriteSettings(dir / "c.cfg", R"("Path": {"text": )" + Quoted(control) + "}")),
+      kAVCommandReady);
   CabPtr before = ParamsOf(command.get());
   AnswerDialog(200)
       .Call([&](HWND h) {
@@ -290,19 +309,34 @@ TEST_F(MergeBatchTest, FoldersAndSimilarNamesMergeOrFail) {
     AVCommandStatus status;
     std::map<std::string, std::string> outputs;  // name: first words of its pages
   } cases[] = {
-      {"folders", kFolders, ByNameEntries({north, south}, out, 5), kAVCommandDone,
+      {"folders",
+       kFolders,
+       ByNameEntries({north, south}, out, 5),
+       kAVCommandDone,
        {{"north.pdf", "N1 NB1"}, {"south.pdf", "S1 SB1"}}},
-      {"similar names", kSimilar, ByNameEntries({similar}, out, 6), kAVCommandDone,
+      {"similar names",
+       kSimilar,
+       ByNameEntries({similar}, out, 6),
+       kAVCommandDone,
        {{"Report.pdf", "R21p1 R22p1 R22p2"}, {"Summar.pdf", "Sp1"}}},
-      {"similar names, the length as text: its own default of 4", kSimilar, ByNameEntries({similar}, out, 6, "text"),
-       kAVCommandDone, {{"Repo.pdf", "R21p1 R22p1 R22p2"}, {"Summ.pdf", "Sp1"}}},
-      {"folders, every input missing", kFolders, ByNameEntries({dir / "gone1", dir / "gone2"}, out, 5),
-       kAVCommandInError, {}},
+      {"similar names, the length as text: its own default of 4",
+       kSimilar,
+       ByNameEntries({similar}, out, 6, "text"),
+       kAVCommandDone,
+       {{"Repo.pdf", "R21p1 R22p1 R22p2"}, {"Summ.pdf", "Sp1"}}},
+      {"folders, every input missing",
+       kFolders,
+       ByNameEntries({dir / "gone1", dir / "gone2"}, out, 5),
+       kAVCommandInError,
+       {}},
       {"similar names, every input missing", kSimilar, ByNameEntries({dir / "gone"}, out, 6), kAVCommandInError, {}},
       {"similar names, no characters to compare", kSimilar, ByNameEntries({similar}, out, 0), kAVCommandInError, {}},
-      {"folders, a boolean where the naming settings belong", kFolders,
-       R"("SecuritySettings": {"cab": {}}, "FilenameSettings": {"bool": true}, )" + TextList("InputFolders", {north, south}),
-       kAVCommandInError, {}},
+      {"folders, a boolean where the naming settings belong",
+       kFolders,
+       R"("SecuritySettings": {"cab": {}}, "FilenameSettings": {"bool": true}, )" +
+           TextList("InputFolders", {north, south}),
+       kAVCommandInError,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -336,8 +370,9 @@ TEST_F(MergeBatchTest, FoldersAndSimilarNamesDialogs) {
     SCOPED_TRACE(c.name);
     CommandPtr command = NewCommand(c.name);
     ASSERT_NE(command, nullptr);
-    ASSERT_EQ(SetParamsFromFile(command.get(), WriteSettings(dir / "byname.mfmf", ByNameEntries({north, south}, out, 5))),
-              kAVCommandReady);
+    ASSERT_EQ(
+        SetParamsFromFile(command.get(), WriteSettings(dir / "byname.mfmf", ByNameEntries({north, south}, out, 5))),
+        kAVCommandReady);
     CabPtr before = ParamsOf(command.get());
     AnswerDialog(c.dialog)
         .Call([&](HWND h) {

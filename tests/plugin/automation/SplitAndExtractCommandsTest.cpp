@@ -32,9 +32,9 @@ constexpr char kExtract[] = "CRVT_Folinar_ExtractPackageCommand";
 // One page range of a split profile, pages counted from 0.
 std::string Range(int first, int count) {
   std::string f = std::to_string(first), n = std::to_string(count), l = std::to_string(first + count - 1);
-  return R"("NumRanges": {"int": 1}, "Range0": {"cab": {"StartPage": {"int": )" + f + R"(}, "NumPages": {"int": )" +
-         n + R"(}, "FirstPage": {"int": )" + f + R"(}, "LastPage": {"int": )" + l +
-         R"(}, "NumActualPages": {"int": )" + n + R"(}, "Step": {"int": 1}, "Query": {"cab": {"FirstPageQuery": {"cab": {}}, "LastPageQuery": {"cab": {}}}}}})";
+  return R"("NumRanges": {"int": 1}, "Range0": {"cab": {"StartPage": {"int": )" + f + R"(}, "NumPages": {"int": )" + n +
+         R"(}, "FirstPage": {"int": )" + f + R"(}, "LastPage": {"int": )" + l + R"(}, "NumActualPages": {"int": )" + n +
+         R"(}, "Step": {"int": 1}, "Query": {"cab": {"FirstPageQuery": {"cab": {}}, "LastPageQuery": {"cab": {}}}}}})";
 }
 
 // The parts of a split command's settings file.
@@ -110,7 +110,7 @@ TEST_F(SplitBatchTest, NamesTitlesAndGroups) {
 
 TEST_F(SplitBatchTest, DefaultsAreANewSplitCommand) {
   CommandPtr command = NewCommand(kSplit);
-    ASSERT_NE(command, nullptr);
+  ASSERT_NE(command, nullptr);
   CabPtr params = ParamsOf(command.get());
   ASCab expected = ASCabNew();
   CSplitCommand fresh;
@@ -129,7 +129,8 @@ TEST_F(SplitBatchTest, DescriptionFollowsModeSeparatorFolderAndSecurity) {
     const char* line;
   } cases[] = {
       {0, R"("EqualPagesNumber": {"int": 5})", "Split by equal number of pages (5 pages per file)"},
-      {1, R"("StartBookmarkLevel": {"int": 2}, "EndBookmarkLevel": {"int": 3})", "Split by bookmarks (from level 2 to 3)"},
+      {1, R"("StartBookmarkLevel": {"int": 2}, "EndBookmarkLevel": {"int": 3})",
+       "Split by bookmarks (from level 2 to 3)"},
       {2, "", "Split by page ranges (2 output files defined)"},
       {3, R"("SeparatorType": {"int": 0})" + separator, "Split by blank page"},
       {3, R"("SeparatorType": {"int": 1})" + separator, "Split by blank image page"},
@@ -140,7 +141,7 @@ TEST_F(SplitBatchTest, DescriptionFollowsModeSeparatorFolderAndSecurity) {
       {4, "", ""},
   };
   CommandPtr command = NewCommand(kSplit);
-    ASSERT_NE(command, nullptr);
+  ASSERT_NE(command, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     SplitFile file;
@@ -165,7 +166,7 @@ TEST_F(SplitBatchTest, DescriptionFollowsModeSeparatorFolderAndSecurity) {
 
 TEST_F(SplitBatchTest, WorkSplitsByTheSettingsFile) {
   CommandPtr command = NewCommand(kSplit);
-    ASSERT_NE(command, nullptr);
+  ASSERT_NE(command, nullptr);
   SplitFile file;
   file.naming = NamingInto(out);
   ASSERT_EQ(SetParamsFromFile(command.get(), SettingsFile(file)), kAVCommandReady);
@@ -189,9 +190,13 @@ TEST_F(SplitBatchTest, WrongTypedEntriesRunWithDefaultsOrFail) {
     AVCommandStatus status;
     std::vector<int> pages;  // of the outputs, in name order
   } cases[] = {
-      {"a number as text: the mode's default, equal parts", [](SplitFile& f) { f.mode = R"("SplitMode": {"text": "2"})"; },
-       kAVCommandDone, {2, 2, 2}},
-      {"a mode outside the known ones", [](SplitFile& f) { f.mode = R"("SplitMode": {"int": 99})"; }, kAVCommandInError,
+      {"a number as text: the mode's default, equal parts",
+       [](SplitFile& f) { f.mode = R"("SplitMode": {"text": "2"})"; },
+       kAVCommandDone,
+       {2, 2, 2}},
+      {"a mode outside the known ones",
+       [](SplitFile& f) { f.mode = R"("SplitMode": {"int": 99})"; },
+       kAVCommandInError,
        {}},
       {"a boolean where the settings' sub-cabinet belongs",
        [](SplitFile& f) {
@@ -199,15 +204,22 @@ TEST_F(SplitBatchTest, WrongTypedEntriesRunWithDefaultsOrFail) {
          f.mode = R"("SplitMode": {"int": 2}, "Settings": {"bool": true})";
          f.documents = R"("NumOutputFiles": {"int": 0})";
        },
-       kAVCommandInError, {}},
+       kAVCommandInError,
+       {}},
       {"more output documents than Doc entries",
-       [](SplitFile& f) { f.documents.replace(f.documents.find("\"int\": 2"), 8, "\"int\": 3"); }, kAVCommandInError, {}},
+       [](SplitFile& f) { f.documents.replace(f.documents.find("\"int\": 2"), 8, "\"int\": 3"); },
+       kAVCommandInError,
+       {}},
       {"an absurd count of output documents",
        [](SplitFile& f) { f.documents.replace(f.documents.find("\"int\": 2"), 8, "\"int\": 2147483647"); },
-       kAVCommandInError, {}},
+       kAVCommandInError,
+       {}},
       {"a boolean where an output document belongs",
-       [](SplitFile& f) { f.documents.replace(f.documents.find("\"Doc1\": {\"cab\""), 14, "\"Doc1\": {\"bool\": true}, \"X\": {\"cab\""); },
-       kAVCommandInError, {}},
+       [](SplitFile& f) {
+         f.documents.replace(f.documents.find("\"Doc1\": {\"cab\""), 14, "\"Doc1\": {\"bool\": true}, \"X\": {\"cab\"");
+       },
+       kAVCommandInError,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -232,7 +244,7 @@ TEST_F(SplitBatchTest, WrongTypedEntriesRunWithDefaultsOrFail) {
 
 TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
   CommandPtr command = NewCommand(kSplit);
-    ASSERT_NE(command, nullptr);
+  ASSERT_NE(command, nullptr);
   SplitFile file;
   file.naming = NamingInto(out);
   ASSERT_EQ(SetParamsFromFile(command.get(), SettingsFile(file)), kAVCommandReady);
@@ -277,7 +289,7 @@ TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
 
 TEST_F(SplitBatchTest, ProfileOfTheDialogAndParametersAreOneForm) {
   CommandPtr command = NewCommand(kSplit);
-    ASSERT_NE(command, nullptr);
+  ASSERT_NE(command, nullptr);
   SplitFile file;
   file.naming = NamingInto(out);
   ASSERT_EQ(SetParamsFromFile(command.get(), SettingsFile(file)), kAVCommandReady);
@@ -297,7 +309,7 @@ TEST_F(SplitBatchTest, ProfileOfTheDialogAndParametersAreOneForm) {
   std::string written = dir / "written.apr";
   ASSERT_TRUE(WriteCabToFile(written.c_str(), params.get()));
   CommandPtr other = NewCommand(kSplit);
-    ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, nullptr);
   AnswerDialog(104).Click(1015).Call([](HWND h) { EXPECT_EQ(Text(h, 1001), "4"); }).Click(IDOK);
   AnswerFileDialog({written});
   ASSERT_EQ(AVCommandShowDialog(other.get()), kAVCommandReady);
@@ -306,7 +318,7 @@ TEST_F(SplitBatchTest, ProfileOfTheDialogAndParametersAreOneForm) {
 
   // The profile runs as the parameters of a command.
   CommandPtr fromProfile = NewCommand(kSplit);
-    ASSERT_NE(fromProfile, nullptr);
+  ASSERT_NE(fromProfile, nullptr);
   ASSERT_EQ(SetParamsFromFile(fromProfile.get(), profile), kAVCommandReady);
   EXPECT_EQ(Work(fromProfile.get()), kAVCommandDone);
   std::vector<std::string> outputs = PdfFiles(out);
@@ -321,7 +333,7 @@ class ExtractBatchTest : public SplitBatchTest {};
 
 TEST_F(ExtractBatchTest, DefaultFolderAndItsDescription) {
   CommandPtr command = NewCommand(kExtract);
-    ASSERT_NE(command, nullptr);
+  ASSERT_NE(command, nullptr);
   const std::string expected = dir / "Documents" + "\\";
   CabPtr params = ParamsOf(command.get());
   CStringA folder;
@@ -332,7 +344,7 @@ TEST_F(ExtractBatchTest, DefaultFolderAndItsDescription) {
 
 TEST_F(ExtractBatchTest, ChosenFolderGainsItsSeparatorAndCancelKeepsTheOld) {
   CommandPtr command = NewCommand(kExtract);
-    ASSERT_NE(command, nullptr);
+  ASSERT_NE(command, nullptr);
   CabPtr before = ParamsOf(command.get());
   // No answer: the folder chooser is cancelled.
   EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandCanceled);
@@ -372,9 +384,9 @@ TEST_F(ExtractBatchTest, WorkExtractsWhatPdfdetachSaves) {
   ASSERT_EQ(expected.size(), 2u);
 
   CommandPtr command = NewCommand(kExtract);
-    ASSERT_NE(command, nullptr);
+  ASSERT_NE(command, nullptr);
   ASSERT_EQ(SetParamsFromFile(command.get(), WriteSettings(dir / "extract.cfg",
-                                                    R"("OutputFolder": {"text": )" + Quoted(out + "\\") + "}")),
+                                                           R"("OutputFolder": {"text": )" + Quoted(out + "\\") + "}")),
             kAVCommandReady);
   EXPECT_EQ(Work(command.get()), kAVCommandDone);
   for (const auto& [name, bytes] : expected) {
@@ -393,7 +405,7 @@ TEST_F(ExtractBatchTest, WorkExtractsWhatPdfdetachSaves) {
   // A folder that is not text reads as none: nothing is extracted, and
   // the command says it failed.
   CommandPtr wrong = NewCommand(kExtract);
-    ASSERT_NE(wrong, nullptr);
+  ASSERT_NE(wrong, nullptr);
   ASSERT_EQ(SetParamsFromFile(wrong.get(), WriteSettings(dir / "wrong.cfg", R"("OutputFolder": {"int": 7})")),
             kAVCommandReady);
   EXPECT_EQ(Work(wrong.get()), kAVCommandInError);
