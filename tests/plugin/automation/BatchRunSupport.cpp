@@ -23,6 +23,13 @@ AVCommandStatus WorkOn(AVCommand cmd, PDDoc doc) {
   return AVCommandWork(cmd);
 }
 
+void ExpectCancelKeepsParams(AVCommand cmd) {
+  CabPtr before = ParamsOf(cmd);
+  EXPECT_EQ(AVCommandShowDialog(cmd), kAVCommandCanceled);
+  CabPtr after = ParamsOf(cmd);
+  EXPECT_TRUE(ASCabEqual(before.get(), after.get()));
+}
+
 std::string Property(AVCommand cmd, const char* key) {
   CabPtr props = NewCab();
   AVCommandGetProps(cmd, props.get());

@@ -21,6 +21,9 @@ namespace batchtest {
 AVCommandStatus SetParamsFromFile(AVCommand cmd, const std::string& path);
 // Works once on the document (the command made ready first).
 AVCommandStatus WorkOn(AVCommand cmd, PDDoc doc);
+// Shows the command's dialog, which is answered to be cancelled: status 3,
+// and the parameters as they were.
+void ExpectCancelKeepsParams(AVCommand cmd);
 // A property of an empty properties cabinet ("Title", "GroupTitle" ...).
 std::string Property(AVCommand cmd, const char* key);
 // The description lines "1", "2", "3" ("" for a missing one).

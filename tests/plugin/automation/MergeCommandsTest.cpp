@@ -182,7 +182,6 @@ TEST_F(MergeBatchTest, MergeDocumentsDialogAndItsProfile) {
   ASSERT_NE(command, nullptr);
   ASSERT_EQ(SetParamsFromFile(command.get(), WriteSettings(dir / "job.ams", MergeEntries({a, b}, merged))),
             kAVCommandReady);
-  CabPtr before = ParamsOf(command.get());
 
   AnswerDialog(143)
       .Call([&](HWND h) {
@@ -190,9 +189,7 @@ TEST_F(MergeBatchTest, MergeDocumentsDialogAndItsProfile) {
         WritePng(h, dir, "batch-merge-documents.png");
       })
       .Click(IDCANCEL);
-  EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandCanceled);
-  CabPtr after = ParamsOf(command.get());
-  EXPECT_TRUE(ASCabEqual(before.get(), after.get()));
+  ExpectCancelKeepsParams(command.get());
 
   // A third input added, a profile saved, then OK.
   std::string profile = dir / "saved.ams";
@@ -201,7 +198,7 @@ TEST_F(MergeBatchTest, MergeDocumentsDialogAndItsProfile) {
   AnswerDialog(144).Click(IDOK);
   AnswerFileDialog({profile});
   EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
-  after = ParamsOf(command.get());
+  CabPtr after = ParamsOf(command.get());
   EXPECT_EQ(ASCabGetInt(after.get(), "NumInputFiles", 0), 3);
   EXPECT_FALSE(ASCabGetBool(after.get(), "OpenInViewer", true));
   EXPECT_TRUE(ASCabGetBool(after.get(), "SaveToFile", false));
@@ -273,21 +270,18 @@ TEST_F(MergeBatchTest, ControlFileDialog) {
   ASSERT_EQ(
       SetParamsFromFile(command.get(), WriteSettings(dir / "c.cfg", R"("Path": {"text": )" + Quoted(control) + "}")),
       kAVCommandReady);
-  CabPtr before = ParamsOf(command.get());
   AnswerDialog(200)
       .Call([&](HWND h) {
         EXPECT_EQ(Text(h, 1357), control);
         WritePng(h, dir, "batch-merge-control-file.png");
       })
       .Click(IDCANCEL);
-  EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandCanceled);
-  CabPtr after = ParamsOf(command.get());
-  EXPECT_TRUE(ASCabEqual(before.get(), after.get()));
+  ExpectCancelKeepsParams(command.get());
 
   AnswerDialog(200).Click(1356).Click(IDOK);
   AnswerFileDialog({other});
   EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
-  after = ParamsOf(command.get());
+  CabPtr after = ParamsOf(command.get());
   CStringA path;
   CabGetString(path, "Path", after.get());
   EXPECT_EQ(std::string(path.GetString()), other);
@@ -373,7 +367,6 @@ TEST_F(MergeBatchTest, FoldersAndSimilarNamesDialogs) {
     ASSERT_EQ(
         SetParamsFromFile(command.get(), WriteSettings(dir / "byname.mfmf", ByNameEntries({north, south}, out, 5))),
         kAVCommandReady);
-    CabPtr before = ParamsOf(command.get());
     AnswerDialog(c.dialog)
         .Call([&](HWND h) {
           EXPECT_EQ(Text(h, 1033), out);
@@ -381,13 +374,11 @@ TEST_F(MergeBatchTest, FoldersAndSimilarNamesDialogs) {
           WritePng(h, dir, c.png);
         })
         .Click(IDCANCEL);
-    EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandCanceled);
-    CabPtr after = ParamsOf(command.get());
-    EXPECT_TRUE(ASCabEqual(before.get(), after.get()));
+    ExpectCancelKeepsParams(command.get());
 
     AnswerDialog(c.dialog).SetText(1323, "3").Click(IDOK);
     EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
-    after = ParamsOf(command.get());
+    CabPtr after = ParamsOf(command.get());
     EXPECT_EQ(ASCabGetInt(after.get(), "MinMaxLength", 0), 3);
     CStringArrayW folders;
     ASSERT_TRUE(CabGetTextArray("InputFolders", after.get(), folders));

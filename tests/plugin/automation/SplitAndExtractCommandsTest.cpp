@@ -83,6 +83,17 @@ class SplitBatchTest : public BatchRunTest {
     EXPECT_EQ(testsupport::ReadFile(input), inputBytes);
     return status;
   }
+  // A split command whose parameters are the settings file of two page
+  // ranges written into the output folder.
+  CommandPtr SplitIntoOut() {
+    CommandPtr command = NewCommand(kSplit);
+    SplitFile file;
+    file.naming = NamingInto(out);
+    if (command) {
+      EXPECT_EQ(SetParamsFromFile(command.get(), SettingsFile(file)), kAVCommandReady);
+    }
+    return command;
+  }
   std::string out, input, inputBytes;
 };
 
@@ -165,11 +176,8 @@ TEST_F(SplitBatchTest, DescriptionFollowsModeSeparatorFolderAndSecurity) {
 }
 
 TEST_F(SplitBatchTest, WorkSplitsByTheSettingsFile) {
-  CommandPtr command = NewCommand(kSplit);
+  CommandPtr command = SplitIntoOut();
   ASSERT_NE(command, nullptr);
-  SplitFile file;
-  file.naming = NamingInto(out);
-  ASSERT_EQ(SetParamsFromFile(command.get(), SettingsFile(file)), kAVCommandReady);
   EXPECT_EQ(Work(command.get()), kAVCommandDone);
   std::vector<std::string> outputs = PdfFiles(out);
   ASSERT_EQ(outputs.size(), 2u);
@@ -243,12 +251,8 @@ TEST_F(SplitBatchTest, WrongTypedEntriesRunWithDefaultsOrFail) {
 }
 
 TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
-  CommandPtr command = NewCommand(kSplit);
+  CommandPtr command = SplitIntoOut();
   ASSERT_NE(command, nullptr);
-  SplitFile file;
-  file.naming = NamingInto(out);
-  ASSERT_EQ(SetParamsFromFile(command.get(), SettingsFile(file)), kAVCommandReady);
-  CabPtr before = ParamsOf(command.get());
   HWND holder = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 
   // Cancel: the parameters stay, the capture comes back.
@@ -262,17 +266,15 @@ TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
         WritePng(h, dir, "batch-split-settings.png");
       })
       .Click(IDCANCEL);
-  EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandCanceled);
+  ExpectCancelKeepsParams(command.get());
   EXPECT_TRUE(released);
   EXPECT_EQ(GetCapture(), holder);
-  CabPtr after = ParamsOf(command.get());
-  EXPECT_TRUE(ASCabEqual(before.get(), after.get()));
 
   // OK: equal parts of two pages, stored and used by the work.
   AnswerDialog(104).Click(1103).SetText(1001, "2").Click(IDOK);
   EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
   EXPECT_EQ(GetCapture(), holder);
-  after = ParamsOf(command.get());
+  CabPtr after = ParamsOf(command.get());
   EXPECT_EQ(ASCabGetInt(after.get(), "SplitMode", -1), 0);
   ASCab settings = ASCabGetCab(after.get(), "Settings");
   ASSERT_NE(settings, nullptr);
@@ -288,11 +290,8 @@ TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
 }
 
 TEST_F(SplitBatchTest, ProfileOfTheDialogAndParametersAreOneForm) {
-  CommandPtr command = NewCommand(kSplit);
+  CommandPtr command = SplitIntoOut();
   ASSERT_NE(command, nullptr);
-  SplitFile file;
-  file.naming = NamingInto(out);
-  ASSERT_EQ(SetParamsFromFile(command.get(), SettingsFile(file)), kAVCommandReady);
   // The dialog saves a profile, then OK stores the same settings.
   std::string profile = dir / "saved.apr";
   AnswerDialog(104).Click(1103).SetText(1001, "4").Click(1014).Click(IDOK);
@@ -345,17 +344,14 @@ TEST_F(ExtractBatchTest, DefaultFolderAndItsDescription) {
 TEST_F(ExtractBatchTest, ChosenFolderGainsItsSeparatorAndCancelKeepsTheOld) {
   CommandPtr command = NewCommand(kExtract);
   ASSERT_NE(command, nullptr);
-  CabPtr before = ParamsOf(command.get());
   // No answer: the folder chooser is cancelled.
-  EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandCanceled);
-  CabPtr after = ParamsOf(command.get());
-  EXPECT_TRUE(ASCabEqual(before.get(), after.get()));
+  ExpectCancelKeepsParams(command.get());
 
   std::string chosen = dir / "chosen";
   std::filesystem::create_directories(chosen);
   AnswerFolderDialog(chosen);
   EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
-  after = ParamsOf(command.get());
+  CabPtr after = ParamsOf(command.get());
   CStringA folder;
   CabGetString(folder, "OutputFolder", after.get());
   EXPECT_EQ(std::string(folder.GetString()), chosen + "\\");
