@@ -7,6 +7,7 @@
 
 #include "automation/BatchCommands.h"
 #include "common/CabinetAccess.h"
+#include "win/Responder.h"
 
 namespace batchtest {
 
@@ -20,7 +21,12 @@ AVCommandStatus SetParamsFromFile(AVCommand cmd, const std::string& path) {
 AVCommandStatus WorkOn(AVCommand cmd, PDDoc doc) {
   GiveDocument(cmd, doc);
   AVCommandReset(cmd);
-  return AVCommandWork(cmd);
+  splitdialogs::ClearShown();
+  AVCommandStatus status = AVCommandWork(cmd);
+  // Nobody watches a batch run: nothing may wait for an answer.
+  for (const std::string& line : win::responder::Log()) EXPECT_EQ(line.find(" shown"), std::string::npos) << line;
+  EXPECT_TRUE(splitdialogs::Alerts().empty()) << splitdialogs::Alerts().front();
+  return status;
 }
 
 void ExpectCancelKeepsParams(AVCommand cmd) {

@@ -19,7 +19,8 @@ namespace batchtest {
 
 // Hands the settings file's cabinet to the command; the status answered.
 AVCommandStatus SetParamsFromFile(AVCommand cmd, const std::string& path);
-// Works once on the document (the command made ready first).
+// Works once on the document (the command made ready first); no dialog,
+// message box or alert may show meanwhile.
 AVCommandStatus WorkOn(AVCommand cmd, PDDoc doc);
 // Shows the command's dialog, which is answered to be cancelled: status 3,
 // and the parameters as they were.
