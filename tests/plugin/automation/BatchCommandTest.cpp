@@ -142,8 +142,12 @@ TEST_F(BatchCommandTest, RegistrationFillsOurRecordAndMakesOneGlobalCommand) {
   EXPECT_EQ(AVAppFindGlobalCommandByName(ASAtomFromString(kTestName)), global);
   EXPECT_EQ(ASCabGetInt(batchtest::ParamsOf(global).get(), "Count", -1), 3);
 
-  // A host that refuses the record: no handler, false.
-  gTestCommand.Release();
+  // Terminating releases the defaults and the record; without a record
+  // nothing is registered.
+  AVCmdHandlerTermProc terminate = gTestCommand.GetHandlerRecord()->Terminate;
+  terminate(ASAtomFromString(kTestName));
+  EXPECT_EQ(gTestCommand.GetHandlerRecord(), nullptr);
+  EXPECT_EQ(gTestCommand.GetDefaultParams(), nullptr);
   EXPECT_FALSE(gTestCommand.RegisterHandler());
 }
 
