@@ -239,15 +239,17 @@ TEST_F(DuplicatePagesRoad, ImagePagesByAppearance) {
                                 : "Page 5 (Duplicate of page 2), Similarity = 0.900000"),
               std::string::npos)
         << report;
-    if (steps) {
+    // At ten points a cell the speck falls between the sampled points; at
+    // one point it is drawn.
+    if (steps)
       EXPECT_EQ(report.find("Page 7"), std::string::npos) << report;
-    }
+    else
+      EXPECT_NE(report.find("Page 7 (Duplicate of page 2), Similarity = 0.900000"), std::string::npos) << report;
     EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
     auto info = testsupport::Run({"pdfinfo", input});
     const size_t at = info.out.find("Pages:");
     ASSERT_NE(at, std::string::npos);
-    const bool speckFound = report.find("Page 7") != std::string::npos;
-    EXPECT_EQ(std::stoi(info.out.substr(at + 6)), speckFound ? 6 : 7);
+    EXPECT_EQ(std::stoi(info.out.substr(at + 6)), steps ? 7 : 6);
   }
 }
 

@@ -494,6 +494,68 @@ TEST(Drawing, PageLandsOnTheBitmapThroughTheMatrix) {
   PDDocClose(doc);
 }
 
+// A 200-point page: a 32 by 32 checkerboard of single black and white
+// pixels over the whole page, and a thin black diagonal line.
+const char kCheckerboard[] =
+    "import sys\n"
+    "px = bytes((255 if (x + y) % 2 else 0) for y in range(32) for x in range(32))\n"
+    "content = b'q 200 0 0 200 0 0 cm /Im Do Q 0 w 0 0 m 200 190 l S'\n"
+    "objs = [b'<< /Type /Catalog /Pages 2 0 R >>',\n"
+    "        b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',\n"
+    "        b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R'\n"
+    "        b' /Resources << /XObject << /Im 5 0 R >> >> >>',\n"
+    "        b'<< /Length %d >>\\nstream\\n' % len(content) + content + b'\\nendstream',\n"
+    "        b'<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceGray'\n"
+    "        b' /BitsPerComponent 8 /Length %d >>\\nstream\\n' % len(px) + px + b'\\nendstream']\n"
+    "out = b'%PDF-1.4\\n'; offsets = []\n"
+    "for i, o in enumerate(objs):\n"
+    "    offsets.append(len(out)); out += b'%d 0 obj\\n' % (i + 1) + o + b'\\nendobj\\n'\n"
+    "xref = len(out)\n"
+    "out += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
+    "for o in offsets: out += b'%010d 00000 n \\n' % o\n"
+    "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, xref)\n"
+    "open(sys.argv[1], 'wb').write(out)\n";
+
+// Shrunk ten times, the page is blended into greys unless the context's
+// stretching mode drops pixels; then every pixel is black or white. The
+// smoothing comes back for the next drawing. (An image more than twice
+// the drawn size is still read by the engine at a half or a quarter of its
+// size, which averages pixels; this one is smaller.)
+TEST(Drawing, ContextThatDropsPixelsIsDrawnWithoutBlending) {
+  std::string path = Files() / "checkerboard.pdf";
+  auto made = testsupport::Run({testsupport::Python(), "-c", kCheckerboard, path});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PDDoc doc = Open(path);
+  PDPage page = PDDocAcquirePage(doc, 0);
+  const int side = 20;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(side, side, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  ASFixedMatrix m{fixedOne / 10, 0, 0, -fixedOne / 10, 0,
+                  Int32ToFixed(side)};
+  auto greys = [&](int mode) {
+    RECT all{0, 0, side, side};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetStretchBltMode(dc, mode);
+    PDPageDrawContentsToWindow(page, nullptr, dc, false, &m, nullptr, nullptr, nullptr);
+    int count = 0;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        unsigned v = GetPixel(dc, x, y) & 0xFF;
+        count += v != 0 && v != 0xFF;
+      }
+    return count;
+  };
+  EXPECT_GT(greys(BLACKONWHITE), side * side / 2);
+  EXPECT_EQ(greys(COLORONCOLOR), 0);
+  EXPECT_GT(greys(HALFTONE), side * side / 2);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  PDPageRelease(page);
+  PDDocClose(doc);
+}
+
 TEST(PageFacts, AnnotationsActionsAndTransparency) {
   PDDoc doc = Open(Files() / "raw.pdf");
   PDPage page = PDDocAcquirePage(doc, 0);
