@@ -125,14 +125,15 @@ TEST_F(DuplicatePagesRoad, CancelledOrUnsavedRunsLeaveTheFileAlone) {
     std::vector<std::string> commands;
     std::string answers;
   } cases[] = {
-      {"settings cancelled", {"--menu", "CRVT:FolinarDeleteDuplicatePages"},
+      // Cancelled runs change nothing, so a Save after them writes nothing.
+      {"settings cancelled", {"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"},
        R"json({ "dialogs": [ { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json"},
       {"review cancelled",
-       {"--menu", "CRVT:FolinarDeleteDuplicatePages"},
+       {"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"},
        R"json({ "dialogs": [ { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] },
                          { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json"},
       {"deletion declined",
-       {"--menu", "CRVT:FolinarDeleteDuplicatePages"},
+       {"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"},
        R"json({ "dialogs": [ { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] },
                          { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" }, { "click": "IDCANCEL" } ] } ],
            "messages": [ "IDNO" ] })json"},
