@@ -14,41 +14,34 @@ int ScaleImages(void* smooth, int dstW, int dstH, int srcW, int srcH) {
   return smooth != nullptr && dstW < srcW && dstH < srcH;
 }
 
-// Smoothing off for one drawing: no anti-aliasing of shapes and text, and
-// images sampled at the nearest pixel. The engine's settings come back on
-// the way out (its image test by a function of the same rule).
-class AliasedDrawing {
+// Images sampled at their nearest pixel for one drawing, not blended by
+// the engine's smoothing scaler; the engine's own test (by a function of
+// the same rule) comes back on the way out. Edges of shapes and text keep
+// their smoothing: a coarse drawing without it loses thin strokes and
+// small text altogether.
+class SampledImages {
  public:
-  AliasedDrawing(fz_context* ctx, bool aliased)
-      : ctx_(aliased ? ctx : nullptr), text_(fz_text_aa_level(ctx)), graphics_(fz_graphics_aa_level(ctx)) {
-    if (!ctx_) return;
-    fz_set_text_aa_level(ctx, 0);
-    fz_set_graphics_aa_level(ctx, 0);
-    fz_tune_image_scale(ctx, ScaleImages, nullptr);
+  SampledImages(fz_context* ctx, bool sampled) : ctx_(sampled ? ctx : nullptr) {
+    if (ctx_) fz_tune_image_scale(ctx_, ScaleImages, nullptr);
   }
-  ~AliasedDrawing() {
-    if (!ctx_) return;
+  ~SampledImages() {
     static int smooth = 1;
-    fz_set_text_aa_level(ctx_, text_);
-    fz_set_graphics_aa_level(ctx_, graphics_);
-    fz_tune_image_scale(ctx_, ScaleImages, &smooth);
+    if (ctx_) fz_tune_image_scale(ctx_, ScaleImages, &smooth);
   }
-  AliasedDrawing(const AliasedDrawing&) = delete;
-  AliasedDrawing& operator=(const AliasedDrawing&) = delete;
+  SampledImages(const SampledImages&) = delete;
+  SampledImages& operator=(const SampledImages&) = delete;
 
  private:
   fz_context* ctx_;
-  int text_;
-  int graphics_;
 };
 
 // Draws into a scratch pixmap holding a copy of the target area (opaque),
 // then copies the colour bytes back; the fourth byte of the target stays
 // as the drawing layer keeps it.
 ASErrorCode Draw(pdf_document* doc, int number, const host::EnginePageNumbers& numbers, const fz_matrix& userToDevice,
-                 const fz_irect& area, const win::PixelBuffer& pb, bool aliased) {
+                 const fz_irect& area, const win::PixelBuffer& pb, bool sampled) {
   fz_context* ctx = host::Engine();
-  AliasedDrawing smoothing(ctx, aliased);
+  SampledImages images(ctx, sampled);
   pdf_page* page = nullptr;
   fz_pixmap* pix = nullptr;
   fz_device* dev = nullptr;
@@ -94,8 +87,8 @@ namespace hostimpl {
 // Draws the page's contents (not its annotations) into the bitmap selected
 // into the memory device context, through the matrix from user space to
 // pixels, inside the context's clipping and the update rectangle. A
-// context whose stretching mode drops pixels (COLORONCOLOR) gets them
-// dropped here too: no smoothing of edges, images sampled, not blended.
+// context whose stretching mode drops pixels (COLORONCOLOR) gets the
+// pixels of shrunk images dropped too: sampled, not blended.
 void PDPageDrawContentsToWindow(PDPage page, void*, void* displayContext, ASBool, ASFixedMatrix* matrix,
                                 ASFixedRect* updateRect, CancelProc cancelProc, void* cancelProcClientData) {
   if (!page || !page->obj || !page->doc || !page->doc->doc || !displayContext || !matrix) host::Raise(genErrBadParm);
@@ -121,8 +114,8 @@ void PDPageDrawContentsToWindow(PDPage page, void*, void* displayContext, ASBool
   int number = host::PageIndexOf(page->doc, page->obj);
   if (number < 0) host::Raise(pdErrBadPageNumber);
   host::EnginePageNumbers numbers = host::PageNumbersForEngine(page->doc);
-  const bool aliased = GetStretchBltMode(dc) == COLORONCOLOR;
-  if (ASErrorCode error = Draw(page->doc->doc, number, numbers, m, area, pb, aliased)) host::Raise(error);
+  const bool sampled = GetStretchBltMode(dc) == COLORONCOLOR;
+  if (ASErrorCode error = Draw(page->doc->doc, number, numbers, m, area, pb, sampled)) host::Raise(error);
   if (HBITMAP bitmap = reinterpret_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP))) win::MarkPixelsDirty(bitmap);
 }
 

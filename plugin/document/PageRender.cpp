@@ -57,8 +57,8 @@ class PageCanvas {
   ~PageCanvas() { Close(); }
   // False when the bitmap cannot be made; host errors of drawing pass on
   // after the context was closed.
-  // A sampled drawing drops pixels rather than blending them (the stretch
-  // mode that says so): no smoothed edges, images at their nearest pixel.
+  // A sampled drawing drops the pixels of shrunk images rather than
+  // blending them (the stretch mode that says so).
   bool Draw(PDPage page, CBitmap& bitmap, int w, int h, double s, const ASFixedRect& origin, const ASFixedRect& clip,
             int bitsPerPixel, bool sampled = false) {
     bitmap.DeleteObject();
@@ -183,10 +183,12 @@ bool CAcrobatPage::DrawToBitmap(CBitmap& bitmap, int divisor, int bitsPerPixel, 
   return DrawCropBox(m_page, crop, bitmap, divisor, bitsPerPixel, minWidth, minHeight, false);
 }
 
-// The digest stands for the page at the cell size: each pixel is the page
-// at one point of its cell, not a blend of the whole cell, so a speck
-// smaller than a cell does not tell pages apart at coarse cells while any
-// difference does at a cell of one point.
+// The digest stands for the page at the cell size: an image gives each
+// pixel its colour at one point of the cell, not a blend of the whole cell,
+// so a speck in a scan smaller than a cell does not tell pages apart at
+// coarse cells, while it does at a cell of one point. Text and lines stay
+// smoothed: without it, small text vanishes at coarse cells and every
+// page of text would look blank.
 bool CAcrobatPage::GetImageMD5(CStringA& digest, int divisor, int minWidth, int minHeight) {
   if (!m_page) return false;
   ASFixedRect crop;

@@ -495,11 +495,11 @@ TEST(Drawing, PageLandsOnTheBitmapThroughTheMatrix) {
 }
 
 // A 200-point page: a 32 by 32 checkerboard of single black and white
-// pixels over the whole page, and a thin black diagonal line.
+// pixels over the whole page.
 const char kCheckerboard[] =
     "import sys\n"
     "px = bytes((255 if (x + y) % 2 else 0) for y in range(32) for x in range(32))\n"
-    "content = b'q 200 0 0 200 0 0 cm /Im Do Q 0 w 0 0 m 200 190 l S'\n"
+    "content = b'q 200 0 0 200 0 0 cm /Im Do Q'\n"
     "objs = [b'<< /Type /Catalog /Pages 2 0 R >>',\n"
     "        b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',\n"
     "        b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R'\n"
@@ -516,12 +516,12 @@ const char kCheckerboard[] =
     "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, xref)\n"
     "open(sys.argv[1], 'wb').write(out)\n";
 
-// Shrunk ten times, the page is blended into greys unless the context's
+// Shrunk ten times, the image is blended into greys unless the context's
 // stretching mode drops pixels; then every pixel is black or white. The
 // smoothing comes back for the next drawing. (An image more than twice
 // the drawn size is still read by the engine at a half or a quarter of its
 // size, which averages pixels; this one is smaller.)
-TEST(Drawing, ContextThatDropsPixelsIsDrawnWithoutBlending) {
+TEST(Drawing, ImagesInAContextThatDropsPixelsAreSampled) {
   std::string path = Files() / "checkerboard.pdf";
   auto made = testsupport::Run({testsupport::Python(), "-c", kCheckerboard, path});
   ASSERT_EQ(made.status, 0) << made.err;
