@@ -42,8 +42,10 @@ class SampledImages {
 // sampled drawing the image is read at no less than this many times its
 // drawn size (blocks of at most a quarter of a drawn pixel, and the memory
 // bounded by the drawing, not by the scan), then one pixel is taken for
-// each drawn pixel.
+// each drawn pixel. A large drawing reads less than that, never more
+// pixels than the bound below, and never less than its own size.
 constexpr float kSampledReadScale = 4.0f;
+constexpr double kMaxSampledReadPixels = 8.0 * 1024 * 1024;
 
 // The draw device's own image calls, kept while a sampled drawing replaces
 // them (every draw device has the same ones; the engine runs on one
@@ -54,16 +56,22 @@ void (*drawImageMask)(fz_context*, fz_device*, fz_image*, fz_matrix, fz_colorspa
 
 // The image at its drawn size (rounded up), each pixel taken from the
 // nearest pixel of the image read at a few times that size; null when the
-// image is drawn at or above its own size, or is of a kind left to the
-// engine (a soft mask, an orientation, vector content).
+// image is drawn at or above its own size, over too many pixels, or is of
+// a kind left to the engine (a soft mask, an orientation, vector content).
 fz_image* NearestPixelImage(fz_context* ctx, fz_image* image, fz_matrix ctm) {
   float dw = std::hypot(ctm.a, ctm.b), dh = std::hypot(ctm.c, ctm.d);
   if (image->mask || image->orientation > 1 || image->scalable || !(dw < image->w) || !(dh < image->h) ||
       !(dw >= 0.5f) || !(dh >= 0.5f))
     return nullptr;
   const int tw = static_cast<int>(std::ceil(dw)), th = static_cast<int>(std::ceil(dh));
+  // An image drawn over more pixels than this (most of them off the
+  // bitmap, as a rule) is left to the engine, which reads only what shows.
+  const double drawn = static_cast<double>(tw) * th;
+  if (drawn > kMaxSampledReadPixels) return nullptr;
+  const float k = static_cast<float>(
+      std::max(1.0, std::min<double>(kSampledReadScale, std::sqrt(kMaxSampledReadPixels / drawn))));
   fz_matrix read = ctm;
-  read.a *= kSampledReadScale, read.b *= kSampledReadScale, read.c *= kSampledReadScale, read.d *= kSampledReadScale;
+  read.a *= k, read.b *= k, read.c *= k, read.d *= k;
   int rw = 0, rh = 0;
   fz_pixmap* src = fz_get_pixmap_from_image(ctx, image, nullptr, &read, &rw, &rh);
   fz_pixmap* out = nullptr;
