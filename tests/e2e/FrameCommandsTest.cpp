@@ -178,10 +178,12 @@ TEST_F(FrameCommandsTest, SaveWritesOverTheFileAndSaveAsWhereAnswered) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--show-npages", copy}).out, "3\n");
   EXPECT_NE(HostLog().find("saved " + copy), std::string::npos) << HostLog();
 
+  // Save of a document without changes leaves its file as it was.
+  const std::string before = ReadFile(in);
   auto save = Folinar({"--open", in, "--menu", "Save", "--quit"});
   ASSERT_EQ(save.status, 0) << save.err;
-  EXPECT_EQ(testsupport::Run({"qpdf", "--check", in}).status, 0);
-  EXPECT_NE(HostLog().find("saved " + in), std::string::npos) << HostLog();
+  EXPECT_TRUE(ReadFile(in) == before);
+  EXPECT_NE(HostLog().find("no changes to save in " + in), std::string::npos) << HostLog();
 
   // Save As with no answer is cancelled and writes nothing.
   auto cancelled = Folinar({"--open", in, "--menu", "SaveAs", "--quit"});
