@@ -38,6 +38,10 @@ void UpdateDocumentsProc(void* clientData);
 // the settings dialog over the process-wide record, the search, the review
 // of the pages found and the deletion of the ticked ones, and the reports.
 void DeleteDuplicatePagesProc(void* clientData);
+// Divide pages: the settings dialog over the process-wide record with the
+// current page as sample, the division of the front document, and its
+// window's panel turned to the page thumbnails.
+void DividePagesProc(void* clientData);
 
 // The help file's contents; the how-to documents of splitting and merging
 // in the host's viewer; the tutorial pages of splitting and merging on the

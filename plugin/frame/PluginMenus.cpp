@@ -22,6 +22,7 @@ struct MenuRow {
 // The split submenu, as far as its commands are built.
 const MenuRow kSplitMenu[] = {
     {nullptr, "CRVT:Folinar", SplitDocumentProc, true},
+    {"Divide Pages...", "CRVT:FolinarDividePages", DividePagesProc, true},
     {"-", "CRVT:FolinarSepHelpLink25", nullptr, false},
     {"Find and Delete Duplicate Pages...", "CRVT:FolinarDeleteDuplicatePages", DeleteDuplicatePagesProc, false},
     {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
@@ -74,6 +75,7 @@ const ButtonRow kButtons[] = {
     {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
      InsertPagesIntoMultipleDocuments, {353, 354, 355}},
     {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
+    {"CRVT:FolinarDividePages", "Divide Pages", "Divide Pages", DividePagesProc, {329, 330, 331}},
     {"CRVT:FolinarFindAndDeleteDuplicatePages", "Find and Delete Duplicate Pages", "Delete Duplicate Pages",
      DeleteDuplicatePagesProc, {344, 345, 346}},
     {"CRVT:FolinarHelpButton", "Open Folinar User Manual", "User Manual", HelpProc, {357, 358, 360}},
