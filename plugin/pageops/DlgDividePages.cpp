@@ -166,8 +166,7 @@ void CDlgDividePages::UpdatePreview() {
   CStringA name;
   const int nearest = FindNearestPaperSize(std::min(unrotatedWidth, unrotatedHeight),
                                            std::max(unrotatedWidth, unrotatedHeight), 5);
-  if (!GetPaperSizeInfo(nearest >= 0 ? nearest : FindPaperSizeIndex(kCustomPaperSizeId), id, w, h, name))
-    name = "Custom Size";
+  if (!GetPaperSizeInfo(FindPaperSizeIndex(nearest), id, w, h, name)) name = "Custom Size";
   SetDlgItemText(kPaperSize, name);
 
   m_diagram.m_Items.RemoveAll();
