@@ -72,7 +72,7 @@ void DividePagesProc(void*) {
   // changes is refused before anything is asked.
   {
     CAcrobatDoc active(true);
-    if (active.GetPDDoc() && active.RequestDocPermission(4) != 0) {
+    if (active.GetPDDoc() && active.RequestDocPermission(PDPermReqOprModify) != 0) {
       AVAlertNote("Document security settings do not permit document modifications.");
       return;
     }
