@@ -22,6 +22,9 @@ struct MenuRow {
 // The split submenu, as far as its commands are built.
 const MenuRow kSplitMenu[] = {
     {nullptr, "CRVT:Folinar", SplitDocumentProc, true},
+    {"Separate Pages of Different Size into Different Files...", "CRVT:FolinarSeparatePagesByPageSize",
+     SeparatePagesBySizeProc, true},
+    {"-", "CRVT:FolinarSepHelpLink2", nullptr, false},
     {"Divide Pages...", "CRVT:FolinarDividePages", DividePagesProc, true},
     {"-", "CRVT:FolinarSepHelpLink25", nullptr, false},
     {"Find and Delete Duplicate Pages...", "CRVT:FolinarDeleteDuplicatePages", DeleteDuplicatePagesProc, false},
