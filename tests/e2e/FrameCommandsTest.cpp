@@ -41,6 +41,13 @@ std::string Listing(bool document) {
              "    &Split Document... [CRVT:Folinar]" +
          split +
          "\n"
+         "    Separate Pages of Different Size into Different Files... [CRVT:FolinarSeparatePagesByPageSize]" +
+         split +
+         "\n"
+         "    - [CRVT:FolinarSepHelpLink2]\n"
+         "    Divide Pages... [CRVT:FolinarDividePages]" +
+         split +
+         "\n"
          "    - [CRVT:FolinarSepHelpLink25]\n"
          "    Find and Delete Duplicate Pages... [CRVT:FolinarDeleteDuplicatePages]\n"
          "    - [CRVT:FolinarSepHelpLink]\n"
@@ -80,6 +87,7 @@ std::string Listing(bool document) {
          "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
+         "  Divide Pages [CRVT:FolinarDividePages] tooltip \"Divide Pages\" icon 20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
