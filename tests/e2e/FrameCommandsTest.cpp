@@ -41,6 +41,13 @@ std::string Listing(bool document) {
              "    &Split Document... [CRVT:Folinar]" +
          split +
          "\n"
+         "    Separate Pages of Different Size into Different Files... [CRVT:FolinarSeparatePagesByPageSize]" +
+         split +
+         "\n"
+         "    - [CRVT:FolinarSepHelpLink2]\n"
+         "    Divide Pages... [CRVT:FolinarDividePages]" +
+         split +
+         "\n"
          "    - [CRVT:FolinarSepHelpLink25]\n"
          "    Find and Delete Duplicate Pages... [CRVT:FolinarDeleteDuplicatePages]\n"
          "    - [CRVT:FolinarSepHelpLink]\n"
@@ -85,6 +92,7 @@ std::string Listing(bool document) {
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
          "  Auto-Rename PDF Files [CRVT:FolinarRenameFiles] tooltip \"Auto-Rename PDF Files\" icon 20x20\n"
+         "  Divide Pages [CRVT:FolinarDividePages] tooltip \"Divide Pages\" icon 20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
