@@ -595,7 +595,9 @@ ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value,
 // index are kept, so an object it names is never freed under it.
 
 // Lookups of a tree before its index is built: a tree looked up a few
-// times is not worth a walk over all of it.
+// times is not worth a walk over all of it. A tree being filled is not
+// indexed until it is looked up: an index kept through every put costs
+// the puts more than it saves.
 constexpr size_t kFindsBeforeIndex = 16;
 
 struct NameIndex {
@@ -655,12 +657,6 @@ NameIndex* IndexOf(pdf_obj* root, bool create) {
   return &t->second.index;
 }
 
-ASErrorCode KeepValue(fz_context* ctx, pdf_obj* value) {
-  fz_try(ctx) { pdf_keep_obj(ctx, value); }
-  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
-  return 0;
-}
-
 // Reads every entry of the tree into the index; false (the index left
 // empty) where the tree is not one the index may stand for.
 bool BuildIndex(pdf_obj* root, NameIndex& index, size_t* seen) {
@@ -718,11 +714,8 @@ bool BuildIndex(pdf_obj* root, NameIndex& index, size_t* seen) {
   if (!ok) return false;
   index.values.reserve(entries.size());
   for (auto& entry : entries) {
-    if (KeepValue(w.ctx, entry.second)) {
-      DropValues(index);
-      return false;
-    }
-    index.values.emplace(std::move(entry.first), entry.second);
+    // Keeping an object only counts a reference: it raises nothing.
+    if (index.values.emplace(std::move(entry.first), entry.second).second) pdf_keep_obj(w.ctx, entry.second);
   }
   return true;
 }
@@ -750,17 +743,6 @@ bool IndexedFind(pdf_obj* root, const Key& key, pdf_obj** value) {
   return true;
 }
 
-// A tree filled through Put from empty is indexed from its first entry
-// on: an empty tree is one the index stands for, and Put keeps it so.
-void IndexFromEmpty(pdf_obj* root) {
-  NodeView view;
-  if (ReadNode(host::Engine(), root, Kind::Names, &view) || !view.node || view.itemCount > 0 || view.kidCount > 0) return;
-  NameIndex* index = IndexOf(root, true);
-  if (!index || index->state == NameIndex::kBuilt) return;
-  DropValues(*index);
-  index->state = NameIndex::kBuilt;
-}
-
 // After a change through Put or Remove: the value now under the key
 // (nullptr when removed). An index that could not follow is dropped.
 void IndexChanged(pdf_obj* root, const std::string& key, pdf_obj* value, bool failed) {
@@ -775,12 +757,11 @@ void IndexChanged(pdf_obj* root, const std::string& key, pdf_obj* value, bool fa
   fz_context* ctx = host::Engine();
   auto it = index->values.find(key);
   if (value) {
-    if (KeepValue(ctx, value)) {
-      IndexChanged(root, key, nullptr, true);
-      return;
-    }
-    if (it == index->values.end()) index->values.emplace(key, value);
-    else {
+    if (it == index->values.end()) {
+      index->values.emplace(key, value);
+      pdf_keep_obj(ctx, value);
+    } else {
+      pdf_keep_obj(ctx, value);
       pdf_drop_obj(ctx, it->second);
       it->second = value;
     }
@@ -845,7 +826,6 @@ pdf_obj* FindFloor(pdf_obj* root, int key, int* foundKey, ASErrorCode* error) {
 }
 
 ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
-  if (kind == Kind::Names) IndexFromEmpty(root);
   Key key;
   ASErrorCode e = PutInTree(kind, root, keyObj, value, &key);
   if (kind == Kind::Names) IndexChanged(root, key.bytes, value, e != 0 || !value);
