@@ -129,11 +129,15 @@ struct PageFonts {
   }
 };
 
+// What separates words.
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
+
 // A line of the engine's text page, read in place: the page is kept until
 // the words are made, so no character is copied twice.
 struct Line {
   const fz_stext_line* line;
   size_t count;  // its characters
+  size_t words;  // its words
   fz_rect box;
 };
 
@@ -259,9 +263,13 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumb
   for (fz_stext_block* b = text->first_block; b; b = b->next) {
     if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
-      Line line{l, 0, fz_empty_rect};
+      Line line{l, 0, 0, fz_empty_rect};
+      bool afterSpace = true;
       for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
         ++line.count;
+        bool space = IsSpace(ch->c);
+        if (afterSpace && !space) ++line.words;
+        afterSpace = space;
         line.box = UnionOf(line.box, RectOfQuad(ch->quad));
         fonts->Of(ch->font);
       }
@@ -361,7 +369,6 @@ void AppendUtf16(std::u16string* s, int c) {
 
 bool IsAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool IsSpace(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
 
 // The styles of a page as (font, size) pairs, each entered once into the
 // page's table.
@@ -438,7 +445,12 @@ void WordsOf(const Line& line, PageFonts& fonts, StyleIndex& styles, std::vector
 void PageWords(const std::vector<Line>& lines, const std::vector<int>& order, PageFonts& fonts, PageChars* chars,
                std::vector<_t_PDWordRec>* words, std::vector<size_t>* lineStarts) {
   size_t total = 0;
-  for (const Line& l : lines) total += l.count;
+  size_t totalWords = 0;
+  for (const Line& l : lines) {
+    total += l.count;
+    totalWords += l.words;
+  }
+  words->reserve(words->size() + totalWords);
   chars->boxes.reserve(total);
   chars->styles.reserve(total);
   StyleIndex styles{chars, &fonts.list, {}};
