@@ -605,6 +605,7 @@ struct NameIndex {
   State state = kNone;
   size_t finds = 0;                      // lookups since the last change or build
   size_t waitFor = kFindsBeforeIndex;    // lookups before the next build
+  bool repaired = false;                 // whether the document had been repaired when it was built
   std::unordered_map<std::string, pdf_obj*> values;  // each kept
 };
 
@@ -638,7 +639,7 @@ ASErrorCode ResolveRoot(fz_context* ctx, pdf_obj* root, pdf_obj** resolved, pdf_
 
 // The tree's index record, made when asked; nullptr for a tree bound to no
 // document.
-NameIndex* IndexOf(pdf_obj* root, bool create) {
+NameIndex* IndexOf(pdf_obj* root, bool create, pdf_document** docOut = nullptr) {
   fz_context* ctx = host::Engine();
   pdf_obj* resolved = nullptr;
   pdf_document* doc = nullptr;
@@ -654,6 +655,7 @@ NameIndex* IndexOf(pdf_obj* root, bool create) {
     if (!create) return nullptr;
     t = d->second.emplace(resolved, IndexedTree{pdf_keep_obj(ctx, resolved), NameIndex()}).first;
   }
+  if (docOut) *docOut = doc;
   return &t->second.index;
 }
 
@@ -723,8 +725,17 @@ bool BuildIndex(pdf_obj* root, NameIndex& index, size_t* seen) {
 // The lookup through the tree's index: true with the value (nullptr when
 // the tree does not hold the key) when the index answered.
 bool IndexedFind(pdf_obj* root, const Key& key, pdf_obj** value) {
-  NameIndex* index = IndexOf(root, true);
+  pdf_document* doc = nullptr;
+  NameIndex* index = IndexOf(root, true, &doc);
   if (!index) return false;
+  // A repair of the file reloads its objects: the index would name the
+  // old ones.
+  bool repaired = pdf_was_repaired(host::Engine(), doc) != 0;
+  if (index->state == NameIndex::kBuilt && repaired != index->repaired) {
+    DropValues(*index);
+    index->state = NameIndex::kNone;
+    index->finds = 0;
+  }
   if (index->state != NameIndex::kBuilt) {
     if (++index->finds < index->waitFor) return false;
     index->finds = 0;
@@ -736,7 +747,12 @@ bool IndexedFind(pdf_obj* root, const Key& key, pdf_obj** value) {
       index->waitFor = std::max(kFindsBeforeIndex, seen);
       return false;
     }
+    if ((pdf_was_repaired(host::Engine(), doc) != 0) != repaired) {  // repaired while it was read
+      DropValues(*index);
+      return false;
+    }
     index->state = NameIndex::kBuilt;
+    index->repaired = repaired;
   }
   auto it = index->values.find(key.bytes);
   *value = it == index->values.end() ? nullptr : it->second;
