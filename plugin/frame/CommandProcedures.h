@@ -39,6 +39,13 @@ void UpdateDocumentsProc(void* clientData);
 // of the pages found and the deletion of the ticked ones, and the reports.
 void DeleteDuplicatePagesProc(void* clientData);
 
+// Extract portfolios: input files, an output folder (remembered while the
+// host runs), the run, and the offer of its report.
+void ExtractPortfoliosProc(void* clientData);
+// Export portfolio metadata: input files and a listing file (XML or CSV),
+// the export and its counts.
+void ExportPortfolioMetadataProc(void* clientData);
+
 // The help file's contents; the how-to documents of splitting and merging
 // in the host's viewer; the tutorial pages of splitting and merging on the
 // maker's site; the About box. These need no host version check.
