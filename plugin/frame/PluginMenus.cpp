@@ -80,6 +80,7 @@ const ButtonRow kButtons[] = {
     {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
      InsertPagesIntoMultipleDocuments, {353, 354, 355}},
     {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
+    {"CRVT:FolinarRenameFiles", "Auto-Rename PDF Files", "Auto-Rename PDF Files", AutoRenameProc, {326, 327, 328}},
     {"CRVT:FolinarFindAndDeleteDuplicatePages", "Find and Delete Duplicate Pages", "Delete Duplicate Pages",
      DeleteDuplicatePagesProc, {344, 345, 346}},
     {"CRVT:FolinarHelpButton", "Open Folinar User Manual", "User Manual", HelpProc, {357, 358, 360}},
@@ -130,6 +131,8 @@ void AddPluginMenus() {
     AddSubmenu(extensions, "MergeMenu", "CRVT:MergeDocuments", "&Merge Documents", "CRVT:MergeMenu", kMergeMenu);
     AddSubmenu(extensions, "Package", "CRVT:FolinarPackageMenu", "&PDF Portfolio", "CRVT:PackageMenu",
                kPortfolioMenu);
+    // The direct items follow the submenus.
+    AddItem(extensions, "&Auto-Rename PDF Files...", "CRVT:FolinarAutoRename", AutoRenameProc, false);
     AVMenuRelease(extensions);
   }
   if (AVMenu help = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {

@@ -63,6 +63,7 @@ std::string Listing(bool document) {
          "  &PDF Portfolio [CRVT:PackageMenu]\n"
          "    &Extract Portfolio(s)... [CRVT:AutoExtractPackage]\n"
          "    Export Content &Metadata... [CRVT:AutoExportMetadataPackage]\n"
+         "  &Auto-Rename PDF Files... [CRVT:FolinarAutoRename]\n"
          "&Help [Help]\n"
          "  &Using Extensions [UsingExtensions]\n"
          "    Folinar... [CRVT:FolinarHelp]\n"
@@ -83,6 +84,7 @@ std::string Listing(bool document) {
          "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
+         "  Auto-Rename PDF Files [CRVT:FolinarRenameFiles] tooltip \"Auto-Rename PDF Files\" icon 20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
