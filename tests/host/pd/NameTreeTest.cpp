@@ -183,9 +183,13 @@ TEST(NameTreeTest, DamagedNodesAreSkipped) {
   PDDoc doc = Open(path);
   PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
   ASSERT_TRUE(PDNameTreeIsValid(tree));
-  for (const char* key : {"a000", "a049", "b050", "b099", "c000", "c049"})
-    EXPECT_EQ(CosObjGetType(Get(tree, key)), CosArray) << key;
-  for (const char* key : {"a050", "b100", "d000", ""}) EXPECT_EQ(CosObjGetType(Get(tree, key)), CosNull) << key;
+  // Looked up often enough that a lookup index is tried over the damaged
+  // tree: the answers stay the walk's.
+  for (int round = 0; round < 5; ++round) {
+    for (const char* key : {"a000", "a049", "b050", "b099", "c000", "c049"})
+      EXPECT_EQ(CosObjGetType(Get(tree, key)), CosArray) << key;
+    for (const char* key : {"a050", "b100", "d000", ""}) EXPECT_EQ(CosObjGetType(Get(tree, key)), CosNull) << key;
+  }
   CosDoc cos = PDDocGetCosDoc(doc);
   PDNameTreePut(tree, CosNewString(cos, false, "b0505", 5), CosNewInteger(cos, false, 7));
   EXPECT_EQ(CosIntegerValue(Get(tree, "b0505")), 7);
