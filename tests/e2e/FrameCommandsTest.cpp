@@ -36,6 +36,10 @@ std::string Listing(bool document) {
          "\n"
          "  E&xit [Quit]\n"
              "&Edit [Edit]\n"
+             "&View [View]\n"
+             "  Fit &Page [FitPage]" +
+         split +
+         "\n"
              "&Extensions [Extensions]\n"
              "  &Split Documents [CRVT:SplitMenu]\n"
              "    &Split Document... [CRVT:Folinar]" +
