@@ -45,6 +45,12 @@ std::string Listing(bool document) {
              "    &Split Document... [CRVT:Folinar]" +
          split +
          "\n"
+         "    Delete Pages By Text Search... [CRVT:FolinarDeletePagesByTextSearch]" +
+         split +
+         "\n"
+         "    Extract Pages By Text Search... [CRVT:FolinarExtractPagesByTextSearch]" +
+         split +
+         "\n"
          "    - [CRVT:FolinarSepHelpLink25]\n"
          "    Find and Delete Duplicate Pages... [CRVT:FolinarDeleteDuplicatePages]\n"
          "    - [CRVT:FolinarSepHelpLink]\n"
@@ -84,6 +90,10 @@ std::string Listing(bool document) {
          "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
+         "  Delete Pages by Text Search [CRVT:FolinarDeletePagesByTextSearch] tooltip \"Delete Pages by Text Search\" "
+         "icon 20x20\n"
+         "  Extract Pages by Text Search [CRVT:FolinarExtractPagesByTextSearch] tooltip \"Extract Pages by Text "
+         "Search\" icon 20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
