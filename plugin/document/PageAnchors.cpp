@@ -186,19 +186,18 @@ bool ParsePageRangeAnchors(int /*unused*/, const CStringA& list, CPageRangeAncho
   return true;
 }
 
-bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, unsigned& deletedCount,
+bool CollectPageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, CPageSet& pages,
                            CStringArrayW& messages) {
-  deletedCount = 0;
   messages.RemoveAll();
+  pages.RemoveAll();
   if (!doc.GetPDDoc()) return false;
   int n = doc.GetPageCount();
-  CPageSet pages;
   auto invalid = [&](const CStringA& anchor) {
     CStringW text;
     text.Format(u"Invalid page reference: %s", ToWide(anchor).GetString());
     messages.Add(text);
   };
-  bool result = false;
+  bool result = true;
   DURING
     for (INT_PTR i = 0; i < anchors.GetSize(); ++i) {
       const CPageRangeAnchors& item = anchors[i];
@@ -220,6 +219,20 @@ bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& ancho
       int low = std::min(first, second), high = std::max(first, second);
       for (int p = std::max(low, 0); p <= high && p < n; ++p) pages[p] = p;
     }
+  HANDLER
+    result = false;
+  END_HANDLER
+  return result;
+}
+
+bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, unsigned& deletedCount,
+                           CStringArrayW& messages) {
+  deletedCount = 0;
+  CPageSet pages;
+  if (!CollectPageReferences(doc, anchors, pages, messages)) return false;
+  int n = doc.GetPageCount();
+  bool result = false;
+  DURING
     result = doc.DeletePagesInSet(pages, false);
   HANDLER
     result = false;

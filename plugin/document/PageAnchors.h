@@ -21,5 +21,9 @@ bool ParseAnchorOffset(const CStringA& reference, int start, CStringA& text, int
 bool ParsePageRangeAnchors(int unused, const CStringA& list, CPageRangeAnchorsArray& out);
 bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out);
 bool IsValidAnchorItem(const CStringA& text);
+// The pages the anchors designate, without deleting them; a reference
+// that does not resolve adds a message. False without a document.
+bool CollectPageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, CMap<int, int, int, int>& pages,
+                           CStringArrayW& messages);
 bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, unsigned& deletedCount,
                            CStringArrayW& messages);

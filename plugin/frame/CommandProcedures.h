@@ -39,6 +39,10 @@ void UpdateDocumentsProc(void* clientData);
 // of the pages found and the deletion of the ticked ones, and the reports.
 void DeleteDuplicatePagesProc(void* clientData);
 
+// Delete page ranges: document, page count and permission, the list of
+// pages and ranges, their deletion (never of every page) and the count or
+// the references that did not resolve.
+void DeletePageRangesProc(void* clientData);
 // Delete pages by text search: document, page count and permission, the
 // search settings over the process-wide record, the search, the review of
 // the pages found and the deletion of the ticked ones.

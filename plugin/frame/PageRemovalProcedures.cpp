@@ -5,9 +5,12 @@
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
 #include "frame/CommandProcedures.h"
+#include "document/PageAnchors.h"
+#include "pageops/DlgDeletePages.h"
 #include "pageops/DlgFindPagesWithText.h"
 #include "pageops/DlgSelectPages.h"
 #include "pageops/TextSearchPageOps.h"
+#include "reports/ReportDialogs.h"
 #include "selection/RuleSearch.h"
 
 namespace {
@@ -21,7 +24,54 @@ void FitPageInHost() {
   AVMenuItemRelease(item);
 }
 
+// Deleting pages changes the document: besides the permission the command
+// has always asked for (copying), modification itself must be allowed.
+bool ModificationDenied(CAcrobatDoc& document) {
+  return document.RequestDocPermission(4) != 0 || document.RequestDocPermission(PDPermReqOprModify) != 0;
+}
+
 }  // namespace
+
+void DeletePageRangesProc(void*) {
+  if (!CheckHostVersion()) return;
+  CAcrobatDoc document(true);
+  const int pageCount = document.GetPageCount();
+  if (pageCount < 2) {
+    AVAlertNote("The current document has just one page. Cannot delete any pages.");
+    return;
+  }
+  if (ModificationDenied(document)) {
+    AVAlertNote("Document security settings do not permit document modifications.");
+    return;
+  }
+  CDlgDeletePages dialog;
+  dialog.m_document = &document;
+  if (dialog.DoModal() != IDOK) return;
+  // "1-last" and the like would leave only the notice page: refused before
+  // anything is deleted, as the text-search deletion refuses it.
+  CPageSet pages;
+  CStringArrayW errors;
+  if (CollectPageReferences(document, dialog.m_anchors, pages, errors) && pages.GetCount() >= pageCount) {
+    AVAlertNote("All pages are marked for deletion. Cannot delete all pages from the document.");
+    return;
+  }
+  unsigned deleted = 0;
+  bool ok = ResolvePageReferences(document, dialog.m_anchors, deleted, errors);
+  if (ok && errors.IsEmpty()) {
+    CStringA done;
+    done.Format("Total number of pages deleted: %d", static_cast<int>(deleted));
+    AVAlertNote(done);
+    return;
+  }
+  CStringA question;
+  question.Format("%d errors occured during the processing.\nTotal number of pages deleted: %d.\nDo you want to display "
+                  "error report?",
+                  static_cast<int>(errors.GetSize()), static_cast<int>(deleted));
+  if (!AVAlertConfirm(question)) return;
+  CDlgPlainReport report;
+  for (INT_PTR i = 0; i < errors.GetSize(); ++i) report.m_text += (i ? CStringW(u"\r\n") : CStringW()) + errors[i];
+  report.DoModal();
+}
 
 void DeletePagesByTextSearchProc(void*) {
   if (!CheckHostVersion()) return;
@@ -31,7 +81,7 @@ void DeletePagesByTextSearchProc(void*) {
     AVAlertNote("The current document has just one page. Cannot delete any pages.");
     return;
   }
-  if (document.RequestDocPermission(4) != 0) {
+  if (ModificationDenied(document)) {
     AVAlertNote("Document security settings do not permit document modifications.");
     return;
   }

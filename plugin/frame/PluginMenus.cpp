@@ -22,6 +22,7 @@ struct MenuRow {
 // The split submenu, as far as its commands are built.
 const MenuRow kSplitMenu[] = {
     {nullptr, "CRVT:Folinar", SplitDocumentProc, true},
+    {"Delete Page Ranges...", "CRVT:FolinarDeletePages", DeletePageRangesProc, true},
     {"Delete Pages By Text Search...", "CRVT:FolinarDeletePagesByTextSearch", DeletePagesByTextSearchProc, true},
     {"Extract Pages By Text Search...", "CRVT:FolinarExtractPagesByTextSearch", ExtractPagesByTextSearchProc, true},
     {"-", "CRVT:FolinarSepHelpLink25", nullptr, false},
@@ -76,6 +77,8 @@ const ButtonRow kButtons[] = {
     {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
      InsertPagesIntoMultipleDocuments, {353, 354, 355}},
     {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
+    {"CRVT:FolinarDeletePageRanges", "Delete Page Ranges", "Delete Page Ranges", DeletePageRangesProc,
+     {332, 333, 334}},
     {"CRVT:FolinarDeletePagesByTextSearch", "Delete Pages by Text Search", "Delete Pages by Text Search",
      DeletePagesByTextSearchProc, {335, 336, 337}},
     {"CRVT:FolinarExtractPagesByTextSearch", "Extract Pages by Text Search", "Extract Pages by Text Search",

@@ -45,6 +45,9 @@ std::string Listing(bool document) {
              "    &Split Document... [CRVT:Folinar]" +
          split +
          "\n"
+         "    Delete Page Ranges... [CRVT:FolinarDeletePages]" +
+         split +
+         "\n"
          "    Delete Pages By Text Search... [CRVT:FolinarDeletePagesByTextSearch]" +
          split +
          "\n"
@@ -90,6 +93,7 @@ std::string Listing(bool document) {
          "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
+         "  Delete Page Ranges [CRVT:FolinarDeletePageRanges] tooltip \"Delete Page Ranges\" icon 20x20\n"
          "  Delete Pages by Text Search [CRVT:FolinarDeletePagesByTextSearch] tooltip \"Delete Pages by Text Search\" "
          "icon 20x20\n"
          "  Extract Pages by Text Search [CRVT:FolinarExtractPagesByTextSearch] tooltip \"Extract Pages by Text "

@@ -5,6 +5,7 @@
 // results read by qpdf, pdfinfo and pdftotext.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ const char kFixture[] =
     "from reportlab.lib.pagesizes import letter, A4\n"
     "c = canvas.Canvas(sys.argv[1])\n"
     "marks = {1: ('Introduction', 0), 6: ('Chapter One', 0), 20: ('Index', 1)}\n"
-    "c.addPageLabel(0, 'ROMAN_LOWERCASE', 1)\n"
+    "c.addPageLabel(0, 'ROMAN_LOWER', 1)\n"
     "c.addPageLabel(4, 'ARABIC', 1, 'A-')\n"
     "for n in range(1, 26):\n"
     "    c.setPageSize(letter if n % 2 else A4)\n"
@@ -39,10 +40,21 @@ const char kFixture[] =
     "    c.drawString(72, 600, ' '.join(words))\n"
     "    if n in marks:\n"
     "        c.bookmarkPage('m%d' % n); c.addOutlineEntry(marks[n][0], 'm%d' % n, level=marks[n][1])\n"
-    "    if n == 12: c.bookmarkPage('PG200')\n"
     "    c.showPage()\n"
     "    if n == 3: c.setPageRotation(0)\n"
-    "c.save()\n";
+    "c.save()\n"
+    "# The named destination PG200, written by qpdf into the catalog's name tree.\n"
+    "import json, subprocess\n"
+    "f = sys.argv[1]\n"
+    "j = json.loads(subprocess.check_output(['qpdf', '--json', '--json-key=pages', '--json-key=qpdf', f]))\n"
+    "objs = j['qpdf'][1]\n"
+    "root = objs['trailer']['value']['/Root']\n"
+    "cat = dict(objs['obj:' + root]['value'])\n"
+    "cat['/Names'] = {'/Dests': {'/Names': ['u:PG200', [j['pages'][11]['object'], '/Fit']]}}\n"
+    "head = {'jsonversion': 2, 'pushedinheritedpageresources': False, 'calledgetallpages': False,\n"
+    "        'maxobjectid': j['qpdf'][0]['maxobjectid']}\n"
+    "open(f + '.json', 'w').write(json.dumps({'qpdf': [head, {'obj:' + root: {'value': cat}}]}))\n"
+    "subprocess.check_call(['qpdf', f, '--update-from-json=' + f + '.json', '--replace-input'])\n";
 
 int Pages(const std::string& file) {
   auto r = testsupport::Run({"qpdf", "--show-npages", file});
@@ -83,13 +95,16 @@ class PageRemovalRoad : public ::testing::Test {
                                  bool open = true) {
     const std::string file = dir / ("answers" + std::to_string(++runs) + ".json");
     testsupport::WriteFile(file, answers);
+    const std::string hostLog = home / "Corvantis/Folinar/folinar-host.log";
+    const size_t logged = testsupport::ReadFile(hostLog).size();
     std::vector<std::string> argv = {testsupport::BinDir() + "/folinar"};
     if (open) argv.insert(argv.end(), {"--open", input});
     argv.insert(argv.end(), commands.begin(), commands.end());
     argv.insert(argv.end(), {"--answers", file, "--quit"});
     auto r = testsupport::Run(argv, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
                                      "TMPDIR=" + tmp.path()});
-    log = testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log");
+    // This run's lines only.
+    log = testsupport::ReadFile(hostLog).substr(logged);
     return r;
   }
   bool Alerted(const std::string& text) const { return log.find(text) != std::string::npos; }
@@ -273,3 +288,103 @@ TEST_F(PageRemovalRoad, ExtractWithoutAFolderOpensATemporaryCopyUnderItsTitle) {
 }
 
 }  // namespace
+
+// ---- page ranges ------------------------------------------------------------
+
+namespace {
+
+// The error report, when one is offered, is saved to `report`.
+std::string RangeAnswers(const std::string& text, const std::string& report = "/dev/null") {
+  return R"json({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": 1387, "text": ")json" + text +
+         R"json(" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_PLAIN_REPORT", "actions": [ { "click": 1148 }, { "click": "IDOK" } ] } ],
+    "messages": [ { "answer": "IDYES", "contains": "error report" } ],
+    "files": [ ")json" + report + R"json(" ] })json";
+}
+
+std::vector<std::string> AllBut(std::initializer_list<int> gone) {
+  std::vector<std::string> heads;
+  for (int p = 1; p <= 25; ++p)
+    if (std::find(gone.begin(), gone.end(), p) == gone.end()) heads.push_back("Page " + std::to_string(p));
+  return heads;
+}
+
+}  // namespace
+
+TEST_F(PageRemovalRoad, PageRangesByNumberKeywordAndReference) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> left;
+    const char* alert;
+  } cases[] = {
+      {"1,3,5-7,14-21", AllBut({1, 3, 5, 6, 7, 14, 15, 16, 17, 18, 19, 20, 21}), "Total number of pages deleted: 13"},
+      // last = 25, r:2 = 24, the bookmark "Index" page 20, the destination
+      // PG200 page 12, the label A-5 page 9 (whole, though it holds "-").
+      {"last, r:2, b:Index, d:PG200, l:A-5", AllBut({9, 12, 20, 24, 25}), "Total number of pages deleted: 5"},
+      {"l:ii - l:iv", AllBut({2, 3, 4}), "Total number of pages deleted: 3"},
+      {"2, b:Nowhere, 99", AllBut({2}),
+       "2 errors occured during the processing.\nTotal number of pages deleted: 1.\nDo you want to display error "
+       "report?"},
+  };
+  bool button = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testsupport::WriteFile(input, original);
+    auto run = Run({button ? "--button" : "--menu", button ? "CRVT:FolinarDeletePageRanges" : "CRVT:FolinarDeletePages",
+                    "--menu", "Save"},
+                   RangeAnswers(c.text, dir / "errors.txt"));
+    button = !button;
+    ASSERT_EQ(run.status, 0) << run.err << log;
+    EXPECT_TRUE(Alerted(c.alert)) << log;
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
+    EXPECT_EQ(Heads(input), c.left);
+  }
+  // The unresolved references are listed in the error report.
+  const std::string errors = testsupport::ReadFile(dir / "errors.txt");
+  EXPECT_NE(errors.find("Invalid page reference: b:Nowhere"), std::string::npos) << errors << log;
+  EXPECT_NE(errors.find("Invalid page reference: 99"), std::string::npos) << errors;
+}
+
+TEST_F(PageRemovalRoad, PageRangeRefusalsChangeNothing) {
+  struct Case {
+    std::string answers;
+    const char* alert;
+  } cases[] = {
+      {RangeAnswers("1-last"), "All pages are marked for deletion. Cannot delete all pages from the document."},
+      {RangeAnswers("1-12, 13-25"), "All pages are marked for deletion. Cannot delete all pages from the document."},
+      {RangeAnswers("Last"), "Please check item number 1 (Last)."},
+      {RangeAnswers("  "), "Please enter at least one valid page number or page range."},
+      {R"json({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": 1387, "text": "2" }, { "click": "IDCANCEL" } ] } ] })json",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    auto run = Run({"--menu", "CRVT:FolinarDeletePages"}, c.answers);
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (c.alert) {
+      EXPECT_TRUE(Alerted(c.alert)) << log;
+    }
+    EXPECT_FALSE(Alerted("Total number of pages deleted")) << log;
+    EXPECT_TRUE(testsupport::ReadFile(input) == original);
+  }
+  // One page, no document, and changes denied though copying is allowed.
+  const std::string one = dir / "one.pdf";
+  testsupport::MakePdf(one, 1);
+  const std::string locked = dir / "locked.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", input, locked}).status, 0);
+  struct Refusal {
+    std::string file;
+    const char* alert;
+  } refusals[] = {
+      {"", "The current document has just one page. Cannot delete any pages."},
+      {one, "The current document has just one page. Cannot delete any pages."},
+      {locked, "Document security settings do not permit document modifications."},
+  };
+  for (const char* command : {"CRVT:FolinarDeletePageRanges", "CRVT:FolinarDeletePagesByTextSearch"}) {
+    for (const Refusal& r : refusals) {
+      input = r.file;
+      auto run = Run({"--button", command}, "{}", !r.file.empty());
+      EXPECT_TRUE(Alerted(r.alert)) << command << " " << r.file << log;
+      EXPECT_EQ(log.find("dialog 2"), std::string::npos) << "no dialog after a refusal";
+    }
+  }
+}
