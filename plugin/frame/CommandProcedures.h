@@ -39,6 +39,10 @@ void UpdateDocumentsProc(void* clientData);
 // of the pages found and the deletion of the ticked ones, and the reports.
 void DeleteDuplicatePagesProc(void* clientData);
 
+// Extract bookmarked pages: permission, the title list over the
+// process-wide one, the pages of all or the listed bookmarks copied into a
+// new document shown in a window of its own (saved with Save As).
+void ExtractBookmarkedPagesProc(void* clientData);
 // Delete page ranges: document, page count and permission, the list of
 // pages and ranges, their deletion (never of every page) and the count or
 // the references that did not resolve.

@@ -7,6 +7,7 @@
 #include "frame/CommandProcedures.h"
 #include "document/PageAnchors.h"
 #include "pageops/DlgDeletePages.h"
+#include "pageops/DlgExtractBookmarkedPages.h"
 #include "pageops/DlgFindPagesWithText.h"
 #include "pageops/DlgSelectPages.h"
 #include "pageops/TextSearchPageOps.h"
@@ -30,7 +31,61 @@ bool ModificationDenied(CAcrobatDoc& document) {
   return document.RequestDocPermission(4) != 0 || document.RequestDocPermission(PDPermReqOprModify) != 0;
 }
 
+// The titles and the only-listed choice of the last extraction of
+// bookmarked pages, for the life of the process.
+struct BookmarkTitleChoice {
+  CStringArrayW titles;
+  bool onlyListed = false;
+};
+BookmarkTitleChoice& LastBookmarkTitles() {
+  static BookmarkTitleChoice choice;
+  return choice;
+}
+
 }  // namespace
+
+void ExtractBookmarkedPagesProc(void*) {
+  if (!CheckHostVersion()) return;
+  CAcrobatDoc document(true);
+  if (document.RequestDocPermission(4) != 0) {
+    AVAlertNote("Document security settings do not permit page extraction.");
+    return;
+  }
+  CAcrobatDoc extract;
+  extract.CreateNew();
+  BookmarkTitleChoice& stored = LastBookmarkTitles();
+  CDlgExtractBookmarkedPages dialog;
+  dialog.m_titles.Copy(stored.titles);
+  dialog.m_onlyListed = stored.onlyListed;
+  if (dialog.DoModal() != IDOK) return;
+  stored.titles.Copy(dialog.m_titles);
+  stored.onlyListed = dialog.m_onlyListed;
+  if (!document.HasBookmarks()) {
+    AVAlertNote("Current document does not have any bookmarks.");
+    return;
+  }
+  CStringArray titles;
+  for (INT_PTR i = 0; i < stored.titles.GetSize(); ++i) titles.Add(ToNarrow(stored.titles[i]));
+  if (!document.ExtractBookmarkedPages(extract, stored.onlyListed, titles) || extract.GetPageCount() < 1) {
+    AVAlertNote("No pages have been extracted from this document.");
+    return;
+  }
+  CStringW name;
+  document.GetFileName(name, true);
+  ASText title = CreateASText(CStringW(u"Pages Extracted From ") + name);
+  bool shown = false;
+  DURING
+    shown = AVDocOpenFromPDDoc(extract.GetPDDoc(), title) != nullptr;
+  HANDLER
+    shown = false;
+  END_HANDLER
+  ASTextDestroy(title);
+  // The window keeps the new document from now on.
+  if (shown) extract.m_keepOpen = true;
+  CStringA done;
+  done.Format("%d page(s) have been extracted.", extract.GetPageCount());
+  AVAlertNote(done);
+}
 
 void DeletePageRangesProc(void*) {
   if (!CheckHostVersion()) return;

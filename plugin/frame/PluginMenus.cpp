@@ -22,6 +22,7 @@ struct MenuRow {
 // The split submenu, as far as its commands are built.
 const MenuRow kSplitMenu[] = {
     {nullptr, "CRVT:Folinar", SplitDocumentProc, true},
+    {"Extract Bookmarked Pages...", "CRVT:FolinarExtractBookmarkedPages", ExtractBookmarkedPagesProc, true},
     {"Delete Page Ranges...", "CRVT:FolinarDeletePages", DeletePageRangesProc, true},
     {"Delete Pages By Text Search...", "CRVT:FolinarDeletePagesByTextSearch", DeletePagesByTextSearchProc, true},
     {"Extract Pages By Text Search...", "CRVT:FolinarExtractPagesByTextSearch", ExtractPagesByTextSearchProc, true},
@@ -83,6 +84,8 @@ const ButtonRow kButtons[] = {
      DeletePagesByTextSearchProc, {335, 336, 337}},
     {"CRVT:FolinarExtractPagesByTextSearch", "Extract Pages by Text Search", "Extract Pages by Text Search",
      ExtractPagesByTextSearchProc, {338, 339, 340}},
+    {"CRVT:FolinarExtractBookmarkedPages", "Extract Bookmarked Pages", "Extract Bookmarked Pages",
+     ExtractBookmarkedPagesProc, {341, 342, 343}},
     {"CRVT:FolinarFindAndDeleteDuplicatePages", "Find and Delete Duplicate Pages", "Delete Duplicate Pages",
      DeleteDuplicatePagesProc, {344, 345, 346}},
     {"CRVT:FolinarHelpButton", "Open Folinar User Manual", "User Manual", HelpProc, {357, 358, 360}},

@@ -45,6 +45,9 @@ std::string Listing(bool document) {
              "    &Split Document... [CRVT:Folinar]" +
          split +
          "\n"
+         "    Extract Bookmarked Pages... [CRVT:FolinarExtractBookmarkedPages]" +
+         split +
+         "\n"
          "    Delete Page Ranges... [CRVT:FolinarDeletePages]" +
          split +
          "\n"
@@ -98,6 +101,8 @@ std::string Listing(bool document) {
          "icon 20x20\n"
          "  Extract Pages by Text Search [CRVT:FolinarExtractPagesByTextSearch] tooltip \"Extract Pages by Text "
          "Search\" icon 20x20\n"
+         "  Extract Bookmarked Pages [CRVT:FolinarExtractBookmarkedPages] tooltip \"Extract Bookmarked Pages\" icon "
+         "20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
