@@ -137,6 +137,10 @@ void CDlgExtractBookmarkedPages::OnSaveToFile() {
   try {
     CTextFileWrite file;
     if (file.Open(ToWide(chooser.GetPathName()).GetString(), CTextFileBase::UTF_8)) {
+      // The editor ends its lines with a carriage return alone; the file
+      // has CR LF.
+      text.Replace(u"\r\n", u"\r");
+      text.Replace(u"\r", u"\r\n");
       file.Write(text.GetString());
       written = file.Close() != 0;
     }

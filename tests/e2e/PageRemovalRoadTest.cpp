@@ -388,3 +388,74 @@ TEST_F(PageRemovalRoad, PageRangeRefusalsChangeNothing) {
     }
   }
 }
+
+// ---- bookmarked pages -------------------------------------------------------
+
+TEST_F(PageRemovalRoad, BookmarkedPagesOpenAsANewDocumentThatSaveAsWrites) {
+  const std::string titleFile = dir / "titles.txt";
+  // UTF-16LE with its byte-order mark: "Introduction", "Index".
+  std::string utf16 = "\xFF\xFE";
+  for (char ch : std::string("Introduction\r\nIndex")) utf16 += std::string{ch, '\0'};
+  testsupport::WriteFile(titleFile, utf16);
+  struct Case {
+    const char* what;
+    std::string actions;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"all bookmarks", "", HeadsOf({1, 6, 20})},
+      {"titles differing in case and blanks", R"json({ "check": 1424 }, { "set": 1388, "text": "  chapter ONE \n\n index  " }, )json",
+       HeadsOf({6, 20})},
+      {"a UTF-16 title file", R"json({ "check": 1424 }, { "click": 1149 }, )json", HeadsOf({1, 20})},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir / ("bookmarked" + std::to_string(++n) + ".pdf");
+    auto run = Run({n % 2 ? "--menu" : "--button", n % 2 ? "CRVT:FolinarExtractBookmarkedPages"
+                                                         : "CRVT:FolinarExtractBookmarkedPages",
+                    "--menu", "SaveAs"},
+                   R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ )json" + c.actions +
+                       R"json({ "click": "IDOK" } ] } ], "files": [ )json" +
+                       (c.actions.find("1149") != std::string::npos ? "\"" + titleFile + "\", " : std::string()) + "\"" +
+                       out + R"json(" ] })json");
+    ASSERT_EQ(run.status, 0) << run.err << log;
+    EXPECT_TRUE(Alerted(std::to_string(c.pages.size()) + " page(s) have been extracted.")) << log;
+    EXPECT_TRUE(Alerted("titled \"Pages Extracted From report.pdf\"")) << log;
+    ASSERT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0) << log;
+    EXPECT_EQ(Heads(out), c.pages);
+    EXPECT_TRUE(testsupport::ReadFile(input) == original);
+  }
+}
+
+TEST_F(PageRemovalRoad, BookmarkTitleListsAreSavedAsUtf8AndRefusalsChangeNothing) {
+  const std::string saved = dir / "Bookmark List.txt";
+  auto run = Run({"--menu", "CRVT:FolinarExtractBookmarkedPages"},
+                 R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [
+                      { "check": 1424 }, { "set": 1388, "text": "Index\nÉtude" }, { "click": 1148 }, { "click": "IDCANCEL" } ] } ],
+                    "files": [ ")json" + saved + R"json(" ] })json");
+  ASSERT_EQ(run.status, 0) << run.err << log;
+  EXPECT_EQ(testsupport::ReadFile(saved), "\xEF\xBB\xBFIndex\r\n\xC3\x89tude");
+  EXPECT_TRUE(testsupport::ReadFile(input) == original);
+
+  // A document without bookmarks, and one whose owner denies copying.
+  const std::string plain = dir / "plain.pdf";
+  testsupport::MakePdf(plain, 3);
+  const std::string locked = dir / "locked.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--extract=n", "--", input, locked}).status, 0);
+  struct Refusal {
+    std::string file;
+    const char* alert;
+  } refusals[] = {
+      {plain, "Current document does not have any bookmarks."},
+      {locked, "Document security settings do not permit page extraction."},
+  };
+  for (const Refusal& r : refusals) {
+    input = r.file;
+    const std::string before = testsupport::ReadFile(r.file);
+    run = Run({"--button", "CRVT:FolinarExtractBookmarkedPages"},
+              R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ { "click": "IDOK" } ] } ] })json");
+    EXPECT_TRUE(Alerted(r.alert)) << r.file << log;
+    EXPECT_FALSE(Alerted("window opened on a new document")) << log;
+    EXPECT_TRUE(testsupport::ReadFile(r.file) == before);
+  }
+}
