@@ -150,7 +150,8 @@ bool IsValidAnchorItem(const CStringA& text) {
   return true;
 }
 
-bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out) {
+bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out, bool (*isValid)(const CStringA&)) {
+  if (!isValid) isValid = IsValidAnchorItem;
   CStringA trimmed = item;
   trimmed.Trim();
   if (trimmed.IsEmpty()) return false;
@@ -160,12 +161,12 @@ bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out) {
     CStringA first = pieces[0], second = pieces[1];
     first.Trim();
     second.Trim();
-    if (!IsValidAnchorItem(first) || !IsValidAnchorItem(second)) return false;
+    if (!isValid(first) || !isValid(second)) return false;
     out.m_first = first;
     out.m_second = second;
     return true;
   }
-  if (!IsValidAnchorItem(trimmed)) return false;
+  if (!isValid(trimmed)) return false;
   out.m_first = trimmed;
   out.m_second.Empty();
   return true;

@@ -25,10 +25,20 @@ void FitPageInHost() {
   AVMenuItemRelease(item);
 }
 
-// Deleting pages changes the document: besides the permission the command
-// has always asked for (copying), modification itself must be allowed.
-bool ModificationDenied(CAcrobatDoc& document) {
-  return document.RequestDocPermission(4) != 0 || document.RequestDocPermission(PDPermReqOprModify) != 0;
+// The front document pages may be deleted from: two pages or more, and
+// besides the permission the commands have always asked for (copying),
+// modification itself allowed. Otherwise the alert, and false.
+bool CanDeletePagesFrom(CAcrobatDoc& document, int& pageCount) {
+  pageCount = document.GetPageCount();
+  if (pageCount < 2) {
+    AVAlertNote("The current document has just one page. Cannot delete any pages.");
+    return false;
+  }
+  if (document.RequestDocPermission(4) != 0 || document.RequestDocPermission(PDPermReqOprModify) != 0) {
+    AVAlertNote("Document security settings do not permit document modifications.");
+    return false;
+  }
+  return true;
 }
 
 // The titles and the only-listed choice of the last extraction of
@@ -90,15 +100,8 @@ void ExtractBookmarkedPagesProc(void*) {
 void DeletePageRangesProc(void*) {
   if (!CheckHostVersion()) return;
   CAcrobatDoc document(true);
-  const int pageCount = document.GetPageCount();
-  if (pageCount < 2) {
-    AVAlertNote("The current document has just one page. Cannot delete any pages.");
-    return;
-  }
-  if (ModificationDenied(document)) {
-    AVAlertNote("Document security settings do not permit document modifications.");
-    return;
-  }
+  int pageCount = 0;
+  if (!CanDeletePagesFrom(document, pageCount)) return;
   CDlgDeletePages dialog;
   dialog.m_document = &document;
   if (dialog.DoModal() != IDOK) return;
@@ -131,15 +134,8 @@ void DeletePageRangesProc(void*) {
 void DeletePagesByTextSearchProc(void*) {
   if (!CheckHostVersion()) return;
   CAcrobatDoc document(true);
-  const int pageCount = document.GetPageCount();
-  if (pageCount < 2) {
-    AVAlertNote("The current document has just one page. Cannot delete any pages.");
-    return;
-  }
-  if (ModificationDenied(document)) {
-    AVAlertNote("Document security settings do not permit document modifications.");
-    return;
-  }
+  int pageCount = 0;
+  if (!CanDeletePagesFrom(document, pageCount)) return;
   CTextSearchExtractSettings& stored = GetTextSearchExtractSettings();
   CDlgFindPagesWithText dialog;
   dialog.m_settings = stored;

@@ -56,19 +56,7 @@ bool CDlgDeletePages::AddPageRangeItem(const CStringA& text) {
       return true;
     }
   }
-  CStringArray pieces;
-  SplitStringA(item, "-", pieces);
-  if (item.Find('-') >= 0 && pieces.GetSize() >= 2) {
-    CStringA first = pieces[0], second = pieces[1];
-    first.Trim();
-    second.Trim();
-    if (!IsValidPageReference(first) || !IsValidPageReference(second)) return false;
-    anchors.m_first = first;
-    anchors.m_second = second;
-  } else {
-    if (!IsValidPageReference(item)) return false;
-    anchors.m_first = item;
-  }
+  if (!ParseAnchorItem(item, anchors, &IsValidPageReference)) return false;
   m_anchors.Add(anchors);
   return true;
 }
