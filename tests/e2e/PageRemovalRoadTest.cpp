@@ -74,6 +74,28 @@ std::vector<std::string> Heads(const std::string& file) {
   return heads;
 }
 
+// What pdfinfo reports of a page's geometry: its rotation, media box and
+// crop box, without the page number.
+std::string Geometry(const std::string& file, int page) {
+  auto r = testsupport::Run({"pdfinfo", "-f", std::to_string(page), "-l", std::to_string(page), "-box", file});
+  std::istringstream in(r.out);
+  std::string line, facts;
+  while (std::getline(in, line)) {
+    for (const char* key : {" rot:", " MediaBox:", " CropBox:"}) {
+      size_t at = line.find(key);
+      if (line.rfind("Page", 0) == 0 && at != std::string::npos) facts += line.substr(at) + "\n";
+    }
+  }
+  return facts;
+}
+
+// Every page of `out` has the geometry of its source page in `source`
+// (pages counted from 1).
+void ExpectGeometryOf(const std::string& out, const std::string& source, const std::vector<int>& sourcePages) {
+  for (size_t i = 0; i < sourcePages.size(); ++i)
+    EXPECT_EQ(Geometry(out, static_cast<int>(i + 1)), Geometry(source, sourcePages[i])) << "page " << i + 1;
+}
+
 std::vector<std::string> HeadsOf(std::initializer_list<int> pages) {
   std::vector<std::string> heads;
   for (int p : pages) heads.push_back("Page " + std::to_string(p));
@@ -87,6 +109,8 @@ class PageRemovalRoad : public ::testing::Test {
     auto made = testsupport::Run({testsupport::Python(), "-c", kFixture, input});
     ASSERT_EQ(made.status, 0) << made.err;
     original = testsupport::ReadFile(input);
+    pristine = dir / "pristine.pdf";
+    testsupport::WriteFile(pristine, original);
   }
 
   // Runs the host on the input (none when `open` is false) with the
@@ -110,7 +134,7 @@ class PageRemovalRoad : public ::testing::Test {
   bool Alerted(const std::string& text) const { return log.find(text) != std::string::npos; }
 
   TempDir dir, home, tmp;
-  std::string input, original, log;
+  std::string input, original, pristine, log;
   int runs = 0;
 };
 
@@ -135,9 +159,13 @@ TEST_F(PageRemovalRoad, DeleteByTextSearchKeepsUntickedPages) {
     EXPECT_TRUE(Alerted("1 page(s) have been deleted.")) << log;
     EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
     std::vector<std::string> expected;
+    std::vector<int> kept;
     for (int p = 1; p <= 25; ++p)
-      if (p != 5) expected.push_back("Page " + std::to_string(p));
+      if (p != 5) expected.push_back("Page " + std::to_string(p)), kept.push_back(p);
     EXPECT_EQ(Heads(input), expected);
+    // The turned page 3 and the cropped page 4 keep their geometry.
+    ExpectGeometryOf(input, pristine, kept);
+    EXPECT_NE(Geometry(input, 3).find("rot:   90"), std::string::npos) << Geometry(input, 3);
     // The host's Fit Page ran before the review.
     EXPECT_TRUE(Alerted("view: fit page")) << log;
   }
@@ -257,6 +285,10 @@ TEST_F(PageRemovalRoad, ExtractOrderAndRepetitionFollowTheTwoChecks) {
     ++made;
     ASSERT_EQ(testsupport::Run({"qpdf", "--check", name}).status, 0) << name << log;
     EXPECT_EQ(Heads(name), c.pages);
+    // A4 page 2 and Letter page 5 keep their sizes in the extract.
+    std::vector<int> sources;
+    for (const std::string& head : c.pages) sources.push_back(std::stoi(head.substr(5)));
+    ExpectGeometryOf(name, pristine, sources);
     EXPECT_TRUE(testsupport::ReadFile(input) == original) << "the source is never written";
   }
 }
@@ -423,6 +455,9 @@ TEST_F(PageRemovalRoad, BookmarkedPagesOpenAsANewDocumentThatSaveAsWrites) {
     EXPECT_TRUE(Alerted("titled \"Pages Extracted From report.pdf\"")) << log;
     ASSERT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0) << log;
     EXPECT_EQ(Heads(out), c.pages);
+    std::vector<int> sources;
+    for (const std::string& head : c.pages) sources.push_back(std::stoi(head.substr(5)));
+    ExpectGeometryOf(out, pristine, sources);
     EXPECT_TRUE(testsupport::ReadFile(input) == original);
   }
 }
@@ -457,5 +492,29 @@ TEST_F(PageRemovalRoad, BookmarkTitleListsAreSavedAsUtf8AndRefusalsChangeNothing
     EXPECT_TRUE(Alerted(r.alert)) << r.file << log;
     EXPECT_FALSE(Alerted("window opened on a new document")) << log;
     EXPECT_TRUE(testsupport::ReadFile(r.file) == before);
+  }
+}
+
+TEST_F(PageRemovalRoad, CancelledExtractionsWriteNothing) {
+  const std::string out = dir / "out";
+  testsupport::Run({"mkdir", "-p", out});
+  const std::string cases[] = {
+      R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": 1501, "text": "beta" }, { "check": 1436 }, { "click": "IDCANCEL" } ] } ] })json",
+      // The folder choice cancelled, then the search dialog too.
+      R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": 1501, "text": "beta" }, { "click": 1437 }, { "click": "IDCANCEL" } ] },
+                             { "dialog": "IDD_FILE_NAMING_OPTIONS", "actions": [ { "click": "IDCANCEL" } ] } ] })json",
+      R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json",
+  };
+  for (const std::string& answers : cases) {
+    auto run = Run({"--menu",
+                    answers.find("BOOKMARKED") != std::string::npos ? "CRVT:FolinarExtractBookmarkedPages"
+                                                                     : "CRVT:FolinarExtractPagesByTextSearch",
+                    "--menu", "Save"},
+                   answers);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Alerted("window opened")) << log;
+    EXPECT_FALSE(Alerted("extracted")) << log;
+    EXPECT_EQ(Pages(input), 25);
+    EXPECT_EQ(testsupport::Run({"ls", "-A", out}).out, "");
   }
 }
