@@ -7,6 +7,7 @@
 
 #include "../split/SplitDialogTestSupport.h"
 #include "TestSupport.h"
+#include "av/HostApp.h"
 #include "pageops/DlgDeletePages.h"
 #include "pageops/DlgExtractBookmarkedPages.h"
 #include "pageops/DlgFindPagesWithText.h"
@@ -158,6 +159,33 @@ TEST_F(PageRemovalDialogsTest, SelectPagesKeepsTheTickedPagesInListOrder) {
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(std::vector<DWORD>(dialog.m_pages.GetData(), dialog.m_pages.GetData() + dialog.m_pages.GetSize()),
               c.kept);
+  }
+}
+
+TEST_F(PageRemovalDialogsTest, SelectingALineShowsItsPage) {
+  const std::string path = dir / "ten.pdf";
+  testsupport::MakePdf(path, 10);
+  PDDoc doc = OpenPdf(path);
+  ASSERT_NE(doc, nullptr);
+  host::AddOpenDocument(doc);
+  AVPageView view = AVDocGetPageView(AVAppGetActiveDoc());
+  for (bool byScript : {false, true}) {
+    SCOPED_TRACE(byScript);
+    AVPageViewGoTo(view, 0);
+    CDlgSelectPages dialog;
+    dialog.m_pages.Add(2);
+    dialog.m_pages.Add(7);
+    dialog.m_navigateByScript = byScript;
+    AnswerDialog(232)
+        .Call([&](HWND) { EXPECT_EQ(AVPageViewGetPageNum(view), 0) << "opening shows nothing yet"; })
+        .Select(1297, 1)
+        .Call([&](HWND) { EXPECT_EQ(AVPageViewGetPageNum(view), 7); })
+        .Select(1297, 0)
+        .Click(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(AVPageViewGetPageNum(view), 2);
+    // The script shows the whole page; the page view keeps the zoom.
+    EXPECT_EQ(host::PageViewZoom(view), byScript ? "FitPage" : "NoVary");
   }
 }
 
