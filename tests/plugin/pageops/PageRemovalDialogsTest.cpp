@@ -267,4 +267,37 @@ TEST_F(PageRemovalDialogsTest, BookmarkTitlesTypedAndLoaded) {
   EXPECT_EQ(got, (std::vector<std::string>{"Alpha", "Beta", "GammaSecond", "Third"}));
 }
 
+TEST_F(PageRemovalDialogsTest, BookmarkTitlesPickedFromTheFrontDocument) {
+  // Bookmarks: "Intro" (page 1) with the children " Part A " and
+  // "Part B", then "Close" (page 3).
+  const std::string path = dir / "marked.pdf";
+  auto made = testsupport::Run({testsupport::Python(), "-c",
+                                "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
+                                "marks = [[('Intro', 0), (' Part A ', 1)], [('Part B', 1)], [('Close', 0)]]\n"
+                                "for n, ms in enumerate(marks):\n"
+                                "    c.drawString(72, 720, 'Page %d' % (n + 1))\n"
+                                "    for k, (t, level) in enumerate(ms):\n"
+                                "        key = 'k%d%d' % (n, k); c.bookmarkPage(key); c.addOutlineEntry(t, key, level=level)\n"
+                                "    c.showPage()\n"
+                                "c.save()\n",
+                                path});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PDDoc doc = OpenPdf(path);
+  ASSERT_NE(doc, nullptr);
+  host::AddOpenDocument(doc);
+  CDlgExtractBookmarkedPages dialog;
+  dialog.m_onlyListed = true;
+  AnswerDialog(113).Select(1036, "Close").Click(IDOK);
+  AnswerDialog(252)
+      .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, 1142) && Enabled(h, 1425)); })
+      .Click(1425)  // parents before their children, in document order, trimmed
+      .Call([&](HWND h) { EXPECT_EQ(RichText(h, 1388), "Intro\rPart A\rPart B\rClose"); })
+      .Click(1142)
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  std::vector<std::string> got;
+  for (INT_PTR i = 0; i < dialog.m_titles.GetSize(); ++i) got.push_back(U8(dialog.m_titles[i]));
+  EXPECT_EQ(got, (std::vector<std::string>{"Intro", "Part A", "Part B", "Close", "Close"}));
+}
+
 }  // namespace
