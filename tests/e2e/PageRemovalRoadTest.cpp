@@ -518,3 +518,57 @@ TEST_F(PageRemovalRoad, CancelledExtractionsWriteNothing) {
     EXPECT_EQ(testsupport::Run({"ls", "-A", out}).out, "");
   }
 }
+
+// Four pages written as raw objects: the media box and a rotation
+// inherited from the page tree, labels "1", "2", then "B-1", "B-2".
+const char kRawFixture[] = R"py(
+import sys
+pages = 4
+objs = {1: "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /D >> 2 << /S /D /P (B-) >>] >> >>",
+        2: "<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 400 500] /Rotate 180 >>" % (
+            " ".join("%d 0 R" % (4 + 2 * i) for i in range(pages)), pages),
+        3: "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}
+for i in range(pages):
+    text = b"BT /F1 18 Tf 50 400 Td (Page %d raw) Tj ET" % (i + 1)
+    objs[4 + 2 * i] = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (5 + 2 * i)
+    objs[5 + 2 * i] = b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream"
+out = bytearray(b"%PDF-1.4\n")
+offsets = {}
+for n in sorted(objs):
+    offsets[n] = len(out)
+    body = objs[n] if isinstance(objs[n], bytes) else objs[n].encode()
+    out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+for n in sorted(objs):
+    out += b"%010d 00000 n \n" % offsets[n]
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+open(sys.argv[1], "wb").write(out)
+)py";
+
+TEST_F(PageRemovalRoad, RawObjectAndQpdfWrittenFiles) {
+  input = dir / "raw.pdf";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", kRawFixture, input}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
+  const std::string raw = dir / "raw-pristine.pdf";
+  testsupport::WriteFile(raw, testsupport::ReadFile(input));
+  auto run = Run({"--menu", "CRVT:FolinarDeletePages", "--menu", "Save"}, RangeAnswers("l:B-2, 1"));
+  ASSERT_EQ(run.status, 0) << run.err << log;
+  EXPECT_TRUE(Alerted("Total number of pages deleted: 2")) << log;
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
+  EXPECT_EQ(Heads(input), (std::vector<std::string>{"Page 2", "Page 3"}));
+  // The inherited media box and rotation stay with the pages.
+  ExpectGeometryOf(input, raw, {2, 3});
+  EXPECT_NE(Geometry(input, 1).find("rot:   180"), std::string::npos) << Geometry(input, 1);
+
+  // The report rewritten by qpdf with object streams: extracted by search.
+  input = dir / "streams.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--object-streams=generate", pristine, input}).status, 0);
+  const std::string before = testsupport::ReadFile(input);
+  const std::string out = dir / "out";
+  testsupport::Run({"mkdir", "-p", out});
+  run = Run({"--button", "CRVT:FolinarExtractPagesByTextSearch"}, ExtractAnswers(out, ""));
+  ASSERT_EQ(run.status, 0) << run.err << log;
+  EXPECT_EQ(Heads(out + "/Extracted from streams.pdf"), HeadsOf({2, 5}));
+  EXPECT_TRUE(testsupport::ReadFile(input) == before);
+}
