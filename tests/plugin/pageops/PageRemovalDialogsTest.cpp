@@ -180,6 +180,20 @@ TEST_F(PageRemovalDialogsTest, SelectingALineShowsItsPage) {
         .Call([&](HWND) { EXPECT_EQ(AVPageViewGetPageNum(view), 0) << "opening shows nothing yet"; })
         .Select(1297, 1)
         .Call([&](HWND) { EXPECT_EQ(AVPageViewGetPageNum(view), 7); })
+        .Call([&](HWND h) {
+          // A click on the second line's box unticks it; the space bar
+          // ticks it again.
+          HWND list = ::GetDlgItem(h, 1297);
+          RECT row{};
+          ::SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+          win::UserMouse(list, WM_LBUTTONDOWN, row.left + 6, (row.top + row.bottom) / 2);
+          win::UserMouse(list, WM_LBUTTONUP, row.left + 6, (row.top + row.bottom) / 2);
+          auto* box = static_cast<CCheckListBox*>(CWnd::FromHandle(list));
+          EXPECT_EQ(box->GetCheck(1), 0);
+          EXPECT_EQ(box->GetCheck(0), 1);
+          win::UserKey(list, VK_SPACE);
+          EXPECT_EQ(box->GetCheck(1), 1);
+        })
         .Select(1297, 0)
         .Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
