@@ -89,6 +89,14 @@ def help_book(d, s, u):
     d.text((s * 0.5, s * 0.52), "?", fill=PAPER, font=font, anchor="mm")
 
 
+def rename(d, s, u):
+    page(d, s * 0.06, s * 0.06, s * 0.58, s * 0.70, u)
+    # A name tag under the page, its text being typed.
+    d.rectangle([s * 0.30, s * 0.66, s * 0.94, s * 0.92], fill=PAPER, outline=ACCENT, width=int(u * 1.4))
+    d.line([(s * 0.40, s * 0.79), (s * 0.70, s * 0.79)], fill=INK, width=int(u * 1.2))
+    d.line([(s * 0.80, s * 0.70), (s * 0.80, s * 0.88)], fill=ACCENT, width=int(u * 1.2))
+
+
 def cross(d, cx, cy, r, u):
     w = int(u * 1.8)
     d.line([(cx - r, cy - r), (cx + r, cy + r)], fill=ACCENT, width=w)
@@ -134,6 +142,7 @@ DRAWINGS = {
     "control": (control, (323, 324, 325)),
     "insert": (insert, (353, 354, 355)),
     "linked": (linked, (350, 351, 352)),
+    "rename": (rename, (326, 327, 328)),
     "delete_ranges": (delete_ranges, (332, 333, 334)),
     "delete_search": (delete_search, (335, 336, 337)),
     "extract_search": (extract_search, (338, 339, 340)),

@@ -1,11 +1,17 @@
 // The procedures of the page operations behind the split menu's items and
 // the toolbar's buttons.
+#include "common/CabinetAccess.h"
+#include "common/FileOps.h"
 #include "document/AcrobatDoc.h"
 #include "frame/CommandProcedures.h"
+#include "pageops/DlgAutoRename.h"
 #include "pageops/DlgDeleteDuplicatePages.h"
 #include "pageops/DlgFindDuplicatePages.h"
 #include "pageops/DuplicatePages.h"
 #include "pageops/DuplicatePagesReport.h"
+#include "pageops/RenameReport.h"
+#include "pageops/RenameReview.h"
+#include "reports/DlgAddFiles.h"
 
 void DeleteDuplicatePagesProc(void*) {
   if (!CheckHostVersion()) return;
@@ -63,4 +69,26 @@ void DeleteDuplicatePagesProc(void*) {
     }
   }
   WriteDuplicatePagesReport(document, stored, entries);
+}
+
+void AutoRenameProc(void*) {
+  if (!CheckHostVersion()) return;
+  CDlgAutoRename dialog;
+  const CStringW settingsPath = GetAutoRenameSettingsPath();
+  CreateParentFolder(settingsPath);
+  // An unreadable file leaves the dialog at its first values.
+  if (ASCab last = ReadCabFromFileW(settingsPath)) {
+    dialog.LoadFromCab(last);
+    ASCabDestroy(last);
+  }
+  if (dialog.DoModal() != IDOK) return;
+  if (dialog.SettingsCab) WriteCabToFileW(settingsPath, dialog.SettingsCab);
+
+  CRenameJob job;
+  job.Copy(dialog);
+  CDlgAddFiles picker;
+  if (picker.DoModal() != IDOK) return;
+  job.Files.Copy(picker.m_entries);
+  if (job.Files.GetSize() == 0) return;
+  if (ShowRenameReview(job)) WriteRenameReport(job);
 }

@@ -50,6 +50,12 @@ const MenuRow kMergeMenu[] = {
     {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorialsMerge", TutorialsMergeProc, false},
 };
 
+// The portfolio submenu.
+const MenuRow kPortfolioMenu[] = {
+    {"&Extract Portfolio(s)...", "CRVT:AutoExtractPackage", ExtractPortfoliosProc, false},
+    {"Export Content &Metadata...", "CRVT:AutoExportMetadataPackage", ExportPortfolioMetadataProc, false},
+};
+
 // The host's help menu.
 const MenuRow kHelpMenu[] = {
     {"Folinar...", "CRVT:FolinarHelp", HelpProc, false},
@@ -78,6 +84,7 @@ const ButtonRow kButtons[] = {
     {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
      InsertPagesIntoMultipleDocuments, {353, 354, 355}},
     {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
+    {"CRVT:FolinarRenameFiles", "Auto-Rename PDF Files", "Auto-Rename PDF Files", AutoRenameProc, {326, 327, 328}},
     {"CRVT:FolinarDeletePageRanges", "Delete Page Ranges", "Delete Page Ranges", DeletePageRangesProc,
      {332, 333, 334}},
     {"CRVT:FolinarDeletePagesByTextSearch", "Delete Pages by Text Search", "Delete Pages by Text Search",
@@ -134,6 +141,10 @@ void AddPluginMenus() {
   if (AVMenu extensions = AVMenubarAcquireMenuByName(bar, "Extensions")) {
     AddSubmenu(extensions, "SplitMenu", "CRVT:SplitDocumentsMenu", "&Split Documents", "CRVT:SplitMenu", kSplitMenu);
     AddSubmenu(extensions, "MergeMenu", "CRVT:MergeDocuments", "&Merge Documents", "CRVT:MergeMenu", kMergeMenu);
+    AddSubmenu(extensions, "Package", "CRVT:FolinarPackageMenu", "&PDF Portfolio", "CRVT:PackageMenu",
+               kPortfolioMenu);
+    // The direct items follow the submenus.
+    AddItem(extensions, "&Auto-Rename PDF Files...", "CRVT:FolinarAutoRename", AutoRenameProc, false);
     AVMenuRelease(extensions);
   }
   if (AVMenu help = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {
