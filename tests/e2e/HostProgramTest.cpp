@@ -64,6 +64,12 @@ TEST_F(HostProgramTest, PageOptionShowsThatPageOfTheLastDocumentOpened) {
   auto r = Folinar({"--open", Sample(), "--open", Sample(), "--page", "6", "--quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(HostLog().find("showing page 6 of " + Sample()), std::string::npos) << HostLog();
+  // The host's own Fit Page item works on the shown document's view, and
+  // only with a document.
+  r = Folinar({"--open", Sample(), "--menu", "FitPage", "--quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(HostLog().find("view: fit page"), std::string::npos) << HostLog();
+  EXPECT_EQ(Folinar({"--menu", "FitPage", "--quit"}).status, 1);
 }
 
 TEST_F(HostProgramTest, HelpVersionAndTheQuitMenuItem) {
