@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "av/HostApp.h"
 #include "core/HostCore.h"
@@ -18,6 +19,7 @@ struct _t_AVPageViewRec {
   int operations = 0;  // open Begin/End operation brackets
   AVDevCoord scrollX = 0;
   AVDevCoord scrollY = 0;
+  std::string zoomType = "NoVary";  // as the document script names it
 };
 
 struct _t_AVDocRec {
@@ -27,6 +29,9 @@ struct _t_AVDocRec {
   ASFixedRect selectedRect{};
   _t_PDTextSelectRec selectedText;
   void* selection = nullptr;
+  // What the window's side panel shows: 1 nothing, 2 page thumbnails, 3
+  // bookmarks, as the document's page mode names them.
+  PDPageMode panel = PDUseNone;
 };
 
 namespace {
@@ -59,6 +64,11 @@ AVDoc ViewOfDocument(PDDoc doc) {
   if (doc == ActiveDocument()) return hostimpl::AVAppGetActiveDoc();
   auto found = Views().find(doc);
   return found == Views().end() ? nullptr : found->second.get();
+}
+
+std::string PageViewZoom(AVPageView view) { return view ? view->zoomType : std::string(); }
+void SetPageViewZoom(AVPageView view, const std::string& zoomType) {
+  if (view) view->zoomType = zoomType;
 }
 
 // A later document at the same address must not inherit the old view.
@@ -104,6 +114,17 @@ void AVPageViewGoTo(AVPageView view, ASInt32 page) {
 }
 
 ASInt32 AVPageViewGetPageNum(AVPageView view) { return Need(view)->page; }
+
+// The window's panel only; the document's own page mode is left alone.
+void AVDocSetViewMode(AVDoc doc, PDPageMode mode) {
+  Need(doc);
+  if (mode < PDDontCare || mode > PDFullScreen) host::Raise(genErrBadParm);
+  if (mode == PDDontCare) return;
+  doc->panel = mode;
+  host::HostLog("panel mode " + std::to_string(mode));
+}
+
+PDPageMode AVDocGetViewMode(AVDoc doc) { return Need(doc)->panel; }
 
 // Rectangle selections ("Bitmap", the data a page rectangle) and text
 // selections ("Text", the data a PDTextSelect of this document) are kept,

@@ -38,6 +38,31 @@ void UpdateDocumentsProc(void* clientData);
 // the settings dialog over the process-wide record, the search, the review
 // of the pages found and the deletion of the ticked ones, and the reports.
 void DeleteDuplicatePagesProc(void* clientData);
+// Separate pages of different size: document, permissions and page count,
+// the groups of sizes (one size is refused), the settings dialog over the
+// process-wide command, the split and its results.
+void SeparatePagesBySizeProc(void* clientData);
+// Divide pages: the settings dialog over the process-wide record with the
+// current page as sample, the division of the front document, and its
+// window's panel turned to the page thumbnails.
+void DividePagesProc(void* clientData);
+
+// Extract bookmarked pages: permission, the title list over the
+// process-wide one, the pages of all or the listed bookmarks copied into a
+// new document shown in a window of its own (saved with Save As).
+void ExtractBookmarkedPagesProc(void* clientData);
+// Delete page ranges: document, page count and permission, the list of
+// pages and ranges, their deletion (never of every page) and the count or
+// the references that did not resolve.
+void DeletePageRangesProc(void* clientData);
+// Delete pages by text search: document, page count and permission, the
+// search settings over the process-wide record, the search, the review of
+// the pages found and the deletion of the ticked ones.
+void DeletePagesByTextSearchProc(void* clientData);
+// Extract pages by text search: permission, the settings, the search, the
+// extract saved (in the output folder, or a temporary file) and shown, and
+// only then, when asked, the pages deleted from the source.
+void ExtractPagesByTextSearchProc(void* clientData);
 
 // Extract portfolios: input files, an output folder (remembered while the
 // host runs), the run, and the offer of its report.

@@ -98,7 +98,21 @@ class ParameterCabinetsTest : public ::testing::Test {
 
 TEST_F(ParameterCabinetsTest, EveryEntryWrongOrMissingReadsWithoutACrash) {
   const Record records[] = {
-      {"split", [](ASCab c) { CSplitCommand().SaveToCab(c); },
+      {"split",
+       [](ASCab c) {
+         // Two output documents, one with a page range and a property.
+         CSplitCommand command;
+         CGroupOfPageRanges first;
+         CRangeOfPages range;
+         range.StartPage = 2;
+         range.NumPages = 3;
+         first.Ranges.Add(range);
+         first.FilenameW = u"first";
+         first.SetEmailTo("a@example.org");
+         command.OutputDocuments.Add(first);
+         command.OutputDocuments.Add(CGroupOfPageRanges());
+         command.SaveToCab(c);
+       },
        [](ASConstCab c) { CSplitCommand().LoadFromCab(c); }},
       {"merge", [](ASCab c) { MergeCommand().SaveToCab(c); }, [](ASConstCab c) { MergeCommand().LoadFromCab(c); }},
       {"merge by name", [](ASCab c) { CMergeByNameSettings().SaveToCab(c); },
@@ -114,7 +128,10 @@ TEST_F(ParameterCabinetsTest, EveryEntryWrongOrMissingReadsWithoutACrash) {
     CabPtr saved = batchtest::NewCab();
     record.save(saved.get());
     // Counts above the numbered entries present.
-    if (ASCabKnown(saved.get(), "NumOutputFiles")) ASCabPutInt(saved.get(), "NumOutputFiles", 5);
+    if (ASCabKnown(saved.get(), "NumOutputFiles")) {
+      ASSERT_TRUE(ASCabKnown(saved.get(), "Doc1"));
+      ASCabPutInt(saved.get(), "NumOutputFiles", 5);
+    }
     std::vector<Path> paths;
     CollectPaths(saved.get(), {}, 3, paths);
     ASSERT_FALSE(paths.empty()) << record.name;
