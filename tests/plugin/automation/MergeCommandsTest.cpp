@@ -259,6 +259,20 @@ TEST_F(MergeBatchTest, ControlFileRunsItsJobsOrFails) {
     EXPECT_EQ(host::LastCommandReport(failing.get()), "Merge With Control File failed.");
     EXPECT_FALSE(testsupport::FileExists(out + "/x.pdf"));
   }
+
+  // Two jobs, the second into a folder that cannot be made (a file is in
+  // its way): the first is merged, and the command still fails.
+  testsupport::WriteFile(dir / "blocker", "a file, not a folder");
+  testsupport::WriteFile(dir / "half.txt", "inputfolder=" + dir / "in" + "\noutputfolder=" + out +
+                                               "\n>first.pdf,a.pdf\noutputfolder=" + dir / "blocker/sub" +
+                                               "\n>second.pdf,b.pdf\n");
+  CommandPtr half = NewCommand(kControl);
+  ASSERT_NE(half, nullptr);
+  ASSERT_EQ(SetParamsFromFile(half.get(), WriteSettings(dir / "c.cfg", R"("Path": {"text": )" +
+                                                                          Quoted(dir / "half.txt") + "}")),
+            kAVCommandReady);
+  EXPECT_EQ(Work(half.get()), kAVCommandInError);
+  EXPECT_EQ(mergetest::Order(out + "/first.pdf"), "A1 A2");
 }
 
 TEST_F(MergeBatchTest, ControlFileDialog) {
