@@ -155,6 +155,13 @@ int CBatchCommandExtractPackage::ShowSettingsDialog(ASCab* params) {
 bool CBatchCommandExtractPackage::ProcessDocument(AVCommand, PDDoc doc, ASCab params, ProgressMonitor) {
   CStringA folder;
   CabGetString(folder, kOutputFolderKey, params);
+  // A folder of separators only (the default when the documents folder
+  // was not found) is the root of the file system: nothing is extracted
+  // there.
+  CStringA bare = folder;
+  bare.Trim();
+  bare.Trim("\\/");
+  if (bare.IsEmpty()) return false;
   CAcrobatDoc document(doc, true);
   CStringW path;
   if (!document.GetFilePath(path) || path.IsEmpty()) return false;

@@ -398,14 +398,18 @@ TEST_F(ExtractBatchTest, WorkExtractsWhatPdfdetachSaves) {
   EXPECT_NE(text.find("attached notes"), std::string::npos) << text;
   EXPECT_NE(text.find("A1"), std::string::npos) << text;
 
-  // A folder that is not text reads as none: nothing is extracted, and
-  // the command says it failed.
-  CommandPtr wrong = NewCommand(kExtract);
-  ASSERT_NE(wrong, nullptr);
-  ASSERT_EQ(SetParamsFromFile(wrong.get(), WriteSettings(dir / "wrong.cfg", R"("OutputFolder": {"int": 7})")),
-            kAVCommandReady);
-  EXPECT_EQ(Work(wrong.get()), kAVCommandInError);
-  EXPECT_EQ(host::LastCommandReport(wrong.get()), "Extract Embedded Files failed.");
+  // A folder that is not text reads as none, and a folder of separators
+  // only is no folder either (not the root of the file system): nothing is
+  // extracted, and the command says it failed.
+  for (const char* entry : {R"("OutputFolder": {"int": 7})", R"("OutputFolder": {"text": "\\"})",
+                            R"("OutputFolder": {"text": " / "})"}) {
+    SCOPED_TRACE(entry);
+    CommandPtr wrong = NewCommand(kExtract);
+    ASSERT_NE(wrong, nullptr);
+    ASSERT_EQ(SetParamsFromFile(wrong.get(), WriteSettings(dir / "wrong.cfg", entry)), kAVCommandReady);
+    EXPECT_EQ(Work(wrong.get()), kAVCommandInError);
+    EXPECT_EQ(host::LastCommandReport(wrong.get()), "Extract Embedded Files failed.");
+  }
 }
 
 }  // namespace
