@@ -254,6 +254,14 @@ TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
   CommandPtr command = SplitIntoOut();
   ASSERT_NE(command, nullptr);
   HWND holder = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  // The host's main window, which the dialog is to sit over.
+  WNDCLASSW hostClass{};
+  hostClass.lpfnWndProc = DefWindowProcW;
+  hostClass.lpszClassName = u"AcrobatSDIWIndow";
+  RegisterClassW(&hostClass);
+  HWND hostWindow = CreateWindowExW(0, u"AcrobatSDIWIndow", u"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
+                                    200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(hostWindow);
 
   // Cancel: the parameters stay, the capture comes back.
   SetCapture(holder);
@@ -261,6 +269,7 @@ TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
   AnswerDialog(104)
       .Call([&](HWND h) {
         released = GetCapture() == nullptr;
+        EXPECT_TRUE(GetParent(h) == hostWindow || GetWindow(h, GW_OWNER) == hostWindow);
         EXPECT_TRUE(Checked(h, 1106)) << "page ranges, as the parameters say";
         EXPECT_EQ(Text(h, 1010), out);
         WritePng(h, dir, "batch-split-settings.png");
@@ -287,6 +296,7 @@ TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
 
   ReleaseCapture();
   DestroyWindow(holder);
+  DestroyWindow(hostWindow);
 }
 
 TEST_F(SplitBatchTest, ProfileOfTheDialogAndParametersAreOneForm) {
