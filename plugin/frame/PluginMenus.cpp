@@ -5,6 +5,7 @@
 #include "frame/CommandProcedures.h"
 #include "frame/PIMain.h"
 #include "merge/DlgMergeSettings.h"
+#include "pageops/AssignPageLabels.h"
 #include "win/Gdi.h"
 #include "win/WinUser.h"
 
@@ -41,6 +42,8 @@ const MenuRow kMergeMenu[] = {
      false},
     {"&Update Documents By Inserting and Replacing Pages...", "CRVT:AutoMergeUpdateDocuments", UpdateDocumentsProc,
      false},
+    {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
+    {"&Assign Page Labels By Text Search...", "CRVT:AutoMergeCreateLabels", OnAssignPageLabelsByTextSearch, true},
     {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
     {"How to merge PDF files with Folinar", "CRVT:FolinarHowToMerge", HowToMergeProc, false},
     {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorialsMerge", TutorialsMergeProc, false},

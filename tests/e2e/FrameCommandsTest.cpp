@@ -58,6 +58,10 @@ std::string Listing(bool document) {
          "    Insert Pages into Multiple Documents... [CRVT:AutoMergeInsertIntoMultiple]\n"
          "    &Update Documents By Inserting and Replacing Pages... [CRVT:AutoMergeUpdateDocuments]\n"
          "    - [CRVT:FolinarSepHelpLink]\n"
+         "    &Assign Page Labels By Text Search... [CRVT:AutoMergeCreateLabels]" +
+         split +
+         "\n"
+         "    - [CRVT:FolinarSepHelpLink]\n"
          "    How to merge PDF files with Folinar [CRVT:FolinarHowToMerge]\n"
          "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorialsMerge]\n"
          "&Help [Help]\n"
