@@ -53,7 +53,7 @@ void OnAssignPageLabelsByTextSearch(void*) {
   CAcrobatDoc doc(true);
   // The menu item waits for a document; a call without one does nothing.
   if (!doc.GetPDDoc()) return;
-  if (doc.RequestDocPermission(4) != 0) {
+  if (doc.RequestDocPermission(PDPermReqOprModify) != 0) {
     ShowLangAlert("IDS_SECURITY_NOT_PERMITING", "");
     return;
   }
