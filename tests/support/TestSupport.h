@@ -46,6 +46,10 @@ std::string MakePdf(const std::string& path, int pages);
 // blanks; "-" for a page without text.
 std::string FirstWordsOfPages(const std::string& path, const std::string& password = "");
 
+// The text of an HTML report as python's html.parser reads it, entities
+// decoded, one piece of text a line; empty when the file cannot be read.
+std::string HtmlText(const std::string& path);
+
 // Sets an environment variable for a scope and puts the old value back.
 class ScopedEnv {
  public:
