@@ -39,6 +39,15 @@ void UpdateDocumentsProc(void* clientData);
 // of the pages found and the deletion of the ticked ones, and the reports.
 void DeleteDuplicatePagesProc(void* clientData);
 
+// Delete pages by text search: document, page count and permission, the
+// search settings over the process-wide record, the search, the review of
+// the pages found and the deletion of the ticked ones.
+void DeletePagesByTextSearchProc(void* clientData);
+// Extract pages by text search: permission, the settings, the search, the
+// extract saved (in the output folder, or a temporary file) and shown, and
+// only then, when asked, the pages deleted from the source.
+void ExtractPagesByTextSearchProc(void* clientData);
+
 // The help file's contents; the how-to documents of splitting and merging
 // in the host's viewer; the tutorial pages of splitting and merging on the
 // maker's site; the About box. These need no host version check.

@@ -23,6 +23,8 @@ struct MenuRow {
 // The split submenu, as far as its commands are built.
 const MenuRow kSplitMenu[] = {
     {nullptr, "CRVT:Folinar", SplitDocumentProc, true},
+    {"Delete Pages By Text Search...", "CRVT:FolinarDeletePagesByTextSearch", DeletePagesByTextSearchProc, true},
+    {"Extract Pages By Text Search...", "CRVT:FolinarExtractPagesByTextSearch", ExtractPagesByTextSearchProc, true},
     {"-", "CRVT:FolinarSepHelpLink25", nullptr, false},
     {"Find and Delete Duplicate Pages...", "CRVT:FolinarDeleteDuplicatePages", DeleteDuplicatePagesProc, false},
     {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
@@ -77,6 +79,10 @@ const ButtonRow kButtons[] = {
     {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
      InsertPagesIntoMultipleDocuments, {353, 354, 355}},
     {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
+    {"CRVT:FolinarDeletePagesByTextSearch", "Delete Pages by Text Search", "Delete Pages by Text Search",
+     DeletePagesByTextSearchProc, {335, 336, 337}},
+    {"CRVT:FolinarExtractPagesByTextSearch", "Extract Pages by Text Search", "Extract Pages by Text Search",
+     ExtractPagesByTextSearchProc, {338, 339, 340}},
     {"CRVT:FolinarFindAndDeleteDuplicatePages", "Find and Delete Duplicate Pages", "Delete Duplicate Pages",
      DeleteDuplicatePagesProc, {344, 345, 346}},
     {"CRVT:FolinarHelpButton", "Open Folinar User Manual", "User Manual", HelpProc, {357, 358, 360}},

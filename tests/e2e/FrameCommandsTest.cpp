@@ -36,9 +36,19 @@ std::string Listing(bool document) {
          "\n"
          "  E&xit [Quit]\n"
              "&Edit [Edit]\n"
+             "&View [View]\n"
+             "  Fit &Page [FitPage]" +
+         split +
+         "\n"
              "&Extensions [Extensions]\n"
              "  &Split Documents [CRVT:SplitMenu]\n"
              "    &Split Document... [CRVT:Folinar]" +
+         split +
+         "\n"
+         "    Delete Pages By Text Search... [CRVT:FolinarDeletePagesByTextSearch]" +
+         split +
+         "\n"
+         "    Extract Pages By Text Search... [CRVT:FolinarExtractPagesByTextSearch]" +
          split +
          "\n"
          "    - [CRVT:FolinarSepHelpLink25]\n"
@@ -84,6 +94,10 @@ std::string Listing(bool document) {
          "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
+         "  Delete Pages by Text Search [CRVT:FolinarDeletePagesByTextSearch] tooltip \"Delete Pages by Text Search\" "
+         "icon 20x20\n"
+         "  Extract Pages by Text Search [CRVT:FolinarExtractPagesByTextSearch] tooltip \"Extract Pages by Text "
+         "Search\" icon 20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
