@@ -27,6 +27,7 @@ const MenuRow kSplitMenu[] = {
     {"Extract Pages By Text Search...", "CRVT:FolinarExtractPagesByTextSearch", ExtractPagesByTextSearchProc, true},
     {"-", "CRVT:FolinarSepHelpLink25", nullptr, false},
     {"Find and Delete Duplicate Pages...", "CRVT:FolinarDeleteDuplicatePages", DeleteDuplicatePagesProc, false},
+    {"Find and Delete Blank Pages...", "CRVT:FolinarDeleteBlankPages", DeleteBlankPagesProc, false},
     {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
     {"How to split PDF files with Folinar", "CRVT:FolinarHowTo", HowToSplitProc, false},
     {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorials", TutorialsSplitProc, false},
@@ -85,6 +86,7 @@ const ButtonRow kButtons[] = {
      ExtractPagesByTextSearchProc, {338, 339, 340}},
     {"CRVT:FolinarFindAndDeleteDuplicatePages", "Find and Delete Duplicate Pages", "Delete Duplicate Pages",
      DeleteDuplicatePagesProc, {344, 345, 346}},
+    {"CRVT:FolinarDeleteBlankPages", "Delete Blank Pages", "Delete Blank Pages", DeleteBlankPagesProc, {347, 348, 349}},
     {"CRVT:FolinarHelpButton", "Open Folinar User Manual", "User Manual", HelpProc, {357, 358, 360}},
 };
 

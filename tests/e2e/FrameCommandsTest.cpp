@@ -53,6 +53,7 @@ std::string Listing(bool document) {
          "\n"
          "    - [CRVT:FolinarSepHelpLink25]\n"
          "    Find and Delete Duplicate Pages... [CRVT:FolinarDeleteDuplicatePages]\n"
+         "    Find and Delete Blank Pages... [CRVT:FolinarDeleteBlankPages]\n"
          "    - [CRVT:FolinarSepHelpLink]\n"
          "    How to split PDF files with Folinar [CRVT:FolinarHowTo]\n"
          "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorials]\n"
@@ -100,6 +101,7 @@ std::string Listing(bool document) {
          "Search\" icon 20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
+         "  Delete Blank Pages [CRVT:FolinarDeleteBlankPages] tooltip \"Delete Blank Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
 }
 
