@@ -345,6 +345,8 @@ public:
   afx_msg LRESULT OnGetFont(WPARAM, LPARAM);
   afx_msg LRESULT OnSysColorChange(WPARAM, LPARAM);
   afx_msg void OnEndInPlaceEdit(NMHDR* header, LRESULT* result);
+  // A person's edit of one cell from the scripted responder.
+  afx_msg LRESULT OnUserSetText(WPARAM cell, LPARAM text);
   // Command-update answers without a CCmdUI (the rules of the Edit menu).
   BOOL CanCopy() const;
   BOOL CanCut() const;

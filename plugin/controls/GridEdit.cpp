@@ -3,6 +3,8 @@
 
 #include "controls/GridCtrl.h"
 #include "controls/InPlaceEdit.h"
+#include "win/WinUser.h"
+#include "win/WindowImpl.h"
 
 // ---------------------------------------------------------------------------
 // Editing
@@ -59,6 +61,33 @@ void CGridCtrl::OnEndInPlaceEdit(NMHDR* header, LRESULT* result) {
     default:
       break;
   }
+}
+
+// The responder's cell edit (row and column counted from 0 past the fixed
+// ones) goes the way a person's does: the cell is brought into view and
+// double-clicked, the text typed into the in-place editor and Enter pressed,
+// so the owner hears the same notifications. A read-only cell, a hidden or
+// disabled grid, or an edit the cell refuses is not taken.
+LRESULT CGridCtrl::OnUserSetText(WPARAM where, LPARAM text) {
+  using win::detail::kUserInputRefused;
+  using win::detail::kUserInputTaken;
+  if (where == 0 || !text || !IsWindowEnabled() || !IsWindowVisible()) return kUserInputRefused;
+  int row = int(HIWORD(where)) - 1 + m_nFixedRows, col = int(LOWORD(where)) - 1 + m_nFixedCols;
+  if (!IsValid(row, col) || !m_bEditable || !IsCellEditable(row, col)) return kUserInputRefused;
+  EnsureVisible(row, col);
+  CRect rect;
+  if (!GetCellRect(row, col, &rect)) return kUserInputRefused;
+  LPARAM at = MAKELPARAM(rect.CenterPoint().x, rect.CenterPoint().y);
+  SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessage(WM_LBUTTONUP, 0, at);
+  SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessage(WM_LBUTTONUP, 0, at);
+  HWND editor = ::GetDlgItem(m_hWnd, IDC_INPLACE_CONTROL);
+  const auto& typed = *reinterpret_cast<const std::u16string*>(text);
+  if (!editor || !win::UserSetText(editor, typed)) return kUserInputRefused;
+  win::UserKey(editor, VK_RETURN);
+  if (::IsWindow(editor) && ::GetDlgItem(m_hWnd, IDC_INPLACE_CONTROL) == editor) EndEditing();
+  return GetItemText(row, col) == CStringW(typed.c_str()) ? kUserInputTaken : kUserInputRefused;
 }
 
 void CGridCtrl::ValidateAndSetCellText(int row, int col, LPCWSTR text) {

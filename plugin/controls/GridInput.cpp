@@ -4,6 +4,7 @@
 
 #include "controls/GridCtrl.h"
 #include "controls/InPlaceEdit.h"
+#include "win/WindowImpl.h"
 
 BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
   ON_WM_PAINT()
@@ -29,6 +30,7 @@ BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
   ON_MESSAGE(WM_GETFONT, &CGridCtrl::OnGetFont)
   ON_MESSAGE(WM_SYSCOLORCHANGE, &CGridCtrl::OnSysColorChange)
   ON_NOTIFY(GVN_ENDLABELEDIT, IDC_INPLACE_CONTROL, &CGridCtrl::OnEndInPlaceEdit)
+  ON_MESSAGE(win::detail::WMX_USERSETTEXT, &CGridCtrl::OnUserSetText)
   ON_COMMAND(ID_EDIT_COPY, &CGridCtrl::OnEditCopy)
   ON_COMMAND(ID_EDIT_CUT, &CGridCtrl::OnEditCut)
   ON_COMMAND(ID_EDIT_PASTE, &CGridCtrl::OnEditPaste)

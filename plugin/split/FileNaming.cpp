@@ -266,13 +266,7 @@ bool CFileNamingSettings::SaveToCab(ASCab cab) const {
     NameParts[i].SaveToCab(sub);
     ASCabPutCab(cab, IndexKey("FileSuffix%d", i), sub);
   }
-  int rules = static_cast<int>(RenameRules.GetSize());
-  ASCabPutInt(cab, "NumRenameRules", rules);
-  for (int i = 0; i < rules; ++i) {
-    ASCab sub = ASCabNew();
-    RenameRules[i].SaveToCab(sub);
-    ASCabPutCab(cab, IndexKey("Rule%d", i), sub);
-  }
+  SaveRenameRulesToCab(RenameRules, cab);
   return true;
 }
 
@@ -313,15 +307,7 @@ bool CFileNamingSettings::LoadFromCab(ASConstCab cab) {
       NameParts.Add(part);
     }
   }
-  RenameRules.RemoveAll();
-  int rules = BoundedCount(cab, "NumRenameRules");
-  for (int i = 0; i < rules; ++i) {
-    ASConstCab sub = ASCabGetCab(cab, IndexKey("Rule%d", i));
-    if (!sub) continue;
-    CFileRenameRule rule;
-    rule.LoadFromCab(sub);
-    RenameRules.Add(rule);
-  }
+  LoadRenameRulesFromCab(RenameRules, cab);
   return true;
 }
 

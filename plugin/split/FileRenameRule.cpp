@@ -78,3 +78,39 @@ bool CFileRenameRule::LoadFromCab(ASConstCab cab) {
   RuleIndex = ASCabGetInt(cab, "RuleIndex", 0);
   return true;
 }
+
+namespace {
+
+CStringA RuleKey(int i) {
+  CStringA key;
+  key.Format("Rule%d", i);
+  return key;
+}
+
+}  // namespace
+
+void SaveRenameRulesToCab(const CFileRenameRuleArray& rules, ASCab cab) {
+  int count = static_cast<int>(rules.GetSize());
+  ASCabPutInt(cab, "NumRenameRules", count);
+  for (int i = 0; i < count; ++i) {
+    ASCab sub = ASCabNew();
+    if (rules[i].SaveToCab(sub))
+      ASCabPutCab(cab, RuleKey(i), sub);
+    else
+      ASCabDestroy(sub);
+  }
+}
+
+void LoadRenameRulesFromCab(CFileRenameRuleArray& rules, ASConstCab cab) {
+  rules.RemoveAll();
+  int count = ASCabGetInt(cab, "NumRenameRules", 0);
+  int entries = ASCabNumEntries(cab);
+  if (count > entries) count = entries;
+  for (int i = 0; i < count; ++i) {
+    ASConstCab sub = ASCabGetCab(cab, RuleKey(i));
+    if (!sub) continue;
+    CFileRenameRule rule;
+    rule.LoadFromCab(sub);
+    rules.Add(rule);
+  }
+}

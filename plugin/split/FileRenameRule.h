@@ -24,3 +24,10 @@ class CFileRenameRule {
 };
 
 typedef CArray<CFileRenameRule, const CFileRenameRule&> CFileRenameRuleArray;
+
+// A list of rules in a settings cabinet: "NumRenameRules" and the rules
+// under "Rule0", "Rule1", ... Writing leaves out a rule that does not save
+// (the count still counts it); reading skips a missing entry and never
+// looks for more entries than the cabinet holds.
+void SaveRenameRulesToCab(const CFileRenameRuleArray& rules, ASCab cab);
+void LoadRenameRulesFromCab(CFileRenameRuleArray& rules, ASConstCab cab);

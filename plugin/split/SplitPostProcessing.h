@@ -9,7 +9,7 @@
 class CAcrobatDoc;
 class CSplitCommand;
 
-// Writes "_batch.sh" (made unique) in the user's documents folder, mode
+// Writes "_batch.sh" (under a free name) in the user's documents folder, mode
 // 0700: the variables NUMFILES, OUTPUTFOLDER, INPUTDOCUMENT,
 // OUTPUTFILE_1..N and FILENAME_1..N exported with every value in single
 // quotes, then the commands, then a line that removes the script. It is

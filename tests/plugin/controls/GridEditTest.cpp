@@ -252,5 +252,49 @@ TEST_F(GridDrag, DoesNothingWithTheFlagOff) {
   EXPECT_EQ(grid->GetItemText(1, 1), CStringW(u"1,1"));
 }
 
+// The responder's cell edit, as a person's double-click, typing and Enter:
+// rows and columns count from 0 past the fixed ones; the owner hears the
+// edit and may veto it; read-only, missing and disabled cells refuse it.
+TEST_F(GridEdit, ResponderEditsACellAsAPersonWould) {
+  struct Case {
+    const char* name;
+    int row, col;  // responder coordinates
+    bool readOnly, disabled, veto;
+    bool taken;
+    const char* after;  // text of grid cell (row + 1, col + 1)
+  };
+  const Case cases[] = {
+      {"plain cell", 1, 1, false, false, false, true, "typed"},
+      {"cell scrolled out of view", 38, 2, false, false, false, true, "typed"},
+      {"read-only cell", 1, 1, true, false, false, false, "2,2"},
+      {"disabled grid", 1, 1, false, true, false, false, "2,2"},
+      {"owner vetoes the edit", 1, 1, false, false, true, false, "2,2"},
+      {"row past the end", 40, 1, false, false, false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeGrid(41, 4, 1, 1);
+    owner.notes.clear();
+    if (c.readOnly) grid->SetItemState(c.row + 1, c.col + 1, grid->GetItemState(c.row + 1, c.col + 1) | GVIS_READONLY);
+    if (c.disabled) grid->EnableWindow(FALSE);
+    if (c.veto) owner.answers[GVN_ENDLABELEDIT] = -1;
+    bool taken = win::UserSetCellText(grid->m_hWnd, c.row, c.col, u"typed");
+    Pump();
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(grid->GetInPlaceEdit(), nullptr);
+    if (c.after) {
+      EXPECT_EQ(grid->GetItemText(c.row + 1, c.col + 1), CStringW(CStringA(c.after)));
+      EXPECT_EQ(bool(grid->GetModified(c.row + 1, c.col + 1)), c.taken);
+    }
+    if (c.taken) {
+      bool heard = false;
+      for (const Note& n : owner.notes) heard |= n == Note{GVN_ENDLABELEDIT, c.row + 1, c.col + 1};
+      EXPECT_TRUE(heard);
+    }
+    owner.answers.clear();
+    TearDown();
+  }
+}
+
 }  // namespace
 }  // namespace gridtest

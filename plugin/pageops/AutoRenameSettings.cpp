@@ -1,0 +1,125 @@
+#include "pageops/AutoRenameSettings.h"
+
+#include "common/CabinetAccess.h"
+#include "frame/QuirnelApp.h"
+
+namespace {
+
+// Narrow texts are host strings in the cabinet (byte strings in the file).
+CStringA GetHostString(ASConstCab cab, const char* key) {
+  const char* text = ASCabGetString(cab, key);
+  return CStringA(text ? text : "");
+}
+
+CStringA IndexKey(const char* format, int i) {
+  CStringA key;
+  key.Format(format, i);
+  return key;
+}
+
+}  // namespace
+
+bool CAutoRenameSettings::LoadFromCab(ASConstCab cab) {
+  MoveOnSuccess = ASCabGetBool(cab, "MoveOnSuccess", false);
+  // Older files keep the folder as narrow text; it wins when present.
+  if (ASCabKnown(cab, "OutputFolder"))
+    OutputFolder = ToWide(GetHostString(cab, "OutputFolder"));
+  else
+    CabGetText(OutputFolder, "OutputFolderW", cab);
+  TextCase = ASCabGetInt(cab, "TextCase", 0);
+  OverwriteExisting = ASCabGetBool(cab, "OverwriteExisting", false);
+  MaxFilename = ASCabGetInt(cab, "MaxFilename", 100);
+  UseReplaceRules = ASCabGetBool(cab, "UseReplaceRules", false);
+  ExecuteScript = ASCabGetBool(cab, "ExecuteScript", false);
+  Script = GetHostString(cab, "Script");
+
+  LoadRenameRulesFromCab(RenameRules, cab);
+
+  NameParts.RemoveAll();
+  for (int i = 0;; ++i) {
+    ASConstCab sub = ASCabGetCab(cab, IndexKey("NamePart%d", i));
+    if (!sub) break;
+    CFileNamePart part;
+    if (!part.LoadFromCab(sub)) break;
+    NameParts.Add(part);
+  }
+  return NameParts.GetSize() > 0;
+}
+
+bool CAutoRenameSettings::SaveToCab(ASCab cab) const {
+  ASCabMakeEmpty(cab);
+  for (int i = 0; i < static_cast<int>(NameParts.GetSize()); ++i) {
+    ASCab sub = ASCabNew();
+    if (NameParts[i].SaveToCab(sub))
+      ASCabPutCab(cab, IndexKey("NamePart%d", i), sub);
+    else
+      ASCabDestroy(sub);
+  }
+  ASCabPutBool(cab, "MoveOnSuccess", MoveOnSuccess);
+  CabPutText("OutputFolderW", cab, OutputFolder);
+  ASCabPutInt(cab, "TextCase", TextCase);
+  ASCabPutBool(cab, "OverwriteExisting", OverwriteExisting);
+  ASCabPutInt(cab, "MaxFilename", MaxFilename);
+  ASCabPutBool(cab, "UseReplaceRules", UseReplaceRules);
+  ASCabPutBool(cab, "ExecuteScript", ExecuteScript);
+  CabPutHostString(cab, "Script", Script);
+  SaveRenameRulesToCab(RenameRules, cab);
+  return true;
+}
+
+bool CAutoRenameSettings::LoadFromFile(const CStringW& path) {
+  ASCab cab = ReadCabFromFileW(path);
+  if (!cab) return false;
+  LoadFromCab(cab);
+  ASCabDestroy(cab);
+  return true;
+}
+
+bool CAutoRenameSettings::SaveToFile(const CStringW& path) const {
+  ASCab cab = ASCabNew();
+  SaveToCab(cab);
+  bool ok = WriteCabToFileW(path, cab);
+  ASCabDestroy(cab);
+  return ok;
+}
+
+void CAutoRenameSettings::Copy(const CAutoRenameSettings& other) {
+  if (this == &other) return;
+  TextCase = other.TextCase;
+  RenameRules.Copy(other.RenameRules);
+  OverwriteExisting = other.OverwriteExisting;
+  MaxFilename = other.MaxFilename;
+  UseReplaceRules = other.UseReplaceRules;
+  ExecuteScript = other.ExecuteScript;
+  Script = other.Script;
+  NameParts.Copy(other.NameParts);
+  BatchMode = other.BatchMode;
+  OutputFolder = other.OutputFolder;
+  MoveOnSuccess = other.MoveOnSuccess;
+}
+
+bool DescribeRenameSettings(const CAutoRenameSettings& settings, CStringW& text) {
+  CStringW line;
+  text = u"Settings Description:\n";
+  line.Format(u"Maximum file name length: %d (characters)\n", settings.MaxFilename);
+  text += line;
+  line.Format(u"Number of filenaming components: %d\n", static_cast<int>(settings.NameParts.GetSize()));
+  text += line;
+  for (INT_PTR i = 0; i < settings.NameParts.GetSize(); ++i) {
+    line.Format(u"   %d: %s\n", static_cast<int>(i + 1), ToWide(settings.NameParts[i].GetDescription()).GetString());
+    text += line;
+  }
+  line.Format(u"Number of search and replace rules: %d\n", static_cast<int>(settings.RenameRules.GetSize()));
+  text += line;
+  for (INT_PTR i = 0; i < settings.RenameRules.GetSize(); ++i) {
+    line.Format(u"   %d: %s\n", static_cast<int>(i + 1), settings.RenameRules[i].GetDescription().GetString());
+    text += line;
+  }
+  return true;
+}
+
+CStringW GetAutoRenameSettingsPath() {
+  CQuirnelApp& app = GetQuirnelApp();
+  if (app.GetDataFolder().IsEmpty()) app.SetUpPaths();
+  return ToWide(app.GetDataFolder() + "AutoRenameFiles.cfg");
+}

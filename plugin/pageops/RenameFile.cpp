@@ -1,0 +1,222 @@
+#include "pageops/RenameFile.h"
+
+#include <set>
+#include <string>
+
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/StringUtils.h"
+#include "common/UniqueNames.h"
+#include "document/AcrobatDoc.h"
+#include "pageops/AutoRenameSettings.h"
+#include "split/NamingEngine.h"
+#include "win/FsPath.h"
+
+int RenameCounter = 0;
+
+namespace {
+
+constexpr const char16_t* kEmptyName = u"Filename is empty. Please verify settings and input document content.";
+// A Linux file name holds at most this many bytes.
+constexpr size_t kMaxNameBytes = 255;
+// Attempts at a free name when another writer keeps taking them.
+constexpr int kMaxPlacementTries = 1000;
+
+// The files this process renamed and the inputs still waiting, by their
+// file-system path.
+std::set<std::string>& RenamedTargets() {
+  static std::set<std::string> paths;
+  return paths;
+}
+
+std::set<std::string>& PendingInputs() {
+  static std::set<std::string> paths;
+  return paths;
+}
+
+std::string Key(const CStringW& path) { return FsPathFromWin(path); }
+
+bool IsProtected(const std::string& key) {
+  return RenamedTargets().count(key) > 0 || PendingInputs().count(key) > 0;
+}
+
+bool IsSurrogatePair(const std::u16string& s, size_t i) {
+  return i + 1 < s.size() && s[i] >= 0xD800 && s[i] <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+}
+
+size_t CodePoints(const std::u16string& s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); ++i, ++count)
+    if (IsSurrogatePair(s, i)) ++i;
+  return count;
+}
+
+// The first n code points.
+std::u16string FirstCodePoints(const std::u16string& s, size_t n) {
+  size_t i = 0;
+  for (size_t taken = 0; i < s.size() && taken < n; ++taken) i += IsSurrogatePair(s, i) ? 2 : 1;
+  return s.substr(0, i);
+}
+
+size_t Utf8Bytes(const CStringW& s) { return ToNarrow(s).GetLength(); }
+
+void AddMessage(CStringArrayW& messages, const char16_t* prefix, const CStringW& text) {
+  messages.Add(CStringW(prefix) + u" " + text);
+}
+
+}  // namespace
+
+void AddPendingRenameInput(const CStringW& path) { PendingInputs().insert(Key(path)); }
+void RemovePendingRenameInput(const CStringW& path) { PendingInputs().erase(Key(path)); }
+
+void LimitFileNameLength(CStringW& name, int maxChars) {
+  std::u16string s = name.GetStdString();
+  size_t dot = s.rfind(u'.');
+  bool hasExt = dot != std::u16string::npos;
+  std::u16string base = hasExt ? s.substr(0, dot) : s;
+  std::u16string ext = hasExt ? s.substr(dot + 1) : std::u16string();
+  if (maxChars < 1) maxChars = 1;
+  if (CodePoints(s) > static_cast<size_t>(maxChars)) {
+    if (hasExt) {
+      long keep = static_cast<long>(maxChars) - static_cast<long>(CodePoints(ext) + 1);
+      base = FirstCodePoints(base, keep < 1 ? 1 : static_cast<size_t>(keep));
+    } else {
+      base = FirstCodePoints(base, static_cast<size_t>(maxChars));
+    }
+  }
+  CStringW cut(base);
+  if (hasExt) {
+    CStringW extension(ext);
+    size_t extBytes = Utf8Bytes(extension) + 1;
+    if (extBytes < kMaxNameBytes) {
+      CutNameToBytes(cut, kMaxNameBytes - extBytes);
+      cut += u".";
+      cut += extension;
+    } else {
+      cut += u".";
+      cut += extension;
+      CutNameToBytes(cut, kMaxNameBytes);
+    }
+  } else {
+    CutNameToBytes(cut, kMaxNameBytes);
+  }
+  name = cut;
+}
+
+bool FinishRenamedFileName(const CAutoRenameSettings& settings, CStringW& name) {
+  if (settings.UseReplaceRules) {
+    for (INT_PTR i = 0; i < settings.RenameRules.GetSize(); ++i) {
+      CStringW out;
+      settings.RenameRules[i].Apply(name, out);
+      name = out;
+    }
+  }
+  ChangeCase(name, settings.TextCase);
+  // Rules may bring back what the components' text had made valid: no
+  // separator, control character or other invalid character survives.
+  int dot = name.ReverseFind(u'.');
+  CStringW base = dot >= 0 ? name.Left(dot) : name;
+  CStringW ext = dot >= 0 ? name.Mid(dot + 1) : CStringW();
+  // A name beginning with a dot is hidden on Linux; a name of dots alone
+  // names no file.
+  base.Trim();
+  base.TrimLeft(u'.');
+  base.Trim();
+  MakeValidFileName(base);
+  if (!ext.IsEmpty()) MakeValidFileName(ext);
+  if (base.IsEmpty()) return false;
+  name = dot >= 0 ? base + u"." + ext : base;
+  LimitFileNameLength(name, settings.MaxFilename);
+  return true;
+}
+
+bool ComputeRenamedFileName(CAcrobatDoc& document, const CAutoRenameSettings& settings, CStringW& fullPath,
+                            CStringW& newName, CStringArrayW& messages) {
+  fullPath.Empty();
+  newName.Empty();
+  CStringW path;
+  document.GetFilePath(path);
+  CStringW error;
+  MakeOutputFileName(RenameCounter, path, settings.NameParts, false, fullPath, error, &document, false);
+  CStringW name = GetFileName(fullPath);
+  name.Trim();
+  if (!FinishRenamedFileName(settings, name)) {
+    messages.Add(kEmptyName);
+    return false;
+  }
+  ++RenameCounter;
+  newName = name;
+  return true;
+}
+
+bool ComputeRenamedFileName(CAcrobatDoc& document, ASConstCab settings, CStringW& fullPath, CStringW& newName,
+                            CStringArrayW& messages) {
+  CAutoRenameSettings holder;
+  holder.LoadFromCab(settings);
+  return ComputeRenamedFileName(document, holder, fullPath, newName, messages);
+}
+
+bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite, bool move, DWORD& error) {
+  error = 0;
+  std::string from = Key(oldPath);
+  std::string to = Key(newPath);
+  if (overwrite && to == from) return true;
+  // Overwriting never reaches a file of this run: those are treated as if
+  // overwriting were off.
+  bool replace = overwrite && !IsProtected(to);
+  bool done = false;
+  for (int attempt = 0; attempt < kMaxPlacementTries && !done; ++attempt) {
+    if (!replace) MakeUniqueCopyName(newPath);
+    if (move) {
+      done = replace ? MoveFileOverwriteLongPath(oldPath, newPath, error) : MoveFileLongPath(oldPath, newPath, error);
+    } else {
+      done = CopyFileLongPath(oldPath, newPath, error);
+    }
+    // Someone took the free name between the look and the move: look again.
+    if (!done && (replace || error != EEXIST)) break;
+  }
+  if (!done) return false;
+  RenamedTargets().insert(Key(newPath));
+  if (move) PendingInputs().erase(from);
+  return true;
+}
+
+bool RenameDocumentFile(CAcrobatDoc& document, ASConstCab settings, bool closeAndMove, CStringArrayW& messages) {
+  CAutoRenameSettings holder;
+  holder.LoadFromCab(settings);
+  CStringW fullPath, newName;
+  if (!ComputeRenamedFileName(document, holder, fullPath, newName, messages)) return false;
+  CStringW oldPath;
+  document.GetFilePath(oldPath);
+  CStringW newPath = GetFolderPath(fullPath) + newName;
+  if (!holder.OverwriteExisting) MakeUniqueCopyName(newPath);
+  if (holder.MoveOnSuccess && !holder.OutputFolder.IsEmpty()) {
+    CStringW folder = holder.OutputFolder;
+    // A Linux folder is joined with '/', so messages show the real path.
+    char16_t last = folder[folder.GetLength() - 1];
+    if (last != u'/' && last != u'\\') folder += folder.Find(u'/') >= 0 ? u"/" : u"\\";
+    newPath = folder + GetFileName(newPath);
+    if (!holder.OverwriteExisting) MakeUniqueCopyName(newPath);
+  }
+  DWORD error = 0;
+  if (closeAndMove) {
+    document.Close();
+    if (!PlaceRenamedFile(oldPath, newPath, holder.OverwriteExisting, true, error)) {
+      CStringW text;
+      text.Format(u"%s, error code: %d", newPath.GetString(), static_cast<int>(error));
+      AddMessage(messages, u"Failed to move file to: ", text);
+      return false;
+    }
+  } else if (!PlaceRenamedFile(oldPath, newPath, holder.OverwriteExisting, false, error)) {
+    AddMessage(messages, u"Failed to copy file to: ", newPath);
+    return false;
+  }
+  AddMessage(messages, u"File renamed to: ", newPath);
+  return true;
+}
+
+bool RenameFileWithSettings(const CStringW& path, ASConstCab settings, CStringArrayW& messages) {
+  CAcrobatDoc document;
+  if (!document.OpenDocument(path)) return false;
+  return RenameDocumentFile(document, settings, true, messages);
+}

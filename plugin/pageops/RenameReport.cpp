@@ -1,0 +1,71 @@
+#include "pageops/RenameReport.h"
+
+#include "HostAPI.h"
+#include "common/ShellScript.h"
+#include "mfc/CTime.h"
+#include "pageops/RenameReview.h"
+#include "reports/ReportDialogs.h"
+#include "win/FsPath.h"
+
+namespace {
+
+// The compile date in the form "Jun  4 2025".
+const char* const kBuildDate = __DATE__;
+
+std::string FsOrEmpty(const char* path) { return path && *path ? FsPathFromWin(path) : std::string(); }
+
+}  // namespace
+
+bool RunPostRenameScript(const char* script, const char* inputPath, const char* outputPath, CStringA* scriptPath) {
+  std::string exports = ShellExportLine("OUTPUTDOCUMENT", FsOrEmpty(outputPath));
+  exports += ShellExportLine("INPUTDOCUMENT", FsOrEmpty(inputPath));
+  return RunShellScript(exports, script ? script : "", scriptPath);
+}
+
+CStringW BuildRenameReport(const CRenameJob& job) {
+  int renamed = job.Total - (job.Skipped + job.Failed);
+  CStringW text = u"FOLINAR - FILE PROCESSING REPORT\r\n\r\n";
+  CStringW line;
+  line.Format(u"Software Build Date: %s\r\n", ToWide(CStringA(kBuildDate)).GetString());
+  text += line;
+  line.Format(u"Processing Date: %s\r\n", ToWide(CTime::GetCurrentTime().Format("%c")).GetString());
+  text += line;
+  line.Format(u"Total number of input files selected: %d\r\n", job.Total);
+  text += line;
+  line.Format(u"Number of files renamed: %d\r\n", renamed);
+  text += line;
+  line.Format(u"Number of files skipped (no valid filename generated): %d\r\n", job.Skipped);
+  text += line;
+  line.Format(u"Number of files failed (files may be locked by another application): %d\r\n\r\n", job.Failed);
+  text += line;
+  if (job.Problems.GetSize() > 0) {
+    text += u"List of files that were skipped or failed to be renamed:\r\n\r\n";
+    for (INT_PTR i = 0; i < job.Problems.GetSize(); ++i) {
+      line.Format(u"%d. %s\r\n", static_cast<int>(i + 1), job.Problems[i].GetString());
+      text += line;
+    }
+    text += u"\r\n\r\n";
+  }
+  if (job.Renamed.GetSize() > 0) {
+    text += u"List of files that have been renamed:\r\n\r\n";
+    for (INT_PTR i = 0; i < job.Renamed.GetSize(); ++i) {
+      line.Format(u"%d. %s\r\n", static_cast<int>(i + 1), job.Renamed[i].GetString());
+      text += line;
+    }
+  }
+  text += u"\r\n------ END OF REPORT ------";
+  return text;
+}
+
+void WriteRenameReport(const CRenameJob& job) {
+  int renamed = job.Total - (job.Skipped + job.Failed);
+  CStringA question;
+  question.Format(
+      "%d file(s) out of %d have been renamed.\n%d document(s) have been skipped or failed.\nDo you want to open a "
+      "processing log for review?",
+      renamed, job.Total, job.Skipped + job.Failed);
+  if (!AVAlertConfirm(question)) return;
+  CDlgPlainReport dialog;
+  dialog.m_text = BuildRenameReport(job);
+  dialog.DoModal();
+}

@@ -1,0 +1,49 @@
+// The interactive rename run: every proposed name shown in the review grid,
+// one row per input file, and the names the user confirmed applied to the
+// files. The job record lives for the whole run and collects the messages
+// and counters the report tells.
+#pragma once
+
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+#include "pageops/DlgSpreadsheet.h"
+#include "split/FileNaming.h"
+
+class CAutoRenameSettings;
+
+class CRenameJob {
+ public:
+  // Copies the ten settings members of the same names.
+  void CopySettings(const CAutoRenameSettings& settings);
+
+  CStringArrayW Files;
+  CFileNamePartArray NameParts;
+  bool MoveOnSuccess = false;
+  CStringW OutputFolder;
+  int TextCase = 0;
+  CFileRenameRuleArray RenameRules;
+  bool OverwriteExisting = false;
+  int MaxFilename = 120;
+  bool UseReplaceRules = false;
+  bool ExecuteScript = false;
+  CStringA Script;
+  CStringArrayW Renamed;   // one message per file renamed
+  CStringArrayW Problems;  // one message per file skipped or failed
+  int Total = 0;
+  int Skipped = 0;
+  int Failed = 0;
+};
+
+// The row procedure of the review grid (data: the CRenameJob): the input
+// path, read-only, and the proposed name; a file whose components give no
+// name gets an empty, red cell.
+bool GetRenameReviewRow(int row, CSpreadsheetColumnArray& cells, void* job);
+// The apply procedure: renames the row's file to the name its second cell
+// holds, with the input's own extension, never over another file unless
+// the settings say so (and then a file that exists still stays: the move
+// fails and is counted).
+bool ApplyRenameReviewRow(int row, const CSpreadsheetColumnArray& cells, void* job);
+
+// The review grid of a run over the job's files; true when the user
+// confirmed it with "Rename".
+bool ShowRenameReview(CRenameJob& job);
