@@ -91,6 +91,14 @@ def blank(d, s, u):
     d.line([(s * 0.80, s * 0.26), (s * 0.54, s * 0.54)], fill=ACCENT, width=w)
 
 
+def divide(d, s, u):
+    # One page cut across into two.
+    page(d, s * 0.06, s * 0.06, s * 0.62, s * 0.94, u)
+    d.line([(s * 0.02, s * 0.50), (s * 0.66, s * 0.50)], fill=ACCENT, width=int(u * 1.6))
+    page(d, s * 0.72, s * 0.10, s * 0.96, s * 0.44, u)
+    page(d, s * 0.72, s * 0.56, s * 0.96, s * 0.90, u)
+
+
 def help_book(d, s, u):
     d.ellipse([s * 0.08, s * 0.08, s * 0.92, s * 0.92], fill=INK)
     try:
@@ -150,6 +158,7 @@ DRAWINGS = {
     "extract_search": (extract_search, (338, 339, 340)),
     "bookmarked": (bookmarked, (341, 342, 343)),
     "blank": (blank, (347, 348, 349)),
+    "divide": (divide, (329, 330, 331)),
     "help": (help_book, (357, 358, 360)),
 }
 

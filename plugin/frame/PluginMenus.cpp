@@ -23,6 +23,10 @@ struct MenuRow {
 // The split submenu, as far as its commands are built.
 const MenuRow kSplitMenu[] = {
     {nullptr, "CRVT:Folinar", SplitDocumentProc, true},
+    {"Separate Pages of Different Size into Different Files...", "CRVT:FolinarSeparatePagesByPageSize",
+     SeparatePagesBySizeProc, true},
+    {"-", "CRVT:FolinarSepHelpLink2", nullptr, false},
+    {"Divide Pages...", "CRVT:FolinarDividePages", DividePagesProc, true},
     {"Delete Pages By Text Search...", "CRVT:FolinarDeletePagesByTextSearch", DeletePagesByTextSearchProc, true},
     {"Extract Pages By Text Search...", "CRVT:FolinarExtractPagesByTextSearch", ExtractPagesByTextSearchProc, true},
     {"-", "CRVT:FolinarSepHelpLink25", nullptr, false},
@@ -80,6 +84,7 @@ const ButtonRow kButtons[] = {
     {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
      InsertPagesIntoMultipleDocuments, {353, 354, 355}},
     {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
+    {"CRVT:FolinarDividePages", "Divide Pages", "Divide Pages", DividePagesProc, {329, 330, 331}},
     {"CRVT:FolinarDeletePagesByTextSearch", "Delete Pages by Text Search", "Delete Pages by Text Search",
      DeletePagesByTextSearchProc, {335, 336, 337}},
     {"CRVT:FolinarExtractPagesByTextSearch", "Extract Pages by Text Search", "Extract Pages by Text Search",
