@@ -65,6 +65,9 @@ void OnAssignPageLabelsByTextSearch(void*) {
 
   CPageLabelSearchSettings search;
   stored.ToSearchSettings(search);
+  // The page panel closed while the pages are searched; the thumbnails,
+  // which show the new labels, open with the report.
+  if (AVDoc shown = AVAppGetActiveDoc()) AVDocSetViewMode(shown, PDUseNone);
   CStringArrayW missing;
   if (!SearchDocumentText(doc, search, missing)) {
     AVAlertNote("Operation did not complete successfully.");
@@ -78,5 +81,7 @@ void OnAssignPageLabelsByTextSearch(void*) {
   if (notFound == 0 || !AVAlertConfirm("Do you want to display a processing report?")) return;
   CStringA report;
   // A report that cannot be written is skipped: the summary was shown.
-  if (WritePageLabelsReport(doc, stored, missing, report)) ShellExecuteQuotedA(report, "open", nullptr);
+  if (!WritePageLabelsReport(doc, stored, missing, report)) return;
+  ShellExecuteQuotedA(report, "open", nullptr);
+  if (AVDoc shown = AVAppGetActiveDoc()) AVDocSetViewMode(shown, PDUseThumbs);
 }

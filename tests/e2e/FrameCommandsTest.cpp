@@ -45,6 +45,13 @@ std::string Listing(bool document) {
              "    &Split Document... [CRVT:Folinar]" +
          split +
          "\n"
+         "    Separate Pages of Different Size into Different Files... [CRVT:FolinarSeparatePagesByPageSize]" +
+         split +
+         "\n"
+         "    - [CRVT:FolinarSepHelpLink2]\n"
+         "    Divide Pages... [CRVT:FolinarDividePages]" +
+         split +
+         "\n"
          "    Delete Pages By Text Search... [CRVT:FolinarDeletePagesByTextSearch]" +
          split +
          "\n"
@@ -95,6 +102,7 @@ std::string Listing(bool document) {
          "  Insert Pages into Multiple Documents [CRVT:AutoMergeInsertIntoMultiple] tooltip \"Insert Pages into "
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
+         "  Divide Pages [CRVT:FolinarDividePages] tooltip \"Divide Pages\" icon 20x20\n"
          "  Delete Pages by Text Search [CRVT:FolinarDeletePagesByTextSearch] tooltip \"Delete Pages by Text Search\" "
          "icon 20x20\n"
          "  Extract Pages by Text Search [CRVT:FolinarExtractPagesByTextSearch] tooltip \"Extract Pages by Text "

@@ -115,6 +115,9 @@ TEST_F(PageLabelsRoad, FoundTextsBecomeLabels) {
     EXPECT_NE(report.find("Folinar Page Label Creating Report"), std::string::npos) << report;
     EXPECT_NE(report.find("Processing Document: " + input), std::string::npos) << report;
     for (const std::string& line : c.report) EXPECT_NE(report.find(line), std::string::npos) << line << report;
+    // The panel closed for the search, the thumbnails shown with the report.
+    const std::string log = HostLog();
+    EXPECT_LT(log.rfind("panel mode 1"), log.rfind("panel mode 2")) << log;
     // The outline and the page count stay.
     auto info = testsupport::Run({"pdfinfo", input});
     EXPECT_NE(info.out.find("Pages:           6"), std::string::npos) << info.out;
@@ -152,6 +155,8 @@ TEST_F(PageLabelsRoad, EveryPageFoundOffersNoReport) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("display a processing report"), std::string::npos);
+  EXPECT_NE(HostLog().find("panel mode 1"), std::string::npos);
+  EXPECT_EQ(HostLog().find("panel mode 2"), std::string::npos);
   EXPECT_EQ(Labels(input), "0:page 1 1:page 2 2:page 3 3:page 4 4:page 5 5:page 6");
 }
 
