@@ -14,7 +14,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libharfbuzz-dev libfreetype-dev libjpeg-dev zlib1g-dev \
   nlohmann-json3-dev libicu-dev libssl-dev libpcre3-dev libtinyxml-dev \
   libcairo2-dev libpango1.0-dev libzip-dev libgsf-1-dev libtiff-dev libfontconfig-dev \
-  libtiff-tools libemail-outlook-message-perl libemail-address-perl unrtf \
+  libtiff-tools libemail-outlook-message-perl libemail-address-perl unrtf unzip \
   fonts-dejavu-core fonts-liberation2 \
   libcurl4-openssl-dev \
   qpdf poppler-utils mupdf-tools python3-reportlab python3-aiosmtpd \

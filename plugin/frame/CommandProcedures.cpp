@@ -20,6 +20,9 @@
 #include "merge/MergeCommand.h"
 #include "pageops/DlgSeparatePages.h"
 #include "pageops/SeparatePagesBySize.h"
+#include "controls/PathDialog.h"
+#include "portfolio/ExtractionRun.h"
+#include "portfolio/PortfolioExtractor.h"
 #include "common/UniqueNames.h"
 #include "frame/ProgressMonitor.h"
 #include "frame/PIMain.h"
@@ -431,4 +434,88 @@ void MergeSubfoldersProc(void*) {
   } else {
     MessageBoxA(nullptr, text, "Folinar", MB_OK);
   }
+}
+
+namespace {
+
+constexpr char16_t kPortfolioFilter[] = u"Adobe Acrobat Files (*.pdf)|*.pdf||";
+
+// The output folder of the last extraction, for the life of the process.
+CStringW& LastPortfolioOutputFolder() {
+  static CStringW folder;
+  return folder;
+}
+
+void AddInputs(CPortfolioExtractor& extractor, const CStringArrayW& paths) {
+  for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+    CInputPortfolioDescription input;
+    input.FilePath = paths[i];
+    extractor.Inputs.Add(input);
+  }
+}
+
+}  // namespace
+
+void ExtractPortfoliosProc(void*) {
+  if (!CheckHostVersion()) return;
+  CStringArrayW files;
+  HostOpenFilesDialog(u"Select Files", files, kPortfolioFilter, nullptr, true);
+  CStringA initial = ToNarrow(LastPortfolioOutputFolder());
+  CPathDialog picker("Output Folder", "Select output folder for extracted files:", initial);
+  if (picker.DoModal() != IDOK) return;
+  CStringW folder = ToWide(picker.GetPathName());
+  if (folder.Right(1) != u"\\" && folder.Right(1) != u"/") folder += u"\\";
+  LastPortfolioOutputFolder() = folder;
+  // Nothing chosen: there is nothing to extract and no report to offer.
+  if (files.IsEmpty()) return;
+  CPortfolioExtractor extractor;
+  AddInputs(extractor, files);
+  extractor.OutputFolder = folder;
+  extractor.MergeOutputs = false;
+  extractor.OpenMergedDocument = false;
+  extractor.ShowMergeErrors = false;
+  extractor.UseTemporaryFolder = false;
+  extractor.ConvertAttachments = false;
+  extractor.MergeAttachments = false;
+  extractor.CreateCoverPage = true;
+  bool done = ExtractPortfolios(extractor);
+  CStringA question;
+  if (done)
+    question.Format("%d file(s) have been extracted from %d PDF portfolio(s). Do you want to display processing report?",
+                    extractor.FileCount + extractor.AttachmentCount, static_cast<int>(files.GetSize()));
+  else
+    question.Format(
+        "An error occured while extracting files.\n%d file(s) have been extracted from %d PDF portfolio(s).\nDo you "
+        "want to display processing report?",
+        extractor.FileCount + extractor.AttachmentCount, static_cast<int>(files.GetSize()));
+  if (AVAlertConfirm(question) && !extractor.ReportPath.IsEmpty())
+    ShellExecuteQuoted(extractor.ReportPath, u"open", nullptr, SW_SHOWNORMAL);
+}
+
+void ExportPortfolioMetadataProc(void*) {
+  if (!CheckHostVersion()) return;
+  CStringArrayW files;
+  bool chosen = HostOpenFilesDialog(u"Select Input Files", files, kPortfolioFilter, nullptr, true);
+  if (chosen && files.IsEmpty()) {
+    AVAlertNote("No input files have been selected.");
+    return;
+  }
+  if (!chosen) return;
+  CStringW proposed = files[0];
+  if (proposed.Right(4).CompareNoCase(u".pdf") == 0) proposed.Truncate(proposed.GetLength() - 4);
+  CFileDialog save(FALSE, "xml", ToNarrow(proposed), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                   "Microsoft Excel XML File (*.xml)|*.xml|Text CSV File (*.csv)|*.csv||");
+  if (save.DoModal() != IDOK) return;
+  CPortfolioExtractor extractor;
+  AddInputs(extractor, files);
+  extractor.ListingFile = ToWide(save.GetPathName());
+  bool done = ExportPortfolioListing(extractor);
+  CStringA text;
+  if (done)
+    text.Format("%d PDF file(s) have been processed. Metadata for %d embedded files have been exported.",
+                static_cast<int>(files.GetSize()), extractor.FileCount);
+  else
+    text.Format("Operation did not complete successfully. Metadata for %d embedded files have been exported.",
+                extractor.FileCount);
+  AVAlertNote(text);
 }

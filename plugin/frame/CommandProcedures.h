@@ -65,6 +65,12 @@ void DeleteBlankPagesProc(void* clientData);
 // Told of each blank page found: adds it to the page list (a CDWordArray);
 // false without a list or when the document has fewer than 2 pages.
 bool IsBlankPageCandidate(int page, CAcrobatDoc& document, void* pageList);
+// Extract portfolios: input files, an output folder (remembered while the
+// host runs), the run, and the offer of its report.
+void ExtractPortfoliosProc(void* clientData);
+// Export portfolio metadata: input files and a listing file (XML or CSV),
+// the export and its counts.
+void ExportPortfolioMetadataProc(void* clientData);
 
 // The help file's contents; the how-to documents of splitting and merging
 // in the host's viewer; the tutorial pages of splitting and merging on the

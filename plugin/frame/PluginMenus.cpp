@@ -56,6 +56,12 @@ const MenuRow kMergeMenu[] = {
     {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorialsMerge", TutorialsMergeProc, false},
 };
 
+// The portfolio submenu.
+const MenuRow kPortfolioMenu[] = {
+    {"&Extract Portfolio(s)...", "CRVT:AutoExtractPackage", ExtractPortfoliosProc, false},
+    {"Export Content &Metadata...", "CRVT:AutoExportMetadataPackage", ExportPortfolioMetadataProc, false},
+};
+
 // The host's help menu.
 const MenuRow kHelpMenu[] = {
     {"Folinar...", "CRVT:FolinarHelp", HelpProc, false},
@@ -138,6 +144,8 @@ void AddPluginMenus() {
   if (AVMenu extensions = AVMenubarAcquireMenuByName(bar, "Extensions")) {
     AddSubmenu(extensions, "SplitMenu", "CRVT:SplitDocumentsMenu", "&Split Documents", "CRVT:SplitMenu", kSplitMenu);
     AddSubmenu(extensions, "MergeMenu", "CRVT:MergeDocuments", "&Merge Documents", "CRVT:MergeMenu", kMergeMenu);
+    AddSubmenu(extensions, "Package", "CRVT:FolinarPackageMenu", "&PDF Portfolio", "CRVT:PackageMenu",
+               kPortfolioMenu);
     AVMenuRelease(extensions);
   }
   if (AVMenu help = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {

@@ -8,9 +8,12 @@
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "portfolio/AttachmentProcessing.h"
+#include "portfolio/MSGFile.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "win/FsPath.h"
 #include "win/ZipKit.h"
+
+#include <vector>
 
 namespace {
 
@@ -61,7 +64,59 @@ CEmbeddedFileInfo RecordForFile(const CStringW& path, int depth) {
   return record;
 }
 
+// Records of a message's output tree: an entry with a path (the body file,
+// the root itself once written) becomes a record holding its children's
+// records; a pathless entry gives only its children. Walked with an explicit stack: a message may hold messages.
+void ConvertOutputEntries(const CMSGOutputFileEntry& root, int depth, CEmbeddedFileList& out) {
+  struct Item {
+    const CMSGOutputFileEntry* Entry;
+    CEmbeddedFileList* Into;
+  };
+  std::vector<Item> stack;
+  stack.push_back({&root, nullptr});
+  // Depth first, so a record's Attachments list stays where it is while its
+  // children are added: its own list grows again only after them.
+  while (!stack.empty()) {
+    Item item = stack.back();
+    stack.pop_back();
+    CEmbeddedFileList& into = item.Into ? *item.Into : out;
+    if (item.Entry->Path.IsEmpty()) {
+      for (INT_PTR i = item.Entry->Children.GetSize(); i-- > 0;) stack.push_back({&item.Entry->Children[i], item.Into});
+      continue;
+    }
+    into.Add(RecordForFile(item.Entry->Path, depth));
+    CEmbeddedFileList* children = &into[into.GetSize() - 1].Attachments;
+    for (INT_PTR i = item.Entry->Children.GetSize(); i-- > 0;) stack.push_back({&item.Entry->Children[i], children});
+  }
+}
+
 }  // namespace
+
+bool ExpandMessageFile(CPortfolioExtractor& extractor, const CStringW& path, const CStringW& folder,
+                       CEmbeddedFileList& out) {
+  CStringA narrowPath = ToNarrow(path);
+  CStringA narrowFolder = ToNarrow(folder);
+  LogValue("Processing MSG attachment", narrowPath);
+  FlushLog();
+  CMSGFile message(true);
+  CStringA error;
+  if (!message.Open(FsPathFromWin(path).c_str(), error)) {
+    LogValue("Error loading MSG attachment", narrowPath);
+    LogLine(error);
+    FlushLog();
+    return false;
+  }
+  message.PreferRtf = extractor.PreferRtfBody;
+  CMSGOutputFileEntry root;
+  CStringArray errors;
+  bool ok = message.ExtractContent(narrowFolder, root, errors);
+  for (INT_PTR i = 0; i < errors.GetSize(); ++i) {
+    LogLine(errors[i]);
+    FlushLog();
+  }
+  ConvertOutputEntries(root, extractor.Limits.Depth, out);
+  return ok;
+}
 
 bool UnzipToFolder(CPortfolioExtractor& extractor, const CStringW& archive, const CStringW& folder, CStringA& error) {
   CkZip zip;
@@ -112,8 +167,7 @@ bool ExpandCompoundFileByType(CPortfolioExtractor& extractor, const CStringW& pa
                               CEmbeddedFileList& out) {
   CStringW ext = GetFileExtension(path);
   if (ext.CompareNoCase(u"zip") == 0) return ExpandZipFile(extractor, path, folder, out);
-  // Message files are read by the message reader, which this build does
-  // not hold yet: they stay as they are.
+  if (ext.CompareNoCase(u"msg") == 0) return ExpandMessageFile(extractor, path, folder, out);
   return false;
 }
 

@@ -18,6 +18,11 @@ bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo&
 // The files found below the folder, appended to out as records.
 bool ExpandCompoundFileByType(CPortfolioExtractor& extractor, const CStringW& path, const CStringW& folder,
                               CEmbeddedFileList& out);
+// Reads the message and writes its body file and attachments into the
+// folder; true when the body file was written. Records of the files written
+// (attachments as children of the body's record) are appended to out.
+bool ExpandMessageFile(CPortfolioExtractor& extractor, const CStringW& path, const CStringW& folder,
+                       CEmbeddedFileList& out);
 bool ExpandZipFile(CPortfolioExtractor& extractor, const CStringW& path, const CStringW& folder,
                    CEmbeddedFileList& out);
 // Unpacks the archive inside the folder within the run's limits; entries

@@ -93,6 +93,7 @@ void CPortfolioExtractor::CopySettings(const CPortfolioExtractor& o) {
 void CPortfolioExtractor::ResetRun() {
   FileCount = AttachmentCount = SeparatorCounter = DuplicateCount = 0;
   ConvertedCount = NotConvertedCount = NotInsertableCount = 0;
+  RunCancelled = false;
   ExtractedFiles.RemoveAll();
   ReportPath.Empty();
   CStringW probe = OutputFolder + u"\\test.txt";

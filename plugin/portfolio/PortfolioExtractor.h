@@ -130,6 +130,8 @@ class CPortfolioExtractor {
   CStringW ExtractionFolder;
   CStringW LoadFilePath;
   CStringW RunOutputFolder;
+  // The run ended because the user cancelled it.
+  bool RunCancelled = false;
   // What one run may write (containers, files, bytes), with what it met.
   CExtractionLimits Limits;
   // This run's own temporary folder while it holds one.

@@ -69,17 +69,24 @@ BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, 
     file.Close();
   }
 
+  bool saved = false;
+  return SaveReportAsPdf(reportPath, show != 0, saved) ? TRUE : FALSE;
+}
+
+bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved) {
+  saved = false;
   CAcrobatDoc doc;
   CStringArray noExclusions;
-  if (!ConvertFileToPdfW(doc, reportPath, u"txt", noExclusions)) return FALSE;
+  if (!ConvertFileToPdfW(doc, reportPath, u"txt", noExclusions)) return false;
   CStringW pdfPath = reportPath;
   ReplaceFileExtension(pdfPath, u"pdf");
   MakeUniqueFileName(pdfPath);
   doc.m_keepOpen = false;
-  if (doc.SaveAs(pdfPath) && show) {
+  saved = doc.SaveAs(pdfPath);
+  if (saved && show) {
     doc.Close();
     ShowFileInViewer(pdfPath);
     PumpPendingMessages(nullptr);
   }
-  return TRUE;
+  return true;
 }

@@ -15,3 +15,8 @@ CStringW FileUriFromPath(const CStringW& path);
 // written or converted; TRUE otherwise, also when saving the PDF failed.
 BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,
                            const CStringW& outputFolder, int show);
+
+// Converts an HTML report into a PDF saved beside it (made unique on disk)
+// and, with show set, opens the PDF in the host. False when it cannot be
+// converted; saved tells whether the PDF was written.
+bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved);

@@ -253,6 +253,13 @@ TEST_F(DividePagesRoad, CancelUnsavedAndRefusedRunsLeaveTheFileAlone) {
       EXPECT_EQ(run.err.find("dialog 286"), std::string::npos) << run.err;
     }
   }
+  // One page is enough to divide.
+  input = dir / "one.pdf";
+  testsupport::MakePdf(input, 1);
+  auto single = Run({"--menu", "CRVT:FolinarDividePages", "--menu", "Save"}, kHalves);
+  ASSERT_EQ(single.status, 0) << single.err;
+  ExpectChecked();
+  EXPECT_EQ(PageCount(input), 2);
   // No document: the dialog asks for one and nothing runs.
   auto run = testsupport::Run({testsupport::BinDir() + "/folinar", "--button", "CRVT:FolinarDividePages", "--quit"},
                               {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});

@@ -171,7 +171,7 @@ ScopedOpener::ScopedOpener(const TempDir& dir) : log_(dir / "opened.txt"), path_
 std::vector<std::string> ScopedOpener::Opened(size_t count) const {
   std::vector<std::string> lines;
   // The opener runs detached: wait for its lines (bounded, not timed).
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     lines.clear();
     if (FileExists(log_)) {
       std::string text = ReadFile(log_), line;

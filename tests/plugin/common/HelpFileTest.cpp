@@ -46,7 +46,10 @@ TEST(HelpFileTest, ContentsAndTopicsOpenTheManualAtTheirPlace) {
   std::string kept = app.GetHelpFilePath();
   app.SetHelpFilePath(manual.c_str());
 
+  // The opener runs detached: the second is started only once the first
+  // has written, so their lines come in this order.
   EXPECT_TRUE(OpenHelpTopic(""));
+  ASSERT_EQ(opener.Opened(1).size(), 1u);
   EXPECT_TRUE(OpenHelpTopic("UsingPatterns.htm"));
   auto opened = opener.Opened(2);
   ASSERT_EQ(opened.size(), 2u);

@@ -1,0 +1,149 @@
+// The metadata listing of portfolios: one line per embedded file, nothing
+// extracted.
+#include <filesystem>
+
+#include "common/Filename.h"
+#include "common/StringUtils.h"
+#include "document/AcrobatDoc.h"
+#include "portfolio/EmbeddedFiles.h"
+#include "portfolio/ExtractionReport.h"
+#include "portfolio/ExtractionRun.h"
+#include "portfolio/PortfolioExtractor.h"
+#include "win/FsPath.h"
+
+namespace {
+
+// True when both paths name the same file: the same text, or the same
+// file reached through other names (links, "..", case of a path given twice).
+bool IsSameFile(const CStringW& a, const CStringW& b) {
+  std::filesystem::path pa = FsPathFromWin(a), pb = FsPathFromWin(b);
+  if (pa.lexically_normal() == pb.lexically_normal()) return true;
+  std::error_code error;
+  return std::filesystem::equivalent(pa, pb, error) && !error;
+}
+
+// The entries of one input; false when it does not open or its walk fails.
+bool ListInput(const CInputPortfolioDescription& input, CEmbeddedFileList& entries) {
+  CAcrobatDoc doc;
+  if (!doc.Open(input.FilePath)) return false;
+  bool ok = CollectEmbeddedFiles(doc, entries);
+  doc.Close();
+  return ok;
+}
+
+CStringW XmlCell(const CStringW& value) {
+  CStringW escaped = value;
+  EscapeXml(escaped);
+  CStringW cell;
+  cell.Format(u"<ss:Cell><ss:Data ss:Type=\"String\">%s</ss:Data></ss:Cell>\n", escaped.GetString());
+  return cell;
+}
+
+}  // namespace
+
+bool ExportPortfolioListing(CPortfolioExtractor& x) {
+  x.ResetRun();
+  if (x.ListingFile.IsEmpty()) return false;
+  // Opening the listing empties it: were it one of the inputs, that input
+  // would be lost before it is read.
+  for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i)
+    if (IsSameFile(x.ListingFile, x.Inputs[i].FilePath)) return false;
+  CTextFileWrite out;
+  if (!out.Open(x.ListingFile, CTextFileBase::UTF_8)) return false;
+  CStringW ext = GetFileExtension(x.ListingFile);
+  ext.MakeLower();
+  bool xml = ext == u"xml";
+
+  // First pass: the extra columns, in the order first met.
+  CStringArrayW columns;
+  CMapStringToStringW seen;
+  for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i) {
+    CEmbeddedFileList entries;
+    if (!ListInput(x.Inputs[i], entries)) continue;
+    for (INT_PTR e = 0; e < entries.GetSize(); ++e) {
+      POSITION pos = entries[e].Fields.GetStartPosition();
+      while (pos) {
+        CStringW key, value, unused;
+        entries[e].Fields.GetNextAssoc(pos, key, value);
+        if (seen.Lookup(key, unused)) continue;
+        seen.SetAt(key, key);
+        columns.Add(key);
+      }
+    }
+  }
+
+  if (xml) {
+    out.Write(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n");
+    out.Write(u"<?mso-application progid=\"Excel.Sheet\"?>\n");
+    out.Write(
+        u"<ss:Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        u"xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n");
+    out.Write(u"<ss:Worksheet ss:Name=\"Sheet1\">\n<ss:Table>\r\n");
+    out.Write(u"<ss:Column ss:Width=\"100\"/>\n");
+    out.Write(u"<ss:Column ss:Width=\"200\"/>\n");
+    out.Write(u"<ss:Column ss:Width=\"200\"/>\n");
+    out.Write(u"<ss:Column ss:Width=\"100\"/>\n");
+    out.Write(u"<ss:Column ss:Width=\"100\"/>\n");
+    out.Write(u"<ss:Column ss:Width=\"60\"/>\n");
+    out.Write(u"<ss:Column ss:Width=\"120\"/>\n");
+    for (INT_PTR c = 0; c < columns.GetSize(); ++c) out.Write(u"<ss:Column ss:Width=\"200\"/>\n");
+    out.Write(u"<ss:Row>\r\n");
+    for (const char16_t* name : {u"Portfolio", u"Filename", u"Description", u"Created", u"Modified", u"Size",
+                                 u"MD5 Hash"})
+      out.Write(XmlCell(name));
+    for (INT_PTR c = 0; c < columns.GetSize(); ++c) out.Write(XmlCell(columns[c]));
+    out.Write(u"</ss:Row>\r\n");
+  } else {
+    out.Write(u"Package Name,File Name,Description,Creation Date,Last Modified,File Size (Bytes), MD5 Hash");
+    for (INT_PTR c = 0; c < columns.GetSize(); ++c) {
+      out.Write(u",");
+      out.Write(QuoteCsvField(columns[c]));
+    }
+  }
+
+  // Second pass: the rows.
+  for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i) {
+    CEmbeddedFileList entries;
+    if (!ListInput(x.Inputs[i], entries)) continue;
+    const CStringW& portfolio = x.Inputs[i].FilePath;
+    for (INT_PTR e = 0; e < entries.GetSize(); ++e) {
+      const CEmbeddedFileInfo& entry = entries[e];
+      // Quoted too: a locale's date text may hold a comma.
+      CStringW created = FormatReportDate(entry.CreationDate);
+      CStringW modified = FormatReportDate(entry.ModDate);
+      ++x.FileCount;
+      CStringW line;
+      if (xml) {
+        out.Write(u"<ss:Row>\r\n");
+        out.Write(XmlCell(portfolio));
+        out.Write(XmlCell(entry.Path));
+        out.Write(XmlCell(entry.Description));
+        out.Write(XmlCell(created));
+        out.Write(XmlCell(modified));
+        line.Format(u"<ss:Cell><ss:Data ss:Type=\"Number\">%llu</ss:Data></ss:Cell>\n",
+                    static_cast<unsigned long long>(entry.Size));
+        out.Write(line);
+        out.Write(XmlCell(ToWide(entry.MD5)));
+        for (INT_PTR c = 0; c < columns.GetSize(); ++c) out.Write(XmlCell(entry.GetFieldValue(columns[c])));
+        out.Write(u"</ss:Row>\r\n");
+      } else {
+        line.Format(u"\n%s,%s,%s,%s,%s,%llu,%s", QuoteCsvField(portfolio).GetString(),
+                    QuoteCsvField(entry.Path).GetString(), QuoteCsvField(entry.Description).GetString(),
+                    QuoteCsvField(created).GetString(), QuoteCsvField(modified).GetString(),
+                    static_cast<unsigned long long>(entry.Size),
+                    QuoteCsvField(ToWide(entry.MD5)).GetString());
+        out.Write(line);
+        for (INT_PTR c = 0; c < columns.GetSize(); ++c) {
+          CStringW value = QuoteCsvField(entry.GetFieldValue(columns[c]));
+          value.Trim();
+          out.Write(u",");
+          out.Write(value);
+        }
+      }
+    }
+  }
+  if (xml) out.Write(u"</ss:Table>\n</ss:Worksheet></ss:Workbook>\n");
+  out.Close();
+  return true;
+}

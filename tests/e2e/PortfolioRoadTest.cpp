@@ -1,0 +1,208 @@
+// A user's portfolio commands through the host program: `folinar --menu
+// CRVT:AutoExtractPackage` and `CRVT:AutoExportMetadataPackage` with an
+// answers file, on a portfolio holding a PDF with attachments and a zip
+// with a message; every output read back by tools we did not write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "../plugin/portfolio/MessageWriter.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+namespace {
+
+std::string Py(const std::string& code, const std::vector<std::string>& args = {}) {
+  std::vector<std::string> argv = {testsupport::Python(), "-c", code};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto r = testsupport::Run(argv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class PortfolioRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string src = dir / "src";
+    fs::create_directories(src);
+    testsupport::WriteFile(src + "/a.txt", "attached to the inner document\n");
+    testsupport::MakePdf(src + "/base.pdf", 2);
+    Qpdf({src + "/base.pdf", "--add-attachment", src + "/a.txt", "--", src + "/inner.pdf"});
+
+    using msgwriter::Msg;
+    std::string data = "figures 1 2 3\n";
+    Msg mail;
+    mail.Props(32, {})
+        .Text(0x0037, u"Quarterly figures")
+        .Text(0x1000, u"See the figures attached.")
+        .Text(0x0C1A, u"Ann")
+        .Text(0x39FE, u"ann@example.com")
+        .Recipient(u"Bob", u"bob@example.com", 1)
+        .Attachment(u"figures.txt", u"figures.txt", &data);
+    msgwriter::WriteCompound(src + "/mail.msg", mail.kids);
+    Py("import sys,zipfile\n"
+       "with zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED) as z:\n"
+       "  z.write(sys.argv[1],'mail.msg'); z.writestr('readme.txt','read me\\n')\n",
+       {src + "/mail.msg", src + "/bundle.zip"});
+
+    // A one-page document carrying both: a portfolio with its cover sheet.
+    testsupport::MakePdf(src + "/cover.pdf", 1);
+    folio = dir / "folio.pdf";
+    Qpdf({src + "/cover.pdf", "--add-attachment", src + "/inner.pdf", "--", "--add-attachment", src + "/bundle.zip",
+          "--", folio});
+    inputs[folio] = testsupport::ReadFile(folio);
+  }
+  void TearDown() override {
+    for (const auto& [file, bytes] : inputs) EXPECT_EQ(testsupport::ReadFile(file), bytes) << file << " is unchanged";
+  }
+
+  static void Qpdf(std::vector<std::string> args) {
+    args.insert(args.begin(), "qpdf");
+    auto r = testsupport::Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
+  testsupport::CommandResult Menu(const std::string& item, const std::string& answers) {
+    std::string file = dir / ("answers" + std::to_string(++runs) + ".json");
+    testsupport::WriteFile(file, answers);
+    return testsupport::Run({testsupport::BinDir() + "/folinar", "--menu", item, "--answers", file, "--quit"},
+                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                             "XDG_CACHE_HOME=" + (home / "cache"), "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
+  }
+  std::string HostLog() { return testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
+
+  // pdfdetach's digests of every file it saves from the document.
+  std::map<std::string, std::string> Detached(const std::string& pdf, const std::string& folder) {
+    fs::create_directories(folder);
+    auto r = testsupport::Run({"pdfdetach", "-saveall", "-o", folder, pdf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::string> out;
+    for (auto& e : fs::directory_iterator(folder))
+      out[e.path().filename()] = Py("import hashlib,sys; print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest())",
+                                    {e.path().string()})
+                                     .substr(0, 32);
+    return out;
+  }
+
+  // Every regular file below the folder by its name, with its digest.
+  std::multimap<std::string, std::string> Outputs(const std::string& folder) {
+    std::multimap<std::string, std::string> out;
+    std::string listing = Py(
+        "import hashlib,os,sys\n"
+        "for d,_,fs in os.walk(sys.argv[1]):\n"
+        "  for f in fs: print(hashlib.md5(open(os.path.join(d,f),'rb').read()).hexdigest(), f)\n",
+        {folder});
+    std::istringstream lines(listing);
+    std::string md5, name;
+    while (lines >> md5 && std::getline(lines, name)) out.emplace(name.substr(1), md5);
+    return out;
+  }
+
+  TempDir dir;
+  TempDir home;
+  std::string folio;
+  std::map<std::string, std::string> inputs;
+  int runs = 0;
+};
+
+TEST_F(PortfolioRoad, ExtractWritesReportsListingsCoverPageAndExpandedFiles) {
+  std::string out = dir / "out";
+  fs::create_directories(out);
+  auto r = Menu("CRVT:AutoExtractPackage",
+                R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(HostLog(), "file(s) have been extracted from 1 PDF portfolio(s)")) << HostLog();
+
+  auto files = Outputs(out);
+  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv",
+                           "LoadFile.txt", "folio.pdf.report.csv", "folio.pdf.report.xml", "CoverPage.htm",
+                           "CoverPage.pdf"})
+    EXPECT_EQ(files.count(name), 1u) << name;
+
+  // The extracted files are the bytes pdfdetach saves, at both levels.
+  auto top = Detached(folio, dir / "detach");
+  auto inner = Detached(dir / "detach/inner.pdf", dir / "detach-inner");
+  for (auto& [name, md5] : top) {
+    auto range = files.equal_range(name);
+    ASSERT_NE(range.first, range.second) << name;
+    EXPECT_EQ(range.first->second, md5) << name;
+  }
+  for (auto& [name, md5] : inner) EXPECT_EQ(files.find(name)->second, md5) << name;
+  // The zip and the message in it are expanded next to them.
+  EXPECT_EQ(files.find("readme.txt")->second,
+            Py("import hashlib; print(hashlib.md5(b'read me\\n').hexdigest())").substr(0, 32));
+  EXPECT_EQ(files.find("figures.txt")->second,
+            Py("import hashlib; print(hashlib.md5(b'figures 1 2 3\\n').hexdigest())").substr(0, 32));
+  bool body = false;
+  for (auto& [name, md5] : files) body |= Contains(name, "Quarterly figures");
+  EXPECT_TRUE(body);
+
+  // Every output reads back: CSV, XML, HTML, PDF, and the load file's paths exist.
+  std::string check = Py(
+      "import csv,html.parser,os,subprocess,sys,xml.dom.minidom\n"
+      "o=sys.argv[1]\n"
+      "for f in ['PDF Portfolio Extraction Report.csv','folio.pdf.report.csv']:\n"
+      "  rows=list(csv.reader(open(os.path.join(o,f),encoding='utf-8-sig'))); assert len(rows)>1, f\n"
+      "xml.dom.minidom.parse(os.path.join(o,'folio.pdf.report.xml'))\n"
+      "for f in ['PDF Portfolio Extraction Report.htm','CoverPage.htm']:\n"
+      "  html.parser.HTMLParser().feed(open(os.path.join(o,f),encoding='utf-8-sig').read())\n"
+      "subprocess.run(['qpdf','--check',os.path.join(o,'CoverPage.pdf')],check=True,capture_output=True)\n"
+      "rows=list(csv.reader(open(os.path.join(o,'LoadFile.txt'),encoding='utf-8-sig'),skipinitialspace=True))[1:]\n"
+      "paths=[r[0] for r in rows]\n"
+      "assert paths, 'empty load file'\n"
+      "for p in paths: assert os.path.exists(p.replace('\\\\','/')), p\n"
+      "assert any(p.endswith('inner.pdf') for p in paths), paths\n"
+      "print('ok')\n",
+      {out});
+  EXPECT_EQ(check, "ok\n");
+}
+
+TEST_F(PortfolioRoad, CancelInTheFolderPickerEndsTheExtraction) {
+  auto r = Menu("CRVT:AutoExtractPackage", R"({"files": [[")" + folio + R"("]]})");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(Contains(HostLog(), "have been extracted"));
+  EXPECT_FALSE(fs::exists(dir / "CoverPage.htm"));
+}
+
+TEST_F(PortfolioRoad, MetadataExportInBothFormsAgainAndCancelled) {
+  std::string out = dir / "meta";
+  fs::create_directories(out);
+  auto top = Detached(folio, dir / "detach");
+  std::string listed = testsupport::Run({"pdfdetach", "-list", folio}).out;
+  for (const char* name : {"list.xml", "list.csv", "list.xml"}) {
+    SCOPED_TRACE(name);
+    std::string target = out + "/" + name;
+    auto r = Menu("CRVT:AutoExportMetadataPackage", R"({"files": [[")" + folio + R"("], ")" + target +
+                                                        R"("], "messages": ["IDYES"]})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(HostLog(), "1 PDF file(s) have been processed. Metadata for 2 embedded files have been "
+                                    "exported."))
+        << HostLog();
+    std::string rows = Py(
+        "import csv,sys,xml.dom.minidom as m\n"
+        "p=sys.argv[1]\n"
+        "if p.endswith('.csv'):\n"
+        "  rows=list(csv.reader(open(p,encoding='utf-8-sig')))\n"
+        "else:\n"
+        "  rows=[[(c.getElementsByTagName('ss:Data')[0].firstChild or type('',(),{'data':''})).data"
+        " for c in r.getElementsByTagName('ss:Cell')] for r in m.parse(p).getElementsByTagName('ss:Row')]\n"
+        "for r in rows[1:]: print(r[1], r[6])\n",
+        {target});
+    EXPECT_TRUE(Contains(listed, "2 embedded files")) << listed;
+    for (auto& [file, md5] : top) EXPECT_TRUE(Contains(rows, file + " " + md5)) << rows;
+  }
+  // Cancelled at the save dialog: nothing written, nothing said.
+  auto before = Outputs(out);
+  auto r = Menu("CRVT:AutoExportMetadataPackage", R"({"files": [[")" + folio + R"("]]})");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Outputs(out), before);
+}
+
+}  // namespace

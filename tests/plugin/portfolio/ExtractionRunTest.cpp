@@ -1,0 +1,456 @@
+// Whole extraction runs on real files: messages inside zips, the merged
+// document with conversions, separators and its TIFF and text, renames,
+// separate runs per input with their summary, cancels, and the metadata
+// listing, checked with tools we did not write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "../PluginTestSupport.h"
+#include "MessageWriter.h"
+#include "PortfolioTestSupport.h"
+#include "av/HostApp.h"
+#include "portfolio/CompoundFiles.h"
+#include "portfolio/ExtractionLimits.h"
+#include "portfolio/ExtractionRun.h"
+#include "portfolio/PortfolioExtractor.h"
+
+using namespace portfoliotest;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// An HTML file's text as a browser shows it.
+std::string Unescaped(const std::string& path) {
+  return Python("import html,sys; print(html.unescape(open(sys.argv[1], encoding='utf-8-sig').read()))", {path});
+}
+
+// A message with a text body and two attachments, one a message of its own.
+void WriteMessage(const std::string& path) {
+  using msgwriter::Msg;
+  std::string data = "attached data\n";
+  std::string inner = "inner attachment\n";
+  Msg nested;
+  nested.Props(24, {}).Text(0x0037, u"Nested note").Text(0x1000, u"nested body").Attachment(u"in.txt", u"in.txt",
+                                                                                               &inner);
+  Msg top;
+  top.Props(32, {})
+      .Text(0x0037, u"Quarterly figures")
+      .Text(0x1000, u"See the figures attached.")
+      .Text(0x0C1A, u"Ann")
+      .Text(0x39FE, u"ann@example.com")
+      .Recipient(u"Bob", u"bob@example.com", 1)
+      .Attachment(u"figures.txt", u"figures.txt", &data)
+      .Attachment(u"nested.msg", u"nested.msg", nullptr, &nested);
+  msgwriter::WriteCompound(path, top.kids);
+}
+
+class ExtractionRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadPluginInProcess());
+    host::SetUserCancel(false);
+    src = dir / "src";
+    fs::create_directories(src);
+    testsupport::MakePdf(src + "/child.pdf", 2);
+    testsupport::WriteFile(src + "/notes.txt", "Meeting notes\n");
+    testsupport::MakePdf(dir / "base.pdf", 3);
+  }
+  void TearDown() override {
+    host::SetUserCancel(false);
+    EXPECT_TRUE(inputs.Changed().empty());
+  }
+
+  // A 3-page PDF carrying the named files of src as attachments.
+  std::string Holder(const std::string& name, const std::vector<std::string>& files) {
+    std::vector<std::string> argv = {"qpdf", dir / "base.pdf"};
+    for (const std::string& f : files) {
+      argv.push_back("--add-attachment");
+      argv.push_back(src + "/" + f);
+      argv.push_back("--");
+    }
+    std::string path = dir / name;
+    argv.push_back(path);
+    auto r = testsupport::Run(argv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    inputs.Add(path);
+    return path;
+  }
+
+  void Prepare(CPortfolioExtractor& x, const std::vector<std::string>& paths, const std::string& out) {
+    for (const std::string& p : paths) {
+      CInputPortfolioDescription input;
+      input.FilePath = W(p);
+      x.Inputs.Add(input);
+    }
+    x.OutputFolder = W(out + "/");
+    x.CreateCoverPage = false;
+  }
+
+  static std::string Text(const std::string& pdf) {
+    return testsupport::Run({"pdftotext", "-layout", pdf, "-"}).out;
+  }
+  static int Pages(const std::string& pdf) {
+    std::smatch m;
+    std::string info = testsupport::Run({"pdfinfo", pdf}).out;
+    return std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : -1;
+  }
+
+  TempDir dir;
+  std::string src;
+  Unchanged inputs;
+};
+
+TEST_F(ExtractionRunTest, MessagesInsideZipsAreExpandedWithTheirAttachmentsBelowTheBody) {
+  WriteMessage(dir / "mail.msg");
+  std::string zip = dir / "outer.zip";
+  Python(
+      "import io,sys,zipfile\n"
+      "inner=io.BytesIO()\n"
+      "with zipfile.ZipFile(inner,'w') as z: z.write(sys.argv[1],'mail.msg'); z.writestr('readme.txt','hi\\n')\n"
+      "with zipfile.ZipFile(sys.argv[2],'w') as z: z.writestr('inner.zip',inner.getvalue())\n",
+      {dir / "mail.msg", zip});
+  inputs.Add(zip);
+  CPortfolioExtractor x;
+  x.HtmlReport.Open(W(dir / "report.htm"), CTextFileBase::UTF_8);
+  CEmbeddedFileList records;
+  CEmbeddedFileInfo record;
+  record.Path = W(zip);
+  record.Size = fs::file_size(zip);
+  records.Add(record);
+  ASSERT_TRUE(ExpandCompoundFiles(x, records, x.HtmlReport, nullptr, nullptr));
+  x.HtmlReport.Close();
+
+  // The body file of the message with its attachments below it, and the
+  // zip's other file; the attached message is expanded in turn.
+  std::vector<std::string> names;
+  const CEmbeddedFileInfo* body = nullptr;
+  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+    names.push_back(fs::path(Fs(records[i].Path)).filename());
+    if (Contains(names.back(), "Quarterly figures")) body = &records[i];
+  }
+  ASSERT_NE(body, nullptr) << testing::PrintToString(names);
+  EXPECT_TRUE(Contains(testsupport::ReadFile(Fs(body->Path)), "See the figures attached."));
+  std::vector<std::string> below;
+  for (INT_PTR i = 0; i < body->Attachments.GetSize(); ++i) {
+    below.push_back(fs::path(Fs(body->Attachments[i].Path)).filename());
+    EXPECT_EQ(S(body->Attachments[i].MD5), Md5OfFile(Fs(body->Attachments[i].Path)));
+  }
+  // The attached message is written out with its own attachment beside it.
+  EXPECT_EQ(below, (std::vector<std::string>{"figures.txt", "Nested note.txt", "in.txt"}));
+  EXPECT_EQ(testsupport::ReadFile(Fs(body->Attachments[0].Path)), "attached data\n");
+  EXPECT_NE(std::find(names.begin(), names.end(), "readme.txt"), names.end());
+  // Both archives and the message file are deleted when a run ends.
+  std::vector<std::string> compound;
+  for (INT_PTR i = 0; i < x.CompoundFolders.GetSize(); ++i) compound.push_back(Fs(x.CompoundFolders[i]));
+  for (const char* tail : {"outer.zip", "inner.zip", "mail.msg"}) {
+    bool listed = false;
+    for (const std::string& c : compound) listed |= c.size() >= strlen(tail) && c.substr(c.size() - strlen(tail)) == tail;
+    EXPECT_TRUE(listed) << tail;
+  }
+
+  // A file that is not a message: the record stays, the report says so.
+  testsupport::WriteFile(dir / "fake.msg", "not a compound file");
+  CEmbeddedFileList fake;
+  CEmbeddedFileInfo f;
+  f.Path = W(dir / "fake.msg");
+  fake.Add(f);
+  CTextFileWrite report;
+  report.Open(W(dir / "fake.htm"), CTextFileBase::UTF_8);
+  ExpandCompoundFiles(x, fake, report, nullptr, nullptr);
+  report.Close();
+  ASSERT_EQ(fake.GetSize(), 1);
+  EXPECT_EQ(Fs(fake[0].Path), dir / "fake.msg");
+  EXPECT_TRUE(Contains(testsupport::ReadFile(dir / "fake.htm"), "<p>Unpacking failed...</p>."));
+}
+
+TEST_F(ExtractionRunTest, MergedDocumentWithConversionSeparatorsTiffAndText) {
+  std::string holder = Holder("holder&co.pdf", {"child.pdf", "notes.txt"});
+  std::string out = dir / "out";
+  CPortfolioExtractor x;
+  Prepare(x, {holder}, out);
+  x.CreateCoverPage = true;
+  x.UseTemporaryFolder = false;
+  x.MergeOutputs = true;
+  x.InsertSeparatorPages = true;
+  x.SeparatorPageText = 2;
+  x.ConvertMergedToTiff = true;
+  x.ConvertMergedToText = true;
+  ASSERT_TRUE(ExtractPortfolios(x));
+  EXPECT_EQ(x.FileCount, 1);
+  EXPECT_EQ(x.AttachmentCount, 2);
+
+  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
+  EXPECT_TRUE(Contains(report, "Number of extracted files: 1<br />"));
+  EXPECT_TRUE(Contains(report, "Number of extracted attachments: 2<br />"));
+  EXPECT_TRUE(Contains(report, "Number of non-PDF attachments converted into PDF format: 1<br />"));
+  EXPECT_TRUE(Contains(report, "<h3>Merging Files:</h3>"));
+  EXPECT_TRUE(Contains(report, "</body>\n</html>\n"));
+
+  // The merged document: the holder, the child and the converted notes,
+  // each behind its separator page.
+  std::string merged = out + "/Converted To PDF.pdf";
+  ASSERT_TRUE(fs::exists(merged));
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", merged}).status, 0);
+  EXPECT_EQ(Pages(merged), 3 + 2 + 1 + 3);
+  std::string text = Text(merged);
+  for (const char* part : {"DOCUMENT 1", "DOCUMENT 2", "DOCUMENT 3", "Meeting notes"})
+    EXPECT_TRUE(Contains(text, part)) << part;
+
+  // Its TIFF pages and its text.
+  int tiffs = 0;
+  for (auto& e : fs::recursive_directory_iterator(out)) {
+    std::string p = e.path().string();
+    if (p.size() > 4 && p.substr(p.size() - 4) == ".tif") {
+      ++tiffs;
+      EXPECT_EQ(testsupport::Run({"tiffinfo", p}).status, 0) << p;
+    }
+  }
+  EXPECT_GE(tiffs, 1);
+  bool textFound = false;
+  for (auto& e : fs::recursive_directory_iterator(out)) {
+    std::string p = e.path().string();
+    if (e.path().parent_path().filename() == "TEXT" && e.path().extension() == ".txt")
+      textFound |= Contains(testsupport::ReadFile(p), "Meeting notes");
+  }
+  EXPECT_TRUE(textFound);
+
+  // The load file lists the PDFs; the CSV twin and the spreadsheets read back.
+  std::string load = testsupport::ReadFile(out + "/LoadFile.txt");
+  EXPECT_TRUE(Contains(load, "child.pdf")) << load;
+  EXPECT_TRUE(Contains(load, "notes.pdf")) << load;
+  EXPECT_FALSE(Contains(load, "notes.txt")) << load;
+  std::string rows = Python(
+      "import csv,sys\n"
+      "for p in sys.argv[1:]: print(len(list(csv.reader(open(p,encoding='utf-8-sig')))))",
+      {out + "/PDF Portfolio Extraction Report.csv", out + "/holder&co.pdf.report.csv"});
+  EXPECT_EQ(rows, "5\n5\n") << rows;
+  EXPECT_EQ(Python("import sys,xml.dom.minidom as m; m.parse(sys.argv[1]); print('ok')",
+                   {out + "/holder&co.pdf.report.xml"}),
+            "ok\n");
+
+  // The cover page names the input as text, never as markup.
+  std::string cover = testsupport::ReadFile(out + "/CoverPage.htm");
+  EXPECT_FALSE(Contains(cover, "holder&co.pdf"));
+  std::string shown = Unescaped(out + "/CoverPage.htm");
+  EXPECT_TRUE(Contains(shown, "<a href=\"file://" + dir.path() + "/holder%26co.pdf\">" + holder + "</a>")) << shown;
+  EXPECT_TRUE(fs::exists(out + "/CoverPage.pdf"));
+}
+
+TEST_F(ExtractionRunTest, TemporaryFilesAndExpandedArchivesGoAtTheEnd) {
+  Python("import sys,zipfile\nwith zipfile.ZipFile(sys.argv[1],'w') as z: z.writestr('inside.txt','zipped text\\n')\n",
+         {src + "/bundle.zip"});
+  std::string holder = Holder("holder.pdf", {"child.pdf", "bundle.zip"});
+  std::string out = dir / "out";
+  CPortfolioExtractor x;
+  Prepare(x, {holder}, out);
+  x.MergeOutputs = true;
+  ASSERT_TRUE(x.UseTemporaryFolder);
+  ASSERT_TRUE(ExtractPortfolios(x));
+  EXPECT_FALSE(x.TempFolder.IsHeld());
+  EXPECT_TRUE(x.CompoundFolders.IsEmpty());
+  // Nothing extracted stays behind; what was merged lives in the merged
+  // document, the zip's text converted on the way.
+  for (const std::string& f : ListFiles(out))
+    EXPECT_TRUE(f.find("Report") != std::string::npos || f.find(".report.") != std::string::npos ||
+                f == "LoadFile.txt" || f.find("Converted To PDF") != std::string::npos || f.rfind("TEXT/", 0) == 0)
+        << f;
+  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
+  EXPECT_TRUE(Contains(report, "<hr>All temporary files have been successfully deleted after processing.<hr>\n"));
+  EXPECT_TRUE(Contains(Text(out + "/Converted To PDF.pdf"), "zipped text"));
+}
+
+TEST_F(ExtractionRunTest, RenamesByNumbersAndByFields) {
+  MakeFixtures(dir.path(), {"portfolio.pdf"});
+  inputs.Add(dir / "portfolio.pdf");
+  struct Case {
+    const char* name;
+    bool byFields;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"numbers", false, {"1__Bericht über.txt", "2__empty.txt", "3__packed.txt"}},
+      {"fields", true, {"O'Brien & Co.txt", "empty.txt", "packed.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = dir / c.name;
+    CPortfolioExtractor x;
+    Prepare(x, {dir / "portfolio.pdf"}, out);
+    x.UseTemporaryFolder = false;
+    x.ExtractNestedAttachments = false;
+    x.RenameOptions.NumberFiles = !c.byFields;
+    x.RenameOptions.RenameByFields = c.byFields;
+    x.RenameOptions.NameFields.Add("<Client>");
+    ASSERT_TRUE(ExtractPortfolios(x));
+    std::vector<std::string> extracted;
+    for (const std::string& f : ListFiles(out))
+      if (f.find("Report") == std::string::npos && f != "LoadFile.txt" && f.find(".report.") == std::string::npos)
+        extracted.push_back(f);
+    EXPECT_EQ(extracted, c.expected);
+    // Rows follow the new names.
+    std::string csv = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.csv");
+    EXPECT_TRUE(Contains(csv, c.expected[0])) << csv;
+  }
+}
+
+TEST_F(ExtractionRunTest, SeparateRunsGetFoldersOfTheirOwnAndEveryResultCounts) {
+  std::string a = Holder("a.pdf", {"notes.txt"});
+  std::string b = Holder("b.pdf", {"child.pdf"});
+  std::string out = dir / "out";
+  fs::create_directories(out + "/a");
+  CPortfolioExtractor x;
+  Prepare(x, {a, b}, out);
+  x.ProcessSeparately = true;
+  x.MergeOutputs = true;
+  ASSERT_TRUE(ExtractPortfolios(x));
+  EXPECT_EQ(x.FileCount, 2);
+  EXPECT_EQ(x.AttachmentCount, 2);
+  EXPECT_TRUE(fs::exists(out + "/a_1/a Converted To PDF.pdf"));
+  EXPECT_TRUE(fs::exists(out + "/b/b Converted To PDF.pdf"));
+  EXPECT_TRUE(fs::is_empty(out + "/a"));
+  std::string summary = Unescaped(out + "/Processing Report.htm");
+  EXPECT_TRUE(Contains(summary, "1. Input file: " + a));
+  EXPECT_TRUE(Contains(summary, "2. Input file: " + b));
+  EXPECT_TRUE(Contains(summary, "</dl></body>\n</html>\n"));
+
+  // A failed sub-run fails the job even when a later one succeeds: a
+  // damaged input has nothing to merge.
+  testsupport::WriteFile(dir / "broken.pdf", "%PDF-1.4 nothing here");
+  inputs.Add(dir / "broken.pdf");
+  CPortfolioExtractor y;
+  Prepare(y, {dir / "broken.pdf", a}, dir / "out2");
+  y.ProcessSeparately = true;
+  y.MergeOutputs = true;
+  EXPECT_FALSE(ExtractPortfolios(y));
+  EXPECT_TRUE(fs::exists(dir / "out2/a/a Converted To PDF.pdf"));
+  // The input that does not open says so and gets no spreadsheets.
+  std::string broken = testsupport::ReadFile(dir / "out2/broken/PDF Portfolio Extraction Report.htm");
+  EXPECT_TRUE(Contains(broken, "<h3>Error occured while trying to process this PDF document.</h3>\n</table>\n"));
+  EXPECT_FALSE(fs::exists(dir / "out2/broken/broken.pdf.report.csv"));
+
+  // A cancel ends the whole job, not only the input it came in.
+  CPortfolioExtractor z;
+  Prepare(z, {a, b}, dir / "out3");
+  z.ProcessSeparately = true;
+  host::SetUserCancel(true);
+  EXPECT_FALSE(ExtractPortfolios(z));
+  host::SetUserCancel(false);
+  EXPECT_TRUE(z.RunCancelled);
+  EXPECT_TRUE(fs::exists(dir / "out3/a"));
+  EXPECT_FALSE(fs::exists(dir / "out3/b"));
+  std::string report = testsupport::ReadFile(dir / "out3/a/PDF Portfolio Extraction Report.htm");
+  // The interrupted input's table stays open; the report is still closed.
+  EXPECT_FALSE(Contains(report, "</table>"));
+  EXPECT_TRUE(Contains(report, "Processing time: "));
+  EXPECT_TRUE(Contains(report, "</body>\n</html>\n"));
+}
+
+TEST_F(ExtractionRunTest, NoInputsWriteNothing) {
+  std::string out = dir / "none";
+  CPortfolioExtractor x;
+  Prepare(x, {}, out);
+  x.ListingFile = W(out + "/list.csv");
+  EXPECT_FALSE(ExtractPortfolios(x));
+  x.ProcessSeparately = true;
+  EXPECT_FALSE(ExtractPortfolios(x));
+  EXPECT_FALSE(fs::exists(out) && !ListFiles(out).empty());
+
+  // Nor does a run without an output folder (its files would land in the
+  // working folder).
+  std::string holder = Holder("holder.pdf", {"notes.txt"});
+  fs::path cwd = fs::current_path();
+  fs::create_directories(dir / "cwd");
+  fs::current_path(dir / "cwd");
+  for (bool separately : {false, true}) {
+    CPortfolioExtractor y;
+    Prepare(y, {holder}, "");
+    y.OutputFolder.Empty();
+    y.ProcessSeparately = separately;
+    EXPECT_FALSE(ExtractPortfolios(y));
+  }
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::is_empty(dir / "cwd"));
+}
+
+TEST_F(ExtractionRunTest, MetadataListingInBothFormsAndItsRefusals) {
+  MakeFixtures(dir.path(), {"portfolio.pdf"});
+  std::string folio = dir / "portfolio.pdf";
+  std::string holder = Holder("holder.pdf", {"child.pdf", "notes.txt"});
+  inputs.Add(folio);
+  testsupport::WriteFile(dir / "broken.pdf", "not a pdf");
+  inputs.Add(dir / "broken.pdf");
+
+  for (const char* name : {"list.csv", "list.XML"}) {
+    SCOPED_TRACE(name);
+    CPortfolioExtractor x;
+    Prepare(x, {folio, dir / "broken.pdf", holder}, dir.path());
+    x.ListingFile = W(dir / name);
+    ASSERT_TRUE(ExportPortfolioListing(x));
+    // Every entry pdfdetach lists, once.
+    int listed = 0;
+    for (const std::string& p : {folio, holder}) {
+      std::string l = testsupport::Run({"pdfdetach", "-list", p}).out;
+      std::smatch m;
+      if (std::regex_search(l, m, std::regex("^(\\d+) embedded files"))) listed += std::stoi(m[1]);
+    }
+    EXPECT_EQ(x.FileCount, listed);
+    std::string rows = Python(
+        "import csv,sys,xml.dom.minidom as m\n"
+        "p=sys.argv[1]\n"
+        "if p.endswith('.csv'):\n"
+        "  rows=list(csv.reader(open(p,encoding='utf-8-sig')))\n"
+        "else:\n"
+        "  d=m.parse(p)\n"
+        "  rows=[[c.getElementsByTagName('ss:Data')[0].firstChild.data if c.getElementsByTagName('ss:Data')[0].firstChild else ''"
+        " for c in r.getElementsByTagName('ss:Cell')] for r in d.getElementsByTagName('ss:Row')]\n"
+        "print(len(rows)-1, rows[0][:7], 'Client' in rows[0])\n"
+        "for r in rows[1:]: print(r[1], r[5], r[6])\n",
+        {dir / name});
+    EXPECT_TRUE(Contains(rows, std::to_string(listed) + " ")) << rows;
+    EXPECT_TRUE(Contains(rows, "True")) << rows;
+    // Digests equal those of the files pdfdetach writes.
+    std::string saved = dir / (std::string("detached-") + name);
+    fs::create_directories(saved);
+    testsupport::Run({"pdfdetach", "-saveall", "-o", saved, holder});
+    for (const char* f : {"child.pdf", "notes.txt"})
+      EXPECT_TRUE(Contains(rows, std::string(f) + " " + std::to_string(fs::file_size(saved + "/" + f)) + " " +
+                                     Md5OfFile(saved + "/" + f)))
+          << rows;
+  }
+
+  // A listing path that is one of the inputs is refused before anything is
+  // written; no path at all is refused too.
+  CPortfolioExtractor x;
+  Prepare(x, {folio, holder}, dir.path());
+  x.ListingFile = W(dir / "src/../holder.pdf");
+  EXPECT_FALSE(ExportPortfolioListing(x));
+  x.ListingFile.Empty();
+  EXPECT_FALSE(ExportPortfolioListing(x));
+}
+
+TEST_F(ExtractionRunTest, MetadataExportDuringARunLeavesTheRunsFolderWhole) {
+  CPortfolioExtractor run;
+  run.OutputFolder = W(dir / "out/");
+  run.ResetRun();
+  run.OpenReports();
+  std::string temp = Fs(run.ExtractionFolder);
+  ASSERT_NE(temp, Fs(run.RunOutputFolder));
+  testsupport::WriteFile(temp + "/extracted.txt", "in progress\n");
+
+  MakeFixtures(dir.path(), {"portfolio.pdf"});
+  inputs.Add(dir / "portfolio.pdf");
+  CPortfolioExtractor listing;
+  Prepare(listing, {dir / "portfolio.pdf"}, dir.path());
+  listing.OutputFolder.Empty();
+  listing.ListingFile = W(dir / "list.csv");
+  ASSERT_TRUE(ExportPortfolioListing(listing));
+  EXPECT_EQ(testsupport::ReadFile(temp + "/extracted.txt"), "in progress\n");
+  run.HtmlReport.Close();
+  run.CsvReport.Close();
+}
+
+}  // namespace
