@@ -143,6 +143,12 @@ def bookmarked(d, s, u):
     page(d, s * 0.10, s * 0.06, s * 0.70, s * 0.94, u)
     d.polygon([(s * 0.62, s * 0.02), (s * 0.90, s * 0.02), (s * 0.90, s * 0.50), (s * 0.76, s * 0.38),
                (s * 0.62, s * 0.50)], fill=ACCENT)
+def rename(d, s, u):
+    page(d, s * 0.06, s * 0.06, s * 0.58, s * 0.70, u)
+    # A name tag under the page, its text being typed.
+    d.rectangle([s * 0.30, s * 0.66, s * 0.94, s * 0.92], fill=PAPER, outline=ACCENT, width=int(u * 1.4))
+    d.line([(s * 0.40, s * 0.79), (s * 0.70, s * 0.79)], fill=INK, width=int(u * 1.2))
+    d.line([(s * 0.80, s * 0.70), (s * 0.80, s * 0.88)], fill=ACCENT, width=int(u * 1.2))
 
 
 DRAWINGS = {
@@ -159,6 +165,7 @@ DRAWINGS = {
     "bookmarked": (bookmarked, (341, 342, 343)),
     "blank": (blank, (347, 348, 349)),
     "divide": (divide, (329, 330, 331)),
+    "rename": (rename, (326, 327, 328)),
     "help": (help_book, (357, 358, 360)),
 }
 

@@ -47,7 +47,10 @@ struct tm Now()
 void CloseFile()
 {
     LogState& s = State();
-    if (s.fd >= 0) ::close(s.fd);  // closing also drops the lock
+    if (s.fd >= 0) {
+        ::fsync(s.fd);
+        ::close(s.fd);  // closing also drops the lock
+    }
     s.fd = -1;
 }
 
@@ -90,9 +93,13 @@ CString GetLogFilePath()
     return State().path;
 }
 
+// Lines go to the file with write(2) as they are logged, so nothing waits in
+// a buffer of ours and a crash of the process loses none of them. Syncing
+// to the disk here made every caller that flushes per file (an archive of
+// 10,000 entries) wait on the disk 10,000 times; the log is synced when it
+// is closed.
 void FlushLog()
 {
-    if (IsLogOpen()) ::fsync(State().fd);
 }
 
 bool OpenLogFile(LPCSTR path, bool rollOver)

@@ -72,6 +72,11 @@ void ExtractPortfoliosProc(void* clientData);
 // the export and its counts.
 void ExportPortfolioMetadataProc(void* clientData);
 
+// Auto-rename PDF files: the auto-rename dialog over the last-used settings
+// (kept in "AutoRenameFiles.cfg"), the files to rename, the review grid of
+// their proposed names and, after "Rename", the report.
+void AutoRenameProc(void* clientData);
+
 // The help file's contents; the how-to documents of splitting and merging
 // in the host's viewer; the tutorial pages of splitting and merging on the
 // maker's site; the About box. These need no host version check.

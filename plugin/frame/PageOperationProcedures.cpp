@@ -4,16 +4,22 @@
 #include <functional>
 #include <vector>
 
+#include "common/CabinetAccess.h"
+#include "common/FileOps.h"
 #include "document/AcrobatDoc.h"
 #include "frame/CommandProcedures.h"
 #include "pageops/BlankPages.h"
+#include "pageops/DlgAutoRename.h"
 #include "pageops/DlgDeleteBlankPages.h"
-#include "pageops/DlgSelectPages.h"
 #include "pageops/DlgDeleteDuplicatePages.h"
 #include "pageops/DlgDividePages.h"
 #include "pageops/DlgFindDuplicatePages.h"
+#include "pageops/DlgSelectPages.h"
 #include "pageops/DuplicatePages.h"
 #include "pageops/DuplicatePagesReport.h"
+#include "pageops/RenameReport.h"
+#include "pageops/RenameReview.h"
+#include "reports/DlgAddFiles.h"
 
 namespace {
 
@@ -171,4 +177,26 @@ void DividePagesProc(void*) {
   // rest were not.
   if (document.GetPDDoc() && !divided) AVAlertNote("Operation did not complete successfully.");
   if (AVDoc shown = AVAppGetActiveDoc()) AVDocSetViewMode(shown, PDUseThumbs);
+}
+
+void AutoRenameProc(void*) {
+  if (!CheckHostVersion()) return;
+  CDlgAutoRename dialog;
+  const CStringW settingsPath = GetAutoRenameSettingsPath();
+  CreateParentFolder(settingsPath);
+  // An unreadable file leaves the dialog at its first values.
+  if (ASCab last = ReadCabFromFileW(settingsPath)) {
+    dialog.LoadFromCab(last);
+    ASCabDestroy(last);
+  }
+  if (dialog.DoModal() != IDOK) return;
+  if (dialog.SettingsCab) WriteCabToFileW(settingsPath, dialog.SettingsCab);
+
+  CRenameJob job;
+  job.Copy(dialog);
+  CDlgAddFiles picker;
+  if (picker.DoModal() != IDOK) return;
+  job.Files.Copy(picker.m_entries);
+  if (job.Files.GetSize() == 0) return;
+  if (ShowRenameReview(job)) WriteRenameReport(job);
 }

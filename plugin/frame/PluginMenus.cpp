@@ -90,6 +90,7 @@ const ButtonRow kButtons[] = {
     {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
      InsertPagesIntoMultipleDocuments, {353, 354, 355}},
     {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
+    {"CRVT:FolinarRenameFiles", "Auto-Rename PDF Files", "Auto-Rename PDF Files", AutoRenameProc, {326, 327, 328}},
     {"CRVT:FolinarDividePages", "Divide Pages", "Divide Pages", DividePagesProc, {329, 330, 331}},
     {"CRVT:FolinarDeletePagesByTextSearch", "Delete Pages by Text Search", "Delete Pages by Text Search",
      DeletePagesByTextSearchProc, {335, 336, 337}},
@@ -146,6 +147,8 @@ void AddPluginMenus() {
     AddSubmenu(extensions, "MergeMenu", "CRVT:MergeDocuments", "&Merge Documents", "CRVT:MergeMenu", kMergeMenu);
     AddSubmenu(extensions, "Package", "CRVT:FolinarPackageMenu", "&PDF Portfolio", "CRVT:PackageMenu",
                kPortfolioMenu);
+    // The direct items follow the submenus.
+    AddItem(extensions, "&Auto-Rename PDF Files...", "CRVT:FolinarAutoRename", AutoRenameProc, false);
     AVMenuRelease(extensions);
   }
   if (AVMenu help = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {

@@ -4,7 +4,8 @@
 #include "common/Filename.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
-#include "pageops/AutoRenameSettings.h"
+#include "pageops/RenameReport.h"
+#include "pageops/TextSearchExtractSettings.h"
 #include "split/NamingEngine.h"
 
 namespace {
@@ -33,19 +34,6 @@ CStringW JoinPath(const CStringW& folder, const CStringW& name) {
 }
 
 }  // namespace
-
-void CRenameJob::CopySettings(const CAutoRenameSettings& s) {
-  NameParts.Copy(s.NameParts);
-  MoveOnSuccess = s.MoveOnSuccess;
-  OutputFolder = s.OutputFolder;
-  TextCase = s.TextCase;
-  RenameRules.Copy(s.RenameRules);
-  OverwriteExisting = s.OverwriteExisting;
-  MaxFilename = s.MaxFilename;
-  UseReplaceRules = s.UseReplaceRules;
-  ExecuteScript = s.ExecuteScript;
-  Script = s.Script;
-}
 
 bool GetRenameReviewRow(int row, CSpreadsheetColumnArray& cells, void* data) {
   auto& job = *static_cast<CRenameJob*>(data);
@@ -111,13 +99,17 @@ bool ApplyRenameReviewRow(int, const CSpreadsheetColumnArray& cells, void* data)
   MakeValidFileName(base);
   CStringW newPath = JoinPath(folder, base + u"." + GetFileExtension(oldPath));
   CollapseDoubleSlashes(newPath);
-  if (!job.OverwriteExisting) MakeUniqueFileName(newPath);
+  // A confirmed name that is the file's present one leaves the file as it
+  // is, neither numbered nor failed.
+  bool same = IsSameFile(oldPath, newPath);
+  if (!same && !job.OverwriteExisting) MakeUniqueFileName(newPath);
   DWORD error = 0;
-  if (MoveFileLongPath(oldPath, newPath, error)) {
+  if (same || MoveFileLongPath(oldPath, newPath, error)) {
     CStringW message;
     message.Format(u"%s has been renamed to %s", oldPath.GetString(), newPath.GetString());
     job.Renamed.Add(message);
-    // The post-rename script comes with the report.
+    if (job.ExecuteScript && !job.Script.IsEmpty())
+      RunPostRenameScript(job.Script, CStringA(oldPath), CStringA(newPath));
   } else {
     job.Failed += 1;
     CStringW message;
@@ -128,8 +120,7 @@ bool ApplyRenameReviewRow(int, const CSpreadsheetColumnArray& cells, void* data)
   return true;
 }
 
-bool ShowRenameReview(CRenameJob& job) {
-  CDlgSpreadsheet dialog;
+void SetUpRenameReview(CDlgSpreadsheet& dialog, CRenameJob& job) {
   CSpreadsheetColumn column;
   column.Width = -1;
   column.BackColor = kHeaderBack;
@@ -145,5 +136,10 @@ bool ShowRenameReview(CRenameJob& job) {
   dialog.ApplyCallback = ApplyRenameReviewRow;
   dialog.ApplyCallbackData = &job;
   dialog.RowCount = int(job.Files.GetSize());
+}
+
+bool ShowRenameReview(CRenameJob& job) {
+  CDlgSpreadsheet dialog;
+  SetUpRenameReview(dialog, job);
   return dialog.DoModal() == IDOK;
 }

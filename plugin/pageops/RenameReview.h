@@ -7,26 +7,13 @@
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "pageops/DlgSpreadsheet.h"
-#include "split/FileNaming.h"
+#include "pageops/AutoRenameSettings.h"
 
-class CAutoRenameSettings;
-
-class CRenameJob {
+// The settings are those of the auto-rename dialog, copied at the start of
+// the run.
+class CRenameJob : public CAutoRenameSettings {
  public:
-  // Copies the ten settings members of the same names.
-  void CopySettings(const CAutoRenameSettings& settings);
-
   CStringArrayW Files;
-  CFileNamePartArray NameParts;
-  bool MoveOnSuccess = false;
-  CStringW OutputFolder;
-  int TextCase = 0;
-  CFileRenameRuleArray RenameRules;
-  bool OverwriteExisting = false;
-  int MaxFilename = 120;
-  bool UseReplaceRules = false;
-  bool ExecuteScript = false;
-  CStringA Script;
   CStringArrayW Renamed;   // one message per file renamed
   CStringArrayW Problems;  // one message per file skipped or failed
   int Total = 0;
@@ -44,6 +31,9 @@ bool GetRenameReviewRow(int row, CSpreadsheetColumnArray& cells, void* job);
 // fails and is counted).
 bool ApplyRenameReviewRow(int row, const CSpreadsheetColumnArray& cells, void* job);
 
+// Gives the grid dialog the rename run's title, button, two columns and
+// row procedures over the job's files.
+void SetUpRenameReview(CDlgSpreadsheet& dialog, CRenameJob& job);
 // The review grid of a run over the job's files; true when the user
 // confirmed it with "Rename".
 bool ShowRenameReview(CRenameJob& job);

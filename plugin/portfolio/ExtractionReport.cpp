@@ -9,6 +9,7 @@
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
 #include "portfolio/PortfolioExtractor.h"
+#include "reports/ProcessingReport.h"
 
 namespace {
 
@@ -82,15 +83,17 @@ void CPortfolioExtractor::OpenReports() {
       static_cast<int>(Inputs.GetSize()), EscapeHtml(RunOutputFolder).GetString());
   HtmlReport.Write(text);
   CStringW escapedTwin = EscapeHtml(twin);
-  text.Format(u"Spreadsheet-ready (CSV text file) version of this report: <a href=\"file:///%s\">%s</a></h2>\n",
-              escapedTwin.GetString(), escapedTwin.GetString());
+  // Links are file URIs of the paths (percent-encoded), so a path that
+  // starts with "/" does not make a fourth slash and no name cuts a link.
+  text.Format(u"Spreadsheet-ready (CSV text file) version of this report: <a href=\"%s\">%s</a></h2>\n",
+              EscapeHtml(FileUriFromPath(twin)).GetString(), escapedTwin.GetString());
   HtmlReport.Write(text);
   text.Format(u"Software build date: %s", ToWide(CStringA(__DATE__)).GetString());
   HtmlReport.Write(text);
   if (CreateLoadFile) {
     CStringW escaped = EscapeHtml(LoadFilePath);
-    text.Format(u"<h2>Load file (list of all processed files in text format): <a href=\"file:///%s\">%s</a></h2>\n",
-                escaped.GetString(), escaped.GetString());
+    text.Format(u"<h2>Load file (list of all processed files in text format): <a href=\"%s\">%s</a></h2>\n",
+                EscapeHtml(FileUriFromPath(LoadFilePath)).GetString(), escaped.GetString());
     HtmlReport.Write(text);
   }
 }

@@ -2,11 +2,10 @@
 // split appends to every output name, and the commands that add, edit,
 // remove and order them.
 #include "document/AcrobatDoc.h"
-#include "pageops/DlgReplaceWithLookupTable.h"
 #include "split/DlgNaming.h"
 #include "split/DlgSplitSettings.h"
-#include "split/DlgTextFromPage.h"
 #include "split/DlgTextSearch.h"
+#include "split/NamePartEditors.h"
 
 namespace {
 
@@ -16,38 +15,16 @@ constexpr int kList = 1251, kAdd = 1250, kDelete = 1252, kClear = 1253, kUp = 10
 
 bool CDlgSplitSettings::EditNameComponent(CFileNamePart& part) {
   switch (part.FileConstructionMode) {
-    case NamePartNumber: {
-      CDlgFileNumberingSettings numbering(this);
-      numbering.m_start = part.StartingNumber;
-      numbering.m_increment = part.IncrementBy;
-      numbering.m_digits = part.NumPadWithZeroes;
-      numbering.m_space = part.AddSpaceInFront;
-      if (numbering.DoModal() != IDOK) return false;
-      part.StartingNumber = numbering.m_start;
-      part.IncrementBy = numbering.m_increment;
-      part.NumPadWithZeroes = numbering.m_digits;
-      part.AddSpaceInFront = numbering.m_space != 0;
-      return true;
-    }
+    case NamePartNumber: return EditNumberPart(part, this);
     case NamePartLetter:
     case NamePartPageRange:
     case NamePartPageLabel:
     case NamePartOriginalFilename: return true;
-    case NamePartTextFromArea: {
-      CDlgTextFromPage area(this);
-      area.m_rect = part.PageRect;
-      area.m_pageNumber = part.PageNumber + 1;
-      area.m_message =
-          "This dialog provides a way to define location of the text that will be used as part of the output file "
-          "name. Folinar automatically extracts text located in the specified area and appends it to the output "
-          "file name.";
-      if (Document) area.m_document = Document->GetPDDoc();
-      area.m_noDocument = !Document || DocumentPageCount == 0;
-      if (area.DoModal() != IDOK) return false;
-      part.PageRect = area.m_rect;
-      part.PageNumber = area.m_pageNumber - 1;
-      return true;
-    }
+    case NamePartTextFromArea:
+      return EditAreaPart(part, this, Document && DocumentPageCount > 0 ? Document->GetPDDoc() : nullptr,
+                          "This dialog provides a way to define location of the text that will be used as part of "
+                          "the output file name. Folinar automatically extracts text located in the specified area "
+                          "and appends it to the output file name.");
     case NamePartTextBySearch: {
       CDlgTextSearch search(this);
       search.m_query = part.SearchQuery;
@@ -60,26 +37,8 @@ bool CDlgSplitSettings::EditNameComponent(CFileNamePart& part) {
       part.PageNumber = search.m_pageNumber - 1;
       return true;
     }
-    case NamePartCustomText: {
-      CDlgEnterCustomText custom(this);
-      custom.m_text = CStringA(part.CustomTextW);
-      if (custom.DoModal() != IDOK) return false;
-      part.CustomTextW = CStringW(custom.m_text);
-      return true;
-    }
-    case NamePartLookup: {
-      CDlgReplaceWithLookupTable lookup(this);
-      lookup.SearchPattern = part.SearchQuery.Pattern;
-      lookup.Table.Copy(part.LookupTable);
-      lookup.ReplaceMissingValues = part.ReplaceMissingValues;
-      lookup.MissingValuesText = part.MissingValuesText;
-      if (lookup.DoModal() != IDOK) return false;
-      part.SearchQuery.Pattern = lookup.SearchPattern;
-      part.LookupTable.Copy(lookup.Table);
-      part.ReplaceMissingValues = lookup.ReplaceMissingValues;
-      part.MissingValuesText = lookup.MissingValuesText;
-      return true;
-    }
+    case NamePartCustomText: return EditCustomTextPart(part, this);
+    case NamePartLookup: return EditLookupPart(part, this);
     default:
       // Rule parts belong to the renaming rules, never to this list.
       return false;

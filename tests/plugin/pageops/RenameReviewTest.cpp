@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <vector>
+
+#include <unistd.h>
 
 #include "../split/SplitDialogTestSupport.h"
 #include "TestSupport.h"
@@ -129,9 +133,17 @@ TEST_F(RenameReviewTest, AppliedRowsKeepTheExtensionAndLoseNothing) {
       {"only an extension is skipped", ".pdf", false, false, nullptr, 1, 0},
       {"moved into the output folder", "Moved.pdf", false, true, "Moved.pdf", 0, 0},
       // Folders typed into the cell are dropped: the file stays in its folder.
+      {"present name kept", "a.pdf", false, false, "a.pdf", 0, 0},
+      {"present name kept when overwriting", "a", true, false, "a.pdf", 0, 0},
       {"unsafe characters", "..\\x/y:\"z\"\n", false, false, "y_z_.pdf", 0, 0},
   };
-  for (const ApplyCase& c : cases) {
+  std::string cjk, cjkCut;
+  for (int i = 0; i < 300; ++i) cjk += "\xE6\x96\x87";  // U+6587, three bytes each
+  cjkCut = cjk.substr(0, 240) + ".pdf";  // a name of at most 255 bytes
+  const std::string cjkCell = cjk + ".pdf";
+  std::vector<ApplyCase> all(std::begin(cases), std::end(cases));
+  all.push_back({"300 CJK characters", cjkCell.c_str(), false, false, cjkCut.c_str(), 0, 0});
+  for (const ApplyCase& c : all) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir work;
     std::string in = testsupport::MakePdf(work / "a.pdf", 1);
@@ -164,7 +176,9 @@ TEST_F(RenameReviewTest, AppliedRowsKeepTheExtensionAndLoseNothing) {
     if (c.renamedTo) {
       std::string where = c.move ? std::string("out/") + c.renamedTo : c.renamedTo;
       EXPECT_EQ(after[where], inMd5) << where;
-      EXPECT_FALSE(testsupport::FileExists(in));
+      if (std::string(c.renamedTo) != "a.pdf") {
+        EXPECT_FALSE(testsupport::FileExists(in));
+      }
       // The message keeps the system's path text; both separators name the same file.
       std::string message = U(job.Renamed[0]);
       std::replace(message.begin(), message.end(), '\\', '/');
@@ -196,25 +210,19 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
     auto before = Values(Md5s(work.path()));
 
     CDlgSpreadsheet dialog;
-    CSpreadsheetColumn column;
-    column.Width = -1;
-    column.Text = u"Input File";
-    dialog.Columns.Add(column);
-    column.Text = u"Output Filename (double-click on the cell to edit)";
-    dialog.Columns.Add(column);
-    dialog.Caption = u"Review and Confirm New Filenames";
-    dialog.OkText = u"Rename";
-    dialog.RowCallback = GetRenameReviewRow;
-    dialog.RowCallbackData = &job;
-    dialog.ApplyCallback = ApplyRenameReviewRow;
-    dialog.ApplyCallbackData = &job;
-    dialog.RowCount = 3;
+    SetUpRenameReview(dialog, job);
     auto& answer = AnswerDialog(211);
     answer.Call([&](HWND h) {
       EXPECT_EQ(win::GetWindowTextUtf8(h), "Review and Confirm New Filenames - 3 record(s)");
       EXPECT_EQ(Text(h, IDOK), "Rename");
       for (int id = 1071; id <= 1074; ++id) EXPECT_FALSE(Visible(h, id)) << id;
+      EXPECT_EQ(U(dialog.m_grid.GetItemText(0, 0)), "Input File");
       EXPECT_EQ(U(dialog.m_grid.GetItemText(0, 1)), "Output Filename (double-click on the cell to edit)");
+      EXPECT_EQ(dialog.m_grid.GetCell(0, 1)->GetBackClr(), COLORREF(0x5C5C5C));
+      EXPECT_EQ(dialog.m_grid.GetCell(0, 1)->GetTextClr(), COLORREF(0xFFFFFF));
+      // The input column cannot be edited.
+      EXPECT_FALSE(dialog.m_grid.IsCellEditable(1, 0));
+      EXPECT_TRUE(dialog.m_grid.IsCellEditable(1, 1));
       for (int row = 1; row <= 3; ++row) {
         EXPECT_EQ(U(dialog.m_grid.GetItemText(row, 1)), "Invoice.pdf");
         EXPECT_FALSE(dialog.m_grid.GetModified(row, 1));
@@ -224,9 +232,13 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
     answer.Call([&](HWND h) {
       EXPECT_EQ(U(dialog.m_grid.GetItemText(3, 1)), "Report.txt");
       EXPECT_EQ(dialog.m_grid.GetCell(3, 1)->GetTextClr(), COLORREF(0x0000FF));
-      if (confirm) WritePng(h, dir, "IDD_SPREADSHEET.png");
+      if (confirm) {
+        // The first row selected, so that the corrected name shows its red.
+        dialog.m_grid.SetFocusCell(1, 0);
+        dialog.m_grid.SetSelectedRange(1, 0, 1, 1, TRUE);
+        WritePng(h, dir, "IDD_SPREADSHEET.png");
+      }
     });
-    // The input column is not editable.
     answer.Click(confirm ? IDOK : IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), confirm ? IDOK : IDCANCEL);
     if (!confirm) {
@@ -264,6 +276,69 @@ TEST_F(RenameReviewTest, ResponderCannotEditTheInputColumn) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(job.Total, 0);
   EXPECT_TRUE(testsupport::FileExists(work / "a.pdf"));
+}
+
+// A confirmed row runs the user's script with both paths handed over as
+// data: a name holding shell syntax runs nothing.
+TEST_F(RenameReviewTest, ScriptAfterARenameGetsBothPaths) {
+  testsupport::TempDir work;
+  std::string in = testsupport::MakePdf(work / "a.pdf", 1);
+  std::string record = work / "env.txt";
+  CRenameJob job;
+  job.ExecuteScript = true;
+  job.Script = CStringA(("printf '%s|%s' \"$INPUTDOCUMENT\" \"$OUTPUTDOCUMENT\" > '" + record + "'\n").c_str());
+  CSpreadsheetColumnArray cells;
+  CSpreadsheetColumn cell;
+  cell.Text = W(in);
+  cells.Add(cell);
+  cell.Text = W("$(touch pwned) `touch pwned2`.pdf");
+  cells.Add(cell);
+  ASSERT_TRUE(ApplyRenameReviewRow(0, cells, &job));
+  ASSERT_EQ(job.Renamed.GetSize(), 1);
+  for (int i = 0; i < 100 && !testsupport::FileExists(record); ++i) usleep(50000);
+  usleep(100000);
+  std::string expected = in + "|" + (work / "$(touch pwned) `touch pwned2`.pdf");
+  EXPECT_EQ(testsupport::ReadFile(record), expected);
+  EXPECT_TRUE(testsupport::FileExists(work / "$(touch pwned) `touch pwned2`.pdf"));
+  for (const char* stray : {"pwned", "pwned2"}) {
+    EXPECT_FALSE(testsupport::FileExists(work / stray));
+    EXPECT_FALSE(testsupport::FileExists(dir / stray));
+  }
+}
+
+// Cancelling the progress while the grid fills leaves the remaining rows
+// empty; confirming counts each of them, as skipped, and renames only the
+// filled row.
+TEST_F(RenameReviewTest, CancelledFillLeavesRowsThatAreSkipped) {
+  testsupport::TempDir work;
+  CRenameJob job;
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) job.Files.Add(W(testsupport::MakePdf(work / name, 1)));
+  job.NameParts.Add(Part(NamePartCustomText, u"Letter"));
+  CDlgSpreadsheet dialog;
+  SetUpRenameReview(dialog, job);
+  // The person presses the progress window's Cancel while the first row fills.
+  dialog.RowCallback = [](int row, CSpreadsheetColumnArray& cells, void* data) {
+    if (row == 0) {
+      HWND progress = FindWindowA(nullptr, "Progress Status");
+      EXPECT_NE(progress, nullptr);
+      if (progress) win::UserClick(GetDlgItem(progress, IDCANCEL));
+    }
+    return GetRenameReviewRow(row, cells, data);
+  };
+  AnswerDialog(211)
+      .Call([&](HWND) {
+        EXPECT_EQ(U(dialog.m_grid.GetItemText(1, 1)), "Letter.pdf");
+        EXPECT_EQ(U(dialog.m_grid.GetItemText(2, 0)), "");
+        EXPECT_EQ(U(dialog.m_grid.GetItemText(3, 1)), "");
+      })
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(job.Total, 3);
+  EXPECT_EQ(job.Skipped, 2);
+  EXPECT_EQ(job.Renamed.GetSize(), 1);
+  EXPECT_TRUE(testsupport::FileExists(work / "Letter.pdf"));
+  EXPECT_TRUE(testsupport::FileExists(work / "b.pdf"));
+  EXPECT_TRUE(testsupport::FileExists(work / "c.pdf"));
 }
 
 }  // namespace

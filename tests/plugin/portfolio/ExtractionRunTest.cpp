@@ -2,6 +2,7 @@
 // document with conversions, separators and its TIFF and text, renames,
 // separate runs per input with their summary, cancels, and the metadata
 // listing, checked with tools we did not write.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -239,6 +240,19 @@ TEST_F(ExtractionRunTest, MergedDocumentWithConversionSeparatorsTiffAndText) {
   std::string shown = Unescaped(out + "/CoverPage.htm");
   EXPECT_TRUE(Contains(shown, "<a href=\"file://" + dir.path() + "/holder%26co.pdf\">" + holder + "</a>")) << shown;
   EXPECT_TRUE(fs::exists(out + "/CoverPage.pdf"));
+
+  // The report's links to its twin and the load file lead to those files.
+  std::string links = Python(
+      "import sys,html.parser,urllib.parse,os\n"
+      "class P(html.parser.HTMLParser):\n"
+      "  def handle_starttag(self,t,a):\n"
+      "    h=dict(a).get('href')\n"
+      "    if h and h.startswith('file:'):\n"
+      "      u=urllib.parse.urlparse(h); print(u.netloc=='' and not u.path.startswith('//') and os.path.isfile(urllib.parse.unquote(u.path)))\n"
+      "P().feed(open(sys.argv[1],encoding='utf-8-sig').read())",
+      {out + "/PDF Portfolio Extraction Report.htm"});
+  EXPECT_FALSE(Contains(links, "False")) << links;
+  EXPECT_GE(std::count(links.begin(), links.end(), '\n'), 2) << links;
 }
 
 TEST_F(ExtractionRunTest, TemporaryFilesAndExpandedArchivesGoAtTheEnd) {
