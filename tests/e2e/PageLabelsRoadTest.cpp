@@ -95,6 +95,11 @@ TEST_F(PageLabelsRoad, FoundTextsBecomeLabels) {
        "0:A-12(rev) 1:2 2:3 3:4 4:5 5:6", 5,
        {"Insert this text before each page label : A-", "Append this text after each page label :  (rev)",
         "Remove all spaces from page label text"}},
+      // The file's own labels start i, ii, 1...; a found label goes after
+      // the page's label, a page without one still gets its number.
+      {"appended to the existing labels",
+       Profile(R"("FindRegularNumbers": { "bool": true }, "AppendToExisting": { "bool": true },)"),
+       "0:i12 1:2 2:3 3:4 4:5 5:6", 5, {"Append a found page label to the existing page label"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
