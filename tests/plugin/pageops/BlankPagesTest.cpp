@@ -4,11 +4,9 @@
 // drawn; and the settings dialog driven through the responder.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <memory>
 #include <vector>
 
-#include "../PluginTestSupport.h"
+#include "../FixtureDocumentTest.h"
 #include "../split/SplitDialogTestSupport.h"
 #include "TestSupport.h"
 #include "document/AcrobatDoc.h"
@@ -16,43 +14,10 @@
 #include "pageops/DlgDeleteBlankPages.h"
 #include "win/Responder.h"
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-
 namespace {
 
-class BlankPagesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    fixtures = new TempDir;
-    auto r = testsupport::Run(
-        {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/blank_page_fixtures.py", fixtures->path()});
-    ASSERT_EQ(r.status, 0) << r.err;
-  }
-  static void TearDownTestSuite() {
-    delete fixtures;
-    fixtures = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
-  void TearDown() override {
-    for (auto& d : docs) d->Close();
-    for (const auto& [path, bytes] : originals) EXPECT_EQ(ReadFile(path), bytes) << path << " was changed";
-  }
-  CAcrobatDoc& Open(const std::string& name) {
-    std::string path = dir / (std::to_string(docs.size()) + "-" + name);
-    std::ofstream(path, std::ios::binary) << ReadFile(*fixtures / name);
-    originals[path] = ReadFile(path);
-    docs.emplace_back(std::make_unique<CAcrobatDoc>());
-    EXPECT_TRUE(docs.back()->Open(ToWide(CStringA(path.c_str()))));
-    return *docs.back();
-  }
-
-  static TempDir* fixtures;
-  TempDir dir;
-  std::vector<std::unique_ptr<CAcrobatDoc>> docs;
-  std::map<std::string, std::string> originals;
-};
-TempDir* BlankPagesTest::fixtures = nullptr;
+constexpr char kFixtureScript[] = "tests/fixtures/blank_page_fixtures.py";
+using BlankPagesTest = FixtureDocumentTest<kFixtureScript>;
 
 struct Found {
   std::vector<int> pages;
