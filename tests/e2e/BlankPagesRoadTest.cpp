@@ -35,10 +35,10 @@ class BlankPagesRoad : public ::testing::Test {
   testsupport::CommandResult Run(const std::vector<std::string>& commands, const std::string& answers) {
     const std::string file = dir / ("answers" + std::to_string(++runs) + ".json");
     testsupport::WriteFile(file, answers);
-    std::vector<std::string> argv = {testsupport::BinDir() + "/folinar", "--open", input};
-    argv.insert(argv.end(), commands.begin(), commands.end());
-    argv.insert(argv.end(), {"--answers", file, "--quit"});
-    return testsupport::Run(argv, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
+    std::vector<std::string> args = {"--open", input};
+    args.insert(args.end(), commands.begin(), commands.end());
+    args.insert(args.end(), {"--answers", file, "--quit"});
+    return testsupport::RunHost(args, home.path());
   }
 
   // The number each page prints ("Page N carries..."), "-" for a page
@@ -183,8 +183,7 @@ TEST_F(BlankPagesRoad, RefusalsAndCancelsChangeNothing) {
     EXPECT_EQ(r.err.find("IDD_DELETE_BLANK_PAGES"), std::string::npos);
     EXPECT_TRUE(testsupport::ReadFile(c.file) == before) << c.file;
   }
-  auto r = testsupport::Run({testsupport::BinDir() + "/folinar", "--menu", "CRVT:FolinarDeleteBlankPages", "--quit"},
-                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
+  auto r = testsupport::RunHost({"--menu", "CRVT:FolinarDeleteBlankPages", "--quit"}, home.path());
   EXPECT_NE(r.err.find("Please open a document for processing. There are no open documents to work on."),
             std::string::npos)
       << r.err;

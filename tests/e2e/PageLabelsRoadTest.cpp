@@ -50,10 +50,10 @@ class PageLabelsRoad : public ::testing::Test {
   testsupport::CommandResult Run(const std::vector<std::string>& commands, const std::string& answers) {
     const std::string file = dir / ("answers" + std::to_string(++runs) + ".json");
     testsupport::WriteFile(file, answers);
-    std::vector<std::string> argv = {testsupport::BinDir() + "/folinar", "--open", input};
-    argv.insert(argv.end(), commands.begin(), commands.end());
-    argv.insert(argv.end(), {"--answers", file, "--quit"});
-    return testsupport::Run(argv, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
+    std::vector<std::string> args = {"--open", input};
+    args.insert(args.end(), commands.begin(), commands.end());
+    args.insert(args.end(), {"--answers", file, "--quit"});
+    return testsupport::RunHost(args, home.path());
   }
 
   // The dialog loads the profile and is confirmed; the report is asked for.
@@ -65,7 +65,7 @@ class PageLabelsRoad : public ::testing::Test {
                 "messages": [ { "answer": "IDYES", "contains": "display a processing report" } ] })";
   }
 
-  std::string HostLog() { return testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
+  std::string HostLog() { return testsupport::HostLog(home.path()); }
 
   TempDir dir;
   TempDir home;

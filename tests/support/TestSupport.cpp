@@ -78,6 +78,14 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 std::string Python() { return FileExists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
+CommandResult RunHost(const std::vector<std::string>& args, const std::string& home) {
+  std::vector<std::string> argv = {BinDir() + "/folinar"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv, {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin"});
+}
+
+std::string HostLog(const std::string& home) { return ReadFile(home + "/Corvantis/Folinar/folinar-host.log"); }
+
 std::string HtmlText(const std::string& path) {
   const char* script =
       "import sys\nfrom html.parser import HTMLParser\n"

@@ -87,6 +87,12 @@ std::vector<unsigned char> GrayPixels(const std::string& pdf, const std::string&
 size_t DifferentPixels(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after);
 
 std::string BinDir();
+
+// Runs the host program (BinDir()/folinar) with the arguments, its user
+// folders (configuration, home) in `home` and a plain PATH. The host's own
+// log is then HostLog(home).
+CommandResult RunHost(const std::vector<std::string>& args, const std::string& home);
+std::string HostLog(const std::string& home);
 std::string SourceDir();
 
 }  // namespace testsupport

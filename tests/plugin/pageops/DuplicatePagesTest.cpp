@@ -17,9 +17,6 @@
 #include "pageops/DuplicatePages.h"
 #include "pageops/PageFingerprint.h"
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-
 namespace {
 
 constexpr char kFixtureScript[] = "tests/fixtures/duplicate_page_fixtures.py";
