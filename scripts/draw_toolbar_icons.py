@@ -108,6 +108,14 @@ def help_book(d, s, u):
     d.text((s * 0.5, s * 0.52), "?", fill=PAPER, font=font, anchor="mm")
 
 
+def rename(d, s, u):
+    page(d, s * 0.06, s * 0.06, s * 0.58, s * 0.70, u)
+    # A name tag under the page, its text being typed.
+    d.rectangle([s * 0.30, s * 0.66, s * 0.94, s * 0.92], fill=PAPER, outline=ACCENT, width=int(u * 1.4))
+    d.line([(s * 0.40, s * 0.79), (s * 0.70, s * 0.79)], fill=INK, width=int(u * 1.2))
+    d.line([(s * 0.80, s * 0.70), (s * 0.80, s * 0.88)], fill=ACCENT, width=int(u * 1.2))
+
+
 def cross(d, cx, cy, r, u):
     w = int(u * 1.8)
     d.line([(cx - r, cy - r), (cx + r, cy + r)], fill=ACCENT, width=w)
@@ -143,12 +151,6 @@ def bookmarked(d, s, u):
     page(d, s * 0.10, s * 0.06, s * 0.70, s * 0.94, u)
     d.polygon([(s * 0.62, s * 0.02), (s * 0.90, s * 0.02), (s * 0.90, s * 0.50), (s * 0.76, s * 0.38),
                (s * 0.62, s * 0.50)], fill=ACCENT)
-def rename(d, s, u):
-    page(d, s * 0.06, s * 0.06, s * 0.58, s * 0.70, u)
-    # A name tag under the page, its text being typed.
-    d.rectangle([s * 0.30, s * 0.66, s * 0.94, s * 0.92], fill=PAPER, outline=ACCENT, width=int(u * 1.4))
-    d.line([(s * 0.40, s * 0.79), (s * 0.70, s * 0.79)], fill=INK, width=int(u * 1.2))
-    d.line([(s * 0.80, s * 0.70), (s * 0.80, s * 0.88)], fill=ACCENT, width=int(u * 1.2))
 
 
 DRAWINGS = {
@@ -159,13 +161,13 @@ DRAWINGS = {
     "control": (control, (323, 324, 325)),
     "insert": (insert, (353, 354, 355)),
     "linked": (linked, (350, 351, 352)),
+    "rename": (rename, (326, 327, 328)),
+    "divide": (divide, (329, 330, 331)),
     "delete_ranges": (delete_ranges, (332, 333, 334)),
     "delete_search": (delete_search, (335, 336, 337)),
     "extract_search": (extract_search, (338, 339, 340)),
     "bookmarked": (bookmarked, (341, 342, 343)),
     "blank": (blank, (347, 348, 349)),
-    "divide": (divide, (329, 330, 331)),
-    "rename": (rename, (326, 327, 328)),
     "help": (help_book, (357, 358, 360)),
 }
 

@@ -44,6 +44,8 @@ AVDoc AVDocOpenFromPDDoc(PDDoc doc, ASText tempTitle) {
   if (tempTitle) Titles()[doc] = host::TextToUtf8(tempTitle);
   else Titles().erase(doc);
   host::AddOpenDocument(doc);
+  host::HostLog("window opened on a new document" +
+                (tempTitle ? " titled \"" + host::TextToUtf8(tempTitle) + "\"" : std::string()));
   return AVAppGetActiveDoc();
 }
 

@@ -457,6 +457,13 @@ void CCheckListBox::SetCheck(int index, int check) {
   if (GetItemRect(index, &r) != LB_ERR) ::InvalidateRect(m_hWnd, &r, FALSE);
 }
 
+void CCheckListBox::ToggleByPerson(int index) {
+  SetCheck(index, GetCheck(index) ? 0 : 1);
+  if (CWnd* parent = GetParent())
+    ::SendMessageW(parent->m_hWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), CLBN_CHKCHANGE),
+                   reinterpret_cast<LPARAM>(m_hWnd));
+}
+
 int CCheckListBox::GetCheck(int index) const {
   return index >= 0 && size_t(index) < m_checks.size() ? m_checks[size_t(index)] : 0;
 }
@@ -466,7 +473,7 @@ void CCheckListBox::DrawItem(LPDRAWITEMSTRUCT item) {
   HDC dc = item->hDC;
   RECT row = item->rcItem;
   const bool selected = (item->itemState & ODS_SELECTED) != 0;
-  const int side = std::max(8, std::min(13, int(row.bottom - row.top) - 2));
+  const int side = std::max(8, std::min(kCheckBoxSide, int(row.bottom - row.top) - 2));
   RECT box{row.left + 2, row.top + (row.bottom - row.top - side) / 2, row.left + 2 + side,
            row.top + (row.bottom - row.top - side) / 2 + side};
   ::FillRect(dc, &row, ::GetSysColorBrush(COLOR_WINDOW));
@@ -490,12 +497,26 @@ LRESULT CCheckListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WMX_USERCHECKITEM: {
       int index = int(LONG_PTR(wParam));
       if (!IsWindowEnabled() || index < 0 || index >= GetCount()) return kUserInputRefused;
-      SetCheck(index, lParam ? 1 : 0);
-      if (CWnd* parent = GetParent())
-        ::SendMessageW(parent->m_hWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), CLBN_CHKCHANGE),
-                       reinterpret_cast<LPARAM>(m_hWnd));
+      if ((GetCheck(index) != 0) != (lParam != 0)) ToggleByPerson(index);
       return kUserInputTaken;
     }
+    case WM_LBUTTONDOWN: {
+      // A click on an item's box turns its check over; the click selects
+      // the item as well.
+      BOOL outside = FALSE;
+      CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      int index = static_cast<int>(ItemFromPoint(point, outside));
+      RECT row{};
+      if (!outside && GetItemRect(index, &row) != LB_ERR && point.x < row.left + 2 + kCheckBoxSide + 2)
+        ToggleByPerson(index);
+      break;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && GetCurSel() >= 0) {
+        ToggleByPerson(GetCurSel());
+        return 0;
+      }
+      break;
     case LB_RESETCONTENT:
       m_checks.clear();
       break;

@@ -259,6 +259,10 @@ public:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+  // The check turned over as a person's click or key does it, the parent
+  // told.
+  void ToggleByPerson(int index);
+  static constexpr int kCheckBoxSide = 13;
   std::vector<int> m_checks;
 };
 

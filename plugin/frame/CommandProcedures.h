@@ -49,6 +49,14 @@ void SeparatePagesBySizeProc(void* clientData);
 // window's panel turned to the page thumbnails.
 void DividePagesProc(void* clientData);
 
+// Extract bookmarked pages: permission, the title list over the
+// process-wide one, the pages of all or the listed bookmarks copied into a
+// new document shown in a window of its own (saved with Save As).
+void ExtractBookmarkedPagesProc(void* clientData);
+// Delete page ranges: document, page count and permission, the list of
+// pages and ranges, their deletion (never of every page) and the count or
+// the references that did not resolve.
+void DeletePageRangesProc(void* clientData);
 // Delete pages by text search: document, page count and permission, the
 // search settings over the process-wide record, the search, the review of
 // the pages found and the deletion of the ticked ones.

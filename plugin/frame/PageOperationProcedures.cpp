@@ -146,6 +146,28 @@ void DeleteDuplicatePagesProc(void*) {
   WriteDuplicatePagesReport(document, stored, entries);
 }
 
+void AutoRenameProc(void*) {
+  if (!CheckHostVersion()) return;
+  CDlgAutoRename dialog;
+  const CStringW settingsPath = GetAutoRenameSettingsPath();
+  CreateParentFolder(settingsPath);
+  // An unreadable file leaves the dialog at its first values.
+  if (ASCab last = ReadCabFromFileW(settingsPath)) {
+    dialog.LoadFromCab(last);
+    ASCabDestroy(last);
+  }
+  if (dialog.DoModal() != IDOK) return;
+  if (dialog.SettingsCab) WriteCabToFileW(settingsPath, dialog.SettingsCab);
+
+  CRenameJob job;
+  job.Copy(dialog);
+  CDlgAddFiles picker;
+  if (picker.DoModal() != IDOK) return;
+  job.Files.Copy(picker.m_entries);
+  if (job.Files.GetSize() == 0) return;
+  if (ShowRenameReview(job)) WriteRenameReport(job);
+}
+
 void DividePagesProc(void*) {
   if (!CheckHostVersion()) return;
   // Dividing changes the document in place: a document whose owner denies
@@ -177,26 +199,4 @@ void DividePagesProc(void*) {
   // rest were not.
   if (document.GetPDDoc() && !divided) AVAlertNote("Operation did not complete successfully.");
   if (AVDoc shown = AVAppGetActiveDoc()) AVDocSetViewMode(shown, PDUseThumbs);
-}
-
-void AutoRenameProc(void*) {
-  if (!CheckHostVersion()) return;
-  CDlgAutoRename dialog;
-  const CStringW settingsPath = GetAutoRenameSettingsPath();
-  CreateParentFolder(settingsPath);
-  // An unreadable file leaves the dialog at its first values.
-  if (ASCab last = ReadCabFromFileW(settingsPath)) {
-    dialog.LoadFromCab(last);
-    ASCabDestroy(last);
-  }
-  if (dialog.DoModal() != IDOK) return;
-  if (dialog.SettingsCab) WriteCabToFileW(settingsPath, dialog.SettingsCab);
-
-  CRenameJob job;
-  job.Copy(dialog);
-  CDlgAddFiles picker;
-  if (picker.DoModal() != IDOK) return;
-  job.Files.Copy(picker.m_entries);
-  if (job.Files.GetSize() == 0) return;
-  if (ShowRenameReview(job)) WriteRenameReport(job);
 }

@@ -52,6 +52,12 @@ std::string Listing(bool document) {
          "    Divide Pages... [CRVT:FolinarDividePages]" +
          split +
          "\n"
+         "    Extract Bookmarked Pages... [CRVT:FolinarExtractBookmarkedPages]" +
+         split +
+         "\n"
+         "    Delete Page Ranges... [CRVT:FolinarDeletePages]" +
+         split +
+         "\n"
          "    Delete Pages By Text Search... [CRVT:FolinarDeletePagesByTextSearch]" +
          split +
          "\n"
@@ -108,10 +114,13 @@ std::string Listing(bool document) {
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
          "  Auto-Rename PDF Files [CRVT:FolinarRenameFiles] tooltip \"Auto-Rename PDF Files\" icon 20x20\n"
          "  Divide Pages [CRVT:FolinarDividePages] tooltip \"Divide Pages\" icon 20x20\n"
+         "  Delete Page Ranges [CRVT:FolinarDeletePageRanges] tooltip \"Delete Page Ranges\" icon 20x20\n"
          "  Delete Pages by Text Search [CRVT:FolinarDeletePagesByTextSearch] tooltip \"Delete Pages by Text Search\" "
          "icon 20x20\n"
          "  Extract Pages by Text Search [CRVT:FolinarExtractPagesByTextSearch] tooltip \"Extract Pages by Text "
          "Search\" icon 20x20\n"
+         "  Extract Bookmarked Pages [CRVT:FolinarExtractBookmarkedPages] tooltip \"Extract Bookmarked Pages\" icon "
+         "20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
          "  Delete Blank Pages [CRVT:FolinarDeleteBlankPages] tooltip \"Delete Blank Pages\" icon 20x20\n"
@@ -206,10 +215,12 @@ TEST_F(FrameCommandsTest, SaveWritesOverTheFileAndSaveAsWhereAnswered) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--show-npages", copy}).out, "3\n");
   EXPECT_NE(HostLog().find("saved " + copy), std::string::npos) << HostLog();
 
+  // Save of a document without changes leaves its file as it was.
+  const std::string before = ReadFile(in);
   auto save = Folinar({"--open", in, "--menu", "Save", "--quit"});
   ASSERT_EQ(save.status, 0) << save.err;
-  EXPECT_EQ(testsupport::Run({"qpdf", "--check", in}).status, 0);
-  EXPECT_NE(HostLog().find("saved " + in), std::string::npos) << HostLog();
+  EXPECT_TRUE(ReadFile(in) == before);
+  EXPECT_NE(HostLog().find("no changes to save in " + in), std::string::npos) << HostLog();
 
   // Save As with no answer is cancelled and writes nothing.
   auto cancelled = Folinar({"--open", in, "--menu", "SaveAs", "--quit"});
