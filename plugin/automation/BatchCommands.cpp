@@ -9,7 +9,8 @@
 // ---- command classes ----------------------------------------------------------
 // (headers of the split, embedded-file and merge commands)
 
-// (headers of the page-operation and rename commands)
+#include "automation/FindDuplicatePagesCommand.h"
+#include "automation/RenameFileCommand.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ namespace {
 
 // auto-rename file, delete page ranges, divide pages, delete pages by search,
 // extract pages by search, find duplicate pages, separate pages by size
+CBatchCommandRenameFile gRenameFileCommand;
+CBatchCommandFindDuplicatePages gFindDuplicatePagesCommand;
 
 }  // namespace
 
@@ -28,6 +31,12 @@ namespace {
 
 // delete page ranges, auto-rename file, delete pages by search, extract pages
 // by search, divide pages, separate pages by size, find duplicate pages
+bool RegisterRenameFileCommand() {
+  return RegisterBatchCommand<gRenameFileCommand>("CRVT_Folinar_AutoRename", "Auto-Rename File");
+}
+bool RegisterFindDuplicatePagesCommand() {
+  return RegisterBatchCommand<gFindDuplicatePagesCommand>("CRVT_Folinar_FindDuplicatePages", "Find Duplicate Pages");
+}
 
 // ---- the host's order -----------------------------------------------------------
 bool RegisterBatchCommands() {
@@ -38,6 +47,8 @@ bool RegisterBatchCommands() {
   // delete page ranges, auto-rename file, delete pages by search, extract
   // pages by search, divide pages, separate pages by size, find duplicate
   // pages
+  all = RegisterRenameFileCommand() && all;
+  all = RegisterFindDuplicatePagesCommand() && all;
 
   return all;
 }

@@ -1,5 +1,6 @@
 // The procedures of the page operations behind the split menu's items and
 // the toolbar's buttons.
+#include "automation/FindDuplicatePagesCommand.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "document/AcrobatDoc.h"
@@ -8,7 +9,6 @@
 #include "pageops/DlgDeleteDuplicatePages.h"
 #include "pageops/DlgFindDuplicatePages.h"
 #include "pageops/DuplicatePages.h"
-#include "pageops/DuplicatePagesReport.h"
 #include "pageops/RenameReport.h"
 #include "pageops/RenameReview.h"
 #include "reports/DlgAddFiles.h"
@@ -68,7 +68,9 @@ void DeleteDuplicatePagesProc(void*) {
         AVAlertNote("An error occured while deleting pages.");
     }
   }
-  WriteDuplicatePagesReport(document, stored, entries);
+  // The reports are written by the batch command's operation, one
+  // definition for both.
+  CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(document, stored, entries);
 }
 
 void AutoRenameProc(void*) {
