@@ -21,7 +21,13 @@ int CBatchCommandRenameFile::ShowSettingsDialog(ASCab* params) {
   CDlgAutoRename dialog;
   dialog.LoadFromCab(*params);
   const INT_PTR result = dialog.DoModal();
-  if (result == IDOK && dialog.SettingsCab) ASCabCopy(dialog.SettingsCab, *params);
+  if (result == IDOK && dialog.SettingsCab) {
+    // The parameters become the dialog's settings: entries the dialog no
+    // longer writes (a removed component's "NamePart%d", the older narrow
+    // "OutputFolder" that readers prefer) would otherwise come back.
+    ASCabMakeEmpty(*params);
+    ASCabCopy(dialog.SettingsCab, *params);
+  }
   return static_cast<int>(result);
 }
 
