@@ -97,6 +97,43 @@ def rename(d, s, u):
     d.line([(s * 0.80, s * 0.70), (s * 0.80, s * 0.88)], fill=ACCENT, width=int(u * 1.2))
 
 
+def cross(d, cx, cy, r, u):
+    w = int(u * 1.8)
+    d.line([(cx - r, cy - r), (cx + r, cy + r)], fill=ACCENT, width=w)
+    d.line([(cx - r, cy + r), (cx + r, cy - r)], fill=ACCENT, width=w)
+
+
+def lens(d, cx, cy, r, u):
+    w = int(u * 1.6)
+    d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=PAPER, outline=INK, width=w)
+    d.line([(cx + r * 0.7, cy + r * 0.7), (cx + r * 1.6, cy + r * 1.6)], fill=INK, width=int(u * 2.2))
+
+
+def delete_ranges(d, s, u):
+    page(d, s * 0.06, s * 0.06, s * 0.46, s * 0.56, u)
+    page(d, s * 0.30, s * 0.30, s * 0.70, s * 0.80, u)
+    cross(d, s * 0.74, s * 0.74, s * 0.16, u)
+
+
+def delete_search(d, s, u):
+    page(d, s * 0.06, s * 0.06, s * 0.62, s * 0.80, u)
+    lens(d, s * 0.34, s * 0.40, s * 0.14, u)
+    cross(d, s * 0.78, s * 0.78, s * 0.14, u)
+
+
+def extract_search(d, s, u):
+    page(d, s * 0.06, s * 0.06, s * 0.56, s * 0.74, u)
+    lens(d, s * 0.30, s * 0.36, s * 0.12, u)
+    page(d, s * 0.62, s * 0.44, s * 0.94, s * 0.94, u)
+    d.line([(s * 0.50, s * 0.84), (s * 0.62, s * 0.84)], fill=ACCENT, width=int(u * 1.6))
+
+
+def bookmarked(d, s, u):
+    page(d, s * 0.10, s * 0.06, s * 0.70, s * 0.94, u)
+    d.polygon([(s * 0.62, s * 0.02), (s * 0.90, s * 0.02), (s * 0.90, s * 0.50), (s * 0.76, s * 0.38),
+               (s * 0.62, s * 0.50)], fill=ACCENT)
+
+
 DRAWINGS = {
     "split": (split, (311, 312, 313)),
     "merge": (merge, (314, 315, 316)),
@@ -106,6 +143,10 @@ DRAWINGS = {
     "insert": (insert, (353, 354, 355)),
     "linked": (linked, (350, 351, 352)),
     "rename": (rename, (326, 327, 328)),
+    "delete_ranges": (delete_ranges, (332, 333, 334)),
+    "delete_search": (delete_search, (335, 336, 337)),
+    "extract_search": (extract_search, (338, 339, 340)),
+    "bookmarked": (bookmarked, (341, 342, 343)),
     "help": (help_book, (357, 358, 360)),
 }
 

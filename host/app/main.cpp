@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ const char* kUsage =
     "\n"
     "  --open FILE      open a PDF document (may be given more than once; the last\n"
     "                   one opened is the active document)\n"
+    "  --page N         show page N (counted from 1) of the active document\n"
     "  --menu NAME      execute the menu item NAME once start-up is done (may be\n"
     "                   given more than once; items run in the order given)\n"
     "  --button NAME    execute the toolbar button NAME, like --menu (menu items\n"
@@ -69,6 +71,7 @@ struct Options {
   std::vector<Command> commands;
   std::string plugins;
   std::string answers;
+  int page = 0;  // 1-based; 0: the first page, as opened
   bool quit = false, listMenus = false;
 };
 
@@ -96,6 +99,21 @@ int OpenDocument(const std::string& file) {
     host::HostLog("cannot open " + file + ": " + host::ErrorText(e.code) + (detail.empty() ? "" : " (" + detail + ")"));
     return 1;
   }
+}
+
+// Turns the active document's view to a page, as a person paging to it
+// before choosing a command would.
+int ShowPage(int page, const std::string& file) {
+  PDDoc doc = host::ActiveDocument();
+  int pages = doc ? hostimpl::PDDocGetNumPages(doc) : 0;
+  if (page > pages) {
+    std::fprintf(stderr, "folinar: there is no page %d in %s (%d page%s)\n", page, file.c_str(), pages,
+                 pages == 1 ? "" : "s");
+    return 2;
+  }
+  hostimpl::AVPageViewGoTo(hostimpl::AVDocGetPageView(hostimpl::AVAppGetActiveDoc()), page - 1);
+  host::HostLog("showing page " + std::to_string(page) + " of " + file);
+  return 0;
 }
 
 void PrintListing() {
@@ -129,6 +147,14 @@ int main(int argc, char** argv) {
     } else if (a == "--open") {
       if (!value(v)) return BadArgument("option --open needs a file");
       opt.open.push_back(v);
+    } else if (a == "--page") {
+      if (!value(v)) return BadArgument("option --page needs a page number");
+      char* end = nullptr;
+      errno = 0;
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || errno || n < 1 || n > INT_MAX)
+        return BadArgument("option --page needs a page number from 1, not '" + v + "'");
+      opt.page = static_cast<int>(n);
     } else if (a == "--menu") {
       if (!value(v)) return BadArgument("option --menu needs a menu item name");
       opt.commands.push_back({false, v});
@@ -149,6 +175,7 @@ int main(int argc, char** argv) {
       return BadArgument("unknown argument '" + a + "'");
     }
   }
+  if (opt.page && opt.open.empty()) return BadArgument("option --page needs a document (--open)");
   for (const auto& f : opt.open) {
     struct stat st;
     if (::stat(f.c_str(), &st) != 0) {
@@ -188,6 +215,8 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const auto& f : opt.open)
     if ((status = OpenDocument(f)) != 0) break;
+
+  if (status == 0 && opt.page) status = ShowPage(opt.page, opt.open.back());
 
   if (opt.listMenus) {
     PrintListing();

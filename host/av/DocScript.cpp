@@ -249,12 +249,20 @@ void Doc_setPageNum(js_State* J) {
   js_pushundefined(J);
 }
 
-void Doc_getZoomType(js_State* J) { js_pushstring(J, RunOf(J)->zoomType.c_str()); }
+// With a view the zoom is the view's, kept after the script ends.
+void Doc_getZoomType(js_State* J) {
+  ScriptRun* run = RunOf(J);
+  js_pushstring(J, (run->view ? host::PageViewZoom(run->view) : run->zoomType).c_str());
+}
 
 void Doc_setZoomType(js_State* J) {
   const char* value = js_tostring(J, 1);
   ScriptRun* run = RunOf(J);
-  if (!HostCall(run, [&] { run->zoomType = value; })) js_error(J, "%s", run->error.c_str());
+  if (!HostCall(run, [&] {
+        run->zoomType = value;
+        if (run->view) host::SetPageViewZoom(run->view, value);
+      }))
+    js_error(J, "%s", run->error.c_str());
   js_pushundefined(J);
 }
 

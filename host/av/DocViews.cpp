@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "av/HostApp.h"
 #include "core/HostCore.h"
@@ -18,6 +19,7 @@ struct _t_AVPageViewRec {
   int operations = 0;  // open Begin/End operation brackets
   AVDevCoord scrollX = 0;
   AVDevCoord scrollY = 0;
+  std::string zoomType = "NoVary";  // as the document script names it
 };
 
 struct _t_AVDocRec {
@@ -59,6 +61,11 @@ AVDoc ViewOfDocument(PDDoc doc) {
   if (doc == ActiveDocument()) return hostimpl::AVAppGetActiveDoc();
   auto found = Views().find(doc);
   return found == Views().end() ? nullptr : found->second.get();
+}
+
+std::string PageViewZoom(AVPageView view) { return view ? view->zoomType : std::string(); }
+void SetPageViewZoom(AVPageView view, const std::string& zoomType) {
+  if (view) view->zoomType = zoomType;
 }
 
 // A later document at the same address must not inherit the old view.

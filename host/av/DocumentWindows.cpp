@@ -30,8 +30,10 @@ namespace hostimpl {
 AVDoc AVDocOpenFromFile(ASPathName pathName, ASFileSys fileSys, ASText tempTitle) {
   if (!pathName) host::Raise(genErrBadParm);
   PDDoc doc = PDDocOpen(pathName, fileSys ? fileSys : ASGetDefaultFileSys(), nullptr, true);
+  if (tempTitle) Titles()[doc] = host::TextToUtf8(tempTitle);
   host::AddOpenDocument(doc);
-  host::HostLog("window opened on " + host::PathOf(pathName));
+  host::HostLog("window opened on " + host::PathOf(pathName) +
+                (tempTitle ? " titled \"" + host::TextToUtf8(tempTitle) + "\"" : std::string()));
   return AVAppGetActiveDoc();
 }
 
@@ -42,6 +44,8 @@ AVDoc AVDocOpenFromPDDoc(PDDoc doc, ASText tempTitle) {
   if (tempTitle) Titles()[doc] = host::TextToUtf8(tempTitle);
   else Titles().erase(doc);
   host::AddOpenDocument(doc);
+  host::HostLog("window opened on a new document" +
+                (tempTitle ? " titled \"" + host::TextToUtf8(tempTitle) + "\"" : std::string()));
   return AVAppGetActiveDoc();
 }
 

@@ -126,6 +126,10 @@ PDDoc ActiveDocument();
 // The document's view: always one for the active document, otherwise the
 // one it had while it was active, or none.
 AVDoc ViewOfDocument(PDDoc doc);
+// The zoom of a page view as the document script names it ("NoVary",
+// "FitPage", ...): the host's "FitPage" item and scripts set it.
+std::string PageViewZoom(AVPageView view);
+void SetPageViewZoom(AVPageView view, const std::string& zoomType);
 // Drops the document's view as the document closes.
 void ForgetDocumentView(PDDoc doc);
 void CloseAllDocuments();

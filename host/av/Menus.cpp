@@ -49,6 +49,13 @@ void QuitProc(void*) { gQuit = true; }
 void SaveProc(void*) { host::SaveActiveDocument(false); }
 void SaveAsProc(void*) { host::SaveActiveDocument(true); }
 ASBool HasActiveDocument(void*) { return host::ActiveDocument() != nullptr; }
+// The whole page in the window: the zoom is kept in the document's view.
+void FitPageProc(void*) {
+  if (AVDoc doc = hostimpl::AVAppGetActiveDoc()) {
+    host::SetPageViewZoom(hostimpl::AVDocGetPageView(doc), "FitPage");
+    host::HostLog("view: fit page");
+  }
+}
 
 MenuStore& Store();
 
@@ -75,13 +82,22 @@ void AddHostMenus(MenuStore& s) {
   s.bar.menus.push_back(file.get());
   s.items.push_back(std::move(quit));
   s.menus.push_back(std::move(file));
-  for (const char* name : {"Edit", "Extensions", "Help"}) {
+  for (const char* name : {"Edit", "View", "Extensions", "Help"}) {
     auto m = std::make_unique<_t_AVMenuRec>();
     m->name = name;
     m->title = std::string("&") + name;
     s.bar.menus.push_back(m.get());
     s.menus.push_back(std::move(m));
   }
+  AVMenu view = s.bar.menus[2];
+  auto fit = std::make_unique<_t_AVMenuItemRec>();
+  fit->title = "Fit &Page";
+  fit->name = "FitPage";
+  fit->execute = FitPageProc;
+  fit->enabled = HasActiveDocument;
+  fit->parent = view;
+  view->items.push_back(fit.get());
+  s.items.push_back(std::move(fit));
   // The help menu's two submenus where plug-ins add their manuals and
   // their about boxes.
   AVMenu help = s.bar.menus.back();

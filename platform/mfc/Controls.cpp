@@ -1,7 +1,10 @@
 // The control classes' members that do more than send one message.
 #include "mfc/Controls.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "win/WindowImpl.h"
 
 // Owner-drawn controls draw themselves when their parent passes the
 // drawing on (the class library's reflection of WM_DRAWITEM).
@@ -442,4 +445,97 @@ void CToolTipCtrl::GetText(CStringA& text, CWnd* wnd, UINT_PTR id) const {
   ti.lpszText = buf.data();
   SendMessage(TTM_GETTEXTA, buf.size(), reinterpret_cast<LPARAM>(&ti));
   text = buf.data();
+}
+
+// ---- check list box -------------------------------------------------------
+
+void CCheckListBox::SetCheck(int index, int check) {
+  if (index < 0 || index >= GetCount()) return;
+  if (m_checks.size() < size_t(GetCount())) m_checks.resize(size_t(GetCount()), 0);
+  m_checks[size_t(index)] = check;
+  RECT r;
+  if (GetItemRect(index, &r) != LB_ERR) ::InvalidateRect(m_hWnd, &r, FALSE);
+}
+
+void CCheckListBox::ToggleByPerson(int index) {
+  SetCheck(index, GetCheck(index) ? 0 : 1);
+  if (CWnd* parent = GetParent())
+    ::SendMessageW(parent->m_hWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), CLBN_CHKCHANGE),
+                   reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+int CCheckListBox::GetCheck(int index) const {
+  return index >= 0 && size_t(index) < m_checks.size() ? m_checks[size_t(index)] : 0;
+}
+
+void CCheckListBox::DrawItem(LPDRAWITEMSTRUCT item) {
+  if (!item || int(item->itemID) < 0 || int(item->itemID) >= GetCount()) return;
+  HDC dc = item->hDC;
+  RECT row = item->rcItem;
+  const bool selected = (item->itemState & ODS_SELECTED) != 0;
+  const int side = std::max(8, std::min(kCheckBoxSide, int(row.bottom - row.top) - 2));
+  RECT box{row.left + 2, row.top + (row.bottom - row.top - side) / 2, row.left + 2 + side,
+           row.top + (row.bottom - row.top - side) / 2 + side};
+  ::FillRect(dc, &row, ::GetSysColorBrush(COLOR_WINDOW));
+  ::DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (GetCheck(int(item->itemID)) ? DFCS_CHECKED : 0));
+  RECT label{box.right + 4, row.top, row.right, row.bottom};
+  if (selected) ::FillRect(dc, &label, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  CStringW text;
+  GetText(int(item->itemID), text);
+  label.left += 2;
+  ::DrawTextW(dc, text.GetString(), -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+// The checks follow the items as they are added, inserted and removed; a
+// person's tick (the responder's "checkItem") changes one and tells the
+// parent, as a click on the box does.
+LRESULT CCheckListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  using namespace win::detail;
+  switch (msg) {
+    case WMX_USERCHECKITEM: {
+      int index = int(LONG_PTR(wParam));
+      if (!IsWindowEnabled() || index < 0 || index >= GetCount()) return kUserInputRefused;
+      if ((GetCheck(index) != 0) != (lParam != 0)) ToggleByPerson(index);
+      return kUserInputTaken;
+    }
+    case WM_LBUTTONDOWN: {
+      // A click on an item's box turns its check over; the click selects
+      // the item as well.
+      BOOL outside = FALSE;
+      CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      int index = static_cast<int>(ItemFromPoint(point, outside));
+      RECT row{};
+      if (!outside && GetItemRect(index, &row) != LB_ERR && point.x < row.left + 2 + kCheckBoxSide + 2)
+        ToggleByPerson(index);
+      break;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && GetCurSel() >= 0) {
+        ToggleByPerson(GetCurSel());
+        return 0;
+      }
+      break;
+    case LB_RESETCONTENT:
+      m_checks.clear();
+      break;
+    case LB_DELETESTRING: {
+      LRESULT r = CListBox::WindowProc(msg, wParam, lParam);
+      if (r != LB_ERR && wParam < m_checks.size()) m_checks.erase(m_checks.begin() + std::ptrdiff_t(wParam));
+      return r;
+    }
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+      LRESULT r = CListBox::WindowProc(msg, wParam, lParam);
+      if (r >= 0) {
+        if (m_checks.size() < size_t(r)) m_checks.resize(size_t(r), 0);
+        m_checks.insert(m_checks.begin() + std::ptrdiff_t(r), 0);
+      }
+      return r;
+    }
+    default:
+      break;
+  }
+  return CListBox::WindowProc(msg, wParam, lParam);
 }

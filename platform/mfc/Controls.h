@@ -3,6 +3,8 @@
 // UTF-8; the wide overloads take UTF-16.
 #pragma once
 
+#include <vector>
+
 #include "mfc/Wnd.h"
 
 class CImageList {
@@ -239,6 +241,29 @@ public:
   virtual void DrawItem(LPDRAWITEMSTRUCT) {}
   virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
   BOOL OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
+// The notification a check list box sends its parent when a person changes
+// an item's check.
+#define CLBN_CHKCHANGE 40
+
+// A list box with a check box before each item. Its template gives it
+// LBS_OWNERDRAWFIXED and LBS_HASSTRINGS; the checks are kept here, item by
+// item, beside the list's own item data.
+class CCheckListBox : public CListBox {
+public:
+  // 0 clear, 1 checked (2 indeterminate is kept but drawn as checked).
+  void SetCheck(int index, int check);
+  int GetCheck(int index) const;
+  void DrawItem(LPDRAWITEMSTRUCT item) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+  // The check turned over as a person's click or key does it, the parent
+  // told.
+  void ToggleByPerson(int index);
+  static constexpr int kCheckBoxSide = 13;
+  std::vector<int> m_checks;
 };
 
 class CScrollBar : public CWnd {

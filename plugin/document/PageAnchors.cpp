@@ -150,7 +150,8 @@ bool IsValidAnchorItem(const CStringA& text) {
   return true;
 }
 
-bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out) {
+bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out, bool (*isValid)(const CStringA&)) {
+  if (!isValid) isValid = IsValidAnchorItem;
   CStringA trimmed = item;
   trimmed.Trim();
   if (trimmed.IsEmpty()) return false;
@@ -160,12 +161,12 @@ bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out) {
     CStringA first = pieces[0], second = pieces[1];
     first.Trim();
     second.Trim();
-    if (!IsValidAnchorItem(first) || !IsValidAnchorItem(second)) return false;
+    if (!isValid(first) || !isValid(second)) return false;
     out.m_first = first;
     out.m_second = second;
     return true;
   }
-  if (!IsValidAnchorItem(trimmed)) return false;
+  if (!isValid(trimmed)) return false;
   out.m_first = trimmed;
   out.m_second.Empty();
   return true;
@@ -186,19 +187,18 @@ bool ParsePageRangeAnchors(int /*unused*/, const CStringA& list, CPageRangeAncho
   return true;
 }
 
-bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, unsigned& deletedCount,
+bool CollectPageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, CPageSet& pages,
                            CStringArrayW& messages) {
-  deletedCount = 0;
   messages.RemoveAll();
+  pages.RemoveAll();
   if (!doc.GetPDDoc()) return false;
   int n = doc.GetPageCount();
-  CPageSet pages;
   auto invalid = [&](const CStringA& anchor) {
     CStringW text;
     text.Format(u"Invalid page reference: %s", ToWide(anchor).GetString());
     messages.Add(text);
   };
-  bool result = false;
+  bool result = true;
   DURING
     for (INT_PTR i = 0; i < anchors.GetSize(); ++i) {
       const CPageRangeAnchors& item = anchors[i];
@@ -220,6 +220,20 @@ bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& ancho
       int low = std::min(first, second), high = std::max(first, second);
       for (int p = std::max(low, 0); p <= high && p < n; ++p) pages[p] = p;
     }
+  HANDLER
+    result = false;
+  END_HANDLER
+  return result;
+}
+
+bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, unsigned& deletedCount,
+                           CStringArrayW& messages) {
+  deletedCount = 0;
+  CPageSet pages;
+  if (!CollectPageReferences(doc, anchors, pages, messages)) return false;
+  int n = doc.GetPageCount();
+  bool result = false;
+  DURING
     result = doc.DeletePagesInSet(pages, false);
   HANDLER
     result = false;

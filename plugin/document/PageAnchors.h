@@ -19,7 +19,14 @@ typedef CArray<CPageRangeAnchors, const CPageRangeAnchors&> CPageRangeAnchorsArr
 
 bool ParseAnchorOffset(const CStringA& reference, int start, CStringA& text, int& offset);
 bool ParsePageRangeAnchors(int unused, const CStringA& list, CPageRangeAnchorsArray& out);
-bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out);
+// One item: a range of two references joined by "-" (further pieces
+// ignored) or one reference, each accepted by `isValid`.
+bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out,
+                     bool (*isValid)(const CStringA&) = nullptr);
 bool IsValidAnchorItem(const CStringA& text);
+// The pages the anchors designate, without deleting them; a reference
+// that does not resolve adds a message. False without a document.
+bool CollectPageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, CMap<int, int, int, int>& pages,
+                           CStringArrayW& messages);
 bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& anchors, unsigned& deletedCount,
                            CStringArrayW& messages);

@@ -50,6 +50,22 @@ void ExportPortfolioMetadataProc(void* clientData);
 // (kept in "AutoRenameFiles.cfg"), the files to rename, the review grid of
 // their proposed names and, after "Rename", the report.
 void AutoRenameProc(void* clientData);
+// Extract bookmarked pages: permission, the title list over the
+// process-wide one, the pages of all or the listed bookmarks copied into a
+// new document shown in a window of its own (saved with Save As).
+void ExtractBookmarkedPagesProc(void* clientData);
+// Delete page ranges: document, page count and permission, the list of
+// pages and ranges, their deletion (never of every page) and the count or
+// the references that did not resolve.
+void DeletePageRangesProc(void* clientData);
+// Delete pages by text search: document, page count and permission, the
+// search settings over the process-wide record, the search, the review of
+// the pages found and the deletion of the ticked ones.
+void DeletePagesByTextSearchProc(void* clientData);
+// Extract pages by text search: permission, the settings, the search, the
+// extract saved (in the output folder, or a temporary file) and shown, and
+// only then, when asked, the pages deleted from the source.
+void ExtractPagesByTextSearchProc(void* clientData);
 
 // The help file's contents; the how-to documents of splitting and merging
 // in the host's viewer; the tutorial pages of splitting and merging on the

@@ -36,9 +36,25 @@ std::string Listing(bool document) {
          "\n"
          "  E&xit [Quit]\n"
              "&Edit [Edit]\n"
+             "&View [View]\n"
+             "  Fit &Page [FitPage]" +
+         split +
+         "\n"
              "&Extensions [Extensions]\n"
              "  &Split Documents [CRVT:SplitMenu]\n"
              "    &Split Document... [CRVT:Folinar]" +
+         split +
+         "\n"
+         "    Extract Bookmarked Pages... [CRVT:FolinarExtractBookmarkedPages]" +
+         split +
+         "\n"
+         "    Delete Page Ranges... [CRVT:FolinarDeletePages]" +
+         split +
+         "\n"
+         "    Delete Pages By Text Search... [CRVT:FolinarDeletePagesByTextSearch]" +
+         split +
+         "\n"
+         "    Extract Pages By Text Search... [CRVT:FolinarExtractPagesByTextSearch]" +
          split +
          "\n"
          "    - [CRVT:FolinarSepHelpLink25]\n"
@@ -85,6 +101,13 @@ std::string Listing(bool document) {
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
          "  Auto-Rename PDF Files [CRVT:FolinarRenameFiles] tooltip \"Auto-Rename PDF Files\" icon 20x20\n"
+         "  Delete Page Ranges [CRVT:FolinarDeletePageRanges] tooltip \"Delete Page Ranges\" icon 20x20\n"
+         "  Delete Pages by Text Search [CRVT:FolinarDeletePagesByTextSearch] tooltip \"Delete Pages by Text Search\" "
+         "icon 20x20\n"
+         "  Extract Pages by Text Search [CRVT:FolinarExtractPagesByTextSearch] tooltip \"Extract Pages by Text "
+         "Search\" icon 20x20\n"
+         "  Extract Bookmarked Pages [CRVT:FolinarExtractBookmarkedPages] tooltip \"Extract Bookmarked Pages\" icon "
+         "20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";

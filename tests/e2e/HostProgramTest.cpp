@@ -40,19 +40,36 @@ TEST_F(HostProgramTest, CommandLineErrorsAreClear) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{"--frobnicate"}, 2, "unknown argument '--frobnicate'"},
       {{"--open"}, 2, "option --open needs a file"},
       {{"--open", "/nonexistent/file.pdf", "--quit"}, 1, "cannot open /nonexistent/file.pdf: no such file"},
       {{"--menu", "NoSuchItem", "--quit"}, 1, "no enabled menu item named 'NoSuchItem'"},
       {{"--plugins", "/nonexistent-folder", "--quit"}, 2, "does not exist"},
+      {{"--page", "2", "--quit"}, 2, "option --page needs a document (--open)"},
+      {{"--open", Sample(), "--page", "0", "--quit"}, 2, "needs a page number from 1, not '0'"},
+      {{"--open", Sample(), "--page", "3x", "--quit"}, 2, "needs a page number from 1, not '3x'"},
+      {{"--open", Sample(), "--page", "99999999999", "--quit"}, 2, "not '99999999999'"},
+      {{"--open", Sample(), "--page", "7", "--quit"}, 2, "there is no page 7 in " + Sample() + " (6 pages)"},
   };
   for (const auto& c : cases) {
     auto r = Folinar(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[0];
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+TEST_F(HostProgramTest, PageOptionShowsThatPageOfTheLastDocumentOpened) {
+  auto r = Folinar({"--open", Sample(), "--open", Sample(), "--page", "6", "--quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(HostLog().find("showing page 6 of " + Sample()), std::string::npos) << HostLog();
+  // The host's own Fit Page item works on the shown document's view, and
+  // only with a document.
+  r = Folinar({"--open", Sample(), "--menu", "FitPage", "--quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(HostLog().find("view: fit page"), std::string::npos) << HostLog();
+  EXPECT_EQ(Folinar({"--menu", "FitPage", "--quit"}).status, 1);
 }
 
 TEST_F(HostProgramTest, HelpVersionAndTheQuitMenuItem) {

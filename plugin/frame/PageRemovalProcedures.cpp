@@ -1,0 +1,240 @@
+// The procedures of the page operations that take pages out of the front
+// document or copy them into a new one: by text search, by page ranges and
+// by bookmarks.
+#include "document/AcrobatDoc.h"
+#include "document/Conversion.h"
+#include "document/TextConversion.h"
+#include "frame/CommandProcedures.h"
+#include "document/PageAnchors.h"
+#include "pageops/DlgDeletePages.h"
+#include "pageops/DlgExtractBookmarkedPages.h"
+#include "pageops/DlgFindPagesWithText.h"
+#include "pageops/DlgSelectPages.h"
+#include "pageops/TextSearchPageOps.h"
+#include "reports/ReportDialogs.h"
+#include "selection/RuleSearch.h"
+
+namespace {
+
+// The host's own "FitPage" item, so the pages shown while reviewing are
+// seen whole.
+void FitPageInHost() {
+  AVMenuItem item = AVMenubarAcquireMenuItemByName(AVAppGetMenubar(), "FitPage");
+  if (!item) return;
+  AVMenuItemExecute(item);
+  AVMenuItemRelease(item);
+}
+
+// The front document pages may be deleted from: two pages or more, and
+// besides the permission the commands have always asked for (copying),
+// modification itself allowed. Otherwise the alert, and false.
+bool CanDeletePagesFrom(CAcrobatDoc& document, int& pageCount) {
+  pageCount = document.GetPageCount();
+  if (pageCount < 2) {
+    AVAlertNote("The current document has just one page. Cannot delete any pages.");
+    return false;
+  }
+  if (document.RequestDocPermission(4) != 0 || document.RequestDocPermission(PDPermReqOprModify) != 0) {
+    AVAlertNote("Document security settings do not permit document modifications.");
+    return false;
+  }
+  return true;
+}
+
+// The titles and the only-listed choice of the last extraction of
+// bookmarked pages, for the life of the process.
+struct BookmarkTitleChoice {
+  CStringArrayW titles;
+  bool onlyListed = false;
+};
+BookmarkTitleChoice& LastBookmarkTitles() {
+  static BookmarkTitleChoice choice;
+  return choice;
+}
+
+}  // namespace
+
+void ExtractBookmarkedPagesProc(void*) {
+  if (!CheckHostVersion()) return;
+  CAcrobatDoc document(true);
+  if (document.RequestDocPermission(4) != 0) {
+    AVAlertNote("Document security settings do not permit page extraction.");
+    return;
+  }
+  CAcrobatDoc extract;
+  extract.CreateNew();
+  BookmarkTitleChoice& stored = LastBookmarkTitles();
+  CDlgExtractBookmarkedPages dialog;
+  dialog.m_titles.Copy(stored.titles);
+  dialog.m_onlyListed = stored.onlyListed;
+  if (dialog.DoModal() != IDOK) return;
+  stored.titles.Copy(dialog.m_titles);
+  stored.onlyListed = dialog.m_onlyListed;
+  if (!document.HasBookmarks()) {
+    AVAlertNote("Current document does not have any bookmarks.");
+    return;
+  }
+  CStringArray titles;
+  for (INT_PTR i = 0; i < stored.titles.GetSize(); ++i) titles.Add(ToNarrow(stored.titles[i]));
+  if (!document.ExtractBookmarkedPages(extract, stored.onlyListed, titles) || extract.GetPageCount() < 1) {
+    AVAlertNote("No pages have been extracted from this document.");
+    return;
+  }
+  CStringW name;
+  document.GetFileName(name, true);
+  ASText title = CreateASText(CStringW(u"Pages Extracted From ") + name);
+  bool shown = false;
+  DURING
+    shown = AVDocOpenFromPDDoc(extract.GetPDDoc(), title) != nullptr;
+  HANDLER
+    shown = false;
+  END_HANDLER
+  ASTextDestroy(title);
+  // The window keeps the new document from now on.
+  if (shown) extract.m_keepOpen = true;
+  CStringA done;
+  done.Format("%d page(s) have been extracted.", extract.GetPageCount());
+  AVAlertNote(done);
+}
+
+void DeletePageRangesProc(void*) {
+  if (!CheckHostVersion()) return;
+  CAcrobatDoc document(true);
+  int pageCount = 0;
+  if (!CanDeletePagesFrom(document, pageCount)) return;
+  CDlgDeletePages dialog;
+  dialog.m_document = &document;
+  if (dialog.DoModal() != IDOK) return;
+  // "1-last" and the like would leave only the notice page: refused before
+  // anything is deleted, as the text-search deletion refuses it.
+  CPageSet pages;
+  CStringArrayW errors;
+  if (CollectPageReferences(document, dialog.m_anchors, pages, errors) && pages.GetCount() >= pageCount) {
+    AVAlertNote("All pages are marked for deletion. Cannot delete all pages from the document.");
+    return;
+  }
+  unsigned deleted = 0;
+  bool ok = ResolvePageReferences(document, dialog.m_anchors, deleted, errors);
+  if (ok && errors.IsEmpty()) {
+    CStringA done;
+    done.Format("Total number of pages deleted: %d", static_cast<int>(deleted));
+    AVAlertNote(done);
+    return;
+  }
+  CStringA question;
+  question.Format("%d errors occured during the processing.\nTotal number of pages deleted: %d.\nDo you want to display "
+                  "error report?",
+                  static_cast<int>(errors.GetSize()), static_cast<int>(deleted));
+  if (!AVAlertConfirm(question)) return;
+  CDlgPlainReport report;
+  for (INT_PTR i = 0; i < errors.GetSize(); ++i) report.m_text += (i ? CStringW(u"\r\n") : CStringW()) + errors[i];
+  report.DoModal();
+}
+
+void DeletePagesByTextSearchProc(void*) {
+  if (!CheckHostVersion()) return;
+  CAcrobatDoc document(true);
+  int pageCount = 0;
+  if (!CanDeletePagesFrom(document, pageCount)) return;
+  CTextSearchExtractSettings& stored = GetTextSearchExtractSettings();
+  CDlgFindPagesWithText dialog;
+  dialog.m_settings = stored;
+  if (dialog.DoModal() != IDOK) return;
+  stored = dialog.m_settings;
+
+  CDWordArray found;
+  if (!document.FindPagesBySearchSettings(stored, found)) {
+    AVAlertNote("Operation did not complete successfully");
+    return;
+  }
+  if (found.IsEmpty()) {
+    AVAlertNote("No matching pages found in the document.");
+    return;
+  }
+  FitPageInHost();
+  CDlgSelectPages review;
+  review.m_pages.Copy(found);
+  if (review.DoModal() != IDOK) return;
+  if (review.m_pages.IsEmpty()) {
+    AVAlertNote("No pages found that are matching the search criteria.");
+    return;
+  }
+  if (review.m_pages.GetSize() >= pageCount) {
+    AVAlertNote("All pages are marked for deletion. Cannot delete all pages from the document.");
+    return;
+  }
+  if (!document.DeletePagesWithStub(review.m_pages, true, stored.ReplaceWithStub, &stored.StubMessage)) {
+    AVAlertNote("An error occured while deleting pages.");
+    return;
+  }
+  CStringA done;
+  done.Format("%d page(s) have been deleted.", static_cast<int>(review.m_pages.GetSize()));
+  AVAlertNote(done);
+}
+
+void ExtractPagesByTextSearchProc(void*) {
+  if (!CheckHostVersion()) return;
+  CAcrobatDoc document(true);
+  if (document.RequestDocPermission(5) != 0) {
+    AVAlertNote("Document security settings do not permit page copying or extraction.");
+    return;
+  }
+  CTextSearchExtractSettings& stored = GetTextSearchExtractSettings();
+  CDlgFindPagesWithText dialog;
+  dialog.m_settings = stored;
+  dialog.m_title = "Extract Pages by Text Search";
+  dialog.m_mode = CDlgFindPagesWithText::kExtract;
+  if (dialog.DoModal() != IDOK) return;
+  stored = dialog.m_settings;
+
+  CDWordArray hits, distinct;
+  if (!FindPagesByTextSearchAll(document, stored.SearchList, stored.UseRegex, stored.MatchCase, stored.WholeWords,
+                                stored.IgnoreLineBreaks, hits, distinct)) {
+    AVAlertNote("Operation did not complete successfully");
+    return;
+  }
+  if (distinct.IsEmpty()) {
+    AVAlertNote("No matching pages found in the document.");
+    return;
+  }
+  CAcrobatDoc extract;
+  if (!extract.CreateNew() ||
+      !document.ExtractPageList(extract, hits, !stored.AllowDuplicates, stored.ExtractDuplicates, true)) {
+    AVAlertNote("An error occured while extracting pages.");
+    return;
+  }
+  CStringW name, sourcePath, outputPath;
+  document.GetFileName(name, false);
+  document.GetFilePath(sourcePath);
+  const bool toFolder = stored.GetOutputPath(name, outputPath, sourcePath);
+  ASPathName tempPath = nullptr;
+  // The extract is in a file before any page leaves the source: a failed
+  // save must not leave the pages in no file at all.
+  if (toFolder ? !extract.SaveAs(outputPath) : !(tempPath = extract.SaveToTempFile())) {
+    AVAlertNote("An error occured while trying to save extracted pages.");
+    return;
+  }
+  if (stored.DeleteExtractedPages &&
+      !document.DeletePagesWithStub(distinct, true, stored.ReplaceWithStub, &stored.StubMessage))
+    AVAlertNote("An error occured while deleting pages.");
+
+  extract.Close();
+  AVDoc shown = nullptr;
+  if (toFolder) {
+    shown = OpenDocumentInViewer(outputPath);
+  } else {
+    CStringW title = stored.Prefix + name + stored.Suffix;
+    ASText windowTitle = CreateASText(title);
+    DURING
+      shown = AVDocOpenFromFile(tempPath, ASGetDefaultFileSys(), windowTitle);
+    HANDLER
+      shown = nullptr;
+    END_HANDLER
+    ASTextDestroy(windowTitle);
+    ASFileSysReleasePath(ASGetDefaultFileSys(), tempPath);
+  }
+  if (shown) {
+    CAcrobatDoc opened(AVDocGetPDDoc(shown), true);
+    opened.SetNeedsSave();
+  }
+}

@@ -1,0 +1,84 @@
+#include "pageops/DlgDeletePages.h"
+
+#include <cstring>
+
+#include "common/HelpFile.h"
+#include "common/StringParser.h"
+#include "document/AcrobatDoc.h"
+
+namespace {
+constexpr int kPages = 1387;
+constexpr char kHelpTopic[] = "DeletePageRanges.htm";
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgDeletePages, CDialog)
+  ON_BN_CLICKED(1045, &CDlgDeletePages::OnHelp)
+END_MESSAGE_MAP()
+
+CDlgDeletePages::CDlgDeletePages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+
+void CDlgDeletePages::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Text(dx, kPages, m_text);
+}
+
+BOOL CDlgDeletePages::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (m_helpLink.SubclassDlgItem(1353, this))
+    SetUpHelpLink(m_helpLink, kHelpTopic, "Click to open a help topic that explains how to use this operation");
+  return TRUE;
+}
+
+void CDlgDeletePages::OnHelp() { OpenHelpTopic(kHelpTopic); }
+
+bool CDlgDeletePages::IsValidPageReference(const CStringA& reference) {
+  for (const char* keyword : {"last", "b:", "d:", "l:", "r:"})
+    if (reference.Left(static_cast<int>(std::strlen(keyword))) == keyword) return true;
+  if (reference.IsEmpty()) return false;
+  for (int i = 0; i < reference.GetLength(); ++i)
+    if (reference[i] < '0' || reference[i] > '9') return false;
+  return true;
+}
+
+bool CDlgDeletePages::AddPageRangeItem(const CStringA& text) {
+  CStringA item = text;
+  item.Trim();
+  if (item.IsEmpty()) return false;
+  CPageRangeAnchors anchors;
+  const CStringA prefix = item.Left(2);
+  if (item.Find('-') >= 0 && m_document && (prefix == "l:" || prefix == "b:" || prefix == "d:")) {
+    // The dialog's own example, l:A-156, is one label: when the document
+    // knows the whole reference it is not cut at its hyphen.
+    int page = -1;
+    if (m_document->ResolvePageAnchor(item, page)) {
+      anchors.m_first = item;
+      m_anchors.Add(anchors);
+      return true;
+    }
+  }
+  if (!ParseAnchorItem(item, anchors, &IsValidPageReference)) return false;
+  m_anchors.Add(anchors);
+  return true;
+}
+
+void CDlgDeletePages::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  CStringA text = m_text;
+  text.Trim();
+  m_items.RemoveAll();
+  m_anchors.RemoveAll();
+  if (text.IsEmpty() || !SplitStringA(text, ",", m_items) || m_items.IsEmpty()) {
+    AfxMessageBox("Please enter at least one valid page number or page range.", MB_OK);
+    return;
+  }
+  for (INT_PTR i = 0; i < m_items.GetSize(); ++i) {
+    if (!AddPageRangeItem(m_items[i])) {
+      CStringA message;
+      message.Format("One of the pages (or page ranges) is not correctly specified.\nPlease check item number %d (%s).",
+                     static_cast<int>(i + 1), m_items[i].GetString());
+      AfxMessageBox(message, MB_OK);
+      return;
+    }
+  }
+  CDialog::OnOK();
+}

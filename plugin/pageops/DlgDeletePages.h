@@ -1,0 +1,45 @@
+// The list of pages and page ranges to delete from the front document:
+// numbers, "last", and references by bookmark, named destination, page
+// label or from the end, each item checked before the dialog closes.
+#pragma once
+
+#include "controls/HyperLink.h"
+#include "document/PageAnchors.h"
+#include "mfc/Dialog.h"
+
+class CAcrobatDoc;
+
+class CDlgDeletePages : public CDialog {
+ public:
+  enum { IDD = 225 };
+
+  explicit CDlgDeletePages(CWnd* parent = nullptr);
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnHelp();
+
+  // Checks one item and appends its anchors; false when it is not
+  // correctly specified.
+  bool AddPageRangeItem(const CStringA& item);
+  // "last", "b:", "d:", "l:" or "r:" at the start (letter case as
+  // written), or decimal digits only.
+  static bool IsValidPageReference(const CStringA& reference);
+
+  // The typed text (preset by the caller, read back after OK).
+  CStringA m_text;
+  // The comma-separated items and their anchors after OK.
+  CStringArray m_items;
+  CPageRangeAnchorsArray m_anchors;
+  // The document the pages are deleted from, when there is one: a
+  // reference holding "-" after "l:", "b:" or "d:" that names a label,
+  // bookmark or destination of it is one page, not a range.
+  CAcrobatDoc* m_document = nullptr;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CHyperLink m_helpLink;
+};

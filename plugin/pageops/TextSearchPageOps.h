@@ -1,0 +1,23 @@
+// Deleting and extracting the pages on which search terms occur, on one
+// document, with the settings in a parameter cabinet: what the batch
+// commands and the command mode run.
+#pragma once
+
+#include "HostAPI.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+class CTextSearchExtractSettings;
+
+// The found pages deleted (or replaced by stubs); the log gets "Number of
+// pages deleted: N". False, nothing changed, when the search fails.
+bool DeletePagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log);
+// The found pages copied into a new file named from the source (the source
+// is never written over), then deleted from the source when asked; the
+// log gets "Number of pages extracted: N". False when the search or the
+// save fails: the source then keeps every page.
+bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log);
+
+// The process-wide settings the two menu commands share, for the life of
+// the process.
+CTextSearchExtractSettings& GetTextSearchExtractSettings();
