@@ -80,6 +80,14 @@ def similar(d, s, u):
         d.line([(s * 0.43, s * y), (s * 0.53, s * y)], fill=ACCENT, width=int(u * 1.4))
 
 
+def divide(d, s, u):
+    # One page cut across into two.
+    page(d, s * 0.06, s * 0.06, s * 0.62, s * 0.94, u)
+    d.line([(s * 0.02, s * 0.50), (s * 0.66, s * 0.50)], fill=ACCENT, width=int(u * 1.6))
+    page(d, s * 0.72, s * 0.10, s * 0.96, s * 0.44, u)
+    page(d, s * 0.72, s * 0.56, s * 0.96, s * 0.90, u)
+
+
 def help_book(d, s, u):
     d.ellipse([s * 0.08, s * 0.08, s * 0.92, s * 0.92], fill=INK)
     try:
@@ -147,6 +155,7 @@ DRAWINGS = {
     "delete_search": (delete_search, (335, 336, 337)),
     "extract_search": (extract_search, (338, 339, 340)),
     "bookmarked": (bookmarked, (341, 342, 343)),
+    "divide": (divide, (329, 330, 331)),
     "help": (help_book, (357, 358, 360)),
 }
 

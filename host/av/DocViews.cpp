@@ -29,6 +29,9 @@ struct _t_AVDocRec {
   ASFixedRect selectedRect{};
   _t_PDTextSelectRec selectedText;
   void* selection = nullptr;
+  // What the window's side panel shows: 1 nothing, 2 page thumbnails, 3
+  // bookmarks, as the document's page mode names them.
+  PDPageMode panel = PDUseNone;
 };
 
 namespace {
@@ -111,6 +114,17 @@ void AVPageViewGoTo(AVPageView view, ASInt32 page) {
 }
 
 ASInt32 AVPageViewGetPageNum(AVPageView view) { return Need(view)->page; }
+
+// The window's panel only; the document's own page mode is left alone.
+void AVDocSetViewMode(AVDoc doc, PDPageMode mode) {
+  Need(doc);
+  if (mode < PDDontCare || mode > PDFullScreen) host::Raise(genErrBadParm);
+  if (mode == PDDontCare) return;
+  doc->panel = mode;
+  host::HostLog("panel mode " + std::to_string(mode));
+}
+
+PDPageMode AVDocGetViewMode(AVDoc doc) { return Need(doc)->panel; }
 
 // Rectangle selections ("Bitmap", the data a page rectangle) and text
 // selections ("Text", the data a PDTextSelect of this document) are kept,

@@ -18,6 +18,8 @@
 #include "merge/MergeByName.h"
 #include "merge/DlgUpdateDocuments.h"
 #include "merge/MergeCommand.h"
+#include "pageops/DlgSeparatePages.h"
+#include "pageops/SeparatePagesBySize.h"
 #include "controls/PathDialog.h"
 #include "portfolio/ExtractionRun.h"
 #include "portfolio/PortfolioExtractor.h"
@@ -155,6 +157,45 @@ void SplitDocumentProc(void*) {
     // ending as if nothing had been asked.
     else if (!raised) AVAlertNote("Operation did not complete successfully.");
   }
+  document.FinishCreatedDoc();
+}
+
+void SeparatePagesBySizeProc(void*) {
+  if (!CheckHostVersion()) return;
+  CAcrobatDoc document(true);
+  if (document.RequestDocPermission(4) != 0 || document.RequestDocPermission(5) != 0) {
+    ShowLangAlert("IDS_SECURITY_NOT_PERMITING");
+    return;
+  }
+  if ((document.GetPDDoc() ? document.GetPageCount() : 0) < 2) {
+    ShowLangAlert("IDS_LESS_THAN_2_PAGES");
+    return;
+  }
+  CSplitCommand& command = GetSeparateBySizeCommand();
+  PrepareSeparateBySize(command, document);
+  if (command.OutputDocuments.GetSize() < 2) {
+    command.OutputDocuments.RemoveAll();
+    AVAlertNote("This document contains pages of the same size. It cannot be separated by page size.");
+    return;
+  }
+  CDlgSeparatePages dialog;
+  dialog.CopyFrom(command);
+  if (dialog.DoModal() != IDOK) {
+    command.OutputDocuments.RemoveAll();
+    return;
+  }
+  dialog.CopyTo(command);
+  bool done = false;
+  DURING
+    done = command.SplitDocument(document);
+  HANDLER
+    done = false;
+  END_HANDLER
+  if (done) ShowSplitResults(command, document);
+  else AVAlertNote("Operation did not complete successfully.");
+  // The groups belong to this document only; the settings file keeps the
+  // options, not the last document's pages.
+  command.OutputDocuments.RemoveAll();
   document.FinishCreatedDoc();
 }
 

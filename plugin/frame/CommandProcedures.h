@@ -38,6 +38,14 @@ void UpdateDocumentsProc(void* clientData);
 // the settings dialog over the process-wide record, the search, the review
 // of the pages found and the deletion of the ticked ones, and the reports.
 void DeleteDuplicatePagesProc(void* clientData);
+// Separate pages of different size: document, permissions and page count,
+// the groups of sizes (one size is refused), the settings dialog over the
+// process-wide command, the split and its results.
+void SeparatePagesBySizeProc(void* clientData);
+// Divide pages: the settings dialog over the process-wide record with the
+// current page as sample, the division of the front document, and its
+// window's panel turned to the page thumbnails.
+void DividePagesProc(void* clientData);
 
 // Extract portfolios: input files, an output folder (remembered while the
 // host runs), the run, and the offer of its report.

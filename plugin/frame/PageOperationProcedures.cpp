@@ -7,6 +7,7 @@
 #include "frame/CommandProcedures.h"
 #include "pageops/DlgAutoRename.h"
 #include "pageops/DlgDeleteDuplicatePages.h"
+#include "pageops/DlgDividePages.h"
 #include "pageops/DlgFindDuplicatePages.h"
 #include "pageops/DuplicatePages.h"
 #include "pageops/RenameReport.h"
@@ -93,4 +94,37 @@ void AutoRenameProc(void*) {
   job.Files.Copy(picker.m_entries);
   if (job.Files.GetSize() == 0) return;
   if (ShowRenameReview(job)) WriteRenameReport(job);
+}
+
+void DividePagesProc(void*) {
+  if (!CheckHostVersion()) return;
+  // Dividing changes the document in place: a document whose owner denies
+  // changes is refused before anything is asked.
+  {
+    CAcrobatDoc active(true);
+    if (active.GetPDDoc() && active.RequestDocPermission(PDPermReqOprModify) != 0) {
+      AVAlertNote("Document security settings do not permit document modifications.");
+      return;
+    }
+  }
+  CDividePagesSettings& stored = GetDividePagesSettings();
+  CDlgDividePages settingsDialog;
+  settingsDialog.m_settings = stored;
+  AVDoc window = AVAppGetActiveDoc();
+  if (window) {
+    const int current = AVPageViewGetPageNum(AVDocGetPageView(window));
+    if (settingsDialog.m_settings.SetInputPageFromDocument(AVDocGetPDDoc(window), current))
+      settingsDialog.m_samplePage = current + 1;
+  }
+  if (settingsDialog.DoModal() != IDOK) return;
+  stored = settingsDialog.m_settings;
+
+  AVSysSetWaitCursor(true, 0);
+  CAcrobatDoc document(true);
+  const bool divided = DividePages(stored, document);
+  AVSysSetWaitCursor(false, 0);
+  // Pages divided before a failure stay divided; the user must know the
+  // rest were not.
+  if (document.GetPDDoc() && !divided) AVAlertNote("Operation did not complete successfully.");
+  if (AVDoc shown = AVAppGetActiveDoc()) AVDocSetViewMode(shown, PDUseThumbs);
 }

@@ -9,6 +9,7 @@
 #include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"
 #include "pageops/DuplicatePagesSettings.h"
+#include "pageops/SeparatePagesBySize.h"
 #include "split/SplitCommand.h"
 
 namespace {
@@ -42,6 +43,7 @@ void LoadLastUsedSettings() {
   LoadRecord(file, kMergeSimilar, GetMergeSimilarSettings());
   LoadRecord(file, kMergeIntoSingle, GetGlobalMergeCommand());
   LoadRecord(file, kDeleteDuplicatePages, GetDuplicatePagesSettings());
+  LoadRecord(file, kSeparatePagesBySizeKey, GetSeparateBySizeCommand());
   ASCabDestroy(file);
 }
 
@@ -68,6 +70,7 @@ ASBool PluginUnload(void) {
   SaveRecord(file, kMergeSimilar, GetMergeSimilarSettings());
   SaveRecord(file, kMergeIntoSingle, GetGlobalMergeCommand());
   SaveRecord(file, kDeleteDuplicatePages, GetDuplicatePagesSettings());
+  SaveRecord(file, kSeparatePagesBySizeKey, GetSeparateBySizeCommand());
   CabPutText(kLastUsedControlFile, file, GetLastUsedControlFile());
   WriteCabToFile(path, file);
   ASCabDestroy(file);

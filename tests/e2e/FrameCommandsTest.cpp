@@ -55,6 +55,11 @@ std::string Listing(bool document) {
          split +
          "\n"
          "    Extract Pages By Text Search... [CRVT:FolinarExtractPagesByTextSearch]" +
+         "    Separate Pages of Different Size into Different Files... [CRVT:FolinarSeparatePagesByPageSize]" +
+         split +
+         "\n"
+         "    - [CRVT:FolinarSepHelpLink2]\n"
+         "    Divide Pages... [CRVT:FolinarDividePages]" +
          split +
          "\n"
          "    - [CRVT:FolinarSepHelpLink25]\n"
@@ -108,6 +113,7 @@ std::string Listing(bool document) {
          "Search\" icon 20x20\n"
          "  Extract Bookmarked Pages [CRVT:FolinarExtractBookmarkedPages] tooltip \"Extract Bookmarked Pages\" icon "
          "20x20\n"
+         "  Divide Pages [CRVT:FolinarDividePages] tooltip \"Divide Pages\" icon 20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";

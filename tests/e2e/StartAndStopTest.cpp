@@ -63,7 +63,7 @@ TEST_F(StartAndStopTest, FirstRunMakesTheFolderTheLogAndTheEntries) {
   ExpectOpenedAndClosed(Log());
   EXPECT_EQ(TopKeys(Settings()),
             (std::vector<std::string>{"DeleteDuplicatePages", "LastUsedControlFile", "MergeFromFolders",
-                                      "MergeIntoSingle", "MergeSimilar"}));
+                                      "MergeIntoSingle", "MergeSimilar", "SeparatePagesBySize"}));
   auto check = Folinar({"--quit"});
   ASSERT_EQ(check.status, 0) << check.err;
   // The second start goes on in the same log.
@@ -92,7 +92,7 @@ TEST_F(StartAndStopTest, AStopBySignalClosesTheLog) {
       "i=$((i+1)); [ $i -gt 200 ] && break; sleep 0.05; done; sleep 0.3; kill -TERM $pid; wait $pid");
   EXPECT_EQ(r.status, 0) << r.err;
   ExpectOpenedAndClosed(Log());
-  EXPECT_EQ(TopKeys(Settings()).size(), 5u);
+  EXPECT_EQ(TopKeys(Settings()).size(), 6u);
 }
 
 // The duplicate-page settings a process finds in the file are the ones the
@@ -126,7 +126,7 @@ TEST_F(StartAndStopTest, ASettingsFileThatDoesNotReadIsKeptBeside) {
     if (e.path().filename().string().rfind("Folinar.cfs.unreadable-", 0) == 0) aside.push_back(e.path());
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadFile(aside[0]), damaged);
-  EXPECT_EQ(TopKeys(Settings()).size(), 5u);
+  EXPECT_EQ(TopKeys(Settings()).size(), 6u);
   EXPECT_NE(Log().find("could not be read; kept as " + aside[0]), std::string::npos) << Log();
 }
 
@@ -144,7 +144,7 @@ TEST_F(StartAndStopTest, ASaveCutShortLeavesTheOldFileWhichTheNextStartReads) {
   ASSERT_NE(later, std::string::npos);
   text.replace(later, std::string("\"LastUsedControlFile\": {\n      \"text\": \"\"\n    },").size(), "");
   testsupport::WriteFile(Settings(), text);
-  ASSERT_EQ(TopKeys(Settings()).size(), 6u) << "fixture: " << text.substr(0, 200);
+  ASSERT_EQ(TopKeys(Settings()).size(), 7u) << "fixture: " << text.substr(0, 200);
   const std::string before = ReadFile(Settings());
 
   auto cut = Shell("ulimit -f 200; exec \"$FOLINAR_BIN\" --quit");

@@ -1,0 +1,115 @@
+#include "pageops/DlgSeparatePages.h"
+
+#include "common/CabinetAccess.h"
+#include "common/HelpFile.h"
+#include "common/LanguageTable.h"
+#include "common/SystemUtils.h"
+#include "split/SplitCommand.h"
+#include "win/WinUser.h"
+
+namespace {
+
+constexpr int kFolder = 1481;
+constexpr int kOverwrite = 1312;
+constexpr int kBookmarks = 1191;
+constexpr int kPad = 1401;
+constexpr int kBrowse = 1009;
+constexpr int kHelp = 1045;
+constexpr int kLoad = 1342;
+constexpr int kSave = 1343;
+constexpr char kFilter[] = "Separate Pages by Size Settings (*.sps)|*.sps; *.sps|All Files (*.*)|*.*||";
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgSeparatePages, CDialog)
+  ON_BN_CLICKED(kBrowse, &CDlgSeparatePages::OnBrowse)
+  ON_BN_CLICKED(kHelp, &CDlgSeparatePages::OnHelp)
+  ON_BN_CLICKED(kLoad, &CDlgSeparatePages::OnLoadSettings)
+  ON_BN_CLICKED(kSave, &CDlgSeparatePages::OnSaveSettings)
+END_MESSAGE_MAP()
+
+CDlgSeparatePages::CDlgSeparatePages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
+
+void CDlgSeparatePages::CopyFrom(const CSplitCommand& command) {
+  m_outputFolder = command.FilenameSettings.OutputFolder;
+  m_overwrite = command.FilenameSettings.OverwriteExistingFiles;
+  m_padToEven = command.OutputSettings.PadToEvenNumberOfPages;
+  m_transferBookmarks = command.OutputSettings.TransferBookmarks;
+}
+
+void CDlgSeparatePages::CopyTo(CSplitCommand& command) const {
+  command.FilenameSettings.OutputFolder = m_outputFolder;
+  command.FilenameSettings.OverwriteExistingFiles = m_overwrite;
+  command.OutputSettings.PadToEvenNumberOfPages = m_padToEven;
+  command.OutputSettings.TransferBookmarks = m_transferBookmarks;
+  command.OutputSettings.UpdateLinks = m_transferBookmarks;
+}
+
+BOOL CDlgSeparatePages::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (m_outputFolder.IsEmpty()) {
+    CString documents;
+    if (GetDocumentsFolder(documents)) m_outputFolder = ToWide(documents);
+  }
+  ShowValues();
+  return TRUE;
+}
+
+void CDlgSeparatePages::ShowValues() {
+  CheckDlgButton(kOverwrite, m_overwrite ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(kBookmarks, m_transferBookmarks ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(kPad, m_padToEven ? BST_CHECKED : BST_UNCHECKED);
+  SetDlgItemText(kFolder, ToNarrow(m_outputFolder));
+}
+
+void CDlgSeparatePages::ReadControls() {
+  m_overwrite = IsDlgButtonChecked(kOverwrite) == BST_CHECKED;
+  m_transferBookmarks = IsDlgButtonChecked(kBookmarks) == BST_CHECKED;
+  m_padToEven = IsDlgButtonChecked(kPad) == BST_CHECKED;
+  CString folder;
+  GetDlgItemText(kFolder, folder);
+  m_outputFolder = ToWide(folder);
+}
+
+void CDlgSeparatePages::OnBrowse() {
+  ReadControls();
+  CStringW folder = m_outputFolder;
+  if (!HostChooseFolderDialog(u"Select Output Folder", folder)) return;
+  m_outputFolder = folder + u"\\";
+  SetDlgItemText(kFolder, ToNarrow(m_outputFolder));
+}
+
+void CDlgSeparatePages::OnHelp() { OpenHelpTopic("SeparateByPageSize.htm"); }
+
+void CDlgSeparatePages::OnLoadSettings() {
+  CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kFilter, this);
+  if (chooser.DoModal() != IDOK) return;
+  ASCab cab = ReadCabFromFile(chooser.GetPathName());
+  if (!cab) {
+    AVAlertNote("Error reading the settings file.");
+    return;
+  }
+  CSplitCommand command;
+  command.LoadFromCab(cab);
+  ASCabDestroy(cab);
+  CopyFrom(command);
+  ShowValues();
+}
+
+void CDlgSeparatePages::OnSaveSettings() {
+  ReadControls();
+  CFileDialog chooser(FALSE, "sps", "Separate Pages By Size Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                      kFilter, this);
+  if (chooser.DoModal() != IDOK) return;
+  CSplitCommand command;
+  CopyTo(command);
+  ASCab cab = ASCabNew();
+  const bool written = command.SaveToCab(cab) && WriteCabToFile(chooser.GetPathName(), cab);
+  ASCabDestroy(cab);
+  if (!written) ShowLangAlert("IDS_ERROR_SAVING_PROFILE", "");
+}
+
+void CDlgSeparatePages::OnOK() {
+  ReadControls();
+  EndDialog(IDOK);
+}

@@ -1,0 +1,28 @@
+// Separating the pages of a document into one output file per page size
+// and orientation, written by the split engine, for the batch command, the
+// command mode and the menu command (which keeps one process-wide command,
+// saved under "SeparatePagesBySize" in the settings file).
+#pragma once
+
+#include "mfc/CString.h"
+#include "split/SplitCommand.h"
+
+class CAcrobatDoc;
+
+constexpr char kSeparatePagesBySizeKey[] = "SeparatePagesBySize";
+
+// The separate-by-size naming and the groups of the document's pages put
+// into the command: page ranges, the file version kept, the base name " -"
+// before the group's paper name, the Documents folder (made when missing)
+// when the command names no folder.
+void PrepareSeparateBySize(CSplitCommand& command, CAcrobatDoc& document);
+
+// The settings read from the parameter cabinet; false (with the line "An
+// error occured while processing NAME." in the log) when the split fails.
+bool SeparateDocumentPagesBySize(CAcrobatDoc& document, ASConstCab parameters, CStringArrayW& log);
+// The same on a file, opened for the run and closed after it; false when
+// it cannot be opened.
+bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStringArrayW& log);
+
+// The last-used settings of the menu command.
+CSplitCommand& GetSeparateBySizeCommand();

@@ -1,0 +1,172 @@
+// Separating pages by size: the engine on one document and one file with
+// the settings of a parameter cabinet, and its settings dialog with ".sps"
+// profiles, driven through the scripted responder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../split/SplitDialogTestSupport.h"
+#include "TestSupport.h"
+#include "common/CabinetAccess.h"
+#include "document/AcrobatDoc.h"
+#include "pageops/DlgSeparatePages.h"
+#include "pageops/SeparatePagesBySize.h"
+#include "win/Responder.h"
+
+using namespace splitdialogs;
+using win::responder::AnswerDialog;
+using win::responder::AnswerFileDialog;
+
+namespace {
+
+// Letter pages 1-3 and 5, Letter landscape page 4.
+const char kFixture[] =
+    "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
+    "for i, (w, h) in enumerate([(612, 792)] * 3 + [(792, 612), (612, 792)], 1):\n"
+    "    c.setPageSize((w, h)); c.drawString(72, 72, 'Page%d' % i); c.showPage()\n"
+    "c.save()\n";
+
+std::vector<std::string> Files(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!std::filesystem::is_directory(folder)) return names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SeparatePagesBySizeTest : public SplitDialogTest {
+ protected:
+  std::string MakeInput() {
+    const std::string pdf = dir / "sizes.pdf";
+    EXPECT_EQ(testsupport::Run({testsupport::Python(), "-c", kFixture, pdf}).status, 0);
+    return pdf;
+  }
+  // A parameter cabinet of a split command writing into `folder`.
+  ASCab Parameters(const std::string& folder) {
+    CSplitCommand command;
+    command.FilenameSettings.OutputFolder = ToWide(CStringA(folder.c_str()));
+    ASCab cab = ASCabNew();
+    command.SaveToCab(cab);
+    return cab;
+  }
+};
+
+TEST_F(SeparatePagesBySizeTest, OneFilePerSizeIntoTheFolderOrTheDocumentsFolder) {
+  const std::string input = MakeInput();
+  const std::string original = testsupport::ReadFile(input);
+  const std::vector<std::string> expected = {"sizes - Letter (8.5 x 11 in) Landscape.pdf",
+                                             "sizes - Letter (8.5 x 11 in).pdf"};
+  // A named folder.
+  ASCab cab = Parameters(dir / "out/");
+  CStringArrayW log;
+  ASSERT_TRUE(SeparateFilePagesBySize(ToWide(CStringA(input.c_str())), cab, log));
+  ASCabDestroy(cab);
+  EXPECT_EQ(Files(dir / "out"), expected);
+  EXPECT_EQ(log.GetSize(), 0);
+  auto words = testsupport::Run({"pdftotext", dir / ("out/" + expected[1]), "-"}).out;
+  EXPECT_NE(words.find("Page1"), std::string::npos);
+  EXPECT_NE(words.find("Page5"), std::string::npos);
+  EXPECT_EQ(words.find("Page4"), std::string::npos);
+
+  // No folder: the Documents folder, made when it is not there.
+  ASSERT_FALSE(std::filesystem::exists(dir / "Documents"));
+  cab = Parameters("");
+  ASSERT_TRUE(SeparateFilePagesBySize(ToWide(CStringA(input.c_str())), cab, log));
+  ASCabDestroy(cab);
+  EXPECT_EQ(Files(dir / "Documents"), expected);
+  EXPECT_EQ(testsupport::ReadFile(input), original);
+}
+
+TEST_F(SeparatePagesBySizeTest, FailuresAreReportedAndLogged) {
+  const std::string input = MakeInput();
+  CStringArrayW log;
+  ASCab cab = Parameters(dir / "out/");
+  EXPECT_FALSE(SeparateFilePagesBySize(ToWide(CStringA((dir / "missing.pdf").c_str())), cab, log));
+  EXPECT_EQ(log.GetSize(), 0);  // a file that does not open writes no line
+  ASCabDestroy(cab);
+  // A folder that cannot be made: a plain file stands in its way.
+  testsupport::WriteFile(dir / "plain", "x");
+  cab = Parameters(dir / "plain/out/");
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+  EXPECT_FALSE(SeparateDocumentPagesBySize(doc, cab, log));
+  ASCabDestroy(cab);
+  ASSERT_EQ(log.GetSize(), 1);
+  EXPECT_EQ(ToNarrow(log[0]), "An error occured while processing sizes.pdf.");
+}
+
+TEST_F(SeparatePagesBySizeTest, DialogShowsAndReturnsTheFourValues) {
+  CSplitCommand command;
+  command.FilenameSettings.OverwriteExistingFiles = false;
+  command.OutputSettings.PadToEvenNumberOfPages = true;
+  CDlgSeparatePages dialog;
+  dialog.CopyFrom(command);
+  AnswerDialog(293)
+      .Call([&](HWND h) {
+        // An empty folder shows the Documents folder.
+        EXPECT_EQ(RichText(h, 1481), dir / "Documents");
+        EXPECT_FALSE(Checked(h, 1312));
+        EXPECT_FALSE(Checked(h, 1191));
+        EXPECT_TRUE(Checked(h, 1401));
+        WritePng(h, dir, "separate-pages.png");
+      })
+      .Check(1191)
+      .SetText(1481, dir / "elsewhere/")
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  dialog.CopyTo(command);
+  EXPECT_EQ(ToNarrow(command.FilenameSettings.OutputFolder), CStringA((dir / "elsewhere/").c_str()));
+  EXPECT_TRUE(command.OutputSettings.TransferBookmarks);
+  EXPECT_TRUE(command.OutputSettings.UpdateLinks);
+  EXPECT_TRUE(command.OutputSettings.PadToEvenNumberOfPages);
+  EXPECT_FALSE(command.FilenameSettings.OverwriteExistingFiles);
+}
+
+TEST_F(SeparatePagesBySizeTest, ProfilesKeepTheFourValuesOnly) {
+  const std::string profile = dir / "mine.sps";
+  CDlgSeparatePages saving;
+  saving.m_outputFolder = u"/tmp/somewhere/";
+  saving.m_transferBookmarks = true;
+  AnswerFileDialog({profile});
+  AnswerDialog(293).Check(1312, false).Check(1401).Click(1343).Click(IDCANCEL);
+  EXPECT_EQ(saving.DoModal(), IDCANCEL);
+
+  ASCab written = ReadCabFromFile(profile.c_str());
+  ASSERT_NE(written, nullptr);
+  CSplitCommand read;
+  read.LoadFromCab(written);
+  ASCabDestroy(written);
+  CSplitCommand defaults;
+  EXPECT_EQ(ToNarrow(read.FilenameSettings.OutputFolder), "/tmp/somewhere/");
+  EXPECT_TRUE(read.OutputSettings.TransferBookmarks && read.OutputSettings.UpdateLinks);
+  EXPECT_TRUE(read.OutputSettings.PadToEvenNumberOfPages);
+  EXPECT_FALSE(read.FilenameSettings.OverwriteExistingFiles);
+  // Everything else is a default command's.
+  EXPECT_EQ(read.SplitMode, defaults.SplitMode);
+  EXPECT_EQ(ToNarrow(read.FilenameSettings.BaseFilename), ToNarrow(defaults.FilenameSettings.BaseFilename));
+  EXPECT_EQ(read.OutputDocuments.GetSize(), 0);
+
+  const std::string damaged = dir / "damaged.sps";
+  testsupport::WriteFile(damaged, "not a profile");
+  CDlgSeparatePages loading;
+  AnswerFileDialog({damaged});
+  AnswerFileDialog({profile});
+  AnswerDialog(293)
+      .Click(1342)
+      .Call([&](HWND h) { EXPECT_TRUE(Checked(h, 1312)); })  // unchanged after the damaged one
+      .Click(1342)
+      .Call([&](HWND h) {
+        EXPECT_EQ(RichText(h, 1481), "/tmp/somewhere/");
+        EXPECT_FALSE(Checked(h, 1312));
+        EXPECT_TRUE(Checked(h, 1191) && Checked(h, 1401));
+      })
+      .Click(IDCANCEL);
+  loading.m_overwrite = true;
+  EXPECT_EQ(loading.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Shown("Error reading the settings file."));
+}
+
+}  // namespace
