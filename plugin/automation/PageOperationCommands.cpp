@@ -88,6 +88,13 @@ int CBatchDividePagesCommand::ShowSettingsDialog(ASCab* params) {
 bool CBatchDividePagesCommand::ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, ProgressMonitor monitor) {
   CDividePagesSettings settings;
   settings.LoadFromCab(params);
+  // Parameters written by hand may count areas they do not hold (read as
+  // empty ones): a page cut into parts with nothing to show is refused
+  // before any page changes.
+  for (INT_PTR i = 0; i < settings.OutputPages.GetSize(); ++i) {
+    const ASFixedRect& area = settings.OutputPages[i];
+    if (area.right == area.left || area.top == area.bottom) return false;
+  }
   CAcrobatDoc document(doc, true);
   document.m_progressMonitor = monitor;
   document.m_progressClientData = cmd;

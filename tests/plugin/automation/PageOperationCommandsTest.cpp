@@ -302,6 +302,13 @@ TEST_F(PageOperationCommandsTest, DividePagesCutsEachPageOrFailsWithoutAreas) {
   EXPECT_NE(failed.report.find("Divide Pages"), std::string::npos) << failed.report;
   EXPECT_EQ(PDDocGetNumPages(doc), 3);
 
+  // Areas counted but not there, one that is not a rectangle: no page is
+  // cut into parts that show nothing.
+  CabPtr damaged = Settings(R"("PageDivisionMode": { "int": 1 }, "NumOutputPages": { "int": 2147483647 },
+                               "InputPageSize0": { "bool": true })");
+  EXPECT_EQ(Run(kDivide, doc, damaged.get()).status, kAVCommandInError);
+  EXPECT_EQ(PDDocGetNumPages(doc), 3);
+
   CabPtr params = Settings(R"(
       "PageDivisionMode": { "int": 1 },
       "NumOutputPages": { "int": 2 },
