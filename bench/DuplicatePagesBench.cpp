@@ -20,28 +20,9 @@
 
 namespace {
 
-// Every 50 pages: page 10 copies page 0, page 20 is page 0 with another
-// amount (one word of 66), page 30 is blank.
-const char kMakeDocument[] = R"PY(
-import sys
-from reportlab.pdfgen import canvas
-body = ["clause%02d" % k for k in range(60)]
-c = canvas.Canvas(sys.argv[1])
-n = int(sys.argv[2])
-for i in range(n):
-    r = i % 50
-    if r == 30:
-        c.showPage()
-        continue
-    src = i - r if r in (10, 20) else i
-    amount = src * 7 + (1 if r == 20 else 0)
-    c.drawString(72, 760, "Record %06d Holder H%06d Amount %07d" % (src, (src * 37) % 1000000, amount))
-    for line in range(6):
-        c.drawString(72, 730 - 16 * line, " ".join(body[line * 10:line * 10 + 10]))
-    c.showPage()
-c.save()
-)PY";
-
+// The planted pages of make_duplicate_forms.py (0-based): page 0 of every
+// 50 with its copy at 10, its one-word change at 20, and the blank page 30
+// with every later blank page.
 std::set<std::pair<int, int>> Planted(int pages, bool nearToo) {
   std::set<std::pair<int, int>> out;
   for (int b = 0; b * 50 < pages; ++b) {
@@ -69,8 +50,8 @@ int main(int argc, char** argv) {
   for (int pages : sizes) {
     std::string pdf = (work / ("forms-" + std::to_string(pages) + ".pdf")).string();
     std::printf("\n%d form pages of one length (reportlab)...\n", pages);
-    if (RunTool({std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", "-c", kMakeDocument,
-                 pdf, std::to_string(pages)},
+    if (RunTool({std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                 FOLINAR_SOURCE_DIR "/bench/make_duplicate_forms.py", pdf, std::to_string(pages)},
                 nullptr) < 0)
       return 2;
     long inputKiB = static_cast<long>(std::filesystem::file_size(pdf) / 1024);

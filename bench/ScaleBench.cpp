@@ -5,6 +5,10 @@
 //   bench_scale extract IN.pdf OUT.pdf every other page into a new document
 //   bench_scale names N                N names put into a name tree, then got
 //                                      (best of three rounds)
+//   bench_scale words IN.pdf [dump]    every page's words through the word
+//                                      finder, in both orders (best of three);
+//                                      with dump, every word, its quads, its
+//                                      characters' quads and styles printed
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -108,6 +112,58 @@ int Names(int n) {
   return 0;
 }
 
+struct WordsRun {
+  bool dump;
+  long words = 0;
+};
+
+ASBool DumpWord(PDWordFinder finder, PDWord word, ASInt32 page, void* data) {
+  auto* run = static_cast<WordsRun*>(data);
+  ++run->words;
+  if (!run->dump) return true;
+  ASText text = ASTextNew();
+  PDWordGetASText(word, 0, text);
+  ASInt32 len = 0;
+  const ASUTF16Val* units = ASTextGetUnicode(text);
+  std::printf("%d [", page);
+  for (; units && units[len]; ++len) std::printf("%04x", units[len]);
+  ASFixedQuad q;
+  PDWordGetNthQuad(word, 0, &q);
+  std::printf("] %x %d %d %d %d %d %d %d %d |", PDWordGetAttr(word), q.tl.h, q.tl.v, q.tr.h, q.tr.v, q.bl.h, q.bl.v,
+              q.br.h, q.br.v);
+  for (ASInt16 i = 0; i < PDWordGetLength(word); ++i) {
+    PDWordGetCharQuad(word, i, &q);
+    PDStyle style = PDWordGetNthCharStyle(finder, word, i);
+    char font[128];
+    PDStyleGetFontName(style, font, sizeof font);
+    std::printf(" %d,%d,%d,%d,%s,%d", q.tl.h, q.tl.v, q.br.h, q.br.v, font, PDStyleGetFontSize(style));
+  }
+  std::printf("\n");
+  ASTextDestroy(text);
+  return true;
+}
+
+int Words(const std::string& in, bool dump) {
+  PDDoc doc = Open(in);
+  int n = PDDocGetNumPages(doc);
+  double best = 1e30;
+  long words = 0;
+  for (int round = 0; round < (dump ? 1 : 3); ++round) {
+    auto start = std::chrono::steady_clock::now();
+    WordsRun run{dump};
+    for (ASUns16 order : {ASUns16(0), ASUns16(WXE_XY_SORT)}) {
+      PDWordFinder finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, order, nullptr);
+      for (int i = 0; i < n; ++i) PDWordFinderEnumWords(finder, i, DumpWord, &run);
+      PDWordFinderDestroy(finder);
+    }
+    best = std::min(best, Seconds(start));
+    words = run.words;
+  }
+  PDDocClose(doc);
+  if (!dump) std::printf("words %d pages (%ld words): %.3f s, %.2f us per page\n", n, words, best, best * 1e6 / n);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +172,7 @@ int main(int argc, char** argv) {
     if (job == "pages" && argc == 3) return Pages(argv[2]);
     if (job == "extract" && argc == 4) return Extract(argv[2], argv[3]);
     if (job == "names" && argc == 3) return Names(std::atoi(argv[2]));
+    if (job == "words" && (argc == 3 || argc == 4)) return Words(argv[2], argc == 4);
   } catch (const ASHostError& e) {
     std::fprintf(stderr, "bench_scale: host error %d\n", static_cast<int>(e.code));
     return 1;

@@ -151,11 +151,11 @@ DRAWINGS = {
     "insert": (insert, (353, 354, 355)),
     "linked": (linked, (350, 351, 352)),
     "rename": (rename, (326, 327, 328)),
+    "divide": (divide, (329, 330, 331)),
     "delete_ranges": (delete_ranges, (332, 333, 334)),
     "delete_search": (delete_search, (335, 336, 337)),
     "extract_search": (extract_search, (338, 339, 340)),
     "bookmarked": (bookmarked, (341, 342, 343)),
-    "divide": (divide, (329, 330, 331)),
     "help": (help_book, (357, 358, 360)),
 }
 

@@ -1,6 +1,7 @@
 // The File menu's "Save" and "Save As...": the active document written
 // through the document's own save, which writes beside the target and
-// renames, so a failed save leaves the old file whole.
+// renames, so a failed save leaves the old file whole. "Save" of a
+// document without changes leaves its file alone, byte for byte.
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ bool SaveTo(PDDoc doc, const std::string& path) {
   return true;
 }
 
+// Whether anything would be written: a change the host made (its flags) or
+// one made through the document's objects (the engine's own account).
+bool HasChanges(PDDoc doc) {
+  if (doc->flags & (PDDocNeedsSave | PDDocIsModified | PDDocRequiresFullSave)) return true;
+  return doc->doc && pdf_has_unsaved_changes(host::Engine(), doc->doc);
+}
+
 }  // namespace
 
 namespace host {
@@ -36,7 +44,13 @@ namespace host {
 bool SaveActiveDocument(bool askForPath) {
   PDDoc doc = ActiveDocument();
   if (!doc) return false;
-  if (!askForPath && !doc->path.empty()) return SaveTo(doc, std::string());
+  if (!askForPath && !doc->path.empty()) {
+    if (!HasChanges(doc)) {
+      host::HostLog("no changes to save in " + doc->path);
+      return true;
+    }
+    return SaveTo(doc, std::string());
+  }
   // A new path comes from the person (here: the answers file).
   std::vector<std::u16string> paths;
   if (!win::responder::ChoosePaths(win::responder::FileDialogKind::Save, u"Save As", &paths) || paths.empty() ||

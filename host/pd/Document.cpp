@@ -14,6 +14,7 @@
 #include "core/FileSys.h"
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
+#include "pd/Trees.h"
 
 namespace {
 
@@ -127,6 +128,8 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   std::string target = newPath ? host::PathOf(newPath) : doc->path;
   if (target.empty()) host::Raise(genErrBadParm);
   bool samePath = target == doc->path;
+  // Writing may renumber objects the name-tree indexes hold.
+  host::tree::ForgetIndexes(doc->doc);
 
   fz_context* ctx = host::Engine();
   pdf_write_options opts = pdf_default_write_options;
@@ -260,6 +263,7 @@ void PDDocClose(PDDoc doc) {
   host::ForgetDocumentView(doc);
   host::ReleaseAllPages(doc);
   host::CosDocRelease(&doc->cos);
+  host::tree::ForgetIndexes(doc->doc);
   host::ReleaseSaveSecurity(doc);
   if (doc->file) ASFileClose(doc->file);
   pdf_drop_document(host::Engine(), doc->doc);

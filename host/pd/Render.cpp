@@ -1,5 +1,7 @@
 // Drawing a page's contents into the pixels of a device context.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
@@ -8,12 +10,130 @@
 
 namespace {
 
+// The engine asks this before shrinking an image with its smoothing
+// scaler; a null argument means the pixels are to be sampled, not blended.
+int ScaleImages(void* smooth, int dstW, int dstH, int srcW, int srcH) {
+  return smooth != nullptr && dstW < srcW && dstH < srcH;
+}
+
+// Images sampled at their nearest pixel for one drawing, not blended by
+// the engine's smoothing scaler; the engine's own test (by a function of
+// the same rule) comes back on the way out. Edges of shapes and text keep
+// their smoothing: a coarse drawing without it loses thin strokes and
+// small text altogether.
+class SampledImages {
+ public:
+  SampledImages(fz_context* ctx, bool sampled) : ctx_(sampled ? ctx : nullptr) {
+    if (ctx_) fz_tune_image_scale(ctx_, ScaleImages, nullptr);
+  }
+  ~SampledImages() {
+    static int smooth = 1;
+    if (ctx_) fz_tune_image_scale(ctx_, ScaleImages, &smooth);
+  }
+  SampledImages(const SampledImages&) = delete;
+  SampledImages& operator=(const SampledImages&) = delete;
+
+ private:
+  fz_context* ctx_;
+};
+
+// The engine reads an image much larger than its drawn size at a half, a
+// quarter, ... of its size, each pixel the average of a block. For a
+// sampled drawing the image is read at no less than this many times its
+// drawn size (blocks of at most a quarter of a drawn pixel, and the memory
+// bounded by the drawing, not by the scan), then one pixel is taken for
+// each drawn pixel. A large drawing reads less than that, never more
+// pixels than the bound below, and never less than its own size.
+constexpr float kSampledReadScale = 4.0f;
+constexpr double kMaxSampledReadPixels = 8.0 * 1024 * 1024;
+
+// The draw device's own image calls, kept while a sampled drawing replaces
+// them (every draw device has the same ones; the engine runs on one
+// thread).
+void (*drawImage)(fz_context*, fz_device*, fz_image*, fz_matrix, float, fz_color_params) = nullptr;
+void (*drawImageMask)(fz_context*, fz_device*, fz_image*, fz_matrix, fz_colorspace*, const float*, float,
+                      fz_color_params) = nullptr;
+
+// The image at its drawn size (rounded up), each pixel taken from the
+// nearest pixel of the image read at a few times that size; null when the
+// image is drawn at or above its own size, over too many pixels, or is of
+// a kind left to the engine (a soft mask, an orientation, vector content).
+fz_image* NearestPixelImage(fz_context* ctx, fz_image* image, fz_matrix ctm) {
+  float dw = std::hypot(ctm.a, ctm.b), dh = std::hypot(ctm.c, ctm.d);
+  if (image->mask || image->orientation > 1 || image->scalable || !(dw < image->w) || !(dh < image->h) ||
+      !(dw >= 0.5f) || !(dh >= 0.5f))
+    return nullptr;
+  const int tw = static_cast<int>(std::ceil(dw)), th = static_cast<int>(std::ceil(dh));
+  // An image drawn over more pixels than this (most of them off the
+  // bitmap, as a rule) is left to the engine, which reads only what shows.
+  const double drawn = static_cast<double>(tw) * th;
+  if (drawn > kMaxSampledReadPixels) return nullptr;
+  const float k = static_cast<float>(
+      std::max(1.0, std::min<double>(kSampledReadScale, std::sqrt(kMaxSampledReadPixels / drawn))));
+  fz_matrix read = ctm;
+  read.a *= k, read.b *= k, read.c *= k, read.d *= k;
+  int rw = 0, rh = 0;
+  fz_pixmap* src = fz_get_pixmap_from_image(ctx, image, nullptr, &read, &rw, &rh);
+  fz_pixmap* out = nullptr;
+  fz_image* sampled = nullptr;
+  fz_var(out);
+  fz_try(ctx) {
+    out = fz_new_pixmap(ctx, src->colorspace, tw, th, nullptr, src->alpha);
+    const int n = src->n;
+    for (int y = 0; y < th; ++y) {
+      const int sy = std::min(src->h - 1, static_cast<int>((y + 0.5) * src->h / th));
+      unsigned char* dst = out->samples + static_cast<size_t>(y) * out->stride;
+      const unsigned char* row = src->samples + static_cast<size_t>(sy) * src->stride;
+      for (int x = 0; x < tw; ++x) {
+        const int sx = std::min(src->w - 1, static_cast<int>((x + 0.5) * src->w / tw));
+        std::memcpy(dst + static_cast<size_t>(x) * n, row + static_cast<size_t>(sx) * n, static_cast<size_t>(n));
+      }
+    }
+    sampled = fz_new_image_from_pixmap(ctx, out, nullptr);
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, out);
+    fz_drop_pixmap(ctx, src);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return sampled;
+}
+
+void DrawSampledImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
+                      fz_color_params params) {
+  fz_image* sampled = NearestPixelImage(ctx, image, ctm);
+  fz_try(ctx) { drawImage(ctx, dev, sampled ? sampled : image, ctm, alpha, params); }
+  fz_always(ctx) { fz_drop_image(ctx, sampled); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+void DrawSampledImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
+                          const float* color, float alpha, fz_color_params params) {
+  fz_image* sampled = NearestPixelImage(ctx, image, ctm);
+  fz_try(ctx) { drawImageMask(ctx, dev, sampled ? sampled : image, ctm, cs, color, alpha, params); }
+  fz_always(ctx) { fz_drop_image(ctx, sampled); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// Makes the draw device take one pixel of each image for a drawn pixel.
+void SampleImagesOn(fz_device* dev) {
+  if (dev->fill_image && dev->fill_image != DrawSampledImage) {
+    drawImage = dev->fill_image;
+    dev->fill_image = DrawSampledImage;
+  }
+  if (dev->fill_image_mask && dev->fill_image_mask != DrawSampledImageMask) {
+    drawImageMask = dev->fill_image_mask;
+    dev->fill_image_mask = DrawSampledImageMask;
+  }
+}
+
 // Draws into a scratch pixmap holding a copy of the target area (opaque),
 // then copies the colour bytes back; the fourth byte of the target stays
 // as the drawing layer keeps it.
 ASErrorCode Draw(pdf_document* doc, int number, const host::EnginePageNumbers& numbers, const fz_matrix& userToDevice,
-                 const fz_irect& area, const win::PixelBuffer& pb) {
+                 const fz_irect& area, const win::PixelBuffer& pb, bool sampled) {
   fz_context* ctx = host::Engine();
+  SampledImages images(ctx, sampled);
   pdf_page* page = nullptr;
   fz_pixmap* pix = nullptr;
   fz_device* dev = nullptr;
@@ -33,6 +153,7 @@ ASErrorCode Draw(pdf_document* doc, int number, const host::EnginePageNumbers& n
       }
     }
     dev = fz_new_draw_device(ctx, fz_identity, pix);
+    if (sampled) SampleImagesOn(dev);
     // The engine puts its own page transformation first; undo it so that the
     // caller's matrix maps user space straight to the pixels.
     pdf_run_page_contents(ctx, page, dev, fz_concat(fz_invert_matrix(pageCtm), userToDevice), nullptr);
@@ -58,7 +179,9 @@ namespace hostimpl {
 
 // Draws the page's contents (not its annotations) into the bitmap selected
 // into the memory device context, through the matrix from user space to
-// pixels, inside the context's clipping and the update rectangle.
+// pixels, inside the context's clipping and the update rectangle. A
+// context whose stretching mode drops pixels (COLORONCOLOR) gets the
+// pixels of shrunk images dropped too: sampled, not blended.
 void PDPageDrawContentsToWindow(PDPage page, void*, void* displayContext, ASBool, ASFixedMatrix* matrix,
                                 ASFixedRect* updateRect, CancelProc cancelProc, void* cancelProcClientData) {
   if (!page || !page->obj || !page->doc || !page->doc->doc || !displayContext || !matrix) host::Raise(genErrBadParm);
@@ -84,7 +207,8 @@ void PDPageDrawContentsToWindow(PDPage page, void*, void* displayContext, ASBool
   int number = host::PageIndexOf(page->doc, page->obj);
   if (number < 0) host::Raise(pdErrBadPageNumber);
   host::EnginePageNumbers numbers = host::PageNumbersForEngine(page->doc);
-  if (ASErrorCode error = Draw(page->doc->doc, number, numbers, m, area, pb)) host::Raise(error);
+  const bool sampled = GetStretchBltMode(dc) == COLORONCOLOR;
+  if (ASErrorCode error = Draw(page->doc->doc, number, numbers, m, area, pb, sampled)) host::Raise(error);
   if (HBITMAP bitmap = reinterpret_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP))) win::MarkPixelsDirty(bitmap);
 }
 

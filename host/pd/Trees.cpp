@@ -1,7 +1,9 @@
 // The tree engine shared by name trees and number trees.
 #include "pd/Trees.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace host::tree {
@@ -576,11 +578,225 @@ void SplitUp(Walk& w, std::vector<pdf_obj*>& path, std::vector<int>& kidIndex, s
   }
 }
 
+
+ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value, Key* keyOut);
+
+// ---- the lookup index of a name tree ----
+//
+// In a large tree a lookup waits on memory: every kid it halves over is a
+// dictionary reached through the cross-reference table, its "Limits" an
+// array of strings elsewhere again. A tree looked up often gets a hash
+// index from key to value beside it. It is built only over a tree where it
+// answers what the walk answers: every node readable and entered once,
+// within the depth bound, a node holding entries or kids but not both, keys
+// readable, sorted and unique over the whole tree, and every kid's "Limits"
+// exactly its first and last key. Put and Remove keep it current; a save
+// or close of the document drops it. The tree's root and every value in the
+// index are kept, so an object it names is never freed under it.
+
+// Lookups of a tree before its index is built: a tree looked up a few
+// times is not worth a walk over all of it. A tree being filled is not
+// indexed until it is looked up: an index kept through every put costs
+// the puts more than it saves.
+constexpr size_t kFindsBeforeIndex = 16;
+
+struct NameIndex {
+  enum State { kNone, kBuilt, kUnusable };
+  State state = kNone;
+  size_t finds = 0;                      // lookups since the last change or build
+  size_t waitFor = kFindsBeforeIndex;    // lookups before the next build
+  bool repaired = false;                 // whether the document had been repaired when it was built
+  std::unordered_map<std::string, pdf_obj*> values;  // each kept
+};
+
+struct IndexedTree {
+  pdf_obj* root;  // kept
+  NameIndex index;
+};
+
+// By document, then by the tree's resolved root.
+std::unordered_map<pdf_document*, std::unordered_map<pdf_obj*, IndexedTree>>& Indexes() {
+  static std::unordered_map<pdf_document*, std::unordered_map<pdf_obj*, IndexedTree>> all;
+  return all;
+}
+
+void DropValues(NameIndex& index) {
+  fz_context* ctx = host::Engine();
+  for (auto& entry : index.values) pdf_drop_obj(ctx, entry.second);
+  index.values.clear();
+}
+
+ASErrorCode ResolveRoot(fz_context* ctx, pdf_obj* root, pdf_obj** resolved, pdf_document** doc) {
+  *resolved = nullptr;
+  *doc = nullptr;
+  fz_try(ctx) {
+    *resolved = pdf_resolve_indirect(ctx, root);
+    *doc = pdf_get_bound_document(ctx, root);
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// The tree's index record, made when asked; nullptr for a tree bound to no
+// document.
+NameIndex* IndexOf(pdf_obj* root, bool create, pdf_document** docOut = nullptr) {
+  fz_context* ctx = host::Engine();
+  pdf_obj* resolved = nullptr;
+  pdf_document* doc = nullptr;
+  if (ResolveRoot(ctx, root, &resolved, &doc) || !resolved || !doc) return nullptr;
+  auto& all = Indexes();
+  auto d = all.find(doc);
+  if (d == all.end()) {
+    if (!create) return nullptr;
+    d = all.emplace(doc, std::unordered_map<pdf_obj*, IndexedTree>()).first;
+  }
+  auto t = d->second.find(resolved);
+  if (t == d->second.end()) {
+    if (!create) return nullptr;
+    t = d->second.emplace(resolved, IndexedTree{pdf_keep_obj(ctx, resolved), NameIndex()}).first;
+  }
+  if (docOut) *docOut = doc;
+  return &t->second.index;
+}
+
+// Reads every entry of the tree into the index; false (the index left
+// empty) where the tree is not one the index may stand for.
+bool BuildIndex(pdf_obj* root, NameIndex& index, size_t* seen) {
+  Walk w(Kind::Names);
+  struct Frame {
+    NodeView view;
+    size_t first;  // its first entry in tree order
+    int nextKid;
+  };
+  std::vector<Frame> stack;
+  std::vector<std::pair<std::string, pdf_obj*>> entries;
+  // Enters a node without the walk's warnings: a tree the index cannot
+  // stand for is simply looked up by walking.
+  auto enter = [&](pdf_obj* obj) {
+    NodeView view;
+    if (stack.size() > static_cast<size_t>(kMaxDepth)) return false;
+    if (ReadNode(w.ctx, obj, Kind::Names, &view) || !view.node || !w.seen.insert(view.node)) return false;
+    if (view.itemCount > 0 && view.kidCount > 0) return false;
+    for (int i = 0; i < view.itemCount; ++i) {
+      RawKey k;
+      pdf_obj* value = nullptr;
+      if (!w.Item(view, i, &k, &value)) return false;
+      std::string_view key(k.data, k.size);
+      if (!entries.empty() && !(std::string_view(entries.back().first) < key)) return false;
+      entries.emplace_back(std::string(key), value);
+    }
+    stack.push_back(Frame{view, entries.size() - static_cast<size_t>(view.itemCount), 0});
+    return true;
+  };
+  bool ok = enter(root);
+  while (ok && !stack.empty()) {
+    *seen = entries.size();
+    Frame& top = stack.back();
+    if (top.nextKid < top.view.kidCount) {
+      pdf_obj* kid = w.Kid(top.view, top.nextKid++);
+      ok = kid && enter(kid);
+      continue;
+    }
+    // Leaving a node: below the root its "Limits" must name its first and
+    // last entry.
+    if (stack.size() > 1) {
+      RawKey lo, hi;
+      bool has = false;
+      bool empty = top.first == entries.size();
+      if (ReadLimits(w.ctx, Kind::Names, top.view.node, &lo, &hi, &has) || !has || empty) {
+        ok = false;
+        break;
+      }
+      ok = std::string_view(entries[top.first].first) == std::string_view(lo.data, lo.size) &&
+           std::string_view(entries.back().first) == std::string_view(hi.data, hi.size);
+    }
+    stack.pop_back();
+  }
+  *seen = entries.size();
+  if (!ok) return false;
+  index.values.reserve(entries.size());
+  for (auto& entry : entries) {
+    // Keeping an object only counts a reference: it raises nothing.
+    if (index.values.emplace(std::move(entry.first), entry.second).second) pdf_keep_obj(w.ctx, entry.second);
+  }
+  return true;
+}
+
+// The lookup through the tree's index: true with the value (nullptr when
+// the tree does not hold the key) when the index answered.
+bool IndexedFind(pdf_obj* root, const Key& key, pdf_obj** value) {
+  pdf_document* doc = nullptr;
+  NameIndex* index = IndexOf(root, true, &doc);
+  if (!index) return false;
+  // A repair of the file reloads its objects: the index would name the
+  // old ones.
+  bool repaired = pdf_was_repaired(host::Engine(), doc) != 0;
+  if (index->state == NameIndex::kBuilt && repaired != index->repaired) {
+    DropValues(*index);
+    index->state = NameIndex::kNone;
+    index->finds = 0;
+  }
+  if (index->state != NameIndex::kBuilt) {
+    if (++index->finds < index->waitFor) return false;
+    index->finds = 0;
+    size_t seen = 0;
+    if (!BuildIndex(root, *index, &seen)) {
+      // Tried again only after as many lookups as the tree has entries, so
+      // a damaged tree costs at most a second walk per lookup on average.
+      index->state = NameIndex::kUnusable;
+      index->waitFor = std::max(kFindsBeforeIndex, seen);
+      return false;
+    }
+    if ((pdf_was_repaired(host::Engine(), doc) != 0) != repaired) {  // repaired while it was read
+      DropValues(*index);
+      return false;
+    }
+    index->state = NameIndex::kBuilt;
+    index->repaired = repaired;
+  }
+  auto it = index->values.find(key.bytes);
+  *value = it == index->values.end() ? nullptr : it->second;
+  return true;
+}
+
+// After a change through Put or Remove: the value now under the key
+// (nullptr when removed). An index that could not follow is dropped.
+void IndexChanged(pdf_obj* root, const std::string& key, pdf_obj* value, bool failed) {
+  NameIndex* index = IndexOf(root, false);
+  if (!index) return;
+  if (index->state != NameIndex::kBuilt || failed) {
+    DropValues(*index);
+    index->state = NameIndex::kNone;
+    index->finds = 0;
+    return;
+  }
+  fz_context* ctx = host::Engine();
+  auto it = index->values.find(key);
+  if (value) {
+    if (it == index->values.end()) {
+      index->values.emplace(key, value);
+      pdf_keep_obj(ctx, value);
+    } else {
+      pdf_keep_obj(ctx, value);
+      pdf_drop_obj(ctx, it->second);
+      it->second = value;
+    }
+  } else if (it != index->values.end()) {
+    pdf_drop_obj(ctx, it->second);
+    index->values.erase(it);
+  }
+}
+
 }  // namespace
 
 namespace host::tree {
 
 pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
+  pdf_obj* indexed = nullptr;
+  if (kind == Kind::Names && IndexedFind(root, key, &indexed)) {
+    *error = 0;
+    return indexed;
+  }
   Walk w(kind);
   pdf_obj* found = nullptr;
   WalkTree(
@@ -626,12 +842,24 @@ pdf_obj* FindFloor(pdf_obj* root, int key, int* foundKey, ASErrorCode* error) {
 }
 
 ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
+  Key key;
+  ASErrorCode e = PutInTree(kind, root, keyObj, value, &key);
+  if (kind == Kind::Names) IndexChanged(root, key.bytes, value, e != 0 || !value);
+  return e;
+}
+
+}  // namespace host::tree
+
+namespace {
+
+ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value, Key* keyOut) {
   Walk w(kind);
   RawKey raw;
-  ASErrorCode e = EngineTry(pdErrBadFile, [&](fz_context* ctx) { ToRaw(ctx, kind, keyObj, &raw); });
+  ASErrorCode e = host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { ToRaw(ctx, kind, keyObj, &raw); });
   if (e) return e;
   if (!raw.ok) return cosErrBadType;
-  Key key = ToKey(raw);
+  Key& key = *keyOut;
+  key = ToKey(raw);
   // Down to the leaf where the key belongs: the first kid whose last key
   // is not below it, else the last kid.
   std::vector<pdf_obj*> path;
@@ -673,7 +901,7 @@ ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
   pdf_obj* keyCopy = nullptr;
   // A direct key of the tree's own type goes in as it is (no second copy of
   // every key); any other is stored as a new key of that type.
-  e = EngineTry(pdErrGeneral, [&](fz_context* ctx) {
+  e = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
     bool asItIs = !pdf_is_indirect(ctx, keyObj) &&
                   (kind == Kind::Numbers ? pdf_is_int(ctx, keyObj) : pdf_is_string(ctx, keyObj));
     keyCopy = asItIs ? pdf_keep_obj(ctx, keyObj) : NewKeyObj(ctx, kind, key);
@@ -688,6 +916,10 @@ ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
   UpdatePath(w, path, leaf, split);
   return w.error;
 }
+
+}  // namespace
+
+namespace host::tree {
 
 bool Remove(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
   Walk w(kind);
@@ -711,7 +943,19 @@ bool Remove(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
       },
       [&](const NodeView& view, auto push) { w.KidsFor(view, key, push); });
   *error = w.error;
+  if (kind == Kind::Names && (removed || w.error)) IndexChanged(root, key.bytes, nullptr, w.error != 0);
   return removed;
+}
+
+void ForgetIndexes(pdf_document* doc) {
+  auto& all = Indexes();
+  auto d = all.find(doc);
+  if (d == all.end()) return;
+  for (auto& tree : d->second) {
+    DropValues(tree.second.index);
+    pdf_drop_obj(host::Engine(), tree.second.root);
+  }
+  all.erase(d);
 }
 
 void Enumerate(Kind kind, pdf_obj* root, std::vector<std::pair<Key, pdf_obj*>>& out, ASErrorCode* error) {

@@ -8,8 +8,12 @@
 // new kids) and bring "Limits" up to date along the path, only while they
 // change. Every walk keeps an explicit path (no recursion) and a set of
 // the nodes it has entered: trees from the wild loop, nest and carry wrong
-// or missing "Limits". A node that cannot be read, or is entered twice, is
-// skipped with a warning, and the rest of the tree still works.
+// or missing "Limits". A name tree looked up many times gets an index
+// beside it (key to value, kept current by Put and Remove), built only
+// over a tree whose keys are sorted and unique and whose "Limits" are
+// right, where it answers exactly what the walk would. A node that cannot
+// be read, or is entered twice, is skipped with a warning, and the rest of
+// the tree still works.
 #pragma once
 #include <string>
 #include <string_view>
@@ -58,6 +62,10 @@ bool Remove(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error);
 
 // Every entry, in tree order.
 void Enumerate(Kind kind, pdf_obj* root, std::vector<std::pair<Key, pdf_obj*>>& out, ASErrorCode* error);
+
+// Drops the lookup indexes kept for the document's name trees: called when
+// the document closes or is saved (a save may renumber its objects).
+void ForgetIndexes(pdf_document* doc);
 
 // The catalog's "Names" dictionary, made when asked and missing.
 pdf_obj* NamesDict(fz_context* ctx, pdf_document* doc, bool create);

@@ -101,13 +101,6 @@ struct _t_PDWordFinderRec {
 
 namespace {
 
-struct Char {
-  int c;
-  fz_quad quad;
-  int font;  // index into the page's fonts
-  float size;
-};
-
 // The fonts a page's characters use, each once: its name without a subset
 // prefix and the height its glyph boxes get.
 struct FontInfo {
@@ -117,9 +110,44 @@ struct FontInfo {
   float ascent, descent;
 };
 
+FontInfo DescribeFont(fz_context* ctx, fz_font* f);
+
+// The fonts of a page, each described once; the last one used is tried
+// first (a page uses a few fonts for thousands of characters).
+struct PageFonts {
+  std::vector<FontInfo> list;
+  std::unordered_map<fz_font*, int> index;
+  fz_font* last = nullptr;
+  int lastIndex = -1;
+
+  int Of(fz_font* f) {
+    if (f == last && lastIndex >= 0) return lastIndex;
+    auto [it, added] = index.emplace(f, static_cast<int>(list.size()));
+    if (added) list.push_back(DescribeFont(host::Engine(), f));
+    last = f;
+    return lastIndex = it->second;
+  }
+};
+
+// What separates words.
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
+
+// A line of the engine's text page, read in place: the page is kept until
+// the words are made, so no character is copied twice.
 struct Line {
-  std::vector<Char> chars;
-  fz_rect box = fz_empty_rect;
+  const fz_stext_line* line;
+  size_t count;  // its characters
+  size_t words;  // its words
+  fz_rect box;
+};
+
+// The engine's text page of one read, dropped when the words are made.
+struct TextPage {
+  fz_stext_page* page = nullptr;
+  TextPage() = default;
+  TextPage(const TextPage&) = delete;
+  TextPage& operator=(const TextPage&) = delete;
+  ~TextPage() { fz_drop_stext_page(host::Engine(), page); }
 };
 
 std::string CleanFontName(const char* name) {
@@ -178,9 +206,32 @@ fz_quad StandardHeight(const fz_stext_char* ch, const FontInfo& font, fz_point d
   return q;
 }
 
-// The lines of a page in the engine's order, in the page's display space.
-ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumbers& numbers, std::vector<Line>* lines,
-                      std::vector<FontInfo>* fonts, fz_matrix* toUser) {
+// The engine's rectangle of a quad and union of two rectangles, written
+// out (the same comparisons in the same order, an invalid rectangle giving
+// way to the other): they run for every character of every page.
+inline fz_rect RectOfQuad(const fz_quad& q) {
+  auto lo = [](float a, float b) { return a < b ? a : b; };
+  auto hi = [](float a, float b) { return a > b ? a : b; };
+  return fz_rect{lo(lo(q.ll.x, q.lr.x), lo(q.ul.x, q.ur.x)), lo(lo(q.ll.y, q.lr.y), lo(q.ul.y, q.ur.y)),
+                 hi(hi(q.ll.x, q.lr.x), hi(q.ul.x, q.ur.x)), hi(hi(q.ll.y, q.lr.y), hi(q.ul.y, q.ur.y))};
+}
+
+inline fz_rect UnionOf(fz_rect a, const fz_rect& b) {
+  if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return a;
+  if (!(a.x0 <= a.x1 && a.y0 <= a.y1)) return b;
+  if (fz_is_infinite_rect(a)) return a;
+  if (fz_is_infinite_rect(b)) return b;
+  if (a.x0 > b.x0) a.x0 = b.x0;
+  if (a.y0 > b.y0) a.y0 = b.y0;
+  if (a.x1 < b.x1) a.x1 = b.x1;
+  if (a.y1 < b.y1) a.y1 = b.y1;
+  return a;
+}
+
+// The lines of a page in the engine's order, in the page's display space,
+// and the fonts their characters use.
+ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumbers& numbers, TextPage* held,
+                      std::vector<Line>* lines, PageFonts* fonts, fz_matrix* toUser) {
   fz_context* ctx = host::Engine();
   pdf_page* page = nullptr;
   fz_stext_page* text = nullptr;
@@ -208,36 +259,27 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumb
     fz_drop_stext_page(ctx, text);
     return host::EngineErrorCode(ctx, pdErrBadFile);
   }
-  // A page uses a few fonts for thousands of characters: each is described
-  // once, and the last one used is tried first.
-  std::unordered_map<fz_font*, int> fontIndex;
-  int lastFont = -1;
-  auto fontOf = [&](fz_font* f) {
-    if (lastFont >= 0 && (*fonts)[static_cast<size_t>(lastFont)].font == f) return lastFont;
-    auto [it, added] = fontIndex.emplace(f, static_cast<int>(fonts->size()));
-    if (added) fonts->push_back(DescribeFont(ctx, f));
-    return lastFont = it->second;
-  };
+  held->page = text;
   for (fz_stext_block* b = text->first_block; b; b = b->next) {
     if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
-      Line line;
-      size_t count = 0;
-      for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) ++count;
-      line.chars.reserve(count);
+      Line line{l, 0, 0, fz_empty_rect};
+      bool afterSpace = true;
       for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
-        int font = fontOf(ch->font);
-        line.chars.push_back(Char{ch->c, StandardHeight(ch, (*fonts)[static_cast<size_t>(font)], l->dir), font, ch->size});
-        line.box = fz_union_rect(line.box, fz_rect_from_quad(ch->quad));
+        ++line.count;
+        bool space = IsSpace(ch->c);
+        if (afterSpace && !space) ++line.words;
+        afterSpace = space;
+        line.box = UnionOf(line.box, RectOfQuad(ch->quad));
+        fonts->Of(ch->font);
       }
       // A box made of a damaged matrix can be not-a-number, which no
       // ordering can sort: such a line goes to the origin.
       for (float* v : {&line.box.x0, &line.box.y0, &line.box.x1, &line.box.y1})
         if (!(*v == *v)) *v = 0;
-      if (!line.chars.empty()) lines->push_back(std::move(line));
+      if (line.count > 0) lines->push_back(line);
     }
   }
-  fz_drop_stext_page(ctx, text);
   return 0;
 }
 
@@ -327,13 +369,12 @@ void AppendUtf16(std::u16string* s, int c) {
 
 bool IsAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool IsSpace(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
 
 // The styles of a page as (font, size) pairs, each entered once into the
 // page's table.
 struct StyleIndex {
   PageChars* chars;
-  const std::vector<FontInfo>* fonts;
+  const std::vector<FontInfo>* fonts;  // the page's, by index
   std::map<std::pair<int, uint32_t>, int> known;  // by the size's bits: a not-a-number size is a style too
   int lastFont = -1;
   float lastSize = 0;
@@ -352,38 +393,46 @@ struct StyleIndex {
 };
 
 // Appends the words of a line, their characters going into the page's.
-void WordsOf(const Line& line, StyleIndex& styles, std::vector<_t_PDWordRec>* words) {
+// scratch holds the line's characters while it is read.
+void WordsOf(const Line& line, PageFonts& fonts, StyleIndex& styles, std::vector<const fz_stext_char*>& scratch,
+             std::vector<_t_PDWordRec>* words) {
   PageChars* chars = styles.chars;
-  size_t i = 0, n = line.chars.size();
+  scratch.clear();
+  for (const fz_stext_char* ch = line.line->first_char; ch; ch = ch->next) scratch.push_back(ch);
+  const fz_point dir = line.line->dir;
+  size_t i = 0, n = scratch.size();
   while (i < n) {
-    while (i < n && IsSpace(line.chars[i].c)) ++i;
+    while (i < n && IsSpace(scratch[i]->c)) ++i;
     if (i >= n) break;
     _t_PDWordRec& w = words->emplace_back();
     w.chars = chars;
     w.first = chars->boxes.size();
     size_t end = i;
-    while (end < n && !IsSpace(line.chars[end].c)) ++end;
+    while (end < n && !IsSpace(scratch[end]->c)) ++end;
     w.text.reserve(end - i);
-    fz_quad box = line.chars[i].quad;
     bool letter = false, digit = false, other = false;
     for (; i < end; ++i) {
-      const Char& ch = line.chars[i];
-      AppendUtf16(&w.text, ch.c);
-      chars->boxes.push_back(ch.quad);
-      chars->styles.push_back(styles.Of(ch.font, ch.size));
-      box.ur = ch.quad.ur;
-      box.lr = ch.quad.lr;
-      if (ch.c < 128 ? IsAsciiLetter(ch.c) : ch.c > 0x24F || ch.c >= 0xC0) letter = true;
-      else if (ch.c >= '0' && ch.c <= '9') digit = true;
+      const fz_stext_char* ch = scratch[i];
+      int font = fonts.Of(ch->font);
+      chars->boxes.push_back(StandardHeight(ch, fonts.list[static_cast<size_t>(font)], dir));
+      chars->styles.push_back(styles.Of(font, ch->size));
+      AppendUtf16(&w.text, ch->c);
+      int c = ch->c;
+      if (c < 128 ? IsAsciiLetter(c) : c > 0x24F || c >= 0xC0) letter = true;
+      else if (c >= '0' && c <= '9') digit = true;
       else other = true;
     }
     w.count = chars->boxes.size() - w.first;
+    // The word's quad: its first character's left edge, its last one's right.
+    fz_quad box = chars->boxes[w.first];
+    box.ur = chars->boxes.back().ur;
+    box.lr = chars->boxes.back().lr;
     w.pairs = std::any_of(w.text.begin(), w.text.end(), [](char16_t u) { return u >= 0xD800 && u < 0xDC00; });
     w.quad = ToUserQuad(box, chars->toUser);
     w.attr = static_cast<ASUns16>((letter ? WXE_HAS_LETTER : 0) | (digit ? WXE_HAS_DIGIT : 0) |
                                   (other ? WXE_HAS_NONALPHANUM : 0) | WXE_WORD_IS_UNICODE);
     size_t j = i;
-    while (j < n && IsSpace(line.chars[j].c)) ++j;
+    while (j < n && IsSpace(scratch[j]->c)) ++j;
     if (j >= n)
       w.attr |= WXE_LAST_WORD_ON_LINE;
     else
@@ -393,16 +442,22 @@ void WordsOf(const Line& line, StyleIndex& styles, std::vector<_t_PDWordRec>* wo
 
 // A page's words in the given order of its lines, with the index of each
 // line's first word (and the word count last).
-void PageWords(const std::vector<Line>& lines, const std::vector<int>& order, const std::vector<FontInfo>& fonts,
-               PageChars* chars, std::vector<_t_PDWordRec>* words, std::vector<size_t>* lineStarts) {
+void PageWords(const std::vector<Line>& lines, const std::vector<int>& order, PageFonts& fonts, PageChars* chars,
+               std::vector<_t_PDWordRec>* words, std::vector<size_t>* lineStarts) {
   size_t total = 0;
-  for (const Line& l : lines) total += l.chars.size();
+  size_t totalWords = 0;
+  for (const Line& l : lines) {
+    total += l.count;
+    totalWords += l.words;
+  }
+  words->reserve(words->size() + totalWords);
   chars->boxes.reserve(total);
   chars->styles.reserve(total);
-  StyleIndex styles{chars, &fonts, {}};
+  StyleIndex styles{chars, &fonts.list, {}};
+  std::vector<const fz_stext_char*> scratch;
   for (int li : order) {
     if (lineStarts) (*lineStarts)[static_cast<size_t>(li)] = words->size();
-    WordsOf(lines[static_cast<size_t>(li)], styles, words);
+    WordsOf(lines[static_cast<size_t>(li)], fonts, styles, scratch, words);
   }
   if (lineStarts) lineStarts->back() = words->size();
 }
@@ -478,10 +533,11 @@ ASBool PDWordFinderEnumWords(PDWordFinder wordFinder, ASInt32 pageNum, PDWordPro
     page->pageNum = pageNum;
     page->signature = signature;
     page->chars = std::make_unique<PageChars>();
+    TextPage text;
     std::vector<Line> lines;
-    std::vector<FontInfo> fonts;
+    PageFonts fonts;
     host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
-    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &lines, &fonts, &page->chars->toUser))
+    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &text, &lines, &fonts, &page->chars->toUser))
       host::Raise(error);
     std::vector<int> order;
     if (wordFinder->order & WXE_XY_SORT) {
@@ -647,10 +703,11 @@ void PDWordFinderAcquireWordList(PDWordFinder wordFinder, ASInt32 pageNum, PDWor
   if (found == wordFinder->wordLists.end()) {
     PageWordList list;
     list.chars = std::make_unique<PageChars>();
+    TextPage text;
     std::vector<Line> lines;
-    std::vector<FontInfo> fonts;
+    PageFonts fonts;
     host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
-    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &lines, &fonts, &list.chars->toUser))
+    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &text, &lines, &fonts, &list.chars->toUser))
       host::Raise(error);
     std::vector<int> all(lines.size()), sorted;
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);

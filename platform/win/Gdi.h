@@ -672,6 +672,7 @@ UINT GetTextAlign(HDC dc);
 int SetROP2(HDC dc, int rop);
 int GetROP2(HDC dc);
 int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
 int SetMapMode(HDC dc, int mode);
 int GetMapMode(HDC dc);
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old);

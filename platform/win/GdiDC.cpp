@@ -466,6 +466,7 @@ int SetStretchBltMode(HDC dc, int mode) {
   std::swap(dc->state.stretchMode, mode);
   return mode;
 }
+int GetStretchBltMode(HDC dc) { return dc ? dc->state.stretchMode : 0; }
 
 template <typename T>
 static BOOL SetPair(HDC dc, T DCState::*field, LONG a, LONG b, T* old) {

@@ -57,8 +57,10 @@ class PageCanvas {
   ~PageCanvas() { Close(); }
   // False when the bitmap cannot be made; host errors of drawing pass on
   // after the context was closed.
+  // A sampled drawing drops the pixels of shrunk images rather than
+  // blending them (the stretch mode that says so).
   bool Draw(PDPage page, CBitmap& bitmap, int w, int h, double s, const ASFixedRect& origin, const ASFixedRect& clip,
-            int bitsPerPixel) {
+            int bitsPerPixel, bool sampled = false) {
     bitmap.DeleteObject();
     if (!bitmap.CreateBitmap(w, h, 1, static_cast<UINT>(bitsPerPixel), nullptr)) return false;
     dc_ = CreateCompatibleDC(nullptr);
@@ -75,6 +77,7 @@ class PageCanvas {
     clip_.top = std::max(0, RoundToInt(std::min(box.top, box.bottom)));
     clip_.bottom = std::max(0, RoundToInt(std::max(box.top, box.bottom)));
     IntersectClipRect(dc_, clip_.left, clip_.top, clip_.right, clip_.bottom);
+    if (sampled) SetStretchBltMode(dc_, COLORONCOLOR);
     ASErrorCode error = 0;
     DURING
       PDPageDrawContentsToWindow(page, nullptr, dc_, false, &m, nullptr, nullptr, nullptr);
@@ -154,11 +157,13 @@ bool DrawsNothing(PDPage page) {
 
 }  // namespace
 
-bool CAcrobatPage::DrawToBitmap(CBitmap& bitmap, int divisor, int bitsPerPixel, int minWidth, int minHeight) {
-  if (!m_page) return false;
+namespace {
+
+// The crop box drawn scaled to fit a bitmap of its size in points divided
+// by the divisor, at least the smallest size.
+bool DrawCropBox(PDPage page, const ASFixedRect& crop, CBitmap& bitmap, int divisor, int bitsPerPixel, int minWidth,
+                 int minHeight, bool sampled) {
   if (divisor < 1) divisor = 1;
-  ASFixedRect crop;
-  GetCropBox(crop);
   ASFixed cwF = std::abs(GetRectWidth(crop)), chF = std::abs(GetRectHeight(crop));
   int w = std::max(RoundToInt(cwF) / divisor, minWidth);
   int h = std::max(RoundToInt(chF) / divisor, minHeight);
@@ -166,12 +171,30 @@ bool CAcrobatPage::DrawToBitmap(CBitmap& bitmap, int divisor, int bitsPerPixel, 
   double cw = Points(cwF), ch = Points(chF);
   double s = std::min((w + 1) / (cw + 1.0), (h + 1) / (ch + 1.0));
   PageCanvas canvas;
-  return canvas.Draw(m_page, bitmap, w, h, s, crop, crop, bitsPerPixel);
+  return canvas.Draw(page, bitmap, w, h, s, crop, crop, bitsPerPixel, sampled);
 }
 
+}  // namespace
+
+bool CAcrobatPage::DrawToBitmap(CBitmap& bitmap, int divisor, int bitsPerPixel, int minWidth, int minHeight) {
+  if (!m_page) return false;
+  ASFixedRect crop;
+  GetCropBox(crop);
+  return DrawCropBox(m_page, crop, bitmap, divisor, bitsPerPixel, minWidth, minHeight, false);
+}
+
+// The digest stands for the page at the cell size: an image gives each
+// pixel its colour at one point of the cell, not a blend of the whole cell,
+// so a speck in a scan smaller than a cell does not tell pages apart at
+// coarse cells, while it does at a cell of one point. Text and lines stay
+// smoothed: without it, small text vanishes at coarse cells and every
+// page of text would look blank.
 bool CAcrobatPage::GetImageMD5(CStringA& digest, int divisor, int minWidth, int minHeight) {
+  if (!m_page) return false;
+  ASFixedRect crop;
+  GetCropBox(crop);
   CBitmap bitmap;
-  if (!DrawToBitmap(bitmap, divisor, 32, minWidth, minHeight)) return false;
+  if (!DrawCropBox(m_page, crop, bitmap, divisor, 32, minWidth, minHeight, true)) return false;
   BITMAP info;
   bitmap.GetBitmap(&info);
   std::vector<BYTE> bytes(static_cast<size_t>(info.bmWidthBytes) * static_cast<size_t>(info.bmHeight));

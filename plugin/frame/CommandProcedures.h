@@ -47,17 +47,6 @@ void SeparatePagesBySizeProc(void* clientData);
 // window's panel turned to the page thumbnails.
 void DividePagesProc(void* clientData);
 
-// Extract portfolios: input files, an output folder (remembered while the
-// host runs), the run, and the offer of its report.
-void ExtractPortfoliosProc(void* clientData);
-// Export portfolio metadata: input files and a listing file (XML or CSV),
-// the export and its counts.
-void ExportPortfolioMetadataProc(void* clientData);
-
-// Auto-rename PDF files: the auto-rename dialog over the last-used settings
-// (kept in "AutoRenameFiles.cfg"), the files to rename, the review grid of
-// their proposed names and, after "Rename", the report.
-void AutoRenameProc(void* clientData);
 // Extract bookmarked pages: permission, the title list over the
 // process-wide one, the pages of all or the listed bookmarks copied into a
 // new document shown in a window of its own (saved with Save As).
@@ -74,6 +63,18 @@ void DeletePagesByTextSearchProc(void* clientData);
 // extract saved (in the output folder, or a temporary file) and shown, and
 // only then, when asked, the pages deleted from the source.
 void ExtractPagesByTextSearchProc(void* clientData);
+
+// Extract portfolios: input files, an output folder (remembered while the
+// host runs), the run, and the offer of its report.
+void ExtractPortfoliosProc(void* clientData);
+// Export portfolio metadata: input files and a listing file (XML or CSV),
+// the export and its counts.
+void ExportPortfolioMetadataProc(void* clientData);
+
+// Auto-rename PDF files: the auto-rename dialog over the last-used settings
+// (kept in "AutoRenameFiles.cfg"), the files to rename, the review grid of
+// their proposed names and, after "Rename", the report.
+void AutoRenameProc(void* clientData);
 
 // The help file's contents; the how-to documents of splitting and merging
 // in the host's viewer; the tutorial pages of splitting and merging on the

@@ -125,14 +125,15 @@ TEST_F(DuplicatePagesRoad, CancelledOrUnsavedRunsLeaveTheFileAlone) {
     std::vector<std::string> commands;
     std::string answers;
   } cases[] = {
-      {"settings cancelled", {"--menu", "CRVT:FolinarDeleteDuplicatePages"},
+      // Cancelled runs change nothing, so a Save after them writes nothing.
+      {"settings cancelled", {"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"},
        R"json({ "dialogs": [ { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json"},
       {"review cancelled",
-       {"--menu", "CRVT:FolinarDeleteDuplicatePages"},
+       {"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"},
        R"json({ "dialogs": [ { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] },
                          { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json"},
       {"deletion declined",
-       {"--menu", "CRVT:FolinarDeleteDuplicatePages"},
+       {"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"},
        R"json({ "dialogs": [ { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] },
                          { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" }, { "click": "IDCANCEL" } ] } ],
            "messages": [ "IDNO" ] })json"},
@@ -239,15 +240,17 @@ TEST_F(DuplicatePagesRoad, ImagePagesByAppearance) {
                                 : "Page 5 (Duplicate of page 2), Similarity = 0.900000"),
               std::string::npos)
         << report;
-    if (steps) {
+    // At ten points a cell the speck falls between the sampled points; at
+    // one point it is drawn.
+    if (steps)
       EXPECT_EQ(report.find("Page 7"), std::string::npos) << report;
-    }
+    else
+      EXPECT_NE(report.find("Page 7 (Duplicate of page 2), Similarity = 0.900000"), std::string::npos) << report;
     EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
     auto info = testsupport::Run({"pdfinfo", input});
     const size_t at = info.out.find("Pages:");
     ASSERT_NE(at, std::string::npos);
-    const bool speckFound = report.find("Page 7") != std::string::npos;
-    EXPECT_EQ(std::stoi(info.out.substr(at + 6)), speckFound ? 6 : 7);
+    EXPECT_EQ(std::stoi(info.out.substr(at + 6)), steps ? 7 : 6);
   }
 }
 

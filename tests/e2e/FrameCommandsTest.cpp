@@ -45,6 +45,13 @@ std::string Listing(bool document) {
              "    &Split Document... [CRVT:Folinar]" +
          split +
          "\n"
+         "    Separate Pages of Different Size into Different Files... [CRVT:FolinarSeparatePagesByPageSize]" +
+         split +
+         "\n"
+         "    - [CRVT:FolinarSepHelpLink2]\n"
+         "    Divide Pages... [CRVT:FolinarDividePages]" +
+         split +
+         "\n"
          "    Extract Bookmarked Pages... [CRVT:FolinarExtractBookmarkedPages]" +
          split +
          "\n"
@@ -55,11 +62,6 @@ std::string Listing(bool document) {
          split +
          "\n"
          "    Extract Pages By Text Search... [CRVT:FolinarExtractPagesByTextSearch]" +
-         "    Separate Pages of Different Size into Different Files... [CRVT:FolinarSeparatePagesByPageSize]" +
-         split +
-         "\n"
-         "    - [CRVT:FolinarSepHelpLink2]\n"
-         "    Divide Pages... [CRVT:FolinarDividePages]" +
          split +
          "\n"
          "    - [CRVT:FolinarSepHelpLink25]\n"
@@ -106,6 +108,7 @@ std::string Listing(bool document) {
          "Multiple Documents\" icon 20x20\n"
          "  Merge Linked Files [CRVT:AutoMergeLinkedFiles] tooltip \"Merge Linked Files\" icon 20x20\n"
          "  Auto-Rename PDF Files [CRVT:FolinarRenameFiles] tooltip \"Auto-Rename PDF Files\" icon 20x20\n"
+         "  Divide Pages [CRVT:FolinarDividePages] tooltip \"Divide Pages\" icon 20x20\n"
          "  Delete Page Ranges [CRVT:FolinarDeletePageRanges] tooltip \"Delete Page Ranges\" icon 20x20\n"
          "  Delete Pages by Text Search [CRVT:FolinarDeletePagesByTextSearch] tooltip \"Delete Pages by Text Search\" "
          "icon 20x20\n"
@@ -113,7 +116,6 @@ std::string Listing(bool document) {
          "Search\" icon 20x20\n"
          "  Extract Bookmarked Pages [CRVT:FolinarExtractBookmarkedPages] tooltip \"Extract Bookmarked Pages\" icon "
          "20x20\n"
-         "  Divide Pages [CRVT:FolinarDividePages] tooltip \"Divide Pages\" icon 20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
@@ -207,10 +209,12 @@ TEST_F(FrameCommandsTest, SaveWritesOverTheFileAndSaveAsWhereAnswered) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--show-npages", copy}).out, "3\n");
   EXPECT_NE(HostLog().find("saved " + copy), std::string::npos) << HostLog();
 
+  // Save of a document without changes leaves its file as it was.
+  const std::string before = ReadFile(in);
   auto save = Folinar({"--open", in, "--menu", "Save", "--quit"});
   ASSERT_EQ(save.status, 0) << save.err;
-  EXPECT_EQ(testsupport::Run({"qpdf", "--check", in}).status, 0);
-  EXPECT_NE(HostLog().find("saved " + in), std::string::npos) << HostLog();
+  EXPECT_TRUE(ReadFile(in) == before);
+  EXPECT_NE(HostLog().find("no changes to save in " + in), std::string::npos) << HostLog();
 
   // Save As with no answer is cancelled and writes nothing.
   auto cancelled = Folinar({"--open", in, "--menu", "SaveAs", "--quit"});

@@ -183,9 +183,13 @@ TEST(NameTreeTest, DamagedNodesAreSkipped) {
   PDDoc doc = Open(path);
   PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
   ASSERT_TRUE(PDNameTreeIsValid(tree));
-  for (const char* key : {"a000", "a049", "b050", "b099", "c000", "c049"})
-    EXPECT_EQ(CosObjGetType(Get(tree, key)), CosArray) << key;
-  for (const char* key : {"a050", "b100", "d000", ""}) EXPECT_EQ(CosObjGetType(Get(tree, key)), CosNull) << key;
+  // Looked up often enough that a lookup index is tried over the damaged
+  // tree: the answers stay the walk's.
+  for (int round = 0; round < 5; ++round) {
+    for (const char* key : {"a000", "a049", "b050", "b099", "c000", "c049"})
+      EXPECT_EQ(CosObjGetType(Get(tree, key)), CosArray) << key;
+    for (const char* key : {"a050", "b100", "d000", ""}) EXPECT_EQ(CosObjGetType(Get(tree, key)), CosNull) << key;
+  }
   CosDoc cos = PDDocGetCosDoc(doc);
   PDNameTreePut(tree, CosNewString(cos, false, "b0505", 5), CosNewInteger(cos, false, 7));
   EXPECT_EQ(CosIntegerValue(Get(tree, "b0505")), 7);
@@ -195,6 +199,62 @@ TEST(NameTreeTest, DamagedNodesAreSkipped) {
   PDViewDestination resolved = PDViewDestResolve(CosNewString(cos, false, "c049", 4), doc);
   EXPECT_TRUE(PDViewDestIsValid(resolved));
   PDDocClose(doc);
+}
+
+// Trees read from files and looked up many times (a tree looked up often
+// gets a lookup index): the answers stay the walk's, also where wrong
+// /Limits hide names from it, and follow puts, removals and a save that
+// renumbers objects.
+TEST(NameTreeTest, RepeatedLookupsKeepTheWalksAnswers) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* limits;
+    const char* key;
+    bool found;
+  } cases[] = {
+      {"right", "x000", true}, {"right", "x063", true}, {"right", "y020", true}, {"right", "y063", true},
+      {"right", "x064", false}, {"right", "w", false},  {"right", "z", false},   {"wrong", "x063", true},
+      {"wrong", "y010", true},  {"wrong", "y011", false}, {"wrong", "y063", false},
+  };
+  for (const char* limits : {"right", "wrong"}) {
+    std::string path = dir / (std::string(limits) + ".pdf");
+    auto r = testsupport::Run(
+        {"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "limits", path, limits});
+    ASSERT_EQ(r.status, 0) << r.err;
+    PDDoc doc = Open(path);
+    PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
+    ASSERT_TRUE(PDNameTreeIsValid(tree));
+    for (int round = 0; round < 40; ++round)
+      for (const Case& c : cases) {
+        if (std::string(c.limits) != limits) continue;
+        CosObj value = Get(tree, c.key);
+        ASSERT_EQ(CosObjGetType(value), c.found ? CosInteger : CosNull) << limits << " " << c.key << " round " << round;
+        if (c.found) {
+          EXPECT_EQ(CosIntegerValue(value), std::atoi(c.key + 1));
+        }
+      }
+    // Changes through the tree's calls are seen at once.
+    CosDoc cos = PDDocGetCosDoc(doc);
+    PDNameTreePut(tree, CosNewString(cos, false, "x0305", 5), CosNewInteger(cos, false, 305));
+    PDNameTreePut(tree, CosNewString(cos, false, "x001", 4), CosNewInteger(cos, false, -1));
+    EXPECT_TRUE(PDNameTreeRemove(tree, "x002", 4));
+    for (int round = 0; round < 20; ++round) {
+      ASSERT_EQ(CosIntegerValue(Get(tree, "x0305")), 305) << limits;
+      ASSERT_EQ(CosIntegerValue(Get(tree, "x001")), -1) << limits;
+      ASSERT_EQ(CosObjGetType(Get(tree, "x002")), CosNull) << limits;
+    }
+    // A full save with garbage collection, then the same answers.
+    ASPathName p = host::MakePath(dir / (std::string(limits) + "-saved.pdf"));
+    PDDocSave(doc, PDSaveFull | PDSaveCollectGarbage, p, nullptr, nullptr, nullptr);
+    ASFileSysReleasePath(nullptr, p);
+    tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
+    for (int round = 0; round < 20; ++round) {
+      ASSERT_EQ(CosIntegerValue(Get(tree, "x0305")), 305) << limits;
+      ASSERT_EQ(CosIntegerValue(Get(tree, "x063")), 63) << limits;
+      ASSERT_EQ(CosObjGetType(Get(tree, "y063")), std::string(limits) == "right" ? CosInteger : CosNull) << limits;
+    }
+    PDDocClose(doc);
+  }
 }
 
 }  // namespace

@@ -494,6 +494,73 @@ TEST(Drawing, PageLandsOnTheBitmapThroughTheMatrix) {
   PDDocClose(doc);
 }
 
+// Two 200-point pages, each covered by a checkerboard: a grey image of 32
+// by 32 single pixels (less than twice its drawn size), and a stencil mask
+// of 256 by 256 in squares of 2 by 2, which the engine would read at an
+// eighth of its size, averaging them into grey.
+const char kCheckerboards[] =
+    "import sys\n"
+    "grey = bytes((255 if (x + y) % 2 else 0) for y in range(32) for x in range(32))\n"
+    "mask = b''.join((b'\\x33' if y // 2 % 2 else b'\\xcc') * 32 for y in range(256))\n"
+    "content = b'q 200 0 0 200 0 0 cm /Im Do Q'\n"
+    "def stream(d, data): return d + b' /Length %d >>\\nstream\\n' % len(data) + data + b'\\nendstream'\n"
+    "def page(n): return (b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R'\n"
+    "                     b' /Resources << /XObject << /Im %d 0 R >> >> >>' % n)\n"
+    "objs = [b'<< /Type /Catalog /Pages 2 0 R >>',\n"
+    "        b'<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>', page(6), page(7),\n"
+    "        stream(b'<<', content),\n"
+    "        stream(b'<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceGray'\n"
+    "               b' /BitsPerComponent 8', grey),\n"
+    "        stream(b'<< /Type /XObject /Subtype /Image /Width 256 /Height 256 /ImageMask true', mask)]\n"
+    "out = b'%PDF-1.4\\n'; offsets = []\n"
+    "for i, o in enumerate(objs):\n"
+    "    offsets.append(len(out)); out += b'%d 0 obj\\n' % (i + 1) + o + b'\\nendobj\\n'\n"
+    "xref = len(out)\n"
+    "out += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
+    "for o in offsets: out += b'%010d 00000 n \\n' % o\n"
+    "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, xref)\n"
+    "open(sys.argv[1], 'wb').write(out)\n";
+
+// Shrunk ten times, an image is blended into greys unless the context's
+// stretching mode drops pixels; then every pixel is black or white. The
+// smoothing comes back for the next drawing.
+TEST(Drawing, ImagesInAContextThatDropsPixelsAreSampled) {
+  std::string path = Files() / "checkerboards.pdf";
+  auto made = testsupport::Run({testsupport::Python(), "-c", kCheckerboards, path});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PDDoc doc = Open(path);
+  const int side = 20;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap(side, side, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  ASFixedMatrix m{fixedOne / 10, 0, 0, -fixedOne / 10, 0, Int32ToFixed(side)};
+  for (int number : {0, 1}) {
+    SCOPED_TRACE(number);
+    PDPage page = PDDocAcquirePage(doc, number);
+    auto greys = [&](int mode) {
+      RECT all{0, 0, side, side};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      SetStretchBltMode(dc, mode);
+      PDPageDrawContentsToWindow(page, nullptr, dc, false, &m, nullptr, nullptr, nullptr);
+      int count = 0;
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+          unsigned v = GetPixel(dc, x, y) & 0xFF;
+          count += v != 0 && v != 0xFF;
+        }
+      return count;
+    };
+    EXPECT_GT(greys(BLACKONWHITE), side * side / 2);
+    EXPECT_EQ(greys(COLORONCOLOR), 0);
+    EXPECT_GT(greys(HALFTONE), side * side / 2);
+    PDPageRelease(page);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  PDDocClose(doc);
+}
+
 TEST(PageFacts, AnnotationsActionsAndTransparency) {
   PDDoc doc = Open(Files() / "raw.pdf");
   PDPage page = PDDocAcquirePage(doc, 0);

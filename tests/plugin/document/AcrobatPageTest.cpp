@@ -188,6 +188,52 @@ TEST_F(AcrobatPageTest, PageDigestsFollowContentAndSize) {
   EXPECT_GT(info.bmWidth, 1000);
 }
 
+// Three letter-size scans at 200 dpi: a picture, the same picture, and
+// that picture with a speck of 3 by 3 pixels (about a point).
+const char kScans[] =
+    "import sys\n"
+    "from PIL import Image, ImageDraw\n"
+    "from reportlab.pdfgen import canvas\n"
+    "from reportlab.lib.utils import ImageReader\n"
+    "def scan(speck):\n"
+    "    im = Image.new('L', (1700, 2200), 255); d = ImageDraw.Draw(im)\n"
+    "    for i in range(40):\n"
+    "        x = (i * 389) % 1500; y = (i * 613) % 2000\n"
+    "        d.rectangle([x, y, x + 60 + (i * 37) % 140, y + 30 + (i * 53) % 90], fill=(i * 29) % 200)\n"
+    "    if speck: d.rectangle([845, 1102, 847, 1104], fill=0)\n"
+    "    return ImageReader(im)\n"
+    "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
+    "for speck in (False, False, True):\n"
+    "    c.drawImage(scan(speck), 0, 0, 612, 792); c.showPage()\n"
+    "c.save()\n";
+
+// The digest draws images by sampling: at ten points a cell a speck of
+// about a point falls between the sampled points, at one point it shows;
+// equal pages give equal digests at any cell.
+TEST_F(AcrobatPageTest, ScanDigestsIgnoreASpeckOnlyAtCoarseCells) {
+  const std::string path = dir / "scans.pdf";
+  auto made = testsupport::Run({testsupport::Python(), "-c", kScans, path});
+  ASSERT_EQ(made.status, 0) << made.err;
+  CAcrobatDoc scans;
+  ASSERT_TRUE(scans.Open(ToWide(CStringA(path.c_str()))));
+  struct Case {
+    int cell;
+    bool speckShows;
+  } cases[] = {{10, false}, {1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    CStringA digests[3];
+    for (int i = 0; i < 3; ++i) {
+      CAcrobatPage page;
+      Attach(page, scans, i);
+      ASSERT_TRUE(page.GetImageMD5(digests[i], c.cell, 8, 8));
+    }
+    EXPECT_EQ(digests[0], digests[1]);
+    EXPECT_EQ(digests[0] != digests[2], c.speckShows);
+  }
+  scans.Close();
+}
+
 TEST_F(AcrobatPageTest, PageTextWithAreasAndAnnotations) {
   PDWordFinder wf = PDDocCreateWordFinder(raw.GetPDDoc(), nullptr, nullptr, nullptr, 0, 4, nullptr);
   CAcrobatPage page;

@@ -122,6 +122,57 @@ TEST_F(DlgDeleteDuplicatePagesTest, ListsEachDuplicateOnceAndShowsThePairSelecte
   EXPECT_EQ(doc.GetPageCount(), 8);
 }
 
+// A control's rectangle in the dialog's client coordinates.
+RECT ClientRect(HWND dialog, int id) {
+  RECT r;
+  ::GetWindowRect(::GetDlgItem(dialog, id), &r);
+  ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// At any size the tree keeps its width at the left, the two views share
+// the rest equally with their captions above them, and the buttons stay
+// along the bottom edge.
+TEST_F(DlgDeleteDuplicatePagesTest, ResizingKeepsTheLayout) {
+  CDlgDeleteDuplicatePages dialog;
+  dialog.m_entries = Sample();
+  AnswerDialog(227)
+      .Call([&](HWND h) {
+        const RECT tree0 = ClientRect(h, 2170);
+        for (SIZE size : {SIZE{900, 600}, SIZE{1400, 900}}) {
+          SCOPED_TRACE(size.cx);
+          ::SetWindowPos(h, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE);
+          RECT client;
+          ::GetClientRect(h, &client);
+          const RECT tree = ClientRect(h, 2170), left = ClientRect(h, 1127), right = ClientRect(h, 1128);
+          const RECT leftCaption = ClientRect(h, 1413), rightCaption = ClientRect(h, 1414);
+          EXPECT_EQ(tree.left, tree0.left);
+          EXPECT_EQ(tree.right - tree.left, tree0.right - tree0.left);
+          EXPECT_GT(left.left, tree.right);
+          EXPECT_EQ(left.right - left.left, right.right - right.left);
+          EXPECT_GT(right.left, left.right);
+          EXPECT_LE(client.right - right.right, 2 * tree.left);
+          EXPECT_EQ(left.top, tree.top);
+          EXPECT_EQ(left.bottom, tree.bottom);
+          EXPECT_EQ(right.bottom, tree.bottom);
+          EXPECT_LE(leftCaption.bottom, left.top);
+          EXPECT_EQ(leftCaption.left, left.left);
+          EXPECT_EQ(rightCaption.left, right.left);
+          for (int id : {1494, 1495, 1298, 1148, 1415, IDOK, IDCANCEL}) {
+            const RECT b = ClientRect(h, id);
+            EXPECT_GT(b.top, tree.bottom) << id;
+            EXPECT_LE(b.bottom, client.bottom) << id;
+            EXPECT_GE(b.bottom, client.bottom - 2 * tree.left) << id;
+          }
+          EXPECT_LE(ClientRect(h, IDCANCEL).right, client.right);
+          EXPECT_GT(ClientRect(h, IDOK).left, ClientRect(h, 1415).right);
+          WritePng(h, dir, "delete-duplicate-pages-" + std::to_string(size.cx) + ".png");
+        }
+      })
+      .Click(IDCANCEL);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
 TEST_F(DlgDeleteDuplicatePagesTest, DeleteAsksForTickedPagesAndRefusesNone) {
   CDlgDeleteDuplicatePages dialog;
   dialog.m_entries = Sample();
