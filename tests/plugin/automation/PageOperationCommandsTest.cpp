@@ -18,6 +18,7 @@
 #include "TestSupport.h"
 #include "av/Commands.h"
 #include "av/HostApp.h"
+#include "automation/FindDuplicatePagesCommand.h"
 #include "automation/RenameFileCommand.h"
 #include "common/CabinetAccess.h"
 #include "document/AcrobatDoc.h"
@@ -379,6 +380,11 @@ TEST_F(PageOperationCommandsTest, FindDuplicatePagesReportsThePagesItFound) {
   for (size_t at; (at = report.find("&#61;")) != std::string::npos;) report.replace(at, 5, "=");
   EXPECT_NE(report.find("Page 3 (Duplicate of page 1), Similarity = 1.000000"), std::string::npos) << report;
   EXPECT_EQ(report.find("page 2"), std::string::npos);
+  // The run log the command mode keeps gets the count.
+  CStringArrayW log;
+  EXPECT_TRUE(CBatchCommandFindDuplicatePages().FindDuplicatePagesInDocument(nullptr, doc, params.get(), log));
+  ASSERT_EQ(log.GetSize(), 1);
+  EXPECT_EQ(log[0], CStringW(u"Number of duplicate pages found: 1"));
   EXPECT_EQ(PDDocGetNumPages(doc), 3);
   EXPECT_EQ(testsupport::ReadFile(input), before);
 }
