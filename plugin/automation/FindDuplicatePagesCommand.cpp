@@ -8,8 +8,7 @@
 #include "reports/HtmlReportFile.h"
 
 CBatchCommandFindDuplicatePages::CBatchCommandFindDuplicatePages() {
-  m_props.Title = "Find Duplicate Pages";
-  m_props.GenericTitle = "Find Duplicate Pages";
+  SetTitles("Find Duplicate Pages");
 }
 
 void CBatchCommandFindDuplicatePages::InitDefaultParams() {

@@ -13,34 +13,9 @@
 #include "pageops/TextSearchPageOps.h"
 #include "split/SplitCommand.h"
 
-namespace {
-
-void SetTitle(CBatchCommandProps& props, const char* title) {
-  props.Title = title;
-  props.GenericTitle = title;
-}
-
-// The search dialog over the parameters, in delete or extract mode. A
-// cancelled dialog answers its own result, so the framework reports
-// cancelled and keeps the parameters.
-int ShowSearchDialog(ASCab* params, int mode) {
-  CDlgFindPagesWithText dialog;
-  dialog.m_settings.LoadFromCab(*params);
-  if (mode == CDlgFindPagesWithText::kExtract) {
-    dialog.m_title = "Extract Pages by Text Search";
-    dialog.m_mode = CDlgFindPagesWithText::kExtract;
-  }
-  const INT_PTR result = dialog.DoModal();
-  if (result != IDOK) return static_cast<int>(result);
-  dialog.m_settings.SaveToCab(*params);
-  return 1;
-}
-
-}  // namespace
-
 // ---- Delete Page Ranges ----------------------------------------------------------
 
-CBatchDeletePages::CBatchDeletePages() { SetTitle(m_props, "Delete Page Ranges"); }
+CBatchDeletePages::CBatchDeletePages() { SetTitles("Delete Page Ranges"); }
 
 void CBatchDeletePages::InitDefaultParams() { ResetDefaultParams(); }
 
@@ -68,7 +43,7 @@ bool CBatchDeletePages::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab para
 // ---- Divide Pages ------------------------------------------------------------------
 
 CBatchDividePagesCommand::CBatchDividePagesCommand() {
-  SetTitle(m_props, "Divide Pages");
+  SetTitles("Divide Pages");
   m_props.GroupTitle = "Folinar Plug-in";
 }
 
@@ -105,25 +80,39 @@ bool CBatchDividePagesCommand::ProcessDocument(AVCommand cmd, PDDoc doc, ASCab p
 
 // ---- Delete and Extract Pages By Search ------------------------------------------------
 
-CBatchCommandDeletePagesBySearch::CBatchCommandDeletePagesBySearch() {
-  SetTitle(m_props, "Delete Pages By Search");
+CBatchCommandPagesBySearch::CBatchCommandPagesBySearch(const char* title, int dialogMode, Engine engine)
+    : m_dialogMode(dialogMode), m_engine(engine) {
+  SetTitles(title);
 }
+
+int CBatchCommandPagesBySearch::ShowSettingsDialog(ASCab* params) {
+  CDlgFindPagesWithText dialog;
+  dialog.m_settings.LoadFromCab(*params);
+  if (m_dialogMode == CDlgFindPagesWithText::kExtract) {
+    dialog.m_title = "Extract Pages by Text Search";
+    dialog.m_mode = CDlgFindPagesWithText::kExtract;
+  }
+  // A cancelled dialog answers its own result, so the framework reports
+  // cancelled and keeps the parameters.
+  const INT_PTR result = dialog.DoModal();
+  if (result != IDOK) return static_cast<int>(result);
+  dialog.m_settings.SaveToCab(*params);
+  return 1;
+}
+
+bool CBatchCommandPagesBySearch::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab params,
+                                                 ProgressMonitor /*monitor*/) {
+  CStringArrayW log;
+  return m_engine(doc, params, log);
+}
+
+CBatchCommandDeletePagesBySearch::CBatchCommandDeletePagesBySearch()
+    : CBatchCommandPagesBySearch("Delete Pages By Search", CDlgFindPagesWithText::kDelete, DeletePagesBySearch) {}
 
 void CBatchCommandDeletePagesBySearch::InitDefaultParams() { ResetDefaultParams(); }
 
-int CBatchCommandDeletePagesBySearch::ShowSettingsDialog(ASCab* params) {
-  return ShowSearchDialog(params, CDlgFindPagesWithText::kDelete);
-}
-
-bool CBatchCommandDeletePagesBySearch::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab params,
-                                                       ProgressMonitor /*monitor*/) {
-  CStringArrayW log;
-  return DeletePagesBySearch(doc, params, log);
-}
-
-CBatchCommandExtractPagesBySearch::CBatchCommandExtractPagesBySearch() {
-  SetTitle(m_props, "Extract Pages By Search");
-}
+CBatchCommandExtractPagesBySearch::CBatchCommandExtractPagesBySearch()
+    : CBatchCommandPagesBySearch("Extract Pages By Search", CDlgFindPagesWithText::kExtract, ExtractPagesBySearch) {}
 
 void CBatchCommandExtractPagesBySearch::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
@@ -132,19 +121,9 @@ void CBatchCommandExtractPagesBySearch::InitDefaultParams() {
   settings.SaveToCab(defaults);
 }
 
-int CBatchCommandExtractPagesBySearch::ShowSettingsDialog(ASCab* params) {
-  return ShowSearchDialog(params, CDlgFindPagesWithText::kExtract);
-}
-
-bool CBatchCommandExtractPagesBySearch::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab params,
-                                                        ProgressMonitor /*monitor*/) {
-  CStringArrayW log;
-  return ExtractPagesBySearch(doc, params, log);
-}
-
 // ---- Separate Pages By Size -----------------------------------------------------------
 
-CBatchCommandSepatePagesBySize::CBatchCommandSepatePagesBySize() { SetTitle(m_props, "Separate Pages By Size"); }
+CBatchCommandSepatePagesBySize::CBatchCommandSepatePagesBySize() { SetTitles("Separate Pages By Size"); }
 
 void CBatchCommandSepatePagesBySize::InitDefaultParams() { ResetDefaultParams(); }
 

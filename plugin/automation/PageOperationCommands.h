@@ -4,6 +4,8 @@
 #pragma once
 
 #include "automation/BatchCommand.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
 
 // "Delete Page Ranges": the pages that "Ranges" lists (numbers, ranges,
 // "last" and references by bookmark, destination, label or from the end).
@@ -29,21 +31,30 @@ class CBatchDividePagesCommand : public CBatchCommand {
 };
 
 // "Delete Pages By Search" and "Extract Pages By Search": the pages on
-// which the search terms occur, deleted or copied into a new file.
-class CBatchCommandDeletePagesBySearch : public CBatchCommand {
+// which the search terms occur, deleted or copied into a new file. One
+// dialog in its delete or extract mode, one engine of each kind.
+class CBatchCommandPagesBySearch : public CBatchCommand {
+ public:
+  using Engine = bool (*)(PDDoc doc, ASConstCab params, CStringArrayW& log);
+  CBatchCommandPagesBySearch(const char* title, int dialogMode, Engine engine);
+  int ShowSettingsDialog(ASCab* params) override;
+  bool ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, ProgressMonitor monitor) override;
+
+ private:
+  int m_dialogMode;
+  Engine m_engine;
+};
+
+class CBatchCommandDeletePagesBySearch : public CBatchCommandPagesBySearch {
  public:
   CBatchCommandDeletePagesBySearch();
   void InitDefaultParams() override;
-  int ShowSettingsDialog(ASCab* params) override;
-  bool ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, ProgressMonitor monitor) override;
 };
 
-class CBatchCommandExtractPagesBySearch : public CBatchCommand {
+class CBatchCommandExtractPagesBySearch : public CBatchCommandPagesBySearch {
  public:
   CBatchCommandExtractPagesBySearch();
   void InitDefaultParams() override;
-  int ShowSettingsDialog(ASCab* params) override;
-  bool ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, ProgressMonitor monitor) override;
 };
 
 // "Separate Pages By Size": one output file per page size and orientation,

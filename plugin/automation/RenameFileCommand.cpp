@@ -7,8 +7,7 @@
 int& CBatchCommandRenameFile::RenameCounter = ::RenameCounter;
 
 CBatchCommandRenameFile::CBatchCommandRenameFile() {
-  m_props.Title = "Auto-Rename File";
-  m_props.GenericTitle = "Auto-Rename File";
+  SetTitles("Auto-Rename File");
 }
 
 void CBatchCommandRenameFile::InitDefaultParams() {
