@@ -162,7 +162,8 @@ TEST_F(DuplicatePagesReportTest, SeparateFileIsReplacedAndCommonFileAppendedAsOn
   settings.ReportFile = ToWide(CStringA(common.c_str()));
 
   // The common report alone: the per-document file stays as it was.
-  for (int run = 0; run < 3; ++run) CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, SampleEntries());
+  for (int run = 0; run < 3; ++run)
+    CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, SampleEntries());
   EXPECT_EQ(testsupport::ReadFile(separate), "old report");
   auto outline = ReportOutline(common);
   EXPECT_EQ(outline.back(), "HTML 1");
