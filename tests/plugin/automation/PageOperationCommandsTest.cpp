@@ -21,6 +21,7 @@
 #include "automation/FindDuplicatePagesCommand.h"
 #include "automation/RenameFileCommand.h"
 #include "common/CabinetAccess.h"
+#include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "frame/PIMain.h"
 #include "win/Responder.h"
@@ -399,10 +400,21 @@ TEST_F(PageOperationCommandsTest, SeparatePagesBySizeWritesOneFilePerSize) {
   const std::string outFolder = dir / "sizes";
   fs::create_directories(outFolder);
   // A damaged split cabinet ("Settings" not a cabinet, output documents
-  // that are not there) loads what it can; the groups are built anew.
+  // that are not there) loads what it can; the groups are built anew, and
+  // without a folder the outputs go to the user's Documents folder.
   CabPtr params = Settings(R"("SplitMode": { "int": 0 }, "Settings": { "bool": true },
                               "NumOutputFiles": { "int": 500 })");
   EXPECT_EQ(Run(kSeparate, doc, params.get()).status, kAVCommandDone);
+  CString documents;
+  ASSERT_TRUE(GetDocumentsFolder(documents));
+  std::string documentsPath(documents.GetString());
+  for (char& c : documentsPath)
+    if (c == '\\') c = '/';
+  size_t written = 0;
+  for (const auto& entry : fs::directory_iterator(documentsPath))
+    if (entry.path().extension() == ".pdf") ++written;
+  EXPECT_EQ(written, 2u) << documentsPath;
+
   params = Settings(R"("SplitMode": { "int": 0 }, "NumOutputFiles": { "int": 0 }, "Settings": { "cab": {
       "SecuritySettings": { "cab": {} },
       "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
