@@ -46,7 +46,9 @@ const char* kUsage =
     "  --help           print this help and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when a document cannot be opened or a menu\n"
-    "item cannot be executed, 2 on a bad command line.\n";
+    "item cannot be executed, 2 on a bad command line; otherwise the status a\n"
+    "plug-in set (the command mode: 3 nothing could run, 4 a file or command\n"
+    "failed, 5 a host error or its time limit; docs/command-line.md).\n";
 
 volatile sig_atomic_t gInterrupted = 0;
 void OnSignal(int) { gInterrupted = 1; }
@@ -250,5 +252,7 @@ int main(int argc, char** argv) {
   if (size_t left = win::responder::PendingAnswers())
     host::HostLog("answers file: " + std::to_string(left) + " answer(s) were not used");
   host::HostLog("host stopped");
+  // A plug-in that ran unattended reports its outcome through the status.
+  if (status == 0) status = host::ExitStatus();
   return status;
 }

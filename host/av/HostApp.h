@@ -69,6 +69,10 @@ bool ExecuteMenuItem(const std::string& name);
 std::vector<std::string> MenuItemNames();
 bool QuitRequested();
 void RequestQuit();
+// The status the host program exits with when it ran without faults of its
+// own; a plug-in sets it (0 at start).
+int ExitStatus();
+void SetExitStatus(int status);
 // Back to a fresh menu bar (for tests).
 void ResetMenus();
 

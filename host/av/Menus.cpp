@@ -36,6 +36,7 @@ struct _t_AVMenubarRec {
 namespace {
 
 bool gQuit = false;
+int gExitStatus = 0;
 
 // Menus and items live until the program ends: the host keeps every one it
 // handed out, so a released handle never dangles.
@@ -195,6 +196,8 @@ std::vector<std::string> MenuTreeListing() {
 
 bool QuitRequested() { return gQuit; }
 void RequestQuit() { gQuit = true; }
+int ExitStatus() { return gExitStatus; }
+void SetExitStatus(int status) { gExitStatus = status; }
 
 void ResetMenus() {
   MenuStore& s = Store();
@@ -202,6 +205,7 @@ void ResetMenus() {
   // Old records stay allocated so stale handles held by a test stay safe.
   AddHostMenus(s);
   gQuit = false;
+  gExitStatus = 0;
 }
 
 }  // namespace host
@@ -328,5 +332,7 @@ void AVMenuItemExecute(AVMenuItem item) {
 }
 
 void AVAppExitProgram(void) { host::RequestQuit(); }
+
+void AVAppSetExitStatus(ASInt32 status) { host::SetExitStatus(status); }
 
 }  // namespace hostimpl

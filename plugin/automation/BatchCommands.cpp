@@ -48,6 +48,7 @@ CBatchCommandSepatePagesBySize gSeparatePagesBySizeCommand;
 // split, merge, extract embedded files, merge from folders, merge with
 // control file, merge similar names
 bool RegisterSplitCommand() { return RegisterBatchCommand<gSplitCommand>("CRVT_FolinarCommand", "Split Document"); }
+void UnregisterSplitCommand() { gSplitCommand.Release(); }
 bool RegisterMergeCommand() {
   return RegisterBatchCommand<gMergeCommand>("CRVT_Umbrivo_MergeCommand", "Merge Documents");
 }

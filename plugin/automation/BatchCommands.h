@@ -9,6 +9,9 @@ bool RegisterBatchCommands();
 // One registration per command; each answers true when its handler was
 // registered.
 bool RegisterSplitCommand();
+// Releases the split command's handler record and defaults at unload; the
+// host keeps its own copy of the record.
+void UnregisterSplitCommand();
 bool RegisterMergeCommand();
 bool RegisterExtractPackageCommand();
 bool RegisterMergeFoldersCommand();

@@ -1,5 +1,8 @@
 // The host's init and unload callbacks and the start-up notification.
+#include <cstdlib>
+
 #include "automation/BatchCommands.h"
+#include "automation/CommandMode.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "frame/CommandProcedures.h"
@@ -59,6 +62,7 @@ ASBool PluginInit(void) {
 }
 
 ASBool PluginUnload(void) {
+  UnregisterSplitCommand();
   GetSplitFeatureState().Clear();
   const CStringA& path = GetQuirnelApp().GetSettingsFilePath();
   if (path.IsEmpty()) return true;
@@ -77,4 +81,24 @@ ASBool PluginUnload(void) {
   return true;
 }
 
-void OnAppDidInitialize(void*) {}
+namespace {
+
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// The command mode runs once from the host's idle loop; the period is in
+// ticks, as the host counts them.
+constexpr ASUns32 kCommandModePeriod = 60;
+
+}  // namespace
+
+void OnAppDidInitialize(void*) {
+  if (EnvironmentSet("FOLINAR") || EnvironmentSet("FOLINAR_BAT_ENABLE")) {
+    AVAppRegisterIdleProc(
+        reinterpret_cast<AVIdleProc>(ASCallbackCreate(gExtensionID, reinterpret_cast<ASCallback>(RunEnvironmentBatchMode))),
+        nullptr, kCommandModePeriod);
+    return;
+  }
+}

@@ -1,0 +1,659 @@
+#include "automation/CommandMode.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "automation/FindDuplicatePagesCommand.h"
+#include "automation/RunLog.h"
+#include "common/ActivityLog.h"
+#include "common/CabinetAccess.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/UniqueNames.h"
+#include "document/AcrobatDoc.h"
+#include "merge/MergeByName.h"
+#include "merge/MergeByNameSettings.h"
+#include "merge/MergeCommand.h"
+#include "merge/MergeControlFile.h"
+#include "pageops/RenameFile.h"
+#include "pageops/SeparatePagesBySize.h"
+#include "pageops/TextSearchPageOps.h"
+#include "split/SplitCommand.h"
+
+namespace {
+
+bool gRan = false;
+CommandModeFileHook gFileHook = nullptr;
+
+constexpr char kExceptionLabel[] = "Exception during Folinar execution";
+
+CStringA GetEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return CStringA(value ? value : "");
+}
+
+CStringA ErrorText(ASErrorCode code) {
+  char buffer[256];
+  buffer[0] = 0;
+  ASGetErrorString(code, buffer, sizeof buffer);
+  buffer[255] = 0;
+  return CStringA(buffer);
+}
+
+// Runs one piece of work inside its own host exception frame, so that a
+// host error ends that piece only: the run log gets the error's line and
+// the piece counts as a host error. Nothing else escapes either.
+template <class Work>
+RunOutcome Guarded(CStringArrayW& log, Work&& work) {
+  RunOutcome outcome = RunOutcome::HostError;
+  try {
+    DURING
+      outcome = work();
+    HANDLER
+      CStringA text = ErrorText(ERRORCODE);
+      AddLogLine(log, kExceptionLabel, text);
+      LogValue(kExceptionLabel, text, 0);
+      outcome = RunOutcome::HostError;
+    END_HANDLER
+  } catch (const std::exception& e) {
+    AddLogLine(log, kExceptionLabel, e.what());
+    LogValue(kExceptionLabel, e.what(), 0);
+  } catch (...) {
+    AddLogLine(log, kExceptionLabel, "");
+    LogValue(kExceptionLabel, "", 0);
+  }
+  return outcome;
+}
+
+void CallFileHook(const CStringW& input) {
+  if (gFileHook) gFileHook(input);
+}
+
+// The settings-file steps shared by the four file runners with a settings
+// cabinet. Answers the cabinet (owned by the caller) or null with the
+// outcome set.
+ASCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStringArrayW& log,
+                          RunOutcome& outcome) {
+  const bool inputExists = FileExists(input);
+  if (!inputExists) AddLogLineW(log, "Input file does not exist:", input);
+  if (!FileExists(settings)) {
+    AddLogLineW(log, "Settings file does not exist:", settings);
+    outcome = RunOutcome::NothingRan;
+    return nullptr;
+  }
+  AddLogLineW(log, "Using settings file:", settings);
+  AddLogLineW(log, "Using input file:", input);
+  ASCab cab = ReadCabFromFileW(settings.GetString());
+  if (!cab) {
+    AddLogLineW(log, "Failed to load a settings file:", settings);
+    outcome = RunOutcome::NothingRan;
+    return nullptr;
+  }
+  if (!inputExists) {
+    ASCabDestroy(cab);
+    outcome = RunOutcome::Failed;
+    return nullptr;
+  }
+  return cab;
+}
+
+// A file runner over its settings cabinet: the step answers success.
+template <class Step>
+RunOutcome RunFileWithSettings(const CStringW& input, const CStringW& settings, CStringArrayW& log, Step&& step) {
+  return Guarded(log, [&] {
+    RunOutcome outcome = RunOutcome::Done;
+    ASCab cab = OpenSettingsForFile(input, settings, log, outcome);
+    if (!cab) return outcome;
+    struct CabOwner {
+      ASCab cab;
+      ~CabOwner() { ASCabDestroy(cab); }
+    } owner{cab};
+    CallFileHook(input);
+    return step(cab) ? RunOutcome::Done : RunOutcome::Failed;
+  });
+}
+
+// A folder runner of the wide modes: every "*.pdf" directly in the folder.
+template <class FileRunner>
+RunOutcome RunWideFolder(const CStringW& folder, CStringArrayW& log, FileRunner&& runFile) {
+  CStringArrayW files;
+  FindFilesRecursive(folder, u"pdf", files, false);
+  AddLogLineW(log, "Input folder: ", folder);
+  AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
+  // A folder with nothing to process is a failed input, as a missing file is.
+  if (files.GetCount() == 0) return IsFolder(folder) ? RunOutcome::Failed : RunOutcome::NothingRan;
+  RunOutcome outcome = RunOutcome::Done;
+  for (INT_PTR i = 0; i < files.GetCount(); ++i) outcome = Worse(outcome, runFile(files[i]));
+  return outcome;
+}
+
+template <class FileRunner>
+RunOutcome RunNarrowFolder(const CStringA& folder, CStringArrayW& log, bool withLines, FileRunner&& runFile) {
+  CStringArray files;
+  FindFilesByPatternA(folder, "*.pdf", files, false);
+  if (withLines) {
+    AddLogLine(log, "Input folder: ", folder);
+    AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
+  } else if (files.GetCount() == 0) {
+    AddLogLine(log, "No PDF files in folder:", folder);
+  }
+  if (files.GetCount() == 0) return IsFolderA(folder) ? RunOutcome::Failed : RunOutcome::NothingRan;
+  RunOutcome outcome = RunOutcome::Done;
+  for (INT_PTR i = 0; i < files.GetCount(); ++i) outcome = Worse(outcome, runFile(files[i]));
+  return outcome;
+}
+
+// ---- the whole-run time limit
+
+// Ends a run that is stuck where nothing can interrupt it: when the limit
+// passes before the run ends, the log (its first lines and the limit's
+// line) goes to the file and to stderr, and the process ends with the
+// host-error status. The run's own lines are not read from here: the
+// engines are still writing them.
+class RunTimeLimit {
+ public:
+  RunTimeLimit(int seconds, CStringArrayW header, CStringW logFile)
+      : m_header(std::move(header)), m_logFile(std::move(logFile)) {
+    if (seconds > 0) m_thread = std::thread([this, seconds] { Watch(seconds); });
+  }
+  ~RunTimeLimit() { Finish(); }
+
+  // The run has ended: the limit no longer applies.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_done = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  void Watch(int seconds) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
+    CStringArrayW log = m_header;
+    AddLogNumber(log, "Time limit reached, seconds:", seconds);
+    for (INT_PTR i = 0; i < log.GetCount(); ++i) std::fprintf(stderr, "%s\n", ToNarrow(log[i]).GetString());
+    if (!m_logFile.IsEmpty()) WriteBatchModeLog(m_logFile, log);
+    std::fflush(stderr);
+    std::_Exit(kBatchModeHostError);
+  }
+
+  CStringArrayW m_header;
+  CStringW m_logFile;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_done = false;
+  std::thread m_thread;
+};
+
+// "FOLINAR_TIME_LIMIT": whole seconds, 1 or more; empty means none.
+bool ParseTimeLimit(const CStringA& text, int& seconds) {
+  seconds = 0;
+  if (text.IsEmpty()) return true;
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text.GetString(), &end, 10);
+  if (*end || errno || value < 1 || value > 24 * 60 * 60 * 366) return false;
+  seconds = static_cast<int>(value);
+  return true;
+}
+
+void QuitHost() {
+  AVMenubar bar = AVAppGetMenubar();
+  if (!bar) return;
+  AVMenuItem quit = AVMenubarAcquireMenuItemByName(bar, "Quit");
+  if (!quit) return;
+  AVMenuItemExecute(quit);
+  AVMenuItemRelease(quit);
+}
+
+bool IsMode(const CStringA& mode, const char* name) { return mode.CompareNoCase(name) == 0; }
+
+}  // namespace
+
+RunOutcome Worse(RunOutcome a, RunOutcome b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
+
+int StatusOfOutcome(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::Done:
+      return kBatchModeDone;
+    case RunOutcome::NothingRan:
+      return kBatchModeNothingRan;
+    case RunOutcome::Failed:
+      return kBatchModeFailed;
+    case RunOutcome::HostError:
+      break;
+  }
+  return kBatchModeHostError;
+}
+
+void StripQuotes(CStringA& text) {
+  if (text.GetLength() > 1) {
+    if (text[0] == '"') text.SetAt(0, ' ');
+    if (text[text.GetLength() - 1] == '"') text.SetAt(text.GetLength() - 1, ' ');
+    text.Trim();
+  }
+}
+
+// ---- sequence files
+
+RunOutcome RunSequenceFile(const CStringA& path, CStringArrayW& log) {
+  if (path.IsEmpty() || !FileExistsA(path)) {
+    AddLogLine(log, "Sequence file does not exist:", path);
+    return RunOutcome::NothingRan;
+  }
+  // Playing sequence files comes with the sequence player; until then an
+  // existing file is reported as one that could not be loaded.
+  AddLogLine(log, "Sequence file failed to load:", path);
+  LogValue("Sequence file failed to load from XML format", "", 1);
+  return RunOutcome::NothingRan;
+}
+
+// ---- split and rename (narrow paths)
+
+RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CStringArrayW& log) {
+  return Guarded(log, [&] {
+    const bool inputExists = FileExistsA(input);
+    if (!inputExists) AddLogLine(log, "PDF file does not exist", input);
+    if (!FileExistsA(settings)) {
+      AddLogLine(log, "Settings file does not exist", settings);
+      return RunOutcome::NothingRan;
+    }
+    if (!inputExists) return RunOutcome::Failed;
+    AddLogLine(log, "Settings file", settings);
+    AddLogLine(log, "Input PDF file", input);
+    CallFileHook(ToWide(input));
+    CAcrobatDoc document;
+    if (!document.OpenPath(input)) {
+      AddLogLine(log, "Failed to open input PDF file", input);
+      return RunOutcome::Failed;
+    }
+    ASCab cab = ReadCabFromFile(settings);
+    CSplitCommand command;
+    const bool loaded = cab && command.LoadFromCab(cab);
+    if (cab) ASCabDestroy(cab);
+    RunOutcome outcome = RunOutcome::Done;
+    if (!loaded) {
+      // A half-read split command would write outputs nobody asked for.
+      AddLogLine(log, "Failed to load a settings file:", settings);
+      outcome = RunOutcome::NothingRan;
+    } else if (!command.SplitDocument(document)) {
+      AddLogLine(log, "Operation failed to split", input);
+      outcome = RunOutcome::Failed;
+    }
+    document.Close();
+    return outcome;
+  });
+}
+
+RunOutcome CommandModeSplitFolder(const CStringA& folder, const CStringA& settings, CStringArrayW& log) {
+  return RunNarrowFolder(folder, log, false,
+                         [&](const CStringA& file) { return CommandModeSplit(file, settings, log); });
+}
+
+RunOutcome CommandModeRenameFile(const CStringA& input, const CStringA& settings, CStringArrayW& log) {
+  return Guarded(log, [&] {
+    const bool inputExists = FileExistsA(input);
+    if (!inputExists) AddLogLine(log, "PDF file does not exist:", input);
+    if (!FileExistsA(settings)) {
+      AddLogLine(log, "Settings file does not exist:", settings);
+      return RunOutcome::NothingRan;
+    }
+    if (!inputExists) return RunOutcome::Failed;
+    AddLogLine(log, "Using settings file:", settings);
+    AddLogLine(log, "Input PDF file:", input);
+    ASCab cab = ReadCabFromFile(settings);
+    if (!cab) {
+      AddLogLine(log, "Failed to open input settings file:", settings);
+      return RunOutcome::NothingRan;
+    }
+    struct CabOwner {
+      ASCab cab;
+      ~CabOwner() { ASCabDestroy(cab); }
+    } owner{cab};
+    CallFileHook(ToWide(input));
+    return RenameFileWithSettings(ToWide(input), cab, log) ? RunOutcome::Done : RunOutcome::Failed;
+  });
+}
+
+RunOutcome CommandModeRenameFilesInFolder(const CStringA& folder, const CStringA& settings, CStringArrayW& log) {
+  return RunNarrowFolder(folder, log, true,
+                         [&](const CStringA& file) { return CommandModeRenameFile(file, settings, log); });
+}
+
+// ---- merges
+
+RunOutcome CommandModeMerge(const CStringA& settings, CStringArrayW& log) {
+  return Guarded(log, [&] {
+    if (!FileExistsA(settings)) {
+      AddLogLine(log, "Settings file does not exist:", settings);
+      return RunOutcome::NothingRan;
+    }
+    AddLogLine(log, "Using settings file:", settings);
+    ASCab cab = ReadCabFromFile(settings);
+    if (!cab) {
+      AddLogLine(log, "Failed to load a settings file:", settings);
+      return RunOutcome::NothingRan;
+    }
+    MergeCommand command;
+    const bool loaded = command.LoadFromCab(cab);
+    ASCabDestroy(cab);
+    if (!loaded) {
+      AddLogLine(log, "Failed to load a settings file:", settings);
+      return RunOutcome::NothingRan;
+    }
+    command.OpenInViewer = false;
+    if (command.Run(false)) return RunOutcome::Done;
+    AddLogLine(log, "Failed to execute a merge operation:", settings);
+    return RunOutcome::Failed;
+  });
+}
+
+namespace {
+
+template <class Settings, class Merge>
+RunOutcome RunMergeByName(const CStringA& settings, CStringArrayW& log, const char* missingLabel,
+                          const char* usingLabel, Merge&& merge) {
+  return Guarded(log, [&] {
+    if (!FileExistsA(settings)) {
+      AddLogLine(log, missingLabel, settings);
+      return RunOutcome::NothingRan;
+    }
+    AddLogLine(log, usingLabel, settings);
+    Settings record;
+    if (!LoadMergeSettingsFile(record, settings)) {
+      AddLogLine(log, "Failed to load a settings file:", settings);
+      return RunOutcome::NothingRan;
+    }
+    CStringArrayW problems;
+    if (merge(record, problems)) return RunOutcome::Done;
+    AddLogLine(log, "Failed to execute a merge operation:", settings);
+    return RunOutcome::Failed;
+  });
+}
+
+}  // namespace
+
+RunOutcome CommandModeMergeFolders(const CStringA& settings, CStringArrayW& log) {
+  return RunMergeByName<CMergeByNameSettings>(
+      settings, log, "Settings file does not exist", "Using settings file",
+      [](CMergeByNameSettings& record, CStringArrayW& problems) { return MergeFromFolders(record, problems, 0); });
+}
+
+RunOutcome CommandModeMergeSimilar(const CStringA& settings, CStringArrayW& log) {
+  return RunMergeByName<CMergeSimilarSettings>(
+      settings, log, "Settings file does not exist:", "Using settings file:",
+      [](CMergeSimilarSettings& record, CStringArrayW& problems) { return MergeSimilarFiles(record, problems, 0); });
+}
+
+RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& log) {
+  return Guarded(log, [&] {
+    if (!FileExistsA(settings)) {
+      AddLogLine(log, "Settings file does not exist:", settings);
+      return RunOutcome::NothingRan;
+    }
+    AddLogLine(log, "Using settings file:", settings);
+    CMergeControlFile control;
+    control.SetDefaults();
+    CStringArrayW errors;
+    if (!ParseMergeControlFile(control, ToWide(settings), errors)) {
+      AddLogLine(log, "Failed to load control file:", settings);
+      for (INT_PTR i = 0; i < errors.GetCount(); ++i) log.Add(errors[i]);
+      return RunOutcome::NothingRan;
+    }
+    if (RunMergeControlFile(control, nullptr)) return RunOutcome::Done;
+    AddLogLine(log, "Failed to execute control file:", settings);
+    return RunOutcome::Failed;
+  });
+}
+
+// ---- the four modes with a settings cabinet (wide paths)
+
+RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
+                                  CStringArrayW& log) {
+  return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
+    CStringW output = outputFolder;
+    AddTrailingSlash(output);
+    output += GetFileName(input);
+    MakeUniqueCopyName(output);
+    CAcrobatDoc document;
+    if (!document.OpenDocument(input)) {
+      AddLogLineW(log, "Failed to open input file:", input);
+      return false;
+    }
+    bool done = false;
+    if (DeletePagesBySearch(document.GetPDDoc(), cab, log)) {
+      done = document.SaveAs(output);
+      AddLogLineW(log, done ? "Saved as:" : "Failed to save as:", output);
+    } else {
+      AddLogLineW(log, "Failed to delete pages in:", input);
+    }
+    document.Close();
+    return done;
+  });
+}
+
+RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
+                                   CStringArrayW& log) {
+  return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
+    CabPutText("OutputFolder", cab, outputFolder.GetString());
+    CAcrobatDoc document;
+    if (!document.OpenDocument(input)) {
+      AddLogLineW(log, "Failed to open input file:", input);
+      return false;
+    }
+    const bool done = ExtractPagesBySearch(document.GetPDDoc(), cab, log);
+    if (!done) AddLogLineW(log, "Failed to extract pages from:", input);
+    document.Close();
+    return done;
+  });
+}
+
+RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
+  return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
+    if (SeparateFilePagesBySize(input, cab, log)) return true;
+    AddLogLineW(log, "Failed to process:", input);
+    return false;
+  });
+}
+
+namespace {
+
+bool FindDuplicatePagesInFile(const CBatchCommandFindDuplicatePages& command, const CStringW& path, ASConstCab cab,
+                              CStringArrayW& log) {
+  CAcrobatDoc document;
+  if (!document.OpenDocument(path)) return false;
+  const bool done = command.FindDuplicatePagesInDocument(nullptr, document.GetPDDoc(), cab, log);
+  document.Close();
+  return done;
+}
+
+}  // namespace
+
+RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
+  return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
+    CBatchCommandFindDuplicatePages command;
+    if (FindDuplicatePagesInFile(command, input, cab, log)) return true;
+    AddLogLineW(log, "Failed to process:", input);
+    return false;
+  });
+}
+
+RunOutcome CommandModeDeletePagesInFolder(const CStringW& folder, const CStringW& settings,
+                                          const CStringW& outputFolder, CStringArrayW& log) {
+  return RunWideFolder(folder, log, [&](const CStringW& file) {
+    return CommandModeDeletePages(file, settings, outputFolder, log);
+  });
+}
+
+RunOutcome CommandModeExtractPagesInFolder(const CStringW& folder, const CStringW& settings,
+                                           const CStringW& outputFolder, CStringArrayW& log) {
+  return RunWideFolder(folder, log, [&](const CStringW& file) {
+    return CommandModeExtractPages(file, settings, outputFolder, log);
+  });
+}
+
+RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings,
+                                                 CStringArrayW& log) {
+  return RunWideFolder(folder, log,
+                       [&](const CStringW& file) { return CommandModeSeparateByPageSize(file, settings, log); });
+}
+
+RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings,
+                                                 CStringArrayW& log) {
+  return RunWideFolder(folder, log,
+                       [&](const CStringW& file) { return CommandModeFindDuplicatePages(file, settings, log); });
+}
+
+// ---- the run
+
+namespace {
+
+struct Environment {
+  CStringA sequence, settings, inputFile, inputFolder, outputFolder, logFile, mode, timeLimit;
+};
+
+RunOutcome RunMode(const Environment& env, CStringArrayW& log) {
+  const CStringA& mode = env.mode;
+  const bool hasInput = !env.inputFile.IsEmpty() || !env.inputFolder.IsEmpty();
+  const bool inFolder = !env.inputFolder.IsEmpty();
+  const CStringW settingsW = ToWide(env.settings);
+  const CStringW inputW = ToWide(env.inputFile);
+  const CStringW folderW = ToWide(env.inputFolder);
+  const CStringW outputW = ToWide(env.outputFolder);
+  const bool needsInput = IsMode(mode, "Split") || IsMode(mode, "RenameFile") ||
+                          IsMode(mode, "SeparateByPageSize") || IsMode(mode, "FindDuplicatePages");
+  if (needsInput && !hasInput) {
+    AddLogLine(log, "Input file or folder is not specified", "");
+    return RunOutcome::NothingRan;
+  }
+  if (IsMode(mode, "Split"))
+    return inFolder ? CommandModeSplitFolder(env.inputFolder, env.settings, log)
+                    : CommandModeSplit(env.inputFile, env.settings, log);
+  if (IsMode(mode, "MergeControlFile")) return CommandModeMergeControlFile(env.settings, log);
+  if (IsMode(mode, "MergeSimilar")) return CommandModeMergeSimilar(env.settings, log);
+  if (IsMode(mode, "MergeFolders")) return CommandModeMergeFolders(env.settings, log);
+  if (IsMode(mode, "Merge")) return CommandModeMerge(env.settings, log);
+  if (IsMode(mode, "DeletePages") || IsMode(mode, "ExtractPages")) {
+    if (env.outputFolder.IsEmpty()) {
+      AddLogLine(log, "Output folder is not specified", "");
+      return RunOutcome::NothingRan;
+    }
+    if (!IsFolderA(env.outputFolder)) {
+      AddLogLine(log, "Output folder does not exist:", env.outputFolder);
+      return RunOutcome::NothingRan;
+    }
+    if (IsMode(mode, "DeletePages"))
+      return inFolder ? CommandModeDeletePagesInFolder(folderW, settingsW, outputW, log)
+                      : CommandModeDeletePages(inputW, settingsW, outputW, log);
+    return inFolder ? CommandModeExtractPagesInFolder(folderW, settingsW, outputW, log)
+                    : CommandModeExtractPages(inputW, settingsW, outputW, log);
+  }
+  if (IsMode(mode, "RenameFile"))
+    return inFolder ? CommandModeRenameFilesInFolder(env.inputFolder, env.settings, log)
+                    : CommandModeRenameFile(env.inputFile, env.settings, log);
+  if (IsMode(mode, "SeparateByPageSize"))
+    return inFolder ? CommandModeSeparateByPageSizeInFolder(folderW, settingsW, log)
+                    : CommandModeSeparateByPageSize(inputW, settingsW, log);
+  if (IsMode(mode, "FindDuplicatePages"))
+    return inFolder ? CommandModeFindDuplicatePagesInFolder(folderW, settingsW, log)
+                    : CommandModeFindDuplicatePages(inputW, settingsW, log);
+  AddLogLine(log, "Unknown batch processing mode:", mode);
+  return RunOutcome::NothingRan;
+}
+
+Environment ReadEnvironment() {
+  Environment env;
+  env.sequence = GetEnv("FOLINAR");
+  env.settings = GetEnv("FOLINAR_CONFIG_FILE");
+  env.inputFile = GetEnv("FOLINAR_INPUT_FILE");
+  env.inputFolder = GetEnv("FOLINAR_INPUT_FOLDER");
+  env.outputFolder = GetEnv("FOLINAR_OUTPUT_FOLDER");
+  env.logFile = GetEnv("FOLINAR_LOG_FILE");
+  env.mode = GetEnv("FOLINAR_MODE");
+  env.timeLimit = GetEnv("FOLINAR_TIME_LIMIT");
+  StripQuotes(env.inputFolder);
+  StripQuotes(env.inputFile);
+  StripQuotes(env.settings);
+  StripQuotes(env.logFile);
+  StripQuotes(env.outputFolder);
+  env.mode.Trim();
+  env.timeLimit.Trim();
+  return env;
+}
+
+}  // namespace
+
+void RunEnvironmentBatchMode(void*) {
+  if (gRan) return;
+  gRan = true;
+  try {
+    const Environment env = ReadEnvironment();
+    CStringArrayW log;
+    AddLogLine(log, "Batch processing mode:", env.mode);
+    if (!env.logFile.IsEmpty()) AddLogLine(log, "Using log file:", env.logFile);
+    const CStringW logFile = ToWide(env.logFile);
+
+    RunOutcome outcome = RunOutcome::Done;
+    int seconds = 0;
+    if (!ParseTimeLimit(env.timeLimit, seconds)) {
+      AddLogLine(log, "Time limit is not a number of seconds:", env.timeLimit);
+      outcome = RunOutcome::NothingRan;
+    } else {
+      RunTimeLimit limit(seconds, log, logFile);
+      outcome = Guarded(log, [&] {
+        RunOutcome result = RunOutcome::Done;
+        bool asked = false;
+        if (!env.sequence.IsEmpty()) {
+          asked = true;
+          result = Worse(result, RunSequenceFile(env.sequence, log));
+        }
+        if (!env.settings.IsEmpty()) {
+          asked = true;
+          result = Worse(result, RunMode(env, log));
+        } else if (!env.mode.IsEmpty()) {
+          AddLogLine(log, "Settings file is not specified", "");
+          result = Worse(result, RunOutcome::NothingRan);
+        }
+        if (!asked && env.mode.IsEmpty()) {
+          AddLogLine(log, "Nothing to do: neither a sequence file nor a settings file is given", "");
+          result = RunOutcome::NothingRan;
+        }
+        return result;
+      });
+      limit.Finish();
+    }
+
+    // Every run ends alike: the lines on stderr and in the log file, the
+    // status set, and the host told to quit, so a calling script never
+    // waits for ever.
+    for (INT_PTR i = 0; i < log.GetCount(); ++i) std::fprintf(stderr, "%s\n", ToNarrow(log[i]).GetString());
+    if (!logFile.IsEmpty() && !WriteBatchModeLog(logFile, log)) {
+      std::fprintf(stderr, "Failed to write the log file: %s\n", env.logFile.GetString());
+      LogValue("Failed to write the log file:", env.logFile, 0);
+      outcome = Worse(outcome, RunOutcome::Failed);
+    }
+    std::fflush(stderr);
+    AVAppSetExitStatus(StatusOfOutcome(outcome));
+  } catch (...) {
+    AVAppSetExitStatus(kBatchModeHostError);
+  }
+  try {
+    DURING
+      QuitHost();
+    HANDLER
+    END_HANDLER
+  } catch (...) {
+  }
+}
+
+void ResetCommandModeForTests() { gRan = false; }
+
+void SetCommandModeFileHookForTests(CommandModeFileHook hook) { gFileHook = hook; }

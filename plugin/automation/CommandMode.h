@@ -1,0 +1,63 @@
+// The command mode: environment variables name a sequence file to play or
+// one operation with its settings file and inputs; the run is unattended,
+// writes a log file of the caller's choice and quits the host with a status
+// that tells the calling script how it went.
+#pragma once
+
+#include "HostAPI.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+// The host program's exit status after a run. Values 1 and 2 are the host
+// program's own (a document or menu item it could not use, a bad command
+// line).
+enum BatchModeStatus : int {
+  kBatchModeDone = 0,
+  kBatchModeNothingRan = 3,  // no settings file, unknown mode, no output folder, sequence missing or unreadable
+  kBatchModeFailed = 4,      // a file or a command failed, or the log file could not be written
+  kBatchModeHostError = 5,   // a host error, or the whole-run time limit ran out
+};
+
+// What one runner came to; a run's outcome is the worst of its runners'.
+enum class RunOutcome : int { Done = 0, NothingRan = 1, Failed = 2, HostError = 3 };
+RunOutcome Worse(RunOutcome a, RunOutcome b);
+int StatusOfOutcome(RunOutcome outcome);
+
+// The host idle procedure. Runs once per process; later calls return at once.
+void RunEnvironmentBatchMode(void* clientData);
+
+// Replaces a double quote in the first and in the last place by a blank
+// (texts longer than one character), then trims white space at both ends.
+void StripQuotes(CStringA& text);
+
+RunOutcome RunSequenceFile(const CStringA& path, CStringArrayW& log);
+
+RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CStringArrayW& log);
+RunOutcome CommandModeSplitFolder(const CStringA& folder, const CStringA& settings, CStringArrayW& log);
+RunOutcome CommandModeRenameFile(const CStringA& input, const CStringA& settings, CStringArrayW& log);
+RunOutcome CommandModeRenameFilesInFolder(const CStringA& folder, const CStringA& settings, CStringArrayW& log);
+RunOutcome CommandModeMerge(const CStringA& settings, CStringArrayW& log);
+RunOutcome CommandModeMergeFolders(const CStringA& settings, CStringArrayW& log);
+RunOutcome CommandModeMergeSimilar(const CStringA& settings, CStringArrayW& log);
+RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& log);
+RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
+                                  CStringArrayW& log);
+RunOutcome CommandModeDeletePagesInFolder(const CStringW& folder, const CStringW& settings,
+                                          const CStringW& outputFolder, CStringArrayW& log);
+RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
+                                   CStringArrayW& log);
+RunOutcome CommandModeExtractPagesInFolder(const CStringW& folder, const CStringW& settings,
+                                           const CStringW& outputFolder, CStringArrayW& log);
+RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& settings, CStringArrayW& log);
+RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings,
+                                                 CStringArrayW& log);
+RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& settings, CStringArrayW& log);
+RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings,
+                                                 CStringArrayW& log);
+
+// Tests: lets RunEnvironmentBatchMode run again in the same process.
+void ResetCommandModeForTests();
+// Tests: called inside each input file's host exception frame before its
+// operation, so a test can raise a host error there.
+using CommandModeFileHook = void (*)(const CStringW& input);
+void SetCommandModeFileHookForTests(CommandModeFileHook hook);

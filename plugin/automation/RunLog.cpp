@@ -1,0 +1,45 @@
+#include "automation/RunLog.h"
+
+#include <ctime>
+
+#include "common/TextFile.h"
+
+void AddLogLine(CStringArrayW& log, const char* label, const char* value) {
+  AddWideLogLine(log, ToWide(CStringA(label)), ToWide(CStringA(value)));
+}
+
+void AddLogLineW(CStringArrayW& log, const char* label, const CStringW& value) {
+  AddWideLogLine(log, ToWide(CStringA(label)), value);
+}
+
+void AddWideLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value) {
+  log.Add(label + u" " + value);
+}
+
+void AddLogNumber(CStringArrayW& log, const char* label, int number) {
+  CStringA value;
+  value.Format("%d", number);
+  AddLogLine(log, label, value);
+}
+
+void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  CStringA stamp;
+  stamp.Format("%02d/%02d/%d , %02d:%02d:%02d: ", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
+               local.tm_hour, local.tm_min, local.tm_sec);
+  file.WriteLine(ToWide(stamp) + text);
+}
+
+bool WriteBatchModeLog(const CStringW& path, const CStringArrayW& log) {
+  CTextFileWrite file;
+  if (!file.Open(path.GetString(), CTextFileBase::UTF_8, true)) return false;
+  try {
+    for (INT_PTR i = 0; i < log.GetCount(); ++i) WriteTimeStampedLine(file, log[i]);
+    file.Close();
+  } catch (const CTextFileException&) {
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,24 @@
+// The run log of the command mode: wide lines, each a label, a blank and a
+// value, that the runners and the engines they call append to, and the
+// time-stamped text file it ends in.
+#pragma once
+
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+class CTextFileWrite;
+
+void AddLogLine(CStringArrayW& log, const char* label, const char* value);
+void AddLogLineW(CStringArrayW& log, const char* label, const CStringW& value);
+void AddWideLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value);
+// The number formatted "%d".
+void AddLogNumber(CStringArrayW& log, const char* label, int number);
+
+// The local time as "dd/mm/yyyy , hh:mm:ss", then ": " and the text, one
+// line ended by CR LF.
+void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text);
+
+// Appends every line, time-stamped, to the UTF-8 file at path (a new or
+// empty file first gets the byte-order mark). False when the file cannot
+// be opened or written; nothing is written then.
+bool WriteBatchModeLog(const CStringW& path, const CStringArrayW& log);

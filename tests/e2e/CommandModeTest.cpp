@@ -1,0 +1,276 @@
+// The command mode as a script meets it: the host program started with the
+// environment variables alone, under a timeout so that a hang fails the
+// test instead of blocking it. Each run must end with its log file (where
+// it can be written), its lines on stderr, and its exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+constexpr int kDone = 0, kNothingRan = 3, kFailed = 4, kHostError = 5;
+
+// Pages with the given words, one a page, by reportlab.
+const char kWords[] =
+    "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
+    "for w in sys.argv[2:]:\n"
+    "    c.drawString(72, 700, w); c.showPage()\n"
+    "c.save()\n";
+
+std::string MakeWordsPdf(const std::string& path, const std::vector<std::string>& words) {
+  std::vector<std::string> argv = {testsupport::Python(), "-c", kWords, path};
+  argv.insert(argv.end(), words.begin(), words.end());
+  EXPECT_EQ(testsupport::Run(argv).status, 0);
+  return path;
+}
+
+std::string Settings(const std::string& entries) {
+  return R"({ "FolinarCabinet": 1, "entries": { )" + entries + " } }";
+}
+
+std::vector<std::string> Files(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Text(const std::string& pdf) { return testsupport::Run({"pdftotext", pdf, "-"}).out; }
+
+bool QpdfCheck(const std::string& pdf) { return testsupport::Run({"qpdf", "--check", pdf}).status == 0; }
+
+// The lines of a log file without their time stamps; the stamps and the
+// byte-order mark are checked on the way.
+std::vector<std::string> LogLines(const std::string& path, int* boms = nullptr) {
+  std::string text = testsupport::ReadFile(path);
+  int count = 0;
+  for (size_t at = text.find("\xEF\xBB\xBF"); at != std::string::npos; at = text.find("\xEF\xBB\xBF", at + 1))
+    ++count;
+  if (boms) *boms = count;
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "the file starts with the byte-order mark";
+  text.erase(0, 3);
+  static const std::regex stamp(R"(^\d\d/\d\d/\d{4} , \d\d:\d\d:\d\d: )");
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
+    if (end == std::string::npos) break;
+    std::string line = text.substr(start, end - start);
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(line, m, stamp)) << line;
+    lines.push_back(m.empty() ? line : line.substr(m.length(0)));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class CommandMode : public ::testing::Test {
+ protected:
+  // The host program armed for the command mode with the variables given
+  // (and no others of ours), its user folders in a fresh home, ended after
+  // 30 seconds at most.
+  testsupport::CommandResult Run(const std::vector<std::string>& variables) {
+    std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "30", testsupport::BinDir() + "/folinar"};
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                                    "XDG_DOCUMENTS_DIR=" + home / "Documents", "FOLINAR_BAT_ENABLE=1"};
+    env.insert(env.end(), variables.begin(), variables.end());
+    auto result = testsupport::Run(argv, env);
+    EXPECT_NE(result.status, 124) << "the host did not end by itself";
+    return result;
+  }
+  std::string log() const { return dir / "run.log"; }
+
+  TempDir dir;
+  TempDir home;
+};
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST_F(CommandMode, EachFailureEndsWithItsLinesAndStatus) {
+  const std::string settings = dir / "settings.cfs";
+  testsupport::WriteFile(settings, Settings(R"("SearchList": { "text": "Beta" })"));
+  const std::string good = MakeWordsPdf(dir / "good.pdf", {"Alpha", "Beta"});
+  const std::string damaged = dir / "damaged.pdf";
+  testsupport::WriteFile(damaged, "%PDF-1.4\nthis is no PDF at all\n");
+  const std::string notCab = dir / "not-a-cabinet.cfs";
+  testsupport::WriteFile(notCab, "{ \"something\": 1 }");
+  const std::string missing = dir / "missing.pdf";
+  std::filesystem::create_directory(dir / "out");
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> variables;
+    int status;
+    std::vector<std::string> lines;  // lines the log must hold, besides the mode line
+  };
+  const std::vector<Case> cases = {
+      {"armed with nothing to do", {}, kNothingRan,
+       {"Nothing to do: neither a sequence file nor a settings file is given "}},
+      {"a mode without a settings file", {"FOLINAR_MODE=Merge"}, kNothingRan, {"Settings file is not specified "}},
+      {"missing settings file", {"FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "none.cfs"}, kNothingRan,
+       {"Settings file does not exist: " + dir / "none.cfs"}},
+      {"unknown mode", {"FOLINAR_MODE=Frobnicate", "FOLINAR_CONFIG_FILE=" + settings}, kNothingRan,
+       {"Unknown batch processing mode: Frobnicate"}},
+      {"no output folder", {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + good},
+       kNothingRan, {"Output folder is not specified "}},
+      {"missing output folder",
+       {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + good,
+        "FOLINAR_OUTPUT_FOLDER=" + dir / "nowhere"},
+       kNothingRan, {"Output folder does not exist: " + dir / "nowhere"}},
+      {"missing input file",
+       {"FOLINAR_MODE=ExtractPages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + missing,
+        "FOLINAR_OUTPUT_FOLDER=" + dir / "out"},
+       kFailed, {"Input file does not exist: " + missing, "Using settings file: " + settings}},
+      {"a PDF that does not open",
+       {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + damaged,
+        "FOLINAR_OUTPUT_FOLDER=" + dir / "out"},
+       kFailed, {"Failed to open input file: " + damaged}},
+      {"a settings file that is no cabinet",
+       {"FOLINAR_MODE=SeparateByPageSize", "FOLINAR_CONFIG_FILE=" + notCab, "FOLINAR_INPUT_FILE=" + good},
+       kNothingRan, {"Failed to load a settings file: " + notCab}},
+      {"a mode that needs an input", {"FOLINAR_MODE=RenameFile", "FOLINAR_CONFIG_FILE=" + settings}, kNothingRan,
+       {"Input file or folder is not specified "}},
+      {"missing sequence file", {"FOLINAR=" + dir / "none.sequ"}, kNothingRan,
+       {"Sequence file does not exist: " + dir / "none.sequ"}},
+      {"a quoted sequence path is used unchanged", {"FOLINAR=\"" + settings + "\""}, kNothingRan,
+       {"Sequence file does not exist: \"" + settings + "\""}},
+      {"a time limit that is no number", {"FOLINAR_TIME_LIMIT=soon"}, kNothingRan,
+       {"Time limit is not a number of seconds: soon"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(log());
+    auto vars = c.variables;
+    vars.push_back("FOLINAR_LOG_FILE=\"" + log() + "\"");
+    auto run = Run(vars);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    auto lines = LogLines(log());
+    ASSERT_GE(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0].rfind("Batch processing mode: ", 0), 0u);
+    EXPECT_EQ(lines[1], "Using log file: " + log());
+    for (const auto& want : c.lines) {
+      EXPECT_TRUE(Has(lines, want)) << want << "\n" << Joined(lines);
+      EXPECT_NE(run.err.find(want), std::string::npos) << "stderr holds the line too: " << want;
+    }
+  }
+  EXPECT_EQ(testsupport::ReadFile(good).size(), std::filesystem::file_size(good));
+}
+
+TEST_F(CommandMode, UnwritableLogFileFailsOnStderr) {
+  auto run = Run({"FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "none.cfs",
+                  "FOLINAR_LOG_FILE=" + dir / "no/such/folder/run.log"});
+  EXPECT_EQ(run.status, kFailed);
+  EXPECT_NE(run.err.find("Settings file does not exist: " + dir / "none.cfs"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Failed to write the log file: " + dir / "no/such/folder/run.log"), std::string::npos)
+      << run.err;
+}
+
+TEST_F(CommandMode, TwoRunsShareOneLogWithOneByteOrderMark) {
+  for (int i = 0; i < 2; ++i)
+    Run({"FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "none.cfs", "FOLINAR_LOG_FILE=" + log()});
+  int boms = 0;
+  auto lines = LogLines(log(), &boms);
+  EXPECT_EQ(boms, 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Batch processing mode: Merge"), 2) << Joined(lines);
+}
+
+TEST_F(CommandMode, DeletePagesSavesBesideAnExistingNameAndKeepsTheInput) {
+  const std::string input = MakeWordsPdf(dir / "report.pdf", {"Alpha", "Beta", "Gamma"});
+  const std::string before = testsupport::ReadFile(input);
+  const std::string out = dir / "out";
+  std::filesystem::create_directory(out);
+  testsupport::WriteFile(out + "/report.pdf", "taken");
+  testsupport::WriteFile(dir / "settings.cfs", Settings(R"("SearchList": { "text": "Beta" })"));
+  auto run = Run({"FOLINAR_MODE= deletepages ", "FOLINAR_CONFIG_FILE=" + dir / "settings.cfs",
+                  "FOLINAR_INPUT_FILE=\"" + input + "\"", "FOLINAR_OUTPUT_FOLDER=" + out,
+                  "FOLINAR_LOG_FILE=" + log()});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  const std::string saved = out + "/report (1).pdf";
+  ASSERT_TRUE(testsupport::FileExists(saved)) << run.err;
+  EXPECT_TRUE(QpdfCheck(saved));
+  const std::string text = Text(saved);
+  EXPECT_NE(text.find("Alpha"), std::string::npos);
+  EXPECT_EQ(text.find("Beta"), std::string::npos);
+  EXPECT_NE(text.find("Gamma"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(out + "/report.pdf"), "taken");
+  EXPECT_EQ(testsupport::ReadFile(input), before);
+  auto lines = LogLines(log());
+  EXPECT_TRUE(Has(lines, "Using input file: " + input)) << Joined(lines);
+  // The plug-in joins its paths with "\\"; the file system takes both.
+  EXPECT_TRUE(Has(lines, "Saved as: " + out + "\\report (1).pdf")) << Joined(lines);
+}
+
+TEST_F(CommandMode, ExtractPagesIntoTheInputsFolderNeverReplacesTheInput) {
+  const std::string folder = dir / "in";
+  std::filesystem::create_directory(folder);
+  const std::string input = MakeWordsPdf(folder + "/Beta.pdf", {"Alpha", "Beta"});
+  const std::string before = testsupport::ReadFile(input);
+  // Empty prefix and suffix with overwriting: the plain name of the extract
+  // of "Beta" is the input itself.
+  testsupport::WriteFile(dir / "settings.cfs",
+                         Settings(R"("SearchList": { "text": "Beta" }, "Prefix": { "text": "" },
+                                     "Suffix": { "text": "" }, "OverwriteExistingFiles": { "bool": true })"));
+  auto run = Run({"FOLINAR_MODE=ExtractPages", "FOLINAR_CONFIG_FILE=" + dir / "settings.cfs",
+                  "FOLINAR_INPUT_FOLDER=" + folder, "FOLINAR_OUTPUT_FOLDER=" + folder, "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kDone) << run.err;
+  EXPECT_EQ(testsupport::ReadFile(input), before);
+  auto files = Files(folder);
+  ASSERT_EQ(files.size(), 2u) << Joined(files);
+  for (const auto& f : files) {
+    if (f == "Beta.pdf") continue;
+    EXPECT_TRUE(QpdfCheck(folder + "/" + f));
+    EXPECT_NE(Text(folder + "/" + f).find("Beta"), std::string::npos);
+    EXPECT_EQ(Text(folder + "/" + f).find("Alpha"), std::string::npos);
+  }
+  auto lines = LogLines(log());
+  EXPECT_TRUE(Has(lines, "Input folder:  " + folder)) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "Number of PDF files:  1")) << Joined(lines);
+}
+
+TEST_F(CommandMode, SeparateByPageSizeAndFindDuplicatesOverAFolder) {
+  const std::string folder = dir / "in";
+  std::filesystem::create_directory(folder);
+  const char sizes[] =
+      "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
+      "for i, s in enumerate(((612, 792), (792, 612), (612, 792)), 1):\n"
+      "    c.setPageSize(s); c.drawString(20, 20, 'Same words'); c.showPage()\n"
+      "c.save()\n";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", sizes, folder + "/mixed.pdf"}).status, 0);
+  const std::string before = testsupport::ReadFile(folder + "/mixed.pdf");
+  testsupport::WriteFile(dir / "empty.cfs", Settings(""));
+  auto run = Run({"FOLINAR_MODE=SeparateByPageSize", "FOLINAR_CONFIG_FILE=" + dir / "empty.cfs",
+                  "FOLINAR_INPUT_FOLDER=" + folder, "FOLINAR_LOG_FILE=" + log()});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  auto outputs = Files(home / "Documents");
+  ASSERT_EQ(outputs.size(), 2u) << Joined(outputs);
+  for (const auto& f : outputs) EXPECT_TRUE(QpdfCheck(home / "Documents/" + f)) << f;
+  EXPECT_EQ(testsupport::ReadFile(folder + "/mixed.pdf"), before);
+
+  run = Run({"FOLINAR_MODE=FindDuplicatePages", "FOLINAR_CONFIG_FILE=" + dir / "empty.cfs",
+             "FOLINAR_INPUT_FOLDER=" + folder, "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kDone) << run.err;
+  auto lines = LogLines(log());
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("Number of duplicate pages found:", 0) == 0; }))
+      << Joined(lines);
+  EXPECT_EQ(testsupport::ReadFile(folder + "/mixed.pdf"), before);
+}
+
+}  // namespace
