@@ -3,7 +3,9 @@
 // log, sets the host-error status and quits; and the run happens once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 
 #include "../PluginTestSupport.h"
@@ -79,6 +81,32 @@ TEST_F(CommandModeRun, HostErrorInOneFileFailsThatFileOnly) {
   host::ResetMenus();
   RunEnvironmentBatchMode(nullptr);
   EXPECT_FALSE(host::QuitRequested());
+}
+
+// A run stuck where nothing can interrupt it ends at the time limit, with
+// the log's first lines and the limit's line, and the host-error status.
+TEST_F(CommandModeRun, StuckRunEndsAtTheTimeLimit) {
+  // Forked without a new exec, so the child writes into this test's folder.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string folder = dir / "in";
+  std::filesystem::create_directory(folder);
+  testsupport::MakePdf(folder + "/a.pdf", 1);
+  testsupport::WriteFile(dir / "empty.cfs", R"({ "FolinarCabinet": 1, "entries": {} })");
+  ScopedEnv mode("FOLINAR_MODE", "FindDuplicatePages");
+  ScopedEnv settings("FOLINAR_CONFIG_FILE", dir / "empty.cfs");
+  ScopedEnv input("FOLINAR_INPUT_FOLDER", folder);
+  ScopedEnv log("FOLINAR_LOG_FILE", dir / "run.log");
+  ScopedEnv limit("FOLINAR_TIME_LIMIT", "1");
+  SetCommandModeFileHookForTests([](const CStringW&) {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  });
+  EXPECT_EXIT(RunEnvironmentBatchMode(nullptr), ::testing::ExitedWithCode(kBatchModeHostError),
+              "Time limit reached, seconds: 1");
+  GTEST_FLAG_SET(death_test_style, style);
+  const std::string text = testsupport::ReadFile(dir / "run.log");
+  EXPECT_NE(text.find("Batch processing mode: FindDuplicatePages\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Time limit reached, seconds: 1\r\n"), std::string::npos) << text;
 }
 
 }  // namespace
