@@ -273,4 +273,52 @@ TEST_F(CommandMode, SeparateByPageSizeAndFindDuplicatesOverAFolder) {
   EXPECT_EQ(testsupport::ReadFile(folder + "/mixed.pdf"), before);
 }
 
+// Every shell example of the command mode's section of the manual runs as
+// written, in a folder holding the files it names.
+TEST_F(CommandMode, ManualExamplesRun) {
+  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/command-line.md");
+  const size_t section = manual.find("## The command mode");
+  ASSERT_NE(section, std::string::npos);
+  std::vector<std::string> examples;
+  for (size_t at = manual.find("```sh\n", section); at != std::string::npos; at = manual.find("```sh\n", at)) {
+    at += 6;
+    size_t end = manual.find("```", at);
+    ASSERT_NE(end, std::string::npos);
+    examples.push_back(manual.substr(at, end - at));
+    at = end + 3;
+  }
+  ASSERT_EQ(examples.size(), 3u);
+
+  MakeWordsPdf(dir / "report.pdf", {"Intro", "DRAFT", "End"});
+  const std::string before = testsupport::ReadFile(dir / "report.pdf");
+  std::filesystem::create_directory(dir / "scans");
+  const char sizes[] =
+      "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
+      "for s in ((612, 792), (792, 612)):\n"
+      "    c.setPageSize(s); c.drawString(20, 20, 'Scan'); c.showPage()\n"
+      "c.save()\n";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", sizes, dir / "scans/mixed.pdf"}).status, 0);
+
+  for (const auto& example : examples) {
+    SCOPED_TRACE(example);
+    std::filesystem::remove(dir / "folinar-run.log");
+    const std::string script = "cd '" + dir.path() + "' && " + example;
+    auto run = testsupport::Run({"/usr/bin/timeout", "-k", "5", "30", "/bin/sh", "-c", script},
+                                {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(),
+                                 "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin",
+                                 "XDG_DOCUMENTS_DIR=" + home / "Documents"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_GE(LogLines(dir / "folinar-run.log").size(), 2u);
+  }
+  // The first example: the page with "DRAFT" gone, the input as it was.
+  const std::string out = dir / "out/report.pdf";
+  ASSERT_TRUE(testsupport::FileExists(out));
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_EQ(Text(out).find("DRAFT"), std::string::npos);
+  EXPECT_NE(Text(out).find("End"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(dir / "report.pdf"), before);
+  // The second: two files of one size each in the Documents folder.
+  EXPECT_EQ(Files(home / "Documents").size(), 2u);
+}
+
 }  // namespace
