@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -271,6 +272,71 @@ TEST_F(CommandMode, SeparateByPageSizeAndFindDuplicatesOverAFolder) {
                           [](const std::string& l) { return l.rfind("Number of duplicate pages found:", 0) == 0; }))
       << Joined(lines);
   EXPECT_EQ(testsupport::ReadFile(folder + "/mixed.pdf"), before);
+}
+
+// The split profile of the manual: pages 1-3 and 4-6 into "-part-NNN" files.
+std::string SplitProfile(const std::string& folder) {
+  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/split-settings.md");
+  size_t at = manual.find("```json\n");
+  size_t end = manual.find("```", at + 8);
+  std::string profile = manual.substr(at + 8, end - at - 8);
+  const std::string from = "/home/zoe/Split";
+  profile.replace(profile.find(from), from.size(), folder);
+  return profile;
+}
+
+int Pages(const std::string& pdf) {
+  auto info = testsupport::Run({"pdfinfo", pdf}).out;
+  size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// " split " over a folder splits each of its PDF files; the inputs stay.
+TEST_F(CommandMode, SplitOverAFolder) {
+  const std::string folder = dir / "in", out = dir / "split";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(out);
+  testsupport::MakePdf(folder + "/a.pdf", 6);
+  testsupport::MakePdf(folder + "/b.pdf", 6);
+  const std::string before = testsupport::ReadFile(folder + "/a.pdf");
+  testsupport::WriteFile(dir / "split.cfs", SplitProfile(out));
+  auto run = Run({"FOLINAR_MODE= split ", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs",
+                  "FOLINAR_INPUT_FOLDER=" + folder, "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kDone) << run.err;
+  auto files = Files(out);
+  ASSERT_EQ(files.size(), 4u) << Joined(files);
+  for (const auto& f : files) {
+    EXPECT_TRUE(QpdfCheck(out + "/" + f)) << f;
+    EXPECT_EQ(Pages(out + "/" + f), 3) << f;
+  }
+  EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/" + files[1]), "Page Page Page");
+  EXPECT_EQ(testsupport::ReadFile(folder + "/a.pdf"), before);
+  auto lines = LogLines(log());
+  EXPECT_TRUE(Has(lines, "Input PDF file " + folder + "\\a.pdf") || Has(lines, "Input PDF file " + folder + "/a.pdf"))
+      << Joined(lines);
+}
+
+// Two files of a folder renamed to the same text, overwriting allowed: the
+// second never replaces the first.
+TEST_F(CommandMode, RenameFilesInAFolderKeepsEveryFile) {
+  const std::string folder = dir / "in";
+  std::filesystem::create_directories(folder);
+  MakeWordsPdf(folder + "/one.pdf", {"First"});
+  MakeWordsPdf(folder + "/two.pdf", {"Second"});
+  testsupport::WriteFile(dir / "rename.cfs", Settings(R"(
+      "NamePart0": { "cab": { "FileConstructionMode": { "int": 6 }, "CustomTextW": { "text": "Invoice" } } },
+      "OverwriteExisting": { "bool": true })"));
+  auto run = Run({"FOLINAR_MODE=renamefile", "FOLINAR_CONFIG_FILE=" + dir / "rename.cfs",
+                  "FOLINAR_INPUT_FOLDER=" + folder, "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kDone) << run.err;
+  auto files = Files(folder);
+  EXPECT_EQ(files, (std::vector<std::string>{"Invoice (1).pdf", "Invoice.pdf"})) << Joined(files) << run.err;
+  std::string words;
+  for (const auto& f : files) words += Text(folder + "/" + f);
+  EXPECT_NE(words.find("First"), std::string::npos);
+  EXPECT_NE(words.find("Second"), std::string::npos);
+  auto lines = LogLines(log());
+  EXPECT_TRUE(Has(lines, "Number of PDF files:  2")) << Joined(lines);
 }
 
 // Every shell example of the command mode's section of the manual runs as
