@@ -339,6 +339,32 @@ TEST_F(CommandMode, RenameFilesInAFolderKeepsEveryFile) {
   EXPECT_TRUE(Has(lines, "Number of PDF files:  2")) << Joined(lines);
 }
 
+// A merge control file: two inputs into one output; the inputs stay. A file
+// with an error runs nothing and says so.
+TEST_F(CommandMode, MergeControlFileMergesAndRefusesABadFile) {
+  const std::string in = dir / "in", out = dir / "merged";
+  std::filesystem::create_directories(in);
+  std::filesystem::create_directories(out);
+  MakeWordsPdf(in + "/first.pdf", {"Alpha", "Beta"});
+  MakeWordsPdf(in + "/second.pdf", {"Gamma"});
+  const std::string before = testsupport::ReadFile(in + "/first.pdf");
+  testsupport::WriteFile(dir / "jobs.txt", "<begindoc>\ninputfolder=" + in + "\noutputfolder=" + out +
+                                               "\n>both.pdf\nfirst.pdf\nsecond.pdf\n<enddoc>\n");
+  auto run = Run({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + dir / "jobs.txt",
+                  "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kDone) << run.err;
+  const std::string merged = out + "/both.pdf";
+  ASSERT_TRUE(testsupport::FileExists(merged)) << Joined(Files(out)) << run.err;
+  EXPECT_TRUE(QpdfCheck(merged));
+  EXPECT_EQ(testsupport::FirstWordsOfPages(merged), "Alpha Beta Gamma");
+  EXPECT_EQ(testsupport::ReadFile(in + "/first.pdf"), before);
+
+  testsupport::WriteFile(dir / "bad.txt", "pagemode=99\nfirst.pdf\n");
+  run = Run({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + dir / "bad.txt", "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kNothingRan) << run.err;
+  EXPECT_TRUE(Has(LogLines(log()), "Failed to load control file: " + dir / "bad.txt")) << run.err;
+}
+
 // Every shell example of the command mode's section of the manual runs as
 // written, in a folder holding the files it names.
 TEST_F(CommandMode, ManualExamplesRun) {
