@@ -1,7 +1,13 @@
 // The instances of the batch commands and their registration. The
 // instances live in this one file so that they are built at module load
 // in a fixed order; each registration function is one line over
-// RegisterBatchCommand.
+// RegisterBatchCommand, for example
+//   CFolinarCommand gSplitCommand;
+//   bool RegisterSplitCommand() {
+//     return RegisterBatchCommand<gSplitCommand>("CRVT_FolinarCommand", "Split Document");
+//   }
+// and RegisterBatchCommands calls it in its place:
+//   all = RegisterSplitCommand() && all;
 #include "automation/BatchCommands.h"
 
 #include "automation/BatchCommand.h"

@@ -142,8 +142,12 @@ TEST_F(BatchCommandTest, RegistrationFillsOurRecordAndMakesOneGlobalCommand) {
   EXPECT_EQ(AVAppFindGlobalCommandByName(ASAtomFromString(kTestName)), global);
   EXPECT_EQ(ASCabGetInt(batchtest::ParamsOf(global).get(), "Count", -1), 3);
 
-  // A host that refuses the record: no handler, false.
-  gTestCommand.Release();
+  // Terminating releases the defaults and the record; without a record
+  // nothing is registered.
+  AVCmdHandlerTermProc terminate = gTestCommand.GetHandlerRecord()->Terminate;
+  terminate(ASAtomFromString(kTestName));
+  EXPECT_EQ(gTestCommand.GetHandlerRecord(), nullptr);
+  EXPECT_EQ(gTestCommand.GetDefaultParams(), nullptr);
   EXPECT_FALSE(gTestCommand.RegisterHandler());
 }
 
@@ -294,25 +298,22 @@ TEST_F(BatchCommandTest, WorkAnswersDoneOrErrorAndShowsTheBusyCursorMeanwhile) {
   for (const Case& c : cases) {
     gScript = Script();
     gScript.processAnswer = c.answer;
-    auto cmd = NewTestCommand();
     CabPtr given = NewCab();
     ASCabPutInt(given.get(), "Count", 5);
-    ASSERT_EQ(AVCommandSetParams(cmd.get(), given.get()), kAVCommandReady);
     PDDoc doc = c.document ? batchtest::OpenDocument(pdf, c.view) : nullptr;
-    if (c.document) {
-      ASSERT_NE(doc, nullptr);
-      batchtest::GiveDocument(cmd.get(), doc);
-    }
+    ASSERT_EQ(doc != nullptr, c.document) << c.what;
     AVSysSetCursor(AVSysGetStandardCursor(kEarlierCursor));
 
-    EXPECT_EQ(AVCommandWork(cmd.get()), c.status) << c.what;
+    batchtest::RunResult run = batchtest::RunOnDocument(kTestName, given.get(), doc);
+    EXPECT_EQ(run.setParams, kAVCommandReady) << c.what;
+    EXPECT_EQ(run.work, c.status) << c.what;
     EXPECT_EQ(gScript.processCalls, c.processCalls) << c.what;
     EXPECT_EQ(gScript.cursorDuringWork, c.cursorDuring) << c.what;
     if (c.processCalls) {
       EXPECT_EQ(gScript.countSeen, 5) << c.what;
     }
     EXPECT_EQ(host::CurrentCursorNumber(), kEarlierCursor) << c.what;
-    EXPECT_EQ(host::LastCommandReport(cmd.get()), c.report) << c.what;
+    EXPECT_EQ(run.report, c.report) << c.what;
     if (doc && !c.view) PDDocClose(doc);
     host::CloseAllDocuments();
   }

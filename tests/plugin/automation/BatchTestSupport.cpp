@@ -1,5 +1,6 @@
 #include "BatchTestSupport.h"
 
+#include "av/Commands.h"
 #include "av/HostApp.h"
 #include "core/ASTextImpl.h"
 
@@ -25,6 +26,23 @@ void GiveDocument(AVCommand cmd, PDDoc doc) {
   ASCabPutPointer(inputs.get(), "PDDoc", "PDDoc", doc, nullptr);
   if (AVDoc view = AVDocFromPDDoc(doc)) ASCabPutPointer(inputs.get(), "AVDoc", "AVDoc", view, nullptr);
   AVCommandSetInputs(cmd, inputs.get());
+}
+
+RunResult RunOnDocument(const char* hostName, ASConstCab params, PDDoc doc) {
+  RunResult result;
+  CommandPtr cmd = NewCommand(hostName);
+  if (!cmd) {
+    result.report = std::string("no command ") + hostName;
+    return result;
+  }
+  if (params) {
+    CabPtr copy(ASCabDup(params));
+    result.setParams = AVCommandSetParams(cmd.get(), copy.get());
+  }
+  if (doc) GiveDocument(cmd.get(), doc);
+  result.work = AVCommandWork(cmd.get());
+  result.report = host::LastCommandReport(cmd.get());
+  return result;
 }
 
 CabPtr ParamsOf(AVCommand cmd) {

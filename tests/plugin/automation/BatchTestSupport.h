@@ -36,6 +36,16 @@ PDDoc OpenDocument(const std::string& path, bool withView);
 // host has one.
 void GiveDocument(AVCommand cmd, PDDoc doc);
 
+// One run of a command through the framework, as a sequence runs it: a
+// new command of the name, the parameters set (when given), the document
+// as input, one work step. The report is the last one the command sent.
+struct RunResult {
+  AVCommandStatus setParams = kAVCommandReady;
+  AVCommandStatus work = kAVCommandInError;
+  std::string report;
+};
+RunResult RunOnDocument(const char* hostName, ASConstCab params, PDDoc doc);
+
 // The command's parameters as the host reads them.
 CabPtr ParamsOf(AVCommand cmd);
 
