@@ -179,25 +179,11 @@ class PageOperationCommandsTest : public SplitDialogTest {
     return doc;
   }
 
-  struct Outcome {
-    AVCommandStatus status = -1;
-    std::string report;
-  };
-  // A new command of the name with the parameters (none: its defaults),
-  // run on the document.
-  Outcome Run(const char* name, PDDoc doc, ASCab params) {
-    auto cmd = batchtest::NewCommand(name);
-    EXPECT_NE(cmd, nullptr) << name;
-    if (!cmd) return {};
-    if (params) {
-      EXPECT_EQ(AVCommandSetParams(cmd.get(), params), kAVCommandReady) << name;
-    }
-    batchtest::GiveDocument(cmd.get(), doc);
-    Outcome out;
-    out.status = AVCommandWork(cmd.get());
-    out.report = host::LastCommandReport(cmd.get());
-    AVCommandReset(cmd.get());
-    return out;
+  // A run as a sequence makes it, the parameters accepted.
+  batchtest::RunResult Run(const char* name, PDDoc doc, ASConstCab params) {
+    batchtest::RunResult result = batchtest::RunOnDocument(name, params, doc);
+    EXPECT_EQ(result.setParams, kAVCommandReady) << name;
+    return result;
   }
   // The document as it is now, written to a new file.
   std::string SaveCopy(PDDoc doc, const std::string& name) {
@@ -275,13 +261,13 @@ TEST_F(PageOperationCommandsTest, DeletePageRangesDeletesTheListedPagesOrRefuses
                               R"("Ranges": { "int": 3 })", R"("Ranges": { "cab": {} })"}) {
     SCOPED_TRACE(entries);
     CabPtr params = Settings(entries);
-    Outcome out = Run(kDeleteRanges, doc, params.get());
-    EXPECT_EQ(out.status, kAVCommandInError);
+    batchtest::RunResult out = Run(kDeleteRanges, doc, params.get());
+    EXPECT_EQ(out.work, kAVCommandInError);
     EXPECT_NE(out.report.find("Delete Page Ranges"), std::string::npos) << out.report;
     EXPECT_EQ(PDDocGetNumPages(doc), 6);
   }
   CabPtr params = Settings(R"("Ranges": { "text": " 1, 3 - 4,last " })");
-  EXPECT_EQ(Run(kDeleteRanges, doc, params.get()).status, kAVCommandDone);
+  EXPECT_EQ(Run(kDeleteRanges, doc, params.get()).work, kAVCommandDone);
   const std::string out = SaveCopy(doc, "out.pdf");
   ExpectQpdfCheck(out);
   EXPECT_EQ(PageTexts(out), (std::vector<std::string>{"Page 2", "Page 5"}));
@@ -299,8 +285,8 @@ TEST_F(PageOperationCommandsTest, DividePagesCutsEachPageOrFailsWithoutAreas) {
 
   // The defaults hold no output area: nothing can be divided, and the
   // command says so instead of reporting done.
-  Outcome failed = Run(kDivide, doc, nullptr);
-  EXPECT_EQ(failed.status, kAVCommandInError);
+  batchtest::RunResult failed = Run(kDivide, doc, nullptr);
+  EXPECT_EQ(failed.work, kAVCommandInError);
   EXPECT_NE(failed.report.find("Divide Pages"), std::string::npos) << failed.report;
   EXPECT_EQ(PDDocGetNumPages(doc), 3);
 
@@ -308,7 +294,7 @@ TEST_F(PageOperationCommandsTest, DividePagesCutsEachPageOrFailsWithoutAreas) {
   // cut into parts that show nothing.
   CabPtr damaged = Settings(R"("PageDivisionMode": { "int": 1 }, "NumOutputPages": { "int": 2147483647 },
                                "InputPageSize0": { "bool": true })");
-  EXPECT_EQ(Run(kDivide, doc, damaged.get()).status, kAVCommandInError);
+  EXPECT_EQ(Run(kDivide, doc, damaged.get()).work, kAVCommandInError);
   EXPECT_EQ(PDDocGetNumPages(doc), 3);
 
   CabPtr params = Settings(R"(
@@ -318,7 +304,7 @@ TEST_F(PageOperationCommandsTest, DividePagesCutsEachPageOrFailsWithoutAreas) {
                                    "Top": { "int": 792 }, "Bottom": { "int": 396 } } },
       "InputPageSize1": { "cab": { "Left": { "double": 0 }, "Right": { "double": 612 },
                                    "Top": { "double": 396 }, "Bottom": { "double": 0 } } })");
-  EXPECT_EQ(Run(kDivide, doc, params.get()).status, kAVCommandDone);
+  EXPECT_EQ(Run(kDivide, doc, params.get()).work, kAVCommandDone);
   const std::string out = SaveCopy(doc, "divided.pdf");
   ExpectQpdfCheck(out);
   EXPECT_EQ(PageTexts(out, true),
@@ -335,11 +321,11 @@ TEST_F(PageOperationCommandsTest, PagesBySearchAreDeletedOrExtracted) {
   for (const char* entries : {"", R"("SearchList": { "text": "\r\n\n" })", R"("SearchList": { "bool": true })"}) {
     SCOPED_TRACE(entries);
     CabPtr params = Settings(entries);
-    EXPECT_EQ(Run(kDeleteBySearch, rawDoc, params.get()).status, kAVCommandInError);
+    EXPECT_EQ(Run(kDeleteBySearch, rawDoc, params.get()).work, kAVCommandInError);
     EXPECT_EQ(PDDocGetNumPages(rawDoc), 4);
   }
   CabPtr params = Settings(R"("SearchList": { "text": "remove" })");
-  EXPECT_EQ(Run(kDeleteBySearch, rawDoc, params.get()).status, kAVCommandDone);
+  EXPECT_EQ(Run(kDeleteBySearch, rawDoc, params.get()).work, kAVCommandDone);
   const std::string kept = SaveCopy(rawDoc, "kept.pdf");
   ExpectQpdfCheck(kept);
   EXPECT_EQ(PageTexts(kept), (std::vector<std::string>{"Keep this", "Keep that"}));
@@ -357,7 +343,7 @@ TEST_F(PageOperationCommandsTest, PagesBySearchAreDeletedOrExtracted) {
   fs::create_directories(outFolder);
   params = Settings(R"("SearchList": { "text": "Gamma\nAlpha" }, "AllowDuplicates": { "bool": true },
                        "OutputFolder": { "text": ")" + outFolder + R"x(" }, "Suffix": { "text": " (hits)" })x");
-  EXPECT_EQ(Run(kExtractBySearch, packedDoc, params.get()).status, kAVCommandDone);
+  EXPECT_EQ(Run(kExtractBySearch, packedDoc, params.get()).work, kAVCommandDone);
   const std::string extract = outFolder + "/Extracted from packed (hits).pdf";
   ASSERT_TRUE(testsupport::FileExists(extract));
   ExpectQpdfCheck(extract);
@@ -376,7 +362,7 @@ TEST_F(PageOperationCommandsTest, FindDuplicatePagesReportsThePagesItFound) {
   // Wrong types read as missing: the search runs with the defaults.
   CabPtr params = Settings(R"("SeparateReportFiles": { "bool": true }, "Metric": { "text": "4" },
                               "MinSimilarity": { "text": "high" }, "MaxWords": { "double": 2.5 })");
-  EXPECT_EQ(Run(kDuplicates, doc, params.get()).status, kAVCommandDone);
+  EXPECT_EQ(Run(kDuplicates, doc, params.get()).work, kAVCommandDone);
   std::string report = testsupport::ReadFile(input + ".duplicatepages.htm");
   for (size_t at; (at = report.find("&#61;")) != std::string::npos;) report.replace(at, 5, "=");
   EXPECT_NE(report.find("Page 3 (Duplicate of page 1), Similarity = 1.000000"), std::string::npos) << report;
@@ -404,7 +390,7 @@ TEST_F(PageOperationCommandsTest, SeparatePagesBySizeWritesOneFilePerSize) {
   // without a folder the outputs go to the user's Documents folder.
   CabPtr params = Settings(R"("SplitMode": { "int": 0 }, "Settings": { "bool": true },
                               "NumOutputFiles": { "int": 500 })");
-  EXPECT_EQ(Run(kSeparate, doc, params.get()).status, kAVCommandDone);
+  EXPECT_EQ(Run(kSeparate, doc, params.get()).work, kAVCommandDone);
   CString documents;
   ASSERT_TRUE(GetDocumentsFolder(documents));
   std::string documentsPath(documents.GetString());
@@ -420,7 +406,7 @@ TEST_F(PageOperationCommandsTest, SeparatePagesBySizeWritesOneFilePerSize) {
       "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
                     outFolder + R"(" } } },
       "OutputSettings": { "cab": {} } } })");
-  EXPECT_EQ(Run(kSeparate, doc, params.get()).status, kAVCommandDone);
+  EXPECT_EQ(Run(kSeparate, doc, params.get()).work, kAVCommandDone);
   // Portrait first, then the landscape group.
   std::vector<std::string> outputs;
   for (const auto& entry : fs::directory_iterator(outFolder)) outputs.push_back(entry.path().string());
@@ -447,8 +433,8 @@ TEST_F(PageOperationCommandsTest, RenameFileCopiesTheDocumentUnderItsNewName) {
       "NamePart1": { "cab": { "FileConstructionMode": { "int": 7 } } },
       "MaxFilename": { "text": "not a number" })");
   const int counter = CBatchCommandRenameFile::RenameCounter;
-  EXPECT_EQ(Run(kRename, doc, params.get()).status, kAVCommandDone);
-  EXPECT_EQ(Run(kRename, doc, params.get()).status, kAVCommandDone);
+  EXPECT_EQ(Run(kRename, doc, params.get()).work, kAVCommandDone);
+  EXPECT_EQ(Run(kRename, doc, params.get()).work, kAVCommandDone);
   // One counter, advanced by every name computed.
   EXPECT_EQ(CBatchCommandRenameFile::RenameCounter, counter + 2);
   EXPECT_EQ(testsupport::ReadFile(dir / "Invoice-scan 0042.pdf"), before);
@@ -458,7 +444,7 @@ TEST_F(PageOperationCommandsTest, RenameFileCopiesTheDocumentUnderItsNewName) {
   // No component to build a name from (a component that is not a
   // cabinet): the command fails and copies nothing.
   params = Settings(R"("NamePart0": { "int": 3 })");
-  EXPECT_EQ(Run(kRename, doc, params.get()).status, kAVCommandInError);
+  EXPECT_EQ(Run(kRename, doc, params.get()).work, kAVCommandInError);
   size_t files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
     if (e.path().extension() == ".pdf") ++files;
