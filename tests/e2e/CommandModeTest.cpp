@@ -365,6 +365,25 @@ TEST_F(CommandMode, MergeControlFileMergesAndRefusesABadFile) {
   EXPECT_TRUE(Has(LogLines(log()), "Failed to load control file: " + dir / "bad.txt")) << run.err;
 }
 
+// Mode "Merge" needs no input variables: its settings list the inputs and
+// name the output.
+TEST_F(CommandMode, MergeWritesTheNamedOutput) {
+  MakeWordsPdf(dir / "first.pdf", {"Alpha"});
+  MakeWordsPdf(dir / "second.pdf", {"Beta", "Gamma"});
+  const std::string output = dir / "merged.pdf";
+  testsupport::WriteFile(dir / "merge.cfs", Settings(R"("SaveToFile": { "bool": true },
+      "OutputFilePath": { "text": ")" + output + R"(" },
+      "NumInputFiles": { "int": 2 },
+      "Doc0": { "cab": { "InputDocument": { "text": ")" + dir / "first.pdf" + R"(" } } },
+      "Doc1": { "cab": { "InputDocument": { "text": ")" + dir / "second.pdf" + R"(" } } })"));
+  auto run = Run({"FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "merge.cfs", "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kDone) << run.err;
+  ASSERT_TRUE(testsupport::FileExists(output)) << run.err;
+  EXPECT_TRUE(QpdfCheck(output));
+  EXPECT_EQ(testsupport::FirstWordsOfPages(output), "Alpha Beta Gamma");
+  EXPECT_TRUE(Has(LogLines(log()), "Using settings file: " + dir / "merge.cfs"));
+}
+
 // Every shell example of the command mode's section of the manual runs as
 // written, in a folder holding the files it names.
 TEST_F(CommandMode, ManualExamplesRun) {
