@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 
 #include "../PluginTestSupport.h"
@@ -206,6 +207,45 @@ TEST_F(SequenceFilesTest, FileFormsAndTheOrderTheyAreTried) {
   EXPECT_FALSE(error.IsEmpty());
   EXPECT_FALSE(LoadSequenceFile(cab, (dir / "missing.sequ").c_str(), &error));
   EXPECT_FALSE(cab.IsValid());
+}
+
+}  // namespace
+
+namespace {
+
+// Every example of the sequence-file documentation reads in its own form,
+// with the commands, inputs and outputs its text describes.
+TEST_F(SequenceFilesTest, TheDocumentedExamplesRead) {
+  std::string doc = testsupport::ReadFile(testsupport::SourceDir() + "/docs/sequence-files.md");
+  std::regex block("```(json|xml)\n([\\s\\S]*?)```");
+  int examples = 0;
+  for (auto it = std::sregex_iterator(doc.begin(), doc.end(), block); it != std::sregex_iterator(); ++it) {
+    std::string kind = (*it)[1];
+    std::string path = dir / ("example-" + std::to_string(examples++) + "." + kind);
+    testsupport::WriteFile(path, (*it)[2]);
+    CAcrobatCab cab;
+    if (kind == "json") {
+      ASSERT_TRUE(LoadSequenceCab(cab, path.c_str()));
+      json entries = Entries(cab);
+      EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "CRVT_Folinar_DeletePageRanges");
+      EXPECT_EQ(entries["Input"]["cab"]["PreselectedFolderPath"]["cab"]["DI"]["string"], "/home/zoe/in");
+      EXPECT_EQ(entries["Output"]["cab"]["FileVariation"]["int"], 0);
+      EXPECT_EQ(entries["Output"]["cab"]["InsertBeforeBaseName"]["string"], "cut-");
+    } else {
+      CStringA error;
+      ASSERT_TRUE(LoadSequenceFile(cab, path.c_str(), &error)) << error.GetString();
+      json entries = Entries(cab);
+      EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "JavaScript");
+      EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["Params"]["cab"]["ScriptCode"]["text"],
+                "this.info.Title = 'Scan';");
+      EXPECT_EQ(entries["Commands"]["cab"]["1"]["cab"]["HandlerName"]["atom"], "CRVT_Folinar_DeletePageRanges");
+      EXPECT_EQ(entries["Input"]["cab"]["FileVariation"]["int"], 0);
+      EXPECT_EQ(entries["Input"]["cab"]["PreselectedFilesPaths"]["cab"]["1"]["cab"]["DI"]["string"],
+                "/home/zoe/scans/b.pdf");
+      EXPECT_EQ(entries["Output"]["cab"]["FileVariation"]["int"], 3);
+    }
+  }
+  EXPECT_EQ(examples, 2);
 }
 
 }  // namespace
