@@ -18,6 +18,7 @@
 #include "automation/AcrobatCab.h"
 #include "automation/SequencePlayer.h"
 #include "common/ActivityLog.h"
+#include "av/HostApp.h"
 #include "core/HostCore.h"
 #include "document/TextConversion.h"
 
@@ -52,8 +53,19 @@ ASBool PreFile(AVCommand, PDDoc) { return ++gSeen.preflightFile, true; }
 ASBool PostFile(AVCommand, PDDoc) { return ++gSeen.postflightFile, true; }
 void PostSeq(AVCommand) { ++gSeen.postflightSequence; }
 
-void Register(const char* name, AVCommandWorkProc work) {
+// 150 parameter descriptions, the first one empty.
+void DescribedProps(AVCommand, ASCab props) {
+  ASCabPutText(props, "Title", CreateASTextA("Described"));
+  ASCab desc = ASCabNew();
+  for (int i = 0; i < 150; ++i)
+    ASCabPutText(desc, std::to_string(i).c_str(),
+                 CreateASTextA(i == 0 ? "" : ("entry " + std::to_string(i)).c_str()));
+  ASCabPutCab(props, "ParamsDesc", desc);
+}
+
+void Register(const char* name, AVCommandWorkProc work, AVCommandGetProc props = nullptr) {
   AVCommandHandlerRec rec{};
+  rec.GetProps = props;
   rec.size = sizeof rec;
   rec.Work = work;
   rec.PreflightSequence = PreSeq;
@@ -108,6 +120,7 @@ class SequencePlayerTest : public ::testing::Test {
     Register("FolinarTestRaise", RaisingWork);
     Register("WatermarkCmd", DoneWork);  // what "COMP:AddWatermark" stands for
     Register("DocSecurity", DoneWork);
+    Register("FolinarTestDescribed", DoneWork, DescribedProps);
   }
   void SetUp() override {
     gSeen = Seen{};
@@ -239,25 +252,69 @@ TEST_F(SequencePlayerTest, UnplayableSequencesAndEmptyInputsAreFailures) {
   }
 }
 
-// The host's save command saves into the input's folder under the
-// document's name, made unique; the sequence's own output step saves
-// nothing (variation 3).
-TEST_F(SequencePlayerTest, HostSaveCommandSavesBesideTheInputUnderAUniqueName) {
+// The host's save command saves into a folder under the document's name,
+// made unique; the sequence's own output step saves nothing (variation 3).
+// On a current host a destination of another kind becomes the input's
+// folder; an older host keeps the command's own, which saves nothing.
+TEST_F(SequencePlayerTest, HostSaveCommandDestinations) {
+  std::string out = dir / "out";
+  fs::create_directories(out);
   testsupport::WriteFile(in + "/one (1).pdf", "taken");
   fs::remove(in + "/two.pdf");
   fs::remove(in + "/three.pdf");
-  auto kind = [](ASCab params) {
-    char* s = static_cast<char*>(ASmalloc(32));
-    std::strcpy(s, "SomeOtherKind");
-    ASCabPutString(params, "DocSaveDestType", s);
+  struct Case {
+    const char* what;
+    ASUns16 hostMajor;
+    const char* kind;
+    std::string expected;  // "" when nothing may be written
+    const char* line;
+  } cases[] = {
+      // "one.pdf" and "one (1).pdf" are taken: the next free name.
+      {"other kind", 11, "SomeOtherKind", in + "/one (2).pdf", "Setting save path"},
+      {"folder kept", 11, "WorkflowPlaybackSaveInAFolder", out + "/one.pdf", "Save path : "},
+      {"older host", 10, "SomeOtherKind", "", "Batch command is finished with an error."},
   };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseLogFile();
+    ASSERT_TRUE(OpenLogFile(log.c_str(), false));
+    host::SetAppVersion(c.hostMajor, 0);
+    auto params = [&](ASCab cab) {
+      char* kind = static_cast<char*>(ASmalloc(std::strlen(c.kind) + 1));
+      std::strcpy(kind, c.kind);
+      ASCabPutString(cab, "DocSaveDestType", kind);
+      ASCabPutText(cab, "PreselectedFolderPath", CreateASTextA(out.c_str()));
+    };
+    CSequencePlayer player;
+    std::string text = Play(player, MakeSequence({{"WorkflowPlaybackSaveFiles", params}}, in, 3));
+    host::SetAppVersion(11, 0);
+    EXPECT_EQ(player.Succeeded(), !c.expected.empty()) << text;
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    if (!c.expected.empty()) {
+      ASSERT_TRUE(fs::exists(c.expected)) << text;
+      EXPECT_EQ(testsupport::Run({"qpdf", "--check", c.expected}).status, 0);
+      fs::remove(c.expected);
+    }
+    EXPECT_FALSE(fs::exists(in + "/one (2).pdf"));
+    EXPECT_FALSE(fs::exists(out + "/one.pdf"));
+  }
+}
+
+// The sequence preflight runs for every command but "AccessibilityCheck";
+// the parameter descriptions a command offers are logged, at most 100,
+// an empty first one included.
+TEST_F(SequencePlayerTest, PreparationPreflightAndParameterDescriptions) {
+  Register("AccessibilityCheck", DoneWork);
+  fs::remove(in + "/two.pdf");
+  fs::remove(in + "/three.pdf");
   CSequencePlayer player;
-  std::string text = Play(player, MakeSequence({{"WorkflowPlaybackSaveFiles", kind}}, in, 3));
+  std::string text = Play(player, MakeSequence({{"AccessibilityCheck", {}}, {"FolinarTestDescribed", {}}}, in));
   EXPECT_TRUE(player.Succeeded()) << text;
-  // "one.pdf" and "one (1).pdf" are taken: the copy is the next free name.
-  ASSERT_TRUE(fs::exists(in + "/one (2).pdf")) << text;
-  EXPECT_EQ(testsupport::Run({"qpdf", "--check", in + "/one (2).pdf"}).status, 0);
-  EXPECT_NE(text.find("Setting save path"), std::string::npos) << text;
+  EXPECT_EQ(gSeen.preflightSequence, 1);  // the described command's only
+  EXPECT_NE(text.find("Command's parameters description: : Described"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t\t1 : \r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t\t100 : entry 99"), std::string::npos);
+  EXPECT_EQ(text.find("101 : "), std::string::npos);
 }
 
 // The final actions move, copy, rename and delete; action 5 starts a
