@@ -81,7 +81,8 @@ struct Step {
   std::function<void(ASCab)> params;
 };
 
-// A sequence over the folder's files saved beside them with a prefix.
+// A sequence over the folder's files (or the one file) saved beside them
+// with a prefix and a suffix.
 ASCab MakeSequence(const std::vector<Step>& steps, const std::string& folder, int outputVariation = 2) {
   ASCab seq = ASCabNew();
   ASCab commands = ASCabNew();
@@ -227,12 +228,19 @@ TEST_F(SequencePlayerTest, UnplayableSequencesAndEmptyInputsAreFailures) {
        "ERROR: Unknown input option : 1780"},
       {"no output", [](ASCab s) { ASCabRemove(s, "Output"); }, false, ""},
       {"empty folder",
-       [](ASCab s) {
+       [&](ASCab s) {
+         fs::create_directories(dir / "empty");
          ASCab f = ASCabNew();
-         ASCabPutText(f, "DI", CreateASTextA("/nonexistent-folinar-folder"));
+         ASCabPutText(f, "DI", CreateASTextA((dir / "empty").c_str()));
          ASCabPutCab(ASCabGetCab(s, "Input"), "PreselectedFolderPath", f);
        },
        true, "No input files have been found at specified location"},
+      {"missing input", [&](ASCab s) {
+         ASCab f = ASCabNew();
+         ASCabPutText(f, "DI", CreateASTextA((dir / "missing.pdf").c_str()));
+         ASCabPutCab(ASCabGetCab(s, "Input"), "PreselectedFolderPath", f);
+       },
+       true, "Can't open input document"},
       {"output folder asked", [](ASCab s) { ASCabPutInt(ASCabGetCab(s, "Output"), "FileVariation", 1); }, true,
        "Document did not save correctly"},
   };
@@ -260,8 +268,6 @@ TEST_F(SequencePlayerTest, HostSaveCommandDestinations) {
   std::string out = dir / "out";
   fs::create_directories(out);
   testsupport::WriteFile(in + "/one (1).pdf", "taken");
-  fs::remove(in + "/two.pdf");
-  fs::remove(in + "/three.pdf");
   struct Case {
     const char* what;
     ASUns16 hostMajor;
@@ -286,7 +292,7 @@ TEST_F(SequencePlayerTest, HostSaveCommandDestinations) {
       ASCabPutText(cab, "PreselectedFolderPath", CreateASTextA(out.c_str()));
     };
     CSequencePlayer player;
-    std::string text = Play(player, MakeSequence({{"WorkflowPlaybackSaveFiles", params}}, in, 3));
+    std::string text = Play(player, MakeSequence({{"WorkflowPlaybackSaveFiles", params}}, in + "/one.pdf", 3));
     host::SetAppVersion(11, 0);
     EXPECT_EQ(player.Succeeded(), !c.expected.empty()) << text;
     EXPECT_NE(text.find(c.line), std::string::npos) << text;
