@@ -16,6 +16,7 @@
 #include "BatchTestSupport.h"
 #include "TestSupport.h"
 #include "automation/AcrobatCab.h"
+#include "automation/SequenceFiles.h"
 #include "automation/SequencePlayer.h"
 #include "common/ActivityLog.h"
 #include "av/HostApp.h"
@@ -356,6 +357,58 @@ TEST_F(SequencePlayerTest, HostExecuteStopsACommandThatStaysWorking) {
   EXPECT_EQ(AVCommandExecute(cmd.get()), kAVCommandInError);
   EXPECT_NE(AVAppFindCommandHandlerByName(ASAtomFromString("FolinarTestStuck")), nullptr);
   EXPECT_EQ(AVAppFindCommandHandlerByName(ASAtomFromString("NoSuchCommandAnywhere")), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A sequence file in XML form over a folder: a host script, then the
+// host's save command into another folder. The XML form saves nothing of
+// its own, so the save command writes every output.
+TEST_F(SequencePlayerTest, XmlSequenceFileSavesThroughTheHostSaveCommand) {
+  std::string out = dir / "out";
+  fs::create_directories(out);
+  std::string xml = dir / "tidy.xml";
+  testsupport::WriteFile(xml, R"(<?xml version="1.0" encoding="UTF-8"?>
+<Workflow title="Tidy" description="Title and save">
+  <Sources><Folder path=")" + in + R"("/></Sources>
+  <Group label="All">
+    <Command name="JavaScript">
+      <Items>
+        <Item name="ScriptName" type="text" value="Title"/>
+        <Item name="ScriptCode" type="text" value="this.info.Title = 'Scan';"/>
+      </Items>
+    </Command>
+    <Command name="WorkflowPlaybackSaveFiles">
+      <Items>
+        <Item name="DocSaveDestType" type="string" value="WorkflowPlaybackSaveInAFolder"/>
+        <Item name="PreselectedFolderPath" type="text" value=")" + out + R"("/>
+      </Items>
+    </Command>
+  </Group>
+</Workflow>
+)");
+  std::vector<std::string> inputs = {"one.pdf", "three.pdf", "two.pdf"};
+  std::string before = testsupport::ReadFile(in + "/two.pdf");
+  CAcrobatCab cab;
+  CStringA why;
+  ASSERT_TRUE(LoadSequenceFile(cab, xml.c_str(), &why)) << why.GetString();
+  CSequencePlayer player;
+  player.Run(cab, nullptr);
+  FlushLog();
+  std::string text = testsupport::ReadFile(log);
+  // notes.txt is no input: only the PDFs are found.
+  EXPECT_TRUE(player.Succeeded()) << text;
+  EXPECT_EQ(player.FileOutcomes().size(), 3u);
+  for (const auto& name : inputs) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(out + "/" + name)) << text;
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", out + "/" + name}).status, 0);
+    EXPECT_NE(testsupport::Run({"pdfinfo", out + "/" + name}).out.find("Scan"), std::string::npos);
+  }
+  EXPECT_EQ(testsupport::ReadFile(in + "/two.pdf"), before);
+  EXPECT_TRUE(Outputs().empty());
 }
 
 }  // namespace
