@@ -29,6 +29,7 @@ namespace {
 
 struct Seen {
   int works = 0;
+  int doneWorks = 0;
   int preflightSequence = 0;
   int preflightFile = 0;
   int postflightFile = 0;
@@ -37,6 +38,7 @@ struct Seen {
 Seen gSeen;
 
 AVCommandStatus DoneWork(AVCommand) {
+  ++gSeen.doneWorks;
   ++gSeen.works;
   return kAVCommandDone;
 }
@@ -195,9 +197,12 @@ TEST_F(SequencePlayerTest, FailingCommandsFailTheirFilesWithoutWaiting) {
     fs::remove_all(log);
     CloseLogFile();
     ASSERT_TRUE(OpenLogFile(log.c_str(), false));
+    gSeen = Seen{};
     CSequencePlayer player;
-    std::string text = Play(player, MakeSequence({{c.command, {}}}, in));
+    std::string text = Play(player, MakeSequence({{c.command, {}}, {"FolinarTestDone", {}}}, in));
     EXPECT_FALSE(player.Succeeded());
+    // The command after the failing one never runs; every file is tried.
+    EXPECT_EQ(gSeen.doneWorks, 0);
     ASSERT_EQ(player.FileOutcomes().size(), 3u);
     for (const auto& outcome : player.FileOutcomes()) EXPECT_FALSE(outcome.succeeded);
     EXPECT_TRUE(Outputs().empty());
