@@ -133,18 +133,6 @@ bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& 
       LogNumber("ERROR: Setting command configuration failed", 1467, 1);
 
     CPreparedCommand slot{command, name, false};
-    AVCommandHandler handler = AVAppFindCommandHandlerByName(name);
-    if (!handler) {
-      LogValue("\tCommand handler is not available", NameOf(name), 0);
-    } else if (handler->PreflightSequence && ShouldPreflightCommand(command, name)) {
-      LogValue("Preflighting the sequence", NameOf(name), 1);
-      ASBool status = handler->PreflightSequence(command);
-      LogValue(status == kAVCommandInError ? "Preflighting the sequence returned an error"
-                                           : "Preflighting the sequence is completed",
-               "", 1);
-    } else {
-      LogValue("No Sequence preflighting callback", NameOf(name), 1);
-    }
     // A password no one can type: the command cannot do what the sequence
     // asks, so the files it would process fail instead of being saved
     // without it.
@@ -157,6 +145,20 @@ bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& 
         slot.needsAnswer = true;
       }
       ASCabDestroy(current);
+    }
+    AVCommandHandler handler = AVAppFindCommandHandlerByName(name);
+    if (slot.needsAnswer) {
+      // It never runs, so it is not prepared either.
+    } else if (!handler) {
+      LogValue("\tCommand handler is not available", NameOf(name), 0);
+    } else if (handler->PreflightSequence && ShouldPreflightCommand(command, name)) {
+      LogValue("Preflighting the sequence", NameOf(name), 1);
+      ASBool status = handler->PreflightSequence(command);
+      LogValue(status == kAVCommandInError ? "Preflighting the sequence returned an error"
+                                           : "Preflighting the sequence is completed",
+               "", 1);
+    } else {
+      LogValue("No Sequence preflighting callback", NameOf(name), 1);
     }
     prepared.push_back(slot);
   }
@@ -190,7 +192,7 @@ void CSequencePlayer::PreflightInputFile(CAcrobatDoc& doc, CPreparedCommands& pr
   CStringA path;
   doc.GetFilePathA(path);
   for (CPreparedCommand& slot : prepared) {
-    if (!slot.command) continue;
+    if (!slot.command || slot.needsAnswer) continue;
     AVCommandStatus status = AVCommandGetStatus(slot.command);
     if (status != kAVCommandReady && status != kAVCommandDone) {
       LogNumber("Command is not ready before execution and is going to be reset. Current state: ", status, 1);
@@ -294,7 +296,8 @@ bool CSequencePlayer::PostflightSequence(CPreparedCommands& prepared) {
       CPreparedCommand& slot = prepared[next];
       if (!slot.command) continue;
       AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
-      if (handler && handler->PostflightSequence && ShouldPostflightCommand(slot.command, slot.name)) {
+      if (handler && !slot.needsAnswer && handler->PostflightSequence &&
+          ShouldPostflightCommand(slot.command, slot.name)) {
         LogValue("Postflighting the sequence", NameOf(slot.name), 1);
         handler->PostflightSequence(slot.command);
       } else {

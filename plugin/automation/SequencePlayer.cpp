@@ -2,8 +2,6 @@
 // its commands run, the result saved, the file's final action applied.
 #include "automation/SequencePlayer.h"
 
-#include <spawn.h>
-
 #include <cstdio>
 
 #include "common/ActivityLog.h"
@@ -13,8 +11,8 @@
 #include "common/UniqueNames.h"
 #include "frame/PIMain.h"
 #include "frame/ProgressMonitor.h"
-
-extern char** environ;
+#include "win/FsPath.h"
+#include "win/System.h"
 
 namespace {
 
@@ -63,18 +61,11 @@ bool DisplayPathFromDI(const CStringA& di, CStringA& display) {
   return true;
 }
 
-// The program is started with the input as its one argument: no shell
-// ever reads the path.
+// The program (a path) is started detached with the input as its one
+// argument: no shell ever reads the path.
 bool StartProgram(const CStringA& program, const CStringA& argument) {
-  std::string prog = program.GetString();
-  std::string arg = argument.GetString();
-  for (char& c : prog)
-    if (c == '\\') c = '/';
-  for (char& c : arg)
-    if (c == '\\') c = '/';
-  char* argv[] = {prog.data(), arg.data(), nullptr};
-  pid_t pid = 0;
-  return posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) == 0;
+  return win::Spawn({FsPathFromWin(program.GetString()), FsPathFromWin(argument.GetString())}, std::string(),
+                    std::string());
 }
 
 }  // namespace
