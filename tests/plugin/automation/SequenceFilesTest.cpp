@@ -11,8 +11,10 @@
 #include <string>
 
 #include "../PluginTestSupport.h"
+#include "BatchRunSupport.h"
 #include "TestSupport.h"
 #include "automation/SequenceFiles.h"
+#include "automation/BatchCommands.h"
 #include "automation/SequencePlayer.h"
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
@@ -259,11 +261,6 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesRead) {
 
 namespace {
 
-int PdfPages(const std::string& path) {
-  auto info = testsupport::Run({"pdfinfo", path});
-  auto at = info.out.find("Pages:");
-  return info.status == 0 && at != std::string::npos ? std::stoi(info.out.substr(at + 6)) : -1;
-}
 
 // Every example of the documentation played, with its paths moved into a
 // test folder, on files reportlab wrote: the outputs it describes pass
@@ -279,6 +276,7 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
     testsupport::MakePdf(path, 3);
     inputs[path] = testsupport::ReadFile(path);
   }
+  RegisterBatchCommands();
   ASSERT_TRUE(OpenLogFile((dir / "run.log").c_str(), false));
   std::regex block("```(json|xml)\n([\\s\\S]*?)```");
   int played = 0;
@@ -310,7 +308,7 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
     std::string path = home + "/" + o.output;
     ASSERT_TRUE(testsupport::FileExists(path)) << o.output << "\n" << log;
     EXPECT_EQ(testsupport::Run({"qpdf", "--check", path}).status, 0) << o.output;
-    EXPECT_EQ(PdfPages(path), 2) << o.output;
+    EXPECT_EQ(batchtest::PdfPages(path), 2) << o.output;
   }
   std::string cut = testsupport::Run({"pdftotext", home + "/out/cut-x-v2.pdf", "-"}).out;
   EXPECT_EQ(cut.find("Page 1"), std::string::npos);

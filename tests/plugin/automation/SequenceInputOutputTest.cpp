@@ -10,7 +10,9 @@
 #include <string>
 
 #include "../PluginTestSupport.h"
+#include "BatchRunSupport.h"
 #include "TestSupport.h"
+#include "automation/BatchCommands.h"
 #include "automation/SequencePlayer.h"
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
@@ -34,11 +36,6 @@ std::string Joined(const CStringArray& list) {
   return text;
 }
 
-int PdfPages(const std::string& path) {
-  auto info = testsupport::Run({"pdfinfo", path});
-  auto at = info.out.find("Pages:");
-  return info.status == 0 && at != std::string::npos ? std::stoi(info.out.substr(at + 6)) : -1;
-}
 
 class SequenceInputOutputTest : public ::testing::Test {
  protected:
@@ -226,7 +223,7 @@ TEST_F(SequenceInputOutputTest, SavingOutputs) {
     ASSERT_TRUE(testsupport::FileExists(written)) << c.what << "\n" << after;
     if (written.ends_with(".pdf")) {
       EXPECT_EQ(testsupport::Run({"qpdf", "--check", written}).status, 0) << c.what;
-      EXPECT_EQ(PdfPages(written), 3) << c.what;
+      EXPECT_EQ(batchtest::PdfPages(written), 3) << c.what;
       EXPECT_NE(testsupport::Run({"pdftotext", written, "-"}).out.find("Page 3"), std::string::npos) << c.what;
     } else {
       EXPECT_EQ(ReadFile(written).substr(0, 2), "II") << c.what;  // a little-endian TIFF
