@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "automation/BatchCommands.h"
 #include "automation/SequencePlayer.h"
+#include "av/HostApp.h"
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
 
@@ -155,6 +156,14 @@ TEST_F(SequenceInputOutputTest, OpeningAndConvertingInputs) {
     }
     doc.Close();
   }
+  // A converter that cannot convert synchronously is never used, even as
+  // the only one for its extension.
+  ASSERT_TRUE(host::SetToPdfConverterCanDoSync("com.folinar.topdf.png", false));
+  CAcrobatDoc doc;
+  EXPECT_FALSE(player->OpenInputDocument(CStringA(Input("pic.png").c_str()), doc, all));
+  host::SetToPdfConverterCanDoSync("com.folinar.topdf.png", true);
+  EXPECT_EQ(doc.GetPDDoc(), nullptr);
+
   std::string log = Log();
   EXPECT_NE(log.find("File extension has been matched : png"), std::string::npos) << log;
   EXPECT_NE(log.find("File conversion failed. No file convertor found or invalid file format."), std::string::npos);
