@@ -161,6 +161,8 @@ TEST_F(SequenceFilesTest, XmlFormRejections) {
        true},
       {Nested(kMaxSequenceNesting + 1), true},
       {Nested(100000), true},
+      {"<?x >" + Nested(100000), true},  // not hidden behind a processing instruction
+      {"<!-- -->" + Nested(100000), true},
   };
   for (const auto& c : cases) {
     CSEQUWorkflow workflow;
@@ -182,6 +184,8 @@ TEST_F(SequenceFilesTest, NestingCountStepsOverMarkupThatIsNoElement) {
       {"<?xml version=\"1.0\"?><!DOCTYPE a><!-- <x><y><z> --><a/>", 1},
       {"<a t=\"<b><c>\" u='>'><![CDATA[<x><y>]]></a>", 1},
       {"<a><b><c>", 3},  // unclosed: counted as far as it goes
+      {"<?pi ><a><b>?>", 2},  // the parser may end it at the first '>'
+      {"<!x ><a><b>", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(XmlNestingDepth(c.xml, 64), c.depth) << c.xml;
 }
