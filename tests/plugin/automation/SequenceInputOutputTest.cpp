@@ -206,6 +206,7 @@ TEST_F(SequenceInputOutputTest, SavingOutputs) {
       {"a failed save", "blocked.pdf", R"("DontOverwrite": {"bool": false})", false, nullptr},
       {"a TIFF input as TIFF beside itself", "scan.tif", R"("HandlerUniqueID": {"string": "com.adobe.acrobat.tiff"})",
        true, "scan (1).tif"},
+      {"a converted picture as PDF beside it", "pic.png", R"("OptimizePDF": {"bool": false})", true, "pic.pdf"},
       {"a converter the host lacks", "doc.pdf", R"("HandlerUniqueID": {"string": "com.example.none"})", false,
        nullptr},
   };
@@ -232,8 +233,11 @@ TEST_F(SequenceInputOutputTest, SavingOutputs) {
     ASSERT_TRUE(testsupport::FileExists(written)) << c.what << "\n" << after;
     if (written.ends_with(".pdf")) {
       EXPECT_EQ(testsupport::Run({"qpdf", "--check", written}).status, 0) << c.what;
-      EXPECT_EQ(batchtest::PdfPages(written), 3) << c.what;
-      EXPECT_NE(testsupport::Run({"pdftotext", written, "-"}).out.find("Page 3"), std::string::npos) << c.what;
+      bool picture = std::string(c.input) == "pic.png";
+      EXPECT_EQ(batchtest::PdfPages(written), picture ? 1 : 3) << c.what;
+      if (!picture) {
+        EXPECT_NE(testsupport::Run({"pdftotext", written, "-"}).out.find("Page 3"), std::string::npos) << c.what;
+      }
     } else {
       EXPECT_EQ(ReadFile(written).substr(0, 2), "II") << c.what;  // a little-endian TIFF
     }
