@@ -203,7 +203,8 @@ TEST_F(SequenceInputOutputTest, SavingOutputs) {
       {"variation 0 without a folder", "doc.pdf", R"("FileVariation": {"int": 0})", false, nullptr},
       {"a folder chosen by the user", "doc.pdf", R"("FileVariation": {"int": 1})", false, nullptr},
       {"an unknown variation", "doc.pdf", R"("FileVariation": {"int": 9})", false, nullptr},
-      {"a failed save", "blocked.pdf", R"("DontOverwrite": {"bool": false})", false, nullptr},
+      // The unprocessed input copied there would land inside the folder.
+      {"a failed save copies nothing", "blocked.pdf", R"("DontOverwrite": {"bool": false})", false, nullptr},
       {"a TIFF input as TIFF beside itself", "scan.tif", R"("HandlerUniqueID": {"string": "com.adobe.acrobat.tiff"})",
        true, "scan (1).tif"},
       {"a converted picture as PDF beside it", "pic.png", R"("OptimizePDF": {"bool": false})", true, "pic.pdf"},
