@@ -246,4 +246,35 @@ TEST_F(SequenceInputOutputTest, SavingOutputs) {
   EXPECT_NE(Log().find("Conversion status : Failed"), std::string::npos);
 }
 
+// The command mode's destination replaces the sequence's: a folder takes
+// the output name, a file path is the whole output path (its extension
+// replaced), and a folder chosen in a dialog is not asked for.
+TEST_F(SequenceInputOutputTest, AlternativeDestination) {
+  std::string alt = dir / "alt";
+  ::mkdir(alt.c_str(), 0755);
+  const struct {
+    std::string destination;
+    int variation;
+    const char* written;
+  } cases[] = {
+      {alt, 2, "alt/doc.pdf"},
+      {alt + "/", 1, "alt/doc (1).pdf"},
+      {alt + "/result.dat", 2, "alt/result.pdf"},
+      {alt, 0, "alt/doc (2).pdf"},
+  };
+  CStringArray all = AllConverterIds();
+  std::string input = Input("doc.pdf");
+  player->m_alternativeDestinationMode = true;
+  for (const auto& c : cases) {
+    player->m_alternativeDestination = c.destination.c_str();
+    CAcrobatDoc doc;
+    ASSERT_TRUE(player->OpenInputDocument(CStringA(input.c_str()), doc, all));
+    std::unique_ptr<CAcrobatCab> output(
+        OutputCab(dir.path(), R"("FileVariation": {"int": )" + std::to_string(c.variation) + "}"));
+    EXPECT_TRUE(player->SaveOutputDocument(CStringA(input.c_str()), doc, *output)) << c.destination;
+    doc.Close();
+    EXPECT_EQ(batchtest::PdfPages(dir / c.written), 3) << c.destination;
+  }
+}
+
 }  // namespace
