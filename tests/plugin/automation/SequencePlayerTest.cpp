@@ -51,6 +51,16 @@ AVCommandStatus RaisingWork(AVCommand) {
   ASRaise(genErrGeneral);
   return kAVCommandDone;
 }
+// Leaves the document in a temporary file, as some host commands do.
+std::string gTmpPath;
+AVCommandStatus TmpWork(AVCommand cmd) {
+  ++gSeen.works;
+  ASPathName path = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), gTmpPath.c_str(), nullptr);
+  PDDocSave(AVCommandGetPDDoc(cmd), PDSaveFull, path, nullptr, nullptr, nullptr);
+  ASFileSysReleasePath(nullptr, path);
+  return kAVCommandDone;
+}
+
 ASBool PreSeq(AVCommand) { return ++gSeen.preflightSequence, true; }
 ASBool PreFile(AVCommand, PDDoc) { return ++gSeen.preflightFile, true; }
 ASBool PostFile(AVCommand, PDDoc) { return ++gSeen.postflightFile, true; }
@@ -125,6 +135,7 @@ class SequencePlayerTest : public ::testing::Test {
     Register("WatermarkCmd", DoneWork);  // what "COMP:AddWatermark" stands for
     Register("DocSecurity", DoneWork);
     Register("FolinarTestDescribed", DoneWork, DescribedProps);
+    Register("FolinarTestTmp", TmpWork);
   }
   void SetUp() override {
     gSeen = Seen{};
@@ -414,6 +425,28 @@ TEST_F(SequencePlayerTest, XmlSequenceFileSavesThroughTheHostSaveCommand) {
   }
   EXPECT_EQ(testsupport::ReadFile(in + "/two.pdf"), before);
   EXPECT_TRUE(Outputs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A document a command left in a ".tmp" file is written again beside it
+// under the input's name with ".pdf", the first free numbered variant when
+// that name is taken; the sequence's output is saved as usual.
+TEST_F(SequencePlayerTest, DocumentLeftInATemporaryFileIsSavedUnderTheInputName) {
+  std::string work = dir / "work";
+  fs::create_directories(work);
+  testsupport::WriteFile(work + "/one.pdf", "taken");
+  gTmpPath = work + "/scan.tmp";
+  CSequencePlayer player;
+  std::string text = Play(player, MakeSequence({{"FolinarTestTmp", {}}}, in + "/one.pdf"));
+  EXPECT_TRUE(player.Succeeded()) << text;
+  ASSERT_TRUE(fs::exists(work + "/one (1).pdf")) << text;
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", work + "/one (1).pdf"}).status, 0);
+  EXPECT_EQ(testsupport::ReadFile(work + "/one.pdf"), "taken");
+  EXPECT_NE(text.find("Saving temporary file as"), std::string::npos);
+  EXPECT_TRUE(fs::exists(in + "/A_one_B.pdf"));
 }
 
 }  // namespace
