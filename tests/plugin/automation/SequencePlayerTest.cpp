@@ -46,6 +46,12 @@ AVCommandStatus StuckWork(AVCommand) {
   ++gSeen.works;
   return kAVCommandWorking;
 }
+// Asks to be cancelled during its first step and would go on working.
+AVCommandStatus CancellingWork(AVCommand cmd) {
+  ++gSeen.works;
+  AVCommandCancel(cmd);
+  return kAVCommandWorking;
+}
 AVCommandStatus RaisingWork(AVCommand) {
   ++gSeen.works;
   ASRaise(genErrGeneral);
@@ -136,6 +142,7 @@ class SequencePlayerTest : public ::testing::Test {
     Register("DocSecurity", DoneWork);
     Register("FolinarTestDescribed", DoneWork, DescribedProps);
     Register("FolinarTestTmp", TmpWork);
+    Register("FolinarTestCancels", CancellingWork);
   }
   void SetUp() override {
     gSeen = Seen{};
@@ -199,9 +206,12 @@ TEST_F(SequencePlayerTest, FailingCommandsFailTheirFilesWithoutWaiting) {
   struct Case {
     const char* command;
     const char* line;
+    int works;  // steps over the three files
   } cases[] = {
-      {"FolinarTestStuck", "still working"},
-      {"FolinarTestRaise", "Batch command is finished with an error."},
+      {"FolinarTestStuck", "still working", 3 * static_cast<int>(kMaxCommandWorkSteps)},
+      {"FolinarTestRaise", "Batch command is finished with an error.", 3},
+      // Stopped after its first step, with that step's status.
+      {"FolinarTestCancels", "Batch command is finished without kAVCommandDone. : 1", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -214,6 +224,7 @@ TEST_F(SequencePlayerTest, FailingCommandsFailTheirFilesWithoutWaiting) {
     EXPECT_FALSE(player.Succeeded());
     // The command after the failing one never runs; every file is tried.
     EXPECT_EQ(gSeen.doneWorks, 0);
+    EXPECT_EQ(gSeen.works, c.works);
     ASSERT_EQ(player.FileOutcomes().size(), 3u);
     for (const auto& outcome : player.FileOutcomes()) EXPECT_FALSE(outcome.succeeded);
     EXPECT_TRUE(Outputs().empty());
