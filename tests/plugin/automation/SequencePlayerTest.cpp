@@ -21,6 +21,7 @@
 #include "common/ActivityLog.h"
 #include "av/HostApp.h"
 #include "core/HostCore.h"
+#include "frame/ProgressMonitor.h"
 #include "document/TextConversion.h"
 
 namespace fs = std::filesystem;
@@ -458,6 +459,42 @@ TEST_F(SequencePlayerTest, DocumentLeftInATemporaryFileIsSavedUnderTheInputName)
   EXPECT_EQ(testsupport::ReadFile(work + "/one.pdf"), "taken");
   EXPECT_NE(text.find("Saving temporary file as"), std::string::npos);
   EXPECT_TRUE(fs::exists(in + "/A_one_B.pdf"));
+}
+
+}  // namespace
+
+namespace {
+
+// A monitor whose user cancels at once: the run ends after the first
+// command of the first file, nothing is saved and no later file is opened.
+class CancellingMonitor final : public CProgressMonitorWrapper {
+ public:
+  BOOL Show() override { return TRUE; }
+  void Hide() override {}
+  void SetText(const char* text) override { texts.push_back(text); }
+  void SetTitle(const char* text) override { titles.push_back(text); }
+  BOOL SetRange(int) override { return TRUE; }
+  BOOL SetPosition(int) override { return TRUE; }
+  bool IsCancelled() override { return true; }
+  std::vector<std::string> texts, titles;
+};
+
+TEST_F(SequencePlayerTest, CancelFromTheMonitorAbortsTheRun) {
+  CancellingMonitor monitor;
+  CSequencePlayer player;
+  CAcrobatCab cab;
+  cab.Attach(MakeSequence({{"FolinarTestDone", {}}, {"FolinarTestDone", {}}}, in));
+  EXPECT_TRUE(player.Run(cab, &monitor));
+  FlushLog();
+  std::string text = testsupport::ReadFile(log);
+  EXPECT_TRUE(player.Aborted());
+  EXPECT_FALSE(player.Succeeded());
+  EXPECT_EQ(player.FileOutcomes().size(), 1u);
+  EXPECT_EQ(gSeen.doneWorks, 1);
+  EXPECT_TRUE(Outputs().empty());
+  EXPECT_NE(text.find("Command execution is aborted"), std::string::npos) << text;
+  ASSERT_FALSE(monitor.titles.empty());
+  EXPECT_EQ(monitor.titles[0], "Processing file 1 out 3 (one)");
 }
 
 }  // namespace
