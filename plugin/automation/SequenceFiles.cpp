@@ -305,8 +305,10 @@ int XmlNestingDepth(const std::string& text, int limit) {
       i += 9;
       skipPast("]]>");
     } else if (text.compare(i, 2, "<?") == 0) {
+      // The parser may end one at its first '>' and read on from there as
+      // markup; ending at the same place never counts less than it sees.
       i += 2;
-      skipPast("?>");
+      skipPast(">");
     } else if (text.compare(i, 2, "<!") == 0) {
       i += 2;
       skipPast(">");

@@ -5,11 +5,18 @@
 
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <map>
+
+#include <sys/stat.h>
 #include <string>
 
 #include "../PluginTestSupport.h"
+#include "BatchRunSupport.h"
 #include "TestSupport.h"
 #include "automation/SequenceFiles.h"
+#include "automation/BatchCommands.h"
+#include "automation/SequencePlayer.h"
+#include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
 
 namespace {
@@ -154,6 +161,8 @@ TEST_F(SequenceFilesTest, XmlFormRejections) {
        true},
       {Nested(kMaxSequenceNesting + 1), true},
       {Nested(100000), true},
+      {"<?x >" + Nested(100000), true},  // not hidden behind a processing instruction
+      {"<!-- -->" + Nested(100000), true},
   };
   for (const auto& c : cases) {
     CSEQUWorkflow workflow;
@@ -175,6 +184,8 @@ TEST_F(SequenceFilesTest, NestingCountStepsOverMarkupThatIsNoElement) {
       {"<?xml version=\"1.0\"?><!DOCTYPE a><!-- <x><y><z> --><a/>", 1},
       {"<a t=\"<b><c>\" u='>'><![CDATA[<x><y>]]></a>", 1},
       {"<a><b><c>", 3},  // unclosed: counted as far as it goes
+      {"<?pi ><a><b>?>", 2},  // the parser may end it at the first '>'
+      {"<!x ><a><b>", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(XmlNestingDepth(c.xml, 64), c.depth) << c.xml;
 }
@@ -239,6 +250,8 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesRead) {
       EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["Params"]["cab"]["ScriptCode"]["text"],
                 "this.info.Title = 'Scan';");
       EXPECT_EQ(entries["Commands"]["cab"]["1"]["cab"]["HandlerName"]["atom"], "CRVT_Folinar_DeletePageRanges");
+      EXPECT_EQ(entries["Commands"]["cab"]["2"]["cab"]["Params"]["cab"]["PreselectedFolderPath"]["text"],
+                "/home/zoe/done");
       EXPECT_EQ(entries["Input"]["cab"]["FileVariation"]["int"], 0);
       EXPECT_EQ(entries["Input"]["cab"]["PreselectedFilesPaths"]["cab"]["1"]["cab"]["DI"]["string"],
                 "/home/zoe/scans/b.pdf");
@@ -246,6 +259,69 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesRead) {
     }
   }
   EXPECT_EQ(examples, 2);
+}
+
+}  // namespace
+
+namespace {
+
+
+// Every example of the documentation played, with its paths moved into a
+// test folder, on files reportlab wrote: the outputs it describes pass
+// qpdf's check with the pages and text expected, and the inputs keep their
+// bytes.
+TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
+  std::string doc = testsupport::ReadFile(testsupport::SourceDir() + "/docs/sequence-files.md");
+  std::string home = dir / "zoe";
+  for (const char* folder : {"", "/in", "/out", "/scans", "/done"}) ::mkdir((home + folder).c_str(), 0755);
+  std::map<std::string, std::string> inputs;
+  for (const char* name : {"in/x.pdf", "in/y.pdf", "scans/a.pdf", "scans/b.pdf"}) {
+    std::string path = home + "/" + name;
+    testsupport::MakePdf(path, 3);
+    inputs[path] = testsupport::ReadFile(path);
+  }
+  RegisterBatchCommands();
+  ASSERT_TRUE(OpenLogFile((dir / "run.log").c_str(), false));
+  std::regex block("```(json|xml)\n([\\s\\S]*?)```");
+  int played = 0;
+  for (auto it = std::sregex_iterator(doc.begin(), doc.end(), block); it != std::sregex_iterator(); ++it) {
+    std::string text = std::regex_replace(std::string((*it)[2]), std::regex("/home/zoe"), home);
+    std::string path = dir / ("played-" + std::to_string(played++) + "." + std::string((*it)[1]));
+    testsupport::WriteFile(path, text);
+    CAcrobatCab cab;
+    CStringA error;
+    ASSERT_TRUE(LoadSequenceFile(cab, path.c_str(), &error)) << error.GetString();
+    CSequencePlayer player;
+    player.Run(cab, nullptr);
+    EXPECT_TRUE(player.Succeeded()) << path;
+  }
+  FlushLog();
+  std::string log = testsupport::ReadFile(dir / "run.log");
+  CloseLogFile();
+  EXPECT_EQ(played, 2);
+  // The cabinet example: the first page gone, named with prefix and suffix.
+  // The XML example: the last page gone, saved under the input's name.
+  const struct {
+    const char* output;
+    const char* firstWords;
+  } outputs[] = {
+      {"out/cut-x-v2.pdf", "Page Page"}, {"out/cut-y-v2.pdf", "Page Page"},
+      {"done/a.pdf", "Page Page"},       {"done/b.pdf", "Page Page"},
+  };
+  for (const auto& o : outputs) {
+    std::string path = home + "/" + o.output;
+    ASSERT_TRUE(testsupport::FileExists(path)) << o.output << "\n" << log;
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", path}).status, 0) << o.output;
+    EXPECT_EQ(batchtest::PdfPages(path), 2) << o.output;
+  }
+  std::string cut = testsupport::Run({"pdftotext", home + "/out/cut-x-v2.pdf", "-"}).out;
+  EXPECT_EQ(cut.find("Page 1"), std::string::npos);
+  EXPECT_NE(cut.find("Page 3"), std::string::npos);
+  std::string done = testsupport::Run({"pdftotext", home + "/done/a.pdf", "-"}).out;
+  EXPECT_NE(done.find("Page 1"), std::string::npos);
+  EXPECT_EQ(done.find("Page 3"), std::string::npos);
+  EXPECT_NE(testsupport::Run({"pdfinfo", home + "/done/a.pdf"}).out.find("Scan"), std::string::npos);
+  for (const auto& [path, bytes] : inputs) EXPECT_EQ(testsupport::ReadFile(path), bytes) << path;
 }
 
 }  // namespace

@@ -150,7 +150,9 @@ class SequencePlayerTest : public ::testing::Test {
     in = dir / "in";
     fs::create_directories(in);
     for (const char* name : {"one.pdf", "two.pdf", "three.pdf"}) testsupport::MakePdf(in + "/" + name, 2);
-    testsupport::WriteFile(in + "/notes.txt", "not a pdf");
+    // No converter of the host reads this type, so it is never an input
+    // (a text file would be: a sequence allows every converter by default).
+    testsupport::WriteFile(in + "/notes.xyz", "not a pdf");
     log = dir / "run.log";
     ASSERT_TRUE(OpenLogFile(log.c_str(), false));
   }
@@ -426,7 +428,7 @@ TEST_F(SequencePlayerTest, XmlSequenceFileSavesThroughTheHostSaveCommand) {
   player.Run(cab, nullptr);
   FlushLog();
   std::string text = testsupport::ReadFile(log);
-  // notes.txt is no input: only the PDFs are found.
+  // notes.xyz is no input: only the PDFs are found.
   EXPECT_TRUE(player.Succeeded()) << text;
   EXPECT_EQ(player.FileOutcomes().size(), 3u);
   for (const auto& name : inputs) {
