@@ -56,7 +56,12 @@ std::string UniqueTarget(const fs::path& folder, const std::string& stem) {
   return target.string();
 }
 
+}  // namespace
+
+namespace host {
+
 AVCommandStatus SaveFilesWork(AVCommand cmd) {
+  using namespace hostimpl;
   PDDoc doc = AVCommandGetPDDoc(cmd);
   if (!doc || !doc->doc) {
     host::ReportCommandError(cmd, genErrBadParm, "The command was given no document.");
@@ -92,17 +97,6 @@ AVCommandStatus SaveFilesWork(AVCommand cmd) {
   }
   ASFileSysReleasePath(nullptr, target);
   return kAVCommandDone;
-}
-
-}  // namespace
-
-namespace host {
-
-AVCommandHandlerRec SaveFilesCommandHandler() {
-  AVCommandHandlerRec rec{};
-  rec.size = sizeof rec;
-  rec.Work = SaveFilesWork;
-  return rec;
 }
 
 }  // namespace host

@@ -21,6 +21,7 @@
 #include "common/ActivityLog.h"
 #include "av/HostApp.h"
 #include "core/HostCore.h"
+#include "frame/ProgressMonitor.h"
 #include "document/TextConversion.h"
 
 namespace fs = std::filesystem;
@@ -46,11 +47,27 @@ AVCommandStatus StuckWork(AVCommand) {
   ++gSeen.works;
   return kAVCommandWorking;
 }
+// Asks to be cancelled during its first step and would go on working.
+AVCommandStatus CancellingWork(AVCommand cmd) {
+  ++gSeen.works;
+  AVCommandCancel(cmd);
+  return kAVCommandWorking;
+}
 AVCommandStatus RaisingWork(AVCommand) {
   ++gSeen.works;
   ASRaise(genErrGeneral);
   return kAVCommandDone;
 }
+// Leaves the document in a temporary file, as some host commands do.
+std::string gTmpPath;
+AVCommandStatus TmpWork(AVCommand cmd) {
+  ++gSeen.works;
+  ASPathName path = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), gTmpPath.c_str(), nullptr);
+  PDDocSave(AVCommandGetPDDoc(cmd), PDSaveFull, path, nullptr, nullptr, nullptr);
+  ASFileSysReleasePath(nullptr, path);
+  return kAVCommandDone;
+}
+
 ASBool PreSeq(AVCommand) { return ++gSeen.preflightSequence, true; }
 ASBool PreFile(AVCommand, PDDoc) { return ++gSeen.preflightFile, true; }
 ASBool PostFile(AVCommand, PDDoc) { return ++gSeen.postflightFile, true; }
@@ -125,6 +142,8 @@ class SequencePlayerTest : public ::testing::Test {
     Register("WatermarkCmd", DoneWork);  // what "COMP:AddWatermark" stands for
     Register("DocSecurity", DoneWork);
     Register("FolinarTestDescribed", DoneWork, DescribedProps);
+    Register("FolinarTestTmp", TmpWork);
+    Register("FolinarTestCancels", CancellingWork);
   }
   void SetUp() override {
     gSeen = Seen{};
@@ -190,9 +209,12 @@ TEST_F(SequencePlayerTest, FailingCommandsFailTheirFilesWithoutWaiting) {
   struct Case {
     const char* command;
     const char* line;
+    int works;  // steps over the three files
   } cases[] = {
-      {"FolinarTestStuck", "still working"},
-      {"FolinarTestRaise", "Batch command is finished with an error."},
+      {"FolinarTestStuck", "still working", 3 * static_cast<int>(kMaxCommandWorkSteps)},
+      {"FolinarTestRaise", "Batch command is finished with an error.", 3},
+      // Stopped after its first step, with that step's status.
+      {"FolinarTestCancels", "Batch command is finished without kAVCommandDone. : 1", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -205,6 +227,7 @@ TEST_F(SequencePlayerTest, FailingCommandsFailTheirFilesWithoutWaiting) {
     EXPECT_FALSE(player.Succeeded());
     // The command after the failing one never runs; every file is tried.
     EXPECT_EQ(gSeen.doneWorks, 0);
+    EXPECT_EQ(gSeen.works, c.works);
     ASSERT_EQ(player.FileOutcomes().size(), 3u);
     for (const auto& outcome : player.FileOutcomes()) EXPECT_FALSE(outcome.succeeded);
     EXPECT_TRUE(Outputs().empty());
@@ -416,6 +439,64 @@ TEST_F(SequencePlayerTest, XmlSequenceFileSavesThroughTheHostSaveCommand) {
   }
   EXPECT_EQ(testsupport::ReadFile(in + "/two.pdf"), before);
   EXPECT_TRUE(Outputs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A document a command left in a ".tmp" file is written again beside it
+// under the input's name with ".pdf", the first free numbered variant when
+// that name is taken; the sequence's output is saved as usual.
+TEST_F(SequencePlayerTest, DocumentLeftInATemporaryFileIsSavedUnderTheInputName) {
+  std::string work = dir / "work";
+  fs::create_directories(work);
+  testsupport::WriteFile(work + "/one.pdf", "taken");
+  gTmpPath = work + "/scan.tmp";
+  CSequencePlayer player;
+  std::string text = Play(player, MakeSequence({{"FolinarTestTmp", {}}}, in + "/one.pdf"));
+  EXPECT_TRUE(player.Succeeded()) << text;
+  ASSERT_TRUE(fs::exists(work + "/one (1).pdf")) << text;
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", work + "/one (1).pdf"}).status, 0);
+  EXPECT_EQ(testsupport::ReadFile(work + "/one.pdf"), "taken");
+  EXPECT_NE(text.find("Saving temporary file as"), std::string::npos);
+  EXPECT_TRUE(fs::exists(in + "/A_one_B.pdf"));
+}
+
+}  // namespace
+
+namespace {
+
+// A monitor whose user cancels at once: the run ends after the first
+// command of the first file, nothing is saved and no later file is opened.
+class CancellingMonitor final : public CProgressMonitorWrapper {
+ public:
+  BOOL Show() override { return TRUE; }
+  void Hide() override {}
+  void SetText(const char* text) override { texts.push_back(text); }
+  void SetTitle(const char* text) override { titles.push_back(text); }
+  BOOL SetRange(int) override { return TRUE; }
+  BOOL SetPosition(int) override { return TRUE; }
+  bool IsCancelled() override { return true; }
+  std::vector<std::string> texts, titles;
+};
+
+TEST_F(SequencePlayerTest, CancelFromTheMonitorAbortsTheRun) {
+  CancellingMonitor monitor;
+  CSequencePlayer player;
+  CAcrobatCab cab;
+  cab.Attach(MakeSequence({{"FolinarTestDone", {}}, {"FolinarTestDone", {}}}, in));
+  EXPECT_TRUE(player.Run(cab, &monitor));
+  FlushLog();
+  std::string text = testsupport::ReadFile(log);
+  EXPECT_TRUE(player.Aborted());
+  EXPECT_FALSE(player.Succeeded());
+  EXPECT_EQ(player.FileOutcomes().size(), 1u);
+  EXPECT_EQ(gSeen.doneWorks, 1);
+  EXPECT_TRUE(Outputs().empty());
+  EXPECT_NE(text.find("Command execution is aborted"), std::string::npos) << text;
+  ASSERT_FALSE(monitor.titles.empty());
+  EXPECT_EQ(monitor.titles[0], "Processing file 1 out 3 (one)");
 }
 
 }  // namespace
