@@ -218,6 +218,17 @@ TEST_F(SequenceFilesTest, FileFormsAndTheOrderTheyAreTried) {
   EXPECT_FALSE(error.IsEmpty());
   EXPECT_FALSE(LoadSequenceFile(cab, (dir / "missing.sequ").c_str(), &error));
   EXPECT_FALSE(cab.IsValid());
+  std::string deep = dir / "deep.sequ";
+  testsupport::WriteFile(deep, Nested(100000));
+  EXPECT_FALSE(LoadSequenceFile(cab, deep.c_str(), &error));
+  EXPECT_NE(std::string(error.GetString()).find("nested deeper than 64"), std::string::npos) << error.GetString();
+  EXPECT_FALSE(cab.IsValid());
+  std::string deepJson = dir / "deep.json";
+  std::string nested = R"({"FolinarCabinet": 1, "entries": )";
+  for (int i = 0; i < 100000; ++i) nested += R"({"a": {"cab": )";
+  testsupport::WriteFile(deepJson, nested + "{}" + std::string(200000, '}') + "}");
+  EXPECT_FALSE(LoadSequenceFile(cab, deepJson.c_str(), &error));
+  EXPECT_FALSE(cab.IsValid());
 }
 
 }  // namespace
