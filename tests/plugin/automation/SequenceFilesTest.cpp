@@ -218,6 +218,8 @@ TEST_F(SequenceFilesTest, FileFormsAndTheOrderTheyAreTried) {
   EXPECT_FALSE(error.IsEmpty());
   EXPECT_FALSE(LoadSequenceFile(cab, (dir / "missing.sequ").c_str(), &error));
   EXPECT_FALSE(cab.IsValid());
+  EXPECT_FALSE(LoadSequenceFile(cab, dir.path().c_str(), &error));  // a folder
+  EXPECT_FALSE(cab.IsValid());
   std::string deep = dir / "deep.sequ";
   testsupport::WriteFile(deep, Nested(100000));
   EXPECT_FALSE(LoadSequenceFile(cab, deep.c_str(), &error));
