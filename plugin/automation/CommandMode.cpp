@@ -8,7 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "automation/AcrobatCab.h"
 #include "automation/FindDuplicatePagesCommand.h"
+#include "automation/SequenceFiles.h"
 #include "automation/RunLog.h"
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
@@ -249,10 +251,25 @@ RunOutcome RunSequenceFile(const CStringA& path, CStringArrayW& log) {
     AddLogLine(log, "Sequence file does not exist:", path);
     return RunOutcome::NothingRan;
   }
-  // Playing sequence files comes with the sequence player; until then an
-  // existing file is reported as one that could not be loaded.
-  AddLogLine(log, "Sequence file failed to load:", path);
-  LogValue("Sequence file failed to load from XML format", "", 1);
+  CAcrobatCab sequence;
+  if (LoadSequenceCab(sequence, path)) {
+    LogValue("Sequence file is loaded from Cab format", "", 1);
+    AddLogLine(log, "Sequence file is loaded from Cab format:", path);
+  } else {
+    CSEQUWorkflow workflow;
+    if (!LoadSequenceXML(workflow, path)) {
+      LogValue("Sequence file failed to load from XML format", "", 1);
+      AddLogLine(log, "Sequence file failed to load:", path);
+      if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, "Reason:", workflow.m_errorText);
+      return RunOutcome::NothingRan;
+    }
+    ConvertSequenceToCab(workflow, sequence);
+    LogValue("Sequence file is loaded from XML format", "", 1);
+    AddLogLine(log, "Sequence file is loaded from XML format:", path);
+  }
+  // The sequence player is not part of this build yet: a loaded sequence
+  // is reported as not played rather than as done.
+  AddLogLine(log, "Sequence file was not played:", path);
   return RunOutcome::NothingRan;
 }
 

@@ -150,6 +150,8 @@ TEST_F(CommandMode, EachFailureEndsWithItsLinesAndStatus) {
        {"Input file or folder is not specified "}},
       {"missing sequence file", {"FOLINAR=" + dir / "none.sequ"}, kNothingRan,
        {"Sequence file does not exist: " + dir / "none.sequ"}},
+      {"a file in neither sequence form", {"FOLINAR=" + damaged}, kNothingRan,
+       {"Sequence file failed to load: " + damaged}},
       {"a quoted sequence path is used unchanged", {"FOLINAR=\"" + settings + "\""}, kNothingRan,
        {"Sequence file does not exist: \"" + settings + "\""}},
       {"a time limit that is no number", {"FOLINAR_TIME_LIMIT=soon"}, kNothingRan,
