@@ -80,6 +80,17 @@ def similar(d, s, u):
         d.line([(s * 0.43, s * y), (s * 0.53, s * y)], fill=ACCENT, width=int(u * 1.4))
 
 
+def blank(d, s, u):
+    # An empty page behind a page with text, and the cross that removes it.
+    page(d, s * 0.06, s * 0.18, s * 0.50, s * 0.86, u)
+    fold = s * 0.44 * 0.3
+    d.polygon([(s * 0.40, s * 0.06), (s * 0.94 - fold, s * 0.06), (s * 0.94, s * 0.06 + fold), (s * 0.94, s * 0.74),
+               (s * 0.40, s * 0.74)], fill=PAPER, outline=INK, width=max(1, int(u)))
+    w = int(u * 1.8)
+    d.line([(s * 0.54, s * 0.26), (s * 0.80, s * 0.54)], fill=ACCENT, width=w)
+    d.line([(s * 0.80, s * 0.26), (s * 0.54, s * 0.54)], fill=ACCENT, width=w)
+
+
 def divide(d, s, u):
     # One page cut across into two.
     page(d, s * 0.06, s * 0.06, s * 0.62, s * 0.94, u)
@@ -156,6 +167,7 @@ DRAWINGS = {
     "delete_search": (delete_search, (335, 336, 337)),
     "extract_search": (extract_search, (338, 339, 340)),
     "bookmarked": (bookmarked, (341, 342, 343)),
+    "blank": (blank, (347, 348, 349)),
     "help": (help_book, (357, 358, 360)),
 }
 

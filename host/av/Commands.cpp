@@ -41,11 +41,18 @@ std::set<AVCommand>& Live() {
   return live;
 }
 
+// Handler names in the order they were first registered.
+std::vector<ASAtom>& HandlerOrder() {
+  static std::vector<ASAtom> order;
+  return order;
+}
+
 void RegisterHandler(ASAtom name, const AVCommandHandlerRec& given) {
   AVCommandHandlerRec rec{};
   std::memcpy(&rec, &given, std::min<size_t>(given.size ? given.size : sizeof rec, sizeof rec));
   rec.size = sizeof rec;
   if (rec.Initialize && !rec.Initialize(name)) return;
+  if (!Handlers().count(name)) HandlerOrder().push_back(name);
   Handlers()[name] = rec;
   if (rec.RegisterCommands) rec.RegisterCommands(name);
 }
@@ -115,6 +122,13 @@ void ReportCommandError(AVCommand cmd, ASErrorCode code, const std::string& mess
   ASText text = TextFromUtf8(message);
   HostReportProc(kASReportError, code, text, nullptr, nullptr, cmd);
   hostimpl::ASTextDestroy(text);
+}
+
+std::vector<std::string> CommandHandlerNames() {
+  EnsureHostCommands();
+  std::vector<std::string> names;
+  for (ASAtom name : HandlerOrder()) names.push_back(hostimpl::ASAtomGetString(name));
+  return names;
 }
 
 std::string LastCommandReport(AVCommand cmd) { return cmd && Live().count(cmd) ? cmd->lastReport : ""; }

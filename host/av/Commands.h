@@ -2,6 +2,7 @@
 // handlers of the host's own commands, and what commands reported.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/HostImpl.h"
 
@@ -16,6 +17,10 @@ AVCommandHandlerRec WaterBackCommandHandler();
 // Sends an error report through the command's report procedure: kept as
 // the command's last report and written to the host's log.
 void ReportCommandError(AVCommand cmd, ASErrorCode code, const std::string& message);
+
+// The names of the registered command handlers, in the order they were
+// first registered (the host's own first).
+std::vector<std::string> CommandHandlerNames();
 
 // The last report a command received ("" when none), for logs and tests.
 std::string LastCommandReport(AVCommand cmd);

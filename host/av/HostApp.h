@@ -94,6 +94,10 @@ std::vector<ToolBarListing> ToolBarsListing();
 bool ExecuteToolButton(const std::string& name);
 // Whether a plug-in has the wait cursor on.
 bool WaitCursorShown();
+// The number of the standard cursor showing now (0, the arrow, at start).
+ASInt32 CurrentCursorNumber();
+// Back to the arrow (tests).
+void ResetCursor();
 void ResetToolBars();
 
 // The version AVAppGetVersion reports (tests).

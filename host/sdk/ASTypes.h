@@ -124,7 +124,8 @@ typedef enum {
   kASMungeRemoveDefaults,     // remove the entries equal to the key cabinet's
   kASMungeRemoveBadPointers,  // (kept for the interface; nothing to do here)
   kASMungeCopy,               // copy every entry of the key cabinet in
-  kASMungeCopyOnlyNew         // copy the entries whose keys are not yet present
+  // 5 is not an action of this host.
+  kASMungeCopyOnlyNew = 6     // copy the entries whose keys are not yet present
 } ASCabMungeAction;
 
 typedef void (*ASCabPointerDestroyProc)(void* ptr);

@@ -22,6 +22,12 @@ typedef ASBool (*AVComputeEnabledProc)(void* data);
 typedef ASBool (*AVComputeMarkedProc)(void* data);
 typedef void (*AVAppDidInitializeProc)(void* clientData);
 
+// The mouse cursor the host shows. Standard cursors are known by number;
+// the handle of one number stays the same for the life of the host.
+typedef struct _t_AVCursorRec* AVCursor;
+// The host's busy cursor among its standard cursors.
+#define kAVBusyCursorNumber ((ASInt32)1112)
+
 // Toolbars and their buttons. A button's icon is a bitmap (HBITMAP).
 typedef struct _t_AVToolBarRec* AVToolBar;
 typedef struct _t_AVToolButtonRec* AVToolButton;

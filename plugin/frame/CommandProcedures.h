@@ -6,6 +6,8 @@
 #include "HostAPI.h"
 #include "mfc/CString.h"
 
+class CAcrobatDoc;
+
 // The host's major version is 5 or above; otherwise the alert is shown and
 // false comes back.
 bool CheckHostVersion();
@@ -63,7 +65,14 @@ void DeletePagesByTextSearchProc(void* clientData);
 // extract saved (in the output folder, or a temporary file) and shown, and
 // only then, when asked, the pages deleted from the source.
 void ExtractPagesByTextSearchProc(void* clientData);
-
+// Find and delete blank pages: document, permission and page count, the
+// settings dialog over the process-wide choices, the search from the last
+// page to the first, the review of the pages found and the deletion of the
+// ticked ones (never every page of the document).
+void DeleteBlankPagesProc(void* clientData);
+// Told of each blank page found: adds it to the page list (a CDWordArray);
+// false without a list or when the document has fewer than 2 pages.
+bool IsBlankPageCandidate(int page, CAcrobatDoc& document, void* pageList);
 // Extract portfolios: input files, an output folder (remembered while the
 // host runs), the run, and the offer of its report.
 void ExtractPortfoliosProc(void* clientData);

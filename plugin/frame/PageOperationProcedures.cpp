@@ -1,37 +1,111 @@
 // The procedures of the page operations behind the split menu's items and
 // the toolbar's buttons.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "document/AcrobatDoc.h"
 #include "frame/CommandProcedures.h"
+#include "pageops/BlankPages.h"
 #include "pageops/DlgAutoRename.h"
+#include "pageops/DlgDeleteBlankPages.h"
 #include "pageops/DlgDeleteDuplicatePages.h"
 #include "pageops/DlgDividePages.h"
 #include "pageops/DlgFindDuplicatePages.h"
+#include "pageops/DlgSelectPages.h"
 #include "pageops/DuplicatePages.h"
 #include "pageops/DuplicatePagesReport.h"
 #include "pageops/RenameReport.h"
 #include "pageops/RenameReview.h"
 #include "reports/DlgAddFiles.h"
 
-void DeleteDuplicatePagesProc(void*) {
-  if (!CheckHostVersion()) return;
-  CAcrobatDoc document(true);
+namespace {
+
+// The checks the two page-deleting searches share: a document, the right
+// to delete its pages, and two pages or more. The page count on success.
+int CheckDocumentForPageDeletion(CAcrobatDoc& document) {
   if (!document.GetPDDoc()) {
     AVAlertNote("Please open a document for processing. There are no open documents to work on.");
-    return;
+    return 0;
   }
   if (document.RequestPagePermission(3) != 0) {
     AVAlertNote("Security settings do not permit deleting pages from this document.");
-    return;
+    return 0;
   }
   const int pageCount = document.GetPageCount();
   if (pageCount < 2) {
     AVAlertNote(
         "The current document contains only one page. This operation requires an input document with 2 or more "
         "pages.");
+    return 0;
+  }
+  return pageCount;
+}
+
+}  // namespace
+
+bool IsBlankPageCandidate(int page, CAcrobatDoc& document, void* pageList) {
+  if (!pageList || document.GetPageCount() < 2) return false;
+  static_cast<CDWordArray*>(pageList)->Add(static_cast<DWORD>(page));
+  return true;
+}
+
+void DeleteBlankPagesProc(void*) {
+  if (!CheckHostVersion()) return;
+  CAcrobatDoc document(true);
+  const int pageCount = CheckDocumentForPageDeletion(document);
+  if (pageCount == 0) return;
+  CBlankPageSettings& stored = GetBlankPageSettings();
+  CDlgDeleteBlankPages settingsDialog;
+  settingsDialog.m_selection = stored.Selection;
+  settingsDialog.m_threshold = stored.Threshold;
+  if (settingsDialog.DoModal() != IDOK) return;
+  stored.Selection = settingsDialog.m_selection;
+  stored.Threshold = settingsDialog.m_threshold;
+
+  CDWordArray found;
+  AVSysSetWaitCursor(true, 0);
+  const bool ok = DetectBlankPages(document, stored.Threshold, stored.Selection, IsBlankPageCandidate, &found);
+  AVSysSetWaitCursor(false, 0);
+  if (!ok) {
+    AVAlertNote("Program error. Operation did not complete succesefully.");
     return;
   }
+  if (found.GetSize() == 0) {
+    AVAlertNote("No blank pages have been found. Please change processing parameters and try again.");
+    return;
+  }
+  CDlgSelectPages review;
+  review.m_pages.Copy(found);
+  review.m_navigateByScript = true;
+  if (review.DoModal() != IDOK) return;
+  std::vector<int> pages;
+  for (INT_PTR i = 0; i < review.m_pages.GetSize(); ++i) pages.push_back(static_cast<int>(review.m_pages[i]));
+  std::sort(pages.begin(), pages.end(), std::greater<int>());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  // The host refuses to delete the last page only after the others went:
+  // a document of blank pages keeps them all.
+  if (static_cast<int>(pages.size()) >= pageCount) {
+    AVAlertNote("All pages are marked for deletion. Cannot delete all pages from the document.");
+    return;
+  }
+  // From the highest page down, so the pages still to go keep their
+  // numbers; only pages really deleted are counted.
+  int deleted = 0;
+  for (int page : pages)
+    if (document.DeletePages(page, page)) ++deleted;
+  CStringA done;
+  done.Format("Total number of blank pages deleted: %d", deleted);
+  AVAlertNote(done);
+}
+
+void DeleteDuplicatePagesProc(void*) {
+  if (!CheckHostVersion()) return;
+  CAcrobatDoc document(true);
+  const int pageCount = CheckDocumentForPageDeletion(document);
+  if (pageCount == 0) return;
   CDuplicatePagesSettings& stored = GetDuplicatePagesSettings();
   // The text survey matters only to the text comparison; the appearance
   // comparison needs no text.

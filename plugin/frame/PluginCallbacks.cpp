@@ -1,4 +1,5 @@
 // The host's init and unload callbacks and the start-up notification.
+#include "automation/BatchCommands.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "frame/CommandProcedures.h"
@@ -51,6 +52,7 @@ void LoadLastUsedSettings() {
 ASBool PluginInit(void) {
   GetSplitFeatureState().Clear();
   AddPluginMenus();
+  RegisterBatchCommands();
   LoadLastUsedSettings();
   CreatePluginToolbar();
   return true;

@@ -5,6 +5,7 @@
 #include "frame/CommandProcedures.h"
 #include "frame/PIMain.h"
 #include "merge/DlgMergeSettings.h"
+#include "pageops/AssignPageLabels.h"
 #include "win/Gdi.h"
 #include "win/WinUser.h"
 
@@ -32,6 +33,7 @@ const MenuRow kSplitMenu[] = {
     {"Extract Pages By Text Search...", "CRVT:FolinarExtractPagesByTextSearch", ExtractPagesByTextSearchProc, true},
     {"-", "CRVT:FolinarSepHelpLink25", nullptr, false},
     {"Find and Delete Duplicate Pages...", "CRVT:FolinarDeleteDuplicatePages", DeleteDuplicatePagesProc, false},
+    {"Find and Delete Blank Pages...", "CRVT:FolinarDeleteBlankPages", DeleteBlankPagesProc, false},
     {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
     {"How to split PDF files with Folinar", "CRVT:FolinarHowTo", HowToSplitProc, false},
     {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorials", TutorialsSplitProc, false},
@@ -49,6 +51,8 @@ const MenuRow kMergeMenu[] = {
      false},
     {"&Update Documents By Inserting and Replacing Pages...", "CRVT:AutoMergeUpdateDocuments", UpdateDocumentsProc,
      false},
+    {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
+    {"&Assign Page Labels By Text Search...", "CRVT:AutoMergeCreateLabels", OnAssignPageLabelsByTextSearch, true},
     {"-", "CRVT:FolinarSepHelpLink", nullptr, false},
     {"How to merge PDF files with Folinar", "CRVT:FolinarHowToMerge", HowToMergeProc, false},
     {"See online step-by-step tutorials", "CRVT:FolinarOnlineTutorialsMerge", TutorialsMergeProc, false},
@@ -100,6 +104,7 @@ const ButtonRow kButtons[] = {
      ExtractBookmarkedPagesProc, {341, 342, 343}},
     {"CRVT:FolinarFindAndDeleteDuplicatePages", "Find and Delete Duplicate Pages", "Delete Duplicate Pages",
      DeleteDuplicatePagesProc, {344, 345, 346}},
+    {"CRVT:FolinarDeleteBlankPages", "Delete Blank Pages", "Delete Blank Pages", DeleteBlankPagesProc, {347, 348, 349}},
     {"CRVT:FolinarHelpButton", "Open Folinar User Manual", "User Manual", HelpProc, {357, 358, 360}},
 };
 

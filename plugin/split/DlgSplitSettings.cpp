@@ -1016,6 +1016,9 @@ void CDlgSplitSettings::OnSaveProfile() {
   BuildOutputDocuments();
   CSplitCommand command;
   FillCommand(command);
+  // As OK stores them: security that is not asked for is the default, so
+  // a profile and the settings OK keeps are the same.
+  if (!m_secureOutput) command.SecuritySettings.SetDefaults();
   CFileDialog chooser(FALSE, "apr", ToNarrow(GetDefaultSplitProfilePath()), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       ToNarrow(kSplitProfileFilter), this);
   if (chooser.DoModal() != IDOK) return;

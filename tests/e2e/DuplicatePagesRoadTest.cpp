@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 
+using testsupport::HtmlText;
 using testsupport::TempDir;
 
 namespace {
@@ -32,20 +33,6 @@ const char kFixture[] =
     "    if p: text(c, p)\n"
     "    c.showPage()\n"
     "c.save()\n";
-
-// The text of an HTML report as python's html.parser reads it, entities
-// decoded, one piece of text a line.
-std::string HtmlText(const std::string& path) {
-  const char* script =
-      "import sys\nfrom html.parser import HTMLParser\n"
-      "class P(HTMLParser):\n"
-      "    def handle_data(self, d):\n"
-      "        if d.strip(): print(d.strip())\n"
-      "P(convert_charrefs=True).feed(open(sys.argv[1], encoding='utf-8-sig').read())\n";
-  auto r = testsupport::Run({testsupport::Python(), "-c", script, path});
-  EXPECT_EQ(r.status, 0) << r.err;
-  return r.out;
-}
 
 class DuplicatePagesRoad : public ::testing::Test {
  protected:

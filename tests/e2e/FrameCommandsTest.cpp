@@ -66,6 +66,7 @@ std::string Listing(bool document) {
          "\n"
          "    - [CRVT:FolinarSepHelpLink25]\n"
          "    Find and Delete Duplicate Pages... [CRVT:FolinarDeleteDuplicatePages]\n"
+         "    Find and Delete Blank Pages... [CRVT:FolinarDeleteBlankPages]\n"
          "    - [CRVT:FolinarSepHelpLink]\n"
          "    How to split PDF files with Folinar [CRVT:FolinarHowTo]\n"
          "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorials]\n"
@@ -80,6 +81,10 @@ std::string Listing(bool document) {
          "    Merge All Files in Each Subfolder into Single File... [CRVT:AutoMergeSubFolder]\n"
          "    Insert Pages into Multiple Documents... [CRVT:AutoMergeInsertIntoMultiple]\n"
          "    &Update Documents By Inserting and Replacing Pages... [CRVT:AutoMergeUpdateDocuments]\n"
+         "    - [CRVT:FolinarSepHelpLink]\n"
+         "    &Assign Page Labels By Text Search... [CRVT:AutoMergeCreateLabels]" +
+         split +
+         "\n"
          "    - [CRVT:FolinarSepHelpLink]\n"
          "    How to merge PDF files with Folinar [CRVT:FolinarHowToMerge]\n"
          "    See online step-by-step tutorials [CRVT:FolinarOnlineTutorialsMerge]\n"
@@ -118,6 +123,7 @@ std::string Listing(bool document) {
          "20x20\n"
          "  Delete Duplicate Pages [CRVT:FolinarFindAndDeleteDuplicatePages] tooltip \"Find and Delete Duplicate "
          "Pages\" icon 20x20\n"
+         "  Delete Blank Pages [CRVT:FolinarDeleteBlankPages] tooltip \"Delete Blank Pages\" icon 20x20\n"
          "  User Manual [CRVT:FolinarHelpButton] tooltip \"Open Folinar User Manual\" icon 20x20\n";
 }
 

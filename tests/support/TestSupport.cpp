@@ -78,6 +78,25 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 std::string Python() { return FileExists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
+CommandResult RunHost(const std::vector<std::string>& args, const std::string& home) {
+  std::vector<std::string> argv = {BinDir() + "/folinar"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv, {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin"});
+}
+
+std::string HostLog(const std::string& home) { return ReadFile(home + "/Corvantis/Folinar/folinar-host.log"); }
+
+std::string HtmlText(const std::string& path) {
+  const char* script =
+      "import sys\nfrom html.parser import HTMLParser\n"
+      "class P(HTMLParser):\n"
+      "    def handle_data(self, d):\n"
+      "        if d.strip(): print(d.strip())\n"
+      "P(convert_charrefs=True).feed(open(sys.argv[1], encoding='utf-8-sig').read())\n";
+  auto r = Run({Python(), "-c", script, path});
+  return r.status == 0 ? r.out : std::string();
+}
+
 std::string FirstWordsOfPages(const std::string& path, const std::string& password) {
   std::vector<std::string> argv = {"pdftotext", path, "-"};
   if (!password.empty()) argv.insert(argv.begin() + 1, {"-upw", password});

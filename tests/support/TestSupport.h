@@ -46,6 +46,10 @@ std::string MakePdf(const std::string& path, int pages);
 // blanks; "-" for a page without text.
 std::string FirstWordsOfPages(const std::string& path, const std::string& password = "");
 
+// The text of an HTML report as python's html.parser reads it, entities
+// decoded, one piece of text a line; empty when the file cannot be read.
+std::string HtmlText(const std::string& path);
+
 // Sets an environment variable for a scope and puts the old value back.
 class ScopedEnv {
  public:
@@ -83,6 +87,12 @@ std::vector<unsigned char> GrayPixels(const std::string& pdf, const std::string&
 size_t DifferentPixels(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after);
 
 std::string BinDir();
+
+// Runs the host program (BinDir()/folinar) with the arguments, its user
+// folders (configuration, home) in `home` and a plain PATH. The host's own
+// log is then HostLog(home).
+CommandResult RunHost(const std::vector<std::string>& args, const std::string& home);
+std::string HostLog(const std::string& home);
 std::string SourceDir();
 
 }  // namespace testsupport

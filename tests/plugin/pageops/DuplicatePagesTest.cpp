@@ -10,50 +10,17 @@
 #include <set>
 #include <sstream>
 
-#include "../PluginTestSupport.h"
+#include "../FixtureDocumentTest.h"
 #include "av/HostApp.h"
 #include "TestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DuplicatePages.h"
 #include "pageops/PageFingerprint.h"
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-
 namespace {
 
-class DuplicatePagesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    fixtures = new TempDir;
-    auto r = testsupport::Run({testsupport::Python(),
-                               testsupport::SourceDir() + "/tests/fixtures/duplicate_page_fixtures.py", fixtures->path()});
-    ASSERT_EQ(r.status, 0) << r.err;
-  }
-  static void TearDownTestSuite() {
-    delete fixtures;
-    fixtures = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
-  void TearDown() override {
-    for (auto& d : docs) d->Close();
-    for (const auto& [path, bytes] : originals) EXPECT_EQ(ReadFile(path), bytes) << path << " was changed";
-  }
-  CAcrobatDoc& Open(const std::string& name) {
-    std::string path = dir / (std::to_string(docs.size()) + "-" + name);
-    std::ofstream(path, std::ios::binary) << ReadFile(*fixtures / name);
-    originals[path] = ReadFile(path);
-    docs.emplace_back(std::make_unique<CAcrobatDoc>());
-    EXPECT_TRUE(docs.back()->Open(ToWide(CStringA(path.c_str()))));
-    return *docs.back();
-  }
-
-  static TempDir* fixtures;
-  TempDir dir;
-  std::vector<std::unique_ptr<CAcrobatDoc>> docs;
-  std::map<std::string, std::string> originals;
-};
-TempDir* DuplicatePagesTest::fixtures = nullptr;
+constexpr char kFixtureScript[] = "tests/fixtures/duplicate_page_fixtures.py";
+using DuplicatePagesTest = FixtureDocumentTest<kFixtureScript>;
 
 std::string Describe(const DuplicatePageEntries& list) {
   std::ostringstream s;

@@ -1,0 +1,60 @@
+#include "automation/AcrobatCab.h"
+
+#include "document/TextConversion.h"
+
+void CAcrobatCab::Release() {
+  if (!m_cab || m_borrowed) return;
+  ASCab cab = m_cab;
+  m_cab = nullptr;
+  ASCabDestroy(cab);
+}
+
+void CAcrobatCab::Attach(ASCab cab) {
+  if (cab == m_cab) return;
+  Release();
+  m_cab = cab;
+}
+
+ASInt32 CAcrobatCab::GetNumEntries() const { return m_cab ? ASCabNumEntries(m_cab) : 0; }
+
+bool CAcrobatCab::GetBool(const char* key, bool defaultValue) const {
+  return m_cab && ASCabGetBool(m_cab, key, defaultValue);
+}
+
+bool CAcrobatCab::GetInt(const char* key, ASInt32& value, ASInt32 defaultValue) const {
+  if (!m_cab) return false;
+  value = ASCabGetInt(m_cab, key, defaultValue);
+  return true;
+}
+
+ASAtom CAcrobatCab::GetAtom(const char* key, const char* defaultText) const {
+  if (!m_cab) return ASAtomNull;
+  return ASCabGetAtom(m_cab, key, ASAtomFromString(defaultText ? defaultText : ""));
+}
+
+bool CAcrobatCab::GetCab(const char* key, CAcrobatCab& target) const {
+  if (!m_cab) return false;
+  target.Release();
+  // An owning target would destroy a cabinet its parent still owns.
+  target.m_borrowed = 1;
+  target.m_cab = ASCabGetCab(m_cab, key);
+  return target.m_cab != nullptr;
+}
+
+bool CAcrobatCab::GetString(const char* key, CStringA& value) const {
+  if (!m_cab) return false;
+  ASCabValueType type = ASCabGetType(m_cab, key);
+  value.Empty();
+  const char* bytes = nullptr;
+  if (type == kASValueString) {
+    bytes = ASCabGetString(m_cab, key);
+  } else if (type == kASValueText) {
+    ASText text = ASCabGetText(m_cab, key);
+    if (!text) return false;
+    bytes = GetASTextHostString(text);
+  } else {
+    return false;
+  }
+  if (bytes) value = bytes;
+  return true;
+}

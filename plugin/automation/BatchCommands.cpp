@@ -1,0 +1,79 @@
+// The instances of the batch commands and their registration. The
+// instances live in this one file so that they are built at module load
+// in a fixed order; each registration function is one line over
+// RegisterBatchCommand, for example
+//   CFolinarCommand gSplitCommand;
+//   bool RegisterSplitCommand() {
+//     return RegisterBatchCommand<gSplitCommand>("CRVT_FolinarCommand", "Split Document");
+//   }
+// and RegisterBatchCommands calls it in its place:
+//   all = RegisterSplitCommand() && all;
+#include "automation/BatchCommands.h"
+
+#include "automation/BatchCommand.h"
+
+// ---- command classes ----------------------------------------------------------
+#include "automation/FolinarCommand.h"
+#include "automation/MergeBatchCommands.h"
+
+// (headers of the page-operation and rename commands)
+
+namespace {
+
+// ---- instances, in the order they are built ---------------------------------------
+// split, extract embedded files, merge, merge with control file,
+// merge files from folders, merge files with similar names
+CFolinarCommand gSplitCommand;
+CBatchCommandExtractPackage gExtractPackageCommand;
+CBatchCommandMerge gMergeCommand;
+CBatchCommandMergeControlFile gMergeControlFileCommand;
+CBatchCommandMergeFolders gMergeFoldersCommand;
+CBatchCommandMergeSimilar gMergeSimilarCommand;
+
+// auto-rename file, delete page ranges, divide pages, delete pages by search,
+// extract pages by search, find duplicate pages, separate pages by size
+
+}  // namespace
+
+// ---- registration functions -------------------------------------------------------
+// split, merge, extract embedded files, merge from folders, merge with
+// control file, merge similar names
+bool RegisterSplitCommand() { return RegisterBatchCommand<gSplitCommand>("CRVT_FolinarCommand", "Split Document"); }
+bool RegisterMergeCommand() {
+  return RegisterBatchCommand<gMergeCommand>("CRVT_Umbrivo_MergeCommand", "Merge Documents");
+}
+bool RegisterExtractPackageCommand() {
+  return RegisterBatchCommand<gExtractPackageCommand>("CRVT_Folinar_ExtractPackageCommand", "Extract Embedded Files");
+}
+bool RegisterMergeFoldersCommand() {
+  return RegisterBatchCommand<gMergeFoldersCommand>("CRVT_Folinar_MergeFromFolders", "Merge Files From Folders");
+}
+bool RegisterMergeControlFileCommand() {
+  return RegisterBatchCommand<gMergeControlFileCommand>("CRVT_Folinar_MergeFromControlFile", "Merge With Control File");
+}
+bool RegisterMergeSimilarCommand() {
+  return RegisterBatchCommand<gMergeSimilarCommand>("CRVT_Folinar_MergeFilesWithSimilarNames",
+                                                    "Merge Files With Similar Names");
+}
+
+// delete page ranges, auto-rename file, delete pages by search, extract pages
+// by search, divide pages, separate pages by size, find duplicate pages
+
+// ---- the host's order -----------------------------------------------------------
+bool RegisterBatchCommands() {
+  bool all = true;
+  // split, merge, extract embedded files, merge from folders, merge with
+  // control file, merge similar names
+  all = RegisterSplitCommand() && all;
+  all = RegisterMergeCommand() && all;
+  all = RegisterExtractPackageCommand() && all;
+  all = RegisterMergeFoldersCommand() && all;
+  all = RegisterMergeControlFileCommand() && all;
+  all = RegisterMergeSimilarCommand() && all;
+
+  // delete page ranges, auto-rename file, delete pages by search, extract
+  // pages by search, divide pages, separate pages by size, find duplicate
+  // pages
+
+  return all;
+}

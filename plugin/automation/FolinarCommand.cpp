@@ -1,0 +1,178 @@
+#include "automation/FolinarCommand.h"
+
+#include "common/CabinetAccess.h"
+#include "common/Filename.h"
+#include "common/SystemUtils.h"
+#include "document/AcrobatDoc.h"
+#include "document/TextConversion.h"
+#include "frame/AcrobatDialog.h"
+#include "portfolio/ExtractionRun.h"
+#include "portfolio/PortfolioExtractor.h"
+#include "split/DlgSplitSettings.h"
+#include "split/SplitCommand.h"
+
+namespace {
+
+constexpr char kOutputFolderKey[] = "OutputFolder";
+
+void PutDescription(ASCab desc, const char* key, const CStringA& line) { ASCabPutText(desc, key, CreateASTextA(line)); }
+
+// The mouse capture goes back to its window however the dialog ends.
+struct CaptureRestorer {
+  ~CaptureRestorer() { RestoreMouseCapture(); }
+};
+
+}  // namespace
+
+// ---- Split Document
+
+CFolinarCommand::CFolinarCommand() { SetTitles("Split Document"); }
+
+void CFolinarCommand::InitDefaultParams() {
+  ASCab defaults = ResetDefaultParams();
+  CSplitCommand command;
+  command.SaveToCab(defaults);
+}
+
+void CFolinarCommand::DescribeParams(ASCab params, ASCab desc) {
+  CSplitCommand command;
+  // What a damaged cabinet holds up to the damage is described.
+  if (params) command.LoadFromCab(params);
+  const CSplitOutputSettings& output = command.OutputSettings;
+  CStringA method;
+  switch (command.SplitMode) {
+    case SplitModeEqualParts:
+      method.Format("Split by equal number of pages (%d pages per file)", output.EqualPagesNumber);
+      break;
+    case SplitModeBookmarkLevels:
+      method.Format("Split by bookmarks (from level %d to %d)", output.StartBookmarkLevel, output.EndBookmarkLevel);
+      break;
+    case SplitModePageRanges:
+      method.Format("Split by page ranges (%d output files defined)", int(command.OutputDocuments.GetSize()));
+      break;
+    case SplitModeSeparatorPages:
+      switch (output.SeparatorType) {
+        case 0:
+          method = "Split by blank page";
+          break;
+        case 1:
+          method = "Split by blank image page";
+          break;
+        case 2:
+          method.Format("Split by separator page with matching text: %s",
+                        ToNarrow(output.SeparatorQuery.Pattern).GetString());
+          break;
+        case 3:
+          method = "Split at the page where text changes";
+          break;
+        case 4:
+          method.Format("Split where pattern changes: %s", ToNarrow(output.TextChangeQuery.Pattern).GetString());
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+  PutDescription(desc, "1", method);
+
+  const CFileNamingSettings& naming = command.FilenameSettings;
+  CStringA folder;
+  if (naming.UseInputFolder)
+    folder = "Output folder: use input document folder";
+  else
+    folder.Format("Output folder: %s", ToNarrow(naming.OutputFolder).GetString());
+  PutDescription(desc, "2", folder);
+
+  if (command.SecuritySettings.m_passwordProtect)
+    PutDescription(desc, "3", "Password protect output files / Restrict file access");
+}
+
+int CFolinarCommand::ShowSettingsDialog(ASCab* params) {
+  HWND parent = GetHostModalParent();
+  CaptureRestorer restorer;
+  CDlgSplitSettings dialog(CWnd::FromHandle(parent));
+  dialog.Document = nullptr;
+  dialog.DocumentPageCount = 0;
+  dialog.LoadFromCab(*params);
+  INT_PTR answer = dialog.DoModal();
+  if (answer != IDOK) return int(answer);
+  // The dialog writes into a cabinet of its own first, so a failed write
+  // leaves the parameters whole.
+  ASCab written = ASCabNew();
+  if (!dialog.SaveToCab(written)) {
+    ASCabDestroy(written);
+    return IDCANCEL;
+  }
+  ASCabMakeEmpty(*params);
+  ASCabMunge(*params, written, kASMungeCopy);
+  ASCabDestroy(written);
+  return IDOK;
+}
+
+bool CFolinarCommand::ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, ProgressMonitor monitor) {
+  CAcrobatDoc document(doc, true);
+  document.m_progressMonitor = monitor;
+  document.m_progressClientData = cmd;
+  CSplitCommand command;
+  // Parameters that do not hold a whole split command split nothing: a
+  // half-read one would write outputs nobody asked for.
+  if (!params || !command.LoadFromCab(params)) return false;
+  return command.SplitDocument(document);
+}
+
+// ---- Extract Embedded Files
+
+CBatchCommandExtractPackage::CBatchCommandExtractPackage() { SetTitles("Extract Embedded Files"); }
+
+void CBatchCommandExtractPackage::InitDefaultParams() {
+  ASCab defaults = ResetDefaultParams();
+  CString folder;
+  GetDocumentsFolder(folder);  // empty when there is none
+  folder += "\\";
+  CabPutTextA(kOutputFolderKey, defaults, folder);
+}
+
+void CBatchCommandExtractPackage::DescribeParams(ASCab params, ASCab desc) {
+  CStringA folder;
+  if (params && ASCabKnown(params, kOutputFolderKey))
+    CabGetString(folder, kOutputFolderKey, params);
+  else
+    folder = "Not specified";
+  PutDescription(desc, "1", "Extract File to Folder: " + folder);
+}
+
+int CBatchCommandExtractPackage::ShowSettingsDialog(ASCab* params) {
+  CString folder;
+  CabGetString(folder, kOutputFolderKey, *params);
+  if (!HostChooseFolderDialogA("Select Output Folder", folder)) return IDCANCEL;
+  AddTrailingSlashA(folder);
+  CabPutTextA(kOutputFolderKey, *params, folder);
+  return IDOK;
+}
+
+bool CBatchCommandExtractPackage::ProcessDocument(AVCommand, PDDoc doc, ASCab params, ProgressMonitor) {
+  CStringA folder;
+  CabGetString(folder, kOutputFolderKey, params);
+  // A folder of separators only (the default when the documents folder
+  // was not found) is the root of the file system: nothing is extracted
+  // there.
+  CStringA bare = folder;
+  bare.Trim();
+  bare.Trim("\\/");
+  if (bare.IsEmpty()) return false;
+  CAcrobatDoc document(doc, true);
+  CStringW path;
+  if (!document.GetFilePath(path) || path.IsEmpty()) return false;
+  CPortfolioExtractor extractor;
+  CInputPortfolioDescription input;
+  input.FilePath = path;
+  extractor.Inputs.Add(input);
+  extractor.OutputFolder = ToWide(folder);
+  extractor.MergeOutputs = true;
+  extractor.OpenMergedDocument = false;
+  extractor.ShowMergeErrors = false;
+  extractor.UseTemporaryFolder = false;
+  return ExtractPortfolios(extractor);
+}

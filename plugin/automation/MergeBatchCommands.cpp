@@ -1,0 +1,148 @@
+#include "automation/MergeBatchCommands.h"
+
+#include "common/CabinetAccess.h"
+#include "merge/DlgCombineDocuments.h"
+#include "merge/DlgControlFile.h"
+#include "merge/DlgMergeByName.h"
+#include "merge/MergeByName.h"
+#include "merge/MergeCommand.h"
+#include "merge/MergeControlFile.h"
+
+namespace {
+
+constexpr char kPathKey[] = "Path";
+
+// The dialog of a merge by names over a record loaded from the parameters;
+// on OK the record goes back into them.
+template <class Dialog>
+int ShowMergeByNameDialog(ASCab* params) {
+  Dialog dialog;
+  dialog.m_settings.LoadFromCab(*params);
+  INT_PTR answer = dialog.DoModal();
+  if (answer == IDOK) dialog.m_settings.SaveToCab(*params);
+  return int(answer);
+}
+
+// A merge by names from the parameters, with no results shown. Besides the
+// engine's own refusals, a run that merged nothing (every input missing) or
+// in which an output failed is a failure of the command.
+template <class Settings, class Engine>
+bool RunMergeByName(ASCab params, Engine engine) {
+  Settings settings;
+  if (!params || !settings.LoadFromCab(params)) return false;
+  CStringArrayW problems;
+  if (!engine(settings, problems, 0)) return false;
+  return settings.NumCreated > 0 && settings.NumFailed == 0;
+}
+
+}  // namespace
+
+// ---- Merge Documents
+
+CBatchCommandMerge::CBatchCommandMerge() { SetTitles("Merge Documents"); }
+
+void CBatchCommandMerge::InitDefaultParams() {
+  ASCab defaults = ResetDefaultParams();
+  MergeCommand job;
+  job.SaveToCab(defaults);
+}
+
+int CBatchCommandMerge::ShowSettingsDialog(ASCab* params) {
+  // The dialog works on the job the menu command uses too, so that both
+  // offer the inputs and options last chosen in either.
+  MergeCommand& job = GetGlobalMergeCommand();
+  job.LoadFromCab(*params);
+  CDlgCombineDocuments dialog(nullptr, &job);
+  dialog.BatchMode = true;
+  job.SaveToFile = true;
+  INT_PTR answer = dialog.DoModal();
+  if (answer == IDOK) job.SaveToCab(*params);
+  return int(answer);
+}
+
+bool CBatchCommandMerge::ProcessDocument(AVCommand, PDDoc, ASCab params, ProgressMonitor) {
+  MergeCommand job;
+  // An input list shorter than it says is not merged in part.
+  if (!params || !job.LoadFromCab(params)) return false;
+  // Nobody sees a result in a viewer here: it is saved, or the merge is
+  // not run (and the inputs are never moved for a result that went
+  // nowhere).
+  if (job.OutputFilePath.IsEmpty()) return false;
+  job.SaveToFile = true;
+  job.OpenInViewer = false;
+  // Nobody watches a batch run: a script that never ends must not hold it.
+  job.ScriptTimeLimit = CMergeControlFile::kControlFileScriptSeconds;
+  return job.Run(false);
+}
+
+// ---- Merge With Control File
+
+CBatchCommandMergeControlFile::CBatchCommandMergeControlFile() { SetTitles("Merge With Control File"); }
+
+void CBatchCommandMergeControlFile::InitDefaultParams() {
+  ASCab defaults = ResetDefaultParams();
+  CabPutTextA(kPathKey, defaults, "");
+}
+
+bool CBatchCommandMergeControlFile::ValidateParams(ASCab params) {
+  CStringA path;
+  CabGetString(path, kPathKey, params);
+  return !path.IsEmpty();
+}
+
+int CBatchCommandMergeControlFile::ShowSettingsDialog(ASCab* params) {
+  CDlgMergeFromControlFile dialog;
+  CabGetString(dialog.m_controlFilePath, kPathKey, *params);
+  INT_PTR answer = dialog.DoModal();
+  if (answer == IDOK) CabPutTextA(kPathKey, *params, dialog.m_controlFilePath);
+  return int(answer);
+}
+
+bool CBatchCommandMergeControlFile::ProcessDocument(AVCommand, PDDoc, ASCab params, ProgressMonitor) {
+  CStringA path;
+  CabGetString(path, kPathKey, params);
+  if (path.IsEmpty()) return false;
+  CMergeControlFile file;
+  file.SetDefaults();
+  CStringArrayW errors;
+  if (!ParseMergeControlFile(file, ToWide(path), errors)) return false;
+  // Every job of the file is to be merged; one that failed fails the
+  // command.
+  return RunMergeControlFile(file, nullptr) && file.NumMerged == int(file.Commands.GetSize());
+}
+
+// ---- Merge Files From Folders
+
+CBatchCommandMergeFolders::CBatchCommandMergeFolders() { SetTitles("Merge Files From Folders"); }
+
+void CBatchCommandMergeFolders::InitDefaultParams() {
+  ASCab defaults = ResetDefaultParams();
+  CMergeByNameSettings settings;
+  settings.SaveToCab(defaults);
+}
+
+int CBatchCommandMergeFolders::ShowSettingsDialog(ASCab* params) {
+  return ShowMergeByNameDialog<CDlgMergeFromFolders>(params);
+}
+
+bool CBatchCommandMergeFolders::ProcessDocument(AVCommand, PDDoc, ASCab params, ProgressMonitor) {
+  return RunMergeByName<CMergeByNameSettings>(params, MergeFromFolders);
+}
+
+// ---- Merge Files With Similar Names
+
+CBatchCommandMergeSimilar::CBatchCommandMergeSimilar() { SetTitles("Merge Files With Similar Names"); }
+
+void CBatchCommandMergeSimilar::InitDefaultParams() {
+  ASCab defaults = ResetDefaultParams();
+  CMergeSimilarSettings settings;
+  settings.SaveToCab(defaults);
+}
+
+int CBatchCommandMergeSimilar::ShowSettingsDialog(ASCab* params) {
+  return ShowMergeByNameDialog<CDlgMergeSimilar>(params);
+}
+
+bool CBatchCommandMergeSimilar::ProcessDocument(AVCommand, PDDoc, ASCab params, ProgressMonitor) {
+  return RunMergeByName<CMergeSimilarSettings>(params, MergeSimilarFiles);
+}

@@ -1,0 +1,19 @@
+// Assigning page labels by text search to the front document: the
+// settings dialog over the process-wide choices, the search that labels
+// every page, the summary and the report of the pages without a found
+// label.
+#pragma once
+
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+class CAcrobatDoc;
+class CPageLabelSettings;
+
+// The execute procedure of the menu item.
+void OnAssignPageLabelsByTextSearch(void* clientData);
+
+// Writes the report of a run into the application-data folder (a new name
+// when one exists); false when it could not be written.
+bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings, const CStringArrayW& missing,
+                           CStringA& path);

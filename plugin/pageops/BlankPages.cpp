@@ -1,0 +1,93 @@
+#include "pageops/BlankPages.h"
+
+#include <algorithm>
+
+#include "common/SystemUtils.h"
+#include "document/AcrobatDoc.h"
+#include "document/AcrobatPage.h"
+
+namespace {
+
+void SetMonitorText(ProgressMonitor monitor, void* data, const CStringA& text) {
+  if (!monitor || !monitor->setText) return;
+  ASText t = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian);
+  monitor->setText(t, data);
+  ASTextDestroy(t);
+}
+
+}  // namespace
+
+bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection,
+                      BlankPageCallback callback, void* userData) {
+  PDDoc pd = doc.GetPDDoc();
+  if (!pd || !callback) return false;
+  bool result = true;
+  const int n = doc.GetPageCount();
+  // The host's own monitor: a monitor set on the wrapper belongs to
+  // another caller's run.
+  void* monitorData = nullptr;
+  ProgressMonitor monitor = AVAppGetDocProgressMonitor(&monitorData);
+
+  int first = selection.FirstPage, last = selection.LastPage;
+  if (selection.PageSelection == 0) {
+    first = 0;
+    last = n - 1;
+  } else if (selection.PageSelection == 1) {
+    AVDoc view = AVDocFromPDDoc(pd);
+    AVPageView pageView = view ? AVDocGetPageView(view) : nullptr;
+    if (pageView) {
+      first = last = AVPageViewGetPageNum(pageView);
+    } else {
+      first = 0;
+      last = n - 1;
+    }
+  } else if (selection.PageSelection == 2) {
+    if (first < 0) first = 0;
+  }
+  if (first >= n) return false;
+  // Any other selection value keeps its numbers as given: a negative first
+  // page must still not be acquired.
+  if (first < 0) first = 0;
+
+  bool begun = false;
+  DURING
+    if (last >= n || last < 0) last = n - 1;
+    const int total = std::max(last - first + 1, 1);
+    if (monitor) {
+      if (monitor->beginOperation) monitor->beginOperation(monitorData);
+      begun = true;
+      if (monitor->setDuration) monitor->setDuration(total, monitorData);
+      SetMonitorText(monitor, monitorData, "Processing pages...");
+    }
+    int k = 0;
+    for (int i = last; i >= first; --i) {
+      ++k;
+      if (i % 10 == 0) {
+        SetHostProgressValue(monitor, k, monitorData);
+        CStringA text;
+        text.Format("Detecting blank pages: %d out of %d pages ", k, total);
+        SetMonitorText(monitor, monitorData, text);
+      }
+      if (!IsPageInSubset(i, selection.PageSubset)) continue;
+      CAcrobatPage page;
+      if (!doc.GetPage(page, i)) {
+        result = false;
+        break;
+      }
+      const bool blank = page.IsBlank(threshold);
+      // Released once, here, before the callback may delete the page; the
+      // wrapper does not release it again.
+      page.Release();
+      if (blank && !callback(i, doc, userData)) break;
+    }
+  HANDLER
+    result = false;
+  END_HANDLER
+  if (monitor && begun && monitor->endOperation) monitor->endOperation(monitorData);
+  return result;
+}
+
+CBlankPageSettings& GetBlankPageSettings() {
+  static CBlankPageSettings settings;
+  return settings;
+}

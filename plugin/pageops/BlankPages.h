@@ -1,0 +1,27 @@
+// Finding the blank pages of a document so that they can be deleted: the
+// scan over a page selection, from its last page to its first, and the
+// process-wide settings the blank-pages command keeps between runs.
+#pragma once
+
+#include "common/PageSelection.h"
+
+class CAcrobatDoc;
+
+// Told of each blank page (zero-based); false stops the scan.
+typedef bool (*BlankPageCallback)(int page, CAcrobatDoc& doc, void* userData);
+
+// Pages of the selection (current page, range, odd or even numbers) whose
+// ink covers less than `threshold` of their area, reported from the
+// highest page down so that deleting a reported page does not move the
+// pages still to come. True when the scan ran to its end or the callback
+// stopped it; false without a document or callback, when the range starts
+// beyond the document, when a page cannot be acquired or on a host error.
+bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection,
+                      BlankPageCallback callback, void* userData);
+
+// What the blank-pages command shows and uses next time in this process.
+struct CBlankPageSettings {
+  CPageSelection Selection;
+  double Threshold = 0.001;
+};
+CBlankPageSettings& GetBlankPageSettings();

@@ -1,0 +1,125 @@
+#include "pageops/PageLabelSettings.h"
+
+#include "common/CabinetAccess.h"
+#include "pageops/PageLabelSearchSettings.h"
+
+namespace {
+
+// More areas than this in a profile are not read: a damaged count must not
+// make the reader walk billions of keys.
+constexpr int kMaxAreas = 1000;
+
+}  // namespace
+
+CPageLabelSettings& CPageLabelSettings::operator=(const CPageLabelSettings& other) {
+  if (this == &other) return *this;
+  FindRegularNumbers = other.FindRegularNumbers;
+  FindRoman = other.FindRoman;
+  FindAlpha1 = other.FindAlpha1;
+  FindAlpha2 = other.FindAlpha2;
+  FindAlphaWithBrackets = other.FindAlphaWithBrackets;
+  FindCustom = other.FindCustom;
+  CustomPattern = other.CustomPattern;
+  Prefix = other.Prefix;
+  Suffix = other.Suffix;
+  AppendToExisting = other.AppendToExisting;
+  RemoveSpaces = other.RemoveSpaces;
+  Areas.Copy(other.Areas);
+  return *this;
+}
+
+CStringA CPageLabelSettings::JoinPattern() const {
+  const struct {
+    bool on;
+    const char* alternative;
+  } parts[] = {
+      {FindRoman, "(\\([ivxIVX]+\\))"},
+      {FindAlpha1, "([A-Z][ ]?-[ ]?\\d+)"},
+      {FindAlphaWithBrackets, "([A-Z][ ]?-[ ]?\\d+[ ]?\\(\\d+\\))"},
+      {FindAlpha2, "([A-Z]&[A-Z][ ]?-[ ]?\\d+)"},
+      {FindCustom, CustomPattern.GetString()},
+      {FindRegularNumbers, "(\\s\\d+\\s)"},
+  };
+  CStringA joined;
+  for (const auto& part : parts) {
+    if (!part.on) continue;
+    if (!joined.IsEmpty()) joined += "|";
+    joined += part.alternative;
+  }
+  return joined;
+}
+
+void CPageLabelSettings::ToSearchSettings(CPageLabelSearchSettings& search) const {
+  search.Pattern = ToWide(JoinPattern());
+  search.MatchCase = false;
+  search.WholeWords = false;
+  search.Areas.Copy(Areas);
+  search.Prefix = ToWide(Prefix);
+  search.Suffix = ToWide(Suffix);
+  search.RemoveSpaces = RemoveSpaces;
+  search.AppendToExisting = AppendToExisting;
+}
+
+void CPageLabelSettings::SaveToCab(ASCab cab) const {
+  ASCabPutBool(cab, "FindRegularNumbers", FindRegularNumbers);
+  ASCabPutBool(cab, "FindRoman", FindRoman);
+  ASCabPutBool(cab, "FindAlpha1", FindAlpha1);
+  ASCabPutBool(cab, "FindAlpha2", FindAlpha2);
+  ASCabPutBool(cab, "FindCustom", FindCustom);
+  ASCabPutBool(cab, "FindAlphaWithBrackets", FindAlphaWithBrackets);
+  ASCabPutBool(cab, "RemoveSpaces", RemoveSpaces);
+  ASCabPutBool(cab, "AppendToExisting", AppendToExisting);
+  CabPutTextA("Suffix", cab, Suffix);
+  CabPutTextA("Prefix", cab, Prefix);
+  CabPutTextA("CustomPattern", cab, CustomPattern);
+  ASCabPutInt(cab, "NumAreas", static_cast<ASInt32>(Areas.GetSize()));
+  for (int i = 0; i < static_cast<int>(Areas.GetSize()); ++i) {
+    CStringA key;
+    key.Format("Area%d", i + 1);
+    CabPutRect(key, cab, Areas[i]);
+  }
+}
+
+void CPageLabelSettings::LoadFromCab(ASConstCab cab) {
+  FindRegularNumbers = ASCabGetBool(cab, "FindRegularNumbers", false);
+  FindRoman = ASCabGetBool(cab, "FindRoman", false);
+  FindAlpha1 = ASCabGetBool(cab, "FindAlpha1", false);
+  FindAlpha2 = ASCabGetBool(cab, "FindAlpha2", false);
+  FindCustom = ASCabGetBool(cab, "FindCustom", false);
+  FindAlphaWithBrackets = ASCabGetBool(cab, "FindAlphaWithBrackets", false);
+  RemoveSpaces = ASCabGetBool(cab, "RemoveSpaces", false);
+  AppendToExisting = ASCabGetBool(cab, "AppendToExisting", false);
+  CabGetString(Suffix, "Suffix", cab, "");
+  CabGetString(Prefix, "Prefix", cab, "");
+  CabGetString(CustomPattern, "CustomPattern", cab, "");
+  const int count = ASCabGetInt(cab, "NumAreas", 0);
+  Areas.RemoveAll();
+  for (int i = 1; i <= count && i <= kMaxAreas; ++i) {
+    CStringA key;
+    key.Format("Area%d", i);
+    ASFixedRect rect{0, 0, 0, 0};
+    if (CabGetRect(key, cab, rect)) Areas.Add(rect);
+  }
+}
+
+bool CPageLabelSettings::SaveToFile(const char* path) const {
+  ASCab cab = ASCabNew();
+  if (!cab) return false;
+  SaveToCab(cab);
+  const bool ok = WriteCabToFile(path, cab);
+  ASCabDestroy(cab);
+  return ok;
+}
+
+bool CPageLabelSettings::LoadFromFile(const char* path) {
+  ASCab cab = ReadCabFromFile(path);
+  if (!cab) return false;
+  LoadFromCab(cab);
+  ASCabDestroy(cab);
+  return true;
+}
+
+CPageLabelSettings& GetPageLabelSettings() {
+  static CPageLabelSettings settings;
+  return settings;
+}

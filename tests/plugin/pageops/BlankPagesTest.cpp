@@ -1,0 +1,157 @@
+// Finding blank pages over reportlab, qpdf and raw-object files: the pages
+// reported and their order, subsets and ranges, the ink levels on a
+// scanned page with specks, an almost black page, pages that cannot be
+// drawn; and the settings dialog driven through the responder.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../FixtureDocumentTest.h"
+#include "../split/SplitDialogTestSupport.h"
+#include "TestSupport.h"
+#include "document/AcrobatDoc.h"
+#include "pageops/BlankPages.h"
+#include "pageops/DlgDeleteBlankPages.h"
+#include "win/Responder.h"
+
+namespace {
+
+constexpr char kFixtureScript[] = "tests/fixtures/blank_page_fixtures.py";
+using BlankPagesTest = FixtureDocumentTest<kFixtureScript>;
+
+struct Found {
+  std::vector<int> pages;
+  int stopAfter = 0;  // 0: never stop
+};
+
+bool Collect(int page, CAcrobatDoc&, void* data) {
+  auto* found = static_cast<Found*>(data);
+  found->pages.push_back(page);
+  return found->stopAfter == 0 || int(found->pages.size()) < found->stopAfter;
+}
+
+CPageSelection Selection(int kind, int first, int last, int subset) {
+  CPageSelection s;
+  s.PageSelection = kind;
+  s.FirstPage = first;
+  s.LastPage = last;
+  s.PageSubset = subset;
+  return s;
+}
+
+TEST_F(BlankPagesTest, PagesAreReportedFromTheHighestDown) {
+  CAcrobatDoc& doc = Open("ten.pdf");
+  struct Case {
+    const char* what;
+    CPageSelection selection;
+    double threshold;
+    int stopAfter;
+    bool result;
+    std::vector<int> pages;
+  } cases[] = {
+      {"all pages", Selection(0, 5, 6, 0), 0.001, 0, true, {8, 3, 2}},
+      {"odd page numbers", Selection(0, 0, -1, 1), 0.001, 0, true, {8, 2}},
+      {"even page numbers", Selection(0, 0, -1, 2), 0.001, 0, true, {3}},
+      {"a range", Selection(2, 3, 8, 0), 0.001, 0, true, {8, 3}},
+      {"a range ending beyond the document", Selection(2, -4, 40, 0), 0.001, 0, true, {8, 3, 2}},
+      {"a range starting beyond the document", Selection(2, 10, 12, 0), 0.001, 0, false, {}},
+      {"stopped by the callback", Selection(0, 0, -1, 0), 0.001, 2, true, {8, 3}},
+      {"threshold 0 finds nothing", Selection(0, 0, -1, 0), 0.0, 0, true, {}},
+  };
+  for (const Case& c : cases) {
+    Found found;
+    found.stopAfter = c.stopAfter;
+    EXPECT_EQ(DetectBlankPages(doc, c.threshold, c.selection, Collect, &found), c.result) << c.what;
+    EXPECT_EQ(found.pages, c.pages) << c.what;
+  }
+  Found none;
+  EXPECT_FALSE(DetectBlankPages(doc, 0.001, Selection(0, 0, -1, 0), nullptr, &none));
+  CAcrobatDoc empty;
+  EXPECT_FALSE(DetectBlankPages(empty, 0.001, Selection(0, 0, -1, 0), Collect, &none));
+}
+
+TEST_F(BlankPagesTest, InkLevelsDecide) {
+  struct Case {
+    const char* file;
+    double threshold;
+    std::vector<int> pages;
+  } cases[] = {
+      // Two specks pass at level 10, twenty only at level 40; the printed
+      // scan never does.
+      {"scan.pdf", 0.001, {0}},
+      {"scan.pdf", 0.004, {1, 0}},
+      // Almost all ink is not blank.
+      {"dark.pdf", 0.004, {}},
+      {"blank.pdf", 0.001, {2, 1, 0}},
+      // A page without contents is empty; one whose contents are missing
+      // draws nothing either.
+      {"raw.pdf", 0.001, {2, 1}},
+  };
+  for (const Case& c : cases) {
+    Found found;
+    EXPECT_TRUE(DetectBlankPages(Open(c.file), c.threshold, Selection(0, 0, -1, 0), Collect, &found)) << c.file;
+    EXPECT_EQ(found.pages, c.pages) << c.file << " " << c.threshold;
+  }
+}
+
+using namespace splitdialogs;
+using win::responder::AnswerDialog;
+
+using DlgDeleteBlankPagesTest = SplitDialogTest;
+
+TEST_F(DlgDeleteBlankPagesTest, RangeSubsetAndSensitivity) {
+  CDlgDeleteBlankPages dialog;
+  dialog.m_noDocument = true;
+  dialog.m_selection = Selection(2, 2, 6, 2);
+  AnswerDialog(300)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Checked(h, 2011));
+        EXPECT_EQ(Text(h, 2012), "3");
+        EXPECT_EQ(Text(h, 2013), "7");
+        EXPECT_EQ(ComboItems(h, 2082), (std::vector<std::string>{"All Pages", "Odd Pages Only", "Even Pages Only"}));
+        EXPECT_EQ(ComboSelection(h, 2082), "Even Pages Only");
+        EXPECT_TRUE(Enabled(h, 2012) && Enabled(h, 2013));
+        EXPECT_FALSE(Enabled(h, 2010));
+        WritePng(h, dir, "delete-blank-pages.png");
+      })
+      .SetText(2012, "9")  // beyond the end: refused, the dialog stays
+      .Click(IDOK)
+      .SetText(2012, "0")
+      .Click(IDOK)
+      .SetText(2012, "4")
+      .Select(2082, "Odd Pages Only")
+      .Click(2120)
+      .Click(IDOK);
+  AnswerDialog(302).Call([&](HWND h) { WritePng(h, dir, "blank-page-sensitivity.png"); }).Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(Shown("Starting page number is greater than ending page number.\nPlease enter a valid page number."));
+  EXPECT_TRUE(Shown("Starting page number is less than 1. Please enter a valid page number."));
+  EXPECT_TRUE(Shown("Invalid page range specified. Please check parameters."));
+  EXPECT_EQ(dialog.m_selection.PageSelection, 2);
+  EXPECT_EQ(dialog.m_selection.FirstPage, 3);
+  EXPECT_EQ(dialog.m_selection.LastPage, 6);
+  EXPECT_EQ(dialog.m_selection.PageSubset, 1);
+  // Level 10 is the threshold 0.001.
+  EXPECT_NEAR(dialog.m_threshold, 0.001, 1e-12);
+}
+
+TEST_F(DlgDeleteBlankPagesTest, AllPagesResetsTheRange) {
+  CDlgDeleteBlankPages dialog;
+  dialog.m_selection = Selection(1, 4, 8, 0);
+  dialog.m_threshold = 0.004;
+  AnswerDialog(300)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(Checked(h, 2010));
+        EXPECT_TRUE(Enabled(h, 2010));
+        EXPECT_FALSE(Enabled(h, 2012) || Enabled(h, 2013));
+      })
+      .Click(2009)
+      .Click(IDOK);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.m_selection.PageSelection, 0);
+  EXPECT_EQ(dialog.m_selection.FirstPage, 0);
+  EXPECT_EQ(dialog.m_selection.LastPage, -1);
+  EXPECT_DOUBLE_EQ(dialog.m_threshold, 0.004);
+}
+
+}  // namespace
