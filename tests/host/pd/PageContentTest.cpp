@@ -496,20 +496,17 @@ TEST(WordFinder, WordsOfAnAreaAreThoseOfTheWholePageThere) {
       areas.push_back({{fixed(60), fixed(712), fixed(116), fixed(680)}, {fixed(450), fixed(712), fixed(520), fixed(680)}});
       for (const auto& r : areas) {
         SCOPED_TRACE(testing::Message() << path << " page " << page << " area " << (&r - areas.data()));
-        std::vector<std::string> want;
-        for (const Word& w : whole.words)
-          if (meets(w, r))
-            want.push_back(w.text + " " + std::to_string(w.x0) + " " + std::to_string(w.y0) + " " +
-                           std::to_string(w.x1) + " " + std::to_string(w.y1));
-        PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
-        for (int read = 0; read < 3; ++read) {
-          std::vector<std::string> got;
-          for (const Word& w : inRects(wf, page, r).words)
+        auto meeting = [&](const Collected& c) {
+          std::vector<std::string> out;
+          for (const Word& w : c.words)
             if (meets(w, r))
-              got.push_back(w.text + " " + std::to_string(w.x0) + " " + std::to_string(w.y0) + " " +
+              out.push_back(w.text + " " + std::to_string(w.x0) + " " + std::to_string(w.y0) + " " +
                             std::to_string(w.x1) + " " + std::to_string(w.y1));
-          EXPECT_EQ(got, want) << "read " << read;
-        }
+          return out;
+        };
+        std::vector<std::string> want = meeting(whole);
+        PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+        for (int read = 0; read < 3; ++read) EXPECT_EQ(meeting(inRects(wf, page, r)), want) << "read " << read;
         PDWordFinderDestroy(wf);
       }
     }
