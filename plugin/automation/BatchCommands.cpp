@@ -16,7 +16,9 @@
 #include "automation/FolinarCommand.h"
 #include "automation/MergeBatchCommands.h"
 
-// (headers of the page-operation and rename commands)
+#include "automation/FindDuplicatePagesCommand.h"
+#include "automation/PageOperationCommands.h"
+#include "automation/RenameFileCommand.h"
 
 namespace {
 
@@ -32,6 +34,13 @@ CBatchCommandMergeSimilar gMergeSimilarCommand;
 
 // auto-rename file, delete page ranges, divide pages, delete pages by search,
 // extract pages by search, find duplicate pages, separate pages by size
+CBatchCommandRenameFile gRenameFileCommand;
+CBatchDeletePages gDeletePagesCommand;
+CBatchDividePagesCommand gDividePagesCommand;
+CBatchCommandDeletePagesBySearch gDeletePagesBySearchCommand;
+CBatchCommandExtractPagesBySearch gExtractPagesBySearchCommand;
+CBatchCommandFindDuplicatePages gFindDuplicatePagesCommand;
+CBatchCommandSepatePagesBySize gSeparatePagesBySizeCommand;
 
 }  // namespace
 
@@ -58,6 +67,30 @@ bool RegisterMergeSimilarCommand() {
 
 // delete page ranges, auto-rename file, delete pages by search, extract pages
 // by search, divide pages, separate pages by size, find duplicate pages
+bool RegisterDeletePagesCommand() {
+  return RegisterBatchCommand<gDeletePagesCommand>("CRVT_Folinar_DeletePageRanges", "Delete Page Ranges");
+}
+bool RegisterRenameFileCommand() {
+  return RegisterBatchCommand<gRenameFileCommand>("CRVT_Folinar_AutoRename", "Auto-Rename File");
+}
+bool RegisterDeletePagesBySearchCommand() {
+  return RegisterBatchCommand<gDeletePagesBySearchCommand>("CRVT_Folinar_DeletePagesBySearch",
+                                                           "Delete Pages By Search");
+}
+bool RegisterExtractPagesBySearchCommand() {
+  return RegisterBatchCommand<gExtractPagesBySearchCommand>("CRVT_Folinar_ExtractPagesBySearch",
+                                                            "Extract Pages By Search");
+}
+bool RegisterDividePagesCommand() {
+  return RegisterBatchCommand<gDividePagesCommand>("CRVT_FolinarDividePagesCommand", "Divide Pages");
+}
+bool RegisterSeparatePagesBySizeCommand() {
+  return RegisterBatchCommand<gSeparatePagesBySizeCommand>("CRVT_FolinarSeparatePagesBySize",
+                                                           "Separate Pages By Size");
+}
+bool RegisterFindDuplicatePagesCommand() {
+  return RegisterBatchCommand<gFindDuplicatePagesCommand>("CRVT_Folinar_FindDuplicatePages", "Find Duplicate Pages");
+}
 
 // ---- the host's order -----------------------------------------------------------
 bool RegisterBatchCommands() {
@@ -74,6 +107,13 @@ bool RegisterBatchCommands() {
   // delete page ranges, auto-rename file, delete pages by search, extract
   // pages by search, divide pages, separate pages by size, find duplicate
   // pages
+  all = RegisterDeletePagesCommand() && all;
+  all = RegisterRenameFileCommand() && all;
+  all = RegisterDeletePagesBySearchCommand() && all;
+  all = RegisterExtractPagesBySearchCommand() && all;
+  all = RegisterDividePagesCommand() && all;
+  all = RegisterSeparatePagesBySizeCommand() && all;
+  all = RegisterFindDuplicatePagesCommand() && all;
 
   return all;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "automation/FindDuplicatePagesCommand.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "document/AcrobatDoc.h"
@@ -16,7 +17,6 @@
 #include "pageops/DlgFindDuplicatePages.h"
 #include "pageops/DlgSelectPages.h"
 #include "pageops/DuplicatePages.h"
-#include "pageops/DuplicatePagesReport.h"
 #include "pageops/RenameReport.h"
 #include "pageops/RenameReview.h"
 #include "reports/DlgAddFiles.h"
@@ -143,7 +143,9 @@ void DeleteDuplicatePagesProc(void*) {
         AVAlertNote("An error occured while deleting pages.");
     }
   }
-  WriteDuplicatePagesReport(document, stored, entries);
+  // The reports are written by the batch command's operation, one
+  // definition for both.
+  CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(document, stored, entries);
 }
 
 void AutoRenameProc(void*) {

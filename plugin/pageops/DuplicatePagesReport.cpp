@@ -1,13 +1,10 @@
 #include "pageops/DuplicatePagesReport.h"
 
-#include "common/FileOps.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DuplicatePagesSettings.h"
 #include "reports/HtmlReportFile.h"
 
 namespace {
-
-const char16_t kReportTitle[] = u"Duplicate Pages Report";
 
 // Percentages are shown truncated toward zero, never rounded up to a
 // value the pages did not reach.
@@ -86,25 +83,4 @@ void WriteDuplicatePagesReportBody(CHtmlReportFile& report, CAcrobatDoc& doc,
   report.WriteSection(u"List of Duplicate Pages");
   report.WriteNumberedList(lines);
   report.Close();
-}
-
-void WriteDuplicatePagesReport(CAcrobatDoc& doc, const CDuplicatePagesSettings& settings,
-                               const DuplicatePageEntries& entries) {
-  CStringW path;
-  doc.GetFilePath(path);
-
-  if (settings.SeparateReportFiles && !path.IsEmpty()) {
-    CHtmlReportFile report;
-    const CStringW reportPath = path + u".duplicatepages.htm";
-    if (report.Create(reportPath, kReportTitle, kReportTitle))
-      WriteDuplicatePagesReportBody(report, doc, settings, entries);
-  }
-
-  if (settings.SaveReport && !settings.ReportFile.IsEmpty()) {
-    CHtmlReportFile report;
-    const BOOL opened = FileExists(settings.ReportFile)
-                            ? report.Reopen(settings.ReportFile, kReportTitle)
-                            : report.Create(settings.ReportFile, kReportTitle, kReportTitle);
-    if (opened) WriteDuplicatePagesReportBody(report, doc, settings, entries);
-  }
 }

@@ -1,6 +1,6 @@
-// The HTML report of a duplicate-page search: beside the document, into
-// the common report file that runs append to, or into a file the review
-// dialog's user chooses.
+// The body of the HTML report of a duplicate-page search, written into the
+// reports the duplicate-pages command writes (beside the document, into the
+// common report file) and into a file the review dialog's user chooses.
 #pragma once
 
 #include "pageops/DuplicatePages.h"
@@ -8,11 +8,6 @@
 class CAcrobatDoc;
 class CDuplicatePagesSettings;
 class CHtmlReportFile;
-
-// Writes zero, one or two reports as the settings ask; a report file that
-// cannot be opened is skipped without a message.
-void WriteDuplicatePagesReport(CAcrobatDoc& doc, const CDuplicatePagesSettings& settings,
-                               const DuplicatePageEntries& entries);
 
 // Writes the body into an open report and closes it; nothing when the
 // report is not open.

@@ -8,6 +8,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "automation/FindDuplicatePagesCommand.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DuplicatePagesReport.h"
 #include "pageops/DuplicatePagesSettings.h"
@@ -91,7 +92,7 @@ class DuplicatePagesReportTest : public ::testing::Test {
 TEST_F(DuplicatePagesReportTest, LinesNameLabelsSimilarityAndMissingWords) {
   CDuplicatePagesSettings settings;
   settings.SeparateReportFiles = true;
-  WriteDuplicatePagesReport(doc_, settings, SampleEntries());
+  CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, SampleEntries());
   const auto outline = ReportOutline(pdf_ + ".duplicatepages.htm");
   const std::vector<std::string> expected = {
       "SECTION Input Document",
@@ -142,7 +143,7 @@ TEST_F(DuplicatePagesReportTest, SettingsLinesFollowModeAndMetric) {
     settings.Mode = c.mode;
     settings.Metric = c.metric;
     settings.SeparateReportFiles = true;
-    WriteDuplicatePagesReport(doc_, settings, DuplicatePageEntries());
+    CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, DuplicatePageEntries());
     const auto outline = ReportOutline(pdf_ + ".duplicatepages.htm");
     auto from = std::find(outline.begin(), outline.end(), "SECTION Processing Settings");
     auto to = std::find(outline.begin(), outline.end(), "SECTION List of Duplicate Pages");
@@ -161,7 +162,8 @@ TEST_F(DuplicatePagesReportTest, SeparateFileIsReplacedAndCommonFileAppendedAsOn
   settings.ReportFile = ToWide(CStringA(common.c_str()));
 
   // The common report alone: the per-document file stays as it was.
-  for (int run = 0; run < 3; ++run) WriteDuplicatePagesReport(doc_, settings, SampleEntries());
+  for (int run = 0; run < 3; ++run)
+    CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, SampleEntries());
   EXPECT_EQ(testsupport::ReadFile(separate), "old report");
   auto outline = ReportOutline(common);
   EXPECT_EQ(outline.back(), "HTML 1");
@@ -171,7 +173,7 @@ TEST_F(DuplicatePagesReportTest, SeparateFileIsReplacedAndCommonFileAppendedAsOn
   // The per-document file replaces the old one, with one run in it.
   settings.SaveReport = false;
   settings.SeparateReportFiles = true;
-  WriteDuplicatePagesReport(doc_, settings, SampleEntries());
+  CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, SampleEntries());
   outline = ReportOutline(separate);
   EXPECT_EQ(CountOf(outline, "SECTION List of Duplicate Pages"), 1u);
   EXPECT_EQ(outline.back(), "HTML 1");
@@ -182,7 +184,7 @@ TEST_F(DuplicatePagesReportTest, UnwritableOrPathlessTargetsAreSkipped) {
   CDuplicatePagesSettings settings;
   settings.SaveReport = true;
   settings.ReportFile = ToWide(CStringA((dir_ / "no/such/folder/r.htm").c_str()));
-  WriteDuplicatePagesReport(doc_, settings, SampleEntries());  // no crash, no file
+  CBatchCommandFindDuplicatePages().WriteDuplicatePagesReport(doc_, settings, SampleEntries());  // no crash, no file
   EXPECT_FALSE(testsupport::FileExists(dir_ / "no"));
 
   // A report file left closed gets no body and no crash.
