@@ -66,6 +66,7 @@ void EnsureHostCommands() {
   RegisterHandler(hostimpl::ASAtomFromString("PaperCapture"), host::PaperCaptureCommandHandler());
   RegisterHandler(hostimpl::ASAtomFromString("ReduceFileSize"), host::ReduceFileSizeCommandHandler());
   RegisterHandler(hostimpl::ASAtomFromString("WaterBackCmd"), host::WaterBackCommandHandler());
+  RegisterHandler(hostimpl::ASAtomFromString("WorkflowPlaybackSaveFiles"), host::SaveFilesCommandHandler());
 }
 
 AVCommand Check(AVCommand cmd) {
@@ -152,6 +153,14 @@ void AVAppRegisterGlobalCommand(AVCommand cmd) {
 void AVAppUnregisterGlobalCommand(AVCommand cmd) {
   auto& g = Globals();
   g.erase(std::remove(g.begin(), g.end(), cmd), g.end());
+}
+
+// The record stays the host's: the map keeps it in place while the
+// handler is registered.
+AVCommandHandler AVAppFindCommandHandlerByName(ASAtom name) {
+  EnsureHostCommands();
+  auto it = Handlers().find(name);
+  return it == Handlers().end() ? nullptr : &it->second;
 }
 
 AVCommand AVAppFindGlobalCommandByName(ASAtom name) {
@@ -277,12 +286,23 @@ AVCommandStatus AVCommandWork(AVCommand cmd) {
   return status;
 }
 
-// Works until the command is no longer working, or it was cancelled.
+// Works until the command is no longer working, or it was cancelled. A
+// command still working after the step bound never finishes on its own:
+// it is cancelled and reported, and ends in error.
 AVCommandStatus AVCommandExecute(AVCommand cmd) {
   AVCommandStatus status = AVCommandWork(cmd);
+  long steps = 1;
   while (status == kAVCommandWorking) {
     if (cmd->cancelRequested) return AVCommandCancel(cmd);
+    if (steps >= host::kMaxCommandSteps) {
+      AVCommandCancel(cmd);
+      host::ReportCommandError(cmd, genErrGeneral, "The command was still working after " +
+                                                       std::to_string(host::kMaxCommandSteps) +
+                                                       " steps and was cancelled.");
+      return cmd->status = kAVCommandInError;
+    }
     status = AVCommandWork(cmd);
+    ++steps;
   }
   return status;
 }

@@ -13,6 +13,13 @@ AVCommandHandlerRec JavaScriptCommandHandler();
 AVCommandHandlerRec PaperCaptureCommandHandler();
 AVCommandHandlerRec ReduceFileSizeCommandHandler();
 AVCommandHandlerRec WaterBackCommandHandler();
+AVCommandHandlerRec SaveFilesCommandHandler();
+
+// The most work steps one execution of a command may take; a command still
+// working after them is cancelled and ends in error. A step count, not a
+// time: the host's own commands take a step per page at most, and a bound
+// in steps ends a stuck command at once whatever the machine's speed.
+constexpr long kMaxCommandSteps = 1000000;
 
 // Sends an error report through the command's report procedure: kept as
 // the command's last report and written to the host's log.

@@ -211,3 +211,17 @@ AVConversionStatus AVConversionConvertFromPDFWithHandler(AVConversionFromPDFHand
 }
 
 }  // namespace hostimpl
+
+namespace host {
+
+bool SetToPdfConverterCanDoSync(const char* uniqueId, bool canDoSync) {
+  for (auto& c : ToPdfConverters()) {
+    if (uniqueId && std::strcmp(c.toPdf.uniqueID, uniqueId) == 0) {
+      c.toPdf.canDoSync = canDoSync;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace host

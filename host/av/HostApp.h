@@ -138,6 +138,10 @@ std::string DocumentWindowTitle(PDDoc doc);
 void ForgetDocumentWindowTitle(PDDoc doc);
 // What the host's cancel check answers from now on (tests).
 void SetUserCancel(bool cancelled);
+// Whether the converter to PDF with the unique id offers to convert
+// synchronously; false when the host has no such converter (tests: a
+// converter that only works asynchronously).
+bool SetToPdfConverterCanDoSync(const char* uniqueId, bool canDoSync);
 
 }  // namespace host
 

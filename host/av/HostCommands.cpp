@@ -268,9 +268,12 @@ namespace host {
 
 // One call stamps every page asked for (WatermarkCommand.cpp).
 AVCommandStatus WaterBackWork(AVCommand cmd);
+// Saves the document into the folder its parameters name (SaveFilesCommand.cpp).
+AVCommandStatus SaveFilesWork(AVCommand cmd);
 
 AVCommandHandlerRec ReduceFileSizeCommandHandler() { return Handler(ReduceFileSizeWork); }
 AVCommandHandlerRec PaperCaptureCommandHandler() { return Handler(PaperCaptureWork, PaperCaptureReset); }
 AVCommandHandlerRec WaterBackCommandHandler() { return Handler(WaterBackWork); }
+AVCommandHandlerRec SaveFilesCommandHandler() { return Handler(SaveFilesWork); }
 
 }  // namespace host

@@ -143,6 +143,7 @@ class CAcrobatDoc {
   // Saves with the given PDF version in the header.
   bool SaveAsVersion(const CStringW& target, ASUns16 major, ASUns16 minor);
   void AddSaveFlags(ASUns16 flags) { m_saveFlags = static_cast<ASUns16>(m_saveFlags | flags); }
+  void SetSaveFlags(ASUns16 flags) { m_saveFlags = flags; }
   bool SaveTo(const CStringA& target) { return SaveToPath(ToWide(target), false); }
   bool SaveToHostPath(ASPathName path);
   ASPathName SaveToTempFile();

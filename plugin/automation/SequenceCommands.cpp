@@ -1,0 +1,373 @@
+// Driving the host commands of a sequence: creating and configuring them
+// from their cabinet entries, the pre- and postflight steps of their
+// handlers, running them to an end, redirecting the host's save command
+// and saving a document a command left in a temporary file.
+#include <cstdio>
+#include <cstring>
+
+#include "automation/SequencePlayer.h"
+#include "common/ActivityLog.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/SystemUtils.h"
+#include "common/UniqueNames.h"
+#include "document/HostBatchCommands.h"
+#include "document/TextConversion.h"
+#include "frame/PIMain.h"
+
+namespace {
+
+constexpr char kSaveCommand[] = "WorkflowPlaybackSaveFiles";
+constexpr char kSaveInAFolder[] = "WorkflowPlaybackSaveInAFolder";
+
+bool SameName(ASAtom name, const char* text) {
+  return name != ASAtomNull && CStringA(ASAtomGetString(name)).CompareNoCase(text) == 0;
+}
+
+const char* NameOf(ASAtom name) { return name == ASAtomNull ? "" : ASAtomGetString(name); }
+
+// A string or atom entry ("" when neither).
+CStringA NameEntry(ASConstCab cab, const char* key) {
+  switch (ASCabGetType(cab, key)) {
+    case kASValueString: {
+      const char* s = ASCabGetString(cab, key);
+      return s ? CStringA(s) : CStringA();
+    }
+    case kASValueAtom:
+      return ASAtomGetString(ASCabGetAtom(cab, key, ASAtomNull));
+    default:
+      return CStringA();
+  }
+}
+
+// A text entry in the host's narrow encoding, or a string entry.
+CStringA TextEntry(ASConstCab cab, const char* key) {
+  if (ASCabGetType(cab, key) == kASValueText) {
+    CStringW wide = ASTextToCString(ASCabGetText(cab, key));
+    return CStringA(wide);
+  }
+  return NameEntry(cab, key);
+}
+
+// Stores the folder as the save command's destination.
+void PutSaveFolder(ASCab params, const CStringA& folder) {
+  char* kind = static_cast<char*>(ASmalloc(sizeof kSaveInAFolder));
+  std::memcpy(kind, kSaveInAFolder, sizeof kSaveInAFolder);
+  ASCabPutString(params, "DocSaveDestType", kind);
+  ASPathName path = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), folder.GetString(), nullptr);
+  ASText di = ASTextNew();
+  if (path) {
+    ASFileSysDIPathFromPathEx(nullptr, path, nullptr, di);
+    ASFileSysReleasePath(nullptr, path);
+  }
+  ASCabPutText(params, "PreselectedFolderPath", di);
+}
+
+typedef ASBool (*FileProc)(AVCommand, PDDoc);
+
+}  // namespace
+
+bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& prepared) {
+  ASInt32 count = commands.GetNumEntries();
+  LogNumber("Number of batch commands in the sequence", count, 1);
+  PumpPendingMessages(nullptr);
+  for (ASInt32 i = 0; i < count; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", i);
+    CAcrobatCab entry(1);
+    if (!commands.GetCab(key, entry)) {
+      LogNumber("Error reading batch command from a cab", i, 1);
+      return false;
+    }
+    ASAtom name = entry.GetAtom("HandlerName", "");
+    AVCommand command = AVCommandNew(name);
+    if (!command) {
+      LogValue("Batch command does not exists", NameOf(name), 1);
+      ASAtom alternative = FindAlternativeCommand(name);
+      if (alternative != ASAtomNull) {
+        command = AVCommandNew(alternative);
+        LogValue("Trying to load alternative command", NameOf(alternative), 1);
+        name = alternative;
+      }
+      if (!command) {
+        LogValue("Error creating a batch command", NameOf(name), 1);
+        prepared.push_back(CPreparedCommand{nullptr, name, false});
+        continue;
+      }
+    }
+    CAcrobatCab config(1), params(1);
+    if (!entry.GetCab("Config", config) || !entry.GetCab("Params", params)) {
+      AVCommandDestroy(command);
+      return false;
+    }
+    ASCab policy = ASCabNew();
+    ASCabPutInt(policy, "UIPolicy", 1);
+    AVCommandSetConfig(command, policy);
+    ASCabDestroy(policy);
+    if (m_alternativeDestinationMode && SequenceHostMajorVersion() > 10 && SameName(name, kSaveCommand))
+      RedirectSaveToAlternativeFolder(params.GetCabinet(), m_alternativeDestination);
+    ASInt32 paramCount = params.GetNumEntries();
+    LogNumber("Params cab entries", paramCount, 1);
+    if (paramCount > 0 && AVCommandSetParams(command, params.GetCabinet()) == kAVCommandInError)
+      LogNumber("ERROR: Setting parameters failed", 1432, 1);
+
+    ASCab props = ASCabNew();
+    AVCommandGetProps(command, props);
+    CStringA title = GetCommandTitle(props);
+    if (ASCabKnown(props, "ParamsDesc")) {
+      LogValue("Command's parameters description:", title, 1);
+      ASConstCab desc = ASCabGetCab(props, "ParamsDesc");
+      for (int j = 0; desc && j < 100; ++j) {
+        std::snprintf(key, sizeof key, "%d", j);
+        CStringA text = TextEntry(desc, key);
+        if (text.IsEmpty() && j > 0) break;
+        char label[16];
+        std::snprintf(label, sizeof label, "%d", j + 1);
+        LogValue(label, text, 2);
+      }
+    } else {
+      LogValue("Command does not support parameter descriptions", title, 1);
+    }
+    ASCabDestroy(props);
+    if (AVCommandSetConfig(command, config.GetCabinet()) == kAVCommandInError)
+      LogNumber("ERROR: Setting command configuration failed", 1467, 1);
+
+    CPreparedCommand slot{command, name, false};
+    // A password no one can type: the command cannot do what the sequence
+    // asks, so the files it would process fail instead of being saved
+    // without it.
+    if (SameName(name, "DocSecurity")) {
+      ASCab current = ASCabNew();
+      AVCommandGetParams(command, current);
+      if (ASCabGetAtom(current, "CryptHandler", ASAtomFromString("none")) == ASAtomFromString("Standard")) {
+        LogLine("\tERROR: \"Set Security\" command requires a password, which an unattended run cannot ask for; "
+                "the files of this sequence fail.");
+        slot.needsAnswer = true;
+      }
+      ASCabDestroy(current);
+    }
+    AVCommandHandler handler = AVAppFindCommandHandlerByName(name);
+    if (slot.needsAnswer) {
+      // It never runs, so it is not prepared either.
+    } else if (!handler) {
+      LogValue("\tCommand handler is not available", NameOf(name), 0);
+    } else if (handler->PreflightSequence && ShouldPreflightCommand(command, name)) {
+      LogValue("Preflighting the sequence", NameOf(name), 1);
+      ASBool status = handler->PreflightSequence(command);
+      LogValue(status == kAVCommandInError ? "Preflighting the sequence returned an error"
+                                           : "Preflighting the sequence is completed",
+               "", 1);
+    } else {
+      LogValue("No Sequence preflighting callback", NameOf(name), 1);
+    }
+    prepared.push_back(slot);
+  }
+  return !prepared.empty();
+}
+
+CStringA GetCommandTitle(ASConstCab properties) {
+  CStringA title = properties ? TextEntry(properties, "Title") : CStringA();
+  if (!properties || !ASCabKnown(properties, "Title")) title = "Unknown";
+  title.TrimRight();
+  if (title.IsEmpty()) {
+    title = properties && ASCabKnown(properties, "GenericTitle") ? TextEntry(properties, "GenericTitle") : "Unknown";
+  }
+  return title;
+}
+
+// The "DocSecurity" command's password check is made in preparation; its
+// dialog is never shown here.
+bool ShouldPreflightCommand(AVCommand, ASAtom name) {
+  if (SameName(name, "AccessibilityCheck")) return false;
+  if (SameName(name, "DocSecurity")) return SequenceHostMajorVersion() > 5;
+  return true;
+}
+
+bool ShouldPostflightCommand(AVCommand, ASAtom name) {
+  if (SameName(name, "DocSecurity")) return SequenceHostMajorVersion() > 5;
+  return true;
+}
+
+void CSequencePlayer::PreflightInputFile(CAcrobatDoc& doc, CPreparedCommands& prepared) {
+  CStringA path;
+  doc.GetFilePathA(path);
+  for (CPreparedCommand& slot : prepared) {
+    if (!slot.command || slot.needsAnswer) continue;
+    AVCommandStatus status = AVCommandGetStatus(slot.command);
+    if (status != kAVCommandReady && status != kAVCommandDone) {
+      LogNumber("Command is not ready before execution and is going to be reset. Current state: ", status, 1);
+      AVCommandReset(slot.command);
+    }
+    if (SetCommandInputs(slot.command, doc.GetPDDoc(), path) == kAVCommandInError)
+      LogNumber("ERROR: Cannot assign input file to a command handler", 2137, 1);
+    AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
+    if (!handler) {
+      LogValue("No command handler found", NameOf(slot.name), 1);
+    } else if (handler->PreflightFile) {
+      LogValue("Preflighting input file", NameOf(slot.name), 1);
+      if (handler->PreflightFile(slot.command, doc.GetPDDoc()) == kAVCommandInError)
+        LogValue("Preflighting input file returned an error", "", 1);
+    } else {
+      LogValue("No Preflighting callback for input file", "", 1);
+    }
+  }
+}
+
+// The view is handed over when the document has one.
+AVCommandStatus CSequencePlayer::SetCommandInputs(AVCommand command, PDDoc doc, const CStringA& filePath) {
+  return RunHostBatchCommandWithView(command, doc, filePath);
+}
+
+AVCommandStatus ExecuteCommand(AVCommand command) {
+  LogTimeStamp("Command starting time", 2);
+  if (AVCommandGetStatus(command) != kAVCommandReady) {
+    LogLine("\tWARNING: Command is not ready.");
+    AVCommandReset(command);
+    LogLine("\tWARNING: Command is RESET.");
+  }
+  ASCab props = ASCabNew();
+  ASCabPutBool(props, "CanShowDialog", false);
+  AVCommandGetProps(command, props);
+  bool canShowDialog = ASCabGetBool(props, "CanShowDialog", false);
+  ASCabDestroy(props);
+  // Nobody answers a dialog here: the command runs on the sequence's
+  // parameters.
+  if (canShowDialog && AVCommandGetUIPolicy(command) <= 1)
+    LogLine("\tCommand's settings dialog is skipped: the command runs on the sequence's parameters.");
+  void* cancelData = nullptr;
+  CancelProc cancel = AVCommandGetCancelProc(command, &cancelData);
+  AVCommandStatus status = kAVCommandInError;
+  DURING
+    long steps = 0;
+    for (;;) {
+      status = AVCommandWork(command);
+      ++steps;
+      if (cancel && cancel(cancelData)) {
+        LogNumber("Processing has been canceled", 2, 0);
+        break;
+      }
+      if (status != kAVCommandWorking) break;
+      if (steps >= kMaxCommandWorkSteps) {
+        LogNumber("ERROR: Command is still working after this many steps and is cancelled", steps, 2);
+        status = kAVCommandInError;
+        break;
+      }
+    }
+  HANDLER
+    LogNumber("Exeption occured in ExecuteCommand() function", 1, 0);
+    status = kAVCommandInError;
+  END_HANDLER
+  if (status == kAVCommandInError) {
+    DURING
+      AVCommandCancel(command);
+    HANDLER
+    END_HANDLER
+  }
+  LogTimeStamp("Command ending time", 2);
+  return status;
+}
+
+void CSequencePlayer::PostflightInputFile(CAcrobatDoc& doc, CPreparedCommands& prepared) {
+  DURING
+    for (CPreparedCommand& slot : prepared) {
+      if (!slot.command) continue;
+      AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
+      if (!handler) continue;
+      if (handler->PostflightFile) {
+        LogValue("Postflighting input file", NameOf(slot.name), 1);
+        if (handler->PostflightFile(slot.command, doc.GetPDDoc()) == kAVCommandInError)
+          LogValue("Postflighting input file returned an error", "", 1);
+      } else {
+        LogValue("No Postflighting callback for input file", "", 1);
+      }
+    }
+  HANDLER
+    CStringA text;
+    GetHostExceptionText(text);
+    LogValue("Exception occuring during file postflight", text, 1);
+  END_HANDLER
+}
+
+bool CSequencePlayer::PostflightSequence(CPreparedCommands& prepared) {
+  bool ok = true;
+  size_t next = 0;
+  DURING
+    for (; next < prepared.size(); ++next) {
+      CPreparedCommand& slot = prepared[next];
+      if (!slot.command) continue;
+      AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
+      if (handler && !slot.needsAnswer && handler->PostflightSequence &&
+          ShouldPostflightCommand(slot.command, slot.name)) {
+        LogValue("Postflighting the sequence", NameOf(slot.name), 1);
+        handler->PostflightSequence(slot.command);
+      } else {
+        LogValue("No sequence postflighting callback", "", 1);
+      }
+      AVCommand command = slot.command;
+      slot.command = nullptr;
+      AVCommandDestroy(command);
+    }
+  HANDLER
+    CStringA text;
+    GetHostExceptionText(text);
+    LogValue("Exception during command postflight", text, 1);
+    ok = false;
+  END_HANDLER
+  // Whatever happened, every command is released.
+  for (CPreparedCommand& slot : prepared) {
+    if (!slot.command) continue;
+    DURING
+      AVCommandDestroy(slot.command);
+    HANDLER
+    END_HANDLER
+  }
+  prepared.clear();
+  return ok;
+}
+
+bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringA& inputFolder) {
+  if (!SameName(AVCommandGetName(command), kSaveCommand)) return false;
+  ASCab params = ASCabNew();
+  AVCommandGetParams(command, params);
+  if (!ASCabKnown(params, "DocSaveDestType")) {
+    ASCabDestroy(params);
+    return false;
+  }
+  if (NameEntry(params, "DocSaveDestType") == kSaveInAFolder) {
+    LogValue("Save path", TextEntry(params, "PreselectedFolderPath"), 2);
+  } else {
+    CStringA folder = inputFolder;
+    if (!IsFolderA(folder)) folder = GetFolderPathNoSlashA(folder);
+    LogValue("Setting save path", folder, 2);
+    PutSaveFolder(params, folder);
+    AVCommandSetParams(command, params);
+  }
+  ASCabDestroy(params);
+  return true;
+}
+
+bool RedirectSaveToAlternativeFolder(ASCab params, const CStringA& alternativeDestination) {
+  if (!params || !ASCabKnown(params, "DocSaveDestType")) return false;
+  CStringA folder = alternativeDestination;
+  if (!IsFolderA(folder)) folder = GetFolderPathNoSlashA(folder);
+  LogValue("Saving to alternative path", folder, 1);
+  PutSaveFolder(params, folder);
+  return true;
+}
+
+void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringA& baseName) {
+  CStringA path;
+  if (!doc.GetPDDoc() || !doc.GetFilePathA(path)) return;
+  CStringA extension = GetFileExtensionA(path);
+  extension.MakeLower();
+  if (extension != "tmp") return;
+  CStringA target = GetFolderPathA(path);
+  AddTrailingSlashA(target);
+  target += baseName + ".pdf";
+  MakeUniqueCopyNameA(target);
+  doc.SetSaveFlags(64);
+  LogValue("Saving temporary file as", target, 2);
+  if (doc.SaveTo(target)) PDDocSetFlags(doc.GetPDDoc(), 9);
+}
+
+void HideHostWindow() { LogValue("The host window is not hidden: the host shows none", "", 1); }

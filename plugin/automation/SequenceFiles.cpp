@@ -1,0 +1,474 @@
+#include "automation/SequenceFiles.h"
+
+#include <tinyxml.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "common/CabinetAccess.h"
+#include "frame/PIMain.h"
+#include "selection/RegularExpression.h"
+#include "win/FsPath.h"
+
+namespace {
+
+// The most bytes of an item's value that are read.
+constexpr size_t kMaxItemValueBytes = 1000000;
+
+CStringA AttributeA(const TiXmlElement* element, const char* name) {
+  const char* value = element->Attribute(name);
+  return CStringA(value ? value : "");
+}
+
+// Type names are compared exactly: "Integer" is no type.
+int ItemTypeCode(const char* type) {
+  static const struct {
+    const char* name;
+    int code;
+  } kTypes[] = {
+      {"boolean", kSequItemBoolean}, {"text", kSequItemText},   {"integer", kSequItemInteger},
+      {"double", kSequItemDouble},   {"string", kSequItemString}, {"atom", kSequItemAtom},
+      {"null", kSequItemNull},       {"binary", kSequItemBinary},
+  };
+  if (!type) return kSequItemNone;
+  for (const auto& t : kTypes)
+    if (std::strcmp(type, t.name) == 0) return t.code;
+  return kSequItemNone;
+}
+
+// The leading decimal number of the text (blanks and a sign accepted, the
+// first other character ends it). False when it does not fit in 32 bits: a
+// value the sequence's author never meant must not become another one.
+bool ParseSequenceInt(const char* text, ASInt32& value) {
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f')
+    ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  long long magnitude = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    magnitude = magnitude * 10 + (*text - '0');
+    if (magnitude > 2147483648ll) return false;
+  }
+  if (!negative && magnitude > INT_MAX) return false;
+  value = static_cast<ASInt32>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+// The leading number of the text; false for one too large for a double.
+bool ParseSequenceDouble(const char* text, double& value) {
+  errno = 0;
+  double parsed = std::strtod(text, nullptr);
+  if (!std::isfinite(parsed) || (errno == ERANGE && std::fabs(parsed) > 1.0)) return false;
+  value = parsed;
+  return true;
+}
+
+// RFC 4648 Base64; every character outside the alphabet, '=' too, is
+// skipped. The buffer is host memory of the text's length plus 16 bytes,
+// which the cabinet takes over.
+void* DecodeSequenceBase64(const CStringA& text, ASTArraySize& size) {
+  int length = text.GetLength();
+  auto* out = static_cast<unsigned char*>(ASmalloc(static_cast<ASSize_t>(length) + 16));
+  size_t n = 0;
+  unsigned acc = 0;
+  int bits = 0;
+  for (int i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else continue;
+    acc = (acc << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out[n++] = static_cast<unsigned char>(acc >> bits);
+    }
+  }
+  size = static_cast<ASTArraySize>(n);
+  return out;
+}
+
+// The first bytes of a value, cut at a character boundary.
+std::string CutUtf8(const char* value, size_t limit) {
+  size_t n = std::strlen(value);
+  if (n <= limit) return std::string(value, n);
+  while (limit > 0 && (static_cast<unsigned char>(value[limit]) & 0xC0) == 0x80) --limit;
+  return std::string(value, limit);
+}
+
+bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA& error, int depth);
+
+bool ParseSequenceItem(const TiXmlElement* element, CSEQUItemW& item, CStringA& error) {
+  item.m_name = AttributeA(element, "name");
+  const char* value = element->Attribute("value");
+  std::string bytes = CutUtf8(value ? value : "", kMaxItemValueBytes);
+  item.m_value.Empty();
+  if (!bytes.empty()) Utf8ToWide(bytes.c_str(), static_cast<int>(bytes.size()), item.m_value);
+  item.m_type = ItemTypeCode(element->Attribute("type"));
+  const char* text = bytes.c_str();
+  bool inRange = true;
+  if (item.m_type == kSequItemInteger && *text) {
+    ASInt32 unused = 0;
+    inRange = ParseSequenceInt(text, unused);
+  } else if (item.m_type == kSequItemDouble && *text) {
+    double unused = 0;
+    inRange = ParseSequenceDouble(text, unused);
+  }
+  if (!inRange) {
+    error.Format("The value \"%s\" of item \"%s\" is out of range.", CutUtf8(text, 64).c_str(),
+                 item.m_name.GetString());
+    return false;
+  }
+  return true;
+}
+
+void StoreChild(CSEQUItemW& parent, std::unique_ptr<CSEQUItemW> child) {
+  CStringW key = ToWide(child->m_name);
+  parent.m_children[key] = std::move(child);
+}
+
+// Depth is bounded by the nesting check made before parsing.
+bool ParseSequenceItems(const TiXmlElement* element, CSEQUItemW& item, CStringA& error, int depth) {
+  if (depth > kMaxSequenceNesting) return false;
+  item.m_name = AttributeA(element, "name");
+  item.m_type = kSequItemContainer;
+  for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    auto sub = std::make_unique<CSEQUItemW>();
+    if (std::strcmp(child->Value(), "Items") == 0) {
+      if (!ParseSequenceItems(child, *sub, error, depth + 1)) return false;
+    } else if (std::strcmp(child->Value(), "Item") == 0) {
+      if (!ParseSequenceItem(child, *sub, error)) return false;
+    } else {
+      continue;
+    }
+    StoreChild(item, std::move(sub));
+  }
+  return true;
+}
+
+bool ParseSequenceCommand(const TiXmlElement* element, CSEQUCommand& command, CStringA& error) {
+  command.m_name = AttributeA(element, "name");
+  command.m_name.TrimRight(" \t");
+  const char* pause = element->Attribute("pauseBefore");
+  const char* prompt = element->Attribute("promptUser");
+  command.m_pauseBefore = pause && std::strcmp(pause, "true") == 0;
+  command.m_promptUser = prompt && std::strcmp(prompt, "true") == 0;
+  // Several Items elements merge into the one root item.
+  for (const TiXmlElement* child = element->FirstChildElement("Items"); child;
+       child = child->NextSiblingElement("Items")) {
+    if (!ParseSequenceItems(child, command.m_root, error, 1)) return false;
+  }
+  return true;
+}
+
+bool ParseSequenceGroup(const TiXmlElement* element, CSEQUWorkflow& workflow, CStringA& error) {
+  auto group = std::make_unique<CSEQUGroup>();
+  group->m_label = AttributeA(element, "label");
+  for (const TiXmlElement* child = element->FirstChildElement("Command"); child;
+       child = child->NextSiblingElement("Command")) {
+    auto command = std::make_unique<CSEQUCommand>();
+    command->m_groupLabel = group->m_label;
+    if (!ParseSequenceCommand(child, *command, error)) return false;
+    group->m_commands.push_back(command.release());
+  }
+  if (!group->m_commands.empty()) workflow.m_groups.push_back(group.release());
+  return true;
+}
+
+void ParseSequenceSources(const TiXmlElement* element, CSEQUWorkflow& workflow) {
+  for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    CSEQUInput input;
+    input.m_path = AttributeA(child, "path");
+    if (input.m_path.IsEmpty()) continue;
+    input.m_isFolder = std::strcmp(child->Value(), "Folder") == 0;
+    workflow.m_inputs.push_back(input);
+  }
+}
+
+void WriteItemToCab(const CSEQUItemW& item, ASCab cab) {
+  const char* key = item.m_name.GetString();
+  switch (item.m_type) {
+    case kSequItemBoolean:
+      ASCabPutBool(cab, key, item.m_value.CompareNoCase(u"true") == 0);
+      break;
+    case kSequItemText:
+      CabPutText(key, cab, item.m_value.GetString());
+      break;
+    case kSequItemInteger: {
+      ASInt32 value = 0;
+      CStringA text = ToNarrow(item.m_value);
+      if (!text.IsEmpty() && ParseSequenceInt(text.GetString(), value)) ASCabPutInt(cab, key, value);
+      break;
+    }
+    case kSequItemDouble: {
+      double value = 0;
+      CStringA text = ToNarrow(item.m_value);
+      if (!text.IsEmpty() && ParseSequenceDouble(text.GetString(), value)) ASCabPutDouble(cab, key, value);
+      break;
+    }
+    case kSequItemString:
+      CabPutHostString(cab, key, ToNarrow(item.m_value).GetString());
+      break;
+    case kSequItemAtom:
+      ASCabPutAtom(cab, key, ASAtomFromString(ToNarrow(item.m_value).GetString()));
+      break;
+    case kSequItemNull:
+      ASCabPutNull(cab, key);
+      break;
+    case kSequItemBinary: {
+      ASTArraySize size = 0;
+      void* blob = DecodeSequenceBase64(ToNarrow(item.m_value), size);
+      ASCabPutBinary(cab, key, blob, size);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Depth is bounded by the nesting check made before parsing.
+void WriteItemsToCab(const CSEQUItemW& container, ASCab cab) {
+  for (const auto& [name, child] : container.m_children) {
+    if (!child->m_children.empty() || child->m_type == kSequItemContainer) {
+      ASCab sub = ASCabNew();
+      WriteItemsToCab(*child, sub);
+      ASCabPutCab(cab, child->m_name.GetString(), sub);
+    } else {
+      WriteItemToCab(*child, cab);
+    }
+  }
+}
+
+void WriteCommandParams(const CSEQUCommand& command, ASCab params) { WriteItemsToCab(command.m_root, params); }
+
+bool ReadWholeFile(const char* path, std::string& text, CStringA& error) {
+  std::ifstream in(FsPathFromWin(path), std::ios::binary);
+  if (!in) {
+    error = "Failed to open file";
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxSequenceFileBytes) {
+    error = "The file is too large for a sequence.";
+    return false;
+  }
+  in.seekg(0, std::ios::beg);
+  text.resize(static_cast<size_t>(size));
+  if (size > 0 && !in.read(text.data(), size)) {
+    error = "Failed to read file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CSEQUGroup::~CSEQUGroup() {
+  for (CSEQUCommand* command : m_commands) delete command;
+}
+
+CSEQUWorkflow::~CSEQUWorkflow() { Clear(); }
+
+void CSEQUWorkflow::Clear() {
+  for (CSEQUGroup* group : m_groups) delete group;
+  m_groups.clear();
+  m_inputs.clear();
+}
+
+int XmlNestingDepth(const std::string& text, int limit) {
+  int depth = 0;
+  int deepest = 0;
+  size_t i = 0;
+  const size_t n = text.size();
+  auto skipPast = [&](const char* end) {
+    size_t at = text.find(end, i);
+    i = at == std::string::npos ? n : at + std::strlen(end);
+  };
+  while (i < n && deepest <= limit) {
+    if (text[i] != '<') {
+      ++i;
+      continue;
+    }
+    if (text.compare(i, 4, "<!--") == 0) {
+      i += 4;
+      skipPast("-->");
+    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+      i += 9;
+      skipPast("]]>");
+    } else if (text.compare(i, 2, "<?") == 0) {
+      // The parser may end one at its first '>' and read on from there as
+      // markup; ending at the same place never counts less than it sees.
+      i += 2;
+      skipPast(">");
+    } else if (text.compare(i, 2, "<!") == 0) {
+      i += 2;
+      skipPast(">");
+    } else if (text.compare(i, 2, "</") == 0) {
+      i += 2;
+      skipPast(">");
+      if (depth > 0) --depth;
+    } else {
+      // A start tag: step over quoted attribute values, which may hold '>'.
+      ++i;
+      char quote = 0;
+      bool selfClosing = false;
+      for (; i < n; ++i) {
+        char c = text[i];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          selfClosing = text[i - 1] == '/';
+          ++i;
+          break;
+        }
+      }
+      if (!selfClosing && ++depth > deepest) deepest = depth;
+      else if (selfClosing && depth + 1 > deepest) deepest = depth + 1;
+    }
+  }
+  return deepest;
+}
+
+bool LoadSequenceCab(CAcrobatCab& target, const char* path) {
+  target.Release();
+  if (!path) return false;
+  ASFileSys fs = ASGetDefaultFileSys();
+  ASPathName hostPath = nullptr;
+  ASFile file = 0;
+  ASStm stm = nullptr;
+  ASCab cab = nullptr;
+  bool failed = false;
+  DURING
+    hostPath = ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), path, nullptr);
+    ASErrorCode openError = ASFileSysOpenFile(fs, hostPath, ASFILE_READ, &file);
+    if (openError != 0) {
+      file = 0;
+      // Raised so that the report below names why the open failed.
+      ASRaise(openError);
+    }
+    stm = ASFileStmRdOpen(file, 0);
+    if (stm) cab = ASCabReadFromStream(stm);
+  HANDLER
+    failed = true;
+    ReportHostException();
+  END_HANDLER
+  if (stm) ASStmClose(stm);
+  if (file) ASFileClose(file);
+  if (hostPath) ASFileSysReleasePath(fs, hostPath);
+  if (failed || !cab) {
+    if (cab) ASCabDestroy(cab);
+    return false;
+  }
+  target.Attach(cab);
+  return true;
+}
+
+bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text) {
+  workflow.Clear();
+  workflow.m_errorText.Empty();
+  // The parser recurses once per level: a deeply nested file would exhaust
+  // the stack before it could say anything.
+  if (XmlNestingDepth(text, kMaxSequenceNesting) > kMaxSequenceNesting) {
+    workflow.m_errorText.Format("Elements are nested deeper than %d levels.", kMaxSequenceNesting);
+    return false;
+  }
+  TiXmlDocument doc;
+  doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  if (doc.Error()) {
+    workflow.m_errorText = doc.ErrorDesc();
+    return false;
+  }
+  const TiXmlElement* root = doc.FirstChildElement();
+  if (!root || std::strcmp(root->Value(), "Workflow") != 0) return false;
+  workflow.m_title = AttributeA(root, "title");
+  workflow.m_description = AttributeA(root, "description");
+  CStringA error;
+  for (const TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (std::strcmp(child->Value(), "Sources") == 0) {
+      ParseSequenceSources(child, workflow);
+    } else if (std::strcmp(child->Value(), "Group") == 0) {
+      if (!ParseSequenceGroup(child, workflow, error)) {
+        workflow.Clear();
+        workflow.m_errorText = error;
+        return false;
+      }
+    }
+  }
+  return !workflow.m_groups.empty();
+}
+
+bool LoadSequenceXML(CSEQUWorkflow& workflow, const char* path) {
+  workflow.Clear();
+  workflow.m_errorText.Empty();
+  std::string text;
+  if (!path || !ReadWholeFile(path, text, workflow.m_errorText)) return false;
+  return LoadSequenceXMLText(workflow, text);
+}
+
+bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target) {
+  ASCab commands = ASCabNew();
+  ASCab root = ASCabNew();
+  target.Attach(root);
+  int counter = 0;
+  for (const CSEQUGroup* group : workflow.m_groups) {
+    for (const CSEQUCommand* command : group->m_commands) {
+      ASCab entry = ASCabNew();
+      ASCab params = ASCabNew();
+      WriteCommandParams(*command, params);
+      ASCabPutCab(entry, "Params", params);
+      ASCabPutAtom(entry, "HandlerName", ASAtomFromString(command->m_name.GetString()));
+      CabPutTextA("Title", entry, command->m_name.GetString());
+      ASCab config = ASCabNew();
+      ASCabPutInt(config, "UIPolicy", 3);
+      ASCabPutCab(entry, "Config", config);
+      char key[16];
+      std::snprintf(key, sizeof key, "%d", counter++);
+      ASCabPutCab(commands, key, entry);
+    }
+  }
+  ASCabPutCab(root, "Commands", commands);
+
+  ASCab input = ASCabNew();
+  ASInt32 variation = workflow.m_inputs.empty() ? 2 : (workflow.m_inputs.front().m_isFolder ? 1 : 0);
+  ASCabPutInt(input, "FileVariation", variation);
+  ASCab paths = ASCabNew();
+  for (size_t i = 0; i < workflow.m_inputs.size(); ++i) {
+    const CSEQUInput& in = workflow.m_inputs[i];
+    ASCab entry = ASCabNew();
+    ASCabPutAtom(entry, "FS", ASAtomFromString("DOS"));
+    CabPutTextA("DIText", entry, in.m_path.GetString());
+    CabPutHostString(entry, "DI", in.m_path.GetString());
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", static_cast<int>(i));
+    ASCabPutCab(paths, key, entry);
+  }
+  ASCabPutCab(input, "PreselectedFilesPaths", paths);
+  ASCabPutCab(root, "Input", input);
+
+  ASCab output = ASCabNew();
+  ASCabPutInt(output, "FileVariation", 3);
+  ASCabPutCab(root, "Output", output);
+  return true;
+}
+
+bool LoadSequenceFile(CAcrobatCab& target, const char* path, CStringA* errorText) {
+  if (errorText) errorText->Empty();
+  if (LoadSequenceCab(target, path)) return true;
+  CSEQUWorkflow workflow;
+  if (!LoadSequenceXML(workflow, path)) {
+    if (errorText) *errorText = workflow.m_errorText;
+    return false;
+  }
+  return ConvertSequenceToCab(workflow, target);
+}

@@ -1,0 +1,118 @@
+// Host batch-sequence files, read in both of their forms: a cabinet written
+// in the host's cabinet stream format, and the XML form whose root element
+// is `Workflow`. The XML form is read into a tree of records and converted
+// into the cabinet layout, so that the sequence player only ever sees
+// cabinets. Sequence files are read, never written.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostAPI.h"
+#include "automation/AcrobatCab.h"
+#include "mfc/CString.h"
+
+// The growable array the sequence records keep their lists in.
+template <typename T>
+using OCArray = std::vector<T>;
+
+// Item type codes of the XML form, by the `type` attribute.
+enum : int {
+  kSequItemNone = 0,
+  kSequItemBoolean = 1,
+  kSequItemText = 2,
+  kSequItemInteger = 3,
+  kSequItemDouble = 4,
+  kSequItemContainer = 5,
+  kSequItemString = 6,
+  kSequItemAtom = 7,
+  kSequItemNull = 8,
+  kSequItemBinary = 9,
+};
+
+// Elements nested deeper than this are refused before the XML parser sees
+// the file (it recurses once per level); it is also the deepest a cabinet
+// stream may nest its groups.
+constexpr int kMaxSequenceNesting = 64;
+// Sequence files larger than this are refused unread.
+constexpr long long kMaxSequenceFileBytes = 64ll << 20;
+
+class CSEQUItemW {
+ public:
+  CSEQUItemW() = default;
+  CSEQUItemW(const CSEQUItemW&) = delete;
+  CSEQUItemW& operator=(const CSEQUItemW&) = delete;
+
+  CStringA m_name;
+  CStringW m_value;
+  int m_type = kSequItemNone;
+  // By name; a later child of the same name replaces an earlier one.
+  std::map<CStringW, std::unique_ptr<CSEQUItemW>> m_children;
+};
+
+struct CSEQUInput {
+  CStringA m_path;
+  bool m_isFolder = false;
+};
+
+class CSEQUCommand {
+ public:
+  CStringA m_name;
+  CStringA m_groupLabel;
+  bool m_pauseBefore = false;  // read, never used
+  bool m_promptUser = false;   // read, never used
+  CSEQUItemW m_root;           // container of the command's parameters
+
+  CSEQUCommand() { m_root.m_type = kSequItemContainer; }
+};
+
+class CSEQUGroup {
+ public:
+  ~CSEQUGroup();
+  CStringA m_label;
+  OCArray<CSEQUCommand*> m_commands;  // owned
+};
+
+class CSEQUWorkflow {
+ public:
+  CSEQUWorkflow() = default;
+  ~CSEQUWorkflow();
+  CSEQUWorkflow(const CSEQUWorkflow&) = delete;
+  CSEQUWorkflow& operator=(const CSEQUWorkflow&) = delete;
+
+  // Deletes all groups with their commands and items; empties the inputs.
+  void Clear();
+
+  CStringA m_title;
+  CStringA m_description;
+  OCArray<CSEQUInput> m_inputs;
+  OCArray<CSEQUGroup*> m_groups;  // owned
+  // Why the last load failed, when the parser (or the checks before and
+  // after it) could say; empty otherwise.
+  CStringA m_errorText;
+};
+
+// The cabinet form: true when the file was read as a cabinet, which the
+// target then holds. Any failure reports the host's error and leaves the
+// target empty.
+bool LoadSequenceCab(CAcrobatCab& target, const char* path);
+// The XML form: true when at least one group with a command was read.
+bool LoadSequenceXML(CSEQUWorkflow& workflow, const char* path);
+// As LoadSequenceXML, from text in memory.
+bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text);
+// Builds the cabinet layout of the workflow into the target; always true.
+bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target);
+
+// Both forms in the order the command mode tries them: the cabinet form,
+// then the XML form converted. False when the file is in neither; the
+// parser's description of an XML failure (when it gave one) is left in
+// errorText.
+bool LoadSequenceFile(CAcrobatCab& target, const char* path, CStringA* errorText = nullptr);
+
+// The deepest element nesting of XML text, counted without building a tree
+// (comments, processing instructions, declarations, CDATA sections and
+// quoted attribute values are stepped over); stops counting, and answers
+// the depth reached, once it passes limit.
+int XmlNestingDepth(const std::string& text, int limit);

@@ -1,0 +1,366 @@
+// Opening a sequence's input files, converting those that are no PDF through
+// the host's converters that the sequence allows, and saving each processed
+// document as PDF or through one of the host's converters from PDF, under
+// the name and in the place the sequence's output options give.
+#include <cstring>
+
+#include "automation/SequencePlayer.h"
+#include "common/ActivityLog.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/UniqueNames.h"
+#include "document/Conversion.h"
+#include "document/TextConversion.h"
+#include "frame/PIMain.h"
+
+namespace {
+
+// The record handed through one enumeration of the host's converters.
+struct CConversionRequest {
+  CAcrobatDoc* document = nullptr;
+  CStringA path;            // input (to PDF) or output (from PDF), which a converter may extend
+  CStringA converterId;     // the converter wanted (from PDF)
+  CStringArray allowedIds;  // the converters allowed (to PDF)
+  CStringA extension;       // the input extension being tried (to PDF)
+  bool result = false;
+  // From PDF: the output name, once the converter has given its extension,
+  // is made unique rather than written over an existing file (the input
+  // among them).
+  bool dontOverwrite = false;
+};
+
+// The lists that the filter of converters to PDF builds.
+struct CInputTypeLists {
+  CStringArray extensions;  // collected from the converters
+  CStringArray allowedIds;
+  CStringArray filter;  // the player's input formats, when it has any
+  bool allowAll = false;
+};
+
+bool ContainsNoCase(const CStringArray& list, const char* text) {
+  for (int i = 0; i < list.GetSize(); ++i)
+    if (list[i].CompareNoCase(text) == 0) return true;
+  return false;
+}
+
+ASBool ToPDFConverterFilter(AVConversionToPDFHandler handler, AVConversionEnumProcData data) {
+  auto* lists = static_cast<CInputTypeLists*>(data);
+  if (!handler || !lists) return true;
+  if (!lists->allowAll) {
+    if (!ContainsNoCase(lists->allowedIds, handler->uniqueID)) return true;
+  } else {
+    lists->allowedIds.Add(CStringA(handler->uniqueID));
+  }
+  CStringArray extensions;
+  if (!GetFileFilterExtensions(&handler->convFilter, extensions)) return true;
+  if (lists->filter.GetSize() == 0) {
+    lists->extensions.Append(extensions);
+    return true;
+  }
+  bool wanted = false;
+  for (int i = 0; i < extensions.GetSize() && !wanted; ++i) wanted = ContainsNoCase(lists->filter, extensions[i]);
+  if (wanted) {
+    lists->extensions.Append(extensions);
+  } else if (lists->allowAll && lists->allowedIds.GetSize() > 0) {
+    lists->allowedIds.RemoveAt(lists->allowedIds.GetSize() - 1);
+  }
+  return true;
+}
+
+void ConversionStatusReport(ASReportType reportType, ASErrorCode, ASText message, ASText, ASText, void*) {
+  const char* text = message ? GetASTextHostString(message) : nullptr;
+  const char* label = reportType == kASReportNote ? "Note" : reportType == kASReportWarning ? "Warning" : "Error";
+  LogValue(label, text ? text : "", 2);
+}
+
+ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnumProcData data) {
+  auto* request = static_cast<CConversionRequest*>(data);
+  if (!handler || !request) return true;
+  if (!handler->canDoSync || !ContainsNoCase(request->allowedIds, handler->uniqueID)) return true;
+  CStringArray extensions;
+  GetFileFilterExtensions(&handler->convFilter, extensions);
+  if (!ContainsNoCase(extensions, request->extension)) return true;
+
+  LogValue("File extension has been matched", request->extension, 1);
+  ASFileSys fs = ASGetDefaultFileSys();
+  ASPathName path = nullptr;
+  DURING
+    path = ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr);
+  HANDLER
+    path = nullptr;
+  END_HANDLER
+  if (!path) return false;
+
+  LogValue("Converting to PDF from", extensions[0], 1);
+  AVStatusMonitorProcsRec monitor;
+  std::memset(&monitor, 0, sizeof monitor);
+  monitor.size = sizeof monitor;
+  monitor.reportProc = ConversionStatusReport;
+  PDDoc made = nullptr;
+  AVConversionStatus status = kAVConversionFailed;
+  DURING
+    status = AVConversionConvertToPDFWithHandler(handler, nullptr, kAVConversionNoFlags, path, fs, &made, &monitor);
+  HANDLER
+    status = kAVConversionFailed;
+  END_HANDLER
+  ASFileSysReleasePath(fs, path);
+
+  if (status == kAVConversionSuccess && made) {
+    request->document->Attach(made, false);
+    SaveTemporaryDocument(*request->document, GetFileNameWithoutExtA(request->path));
+    request->result = request->document->GetPDDoc() != nullptr;
+  } else if (made) {
+    // Only an answer of success counts; a document handed back with any
+    // other answer is not the caller's to keep.
+    DURING
+      PDDocClose(made);
+    HANDLER
+    END_HANDLER
+  }
+  // Only the first converter that takes the extension is tried.
+  return false;
+}
+
+ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversionEnumProcData data) {
+  auto* request = static_cast<CConversionRequest*>(data);
+  if (!handler || !request) return true;
+  ASBool goOn = false;
+  ASFileSys fs = ASGetDefaultFileSys();
+  ASPathName path = nullptr;
+  DURING
+    request->result = false;
+    LogValue("Checking conversion handler", handler->uniqueID, 2);
+    if (request->converterId != handler->uniqueID) {
+      goOn = true;
+    } else {
+      if (handler->convFilter.numFileDescs > 0 && handler->convFilter.fileDescs) {
+        char extension[33] = {0};
+        std::memcpy(extension, handler->convFilter.fileDescs[0].extension, 32);
+        request->path += ".";
+        request->path += extension;
+        if (request->dontOverwrite) MakeUniqueCopyNameA(request->path);
+        LogValue("Trying to convert to output file", request->path, 2);
+      }
+      path = ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr);
+      AVStatusMonitorProcsRec monitor;
+      std::memset(&monitor, 0, sizeof monitor);
+      monitor.size = sizeof monitor;
+      AVConversionStatus status = AVConversionConvertFromPDFWithHandler(
+          handler, nullptr, kAVConversionNoFlags, request->document->GetPDDoc(), path, fs, &monitor);
+      LogNumber("Conversion result code", status, 2);
+      // A cancelled conversion, or one that answered done and wrote
+      // nothing, saved no output.
+      request->result = (status == kAVConversionSuccess || status == kAVConversionSuccessAsync) &&
+                        FileExistsA(request->path);
+    }
+  HANDLER
+    CStringA text;
+    GetHostExceptionText(text);
+    LogValue("Conversion to output file format failed", text, 2);
+    goOn = true;
+  END_HANDLER
+  if (path) ASFileSysReleasePath(fs, path);
+  return goOn;
+}
+
+}  // namespace
+
+bool CSequencePlayer::LoadInputFileTypes(CAcrobatCab& input, CStringArray& converterIds, CStringArray& extensions) {
+  CInputTypeLists lists;
+  CAcrobatCab options(1);
+  if (input.GetCab("SourceFileOptions", options)) {
+    CAcrobatCab formats(1);
+    if (options.GetCab("Formats", formats)) {
+      for (int i = 0; i < 100; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "%d", i);
+        CStringA id;
+        if (!formats.GetString(key, id)) break;
+        if (id.IsEmpty()) continue;
+        lists.allowedIds.Add(id);
+        LogValue("Allowed input file handler", id, 1);
+      }
+    } else {
+      LogLine("\tNo <Format> section is found in SEQU file. Allowing all input file types.");
+      lists.allowAll = true;
+    }
+  } else if (m_inputFormats.GetSize() > 0) {
+    lists.allowAll = true;
+    lists.filter.Append(m_inputFormats);
+  } else {
+    LogValue("Allowing all input file types.", "", 1);
+    lists.allowAll = true;
+  }
+
+  LogLine("\tEnumerating PDF converters.");
+  DURING
+    AVConversionEnumToPDFConverters(ToPDFConverterFilter, &lists);
+  HANDLER
+  END_HANDLER
+  extensions.Append(lists.extensions);
+  converterIds.Append(lists.allowedIds);
+
+  for (int i = 0; i < extensions.GetSize(); ++i) LogValue("ALLOWED FILE EXTENSION", extensions[i], 1);
+  if (extensions.GetSize() == 0) LogLine("\tWARNING: No other file types are allowed.");
+  for (int i = 0; i < converterIds.GetSize(); ++i) LogValue("ALLOWED FILE TYPE HANDLERS", converterIds[i], 1);
+  if (converterIds.GetSize() == 0) LogLine("\tWARNING: List of allowed PDF converters is empty.");
+  return true;
+}
+
+bool CSequencePlayer::OpenInputDocument(const CStringA& path, CAcrobatDoc& doc, const CStringArray& converterIds) {
+  if (!FileExistsA(path)) {
+    LogValue("File does not exist or is exclusively used by another application.", path, 1);
+    return false;
+  }
+  CStringA extension = GetFileExtensionA(path);
+  extension.MakeUpper();
+  if (extension == "PDF") return doc.OpenPath(path);
+
+  LogValue("Preparing to convert from non-PDF file type", path, 1);
+  CConversionRequest request;
+  request.document = &doc;
+  request.path = path;
+  request.allowedIds.Append(converterIds);
+  request.extension = extension;
+  CStringA working = path;
+  // report.doc.txt is tried as TXT, then as doc, then given up. Each round
+  // drops one extension, so the loop ends.
+  while (true) {
+    if (!request.extension.IsEmpty()) {
+      DURING
+        AVConversionEnumToPDFConverters(ToPDFConverterCallback, &request);
+      HANDLER
+        request.result = false;
+      END_HANDLER
+    }
+    if (request.result) {
+      LogLine("\tFile conversion status is ok.");
+      return true;
+    }
+    if (request.extension.IsEmpty()) {
+      LogLine("\tFile conversion failed. No file convertor found or invalid file format.");
+      return false;
+    }
+    working = GetFileNameWithoutExtA(working);
+    request.extension = GetFileExtensionA(working);
+  }
+}
+
+bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc& doc, CAcrobatCab& output) {
+  ASInt32 variation = 2;
+  output.GetInt("FileVariation", variation, 2);
+  if (variation == 3) return true;
+  bool addToBaseName = output.GetBool("AddToBaseName", false);
+  bool dontOverwrite = output.GetBool("DontOverwrite", true);
+  bool optimize = output.GetBool("OptimizePDF", true);
+  output.GetBool("RunPDFOptimizer", false);  // read; it has no effect
+  CStringA prefix, suffix;
+  if (addToBaseName) {
+    output.GetString("InsertBeforeBaseName", prefix);
+    output.GetString("InsertAfterBaseName", suffix);
+  }
+  CStringA drive, dir, name, ext;
+  SplitPathA(inputPath, drive, dir, name, ext);
+  CStringA outputName = prefix + name + suffix;
+
+  CStringA path;
+  auto intoAlternativeDestination = [&] {
+    if (IsFolderA(m_alternativeDestination)) {
+      path = m_alternativeDestination;
+      AddTrailingSlashA(path);
+      path += outputName;
+    } else {
+      path = RemoveFileExtensionA(m_alternativeDestination);
+    }
+  };
+  switch (variation) {
+    case 0: {
+      if (m_alternativeDestinationMode) {
+        path = m_alternativeDestination;
+        AddTrailingSlashA(path);
+        path += outputName;
+        break;
+      }
+      CAcrobatCab folder(1);
+      CStringA di;
+      if (!output.GetCab("PreselectedFolderPath", folder) || !folder.GetString("DI", di)) return false;
+      ASFileSys fs = ASGetDefaultFileSys();
+      ASPathName host = nullptr;
+      DURING
+        host = ASFileSysCreatePathName(fs, ASAtomFromString("DIPath"), di.GetString(), nullptr);
+      HANDLER
+        host = nullptr;
+      END_HANDLER
+      if (!host) return false;
+      char* display = ASFileSysDisplayStringFromPath(fs, host);
+      ASFileSysReleasePath(fs, host);
+      if (!display) return false;
+      path = display;
+      ASfree(display);
+      path += "\\" + outputName;
+      break;
+    }
+    case 1:
+      if (m_alternativeDestinationMode) {
+        intoAlternativeDestination();
+        break;
+      }
+      // The folder would be chosen in a dialog, and an unattended run has
+      // no one to choose it.
+      LogValue("ERROR: The sequence asks for its output folder in a dialog, which an unattended run cannot show",
+               "", 2);
+      return false;
+    case 2:
+      if (m_alternativeDestinationMode) intoAlternativeDestination();
+      else path = drive + dir + outputName;
+      break;
+    default:
+      return false;
+  }
+
+  // An id given empty names no converter: the output is a PDF, named and
+  // kept from overwriting like any other (not a file without extension
+  // written over whatever has the name).
+  CStringA converterId;
+  output.GetString("HandlerUniqueID", converterId);
+  if (!converterId.IsEmpty()) {
+    LogValue("Starting conversion handler", converterId, 2);
+    CConversionRequest request;
+    request.document = &doc;
+    request.path = path;
+    request.converterId = converterId;
+    request.dontOverwrite = dontOverwrite;
+    DURING
+      AVConversionEnumFromPDFConverters(FromPDFConverterCallback, &request);
+    HANDLER
+      request.result = false;
+    END_HANDLER
+    LogValue("Conversion status", request.result ? "Completed" : "Failed", 2);
+    // A conversion that failed saved nothing: the file counts as failed.
+    return request.result;
+  }
+
+  path += ".pdf";
+  if (dontOverwrite) MakeUniqueCopyNameA(path);
+  if (optimize) doc.AddSaveFlags(5);
+  LogValue("Saving output file:", path, 2);
+  CStringA docPath;
+  if (doc.SaveTo(path)) {
+    LogValue(FileExistsA(path) ? "Output file has been succesefully created:" : "ERROR: Output file does not exists:",
+             path, 3);
+    doc.GetFilePathA(docPath);
+    LogValue("Path to the document:", docPath, 3);
+    // A save the host reported done that left no file saved nothing.
+    return FileExistsA(path);
+  }
+  CStringA text;
+  GetHostExceptionText(text);
+  LogValue("File Saving Error:", text, 2);
+  if (doc.RequestDocPermission(4) != 0)
+    LogValue("Warning", "Security permissions do not allow document modification", 3);
+  if (doc.RequestDocPermission(19) != 0)
+    LogValue("Warning", "Security permissions do not allow full save of this document", 3);
+  // The unprocessed input is not copied to the output location: a file
+  // there would pass for a processed one.
+  return false;
+}

@@ -1,0 +1,440 @@
+// The sequence player: the sequence's inputs collected, each file opened,
+// its commands run, the result saved, the file's final action applied.
+#include "automation/SequencePlayer.h"
+
+#include <cstdio>
+
+#include "common/ActivityLog.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/SystemUtils.h"
+#include "common/UniqueNames.h"
+#include "frame/PIMain.h"
+#include "frame/ProgressMonitor.h"
+#include "win/FsPath.h"
+#include "win/System.h"
+
+namespace {
+
+ASUns16 gHostMajor = 0;
+ASUns16 gHostMinor = 0;
+
+const char* const kAliases[][2] = {
+    {"COMP:AddHeadFoot", "HeadFootCmd"},
+    {"COMP:RemoveHeadFoot", "RemoveHeadFootCmd"},
+    {"COMP:UpdateHeadFoot", "UpdateHeadFootCmd"},
+    {"COMP:AddBackground", "BackgroundCmd"},
+    {"COMP:RemoveBackground", "RemoveBackgroundCmd"},
+    {"COMP:UpdateBackground", "UpdateBackgroundCmd"},
+    {"COMP:AddWatermark", "WatermarkCmd"},
+    {"COMP:RemoveWatermark", "RemoveWatermarkCmd"},
+    {"COMP:UpdateWatermark", "UpdateWatermarkCmd"},
+    {"COMP:AddBates", "BatesCmd"},
+    {"COMP:RemoveBates", "RemoveBatesCmd"},
+    {"Cpt:CapturePages", "PaperCapture"},
+    {"CALS:Preflight", "CALS_PREFLIGHT_CMD"},
+    {"Adobe:FindsFormFields", "FindsFormFields"},
+    {"DIGSIG:SanitizeDocument", "SanitizeDocument"},
+    {"Scan:OPT", "OptimizeScan"},
+    {"Annots:Tool:ApplyRedactionsMenuItem", "ApplyRedactionsCmd"},
+    {"RemoveHiddenInfo", "ExamineDocCmd"},
+    {"AddFileAttachment", "AttachFilesCmd"},
+    {"AccCheck:DoCheck", "AccessibilityCheck"},
+    {"Adobe:MakeAccessible", "MakeAccessible"},
+    {"FlattenLayers", "FlattenOCGs"},
+    {"ImportAsLayer", "OptContImport"},
+};
+
+// Each extension searched in the folder, with or without its sub-folders.
+void SearchFolder(const CStringA& folder, const CStringArray& extensions, CStringArray& files, bool recurse) {
+  for (int i = 0; i < extensions.GetSize(); ++i) FindFilesRecursiveA(folder, extensions[i], files, recurse);
+}
+
+// A host path from a device-independent path, as its display string.
+bool DisplayPathFromDI(const CStringA& di, CStringA& display) {
+  ASPathName path = ASFileSysCreatePathName(nullptr, ASAtomFromString("DIPath"), di.GetString(), nullptr);
+  if (!path) return false;
+  char* text = ASFileSysDisplayStringFromPath(nullptr, path);
+  display = text ? text : "";
+  if (text) ASfree(text);
+  ASFileSysReleasePath(nullptr, path);
+  return true;
+}
+
+// The program (a path) is started detached with the input as its one
+// argument: no shell ever reads the path.
+bool StartProgram(const CStringA& program, const CStringA& argument) {
+  return win::Spawn({FsPathFromWin(program.GetString()), FsPathFromWin(argument.GetString())}, std::string(),
+                    std::string());
+}
+
+}  // namespace
+
+ASUns16 SequenceHostMajorVersion() { return gHostMajor; }
+
+CSequencePlayer::CSequencePlayer() {
+  for (const auto& pair : kAliases) m_aliases[ASAtomFromString(pair[0])] = ASAtomFromString(pair[1]);
+}
+
+CSequencePlayer::~CSequencePlayer() = default;
+
+bool CSequencePlayer::Succeeded() const {
+  if (!m_loaded || m_foundNoInput || m_aborted || m_outcomes.empty()) return false;
+  for (const auto& outcome : m_outcomes)
+    if (!outcome.succeeded) return false;
+  return true;
+}
+
+ASAtom CSequencePlayer::FindAlternativeCommand(ASAtom name) const {
+  auto it = m_aliases.find(name);
+  return it == m_aliases.end() ? ASAtomNull : it->second;
+}
+
+bool CSequencePlayer::Run(CAcrobatCab& sequence, CProgressMonitorWrapper* monitor) {
+  return ProcessInputFiles(sequence, 0, CStringA(), monitor);
+}
+
+bool CSequencePlayer::LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& commands, CAcrobatCab& input,
+                                       CAcrobatCab& output, CStringArray& inputFiles, CStringArray& converterIds) {
+  AVAppGetVersion(&gHostMajor, &gHostMinor);
+  if (gHostMajor < 6) return false;
+  CStringA source = m_useAlternativeSource ? m_alternativeSource : CStringA();
+  LogMemoryStatus(1, true);
+  if (!sequence.GetCab("Commands", commands) || !sequence.GetCab("Input", input) ||
+      !sequence.GetCab("Output", output))
+    return false;
+  LogValue("Sequence information has been successfully loaded.", "", 1);
+  CStringArray extensions;
+  if (m_inputFormats.GetSize() == 0) {
+    extensions.Add("PDF");
+  } else {
+    for (int i = 0; i < m_inputFormats.GetSize(); ++i) extensions.Add(m_inputFormats[i]);
+  }
+  LoadInputFileTypes(input, converterIds, extensions);
+  ASInt32 variation = -1;
+  input.GetInt("FileVariation", variation, -1);
+  if (!source.IsEmpty()) {
+    LogValue(variation == 1 ? "Alternative source folder path" : "Source file path", source, 1);
+    ListAlternativeSource(source, extensions, inputFiles);
+    return true;
+  }
+  switch (variation) {
+    case 0: {
+      CAcrobatCab paths(1);
+      if (!input.GetCab("PreselectedFilesPaths", paths)) return false;
+      if (!ListPreselectedFiles(paths, extensions, inputFiles)) {
+        LogValue("No pre-selected file paths available", "", 1);
+        return false;
+      }
+      return true;
+    }
+    case 1:
+      if (!ListPreselectedFolder(input, extensions, inputFiles)) {
+        LogValue("No pre-selected folder/file paths available", "", 1);
+        return false;
+      }
+      return true;
+    case 2:
+      // Files chosen in a dialog: nobody is there to choose them.
+      LogValue("Prompting user for the input document.", "", 1);
+      LogValue("ERROR: The sequence asks for its input files in a dialog, which an unattended run cannot show", "",
+               1);
+      return false;
+    default:
+      LogNumber("ERROR: Unknown input option", 1780, 1);
+      return false;
+  }
+}
+
+bool CSequencePlayer::ListPreselectedFiles(CAcrobatCab& paths, const CStringArray& extensions, CStringArray& files) {
+  INT_PTR before = files.GetSize();
+  ASInt32 count = paths.GetNumEntries();
+  for (ASInt32 i = 0; i < count; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", i);
+    CAcrobatCab entry(1);
+    if (!paths.GetCab(key, entry)) continue;
+    CStringA di, display;
+    if (!entry.GetString("DI", di) || !DisplayPathFromDI(di, display)) continue;
+    if (IsFolderA(display))
+      SearchFolder(display, extensions, files, !m_noRecursion);
+    else
+      files.Add(display);
+  }
+  return files.GetSize() > before;
+}
+
+bool CSequencePlayer::ListPreselectedFolder(CAcrobatCab& input, const CStringArray& extensions, CStringArray& files) {
+  CAcrobatCab folder(1);
+  if (!input.GetCab("PreselectedFolderPath", folder)) {
+    CAcrobatCab paths(1);
+    return input.GetCab("PreselectedFilesPaths", paths) && ListPreselectedFiles(paths, extensions, files);
+  }
+  CStringA di, display;
+  if (!folder.GetString("DI", di)) {
+    LogValue("Missing DI in pre-selected folder path", "", 1);
+    return false;
+  }
+  LogValue("Source folder path", di, 1);
+  if (!DisplayPathFromDI(di, display)) return false;
+  if (IsFolderA(display))
+    SearchFolder(display, extensions, files, !m_noRecursion);
+  else
+    files.Add(display);
+  return true;
+}
+
+bool CSequencePlayer::ListAlternativeSource(const CStringA& source, const CStringArray& extensions,
+                                            CStringArray& files) {
+  INT_PTR before = files.GetSize();
+  if (IsFolderA(source))
+    SearchFolder(source, extensions, files, !m_noRecursion);
+  else
+    files.Add(source);
+  return files.GetSize() > before;
+}
+
+bool CSequencePlayer::ProcessInputFiles(CAcrobatCab& sequence, int finalAction, const CStringA& destination,
+                                        CProgressMonitorWrapper* monitor) {
+  m_loaded = m_foundNoInput = m_aborted = false;
+  m_outcomes.clear();
+  CAcrobatCab commands(1), input(1), output(1);
+  CStringArray files, converterIds;
+  if (!LoadSequenceInfo(sequence, commands, input, output, files, converterIds)) return false;
+  m_loaded = true;
+  int count = static_cast<int>(files.GetSize());
+  LogNumber("Number of input files", count, 1);
+  if (count == 0) {
+    LogValue("No input files have been found at specified location, processing is terminated", "", 1);
+    m_foundNoInput = true;
+  } else {
+    if (monitor) {
+      monitor->SetText("Start processing a batch sequence...");
+      monitor->SetPosition(1);
+      monitor->SetRange(count);
+    }
+    for (int i = 0; i < count && !m_aborted; ++i) {
+      bool ok = PlayOneFile(files[i], commands, output, converterIds, i + 1, count, finalAction, destination,
+                            monitor);
+      m_outcomes.push_back(CSequenceFileOutcome{files[i], ok});
+    }
+  }
+  LogMemoryStatus(1, true);
+  FlushLog();
+  return true;
+}
+
+bool CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
+                                  const CStringArray& converterIds, int fileNumber, int fileCount, int finalAction,
+                                  const CStringA& destination, CProgressMonitorWrapper* monitor) {
+  CAcrobatDoc doc;
+  LogSeparator();
+  LogValue("Opening input document", inputPath, 1);
+  FlushLog();
+  if (!OpenInputDocument(inputPath, doc, converterIds)) {
+    LogValue("Can't open input document", inputPath, 1);
+    return false;
+  }
+  CStringA docPath;
+  doc.GetFilePathA(docPath);
+  CStringA baseName = GetFileNameWithoutExtA(docPath.IsEmpty() ? inputPath : docPath);
+  CStringA inputFolder = GetFolderPathNoSlashA(inputPath);
+
+  CPreparedCommands prepared;
+  if (commands.GetNumEntries() == 0) {
+    LogValue("Batch sequence does not contain any commands.", "", 1);
+  } else if (!PrepareCommands(commands, prepared)) {
+    LogValue("Error preparing commands", "", 1);
+  }
+  FlushLog();
+
+  // The host's document windows keep the documents shown in them, and
+  // nothing closes one from here: the document is processed without a
+  // window, which the headless host never shows anyway.
+  if (gHostMajor > 10 && doc.GetPDDoc() && !monitor) HideHostWindow();
+  if (monitor) {
+    char title[512];
+    std::snprintf(title, sizeof title, "Processing file %d out %d (%s)", fileNumber, fileCount,
+                  GetFileNameWithoutExtA(inputPath).GetString());
+    monitor->SetTitle(title);
+    monitor->SetPosition(fileNumber);
+  }
+  PreflightInputFile(doc, prepared);
+
+  // The file fails when a command could not run as the sequence asks; the
+  // next file still runs.
+  bool fileFailed = false;
+  int commandCount = commands.GetNumEntries();
+  LogNumber("Number of commands to execute", commandCount, 1);
+  for (size_t c = 0; c < prepared.size() && !fileFailed && !m_aborted; ++c) {
+    CPreparedCommand& slot = prepared[c];
+    LogNumber("Processing command", static_cast<int>(c + 1), 1);
+    if (slot.needsAnswer) {
+      LogValue("ERROR: Command needs an answer that an unattended run cannot give", ASAtomGetString(slot.name), 2);
+      fileFailed = true;
+      break;
+    }
+    if (!slot.command) {
+      LogValue("Skipping command because it is not available", "", 2);
+      continue;
+    }
+    LogValue("Command handler name", ASAtomGetString(slot.name), 2);
+    if (AVCommandGetStatus(slot.command) != kAVCommandReady) LogNumber("Command is not ready. ", 1951, 2);
+    if (monitor) {
+      ASCab props = ASCabNew();
+      AVCommandGetProps(slot.command, props);
+      char text[512];
+      std::snprintf(text, sizeof text, "Executing command: %s (%d out of %d). Please wait...",
+                    GetCommandTitle(props).GetString(), static_cast<int>(c + 1), static_cast<int>(prepared.size()));
+      ASCabDestroy(props);
+      monitor->SetText(text);
+      LogValue("Status", text, 2);
+    }
+    bool raised = false;
+    DURING
+      CStringA path;
+      doc.GetFilePathA(path);
+      if (SetCommandInputs(slot.command, doc.GetPDDoc(), path) == kAVCommandInError)
+        LogNumber("ERROR: Setting input file failed", 1971, 2);
+      if (!m_alternativeDestinationMode && gHostMajor > 10) SetSaveFolderOfSaveCommand(slot.command, inputFolder);
+      AVCommandStatus status = ExecuteCommand(slot.command);
+      SaveTemporaryDocument(doc, baseName);
+      if (status == kAVCommandDone) {
+        LogValue("Batch command is successfully completed.", "", 2);
+      } else if (status == kAVCommandInError) {
+        LogNumber("Batch command is finished with an error.", status, 2);
+        CStringA text;
+        GetHostExceptionText(text);
+        LogValue("Last error", text, 3);
+        fileFailed = true;
+      } else {
+        LogNumber("Batch command is finished without kAVCommandDone.", status, 2);
+        fileFailed = true;
+      }
+    HANDLER
+      raised = true;
+    END_HANDLER
+    if (raised) {
+      LogNumber("ERROR: Command execution failed", 2012, 2);
+      FlushLog();
+      fileFailed = true;
+    }
+    if (monitor && monitor->IsCancelled()) {
+      LogNumber("ERROR: Command execution failed without an exception.", 2030, 2);
+      LogValue("Command execution is aborted", "", 2);
+      m_aborted = true;
+    }
+  }
+  FlushLog();
+
+  bool saved = false;
+  if (m_aborted || fileFailed) {
+    // A file whose commands did not all run is not saved as if they had.
+    if (fileFailed) LogValue("The file failed: its output is not saved", inputPath, 1);
+    doc.Close();
+    PostflightSequence(prepared);
+    return false;
+  }
+  bool raised = false;
+  DURING
+    if (monitor) monitor->SetText("Saving document...");
+    saved = SaveOutputDocument(inputPath, doc, output);
+    if (saved) {
+      LogValue("Document has been saved successfully", "", 1);
+      PostflightInputFile(doc, prepared);
+    } else {
+      LogNumber("Document did not save correctly", 2, 0);
+    }
+    FlushLog();
+    DURING
+      doc.Close();
+    HANDLER
+      CStringA text;
+      GetHostExceptionText(text);
+      LogValue("Exception occured during a document closing", text, 1);
+    END_HANDLER
+    PostflightSequence(prepared);
+    ApplyFinalFileAction(inputPath, destination, false, finalAction);
+    FlushLog();
+  HANDLER
+    raised = true;
+  END_HANDLER
+  if (raised) {
+    CStringA text;
+    GetHostExceptionText(text);
+    LogValue("Error saving document:", text, 2);
+    doc.Close();
+    PostflightSequence(prepared);
+    return false;
+  }
+  return saved;
+}
+
+bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStringA& destination, bool failIfExists,
+                                           int finalAction) {
+  CStringA target = destination;
+  if (finalAction != 0 && finalAction != 3 && finalAction != 4 && finalAction != 5) {
+    AddTrailingSlashA(target);
+    target += GetFileNameA(inputPath);
+  }
+  DWORD error = 0;
+  switch (finalAction) {
+    case 0:
+      return true;
+    case 1: {
+      bool ok = !(failIfExists && FileExistsA(target)) &&
+                CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
+      LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
+      return true;
+    }
+    case 2:
+    case 6: {
+      bool ok = finalAction == 2 ? MoveFileLongPathA(inputPath, target, error)
+                                 : MoveFileOverwriteLongPath(ToWide(inputPath), ToWide(target), error);
+      LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
+      if (!ok && finalAction == 6) {
+        if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
+        LogNumber("Error code", static_cast<int>(error), 1);
+      }
+      return true;
+    }
+    case 3: {
+      bool ok = DeleteFileLongPath(ToWide(inputPath));
+      LogValue(ok ? "File is deleted" : "Can't delete file", inputPath, 1);
+      return true;
+    }
+    case 4: {
+      CStringA drive, dir, name, ext;
+      SplitPathA(inputPath, drive, dir, name, ext);
+      target = drive + dir + destination;
+      bool ok = MoveFileLongPathA(inputPath, target, error);
+      LogValue(ok ? "File is renamed to" : "Can't rename file to", target, 1);
+      return true;
+    }
+    case 5: {
+      bool ok = StartProgram(destination, inputPath);
+      LogValue(ok ? "File is executed" : "An error occured while trying to execute file", destination, 1);
+      return true;
+    }
+    case 7: {
+      MakeUniqueCopyNameA(target);
+      bool ok = MoveFileLongPathA(inputPath, target, error);
+      LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
+      if (!ok) {
+        if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
+        LogNumber("Error code", static_cast<int>(error), 1);
+        LogValue("Input file location", inputPath, 1);
+      }
+      return true;
+    }
+    case 8: {
+      MakeUniqueCopyNameA(target);
+      bool ok = CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
+      LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
+      return true;
+    }
+    default:
+      LogNumber("ERROR: Unknown final action", finalAction, 1);
+      return false;
+  }
+}

@@ -1,0 +1,118 @@
+// Plays a host batch sequence without the host's batch user interface: the
+// input files the sequence names are opened (or converted) one by one, the
+// sequence's host commands run on each, the result is saved as the
+// sequence's output options say. Every step goes to the activity log.
+//
+// The player runs unattended: nothing it does waits for a person. A
+// command's settings dialog is skipped with a log line; a step that needs
+// an answer (files chosen in a dialog, a password) fails with a line naming
+// it. The outcome of a run comes from its results, not from its log.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "HostAPI.h"
+#include "automation/AcrobatCab.h"
+#include "document/AcrobatDoc.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
+
+class CProgressMonitorWrapper;
+
+// The most work steps one execution of a command may take: a command still
+// working after them is cancelled and counts as an error. A bound in steps,
+// not time, so a stuck command ends at once on any machine; a command doing
+// real work takes a step per page at most.
+constexpr long kMaxCommandWorkSteps = 1000000;
+
+// One prepared command of a sequence: a host command, or nothing when it
+// could not be created or cannot run unattended.
+struct CPreparedCommand {
+  AVCommand command = nullptr;
+  ASAtom name = ASAtomNull;
+  // Set when the command needs an answer no one can give (a password): it
+  // does not run, and every file it would have processed fails.
+  bool needsAnswer = false;
+};
+typedef std::vector<CPreparedCommand> CPreparedCommands;
+
+// What became of one input file.
+struct CSequenceFileOutcome {
+  CStringA path;
+  bool succeeded = false;
+};
+
+class CSequencePlayer {
+ public:
+  CSequencePlayer();
+  ~CSequencePlayer();
+  CSequencePlayer(const CSequencePlayer&) = delete;
+  CSequencePlayer& operator=(const CSequencePlayer&) = delete;
+
+  bool Run(CAcrobatCab& sequence, CProgressMonitorWrapper* monitor);
+  // False when the sequence information fails to load; true otherwise,
+  // also when no file was found or the run aborted (see Succeeded).
+  bool ProcessInputFiles(CAcrobatCab& sequence, int finalAction, const CStringA& destination,
+                         CProgressMonitorWrapper* monitor);
+  bool LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& commands, CAcrobatCab& input, CAcrobatCab& output,
+                        CStringArray& inputFiles, CStringArray& converterIds);
+  bool LoadInputFileTypes(CAcrobatCab& input, CStringArray& converterIds, CStringArray& extensions);
+  bool ListPreselectedFiles(CAcrobatCab& paths, const CStringArray& extensions, CStringArray& files);
+  bool ListPreselectedFolder(CAcrobatCab& input, const CStringArray& extensions, CStringArray& files);
+  bool ListAlternativeSource(const CStringA& source, const CStringArray& extensions, CStringArray& files);
+  ASAtom FindAlternativeCommand(ASAtom name) const;
+  bool ApplyFinalFileAction(const CStringA& inputPath, const CStringA& destination, bool failIfExists,
+                            int finalAction);
+
+  // Driving the host commands.
+  bool PrepareCommands(CAcrobatCab& commands, CPreparedCommands& prepared);
+  void PreflightInputFile(CAcrobatDoc& doc, CPreparedCommands& prepared);
+  AVCommandStatus SetCommandInputs(AVCommand command, PDDoc doc, const CStringA& filePath);
+  void PostflightInputFile(CAcrobatDoc& doc, CPreparedCommands& prepared);
+  bool PostflightSequence(CPreparedCommands& prepared);
+
+  // Opening input files and saving outputs.
+  bool OpenInputDocument(const CStringA& path, CAcrobatDoc& doc, const CStringArray& converterIds);
+  bool SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc& doc, CAcrobatCab& output);
+
+  // The last run: whether every input file was processed and saved (false
+  // when no input was found, the sequence did not load or the run
+  // aborted), and each file's outcome in order.
+  bool Succeeded() const;
+  bool FoundNoInput() const { return m_foundNoInput; }
+  bool Aborted() const { return m_aborted; }
+  const std::vector<CSequenceFileOutcome>& FileOutcomes() const { return m_outcomes; }
+
+  // Options; the command mode keeps the initial values.
+  bool m_useAlternativeSource = false;
+  CStringA m_alternativeSource;
+  bool m_alternativeDestinationMode = false;
+  CStringA m_alternativeDestination;
+  CStringArray m_inputFormats;
+  bool m_noRecursion = false;
+
+ private:
+  bool PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
+                   const CStringArray& converterIds, int fileNumber, int fileCount, int finalAction,
+                   const CStringA& destination, CProgressMonitorWrapper* monitor);
+
+  std::unordered_map<ASAtom, ASAtom> m_aliases;
+  bool m_loaded = false;
+  bool m_foundNoInput = false;
+  bool m_aborted = false;
+  std::vector<CSequenceFileOutcome> m_outcomes;
+};
+
+// The host's version asked at the start of every run (major number).
+ASUns16 SequenceHostMajorVersion();
+
+CStringA GetCommandTitle(ASConstCab properties);
+bool ShouldPreflightCommand(AVCommand command, ASAtom name);
+bool ShouldPostflightCommand(AVCommand command, ASAtom name);
+AVCommandStatus ExecuteCommand(AVCommand command);
+bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringA& inputFolder);
+bool RedirectSaveToAlternativeFolder(ASCab params, const CStringA& alternativeDestination);
+void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringA& baseName);
+// The stand-in host has no main window to move away: logged, nothing else.
+void HideHostWindow();

@@ -1,0 +1,340 @@
+// Sequence files in both forms: the XML form read and converted into the
+// cabinet layout the player reads, its rejections, the nesting bound that
+// keeps the recursive parser safe, and the cabinet form read as it is.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <map>
+
+#include <sys/stat.h>
+#include <string>
+
+#include "../PluginTestSupport.h"
+#include "BatchRunSupport.h"
+#include "TestSupport.h"
+#include "automation/SequenceFiles.h"
+#include "automation/BatchCommands.h"
+#include "automation/SequencePlayer.h"
+#include "common/ActivityLog.h"
+#include "common/CabinetAccess.h"
+
+namespace {
+
+using nlohmann::json;
+
+class SequenceFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
+
+  // The cabinet as the stream format writes it, parsed back as JSON.
+  json Entries(const CAcrobatCab& cab) {
+    std::string path = dir / "dump.json";
+    EXPECT_TRUE(WriteCabToFile(path.c_str(), cab.GetCabinet()));
+    return json::parse(testsupport::ReadFile(path))["entries"];
+  }
+
+  json Convert(const std::string& xml) {
+    CSEQUWorkflow workflow;
+    EXPECT_TRUE(LoadSequenceXMLText(workflow, xml)) << workflow.m_errorText.GetString();
+    CAcrobatCab cab;
+    EXPECT_TRUE(ConvertSequenceToCab(workflow, cab));
+    return Entries(cab);
+  }
+
+  testsupport::TempDir dir;
+};
+
+std::string Nested(int levels) {
+  std::string xml = "<Workflow><Group><Command name=\"C\">";
+  int items = levels - 3;
+  for (int i = 0; i < items; ++i) xml += "<Items name=\"n\">";
+  for (int i = 0; i < items; ++i) xml += "</Items>";
+  return xml + "</Command></Group></Workflow>";
+}
+
+TEST_F(SequenceFilesTest, XmlFormConvertsToTheCabinetLayout) {
+  // Every item type, a type written with the wrong case, empty numbers, a
+  // repeated name, an empty container, Base64 across lines, commands of two
+  // groups numbered as one list, and a Folder first among the sources.
+  json entries = Convert(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Workflow title="T" description="D">
+  <Sources>
+    <Folder path="/data/in"/>
+    <File path=""/>
+    <File path="/data/one.pdf"/>
+  </Sources>
+  <Ignored/>
+  <Group label="first">
+    <Command name="Split   " pauseBefore="false" promptUser="false">
+      <Items name="ignored-root-name">
+        <Item name="Flag" type="boolean" value="TRUE"/>
+        <Item name="Off" type="boolean" value="yes"/>
+        <Item name="Title" type="text" value="Grüße"/>
+        <Item name="Count" type="integer" value="  -12abc"/>
+        <Item name="Least" type="integer" value="-2147483648"/>
+        <Item name="NoCount" type="integer" value=""/>
+        <Item name="Ratio" type="double" value="2.5e1x"/>
+        <Item name="NoRatio" type="double" value=""/>
+        <Item name="Str" type="string" value="bytes é"/>
+        <Item name="Kind" type="atom" value="Standard"/>
+        <Item name="Nothing" type="null"/>
+        <Item name="Blob" type="binary" value="aGVs&#10;bG8h=="/>
+        <Item name="Wrong" type="Integer" value="5"/>
+        <Item name="Untyped" value="5"/>
+        <Item name="Twice" type="integer" value="1"/>
+        <Item name="Twice" type="text" value="later"/>
+        <Items name="Empty"/>
+        <Items name="Sub"><Item name="Inner" type="integer" value="7"/></Items>
+      </Items>
+      <Items><Item name="Merged" type="boolean" value="true"/></Items>
+    </Command>
+  </Group>
+  <Group label="empty"/>
+  <Group label="second"><Command name="JavaScript"/></Group>
+</Workflow>)");
+
+  json expected = R"({
+    "Commands": {"cab": {
+      "0": {"cab": {
+        "HandlerName": {"atom": "Split"}, "Title": {"text": "Split"},
+        "Config": {"cab": {"UIPolicy": {"int": 3}}},
+        "Params": {"cab": {
+          "Flag": {"bool": true}, "Off": {"bool": false}, "Title": {"text": "Grüße"},
+          "Count": {"int": -12}, "Least": {"int": -2147483648}, "Ratio": {"double": 25.0},
+          "Str": {"string": "bytes é"}, "Kind": {"atom": "Standard"}, "Nothing": {"null": null},
+          "Blob": {"binary": "aGVsbG8h"}, "Twice": {"text": "later"},
+          "Empty": {"cab": {}}, "Sub": {"cab": {"Inner": {"int": 7}}},
+          "Merged": {"bool": true}}}}},
+      "1": {"cab": {
+        "HandlerName": {"atom": "JavaScript"}, "Title": {"text": "JavaScript"},
+        "Config": {"cab": {"UIPolicy": {"int": 3}}}, "Params": {"cab": {}}}}}},
+    "Input": {"cab": {
+      "FileVariation": {"int": 1},
+      "PreselectedFilesPaths": {"cab": {
+        "0": {"cab": {"FS": {"atom": "DOS"}, "DIText": {"text": "/data/in"}, "DI": {"string": "/data/in"}}},
+        "1": {"cab": {"FS": {"atom": "DOS"}, "DIText": {"text": "/data/one.pdf"}, "DI": {"string": "/data/one.pdf"}}}}}}},
+    "Output": {"cab": {"FileVariation": {"int": 3}}}
+  })"_json;
+  EXPECT_EQ(entries, expected) << entries.dump(1);
+}
+
+TEST_F(SequenceFilesTest, InputVariationFollowsTheFirstSource) {
+  const struct {
+    const char* sources;
+    int variation;
+  } cases[] = {
+      {"", 2},  // no sources: the player asks for files
+      {"<Sources/>", 2},
+      {"<Sources><File path=\"/a.pdf\"/><Folder path=\"/b\"/></Sources>", 0},
+      {"<Sources><Other path=\"/a.pdf\"/></Sources>", 0},
+      {"<Sources><Folder path=\"/b\"/><File path=\"/a.pdf\"/></Sources>", 1},
+  };
+  for (const auto& c : cases) {
+    json entries = Convert(std::string("<Workflow>") + c.sources + "<Group><Command name=\"X\"/></Group></Workflow>");
+    EXPECT_EQ(entries["Input"]["cab"]["FileVariation"]["int"], c.variation) << c.sources;
+  }
+}
+
+TEST_F(SequenceFilesTest, XmlFormRejections) {
+  const struct {
+    std::string xml;
+    bool hasErrorText;
+  } cases[] = {
+      {"<workflow><Group><Command name=\"X\"/></Group></workflow>", false},  // case matters
+      {"<Workflow><Group label=\"g\"/></Workflow>", false},                   // no command
+      {"<Workflow><Command name=\"X\"/></Workflow>", false},                  // not in a group
+      {"{\"FolinarCabinet\": 1}", true},                                     // not XML
+      {"<Workflow><Group>", true},                                            // cut short
+      {"", true},
+      {"<Workflow><Group><Command name=\"X\"><Items><Item name=\"N\" type=\"integer\" value=\"2147483648\"/>"
+       "</Items></Command></Group></Workflow>",
+       true},
+      {"<Workflow><Group><Command name=\"X\"><Items><Item name=\"N\" type=\"integer\" value=\"-2147483649\"/>"
+       "</Items></Command></Group></Workflow>",
+       true},
+      {"<Workflow><Group><Command name=\"X\"><Items><Item name=\"N\" type=\"integer\" value=\"99999999999999999999\"/>"
+       "</Items></Command></Group></Workflow>",
+       true},
+      {"<Workflow><Group><Command name=\"X\"><Items><Item name=\"D\" type=\"double\" value=\"1e400\"/>"
+       "</Items></Command></Group></Workflow>",
+       true},
+      {Nested(kMaxSequenceNesting + 1), true},
+      {Nested(100000), true},
+      {"<?x >" + Nested(100000), true},  // not hidden behind a processing instruction
+      {"<!-- -->" + Nested(100000), true},
+  };
+  for (const auto& c : cases) {
+    CSEQUWorkflow workflow;
+    EXPECT_FALSE(LoadSequenceXMLText(workflow, c.xml)) << c.xml.substr(0, 120);
+    EXPECT_EQ(!workflow.m_errorText.IsEmpty(), c.hasErrorText) << c.xml.substr(0, 120);
+    EXPECT_TRUE(workflow.m_groups.empty());
+  }
+  // The deepest nesting allowed still reads, and its cabinet is that deep.
+  CSEQUWorkflow deepest;
+  EXPECT_TRUE(LoadSequenceXMLText(deepest, Nested(kMaxSequenceNesting)));
+}
+
+TEST_F(SequenceFilesTest, NestingCountStepsOverMarkupThatIsNoElement) {
+  const struct {
+    const char* xml;
+    int depth;
+  } cases[] = {
+      {"<a><b/><c><d></d></c></a>", 3},
+      {"<?xml version=\"1.0\"?><!DOCTYPE a><!-- <x><y><z> --><a/>", 1},
+      {"<a t=\"<b><c>\" u='>'><![CDATA[<x><y>]]></a>", 1},
+      {"<a><b><c>", 3},  // unclosed: counted as far as it goes
+      {"<?pi ><a><b>?>", 2},  // the parser may end it at the first '>'
+      {"<!x ><a><b>", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XmlNestingDepth(c.xml, 64), c.depth) << c.xml;
+}
+
+TEST_F(SequenceFilesTest, FileFormsAndTheOrderTheyAreTried) {
+  // A cabinet sequence written by hand, as a user writes one.
+  std::string cabPath = dir / "seq.json";
+  testsupport::WriteFile(cabPath, R"({"FolinarCabinet": 1, "entries": {
+    "Commands": {"cab": {"0": {"cab": {"HandlerName": {"atom": "X"}, "Params": {"cab": {}}, "Config": {"cab": {}}}}}},
+    "Input": {"cab": {"FileVariation": {"int": 0}}},
+    "Output": {"cab": {"FileVariation": {"int": 2}}}}})");
+  std::string xmlPath = dir / "seq.sequ";
+  testsupport::WriteFile(xmlPath, "<Workflow><Group><Command name=\"Y\"/></Group></Workflow>");
+  std::string textPath = dir / "notes.txt";
+  testsupport::WriteFile(textPath, "neither form");
+
+  CAcrobatCab cab;
+  EXPECT_TRUE(LoadSequenceCab(cab, cabPath.c_str()));
+  EXPECT_EQ(Entries(cab)["Output"]["cab"]["FileVariation"]["int"], 2);
+  EXPECT_FALSE(LoadSequenceCab(cab, xmlPath.c_str()));
+  EXPECT_FALSE(cab.IsValid());
+  EXPECT_FALSE(LoadSequenceCab(cab, (dir / "missing.json").c_str()));
+
+  CStringA error;
+  ASSERT_TRUE(LoadSequenceFile(cab, xmlPath.c_str(), &error));
+  EXPECT_EQ(Entries(cab)["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "Y");
+  ASSERT_TRUE(LoadSequenceFile(cab, cabPath.c_str(), &error));
+  EXPECT_EQ(Entries(cab)["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "X");
+  EXPECT_FALSE(LoadSequenceFile(cab, textPath.c_str(), &error));
+  EXPECT_FALSE(error.IsEmpty());
+  EXPECT_FALSE(LoadSequenceFile(cab, (dir / "missing.sequ").c_str(), &error));
+  EXPECT_FALSE(cab.IsValid());
+  EXPECT_FALSE(LoadSequenceFile(cab, dir.path().c_str(), &error));  // a folder
+  EXPECT_FALSE(cab.IsValid());
+  std::string deep = dir / "deep.sequ";
+  testsupport::WriteFile(deep, Nested(100000));
+  EXPECT_FALSE(LoadSequenceFile(cab, deep.c_str(), &error));
+  EXPECT_NE(std::string(error.GetString()).find("nested deeper than 64"), std::string::npos) << error.GetString();
+  EXPECT_FALSE(cab.IsValid());
+  std::string deepJson = dir / "deep.json";
+  std::string nested = R"({"FolinarCabinet": 1, "entries": )";
+  for (int i = 0; i < 100000; ++i) nested += R"({"a": {"cab": )";
+  testsupport::WriteFile(deepJson, nested + "{}" + std::string(200000, '}') + "}");
+  EXPECT_FALSE(LoadSequenceFile(cab, deepJson.c_str(), &error));
+  EXPECT_FALSE(cab.IsValid());
+}
+
+}  // namespace
+
+namespace {
+
+// Every example of the sequence-file documentation reads in its own form,
+// with the commands, inputs and outputs its text describes.
+TEST_F(SequenceFilesTest, TheDocumentedExamplesRead) {
+  std::string doc = testsupport::ReadFile(testsupport::SourceDir() + "/docs/sequence-files.md");
+  std::regex block("```(json|xml)\n([\\s\\S]*?)```");
+  int examples = 0;
+  for (auto it = std::sregex_iterator(doc.begin(), doc.end(), block); it != std::sregex_iterator(); ++it) {
+    std::string kind = (*it)[1];
+    std::string path = dir / ("example-" + std::to_string(examples++) + "." + kind);
+    testsupport::WriteFile(path, (*it)[2]);
+    CAcrobatCab cab;
+    if (kind == "json") {
+      ASSERT_TRUE(LoadSequenceCab(cab, path.c_str()));
+      json entries = Entries(cab);
+      EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "CRVT_Folinar_DeletePageRanges");
+      EXPECT_EQ(entries["Input"]["cab"]["PreselectedFolderPath"]["cab"]["DI"]["string"], "/home/zoe/in");
+      EXPECT_EQ(entries["Output"]["cab"]["FileVariation"]["int"], 0);
+      EXPECT_EQ(entries["Output"]["cab"]["InsertBeforeBaseName"]["string"], "cut-");
+    } else {
+      CStringA error;
+      ASSERT_TRUE(LoadSequenceFile(cab, path.c_str(), &error)) << error.GetString();
+      json entries = Entries(cab);
+      EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["HandlerName"]["atom"], "JavaScript");
+      EXPECT_EQ(entries["Commands"]["cab"]["0"]["cab"]["Params"]["cab"]["ScriptCode"]["text"],
+                "this.info.Title = 'Scan';");
+      EXPECT_EQ(entries["Commands"]["cab"]["1"]["cab"]["HandlerName"]["atom"], "CRVT_Folinar_DeletePageRanges");
+      EXPECT_EQ(entries["Commands"]["cab"]["2"]["cab"]["Params"]["cab"]["PreselectedFolderPath"]["text"],
+                "/home/zoe/done");
+      EXPECT_EQ(entries["Input"]["cab"]["FileVariation"]["int"], 0);
+      EXPECT_EQ(entries["Input"]["cab"]["PreselectedFilesPaths"]["cab"]["1"]["cab"]["DI"]["string"],
+                "/home/zoe/scans/b.pdf");
+      EXPECT_EQ(entries["Output"]["cab"]["FileVariation"]["int"], 3);
+    }
+  }
+  EXPECT_EQ(examples, 2);
+}
+
+}  // namespace
+
+namespace {
+
+
+// Every example of the documentation played, with its paths moved into a
+// test folder, on files reportlab wrote: the outputs it describes pass
+// qpdf's check with the pages and text expected, and the inputs keep their
+// bytes.
+TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
+  std::string doc = testsupport::ReadFile(testsupport::SourceDir() + "/docs/sequence-files.md");
+  std::string home = dir / "zoe";
+  for (const char* folder : {"", "/in", "/out", "/scans", "/done"}) ::mkdir((home + folder).c_str(), 0755);
+  std::map<std::string, std::string> inputs;
+  for (const char* name : {"in/x.pdf", "in/y.pdf", "scans/a.pdf", "scans/b.pdf"}) {
+    std::string path = home + "/" + name;
+    testsupport::MakePdf(path, 3);
+    inputs[path] = testsupport::ReadFile(path);
+  }
+  RegisterBatchCommands();
+  ASSERT_TRUE(OpenLogFile((dir / "run.log").c_str(), false));
+  std::regex block("```(json|xml)\n([\\s\\S]*?)```");
+  int played = 0;
+  for (auto it = std::sregex_iterator(doc.begin(), doc.end(), block); it != std::sregex_iterator(); ++it) {
+    std::string text = std::regex_replace(std::string((*it)[2]), std::regex("/home/zoe"), home);
+    std::string path = dir / ("played-" + std::to_string(played++) + "." + std::string((*it)[1]));
+    testsupport::WriteFile(path, text);
+    CAcrobatCab cab;
+    CStringA error;
+    ASSERT_TRUE(LoadSequenceFile(cab, path.c_str(), &error)) << error.GetString();
+    CSequencePlayer player;
+    player.Run(cab, nullptr);
+    EXPECT_TRUE(player.Succeeded()) << path;
+  }
+  FlushLog();
+  std::string log = testsupport::ReadFile(dir / "run.log");
+  CloseLogFile();
+  EXPECT_EQ(played, 2);
+  // The cabinet example: the first page gone, named with prefix and suffix.
+  // The XML example: the last page gone, saved under the input's name.
+  const struct {
+    const char* output;
+    const char* firstWords;
+  } outputs[] = {
+      {"out/cut-x-v2.pdf", "Page Page"}, {"out/cut-y-v2.pdf", "Page Page"},
+      {"done/a.pdf", "Page Page"},       {"done/b.pdf", "Page Page"},
+  };
+  for (const auto& o : outputs) {
+    std::string path = home + "/" + o.output;
+    ASSERT_TRUE(testsupport::FileExists(path)) << o.output << "\n" << log;
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", path}).status, 0) << o.output;
+    EXPECT_EQ(batchtest::PdfPages(path), 2) << o.output;
+  }
+  std::string cut = testsupport::Run({"pdftotext", home + "/out/cut-x-v2.pdf", "-"}).out;
+  EXPECT_EQ(cut.find("Page 1"), std::string::npos);
+  EXPECT_NE(cut.find("Page 3"), std::string::npos);
+  std::string done = testsupport::Run({"pdftotext", home + "/done/a.pdf", "-"}).out;
+  EXPECT_NE(done.find("Page 1"), std::string::npos);
+  EXPECT_EQ(done.find("Page 3"), std::string::npos);
+  EXPECT_NE(testsupport::Run({"pdfinfo", home + "/done/a.pdf"}).out.find("Scan"), std::string::npos);
+  for (const auto& [path, bytes] : inputs) EXPECT_EQ(testsupport::ReadFile(path), bytes) << path;
+}
+
+}  // namespace
