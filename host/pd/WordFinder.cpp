@@ -1,6 +1,8 @@
 // The word finder: words of a page from the engine's structured text, with
 // quads, per-character quads, style runs and reading order.
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -97,6 +99,10 @@ struct _t_PDWordFinderRec {
   ASUns16 order = 0;
   std::list<std::shared_ptr<CachedPage>> cache;  // most recently used first
   std::map<ASInt32, PageWordList> wordLists;  // acquired, by page
+  // The page last read for an area only: asked again, it is read whole and
+  // cached (link rewriting asks for one area per link of a page).
+  ASInt32 areaPage = -1;
+  PageSignature areaSignature;
 };
 
 namespace {
@@ -443,12 +449,14 @@ void WordsOf(const Line& line, PageFonts& fonts, StyleIndex& styles, std::vector
 // A page's words in the given order of its lines, with the index of each
 // line's first word (and the word count last).
 void PageWords(const std::vector<Line>& lines, const std::vector<int>& order, PageFonts& fonts, PageChars* chars,
-               std::vector<_t_PDWordRec>* words, std::vector<size_t>* lineStarts) {
+               std::vector<_t_PDWordRec>* words, std::vector<size_t>* lineStarts,
+               const std::vector<bool>* kept = nullptr) {
   size_t total = 0;
   size_t totalWords = 0;
-  for (const Line& l : lines) {
-    total += l.count;
-    totalWords += l.words;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (kept && !(*kept)[i]) continue;
+    total += lines[i].count;
+    totalWords += lines[i].words;
   }
   words->reserve(words->size() + totalWords);
   chars->boxes.reserve(total);
@@ -457,6 +465,7 @@ void PageWords(const std::vector<Line>& lines, const std::vector<int>& order, Pa
   std::vector<const fz_stext_char*> scratch;
   for (int li : order) {
     if (lineStarts) (*lineStarts)[static_cast<size_t>(li)] = words->size();
+    if (kept && !(*kept)[static_cast<size_t>(li)]) continue;
     WordsOf(lines[static_cast<size_t>(li)], fonts, styles, scratch, words);
   }
   if (lineStarts) lineStarts->back() = words->size();
@@ -497,6 +506,128 @@ bool SameStyle(PDWord word, size_t a, size_t b) {
   return x.font == y.font && x.size == y.size;
 }
 
+// Rectangles normalised and one point wider each way: lines and words are
+// tested against them with room for rounding, and the caller's own test
+// then picks among the words it is given.
+std::vector<ASFixedRect> Widened(const ASFixedRect* rects, ASInt32 count) {
+  constexpr int64_t kMargin = 0x10000;
+  auto clamp = [](int64_t v) { return static_cast<ASFixed>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  std::vector<ASFixedRect> out;
+  for (ASInt32 i = 0; i < count; ++i) {
+    const ASFixedRect& r = rects[i];
+    out.push_back(ASFixedRect{clamp(int64_t{std::min(r.left, r.right)} - kMargin),
+                              clamp(int64_t{std::max(r.top, r.bottom)} + kMargin),
+                              clamp(int64_t{std::max(r.left, r.right)} + kMargin),
+                              clamp(int64_t{std::min(r.top, r.bottom)} - kMargin)});
+  }
+  return out;
+}
+
+bool Meets(ASFixed left, ASFixed bottom, ASFixed right, ASFixed top, const std::vector<ASFixedRect>& rects) {
+  for (const ASFixedRect& r : rects)
+    if (right >= r.left && r.right >= left && r.top >= bottom && top >= r.bottom) return true;
+  return false;
+}
+
+bool WordMeets(const _t_PDWordRec& w, const std::vector<ASFixedRect>& rects) {
+  const ASFixedQuad& q = w.quad;
+  return Meets(std::min({q.tl.h, q.tr.h, q.bl.h, q.br.h}), std::min({q.tl.v, q.tr.v, q.bl.v, q.br.v}),
+               std::max({q.tl.h, q.tr.h, q.bl.h, q.br.h}), std::max({q.tl.v, q.tr.v, q.bl.v, q.br.v}), rects);
+}
+
+// Whether a line's words can meet one of the rectangles: the union of its
+// characters' boxes, as its words get them, taken into user space. A box
+// that is not a number or infinite keeps the line.
+bool LineMayMeet(const Line& line, PageFonts& fonts, const fz_matrix& toUser, const std::vector<ASFixedRect>& rects) {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  for (const fz_stext_char* ch = line.line->first_char; ch; ch = ch->next) {
+    if (IsSpace(ch->c)) continue;  // no word holds it
+    int font = fonts.Of(ch->font);
+    fz_rect r = RectOfQuad(StandardHeight(ch, fonts.list[static_cast<size_t>(font)], line.line->dir));
+    if (!(r.x0 <= r.x1 && r.y0 <= r.y1) || !std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) ||
+        !std::isfinite(r.y1))
+      return true;
+    if (!any) {
+      x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1;
+      any = true;
+    } else {
+      x0 = std::min(x0, r.x0), y0 = std::min(y0, r.y0), x1 = std::max(x1, r.x1), y1 = std::max(y1, r.y1);
+    }
+  }
+  if (!any) return false;
+  float ux[4], uy[4];
+  const fz_point corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+  for (int i = 0; i < 4; ++i) {
+    ux[i] = corners[i].x * toUser.a + corners[i].y * toUser.c + toUser.e;
+    uy[i] = corners[i].x * toUser.b + corners[i].y * toUser.d + toUser.f;
+    if (!std::isfinite(ux[i]) || !std::isfinite(uy[i])) return true;
+  }
+  return Meets(pde::FixedFromFloat(*std::min_element(ux, ux + 4)), pde::FixedFromFloat(*std::min_element(uy, uy + 4)),
+               pde::FixedFromFloat(*std::max_element(ux, ux + 4)), pde::FixedFromFloat(*std::max_element(uy, uy + 4)),
+               rects);
+}
+
+// The page from the finder's cache when it has not changed since it was
+// read, taken off the list; a changed page is dropped.
+std::shared_ptr<CachedPage> TakeCached(PDWordFinder wordFinder, ASInt32 pageNum, const PageSignature& signature) {
+  std::shared_ptr<CachedPage> page;
+  auto& cache = wordFinder->cache;
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if ((*it)->pageNum != pageNum) continue;
+    if ((*it)->signature == signature) page = *it;
+    cache.erase(it);
+    break;
+  }
+  return page;
+}
+
+void Remember(PDWordFinder wordFinder, const std::shared_ptr<CachedPage>& page) {
+  wordFinder->cache.push_front(page);
+  if (wordFinder->cache.size() > kCachedPages) wordFinder->cache.pop_back();
+}
+
+// The words of a page in the finder's order; with `near`, only those of
+// the lines that may meet one of its rectangles (the lines are still
+// ordered all together, so the words keep their order).
+std::shared_ptr<CachedPage> ReadWords(PDWordFinder wordFinder, ASInt32 pageNum, const PageSignature& signature,
+                                      const std::vector<ASFixedRect>* near) {
+  auto page = std::make_shared<CachedPage>();
+  page->pageNum = pageNum;
+  page->signature = signature;
+  page->chars = std::make_unique<PageChars>();
+  TextPage text;
+  std::vector<Line> lines;
+  PageFonts fonts;
+  host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
+  if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &text, &lines, &fonts, &page->chars->toUser))
+    host::Raise(error);
+  std::vector<int> order;
+  if (wordFinder->order & WXE_XY_SORT) {
+    std::vector<int> all(lines.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    Order(lines, all, &order);
+  } else {
+    for (size_t i = 0; i < lines.size(); ++i) order.push_back(static_cast<int>(i));
+  }
+  std::vector<bool> kept;
+  if (near) {
+    kept.resize(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) kept[i] = LineMayMeet(lines[i], fonts, page->chars->toUser, *near);
+  }
+  PageWords(lines, order, fonts, page->chars.get(), &page->words, nullptr, near ? &kept : nullptr);
+  return page;
+}
+
+PageSignature SignatureOf(PDWordFinder wordFinder, ASInt32 pageNum) {
+  if (!wordFinder || !wordFinder->doc || !wordFinder->doc->doc) host::Raise(genErrBadParm);
+  if (pageNum < 0 || pageNum >= hostimpl::PDDocGetNumPages(wordFinder->doc)) host::Raise(pdErrBadPageNumber);
+  PageSignature signature;
+  pdf_obj* pageObj = host::PageRef(wordFinder->doc, pageNum);
+  if (ASErrorCode error = ReadSignature(pageObj, &signature)) host::Raise(error);
+  return signature;
+}
+
 }  // namespace
 
 namespace hostimpl {
@@ -515,44 +646,38 @@ void PDWordFinderDestroy(PDWordFinder wordFinder) { delete wordFinder; }
 // changed since they were read. A page being enumerated stays alive while
 // a callback asks for other pages.
 ASBool PDWordFinderEnumWords(PDWordFinder wordFinder, ASInt32 pageNum, PDWordProc proc, void* clientData) {
-  if (!wordFinder || !proc || !wordFinder->doc || !wordFinder->doc->doc) host::Raise(genErrBadParm);
-  if (pageNum < 0 || pageNum >= PDDocGetNumPages(wordFinder->doc)) host::Raise(pdErrBadPageNumber);
-  PageSignature signature;
-  pdf_obj* pageObj = host::PageRef(wordFinder->doc, pageNum);
-  if (ASErrorCode error = ReadSignature(pageObj, &signature)) host::Raise(error);
-  std::shared_ptr<CachedPage> page;
-  auto& cache = wordFinder->cache;
-  for (auto it = cache.begin(); it != cache.end(); ++it) {
-    if ((*it)->pageNum != pageNum) continue;
-    if ((*it)->signature == signature) page = *it;
-    cache.erase(it);  // moved to the front, or dropped when the page changed
-    break;
-  }
-  if (!page) {
-    page = std::make_shared<CachedPage>();
-    page->pageNum = pageNum;
-    page->signature = signature;
-    page->chars = std::make_unique<PageChars>();
-    TextPage text;
-    std::vector<Line> lines;
-    PageFonts fonts;
-    host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
-    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &text, &lines, &fonts, &page->chars->toUser))
-      host::Raise(error);
-    std::vector<int> order;
-    if (wordFinder->order & WXE_XY_SORT) {
-      std::vector<int> all(lines.size());
-      for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-      Order(lines, all, &order);
-    } else {
-      for (size_t i = 0; i < lines.size(); ++i) order.push_back(static_cast<int>(i));
-    }
-    PageWords(lines, order, fonts, page->chars.get(), &page->words, nullptr);
-  }
-  cache.push_front(page);
-  if (cache.size() > kCachedPages) cache.pop_back();
+  if (!proc) host::Raise(genErrBadParm);
+  PageSignature signature = SignatureOf(wordFinder, pageNum);
+  std::shared_ptr<CachedPage> page = TakeCached(wordFinder, pageNum, signature);
+  if (!page) page = ReadWords(wordFinder, pageNum, signature, nullptr);
+  Remember(wordFinder, page);
   for (auto& w : page->words)
     if (!proc(wordFinder, &w, pageNum, clientData)) return true;
+  return true;
+}
+
+// The words meeting an area, in the order of PDWordFinderEnumWords; the
+// lines away from it are ordered but their words are not made. A page read
+// for an area is not cached: the second time it is asked for, it is read
+// whole and cached.
+ASBool PDWordFinderEnumWordsInRects(PDWordFinder wordFinder, ASInt32 pageNum, const ASFixedRect* rects,
+                                    ASInt32 numRects, PDWordProc proc, void* clientData) {
+  if (!proc || numRects < 0 || (numRects > 0 && !rects)) host::Raise(genErrBadParm);
+  PageSignature signature = SignatureOf(wordFinder, pageNum);
+  std::vector<ASFixedRect> near = Widened(rects, numRects);
+  std::shared_ptr<CachedPage> page = TakeCached(wordFinder, pageNum, signature);
+  if (!page && wordFinder->areaPage == pageNum && wordFinder->areaSignature == signature)
+    page = ReadWords(wordFinder, pageNum, signature, nullptr);
+  if (page) {
+    Remember(wordFinder, page);
+    wordFinder->areaPage = -1;
+  } else {
+    page = ReadWords(wordFinder, pageNum, signature, &near);
+    wordFinder->areaPage = pageNum;
+    wordFinder->areaSignature = signature;
+  }
+  for (auto& w : page->words)
+    if (WordMeets(w, near) && !proc(wordFinder, &w, pageNum, clientData)) return true;
   return true;
 }
 

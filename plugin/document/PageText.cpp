@@ -1,6 +1,7 @@
 // Page text through the host's word finder, annotation text, Bates marks
 // and the census of a page's content elements, annotations and actions.
 #include <cstring>
+#include <vector>
 
 #include "common/LanguageTable.h"
 #include "document/AcrobatElement.h"
@@ -95,6 +96,14 @@ void CountContent(PDEContent content, CDWordArray& census) {
 }  // namespace
 
 bool CAcrobatPage::EnumWords(PDWordFinder wordFinder, CPageWordFilter& filter) {
+  // A word the filter takes meets one of its areas: the host need not make
+  // the words of the rest of the page.
+  if (filter.useRects && filter.threshold > 0) {
+    std::vector<ASFixedRect> rects(filter.rects.GetSize());
+    for (INT_PTR i = 0; i < filter.rects.GetSize(); ++i) rects[static_cast<size_t>(i)] = filter.rects[i];
+    return PDWordFinderEnumWordsInRects(wordFinder, GetPageNumber(), rects.data(), static_cast<ASInt32>(rects.size()),
+                                        WordProcCallback, &filter);
+  }
   return PDWordFinderEnumWords(wordFinder, GetPageNumber(), WordProcCallback, &filter);
 }
 

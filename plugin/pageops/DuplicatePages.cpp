@@ -55,7 +55,10 @@ class TextSearch {
   void Test(int j, int g);
   void MarkProcessed(int g);
   std::vector<int> WindowCandidates(int j);
-  bool RareWordCandidates(int j, std::vector<int>& out);
+  bool UsesWordIndex() const;
+  bool ChooseRareWords(int j, const std::vector<uint32_t>& pagesHolding, std::vector<uint32_t>& chosen);
+  void IndexWords();
+  void RareWordCandidates(int j, std::vector<int>& out);
 
   const CDuplicatePagesSettings& m_s;
   std::vector<PageInfo>& m_pages;
@@ -65,9 +68,19 @@ class TextSearch {
   std::map<int, std::set<int>> m_byLength;
   // Readable pages of empty text, in page order.
   std::vector<int> m_empty;
-  // Exact metric: pages by digest. Word metrics: pages holding each word.
+  // Exact metric: pages by digest.
   std::unordered_map<std::string, std::vector<int>> m_byDigest;
-  std::vector<std::vector<int>> m_byWord;
+  // Word metrics: for each page, the few words of its own one of which
+  // every later match holds (m_rare from m_rareStart[page]; none, when no
+  // such set exists, and the length window serves); and for each of those
+  // words the pages holding it, in page order (m_holders from
+  // m_holderStart[m_slotOf[word] - 1]). Both are built once, each one
+  // array: a page of a form holds tens of words, only a few of them rare.
+  std::vector<bool> m_useRare;
+  std::vector<uint32_t> m_rareStart, m_rare;
+  std::vector<uint32_t> m_slotOf, m_holderStart, m_holders;
+  std::vector<std::pair<uint32_t, int32_t>> m_wordsScratch;
+  std::vector<std::pair<uint32_t, uint32_t>> m_orderScratch;
 };
 
 void TextSearch::Index() {
@@ -76,14 +89,56 @@ void TextSearch::Index() {
     if (!p.fingerprint) continue;
     m_byLength[p.length].insert(i);
     if (p.length == 0) m_empty.push_back(i);
-    if (m_s.Metric == 3) {
-      m_byDigest[std::string(p.fingerprint->GetDigest().GetString())].push_back(i);
-    } else {
-      for (const auto& [id, count] : p.fingerprint->GetWords()) {
-        if (id >= m_byWord.size()) m_byWord.resize(id + 1);
-        m_byWord[id].push_back(i);
+    if (m_s.Metric == 3) m_byDigest[std::string(p.fingerprint->GetDigest().GetString())].push_back(i);
+  }
+  if (UsesWordIndex()) IndexWords();
+}
+
+// Whether ComparePage takes candidates by rare words: a word metric, a
+// minimum similarity above 0 that some page can reach.
+bool TextSearch::UsesWordIndex() const {
+  return m_s.Metric >= 1 && m_s.Metric <= 4 && m_s.Metric != 3 && m_s.MaxChars >= 0 &&
+         m_s.MinSimilarity > kTolerance && m_s.MinSimilarity <= 1.0 + kTolerance;
+}
+
+void TextSearch::IndexWords() {
+  const int n = static_cast<int>(m_pages.size());
+  // Pages holding each word.
+  std::vector<uint32_t> holding;
+  for (const PageInfo& p : m_pages) {
+    if (!p.fingerprint) continue;
+    for (auto c = p.fingerprint->Words(); c.Next();) {
+      if (c.id >= holding.size()) holding.resize(c.id + 1, 0);
+      ++holding[c.id];
+    }
+  }
+  m_useRare.assign(static_cast<size_t>(n), false);
+  m_rareStart.assign(static_cast<size_t>(n) + 1, 0);
+  m_rare.clear();
+  std::vector<uint32_t> chosen;
+  m_slotOf.assign(holding.size(), 0);
+  m_holderStart.assign(1, 0);
+  for (int i = 0; i < n; ++i) {
+    const PageInfo& p = m_pages[i];
+    if (p.fingerprint && p.length > 0 && ChooseRareWords(i, holding, chosen)) {
+      m_useRare[i] = true;
+      for (uint32_t id : chosen) {
+        m_rare.push_back(id);
+        if (m_slotOf[id]) continue;
+        m_slotOf[id] = static_cast<uint32_t>(m_holderStart.size());
+        m_holderStart.push_back(m_holderStart.back() + holding[id]);
       }
     }
+    m_rareStart[i + 1] = static_cast<uint32_t>(m_rare.size());
+  }
+  m_rare.shrink_to_fit();
+  std::vector<uint32_t>().swap(holding);
+  m_holders.assign(m_holderStart.back(), 0);
+  std::vector<uint32_t> filled(m_holderStart.begin(), m_holderStart.end() - 1);
+  for (int i = 0; i < n; ++i) {
+    if (!m_pages[i].fingerprint) continue;
+    for (auto c = m_pages[i].fingerprint->Words(); c.Next();)
+      if (uint32_t slot = m_slotOf[c.id]) m_holders[filled[slot - 1]++] = static_cast<uint32_t>(i);
   }
 }
 
@@ -157,13 +212,15 @@ std::vector<int> TextSearch::WindowCandidates(int j) {
 //   most (1 - MinSimilarity squared) of it.
 // Pages of one form share most words: the similarity bounds keep their
 // candidates to the pages that share their rare (filled-in) words.
-bool TextSearch::RareWordCandidates(int j, std::vector<int>& out) {
+bool TextSearch::ChooseRareWords(int j, const std::vector<uint32_t>& pagesHolding, std::vector<uint32_t>& chosen) {
   const CPageFingerprint& f = *m_pages[j].fingerprint;
-  const auto& words = f.GetWords();
+  auto& words = m_wordsScratch;
+  words.clear();
+  for (auto c = f.Words(); c.Next();) words.emplace_back(c.id, c.count);
   if (words.empty()) return false;
-  std::vector<std::pair<size_t, int32_t>> order;  // (pages holding the word, word index)
-  order.reserve(words.size());
-  for (size_t w = 0; w < words.size(); ++w) order.emplace_back(m_byWord[words[w].first].size(), static_cast<int32_t>(w));
+  auto& order = m_orderScratch;  // (pages holding the word, word index)
+  order.clear();
+  for (size_t w = 0; w < words.size(); ++w) order.emplace_back(pagesHolding[words[w].first], static_cast<uint32_t>(w));
   std::sort(order.begin(), order.end());
   const double least = m_s.MinSimilarity - kTolerance - 1e-9;
   const size_t byMissing = m_s.MaxWords < 0 ? 1 : static_cast<size_t>(m_s.MaxWords) + 1;
@@ -183,15 +240,22 @@ bool TextSearch::RareWordCandidates(int j, std::vector<int>& out) {
     if (mass > allowed) k = std::min(k, n);
   }
   if (k > words.size()) return false;  // no set of j's words rules a page out
+  chosen.clear();
+  for (size_t w = 0; w < k; ++w) chosen.push_back(words[order[w].second].first);
+  return true;
+}
+
+void TextSearch::RareWordCandidates(int j, std::vector<int>& out) {
   out.clear();
-  for (size_t w = 0; w < k; ++w) {
-    const std::vector<int>& list = m_byWord[words[order[w].second].first];
-    for (auto it = std::upper_bound(list.begin(), list.end(), j); it != list.end(); ++it)
-      if (!m_processed[*it]) out.push_back(*it);
+  for (uint32_t r = m_rareStart[j]; r < m_rareStart[j + 1]; ++r) {
+    uint32_t slot = m_slotOf[m_rare[r]] - 1;
+    const uint32_t* first = m_holders.data() + m_holderStart[slot];
+    const uint32_t* last = m_holders.data() + m_holderStart[slot + 1];
+    for (auto it = std::upper_bound(first, last, static_cast<uint32_t>(j)); it != last; ++it)
+      if (!m_processed[*it]) out.push_back(static_cast<int>(*it));
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  return true;
 }
 
 void TextSearch::ComparePage(int j) {
@@ -221,12 +285,11 @@ void TextSearch::ComparePage(int j) {
     for (auto it = std::upper_bound(group.begin(), group.end(), j); it != group.end(); ++it) Test(j, *it);
     return;
   }
-  if (metricKnown && m_s.Metric != 3 && !anyZeroMatches) {
+  if (UsesWordIndex() && m_useRare[j]) {
     std::vector<int> candidates;
-    if (RareWordCandidates(j, candidates)) {
-      for (int g : candidates) Test(j, g);
-      return;
-    }
+    RareWordCandidates(j, candidates);
+    for (int g : candidates) Test(j, g);
+    return;
   }
   for (int g : WindowCandidates(j)) Test(j, g);
 }

@@ -10,19 +10,62 @@
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 
+size_t CWordDictionary::Slot(std::u16string_view word, size_t hash) const {
+  const size_t mask = m_slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask)
+    if (m_slots[i] == 0 || Word(m_slots[i] - 1) == word) return i;
+}
+
+void CWordDictionary::Grow() {
+  std::vector<uint32_t> old(m_slots.empty() ? 64 : m_slots.size() * 2, 0);
+  old.swap(m_slots);
+  const size_t mask = m_slots.size() - 1;
+  for (uint32_t entry : old) {
+    if (!entry) continue;
+    size_t i = std::hash<std::u16string_view>()(Word(entry - 1)) & mask;
+    while (m_slots[i]) i = (i + 1) & mask;
+    m_slots[i] = entry;
+  }
+}
+
 uint32_t CWordDictionary::Add(std::u16string_view word) {
-  auto it = m_ids.find(word);
-  if (it != m_ids.end()) return it->second;
-  m_words.emplace_back(word);
-  uint32_t id = static_cast<uint32_t>(m_words.size() - 1);
-  m_ids.emplace(std::u16string_view(m_words.back()), id);
+  // At most half the slots in use keeps the probes short.
+  if (2 * (Size() + 1) > m_slots.size()) Grow();
+  size_t slot = Slot(word, std::hash<std::u16string_view>()(word));
+  if (m_slots[slot]) return m_slots[slot] - 1;
+  uint32_t id = static_cast<uint32_t>(Size());
+  m_chars.append(word);
+  m_starts.push_back(m_chars.size());
+  m_slots[slot] = id + 1;
   return id;
 }
 
 int64_t CWordDictionary::Find(std::u16string_view word) const {
-  auto it = m_ids.find(word);
-  return it == m_ids.end() ? -1 : static_cast<int64_t>(it->second);
+  if (m_slots.empty()) return -1;
+  size_t slot = Slot(word, std::hash<std::u16string_view>()(word));
+  return m_slots[slot] ? static_cast<int64_t>(m_slots[slot] - 1) : -1;
 }
+
+namespace {
+
+// Sorted (id, count) pairs, packed.
+CPageFingerprint::PackedWords Pack(const std::vector<std::pair<uint32_t, int32_t>>& words) {
+  size_t n = words.size();
+  for (const auto& w : words) n += w.second != 1;
+  CPageFingerprint::PackedWords out;
+  out.reserve(n);
+  for (const auto& [id, count] : words) {
+    if (count == 1) {
+      out.push_back(id);
+    } else {
+      out.push_back(id | CPageFingerprint::kHasCount);
+      out.push_back(static_cast<uint32_t>(count));
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 void CPageComparisonResult::Clear() {
   similarity = 0;
@@ -54,36 +97,37 @@ void CPageFingerprint::SetText(const CStringW& text) {
     if (i > start) ids.push_back(m_dictionary->Add(std::u16string_view(s).substr(start, i - start)));
   }
   std::sort(ids.begin(), ids.end());
+  std::vector<std::pair<uint32_t, int32_t>> counted;
   m_sumOfSquares = 0;
   for (size_t i = 0; i < ids.size();) {
     size_t j = i;
     while (j < ids.size() && ids[j] == ids[i]) ++j;
     int32_t count = static_cast<int32_t>(j - i);
-    m_words.emplace_back(ids[i], count);
+    counted.emplace_back(ids[i], count);
     m_sumOfSquares += static_cast<double>(count) * count;
     i = j;
   }
-  m_words.shrink_to_fit();
-  m_distinctWords = static_cast<int>(m_words.size());
+  m_words = Pack(counted);
+  m_distinctWords = static_cast<int>(counted.size());
 }
 
-CPageFingerprint::WordCounts CPageFingerprint::Translate(const CPageFingerprint& other,
-                                                         std::vector<std::u16string>& unknown) const {
-  WordCounts out;
-  out.reserve(other.m_words.size());
+CPageFingerprint::PackedWords CPageFingerprint::Translate(const CPageFingerprint& other,
+                                                          std::vector<std::u16string_view>& unknown) const {
+  std::vector<std::pair<uint32_t, int32_t>> out;
+  out.reserve(static_cast<size_t>(other.m_distinctWords));
   uint32_t next = static_cast<uint32_t>(m_dictionary->Size());
-  for (const auto& [id, count] : other.m_words) {
-    const std::u16string& word = other.m_dictionary->Word(id);
+  for (WordCursor c = other.Words(); c.Next();) {
+    std::u16string_view word = other.m_dictionary->Word(c.id);
     int64_t mine = m_dictionary->Find(word);
     if (mine >= 0) {
-      out.emplace_back(static_cast<uint32_t>(mine), count);
+      out.emplace_back(static_cast<uint32_t>(mine), c.count);
     } else {
       unknown.push_back(word);
-      out.emplace_back(next++, count);
+      out.emplace_back(next++, c.count);
     }
   }
   std::sort(out.begin(), out.end());
-  return out;
+  return Pack(out);
 }
 
 bool CPageFingerprint::Compare(const CPageFingerprint& other, double, int maxDistinctDifference, int maxMissingWords,
@@ -97,41 +141,37 @@ bool CPageFingerprint::Compare(const CPageFingerprint& other, double, int maxDis
     result.similarity = same ? 1.0 : 0.0;
     return same;
   }
-  std::vector<std::u16string> unknown;
-  WordCounts translated;
-  const WordCounts* b = &other.m_words;
+  std::vector<std::u16string_view> unknown;
+  PackedWords translated;
+  const PackedWords* b = &other.m_words;
   if (other.m_dictionary != m_dictionary) {
     translated = Translate(other, unknown);
     b = &translated;
   }
-  auto wordOfB = [&](uint32_t id) -> CStringW {
-    const std::u16string& w =
-        id < m_dictionary->Size() ? m_dictionary->Word(id) : unknown[id - m_dictionary->Size()];
-    return CStringW(w.c_str(), static_cast<int>(w.size()));
+  auto wordOf = [&](uint32_t id) {
+    std::u16string_view w = id < m_dictionary->Size() ? m_dictionary->Word(id) : unknown[id - m_dictionary->Size()];
+    return CStringW(w.data(), static_cast<int>(w.size()));
   };
-  auto wordOfA = [&](uint32_t id) {
-    const std::u16string& w = m_dictionary->Word(id);
-    return CStringW(w.c_str(), static_cast<int>(w.size()));
-  };
+  const WordCursor bWords{b->data(), b->data() + b->size()};
   // Both tables are sorted by id, so one merge walk finds the common words.
   int common = 0, missing = 0;
   double dot = 0;
-  size_t bi = 0;
-  for (size_t ai = 0; ai < m_words.size(); ++ai) {
-    const auto& [id, count] = m_words[ai];
-    while (bi < b->size() && (*b)[bi].first < id) ++bi;
-    if (bi < b->size() && (*b)[bi].first == id) {
+  WordCursor bc = bWords;
+  bool bMore = bc.Next();
+  int ai = 0;
+  for (WordCursor ac = Words(); ac.Next(); ++ai) {
+    while (bMore && bc.id < ac.id) bMore = bc.Next();
+    if (bMore && bc.id == ac.id) {
       ++common;
-      int32_t other_count = (*b)[bi].second;
-      if (m_metric == 2) dot += static_cast<double>(count) * other_count;
+      if (m_metric == 2) dot += static_cast<double>(ac.count) * bc.count;
       if (m_metric == 4) {
-        double low = std::min(count, other_count);
+        double low = std::min(ac.count, bc.count);
         dot += low * low;
       }
       continue;
     }
     ++missing;
-    result.missingFromSecond.Add(wordOfA(id));
+    result.missingFromSecond.Add(wordOf(ac.id));
     if (missing > maxMissingWords) {
       if (m_metric == 1) {
         result.Clear();
@@ -139,17 +179,18 @@ bool CPageFingerprint::Compare(const CPageFingerprint& other, double, int maxDis
       } else {
         result.mismatchingWords = missing;
         result.commonWords = common;
-        result.totalWords = static_cast<int>(ai);
+        result.totalWords = ai;
       }
       return true;
     }
   }
   // Words of B that A lacks: a second merge walk.
-  size_t ai = 0;
-  for (const auto& [id, count] : *b) {
-    while (ai < m_words.size() && m_words[ai].first < id) ++ai;
-    if (ai < m_words.size() && m_words[ai].first == id) continue;
-    result.missingFromFirst.Add(wordOfB(id));
+  WordCursor ac = Words();
+  bool aMore = ac.Next();
+  for (bc = bWords; bc.Next();) {
+    while (aMore && ac.id < bc.id) aMore = ac.Next();
+    if (aMore && ac.id == bc.id) continue;
+    result.missingFromFirst.Add(wordOf(bc.id));
   }
   const int na = m_distinctWords, nb = other.m_distinctWords;
   result.commonWords = common;

@@ -6,11 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,18 +19,27 @@
 
 class CAcrobatDoc;
 
-// Words to small ids and back; one per search.
+// Words to small ids and back; one per search. The words lie one after
+// another in one buffer and the table of ids is open-addressed, so a word
+// costs its characters and a few bytes.
 class CWordDictionary {
  public:
   uint32_t Add(std::u16string_view word);
   // The id of a known word, or -1.
   int64_t Find(std::u16string_view word) const;
-  const std::u16string& Word(uint32_t id) const { return m_words[id]; }
-  size_t Size() const { return m_words.size(); }
+  std::u16string_view Word(uint32_t id) const {
+    return std::u16string_view(m_chars).substr(m_starts[id], m_starts[id + 1] - m_starts[id]);
+  }
+  size_t Size() const { return m_starts.size() - 1; }
 
  private:
-  std::deque<std::u16string> m_words;  // stable addresses for the map's views
-  std::unordered_map<std::u16string_view, uint32_t> m_ids;
+  // The slot holding the word, or the empty slot where it would go.
+  size_t Slot(std::u16string_view word, size_t hash) const;
+  void Grow();
+
+  std::u16string m_chars;            // every word, one after another
+  std::vector<size_t> m_starts{0};   // where each word begins; the end last
+  std::vector<uint32_t> m_slots;     // id + 1 of a word, or 0 when empty
 };
 
 struct CPageComparisonResult {
@@ -49,8 +56,28 @@ struct CPageComparisonResult {
 
 class CPageFingerprint {
  public:
-  // (word id, count), sorted by id.
-  using WordCounts = std::vector<std::pair<uint32_t, int32_t>>;
+  // A page's distinct words as ids in increasing order, one 32-bit entry
+  // each; an entry with kHasCount set is followed by the word's count,
+  // which is 1 otherwise (most words of a page occur once).
+  static constexpr uint32_t kHasCount = 0x80000000u;
+  static constexpr uint32_t kIdMask = 0x7FFFFFFFu;
+  using PackedWords = std::vector<uint32_t>;
+
+  // Walks packed words: while (c.Next()) use c.id and c.count.
+  struct WordCursor {
+    const uint32_t* at;
+    const uint32_t* end;
+    uint32_t id = 0;
+    int32_t count = 0;
+    bool Next() {
+      if (at == end) return false;
+      uint32_t e = *at++;
+      id = e & kIdMask;
+      count = 1;
+      if ((e & kHasCount) && at != end) count = static_cast<int32_t>(*at++);
+      return true;
+    }
+  };
 
   // Fingerprints compared with each other should share one dictionary;
   // without one the fingerprint makes its own.
@@ -69,18 +96,18 @@ class CPageFingerprint {
   int GetDistinctWords() const { return m_distinctWords; }
   double GetSumOfSquares() const { return m_sumOfSquares; }
   const CStringA& GetDigest() const { return m_digest; }
-  const WordCounts& GetWords() const { return m_words; }
+  WordCursor Words() const { return WordCursor{m_words.data(), m_words.data() + m_words.size()}; }
   const CWordDictionary& GetDictionary() const { return *m_dictionary; }
 
  private:
   // The other fingerprint's words in this one's ids; words this dictionary
   // lacks get ids past its end (they are missing from this page anyway).
-  WordCounts Translate(const CPageFingerprint& other, std::vector<std::u16string>& unknown) const;
+  PackedWords Translate(const CPageFingerprint& other, std::vector<std::u16string_view>& unknown) const;
 
   int m_metric;
   std::shared_ptr<CWordDictionary> m_dictionary;
   int m_length = 0;
-  WordCounts m_words;
+  PackedWords m_words;
   CStringA m_digest;
   int m_distinctWords = 0;
   double m_sumOfSquares = 0;

@@ -442,6 +442,97 @@ TEST(WordFinder, StyleRunsInsideAWord) {
   }
 }
 
+// The words an area asks for are those of the whole page meeting it, in
+// the whole page's order, with the same texts and boxes: the first read of
+// a page for an area, the second (read whole and cached) and a cached one.
+// The second file has a large line across two columns, which orders the
+// lines beside it differently from how they would order alone.
+TEST(WordFinder, WordsOfAnAreaAreThoseOfTheWholePageThere) {
+  testsupport::TempDir dir;
+  std::string crossing = dir / "crossing.pdf";
+  auto made = testsupport::Run({testsupport::Python(), "-c",
+                                "import sys\n"
+                                "from reportlab.pdfgen import canvas\n"
+                                "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
+                                "from reportlab.pdfbase.pdfmetrics import stringWidth\n"
+                                "t = c.beginText(118.5, 668)\n"
+                                "t.setFont('Helvetica', 30)\n"
+                                "t.setHorizScale(100.0 * 329.5 / stringWidth('CROSSING', 'Helvetica', 30))\n"
+                                "t.textOut('CROSSING'); t.setHorizScale(100); c.drawText(t)\n"
+                                "c.setFont('Helvetica', 10)\n"
+                                "c.drawString(72, 700, 'alpha one')\n"
+                                "c.drawString(450, 697, 'bravo two')\n"
+                                "c.drawString(72, 689, 'echo three')\n"
+                                "c.setFont('Times-Roman', 8)\n"
+                                "for i in range(12): c.drawString(72 + 40 * (i % 3), 600 - 9 * i, 'w%d' % i)\n"
+                                "c.showPage(); c.save()\n",
+                                crossing});
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto meets = [](const Word& w, const std::vector<ASFixedRect>& rects) {
+    for (const ASFixedRect& g : rects) {
+      ASFixedRect r{std::min(g.left, g.right), std::max(g.top, g.bottom), std::max(g.left, g.right),
+                    std::min(g.top, g.bottom)};
+      if (w.x1 >= Pt(r.left) && Pt(r.right) >= w.x0 && Pt(r.top) >= w.y0 && w.y1 >= Pt(r.bottom)) return true;
+    }
+    return false;
+  };
+  auto inRects = [](PDWordFinder wf, int page, const std::vector<ASFixedRect>& r) {
+    Collected c;
+    EXPECT_TRUE(PDWordFinderEnumWordsInRects(wf, page, r.data(), static_cast<ASInt32>(r.size()), Collect, &c));
+    return c;
+  };
+  auto fixed = [](double v) { return static_cast<ASFixed>(v * 65536); };
+  for (const std::string& path : {Files() / "pages.pdf", crossing}) {
+    PDDoc doc = Open(path);
+    for (int page = 0; page < PDDocGetNumPages(doc); ++page) {
+      Collected whole = Words(doc, page);
+      // Bands, tiles, a rectangle given upside down, and two beside the
+      // crossing line that leave it out.
+      std::vector<std::vector<ASFixedRect>> areas;
+      for (int y = 0; y < 800; y += 40) areas.push_back({{fixed(0), fixed(y + 40), fixed(800), fixed(y)}});
+      for (int x = 0; x < 800; x += 160)
+        for (int y = 0; y < 800; y += 160) areas.push_back({{fixed(x), fixed(y + 160), fixed(x + 160), fixed(y)}});
+      areas.push_back({{fixed(400), fixed(560), fixed(60), fixed(700)}});
+      areas.push_back({{fixed(60), fixed(712), fixed(116), fixed(680)}, {fixed(450), fixed(712), fixed(520), fixed(680)}});
+      for (const auto& r : areas) {
+        SCOPED_TRACE(testing::Message() << path << " page " << page << " area " << (&r - areas.data()));
+        auto meeting = [&](const Collected& c) {
+          std::vector<std::string> out;
+          for (const Word& w : c.words)
+            if (meets(w, r))
+              out.push_back(w.text + " " + std::to_string(w.x0) + " " + std::to_string(w.y0) + " " +
+                            std::to_string(w.x1) + " " + std::to_string(w.y1));
+          return out;
+        };
+        std::vector<std::string> want = meeting(whole);
+        PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+        for (int read = 0; read < 3; ++read) EXPECT_EQ(meeting(inRects(wf, page, r)), want) << "read " << read;
+        PDWordFinderDestroy(wf);
+      }
+    }
+    PDDocClose(doc);
+  }
+  // No rectangle: no words; bad arguments raise.
+  PDDoc doc = Open(crossing);
+  PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+  Collected none;
+  EXPECT_TRUE(PDWordFinderEnumWordsInRects(wf, 0, nullptr, 0, Collect, &none));
+  EXPECT_TRUE(none.words.empty());
+  EXPECT_EQ(RaisedCode([&] { PDWordFinderEnumWordsInRects(wf, 0, nullptr, 1, Collect, &none); }),
+            genErrBadParm);
+  // The two areas beside the crossing line: taken alone, their lines would
+  // read by columns.
+  Collected beside = inRects(wf, 0, {{fixed(60), fixed(712), fixed(116), fixed(680)},
+                                     {fixed(450), fixed(712), fixed(520), fixed(680)}});
+  EXPECT_EQ(beside.joined, "alpha one\nbravo two\necho three\n");
+  EXPECT_EQ(Words(doc, 0).joined.rfind("alpha one\nbravo two\necho three\nCROSSING\n", 0), 0u);
+  ASFixedRect all{0, fixed(800), fixed(800), 0};
+  EXPECT_EQ(RaisedCode([&] { PDWordFinderEnumWordsInRects(wf, 1, &all, 1, Collect, &none); }),
+            pdErrBadPageNumber);
+  PDWordFinderDestroy(wf);
+  PDDocClose(doc);
+}
+
 TEST(WordFinder, DamagedContentGivesWhatCanBeRead) {
   // A content stream cut in the middle of an operator and a string.
   std::string path = Files() / "damaged.pdf";

@@ -353,7 +353,8 @@ TEST_F(BatchCommandTest, HostErrorInTheWorkIsReportedAndCancelOrResetRestoresThe
   }
 }
 
-// The plug-in's commands are registered at init in the host's order.
+// All thirteen of the plug-in's commands are registered at init, in the
+// host's order.
 TEST_F(BatchCommandTest, InitRegistersThePluginsCommandsInOrder) {
   ASSERT_TRUE(PluginInit());
   const std::vector<std::string> order = {
@@ -374,10 +375,7 @@ TEST_F(BatchCommandTest, InitRegistersThePluginsCommandsInOrder) {
   std::vector<std::string> registered;
   for (const std::string& name : host::CommandHandlerNames())
     if (name.rfind("CRVT_", 0) == 0 && name != kTestName) registered.push_back(name);
-  std::vector<std::string> expected;
-  for (const std::string& name : order)
-    if (std::find(registered.begin(), registered.end(), name) != registered.end()) expected.push_back(name);
-  EXPECT_EQ(registered, expected);
+  EXPECT_EQ(registered, order);
   host::ResetMenus();
   host::ResetToolBars();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "BatchRunSupport.h"
 #include "BatchTestSupport.h"
 #include "TestSupport.h"
 #include "av/Commands.h"
@@ -165,8 +166,8 @@ class PageOperationCommandsTest : public SplitDialogTest {
   // The parameters a person wrote into a settings file, read back as the
   // command mode reads them.
   CabPtr Settings(const std::string& entries) {
-    const std::string path = dir / ("settings" + std::to_string(++files_) + ".cfs");
-    testsupport::WriteFile(path, "{ \"FolinarCabinet\": 1, \"entries\": {" + entries + "} }");
+    const std::string path =
+        batchtest::WriteSettings(dir / ("settings" + std::to_string(++files_) + ".cfs"), entries);
     CabPtr cab(ReadCabFromFile(path.c_str()));
     EXPECT_NE(cab, nullptr) << entries;
     return cab;
@@ -396,10 +397,7 @@ TEST_F(PageOperationCommandsTest, SeparatePagesBySizeWritesOneFilePerSize) {
   std::string documentsPath(documents.GetString());
   for (char& c : documentsPath)
     if (c == '\\') c = '/';
-  size_t written = 0;
-  for (const auto& entry : fs::directory_iterator(documentsPath))
-    if (entry.path().extension() == ".pdf") ++written;
-  EXPECT_EQ(written, 2u) << documentsPath;
+  EXPECT_EQ(batchtest::PdfFiles(documentsPath).size(), 2u) << documentsPath;
 
   params = Settings(R"("SplitMode": { "int": 0 }, "NumOutputFiles": { "int": 0 }, "Settings": { "cab": {
       "SecuritySettings": { "cab": {} },
@@ -408,8 +406,7 @@ TEST_F(PageOperationCommandsTest, SeparatePagesBySizeWritesOneFilePerSize) {
       "OutputSettings": { "cab": {} } } })");
   EXPECT_EQ(Run(kSeparate, doc, params.get()).work, kAVCommandDone);
   // Portrait first, then the landscape group.
-  std::vector<std::string> outputs;
-  for (const auto& entry : fs::directory_iterator(outFolder)) outputs.push_back(entry.path().string());
+  std::vector<std::string> outputs = batchtest::PdfFiles(outFolder);
   std::sort(outputs.begin(), outputs.end(), [](const std::string& a, const std::string& b) {
     return (a.find("Landscape") != std::string::npos) < (b.find("Landscape") != std::string::npos);
   });
@@ -445,10 +442,7 @@ TEST_F(PageOperationCommandsTest, RenameFileCopiesTheDocumentUnderItsNewName) {
   // cabinet): the command fails and copies nothing.
   params = Settings(R"("NamePart0": { "int": 3 })");
   EXPECT_EQ(Run(kRename, doc, params.get()).work, kAVCommandInError);
-  size_t files = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
-    if (e.path().extension() == ".pdf") ++files;
-  EXPECT_EQ(files, 3u);
+  EXPECT_EQ(batchtest::PdfFiles(dir.path()).size(), 3u);
 }
 
 // ---- dialogs ------------------------------------------------------------------------
