@@ -11,6 +11,7 @@
 #include "automation/AcrobatCab.h"
 #include "automation/FindDuplicatePagesCommand.h"
 #include "automation/SequenceFiles.h"
+#include "automation/SequencePlayer.h"
 #include "automation/RunLog.h"
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
@@ -26,6 +27,7 @@
 #include "pageops/SeparatePagesBySize.h"
 #include "pageops/TextSearchPageOps.h"
 #include "split/SplitCommand.h"
+#include "win/FsPath.h"
 
 namespace {
 
@@ -267,10 +269,16 @@ RunOutcome RunSequenceFile(const CStringA& path, CStringArrayW& log) {
     LogValue("Sequence file is loaded from XML format", "", 1);
     AddLogLine(log, "Sequence file is loaded from XML format:", path);
   }
-  // The sequence player is not part of this build yet: a loaded sequence
-  // is reported as not played rather than as done.
-  AddLogLine(log, "Sequence file was not played:", path);
-  return RunOutcome::NothingRan;
+  CSequencePlayer player;
+  player.Run(sequence, nullptr);
+  // One line per input file, from what the player did with it, named as
+  // the file system names it.
+  for (const CSequenceFileOutcome& outcome : player.FileOutcomes())
+    AddLogLine(log, outcome.succeeded ? "Sequence processed file:" : "Sequence failed on file:",
+               CStringA(FsPathFromWin(outcome.path).c_str()));
+  if (player.FoundNoInput()) AddLogLine(log, "Sequence found no input file:", path);
+  if (player.Aborted()) AddLogLine(log, "Sequence run was aborted:", path);
+  return player.Succeeded() ? RunOutcome::Done : RunOutcome::Failed;
 }
 
 // ---- split and rename (narrow paths)

@@ -435,3 +435,56 @@ TEST_F(CommandMode, ManualExamplesRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sequence in cabinet form that deletes the first page of every PDF of a
+// folder and saves each result with a prefix and a suffix.
+std::string DeleteFirstPageSequence(const std::string& in, const std::string& out) {
+  return Settings(R"(
+    "Commands": { "cab": { "0": { "cab": {
+      "HandlerName": { "atom": "CRVT_Folinar_DeletePageRanges" },
+      "Params": { "cab": { "Ranges": { "text": "1" } } },
+      "Config": { "cab": {} } } } } },
+    "Input": { "cab": { "FileVariation": { "int": 1 },
+      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" + in + R"(" } } } } },
+    "Output": { "cab": { "FileVariation": { "int": 0 },
+      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" + out + R"(" } } },
+      "AddToBaseName": { "bool": true }, "InsertBeforeBaseName": { "string": "cut-" },
+      "InsertAfterBaseName": { "string": "-v2" }, "DontOverwrite": { "bool": true } } })");
+}
+
+}  // namespace
+
+// A sequence named by FOLINAR is played: each input file gets its line with
+// its outcome, the outputs are written, the inputs stay as they were.
+TEST_F(CommandMode, ASequenceIsPlayedFileByFile) {
+  std::filesystem::create_directory(dir / "in");
+  std::filesystem::create_directory(dir / "out");
+  const std::string a = MakeWordsPdf(dir / "in/a.pdf", {"Alpha", "Beta"});
+  const std::string b = MakeWordsPdf(dir / "in/b.pdf", {"Gamma", "Delta", "Epsilon"});
+  const std::string beforeA = testsupport::ReadFile(a), beforeB = testsupport::ReadFile(b);
+  const std::string sequence = dir / "cut.sequ";
+  testsupport::WriteFile(sequence, DeleteFirstPageSequence(dir / "in", dir / "out"));
+
+  auto run = Run({"FOLINAR=" + sequence, "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kDone) << run.err;
+  auto lines = LogLines(log());
+  EXPECT_TRUE(Has(lines, "Sequence file is loaded from Cab format: " + sequence)) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "Sequence processed file: " + a)) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "Sequence processed file: " + b)) << Joined(lines);
+  EXPECT_EQ(Files(dir / "out"), (std::vector<std::string>{"cut-a-v2.pdf", "cut-b-v2.pdf"}));
+  EXPECT_TRUE(QpdfCheck(dir / "out/cut-a-v2.pdf"));
+  EXPECT_EQ(Text(dir / "out/cut-a-v2.pdf").find("Alpha"), std::string::npos);
+  EXPECT_NE(Text(dir / "out/cut-b-v2.pdf").find("Epsilon"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(a), beforeA);
+  EXPECT_EQ(testsupport::ReadFile(b), beforeB);
+
+  // A folder without input files: nothing was played, and the script is told.
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
+  std::filesystem::remove(log());
+  run = Run({"FOLINAR=" + sequence, "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kFailed) << run.err;
+  EXPECT_TRUE(Has(LogLines(log()), "Sequence found no input file: " + sequence)) << run.err;
+}
