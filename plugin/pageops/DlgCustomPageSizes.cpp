@@ -35,6 +35,30 @@ int WholePoints(ASFixed f) { return static_cast<int>((static_cast<long long>(f) 
 
 }  // namespace
 
+void ShowOutputAreas(CPaperSizeControl& diagram, double width, double height, const CFixedRectArray& areas,
+                     INT_PTR selected) {
+  diagram.m_Items.RemoveAll();
+  PAPER_RECTANGLE page;
+  page.top = static_cast<int>(height);
+  page.right = static_cast<int>(width);
+  page.label = "Input Page";
+  page.fillColor = RGB(255, 255, 200);
+  page.filled = TRUE;
+  diagram.m_Items.Add(page);
+  for (INT_PTR i = 0; i < areas.GetSize(); ++i) {
+    const ASFixedRect& a = areas[i];
+    PAPER_RECTANGLE item;
+    item.left = WholePoints(a.left);
+    item.top = WholePoints(a.top);
+    item.right = WholePoints(a.right);
+    item.bottom = WholePoints(a.bottom);
+    item.label.Format("%d", static_cast<int>(i) + 1);
+    item.fillColor = i == selected ? RGB(200, 255, 200) : RGB(255, 255, 255);
+    item.filled = TRUE;
+    diagram.m_Items.Add(item);
+  }
+}
+
 // ---- Custom Paze Size -------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDlgCustomPageSizes, CDialog)
@@ -80,30 +104,11 @@ BOOL CDlgCustomPageSizes::OnInitDialog() {
 void CDlgCustomPageSizes::RefreshList(int selected) {
   double width, height;
   DisplayedSize(width, height);
-  m_diagram.m_Items.RemoveAll();
-  PAPER_RECTANGLE page;
-  page.left = 0;
-  page.top = static_cast<int>(height);
-  page.right = static_cast<int>(width);
-  page.bottom = 0;
-  page.label = "Input Page";
-  page.fillColor = RGB(255, 255, 200);
-  page.filled = TRUE;
-  m_diagram.m_Items.Add(page);
-
+  ShowOutputAreas(m_diagram, width, height, m_areas, selected);
   const int unit = GetHostPageUnits();
   m_list.ResetContent();
   for (INT_PTR i = 0; i < m_areas.GetSize(); ++i) {
     const ASFixedRect& a = m_areas[i];
-    PAPER_RECTANGLE item;
-    item.left = WholePoints(a.left);
-    item.top = WholePoints(a.top);
-    item.right = WholePoints(a.right);
-    item.bottom = WholePoints(a.bottom);
-    item.label.Format("%d", static_cast<int>(i) + 1);
-    item.fillColor = i == selected ? RGB(200, 255, 200) : RGB(255, 255, 255);
-    item.filled = TRUE;
-    m_diagram.m_Items.Add(item);
     CStringA line;
     line.Format("Page %d, Origin: (%3.1f,%3.1f) Width: %3.1f %s, Height: %3.1f %s", static_cast<int>(i) + 1,
                 Points(a.left), Points(a.bottom), PointsToUnits(Points(a.right - a.left), unit), GetUnitName(unit),

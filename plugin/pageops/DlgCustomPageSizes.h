@@ -8,6 +8,12 @@
 #include "mfc/Dialog.h"
 #include "pageops/DividePagesSettings.h"
 
+// Fills a paper-size diagram with the input page (width by height points,
+// as shown) and the numbered output areas over it; the area at index
+// selected (none when -1) is marked.
+void ShowOutputAreas(CPaperSizeControl& diagram, double width, double height, const CFixedRectArray& areas,
+                     INT_PTR selected);
+
 class CDlgCustomPageSizes : public CDialog {
  public:
   enum { IDD = 288 };

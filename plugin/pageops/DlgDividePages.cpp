@@ -32,8 +32,6 @@ constexpr int kSave = 1014;
 constexpr int kHelpLink = 1478;
 constexpr char kFilter[] = "Divide Pages Settings (*.apd)|*.apd; *.apd|All Files (*.*)|*.*||";
 
-int WholePoints(ASFixed f) { return static_cast<int>((static_cast<long long>(f) + 32768) >> 16); }
-
 // The number in an edit; 0 for an empty or unreadable one.
 int EditNumber(CWnd* dialog, int id) {
   BOOL ok = FALSE;
@@ -169,29 +167,11 @@ void CDlgDividePages::UpdatePreview() {
   if (!GetPaperSizeInfo(FindPaperSizeIndex(nearest), id, w, h, name)) name = "Custom Size";
   SetDlgItemText(kPaperSize, name);
 
-  m_diagram.m_Items.RemoveAll();
-  PAPER_RECTANGLE page;
-  page.top = static_cast<int>(height);
-  page.right = static_cast<int>(width);
-  page.label = "Input Page";
-  page.fillColor = RGB(255, 255, 200);
-  page.filled = TRUE;
-  m_diagram.m_Items.Add(page);
   m_preview.m_nPageIndex = pages > 0 ? m_samplePage - 1 : -1;
 
   if (GetComboSelItemData(m_mode.m_hWnd, 0) == 0)
     ComputeAutomaticAreas(m_settings, static_cast<int>(GetComboSelItemData(m_count.m_hWnd, 1)), m_settings.OutputPages);
-  for (INT_PTR i = 0; i < m_settings.OutputPages.GetSize(); ++i) {
-    const ASFixedRect& a = m_settings.OutputPages[i];
-    PAPER_RECTANGLE item;
-    item.left = WholePoints(a.left);
-    item.top = WholePoints(a.top);
-    item.right = WholePoints(a.right);
-    item.bottom = WholePoints(a.bottom);
-    item.label.Format("%d", static_cast<int>(i) + 1);
-    item.filled = TRUE;
-    m_diagram.m_Items.Add(item);
-  }
+  ShowOutputAreas(m_diagram, width, height, m_settings.OutputPages, -1);
   m_preview.Refresh();
   m_diagram.Invalidate();
 }
