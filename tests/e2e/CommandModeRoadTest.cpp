@@ -374,4 +374,215 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
   }
 }
 
+// Pages of two sizes, one of them twice, with a number to rename by.
+const char kMixed[] =
+    "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
+    "for size, words in (((612, 792), 'Alpha INV-1001'), ((612, 792), 'Beta'), ((792, 612), 'Gamma'),\n"
+    "                    ((612, 792), 'Alpha INV-1001'), ((792, 612), 'Delta')):\n"
+    "    c.setPageSize(size); c.drawString(72, 500, words); c.showPage()\n"
+    "c.save()\n";
+
+// A report's text without the lines that carry the time it was written.
+std::string ReportText(const std::string& path) {
+  std::string text = testsupport::HtmlText(path), kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.find(':') == std::string::npos || line.find("20") == std::string::npos) kept += line + "\n";
+    start = end + 1;
+  }
+  return kept;
+}
+
+// Each operation's settings saved from its own dialog by a new user (the
+// dialog's save button, answered from the answers file), then the dialog's
+// OK: the saved file given as FOLINAR_CONFIG_FILE makes what the menu made,
+// and the run log holds the lines of its mode.
+TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
+  const std::string in = dir / "in", out = dir / "out", renames = dir / "renames";
+  fs::create_directories(in);
+  fs::create_directories(out);
+  fs::create_directories(renames);
+  const std::string mixed = in + "/mixed.pdf";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", kMixed, mixed}).status, 0);
+  Remember(mixed);
+  const std::string second = Remember(MutoolTopAndBottom(in + "/second.pdf", 2));
+  const std::string invoice = renames + "/scan.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--object-streams=generate", mixed, invoice}).status, 0);
+  Remember(invoice);
+  const std::string control = "inputfolder=" + in + "\r\noutputfolder=" + out + "\r\n>Both.pdf, mixed.pdf, second.pdf\r\n";
+  std::string typed = control;
+  for (size_t at = 0; (at = typed.find("\r\n", at)) != std::string::npos;) typed.replace(at, 2, "\\r\\n");
+
+  struct Case {
+    std::string mode;
+    std::vector<std::string> menu;  // the host program's arguments before --answers
+    std::string answers;            // the profile's path is "@PROFILE@"
+    std::vector<std::string> variables;
+    std::string results;             // the folder both runs write into
+    std::vector<std::string> made;   // what it holds then: "name: first words of the pages"
+    std::vector<std::string> lines;  // the log after its first two lines; "@PROFILE@" for the settings file
+  };
+  const std::vector<Case> cases = {
+      {"Split",
+       {"--open", mixed, "--menu", "CRVT:Folinar"},
+       R"({ "dialogs": [
+          { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_EQUAL" },
+            { "set": "IDC_SS_PAGES_EACH", "text": "2" }, { "click": "IDC_SS_SAVE_PROFILE" }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+          { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
+        "files": [ "@PROFILE@" ], "folders": [ ")" + out + R"(" ] })",
+       {"FOLINAR_INPUT_FILE=" + mixed},
+       out,
+       {"mixedDoc (1).pdf: Gamma Alpha", "mixedDoc (2).pdf: Delta", "mixedDoc.pdf: Alpha Beta"},
+       {"Settings file @PROFILE@", "Input PDF file " + mixed}},
+      {"SeparateByPageSize",
+       {"--open", mixed, "--menu", "CRVT:FolinarSeparatePagesByPageSize"},
+       R"({ "dialogs": [
+          { "dialog": "IDD_SEPARATE_PAGES", "actions": [ { "set": "IDC_SPS_OUTPUT_FOLDER", "text": ")" + out + R"(" },
+            { "click": "IDC_SPS_SAVE" }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
+        "files": [ "@PROFILE@" ] })",
+       {"FOLINAR_INPUT_FILE=" + mixed},
+       out,
+       {"mixed - Letter (8.5 x 11 in) Landscape.pdf: Gamma Delta", "mixed - Letter (8.5 x 11 in).pdf: Alpha Beta Alpha"},
+       {"Using settings file: @PROFILE@", "Using input file: " + mixed}},
+      {"DeletePages",
+       {"--open", mixed, "--menu", "CRVT:FolinarDeletePagesByTextSearch", "--menu", "SaveAs"},
+       R"({ "dialogs": [
+          { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "Beta" },
+            { "click": "IDC_FPT_SAVE" }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDOK" } ] } ],
+        "files": [ "@PROFILE@", ")" + out + R"(/mixed.pdf" ] })",
+       {"FOLINAR_INPUT_FILE=" + mixed, "FOLINAR_OUTPUT_FOLDER=" + out},
+       out,
+       {"mixed.pdf: Alpha Gamma Alpha Delta"},
+       {"Using settings file: @PROFILE@", "Using input file: " + mixed, "Number of pages deleted: 1",
+        "Saved as: " + out + "\\mixed.pdf"}},
+      {"ExtractPages",
+       {"--open", mixed, "--menu", "CRVT:FolinarExtractPagesByTextSearch"},
+       R"({ "dialogs": [
+          { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "Gamma" },
+            { "click": "IDC_FPT_FILE_NAMING" }, { "click": "IDC_FPT_SAVE" }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_FILE_NAMING_OPTIONS", "actions": [ { "click": 1009 }, { "click": "IDOK" } ] } ],
+        "files": [ "@PROFILE@" ], "folders": [ ")" + out + R"(" ] })",
+       {"FOLINAR_INPUT_FILE=" + mixed, "FOLINAR_OUTPUT_FOLDER=" + out},
+       out,
+       {"Extracted from mixed.pdf: Gamma"},
+       {"Using settings file: @PROFILE@", "Using input file: " + mixed, "Number of pages extracted: 1"}},
+      {"Merge",
+       {"--menu", "CRVT:AutoMerge"},
+       R"({ "dialogs": [
+          { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [ { "click": "IDC_MD_ADD_FILES" },
+            { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + out + R"(/merged.pdf" },
+            { "click": "IDC_MD_SAVE_PROFILE" }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] },
+          { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] } ],
+        "files": [ [")" + second + R"(", ")" + mixed + R"("], "@PROFILE@" ] })",
+       {},
+       out,
+       {"merged.pdf: Top1 Top2 Alpha Beta Gamma Alpha Delta"},
+       {"Using settings file: @PROFILE@"}},
+      {"MergeControlFile",
+       {"--menu", "CRVT:AutoMergeControl"},
+       R"({ "dialogs": [
+          { "dialog": "IDD_MERGE_CONTROL_FILE", "actions": [ { "click": "IDC_MCF_NEW" }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": 1521, "text": ")" + typed + R"(" }, { "click": "IDOK" } ] } ],
+        "files": [ "@PROFILE@" ] })",
+       {},
+       out,
+       {".folinar-merged: file", "Both.pdf: Alpha Beta Gamma Alpha Delta Top1 Top2", "ReportFile.htm: file"},
+       {"Using settings file: @PROFILE@"}},
+      {"FindDuplicatePages",
+       {"--open", mixed, "--menu", "CRVT:FolinarDeleteDuplicatePages"},
+       R"({ "dialogs": [
+          { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": "IDC_FDP_SAVE_REPORT" },
+            { "click": "IDC_FDP_BROWSE" }, { "click": "IDC_FDP_SAVE_SETTINGS" }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ],
+        "files": [ ")" + out + R"(/duplicates.htm", "@PROFILE@" ],
+        "messages": [ { "answer": "IDNO", "contains": "processing report" } ] })",
+       {"FOLINAR_INPUT_FILE=" + mixed},
+       out,
+       {"duplicates.htm: file"},
+       {"Using settings file: @PROFILE@", "Using input file: " + mixed, "Number of duplicate pages found: 1"}},
+      {"RenameFile",
+       {"--menu", "CRVT:FolinarAutoRename"},
+       R"({ "dialogs": [
+          { "dialog": "IDD_AUTO_RENAME", "actions": [ { "click": 1020 }, { "click": "IDC_AR_SAVE_SETTINGS" },
+            { "click": "IDOK" } ] },
+          { "dialog": "IDD_SELECT_NAME_PART_RENAME", "actions": [ { "check": 1258 }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_TEXT_SEARCH_FORMAT",
+            "actions": [ { "set": 1531, "text": "INV-[0-9]+" }, { "check": 1067 }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_SPREADSHEET", "actions": [ { "click": "IDOK" } ] } ],
+        "files": [ "@PROFILE@", [")" + invoice + R"("] ],
+        "messages": [ { "answer": "IDNO", "contains": "have been renamed" } ] })",
+       {"FOLINAR_INPUT_FILE=" + invoice},
+       renames,
+       {"INV-1001.pdf: Alpha Beta Gamma Alpha Delta"},
+       // The rename's own prefix ends in a blank: two blanks follow its colon.
+       {"Using settings file: @PROFILE@", "Input PDF file: " + invoice,
+        "File renamed to:  " + renames + "/INV-1001.pdf"}},
+  };
+  auto replaced = [](std::string text, const std::string& profile) {
+    for (size_t at = 0; (at = text.find("@PROFILE@", at)) != std::string::npos; at += profile.size())
+      text.replace(at, 9, profile);
+    return text;
+  };
+  // Puts every input back as it was and empties the results folders.
+  auto reset = [&] {
+    Clear(out);
+    Clear(renames);
+    for (const auto& [file, bytes] : inputs) testsupport::WriteFile(file, bytes);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    reset();
+    const std::string profile = dir / (c.mode + ".settings");
+    const std::string answers = dir / (c.mode + "-answers.json");
+    testsupport::WriteFile(answers, replaced(c.answers, profile));
+    std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "60", testsupport::BinDir() + "/folinar"};
+    argv.insert(argv.end(), c.menu.begin(), c.menu.end());
+    argv.insert(argv.end(), {"--answers", answers, "--quit"});
+    auto menu = testsupport::Run(argv, {"XDG_CONFIG_HOME=" + menuHome.path(), "HOME=" + menuHome.path(),
+                                        "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + menuHome / "Documents"});
+    EXPECT_EQ(menu.status, 0) << menu.err;
+    ASSERT_TRUE(testsupport::FileExists(profile)) << MenuLog();
+    const auto byMenu = Outputs(c.results);
+    std::string menuReport;
+    if (c.mode == "FindDuplicatePages") menuReport = ReportText(out + "/duplicates.htm");
+    EXPECT_FALSE(byMenu.empty()) << MenuLog();
+
+    reset();
+    fs::remove(log());
+    std::vector<std::string> variables = c.variables;
+    variables.insert(variables.end(), {"FOLINAR_MODE=" + c.mode, "FOLINAR_CONFIG_FILE=" + profile,
+                                       "FOLINAR_LOG_FILE=" + log()});
+    auto run = Run(variables);
+    EXPECT_EQ(run.status, kDone) << run.err;
+    const auto byMode = Outputs(c.results);
+    EXPECT_EQ(Listed(byMode), Listed(byMenu));
+    EXPECT_EQ(Listed(byMode), Joined(c.made));
+    // The inputs keep their bytes; the renamed one is moved, whole.
+    for (const auto& [file, bytes] : inputs) {
+      if (c.mode == "RenameFile" && file == invoice) {
+        EXPECT_FALSE(testsupport::FileExists(invoice));
+        EXPECT_EQ(testsupport::ReadFile(renames + "/INV-1001.pdf"), bytes);
+      } else {
+        EXPECT_EQ(testsupport::ReadFile(file), bytes) << file;
+      }
+    }
+    if (c.mode == "FindDuplicatePages") {
+      EXPECT_EQ(ReportText(out + "/duplicates.htm"), menuReport);
+      EXPECT_NE(menuReport.find("Page 4 (Duplicate of page 1)"), std::string::npos) << menuReport;
+    }
+    std::vector<std::string> expected = {"Batch processing mode: " + c.mode, "Using log file: " + log()};
+    for (const auto& line : c.lines) expected.push_back(replaced(line, profile));
+    EXPECT_EQ(Joined(LogLines(log())), Joined(expected));
+  }
+  reset();
+}
+
 }  // namespace
