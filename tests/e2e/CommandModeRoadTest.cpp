@@ -6,6 +6,7 @@
 // pdfinfo, pdftotext and pdfdetach; inputs must keep their bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -583,6 +584,97 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
     EXPECT_EQ(Joined(LogLines(log())), Joined(expected));
   }
   reset();
+}
+
+// The folder runners, one log file for every run: each run starts with
+// its mode and log lines, the folder and its count of PDF files, then each
+// file's lines in the order of the folder; a sequence named beside a mode
+// is played first. The byte-order mark stays the file's first bytes only.
+TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
+  const std::string in = dir / "in", out = dir / "out", renames = dir / "renames";
+  const std::string a = Remember(MakeWordsPdf((fs::create_directories(in), in + "/a.pdf"), {"Alpha", "Beta", "Alpha"}));
+  const std::string b = Remember(MutoolTopAndBottom(in + "/b.pdf", 2));
+  fs::create_directories(out);
+  fs::create_directories(renames);
+  const std::string r1 = renames + "/one.pdf", r2 = renames + "/two.pdf";
+  fs::copy_file(a, r1);
+  fs::copy_file(b, r2);
+  const std::string r1Bytes = testsupport::ReadFile(r1), r2Bytes = testsupport::ReadFile(r2);
+  auto settings = [&](const std::string& name, const std::string& entries) {
+    testsupport::WriteFile(dir / name, Settings(entries));
+    return dir / name;
+  };
+  const std::string search = settings("search.cfs", R"("SearchList": { "text": "Beta" })");
+  const std::string none = settings("none.cfs", "");
+  const std::string rename = settings("rename.cfs", R"(
+      "NamePart0": { "cab": { "FileConstructionMode": { "int": 6 }, "CustomTextW": { "text": "Invoice" } } })");
+  const std::string sequence = dir / "first.sequ";
+  testsupport::WriteFile(sequence, Settings(R"(
+    "Commands": { "cab": { "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_DeletePageRanges" },
+      "Params": { "cab": { "Ranges": { "text": "1" } } }, "Config": { "cab": {} } } } } },
+    "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
+      "0": { "cab": { "DI": { "string": ")" + b + R"(" } } } } } } },
+    "Output": { "cab": { "FileVariation": { "int": 0 },
+      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" + out + R"(" } } },
+      "AddToBaseName": { "bool": true }, "InsertBeforeBaseName": { "string": "seq-" } } })"));
+
+  struct Case {
+    std::string mode, settings, folder;
+    std::vector<std::string> more;   // other variables
+    std::vector<std::string> lines;  // after the mode and log-file lines
+  };
+  const std::string folderLines = "Input folder:  " + in;
+  // The paths the plug-in builds from a folder's listing join with "\\".
+  const std::string aListed = in + "\\a.pdf", bListed = in + "\\b.pdf";
+  const std::vector<Case> cases = {
+      {"DeletePages", search, in, {"FOLINAR_OUTPUT_FOLDER=" + out},
+       {folderLines, "Number of PDF files:  2",
+        "Using settings file: " + search, "Using input file: " + aListed, "Number of pages deleted: 1",
+        "Saved as: " + out + "\\a.pdf",
+        "Using settings file: " + search, "Using input file: " + bListed, "Number of pages deleted: 0",
+        "Saved as: " + out + "\\b.pdf"}},
+      {"ExtractPages", search, in, {"FOLINAR_OUTPUT_FOLDER=" + out},
+       {folderLines, "Number of PDF files:  2",
+        "Using settings file: " + search, "Using input file: " + aListed, "Number of pages extracted: 1",
+        "Using settings file: " + search, "Using input file: " + bListed, "Number of pages extracted: 0"}},
+      {"SeparateByPageSize", none, in, {},
+       {folderLines, "Number of PDF files:  2",
+        "Using settings file: " + none, "Using input file: " + aListed,
+        "Using settings file: " + none, "Using input file: " + bListed}},
+      {"FindDuplicatePages", none, in, {},
+       {folderLines, "Number of PDF files:  2",
+        "Using settings file: " + none, "Using input file: " + aListed, "Number of duplicate pages found: 1",
+        "Using settings file: " + none, "Using input file: " + bListed, "Number of duplicate pages found: 0"}},
+      {"RenameFile", rename, renames, {},
+       {"Input folder:  " + renames, "Number of PDF files:  2",
+        "Using settings file: " + rename, "Input PDF file: " + renames + "\\one.pdf", "File renamed to:  " + renames + "/Invoice.pdf",
+        "Using settings file: " + rename, "Input PDF file: " + renames + "\\two.pdf",
+        "File renamed to:  " + renames + "/Invoice (1).pdf"}},
+      {"DeletePages", search, in, {"FOLINAR=" + sequence, "FOLINAR_INPUT_FILE=" + a, "FOLINAR_OUTPUT_FOLDER=" + out},
+       {"Sequence file is loaded from Cab format: " + sequence, "Sequence processed file: " + b,
+        "Using settings file: " + search, "Using input file: " + a, "Number of pages deleted: 1",
+        "Saved as: " + out + "\\a (1).pdf"}},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<std::string> variables = c.more;
+    if (std::find(c.more.begin(), c.more.end(), "FOLINAR_INPUT_FILE=" + a) == c.more.end())
+      variables.push_back("FOLINAR_INPUT_FOLDER=" + c.folder);
+    variables.insert(variables.end(), {"FOLINAR_MODE=" + c.mode, "FOLINAR_CONFIG_FILE=" + c.settings,
+                                       "FOLINAR_LOG_FILE=" + log()});
+    auto run = Run(variables);
+    EXPECT_EQ(run.status, kDone) << run.err;
+    expected += Joined({"Batch processing mode: " + c.mode, "Using log file: " + log()}) + Joined(c.lines);
+  }
+  int boms = 0;
+  EXPECT_EQ(Joined(LogLines(log(), &boms)), expected);
+  EXPECT_EQ(boms, 1);
+  EXPECT_EQ(Files(renames), (std::vector<std::string>{"Invoice (1).pdf", "Invoice.pdf"}));
+  EXPECT_EQ(testsupport::ReadFile(renames + "/Invoice.pdf"), r1Bytes);
+  EXPECT_EQ(testsupport::ReadFile(renames + "/Invoice (1).pdf"), r2Bytes);
+  EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/seq-b.pdf"), "Top2");
+  EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/a (1).pdf"), "Alpha Alpha");
 }
 
 }  // namespace
