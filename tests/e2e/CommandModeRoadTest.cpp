@@ -296,6 +296,13 @@ std::string Listed(const std::map<std::string, std::string>& outputs) {
   return text;
 }
 
+// The text with every `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 // Empties a folder for the next run, keeping the folder.
 void Clear(const std::string& folder) {
   for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
@@ -331,7 +338,8 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
   fs::create_directories(out);
   const Case cases[] = {
       {"MergeFolders", "CRVT:AutoMergeFromFolders", "IDD_MERGE_FROM_FOLDERS",
-       R"({ "click": "IDC_MFF_ADD_FOLDER" }, { "click": "IDC_MFF_ADD_FOLDER" }, { "set": "IDC_MFF_LENGTH", "text": "1" },
+       R"({ "click": "IDC_MFF_ADD_FOLDER" }, { "click": "IDC_MFF_ADD_FOLDER" },
+          { "set": "IDC_MFF_LENGTH", "text": "1" },
           { "set": "IDC_MFF_OUTPUT", "text": ")" + out + R"(" }, { "click": "IDC_MFF_SAVE" })",
        R"(")" + one + R"(", ")" + two + R"(")", {"Using settings file "}},
       {"MergeSimilar", "CRVT:AutoMergeSimilar", "IDD_MERGE_SIMILAR",
@@ -413,7 +421,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
   const std::string invoice = renames + "/scan.pdf";
   ASSERT_EQ(testsupport::Run({"qpdf", "--object-streams=generate", mixed, invoice}).status, 0);
   Remember(invoice);
-  const std::string control = "inputfolder=" + in + "\r\noutputfolder=" + out + "\r\n>Both.pdf, mixed.pdf, second.pdf\r\n";
+  const std::string control =
+      "inputfolder=" + in + "\r\noutputfolder=" + out + "\r\n>Both.pdf, mixed.pdf, second.pdf\r\n";
   std::string typed = control;
   for (size_t at = 0; (at = typed.find("\r\n", at)) != std::string::npos;) typed.replace(at, 2, "\\r\\n");
 
@@ -448,7 +457,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
         "files": [ "@PROFILE@" ] })",
        {"FOLINAR_INPUT_FILE=" + mixed},
        out,
-       {"mixed - Letter (8.5 x 11 in) Landscape.pdf: Gamma Delta", "mixed - Letter (8.5 x 11 in).pdf: Alpha Beta Alpha"},
+       {"mixed - Letter (8.5 x 11 in) Landscape.pdf: Gamma Delta",
+        "mixed - Letter (8.5 x 11 in).pdf: Alpha Beta Alpha"},
        {"Using settings file: @PROFILE@", "Using input file: " + mixed}},
       {"DeletePages",
        {"--open", mixed, "--menu", "CRVT:FolinarDeletePagesByTextSearch", "--menu", "SaveAs"},
@@ -490,7 +500,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        {"--menu", "CRVT:AutoMergeControl"},
        R"({ "dialogs": [
           { "dialog": "IDD_MERGE_CONTROL_FILE", "actions": [ { "click": "IDC_MCF_NEW" }, { "click": "IDOK" } ] },
-          { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": 1521, "text": ")" + typed + R"(" }, { "click": "IDOK" } ] } ],
+          { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": 1521, "text": ")" + typed + R"(" },
+            { "click": "IDOK" } ] } ],
         "files": [ "@PROFILE@" ] })",
        {},
        out,
@@ -527,11 +538,6 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        {"Using settings file: @PROFILE@", "Input PDF file: " + invoice,
         "File renamed to:  " + renames + "/INV-1001.pdf"}},
   };
-  auto replaced = [](std::string text, const std::string& profile) {
-    for (size_t at = 0; (at = text.find("@PROFILE@", at)) != std::string::npos; at += profile.size())
-      text.replace(at, 9, profile);
-    return text;
-  };
   // Puts every input back as it was and empties the results folders.
   auto reset = [&] {
     Clear(out);
@@ -543,7 +549,7 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
     reset();
     const std::string profile = dir / (c.mode + ".settings");
     const std::string answers = dir / (c.mode + "-answers.json");
-    testsupport::WriteFile(answers, replaced(c.answers, profile));
+    testsupport::WriteFile(answers, Replaced(c.answers, "@PROFILE@", profile));
     std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "60", testsupport::BinDir() + "/folinar"};
     argv.insert(argv.end(), c.menu.begin(), c.menu.end());
     argv.insert(argv.end(), {"--answers", answers, "--quit"});
@@ -580,7 +586,7 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
       EXPECT_NE(menuReport.find("Page 4 (Duplicate of page 1)"), std::string::npos) << menuReport;
     }
     std::vector<std::string> expected = {"Batch processing mode: " + c.mode, "Using log file: " + log()};
-    for (const auto& line : c.lines) expected.push_back(replaced(line, profile));
+    for (const auto& line : c.lines) expected.push_back(Replaced(line, "@PROFILE@", profile));
     EXPECT_EQ(Joined(LogLines(log())), Joined(expected));
   }
   reset();
@@ -647,7 +653,8 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
         "Using settings file: " + none, "Using input file: " + bListed, "Number of duplicate pages found: 0"}},
       {"RenameFile", rename, renames, {},
        {"Input folder:  " + renames, "Number of PDF files:  2",
-        "Using settings file: " + rename, "Input PDF file: " + renames + "\\one.pdf", "File renamed to:  " + renames + "/Invoice.pdf",
+        "Using settings file: " + rename, "Input PDF file: " + renames + "\\one.pdf",
+        "File renamed to:  " + renames + "/Invoice.pdf",
         "Using settings file: " + rename, "Input PDF file: " + renames + "\\two.pdf",
         "File renamed to:  " + renames + "/Invoice (1).pdf"}},
       {"DeletePages", search, in, {"FOLINAR=" + sequence, "FOLINAR_INPUT_FILE=" + a, "FOLINAR_OUTPUT_FOLDER=" + out},
@@ -675,6 +682,126 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
   EXPECT_EQ(testsupport::ReadFile(renames + "/Invoice (1).pdf"), r2Bytes);
   EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/seq-b.pdf"), "Top2");
   EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/a (1).pdf"), "Alpha Alpha");
+}
+
+// The fenced blocks of a manual page whose fence names `kind` ("" for a
+// plain fence), in order.
+std::vector<std::string> Blocks(const std::string& page, const std::string& kind) {
+  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/" + page);
+  std::vector<std::string> blocks;
+  std::string block, open;
+  bool inside = false;
+  for (size_t start = 0; start < manual.size();) {
+    size_t end = manual.find('\n', start);
+    if (end == std::string::npos) end = manual.size();
+    const std::string line = manual.substr(start, end - start);
+    start = end + 1;
+    if (!inside && line.rfind("```", 0) == 0) {
+      inside = true;
+      open = line.substr(3);
+      block.clear();
+    } else if (inside && line == "```") {
+      inside = false;
+      if (open == kind) blocks.push_back(block);
+    } else if (inside) {
+      block += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+// The plain examples of the command-line manual, run as written in a folder
+// holding the files they name: the listing is what the host prints, the
+// split command line splits, and the log shown is the log the first shell
+// example writes (its paths are the user's folder).
+TEST_F(CommandModeRoad, CommandLineManualExamplesRunAsWritten) {
+  const auto blocks = Blocks("command-line.md", "");
+  ASSERT_EQ(blocks.size(), 4u) << "synopsis, listing, split command line, log";
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(),
+                                        "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin",
+                                        "XDG_DOCUMENTS_DIR=" + home / "Documents"};
+  auto shell = [&](const std::string& script) {
+    const std::string line = "cd '" + dir.path() + "' && " + script;
+    return testsupport::Run({"/usr/bin/timeout", "-k", "5", "30", "/bin/sh", "-c", line}, env);
+  };
+
+  // The listing: its lines stand in the program's, in the same order.
+  auto listed = shell("folinar --list-menus");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  size_t at = 0, start = 0;
+  const std::string& listing = blocks[1];
+  while (start < listing.size()) {
+    const size_t end = listing.find('\n', start);
+    const std::string line = listing.substr(start, end - start);
+    start = end + 1;
+    if (line == "...") continue;
+    at = listed.out.find(line + "\n", at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << listed.out;
+  }
+
+  // The split command line, with answers that split into files of two pages.
+  ASSERT_EQ(testsupport::MakePdf(dir / "in.pdf", 4), dir / "in.pdf");
+  Remember(dir / "in.pdf");
+  fs::create_directories(dir / "parts");
+  testsupport::WriteFile(dir / "split.json", R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_EQUAL" },
+        { "set": "IDC_SS_PAGES_EACH", "text": "2" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
+    "folders": [ ")" + dir / "parts" + R"(" ] })");
+  auto split = shell(blocks[2]);
+  EXPECT_EQ(split.status, 0) << split.err;
+  const auto parts = Outputs(dir / "parts");
+  ASSERT_EQ(parts.size(), 2u) << Listed(parts);
+  for (const auto& [name, words] : parts) EXPECT_EQ(words, "Page Page") << name;
+
+  // The log: the first shell example on a report with two draft pages.
+  const auto examples = Blocks("command-line.md", "sh");
+  ASSERT_FALSE(examples.empty());
+  Remember(MakeWordsPdf(dir / "report.pdf", {"Intro", "DRAFT", "Middle", "DRAFT", "End"}));
+  auto deleted = shell(examples[0]);
+  EXPECT_EQ(deleted.status, kDone) << deleted.err;
+  // The manual's lines without their stamps.
+  std::vector<std::string> shown;
+  const std::string log = Replaced(blocks[3], "/home/zoe/", "");
+  const size_t stamp = std::string("14/12/2026 , 22:05:31: ").size();
+  for (start = 0; start < log.size();) {
+    const size_t end = log.find('\n', start);
+    shown.push_back(log.substr(start + stamp, end - start - stamp));
+    start = end + 1;
+  }
+  EXPECT_EQ(Joined(LogLines(dir / "folinar-run.log")), Joined(shown));
+  EXPECT_EQ(testsupport::FirstWordsOfPages(dir / "out/report.pdf"), "Intro Middle End");
+}
+
+// The two examples of the sequence-file manual, their folders moved into a
+// test folder, played by the host program with the variables alone.
+TEST_F(CommandModeRoad, SequenceManualExamplesPlayThroughTheHost) {
+  const std::string zoe = dir / "zoe";
+  for (const char* folder : {"in", "out", "scans", "done"}) fs::create_directories(zoe + "/" + folder);
+  for (const char* name : {"in/x.pdf", "in/y.pdf", "scans/a.pdf", "scans/b.pdf"})
+    Remember(testsupport::MakePdf(zoe + "/" + name, 3));
+  const auto cabinet = Blocks("sequence-files.md", "json"), xml = Blocks("sequence-files.md", "xml");
+  ASSERT_EQ(cabinet.size(), 1u);
+  ASSERT_EQ(xml.size(), 1u);
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"cut.sequ", cabinet[0]}, {"tidy.xml", xml[0]}}) {
+    SCOPED_TRACE(name);
+    testsupport::WriteFile(dir / name, Replaced(text, "/home/zoe", zoe));
+    fs::remove(log());
+    auto run = Run({"FOLINAR=" + dir / name, "FOLINAR_LOG_FILE=" + log()});
+    EXPECT_EQ(run.status, kDone) << run.err;
+    const std::string first = zoe + (name == "cut.sequ" ? "/in/x.pdf" : "/scans/a.pdf");
+    EXPECT_TRUE(Has(LogLines(log()), "Sequence processed file: " + first))
+        << Joined(LogLines(log()));
+  }
+  // The cabinet example drops the first page and names with prefix and
+  // suffix; the XML one drops the last, stamps the title and saves under
+  // the input's name.
+  EXPECT_EQ(Listed(Outputs(zoe + "/out")), "cut-x-v2.pdf: Page Page\ncut-y-v2.pdf: Page Page\n");
+  EXPECT_EQ(Listed(Outputs(zoe + "/done")), "a.pdf: Page Page\nb.pdf: Page Page\n");
+  EXPECT_EQ(Text(zoe + "/out/cut-x-v2.pdf").find("Page 1"), std::string::npos);
+  EXPECT_EQ(Text(zoe + "/done/a.pdf").find("Page 3"), std::string::npos);
+  EXPECT_EQ(Info(zoe + "/done/b.pdf", "Title"), "Scan");
 }
 
 }  // namespace
