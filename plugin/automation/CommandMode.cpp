@@ -127,6 +127,10 @@ template <class FileRunner>
 RunOutcome RunWideFolder(const CStringW& folder, CStringArrayW& log, FileRunner&& runFile) {
   CStringArrayW files;
   FindFilesRecursive(folder, u"pdf", files, false);
+  // The listing takes a sub-folder named like "x.pdf" as it takes a file;
+  // it is no input file, so it is neither counted nor opened.
+  for (INT_PTR i = files.GetCount(); i-- > 0;)
+    if (IsFolder(files[i])) files.RemoveAt(i);
   AddLogLineW(log, "Input folder: ", folder);
   AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
   // A folder with nothing to process is a failed input, as a missing file is.
@@ -140,6 +144,8 @@ template <class FileRunner>
 RunOutcome RunNarrowFolder(const CStringA& folder, CStringArrayW& log, bool withLines, FileRunner&& runFile) {
   CStringArray files;
   FindFilesByPatternA(folder, "*.pdf", files, false);
+  for (INT_PTR i = files.GetCount(); i-- > 0;)
+    if (IsFolderA(files[i])) files.RemoveAt(i);
   if (withLines) {
     AddLogLine(log, "Input folder: ", folder);
     AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));

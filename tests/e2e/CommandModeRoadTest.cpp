@@ -218,6 +218,9 @@ TEST_F(CommandModeRoad, XmlSequenceOverAFolder) {
   auto q = testsupport::Run({"qpdf", "--linearize", "--object-streams=generate", plain, in + "/plain.pdf"});
   ASSERT_EQ(q.status, 0) << q.err;
   Remember(in + "/plain.pdf");
+  // A sub-folder named like a PDF file is searched, never opened as one.
+  fs::create_directories(in + "/archive.pdf");
+  const std::string inner = Remember(MakeWordsPdf(in + "/archive.pdf/inner.pdf", {"Old", "Older"}));
   fs::create_directories(done);
   fs::create_directories(attachments);
   auto area = [](const char* name, int top, int bottom) {
@@ -262,8 +265,10 @@ TEST_F(CommandModeRoad, XmlSequenceOverAFolder) {
   EXPECT_TRUE(Has(lines, "Sequence processed file: " + carrier) ||
               Has(lines, "Sequence processed file: " + in + "\\carrier.pdf"))
       << Joined(lines);
-  EXPECT_EQ(Files(done), (std::vector<std::string>{"carrier.pdf", "plain.pdf"})) << run.err;
-  for (const auto& name : {"carrier.pdf", "plain.pdf"}) {
+  EXPECT_TRUE(Has(lines, "Sequence processed file: " + inner)) << Joined(lines);
+  for (const auto& line : lines) EXPECT_EQ(line.find("Sequence failed on file:"), std::string::npos) << line;
+  EXPECT_EQ(Files(done), (std::vector<std::string>{"carrier.pdf", "inner.pdf", "plain.pdf"})) << run.err;
+  for (const auto& name : {"carrier.pdf", "inner.pdf", "plain.pdf"}) {
     const std::string out = done + "/" + name;
     EXPECT_TRUE(QpdfCheck(out)) << name;
     EXPECT_EQ(Info(out, "Title"), "Tidied") << name;
@@ -271,7 +276,8 @@ TEST_F(CommandModeRoad, XmlSequenceOverAFolder) {
   EXPECT_EQ(PageTexts(done + "/carrier.pdf"), (std::vector<std::string>{"Top1", "Bottom1", "Top2", "Bottom2"}));
   EXPECT_EQ(PageTexts(done + "/plain.pdf"), (std::vector<std::string>{"Top1", "Bottom1"}));
   EXPECT_EQ(testsupport::ReadFile(attachments + "/note.txt"), testsupport::ReadFile(note));
-  EXPECT_EQ(Files(in), (std::vector<std::string>{"carrier.pdf", "plain.pdf"}));
+  EXPECT_EQ(PageTexts(done + "/inner.pdf"), (std::vector<std::string>{"Old", ""}));
+  EXPECT_EQ(Files(in), (std::vector<std::string>{"archive.pdf", "carrier.pdf", "plain.pdf"}));
 }
 
 // What a run left in a folder: each file's name with, for a PDF, the
@@ -600,6 +606,9 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
   const std::string in = dir / "in", out = dir / "out", renames = dir / "renames";
   const std::string a = Remember(MakeWordsPdf((fs::create_directories(in), in + "/a.pdf"), {"Alpha", "Beta", "Alpha"}));
   const std::string b = Remember(MutoolTopAndBottom(in + "/b.pdf", 2));
+  // A sub-folder named like a PDF file is no input: not counted, not opened.
+  fs::create_directories(in + "/archive.pdf");
+  Remember(MakeWordsPdf(in + "/archive.pdf/inner.pdf", {"Beta"}));
   fs::create_directories(out);
   fs::create_directories(renames);
   const std::string r1 = renames + "/one.pdf", r2 = renames + "/two.pdf";
