@@ -281,7 +281,8 @@ TEST_F(CommandModeRoad, XmlSequenceOverAFolder) {
 }
 
 // What a run left in a folder: each file's name with, for a PDF, the
-// first words of its pages (qpdf's check passed), for any other file "file".
+// first words of its pages (qpdf's check passed, as many pages as pdfinfo
+// counts), for any other file "file".
 std::map<std::string, std::string> Outputs(const std::string& folder) {
   std::map<std::string, std::string> made;
   for (const auto& name : Files(folder)) {
@@ -292,6 +293,7 @@ std::map<std::string, std::string> Outputs(const std::string& folder) {
     }
     EXPECT_TRUE(QpdfCheck(path)) << path;
     made[name] = testsupport::FirstWordsOfPages(path);
+    EXPECT_EQ(Pages(path), static_cast<int>(std::count(made[name].begin(), made[name].end(), ' ') + 1)) << path;
   }
   return made;
 }
