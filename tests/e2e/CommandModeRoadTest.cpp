@@ -341,6 +341,7 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
     std::string actions;  // before Save Settings
     std::string folders;
     std::vector<std::string> lines;  // besides the first two, with the settings file's path after each
+    std::map<std::string, std::string> merged;  // output: first words of its pages
   };
   const std::string out = dir / "out";
   fs::create_directories(out);
@@ -349,15 +350,27 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
        R"({ "click": "IDC_MFF_ADD_FOLDER" }, { "click": "IDC_MFF_ADD_FOLDER" },
           { "set": "IDC_MFF_LENGTH", "text": "1" },
           { "set": "IDC_MFF_OUTPUT", "text": ")" + out + R"(" }, { "click": "IDC_MFF_SAVE" })",
-       R"(")" + one + R"(", ")" + two + R"(")", {"Using settings file "}},
+       R"(")" + one + R"(", ")" + two + R"(")", {"Using settings file "},
+       {{"Invoice 2024.pdf", "Top1 Top2 Top1 Top2 Top3"}, {"Letter.pdf", "Top1 Signed"}}},
+      // Named after the group's first file cut to the six characters compared.
       {"MergeSimilar", "CRVT:AutoMergeSimilar", "IDD_MERGE_SIMILAR",
        R"({ "click": "IDC_MSM_ADD_FOLDER" }, { "set": "IDC_MSM_LENGTH", "text": "6" },
           { "set": "IDC_MSM_OUTPUT", "text": ")" + out + R"(" }, { "click": "IDC_MSM_SAVE" })",
-       R"(")" + similar + R"(")", {"Using settings file: "}},
+       R"(")" + similar + R"(")", {"Using settings file: "},
+       {{"Report.pdf", "North Hills South"}, {"Summar.pdf", "Top1"}}},
+      // Compared by the part a text pattern matches, named after it.
+      {"MergeSimilar", "CRVT:AutoMergeSimilar", "IDD_MERGE_SIMILAR",
+       R"({ "click": "IDC_MSM_ADD_FOLDER" }, { "check": "IDC_MSM_BY_PATTERN" },
+          { "set": "IDC_MSM_PATTERN", "text": "^[a-z]+" },
+          { "set": "IDC_MSM_OUTPUT", "text": ")" + out + R"(" }, { "click": "IDC_MSM_SAVE" })",
+       R"(")" + similar + R"(")", {"Using settings file: "},
+       {{"Report.pdf", "North Hills South"}, {"Summary.pdf", "Top1"}}},
   };
+  int saved = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    const std::string settings = dir / (std::string(c.mode) + ".mfmf");
+    const std::string settings = dir / (std::string(c.mode) + std::to_string(++saved) + ".mfmf");
+    Clear(menuHome.path());  // a new user: the dialog remembers no folders
     Menu(c.item, R"({ "dialogs": [ { "dialog": ")" + std::string(c.dialog) + R"(", "actions": [ )" + c.actions +
                      R"(, { "click": "IDOK" } ] } ], "files": [ ")" + settings + R"(" ], "folders": [ )" + c.folders +
                      " ] }");
@@ -376,17 +389,9 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
     std::vector<std::string> expected = {"Batch processing mode: " + std::string(c.mode), "Using log file: " + log()};
     for (const auto& l : c.lines) expected.push_back(l + settings);
     EXPECT_EQ(Joined(lines), Joined(expected));
-    if (std::string(c.mode) == "MergeFolders") {
-      EXPECT_EQ(byMode.count("Invoice 2024.pdf"), 1u) << Listed(byMode);
-      EXPECT_EQ(byMode.count("Letter.pdf"), 1u) << Listed(byMode);
-      EXPECT_EQ(byMode.at("Invoice 2024.pdf"), "Top1 Top2 Top1 Top2 Top3") << Listed(byMode);
-      EXPECT_EQ(byMode.at("Letter.pdf"), "Top1 Signed") << Listed(byMode);
-    } else {
-      // Named after the group's first file cut to the six characters compared.
-      EXPECT_EQ(byMode.count("Report.pdf"), 1u) << Listed(byMode);
-      EXPECT_EQ(byMode.count("Summar.pdf"), 1u) << Listed(byMode);
-      EXPECT_EQ(byMode.at("Report.pdf"), "North Hills South") << Listed(byMode);
-      EXPECT_EQ(byMode.at("Summar.pdf"), "Top1") << Listed(byMode);
+    for (const auto& [name, words] : c.merged) {
+      ASSERT_EQ(byMode.count(name), 1u) << name << "\n" << Listed(byMode);
+      EXPECT_EQ(byMode.at(name), words) << name;
     }
   }
 }
@@ -556,6 +561,7 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
     SCOPED_TRACE(c.mode);
     reset();
     const std::string profile = dir / (c.mode + ".settings");
+    Clear(menuHome.path());
     const std::string answers = dir / (c.mode + "-answers.json");
     testsupport::WriteFile(answers, Replaced(c.answers, "@PROFILE@", profile));
     std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "60", testsupport::BinDir() + "/folinar"};
