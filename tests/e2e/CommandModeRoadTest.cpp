@@ -606,6 +606,32 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
   reset();
 }
 
+// The fenced blocks of a manual page whose fence names `kind` ("" for a
+// plain fence), in order.
+std::vector<std::string> Blocks(const std::string& page, const std::string& kind) {
+  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/" + page);
+  std::vector<std::string> blocks;
+  std::string block, open;
+  bool inside = false;
+  for (size_t start = 0; start < manual.size();) {
+    size_t end = manual.find('\n', start);
+    if (end == std::string::npos) end = manual.size();
+    const std::string line = manual.substr(start, end - start);
+    start = end + 1;
+    if (!inside && line.rfind("```", 0) == 0) {
+      inside = true;
+      open = line.substr(3);
+      block.clear();
+    } else if (inside && line == "```") {
+      inside = false;
+      if (open == kind) blocks.push_back(block);
+    } else if (inside) {
+      block += line + "\n";
+    }
+  }
+  return blocks;
+}
+
 // The folder runners, one log file for every run: each run starts with
 // its mode and log lines, the folder and its count of PDF files, then each
 // file's lines in the order of the folder; a sequence named beside a mode
@@ -629,6 +655,9 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
   };
   const std::string search = settings("search.cfs", R"("SearchList": { "text": "Beta" })");
   const std::string none = settings("none.cfs", "");
+  // The manual's split profile: pages 1-3 and 4-6 into files of their own.
+  const std::string split = dir / "split.cfs";
+  testsupport::WriteFile(split, Replaced(Blocks("split-settings.md", "json").at(0), "/home/zoe/Split", out));
   const std::string rename = settings("rename.cfs", R"(
       "NamePart0": { "cab": { "FileConstructionMode": { "int": 6 }, "CustomTextW": { "text": "Invoice" } } })");
   const std::string sequence = dir / "first.sequ";
@@ -645,6 +674,7 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
     std::string mode, settings, folder;
     std::vector<std::string> more;   // other variables
     std::vector<std::string> lines;  // after the mode and log-file lines
+    int status = kDone;
   };
   const std::string folderLines = "Input folder:  " + in;
   // The paths the plug-in builds from a folder's listing join with "\\".
@@ -674,6 +704,12 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
         "File renamed to:  " + renames + "/Invoice.pdf",
         "Using settings file: " + rename, "Input PDF file: " + renames + "\\two.pdf",
         "File renamed to:  " + renames + "/Invoice (1).pdf"}},
+      // The split's folder runner adds no lines of its own; the profile's
+      // pages 4 to 6 are more than these files have.
+      {"Split", split, in, {},
+       {"Settings file " + split, "Input PDF file " + aListed, "Operation failed to split " + aListed,
+        "Settings file " + split, "Input PDF file " + bListed, "Operation failed to split " + bListed},
+       kFailed},
       {"DeletePages", search, in, {"FOLINAR=" + sequence, "FOLINAR_INPUT_FILE=" + a, "FOLINAR_OUTPUT_FOLDER=" + out},
        {"Sequence file is loaded from Cab format: " + sequence, "Sequence processed file: " + b,
         "Using settings file: " + search, "Using input file: " + a, "Number of pages deleted: 1",
@@ -688,7 +724,7 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
     variables.insert(variables.end(), {"FOLINAR_MODE=" + c.mode, "FOLINAR_CONFIG_FILE=" + c.settings,
                                        "FOLINAR_LOG_FILE=" + log()});
     auto run = Run(variables);
-    EXPECT_EQ(run.status, kDone) << run.err;
+    EXPECT_EQ(run.status, c.status) << run.err;
     expected += Joined({"Batch processing mode: " + c.mode, "Using log file: " + log()}) + Joined(c.lines);
   }
   int boms = 0;
@@ -699,32 +735,6 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
   EXPECT_EQ(testsupport::ReadFile(renames + "/Invoice (1).pdf"), r2Bytes);
   EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/seq-b.pdf"), "Top2");
   EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/a (1).pdf"), "Alpha Alpha");
-}
-
-// The fenced blocks of a manual page whose fence names `kind` ("" for a
-// plain fence), in order.
-std::vector<std::string> Blocks(const std::string& page, const std::string& kind) {
-  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/" + page);
-  std::vector<std::string> blocks;
-  std::string block, open;
-  bool inside = false;
-  for (size_t start = 0; start < manual.size();) {
-    size_t end = manual.find('\n', start);
-    if (end == std::string::npos) end = manual.size();
-    const std::string line = manual.substr(start, end - start);
-    start = end + 1;
-    if (!inside && line.rfind("```", 0) == 0) {
-      inside = true;
-      open = line.substr(3);
-      block.clear();
-    } else if (inside && line == "```") {
-      inside = false;
-      if (open == kind) blocks.push_back(block);
-    } else if (inside) {
-      block += line + "\n";
-    }
-  }
-  return blocks;
 }
 
 // The plain examples of the command-line manual, run as written in a folder
