@@ -99,17 +99,13 @@ class CommandModeRoad : public ::testing::Test {
   }
   std::string log() const { return dir / "run.log"; }
 
-  // A menu item run by the host program with these answers (a new user:
-  // nothing stored before), under a timeout; `open` is a document opened
-  // first, `then` items run after it.
-  testsupport::CommandResult Menu(const std::string& item, const std::string& answers, const std::string& open = "",
-                                  const std::vector<std::string>& then = {}) {
+  // The host program run with these arguments and answers, as the user of
+  // `menuHome`, under a timeout.
+  testsupport::CommandResult Menu(const std::vector<std::string>& args, const std::string& answers) {
     const std::string file = dir / ("answers" + std::to_string(++menus) + ".json");
     testsupport::WriteFile(file, answers);
     std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "60", testsupport::BinDir() + "/folinar"};
-    if (!open.empty()) argv.insert(argv.end(), {"--open", open});
-    argv.insert(argv.end(), {"--menu", item});
-    for (const auto& next : then) argv.insert(argv.end(), {"--menu", next});
+    argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--answers", file, "--quit"});
     auto r = testsupport::Run(argv, {"XDG_CONFIG_HOME=" + menuHome.path(), "HOME=" + menuHome.path(),
                                      "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + menuHome / "Documents"});
@@ -371,9 +367,9 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
     SCOPED_TRACE(c.mode);
     const std::string settings = dir / (std::string(c.mode) + std::to_string(++saved) + ".mfmf");
     Clear(menuHome.path());  // a new user: the dialog remembers no folders
-    Menu(c.item, R"({ "dialogs": [ { "dialog": ")" + std::string(c.dialog) + R"(", "actions": [ )" + c.actions +
-                     R"(, { "click": "IDOK" } ] } ], "files": [ ")" + settings + R"(" ], "folders": [ )" + c.folders +
-                     " ] }");
+    Menu({"--menu", c.item}, R"({ "dialogs": [ { "dialog": ")" + std::string(c.dialog) + R"(", "actions": [ )" +
+                                 c.actions + R"(, { "click": "IDOK" } ] } ], "files": [ ")" + settings +
+                                 R"(" ], "folders": [ )" + c.folders + " ] }");
     ASSERT_TRUE(testsupport::FileExists(settings)) << MenuLog();
     const auto byMenu = Outputs(out);
     Clear(out);
@@ -562,14 +558,7 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
     reset();
     const std::string profile = dir / (c.mode + ".settings");
     Clear(menuHome.path());
-    const std::string answers = dir / (c.mode + "-answers.json");
-    testsupport::WriteFile(answers, Replaced(c.answers, "@PROFILE@", profile));
-    std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "60", testsupport::BinDir() + "/folinar"};
-    argv.insert(argv.end(), c.menu.begin(), c.menu.end());
-    argv.insert(argv.end(), {"--answers", answers, "--quit"});
-    auto menu = testsupport::Run(argv, {"XDG_CONFIG_HOME=" + menuHome.path(), "HOME=" + menuHome.path(),
-                                        "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + menuHome / "Documents"});
-    EXPECT_EQ(menu.status, 0) << menu.err;
+    Menu(c.menu, Replaced(c.answers, "@PROFILE@", profile));
     ASSERT_TRUE(testsupport::FileExists(profile)) << MenuLog();
     const auto byMenu = Outputs(c.results);
     std::string menuReport;
