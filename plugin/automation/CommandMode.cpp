@@ -404,7 +404,9 @@ RunOutcome RunMergeByName(const CStringA& settings, CStringArrayW& log, const ch
       return RunOutcome::NothingRan;
     }
     CStringArrayW problems;
-    if (merge(record, problems)) return RunOutcome::Done;
+    // The merges answer true also when a job failed (an output refused or
+    // not written) or nothing was merged: the run counts that as failed.
+    if (merge(record, problems) && MergedEverything(record)) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute a merge operation:", settings);
     return RunOutcome::Failed;
   });

@@ -32,7 +32,7 @@ bool RunMergeByName(ASCab params, Engine engine) {
   if (!params || !settings.LoadFromCab(params)) return false;
   CStringArrayW problems;
   if (!engine(settings, problems, 0)) return false;
-  return settings.NumCreated > 0 && settings.NumFailed == 0;
+  return MergedEverything(settings);
 }
 
 }  // namespace

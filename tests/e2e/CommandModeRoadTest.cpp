@@ -392,6 +392,46 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
   }
 }
 
+// A merge by names that merged nothing, or whose output was refused, is a
+// failed run: the engines answer true for it, the script must not.
+TEST_F(CommandModeRoad, MergeByNameRunsThatMergeNothingFail) {
+  const std::string one = dir / "one", two = dir / "two", empty = dir / "empty";
+  Remember(MakeWordsPdf((fs::create_directories(one), one + "/Inv.pdf"), {"A"}));
+  Remember(MakeWordsPdf((fs::create_directories(two), two + "/Inv.pdf"), {"B"}));
+  fs::create_directories(empty);
+  auto settings = [&](const std::string& name, const std::string& output, const std::vector<std::string>& folders) {
+    std::string list = R"("NumItems": { "int": )" + std::to_string(folders.size()) + " }";
+    for (size_t i = 0; i < folders.size(); ++i)
+      list += R"(, ")" + std::to_string(i) + R"(": { "text": ")" + folders[i] + R"(" })";
+    testsupport::WriteFile(dir / name, Settings(R"("SecuritySettings": { "cab": {} },
+        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + output + R"(" },
+                                       "OverwriteExistingFiles": { "bool": true } } },
+        "InputFolders": { "cab": { )" + list + R"( } }, "MinMaxLength": { "int": 1 })"));
+    return dir / name;
+  };
+  struct Case {
+    const char* what;
+    std::string mode, settings, usingLine;
+  };
+  const Case cases[] = {
+      // Its one output would be written over the first folder's file.
+      {"output over an input", "MergeFolders", settings("over.mfmf", one, {one, two}), "Using settings file "},
+      {"nothing to merge", "MergeSimilar", settings("empty.mfmf", dir / "out", {empty}), "Using settings file: "},
+  };
+  fs::create_directories(dir / "out");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log());
+    auto run = Run({"FOLINAR_MODE=" + c.mode, "FOLINAR_CONFIG_FILE=" + c.settings, "FOLINAR_LOG_FILE=" + log()});
+    EXPECT_EQ(run.status, kFailed) << run.err;
+    EXPECT_EQ(Joined(LogLines(log())), Joined({"Batch processing mode: " + c.mode, "Using log file: " + log(),
+                                               c.usingLine + c.settings,
+                                               "Failed to execute a merge operation: " + c.settings}));
+  }
+  EXPECT_EQ(Files(one), (std::vector<std::string>{".folinar-merged", "CoverPage.htm", "CoverPage.pdf", "Inv.pdf",
+                                                  "ReportFile.htm"}));
+}
+
 // Pages of two sizes, one of them twice, with a number to rename by.
 const char kMixed[] =
     "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
