@@ -441,7 +441,8 @@ RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& 
       for (INT_PTR i = 0; i < errors.GetCount(); ++i) log.Add(errors[i]);
       return RunOutcome::NothingRan;
     }
-    if (RunMergeControlFile(control, nullptr)) return RunOutcome::Done;
+    // A job that failed (an output refused or not written) fails the run.
+    if (RunMergeControlFile(control, nullptr) && MergedEveryJob(control)) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute control file:", settings);
     return RunOutcome::Failed;
   });

@@ -108,7 +108,7 @@ bool CBatchCommandMergeControlFile::ProcessDocument(AVCommand, PDDoc, ASCab para
   if (!ParseMergeControlFile(file, ToWide(path), errors)) return false;
   // Every job of the file is to be merged; one that failed fails the
   // command.
-  return RunMergeControlFile(file, nullptr) && file.NumMerged == int(file.Commands.GetSize());
+  return RunMergeControlFile(file, nullptr) && MergedEveryJob(file);
 }
 
 // ---- Merge Files From Folders

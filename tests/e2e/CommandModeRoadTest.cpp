@@ -392,9 +392,9 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
   }
 }
 
-// A merge by names that merged nothing, or whose output was refused, is a
-// failed run: the engines answer true for it, the script must not.
-TEST_F(CommandModeRoad, MergeByNameRunsThatMergeNothingFail) {
+// A merge that merged nothing, or whose output was refused, is a failed
+// run: the engines answer true for it, the script must not.
+TEST_F(CommandModeRoad, MergeRunsThatMergeNothingFail) {
   const std::string one = dir / "one", two = dir / "two", empty = dir / "empty";
   Remember(MakeWordsPdf((fs::create_directories(one), one + "/Inv.pdf"), {"A"}));
   Remember(MakeWordsPdf((fs::create_directories(two), two + "/Inv.pdf"), {"B"}));
@@ -409,14 +409,26 @@ TEST_F(CommandModeRoad, MergeByNameRunsThatMergeNothingFail) {
         "InputFolders": { "cab": { )" + list + R"( } }, "MinMaxLength": { "int": 1 })"));
     return dir / name;
   };
+  const std::string control = dir / "over.txt";
+  testsupport::WriteFile(control,
+                         "inputfolder=" + one + "\noutputfolder=" + one + "\noverwrite=yes\n>Inv.pdf, Inv.pdf\n");
+  const std::string merge = dir / "over.cfs";
+  testsupport::WriteFile(merge, Settings(R"("SaveToFile": { "bool": true }, "OutputFilePath": { "text": ")" + one +
+                                         R"(/Inv.pdf" }, "OverwriteExistingFiles": { "bool": true },
+      "NumInputFiles": { "int": 1 }, "Doc0": { "cab": { "InputDocument": { "text": ")" + one + R"(/Inv.pdf" } } })"));
   struct Case {
     const char* what;
-    std::string mode, settings, usingLine;
+    std::string mode, settings, usingLine, failedLine;
   };
   const Case cases[] = {
       // Its one output would be written over the first folder's file.
-      {"output over an input", "MergeFolders", settings("over.mfmf", one, {one, two}), "Using settings file "},
-      {"nothing to merge", "MergeSimilar", settings("empty.mfmf", dir / "out", {empty}), "Using settings file: "},
+      {"output over an input", "MergeFolders", settings("over.mfmf", one, {one, two}), "Using settings file ",
+       "Failed to execute a merge operation: "},
+      {"nothing to merge", "MergeSimilar", settings("empty.mfmf", dir / "out", {empty}), "Using settings file: ",
+       "Failed to execute a merge operation: "},
+      {"a control file's job over its input", "MergeControlFile", control, "Using settings file: ",
+       "Failed to execute control file: "},
+      {"a merge over its input", "Merge", merge, "Using settings file: ", "Failed to execute a merge operation: "},
   };
   fs::create_directories(dir / "out");
   for (const auto& c : cases) {
@@ -426,10 +438,11 @@ TEST_F(CommandModeRoad, MergeByNameRunsThatMergeNothingFail) {
     EXPECT_EQ(run.status, kFailed) << run.err;
     EXPECT_EQ(Joined(LogLines(log())), Joined({"Batch processing mode: " + c.mode, "Using log file: " + log(),
                                                c.usingLine + c.settings,
-                                               "Failed to execute a merge operation: " + c.settings}));
+                                               c.failedLine + c.settings}));
   }
-  EXPECT_EQ(Files(one), (std::vector<std::string>{".folinar-merged", "CoverPage.htm", "CoverPage.pdf", "Inv.pdf",
-                                                  "ReportFile.htm"}));
+  // The inputs keep their bytes (checked at the end), and no merged copy
+  // stands beside them.
+  for (const auto& name : Files(one)) EXPECT_EQ(name.find("Inv "), std::string::npos) << name;
 }
 
 // Pages of two sizes, one of them twice, with a number to rename by.
