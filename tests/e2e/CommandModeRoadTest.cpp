@@ -258,9 +258,7 @@ TEST_F(CommandModeRoad, XmlSequenceOverAFolder) {
   EXPECT_EQ(run.status, kDone) << run.err;
   auto lines = LogLines(log());
   EXPECT_TRUE(Has(lines, "Sequence file is loaded from XML format: " + sequence)) << Joined(lines);
-  EXPECT_TRUE(Has(lines, "Sequence processed file: " + carrier) ||
-              Has(lines, "Sequence processed file: " + in + "\\carrier.pdf"))
-      << Joined(lines);
+  EXPECT_TRUE(Has(lines, "Sequence processed file: " + carrier)) << Joined(lines);
   EXPECT_TRUE(Has(lines, "Sequence processed file: " + inner)) << Joined(lines);
   for (const auto& line : lines) EXPECT_EQ(line.find("Sequence failed on file:"), std::string::npos) << line;
   EXPECT_EQ(Files(done), (std::vector<std::string>{"carrier.pdf", "inner.pdf", "plain.pdf"})) << run.err;
@@ -396,9 +394,9 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
 // run: the engines answer true for it, the script must not.
 TEST_F(CommandModeRoad, MergeRunsThatMergeNothingFail) {
   const std::string one = dir / "one", two = dir / "two", empty = dir / "empty";
-  Remember(MakeWordsPdf((fs::create_directories(one), one + "/Inv.pdf"), {"A"}));
-  Remember(MakeWordsPdf((fs::create_directories(two), two + "/Inv.pdf"), {"B"}));
-  fs::create_directories(empty);
+  for (const auto& folder : {one, two, empty}) fs::create_directories(folder);
+  Remember(MakeWordsPdf(one + "/Inv.pdf", {"A"}));
+  Remember(MakeWordsPdf(two + "/Inv.pdf", {"B"}));
   auto settings = [&](const std::string& name, const std::string& output, const std::vector<std::string>& folders) {
     std::string list = R"("NumItems": { "int": )" + std::to_string(folders.size()) + " }";
     for (size_t i = 0; i < folders.size(); ++i)
@@ -680,7 +678,8 @@ std::vector<std::string> Blocks(const std::string& page, const std::string& kind
 // is played first. The byte-order mark stays the file's first bytes only.
 TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
   const std::string in = dir / "in", out = dir / "out", renames = dir / "renames";
-  const std::string a = Remember(MakeWordsPdf((fs::create_directories(in), in + "/a.pdf"), {"Alpha", "Beta", "Alpha"}));
+  fs::create_directories(in);
+  const std::string a = Remember(MakeWordsPdf(in + "/a.pdf", {"Alpha", "Beta", "Alpha"}));
   const std::string b = Remember(MutoolTopAndBottom(in + "/b.pdf", 2));
   // A sub-folder named like a PDF file is no input: not counted, not opened.
   fs::create_directories(in + "/archive.pdf");
