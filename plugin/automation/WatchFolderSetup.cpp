@@ -128,10 +128,8 @@ void SetDefaultWatchFolders(CWatchFolderConvertAndRename& job) {
   job.ReportFile = base + u"WatchFolder\\ReportFile.txt";
   // The folders themselves, not only the folders they sit in: a default
   // that does not exist would never validate.
-  for (CStringW folder : {job.InputFolder, job.OutputFolder, job.SuccessFolder, job.FailedFolder}) {
-    AddTrailingSlash(folder);
-    CreateParentFolder(folder);
-  }
+  for (const CStringW& folder : {job.InputFolder, job.OutputFolder, job.SuccessFolder, job.FailedFolder})
+    CreateFolderPath(folder);
   // The output folder exists now; SetOutputFolder answered before it did.
   CStringW message;
   job.SetFolders(job.InputFolder, job.SuccessFolder, job.FailedFolder, job.ReportFile, message);
