@@ -329,6 +329,29 @@ TEST_F(WatchFolderSetupTest, ViewReportFileOpensOnlyAnExistingReport) {
   }
 }
 
+TEST_F(WatchFolderSetupTest, HelpLinksOpenTheirTopics) {
+  testsupport::ScopedOpener opener(dir);
+  const std::string manual = dir / "manual.html";
+  testsupport::WriteFile(manual, "<html></html>");
+  CQuirnelApp& app = GetQuirnelApp();
+  const std::string kept = app.GetHelpFilePath();
+  app.SetHelpFilePath(manual.c_str());
+  CWatchFolderConvertAndRename job;
+  UseTestFolders(job);
+  // The second link is clicked only once the first has been opened, so
+  // the lines come in this order.
+  AnswerDialog(kSheet)
+      .Click(1518)
+      .Call([&](HWND) { opener.Opened(1); })
+      .Select(kTab, "Scripting")
+      .Click(1353)
+      .Click(IDCANCEL);
+  ShowWatchFolderSetup(job, nullptr);
+  app.SetHelpFilePath(kept.c_str());
+  EXPECT_EQ(opener.Opened(2), (std::vector<std::string>{"file://" + manual + "#WatchFolder",
+                                                        "file://" + manual + "#JavaScript"}));
+}
+
 TEST_F(WatchFolderSetupTest, RenamingSettingsAreEditedAndClearedInTheirOwnFile) {
   CWatchFolderConvertAndRename job;
   UseTestFolders(job);
