@@ -66,6 +66,15 @@ CStringW WithCrLf(CStringW text) {
 
 bool Checked(const CWnd& page, int id) { return page.IsDlgButtonChecked(id) == BST_CHECKED; }
 
+// The host's folder chooser opened at the folder; a chosen folder replaces
+// it (true), a cancelled chooser leaves it.
+bool ChooseFolder(const char16_t* title, CStringW& folder) {
+  CStringW chosen = folder;
+  if (!HostChooseFolderDialog(title, chosen)) return false;
+  folder = chosen;
+  return true;
+}
+
 // The sheet's settings of the job, so that Cancel can put them back.
 struct SheetSettings {
   explicit SheetSettings(const CWatchFolderConvertAndRename& job)
@@ -185,12 +194,17 @@ BOOL CPropPageWatchFolder::OnInitDialog() {
     text.Format(seconds == 1 ? "%d second" : "%d seconds", seconds);
     AddComboBoxItem(interval, text, DWORD_PTR(seconds));
   }
-  // A pacing the list does not offer shows the first entry; the job keeps
-  // its own until the user picks another.
-  if (!SelectComboItemByData(interval, DWORD_PTR(m_job.TimeInterval))) ::SendMessageW(interval, CB_SETCURSEL, 0, 0);
   CheckDlgButton(kRun, m_job.Run ? BST_CHECKED : BST_UNCHECKED);
+  ShowInterval();
   ShowPaths();
   return TRUE;
+}
+
+void CPropPageWatchFolder::ShowInterval() {
+  // A pacing the list does not offer shows the first entry; the job keeps
+  // its own until the user picks another.
+  HWND interval = ::GetDlgItem(m_hWnd, kInterval);
+  if (!SelectComboItemByData(interval, DWORD_PTR(m_job.TimeInterval))) ::SendMessageW(interval, CB_SETCURSEL, 0, 0);
 }
 
 void CPropPageWatchFolder::ShowPaths() {
@@ -208,31 +222,22 @@ void CPropPageWatchFolder::OnIntervalChanged() {
 }
 
 void CPropPageWatchFolder::OnBrowseInput() {
-  CStringW folder = m_job.InputFolder;
-  if (!HostChooseFolderDialog(u"Select Watch Folder", folder)) return;
-  m_job.InputFolder = folder;
-  ShowPaths();
+  if (ChooseFolder(u"Select Watch Folder", m_job.InputFolder)) ShowPaths();
 }
 
 void CPropPageWatchFolder::OnBrowseOutput() {
   CStringW folder = m_job.OutputFolder;
-  if (!HostChooseFolderDialog(u"Select Output Folder", folder)) return;
+  if (!ChooseFolder(u"Select Output Folder", folder)) return;
   m_job.SetOutputFolder(folder);
   ShowPaths();
 }
 
 void CPropPageWatchFolder::OnBrowseSuccess() {
-  CStringW folder = m_job.SuccessFolder;
-  if (!HostChooseFolderDialog(u"Select Move on Success Folder", folder)) return;
-  m_job.SuccessFolder = folder;
-  ShowPaths();
+  if (ChooseFolder(u"Select Move on Success Folder", m_job.SuccessFolder)) ShowPaths();
 }
 
 void CPropPageWatchFolder::OnBrowseFailed() {
-  CStringW folder = m_job.FailedFolder;
-  if (!HostChooseFolderDialog(u"Select Move on Failure Folder", folder)) return;
-  m_job.FailedFolder = folder;
-  ShowPaths();
+  if (ChooseFolder(u"Select Move on Failure Folder", m_job.FailedFolder)) ShowPaths();
 }
 
 void CPropPageWatchFolder::OnBrowseReport() {
@@ -248,8 +253,7 @@ void CPropPageWatchFolder::OnSetDefaults() {
   SetDefaultWatchFolders(m_job);
   // The page shows what the job now holds.
   ShowPaths();
-  HWND interval = ::GetDlgItem(m_hWnd, kInterval);
-  if (!SelectComboItemByData(interval, DWORD_PTR(m_job.TimeInterval))) ::SendMessageW(interval, CB_SETCURSEL, 0, 0);
+  ShowInterval();
 }
 
 void CPropPageWatchFolder::OnViewReport() {

@@ -35,6 +35,8 @@ class CPropPageWatchFolder : public CPropertyPage {
  protected:
   // Shows the job's paths in the read-only texts.
   void ShowPaths();
+  // Selects the job's pacing in the list.
+  void ShowInterval();
   afx_msg void OnRunClicked();
   afx_msg void OnIntervalChanged();
   afx_msg void OnBrowseInput();

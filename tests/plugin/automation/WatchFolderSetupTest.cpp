@@ -43,17 +43,6 @@ CStringArrayW Extensions(std::initializer_list<const char16_t*> list) {
   return out;
 }
 
-// The page of the sheet holding the control: the page shown when two
-// pages have a control of that id.
-HWND PageOf(HWND sheet, int id) {
-  HWND found = nullptr;
-  for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (!GetDlgItem(c, id)) continue;
-    if (IsWindowVisible(c)) return c;
-    if (!found) found = c;
-  }
-  return found ? found : sheet;
-}
 std::string PageText(HWND sheet, int id) { return Text(PageOf(sheet, id), id); }
 
 class WatchFolderSetupTest : public SplitDialogTest {
