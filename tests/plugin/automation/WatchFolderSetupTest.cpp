@@ -250,6 +250,13 @@ TEST_F(WatchFolderSetupTest, CancelLeavesTheJobAsItWas) {
       .Click(1506)
       .Select(1504, "2 seconds")
       .Click(1512)
+      .Call([&](HWND h) {
+        // "Set Defaults" shows the paths it set, and the pacing of 20 s.
+        EXPECT_EQ(Fs(Wide(PageText(h, 1466))), data + "WatchFolder/Input");
+        EXPECT_EQ(Fs(Wide(PageText(h, 1499))), data + "WatchFolder/Converted/");
+        EXPECT_EQ(Fs(Wide(PageText(h, 1469))), data + "WatchFolder/ReportFile.txt");
+        EXPECT_EQ(ComboSelection(PageOf(h, 1504), 1504), "20 seconds");
+      })
       .Click(1497)
       .Select(kTab, "Rename and Process")
       .Click(1401)
