@@ -287,7 +287,6 @@ class LockFile {
     std::replace(v.begin(), v.end(), '\n', ' ');
     std::replace(v.begin(), v.end(), '\r', ' ');
     WriteAll(fd, key + ": " + v + "\r\n");
-    ::fsync(fd);
   }
 };
 
@@ -990,8 +989,10 @@ void PollWatchFolder(void*) {
     return;
   }
   // Without an interval the job keeps going for a slice of each idle call,
-  // so a folder of many files drains quickly while the host still answers.
-  constexpr auto kSlice = std::chrono::milliseconds(500);
+  // so a folder of many files drains quickly. The host calls every second;
+  // the rest of the second (and the time between files) is the host's, so
+  // it still answers its menus and signals.
+  constexpr auto kSlice = std::chrono::milliseconds(900);
   auto end = std::chrono::steady_clock::now() + kSlice;
   while (job.Poll() && std::chrono::steady_clock::now() < end) {
   }
