@@ -765,12 +765,7 @@ bool MakeSafeOutputName(CStringW& name) {
   base.Trim();
   if (base.IsEmpty()) return false;
   MakeValidFileName(base);
-  if (base.IsEmpty() || base == u"_" || base == u"__") {
-    // "." and ".." made valid; a name of nothing but those is no name
-    CStringW original = name;
-    original.Trim();
-    if (original.IsEmpty()) return false;
-  }
+  if (base.IsEmpty()) return false;
   CutNameToBytes(base, 250);
   name = base + u".pdf";
   return true;
