@@ -47,7 +47,7 @@ namespace {
 constexpr char kLockText[] = "Folinar lock file";
 // A lock that names no owner (its writer died between creating and filling
 // it) is stale after this long.
-constexpr int kOwnerlessLockSeconds = 60;
+constexpr int kOwnerlessLockSeconds = 5;
 // How often the folder may be listed while nothing is queued.
 constexpr auto kRelistPause = std::chrono::milliseconds(250);
 
@@ -56,6 +56,7 @@ bool gWatchFlag = false;
 
 std::string Fs(const CStringW& path) { return FsPathFromWin(path); }
 CStringW FromFs(const std::string& path) { return ToWide(WinPathFromFs(path)); }
+CStringW FromUtf8Text(const std::string& text) { return ToWide(CStringA(text.c_str())); }
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -107,7 +108,7 @@ const std::string& OwnStartTime() {
 // The fields of a lock file, one "key: value" per line after the first.
 struct LockInfo {
   bool ours = false;  // written by this program
-  std::string host, boot, pid, start, output, result, moveFailed;
+  std::string host, boot, pid, start, output, result, reason, moveFailed;
 };
 
 LockInfo ParseLock(const std::string& text) {
@@ -131,6 +132,7 @@ LockInfo ParseLock(const std::string& text) {
     else if (key == "start") info.start = value;
     else if (key == "output") info.output = value;
     else if (key == "result") info.result = value;
+    else if (key == "reason") info.reason = value;
     else if (key == "move failed") info.moveFailed = value;
   }
   return info;
@@ -211,6 +213,12 @@ CStringW LocalTimeText() {
   return ToWide(CStringA(buffer));
 }
 
+// Where an output is written before it is renamed into place: hidden, and
+// the writer's own, so two processes never write one file.
+CStringW TempOutputPath(const CStringW& output, const std::string& pid) {
+  return GetFolderPath(output) + u"." + GetFileName(output) + u"." + FromFs(pid) + u".folinar-part";
+}
+
 CStringW ErrnoText(int error) { return ToWide(CStringA(std::strerror(error))); }
 
 }  // namespace
@@ -237,6 +245,10 @@ struct CWatchFolderJobItem::Engine {
   std::set<std::string> loggedOnce;  // messages logged once per process
   CStringW invalidMessage;     // the last validation message logged
   CStringW failReason;         // why the current file failed
+  // When the last file was finished, for the pacing: LastFinish counts
+  // whole seconds (a file finished at 10.9 s would let the next start at
+  // 12.0 s, 1.1 s later, under a 2 s interval) and follows clock changes.
+  std::chrono::steady_clock::time_point finished = std::chrono::steady_clock::now();
 };
 
 struct WatchFolderEngineAccess {
@@ -270,10 +282,11 @@ class LockFile {
     if (fd < 0) return;
     ::lseek(fd, 0, SEEK_END);
     std::string v = ToUtf8(std::u16string_view(value.GetString(), value.GetLength()));
+    // Paths as the file system names them, for the people and programs who read locks.
+    if (key == "output") v = Fs(value);
     std::replace(v.begin(), v.end(), '\n', ' ');
     std::replace(v.begin(), v.end(), '\r', ' ');
     WriteAll(fd, key + ": " + v + "\r\n");
-    ::fsync(fd);
   }
 };
 
@@ -320,10 +333,10 @@ bool CWatchFolderJobItem::Validate(CStringW& message) {
   std::vector<Named> folders = {{&InputFolder, ResolvedPath(InputFolder)},
                                 {&SuccessFolder, ResolvedPath(SuccessFolder)},
                                 {&FailedFolder, ResolvedPath(FailedFolder)}};
-  if (auto* convert = dynamic_cast<CWatchFolderConvertToPDF*>(this)) {
-    CStringW output = convert->OutputFolder;
+  if (const CStringW* outputFolder = GetOutputFolderToValidate()) {
+    CStringW output = *outputFolder;
     output.Trim();
-    if (!output.IsEmpty()) folders.push_back({&convert->OutputFolder, ResolvedPath(output)});
+    if (!output.IsEmpty()) folders.push_back({outputFolder, ResolvedPath(output)});
   }
   for (size_t i = 0; i < folders.size(); ++i) {
     for (size_t j = i + 1; j < folders.size(); ++j) {
@@ -406,7 +419,7 @@ bool CWatchFolderJobItem::Poll() {
     return false;
   }
   m_engine->invalidMessage.Empty();
-  if (time(nullptr) - LastFinish < TimeInterval) return false;
+  if (std::chrono::steady_clock::now() - m_engine->finished < std::chrono::seconds(TimeInterval)) return false;
   if (!PickNext()) return false;
   // PickNext holds the lock of the file it picked.
   if (!m_engine->onlyMove) ProcessFile();
@@ -577,7 +590,7 @@ bool CWatchFolderJobItem::PickNext() {
         bool ownerAlive = sameBoot && !info.pid.empty() &&
                           ProcessStartTime(std::strtol(info.pid.c_str(), nullptr, 10)) == info.start;
         stale = !ownerAlive && !(info.pid == std::to_string(::getpid()) && info.start == OwnStartTime());
-      } else if (info.ours && info.host.empty() && held.st_size < 64 &&
+      } else if ((info.ours || held.st_size == 0) && info.host.empty() && held.st_size < 64 &&
                  time(nullptr) - held.st_mtime > kOwnerlessLockSeconds) {
         stale = true;  // its writer died before naming itself
       }
@@ -596,7 +609,7 @@ bool CWatchFolderJobItem::PickNext() {
       }
       // Take the dead owner's lock over: rewrite it as ours, keeping what it
       // had done.
-      CStringW output = info.output.empty() ? CStringW() : ToWide(CStringA(info.output.c_str()));
+      CStringW output = info.output.empty() ? CStringW() : FromFs(info.output);
       bool outputExists = !output.IsEmpty() && FileExists(output);
       ::ftruncate(existing, 0);
       ::lseek(existing, 0, SEEK_SET);
@@ -609,11 +622,15 @@ bool CWatchFolderJobItem::PickNext() {
         engine.onlyMove = true;
         engine.plannedOutput = output;
         Succeeded = info.result.empty() ? true : info.result == "success";
+        engine.failReason = FromUtf8Text(info.reason);
+        if (!info.reason.empty()) LockFile::Append(fd, "reason", engine.failReason);
         if (!info.output.empty()) LockFile::Append(fd, "output", output);
         LockFile::Append(fd, "result", Succeeded ? CStringW(u"success") : CStringW(u"failed"));
         line.Format(u"Stale lock of %s taken over (process %s on %s is gone): only the move is left.",
                     path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host).GetString());
       } else {
+        // The dead owner's half-written output, if any, goes.
+        if (!output.IsEmpty()) DeleteFileLongPath(TempOutputPath(output, info.pid));
         line.Format(u"Stale lock of %s taken over (process %s on %s is gone): the file is processed again.",
                     path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host.empty() ? "?" : info.host).GetString());
       }
@@ -696,6 +713,7 @@ bool CWatchFolderJobItem::FinishFile() {
   engine.plannedOutput.Empty();
   engine.onlyMove = false;
   CurrentFile.Empty();
+  engine.finished = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -747,12 +765,7 @@ bool MakeSafeOutputName(CStringW& name) {
   base.Trim();
   if (base.IsEmpty()) return false;
   MakeValidFileName(base);
-  if (base.IsEmpty() || base == u"_" || base == u"__") {
-    // "." and ".." made valid; a name of nothing but those is no name
-    CStringW original = name;
-    original.Trim();
-    if (original.IsEmpty()) return false;
-  }
+  if (base.IsEmpty()) return false;
   CutNameToBytes(base, 250);
   name = base + u".pdf";
   return true;
@@ -766,6 +779,7 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
   auto fail = [&](const CStringW& reason) {
     Succeeded = false;
     engine.failReason = reason;
+    LockFile::Append(engine.lockFd, "reason", reason);
     Log(reason);
     return false;
   };
@@ -825,8 +839,7 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
   int pages = document.GetPageCount();
   // Saved under a hidden temporary name and renamed into place: the output
   // name never shows a half-written file, and a rename never replaces one.
-  CStringW temp = OutputFolder + u"." + name + u".folinar-part";
-  MakeUniqueCopyName(temp);
+  CStringW temp = TempOutputPath(output, std::to_string(::getpid()));
   bool saved = false;
   DURING
     saved = document.SaveAs(temp);
@@ -971,8 +984,10 @@ void PollWatchFolder(void*) {
     return;
   }
   // Without an interval the job keeps going for a slice of each idle call,
-  // so a folder of many files drains quickly while the host still answers.
-  constexpr auto kSlice = std::chrono::milliseconds(500);
+  // so a folder of many files drains quickly. The host calls every second;
+  // the rest of the second (and the time between files) is the host's, so
+  // it still answers its menus and signals.
+  constexpr auto kSlice = std::chrono::milliseconds(900);
   auto end = std::chrono::steady_clock::now() + kSlice;
   while (job.Poll() && std::chrono::steady_clock::now() < end) {
   }

@@ -88,6 +88,10 @@ class CWatchFolderJobItem {
   struct Engine;  // the engine's memory between polls; defined with the engine
 
  protected:
+  // The output folder, where the job has one: Validate keeps it apart from
+  // the other folders.
+  virtual const CStringW* GetOutputFolderToValidate() const { return nullptr; }
+
   Engine* m_engine = nullptr;  // scan state, locks and logging memory of the engine
   friend struct WatchFolderEngineAccess;
 };
@@ -124,6 +128,9 @@ class CWatchFolderConvertToPDF : public CWatchFolderJobItem {
   bool RunScript = false;
   CStringW Script;
   CStringW OutputFolder;  // with its trailing separator
+
+ protected:
+  const CStringW* GetOutputFolderToValidate() const override { return &OutputFolder; }
 };
 
 class CWatchFolderConvertAndRename : public CWatchFolderConvertToPDF {
