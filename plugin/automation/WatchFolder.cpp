@@ -760,9 +760,9 @@ bool MakeSafeOutputName(CStringW& name) {
     char16_t c = base[i];
     if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F) base.SetAt(i, u'_');
   }
-  base.Trim();
-  base.TrimLeft(u'.');
-  base.Trim();
+  // Leading dots would hide the file; trailing ones (a name computed
+  // without an extension ends in ".") would double the one added.
+  base.Trim(u" .");
   if (base.IsEmpty()) return false;
   MakeValidFileName(base);
   if (base.IsEmpty()) return false;
