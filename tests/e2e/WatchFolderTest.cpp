@@ -257,6 +257,14 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
   EXPECT_EQ(Files(in()), (std::vector<std::string>{".hidden.pdf", "data.xyz"}));
   EXPECT_EQ(ReadFile(in() + "/data.xyz"), dropped["data.xyz"]);
 
+  // The job was written back at the end, as loaded.
+  const char* record =
+      "import sys, json\nj = json.load(open(sys.argv[1]))['entries']['WatchFolderAutoRename']['cab']\n"
+      "print(j['Run']['bool'], j['InputFolder']['text'], j['DocProperties']['cab']['Title']['text'], "
+      "j['SettleTime']['int'])\n";
+  EXPECT_EQ(testsupport::Run({testsupport::Python(), "-c", record, dataFolder(home) + "/Folinar.cfs"}).out,
+            "True " + in() + " Watched title 1\n");
+
   auto lines = ReportLines(report());
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(std::regex_match(lines.front(), std::regex(R"(WatchFolder Job \(Auto-Rename PDF Files\) started\. Build date: .+)")));
