@@ -100,15 +100,21 @@ const std::string& BootId() {
   return id;
 }
 
+// Read again in a forked child, which is a process of its own.
 const std::string& OwnStartTime() {
-  static const std::string start = ProcessStartTime(static_cast<long>(::getpid()));
+  static pid_t pid = 0;
+  static std::string start;
+  if (pid != ::getpid()) {
+    pid = ::getpid();
+    start = ProcessStartTime(static_cast<long>(pid));
+  }
   return start;
 }
 
 // The fields of a lock file, one "key: value" per line after the first.
 struct LockInfo {
   bool ours = false;  // written by this program
-  std::string host, boot, pid, start, output, result, reason, moveFailed;
+  std::string host, boot, pid, start, input, output, result, reason, moveFailed;
 };
 
 LockInfo ParseLock(const std::string& text) {
@@ -131,6 +137,7 @@ LockInfo ParseLock(const std::string& text) {
     else if (key == "pid") info.pid = value;
     else if (key == "start") info.start = value;
     else if (key == "output") info.output = value;
+    else if (key == "input") info.input = value;
     else if (key == "result") info.result = value;
     else if (key == "reason") info.reason = value;
     else if (key == "move failed") info.moveFailed = value;
@@ -213,10 +220,24 @@ CStringW LocalTimeText() {
   return ToWide(CStringA(buffer));
 }
 
-// Where an output is written before it is renamed into place: hidden, and
-// the writer's own, so two processes never write one file.
-CStringW TempOutputPath(const CStringW& output, const std::string& pid) {
-  return GetFolderPath(output) + u"." + GetFileName(output) + u"." + FromFs(pid) + u".folinar-part";
+// Where a process writes an output before renaming it into place: a hidden
+// folder of its own in the output folder, so two processes never write one
+// file, and whatever a process killed while saving left there (the save's
+// own temporary files too) goes with the folder.
+// Named by process id and start time: a process that reuses a dead one's id
+// never shares its folder.
+CStringW TempOutputFolder(const CStringW& output, const std::string& pid, const std::string& start) {
+  return GetFolderPath(output) + u".folinar-part-" + FromFs(pid) + u"-" + FromFs(start) + u"\\";
+}
+
+// Which file a path names now (device, inode, size, modification time);
+// empty when there is none. A lock keeps it so that a later run can tell
+// the file its dead owner worked on from a new one of the same name.
+std::string FileIdentity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
 CStringW ErrnoText(int error) { return ToWide(CStringA(std::strerror(error))); }
@@ -279,14 +300,15 @@ class LockFile {
     return fd;
   }
   static void Append(int fd, const std::string& key, const CStringW& value) {
+    // Paths as the file system names them, for the people and programs who read locks.
+    Append(fd, key, key == "output" ? Fs(value) : ToUtf8(std::u16string_view(value.GetString(), value.GetLength())));
+  }
+  static void Append(int fd, const std::string& key, std::string value) {
     if (fd < 0) return;
     ::lseek(fd, 0, SEEK_END);
-    std::string v = ToUtf8(std::u16string_view(value.GetString(), value.GetLength()));
-    // Paths as the file system names them, for the people and programs who read locks.
-    if (key == "output") v = Fs(value);
-    std::replace(v.begin(), v.end(), '\n', ' ');
-    std::replace(v.begin(), v.end(), '\r', ' ');
-    WriteAll(fd, key + ": " + v + "\r\n");
+    std::replace(value.begin(), value.end(), '\n', ' ');
+    std::replace(value.begin(), value.end(), '\r', ' ');
+    WriteAll(fd, key + ": " + value + "\r\n");
   }
 };
 
@@ -609,8 +631,17 @@ bool CWatchFolderJobItem::PickNext() {
       }
       // Take the dead owner's lock over: rewrite it as ours, keeping what it
       // had done.
+      std::string identity = FileIdentity(Fs(path));
+      if (identity.empty()) {
+        // The owner died after the move: only its lock was left.
+        ::unlink(lp.c_str());
+        ::close(existing);
+        continue;
+      }
+      // Its work concerned this file, not one dropped later under its name.
+      bool sameInput = info.input.empty() || info.input == identity;
       CStringW output = info.output.empty() ? CStringW() : FromFs(info.output);
-      bool outputExists = !output.IsEmpty() && FileExists(output);
+      bool outputExists = sameInput && !output.IsEmpty() && FileExists(output);
       ::ftruncate(existing, 0);
       ::lseek(existing, 0, SEEK_SET);
       std::string text = std::string(kLockText) + "\r\nhost: " + HostName() + "\r\nboot: " + BootId() +
@@ -618,7 +649,8 @@ bool CWatchFolderJobItem::PickNext() {
       WriteAll(existing, text);
       fd = existing;
       CStringW line;
-      if (!info.result.empty() || outputExists) {
+      LockFile::Append(existing, "input", identity);
+      if ((sameInput && !info.result.empty()) || outputExists) {
         engine.onlyMove = true;
         engine.plannedOutput = output;
         Succeeded = info.result.empty() ? true : info.result == "success";
@@ -630,7 +662,7 @@ bool CWatchFolderJobItem::PickNext() {
                     path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host).GetString());
       } else {
         // The dead owner's half-written output, if any, goes.
-        if (!output.IsEmpty()) DeleteFileLongPath(TempOutputPath(output, info.pid));
+        if (!output.IsEmpty() && !info.pid.empty()) DeleteFolderTree(TempOutputFolder(output, info.pid, info.start));
         line.Format(u"Stale lock of %s taken over (process %s on %s is gone): the file is processed again.",
                     path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host.empty() ? "?" : info.host).GetString());
       }
@@ -652,6 +684,7 @@ bool CWatchFolderJobItem::PickNext() {
       if (!engine.onlyMove) DeleteFileLongPath(lockPath);
       continue;
     }
+    if (!engine.onlyMove) LockFile::Append(fd, "input", FileIdentity(Fs(path)));
     engine.lockFd = fd;
     engine.lockPath = lockPath;
     CurrentFile = path;
@@ -760,9 +793,9 @@ bool MakeSafeOutputName(CStringW& name) {
     char16_t c = base[i];
     if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F) base.SetAt(i, u'_');
   }
-  base.Trim();
-  base.TrimLeft(u'.');
-  base.Trim();
+  // Leading dots would hide the file; trailing ones (a name computed
+  // without an extension ends in ".") would double the one added.
+  base.Trim(u" .");
   if (base.IsEmpty()) return false;
   MakeValidFileName(base);
   if (base.IsEmpty()) return false;
@@ -839,7 +872,9 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
   int pages = document.GetPageCount();
   // Saved under a hidden temporary name and renamed into place: the output
   // name never shows a half-written file, and a rename never replaces one.
-  CStringW temp = TempOutputPath(output, std::to_string(::getpid()));
+  CStringW tempFolder = TempOutputFolder(output, std::to_string(::getpid()), OwnStartTime());
+  CStringW temp = tempFolder + GetFileName(output);
+  CreateParentFolder(temp);
   bool saved = false;
   DURING
     saved = document.SaveAs(temp);
@@ -858,8 +893,9 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
       engine.plannedOutput = output;
     }
   }
+  // Empty after the rename; what a failed save left goes with it.
+  if (!saved || ::rmdir(Fs(tempFolder).c_str()) != 0) DeleteFolderTree(tempFolder);
   if (!saved) {
-    DeleteFileLongPath(temp);
     engine.plannedOutput.Empty();
     CStringW message;
     message.Format(u"Error: File %s did not save to %s.", input.GetString(), output.GetString());

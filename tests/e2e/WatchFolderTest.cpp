@@ -257,6 +257,14 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
   EXPECT_EQ(Files(in()), (std::vector<std::string>{".hidden.pdf", "data.xyz"}));
   EXPECT_EQ(ReadFile(in() + "/data.xyz"), dropped["data.xyz"]);
 
+  // The job was written back at the end, as loaded.
+  const char* record =
+      "import sys, json\nj = json.load(open(sys.argv[1]))['entries']['WatchFolderAutoRename']['cab']\n"
+      "print(j['Run']['bool'], j['InputFolder']['text'], j['DocProperties']['cab']['Title']['text'], "
+      "j['SettleTime']['int'])\n";
+  EXPECT_EQ(testsupport::Run({testsupport::Python(), "-c", record, dataFolder(home) + "/Folinar.cfs"}).out,
+            "True " + in() + " Watched title 1\n");
+
   auto lines = ReportLines(report());
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(std::regex_match(lines.front(), std::regex(R"(WatchFolder Job \(Auto-Rename PDF Files\) started\. Build date: .+)")));
@@ -278,21 +286,18 @@ TEST_F(WatchFolderRun, NamesFromPageTextStayInsideTheOutputFolder) {
   MakeTextPdf(stage / "slash.pdf", {"a/b"});
   MakeTextPdf(stage / "plain.pdf", {"Plain"});
   MakeTextPdf(stage / "blank.pdf", {""});
+  // A converted file's name from its text gets ".pdf", not its own extension.
+  WriteFile(stage / "memo.txt", "Memo\n");
   HostProcess host(home.path(), dir / "host");
   host.Start();
   for (const auto& name : Files(stage.path())) fs::rename(stage / name, in() + "/" + name);
-  bool done = WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= 5 && NoLocksLeft(); }, 30);
+  bool done = WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= 6 && NoLocksLeft(); }, 30);
   EXPECT_EQ(host.Stop(), 0);
   ASSERT_TRUE(done);
 
   auto names = Files(out());
-  ASSERT_EQ(names.size(), 3u);
-  for (const auto& name : names) {
-    EXPECT_TRUE(fs::is_regular_file(out() + "/" + name)) << name;
-    EXPECT_EQ(name.substr(name.size() - 4), ".pdf") << name;
-    EXPECT_NE(name[0], '.') << name;
-  }
-  EXPECT_TRUE(std::count(names.begin(), names.end(), "Plain.pdf"));
+  // "/" replaced, ".." no longer a step up, ".pdf" added once.
+  EXPECT_EQ(names, (std::vector<std::string>{"Memo.pdf", "Plain.pdf", "_.._x.pdf", "a_b.pdf"}));
   // Nothing was written beside or above the output folder.
   EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"bad", "host.err", "host.out", "in", "ok", "out", "report.txt"}));
   EXPECT_EQ(Files(bad()), (std::vector<std::string>{"blank.pdf", "blank.pdf.reason.txt"}));
