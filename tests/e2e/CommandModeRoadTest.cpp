@@ -298,13 +298,6 @@ std::string Listed(const std::map<std::string, std::string>& outputs) {
   return text;
 }
 
-// The text with every `from` replaced by `to`.
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // Empties a folder for the next run, keeping the folder.
 void Clear(const std::string& folder) {
   for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
@@ -644,32 +637,6 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
     EXPECT_EQ(Joined(LogLines(log())), Joined(expected));
   }
   reset();
-}
-
-// The fenced blocks of a manual page whose fence names `kind` ("" for a
-// plain fence), in order.
-std::vector<std::string> Blocks(const std::string& page, const std::string& kind) {
-  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/" + page);
-  std::vector<std::string> blocks;
-  std::string block, open;
-  bool inside = false;
-  for (size_t start = 0; start < manual.size();) {
-    size_t end = manual.find('\n', start);
-    if (end == std::string::npos) end = manual.size();
-    const std::string line = manual.substr(start, end - start);
-    start = end + 1;
-    if (!inside && line.rfind("```", 0) == 0) {
-      inside = true;
-      open = line.substr(3);
-      block.clear();
-    } else if (inside && line == "```") {
-      inside = false;
-      if (open == kind) blocks.push_back(block);
-    } else if (inside) {
-      block += line + "\n";
-    }
-  }
-  return blocks;
 }
 
 // The folder runners, one log file for every run: each run starts with

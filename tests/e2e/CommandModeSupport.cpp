@@ -71,6 +71,36 @@ std::vector<std::string> LogLines(const std::string& path, int* boms) {
   return lines;
 }
 
+std::vector<std::string> Blocks(const std::string& page, const std::string& kind) {
+  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/" + page);
+  std::vector<std::string> blocks;
+  std::string block, open;
+  bool inside = false;
+  for (size_t start = 0; start < manual.size();) {
+    size_t end = manual.find('\n', start);
+    if (end == std::string::npos) end = manual.size();
+    const std::string line = manual.substr(start, end - start);
+    start = end + 1;
+    if (!inside && line.rfind("```", 0) == 0) {
+      inside = true;
+      open = line.substr(3);
+      block.clear();
+    } else if (inside && line == "```") {
+      inside = false;
+      if (open == kind) blocks.push_back(block);
+    } else if (inside) {
+      block += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }

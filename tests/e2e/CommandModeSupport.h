@@ -30,6 +30,13 @@ int Pages(const std::string& pdf);
 // marks are counted into `boms`.
 std::vector<std::string> LogLines(const std::string& path, int* boms = nullptr);
 
+// The fenced blocks of a page of docs/ whose fence names `kind` ("sh",
+// "json"; "" for a plain fence), in order.
+std::vector<std::string> Blocks(const std::string& page, const std::string& kind);
+
+// The text with every `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to);
+
 bool Has(const std::vector<std::string>& lines, const std::string& line);
 std::string Joined(const std::vector<std::string>& lines);
 

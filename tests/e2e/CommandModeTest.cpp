@@ -207,13 +207,7 @@ TEST_F(CommandMode, SeparateByPageSizeAndFindDuplicatesOverAFolder) {
 
 // The split profile of the manual: pages 1-3 and 4-6 into "-part-NNN" files.
 std::string SplitProfile(const std::string& folder) {
-  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/split-settings.md");
-  size_t at = manual.find("```json\n");
-  size_t end = manual.find("```", at + 8);
-  std::string profile = manual.substr(at + 8, end - at - 8);
-  const std::string from = "/home/zoe/Split";
-  profile.replace(profile.find(from), from.size(), folder);
-  return profile;
+  return Replaced(Blocks("split-settings.md", "json").at(0), "/home/zoe/Split", folder);
 }
 
 // " split " over a folder splits each of its PDF files; the inputs stay.
@@ -312,17 +306,7 @@ TEST_F(CommandMode, MergeWritesTheNamedOutput) {
 // Every shell example of the command mode's section of the manual runs as
 // written, in a folder holding the files it names.
 TEST_F(CommandMode, ManualExamplesRun) {
-  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/command-line.md");
-  const size_t section = manual.find("## The command mode");
-  ASSERT_NE(section, std::string::npos);
-  std::vector<std::string> examples;
-  for (size_t at = manual.find("```sh\n", section); at != std::string::npos; at = manual.find("```sh\n", at)) {
-    at += 6;
-    size_t end = manual.find("```", at);
-    ASSERT_NE(end, std::string::npos);
-    examples.push_back(manual.substr(at, end - at));
-    at = end + 3;
-  }
+  const std::vector<std::string> examples = Blocks("command-line.md", "sh");
   ASSERT_EQ(examples.size(), 3u);
 
   MakeWordsPdf(dir / "report.pdf", {"Intro", "DRAFT", "End"});
