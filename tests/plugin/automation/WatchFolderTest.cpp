@@ -33,35 +33,6 @@ namespace {
 
 CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
 
-std::vector<std::string> Files(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The report's messages, without time stamps.
-std::vector<std::string> ReportLines(const std::string& path) {
-  std::string text = ReadFile(path);
-  std::vector<std::string> lines;
-  size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    size_t sep = line.find(" : ");
-    lines.push_back(sep == std::string::npos ? line : line.substr(sep + 3));
-    start = end + 2;
-  }
-  return lines;
-}
-
-size_t CountLines(const std::vector<std::string>& lines, const std::string& pattern) {
-  std::regex re(pattern);
-  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, re); });
-}
-
 class WatchFolderJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,8 +190,8 @@ TEST_F(WatchFolderJobTest, EntangledFoldersAreRefusedOnceAndNothingIsTaken) {
     job.Start();
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(job.Poll());
     job.Stop();
-    auto lines = ReportLines(c.report);
-    EXPECT_EQ(CountLines(lines, c.message), 1u);
+    auto lines = testsupport::ReportMessages(c.report);
+    EXPECT_EQ(testsupport::CountMatching(lines, c.message), 1u);
     EXPECT_EQ(lines.size(), 3u) << "started, the refusal, stopped";
     EXPECT_TRUE(fs::exists(in() + "/waiting.pdf"));
     fs::remove(in() + "/waiting.pdf");
@@ -236,7 +207,7 @@ TEST_F(WatchFolderJobTest, ReportRollsOverOnlyAboveAMillionBytes) {
     CWatchFolderConvertAndRename job;
     job.ReportFile = W(path);
     EXPECT_TRUE(job.Log(u"Next line"));
-    auto files = Files(logs.path());
+    auto files = testsupport::FolderNames(logs.path());
     if (size == 1000000) {
       EXPECT_EQ(files, std::vector<std::string>{"report.txt"});
       EXPECT_EQ(fs::file_size(path), size + std::string(" : Next line\r\n").size() + 17);
@@ -248,7 +219,7 @@ TEST_F(WatchFolderJobTest, ReportRollsOverOnlyAboveAMillionBytes) {
       EXPECT_EQ(fs::file_size(logs / files[0]), size);
       std::string fresh = ReadFile(path);
       EXPECT_EQ(fresh.rfind("\xEF\xBB\xBF", 0), 0u) << "a new report starts with a byte-order mark";
-      EXPECT_EQ(ReportLines(path), std::vector<std::string>{"Next line"});
+      EXPECT_EQ(testsupport::ReportMessages(path), std::vector<std::string>{"Next line"});
     }
   }
   CWatchFolderConvertAndRename noReport;
@@ -267,16 +238,16 @@ TEST_F(WatchFolderJobTest, LocksExtensionsAndTypesDecideWhatIsTaken) {
   Drop("left.pdf");
   PollUntilIdle(job);
   for (int i = 0; i < 3; ++i) job.Poll();
-  EXPECT_EQ(Files(in()), (std::vector<std::string>{"a.lock", "a.txt", "b.LOCK", "left.pdf"}));
-  EXPECT_EQ(Files(dir / "ok"), std::vector<std::string>{"notes.txt"});
-  EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{"notes.pdf"});
-  auto lines = ReportLines(report());
-  EXPECT_EQ(CountLines(lines, "a\\.txt is locked by another program; it is left alone\\.$"), 1u) << "said once";
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"a.lock", "a.txt", "b.LOCK", "left.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"notes.pdf"});
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "a\\.txt is locked by another program; it is left alone\\.$"), 1u) << "said once";
 
   // Without its lock a.txt is taken at the next look.
   fs::remove(in() + "/a.lock");
   PollUntilIdle(job);
-  EXPECT_EQ(Files(dir / "ok"), (std::vector<std::string>{"a.txt", "notes.txt"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), (std::vector<std::string>{"a.txt", "notes.txt"}));
 }
 
 TEST_F(WatchFolderJobTest, FilesArePacedByTheIntervalFromTheEndOfEachFile) {
@@ -317,8 +288,8 @@ TEST_F(WatchFolderJobTest, RestartFinishesWhatADeadProcessLeft) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed by the hook";
-  EXPECT_EQ(Files(in()), (std::vector<std::string>{"saved.lock", "saved.pdf"}));
-  EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{"saved.pdf"});
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"saved.lock", "saved.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"saved.pdf"});
   std::string lock = ReadFile(in() + "/saved.lock");
   EXPECT_NE(lock.find("pid: " + std::to_string(child)), std::string::npos) << lock;
   EXPECT_NE(lock.find("output: " + (dir / "out") + "/saved.pdf"), std::string::npos) << lock;
@@ -326,14 +297,14 @@ TEST_F(WatchFolderJobTest, RestartFinishesWhatADeadProcessLeft) {
   CWatchFolderConvertAndRename job;
   Configure(job);
   PollUntilIdle(job);
-  EXPECT_EQ(Files(in()), std::vector<std::string>{});
-  EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{"saved.pdf"}) << "not saved twice";
-  EXPECT_EQ(Files(dir / "ok"), std::vector<std::string>{"saved.pdf"});
-  auto lines = ReportLines(report());
-  EXPECT_EQ(CountLines(lines, "^Stale lock of .*saved\\.pdf taken over \\(process " + std::to_string(child) +
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"saved.pdf"}) << "not saved twice";
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), std::vector<std::string>{"saved.pdf"});
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "^Stale lock of .*saved\\.pdf taken over \\(process " + std::to_string(child) +
                                   " on .* is gone\\): only the move is left\\.$"),
             1u);
-  EXPECT_EQ(CountLines(lines, "converted to"), 1u) << "by the process that died, not again";
+  EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 1u) << "by the process that died, not again";
 }
 
 TEST_F(WatchFolderJobTest, FailedMoveKeepsTheLockAndIsRetriedOnlyByALaterRun) {
@@ -360,20 +331,20 @@ TEST_F(WatchFolderJobTest, FailedMoveKeepsTheLockAndIsRetriedOnlyByALaterRun) {
   if (root) testsupport::Run({"chattr", "-i", ok});
   else fs::permissions(ok, fs::perms::owner_all);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(Files(in()), (std::vector<std::string>{"stuck.lock", "stuck.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"stuck.lock", "stuck.pdf"}));
   std::string lock = ReadFile(in() + "/stuck.lock");
   EXPECT_NE(lock.find("move failed: Error ("), std::string::npos) << lock;
-  auto lines = ReportLines(report());
-  EXPECT_EQ(CountLines(lines, "^Error \\(\\d+\\) while moving file .*stuck\\.pdf to .*ok.*stuck\\.pdf\\.$"), 1u);
-  EXPECT_EQ(CountLines(lines, "converted to"), 1u) << "processed once";
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "^Error \\(\\d+\\) while moving file .*stuck\\.pdf to .*ok.*stuck\\.pdf\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 1u) << "processed once";
 
   CWatchFolderConvertAndRename job;
   Configure(job);
   PollUntilIdle(job);
-  EXPECT_EQ(Files(in()), std::vector<std::string>{});
-  EXPECT_EQ(Files(ok), std::vector<std::string>{"stuck.pdf"});
-  EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{"stuck.pdf"});
-  EXPECT_EQ(CountLines(ReportLines(report()), "converted to"), 1u) << "and not again";
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(ok), std::vector<std::string>{"stuck.pdf"});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"stuck.pdf"});
+  EXPECT_EQ(testsupport::CountMatching(testsupport::ReportMessages(report()), "converted to"), 1u) << "and not again";
 }
 
 TEST_F(WatchFolderJobTest, StartWithoutRunWritesNothing) {
