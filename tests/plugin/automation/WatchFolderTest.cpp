@@ -347,6 +347,26 @@ TEST_F(WatchFolderJobTest, FailedMoveKeepsTheLockAndIsRetriedOnlyByALaterRun) {
   EXPECT_EQ(testsupport::CountMatching(testsupport::ReportMessages(report()), "converted to"), 1u) << "and not again";
 }
 
+// A success folder on another file system: the input arrives whole, and
+// only then leaves the input folder.
+TEST_F(WatchFolderJobTest, MoveAcrossFileSystemsKeepsTheInputWhole) {
+  struct stat here {}, there {};
+  if (stat(in().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  char pattern[] = "/dev/shm/watchfolder-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string ok = pattern;
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  job.SuccessFolder = W(ok);
+  Drop("far.pdf");
+  PollUntilIdle(job);
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(ok), std::vector<std::string>{"far.pdf"});
+  EXPECT_EQ(ReadFile(ok + "/far.pdf"), ReadFile(dir / "one.pdf"));
+  fs::remove_all(ok);
+}
+
 TEST_F(WatchFolderJobTest, StartWithoutRunWritesNothing) {
   CWatchFolderConvertAndRename job;
   job.ReportFile = W(report());
