@@ -275,6 +275,44 @@ TEST_F(WatchFolderRun, NamesFromPageTextStayInsideTheOutputFolder) {
             std::string::npos);
 }
 
+// The running host keeps "TimeInterval" between the end of one file and the
+// next, and rolls over a report that has grown past a million bytes.
+TEST_F(WatchFolderRun, PacedByTheIntervalWithTheReportRolledOver) {
+  WriteJob(home, {{"TimeInterval", R"({ "int": 2 })"}});
+  WriteFile(report(), std::string(1000001, 'x'));
+  TempDir stage;
+  MakeTextPdf(stage / "first.pdf", {"First"});
+  MakeTextPdf(stage / "second.pdf", {"Second"});
+  HostProcess host(home.path(), dir / "host");
+  host.Start();
+  for (const auto& name : testsupport::FolderNames(stage.path())) fs::rename(stage / name, in() + "/" + name);
+  bool done = WaitUntil([&] { return CountFiles(ok()) == 2 && NoLocksLeft(); }, 30);
+  EXPECT_EQ(host.Stop(), 0);
+  ASSERT_TRUE(done);
+
+  std::vector<std::string> rolled;
+  for (const auto& name : testsupport::FolderNames(dir.path()))
+    if (std::regex_match(name, std::regex(R"(report-\d+-\d+-\d{4}-\d+-\d+-\d+\.log)"))) rolled.push_back(name);
+  ASSERT_EQ(rolled.size(), 1u);
+  EXPECT_EQ(fs::file_size(dir / rolled[0]), 1000001u);
+  // The stamps, in the C locale's short forms, of the first file's move and
+  // the second file's save: whole seconds, so 2 s apart or more show as 2 or more.
+  std::string text = ReadFile(report());
+  std::regex stamped(R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) : (File .*? (has been moved|converted) to))");
+  std::vector<std::pair<long, std::string>> events;
+  for (std::sregex_iterator it(text.begin(), text.end(), stamped), end; it != end; ++it) {
+    const auto& m = *it;
+    long seconds = std::stol(m[4]) * 3600 + std::stol(m[5]) * 60 + std::stol(m[6]);
+    events.emplace_back(seconds, m[8]);
+  }
+  ASSERT_EQ(events.size(), 4u) << text;
+  EXPECT_EQ(events[1].second, "has been moved");
+  EXPECT_EQ(events[2].second, "converted");
+  long gap = events[2].first - events[1].first;
+  if (gap < 0) gap += 24 * 3600;
+  EXPECT_GE(gap, 2) << text;
+}
+
 TEST_F(WatchFolderRun, FileWrittenSlowlyIsTakenOnceWhenWhole) {
   WriteJob(home);
   TempDir stage;
