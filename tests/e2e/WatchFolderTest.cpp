@@ -314,6 +314,15 @@ TEST_F(WatchFolderRun, PacedByTheIntervalWithTheReportRolledOver) {
 }
 
 TEST_F(WatchFolderRun, FileWrittenSlowlyIsTakenOnceWhenWhole) {
+  // A writer pausing longer than the settle time is seen only through the
+  // read lease; some file systems (overlays, network ones) grant none.
+  WriteFile(in() + "/.probe", "probe");
+  const char* probe =
+      "import sys, fcntl\nf = open(sys.argv[1])\nfcntl.fcntl(f, fcntl.F_SETLEASE, fcntl.F_RDLCK)\n"
+      "fcntl.fcntl(f, fcntl.F_SETLEASE, fcntl.F_UNLCK)\n";
+  bool leases = testsupport::Run({testsupport::Python(), "-c", probe, in() + "/.probe"}).status == 0;
+  fs::remove(in() + "/.probe");
+  if (!leases) GTEST_SKIP() << "no read leases on this file system";
   WriteJob(home);
   TempDir stage;
   MakeTextPdf(stage / "whole.pdf", {"One", "Two", "Three"});
