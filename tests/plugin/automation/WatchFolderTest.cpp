@@ -307,6 +307,56 @@ TEST_F(WatchFolderJobTest, RestartFinishesWhatADeadProcessLeft) {
   EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 1u) << "by the process that died, not again";
 }
 
+// The locks a run may meet, each beside its own file.
+TEST_F(WatchFolderJobTest, LeftLocksAreTakenOverOrLeftByTheirOwners) {
+  pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  std::string boot = ReadFile("/proc/sys/kernel/random/boot_id");
+  boot.erase(boot.find_last_not_of("\n") + 1);
+  const std::string owner = "Folinar lock file\r\nhost: " + std::string(host) + "\r\nboot: " + boot +
+                            "\r\npid: " + std::to_string(dead) + "\r\nstart: 1\r\n";
+  const std::string out = dir / "out";
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"}) Drop(name);
+  // a: its writer died before naming itself, a while ago.
+  WriteFile(in() + "/a.lock", "");
+  fs::last_write_time(in() + "/a.lock", fs::file_time_type::clock::now() - std::chrono::seconds(30));
+  // b: another machine's.
+  WriteFile(in() + "/b.lock", "Folinar lock file\r\nhost: elsewhere\r\npid: 1\r\nstart: 1\r\n");
+  // c: a dead process of this machine had saved the output.
+  WriteFile(out + "/c.pdf", "saved before");
+  WriteFile(in() + "/c.lock", owner + "output: " + out + "/c.pdf\r\n");
+  // d: a dead process that had saved nothing.
+  WriteFile(in() + "/d.lock", owner);
+  // e: a dead process's finished work on an earlier file of the same name.
+  WriteFile(out + "/e-old.pdf", "earlier output");
+  WriteFile(in() + "/e.lock", owner + "input: 1:2:3:4.5\r\noutput: " + out + "/e-old.pdf\r\nresult: success\r\n");
+
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  PollUntilIdle(job);
+  for (int i = 0; i < 3; ++i) job.Poll();
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"b.lock", "b.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), (std::vector<std::string>{"a.pdf", "c.pdf", "d.pdf", "e.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(out), (std::vector<std::string>{"a.pdf", "c.pdf", "d.pdf", "e-old.pdf", "e.pdf"}));
+  EXPECT_EQ(ReadFile(out + "/c.pdf"), "saved before") << "only moved, not saved again";
+  for (const char* name : {"a.pdf", "d.pdf", "e.pdf"})
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", out + "/" + name}).status, 0) << name;
+  auto lines = testsupport::ReportMessages(report());
+  const std::string taken = "^Stale lock of .*[/\\\\]";
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "a\\.pdf taken over .*: the file is processed again\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "c\\.pdf taken over \\(process " + std::to_string(dead) +
+                                                  " on .*\\): only the move is left\\.$"),
+            1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "d\\.pdf taken over .*: the file is processed again\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "e\\.pdf taken over .*: the file is processed again\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, "b\\.pdf is locked by elsewhere; it is left alone\\.$"), 1u)
+      << "said once";
+}
+
 TEST_F(WatchFolderJobTest, FailedMoveKeepsTheLockAndIsRetriedOnlyByALaterRun) {
   const std::string ok = dir / "ok";
   // The success folder refuses new entries.
