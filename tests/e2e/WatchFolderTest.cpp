@@ -433,20 +433,28 @@ TEST_F(WatchFolderRun, InvalidJobIsRefusedAtStartWithOneLine) {
 }
 
 TEST_F(WatchFolderRun, CommandModeLeavesTheJobRecordAsItWas) {
-  WriteJob(home, {{"Script", R"({ "text": "this.title = 'x';" })"}});
+  WriteJob(home, {{"Script", R"({ "text": "this.title = 'Zo\u00eb';" })"}});
   const std::string cfs = dataFolder(home) + "/Folinar.cfs";
-  const char* extract =
-      "import sys, json\nprint(json.dumps(json.load(open(sys.argv[1]))['entries']['WatchFolderAutoRename'], "
-      "sort_keys=True))\n";
-  auto before = testsupport::Run({testsupport::Python(), "-c", extract, cfs});
-  ASSERT_EQ(before.status, 0);
+  // The file laid out as the program writes settings files, so that the
+  // record's bytes can be compared, not only its values.
+  const char* canonical =
+      "import sys, json\np = sys.argv[1]\nj = json.load(open(p, encoding='utf-8'))\n"
+      "open(p, 'w', encoding='utf-8').write(json.dumps(j, indent=2, sort_keys=True, ensure_ascii=False) + '\\n')\n";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", canonical, cfs}).status, 0);
+  auto record = [&] {
+    std::string text = ReadFile(cfs);
+    size_t from = text.find("\n    \"WatchFolderAutoRename\": {");
+    size_t to = from == std::string::npos ? from : text.find("\n    }", from + 1);
+    return to == std::string::npos ? std::string() : text.substr(from, to - from);
+  };
+  const std::string before = record();
+  ASSERT_FALSE(before.empty()) << ReadFile(cfs);
   auto run = testsupport::Run({"/usr/bin/timeout", "-k", "5", "30", testsupport::BinDir() + "/folinar"},
                               {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
-                               "FOLINAR_BAT_ENABLE=1", "FOLINAR_LOG_FILE=" + dir / "run.log"});
+                               "FOLINAR_BAT_ENABLE=1"});
   EXPECT_NE(run.status, 124);
-  auto after = testsupport::Run({testsupport::Python(), "-c", extract, cfs});
-  ASSERT_EQ(after.status, 0) << ReadFile(cfs);
-  EXPECT_EQ(after.out, before.out);
+  EXPECT_NE(ReadFile(cfs).find("DeleteDuplicatePages"), std::string::npos) << "the file was written at the end";
+  EXPECT_EQ(record(), before);
   EXPECT_FALSE(fs::exists(report())) << "the job was not started";
 }
 
