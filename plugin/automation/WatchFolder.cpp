@@ -443,8 +443,29 @@ bool CWatchFolderJobItem::Poll() {
   m_engine->invalidMessage.Empty();
   if (std::chrono::steady_clock::now() - m_engine->finished < std::chrono::seconds(TimeInterval)) return false;
   if (!PickNext()) return false;
-  // PickNext holds the lock of the file it picked.
-  if (!m_engine->onlyMove) ProcessFile();
+  // PickNext holds the lock of the file it picked. Whatever happens while
+  // the file is processed, it is finished: moved and unlocked, or kept with
+  // its lock, never left current (which would stall the job).
+  if (!m_engine->onlyMove) {
+    ASErrorCode hostError = 0;
+    bool failed = false;
+    try {
+      DURING
+        ProcessFile();
+      HANDLER
+        hostError = ERRORCODE;
+      END_HANDLER
+    } catch (...) {
+      failed = true;
+    }
+    if (hostError || failed) {
+      Succeeded = false;
+      m_engine->failReason.Format(u"Error: File %s could not be processed (error %d).", CurrentFile.GetString(),
+                                  static_cast<int>(hostError));
+      LockFile::Append(m_engine->lockFd, "reason", m_engine->failReason);
+      Log(m_engine->failReason);
+    }
+  }
   FinishFile();
   return true;
 }
@@ -1012,8 +1033,9 @@ void SetWatchFolderFlag(bool watch) { gWatchFlag = watch; }
 
 void SetWatchFolderSavedHookForTests(WatchFolderSavedHook hook) { gSavedHook = hook; }
 
-void PollWatchFolder(void*) {
-  if (!gWatchFlag) return;
+namespace {
+
+void PollWatchFolderSlice() {
   CWatchFolderConvertAndRename& job = GetWatchFolderJob();
   if (job.TimeInterval > 0) {
     job.Poll();
@@ -1026,5 +1048,16 @@ void PollWatchFolder(void*) {
   constexpr auto kSlice = std::chrono::milliseconds(900);
   auto end = std::chrono::steady_clock::now() + kSlice;
   while (job.Poll() && std::chrono::steady_clock::now() < end) {
+  }
+}
+
+}  // namespace
+
+void PollWatchFolder(void*) {
+  if (!gWatchFlag) return;
+  try {
+    PollWatchFolderSlice();
+  } catch (...) {
+    LogLine("The watch folder's poll failed.");
   }
 }

@@ -36,8 +36,8 @@ class CWatchFolderJobItem {
   // Sets the four paths, then Valid = Validate(message).
   virtual bool SetFolders(const CStringW& input, const CStringW& success, const CStringW& failed,
                           const CStringW& report, CStringW& message);
-  // One idle call: at most one file (or, with TimeInterval 0, files for up
-  // to a short slice; see PollWatchFolder). True when a file was handled.
+  // At most one file: picked, locked, processed, moved and unlocked within
+  // the call. True when a file was handled.
   virtual bool Poll();
   // False with its message when a folder or the report file is missing,
   // a folder does not exist, or the folders coincide or nest (links
@@ -167,7 +167,8 @@ CWatchFolderConvertAndRename& GetWatchFolderJob();
 bool IsWatchFolderJobInUse();
 void SetWatchFolderJobInUse(bool inUse);
 
-// The host idle procedure of the watch folder.
+// The host idle procedure of the watch folder: one Poll, or, with
+// TimeInterval 0, Poll after Poll for up to 0.9 s while files are there.
 void PollWatchFolder(void* clientData);
 // The watch flag the idle procedure obeys.
 void SetWatchFolderFlag(bool watch);

@@ -31,15 +31,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-std::vector<std::string> Files(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-size_t CountFiles(const std::string& folder) { return Files(folder).size(); }
+size_t CountFiles(const std::string& folder) { return testsupport::FolderNames(folder).size(); }
 
 bool WaitUntil(const std::function<bool()>& done, double seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -60,28 +52,6 @@ std::string Pdfinfo(const std::string& pdf, const std::string& field) {
 bool QpdfCheck(const std::string& pdf) { return testsupport::Run({"qpdf", "--check", pdf}).status == 0; }
 
 std::string Text(const std::string& pdf) { return testsupport::Run({"pdftotext", pdf, "-"}).out; }
-
-// The report's lines without their time stamps.
-std::vector<std::string> ReportLines(const std::string& path) {
-  std::string text = ReadFile(path);
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    size_t sep = line.find(" : ");
-    lines.push_back(sep == std::string::npos ? line : line.substr(sep + 3));
-    start = end + 2;
-  }
-  return lines;
-}
-
-size_t CountLines(const std::vector<std::string>& lines, const std::string& pattern) {
-  std::regex re(pattern);
-  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, re); });
-}
 
 // Pages with the given texts, one a page, by reportlab; "" gives an empty page.
 std::string MakeTextPdf(const std::string& path, const std::vector<std::string>& texts) {
@@ -185,7 +155,7 @@ class WatchFolderRun : public ::testing::Test {
                   " } } } }");
   }
   bool NoLocksLeft() const {
-    for (const auto& name : Files(in()))
+    for (const auto& name : testsupport::FolderNames(in()))
       if (name.size() > 5 && name.substr(name.size() - 5) == ".lock") return false;
     return true;
   }
@@ -216,7 +186,7 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
   WriteFile(stage / "data.xyz", "not for the job\n");
   WriteFile(stage / ".hidden.pdf", ReadFile(stage / "qpdf.pdf"));
   std::map<std::string, std::string> dropped;
-  for (const auto& name : Files(stage.path())) dropped[name] = ReadFile(stage / name);
+  for (const auto& name : testsupport::FolderNames(stage.path())) dropped[name] = ReadFile(stage / name);
 
   HostProcess host(home.path(), dir / "host");
   host.Start();
@@ -254,7 +224,7 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
     EXPECT_EQ(ReadFile(ok() + "/" + name), dropped[name]) << name;
   EXPECT_EQ(ReadFile(bad() + "/broken.pdf"), dropped["broken.pdf"]);
   EXPECT_NE(ReadFile(bad() + "/broken.pdf.reason.txt").find("did not convert to PDF"), std::string::npos);
-  EXPECT_EQ(Files(in()), (std::vector<std::string>{".hidden.pdf", "data.xyz"}));
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{".hidden.pdf", "data.xyz"}));
   EXPECT_EQ(ReadFile(in() + "/data.xyz"), dropped["data.xyz"]);
 
   // The job was written back at the end, as loaded.
@@ -265,13 +235,13 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
   EXPECT_EQ(testsupport::Run({testsupport::Python(), "-c", record, dataFolder(home) + "/Folinar.cfs"}).out,
             "True " + in() + " Watched title 1\n");
 
-  auto lines = ReportLines(report());
+  auto lines = testsupport::ReportMessages(report());
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(std::regex_match(lines.front(), std::regex(R"(WatchFolder Job \(Auto-Rename PDF Files\) started\. Build date: .+)")));
   EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(WatchFolder Job \(Auto-Rename PDF Files\) stopped\. Build date: .+)")));
-  EXPECT_EQ(CountLines(lines, R"(^File .*report\.pdf converted to .*report\.pdf\. \(Number of pages: 2\)\.$)"), 1u);
-  EXPECT_EQ(CountLines(lines, R"(^File .* has been moved to .*)"), taken);
-  EXPECT_EQ(CountLines(lines, R"(^Error: File .*broken\.pdf did not convert to PDF\.$)"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .*report\.pdf converted to .*report\.pdf\. \(Number of pages: 2\)\.$)"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .* has been moved to .*)"), taken);
+  EXPECT_EQ(testsupport::CountMatching(lines, R"(^Error: File .*broken\.pdf did not convert to PDF\.$)"), 1u);
 }
 
 TEST_F(WatchFolderRun, NamesFromPageTextStayInsideTheOutputFolder) {
@@ -290,22 +260,69 @@ TEST_F(WatchFolderRun, NamesFromPageTextStayInsideTheOutputFolder) {
   WriteFile(stage / "memo.txt", "Memo\n");
   HostProcess host(home.path(), dir / "host");
   host.Start();
-  for (const auto& name : Files(stage.path())) fs::rename(stage / name, in() + "/" + name);
+  for (const auto& name : testsupport::FolderNames(stage.path())) fs::rename(stage / name, in() + "/" + name);
   bool done = WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= 6 && NoLocksLeft(); }, 30);
   EXPECT_EQ(host.Stop(), 0);
   ASSERT_TRUE(done);
 
-  auto names = Files(out());
+  auto names = testsupport::FolderNames(out());
   // "/" replaced, ".." no longer a step up, ".pdf" added once.
   EXPECT_EQ(names, (std::vector<std::string>{"Memo.pdf", "Plain.pdf", "_.._x.pdf", "a_b.pdf"}));
   // Nothing was written beside or above the output folder.
-  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"bad", "host.err", "host.out", "in", "ok", "out", "report.txt"}));
-  EXPECT_EQ(Files(bad()), (std::vector<std::string>{"blank.pdf", "blank.pdf.reason.txt"}));
+  EXPECT_EQ(testsupport::FolderNames(dir.path()), (std::vector<std::string>{"bad", "host.err", "host.out", "in", "ok", "out", "report.txt"}));
+  EXPECT_EQ(testsupport::FolderNames(bad()), (std::vector<std::string>{"blank.pdf", "blank.pdf.reason.txt"}));
   EXPECT_NE(ReadFile(bad() + "/blank.pdf.reason.txt").find("naming settings are not generating a correct file name"),
             std::string::npos);
 }
 
+// The running host keeps "TimeInterval" between the end of one file and the
+// next, and rolls over a report that has grown past a million bytes.
+TEST_F(WatchFolderRun, PacedByTheIntervalWithTheReportRolledOver) {
+  WriteJob(home, {{"TimeInterval", R"({ "int": 2 })"}});
+  WriteFile(report(), std::string(1000001, 'x'));
+  TempDir stage;
+  MakeTextPdf(stage / "first.pdf", {"First"});
+  MakeTextPdf(stage / "second.pdf", {"Second"});
+  HostProcess host(home.path(), dir / "host");
+  host.Start();
+  for (const auto& name : testsupport::FolderNames(stage.path())) fs::rename(stage / name, in() + "/" + name);
+  bool done = WaitUntil([&] { return CountFiles(ok()) == 2 && NoLocksLeft(); }, 30);
+  EXPECT_EQ(host.Stop(), 0);
+  ASSERT_TRUE(done);
+
+  std::vector<std::string> rolled;
+  for (const auto& name : testsupport::FolderNames(dir.path()))
+    if (std::regex_match(name, std::regex(R"(report-\d+-\d+-\d{4}-\d+-\d+-\d+\.log)"))) rolled.push_back(name);
+  ASSERT_EQ(rolled.size(), 1u);
+  EXPECT_EQ(fs::file_size(dir / rolled[0]), 1000001u);
+  // The stamps, in the C locale's short forms, of the first file's move and
+  // the second file's save: whole seconds, so 2 s apart or more show as 2 or more.
+  std::string text = ReadFile(report());
+  std::regex stamped(R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) : (File .*? (has been moved|converted) to))");
+  std::vector<std::pair<long, std::string>> events;
+  for (std::sregex_iterator it(text.begin(), text.end(), stamped), end; it != end; ++it) {
+    const auto& m = *it;
+    long seconds = std::stol(m[4]) * 3600 + std::stol(m[5]) * 60 + std::stol(m[6]);
+    events.emplace_back(seconds, m[8]);
+  }
+  ASSERT_EQ(events.size(), 4u) << text;
+  EXPECT_EQ(events[1].second, "has been moved");
+  EXPECT_EQ(events[2].second, "converted");
+  long gap = events[2].first - events[1].first;
+  if (gap < 0) gap += 24 * 3600;
+  EXPECT_GE(gap, 2) << text;
+}
+
 TEST_F(WatchFolderRun, FileWrittenSlowlyIsTakenOnceWhenWhole) {
+  // A writer pausing longer than the settle time is seen only through the
+  // read lease; some file systems (overlays, network ones) grant none.
+  WriteFile(in() + "/.probe", "probe");
+  const char* probe =
+      "import sys, fcntl\nf = open(sys.argv[1])\nfcntl.fcntl(f, fcntl.F_SETLEASE, fcntl.F_RDLCK)\n"
+      "fcntl.fcntl(f, fcntl.F_SETLEASE, fcntl.F_UNLCK)\n";
+  bool leases = testsupport::Run({testsupport::Python(), "-c", probe, in() + "/.probe"}).status == 0;
+  fs::remove(in() + "/.probe");
+  if (!leases) GTEST_SKIP() << "no read leases on this file system";
   WriteJob(home);
   TempDir stage;
   MakeTextPdf(stage / "whole.pdf", {"One", "Two", "Three"});
@@ -323,8 +340,8 @@ TEST_F(WatchFolderRun, FileWrittenSlowlyIsTakenOnceWhenWhole) {
   bool done = WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= 1 && NoLocksLeft(); }, 20);
   EXPECT_EQ(host.Stop(), 0);
   ASSERT_TRUE(done);
-  EXPECT_EQ(Files(out()), std::vector<std::string>{"slow.pdf"});
-  EXPECT_EQ(Files(ok()), std::vector<std::string>{"slow.pdf"});
+  EXPECT_EQ(testsupport::FolderNames(out()), std::vector<std::string>{"slow.pdf"});
+  EXPECT_EQ(testsupport::FolderNames(ok()), std::vector<std::string>{"slow.pdf"});
   EXPECT_EQ(CountFiles(bad()), 0u);
   EXPECT_EQ(Pdfinfo(out() + "/slow.pdf", "Pages"), "3");
   EXPECT_EQ(ReadFile(ok() + "/slow.pdf"), ReadFile(stage / "whole.pdf"));
@@ -353,19 +370,19 @@ TEST_F(WatchFolderRun, ThousandFilesDroppedAtOnceSurviveAKill) {
   ASSERT_TRUE(some);
   EXPECT_LT(CountFiles(ok()), size_t(count)) << "killed mid-way";
   size_t locksLeft = 0;
-  for (const auto& name : Files(in())) locksLeft += name.find(".lock") != std::string::npos;
+  for (const auto& name : testsupport::FolderNames(in())) locksLeft += name.find(".lock") != std::string::npos;
 
   HostProcess second(home.path(), dir / "host");
   second.Start();
   bool done = WaitUntil([&] { return CountFiles(ok()) == size_t(count) && CountFiles(in()) == 0; }, 60);
   EXPECT_EQ(second.Stop(), 0);
   ASSERT_TRUE(done) << "ok: " << CountFiles(ok()) << " in: " << CountFiles(in());
-  auto outputs = Files(out());
-  auto moved = Files(ok());
+  auto outputs = testsupport::FolderNames(out());
+  auto moved = testsupport::FolderNames(ok());
   EXPECT_EQ(std::set<std::string>(outputs.begin(), outputs.end()), names) << "each output once, under its own name";
   EXPECT_EQ(std::set<std::string>(moved.begin(), moved.end()), names);
   EXPECT_EQ(CountFiles(bad()), 0u);
-  EXPECT_EQ(CountLines(ReportLines(report()), "^Stale lock of .* taken over"), locksLeft);
+  EXPECT_EQ(testsupport::CountMatching(testsupport::ReportMessages(report()), "^Stale lock of .* taken over"), locksLeft);
 }
 
 TEST_F(WatchFolderRun, TwoProgramsOnOneFolderTakeEachFileOnce) {
@@ -388,12 +405,12 @@ TEST_F(WatchFolderRun, TwoProgramsOnOneFolderTakeEachFileOnce) {
   EXPECT_EQ(a.Stop(), 0);
   EXPECT_EQ(b.Stop(), 0);
   ASSERT_TRUE(done) << "ok: " << CountFiles(ok());
-  auto outputs = Files(out());
-  auto moved = Files(ok());
+  auto outputs = testsupport::FolderNames(out());
+  auto moved = testsupport::FolderNames(ok());
   EXPECT_EQ(std::set<std::string>(outputs.begin(), outputs.end()), names);
   EXPECT_EQ(std::set<std::string>(moved.begin(), moved.end()), names);
-  auto lines = ReportLines(report());
-  EXPECT_EQ(CountLines(lines, "converted to"), names.size());
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), names.size());
 }
 
 TEST_F(WatchFolderRun, InvalidJobIsRefusedAtStartWithOneLine) {
@@ -406,30 +423,38 @@ TEST_F(WatchFolderRun, InvalidJobIsRefusedAtStartWithOneLine) {
   // Several polls go by.
   std::this_thread::sleep_for(std::chrono::milliseconds(3500));
   EXPECT_EQ(host.Stop(), 0);
-  EXPECT_EQ(Files(in()), std::vector<std::string>{"waiting.pdf"});
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{"waiting.pdf"});
   EXPECT_EQ(CountFiles(ok()) + CountFiles(bad()), 0u);
-  auto lines = ReportLines(report());
-  EXPECT_EQ(CountLines(lines, "must not be the same folder or lie inside one another"), 1u);
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "must not be the same folder or lie inside one another"), 1u);
   std::string all;
   for (const auto& l : lines) all += l + "\n";
   EXPECT_NE(all.find(in()), std::string::npos) << all;
 }
 
 TEST_F(WatchFolderRun, CommandModeLeavesTheJobRecordAsItWas) {
-  WriteJob(home, {{"Script", R"({ "text": "this.title = 'x';" })"}});
+  WriteJob(home, {{"Script", R"({ "text": "this.title = 'Zo\u00eb';" })"}});
   const std::string cfs = dataFolder(home) + "/Folinar.cfs";
-  const char* extract =
-      "import sys, json\nprint(json.dumps(json.load(open(sys.argv[1]))['entries']['WatchFolderAutoRename'], "
-      "sort_keys=True))\n";
-  auto before = testsupport::Run({testsupport::Python(), "-c", extract, cfs});
-  ASSERT_EQ(before.status, 0);
+  // The file laid out as the program writes settings files, so that the
+  // record's bytes can be compared, not only its values.
+  const char* canonical =
+      "import sys, json\np = sys.argv[1]\nj = json.load(open(p, encoding='utf-8'))\n"
+      "open(p, 'w', encoding='utf-8').write(json.dumps(j, indent=2, sort_keys=True, ensure_ascii=False) + '\\n')\n";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", canonical, cfs}).status, 0);
+  auto record = [&] {
+    std::string text = ReadFile(cfs);
+    size_t from = text.find("\n    \"WatchFolderAutoRename\": {");
+    size_t to = from == std::string::npos ? from : text.find("\n    }", from + 1);
+    return to == std::string::npos ? std::string() : text.substr(from, to - from);
+  };
+  const std::string before = record();
+  ASSERT_FALSE(before.empty()) << ReadFile(cfs);
   auto run = testsupport::Run({"/usr/bin/timeout", "-k", "5", "30", testsupport::BinDir() + "/folinar"},
                               {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
-                               "FOLINAR_BAT_ENABLE=1", "FOLINAR_LOG_FILE=" + dir / "run.log"});
+                               "FOLINAR_BAT_ENABLE=1"});
   EXPECT_NE(run.status, 124);
-  auto after = testsupport::Run({testsupport::Python(), "-c", extract, cfs});
-  ASSERT_EQ(after.status, 0) << ReadFile(cfs);
-  EXPECT_EQ(after.out, before.out);
+  EXPECT_NE(ReadFile(cfs).find("DeleteDuplicatePages"), std::string::npos) << "the file was written at the end";
+  EXPECT_EQ(record(), before);
   EXPECT_FALSE(fs::exists(report())) << "the job was not started";
 }
 

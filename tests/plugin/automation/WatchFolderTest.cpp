@@ -33,35 +33,6 @@ namespace {
 
 CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
 
-std::vector<std::string> Files(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The report's messages, without time stamps.
-std::vector<std::string> ReportLines(const std::string& path) {
-  std::string text = ReadFile(path);
-  std::vector<std::string> lines;
-  size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    size_t sep = line.find(" : ");
-    lines.push_back(sep == std::string::npos ? line : line.substr(sep + 3));
-    start = end + 2;
-  }
-  return lines;
-}
-
-size_t CountLines(const std::vector<std::string>& lines, const std::string& pattern) {
-  std::regex re(pattern);
-  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, re); });
-}
-
 class WatchFolderJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,8 +190,8 @@ TEST_F(WatchFolderJobTest, EntangledFoldersAreRefusedOnceAndNothingIsTaken) {
     job.Start();
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(job.Poll());
     job.Stop();
-    auto lines = ReportLines(c.report);
-    EXPECT_EQ(CountLines(lines, c.message), 1u);
+    auto lines = testsupport::ReportMessages(c.report);
+    EXPECT_EQ(testsupport::CountMatching(lines, c.message), 1u);
     EXPECT_EQ(lines.size(), 3u) << "started, the refusal, stopped";
     EXPECT_TRUE(fs::exists(in() + "/waiting.pdf"));
     fs::remove(in() + "/waiting.pdf");
@@ -236,7 +207,7 @@ TEST_F(WatchFolderJobTest, ReportRollsOverOnlyAboveAMillionBytes) {
     CWatchFolderConvertAndRename job;
     job.ReportFile = W(path);
     EXPECT_TRUE(job.Log(u"Next line"));
-    auto files = Files(logs.path());
+    auto files = testsupport::FolderNames(logs.path());
     if (size == 1000000) {
       EXPECT_EQ(files, std::vector<std::string>{"report.txt"});
       EXPECT_EQ(fs::file_size(path), size + std::string(" : Next line\r\n").size() + 17);
@@ -248,7 +219,7 @@ TEST_F(WatchFolderJobTest, ReportRollsOverOnlyAboveAMillionBytes) {
       EXPECT_EQ(fs::file_size(logs / files[0]), size);
       std::string fresh = ReadFile(path);
       EXPECT_EQ(fresh.rfind("\xEF\xBB\xBF", 0), 0u) << "a new report starts with a byte-order mark";
-      EXPECT_EQ(ReportLines(path), std::vector<std::string>{"Next line"});
+      EXPECT_EQ(testsupport::ReportMessages(path), std::vector<std::string>{"Next line"});
     }
   }
   CWatchFolderConvertAndRename noReport;
@@ -267,16 +238,16 @@ TEST_F(WatchFolderJobTest, LocksExtensionsAndTypesDecideWhatIsTaken) {
   Drop("left.pdf");
   PollUntilIdle(job);
   for (int i = 0; i < 3; ++i) job.Poll();
-  EXPECT_EQ(Files(in()), (std::vector<std::string>{"a.lock", "a.txt", "b.LOCK", "left.pdf"}));
-  EXPECT_EQ(Files(dir / "ok"), std::vector<std::string>{"notes.txt"});
-  EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{"notes.pdf"});
-  auto lines = ReportLines(report());
-  EXPECT_EQ(CountLines(lines, "a\\.txt is locked by another program; it is left alone\\.$"), 1u) << "said once";
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"a.lock", "a.txt", "b.LOCK", "left.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"notes.pdf"});
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "a\\.txt is locked by another program; it is left alone\\.$"), 1u) << "said once";
 
   // Without its lock a.txt is taken at the next look.
   fs::remove(in() + "/a.lock");
   PollUntilIdle(job);
-  EXPECT_EQ(Files(dir / "ok"), (std::vector<std::string>{"a.txt", "notes.txt"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), (std::vector<std::string>{"a.txt", "notes.txt"}));
 }
 
 TEST_F(WatchFolderJobTest, FilesArePacedByTheIntervalFromTheEndOfEachFile) {
@@ -317,8 +288,8 @@ TEST_F(WatchFolderJobTest, RestartFinishesWhatADeadProcessLeft) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed by the hook";
-  EXPECT_EQ(Files(in()), (std::vector<std::string>{"saved.lock", "saved.pdf"}));
-  EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{"saved.pdf"});
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"saved.lock", "saved.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"saved.pdf"});
   std::string lock = ReadFile(in() + "/saved.lock");
   EXPECT_NE(lock.find("pid: " + std::to_string(child)), std::string::npos) << lock;
   EXPECT_NE(lock.find("output: " + (dir / "out") + "/saved.pdf"), std::string::npos) << lock;
@@ -326,14 +297,64 @@ TEST_F(WatchFolderJobTest, RestartFinishesWhatADeadProcessLeft) {
   CWatchFolderConvertAndRename job;
   Configure(job);
   PollUntilIdle(job);
-  EXPECT_EQ(Files(in()), std::vector<std::string>{});
-  EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{"saved.pdf"}) << "not saved twice";
-  EXPECT_EQ(Files(dir / "ok"), std::vector<std::string>{"saved.pdf"});
-  auto lines = ReportLines(report());
-  EXPECT_EQ(CountLines(lines, "^Stale lock of .*saved\\.pdf taken over \\(process " + std::to_string(child) +
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"saved.pdf"}) << "not saved twice";
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), std::vector<std::string>{"saved.pdf"});
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "^Stale lock of .*saved\\.pdf taken over \\(process " + std::to_string(child) +
                                   " on .* is gone\\): only the move is left\\.$"),
             1u);
-  EXPECT_EQ(CountLines(lines, "converted to"), 1u) << "by the process that died, not again";
+  EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 1u) << "by the process that died, not again";
+}
+
+// The locks a run may meet, each beside its own file.
+TEST_F(WatchFolderJobTest, LeftLocksAreTakenOverOrLeftByTheirOwners) {
+  pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  std::string boot = ReadFile("/proc/sys/kernel/random/boot_id");
+  boot.erase(boot.find_last_not_of("\n") + 1);
+  const std::string owner = "Folinar lock file\r\nhost: " + std::string(host) + "\r\nboot: " + boot +
+                            "\r\npid: " + std::to_string(dead) + "\r\nstart: 1\r\n";
+  const std::string out = dir / "out";
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"}) Drop(name);
+  // a: its writer died before naming itself, a while ago.
+  WriteFile(in() + "/a.lock", "");
+  fs::last_write_time(in() + "/a.lock", fs::file_time_type::clock::now() - std::chrono::seconds(30));
+  // b: another machine's.
+  WriteFile(in() + "/b.lock", "Folinar lock file\r\nhost: elsewhere\r\npid: 1\r\nstart: 1\r\n");
+  // c: a dead process of this machine had saved the output.
+  WriteFile(out + "/c.pdf", "saved before");
+  WriteFile(in() + "/c.lock", owner + "output: " + out + "/c.pdf\r\n");
+  // d: a dead process that had saved nothing.
+  WriteFile(in() + "/d.lock", owner);
+  // e: a dead process's finished work on an earlier file of the same name.
+  WriteFile(out + "/e-old.pdf", "earlier output");
+  WriteFile(in() + "/e.lock", owner + "input: 1:2:3:4.5\r\noutput: " + out + "/e-old.pdf\r\nresult: success\r\n");
+
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  PollUntilIdle(job);
+  for (int i = 0; i < 3; ++i) job.Poll();
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"b.lock", "b.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), (std::vector<std::string>{"a.pdf", "c.pdf", "d.pdf", "e.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(out), (std::vector<std::string>{"a.pdf", "c.pdf", "d.pdf", "e-old.pdf", "e.pdf"}));
+  EXPECT_EQ(ReadFile(out + "/c.pdf"), "saved before") << "only moved, not saved again";
+  for (const char* name : {"a.pdf", "d.pdf", "e.pdf"})
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", out + "/" + name}).status, 0) << name;
+  auto lines = testsupport::ReportMessages(report());
+  const std::string taken = "^Stale lock of .*[/\\\\]";
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "a\\.pdf taken over .*: the file is processed again\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "c\\.pdf taken over \\(process " + std::to_string(dead) +
+                                                  " on .*\\): only the move is left\\.$"),
+            1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "d\\.pdf taken over .*: the file is processed again\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "e\\.pdf taken over .*: the file is processed again\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, "b\\.pdf is locked by elsewhere; it is left alone\\.$"), 1u)
+      << "said once";
 }
 
 TEST_F(WatchFolderJobTest, FailedMoveKeepsTheLockAndIsRetriedOnlyByALaterRun) {
@@ -360,20 +381,40 @@ TEST_F(WatchFolderJobTest, FailedMoveKeepsTheLockAndIsRetriedOnlyByALaterRun) {
   if (root) testsupport::Run({"chattr", "-i", ok});
   else fs::permissions(ok, fs::perms::owner_all);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(Files(in()), (std::vector<std::string>{"stuck.lock", "stuck.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"stuck.lock", "stuck.pdf"}));
   std::string lock = ReadFile(in() + "/stuck.lock");
   EXPECT_NE(lock.find("move failed: Error ("), std::string::npos) << lock;
-  auto lines = ReportLines(report());
-  EXPECT_EQ(CountLines(lines, "^Error \\(\\d+\\) while moving file .*stuck\\.pdf to .*ok.*stuck\\.pdf\\.$"), 1u);
-  EXPECT_EQ(CountLines(lines, "converted to"), 1u) << "processed once";
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "^Error \\(\\d+\\) while moving file .*stuck\\.pdf to .*ok.*stuck\\.pdf\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 1u) << "processed once";
 
   CWatchFolderConvertAndRename job;
   Configure(job);
   PollUntilIdle(job);
-  EXPECT_EQ(Files(in()), std::vector<std::string>{});
-  EXPECT_EQ(Files(ok), std::vector<std::string>{"stuck.pdf"});
-  EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{"stuck.pdf"});
-  EXPECT_EQ(CountLines(ReportLines(report()), "converted to"), 1u) << "and not again";
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(ok), std::vector<std::string>{"stuck.pdf"});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"stuck.pdf"});
+  EXPECT_EQ(testsupport::CountMatching(testsupport::ReportMessages(report()), "converted to"), 1u) << "and not again";
+}
+
+// A success folder on another file system: the input arrives whole, and
+// only then leaves the input folder.
+TEST_F(WatchFolderJobTest, MoveAcrossFileSystemsKeepsTheInputWhole) {
+  struct stat here {}, there {};
+  if (stat(in().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  char pattern[] = "/dev/shm/watchfolder-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string ok = pattern;
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  job.SuccessFolder = W(ok);
+  Drop("far.pdf");
+  PollUntilIdle(job);
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(ok), std::vector<std::string>{"far.pdf"});
+  EXPECT_EQ(ReadFile(ok + "/far.pdf"), ReadFile(dir / "one.pdf"));
+  fs::remove_all(ok);
 }
 
 TEST_F(WatchFolderJobTest, StartWithoutRunWritesNothing) {
