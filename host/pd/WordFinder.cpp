@@ -33,19 +33,32 @@ struct PageChars {
   std::vector<fz_quad> boxes;           // each character's quad, display space
   std::vector<int> styles;              // each character's style, an index into table
   std::deque<_t_PDStyleRec> table;      // every (font, size) met on the page; never moves
+  std::u16string text;                  // each word's text, ended by a 0
+
+  // Empty, keeping the room.
+  void Clear() {
+    toUser = fz_identity;
+    boxes.clear();
+    styles.clear();
+    table.clear();
+    text.clear();
+  }
 };
 
 }  // namespace
 
 struct _t_PDWordRec {
-  std::u16string text;
   ASFixedQuad quad{};                // the word's one quad, user space
-  const PageChars* chars = nullptr;  // where its characters are
+  const PageChars* chars = nullptr;  // where its characters and text are
   size_t first = 0;                  // its first character there
   size_t count = 0;                  // one per code point of the text
+  size_t textStart = 0;              // its text there, in UTF-16 units
+  size_t textSize = 0;
   ASUns16 attr = 0;
   bool pairs = false;                // the text holds a high surrogate
 
+  std::u16string_view Text() const { return {chars->text.data() + textStart, textSize}; }
+  const char16_t* CText() const { return chars->text.c_str() + textStart; }  // ended by a 0
   const fz_quad& Box(size_t i) const { return chars->boxes[first + i]; }
   int Style(size_t i) const { return chars->styles[first + i]; }
 };
@@ -111,6 +124,9 @@ struct _t_PDWordFinderRec {
   ASInt32 areaPage = -1;
   PageSignature areaSignature;
   std::unique_ptr<PageRead> read;  // the room a page's reading needs, kept from page to page
+  // The page last let go from the cache, its room used for the next page
+  // read.
+  std::shared_ptr<CachedPage> spare;
 };
 
 namespace {
@@ -389,14 +405,14 @@ void WordsOf(const Line& line, PageFonts& fonts, StyleIndex& styles, std::vector
     w.first = chars->boxes.size();
     size_t end = i;
     while (end < n && !IsSpace(scratch[end].c)) ++end;
-    w.text.reserve(end - i);
+    w.textStart = chars->text.size();
     bool letter = false, digit = false, other = false;
     for (; i < end; ++i) {
       const host::TextChar* ch = &scratch[i];
       int font = ch->font;
       chars->boxes.push_back(StandardHeight(ch, fonts.list[static_cast<size_t>(font)], dir));
       chars->styles.push_back(styles.Of(font, ch->size));
-      AppendUtf16(&w.text, ch->c);
+      AppendUtf16(&chars->text, ch->c);
       int c = ch->c;
       if (c < 128 ? IsAsciiLetter(c) : c > 0x24F || c >= 0xC0) letter = true;
       else if (c >= '0' && c <= '9') digit = true;
@@ -407,7 +423,10 @@ void WordsOf(const Line& line, PageFonts& fonts, StyleIndex& styles, std::vector
     fz_quad box = chars->boxes[w.first];
     box.ur = chars->boxes.back().ur;
     box.lr = chars->boxes.back().lr;
-    w.pairs = std::any_of(w.text.begin(), w.text.end(), [](char16_t u) { return u >= 0xD800 && u < 0xDC00; });
+    w.textSize = chars->text.size() - w.textStart;
+    chars->text.push_back(0);
+    std::u16string_view text = w.Text();
+    w.pairs = std::any_of(text.begin(), text.end(), [](char16_t u) { return u >= 0xD800 && u < 0xDC00; });
     w.quad = ToUserQuad(box, chars->toUser);
     w.attr = static_cast<ASUns16>((letter ? WXE_HAS_LETTER : 0) | (digit ? WXE_HAS_DIGIT : 0) |
                                   (other ? WXE_HAS_NONALPHANUM : 0) | WXE_WORD_IS_UNICODE);
@@ -435,6 +454,7 @@ void PageWords(const std::vector<Line>& lines, const std::vector<int>& order, Pa
   words->reserve(words->size() + totalWords);
   chars->boxes.reserve(total);
   chars->styles.reserve(total);
+  chars->text.reserve(total + totalWords);
   StyleIndex styles{chars, &fonts.list, {}};
   for (int li : order) {
     if (lineStarts) (*lineStarts)[static_cast<size_t>(li)] = words->size();
@@ -556,8 +576,13 @@ std::shared_ptr<CachedPage> TakeCached(PDWordFinder wordFinder, ASInt32 pageNum,
 }
 
 void Remember(PDWordFinder wordFinder, const std::shared_ptr<CachedPage>& page) {
-  wordFinder->cache.push_front(page);
-  if (wordFinder->cache.size() > kCachedPages) wordFinder->cache.pop_back();
+  auto& cache = wordFinder->cache;
+  cache.push_front(page);
+  if (cache.size() > kCachedPages) {
+    // Kept for its room unless a caller still holds it.
+    if (cache.back().use_count() == 1) wordFinder->spare = std::move(cache.back());
+    cache.pop_back();
+  }
 }
 
 // What reading a page needs until its words are made; the finder keeps it
@@ -607,10 +632,16 @@ PageRead& ReadPage(PDWordFinder wordFinder, ASInt32 pageNum, PageChars* chars) {
 // ordered all together, so the words keep their order).
 std::shared_ptr<CachedPage> ReadWords(PDWordFinder wordFinder, ASInt32 pageNum, const PageSignature& signature,
                                       const std::vector<ASFixedRect>* near) {
-  auto page = std::make_shared<CachedPage>();
+  std::shared_ptr<CachedPage> page = std::move(wordFinder->spare);
+  if (page) {
+    page->chars->Clear();
+    page->words.clear();
+  } else {
+    page = std::make_shared<CachedPage>();
+    page->chars = std::make_unique<PageChars>();
+  }
   page->pageNum = pageNum;
   page->signature = signature;
-  page->chars = std::make_unique<PageChars>();
   PageRead& read = ReadPage(wordFinder, pageNum, page->chars.get());
   const std::vector<Line>& lines = read.lines;
   read.order.clear();
@@ -711,7 +742,7 @@ ASUns16 PDWordGetAttr(PDWord word) { return NeedWord(word)->attr; }
 void PDWordGetASText(PDWord word, ASUns32, ASText text) {
   NeedWord(word);
   if (!text) host::Raise(genErrBadParm);
-  ASTextSetUnicode(text, word->text.c_str(), kUTF16HostEndian);
+  ASTextSetUnicode(text, word->CText(), kUTF16HostEndian);
 }
 
 ASInt16 PDWordGetLength(PDWord word) { return static_cast<ASInt16>(NeedWord(word)->count); }
@@ -805,7 +836,7 @@ constexpr ASUns8 kCharLeftOut = 0x40;
 bool CharAtByte(const _t_PDWordRec* word, ASInt32 byteOffset, size_t* unit, size_t* point, size_t* units) {
   if (byteOffset < 0 || (byteOffset & 1)) return false;
   size_t target = static_cast<size_t>(byteOffset / 2);
-  const std::u16string& t = word->text;
+  std::u16string_view t = word->Text();
   if (!word->pairs) {  // one unit per character: no walk from the start
     if (target >= t.size()) return false;
     *unit = *point = target;
@@ -869,17 +900,17 @@ void PDWordFinderReleaseWordList(PDWordFinder wordFinder, ASInt32 pageNum) {
 }
 
 ASInt16 PDWordGetByteLength(PDWord word) {
-  return static_cast<ASInt16>(std::min<size_t>(NeedWord(word)->text.size() * 2, 0x7FFE));
+  return static_cast<ASInt16>(std::min<size_t>(NeedWord(word)->textSize * 2, 0x7FFE));
 }
 
 ASUns8 PDWordGetCharEncFlags(PDWord word, ASInt16 byteOffset) {
   size_t unit, point, units;
   if (!CharAtByte(NeedWord(word), byteOffset & ~1, &unit, &point, &units)) {
     // The second byte of a character, or the second unit of a pair.
-    if (byteOffset < 0 || static_cast<size_t>(byteOffset) >= word->text.size() * 2) return 0;
+    if (byteOffset < 0 || static_cast<size_t>(byteOffset) >= word->textSize * 2) return 0;
     return kCharMultiByte;
   }
-  return word->text[unit] == 0xAD ? (kCharMultiByte | kCharLeftOut) : kCharMultiByte;
+  return word->Text()[unit] == 0xAD ? (kCharMultiByte | kCharLeftOut) : kCharMultiByte;
 }
 
 ASInt16 PDWordGetCharByteLength(PDWord word, ASInt16 byteOffset) {
