@@ -27,6 +27,9 @@ void PageText::Clear() {
   for (fz_font* f : fonts) fz_drop_font(ctx, f);
   fonts.clear();
   fontIndex.clear();
+  lastFont = 0;
+  if (advancesUsed) advances.fill(Advance{});
+  advancesUsed = false;
   lines.clear();
   chars.clear();
 }
@@ -196,12 +199,32 @@ void MakeRoom(std::vector<T>& v, size_t more) {
   if (need > v.capacity()) v.reserve(std::max(need, v.capacity() * 2));
 }
 
-// The font's index on the page, keeping one reference to each.
+// The font's index on the page, keeping one reference to each. Spans
+// mostly follow one another in one font.
 int FontIndex(fz_context* ctx, PageText* out, fz_font* font) {
+  if (!out->fonts.empty() && out->fonts[static_cast<size_t>(out->lastFont)] == font) return out->lastFont;
+  auto found = out->fontIndex.find(font);
+  if (found != out->fontIndex.end()) return out->lastFont = found->second;
   MakeRoom(out->fonts, 1);
-  auto [it, added] = out->fontIndex.emplace(font, static_cast<int>(out->fonts.size()));
-  if (added) out->fonts.push_back(fz_keep_font(ctx, font));
-  return it->second;
+  int index = static_cast<int>(out->fonts.size());
+  out->fontIndex.emplace(font, index);
+  out->fonts.push_back(fz_keep_font(ctx, font));
+  return out->lastFont = index;
+}
+
+// A glyph's advance, asked of the engine once per page for each glyph of a
+// font: a page shows a few dozen glyphs thousands of times.
+float Advance(fz_context* ctx, PageText* out, fz_font* font, int fontIndex, int gid, int wmode) {
+  if (gid < 0) return 0;
+  uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(fontIndex)) << 33) |
+                 (static_cast<uint64_t>(wmode != 0) << 32) | static_cast<uint32_t>(gid);
+  PageText::Advance& slot = out->advances[(static_cast<uint32_t>(gid) * 31u + static_cast<uint32_t>(fontIndex)) %
+                                          PageText::kAdvances];
+  if (slot.key != key + 1) {
+    slot.advance = fz_advance_glyph(ctx, font, gid, wmode);
+    slot.key = key + 1;
+  }
+  return slot.advance;
 }
 
 void ReadSpan(fz_context* ctx, TextDevice* dev, const fz_text_span* span, fz_matrix ctm) {
@@ -229,6 +252,7 @@ void ReadSpan(fz_context* ctx, TextDevice* dev, const fz_text_span* span, fz_mat
   // synthetic space) and a line each.
   EngineGuard(ctx, [&] {
     s.font = FontIndex(ctx, out, span->font);
+    out->advancesUsed = true;
     MakeRoom(out->chars, static_cast<size_t>(span->len) * 4);
     MakeRoom(out->lines, static_cast<size_t>(span->len));
   });
@@ -236,7 +260,7 @@ void ReadSpan(fz_context* ctx, TextDevice* dev, const fz_text_span* span, fz_mat
     const fz_text_item& item = span->items[i];
     float e = item.x * ctm.a + item.y * ctm.c + ctm.e;
     float f = item.x * ctm.b + item.y * ctm.d + ctm.f;
-    float adv = item.gid >= 0 ? fz_advance_glyph(ctx, span->font, item.gid, span->wmode) : 0;
+    float adv = Advance(ctx, out, span->font, s.font, item.gid, span->wmode);
     AddShown(dev, s, item.ucs, item.gid, e, f, adv);
   }
 }

@@ -3,6 +3,7 @@
 // device that takes only the page's text (no path, image or shading is
 // looked at, and images are never loaded).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,16 @@ struct PageText {
   std::vector<TextChar> chars;  // each line's characters in a row
   std::vector<fz_font*> fonts;  // one reference each
   std::unordered_map<fz_font*, int> fontIndex;
+  int lastFont = 0;
+  // Advances already asked for on this page, by font, writing mode and
+  // glyph (key 0: none).
+  struct Advance {
+    uint64_t key = 0;
+    float advance = 0;
+  };
+  static constexpr size_t kAdvances = 1024;
+  std::array<Advance, kAdvances> advances{};
+  bool advancesUsed = false;
 
   PageText() = default;
   PageText(const PageText&) = delete;

@@ -214,6 +214,51 @@ TEST(PageText, WordFinderGivesTheSameWordsAsFromTheEngineDevice) {
   }
 }
 
+// The finder lends the room of a page let go from its cache to the next
+// page it reads, but never that of a page still being enumerated: a
+// callback reading many other pages leaves the words it walks intact.
+TEST(PageText, WordsStayWhileACallbackReadsOtherPages) {
+  PDDoc doc = Open(Files().files.back());  // forms.pdf, 60 pages
+  ASSERT_NE(doc, nullptr);
+  struct Walk {
+    PDDoc doc;
+    bool nested;
+    std::string seen;
+  };
+  auto proc = [](PDWordFinder f, PDWord w, ASInt32, void* d) -> ASBool {
+    auto* walk = static_cast<Walk*>(d);
+    if (walk->nested) {
+      walk->nested = false;
+      auto count = [](PDWordFinder, PDWord, ASInt32, void* d) -> ASBool {
+        ++*static_cast<int*>(d);
+        return true;
+      };
+      int words = 0;
+      for (int p = 1; p < 30; ++p) PDWordFinderEnumWords(f, p, count, &words);
+      EXPECT_GT(words, 0);
+    }
+    ASText t = ASTextNew();
+    PDWordGetASText(w, 0, t);
+    ASFixedQuad q;
+    PDWordGetNthQuad(w, 0, &q);
+    walk->seen += ToUtf8(std::u16string_view(ASTextGetUnicode(t))) + " " + std::to_string(q.bl.h) + " " +
+                  std::to_string(q.tr.v) + "\n";
+    ASTextDestroy(t);
+    return true;
+  };
+  Walk plain{doc, false, ""}, nested{doc, true, ""};
+  PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+  PDWordFinderEnumWords(wf, 0, proc, &plain);
+  PDWordFinderDestroy(wf);
+  wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+  PDWordFinderEnumWords(wf, 0, proc, &nested);
+  PDWordFinderDestroy(wf);
+  PDDocClose(doc);
+  EXPECT_FALSE(nested.nested);
+  EXPECT_EQ(nested.seen, plain.seen);
+  EXPECT_GT(nested.seen.size(), 100u);
+}
+
 // Reading words leaves the page's image unloaded; drawing the page loads
 // it (the check sees a loaded image).
 TEST(PageText, ImagesAreNotLoadedForWords) {
