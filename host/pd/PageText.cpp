@@ -111,7 +111,9 @@ inline void Append(PageText* out, const SpanShape& s, int c, fz_point p, fz_poin
   ch.quad.ul = fz_make_point(p.x + s.up.x, p.y + s.up.y);
   ch.quad.lr = fz_make_point(q.x + s.down.x, q.y + s.down.y);
   ch.quad.ur = fz_make_point(q.x + s.up.x, q.y + s.up.y);
-  ++out->lines.back().count;
+  TextLine& line = out->lines.back();
+  line.box = UnionOf(line.box, RectOfQuad(ch.quad));
+  ++line.count;
 }
 
 // One character at the glyph's matrix: into the current line, after a
@@ -163,7 +165,8 @@ void AddChar(TextDevice* dev, const SpanShape& s, int c, int glyph, float e, flo
       }
     }
   }
-  if (newLine) out->lines.push_back(TextLine{s.ndir, s.wmode, static_cast<uint32_t>(out->chars.size()), 0});
+  if (newLine)
+    out->lines.push_back(TextLine{s.ndir, s.wmode, static_cast<uint32_t>(out->chars.size()), 0, fz_empty_rect});
   if (addSpace) Append(out, s, ' ', dev->pen, p);
   Append(out, s, c, p, q);
   dev->lastChar = c;

@@ -29,7 +29,30 @@ struct TextLine {
   int wmode;       // 0 horizontal, 1 vertical
   uint32_t first;  // its first character in PageText::chars
   uint32_t count;
+  fz_rect box;     // the union of its characters' quads' rectangles
 };
+
+// The engine's rectangle of a quad and union of two rectangles, written
+// out (the same comparisons in the same order, an invalid rectangle giving
+// way to the other): they run for every character of every page.
+inline fz_rect RectOfQuad(const fz_quad& q) {
+  auto lo = [](float a, float b) { return a < b ? a : b; };
+  auto hi = [](float a, float b) { return a > b ? a : b; };
+  return fz_rect{lo(lo(q.ll.x, q.lr.x), lo(q.ul.x, q.ur.x)), lo(lo(q.ll.y, q.lr.y), lo(q.ul.y, q.ur.y)),
+                 hi(hi(q.ll.x, q.lr.x), hi(q.ul.x, q.ur.x)), hi(hi(q.ll.y, q.lr.y), hi(q.ul.y, q.ur.y))};
+}
+
+inline fz_rect UnionOf(fz_rect a, const fz_rect& b) {
+  if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return a;
+  if (!(a.x0 <= a.x1 && a.y0 <= a.y1)) return b;
+  if (fz_is_infinite_rect(a)) return a;
+  if (fz_is_infinite_rect(b)) return b;
+  if (a.x0 > b.x0) a.x0 = b.x0;
+  if (a.y0 > b.y0) a.y0 = b.y0;
+  if (a.x1 < b.x1) a.x1 = b.x1;
+  if (a.y1 < b.y1) a.y1 = b.y1;
+  return a;
+}
 
 // One page's text. Kept by its reader and cleared between pages, so the
 // arrays' room is made once.

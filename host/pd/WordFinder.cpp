@@ -216,28 +216,6 @@ fz_quad StandardHeight(const host::TextChar* ch, const FontInfo& font, fz_point 
   return q;
 }
 
-// The engine's rectangle of a quad and union of two rectangles, written
-// out (the same comparisons in the same order, an invalid rectangle giving
-// way to the other): they run for every character of every page.
-inline fz_rect RectOfQuad(const fz_quad& q) {
-  auto lo = [](float a, float b) { return a < b ? a : b; };
-  auto hi = [](float a, float b) { return a > b ? a : b; };
-  return fz_rect{lo(lo(q.ll.x, q.lr.x), lo(q.ul.x, q.ur.x)), lo(lo(q.ll.y, q.lr.y), lo(q.ul.y, q.ur.y)),
-                 hi(hi(q.ll.x, q.lr.x), hi(q.ul.x, q.ur.x)), hi(hi(q.ll.y, q.lr.y), hi(q.ul.y, q.ur.y))};
-}
-
-inline fz_rect UnionOf(fz_rect a, const fz_rect& b) {
-  if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return a;
-  if (!(a.x0 <= a.x1 && a.y0 <= a.y1)) return b;
-  if (fz_is_infinite_rect(a)) return a;
-  if (fz_is_infinite_rect(b)) return b;
-  if (a.x0 > b.x0) a.x0 = b.x0;
-  if (a.y0 > b.y0) a.y0 = b.y0;
-  if (a.x1 < b.x1) a.x1 = b.x1;
-  if (a.y1 < b.y1) a.y1 = b.y1;
-  return a;
-}
-
 // The lines of a page in the order they were shown, in the page's display
 // space, and the fonts their characters use. The text is the caller's,
 // kept across pages for its room.
@@ -264,14 +242,12 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumb
   for (fz_font* f : text->fonts) fonts->list.push_back(DescribeFont(ctx, f));
   lines->reserve(text->lines.size());
   for (const host::TextLine& l : text->lines) {
-    Line line{text->chars.data() + l.first, l.count, 0, l.dir, fz_empty_rect};
+    Line line{text->chars.data() + l.first, l.count, 0, l.dir, l.box};
     bool afterSpace = true;
     for (size_t i = 0; i < line.count; ++i) {
-      const host::TextChar& ch = line.chars[i];
-      bool space = IsSpace(ch.c);
+      bool space = IsSpace(line.chars[i].c);
       if (afterSpace && !space) ++line.words;
       afterSpace = space;
-      line.box = UnionOf(line.box, RectOfQuad(ch.quad));
     }
     // A box made of a damaged matrix can be not-a-number, which no
     // ordering can sort: such a line goes to the origin.
@@ -537,7 +513,7 @@ bool LineMayMeet(const Line& line, PageFonts& fonts, const fz_matrix& toUser, co
   for (size_t i = 0; i < line.count; ++i) {
     const host::TextChar* ch = &line.chars[i];
     if (IsSpace(ch->c)) continue;  // no word holds it
-    fz_rect r = RectOfQuad(StandardHeight(ch, fonts.list[static_cast<size_t>(ch->font)], line.dir));
+    fz_rect r = host::RectOfQuad(StandardHeight(ch, fonts.list[static_cast<size_t>(ch->font)], line.dir));
     if (!(r.x0 <= r.x1 && r.y0 <= r.y1) || !std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) ||
         !std::isfinite(r.y1))
       return true;

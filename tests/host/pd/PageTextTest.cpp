@@ -56,7 +56,8 @@ PDDoc Open(const std::string& path) {
 }
 
 // The way the word finder read pages before: the engine's structured-text
-// device with no options, its lines and characters copied out in order.
+// device with no options, its lines and characters copied out in order,
+// each line's box the union of its characters' as the word finder made it.
 void ReadWithEngineDevice(fz_context* ctx, pdf_page* page, host::PageText* out) {
   fz_stext_options opts;
   std::memset(&opts, 0, sizeof opts);
@@ -71,8 +72,9 @@ void ReadWithEngineDevice(fz_context* ctx, pdf_page* page, host::PageText* out) 
       for (fz_stext_block* b = text->first_block; b; b = b->next) {
         if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
         for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
-          host::TextLine line{l->dir, l->wmode, static_cast<uint32_t>(out->chars.size()), 0};
+          host::TextLine line{l->dir, l->wmode, static_cast<uint32_t>(out->chars.size()), 0, fz_empty_rect};
           for (fz_stext_char* ch = l->first_char; ch; ch = ch->next, ++line.count) {
+            line.box = host::UnionOf(line.box, host::RectOfQuad(ch->quad));
             auto [it, added] = out->fontIndex.emplace(ch->font, static_cast<int>(out->fonts.size()));
             if (added) out->fonts.push_back(fz_keep_font(ctx, ch->font));
             out->chars.push_back(host::TextChar{ch->c, it->second, ch->size, ch->origin, ch->quad});
@@ -113,7 +115,7 @@ std::string Describe(pdf_document* pdf, int pageNum, host::PageTextReader reader
   };
   for (const host::TextLine& l : text.lines) {
     s << "line " << l.wmode << ' ';
-    bits(l.dir.x), bits(l.dir.y);
+    for (float v : {l.dir.x, l.dir.y, l.box.x0, l.box.y0, l.box.x1, l.box.y1}) bits(v);
     s << '\n';
     for (uint32_t i = l.first; i < l.first + l.count; ++i) {
       const host::TextChar& c = text.chars[i];
