@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../HostFiles.h"
 #include "TestSupport.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
@@ -48,12 +49,7 @@ const Fixtures& Files() {
   return f;
 }
 
-PDDoc Open(const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDoc d = PDDocOpen(p, nullptr, nullptr, true);
-  ASFileSysReleasePath(nullptr, p);
-  return d;
-}
+using hostfiles::OpenPdf;
 
 // The way the word finder read pages before: the engine's structured-text
 // device with no options, its lines and characters copied out in order,
@@ -132,7 +128,7 @@ std::string Describe(pdf_document* pdf, int pageNum, host::PageTextReader reader
 TEST(PageText, LinesAndCharactersAreTheEngineDevicesBitForBit) {
   size_t pagesWithText = 0;
   for (const std::string& file : Files().files) {
-    PDDoc doc = Open(file);
+    PDDoc doc = OpenPdf(file);
     ASSERT_NE(doc, nullptr) << file;
     for (int p = 0; p < PDDocGetNumPages(doc); ++p) {
       SCOPED_TRACE(file + " page " + std::to_string(p));
@@ -202,7 +198,7 @@ TEST(PageText, WordFinderGivesTheSameWordsAsFromTheEngineDevice) {
   } restore;
   for (const std::string& file : Files().files) {
     SCOPED_TRACE(file);
-    PDDoc doc = Open(file);
+    PDDoc doc = OpenPdf(file);
     ASSERT_NE(doc, nullptr);
     for (ASUns16 order : {ASUns16(WXE_XY_SORT), ASUns16(0)}) {
       host::pageTextReader = ReadWithEngineDevice;
@@ -220,7 +216,7 @@ TEST(PageText, WordFinderGivesTheSameWordsAsFromTheEngineDevice) {
 // page it reads, but never that of a page still being enumerated: a
 // callback reading many other pages leaves the words it walks intact.
 TEST(PageText, WordsStayWhileACallbackReadsOtherPages) {
-  PDDoc doc = Open(Files().files.back());  // forms.pdf, 60 pages
+  PDDoc doc = OpenPdf(Files().files.back());  // forms.pdf, 60 pages
   ASSERT_NE(doc, nullptr);
   struct Walk {
     PDDoc doc;
@@ -265,7 +261,7 @@ TEST(PageText, WordsStayWhileACallbackReadsOtherPages) {
 // it (the check sees a loaded image).
 TEST(PageText, ImagesAreNotLoadedForWords) {
   std::string file = Files().files[0];  // kinds.pdf: its last page holds an image
-  PDDoc doc = Open(file);
+  PDDoc doc = OpenPdf(file);
   ASSERT_NE(doc, nullptr);
   int last = PDDocGetNumPages(doc) - 1;
   fz_context* ctx = host::Engine();
