@@ -1,4 +1,4 @@
-// The word finder: words of a page from the engine's structured text, with
+// The word finder: words of a page from its text (pd/PageText.h), with
 // quads, per-character quads, style runs and reading order.
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
