@@ -249,7 +249,12 @@ void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const Sou
           s = *reinterpret_cast<const uint32_t*>(source->data + static_cast<size_t>(sy) * source->stride +
                                                  static_cast<size_t>(sx) * 4) & 0xFFFFFF;
         }
-        row[x] = 0xFF000000u | Ternary(op, p, s, row[x]);
+        // Copies of the source or the pattern, the common operations
+        // (dialogs copy their page views this way), skip the general form.
+        uint32_t v = op == ((SRCCOPY >> 16) & 0xFF)   ? s
+                     : op == ((PATCOPY >> 16) & 0xFF) ? p
+                                                       : Ternary(op, p, s, row[x]);
+        row[x] = 0xFF000000u | v;
       }
     }
   }
