@@ -57,8 +57,12 @@ struct AsciiSpaces {
   }
 };
 
-bool IsWordSpace(char16_t c) {
-  static const AsciiSpaces ascii;
+const AsciiSpaces& Spaces() {
+  static const AsciiSpaces spaces;
+  return spaces;
+}
+
+inline bool IsWordSpace(const AsciiSpaces& ascii, char16_t c) {
   return c < 0x80 ? ascii.space[c] : u_isspace(c) != 0;
 }
 
@@ -104,10 +108,11 @@ void CPageFingerprint::SetText(const CStringW& text) {
   }
   const std::u16string& s = text.GetStdString();
   std::vector<uint32_t> ids;
+  const AsciiSpaces& spaces = Spaces();
   for (size_t i = 0; i < s.size();) {
-    while (i < s.size() && IsWordSpace(s[i])) ++i;
+    while (i < s.size() && IsWordSpace(spaces, s[i])) ++i;
     size_t start = i;
-    while (i < s.size() && !IsWordSpace(s[i])) ++i;
+    while (i < s.size() && !IsWordSpace(spaces, s[i])) ++i;
     if (i > start) ids.push_back(m_dictionary->Add(std::u16string_view(s).substr(start, i - start)));
   }
   std::sort(ids.begin(), ids.end());
