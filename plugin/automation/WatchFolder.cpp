@@ -9,6 +9,7 @@
 #include "automation/WatchFolder.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,8 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
@@ -258,6 +261,7 @@ struct FileLook {
 struct CWatchFolderJobItem::Engine {
   std::unordered_map<std::string, FileLook> looks;  // by file name
   std::deque<std::string> ready;                    // settled names, in listing order
+  std::vector<std::string> orphanLocks;             // locks whose file was not listed
   std::chrono::steady_clock::time_point lastListing{};
   std::string listedFolder;
   int lockFd = -1;             // the held lock of the current file
@@ -471,6 +475,17 @@ bool CWatchFolderJobItem::Poll() {
   return true;
 }
 
+// A file name without its extension, as lock names are made.
+static std::string Stem(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+static bool IsLockName(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return dot != std::string::npos && strcasecmp(name.c_str() + dot + 1, "lock") == 0;
+}
+
 // Lists the folder, updates what each file looked like and queues those
 // that have settled. Called only when the queue is empty.
 static void ListFolder(CWatchFolderJobItem::Engine& engine, const std::string& folder, int64_t settleSeconds) {
@@ -515,6 +530,15 @@ static void ListFolder(CWatchFolderJobItem::Engine& engine, const std::string& f
     if (!it2->second.seenThisListing) it2 = engine.looks.erase(it2);
     else ++it2;
   }
+  // A lock is named after its file without the extension; a lock no listed
+  // file could own may have been left by a process that died after moving
+  // its file away (see SweepOrphanLocks).
+  std::unordered_set<std::string> stems;
+  engine.orphanLocks.clear();
+  for (const auto& [name, look] : engine.looks)
+    if (!IsLockName(name)) stems.insert(Stem(name));
+  for (const auto& [name, look] : engine.looks)
+    if (IsLockName(name) && !stems.count(Stem(name))) engine.orphanLocks.push_back(name);
 }
 
 namespace {
@@ -540,6 +564,55 @@ LeaseResult TestReadLease(const std::string& path) {
 
 }  // namespace
 
+// Whether a lock nobody holds was left by a process of this machine that
+// is gone, or by a writer that died before naming itself.
+static bool IsStaleLock(const LockInfo& info, const struct stat& held) {
+  if (info.ours && !info.host.empty() && info.host == HostName()) {
+    bool sameBoot = !info.boot.empty() && info.boot == BootId();
+    bool ownerAlive = sameBoot && !info.pid.empty() &&
+                      ProcessStartTime(std::strtol(info.pid.c_str(), nullptr, 10)) == info.start;
+    return !ownerAlive && !(info.pid == std::to_string(::getpid()) && info.start == OwnStartTime());
+  }
+  return (info.ours || held.st_size == 0) && info.host.empty() && held.st_size < 64 &&
+         time(nullptr) - held.st_mtime > kOwnerlessLockSeconds;
+}
+
+// Removes the stale locks whose file has gone: a process killed after
+// moving its file to the success or failed folder, before deleting the
+// lock, leaves one that no file of the folder would ever lead to.
+void CWatchFolderJobItem::SweepOrphanLocks() {
+  Engine& engine = *m_engine;
+  std::vector<std::string> names;
+  names.swap(engine.orphanLocks);
+  for (const std::string& name : names) {
+    std::string lp = engine.listedFolder + "/" + name;
+    int fd = ::open(lp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat held {}, now {};
+    bool remove = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                  ::stat(lp.c_str(), &now) == 0 && held.st_ino == now.st_ino && held.st_dev == now.st_dev &&
+                  IsStaleLock(ParseLock(ReadFd(fd)), held);
+    if (remove) {
+      // A file of that name may have been dropped since the listing: its
+      // lock is left for PickNext, which knows what to do with it.
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(engine.listedFolder, ec)) {
+        std::string other = e.path().filename().string();
+        if (!IsLockName(other) && Stem(other) == Stem(name)) {
+          remove = false;
+          break;
+        }
+      }
+    }
+    if (remove && ::unlink(lp.c_str()) == 0) {
+      CStringW line;
+      line.Format(u"Stale lock %s removed: its file has gone.", FromFs(lp).GetString());
+      Log(line);
+    }
+    ::close(fd);
+  }
+}
+
 bool CWatchFolderJobItem::FindNext(CStringW& path) {
   Engine& engine = *m_engine;
   path.Empty();
@@ -550,6 +623,7 @@ bool CWatchFolderJobItem::FindNext(CStringW& path) {
     auto now = std::chrono::steady_clock::now();
     if (engine.listedFolder == folder && now - engine.lastListing < kRelistPause) return false;
     ListFolder(engine, folder, SettleTime);
+    SweepOrphanLocks();
   }
   CStringW folderW = InputFolder;
   AddTrailingSlash(folderW);
@@ -628,16 +702,7 @@ bool CWatchFolderJobItem::PickNext() {
         continue;
       }
       LockInfo info = ParseLock(ReadFd(existing));
-      bool stale = false;
-      if (info.ours && !info.host.empty() && info.host == HostName()) {
-        bool sameBoot = !info.boot.empty() && info.boot == BootId();
-        bool ownerAlive = sameBoot && !info.pid.empty() &&
-                          ProcessStartTime(std::strtol(info.pid.c_str(), nullptr, 10)) == info.start;
-        stale = !ownerAlive && !(info.pid == std::to_string(::getpid()) && info.start == OwnStartTime());
-      } else if ((info.ours || held.st_size == 0) && info.host.empty() && held.st_size < 64 &&
-                 time(nullptr) - held.st_mtime > kOwnerlessLockSeconds) {
-        stale = true;  // its writer died before naming itself
-      }
+      bool stale = IsStaleLock(info, held);
       if (!stale) {
         if (!info.ours || (!info.host.empty() && info.host != HostName())) {
           std::string key = "foreign:" + lp;

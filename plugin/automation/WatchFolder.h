@@ -52,6 +52,7 @@ class CWatchFolderJobItem {
   virtual bool PickNext();
   virtual bool FinishFile();
   virtual bool FindNext(CStringW& path);
+  void SweepOrphanLocks();
 
   // Starts the job when it is not running and Run is set; logs the start.
   void Start();

@@ -381,7 +381,9 @@ TEST_F(WatchFolderRun, ThousandFilesDroppedAtOnceSurviveAKill) {
   second.Start();
   bool done = WaitUntil([&] { return CountFiles(ok()) == size_t(count) && CountFiles(in()) == 0; }, 60);
   EXPECT_EQ(second.Stop(), 0);
-  ASSERT_TRUE(done) << "ok: " << CountFiles(ok()) << " in: " << CountFiles(in());
+  std::string left;
+  for (const auto& name : testsupport::FolderNames(in())) left += " " + name;
+  ASSERT_TRUE(done) << "ok: " << CountFiles(ok()) << " in:" << left;
   auto outputs = testsupport::FolderNames(out());
   auto moved = testsupport::FolderNames(ok());
   EXPECT_EQ(std::set<std::string>(outputs.begin(), outputs.end()), names) << "each output once, under its own name";

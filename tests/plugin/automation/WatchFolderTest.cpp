@@ -338,12 +338,16 @@ TEST_F(WatchFolderJobTest, LeftLocksAreTakenOverOrLeftByTheirOwners) {
   // e: a dead process's finished work on an earlier file of the same name.
   WriteFile(out + "/e-old.pdf", "earlier output");
   WriteFile(in() + "/e.lock", owner + "input: 1:2:3:4.5\r\noutput: " + out + "/e-old.pdf\r\nresult: success\r\n");
+  // f: a dead process had moved its file away but not removed the lock.
+  WriteFile(in() + "/f.lock", owner + "input: 1:2:3:4.5\r\noutput: " + out + "/f.pdf\r\nresult: success\r\n");
+  // g: another machine's, its file gone: not ours to judge.
+  WriteFile(in() + "/g.lock", "Folinar lock file\r\nhost: elsewhere\r\npid: 1\r\nstart: 1\r\n");
 
   CWatchFolderConvertAndRename job;
   Configure(job);
   PollUntilIdle(job);
   for (int i = 0; i < 3; ++i) job.Poll();
-  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"b.lock", "b.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"b.lock", "b.pdf", "g.lock"}));
   EXPECT_EQ(testsupport::FolderNames(dir / "ok"), (std::vector<std::string>{"a.pdf", "c.pdf", "d.pdf", "e.pdf"}));
   EXPECT_EQ(testsupport::FolderNames(out), (std::vector<std::string>{"a.pdf", "c.pdf", "d.pdf", "e-old.pdf", "e.pdf"}));
   EXPECT_EQ(ReadFile(out + "/c.pdf"), "saved before") << "only moved, not saved again";
@@ -357,6 +361,8 @@ TEST_F(WatchFolderJobTest, LeftLocksAreTakenOverOrLeftByTheirOwners) {
             1u);
   EXPECT_EQ(testsupport::CountMatching(lines, taken + "d\\.pdf taken over .*: the file is processed again\\.$"), 1u);
   EXPECT_EQ(testsupport::CountMatching(lines, taken + "e\\.pdf taken over .*: the file is processed again\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, "^Stale lock .*f\\.lock removed: its file has gone\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, "g\\.lock"), 0u);
   EXPECT_EQ(testsupport::CountMatching(lines, "b\\.pdf is locked by elsewhere; it is left alone\\.$"), 1u)
       << "said once";
 }
