@@ -11,6 +11,7 @@
 
 #include "core/FileSys.h"
 #include "pd/Engine.h"
+#include "pd/Trees.h"
 
 namespace {
 
@@ -144,6 +145,8 @@ CosObj CosAdopt(CosDoc doc, pdf_obj* obj) {
 
 void CosDocRelease(CosDoc doc) {
   if (!doc) return;
+  // Values the name-tree indexes lent pass to the kept objects first.
+  if (doc->pd && doc->pd->doc) tree::ForgetIndexes(doc->pd->doc);
   doc->kept.each([](pdf_obj* o) { pdf_drop_obj(Engine(), o); });
   doc->kept.clear();
 }

@@ -19,7 +19,9 @@ extern "C" {
 // The Cos side of a document. Every object handed to the plug-in is kept
 // alive (one reference each) until the document closes, so a CosObj never
 // dangles while its document is open, even after it was removed from its
-// container.
+// container. The reference is in kept, or, for a value a name tree's
+// lookup index lent (pd/Trees.h), held by the index until it lets go of
+// the value and then in kept.
 struct _t_CosDocRec {
   PDDoc pd = nullptr;
   host::PointerSet<pdf_obj> kept;
