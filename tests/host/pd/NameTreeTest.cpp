@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -165,11 +166,40 @@ TEST(NameTreeTest, LargeTreesSplitLeavesAndKeepLimits) {
   EXPECT_FALSE(PDNameTreeRemove(tree, removed[0].data(), static_cast<ASInt32>(removed[0].size())));
   EXPECT_EQ(CosObjGetType(Get(tree, sorted[1])), CosNull);
   EXPECT_EQ(CosObjGetType(Get(tree, sorted[2])), CosInteger);
+  // Every key looked up (the tree gets its lookup index on the way), then
+  // more removals and puts of removed keys between lookups: the answers
+  // follow each change.
+  std::map<std::string, int> expected;
+  for (size_t i = 0; i < keys.size(); ++i) expected[keys[i]] = i == 0 ? -1 : static_cast<int>(i);
+  for (const std::string& k : removed) expected.erase(k);
+  auto checkAll = [&](const char* when) {
+    for (const std::string& k : keys) {
+      auto it = expected.find(k);
+      CosObj v = Get(tree, k);
+      if (it == expected.end()) ASSERT_EQ(CosObjGetType(v), CosNull) << k << " " << when;
+      else ASSERT_EQ(CosIntegerValue(v), it->second) << k << " " << when;
+    }
+  };
+  checkAll("after the removals");
+  std::mt19937 pick(11);
+  for (int step = 0; step < 3000; ++step) {
+    const std::string& k = keys[pick() % keys.size()];
+    if (expected.count(k)) {
+      ASSERT_TRUE(PDNameTreeRemove(tree, k.data(), static_cast<ASInt32>(k.size()))) << k;
+      expected.erase(k);
+    } else {
+      PDNameTreePut(tree, CosNewString(cos, false, k.data(), static_cast<ASTArraySize>(k.size())),
+                    CosNewInteger(cos, false, 100000 + step));
+      expected[k] = 100000 + step;
+    }
+    if (step % 100 == 0) checkAll("between changes");
+  }
+  checkAll("after the changes");
   std::string after = dir / "removed.pdf";
   SaveAs(doc, after);
   TreeOnDisk disk(after);
   EXPECT_TRUE(disk.limitsRight) << disk.why;
-  EXPECT_EQ(disk.keys.size(), sorted.size() - removed.size());
+  EXPECT_EQ(disk.keys.size(), expected.size());
   PDDocClose(doc);
 }
 
@@ -319,7 +349,9 @@ TEST(NameTreeTest, ValuesHandedOutOutliveTheTreesChanges) {
   for (const Case& c : cases) {
     std::string what = c.change;
     if (what == "replaced") put(c.key, -c.value);
-    if (what == "removed") EXPECT_TRUE(PDNameTreeRemove(tree, c.key.data(), static_cast<ASInt32>(c.key.size())));
+    if (what == "removed") {
+      EXPECT_TRUE(PDNameTreeRemove(tree, c.key.data(), static_cast<ASInt32>(c.key.size())));
+    }
   }
   auto check = [&](const char* when) {
     for (const Case& c : cases) {
