@@ -40,6 +40,9 @@ cmake --build "$build" -j"$jobs" --target "$exe" >"$build/build-$exe.log" 2>&1 |
 # Seeds: the documents the test fixtures make, the examples, and the JSON
 # examples of the formats' documentation.
 seeds=$build/seeds/$target
+# Fixed timestamps and identifiers in the generated documents: the same
+# seeds on every machine, so a fixed run fuzzes the same inputs everywhere.
+export RL_invariant=1
 if [ ! -d "$seeds" ]; then
   mkdir -p "$seeds.tmp"
   case $target in
@@ -75,7 +78,25 @@ if [ -n "${FUZZ_RUNS:-}" ]; then
   # Repeatable: a fresh corpus from the seeds alone, a fixed count and seed.
   corpus=$(mktemp -d)
   trap 'rm -rf "$corpus"' EXIT
-  "$build/bin/$exe" "${opts[@]}" -runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}" "$corpus" "$seeds"
+  before=$(mktemp)
+  ls "$findings" >"$before"
+  if ! "$build/bin/$exe" "${opts[@]}" -runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}" "$corpus" "$seeds"; then
+    # The fast unwinder stops at libraries built without frame pointers, so
+    # a finding inside one shows no caller. Run each new finding again with
+    # the slow unwinder for a whole stack, and print the input itself so
+    # that a failure on another machine can be replayed here.
+    for f in $(ls "$findings" | grep -vxF -f "$before"); do
+      echo "=== fuzz finding $f, replayed with full stacks" >&2
+      LSAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=40 \
+        ASAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=40 \
+        "$build/bin/$exe" "$findings/$f" 2>&1 | grep -E "^(==|    #|SUMMARY|Direct|Indirect)" | head -n 150 >&2 || true
+      echo "=== $f as gzip+base64 (replay: base64 -d | gunzip > input; $exe input)" >&2
+      gzip -9c "$findings/$f" | base64 -w 120 >&2
+    done
+    rm -f "$before"
+    exit 1
+  fi
+  rm -f "$before"
 else
   corpus=$build/corpus/$target
   mkdir -p "$corpus"
