@@ -656,7 +656,7 @@ class NameTable {
   // Adds a key the table does not hold; keyObject (resolved) is stored
   // when the bytes do not fit in the slot. Answers the new slot.
   Slot* add(pdf_obj* keyObject, std::string_view key, uint64_t hash, pdf_obj* value) {
-    if (4 * (size_ + 1) > 3 * slots_.size()) Grow(slots_.empty() ? 16 : 2 * slots_.size());
+    reserve(size_ + 1);
     Slot s{hash, value, {}, 0};
     if (key.size() <= kInline) {
       std::memcpy(s.key, key.data(), key.size());
@@ -685,10 +685,12 @@ class NameTable {
     --size_;
   }
 
-  // Room for n keys without growing.
+  // Room for n keys without growing. The table is let fill to four fifths:
+  // a probe past the home slot reads on along the same lines, while a
+  // table twice the size would not stay in the cache as well.
   void reserve(size_t n) {
-    size_t want = 16;
-    while (4 * n > 3 * want) want *= 2;
+    size_t want = slots_.empty() ? 16 : slots_.size();
+    while (5 * n > 4 * want) want *= 2;
     if (want > slots_.size()) Grow(want);
   }
 
@@ -838,37 +840,56 @@ ASErrorCode ReadLeaf(fz_context* ctx, pdf_obj* items, int count, LeafEntry* out)
   return 0;
 }
 
-// Reads every entry of the tree, then fills the index (sized once) from
-// them; false (the index left empty) where the tree is not one the index
-// may stand for. *seen: the entries read.
+// Reads every entry of the tree into the index; false (the index left
+// empty) where the tree is not one the index may stand for. *seen: the
+// entries read.
 bool BuildIndex(pdf_obj* root, NameIndex& index, size_t* seen) {
   Walk w(Kind::Names);
   struct Frame {
     NodeView view;
-    size_t first;  // its first entry in tree order
+    size_t first;     // its first entry in tree order
+    RawKey firstKey;  // that entry's key, once read
     int nextKid;
   };
   std::vector<Frame> stack;
-  std::vector<LeafEntry> entries;
-  auto view = [&](size_t i) { return std::string_view(entries[i].key.data, entries[i].key.size); };
+  std::vector<LeafEntry> leaf;
+  std::vector<uint64_t> hashes;
+  size_t count = 0;
+  RawKey last{"", 0, 0, false};
   // Enters a node without the walk's warnings: a tree the index cannot
   // stand for is simply looked up by walking.
   auto enter = [&](pdf_obj* obj) {
-    NodeView node;
+    NodeView view;
     if (stack.size() > static_cast<size_t>(kMaxDepth)) return false;
-    if (ReadNode(w.ctx, obj, Kind::Names, &node) || !node.node || !w.seen.insert(node.node)) return false;
-    if (node.itemCount > 0 && node.kidCount > 0) return false;
-    size_t first = entries.size();
-    stack.push_back(Frame{node, first, 0});
-    entries.resize(first + static_cast<size_t>(node.itemCount));
-    if (ReadLeaf(w.ctx, node.items, node.itemCount, entries.data() + first)) return false;
-    for (size_t i = first; i < entries.size(); ++i)
-      if (!entries[i].key.ok || (i > 0 && !(view(i - 1) < view(i)))) return false;
+    if (ReadNode(w.ctx, obj, Kind::Names, &view) || !view.node || !w.seen.insert(view.node)) return false;
+    if (view.itemCount > 0 && view.kidCount > 0) return false;
+    stack.push_back(Frame{view, count, RawKey{"", 0, 0, false}, 0});
+    leaf.resize(static_cast<size_t>(view.itemCount));
+    if (ReadLeaf(w.ctx, view.items, view.itemCount, leaf.data())) return false;
+    hashes.clear();
+    for (const LeafEntry& entry : leaf) {
+      const RawKey& k = entry.key;
+      if (!k.ok) return false;
+      std::string_view key(k.data, k.size);
+      if (count + hashes.size() > 0 && !(std::string_view(last.data, last.size) < key)) return false;
+      last = k;
+      hashes.push_back(HashOf(key));
+    }
+    // The leaf's slots are fetched ahead too, all at once.
+    index.table.reserve(index.table.size() + leaf.size());
+    for (uint64_t h : hashes) index.table.prefetch(h);
+    for (size_t i = 0; i < leaf.size(); ++i) {
+      const RawKey& k = leaf[i].key;
+      // The nodes this entry opens (the leaf and those it is first under).
+      for (size_t f = stack.size(); f-- > 0 && stack[f].first == count;) stack[f].firstKey = k;
+      AddEntry(index, leaf[i].keyObject, std::string_view(k.data, k.size), hashes[i], leaf[i].value);
+      ++count;
+    }
     return true;
   };
   bool ok = enter(root);
   while (ok && !stack.empty()) {
-    *seen = entries.size();
+    *seen = count;
     Frame& top = stack.back();
     if (top.nextKid < top.view.kidCount) {
       pdf_obj* kid = w.Kid(top.view, top.nextKid++);
@@ -880,28 +901,19 @@ bool BuildIndex(pdf_obj* root, NameIndex& index, size_t* seen) {
     if (stack.size() > 1) {
       RawKey lo, hi;
       bool has = false;
-      bool empty = top.first == entries.size();
+      bool empty = top.first == count;
       if (ReadLimits(w.ctx, Kind::Names, top.view.node, &lo, &hi, &has) || !has || empty) {
         ok = false;
         break;
       }
-      ok = view(top.first) == std::string_view(lo.data, lo.size) &&
-           view(entries.size() - 1) == std::string_view(hi.data, hi.size);
+      ok = std::string_view(top.firstKey.data, top.firstKey.size) == std::string_view(lo.data, lo.size) &&
+           std::string_view(last.data, last.size) == std::string_view(hi.data, hi.size);
     }
     stack.pop_back();
   }
-  *seen = entries.size();
-  if (!ok) return false;
-  index.table.reserve(entries.size());
-  std::vector<uint64_t> hashes(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) hashes[i] = HashOf(view(i));
-  // The slots are fetched a few entries ahead, for the same reason.
-  constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i + kAhead < entries.size()) index.table.prefetch(hashes[i + kAhead]);
-    AddEntry(index, entries[i].keyObject, view(i), hashes[i], entries[i].value);
-  }
-  return true;
+  *seen = count;
+  if (!ok) DropValues(index);
+  return ok;
 }
 
 // The lookup through the tree's index: true with the slot (nullptr when
