@@ -844,6 +844,7 @@ ASErrorCode ReadLeaf(fz_context* ctx, pdf_obj* items, int count, LeafEntry* out)
 // empty) where the tree is not one the index may stand for. *seen: the
 // entries read.
 bool BuildIndex(pdf_obj* root, NameIndex& index, size_t* seen) {
+  DropValues(index);  // what a build cut short by an exception left
   Walk w(Kind::Names);
   struct Frame {
     NodeView view;
@@ -980,7 +981,6 @@ void IndexChanged(pdf_obj* root, std::string_view key, pdf_obj* storedKey, pdf_o
     forget();  // a key new to the index but not to the tree
   }
 }
-
 
 }  // namespace
 
