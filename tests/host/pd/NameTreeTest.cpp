@@ -299,7 +299,8 @@ TEST(NameTreeTest, RepeatedLookupsKeepTheWalksAnswers) {
 TEST(NameTreeTest, ValuesHandedOutOutliveTheTreesChanges) {
   testsupport::TempDir dir;
   std::string path = dir / "long.pdf";
-  auto r = testsupport::Run({"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "longnames", path});
+  auto r =
+      testsupport::Run({"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "longnames", path});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string longKey = "a-destination-named-at-length-";
   struct Case {
@@ -307,8 +308,9 @@ TEST(NameTreeTest, ValuesHandedOutOutliveTheTreesChanges) {
     int value;
     const char* change;  // what happens to its entry
   } cases[] = {
-      {"k005", 5, "replaced"},      {longKey + "007", 1007, "replaced"}, {"k009", 9, "removed"},
-      {longKey + "011", 1011, "removed"}, {"k020", 20, "none"},        {longKey + "030", 1030, "none"},
+      {"k005", 5, "replaced"}, {longKey + "007", 1007, "replaced"},
+      {"k009", 9, "removed"},  {longKey + "011", 1011, "removed"},
+      {"k020", 20, "none"},    {longKey + "030", 1030, "none"},
       {"k040", 40, "also borrowed"},
   };
   fz_context* ctx = host::Engine();
