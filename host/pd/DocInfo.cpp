@@ -138,12 +138,14 @@ void PDDocSetInfo(PDDoc doc, const char* infoKey, const char* buffer, ASInt32 nB
   NeedDoc(doc);
   if (!infoKey || !*infoKey || nBytes < 0 || (!buffer && nBytes)) host::Raise(genErrBadParm);
   host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    pdf_obj* trailer = pdf_trailer(ctx, doc->doc);
-    pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+    pdf_obj* info = pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Info));
     if (!pdf_is_dict(ctx, info)) {
       info = pdf_add_new_dict(ctx, doc->doc, 8);
-      pdf_dict_put_drop(ctx, trailer, PDF_NAME(Info), info);
-      info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+      // Adding the object may start a new xref section with a trailer of
+      // its own: the entry goes into the trailer that is current now, or a
+      // later call would not find the dictionary and make another.
+      pdf_dict_put_drop(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Info), info);
+      info = pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Info));
     }
     pdf_obj* key = pdf_new_name(ctx, infoKey);
     fz_try(ctx) { pdf_dict_put_drop(ctx, info, key, pdf_new_string(ctx, buffer ? buffer : "", nBytes)); }

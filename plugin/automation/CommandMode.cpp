@@ -127,6 +127,10 @@ template <class FileRunner>
 RunOutcome RunWideFolder(const CStringW& folder, CStringArrayW& log, FileRunner&& runFile) {
   CStringArrayW files;
   FindFilesRecursive(folder, u"pdf", files, false);
+  // The listing takes a sub-folder named like "x.pdf" as it takes a file;
+  // it is no input file, so it is neither counted nor opened.
+  for (INT_PTR i = files.GetCount(); i-- > 0;)
+    if (IsFolder(files[i])) files.RemoveAt(i);
   AddLogLineW(log, "Input folder: ", folder);
   AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
   // A folder with nothing to process is a failed input, as a missing file is.
@@ -140,6 +144,8 @@ template <class FileRunner>
 RunOutcome RunNarrowFolder(const CStringA& folder, CStringArrayW& log, bool withLines, FileRunner&& runFile) {
   CStringArray files;
   FindFilesByPatternA(folder, "*.pdf", files, false);
+  for (INT_PTR i = files.GetCount(); i-- > 0;)
+    if (IsFolderA(files[i])) files.RemoveAt(i);
   if (withLines) {
     AddLogLine(log, "Input folder: ", folder);
     AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
@@ -398,7 +404,9 @@ RunOutcome RunMergeByName(const CStringA& settings, CStringArrayW& log, const ch
       return RunOutcome::NothingRan;
     }
     CStringArrayW problems;
-    if (merge(record, problems)) return RunOutcome::Done;
+    // The merges answer true also when a job failed (an output refused or
+    // not written) or nothing was merged: the run counts that as failed.
+    if (merge(record, problems) && MergedEverything(record)) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute a merge operation:", settings);
     return RunOutcome::Failed;
   });
@@ -433,7 +441,8 @@ RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& 
       for (INT_PTR i = 0; i < errors.GetCount(); ++i) log.Add(errors[i]);
       return RunOutcome::NothingRan;
     }
-    if (RunMergeControlFile(control, nullptr)) return RunOutcome::Done;
+    // A job that failed (an output refused or not written) fails the run.
+    if (RunMergeControlFile(control, nullptr) && MergedEveryJob(control)) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute control file:", settings);
     return RunOutcome::Failed;
   });

@@ -32,7 +32,7 @@ bool RunMergeByName(ASCab params, Engine engine) {
   if (!params || !settings.LoadFromCab(params)) return false;
   CStringArrayW problems;
   if (!engine(settings, problems, 0)) return false;
-  return settings.NumCreated > 0 && settings.NumFailed == 0;
+  return MergedEverything(settings);
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ bool CBatchCommandMergeControlFile::ProcessDocument(AVCommand, PDDoc, ASCab para
   if (!ParseMergeControlFile(file, ToWide(path), errors)) return false;
   // Every job of the file is to be merged; one that failed fails the
   // command.
-  return RunMergeControlFile(file, nullptr) && file.NumMerged == int(file.Commands.GetSize());
+  return RunMergeControlFile(file, nullptr) && MergedEveryJob(file);
 }
 
 // ---- Merge Files From Folders

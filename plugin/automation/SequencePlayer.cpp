@@ -46,8 +46,14 @@ const char* const kAliases[][2] = {
 };
 
 // Each extension searched in the folder, with or without its sub-folders.
+// The listing takes a sub-folder named like "x.pdf" as it takes a file; it
+// is no input file (its files are found by the recursion, or not at all),
+// so it is dropped rather than failed as a document that does not open.
 void SearchFolder(const CStringA& folder, const CStringArray& extensions, CStringArray& files, bool recurse) {
+  const INT_PTR before = files.GetCount();
   for (int i = 0; i < extensions.GetSize(); ++i) FindFilesRecursiveA(folder, extensions[i], files, recurse);
+  for (INT_PTR i = files.GetCount(); i-- > before;)
+    if (IsFolderA(files[i])) files.RemoveAt(i);
 }
 
 // A host path from a device-independent path, as its display string.

@@ -350,13 +350,19 @@ bool CreateEmptyFile(const CStringW& path) {
 
 namespace {
 
-bool CreateParentOf(ASFileSys fileSys, ASPathName hostPath) {
+// Creates the folder (or, with parentOnly, the folder holding the path)
+// with every missing folder above it, and releases the path.
+bool CreateFolderOf(ASFileSys fileSys, ASPathName hostPath, bool parentOnly) {
   if (!hostPath) return false;
   bool ok = true;
   ASPathName parent = nullptr;
   DURING
-    parent = ASFileSysAcquireParent(fileSys, hostPath);
-    if (parent) ASFileSysCreateFolder(fileSys, parent, true);
+    if (parentOnly) {
+      parent = ASFileSysAcquireParent(fileSys, hostPath);
+      if (parent) ASFileSysCreateFolder(fileSys, parent, true);
+    } else {
+      ASFileSysCreateFolder(fileSys, hostPath, true);
+    }
   HANDLER
     ok = false;
   END_HANDLER
@@ -371,14 +377,21 @@ bool CreateParentFolder(const CStringW& path) {
   if (path.IsEmpty()) return false;
   ASFileSys fileSys = nullptr;
   ASPathName hostPath = ToHostPathWithFileSys(path, fileSys);
-  return CreateParentOf(fileSys, hostPath);
+  return CreateFolderOf(fileSys, hostPath, true);
 }
 
 bool CreateParentFolderA(const CStringA& path) {
   if (path.IsEmpty()) return false;
   ASFileSys fileSys = ASGetDefaultFileSys();
   ASPathName hostPath = NarrowHostPath(fileSys, path.GetString());
-  return CreateParentOf(fileSys, hostPath);
+  return CreateFolderOf(fileSys, hostPath, true);
+}
+
+bool CreateFolderPath(const CStringW& folder) {
+  if (folder.IsEmpty()) return false;
+  ASFileSys fileSys = nullptr;
+  ASPathName hostPath = ToHostPathWithFileSys(folder, fileSys);
+  return CreateFolderOf(fileSys, hostPath, false) && IsFolder(folder);
 }
 
 bool GetHostTempFilePath(CStringA& path) {

@@ -62,6 +62,9 @@ bool CreateEmptyFile(const CStringW& path);
 // only for a host error.
 bool CreateParentFolder(const CStringW& path);
 bool CreateParentFolderA(const CStringA& path);
+// Creates the folder itself with every missing folder above it; true when
+// it exists afterwards.
+bool CreateFolderPath(const CStringW& folder);
 bool GetHostTempFilePath(CStringA& path);
 
 // ---- host paths (the caller releases them with ASFileSysReleasePath)

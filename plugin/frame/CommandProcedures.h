@@ -85,6 +85,11 @@ void ExportPortfolioMetadataProc(void* clientData);
 // their proposed names and, after "Rename", the report.
 void AutoRenameProc(void* clientData);
 
+// Watch-folder setup: the job stops, the setup sheet edits it, and it
+// starts again unless the new settings do not validate (the reason is
+// shown and the job stays stopped).
+void WatchFolderSetupProc(void* clientData);
+
 // The help file's contents; the how-to documents of splitting and merging
 // in the host's viewer; the tutorial pages of splitting and merging on the
 // maker's site; the About box. These need no host version check.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "automation/FindDuplicatePagesCommand.h"
+#include "automation/WatchFolderSetup.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "document/AcrobatDoc.h"
@@ -168,6 +169,26 @@ void AutoRenameProc(void*) {
   job.Files.Copy(picker.m_entries);
   if (job.Files.GetSize() == 0) return;
   if (ShowRenameReview(job)) WriteRenameReport(job);
+}
+
+void WatchFolderSetupProc(void*) {
+  if (!CheckHostVersion()) return;
+  CWatchFolderConvertAndRename& job = GetWatchFolderJob();
+  job.Stop();
+  if (ShowWatchFolderSetup(job, nullptr)) {
+    // Set up by the user: the job is written back when the plug-in unloads.
+    SetWatchFolderJobInUse(true);
+    CStringW message;
+    if (!job.Validate(message)) {
+      AVAlertNote(CStringA(message));
+      return;
+    }
+    if (!job.HasOutputFolder()) {
+      AVAlertNote("Output folder is not specified or does not exist.");
+      return;
+    }
+  }
+  job.Start();
 }
 
 void DividePagesProc(void*) {

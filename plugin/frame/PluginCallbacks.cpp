@@ -3,6 +3,7 @@
 
 #include "automation/BatchCommands.h"
 #include "automation/CommandMode.h"
+#include "automation/WatchFolder.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "frame/CommandProcedures.h"
@@ -76,6 +77,13 @@ ASBool PluginUnload(void) {
   SaveRecord(file, kDeleteDuplicatePages, GetDuplicatePagesSettings());
   SaveRecord(file, kSeparatePagesBySizeKey, GetSeparateBySizeCommand());
   CabPutText(kLastUsedControlFile, file, GetLastUsedControlFile());
+  // A job this process never loaded nor set up (the command mode, or no
+  // record yet) would write its defaults over the user's record.
+  if (IsWatchFolderJobInUse()) {
+    ASCab job = ASCabNew();
+    SaveWatchFolderSettings(GetWatchFolderJob(), job);
+    ASCabPutCab(file, kWatchFolderAutoRenameKey, job);
+  }
   WriteCabToFile(path, file);
   ASCabDestroy(file);
   return true;
@@ -91,6 +99,28 @@ bool EnvironmentSet(const char* name) {
 // The command mode runs once from the host's idle loop; the period is in
 // ticks, as the host counts them.
 constexpr ASUns32 kCommandModePeriod = 60;
+constexpr ASUns32 kWatchFolderPeriod = 60;
+
+// Loads the watch-folder job when the settings file holds it, starts it,
+// and lets the idle procedure poll it from now on.
+void StartWatchFolder() {
+  CQuirnelApp& app = GetQuirnelApp();
+  if (ASCab file = ReadCabFromFile(app.GetSettingsFilePath())) {
+    if (ASCabGetType(file, kWatchFolderAutoRenameKey) == kASValueCabinet) {
+      CWatchFolderConvertAndRename& job = GetWatchFolderJob();
+      LoadWatchFolderSettings(job, ASCabGetCab(file, kWatchFolderAutoRenameKey));
+      if (app.GetDataFolder().IsEmpty()) app.SetUpPaths();
+      job.AutoRenameSettings = ToWide(app.GetDataFolder()) + kWatchFolderAutoRenameFile;
+      SetWatchFolderJobInUse(true);
+      job.Start();
+    }
+    ASCabDestroy(file);
+  }
+  SetWatchFolderFlag(true);
+  AVAppRegisterIdleProc(
+      reinterpret_cast<AVIdleProc>(ASCallbackCreate(gExtensionID, reinterpret_cast<ASCallback>(PollWatchFolder))),
+      nullptr, kWatchFolderPeriod);
+}
 
 }  // namespace
 
@@ -101,4 +131,5 @@ void OnAppDidInitialize(void*) {
         nullptr, kCommandModePeriod);
     return;
   }
+  StartWatchFolder();
 }

@@ -155,6 +155,8 @@ void AddPluginMenus() {
                kPortfolioMenu);
     // The direct items follow the submenus.
     AddItem(extensions, "&Auto-Rename PDF Files...", "CRVT:FolinarAutoRename", AutoRenameProc, false);
+    AddItem(extensions, "Convert, Rename and Process Files using Watch Folder ...",
+            "CRVT:FolinarAutoRenameWatchFolder", WatchFolderSetupProc, false);
     AVMenuRelease(extensions);
   }
   if (AVMenu help = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {

@@ -454,3 +454,7 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
   CloseReport(report, settings.LastReportFile);
   return result;
 }
+
+bool MergedEverything(const CMergeByNameSettings& settings) {
+  return settings.NumCreated > 0 && settings.NumFailed == 0;
+}

@@ -16,6 +16,11 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
 // False when there is no output folder or the first input is not a folder.
 bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, int showCover);
 
+// Whether a finished merge by names did all it was asked: at least one
+// output made and none failed. The merges answer true also when jobs
+// failed, so their unattended callers judge the run by this.
+bool MergedEverything(const CMergeByNameSettings& settings);
+
 // A PDF, or a file whose lower-case extension is an allowed one.
 bool IsAcceptedInput(const CMergeByNameSettings& settings, const CStringW& path);
 // Whether two lower-case name keys belong to one group.

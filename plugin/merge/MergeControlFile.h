@@ -54,3 +54,6 @@ bool ParseControlPage(const CStringW& value, CStringA& startPage);
 // Runs every job of a parsed file in order with the processing report.
 // False only when the file holds no job.
 bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor = nullptr);
+// Whether a run merged every job of the file; the run answers true whatever
+// the single jobs did, so its unattended callers judge it by this.
+bool MergedEveryJob(const CMergeControlFile& file);

@@ -148,3 +148,5 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
   if (monitor) monitor->Hide();
   return true;
 }
+
+bool MergedEveryJob(const CMergeControlFile& file) { return file.NumMerged == int(file.Commands.GetSize()); }

@@ -160,7 +160,13 @@ bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite
   error = 0;
   std::string from = Key(oldPath);
   std::string to = Key(newPath);
-  if (overwrite && to == from) return true;
+  // A move onto its own name is done already; a "unique" name would only
+  // give the file a " (1)" it never needed.
+  if (to == from && (overwrite || move)) {
+    RenamedTargets().insert(to);
+    if (move) PendingInputs().erase(from);
+    return true;
+  }
   // Overwriting never reaches a file of this run: those are treated as if
   // overwriting were off.
   bool replace = overwrite && !IsProtected(to);
@@ -189,14 +195,18 @@ bool RenameDocumentFile(CAcrobatDoc& document, ASConstCab settings, bool closeAn
   CStringW oldPath;
   document.GetFilePath(oldPath);
   CStringW newPath = GetFolderPath(fullPath) + newName;
-  if (!holder.OverwriteExisting) MakeUniqueCopyName(newPath);
+  // A file keeping its name is not made unique against itself.
+  auto makeUnique = [&](CStringW& path) {
+    if (!holder.OverwriteExisting && !(closeAndMove && Key(path) == Key(oldPath))) MakeUniqueCopyName(path);
+  };
+  makeUnique(newPath);
   if (holder.MoveOnSuccess && !holder.OutputFolder.IsEmpty()) {
     CStringW folder = holder.OutputFolder;
     // A Linux folder is joined with '/', so messages show the real path.
     char16_t last = folder[folder.GetLength() - 1];
     if (last != u'/' && last != u'\\') folder += folder.Find(u'/') >= 0 ? u"/" : u"\\";
     newPath = folder + GetFileName(newPath);
-    if (!holder.OverwriteExisting) MakeUniqueCopyName(newPath);
+    makeUnique(newPath);
   }
   DWORD error = 0;
   if (closeAndMove) {

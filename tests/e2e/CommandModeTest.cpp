@@ -11,68 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "CommandModeSupport.h"
 #include "TestSupport.h"
 
 using testsupport::TempDir;
+using namespace commandmode;
 
 namespace {
-
-constexpr int kDone = 0, kNothingRan = 3, kFailed = 4, kHostError = 5;
-
-// Pages with the given words, one a page, by reportlab.
-const char kWords[] =
-    "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
-    "for w in sys.argv[2:]:\n"
-    "    c.drawString(72, 700, w); c.showPage()\n"
-    "c.save()\n";
-
-std::string MakeWordsPdf(const std::string& path, const std::vector<std::string>& words) {
-  std::vector<std::string> argv = {testsupport::Python(), "-c", kWords, path};
-  argv.insert(argv.end(), words.begin(), words.end());
-  EXPECT_EQ(testsupport::Run(argv).status, 0);
-  return path;
-}
-
-std::string Settings(const std::string& entries) {
-  return R"({ "FolinarCabinet": 1, "entries": { )" + entries + " } }";
-}
-
-std::vector<std::string> Files(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string Text(const std::string& pdf) { return testsupport::Run({"pdftotext", pdf, "-"}).out; }
-
-bool QpdfCheck(const std::string& pdf) { return testsupport::Run({"qpdf", "--check", pdf}).status == 0; }
-
-// The lines of a log file without their time stamps; the stamps and the
-// byte-order mark are checked on the way.
-std::vector<std::string> LogLines(const std::string& path, int* boms = nullptr) {
-  std::string text = testsupport::ReadFile(path);
-  int count = 0;
-  for (size_t at = text.find("\xEF\xBB\xBF"); at != std::string::npos; at = text.find("\xEF\xBB\xBF", at + 1))
-    ++count;
-  if (boms) *boms = count;
-  EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "the file starts with the byte-order mark";
-  text.erase(0, 3);
-  static const std::regex stamp(R"(^\d\d/\d\d/\d{4} , \d\d:\d\d:\d\d: )");
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
-    if (end == std::string::npos) break;
-    std::string line = text.substr(start, end - start);
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(line, m, stamp)) << line;
-    lines.push_back(m.empty() ? line : line.substr(m.length(0)));
-    start = end + 2;
-  }
-  return lines;
-}
 
 class CommandMode : public ::testing::Test {
  protected:
@@ -80,29 +25,13 @@ class CommandMode : public ::testing::Test {
   // (and no others of ours), its user folders in a fresh home, ended after
   // 30 seconds at most.
   testsupport::CommandResult Run(const std::vector<std::string>& variables) {
-    std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "30", testsupport::BinDir() + "/folinar"};
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
-                                    "XDG_DOCUMENTS_DIR=" + home / "Documents", "FOLINAR_BAT_ENABLE=1"};
-    env.insert(env.end(), variables.begin(), variables.end());
-    auto result = testsupport::Run(argv, env);
-    EXPECT_NE(result.status, 124) << "the host did not end by itself";
-    return result;
+    return RunFolinar(home.path(), variables);
   }
   std::string log() const { return dir / "run.log"; }
 
   TempDir dir;
   TempDir home;
 };
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
 
 TEST_F(CommandMode, EachFailureEndsWithItsLinesAndStatus) {
   const std::string settings = dir / "settings.cfs";
@@ -278,19 +207,7 @@ TEST_F(CommandMode, SeparateByPageSizeAndFindDuplicatesOverAFolder) {
 
 // The split profile of the manual: pages 1-3 and 4-6 into "-part-NNN" files.
 std::string SplitProfile(const std::string& folder) {
-  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/split-settings.md");
-  size_t at = manual.find("```json\n");
-  size_t end = manual.find("```", at + 8);
-  std::string profile = manual.substr(at + 8, end - at - 8);
-  const std::string from = "/home/zoe/Split";
-  profile.replace(profile.find(from), from.size(), folder);
-  return profile;
-}
-
-int Pages(const std::string& pdf) {
-  auto info = testsupport::Run({"pdfinfo", pdf}).out;
-  size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+  return Replaced(Blocks("split-settings.md", "json").at(0), "/home/zoe/Split", folder);
 }
 
 // " split " over a folder splits each of its PDF files; the inputs stay.
@@ -389,17 +306,7 @@ TEST_F(CommandMode, MergeWritesTheNamedOutput) {
 // Every shell example of the command mode's section of the manual runs as
 // written, in a folder holding the files it names.
 TEST_F(CommandMode, ManualExamplesRun) {
-  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/command-line.md");
-  const size_t section = manual.find("## The command mode");
-  ASSERT_NE(section, std::string::npos);
-  std::vector<std::string> examples;
-  for (size_t at = manual.find("```sh\n", section); at != std::string::npos; at = manual.find("```sh\n", at)) {
-    at += 6;
-    size_t end = manual.find("```", at);
-    ASSERT_NE(end, std::string::npos);
-    examples.push_back(manual.substr(at, end - at));
-    at = end + 3;
-  }
+  const std::vector<std::string> examples = Blocks("command-line.md", "sh");
   ASSERT_EQ(examples.size(), 3u);
 
   MakeWordsPdf(dir / "report.pdf", {"Intro", "DRAFT", "End"});

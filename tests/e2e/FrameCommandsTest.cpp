@@ -92,6 +92,7 @@ std::string Listing(bool document) {
          "    &Extract Portfolio(s)... [CRVT:AutoExtractPackage]\n"
          "    Export Content &Metadata... [CRVT:AutoExportMetadataPackage]\n"
          "  &Auto-Rename PDF Files... [CRVT:FolinarAutoRename]\n"
+         "  Convert, Rename and Process Files using Watch Folder ... [CRVT:FolinarAutoRenameWatchFolder]\n"
          "&Help [Help]\n"
          "  &Using Extensions [UsingExtensions]\n"
          "    Folinar... [CRVT:FolinarHelp]\n"

@@ -20,6 +20,13 @@ std::string InputPath() {
 
 }  // namespace
 
+// A size read from a damaged file (a negative stream length, say) can reach
+// the PDF engine's allocator as an impossible request. The C library answers
+// it with a null pointer, which the engine turns into an error the host
+// reports; the sanitizer's allocator would end the process instead, so it is
+// told to answer as the C library does.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = InputPath();
   FILE* f = std::fopen(path.c_str(), "wb");

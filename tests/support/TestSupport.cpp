@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -196,6 +198,34 @@ std::vector<std::string> ScopedOpener::Opened(size_t count) const {
     usleep(10000);
   }
   return lines;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ReportMessages(const std::string& path) {
+  std::string text = ReadFile(path);
+  std::vector<std::string> lines;
+  size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    size_t sep = line.find(" : ");
+    lines.push_back(sep == std::string::npos ? line : line.substr(sep + 3));
+    start = end + 2;
+  }
+  return lines;
+}
+
+size_t CountMatching(const std::vector<std::string>& lines, const std::string& pattern) {
+  std::regex re(pattern);
+  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, re); });
 }
 
 }  // namespace testsupport

@@ -86,6 +86,14 @@ std::vector<unsigned char> GrayPixels(const std::string& pdf, const std::string&
 // everywhere (SIZE_MAX).
 size_t DifferentPixels(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after);
 
+// The names in a folder (hidden ones too), sorted; empty for a missing folder.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+// The messages of a report file whose lines are "STAMP : MESSAGE" ended by
+// CR LF (a leading byte-order mark skipped), and how many match a pattern.
+std::vector<std::string> ReportMessages(const std::string& path);
+size_t CountMatching(const std::vector<std::string>& lines, const std::string& pattern);
+
 std::string BinDir();
 
 // Runs the host program (BinDir()/folinar) with the arguments, its user

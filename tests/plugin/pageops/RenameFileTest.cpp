@@ -322,12 +322,13 @@ TEST_F(RenameFileTest, NoFileIsLost) {
     EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"Same.pdf", "Same (1).pdf"}));
     EXPECT_EQ(Contents({folder.path()}), before);
 
-    // A name equal to the present one: the file keeps its bytes (and its
-    // name when overwriting is on).
+    // A name equal to the present one: the file keeps its bytes and its
+    // name, with or without overwriting (never " (2)" against itself).
     std::string present = ReadFile(folder / "Same.pdf");
     ASSERT_TRUE(Rename(folder / "Same.pdf", same, messages));
     EXPECT_EQ(Contents({folder.path()}), before);
-    EXPECT_EQ(ReadFile(folder / (overwrite ? "Same.pdf" : "Same (2).pdf")), present);
+    EXPECT_EQ(ReadFile(folder / "Same.pdf"), present);
+    EXPECT_FALSE(testsupport::FileExists(folder / "Same (2).pdf"));
 
     // Components that give nothing: not renamed, said so.
     CAutoRenameSettings nothing;

@@ -19,17 +19,6 @@ namespace {
 using DocumentPropertiesTest = SplitDialogTest;
 const char kSheet[] = "Document Properties";
 
-// The page of the sheet holding the control: the page shown when two
-// pages have a control of that id.
-HWND PageOf(HWND sheet, int id) {
-  HWND found = nullptr;
-  for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (!GetDlgItem(c, id)) continue;
-    if (IsWindowVisible(c)) return c;
-    if (!found) found = c;
-  }
-  return found ? found : sheet;
-}
 
 TEST_F(DocumentPropertiesTest, FileNamePageChoosesTheNameAndTheDescription) {
   // A custom name needs a name: without one the page starts on the

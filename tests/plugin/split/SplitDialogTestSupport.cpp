@@ -126,6 +126,18 @@ PDDoc OpenPdf(const std::string& path) {
 
 std::string Lang(const char* key) { return GetLangString(key, ""); }
 
+// The page of the sheet holding the control: the page shown when two
+// pages have a control of that id.
+HWND PageOf(HWND sheet, int id) {
+  HWND found = nullptr;
+  for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!GetDlgItem(c, id)) continue;
+    if (IsWindowVisible(c)) return c;
+    if (!found) found = c;
+  }
+  return found ? found : sheet;
+}
+
 void SplitDialogTest::SetUp() {
   ASSERT_TRUE(LoadPluginInProcess());
   win::responder::Clear();

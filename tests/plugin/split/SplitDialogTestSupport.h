@@ -36,6 +36,9 @@ void PrintLogOnFailure();
 void LoadShippedTexts();
 // Sends a notification (LBN_DBLCLK, EN_CHANGE...) of a control to its dialog.
 void Notify(HWND dialog, int id, int code);
+// The page of a property sheet holding the control: the page shown when
+// two pages have a control of that id (the sheet itself when none has).
+HWND PageOf(HWND sheet, int id);
 
 // Points the registry profile and the documents folder at a temporary
 // folder for the life of the object.

@@ -1,0 +1,1063 @@
+// The watch-folder job engine. The header tells the rules; the pieces here:
+// - Engine: what the job remembers between polls (the files seen with their
+//   size and time, the queue of settled files, the held lock, messages
+//   already logged once);
+// - the lock file: created exclusively, flock()ed while its owner lives,
+//   holding the owner's machine, process and start time, the planned output
+//   and, once known, the result and a failed move's reason;
+// - scanning, processing, finishing and the report log.
+#include "automation/WatchFolder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+
+#include "common/ActivityLog.h"
+#include "common/FileOps.h"
+#include "common/Filename.h"
+#include "common/SystemUtils.h"
+#include "common/UniqueNames.h"
+#include "document/Conversion.h"
+#include "document/HostBatchCommands.h"
+#include "pageops/RenameFile.h"
+#include "common/CabinetAccess.h"
+#include "win/FsPath.h"
+#include "win/WinError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kLockText[] = "Folinar lock file";
+// A lock that names no owner (its writer died between creating and filling
+// it) is stale after this long.
+constexpr int kOwnerlessLockSeconds = 5;
+// How often the folder may be listed while nothing is queued.
+constexpr auto kRelistPause = std::chrono::milliseconds(250);
+
+WatchFolderSavedHook gSavedHook = nullptr;
+bool gWatchFlag = false;
+
+std::string Fs(const CStringW& path) { return FsPathFromWin(path); }
+CStringW FromFs(const std::string& path) { return ToWide(WinPathFromFs(path)); }
+CStringW FromUtf8Text(const std::string& text) { return ToWide(CStringA(text.c_str())); }
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// The start time of a process in clock ticks since boot (field 22 of its
+// stat line), empty when the process does not exist.
+std::string ProcessStartTime(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  // Fields after the name start with the state (field 3); the start time is field 22.
+  for (int i = 3; i <= 22 && (fields >> field); ++i)
+    if (i == 22) return field;
+  return {};
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string text;
+  if (in) std::getline(in, text);
+  return Trimmed(text);
+}
+
+const std::string& HostName() {
+  static const std::string name = [] {
+    char buffer[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0) return std::string("localhost");
+    return std::string(buffer);
+  }();
+  return name;
+}
+
+const std::string& BootId() {
+  static const std::string id = ReadSmallFile("/proc/sys/kernel/random/boot_id");
+  return id;
+}
+
+// Read again in a forked child, which is a process of its own.
+const std::string& OwnStartTime() {
+  static pid_t pid = 0;
+  static std::string start;
+  if (pid != ::getpid()) {
+    pid = ::getpid();
+    start = ProcessStartTime(static_cast<long>(pid));
+  }
+  return start;
+}
+
+// The fields of a lock file, one "key: value" per line after the first.
+struct LockInfo {
+  bool ours = false;  // written by this program
+  std::string host, boot, pid, start, input, output, result, reason, moveFailed;
+};
+
+LockInfo ParseLock(const std::string& text) {
+  LockInfo info;
+  std::istringstream in(text);
+  std::string line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    line = Trimmed(line);
+    if (first) {
+      info.ours = line == kLockText;
+      first = false;
+      continue;
+    }
+    size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    std::string key = line.substr(0, colon), value = line.substr(colon + 2);
+    if (key == "host") info.host = value;
+    else if (key == "boot") info.boot = value;
+    else if (key == "pid") info.pid = value;
+    else if (key == "start") info.start = value;
+    else if (key == "output") info.output = value;
+    else if (key == "input") info.input = value;
+    else if (key == "result") info.result = value;
+    else if (key == "reason") info.reason = value;
+    else if (key == "move failed") info.moveFailed = value;
+  }
+  return info;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string ReadFd(int fd) {
+  std::string text;
+  char buffer[4096];
+  if (::lseek(fd, 0, SEEK_SET) < 0) return text;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > 65536) break;  // a lock is a few lines; never read more
+  }
+  return text;
+}
+
+// A path with its links resolved: the longest existing head goes through
+// realpath, the rest is appended as written, "." and ".." folded.
+std::string ResolvedPath(const CStringW& path) {
+  std::string p = Fs(path);
+  if (p.empty()) return p;
+  std::error_code ec;
+  fs::path absolute = fs::absolute(fs::path(p), ec);
+  if (ec) return p;
+  absolute = absolute.lexically_normal();
+  fs::path head = absolute, tail;
+  while (!head.empty() && !fs::exists(head, ec)) {
+    fs::path name = head.filename();
+    if (name.empty()) {  // trailing separator
+      head = head.parent_path();
+      continue;
+    }
+    tail = tail.empty() ? name : name / tail;
+    fs::path parent = head.parent_path();
+    if (parent == head) break;
+    head = parent;
+  }
+  fs::path resolved = fs::canonical(head, ec);
+  if (ec) resolved = head;
+  if (!tail.empty()) resolved /= tail;
+  std::string s = resolved.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// Whether inner is the folder outer or lies inside it.
+bool IsSameOrInside(const std::string& inner, const std::string& outer) {
+  if (inner == outer) return true;
+  if (outer == "/") return true;
+  return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '/';
+}
+
+CStringW BuildDate() { return ToWide(CStringA(__DATE__)); }
+
+// The local time in the locale's short forms.
+CStringW LocalTimeText() {
+  time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  char buffer[128] = {};
+  strftime(buffer, sizeof buffer, "%x %X", &local);
+  return ToWide(CStringA(buffer));
+}
+
+// Where a process writes an output before renaming it into place: a hidden
+// folder of its own in the output folder, so two processes never write one
+// file, and whatever a process killed while saving left there (the save's
+// own temporary files too) goes with the folder.
+// Named by process id and start time: a process that reuses a dead one's id
+// never shares its folder.
+CStringW TempOutputFolder(const CStringW& output, const std::string& pid, const std::string& start) {
+  return GetFolderPath(output) + u".folinar-part-" + FromFs(pid) + u"-" + FromFs(start) + u"\\";
+}
+
+// Which file a path names now (device, inode, size, modification time);
+// empty when there is none. A lock keeps it so that a later run can tell
+// the file its dead owner worked on from a new one of the same name.
+std::string FileIdentity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+CStringW ErrnoText(int error) { return ToWide(CStringA(std::strerror(error))); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- Engine
+
+// What a file looked like the last time the folder was listed.
+struct FileLook {
+  off_t size = -1;
+  struct timespec mtime {};
+  std::chrono::steady_clock::time_point since;  // when it last changed (or was first seen)
+  bool seenThisListing = false;
+};
+
+struct CWatchFolderJobItem::Engine {
+  std::unordered_map<std::string, FileLook> looks;  // by file name
+  std::deque<std::string> ready;                    // settled names, in listing order
+  std::chrono::steady_clock::time_point lastListing{};
+  std::string listedFolder;
+  int lockFd = -1;             // the held lock of the current file
+  CStringW lockPath;
+  CStringW plannedOutput;      // of the current file
+  bool onlyMove = false;       // the current file was done by a dead owner: move only
+  std::set<std::string> loggedOnce;  // messages logged once per process
+  CStringW invalidMessage;     // the last validation message logged
+  CStringW failReason;         // why the current file failed
+  // When the last file was finished, for the pacing: LastFinish counts
+  // whole seconds (a file finished at 10.9 s would let the next start at
+  // 12.0 s, 1.1 s later, under a 2 s interval) and follows clock changes.
+  std::chrono::steady_clock::time_point finished = std::chrono::steady_clock::now();
+};
+
+struct WatchFolderEngineAccess {
+  static CWatchFolderJobItem::Engine& Of(CWatchFolderJobItem& job) { return *job.m_engine; }
+};
+
+namespace {
+
+// Takes, holds and releases the lock of one input file.
+class LockFile {
+ public:
+  // Creates the lock exclusively, with the owner's lines; -1 when it exists
+  // or cannot be made.
+  static int Create(const CStringW& lockPath, int& error) {
+    std::string path = Fs(lockPath);
+    int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      error = errno;
+      return -1;
+    }
+    // The kernel drops this lock when the process dies, whatever the way:
+    // that is how a later process knows the owner is gone.
+    ::flock(fd, LOCK_EX);
+    std::string text = std::string(kLockText) + "\r\nhost: " + HostName() + "\r\nboot: " + BootId() +
+                       "\r\npid: " + std::to_string(::getpid()) + "\r\nstart: " + OwnStartTime() + "\r\n";
+    WriteAll(fd, text);
+    error = 0;
+    return fd;
+  }
+  static void Append(int fd, const std::string& key, const CStringW& value) {
+    // Paths as the file system names them, for the people and programs who read locks.
+    Append(fd, key, key == "output" ? Fs(value) : ToUtf8(std::u16string_view(value.GetString(), value.GetLength())));
+  }
+  static void Append(int fd, const std::string& key, std::string value) {
+    if (fd < 0) return;
+    ::lseek(fd, 0, SEEK_END);
+    std::replace(value.begin(), value.end(), '\n', ' ');
+    std::replace(value.begin(), value.end(), '\r', ' ');
+    WriteAll(fd, key + ": " + value + "\r\n");
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- job item
+
+CWatchFolderJobItem::CWatchFolderJobItem() : LastFinish(time(nullptr)), m_engine(new Engine) {}
+
+CWatchFolderJobItem::~CWatchFolderJobItem() {
+  Stop();
+  if (m_engine->lockFd >= 0) ::close(m_engine->lockFd);
+  delete m_engine;
+}
+
+CStringW CWatchFolderJobItem::GetLockFilePath(const CStringW& path) { return RemoveFileExtension(path) + u".lock"; }
+
+bool CWatchFolderJobItem::SetFolders(const CStringW& input, const CStringW& success, const CStringW& failed,
+                                     const CStringW& report, CStringW& message) {
+  InputFolder = input;
+  SuccessFolder = success;
+  FailedFolder = failed;
+  ReportFile = report;
+  Valid = Validate(message);
+  return Valid;
+}
+
+bool CWatchFolderJobItem::Validate(CStringW& message) {
+  message = u"One of the folders or report file is not specified.";
+  if (InputFolder.IsEmpty() || SuccessFolder.IsEmpty() || FailedFolder.IsEmpty() || ReportFile.IsEmpty())
+    return false;
+  for (const CStringW* folder : {&InputFolder, &SuccessFolder, &FailedFolder}) {
+    if (!IsFolder(*folder)) {
+      message.Format(u"%s folder does not exist.", folder->GetString());
+      return false;
+    }
+  }
+  // Folders that coincide or nest would feed the job its own files: outputs
+  // or moved inputs would be picked again for ever.
+  struct Named {
+    const CStringW* path;
+    std::string resolved;
+  };
+  std::vector<Named> folders = {{&InputFolder, ResolvedPath(InputFolder)},
+                                {&SuccessFolder, ResolvedPath(SuccessFolder)},
+                                {&FailedFolder, ResolvedPath(FailedFolder)}};
+  if (const CStringW* outputFolder = GetOutputFolderToValidate()) {
+    CStringW output = *outputFolder;
+    output.Trim();
+    if (!output.IsEmpty()) folders.push_back({outputFolder, ResolvedPath(output)});
+  }
+  for (size_t i = 0; i < folders.size(); ++i) {
+    for (size_t j = i + 1; j < folders.size(); ++j) {
+      if (IsSameOrInside(folders[i].resolved, folders[j].resolved) ||
+          IsSameOrInside(folders[j].resolved, folders[i].resolved)) {
+        message.Format(u"Folders %s and %s must not be the same folder or lie inside one another.",
+                       folders[i].path->GetString(), folders[j].path->GetString());
+        return false;
+      }
+    }
+  }
+  if (IsSameOrInside(ResolvedPath(ReportFile), folders[0].resolved)) {
+    message.Format(u"Report file %s must not lie inside the input folder %s.", ReportFile.GetString(),
+                   InputFolder.GetString());
+    return false;
+  }
+  message.Empty();
+  return true;
+}
+
+void CWatchFolderJobItem::Start() {
+  if (Running || !Run) return;
+  Running = true;
+  CStringW line;
+  line.Format(u"WatchFolder Job (%s) started. Build date: %s", JobName.GetString(), BuildDate().GetString());
+  Log(line);
+}
+
+void CWatchFolderJobItem::Stop() {
+  if (!Running) return;
+  Running = false;
+  CStringW line;
+  line.Format(u"WatchFolder Job (%s) stopped. Build date: %s", JobName.GetString(), BuildDate().GetString());
+  Log(line);
+}
+
+bool CWatchFolderJobItem::Log(const CStringW& message) {
+  if (ReportFile.IsEmpty()) return false;
+  std::string path = Fs(ReportFile);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && st.st_size > 1000000) {
+    time_t now = time(nullptr);
+    struct tm t {};
+    localtime_r(&now, &t);
+    CStringW rolled;
+    rolled.Format(u"%s-%d-%d-%d-%d-%d-%d.log", RemoveFileExtension(ReportFile).GetString(), t.tm_mday, t.tm_mon + 1,
+                  t.tm_year + 1900, t.tm_sec, t.tm_min, t.tm_hour);
+    // Two rollovers in one second must not overwrite the first one's file.
+    MakeUniqueCopyName(rolled);
+    DWORD error = 0;
+    MoveFileLongPath(ReportFile, rolled, error);
+  }
+  CStringW line;
+  line.Format(u"%s : %s\r\n", LocalTimeText().GetString(), message.GetString());
+  std::string bytes = ToUtf8(std::u16string_view(line.GetString(), line.GetLength()));
+  // One write on an appending descriptor: lines of several processes
+  // sharing a report never interleave.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return true;  // the line is lost; the job goes on
+  struct stat now {};
+  if (::fstat(fd, &now) == 0 && now.st_size == 0) bytes.insert(0, "\xEF\xBB\xBF");
+  WriteAll(fd, bytes);
+  ::close(fd);
+  return true;
+}
+
+bool CWatchFolderJobItem::AcceptFile(const CStringW&) { return true; }
+
+bool CWatchFolderJobItem::Poll() {
+  if (!Running) return false;
+  CStringW message;
+  Valid = Validate(message);
+  if (!Valid) {
+    // An invalid job says so once, not at every poll.
+    if (message != m_engine->invalidMessage) {
+      m_engine->invalidMessage = message;
+      Log(message);
+      LogLineW(message.GetString());
+    }
+    return false;
+  }
+  m_engine->invalidMessage.Empty();
+  if (std::chrono::steady_clock::now() - m_engine->finished < std::chrono::seconds(TimeInterval)) return false;
+  if (!PickNext()) return false;
+  // PickNext holds the lock of the file it picked. Whatever happens while
+  // the file is processed, it is finished: moved and unlocked, or kept with
+  // its lock, never left current (which would stall the job).
+  if (!m_engine->onlyMove) {
+    ASErrorCode hostError = 0;
+    bool failed = false;
+    try {
+      DURING
+        ProcessFile();
+      HANDLER
+        hostError = ERRORCODE;
+      END_HANDLER
+    } catch (...) {
+      failed = true;
+    }
+    if (hostError || failed) {
+      Succeeded = false;
+      m_engine->failReason.Format(u"Error: File %s could not be processed (error %d).", CurrentFile.GetString(),
+                                  static_cast<int>(hostError));
+      LockFile::Append(m_engine->lockFd, "reason", m_engine->failReason);
+      Log(m_engine->failReason);
+    }
+  }
+  FinishFile();
+  return true;
+}
+
+// Lists the folder, updates what each file looked like and queues those
+// that have settled. Called only when the queue is empty.
+static void ListFolder(CWatchFolderJobItem::Engine& engine, const std::string& folder, int64_t settleSeconds) {
+  auto now = std::chrono::steady_clock::now();
+  engine.lastListing = now;
+  if (engine.listedFolder != folder) {
+    engine.looks.clear();
+    engine.listedFolder = folder;
+  }
+  for (auto& [name, look] : engine.looks) look.seenThisListing = false;
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  if (ec) return;
+  const auto settle = std::chrono::seconds(settleSeconds);
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    struct stat st {};
+    if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    auto found = engine.looks.find(name);
+    if (found == engine.looks.end()) {
+      FileLook look;
+      look.size = st.st_size;
+      look.mtime = st.st_mtim;
+      look.since = now;
+      look.seenThisListing = true;
+      engine.looks.emplace(name, look);
+      continue;
+    }
+    FileLook& look = found->second;
+    look.seenThisListing = true;
+    if (look.size != st.st_size || look.mtime.tv_sec != st.st_mtim.tv_sec || look.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+      look.size = st.st_size;
+      look.mtime = st.st_mtim;
+      look.since = now;
+      continue;
+    }
+    if (now - look.since >= settle) engine.ready.push_back(name);
+  }
+  for (auto it2 = engine.looks.begin(); it2 != engine.looks.end();) {
+    if (!it2->second.seenThisListing) it2 = engine.looks.erase(it2);
+    else ++it2;
+  }
+}
+
+namespace {
+
+enum class LeaseResult { Free, Busy, Unavailable };
+
+// Whether some process has the file open for writing: a read lease is
+// refused then. Released at once.
+LeaseResult TestReadLease(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return LeaseResult::Busy;
+  LeaseResult result = LeaseResult::Free;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  } else if (errno == EAGAIN || errno == EBUSY) {
+    result = LeaseResult::Busy;
+  } else {
+    result = LeaseResult::Unavailable;
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace
+
+bool CWatchFolderJobItem::FindNext(CStringW& path) {
+  Engine& engine = *m_engine;
+  path.Empty();
+  std::string folder = Fs(InputFolder);
+  while (!folder.empty() && folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (engine.listedFolder != folder) engine.ready.clear();
+  if (engine.ready.empty()) {
+    auto now = std::chrono::steady_clock::now();
+    if (engine.listedFolder == folder && now - engine.lastListing < kRelistPause) return false;
+    ListFolder(engine, folder, SettleTime);
+  }
+  CStringW folderW = InputFolder;
+  AddTrailingSlash(folderW);
+  while (!engine.ready.empty()) {
+    std::string name = engine.ready.front();
+    engine.ready.pop_front();
+    auto look = engine.looks.find(name);
+    if (look == engine.looks.end()) continue;
+    CStringW candidate = folderW + FromFs(name);
+    CStringW unused;
+    if (GivenUpFiles.m_Map.Lookup(candidate, unused)) continue;
+    if (GetFileExtension(candidate).CompareNoCase(u"lock") == 0) continue;
+    if (!AcceptFile(candidate)) continue;
+    // Still as it was when it settled?
+    std::string full = folder + "/" + name;
+    struct stat st {};
+    if (::stat(full.c_str(), &st) != 0) {
+      engine.looks.erase(look);
+      continue;
+    }
+    if (st.st_size != look->second.size || st.st_mtim.tv_sec != look->second.mtime.tv_sec ||
+        st.st_mtim.tv_nsec != look->second.mtime.tv_nsec) {
+      look->second.size = st.st_size;
+      look->second.mtime = st.st_mtim;
+      look->second.since = std::chrono::steady_clock::now();
+      continue;
+    }
+    LeaseResult lease = TestReadLease(full);
+    if (lease == LeaseResult::Busy) {
+      look->second.since = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (lease == LeaseResult::Unavailable && engine.loggedOnce.insert("lease:" + folder).second) {
+      CStringW line;
+      line.Format(u"No read lease can be taken in %s: files are taken once their size and time stay unchanged.",
+                  InputFolder.GetString());
+      Log(line);
+    }
+    path = candidate;
+    Succeeded = false;
+    return true;
+  }
+  return false;
+}
+
+bool CWatchFolderJobItem::PickNext() {
+  if (!CurrentFile.IsEmpty()) return false;
+  Engine& engine = *m_engine;
+  for (;;) {
+    CStringW path;
+    if (!FindNext(path)) {
+      CurrentFile.Empty();
+      Succeeded = false;
+      return false;
+    }
+    CStringW lockPath = GetLockFilePath(path);
+    engine.onlyMove = false;
+    engine.plannedOutput.Empty();
+    engine.failReason.Empty();
+    int error = 0;
+    int fd = LockFile::Create(lockPath, error);
+    if (fd < 0 && error == EEXIST) {
+      // Someone holds the lock: another process at work, a file waiting for
+      // its move, or a lock left by a process that died.
+      std::string lp = Fs(lockPath);
+      int existing = ::open(lp.c_str(), O_RDWR | O_CLOEXEC);
+      if (existing < 0) continue;
+      if (::flock(existing, LOCK_EX | LOCK_NB) != 0) {
+        ::close(existing);
+        continue;  // its owner lives
+      }
+      struct stat held {}, now {};
+      if (::fstat(existing, &held) != 0 || ::stat(lp.c_str(), &now) != 0 || held.st_ino != now.st_ino ||
+          held.st_dev != now.st_dev) {
+        ::close(existing);  // replaced or removed meanwhile
+        continue;
+      }
+      LockInfo info = ParseLock(ReadFd(existing));
+      bool stale = false;
+      if (info.ours && !info.host.empty() && info.host == HostName()) {
+        bool sameBoot = !info.boot.empty() && info.boot == BootId();
+        bool ownerAlive = sameBoot && !info.pid.empty() &&
+                          ProcessStartTime(std::strtol(info.pid.c_str(), nullptr, 10)) == info.start;
+        stale = !ownerAlive && !(info.pid == std::to_string(::getpid()) && info.start == OwnStartTime());
+      } else if ((info.ours || held.st_size == 0) && info.host.empty() && held.st_size < 64 &&
+                 time(nullptr) - held.st_mtime > kOwnerlessLockSeconds) {
+        stale = true;  // its writer died before naming itself
+      }
+      if (!stale) {
+        if (!info.ours || (!info.host.empty() && info.host != HostName())) {
+          std::string key = "foreign:" + lp;
+          if (engine.loggedOnce.insert(key).second) {
+            CStringW line;
+            line.Format(u"File %s is locked by %s; it is left alone.", path.GetString(),
+                        info.host.empty() ? u"another program" : FromFs(info.host).GetString());
+            Log(line);
+          }
+        }
+        ::close(existing);
+        continue;
+      }
+      // Take the dead owner's lock over: rewrite it as ours, keeping what it
+      // had done.
+      std::string identity = FileIdentity(Fs(path));
+      if (identity.empty()) {
+        // The owner died after the move: only its lock was left.
+        ::unlink(lp.c_str());
+        ::close(existing);
+        continue;
+      }
+      // Its work concerned this file, not one dropped later under its name.
+      bool sameInput = info.input.empty() || info.input == identity;
+      CStringW output = info.output.empty() ? CStringW() : FromFs(info.output);
+      bool outputExists = sameInput && !output.IsEmpty() && FileExists(output);
+      ::ftruncate(existing, 0);
+      ::lseek(existing, 0, SEEK_SET);
+      std::string text = std::string(kLockText) + "\r\nhost: " + HostName() + "\r\nboot: " + BootId() +
+                         "\r\npid: " + std::to_string(::getpid()) + "\r\nstart: " + OwnStartTime() + "\r\n";
+      WriteAll(existing, text);
+      fd = existing;
+      CStringW line;
+      LockFile::Append(existing, "input", identity);
+      if ((sameInput && !info.result.empty()) || outputExists) {
+        engine.onlyMove = true;
+        engine.plannedOutput = output;
+        Succeeded = info.result.empty() ? true : info.result == "success";
+        engine.failReason = FromUtf8Text(info.reason);
+        if (!info.reason.empty()) LockFile::Append(fd, "reason", engine.failReason);
+        if (!info.output.empty()) LockFile::Append(fd, "output", output);
+        LockFile::Append(fd, "result", Succeeded ? CStringW(u"success") : CStringW(u"failed"));
+        line.Format(u"Stale lock of %s taken over (process %s on %s is gone): only the move is left.",
+                    path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host).GetString());
+      } else {
+        // The dead owner's half-written output, if any, goes.
+        if (!output.IsEmpty() && !info.pid.empty()) DeleteFolderTree(TempOutputFolder(output, info.pid, info.start));
+        line.Format(u"Stale lock of %s taken over (process %s on %s is gone): the file is processed again.",
+                    path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host.empty() ? "?" : info.host).GetString());
+      }
+      Log(line);
+      LogLineW(line.GetString());
+    } else if (fd < 0) {
+      std::string key = "lockfail:" + Fs(lockPath);
+      if (engine.loggedOnce.insert(key).second) {
+        CStringW line;
+        line.Format(u"Error: cannot create lock file %s: %s", lockPath.GetString(), ErrnoText(error).GetString());
+        Log(line);
+      }
+      continue;
+    }
+    // The file may have been finished by another process between our look
+    // and our lock: its input is gone then.
+    if (!FileExists(path)) {
+      ::close(fd);
+      if (!engine.onlyMove) DeleteFileLongPath(lockPath);
+      continue;
+    }
+    if (!engine.onlyMove) LockFile::Append(fd, "input", FileIdentity(Fs(path)));
+    engine.lockFd = fd;
+    engine.lockPath = lockPath;
+    CurrentFile = path;
+    if (!engine.onlyMove) Succeeded = false;
+    return true;
+  }
+}
+
+bool CWatchFolderJobItem::FinishFile() {
+  if (CurrentFile.IsEmpty()) return false;
+  Engine& engine = *m_engine;
+  LastFinish = time(nullptr);
+  if (gSavedHook && Succeeded && !engine.plannedOutput.IsEmpty()) gSavedHook(CurrentFile, engine.plannedOutput);
+  LockFile::Append(engine.lockFd, "result", Succeeded ? CStringW(u"success") : CStringW(u"failed"));
+  CStringW target = Succeeded ? SuccessFolder : FailedFolder;
+  AddTrailingSlash(Succeeded ? SuccessFolder : FailedFolder);
+  AddTrailingSlash(target);
+  CStringW name = GetFileName(CurrentFile);
+  target += name;
+  DWORD error = 0;
+  bool moved = false;
+  for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
+    MakeUniqueCopyName(target);
+    moved = MoveFileLongPath(CurrentFile, target, error);
+    if (!moved && error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+  }
+  if (!moved) {
+    CStringW message;
+    message.Format(u"Error (%d) while moving file %s to %s.", static_cast<int>(error), CurrentFile.GetString(),
+                   target.GetString());
+    GivenUpFiles.m_Map.SetAt(CurrentFile, message);
+    Succeeded = false;
+    Log(message);
+    // The lock stays, with its reason: a later run only retries the move.
+    LockFile::Append(engine.lockFd, "move failed", message);
+    ::close(engine.lockFd);
+  } else {
+    CStringW message;
+    message.Format(u"File %s has been moved to %s.", CurrentFile.GetString(), target.GetString());
+    Log(message);
+    if (!Succeeded) {
+      // The reason travels with the failed file.
+      CStringW reasonPath = target + u".reason.txt";
+      MakeUniqueCopyName(reasonPath);
+      std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
+      if (reason.empty()) reason = "The file could not be processed.";
+      std::ofstream out(Fs(reasonPath), std::ios::binary);
+      out << reason << "\r\n";
+    }
+    bool unlocked = DeleteFileLongPath(engine.lockPath);
+    ::close(engine.lockFd);
+    if (!unlocked) {
+      message.Format(u"Failed to unlock file after processing: %s.", CurrentFile.GetString());
+      Log(message);
+    }
+  }
+  engine.lockFd = -1;
+  engine.lockPath.Empty();
+  engine.plannedOutput.Empty();
+  engine.onlyMove = false;
+  CurrentFile.Empty();
+  engine.finished = std::chrono::steady_clock::now();
+  return true;
+}
+
+// ---------------------------------------------------------------- convert
+
+CWatchFolderConvertToPDF::CWatchFolderConvertToPDF() {
+  JobName = u"Convert To PDF";
+  AllowedExtensions.InitHashTable(10);
+  CString documents;
+  if (GetDocumentsFolder(documents)) {
+    OutputFolder = ToWide(documents);
+    AddTrailingSlash(OutputFolder);
+  }
+}
+
+bool CWatchFolderConvertToPDF::AcceptFile(const CStringW& path) {
+  CStringW extension = GetFileExtension(path);
+  extension.MakeLower();
+  int unused = 0;
+  if (ConvertNonPDFFiles && AllowedExtensions.Lookup(extension, unused)) return true;
+  return AllowPDFFiles && extension == u"pdf";
+}
+
+bool CWatchFolderConvertToPDF::ApplyReduceFileSize(CAcrobatDoc&) { return true; }
+bool CWatchFolderConvertToPDF::ApplyTextRecognition(CAcrobatDoc&) { return true; }
+
+bool CWatchFolderConvertToPDF::GetOutputName(CAcrobatDoc&, const CStringW& inputPath, CStringW& name) {
+  name = GetFileNameWithoutExt(inputPath);
+  if (name.IsEmpty()) return false;
+  name += u".pdf";
+  return true;
+}
+
+namespace {
+
+// A name from the job, made safe: one file name inside the output folder
+// (no separator, control character, "." or ".." survives), ending in
+// ".pdf". False when nothing of the base name is left.
+bool MakeSafeOutputName(CStringW& name) {
+  CStringW base = name;
+  CStringW extension = GetFileExtension(base);
+  if (extension.CompareNoCase(u"pdf") == 0) base = base.Left(base.GetLength() - 4);
+  for (int i = 0; i < base.GetLength(); ++i) {
+    char16_t c = base[i];
+    if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F) base.SetAt(i, u'_');
+  }
+  // Leading dots would hide the file; trailing ones (a name computed
+  // without an extension ends in ".") would double the one added.
+  base.Trim(u" .");
+  if (base.IsEmpty()) return false;
+  MakeValidFileName(base);
+  if (base.IsEmpty()) return false;
+  CutNameToBytes(base, 250);
+  name = base + u".pdf";
+  return true;
+}
+
+}  // namespace
+
+bool CWatchFolderConvertToPDF::ProcessFile() {
+  Engine& engine = WatchFolderEngineAccess::Of(*this);
+  CStringW input = CurrentFile;
+  auto fail = [&](const CStringW& reason) {
+    Succeeded = false;
+    engine.failReason = reason;
+    LockFile::Append(engine.lockFd, "reason", reason);
+    Log(reason);
+    return false;
+  };
+  if (!HasOutputFolder()) return fail(u"Error: Output folder is not specified.");
+  CAcrobatDoc document;
+  CStringW extension = GetFileExtension(input);
+  bool opened = false;
+  DURING
+    if (extension.CompareNoCase(u"pdf") == 0) opened = document.OpenDocument(input);
+    else opened = ConvertFileToPdfW(document, input, u"txt", DoNotConvertExtensions);
+  HANDLER
+    opened = false;
+  END_HANDLER
+  Succeeded = opened && document.GetPDDoc() != nullptr;
+  if (!Succeeded) {
+    CStringW message;
+    message.Format(u"Error: File %s did not convert to PDF.", input.GetString());
+    return fail(message);
+  }
+  ApplyTextRecognition(document);
+  CreateParentFolder(OutputFolder);
+  CreateParentFolder(OutputFolder + u"x");
+  CStringW name;
+  bool named = false;
+  DURING
+    named = GetOutputName(document, input, name);
+  HANDLER
+    named = false;
+  END_HANDLER
+  if (!named || !MakeSafeOutputName(name)) {
+    CStringW message;
+    message.Format(u"ERROR: File naming settings are not generating a correct file name for %s.", input.GetString());
+    document.Close();
+    return fail(message);
+  }
+  CStringW output = OutputFolder + name;
+  MakeUniqueCopyName(output);
+  // The plan goes into the lock before anything is written, so a run that
+  // dies after the save knows the file is done.
+  LockFile::Append(engine.lockFd, "output", output);
+  engine.plannedOutput = output;
+  if (SetProperties) document.SetDocumentProperties(DocProperties);
+  if (RunScript && !Script.IsEmpty()) {
+    AVCommandStatus status = kAVCommandDone;
+    DURING
+      status = RunJavaScript(document, Script);
+    HANDLER
+      status = -1;
+    END_HANDLER
+    if (status != kAVCommandDone) {
+      CStringW message;
+      message.Format(u"Script failed to execute on %s.", output.GetString());
+      Log(message);
+    }
+  }
+  ApplyReduceFileSize(document);
+  int pages = document.GetPageCount();
+  // Saved under a hidden temporary name and renamed into place: the output
+  // name never shows a half-written file, and a rename never replaces one.
+  CStringW tempFolder = TempOutputFolder(output, std::to_string(::getpid()), OwnStartTime());
+  CStringW temp = tempFolder + GetFileName(output);
+  CreateParentFolder(temp);
+  bool saved = false;
+  DURING
+    saved = document.SaveAs(temp);
+  HANDLER
+    saved = false;
+  END_HANDLER
+  document.Close();
+  if (saved) {
+    DWORD error = 0;
+    saved = false;
+    for (int attempt = 0; attempt < 100 && !saved; ++attempt) {
+      saved = MoveFileLongPath(temp, output, error);
+      if (saved || (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)) break;
+      MakeUniqueCopyName(output);
+      LockFile::Append(engine.lockFd, "output", output);
+      engine.plannedOutput = output;
+    }
+  }
+  // Empty after the rename; what a failed save left goes with it.
+  if (!saved || ::rmdir(Fs(tempFolder).c_str()) != 0) DeleteFolderTree(tempFolder);
+  if (!saved) {
+    engine.plannedOutput.Empty();
+    CStringW message;
+    message.Format(u"Error: File %s did not save to %s.", input.GetString(), output.GetString());
+    return fail(message);
+  }
+  Succeeded = true;
+  CStringW message;
+  message.Format(u"File %s converted to %s. (Number of pages: %d).", input.GetString(), output.GetString(), pages);
+  Log(message);
+  return true;
+}
+
+bool CWatchFolderConvertToPDF::HasOutputFolder() {
+  OutputFolder.Trim();
+  return !OutputFolder.IsEmpty();
+}
+
+bool CWatchFolderConvertToPDF::SetOutputFolder(const CStringW& path) {
+  if (path.IsEmpty()) return false;
+  OutputFolder = path;
+  OutputFolder.Trim();
+  if (OutputFolder.IsEmpty()) return false;
+  AddTrailingSlash(OutputFolder);
+  return IsFolder(OutputFolder);
+}
+
+void CWatchFolderConvertToPDF::LoadConverterExtensions() {
+  CStringArray found;
+  GetToPdfConverterExtensions(found);
+  CStringArrayW list;
+  for (INT_PTR i = 0; i < found.GetSize(); ++i)
+    if (!found[i].IsEmpty()) list.Add(ToWide(found[i]));
+  list.Add(u"csv");
+  SetExtensions(list);
+}
+
+void CWatchFolderConvertToPDF::SetExtensions(const CStringArrayW& extensions) {
+  AllowedExtensions.RemoveAll();
+  for (INT_PTR i = 0; i < extensions.GetSize(); ++i) {
+    CStringW extension = extensions[i];
+    extension.Trim();
+    extension.MakeLower();
+    if (!extension.IsEmpty()) AllowedExtensions.SetAt(extension, 0);
+  }
+}
+
+void CWatchFolderConvertToPDF::GetExtensionsText(CStringW& text) const {
+  std::vector<CStringW> keys;
+  POSITION pos = AllowedExtensions.GetStartPosition();
+  while (pos) {
+    CStringW key;
+    int value = 0;
+    AllowedExtensions.GetNextAssoc(pos, key, value);
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end(), [](const CStringW& a, const CStringW& b) { return a.Compare(b.GetString()) < 0; });
+  text.Empty();
+  for (const CStringW& key : keys) text += key + u"\n";
+}
+
+// ---------------------------------------------------------------- rename
+
+CWatchFolderConvertAndRename::CWatchFolderConvertAndRename() { JobName = u"Auto-Rename PDF Files"; }
+
+bool CWatchFolderConvertAndRename::ApplyTextRecognition(CAcrobatDoc& document) {
+  if (!RunTextRecognition) return true;
+  AVCommandStatus status = RunPaperCaptureCommand(document);
+  if (status == kAVCommandDone) return true;
+  CStringW message;
+  message.Format(u"ERROR: Recognize Text command did not complete successfully - error code: %d.",
+                 static_cast<int>(status));
+  Log(message);
+  return false;
+}
+
+bool CWatchFolderConvertAndRename::ApplyReduceFileSize(CAcrobatDoc& document) {
+  if (!ReduceFileSize) return true;
+  AVCommandStatus status = RunReduceFileSizeCommand(document);
+  if (status == kAVCommandDone) return true;
+  CStringW message;
+  message.Format(u"ERROR: Reduce file size command did not complete successfully - %d.", static_cast<int>(status));
+  Log(message);
+  return false;
+}
+
+bool CWatchFolderConvertAndRename::GetOutputName(CAcrobatDoc& document, const CStringW& inputPath, CStringW& name) {
+  if (!RenameFiles) return CWatchFolderConvertToPDF::GetOutputName(document, inputPath, name);
+  CStringW message;
+  if (AutoRenameSettings.IsEmpty() || !FileExists(AutoRenameSettings)) {
+    message.Format(u"ERROR: Settings file does not exist - %s.", AutoRenameSettings.GetString());
+    Log(message);
+    return false;
+  }
+  ASCab cab = ReadCabFromFileW(AutoRenameSettings.GetString());
+  if (!cab) {
+    message.Format(u"ERROR: Failed to open settings file - %s.", AutoRenameSettings.GetString());
+    Log(message);
+    return false;
+  }
+  if (!ASCabKnown(cab, "NamePart0")) {
+    ASCabDestroy(cab);
+    return CWatchFolderConvertToPDF::GetOutputName(document, inputPath, name);
+  }
+  CStringW fullPath;
+  CStringArrayW messages;
+  bool named = ComputeRenamedFileName(document, cab, fullPath, name, messages);
+  ASCabDestroy(cab);
+  return named && !name.IsEmpty();
+}
+
+// ---------------------------------------------------------------- frame
+
+void SetWatchFolderFlag(bool watch) { gWatchFlag = watch; }
+
+void SetWatchFolderSavedHookForTests(WatchFolderSavedHook hook) { gSavedHook = hook; }
+
+namespace {
+
+void PollWatchFolderSlice() {
+  CWatchFolderConvertAndRename& job = GetWatchFolderJob();
+  if (job.TimeInterval > 0) {
+    job.Poll();
+    return;
+  }
+  // Without an interval the job keeps going for a slice of each idle call,
+  // so a folder of many files drains quickly. The host calls every second;
+  // the rest of the second (and the time between files) is the host's, so
+  // it still answers its menus and signals.
+  constexpr auto kSlice = std::chrono::milliseconds(900);
+  auto end = std::chrono::steady_clock::now() + kSlice;
+  while (job.Poll() && std::chrono::steady_clock::now() < end) {
+  }
+}
+
+}  // namespace
+
+void PollWatchFolder(void*) {
+  if (!gWatchFlag) return;
+  try {
+    PollWatchFolderSlice();
+  } catch (...) {
+    LogLine("The watch folder's poll failed.");
+  }
+}

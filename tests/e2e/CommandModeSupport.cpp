@@ -1,0 +1,124 @@
+#include "CommandModeSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+namespace commandmode {
+
+namespace {
+
+const char kWords[] =
+    "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
+    "for w in sys.argv[2:]:\n"
+    "    c.drawString(72, 700, w); c.showPage()\n"
+    "c.save()\n";
+
+}  // namespace
+
+std::string MakeWordsPdf(const std::string& path, const std::vector<std::string>& words) {
+  std::vector<std::string> argv = {testsupport::Python(), "-c", kWords, path};
+  argv.insert(argv.end(), words.begin(), words.end());
+  EXPECT_EQ(testsupport::Run(argv).status, 0);
+  return path;
+}
+
+std::string Settings(const std::string& entries) {
+  return R"({ "FolinarCabinet": 1, "entries": { )" + entries + " } }";
+}
+
+std::vector<std::string> Files(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Text(const std::string& pdf) { return testsupport::Run({"pdftotext", pdf, "-"}).out; }
+
+bool QpdfCheck(const std::string& pdf) { return testsupport::Run({"qpdf", "--check", pdf}).status == 0; }
+
+int Pages(const std::string& pdf) {
+  auto info = testsupport::Run({"pdfinfo", pdf}).out;
+  size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+std::vector<std::string> LogLines(const std::string& path, int* boms) {
+  std::string text = testsupport::ReadFile(path);
+  int count = 0;
+  for (size_t at = text.find("\xEF\xBB\xBF"); at != std::string::npos; at = text.find("\xEF\xBB\xBF", at + 1))
+    ++count;
+  if (boms) *boms = count;
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "the file starts with the byte-order mark";
+  text.erase(0, 3);
+  static const std::regex stamp(R"(^\d\d/\d\d/\d{4} , \d\d:\d\d:\d\d: )");
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
+    if (end == std::string::npos) break;
+    std::string line = text.substr(start, end - start);
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(line, m, stamp)) << line;
+    lines.push_back(m.empty() ? line : line.substr(m.length(0)));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> Blocks(const std::string& page, const std::string& kind) {
+  const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/" + page);
+  std::vector<std::string> blocks;
+  std::string block, open;
+  bool inside = false;
+  for (size_t start = 0; start < manual.size();) {
+    size_t end = manual.find('\n', start);
+    if (end == std::string::npos) end = manual.size();
+    const std::string line = manual.substr(start, end - start);
+    start = end + 1;
+    if (!inside && line.rfind("```", 0) == 0) {
+      inside = true;
+      open = line.substr(3);
+      block.clear();
+    } else if (inside && line == "```") {
+      inside = false;
+      if (open == kind) blocks.push_back(block);
+    } else if (inside) {
+      block += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+testsupport::CommandResult RunFolinar(const std::string& home, const std::vector<std::string>& variables) {
+  std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "30", testsupport::BinDir() + "/folinar"};
+  std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",
+                                  "XDG_DOCUMENTS_DIR=" + home + "/Documents", "FOLINAR_BAT_ENABLE=1"};
+  env.insert(env.end(), variables.begin(), variables.end());
+  auto result = testsupport::Run(argv, env);
+  EXPECT_NE(result.status, 124) << "the host did not end by itself";
+  return result;
+}
+
+}  // namespace commandmode

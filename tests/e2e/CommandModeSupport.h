@@ -1,0 +1,49 @@
+// Running the host program in its command mode the way a script does (the
+// environment variables alone, under a timeout) and reading what the run
+// left: its log file, its outputs.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace commandmode {
+
+constexpr int kDone = 0, kNothingRan = 3, kFailed = 4, kHostError = 5;
+
+// A PDF whose pages carry the given words, one a page, made by reportlab.
+std::string MakeWordsPdf(const std::string& path, const std::vector<std::string>& words);
+
+// A settings file of the given entries.
+std::string Settings(const std::string& entries);
+
+// The names in a folder, sorted.
+std::vector<std::string> Files(const std::string& folder);
+
+std::string Text(const std::string& pdf);
+bool QpdfCheck(const std::string& pdf);
+// The page count pdfinfo reads, -1 when it reads none.
+int Pages(const std::string& pdf);
+
+// The lines of a log file without their time stamps; the stamps, the line
+// ends and the byte-order mark at the start are checked on the way, and the
+// marks are counted into `boms`.
+std::vector<std::string> LogLines(const std::string& path, int* boms = nullptr);
+
+// The fenced blocks of a page of docs/ whose fence names `kind` ("sh",
+// "json"; "" for a plain fence), in order.
+std::vector<std::string> Blocks(const std::string& page, const std::string& kind);
+
+// The text with every `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to);
+
+bool Has(const std::vector<std::string>& lines, const std::string& line);
+std::string Joined(const std::vector<std::string>& lines);
+
+// The host program armed for the command mode ("FOLINAR_BAT_ENABLE=1") with
+// the variables given and no others of ours, its user folders in `home`
+// (documents in home/Documents), ended after 30 seconds at most; a run that
+// had to be ended fails the test.
+testsupport::CommandResult RunFolinar(const std::string& home, const std::vector<std::string>& variables);
+
+}  // namespace commandmode

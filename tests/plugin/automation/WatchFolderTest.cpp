@@ -1,0 +1,444 @@
+// The watch-folder job in-process: its settings record, the refusal of
+// entangled folders, the report log's rollover, which files it takes and
+// leaves, its pacing, and what a restart does with the locks of a process
+// that died (a forked child stands for the process that dies).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../PluginTestSupport.h"
+#include "TestSupport.h"
+#include "automation/WatchFolder.h"
+#include "common/CabinetAccess.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+CStringW W(const std::string& s) { return ToWide(CStringA(s.c_str())); }
+
+class WatchFolderJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadPluginInProcess());
+    for (const char* folder : {"in", "out", "ok", "bad"}) fs::create_directories(dir / folder);
+    testsupport::MakePdf(dir / "one.pdf", 1);
+  }
+  std::string in() const { return dir / "in"; }
+  std::string report() const { return dir / "report.txt"; }
+
+  // A running job on this test's folders: no interval, settle time 1 s.
+  void Configure(CWatchFolderConvertAndRename& job) {
+    job.InputFolder = W(in());
+    job.SuccessFolder = W(dir / "ok");
+    job.FailedFolder = W(dir / "bad");
+    job.ReportFile = W(report());
+    job.SetOutputFolder(W(dir / "out"));
+    job.TimeInterval = 0;
+    job.SettleTime = 1;
+    job.LoadConverterExtensions();
+    job.Run = true;
+    job.Start();
+  }
+  void Drop(const std::string& name) { fs::copy_file(dir / "one.pdf", in() + "/" + name); }
+  // Polls until the job has been idle for a while past the settle time.
+  static void PollUntilIdle(CWatchFolderJobItem& job, double idleSeconds = 1.6) {
+    auto idleSince = std::chrono::steady_clock::now();
+    auto end = idleSince + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+      if (job.Poll()) idleSince = std::chrono::steady_clock::now();
+      else if (std::chrono::steady_clock::now() - idleSince > std::chrono::duration<double>(idleSeconds)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the job did not come to rest";
+  }
+
+  TempDir dir;
+};
+
+TEST_F(WatchFolderJobTest, SettingsRecordRoundTripAndReaderDefaults) {
+  CWatchFolderConvertAndRename job;
+  job.Run = job.RenameFiles = job.ReduceFileSize = job.RunTextRecognition = job.SetProperties = job.RunScript = true;
+  job.TimeInterval = 15;
+  job.SettleTime = 4;
+  job.DocProperties.m_title = "Title";
+  job.DocProperties.m_keywords = "a, b";
+  job.Script = u"this.title = 'Zoë';";
+  job.InputFolder = u"/in";
+  job.SuccessFolder = u"/ok";
+  job.FailedFolder = u"/bad";
+  job.ReportFile = u"/report.txt";
+  job.OutputFolder = u"/out\\";
+  job.AutoRenameSettings = u"/rename.cfg";
+  CStringArrayW extensions;
+  extensions.Add(u" DOCX ");
+  extensions.Add(u"tiff");
+  job.SetExtensions(extensions);
+  job.AllowPDFFiles = false;
+  job.ConvertNonPDFFiles = false;
+  job.DoNotConvertExtensions.Add("htm");
+
+  ASCab cab = ASCabNew();
+  ASSERT_TRUE(SaveWatchFolderSettings(job, cab));
+  CWatchFolderConvertAndRename loaded;
+  ASSERT_TRUE(LoadWatchFolderSettings(loaded, cab));
+  ASCabDestroy(cab);
+  EXPECT_TRUE(loaded.Run && loaded.RenameFiles && loaded.ReduceFileSize && loaded.RunTextRecognition &&
+              loaded.SetProperties && loaded.RunScript);
+  EXPECT_EQ(loaded.TimeInterval, 15);
+  EXPECT_EQ(loaded.SettleTime, 4);
+  EXPECT_EQ(loaded.DocProperties.m_title, "Title");
+  EXPECT_EQ(loaded.DocProperties.m_keywords, "a, b");
+  EXPECT_EQ(loaded.Script, job.Script);
+  for (auto [a, b] : {std::pair{&loaded.InputFolder, &job.InputFolder}, {&loaded.SuccessFolder, &job.SuccessFolder},
+                      {&loaded.FailedFolder, &job.FailedFolder}, {&loaded.ReportFile, &job.ReportFile},
+                      {&loaded.OutputFolder, &job.OutputFolder}, {&loaded.AutoRenameSettings, &job.AutoRenameSettings}})
+    EXPECT_EQ(*a, *b);
+  CStringW text;
+  loaded.GetExtensionsText(text);
+  EXPECT_EQ(text, CStringW(u"docx\ntiff\n"));
+  EXPECT_FALSE(loaded.AllowPDFFiles);
+  EXPECT_FALSE(loaded.ConvertNonPDFFiles);
+  ASSERT_EQ(loaded.DoNotConvertExtensions.GetSize(), 1);
+  EXPECT_EQ(loaded.DoNotConvertExtensions[0], "htm");
+  EXPECT_FALSE(loaded.Running) << "loading never starts the job";
+
+  // An empty record: the reader's defaults, the host converters' extensions.
+  CWatchFolderConvertAndRename empty;
+  ASCab none = ASCabNew();
+  ASSERT_TRUE(LoadWatchFolderSettings(empty, none));
+  ASCabDestroy(none);
+  EXPECT_EQ(empty.TimeInterval, 20);
+  EXPECT_EQ(empty.SettleTime, 2);
+  EXPECT_TRUE(empty.AllowPDFFiles && empty.ConvertNonPDFFiles);
+  EXPECT_FALSE(empty.Run);
+  empty.GetExtensionsText(text);
+  for (const char16_t* extension : {u"csv\n", u"png\n", u"jpg\n", u"txt\n"})
+    EXPECT_NE(text.Find(extension), -1) << ToUtf8(extension);
+  EXPECT_FALSE(SaveWatchFolderSettings(job, nullptr));
+  EXPECT_FALSE(LoadWatchFolderSettings(loaded, nullptr));
+}
+
+// Entangled folders are refused, naming both, logged once however often
+// the job polls, and nothing is taken.
+TEST_F(WatchFolderJobTest, EntangledFoldersAreRefusedOnceAndNothingIsTaken) {
+  fs::create_directory_symlink(in(), dir / "inLink");
+  fs::create_directory_symlink(dir / "out", dir / "outLink");
+  fs::create_directories(in() + "/sub");
+  struct Case {
+    const char* what;
+    std::string output, success, failed, report;
+    const char* message;  // pattern; "" for a valid job
+  };
+  const std::string ok = dir / "ok", bad = dir / "bad", out = dir / "out", rep = report();
+  const std::vector<Case> cases = {
+      {"valid", out, ok, bad, rep, ""},
+      {"missing report", out, ok, bad, "", "^One of the folders or report file is not specified\\.$"},
+      {"missing success folder", out, dir / "nowhere", bad, rep, "nowhere folder does not exist\\.$"},
+      {"input = output", in(), ok, bad, rep, "must not be the same folder"},
+      {"output through a link to input", dir / "inLink", ok, bad, rep, "inLink.*must not be the same folder|must not be the same folder.*inLink"},
+      {"success inside input", out, in() + "/sub", bad, rep, "must not be the same folder"},
+      {"success inside input through a link", out, dir / "inLink/sub", bad, rep, "must not be the same folder"},
+      {"failed = output", out, ok, out, rep, "must not be the same folder"},
+      {"failed = output through a link", out, ok, dir / "outLink", rep, "must not be the same folder"},
+      {"report in input", out, ok, bad, in() + "/report.txt", "^Report file .* must not lie inside the input folder"},
+      {"report in input through a link", out, ok, bad, dir / "inLink/report.txt", "must not lie inside the input folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(rep);
+    fs::remove(in() + "/report.txt");
+    CWatchFolderConvertAndRename job;
+    job.OutputFolder = W(c.output);
+    CStringW message;
+    bool valid = job.SetFolders(W(in()), W(c.success), W(c.failed), W(c.report), message);
+    EXPECT_EQ(valid, *c.message == 0) << ToUtf8(message.GetString());
+    EXPECT_EQ(job.IsValid(), valid);
+    if (!valid) {
+      std::string text = ToUtf8(message.GetString());
+      EXPECT_TRUE(std::regex_search(text, std::regex(c.message))) << text;
+      if (strstr(c.message, "must not")) {
+        // Both paths as the job holds them.
+        bool withInput = c.output == in() || c.output == dir / "inLink" || c.success.find("/in") != std::string::npos ||
+                         c.report.find("/in") != std::string::npos;
+        std::string other = withInput ? in() : out;
+        EXPECT_NE(text.find(other), std::string::npos) << text;
+      }
+    }
+    if (c.report.empty() || valid) continue;
+    // Running: one line, however many polls; nothing taken.
+    Drop("waiting.pdf");
+    job.SettleTime = 1;
+    job.TimeInterval = 0;
+    job.Run = true;
+    job.Start();
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(job.Poll());
+    job.Stop();
+    auto lines = testsupport::ReportMessages(c.report);
+    EXPECT_EQ(testsupport::CountMatching(lines, c.message), 1u);
+    EXPECT_EQ(lines.size(), 3u) << "started, the refusal, stopped";
+    EXPECT_TRUE(fs::exists(in() + "/waiting.pdf"));
+    fs::remove(in() + "/waiting.pdf");
+  }
+}
+
+TEST_F(WatchFolderJobTest, ReportRollsOverOnlyAboveAMillionBytes) {
+  for (size_t size : {size_t(1000000), size_t(1000001)}) {
+    SCOPED_TRACE(size);
+    TempDir logs;
+    std::string path = logs / "report.txt";
+    WriteFile(path, std::string(size, 'x'));
+    CWatchFolderConvertAndRename job;
+    job.ReportFile = W(path);
+    EXPECT_TRUE(job.Log(u"Next line"));
+    auto files = testsupport::FolderNames(logs.path());
+    if (size == 1000000) {
+      EXPECT_EQ(files, std::vector<std::string>{"report.txt"});
+      EXPECT_EQ(fs::file_size(path), size + std::string(" : Next line\r\n").size() + 17);
+    } else {
+      ASSERT_EQ(files.size(), 2u);
+      // report-DAY-MONTH-YEAR-SECONDS-MINUTES-HOURS.log
+      EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(report-\d{1,2}-\d{1,2}-\d{4}-\d{1,2}-\d{1,2}-\d{1,2}\.log)")))
+          << files[0];
+      EXPECT_EQ(fs::file_size(logs / files[0]), size);
+      std::string fresh = ReadFile(path);
+      EXPECT_EQ(fresh.rfind("\xEF\xBB\xBF", 0), 0u) << "a new report starts with a byte-order mark";
+      EXPECT_EQ(testsupport::ReportMessages(path), std::vector<std::string>{"Next line"});
+    }
+  }
+  CWatchFolderConvertAndRename noReport;
+  EXPECT_FALSE(noReport.Log(u"lost"));
+}
+
+// What the job takes and what it leaves where it is.
+TEST_F(WatchFolderJobTest, LocksExtensionsAndTypesDecideWhatIsTaken) {
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  job.AllowPDFFiles = false;  // and "pdf" is not among the converted extensions
+  WriteFile(in() + "/a.txt", "shares its lock with a.pdf\n");
+  WriteFile(in() + "/a.lock", "written by some other program\n");
+  WriteFile(in() + "/b.LOCK", "not a file to process\n");
+  WriteFile(in() + "/notes.txt", "Taken\n");
+  Drop("left.pdf");
+  PollUntilIdle(job);
+  for (int i = 0; i < 3; ++i) job.Poll();
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"a.lock", "a.txt", "b.LOCK", "left.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"notes.pdf"});
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "a\\.txt is locked by another program; it is left alone\\.$"), 1u) << "said once";
+
+  // Without its lock a.txt is taken at the next look.
+  fs::remove(in() + "/a.lock");
+  PollUntilIdle(job);
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), (std::vector<std::string>{"a.txt", "notes.txt"}));
+}
+
+TEST_F(WatchFolderJobTest, FilesArePacedByTheIntervalFromTheEndOfEachFile) {
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  job.TimeInterval = 2;
+  for (const char* name : {"p1.pdf", "p2.pdf", "p3.pdf"}) Drop(name);
+  std::vector<std::chrono::steady_clock::time_point> ends;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ends.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    auto before = std::chrono::steady_clock::now();
+    if (job.Poll()) {
+      EXPECT_TRUE(ends.empty() || before - ends.back() >= std::chrono::seconds(2)) << "picked too early";
+      ends.push_back(std::chrono::steady_clock::now());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(ends.size(), 3u);
+  EXPECT_LT(ends[2] - ends[0], std::chrono::milliseconds(5500)) << "and not much later";
+}
+
+// A file saved but not yet moved when its process died is only moved by the
+// next run; a move that fails keeps the lock, and a later run only moves.
+TEST_F(WatchFolderJobTest, RestartFinishesWhatADeadProcessLeft) {
+  Drop("saved.pdf");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CWatchFolderConvertAndRename job;
+    Configure(job);
+    SetWatchFolderSavedHookForTests([](const CStringW&, const CStringW&) { raise(SIGKILL); });
+    for (int i = 0; i < 500; ++i) {
+      job.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed by the hook";
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"saved.lock", "saved.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"saved.pdf"});
+  std::string lock = ReadFile(in() + "/saved.lock");
+  EXPECT_NE(lock.find("pid: " + std::to_string(child)), std::string::npos) << lock;
+  EXPECT_NE(lock.find("output: " + (dir / "out") + "/saved.pdf"), std::string::npos) << lock;
+
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  PollUntilIdle(job);
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"saved.pdf"}) << "not saved twice";
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), std::vector<std::string>{"saved.pdf"});
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "^Stale lock of .*saved\\.pdf taken over \\(process " + std::to_string(child) +
+                                  " on .* is gone\\): only the move is left\\.$"),
+            1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 1u) << "by the process that died, not again";
+}
+
+// The locks a run may meet, each beside its own file.
+TEST_F(WatchFolderJobTest, LeftLocksAreTakenOverOrLeftByTheirOwners) {
+  pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  std::string boot = ReadFile("/proc/sys/kernel/random/boot_id");
+  boot.erase(boot.find_last_not_of("\n") + 1);
+  const std::string owner = "Folinar lock file\r\nhost: " + std::string(host) + "\r\nboot: " + boot +
+                            "\r\npid: " + std::to_string(dead) + "\r\nstart: 1\r\n";
+  const std::string out = dir / "out";
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf"}) Drop(name);
+  // a: its writer died before naming itself, a while ago.
+  WriteFile(in() + "/a.lock", "");
+  fs::last_write_time(in() + "/a.lock", fs::file_time_type::clock::now() - std::chrono::seconds(30));
+  // b: another machine's.
+  WriteFile(in() + "/b.lock", "Folinar lock file\r\nhost: elsewhere\r\npid: 1\r\nstart: 1\r\n");
+  // c: a dead process of this machine had saved the output.
+  WriteFile(out + "/c.pdf", "saved before");
+  WriteFile(in() + "/c.lock", owner + "output: " + out + "/c.pdf\r\n");
+  // d: a dead process that had saved nothing.
+  WriteFile(in() + "/d.lock", owner);
+  // e: a dead process's finished work on an earlier file of the same name.
+  WriteFile(out + "/e-old.pdf", "earlier output");
+  WriteFile(in() + "/e.lock", owner + "input: 1:2:3:4.5\r\noutput: " + out + "/e-old.pdf\r\nresult: success\r\n");
+
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  PollUntilIdle(job);
+  for (int i = 0; i < 3; ++i) job.Poll();
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"b.lock", "b.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), (std::vector<std::string>{"a.pdf", "c.pdf", "d.pdf", "e.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(out), (std::vector<std::string>{"a.pdf", "c.pdf", "d.pdf", "e-old.pdf", "e.pdf"}));
+  EXPECT_EQ(ReadFile(out + "/c.pdf"), "saved before") << "only moved, not saved again";
+  for (const char* name : {"a.pdf", "d.pdf", "e.pdf"})
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", out + "/" + name}).status, 0) << name;
+  auto lines = testsupport::ReportMessages(report());
+  const std::string taken = "^Stale lock of .*[/\\\\]";
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "a\\.pdf taken over .*: the file is processed again\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "c\\.pdf taken over \\(process " + std::to_string(dead) +
+                                                  " on .*\\): only the move is left\\.$"),
+            1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "d\\.pdf taken over .*: the file is processed again\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, taken + "e\\.pdf taken over .*: the file is processed again\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, "b\\.pdf is locked by elsewhere; it is left alone\\.$"), 1u)
+      << "said once";
+}
+
+TEST_F(WatchFolderJobTest, FailedMoveKeepsTheLockAndIsRetriedOnlyByALaterRun) {
+  const std::string ok = dir / "ok";
+  // The success folder refuses new entries.
+  bool root = geteuid() == 0;
+  if (root) {
+    if (testsupport::Run({"chattr", "+i", ok}).status != 0) GTEST_SKIP() << "no way to make a folder refuse root";
+  } else {
+    fs::permissions(ok, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  Drop("stuck.pdf");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CWatchFolderConvertAndRename job;
+    Configure(job);
+    PollUntilIdle(job);
+    // Remembered: not taken again while this process runs.
+    _exit(job.GivenUpFiles.m_Map.GetCount() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (root) testsupport::Run({"chattr", "-i", ok});
+  else fs::permissions(ok, fs::perms::owner_all);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{"stuck.lock", "stuck.pdf"}));
+  std::string lock = ReadFile(in() + "/stuck.lock");
+  EXPECT_NE(lock.find("move failed: Error ("), std::string::npos) << lock;
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "^Error \\(\\d+\\) while moving file .*stuck\\.pdf to .*ok.*stuck\\.pdf\\.$"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 1u) << "processed once";
+
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  PollUntilIdle(job);
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(ok), std::vector<std::string>{"stuck.pdf"});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"stuck.pdf"});
+  EXPECT_EQ(testsupport::CountMatching(testsupport::ReportMessages(report()), "converted to"), 1u) << "and not again";
+}
+
+// A success folder on another file system: the input arrives whole, and
+// only then leaves the input folder.
+TEST_F(WatchFolderJobTest, MoveAcrossFileSystemsKeepsTheInputWhole) {
+  struct stat here {}, there {};
+  if (stat(in().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  char pattern[] = "/dev/shm/watchfolder-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string ok = pattern;
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  job.SuccessFolder = W(ok);
+  Drop("far.pdf");
+  PollUntilIdle(job);
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(ok), std::vector<std::string>{"far.pdf"});
+  EXPECT_EQ(ReadFile(ok + "/far.pdf"), ReadFile(dir / "one.pdf"));
+  fs::remove_all(ok);
+}
+
+TEST_F(WatchFolderJobTest, StartWithoutRunWritesNothing) {
+  CWatchFolderConvertAndRename job;
+  job.ReportFile = W(report());
+  job.Start();
+  EXPECT_FALSE(job.IsRunning());
+  EXPECT_FALSE(fs::exists(report()));
+  EXPECT_FALSE(job.Poll());
+}
+
+TEST_F(WatchFolderJobTest, PropertiesAreSetAlsoOnADocumentWithoutInformation) {
+  ASSERT_EQ(testsupport::Run({"qpdf", "--empty", "--pages", dir / "one.pdf", "1", "--", in() + "/bare.pdf"}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--show-object=trailer", in() + "/bare.pdf"}).out.find("/Info"),
+            std::string::npos);
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  job.SetProperties = true;
+  job.DocProperties.m_title = "Set title";
+  job.DocProperties.m_author = "Set author";
+  PollUntilIdle(job);
+  std::string info = testsupport::Run({"pdfinfo", dir / "out/bare.pdf"}).out;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Set title\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Author: +Set author\n"))) << info;
+}
+
+}  // namespace
