@@ -1,4 +1,4 @@
-// The word finder: words of a page from the engine's structured text, with
+// The word finder: words of a page from its text (pd/PageText.h), with
 // quads, per-character quads, style runs and reading order.
 #include <algorithm>
 #include <climits>
@@ -9,10 +9,10 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
+#include "pd/PageText.h"
 #include "pde/PdeModel.h"
 #include "win/Unicode.h"
 
@@ -32,19 +32,32 @@ struct PageChars {
   std::vector<fz_quad> boxes;           // each character's quad, display space
   std::vector<int> styles;              // each character's style, an index into table
   std::deque<_t_PDStyleRec> table;      // every (font, size) met on the page; never moves
+  std::u16string text;                  // each word's text, ended by a 0
+
+  // Empty, keeping the room.
+  void Clear() {
+    toUser = fz_identity;
+    boxes.clear();
+    styles.clear();
+    table.clear();
+    text.clear();
+  }
 };
 
 }  // namespace
 
 struct _t_PDWordRec {
-  std::u16string text;
   ASFixedQuad quad{};                // the word's one quad, user space
-  const PageChars* chars = nullptr;  // where its characters are
+  const PageChars* chars = nullptr;  // where its characters and text are
   size_t first = 0;                  // its first character there
   size_t count = 0;                  // one per code point of the text
+  size_t textStart = 0;              // its text there, in UTF-16 units
+  size_t textSize = 0;
   ASUns16 attr = 0;
   bool pairs = false;                // the text holds a high surrogate
 
+  std::u16string_view Text() const { return {chars->text.data() + textStart, textSize}; }
+  const char16_t* CText() const { return chars->text.c_str() + textStart; }  // ended by a 0
   const fz_quad& Box(size_t i) const { return chars->boxes[first + i]; }
   int Style(size_t i) const { return chars->styles[first + i]; }
 };
@@ -94,7 +107,13 @@ struct PageWordList {
   std::vector<PDWord> xySorted;  // position-sorted (reading) order
 };
 
+namespace {
+struct PageRead;
+}
+
 struct _t_PDWordFinderRec {
+  _t_PDWordFinderRec();
+  ~_t_PDWordFinderRec();
   PDDoc doc = nullptr;
   ASUns16 order = 0;
   std::list<std::shared_ptr<CachedPage>> cache;  // most recently used first
@@ -103,6 +122,10 @@ struct _t_PDWordFinderRec {
   // cached (link rewriting asks for one area per link of a page).
   ASInt32 areaPage = -1;
   PageSignature areaSignature;
+  std::unique_ptr<PageRead> read;  // the room a page's reading needs, kept from page to page
+  // The page last let go from the cache, its room used for the next page
+  // read.
+  std::shared_ptr<CachedPage> spare;
 };
 
 namespace {
@@ -110,7 +133,6 @@ namespace {
 // The fonts a page's characters use, each once: its name without a subset
 // prefix and the height its glyph boxes get.
 struct FontInfo {
-  fz_font* font;
   std::string name;
   bool fromQuad;  // the engine's own quad (no usable ascent and descent)
   float ascent, descent;
@@ -118,42 +140,23 @@ struct FontInfo {
 
 FontInfo DescribeFont(fz_context* ctx, fz_font* f);
 
-// The fonts of a page, each described once; the last one used is tried
-// first (a page uses a few fonts for thousands of characters).
+// The fonts of a page, each described once, by their index in the page's
+// text.
 struct PageFonts {
   std::vector<FontInfo> list;
-  std::unordered_map<fz_font*, int> index;
-  fz_font* last = nullptr;
-  int lastIndex = -1;
-
-  int Of(fz_font* f) {
-    if (f == last && lastIndex >= 0) return lastIndex;
-    auto [it, added] = index.emplace(f, static_cast<int>(list.size()));
-    if (added) list.push_back(DescribeFont(host::Engine(), f));
-    last = f;
-    return lastIndex = it->second;
-  }
 };
 
 // What separates words.
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
 
-// A line of the engine's text page, read in place: the page is kept until
-// the words are made, so no character is copied twice.
+// A line of the page's text, read in place: the text is kept until the
+// words are made, so no character is copied twice.
 struct Line {
-  const fz_stext_line* line;
+  const host::TextChar* chars;
   size_t count;  // its characters
   size_t words;  // its words
+  fz_point dir;
   fz_rect box;
-};
-
-// The engine's text page of one read, dropped when the words are made.
-struct TextPage {
-  fz_stext_page* page = nullptr;
-  TextPage() = default;
-  TextPage(const TextPage&) = delete;
-  TextPage& operator=(const TextPage&) = delete;
-  ~TextPage() { fz_drop_stext_page(host::Engine(), page); }
 };
 
 std::string CleanFontName(const char* name) {
@@ -176,7 +179,7 @@ FontInfo DescribeFont(fz_context* ctx, fz_font* f) {
       {"Helvetica", 0.718f, -0.207f}, {"Arial", 0.718f, -0.207f},     {"Times-Bold", 0.676f, -0.205f},
       {"Times-Italic", 0.683f, -0.205f}, {"Times", 0.683f, -0.217f}, {"Courier", 0.629f, -0.157f},
   };
-  FontInfo info{f, CleanFontName(fz_font_name(ctx, f)), false, 0, 0};
+  FontInfo info{CleanFontName(fz_font_name(ctx, f)), false, 0, 0};
   const Metric* m = nullptr;
   for (const Metric& k : kMetrics)
     if (info.name.rfind(k.prefix, 0) == 0) {
@@ -195,7 +198,7 @@ FontInfo DescribeFont(fz_context* ctx, fz_font* f) {
   return info;
 }
 
-fz_quad StandardHeight(const fz_stext_char* ch, const FontInfo& font, fz_point dir) {
+fz_quad StandardHeight(const host::TextChar* ch, const FontInfo& font, fz_point dir) {
   if (font.fromQuad) return ch->quad;
   float ascent = font.ascent, descent = font.descent;
   fz_point up = fz_make_point(dir.y, -dir.x);
@@ -212,79 +215,44 @@ fz_quad StandardHeight(const fz_stext_char* ch, const FontInfo& font, fz_point d
   return q;
 }
 
-// The engine's rectangle of a quad and union of two rectangles, written
-// out (the same comparisons in the same order, an invalid rectangle giving
-// way to the other): they run for every character of every page.
-inline fz_rect RectOfQuad(const fz_quad& q) {
-  auto lo = [](float a, float b) { return a < b ? a : b; };
-  auto hi = [](float a, float b) { return a > b ? a : b; };
-  return fz_rect{lo(lo(q.ll.x, q.lr.x), lo(q.ul.x, q.ur.x)), lo(lo(q.ll.y, q.lr.y), lo(q.ul.y, q.ur.y)),
-                 hi(hi(q.ll.x, q.lr.x), hi(q.ul.x, q.ur.x)), hi(hi(q.ll.y, q.lr.y), hi(q.ul.y, q.ur.y))};
-}
-
-inline fz_rect UnionOf(fz_rect a, const fz_rect& b) {
-  if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return a;
-  if (!(a.x0 <= a.x1 && a.y0 <= a.y1)) return b;
-  if (fz_is_infinite_rect(a)) return a;
-  if (fz_is_infinite_rect(b)) return b;
-  if (a.x0 > b.x0) a.x0 = b.x0;
-  if (a.y0 > b.y0) a.y0 = b.y0;
-  if (a.x1 < b.x1) a.x1 = b.x1;
-  if (a.y1 < b.y1) a.y1 = b.y1;
-  return a;
-}
-
-// The lines of a page in the engine's order, in the page's display space,
-// and the fonts their characters use.
-ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumbers& numbers, TextPage* held,
+// The lines of a page in the order they were shown, in the page's display
+// space, and the fonts their characters use. The text is the caller's,
+// kept across pages for its room.
+ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumbers& numbers, host::PageText* text,
                       std::vector<Line>* lines, PageFonts* fonts, fz_matrix* toUser) {
   fz_context* ctx = host::Engine();
+  text->Clear();
+  lines->clear();
   pdf_page* page = nullptr;
-  fz_stext_page* text = nullptr;
-  fz_device* dev = nullptr;
   fz_var(page);
-  fz_var(text);
-  fz_var(dev);
   fz_try(ctx) {
     page = host::LoadEnginePage(ctx, doc, pageNum, numbers);
     fz_matrix pageCtm;
     pdf_page_transform(ctx, page, nullptr, &pageCtm);
     *toUser = fz_invert_matrix(pageCtm);
-    fz_stext_options opts;
-    std::memset(&opts, 0, sizeof opts);
-    text = fz_new_stext_page(ctx, fz_bound_page(ctx, &page->super));
-    dev = fz_new_stext_device(ctx, text, &opts);
-    pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
-    fz_close_device(ctx, dev);
+    host::pageTextReader(ctx, page, text);
   }
-  fz_always(ctx) {
-    fz_drop_device(ctx, dev);
-    fz_drop_page(ctx, page ? &page->super : nullptr);  // null when loading failed
-  }
+  fz_always(ctx) fz_drop_page(ctx, page ? &page->super : nullptr);  // null when loading failed
   fz_catch(ctx) {
-    fz_drop_stext_page(ctx, text);
+    text->Clear();
     return host::EngineErrorCode(ctx, pdErrBadFile);
   }
-  held->page = text;
-  for (fz_stext_block* b = text->first_block; b; b = b->next) {
-    if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
-    for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
-      Line line{l, 0, 0, fz_empty_rect};
-      bool afterSpace = true;
-      for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
-        ++line.count;
-        bool space = IsSpace(ch->c);
-        if (afterSpace && !space) ++line.words;
-        afterSpace = space;
-        line.box = UnionOf(line.box, RectOfQuad(ch->quad));
-        fonts->Of(ch->font);
-      }
-      // A box made of a damaged matrix can be not-a-number, which no
-      // ordering can sort: such a line goes to the origin.
-      for (float* v : {&line.box.x0, &line.box.y0, &line.box.x1, &line.box.y1})
-        if (!(*v == *v)) *v = 0;
-      if (line.count > 0) lines->push_back(line);
+  fonts->list.reserve(text->fonts.size());
+  for (fz_font* f : text->fonts) fonts->list.push_back(DescribeFont(ctx, f));
+  lines->reserve(text->lines.size());
+  for (const host::TextLine& l : text->lines) {
+    Line line{text->chars.data() + l.first, l.count, 0, l.dir, l.box};
+    bool afterSpace = true;
+    for (size_t i = 0; i < line.count; ++i) {
+      bool space = IsSpace(line.chars[i].c);
+      if (afterSpace && !space) ++line.words;
+      afterSpace = space;
     }
+    // A box made of a damaged matrix can be not-a-number, which no
+    // ordering can sort: such a line goes to the origin.
+    for (float* v : {&line.box.x0, &line.box.y0, &line.box.x1, &line.box.y1})
+      if (!(*v == *v)) *v = 0;
+    if (line.count > 0) lines->push_back(line);
   }
   return 0;
 }
@@ -399,30 +367,27 @@ struct StyleIndex {
 };
 
 // Appends the words of a line, their characters going into the page's.
-// scratch holds the line's characters while it is read.
-void WordsOf(const Line& line, PageFonts& fonts, StyleIndex& styles, std::vector<const fz_stext_char*>& scratch,
-             std::vector<_t_PDWordRec>* words) {
+void WordsOf(const Line& line, PageFonts& fonts, StyleIndex& styles, std::vector<_t_PDWordRec>* words) {
   PageChars* chars = styles.chars;
-  scratch.clear();
-  for (const fz_stext_char* ch = line.line->first_char; ch; ch = ch->next) scratch.push_back(ch);
-  const fz_point dir = line.line->dir;
-  size_t i = 0, n = scratch.size();
+  const host::TextChar* scratch = line.chars;
+  const fz_point dir = line.dir;
+  size_t i = 0, n = line.count;
   while (i < n) {
-    while (i < n && IsSpace(scratch[i]->c)) ++i;
+    while (i < n && IsSpace(scratch[i].c)) ++i;
     if (i >= n) break;
     _t_PDWordRec& w = words->emplace_back();
     w.chars = chars;
     w.first = chars->boxes.size();
     size_t end = i;
-    while (end < n && !IsSpace(scratch[end]->c)) ++end;
-    w.text.reserve(end - i);
+    while (end < n && !IsSpace(scratch[end].c)) ++end;
+    w.textStart = chars->text.size();
     bool letter = false, digit = false, other = false;
     for (; i < end; ++i) {
-      const fz_stext_char* ch = scratch[i];
-      int font = fonts.Of(ch->font);
+      const host::TextChar* ch = &scratch[i];
+      int font = ch->font;
       chars->boxes.push_back(StandardHeight(ch, fonts.list[static_cast<size_t>(font)], dir));
       chars->styles.push_back(styles.Of(font, ch->size));
-      AppendUtf16(&w.text, ch->c);
+      AppendUtf16(&chars->text, ch->c);
       int c = ch->c;
       if (c < 128 ? IsAsciiLetter(c) : c > 0x24F || c >= 0xC0) letter = true;
       else if (c >= '0' && c <= '9') digit = true;
@@ -433,12 +398,15 @@ void WordsOf(const Line& line, PageFonts& fonts, StyleIndex& styles, std::vector
     fz_quad box = chars->boxes[w.first];
     box.ur = chars->boxes.back().ur;
     box.lr = chars->boxes.back().lr;
-    w.pairs = std::any_of(w.text.begin(), w.text.end(), [](char16_t u) { return u >= 0xD800 && u < 0xDC00; });
+    w.textSize = chars->text.size() - w.textStart;
+    chars->text.push_back(0);
+    std::u16string_view text = w.Text();
+    w.pairs = std::any_of(text.begin(), text.end(), [](char16_t u) { return u >= 0xD800 && u < 0xDC00; });
     w.quad = ToUserQuad(box, chars->toUser);
     w.attr = static_cast<ASUns16>((letter ? WXE_HAS_LETTER : 0) | (digit ? WXE_HAS_DIGIT : 0) |
                                   (other ? WXE_HAS_NONALPHANUM : 0) | WXE_WORD_IS_UNICODE);
     size_t j = i;
-    while (j < n && IsSpace(scratch[j]->c)) ++j;
+    while (j < n && IsSpace(scratch[j].c)) ++j;
     if (j >= n)
       w.attr |= WXE_LAST_WORD_ON_LINE;
     else
@@ -461,12 +429,12 @@ void PageWords(const std::vector<Line>& lines, const std::vector<int>& order, Pa
   words->reserve(words->size() + totalWords);
   chars->boxes.reserve(total);
   chars->styles.reserve(total);
+  chars->text.reserve(total + totalWords);
   StyleIndex styles{chars, &fonts.list, {}};
-  std::vector<const fz_stext_char*> scratch;
   for (int li : order) {
     if (lineStarts) (*lineStarts)[static_cast<size_t>(li)] = words->size();
     if (kept && !(*kept)[static_cast<size_t>(li)]) continue;
-    WordsOf(lines[static_cast<size_t>(li)], fonts, styles, scratch, words);
+    WordsOf(lines[static_cast<size_t>(li)], fonts, styles, words);
   }
   if (lineStarts) lineStarts->back() = words->size();
 }
@@ -541,10 +509,10 @@ bool WordMeets(const _t_PDWordRec& w, const std::vector<ASFixedRect>& rects) {
 bool LineMayMeet(const Line& line, PageFonts& fonts, const fz_matrix& toUser, const std::vector<ASFixedRect>& rects) {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool any = false;
-  for (const fz_stext_char* ch = line.line->first_char; ch; ch = ch->next) {
+  for (size_t i = 0; i < line.count; ++i) {
+    const host::TextChar* ch = &line.chars[i];
     if (IsSpace(ch->c)) continue;  // no word holds it
-    int font = fonts.Of(ch->font);
-    fz_rect r = RectOfQuad(StandardHeight(ch, fonts.list[static_cast<size_t>(font)], line.line->dir));
+    fz_rect r = host::RectOfQuad(StandardHeight(ch, fonts.list[static_cast<size_t>(ch->font)], line.dir));
     if (!(r.x0 <= r.x1 && r.y0 <= r.y1) || !std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) ||
         !std::isfinite(r.y1))
       return true;
@@ -583,8 +551,55 @@ std::shared_ptr<CachedPage> TakeCached(PDWordFinder wordFinder, ASInt32 pageNum,
 }
 
 void Remember(PDWordFinder wordFinder, const std::shared_ptr<CachedPage>& page) {
-  wordFinder->cache.push_front(page);
-  if (wordFinder->cache.size() > kCachedPages) wordFinder->cache.pop_back();
+  auto& cache = wordFinder->cache;
+  cache.push_front(page);
+  if (cache.size() > kCachedPages) {
+    // Kept for its room unless a caller still holds it.
+    if (cache.back().use_count() == 1) wordFinder->spare = std::move(cache.back());
+    cache.pop_back();
+  }
+}
+
+// What reading a page needs until its words are made; the finder keeps it
+// from page to page, so its room is made once.
+struct PageRead {
+  host::PageText text;
+  std::vector<Line> lines;
+  PageFonts fonts;
+  std::vector<int> all;  // every line's index, in the order read
+  std::vector<int> order;
+
+  // The page read, its fonts given back; the room stays unless a page made
+  // it large.
+  void Done() {
+    constexpr size_t kKeptChars = 1 << 16;
+    bool large = text.chars.capacity() > kKeptChars;
+    text.Clear();
+    fonts.list.clear();
+    if (large) {
+      text.chars.shrink_to_fit();
+      text.lines.shrink_to_fit();
+      lines.shrink_to_fit();
+      all.shrink_to_fit();
+      order.shrink_to_fit();
+    }
+  }
+};
+
+// Reads a page into the finder's room: its lines in the order read, and
+// the transformation to user space into `chars`. Raises on failure.
+PageRead& ReadPage(PDWordFinder wordFinder, ASInt32 pageNum, PageChars* chars) {
+  PageRead& read = *wordFinder->read;
+  read.fonts.list.clear();
+  host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
+  if (ASErrorCode error =
+          ReadLines(wordFinder->doc->doc, pageNum, numbers, &read.text, &read.lines, &read.fonts, &chars->toUser)) {
+    read.Done();
+    host::Raise(error);
+  }
+  read.all.resize(read.lines.size());
+  for (size_t i = 0; i < read.all.size(); ++i) read.all[i] = static_cast<int>(i);
+  return read;
 }
 
 // The words of a page in the finder's order; with `near`, only those of
@@ -592,30 +607,31 @@ void Remember(PDWordFinder wordFinder, const std::shared_ptr<CachedPage>& page) 
 // ordered all together, so the words keep their order).
 std::shared_ptr<CachedPage> ReadWords(PDWordFinder wordFinder, ASInt32 pageNum, const PageSignature& signature,
                                       const std::vector<ASFixedRect>* near) {
-  auto page = std::make_shared<CachedPage>();
+  std::shared_ptr<CachedPage> page = std::move(wordFinder->spare);
+  if (page) {
+    page->chars->Clear();
+    page->words.clear();
+  } else {
+    page = std::make_shared<CachedPage>();
+    page->chars = std::make_unique<PageChars>();
+  }
   page->pageNum = pageNum;
   page->signature = signature;
-  page->chars = std::make_unique<PageChars>();
-  TextPage text;
-  std::vector<Line> lines;
-  PageFonts fonts;
-  host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
-  if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &text, &lines, &fonts, &page->chars->toUser))
-    host::Raise(error);
-  std::vector<int> order;
+  PageRead& read = ReadPage(wordFinder, pageNum, page->chars.get());
+  const std::vector<Line>& lines = read.lines;
+  read.order.clear();
   if (wordFinder->order & WXE_XY_SORT) {
-    std::vector<int> all(lines.size());
-    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-    Order(lines, all, &order);
+    Order(lines, read.all, &read.order);
   } else {
-    for (size_t i = 0; i < lines.size(); ++i) order.push_back(static_cast<int>(i));
+    read.order = read.all;
   }
   std::vector<bool> kept;
   if (near) {
     kept.resize(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) kept[i] = LineMayMeet(lines[i], fonts, page->chars->toUser, *near);
+    for (size_t i = 0; i < lines.size(); ++i) kept[i] = LineMayMeet(lines[i], read.fonts, page->chars->toUser, *near);
   }
-  PageWords(lines, order, fonts, page->chars.get(), &page->words, nullptr, near ? &kept : nullptr);
+  PageWords(lines, read.order, read.fonts, page->chars.get(), &page->words, nullptr, near ? &kept : nullptr);
+  read.Done();
   return page;
 }
 
@@ -629,6 +645,9 @@ PageSignature SignatureOf(PDWordFinder wordFinder, ASInt32 pageNum) {
 }
 
 }  // namespace
+
+_t_PDWordFinderRec::_t_PDWordFinderRec() : read(std::make_unique<PageRead>()) {}
+_t_PDWordFinderRec::~_t_PDWordFinderRec() = default;
 
 namespace hostimpl {
 
@@ -698,7 +717,7 @@ ASUns16 PDWordGetAttr(PDWord word) { return NeedWord(word)->attr; }
 void PDWordGetASText(PDWord word, ASUns32, ASText text) {
   NeedWord(word);
   if (!text) host::Raise(genErrBadParm);
-  ASTextSetUnicode(text, word->text.c_str(), kUTF16HostEndian);
+  ASTextSetUnicode(text, word->CText(), kUTF16HostEndian);
 }
 
 ASInt16 PDWordGetLength(PDWord word) { return static_cast<ASInt16>(NeedWord(word)->count); }
@@ -792,7 +811,7 @@ constexpr ASUns8 kCharLeftOut = 0x40;
 bool CharAtByte(const _t_PDWordRec* word, ASInt32 byteOffset, size_t* unit, size_t* point, size_t* units) {
   if (byteOffset < 0 || (byteOffset & 1)) return false;
   size_t target = static_cast<size_t>(byteOffset / 2);
-  const std::u16string& t = word->text;
+  std::u16string_view t = word->Text();
   if (!word->pairs) {  // one unit per character: no walk from the start
     if (target >= t.size()) return false;
     *unit = *point = target;
@@ -828,20 +847,17 @@ void PDWordFinderAcquireWordList(PDWordFinder wordFinder, ASInt32 pageNum, PDWor
   if (found == wordFinder->wordLists.end()) {
     PageWordList list;
     list.chars = std::make_unique<PageChars>();
-    TextPage text;
-    std::vector<Line> lines;
-    PageFonts fonts;
-    host::EnginePageNumbers numbers = host::PageNumbersForEngine(wordFinder->doc);
-    if (ASErrorCode error = ReadLines(wordFinder->doc->doc, pageNum, numbers, &text, &lines, &fonts, &list.chars->toUser))
-      host::Raise(error);
-    std::vector<int> all(lines.size()), sorted;
-    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-    Order(lines, all, &sorted);
+    PageRead& read = ReadPage(wordFinder, pageNum, list.chars.get());
+    const std::vector<Line>& lines = read.lines;
+    std::vector<int>& sorted = read.order;
+    sorted.clear();
+    Order(lines, read.all, &sorted);
     std::vector<size_t> lineStarts(lines.size() + 1);
-    PageWords(lines, all, fonts, list.chars.get(), &list.words, &lineStarts);
+    PageWords(lines, read.all, read.fonts, list.chars.get(), &list.words, &lineStarts);
     for (int li : sorted)
       for (size_t k = lineStarts[static_cast<size_t>(li)]; k < lineStarts[static_cast<size_t>(li) + 1]; ++k)
         list.xySorted.push_back(&list.words[k]);
+    read.Done();
     if (wordFinder->order & WXE_XY_SORT)
       list.inOrder = list.xySorted;
     else
@@ -859,17 +875,17 @@ void PDWordFinderReleaseWordList(PDWordFinder wordFinder, ASInt32 pageNum) {
 }
 
 ASInt16 PDWordGetByteLength(PDWord word) {
-  return static_cast<ASInt16>(std::min<size_t>(NeedWord(word)->text.size() * 2, 0x7FFE));
+  return static_cast<ASInt16>(std::min<size_t>(NeedWord(word)->textSize * 2, 0x7FFE));
 }
 
 ASUns8 PDWordGetCharEncFlags(PDWord word, ASInt16 byteOffset) {
   size_t unit, point, units;
   if (!CharAtByte(NeedWord(word), byteOffset & ~1, &unit, &point, &units)) {
     // The second byte of a character, or the second unit of a pair.
-    if (byteOffset < 0 || static_cast<size_t>(byteOffset) >= word->text.size() * 2) return 0;
+    if (byteOffset < 0 || static_cast<size_t>(byteOffset) >= word->textSize * 2) return 0;
     return kCharMultiByte;
   }
-  return word->text[unit] == 0xAD ? (kCharMultiByte | kCharLeftOut) : kCharMultiByte;
+  return word->Text()[unit] == 0xAD ? (kCharMultiByte | kCharLeftOut) : kCharMultiByte;
 }
 
 ASInt16 PDWordGetCharByteLength(PDWord word, ASInt16 byteOffset) {

@@ -39,6 +39,7 @@
 #include "common/CabinetAccess.h"
 #include "win/FsPath.h"
 #include "win/WinError.h"
+#include "frame/AcrobatDialog.h"
 
 namespace fs = std::filesystem;
 
@@ -208,7 +209,7 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '/';
 }
 
-CStringW BuildDate() { return ToWide(CStringA(__DATE__)); }
+CStringW BuildDate() { return ToWide(CStringA(kFolinarBuildDate)); }
 
 // The local time in the locale's short forms.
 CStringW LocalTimeText() {

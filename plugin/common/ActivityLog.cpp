@@ -17,6 +17,7 @@
 #include "win/FsPath.h"
 #include "win/MemoryStatus.h"
 #include "win/System.h"
+#include "frame/AcrobatDialog.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ LogState& State()
 }
 
 // The compile date in the form "Jun  4 2025".
-const char* const kBuildDate = __DATE__;
+const char* const kBuildDate = kFolinarBuildDate;
 
 struct tm Now()
 {

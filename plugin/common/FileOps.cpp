@@ -83,8 +83,20 @@ int MovePath(const std::string& from, const std::string& to, bool replace) {
   int err = replace ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(from, to);
   if (err != EXDEV) return err;
   if (!replace && Exists(to)) return EEXIST;
-  if ((err = CopyContents(from, to, replace)) != 0) {
-    ::unlink(to.c_str());
+  // Across volumes the bytes are copied under a hidden name beside the
+  // target and renamed into place once whole and synced: a copy cut short
+  // (a crash, a full disk) never stands under the target's name.
+  fs::path target(to);
+  std::string part = (target.parent_path() / ("." + target.filename().string() + ".part-" +
+                                              std::to_string(static_cast<long>(::getpid()))))
+                         .string();
+  if ((err = CopyContents(from, part, true)) != 0) {
+    ::unlink(part.c_str());
+    return err;
+  }
+  err = replace ? (::rename(part.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(part, to);
+  if (err) {
+    ::unlink(part.c_str());
     return err;
   }
   return ::unlink(from.c_str()) == 0 ? 0 : errno;

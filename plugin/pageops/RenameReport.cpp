@@ -6,11 +6,12 @@
 #include "pageops/RenameReview.h"
 #include "reports/ReportDialogs.h"
 #include "win/FsPath.h"
+#include "frame/AcrobatDialog.h"
 
 namespace {
 
 // The compile date in the form "Jun  4 2025".
-const char* const kBuildDate = __DATE__;
+const char* const kBuildDate = kFolinarBuildDate;
 
 std::string FsOrEmpty(const char* path) { return path && *path ? FsPathFromWin(path) : std::string(); }
 

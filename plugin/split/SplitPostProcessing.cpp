@@ -10,11 +10,12 @@
 #include "document/AcrobatDoc.h"
 #include "split/SplitCommand.h"
 #include "win/FsPath.h"
+#include "frame/AcrobatDialog.h"
 
 namespace {
 
 // The compile date in the form "Jun  4 2025".
-const char* const kBuildDate = __DATE__;
+const char* const kBuildDate = kFolinarBuildDate;
 
 }  // namespace
 

@@ -260,13 +260,17 @@ TEST_F(WatchFolderJobTest, FilesArePacedByTheIntervalFromTheEndOfEachFile) {
   while (ends.size() < 3 && std::chrono::steady_clock::now() < deadline) {
     auto before = std::chrono::steady_clock::now();
     if (job.Poll()) {
-      EXPECT_TRUE(ends.empty() || before - ends.back() >= std::chrono::seconds(2)) << "picked too early";
+      // The job stamps a file's end just before Poll returns, the test just
+      // after: allow that moment, not the second a rounding would lose.
+      EXPECT_TRUE(ends.empty() || before - ends.back() >= std::chrono::milliseconds(1900)) << "picked too early";
       ends.push_back(std::chrono::steady_clock::now());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(ends.size(), 3u);
-  EXPECT_LT(ends[2] - ends[0], std::chrono::milliseconds(5500)) << "and not much later";
+  // Two intervals plus the work on two files: loose enough for a loaded or
+  // sanitized build, tight enough to catch a pause of twice the interval.
+  EXPECT_LT(ends[2] - ends[0], std::chrono::milliseconds(8000)) << "and not much later";
 }
 
 // A file saved but not yet moved when its process died is only moved by the

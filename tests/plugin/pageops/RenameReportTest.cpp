@@ -15,6 +15,7 @@
 #include "pageops/RenameReview.h"
 #include "win/Responder.h"
 #include "win/System.h"
+#include "frame/AcrobatDialog.h"
 
 using namespace splitdialogs;
 using testsupport::ReadFile;
@@ -88,7 +89,7 @@ TEST_F(RenameReportTest, ReportCountsAndListsTheRun) {
   job.Problems.Add(u"/in/b.pdf failed to be renamed to /in/B.pdf (error code: 13)");
   job.Renamed.Add(u"/in/c.pdf has been renamed to /in/C \u00e9.pdf");
   job.Renamed.Add(u"/in/d.pdf has been renamed to /in/D.pdf");
-  std::string expected = std::string("FOLINAR - FILE PROCESSING REPORT\r\n\r\n") + "Software Build Date: " + __DATE__ +
+  std::string expected = std::string("FOLINAR - FILE PROCESSING REPORT\r\n\r\n") + "Software Build Date: " + kFolinarBuildDate +
                          "\r\nProcessing Date: " + when +
                          "\r\n"
                          "Total number of input files selected: 4\r\n"

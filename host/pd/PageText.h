@@ -1,0 +1,95 @@
+// The characters of a page as the word finder reads them: lines of
+// characters with their unicode, origin, quad, size and font, gathered by a
+// device that takes only the page's text (no path, image or shading is
+// looked at, and images are never loaded).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+namespace host {
+
+struct TextChar {
+  int c;         // unicode
+  int font;      // index into PageText::fonts
+  float size;    // the expansion of the glyph's matrix
+  fz_point origin;
+  fz_quad quad;  // from the pen position to the next, spanning the font's ascent and descent
+};
+
+// Characters that share a baseline, in the order they were shown.
+struct TextLine {
+  fz_point dir;    // unit vector along the baseline
+  int wmode;       // 0 horizontal, 1 vertical
+  uint32_t first;  // its first character in PageText::chars
+  uint32_t count;
+  fz_rect box;     // the union of its characters' quads' rectangles
+};
+
+// The engine's rectangle of a quad and union of two rectangles, written
+// out (the same comparisons in the same order, an invalid rectangle giving
+// way to the other): they run for every character of every page.
+inline fz_rect RectOfQuad(const fz_quad& q) {
+  auto lo = [](float a, float b) { return a < b ? a : b; };
+  auto hi = [](float a, float b) { return a > b ? a : b; };
+  return fz_rect{lo(lo(q.ll.x, q.lr.x), lo(q.ul.x, q.ur.x)), lo(lo(q.ll.y, q.lr.y), lo(q.ul.y, q.ur.y)),
+                 hi(hi(q.ll.x, q.lr.x), hi(q.ul.x, q.ur.x)), hi(hi(q.ll.y, q.lr.y), hi(q.ul.y, q.ur.y))};
+}
+
+inline fz_rect UnionOf(fz_rect a, const fz_rect& b) {
+  if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return a;
+  if (!(a.x0 <= a.x1 && a.y0 <= a.y1)) return b;
+  if (fz_is_infinite_rect(a)) return a;
+  if (fz_is_infinite_rect(b)) return b;
+  if (a.x0 > b.x0) a.x0 = b.x0;
+  if (a.y0 > b.y0) a.y0 = b.y0;
+  if (a.x1 < b.x1) a.x1 = b.x1;
+  if (a.y1 < b.y1) a.y1 = b.y1;
+  return a;
+}
+
+// One page's text. Kept by its reader and cleared between pages, so the
+// arrays' room is made once.
+struct PageText {
+  std::vector<TextLine> lines;
+  std::vector<TextChar> chars;  // each line's characters in a row
+  std::vector<fz_font*> fonts;  // one reference each
+  std::unordered_map<fz_font*, int> fontIndex;
+  int lastFont = 0;
+  // Advances already asked for on this page, by font, writing mode and
+  // glyph (key 0: none).
+  struct Advance {
+    uint64_t key = 0;
+    float advance = 0;
+  };
+  static constexpr size_t kAdvances = 1024;
+  std::array<Advance, kAdvances> advances{};
+  bool advancesUsed = false;
+
+  PageText() = default;
+  PageText(const PageText&) = delete;
+  PageText& operator=(const PageText&) = delete;
+  ~PageText() { Clear(); }
+  // Forgets the page (dropping its fonts) and keeps the room.
+  void Clear();
+};
+
+// Runs the page's contents (not its annotations) and gathers their text
+// into `out`, which must be empty. Characters are split into lines and
+// synthetic spaces added where the gaps ask for them, the way the engine's
+// own structured-text device does it with no options set. Raises engine
+// errors (call it inside an engine frame).
+void RunPageText(fz_context* ctx, pdf_page* page, PageText* out);
+
+// What the word finder runs to read a page's text: RunPageText. A test may
+// put another reader here to compare the words both give.
+using PageTextReader = void (*)(fz_context* ctx, pdf_page* page, PageText* out);
+extern PageTextReader pageTextReader;
+
+}  // namespace host

@@ -1,0 +1,313 @@
+// The word finder's text device against the engine's structured-text
+// device, which the word finder read before: on every page of the project's
+// fixture documents and of pages showing text every awkward way (rotation,
+// Type 3, render modes, clipping, fake bold, right to left, ligatures,
+// vertical writing, patterns, forms, hidden layers, damaged numbers), both
+// give the same lines and characters bit for bit, and the word finder gives
+// the same words, order, boxes and styles from either. Images are not
+// loaded while words are read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../HostFiles.h"
+#include "TestSupport.h"
+#include "core/FileSys.h"
+#include "core/HostImpl.h"
+#include "mfc/CString.h"
+#include "pd/Engine.h"
+#include "pd/PageText.h"
+
+using namespace hostimpl;
+using testsupport::Run;
+
+namespace {
+
+struct Fixtures {
+  testsupport::TempDir dir;
+  std::vector<std::string> files;
+  Fixtures() {
+    const std::string src = testsupport::SourceDir();
+    for (const char* script : {"text_collect_fixtures.py", "page_fixtures.py", "search_fixtures.py"}) {
+      auto r = Run({testsupport::Python(), src + "/tests/fixtures/" + script, dir.path()});
+      if (r.status != 0) throw std::runtime_error(r.err);
+    }
+    auto r = Run({testsupport::Python(), src + "/bench/make_duplicate_forms.py", dir / "forms.pdf", "60"});
+    if (r.status != 0) throw std::runtime_error(r.err);
+    for (const char* name : {"kinds.pdf", "pages.pdf", "raw.pdf", "edit.pdf", "keyphrases.pdf", "unicode.pdf",
+                             "blanktraps.pdf", "stamps.pdf", "invoices.pdf", "labels.pdf", "sizes.pdf", "scans.pdf",
+                             "forms.pdf"})
+      files.push_back(dir / name);
+  }
+};
+
+const Fixtures& Files() {
+  static Fixtures f;
+  return f;
+}
+
+using hostfiles::OpenPdf;
+
+// The way the word finder read pages before: the engine's structured-text
+// device with no options, its lines and characters copied out in order,
+// each line's box the union of its characters' as the word finder made it.
+void ReadWithEngineDevice(fz_context* ctx, pdf_page* page, host::PageText* out) {
+  fz_stext_options opts;
+  std::memset(&opts, 0, sizeof opts);
+  fz_stext_page* text = fz_new_stext_page(ctx, fz_bound_page(ctx, &page->super));
+  fz_device* dev = nullptr;
+  fz_var(dev);
+  fz_try(ctx) {
+    dev = fz_new_stext_device(ctx, text, &opts);
+    pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+    fz_close_device(ctx, dev);
+    host::EngineGuard(ctx, [&] {
+      for (fz_stext_block* b = text->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+        for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+          host::TextLine line{l->dir, l->wmode, static_cast<uint32_t>(out->chars.size()), 0, fz_empty_rect};
+          for (fz_stext_char* ch = l->first_char; ch; ch = ch->next, ++line.count) {
+            line.box = host::UnionOf(line.box, host::RectOfQuad(ch->quad));
+            auto [it, added] = out->fontIndex.emplace(ch->font, static_cast<int>(out->fonts.size()));
+            if (added) out->fonts.push_back(fz_keep_font(ctx, ch->font));
+            out->chars.push_back(host::TextChar{ch->c, it->second, ch->size, ch->origin, ch->quad});
+          }
+          out->lines.push_back(line);
+        }
+      }
+    });
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_stext_page(ctx, text);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// A page's text read by one reader, as text for comparison: every float
+// by its bits, so that not-a-number values compare too.
+std::string Describe(pdf_document* pdf, int pageNum, host::PageTextReader reader, std::string* error) {
+  fz_context* ctx = host::Engine();
+  host::PageText text;
+  pdf_page* page = nullptr;
+  fz_var(page);
+  fz_try(ctx) {
+    page = pdf_load_page(ctx, pdf, pageNum);
+    reader(ctx, page, &text);
+  }
+  fz_always(ctx) fz_drop_page(ctx, page ? &page->super : nullptr);
+  fz_catch(ctx) {
+    *error = fz_caught_message(ctx);
+    return "";
+  }
+  std::ostringstream s;
+  auto bits = [&](float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    s << std::hex << b << std::dec << ' ';
+  };
+  for (const host::TextLine& l : text.lines) {
+    s << "line " << l.wmode << ' ';
+    for (float v : {l.dir.x, l.dir.y, l.box.x0, l.box.y0, l.box.x1, l.box.y1}) bits(v);
+    s << '\n';
+    for (uint32_t i = l.first; i < l.first + l.count; ++i) {
+      const host::TextChar& c = text.chars[i];
+      s << "  " << c.c << " font " << static_cast<const void*>(text.fonts[static_cast<size_t>(c.font)]) << ' ';
+      for (float v : {c.size, c.origin.x, c.origin.y, c.quad.ul.x, c.quad.ul.y, c.quad.ur.x, c.quad.ur.y, c.quad.ll.x,
+                      c.quad.ll.y, c.quad.lr.x, c.quad.lr.y})
+        bits(v);
+      s << '\n';
+    }
+  }
+  return s.str();
+}
+
+TEST(PageText, LinesAndCharactersAreTheEngineDevicesBitForBit) {
+  size_t pagesWithText = 0;
+  for (const std::string& file : Files().files) {
+    PDDoc doc = OpenPdf(file);
+    ASSERT_NE(doc, nullptr) << file;
+    for (int p = 0; p < PDDocGetNumPages(doc); ++p) {
+      SCOPED_TRACE(file + " page " + std::to_string(p));
+      std::string oldError, newError;
+      std::string before = Describe(doc->doc, p, ReadWithEngineDevice, &oldError);
+      std::string now = Describe(doc->doc, p, host::RunPageText, &newError);
+      EXPECT_EQ(oldError, newError);
+      EXPECT_EQ(before, now);
+      if (!now.empty()) ++pagesWithText;
+    }
+    PDDocClose(doc);
+  }
+  EXPECT_GT(pagesWithText, 100u);  // the fixtures were read, not skipped
+}
+
+// Every word of a page as the finder gives it in both orders and as a
+// list: text, attributes, quad, each character's quad and style.
+std::string Words(PDDoc doc, ASUns16 order) {
+  std::ostringstream s;
+  PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, order, nullptr);
+  auto quad = [&](const ASFixedQuad& q) {
+    s << q.tl.h << ',' << q.tl.v << ' ' << q.tr.h << ',' << q.tr.v << ' ' << q.bl.h << ',' << q.bl.v << ' ' << q.br.h
+      << ',' << q.br.v << ' ';
+  };
+  auto word = [&](PDWordFinder f, PDWord w) {
+    ASText t = ASTextNew();
+    PDWordGetASText(w, 0, t);
+    s << ToUtf8(std::u16string_view(ASTextGetUnicode(t))) << " attr " << PDWordGetAttr(w) << ' ';
+    ASTextDestroy(t);
+    ASFixedQuad q;
+    PDWordGetNthQuad(w, 0, &q);
+    quad(q);
+    for (ASInt16 i = 0; i < PDWordGetLength(w); ++i) {
+      PDWordGetCharQuad(w, i, &q);
+      quad(q);
+      PDStyle style = PDWordGetNthCharStyle(f, w, i);
+      char font[128];
+      PDStyleGetFontName(style, font, sizeof font);
+      s << font << ' ' << PDStyleGetFontSize(style) << ' ';
+    }
+    s << '\n';
+  };
+  for (int p = 0; p < PDDocGetNumPages(doc); ++p) {
+    s << "page " << p << '\n';
+    PDWordFinderEnumWords(
+        wf, p,
+        [](PDWordFinder f, PDWord w, ASInt32, void* d) -> ASBool {
+          (*static_cast<decltype(word)*>(d))(f, w);
+          return true;
+        },
+        &word);
+    PDWord* list = nullptr;
+    PDWord* sorted = nullptr;
+    ASInt32 count = 0;
+    PDWordFinderAcquireWordList(wf, p, &list, &sorted, &count);
+    s << "list\n";
+    for (ASInt32 i = 0; i < count; ++i) word(wf, list[i]), word(wf, sorted[i]);
+    PDWordFinderReleaseWordList(wf, p);
+  }
+  PDWordFinderDestroy(wf);
+  return s.str();
+}
+
+TEST(PageText, WordFinderGivesTheSameWordsAsFromTheEngineDevice) {
+  struct Restore {
+    ~Restore() { host::pageTextReader = host::RunPageText; }
+  } restore;
+  for (const std::string& file : Files().files) {
+    SCOPED_TRACE(file);
+    PDDoc doc = OpenPdf(file);
+    ASSERT_NE(doc, nullptr);
+    for (ASUns16 order : {ASUns16(WXE_XY_SORT), ASUns16(0)}) {
+      host::pageTextReader = ReadWithEngineDevice;
+      std::string before = Words(doc, order);
+      host::pageTextReader = host::RunPageText;
+      std::string now = Words(doc, order);
+      EXPECT_EQ(before, now);
+      EXPECT_NE(now.find(" attr "), std::string::npos);
+    }
+    PDDocClose(doc);
+  }
+}
+
+// The finder lends the room of a page let go from its cache to the next
+// page it reads, but never that of a page still being enumerated: a
+// callback reading many other pages leaves the words it walks intact.
+TEST(PageText, WordsStayWhileACallbackReadsOtherPages) {
+  PDDoc doc = OpenPdf(Files().files.back());  // forms.pdf, 60 pages
+  ASSERT_NE(doc, nullptr);
+  struct Walk {
+    PDDoc doc;
+    bool nested;
+    std::string seen;
+  };
+  auto proc = [](PDWordFinder f, PDWord w, ASInt32, void* d) -> ASBool {
+    auto* walk = static_cast<Walk*>(d);
+    if (walk->nested) {
+      walk->nested = false;
+      auto count = [](PDWordFinder, PDWord, ASInt32, void* d) -> ASBool {
+        ++*static_cast<int*>(d);
+        return true;
+      };
+      int words = 0;
+      for (int p = 1; p < 30; ++p) PDWordFinderEnumWords(f, p, count, &words);
+      EXPECT_GT(words, 0);
+    }
+    ASText t = ASTextNew();
+    PDWordGetASText(w, 0, t);
+    ASFixedQuad q;
+    PDWordGetNthQuad(w, 0, &q);
+    walk->seen += ToUtf8(std::u16string_view(ASTextGetUnicode(t))) + " " + std::to_string(q.bl.h) + " " +
+                  std::to_string(q.tr.v) + "\n";
+    ASTextDestroy(t);
+    return true;
+  };
+  Walk plain{doc, false, ""}, nested{doc, true, ""};
+  PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+  PDWordFinderEnumWords(wf, 0, proc, &plain);
+  PDWordFinderDestroy(wf);
+  wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+  PDWordFinderEnumWords(wf, 0, proc, &nested);
+  PDWordFinderDestroy(wf);
+  PDDocClose(doc);
+  EXPECT_FALSE(nested.nested);
+  EXPECT_EQ(nested.seen, plain.seen);
+  EXPECT_GT(nested.seen.size(), 100u);
+}
+
+// Reading words leaves the page's image unloaded; drawing the page loads
+// it (the check sees a loaded image).
+TEST(PageText, ImagesAreNotLoadedForWords) {
+  std::string file = Files().files[0];  // kinds.pdf: its last page holds an image
+  PDDoc doc = OpenPdf(file);
+  ASSERT_NE(doc, nullptr);
+  int last = PDDocGetNumPages(doc) - 1;
+  fz_context* ctx = host::Engine();
+  pdf_obj* image = pdf_dict_getp(ctx, pdf_lookup_page_obj(ctx, doc->doc, last), "Resources/XObject/Im");
+  ASSERT_TRUE(pdf_is_indirect(ctx, image));
+  auto loaded = [&] {
+    auto* item = static_cast<fz_image*>(pdf_find_item(ctx, fz_drop_image_imp, image));
+    fz_drop_image(ctx, item);
+    return item != nullptr;
+  };
+  PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+  std::string words;
+  PDWordFinderEnumWords(
+      wf, last,
+      [](PDWordFinder, PDWord w, ASInt32, void* d) -> ASBool {
+        ASText t = ASTextNew();
+        PDWordGetASText(w, 0, t);
+        *static_cast<std::string*>(d) += ToUtf8(std::u16string_view(ASTextGetUnicode(t))) + " ";
+        ASTextDestroy(t);
+        return true;
+      },
+      &words);
+  PDWordFinderDestroy(wf);
+  EXPECT_EQ(words, "beside an image ");
+  EXPECT_FALSE(loaded());
+  pdf_page* page = nullptr;
+  fz_pixmap* pix = nullptr;
+  fz_device* dev = nullptr;
+  fz_var(page);
+  fz_var(pix);
+  fz_var(dev);
+  fz_try(ctx) {
+    page = pdf_load_page(ctx, doc->doc, last);
+    pix = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), fz_round_rect(fz_bound_page(ctx, &page->super)), nullptr, 0);
+    dev = fz_new_draw_device(ctx, fz_identity, pix);
+    pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
+    fz_close_device(ctx, dev);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_pixmap(ctx, pix);
+    fz_drop_page(ctx, page ? &page->super : nullptr);
+  }
+  fz_catch(ctx) ADD_FAILURE() << "the page did not draw";
+  EXPECT_TRUE(loaded());
+  PDDocClose(doc);
+}
+
+}  // namespace
