@@ -53,6 +53,10 @@ if [ ! -d "$seeds" ]; then
       "$py" "$src/tests/fixtures/bookmark_fixtures.py" raw "$seeds.tmp/outline.pdf"
       "$py" "$src/tests/fixtures/bookmark_fixtures.py" deep "$seeds.tmp/outline-deep.pdf"
       "$py" "$src/tests/fixtures/bookmark_fixtures.py" loop "$seeds.tmp/outline-loop.pdf"
+      # Name trees: damaged, with wrong /Limits, and with long keys.
+      "$py" "$src/tests/fixtures/scale_fixtures.py" names "$seeds.tmp/names.pdf"
+      "$py" "$src/tests/fixtures/scale_fixtures.py" limits "$seeds.tmp/names-limits.pdf" wrong
+      "$py" "$src/tests/fixtures/scale_fixtures.py" longnames "$seeds.tmp/names-long.pdf"
       cp "$src/examples/"*.pdf "$seeds.tmp/"
       # Keep the seeds small enough to mutate quickly.
       find "$seeds.tmp" -type f -size +200k -delete

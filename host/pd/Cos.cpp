@@ -11,6 +11,7 @@
 
 #include "core/FileSys.h"
 #include "pd/Engine.h"
+#include "pd/Trees.h"
 
 namespace {
 
@@ -46,17 +47,33 @@ pdf_obj* ValueFor(CosObj container, CosObj value) {
   return v;
 }
 
+// A CosObj for an object just made, whose one reference passes to the
+// document's list of made objects: an append, where recording it in the
+// kept set would cost a search of a set as large as all the plug-in holds.
+// The engine's static objects (booleans, common names) need no reference.
+CosObj AdoptMade(CosDoc doc, pdf_obj* obj) {
+  if (!obj || obj == PDF_NULL) return CosObj{nullptr, nullptr};
+  if (obj < PDF_LIMIT) return CosObj{obj, doc};
+  try {
+    doc->made.push_back(obj);
+  } catch (...) {
+    pdf_drop_obj(Ctx(), obj);
+    throw;
+  }
+  return CosObj{obj, doc};
+}
+
 // A new object: direct as made, or added to the document as an indirect
 // object (the answer is then the reference). Takes over `made`.
 CosObj NewObject(CosDoc doc, bool indirect, pdf_obj* made) {
   pdf_document* pdf = host::EngineDocOf(doc);
-  if (!indirect) return host::CosAdopt(doc, made);
+  if (!indirect) return AdoptMade(doc, made);
   pdf_obj* ref = nullptr;
   ASErrorCode error =
       host::EngineTry(genErrNoMemory, [&](fz_context* ctx) { ref = pdf_add_object(ctx, pdf, made); });
   pdf_drop_obj(Ctx(), made);
   if (error) host::Raise(error);
-  return host::CosAdopt(doc, ref);
+  return AdoptMade(doc, ref);
 }
 
 template <class F>
@@ -144,8 +161,13 @@ CosObj CosAdopt(CosDoc doc, pdf_obj* obj) {
 
 void CosDocRelease(CosDoc doc) {
   if (!doc) return;
+  // Values the name-tree indexes lent pass to the kept objects first.
+  if (doc->pd && doc->pd->doc) tree::ForgetIndexes(doc->pd->doc);
   doc->kept.each([](pdf_obj* o) { pdf_drop_obj(Engine(), o); });
   doc->kept.clear();
+  for (pdf_obj* o : doc->made) pdf_drop_obj(Engine(), o);
+  doc->made.clear();
+  doc->made.shrink_to_fit();
 }
 
 }  // namespace host

@@ -148,7 +148,7 @@ PDViewDestination PDViewDestResolve(PDViewDestination dest, PDDoc doc) {
     error = ReadKey(ctx, o, &key);
     if (!error) error = ReadDestsRoots(ctx, doc->doc, &tree, &old);
     if (!error) {
-      found = Find(Kind::Names, tree, Key{std::string(key.view()), 0}, &error);
+      found = Find(Kind::Names, tree, KeyView{key.view(), 0}, &error);
     }
     if (!error && !found) {
       std::string k(key.view());

@@ -262,8 +262,7 @@ void PDDocClose(PDDoc doc) {
   if (!doc) return;
   host::ForgetDocumentView(doc);
   host::ReleaseAllPages(doc);
-  host::CosDocRelease(&doc->cos);
-  host::tree::ForgetIndexes(doc->doc);
+  host::CosDocRelease(&doc->cos);  // the name-tree indexes with it
   host::ReleaseSaveSecurity(doc);
   if (doc->file) ASFileClose(doc->file);
   pdf_drop_document(host::Engine(), doc->doc);

@@ -19,10 +19,16 @@ extern "C" {
 // The Cos side of a document. Every object handed to the plug-in is kept
 // alive (one reference each) until the document closes, so a CosObj never
 // dangles while its document is open, even after it was removed from its
-// container.
+// container. The reference is in kept; for an object made for the plug-in
+// (CosNewInteger and the like) in made, a plain list, since no one can
+// have recorded a new object before; for a value a name tree's lookup
+// index lent (pd/Trees.h), held by the index until it lets go of the value
+// and then in kept. An object may be in more than one: each holds its own
+// reference.
 struct _t_CosDocRec {
   PDDoc pd = nullptr;
   host::PointerSet<pdf_obj> kept;
+  std::vector<pdf_obj*> made;
 };
 
 // One acquired page: shared by every acquirer, counted, freed with the

@@ -75,11 +75,11 @@ ASBool PDNameTreeIsValid(PDNameTree theTree) {
 // when the tree does not hold it.
 CosObj PDNameTreeGet(PDNameTree theTree, const char* key, ASInt32 keyLen) {
   if (!PDNameTreeIsValid(theTree) || !key || keyLen < 0) return CosObj{};
-  pdf_obj* root = host::CosPdf(theTree);
   ASErrorCode error = 0;
-  pdf_obj* value = Find(Kind::Names, root, Key{std::string(key, static_cast<size_t>(keyLen)), 0}, &error);
+  CosObj value = FindForCaller(host::CosPdf(theTree), std::string_view(key, static_cast<size_t>(keyLen)),
+                               theTree.docRef, &error);
   if (error) host::Raise(error);
-  return host::CosBorrow(theTree.docRef, value);
+  return value;
 }
 
 void PDNameTreePut(PDNameTree theTree, CosObj key, CosObj value) {
@@ -101,7 +101,7 @@ ASBool PDNameTreeRemove(PDNameTree theTree, const char* key, ASInt32 keyLen) {
   if (!PDNameTreeIsValid(theTree) || !key || keyLen < 0) return false;
   pdf_obj* root = host::CosPdf(theTree);
   ASErrorCode error = 0;
-  bool removed = Remove(Kind::Names, root, Key{std::string(key, static_cast<size_t>(keyLen)), 0}, &error);
+  bool removed = Remove(Kind::Names, root, KeyView{std::string_view(key, static_cast<size_t>(keyLen)), 0}, &error);
   if (error) host::Raise(error);
   if (removed) theTree.docRef->pd->flags |= PDDocNeedsSave | PDDocIsModified;
   return removed;

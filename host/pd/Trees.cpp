@@ -2,9 +2,10 @@
 #include "pd/Trees.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace host::tree {
 
@@ -28,6 +29,7 @@ ASErrorCode ReadKey(fz_context* ctx, pdf_obj* key, KeyBytes* out) {
 namespace {
 
 using host::tree::Key;
+using host::tree::KeyView;
 using host::tree::Kind;
 using host::tree::kMaxNodeEntries;
 
@@ -92,9 +94,9 @@ void ToRaw(fz_context* ctx, Kind kind, pdf_obj* k, RawKey* out) {
   }
 }
 
-int Compare(Kind kind, const Key& a, const RawKey& b) {
+int Compare(Kind kind, KeyView a, const RawKey& b) {
   if (kind == Kind::Numbers) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-  return std::string_view(a.bytes).compare(std::string_view(b.data, b.size));
+  return a.bytes.compare(std::string_view(b.data, b.size));
 }
 
 ASErrorCode ReadItem(fz_context* ctx, Kind kind, pdf_obj* items, int i, RawKey* key, pdf_obj** value) {
@@ -127,7 +129,7 @@ ASErrorCode ReadLimits(fz_context* ctx, Kind kind, pdf_obj* node, RawKey* lo, Ra
   return 0;
 }
 
-pdf_obj* NewKeyObj(fz_context* ctx, Kind kind, const Key& key) {
+pdf_obj* NewKeyObj(fz_context* ctx, Kind kind, KeyView key) {
   return kind == Kind::Numbers ? pdf_new_int(ctx, key.number) : pdf_new_string(ctx, key.bytes.data(), key.bytes.size());
 }
 
@@ -269,7 +271,7 @@ ASErrorCode InsertKid(fz_context* ctx, pdf_obj* node, int at, pdf_obj* kid) {
 // costs.
 constexpr int kPrefetchKeys = 128;
 
-ASErrorCode SearchLeaf(fz_context* ctx, Kind kind, pdf_obj* items, int count, const Key& key, int* at, bool* equal,
+ASErrorCode SearchLeaf(fz_context* ctx, Kind kind, pdf_obj* items, int count, KeyView key, int* at, bool* equal,
                        pdf_obj** value) {
   *at = -1;
   *equal = false;
@@ -312,7 +314,7 @@ ASErrorCode SearchLeaf(fz_context* ctx, Kind kind, pdf_obj* items, int count, co
 // first key either, *chosen that kid resolved. *at stays -1 when a kid
 // looked at has no usable "Limits". Only the high end is read while
 // halving.
-ASErrorCode ChooseKid(fz_context* ctx, Kind kind, pdf_obj* kids, int count, const Key& key, int* at, bool* inside,
+ASErrorCode ChooseKid(fz_context* ctx, Kind kind, pdf_obj* kids, int count, KeyView key, int* at, bool* inside,
                       pdf_obj** chosen) {
   *at = -1;
   *inside = false;
@@ -400,13 +402,13 @@ struct Walk {
   }
   // The first entry whose key is not below the key (by halves); *equal
   // when it is the key. -1 when an entry cannot be read.
-  int LowerBound(const NodeView& view, const Key& key, bool* equal, pdf_obj** value) {
+  int LowerBound(const NodeView& view, KeyView key, bool* equal, pdf_obj** value) {
     int at = -1;
     if (SearchLeaf(ctx, kind, view.items, view.itemCount, key, &at, equal, value)) return -1;
     return at;
   }
   // A linear search, for a leaf whose keys cannot all be read.
-  int Scan(const NodeView& view, const Key& key, pdf_obj** value) {
+  int Scan(const NodeView& view, KeyView key, pdf_obj** value) {
     for (int i = 0; i < view.itemCount; ++i) {
       RawKey k;
       if (Item(view, i, &k, value) && Compare(kind, key, k) == 0) return i;
@@ -415,7 +417,7 @@ struct Walk {
   }
   // Whether the key may lie under the kid by its "Limits" (a kid without
   // them may hold anything).
-  bool MayHold(pdf_obj* kid, const Key& key) {
+  bool MayHold(pdf_obj* kid, KeyView key) {
     RawKey lo, hi;
     bool has = false;
     if (ReadLimits(ctx, kind, kid, &lo, &hi, &has) || !has) return true;
@@ -426,7 +428,7 @@ struct Walk {
   // kid looked at has no usable "Limits" (the caller then looks at all).
   static constexpr int kMissing = -1;
   // *chosen: that kid, resolved (null when there is none).
-  int FirstKidNotBelow(const NodeView& view, const Key& key, bool* inside, pdf_obj** chosen = nullptr) {
+  int FirstKidNotBelow(const NodeView& view, KeyView key, bool* inside, pdf_obj** chosen = nullptr) {
     int at = kMissing;
     pdf_obj* kid = nullptr;
     if (ChooseKid(ctx, kind, view.kids, view.kidCount, key, &at, inside, &kid)) return kMissing;
@@ -436,7 +438,7 @@ struct Walk {
   // Pushes, in tree order, the kids that may hold the key: the one its
   // "Limits" name, or every kid that may when some have none.
   template <class Push>
-  void KidsFor(const NodeView& view, const Key& key, Push push) {
+  void KidsFor(const NodeView& view, KeyView key, Push push) {
     bool inside = false;
     pdf_obj* chosen = nullptr;
     int at = view.kidCount > 0 ? FirstKidNotBelow(view, key, &inside, &chosen) : 0;
@@ -451,7 +453,7 @@ struct Walk {
     }
   }
   // The index of the key in the leaf, -1 when it is not there.
-  int IndexIn(const NodeView& view, const Key& key, pdf_obj** value) {
+  int IndexIn(const NodeView& view, KeyView key, pdf_obj** value) {
     bool equal = false;
     int at = LowerBound(view, key, &equal, value);
     if (at < 0) return Scan(view, key, value);
@@ -579,7 +581,7 @@ void SplitUp(Walk& w, std::vector<pdf_obj*>& path, std::vector<int>& kidIndex, s
 }
 
 
-ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value, Key* keyOut);
+ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value, Key* keyOut, pdf_obj** storedKey);
 
 // ---- the lookup index of a name tree ----
 //
@@ -590,9 +592,12 @@ ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value,
 // answers what the walk answers: every node readable and entered once,
 // within the depth bound, a node holding entries or kids but not both, keys
 // readable, sorted and unique over the whole tree, and every kid's "Limits"
-// exactly its first and last key. Put and Remove keep it current; a save
-// or close of the document drops it. The tree's root and every value in the
-// index are kept, so an object it names is never freed under it.
+// exactly its first and last key. Put and Remove keep it current; a save,
+// a repair or the close of the document drops it. The tree's root and
+// every value in the index are kept, so an object it names is never freed
+// under it; a value handed to the plug-in from the index is marked lent,
+// and its reference passes to the document's kept objects when the index
+// lets go of it (see FindForCaller).
 
 // Lookups of a tree before its index is built: a tree looked up a few
 // times is not worth a walk over all of it. A tree being filled is not
@@ -600,13 +605,143 @@ ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value,
 // the puts more than it saves.
 constexpr size_t kFindsBeforeIndex = 16;
 
+// The bytes of a key object the index holds (resolved: a string or a name).
+std::string_view BytesOf(fz_context* ctx, pdf_obj* key) {
+  if (pdf_is_name(ctx, key)) return pdf_to_name(ctx, key);
+  return std::string_view(pdf_to_str_buf(ctx, key), pdf_to_str_len(ctx, key));
+}
+
+uint64_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+// The index's table: open addressing with linear probing over one flat
+// array. A slot holds the key's hash, the value and the key's bytes when
+// they are short (most names are), else the key object: a lookup reads one
+// slot, then the value it answers, and follows no node of a chained table
+// nor a second set. The table holds no references itself; NameIndex keeps
+// what its slots name.
+class NameTable {
+ public:
+  static constexpr size_t kInline = 15;
+  static constexpr uint8_t kLengthBits = 0x0f;
+  static constexpr uint8_t kLongKey = 0x10;  // the key object is stored, not its bytes
+  static constexpr uint8_t kLent = 0x80;     // the value was handed to the plug-in
+  struct Slot {
+    uint64_t hash;
+    pdf_obj* value;      // nullptr for an empty slot
+    char key[kInline];   // the bytes, or (kLongKey) the key object's pointer
+    uint8_t tag;
+    pdf_obj* keyObject() const {
+      pdf_obj* o = nullptr;
+      std::memcpy(&o, key, sizeof o);
+      return o;
+    }
+    std::string_view bytes(fz_context* ctx) const {
+      return (tag & kLongKey) ? BytesOf(ctx, keyObject()) : std::string_view(key, tag & kLengthBits);
+    }
+  };
+  static_assert(sizeof(Slot) == 32, "two slots to a cache line");
+
+  size_t size() const { return size_; }
+
+  Slot* find(fz_context* ctx, std::string_view key, uint64_t hash) {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = Home(hash, mask); slots_[i].value; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.hash == hash && s.bytes(ctx) == key) return &s;
+    }
+    return nullptr;
+  }
+
+  // Adds a key the table does not hold; keyObject (resolved) is stored
+  // when the bytes do not fit in the slot. Answers the new slot.
+  Slot* add(pdf_obj* keyObject, std::string_view key, uint64_t hash, pdf_obj* value) {
+    reserve(size_ + 1);
+    Slot s{hash, value, {}, 0};
+    if (key.size() <= kInline) {
+      std::memcpy(s.key, key.data(), key.size());
+      s.tag = static_cast<uint8_t>(key.size());
+    } else {
+      std::memcpy(s.key, &keyObject, sizeof keyObject);
+      s.tag = kLongKey;
+    }
+    ++size_;
+    return Place(s);
+  }
+
+  // Removes the slot, shifting back the slots after it that would no
+  // longer be found past the hole (no tombstones).
+  void erase(Slot* s) {
+    size_t mask = slots_.size() - 1;
+    size_t hole = static_cast<size_t>(s - slots_.data());
+    for (size_t j = (hole + 1) & mask; slots_[j].value; j = (j + 1) & mask) {
+      size_t home = Home(slots_[j].hash, mask);
+      bool reachable = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+      if (reachable) continue;
+      slots_[hole] = slots_[j];
+      hole = j;
+    }
+    slots_[hole] = Slot{};
+    --size_;
+  }
+
+  // Room for n keys without growing. The table is let fill to four fifths:
+  // a probe past the home slot reads on along the same lines, while a
+  // table twice the size would not stay in the cache as well.
+  void reserve(size_t n) {
+    size_t want = slots_.empty() ? 16 : slots_.size();
+    while (5 * n > 4 * want) want *= 2;
+    if (want > slots_.size()) Grow(want);
+  }
+
+  void prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(hash, slots_.size() - 1)], 1);
+  }
+
+  template <class F>
+  void each(F f) {
+    for (Slot& s : slots_)
+      if (s.value) f(s);
+  }
+
+  void clear() {
+    slots_.clear();
+    slots_.shrink_to_fit();
+    size_ = 0;
+  }
+
+ private:
+  static size_t Home(uint64_t hash, size_t mask) { return static_cast<size_t>(hash ^ (hash >> 32)) & mask; }
+
+  Slot* Place(const Slot& s) {
+    size_t mask = slots_.size() - 1;
+    size_t i = Home(s.hash, mask);
+    while (slots_[i].value) i = (i + 1) & mask;
+    slots_[i] = s;
+    return &slots_[i];
+  }
+
+  void Grow(size_t count) {
+    std::vector<Slot> old(count, Slot{});
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.value) Place(s);
+  }
+
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+};
+
+using Slot = NameTable::Slot;
+
 struct NameIndex {
   enum State { kNone, kBuilt, kUnusable };
   State state = kNone;
-  size_t finds = 0;                      // lookups since the last change or build
-  size_t waitFor = kFindsBeforeIndex;    // lookups before the next build
-  bool repaired = false;                 // whether the document had been repaired when it was built
-  std::unordered_map<std::string, pdf_obj*> values;  // each kept
+  size_t finds = 0;                    // lookups since the last change or build
+  size_t waitFor = kFindsBeforeIndex;  // lookups before the next build
+  bool repaired = false;               // whether the document had been repaired when it was built
+  NameTable table;                     // each value kept, each stored key object kept
+  CosDoc lender = nullptr;             // the document lent values were handed out in
 };
 
 struct IndexedTree {
@@ -620,10 +755,30 @@ std::unordered_map<pdf_document*, std::unordered_map<pdf_obj*, IndexedTree>>& In
   return all;
 }
 
+// Lets go of a slot's value: a lent one passes its reference to the
+// document's kept objects, any other is dropped.
+void LetGoOfValue(NameIndex& index, Slot& s) {
+  if ((s.tag & NameTable::kLent) && index.lender) host::CosAdopt(index.lender, s.value);
+  else pdf_drop_obj(host::Engine(), s.value);
+  s.tag = static_cast<uint8_t>(s.tag & ~NameTable::kLent);
+}
+
+void LetGoOfSlot(NameIndex& index, Slot& s) {
+  LetGoOfValue(index, s);
+  if (s.tag & NameTable::kLongKey) pdf_drop_obj(host::Engine(), s.keyObject());
+}
+
 void DropValues(NameIndex& index) {
+  index.table.each([&](Slot& s) { LetGoOfSlot(index, s); });
+  index.table.clear();
+}
+
+// Adds an entry, keeping its value and (when stored) its key object.
+void AddEntry(NameIndex& index, pdf_obj* keyObject, std::string_view key, uint64_t hash, pdf_obj* value) {
   fz_context* ctx = host::Engine();
-  for (auto& entry : index.values) pdf_drop_obj(ctx, entry.second);
-  index.values.clear();
+  // Keeping an object only counts a reference: it raises nothing.
+  Slot* s = index.table.add(keyObject, key, hash, pdf_keep_obj(ctx, value));
+  if (s->tag & NameTable::kLongKey) pdf_keep_obj(ctx, keyObject);
 }
 
 ASErrorCode ResolveRoot(fz_context* ctx, pdf_obj* root, pdf_obj** resolved, pdf_document** doc) {
@@ -659,17 +814,49 @@ NameIndex* IndexOf(pdf_obj* root, bool create, pdf_document** docOut = nullptr) 
   return &t->second.index;
 }
 
+// An entry of a leaf for the index: its key object resolved, its key
+// bytes (valid while the tree is unchanged) and its value.
+struct LeafEntry {
+  pdf_obj* keyObject;
+  RawKey key;
+  pdf_obj* value;
+};
+
+// Every entry of a leaf in one engine frame (out has room for count). The
+// leaf's objects are fetched ahead all at once: in a tree filled in no
+// particular order they lie scattered over the heap, and waiting for each
+// in turn is what reading the tree costs.
+ASErrorCode ReadLeaf(fz_context* ctx, pdf_obj* items, int count, LeafEntry* out) {
+  for (int i = 0; i < count; ++i) out[i] = LeafEntry{nullptr, RawKey{"", 0, 0, false}, nullptr};
+  fz_try(ctx) {
+    for (int i = 0; i < 2 * count; ++i) __builtin_prefetch(pdf_array_get(ctx, items, i));
+    for (int i = 0; i < count; ++i) {
+      out[i].keyObject = pdf_resolve_indirect(ctx, pdf_array_get(ctx, items, 2 * i));
+      ToRaw(ctx, Kind::Names, out[i].keyObject, &out[i].key);
+      out[i].value = pdf_array_get(ctx, items, 2 * i + 1);
+    }
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
 // Reads every entry of the tree into the index; false (the index left
-// empty) where the tree is not one the index may stand for.
+// empty) where the tree is not one the index may stand for. *seen: the
+// entries read.
 bool BuildIndex(pdf_obj* root, NameIndex& index, size_t* seen) {
+  DropValues(index);  // what a build cut short by an exception left
   Walk w(Kind::Names);
   struct Frame {
     NodeView view;
-    size_t first;  // its first entry in tree order
+    size_t first;     // its first entry in tree order
+    RawKey firstKey;  // that entry's key, once read
     int nextKid;
   };
   std::vector<Frame> stack;
-  std::vector<std::pair<std::string, pdf_obj*>> entries;
+  std::vector<LeafEntry> leaf;
+  std::vector<uint64_t> hashes;
+  size_t count = 0;
+  RawKey last{"", 0, 0, false};
   // Enters a node without the walk's warnings: a tree the index cannot
   // stand for is simply looked up by walking.
   auto enter = [&](pdf_obj* obj) {
@@ -677,20 +864,33 @@ bool BuildIndex(pdf_obj* root, NameIndex& index, size_t* seen) {
     if (stack.size() > static_cast<size_t>(kMaxDepth)) return false;
     if (ReadNode(w.ctx, obj, Kind::Names, &view) || !view.node || !w.seen.insert(view.node)) return false;
     if (view.itemCount > 0 && view.kidCount > 0) return false;
-    for (int i = 0; i < view.itemCount; ++i) {
-      RawKey k;
-      pdf_obj* value = nullptr;
-      if (!w.Item(view, i, &k, &value)) return false;
+    stack.push_back(Frame{view, count, RawKey{"", 0, 0, false}, 0});
+    leaf.resize(static_cast<size_t>(view.itemCount));
+    if (ReadLeaf(w.ctx, view.items, view.itemCount, leaf.data())) return false;
+    hashes.clear();
+    for (const LeafEntry& entry : leaf) {
+      const RawKey& k = entry.key;
+      if (!k.ok) return false;
       std::string_view key(k.data, k.size);
-      if (!entries.empty() && !(std::string_view(entries.back().first) < key)) return false;
-      entries.emplace_back(std::string(key), value);
+      if (count + hashes.size() > 0 && !(std::string_view(last.data, last.size) < key)) return false;
+      last = k;
+      hashes.push_back(HashOf(key));
     }
-    stack.push_back(Frame{view, entries.size() - static_cast<size_t>(view.itemCount), 0});
+    // The leaf's slots are fetched ahead too, all at once.
+    index.table.reserve(index.table.size() + leaf.size());
+    for (uint64_t h : hashes) index.table.prefetch(h);
+    for (size_t i = 0; i < leaf.size(); ++i) {
+      const RawKey& k = leaf[i].key;
+      // The nodes this entry opens (the leaf and those it is first under).
+      for (size_t f = stack.size(); f-- > 0 && stack[f].first == count;) stack[f].firstKey = k;
+      AddEntry(index, leaf[i].keyObject, std::string_view(k.data, k.size), hashes[i], leaf[i].value);
+      ++count;
+    }
     return true;
   };
   bool ok = enter(root);
   while (ok && !stack.empty()) {
-    *seen = entries.size();
+    *seen = count;
     Frame& top = stack.back();
     if (top.nextKid < top.view.kidCount) {
       pdf_obj* kid = w.Kid(top.view, top.nextKid++);
@@ -702,29 +902,24 @@ bool BuildIndex(pdf_obj* root, NameIndex& index, size_t* seen) {
     if (stack.size() > 1) {
       RawKey lo, hi;
       bool has = false;
-      bool empty = top.first == entries.size();
+      bool empty = top.first == count;
       if (ReadLimits(w.ctx, Kind::Names, top.view.node, &lo, &hi, &has) || !has || empty) {
         ok = false;
         break;
       }
-      ok = std::string_view(entries[top.first].first) == std::string_view(lo.data, lo.size) &&
-           std::string_view(entries.back().first) == std::string_view(hi.data, hi.size);
+      ok = std::string_view(top.firstKey.data, top.firstKey.size) == std::string_view(lo.data, lo.size) &&
+           std::string_view(last.data, last.size) == std::string_view(hi.data, hi.size);
     }
     stack.pop_back();
   }
-  *seen = entries.size();
-  if (!ok) return false;
-  index.values.reserve(entries.size());
-  for (auto& entry : entries) {
-    // Keeping an object only counts a reference: it raises nothing.
-    if (index.values.emplace(std::move(entry.first), entry.second).second) pdf_keep_obj(w.ctx, entry.second);
-  }
-  return true;
+  *seen = count;
+  if (!ok) DropValues(index);
+  return ok;
 }
 
-// The lookup through the tree's index: true with the value (nullptr when
+// The lookup through the tree's index: true with the slot (nullptr when
 // the tree does not hold the key) when the index answered.
-bool IndexedFind(pdf_obj* root, const Key& key, pdf_obj** value) {
+bool IndexedFind(pdf_obj* root, std::string_view key, NameIndex** indexOut, Slot** slot) {
   pdf_document* doc = nullptr;
   NameIndex* index = IndexOf(root, true, &doc);
   if (!index) return false;
@@ -754,36 +949,36 @@ bool IndexedFind(pdf_obj* root, const Key& key, pdf_obj** value) {
     index->state = NameIndex::kBuilt;
     index->repaired = repaired;
   }
-  auto it = index->values.find(key.bytes);
-  *value = it == index->values.end() ? nullptr : it->second;
+  *indexOut = index;
+  *slot = index->table.find(host::Engine(), key, HashOf(key));
   return true;
 }
 
 // After a change through Put or Remove: the value now under the key
-// (nullptr when removed). An index that could not follow is dropped.
-void IndexChanged(pdf_obj* root, const std::string& key, pdf_obj* value, bool failed) {
+// (nullptr when removed), and for a new key the key object the tree
+// stores. An index that could not follow is dropped.
+void IndexChanged(pdf_obj* root, std::string_view key, pdf_obj* storedKey, pdf_obj* value, bool failed) {
   NameIndex* index = IndexOf(root, false);
   if (!index) return;
-  if (index->state != NameIndex::kBuilt || failed) {
+  auto forget = [&] {
     DropValues(*index);
     index->state = NameIndex::kNone;
     index->finds = 0;
-    return;
-  }
-  fz_context* ctx = host::Engine();
-  auto it = index->values.find(key);
-  if (value) {
-    if (it == index->values.end()) {
-      index->values.emplace(key, value);
-      pdf_keep_obj(ctx, value);
-    } else {
-      pdf_keep_obj(ctx, value);
-      pdf_drop_obj(ctx, it->second);
-      it->second = value;
+  };
+  if (index->state != NameIndex::kBuilt || failed) return forget();
+  Slot* s = index->table.find(host::Engine(), key, HashOf(key));
+  if (!value) {
+    if (s) {
+      LetGoOfSlot(*index, *s);
+      index->table.erase(s);
     }
-  } else if (it != index->values.end()) {
-    pdf_drop_obj(ctx, it->second);
-    index->values.erase(it);
+  } else if (s) {
+    LetGoOfValue(*index, *s);
+    s->value = pdf_keep_obj(host::Engine(), value);
+  } else if (storedKey) {
+    AddEntry(*index, storedKey, key, HashOf(key), value);
+  } else {
+    forget();  // a key new to the index but not to the tree
   }
 }
 
@@ -791,11 +986,12 @@ void IndexChanged(pdf_obj* root, const std::string& key, pdf_obj* value, bool fa
 
 namespace host::tree {
 
-pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
-  pdf_obj* indexed = nullptr;
-  if (kind == Kind::Names && IndexedFind(root, key, &indexed)) {
+pdf_obj* Find(Kind kind, pdf_obj* root, KeyView key, ASErrorCode* error) {
+  NameIndex* index = nullptr;
+  Slot* slot = nullptr;
+  if (kind == Kind::Names && IndexedFind(root, key.bytes, &index, &slot)) {
     *error = 0;
-    return indexed;
+    return slot ? slot->value : nullptr;
   }
   Walk w(kind);
   pdf_obj* found = nullptr;
@@ -809,6 +1005,22 @@ pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
       [&](const NodeView& view, auto push) { w.KidsFor(view, key, push); });
   *error = w.error;
   return found;
+}
+
+CosObj FindForCaller(pdf_obj* root, std::string_view key, CosDoc doc, ASErrorCode* error) {
+  NameIndex* index = nullptr;
+  Slot* slot = nullptr;
+  if (doc && IndexedFind(root, key, &index, &slot)) {
+    *error = 0;
+    if (!slot || slot->value == PDF_NULL) return CosObj{nullptr, nullptr};
+    // The index's own reference serves the caller until the index lets go.
+    slot->tag |= NameTable::kLent;
+    index->lender = doc;
+    __builtin_prefetch(slot->value);  // the caller looks at it next
+    return CosObj{slot->value, doc};
+  }
+  pdf_obj* value = Find(Kind::Names, root, KeyView{key, 0}, error);
+  return *error ? CosObj{nullptr, nullptr} : host::CosBorrow(doc, value);
 }
 
 pdf_obj* FindFloor(pdf_obj* root, int key, int* foundKey, ASErrorCode* error) {
@@ -843,8 +1055,10 @@ pdf_obj* FindFloor(pdf_obj* root, int key, int* foundKey, ASErrorCode* error) {
 
 ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
   Key key;
-  ASErrorCode e = PutInTree(kind, root, keyObj, value, &key);
-  if (kind == Kind::Names) IndexChanged(root, key.bytes, value, e != 0 || !value);
+  pdf_obj* storedKey = nullptr;
+  ASErrorCode e = PutInTree(kind, root, keyObj, value, &key, &storedKey);
+  if (kind == Kind::Names) IndexChanged(root, key.bytes, storedKey, value, e != 0 || !value);
+  pdf_drop_obj(host::Engine(), storedKey);
   return e;
 }
 
@@ -852,7 +1066,9 @@ ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value) {
 
 namespace {
 
-ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value, Key* keyOut) {
+// *storedKey: the key object a new entry was stored under (kept; the
+// caller drops it), nullptr when an entry's value was replaced.
+ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value, Key* keyOut, pdf_obj** storedKey) {
   Walk w(kind);
   RawKey raw;
   ASErrorCode e = host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { ToRaw(ctx, kind, keyObj, &raw); });
@@ -908,7 +1124,8 @@ ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value,
   });
   if (e) return e;
   e = equal ? ReplaceItemValue(w.ctx, items, at, value) : InsertItem(w.ctx, items, at, keyCopy, value);
-  pdf_drop_obj(w.ctx, keyCopy);
+  if (!e && !equal) *storedKey = keyCopy;
+  else pdf_drop_obj(w.ctx, keyCopy);
   if (e) return e;
   size_t leaf = path.size() - 1;
   bool split = !equal && view.itemCount + 1 > kMaxNodeEntries;
@@ -921,7 +1138,7 @@ ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value,
 
 namespace host::tree {
 
-bool Remove(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
+bool Remove(Kind kind, pdf_obj* root, KeyView key, ASErrorCode* error) {
   Walk w(kind);
   std::vector<pdf_obj*> path;
   bool removed = false;
@@ -943,7 +1160,7 @@ bool Remove(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error) {
       },
       [&](const NodeView& view, auto push) { w.KidsFor(view, key, push); });
   *error = w.error;
-  if (kind == Kind::Names && (removed || w.error)) IndexChanged(root, key.bytes, nullptr, w.error != 0);
+  if (kind == Kind::Names && (removed || w.error)) IndexChanged(root, key.bytes, nullptr, nullptr, w.error != 0);
   return removed;
 }
 

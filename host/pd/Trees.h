@@ -26,10 +26,16 @@ namespace host::tree {
 
 enum class Kind { Names, Numbers };
 
-// A key of either kind: bytes for names, an integer for numbers.
+// A key of either kind: bytes for names, an integer for numbers; the view
+// is what lookups take, so a key the caller holds is not copied.
+struct KeyView {
+  std::string_view bytes;
+  int number = 0;
+};
 struct Key {
   std::string bytes;
   int number = 0;
+  operator KeyView() const { return KeyView{bytes, number}; }
 };
 
 // Bytes of a key as the engine holds them (valid while the object lives);
@@ -46,7 +52,17 @@ constexpr int kMaxNodeEntries = 64;
 
 // The value under the key (borrowed); nullptr when the tree has none.
 // Raises nothing: an engine error is left in *error.
-pdf_obj* Find(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error);
+pdf_obj* Find(Kind kind, pdf_obj* root, KeyView key, ASErrorCode* error);
+
+// The value under a name as a CosObj of the document, for handing to the
+// plug-in (the null object when the tree has none). A value the tree's
+// lookup index holds is lent by the index: its entry is marked, and when
+// the index lets go of a marked value (a put replacing it, a removal, a
+// save, a repair, the close) the index's reference passes to the
+// document's kept objects, so the CosObj stays valid while the document is
+// open; any other value is kept by the document at once. A lookup answered
+// from the index thus costs no search of the kept objects.
+CosObj FindForCaller(pdf_obj* root, std::string_view key, CosDoc doc, ASErrorCode* error);
 
 // The entry with the largest key not above the given one (numbers), or
 // nullptr; its key in *found.
@@ -58,13 +74,15 @@ pdf_obj* FindFloor(pdf_obj* root, int key, int* found, ASErrorCode* error);
 ASErrorCode Put(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value);
 
 // Removes the entry; false when the tree has none.
-bool Remove(Kind kind, pdf_obj* root, const Key& key, ASErrorCode* error);
+bool Remove(Kind kind, pdf_obj* root, KeyView key, ASErrorCode* error);
 
 // Every entry, in tree order.
 void Enumerate(Kind kind, pdf_obj* root, std::vector<std::pair<Key, pdf_obj*>>& out, ASErrorCode* error);
 
 // Drops the lookup indexes kept for the document's name trees: called when
-// the document closes or is saved (a save may renumber its objects).
+// the document is saved (a save may renumber its objects) and, by
+// CosDocRelease, before the document's kept objects are given up (lent
+// values pass to them).
 void ForgetIndexes(pdf_document* doc);
 
 // The catalog's "Names" dictionary, made when asked and missing.

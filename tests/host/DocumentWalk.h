@@ -152,8 +152,8 @@ inline void WalkNameTrees(PDDoc doc) {
     Guarded([&] {
       PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString(name));
       if (PDNameTreeIsValid(tree)) {
-        PDNameTreeGet(tree, "a", 1);
-        PDNameTreeGet(tree, "zzzz", 4);
+        // Enough lookups for a tree to get its lookup index built.
+        for (int i = 0; i < 20; ++i) PDNameTreeGet(tree, i % 2 ? "a" : "zzzz", i % 2 ? 1 : 4);
       }
     });
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "TestSupport.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
+#include "pd/Engine.h"
 
 using namespace hostimpl;
 using nlohmann::json;
@@ -164,11 +166,40 @@ TEST(NameTreeTest, LargeTreesSplitLeavesAndKeepLimits) {
   EXPECT_FALSE(PDNameTreeRemove(tree, removed[0].data(), static_cast<ASInt32>(removed[0].size())));
   EXPECT_EQ(CosObjGetType(Get(tree, sorted[1])), CosNull);
   EXPECT_EQ(CosObjGetType(Get(tree, sorted[2])), CosInteger);
+  // Every key looked up (the tree gets its lookup index on the way), then
+  // more removals and puts of removed keys between lookups: the answers
+  // follow each change.
+  std::map<std::string, int> expected;
+  for (size_t i = 0; i < keys.size(); ++i) expected[keys[i]] = i == 0 ? -1 : static_cast<int>(i);
+  for (const std::string& k : removed) expected.erase(k);
+  auto checkAll = [&](const char* when) {
+    for (const std::string& k : keys) {
+      auto it = expected.find(k);
+      CosObj v = Get(tree, k);
+      if (it == expected.end()) ASSERT_EQ(CosObjGetType(v), CosNull) << k << " " << when;
+      else ASSERT_EQ(CosIntegerValue(v), it->second) << k << " " << when;
+    }
+  };
+  checkAll("after the removals");
+  std::mt19937 pick(11);
+  for (int step = 0; step < 3000; ++step) {
+    const std::string& k = keys[pick() % keys.size()];
+    if (expected.count(k)) {
+      ASSERT_TRUE(PDNameTreeRemove(tree, k.data(), static_cast<ASInt32>(k.size()))) << k;
+      expected.erase(k);
+    } else {
+      PDNameTreePut(tree, CosNewString(cos, false, k.data(), static_cast<ASTArraySize>(k.size())),
+                    CosNewInteger(cos, false, 100000 + step));
+      expected[k] = 100000 + step;
+    }
+    if (step % 100 == 0) checkAll("between changes");
+  }
+  checkAll("after the changes");
   std::string after = dir / "removed.pdf";
   SaveAs(doc, after);
   TreeOnDisk disk(after);
   EXPECT_TRUE(disk.limitsRight) << disk.why;
-  EXPECT_EQ(disk.keys.size(), sorted.size() - removed.size());
+  EXPECT_EQ(disk.keys.size(), expected.size());
   PDDocClose(doc);
 }
 
@@ -254,6 +285,118 @@ TEST(NameTreeTest, RepeatedLookupsKeepTheWalksAnswers) {
       ASSERT_EQ(CosObjGetType(Get(tree, "y063")), std::string(limits) == "right" ? CosInteger : CosNull) << limits;
     }
     PDDocClose(doc);
+  }
+}
+
+// A value a lookup hands out stays the caller's while the document is open:
+// read after many lookups, after a put replacing it in the tree, a removal
+// and a save that drops the lookup index, also when the plug-in got the
+// same object another way too. Lookups answered by the index add nothing
+// to the document's kept objects; the references are counted: a change
+// in the tree lets go of exactly the tree's reference, and the close gives
+// up every reference the host took (each value ends with only the test's
+// own). Short keys and keys too long to sit in the index's slots alike.
+TEST(NameTreeTest, ValuesHandedOutOutliveTheTreesChanges) {
+  testsupport::TempDir dir;
+  std::string path = dir / "long.pdf";
+  auto r =
+      testsupport::Run({"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "longnames", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string longKey = "a-destination-named-at-length-";
+  struct Case {
+    std::string key;
+    int value;
+    const char* change;  // what happens to its entry
+  } cases[] = {
+      {"k005", 5, "replaced"}, {longKey + "007", 1007, "replaced"},
+      {"k009", 9, "removed"},  {longKey + "011", 1011, "removed"},
+      {"k020", 20, "none"},    {longKey + "030", 1030, "none"},
+      {"k040", 40, "also borrowed"},
+  };
+  fz_context* ctx = host::Engine();
+  PDDoc doc = Open(path);
+  CosDoc cos = PDDocGetCosDoc(doc);
+  PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
+  ASSERT_TRUE(PDNameTreeIsValid(tree));
+  auto put = [&](const std::string& key, int value) {
+    PDNameTreePut(tree, CosNewString(cos, false, key.data(), key.size()), CosNewInteger(cos, false, value));
+  };
+  // A first change in each leaf: the engine then keeps a copy of the leaf
+  // as read, which holds its values too; counted from here on, a change
+  // moves only the references this is about.
+  put(longKey + "0005", 1);
+  put("k0205", 2);
+  // Enough lookups of another name for the tree to be indexed: the cases'
+  // values are handed out by the index alone.
+  for (int round = 0; round < 20; ++round) ASSERT_EQ(CosIntegerValue(Get(tree, "k059")), 59);
+  size_t kept = doc->cos.kept.size();
+  std::vector<CosObj> held;
+  for (int round = 0; round < 100; ++round)
+    for (const Case& c : cases) {
+      CosObj v = Get(tree, c.key);
+      if (round == 0) held.push_back(v);
+      ASSERT_EQ(host::CosPdf(v), host::CosPdf(held[&c - cases])) << c.key;
+    }
+  EXPECT_EQ(doc->cos.kept.size(), kept);
+  // The test's own reference on each, to count the host's.
+  std::vector<int> refs;
+  for (CosObj v : held) refs.push_back(pdf_obj_refs(ctx, pdf_keep_obj(ctx, host::CosPdf(v))) - 1);
+  auto refsOf = [&](size_t i) { return pdf_obj_refs(ctx, host::CosPdf(held[i])) - 1; };
+  // "k040" reached through the leaf's array as well.
+  CosObj leaf = CosArrayGet(CosDictGet(tree, ASAtomFromString("Kids")), 1);
+  CosObj also = CosArrayGet(CosDictGet(leaf, ASAtomFromString("Names")), 2 * 41 + 1);  // after "k0205"
+  ASSERT_EQ(host::CosPdf(also), host::CosPdf(held[6]));
+  EXPECT_EQ(refsOf(6), refs[6] + 1);
+
+  for (const Case& c : cases) {
+    std::string what = c.change;
+    if (what == "replaced") put(c.key, -c.value);
+    if (what == "removed") {
+      EXPECT_TRUE(PDNameTreeRemove(tree, c.key.data(), static_cast<ASInt32>(c.key.size())));
+    }
+  }
+  auto check = [&](const char* when) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(CosIntegerValue(held[&c - cases]), c.value) << c.key << " " << when;
+      CosObj now = Get(tree, c.key);
+      std::string what = c.change;
+      if (what == "removed") EXPECT_EQ(CosObjGetType(now), CosNull) << c.key << " " << when;
+      else EXPECT_EQ(CosIntegerValue(now), what == "replaced" ? -c.value : c.value) << c.key << " " << when;
+    }
+  };
+  for (size_t i = 0; i < held.size(); ++i) {
+    std::string what = cases[i].change;
+    // The tree let go of its reference; the index's passed to the document.
+    int expected = what == "replaced" || what == "removed" ? refs[i] - 1 : what == "none" ? refs[i] : refs[i] + 1;
+    EXPECT_EQ(refsOf(i), expected) << cases[i].key;
+  }
+  check("after the changes");
+  // Every key and value of the tree as it stands, to count after the close.
+  std::vector<pdf_obj*> items;
+  CosObj kids = CosDictGet(tree, ASAtomFromString("Kids"));
+  for (ASTArraySize k = 0; k < CosArrayLength(kids); ++k) {
+    CosObj names = CosDictGet(CosArrayGet(kids, k), ASAtomFromString("Names"));
+    for (ASTArraySize i = 0; i < CosArrayLength(names); ++i) {
+      pdf_obj* o = host::CosPdf(CosArrayGet(names, i));
+      bool isHeld = std::any_of(held.begin(), held.end(), [&](CosObj v) { return host::CosPdf(v) == o; });
+      if (!isHeld) items.push_back(pdf_keep_obj(ctx, o));
+    }
+  }
+  EXPECT_EQ(items.size(), 2u * (122 - 2) - 3);  // less the three values held unchanged
+  ASPathName p = host::MakePath(dir / "saved.pdf");
+  PDDocSave(doc, PDSaveFull | PDSaveCollectGarbage, p, nullptr, nullptr, nullptr);
+  ASFileSysReleasePath(nullptr, p);
+  tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
+  for (int round = 0; round < 40; ++round) check("after the save");
+  PDDocClose(doc);
+  for (size_t i = 0; i < held.size(); ++i) {
+    pdf_obj* o = host::CosPdf(held[i]);
+    EXPECT_EQ(pdf_obj_refs(ctx, o), 1) << cases[i].key;
+    pdf_drop_obj(ctx, o);
+  }
+  for (pdf_obj* o : items) {
+    EXPECT_EQ(pdf_obj_refs(ctx, o), 1) << pdf_to_text_string(ctx, o);
+    pdf_drop_obj(ctx, o);
   }
 }
 
