@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -81,6 +82,10 @@ class HostProcess {
     std::string program = testsupport::BinDir() + "/folinar";
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home_, "HOME=" + home_, "PATH=/usr/bin:/bin",
                                     "XDG_DOCUMENTS_DIR=" + home_ + "/Documents", "LC_ALL=C"};
+    // A sanitized build's options reach the program too (leak checking off,
+    // as for every other run of it).
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
