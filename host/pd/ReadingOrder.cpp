@@ -202,7 +202,7 @@ struct LineOrder::Pending {
   unsigned cuts = 0;
 };
 
-LineOrder::LineOrder(size_t sorted) : small_(sorted) {}
+LineOrder::LineOrder(size_t sorted, size_t budget) : small_(sorted), budget_(budget) {}
 LineOrder::~LineOrder() = default;
 
 void LineOrder::Trim() {
@@ -223,20 +223,23 @@ void LineOrder::Order(const std::vector<fz_rect>& boxes, std::vector<int>* out) 
   work_.reserve(n);
   row_.resize(n);
   pending_.clear();
-  if (n <= small_) {
-    for (size_t i = 0; i < n; ++i) work_.push_back(static_cast<int>(i));
-    pending_.push_back(Pending{nullptr, 0, n, 0});
-  } else {
-    std::vector<int> all(n);
-    for (size_t i = 0; i < n; ++i) all[i] = static_cast<int>(i);
-    pending_.push_back(Pending{std::make_unique<Region>(all, boxes, 0), 0, 0, 0});
-  }
+  for (size_t i = 0; i < n; ++i) work_.push_back(static_cast<int>(i));
+  pending_.push_back(Pending{nullptr, 0, n, 0});
+  size_t sorted = 0;  // lines sorted so far
+  const size_t limit = budget_ * n;
   while (!pending_.empty()) {
     Pending next = std::move(pending_.back());
     pending_.pop_back();
     if (!next.region) {
-      OrderSpan(next.begin, next.end, next.cuts, out);
-      continue;
+      size_t size = next.end - next.begin;
+      if (size <= small_ || sorted < limit) {
+        sorted += 2 * size;
+        OrderSpan(next.begin, next.end, next.cuts, out);
+        continue;
+      }
+      // Sorting it again at every cut would cost too much: it is kept.
+      std::vector<int> lines(work_.begin() + static_cast<long>(next.begin), work_.begin() + static_cast<long>(next.end));
+      next.region = std::make_unique<Region>(lines, boxes, next.cuts);
     }
     float threshold = 0;
     bool alone = false;

@@ -22,14 +22,17 @@ namespace host {
 // covering every stretch between their edges, and a cut moves the smaller
 // part out into a region of its own, so a page of n lines is ordered in
 // O(n log^2 n) whatever its layout (a page of thousands of one-line bands
-// included). Small regions are ordered by sorting them directly.
+// included). Small regions, and large ones while that stays cheap, are
+// ordered by sorting them at each cut instead.
 //
 // Kept from page to page, an orderer reuses its room.
 class LineOrder {
  public:
   // Regions of `sorted` lines or fewer are ordered by sorting them at each
-  // cut, which costs less than keeping them while they are small.
-  explicit LineOrder(size_t sorted = 48);
+  // cut, which costs less than keeping them while they are small; larger
+  // ones too until `budget` times the page's lines have been sorted (most
+  // pages need a few cuts only).
+  explicit LineOrder(size_t sorted = 48, size_t budget = 8);
   ~LineOrder();
   LineOrder(const LineOrder&) = delete;
   LineOrder& operator=(const LineOrder&) = delete;
@@ -50,7 +53,7 @@ class LineOrder {
   void OrderLeaf(size_t begin, size_t end, std::vector<int>* out);
   void SplitRegion(std::unique_ptr<Region> region, unsigned cuts, int axis, float threshold, bool alone);
 
-  size_t small_;
+  size_t small_, budget_;
   const std::vector<fz_rect>* boxes_ = nullptr;
   std::vector<int> work_;  // lines of the regions ordered by sorting, each in a span
   std::vector<int> row_;   // each line's row while a region is ordered by rows

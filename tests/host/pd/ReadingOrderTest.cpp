@@ -111,7 +111,7 @@ std::vector<int> OldOrder(const std::vector<fz_rect>& lines) {
 // so there only the stable form is compared.
 std::string Compare(const std::vector<fz_rect>& boxes) {
   // As used, every region kept, every region sorted.
-  static host::LineOrder orderers[] = {host::LineOrder(), host::LineOrder(1), host::LineOrder(SIZE_MAX)};
+  static host::LineOrder orderers[] = {host::LineOrder(), host::LineOrder(1, 0), host::LineOrder(SIZE_MAX)};
   bool inverted = std::any_of(boxes.begin(), boxes.end(), [](const fz_rect& b) { return b.x1 + 4.0f < b.x0 || b.y1 < b.y0; });
   std::vector<int> stable = OldOrder<true>(boxes), old = OldOrder<false>(boxes);
   for (host::LineOrder& orderer : orderers) {
