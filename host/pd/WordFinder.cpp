@@ -503,6 +503,8 @@ struct PageRead {
   std::vector<fz_rect> boxes;  // every line's box, in the order read
   host::LineOrder orderer;
   std::vector<int> order;
+  std::vector<bool> kept;           // each line's words wanted (an area's lines only)
+  std::vector<size_t> lineStarts;   // each line's first word, and the word count last
 
   // The lines in reading order, into `order`.
   void OrderLines() {
@@ -525,6 +527,8 @@ struct PageRead {
       all.shrink_to_fit();
       boxes.shrink_to_fit();
       order.shrink_to_fit();
+      kept.shrink_to_fit();
+      lineStarts.shrink_to_fit();
       orderer.Trim();
     }
   }
@@ -563,16 +567,14 @@ std::shared_ptr<CachedPage> ReadWords(PDWordFinder wordFinder, ASInt32 pageNum, 
   page->signature = signature;
   PageRead& read = ReadPage(wordFinder, pageNum, page->chars.get());
   const std::vector<Line>& lines = read.lines;
-  if (wordFinder->order & WXE_XY_SORT)
-    read.OrderLines();
-  else
-    read.order = read.all;
-  std::vector<bool> kept;
+  if (wordFinder->order & WXE_XY_SORT) read.OrderLines();
+  const std::vector<int>& order = wordFinder->order & WXE_XY_SORT ? read.order : read.all;
+  std::vector<bool>& kept = read.kept;
   if (near) {
     kept.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) kept[i] = LineMayMeet(lines[i], read.fonts, page->chars->toUser, *near);
   }
-  PageWords(lines, read.order, read.fonts, page->chars.get(), &page->words, nullptr, near ? &kept : nullptr);
+  PageWords(lines, order, read.fonts, page->chars.get(), &page->words, nullptr, near ? &kept : nullptr);
   read.Done();
   return page;
 }
@@ -793,7 +795,8 @@ void PDWordFinderAcquireWordList(PDWordFinder wordFinder, ASInt32 pageNum, PDWor
     const std::vector<Line>& lines = read.lines;
     read.OrderLines();
     const std::vector<int>& sorted = read.order;
-    std::vector<size_t> lineStarts(lines.size() + 1);
+    std::vector<size_t>& lineStarts = read.lineStarts;
+    lineStarts.assign(lines.size() + 1, 0);
     PageWords(lines, read.all, read.fonts, list.chars.get(), &list.words, &lineStarts);
     for (int li : sorted)
       for (size_t k = lineStarts[static_cast<size_t>(li)]; k < lineStarts[static_cast<size_t>(li) + 1]; ++k)
