@@ -9,14 +9,17 @@
 // lines covering each stretch between two neighbouring edges; the first cut
 // is the first uncovered stretch between the lowest and highest starts,
 // found in a tree of minimum counts, and the part starting before the next
-// line start. Which lines go into each part does not depend on the order
-// lines with equal edges come in (a cut never falls between equal starts),
-// so the order of lines inside a region does not matter until its rows are
-// read, and there it is the given order.
+// line start. Which lines go into each part depends on the order of lines
+// with equal edges in one case only: a region's first line, when its box is
+// inverted (it ends, with the white a cut needs, before it starts), reaches
+// none of the lines starting with it and is cut off alone. A region's lines
+// come in the order that sorting them stably at every cut gives: by their
+// start, then by their start the other way once the region was cut that
+// way, then as given; so that first line is known, and lines at the very
+// same corner in a row come as given.
 #include "pd/ReadingOrder.h"
 
 #include <algorithm>
-#include <climits>
 #include <set>
 #include <utility>
 
