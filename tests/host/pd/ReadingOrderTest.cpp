@@ -138,8 +138,8 @@ std::string Compare(const std::vector<fz_rect>& boxes) {
   return "";
 }
 
-// Random line sets, each kind of layout many times, small (sorted at each
-// cut) and large (kept regions).
+// Random line sets, each kind of layout many times, of 2 to 48 lines and of
+// 49 to 548.
 TEST(ReadingOrder, SameAsBeforeOnRandomLineSets) {
   const float inf = std::numeric_limits<float>::infinity();
   struct Kind {
