@@ -249,7 +249,12 @@ void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const Sou
           s = *reinterpret_cast<const uint32_t*>(source->data + static_cast<size_t>(sy) * source->stride +
                                                  static_cast<size_t>(sx) * 4) & 0xFFFFFF;
         }
-        row[x] = 0xFF000000u | Ternary(op, p, s, row[x]);
+        // Copies of the source or the pattern, the common operations
+        // (dialogs copy their page views this way), skip the general form.
+        uint32_t v = op == ((SRCCOPY >> 16) & 0xFF)   ? s
+                     : op == ((PATCOPY >> 16) & 0xFF) ? p
+                                                       : Ternary(op, p, s, row[x]);
+        row[x] = 0xFF000000u | v;
       }
     }
   }
@@ -1207,23 +1212,19 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
   int sh = cairo_image_surface_get_height(source->surface);
   int w = d.right - d.left, h = d.bottom - d.top;
   std::vector<uint32_t> copy(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0), 0);
-  std::vector<unsigned char> present(copy.size(), 0);
   const unsigned char* data = cairo_image_surface_get_data(source->surface);
   int stride = cairo_image_surface_get_stride(source->surface);
   int ox = static_cast<int>(sdx) + source->originX, oy = static_cast<int>(sdy) + source->originY;
-  for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i) {
-      int px = ox + i, py = oy + j;
-      if (px < 0 || py < 0 || px >= sw || py >= sh) continue;
-      copy[static_cast<size_t>(j) * w + i] = *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(py) * stride + px * 4);
-      present[static_cast<size_t>(j) * w + i] = 1;
-    }
-  }
   // Pixels outside the source are left unchanged: restrict to the part
   // that exists by clipping the destination rectangle.
   int x0 = std::max(0, -ox), y0 = std::max(0, -oy);
   int x1 = std::min(w, sw - ox), y1 = std::min(h, sh - oy);
   if (x1 <= x0 || y1 <= y0) return TRUE;
+  // The rows of that part, each one run of pixels.
+  for (int j = y0; j < y1; ++j)
+    std::memcpy(&copy[static_cast<size_t>(j) * w + x0],
+                data + static_cast<size_t>(oy + j) * stride + static_cast<size_t>(ox + x0) * 4,
+                static_cast<size_t>(x1 - x0) * 4);
   SourcePixels pixels;
   pixels.data = reinterpret_cast<const unsigned char*>(copy.data());
   pixels.stride = w * 4;

@@ -3,6 +3,7 @@
 // otherwise written to an outbox folder. Configuration: the "Mail" section
 // of the registry profile (docs/mail.md).
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -315,37 +316,76 @@ bool IsHostName(const std::string& host) {
   return true;
 }
 
+// libcurl and the two dozen libraries behind it (TLS, Kerberos, LDAP and
+// more) are loaded when the first message goes out by SMTP, not by every
+// program at start-up that never sends one.
+struct CurlLibrary {
+  CURLcode (*globalInit)(long);
+  CURL* (*easyInit)();
+  CURLcode (*easySetopt)(CURL*, CURLoption, ...);
+  CURLcode (*easyPerform)(CURL*);
+  void (*easyCleanup)(CURL*);
+  curl_slist* (*slistAppend)(curl_slist*, const char*);
+  void (*slistFreeAll)(curl_slist*);
+};
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Loaded and set up once per process; nothing when the library is missing.
+const CurlLibrary* Curl() {
+  static const CurlLibrary* loaded = []() -> const CurlLibrary* {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static CurlLibrary c;
+    if (!Resolve(library, "curl_global_init", c.globalInit) || !Resolve(library, "curl_easy_init", c.easyInit) ||
+        !Resolve(library, "curl_easy_setopt", c.easySetopt) || !Resolve(library, "curl_easy_perform", c.easyPerform) ||
+        !Resolve(library, "curl_easy_cleanup", c.easyCleanup) ||
+        !Resolve(library, "curl_slist_append", c.slistAppend) ||
+        !Resolve(library, "curl_slist_free_all", c.slistFreeAll)) {
+      dlclose(library);
+      return nullptr;
+    }
+    c.globalInit(CURL_GLOBAL_DEFAULT);
+    return &c;
+  }();
+  return loaded;
+}
+
 ULONG SendBySmtp(const MailConfig& config, const std::vector<Recipient>& recipients, const std::string& message) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  const CurlLibrary* lib = Curl();
+  if (!lib) return MAPI_E_FAILURE;
   if (!IsHostName(config.server) || config.port <= 0 || config.port > 65535) return MAPI_E_FAILURE;
-  CURL* curl = curl_easy_init();
+  CURL* curl = lib->easyInit();
   if (!curl) return MAPI_E_INSUFFICIENT_MEMORY;
   std::string url = (config.security == "ssl" ? "smtps://" : "smtp://") + config.server + ":" +
                     std::to_string(config.port);
   std::string from = "<" + config.fromAddress + ">";
   curl_slist* rcpt = nullptr;
-  for (const Recipient& r : recipients) rcpt = curl_slist_append(rcpt, ("<" + r.address + ">").c_str());
+  for (const Recipient& r : recipients) rcpt = lib->slistAppend(rcpt, ("<" + r.address + ">").c_str());
   Upload upload{&message};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-  if (config.security == "starttls") curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  lib->easySetopt(curl, CURLOPT_URL, url.c_str());
+  lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  if (config.security == "starttls") lib->easySetopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   if (!config.user.empty()) {
     // The password is never kept in the profile: it comes from ~/.netrc.
-    curl_easy_setopt(curl, CURLOPT_USERNAME, config.user.c_str());
-    curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
+    lib->easySetopt(curl, CURLOPT_USERNAME, config.user.c_str());
+    lib->easySetopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
   }
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
-  curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(config.timeout, 30L));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, config.timeout);
-  CURLcode result = curl_easy_perform(curl);
-  curl_slist_free_all(rcpt);
-  curl_easy_cleanup(curl);
+  lib->easySetopt(curl, CURLOPT_MAIL_FROM, from.c_str());
+  lib->easySetopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+  lib->easySetopt(curl, CURLOPT_READFUNCTION, ReadUpload);
+  lib->easySetopt(curl, CURLOPT_READDATA, &upload);
+  lib->easySetopt(curl, CURLOPT_UPLOAD, 1L);
+  lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(config.timeout, 30L));
+  lib->easySetopt(curl, CURLOPT_TIMEOUT, config.timeout);
+  CURLcode result = lib->easyPerform(curl);
+  lib->slistFreeAll(rcpt);
+  lib->easyCleanup(curl);
   if (result == CURLE_OK) return SUCCESS_SUCCESS;
   if (result == CURLE_LOGIN_DENIED) return MAPI_E_LOGIN_FAILURE;
   return MAPI_E_FAILURE;

@@ -24,7 +24,12 @@ bool GetAppDataFolder(CString& folder) { return KnownFolder(CSIDL_APPDATA, folde
 bool GetLocalAppDataFolder(CString& folder) { return KnownFolder(CSIDL_LOCAL_APPDATA, folder); }
 bool GetDocumentsFolder(CString& folder) { return KnownFolder(CSIDL_PERSONAL, folder); }
 
-HINSTANCE GetModuleInstance() { return win::ModuleOfAddress(reinterpret_cast<const void*>(&GetModuleInstance)); }
+// The module stays where it was loaded while its code runs, and asking the
+// loader walks its symbol table: asked once per load.
+HINSTANCE GetModuleInstance() {
+  static const HINSTANCE instance = win::ModuleOfAddress(reinterpret_cast<const void*>(&GetModuleInstance));
+  return instance;
+}
 
 CString GetModuleFilePath() {
   // The platform cuts a path that does not fit and says so: the buffer

@@ -35,8 +35,8 @@ bool WordProc(PDWordFinder, PDWord word, ASInt32, void* data) {
     PDWordGetASText(word, 0x40, f->wordText);
     f->text += ASTextGetUnicode(f->wordText);
     ASUns16 attr = PDWordGetAttr(word);
-    if (attr & 0x800) f->text += u" ";
-    if (attr & 0x8000) f->text += u"\n";
+    if (attr & 0x800) f->text += u' ';
+    if (attr & 0x8000) f->text += u'\n';
   }
   return true;
 }

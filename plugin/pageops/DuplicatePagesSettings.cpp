@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <string>
 
 #include "common/CabinetAccess.h"
@@ -31,6 +32,25 @@ bool IsPunctuation(UChar32 c) {
 // Letters (with their combining marks) and digits of any script.
 bool IsLetterOrDigit(UChar32 c) {
   return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+// The classes of the ASCII characters, asked of the same tests once, so
+// that the common page of plain ASCII text is normalised without a
+// Unicode look-up per character and gives the same text.
+struct AsciiClasses {
+  bool punctuation[0x80];
+  bool letterOrDigit[0x80];
+  AsciiClasses() {
+    for (UChar32 c = 0; c < 0x80; ++c) {
+      punctuation[c] = IsPunctuation(c);
+      letterOrDigit[c] = IsLetterOrDigit(c);
+    }
+  }
+};
+
+const AsciiClasses& Ascii() {
+  static const AsciiClasses classes;
+  return classes;
 }
 
 }  // namespace
@@ -120,26 +140,46 @@ bool CDuplicatePagesSettings::LoadFromFile(const CStringW& path) {
 }
 
 void CDuplicatePagesSettings::NormalizeText(CStringW& text) const {
+  const bool filter = IgnorePunct || IgnoreNonAlphanumeric;
+  if (!IgnoreCase && !filter) return;
+  const std::u16string& in = text.GetStdString();
+  // Plain ASCII text: lower case is A to Z only, and the classes come from
+  // the table; one pass, no look-up per character.
+  if (std::all_of(in.begin(), in.end(), [](char16_t c) { return c < 0x80; })) {
+    const AsciiClasses& ascii = Ascii();
+    std::u16string out(in.size(), u'\0');
+    size_t n = 0;
+    for (char16_t c : in) {
+      if (IgnoreCase && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (filter && c != u' ' && c != u'\n' &&
+          ((IgnorePunct && ascii.punctuation[c]) || (IgnoreNonAlphanumeric && !ascii.letterOrDigit[c])))
+        continue;
+      out[n++] = c;
+    }
+    out.resize(n);
+    text = CStringW(std::move(out));
+    return;
+  }
   if (IgnoreCase) MakeLowerInvariant(text);
-  if (!IgnorePunct && !IgnoreNonAlphanumeric) return;
+  if (!filter) return;
   // One pass that keeps what stays: deleting in place would cost the
   // square of the page's length.
-  const std::u16string& in = text.GetStdString();
+  const std::u16string& lowered = text.GetStdString();
   std::u16string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size();) {
+  out.reserve(lowered.size());
+  for (size_t i = 0; i < lowered.size();) {
     size_t units = 1;
-    UChar32 c = in[i];
-    if (U16_IS_LEAD(in[i]) && i + 1 < in.size() && U16_IS_TRAIL(in[i + 1])) {
-      c = U16_GET_SUPPLEMENTARY(in[i], in[i + 1]);
+    UChar32 c = lowered[i];
+    if (U16_IS_LEAD(lowered[i]) && i + 1 < lowered.size() && U16_IS_TRAIL(lowered[i + 1])) {
+      c = U16_GET_SUPPLEMENTARY(lowered[i], lowered[i + 1]);
       units = 2;
     }
     bool drop = c != u' ' && c != u'\n' &&
                 ((IgnorePunct && IsPunctuation(c)) || (IgnoreNonAlphanumeric && !IsLetterOrDigit(c)));
-    if (!drop) out.append(in, i, units);
+    if (!drop) out.append(lowered, i, units);
     i += units;
   }
-  text = CStringW(out.c_str(), static_cast<int>(out.size()));
+  text = CStringW(std::move(out));
 }
 
 void CDuplicatePagesSettings::GetDescription(CStringA& out) const {

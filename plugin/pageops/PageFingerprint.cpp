@@ -48,6 +48,24 @@ int64_t CWordDictionary::Find(std::u16string_view word) const {
 
 namespace {
 
+// Which ASCII characters part words, asked of the same test once: a page
+// of plain ASCII text is split without a Unicode look-up per character.
+struct AsciiSpaces {
+  bool space[0x80];
+  AsciiSpaces() {
+    for (UChar32 c = 0; c < 0x80; ++c) space[c] = u_isspace(c);
+  }
+};
+
+const AsciiSpaces& Spaces() {
+  static const AsciiSpaces spaces;
+  return spaces;
+}
+
+inline bool IsWordSpace(const AsciiSpaces& ascii, char16_t c) {
+  return c < 0x80 ? ascii.space[c] : u_isspace(c) != 0;
+}
+
 // Sorted (id, count) pairs, packed.
 CPageFingerprint::PackedWords Pack(const std::vector<std::pair<uint32_t, int32_t>>& words) {
   size_t n = words.size();
@@ -90,10 +108,11 @@ void CPageFingerprint::SetText(const CStringW& text) {
   }
   const std::u16string& s = text.GetStdString();
   std::vector<uint32_t> ids;
+  const AsciiSpaces& spaces = Spaces();
   for (size_t i = 0; i < s.size();) {
-    while (i < s.size() && u_isspace(s[i])) ++i;
+    while (i < s.size() && IsWordSpace(spaces, s[i])) ++i;
     size_t start = i;
-    while (i < s.size() && !u_isspace(s[i])) ++i;
+    while (i < s.size() && !IsWordSpace(spaces, s[i])) ++i;
     if (i > start) ids.push_back(m_dictionary->Add(std::u16string_view(s).substr(start, i - start)));
   }
   std::sort(ids.begin(), ids.end());

@@ -155,6 +155,16 @@ TEST(Gdi, BlockTransfers) {
   SetPixel(strip.dc, 0, 0, RGB(0, 0, 0));
   BitBlt(strip.dc, 1, 0, 5, 1, strip.dc, 0, 0, SRCCOPY);
   EXPECT_EQ(strip.Row(0, 0, 6), "##....");
+  // A source rectangle partly outside its bitmap copies only what is there;
+  // the rest of the destination keeps its pixels.
+  Canvas edge(6, 2);
+  PatBlt(edge.dc, 0, 0, 6, 2, BLACKNESS);
+  ASSERT_TRUE(BitBlt(edge.dc, 0, 0, 6, 2, source.dc, -1, 3, SRCCOPY));
+  EXPECT_EQ(edge.Row(0, 0, 6), "#....#");
+  EXPECT_EQ(edge.Row(1, 0, 6), "######");
+  ASSERT_TRUE(BitBlt(edge.dc, 0, 0, 6, 2, source.dc, -2, -1, SRCCOPY));
+  EXPECT_EQ(edge.Row(0, 0, 6), "#....#");
+  EXPECT_EQ(edge.Row(1, 0, 6), "####..");  // kept, kept, red, black, white, white
   // Stretching doubles every pixel.
   Canvas wide(8, 2);
   StretchBlt(wide.dc, 0, 0, 8, 2, source.dc, 0, 0, 4, 1, SRCCOPY);

@@ -155,6 +155,30 @@ TEST(DuplicatePagesSettings, NormalizeTextByUnicodeClasses) {
   }
 }
 
+// Plain ASCII text is normalised without the Unicode look-ups; a text with
+// one more non-ASCII letter takes the Unicode road. Every ASCII character,
+// under every switch, must come out the same on both.
+TEST(DuplicatePagesSettings, NormalizeAsciiTextAsUnicode) {
+  std::u16string all;
+  for (char16_t c = 1; c < 0x80; ++c) all += c;  // a page text ends at a zero
+  const std::u16string samples[] = {all, u"Hello, World!\nA-B\t(x) = 5$ + Tax_2; \"q\" [Z]", u" \r\n "};
+  for (int icase = 0; icase < 2; ++icase)
+    for (int punct = 0; punct < 2; ++punct)
+      for (int alnum = 0; alnum < 2; ++alnum)
+        for (const std::u16string& sample : samples) {
+          CDuplicatePagesSettings s;
+          s.IgnoreCase = icase;
+          s.IgnorePunct = punct;
+          s.IgnoreNonAlphanumeric = alnum;
+          CStringW ascii(sample.c_str(), static_cast<int>(sample.size()));
+          s.NormalizeText(ascii);
+          std::u16string wider = sample + u"\u00C9";
+          CStringW unicode(wider.c_str(), static_cast<int>(wider.size()));
+          s.NormalizeText(unicode);
+          EXPECT_EQ(ascii + (icase ? u"\u00E9" : u"\u00C9"), unicode) << icase << punct << alnum;
+        }
+}
+
 TEST(DuplicatePagesSettings, Description) {
   CDuplicatePagesSettings s;
   CStringA text;

@@ -25,6 +25,21 @@ class PageFingerprintTest : public ::testing::Test {
   }
 };
 
+// Words part at white space of any kind: the control characters that are
+// spaces, the blank, and Unicode's spaces beyond ASCII; nothing else.
+TEST_F(PageFingerprintTest, WordsPartAtSpacesOnly) {
+  const std::u16string parting = u"\t\n\v\f\r\x1C\x1D\x1E\x1F \u00A0\u2003\u3000";
+  std::u16string probes = parting + u"\u00E9\u0410";
+  for (char16_t c = 1; c < 0x80; ++c)
+    if (parting.find(c) == std::u16string::npos) probes += c;
+  for (char16_t c : probes) {
+    const char16_t text[] = {u'a', c, u'b', 0};
+    CPageFingerprint f(1);
+    f.SetText(text);
+    EXPECT_EQ(f.GetDistinctWords(), parting.find(c) == std::u16string::npos ? 1 : 2) << static_cast<int>(c);
+  }
+}
+
 TEST_F(PageFingerprintTest, MeasuresOnSmallTexts) {
   struct Row {
     int metric;
