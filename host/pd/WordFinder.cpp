@@ -13,6 +13,7 @@
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
 #include "pd/PageText.h"
+#include "pd/ReadingOrder.h"
 #include "pde/PdeModel.h"
 #include "win/Unicode.h"
 
@@ -257,74 +258,6 @@ ASErrorCode ReadLines(pdf_document* doc, int pageNum, const host::EnginePageNumb
   return 0;
 }
 
-// Lines that overlap both ways: top to bottom, then left to right. Lines
-// whose tops lie within 2 points of the first line of a row share that row;
-// sorting by (row, left edge) keeps the ordering strict and weak, which a
-// comparison with a tolerance would not be.
-void OrderByRows(const std::vector<Line>& lines, std::vector<int>& idx) {
-  std::sort(idx.begin(), idx.end(), [&](int x, int y) { return lines[x].box.y0 < lines[y].box.y0; });
-  std::vector<std::pair<int, int>> keyed;  // (row, line)
-  keyed.reserve(idx.size());
-  int row = 0;
-  float rowTop = idx.empty() ? 0 : lines[idx[0]].box.y0;
-  for (int i : idx) {
-    if (lines[i].box.y0 - rowTop > 2) {
-      ++row;
-      rowTop = lines[i].box.y0;
-    }
-    keyed.emplace_back(row, i);
-  }
-  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
-    if (x.first != y.first) return x.first < y.first;
-    return lines[x.second].box.x0 < lines[y.second].box.x0;
-  });
-  for (size_t k = 0; k < keyed.size(); ++k) idx[k] = keyed[k].second;
-}
-
-// Reading order by cuts: a region whose lines fall apart into a left and a
-// right part (a white column between them) reads the left part first;
-// otherwise its top band is read first, then the rest. Regions wait on a
-// list of their own rather than on the stack: a page can hold any number
-// of bands.
-void Order(const std::vector<Line>& lines, std::vector<int> all, std::vector<int>* out) {
-  std::vector<std::vector<int>> regions;  // the last one is read next
-  regions.push_back(std::move(all));
-  while (!regions.empty()) {
-    std::vector<int> idx = std::move(regions.back());
-    regions.pop_back();
-    if (idx.size() <= 1) {
-      out->insert(out->end(), idx.begin(), idx.end());
-      continue;
-    }
-    auto cut = [&](bool vertical, std::vector<int>* first, std::vector<int>* rest) {
-      std::vector<int> sorted = idx;
-      auto lo = [&](int i) { return vertical ? lines[i].box.x0 : lines[i].box.y0; };
-      auto hi = [&](int i) { return vertical ? lines[i].box.x1 : lines[i].box.y1; };
-      std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return lo(a) < lo(b); });
-      float reach = hi(sorted[0]);
-      for (size_t k = 1; k < sorted.size(); ++k) {
-        // A column gap must be wider than a word space; a band gap any gap.
-        float need = vertical ? 4.0f : 0.0f;
-        if (lo(sorted[k]) > reach + need) {
-          first->assign(sorted.begin(), sorted.begin() + static_cast<long>(k));
-          rest->assign(sorted.begin() + static_cast<long>(k), sorted.end());
-          return true;
-        }
-        reach = std::max(reach, hi(sorted[k]));
-      }
-      return false;
-    };
-    std::vector<int> a, b;
-    if (cut(true, &a, &b) || cut(false, &a, &b)) {
-      regions.push_back(std::move(b));
-      regions.push_back(std::move(a));
-      continue;
-    }
-    OrderByRows(lines, idx);
-    out->insert(out->end(), idx.begin(), idx.end());
-  }
-}
-
 ASFixedQuad ToUserQuad(const fz_quad& q, const fz_matrix& m) {
   // The engine's point transformation, written out (the same float
   // arithmetic in the same order): it runs for every word of every page.
@@ -567,7 +500,18 @@ struct PageRead {
   std::vector<Line> lines;
   PageFonts fonts;
   std::vector<int> all;  // every line's index, in the order read
+  std::vector<fz_rect> boxes;  // every line's box, in the order read
+  host::LineOrder orderer;
   std::vector<int> order;
+  std::vector<bool> kept;           // each line's words wanted (an area's lines only)
+  std::vector<size_t> lineStarts;   // each line's first word, and the word count last
+
+  // The lines in reading order, into `order`.
+  void OrderLines() {
+    boxes.clear();
+    for (const Line& line : lines) boxes.push_back(line.box);
+    orderer.Order(boxes, &order);
+  }
 
   // The page read, its fonts given back; the room stays unless a page made
   // it large.
@@ -581,7 +525,11 @@ struct PageRead {
       text.lines.shrink_to_fit();
       lines.shrink_to_fit();
       all.shrink_to_fit();
+      boxes.shrink_to_fit();
       order.shrink_to_fit();
+      kept.shrink_to_fit();
+      lineStarts.shrink_to_fit();
+      orderer.Trim();
     }
   }
 };
@@ -619,18 +567,14 @@ std::shared_ptr<CachedPage> ReadWords(PDWordFinder wordFinder, ASInt32 pageNum, 
   page->signature = signature;
   PageRead& read = ReadPage(wordFinder, pageNum, page->chars.get());
   const std::vector<Line>& lines = read.lines;
-  read.order.clear();
-  if (wordFinder->order & WXE_XY_SORT) {
-    Order(lines, read.all, &read.order);
-  } else {
-    read.order = read.all;
-  }
-  std::vector<bool> kept;
+  if (wordFinder->order & WXE_XY_SORT) read.OrderLines();
+  const std::vector<int>& order = wordFinder->order & WXE_XY_SORT ? read.order : read.all;
+  std::vector<bool>& kept = read.kept;
   if (near) {
     kept.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) kept[i] = LineMayMeet(lines[i], read.fonts, page->chars->toUser, *near);
   }
-  PageWords(lines, read.order, read.fonts, page->chars.get(), &page->words, nullptr, near ? &kept : nullptr);
+  PageWords(lines, order, read.fonts, page->chars.get(), &page->words, nullptr, near ? &kept : nullptr);
   read.Done();
   return page;
 }
@@ -849,10 +793,10 @@ void PDWordFinderAcquireWordList(PDWordFinder wordFinder, ASInt32 pageNum, PDWor
     list.chars = std::make_unique<PageChars>();
     PageRead& read = ReadPage(wordFinder, pageNum, list.chars.get());
     const std::vector<Line>& lines = read.lines;
-    std::vector<int>& sorted = read.order;
-    sorted.clear();
-    Order(lines, read.all, &sorted);
-    std::vector<size_t> lineStarts(lines.size() + 1);
+    read.OrderLines();
+    const std::vector<int>& sorted = read.order;
+    std::vector<size_t>& lineStarts = read.lineStarts;
+    lineStarts.assign(lines.size() + 1, 0);
     PageWords(lines, read.all, read.fonts, list.chars.get(), &list.words, &lineStarts);
     for (int li : sorted)
       for (size_t k = lineStarts[static_cast<size_t>(li)]; k < lineStarts[static_cast<size_t>(li) + 1]; ++k)
