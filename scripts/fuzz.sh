@@ -78,6 +78,12 @@ fi
 findings=$build/findings/$target
 mkdir -p "$findings"
 opts=(-artifact_prefix="$findings/" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1)
+# Inputs that once failed, replayed first (leak checks included).
+regressions=$src/tests/fuzz/regressions/$target
+if [ -d "$regressions" ]; then
+  "$build/bin/$exe" "${opts[@]}" "$regressions"/* 2>&1 | tail -n 40 >&2 ||
+    { echo "fuzz: a regression input of $target fails again" >&2; exit 1; }
+fi
 if [ -n "${FUZZ_RUNS:-}" ]; then
   # Repeatable: a fresh corpus from the seeds alone, a fixed count and seed.
   corpus=$(mktemp -d)

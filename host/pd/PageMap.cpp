@@ -431,7 +431,11 @@ EnginePageNumbers PageNumbersForEngine(PDDoc doc) {
 // nothing else ever sees it. When the engine keeps a map of its own, that
 // one is used.
 pdf_page* LoadEnginePage(fz_context* ctx, pdf_document* pdf, int number, const EnginePageNumbers& numbers) {
-  if (!numbers.numbers || pdf->fwd_page_map || pdf->page_map_nesting > 0 || number < 0 || number >= numbers.count)
+  // A repaired file is loaded the engine's own way: with a lent map, a page
+  // of a file rebuilt by the repair can keep an object of the old file
+  // (the catalog) alive past the close.
+  if (!numbers.numbers || pdf->fwd_page_map || pdf->page_map_nesting > 0 || pdf->repair_attempted || number < 0 ||
+      number >= numbers.count)
     return pdf_load_page(ctx, pdf, number);
   // The engine's lookup through the forward map takes a reference to the
   // page object that its page loader never gives back (its own tree walk
