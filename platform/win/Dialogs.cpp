@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -47,12 +49,24 @@ DialogInfo* InfoOf(HWND h) {
   return it == Infos().end() ? nullptr : &it->second;
 }
 
+// The folder is indexed at first need from the head of each file (its id
+// and name), and a template is parsed only when it is asked for: a run
+// shows a few of the many templates. Everything the index cannot answer
+// (a control's name, a file whose head is not the usual `{ "id": N, "name":
+// "..."`) reads the whole folder as one pass, as the index would have
+// given the same answers.
 struct Registry {
   std::map<int, win::DialogTemplate> registered;
   std::map<int, win::DialogTemplate> loaded;
   std::string folder;
   bool folderSet = false;
+  bool folderIndexed = false;
   bool folderRead = false;
+  std::map<int, std::string> paths;             // id -> file (the last file in name order wins)
+  std::map<std::string, std::set<int>> titled;  // template name -> ids of files so headed
+  std::set<int> failed;                         // ids whose file did not parse
+  std::set<std::string> parsed;                 // files parsed one by one (loaded or failed)
+  std::map<std::string, std::string> heads;     // file -> the template name its head gives
   std::map<std::string, int> names;
 };
 
@@ -203,32 +217,141 @@ void IndexNames(const win::DialogTemplate& t) {
     if (!item.name.empty()) names[item.name] = item.id;
 }
 
-void ReadFolder() {
-  Registry& r = Reg();
-  if (r.folderRead) return;
-  r.folderRead = true;
-  std::string folder = win::DialogTemplateFolder();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
+std::vector<std::string> FolderFiles(const std::string& folder) {
   std::vector<std::string> files;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return files;
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
     if (name.size() > 5 && name.substr(name.size() - 5) == ".json") files.push_back(folder + "/" + name);
   }
   closedir(dir);
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Reads `{ "id": N, "name": "X"` at the start of a template; false for any
+// other head (the file is then parsed whole). The name must hold no escape,
+// so that it stands as the parser will read it.
+bool ReadHead(const std::string& text, int* id, std::string* name) {
+  size_t i = 0, n = text.size();
+  auto blank = [&] {
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  };
+  auto expect = [&](const char* word) {
+    blank();
+    size_t len = std::strlen(word);
+    if (text.compare(i, len, word) != 0) return false;
+    i += len;
+    return true;
+  };
+  if (!expect("{") || !expect("\"id\"") || !expect(":")) return false;
+  blank();
+  size_t start = i;
+  if (i < n && text[i] == '-') ++i;
+  size_t digits = i;
+  while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digits || i - digits > 9) return false;
+  if (text[digits] == '0' && i - digits > 1) return false;
+  if (i < n && (text[i] == '.' || text[i] == 'e' || text[i] == 'E')) return false;
+  *id = std::stoi(text.substr(start, i - start));
+  if (!expect(",") || !expect("\"name\"") || !expect(":") || !expect("\"")) return false;
+  size_t close = i;
+  while (close < n && text[close] != '"' && text[close] != '\\' && static_cast<unsigned char>(text[close]) >= 0x20)
+    ++close;
+  if (close >= n || text[close] != '"') return false;
+  *name = text.substr(i, close - i);
+  return true;
+}
+
+// Parses one file; the template, or a logged reason and false.
+bool ParseFile(const std::string& path, const std::string& text, win::DialogTemplate* t) {
+  std::string error;
+  if (!win::ParseDialogTemplate(text, t, &error)) {
+    LogLine("dialog template " + path + " is not usable: " + error);
+    return false;
+  }
+  return true;
+}
+
+void ReadFolder();
+
+void IndexFolder() {
+  Registry& r = Reg();
+  if (r.folderIndexed || r.folderRead) return;
+  r.folderIndexed = true;
+  std::vector<std::pair<int, std::string>> heads;
+  std::vector<std::string> files = FolderFiles(win::DialogTemplateFolder());
   for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    win::DialogTemplate t;
-    std::string error;
-    if (!win::ParseDialogTemplate(text.str(), &t, &error)) {
-      LogLine("dialog template " + path + " is not usable: " + error);
+    int id = 0;
+    std::string name;
+    // Not the usual head: the whole folder is read the plain way.
+    if (!ReadHead(ReadText(path), &id, &name)) return ReadFolder();
+    heads.emplace_back(id, name);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    auto [id, name] = heads[i];
+    if (r.paths.count(id)) LogLine("dialog template " + files[i] + " repeats the id " + std::to_string(id));
+    r.paths[id] = files[i];
+    r.titled[name].insert(id);
+    r.heads[files[i]] = name;
+  }
+}
+
+// The template of an indexed id, parsed on first need.
+const win::DialogTemplate* LoadIndexed(int id) {
+  Registry& r = Reg();
+  auto lt = r.loaded.find(id);
+  if (lt != r.loaded.end()) return &lt->second;
+  if (r.folderRead || r.failed.count(id)) return nullptr;
+  auto pt = r.paths.find(id);
+  if (pt == r.paths.end()) return nullptr;
+  r.parsed.insert(pt->second);
+  win::DialogTemplate t;
+  if (!ParseFile(pt->second, ReadText(pt->second), &t)) {
+    r.failed.insert(id);
+    return nullptr;
+  }
+  if (t.id != id) {
+    // The head did not say what the parser reads (a repeated key): the
+    // index cannot be trusted, so the folder is read whole.
+    r.parsed.erase(pt->second);
+    ReadFolder();
+    lt = r.loaded.find(id);
+    return lt == r.loaded.end() ? nullptr : &lt->second;
+  }
+  return &(r.loaded[id] = std::move(t));
+}
+
+void ReadFolder() {
+  Registry& r = Reg();
+  if (r.folderRead) return;
+  r.folderRead = true;
+  bool indexed = !r.paths.empty();
+  for (const auto& path : FolderFiles(win::DialogTemplateFolder())) {
+    if (r.parsed.count(path)) {
+      // Parsed already (its failure logged); a loaded template stays where
+      // it is, as a dialog may be using it.
+      for (const auto& [id, file] : r.paths)
+        if (file == path && r.loaded.count(id)) IndexNames(r.loaded[id]);
       continue;
     }
-    if (r.loaded.count(t.id)) LogLine("dialog template " + path + " repeats the id " + std::to_string(t.id));
-    r.loaded[t.id] = t;
+    win::DialogTemplate t;
+    if (!ParseFile(path, ReadText(path), &t)) continue;
+    // The index logged repeated ids already.
+    if (r.loaded.count(t.id) && !indexed) LogLine("dialog template " + path + " repeats the id " + std::to_string(t.id));
+    auto lt = r.loaded.find(t.id);
+    if (lt == r.loaded.end())
+      r.loaded.emplace(t.id, t);
+    else if (auto pt = r.paths.find(t.id); pt == r.paths.end() || !r.parsed.count(pt->second))
+      lt->second = t;
     IndexNames(t);
   }
 }
@@ -364,16 +487,29 @@ const DialogTemplate* FindDialogTemplate(int id) {
   Registry& r = Reg();
   auto it = r.registered.find(id);
   if (it != r.registered.end()) return &it->second;
-  ReadFolder();
+  IndexFolder();
+  if (!r.folderRead) return LoadIndexed(id);
   auto lt = r.loaded.find(id);
   return lt == r.loaded.end() ? nullptr : &lt->second;
 }
 
 const DialogTemplate* FindDialogTemplate(const std::string& name) {
-  for (auto& [id, t] : Reg().registered)
+  Registry& r = Reg();
+  for (auto& [id, t] : r.registered)
     if (t.name == name) return &t;
-  ReadFolder();
-  for (auto& [id, t] : Reg().loaded)
+  IndexFolder();
+  if (!r.folderRead) {
+    auto nt = r.titled.find(name);
+    if (nt == r.titled.end()) return nullptr;
+    // In id order, as a walk of the whole folder would find them.
+    for (int id : nt->second) {
+      const DialogTemplate* t = LoadIndexed(id);
+      if (r.folderRead) break;
+      if (t && t->name == name) return t;
+    }
+    if (!r.folderRead) return nullptr;
+  }
+  for (auto& [id, t] : r.loaded)
     if (t.name == name) return &t;
   return nullptr;
 }
@@ -382,8 +518,14 @@ void SetDialogTemplateFolder(const std::string& folder) {
   Registry& r = Reg();
   r.folder = folder;
   r.folderSet = true;
+  r.folderIndexed = false;
   r.folderRead = false;
   r.loaded.clear();
+  r.paths.clear();
+  r.titled.clear();
+  r.failed.clear();
+  r.parsed.clear();
+  r.heads.clear();
 }
 
 std::string DialogTemplateFolder() {
@@ -394,7 +536,19 @@ std::string DialogTemplateFolder() {
 int ResourceIdFromName(const std::string& name) {
   auto s = StandardIds().find(name);
   if (s != StandardIds().end()) return s->second;
-  ReadFolder();
+  Registry& r = Reg();
+  IndexFolder();
+  if (!r.folderRead) {
+    // A template's own name is in the index when one file, the one its id
+    // is read from, is headed so and parses; anything else (a control's
+    // name, a file that fails) is answered from every file.
+    auto nt = r.titled.find(name);
+    if (nt != r.titled.end() && nt->second.size() == 1 && !r.names.count(name)) {
+      int id = *nt->second.begin();
+      if (r.heads[r.paths[id]] == name && LoadIndexed(id) && !r.folderRead) return id;
+    }
+    ReadFolder();
+  }
   auto it = Reg().names.find(name);
   if (it != Reg().names.end()) return it->second;
   char* end = nullptr;
