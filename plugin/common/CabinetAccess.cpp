@@ -6,7 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "win/FsPath.h"
 
 namespace {
 
@@ -305,8 +314,53 @@ bool WriteCabToHostPath(ASPathName path, ASConstCab cab) {
 
 }  // namespace
 
-ASCab ReadCabFromFile(const char* path) {
-  if (!path) return nullptr;
+namespace {
+
+// The last file read, parsed, with the bytes it was parsed from. A run
+// reads the settings file at start, when the watch folder starts and at
+// unload, mostly unchanged in between: those reads share one parse. The
+// bytes are read again each time (cheap beside the parse) and compared, so
+// a change by anyone, however quick, is seen.
+struct LastRead {
+  std::string path;
+  std::string bytes;
+  ASCab cab = nullptr;
+};
+
+LastRead& Last() {
+  static LastRead last;
+  return last;
+}
+
+// The file's bytes; false for a file that is missing, not a plain file,
+// or too large to be worth keeping.
+bool ReadBytes(const std::string& file, std::string* bytes) {
+  constexpr off_t kLargest = 4 << 20;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargest;
+  if (ok) {
+    bytes->resize(static_cast<size_t>(st.st_size) + 1);
+    size_t got = 0;
+    while (got < bytes->size()) {
+      ssize_t n = ::read(fd, &(*bytes)[got], bytes->size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      got += static_cast<size_t>(n);
+    }
+    // A file that grew while it was read is not kept.
+    ok = ok && got <= static_cast<size_t>(st.st_size);
+    bytes->resize(got);
+  }
+  ::close(fd);
+  return ok;
+}
+
+ASCab ReadCabFromPathText(const char* path) {
   ASPathName hostPath = nullptr;
   DURING
     hostPath = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("Cstring"), path, nullptr);
@@ -314,6 +368,32 @@ ASCab ReadCabFromFile(const char* path) {
     hostPath = nullptr;
   END_HANDLER
   return ReadCabFromHostPath(hostPath);
+}
+
+}  // namespace
+
+void ForgetLastReadCab() {
+  LastRead& last = Last();
+  if (last.cab) ASCabDestroy(last.cab);
+  last = LastRead{};
+}
+
+ASCab ReadCabFromFile(const char* path) {
+  if (!path) return nullptr;
+  std::string file = FsPathFromWin(path);
+  std::string before;
+  bool known = ReadBytes(file, &before);
+  LastRead& last = Last();
+  if (known && last.cab && last.path == file && last.bytes == before) return ASCabDup(last.cab);
+  ASCab cab = ReadCabFromPathText(path);
+  std::string after;
+  if (cab && known && ReadBytes(file, &after) && after == before) {
+    ForgetLastReadCab();
+    last.cab = ASCabDup(cab);
+    last.path = file;
+    last.bytes = std::move(after);
+  }
+  return cab;
 }
 
 ASCab ReadCabFromFileW(const char16_t* path) { return ReadCabFromHostPath(ToHostPath(path)); }
@@ -329,6 +409,7 @@ bool WriteCabToFile(const char* path, ASConstCab cab) {
 // damaged settings file behind (it would read as none, and every setting
 // would silently fall back to its default).
 bool WriteCabToFileW(const char16_t* path, ASConstCab cab) {
+  ForgetLastReadCab();
   if (!path || !cab) return false;
   ASFileSys fs = ASGetDefaultFileSys();
   ASPathName target = ToHostPath(path);

@@ -46,3 +46,6 @@ ASCab ReadCabFromFile(const char* path);
 ASCab ReadCabFromFileW(const char16_t* path);
 bool WriteCabToFile(const char* path, ASConstCab cab);
 bool WriteCabToFileW(const char16_t* path, ASConstCab cab);
+// ReadCabFromFile keeps the last file's parse to answer an unchanged file
+// again; this lets it go (at unload, before the host goes).
+void ForgetLastReadCab();

@@ -69,6 +69,7 @@ ASBool PluginUnload(void) {
   if (path.IsEmpty()) return true;
   CreateParentFolderA(path);
   ASCab file = ReadSettingsForUpdate(path);
+  ForgetLastReadCab();
   if (!file) return true;
   // Entries this step does not write stay as the file had them.
   SaveRecord(file, kMergeFromFolders, GetMergeFromFoldersSettings());

@@ -239,6 +239,52 @@ TEST_F(CabinetAccessTest, SettingsFileReadsBackIdentically) {
   ASCabDestroy(back);
 }
 
+// A file read again answers what it holds now: a cabinet of its own each
+// time (changing one leaves the next read alone), the new values after a
+// rewrite of the same size in the same instant, none once it is damaged
+// or gone.
+TEST_F(CabinetAccessTest, ReadingAgainAnswersTheFileAsItIsNow) {
+  TempDir dir;
+  std::string file = dir / "Folinar.cfs";
+  ASCabPutInt(cab, "SplitMode", 3);
+  ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
+  std::string bytes = testsupport::ReadFile(file);
+
+  ASCab first = ReadCabFromFile(file.c_str());
+  ASSERT_NE(first, nullptr);
+  ASCabPutInt(first, "SplitMode", 9);
+  ASCabPutBool(first, "Added", true);
+  ASCabDestroy(first);
+  ASCab again = ReadCabFromFile(file.c_str());
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(ASCabEqual(again, cab));
+  ASCabDestroy(again);
+
+  size_t digit = bytes.find('3');
+  ASSERT_NE(digit, std::string::npos);
+  std::string changed = bytes;
+  changed[digit] = '7';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int mode;  // -1: no cabinet
+  } cases[] = {{"one digit changed", changed, 7}, {"back as it was", bytes, 3}, {"cut short", bytes.substr(0, 8), -1},
+               {"whole again", bytes, 3}};
+  for (const Case& c : cases) {
+    testsupport::WriteFile(file, c.bytes);
+    ASCab now = ReadCabFromFile(file.c_str());
+    if (c.mode < 0) {
+      EXPECT_EQ(now, nullptr) << c.what;
+      continue;
+    }
+    ASSERT_NE(now, nullptr) << c.what;
+    EXPECT_EQ(ASCabGetInt(now, "SplitMode", 0), c.mode) << c.what;
+    ASCabDestroy(now);
+  }
+  std::filesystem::remove(file);
+  EXPECT_EQ(ReadCabFromFile(file.c_str()), nullptr);
+}
+
 TEST_F(CabinetAccessTest, FilesThatAreNotSettingsGiveNoCabinet) {
   TempDir dir;
   struct Case {
