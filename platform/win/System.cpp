@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -452,17 +454,43 @@ HMODULE ModuleOfAddress(const void* address) {
 
 }  // namespace win
 
+namespace {
+
+// The loaded object that starts at `start`, found by the objects' program
+// headers: a module handle is an object's start (its lowest mapped page),
+// and this walk costs far less than dladdr's search of the nearest symbol.
+struct LoadedObject {
+  const void* start;
+  bool found;
+  std::string name;
+};
+
+int FindLoadedObject(dl_phdr_info* info, size_t, void* data) {
+  auto* object = static_cast<LoadedObject*>(data);
+  uintptr_t lowest = UINTPTR_MAX;
+  for (int i = 0; i < info->dlpi_phnum; ++i)
+    if (info->dlpi_phdr[i].p_type == PT_LOAD) lowest = std::min<uintptr_t>(lowest, info->dlpi_phdr[i].p_vaddr);
+  if (lowest == UINTPTR_MAX) return 0;
+  uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (info->dlpi_addr + (lowest & ~(page - 1)) != reinterpret_cast<uintptr_t>(object->start)) return 0;
+  object->found = true;
+  object->name = info->dlpi_name ? info->dlpi_name : "";
+  return 1;
+}
+
+}  // namespace
+
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   if (!buffer || size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
   std::string path;
-  Dl_info info{};
-  if (module && dladdr(static_cast<const void*>(module), &info) && info.dli_fname &&
-      info.dli_fname[0] && static_cast<void*>(module) == info.dli_fbase) {
+  LoadedObject object{module, false, {}};
+  if (module) dl_iterate_phdr(FindLoadedObject, &object);
+  if (object.found && !object.name.empty()) {
     char resolved[PATH_MAX];
-    path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+    path = realpath(object.name.c_str(), resolved) ? resolved : object.name;
   }
   if (path.empty()) {
     char exe[PATH_MAX];
@@ -471,9 +499,9 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return 0;
     }
-    // dladdr names the program by an empty text; a module handle it does
-    // not know is an error, as on the platform.
-    if (module && static_cast<void*>(module) != info.dli_fbase) {
+    // The program's own name is empty; a handle that is no loaded
+    // object's start is an error, as on the platform.
+    if (module && !object.found) {
       SetLastError(ERROR_INVALID_HANDLE);
       return 0;
     }

@@ -170,6 +170,9 @@ TEST(Names, BufferSizesFollowThePlatform) {
   EXPECT_EQ(std::string(computer).find('.'), std::string::npos);
 }
 
+// A function of the program itself (not of a library).
+int InTheProgram() { return 1; }
+
 TEST(Modules, FileNameOfTheLibraryHoldingAnAddress) {
   HMODULE module = win::ModuleOfAddress(reinterpret_cast<const void*>(&GetModuleFileNameA));
   ASSERT_TRUE(module);
@@ -183,6 +186,20 @@ TEST(Modules, FileNameOfTheLibraryHoldingAnAddress) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(std::strlen(tiny), 4u);
   EXPECT_GT(GetModuleFileNameA(nullptr, path, sizeof path), 0u);  // the program
+  std::string program = path;
+
+  // The program's own handle names the program; an address inside a module
+  // that is not its start is no handle.
+  HMODULE self = win::ModuleOfAddress(reinterpret_cast<const void*>(&InTheProgram));
+  ASSERT_TRUE(self);
+  ASSERT_GT(GetModuleFileNameA(self, path, sizeof path), 0u);
+  EXPECT_EQ(std::string(path), program);
+  for (HMODULE inside : {reinterpret_cast<HMODULE>(reinterpret_cast<char*>(module) + 4096),
+                         reinterpret_cast<HMODULE>(reinterpret_cast<char*>(self) + 4096)}) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetModuleFileNameA(inside, path, sizeof path), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
 }
 
 TEST(Shell, OpensThroughXdgOpenWithoutAShell) {
