@@ -454,6 +454,17 @@ void PaintRich(HWND h, HDC dc, RECT r) {
   }
 }
 
+bool OwnerDrawn(HWND h, PaintKind kind) {
+  DWORD style = StyleOf(h);
+  switch (kind) {
+    case PaintKind::Button: return (style & BS_TYPEMASK) == BS_OWNERDRAW;
+    case PaintKind::Static: return (style & SS_TYPEMASK) == SS_OWNERDRAW;
+    case PaintKind::ListBox: return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+    case PaintKind::Combo: return (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 namespace win::detail {
@@ -462,6 +473,13 @@ void PaintControl(HWND h, PaintKind kind) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
   if (!dc) return;
+  // A paint nobody sees (a run answered from a file) is not drawn: it only
+  // cost the text set-up and rasterising. Owner-drawn controls still are,
+  // as their owner's code runs as they paint.
+  if (!PaintsAreSeen() && !OwnerDrawn(h, kind)) {
+    EndPaint(h, &ps);
+    return;
+  }
   RECT r;
   GetClientRect(h, &r);
   int saved = SaveDC(dc);

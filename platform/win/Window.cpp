@@ -513,6 +513,7 @@ void SetCreateHook(CreateHook hook, void* data) {
   Hook().hook = hook;
   Hook().data = data;
 }
+bool PaintsAreSeen() { return S().dcFactory != nullptr; }
 }  // namespace win::detail
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,

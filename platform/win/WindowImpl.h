@@ -149,6 +149,11 @@ void ReadScrollInfo(const SCROLLINFO& source, SCROLLINFO* info);
 using CreateHook = void (*)(HWND, void*);
 void SetCreateHook(CreateHook hook, void* data);
 
+// Whether a window's paint lands anywhere: without a window surface (set by
+// SetWindowDCFactory while a window is drawn to an image) each paint gets a
+// scratch surface that EndPaint drops unseen.
+bool PaintsAreSeen();
+
 // Dialog bookkeeping shared by the dialog manager and the control classes.
 bool IsDialogWindow(HWND hwnd);
 void LogLine(const std::string& line);

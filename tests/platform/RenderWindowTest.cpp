@@ -80,4 +80,57 @@ TEST(RenderWindow, DialogWithFrameAndControls) {
   win::UnregisterDialogTemplate(30901);
 }
 
+const char kOwnerTemplate[] = R"({
+  "id": 30902, "name": "IDD_RENDER_OWNER_TEST", "caption": "Owner",
+  "rect": [0, 0, 120, 40],
+  "controls": [
+    { "id": 100, "class": "Static", "text": "Some text", "rect": [7, 7, 100, 10] },
+    { "id": 103, "class": "Button", "style": ["BS_OWNERDRAW"], "text": "Drawn", "rect": [7, 20, 50, 14] }
+  ] })";
+
+int drawItems = 0;
+INT_PTR CountDrawItems(HWND, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_DRAWITEM) ++drawItems;
+  return msg == WM_INITDIALOG || msg == WM_DRAWITEM;
+}
+
+// Paints outside a drawing to an image land nowhere; owner-drawn controls
+// still ask their owner then (its code runs as they paint), and a later
+// drawing to an image has every control in it.
+TEST(RenderWindow, PaintsNobodySeesLeaveTheImageWhole) {
+  std::string error;
+  ASSERT_TRUE(win::RegisterDialogTemplateJson(kOwnerTemplate, &error)) << error;
+  HWND dialog = win::CreateDialogFromTemplate(*win::FindDialogTemplate(30902), nullptr, CountDrawItems, 0);
+  ASSERT_TRUE(dialog);
+  ShowWindow(dialog, SW_SHOW);
+  drawItems = 0;
+  for (int id : {100, 103}) {
+    InvalidateRect(GetDlgItem(dialog, id), nullptr, TRUE);
+    UpdateWindow(GetDlgItem(dialog, id));
+  }
+  EXPECT_EQ(drawItems, 1);
+  HBITMAP bitmap = win::RenderWindowToBitmap(dialog);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(drawItems, 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, bitmap);
+  RECT outer, r;
+  GetWindowRect(dialog, &outer);
+  HWND text = GetDlgItem(dialog, 100);
+  GetClientRect(text, &r);
+  int ink = 0;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) {
+      POINT p{x, y};
+      ClientToScreen(text, &p);
+      COLORREF c = GetPixel(dc, p.x - outer.left, p.y - outer.top);
+      if (GetRValue(c) < 100 && GetGValue(c) < 100) ++ink;
+    }
+  EXPECT_GT(ink, 20);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  DestroyWindow(dialog);
+  win::UnregisterDialogTemplate(30902);
+}
+
 }  // namespace
