@@ -584,6 +584,11 @@ void CWatchFolderJobItem::SweepOrphanLocks() {
   Engine& engine = *m_engine;
   std::vector<std::string> names;
   names.swap(engine.orphanLocks);
+  // A file of a lock's name may have been dropped since the listing: its
+  // lock is left for PickNext, which knows what to do with it. The folder
+  // is read again once for the whole sweep, and only when there is one.
+  std::unordered_set<std::string> stems;
+  bool listed = false;
   for (const std::string& name : names) {
     std::string lp = engine.listedFolder + "/" + name;
     int fd = ::open(lp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -592,18 +597,20 @@ void CWatchFolderJobItem::SweepOrphanLocks() {
     bool remove = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
                   ::stat(lp.c_str(), &now) == 0 && held.st_ino == now.st_ino && held.st_dev == now.st_dev &&
                   IsStaleLock(ParseLock(ReadFd(fd)), held);
-    if (remove) {
-      // A file of that name may have been dropped since the listing: its
-      // lock is left for PickNext, which knows what to do with it.
+    if (remove && !listed) {
+      listed = true;
       std::error_code ec;
-      for (const auto& e : fs::directory_iterator(engine.listedFolder, ec)) {
-        std::string other = e.path().filename().string();
-        if (!IsLockName(other) && Stem(other) == Stem(name)) {
-          remove = false;
-          break;
-        }
+      for (fs::directory_iterator it(engine.listedFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string other = it->path().filename().string();
+        if (!IsLockName(other)) stems.insert(Stem(other));
+      }
+      // An unreadable folder proves nothing: no lock goes on a guess.
+      if (ec) {
+        ::close(fd);
+        break;
       }
     }
+    if (remove && stems.count(Stem(name))) remove = false;
     if (remove && ::unlink(lp.c_str()) == 0) {
       CStringW line;
       line.Format(u"Stale lock %s removed: its file has gone.", FromFs(lp).GetString());
