@@ -34,9 +34,6 @@ LogState& State()
     return state;
 }
 
-// The compile date in the form "Jun  4 2025".
-const char* const kBuildDate = kFolinarBuildDate;
-
 struct tm Now()
 {
     time_t now = time(nullptr);
@@ -172,7 +169,7 @@ bool CloseLogFile(LPCSTR pluginName)
             END_HANDLER
             LogValue("Acrobat viewer host application", hostName, 0);
             LogValue("Language", language, 0);
-            line.Format("Software build date: %s, Adobe Acrobat version: %d.%d ", kBuildDate, major, minor);
+            line.Format("Software build date: %s, Adobe Acrobat version: %d.%d ", kFolinarBuildDate, major, minor);
             LogLine(line);
         }
     } catch (const std::system_error&) {

@@ -10,9 +10,6 @@
 
 namespace {
 
-// The compile date in the form "Jun  4 2025".
-const char* const kBuildDate = kFolinarBuildDate;
-
 std::string FsOrEmpty(const char* path) { return path && *path ? FsPathFromWin(path) : std::string(); }
 
 }  // namespace
@@ -27,7 +24,7 @@ CStringW BuildRenameReport(const CRenameJob& job) {
   int renamed = job.Total - (job.Skipped + job.Failed);
   CStringW text = u"FOLINAR - FILE PROCESSING REPORT\r\n\r\n";
   CStringW line;
-  line.Format(u"Software Build Date: %s\r\n", ToWide(CStringA(kBuildDate)).GetString());
+  line.Format(u"Software Build Date: %s\r\n", ToWide(CStringA(kFolinarBuildDate)).GetString());
   text += line;
   line.Format(u"Processing Date: %s\r\n", ToWide(CTime::GetCurrentTime().Format("%c")).GetString());
   text += line;

@@ -12,13 +12,6 @@
 #include "win/FsPath.h"
 #include "frame/AcrobatDialog.h"
 
-namespace {
-
-// The compile date in the form "Jun  4 2025".
-const char* const kBuildDate = kFolinarBuildDate;
-
-}  // namespace
-
 bool WriteBatchFile(CSplitCommand& command, const char* commands, CAcrobatDoc& input,
                     const CIndexFileRecordArray& records, CStringA* scriptPath) {
   if (!commands) return false;
@@ -67,7 +60,7 @@ bool WriteSplitErrorLog(CSplitCommand& command, CAcrobatDoc& input) {
     HANDLER
     END_HANDLER
     CStringA line;
-    line.Format("Software build date: %s, Adobe Acrobat version: %d.%d \n", kBuildDate, major, minor);
+    line.Format("Software build date: %s, Adobe Acrobat version: %d.%d \n", kFolinarBuildDate, major, minor);
     file.WriteA(line);
     file.WriteA("Acrobat viewer host application: " + hostName + "\n\n");
     for (INT_PTR k = 0; k < log.GetSize(); ++k) {
