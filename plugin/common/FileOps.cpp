@@ -77,10 +77,16 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// rename, replacing an existing target or refusing it.
+int RenameInto(const std::string& from, const std::string& to, bool replace) {
+  if (!replace) return RenameNoReplace(from, to);
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 // Moves a file or folder; a file also moves to another volume by copying.
 int MovePath(const std::string& from, const std::string& to, bool replace) {
   if (from.empty() || to.empty()) return ENOENT;
-  int err = replace ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(from, to);
+  int err = RenameInto(from, to, replace);
   if (err != EXDEV) return err;
   if (!replace && Exists(to)) return EEXIST;
   // Across volumes the bytes are copied under a hidden name beside the
@@ -94,7 +100,7 @@ int MovePath(const std::string& from, const std::string& to, bool replace) {
     ::unlink(part.c_str());
     return err;
   }
-  err = replace ? (::rename(part.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(part, to);
+  err = RenameInto(part, to, replace);
   if (err) {
     ::unlink(part.c_str());
     return err;
