@@ -149,19 +149,6 @@ LockInfo ParseLock(const std::string& text) {
   return info;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 std::string ReadFd(int fd) {
   std::string text;
   char buffer[4096];
@@ -300,7 +287,7 @@ class LockFile {
     ::flock(fd, LOCK_EX);
     std::string text = std::string(kLockText) + "\r\nhost: " + HostName() + "\r\nboot: " + BootId() +
                        "\r\npid: " + std::to_string(::getpid()) + "\r\nstart: " + OwnStartTime() + "\r\n";
-    WriteAll(fd, text);
+    WriteAllToFd(fd, text);
     error = 0;
     return fd;
   }
@@ -313,7 +300,7 @@ class LockFile {
     ::lseek(fd, 0, SEEK_END);
     std::replace(value.begin(), value.end(), '\n', ' ');
     std::replace(value.begin(), value.end(), '\r', ' ');
-    WriteAll(fd, key + ": " + value + "\r\n");
+    WriteAllToFd(fd, key + ": " + value + "\r\n");
   }
 };
 
@@ -425,7 +412,7 @@ bool CWatchFolderJobItem::Log(const CStringW& message) {
   if (fd < 0) return true;  // the line is lost; the job goes on
   struct stat now {};
   if (::fstat(fd, &now) == 0 && now.st_size == 0) bytes.insert(0, "\xEF\xBB\xBF");
-  WriteAll(fd, bytes);
+  WriteAllToFd(fd, bytes);
   ::close(fd);
   return true;
 }
@@ -740,7 +727,7 @@ bool CWatchFolderJobItem::PickNext() {
       ::lseek(existing, 0, SEEK_SET);
       std::string text = std::string(kLockText) + "\r\nhost: " + HostName() + "\r\nboot: " + BootId() +
                          "\r\npid: " + std::to_string(::getpid()) + "\r\nstart: " + OwnStartTime() + "\r\n";
-      WriteAll(existing, text);
+      WriteAllToFd(existing, text);
       fd = existing;
       CStringW line;
       LockFile::Append(existing, "input", identity);

@@ -357,6 +357,17 @@ bool ShellFileOperationA(const char* source, const char* target, UINT function, 
 
 // ---------------------------------------------------------------- creating
 
+bool WriteAllToFd(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
 bool CreateEmptyFile(const CStringW& path) {
   std::string p = Fs(path);
   if (p.empty()) return false;

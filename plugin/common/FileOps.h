@@ -8,6 +8,8 @@
 // Hidden entries are those whose names begin with '.'.
 #pragma once
 
+#include <string>
+
 #include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
@@ -66,6 +68,9 @@ bool CreateParentFolderA(const CStringA& path);
 // it exists afterwards.
 bool CreateFolderPath(const CStringW& folder);
 bool GetHostTempFilePath(CStringA& path);
+// Writes every byte to an open descriptor, again after an interrupted or
+// short write; false when a write fails.
+bool WriteAllToFd(int fd, const std::string& bytes);
 
 // ---- host paths (the caller releases them with ASFileSysReleasePath)
 ASPathName ToHostPath(const char16_t* path);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/FileOps.h"
 #include "common/SystemUtils.h"
 #include "win/FsPath.h"
 #include "win/System.h"
@@ -14,17 +15,6 @@ namespace {
 
 // Names tried before giving up when every one is taken.
 constexpr int kMaxScriptNames = 10000;
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -66,7 +56,7 @@ bool RunShellScript(const std::string& exports, const std::string& commands, CSt
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
-  bool written = ::fchmod(fd, 0700) == 0 && WriteAll(fd, script);
+  bool written = ::fchmod(fd, 0700) == 0 && WriteAllToFd(fd, script);
   if (::close(fd) != 0) written = false;
   if (!written) {
     ::unlink(path.c_str());
