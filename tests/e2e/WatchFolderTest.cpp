@@ -389,7 +389,11 @@ TEST_F(WatchFolderRun, ThousandFilesDroppedAtOnceSurviveAKill) {
   EXPECT_EQ(std::set<std::string>(outputs.begin(), outputs.end()), names) << "each output once, under its own name";
   EXPECT_EQ(std::set<std::string>(moved.begin(), moved.end()), names);
   EXPECT_EQ(CountFiles(bad()), 0u);
-  EXPECT_EQ(testsupport::CountMatching(testsupport::ReportMessages(report()), "^Stale lock of .* taken over"), locksLeft);
+  // Each lock the kill left is reported once: taken over with its file, or
+  // removed when the killed process had already moved its file away.
+  EXPECT_EQ(testsupport::CountMatching(testsupport::ReportMessages(report()),
+                                       "^Stale lock (of .* taken over|.* removed: its file has gone\\.$)"),
+            locksLeft);
 }
 
 TEST_F(WatchFolderRun, TwoProgramsOnOneFolderTakeEachFileOnce) {
