@@ -1,11 +1,11 @@
 #include "merge/LinkedFilesMerge.h"
 
+#include "common/FileOps.h"
 #include "common/Filename.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
 #include "document/ExternalReferences.h"
 #include "merge/MergeEngine.h"
-#include "pageops/TextSearchExtractSettings.h"
 
 void ResetMergeLinkedFilesResults(LinkedFilesMergeInfo& info) {
   info.report.Empty();

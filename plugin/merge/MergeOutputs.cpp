@@ -10,7 +10,6 @@
 #include "document/PasswordSecurity.h"
 #include "merge/MergeCommand.h"
 #include "merge/MergeOutputSafety.h"
-#include "pageops/TextSearchExtractSettings.h"
 
 namespace {
 

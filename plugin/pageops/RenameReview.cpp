@@ -5,7 +5,6 @@
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "pageops/RenameReport.h"
-#include "pageops/TextSearchExtractSettings.h"
 #include "split/NamingEngine.h"
 
 namespace {

@@ -1,12 +1,9 @@
 #include "pageops/TextSearchExtractSettings.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/CabinetAccess.h"
+#include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/UniqueNames.h"
-#include "win/FsPath.h"
 
 namespace {
 
@@ -82,14 +79,6 @@ bool CTextSearchExtractSettings::LoadFromFile(const CStringW& path) {
   LoadFromCab(cab);
   ASCabDestroy(cab);
   return true;
-}
-
-bool IsSameFile(const CStringW& a, const CStringW& b) {
-  if (a.IsEmpty() || b.IsEmpty()) return false;
-  std::error_code ec;
-  std::filesystem::path pa(FsPathFromWin(a)), pb(FsPathFromWin(b));
-  if (std::filesystem::equivalent(pa, pb, ec) && !ec) return true;
-  return std::filesystem::weakly_canonical(pa, ec) == std::filesystem::weakly_canonical(pb, ec);
 }
 
 CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStringW& folder, const CStringW& name,

@@ -39,9 +39,6 @@ class CTextSearchExtractSettings {
   CStringW Suffix;
 };
 
-// Whether two paths name one file (an existing file by identity, otherwise
-// by their normalised form).
-bool IsSameFile(const CStringW& a, const CStringW& b);
 // Folder + prefix + name + suffix + ".pdf", made unique unless existing
 // files may be overwritten, and always when it would be the source.
 CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStringW& folder, const CStringW& name,

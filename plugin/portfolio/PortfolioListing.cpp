@@ -9,18 +9,10 @@
 #include "portfolio/ExtractionReport.h"
 #include "portfolio/ExtractionRun.h"
 #include "portfolio/PortfolioExtractor.h"
+#include "common/FileOps.h"
 #include "win/FsPath.h"
 
 namespace {
-
-// True when both paths name the same file: the same text, or the same
-// file reached through other names (links, "..", case of a path given twice).
-bool IsSameFile(const CStringW& a, const CStringW& b) {
-  std::filesystem::path pa = FsPathFromWin(a), pb = FsPathFromWin(b);
-  if (pa.lexically_normal() == pb.lexically_normal()) return true;
-  std::error_code error;
-  return std::filesystem::equivalent(pa, pb, error) && !error;
-}
 
 // The entries of one input; false when it does not open or its walk fails.
 bool ListInput(const CInputPortfolioDescription& input, CEmbeddedFileList& entries) {
