@@ -16,6 +16,7 @@
 
 #include "av/HostApp.h"
 #include "core/FileSys.h"
+#include "win/Gdi.h"
 #include "win/System.h"
 #include "win/Responder.h"
 
@@ -185,6 +186,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+
+  // Menu items and buttons show dialogs, which measure text: the font system
+  // sets itself up meanwhile, while plug-ins load and documents open.
+  if (!opt.commands.empty()) win::StartFontSetUp();
 
   std::string data = win::DataFolder();
   win::MakeFolders(data);

@@ -1,9 +1,12 @@
 // Fonts and text on pango: face-name mapping, metrics, TextOut, ExtTextOut,
 // DrawText and text extents.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -73,16 +76,99 @@ PangoFontDescription* Describe(const LOGFONTW& log) {
   return desc;
 }
 
+PangoContext* NewMeasureContext() {
+  PangoFontMap* map = pango_cairo_font_map_new();
+  PangoContext* ctx = pango_font_map_create_context(map);
+  g_object_unref(map);  // the context keeps it
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(ctx, options);
+  cairo_font_options_destroy(options);
+  return ctx;
+}
+
+// The font system's set-up (the font configuration and caches, the fonts
+// matched for a description, their faces) takes milliseconds the first time
+// text is measured. win::StartFontSetUp builds the measuring context on a
+// thread of its own and loads there what the first text in the dialog font
+// needs, so that it finds that done. The thread touches no library that
+// frees anything at exit (it shapes no text: the shaping library does), and
+// of this file only the state below, which has no destructor: a process may
+// exit while it runs without waiting for it. A fork waits until it has
+// ended, so that no child is left with a half-read configuration.
+struct FontSetUp {
+  pthread_mutex_t lock;
+  pthread_cond_t ended;
+  bool started;  // the context is built or being built
+  bool running;  // by the set-up thread
+  PangoContext* context;
+};
+constinit FontSetUp gSetUp{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, nullptr};
+
+void WaitForSetUpLocked() {
+  while (gSetUp.running) pthread_cond_wait(&gSetUp.ended, &gSetUp.lock);
+}
+
+void LoadScaledFont(PangoFont* font) {
+  if (!font || !PANGO_IS_CAIRO_FONT(font)) return;
+  if (cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font))) {
+    cairo_font_extents_t extents;
+    cairo_scaled_font_extents(scaled, &extents);
+  }
+}
+
+// The fonts a line of text in `desc` is laid out with (as a layout itemizes
+// it) and the one an empty line is measured by, with their faces opened.
+void LoadFontsFor(PangoContext* ctx, PangoFontDescription* desc) {
+  if (PangoFontset* fontset = pango_context_load_fontset(ctx, desc, pango_context_get_language(ctx))) {
+    PangoFont* font = pango_fontset_get_font(fontset, 'A');
+    LoadScaledFont(font);
+    if (font) g_object_unref(font);
+    g_object_unref(fontset);
+  }
+  PangoAttrList* attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_font_desc_new(desc));
+  const char sample[] = "Ag";
+  GList* items = pango_itemize(ctx, sample, 0, sizeof sample - 1, attrs, nullptr);
+  for (GList* i = items; i; i = i->next) {
+    auto* item = static_cast<PangoItem*>(i->data);
+    LoadScaledFont(item->analysis.font);
+    pango_item_free(item);
+  }
+  g_list_free(items);
+  pango_attr_list_unref(attrs);
+}
+
+void* SetUpFonts(void* arg) {
+  auto* desc = static_cast<PangoFontDescription*>(arg);
+  FcInit();
+  PangoContext* ctx = NewMeasureContext();
+  LoadFontsFor(ctx, desc);
+  pango_font_description_free(desc);
+  pthread_mutex_lock(&gSetUp.lock);
+  gSetUp.context = ctx;
+  gSetUp.running = false;
+  pthread_cond_broadcast(&gSetUp.ended);
+  pthread_mutex_unlock(&gSetUp.lock);
+  return nullptr;
+}
+
+void BeforeFork() {
+  pthread_mutex_lock(&gSetUp.lock);
+  WaitForSetUpLocked();
+}
+void AfterFork() { pthread_mutex_unlock(&gSetUp.lock); }
+
 PangoContext* MeasureContext() {
-  static PangoContext* context = [] {
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoContext* ctx = pango_font_map_create_context(map);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    pango_cairo_context_set_font_options(ctx, options);
-    cairo_font_options_destroy(options);
+  static PangoContext* const context = [] {
+    pthread_mutex_lock(&gSetUp.lock);
+    gSetUp.started = true;
+    WaitForSetUpLocked();
+    if (!gSetUp.context) gSetUp.context = NewMeasureContext();
+    PangoContext* ctx = gSetUp.context;
+    pthread_mutex_unlock(&gSetUp.lock);
     return ctx;
   }();
   return context;
@@ -172,8 +258,21 @@ std::string Utf8OfW(LPCWSTR text, int count) {
   return ToUtf8(std::u16string_view(text, static_cast<size_t>(count)));
 }
 
+void FillOpaque(HDC dc, const RECT& r) {
+  gdi::Step step(dc);
+  gdi::SetSourceColor(step.cr(), dc->state.bkColor);
+  cairo_rectangle(step.cr(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+  cairo_fill(step.cr());
+}
+
 BOOL TextOutUtf8(HDC dc, int x, int y, const std::string& text, const RECT* opaqueRect, const RECT* clipRect) {
   if (!dc) return FALSE;
+  // No text (an opaque rectangle alone, the usual way to fill one): nothing
+  // to lay out or show, and an updated current position moves by nothing.
+  if (text.empty()) {
+    if (opaqueRect) FillOpaque(dc, *opaqueRect);
+    return TRUE;
+  }
   Layout layout(dc);
   layout.SetText(text);
   PangoRectangle logical = layout.Logical();
@@ -188,13 +287,7 @@ BOOL TextOutUtf8(HDC dc, int x, int y, const std::string& text, const RECT* opaq
   else if (align & TA_RIGHT) left = x - logical.width;
   if ((align & TA_BASELINE) == TA_BASELINE) top = y - baseline;
   else if (align & TA_BOTTOM) top = y - logical.height;
-  if (opaqueRect) {
-    gdi::Step step(dc);
-    gdi::SetSourceColor(step.cr(), dc->state.bkColor);
-    cairo_rectangle(step.cr(), opaqueRect->left, opaqueRect->top, opaqueRect->right - opaqueRect->left,
-                    opaqueRect->bottom - opaqueRect->top);
-    cairo_fill(step.cr());
-  }
+  if (opaqueRect) FillOpaque(dc, *opaqueRect);
   int saved = 0;
   if (clipRect) {
     saved = SaveDC(dc);
@@ -332,6 +425,38 @@ int DrawTextUtf8(HDC dc, std::string text, RECT* rect, UINT format) {
 }  // namespace
 
 namespace win {
+
+void StartFontSetUp() {
+  // Described here, where the stock font is read: the thread reads nothing
+  // of this layer's objects.
+  PangoFontDescription* desc = Describe(DefaultGuiFont()->log);
+  pthread_mutex_lock(&gSetUp.lock);
+  if (!gSetUp.started) {
+    gSetUp.started = true;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    // A batch thread does not take the processor from the thread that
+    // started it when it wakes (a new thread otherwise often starts on its
+    // parent's processor and stalls it for the whole set-up).
+    sched_param param{};
+    pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attr, SCHED_BATCH);
+    pthread_attr_setschedparam(&attr, &param);
+    pthread_t thread;
+    bool started = pthread_atfork(BeforeFork, AfterFork, AfterFork) == 0;
+    if (started && pthread_create(&thread, &attr, SetUpFonts, desc) != 0) {
+      // Where the policy may not be chosen, the thread runs as any other.
+      pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
+      started = pthread_create(&thread, &attr, SetUpFonts, desc) == 0;
+    }
+    gSetUp.running = started;
+    pthread_attr_destroy(&attr);
+    if (gSetUp.running) desc = nullptr;  // the thread frees it
+  }
+  pthread_mutex_unlock(&gSetUp.lock);
+  if (desc) pango_font_description_free(desc);
+}
 
 const char* MapFaceName(const char* face) {
   if (face && *face) {

@@ -1772,7 +1772,12 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   paint->rcPaint = clipped;
   HDC dc = GetDC(hwnd);
   paint->hdc = dc;
-  if (dc && !IsRectEmpty(&clipped))
+  // A paint nobody sees (no window surface: its scratch surface is dropped
+  // at EndPaint) has nothing visible, as a covered window has: its clip is
+  // empty, so that drawing code that culls by the clip box or RectVisible
+  // (page rendering) skips its work. The update rectangle stays as it is.
+  if (dc && !win::detail::PaintsAreSeen()) IntersectClipRect(dc, 0, 0, 0, 0);
+  else if (dc && !IsRectEmpty(&clipped))
     IntersectClipRect(dc, clipped.left, clipped.top, clipped.right, clipped.bottom);
   if (erase && dc) paint->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   return dc;

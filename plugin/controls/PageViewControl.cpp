@@ -142,8 +142,9 @@ bool CPageViewControl::DrawPage(CDC& dc, const CRect& client) {
         ASFixedMatrixInvert(&m_ViewToPage, &m_PageToView);
         m_rcPage = ToPixels(m_CropBox);
         dc.SaveDC();
-        dc.IntersectClipRect(&m_rcPage);
-        PDPageDrawContentsToWindow(page, nullptr, dc.m_hDC, false, &m_PageToView, nullptr, nullptr, nullptr);
+        // Only a page that shows is drawn (a paint nobody sees shows nothing).
+        if (dc.IntersectClipRect(&m_rcPage) != NULLREGION)
+          PDPageDrawContentsToWindow(page, nullptr, dc.m_hDC, false, &m_PageToView, nullptr, nullptr, nullptr);
         dc.RestoreDC(-1);
         ASFixedRect clientFixed{0, 0, FixedFromDouble(client.Width()), FixedFromDouble(client.Height())};
         ASFixedMatrixTransformRect(&m_VisiblePageArea, &m_ViewToPage, &clientFixed);
@@ -188,6 +189,9 @@ void CPageViewControl::OnPaint() {
   CDC dc;
   dc.CreateCompatibleDC(&paintDC);
   CBitmap* oldBitmap = dc.SelectObject(&m_Bitmap);
+  // The off-screen copy is drawn where the paint shows, no further.
+  CRect shown;
+  if (paintDC.GetClipBox(&shown) != ERROR) dc.IntersectClipRect(&shown);
   dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
   if (!DrawPage(dc, client)) {
     dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));

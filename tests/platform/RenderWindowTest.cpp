@@ -88,15 +88,27 @@ const char kOwnerTemplate[] = R"({
     { "id": 103, "class": "Button", "style": ["BS_OWNERDRAW"], "text": "Drawn", "rect": [7, 20, 50, 14] }
   ] })";
 
+// What the owner's drawing code was handed: how many times, and whether its
+// context showed anything of the item (as code that culls asks).
 int drawItems = 0;
-INT_PTR CountDrawItems(HWND, UINT msg, WPARAM, LPARAM) {
-  if (msg == WM_DRAWITEM) ++drawItems;
+int lastClipKind = ERROR;
+BOOL lastItemVisible = FALSE;
+INT_PTR CountDrawItems(HWND, UINT msg, WPARAM, LPARAM lp) {
+  if (msg == WM_DRAWITEM) {
+    ++drawItems;
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+    RECT box;
+    lastClipKind = GetClipBox(item->hDC, &box);
+    lastItemVisible = RectVisible(item->hDC, &item->rcItem);
+  }
   return msg == WM_INITDIALOG || msg == WM_DRAWITEM;
 }
 
 // Paints outside a drawing to an image land nowhere; owner-drawn controls
-// still ask their owner then (its code runs as they paint), and a later
-// drawing to an image has every control in it.
+// still ask their owner then (its code runs as they paint) with a context
+// that shows nothing (an empty clip, so that costly drawing can be
+// skipped), and a later drawing to an image has every control in it, the
+// owner's context showing its item.
 TEST(RenderWindow, PaintsNobodySeesLeaveTheImageWhole) {
   std::string error;
   ASSERT_TRUE(win::RegisterDialogTemplateJson(kOwnerTemplate, &error)) << error;
@@ -109,9 +121,14 @@ TEST(RenderWindow, PaintsNobodySeesLeaveTheImageWhole) {
     UpdateWindow(GetDlgItem(dialog, id));
   }
   EXPECT_EQ(drawItems, 1);
+  EXPECT_EQ(lastClipKind, NULLREGION);
+  EXPECT_FALSE(lastItemVisible);
   HBITMAP bitmap = win::RenderWindowToBitmap(dialog);
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(drawItems, 2);
+  EXPECT_NE(lastClipKind, NULLREGION);
+  EXPECT_NE(lastClipKind, ERROR);
+  EXPECT_TRUE(lastItemVisible);
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, bitmap);
   RECT outer, r;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../PluginTestSupport.h"
 #include "ControlTestSupport.h"
@@ -330,6 +331,48 @@ TEST_F(PageViewTest, UndrawablePageSaysSoAndIsReleased) {
   EXPECT_GE(gAcquired, 1);
   EXPECT_EQ(gReleased, gAcquired);
   PDDocClose(bad);
+}
+
+// Page drawings the plug-in asks of the host through its table.
+int gDrawn = 0;
+PDPageDrawContentsToWindow_SELPROTO gRealDraw = nullptr;
+void CountingDraw(PDPage page, void* window, void* dc, ASBool isDPS, ASFixedMatrix* matrix, ASFixedRect* update,
+                  CancelProc cancel, void* cancelData) {
+  ++gDrawn;
+  gRealDraw(page, window, dc, isDPS, matrix, update, cancel, cancelData);
+}
+
+// A paint nobody sees (a dialog answered from a file) runs the control's
+// code, which works out where the page lies (drags and zooms need it), but
+// has the host draw no page; drawing the window to an image still shows it.
+TEST_F(PageViewTest, APaintNobodySeesDrawsNoPage) {
+  std::vector<HFTEntry> table(gPDModelHFT, gPDModelHFT + PDModelNumSelectors);
+  gRealDraw = reinterpret_cast<PDPageDrawContentsToWindow_SELPROTO>(table[PDPageDrawContentsToWindow_SEL]);
+  table[PDPageDrawContentsToWindow_SEL] = reinterpret_cast<HFTEntry>(&CountingDraw);
+  HFT saved = gPDModelHFT;
+  gPDModelHFT = table.data();
+  gDrawn = 0;
+  {
+    CPageViewControl view;
+    int paints = 0;
+    view.m_pfnPaintCallback = [](int, void* data) { ++*static_cast<int*>(data); };
+    view.m_pPaintClientData = &paints;
+    Show(view, 0);
+    view.Invalidate();
+    view.UpdateWindow();
+    controltest::Pump();
+    EXPECT_GE(paints, 1) << "the control painted";
+    EXPECT_EQ(gDrawn, 0) << "no page was drawn for it";
+    EXPECT_GT(view.GetPageRect().Width(), 0);
+    EXPECT_TRUE(IsRectDefined(view.m_VisiblePageArea));
+
+    Snapshot shot(parent.m_hWnd);
+    EXPECT_GE(gDrawn, 1);
+    RECT red = shot.Bounds(view.m_hWnd, IsRed);
+    EXPECT_LT(red.left, red.right) << "the page shows in the image";
+    view.DestroyWindow();
+  }
+  gPDModelHFT = saved;
 }
 
 // The page is fitted by the size it is shown at. Reportlab's turned page
