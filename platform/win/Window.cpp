@@ -1770,15 +1770,22 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   w->erase = false;
   *paint = PAINTSTRUCT{};
   paint->rcPaint = clipped;
-  HDC dc = GetDC(hwnd);
+  // A paint nobody sees (no window surface) has nothing visible, as a
+  // covered window has: its context draws on one scratch pixel, dropped at
+  // EndPaint, through an empty clip, so that drawing code that culls by the
+  // clip box or RectVisible (page rendering) skips its work and nothing
+  // clears a window-sized surface for it. The update rectangle stays as it
+  // is.
+  HDC dc = nullptr;
+  if (win::detail::PaintsAreSeen()) {
+    dc = GetDC(hwnd);
+    if (dc && !IsRectEmpty(&clipped))
+      IntersectClipRect(dc, clipped.left, clipped.top, clipped.right, clipped.bottom);
+  } else if ((dc = win::CreateScratchWindowDC(hwnd, 1, 1))) {
+    HandedOut().push_back(dc);
+    IntersectClipRect(dc, 0, 0, 0, 0);
+  }
   paint->hdc = dc;
-  // A paint nobody sees (no window surface: its scratch surface is dropped
-  // at EndPaint) has nothing visible, as a covered window has: its clip is
-  // empty, so that drawing code that culls by the clip box or RectVisible
-  // (page rendering) skips its work. The update rectangle stays as it is.
-  if (dc && !win::detail::PaintsAreSeen()) IntersectClipRect(dc, 0, 0, 0, 0);
-  else if (dc && !IsRectEmpty(&clipped))
-    IntersectClipRect(dc, clipped.left, clipped.top, clipped.right, clipped.bottom);
   if (erase && dc) paint->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   return dc;
 }
