@@ -40,6 +40,12 @@ struct Written {
     const json& o = objects[key];
     return o.contains("value") ? o["value"] : o["stream"]["dict"];
   }
+  // A dictionary's entry, null when it has none (a const json's [] may not
+  // be asked for a key it lacks).
+  static const json& Field(const json& dict, const std::string& key) {
+    static const json none;
+    return dict.is_object() && dict.contains(key) ? dict[key] : none;
+  }
   // How many objects of each /Subtype ("/Type1", "/Image", ...).
   std::map<std::string, int> Subtypes() const {
     std::map<std::string, int> out;
@@ -56,9 +62,9 @@ struct Written {
     std::vector<int> out;
     for (const std::string& p : pages) {
       int target = -1;
-      const json& annots = Obj(Obj(p)["/Annots"]);
+      const json& annots = Obj(Field(Obj(p), "/Annots"));
       if (annots.is_array() && !annots.empty()) {
-        const json& dest = Obj(annots[0])["/Dest"];
+        const json& dest = Field(Obj(annots[0]), "/Dest");
         if (dest.is_array() && dest[0].is_string() && index.count(dest[0])) target = index[dest[0]];
       }
       out.push_back(target);
