@@ -1,0 +1,22 @@
+// System libraries opened on first use. A library only a few commands need
+// (and the libraries behind it) would otherwise be mapped and relocated by
+// every run of every program at start-up, whether or not it is ever called.
+#pragma once
+
+#include <dlfcn.h>
+
+namespace win {
+
+// The library by its file name ("libzip.so.4"), its symbols kept to itself;
+// null when it cannot be loaded.
+inline void* OpenLateLibrary(const char* file) { return ::dlopen(file, RTLD_NOW | RTLD_LOCAL); }
+
+// Fills the function pointer from the library's export of that name; false
+// when there is none.
+template <typename F>
+bool ResolveLate(void* library, const char* name, F& function) {
+  function = reinterpret_cast<F>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+}  // namespace win
