@@ -2,6 +2,9 @@
 // module file, one PNG per resource id ("<id>.png").
 #include <cairo.h>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include <map>
 #include <memory>
@@ -73,23 +76,49 @@ HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
   return icon;
 }
 
-// A bitmap resource: the picture at its own size, as a 32-bit bitmap.
+// The size a PNG file's header gives; false for a file that is missing or
+// does not start as a PNG.
+bool PictureSize(const std::string& file, int* width, int* height) {
+  unsigned char head[24];
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  bool ok = std::fread(head, 1, sizeof head, f) == sizeof head;
+  std::fclose(f);
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!ok || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+  auto number = [&](int at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+  };
+  uint32_t w = number(16), h = number(20);
+  if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX) return false;
+  *width = int(w);
+  *height = int(h);
+  return true;
+}
+
+// A bitmap resource: the picture at its own size, as a 32-bit bitmap. Its
+// size comes from the file's header; the pixels are decoded when first
+// used (a picture that then no longer reads leaves the bitmap blank).
 HBITMAP ReadBitmap(HINSTANCE instance, uintptr_t id) {
-  cairo_surface_t* picture = ReadPicture(instance, id);
-  if (!picture) return nullptr;
-  int w = cairo_image_surface_get_width(picture);
-  int h = cairo_image_surface_get_height(picture);
-  HBITMAP bitmap = w > 0 && h > 0 ? gdi::NewBitmap(w, h, 32) : nullptr;
-  if (bitmap && bitmap->surface) {
-    cairo_t* cr = cairo_create(bitmap->surface);
+  std::string file = IconFile(instance, id);
+  int w = 0, h = 0;
+  if (file.empty() || !PictureSize(file, &w, &h)) return nullptr;
+  return gdi::NewPendingBitmap(w, h, 32, [file, w, h]() -> cairo_surface_t* {
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(picture);
+      return nullptr;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(bitmap->surface);
-  }
-  cairo_surface_destroy(picture);
-  return bitmap;
+    cairo_surface_destroy(picture);
+    cairo_surface_flush(surface);
+    return surface;
+  });
 }
 
 }  // namespace
