@@ -13,6 +13,7 @@
 #include "av/HostApp.h"
 #include "core/FileSys.h"
 #include "pd/Engine.h"
+#include "pd/FileStream.h"
 #include "pd/PageMap.h"
 #include "pd/Trees.h"
 
@@ -44,7 +45,10 @@ ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, pdf_document** out
   pdf_document* doc = nullptr;
   fz_var(doc);
   fz_try(ctx) {
-    doc = pdf_open_document(ctx, path);
+    fz_stream* file = host::OpenCachedFileStream(ctx, path);
+    fz_try(ctx) { doc = pdf_open_document_with_stream(ctx, file); }
+    fz_always(ctx) { fz_drop_stream(ctx, file); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
     *needsPassword = pdf_needs_password(ctx, doc);
     // Counting the pages walks the page tree: a tree too damaged to use
     // shows up here rather than in the first operation on the document.

@@ -1,0 +1,158 @@
+// A file stream for the engine with a bounded cache of the blocks it read.
+//
+// Everything here runs inside the engine's error frames, whose errors are
+// long jumps: the functions hold nothing with a destructor, and the state
+// is plain memory from the engine's allocator.
+#include "pd/FileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Block {
+  int64_t index;        // the block's number in the file, -1 while it holds nothing
+  size_t length;        // bytes read; less than the block size at the end of the file
+  unsigned char* data;  // allocated on first use
+  uint64_t lastUse;
+};
+
+struct CachedFile {
+  int fd;
+  size_t blockSize;
+  size_t count;
+  Block* blocks;
+  Block* current;  // the block the stream's read pointers are in, if any
+  uint64_t clock;
+  size_t reads;
+};
+
+void DropCachedFile(fz_context* ctx, void* state) {
+  CachedFile* file = static_cast<CachedFile*>(state);
+  if (file->fd >= 0) ::close(file->fd);
+  for (size_t i = 0; i < file->count; ++i) fz_free(ctx, file->blocks[i].data);
+  fz_free(ctx, file->blocks);
+  fz_free(ctx, file);
+}
+
+// The block holding the given block number, read from the file unless it
+// is in the cache already.
+Block* FetchBlock(fz_context* ctx, CachedFile* file, int64_t index) {
+  Block* victim = nullptr;
+  for (size_t i = 0; i < file->count; ++i) {
+    Block* b = &file->blocks[i];
+    if (b->index == index) {
+      b->lastUse = ++file->clock;
+      return b;
+    }
+    // An empty slot first, else the one used longest ago.
+    if (!victim || (victim->index >= 0 && (b->index < 0 || b->lastUse < victim->lastUse))) victim = b;
+  }
+  // The victim's old contents are gone from here on, whatever the read
+  // gives: the stream's pointers into it are replaced by the caller.
+  victim->index = -1;
+  victim->length = 0;
+  if (file->current == victim) file->current = nullptr;
+  if (!victim->data) victim->data = static_cast<unsigned char*>(fz_malloc(ctx, file->blockSize));
+  const int64_t offset = index * static_cast<int64_t>(file->blockSize);
+  size_t got = 0;
+  while (got < file->blockSize) {
+    ssize_t n = ::pread(file->fd, victim->data + got, file->blockSize - got, offset + static_cast<int64_t>(got));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read from file: %s", std::strerror(errno));
+    }
+    got += static_cast<size_t>(n);
+  }
+  ++file->reads;
+  victim->index = index;
+  victim->length = got;
+  victim->lastUse = ++file->clock;
+  return victim;
+}
+
+// Points the stream at the block holding the offset, from the offset on.
+bool PointInto(fz_stream* stm, Block* b, size_t blockSize, int64_t offset) {
+  const int64_t start = b->index * static_cast<int64_t>(blockSize);
+  if (b->index < 0 || offset < start || offset >= start + static_cast<int64_t>(b->length)) return false;
+  stm->rp = b->data + (offset - start);
+  stm->wp = b->data + b->length;
+  stm->pos = start + static_cast<int64_t>(b->length);
+  return true;
+}
+
+int NextFromCache(fz_context* ctx, fz_stream* stm, size_t) {
+  CachedFile* file = static_cast<CachedFile*>(stm->state);
+  // Here the read pointers are used up: stm->pos is the offset of the
+  // next byte wanted.
+  const int64_t offset = stm->pos;
+  if (offset < 0) return EOF;
+  Block* b = FetchBlock(ctx, file, offset / static_cast<int64_t>(file->blockSize));
+  if (!PointInto(stm, b, file->blockSize, offset)) {
+    // Beyond the end of the file.
+    stm->rp = stm->wp = nullptr;
+    return EOF;
+  }
+  file->current = b;
+  return *stm->rp++;
+}
+
+void SeekInCache(fz_context* ctx, fz_stream* stm, int64_t offset, int whence) {
+  CachedFile* file = static_cast<CachedFile*>(stm->state);
+  if (whence == SEEK_END) {
+    struct stat st;
+    if (::fstat(file->fd, &st) != 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek: %s", std::strerror(errno));
+    offset += st.st_size;
+  } else if (whence == SEEK_CUR) {
+    offset += stm->pos - (stm->wp - stm->rp);
+  }
+  if (offset < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek to before the start of the file");
+  // A jump within the block at hand costs nothing.
+  if (file->current && PointInto(stm, file->current, file->blockSize, offset)) return;
+  stm->rp = stm->wp = nullptr;
+  stm->pos = offset;
+}
+
+}  // namespace
+
+namespace host {
+
+fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockSize, size_t blocks) {
+  if (blockSize == 0) blockSize = 1;
+  if (blocks == 0) blocks = 1;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open %s: %s", path, std::strerror(errno));
+  CachedFile* file = nullptr;
+  fz_var(file);
+  fz_try(ctx) {
+    file = static_cast<CachedFile*>(fz_calloc(ctx, 1, sizeof(CachedFile)));
+    file->fd = fd;
+    file->blockSize = blockSize;
+    file->blocks = static_cast<Block*>(fz_calloc(ctx, blocks, sizeof(Block)));
+    file->count = blocks;
+    for (size_t i = 0; i < blocks; ++i) file->blocks[i].index = -1;
+  }
+  fz_catch(ctx) {
+    if (file) fz_free(ctx, file);
+    ::close(fd);
+    fz_rethrow(ctx);
+  }
+  // The stream drops the state (closing the file) should it fail itself.
+  fz_stream* stm = fz_new_stream(ctx, file, NextFromCache, DropCachedFile);
+  stm->seek = SeekInCache;
+  return stm;
+}
+
+size_t CachedFileStreamReads(fz_stream* stm) {
+  if (!stm || stm->next != NextFromCache) return 0;
+  return static_cast<CachedFile*>(stm->state)->reads;
+}
+
+}  // namespace host

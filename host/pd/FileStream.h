@@ -1,0 +1,31 @@
+// The stream the engine reads an open document through.
+#pragma once
+#include <cstddef>
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+namespace host {
+
+// The engine reads a document lazily and jumps about in it: one object
+// here, its stream there, back to the fonts at the start. Through a plain
+// file every jump is a seek and a fresh read of a small buffer, three
+// system calls per object. This stream keeps the blocks it has read (the
+// least recently used one makes room when all are taken), so a document
+// read in page order is read from the disk about once, while the memory
+// held stays bounded whatever the file's size. The file stays open until
+// the stream is dropped.
+constexpr size_t kFileStreamBlockSize = 64 * 1024;
+constexpr size_t kFileStreamBlocks = 32;
+
+// Raises the engine's error when the file cannot be opened. blockSize and
+// blocks are at least 1.
+fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockSize = kFileStreamBlockSize,
+                                size_t blocks = kFileStreamBlocks);
+
+// The number of reads from the file the stream has made so far; 0 for a
+// stream of another kind.
+size_t CachedFileStreamReads(fz_stream* stm);
+
+}  // namespace host
