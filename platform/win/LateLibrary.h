@@ -19,4 +19,24 @@ bool ResolveLate(void* library, const char* name, F& function) {
   return function != nullptr;
 }
 
+// A table of a library's functions, filled once per process by
+// fill(library, table) (false when a function is missing); null when the
+// library or a function is missing.
+template <typename Table, typename Fill>
+const Table* LoadLateTable(const char* file, Fill fill) {
+  void* library = OpenLateLibrary(file);
+  if (!library) return nullptr;
+  static Table table;
+  if (!fill(library, table)) {
+    ::dlclose(library);
+    return nullptr;
+  }
+  return &table;
+}
+
 }  // namespace win
+
+// A table's members and their filling from a list X(name) of the library's
+// functions, each pointer of the type of the declared function.
+#define FOLINAR_LATE_POINTER(name) decltype(&::name) name;
+#define FOLINAR_LATE_RESOLVE(name) win::ResolveLate(library, #name, table.name) &&

@@ -27,27 +27,18 @@ namespace {
     X(gsf_infile_child_by_index) X(gsf_infile_child_by_name) X(gsf_infile_name_by_index)
 
 struct GsfLibrary {
-#define FOLINAR_GSF_POINTER(name) decltype(&::name) name;
-    FOLINAR_GSF_FUNCTIONS(FOLINAR_GSF_POINTER)
-#undef FOLINAR_GSF_POINTER
+    FOLINAR_GSF_FUNCTIONS(FOLINAR_LATE_POINTER)
 };
 
 // Loaded and set up once per process; null when the library or one of its
 // functions is missing.
 const GsfLibrary* Gsf() {
-    static const GsfLibrary* loaded = []() -> const GsfLibrary* {
-        void* library = win::OpenLateLibrary("libgsf-1.so.114");
-        if (!library) return nullptr;
-        static GsfLibrary g;
-#define FOLINAR_GSF_RESOLVE(name) win::ResolveLate(library, #name, g.name) &&
-        if (!(FOLINAR_GSF_FUNCTIONS(FOLINAR_GSF_RESOLVE) true)) {
-            dlclose(library);
-            return nullptr;
-        }
-#undef FOLINAR_GSF_RESOLVE
-        g.gsf_init();
-        return &g;
-    }();
+    static const GsfLibrary* loaded =
+        win::LoadLateTable<GsfLibrary>("libgsf-1.so.114", [](void* library, GsfLibrary& table) {
+            if (!(FOLINAR_GSF_FUNCTIONS(FOLINAR_LATE_RESOLVE) true)) return false;
+            table.gsf_init();
+            return true;
+        });
     return loaded;
 }
 

@@ -5,6 +5,8 @@
 
 #include <tiffio.h>
 
+#include "win/LateLibrary.h"
+
 namespace win {
 
 #define FOLINAR_TIFF_FUNCTIONS(X)                                                                                 \
@@ -13,9 +15,7 @@ namespace win {
   X(TIFFWriteRawStrip)
 
 struct TiffLibrary {
-#define FOLINAR_TIFF_POINTER(name) decltype(&::name) name;
-  FOLINAR_TIFF_FUNCTIONS(FOLINAR_TIFF_POINTER)
-#undef FOLINAR_TIFF_POINTER
+  FOLINAR_TIFF_FUNCTIONS(FOLINAR_LATE_POINTER)
 };
 
 // Loaded once per process; null when libtiff (or one of these functions)

@@ -20,25 +20,13 @@ namespace {
   X(zip_fopen_index) X(zip_fread) X(zip_file_strerror) X(zip_fclose)
 
 struct ZipLibrary {
-#define FOLINAR_ZIP_POINTER(name) decltype(&::name) name;
-  FOLINAR_ZIP_FUNCTIONS(FOLINAR_ZIP_POINTER)
-#undef FOLINAR_ZIP_POINTER
+  FOLINAR_ZIP_FUNCTIONS(FOLINAR_LATE_POINTER)
 };
 
 // Null when the library or one of its functions is missing.
 const ZipLibrary* Zip() {
-  static const ZipLibrary* loaded = []() -> const ZipLibrary* {
-    void* library = win::OpenLateLibrary("libzip.so.4");
-    if (!library) return nullptr;
-    static ZipLibrary z;
-#define FOLINAR_ZIP_RESOLVE(name) win::ResolveLate(library, #name, z.name) &&
-    if (!(FOLINAR_ZIP_FUNCTIONS(FOLINAR_ZIP_RESOLVE) true)) {
-      dlclose(library);
-      return nullptr;
-    }
-#undef FOLINAR_ZIP_RESOLVE
-    return &z;
-  }();
+  static const ZipLibrary* loaded = win::LoadLateTable<ZipLibrary>(
+      "libzip.so.4", [](void* library, ZipLibrary& table) { return FOLINAR_ZIP_FUNCTIONS(FOLINAR_LATE_RESOLVE) true; });
   return loaded;
 }
 
