@@ -1,9 +1,10 @@
 // Icons of a module's resources: pictures in the "icons" folder beside the
 // module file, one PNG per resource id ("<id>.png").
 #include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include <map>
@@ -29,14 +30,27 @@ SharedIcons& Shared() {
   return *shared;
 }
 
-std::string IconFile(HINSTANCE instance, uintptr_t id) {
+// The module's picture folder ("<module's folder>/icons/"), empty when the
+// module's file is not known. Kept per module: a module stays where it was
+// loaded, and finding its file resolves every part of its path.
+std::string IconFolder(HINSTANCE instance) {
+  static std::mutex lock;
+  static auto* folders = new std::map<HINSTANCE, std::string>;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = folders->find(instance);
+  if (it != folders->end()) return it->second;
   char path[PATH_MAX] = {};
   DWORD n = GetModuleFileNameA(instance, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return {};
-  std::string file(path, n);
+  std::string file = n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
   size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return {};
-  return file.substr(0, slash) + "/icons/" + std::to_string(id) + ".png";
+  std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash) + "/icons/";
+  (*folders)[instance] = folder;
+  return folder;
+}
+
+std::string IconFile(HINSTANCE instance, uintptr_t id) {
+  std::string folder = IconFolder(instance);
+  return folder.empty() ? folder : folder + std::to_string(id) + ".png";
 }
 
 // Reads the picture at its own size, or scaled to width x height when both
@@ -80,10 +94,10 @@ HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
 // does not start as a PNG.
 bool PictureSize(const std::string& file, int* width, int* height) {
   unsigned char head[24];
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return false;
-  bool ok = std::fread(head, 1, sizeof head, f) == sizeof head;
-  std::fclose(f);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::read(fd, head, sizeof head) == ssize_t(sizeof head);
+  ::close(fd);
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (!ok || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
   auto number = [&](int at) {
