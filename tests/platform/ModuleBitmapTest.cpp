@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,18 +37,9 @@ struct ScratchPicture {
 };
 
 TEST(ModuleBitmap, PixelsOnFirstUseMatchThePicture) {
-  const std::string png = testsupport::BinDir() + "/icons/313.png";
-  // Every fully opaque pixel as PIL reads it: "w h" then "x y r g b" lines.
-  auto pil = testsupport::Run(
-      {testsupport::Python(), "-c",
-       "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGBA')\nw,h=im.size\nprint(w,h)\n"
-       "for y in range(h):\n for x in range(w):\n  p=im.getpixel((x,y))\n"
-       "  if p[3]==255: print(x,y,p[0],p[1],p[2])\n",
-       png});
-  ASSERT_EQ(pil.status, 0) << pil.err;
-  std::istringstream in(pil.out);
   int w = 0, h = 0;
-  in >> w >> h;
+  const auto opaque = testsupport::OpaquePixels(testsupport::BinDir() + "/icons/313.png", &w, &h);
+  ASSERT_FALSE(opaque.empty());
 
   HBITMAP bitmap = LoadBitmapId(313);
   ASSERT_NE(bitmap, nullptr);
@@ -71,14 +60,12 @@ TEST(ModuleBitmap, PixelsOnFirstUseMatchThePicture) {
   DeleteDC(target);
 
   const std::vector<unsigned char> bits = Bits(bitmap), painted = Bits(copy);
-  int opaque = 0;
-  for (int x, y, r, g, b; in >> x >> y >> r >> g >> b; ++opaque) {
-    const unsigned char* p = &bits[(size_t(y) * size_t(w) + size_t(x)) * 4];
-    const unsigned char* q = &painted[(size_t(y) * size_t(w) + size_t(x)) * 4];
-    ASSERT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{r, g, b})) << x << "," << y;
-    ASSERT_EQ((std::vector<int>{q[2], q[1], q[0]}), (std::vector<int>{r, g, b})) << "painted " << x << "," << y;
+  for (const testsupport::OpaquePixel& o : opaque) {
+    const unsigned char* p = &bits[(size_t(o.y) * size_t(w) + size_t(o.x)) * 4];
+    const unsigned char* q = &painted[(size_t(o.y) * size_t(w) + size_t(o.x)) * 4];
+    ASSERT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{o.r, o.g, o.b})) << o.x << "," << o.y;
+    ASSERT_EQ((std::vector<int>{q[2], q[1], q[0]}), (std::vector<int>{o.r, o.g, o.b})) << "painted " << o.x << "," << o.y;
   }
-  EXPECT_GT(opaque, 0);
   DeleteObject(copy);
   DeleteObject(bitmap);
 }
