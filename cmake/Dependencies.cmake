@@ -1,6 +1,5 @@
 # System libraries, all from Debian packages (see scripts/install-deps.sh).
 
-find_package(OpenSSL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json REQUIRED)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
@@ -23,7 +22,8 @@ target_link_libraries(mupdf_static INTERFACE
 
 # TIFF export of the host's from-PDF converter.
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
-# Zip archives unpacked by the extraction run.
+# Zip archives unpacked by the extraction run (opened on first use: its
+# header only).
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 
 # Compound files (e-mail message files) are read through libgsf.

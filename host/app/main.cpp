@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
   }
 
   host::UnloadPlugins();
-  host::CloseAllDocuments();
+  host::EndAllDocumentsAtExit();
   if (size_t left = win::responder::PendingAnswers())
     host::HostLog("answers file: " + std::to_string(left) + " answer(s) were not used");
   host::HostLog("host stopped");

@@ -137,6 +137,9 @@ void SetPageViewZoom(AVPageView view, const std::string& zoomType);
 // Drops the document's view as the document closes.
 void ForgetDocumentView(PDDoc doc);
 void CloseAllDocuments();
+// At the program's end: as CloseAllDocuments, but the memory is left to the
+// exit to take back, except in builds that check for leaks.
+void EndAllDocumentsAtExit();
 // The temporary title a window was opened with (empty for none).
 std::string DocumentWindowTitle(PDDoc doc);
 void ForgetDocumentWindowTitle(PDDoc doc);

@@ -2,7 +2,6 @@
 #include "pd/Conversion.h"
 
 #include <sys/stat.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "core/ASTextImpl.h"
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
+#include "win/TiffLibrary.h"
 
 namespace {
 
@@ -321,9 +321,11 @@ void WriteDocumentAsTiff(PDDoc doc, const std::string& path, int dpi) {
   EngineRun(pdErrGeneral, [&](fz_context* ctx) { count = pdf_count_pages(ctx, pdf); });
   if (count <= 0) Raise(pdErrBadPageNumber);
 
+  const win::TiffLibrary* tiff = win::Tiff();
+  if (!tiff) Raise(fileErrWrite);
   std::string name;
   ::close(TempFileBeside(path, name));
-  TIFF* tif = TIFFOpen(name.c_str(), "w");
+  TIFF* tif = tiff->TIFFOpen(name.c_str(), "w");
   if (!tif) {
     ::unlink(name.c_str());
     Raise(fileErrWrite);
@@ -340,27 +342,27 @@ void WriteDocumentAsTiff(PDDoc doc, const std::string& path, int dpi) {
     int h = fz_pixmap_height(Engine(), pix);
     int stride = fz_pixmap_stride(Engine(), pix);
     unsigned char* samples = fz_pixmap_samples(Engine(), pix);
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(i), static_cast<uint16_t>(count));
+    tiff->TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    tiff->TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
+    tiff->TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
+    tiff->TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    tiff->TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    tiff->TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    tiff->TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    tiff->TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    tiff->TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    tiff->TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, tiff->TIFFDefaultStripSize(tif, 0));
+    tiff->TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
+    tiff->TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
+    tiff->TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    tiff->TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(i), static_cast<uint16_t>(count));
     for (int y = 0; y < h && !error; ++y)
-      if (TIFFWriteScanline(tif, samples + static_cast<size_t>(y) * stride, static_cast<uint32_t>(y), 0) < 0)
+      if (tiff->TIFFWriteScanline(tif, samples + static_cast<size_t>(y) * stride, static_cast<uint32_t>(y), 0) < 0)
         error = fileErrWrite;
     fz_drop_pixmap(Engine(), pix);
-    if (!error && !TIFFWriteDirectory(tif)) error = fileErrWrite;
+    if (!error && !tiff->TIFFWriteDirectory(tif)) error = fileErrWrite;
   }
-  TIFFClose(tif);
+  tiff->TIFFClose(tif);
   if (!error) {
     ::chmod(name.c_str(), 0644);
     if (::rename(name.c_str(), path.c_str()) != 0) error = fileErrWrite;

@@ -237,6 +237,16 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// The first bytes of a file (fewer when it is shorter): the index needs
+// only a template's head, not the whole file.
+std::string ReadStart(const std::string& path, size_t most) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text(most, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(most));
+  text.resize(in.gcount() > 0 ? static_cast<size_t>(in.gcount()) : 0);
+  return text;
+}
+
 // Reads `{ "id": N, "name": "X"` at the start of a template; false for any
 // other head (the file is then parsed whole). The name must hold no escape,
 // so that it stands as the parser will read it.
@@ -292,8 +302,9 @@ void IndexFolder() {
   for (const auto& path : files) {
     int id = 0;
     std::string name;
-    // Not the usual head: the whole folder is read the plain way.
-    if (!ReadHead(ReadText(path), &id, &name)) return ReadFolder();
+    // Not the usual head (or one longer than this): the whole folder is
+    // read the plain way.
+    if (!ReadHead(ReadStart(path, 512), &id, &name)) return ReadFolder();
     heads.emplace_back(id, name);
   }
   for (size_t i = 0; i < files.size(); ++i) {

@@ -29,6 +29,7 @@
 // - The screen is 1920 x 1080 pixels at 96 pixels per inch.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "win/Handles.h"
@@ -565,8 +566,33 @@ struct HBRUSH__ : HGDIOBJ__ {
 struct HFONT__ : HGDIOBJ__ {
   LOGFONTW log;
 };
+namespace gdi {
+struct PendingPixels;  // what a bitmap's pixels are still to be made from
+// The pixels of a bitmap; reads as its cairo surface. A bitmap read from a
+// picture file is decoded when its pixels are first used: a toolbar makes
+// its pictures at start-up, and most runs only ever ask their sizes.
+class BitmapSurface {
+public:
+  BitmapSurface() = default;
+  ~BitmapSurface();  // the surface itself is freed with the bitmap
+  BitmapSurface(const BitmapSurface&) = delete;
+  BitmapSurface& operator=(const BitmapSurface&) = delete;
+  BitmapSurface& operator=(cairo_surface_t* surface);
+  operator cairo_surface_t*() const { return m_pending.load(std::memory_order_acquire) ? Make() : m_surface; }
+  // The surface as far as it is made (null while it waits), never decoding.
+  cairo_surface_t* Made() const { return m_surface; }
+  // The pixels are made from this when first asked for; the bitmap owns it.
+  void Defer(PendingPixels* pending);
+
+private:
+  cairo_surface_t* Make() const;
+  mutable cairo_surface_t* m_surface = nullptr;
+  mutable std::atomic<PendingPixels*> m_pending{nullptr};
+};
+}  // namespace gdi
+
 struct HBITMAP__ : HGDIOBJ__ {
-  cairo_surface_t* surface = nullptr;
+  gdi::BitmapSurface surface;
   int width = 0;
   int height = 0;
   int bitsPerPixel = 32;

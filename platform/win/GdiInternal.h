@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,15 @@ HBRUSH ResolveBrush(HBRUSH brush);
 size_t BitmapBytes(int width, int height);
 // A new bitmap; nullptr when its bytes would not fit a 32-bit count.
 HBITMAP NewBitmap(int width, int height, int bitsPerPixel);
+// Where a bitmap's pixels come from until they are made: the surface,
+// made on the first use of the pixels. Never null afterwards: a maker that
+// fails gives a blank surface of the bitmap's size.
+struct PendingPixels {
+  std::function<cairo_surface_t*()> make;
+};
+// A bitmap of that size whose pixels are made on first use; nullptr for a
+// size NewBitmap refuses.
+HBITMAP NewPendingBitmap(int width, int height, int bitsPerPixel, std::function<cairo_surface_t*()> make);
 HBITMAP DefaultBitmap();  // the 1 x 1 bitmap of a new memory context
 void AttachSurface(HDC dc, cairo_surface_t* surface);
 

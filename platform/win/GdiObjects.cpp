@@ -24,7 +24,7 @@ static void Destroy(HGDIOBJ object) {
   switch (object->objectType) {
     case OBJ_BITMAP: {
       auto* bitmap = static_cast<HBITMAP>(object);
-      if (bitmap->surface) cairo_surface_destroy(bitmap->surface);
+      if (cairo_surface_t* surface = bitmap->surface.Made()) cairo_surface_destroy(surface);
       break;
     }
     case OBJ_REGION: {
@@ -50,6 +50,57 @@ void Release(HGDIOBJ object) {
 
 size_t BitmapBytes(int width, int height) {
   return static_cast<size_t>(std::max(width, 0)) * 4 * static_cast<size_t>(std::max(height, 0));
+}
+
+namespace {
+// Bitmaps whose pixels are still to be made share one lock: they are few,
+// and each is made once.
+std::mutex& PendingLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+}  // namespace
+
+BitmapSurface::~BitmapSurface() { delete m_pending.load(std::memory_order_acquire); }
+
+BitmapSurface& BitmapSurface::operator=(cairo_surface_t* surface) {
+  if (m_pending.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> guard(PendingLock());
+    delete m_pending.exchange(nullptr, std::memory_order_acq_rel);
+  }
+  m_surface = surface;
+  return *this;
+}
+
+void BitmapSurface::Defer(PendingPixels* pending) {
+  std::lock_guard<std::mutex> guard(PendingLock());
+  delete m_pending.exchange(pending, std::memory_order_acq_rel);
+}
+
+cairo_surface_t* BitmapSurface::Make() const {
+  std::lock_guard<std::mutex> guard(PendingLock());
+  if (PendingPixels* pending = m_pending.load(std::memory_order_acquire)) {
+    m_surface = pending->make ? pending->make() : nullptr;
+    m_pending.store(nullptr, std::memory_order_release);
+    delete pending;
+  }
+  return m_surface;
+}
+
+HBITMAP NewPendingBitmap(int width, int height, int bitsPerPixel, std::function<cairo_surface_t*()> make) {
+  if (width <= 0 || height <= 0 || BitmapBytes(width, height) > static_cast<size_t>(INT32_MAX)) return nullptr;
+  auto* bitmap = new HBITMAP__;
+  bitmap->objectType = OBJ_BITMAP;
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->bitsPerPixel = bitsPerPixel;
+  bitmap->surface.Defer(new PendingPixels{[width, height, make = std::move(make)]() {
+    cairo_surface_t* surface = make();
+    if (surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) return surface;
+    if (surface) cairo_surface_destroy(surface);
+    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  }});
+  return bitmap;
 }
 
 HBITMAP NewBitmap(int width, int height, int bitsPerPixel) {

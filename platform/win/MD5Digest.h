@@ -1,8 +1,11 @@
-// MD5 digests for the class library's callers, over OpenSSL (in place of
-// the platform's cryptography provider).
+// MD5 digests for the class library's callers (in place of the platform's
+// cryptography provider). MD5 here names and compares contents; it guards
+// nothing, so it is computed in place rather than through a cryptography
+// library that every program would load at start-up for six calls.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 class MD5Digest {
 public:
@@ -25,7 +28,10 @@ public:
 
 private:
     bool Start();
+    void Block(const unsigned char* block);
 
-    void* m_context = nullptr;  // EVP_MD_CTX
+    uint32_t m_state[4] = {};
+    uint64_t m_length = 0;        // bytes added
+    unsigned char m_pending[64];  // the bytes of an unfinished block
     bool m_started = false;
 };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "win/FsPath.h"
+#include "win/LateLibrary.h"
 #include "win/Library.h"
 #include "win/Mapi.h"
 #include "win/Profile.h"
@@ -329,23 +330,17 @@ struct CurlLibrary {
   void (*slistFreeAll)(curl_slist*);
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F& function) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  return function != nullptr;
-}
-
 // Loaded and set up once per process; nothing when the library is missing.
 const CurlLibrary* Curl() {
   static const CurlLibrary* loaded = []() -> const CurlLibrary* {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    void* library = win::OpenLateLibrary("libcurl.so.4");
     if (!library) return nullptr;
     static CurlLibrary c;
-    if (!Resolve(library, "curl_global_init", c.globalInit) || !Resolve(library, "curl_easy_init", c.easyInit) ||
-        !Resolve(library, "curl_easy_setopt", c.easySetopt) || !Resolve(library, "curl_easy_perform", c.easyPerform) ||
-        !Resolve(library, "curl_easy_cleanup", c.easyCleanup) ||
-        !Resolve(library, "curl_slist_append", c.slistAppend) ||
-        !Resolve(library, "curl_slist_free_all", c.slistFreeAll)) {
+    if (!win::ResolveLate(library, "curl_global_init", c.globalInit) || !win::ResolveLate(library, "curl_easy_init", c.easyInit) ||
+        !win::ResolveLate(library, "curl_easy_setopt", c.easySetopt) || !win::ResolveLate(library, "curl_easy_perform", c.easyPerform) ||
+        !win::ResolveLate(library, "curl_easy_cleanup", c.easyCleanup) ||
+        !win::ResolveLate(library, "curl_slist_append", c.slistAppend) ||
+        !win::ResolveLate(library, "curl_slist_free_all", c.slistFreeAll)) {
       dlclose(library);
       return nullptr;
     }

@@ -1,7 +1,11 @@
 // Icons of a module's resources: pictures in the "icons" folder beside the
 // module file, one PNG per resource id ("<id>.png").
 #include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include <map>
 #include <memory>
@@ -26,14 +30,27 @@ SharedIcons& Shared() {
   return *shared;
 }
 
-std::string IconFile(HINSTANCE instance, uintptr_t id) {
+// The module's picture folder ("<module's folder>/icons/"), empty when the
+// module's file is not known. Kept per module: a module stays where it was
+// loaded, and finding its file resolves every part of its path.
+std::string IconFolder(HINSTANCE instance) {
+  static std::mutex lock;
+  static auto* folders = new std::map<HINSTANCE, std::string>;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = folders->find(instance);
+  if (it != folders->end()) return it->second;
   char path[PATH_MAX] = {};
   DWORD n = GetModuleFileNameA(instance, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return {};
-  std::string file(path, n);
+  std::string file = n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
   size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return {};
-  return file.substr(0, slash) + "/icons/" + std::to_string(id) + ".png";
+  std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash) + "/icons/";
+  (*folders)[instance] = folder;
+  return folder;
+}
+
+std::string IconFile(HINSTANCE instance, uintptr_t id) {
+  std::string folder = IconFolder(instance);
+  return folder.empty() ? folder : folder + std::to_string(id) + ".png";
 }
 
 // Reads the picture at its own size, or scaled to width x height when both
@@ -73,23 +90,49 @@ HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
   return icon;
 }
 
-// A bitmap resource: the picture at its own size, as a 32-bit bitmap.
+// The size a PNG file's header gives; false for a file that is missing or
+// does not start as a PNG.
+bool PictureSize(const std::string& file, int* width, int* height) {
+  unsigned char head[24];
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::read(fd, head, sizeof head) == ssize_t(sizeof head);
+  ::close(fd);
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!ok || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+  auto number = [&](int at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+  };
+  uint32_t w = number(16), h = number(20);
+  if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX) return false;
+  *width = int(w);
+  *height = int(h);
+  return true;
+}
+
+// A bitmap resource: the picture at its own size, as a 32-bit bitmap. Its
+// size comes from the file's header; the pixels are decoded when first
+// used (a picture that then no longer reads leaves the bitmap blank).
 HBITMAP ReadBitmap(HINSTANCE instance, uintptr_t id) {
-  cairo_surface_t* picture = ReadPicture(instance, id);
-  if (!picture) return nullptr;
-  int w = cairo_image_surface_get_width(picture);
-  int h = cairo_image_surface_get_height(picture);
-  HBITMAP bitmap = w > 0 && h > 0 ? gdi::NewBitmap(w, h, 32) : nullptr;
-  if (bitmap && bitmap->surface) {
-    cairo_t* cr = cairo_create(bitmap->surface);
+  std::string file = IconFile(instance, id);
+  int w = 0, h = 0;
+  if (file.empty() || !PictureSize(file, &w, &h)) return nullptr;
+  return gdi::NewPendingBitmap(w, h, 32, [file, w, h]() -> cairo_surface_t* {
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(picture);
+      return nullptr;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(bitmap->surface);
-  }
-  cairo_surface_destroy(picture);
-  return bitmap;
+    cairo_surface_destroy(picture);
+    cairo_surface_flush(surface);
+    return surface;
+  });
 }
 
 }  // namespace

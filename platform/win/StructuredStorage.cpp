@@ -14,14 +14,40 @@
 #include <unordered_set>
 #include <vector>
 
+#include "win/LateLibrary.h"
 #include "win/Unicode.h"
 
 namespace {
 
-void EnsureGsf() {
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+// libgsf (and libxml2, libbz2 and liblzma behind it) is loaded when the
+// first compound file is opened; every object of it is made after that.
+#define FOLINAR_GSF_FUNCTIONS(X)                                                                          \
+    X(gsf_init) X(gsf_infile_get_type) X(gsf_input_get_type) X(gsf_input_stdio_new) X(gsf_infile_msole_new) \
+    X(gsf_input_size) X(gsf_input_remaining) X(gsf_input_read) X(gsf_input_name) X(gsf_infile_num_children) \
+    X(gsf_infile_child_by_index) X(gsf_infile_child_by_name) X(gsf_infile_name_by_index)
+
+struct GsfLibrary {
+    FOLINAR_GSF_FUNCTIONS(FOLINAR_LATE_POINTER)
+};
+
+// Loaded and set up once per process; null when the library or one of its
+// functions is missing.
+const GsfLibrary* Gsf() {
+    static const GsfLibrary* loaded =
+        win::LoadLateTable<GsfLibrary>("libgsf-1.so.114", [](void* library, GsfLibrary& table) {
+            if (!(FOLINAR_GSF_FUNCTIONS(FOLINAR_LATE_RESOLVE) true)) return false;
+            table.gsf_init();
+            return true;
+        });
+    return loaded;
 }
+
+// The library's type checks and casts, through the table.
+bool IsInfile(GsfInput* input) { return G_TYPE_CHECK_INSTANCE_TYPE(input, Gsf()->gsf_infile_get_type()); }
+GsfInfile* AsInfile(GsfInput* input) {
+    return G_TYPE_CHECK_INSTANCE_CAST(input, Gsf()->gsf_infile_get_type(), GsfInfile);
+}
+GsfInput* AsInput(GsfInfile* infile) { return G_TYPE_CHECK_INSTANCE_CAST(infile, Gsf()->gsf_input_get_type(), GsfInput); }
 
 std::string NarrowName(LPCWSTR name) {
     if (!name) return std::string();
@@ -40,7 +66,7 @@ LPWSTR CopyName(const char* utf8) {
 bool ReadOnlyMode(DWORD mode) { return (mode & (STGM_WRITE | STGM_READWRITE)) == 0; }
 
 bool IsStorage(GsfInput* child) {
-    return GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0;
+    return IsInfile(child) && Gsf()->gsf_infile_num_children(AsInfile(child)) >= 0;
 }
 
 class GsfStream final : public IStream {
@@ -49,10 +75,10 @@ public:
     HRESULT Read(void* buffer, ULONG bytes, ULONG* read) override {
         if (read) *read = 0;
         if (!buffer && bytes) return STG_E_INVALIDPOINTER;
-        gsf_off_t left = gsf_input_remaining(input_);
+        gsf_off_t left = Gsf()->gsf_input_remaining(input_);
         size_t n = left < 0 ? 0 : static_cast<size_t>(std::min<gsf_off_t>(left, bytes));
         if (n == 0) return S_OK;
-        if (!gsf_input_read(input_, n, static_cast<guint8*>(buffer))) return STG_E_READFAULT;
+        if (!Gsf()->gsf_input_read(input_, n, static_cast<guint8*>(buffer))) return STG_E_READFAULT;
         if (read) *read = static_cast<ULONG>(n);
         return S_OK;
     }
@@ -60,7 +86,7 @@ public:
         if (!out) return STG_E_INVALIDPOINTER;
         *out = STATSTG();
         out->type = STGTY_STREAM;
-        out->cbSize = static_cast<uint64_t>(gsf_input_size(input_));
+        out->cbSize = static_cast<uint64_t>(Gsf()->gsf_input_size(input_));
         if (statFlag != STATFLAG_NONAME) out->pwcsName = CopyName(name_.c_str());
         return S_OK;
     }
@@ -103,7 +129,7 @@ public:
         *out = nullptr;
         if (!ReadOnlyMode(mode)) return STG_E_INVALIDFLAG;
         std::string narrow = NarrowName(name);
-        GsfInput* child = gsf_infile_child_by_name(dir_, narrow.c_str());
+        GsfInput* child = Gsf()->gsf_infile_child_by_name(dir_, narrow.c_str());
         if (!child) return STG_E_FILENOTFOUND;
         if (IsStorage(child)) {
             g_object_unref(child);
@@ -111,7 +137,7 @@ public:
         }
         // A size taken from the directory is believed only as far as the
         // file itself could hold it.
-        if (gsf_input_size(child) < 0 || gsf_input_size(child) > fileSize_) {
+        if (Gsf()->gsf_input_size(child) < 0 || Gsf()->gsf_input_size(child) > fileSize_) {
             g_object_unref(child);
             return STG_E_DOCFILECORRUPT;
         }
@@ -123,13 +149,13 @@ public:
         if (!out) return STG_E_INVALIDPOINTER;
         *out = nullptr;
         if (!ReadOnlyMode(mode)) return STG_E_INVALIDFLAG;
-        GsfInput* child = gsf_infile_child_by_name(dir_, NarrowName(name).c_str());
+        GsfInput* child = Gsf()->gsf_infile_child_by_name(dir_, NarrowName(name).c_str());
         if (!child) return STG_E_FILENOTFOUND;
         if (!IsStorage(child)) {
             g_object_unref(child);
             return STG_E_FILENOTFOUND;
         }
-        *out = new GsfStorage(GSF_INFILE(child), fileSize_);
+        *out = new GsfStorage(AsInfile(child), fileSize_);
         return S_OK;
     }
     HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** out) override {
@@ -142,7 +168,7 @@ public:
         *out = STATSTG();
         out->type = STGTY_STORAGE;
         if (statFlag != STATFLAG_NONAME)
-            out->pwcsName = CopyName(gsf_input_name(GSF_INPUT(dir_)));
+            out->pwcsName = CopyName(Gsf()->gsf_input_name(AsInput(dir_)));
         return S_OK;
     }
     ULONG Release() override {
@@ -160,21 +186,21 @@ HRESULT GsfEnum::Next(ULONG count, STATSTG* out, ULONG* fetched) {
     if (fetched) *fetched = 0;
     if (!out) return STG_E_INVALIDPOINTER;
     if (count == 0) return S_OK;
-    if (next_ >= gsf_infile_num_children(dir_)) return S_FALSE;
+    if (next_ >= Gsf()->gsf_infile_num_children(dir_)) return S_FALSE;
     int index = next_++;
-    GsfInput* child = gsf_infile_child_by_index(dir_, index);
+    GsfInput* child = Gsf()->gsf_infile_child_by_index(dir_, index);
     if (!child) return STG_E_DOCFILECORRUPT;
     *out = STATSTG();
     out->type = IsStorage(child) ? STGTY_STORAGE : STGTY_STREAM;
     if (out->type == STGTY_STREAM) {
-        gsf_off_t size = gsf_input_size(child);
+        gsf_off_t size = Gsf()->gsf_input_size(child);
         out->cbSize = size < 0 ? 0 : static_cast<uint64_t>(size);
         if (size < 0 || size > fileSize_) {
             g_object_unref(child);
             return STG_E_DOCFILECORRUPT;
         }
     }
-    out->pwcsName = CopyName(gsf_infile_name_by_index(dir_, index));
+    out->pwcsName = CopyName(Gsf()->gsf_infile_name_by_index(dir_, index));
     g_object_unref(child);
     if (fetched) *fetched = 1;
     return S_OK;
@@ -345,15 +371,16 @@ HRESULT StgOpenStorage(LPCWSTR path, IStorage*, DWORD mode, void*, DWORD, IStora
         if (!ReadFile(NarrowName(path), bytes)) return STG_E_READFAULT;
         if (!CompoundFileCheck(bytes).Valid()) return STG_E_DOCFILECORRUPT;
     }
-    EnsureGsf();
+    const GsfLibrary* gsf = Gsf();
+    if (!gsf) return STG_E_INVALIDFUNCTION;
     GError* error = nullptr;
-    GsfInput* input = gsf_input_stdio_new(NarrowName(path).c_str(), &error);
+    GsfInput* input = gsf->gsf_input_stdio_new(NarrowName(path).c_str(), &error);
     if (!input) {
         if (error) g_error_free(error);
         return STG_E_FILENOTFOUND;
     }
-    gsf_off_t fileSize = gsf_input_size(input);
-    GsfInfile* root = gsf_infile_msole_new(input, &error);
+    gsf_off_t fileSize = gsf->gsf_input_size(input);
+    GsfInfile* root = gsf->gsf_infile_msole_new(input, &error);
     g_object_unref(input);
     if (!root) {
         if (error) g_error_free(error);

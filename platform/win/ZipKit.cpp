@@ -8,7 +8,27 @@
 #include <cerrno>
 #include <cstring>
 
+#include "win/LateLibrary.h"
+
 namespace {
+
+// libzip (and the cryptography library behind it) is loaded when the first
+// archive is opened.
+#define FOLINAR_ZIP_FUNCTIONS(X)                                                                                  \
+  X(zip_open) X(zip_discard) X(zip_error_init_with_code) X(zip_error_strerror) X(zip_error_fini) X(zip_strerror) \
+  X(zip_get_num_entries) X(zip_get_name) X(zip_stat_init) X(zip_stat_index) X(zip_file_get_external_attributes)   \
+  X(zip_fopen_index) X(zip_fread) X(zip_file_strerror) X(zip_fclose)
+
+struct ZipLibrary {
+  FOLINAR_ZIP_FUNCTIONS(FOLINAR_LATE_POINTER)
+};
+
+// Null when the library or one of its functions is missing.
+const ZipLibrary* Zip() {
+  static const ZipLibrary* loaded = win::LoadLateTable<ZipLibrary>(
+      "libzip.so.4", [](void* library, ZipLibrary& table) { return FOLINAR_ZIP_FUNCTIONS(FOLINAR_LATE_RESOLVE) true; });
+  return loaded;
+}
 
 constexpr size_t kBlock = 64 * 1024;
 
@@ -35,20 +55,26 @@ int OpenOrMakeFolder(int dirFd, const std::string& name) {
 CkZip::~CkZip() { Close(); }
 
 void CkZip::Close() {
-  if (m_zip) zip_discard(m_zip);
+  // An archive is only ever open once the library was loaded.
+  if (m_zip) Zip()->zip_discard(m_zip);
   m_zip = nullptr;
 }
 
 bool CkZip::OpenZip(const char* path) {
   Close();
   m_refusals.clear();
+  const ZipLibrary* lib = Zip();
+  if (!lib) {
+    m_error = std::string("Cannot open the archive ") + path + ": the zip library (libzip) is not installed";
+    return false;
+  }
   int code = 0;
-  m_zip = zip_open(path, ZIP_RDONLY, &code);
+  m_zip = lib->zip_open(path, ZIP_RDONLY, &code);
   if (!m_zip) {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    m_error = std::string("Cannot open the archive ") + path + ": " + zip_error_strerror(&error);
-    zip_error_fini(&error);
+    lib->zip_error_init_with_code(&error, code);
+    m_error = std::string("Cannot open the archive ") + path + ": " + lib->zip_error_strerror(&error);
+    lib->zip_error_fini(&error);
     return false;
   }
   struct stat st {};
@@ -107,7 +133,7 @@ int CkZip::Unzip(const char* folder) {
   }
   int written = 0;
   bool ok = true;
-  int64_t count = zip_get_num_entries(m_zip, 0);
+  int64_t count = Zip()->zip_get_num_entries(m_zip, 0);
   for (int64_t i = 0; i < count && ok; ++i) {
     if (i >= MaxEntries) {
       m_refusals.push_back({std::to_string(count - i) + " entries",
@@ -122,13 +148,14 @@ int CkZip::Unzip(const char* folder) {
 
 // One entry; false only when the archive itself cannot be read on.
 bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int& written) {
+  const ZipLibrary* lib = Zip();
   // Names are CP437 unless the entry is flagged UTF-8.
-  const char* raw = zip_get_name(m_zip, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_STRICT);
+  const char* raw = lib->zip_get_name(m_zip, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_STRICT);
   std::string name = raw ? raw : "";
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
-    m_error = std::string("Cannot read entry ") + std::to_string(index) + ": " + zip_strerror(m_zip);
+  lib->zip_stat_init(&st);
+  if (lib->zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
+    m_error = std::string("Cannot read entry ") + std::to_string(index) + ": " + lib->zip_strerror(m_zip);
     return false;
   }
   std::string reason;
@@ -140,7 +167,7 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   bool isFolder = !name.empty() && (name.back() == '/' || name.back() == '\\');
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(m_zip, static_cast<zip_uint64_t>(index), 0, &opsys, &attributes) == 0 &&
+  if (lib->zip_file_get_external_attributes(m_zip, static_cast<zip_uint64_t>(index), 0, &opsys, &attributes) == 0 &&
       opsys == ZIP_OPSYS_UNIX) {
     // Writers often leave the type bits out: no type is a regular file.
     mode_t mode = attributes >> 16;
@@ -194,17 +221,17 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   }
   uint64_t stored = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
   if (m_archiveBytes && (stored == 0 || stored > m_archiveBytes)) stored = m_archiveBytes;
-  zip_file_t* in = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+  zip_file_t* in = lib->zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
   std::string failure;
   if (!in) {
-    failure = zip_strerror(m_zip);
+    failure = lib->zip_strerror(m_zip);
   } else {
     std::vector<char> buffer(kBlock);
     uint64_t soFar = 0;
     for (;;) {
-      zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
+      zip_int64_t n = lib->zip_fread(in, buffer.data(), buffer.size());
       if (n < 0) {
-        failure = zip_file_strerror(in);
+        failure = lib->zip_file_strerror(in);
         break;
       }
       if (n == 0) break;
@@ -223,7 +250,7 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
       if (!failure.empty()) break;
       soFar += static_cast<uint64_t>(n);
     }
-    zip_fclose(in);
+    lib->zip_fclose(in);
   }
   if (close(out) != 0 && failure.empty()) failure = std::strerror(errno);
   if (!failure.empty()) {

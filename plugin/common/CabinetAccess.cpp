@@ -280,6 +280,20 @@ ASCab ReadCabFromHostPath(ASPathName path) {
   return cab;
 }
 
+// Reads one cabinet from bytes in memory; none when they do not hold one.
+ASCab ReadCabFromBytes(const std::string& bytes) {
+  ASStm stm = nullptr;
+  ASCab cab = nullptr;
+  DURING
+    stm = ASMemStmRdOpen(bytes.data(), static_cast<ASSize_t>(bytes.size()));
+    cab = ASCabReadFromStream(stm);
+  HANDLER
+    cab = nullptr;
+  END_HANDLER
+  if (stm) ASStmClose(stm);
+  return cab;
+}
+
 // Writes one cabinet to a new file; false on any failure.
 bool WriteCabToHostPath(ASPathName path, ASConstCab cab) {
   ASFileSys fs = ASGetDefaultFileSys();
@@ -378,20 +392,34 @@ void ForgetLastReadCab() {
   last = LastRead{};
 }
 
+namespace {
+
+// True when the file's bytes are those of its last read and that read gave
+// a cabinet equal to this one (what a new read of a rewrite would give).
+bool FileAlreadyHolds(const std::string& file, ASConstCab cab) {
+  LastRead& last = Last();
+  if (!last.cab || last.path != file || !ASCabEqual(last.cab, cab)) return false;
+  std::string now;
+  return ReadBytes(file, &now) && now == last.bytes;
+}
+
+}  // namespace
+
 ASCab ReadCabFromFile(const char* path) {
   if (!path) return nullptr;
   std::string file = FsPathFromWin(path);
-  std::string before;
-  bool known = ReadBytes(file, &before);
+  std::string bytes;
+  // Not a plain file of a reasonable size: read through the host as it is.
+  if (!ReadBytes(file, &bytes)) return ReadCabFromPathText(path);
   LastRead& last = Last();
-  if (known && last.cab && last.path == file && last.bytes == before) return ASCabDup(last.cab);
-  ASCab cab = ReadCabFromPathText(path);
-  std::string after;
-  if (cab && known && ReadBytes(file, &after) && after == before) {
+  if (last.cab && last.path == file && last.bytes == bytes) return ASCabDup(last.cab);
+  // The parse is of the very bytes kept, however the file changes meanwhile.
+  ASCab cab = ReadCabFromBytes(bytes);
+  if (cab) {
     ForgetLastReadCab();
     last.cab = ASCabDup(cab);
     last.path = file;
-    last.bytes = std::move(after);
+    last.bytes = std::move(bytes);
   }
   return cab;
 }
@@ -408,7 +436,12 @@ bool WriteCabToFile(const char* path, ASConstCab cab) {
 // one then replaces in one step: a write that fails half-way never leaves a
 // damaged settings file behind (it would read as none, and every setting
 // would silently fall back to its default).
+//
+// A file that holds, unchanged since it was last read, the very settings
+// to be written is left as it is: most runs end by storing what they
+// started with, and rewriting it would only cost time and wear.
 bool WriteCabToFileW(const char16_t* path, ASConstCab cab) {
+  if (path && cab && FileAlreadyHolds(FsPathFromWin(CStringW(path)), cab)) return true;
   ForgetLastReadCab();
   if (!path || !cab) return false;
   ASFileSys fs = ASGetDefaultFileSys();

@@ -41,7 +41,8 @@ bool CabPutHostString(ASCab cab, const char* key, const char* text);
 
 // Settings files. Readers answer a new cabinet the caller destroys, or
 // nullptr for a missing, unreadable or damaged file; writers leave the
-// cabinet with the caller.
+// cabinet with the caller. A writer given what the file already holds
+// (unchanged since ReadCabFromFile read it) leaves the file untouched.
 ASCab ReadCabFromFile(const char* path);
 ASCab ReadCabFromFileW(const char16_t* path);
 bool WriteCabToFile(const char* path, ASConstCab cab);

@@ -69,8 +69,10 @@ ASBool PluginUnload(void) {
   if (path.IsEmpty()) return true;
   CreateParentFolderA(path);
   ASCab file = ReadSettingsForUpdate(path);
-  ForgetLastReadCab();
-  if (!file) return true;
+  if (!file) {
+    ForgetLastReadCab();
+    return true;
+  }
   // Entries this step does not write stay as the file had them.
   SaveRecord(file, kMergeFromFolders, GetMergeFromFoldersSettings());
   SaveRecord(file, kMergeSimilar, GetMergeSimilarSettings());
@@ -85,7 +87,10 @@ ASBool PluginUnload(void) {
     SaveWatchFolderSettings(GetWatchFolderJob(), job);
     ASCabPutCab(file, kWatchFolderAutoRenameKey, job);
   }
+  // The last read is kept until the write: settings unchanged since then
+  // are not written again.
   WriteCabToFile(path, file);
+  ForgetLastReadCab();
   ASCabDestroy(file);
   return true;
 }

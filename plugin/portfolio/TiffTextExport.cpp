@@ -1,6 +1,5 @@
 #include "portfolio/TiffTextExport.h"
 
-#include <tiffio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "portfolio/ExtractionReport.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "win/FsPath.h"
+#include "win/TiffLibrary.h"
 
 namespace {
 
@@ -181,37 +181,39 @@ int SplitTiffPages(const CStringW& input, const CStringArrayW& outputs) {
   std::string inPath = FsPathFromWin(input);
   struct stat st {};
   if (stat(inPath.c_str(), &st) != 0) return -1;
-  TIFF* in = TIFFOpen(inPath.c_str(), "r");
+  const win::TiffLibrary* tiff = win::Tiff();
+  if (!tiff) return -1;
+  TIFF* in = tiff->TIFFOpen(inPath.c_str(), "r");
   if (!in) return -1;
   int written = 0;
   INT_PTR page = 0;
   do {
     if (page >= outputs.GetSize()) break;
     std::string outPath = FsPathFromWin(outputs[page++]);
-    if (TIFFIsTiled(in)) continue;
-    TIFF* out = TIFFOpen(outPath.c_str(), "w");
+    if (tiff->TIFFIsTiled(in)) continue;
+    TIFF* out = tiff->TIFFOpen(outPath.c_str(), "w");
     if (!out) continue;
     bool ok = true;
     uint32_t u32 = 0;
     uint16_t u16 = 0;
     float f = 0;
     for (ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP})
-      if (TIFFGetField(in, tag, &u32)) TIFFSetField(out, tag, u32);
+      if (tiff->TIFFGetField(in, tag, &u32)) tiff->TIFFSetField(out, tag, u32);
     for (ttag_t tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_COMPRESSION, TIFFTAG_PHOTOMETRIC,
                        TIFFTAG_PLANARCONFIG, TIFFTAG_RESOLUTIONUNIT, TIFFTAG_FILLORDER, TIFFTAG_ORIENTATION})
-      if (TIFFGetField(in, tag, &u16)) TIFFSetField(out, tag, u16);
+      if (tiff->TIFFGetField(in, tag, &u16)) tiff->TIFFSetField(out, tag, u16);
     uint16_t compression = COMPRESSION_NONE;
-    TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
+    tiff->TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
     if ((compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE) &&
-        TIFFGetField(in, TIFFTAG_PREDICTOR, &u16))
-      TIFFSetField(out, TIFFTAG_PREDICTOR, u16);
+        tiff->TIFFGetField(in, TIFFTAG_PREDICTOR, &u16))
+      tiff->TIFFSetField(out, TIFFTAG_PREDICTOR, u16);
     for (ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION})
-      if (TIFFGetField(in, tag, &f)) TIFFSetField(out, tag, f);
+      if (tiff->TIFFGetField(in, tag, &f)) tiff->TIFFSetField(out, tag, f);
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    if (TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue)) TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
+    if (tiff->TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue)) tiff->TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
     uint64_t* sizes = nullptr;
-    TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &sizes);
-    tstrip_t strips = TIFFNumberOfStrips(in);
+    tiff->TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &sizes);
+    tstrip_t strips = tiff->TIFFNumberOfStrips(in);
     std::vector<unsigned char> buffer;
     for (tstrip_t s = 0; s < strips && ok && sizes; ++s) {
       // Strip sizes are the file's claim: bounded by the file itself.
@@ -221,18 +223,18 @@ int SplitTiffPages(const CStringW& input, const CStringArrayW& outputs) {
       }
       tmsize_t size = static_cast<tmsize_t>(sizes[s]);
       buffer.resize(static_cast<size_t>(size));
-      if (TIFFReadRawStrip(in, s, buffer.data(), size) != size || TIFFWriteRawStrip(out, s, buffer.data(), size) < 0)
+      if (tiff->TIFFReadRawStrip(in, s, buffer.data(), size) != size || tiff->TIFFWriteRawStrip(out, s, buffer.data(), size) < 0)
         ok = false;
     }
-    if (ok) ok = TIFFWriteDirectory(out) != 0;
-    TIFFClose(out);
+    if (ok) ok = tiff->TIFFWriteDirectory(out) != 0;
+    tiff->TIFFClose(out);
     if (ok) {
       ++written;
     } else {
       unlink(outPath.c_str());
     }
-  } while (TIFFReadDirectory(in));
-  TIFFClose(in);
+  } while (tiff->TIFFReadDirectory(in));
+  tiff->TIFFClose(in);
   return written;
 }
 

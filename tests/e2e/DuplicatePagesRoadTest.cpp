@@ -131,6 +131,9 @@ TEST_F(DuplicatePagesRoad, CancelledOrUnsavedRunsLeaveTheFileAlone) {
     EXPECT_EQ(run.status, 0) << c.what << run.err;
     EXPECT_TRUE(testsupport::ReadFile(input) == original) << c.what;
   }
+  // The changes the program's end dropped are named in the log.
+  EXPECT_NE(HostLog().find("changes to " + input + " were not saved; the file is left as it was"), std::string::npos)
+      << HostLog();
 }
 
 TEST_F(DuplicatePagesRoad, RefusalsChangeNothing) {

@@ -2,6 +2,7 @@
 // log and its settings file on a first run, on a stop by signal, on a
 // settings file that does not read and on a save cut short.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -113,6 +114,15 @@ TEST_F(StartAndStopTest, DuplicatePageSettingsGoFromOneProcessToTheNext) {
                              "print(d['MaxChars']['int'], d['MaxWords']['int'], d['Metric']['int'])",
                              Settings()});
   EXPECT_EQ(r.out, "30 8 4\n") << r.err;
+
+  // A run that changes nothing leaves the file as it is: not replaced.
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(Settings().c_str(), &before), 0);
+  const std::string bytes = ReadFile(Settings());
+  ASSERT_EQ(Folinar({"--quit"}).status, 0);
+  ASSERT_EQ(::stat(Settings().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(Settings()), bytes);
 }
 
 TEST_F(StartAndStopTest, ASettingsFileThatDoesNotReadIsKeptBeside) {
@@ -143,6 +153,11 @@ TEST_F(StartAndStopTest, ASaveCutShortLeavesTheOldFileWhichTheNextStartReads) {
   size_t later = text.find("\"LastUsedControlFile\": {\n");
   ASSERT_NE(later, std::string::npos);
   text.replace(later, std::string("\"LastUsedControlFile\": {\n      \"text\": \"\"\n    },").size(), "");
+  // A key the run's own record no longer has: the run has something to
+  // save (settings it would store unchanged are not written at all).
+  size_t record = text.find("\"cab\": {", text.find("\"DeleteDuplicatePages\""));
+  ASSERT_NE(record, std::string::npos);
+  text.insert(record + 8, "\"Retired\": {\"int\": 1},");
   testsupport::WriteFile(Settings(), text);
   ASSERT_EQ(TopKeys(Settings()).size(), 7u) << "fixture: " << text.substr(0, 200);
   const std::string before = ReadFile(Settings());

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 #include "PluginTestSupport.h"
 #include "TestSupport.h"
@@ -283,6 +285,59 @@ TEST_F(CabinetAccessTest, ReadingAgainAnswersTheFileAsItIsNow) {
   }
   std::filesystem::remove(file);
   EXPECT_EQ(ReadCabFromFile(file.c_str()), nullptr);
+}
+
+// Settings written back as they were read leave the file alone (the same
+// file, not a new one renamed over it); anything else is written: other
+// values, a file changed, damaged or removed since it was read.
+TEST_F(CabinetAccessTest, OnlySettingsThatDifferFromTheFileAreWritten) {
+  TempDir dir;
+  const std::string file = dir / "Folinar.cfs";
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  ASCabPutInt(cab, "SplitMode", 3);
+  ASCab sub = ASCabNew();
+  CabPutTextA("Folder", sub, "/tmp/out");
+  ASCabPutCab(cab, "Merge", sub);
+  ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));
+  const std::string written = testsupport::ReadFile(file);
+
+  struct Case {
+    const char* what;
+    int mode;                         // the value written back
+    std::function<void()> meanwhile;  // done to the file after the read
+    bool rewritten;
+  } cases[] = {
+      {"unchanged", 3, [] {}, false},
+      {"another value", 4, [] {}, true},
+      {"same settings, other bytes since", 3, [&] { testsupport::WriteFile(file, written + "\n"); }, true},
+      {"file damaged since", 3, [&] { testsupport::WriteFile(file, written.substr(0, 20)); }, true},
+      {"file removed since", 3, [&] { std::filesystem::remove(file); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteCabToFile(file.c_str(), cab));  // the file as the case starts
+    ASCab read = ReadCabFromFile(file.c_str());
+    ASSERT_NE(read, nullptr);
+    const ino_t before = inode();
+    const std::string bytesBefore = testsupport::ReadFile(file);
+    c.meanwhile();
+    ASCabPutInt(read, "SplitMode", c.mode);
+    EXPECT_TRUE(WriteCabToFile(file.c_str(), read));
+    if (c.rewritten) {
+      ASCab back = ReadCabFromFile(file.c_str());
+      ASSERT_NE(back, nullptr);
+      EXPECT_TRUE(ASCabEqual(back, read));
+      ASCabDestroy(back);
+    } else {
+      EXPECT_EQ(inode(), before) << "the file must not be replaced";
+      EXPECT_EQ(testsupport::ReadFile(file), bytesBefore);
+    }
+    ASCabDestroy(read);
+  }
+  ForgetLastReadCab();
 }
 
 TEST_F(CabinetAccessTest, FilesThatAreNotSettingsGiveNoCabinet) {

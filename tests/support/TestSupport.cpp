@@ -80,6 +80,22 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 std::string Python() { return FileExists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
+std::vector<OpaquePixel> OpaquePixels(const std::string& png, int* width, int* height) {
+  auto r = Run({Python(), "-c",
+                "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGBA')\nw,h=im.size\nprint(w,h)\n"
+                "for y in range(h):\n for x in range(w):\n  p=im.getpixel((x,y))\n"
+                "  if p[3]==255: print(x,y,p[0],p[1],p[2])\n",
+                png});
+  std::istringstream in(r.out);
+  int w = 0, h = 0;
+  in >> w >> h;
+  if (width) *width = w;
+  if (height) *height = h;
+  std::vector<OpaquePixel> pixels;
+  for (OpaquePixel p; in >> p.x >> p.y >> p.r >> p.g >> p.b;) pixels.push_back(p);
+  return pixels;
+}
+
 CommandResult RunHost(const std::vector<std::string>& args, const std::string& home) {
   std::vector<std::string> argv = {BinDir() + "/folinar"};
   argv.insert(argv.end(), args.begin(), args.end());

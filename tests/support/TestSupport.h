@@ -38,6 +38,13 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // The Debian python, which has reportlab.
 std::string Python();
 
+// The fully opaque pixels of a PNG file as PIL reads it, row by row, with
+// the picture's size; none when PIL cannot read it.
+struct OpaquePixel {
+  int x, y, r, g, b;
+};
+std::vector<OpaquePixel> OpaquePixels(const std::string& png, int* width = nullptr, int* height = nullptr);
+
 // Writes a PDF of the given page count with reportlab; each page says
 // "Page N". Answers the path.
 std::string MakePdf(const std::string& path, int pages);

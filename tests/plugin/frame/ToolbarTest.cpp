@@ -2,7 +2,6 @@
 // width, and the picture loaded as its resource file draws it.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
 #include "../PluginTestSupport.h"
@@ -12,17 +11,6 @@
 #include "win/Gdi.h"
 
 namespace {
-
-// The first fully opaque pixel of a picture, as PIL reads it: "x y r g b".
-std::string FirstOpaquePixel(const std::string& png) {
-  auto r = testsupport::Run(
-      {testsupport::Python(), "-c",
-       "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGBA')\n"
-       "w,h=im.size\nfor y in range(h):\n for x in range(w):\n  p=im.getpixel((x,y))\n"
-       "  if p[3]==255:\n   print(x,y,p[0],p[1],p[2]); sys.exit(0)\n",
-       png});
-  return r.out;
-}
 
 TEST(ToolbarTest, BitmapSizeFollowsHostVersionAndScreenWidth) {
   ASSERT_TRUE(LoadPluginInProcess());
@@ -39,14 +27,13 @@ TEST(ToolbarTest, BitmapSizeFollowsHostVersionAndScreenWidth) {
     EXPECT_EQ(bitmap->width, c.size) << c.major << " " << c.width;
     EXPECT_EQ(bitmap->height, c.size);
 
-    std::istringstream pixel(FirstOpaquePixel(testsupport::BinDir() + "/icons/" + std::to_string(c.id) + ".png"));
-    int x = -1, y = -1, r = 0, g = 0, b = 0;
-    pixel >> x >> y >> r >> g >> b;
-    ASSERT_GE(x, 0) << "picture " << c.id;
+    auto opaque = testsupport::OpaquePixels(testsupport::BinDir() + "/icons/" + std::to_string(c.id) + ".png");
+    ASSERT_FALSE(opaque.empty()) << "picture " << c.id;
+    const testsupport::OpaquePixel& first = opaque.front();
     std::vector<unsigned char> bits(size_t(c.size) * size_t(c.size) * 4);
     ASSERT_EQ(GetBitmapBits(bitmap, LONG(bits.size()), bits.data()), LONG(bits.size()));
-    const unsigned char* p = &bits[(size_t(y) * size_t(c.size) + size_t(x)) * 4];
-    EXPECT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{r, g, b})) << "picture " << c.id;
+    const unsigned char* p = &bits[(size_t(first.y) * size_t(c.size) + size_t(first.x)) * 4];
+    EXPECT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{first.r, first.g, first.b})) << "picture " << c.id;
     DeleteObject(bitmap);
   }
   EXPECT_EQ(ChooseToolbarBitmap(9001, 9002, 9003), nullptr) << "a missing picture gives no bitmap";
