@@ -3,7 +3,6 @@
 // otherwise written to an outbox folder. Configuration: the "Mail" section
 // of the registry profile (docs/mail.md).
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,21 +331,19 @@ struct CurlLibrary {
 
 // Loaded and set up once per process; nothing when the library is missing.
 const CurlLibrary* Curl() {
-  static const CurlLibrary* loaded = []() -> const CurlLibrary* {
-    void* library = win::OpenLateLibrary("libcurl.so.4");
-    if (!library) return nullptr;
-    static CurlLibrary c;
-    if (!win::ResolveLate(library, "curl_global_init", c.globalInit) || !win::ResolveLate(library, "curl_easy_init", c.easyInit) ||
-        !win::ResolveLate(library, "curl_easy_setopt", c.easySetopt) || !win::ResolveLate(library, "curl_easy_perform", c.easyPerform) ||
-        !win::ResolveLate(library, "curl_easy_cleanup", c.easyCleanup) ||
-        !win::ResolveLate(library, "curl_slist_append", c.slistAppend) ||
-        !win::ResolveLate(library, "curl_slist_free_all", c.slistFreeAll)) {
-      dlclose(library);
-      return nullptr;
-    }
-    c.globalInit(CURL_GLOBAL_DEFAULT);
-    return &c;
-  }();
+  static const CurlLibrary* loaded =
+      win::LoadLateTable<CurlLibrary>("libcurl.so.4", [](void* library, CurlLibrary& c) {
+        if (!win::ResolveLate(library, "curl_global_init", c.globalInit) ||
+            !win::ResolveLate(library, "curl_easy_init", c.easyInit) ||
+            !win::ResolveLate(library, "curl_easy_setopt", c.easySetopt) ||
+            !win::ResolveLate(library, "curl_easy_perform", c.easyPerform) ||
+            !win::ResolveLate(library, "curl_easy_cleanup", c.easyCleanup) ||
+            !win::ResolveLate(library, "curl_slist_append", c.slistAppend) ||
+            !win::ResolveLate(library, "curl_slist_free_all", c.slistFreeAll))
+          return false;
+        c.globalInit(CURL_GLOBAL_DEFAULT);
+        return true;
+      });
   return loaded;
 }
 
