@@ -21,6 +21,8 @@ case $target in
   *) echo "unknown target $target (pdf, cabinet, answers)" >&2; exit 2 ;;
 esac
 build=${FUZZ_BUILD_DIR:-$src/build-fuzz}
+# Build jobs only: the fuzzer itself runs as one process, so that a fixed
+# run does not depend on timing.
 jobs=${FUZZ_JOBS:-2}
 # The seed scripts need Debian's python3 with reportlab, as the tests do.
 py=/usr/bin/python3
@@ -87,10 +89,20 @@ fi
 if [ -n "${FUZZ_RUNS:-}" ]; then
   # Repeatable: a fresh corpus from the seeds alone, a fixed count and seed.
   corpus=$(mktemp -d)
-  trap 'rm -rf "$corpus"' EXIT
+  trap 'rm -rf "$corpus" "${seedlist:-}"' EXIT
   before=$(mktemp)
   ls "$findings" >"$before"
-  if ! "$build/bin/$exe" "${opts[@]}" -runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}" "$corpus" "$seeds"; then
+  # The same inputs on every machine: the seeds are named in one order (a
+  # folder is read in the file system's order, which decides the order of
+  # seeds of one size), and the address space is laid out the same where
+  # the system lets a process ask for that (tables keyed by address are
+  # then walked in one order).
+  seedlist=$(mktemp)
+  (cd "$seeds" && LC_ALL=C ls | sed "s|^|$seeds/|" | paste -sd, -) >"$seedlist"
+  fixed=()
+  setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R)
+  if ! "${fixed[@]}" "$build/bin/$exe" "${opts[@]}" -runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}" \
+    -seed_inputs=@"$seedlist" "$corpus"; then
     # The fast unwinder stops at libraries built without frame pointers, so
     # a finding inside one shows no caller. Run each new finding again with
     # the slow unwinder for a whole stack, and print the input itself so

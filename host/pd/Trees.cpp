@@ -773,8 +773,13 @@ void DropValues(NameIndex& index) {
   index.table.clear();
 }
 
-// Adds an entry, keeping its value and (when stored) its key object.
+// Adds an entry, keeping its value and (when stored) its key object. A key
+// whose value is null or missing (a damaged /Names array) is one the tree
+// does not hold, as a walk answers; it is not added, because a slot with a
+// null value reads as an empty one, which neither a lookup nor the release
+// of the index would see again.
 void AddEntry(NameIndex& index, pdf_obj* keyObject, std::string_view key, uint64_t hash, pdf_obj* value) {
+  if (!value) return;
   fz_context* ctx = host::Engine();
   // Keeping an object only counts a reference: it raises nothing.
   Slot* s = index.table.add(keyObject, key, hash, pdf_keep_obj(ctx, value));

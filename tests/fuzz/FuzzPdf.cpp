@@ -14,7 +14,10 @@ namespace {
 
 std::string InputPath() {
   char name[64];
-  std::snprintf(name, sizeof name, "/tmp/folinar-fuzz-pdf-%d.pdf", static_cast<int>(getpid()));
+  // The number is padded to one width: the path's length is seen by the
+  // code under test, and a fixed run must take the same paths whatever the
+  // process id.
+  std::snprintf(name, sizeof name, "/tmp/folinar-fuzz-pdf-%010d.pdf", static_cast<int>(getpid()));
   return name;
 }
 
