@@ -17,6 +17,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libtiff-tools libemail-outlook-message-perl libemail-address-perl unrtf unzip \
   fonts-dejavu-core fonts-liberation2 \
   libcurl4-openssl-dev \
-  qpdf poppler-utils mupdf-tools python3-reportlab python3-aiosmtpd \
+  qpdf poppler-utils mupdf-tools xdg-utils python3-reportlab python3-aiosmtpd \
   python3-zxing-cpp python3-pil \
   >/dev/null

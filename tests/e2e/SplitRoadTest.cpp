@@ -355,7 +355,10 @@ TEST_F(SplitRoad, TheBundledExampleSplitsAsTheReadmeSays) {
   auto r = Split(sample, answers);
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> names = PdfNames(out);
-  ASSERT_EQ(names.size(), 3u) << HostLog();
+  // Parts named as parts (the original name, "-part-" and a number), not
+  // as copies of one name made unique.
+  ASSERT_EQ(names, (std::vector<std::string>{"sample-part-1.pdf", "sample-part-2.pdf", "sample-part-3.pdf"}))
+      << HostLog();
   for (const auto& n : names) {
     ExpectSound(out + "/" + n);
     EXPECT_EQ(Info(out + "/" + n)["Pages"], "2") << n;
