@@ -2,8 +2,9 @@
 # Runs one fuzz target on clang's libFuzzer.
 #   scripts/fuzz.sh TARGET SECONDS      fuzz for that long, growing a corpus
 #   FUZZ_RUNS=N [FUZZ_SEED=S] scripts/fuzz.sh TARGET
-#                                       exactly N inputs from the seeds with a
-#                                       fixed random seed (what CI runs)
+#                                       the seeds and N inputs mutated from
+#                                       them with a fixed random seed, the
+#                                       same on every machine (what CI runs)
 # TARGET: pdf (open and walk a PDF), cabinet (settings files), answers
 # (the host program's answers file). The instrumented build lives in
 # build-fuzz (FUZZ_BUILD_DIR); the seeds are made from the test fixtures;
@@ -21,8 +22,7 @@ case $target in
   *) echo "unknown target $target (pdf, cabinet, answers)" >&2; exit 2 ;;
 esac
 build=${FUZZ_BUILD_DIR:-$src/build-fuzz}
-# Build jobs only: the fuzzer itself runs as one process, so that a fixed
-# run does not depend on timing.
+# Build jobs only: the fuzzer itself runs as one process.
 jobs=${FUZZ_JOBS:-2}
 # The seed scripts need Debian's python3 with reportlab, as the tests do.
 py=/usr/bin/python3
@@ -87,22 +87,19 @@ if [ -d "$regressions" ]; then
     { echo "fuzz: a regression input of $target fails again" >&2; exit 1; }
 fi
 if [ -n "${FUZZ_RUNS:-}" ]; then
-  # Repeatable: a fresh corpus from the seeds alone, a fixed count and seed.
+  # Repeatable: the seeds and FUZZ_RUNS inputs made from them by a mutator
+  # started from FUZZ_SEED, each run once. A coverage-guided run chooses its
+  # next input from what the code did with the last ones, and that varies
+  # with the layout of memory (tables keyed by address) and with time, so
+  # the same command tried different inputs on different machines. These
+  # inputs are the same everywhere, and a finding here is found everywhere.
   corpus=$(mktemp -d)
-  trap 'rm -rf "$corpus" "${seedlist:-}"' EXIT
+  trap 'rm -rf "$corpus"' EXIT
   before=$(mktemp)
   ls "$findings" >"$before"
-  # The same inputs on every machine: the seeds are named in one order (a
-  # folder is read in the file system's order, which decides the order of
-  # seeds of one size), and the address space is laid out the same where
-  # the system lets a process ask for that (tables keyed by address are
-  # then walked in one order).
-  seedlist=$(mktemp)
-  (cd "$seeds" && LC_ALL=C ls | sed "s|^|$seeds/|" | paste -sd, -) >"$seedlist"
-  fixed=()
-  setarch "$(uname -m)" -R true 2>/dev/null && fixed=(setarch "$(uname -m)" -R)
-  if ! "${fixed[@]}" "$build/bin/$exe" "${opts[@]}" -runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}" \
-    -seed_inputs=@"$seedlist" "$corpus"; then
+  cp "$seeds"/* "$corpus"/
+  "$py" "$src/scripts/fuzz-mutate.py" "$seeds" "$corpus" "$FUZZ_RUNS" "${FUZZ_SEED:-1}"
+  if ! "$build/bin/$exe" "${opts[@]}" -runs=0 "$corpus"; then
     # The fast unwinder stops at libraries built without frame pointers, so
     # a finding inside one shows no caller. Run each new finding again with
     # the slow unwinder for a whole stack, and print the input itself so

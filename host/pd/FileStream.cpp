@@ -31,7 +31,19 @@ struct CachedFile {
   Block* current;  // the block the stream's read pointers are in, if any
   uint64_t clock;
   size_t reads;
+  // Where the read pointers rest when there are no bytes to read (at the
+  // end of the file, after a seek). They must point into memory: the
+  // engine's lexer steps back over the byte it last read even when the
+  // read met the end of the file, as its own file streams allow, and a
+  // step back from a null pointer is a wild one. A byte stepped back to
+  // here reads as 0.
+  unsigned char rest[1];
 };
+
+void PointAtRest(fz_stream* stm, CachedFile* file) {
+  file->rest[0] = 0;
+  stm->rp = stm->wp = file->rest + 1;
+}
 
 void DropCachedFile(fz_context* ctx, void* state) {
   CachedFile* file = static_cast<CachedFile*>(state);
@@ -97,7 +109,7 @@ int NextFromCache(fz_context* ctx, fz_stream* stm, size_t) {
   Block* b = FetchBlock(ctx, file, offset / static_cast<int64_t>(file->blockSize));
   if (!PointInto(stm, b, file->blockSize, offset)) {
     // Beyond the end of the file.
-    stm->rp = stm->wp = nullptr;
+    PointAtRest(stm, file);
     return EOF;
   }
   file->current = b;
@@ -116,7 +128,7 @@ void SeekInCache(fz_context* ctx, fz_stream* stm, int64_t offset, int whence) {
   if (offset < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek to before the start of the file");
   // A jump within the block at hand costs nothing.
   if (file->current && PointInto(stm, file->current, file->blockSize, offset)) return;
-  stm->rp = stm->wp = nullptr;
+  PointAtRest(stm, file);
   stm->pos = offset;
 }
 
@@ -147,6 +159,7 @@ fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockS
   // The stream drops the state (closing the file) should it fail itself.
   fz_stream* stm = fz_new_stream(ctx, file, NextFromCache, DropCachedFile);
   stm->seek = SeekInCache;
+  PointAtRest(stm, file);
   return stm;
 }
 

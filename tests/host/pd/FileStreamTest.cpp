@@ -201,4 +201,34 @@ TEST(FileStreamTest, MissingShrunkenAndRemovedFiles) {
   Drop(stm);
 }
 
+// The engine's lexer steps back over the byte it last read even where that
+// read met the end of the file, and after a seek; a short damaged file took
+// that path and faulted. Stepping back is safe in each state, and a read
+// after it goes on at the right place.
+TEST(FileStreamTest, AByteSteppedBackAtTheEndOrAfterASeekIsSafe) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "short.pdf";
+  testsupport::WriteFile(path, "%PDF-\322g ");
+  std::string error;
+  for (size_t blockSize : {size_t(4), size_t(64)}) {
+    fz_stream* stm = Open(path, blockSize, 1, &error);
+    ASSERT_TRUE(stm) << error;
+    fz_context* ctx = host::Engine();
+    // Just opened: nothing read yet.
+    fz_unread_byte(ctx, stm);
+    EXPECT_EQ(ReadByte(stm), 0);
+    ASSERT_TRUE(Seek(stm, 0, SEEK_SET));
+    char buf[32];
+    ASSERT_EQ(Read(stm, buf, sizeof buf), 8u);
+    EXPECT_EQ(ReadByte(stm), EOF);
+    fz_unread_byte(ctx, stm);
+    EXPECT_EQ(ReadByte(stm), 0);
+    ASSERT_TRUE(Seek(stm, 5, SEEK_SET));
+    fz_unread_byte(ctx, stm);
+    ReadByte(stm);
+    EXPECT_EQ(ReadByte(stm), 0322) << blockSize;
+    Drop(stm);
+  }
+}
+
 }  // namespace
