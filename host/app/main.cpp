@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -37,9 +38,10 @@ const char* kUsage =
     "                   host keeps running its idle procedures until a menu item\n"
     "                   or a plug-in asks it to quit, or it is interrupted\n"
     "  --plugins DIR    load the plug-ins from DIR instead of the program's folder\n"
-    "  --answers FILE   answer dialogs, questions and file choosers from FILE\n"
-    "                   (docs/answers-file.md); without it every one of them is\n"
-    "                   cancelled (questions answered No) and logged\n"
+    "  --answers FILE   answer dialogs, questions, file choosers and the passwords\n"
+    "                   of protected documents from FILE (docs/answers-file.md);\n"
+    "                   without it every one of them is cancelled (questions\n"
+    "                   answered No) and logged\n"
     "  --list-menus     print the menu tree and the toolbars after start-up\n"
     "                   (docs/command-line.md); without --open, --menu and\n"
     "                   --button the program ends after printing\n"
@@ -83,10 +85,29 @@ int BadArgument(const std::string& message) {
   return 2;
 }
 
+// A protected document asks for its password as any other question: from
+// the answers file's "passwords", never from the command line, which other
+// users of the machine can read.
+struct PasswordQuestion {
+  std::string file;
+  bool refused = false;  // a password was given and it was not right
+};
+PasswordQuestion gAsking;
+
+ASBool AskForPassword(PDDoc doc) {
+  std::string password;
+  if (!win::responder::TakePassword(gAsking.file, &password)) return false;
+  PDPerms granted = hostimpl::PDDocAuthorize(doc, pdPermAll, password.data());
+  std::fill(password.begin(), password.end(), '\0');
+  gAsking.refused = granted == 0;
+  return granted != 0;
+}
+
 int OpenDocument(const std::string& file) {
   ASPathName path = host::MakePath(file);
+  gAsking = PasswordQuestion{file, false};
   try {
-    PDDoc doc = hostimpl::PDDocOpen(path, hostimpl::ASGetDefaultFileSys(), nullptr, true);
+    PDDoc doc = hostimpl::PDDocOpen(path, hostimpl::ASGetDefaultFileSys(), AskForPassword, true);
     hostimpl::ASFileSysReleasePath(nullptr, path);
     int pages = hostimpl::PDDocGetNumPages(doc);
     bool repaired = hostimpl::PDDocGetFlags(doc) & PDDocWasRepaired;
@@ -98,8 +119,11 @@ int OpenDocument(const std::string& file) {
   } catch (const ASHostError& e) {
     hostimpl::ASFileSysReleasePath(nullptr, path);
     std::string detail = host::LastEngineMessageForLog();
-    std::fprintf(stderr, "folinar: cannot open %s: %s\n", file.c_str(), host::ErrorText(e.code).c_str());
-    host::HostLog("cannot open " + file + ": " + host::ErrorText(e.code) + (detail.empty() ? "" : " (" + detail + ")"));
+    std::string reason = host::ErrorText(e.code);
+    if (e.code == pdErrNeedPassword)
+      reason += gAsking.refused ? " The password given for it is not right." : " No password was given for it.";
+    std::fprintf(stderr, "folinar: cannot open %s: %s\n", file.c_str(), reason.c_str());
+    host::HostLog("cannot open " + file + ": " + reason + (detail.empty() ? "" : " (" + detail + ")"));
     return 1;
   }
 }

@@ -99,6 +99,7 @@ struct State {
   std::deque<std::vector<std::string>> files;
   std::deque<std::string> folders;
   std::deque<MenuAnswer> menus;
+  std::deque<std::string> passwords;
   std::vector<std::string> log;
   std::function<void(const std::string&)> sink;
 };
@@ -327,12 +328,14 @@ void Clear() {
   s.messages.clear();
   s.files.clear();
   s.folders.clear();
+  s.passwords.clear();
   s.log.clear();
 }
 
 size_t PendingAnswers() {
   State& s = S();
-  return s.dialogs.size() + s.messages.size() + s.files.size() + s.folders.size() + s.menus.size();
+  return s.dialogs.size() + s.messages.size() + s.files.size() + s.folders.size() + s.menus.size() +
+         s.passwords.size();
 }
 
 const std::vector<std::string>& Log() { return S().log; }
@@ -404,6 +407,19 @@ bool ChoosePaths(FileDialogKind kind, const std::u16string& title, std::vector<s
   return !paths->empty();
 }
 
+bool TakePassword(const std::string& what, std::string* password) {
+  State& s = S();
+  // The log names what asked, never the password.
+  if (s.passwords.empty()) {
+    LogLine("password asked for " + what + ": no answer queued");
+    return false;
+  }
+  *password = std::move(s.passwords.front());
+  s.passwords.pop_front();
+  LogLine("password asked for " + what + ": answered");
+  return true;
+}
+
 bool LoadAnswersJson(const std::string& text, std::string* error) {
   std::string dummy;
   if (!error) error = &dummy;
@@ -414,8 +430,8 @@ bool LoadAnswersJson(const std::string& text, std::string* error) {
   }
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (it.key() != "dialogs" && it.key() != "messages" && it.key() != "files" && it.key() != "folders" &&
-        it.key() != "menus" && it.key() != "comment") {
-      *error = "unknown section \"" + it.key() + "\" (use dialogs, messages, files, folders, menus)";
+        it.key() != "menus" && it.key() != "passwords" && it.key() != "comment") {
+      *error = "unknown section \"" + it.key() + "\" (use dialogs, messages, files, folders, menus, passwords)";
       return false;
     }
   // Everything is checked before anything is queued.
@@ -424,6 +440,7 @@ bool LoadAnswersJson(const std::string& text, std::string* error) {
   std::vector<std::vector<std::string>> files;
   std::vector<std::string> folders;
   std::vector<MenuAnswer> menus;
+  std::vector<std::string> passwords;
   if (doc.contains("dialogs")) {
     if (!doc["dialogs"].is_array()) {
       *error = "\"dialogs\" must be a list";
@@ -528,7 +545,16 @@ bool LoadAnswersJson(const std::string& text, std::string* error) {
       }
     }
   }
+  if (doc.contains("passwords")) {
+    if (!doc["passwords"].is_array() ||
+        !std::all_of(doc["passwords"].begin(), doc["passwords"].end(), [](const json& p) { return p.is_string(); })) {
+      *error = "\"passwords\" must be a list of texts";
+      return false;
+    }
+    for (const json& p : doc["passwords"]) passwords.push_back(p.get<std::string>());
+  }
   for (auto& m : menus) S().menus.push_back(m);
+  for (auto& p : passwords) S().passwords.push_back(p);
   for (auto& d : dialogs) S().dialogs.push_back(d);
   for (auto& m : messages) S().messages.push_back(m);
   for (auto& f : files) S().files.push_back(f);

@@ -106,7 +106,8 @@ void AnswerMenuDismiss();
 
 // Forgets all queued answers and the log.
 void Clear();
-// The number of answers not used yet (dialogs, message boxes, files, folders).
+// The number of answers not used yet (dialogs, message boxes, files, folders,
+// menus, passwords).
 size_t PendingAnswers();
 
 // What was shown and how it was answered, one line per event.
@@ -138,6 +139,10 @@ struct MenuChoice {
 };
 // The command chosen in a pop-up menu shown at (x, y); 0 for none.
 int ChooseMenuCommand(const std::vector<MenuChoice>& items, int x, int y);
+// The next password queued for a document that asks for one (`what` names
+// it in the log); false when none is queued. The password itself is never
+// logged.
+bool TakePassword(const std::string& what, std::string* password);
 // The next answer for a dialog of this template (null when none is queued).
 bool TakeDialogAnswer(int templateId, const std::string& templateName, DialogAnswer* answer);
 void LogLine(const std::string& line);

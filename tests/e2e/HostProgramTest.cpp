@@ -123,4 +123,60 @@ TEST_F(HostProgramTest, DamagedFilesAreRepairedOrRefusedAsQpdfSees) {
   }
 }
 
+// A protected document asks for its password as a real host does, answered
+// from the answers file; the password never reaches a log or the terminal.
+// Each is then split through the menu as any open document.
+TEST_F(HostProgramTest, ProtectedDocumentsOpenWithTheAnsweredPassword) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> qpdf;  // how qpdf protects it (its passwords follow --encrypt)
+  };
+  const Case cases[] = {{"rc4", {"--allow-weak-crypto", "--encrypt", "128", "--use-aes=n"}},
+                        {"aes256", {"--encrypt", "256"}}};
+  const std::string user = "Us3r-secret", owner = "0wner-secret";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = home / (std::string(c.name) + ".pdf");
+    std::vector<std::string> qpdf = {"qpdf"};
+    for (const std::string& a : c.qpdf) {
+      qpdf.push_back(a);
+      if (a == "--encrypt") qpdf.insert(qpdf.end(), {user, owner});
+    }
+    qpdf.insert(qpdf.end(), {"--", Sample(), file});
+    ASSERT_EQ(testsupport::Run(qpdf).status, 0);
+    std::string out = home / (std::string(c.name) + "-out");
+    std::string answers = home / (std::string(c.name) + ".json");
+    std::string split = testsupport::ReadFile(testsupport::SourceDir() + "/examples/split-every-2-pages.json");
+    split.replace(split.find("\"split-output\""), std::string("\"split-output\"").size(), "\"" + out + "\"");
+    split.insert(split.rfind('}'), ", \"passwords\": [\"" + user + "\"]");
+    testsupport::WriteFile(answers, split);
+    auto r = Folinar({"--open", file, "--answers", answers, "--menu", "CRVT:Folinar", "--quit"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(": 6 pages"), std::string::npos) << r.out;
+    for (int part = 1; part <= 3; ++part) {
+      std::string name = out + "/" + c.name + "-part-" + std::to_string(part) + ".pdf";
+      EXPECT_EQ(QpdfPages(name), 2) << name << "\n" << r.err;
+    }
+    std::string logs = r.out + r.err + HostLog() + testsupport::ReadFile(home / "Corvantis/Folinar/Folinar.log");
+    EXPECT_NE(logs.find("password asked for " + file + ": answered"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find(user), std::string::npos) << logs;
+
+    // A wrong password, and none at all: refused with the reason, status 1.
+    struct Refusal {
+      const char* answers;
+      const char* reason;
+    };
+    for (const Refusal& bad : {Refusal{R"({"passwords": ["not-it"]})", "The password given for it is not right."},
+                               Refusal{R"({})", "No password was given for it."}}) {
+      testsupport::WriteFile(answers, bad.answers);
+      auto refused = Folinar({"--open", file, "--answers", answers, "--quit"});
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_NE(refused.err.find("cannot open " + file + ": The document is protected by a password. " + bad.reason),
+                std::string::npos)
+          << refused.err;
+      EXPECT_EQ((refused.err + HostLog()).find("not-it"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace

@@ -364,6 +364,11 @@ TEST_F(SplitRoad, TheBundledExampleSplitsAsTheReadmeSays) {
     EXPECT_EQ(Info(out + "/" + n)["Pages"], "2") << n;
   }
   EXPECT_EQ(testsupport::ReadFile(sample), sampleBefore);
+  // Run again with the settings the first run left: the same names.
+  std::string again = Folder("again");
+  answers.replace(answers.find("\"" + out + "\""), out.size() + 2, "\"" + again + "\"");
+  ASSERT_EQ(Split(sample, answers).status, 0);
+  EXPECT_EQ(PdfNames(again), names);
 }
 
 }  // namespace
