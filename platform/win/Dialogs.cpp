@@ -727,6 +727,80 @@ bool Perform(HWND dialog, const win::DialogAction& a, std::string* why) {
   return ok;
 }
 
+std::u16string ClassOf(HWND c) {
+  char16_t name[64] = {};
+  GetClassNameW(c, name, 64);
+  return std::u16string(name);
+}
+
+std::string TextOf(HWND c) { return win::GetWindowTextUtf8(c); }
+
+// The rows of a list view, the header first, columns split by tabs.
+void ListViewLines(HWND list, std::vector<std::string>* lines) {
+  int columns = 0;
+  std::string header;
+  for (;; ++columns) {
+    char16_t text[256] = {};
+    LVCOLUMNW col;
+    col.mask = LVCF_TEXT;
+    col.pszText = text;
+    col.cchTextMax = 256;
+    if (!SendMessageW(list, LVM_GETCOLUMNW, columns, reinterpret_cast<LPARAM>(&col))) break;
+    header += (columns ? "\t" : "") + ToUtf8(std::u16string(text));
+  }
+  if (columns == 0) columns = 1;
+  else lines->push_back(header);
+  int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    std::string line;
+    for (int column = 0; column < columns; ++column) {
+      char16_t text[1024] = {};
+      LVITEMW item;
+      item.iSubItem = column;
+      item.pszText = text;
+      item.cchTextMax = 1024;
+      SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+      line += (column ? "\t" : "") + ToUtf8(std::u16string(text));
+    }
+    lines->push_back(line);
+  }
+}
+
+// What a person reads in a dialog that reports rather than asks (a list of
+// results, a report's text): its texts and the rows of its lists. Nobody
+// sees this host's screen, so the log carries them. A dialog with a field
+// to type in or a list to choose from asks; nothing of it is repeated.
+std::vector<std::string> ReportedContents(HWND dialog) {
+  std::vector<std::string> lines;
+  bool reports = false;
+  for (HWND c : win::ChildWindows(dialog)) {
+    std::u16string cls = ClassOf(c);
+    LONG style = GetWindowLong(c, GWL_STYLE);
+    bool readOnly = (style & ES_READONLY) != 0;
+    if (cls == u"Edit" || cls == u"ComboBox" || cls == u"ListBox" || cls == u"SysTreeView32") {
+      if (!(cls == u"Edit" && readOnly)) return {};
+    }
+    if (cls == u"SysListView32" && (style & LVS_TYPEMASK) == LVS_REPORT) reports = true;
+    if (cls == u"RichEdit20W" && readOnly) reports = true;
+  }
+  if (!reports) return {};
+  for (HWND c : win::ChildWindows(dialog)) {
+    if (!IsWindowVisible(c)) continue;
+    std::u16string cls = ClassOf(c);
+    if (cls == u"SysListView32") {
+      ListViewLines(c, &lines);
+    } else if (cls == u"Static" || cls == u"Edit" || cls == u"RichEdit20W") {
+      std::string text = TextOf(c);
+      std::istringstream in(text);
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+      }
+    }
+  }
+  return lines;
+}
+
 std::string DialogLabel(HWND dialog) {
   DialogInfo* info = InfoOf(dialog);
   std::string label = "dialog " + std::to_string(info ? info->templateId : 0);
@@ -750,6 +824,11 @@ INT_PTR RunModalLoop(HWND dialog) {
   size_t step = 0;
   const auto& actions = answer.Actions();
   PumpMessages(nullptr, 10000, false);
+  if (IsWindow(dialog)) {
+    std::vector<std::string> shows = ReportedContents(dialog);
+    if (!shows.empty()) responder::LogLine(label + " shows:");
+    for (const std::string& line : shows) responder::LogLine("  " + line);
+  }
   INT_PTR result = IDCANCEL;
   for (int guard = 0; guard < 100000; ++guard) {
     info = InfoOf(dialog);

@@ -364,6 +364,8 @@ TEST_F(SplitRoad, TheBundledExampleSplitsAsTheReadmeSays) {
     EXPECT_EQ(Info(out + "/" + n)["Pages"], "2") << n;
   }
   EXPECT_EQ(testsupport::ReadFile(sample), sampleBefore);
+  // The terminal shows what the results dialog would: the parts written.
+  for (const auto& n : names) EXPECT_NE(r.err.find("folinar:   " + n + "\n"), std::string::npos) << r.err;
   // Run again with the settings the first run left: the same names.
   std::string again = Folder("again");
   answers.replace(answers.find("\"" + out + "\""), out.size() + 2, "\"" + again + "\"");

@@ -305,4 +305,47 @@ TEST_F(Dialogs, PropertySheetPagesExchangeOnOk) {
   EXPECT_EQ(security.encrypt, 1);
 }
 
+// Nobody sees this host's screen: a dialog that reports (a list of results,
+// a read-only text) has what it shows written to the log, so a script sees
+// what a person would read. A dialog that asks (fields to type in, lists to
+// choose from) is not repeated.
+TEST_F(Dialogs, WhatAReportingDialogShowsIsLogged) {
+  std::string error;
+  ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9004, "name": "IDD_TEST_RESULTS", "caption": "Results",
+      "rect": [0,0,200,120], "controls": [
+      {"id": 1201, "class": "Static", "text": "Operation completed successfully.", "rect": [7,7,180,10]},
+      {"id": 1202, "class": "listview", "style": ["LVS_REPORT", "WS_BORDER"], "rect": [7,20,180,60]},
+      {"id": 1203, "class": "richedit", "style": ["ES_MULTILINE", "ES_READONLY"], "text": "line one\r\nline two", "rect": [7,82,180,20]},
+      {"id": 1, "name": "IDOK", "class": "Button", "text": "OK", "rect": [140,104,50,14]}]})", &error)) << error;
+  struct Results : CDialog {
+    Results() : CDialog(9004) {}
+    BOOL OnInitDialog() override {
+      CDialog::OnInitDialog();
+      CListCtrl* list = reinterpret_cast<CListCtrl*>(GetDlgItem(1202));
+      list->InsertColumn(0, "File", LVCFMT_LEFT, 100);
+      list->InsertColumn(1, "Pages", LVCFMT_LEFT, 50);
+      list->InsertItem(0, "part-1.pdf");
+      list->SetItemText(0, 1, "2");
+      list->InsertItem(1, "part-2.pdf");
+      list->SetItemText(1, 1, "4");
+      return TRUE;
+    }
+  } results;
+  win::responder::AnswerDialog(9004).Click(IDOK);
+  EXPECT_EQ(results.DoModal(), IDOK);
+  const auto& log = win::responder::Log();
+  auto at = std::find(log.begin(), log.end(), "dialog 9004 (IDD_TEST_RESULTS) \"Results\" shows:");
+  ASSERT_GE(log.end() - at, 7);
+  std::vector<std::string> shown(at + 1, at + 7);
+  EXPECT_EQ(shown, (std::vector<std::string>{"  Operation completed successfully.", "  File\tPages", "  part-1.pdf\t2",
+                                             "  part-2.pdf\t4", "  line one", "  line two"}));
+
+  // The settings dialog has fields and a list to choose from: not repeated.
+  win::responder::ClearLog();
+  CDlgTestSettings settings;
+  settings.DoModal();
+  EXPECT_FALSE(Logged("shows:"));
+  EXPECT_FALSE(Logged("a.pdf"));
+}
+
 }  // namespace
