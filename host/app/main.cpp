@@ -42,6 +42,10 @@ const char* kUsage =
     "                   of protected documents from FILE (docs/answers-file.md);\n"
     "                   without it every one of them is cancelled (questions\n"
     "                   answered No) and logged\n"
+    "  --describe-dialogs\n"
+    "                   print each dialog shown as one line of JSON on standard\n"
+    "                   output: its template and the items of its lists and\n"
+    "                   drop-downs as the running dialog holds them\n"
     "  --list-menus     print the menu tree and the toolbars after start-up\n"
     "                   (docs/command-line.md); without --open, --menu and\n"
     "                   --button the program ends after printing\n"
@@ -77,7 +81,7 @@ struct Options {
   std::string plugins;
   std::string answers;
   int page = 0;  // 1-based; 0: the first page, as opened
-  bool quit = false, listMenus = false;
+  bool quit = false, listMenus = false, describeDialogs = false;
 };
 
 int BadArgument(const std::string& message) {
@@ -198,6 +202,8 @@ int main(int argc, char** argv) {
       opt.quit = true;
     } else if (a == "--list-menus") {
       opt.listMenus = true;
+    } else if (a == "--describe-dialogs") {
+      opt.describeDialogs = true;
     } else {
       return BadArgument("unknown argument '" + a + "'");
     }
@@ -226,6 +232,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "folinar: %s\n", line.c_str());
     host::HostLog("ui: " + line);
   });
+  if (opt.describeDialogs)
+    win::responder::SetDescribeSink([](const std::string& json) {
+      std::printf("%s\n", json.c_str());
+      std::fflush(stdout);
+    });
   if (!opt.answers.empty()) {
     std::string error;
     if (!win::responder::LoadAnswersFile(opt.answers, &error)) return BadArgument("bad answers file: " + error);

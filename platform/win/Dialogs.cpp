@@ -801,6 +801,49 @@ std::vector<std::string> ReportedContents(HWND dialog) {
   return lines;
 }
 
+// The items of a drop-down or list box, in order.
+std::vector<std::string> ChoiceItems(HWND c, bool combo) {
+  std::vector<std::string> items;
+  int count = static_cast<int>(SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count && i < 10000; ++i) {
+    int length = static_cast<int>(SendMessageW(c, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0));
+    if (length < 0) break;
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    SendMessageW(c, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    items.push_back(ToUtf8(text));
+  }
+  return items;
+}
+
+// A dialog as it is once set up: its template, and for each drop-down and
+// list box (its pages' too) the items it holds, which the program fills as
+// it runs and the template cannot tell.
+std::string DescribeDialog(HWND dialog, const DialogInfo& info) {
+  json d;
+  d["dialog"] = info.templateId;
+  d["name"] = info.templateName;
+  d["caption"] = win::GetWindowTextUtf8(dialog);
+  json controls = json::array();
+  std::vector<HWND> todo = win::ChildWindows(dialog);
+  for (size_t i = 0; i < todo.size() && i < 10000; ++i) {
+    HWND c = todo[i];
+    if (InfoOf(c)) {  // a page of a property sheet
+      for (HWND child : win::ChildWindows(c)) todo.push_back(child);
+      continue;
+    }
+    std::u16string cls = ClassOf(c);
+    bool combo = cls == u"ComboBox";
+    if (!combo && cls != u"ListBox") continue;
+    json control;
+    control["id"] = GetDlgCtrlID(c);
+    control["items"] = ChoiceItems(c, combo);
+    controls.push_back(control);
+  }
+  d["lists"] = controls;
+  return d.dump();
+}
+
 std::string DialogLabel(HWND dialog) {
   DialogInfo* info = InfoOf(dialog);
   std::string label = "dialog " + std::to_string(info ? info->templateId : 0);
@@ -824,6 +867,8 @@ INT_PTR RunModalLoop(HWND dialog) {
   size_t step = 0;
   const auto& actions = answer.Actions();
   PumpMessages(nullptr, 10000, false);
+  if (IsWindow(dialog) && responder::Describing() && (info = InfoOf(dialog)) != nullptr)
+    responder::DescribeShown(DescribeDialog(dialog, *info));
   if (IsWindow(dialog)) {
     std::vector<std::string> shows = ReportedContents(dialog);
     if (!shows.empty()) responder::LogLine(label + " shows:");

@@ -102,6 +102,7 @@ struct State {
   std::deque<std::string> passwords;
   std::vector<std::string> log;
   std::function<void(const std::string&)> sink;
+  std::function<void(const std::string&)> describe;
 };
 
 State& S() {
@@ -341,6 +342,11 @@ size_t PendingAnswers() {
 const std::vector<std::string>& Log() { return S().log; }
 void ClearLog() { S().log.clear(); }
 void SetLogSink(std::function<void(const std::string&)> sink) { S().sink = std::move(sink); }
+void SetDescribeSink(std::function<void(const std::string&)> sink) { S().describe = std::move(sink); }
+bool Describing() { return static_cast<bool>(S().describe); }
+void DescribeShown(const std::string& json) {
+  if (S().describe) S().describe(json);
+}
 
 void LogLine(const std::string& line) {
   S().log.push_back(line);

@@ -116,6 +116,12 @@ void ClearLog();
 // Also hands each log line to `sink` (the host program writes them to its
 // log and to the terminal).
 void SetLogSink(std::function<void(const std::string&)> sink);
+// Also hands a description of each dialog shown (one JSON object: its
+// template and the items its lists and drop-downs hold once it is set up)
+// to `sink`; the host program prints them for `--describe-dialogs`.
+void SetDescribeSink(std::function<void(const std::string&)> sink);
+bool Describing();
+void DescribeShown(const std::string& json);
 
 // Reads answers (format: docs/answers-file.md) and queues them after those
 // already queued. False with a message naming the problem; nothing is queued
