@@ -3,6 +3,7 @@
 #include "win/Responder.h"
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -387,6 +388,16 @@ int ShowMessageBox(HWND, const std::u16string& text, const std::u16string& capti
   return button;
 }
 
+// A chooser hands back whole paths, as a person picks a place, not a text
+// to be read against some folder: a relative answer is taken from the
+// folder the program was started in.
+std::u16string ChosenPath(const std::string& answer) {
+  if (answer.empty() || answer[0] == '/') return FromUtf8(answer);
+  std::error_code ec;
+  std::filesystem::path whole = std::filesystem::absolute(answer, ec);
+  return FromUtf8(ec ? answer : whole.lexically_normal().string());
+}
+
 bool ChoosePaths(FileDialogKind kind, const std::u16string& title, std::vector<std::u16string>* paths) {
   paths->clear();
   std::string what = kind == FileDialogKind::Folder ? "folder dialog" : kind == FileDialogKind::Save ? "save dialog" : "open dialog";
@@ -396,14 +407,14 @@ bool ChoosePaths(FileDialogKind kind, const std::u16string& title, std::vector<s
       LogLine(label + " -> cancelled (no answer)");
       return false;
     }
-    paths->push_back(FromUtf8(S().folders.front()));
+    paths->push_back(ChosenPath(S().folders.front()));
     S().folders.pop_front();
   } else {
     if (S().files.empty()) {
       LogLine(label + " -> cancelled (no answer)");
       return false;
     }
-    for (const auto& p : S().files.front()) paths->push_back(FromUtf8(p));
+    for (const auto& p : S().files.front()) paths->push_back(ChosenPath(p));
     S().files.pop_front();
     if (kind == FileDialogKind::Save && paths->size() > 1) paths->resize(1);
   }

@@ -53,4 +53,73 @@ TEST_F(AnswersFile, BadAnswersFileStopsBeforeAnythingRuns) {
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
 }
 
+// The examples of docs/answers-file.md, run as written there: each
+// subsection's command in a folder holding the inputs it names, with its
+// answers file saved under the name the command gives.
+TEST(AnswersFileExamples, EachJobRunsAsTheDocumentationShowsIt) {
+  std::string doc = testsupport::ReadFile(testsupport::SourceDir() + "/docs/answers-file.md");
+  size_t start = doc.find("\n## Examples\n");
+  ASSERT_NE(start, std::string::npos);
+  size_t end = doc.find("\n## ", start + 1);
+  std::string examples = doc.substr(start, end - start);
+  struct Example {
+    std::string title, command, answers;
+  };
+  std::vector<Example> found;
+  for (size_t at = examples.find("\n### "); at != std::string::npos; at = examples.find("\n### ", at + 1)) {
+    Example e;
+    e.title = examples.substr(at + 5, examples.find('\n', at + 5) - at - 5);
+    size_t next = examples.find("\n### ", at + 1);
+    std::string part = examples.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    size_t sh = part.find("```sh\n"), js = part.find("```json\n");
+    ASSERT_NE(sh, std::string::npos) << e.title;
+    ASSERT_NE(js, std::string::npos) << e.title;
+    e.command = part.substr(sh + 6, part.find("```", sh + 6) - sh - 6);
+    e.answers = part.substr(js + 8, part.find("```", js + 8) - js - 8);
+    found.push_back(e);
+  }
+  // What each job must leave, checked with poppler.
+  struct Expect {
+    const char* title;
+    std::vector<std::pair<std::string, std::string>> files;  // a file and text its first page holds ("" any)
+    std::vector<std::string> gone;
+  };
+  const Expect expects[] = {
+      {"Split", {{"out/parts/report-part-1.pdf", ""}, {"out/parts/report-part-3.pdf", ""}}, {}},
+      {"Merge", {{"out/merged.pdf", "A page 1"}}, {}},
+      {"Page operation", {{"out/b-short.pdf", "B page 1"}}, {}},
+      {"Extraction", {{"out/extracted/note.txt", ""}}, {}},
+      {"Rename", {{"in/INV-1001.pdf", "INV-1001"}, {"in/INV-1002.pdf", "INV-1002"}}, {"in/scan-1.pdf"}},
+  };
+  ASSERT_EQ(found.size(), std::size(expects));
+  testsupport::TempDir home;
+  for (size_t i = 0; i < found.size(); ++i) {
+    const Example& e = found[i];
+    const Expect& x = expects[i];
+    SCOPED_TRACE(e.title);
+    ASSERT_EQ(e.title, x.title);
+    testsupport::TempDir work;
+    auto made = testsupport::Run({testsupport::Python(),
+                                  testsupport::SourceDir() + "/tests/fixtures/answers_examples_fixtures.py", work.path(),
+                                  testsupport::SourceDir() + "/examples/sample.pdf"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    size_t flag = e.command.find("--answers ");
+    ASSERT_NE(flag, std::string::npos);
+    std::string name = e.command.substr(flag + 10, e.command.find(' ', flag + 10) - flag - 10);
+    testsupport::WriteFile(work / name, e.answers);
+    auto r = testsupport::Run({"/bin/sh", "-c", "cd '" + work.path() + "' && " + e.command},
+                              {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(),
+                               "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin"});
+    ASSERT_EQ(r.status, 0) << e.command << "\n" << r.err;
+    for (const auto& [file, text] : x.files) {
+      ASSERT_TRUE(testsupport::FileExists(work / file)) << file << "\n" << r.err;
+      if (!text.empty()) {
+        auto page = testsupport::Run({"pdftotext", "-l", "1", work / file, "-"});
+        EXPECT_NE(page.out.find(text), std::string::npos) << file << ": " << page.out;
+      }
+    }
+    for (const auto& file : x.gone) EXPECT_FALSE(testsupport::FileExists(work / file)) << file;
+  }
+}
+
 }  // namespace
