@@ -4,6 +4,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "portfolio/EmbeddedFileInfo.h"
 
@@ -88,6 +89,8 @@ void CPortfolioExtractor::CopySettings(const CPortfolioExtractor& o) {
   Limits.FreeSpaceReserve = o.Limits.FreeSpaceReserve;
   Limits.BombFloor = o.Limits.BombFloor;
   Limits.BombRatio = o.Limits.BombRatio;
+  Limits.InputRatio = o.Limits.InputRatio;
+  Limits.InputCap = o.Limits.InputCap;
 }
 
 void CPortfolioExtractor::ResetRun() {
@@ -101,6 +104,7 @@ void CPortfolioExtractor::ResetRun() {
   if (!OutputFolder.IsEmpty()) CreateParentFolder(probe);
   CompoundFolders.RemoveAll();
   Limits.Reset();
+  ReportedHits = 0;
   // This run's own folder from an earlier run goes, and so do the folders
   // of runs that ended; a folder another run holds stays.
   TempFolder.Release();
@@ -128,6 +132,17 @@ CStringW CPortfolioExtractor::GetAttachmentBookmarkTitle(const CEmbeddedFileInfo
   title += GetFileName(record.Path);
   title.Trim();
   return title;
+}
+
+void CPortfolioExtractor::ReportLimitHits() {
+  if (ReportedHits > Limits.Hits.GetSize()) ReportedHits = 0;  // the limits were reset
+  for (; ReportedHits < Limits.Hits.GetSize(); ++ReportedHits) {
+    if (!HtmlReport.IsOpen()) continue;
+    const CExtractionLimits::CHit& hit = Limits.Hits[ReportedHits];
+    CStringW html;
+    html.Format(u"<ul><li>Stopped: %s: %s</li></ul>\n", EscapeHtml(hit.Path).GetString(), EscapeHtml(hit.Text).GetString());
+    HtmlReport.Write(html);
+  }
 }
 
 bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& target) {
