@@ -304,6 +304,9 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     return true;
   }
 
+  std::string path = folder + "/" + rel;
+  // Asked before anything is made for the entry, its folders included.
+  if (!isFolder && OnStartFile && !OnStartFile(path)) return true;
   // Folders one by one below the base, each opened without following links.
   std::vector<std::string> parts = SplitPath(rel);
   std::string leaf = isFolder ? std::string() : parts.back();
@@ -319,11 +322,6 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     return true;
   }
   if (isFolder) {
-    close(fd);
-    return true;
-  }
-  std::string path = folder + "/" + rel;
-  if (OnStartFile && !OnStartFile(path)) {
     close(fd);
     return true;
   }

@@ -31,6 +31,7 @@ void CExtractionLimits::Reset() {
   InputBytesWritten = 0;
   InputBudget = InputCap;
   Hits.RemoveAll();
+  HitsReported = 0;
   m_bytesAtLastSpaceCheck = 0;
   m_stoppedRun = m_stoppedInput = NoLimit;
   m_lastSuffix.RemoveAll();

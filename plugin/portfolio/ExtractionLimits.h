@@ -110,6 +110,8 @@ class CExtractionLimits {
   uint64_t InputBytesWritten = 0;
   uint64_t InputBudget = kInputCap;
   CArray<CHit, const CHit&> Hits;
+  // Hits already named in a report.
+  INT_PTR HitsReported = 0;
 
  private:
   bool FreeSpaceBelowReserve(const CStringW& path);

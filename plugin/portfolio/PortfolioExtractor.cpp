@@ -104,7 +104,6 @@ void CPortfolioExtractor::ResetRun() {
   if (!OutputFolder.IsEmpty()) CreateParentFolder(probe);
   CompoundFolders.RemoveAll();
   Limits.Reset();
-  ReportedHits = 0;
   // This run's own folder from an earlier run goes, and so do the folders
   // of runs that ended; a folder another run holds stays.
   TempFolder.Release();
@@ -135,10 +134,9 @@ CStringW CPortfolioExtractor::GetAttachmentBookmarkTitle(const CEmbeddedFileInfo
 }
 
 void CPortfolioExtractor::ReportLimitHits() {
-  if (ReportedHits > Limits.Hits.GetSize()) ReportedHits = 0;  // the limits were reset
-  for (; ReportedHits < Limits.Hits.GetSize(); ++ReportedHits) {
+  for (; Limits.HitsReported < Limits.Hits.GetSize(); ++Limits.HitsReported) {
     if (!HtmlReport.IsOpen()) continue;
-    const CExtractionLimits::CHit& hit = Limits.Hits[ReportedHits];
+    const CExtractionLimits::CHit& hit = Limits.Hits[Limits.HitsReported];
     CStringW html;
     html.Format(u"<ul><li>Stopped: %s: %s</li></ul>\n", EscapeHtml(hit.Path).GetString(), EscapeHtml(hit.Text).GetString());
     HtmlReport.Write(html);

@@ -137,8 +137,6 @@ class CPortfolioExtractor {
   bool RunCancelled = false;
   // What one run may write (containers, files, bytes), with what it met.
   CExtractionLimits Limits;
-  // Hits of Limits already in the report.
-  INT_PTR ReportedHits = 0;
   // This run's own temporary folder while it holds one.
   CRunTempFolder TempFolder;
 };

@@ -499,19 +499,31 @@ TEST_F(ExtractionRunTest, UnicodeNamesConvertedCountAndTheRowOfAnUnpackedZip) {
   std::string load = testsupport::ReadFile(out + "/LoadFile.txt");
   for (const std::string& pdf : {overview + ".pdf", resume + ".pdf", note + ".pdf"})
     EXPECT_TRUE(Contains(load, pdf)) << pdf << "\n" << load;
-  // The two text attachments were converted, and the report says two.
-  EXPECT_TRUE(Contains(report, "Number of non-PDF attachments converted into PDF format: 2<br />")) << report;
+  // The three text files were converted (the one from the zip too), and
+  // the report says three.
+  EXPECT_TRUE(Contains(report, "Number of non-PDF attachments converted into PDF format: 3<br />")) << report;
 
-  // The zip's row, with its Category and Rank, and the row of its file.
+  // In a portfolio the files are first-level entries with their collection
+  // values: the zip keeps its row, with its Category and Rank, beside the
+  // row of its file.
+  MakeFixtures(dir.path(), {"unicode-folio.pdf"});
+  inputs.Add(dir / "unicode-folio.pdf");
+  CPortfolioExtractor folio;
+  Prepare(folio, {dir / "unicode-folio.pdf"}, dir / "folio");
+  folio.UseTemporaryFolder = false;
+  ASSERT_TRUE(ExtractPortfolios(folio));
   std::string rows = Python(
       "import csv,sys\n"
       "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig')))\n"
       "head=rows[0]\n"
       "for r in rows[1:]:\n"
       "  d=dict(zip(head,r)); print(d['File Name'].replace('\\\\','/').split('/')[-1], d.get('Category',''), d.get('Rank',''))\n",
-      {out + "/unicode.pdf.report.csv"});
+      {dir / "folio/unicode-folio.pdf.report.csv"});
   EXPECT_TRUE(Contains(rows, "bundle.zip Mail 3\n")) << rows;
   EXPECT_TRUE(Contains(rows, "inside.txt ")) << rows;
+  EXPECT_TRUE(Contains(rows, resume + ".txt ")) << rows;
+  std::string folioCsv = testsupport::ReadFile(dir / "folio/PDF Portfolio Extraction Report.csv");
+  EXPECT_TRUE(Contains(folioCsv, "bundle.zip")) << folioCsv;
 }
 
 // An output folder that refuses files: the run fails before it extracts,
