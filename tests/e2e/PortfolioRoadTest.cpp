@@ -174,6 +174,22 @@ TEST_F(PortfolioRoad, CancelInTheFolderPickerEndsTheExtraction) {
   EXPECT_FALSE(fs::exists(dir / "CoverPage.htm"));
 }
 
+// Into a folder that refuses files the menu command tells of the failure,
+// not of "0 file(s)" extracted as if all went well.
+TEST_F(PortfolioRoad, ExtractIntoAReadOnlyFolderSaysItFailed) {
+  std::string out = dir / "locked";
+  fs::create_directories(out);
+  bool root = geteuid() == 0;
+  if (root && testsupport::Run({"chattr", "+i", out}).status != 0) GTEST_SKIP() << "no folder refuses root here";
+  if (!root) fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+  auto r = Menu("CRVT:AutoExtractPackage",
+                R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
+  if (root) testsupport::Run({"chattr", "-i", out});
+  else fs::permissions(out, fs::perms::owner_all);
+  EXPECT_TRUE(Contains(HostLog(), "An error occured while extracting files.")) << HostLog() << r.err;
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
 TEST_F(PortfolioRoad, MetadataExportInBothFormsAgainAndCancelled) {
   std::string out = dir / "meta";
   fs::create_directories(out);
