@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -50,7 +51,111 @@ int OpenOrMakeFolder(int dirFd, const std::string& name) {
   return openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+uint32_t Le(const unsigned char* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+uint64_t Le64(const unsigned char* p) { return Le(p, 4) | (static_cast<uint64_t>(Le(p + 4, 4)) << 32); }
+
+bool ReadAt(int fd, uint64_t offset, void* into, size_t count) {
+  auto* out = static_cast<unsigned char*>(into);
+  while (count > 0) {
+    ssize_t n = pread(fd, out, count, static_cast<off_t>(offset));
+    if (n <= 0) return false;
+    out += n;
+    offset += static_cast<uint64_t>(n);
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::vector<bool> CkZip::FindOverlappingEntries(int fd, size_t maxEntries) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 22) return {};
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  // The end record lies in the last 22 bytes plus a comment of at most 64 KiB.
+  uint64_t tailStart = size > 22 + 65535 ? size - 22 - 65535 : 0;
+  std::vector<unsigned char> tail(size - tailStart);
+  if (!ReadAt(fd, tailStart, tail.data(), tail.size())) return {};
+  size_t end = std::string::npos;
+  for (size_t i = tail.size() - 22 + 1; i-- > 0;)
+    if (Le(&tail[i], 4) == 0x06054b50) {
+      end = i;
+      break;
+    }
+  if (end == std::string::npos) return {};
+  uint64_t count = Le(&tail[end + 10], 2);
+  uint64_t dirSize = Le(&tail[end + 12], 4);
+  uint64_t dirOffset = Le(&tail[end + 16], 4);
+  if (count == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF) {
+    // Zip64: the locator just before the end record names the zip64 end record.
+    uint64_t at = tailStart + end;
+    unsigned char locator[20], record[56];
+    if (at < 20 || !ReadAt(fd, at - 20, locator, sizeof locator) || Le(locator, 4) != 0x07064b50) return {};
+    uint64_t recordAt = Le64(locator + 8);
+    if (size < sizeof record || recordAt > size - sizeof record || !ReadAt(fd, recordAt, record, sizeof record) ||
+        Le(record, 4) != 0x06064b50)
+      return {};
+    count = Le64(record + 32);
+    dirSize = Le64(record + 40);
+    dirOffset = Le64(record + 48);
+  }
+  if (dirOffset > size || dirSize > size - dirOffset) return {};
+  if (count > maxEntries) count = maxEntries;
+  std::vector<unsigned char> dir(static_cast<size_t>(dirSize));
+  if (!ReadAt(fd, dirOffset, dir.data(), dir.size())) return {};
+
+  struct Span {
+    uint64_t start, end;
+    size_t index;
+  };
+  std::vector<Span> spans;
+  size_t pos = 0;
+  for (size_t index = 0; index < count; ++index) {
+    if (pos + 46 > dir.size() || Le(&dir[pos], 4) != 0x02014b50) return {};
+    uint64_t compressed = Le(&dir[pos + 20], 4);
+    uint64_t uncompressed = Le(&dir[pos + 24], 4);
+    size_t nameLen = Le(&dir[pos + 28], 2), extraLen = Le(&dir[pos + 30], 2), commentLen = Le(&dir[pos + 32], 2);
+    uint64_t local = Le(&dir[pos + 42], 4);
+    if (pos + 46 + nameLen + extraLen + commentLen > dir.size()) return {};
+    // Zip64 sizes and offset, each present only when its field is full.
+    for (size_t x = pos + 46 + nameLen, xEnd = x + extraLen; x + 4 <= xEnd;) {
+      size_t id = Le(&dir[x], 2), len = Le(&dir[x + 2], 2);
+      if (x + 4 + len > xEnd) break;
+      if (id == 0x0001) {
+        size_t f = x + 4, fEnd = f + len;
+        for (uint64_t* field : {&uncompressed, &compressed, &local}) {
+          if (*field != 0xFFFFFFFF) continue;
+          if (f + 8 > fEnd) break;
+          *field = Le64(&dir[f]);
+          f += 8;
+        }
+      }
+      x += 4 + len;
+    }
+    // The local header's own name and extra field lengths place the data.
+    unsigned char header[30];
+    uint64_t dataStart = local + 30;
+    if (local <= size - 30 && ReadAt(fd, local, header, sizeof header) && Le(header, 4) == 0x04034b50)
+      dataStart += Le(header + 26, 2) + Le(header + 28, 2);
+    uint64_t dataEnd = compressed > size ? size : dataStart + compressed;
+    spans.push_back({local, dataEnd, index});
+    pos += 46 + nameLen + extraLen + commentLen;
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.start != b.start ? a.start < b.start : a.index < b.index; });
+  std::vector<bool> overlapping(count, false);
+  uint64_t reached = 0;
+  for (const Span& span : spans) {
+    if (span.start < reached) overlapping[span.index] = true;
+    else reached = std::max(reached, span.end);
+  }
+  return overlapping;
+}
 
 CkZip::~CkZip() { Close(); }
 
@@ -79,6 +184,12 @@ bool CkZip::OpenZip(const char* path) {
   }
   struct stat st {};
   m_archiveBytes = stat(path, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  m_overlapping.clear();
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    m_overlapping = FindOverlappingEntries(fd, static_cast<size_t>(MaxEntries));
+    close(fd);
+  }
   return true;
 }
 
@@ -186,7 +297,16 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     m_refusals.push_back({name, "encrypted"});
     return true;
   }
+  // One compressed stream named from many entries would be written once
+  // per entry: only the first of them is unpacked.
+  if (!isFolder && static_cast<size_t>(index) < m_overlapping.size() && m_overlapping[static_cast<size_t>(index)]) {
+    m_refusals.push_back({name, "its data overlaps another entry's", Refusal::Overlapping});
+    return true;
+  }
 
+  std::string path = folder + "/" + rel;
+  // Asked before anything is made for the entry, its folders included.
+  if (!isFolder && OnStartFile && !OnStartFile(path)) return true;
   // Folders one by one below the base, each opened without following links.
   std::vector<std::string> parts = SplitPath(rel);
   std::string leaf = isFolder ? std::string() : parts.back();
@@ -205,18 +325,14 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     close(fd);
     return true;
   }
-  std::string path = folder + "/" + rel;
-  if (OnStartFile && !OnStartFile(path)) {
-    close(fd);
-    return true;
-  }
   // Exclusive: a second entry of the same name, or anything planted there,
   // is never overwritten or followed.
   int out = openat(fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) {
     int err = errno;
     close(fd);
-    m_refusals.push_back({name, err == EEXIST ? "a file of that name exists" : std::strerror(err)});
+    if (err == EEXIST) m_refusals.push_back({name, "a file of that name exists"});
+    else m_refusals.push_back({name, std::strerror(err), Refusal::NotWritten});
     return true;
   }
   uint64_t stored = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
@@ -256,7 +372,7 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   if (!failure.empty()) {
     unlinkat(fd, leaf.c_str(), 0);
     // A limit is recorded by the hook itself.
-    if (failure != "limit") m_refusals.push_back({name, failure});
+    if (failure != "limit") m_refusals.push_back({name, failure, Refusal::NotWritten});
   } else {
     ++written;
   }

@@ -15,8 +15,14 @@ class CkZip {
  public:
   // An entry that was not unpacked: its name (UTF-8, as read) and why.
   struct Refusal {
+    enum Kind {
+      Refused,      // its name, type or encryption keep it out
+      Overlapping,  // its data lies inside an earlier entry's
+      NotWritten    // its file could not be made or written
+    };
     std::string Name;
     std::string Reason;
+    Kind What = Refused;
   };
 
   CkZip() = default;
@@ -44,6 +50,13 @@ class CkZip {
   // archive's own size.
   std::function<bool(const std::string& path, uint64_t soFar, uint64_t block, uint64_t stored)> OnBytes;
 
+  // For each entry of the archive's central directory, in its order: true
+  // when the entry's local header and data overlap those of an entry
+  // before it (by offset), as in archives that name one compressed stream
+  // from many entries. Empty when the directory cannot be read here (the
+  // other limits still hold).
+  static std::vector<bool> FindOverlappingEntries(int fd, size_t maxEntries);
+
   // The entry name as a relative path below the folder ("\\" read as "/",
   // "." parts dropped), or empty with the reason when it must not be
   // unpacked: absolute, a drive letter, a ".." part, a control character.
@@ -56,6 +69,7 @@ class CkZip {
   zip* m_zip = nullptr;
   uint64_t m_archiveBytes = 0;
   bool m_utf8 = false;
+  std::vector<bool> m_overlapping;
   std::string m_error;
   std::vector<Refusal> m_refusals;
 };

@@ -6,6 +6,7 @@
 #include "document/AcrobatDoc.h"
 #include "document/TextConversion.h"
 #include "frame/AcrobatDialog.h"
+#include "frame/QuirnelApp.h"
 #include "portfolio/ExtractionRun.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "split/DlgSplitSettings.h"
@@ -174,5 +175,6 @@ bool CBatchCommandExtractPackage::ProcessDocument(AVCommand, PDDoc doc, ASCab pa
   extractor.OpenMergedDocument = false;
   extractor.ShowMergeErrors = false;
   extractor.UseTemporaryFolder = false;
+  LoadExtractionLimitSettings(extractor.Limits);
   return ExtractPortfolios(extractor);
 }

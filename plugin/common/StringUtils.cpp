@@ -6,6 +6,8 @@
 #include <climits>
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "selection/RegularExpression.h"
 #include "win/ShellString.h"
@@ -198,14 +200,45 @@ const char* const kXmlReplacements[][2] = {
     {"\xE2\x80\x94", "-"},
 };
 
+// kXmlReplacements by the one character each replaces.
+static const std::vector<std::pair<char32_t, std::u16string>>& XmlReplacementsByCodePoint()
+{
+    static const auto table = [] {
+        std::vector<std::pair<char32_t, std::u16string>> out;
+        for (const auto& r : kXmlReplacements) {
+            std::u16string from = ToWide(r[0]).GetStdString();
+            size_t units = 1;
+            out.emplace_back(CodePointAt(from, 0, units), ToWide(r[1]).GetStdString());
+        }
+        return out;
+    }();
+    return table;
+}
+
+// One pass over the text (it runs for every cell of a spreadsheet): the
+// replacements of kXmlReplacements, line breaks as character references,
+// and characters XML cannot hold left out.
 void EscapeXml(CStringW& text)
 {
-    CStringW copy = text;
-    for (const auto& r : kXmlReplacements) copy.Replace(ToWide(r[0]), ToWide(r[1]));
-    copy.Replace(u"\r", u"&#13;");
-    copy.Replace(u"\n", u"&#10;");
-    copy.Replace(u"\v", u"&#13;");
-    RemoveInvalidXmlChars(copy, text);
+    const std::u16string& s = text.GetStdString();
+    std::u16string out;
+    out.reserve(s.size() + s.size() / 8);
+    for (size_t i = 0; i < s.size();) {
+        size_t units = 1;
+        char32_t cp = CodePointAt(s, i, units);
+        const char16_t* entity = nullptr;
+        if (cp == u'\r' || cp == u'\v') entity = u"&#13;";
+        else if (cp == u'\n') entity = u"&#10;";
+        for (const auto& r : XmlReplacementsByCodePoint())
+            if (r.first == cp) entity = r.second.c_str();
+        if (entity) {
+            out += entity;
+        } else if (cp == 0x9 || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000) {
+            out.append(s, i, units);
+        }
+        i += units;
+    }
+    text = CStringW(std::move(out));
 }
 
 CString EscapeXmlA(const CString& text)

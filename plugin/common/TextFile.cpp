@@ -362,10 +362,37 @@ void CTextFileWrite::WriteByte(BYTE b) {
   m_buffer[++m_bufferPos] = b;
 }
 
+void CTextFileWrite::WriteBytes(const char* data, size_t count) {
+  while (count > 0) {
+    if (m_bufferPos + 1 >= BUFFER_SIZE) Flush();
+    size_t room = static_cast<size_t>(BUFFER_SIZE - (m_bufferPos + 1));
+    size_t take = count < room ? count : room;
+    memcpy(m_buffer + m_bufferPos + 1, data, take);
+    m_bufferPos += static_cast<int>(take);
+    data += take;
+    count -= take;
+  }
+}
+
 void CTextFileWrite::WriteCodePoint(char32_t cp) {
-  std::string bytes;
-  win::unicode::AppendUtf8(bytes, cp);
-  for (char b : bytes) WriteByte(static_cast<BYTE>(b));
+  char bytes[4];
+  size_t n = 0;
+  if (cp < 0x80) {
+    bytes[n++] = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    bytes[n++] = static_cast<char>(0xC0 | (cp >> 6));
+    bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    bytes[n++] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    bytes[n++] = static_cast<char>(0xF0 | (cp >> 18));
+    bytes[n++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  WriteBytes(bytes, n);
 }
 
 // UTF-16 units go out as they are; for UTF-8 a surrogate pair (also one
@@ -415,10 +442,37 @@ void CTextFileWrite::Write(const char16_t* text) {
         m_usedDefaultChar = true;
     }
     std::string bytes = ToUtf8(view);
-    for (char b : bytes) WriteByte(static_cast<BYTE>(b));
+    WriteBytes(bytes.data(), bytes.size());
     return;
   }
-  for (const char16_t* p = text; *p; ++p) WriteUnit(*p);
+  if (m_encoding != UTF_8) {
+    for (const char16_t* p = text; *p; ++p) WriteUnit(*p);
+    return;
+  }
+  // UTF-8: the text is encoded run by run into the buffer rather than a
+  // unit at a time; what needs the surrogate rules goes through WriteUnit.
+  const char16_t* p = text;
+  if (m_pendingHigh && *p) WriteUnit(*p++);
+  while (*p) {
+    const char16_t* run = p;
+    while (*p && *p < 0x80) ++p;
+    if (p > run) {
+      // ASCII is its own UTF-8: one byte per unit.
+      while (run < p) {
+        char chunk[256];
+        size_t n = 0;
+        while (run < p && n < sizeof chunk) chunk[n++] = static_cast<char>(*run++);
+        WriteBytes(chunk, n);
+      }
+      continue;
+    }
+    if (IsHighSurrogate(*p) && IsLowSurrogate(p[1])) {
+      WriteCodePoint(0x10000 + ((static_cast<char32_t>(p[0]) - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00));
+      p += 2;
+    } else {
+      WriteUnit(*p++);
+    }
+  }
 }
 
 void CTextFileWrite::WriteA(const char* text) {

@@ -127,6 +127,7 @@ class CTextFileWrite : public CTextFileBase {
 
  private:
   void WriteByte(BYTE b);
+  void WriteBytes(const char* data, size_t count);
   void WriteUnit(char16_t unit);
   void WriteCodePoint(char32_t cp);
   void WriteEndOfLine();

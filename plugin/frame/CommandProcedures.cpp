@@ -478,6 +478,7 @@ void ExtractPortfoliosProc(void*) {
   extractor.ConvertAttachments = false;
   extractor.MergeAttachments = false;
   extractor.CreateCoverPage = true;
+  LoadExtractionLimitSettings(extractor.Limits);
   bool done = ExtractPortfolios(extractor);
   CStringA question;
   if (done)

@@ -10,6 +10,7 @@
 #include "common/CabinetAccess.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
+#include "portfolio/ExtractionLimits.h"
 #include "win/FsPath.h"
 #include "win/System.h"
 #include "win/WinUser.h"
@@ -107,4 +108,13 @@ ASCab ReadSettingsForUpdate(const CStringA& path) {
     LogQuietly(line);
   }
   return ASCabNew();
+}
+
+void LoadExtractionLimitSettings(CExtractionLimits& limits) {
+  CQuirnelApp& app = GetQuirnelApp();
+  if (app.GetSettingsFilePath().IsEmpty()) app.SetUpPaths();
+  ASCab file = ReadCabFromFile(app.GetSettingsFilePath());
+  if (!file) return;
+  if (ASCabGetType(file, "ExtractionLimits") == kASValueCabinet) limits.LoadSettings(ASCabGetCab(file, "ExtractionLimits"));
+  ASCabDestroy(file);
 }

@@ -121,6 +121,12 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
   // gets it).
   CStringW path = attachment.Path;
   if (path.IsEmpty()) return false;
+  // An unpacked archive or message: its rows, with its own fields; its
+  // files follow as attachments of their own.
+  if (attachment.Expanded) {
+    WriteRows(walk, true, parent, attachment);
+    return true;
+  }
   CStringW ext = GetFileExtension(path);
   bool isPdf = IsPdfFile(path);
   if (isPdf && ext.CompareNoCase(u"pdf") != 0) {
@@ -259,10 +265,16 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
   CEmbeddedFileList descendants;
   record.CollectDescendants(descendants);
   INT_PTR m = descendants.GetSize();
-  x.ExtractedFiles.Add(record.Path);
   CStringA id = MakeDocumentId(merge);
   record.SetFieldValue(kSequenceIdField, id);
   record.SetFieldValue(kFileIdField, id);
+  // An unpacked archive or message keeps its rows; what came out of it
+  // follows as first-level files of their own.
+  if (record.Expanded) {
+    WriteRows(walk, false, CEmbeddedFileInfo(), record);
+    return;
+  }
+  x.ExtractedFiles.Add(record.Path);
   WriteRows(walk, false, CEmbeddedFileInfo(), record);
 
   CCombineEntry entry;

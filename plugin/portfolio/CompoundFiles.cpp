@@ -132,8 +132,17 @@ bool UnzipToFolder(CPortfolioExtractor& extractor, const CStringW& archive, cons
   };
   bool ok = zip.OpenZip(FsPathFromWin(archive).c_str());
   if (ok) ok = zip.Unzip(FsPathFromWin(folder).c_str()) >= 0;
-  for (const CkZip::Refusal& refusal : zip.Refusals())
+  bool overlapping = false;
+  for (const CkZip::Refusal& refusal : zip.Refusals()) {
     ReportRefusal(extractor, archive, refusal.Name, CStringA(refusal.Reason.c_str()));
+    // Entries that share their data, and files that could not be written,
+    // leave the extraction incomplete: the run names them as limits.
+    CStringW entry = folder + u"\\" + ToWide(CStringA(refusal.Name.c_str()));
+    if (refusal.What == CkZip::Refusal::NotWritten)
+      limits.Record(entry, CExtractionLimits::WriteFailure, ToWide(CStringA(refusal.Reason.c_str())));
+    overlapping = overlapping || refusal.What == CkZip::Refusal::Overlapping;
+  }
+  if (overlapping) limits.Record(archive, CExtractionLimits::OverlapLimit);
   if (!ok) error = zip.lastErrorText();
   return ok;
 }
@@ -142,18 +151,11 @@ bool ExpandZipFile(CPortfolioExtractor& extractor, const CStringW& path, const C
                    CEmbeddedFileList& out) {
   LogValue("Expaning ZIP attachment", ToNarrow(path));
   FlushLog();
-  INT_PTR hitsBefore = extractor.Limits.Hits.GetSize();
   CStringA error;
   bool ok = UnzipToFolder(extractor, path, folder, error);
   if (!ok) LogValue("ZIP Error", EscapeForLog(error.GetString()));
   // Limits met inside the archive are named in the report too.
-  for (INT_PTR i = hitsBefore; i < extractor.Limits.Hits.GetSize() && extractor.HtmlReport.IsOpen(); ++i) {
-    const CExtractionLimits::CHit& hit = extractor.Limits.Hits[i];
-    CStringW html;
-    html.Format(u"<ul><li>Stopped: %s: %s</li></ul>\n", EscapeHtml(hit.Path).GetString(),
-                EscapeHtml(CExtractionLimits::Describe(hit.Which)).GetString());
-    extractor.HtmlReport.Write(html);
-  }
+  extractor.ReportLimitHits();
   // Whatever came out, even of an archive that failed half way, is listed.
   CStringArrayW files;
   FindFilesByPattern(folder, u"*", files, true);
@@ -174,6 +176,8 @@ bool ExpandCompoundFileByType(CPortfolioExtractor& extractor, const CStringW& pa
 bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo& record, CEmbeddedFileList& out) {
   if (!IsCompoundFile(record.Path)) return false;
   CExtractionLimits& limits = extractor.Limits;
+  // Nothing more may be written: the archive stays as it is.
+  if (limits.Stopped()) return false;
   // A zip may hold itself, or archives without end: nesting is bounded.
   if (record.ContainerDepth >= limits.MaxDepth) {
     limits.Record(record.Path, CExtractionLimits::DepthLimit);
@@ -210,7 +214,7 @@ bool ExpandCompoundFiles(CPortfolioExtractor& extractor, CEmbeddedFileList& reco
   for (INT_PTR j = 0; j < records.GetSize();) {
     if (monitor && monitor->setCurrValue) monitor->setCurrValue(static_cast<ASInt32>(j + 1), monitorData);
     CEmbeddedFileInfo& record = records[j];
-    if (IsCompoundFile(record.Path)) {
+    if (IsCompoundFile(record.Path) && !record.Expanded) {
       CStringW html;
       html.Format(u"<ul><li>Expanding a compound file: %s (%d KB, path length %d chars)</li></ul>\n",
                   EscapeHtml(record.Path).GetString(), static_cast<int>(record.Size / 1024), record.Path.GetLength());
@@ -219,9 +223,10 @@ bool ExpandCompoundFiles(CPortfolioExtractor& extractor, CEmbeddedFileList& reco
       if (!ExpandCompoundFile(extractor, record, results)) {
         report.Write(u"<p>Unpacking failed...</p>.");
       } else if (results.GetSize() > 0) {
-        records.RemoveAt(j);
-        records.InsertAt(j, &results);
-        continue;  // what came out is examined from the same position
+        // The archive keeps its row (its own fields among them); what came
+        // out follows it and is examined next.
+        record.Expanded = true;
+        records.InsertAt(j + 1, &results);
       }
     } else {
       LogValue("Processing item MD5", record.MD5);

@@ -30,6 +30,7 @@ void CEmbeddedFileInfo::Copy(const CEmbeddedFileInfo& other) {
   ObjectNumber = other.ObjectNumber;
   DocumentID = other.DocumentID;
   ContainerDepth = other.ContainerDepth;
+  Expanded = other.Expanded;
   Attachments = std::move(children);
   Fields.RemoveAll();
   POSITION pos = fields.GetStartPosition();

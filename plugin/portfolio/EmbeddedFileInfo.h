@@ -41,5 +41,8 @@ class CEmbeddedFileInfo {
   int ObjectNumber = 0;  // of the file specification or annotation dictionary
   CStringA DocumentID;
   int ContainerDepth = 0;  // containers around the file (0: the input's own files)
+  // An archive or message that was unpacked: what came out follows it in
+  // its list; it keeps its report rows and nothing else is done with it.
+  bool Expanded = false;
   CMapStringToStringW Fields;  // named values (collection item and the like)
 };

@@ -2,6 +2,8 @@
 #include "portfolio/EmbeddedFiles.h"
 
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,16 +132,19 @@ void ReadCollectionItem(CosObj item, CEmbeddedFileInfo& record) {
 }
 
 // Writes the decoded stream to the path within the run's limits; the byte
-// count in written. A limit or failure leaves no file.
+// count in written. A limit or failure leaves no file and is recorded.
 bool WriteStreamToFile(CosObj stream, const CStringW& path, uint64_t stored, CExtractionLimits& limits,
                        uint64_t& written) {
   written = 0;
   std::string fsPath = FsPathFromWin(path);
   // Never through a link planted where the file goes.
   int fd = open(fsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    limits.Record(path, CExtractionLimits::WriteFailure, ToWide(CStringA(strerror(errno))));
+    return false;
+  }
   CExtractionLimits::Limit hit = CExtractionLimits::NoLimit;
-  bool failed = false;
+  int error = 0;
   try {
     written = ReadDecoded(stream, [&](const char* data, size_t count, uint64_t soFar) {
       hit = limits.AddBytes(path, soFar, count, stored);
@@ -147,7 +152,7 @@ bool WriteStreamToFile(CosObj stream, const CStringW& path, uint64_t stored, CEx
       for (size_t done = 0; done < count;) {
         ssize_t w = write(fd, data + done, count - done);
         if (w <= 0) {
-          failed = true;
+          error = w < 0 ? errno : ENOSPC;
           return false;
         }
         done += static_cast<size_t>(w);
@@ -159,13 +164,25 @@ bool WriteStreamToFile(CosObj stream, const CStringW& path, uint64_t stored, CEx
     unlink(fsPath.c_str());
     throw;
   }
-  if (close(fd) != 0) failed = true;
-  if (hit != CExtractionLimits::NoLimit || failed) {
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (hit != CExtractionLimits::NoLimit || error != 0) {
     unlink(fsPath.c_str());
     if (hit != CExtractionLimits::NoLimit) limits.Record(path, hit);
+    else limits.Record(path, CExtractionLimits::WriteFailure, ToWide(CStringA(strerror(error))));
     return false;
   }
   return true;
+}
+
+// The name entry of a file specification: the Unicode name first, as
+// readers show it, then the byte-string forms.
+CosObj FileSpecName(CosObj spec) {
+  CosObj name = CosNewNull();
+  for (const char* key : {"UF", "F", "Dos", "Mac", "Unix"}) {
+    name = DictGet(spec, key);
+    if (CosObjGetType(name) == CosString) break;
+  }
+  return name;
 }
 
 }  // namespace
@@ -254,7 +271,7 @@ bool GetFileSpecInfo(CosObj spec, CEmbeddedFileInfo& record) {
       record.Path = GetCosDictText(spec, "UF");
       for (const char* key : {"F", "Dos", "Mac", "Unix"}) {
         if (!record.Path.IsEmpty()) break;
-        record.Path = ToWide(GetCosDictTextA(spec, key));
+        record.Path = GetCosDictText(spec, key);
       }
       record.Description = GetCosDictText(spec, "Desc");
       ReadCollectionItem(DictGet(spec, "CI"), record);
@@ -275,11 +292,12 @@ bool GetFileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record) {
     CosObj stream = DictGet(DictGet(fs, "EF"), "F");
     if (!IsNullObj(fs) && !IsNullObj(stream)) {
       record.ObjectNumber = CosObjIsIndirect(annot) ? static_cast<int>(CosObjGetID(annot)) : 0;
-      for (const char* key : {"F", "UF", "Dos", "Mac", "Unix"}) {
+      record.Path = GetCosDictText(fs, "UF");
+      for (const char* key : {"F", "Dos", "Mac", "Unix"}) {
         if (!record.Path.IsEmpty()) break;
-        record.Path = ToWide(GetCosDictTextA(fs, key));
+        record.Path = GetCosDictText(fs, key);
       }
-      record.Description = ToWide(GetCosDictTextA(annot, "Contents"));
+      record.Description = GetCosDictText(annot, "Contents");
       GetEmbeddedStreamMD5(stream, record.MD5);
       ReadCollectionItem(DictGet(annot, "CI"), record);
       GetEmbeddedFileParams(stream, record);
@@ -397,11 +415,7 @@ bool ExtractFileAttachmentAnnot(CAcrobatDoc&, CosObj annot, const CStringA& fold
   DURING
     CosObj fs = DictGet(annot, "FS");
     CosObj stream = DictGet(DictGet(fs, "EF"), "F");
-    CosObj nameObj = CosNewNull();
-    for (const char* key : {"F", "UF", "Dos", "Mac"}) {
-      nameObj = DictGet(fs, key);
-      if (!IsNullObj(nameObj)) break;
-    }
+    CosObj nameObj = FileSpecName(fs);
     ReadCollectionItem(DictGet(annot, "CI"), record);
     CStringA description = GetCosDictTextA(annot, "Contents");
     if (!IsNullObj(stream) && !IsNullObj(nameObj))
@@ -417,11 +431,7 @@ bool ExtractFileSpec(CAcrobatDoc&, CosObj spec, const CStringA& folder, bool mak
   bool result = false;
   DURING
     CosObj stream = DictGet(DictGet(spec, "EF"), "F");
-    CosObj nameObj = CosNewNull();
-    for (const char* key : {"UF", "F", "Dos", "Mac"}) {
-      nameObj = DictGet(spec, key);
-      if (!IsNullObj(nameObj)) break;
-    }
+    CosObj nameObj = FileSpecName(spec);
     if (CosObjGetType(nameObj) == CosString) {
       ReadCollectionItem(DictGet(spec, "CI"), record);
       CStringA description = GetCosDictTextA(spec, "Desc");

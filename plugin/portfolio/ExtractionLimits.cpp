@@ -28,15 +28,57 @@ void CExtractionLimits::Reset() {
   Depth = 0;
   FilesStarted = 0;
   BytesWritten = 0;
+  InputBytesWritten = 0;
+  InputBudget = InputCap;
   Hits.RemoveAll();
+  HitsReported = 0;
   m_bytesAtLastSpaceCheck = 0;
-  m_spaceChecked = false;
+  m_stoppedRun = m_stoppedInput = NoLimit;
   m_lastSuffix.RemoveAll();
 }
 
+void CExtractionLimits::BeginInput(uint64_t inputBytes) {
+  InputBytesWritten = 0;
+  m_stoppedInput = NoLimit;
+  // Sizes from the file system: a product past 64 bits is past the cap.
+  uint64_t budget = InputRatio != 0 && inputBytes > InputCap / InputRatio ? InputCap : inputBytes * InputRatio;
+  if (budget < kInputFloor) budget = kInputFloor;
+  InputBudget = budget < InputCap ? budget : InputCap;
+}
+
+void CExtractionLimits::LoadSettings(ASConstCab cab) {
+  if (!cab) return;
+  // Megabytes (2^20 bytes) and a ratio, each a positive int.
+  auto positive = [&](const char* key, uint64_t fallback) {
+    if (ASCabGetType(cab, key) != kASValueInteger) return fallback;
+    ASInt32 value = ASCabGetInt(cab, key, 0);
+    return value > 0 ? static_cast<uint64_t>(value) : fallback;
+  };
+  InputRatio = positive("InputRatio", InputRatio);
+  InputCap = positive("InputBudgetMB", InputCap >> 20) << 20;
+  MaxBytes = positive("RunBudgetMB", MaxBytes >> 20) << 20;
+  FreeSpaceReserve = positive("FreeSpaceReserveMB", FreeSpaceReserve >> 20) << 20;
+  InputBudget = InputCap;
+}
+
+void CExtractionLimits::Stop(const CStringW& path, Limit which) {
+  if (which == InputBudgetLimit) m_stoppedInput = which;
+  else m_stoppedRun = which;
+  Record(path, which);
+}
+
 bool CExtractionLimits::StartFile(const CStringW& path) {
+  // Once stopped, the limit was named: what follows is left unwritten.
+  if (Stopped()) return false;
   if (FilesStarted >= MaxFiles) {
-    Record(path, FileCountLimit);
+    Stop(path, FileCountLimit);
+    return false;
+  }
+  // Every file asks for the reserve before its first byte, so that files
+  // smaller than the checking interval cannot slip past it.
+  m_bytesAtLastSpaceCheck = BytesWritten;
+  if (FreeSpaceBelowReserve(path)) {
+    Stop(path, FreeSpaceLimit);
     return false;
   }
   ++FilesStarted;
@@ -51,15 +93,28 @@ bool CExtractionLimits::IsBomb(uint64_t decodedBytes, uint64_t stored) const {
 
 CExtractionLimits::Limit CExtractionLimits::AddBytes(const CStringW& path, uint64_t fileBytesSoFar, uint64_t blockBytes,
                                                      uint64_t stored) {
+  if (m_stoppedRun != NoLimit) return m_stoppedRun;
+  if (m_stoppedInput != NoLimit) return m_stoppedInput;
   uint64_t after = fileBytesSoFar + blockBytes;
   if (IsBomb(after, stored)) return BombLimit;
-  if (BytesWritten + blockBytes > MaxBytes) return ByteBudgetLimit;
-  if (!m_spaceChecked || BytesWritten + blockBytes - m_bytesAtLastSpaceCheck >= kSpaceCheckInterval) {
-    m_spaceChecked = true;
+  // Budgets end writing for the input or the run, not only for this file.
+  if (InputBytesWritten + blockBytes > InputBudget) {
+    m_stoppedInput = InputBudgetLimit;
+    return InputBudgetLimit;
+  }
+  if (BytesWritten + blockBytes > MaxBytes) {
+    m_stoppedRun = ByteBudgetLimit;
+    return ByteBudgetLimit;
+  }
+  if (BytesWritten + blockBytes - m_bytesAtLastSpaceCheck >= kSpaceCheckInterval) {
     m_bytesAtLastSpaceCheck = BytesWritten + blockBytes;
-    if (FreeSpaceBelowReserve(path)) return FreeSpaceLimit;
+    if (FreeSpaceBelowReserve(path)) {
+      m_stoppedRun = FreeSpaceLimit;
+      return FreeSpaceLimit;
+    }
   }
   BytesWritten += blockBytes;
+  InputBytesWritten += blockBytes;
   return NoLimit;
 }
 
@@ -71,23 +126,46 @@ bool CExtractionLimits::FreeSpaceBelowReserve(const CStringW& path) {
   return free < FreeSpaceReserve + kSpaceCheckInterval;
 }
 
-CStringW CExtractionLimits::Describe(Limit which) {
+namespace {
+
+CStringW Megabytes(uint64_t bytes) {
+  CStringW text;
+  if (bytes % (1ull << 30) == 0) text.Format(u"%llu GiB", static_cast<unsigned long long>(bytes >> 30));
+  else text.Format(u"%llu MiB", static_cast<unsigned long long>(bytes >> 20));
+  return text;
+}
+
+}  // namespace
+
+CStringW CExtractionLimits::Describe(Limit which) const {
   CStringW text;
   switch (which) {
     case DepthLimit:
-      text.Format(u"container depth limit (%d levels)", kMaxDepth);
+      text.Format(u"container depth limit (%d levels)", MaxDepth);
       break;
     case FileCountLimit:
-      text = u"file count limit (100,000 files per run)";
+      text.Format(u"file count limit (%d files per run)", MaxFiles);
       break;
     case ByteBudgetLimit:
-      text = u"byte budget (20 GiB per run)";
+      text.Format(u"byte budget (%s per run)", Megabytes(MaxBytes).GetString());
       break;
     case FreeSpaceLimit:
-      text = u"free space reserve (1 GiB of free space is always left)";
+      text.Format(u"free space reserve (%s of free space is always left)", Megabytes(FreeSpaceReserve).GetString());
       break;
     case BombLimit:
-      text = u"expansion limit (over 200 times its stored size beyond 100 MB)";
+      text.Format(u"expansion limit (over %llu times its stored size beyond 100 MB)",
+                  static_cast<unsigned long long>(BombRatio));
+      break;
+    case InputBudgetLimit:
+      text.Format(u"input expansion budget (%llu bytes for this input: %llu times its size, at least 100 MB, at most %s)",
+                  static_cast<unsigned long long>(InputBudget), static_cast<unsigned long long>(InputRatio),
+                  Megabytes(InputCap).GetString());
+      break;
+    case OverlapLimit:
+      text = u"overlapping entries (an entry whose data lies inside another entry's is not unpacked)";
+      break;
+    case WriteFailure:
+      text = u"the file cannot be written";
       break;
     default:
       break;
@@ -95,13 +173,16 @@ CStringW CExtractionLimits::Describe(Limit which) {
   return text;
 }
 
-void CExtractionLimits::Record(const CStringW& path, Limit which) {
+void CExtractionLimits::Record(const CStringW& path, Limit which, const CStringW& detail) {
   CHit hit;
   hit.Path = path;
   hit.Which = which;
+  hit.Text = Describe(which);
+  if (!detail.IsEmpty()) hit.Text += u" (" + detail + u")";
   Hits.Add(hit);
   CStringW line;
-  line.Format(u"Extraction limit reached: %s: %s", path.GetString(), Describe(which).GetString());
+  line.Format(which == WriteFailure ? u"Extracted file not written: %s: %s" : u"Extraction limit reached: %s: %s",
+              path.GetString(), hit.Text.GetString());
   LogLineW(line);
 }
 

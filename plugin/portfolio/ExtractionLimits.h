@@ -8,12 +8,27 @@
 
 #include <cstdint>
 
+#include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 
 class CExtractionLimits {
  public:
-  enum Limit { NoLimit = 0, DepthLimit, FileCountLimit, ByteBudgetLimit, FreeSpaceLimit, BombLimit };
+  enum Limit {
+    NoLimit = 0,
+    DepthLimit,
+    FileCountLimit,
+    ByteBudgetLimit,
+    FreeSpaceLimit,
+    BombLimit,
+    // Bytes written for one input, at every nesting level, past its budget.
+    InputBudgetLimit,
+    // Zip entries whose data overlaps an earlier entry's: unpacked once.
+    OverlapLimit,
+    // The file could not be created or written (not a limit, but it stops
+    // the file all the same and fails the run).
+    WriteFailure
+  };
 
   // The limits of a run (docs/extraction-limits.md).
   static constexpr int kMaxDepth = 16;
@@ -22,22 +37,40 @@ class CExtractionLimits {
   static constexpr uint64_t kFreeSpaceReserve = 1ull << 30;
   static constexpr uint64_t kBombFloor = 100ull * 1000 * 1000;
   static constexpr uint64_t kBombRatio = 200;
+  // What one input may write, over all its nesting levels: its size times
+  // the ratio, at least the floor, at most the cap.
+  static constexpr uint64_t kInputRatio = 100;
+  static constexpr uint64_t kInputFloor = 100ull * 1000 * 1000;
+  static constexpr uint64_t kInputCap = 16ull << 30;
 
   struct CHit {
     CStringW Path;
     Limit Which = NoLimit;
+    CStringW Text;  // the limit as the report and the log name it
   };
 
   // Counters, hits and name hints back to the start of a run; the limits
   // themselves stay.
   void Reset();
+  // The budget of the next input, from its size in bytes (0 when unknown:
+  // the floor); what was written for the input before goes back to 0 and a
+  // stop of the input before ends.
+  void BeginInput(uint64_t inputBytes);
+  // Reads the settings a user may give (sub-cabinet "ExtractionLimits" of
+  // the settings file, docs/extraction-limits.md); a missing or unusable
+  // key keeps its default.
+  void LoadSettings(ASConstCab cab);
+  // True once the run or its input may write nothing more: a budget, the
+  // free-space reserve or the file count was met.
+  bool Stopped() const { return m_stoppedRun != NoLimit || m_stoppedInput != NoLimit; }
 
   // Containers: Depth is how many containers enclose what is being
   // written (0 for files of the input itself).
   bool CanEnterContainer() const { return Depth < MaxDepth; }
 
-  // Before a file is written: false (and the hit recorded) when the run
-  // has written its number of files.
+  // Before a file is written: false (and the hit recorded, once) when the
+  // run has written its number of files, when the file system is down to
+  // its reserve, or when the run or the input has spent its bytes.
   bool StartFile(const CStringW& path);
   // Before a block is written: the limit the file meets with it, or NoLimit
   // (the block is then counted). stored is what the file occupies in its
@@ -46,16 +79,17 @@ class CExtractionLimits {
   // A digest or other read of decoded data that writes nothing: only the
   // expansion ratio applies.
   bool IsBomb(uint64_t decodedBytes, uint64_t stored) const;
-  // Records a hit and writes its log line.
-  void Record(const CStringW& path, Limit which);
+  // Records a hit and writes its log line; detail (a system error) is
+  // added to the text.
+  void Record(const CStringW& path, Limit which, const CStringW& detail = CStringW());
 
   // The path made unique ("_N" before the extension) on disk, probing on
   // from the last suffix this run gave the same name, so thousands of
   // equal names cost no more than thousands of different ones.
   void MakeUniquePath(CStringW& path);
 
-  // The text naming a limit in rows and log lines.
-  static CStringW Describe(Limit which);
+  // The text naming a limit in rows and log lines, with the values in force.
+  CStringW Describe(Limit which) const;
 
   int MaxDepth = kMaxDepth;
   int MaxFiles = kMaxFiles;
@@ -63,6 +97,8 @@ class CExtractionLimits {
   uint64_t FreeSpaceReserve = kFreeSpaceReserve;
   uint64_t BombFloor = kBombFloor;
   uint64_t BombRatio = kBombRatio;
+  uint64_t InputRatio = kInputRatio;
+  uint64_t InputCap = kInputCap;
 
   int Depth = 0;
   // Size of the file of the container being read (0 when unknown): no
@@ -70,13 +106,22 @@ class CExtractionLimits {
   uint64_t ContainerBytes = 0;
   int FilesStarted = 0;
   uint64_t BytesWritten = 0;
+  // Written for the current input, and what it may write.
+  uint64_t InputBytesWritten = 0;
+  uint64_t InputBudget = kInputCap;
   CArray<CHit, const CHit&> Hits;
+  // Hits already named in a report.
+  INT_PTR HitsReported = 0;
 
  private:
   bool FreeSpaceBelowReserve(const CStringW& path);
+  // Records the limit that ends writing for the run or the input.
+  void Stop(const CStringW& path, Limit which);
+
+  Limit m_stoppedRun = NoLimit;
+  Limit m_stoppedInput = NoLimit;
 
   uint64_t m_bytesAtLastSpaceCheck = 0;
-  bool m_spaceChecked = false;
   CMapStringWToInt m_lastSuffix;
 };
 

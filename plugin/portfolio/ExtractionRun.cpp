@@ -69,6 +69,7 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
   }
   bool ok = ExtractAttachments(doc, ToNarrow(x.ExtractionFolder), x.ExtractNestedAttachments, input.SelectedItems,
                                records, &x.Limits);
+  x.ReportLimitHits();
   if (x.ExpandArchivesAndMessages) {
     void* monitorData = nullptr;
     ProgressMonitor monitor = AVAppGetDocProgressMonitor(&monitorData);
@@ -95,8 +96,11 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
       self.Attachments.Copy(records);
       records.RemoveAll();
       records.Add(self);
+    } else {
+      x.Limits.Record(copy, CExtractionLimits::WriteFailure);
     }
   }
+  x.ReportLimitHits();
   doc.Close();
   return ok ? Extracted : NotExtracted;
 }
@@ -327,6 +331,20 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
   x.OpenReports();
   MergeCommand job;
   bool result = true;
+  // Nothing can be reported where the report cannot be written (a folder
+  // that is read-only, or missing and not creatable): the run fails before
+  // it extracts anything.
+  if (!x.HtmlReport.IsOpen()) {
+    CStringW line;
+    line.Format(u"Cannot create the extraction report: %s", x.ReportPath.GetString());
+    LogLineW(line);
+    FlushLog();
+    x.Limits.Record(x.ReportPath, CExtractionLimits::WriteFailure);
+    x.CsvReport.Close();
+    if (x.UseTemporaryFolder) x.TempFolder.Release();
+    if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
+    return false;
+  }
   DURING
     for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i) {
       const CInputPortfolioDescription& input = x.Inputs[i];
@@ -335,6 +353,8 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
       SetHostProgressValueCheckCancel(monitor, static_cast<ASInt32>(i + 1), monitorData, cancel, cancelData);
       WriteInputHeader(x, input.FilePath);
       x.ConvertedCount = x.NotConvertedCount = x.NotInsertableCount = 0;
+      // Every input gets its own budget, whatever the ones before spent.
+      x.Limits.BeginInput(InputFileSize(input.FilePath));
       CEmbeddedFileList records;
       InputOutcome outcome = ExtractInput(x, input, records);
       if (outcome != NotOpened)
@@ -366,6 +386,16 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
     result = false;
     if (CurrentErrorText(ERRORCODE) == kUserCancelText) x.RunCancelled = true;
   END_HANDLER
+  // A file stopped at a limit, or not written at all, leaves the run
+  // incomplete: it fails, with the limits named in the report and the log.
+  x.ReportLimitHits();
+  if (x.Limits.Hits.GetSize() > 0) {
+    result = false;
+    CStringW text;
+    text.Format(u"<p><strong>Extraction incomplete: %d file(s) were stopped at a limit or could not be written.</strong></p>\n",
+                static_cast<int>(x.Limits.Hits.GetSize()));
+    x.HtmlReport.Write(text);
+  }
 
   if (x.UseTemporaryFolder) DeleteRunFiles(x, monitor, monitorData);
   if (monitor && monitor->endOperation) monitor->endOperation(monitorData);

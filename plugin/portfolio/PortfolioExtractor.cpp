@@ -4,6 +4,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "portfolio/EmbeddedFileInfo.h"
 
@@ -88,6 +89,8 @@ void CPortfolioExtractor::CopySettings(const CPortfolioExtractor& o) {
   Limits.FreeSpaceReserve = o.Limits.FreeSpaceReserve;
   Limits.BombFloor = o.Limits.BombFloor;
   Limits.BombRatio = o.Limits.BombRatio;
+  Limits.InputRatio = o.Limits.InputRatio;
+  Limits.InputCap = o.Limits.InputCap;
 }
 
 void CPortfolioExtractor::ResetRun() {
@@ -128,6 +131,16 @@ CStringW CPortfolioExtractor::GetAttachmentBookmarkTitle(const CEmbeddedFileInfo
   title += GetFileName(record.Path);
   title.Trim();
   return title;
+}
+
+void CPortfolioExtractor::ReportLimitHits() {
+  for (; Limits.HitsReported < Limits.Hits.GetSize(); ++Limits.HitsReported) {
+    if (!HtmlReport.IsOpen()) continue;
+    const CExtractionLimits::CHit& hit = Limits.Hits[Limits.HitsReported];
+    CStringW html;
+    html.Format(u"<ul><li>Stopped: %s: %s</li></ul>\n", EscapeHtml(hit.Path).GetString(), EscapeHtml(hit.Text).GetString());
+    HtmlReport.Write(html);
+  }
 }
 
 bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& target) {

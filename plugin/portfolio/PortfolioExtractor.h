@@ -65,6 +65,9 @@ class CPortfolioExtractor {
 
   // The run's reports: HTML report, its CSV twin and the load file.
   void OpenReports();
+  // The limits met since the last call, one report line each ("Stopped:
+  // path: limit").
+  void ReportLimitHits();
   // A metadata listing with its header row; the path is made unique.
   bool OpenMetadataListing(CStringW& path, const CStringArrayW& fieldNames, class CXLSReportWriter& writer);
 

@@ -9,7 +9,10 @@
 #include <regex>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "../plugin/portfolio/MessageWriter.h"
+#include "CommandModeSupport.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -171,6 +174,22 @@ TEST_F(PortfolioRoad, CancelInTheFolderPickerEndsTheExtraction) {
   EXPECT_FALSE(fs::exists(dir / "CoverPage.htm"));
 }
 
+// Into a folder that refuses files the menu command tells of the failure,
+// not of "0 file(s)" extracted as if all went well.
+TEST_F(PortfolioRoad, ExtractIntoAReadOnlyFolderSaysItFailed) {
+  std::string out = dir / "locked";
+  fs::create_directories(out);
+  bool root = geteuid() == 0;
+  if (root && testsupport::Run({"chattr", "+i", out}).status != 0) GTEST_SKIP() << "no folder refuses root here";
+  if (!root) fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+  auto r = Menu("CRVT:AutoExtractPackage",
+                R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
+  if (root) testsupport::Run({"chattr", "-i", out});
+  else fs::permissions(out, fs::perms::owner_all);
+  EXPECT_TRUE(Contains(HostLog(), "An error occured while extracting files.")) << HostLog() << r.err;
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
 TEST_F(PortfolioRoad, MetadataExportInBothFormsAgainAndCancelled) {
   std::string out = dir / "meta";
   fs::create_directories(out);
@@ -203,6 +222,87 @@ TEST_F(PortfolioRoad, MetadataExportInBothFormsAgainAndCancelled) {
   auto r = Menu("CRVT:AutoExportMetadataPackage", R"({"files": [[")" + folio + R"("]]})");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Outputs(out), before);
+}
+
+// Extractions that cannot be whole fail where a script sees them: a nested
+// zip bomb and a zip whose entries share one stream stop at the budget the
+// settings file sets, with no more than that on disk, and an output folder
+// that refuses files stops the run; each is a failed file of the sequence
+// (status 4), with a report that names the limit and is complete.
+TEST_F(PortfolioRoad, StoppedExtractionsFailTheCommandModeRun) {
+  using namespace commandmode;
+  std::string zips = dir / "zips";
+  fs::create_directories(zips);
+  auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", zips,
+                             "zip_bomb", "overlap"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"zip_bomb", "overlap"}) {
+    std::string pdf = dir / (std::string(name) + ".pdf");
+    Qpdf({dir / "src/base.pdf", "--add-attachment", zips + "/" + name + ".zip", "--", pdf});
+    inputs[pdf] = testsupport::ReadFile(pdf);
+  }
+  fs::create_directories(home / "Corvantis/Folinar");
+  testsupport::WriteFile(home / "Corvantis/Folinar/Folinar.cfs",
+                         Settings(R"("ExtractionLimits": { "cab": { "InputBudgetMB": { "int": 30 } } })"));
+  const uint64_t kReports = 2 << 20;  // reports, listings, the input's copy and the merged document
+  struct Case {
+    const char* name;
+    std::string input;
+    bool readOnly;
+    const char* limit;  // as the report names it
+    uint64_t maxBytes;  // extracted bytes the folder may hold
+  } cases[] = {
+      {"bomb", dir / "zip_bomb.pdf", false, "input expansion budget", 30 << 20},
+      {"overlap", dir / "overlap.pdf", false, "overlapping entries", 10 << 20},
+      {"read-only", folio, true, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = dir / (std::string("out-") + c.name), saved = dir / (std::string("saved-") + c.name);
+    fs::create_directories(out);
+    fs::create_directories(saved);
+    bool root = geteuid() == 0;
+    if (c.readOnly) {
+      if (root && testsupport::Run({"chattr", "+i", out}).status != 0) GTEST_SKIP() << "no folder refuses root here";
+      if (!root) fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    std::string sequence = dir / (std::string(c.name) + ".sequ"), log = dir / (std::string(c.name) + ".log");
+    testsupport::WriteFile(sequence, Settings(R"(
+      "Commands": { "cab": { "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_ExtractPackageCommand" },
+        "Params": { "cab": { "OutputFolder": { "text": ")" + out + R"(" } } }, "Config": { "cab": {} } } } } },
+      "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
+        "0": { "cab": { "DI": { "text": ")" + c.input + R"(" } } } } } } },
+      "Output": { "cab": { "FileVariation": { "int": 0 },
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + saved + R"(" } } } } })"));
+    auto run = RunFolinar(home.path(), {"FOLINAR=" + sequence, "FOLINAR_LOG_FILE=" + log});
+    if (c.readOnly) {
+      if (root) testsupport::Run({"chattr", "-i", out});
+      else fs::permissions(out, fs::perms::owner_all);
+    }
+    EXPECT_EQ(run.status, kFailed) << run.err;
+    auto lines = LogLines(log);
+    EXPECT_TRUE(Has(lines, "Sequence failed on file: " + c.input)) << Joined(lines);
+    if (c.readOnly) {
+      EXPECT_TRUE(fs::is_empty(out));
+      continue;
+    }
+    std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+    EXPECT_TRUE(Contains(report, "<ul><li>Stopped: ")) << report;
+    EXPECT_TRUE(Contains(report, c.limit)) << report;
+    EXPECT_TRUE(Contains(report, "Extraction incomplete: ")) << report;
+    EXPECT_TRUE(Contains(report, "</body>\n</html>\n"));
+    // The rows of what was written: the archive's own among them.
+    std::string rows = Py(
+        "import csv,sys\n"
+        "for p in sys.argv[1:]: print(len(list(csv.reader(open(p,encoding='utf-8-sig')))))",
+        {out + "/PDF Portfolio Extraction Report.csv", out + "/" + fs::path(c.input).filename().string() + ".report.csv"});
+    std::istringstream counts(rows);
+    for (int n = 0; counts >> n;) EXPECT_GE(n, 4) << rows;
+    uint64_t bytes = 0;
+    for (auto& e : fs::recursive_directory_iterator(out))
+      if (e.is_regular_file()) bytes += e.file_size();
+    EXPECT_LE(bytes, c.maxBytes + kReports);
+  }
 }
 
 }  // namespace

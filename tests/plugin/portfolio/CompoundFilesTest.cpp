@@ -106,9 +106,13 @@ TEST_F(CompoundFilesTest, UnsafeNamesLinksAndEncryptedEntriesAreRefusedAndTheRes
   auto digests = ZipfileDigests(zip);
   for (const std::string& name : expected) EXPECT_EQ(Md5OfFile(fld + "/" + name), digests[name]) << name;
 
-  // The archive's record is replaced by its files, a container deeper.
-  ASSERT_EQ(records.GetSize(), 4);
-  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+  // The archive's record stays (it keeps its rows), followed by its files,
+  // a container deeper.
+  ASSERT_EQ(records.GetSize(), 5);
+  EXPECT_TRUE(records[0].Expanded);
+  EXPECT_EQ(S(records[0].Path), zip);
+  for (INT_PTR i = 1; i < records.GetSize(); ++i) {
+    EXPECT_FALSE(records[i].Expanded);
     EXPECT_EQ(records[i].ContainerDepth, 1);
     EXPECT_EQ(S(records[i].MD5), Md5OfFile(Fs(records[i].Path)));
   }
@@ -162,6 +166,49 @@ TEST_F(CompoundFilesTest, EntryCountExpansionAndNestingAreBounded) {
   EXPECT_TRUE(original.Changed().empty());
 }
 
+// Archives that would fill a disk from a few kilobytes: zips nested five
+// deep with ten 10 MiB files at each leaf, and 300 entries naming one
+// 10 MiB stream. The first stops at the input's budget, the second unpacks
+// its stream once; what is on disk stays within the budget either way, and
+// the report names the limit.
+TEST_F(CompoundFilesTest, NestedBombAndSharedStreamStopWithinTheBudget) {
+  struct Case {
+    const char* fixture;
+    CExtractionLimits::Limit hit;
+    const char* reportText;
+    uint64_t maxBytes;  // below the ".fld" folder
+  } cases[] = {
+      {"zip_bomb", CExtractionLimits::InputBudgetLimit, "input expansion budget", 25ull << 20},
+      {"overlap", CExtractionLimits::OverlapLimit, "overlapping entries", 10ull << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    x.Limits.InputCap = 25ull << 20;
+    x.Limits.Reset();
+    x.Limits.BeginInput(1);
+    records.RemoveAll();
+    std::string zip = MakeZip(c.fixture);
+    EXPECT_LT(fs::file_size(zip), 30000u);
+    std::string report = Expand(zip);
+    x.HtmlReport.Open(W(reportPath), CTextFileBase::UTF_8);
+    ExpectNothingStray();
+    uint64_t bytes = 0;
+    for (auto& e : fs::recursive_directory_iterator(zip + ".fld"))
+      if (e.is_regular_file()) bytes += e.file_size();
+    EXPECT_LE(bytes, c.maxBytes);
+    EXPECT_GE(bytes, 10ull << 20);  // something was unpacked before the stop
+    EXPECT_LE(x.Limits.InputBytesWritten, x.Limits.InputBudget);
+    bool found = false;
+    for (INT_PTR i = 0; i < x.Limits.Hits.GetSize(); ++i) found = found || x.Limits.Hits[i].Which == c.hit;
+    EXPECT_TRUE(found);
+    EXPECT_NE(report.find(c.reportText), std::string::npos) << report;
+    EXPECT_TRUE(x.Limits.Stopped() || c.hit == CExtractionLimits::OverlapLimit);
+  }
+  // The shared stream came out once, under the first entry's name.
+  EXPECT_EQ(ListFiles(dir / "in/overlap.zip.fld"), std::vector<std::string>{"copy000.bin"});
+  EXPECT_TRUE(original.Changed().empty());
+}
+
 TEST_F(CompoundFilesTest, LongNamesAndTakenFoldersGetAValidFolder) {
   // A 250-byte archive name, and a folder of its ".fld" name already there.
   std::string zip = dir / ("in/" + std::string(246, 'z') + ".zip");
@@ -173,13 +220,15 @@ TEST_F(CompoundFilesTest, LongNamesAndTakenFoldersGetAValidFolder) {
   records.Add(CEmbeddedFileInfo());
   records[0].Path = W(shortZip);
   Expand(zip);
-  ASSERT_EQ(records.GetSize(), 2);
-  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+  // Each archive, then the file that came out of it.
+  ASSERT_EQ(records.GetSize(), 4);
+  for (INT_PTR i = 1; i < records.GetSize(); i += 2) {
+    EXPECT_TRUE(records[i - 1].Expanded);
     std::string folder = fs::path(Fs(records[i].Path)).parent_path().filename().string();
     EXPECT_LE(folder.size(), 255u);
     EXPECT_EQ(fs::path(Fs(records[i].Path)).filename(), "inner.txt");
   }
-  EXPECT_EQ(fs::path(Fs(records[0].Path)).parent_path().string(), taken + "_1");
+  EXPECT_EQ(fs::path(Fs(records[1].Path)).parent_path().string(), taken + "_1");
   EXPECT_TRUE(fs::is_empty(taken));
 }
 
@@ -199,9 +248,12 @@ TEST_F(CompoundFilesTest, DamagedArchivesFailAndKeepTheirRecord) {
   records.Add(CEmbeddedFileInfo());
   records[2].Path = W(dir / "in/archive.zip.bak");
   std::string report = Expand(zip);
-  // The two damaged archives stay as they are; the good one and the
-  // ".zip.bak" (not an archive by its extension) follow.
-  ASSERT_EQ(records.GetSize(), 7);
+  // The two damaged archives stay as they are; the ".zip.bak" (not an
+  // archive by its extension) and the good one with its files follow.
+  ASSERT_EQ(records.GetSize(), 8);
+  EXPECT_FALSE(records[0].Expanded);
+  EXPECT_FALSE(records[1].Expanded);
+  EXPECT_TRUE(records[3].Expanded);
   EXPECT_EQ(S(records[0].Path), truncated);
   EXPECT_EQ(S(records[1].Path), notZip);
   EXPECT_EQ(S(records[2].Path), dir / "in/archive.zip.bak");

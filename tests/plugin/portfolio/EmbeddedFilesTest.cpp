@@ -93,13 +93,15 @@ TEST_F(EmbeddedFilesTest, PortfolioEntriesWithSchemaNamesAndValues) {
   EXPECT_EQ(S(raw), "7");
 }
 
-TEST_F(EmbeddedFilesTest, AnnotationsTakeFBeforeUFAndNoOriginalName) {
+// The Unicode name is the one readers show: annotations take /UF before
+// /F, as file specifications of the name tree do.
+TEST_F(EmbeddedFilesTest, AnnotationsTakeUFBeforeFAndNoOriginalName) {
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.Open(W(Fixture("annots.pdf"))));
   CEmbeddedFileList list;
   ASSERT_TRUE(CollectEmbeddedFiles(doc, list));
   ASSERT_EQ(list.GetSize(), 2);
-  EXPECT_EQ(S(list[0].Path), "from-f.txt");
+  EXPECT_EQ(S(list[0].Path), "from-uf.txt");
   EXPECT_EQ(S(list[0].Description), "Scanned note");
   EXPECT_TRUE(list[0].GetFieldValue(u"Original Filename").IsEmpty());
   EXPECT_TRUE(list[1].Path.IsEmpty());  // no stream: listed, empty
@@ -108,7 +110,8 @@ TEST_F(EmbeddedFilesTest, AnnotationsTakeFBeforeUFAndNoOriginalName) {
   CEmbeddedFileList extracted;
   ASSERT_TRUE(ExtractAttachments(doc, CStringA((out.path() + "/").c_str()), false, none, extracted));
   ASSERT_EQ(extracted.GetSize(), 1);
-  EXPECT_EQ(testsupport::ReadFile(out / "from-f.txt"), "annotation file\n");
+  EXPECT_EQ(testsupport::ReadFile(out / "from-uf.txt"), "annotation file\n");
+  EXPECT_FALSE(std::filesystem::exists(out / "from-f.txt"));
 }
 
 TEST_F(EmbeddedFilesTest, ExtractedFilesMatchPdfdetach) {

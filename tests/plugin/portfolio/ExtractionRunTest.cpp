@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <regex>
 
@@ -465,6 +467,87 @@ TEST_F(ExtractionRunTest, MetadataExportDuringARunLeavesTheRunsFolderWhole) {
   EXPECT_EQ(testsupport::ReadFile(temp + "/extracted.txt"), "in progress\n");
   run.HtmlReport.Close();
   run.CsvReport.Close();
+}
+
+// Attachments keep their Unicode names (/UF before the /F stand-in) in the
+// files, the report, the CSV report, the listing and the load file; the
+// report counts the attachments it converted; an unpacked zip keeps its
+// own row in the listings with its collection values.
+TEST_F(ExtractionRunTest, UnicodeNamesConvertedCountAndTheRowOfAnUnpackedZip) {
+  MakeFixtures(dir.path(), {"unicode.pdf"});
+  inputs.Add(dir / "unicode.pdf");
+  std::string out = dir / "out";
+  CPortfolioExtractor x;
+  Prepare(x, {dir / "unicode.pdf"}, out);
+  x.UseTemporaryFolder = false;
+  x.MergeOutputs = true;
+  ASSERT_TRUE(ExtractPortfolios(x));
+
+  const std::string resume = "r\xC3\xA9sum\xC3\xA9", overview = "\xC3\x9C" "bersicht \xC3\xB1",
+                    note = "\xD0\xB7\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB0";
+  for (const std::string& file : {resume + ".txt", overview + ".pdf", note + ".txt", resume + ".pdf", note + ".pdf"})
+    EXPECT_TRUE(fs::exists(out + "/" + file)) << file;
+  std::string report = Unescaped(Fs(x.ReportPath));
+  std::string csv = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.csv");
+  std::string listing = testsupport::ReadFile(out + "/unicode.pdf.report.csv");
+  for (const std::string& name : {resume + ".txt", overview + ".pdf", note + ".txt"}) {
+    EXPECT_TRUE(Contains(report, name)) << name;
+    EXPECT_TRUE(Contains(csv, name)) << name << "\n" << csv;
+    EXPECT_TRUE(Contains(listing, name)) << name;
+  }
+  EXPECT_FALSE(Contains(csv, "r?sum?") || Contains(csv, "r_sum_")) << csv;
+  std::string load = testsupport::ReadFile(out + "/LoadFile.txt");
+  for (const std::string& pdf : {overview + ".pdf", resume + ".pdf", note + ".pdf"})
+    EXPECT_TRUE(Contains(load, pdf)) << pdf << "\n" << load;
+  // The three text files were converted (the one from the zip too), and
+  // the report says three.
+  EXPECT_TRUE(Contains(report, "Number of non-PDF attachments converted into PDF format: 3<br />")) << report;
+
+  // In a portfolio the files are first-level entries with their collection
+  // values: the zip keeps its row, with its Category and Rank, beside the
+  // row of its file.
+  MakeFixtures(dir.path(), {"unicode-folio.pdf"});
+  inputs.Add(dir / "unicode-folio.pdf");
+  CPortfolioExtractor folio;
+  Prepare(folio, {dir / "unicode-folio.pdf"}, dir / "folio");
+  folio.UseTemporaryFolder = false;
+  ASSERT_TRUE(ExtractPortfolios(folio));
+  std::string rows = Python(
+      "import csv,sys\n"
+      "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig')))\n"
+      "head=rows[0]\n"
+      "for r in rows[1:]:\n"
+      "  d=dict(zip(head,r)); print(d['File Name'].replace('\\\\','/').split('/')[-1], d.get('Category',''), d.get('Rank',''))\n",
+      {dir / "folio/unicode-folio.pdf.report.csv"});
+  EXPECT_TRUE(Contains(rows, "bundle.zip Mail 3\n")) << rows;
+  EXPECT_TRUE(Contains(rows, "inside.txt ")) << rows;
+  EXPECT_TRUE(Contains(rows, resume + ".txt ")) << rows;
+  std::string folioCsv = testsupport::ReadFile(dir / "folio/PDF Portfolio Extraction Report.csv");
+  EXPECT_TRUE(Contains(folioCsv, "bundle.zip")) << folioCsv;
+}
+
+// An output folder that refuses files: the run fails before it extracts,
+// says why in the log, and writes nothing.
+TEST_F(ExtractionRunTest, ReadOnlyOutputFolderFailsTheRun) {
+  std::string holder = Holder("holder.pdf", {"notes.txt"});
+  std::string out = dir / "locked";
+  fs::create_directories(out);
+  bool root = geteuid() == 0;
+  if (root) {
+    if (testsupport::Run({"chattr", "+i", out}).status != 0) GTEST_SKIP() << "no folder refuses root here";
+  } else {
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  CPortfolioExtractor x;
+  Prepare(x, {holder}, out);
+  x.UseTemporaryFolder = false;
+  bool done = ExtractPortfolios(x);
+  if (root) testsupport::Run({"chattr", "-i", out});
+  else fs::permissions(out, fs::perms::owner_all);
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(fs::is_empty(out));
+  ASSERT_GT(x.Limits.Hits.GetSize(), 0);
+  EXPECT_EQ(x.Limits.Hits[0].Which, CExtractionLimits::WriteFailure);
 }
 
 }  // namespace
