@@ -138,11 +138,15 @@ TEST_F(OutlineRoad, SplitByBookmarksOutOfPageOrder) {
 // split mode (bookmarks copied into the outputs), a merge, a deletion of
 // pages and a save: each ends with its result within the deadline, and
 // saved outlines are held to 1,000 levels with every bookmark kept.
-TEST_F(OutlineRoad, DeepAndLoopingOutlinesThroughEveryOperation) {
-  const std::string tower = Fixture("tower", "100000"), cycle = Fixture("cycle");
+class OutlineOperations : public OutlineRoad, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OutlineOperations, EndWithTheirResults) {
+  const std::string tower = std::string(GetParam()) == "tower" ? Fixture("tower", "100000") : "";
+  const std::string cycle = tower.empty() ? Fixture("cycle") : "";
   const std::string pages03 = R"(, "NumOutputFiles": { "int": 1 }, "Doc0": { "cab": { "NumRanges": { "int": 1 },
       "Range0": { "cab": { "StartPage": { "int": 0 }, "NumPages": { "int": 4 }, "FirstPage": { "int": 0 },
-        "LastPage": { "int": 3 }, "NumActualPages": { "int": 4 }, "Step": { "int": 1 } } } } })";
+        "LastPage": { "int": 3 }, "NumActualPages": { "int": 4 }, "Step": { "int": 1 },
+        "Query": { "cab": { "FirstPageQuery": { "cab": {} }, "LastPageQuery": { "cab": {} } } } } } } })";
   struct Mode {
     int mode;
     std::string output, more;
@@ -152,8 +156,9 @@ TEST_F(OutlineRoad, DeepAndLoopingOutlinesThroughEveryOperation) {
       {2, "", pages03},
       {3, R"(, "SeparatorType": { "int": 0 })", ""},
   };
-  for (const std::string& input : {tower, cycle}) {
-    const bool deep = input == tower;
+  {
+    const std::string input = tower.empty() ? cycle : tower;
+    const bool deep = !tower.empty();
     const std::string name = deep ? "tower" : "cycle";
     for (const Mode& m : modes) {
       SCOPED_TRACE(name + " split mode " + std::to_string(m.mode));
@@ -208,6 +213,8 @@ TEST_F(OutlineRoad, DeepAndLoopingOutlinesThroughEveryOperation) {
     PdfsWithoutTemporaries(dir.path());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Outlines, OutlineOperations, ::testing::Values("tower", "cycle"));
 
 // Bookmark titles of 90 CJK characters (twice the same) and of 300 letters,
 // behind a prefix of 200 letters: every output is written, each name a
