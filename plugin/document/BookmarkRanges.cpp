@@ -2,6 +2,7 @@
 // pages one bookmark covers for the split dialog.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -20,6 +21,33 @@ int g_groupCounter = 0;
 typedef std::set<std::pair<void*, void*>> VisitedSet;
 
 bool Visit(VisitedSet& seen, PDBookmark b) { return seen.insert({b.objRef, b.docRef}).second; }
+
+// Reads `start` and the bookmarks below it in pre-order, each once (a loop
+// in a damaged outline ends where it meets a bookmark already read), with a
+// stack of its own. `enter(given, bookmark)` reads one bookmark with what
+// its parent gave it and answers what its children get, or nothing when
+// they are not read.
+template <class Given, class Enter>
+void ReadEachOnce(PDBookmark start, const Given& first, Enter enter) {
+  VisitedSet seen;
+  std::vector<std::pair<Given, PDBookmark>> stack;  // per open level: what the children get, the next child
+  auto visit = [&](const Given& given, PDBookmark b) {
+    if (!Visit(seen, b)) return;
+    std::optional<Given> children = enter(given, b);
+    // `given` may lie in the stack: it is not read after this push.
+    if (children) stack.emplace_back(std::move(*children), PDBookmarkGetFirstChild(b));
+  };
+  visit(first, start);
+  while (!stack.empty()) {
+    PDBookmark c = stack.back().second;
+    if (IsNullBookmark(c) || seen.count({c.objRef, c.docRef})) {
+      stack.pop_back();
+      continue;
+    }
+    stack.back().second = PDBookmarkGetNext(c);
+    visit(stack.back().first, c);
+  }
+}
 
 // The levels a split by bookmarks is asked for are held to this depth, far
 // beyond any outline a person splits by; the walks below keep their own
@@ -198,38 +226,24 @@ bool CollectOneBookmark(CAcrobatDoc& doc, const CStringW& parentFileName, PDBook
 bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookmark bookmark,
                       CList<CBookmarkInfo, const CBookmarkInfo&>& list, int depth, int deepestLevel, bool joined,
                       bool nestedNames) {
-  struct Level {
-    CStringW fileName;  // the parent's, the prefix of nested names
+  struct Given {
+    CStringW parentName;  // the prefix of nested names
     int depth;
     bool joined;
-    PDBookmark next;    // the next child to read
   };
-  VisitedSet seen;
-  std::vector<Level> stack;
-  auto enter = [&](const CStringW& parentName, PDBookmark b, int level, bool inJoined) {
-    if (!Visit(seen, b)) return;
+  ReadEachOnce(bookmark, Given{parentFileName, depth, joined}, [&](const Given& given, PDBookmark b) {
     CStringW fileName;
     bool childrenJoined = false, descend = false;
     DURING
-      descend = CollectOneBookmark(doc, parentName, b, list, level, inJoined, nestedNames, fileName, childrenJoined);
+      descend = CollectOneBookmark(doc, given.parentName, b, list, given.depth, given.joined, nestedNames, fileName,
+                                   childrenJoined);
     HANDLER
       descend = false;
     END_HANDLER
-    if (descend && level < deepestLevel)
-      stack.push_back(Level{fileName, level + 1, childrenJoined, PDBookmarkGetFirstChild(b)});
-  };
-  enter(parentFileName, bookmark, depth, joined);
-  while (!stack.empty()) {
-    PDBookmark c = stack.back().next;
-    if (IsNullBookmark(c) || seen.count({c.objRef, c.docRef})) {
-      stack.pop_back();
-      continue;
-    }
-    stack.back().next = PDBookmarkGetNext(c);
-    // The parent's name is read before a new level may be pushed.
-    const Level& level = stack.back();
-    enter(level.fileName, c, level.depth, level.joined);
-  }
+    return descend && given.depth < deepestLevel
+               ? std::optional<Given>(Given{fileName, given.depth + 1, childrenJoined})
+               : std::nullopt;
+  });
   return true;
 }
 
@@ -283,14 +297,8 @@ bool CAcrobatDoc::GetBookmarkPageRanges(int levelA, int levelB, CGroupOfPageRang
 // read.
 bool CollectBookmarkInfoByLevel(CAcrobatDoc& doc, PDBookmark bookmark, int level, CBookmarkPageRanges& ranges,
                                 int lowest, int highest) {
-  struct Level {
-    int depth;
-    PDBookmark next;  // the next child to read
-  };
-  VisitedSet seen;
-  std::vector<Level> stack;
-  auto enter = [&](PDBookmark b, int depth) {
-    if (depth > highest || !Visit(seen, b)) return;
+  ReadEachOnce(bookmark, level, [&](int depth, PDBookmark b) -> std::optional<int> {
+    if (depth > highest) return std::nullopt;
     bool readable = true;
     DURING
       int page = -1;
@@ -303,18 +311,8 @@ bool CollectBookmarkInfoByLevel(CAcrobatDoc& doc, PDBookmark bookmark, int level
     HANDLER
       readable = false;
     END_HANDLER
-    if (readable) stack.push_back(Level{depth + 1, PDBookmarkGetFirstChild(b)});
-  };
-  enter(bookmark, level);
-  while (!stack.empty()) {
-    PDBookmark c = stack.back().next;
-    if (IsNullBookmark(c) || seen.count({c.objRef, c.docRef})) {
-      stack.pop_back();
-      continue;
-    }
-    stack.back().next = PDBookmarkGetNext(c);
-    enter(c, stack.back().depth);
-  }
+    return readable ? std::optional<int>(depth + 1) : std::nullopt;
+  });
   return true;
 }
 
