@@ -225,6 +225,8 @@ int main(int argc, char** argv) {
   win::MakeFolders(data);
   host::SetHostLogPath(win::HostLogPath());
   host::HostLog("host started");
+  // Saves a crash cut short left their temporary files beside their targets.
+  host::RemoveLeftoverSaveTemps();
 
   // Nobody sits at this host: dialogs and questions take their answers from
   // the answers file, and whatever is shown is logged.

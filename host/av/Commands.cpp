@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "av/Commands.h"
@@ -49,6 +50,7 @@ std::vector<ASAtom>& HandlerOrder() {
 
 void RegisterHandler(ASAtom name, const AVCommandHandlerRec& given) {
   AVCommandHandlerRec rec{};
+  static_assert(std::is_trivially_copyable_v<AVCommandHandlerRec>);  // copied as bytes, as far as given
   std::memcpy(&rec, &given, std::min<size_t>(given.size ? given.size : sizeof rec, sizeof rec));
   rec.size = sizeof rec;
   if (rec.Initialize && !rec.Initialize(name)) return;

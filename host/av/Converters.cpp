@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "av/ExternalPrograms.h"
@@ -40,6 +41,7 @@ void FillFilter(Converter& c, const char* description, const char* id) {
   c.toPdf.size = sizeof c.toPdf;
   c.toPdf.canDoSync = true;
   c.toPdf.clientData = &c;
+  static_assert(std::is_trivially_copyable_v<decltype(c.fromPdf)> && sizeof c.fromPdf == sizeof c.toPdf);
   std::memcpy(&c.fromPdf, &c.toPdf, sizeof c.fromPdf);
   c.fromPdf.size = sizeof c.fromPdf;
 }

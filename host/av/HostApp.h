@@ -118,6 +118,11 @@ void ClearAlertsShown();
 
 // ---- documents ----------------------------------------------------------------
 
+// Removes the temporary files of saves that a process which has ended (a
+// crash, a kill) left beside their targets, as its journal lists them;
+// answers how many. The host program calls it at start.
+int RemoveLeftoverSaveTemps();
+
 // Writes the active document over its file, or (asked, or for a document
 // without a file) to a path chosen in a save dialog. False when there is
 // no document, the dialog is cancelled or the save fails (said in an

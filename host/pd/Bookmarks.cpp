@@ -209,10 +209,17 @@ pdf_obj* NeedItem(PDBookmark bm) {
   return d;
 }
 
-// True when the item is the other one or one of its ancestors.
-bool IsAncestorOrSelf(pdf_obj* item, pdf_obj* other) {
+// True when putting the item below `parent` would make it its own
+// ancestor, so that the children's links would lead back to it. Only an
+// item with children can close such a loop: an item without any (every
+// item just made) is tested against the parent alone, so that adding a
+// bookmark costs the same at any depth. Otherwise the parent's ancestors
+// are walked, each once: a walk bounded by the outline's size.
+bool WouldLoop(pdf_obj* item, pdf_obj* parent) {
+  if (item == parent) return true;
+  if (!Link(item, PDF_NAME(First))) return false;
   std::set<pdf_obj*> seen;
-  for (pdf_obj* n = other; n && seen.insert(n).second; n = Link(n, PDF_NAME(Parent)))
+  for (pdf_obj* n = parent; n && seen.insert(n).second; n = Link(n, PDF_NAME(Parent)))
     if (n == item) return true;
   return false;
 }
@@ -262,7 +269,7 @@ void UnlinkItem(pdf_document* doc, pdf_obj* item) {
 // Puts a free item into the parent's children: after "after", or first
 // when "after" is nullptr.
 void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* item) {
-  if (IsAncestorOrSelf(item, parent)) host::Raise(genErrBadParm);
+  if (WouldLoop(item, parent)) host::Raise(genErrBadParm);
   UnlinkItem(doc, item);
   // The item that will follow: read from the links when they agree, else
   // from the parent's list.
@@ -595,7 +602,7 @@ static void AddSibling(PDBookmark bookmark, PDBookmark added, bool before) {
   pdf_obj* d = NeedItem(bookmark);
   pdf_obj* n = NeedItem(added);
   pdf_obj* parent = Link(d, PDF_NAME(Parent));
-  if (!parent || n == d || bookmark.docRef != added.docRef || IsRoot(added, n) || IsAncestorOrSelf(n, parent))
+  if (!parent || n == d || bookmark.docRef != added.docRef || IsRoot(added, n) || WouldLoop(n, parent))
     host::Raise(genErrBadParm);
   pdf_document* doc = DocOf(bookmark);
   UnlinkItem(doc, n);
@@ -733,3 +740,118 @@ void PDActionDestroy(PDAction action) {
 }
 
 }  // namespace hostimpl
+
+namespace {
+
+// The items of a subtree below `head`, in the order a reader lists them,
+// each once (an item already in `seen` ends its branch).
+std::vector<pdf_obj*> Descendants(pdf_obj* head, std::set<pdf_obj*>& seen) {
+  std::vector<pdf_obj*> items, resume;  // resume: per open level, the sibling after the one entered
+  pdf_obj* c = Link(head, PDF_NAME(First));
+  for (;;) {
+    if (!c || !seen.insert(c).second) {
+      if (resume.empty()) return items;
+      c = resume.back();
+      resume.pop_back();
+      continue;
+    }
+    items.push_back(c);
+    resume.push_back(Link(c, PDF_NAME(Next)));
+    c = Link(c, PDF_NAME(First));
+  }
+}
+
+// Writes every "Count" again from the children, the deepest first, with a
+// stack of its own; each item keeps its open state.
+void RecountOutline(pdf_obj* root) {
+  struct Level {
+    pdf_obj* item;
+    std::vector<pdf_obj*> kids;
+    size_t next;
+  };
+  std::set<pdf_obj*> seen{root};
+  std::vector<Level> stack;
+  stack.push_back(Level{root, Children(root), 0});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next < level.kids.size()) {
+      pdf_obj* kid = level.kids[level.next++];
+      if (seen.insert(kid).second) stack.push_back(Level{kid, Children(kid), 0});
+      continue;
+    }
+    int shown = 0;
+    for (pdf_obj* kid : level.kids) shown += ItemShown(kid);
+    bool isRoot = level.item == root;
+    WriteCount(level.item, isRoot, isRoot || IntOf(level.item, PDF_NAME(Count), 0) > 0, shown);
+    stack.pop_back();
+  }
+}
+
+}  // namespace
+
+namespace host {
+
+// An outline deeper than maxDepth levels keeps every bookmark in the order a
+// reader lists them: below each bookmark on level maxDepth - 1 whose
+// subtree goes further down, all of that subtree becomes its children, on
+// level maxDepth. Answers the number of bookmarks that changed level.
+int LimitOutlineDepth(PDDoc doc, int maxDepth) {
+  if (!doc || !doc->doc || maxDepth < 2) return 0;
+  pdf_obj* root = RootOf(doc);
+  if (!root) return 0;
+  // The bookmarks on level maxDepth - 1 with grandchildren, found by a walk
+  // that goes no deeper.
+  std::set<pdf_obj*> seen{root};
+  std::vector<pdf_obj*> heads;
+  struct Level {
+    pdf_obj* next;  // the next item of this level to look at
+    int depth;      // its level (top-level bookmarks: 1)
+  };
+  std::vector<Level> stack{{Link(root, PDF_NAME(First)), 1}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    pdf_obj* item = level.next;
+    if (!item || !seen.insert(item).second) {
+      stack.pop_back();
+      continue;
+    }
+    level.next = Link(item, PDF_NAME(Next));
+    int depth = level.depth;
+    pdf_obj* first = Link(item, PDF_NAME(First));
+    if (!first) continue;
+    if (depth + 1 < maxDepth) {
+      stack.push_back(Level{first, depth + 1});
+      continue;
+    }
+    for (pdf_obj* kid : Children(item))
+      if (Link(kid, PDF_NAME(First))) {
+        heads.push_back(item);
+        break;
+      }
+  }
+  if (heads.empty()) return 0;
+
+  pdf_document* engineDoc = doc->doc;
+  int moved = 0;
+  for (pdf_obj* head : heads) {
+    size_t children = Children(head).size();
+    std::vector<pdf_obj*> items = Descendants(head, seen);
+    if (items.empty()) continue;
+    moved += static_cast<int>(items.size() - std::min(children, items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+      pdf_obj* item = items[i];
+      SetLink(engineDoc, item, PDF_NAME(Parent), head);
+      SetLink(engineDoc, item, PDF_NAME(Prev), i > 0 ? items[i - 1] : nullptr);
+      SetLink(engineDoc, item, PDF_NAME(Next), i + 1 < items.size() ? items[i + 1] : nullptr);
+      SetLink(engineDoc, item, PDF_NAME(First), nullptr);
+      SetLink(engineDoc, item, PDF_NAME(Last), nullptr);
+    }
+    SetLink(engineDoc, head, PDF_NAME(First), items.front());
+    SetLink(engineDoc, head, PDF_NAME(Last), items.back());
+  }
+  RecountOutline(root);
+  Touch(&doc->cos);
+  return moved;
+}
+
+}  // namespace host

@@ -1,13 +1,17 @@
 // Documents: open (with repair), create, count pages, save, close.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "av/HostApp.h"
@@ -16,6 +20,7 @@
 #include "pd/FileStream.h"
 #include "pd/PageMap.h"
 #include "pd/Trees.h"
+#include "win/Unicode.h"
 
 namespace {
 
@@ -81,6 +86,75 @@ ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path,
   return 0;
 }
 
+// The engine's save marks the objects it keeps by recursion: one nested
+// call per object along a chain of references (a bookmark's children, a
+// run of siblings, whatever a file links), so the stack a save needs grows
+// with the document's number of objects, not with any one structure. 100,000
+// nested bookmarks took more than the 8 MB of the main thread (a call is
+// about 100 bytes, several times that in the sanitizer build). The save
+// therefore runs on a thread of its own whose stack is sized from the
+// object count; the stack is only reserved, and used pages are all it
+// costs. The host thread waits, so the engine context is never used by two
+// threads at once.
+// The bytes a file name holds.
+constexpr size_t kFileNameBytes = 255;
+
+constexpr size_t kSaveStackBase = size_t(16) << 20;
+constexpr size_t kSaveStackPerObject = 1024;
+constexpr size_t kSaveStackMost = size_t(4) << 30;
+
+struct SaveJob {
+  fz_context* ctx;
+  pdf_document* doc;
+  const char* path;
+  pdf_write_options* opts;
+  ASErrorCode error;
+};
+
+void* RunSaveJob(void* data) {
+  auto* job = static_cast<SaveJob*>(data);
+  job->error = SaveWithEngine(job->ctx, job->doc, job->path, job->opts);
+  return nullptr;
+}
+
+ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path, pdf_write_options* opts) {
+  size_t objects = static_cast<size_t>(std::max(0, pdf_xref_len(ctx, doc)));
+  size_t stack = std::min(kSaveStackMost, kSaveStackBase + objects * kSaveStackPerObject);
+  SaveJob job{ctx, doc, path, opts, 0};
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return genErrNoMemory;
+  pthread_t thread;
+  int made = pthread_attr_setstacksize(&attr, stack);
+  if (made == 0) made = pthread_create(&thread, &attr, RunSaveJob, &job);
+  pthread_attr_destroy(&attr);
+  if (made != 0) return genErrNoMemory;
+  pthread_join(thread, nullptr);
+  return job.error;
+}
+
+// The temporary file of one save: listed in the process's journal while it
+// exists, and removed on every way out unless it became the target.
+class SaveTemp {
+ public:
+  explicit SaveTemp(std::string path) : m_path(std::move(path)) { host::NoteSaveTemp(m_path); }
+  ~SaveTemp() {
+    if (!m_placed) ::unlink(m_path.c_str());
+    host::ForgetSaveTemp(m_path);
+  }
+  SaveTemp(const SaveTemp&) = delete;
+  SaveTemp& operator=(const SaveTemp&) = delete;
+  const std::string& path() const { return m_path; }
+  // Renamed over the target: true when done.
+  bool PlaceAt(const std::string& target) {
+    m_placed = ::rename(m_path.c_str(), target.c_str()) == 0;
+    return m_placed;
+  }
+
+ private:
+  std::string m_path;
+  bool m_placed = false;
+};
+
 }  // namespace
 
 namespace host {
@@ -132,6 +206,13 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   std::string target = newPath ? host::PathOf(newPath) : doc->path;
   if (target.empty()) host::Raise(genErrBadParm);
   bool samePath = target == doc->path;
+  // An outline deeper than other readers take (the engine's own outline
+  // reader recurses once per level, and its stack ends between 50,000 and
+  // 100,000) is written held to kMaxSavedOutlineDepth levels.
+  if (int moved = host::LimitOutlineDepth(doc, host::kMaxSavedOutlineDepth))
+    host::HostLog("the outline was deeper than " + std::to_string(host::kMaxSavedOutlineDepth) + " levels: " +
+                  std::to_string(moved) + " bookmark(s) below that level were moved up to it before saving " +
+                  target);
   // Writing may renumber objects the name-tree indexes hold.
   host::tree::ForgetIndexes(doc->doc);
 
@@ -153,24 +234,31 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // over the file it reads from: it goes to a temporary file beside the
   // target, which then replaces the target in one step. A failed save
   // therefore leaves the old file whole.
-  std::string temp = target + ".folinar-save-XXXXXX";
-  std::vector<char> tmpl(temp.begin(), temp.end());
+  // Its name is the target's, cut so that the marker and the six letters
+  // still fit in a file name: a target of a long name saves all the same.
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string name = target.substr(folder.size());
+  const size_t room = kFileNameBytes - std::strlen(host::kSaveTempMarker) - 6;
+  std::string pattern =
+      folder + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
+  std::vector<char> tmpl(pattern.begin(), pattern.end());
   tmpl.push_back(0);
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) host::Raise(errno == ENOENT ? fileErrNotFound : fileErrWrite);
   ::close(fd);
-  temp.assign(tmpl.data());
+  SaveTemp temp(tmpl.data());
 
   ASErrorCode error = 0;
   if (opts.do_incremental) {
     // An incremental save appends to a copy of the original bytes.
-    if (!host::CopyFileBytes(doc->path, temp)) error = fileErrWrite;
+    if (!host::CopyFileBytes(doc->path, temp.path())) error = fileErrWrite;
   }
   // The header's version: the one asked for (a full save only), else the
   // document's own.
   int keptVersion = doc->doc->version;
   if (full && major > 0) doc->doc->version = major * 10 + (minor >= 0 && minor <= 9 ? minor : 0);
-  if (!error) error = SaveWithEngine(ctx, doc->doc, temp.c_str(), &opts);
+  if (!error) error = SaveOnOwnStack(ctx, doc->doc, temp.path().c_str(), &opts);
   doc->doc->version = keptVersion;
   // The engine may renumber objects while it writes: the page map is read
   // again from the tree.
@@ -179,13 +267,10 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
     struct stat st;
     mode_t mode = 0644;
     if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    ::chmod(temp.c_str(), mode);
-    if (::rename(temp.c_str(), target.c_str()) != 0) error = fileErrWrite;
+    ::chmod(temp.path().c_str(), mode);
+    if (!temp.PlaceAt(target)) error = fileErrWrite;
   }
-  if (error) {
-    ::unlink(temp.c_str());
-    host::Raise(error);
-  }
+  if (error) host::Raise(error);
   if (!(saveFlags & PDSaveCopy)) {
     doc->path = target;
     doc->flags &= ~(PDDocNeedsSave | PDDocIsModified | PDDocRequiresFullSave);

@@ -173,6 +173,20 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
 // Copies a file's bytes; false on any failure.
 bool CopyFileBytes(const std::string& from, const std::string& to);
 
+// A save writes to "<target><marker>XXXXXX" beside its target (the
+// target's name cut to fit) and renames it into place. The temporary files
+// being written are listed in a journal of the process while they exist; a
+// crash leaves the journal, and the next start removes what it lists
+// (RemoveLeftoverSaveTemps).
+constexpr const char* kSaveTempMarker = ".folinar-save-";
+void NoteSaveTemp(const std::string& path);
+void ForgetSaveTemp(const std::string& path);
+
+// The deepest outline a save writes, and the step that holds a document's
+// outline to it before a save (answering how many bookmarks it moved up).
+constexpr int kMaxSavedOutlineDepth = 1000;
+int LimitOutlineDepth(PDDoc doc, int maxDepth);
+
 // Puts the security chosen for the next save into the write options; true
 // when the save must be a full one. Frees that choice with the document.
 bool ApplySaveSecurity(PDDoc doc, pdf_write_options* opts);

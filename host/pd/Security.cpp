@@ -10,6 +10,7 @@
 // keeps the encryption it was opened with.
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "pd/Engine.h"
 
@@ -166,6 +167,7 @@ void PDDocSetNewSecurityData(PDDoc doc, void* secData) {
   if (in->size < offsetof(StdSecurityDataRec, revision) + sizeof(ASInt32) || in->size > sizeof(StdSecurityDataRec))
     host::Raise(genErrBadParm);
   StdSecurityDataRec d = Defaults();
+  static_assert(std::is_trivially_copyable_v<StdSecurityDataRec>);  // copied as bytes, as far as given
   std::memcpy(&d, in, in->size);
   d.userPW[kStdSecurityPasswordBytes - 1] = 0;
   d.ownerPW[kStdSecurityPasswordBytes - 1] = 0;

@@ -2,6 +2,7 @@
 #include "mfc/Controls.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "win/WindowImpl.h"
@@ -334,7 +335,7 @@ CImageList* CTreeCtrl::SetImageList(CImageList* list, int which) {
 }
 
 BOOL CTreeCtrl::GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const {
-  static_assert(sizeof(HTREEITEM) <= sizeof(RECT));
+  static_assert(sizeof(HTREEITEM) <= sizeof(RECT) && std::is_trivially_copyable_v<RECT>);
   std::memcpy(static_cast<void*>(rect), &item, sizeof item);
   return BOOL(SendMessage(TVM_GETITEMRECT, textOnly, reinterpret_cast<LPARAM>(rect)));
 }

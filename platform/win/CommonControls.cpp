@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "mfc/CString.h"
 #include "win/ControlPaint.h"
@@ -1039,6 +1040,7 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto* r = reinterpret_cast<RECT*>(lp);
       if (!r) return FALSE;
       HTREEITEM item;
+      static_assert(std::is_trivially_copyable_v<HTREEITEM>);
       std::memcpy(&item, r, sizeof item);
       std::vector<HTREEITEM> vis;
       TvVisible(st, st->roots, vis);

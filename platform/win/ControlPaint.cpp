@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "win/CommCtrl.h"
 #include "win/WindowImpl.h"
@@ -298,6 +299,7 @@ void PaintTree(HWND h, HDC dc, RECT r) {
   int indent = int(SendMessageW(h, TVM_GETINDENT, 0, 0));
   for (; item; item = TreeView_GetNextItem(h, item, TVGN_NEXTVISIBLE)) {
     RECT row;
+    static_assert(std::is_trivially_copyable_v<RECT> && std::is_trivially_copyable_v<HTREEITEM>);
     std::memcpy(static_cast<void*>(&row), &item, sizeof item);
     if (!SendMessageW(h, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row))) break;
     if (row.top > r.bottom) break;

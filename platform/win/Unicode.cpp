@@ -106,4 +106,12 @@ size_t Utf16CharBefore(std::u16string_view s, size_t end) {
   return end ? 1 : 0;
 }
 
+size_t Utf8FittingLength(std::string_view s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return s.size();
+  // A continuation byte at the cut belongs to a character begun before it.
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
 }  // namespace win::unicode

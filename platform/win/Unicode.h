@@ -40,4 +40,8 @@ std::u16string Utf8ToUtf16(std::string_view s);
 // The length in code units of the character that ends just before s[end].
 size_t Utf16CharBefore(std::u16string_view s, size_t end);
 
+// The length of the longest start of a UTF-8 text that ends on a character
+// boundary and holds at most maxBytes bytes (a file name holds 255).
+size_t Utf8FittingLength(std::string_view s, size_t maxBytes);
+
 }  // namespace win::unicode

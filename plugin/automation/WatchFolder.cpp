@@ -316,7 +316,13 @@ CWatchFolderJobItem::~CWatchFolderJobItem() {
   delete m_engine;
 }
 
-CStringW CWatchFolderJobItem::GetLockFilePath(const CStringW& path) { return RemoveFileExtension(path) + u".lock"; }
+// A lock's name is its input's, cut so that ".lock" fits: an input of a
+// name as long as a file name can be still gets its lock.
+CStringW CWatchFolderJobItem::GetLockFilePath(const CStringW& path) {
+  CStringW lock = RemoveFileExtension(path) + u".lock";
+  FitFileName(lock);
+  return lock;
+}
 
 bool CWatchFolderJobItem::SetFolders(const CStringW& input, const CStringW& success, const CStringW& failed,
                                      const CStringW& report, CStringW& message) {
@@ -809,7 +815,7 @@ bool CWatchFolderJobItem::FinishFile() {
     if (!Succeeded) {
       // The reason travels with the failed file.
       CStringW reasonPath = target + u".reason.txt";
-      MakeUniqueCopyName(reasonPath);
+      MakeUniqueCopyName(reasonPath);  // its name fitted to a file name's bytes too
       std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
       if (reason.empty()) reason = "The file could not be processed.";
       std::ofstream out(Fs(reasonPath), std::ios::binary);

@@ -81,21 +81,34 @@ CStringW Lowered(const CStringW& name) {
   return key;
 }
 
-// The first free "<path without extension><suffix of N>.<extension>".
+// The path with its name fitted and the suffix inserted, in either string
+// kind (narrow strings hold UTF-8).
+CStringW Fitted(const CStringW& path, const CStringW& suffix) {
+  CStringW out = path;
+  FitFileName(out, suffix);
+  return out;
+}
+
+// A narrow name that fits is left byte for byte (a file system's name need
+// not be valid UTF-8); only one too long is cut, as text.
+CStringA Fitted(const CStringA& path, const CStringA& suffix) {
+  const std::string& s = path.GetStdString();
+  size_t sep = s.find_last_of("\\/");
+  size_t start = sep == std::string::npos ? 0 : sep + 1;
+  if (s.size() - start + suffix.GetLength() > kFileNameBytes) return ToNarrow(Fitted(ToWide(path), ToWide(suffix)));
+  size_t dot = s.rfind('.');
+  size_t at = dot != std::string::npos && dot >= start ? dot : s.size();
+  return CStringA(s.substr(0, at) + suffix.GetStdString() + s.substr(at));
+}
+
+// The first free "<path without extension><suffix of N>.<extension>", the
+// name fitted to a file name's bytes.
 template <class Str, class Exists, class Suffix>
 void FirstFree(Str& path, Exists exists, Suffix suffix) {
+  path = Fitted(path, Str());
   if (!exists(path)) return;
-  Str base, ext;
-  if constexpr (std::is_same_v<Str, CStringW>) {
-    base = RemoveFileExtension(path);
-    ext = GetFileExtension(path);
-  } else {
-    base = RemoveFileExtensionA(path);
-    ext = GetFileExtensionA(path);
-  }
   for (int n = 1;; ++n) {
-    Str candidate = base + suffix(n);
-    if (!ext.IsEmpty()) candidate += Str(".") + ext;
+    Str candidate = Fitted(path, suffix(n));
     if (!exists(candidate)) {
       path = candidate;
       return;
@@ -137,6 +150,28 @@ void CutNameToBytes(CStringW& name, size_t maxBytes) {
   std::u16string s = name.GetStdString();
   CutName(s, maxBytes);
   name = CStringW(std::move(s));
+}
+
+void FitFileName(CStringW& path, const CStringW& suffix) {
+  std::u16string s = path.GetStdString();
+  size_t sep = s.find_last_of(u"\\/");
+  size_t start = sep == std::u16string::npos ? 0 : sep + 1;
+  size_t dot = s.rfind(u'.');
+  bool hasExt = dot != std::u16string::npos && dot >= start;
+  std::u16string base = s.substr(start, hasExt ? dot - start : std::u16string::npos);
+  std::u16string ext = hasExt ? s.substr(dot) : std::u16string();  // with its dot
+  std::u16string tail = suffix.GetStdString() + ext;
+  size_t tailBytes = win::unicode::Utf16ToUtf8(tail).size();
+  std::u16string name;
+  if (tailBytes < kFileNameBytes) {
+    CutName(base, kFileNameBytes - tailBytes);
+    name = base + tail;
+  } else {
+    // An extension or suffix too long to keep whole: the name is cut as one.
+    name = base + tail;
+    CutName(name, kFileNameBytes);
+  }
+  path = CStringW(s.substr(0, start) + name);
 }
 
 bool MakeValidFileNameA(CStringA& name) {
@@ -219,11 +254,8 @@ bool HasLowerCaseKey(const CMapStringToStringW& names, const CStringW& name) {
 void AddLowerCaseKey(CMapStringToStringW& names, const CStringW& name) { names.SetAt(Lowered(name), u""); }
 
 void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name) {
-  CStringW ext = GetFileExtension(name);
-  if (!ext.IsEmpty()) ext = CStringW(u".") + ext;
-  CStringW base = RemoveFileExtension(name);
-  CStringW candidate = name;
-  for (int n = 1; HasLowerCaseKey(names, candidate); ++n) candidate = base + Counter<CStringW>(" (%d)", n) + ext;
+  CStringW candidate = Fitted(name, CStringW());
+  for (int n = 1; HasLowerCaseKey(names, candidate); ++n) candidate = Fitted(name, Counter<CStringW>(" (%d)", n));
   AddLowerCaseKey(names, candidate);
   out = candidate;
 }
@@ -231,13 +263,12 @@ void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStrin
 // Without overwriting, a name taken in the run must also be free on disk:
 // a file of that name left by an earlier run is never written over.
 void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name, bool overwrite) {
-  CStringW result = name;
+  CStringW result = Fitted(name, CStringW());
   if (!overwrite) MakeUniqueFileName(result);
   CStringW key = Lowered(result);
   CStringW value;
   for (int n = 1; names.Lookup(key, value) || (!overwrite && FileExists(result)); ++n) {
-    CStringW suffix = Counter<CStringW>(" (%d)", n);
-    InsertBeforeExtension(result, suffix);
+    FitFileName(result, Counter<CStringW>(" (%d)", n));
     key = Lowered(result);
   }
   names.SetAt(key, result);

@@ -15,6 +15,15 @@ bool MakeValidFileName(CStringW& name);
 // Cuts the name (whole characters, never half a pair) to at most maxBytes
 // UTF-8 bytes; a Linux file name holds at most 255.
 void CutNameToBytes(CStringW& name, size_t maxBytes);
+// The bytes a file name holds.
+constexpr size_t kFileNameBytes = 255;
+// Makes the last part of a path (its file name) fit in kFileNameBytes UTF-8
+// bytes with `suffix` inserted before its extension: the name before the
+// extension is cut (whole characters), the extension and the suffix are
+// kept whenever they fit with one character of it; then the suffix is
+// inserted. Every name an operation makes goes through here, also in the
+// functions below that make names unique.
+void FitFileName(CStringW& path, const CStringW& suffix = CStringW());
 // The narrow rule, for a base name being typed: '\' stays; no cut.
 bool MakeValidFileNameA(CStringA& name);
 // Cuts the path to maxLength, then replaces the characters not allowed in

@@ -432,6 +432,13 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
     if (logged) LogMessage("SaveAs() failed during PDDocSave call.");
     return false;
   }
+  // The temporary copy goes on every way out.
+  struct TempRemover {
+    const CStringW* path;
+    ~TempRemover() {
+      if (path) DeleteFileLongPath(*path);
+    }
+  } remover{viaTemp ? &work : nullptr};
   if (viaTemp) {
     DWORD error = 0;
     // The folder was made for the temporary file; the target's is made here.
@@ -445,8 +452,6 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
       }
       return false;
     }
-    // The temporary copy has served its purpose.
-    DeleteFileLongPath(work);
   }
   return true;
 }

@@ -134,17 +134,27 @@ bool ReadSourceDest(PDAction action, CAcrobatDoc& sourceDoc, SourceDest& out) {
 
 // The copies below keep their own stacks: an outline read from a file can
 // be any number of levels deep.
+//
+// A bookmark is copied when it leads to a copied page, or leads nowhere
+// but has children. The children of one that leads to a page left behind
+// are still looked at: those that are copied go below its nearest copied
+// ancestor, so a bookmark asked for by name is never lost with its
+// parent. Each copy's open state is set once its children are in, which
+// keeps every insertion a step of its own whatever the depth.
 bool CopyForPages(CAcrobatDoc& source, CAcrobatDoc& dest, const CMap<int, int, int, int>& pageMap,
                   PDBookmark destParent, PDBookmark sourceParent, VisitedSet& seen) {
   struct Level {
     PDBookmark destParent;
-    PDBookmark child;  // the next source child to copy
+    PDBookmark child;   // the next source child to copy
+    PDBookmark copy;    // the copy whose children these are (null: none made)
+    PDBookmark source;  // the bookmark it copies
   };
-  std::vector<Level> stack{{destParent, PDBookmarkGetFirstChild(sourceParent)}};
+  std::vector<Level> stack{{destParent, PDBookmarkGetFirstChild(sourceParent), NullBookmark(), NullBookmark()}};
   while (!stack.empty()) {
     Level& level = stack.back();
     PDBookmark child = level.child;
     if (IsNullBookmark(child) || !Visit(seen, child)) {
+      if (!IsNullBookmark(level.copy)) PDBookmarkSetOpen(level.copy, PDBookmarkIsOpen(level.source));
       stack.pop_back();
       continue;
     }
@@ -158,7 +168,11 @@ bool CopyForPages(CAcrobatDoc& source, CAcrobatDoc& dest, const CMap<int, int, i
       copy = CopyBookmarkWithPageOffset(child, parent, mapped - page, source, dest);
     else if (!leads && hasChildren)
       copy = CopyBookmarkWithPageOffset(child, parent, 0, source, dest);
-    if (hasChildren && !IsNullBookmark(copy)) stack.push_back(Level{copy, PDBookmarkGetFirstChild(child)});
+    if (!hasChildren) continue;
+    if (IsNullBookmark(copy))
+      stack.push_back(Level{parent, PDBookmarkGetFirstChild(child), NullBookmark(), NullBookmark()});
+    else
+      stack.push_back(Level{copy, PDBookmarkGetFirstChild(child), copy, child});
   }
   return true;
 }
@@ -209,6 +223,40 @@ bool TitleTag(PDBookmark bookmark, CStringW& tag) {
   return true;
 }
 
+// The bookmarks below `start` (and itself) that lead into the ranges or
+// have a descendant that does, found in one walk after the children
+// (asking each bookmark on its own would walk its subtree each time:
+// quadratic in a deep outline).
+VisitedSet LeadingIntoRanges(CAcrobatDoc& doc, PDBookmark start, const CRangeOfPagesArray& ranges) {
+  VisitedSet leading, seen;
+  struct Level {
+    PDBookmark bm;
+    PDBookmark child;  // the next child to look at
+    bool leads;
+  };
+  std::vector<Level> stack;
+  auto enter = [&](PDBookmark b) {
+    if (!PDBookmarkIsValid(b) || !Visit(seen, b)) return;
+    stack.push_back(Level{b, PDBookmarkGetFirstChild(b), doc.IsBookmarkInPageRanges(b, ranges, false)});
+  };
+  enter(start);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    PDBookmark child = level.child;
+    if (!IsNullBookmark(child) && !seen.count({child.objRef, child.docRef})) {
+      level.child = PDBookmarkGetNext(child);
+      enter(child);
+      continue;
+    }
+    Level done = level;
+    stack.pop_back();
+    if (!done.leads) continue;
+    leading.insert({done.bm.objRef, done.bm.docRef});
+    if (!stack.empty()) stack.back().leads = true;
+  }
+  return leading;
+}
+
 // Walks the source subtree with its own stack (an outline from a file can be
 // any number of levels deep): below a bookmark whose title tags this
 // output, every bookmark that leads into the output's pages is copied.
@@ -216,6 +264,8 @@ bool TaggedSubtree(CAcrobatDoc& dest, bool inTagged, PDBookmark destParent, PDBo
                    int index, const CGroupOfPageRangesArray& outputs, VisitedSet& seen) {
   if (!PDBookmarkIsValid(source)) return false;
   const CRangeOfPagesArray& ranges = outputs[index].Ranges;
+  const VisitedSet leading = LeadingIntoRanges(sourceDoc, source, ranges);
+  auto leads = [&](PDBookmark b) { return leading.count({b.objRef, b.docRef}) > 0; };
   CStringW destPath;
   dest.GetTargetOrFilePath(destPath);
   const CStringW destName = GetFileNameWithoutExt(destPath);
@@ -229,12 +279,10 @@ bool TaggedSubtree(CAcrobatDoc& dest, bool inTagged, PDBookmark destParent, PDBo
   auto enter = [&](bool tagged, PDBookmark parent, PDBookmark node) {
     if (!Visit(seen, node)) return;
     if (tagged) {
-      if (sourceDoc.IsBookmarkInPageRanges(node, ranges, true))
-        parent = CopyBookmarkNodeForSplit(dest, parent, node, sourceDoc, index, outputs, true, true, 0);
+      if (leads(node)) parent = CopyBookmarkNodeForSplit(dest, parent, node, sourceDoc, index, outputs, true, true, 0);
     } else {
       CStringW tag;
-      if (TitleTag(node, tag) && destName.CompareNoCase(GetFileNameWithoutExt(tag)) == 0 &&
-          sourceDoc.IsBookmarkInPageRanges(node, ranges, true)) {
+      if (TitleTag(node, tag) && destName.CompareNoCase(GetFileNameWithoutExt(tag)) == 0 && leads(node)) {
         parent = CopyBookmarkNodeForSplit(dest, parent, node, sourceDoc, index, outputs, true, true, 0);
         tagged = true;
       }
@@ -415,24 +463,29 @@ bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmark
   struct Level {
     PDBookmark copy, source;
     PDBookmark child;  // the next source child to transfer
+    int childIndent;   // the indentation of the children
   };
   std::vector<Level> stack;
-  auto enter = [&](PDBookmark from, PDBookmark parent, bool skip) {
+  // The indentation is counted down the walk, not asked of each bookmark
+  // (which climbs to the root: quadratic in a deep outline). Top-level
+  // bookmarks and the root both have indentation 0.
+  auto enter = [&](PDBookmark from, PDBookmark parent, bool skip, int indent, bool isRoot) {
     if (!PDBookmarkIsValid(from) || !Visit(context.Seen, from)) return;
     int limit = context.Entry.BookmarksCopyToLevel;
-    if (limit > 0 && limit < PDBookmarkGetIndent(from) + 1) return;
+    if (limit > 0 && limit < indent + 1) return;
     if (!skip)
       parent = CopyBookmarkNodeForRange(*context.Dest, parent, from, *context.Source, context.PageOffset,
                                         context.Entry, context.LinkToSource, context.RepointFileActions);
-    stack.push_back(Level{parent, from, PDBookmarkGetFirstChild(from)});
+    stack.push_back(Level{parent, from, PDBookmarkGetFirstChild(from), isRoot ? 0 : indent + 1});
   };
-  enter(source, destParent, skipThis);
+  bool sourceIsRoot = IsNullBookmark(PDBookmarkGetParent(source));
+  enter(source, destParent, skipThis, sourceIsRoot ? 0 : PDBookmarkGetIndent(source), sourceIsRoot);
   while (!stack.empty()) {
     Level& level = stack.back();
     PDBookmark child = level.child;
     if (!IsNullBookmark(child) && !context.Seen.count({child.objRef, child.docRef})) {
       level.child = PDBookmarkGetNext(child);
-      enter(child, level.copy, false);
+      enter(child, level.copy, false, level.childIndent, false);
       continue;
     }
     PDBookmarkSetOpen(level.copy, PDBookmarkIsOpen(level.source));

@@ -1,7 +1,8 @@
 // Bookmarks turned into page ranges: the split by bookmark levels, and the
 // pages one bookmark covers for the split dialog.
 #include <algorithm>
-#include <cstdlib>
+#include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -17,22 +18,41 @@ namespace {
 int g_sequenceCounter = 0;
 int g_groupCounter = 0;
 
-int CompareByStartThenSequence(const void* a, const void* b) {
-  const auto* x = static_cast<const CBookmarkInfo*>(a);
-  const auto* y = static_cast<const CBookmarkInfo*>(b);
-  if (x->StartPage != y->StartPage) return x->StartPage < y->StartPage ? -1 : 1;
-  if (x->Sequence != y->Sequence) return x->Sequence < y->Sequence ? -1 : 1;
-  return 0;
+typedef std::set<std::pair<void*, void*>> VisitedSet;
+
+bool Visit(VisitedSet& seen, PDBookmark b) { return seen.insert({b.objRef, b.docRef}).second; }
+
+// Reads `start` and the bookmarks below it in pre-order, each once (a loop
+// in a damaged outline ends where it meets a bookmark already read), with a
+// stack of its own. `enter(given, bookmark)` reads one bookmark with what
+// its parent gave it and answers what its children get, or nothing when
+// they are not read.
+template <class Given, class Enter>
+void ReadEachOnce(PDBookmark start, const Given& first, Enter enter) {
+  VisitedSet seen;
+  std::vector<std::pair<Given, PDBookmark>> stack;  // per open level: what the children get, the next child
+  auto visit = [&](const Given& given, PDBookmark b) {
+    if (!Visit(seen, b)) return;
+    std::optional<Given> children = enter(given, b);
+    // `given` may lie in the stack: it is not read after this push.
+    if (children) stack.emplace_back(std::move(*children), PDBookmarkGetFirstChild(b));
+  };
+  visit(first, start);
+  while (!stack.empty()) {
+    PDBookmark c = stack.back().second;
+    if (IsNullBookmark(c) || seen.count({c.objRef, c.docRef})) {
+      stack.pop_back();
+      continue;
+    }
+    stack.back().second = PDBookmarkGetNext(c);
+    visit(stack.back().first, c);
+  }
 }
 
-int CompareUnsigned(const void* a, const void* b) {
-  unsigned x = *static_cast<const unsigned*>(a), y = *static_cast<const unsigned*>(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-// The collections by level recurse once per level: the levels asked for are
-// held to this depth, far below what the stack allows and far beyond any
-// outline a person splits by.
+// The levels a split by bookmarks is asked for are held to this depth, far
+// beyond any outline a person splits by; the walks below keep their own
+// stacks and visit every bookmark once, so neither the depth of an outline
+// nor a loop in its links costs more than its number of bookmarks.
 constexpr int kDeepestSplitLevel = 256;
 
 // FirstPage and LastPage of a range counted from the last page are
@@ -129,31 +149,29 @@ bool CBookmarkPageRanges::ComputeEndPages(int pageCount) {
     starts.push_back(static_cast<unsigned>(info.StartPage));
   }
   starts.push_back(static_cast<unsigned>(pageCount));
-  std::qsort(starts.data(), starts.size(), sizeof(unsigned), CompareUnsigned);
+  std::sort(starts.begin(), starts.end());
   pos = Map.GetStartPosition();
   while (pos) {
     PDBookmark key;
     CBookmarkInfo info;
     Map.GetNextAssoc(pos, key, info);
-    unsigned start = static_cast<unsigned>(info.StartPage);
-    auto* at = static_cast<unsigned*>(
-        std::bsearch(&start, starts.data(), starts.size(), sizeof(unsigned), CompareUnsigned));
-    info.EndPage = info.StartPage;
-    if (at) {
-      for (unsigned* p = at + 1; p < starts.data() + starts.size(); ++p)
-        if (*p != start) {
-          info.EndPage = static_cast<int>(*p) - 1;
-          break;
-        }
-    }
+    // A range ends before the next bookmark's page that is not its own.
+    auto next = std::upper_bound(starts.begin(), starts.end(), static_cast<unsigned>(info.StartPage));
+    info.EndPage = next != starts.end() ? static_cast<int>(*next) - 1 : info.StartPage;
     Map.SetAt(key, info);
   }
   return true;
 }
 
-bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookmark bookmark,
-                      CList<CBookmarkInfo, const CBookmarkInfo&>& list, int depth, int deepestLevel, bool joined,
-                      bool nestedNames) {
+namespace {
+
+// One bookmark of CollectBookmarks, its own fields set from the bookmark
+// and the level it is read from; appended when it leads to a page. False
+// when its children are not collected (an output tag ending in "\\" whose
+// bookmark leads nowhere).
+bool CollectOneBookmark(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookmark bookmark,
+                        CList<CBookmarkInfo, const CBookmarkInfo&>& list, int depth, bool joined, bool nestedNames,
+                        CStringW& fileName, bool& childrenJoined) {
   CBookmarkInfo info;
   info.Level = depth;
   info.Joined = joined;
@@ -194,20 +212,39 @@ bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookma
     list.AddTail(info);
     appended = true;
   }
+  fileName = info.FileName;
+  childrenJoined = ownFlag;
+  return appended || !ownFlag;
+}
 
-  bool ok = true;
-  if (depth < deepestLevel && (appended || !ownFlag)) {
+}  // namespace
+
+// Pre-order, as the levels are read: each bookmark once (a loop in a
+// damaged outline ends where it meets a bookmark already read), children
+// below deepestLevel left out. A bookmark that cannot be read is left out
+// with what is below it.
+bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookmark bookmark,
+                      CList<CBookmarkInfo, const CBookmarkInfo&>& list, int depth, int deepestLevel, bool joined,
+                      bool nestedNames) {
+  struct Given {
+    CStringW parentName;  // the prefix of nested names
+    int depth;
+    bool joined;
+  };
+  ReadEachOnce(bookmark, Given{parentFileName, depth, joined}, [&](const Given& given, PDBookmark b) {
+    CStringW fileName;
+    bool childrenJoined = false, descend = false;
     DURING
-      std::set<std::pair<void*, void*>> seen{{bookmark.objRef, bookmark.docRef}};
-      for (PDBookmark c = PDBookmarkGetFirstChild(bookmark); !IsNullBookmark(c); c = PDBookmarkGetNext(c)) {
-        if (!seen.insert({c.objRef, c.docRef}).second) break;  // a loop in a damaged outline
-        CollectBookmarks(doc, info.FileName, c, list, depth + 1, deepestLevel, ownFlag, nestedNames);
-      }
+      descend = CollectOneBookmark(doc, given.parentName, b, list, given.depth, given.joined, nestedNames, fileName,
+                                   childrenJoined);
     HANDLER
-      ok = false;
+      descend = false;
     END_HANDLER
-  }
-  return ok;
+    return descend && given.depth < deepestLevel
+               ? std::optional<Given>(Given{fileName, given.depth + 1, childrenJoined})
+               : std::nullopt;
+  });
+  return true;
 }
 
 bool CAcrobatDoc::GetBookmarkPageRanges(int levelA, int levelB, CGroupOfPageRangesArray& outputs, bool nestedNames) {
@@ -220,12 +257,13 @@ bool CAcrobatDoc::GetBookmarkPageRanges(int levelA, int levelB, CGroupOfPageRang
   if (!CollectBookmarks(*this, CStringW(), root, list, 0, deepest, false, nestedNames)) return false;
   if (list.IsEmpty()) return true;
 
+  // The records hold strings: they are sorted as objects (a byte-wise sort
+  // would corrupt them), by their first page and, for one page, in the
+  // order the outline lists them.
   std::vector<CBookmarkInfo> records;
   for (POSITION pos = list.GetHeadPosition(); pos;) records.push_back(list.GetNext(pos));
-  bool unordered = false;
-  for (size_t i = 1; i < records.size(); ++i)
-    if (records[i].StartPage < records[i - 1].StartPage) unordered = true;
-  if (unordered) std::qsort(records.data(), records.size(), sizeof(CBookmarkInfo), CompareByStartThenSequence);
+  std::stable_sort(records.begin(), records.end(),
+                   [](const CBookmarkInfo& x, const CBookmarkInfo& y) { return x.StartPage < y.StartPage; });
 
   int nextStart = GetPageCount();
   for (size_t i = records.size(); i-- > 0;) {
@@ -233,6 +271,10 @@ bool CAcrobatDoc::GetBookmarkPageRanges(int levelA, int levelB, CGroupOfPageRang
     nextStart = records[i].StartPage;
   }
 
+  // The records joined to each group, in page order.
+  std::map<int, std::vector<size_t>> joinedTo;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i].Joined) joinedTo[records[i].GroupNumber].push_back(i);
   for (const CBookmarkInfo& r : records) {
     if (r.Joined || r.Level < lowest || r.Level > deepest) continue;
     CGroupOfPageRanges output;
@@ -243,34 +285,35 @@ bool CAcrobatDoc::GetBookmarkPageRanges(int levelA, int levelB, CGroupOfPageRang
         AddPageRange(output.Ranges, x.StartPage, x.EndPage - x.StartPage + 1, 3);
     };
     add(r);
-    for (const CBookmarkInfo& j : records)
-      if (j.Joined && j.GroupNumber == r.GroupNumber) add(j);
+    auto joined = joinedTo.find(r.GroupNumber);
+    if (joined != joinedTo.end())
+      for (size_t j : joined->second) add(records[j]);
     if (output.Ranges.GetSize() > 0) outputs.Add(output);
   }
   return true;
 }
 
+// Each bookmark once, with its own stack; levels below `highest` are not
+// read.
 bool CollectBookmarkInfoByLevel(CAcrobatDoc& doc, PDBookmark bookmark, int level, CBookmarkPageRanges& ranges,
                                 int lowest, int highest) {
-  if (level > highest) return true;
-  int page = -1;
-  if (level >= lowest && level != 0 && doc.GetBookmarkTargetPage(bookmark, page)) {
-    CBookmarkInfo info;
-    info.StartPage = page;
-    info.Level = level;
-    ranges.SetAt(bookmark, info);
-  }
-  bool ok = true;
-  DURING
-    std::set<std::pair<void*, void*>> seen{{bookmark.objRef, bookmark.docRef}};
-    for (PDBookmark c = PDBookmarkGetFirstChild(bookmark); !IsNullBookmark(c); c = PDBookmarkGetNext(c)) {
-      if (!seen.insert({c.objRef, c.docRef}).second) break;
-      CollectBookmarkInfoByLevel(doc, c, level + 1, ranges, lowest, highest);
-    }
-  HANDLER
-    ok = false;
-  END_HANDLER
-  return ok;
+  ReadEachOnce(bookmark, level, [&](int depth, PDBookmark b) -> std::optional<int> {
+    if (depth > highest) return std::nullopt;
+    bool readable = true;
+    DURING
+      int page = -1;
+      if (depth >= lowest && depth != 0 && doc.GetBookmarkTargetPage(b, page)) {
+        CBookmarkInfo info;
+        info.StartPage = page;
+        info.Level = depth;
+        ranges.SetAt(b, info);
+      }
+    HANDLER
+      readable = false;
+    END_HANDLER
+    return readable ? std::optional<int>(depth + 1) : std::nullopt;
+  });
+  return true;
 }
 
 bool CAcrobatDoc::GetBookmarkRangesByLevel(CBookmarkPageRanges& ranges, int levelA, int levelB) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <type_traits>
 #include <unistd.h>
 
 #include "HostAPI.h"
@@ -122,6 +123,7 @@ BOOL CDlgEditControlFile::OnInitDialog() {
   if (win::GetProfileBinary(kPlacementSection, kPlacementEntry, &bytes, &size) && bytes) {
     if (size == sizeof(WINDOWPLACEMENT)) {
       WINDOWPLACEMENT placement;
+      static_assert(std::is_trivially_copyable_v<WINDOWPLACEMENT>);
       std::memcpy(&placement, bytes, sizeof placement);
       if (placement.length == sizeof(WINDOWPLACEMENT)) SetWindowPlacement(&placement);
     }

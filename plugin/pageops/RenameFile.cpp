@@ -17,8 +17,6 @@ int RenameCounter = 0;
 namespace {
 
 constexpr const char16_t* kEmptyName = u"Filename is empty. Please verify settings and input document content.";
-// A Linux file name holds at most this many bytes.
-constexpr size_t kMaxNameBytes = 255;
 // Attempts at a free name when another writer keeps taking them.
 constexpr int kMaxPlacementTries = 1000;
 
@@ -58,8 +56,6 @@ std::u16string FirstCodePoints(const std::u16string& s, size_t n) {
   return s.substr(0, i);
 }
 
-size_t Utf8Bytes(const CStringW& s) { return ToNarrow(s).GetLength(); }
-
 void AddMessage(CStringArrayW& messages, const char16_t* prefix, const CStringW& text) {
   messages.Add(CStringW(prefix) + u" " + text);
 }
@@ -84,23 +80,8 @@ void LimitFileNameLength(CStringW& name, int maxChars) {
       base = FirstCodePoints(base, static_cast<size_t>(maxChars));
     }
   }
-  CStringW cut(base);
-  if (hasExt) {
-    CStringW extension(ext);
-    size_t extBytes = Utf8Bytes(extension) + 1;
-    if (extBytes < kMaxNameBytes) {
-      CutNameToBytes(cut, kMaxNameBytes - extBytes);
-      cut += u".";
-      cut += extension;
-    } else {
-      cut += u".";
-      cut += extension;
-      CutNameToBytes(cut, kMaxNameBytes);
-    }
-  } else {
-    CutNameToBytes(cut, kMaxNameBytes);
-  }
-  name = cut;
+  name = CStringW(hasExt ? base + u"." + ext : base);
+  FitFileName(name);
 }
 
 bool FinishRenamedFileName(const CAutoRenameSettings& settings, CStringW& name) {

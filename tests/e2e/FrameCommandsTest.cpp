@@ -205,6 +205,25 @@ TEST_F(FrameCommandsTest, TheHowToDocumentsHoldTheirSections) {
   }
 }
 
+// A save that a crash cut short leaves its temporary file beside its
+// target and its journal in the data folder: the next start of the host
+// removes the file and says so, and leaves every other file alone.
+TEST_F(FrameCommandsTest, StartRemovesTheTemporaryFileOfACrashedSave) {
+  TempDir dir;
+  const std::string left = dir / "report.pdf.folinar-save-k2Jd9a", other = dir / "report.pdf";
+  testsupport::WriteFile(left, "");
+  testsupport::WriteFile(other, "kept");
+  std::filesystem::create_directories(home / "Corvantis/Folinar/saves-in-progress");
+  testsupport::WriteFile(home / "Corvantis/Folinar/saves-in-progress/x7Kp2q.saves", left + "\n" + other + "\n");
+  auto r = Folinar({"--quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(testsupport::FileExists(left));
+  EXPECT_EQ(ReadFile(other), "kept");
+  EXPECT_TRUE(testsupport::FolderNames(home / "Corvantis/Folinar/saves-in-progress").empty());
+  EXPECT_NE(HostLog().find("removed the temporary file of a save that did not end: " + left), std::string::npos)
+      << HostLog();
+}
+
 TEST_F(FrameCommandsTest, SaveWritesOverTheFileAndSaveAsWhereAnswered) {
   TempDir dir;
   std::string in = testsupport::MakePdf(dir / "in.pdf", 3);

@@ -250,6 +250,29 @@ TEST_F(WatchFolderJobTest, LocksExtensionsAndTypesDecideWhatIsTaken) {
   EXPECT_EQ(testsupport::FolderNames(dir / "ok"), (std::vector<std::string>{"a.txt", "notes.txt"}));
 }
 
+// An input whose name is as long as a file name can be (its lock's name
+// would be longer) is taken, converted and moved like any other; moved a
+// second time beside its first copy, its name is cut to make room for the
+// counter.
+TEST_F(WatchFolderJobTest, InputsOfTheLongestNamesAreTakenAndMoved) {
+  std::string cjk;
+  for (int i = 0; i < 83; ++i) cjk += "\xE6\x97\xA5";
+  const std::string longest = std::string(251, 'n') + ".pdf", wide = cjk + "ab.pdf";  // 255 bytes each
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  Drop(longest);
+  Drop(wide);
+  PollUntilIdle(job);
+  EXPECT_TRUE(testsupport::FolderNames(in()).empty()) << "nothing is left stuck";
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), (std::vector<std::string>{longest, wide}));
+  Drop(longest);
+  PollUntilIdle(job);
+  std::vector<std::string> moved = testsupport::FolderNames(dir / "ok");
+  ASSERT_EQ(moved.size(), 3u);
+  for (const auto& name : moved) EXPECT_LE(name.size(), 255u) << name;
+  EXPECT_EQ(moved[0], std::string(247, 'n') + " (1).pdf");
+}
+
 TEST_F(WatchFolderJobTest, FilesArePacedByTheIntervalFromTheEndOfEachFile) {
   CWatchFolderConvertAndRename job;
   Configure(job);

@@ -187,6 +187,66 @@ TEST_F(UniqueNamesTest, OnDiskAndInRunNeverPicksAnExistingFile) {
   EXPECT_EQ(ReadFile(dir / "a_1 (1).pdf"), "earlier run");
 }
 
+// Every name an operation makes fits in a file name's 255 bytes, its
+// extension and any counter kept, never cut inside a character; names of
+// that length are then written to disk, each a file of its own.
+TEST_F(UniqueNamesTest, NamesFitInAFileName) {
+  const std::string cjk90 = [] {
+    std::string s;
+    for (int i = 0; i < 90; ++i) s += "\xE6\x97\xA5";  // 270 bytes
+    return s;
+  }();
+  const std::string emoji70 = [] {
+    std::string s;
+    for (int i = 0; i < 70; ++i) s += "\xF0\x9F\x98\x80";  // 280 bytes, pairs in UTF-16
+    return s;
+  }();
+  struct Case {
+    std::string in, suffix, out;
+  } cases[] = {
+      {"short.pdf", "", "short.pdf"},
+      {"dir\\" + std::string(300, 'a') + ".pdf", "", "dir\\" + std::string(251, 'a') + ".pdf"},
+      {"/o/" + std::string(300, 'a') + ".pdf", " (12)", "/o/" + std::string(246, 'a') + " (12).pdf"},
+      {cjk90 + ".pdf", "", cjk90.substr(0, 249) + ".pdf"},           // 83 whole characters
+      {cjk90 + ".pdf", "_1", cjk90.substr(0, 249) + "_1.pdf"},       // 249 + 2 + 4
+      {emoji70 + ".pdf", "", emoji70.substr(0, 248) + ".pdf"},       // 62 whole characters
+      {std::string(300, 'b'), "", std::string(255, 'b')},            // no extension
+      {"x." + std::string(300, 'e'), "", "x." + std::string(253, 'e')},  // an extension too long to keep
+  };
+  for (const Case& c : cases) {
+    CStringW name = W(c.in);
+    FitFileName(name, W(c.suffix));
+    EXPECT_EQ(N(name), c.out) << c.in.size() << " bytes, suffix " << c.suffix;
+  }
+
+  // On disk: the unique names of 255-byte names stay names a file can have.
+  const std::string o = dir.path() + "/";
+  const std::string base = cjk90;  // with ".pdf", more than a name holds
+  for (int round = 0; round < 3; ++round) {
+    for (bool (*makeUnique)(CStringW&) : {MakeUniqueFileName, MakeUniqueCopyName}) {
+      CStringW made = W(o + base + ".pdf");
+      makeUnique(made);
+      std::string name = N(made).substr(o.size());
+      EXPECT_LE(name.size(), 255u) << name;
+      EXPECT_EQ(name.substr(name.size() - 4), ".pdf");
+      WriteFile(N(made), "x");
+      EXPECT_TRUE(std::filesystem::exists(N(made))) << name;
+    }
+  }
+  EXPECT_EQ(testsupport::FolderNames(o).size(), 6u) << "three plain and three copy names, all different";
+  CMapStringToStringW run;
+  std::vector<std::string> outs;
+  for (int i = 0; i < 3; ++i) {
+    CStringW out;
+    MakeUniqueNameOnDiskAndInRun(run, out, W(o + "run" + emoji70 + ".pdf"), true);
+    outs.push_back(N(out).substr(o.size()));
+    EXPECT_LE(outs.back().size(), 255u);
+  }
+  EXPECT_NE(outs[0], outs[1]);
+  EXPECT_NE(outs[1], outs[2]);
+  EXPECT_NE(outs[2].find(" (2).pdf"), std::string::npos) << outs[2];
+}
+
 // A path of more than 260 characters with accents, CJK and emoji: created,
 // written, read, copied, moved, named uniquely and deleted.
 TEST_F(UniqueNamesTest, LongPathEndToEnd) {

@@ -4,6 +4,7 @@
 // back with qpdf's JSON and checked with qpdf --check; inputs never change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -216,10 +217,49 @@ TEST_F(BookmarksTest, SplitCopiesLeadIntoTheirOwnPartOrTheOther) {
   EXPECT_NE(remotes.find("\"/NewWindow\":false"), std::string::npos) << remotes;
 }
 
+// Top-level bookmarks out of page order ("Annex" on page 3 before "Intro"
+// on page 1), and an outline whose sibling chain leads back to its first
+// bookmark and whose child leads back to its parent: the split ranges are
+// in page order, each bookmark is read once, and the page ranges of one
+// bookmark come out whole. (The records hold strings: sorted as bytes
+// they were freed twice.)
+TEST_F(BookmarksTest, SplitRangesOfOutlinesOutOfOrderOrLooping) {
+  struct Case {
+    const char* fixture;
+    int last;                  // the deepest level split by
+    std::string expected;      // name: first-last page (0-based), in order
+  } cases[] = {
+      {"unordered", 1, "Intro:0-1 Annex:2-3 "},
+      {"unordered", 2, "Intro:0-1 Annex:2-2 Annex A:3-3 "},
+      {"cycle", 3, "One:0-0 Two:1-1 Three:2-2 Back:3-3 "},
+  };
+  for (const Case& c : cases) {
+    CAcrobatDoc doc;
+    ASSERT_TRUE(doc.Open(W(Fixture(c.fixture))));
+    CGroupOfPageRangesArray outputs;
+    ASSERT_TRUE(doc.GetBookmarkPageRanges(1, c.last, outputs, false)) << c.fixture;
+    std::string listed;
+    for (int i = 0; i < outputs.GetSize(); ++i)
+      listed += U8(outputs[i].FilenameW) + ":" + std::to_string(outputs[i].Ranges[0].FirstPage) + "-" +
+                std::to_string(outputs[i].Ranges[0].LastPage) + " ";
+    EXPECT_EQ(listed, c.expected) << c.fixture << " to level " << c.last;
+
+    CBookmarkPageRanges ranges;
+    ASSERT_TRUE(doc.GetBookmarkRangesByLevel(ranges, 1, c.last));
+    PDBookmark root, first;
+    ASSERT_TRUE(doc.GetBookmarkRoot(root));
+    first = PDBookmarkGetFirstChild(root);
+    CGroupOfPageRanges one;
+    ASSERT_TRUE(CollectBookmarkRanges(doc, first, ranges, one));
+    ASSERT_GT(one.Ranges.GetSize(), 0);
+  }
+}
+
 // An outline 100,000 levels deep: the walks, searches, counts and split
-// ranges keep their own lists instead of recursing once per level. The
-// copy takes 3,000 levels (each bookmark the host adds recounts its
-// ancestors, so a deeper copy is slow, not unsafe).
+// ranges keep their own lists instead of recursing once per level. A copy
+// of 3,000 levels, saved, is held to 1,000 levels with every bookmark kept,
+// in order (the engine's own outline reader, mutool's, recurses once per
+// level); the end-to-end tests take 100,000 levels through every operation.
 TEST_F(BookmarksTest, AnOutlineDeeperThanTheStackIsWalkedAndCopied) {
   auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/hostile_fixtures.py",
                              dir.path(), "deep-outline", "outline-3000"});
@@ -252,7 +292,32 @@ TEST_F(BookmarksTest, AnOutlineDeeperThanTheStackIsWalkedAndCopied) {
   ASSERT_TRUE(shorter.CopyBookmarksForPages(copy, pageMap, copyRoot, shorterRoot));
   CBookmarkList copied;
   CollectBookmarkDescendants(copyRoot, copied);
-  EXPECT_EQ(copied.GetSize(), 3000);
+  ASSERT_EQ(copied.GetSize(), 3000);
+  EXPECT_EQ(GetBookmarkLevel(copied[2999]), 3000);
+
+  std::string out = dir / "deep-copy.pdf";
+  ASSERT_TRUE(copy.SaveAs(W(out)));
+  ExpectValid(out);
+  EXPECT_EQ(testsupport::FolderNames(dir.path()),
+            (std::vector<std::string>{"deep-copy.pdf", "deep-outline.pdf", "outline-3000.pdf"}))
+      << "no temporary file is left";
+  auto shown = testsupport::Run({"mutool", "show", out, "outline"});
+  ASSERT_EQ(shown.status, 0) << shown.err.substr(0, 500);
+  size_t lines = 0, deepest = 0;
+  std::string last;
+  for (size_t start = 0; start < shown.out.size();) {
+    size_t end = shown.out.find('\n', start);
+    if (end == std::string::npos) end = shown.out.size();
+    std::string line = shown.out.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    ++lines;
+    deepest = std::max(deepest, line.find_first_not_of("\t+-|", 0));
+    last = line;
+  }
+  EXPECT_EQ(lines, 3000u);
+  EXPECT_EQ(deepest, 1001u) << "1,000 levels: a mark and a tab a level";
+  EXPECT_NE(last.find("\"L2999\""), std::string::npos) << last;
 }
 
 // A split output takes the subtree whose title tags it: here 98,000 levels

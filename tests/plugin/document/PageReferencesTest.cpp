@@ -234,9 +234,10 @@ TEST_F(PageReferencesTest, StubTextsBeyondAscii) {
   FreeWatermarkParams(params);
 }
 
-// Extraction keeps the bookmarks that lead to kept pages, and drops the
-// others with everything below them; links between kept pages lead to
-// their copies.
+// Extraction keeps the bookmarks that lead to kept pages and drops the
+// others; one below a dropped bookmark (Sub A1 on page 4, below Part A on
+// page 3) goes below the nearest one kept. Links between kept pages lead
+// to their copies.
 TEST_F(PageReferencesTest, ExtractingTrimsBookmarksAndKeepsLinks) {
   CAcrobatDoc target;
   CDWordArray list = List({7, 0, 3, 1, 3});
@@ -245,6 +246,7 @@ TEST_F(PageReferencesTest, ExtractingTrimsBookmarksAndKeepsLinks) {
   EXPECT_EQ(Order(out), "1 2 4 8");
   EXPECT_EQ(Describe(out),
             "Intro@1\n"
+            "  Sub A1@3\n"
             "link p2: GoTo 3\n"
             "link p2: GoTo 4\n");
 

@@ -1,0 +1,158 @@
+// The temporary files of saves, found again after a crash.
+//
+// A save writes beside its target and renames into place; a process that
+// dies meanwhile (a crash, a kill) leaves the temporary file behind, and
+// nothing else knows where it is. So each process keeps a journal of the
+// temporary files it is writing, in the per-user data folder, and holds a
+// lock on it while it lists any: the kernel drops the lock when the process
+// ends, however it ends. At start the host takes every journal whose lock
+// it can get (its process is gone), removes the temporary files it lists
+// and then the journal. A journal is made under a name no other process
+// reads and renamed once locked, so none is ever taken from a live process;
+// it is removed when its last save ends.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "av/HostApp.h"
+#include "pd/Engine.h"
+#include "win/System.h"
+
+namespace {
+
+constexpr const char* kJournalSuffix = ".saves";
+
+std::string JournalFolder() { return win::DataFolder() + "/saves-in-progress"; }
+
+// This process's journal and the paths it lists.
+struct Journal {
+  int fd = -1;
+  std::string name;       // its path while it exists
+  bool unusable = false;  // no journal can be kept: saves go on without one
+  std::set<std::string> paths;
+};
+
+Journal& Own() {
+  static Journal journal;
+  return journal;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Only names a save makes are removed, whatever a journal says.
+bool IsSaveTempName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t at = name.rfind(host::kSaveTempMarker);
+  return at != std::string::npos && at > 0 && name.size() == at + std::string(host::kSaveTempMarker).size() + 6;
+}
+
+bool OpenOwn(Journal& j) {
+  if (j.fd >= 0) return true;
+  if (j.unusable) return false;
+  std::string folder = JournalFolder();
+  win::MakeFolders(folder);
+  std::string tmpl = folder + "/.new-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back(0);
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    j.unusable = true;
+    return false;
+  }
+  std::string made(name.data());
+  std::string final = folder + "/" + made.substr(made.size() - 6) + kJournalSuffix;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(made.c_str(), final.c_str()) != 0) {
+    ::unlink(made.c_str());
+    ::close(fd);
+    j.unusable = true;
+    return false;
+  }
+  j.fd = fd;
+  j.name = final;
+  return true;
+}
+
+// The journal rewritten whole: a path a line.
+void WriteOwn(Journal& j) {
+  std::string text;
+  for (const auto& p : j.paths) text += p + "\n";
+  if (::ftruncate(j.fd, 0) != 0) return;
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::pwrite(j.fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+namespace host {
+
+void NoteSaveTemp(const std::string& path) {
+  Journal& j = Own();
+  if (!OpenOwn(j)) return;
+  j.paths.insert(path);
+  WriteOwn(j);
+}
+
+void ForgetSaveTemp(const std::string& path) {
+  Journal& j = Own();
+  if (j.fd < 0 || !j.paths.erase(path)) return;
+  if (!j.paths.empty()) {
+    WriteOwn(j);
+    return;
+  }
+  // Removed while still locked: no other process takes it meanwhile.
+  ::unlink(j.name.c_str());
+  ::close(j.fd);
+  j.fd = -1;
+}
+
+int RemoveLeftoverSaveTemps() {
+  std::string folder = JournalFolder();
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> journals;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (EndsWith(name, kJournalSuffix)) journals.push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const auto& journal : journals) {
+    int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    // A journal another process still holds is its own business.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    std::ifstream in(journal);
+    for (std::string path; std::getline(in, path);) {
+      struct stat file;
+      if (!IsSaveTempName(path) || ::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) continue;
+      if (::unlink(path.c_str()) == 0) {
+        ++removed;
+        HostLog("removed the temporary file of a save that did not end: " + path);
+      }
+    }
+    ::unlink(journal.c_str());
+    ::close(fd);
+  }
+  return removed;
+}
+
+}  // namespace host

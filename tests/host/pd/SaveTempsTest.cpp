@@ -1,0 +1,62 @@
+// The temporary files of saves that a process left when it died: listed in
+// its journal, removed by the next start (a forked child stands for the
+// process that dies). Files a journal names but a save does not make, and
+// the files of a process still at work, are left alone.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "TestSupport.h"
+#include "av/HostApp.h"
+#include "pd/Engine.h"
+
+namespace {
+
+class SaveTempsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    if (old) kept = old;
+    had = old != nullptr;
+    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (had) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+  }
+  testsupport::TempDir home, dir;
+  std::string kept;
+  bool had = false;
+};
+
+TEST_F(SaveTempsTest, ADeadProcessesTemporaryFilesAreRemovedAtTheNextStart) {
+  const std::string dead = dir / "out.pdf.folinar-save-Ab3xYz", bystander = dir / "notes.txt",
+                    live = dir / "mine.pdf.folinar-save-Qw9rTe";
+  for (const auto& f : {dead, bystander, live}) testsupport::WriteFile(f, "bytes");
+  pid_t child = fork();
+  if (child == 0) {
+    host::NoteSaveTemp(dead);
+    host::NoteSaveTemp(bystander);
+    _exit(0);  // as a crash would: its journal is never emptied
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  host::NoteSaveTemp(live);  // this process is still saving
+
+  EXPECT_EQ(host::RemoveLeftoverSaveTemps(), 1);
+  EXPECT_FALSE(testsupport::FileExists(dead));
+  EXPECT_TRUE(testsupport::FileExists(bystander)) << "not a name a save makes";
+  EXPECT_TRUE(testsupport::FileExists(live)) << "its process lives";
+  EXPECT_EQ(testsupport::FolderNames(home / "Corvantis/Folinar/saves-in-progress").size(), 1u)
+      << "the dead journal is gone, the live one stays";
+  EXPECT_EQ(host::RemoveLeftoverSaveTemps(), 0);
+
+  host::ForgetSaveTemp(live);
+  EXPECT_TRUE(testsupport::FolderNames(home / "Corvantis/Folinar/saves-in-progress").empty())
+      << "a journal goes with its last save";
+}
+
+}  // namespace
