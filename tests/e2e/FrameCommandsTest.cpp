@@ -145,8 +145,8 @@ TEST_F(FrameCommandsTest, ListingWithAndWithoutADocument) {
 
 TEST_F(FrameCommandsTest, EveryItemAndButtonIsInTheCommandLineDocument) {
   // Scripts find the names to give --menu and --button in the document:
-  // every item and button the plug-in adds is named there. Separators and
-  // the items that open submenus are not commands.
+  // every item and button the plug-in adds is named there. Separators, the
+  // items that open submenus and the toolbar itself are not commands.
   auto listing = Folinar({"--list-menus"});
   ASSERT_EQ(listing.status, 0) << listing.err;
   const std::string doc = ReadFile(testsupport::SourceDir() + "/docs/command-line.md");
@@ -156,7 +156,7 @@ TEST_F(FrameCommandsTest, EveryItemAndButtonIsInTheCommandLineDocument) {
   int seen = 0;
   while (std::getline(lines, line)) {
     std::smatch m;
-    if (!std::regex_search(line, m, named) || m[1] == "-") continue;
+    if (!std::regex_search(line, m, named) || m[1] == "-" || line.rfind("Toolbar ", 0) == 0) continue;
     const std::string name = m[2];
     if (name.size() > 4 && name.compare(name.size() - 4, 4, "Menu") == 0) continue;
     ++seen;

@@ -123,10 +123,10 @@ TEST_F(ActivityLogTest, ReopeningKeepsCountingAndEmptiesWithoutRollover)
     auto lines = Lines(path);
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(TextOf(lines[1]), "one");
-    EXPECT_EQ(TextOf(lines[2]).substr(0, 12), "LOG STOPPED:");
+    EXPECT_EQ(TextOf(lines[5]).substr(0, 12), "LOG STOPPED:");
     EXPECT_EQ(TextOf(lines[6]).substr(0, 12), "LOG STARTED:");
     EXPECT_EQ(TextOf(lines[7]), "two");
-    EXPECT_EQ(TextOf(lines[8]).substr(0, 12), "LOG STOPPED:");
+    EXPECT_EQ(TextOf(lines[11]).substr(0, 12), "LOG STOPPED:");
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(NumberOf(lines[i]), NumberOf(lines[i - 1]) + 1);
     int last = NumberOf(lines.back());
 

@@ -338,7 +338,7 @@ TEST_F(ReportDialogsTest, SecuritySettingsOpensFromTheRecord) {
       .Click(IDCANCEL);
   // "Help..." opens the manual at this dialog's topic, as every other Help button does.
   const std::string manual = dir / "manual.html";
-  WriteFile(manual, "<html></html>");
+  testsupport::WriteFile(manual, "<html></html>");
   CQuirnelApp& app = GetQuirnelApp();
   const std::string kept = app.GetHelpFilePath();
   app.SetHelpFilePath(manual.c_str());
