@@ -109,6 +109,41 @@ TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
   }
 }
 
+// An input's bookmark leads to the first page its filters keep, and an
+// input of which none is kept has none (qpdf reads every target).
+TEST_F(MergeEngineTest, InputBookmarksLeadToTheirFirstKeptPage) {
+  struct BookmarkCase {
+    const char* name;
+    std::function<void(CCombineEntry&)> tweak;  // on the second input, "B"
+    const char* order;
+    const char* outline;
+  } cases[] = {
+      {"even pages", [](CCombineEntry& e) { e.PageSubset = 2; }, "A1 A2 B2 B4", "A@1\nB@3\n"},
+      {"odd pages from page 2", [](CCombineEntry& e) { e.StartPage = 1; e.PageSubset = 1; }, "A1 A2 B3",
+       "A@1\nB@3\n"},
+      {"every third page reversed", [](CCombineEntry& e) { e.StartPage = 1; e.NthPageFilter = 3; e.ReversePageOrder = true; },
+       "A1 A2 B2", "A@1\nB@3\n"},
+      {"even pages of a one-page range", [](CCombineEntry& e) { e.LastPage = 0; e.PageSubset = 2; }, "A1 A2",
+       "A@1\n"},
+  };
+  for (const BookmarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MergeCommand job;
+    job.OpenInViewer = false;
+    job.SaveToFile = true;
+    std::string out = dir / "marked.pdf";
+    job.OutputFilePath = ToWide(CStringA(out.c_str()));
+    job.AddInput(Input(Labelled("A", 2), "A"));
+    CCombineEntry b = Input(Labelled("B", 4), "B");
+    c.tweak(b);
+    job.AddInput(b);
+    ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+    EXPECT_EQ(Order(out), c.order);
+    EXPECT_EQ(Outline(out), c.outline);
+    EXPECT_TRUE(QpdfChecks(out));
+  }
+}
+
 }  // namespace
 
 namespace {
