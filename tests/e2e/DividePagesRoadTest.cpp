@@ -22,6 +22,23 @@ const char kLetters[] =
     "    c.drawString(40, 750, 'Top%d' % n); c.drawString(400, 40, 'Low%d' % n); c.showPage()\n"
     "c.save()\n";
 
+// The end of the raw-object fixtures below: the objects of `objs` written
+// with their cross-reference table, then rewritten by qpdf.
+#define WRITE_RAW_OBJECTS \
+    "out = b'%PDF-1.4\\n'\n" \
+    "offsets = {}\n" \
+    "for n in sorted(objs):\n" \
+    "    offsets[n] = len(out)\n" \
+    "    out += ('%d 0 obj\\n%s\\nendobj\\n' % (n, objs[n])).encode()\n" \
+    "size = max(objs) + 1\n" \
+    "xref = len(out)\n" \
+    "out += ('xref\\n0 %d\\n0000000000 65535 f \\n' % size).encode()\n" \
+    "for n in range(1, size):\n" \
+    "    out += (('%010d 00000 n \\n' % offsets[n]) if n in offsets else '0000000000 65535 f \\n').encode()\n" \
+    "out += ('trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (size, xref)).encode()\n" \
+    "open(sys.argv[1] + '.raw', 'wb').write(out)\n" \
+    "subprocess.run(['qpdf', sys.argv[1] + '.raw', sys.argv[1]], check=True)\n"
+
 // Six pages written object by object, then rewritten by qpdf: page 1 with
 // a crop box off the origin, page 2 portrait turned by 90 (landscape as
 // shown), page 4 landscape; an outline entry and page labels.
@@ -43,19 +60,8 @@ const char kRaw[] =
     "    extra = (' /CropBox [%s]' % ' '.join(map(str, crop)) if crop else '') + (' /Rotate %d' % rot if rot else '')\n"
     "    objs[p] = '<< /Type /Page /Parent 2 0 R /MediaBox [%s]%s /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>' % (' '.join(map(str, media)), extra, c)\n"
     "objs[2] = '<< /Type /Pages /Kids [%s] /Count %d >>' % (' '.join(kids), len(kids))\n"
-    "out = b'%PDF-1.4\\n'\n"
-    "offsets = {}\n"
-    "for n in sorted(objs):\n"
-    "    offsets[n] = len(out)\n"
-    "    out += ('%d 0 obj\\n%s\\nendobj\\n' % (n, objs[n])).encode()\n"
-    "size = max(objs) + 1\n"
-    "xref = len(out)\n"
-    "out += ('xref\\n0 %d\\n0000000000 65535 f \\n' % size).encode()\n"
-    "for n in range(1, size):\n"
-    "    out += (('%010d 00000 n \\n' % offsets[n]) if n in offsets else '0000000000 65535 f \\n').encode()\n"
-    "out += ('trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (size, xref)).encode()\n"
-    "open(sys.argv[1] + '.raw', 'wb').write(out)\n"
-    "subprocess.run(['qpdf', sys.argv[1] + '.raw', sys.argv[1]], check=True)\n";
+    WRITE_RAW_OBJECTS;
+
 
 // Each page's crop box from qpdf's JSON, "l b r t" rounded, joined by "|".
 const char kCropBoxes[] =
@@ -88,19 +94,8 @@ const char kTurned[] =
     "    trim = ' /TrimBox [20 20 592 772]' if i == 0 else ''\n"
     "    objs[p] = '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]%s /Rotate %d /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>' % (trim, rot, c)\n"
     "objs[2] = '<< /Type /Pages /Kids [%s] /Count %d >>' % (' '.join(kids), len(kids))\n"
-    "out = b'%PDF-1.4\\n'\n"
-    "offsets = {}\n"
-    "for n in sorted(objs):\n"
-    "    offsets[n] = len(out)\n"
-    "    out += ('%d 0 obj\\n%s\\nendobj\\n' % (n, objs[n])).encode()\n"
-    "size = max(objs) + 1\n"
-    "xref = len(out)\n"
-    "out += ('xref\\n0 %d\\n0000000000 65535 f \\n' % size).encode()\n"
-    "for n in range(1, size):\n"
-    "    out += (('%010d 00000 n \\n' % offsets[n]) if n in offsets else '0000000000 65535 f \\n').encode()\n"
-    "out += ('trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (size, xref)).encode()\n"
-    "open(sys.argv[1] + '.raw', 'wb').write(out)\n"
-    "subprocess.run(['qpdf', sys.argv[1] + '.raw', sys.argv[1]], check=True)\n";
+    WRITE_RAW_OBJECTS;
+
 
 // One box (argv 2, "-" when the page has none of its own) of each page from
 // qpdf's JSON, "l b r t" rounded, joined by "|".
@@ -123,23 +118,10 @@ int PageCount(const std::string& pdf) {
   return at == std::string::npos ? -1 : std::stoi(info.out.substr(at + 6));
 }
 
-// The words of each page inside its crop box, pages joined by "|"
-// (pdftotext leaves out the words outside the crop box only in its -bbox
-// form).
+// The words of each page inside its crop box, pages joined by "|".
 std::string PagesWords(const std::string& pdf) {
-  auto r = testsupport::Run({"pdftotext", "-cropbox", "-bbox", pdf, "-"});
-  const std::regex word(R"(<word [^>]*>([^<]*)</word>)");
   std::string out;
-  size_t at = r.out.find("<page ");
-  for (bool first = true; at != std::string::npos; first = false) {
-    const size_t end = r.out.find("</page>", at);
-    const std::string page = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    std::string line;
-    for (std::sregex_iterator it(page.begin(), page.end(), word), stop; it != stop; ++it)
-      line += (line.empty() ? "" : " ") + (*it)[1].str();
-    out += (first ? "" : "|") + line;
-    at = end == std::string::npos ? end : r.out.find("<page ", end);
-  }
+  for (const std::string& page : testsupport::CropBoxWordsOfPages(pdf)) out += (out.empty() ? "" : "|") + page;
   return out;
 }
 

@@ -25,17 +25,10 @@ namespace {
 ASFixed Fx(double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); }
 ASFixedRect Rect(double l, double t, double r, double b) { return ASFixedRect{Fx(l), Fx(t), Fx(r), Fx(b)}; }
 
-// The words of one page (1-based) inside its crop box, in pdftotext's
-// order, space-separated (pdftotext leaves out the words outside the crop
-// box only in its -bbox form).
+// The words of one page (1-based) inside its crop box, space-separated.
 std::string PageWords(const std::string& pdf, int page) {
-  auto r = testsupport::Run(
-      {"pdftotext", "-cropbox", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"});
-  std::regex word(R"(<word [^>]*>([^<]*)</word>)");
-  std::string out;
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), word), end; it != end; ++it)
-    out += (out.empty() ? "" : " ") + (*it)[1].str();
-  return out;
+  const auto pages = testsupport::CropBoxWordsOfPages(pdf);
+  return page >= 1 && page <= static_cast<int>(pages.size()) ? pages[static_cast<size_t>(page - 1)] : std::string();
 }
 
 // Each page's "Page N" label as N, space-separated: "1 1 2".

@@ -144,6 +144,39 @@ TEST_F(MergeEngineTest, InputBookmarksLeadToTheirFirstKeptPage) {
   }
 }
 
+// Pages repeated to fill an interleave carry the form's widgets, and each
+// copy is a widget of the same field, reachable from the form (qpdf checks
+// it and lists every widget of the field).
+TEST_F(MergeEngineTest, RepeatedPagesKeepTheirWidgetsInTheForm) {
+  const std::string form = dir / "form.pdf";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c",
+                              "import sys\nfrom reportlab.pdfgen import canvas\n"
+                              "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\nc.drawString(72, 740, 'F1')\n"
+                              "c.acroForm.textfield(name='applicant', value='Zoe', x=72, y=600, width=200, height=20)\n"
+                              "c.showPage(); c.save()\n",
+                              form})
+                .status,
+            0);
+  MergeCommand job;
+  job.OpenInViewer = false;
+  job.SaveToFile = true;
+  job.MergeMode = 1;
+  job.DuplicatePages = true;
+  std::string out = dir / "repeated.pdf";
+  job.OutputFilePath = ToWide(CStringA(out.c_str()));
+  job.AddInput(Input(form));
+  job.AddInput(Input(Labelled("B", 3)));
+  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  EXPECT_EQ(Order(out), "F1 B1 F1 B2 F1 B3");
+  EXPECT_TRUE(QpdfChecks(out));
+  auto json = testsupport::Run({"qpdf", "--json", "--json-key=acroform", out});
+  size_t widgets = 0;
+  for (size_t at = json.out.find("\"fullname\": \"applicant\""); at != std::string::npos;
+       at = json.out.find("\"fullname\": \"applicant\"", at + 1))
+    ++widgets;
+  EXPECT_EQ(widgets, 3u) << json.out;
+}
+
 }  // namespace
 
 namespace {
