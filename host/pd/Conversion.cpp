@@ -144,6 +144,37 @@ std::string ReadAllBytes(const std::string& path) {
   return bytes.str();
 }
 
+// True when the JPEG's markers run whole from its start to an end-of-image
+// marker after its last scan. The engine's decoder fills what is missing of
+// a cut file with grey and only warns, so a cut photo would become a page
+// of grey: such a file is refused instead.
+bool JpegIsWhole(const std::string& bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  if (n < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+  size_t at = 2;
+  while (at + 1 < n) {
+    if (b[at] != 0xFF) return false;
+    const unsigned char marker = b[at + 1];
+    at += 2;
+    if (marker == 0xFF) {  // fill byte before a marker
+      --at;
+      continue;
+    }
+    if (marker == 0xD9) return true;                                 // end of image
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (at + 2 > n) return false;
+    const size_t length = (static_cast<size_t>(b[at]) << 8) | b[at + 1];
+    if (length < 2 || at + length > n) return false;
+    at += length;
+    if (marker != 0xDA) continue;
+    // Entropy-coded data of a scan runs to the next marker that is neither
+    // a stuffed zero nor a restart marker.
+    while (at + 1 < n && !(b[at] == 0xFF && b[at + 1] != 0x00 && !(b[at + 1] >= 0xD0 && b[at + 1] <= 0xD7))) ++at;
+  }
+  return false;
+}
+
 // The file's text as UTF-8, whatever its encoding.
 std::string DecodeText(const std::string& bytes) {
   auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -251,6 +282,7 @@ namespace host {
 
 PDDoc ConvertFileWithEngine(const std::string& path, const std::string& kind) {
   if (!IsRegularFile(path)) Raise(fileErrNotFound);
+  if ((kind == "jpg" || kind == "jpeg") && !JpegIsWhole(ReadAllBytes(path))) Raise(pdErrBadFile);
   pdf_document* pdf = nullptr;
   int pages = 0;
   EngineRun(pdErrBadFile, [&](fz_context* ctx) {

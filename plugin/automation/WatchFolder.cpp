@@ -258,6 +258,7 @@ struct CWatchFolderJobItem::Engine {
   std::set<std::string> loggedOnce;  // messages logged once per process
   CStringW invalidMessage;     // the last validation message logged
   CStringW failReason;         // why the current file failed
+  std::string inputIdentity;   // of the current file when its lock was taken
   // When the last file was finished, for the pacing: LastFinish counts
   // whole seconds (a file finished at 10.9 s would let the next start at
   // 12.0 s, 1.1 s later, under a 2 s interval) and follows clock changes.
@@ -683,6 +684,7 @@ bool CWatchFolderJobItem::PickNext() {
     engine.onlyMove = false;
     engine.plannedOutput.Empty();
     engine.failReason.Empty();
+    engine.inputIdentity.clear();
     int error = 0;
     int fd = LockFile::Create(lockPath, error);
     if (fd < 0 && error == EEXIST) {
@@ -737,6 +739,7 @@ bool CWatchFolderJobItem::PickNext() {
       fd = existing;
       CStringW line;
       LockFile::Append(existing, "input", identity);
+      engine.inputIdentity = identity;
       if ((sameInput && !info.result.empty()) || outputExists) {
         engine.onlyMove = true;
         engine.plannedOutput = output;
@@ -771,7 +774,10 @@ bool CWatchFolderJobItem::PickNext() {
       if (!engine.onlyMove) DeleteFileLongPath(lockPath);
       continue;
     }
-    if (!engine.onlyMove) LockFile::Append(fd, "input", FileIdentity(Fs(path)));
+    if (!engine.onlyMove) {
+      engine.inputIdentity = FileIdentity(Fs(path));
+      LockFile::Append(fd, "input", engine.inputIdentity);
+    }
     engine.lockFd = fd;
     engine.lockPath = lockPath;
     CurrentFile = path;
@@ -785,6 +791,27 @@ bool CWatchFolderJobItem::FinishFile() {
   Engine& engine = *m_engine;
   LastFinish = time(nullptr);
   if (gSavedHook && Succeeded && !engine.plannedOutput.IsEmpty()) gSavedHook(CurrentFile, engine.plannedOutput);
+  // A file written anew under its name since its lock was taken is not the
+  // file that was processed: it is not moved as done, its output of the old
+  // content goes, and the next poll takes it as a new file.
+  const std::string identity = FileIdentity(Fs(CurrentFile));
+  if (!identity.empty() && !engine.inputIdentity.empty() && identity != engine.inputIdentity) {
+    CStringW message;
+    message.Format(u"File %s changed while it was processed; it is left for the next poll.", CurrentFile.GetString());
+    Log(message);
+    if (!engine.plannedOutput.IsEmpty()) DeleteFileLongPath(engine.plannedOutput);
+    DeleteFileLongPath(engine.lockPath);
+    ::close(engine.lockFd);
+    engine.lockFd = -1;
+    engine.lockPath.Empty();
+    engine.plannedOutput.Empty();
+    engine.onlyMove = false;
+    engine.inputIdentity.clear();
+    CurrentFile.Empty();
+    Succeeded = false;
+    engine.finished = std::chrono::steady_clock::now();
+    return true;
+  }
   LockFile::Append(engine.lockFd, "result", Succeeded ? CStringW(u"success") : CStringW(u"failed"));
   CStringW target = Succeeded ? SuccessFolder : FailedFolder;
   AddTrailingSlash(Succeeded ? SuccessFolder : FailedFolder);

@@ -147,12 +147,9 @@ bool OpenLogFile(LPCSTR path, bool rollOver)
 bool CloseLogFile(LPCSTR pluginName)
 {
     if (!IsLogOpen()) return true;
-    struct tm t = Now();
-    CString line;
-    line.Format("LOG STOPPED: %d/%d/%d , TIME: %d:%d:%d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
-                t.tm_hour, t.tm_min, t.tm_sec);
     try {
-        LogLine(line);
+        // The lines naming the plug-in, the host and the build come before
+        // the stop line, so that "LOG STOPPED" is the last line of a run.
         // The host lines need the host's tables, which are gone (or never
         // came) when the library unloads without a handshake.
         if (State().closingDetails && gAcroViewHFT) {
@@ -169,9 +166,15 @@ bool CloseLogFile(LPCSTR pluginName)
             END_HANDLER
             LogValue("Acrobat viewer host application", hostName, 0);
             LogValue("Language", language, 0);
+            CString line;
             line.Format("Software build date: %s, Adobe Acrobat version: %d.%d ", kFolinarBuildDate, major, minor);
             LogLine(line);
         }
+        struct tm t = Now();
+        CString line;
+        line.Format("LOG STOPPED: %d/%d/%d , TIME: %d:%d:%d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
+                    t.tm_hour, t.tm_min, t.tm_sec);
+        LogLine(line);
     } catch (const std::system_error&) {
         // The log is closed below whatever the last lines met.
     }

@@ -228,6 +228,60 @@ bool CAcrobatPage::MoveAnnot(int index, double dx, double dy) {
   return ok;
 }
 
+namespace {
+
+// The index of `item` in the array, -1 when it is not there.
+int IndexIn(CosObj array, CosObj item) {
+  if (CosObjGetType(array) != CosArray) return -1;
+  const int n = CosArrayLength(array);
+  for (int i = 0; i < n; ++i)
+    if (CosObjEqual(CosArrayGet(array, i), item)) return i;
+  return -1;
+}
+
+// A copy of a form widget on a page of the same document is made another
+// widget of the source's field, so that it shows the field and is reachable
+// from the form. A source that is field and widget in one dictionary is
+// split first: a new field takes its place (in its parent's kids or in the
+// form's fields) with the field entries, and the two widgets become its kids.
+void AttachWidgetCopy(CosObj source, CosObj copy) {
+  CosDoc doc = CosObjGetDoc(source);
+  if (doc != CosObjGetDoc(copy)) return;
+  for (const char* key : {"AP", "AS", "MK", "DA", "Q", "BS", "H"})
+    if (CosDictKnownKeyString(source, key)) CosDictPutKeyString(copy, key, CosDictGetKeyString(source, key));
+  CosObj parent = CosDictGetKeyString(source, "Parent");
+  const bool hasParent = CosObjGetType(parent) == CosDict;
+  if (!CosDictKnownKeyString(source, "T")) {
+    if (!hasParent) return;  // a widget of no field: nothing to join
+    CosObj kids = CosDictGetKeyString(parent, "Kids");
+    if (CosObjGetType(kids) != CosArray) return;
+    CosArrayInsert(kids, CosArrayLength(kids), copy);
+    CosDictPutKeyString(copy, "Parent", parent);
+    return;
+  }
+  // The list that holds the source as a field.
+  CosObj holder = hasParent ? CosDictGetKeyString(parent, "Kids")
+                            : CosDictGetKeyString(CosDictGetKeyString(CosDocGetRoot(doc), "AcroForm"), "Fields");
+  const int at = IndexIn(holder, source);
+  if (at < 0) return;
+  CosObj field = CosNewDict(doc, true, 12);
+  for (const char* key : {"T", "TU", "TM", "FT", "Ff", "V", "DV", "Opt", "MaxLen", "TI", "I"}) {
+    if (!CosDictKnownKeyString(source, key)) continue;
+    CosDictPutKeyString(field, key, CosDictGetKeyString(source, key));
+    CosDictRemoveKeyString(source, key);
+  }
+  if (hasParent) CosDictPutKeyString(field, "Parent", parent);
+  CosObj kids = CosNewArray(doc, false, 2);
+  CosArrayInsert(kids, 0, source);
+  CosArrayInsert(kids, 1, copy);
+  CosDictPutKeyString(field, "Kids", kids);
+  CosDictPutKeyString(source, "Parent", field);
+  CosDictPutKeyString(copy, "Parent", field);
+  CosArrayPut(holder, at, field);
+}
+
+}  // namespace
+
 bool CAcrobatPage::CopyAnnot(PDAnnot source, ASFixed dx, ASFixed dy) {
   if (!m_page || !PDAnnotIsValid(source)) return false;
   ASAtom subtype = PDAnnotGetSubtype(source);
@@ -262,6 +316,7 @@ bool CAcrobatPage::CopyAnnot(PDAnnot source, ASFixed dx, ASFixed dy) {
     PDLinkAnnotSetBorder(copy, &border);
   }
   AddAnnotAtEnd(copy);
+  if (subtype == ASAtomFromString("Widget")) AttachWidgetCopy(PDAnnotGetCosObj(source), PDAnnotGetCosObj(copy));
   return true;
 }
 

@@ -1,9 +1,11 @@
 // CAcrobatDoc operations that make pages out of other pages or out of text:
 // duplicating pages, dividing a page into parts, appending a page of text
 // lines, and stamping a centred text on pages.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -28,25 +30,79 @@ void CopyPageLook(CAcrobatPage& from, CAcrobatPage& to) {
   to.SetDuration(from.GetDuration());
 }
 
+// A part of the page as displayed (fractions of the shown width from the
+// left and of the shown height from the top) as a rectangle of the page's
+// own space, for the page's crop box and rotation: the shown top is the
+// page's left for /Rotate 90, its bottom for 180 and its right for 270.
+ASFixedRect PageRectOfShownPart(const ASFixedRect& crop, int rotation, double left, double top, double right,
+                                double bottom) {
+  const double l = crop.left / 65536.0, b = crop.bottom / 65536.0, r = crop.right / 65536.0, t = crop.top / 65536.0;
+  const double w = r - l, h = t - b;
+  auto point = [&](double u, double v, double& x, double& y) {
+    switch (rotation) {
+      case 90: x = l + v * w; y = b + u * h; break;
+      case 180: x = r - u * w; y = b + v * h; break;
+      case 270: x = r - v * w; y = t - u * h; break;
+      default: x = l + u * w; y = t - v * h; break;
+    }
+  };
+  double x1, y1, x2, y2;
+  point(left, top, x1, y1);
+  point(right, bottom, x2, y2);
+  return ASFixedRect{FixedOf(std::min(x1, x2)), FixedOf(std::max(y1, y2)), FixedOf(std::max(x1, x2)),
+                     FixedOf(std::min(y1, y2))};
+}
+
 // The parts of a page for division types 1 (halves) and 2 (quarters), in
-// reading order of the page as displayed.
+// reading order of the page as displayed: a page shown wide is cut into a
+// left and a right half, any other into a top and a bottom half, and for
+// quarters each half again by its own longer shown side.
 bool AutomaticPieces(CAcrobatPage& page, const ASFixedRect& crop, int type,
                      CArray<ASFixedRect, const ASFixedRect&>& pieces) {
-  ASFixedRect a, b;
-  SplitRectInHalves(crop, a, b);
-  bool landscape = page.IsLandscape();
-  if (type == 1) {
-    pieces.Add(landscape ? a : b);
-    pieces.Add(landscape ? b : a);
-    return true;
+  if (type != 1 && type != 2) return false;
+  const int rotation = page.GetRotation();
+  const bool sideways = rotation == 90 || rotation == 270;
+  double shownWidth = std::fabs((crop.right - crop.left) / 65536.0);
+  double shownHeight = std::fabs((crop.top - crop.bottom) / 65536.0);
+  if (sideways) std::swap(shownWidth, shownHeight);
+  struct Part {
+    double left, top, right, bottom;
+  };
+  // Halves of a shown part, first the one read first.
+  auto halves = [&](const Part& p, Part& first, Part& second) {
+    first = second = p;
+    if ((p.right - p.left) * shownWidth > (p.bottom - p.top) * shownHeight) {
+      first.right = second.left = (p.left + p.right) / 2;
+    } else {
+      first.bottom = second.top = (p.top + p.bottom) / 2;
+    }
+  };
+  Part first, second;
+  halves(Part{0, 0, 1, 1}, first, second);
+  std::vector<Part> parts = {first, second};
+  if (type == 2) {
+    Part a1, a2, b1, b2;
+    halves(first, a1, a2);
+    halves(second, b1, b2);
+    parts = {a1, a2, b1, b2};
   }
-  if (type != 2) return false;
-  ASFixedRect a1, a2, b1, b2;
-  SplitRectInHalves(a, a1, a2);
-  SplitRectInHalves(b, b1, b2);
-  const ASFixedRect order[4] = {landscape ? a2 : b1, landscape ? a1 : b2, landscape ? b2 : a1, landscape ? b1 : a2};
-  for (const ASFixedRect& r : order) pieces.Add(r);
+  for (const Part& p : parts) pieces.Add(PageRectOfShownPart(crop, rotation, p.left, p.top, p.right, p.bottom));
   return true;
+}
+
+// A part of a divided page shows its area through its crop box; the media
+// box stays whole, so the part can be widened again by changing its crop
+// box. Trim, bleed and art boxes the page had are cut to the part too.
+void ShowPart(CAcrobatPage& part, const ASFixedRect& area, const ASFixedRect* trim, const ASFixedRect* bleed,
+              const ASFixedRect* art) {
+  auto cut = [&](const ASFixedRect& box) {
+    return ASFixedRect{std::max(box.left, area.left), std::min(box.top, area.top), std::min(box.right, area.right),
+                       std::max(box.bottom, area.bottom)};
+  };
+  part.SetCropBox(area);
+  if (trim) part.SetTrimBox(cut(*trim));
+  if (bleed) part.SetBleedBox(cut(*bleed));
+  if (art) part.SetArtBox(cut(*art));
 }
 
 void BeginProgress(ProgressMonitor monitor, void* data, int duration, const char* text) {
@@ -130,14 +186,22 @@ bool CAcrobatDoc::DividePage(int pageNumber, int afterPage, const CArray<ASFixed
       E_RETURN(false);
     }
 
+    // The boxes the page itself has (not the ones a reader would default).
+    ASFixedRect boxes[3];
+    bool has[3] = {};
+    const char* names[3] = {"TrimBox", "BleedBox", "ArtBox"};
+    for (int b = 0; b < 3; ++b) has[b] = PDPageGetBox(page.GetPage(), ASAtomFromString(names[b]), &boxes[b]);
+    auto show = [&](CAcrobatPage& part, const ASFixedRect& area) {
+      ShowPart(part, area, has[0] ? &boxes[0] : nullptr, has[1] ? &boxes[1] : nullptr, has[2] ? &boxes[2] : nullptr);
+    };
     for (INT_PTR i = 1; i < pieces.GetSize(); ++i) {
       CAcrobatPage part;
       if (!CreatePage(part, afterPage + static_cast<int>(i) - 1, media)) E_RETURN(false);
       CopyPageLook(page, part);
-      part.SetBoxes(pieces[i]);
+      show(part, pieces[i]);
       if (!part.CopyContentFrom(page)) E_RETURN(false);
     }
-    if (pieces.GetSize() > 0) page.SetBoxes(pieces[0]);
+    if (pieces.GetSize() > 0) show(page, pieces[0]);
   HANDLER
     ok = false;
   END_HANDLER

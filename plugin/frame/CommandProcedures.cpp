@@ -199,8 +199,6 @@ void SeparatePagesBySizeProc(void*) {
   document.FinishCreatedDoc();
 }
 
-const char kSplitTutorialsAddress[] = "https://www.corvantis.com/folinar/tutorials/split-pdf-files";
-
 namespace {
 
 // A how-to document beside the module, in the host's viewer. One that is

@@ -99,7 +99,3 @@ void HowToMergeProc(void* clientData);
 void TutorialsSplitProc(void* clientData);
 void TutorialsMergeProc(void* clientData);
 void AboutProc(void* clientData);
-
-// The address of the splitting tutorials (the merging one is beside the
-// merge dialog, which links to it too).
-extern const char kSplitTutorialsAddress[];

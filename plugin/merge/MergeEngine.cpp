@@ -142,15 +142,9 @@ int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry,
   range.LastPage = entry.LastPage;
   UpdateMergedLinks(output, input, range, O);
 
-  PDBookmark parent = AddInputBookmark(output, entry, P + 1, fitType);
-  if (entry.TransferBookmarks && input.HasBookmarks()) {
-    output.SendToMessageCallback(u"Transfering bookmarks...");
-    output.TransferBookmarksFrom(input, parent, O, entry);
-    PDBookmarkSetOpen(parent, false);
-  }
-
   // Page filters on the inserted block, counted from the input's pages.
   std::vector<int> doomed;
+  int firstKept = -1;
   for (int k = 0; k < N; ++k) {
     int number = F + k + 1;  // the input page number counted from 1
     bool drop = false;
@@ -158,6 +152,23 @@ int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry,
     else if (entry.PageSubset == 2) drop = number % 2 != 0;
     else if (entry.NthPageFilter > 1) drop = k % entry.NthPageFilter != 0;
     if (drop) doomed.push_back(P + 1 + k);
+    else if (firstKept < 0) firstKept = P + 1 + k;
+  }
+
+  // The input's bookmark leads to its first page the filters keep; with no
+  // page kept it is left out, as a bookmark to a dropped page leads nowhere.
+  PDBookmark parent;
+  if (firstKept >= 0) {
+    parent = AddInputBookmark(output, entry, firstKept, fitType);
+  } else {
+    CCombineEntry untitled = entry;
+    untitled.BookmarkTitle.Empty();
+    parent = AddInputBookmark(output, untitled, P + 1, fitType);
+  }
+  if (entry.TransferBookmarks && input.HasBookmarks()) {
+    output.SendToMessageCallback(u"Transfering bookmarks...");
+    output.TransferBookmarksFrom(input, parent, O, entry);
+    PDBookmarkSetOpen(parent, false);
   }
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) output.DeletePages(*it, *it);
   N -= static_cast<int>(doomed.size());

@@ -8,6 +8,7 @@
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
+#include "frame/AcrobatDialog.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "reports/ProcessingReport.h"
 
@@ -88,7 +89,7 @@ void CPortfolioExtractor::OpenReports() {
   text.Format(u"Spreadsheet-ready (CSV text file) version of this report: <a href=\"%s\">%s</a></h2>\n",
               EscapeHtml(FileUriFromPath(twin)).GetString(), escapedTwin.GetString());
   HtmlReport.Write(text);
-  text.Format(u"Software build date: %s", ToWide(CStringA(__DATE__)).GetString());
+  text.Format(u"Software build date: %s", ToWide(CStringA(kFolinarBuildDate)).GetString());
   HtmlReport.Write(text);
   if (CreateLoadFile) {
     CStringW escaped = EscapeHtml(LoadFilePath);

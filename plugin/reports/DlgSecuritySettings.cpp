@@ -1,5 +1,6 @@
 #include "reports/DlgSecuritySettings.h"
 
+#include "common/HelpFile.h"
 #include "win/WinUser.h"
 
 BEGIN_MESSAGE_MAP(CDlgSecuritySettings, CDialog)
@@ -64,8 +65,7 @@ void CDlgSecuritySettings::EnableControls() {
 
 void CDlgSecuritySettings::OnCheckClicked() { EnableControls(); }
 
-// The help file is not part of this build; the button does nothing yet.
-void CDlgSecuritySettings::OnHelp() {}
+void CDlgSecuritySettings::OnHelp() { OpenHelpTopic("SecuritySettings.htm"); }
 
 namespace {
 

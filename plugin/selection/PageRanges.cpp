@@ -332,13 +332,69 @@ void CGroupOfPageRanges::MergeAdjacentRanges() {
   }
 }
 
-bool CGroupOfPageRanges::RemoveOverlappingRanges(const CRangeOfPagesList& excluded) {
-  for (INT_PTR i = Ranges.GetSize() - 1; i >= 0; --i)
-    for (INT_PTR k = 0; k < excluded.GetSize(); ++k)
-      if (Ranges[i].Overlaps(excluded[k])) {
-        Ranges.RemoveAt(i);
-        break;
+bool CGroupOfPageRanges::RemoveExcludedPages(const CRangeOfPagesList& excluded, int pageCount) {
+  if (pageCount <= 0) return false;
+  std::vector<bool> out(static_cast<size_t>(pageCount), false);
+  bool any = false;
+  for (INT_PTR k = 0; k < excluded.GetSize(); ++k) {
+    CRangeOfPages range = excluded[k];
+    range.Calculate();
+    const int n = range.GetPageCount(pageCount);
+    for (int i = 0; i < n; ++i) {
+      const int page = range.GetSourcePage(i, pageCount);
+      if (page >= 0 && page < pageCount) any = out[static_cast<size_t>(page)] = true;
+    }
+  }
+  if (!any) return true;
+  CRangeOfPagesList kept;
+  for (INT_PTR r = 0; r < Ranges.GetSize(); ++r) {
+    const CRangeOfPages& range = Ranges[r];
+    const int n = range.GetPageCount(pageCount);
+    bool touched = false;
+    for (int i = 0; i < n && !touched; ++i) {
+      const int page = range.GetSourcePage(i, pageCount);
+      touched = page >= 0 && page < pageCount && out[static_cast<size_t>(page)];
+    }
+    if (!touched) {
+      kept.Add(range);
+      continue;
+    }
+    // Each run of pages the range keeps, in its own order, becomes a range
+    // of its own with the range's watermark and text; the page count is
+    // known here, so a range counted from the last page is made forward.
+    const int step = std::max(range.Step, 1);
+    const bool reverse = (range.Options & kRangeReverse) != 0;
+    INT_PTR lastPiece = -1;
+    for (int i = 0; i < n;) {
+      const int page = range.GetSourcePage(i, pageCount);
+      if (page < 0 || page >= pageCount || out[static_cast<size_t>(page)]) {
+        ++i;
+        continue;
       }
+      int j = i;
+      while (j + 1 < n) {
+        const int next = range.GetSourcePage(j + 1, pageCount);
+        if (next < 0 || next >= pageCount || out[static_cast<size_t>(next)]) break;
+        ++j;
+      }
+      const int a = range.GetSourcePage(i, pageCount), b = range.GetSourcePage(j, pageCount);
+      CRangeOfPages piece = range;
+      piece.StartPage = std::min(a, b);
+      piece.NumPages = std::abs(b - a) + 1;
+      unsigned parity = kRangeAllPages;
+      if (step == 2) parity = (piece.StartPage + 1) % 2 == 1 ? kRangeOddPages : kRangeEvenPages;
+      piece.Options = (range.Options & ~(kRangeFromLast | kRangeAllPages)) | parity;
+      if (reverse) piece.Options |= kRangeReverse;
+      piece.PadToEvenNumberOfPages = false;
+      piece.Calculate();
+      lastPiece = kept.Add(piece);
+      i = j + 1;
+    }
+    // Padding to an even count belongs to the range's end.
+    if (lastPiece >= 0) kept[lastPiece].PadToEvenNumberOfPages = range.PadToEvenNumberOfPages;
+  }
+  Ranges.RemoveAll();
+  Ranges.Append(kept);
   return true;
 }
 

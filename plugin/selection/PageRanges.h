@@ -88,7 +88,10 @@ class CGroupOfPageRanges {
   int GetOutputPageIndex(int page, int pageCount) const;
   int GetSourcePage(int index, int pageCount) const;
   void MergeAdjacentRanges();
-  bool RemoveOverlappingRanges(const CRangeOfPagesList& excluded);
+  // Leaves the pages of `excluded` out of the ranges, in a document of
+  // pageCount pages: a range that holds excluded pages keeps the rest, as
+  // ranges of its own; one left with none goes.
+  bool RemoveExcludedPages(const CRangeOfPagesList& excluded, int pageCount);
 
   bool GetProperty(LPCSTR key, CStringA& value) const;
   void SetProperty(LPCSTR key, LPCSTR value);

@@ -26,6 +26,8 @@
 #include "win/System.h"
 #include "win/WinUser.h"
 
+const char kSplitTutorialsAddress[] = "https://www.corvantis.com/folinar/tutorials/split-pdf-files";
+
 namespace {
 
 constexpr char kSection[] = "SplitSettings";
@@ -484,9 +486,11 @@ BOOL CDlgSplitSettings::OnInitDialog() {
       {&m_rulesLink, 1436, "Click to edit document-specific profiles...",
        [](HWND w, void* d) { LinkClicked(w, d, &CDlgSplitSettings::EditDocumentSpecificRules); }},
   };
-  // No address: a click runs the link's action (the tutorials have no
-  // address in this build, so that link does nothing).
+  // The script and rules links have no address: a click runs their action.
+  // The tutorials link opens its web page with the shell.
   for (const auto& l : links) AttachCommandLink(*l.link, this, l.id, l.tip, hand, l.click, this);
+  m_tutorialsLink.m_bHelpTopic = FALSE;
+  m_tutorialsLink.SetURL(kSplitTutorialsAddress);
 
   RECT upButton{};
   ::GetWindowRect(::GetDlgItem(m_hWnd, 1026), &upButton);

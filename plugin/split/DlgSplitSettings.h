@@ -23,6 +23,10 @@ class CAcrobatDoc;
 class CSplitCommand;
 class CDlgOutputOptions;
 
+// The web page of the splitting tutorials on the maker's site, behind the
+// dialog's tutorials link and the menu item of the same name.
+extern const char kSplitTutorialsAddress[];
+
 class CDlgSplitSettings : public CAcrobatDialog {
  public:
   enum { IDD = 104 };

@@ -320,8 +320,27 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   if (!built) return false;
 
   const CGroupOfPageRanges& excluded = OutputSettings.ExcludePageRanges;
-  if (OutputSettings.ExcludePages && !excluded.FilenameW.IsEmpty() && excluded.Ranges.GetSize() > 0)
-    for (int i = 0; i < OutputDocuments.GetSize(); ++i) OutputDocuments[i].RemoveOverlappingRanges(excluded.Ranges);
+  int skipped = 0;
+  if (OutputSettings.ExcludePages && !excluded.FilenameW.IsEmpty() && excluded.Ranges.GetSize() > 0) {
+    // Excluded pages are left out of the outputs that hold them; an output
+    // left with no page is not written, and the log names it.
+    for (int i = static_cast<int>(OutputDocuments.GetSize()) - 1; i >= 0; --i) {
+      CGroupOfPageRanges& output = OutputDocuments[i];
+      output.RemoveExcludedPages(excluded.Ranges, pageCount);
+      bool empty = true;
+      for (int r = 0; r < output.Ranges.GetSize() && empty; ++r) empty = output.Ranges[r].GetPageCount(pageCount) <= 0;
+      if (!empty) continue;
+      CStringW name = !output.FilenameW.IsEmpty() ? output.FilenameW : output.TitleW;
+      CStringW line;
+      if (name.IsEmpty())
+        line.Format(u"Output document %d is skipped: all of its pages are excluded.", i + 1);
+      else
+        line.Format(u"Output document %d (%s) is skipped: all of its pages are excluded.", i + 1, name.GetString());
+      document.LogMessage(ToNarrow(line));
+      OutputDocuments.RemoveAt(i);
+      ++skipped;
+    }
+  }
 
   if (OutputSettings.ExtractNPagesPerDocument)
     for (int i = 0; i < OutputDocuments.GetSize(); ++i)
@@ -330,7 +349,10 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
 
   CStringW& folder = naming.OutputFolder;
   if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\') folder += u'\\';
-  if (OutputDocuments.GetSize() == 0) return true;
+  if (OutputDocuments.GetSize() == 0) {
+    if (skipped > 0) WriteSplitErrorLog(*this, document);
+    return true;
+  }
 
   const bool overwrite = naming.OverwriteExistingFiles;
   const bool typedNames = IsTypedPrefix(naming.FileAutoPrefix) && NamePartsAreTyped(naming);

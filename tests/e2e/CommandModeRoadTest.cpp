@@ -29,26 +29,8 @@ const char kTopAndBottom[] =
     "    c.drawString(72, 700, 'Top%d' % i); c.drawString(72, 100, 'Bottom%d' % i); c.showPage()\n"
     "c.save()\n";
 
-// The text of each page inside its crop box, blanks folded, as pdftotext
-// reads it.
-std::vector<std::string> PageTexts(const std::string& pdf) {
-  auto r = testsupport::Run({"pdftotext", "-cropbox", pdf, "-"});
-  std::vector<std::string> pages;
-  std::string page;
-  for (char c : r.out) {
-    if (c == '\f') {
-      pages.push_back(page);
-      page.clear();
-    } else if (isspace(static_cast<unsigned char>(c))) {
-      if (!page.empty() && page.back() != ' ') page += ' ';
-    } else {
-      page += c;
-    }
-  }
-  for (auto& p : pages)
-    if (!p.empty() && p.back() == ' ') p.pop_back();
-  return pages;
-}
+// The words of each page inside its crop box, as pdftotext reads them.
+std::vector<std::string> PageTexts(const std::string& pdf) { return testsupport::CropBoxWordsOfPages(pdf); }
 
 std::string Info(const std::string& pdf, const std::string& key) {
   std::string info = "\n" + testsupport::Run({"pdfinfo", pdf}).out;

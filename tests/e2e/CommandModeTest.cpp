@@ -258,6 +258,32 @@ TEST_F(CommandMode, RenameFilesInAFolderKeepsEveryFile) {
   EXPECT_TRUE(Has(lines, "Number of PDF files:  2")) << Joined(lines);
 }
 
+// The small file of docs/auto-rename-settings.md, run as written (its
+// output folder moved here): the text of the area at the top of the first
+// page, "-", the old name, blanks made underscores, moved to the folder.
+TEST_F(CommandMode, TheAutoRenameDocumentExampleDoesWhatItSays) {
+  const std::string folder = dir / "Scans", renamed = dir / "Renamed";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(renamed);
+  // The area is 40 to 70 points below the top of the page, from 72 to 400.
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c",
+                              "import sys\nfrom reportlab.pdfgen import canvas\n"
+                              "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
+                              "c.drawString(80, 792 - 60, 'Acme Invoice 17')\n"
+                              "c.drawString(80, 400, 'Body text')\nc.showPage(); c.save()\n",
+                              folder + "/scan 01.pdf"})
+                .status,
+            0);
+  const auto examples = Blocks("auto-rename-settings.md", "json");
+  ASSERT_EQ(examples.size(), 1u);
+  testsupport::WriteFile(dir / "rename.cfs", Replaced(examples[0], "/home/zoe/Renamed", renamed));
+  auto run = Run({"FOLINAR_MODE=renamefile", "FOLINAR_CONFIG_FILE=" + dir / "rename.cfs",
+                  "FOLINAR_INPUT_FOLDER=" + folder, "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kDone) << run.err;
+  EXPECT_EQ(Files(renamed), std::vector<std::string>{"Acme_Invoice_17-scan_01.pdf"}) << Joined(LogLines(log()));
+  EXPECT_TRUE(Files(folder).empty());
+}
+
 // A merge control file: two inputs into one output; the inputs stay. A file
 // with an error runs nothing and says so.
 TEST_F(CommandMode, MergeControlFileMergesAndRefusesABadFile) {

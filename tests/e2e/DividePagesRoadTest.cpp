@@ -4,6 +4,7 @@
 // read by qpdf, pdfinfo and pdftotext -cropbox.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,23 @@ const char kLetters[] =
     "for n in range(1, 26):\n"
     "    c.drawString(40, 750, 'Top%d' % n); c.drawString(400, 40, 'Low%d' % n); c.showPage()\n"
     "c.save()\n";
+
+// The end of the raw-object fixtures below: the objects of `objs` written
+// with their cross-reference table, then rewritten by qpdf.
+#define WRITE_RAW_OBJECTS \
+    "out = b'%PDF-1.4\\n'\n" \
+    "offsets = {}\n" \
+    "for n in sorted(objs):\n" \
+    "    offsets[n] = len(out)\n" \
+    "    out += ('%d 0 obj\\n%s\\nendobj\\n' % (n, objs[n])).encode()\n" \
+    "size = max(objs) + 1\n" \
+    "xref = len(out)\n" \
+    "out += ('xref\\n0 %d\\n0000000000 65535 f \\n' % size).encode()\n" \
+    "for n in range(1, size):\n" \
+    "    out += (('%010d 00000 n \\n' % offsets[n]) if n in offsets else '0000000000 65535 f \\n').encode()\n" \
+    "out += ('trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (size, xref)).encode()\n" \
+    "open(sys.argv[1] + '.raw', 'wb').write(out)\n" \
+    "subprocess.run(['qpdf', sys.argv[1] + '.raw', sys.argv[1]], check=True)\n"
 
 // Six pages written object by object, then rewritten by qpdf: page 1 with
 // a crop box off the origin, page 2 portrait turned by 90 (landscape as
@@ -42,19 +60,8 @@ const char kRaw[] =
     "    extra = (' /CropBox [%s]' % ' '.join(map(str, crop)) if crop else '') + (' /Rotate %d' % rot if rot else '')\n"
     "    objs[p] = '<< /Type /Page /Parent 2 0 R /MediaBox [%s]%s /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>' % (' '.join(map(str, media)), extra, c)\n"
     "objs[2] = '<< /Type /Pages /Kids [%s] /Count %d >>' % (' '.join(kids), len(kids))\n"
-    "out = b'%PDF-1.4\\n'\n"
-    "offsets = {}\n"
-    "for n in sorted(objs):\n"
-    "    offsets[n] = len(out)\n"
-    "    out += ('%d 0 obj\\n%s\\nendobj\\n' % (n, objs[n])).encode()\n"
-    "size = max(objs) + 1\n"
-    "xref = len(out)\n"
-    "out += ('xref\\n0 %d\\n0000000000 65535 f \\n' % size).encode()\n"
-    "for n in range(1, size):\n"
-    "    out += (('%010d 00000 n \\n' % offsets[n]) if n in offsets else '0000000000 65535 f \\n').encode()\n"
-    "out += ('trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (size, xref)).encode()\n"
-    "open(sys.argv[1] + '.raw', 'wb').write(out)\n"
-    "subprocess.run(['qpdf', sys.argv[1] + '.raw', sys.argv[1]], check=True)\n";
+    WRITE_RAW_OBJECTS;
+
 
 // Each page's crop box from qpdf's JSON, "l b r t" rounded, joined by "|".
 const char kCropBoxes[] =
@@ -71,6 +78,40 @@ const char kCropBoxes[] =
     "    out.append(' '.join('%g' % round(float(val(x)), 1) for x in box))\n"
     "print('|'.join(out))\n";
 
+// Four Letter pages turned by 0, 90, 180 and 270, each with "HeadN" where
+// it reads first as shown (top of a page shown upright, left of one shown
+// wide) and "FootN" where it reads last; the first page has a trim box.
+const char kTurned[] =
+    "import subprocess, sys\n"
+    "objs = {1: '<< /Type /Catalog /Pages 2 0 R >>', 3: '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>'}\n"
+    "kids = []\n"
+    "for i, rot in enumerate([0, 90, 180, 270]):\n"
+    "    p, c = 10 + 2 * i, 11 + 2 * i\n"
+    "    kids.append('%d 0 R' % p)\n"
+    "    head, foot = (720, 70) if rot in (0, 270) else (70, 720)\n"
+    "    text = 'BT /F1 12 Tf 100 %d Td (Head%d) Tj ET BT /F1 12 Tf 100 %d Td (Foot%d) Tj ET' % (head, i + 1, foot, i + 1)\n"
+    "    objs[c] = '<< /Length %d >>\\nstream\\n%s\\nendstream' % (len(text), text)\n"
+    "    trim = ' /TrimBox [20 20 592 772]' if i == 0 else ''\n"
+    "    objs[p] = '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]%s /Rotate %d /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>' % (trim, rot, c)\n"
+    "objs[2] = '<< /Type /Pages /Kids [%s] /Count %d >>' % (' '.join(kids), len(kids))\n"
+    WRITE_RAW_OBJECTS;
+
+
+// One box (argv 2, "-" when the page has none of its own) of each page from
+// qpdf's JSON, "l b r t" rounded, joined by "|".
+const char kPageBoxes[] =
+    "import json, subprocess, sys\n"
+    "d = json.loads(subprocess.run(['qpdf', '--json=2', sys.argv[1]], capture_output=True).stdout)\n"
+    "objs = d['qpdf'][1]\n"
+    "def val(v):\n"
+    "    o = objs.get('obj:' + v) if isinstance(v, str) else None\n"
+    "    return o['value'] if o and 'value' in o else v\n"
+    "out = []\n"
+    "for p in d['pages']:\n"
+    "    box = val(val(p['object']).get(sys.argv[2]))\n"
+    "    out.append(' '.join('%g' % round(float(val(x)), 1) for x in box) if box else '-')\n"
+    "print('|'.join(out))\n";
+
 int PageCount(const std::string& pdf) {
   auto info = testsupport::Run({"pdfinfo", pdf});
   const size_t at = info.out.find("Pages:");
@@ -79,17 +120,8 @@ int PageCount(const std::string& pdf) {
 
 // The words of each page inside its crop box, pages joined by "|".
 std::string PagesWords(const std::string& pdf) {
-  auto r = testsupport::Run({"pdftotext", "-cropbox", pdf, "-"});
-  std::istringstream pages(r.out);
-  std::string page, out;
-  bool first = true;
-  while (std::getline(pages, page, '\f')) {
-    std::istringstream words(page);
-    std::string word, line;
-    while (words >> word) line += (line.empty() ? "" : " ") + word;
-    out += (first ? "" : "|") + line;
-    first = false;
-  }
+  std::string out;
+  for (const std::string& page : testsupport::CropBoxWordsOfPages(pdf)) out += (out.empty() ? "" : "|") + page;
   return out;
 }
 
@@ -216,6 +248,26 @@ TEST_F(DividePagesRoad, RangesOrientationAndCurrentPageOnARawFile) {
   auto json = testsupport::Run({"qpdf", "--json", input}).out;
   EXPECT_NE(json.find("\"/PageLabels\""), std::string::npos);
   EXPECT_NE(testsupport::Run({"qpdf", "--json", "--json-key=outlines", input}).out.find("Start"), std::string::npos);
+}
+
+TEST_F(DividePagesRoad, HalvesOfTurnedPagesComeInReadingOrderWithTheMediaBoxWhole) {
+  Make(kTurned);
+  auto run = Run({"--menu", "CRVT:FolinarDividePages", "--menu", "Save"}, kHalves);
+  ASSERT_EQ(run.status, 0) << run.err << HostLog();
+  ExpectChecked();
+  ASSERT_EQ(PageCount(input), 8);
+  // Whatever the turn, the part that reads first as shown comes first.
+  EXPECT_EQ(PagesWords(input), "Head1|Foot1|Head2|Foot2|Head3|Foot3|Head4|Foot4");
+  auto boxes = [&](const char* key) { return testsupport::Run({testsupport::Python(), "-c", kPageBoxes, input, key}).out; };
+  std::string whole;
+  for (int i = 0; i < 8; ++i) whole += (i ? "|" : "") + std::string("0 0 612 792");
+  EXPECT_EQ(boxes("/MediaBox"), whole + "\n");
+  // Upright: top, bottom; turned by 90: the page's lower half shows left;
+  // by 180: its lower half shows on top; by 270: its upper half shows left.
+  EXPECT_EQ(boxes("/CropBox"),
+            "0 396 612 792|0 0 612 396|0 0 612 396|0 396 612 792|0 0 612 396|0 396 612 792|0 396 612 792|0 0 612 396\n");
+  // The trim box the page had is cut with it; pages without one get none.
+  EXPECT_EQ(boxes("/TrimBox"), "20 396 592 772|20 20 592 396|-|-|-|-|-|-\n");
 }
 
 TEST_F(DividePagesRoad, CancelUnsavedAndRefusedRunsLeaveTheFileAlone) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "TestSupport.h"
 
@@ -139,6 +141,28 @@ TEST_F(FrameCommandsTest, ListingWithAndWithoutADocument) {
   ASSERT_EQ(withDoc.status, 0) << withDoc.err;
   size_t first = withDoc.out.find('\n');
   EXPECT_EQ(withDoc.out.substr(first + 1), Listing(true));
+}
+
+TEST_F(FrameCommandsTest, EveryItemAndButtonIsInTheCommandLineDocument) {
+  // Scripts find the names to give --menu and --button in the document:
+  // every item and button the plug-in adds is named there. Separators, the
+  // items that open submenus and the toolbar itself are not commands.
+  auto listing = Folinar({"--list-menus"});
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  const std::string doc = ReadFile(testsupport::SourceDir() + "/docs/command-line.md");
+  const std::regex named(R"(^\s*(.*) \[(CRVT:[A-Za-z0-9]+)\])");
+  std::istringstream lines(listing.out);
+  std::string line;
+  int seen = 0;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, named) || m[1] == "-" || line.rfind("Toolbar ", 0) == 0) continue;
+    const std::string name = m[2];
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, "Menu") == 0) continue;
+    ++seen;
+    EXPECT_NE(doc.find("`" + name + "`"), std::string::npos) << name << " is not in docs/command-line.md";
+  }
+  EXPECT_GT(seen, 40);
 }
 
 TEST_F(FrameCommandsTest, WithoutADocumentSplitIsDisabledAndLinkedFilesSaysSo) {

@@ -131,6 +131,21 @@ std::string FirstWordsOfPages(const std::string& path, const std::string& passwo
   return out;
 }
 
+std::vector<std::string> CropBoxWordsOfPages(const std::string& path) {
+  auto r = Run({"pdftotext", "-cropbox", "-bbox", path, "-"});
+  const std::regex word(R"(<word [^>]*>([^<]*)</word>)");
+  std::vector<std::string> pages;
+  for (size_t at = r.out.find("<page "); at != std::string::npos; at = r.out.find("<page ", at + 1)) {
+    const size_t end = r.out.find("</page>", at);
+    const std::string page = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::string line;
+    for (std::sregex_iterator it(page.begin(), page.end(), word), stop; it != stop; ++it)
+      line += (line.empty() ? "" : " ") + (*it)[1].str();
+    pages.push_back(line);
+  }
+  return pages;
+}
+
 std::string MakePdf(const std::string& path, int pages) {
   std::string script =
       "import sys\n"

@@ -53,6 +53,11 @@ std::string MakePdf(const std::string& path, int pages);
 // blanks; "-" for a page without text.
 std::string FirstWordsOfPages(const std::string& path, const std::string& password = "");
 
+// The words of each page inside its crop box, as pdftotext reads them,
+// space-separated, one string a page (pdftotext leaves out the words
+// outside the crop box only in its -bbox form).
+std::vector<std::string> CropBoxWordsOfPages(const std::string& path);
+
 // The text of an HTML report as python's html.parser reads it, entities
 // decoded, one piece of text a line; empty when the file cannot be read.
 std::string HtmlText(const std::string& path);

@@ -117,9 +117,8 @@ std::string MakeRawPdf(const std::string& path, const std::vector<std::string>& 
 // The text of each page as pdftotext reads it (with -cropbox when asked),
 // white space runs made one blank and trimmed.
 std::vector<std::string> PageTexts(const std::string& pdf, bool cropBox = false) {
-  std::vector<std::string> argv = {"pdftotext"};
-  if (cropBox) argv.push_back("-cropbox");
-  argv.insert(argv.end(), {pdf, "-"});
+  if (cropBox) return testsupport::CropBoxWordsOfPages(pdf);
+  std::vector<std::string> argv = {"pdftotext", pdf, "-"};
   auto r = testsupport::Run(argv);
   std::vector<std::string> pages;
   std::string page;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -23,6 +24,7 @@
 #include "TestSupport.h"
 #include "automation/WatchFolder.h"
 #include "common/CabinetAccess.h"
+#include "win/FsPath.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -428,6 +430,33 @@ TEST_F(WatchFolderJobTest, FailedMoveKeepsTheLockAndIsRetriedOnlyByALaterRun) {
   EXPECT_EQ(testsupport::FolderNames(ok), std::vector<std::string>{"stuck.pdf"});
   EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"stuck.pdf"});
   EXPECT_EQ(testsupport::CountMatching(testsupport::ReportMessages(report()), "converted to"), 1u) << "and not again";
+}
+
+// An input written anew in place after its lock was taken (same file, new
+// bytes) is not moved as done: the output of its old content goes, and the
+// next poll converts the new content and moves it.
+std::string gRewriteWith;
+TEST_F(WatchFolderJobTest, AFileRewrittenWhileProcessedIsLeftForTheNextPoll) {
+  Drop("changing.pdf");
+  gRewriteWith = dir / "two.pdf";
+  testsupport::MakePdf(gRewriteWith, 2);
+  SetWatchFolderSavedHookForTests([](const CStringW& input, const CStringW&) {
+    if (gRewriteWith.empty()) return;
+    std::ofstream(FsPathFromWin(ToNarrow(input)), std::ios::binary | std::ios::trunc) << ReadFile(gRewriteWith);
+    gRewriteWith.clear();
+  });
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  PollUntilIdle(job);
+  SetWatchFolderSavedHookForTests(nullptr);
+  EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), std::vector<std::string>{"changing.pdf"});
+  EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"changing.pdf"});
+  auto info = testsupport::Run({"pdfinfo", dir / "out/changing.pdf"});
+  EXPECT_NE(info.out.find("Pages:           2"), std::string::npos) << "converted from the new content: " << info.out;
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(testsupport::CountMatching(lines, "changing\\.pdf changed while it was processed; it is left for the next poll"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 2u);
 }
 
 // A success folder on another file system: the input arrives whole, and

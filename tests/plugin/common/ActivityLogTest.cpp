@@ -13,6 +13,7 @@
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
 #include "common/ActivityLog.h"
+#include "frame/AcrobatDialog.h"
 
 namespace {
 
@@ -122,10 +123,10 @@ TEST_F(ActivityLogTest, ReopeningKeepsCountingAndEmptiesWithoutRollover)
     auto lines = Lines(path);
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(TextOf(lines[1]), "one");
-    EXPECT_EQ(TextOf(lines[2]).substr(0, 12), "LOG STOPPED:");
+    EXPECT_EQ(TextOf(lines[5]).substr(0, 12), "LOG STOPPED:");
     EXPECT_EQ(TextOf(lines[6]).substr(0, 12), "LOG STARTED:");
     EXPECT_EQ(TextOf(lines[7]), "two");
-    EXPECT_EQ(TextOf(lines[8]).substr(0, 12), "LOG STOPPED:");
+    EXPECT_EQ(TextOf(lines[11]).substr(0, 12), "LOG STOPPED:");
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(NumberOf(lines[i]), NumberOf(lines[i - 1]) + 1);
     int last = NumberOf(lines.back());
 
@@ -215,16 +216,17 @@ TEST_F(ActivityLogTest, ClosingNamesThePluginAndTheHost)
     EXPECT_FALSE(IsLogOpen());
     auto lines = Lines(path);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(TextOf(lines[2]), "Plugin : Folinar");
-    EXPECT_EQ(TextOf(lines[3]), "Acrobat viewer host application : Folinar");
-    EXPECT_EQ(TextOf(lines[4]), "Language : ENU");
-    EXPECT_TRUE(std::regex_match(TextOf(lines[5]),
-                                 std::regex(R"(Software build date: [A-Z][a-z]{2} [ \d]\d \d{4}, Adobe Acrobat version: 11\.0 )")))
-        << lines[5];
+    EXPECT_EQ(TextOf(lines[1]), "Plugin : Folinar");
+    EXPECT_EQ(TextOf(lines[2]), "Acrobat viewer host application : Folinar");
+    EXPECT_EQ(TextOf(lines[3]), "Language : ENU");
+    EXPECT_EQ(TextOf(lines[4]), std::string("Software build date: ") + kFolinarBuildDate + ", Adobe Acrobat version: 11.0 ");
+    EXPECT_EQ(TextOf(lines[5]).rfind("LOG STOPPED: ", 0), 0u) << "the stop line is the last: " << lines[5];
 
     ASSERT_TRUE(OpenLogFile(path.c_str(), false));
     CloseLogFile();
-    EXPECT_EQ(Lines(path).size(), 5u);  // without a name no "Plugin" line
+    lines = Lines(path);
+    EXPECT_EQ(lines.size(), 5u);  // without a name no "Plugin" line
+    EXPECT_EQ(TextOf(lines.back()).rfind("LOG STOPPED: ", 0), 0u);
 }
 
 }  // namespace

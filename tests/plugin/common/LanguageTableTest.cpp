@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "../PluginTestSupport.h"
@@ -120,6 +125,32 @@ TEST_F(LanguageTableTest, ShippedFilesLoadBesideTheModule)
     EXPECT_STREQ(GetLangString("IDS_RUBBER_STAMP", ""), "Rubber Stamp");
     EXPECT_STRNE(GetLangString("IDS_SECURITY_NOT_PERMITING", ""), "");
     EXPECT_STRNE(GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", ""), "");
+}
+
+TEST_F(LanguageTableTest, EveryKeyTheCodeAsksForHasAShippedText)
+{
+    // A key missing from the shipped tables shows as an empty progress text or
+    // alert, which nothing else notices: scan the plug-in's sources for every
+    // quoted key and ask the tables loaded as the plug-in loads them.
+    CStringArray missing;
+    ASSERT_TRUE(LoadLanguageFiles(nullptr, missing));
+    const std::regex quotedKey("\"(IDS_[A-Z0-9_]+)\"");
+    std::set<std::string> keys;
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(SourceDir()) / "plugin")) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator it(source.begin(), source.end(), quotedKey), end; it != end; ++it)
+            keys.insert((*it)[1].str());
+    }
+    ASSERT_GT(keys.size(), 50u) << "the scan found too few keys: is " << SourceDir() << " the source tree?";
+    for (const auto& key : {"IDS_SEARCHING_PAGES_", "IDS_EXTRACTING_PAGES_PROGRESS", "IDS_LESS_THAN_2_PAGES"})
+        EXPECT_TRUE(keys.count(key)) << key;
+    for (const auto& key : keys) EXPECT_STRNE(GetLangString(key.c_str(), ""), "") << key;
 }
 
 TEST_F(LanguageTableTest, AlertShowsTheTableTextOrTheFallback)

@@ -174,14 +174,35 @@ TEST_F(ConversionTest, RefusedAndBrokenInputsGiveNoDocumentAndStayUnchanged) {
   WriteFile(excludedFile, "a,b\n");
   std::string fakePdf = dir / "report.PDF";
   WriteFile(fakePdf, "not a pdf at all");
+  // Images that do not decode: a JPEG cut in the middle of its pixels, and
+  // a PNG and a TIFF that declare 100000 x 100000 pixels.
+  std::string cut = dir / "cut.jpg";
+  Python("import random, sys\nfrom PIL import Image\nrandom.seed(1)\n"
+         "im = Image.frombytes('RGB', (300, 200), bytes(random.randrange(256) for _ in range(300 * 200 * 3)))\n"
+         "im.save(sys.argv[1], 'JPEG', quality=90)\n",
+         {cut});
+  const std::string whole = ReadFile(cut);
+  WriteFile(cut, whole.substr(0, whole.size() / 2));
+  std::string hugePng = dir / "huge.png", hugeTiff = dir / "huge.tif";
+  Python("import struct, sys, zlib\n"
+         "def chunk(t, b): return struct.pack('>I', len(b)) + t + b + struct.pack('>I', zlib.crc32(t + b))\n"
+         "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 100000, "
+         "100000, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(b'\\0' * 100)) + chunk(b'IEND', b''))\n"
+         "tags = [(256, 4, 100000), (257, 4, 100000), (258, 3, 8), (259, 3, 1), (262, 3, 1), (273, 4, 8), "
+         "(277, 3, 1), (278, 4, 100000), (279, 4, 4)]\n"
+         "ifd = struct.pack('<H', len(tags)) + b''.join(struct.pack('<HHII', t, k, 1, v) for t, k, v in tags) + "
+         "struct.pack('<I', 0)\n"
+         "open(sys.argv[2], 'wb').write(b'II*\\0' + struct.pack('<I', 12) + b'\\0\\0\\0\\0' + ifd)\n",
+         {hugePng, hugeTiff});
   CStringArray excluded;
   excluded.Add("CSV");
   // Refusals come before any fallback; a damaged image has none here.
   struct Case {
     std::string path;
     const char16_t* fallback;
-  } cases[] = {{png, nullptr}, {zip, u"txt"},        {eml, u"txt"},         {bare, u"txt"},
-               {excludedFile, u"txt"}, {fakePdf, u"txt"}, {dir / "missing.jpg", u"txt"}};
+  } cases[] = {{png, nullptr},     {zip, u"txt"},      {eml, u"txt"},      {bare, u"txt"},
+               {excludedFile, u"txt"}, {fakePdf, u"txt"}, {dir / "missing.jpg", u"txt"},
+               {cut, nullptr},     {hugePng, nullptr}, {hugeTiff, nullptr}};
   for (const Case& c : cases) {
     const std::string& path = c.path;
     SCOPED_TRACE(path);

@@ -25,13 +25,10 @@ namespace {
 ASFixed Fx(double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); }
 ASFixedRect Rect(double l, double t, double r, double b) { return ASFixedRect{Fx(l), Fx(t), Fx(r), Fx(b)}; }
 
-// The words of one page (1-based), in pdftotext's order, space-separated.
+// The words of one page (1-based) inside its crop box, space-separated.
 std::string PageWords(const std::string& pdf, int page) {
-  auto r = testsupport::Run({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf, "-"});
-  std::istringstream in(r.out);
-  std::string word, out;
-  while (in >> word) out += (out.empty() ? "" : " ") + word;
-  return out;
+  const auto pages = testsupport::CropBoxWordsOfPages(pdf);
+  return page >= 1 && page <= static_cast<int>(pages.size()) ? pages[static_cast<size_t>(page - 1)] : std::string();
 }
 
 // Each page's "Page N" label as N, space-separated: "1 1 2".
@@ -189,26 +186,26 @@ TEST_F(PageReshapingTest, DividedPagesShowTheirPartsInReadingOrder) {
     std::vector<std::string> boxes;  // of the divided page and the new pages after it
     std::vector<std::string> words;
     int rotation;
+    const char* media;  // of the page before it was divided
   };
   const Case cases[] = {
       {"quarters of a portrait page", "linked.pdf", 0, {}, 2,
        {"0 396 306 792", "306 396 612 792", "0 0 306 396", "306 0 612 396"},
-       {"NorthWest", "NorthEast", "SouthWest", "SouthEast"}, 0},
+       {"NorthWest", "NorthEast", "SouthWest", "SouthEast"}, 0, "0 0 612 792"},
       {"halves of a portrait page", "linked.pdf", 0, {Rect(0, 0, 0, 0)}, 1,
-       {"0 396 612 792", "0 0 612 396"}, {"NorthWest NorthEast", "SouthWest SouthEast"}, 0},
+       {"0 396 612 792", "0 0 612 396"}, {"NorthWest NorthEast", "SouthWest SouthEast"}, 0, "0 0 612 792"},
       {"halves of a landscape page", "wide.pdf", 0, {Rect(0, 0, 0, 0)}, 1,
-       {"0 0 396 612", "396 0 792 612"}, {"Westward", "Eastward"}, 0},
+       {"0 0 396 612", "396 0 792 612"}, {"Westward", "Eastward"}, 0, "0 0 792 612"},
       // Areas are given on the page as displayed, origin at the lower left.
       {"given areas", "linked.pdf", 0, {Rect(306, 792, 612, 0), Rect(0, 396, 306, 0)}, 0,
-       {"306 0 612 792", "0 0 306 396"}, {"NorthEast SouthEast", "SouthWest"}, 0},
-      // Page 2 is 792 x 612 turned by 90, upright as shown. Halves cut its
-      // own longer side; shown upright it is not landscape, so the second
-      // (right) half comes first.
+       {"306 0 612 792", "0 0 306 396"}, {"NorthEast SouthEast", "SouthWest"}, 0, "0 0 612 792"},
+      // Page 2 is 792 x 612 turned by 90, upright as shown: its top half as
+      // shown, the left half of the page itself, comes first.
       {"halves of a turned page", "linked.pdf", 1, {Rect(0, 0, 0, 0)}, 1,
-       {"396 0 792 612", "0 0 396 612"}, {"", "Second"}, 90},
+       {"0 0 396 612", "396 0 792 612"}, {"Second", ""}, 90, "0 0 792 612"},
       // The upper half as shown is the left half of the page itself.
       {"upper half of a turned page as displayed", "linked.pdf", 1, {Rect(0, 792, 612, 396)}, 0,
-       {"0 0 396 612"}, {"Second"}, 90},
+       {"0 0 396 612"}, {"Second"}, 90, "0 0 792 612"},
   };
   for (const Case& c : cases) {
     Open(c.file);
@@ -223,7 +220,11 @@ TEST_F(PageReshapingTest, DividedPagesShowTheirPartsInReadingOrder) {
       int page = c.page + 1 + static_cast<int>(i);
       auto boxes = Boxes(out, page);
       ASSERT_EQ(boxes.size(), 5u) << c.what;
-      for (const auto& [name, box] : boxes) EXPECT_EQ(box, c.boxes[i]) << c.what << " page " << page << " " << name;
+      // The media box stays whole; the part is shown through the crop box
+      // (and the boxes a reader takes from it).
+      for (const auto& [name, box] : boxes)
+        EXPECT_EQ(box, name == "MediaBox" ? c.media : c.boxes[i])
+            << c.what << " page " << page << " " << name;
       EXPECT_EQ(PageWords(out, page), c.words[i]) << c.what << " page " << page;
       std::smatch m;
       std::regex rot("Page +" + std::to_string(page) + " rot: +(\\d+)");

@@ -109,6 +109,74 @@ TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
   }
 }
 
+// An input's bookmark leads to the first page its filters keep, and an
+// input of which none is kept has none (qpdf reads every target).
+TEST_F(MergeEngineTest, InputBookmarksLeadToTheirFirstKeptPage) {
+  struct BookmarkCase {
+    const char* name;
+    std::function<void(CCombineEntry&)> tweak;  // on the second input, "B"
+    const char* order;
+    const char* outline;
+  } cases[] = {
+      {"even pages", [](CCombineEntry& e) { e.PageSubset = 2; }, "A1 A2 B2 B4", "A@1\nB@3\n"},
+      {"odd pages from page 2", [](CCombineEntry& e) { e.StartPage = 1; e.PageSubset = 1; }, "A1 A2 B3",
+       "A@1\nB@3\n"},
+      {"every third page reversed", [](CCombineEntry& e) { e.StartPage = 1; e.NthPageFilter = 3; e.ReversePageOrder = true; },
+       "A1 A2 B2", "A@1\nB@3\n"},
+      {"even pages of a one-page range", [](CCombineEntry& e) { e.LastPage = 0; e.PageSubset = 2; }, "A1 A2",
+       "A@1\n"},
+  };
+  for (const BookmarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MergeCommand job;
+    job.OpenInViewer = false;
+    job.SaveToFile = true;
+    std::string out = dir / "marked.pdf";
+    job.OutputFilePath = ToWide(CStringA(out.c_str()));
+    job.AddInput(Input(Labelled("A", 2), "A"));
+    CCombineEntry b = Input(Labelled("B", 4), "B");
+    c.tweak(b);
+    job.AddInput(b);
+    ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+    EXPECT_EQ(Order(out), c.order);
+    EXPECT_EQ(Outline(out), c.outline);
+    EXPECT_TRUE(QpdfChecks(out));
+  }
+}
+
+// Pages repeated to fill an interleave carry the form's widgets, and each
+// copy is a widget of the same field, reachable from the form (qpdf checks
+// it and lists every widget of the field).
+TEST_F(MergeEngineTest, RepeatedPagesKeepTheirWidgetsInTheForm) {
+  const std::string form = dir / "form.pdf";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c",
+                              "import sys\nfrom reportlab.pdfgen import canvas\n"
+                              "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\nc.drawString(72, 740, 'F1')\n"
+                              "c.acroForm.textfield(name='applicant', value='Zoe', x=72, y=600, width=200, height=20)\n"
+                              "c.showPage(); c.save()\n",
+                              form})
+                .status,
+            0);
+  MergeCommand job;
+  job.OpenInViewer = false;
+  job.SaveToFile = true;
+  job.MergeMode = 1;
+  job.DuplicatePages = true;
+  std::string out = dir / "repeated.pdf";
+  job.OutputFilePath = ToWide(CStringA(out.c_str()));
+  job.AddInput(Input(form));
+  job.AddInput(Input(Labelled("B", 3)));
+  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  EXPECT_EQ(Order(out), "F1 B1 F1 B2 F1 B3");
+  EXPECT_TRUE(QpdfChecks(out));
+  auto json = testsupport::Run({"qpdf", "--json", "--json-key=acroform", out});
+  size_t widgets = 0;
+  for (size_t at = json.out.find("\"fullname\": \"applicant\""); at != std::string::npos;
+       at = json.out.find("\"fullname\": \"applicant\"", at + 1))
+    ++widgets;
+  EXPECT_EQ(widgets, 3u) << json.out;
+}
+
 }  // namespace
 
 namespace {

@@ -47,17 +47,9 @@ const char kFixture[] =
 
 // The words of every page inside its crop box, pages joined by "|".
 std::string PagesWords(const std::string& pdf) {
-  auto r = testsupport::Run({"pdftotext", "-cropbox", pdf, "-"});
-  std::istringstream pages(r.out);
-  std::string page, out;
-  bool first = true;
-  while (std::getline(pages, page, '\f')) {
-    std::istringstream words(page);
-    std::string word, line;
-    while (words >> word) line += (line.empty() ? "" : " ") + word;
-    out += (first ? "" : "|") + line;
-    first = false;
-  }
+  const auto pages = testsupport::CropBoxWordsOfPages(pdf);
+  std::string out;
+  for (size_t i = 0; i < pages.size(); ++i) out += (i ? "|" : "") + pages[i];
   return out;
 }
 

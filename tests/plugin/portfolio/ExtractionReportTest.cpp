@@ -9,6 +9,7 @@
 #include "PortfolioTestSupport.h"
 #include "common/Filename.h"
 #include "document/AcrobatDoc.h"
+#include "frame/AcrobatDialog.h"
 #include "portfolio/ExtractionReport.h"
 #include "portfolio/MetadataScript.h"
 #include "portfolio/PortfolioExtractor.h"
@@ -86,6 +87,10 @@ TEST_F(ExtractionReportTest, ReportsOpenInTheTrimmedFolderAndNeverOverwrite) {
   EXPECT_EQ(CsvRows(folder + "/PDF Portfolio Extraction Report.csv"),
             "Portfolio Name|File Name|Original Filename|Description|Creation Date|Last Modified|File Size "
             "(Bytes)|MD5 Hash|Attachments|Parent Document\n");
+  // The build date is the one every other report and log prints.
+  EXPECT_NE(testsupport::ReadFile(folder + "/PDF Portfolio Extraction Report.htm")
+                .find(std::string("Software build date: ") + kFolinarBuildDate),
+            std::string::npos);
 }
 
 TEST_F(ExtractionReportTest, RowsKeepAwkwardNamesInTheirCells) {

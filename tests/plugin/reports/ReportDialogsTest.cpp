@@ -10,6 +10,7 @@
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
 #include "common/SystemUtils.h"
+#include "frame/QuirnelApp.h"
 #include "reports/DlgAddFiles.h"
 #include "reports/DlgSecuritySettings.h"
 #include "reports/ReportDialogs.h"
@@ -335,7 +336,16 @@ TEST_F(ReportDialogsTest, SecuritySettingsOpensFromTheRecord) {
       })
       .Click(1045)
       .Click(IDCANCEL);
+  // "Help..." opens the manual at this dialog's topic, as every other Help button does.
+  const std::string manual = dir / "manual.html";
+  testsupport::WriteFile(manual, "<html></html>");
+  CQuirnelApp& app = GetQuirnelApp();
+  const std::string kept = app.GetHelpFilePath();
+  app.SetHelpFilePath(manual.c_str());
+  testsupport::ScopedOpener opener(dir);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  app.SetHelpFilePath(kept.c_str());
+  EXPECT_EQ(opener.Opened(1), std::vector<std::string>{"file://" + manual + "#SecuritySettings"});
 }
 
 }  // namespace

@@ -138,16 +138,40 @@ TEST(PageRangesTest, GroupsMergeOverlapAndSort) {
     }
   }
 
-  // Excluded pages 5-6: every range sharing a page goes, the one that
-  // encloses them too; 7-9 stays.
-  CGroupOfPageRanges o;
-  for (auto [start, count] : std::vector<std::pair<int, int>>{{0, 5}, {5, 5}, {4, 2}, {0, 10}, {6, 3}})
-    AddPageRange(o.Ranges, start, count, 0);
-  CRangeOfPagesList excluded;
-  AddPageRange(excluded, 4, 2, 0);
-  EXPECT_TRUE(o.RemoveOverlappingRanges(excluded));
-  ASSERT_EQ(o.Ranges.GetSize(), 1);
-  EXPECT_EQ(o.Ranges[0].FirstPage, 6);
+  // Excluded pages 5-6 of 12: each range keeps the pages it has besides
+  // them, in its own order and parity, as ranges of its own; a range of
+  // only excluded pages goes; one from the last page becomes forward.
+  {
+    CRangeOfPagesList excluded;
+    AddPageRange(excluded, 4, 2, 0);
+    struct Case {
+      int start, count;
+      unsigned options;
+      std::vector<int> pages;  // 1-based, in output order
+    } cases[] = {
+        {0, 5, kRangeAllPages, {1, 2, 3, 4}},
+        {5, 5, kRangeAllPages, {7, 8, 9, 10}},
+        {4, 2, kRangeAllPages, {}},
+        {0, 10, kRangeAllPages, {1, 2, 3, 4, 7, 8, 9, 10}},
+        {0, 10, kRangeAllPages | kRangeReverse, {10, 9, 8, 7, 4, 3, 2, 1}},
+        {0, 10, kRangeOddPages, {1, 3, 7, 9}},
+        {0, 10, kRangeEvenPages | kRangeReverse, {10, 8, 4, 2}},
+        {6, 3, kRangeAllPages, {7, 8, 9}},
+        {8, 9, kRangeAllPages | kRangeFromLast, {4, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+      CGroupOfPageRanges o;
+      AddPageRange(o.Ranges, c.start, c.count, c.options);
+      o.Ranges[0].Watermark = "Draft";
+      EXPECT_TRUE(o.RemoveExcludedPages(excluded, 12));
+      std::vector<int> pages;
+      for (int r = 0; r < o.Ranges.GetSize(); ++r) {
+        EXPECT_EQ(o.Ranges[r].Watermark, CStringA("Draft")) << "the range's watermark goes with its pages";
+        for (int i = 0; i < o.Ranges[r].GetPageCount(12); ++i) pages.push_back(o.Ranges[r].GetSourcePage(i, 12) + 1);
+      }
+      EXPECT_EQ(pages, c.pages) << c.start << " " << c.count << " " << c.options;
+    }
+  }
 
   CRangeOfPagesList sorted;
   AddPageRange(sorted, 2, 6, 0);

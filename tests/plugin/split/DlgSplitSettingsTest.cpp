@@ -107,8 +107,11 @@ TEST_F(DlgSplitSettingsTest, OpensFromTheProfileWithItsDefaults) {
         EXPECT_FALSE(Enabled(h, 1032)) << "no document";
         WritePng(h, dir, "split-settings.png");
       })
+      .Click(1432)  // the tutorials link opens the page the menu item opens
       .Click(IDCANCEL);
+  testsupport::ScopedOpener opener(dir);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(opener.Opened(1), std::vector<std::string>{kSplitTutorialsAddress});
   EXPECT_TRUE(dialog.m_output.InsertCoverDocument);
   EXPECT_TRUE(dialog.m_output.AppendDocument) << "one key sets both";
   EXPECT_TRUE(dialog.m_output.DeleteNonLocalBookmarks == false) << "the profile's default, not the constructor's";

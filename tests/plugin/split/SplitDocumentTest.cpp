@@ -53,6 +53,32 @@ TEST_F(SplitDocumentTest, EqualPartsKeepPagesBoxesAndRotationInOrder) {
   EXPECT_EQ(N(c.OutputDocuments[1].FilenameW), out + "\\part2.pdf");
 }
 
+TEST_F(SplitDocumentTest, ExcludedPagesAreLeftOutAndAnOutputLeftEmptyIsSkipped) {
+  // Parts of 4 pages; pages 3, 5-8 excluded: the first part loses page 3,
+  // the second every page and is skipped, the third is whole.
+  CSplitCommand c;
+  Plain(c);
+  c.SplitMode = SplitModeEqualParts;
+  c.OutputSettings.EqualPagesNumber = 4;
+  c.OutputSettings.ExcludePages = true;
+  c.OutputSettings.ExcludePageRanges.FilenameW = u"Excluded";
+  AddPageRange(c.OutputSettings.ExcludePageRanges.Ranges, 2, 1, kRangeAllPages);
+  AddPageRange(c.OutputSettings.ExcludePageRanges.Ranges, 4, 4, kRangeAllPages);
+  CFileNamePart number;
+  number.FileConstructionMode = NamePartNumber;
+  c.FilenameSettings.NameParts.Add(number);
+  ASSERT_TRUE(Split(c)) << "an output left empty is not a failure of the split";
+  EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"part1.pdf", "part2.pdf"}));
+  EXPECT_EQ(PageSequence(out + "/part1.pdf"), "Page 1|Page 2|Page 4");
+  EXPECT_EQ(PageSequence(out + "/part2.pdf"), "Page 9|Page 10|Page 11|Page 12");
+  for (const auto& name : PdfsBelow(out)) ExpectSound(out + "/" + name);
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(out))
+    if (entry.path().string().ends_with("_split_errors.txt")) log = ReadFile(entry.path().string());
+  EXPECT_NE(log.find("Output document 2 is skipped: all of its pages are excluded."), std::string::npos) << log;
+  EXPECT_EQ(log.find("An error occured while splitting a document."), std::string::npos) << log;
+}
+
 TEST_F(SplitDocumentTest, BookmarkLevelOneKeepsItsOutlineAndLinksAcrossOutputs) {
   CSplitCommand c;
   Plain(c);
