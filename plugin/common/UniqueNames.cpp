@@ -218,13 +218,32 @@ bool HasLowerCaseKey(const CMapStringToStringW& names, const CStringW& name) {
 
 void AddLowerCaseKey(CMapStringToStringW& names, const CStringW& name) { names.SetAt(Lowered(name), u""); }
 
+// The value kept under a name's key remembers, as "N|name", the number the
+// last search for a free copy of exactly that name took. A run only ever
+// adds names, so every number below it is still taken and the next search
+// starts above it: the k-th output of one name costs one probe, not k (a
+// split into single pages all named alike would otherwise be quadratic).
 void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name) {
+  const CStringW nameKey = Lowered(name);
+  CStringW memo;
+  if (!names.Lookup(nameKey, memo)) {
+    names.SetAt(nameKey, u"");
+    out = name;
+    return;
+  }
+  int n = 1, last = 0;
+  int bar = memo.Find(u'|');
+  if (bar > 0 && memo.Mid(bar + 1) == name && ReadWholeNumber(memo.Left(bar), last)) n = last + 1;
   CStringW ext = GetFileExtension(name);
   if (!ext.IsEmpty()) ext = CStringW(u".") + ext;
   CStringW base = RemoveFileExtension(name);
-  CStringW candidate = name;
-  for (int n = 1; HasLowerCaseKey(names, candidate); ++n) candidate = base + Counter<CStringW>(" (%d)", n) + ext;
+  CStringW candidate;
+  for (;; ++n) {
+    candidate = base + Counter<CStringW>(" (%d)", n) + ext;
+    if (!HasLowerCaseKey(names, candidate)) break;
+  }
   AddLowerCaseKey(names, candidate);
+  names.SetAt(nameKey, Counter<CStringW>("%d|", n) + name);
   out = candidate;
 }
 
