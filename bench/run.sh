@@ -22,8 +22,9 @@
 #            against `mutool merge`
 #   open     `folinar --open one.pdf --quit` against `pdfinfo one.pdf`;
 #            `folinar --quit` against `qpdf --version`
-#   cfs      `folinar --quit` with the settings file a 2,000-file merge
-#            leaves, against `folinar --quit` with a fresh one
+#   cfs      `folinar --quit` with the settings file the largest merge
+#            leaves (its size in bytes in the size column), against
+#            `folinar --quit` with a fresh one
 #
 #   bash bench/run.sh [BUILD_DIR]
 # Environment: RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
@@ -74,7 +75,7 @@ PY
     qpdf --empty --pages "$WORK/block.pdf" "1-$n" -- "$out"
   else
     local args=()
-    for ((k = 0; k < n / 1000; ++k)); do args+=("$WORK/block.pdf"); done
+    for ((k = 0; k < n / 1000; ++k)); do args+=("$WORK/block.pdf" 1-z); done
     qpdf --empty --pages "${args[@]}" -- "$out"
   fi
   [ "$(pages "$out")" -eq "$n" ] || fail "made $(pages "$out") pages, not $n"
@@ -188,13 +189,14 @@ for SIZE in $MERGE_SIZES; do
     printf '      { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": "%s" },\n' "$WORK/merged-ours.pdf"
     printf '      { "click": "IDOK" } ] } ] }\n'
   } > "$WORK/merge.json"
-  # Each run starts from the same settings: the merge remembers its files.
+  # The settings start fresh; from the second run on, each run finds the
+  # job of the one before remembered, as a user's second merge does.
   rm -rf "$XDG_CONFIG_HOME"
   OURS=("$FOLINAR" --menu CRVT:AutoMerge --answers "$WORK/merge.json" --quit)
   PEER=(mutool merge -o "$WORK/merged-peer.pdf" "${MERGE_FILES[@]}")
   compare merge "$SIZE" "mutool merge"
-  # The settings file this merge leaves is the cfs job's input.
-  [ "$SIZE" -ne 2000 ] || cp "$XDG_CONFIG_HOME/Corvantis/Folinar/Folinar.cfs" "$WORK/merge2000.cfs"
+  # The settings file the largest merge leaves is the cfs job's input.
+  cp "$XDG_CONFIG_HOME/Corvantis/Folinar/Folinar.cfs" "$WORK/merged.cfs"
 done
 
 # ---- open: start-up
@@ -209,17 +211,18 @@ OURS=("$FOLINAR" --quit)
 PEER=(qpdf --version)
 compare open 0 "qpdf --version"
 
-# ---- cfs: start-up with the settings a 2,000-file merge leaves
-if [ -f "$WORK/merge2000.cfs" ]; then
+# ---- cfs: start-up with the settings the largest merge leaves (2,000 files
+# by default: 5 MB)
+if [ -f "$WORK/merged.cfs" ]; then
   CFS_BIG="$WORK/cfs-big" CFS_FRESH="$WORK/cfs-fresh"
   clean_cfs() {
     rm -rf "$CFS_BIG" "$CFS_FRESH"
     mkdir -p "$CFS_BIG/Corvantis/Folinar" "$CFS_FRESH"
-    cp "$WORK/merge2000.cfs" "$CFS_BIG/Corvantis/Folinar/Folinar.cfs"
+    cp "$WORK/merged.cfs" "$CFS_BIG/Corvantis/Folinar/Folinar.cfs"
   }
   OURS=(env XDG_CONFIG_HOME="$CFS_BIG" "$FOLINAR" --quit)
   PEER=(env XDG_CONFIG_HOME="$CFS_FRESH" "$FOLINAR" --quit)
-  check_cfs() { cmp -s "$WORK/merge2000.cfs" "$CFS_BIG/Corvantis/Folinar/Folinar.cfs" || fail "the settings file changed"; }
-  compare cfs "$(wc -c < "$WORK/merge2000.cfs")" "fresh start"
+  check_cfs() { cmp -s "$WORK/merged.cfs" "$CFS_BIG/Corvantis/Folinar/Folinar.cfs" || fail "the settings file changed"; }
+  compare cfs "$(wc -c < "$WORK/merged.cfs")" "fresh start"
 fi
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."
