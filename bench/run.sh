@@ -1,26 +1,67 @@
 #!/bin/bash
-# Side-by-side benchmark of the jobs the host program can run so far,
-# against PDF tools we did not write, on a generated document of many
-# pages. Prints wall time and peak memory per tool, and the ratios to
-# folinar. Not part of the tests.
+# The reference benchmark: the jobs users wait on, run as a user runs them
+# (whole processes of the host program, its menu items answered from an
+# answers file), against other tools doing the same work, in one table.
 #
-#   bash bench/run.sh [BUILD_DIR] [PAGES]
+#   - Both sides read the same files: the pages as a generator wrote them,
+#     then rewritten by `qpdf` (qpdf's own output is the input it reads
+#     fastest; mutool and poppler read it as well as any).
+#   - Both sides are timed as whole processes (start-up included), one after
+#     the other, alternating which goes first, RUNS times (at least 7).
+#     The table gives the median seconds of each side, the minimum and the
+#     median of the per-run ratio ours / peer, and the peak resident memory
+#     of each side (the largest over the runs). The load average is printed
+#     with every row: figures taken under load are not figures.
+#   - Each side's output is checked after its runs (files, pages, qpdf
+#     --check); a run that fails or writes the wrong thing stops the bench.
+#
+# Jobs:
+#   split1   single-page split of N pages, default naming (N files) against
+#            `qpdf --split-pages`
+#   merge    F files of 5 pages merged into one (bookmarks of each file)
+#            against `mutool merge`
+#   open     `folinar --open one.pdf --quit` against `pdfinfo one.pdf`;
+#            `folinar --quit` against `qpdf --version`
+#   cfs      `folinar --quit` with the settings file the largest merge
+#            leaves (its size in bytes in the size column), against
+#            `folinar --quit` with a fresh one
+#
+#   bash bench/run.sh [BUILD_DIR]
+# Environment: RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
+# MERGE_SIZES (default "200 2000"). Not part of the tests.
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
-BUILD="${1:-$HERE/../build}"
-PAGES="${2:-5000}"
+BUILD="$(cd "${1:-$HERE/../build}" && pwd)"
+RUNS="${RUNS:-7}"
+SPLIT_SIZES="${SPLIT_SIZES:-2000 20000 100000}"
+MERGE_SIZES="${MERGE_SIZES:-200 2000}"
+[ "$RUNS" -ge 1 ] || { echo "bench: RUNS must be 1 or more" >&2; exit 2; }
+cmake --build "$BUILD" --target folinar FolinarModule -j3 >/dev/null
 FOLINAR="$BUILD/bin/folinar"
-[ -x "$FOLINAR" ] || { echo "bench: build first ($FOLINAR is missing)" >&2; exit 2; }
-WORK="$(mktemp -d)"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/folinar-bench.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config"
+export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" HOME="$WORK/home"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME"
+for tool in qpdf mutool pdfinfo python3; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 2; }
+done
 
-echo "Making a $PAGES-page document with reportlab..."
-/usr/bin/python3 - "$WORK/big.pdf" "$PAGES" <<'PY'
+fail() { echo "bench: $*" >&2; exit 1; }
+load() { cut -d' ' -f1 /proc/loadavg; }
+pages() { qpdf --show-npages "$1"; }
+count_pdfs() { find "$1" -maxdepth 1 -name '*.pdf' | wc -l; }
+
+# ---- inputs
+# A document of N pages: a 1,000-page generated block (text, an outline
+# entry every 10 pages) repeated by qpdf, which writes the result.
+make_pages() {
+  local n="$1" out="$2"
+  if [ ! -f "$WORK/block.pdf" ]; then
+    /usr/bin/python3 - "$WORK/block.pdf" <<'PY'
 import sys
 from reportlab.pdfgen import canvas
 c = canvas.Canvas(sys.argv[1])
-for i in range(int(sys.argv[2])):
+for i in range(1000):
     c.bookmarkPage("p%d" % i)
     if i % 10 == 0:
         c.addOutlineEntry("Section %d" % (i // 10 + 1), "p%d" % i, level=0)
@@ -29,28 +70,159 @@ for i in range(int(sys.argv[2])):
     c.showPage()
 c.save()
 PY
-
-# measure NAME COMMAND...: best of three runs, wall seconds and peak KiB.
-declare -A WALL MEM
-measure() {
-  local name="$1"; shift
-  local best_wall="" best_mem=""
-  for _ in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$WORK/t" "$@" >/dev/null 2>&1 || { echo "bench: $name failed" >&2; return; }
-    read -r w m < "$WORK/t"
-    if [ -z "$best_wall" ] || awk "BEGIN{exit !($w < $best_wall)}"; then best_wall=$w; best_mem=$m; fi
-  done
-  WALL[$name]=$best_wall; MEM[$name]=$best_mem
+  fi
+  if [ "$n" -le 1000 ]; then
+    qpdf --empty --pages "$WORK/block.pdf" "1-$n" -- "$out"
+  else
+    local args=()
+    for ((k = 0; k < n / 1000; ++k)); do args+=("$WORK/block.pdf" 1-z); done
+    qpdf --empty --pages "${args[@]}" -- "$out"
+  fi
+  [ "$(pages "$out")" -eq "$n" ] || fail "made $(pages "$out") pages, not $n"
 }
 
-echo "Open and count pages:"
-measure folinar "$FOLINAR" --open "$WORK/big.pdf" --quit
-measure qpdf qpdf --show-npages "$WORK/big.pdf"
-measure mutool mutool info "$WORK/big.pdf"
-measure pdfinfo pdfinfo "$WORK/big.pdf"
-printf "%-10s %10s %12s %10s\n" tool seconds "peak KiB" "x folinar"
-for t in folinar qpdf mutool pdfinfo; do
-  [ -n "${WALL[$t]:-}" ] || continue
-  ratio=$(awk "BEGIN{ f=${WALL[folinar]}; printf \"%.2f\", (f>0 ? ${WALL[$t]}/f : 0) }")
-  printf "%-10s %10s %12s %10s\n" "$t" "${WALL[$t]}" "${MEM[$t]}" "$ratio"
+# ---- timing
+# timed SECONDS_VAR KIB_VAR COMMAND...: one whole run, its wall seconds and
+# peak resident KiB.
+timed() {
+  local -n _s="$1" _m="$2"
+  shift 2
+  local t0 t1
+  t0=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$WORK/mem" "$@" >"$WORK/last.out" 2>&1 || {
+    cat "$WORK/last.out" >&2
+    fail "failed: $*"
+  }
+  t1=$EPOCHREALTIME
+  _s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')
+  _m=$(tail -1 "$WORK/mem")
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '%-8s %7s %9s %9s %-14s %7s %7s %8s %8s %5s\n' job size "ours s" "peer s" peer "min x" "med x" "ours MiB" "peer MiB" load
+# compare JOB SIZE PEER_NAME: runs the commands OURS and PEER (arrays, each
+# run preceded by clean_JOB) RUNS times alternately, then check_JOB, and
+# prints the row.
+compare() {
+  local job="$1" size="$2" peer="$3"
+  local ours_t=() peer_t=() ratios=() ours_m=0 peer_m=0 s m a b l
+  l=$(load)
+  for ((r = 0; r < RUNS; ++r)); do
+    for side in $([ $((r % 2)) -eq 0 ] && echo "ours peer" || echo "peer ours"); do
+      "clean_$job"
+      if [ "$side" = ours ]; then timed s m "${OURS[@]}"; else timed s m "${PEER[@]}"; fi
+      if [ "$side" = ours ]; then a=$s; ours_m=$((m > ours_m ? m : ours_m)); ours_t+=("$s")
+      else b=$s; peer_m=$((m > peer_m ? m : peer_m)); peer_t+=("$s"); fi
+    done
+    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')")
+  done
+  "check_$job"
+  printf '%-8s %7s %9.3f %9.3f %-14s %7.2f %7.2f %8d %8d %5s\n' "$job" "$size" \
+    "$(printf '%s\n' "${ours_t[@]}" | median)" "$(printf '%s\n' "${peer_t[@]}" | median)" "$peer" \
+    "$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)" "$(printf '%s\n' "${ratios[@]}" | median)" \
+    $((ours_m / 1024)) $((peer_m / 1024)) "$l"
+}
+
+# ---- split1: one file per page
+SPLIT_ANSWERS="$WORK/split1.json"
+cat > "$SPLIT_ANSWERS" <<JSON
+{ "dialogs": [
+    { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_EQUAL" },
+        { "set": "IDC_SS_PAGES_EACH", "text": "1" }, { "click": "IDOK" } ] },
+    { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+    { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
+  "folders": [ "$WORK/split-ours" ] }
+JSON
+clean_split1() { rm -rf "$WORK/split-ours" "$WORK/split-peer"; mkdir -p "$WORK/split-ours" "$WORK/split-peer"; }
+check_split1() {
+  local side f
+  for side in ours peer; do
+    [ "$(count_pdfs "$WORK/split-$side")" -eq "$SIZE" ] || fail "split1 $side made $(count_pdfs "$WORK/split-$side") files, not $SIZE"
+    for f in "$(find "$WORK/split-$side" -name '*.pdf' | sort | head -1)" "$(find "$WORK/split-$side" -name '*.pdf' | sort | tail -1)"; do
+      [ "$(pages "$f")" -eq 1 ] || fail "$f has $(pages "$f") pages"
+      qpdf --check "$f" >/dev/null || fail "$f does not pass qpdf --check"
+    done
+  done
+}
+
+for SIZE in $SPLIT_SIZES; do
+  IN="$WORK/pages$SIZE.pdf"
+  make_pages "$SIZE" "$IN"
+  OURS=("$FOLINAR" --open "$IN" --menu CRVT:Folinar --answers "$SPLIT_ANSWERS" --quit)
+  PEER=(qpdf --split-pages "$IN" "$WORK/split-peer/part.pdf")
+  compare split1 "$SIZE" "qpdf"
+  rm -rf "$WORK/split-ours" "$WORK/split-peer"
 done
+
+# ---- merge: F files of 5 pages into one
+make_merge_files() {
+  local n="$1"
+  [ -d "$WORK/merge-in" ] || {
+    /usr/bin/python3 "$HERE/make_merge_inputs.py" "$WORK/merge-gen" 200 5 >/dev/null
+    mkdir -p "$WORK/merge-in"
+    for f in "$WORK"/merge-gen/in*.pdf; do qpdf "$f" "$WORK/merge-in/$(basename "$f")"; done
+  }
+  # Beyond 200, copies under names of their own.
+  local have
+  have=$(count_pdfs "$WORK/merge-in")
+  for ((k = have; k < n; ++k)); do cp "$WORK/merge-in/in$(printf %04d $((k % 200))).pdf" "$WORK/merge-in/in$(printf %04d "$k").pdf"; done
+  MERGE_FILES=()
+  for ((k = 0; k < n; ++k)); do MERGE_FILES+=("$WORK/merge-in/in$(printf %04d "$k").pdf"); done
+}
+clean_merge() { rm -f "$WORK/merged-ours.pdf" "$WORK/merged-peer.pdf"; }
+check_merge() {
+  local side
+  for side in ours peer; do
+    [ "$(pages "$WORK/merged-$side.pdf")" -eq $((5 * SIZE)) ] || fail "merge $side made $(pages "$WORK/merged-$side.pdf") pages"
+    qpdf --check "$WORK/merged-$side.pdf" >/dev/null || fail "merged-$side.pdf does not pass qpdf --check"
+  done
+}
+
+for SIZE in $MERGE_SIZES; do
+  make_merge_files "$SIZE"
+  {
+    printf '{ "files": [ ['
+    sep=""
+    for f in "${MERGE_FILES[@]}"; do printf '%s"%s"' "$sep" "$f"; sep=", "; done
+    printf '] ],\n  "dialogs": [ { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [ { "click": "IDC_MD_ADD_FILES" },\n'
+    printf '      { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": "%s" },\n' "$WORK/merged-ours.pdf"
+    printf '      { "click": "IDOK" } ] } ] }\n'
+  } > "$WORK/merge.json"
+  # The settings start fresh; from the second run on, each run finds the
+  # job of the one before remembered, as a user's second merge does.
+  rm -rf "$XDG_CONFIG_HOME"
+  OURS=("$FOLINAR" --menu CRVT:AutoMerge --answers "$WORK/merge.json" --quit)
+  PEER=(mutool merge -o "$WORK/merged-peer.pdf" "${MERGE_FILES[@]}")
+  compare merge "$SIZE" "mutool merge"
+  # The settings file the largest merge leaves is the cfs job's input.
+  cp "$XDG_CONFIG_HOME/Corvantis/Folinar/Folinar.cfs" "$WORK/merged.cfs"
+done
+
+# ---- open: start-up
+make_pages 1 "$WORK/one.pdf"
+rm -rf "$XDG_CONFIG_HOME"
+clean_open() { :; }
+check_open() { :; }
+OURS=("$FOLINAR" --open "$WORK/one.pdf" --quit)
+PEER=(pdfinfo "$WORK/one.pdf")
+compare open 1 pdfinfo
+OURS=("$FOLINAR" --quit)
+PEER=(qpdf --version)
+compare open 0 "qpdf --version"
+
+# ---- cfs: start-up with the settings the largest merge leaves (2,000 files
+# by default: 5 MB)
+if [ -f "$WORK/merged.cfs" ]; then
+  CFS_BIG="$WORK/cfs-big" CFS_FRESH="$WORK/cfs-fresh"
+  clean_cfs() {
+    rm -rf "$CFS_BIG" "$CFS_FRESH"
+    mkdir -p "$CFS_BIG/Corvantis/Folinar" "$CFS_FRESH"
+    cp "$WORK/merged.cfs" "$CFS_BIG/Corvantis/Folinar/Folinar.cfs"
+  }
+  OURS=(env XDG_CONFIG_HOME="$CFS_BIG" "$FOLINAR" --quit)
+  PEER=(env XDG_CONFIG_HOME="$CFS_FRESH" "$FOLINAR" --quit)
+  check_cfs() { cmp -s "$WORK/merged.cfs" "$CFS_BIG/Corvantis/Folinar/Folinar.cfs" || fail "the settings file changed"; }
+  compare cfs "$(wc -c < "$WORK/merged.cfs")" "fresh start"
+fi
+echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."

@@ -57,8 +57,16 @@ const char* kUsage =
     "plug-in set (the command mode: 3 nothing could run, 4 a file or command\n"
     "failed, 5 a host error or its time limit; docs/command-line.md).\n";
 
-volatile sig_atomic_t gInterrupted = 0;
-void OnSignal(int) { gInterrupted = 1; }
+// A signal cancels the operation running through the host's cancel checks;
+// a run so stopped, or stopped while its documents open and its menu items
+// run, ends with 128 + the signal. One while the host only waits is an
+// ordinary stop.
+volatile sig_atomic_t gBusy = 0;
+volatile sig_atomic_t gStoppedBusy = 0;
+void OnSignal(int signal) {
+  host::NoteStopSignal(signal);
+  if (gBusy) gStoppedBusy = signal;
+}
 
 std::string ProgramFolder() {
   char buf[PATH_MAX];
@@ -249,14 +257,14 @@ int main(int argc, char** argv) {
   struct stat st;
   if (!opt.plugins.empty() && (::stat(pluginFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
     return BadArgument("plug-in folder " + pluginFolder + " does not exist");
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
   host::LoadPluginsFrom(pluginFolder);
   host::InitPlugins();
   host::SendNotification(AVAppDidInitializeNSEL);
 
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
-
   int status = 0;
+  gBusy = 1;
   for (const auto& f : opt.open)
     if ((status = OpenDocument(f)) != 0) break;
 
@@ -270,7 +278,7 @@ int main(int argc, char** argv) {
 
   if (status == 0) {
     for (const auto& c : opt.commands) {
-      if (host::QuitRequested()) break;
+      if (host::QuitRequested() || host::StopSignal()) break;
       if (!(c.button ? host::ExecuteToolButton(c.name) : host::ExecuteMenuItem(c.name))) {
         std::fprintf(stderr, "folinar: no enabled %s named '%s'\n", c.button ? "button" : "menu item", c.name.c_str());
         status = 1;
@@ -279,8 +287,10 @@ int main(int argc, char** argv) {
     }
   }
 
+  gBusy = 0;
+
   if (status == 0 && !opt.quit) {
-    while (!host::QuitRequested() && !gInterrupted) {
+    while (!host::QuitRequested() && !host::StopSignal()) {
       auto wait = host::RunIdleProcs();
       if (host::QuitRequested()) break;
       // Sleep in short steps so a signal is noticed promptly.
@@ -296,5 +306,6 @@ int main(int argc, char** argv) {
   host::HostLog("host stopped");
   // A plug-in that ran unattended reports its outcome through the status.
   if (status == 0) status = host::ExitStatus();
+  if (gStoppedBusy || host::OperationStoppedBySignal()) status = 128 + host::StopSignal();
   return status;
 }

@@ -1,17 +1,29 @@
 // The host's cancel check and the view of a given document.
+#include <signal.h>
+
 #include "av/HostApp.h"
 #include "core/HostImpl.h"
 
 namespace {
 
 bool g_userCancelled = false;
+volatile sig_atomic_t g_stopSignal = 0;
+bool g_operationStopped = false;
 
-ASBool CancelRequested(void*) { return g_userCancelled; }
+ASBool CancelRequested(void*) { return host::CancelForStopSignal() || g_userCancelled; }
 
 }  // namespace
 
 namespace host {
 void SetUserCancel(bool cancelled) { g_userCancelled = cancelled; }
+void NoteStopSignal(int signal) { g_stopSignal = signal; }
+int StopSignal() { return g_stopSignal; }
+bool CancelForStopSignal() {
+  if (!g_stopSignal) return false;
+  g_operationStopped = true;
+  return true;
+}
+bool OperationStoppedBySignal() { return g_operationStopped; }
 }  // namespace host
 
 namespace hostimpl {

@@ -150,6 +150,16 @@ std::string DocumentWindowTitle(PDDoc doc);
 void ForgetDocumentWindowTitle(PDDoc doc);
 // What the host's cancel check answers from now on (tests).
 void SetUserCancel(bool cancelled);
+// A stop asked by SIGINT or SIGTERM: from then on every cancel check, the
+// application's and the commands', answers true, so the operation running
+// ends as a cancel by the user would. Safe to call from a signal handler.
+void NoteStopSignal(int signal);
+// The signal noted, or 0.
+int StopSignal();
+// For the cancel checks: true once a stop signal arrived, and from then on
+// an operation counts as stopped by it.
+bool CancelForStopSignal();
+bool OperationStoppedBySignal();
 // Whether the converter to PDF with the unique id offers to convert
 // synchronously; false when the host has no such converter (tests: a
 // converter that only works asynchronously).

@@ -74,9 +74,9 @@ bool CabValue::DeepEquals(const CabValue& o) const {
 void CabPut(ASCab cab, const char* key, CabValue value) {
   if (!cab || !key) Raise(genErrBadParm);
   try {
-    auto it = cab->entries.find(key);
-    if (it == cab->entries.end()) {
-      cab->entries.emplace(key, std::move(value));
+    auto it = cab->Entries().find(key);
+    if (it == cab->Entries().end()) {
+      cab->Entries().emplace(key, std::move(value));
       return;
     }
     // Re-putting what the entry already owns must not free it first.
@@ -100,8 +100,8 @@ using host::CabValue;
 
 const CabValue* Find(ASConstCab cab, const char* key) {
   if (!cab || !key) host::Raise(genErrBadParm);
-  auto it = cab->entries.find(key);
-  return it == cab->entries.end() ? nullptr : &it->second;
+  auto it = cab->Entries().find(key);
+  return it == cab->Entries().end() ? nullptr : &it->second;
 }
 
 const CabValue* FindTyped(ASConstCab cab, const char* key, ASCabValueType type) {
@@ -158,7 +158,7 @@ void ASCabDestroy(ASCab theCab) { delete theCab; }
 
 ASTArraySize ASCabNumEntries(ASConstCab theCab) {
   if (!theCab) host::Raise(genErrBadParm);
-  return static_cast<ASTArraySize>(theCab->entries.size());
+  return static_cast<ASTArraySize>(theCab->Entries().size());
 }
 
 ASBool ASCabKnown(ASConstCab theCab, const char* theKey) { return Find(theCab, theKey) != nullptr; }
@@ -170,17 +170,25 @@ ASCabValueType ASCabGetType(ASConstCab theCab, const char* theKey) {
 
 void ASCabRemove(ASCab theCab, const char* theKey) {
   if (!theCab || !theKey) host::Raise(genErrBadParm);
-  theCab->entries.erase(theKey);
+  theCab->Entries().erase(theKey);
 }
 
 void ASCabMakeEmpty(ASCab theCab) {
   if (!theCab) host::Raise(genErrBadParm);
-  theCab->entries.clear();
+  theCab->deferred.reset();
+  theCab->Entries().clear();
 }
 
 ASCab ASCabDup(ASConstCab srcCab) {
   if (!srcCab) host::Raise(genErrBadParm);
   ASCab copy = ASCabNew();
+  if (srcCab->deferred) {
+    // Still unread: the copy shares the text.
+    copy->deferred = srcCab->deferred;
+    copy->deferredBegin = srcCab->deferredBegin, copy->deferredEnd = srcCab->deferredEnd;
+    copy->deferredDepth = srcCab->deferredDepth;
+    return copy;
+  }
   try {
     ASCabCopy(srcCab, copy);
   } catch (...) {
@@ -195,8 +203,8 @@ void ASCabCopy(ASConstCab srcCab, ASCab dstCab) {
   if (srcCab == dstCab) return;
   // Copy everything first: the source may live inside the destination.
   std::vector<std::pair<std::string, CabValue>> copies;
-  copies.reserve(srcCab->entries.size());
-  for (const auto& [key, value] : srcCab->entries) copies.emplace_back(key, host::CloneValue(value));
+  copies.reserve(srcCab->Entries().size());
+  for (const auto& [key, value] : srcCab->Entries()) copies.emplace_back(key, host::CloneValue(value));
   for (auto& [key, value] : copies) host::CabPut(dstCab, key.c_str(), std::move(value));
 }
 
@@ -204,8 +212,8 @@ void ASCabCopy(ASConstCab srcCab, ASCab dstCab) {
 // equal to the key cabinet's sub-cabinet, and goes when nothing is left.
 void ASCabMunge(ASCab theCab, ASConstCab keyCab, ASCabMungeAction action) {
   if (!theCab || !keyCab) host::Raise(genErrBadParm);
-  auto& entries = theCab->entries;
-  const auto& keys = keyCab->entries;
+  auto& entries = theCab->Entries();
+  const auto& keys = keyCab->Entries();
   switch (action) {
     case kASMungeRemove:
       if (theCab == keyCab) return entries.clear();
@@ -222,7 +230,7 @@ void ASCabMunge(ASCab theCab, ASConstCab keyCab, ASCabMungeAction action) {
         if (k != keys.end()) {
           if (it->second.type == kASValueCabinet && k->second.type == kASValueCabinet) {
             ASCabMunge(it->second.cab, k->second.cab, kASMungeRemoveDefaults);
-            remove = it->second.cab->entries.empty();
+            remove = it->second.cab->Entries().empty();
           } else {
             remove = it->second.DeepEquals(k->second);
           }
@@ -245,8 +253,12 @@ void ASCabMunge(ASCab theCab, ASConstCab keyCab, ASCabMungeAction action) {
 
 ASBool ASCabEqual(ASConstCab cab1, ASConstCab cab2) {
   if (cab1 == cab2) return true;
-  if (!cab1 || !cab2 || cab1->entries.size() != cab2->entries.size()) return false;
-  for (auto a = cab1->entries.begin(), b = cab2->entries.begin(); a != cab1->entries.end(); ++a, ++b)
+  // Two unread copies of one text are equal without reading it.
+  if (cab1 && cab2 && cab1->deferred && cab1->deferred == cab2->deferred &&
+      cab1->deferredBegin == cab2->deferredBegin && cab1->deferredEnd == cab2->deferredEnd)
+    return true;
+  if (!cab1 || !cab2 || cab1->Entries().size() != cab2->Entries().size()) return false;
+  for (auto a = cab1->Entries().begin(), b = cab2->Entries().begin(); a != cab1->Entries().end(); ++a, ++b)
     if (a->first != b->first || !a->second.DeepEquals(b->second)) return false;
   return true;
 }
@@ -256,11 +268,11 @@ ASBool ASCabEqual(ASConstCab cab1, ASConstCab cab2) {
 void ASCabEnum(ASConstCab theCab, ASCabEnumProc enumProc, void* clientData) {
   if (!theCab || !enumProc) host::Raise(genErrBadParm);
   std::vector<std::string> keys;
-  keys.reserve(theCab->entries.size());
-  for (const auto& kv : theCab->entries) keys.push_back(kv.first);
+  keys.reserve(theCab->Entries().size());
+  for (const auto& kv : theCab->Entries()) keys.push_back(kv.first);
   for (const std::string& key : keys) {
-    auto it = theCab->entries.find(key);
-    if (it == theCab->entries.end()) continue;
+    auto it = theCab->Entries().find(key);
+    if (it == theCab->Entries().end()) continue;
     if (!enumProc(theCab, key.c_str(), it->second.type, clientData)) return;
   }
 }
@@ -373,7 +385,7 @@ ASCab ASCabDetachCab(ASCab theCab, const char* theKey) {
   if (!v) return nullptr;
   ASCab sub = v->cab;
   v->cab = nullptr;
-  theCab->entries.erase(theKey);
+  theCab->Entries().erase(theKey);
   return sub;
 }
 

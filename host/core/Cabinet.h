@@ -1,6 +1,7 @@
 // Cabinets: key-value stores of typed entries, owned by the host.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 
 #include "HostImpl.h"
@@ -58,6 +59,27 @@ constexpr int kMaxCabDepth = 64;
 
 }  // namespace host
 
+namespace host {
+// Reads the entries of a cabinet whose stream text was kept unread.
+void ReadDeferredCab(ASCab cab);
+}  // namespace host
+
 struct _t_ASCabinetRec {
-  std::map<std::string, host::CabValue> entries;  // sorted: stable enumeration and streams
+  using Map = std::map<std::string, host::CabValue>;  // sorted: stable enumeration and streams
+
+  // A sub-cabinet read from a stream keeps its text (checked whole when
+  // the stream was read) and builds its entries when first asked: a run
+  // builds only the parts of a large settings file it uses.
+  Map& Entries() {
+    if (deferred) host::ReadDeferredCab(this);
+    return entries;
+  }
+  const Map& Entries() const { return const_cast<_t_ASCabinetRec*>(this)->Entries(); }
+
+  std::shared_ptr<const std::string> deferred;  // the stream's text, while unread
+  size_t deferredBegin = 0, deferredEnd = 0;    // this cabinet's entries object in it
+  int deferredDepth = 0;
+
+ private:
+  Map entries;
 };

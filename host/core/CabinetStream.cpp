@@ -11,10 +11,15 @@
 // cabinet always gives the same bytes. Pointers are not written. Reading
 // raises fileErrBadFile for anything that is not such a document; the
 // readers of settings files take that as "no cabinet".
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -142,7 +147,7 @@ json ValueToJson(const host::CabValue& v, int depth) {
 json EntriesToJson(ASConstCab cab, int depth) {
   if (depth > host::kMaxCabDepth) host::Raise(genErrBadParm);  // it could not be read back
   json entries = json::object();
-  for (const auto& [key, value] : cab->entries) {
+  for (const auto& [key, value] : cab->Entries()) {
     if (value.type == kASValuePointer) continue;
     if (!host::IsValidUtf8(key)) host::Raise(genErrBadParm);
     entries[key] = ValueToJson(value, depth);
@@ -162,10 +167,14 @@ const std::string& NeedString(const json& j) {
 
 void PutEntryFromJson(ASCab cab, const std::string& key, const json& entry, int depth);
 
-CabHolder CabFromJson(const json& entries, int depth) {
+void FillCabFromJson(ASCab cab, const json& entries, int depth) {
   if (!entries.is_object() || depth > host::kMaxCabDepth) Bad();
+  for (const auto& [key, entry] : entries.items()) PutEntryFromJson(cab, key, entry, depth);
+}
+
+CabHolder CabFromJson(const json& entries, int depth) {
   CabHolder cab(hostimpl::ASCabNew());
-  for (const auto& [key, entry] : entries.items()) PutEntryFromJson(cab.get(), key, entry, depth);
+  FillCabFromJson(cab.get(), entries, depth);
   return cab;
 }
 
@@ -224,7 +233,208 @@ void PutEntryFromJson(ASCab cab, const std::string& key, const json& entry, int 
   }
 }
 
+// A walk over the text that checks every entry at every depth as
+// PutEntryFromJson would, but builds only the top cabinet: each of its
+// sub-cabinets keeps the place of its text, and is built when first
+// asked for (host::ReadDeferredCab). Reading a large settings file thus
+// costs a scan of it, not a tree of it.
+class StreamReader : public nlohmann::json_sax<json> {
+ public:
+  StreamReader(std::shared_ptr<const std::string> text, const char* const* cursor)
+      : m_text(std::move(text)), m_cursor(cursor), m_top(hostimpl::ASCabNew()), m_scratch(hostimpl::ASCabNew()) {}
+
+  bool null() override { return Scalar(json(nullptr)); }
+  bool boolean(bool value) override { return Scalar(json(value)); }
+  bool number_integer(number_integer_t value) override { return Scalar(json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return Scalar(json(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return Scalar(json(value)); }
+  bool string(string_t& value) override { return Scalar(json(value)); }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override {
+    if (m_stack.empty()) return Push({Kind::Document});
+    Level& up = m_stack.back();
+    switch (up.kind) {
+      case Kind::Skip:
+        ++up.nesting;
+        return true;
+      case Kind::Document:
+        if (up.key != "entries") return Push({Kind::Skip, 1});
+        hostimpl::ASCabMakeEmpty(m_top);
+        return Push({Kind::Entries, 0, 1, true});
+      case Kind::Entries:
+        return Push({Kind::Entry, 0, up.depth, up.build});
+      case Kind::Entry: {
+        if (up.key != "cab" || up.depth + 1 > host::kMaxCabDepth) return false;
+        Level sub{Kind::Entries, 0, up.depth + 1, false};
+        sub.begin = Offset() - 1;
+        return Push(std::move(sub));
+      }
+    }
+    return false;
+  }
+
+  bool end_object() override {
+    if (m_stack.back().kind == Kind::Skip) {
+      if (--m_stack.back().nesting == 0) m_stack.pop_back();
+      return true;
+    }
+    Level done = std::move(m_stack.back());
+    m_stack.pop_back();
+    if (done.kind == Kind::Document) return m_signed;
+    if (done.kind == Kind::Entries && !m_stack.empty() && m_stack.back().kind == Kind::Entry) {
+      Level& entry = m_stack.back();
+      if (entry.build) {
+        // A sub-cabinet of the top one: kept as its text.
+        ASCab sub = hostimpl::ASCabNew();
+        sub->deferred = m_text;
+        sub->deferredBegin = done.begin;
+        sub->deferredEnd = Offset();
+        sub->deferredDepth = done.depth;
+        entry.value = host::CabValue();
+        entry.value.type = kASValueCabinet;
+        entry.value.cab = sub;
+      }
+      return true;
+    }
+    if (done.kind == Kind::Entry) {
+      if (done.types.size() != 1) return false;
+      Level& entries = m_stack.back();
+      if (done.build) host::CabPut(m_top, entries.key.c_str(), std::move(done.value));
+    }
+    return true;
+  }
+
+  bool start_array(std::size_t) override {
+    if (m_stack.empty()) return false;
+    Level& up = m_stack.back();
+    if (up.kind == Kind::Skip) return ++up.nesting, true;
+    if (up.kind == Kind::Document && up.key != "entries") return Push({Kind::Skip, 1});
+    return false;
+  }
+
+  bool end_array() override {
+    if (--m_stack.back().nesting == 0) m_stack.pop_back();
+    return true;
+  }
+
+  bool key(string_t& name) override {
+    Level& up = m_stack.back();
+    if (up.kind == Kind::Skip) return true;
+    if (up.kind == Kind::Entries && name.find('\0') != std::string::npos) return false;
+    if (up.kind == Kind::Entry) up.types.insert(name);
+    up.key = name;
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+  ASCab Take() { return std::exchange(m_top, nullptr); }
+  ~StreamReader() override {
+    if (m_top) hostimpl::ASCabDestroy(m_top);
+    hostimpl::ASCabDestroy(m_scratch);
+  }
+
+ private:
+  enum class Kind { Document, Skip, Entries, Entry };
+  struct Level {
+    Kind kind;
+    int nesting = 0;  // Skip: open objects and arrays
+    int depth = 0;    // Entries, Entry: the cabinet's depth
+    bool build = false;
+    std::string key;  // the last key met at this level
+    std::set<std::string> types;  // Entry: the types it names
+    size_t begin = 0;  // Entries: where its text starts
+    host::CabValue value;
+  };
+
+  bool Push(Level level) {
+    m_stack.push_back(std::move(level));
+    return true;
+  }
+
+  size_t Offset() const { return static_cast<size_t>(*m_cursor - m_text->data()); }
+
+  // A value where the level takes one: the signature, or an entry's value
+  // checked (and, at the top, kept) as PutEntryFromJson takes it.
+  bool Scalar(json value) {
+    if (m_stack.empty()) return false;
+    Level& up = m_stack.back();
+    switch (up.kind) {
+      case Kind::Skip:
+        return true;
+      case Kind::Document:
+        if (up.key == "entries") return false;
+        if (up.key == kSignature)
+          m_signed = value.is_number_integer() && value.get<int64_t>() == kFormatVersion;
+        return true;
+      case Kind::Entries:
+        return false;
+      case Kind::Entry: {
+        try {
+          PutEntryFromJson(m_scratch, "v", json{{up.key, std::move(value)}}, up.depth);
+        } catch (const ASHostError&) {
+          return false;
+        }
+        if (up.build) up.value = std::move(m_scratch->Entries().find("v")->second);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::shared_ptr<const std::string> m_text;
+  const char* const* m_cursor;
+  ASCab m_top;
+  ASCab m_scratch;
+  std::vector<Level> m_stack;
+  bool m_signed = false;
+};
+
+// Walks the text a character at a time and says where it is, so that the
+// reader can note where a sub-cabinet's text begins and ends.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+  CountingIterator(const char* at, const char** cursor) : m_at(at), m_cursor(cursor) {}
+  reference operator*() const { return *m_at; }
+  CountingIterator& operator++() {
+    *m_cursor = ++m_at;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return m_at == other.m_at; }
+  bool operator!=(const CountingIterator& other) const { return m_at != other.m_at; }
+
+ private:
+  const char* m_at;
+  const char** m_cursor;
+};
+
 }  // namespace
+
+namespace host {
+
+void ReadDeferredCab(ASCab cab) {
+  std::shared_ptr<const std::string> text = std::move(cab->deferred);
+  cab->deferred.reset();
+  const char* begin = text->data() + cab->deferredBegin;
+  json entries = json::parse(begin, text->data() + cab->deferredEnd, nullptr, /*allow_exceptions=*/false,
+                             /*ignore_comments=*/true);
+  // The text was checked when the stream was read.
+  if (entries.is_discarded()) Raise(fileErrBadFile);
+  FillCabFromJson(cab, entries, cab->deferredDepth);
+}
+
+}  // namespace host
 
 namespace hostimpl {
 
@@ -241,6 +451,8 @@ void ASCabWriteToStream(ASConstCab theCab, ASStm stm) {
 ASCab ASCabReadFromStream(ASStm stm) {
   if (!stm) host::Raise(genErrBadParm);
   std::string text;
+  // Read from memory (a settings file), the text is sized once.
+  if (size_t left = host::StreamBytesLeft(stm)) text.reserve(std::min(left, kMaxStreamBytes + 1));
   char buf[65536];
   for (;;) {
     ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
@@ -248,13 +460,19 @@ ASCab ASCabReadFromStream(ASStm stm) {
     text.append(buf, static_cast<size_t>(n));
     if (text.size() > kMaxStreamBytes) Bad();
   }
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-  if (doc.is_discarded() || !doc.is_object()) Bad();
-  auto sig = doc.find(kSignature);
-  if (sig == doc.end() || !sig->is_number_integer() || sig->get<int64_t>() != kFormatVersion) Bad();
-  auto entries = doc.find("entries");
-  if (entries == doc.end()) return ASCabNew();
-  return CabFromJson(*entries, 1).release();
+  auto kept = std::make_shared<const std::string>(std::move(text));
+  const char* cursor = kept->data();
+  StreamReader reader(kept, &cursor);
+  CountingIterator first(kept->data(), &cursor), last(kept->data() + kept->size(), &cursor);
+  bool ok = false;
+  try {
+    ok = json::sax_parse(first, last, &reader, nlohmann::detail::input_format_t::json, /*strict=*/true,
+                         /*ignore_comments=*/true);
+  } catch (const ASHostError&) {
+    ok = false;
+  }
+  if (!ok) Bad();
+  return reader.Take();
 }
 
 }  // namespace hostimpl

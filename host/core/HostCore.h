@@ -32,4 +32,7 @@ void ResetTableOffers();
 // The depth of the exception-frame stack (for tests and the callback guard).
 int ExceptionFrameDepth();
 
+// The bytes a stream over memory has left to read; 0 when it cannot say.
+size_t StreamBytesLeft(ASStm stm);
+
 }  // namespace host

@@ -154,6 +154,15 @@ ASStm ReaderStmRdOpen(std::function<size_t(char*, size_t)> reader, std::function
 
 }  // namespace host
 
+namespace host {
+
+size_t StreamBytesLeft(ASStm stm) {
+  auto* memory = dynamic_cast<MemReadStm*>(stm);
+  return memory ? memory->size - memory->pos : 0;
+}
+
+}  // namespace host
+
 namespace hostimpl {
 
 ASStm ASFileStmRdOpen(ASFile afile, ASSize_t) {

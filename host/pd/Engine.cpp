@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -16,6 +17,33 @@ std::string& LastMessage() {
 // the terminal: damaged files produce many of them.
 void OnWarning(void*, const char* message) { LastMessage() = message ? message : ""; }
 void OnError(void*, const char* message) { LastMessage() = message ? message : ""; }
+
+// The engine grows some tables by one entry at a time (the object table
+// of a document while pages are copied into it), and each realloc of a
+// block in the heap may copy it whole: a merge of many files copied its
+// table about as many times as it held objects. A block of a page or more
+// that must grow grows by half again, so that most later growths find the
+// room already there; one asked smaller, but not by half, stays as it is.
+constexpr size_t kGrowGeometricallyFrom = 4096;
+
+void* EngineMalloc(void*, size_t size) { return std::malloc(size); }
+
+void* EngineRealloc(void*, void* block, size_t size) {
+  if (block && size >= kGrowGeometricallyFrom) {
+    size_t have = malloc_usable_size(block);
+    if (size <= have && size >= have / 2) return block;
+    if (size > have) {
+      size_t roomy = size + size / 2;
+      if (roomy > size)
+        if (void* grown = std::realloc(block, roomy)) return grown;
+    }
+  }
+  return std::realloc(block, size);
+}
+
+void EngineFree(void*, void* block) { std::free(block); }
+
+fz_alloc_context gEngineAlloc = {nullptr, EngineMalloc, EngineRealloc, EngineFree};
 
 }  // namespace
 
@@ -32,7 +60,7 @@ fz_context* Engine() {
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TOP_PAD, 16 * 1024 * 1024);
-    fz_context* c = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_context* c = fz_new_context(&gEngineAlloc, nullptr, FZ_STORE_DEFAULT);
     if (!c) {
       std::fprintf(stderr, "folinar: the PDF engine could not be started\n");
       std::abort();

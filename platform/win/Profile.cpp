@@ -167,8 +167,14 @@ BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
     sections.push_back({section, {}});
     s = &sections.back();
   }
-  if (Entry* e = FindEntry(s, entry)) e->value = value;
-  else s->entries.push_back({entry, value});
+  if (Entry* e = FindEntry(s, entry)) {
+    // The file already says so: nothing to write (a dialog stores every
+    // setting on each OK, most of them as they were).
+    if (e->value == value) return TRUE;
+    e->value = value;
+  } else {
+    s->entries.push_back({entry, value});
+  }
   return Save(sections);
 }
 

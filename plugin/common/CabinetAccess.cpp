@@ -347,9 +347,9 @@ LastRead& Last() {
 }
 
 // The file's bytes; false for a file that is missing, not a plain file,
-// or too large to be worth keeping.
+// or larger than any cabinet stream the host reads.
 bool ReadBytes(const std::string& file, std::string* bytes) {
-  constexpr off_t kLargest = 4 << 20;
+  constexpr off_t kLargest = 64 << 20;
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -372,6 +372,29 @@ bool ReadBytes(const std::string& file, std::string* bytes) {
   }
   ::close(fd);
   return ok;
+}
+
+// Whether the file holds exactly these bytes, read a piece at a time: a
+// large settings file read again and again costs no copy of itself.
+bool FileHoldsBytes(const std::string& file, const std::string& bytes) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == bytes.size();
+  char piece[65536];
+  size_t at = 0;
+  while (same) {
+    ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && at == bytes.size();
+      break;
+    }
+    same = at + static_cast<size_t>(n) <= bytes.size() && std::memcmp(piece, bytes.data() + at, static_cast<size_t>(n)) == 0;
+    at += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return same;
 }
 
 ASCab ReadCabFromPathText(const char* path) {
@@ -398,9 +421,7 @@ namespace {
 // a cabinet equal to this one (what a new read of a rewrite would give).
 bool FileAlreadyHolds(const std::string& file, ASConstCab cab) {
   LastRead& last = Last();
-  if (!last.cab || last.path != file || !ASCabEqual(last.cab, cab)) return false;
-  std::string now;
-  return ReadBytes(file, &now) && now == last.bytes;
+  return last.cab && last.path == file && ASCabEqual(last.cab, cab) && FileHoldsBytes(file, last.bytes);
 }
 
 }  // namespace
@@ -408,11 +429,11 @@ bool FileAlreadyHolds(const std::string& file, ASConstCab cab) {
 ASCab ReadCabFromFile(const char* path) {
   if (!path) return nullptr;
   std::string file = FsPathFromWin(path);
+  LastRead& last = Last();
+  if (last.cab && last.path == file && FileHoldsBytes(file, last.bytes)) return ASCabDup(last.cab);
   std::string bytes;
   // Not a plain file of a reasonable size: read through the host as it is.
   if (!ReadBytes(file, &bytes)) return ReadCabFromPathText(path);
-  LastRead& last = Last();
-  if (last.cab && last.path == file && last.bytes == bytes) return ASCabDup(last.cab);
   // The parse is of the very bytes kept, however the file changes meanwhile.
   ASCab cab = ReadCabFromBytes(bytes);
   if (cab) {

@@ -253,9 +253,30 @@ bool HasLowerCaseKey(const CMapStringToStringW& names, const CStringW& name) {
 
 void AddLowerCaseKey(CMapStringToStringW& names, const CStringW& name) { names.SetAt(Lowered(name), u""); }
 
+// The value kept under a name's key remembers, as "N|name", the number the
+// last search for a free copy of exactly that name took. A run only ever
+// adds names, so every number below it is still taken and the next search
+// starts above it: the k-th output of one name costs one probe, not k (a
+// split into single pages all named alike would otherwise be quadratic).
 void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name) {
   CStringW candidate = Fitted(name, CStringW());
-  for (int n = 1; HasLowerCaseKey(names, candidate); ++n) candidate = Fitted(name, Counter<CStringW>(" (%d)", n));
+  const CStringW nameKey = Lowered(name);
+  if (HasLowerCaseKey(names, candidate)) {
+    int n = 1, last = 0;
+    CStringW memo;
+    if (names.Lookup(nameKey, memo)) {
+      int bar = memo.Find(u'|');
+      if (bar > 0 && memo.Mid(bar + 1) == name && ReadWholeNumber(memo.Left(bar), last)) n = last + 1;
+    }
+    for (;; ++n) {
+      candidate = Fitted(name, Counter<CStringW>(" (%d)", n));
+      if (!HasLowerCaseKey(names, candidate)) break;
+    }
+    AddLowerCaseKey(names, candidate);
+    names.SetAt(nameKey, Counter<CStringW>("%d|", n) + name);
+    out = candidate;
+    return;
+  }
   AddLowerCaseKey(names, candidate);
   out = candidate;
 }

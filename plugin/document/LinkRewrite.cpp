@@ -474,7 +474,9 @@ bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int t
     if (IsRectInside(otherRect, linkRect)) target.RemoveAnnot(a);
   }
   target.AddAnnotAtEnd(link);
-  target.CommitContent();
+  // The drawing is as it was: the page is only marked changed, never
+  // parsed (a merge copies thousands of links).
+  PDPageNotifyContentsDidChange(target.GetPage());
   return true;
 }
 

@@ -45,7 +45,12 @@ void LoadLastUsedSettings() {
   CabGetText(GetLastUsedControlFile(), kLastUsedControlFile, file, u"");
   LoadRecord(file, kMergeFromFolders, GetMergeFromFoldersSettings());
   LoadRecord(file, kMergeSimilar, GetMergeSimilarSettings());
-  LoadRecord(file, kMergeIntoSingle, GetGlobalMergeCommand());
+  LoadGlobalMergeCommandWhenUsed([](MergeCommand& job) {
+    if (ASCab again = ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath())) {
+      LoadRecord(again, kMergeIntoSingle, job);
+      ASCabDestroy(again);
+    }
+  });
   LoadRecord(file, kDeleteDuplicatePages, GetDuplicatePagesSettings());
   LoadRecord(file, kSeparatePagesBySizeKey, GetSeparateBySizeCommand());
   ASCabDestroy(file);
@@ -76,7 +81,9 @@ ASBool PluginUnload(void) {
   // Entries this step does not write stay as the file had them.
   SaveRecord(file, kMergeFromFolders, GetMergeFromFoldersSettings());
   SaveRecord(file, kMergeSimilar, GetMergeSimilarSettings());
-  SaveRecord(file, kMergeIntoSingle, GetGlobalMergeCommand());
+  // A job nobody asked for stays as the file holds it.
+  if (GlobalMergeCommandWasUsed() || ASCabGetType(file, kMergeIntoSingle) != kASValueCabinet)
+    SaveRecord(file, kMergeIntoSingle, GetGlobalMergeCommand());
   SaveRecord(file, kDeleteDuplicatePages, GetDuplicatePagesSettings());
   SaveRecord(file, kSeparatePagesBySizeKey, GetSeparateBySizeCommand());
   CabPutText(kLastUsedControlFile, file, GetLastUsedControlFile());

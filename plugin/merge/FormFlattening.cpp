@@ -91,6 +91,21 @@ ASFixedMatrix PlaceAppearance(CosObj appearance, const ASFixedRect& rect) {
                        FixedFromDouble(bottom - sy * y0)};
 }
 
+// Whether the page holds a widget of a field: read from /Annots alone, so
+// that a page without one (most pages of most inputs) is never parsed.
+bool HasFieldWidget(PDPage page) {
+  CosObj annots = CosDictGetKeyString(PDPageGetCosObj(page), "Annots");
+  if (CosObjGetType(annots) != CosArray) return false;
+  const ASAtom widget = ASAtomFromString("Widget");
+  for (ASInt32 i = 0, n = CosArrayLength(annots); i < n; ++i) {
+    CosObj annot = CosArrayGet(annots, i);
+    if (!IsDict(annot)) continue;
+    CosObj subtype = CosDictGetKeyString(annot, "Subtype");
+    if (CosObjGetType(subtype) == CosName && CosNameValue(subtype) == widget && HasFieldType(annot)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CosObj GetWidgetNormalAppearance(CosObj widget) {
@@ -124,7 +139,9 @@ CosObj GetAppearanceResources(CosObj appearance, PDPage page) {
 
 bool FlattenWidgetAppearances(CAcrobatDoc& doc, int pageIndex) {
   CAcrobatPage page;
-  if (!doc.GetPage(page, pageIndex) || !page.AcquireContent()) return false;
+  if (!doc.GetPage(page, pageIndex)) return false;
+  if (!HasFieldWidget(page.GetPage())) return true;
+  if (!page.AcquireContent()) return false;
   bool ok = true;
   DURING
     PDEContent content = page.GetContent();

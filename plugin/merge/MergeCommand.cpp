@@ -2,6 +2,8 @@
 // process-wide objects of merging.
 #include "merge/MergeCommand.h"
 
+#include <utility>
+
 #include "common/CabinetAccess.h"
 #include "common/UniqueNames.h"
 #include "reports/HtmlReportFile.h"
@@ -141,10 +143,31 @@ bool CreateControlFileReport(const CStringW& folder, CHtmlReportFile& report, CS
   return report.Create(path, u"Merge Files Using Control File", u"Merge Files Using Control File Processing Report");
 }
 
+namespace {
+
+std::function<void(MergeCommand&)>& PendingGlobalLoad() {
+  static std::function<void(MergeCommand&)> load;
+  return load;
+}
+bool g_globalMergeCommandUsed = false;
+
+}  // namespace
+
 MergeCommand& GetGlobalMergeCommand() {
   static MergeCommand job;
+  if (!g_globalMergeCommandUsed) {
+    g_globalMergeCommandUsed = true;
+    if (auto load = std::exchange(PendingGlobalLoad(), nullptr)) load(job);
+  }
   return job;
 }
+
+void LoadGlobalMergeCommandWhenUsed(std::function<void(MergeCommand&)> load) {
+  PendingGlobalLoad() = std::move(load);
+  g_globalMergeCommandUsed = false;
+}
+
+bool GlobalMergeCommandWasUsed() { return g_globalMergeCommandUsed; }
 
 CStringA g_lastMergeInputFolder;
 CStringW g_lastControlFile;

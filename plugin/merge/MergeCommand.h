@@ -4,6 +4,8 @@
 // and the "MergeIntoSingle" settings), its run, and the process-wide job.
 #pragma once
 
+#include <functional>
+
 #include "HostAPI.h"
 #include "document/AcrobatDoc.h"
 #include "merge/CombineEntry.h"
@@ -111,6 +113,12 @@ bool CreateControlFileReport(const CStringW& folder, CHtmlReportFile& report, CS
 // Process-wide objects of merging: the last-used job and the remembered
 // input folders of the merge dialogs.
 MergeCommand& GetGlobalMergeCommand();
+// The last-used job is read on its first use, by this procedure: most runs
+// never merge, and the job of a merge of thousands of files is worth
+// reading only when it is wanted.
+void LoadGlobalMergeCommandWhenUsed(std::function<void(MergeCommand&)> load);
+// Whether anything asked for the last-used job since the procedure was set.
+bool GlobalMergeCommandWasUsed();
 extern CStringA g_lastMergeInputFolder;
 extern CStringW g_lastControlFile;
 extern CStringW g_lastFolderMergeFolder;

@@ -2,6 +2,7 @@
 // settings, from the pre-split script to the e-mail of the outputs.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -186,6 +187,29 @@ std::string FileIdentity(const CStringW& path) {
   return error ? FsPathFromWin(ToNarrow(path)) : p.string();
 }
 
+// FileIdentity for the many outputs of one folder: the folder's own form
+// is asked for once, and only a name that is a link on disk is followed
+// on its own.
+class FileIdentities {
+ public:
+  std::string Of(const CStringW& path) {
+    std::filesystem::path p(FsPathFromWin(ToNarrow(path)));
+    std::filesystem::path leaf = p.filename();
+    std::error_code error;
+    if (leaf.empty() || leaf == "." || leaf == ".." || std::filesystem::is_symlink(p, error)) return FileIdentity(path);
+    std::string parent = p.parent_path().string();
+    auto known = m_folders.find(parent);
+    if (known == m_folders.end()) {
+      std::filesystem::path folder = std::filesystem::weakly_canonical(p.parent_path(), error);
+      known = m_folders.emplace(parent, error ? parent : folder.string()).first;
+    }
+    return (std::filesystem::path(known->second) / leaf).string();
+  }
+
+ private:
+  std::map<std::string, std::string> m_folders;
+};
+
 // The output paths of one run: unique by the run's path map and, as the
 // map compares texts, also by the file each names, so that no output
 // replaces the input or another output spelled another way.
@@ -202,7 +226,7 @@ class RunPaths {
     CStringW candidate = path;
     for (int n = 1;; ++n) {
       MakeUniqueNameOnDiskAndInRun(m_map, out, candidate, overwrite);
-      if (m_files.insert(FileIdentity(out)).second) return;
+      if (m_files.insert(m_identities.Of(out)).second) return;
       candidate = path;
       CStringW suffix;
       suffix.Format(u" (%d)", n);
@@ -214,9 +238,10 @@ class RunPaths {
   void Reserve(const CStringW& path) {
     if (path.IsEmpty()) return;
     AddLowerCaseKey(m_map, path);
-    m_files.insert(FileIdentity(path));
+    m_files.insert(m_identities.Of(path));
   }
 
+  FileIdentities m_identities;
   CMapStringToStringW m_map{10};
   std::set<std::string> m_files;
 };

@@ -373,4 +373,50 @@ TEST_F(SplitRoad, TheBundledExampleSplitsAsTheReadmeSays) {
   EXPECT_EQ(PdfNames(again), names);
 }
 
+// SIGINT or SIGTERM during a long split cancels it as the user's cancel
+// does: the program ends with 128 + the signal, before every page is
+// written, and the last file written is whole.
+TEST_F(SplitRoad, ASignalDuringTheSplitCancelsItWithItsStatus) {
+  const int kPages = 3000;
+  std::string big = dir / "big.pdf";
+  auto made = testsupport::Run({testsupport::Python(), Fixture(), "small", big, std::to_string(kPages)});
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    const char* name;
+    int status;
+  } cases[] = {{"TERM", 143}, {"INT", 130}};
+  for (const Case& c : cases) {
+    std::string out = Folder(std::string("signal-") + c.name);
+    std::string file = dir / (std::string("answers-") + c.name + ".json");
+    testsupport::WriteFile(file, OpenDocumentAnswers(
+                                     R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "1" })", out));
+    // The signal goes as soon as the first output is there.
+    auto r = testsupport::Run(
+        {"/bin/sh", "-c",
+         "\"$0\" --open \"$1\" --menu CRVT:Folinar --answers \"$2\" --quit & pid=$!; i=0; "
+         "until ls \"$3\" | grep -q '\\.pdf$'; do i=$((i+1)); [ $i -gt 6000 ] && break; sleep 0.01; done; "
+         "kill -" + std::string(c.name) + " $pid; wait $pid",
+         testsupport::BinDir() + "/folinar", big, file, out},
+        {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=" + path});
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+    // The outputs written before the cancel, and the split's error log
+    // saying why it stopped; nothing half-made.
+    size_t outputs = 0;
+    fs::path newest;
+    for (const auto& e : fs::directory_iterator(out)) {
+      std::string n = e.path().filename().string();
+      if (n == "big_split_errors.txt") {
+        EXPECT_NE(testsupport::ReadFile(e.path()).find("Processing has been canceled by user."), std::string::npos);
+        continue;
+      }
+      EXPECT_EQ(e.path().extension(), ".pdf") << n << ": nothing half-made is left";
+      ++outputs;
+      if (newest.empty() || fs::last_write_time(e.path()) > fs::last_write_time(newest)) newest = e.path();
+    }
+    EXPECT_LT(outputs, static_cast<size_t>(kPages)) << c.name;
+    ASSERT_FALSE(newest.empty());
+    ExpectSound(newest.string());
+  }
+}
+
 }  // namespace

@@ -287,6 +287,25 @@ TEST(CabinetStream, EveryTypeRoundTripsExactly) {
   EXPECT_EQ(Write(back.get()), text);  // stable bytes
 }
 
+// A sub-cabinet of a stream is built when first asked for: copies of one
+// not yet built compare equal, a change to one copy is its own, and what
+// is written is what was read.
+TEST(CabinetStream, SubCabinetsBuiltLaterAreTheOnesRead) {
+  CabPtr cab = EveryType();
+  ASCabRemove(cab.get(), "Ptr");
+  std::string text = Write(cab.get());
+  CabPtr back = Read(text);
+  CabPtr copy(ASCabDup(back.get()));
+  EXPECT_TRUE(ASCabEqual(back.get(), copy.get()));
+  ASCabPutInt(ASCabGetCab(copy.get(), "Sub"), "Added", 1);
+  EXPECT_FALSE(ASCabEqual(back.get(), copy.get()));
+  EXPECT_EQ(ASCabGetInt(ASCabGetCab(back.get(), "Sub"), "Added", -1), -1);
+  EXPECT_TRUE(ASCabEqual(cab.get(), back.get()));
+  EXPECT_EQ(Write(back.get()), text);
+  ASCabRemove(ASCabGetCab(copy.get(), "Sub"), "Added");
+  EXPECT_EQ(Write(copy.get()), text);
+}
+
 TEST(CabinetStream, WritesTheDocumentedShape) {
   CabPtr cab(ASCabNew());
   ASCabPutInt(cab.get(), "b", 5);
@@ -379,6 +398,11 @@ TEST(CabinetStream, AnythingElseIsNoCabinet) {
       {"bad base64", sig + "{\"a\": {\"binary\": \"ab$d\"}}}"},
       {"base64 after padding", sig + "{\"a\": {\"binary\": \"aA==aA==\"}}}"},
       {"sub-cabinet not an object", sig + "{\"a\": {\"cab\": 3}}}"},
+      // Sub-cabinets are built when first asked for, but checked when read.
+      {"bad entry in a sub-cabinet", sig + "{\"a\": {\"cab\": {\"b\": {\"int\": \"x\"}}}}}"},
+      {"bare value in a sub-sub-cabinet", sig + "{\"a\": {\"cab\": {\"b\": {\"cab\": {\"c\": 5}}}}}}"},
+      {"two types in a sub-cabinet", sig + "{\"a\": {\"cab\": {\"b\": {\"int\": 5, \"bool\": true}}}}}"},
+      {"entries as an array", sig + "[{\"a\": {\"int\": 5}}]}"},
       {"too deep", Nested(65)},
   };
   for (const Case& c : cases) EXPECT_EQ(RaisedCode([&] { Read(c.text); }), fileErrBadFile) << c.name;

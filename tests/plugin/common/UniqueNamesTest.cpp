@@ -174,6 +174,29 @@ TEST_F(UniqueNamesTest, WithinARun) {
   EXPECT_EQ(value, out);
 }
 
+// The search for a free copy resumes where the last one for the same name
+// stopped; names taken in between, by another spelling or given outright,
+// are still skipped, and no free number is passed over.
+TEST(UniqueNamesInRun, RemembersWhereEachNameStopped) {
+  const std::vector<std::pair<std::u16string, std::u16string>> steps = {
+      {u"a.pdf", u"a.pdf"},         {u"a (2).pdf", u"a (2).pdf"}, {u"a.pdf", u"a (1).pdf"},
+      {u"a.pdf", u"a (3).pdf"},     {u"A.pdf", u"A (4).pdf"},     {u"a.pdf", u"a (5).pdf"},
+      {u"a (6).PDF", u"a (6).PDF"}, {u"a.pdf", u"a (7).pdf"},     {u"a (1).pdf", u"a (1) (1).pdf"},
+      {u"x|1.pdf", u"x|1.pdf"},     {u"x|1.pdf", u"x|1 (1).pdf"}, {u"x|1.pdf", u"x|1 (2).pdf"},
+      {u"b", u"b"},                 {u"b", u"b (1)"},             {u"b (1)", u"b (1) (1)"},
+  };
+  CMapStringToStringW names;
+  for (const auto& [in, expected] : steps) {
+    CStringW out;
+    MakeUniqueNameInRun(names, out, CStringW(in));
+    EXPECT_EQ(out, CStringW(expected)) << N(CStringW(in));
+  }
+  // Many outputs of one name: each gets the next number, none twice.
+  CStringW out;
+  for (int k = 1; k <= 3000; ++k) MakeUniqueNameInRun(names, out, u"doc");
+  EXPECT_EQ(out, CStringW(u"doc (2999)"));
+}
+
 TEST_F(UniqueNamesTest, OnDiskAndInRunNeverPicksAnExistingFile) {
   // a.pdf is on disk, so the first name is a_1.pdf; a_1.pdf is already in
   // the run, and a_1 (1).pdf was left on disk by an earlier run.
