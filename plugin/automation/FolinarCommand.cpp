@@ -130,7 +130,7 @@ void CBatchCommandExtractPackage::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
   CString folder;
   GetDocumentsFolder(folder);  // empty when there is none
-  folder += "\\";
+  folder += kPathSeparatorA;
   CabPutTextA(kOutputFolderKey, defaults, folder);
 }
 

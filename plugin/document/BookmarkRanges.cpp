@@ -8,6 +8,7 @@
 
 #include "AcrobatDoc.h"
 #include "Bookmarks.h"
+#include "common/Filename.h"
 #include "common/UniqueNames.h"
 #include "selection/RegularExpression.h"
 
@@ -167,7 +168,7 @@ bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookma
     prefix = parentFileName;
     prefix.Replace(u".", u"_");
     prefix.Trim();
-    prefix += u"\\";
+    prefix += kPathSeparator;
   }
   CStringW title = GetBookmarkTitle(bookmark);
   info.Title = title;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/CabinetAccess.h"
+#include "common/Filename.h"
 #include "common/HelpFile.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
@@ -149,7 +150,7 @@ CStringA DefaultSplitOutputFolder() {
   CString folder;
   if (!GetDocumentsFolder(folder)) return CStringA();
   win::MakeFolders(FsPathFromWin(folder));
-  if (folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
+  if (folder.Right(1) != "\\" && folder.Right(1) != "/") folder += kPathSeparatorA;
   return folder;
 }
 
@@ -609,7 +610,7 @@ void CDlgSplitSettings::OnBrowseOutputFolder() {
   TransferControls(true);
   CString folder(m_naming.OutputFolder);
   if (!HostChooseFolderDialogA(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", ""), folder)) return;
-  folder += "\\";
+  folder += kPathSeparatorA;
   m_naming.OutputFolder = CStringW(folder);
   TransferControls(false);
 }
@@ -902,6 +903,7 @@ HTREEITEM CDlgSplitSettings::AddGroupAsDocument(const CGroupOfPageRanges& group)
   info.Name = group.FilenameW;
   info.Name.Trim();
   info.CustomName = !info.Name.IsEmpty();
+  info.NameTypedInDialog = group.FilenameTypedInDialog;
   info.EmailEnabled = group.IsEmailEnabled();
   info.EmailDialog = group.IsEmailDialogEnabled();
   group.GetEmailTo(info.EmailTo);
