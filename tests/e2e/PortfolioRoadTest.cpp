@@ -271,7 +271,9 @@ TEST_F(PortfolioRoad, AKilledExtractionLeavesNoPartialFileUnderItsName) {
   ASSERT_TRUE(caught) << "the extraction was never caught writing";
   for (const auto& e : fs::directory_iterator(out)) {
     const std::string leaf = e.path().filename().string();
-    if (leaf == "big.txt") EXPECT_EQ(fs::file_size(e.path()), size) << "a truncated file under the final name";
+    if (leaf == "big.txt") {
+      EXPECT_EQ(fs::file_size(e.path()), size) << "a truncated file under the final name";
+    }
   }
 
   auto r = testsupport::Run(argv, env);
