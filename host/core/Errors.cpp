@@ -48,6 +48,7 @@ struct ErrorTexts {
       {fileErrTooManyOpen, "Too many files are open."},
       {fileErrBadFile, "The file is damaged or has an unexpected format."},
       {fileErrIsFolder, "The path names a folder, not a file."},
+      {fileErrNotRegular, "The path names a FIFO, a socket or a device, not a regular file."},
       {pdErrGeneral, "The document could not be processed."},
       {pdErrBadFile, "The file is damaged and could not be repaired."},
       {pdErrNeedPassword, "The document is protected by a password."},

@@ -165,6 +165,9 @@ ASErrorCode FileErrorFromErrno(int err) {
       return fileErrPermission;
     case EISDIR:
       return fileErrIsFolder;
+    case ENODEV:
+    case ENXIO:
+      return fileErrNotRegular;
     case EEXIST:
     case ENOTEMPTY:
       return fileErrExists;
@@ -233,15 +236,9 @@ ASErrorCode ASFileSysOpenFile(ASFileSys, ASPathName pathName, ASFileMode mode, A
     flags |= O_RDONLY;
   else
     return genErrBadParm;
-  int fd;
-  do fd = ::open(pathName->path.c_str(), flags, 0666);
-  while (fd < 0 && errno == EINTR);
+  // Only regular files: a FIFO or a device would hold the run.
+  int fd = OpenRegularFile(pathName->path, flags);
   if (fd < 0) return host::FileErrorFromErrno(errno);
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return fileErrIsFolder;
-  }
   try {
     std::lock_guard lock(gFilesLock);
     ASFile handle = gNextFile++;

@@ -1,9 +1,11 @@
 // The engine side of the host's file converters.
 #include "pd/Conversion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "core/ASTextImpl.h"
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
+#include "win/FsPath.h"
 #include "win/TiffLibrary.h"
 
 namespace {
@@ -131,12 +134,19 @@ void ConvertStream(fz_context* ctx, fz_stream* stm, const char* kind, pdf_docume
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-bool IsRegularFile(const std::string& path) {
+// Raises unless the path names a regular file: a FIFO or a device is
+// refused as such, not waited on.
+void RequireRegularFile(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) host::Raise(fileErrNotFound);
+  if (!S_ISREG(st.st_mode)) host::Raise(S_ISDIR(st.st_mode) ? fileErrIsFolder : fileErrNotRegular);
 }
 
 std::string ReadAllBytes(const std::string& path) {
+  // Not opened by a stream of its own: a FIFO or a device would hold it.
+  int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) host::Raise(errno == ENODEV ? fileErrNotRegular : fileErrRead);
+  ::close(fd);
   std::ifstream in(path, std::ios::binary);
   if (!in) host::Raise(fileErrRead);
   std::ostringstream bytes;
@@ -281,7 +291,7 @@ pdf_document* EngineDoc(PDDoc doc) {
 namespace host {
 
 PDDoc ConvertFileWithEngine(const std::string& path, const std::string& kind) {
-  if (!IsRegularFile(path)) Raise(fileErrNotFound);
+  RequireRegularFile(path);
   if ((kind == "jpg" || kind == "jpeg") && !JpegIsWhole(ReadAllBytes(path))) Raise(pdErrBadFile);
   pdf_document* pdf = nullptr;
   int pages = 0;
@@ -297,7 +307,7 @@ PDDoc ConvertFileWithEngine(const std::string& path, const std::string& kind) {
 }
 
 PDDoc ConvertTextFileWithEngine(const std::string& path) {
-  if (!IsRegularFile(path)) Raise(fileErrNotFound);
+  RequireRegularFile(path);
   std::string html =
       "<html><head><style>body{margin:0;white-space:pre-wrap;font-family:monospace;font-size:10pt}"
       "@page{margin:36pt}</style></head><body>" +
@@ -321,7 +331,7 @@ PDDoc ConvertTextFileWithEngine(const std::string& path) {
 }
 
 PDDoc LoadPdfIntoMemory(const std::string& path) {
-  if (!IsRegularFile(path)) Raise(fileErrNotFound);
+  RequireRegularFile(path);
   pdf_document* pdf = nullptr;
   int pages = 0;
   EngineRun(pdErrBadFile, [&](fz_context* ctx) {

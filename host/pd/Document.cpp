@@ -22,6 +22,8 @@
 #include "pd/Trees.h"
 #include "win/Unicode.h"
 
+#include "win/FsPath.h"
+
 namespace {
 
 PDDoc CheckDoc(PDDoc doc) {
@@ -32,11 +34,14 @@ PDDoc CheckDoc(PDDoc doc) {
 bool IsPdfHeaderAnywhere(const std::string& path) {
   // A file with no "%PDF-" in its first kilobyte is not a PDF, whatever the
   // engine's repair might make of it.
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) return false;
   char buf[1024];
-  size_t n = std::fread(buf, 1, sizeof buf, f);
-  std::fclose(f);
+  ssize_t got;
+  do got = ::read(fd, buf, sizeof buf);
+  while (got < 0 && errno == EINTR);
+  ::close(fd);
+  size_t n = got > 0 ? static_cast<size_t>(got) : 0;
   for (size_t i = 0; i + 5 <= n; ++i)
     if (std::memcmp(buf + i, "%PDF-", 5) == 0) return true;
   return false;
@@ -163,7 +168,7 @@ namespace host {
 // has them (reflinks), else an in-kernel copy; a plain read and write loop
 // only where neither works.
 bool CopyFileBytes(const std::string& from, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = OpenRegularFile(from, O_RDONLY);
   if (in < 0) return false;
   int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) {
@@ -287,6 +292,7 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, PDAuthProc authProc, ASB
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) host::Raise(errno == EACCES ? fileErrPermission : fileErrNotFound);
   if (S_ISDIR(st.st_mode)) host::Raise(fileErrIsFolder);
+  if (!S_ISREG(st.st_mode)) host::Raise(fileErrNotRegular);
   if (::access(path.c_str(), R_OK) != 0) host::Raise(fileErrPermission);
   if (!IsPdfHeaderAnywhere(path)) host::Raise(pdErrNotPDF);
 

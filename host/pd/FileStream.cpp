@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "win/FsPath.h"
+
 namespace {
 
 struct Block {
@@ -139,8 +141,10 @@ namespace host {
 fz_stream* OpenCachedFileStream(fz_context* ctx, const char* path, size_t blockSize, size_t blocks) {
   if (blockSize == 0) blockSize = 1;
   if (blocks == 0) blocks = 1;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open %s: %s", path, std::strerror(errno));
+  int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0)
+    fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open %s: %s", path,
+             errno == ENODEV ? "not a regular file" : std::strerror(errno));
   CachedFile* file = nullptr;
   fz_var(file);
   fz_try(ctx) {

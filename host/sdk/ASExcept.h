@@ -57,6 +57,7 @@ enum {
   fileErrTooManyOpen = ErrBuildCode(ErrAlways, ErrSysMDSystem, 9),
   fileErrBadFile = ErrBuildCode(ErrAlways, ErrSysMDSystem, 10),
   fileErrIsFolder = ErrBuildCode(ErrAlways, ErrSysMDSystem, 11),
+  fileErrNotRegular = ErrBuildCode(ErrAlways, ErrSysMDSystem, 12),
 
   pdErrGeneral = ErrBuildCode(ErrAlways, ErrSysPDDoc, 1),
   pdErrBadFile = ErrBuildCode(ErrAlways, ErrSysPDDoc, 2),

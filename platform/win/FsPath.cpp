@@ -1,5 +1,15 @@
 #include "win/FsPath.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -52,3 +62,104 @@ std::string FsPathFromWin(const std::string& utf8)
 }
 
 CStringA WinPathFromFs(const std::string& path) { return CStringA(path); }
+
+int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode)
+{
+    int fd;
+    do
+        fd = ::open(fsPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // A FIFO opened for writing with no reader answers ENXIO.
+        if (errno == ENXIO)
+            errno = ENODEV;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0) {
+        int status = ::fcntl(fd, F_GETFL);
+        if (status >= 0)
+            ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+std::string NotRegularFileReason(const std::string& fsPath)
+{
+    struct stat st {};
+    if (::stat(fsPath.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return std::string();
+    if (S_ISDIR(st.st_mode))
+        return "is a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "is a FIFO";
+    if (S_ISSOCK(st.st_mode))
+        return "is a socket";
+    return "is a device";
+}
+
+namespace {
+
+constexpr std::string_view kPartMark = ".folinar-part-";
+
+}  // namespace
+
+std::string PartFileLeaf(const std::string& leaf)
+{
+    return "." + leaf + std::string(kPartMark) + std::to_string(static_cast<long>(::getpid()));
+}
+
+std::string PartFilePath(const std::string& target)
+{
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    return folder + PartFileLeaf(leaf);
+}
+
+int RenameFileAt(int dirFd, const std::string& from, const std::string& to, bool replace)
+{
+    if (replace)
+        return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: test, then rename.
+    struct stat st {};
+    if (::fstatat(dirFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
+}
+
+void RemoveStalePartFiles(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    int dirFd = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name(entry->d_name);
+        size_t mark = name.rfind(kPartMark);
+        if (name.empty() || name[0] != '.' || mark == std::string_view::npos)
+            continue;
+        std::string digits(name.substr(mark + kPartMark.size()));
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        long pid = std::strtol(digits.c_str(), nullptr, 10);
+        if (pid <= 0 || pid == static_cast<long>(::getpid()))
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}

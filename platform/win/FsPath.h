@@ -23,6 +23,36 @@ std::string FsPathFromWin(const std::string& utf8);
 std::string FsPathFromWin(const CStringA& path);
 std::string FsPathFromWin(const CStringW& path);
 
+// Opens a file-system path (one FsPathFromWin gave) as open(2) would, but
+// never waits on it and keeps only a regular file: the open itself is
+// non-blocking, so a FIFO without a writer, a terminal or a device cannot
+// hold the run, and anything that is not a regular file is closed again and
+// refused. The descriptor kept is blocking again and closed on exec. -1 with
+// errno on failure: EISDIR for a folder, ENODEV for a FIFO, socket or
+// device (NotRegularFileReason names which).
+int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode = 0666);
+// Why the path is not a regular file, for messages ("is a FIFO", "is a
+// socket", "is a device", "is a folder"); empty for a regular file or a
+// path that cannot be looked at.
+std::string NotRegularFileReason(const std::string& fsPath);
+
+// Files written whole or not at all (extracted files, copies across
+// volumes): the bytes go to a hidden part file beside the target, which is
+// renamed to the target only once it is complete, as saves are. A run killed
+// half-way leaves no truncated file under the final name, so a rerun finds
+// the name free instead of making a "_1" copy beside the remains.
+// The part file's leaf for a target leaf: "." + leaf + ".folinar-part-" + pid.
+std::string PartFileLeaf(const std::string& leaf);
+// The part file's path beside a target path.
+std::string PartFilePath(const std::string& target);
+// Renames a file (a complete part file to its target), names relative to
+// the folder dirFd (AT_FDCWD for paths): replacing an existing target, or
+// not (EEXIST, and the file stays under its old name). 0 or an errno value.
+int RenameFileAt(int dirFd, const std::string& from, const std::string& to, bool replace);
+// Removes the part files in the folder that processes no longer running
+// left behind (a killed run); those of running processes stay.
+void RemoveStalePartFiles(const std::string& folder);
+
 // A file-system path as a path text for the plug-in. "/" stays as it is: the
 // plug-in's path parsing accepts both separators.
 CStringA WinPathFromFs(const std::string& path);

@@ -2,6 +2,9 @@
 // and folder dialogs, the answers file, and the log of what was shown.
 #include "win/Responder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 
 #include "mfc/CString.h"
 #include "win/Dialogs.h"
+#include "win/FsPath.h"
 #include "win/WindowImpl.h"
 
 using json = nlohmann::json;
@@ -580,6 +584,14 @@ bool LoadAnswersJson(const std::string& text, std::string* error) {
 }
 
 bool LoadAnswersFile(const std::string& path, std::string* error) {
+  // A FIFO or a device is refused, never waited on.
+  int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) {
+    std::string reason = NotRegularFileReason(path);
+    if (error) *error = reason.empty() ? "cannot read " + path : path + " " + reason + ", not a regular file";
+    return false;
+  }
+  ::close(fd);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "cannot read " + path;

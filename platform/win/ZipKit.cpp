@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "win/FsPath.h"
 #include "win/LateLibrary.h"
 
 namespace {
@@ -326,8 +327,13 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     return true;
   }
   // Exclusive: a second entry of the same name, or anything planted there,
-  // is never overwritten or followed.
-  int out = openat(fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // is never overwritten or followed. The bytes go to a hidden part file
+  // that takes the entry's name only when whole.
+  struct stat existing {};
+  const std::string part = PartFileLeaf(leaf);
+  int out = fstatat(fd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0
+                ? (errno = EEXIST, -1)
+                : openat(fd, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) {
     int err = errno;
     close(fd);
@@ -369,8 +375,12 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     lib->zip_fclose(in);
   }
   if (close(out) != 0 && failure.empty()) failure = std::strerror(errno);
+  if (failure.empty()) {
+    int err = RenameFileAt(fd, part, leaf, false);
+    if (err) failure = err == EEXIST ? "a file of that name exists" : std::strerror(err);
+  }
   if (!failure.empty()) {
-    unlinkat(fd, leaf.c_str(), 0);
+    unlinkat(fd, part.c_str(), 0);
     // A limit is recorded by the hook itself.
     if (failure != "limit") m_refusals.push_back({name, failure, Refusal::NotWritten});
   } else {

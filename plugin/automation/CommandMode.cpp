@@ -136,7 +136,8 @@ RunOutcome RunWideFolder(const CStringW& folder, CStringArrayW& log, FileRunner&
   // A folder with nothing to process is a failed input, as a missing file is.
   if (files.GetCount() == 0) return IsFolder(folder) ? RunOutcome::Failed : RunOutcome::NothingRan;
   RunOutcome outcome = RunOutcome::Done;
-  for (INT_PTR i = 0; i < files.GetCount(); ++i) outcome = Worse(outcome, runFile(files[i]));
+  for (INT_PTR i = 0; i < files.GetCount(); ++i)
+    outcome = Worse(outcome, LogNotRegularFile(log, files[i]) ? RunOutcome::Failed : runFile(files[i]));
   return outcome;
 }
 
@@ -154,7 +155,8 @@ RunOutcome RunNarrowFolder(const CStringA& folder, CStringArrayW& log, bool with
   }
   if (files.GetCount() == 0) return IsFolderA(folder) ? RunOutcome::Failed : RunOutcome::NothingRan;
   RunOutcome outcome = RunOutcome::Done;
-  for (INT_PTR i = 0; i < files.GetCount(); ++i) outcome = Worse(outcome, runFile(files[i]));
+  for (INT_PTR i = 0; i < files.GetCount(); ++i)
+    outcome = Worse(outcome, LogNotRegularFile(log, ToWide(files[i])) ? RunOutcome::Failed : runFile(files[i]));
   return outcome;
 }
 
@@ -255,6 +257,7 @@ void StripQuotes(CStringA& text) {
 // ---- sequence files
 
 RunOutcome RunSequenceFile(const CStringA& path, CStringArrayW& log) {
+  if (LogNotRegularFile(log, ToWide(path))) return RunOutcome::NothingRan;
   if (path.IsEmpty() || !FileExistsA(path)) {
     AddLogLine(log, "Sequence file does not exist:", path);
     return RunOutcome::NothingRan;
@@ -568,6 +571,9 @@ RunOutcome RunMode(const Environment& env, CStringArrayW& log) {
     AddLogLine(log, "Input file or folder is not specified", "");
     return RunOutcome::NothingRan;
   }
+  // A FIFO or a device would hold the run: named, and nothing runs.
+  if (LogNotRegularFile(log, settingsW)) return RunOutcome::NothingRan;
+  if (!inFolder && LogNotRegularFile(log, inputW)) return RunOutcome::Failed;
   if (IsMode(mode, "Split"))
     return inFolder ? CommandModeSplitFolder(env.inputFolder, env.settings, log)
                     : CommandModeSplit(env.inputFile, env.settings, log);

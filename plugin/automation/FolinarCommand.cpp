@@ -131,7 +131,7 @@ void CBatchCommandExtractPackage::InitDefaultParams() {
   ASCab defaults = ResetDefaultParams();
   CString folder;
   GetDocumentsFolder(folder);  // empty when there is none
-  folder += "\\";
+  folder += kPathSeparatorA;
   CabPutTextA(kOutputFolderKey, defaults, folder);
 }
 

@@ -1,8 +1,11 @@
 #include "automation/RunLog.h"
 
 #include <ctime>
+#include <string>
 
+#include "common/StringUtils.h"
 #include "common/TextFile.h"
+#include "win/FsPath.h"
 
 void AddLogLine(CStringArrayW& log, const char* label, const char* value) {
   AddWideLogLine(log, ToWide(CStringA(label)), ToWide(CStringA(value)));
@@ -10,6 +13,14 @@ void AddLogLine(CStringArrayW& log, const char* label, const char* value) {
 
 void AddLogLineW(CStringArrayW& log, const char* label, const CStringW& value) {
   AddWideLogLine(log, ToWide(CStringA(label)), value);
+}
+
+bool LogNotRegularFile(CStringArrayW& log, const CStringW& path) {
+  if (path.IsEmpty()) return false;
+  const std::string reason = NotRegularFileReason(FsPathFromWin(path));
+  if (reason.empty() || reason == "is a folder") return false;
+  AddWideLogLine(log, u"Not a regular file:", path + u" (" + ToWide(CStringA(reason.c_str())) + u")");
+  return true;
 }
 
 void AddWideLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value) {

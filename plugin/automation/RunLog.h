@@ -11,6 +11,10 @@ class CTextFileWrite;
 void AddLogLine(CStringArrayW& log, const char* label, const char* value);
 void AddLogLineW(CStringArrayW& log, const char* label, const CStringW& value);
 void AddWideLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value);
+// When the path names a FIFO, a socket or a device, which is refused rather
+// than waited on, a line says so ("Not a regular file: PATH (is a FIFO)");
+// true then.
+bool LogNotRegularFile(CStringArrayW& log, const CStringW& path);
 // The number formatted "%d".
 void AddLogNumber(CStringArrayW& log, const char* label, int number);
 

@@ -1,6 +1,8 @@
 #include "automation/SequenceFiles.h"
 
+#include <fcntl.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -250,7 +252,16 @@ void WriteItemsToCab(const CSEQUItemW& container, ASCab cab) {
 void WriteCommandParams(const CSEQUCommand& command, ASCab params) { WriteItemsToCab(command.m_root, params); }
 
 bool ReadWholeFile(const char* path, std::string& text, CStringA& error) {
-  std::ifstream in(FsPathFromWin(path), std::ios::binary);
+  // A FIFO or a device is refused with its reason, never waited on.
+  const std::string fsPath = FsPathFromWin(path);
+  int fd = OpenRegularFile(fsPath, O_RDONLY);
+  if (fd < 0) {
+    std::string reason = NotRegularFileReason(fsPath);
+    error = reason.empty() ? CStringA("Failed to open file") : CStringA(("The file " + reason + ", not a regular file").c_str());
+    return false;
+  }
+  ::close(fd);
+  std::ifstream in(fsPath, std::ios::binary);
   if (!in) {
     error = "Failed to open file";
     return false;

@@ -297,7 +297,7 @@ bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc&
       if (!display) return false;
       path = display;
       ASfree(display);
-      path += "\\" + outputName;
+      path += kPathSeparatorTextA + outputName;
       break;
     }
     case 1:

@@ -218,7 +218,7 @@ CStringW LocalTimeText() {
 // Named by process id and start time: a process that reuses a dead one's id
 // never shares its folder.
 CStringW TempOutputFolder(const CStringW& output, const std::string& pid, const std::string& start) {
-  return GetFolderPath(output) + u".folinar-part-" + FromFs(pid) + u"-" + FromFs(start) + u"\\";
+  return GetFolderPath(output) + u".folinar-part-" + FromFs(pid) + u"-" + FromFs(start) + kPathSeparator;
 }
 
 // Which file a path names now (device, inode, size, modification time);
@@ -893,32 +893,6 @@ bool CWatchFolderConvertToPDF::GetOutputName(CAcrobatDoc&, const CStringW& input
   name += u".pdf";
   return true;
 }
-
-namespace {
-
-// A name from the job, made safe: one file name inside the output folder
-// (no separator, control character, "." or ".." survives), ending in
-// ".pdf". False when nothing of the base name is left.
-bool MakeSafeOutputName(CStringW& name) {
-  CStringW base = name;
-  CStringW extension = GetFileExtension(base);
-  if (extension.CompareNoCase(u"pdf") == 0) base = base.Left(base.GetLength() - 4);
-  for (int i = 0; i < base.GetLength(); ++i) {
-    char16_t c = base[i];
-    if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F) base.SetAt(i, u'_');
-  }
-  // Leading dots would hide the file; trailing ones (a name computed
-  // without an extension ends in ".") would double the one added.
-  base.Trim(u" .");
-  if (base.IsEmpty()) return false;
-  MakeValidFileName(base);
-  if (base.IsEmpty()) return false;
-  CutNameToBytes(base, 250);
-  name = base + u".pdf";
-  return true;
-}
-
-}  // namespace
 
 bool CWatchFolderConvertToPDF::ProcessFile() {
   Engine& engine = WatchFolderEngineAccess::Of(*this);

@@ -350,7 +350,7 @@ LastRead& Last() {
 // or larger than any cabinet stream the host reads.
 bool ReadBytes(const std::string& file, std::string* bytes) {
   constexpr off_t kLargest = 64 << 20;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularFile(file, O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargest;

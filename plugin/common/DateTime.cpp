@@ -238,7 +238,7 @@ bool ReformatDateText(LPCWSTR text, int type, CString& out)
 
 bool GetFileTimes(LPCSTR path, CTime& creation, CTime& lastAccess, CTime& lastWrite)
 {
-    int fd = ::open(FsPathFromWin(path ? path : "").c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(FsPathFromWin(path ? path : ""), O_RDONLY);
     if (fd < 0) return false;
     struct statx sx = {};
     bool ok = statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;

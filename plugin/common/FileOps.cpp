@@ -68,39 +68,21 @@ int CopyContents(const std::string& from, const std::string& to, bool writeThrou
   return 0;
 }
 
-// rename that refuses an existing target.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: test, then rename.
-  if (Exists(to)) return EEXIST;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-// rename, replacing an existing target or refusing it.
-int RenameInto(const std::string& from, const std::string& to, bool replace) {
-  if (!replace) return RenameNoReplace(from, to);
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 // Moves a file or folder; a file also moves to another volume by copying.
 int MovePath(const std::string& from, const std::string& to, bool replace) {
   if (from.empty() || to.empty()) return ENOENT;
-  int err = RenameInto(from, to, replace);
+  int err = RenameFileAt(AT_FDCWD, from, to, replace);
   if (err != EXDEV) return err;
   if (!replace && Exists(to)) return EEXIST;
   // Across volumes the bytes are copied under a hidden name beside the
   // target and renamed into place once whole and synced: a copy cut short
   // (a crash, a full disk) never stands under the target's name.
-  fs::path target(to);
-  std::string part = (target.parent_path() / ("." + target.filename().string() + ".part-" +
-                                              std::to_string(static_cast<long>(::getpid()))))
-                         .string();
+  std::string part = PartFilePath(to);
   if ((err = CopyContents(from, part, true)) != 0) {
     ::unlink(part.c_str());
     return err;
   }
-  err = RenameInto(part, to, replace);
+  err = RenameFileAt(AT_FDCWD, part, to, replace);
   if (err) {
     ::unlink(part.c_str());
     return err;
@@ -176,7 +158,7 @@ void Search(const CStringW& folder, const CStringW& pattern, CStringArrayW& file
   CStringW f = folder;
   f.Trim();
   if (f.IsEmpty() || !IsFolder(f)) return;
-  if (f[f.GetLength() - 1] != u'\\' && f[f.GetLength() - 1] != u'/') f += u'\\';
+  if (f[f.GetLength() - 1] != u'\\' && f[f.GetLength() - 1] != u'/') f += kPathSeparator;
   CStringW longFolder;
   ToLongFolderPath(f, longFolder);
   std::vector<Entry> entries = Entries(FsPathFromWin(longFolder));
@@ -332,7 +314,7 @@ bool ShellFileOperation(const char16_t* source, const char16_t* target, UINT fun
     }
     case FO_RENAME: {
       if (!target || !*target) return false;
-      return RenameNoReplace(from, Fs(CStringW(target))) == 0;
+      return RenameFileAt(AT_FDCWD, from, Fs(CStringW(target)), false) == 0;
     }
     case FO_COPY:
     case FO_MOVE: {

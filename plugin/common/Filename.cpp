@@ -69,7 +69,7 @@ CStringT<T> Folder(const CStringT<T>& path, bool withSlash) {
   const Str<T>& s = path.GetStdString();
   if (s.empty()) return CStringT<T>();
   size_t sep = LastSep(s);
-  if (sep == Str<T>::npos) return withSlash ? CStringT<T>(s + T('\\')) : path;
+  if (sep == Str<T>::npos) return withSlash ? CStringT<T>(s + T(kPathSeparatorA)) : path;
   return CStringT<T>(s.substr(0, withSlash ? sep + 1 : sep));
 }
 
@@ -77,7 +77,7 @@ template <class T>
 bool AddSlash(CStringT<T>& path) {
   const Str<T>& s = path.GetStdString();
   if (s.size() < 2) return false;
-  if (!IsSep(s.back())) path += T('\\');
+  if (!IsSep(s.back())) path += T(kPathSeparatorA);
   return true;
 }
 

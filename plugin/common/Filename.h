@@ -1,14 +1,22 @@
 // Taking paths apart and putting them together. These operations only look
 // at text; none of them touches the disk (FileOps.h does).
 //
-// Paths keep their Windows form ("\" joins), and parsing accepts "/" as a
-// separator too, so Linux paths work the same way. Narrow texts are UTF-8
+// Parsing accepts "\" and "/" as separators, so paths typed in either form
+// work; every path the plug-in builds is joined with kPathSeparator, the
+// platform's own ("/" on Linux), so that what it writes for a person or a
+// program (reports, logs, listings) is a path of this system. Narrow texts are UTF-8
 // (the "ANSI" code page here), whose '\', '/' and '.' bytes never occur
 // inside a multi-byte character, so a byte search is multi-byte safe.
 // Most operations come as a wide form and a narrow twin ending in A.
 #pragma once
 
 #include "mfc/CString.h"
+
+// The separator every path the plug-in builds is joined with.
+inline constexpr char kPathSeparatorA = '/';
+inline constexpr char16_t kPathSeparator = u'/';
+inline constexpr char kPathSeparatorTextA[] = "/";
+inline constexpr char16_t kPathSeparatorText[] = u"/";
 
 // The text after the last '.' that stands after the last separator; empty
 // otherwise.
@@ -27,7 +35,7 @@ CStringA RemoveFileExtensionA(const CStringA& path);
 bool ReplaceFileExtension(CStringW& path, const CStringW& extension);
 // Inserts the text before the extension's '.', or appends it; true.
 bool InsertBeforeExtension(CStringW& path, const CStringW& text);
-// The folder with its trailing separator ("name" gives "name\").
+// The folder with its trailing separator ("name" gives "name/").
 CStringW GetFolderPath(const CStringW& path);
 CStringA GetFolderPathA(const CStringA& path);
 // The folder without its trailing separator ("name" gives "name").

@@ -1,5 +1,8 @@
 #include "MD5.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -79,8 +82,12 @@ bool CKVLMD5::GetFileMD5(const CStringW& path, CStringA& out, bool sideFile, ULO
   out.Empty();
   if (byteCount) *byteCount = 0;
   if (path.IsEmpty()) return false;
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(FsOf(path).c_str(), "rb"));
-  if (!file) return false;
+  int fd = OpenRegularFile(FsOf(path), O_RDONLY);
+  std::unique_ptr<FILE, FileCloser> file(fd < 0 ? nullptr : fdopen(fd, "rb"));
+  if (!file) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
   std::unique_ptr<BYTE[]> block(new BYTE[kBlockSize]);
   ULONGLONG total = 0;
   bool hashing = m_provider != nullptr;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/FileOps.h"
+#include "common/Filename.h"
 #include "common/SystemUtils.h"
 #include "win/FsPath.h"
 #include "win/System.h"
@@ -63,7 +64,7 @@ bool RunShellScript(const std::string& exports, const std::string& commands, CSt
     return false;
   }
   // The path as the plug-in's other paths read: the folder as known, '\'.
-  if (scriptPath) *scriptPath = documents + "\\" + name.c_str();
+  if (scriptPath) *scriptPath = documents + kPathSeparatorTextA + name.c_str();
   win::MakeFolders(win::DataFolder());
   return win::Spawn({"/bin/sh", path}, std::string(), win::HostLogPath());
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/Filename.h"
 #include "win/Gdi.h"
 #include "win/System.h"
 
@@ -50,7 +51,7 @@ CString GetModuleFolder() {
   if (folder.IsEmpty()) return folder;
   int slash = std::max(folder.ReverseFind('\\'), folder.ReverseFind('/'));
   folder = slash >= 0 ? folder.Left(slash) : CString();
-  folder += '\\';
+  folder += kPathSeparatorA;
   return folder;
 }
 

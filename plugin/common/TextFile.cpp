@@ -15,23 +15,15 @@
 namespace {
 
 // Opens the file behind a plug-in path (through its long form, as every
-// file call is made); folders are refused as the platform refuses them.
+// file call is made); folders are refused as the platform refuses them,
+// and so is anything else that is not a regular file.
 int OpenPath(const char16_t* path, int flags) {
   if (!path || !*path) return -1;
   CStringW longPath;
   ToLongPath(path, longPath);
   std::string fsPath = FsPathFromWin(longPath);
-  int fd;
-  do fd = ::open(fsPath.c_str(), flags | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    return -1;
-  }
-  return fd;
+  // A FIFO or a device is refused, never waited on.
+  return OpenRegularFile(fsPath, flags);
 }
 
 using win::unicode::IsHighSurrogate;

@@ -1,13 +1,19 @@
 #include "UniqueNames.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/uchar.h>
 
+#include <cerrno>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "FileOps.h"
 #include "Filename.h"
 #include "StringUtils.h"
+#include "win/FsPath.h"
 #include "win/Unicode.h"
 
 namespace {
@@ -214,6 +220,48 @@ bool MakeValidPath(CStringW& path, char16_t replacement, int maxLength) {
   return clean;
 }
 
+bool MakeSafeOutputName(CStringW& name) {
+  CStringW base = name;
+  CStringW extension = GetFileExtension(base);
+  if (extension.CompareNoCase(u"pdf") == 0) base = base.Left(base.GetLength() - 4);
+  for (int i = 0; i < base.GetLength(); ++i) {
+    char16_t c = base[i];
+    if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F) base.SetAt(i, u'_');
+  }
+  // Leading dots would hide the file; trailing ones (a name computed
+  // without an extension ends in ".") would double the one added.
+  base.Trim(u" .");
+  if (base.IsEmpty()) return false;
+  MakeValidFileName(base);
+  if (base.IsEmpty()) return false;
+  CutNameToBytes(base, 250);
+  name = base + u".pdf";
+  return true;
+}
+
+CStringW SafeOutputPath(const CStringW& folder, const CStringW& name) {
+  CStringW safe = name;
+  if (!MakeSafeOutputName(safe)) safe = u"_.pdf";
+  CStringW path = folder;
+  if (!path.IsEmpty() && path[path.GetLength() - 1] != u'\\' && path[path.GetLength() - 1] != u'/') path += kPathSeparator;
+  return path + safe;
+}
+
+bool MayReplaceWithOutput(const CStringW& path) {
+  const std::string fsPath = FsPathFromWin(path);
+  struct stat st {};
+  if (lstat(fsPath.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return false;
+  if (GetFileExtension(path).CompareNoCase(u"pdf") != 0) return true;
+  // A PDF's header may follow some junk; readers look in the first kilobyte.
+  int fd = open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  char head[1024];
+  ssize_t n = read(fd, head, sizeof head);
+  close(fd);
+  return n > 0 && std::string_view(head, static_cast<size_t>(n)).find("%PDF-") != std::string_view::npos;
+}
+
 bool MakeUniqueFileName(CStringW& path) {
   FirstFree(path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter<CStringW>("_%d", n); });
   return true;
@@ -242,7 +290,7 @@ bool MakeUniqueFolderName(CStringW& folder) {
   if (base[n - 1] == u'\\' || base[n - 1] == u'/') base.Truncate(n - 1);
   CStringW candidate = base;
   for (int i = 1; IsFolder(candidate); ++i) candidate = base + Counter<CStringW>("_%d", i);
-  folder = candidate + u'\\';
+  folder = candidate + kPathSeparator;
   return true;
 }
 
@@ -285,10 +333,11 @@ void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStrin
 // a file of that name left by an earlier run is never written over.
 void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name, bool overwrite) {
   CStringW result = Fitted(name, CStringW());
-  if (!overwrite) MakeUniqueFileName(result);
+  auto keep = [&](const CStringW& path) { return (!overwrite || !MayReplaceWithOutput(path)) && FileExists(path); };
+  if (keep(result)) MakeUniqueFileName(result);
   CStringW key = Lowered(result);
   CStringW value;
-  for (int n = 1; names.Lookup(key, value) || (!overwrite && FileExists(result)); ++n) {
+  for (int n = 1; names.Lookup(key, value) || keep(result); ++n) {
     FitFileName(result, Counter<CStringW>(" (%d)", n));
     key = Lowered(result);
   }

@@ -36,6 +36,24 @@ CStringA GetInvalidFileNameCharsA();
 // standing alone.
 bool IsNotPrintable(char32_t ch);
 
+// ---- names read from files and documents
+// A name that comes from a file or a document (an import file, a profile, a
+// control file, page text, a bookmark title, a property) is a name, never a
+// path: it becomes one valid file name (no separator, control character,
+// "." or ".." survives, and no leading dot hides it), cut to fit, ending in
+// ".pdf" (an existing ".pdf" is kept, any other extension stays part of the
+// name). False when nothing of it is left.
+bool MakeSafeOutputName(CStringW& name);
+// Such a name placed in the folder: folder (a separator added when it has
+// none) + the safe name, "_.pdf" when nothing of the name is left. Only a
+// path the user typed or chose in a dialog's path field may lie elsewhere.
+CStringW SafeOutputPath(const CStringW& folder, const CStringW& name);
+// Whether an output may be written over what the path names: nothing, or a
+// regular file of the output's kind (for a ".pdf" path one that starts as a
+// PDF does). A folder, a device, a FIFO or a user's text file that merely
+// shares an output's name is never replaced: the output takes a free name.
+bool MayReplaceWithOutput(const CStringW& path);
+
 // ---- unique on disk (each changes the path only when it exists)
 // report.pdf -> report_1.pdf, report_2.pdf ...; x -> x_1.
 bool MakeUniqueFileName(CStringW& path);
@@ -50,7 +68,8 @@ bool MakeUniqueFolderName(CStringW& folder);
 // ---- unique within a run; the map belongs to the caller for one run
 // a.pdf, then a (1).pdf, a (2).pdf; letter case does not count.
 void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name);
-// Unless overwriting, first unique on disk (a_1.pdf); then " (N)" is
+// Unless overwriting (and an existing file may be replaced by an output,
+// MayReplaceWithOutput), first unique on disk (a_1.pdf); then " (N)" is
 // inserted until the name is new to the run (a (1).pdf, a (1) (2).pdf) and,
 // unless overwriting, free on disk too.
 void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name, bool overwrite);

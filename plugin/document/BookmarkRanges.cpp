@@ -9,6 +9,7 @@
 
 #include "AcrobatDoc.h"
 #include "Bookmarks.h"
+#include "common/Filename.h"
 #include "common/UniqueNames.h"
 #include "selection/RegularExpression.h"
 
@@ -185,7 +186,7 @@ bool CollectOneBookmark(CAcrobatDoc& doc, const CStringW& parentFileName, PDBook
     prefix = parentFileName;
     prefix.Replace(u".", u"_");
     prefix.Trim();
-    prefix += u"\\";
+    prefix += kPathSeparator;
   }
   CStringW title = GetBookmarkTitle(bookmark);
   info.Title = title;

@@ -2,6 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/Filename.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "common/ActivityLog.h"
@@ -269,7 +270,7 @@ void UpdateDocumentsProc(void*) {
   monitor.Create(nullptr);
   CString folder;
   GetAppDataFolder(folder);
-  if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
+  if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/") folder += kPathSeparatorA;
   CStringA reportPath = folder + "Document Update Report.htm";
   MakeUniqueFileNameA(reportPath);
   CStringArray errors;
@@ -462,7 +463,7 @@ void ExtractPortfoliosProc(void*) {
   CPathDialog picker("Output Folder", "Select output folder for extracted files:", initial);
   if (picker.DoModal() != IDOK) return;
   CStringW folder = ToWide(picker.GetPathName());
-  if (folder.Right(1) != u"\\" && folder.Right(1) != u"/") folder += u"\\";
+  if (folder.Right(1) != u"\\" && folder.Right(1) != u"/") folder += kPathSeparator;
   LastPortfolioOutputFolder() = folder;
   // Nothing chosen: there is nothing to extract and no report to offer.
   if (files.IsEmpty()) return;

@@ -8,6 +8,7 @@
 
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
+#include "common/Filename.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "portfolio/ExtractionLimits.h"
@@ -52,9 +53,9 @@ void CQuirnelApp::SetUpPaths() {
   m_modulePath = GetModuleFilePath();
   CString appData;
   GetAppDataFolder(appData);
-  if (!appData.IsEmpty() && appData.Right(1) != "\\" && appData.Right(1) != "/") appData += "\\";
+  if (!appData.IsEmpty() && appData.Right(1) != "\\" && appData.Right(1) != "/") appData += kPathSeparatorA;
   m_dataFolderNoSlash = appData + "Corvantis\\Folinar";
-  m_dataFolder = m_dataFolderNoSlash + "\\";
+  m_dataFolder = m_dataFolderNoSlash + kPathSeparatorTextA;
   m_settingsFilePath = m_dataFolder + "Folinar.cfs";
 }
 

@@ -167,7 +167,7 @@ void CDlgMergeByName::SettingsToControls() {
   CStringW folder = Settings().FilenameSettings.OutputFolder;
   folder.Trim();
   m_outputFolder = CStringA(folder);
-  if (m_outputFolder.IsEmpty() && GetDocumentsFolder(m_outputFolder)) m_outputFolder += "\\";
+  if (m_outputFolder.IsEmpty() && GetDocumentsFolder(m_outputFolder)) m_outputFolder += kPathSeparatorA;
   m_minMaxLength = Settings().MinMaxLength;
   UpdateData(FALSE);
 }

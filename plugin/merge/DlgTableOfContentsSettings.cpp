@@ -29,7 +29,7 @@ void PasteInto(HWND link, void* target) {
 CStringA GetTocStyleFolder() {
   CString folder;
   if (!GetAppDataFolder(folder)) return CStringA();
-  return folder + "\\Corvantis\\Folinar";
+  return folder + kPathSeparatorTextA + "Corvantis" + kPathSeparatorTextA + "Folinar";
 }
 
 BEGIN_MESSAGE_MAP(CDlgTableOfContentsSettings, CDialog)
@@ -180,7 +180,7 @@ void CDlgTableOfContentsSettings::OnBrowseCover() {
 }
 
 void CDlgTableOfContentsSettings::OnSaveStyle() {
-  CStringA initial = GetTocStyleFolder() + "\\Custom TOC Settings.tocmerge";
+  CStringA initial = GetTocStyleFolder() + kPathSeparatorTextA + "Custom TOC Settings.tocmerge";
   CFileDialog chooser(FALSE, "tocmerge", initial, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kStyleFilter, this);
   if (chooser.DoModal() != IDOK) return;
   TakeTexts();

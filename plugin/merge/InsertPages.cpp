@@ -79,7 +79,7 @@ bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& source
   RemoveTrailingSlash(folder);
   // An empty folder would put the output at the top of the file system.
   if (folder.IsEmpty()) return Fail(report, message, u"Please select output folder.");
-  CStringW output = folder + u"\\" + name + u".pdf";
+  CStringW output = folder + kPathSeparator + name + u".pdf";
   if (!settings.AllowOverwrite) MakeUniqueCopyName(output);
   if (report.IsOpen()) {
     CStringW text;
@@ -100,7 +100,7 @@ CStringW GetInsertPagesReportPath(const InsertPagesSettings& settings, const CSt
   if (!settings.OutputFolder.IsEmpty()) {
     CStringW folder = settings.OutputFolder;
     RemoveTrailingSlash(folder);
-    path = folder + u"\\Insert Pages Report.htm";
+    path = folder + kPathSeparator + u"Insert Pages Report.htm";
   } else if (sources.GetSize() > 0) {
     path = GetFolderPath(sources[0]) + u"Insert Pages Report.htm";
   } else {

@@ -9,6 +9,7 @@
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
+#include "common/UniqueNames.h"
 #include "merge/CSVFileReader.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/TocPages.h"
@@ -207,7 +208,8 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
     return Then::EndRecord;
   }
   if (field[0] == u'>') {
-    m_current->OutputFilePath = m_outputFolder + field.Mid(1);
+    // A name, not a path: the output stays in the output folder.
+    m_current->OutputFilePath = SafeOutputPath(m_outputFolder, field.Mid(1));
     return Then::NextField;
   }
   if (field.Left(2) == u"*.") {
@@ -236,7 +238,7 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
     return Then::EndRecord;
   }
   if (key == u"inputfolder" || key == u"outputfolder") {
-    CStringW folder = raw + u"\\";
+    CStringW folder = raw + kPathSeparator;
     if (key == u"inputfolder") {
       m_inputFolder = folder;
     } else {
@@ -306,7 +308,7 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
     return Then::NextField;
   }
   if (key == u"document") {
-    if (!stripped.IsEmpty()) m_current->OutputFilePath = m_outputFolder + stripped;
+    if (!stripped.IsEmpty()) m_current->OutputFilePath = SafeOutputPath(m_outputFolder, stripped);
     return Then::NextField;
   }
   if (key == u"filepath") return Inputs(InputKind::FullPath, stripped, field);

@@ -174,7 +174,7 @@ void ListReader::Record(const std::vector<ListField>& fields, int line) {
       return;
     }
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\' && folder[folder.GetLength() - 1] != u'/')
-      folder += u'\\';
+      folder += kPathSeparator;
     m_folder = folder;
     return;
   }

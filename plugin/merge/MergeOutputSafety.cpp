@@ -197,7 +197,7 @@ bool CMergeInputSet::Contains(const CStringW& path) const {
 }
 
 bool PrepareMergeOutputPath(CStringW& path, bool overwrite, const CMergeInputSet& inputs) {
-  if (!overwrite) {
+  if (!overwrite || !MayReplaceWithOutput(path)) {
     MakeUniqueCopyName(path);
     return true;
   }

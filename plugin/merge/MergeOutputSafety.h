@@ -10,8 +10,9 @@
 //   outputs themselves carry nothing extra. A user's file that later takes
 //   such a name (other size or time) is an ordinary input again.
 // - A user's file that only shares an output's name is replaced only when
-//   the job's overwrite option says so; otherwise the output gets a free
-//   name.
+//   the job's overwrite option says so, and only when it is a PDF (a file
+//   of another kind, a folder or a FIFO is never replaced); otherwise the
+//   output gets a free name.
 #pragma once
 
 #include <set>

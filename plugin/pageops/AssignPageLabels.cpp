@@ -1,5 +1,6 @@
 #include "pageops/AssignPageLabels.h"
 
+#include "common/Filename.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
@@ -14,7 +15,7 @@ bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings,
                            CStringA& path) {
   CString folder;
   if (!GetAppDataFolder(folder)) return false;
-  path = folder + "\\Creating Pages Labels Report.htm";
+  path = folder + kPathSeparatorTextA + "Creating Pages Labels Report.htm";
   MakeUniqueFileNameA(path);
   CHtmlReportFile report;
   const char* title = "Folinar Page Label Creating Report";

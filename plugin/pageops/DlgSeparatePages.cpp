@@ -1,6 +1,7 @@
 #include "pageops/DlgSeparatePages.h"
 
 #include "common/CabinetAccess.h"
+#include "common/Filename.h"
 #include "common/HelpFile.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
@@ -75,7 +76,7 @@ void CDlgSeparatePages::OnBrowse() {
   ReadControls();
   CStringW folder = m_outputFolder;
   if (!HostChooseFolderDialog(u"Select Output Folder", folder)) return;
-  m_outputFolder = folder + u"\\";
+  m_outputFolder = folder + kPathSeparator;
   SetDlgItemText(kFolder, ToNarrow(m_outputFolder));
 }
 

@@ -1,5 +1,6 @@
 #include "pageops/SeparatePagesBySize.h"
 
+#include "common/Filename.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "split/SeparateBySize.h"
@@ -23,7 +24,7 @@ void PrepareSeparateBySize(CSplitCommand& command, CAcrobatDoc& document) {
     if (GetDocumentsFolder(documents) && !documents.IsEmpty()) {
       // A fresh account may not have the folder yet.
       win::MakeFolders(FsPathFromWin(std::string(documents.GetString())));
-      if (documents.Right(1) != "\\" && documents.Right(1) != "/") documents += "\\";
+      if (documents.Right(1) != "\\" && documents.Right(1) != "/") documents += kPathSeparatorA;
       command.FilenameSettings.OutputFolder = ToWide(documents);
     }
   }

@@ -136,8 +136,11 @@ void ReadCollectionItem(CosObj item, CEmbeddedFileInfo& record) {
 bool WriteStreamToFile(CosObj stream, const CStringW& path, uint64_t stored, CExtractionLimits& limits,
                        uint64_t& written) {
   written = 0;
-  std::string fsPath = FsPathFromWin(path);
-  // Never through a link planted where the file goes.
+  const std::string target = FsPathFromWin(path);
+  // Written under a hidden part name and renamed when whole, so a run killed
+  // half-way leaves no truncated file under the final name; never through
+  // a link planted where the file goes.
+  const std::string fsPath = PartFilePath(target);
   int fd = open(fsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     limits.Record(path, CExtractionLimits::WriteFailure, ToWide(CStringA(strerror(errno))));
@@ -165,6 +168,7 @@ bool WriteStreamToFile(CosObj stream, const CStringW& path, uint64_t stored, CEx
     throw;
   }
   if (close(fd) != 0 && error == 0) error = errno;
+  if (hit == CExtractionLimits::NoLimit && error == 0) error = RenameFileAt(AT_FDCWD, fsPath, target, true);
   if (hit != CExtractionLimits::NoLimit || error != 0) {
     unlink(fsPath.c_str());
     if (hit != CExtractionLimits::NoLimit) limits.Record(path, hit);

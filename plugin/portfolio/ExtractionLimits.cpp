@@ -211,7 +211,7 @@ bool GetTemporaryFolder(CStringW& folder) {
   if (!GetLocalAppDataFolder(local)) return false;
   CStringW path = ToWide(local);
   AddTrailingSlash(path);
-  path += u"Corvantis\\QNTemp\\";
+  path += CStringW(u"Corvantis") + kPathSeparator + u"QNTemp" + kPathSeparator;
   if (!win::MakeFolders(FsPathFromWin(path))) return false;
   folder = path;
   return !folder.IsEmpty();
@@ -265,7 +265,7 @@ bool CRunTempFolder::Acquire(CStringW& folder) {
   }
   m_fd = fd;
   m_path = ToWide(WinPathFromFs(name.data()));
-  m_path += u"\\";
+  m_path += kPathSeparator;
   folder = m_path;
   return true;
 }
@@ -283,7 +283,7 @@ bool DeleteTempFolder(const CStringW& folder) {
   CStringW path = folder;
   RemoveTrailingSlash(path);
   if (DeleteFolderTree(path)) return true;
-  CStringW contents = path + u"\\*.*";
+  CStringW contents = path + kPathSeparator + u"*.*";
   return DeleteFolderTree(contents);
 }
 

@@ -54,7 +54,7 @@ void CPortfolioExtractor::OpenReports() {
   RunOutputFolder = OutputFolder;
   RunOutputFolder.Trim();
   if (RunOutputFolder.IsEmpty()) return;
-  if (RunOutputFolder.Right(1) != u"\\" && RunOutputFolder.Right(1) != u"/") RunOutputFolder += u"\\";
+  if (RunOutputFolder.Right(1) != u"\\" && RunOutputFolder.Right(1) != u"/") RunOutputFolder += kPathSeparator;
   ExtractionFolder = RunOutputFolder;
   if (UseTemporaryFolder) {
     CStringW temp;
@@ -150,7 +150,7 @@ bool WriteLinkedFileList(CPortfolioExtractor&, const CStringW& listPath, const C
 
 bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& folder, int pageCount) {
   CStringW base = folder;
-  if (base.Right(1) != u"\\" && base.Right(1) != u"/") base += u"\\";
+  if (base.Right(1) != u"\\" && base.Right(1) != u"/") base += kPathSeparator;
   CStringW path = base + extractor.CaseMapLoadFileName;
   MakeUniqueFileName(path);
   CTextFileWrite file;

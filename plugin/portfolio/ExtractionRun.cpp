@@ -80,7 +80,7 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
   bool coverSheet = doc.HasEmbeddedFiles() && doc.GetPageCount() <= 1;
   if (!coverSheet) {
     CStringW copy = x.ExtractionFolder;
-    if (copy.Right(1) != u"\\" && copy.Right(1) != u"/") copy += u"\\";
+    if (copy.Right(1) != u"\\" && copy.Right(1) != u"/") copy += kPathSeparator;
     copy += GetFileName(input.FilePath);
     MakeUniqueFileName(copy);
     if (ASPathName saved = doc.SaveWithParams(copy)) {
@@ -455,7 +455,7 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
     copy.Inputs.RemoveAll();
     copy.Inputs.Add(x.Inputs[i]);
     CStringW name = GetFileNameWithoutExt(x.Inputs[i].FilePath);
-    copy.OutputFolder = x.OutputFolder + name + u"\\";
+    copy.OutputFolder = x.OutputFolder + name + kPathSeparator;
     MakeUniqueFolderName(copy.OutputFolder);
     CreateParentFolder(copy.OutputFolder + u"stub.txt");
     copy.MergedDocumentName.Format(u"%s %s", name.GetString(), x.MergedDocumentName.GetString());

@@ -7,6 +7,7 @@
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "portfolio/EmbeddedFileInfo.h"
+#include "win/FsPath.h"
 
 const char16_t kFileIdField[] = u"File ID";
 const char16_t kSequenceIdField[] = u"Sequence ID";
@@ -99,9 +100,12 @@ void CPortfolioExtractor::ResetRun() {
   RunCancelled = false;
   ExtractedFiles.RemoveAll();
   ReportPath.Empty();
-  CStringW probe = OutputFolder + u"\\test.txt";
+  CStringW probe = OutputFolder + kPathSeparator + u"test.txt";
   CollapseDoubleSlashes(probe);
   if (!OutputFolder.IsEmpty()) CreateParentFolder(probe);
+  // What a killed run was still writing never took a final name; its part
+  // files go now.
+  if (!OutputFolder.IsEmpty()) RemoveStalePartFiles(FsPathFromWin(OutputFolder));
   CompoundFolders.RemoveAll();
   Limits.Reset();
   // This run's own folder from an earlier run goes, and so do the folders

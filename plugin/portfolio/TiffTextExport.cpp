@@ -47,8 +47,8 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
   if (!doc.OpenDocument(source)) return false;
   if (doc.RequestPagePermission(5) != 0) return false;
   CStringW name = GetFileNameWithoutExt(source);
-  CStringW pdfFolder = outputFolder + u"PDF\\";
-  CStringW tiffFolder = outputFolder + u"TIFF and TEXT\\";
+  CStringW pdfFolder = outputFolder + u"PDF" + kPathSeparator;
+  CStringW tiffFolder = outputFolder + u"TIFF and TEXT" + kPathSeparator;
   bool ok = true;
   DURING
     // Form fields flattened once, before any page is copied, so every page
@@ -90,7 +90,7 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
 bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, ProgressMonitor monitor,
                          void* monitorData) {
   CStringW folder = x.OutputFolder;
-  CStringW tiffFolder = folder + u"TIFF and TEXT\\";
+  CStringW tiffFolder = folder + u"TIFF and TEXT" + kPathSeparator;
   CStringW diiPath = tiffFolder + u"SummationLoadFile.dii";
   CStringW logPath = tiffFolder + u"OpticonLoadFile.log";
   CStringW reportPath = tiffFolder + u"ConversionReport.txt";
@@ -243,7 +243,7 @@ bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, cons
   DURING
     CAcrobatDoc doc;
     if (doc.OpenDocument(mergedPath)) {
-      CStringW folder = runOutputFolder + u"TIFF\\";
+      CStringW folder = runOutputFolder + u"TIFF" + kPathSeparator;
       CreateParentFolder(folder + u"test.txt");
       CStringW path = folder + x.TiffExportFileName;
       ReplaceFileExtension(path, u"tif");
@@ -278,7 +278,7 @@ bool ExportMergedToText(CPortfolioExtractor& x, const CStringW& mergedPath, cons
   DURING
     CAcrobatDoc doc;
     if (doc.OpenDocument(mergedPath)) {
-      CStringW path = runOutputFolder + u"TEXT\\" + GetFileNameWithoutExt(x.MergedDocumentName) + u".txt";
+      CStringW path = runOutputFolder + u"TEXT" + kPathSeparator + GetFileNameWithoutExt(x.MergedDocumentName) + u".txt";
       CreateParentFolder(path);
       MakeUniqueFileName(path);
       ok = doc.ExportWithConverter(path, "com.adobe.acrobat.plain-text");

@@ -249,6 +249,7 @@ bool CRangeOfPages::LoadFromCab(ASConstCab cab) {
 void CGroupOfPageRanges::Clear() {
   Ranges.RemoveAll();
   FilenameW.Empty();
+  FilenameTypedInDialog = false;
   TitleW.Empty();
 }
 
@@ -256,6 +257,7 @@ void CGroupOfPageRanges::Copy(const CGroupOfPageRanges& other) {
   if (&other == this) return;
   Clear();
   FilenameW = other.FilenameW;
+  FilenameTypedInDialog = other.FilenameTypedInDialog;
   TitleW = other.TitleW;
   for (INT_PTR i = 0; i < other.Ranges.GetSize(); ++i) Ranges.Add(other.Ranges[i]);
   Properties.RemoveAll();

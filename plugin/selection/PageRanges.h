@@ -128,6 +128,10 @@ class CGroupOfPageRanges {
 
   CRangeOfPagesList Ranges;
   CStringW FilenameW;
+  // FilenameW was typed or chosen in the document's name field in this
+  // session, so a path there is honoured. Names from import files and
+  // profiles are names: the flag is never stored.
+  bool FilenameTypedInDialog = false;
   CStringW TitleW;
   CMapStringToString Properties;
 

@@ -73,13 +73,17 @@ void CPropPageFilename::OnBrowse() {
                    "Acrobat File (*.pdf)|*.pdf; *.pdf||", this);
   if (save.DoModal() != IDOK) return;
   m_name = CStringW(save.GetPathName());
-  if (m_info) m_info->Name = m_name;
+  if (m_info) {
+    m_info->Name = m_name;
+    m_info->NameTypedInDialog = true;
+  }
   UpdateData(FALSE);
 }
 
 BOOL CPropPageFilename::OnApply() {
   if (!m_info) return TRUE;
   if (!UpdateData(TRUE)) return FALSE;
+  if (m_info->Name != m_name) m_info->NameTypedInDialog = true;
   m_info->Name = m_name;
   m_info->OverwriteProperties = m_overwriteProperties != 0;
   return CPropertyPage::OnApply();

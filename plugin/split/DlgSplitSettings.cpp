@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/CabinetAccess.h"
+#include "common/Filename.h"
 #include "common/HelpFile.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
@@ -151,7 +152,7 @@ CStringA DefaultSplitOutputFolder() {
   CString folder;
   if (!GetDocumentsFolder(folder)) return CStringA();
   win::MakeFolders(FsPathFromWin(folder));
-  if (folder.Right(1) != "\\" && folder.Right(1) != "/") folder += "\\";
+  if (folder.Right(1) != "\\" && folder.Right(1) != "/") folder += kPathSeparatorA;
   return folder;
 }
 
@@ -613,7 +614,7 @@ void CDlgSplitSettings::OnBrowseOutputFolder() {
   TransferControls(true);
   CString folder(m_naming.OutputFolder);
   if (!HostChooseFolderDialogA(GetLangString("IDS_SELECT_OUTPUT_FOLDER_C", ""), folder)) return;
-  folder += "\\";
+  folder += kPathSeparatorA;
   m_naming.OutputFolder = CStringW(folder);
   TransferControls(false);
 }
@@ -906,6 +907,7 @@ HTREEITEM CDlgSplitSettings::AddGroupAsDocument(const CGroupOfPageRanges& group)
   info.Name = group.FilenameW;
   info.Name.Trim();
   info.CustomName = !info.Name.IsEmpty();
+  info.NameTypedInDialog = group.FilenameTypedInDialog;
   info.EmailEnabled = group.IsEmailEnabled();
   info.EmailDialog = group.IsEmailDialogEnabled();
   group.GetEmailTo(info.EmailTo);

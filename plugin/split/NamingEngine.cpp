@@ -252,7 +252,7 @@ bool MakeOutputFileName(int counter, const CStringW& inputPath, const CFileNameP
   // The folder keeps its own closing separator ('/' in a Linux path), so
   // a separator is added only where the folder has none.
   char16_t last = folder.IsEmpty() ? 0 : folder[folder.GetLength() - 1];
-  outputPath = folder + (last == u'/' ? u"" : u"\\") + name + u"." + extension;
+  outputPath = folder + (last == u'/' || last == u'\\' ? u"" : kPathSeparatorText) + name + u"." + extension;
   CollapseDoubleSlashes(outputPath);
   if (makeUnique) MakeUniqueFileName(outputPath);
   if (renameFolder && !document) {

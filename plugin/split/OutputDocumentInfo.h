@@ -13,6 +13,9 @@ class COutputDocumentInfo {
   // True: the output is written under Name; false: Name is only shown and
   // the output is named by the naming settings.
   bool CustomName = false;
+  // Name was typed or chosen in the name field of the document's
+  // properties, where a path is honoured; names read from files are names.
+  bool NameTypedInDialog = false;
   bool EmailEnabled = false;
   // Show the mail client's confirmation for each message.
   bool EmailDialog = true;

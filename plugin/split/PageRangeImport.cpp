@@ -1,6 +1,7 @@
 #include "split/PageRangeImport.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +28,12 @@ CImportFileLines::~CImportFileLines() {
 bool CImportFileLines::Open(const CStringW& path) {
   Close();
   if (path.IsEmpty()) return false;
-  m_file = std::fopen(FsPathFromWin(ToNarrow(path)).c_str(), "re");
-  if (!m_file) return false;
-  struct stat st {};
-  if (fstat(fileno(m_file), &st) != 0 || S_ISDIR(st.st_mode)) {
-    Close();
+  // A regular file only: a FIFO would hold the run.
+  int fd = OpenRegularFile(FsPathFromWin(ToNarrow(path)), O_RDONLY);
+  if (fd < 0) return false;
+  m_file = fdopen(fd, "r");
+  if (!m_file) {
+    close(fd);
     return false;
   }
   return true;
@@ -150,7 +152,10 @@ bool ReadPageRangeImportFile(const CStringW& path, CImportedOutputDocumentArray&
 
 void GroupFromOutputDocumentInfo(const COutputDocumentInfo& info, const CRangeOfPagesList& ranges,
                                  CGroupOfPageRanges& group) {
-  if (info.CustomName) group.FilenameW = info.Name;
+  if (info.CustomName) {
+    group.FilenameW = info.Name;
+    group.FilenameTypedInDialog = info.NameTypedInDialog;
+  }
   group.SetEmailEnabled(info.EmailEnabled);
   group.SetEmailDialog(info.EmailDialog);
   group.SetEmailTo(info.EmailTo);

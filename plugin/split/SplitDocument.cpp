@@ -69,25 +69,28 @@ CStringW Flat(const CStringW& text) {
 }
 
 // The text below the output folder made safe one component at a time:
-// every component a valid file name ("." and ".." and control characters
-// replaced), empty components dropped, joined by '\'.
+// every folder a valid file name ("." and ".." and control characters
+// replaced), empty components dropped, the last a safe output name.
 CStringW SafeRelativePath(const CStringW& relative) {
   CStringW out;
   int start = 0;
   const int length = relative.GetLength();
+  CStringW last;
   for (int i = 0; i <= length; ++i) {
     if (i < length && relative[i] != u'\\' && relative[i] != u'/') continue;
     CStringW component = relative.Mid(start, i - start);
     start = i + 1;
     component.Trim();
     if (component.IsEmpty()) continue;
-    MakeValidFileName(component);
-    component.Trim();
-    if (component.IsEmpty()) component = u"_";
-    if (!out.IsEmpty()) out += u'\\';
-    out += component;
+    if (!last.IsEmpty()) {
+      MakeValidFileName(last);
+      last.Trim();
+      if (last.IsEmpty()) last = u"_";
+      out += last + kPathSeparator;
+    }
+    last = component;
   }
-  return out;
+  return SafeOutputPath(out, last);
 }
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -373,7 +376,7 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
         CutToPageLimit(OutputDocuments[i], OutputSettings.MaxPagesPerDocument, pageCount);
 
   CStringW& folder = naming.OutputFolder;
-  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\') folder += u'\\';
+  if (!folder.IsEmpty() && !IsSeparator(folder[folder.GetLength() - 1])) folder += kPathSeparator;
   if (OutputDocuments.GetSize() == 0) {
     if (skipped > 0) WriteSplitErrorLog(*this, document);
     return true;
@@ -448,8 +451,10 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
       CStringW head = naming.CreateFolders ? givenFolder : CStringW();
       CStringW built;
       BuildSplitOutputName(*this, document, i, built);
-      // Bookmark titles and page text never name a path of their own.
-      const bool givenAbsolute = !namesFromDocument && IsAbsolutePath(given);
+      // Only a path the user typed or chose in the document's name field
+      // may lie outside the output folder; names from import files,
+      // profiles, bookmark titles and page text never name a path.
+      const bool givenAbsolute = !namesFromDocument && output.FilenameTypedInDialog && IsAbsolutePath(given);
       CStringW name;
       if (typedNames && IsValidPdfFilePath(built)) {
         output.FilenameW = built;
@@ -475,7 +480,7 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
       } else {
         // Folders only where the user asked for them; every component a
         // valid name, so nothing leaves the output folder.
-        path = folder + SafeRelativePath(name) + u".pdf";
+        path = folder + SafeRelativePath(name);
         MakeValidPath(path, u'_', 2024);
       }
       ApplyTextCase(path, absolute ? CStringW() : folder, naming.TextCase);
@@ -496,11 +501,8 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
     }
     // The last guard: a path the split made from names lies inside the
     // output folder, whatever the names held.
-    if (!userPath && !StaysInFolder(folder, output.FilenameW)) {
-      CStringW name = GetFileName(output.FilenameW);
-      MakeValidFileName(name);
-      pathsInRun.MakeUnique(output.FilenameW, folder + name, overwrite);
-    }
+    if (!userPath && !StaysInFolder(folder, output.FilenameW))
+      pathsInRun.MakeUnique(output.FilenameW, SafeOutputPath(folder, GetFileName(output.FilenameW)), overwrite);
     records.Add(MakeIndexFileRecord(folder, output.FilenameW, ToNarrow(title), depth));
   }
 

@@ -15,7 +15,7 @@ bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 // The output folder as the split left it, with its closing separator.
 CStringW OutputFolderOf(const CSplitCommand& command) {
   CStringW folder = command.FilenameSettings.OutputFolder;
-  if (!folder.IsEmpty() && !IsSeparator(folder[folder.GetLength() - 1])) folder += u'\\';
+  if (!folder.IsEmpty() && !IsSeparator(folder[folder.GetLength() - 1])) folder += kPathSeparator;
   return folder;
 }
 

@@ -3,6 +3,10 @@
 // answers file, on a portfolio holding a PDF with attachments and a zip
 // with a message; every output read back by tools we did not write.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -306,3 +310,80 @@ TEST_F(PortfolioRoad, StoppedExtractionsFailTheCommandModeRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Starts the host program without waiting for it; its process id.
+pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+}  // namespace
+
+// An extraction killed while it writes leaves no truncated file under the
+// attachment's name (only a hidden part file), and the next run writes the
+// attachment under its own name, with no "_1" copy and no part file left.
+TEST_F(PortfolioRoad, AKilledExtractionLeavesNoPartialFileUnderItsName) {
+  const std::string big = dir / "src/big.txt";
+  // Hex text: it deflates to about half, so no expansion limit takes it
+  // for a bomb, and it takes long enough to write to be caught half-way.
+  Py("import os,sys\nwith open(sys.argv[1],'w') as f:\n  for _ in range(64): f.write(os.urandom(1<<19).hex())\n",
+     {big});
+  const auto size = fs::file_size(big);
+  const std::string holder = dir / "holder.pdf";
+  Qpdf({dir / "src/cover.pdf", "--add-attachment", big, "--", holder});
+  inputs[holder] = testsupport::ReadFile(holder);
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  const std::string answers = dir / "answers-kill.json";
+  testsupport::WriteFile(answers,
+                         R"({"files": [[")" + holder + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                                        "XDG_CACHE_HOME=" + (home / "cache"),
+                                        "XDG_DOCUMENTS_DIR=" + (home / "Documents")};
+  const std::vector<std::string> argv = {testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage",
+                                         "--answers", answers, "--quit"};
+
+  // Killed as soon as its part file shows; tried again should the whole
+  // file have been written before a look caught it.
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    for (const auto& e : fs::directory_iterator(out)) fs::remove_all(e.path());
+    pid_t pid = Start(argv, env);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    for (int i = 0; i < 60000 && !caught; ++i) {
+      for (const auto& e : fs::directory_iterator(out))
+        caught |= e.path().filename().string().find("big.txt.folinar-part-") != std::string::npos;
+      if (caught || waitpid(pid, &status, WNOHANG) == pid) break;
+      usleep(500);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(caught) << "the extraction was never caught writing";
+  for (const auto& e : fs::directory_iterator(out)) {
+    const std::string leaf = e.path().filename().string();
+    if (leaf == "big.txt") {
+      EXPECT_EQ(fs::file_size(e.path()), size) << "a truncated file under the final name";
+    }
+  }
+
+  auto r = testsupport::Run(argv, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+  EXPECT_TRUE(fs::exists(out + "/big.txt"));
+  EXPECT_EQ(fs::file_size(out + "/big.txt"), size);
+  for (const auto& leaf : names) {
+    EXPECT_EQ(leaf.find("big_1"), std::string::npos) << leaf;
+    EXPECT_EQ(leaf.find("folinar-part"), std::string::npos) << leaf << " was left by the killed run";
+  }
+}
