@@ -247,6 +247,75 @@ void PDDocSetPageLabel(PDDoc doc, ASInt32 pageNum, PDPageLabel pgLabel) {
   doc->flags |= PDDocNeedsSave | PDDocIsModified;
 }
 
+// The label range the page lies in: its label dictionary (the null object
+// when no range covers the page) and, when asked, its first and last page.
+PDPageLabel PDDocGetPageLabel(PDDoc doc, ASInt32 pageNum, ASInt32* firstPage, ASInt32* lastPage) {
+  NeedDoc(doc);
+  int count = PDDocGetNumPages(doc);
+  if (pageNum < 0 || pageNum >= count) host::Raise(pdErrBadPageNumber);
+  host::SettlePageLabels(doc);
+  fz_context* ctx = Ctx();
+  pdf_obj *root = nullptr, *tree = nullptr;
+  if (ASErrorCode e = ReadCatalog(ctx, doc->doc, &root, &tree)) host::Raise(e);
+  int key = -1;
+  ASErrorCode error = 0;
+  pdf_obj* label = FindFloor(tree, pageNum, &key, &error);
+  if (error) host::Raise(error);
+  if (!label) key = -1;
+  if (firstPage) *firstPage = key;
+  if (lastPage) {
+    // The page before the next range, found by a walk of the whole tree:
+    // asked for only by callers that need it.
+    int last = count - 1;
+    if (label) {
+      std::vector<std::pair<Key, pdf_obj*>> all;
+      Enumerate(Kind::Numbers, tree, all, &error);
+      if (error) host::Raise(error);
+      for (auto& [k, v] : all)
+        if (k.number > key && k.number - 1 < last) last = k.number - 1;
+    } else {
+      last = -1;
+    }
+    *lastPage = last;
+  }
+  if (!label || !pdf_is_dict(ctx, label)) return CosObj{};
+  return host::CosBorrow(&doc->cos, label);
+}
+
+// The label's numbering style ("D", "R", "r", "A", "a"), ASAtomNull for
+// none.
+ASAtom PDPageLabelGetStyle(PDPageLabel pgLabel) {
+  pdf_obj* label = host::CosPdf(pgLabel);
+  if (!label) host::Raise(genErrBadParm);
+  const char* style = "";
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { style = pdf_to_name(ctx, pdf_dict_get(ctx, label, PDF_NAME(S))); });
+  return *style ? ASAtomFromString(style) : ASAtomNull;
+}
+
+// The label's prefix as PDF text bytes (valid while the document is open)
+// and their count; nullptr and 0 when it has none.
+const char* PDPageLabelGetPrefix(PDPageLabel pgLabel, ASInt32* prefixChars) {
+  pdf_obj* label = host::CosPdf(pgLabel);
+  if (!label) host::Raise(genErrBadParm);
+  KeyBytes prefix{"", 0};
+  const char* style = nullptr;
+  int start = 0;
+  if (ASErrorCode e = ReadLabel(Ctx(), label, &prefix, &style, &start)) host::Raise(e);
+  if (prefixChars) *prefixChars = static_cast<ASInt32>(prefix.size);
+  return prefix.size ? prefix.data : nullptr;
+}
+
+// The number of the range's first page, 1 when the label gives none.
+ASInt32 PDPageLabelGetStart(PDPageLabel pgLabel) {
+  pdf_obj* label = host::CosPdf(pgLabel);
+  if (!label) host::Raise(genErrBadParm);
+  KeyBytes prefix{"", 0};
+  const char* style = nullptr;
+  int start = 0;
+  if (ASErrorCode e = ReadLabel(Ctx(), label, &prefix, &style, &start)) host::Raise(e);
+  return start > 0 ? start : 1;
+}
+
 // The label of the page into the text: its prefix and number in the
 // label's style; pages before the first label, and documents without
 // labels, get their 1-based number. True when a label applied.
