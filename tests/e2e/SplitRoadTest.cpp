@@ -323,7 +323,9 @@ TEST_F(SplitRoad, PartsKeepTheLabelsAndUnicodePropertiesOfTheirPages) {
     auto r = Split(labelled, OpenDocumentAnswers(c.actions, out));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> names = PdfNames(out);
-    if (c.parts) EXPECT_EQ(names.size(), c.parts);
+    if (c.parts) {
+      EXPECT_EQ(names.size(), c.parts);
+    }
     ASSERT_GT(names.size(), 1u) << HostLog();
     for (const auto& n : names) {
       const std::string part = out + "/" + n;
