@@ -154,6 +154,41 @@ void ClearOpenAction(PDDoc doc, const Settling& s) {
   });
 }
 
+// Structure elements and their marked-content and object references name
+// the page they lie on in "Pg"; one that names a deleted page loses that
+// entry, which would keep the page in the file. The walk follows "K" from
+// the structure tree's root, entering each numbered object once.
+void ClearStructurePages(PDDoc doc, const Settling& s) {
+  std::vector<pdf_obj*> todo;
+  std::unordered_set<int> seen;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    pdf_obj* root = pdf_dict_gets(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root)), "StructTreeRoot");
+    if (pdf_is_dict(ctx, root)) host::EngineGuard(ctx, [&] { todo.push_back(root); });
+  });
+  while (!todo.empty()) {
+    pdf_obj* node = todo.back();
+    todo.pop_back();
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+      bool fresh = true;
+      if (pdf_is_indirect(ctx, node))
+        host::EngineGuard(ctx, [&] { fresh = seen.insert(pdf_to_num(ctx, node)).second; });
+      if (!fresh) return;
+      if (pdf_is_array(ctx, node)) {
+        for (int i = 0, n = pdf_array_len(ctx, node); i < n; ++i) {
+          pdf_obj* kid = pdf_array_get(ctx, node, i);
+          if (pdf_is_dict(ctx, kid) || pdf_is_array(ctx, kid)) host::EngineGuard(ctx, [&] { todo.push_back(kid); });
+        }
+        return;
+      }
+      if (!pdf_is_dict(ctx, node)) return;
+      pdf_obj* page = pdf_dict_gets(ctx, node, "Pg");
+      if (pdf_is_indirect(ctx, page) && s.gone->count(pdf_to_num(ctx, page))) pdf_dict_dels(ctx, node, "Pg");
+      pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(K));
+      if (pdf_is_dict(ctx, kids) || pdf_is_array(ctx, kids)) host::EngineGuard(ctx, [&] { todo.push_back(kids); });
+    });
+  }
+}
+
 }  // namespace
 
 namespace host {
@@ -186,6 +221,7 @@ void SettleDeletedPages(PDDoc doc) {
     ClearOutlineDests(doc, s);
     RemoveLinksToGone(doc, s);
     ClearOpenAction(doc, s);
+    ClearStructurePages(doc, s);
   }
   gone.clear();
 }

@@ -27,7 +27,8 @@ void SettlePageLabels(PDDoc doc);
 // destination is a deleted page lose that destination (their children
 // stay); named destinations to deleted pages leave the "Dests" name tree
 // and the catalog's "Dests"; links on the pages left that lead to a
-// deleted page are removed, and so is an open action that does.
+// deleted page are removed, and so is an open action that does; structure
+// elements no longer name a deleted page as theirs.
 void SettleDeletedPages(PDDoc doc);
 
 }  // namespace host
