@@ -92,6 +92,14 @@ ASErrorCode ReadLabel(fz_context* ctx, pdf_obj* label, KeyBytes* prefix, const c
   return 0;
 }
 
+// The prefix and first number of a label handed to the plug-in.
+void ReadLabelOf(PDPageLabel pgLabel, KeyBytes* prefix, int* start) {
+  pdf_obj* label = host::CosPdf(pgLabel);
+  if (!label) host::Raise(genErrBadParm);
+  const char* style = nullptr;
+  if (ASErrorCode e = ReadLabel(Ctx(), label, prefix, &style, start)) host::Raise(e);
+}
+
 // Puts the label under the page number into the number tree.
 ASErrorCode PutLabel(fz_context* ctx, pdf_obj* tree, int page, pdf_obj* label) {
   pdf_obj* key = nullptr;
@@ -295,24 +303,18 @@ ASAtom PDPageLabelGetStyle(PDPageLabel pgLabel) {
 // The label's prefix as PDF text bytes (valid while the document is open)
 // and their count; nullptr and 0 when it has none.
 const char* PDPageLabelGetPrefix(PDPageLabel pgLabel, ASInt32* prefixChars) {
-  pdf_obj* label = host::CosPdf(pgLabel);
-  if (!label) host::Raise(genErrBadParm);
   KeyBytes prefix{"", 0};
-  const char* style = nullptr;
   int start = 0;
-  if (ASErrorCode e = ReadLabel(Ctx(), label, &prefix, &style, &start)) host::Raise(e);
+  ReadLabelOf(pgLabel, &prefix, &start);
   if (prefixChars) *prefixChars = static_cast<ASInt32>(prefix.size);
   return prefix.size ? prefix.data : nullptr;
 }
 
 // The number of the range's first page, 1 when the label gives none.
 ASInt32 PDPageLabelGetStart(PDPageLabel pgLabel) {
-  pdf_obj* label = host::CosPdf(pgLabel);
-  if (!label) host::Raise(genErrBadParm);
   KeyBytes prefix{"", 0};
-  const char* style = nullptr;
   int start = 0;
-  if (ASErrorCode e = ReadLabel(Ctx(), label, &prefix, &style, &start)) host::Raise(e);
+  ReadLabelOf(pgLabel, &prefix, &start);
   return start > 0 ? start : 1;
 }
 

@@ -218,9 +218,9 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
       if (InsertFileIntoDocument(doc, settings.CoverDocumentPath, PDBeforeFirstPage, 0)) {
         origin.insert(origin.begin(), static_cast<size_t>(std::max(doc.GetPageCount() - count, 0)), -1);
         count = doc.GetPageCount();
-      }
-      else
+      } else {
         input.LogMessage("Cannot insert cover page document.");
+      }
     } else {
       CStringA message;
       message.Format("Cannot insert a cover document. File does not exist: %s.",

@@ -24,39 +24,12 @@ namespace fs = std::filesystem;
 // Pages 2, 3, 4 and 12 of the fixture are deleted; what is left of it, as
 // describe_links.py --names reads it. Items that led to a deleted page lead
 // nowhere and keep their children; links to them are gone.
-const char kTargetsLeft[] =
-    "Front@1\n"
-    "  Preface@-\n"
-    "    Preface note@-\n"
-    "Chapter@-\n"
-    "  Section@2\n"
-    "Named gone@-\n"
-    "Named kept@3\n"
-    "Old gone@-\n"
-    "End@-\n"
-    "link p1: GoTo (Kept)\n"
-    "link p1: GoTo 2\n"
-    "link p1: /URI\n"
-    "dest Kept@3\n"
-    "dest OldKept@4\n";
-
+#define OUTLINE_LEFT                                                                                       \
+  "Front@1\n  Preface@-\n    Preface note@-\nChapter@-\n  Section@2\nNamed gone@-\nNamed kept@3\nOld gone@-\n"
+#define KEPT_LINKS_AND_NAMES "link p1: GoTo (Kept)\nlink p1: GoTo 2\nlink p1: /URI\ndest Kept@3\ndest OldKept@4\n"
+const char kTargetsLeft[] = OUTLINE_LEFT "End@-\n" KEPT_LINKS_AND_NAMES;
 // As above when only pages 2 to 4 are deleted: page 12 (now 9) stays.
-const char kTargetsLeftWithLastPage[] =
-    "Front@1\n"
-    "  Preface@-\n"
-    "    Preface note@-\n"
-    "Chapter@-\n"
-    "  Section@2\n"
-    "Named gone@-\n"
-    "Named kept@3\n"
-    "Old gone@-\n"
-    "End@9\n"
-    "link p1: GoTo 9\n"
-    "link p1: GoTo (Kept)\n"
-    "link p1: GoTo 2\n"
-    "link p1: /URI\n"
-    "dest Kept@3\n"
-    "dest OldKept@4\n";
+const char kTargetsLeftWithLastPage[] = OUTLINE_LEFT "End@9\nlink p1: GoTo 9\n" KEPT_LINKS_AND_NAMES;
 
 std::string Script(const std::string& name) { return testsupport::SourceDir() + "/tests/fixtures/" + name; }
 
