@@ -16,6 +16,7 @@
 
 #include "av/HostApp.h"
 #include "core/FileSys.h"
+#include "pd/DeletedPages.h"
 #include "pd/Engine.h"
 #include "pd/FileStream.h"
 #include "pd/PageMap.h"
@@ -211,6 +212,8 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   std::string target = newPath ? host::PathOf(newPath) : doc->path;
   if (target.empty()) host::Raise(genErrBadParm);
   bool samePath = target == doc->path;
+  // Deleted pages leave the file with everything that led to them.
+  host::SettleDeletedPages(doc);
   // An outline deeper than other readers take (the engine's own outline
   // reader recurses once per level, and its stack ends between 50,000 and
   // 100,000) is written held to kMaxSavedOutlineDepth levels.
@@ -229,7 +232,9 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   opts.do_incremental = full ? 0 : 1;
   if (full) {
     opts.do_compress = 1;
-    if (saveFlags & PDSaveCollectGarbage) opts.do_garbage = 1;
+    // Objects nothing refers to any more (a deleted page, a replaced
+    // tree) are never written, whatever the flags ask.
+    opts.do_garbage = 1;
     // PDSaveLinearized is not passed on: the engine's linearised output
     // carries hint tables that qpdf reports as broken, so documents are
     // always written plain.

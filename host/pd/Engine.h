@@ -57,6 +57,19 @@ struct _t_PageMapRec {
   bool engineNumbersMade = false;
 };
 
+// Pages deleted since the last save, and what their deletion still has to
+// settle (pd/DeletedPages.h): the page labels of the pages after each cut,
+// and the outline items, named destinations and links that lead to the
+// deleted pages.
+struct _t_DeletedPagesRec {
+  struct Cut {
+    int first, last;  // the pages taken out, numbered as before the cut
+    int countBefore;  // the page count before it
+  };
+  std::vector<Cut> labelCuts;      // in the order they were made, not yet applied to the labels
+  std::unordered_set<int> objects;  // object numbers of the deleted pages
+};
+
 struct _t_PDDocRec {
   _t_PDDocRec() { cos.pd = this; }
   pdf_document* doc = nullptr;
@@ -74,6 +87,7 @@ struct _t_PDDocRec {
   // never changes the document.
   pdf_obj* madeOutlines = nullptr;
   _t_PageMapRec pageMap;
+  _t_DeletedPagesRec deleted;
 };
 
 namespace host {

@@ -34,6 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pd/DeletedPages.h"
 #include "pd/Engine.h"
 #include "pd/PageMap.h"
 
@@ -817,7 +818,9 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterThisPage, ASInt32 pageToMove) {
 }
 
 // Deletes pages firstPage..lastPage. The form loses the widgets of those
-// pages. A document keeps at least one page.
+// pages; the pages left keep their labels, and what else leads to the
+// deleted pages is settled before the next save (pd/DeletedPages.h). A
+// document keeps at least one page.
 void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ProgressMonitor progMon, void* progMonClientData) {
   NeedDoc(doc);
   int count = PageCount(doc);
@@ -826,12 +829,17 @@ void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ProgressMo
   Begin(progMon, progMonClientData, lastPage - firstPage + 1);
   std::vector<pdf_obj*> pages;
   for (int p = firstPage; p <= lastPage; ++p) pages.push_back(host::PageRef(doc, p));
+  std::vector<int> objects(pages.size());
   ASErrorCode error = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
-    for (pdf_obj* page : pages) UnlinkFieldsOfPage(ctx, doc->doc, page);
+    for (size_t i = 0; i < pages.size(); ++i) {
+      UnlinkFieldsOfPage(ctx, doc->doc, pages[i]);
+      objects[i] = pdf_is_indirect(ctx, pages[i]) ? pdf_to_num(ctx, pages[i]) : 0;
+    }
   });
   if (!error) {
     try {
       host::RemovePages(doc, firstPage, lastPage);
+      host::NoteDeletedPages(doc, firstPage, lastPage, count, objects);
     } catch (const ASHostError& e) {
       error = e.code;
     }

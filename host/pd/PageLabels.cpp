@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ASTextImpl.h"
+#include "pd/DeletedPages.h"
 #include "pd/Trees.h"
 
 namespace {
@@ -91,7 +92,117 @@ ASErrorCode ReadLabel(fz_context* ctx, pdf_obj* label, KeyBytes* prefix, const c
   return 0;
 }
 
+// The prefix and first number of a label handed to the plug-in.
+void ReadLabelOf(PDPageLabel pgLabel, KeyBytes* prefix, int* start) {
+  pdf_obj* label = host::CosPdf(pgLabel);
+  if (!label) host::Raise(genErrBadParm);
+  const char* style = nullptr;
+  if (ASErrorCode e = ReadLabel(Ctx(), label, prefix, &style, start)) host::Raise(e);
+}
+
+// Puts the label under the page number into the number tree.
+ASErrorCode PutLabel(fz_context* ctx, pdf_obj* tree, int page, pdf_obj* label) {
+  pdf_obj* key = nullptr;
+  fz_var(key);
+  fz_try(ctx) { key = pdf_new_int(ctx, page); }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  ASErrorCode error = Put(Kind::Numbers, tree, key, label);
+  pdf_drop_obj(ctx, key);
+  return error;
+}
+
+// One label range while cuts are applied: the label from its first page
+// on, numbered on by `advance` pages more than the label says (the
+// range's first pages were cut); a null label numbers pages by their
+// place, as pages before the first range are.
+struct LabelRange {
+  int key;
+  pdf_obj* label;  // borrowed from the tree
+  int advance;
+};
+
+// The ranges after the cut: ranges that began inside it end; the page
+// after it, when it began no range, begins one carrying on its old label;
+// every range after it moves down by the pages cut.
+void ApplyCut(std::vector<LabelRange>& ranges, const _t_DeletedPagesRec::Cut& cut) {
+  const int next = cut.last + 1, cutCount = cut.last - cut.first + 1;
+  auto firstAfter = std::upper_bound(ranges.begin(), ranges.end(), cut.last,
+                                     [](int page, const LabelRange& r) { return page < r.key; });
+  bool nextBegins = firstAfter != ranges.end() && firstAfter->key == next;
+  std::vector<LabelRange> carried;
+  if (next < cut.countBefore && !nextBegins) {
+    if (firstAfter == ranges.begin()) carried.push_back(LabelRange{next, nullptr, next});
+    else {
+      const LabelRange& floor = *(firstAfter - 1);
+      carried.push_back(LabelRange{next, floor.label, floor.advance + (next - floor.key)});
+    }
+  }
+  auto firstIn = std::lower_bound(ranges.begin(), ranges.end(), cut.first,
+                                  [](const LabelRange& r, int page) { return r.key < page; });
+  auto at = ranges.erase(firstIn, firstAfter);
+  at = ranges.insert(at, carried.begin(), carried.end());
+  for (; at != ranges.end(); ++at) at->key -= cutCount;
+}
+
+// The label dictionary of a range: its own, or a copy numbered on.
+ASErrorCode RangeLabel(fz_context* ctx, pdf_document* doc, const LabelRange& range, pdf_obj** out) {
+  *out = nullptr;
+  fz_try(ctx) {
+    if (!range.label) {
+      *out = pdf_new_dict(ctx, doc, 2);
+      pdf_dict_put(ctx, *out, PDF_NAME(S), PDF_NAME(D));
+      if (range.advance) pdf_dict_puts_drop(ctx, *out, "St", pdf_new_int(ctx, range.advance + 1));
+    } else if (!range.advance || !pdf_is_dict(ctx, range.label)) {
+      *out = pdf_keep_obj(ctx, range.label);
+    } else {
+      *out = pdf_copy_dict(ctx, range.label);
+      int start = pdf_to_int(ctx, pdf_dict_gets(ctx, range.label, "St"));
+      pdf_dict_puts_drop(ctx, *out, "St", pdf_new_int(ctx, (start > 0 ? start : 1) + range.advance));
+    }
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrGeneral); }
+  return 0;
+}
+
 }  // namespace
+
+namespace host {
+
+void SettlePageLabels(PDDoc doc) {
+  if (!doc || doc->deleted.labelCuts.empty()) return;
+  std::vector<_t_DeletedPagesRec::Cut> cuts;
+  cuts.swap(doc->deleted.labelCuts);
+  fz_context* ctx = Ctx();
+  pdf_obj *root = nullptr, *tree = nullptr;
+  if (ASErrorCode e = ReadCatalog(ctx, doc->doc, &root, &tree)) Raise(e);
+  if (!pdf_is_dict(ctx, tree)) return;
+  std::vector<std::pair<Key, pdf_obj*>> all;
+  ASErrorCode error = 0;
+  Enumerate(Kind::Numbers, tree, all, &error);
+  if (error) Raise(error);
+  std::vector<LabelRange> ranges;
+  for (auto& [k, v] : all)
+    if (k.number >= 0) ranges.push_back(LabelRange{k.number, v, 0});
+  std::stable_sort(ranges.begin(), ranges.end(), [](auto& a, auto& b) { return a.key < b.key; });
+  // A key listed twice: its first entry is the one a lookup finds.
+  ranges.erase(std::unique(ranges.begin(), ranges.end(), [](auto& a, auto& b) { return a.key == b.key; }),
+               ranges.end());
+  for (const auto& cut : cuts) ApplyCut(ranges, cut);
+  std::vector<int> keys;
+  std::vector<pdf_obj*> values;
+  for (const LabelRange& range : ranges) {
+    pdf_obj* value = nullptr;
+    if ((error = RangeLabel(ctx, doc->doc, range, &value))) break;
+    keys.push_back(range.key);
+    values.push_back(value);
+  }
+  // The old tree's values stay alive until the new tree holds them.
+  if (!error) error = WriteLabels(ctx, doc->doc, root, keys.data(), values.data(), static_cast<int>(keys.size()));
+  for (pdf_obj* value : values) pdf_drop_obj(ctx, value);
+  if (error) Raise(error);
+}
+
+}  // namespace host
 
 namespace hostimpl {
 
@@ -115,48 +226,96 @@ PDPageLabel PDPageLabelNew(PDDoc doc, ASAtom style, const char* prefix, ASInt32 
 }
 
 // Stores the label from the page on in the catalog's "PageLabels" number
-// tree, which is kept as one sorted "Nums" array (a tree with kids is
-// flattened first). Page 0 always has a label, as the format requires.
+// tree: an entry put into the leaf where it belongs, so that labelling a
+// document page by page costs a lookup per page, not a new tree. Page 0
+// always has a label, as the format requires.
 void PDDocSetPageLabel(PDDoc doc, ASInt32 pageNum, PDPageLabel pgLabel) {
   NeedDoc(doc);
   pdf_obj* label = host::CosPdf(pgLabel);
   if (!label || !pdf_is_dict(Ctx(), label)) host::Raise(genErrBadParm);
   if (pageNum < 0 || pageNum >= PDDocGetNumPages(doc)) host::Raise(pdErrBadPageNumber);
+  host::SettlePageLabels(doc);
   fz_context* ctx = Ctx();
   pdf_obj *root = nullptr, *tree = nullptr;
   if (ASErrorCode e = ReadCatalog(ctx, doc->doc, &root, &tree)) host::Raise(e);
-  std::vector<std::pair<int, pdf_obj*>> entries;
-  if (pdf_is_dict(ctx, tree)) {
-    std::vector<std::pair<Key, pdf_obj*>> all;
-    ASErrorCode error = 0;
-    Enumerate(Kind::Numbers, tree, all, &error);
-    if (error) host::Raise(error);
-    for (auto& [k, v] : all) entries.emplace_back(k.number, v);
+  if (!pdf_is_dict(ctx, tree)) {
+    if (ASErrorCode e = WriteLabels(ctx, doc->doc, root, nullptr, nullptr, 0)) host::Raise(e);
+    if (ASErrorCode e = ReadCatalog(ctx, doc->doc, &root, &tree)) host::Raise(e);
   }
-  // Sorted insert (replacing an equal key).
-  bool replaced = false;
-  for (auto& e : entries)
-    if (e.first == pageNum) e.second = label, replaced = true;
-  if (!replaced) entries.emplace_back(pageNum, label);
-  bool hasZero = false;
-  for (auto& e : entries) hasZero = hasZero || e.first == 0;
-  pdf_obj* decimal = nullptr;
-  if (!hasZero) {
+  if (ASErrorCode e = PutLabel(ctx, tree, pageNum, label)) host::Raise(e);
+  ASErrorCode error = 0;
+  int first = -1;
+  if (!FindFloor(tree, 0, &first, &error) && !error) {
+    pdf_obj* decimal = nullptr;
     if (ASErrorCode e = NewDecimalLabel(ctx, doc->doc, &decimal)) host::Raise(e);
-    entries.emplace_back(0, decimal);
+    error = PutLabel(ctx, tree, 0, decimal);
+    pdf_drop_obj(ctx, decimal);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  std::vector<int> keys;
-  std::vector<pdf_obj*> values;
-  for (auto& e : entries) {
-    keys.push_back(e.first);
-    values.push_back(e.second);
-  }
-  // The old tree's values stay alive until the new tree holds them.
-  ASErrorCode error = WriteLabels(ctx, doc->doc, root, keys.data(), values.data(), static_cast<int>(keys.size()));
-  pdf_drop_obj(ctx, decimal);
   if (error) host::Raise(error);
   doc->flags |= PDDocNeedsSave | PDDocIsModified;
+}
+
+// The label range the page lies in: its label dictionary (the null object
+// when no range covers the page) and, when asked, its first and last page.
+PDPageLabel PDDocGetPageLabel(PDDoc doc, ASInt32 pageNum, ASInt32* firstPage, ASInt32* lastPage) {
+  NeedDoc(doc);
+  int count = PDDocGetNumPages(doc);
+  if (pageNum < 0 || pageNum >= count) host::Raise(pdErrBadPageNumber);
+  host::SettlePageLabels(doc);
+  fz_context* ctx = Ctx();
+  pdf_obj *root = nullptr, *tree = nullptr;
+  if (ASErrorCode e = ReadCatalog(ctx, doc->doc, &root, &tree)) host::Raise(e);
+  int key = -1;
+  ASErrorCode error = 0;
+  pdf_obj* label = FindFloor(tree, pageNum, &key, &error);
+  if (error) host::Raise(error);
+  if (!label) key = -1;
+  if (firstPage) *firstPage = key;
+  if (lastPage) {
+    // The page before the next range, found by a walk of the whole tree:
+    // asked for only by callers that need it.
+    int last = count - 1;
+    if (label) {
+      std::vector<std::pair<Key, pdf_obj*>> all;
+      Enumerate(Kind::Numbers, tree, all, &error);
+      if (error) host::Raise(error);
+      for (auto& [k, v] : all)
+        if (k.number > key && k.number - 1 < last) last = k.number - 1;
+    } else {
+      last = -1;
+    }
+    *lastPage = last;
+  }
+  if (!label || !pdf_is_dict(ctx, label)) return CosObj{};
+  return host::CosBorrow(&doc->cos, label);
+}
+
+// The label's numbering style ("D", "R", "r", "A", "a"), ASAtomNull for
+// none.
+ASAtom PDPageLabelGetStyle(PDPageLabel pgLabel) {
+  pdf_obj* label = host::CosPdf(pgLabel);
+  if (!label) host::Raise(genErrBadParm);
+  const char* style = "";
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { style = pdf_to_name(ctx, pdf_dict_get(ctx, label, PDF_NAME(S))); });
+  return *style ? ASAtomFromString(style) : ASAtomNull;
+}
+
+// The label's prefix as PDF text bytes (valid while the document is open)
+// and their count; nullptr and 0 when it has none.
+const char* PDPageLabelGetPrefix(PDPageLabel pgLabel, ASInt32* prefixChars) {
+  KeyBytes prefix{"", 0};
+  int start = 0;
+  ReadLabelOf(pgLabel, &prefix, &start);
+  if (prefixChars) *prefixChars = static_cast<ASInt32>(prefix.size);
+  return prefix.size ? prefix.data : nullptr;
+}
+
+// The number of the range's first page, 1 when the label gives none.
+ASInt32 PDPageLabelGetStart(PDPageLabel pgLabel) {
+  KeyBytes prefix{"", 0};
+  int start = 0;
+  ReadLabelOf(pgLabel, &prefix, &start);
+  return start > 0 ? start : 1;
 }
 
 // The label of the page into the text: its prefix and number in the
@@ -166,6 +325,7 @@ ASBool PDDocGetLabelForPageNumWithASText(PDDoc doc, ASInt32 pageNum, ASText labe
   NeedDoc(doc);
   if (!labelText) host::Raise(genErrBadParm);
   if (pageNum < 0 || pageNum >= PDDocGetNumPages(doc)) host::Raise(pdErrBadPageNumber);
+  host::SettlePageLabels(doc);
   std::u16string text;
   bool found = false;
   std::string prefix;

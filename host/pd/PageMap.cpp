@@ -3,6 +3,8 @@
 
 #include <unordered_set>
 
+#include "pd/DeletedPages.h"
+
 namespace {
 
 // A tree deeper than this is damaged; its deeper nodes are left out.
@@ -307,6 +309,8 @@ int PageIndexOf(PDDoc doc, pdf_obj* page) {
 }
 
 void InsertPageObjects(PDDoc doc, int at, const std::vector<int>& objNums) {
+  // Label cuts still pending are counted in the pages as they are now.
+  SettlePageLabels(doc);
   _t_PageMapRec& map = MapOf(doc);
   int count = static_cast<int>(map.pages.size());
   if (at < 0 || at > count) Raise(pdErrBadPageNumber);

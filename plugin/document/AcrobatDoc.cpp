@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/CabinetAccess.h"
@@ -550,11 +551,13 @@ bool CAcrobatDoc::ReadInfoBytes(const CStringA& key, std::string& bytes) {
   return ok;
 }
 
+// The entry as text (UTF-8), whatever its encoding in the file: UTF-16
+// bytes hold zeros, which a narrow string would end at.
 bool CAcrobatDoc::GetInfoString(const CStringA& key, CStringA& value) {
   value.Empty();
-  std::string bytes;
-  if (!ReadInfoBytes(key, bytes)) return false;
-  value = CStringA(bytes.data(), static_cast<int>(bytes.size()));
+  CStringW text;
+  if (!GetInfoText(key, text)) return false;
+  value = ToNarrow(text);
   return !value.IsEmpty();
 }
 
@@ -619,20 +622,29 @@ bool CAcrobatDoc::SetInfoString(const CStringA& key, const CStringA& value) {
   return ok;
 }
 
+// A property left empty is not written: the document keeps what it has,
+// and gets no empty entry it never had.
 void CAcrobatDoc::SetDocumentProperties(const CDocumentProperties& properties) {
   if (!m_doc) return;
-  SetInfoString("Title", properties.m_title);
-  SetInfoString("Author", properties.m_author);
-  SetInfoString("Subject", properties.m_subject);
-  SetInfoString("Keywords", properties.m_keywords);
+  const std::pair<const char*, const CStringA*> entries[] = {{"Title", &properties.m_title},
+                                                              {"Author", &properties.m_author},
+                                                              {"Subject", &properties.m_subject},
+                                                              {"Keywords", &properties.m_keywords}};
+  for (const auto& [key, value] : entries)
+    if (!value->IsEmpty()) SetInfoString(key, *value);
 }
 
+// The entries go over byte for byte, so text in any encoding stays whole.
 bool CAcrobatDoc::CopyInfoAndCatalogFrom(CAcrobatDoc& source) {
   if (!m_doc) return false;
   static const char* const infoKeys[] = {"Title", "Author", "Subject", "Keywords", "Creator", "Producer", "CreationDate"};
   for (const char* key : infoKeys) {
-    CStringA value;
-    if (source.GetInfoString(key, value)) SetInfoString(key, value);
+    std::string bytes;
+    if (!source.ReadInfoBytes(key, bytes) || bytes.empty()) continue;
+    DURING
+      PDDocSetInfo(m_doc, key, bytes.data(), static_cast<ASInt32>(bytes.size()));
+    HANDLER
+    END_HANDLER
   }
   static const char* const catalogKeys[] = {"URI",      "Lang",       "AA",         "OutputIntents",     "OpenAction",
                                             "PageMode", "PageLayout", "MarkInfo", "SpiderInfo", "ViewerPreferences",
@@ -690,6 +702,37 @@ bool CAcrobatDoc::SetPageLabelPrefix(int page, const CStringW& prefix, bool with
     ok = false;
   END_HANDLER
   ASfree(bytes);
+  return ok;
+}
+
+bool CAcrobatDoc::CopyPageLabelsFrom(CAcrobatDoc& source, const std::vector<int>& origin) {
+  if (!m_doc || !source.GetPDDoc()) return false;
+  PDDoc from = source.GetPDDoc();
+  const int sourceCount = source.GetPageCount(), count = std::min(GetPageCount(), static_cast<int>(origin.size()));
+  bool ok = true;
+  DURING
+    if (CosObjGetType(CosDictGetKeyString(source.GetCatalog(), "PageLabels")) != CosNull) {
+      for (int i = 0; i < count; ++i) {
+        const int o = origin[static_cast<size_t>(i)];
+        if (o < 0 || o >= sourceCount) continue;
+        ASInt32 first = -1;
+        PDPageLabel label = PDDocGetPageLabel(from, o, &first, nullptr);
+        // A new range where the page does not carry on the one before it.
+        if (i > 0 && origin[static_cast<size_t>(i - 1)] == o - 1 && first != o) continue;
+        ASAtom style = ASAtomFromString("D");
+        const char* prefix = nullptr;
+        ASInt32 prefixChars = 0, start = o + 1;
+        if (CosObjGetType(label) != CosNull) {
+          style = PDPageLabelGetStyle(label);
+          prefix = PDPageLabelGetPrefix(label, &prefixChars);
+          start = PDPageLabelGetStart(label) + (o - first);
+        }
+        PDDocSetPageLabel(m_doc, i, PDPageLabelNew(m_doc, style, prefix, prefixChars, start));
+      }
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
   return ok;
 }
 

@@ -159,6 +159,11 @@ class CAcrobatDoc {
   // The prefix followed by decimal numbers from 1, or (withNumbers false)
   // the prefix alone on every page of its range.
   bool SetPageLabelPrefix(int page, const CStringW& prefix, bool withNumbers = true);
+  // Labels this document's pages as their source pages are labelled:
+  // origin[i] is the page of `source` that page i was copied from, -1 for
+  // a page of its own (which carries on the numbering before it). Nothing
+  // when the source has no labels.
+  bool CopyPageLabelsFrom(CAcrobatDoc& source, const std::vector<int>& origin);
   bool ExecuteJavaScript(const char* script);
   bool GetPageBatesNumber(int pageNumber, CStringW& text);
   // Embeds the file in the "EmbeddedFiles" name tree; an empty description
@@ -260,7 +265,10 @@ class CAcrobatDoc {
   bool ExtractPageSet(CAcrobatDoc& target, CPageSet& set, bool withProgress);
   bool ExtractBookmarkedPages(CAcrobatDoc& target, bool onlyListed, const CStringArray& titles);
   bool CopySelectedPagesTo(CAcrobatDoc& target, const CPageSet& set, void* progress);
-  bool CopyRangeToDocument(CAcrobatDoc& target, int start, int count, unsigned flags, void* progress);
+  // `copied`, when given, is told the pages copied, in their order in the
+  // target.
+  bool CopyRangeToDocument(CAcrobatDoc& target, int start, int count, unsigned flags, void* progress,
+                           std::vector<int>* copied = nullptr);
   // The host's watermark command on this document; false when it refused
   // (status 4) or without document.
   bool ApplyWatermarkCommand(WatermarkParams& params);

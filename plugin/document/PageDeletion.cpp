@@ -351,7 +351,7 @@ bool CAcrobatDoc::CopySelectedPagesTo(CAcrobatDoc& target, const CPageSet& set, 
 }
 
 bool CAcrobatDoc::CopyRangeToDocument(CAcrobatDoc& target, int start, int count, unsigned flags,
-                                      void* /*progress*/) {
+                                      void* /*progress*/, std::vector<int>* copied) {
   if (!m_doc || !target.GetPDDoc()) return false;
   int c = GetPageCount();
   int a = start;
@@ -361,7 +361,11 @@ bool CAcrobatDoc::CopyRangeToDocument(CAcrobatDoc& target, int start, int count,
     return false;
   if (flags & 0x10) a = a < c ? c - a - 1 : 0;
   unsigned parity = flags & 3;
-  if ((flags & ~0x10u) == 0 || (flags & ~0x10u) == 3) return target.InsertPages(*this, PDLastPage, a, b);
+  if ((flags & ~0x10u) == 0 || (flags & ~0x10u) == 3) {
+    if (!target.InsertPages(*this, PDLastPage, a, b)) return false;
+    for (int p = a; copied && p < a + b && p < c; ++p) copied->push_back(p);
+    return true;
+  }
   int d = a + 1;
   int step = 1;
   if (parity == 2) {
@@ -379,5 +383,7 @@ bool CAcrobatDoc::CopyRangeToDocument(CAcrobatDoc& target, int start, int count,
   } else {
     for (int p = a + b - 1 - h; p >= d - 1; p -= step) list.push_back(p);
   }
-  return target.InsertPageList(*this, PDLastPage, list);
+  if (!target.InsertPageList(*this, PDLastPage, list)) return false;
+  if (copied) copied->insert(copied->end(), list.begin(), list.end());
+  return true;
 }

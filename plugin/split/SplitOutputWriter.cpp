@@ -1,6 +1,8 @@
 #include "split/SplitOutputWriter.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
@@ -112,6 +114,10 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
 
   CAcrobatDoc doc;
   if (!doc.CreateNew()) return false;
+  // The page of the source each page of the output was copied from (-1 for
+  // pages of its own), kept through every step that adds or removes pages,
+  // so that the output's pages get their labels at the end.
+  std::vector<int> origin;
   // The name the output will be saved under, for the security settings'
   // per-file passwords.
   doc.m_targetPath = path;
@@ -122,8 +128,11 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
     int before = doc.GetPageCount();
     // An empty target first gets a placeholder page, removed below.
     int firstAdded = before == 0 ? 1 : before;
-    if (!pageSource.CopyRangeToDocument(doc, range.StartPage, range.NumPages, range.Options, monitor)) return false;
+    if (before == 0) origin.push_back(-1);
+    if (!pageSource.CopyRangeToDocument(doc, range.StartPage, range.NumPages, range.Options, monitor, &origin))
+      return false;
     FinishRange(doc, range, firstAdded);
+    origin.resize(static_cast<size_t>(doc.GetPageCount()), -1);
   }
 
   if (settings.UpdateLinks) pageSource.UpdateLinksAfterSplit(doc, index, outputs);
@@ -133,11 +142,14 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
     LogHostError(input);
     return false;
   }
+  origin.erase(origin.begin());
 
   if (settings.CreateCoverPage && doc.GetPageCount() > 0) {
     ASFixedRect media{};
     CAcrobatPage cover;
-    if (GetMediaBox(doc, 0, media) && doc.CreatePage(cover, PDBeforeFirstPage, media) && !output.TitleW.IsEmpty()) {
+    const bool made = GetMediaBox(doc, 0, media) && doc.CreatePage(cover, PDBeforeFirstPage, media);
+    if (made) origin.insert(origin.begin(), -1);
+    if (made && !output.TitleW.IsEmpty()) {
       CTextStamp stamp;
       stamp.SetDefaults(10);
       stamp.m_rotation = 0;
@@ -191,20 +203,24 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
   }
 
   if (settings.DeletFirstPage && count > 1) {
-    doc.DeletePages(0, 0);
+    if (doc.DeletePages(0, 0)) origin.erase(origin.begin());
     count = doc.GetPageCount();
   }
   if (settings.DeleteLastPage && count > 1) {
     if (!doc.DeletePages(count - 1, count - 1))
       input.LogMessage("An error occured while trying to delete pages from the document.");
+    else
+      origin.pop_back();
     count = doc.GetPageCount();
   }
   if (settings.InsertCoverDocument) {
     if (FileExistsA(settings.CoverDocumentPath)) {
-      if (InsertFileIntoDocument(doc, settings.CoverDocumentPath, PDBeforeFirstPage, 0))
+      if (InsertFileIntoDocument(doc, settings.CoverDocumentPath, PDBeforeFirstPage, 0)) {
+        origin.insert(origin.begin(), static_cast<size_t>(std::max(doc.GetPageCount() - count, 0)), -1);
         count = doc.GetPageCount();
-      else
+      } else {
         input.LogMessage("Cannot insert cover page document.");
+      }
     } else {
       CStringA message;
       message.Format("Cannot insert a cover document. File does not exist: %s.",
@@ -227,6 +243,11 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
     }
   }
   if (settings.PadToEvenNumberOfPages && count % 2 != 0) doc.InsertBlankPage(count - 1);
+  // Pages appended (a document, a blank page) are the output's own. The
+  // labels are the input's: a working copy of its pages has the same
+  // numbers.
+  origin.resize(static_cast<size_t>(doc.GetPageCount()), -1);
+  if (!settings.RemovePageLabels) doc.CopyPageLabelsFrom(input, origin);
 
   if (settings.ExecuteCode && !settings.JavaScriptCode.IsEmpty())
     RunJavaScript(doc, ToWide(MakeOutputScriptHeader(path) + settings.JavaScriptCode));

@@ -263,6 +263,50 @@ TEST_F(MergeRoad, PagesInsertedIntoSeveralDocumentsAndCancelWritesNothing) {
   }
 }
 
+// A merge writes no empty Title, Author, Subject or Keywords that no input
+// had; what it keeps of a UTF-16 input's properties stays whole.
+TEST_F(MergeRoad, PropertiesAreNeitherEmptiedNorCut) {
+  fs::create_directories(dir / "in");
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/kept_pages_fixtures.py",
+                              dir / "in"}).status,
+            0);
+  std::string labelled = dir / "in/labelled.pdf", b = Labelled("in/b.pdf", 2, "B");
+  inputs[labelled] = testsupport::ReadFile(labelled);
+  std::string output = dir / "out/merged.pdf";
+  fs::create_directories(dir / "out");
+  auto r = Menu("CRVT:AutoMerge", R"({
+    "dialogs": [
+      { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [
+        { "click": "IDC_MD_ADD_FILES" }, { "click": "IDC_MD_ADD_FILES" },
+        { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + output + R"(" },
+        { "click": "IDOK" } ] },
+      { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] } ],
+    "files": [ ")" + labelled + R"(", ")" + b + R"(" ] })");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(testsupport::FileExists(output)) << HostLog();
+  ExpectSound(output);
+  static const char* script =
+      "import json, subprocess, sys\n"
+      "j = json.loads(subprocess.run(['qpdf', '--json', '--json-key=qpdf', sys.argv[1]], capture_output=True,\n"
+      "                              check=True).stdout)['qpdf'][1]\n"
+      "info = j['trailer']['value'].get('/Info')\n"
+      "info = j['obj:' + info]['value'] if isinstance(info, str) else (info or {})\n"
+      "for k in ('/Title', '/Author', '/Subject', '/Keywords'):\n"
+      "    if k in info: print(k[1:], repr(info[k]))\n";
+  auto described = testsupport::Run({testsupport::Python(), "-c", script, output});
+  ASSERT_EQ(described.status, 0) << described.err;
+  for (const char* key : {"Title", "Author", "Subject", "Keywords"})
+    EXPECT_EQ(described.out.find(std::string(key) + " 'u:'"), std::string::npos) << described.out;
+  auto info = testsupport::Run({"pdfinfo", "-enc", "UTF-8", output}).out;
+  for (const char* line : {"Title:", "Author:"}) {
+    size_t at = info.find(line);
+    if (at == std::string::npos) continue;
+    std::string value = info.substr(at, info.find('\n', at) - at);
+    EXPECT_TRUE(value == "Title:           Ελληνικά και 中文 文档" || value == "Author:          Jürgen Ø Müller") << value;
+  }
+}
+
 TEST_F(MergeRoad, UpdateInstructionsChangeTheirDestinationsAsWritten) {
   std::string contract = Labelled("docs/contract.pdf", 4, "C"), other = Labelled("docs/other.pdf", 3, "O");
   std::string appendix = ThroughQpdf(Labelled("docs/appendix.pdf", 3, "X"));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "TestSupport.h"
 
@@ -287,6 +288,60 @@ TEST_F(SplitRoad, AOnePageDocumentIsRefusedBeforeAnyDialog) {
 }
 
 // Files written by other tools split through the menu as a user would:
+// The labels of a file's pages as qpdf reads them (page_labels.py), one
+// text per page.
+std::vector<std::string> PageLabels(const std::string& file) {
+  auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/page_labels.py", file});
+  std::istringstream in(r.out);
+  std::vector<std::string> labels;
+  for (std::string label; in >> label;) labels.push_back(label);
+  return labels;
+}
+
+// Split parts carry the labels their pages had in the document, and its
+// UTF-16 properties whole, by bookmarks and by equal page counts. Each
+// page of kept_pages_fixtures.py says which it is ("leak-NN").
+TEST_F(SplitRoad, PartsKeepTheLabelsAndUnicodePropertiesOfTheirPages) {
+  const std::string folder = Folder("labelled");
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/kept_pages_fixtures.py",
+                              folder}).status,
+            0);
+  const std::string labelled = folder + "/labelled.pdf";
+  const std::vector<std::string> source = PageLabels(labelled);
+  ASSERT_EQ(source.size(), 12u);
+  struct Case {
+    const char* folder;
+    std::string actions;
+    size_t parts;
+  } cases[] = {
+      {"by-bookmarks", R"({ "click": "IDC_SS_MODE_BOOKMARKS" })", 0},
+      {"by-counts", R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "4" })", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string out = Folder(c.folder);
+    auto r = Split(labelled, OpenDocumentAnswers(c.actions, out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> names = PdfNames(out);
+    if (c.parts) {
+      EXPECT_EQ(names.size(), c.parts);
+    }
+    ASSERT_GT(names.size(), 1u) << HostLog();
+    for (const auto& n : names) {
+      const std::string part = out + "/" + n;
+      ExpectSound(part);
+      const std::string text = testsupport::Run({"pdftotext", part, "-"}).out;
+      std::vector<std::string> expected;
+      for (size_t at = 0; (at = text.find("leak-", at)) != std::string::npos; at += 7)
+        expected.push_back(source[static_cast<size_t>(std::stoi(text.substr(at + 5, 2)) - 1)]);
+      EXPECT_EQ(PageLabels(part), expected) << n;
+      auto info = testsupport::Run({"pdfinfo", "-enc", "UTF-8", part}).out;
+      EXPECT_NE(info.find("Title:           Ελληνικά και 中文 文档\n"), std::string::npos) << n << info;
+      EXPECT_NE(info.find("Author:          Jürgen Ø Müller\n"), std::string::npos) << n << info;
+    }
+  }
+}
+
 // one made by `mutool create` and the road document rewritten by qpdf with
 // object streams, each in parts of two pages.
 TEST_F(SplitRoad, FilesFromMutoolAndQpdfSplitEveryTwoPages) {

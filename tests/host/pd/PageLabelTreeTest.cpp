@@ -106,4 +106,45 @@ TEST(PageLabelTreeTest, LabelsThroughKidsAgreeWithQpdf) {
   PDDocClose(doc);
 }
 
+// Deleting pages keeps the label every page left had, whatever the order
+// and the size of the cuts, read by us before a save and by qpdf after it;
+// the range a page lies in is answered in the numbers after the cuts.
+TEST(PageLabelTreeTest, DeletedPagesLeaveTheOtherPagesTheirLabels) {
+  testsupport::TempDir dir;
+  std::string input = dir / "labels.pdf";
+  auto made = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/label_tree_fixtures.py", input});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::vector<std::string> original = LabelsAsQpdfReadsThem(input, 40);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> cuts;  // first, last, in the numbers of their moment
+  } cases[] = {
+      {"single pages from the last down", {{30, 30}, {20, 20}, {5, 5}}},
+      {"single pages from the first up", {{5, 5}, {19, 19}, {28, 28}}},
+      {"one cut across range boundaries", {{6, 14}}},
+      {"the first page, twice", {{0, 0}, {0, 0}}},
+      {"the tail", {{35, 39}}},
+      {"the head, then into it again", {{0, 3}, {0, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PDDoc doc = hostfiles::OpenPdf(input);
+    std::vector<std::string> expected = original;
+    for (auto [first, last] : c.cuts) {
+      PDDocDeletePages(doc, first, last, nullptr, nullptr);
+      expected.erase(expected.begin() + first, expected.begin() + last + 1);
+    }
+    EXPECT_EQ(OurLabels(doc), expected);
+    ASInt32 first = -1, last = -1;
+    PDPageLabel label = PDDocGetPageLabel(doc, 0, &first, &last);
+    EXPECT_EQ(first, 0);
+    EXPECT_GE(last, 0);
+    EXPECT_NE(CosObjGetType(label), CosNull);
+    std::string saved = dir / "saved.pdf";
+    hostfiles::SaveCopy(doc, saved);
+    EXPECT_EQ(LabelsAsQpdfReadsThem(saved, static_cast<int>(expected.size())), expected);
+    PDDocClose(doc);
+  }
+}
+
 }  // namespace
