@@ -34,6 +34,7 @@
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
@@ -404,7 +405,9 @@ bool CWatchFolderJobItem::Log(const CStringW& message) {
     MoveFileLongPath(ReportFile, rolled, error);
   }
   CStringW line;
-  line.Format(u"%s : %s\r\n", LocalTimeText().GetString(), message.GetString());
+  // Messages name files, and a file name may hold any character but "/":
+  // control characters are escaped so that each record stays one line.
+  line.Format(u"%s : %s\r\n", LocalTimeText().GetString(), EscapeControlChars(message).GetString());
   std::string bytes = ToUtf8(std::u16string_view(line.GetString(), line.GetLength()));
   // One write on an appending descriptor: lines of several processes
   // sharing a report never interleave.

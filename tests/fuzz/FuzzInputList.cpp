@@ -1,0 +1,42 @@
+// Fuzz target: the merge input list a user prepares in an editor, read into
+// merge inputs; what it gives must write back to a list that reads as the
+// same inputs.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "merge/MergeInputList.h"
+
+namespace {
+
+CStringW Describe(const CCombineEntryArray& inputs) {
+  CStringW text;
+  for (INT_PTR i = 0; i < inputs.GetSize(); ++i) {
+    const CCombineEntry& e = inputs[i];
+    CStringW line;
+    line.Format(u"%s|%s|%s|%s|%d|%d\n", e.InputDocument.GetString(), e.StartPageExpression.GetString(),
+                e.LastPageExpression.GetString(), e.BookmarkTitle.GetString(), e.Indent,
+                static_cast<int>(e.TransferBookmarks));
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::LoadPlugin("inputlist");
+  fuzz::WorkInInputs("inputlist");
+  std::string path = fuzz::WriteInput("inputlist", "list.txt", data, size);
+  CCombineEntryArray inputs;
+  CProblemDescriptionArray problems;
+  if (!ReadMergeInputListFile(ToWide(CStringA(path.c_str())), inputs, problems)) return 0;
+  std::string again = fuzz::Scratch("inputlist") + "again.txt";
+  if (!WriteMergeInputListFile(ToWide(CStringA(again.c_str())), inputs)) std::abort();
+  CCombineEntryArray reread;
+  problems.RemoveAll();
+  if (!ReadMergeInputListFile(ToWide(CStringA(again.c_str())), reread, problems)) std::abort();
+  if (Describe(reread) != Describe(inputs)) std::abort();  // export then import changed an input
+  return 0;
+}
