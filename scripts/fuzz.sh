@@ -4,6 +4,7 @@
 #   FUZZ_RUNS=N [FUZZ_SEED=S] scripts/fuzz.sh TARGET
 #                                       exactly N inputs from the seeds with a
 #                                       fixed random seed (what CI runs)
+#   scripts/fuzz.sh --list              the targets, one a line
 # TARGET: pdf (open and walk a PDF), pdfops (save, blank-page test,
 # bookmark ranges and split of a PDF), cabinet (settings files), answers
 # (the host program's answers file), zip (archives among extracted files),
@@ -19,6 +20,10 @@ cd "$(dirname "$0")/.."
 src=$PWD
 targets="pdf pdfops cabinet answers zip message rtf attachments control inputlist pageranges sequence"
 target=${1:?target: one of $targets}
+if [ "$target" = --list ]; then
+  printf '%s\n' $targets
+  exit 0
+fi
 seconds=${2:-0}
 case $target in
   pdf) exe=FuzzPdf ;;

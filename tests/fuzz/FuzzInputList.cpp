@@ -3,6 +3,7 @@
 // same inputs.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "FuzzSupport.h"
@@ -28,11 +29,12 @@ CStringW Describe(const CCombineEntryArray& inputs) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::LoadPlugin("inputlist");
   fuzz::WorkInInputs("inputlist");
-  std::string path = fuzz::WriteInput("inputlist", "list.txt", data, size);
+  std::string path = fuzz::WriteInput("inputlist", "in/list.txt", data, size);
   CCombineEntryArray inputs;
   CProblemDescriptionArray problems;
   if (!ReadMergeInputListFile(ToWide(CStringA(path.c_str())), inputs, problems)) return 0;
-  std::string again = fuzz::Scratch("inputlist") + "again.txt";
+  std::string again = fuzz::Scratch("inputlist") + "in/again.txt";
+  std::remove(again.c_str());
   if (!WriteMergeInputListFile(ToWide(CStringA(again.c_str())), inputs)) std::abort();
   CCombineEntryArray reread;
   problems.RemoveAll();
