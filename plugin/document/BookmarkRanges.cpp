@@ -17,14 +17,6 @@ namespace {
 int g_sequenceCounter = 0;
 int g_groupCounter = 0;
 
-int CompareByStartThenSequence(const void* a, const void* b) {
-  const auto* x = static_cast<const CBookmarkInfo*>(a);
-  const auto* y = static_cast<const CBookmarkInfo*>(b);
-  if (x->StartPage != y->StartPage) return x->StartPage < y->StartPage ? -1 : 1;
-  if (x->Sequence != y->Sequence) return x->Sequence < y->Sequence ? -1 : 1;
-  return 0;
-}
-
 int CompareUnsigned(const void* a, const void* b) {
   unsigned x = *static_cast<const unsigned*>(a), y = *static_cast<const unsigned*>(b);
   return x < y ? -1 : (x > y ? 1 : 0);
@@ -225,7 +217,12 @@ bool CAcrobatDoc::GetBookmarkPageRanges(int levelA, int levelB, CGroupOfPageRang
   bool unordered = false;
   for (size_t i = 1; i < records.size(); ++i)
     if (records[i].StartPage < records[i - 1].StartPage) unordered = true;
-  if (unordered) std::qsort(records.data(), records.size(), sizeof(CBookmarkInfo), CompareByStartThenSequence);
+  // The records hold strings: they are sorted by moving objects, never as
+  // bytes (qsort would leave two records owning one string).
+  if (unordered)
+    std::stable_sort(records.begin(), records.end(), [](const CBookmarkInfo& x, const CBookmarkInfo& y) {
+      return x.StartPage != y.StartPage ? x.StartPage < y.StartPage : x.Sequence < y.Sequence;
+    });
 
   int nextStart = GetPageCount();
   for (size_t i = records.size(); i-- > 0;) {

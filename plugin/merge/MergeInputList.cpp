@@ -298,7 +298,9 @@ void ListReader::Folder(const std::vector<ListField>& fields, int line) {
   entry.StartPage = 0;
   entry.LastPage = -1;
   entry.InputDocument = ValueOf(fields[0], u"Folder=");
-  if (entry.InputDocument.IsEmpty()) {
+  // A folder that is not there (or a file) is no folder input: kept, it
+  // would be written back as a document line that reads as a missing file.
+  if (entry.InputDocument.IsEmpty() || !IsFolder(entry.InputDocument)) {
     Problem(u"Folder= names no folder; the line is ignored.", m_path, line, true);
     return;
   }

@@ -16,9 +16,11 @@ CStringW Describe(const CCombineEntryArray& inputs) {
   for (INT_PTR i = 0; i < inputs.GetSize(); ++i) {
     const CCombineEntry& e = inputs[i];
     CStringW line;
-    line.Format(u"%s|%s|%s|%s|%d|%d\n", e.InputDocument.GetString(), e.StartPageExpression.GetString(),
-                e.LastPageExpression.GetString(), e.BookmarkTitle.GetString(), e.Indent,
-                static_cast<int>(e.TransferBookmarks));
+    line.Format(u"%s|%s|%s|%d|%d|%s|%d|%d|%s|%d|%d|%d|%d\n", e.InputDocument.GetString(),
+                e.StartPageExpression.GetString(), e.LastPageExpression.GetString(), e.StartPage, e.LastPage,
+                e.BookmarkTitle.GetString(), e.Indent, static_cast<int>(e.TransferBookmarks),
+                e.SourceFolder.GetString(), static_cast<int>(e.IncludeSubfolders),
+                static_cast<int>(e.SortFilesInFolder), e.SortOrder, static_cast<int>(e.HierarchicalFolderBookmarks));
     text += line;
   }
   return text;
@@ -39,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CCombineEntryArray reread;
   problems.RemoveAll();
   if (!ReadMergeInputListFile(ToWide(CStringA(again.c_str())), reread, problems)) std::abort();
-  if (Describe(reread) != Describe(inputs)) std::abort();  // export then import changed an input
+  if (Describe(reread) != Describe(inputs)) {  // export then import changed an input
+    std::fprintf(stderr, "read:\n%s\nwritten and read again:\n%s\n", ToNarrow(Describe(inputs)).GetString(),
+                 ToNarrow(Describe(reread)).GetString());
+    std::abort();
+  }
   return 0;
 }
