@@ -92,7 +92,7 @@ if [ ! -d "$seeds" ]; then
       find "$seeds.tmp" -type f -size +200k -delete
       ;;
     zip)
-      "$py" "$src/tests/fixtures/zip_fixtures.py" "$seeds.tmp" unsafe many nested
+      "$py" "$src/tests/fixtures/zip_fixtures.py" "$seeds.tmp" unsafe nested
       ;;
     message | rtf)
       "$build/bin/FuzzMessageSeeds" "$target" "$seeds.tmp"

@@ -34,7 +34,6 @@
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
-#include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
@@ -48,6 +47,25 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Control characters (C0, DEL, C1, the line and paragraph separators)
+// written as \xNN or \uNNNN, so that a text taken from a file name stays
+// on its own line of the report and shows what it holds.
+CStringW EscapeControlChars(const CStringW& text) {
+  std::u16string out;
+  for (char16_t c : text.GetStdString()) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+      for (const char* h = hex; *h; ++h) out += static_cast<char16_t>(*h);
+    } else if (c == 0x2028 || c == 0x2029) {
+      out += c == 0x2028 ? u"\\u2028" : u"\\u2029";
+    } else {
+      out += c;
+    }
+  }
+  return CStringW(std::move(out));
+}
 
 constexpr char kLockText[] = "Folinar lock file";
 // A lock that names no owner (its writer died between creating and filling

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cctype>
-#include <cstdio>
 #include <string>
 
 #include "selection/RegularExpression.h"
@@ -409,23 +408,6 @@ void ControlCharsToSpaces(CStringW& text)
     for (char16_t& c : s)
         if (c < 32) c = u' ';
     text = CStringW(std::move(s));
-}
-
-CStringW EscapeControlChars(const CStringW& text)
-{
-    std::u16string out;
-    for (char16_t c : text.GetStdString()) {
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
-            for (const char* h = hex; *h; ++h) out += static_cast<char16_t>(*h);
-        } else if (c == 0x2028 || c == 0x2029) {
-            out += c == 0x2028 ? u"\\u2028" : u"\\u2029";
-        } else {
-            out += c;
-        }
-    }
-    return CStringW(std::move(out));
 }
 
 bool KeepFirstLine(CStringW& text)

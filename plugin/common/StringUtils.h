@@ -44,10 +44,6 @@ void RemoveInvalidXmlChars(const CStringW& text, CStringW& out);
 bool RemoveNonAlphanumericChars(CStringW& text);
 bool ReplaceNonPrintableChars(CStringW& text, WCHAR replacement);
 void ControlCharsToSpaces(CStringW& text);
-// Control characters (C0, DEL, C1, the line and paragraph separators)
-// written as \xNN or \uNNNN, so that a text taken from a file name stays
-// on its own line of a log and shows what it holds.
-CStringW EscapeControlChars(const CStringW& text);
 bool KeepFirstLine(CStringW& text);
 
 // Tests.

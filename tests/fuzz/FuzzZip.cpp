@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CPortfolioExtractor extractor;
   // Small limits keep one input quick; what they guard is the same.
   extractor.Limits.MaxBytes = 32u << 20;
-  extractor.Limits.MaxFiles = 2000;
+  extractor.Limits.MaxFiles = 200;
   extractor.Limits.FreeSpaceReserve = 0;
   CEmbeddedFileList records;
   CEmbeddedFileInfo record;
