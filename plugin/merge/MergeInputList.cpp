@@ -434,6 +434,12 @@ bool ReadMergeInputListFile(const CStringW& path, CCombineEntryArray& inputs, CP
         reader.Problem(u"A quotation mark is not closed; the rest of the file is ignored.", path, first, true);
         break;
       }
+      // A zero character is no text: a name or title holding one would be
+      // cut short wherever it is passed on (and written back cut).
+      if (line.Find(u'\0') >= 0) {
+        reader.Problem(u"The line holds a zero character; the line is ignored.", path, first, true);
+        continue;
+      }
       reader.Record(SplitListRecord(line), first);
     }
   } catch (const CTextFileException&) {
