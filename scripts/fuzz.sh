@@ -5,21 +5,41 @@
 #                                       the seeds and N inputs mutated from
 #                                       them with a fixed random seed, the
 #                                       same on every machine (what CI runs)
-# TARGET: pdf (open and walk a PDF), cabinet (settings files), answers
-# (the host program's answers file). The instrumented build lives in
+#   scripts/fuzz.sh --list              the targets, one a line
+# TARGET: pdf (open and walk a PDF), pdfops (save, blank-page test,
+# bookmark ranges and split of a PDF), cabinet (settings files), answers
+# (the host program's answers file), zip (archives among extracted files),
+# message (message files), rtf (compressed RTF bodies), attachments (files
+# embedded in a PDF), control (merge control files), inputlist (merge input
+# lists), pageranges (page-range texts and import files), sequence (batch
+# sequence files). The instrumented build lives in
 # build-fuzz (FUZZ_BUILD_DIR); the seeds are made from the test fixtures;
 # the corpus grows in build-fuzz/corpus/TARGET, findings go to
 # build-fuzz/findings/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
-target=${1:?target: pdf, cabinet or answers}
+targets="pdf pdfops cabinet answers zip message rtf attachments control inputlist pageranges sequence"
+target=${1:?target: one of $targets}
+if [ "$target" = --list ]; then
+  printf '%s\n' $targets
+  exit 0
+fi
 seconds=${2:-0}
 case $target in
   pdf) exe=FuzzPdf ;;
   cabinet) exe=FuzzCabinet ;;
   answers) exe=FuzzAnswers ;;
-  *) echo "unknown target $target (pdf, cabinet, answers)" >&2; exit 2 ;;
+  pdfops) exe=FuzzPdfOps ;;
+  zip) exe=FuzzZip ;;
+  message) exe=FuzzMessage ;;
+  rtf) exe=FuzzRtf ;;
+  attachments) exe=FuzzAttachments ;;
+  control) exe=FuzzControlFile ;;
+  inputlist) exe=FuzzInputList ;;
+  pageranges) exe=FuzzPageRanges ;;
+  sequence) exe=FuzzSequence ;;
+  *) echo "unknown target $target ($targets)" >&2; exit 2 ;;
 esac
 build=${FUZZ_BUILD_DIR:-$src/build-fuzz}
 # Build jobs only: the fuzzer itself runs as one process.
@@ -36,11 +56,14 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 # The build's output is kept out of the way, but shown when it fails: a
 # failed compile must not end the run without a word.
-cmake --build "$build" -j"$jobs" --target "$exe" >"$build/build-$exe.log" 2>&1 ||
+extra=()
+case $target in message | rtf) extra=(FuzzMessageSeeds) ;; esac
+cmake --build "$build" -j"$jobs" --target "$exe" "${extra[@]}" >"$build/build-$exe.log" 2>&1 ||
   { grep -E -A5 "error|FAILED" "$build/build-$exe.log" | head -n 60 >&2; echo "fuzz: building $exe failed" >&2; exit 1; }
 
-# Seeds: the documents the test fixtures make, the examples, and the JSON
-# examples of the formats' documentation.
+# Seeds: the documents the test fixtures make, the examples, the examples
+# of the formats' documentation, and the hand-made texts of
+# tests/fuzz/seeds/TARGET.
 seeds=$build/seeds/$target
 # Fixed timestamps and identifiers in the generated documents: the same
 # seeds on every machine, so a fixed run fuzzes the same inputs everywhere.
@@ -48,7 +71,7 @@ export RL_invariant=1
 if [ ! -d "$seeds" ]; then
   mkdir -p "$seeds.tmp"
   case $target in
-    pdf)
+    pdf | pdfops)
       for script in page_fixtures link_form_fixtures outline_link_fixtures reshape_fixtures; do
         "$py" "$src/tests/fixtures/$script.py" "$seeds.tmp" >/dev/null
       done
@@ -60,8 +83,36 @@ if [ ! -d "$seeds" ]; then
       "$py" "$src/tests/fixtures/scale_fixtures.py" limits "$seeds.tmp/names-limits.pdf" wrong
       "$py" "$src/tests/fixtures/scale_fixtures.py" longnames "$seeds.tmp/names-long.pdf"
       cp "$src/examples/"*.pdf "$seeds.tmp/"
+      if [ "$target" = pdfops ]; then
+        # Blank pages, pages that cannot be drawn, and bookmarks out of
+        # page order.
+        "$py" "$src/tests/fixtures/blank_page_fixtures.py" "$seeds.tmp" >/dev/null
+      fi
       # Keep the seeds small enough to mutate quickly.
       find "$seeds.tmp" -type f -size +200k -delete
+      ;;
+    zip)
+      "$py" "$src/tests/fixtures/zip_fixtures.py" "$seeds.tmp" unsafe nested
+      ;;
+    message | rtf)
+      "$build/bin/FuzzMessageSeeds" "$target" "$seeds.tmp"
+      ;;
+    attachments)
+      "$py" "$src/tests/fixtures/portfolio_fixtures.py" "$seeds.tmp" portfolio.pdf annots.pdf names.pdf deep-3.pdf
+      FANOUT=20 "$py" "$src/tests/fixtures/portfolio_fixtures.py" "$seeds.tmp" fanout.pdf
+      ;;
+    control | inputlist | pageranges | sequence)
+      [ -d "$src/tests/fuzz/seeds/$target" ] && cp "$src/tests/fuzz/seeds/$target/"* "$seeds.tmp/"
+      doc=$src/docs/sequence-files.md
+      [ "$target" = pageranges ] && doc=$src/docs/page-range-import.md
+      [ "$target" = control ] && doc=$src/docs/merge-control-file.md
+      [ "$target" = inputlist ] && doc=$src/docs/merge-input-list.md
+      "$py" - "$doc" "$seeds.tmp" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+for i, block in enumerate(re.findall(r"```[a-z]*\n(.*?)```", text, re.S)):
+    open("%s/doc-%d.txt" % (sys.argv[2], i), "w", encoding="utf-8").write(block)
+PY
       ;;
     cabinet | answers)
       doc=$src/docs/settings-file-format.md

@@ -63,9 +63,12 @@ Converter& Add(std::deque<Converter>& list, Route route, const char* kind, std::
 }
 
 // Converters to PDF, in the order the host offers them. The office
-// converter is offered only while LibreOffice can be found.
+// converter is offered only while LibreOffice can be found. Both lists live
+// as long as the process and are never destroyed: plug-ins keep the filter
+// texts they were handed, and a list destroyed at exit would leave those
+// texts unowned.
 std::deque<Converter>& ToPdfConverters() {
-  static std::deque<Converter> list = [] {
+  static std::deque<Converter>& list = *new std::deque<Converter>([] {
     std::deque<Converter> l;
     Add(l, Route::Engine, "jpg", {"jpg", "jpeg", "jpe", "jfif"}, "JPEG", "com.folinar.topdf.jpeg");
     Add(l, Route::Engine, "png", {"png"}, "PNG", "com.folinar.topdf.png");
@@ -82,18 +85,18 @@ std::deque<Converter>& ToPdfConverters() {
          "vsd", "wpd", "pub"},
         "Office documents (LibreOffice)", "com.folinar.topdf.office");
     return l;
-  }();
+  }());
   return list;
 }
 
 std::deque<Converter>& FromPdfConverters() {
-  static std::deque<Converter> list = [] {
+  static std::deque<Converter>& list = *new std::deque<Converter>([] {
     std::deque<Converter> l;
     Add(l, Route::Tiff, "", {"tif", "tiff"}, "TIFF", "com.adobe.acrobat.tiff");
     Add(l, Route::PlainText, "", {"txt"}, "Text (Plain)", "com.adobe.acrobat.plain-text");
     Add(l, Route::PlainText, "", {"txt"}, "Text (Accessible)", "com.adobe.acrobat.text");
     return l;
-  }();
+  }());
   return list;
 }
 

@@ -48,6 +48,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Control characters (C0, DEL, C1, the line and paragraph separators)
+// written as \xNN or \uNNNN, so that a text taken from a file name stays
+// on its own line of the report and shows what it holds.
+CStringW EscapeControlChars(const CStringW& text) {
+  std::u16string out;
+  for (char16_t c : text.GetStdString()) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+      for (const char* h = hex; *h; ++h) out += static_cast<char16_t>(*h);
+    } else if (c == 0x2028 || c == 0x2029) {
+      out += c == 0x2028 ? u"\\u2028" : u"\\u2029";
+    } else {
+      out += c;
+    }
+  }
+  return CStringW(std::move(out));
+}
+
 constexpr char kLockText[] = "Folinar lock file";
 // A lock that names no owner (its writer died between creating and filling
 // it) is stale after this long.
@@ -411,7 +430,9 @@ bool CWatchFolderJobItem::Log(const CStringW& message) {
     MoveFileLongPath(ReportFile, rolled, error);
   }
   CStringW line;
-  line.Format(u"%s : %s\r\n", LocalTimeText().GetString(), message.GetString());
+  // Messages name files, and a file name may hold any character but "/":
+  // control characters are escaped so that each record stays one line.
+  line.Format(u"%s : %s\r\n", LocalTimeText().GetString(), EscapeControlChars(message).GetString());
   std::string bytes = ToUtf8(std::u16string_view(line.GetString(), line.GetLength()));
   // One write on an appending descriptor: lines of several processes
   // sharing a report never interleave.

@@ -98,6 +98,9 @@ class CAcrobatPage {
   bool GetImageMD5(CStringA& digest, int divisor, int minWidth, int minHeight);
   bool GetWhiteRatio(double& ratio);
   bool IsBlank(double tolerance);
+  // As IsBlank, but false when the page could not be drawn (blank is then
+  // false): such a page is neither blank nor known to hold ink.
+  bool TestBlank(double tolerance, bool& blank);
   bool IsBlankStrict();
 
   // Page text and annotation text.

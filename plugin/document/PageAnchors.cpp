@@ -1,5 +1,7 @@
 #include "document/PageAnchors.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <set>
 
@@ -16,6 +18,20 @@ bool StartsWithDigit(const CStringA& text, int at) {
   return at < text.GetLength() && text[at] >= '0' && text[at] <= '9';
 }
 
+// The page number at the start of a reference (the digits up to the first
+// other character), false when there is none or it leaves the int range: a
+// C library conversion would wrap it to another page (4294967297 to 1).
+bool ReadPageNumber(const CStringA& text, int& number) {
+  long long value = 0;
+  int i = 0;
+  for (; i < text.GetLength() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > INT_MAX) return false;
+  }
+  number = static_cast<int>(value);
+  return i > 0;
+}
+
 }  // namespace
 
 bool ParseAnchorOffset(const CStringA& reference, int start, CStringA& text, int& offset) {
@@ -28,7 +44,10 @@ bool ParseAnchorOffset(const CStringA& reference, int start, CStringA& text, int
   }
   if (marker > start) {
     text = reference.Mid(start, marker - start);
-    offset = sign * std::atoi(reference.Mid(marker + 2).GetString());
+    // The offset as the C library reads it, held within the int range.
+    long long value = std::strtoll(reference.Mid(marker + 2).GetString(), nullptr, 10);
+    value = std::clamp(value, static_cast<long long>(-INT_MAX), static_cast<long long>(INT_MAX));
+    offset = sign * static_cast<int>(value);
   } else {
     text = start < reference.GetLength() ? reference.Mid(start) : CStringA();
   }
@@ -50,7 +69,8 @@ bool CAcrobatDoc::ResolvePageAnchor(const CStringA& anchor, int& page) {
     return true;
   }
   if (lower.Left(2) == "r:" && StartsWithDigit(lower, 2)) {
-    int n = std::atoi(lower.Mid(2).GetString());
+    int n = 0;
+    if (!ReadPageNumber(lower.Mid(2), n)) return false;
     page = count - n;
     if (page >= 0 && page <= count) return true;
     page = -1;
@@ -67,12 +87,17 @@ bool CAcrobatDoc::ResolvePageAnchor(const CStringA& anchor, int& page) {
       else if (lower[0] == 'b') found = FindBookmarkPage(name, target);
       else found = FindPageByLabel(name, target);
     }
-    page = target + offset;
+    // A page beyond the int range is no page.
+    const long long shifted = static_cast<long long>(target) + offset;
+    if (shifted < INT_MIN || shifted > INT_MAX) return false;
+    page = static_cast<int>(shifted);
     return found;
   }
   bool negative = !lower.IsEmpty() && lower[0] == '-';
   if (!StartsWithDigit(lower, negative ? 1 : 0)) return false;
-  int n = std::atoi(lower.GetString());
+  int n = 0;
+  if (!ReadPageNumber(lower.Mid(negative ? 1 : 0), n)) return false;
+  if (negative) n = -n;
   if (n > 0) {
     if (n > count) return false;
     page = n - 1;
@@ -144,10 +169,10 @@ bool CAcrobatDoc::FindPageByLabel(const CStringA& label, int& page) {
 
 bool IsValidAnchorItem(const CStringA& text) {
   if (text.Left(4) == "last" || text.Left(2) == "b:" || text.Left(2) == "d:" || text.Left(2) == "l:") return true;
-  if (text.IsEmpty()) return false;
+  int number = 0;
   for (int i = 0; i < text.GetLength(); ++i)
     if (text[i] < '0' || text[i] > '9') return false;
-  return true;
+  return ReadPageNumber(text, number);
 }
 
 bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out, bool (*isValid)(const CStringA&)) {
@@ -157,7 +182,9 @@ bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out, bool (*isVali
   if (trimmed.IsEmpty()) return false;
   CStringArray pieces;
   SplitStringA(trimmed, "-", pieces);
-  if (pieces.GetSize() >= 2) {
+  // "1-2-3" is no range: a third piece would be dropped unseen.
+  if (pieces.GetSize() > 2) return false;
+  if (pieces.GetSize() == 2) {
     CStringA first = pieces[0], second = pieces[1];
     first.Trim();
     second.Trim();

@@ -244,12 +244,23 @@ bool CAcrobatPage::GetWhiteRatio(double& ratio) {
 
 // Only an almost white page is blank: a page almost covered with ink (a
 // dark photograph, a black separator sheet) holds something.
-bool CAcrobatPage::IsBlank(double tolerance) {
+bool CAcrobatPage::TestBlank(double tolerance, bool& blank) {
+  blank = false;
+  if (!m_page) return false;
   // All white: blank for any tolerance the pixel test would accept.
-  if (m_page && DrawsNothing(m_page)) return tolerance > 0;
+  if (DrawsNothing(m_page)) {
+    blank = tolerance > 0;
+    return true;
+  }
   double ratio;
   if (!GetWhiteRatio(ratio)) return false;
-  return tolerance > std::fabs(1.0 - ratio);
+  blank = tolerance > std::fabs(1.0 - ratio);
+  return true;
+}
+
+bool CAcrobatPage::IsBlank(double tolerance) {
+  bool blank = false;
+  return TestBlank(tolerance, blank) && blank;
 }
 
 bool CAcrobatPage::IsBlankStrict() { return IsBlank(1e-9); }

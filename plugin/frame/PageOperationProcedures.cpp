@@ -66,13 +66,26 @@ void DeleteBlankPagesProc(void*) {
   stored.Selection = settingsDialog.m_selection;
   stored.Threshold = settingsDialog.m_threshold;
 
-  CDWordArray found;
+  CDWordArray found, unreadable;
   AVSysSetWaitCursor(true, 0);
-  const bool ok = DetectBlankPages(document, stored.Threshold, stored.Selection, IsBlankPageCandidate, &found);
+  const bool ok =
+      DetectBlankPages(document, stored.Threshold, stored.Selection, IsBlankPageCandidate, &found, &unreadable);
   AVSysSetWaitCursor(false, 0);
   if (!ok) {
     AVAlertNote("Program error. Operation did not complete succesefully.");
     return;
+  }
+  if (unreadable.GetSize() > 0) {
+    // Named from the first page up, as the user counts them; they are kept.
+    CStringA pages;
+    for (INT_PTR i = unreadable.GetSize() - 1; i >= 0; --i) {
+      CStringA number;
+      number.Format(i == unreadable.GetSize() - 1 ? "%u" : ", %u", static_cast<unsigned>(unreadable[i] + 1));
+      pages += number;
+    }
+    CStringA note = "These pages could not be read and were not checked (they are kept): ";
+    note += pages;
+    AVAlertNote(note);
   }
   if (found.GetSize() == 0) {
     AVAlertNote("No blank pages have been found. Please change processing parameters and try again.");

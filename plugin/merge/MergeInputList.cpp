@@ -298,7 +298,9 @@ void ListReader::Folder(const std::vector<ListField>& fields, int line) {
   entry.StartPage = 0;
   entry.LastPage = -1;
   entry.InputDocument = ValueOf(fields[0], u"Folder=");
-  if (entry.InputDocument.IsEmpty()) {
+  // A folder that is not there (or a file) is no folder input: kept, it
+  // would be written back as a document line that reads as a missing file.
+  if (entry.InputDocument.IsEmpty() || !IsFolder(entry.InputDocument)) {
     Problem(u"Folder= names no folder; the line is ignored.", m_path, line, true);
     return;
   }
@@ -431,6 +433,12 @@ bool ReadMergeInputListFile(const CStringW& path, CCombineEntryArray& inputs, CP
       if (quotes % 2 == 1) {
         reader.Problem(u"A quotation mark is not closed; the rest of the file is ignored.", path, first, true);
         break;
+      }
+      // A zero character is no text: a name or title holding one would be
+      // cut short wherever it is passed on (and written back cut).
+      if (line.Find(u'\0') >= 0) {
+        reader.Problem(u"The line holds a zero character; the line is ignored.", path, first, true);
+        continue;
       }
       reader.Record(SplitListRecord(line), first);
     }

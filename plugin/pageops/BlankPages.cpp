@@ -18,7 +18,7 @@ void SetMonitorText(ProgressMonitor monitor, void* data, const CStringA& text) {
 }  // namespace
 
 bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection,
-                      BlankPageCallback callback, void* userData) {
+                      BlankPageCallback callback, void* userData, CDWordArray* unreadable) {
   PDDoc pd = doc.GetPDDoc();
   if (!pd || !callback) return false;
   bool result = true;
@@ -70,14 +70,22 @@ bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& 
       }
       if (!IsPageInSubset(i, selection.PageSubset)) continue;
       CAcrobatPage page;
-      if (!doc.GetPage(page, i)) {
-        result = false;
-        break;
+      bool blank = false, drawn = false;
+      if (doc.GetPage(page, i)) {
+        // One damaged page does not end the scan of the others.
+        DURING
+          drawn = page.TestBlank(threshold, blank);
+        HANDLER
+          drawn = false;
+        END_HANDLER
+        // Released once, here, before the callback may delete the page;
+        // the wrapper does not release it again.
+        page.Release();
       }
-      const bool blank = page.IsBlank(threshold);
-      // Released once, here, before the callback may delete the page; the
-      // wrapper does not release it again.
-      page.Release();
+      if (!drawn) {
+        if (unreadable) unreadable->Add(static_cast<DWORD>(i));
+        continue;
+      }
       if (blank && !callback(i, doc, userData)) break;
     }
   HANDLER

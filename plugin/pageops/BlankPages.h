@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/PageSelection.h"
+#include "mfc/Collections.h"
 
 class CAcrobatDoc;
 
@@ -13,11 +14,13 @@ typedef bool (*BlankPageCallback)(int page, CAcrobatDoc& doc, void* userData);
 // Pages of the selection (current page, range, odd or even numbers) whose
 // ink covers less than `threshold` of their area, reported from the
 // highest page down so that deleting a reported page does not move the
-// pages still to come. True when the scan ran to its end or the callback
+// pages still to come. A page that cannot be read or drawn is neither
+// blank nor kept from the scan: it is added to `unreadable` (when given)
+// and the scan goes on. True when the scan ran to its end or the callback
 // stopped it; false without a document or callback, when the range starts
-// beyond the document, when a page cannot be acquired or on a host error.
+// beyond the document or on a host error outside the pages.
 bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection,
-                      BlankPageCallback callback, void* userData);
+                      BlankPageCallback callback, void* userData, CDWordArray* unreadable = nullptr);
 
 // What the blank-pages command shows and uses next time in this process.
 struct CBlankPageSettings {

@@ -34,10 +34,8 @@ void CDlgDeletePages::OnHelp() { OpenHelpTopic(kHelpTopic); }
 bool CDlgDeletePages::IsValidPageReference(const CStringA& reference) {
   for (const char* keyword : {"last", "b:", "d:", "l:", "r:"})
     if (reference.Left(static_cast<int>(std::strlen(keyword))) == keyword) return true;
-  if (reference.IsEmpty()) return false;
-  for (int i = 0; i < reference.GetLength(); ++i)
-    if (reference[i] < '0' || reference[i] > '9') return false;
-  return true;
+  // Digits only, and a page number that fits.
+  return IsValidAnchorItem(reference);
 }
 
 bool CDlgDeletePages::AddPageRangeItem(const CStringA& text) {

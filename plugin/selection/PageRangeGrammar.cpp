@@ -89,6 +89,9 @@ bool ParseNumericItem(Reader reader, const CStringA& trimmed, CRangeOfPagesList&
     if (ReadNumber(s, pos, second) != 1) return false;
     read = 2;
   }
+  // What follows the numbers is at most one option letter: "1-2-3" is not
+  // the range 1-2, and a number after the range must not be dropped unseen.
+  if (s.size() - pos > 1 || (pos < s.size() && s[pos] != 'E' && s[pos] != 'D' && s[pos] != 'L')) return false;
   const char last = s.empty() ? '\0' : s.back();
   unsigned options = kRangeAllPages;
   if (read == 1) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,6 +227,26 @@ TEST_F(WatchFolderJobTest, ReportRollsOverOnlyAboveAMillionBytes) {
   }
   CWatchFolderConvertAndRename noReport;
   EXPECT_FALSE(noReport.Log(u"lost"));
+}
+
+// A file name may hold line breaks and terminal escapes: in the report they
+// are escaped, so that a name cannot start a record of its own or rewrite
+// what a terminal shows.
+TEST_F(WatchFolderJobTest, ControlCharactersOfFileNamesAreEscapedInTheReport) {
+  CWatchFolderConvertAndRename job;
+  Configure(job);
+  const std::string name = "two\nlines\r\x1b[2Jx\x7f.txt";
+  WriteFile(in() + "/" + name, "Taken\n");
+  PollUntilIdle(job);
+  EXPECT_EQ(testsupport::FolderNames(dir / "ok"), std::vector<std::string>{name});
+  std::string text = ReadFile(report());
+  for (char c : text) EXPECT_FALSE((c > 0 && c < 0x20 && c != '\r' && c != '\n') || c == 0x7f) << int(c);
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_GE(testsupport::CountMatching(lines, R"(two\\x0Alines\\x0D\\x1B\[2Jx\\x7F\.txt)"), 1u) << text;
+  // Every line of the report is a record: a time stamp, then its text.
+  std::istringstream records(text.substr(3));
+  for (std::string line; std::getline(records, line);)
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\S.* : )"))) << line;
 }
 
 // What the job takes and what it leaves where it is.

@@ -101,6 +101,9 @@ TEST_F(PageReferencesTest, AnchorsResolveToPages) {
       {"b:Notes", false, -1},     {"d:Summary", true, 6},      {"d:Summary<<1", true, 5},
       {"d:Start", true, 1},       {"d:Nowhere", false, -1},    {"l:iv", true, 3},
       {"l:2", true, 5},           {"l:ix", false, -1},         {"x", false, -1},
+      // Numbers past the int range are no page, not a wrapped one.
+      {"4294967297", false, -1},  {"-4294967297", false, -1},  {"r:4294967297", false, -1},
+      {"b:Part A>>99999999999", false, -1},
   };
   for (const auto& c : cases) {
     int page = 99;
@@ -124,6 +127,10 @@ TEST_F(PageReferencesTest, AnchorListsParse) {
   EXPECT_FALSE(ParsePageRangeAnchors(0, "2, 1-x", items));
   EXPECT_EQ(items.GetSize(), 1);  // the items before the bad one stay
   EXPECT_FALSE(ParsePageRangeAnchors(0, "d:a-b", items));
+  // Refused whole, not read as another page or a shorter range.
+  for (const char* list : {"4294967297", "2147483648-2147483650", "1-2-3", "2, 3-4-5", "99999999999999999999"}) {
+    EXPECT_FALSE(ParsePageRangeAnchors(0, list, items)) << list;
+  }
   int offset = 0;
   CStringA name;
   EXPECT_TRUE(ParseAnchorOffset("b:Chapter 3>>2", 2, name, offset));

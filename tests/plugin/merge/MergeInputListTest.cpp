@@ -121,7 +121,7 @@ TEST_F(MergeInputListTest, HandWrittenListsAndTheirProblems) {
   MakeLabelled(dir / "a.pdf", 8, "A");
   testsupport::Run({"mkdir", "-p", dir / "Scans"});
   struct Case {
-    const char* text;
+    std::string text;
     const char* inputs;
     const char* problems;
   } cases[] = {
@@ -134,6 +134,13 @@ TEST_F(MergeInputListTest, HandWrittenListsAndTheirProblems) {
        "[~/a.pdf] 0..0 [a.pdf] no-tb indent 0\n[~/a.pdf] 1..1 [] tb indent 0\n[~/a.pdf] 2..2 [a.pdf] tb indent 0\n", ""},
       {"Folder={dir}/Scans,IncludeSubfolders=1,Sort=1,SortOrder=1\n",
        "[~/Scans] 0..-1 [] tb indent 0 folder 1111\n", ""},
+      // A zero character is no text.
+      {std::string("a.pdf,1,1,T\0itle\na.pdf,2,2,T\n", 29), "[~/a.pdf] 1..1 [T] tb indent 0\n",
+       "line 1 error: The line holds a zero character; the line is ignored.\n"},
+      // Only a folder that is there is a folder input.
+      {"Folder={dir}/Nowhere,IncludeSubfolders=1\nFolder={dir}/a.pdf\n", "",
+       "line 1 error: Folder= names no folder; the line is ignored.\n"
+       "line 2 error: Folder= names no folder; the line is ignored.\n"},
       {"| comment\n\nnone.pdf\nalso-none.pdf,All,Title\n", "",
        "line 3 error: File not found or is unusable. Please check file permissions.\n"
        "line 4 error: File not found or is unusable. Please check file permissions.\n"},

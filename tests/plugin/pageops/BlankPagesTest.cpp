@@ -94,6 +94,21 @@ TEST_F(BlankPagesTest, InkLevelsDecide) {
   }
 }
 
+// A page that cannot be drawn (its image is too wide) is named and
+// skipped; the scan goes on to the pages below it.
+TEST_F(BlankPagesTest, PagesThatCannotBeReadAreNamedAndSkipped) {
+  Found found;
+  CDWordArray unreadable;
+  EXPECT_TRUE(DetectBlankPages(Open("unreadable.pdf"), 0.001, Selection(0, 0, -1, 0), Collect, &found, &unreadable));
+  EXPECT_EQ(found.pages, std::vector<int>{2});
+  std::vector<int> skipped(unreadable.GetData(), unreadable.GetData() + unreadable.GetSize());
+  EXPECT_EQ(skipped, std::vector<int>{1});
+  // Without a list to name them in, they are skipped all the same.
+  Found again;
+  EXPECT_TRUE(DetectBlankPages(Open("unreadable.pdf"), 0.001, Selection(0, 0, -1, 0), Collect, &again));
+  EXPECT_EQ(again.pages, std::vector<int>{2});
+}
+
 using namespace splitdialogs;
 using win::responder::AnswerDialog;
 

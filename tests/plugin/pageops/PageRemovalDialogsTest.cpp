@@ -219,6 +219,10 @@ TEST_F(PageRemovalDialogsTest, DeletePagesReadsItemsAndRefusesBadOnes) {
       {"Last", nullptr, "Please check item number 1 (Last)."},
       {"5-", nullptr, "Please check item number 1 (5-)."},
       {"1,abc", nullptr, "Please check item number 2 (abc)."},
+      // Page numbers that do not fit an int would wrap to other pages.
+      {"4294967297", nullptr, "Please check item number 1 (4294967297)."},
+      {"1,2147483648-2147483650", nullptr, "Please check item number 2 (2147483648-2147483650)."},
+      {"1-2-3", nullptr, "Please check item number 1 (1-2-3)."},
       {"1, ,2", nullptr, "Please check item number 2 ( )."},
       {" , ", nullptr, "Please enter at least one valid page number or page range."},
       {"", nullptr, "Please enter at least one valid page number or page range."},

@@ -1,5 +1,6 @@
 // A small writer of message files for the tests: the streams and storages
-// of a message laid out through libgsf's compound-file writer.
+// of a message laid out through libgsf's compound-file writer, and a
+// compressor of RTF bodies of the tests' own.
 #pragma once
 
 #include <gsf/gsf-outfile-msole.h>
@@ -7,8 +8,11 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -100,5 +104,74 @@ struct Msg {
   }
   int recipients = 0, attachments = 0;
 };
+
+// ---- a compressor of the tests' own ----------------------------------
+inline const std::string kPrefix =
+    "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern "
+    "\\fscript \\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0"
+    "\\blue0\r\n\\par \\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
+
+inline uint32_t RtfCrc(const std::string& s) {
+  // zlib inverts before and after; undoing both gives the plain update from 0.
+  return ~uint32_t(crc32(0xFFFFFFFFu, reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
+}
+
+// Greedy: the longest match (up to 17) anywhere in the dictionary, copies
+// allowed to run into the bytes they produce; ends with the end marker.
+inline std::string Compress(const std::string& raw, const char* kind = "LZFu") {
+  std::string dict(4096, '\0');
+  std::memcpy(&dict[0], kPrefix.data(), kPrefix.size());
+  size_t write = kPrefix.size(), filled = kPrefix.size();
+  std::string body;
+  size_t pos = 0;
+  bool ended = false;
+  while (!ended) {
+    size_t controlAt = body.size();
+    body.push_back('\0');
+    unsigned control = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      if (pos >= raw.size()) {
+        control |= 1u << bit;
+        unsigned token = unsigned(write) << 4;
+        body.push_back(char(token >> 8));
+        body.push_back(char(token & 0xFF));
+        ended = true;
+        break;
+      }
+      size_t bestLen = 0, bestOff = 0;
+      size_t limit = std::min<size_t>(17, raw.size() - pos);
+      for (size_t off = 0; off < 4096; ++off) {
+        if (filled < 4096 && off >= filled) break;
+        if (off == write) continue;
+        std::string shadow = dict;  // simulate the copy writing into the dictionary
+        size_t w = write, n = 0;
+        while (n < limit && shadow[(off + n) & 0xFFF] == raw[pos + n]) {
+          shadow[w] = raw[pos + n];
+          w = (w + 1) & 0xFFF;
+          ++n;
+        }
+        if (n > bestLen) bestLen = n, bestOff = off;
+        if (bestLen == limit) break;
+      }
+      if (bestLen >= 2) {
+        control |= 1u << bit;
+        unsigned token = unsigned(bestOff) << 4 | unsigned(bestLen - 2);
+        body.push_back(char(token >> 8));
+        body.push_back(char(token & 0xFF));
+      } else {
+        bestLen = 1;
+        body.push_back(raw[pos]);
+      }
+      for (size_t i = 0; i < bestLen; ++i) {
+        dict[write] = raw[pos + i];
+        write = (write + 1) & 0xFFF;
+        filled = std::min<size_t>(filled + 1, 4096);
+      }
+      pos += bestLen;
+    }
+    body[controlAt] = char(control);
+  }
+  return Le(body.size() + 12, 4) + Le(raw.size(), 4) + std::string(kind, 4) + Le(RtfCrc(body), 4) + body;
+}
 
 }  // namespace msgwriter

@@ -71,7 +71,6 @@ TEST_F(PageRangeGrammarTest, ItemsOfBothReaders) {
       {"2-1L", "9 10", "9 10"},
       {"1 - 5", "1 2 3 4 5", "1 2 3 4 5"},
       {"5L", "6", "5"},
-      {"1-5-7", "1 2 3 4 5", "1 2 3 4 5"},  // between the second number and the suffix: ignored
       {"\"Total\"", "[Total]", "[Total]"},
       {"'Total'", "[Total]", "[Total]"},
       {"'Total", nullptr, "[Total]"},
@@ -154,7 +153,12 @@ TEST_F(PageRangeGrammarTest, BadInputFailsTheItem) {
       {"1--5", false},
       {"1-", false},
       {"99999999999", false},
+      {"4294967297", false},  // would wrap to page 1
       {"4294967297-1", false},
+      {"2147483648-2147483650", false},
+      {"1-2-3", false},  // not the range 1-2
+      {"1-5-7E", false},
+      {"1-5LE", false},
       {"1-2147483648", false},
       {"2147483647-1D", false},  // its span would end past the int range
       {"'", false},
