@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <thread>
 #include <vector>
 
@@ -47,7 +49,8 @@ const char* kUsage =
     "  --help           print this help and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when a document cannot be opened or a menu\n"
-    "item cannot be executed, 2 on a bad command line; otherwise the status a\n"
+    "item cannot be executed, 2 on a bad command line, 6 when a menu item or\n"
+    "button ran and failed; otherwise the status a\n"
     "plug-in set (the command mode: 3 nothing could run, 4 a file or command\n"
     "failed, 5 a host error or its time limit; docs/command-line.md).\n";
 
@@ -83,24 +86,38 @@ int BadArgument(const std::string& message) {
   return 2;
 }
 
+// Host objects held here are released once, by their owner, whichever way
+// the opening ends.
+struct PathRelease {
+  void operator()(ASPathName path) const { hostimpl::ASFileSysReleasePath(nullptr, path); }
+};
+struct DocClose {
+  void operator()(PDDoc doc) const {
+    try {
+      hostimpl::PDDocClose(doc);
+    } catch (const ASHostError&) {
+    }
+  }
+};
+using PathOwner = std::unique_ptr<std::remove_pointer_t<ASPathName>, PathRelease>;
+using DocOwner = std::unique_ptr<std::remove_pointer_t<PDDoc>, DocClose>;
+
 int OpenDocument(const std::string& file) {
-  ASPathName path = host::MakePath(file);
   try {
-    PDDoc doc = hostimpl::PDDocOpen(path, hostimpl::ASGetDefaultFileSys(), nullptr, true);
-    hostimpl::ASFileSysReleasePath(nullptr, path);
-    int pages = hostimpl::PDDocGetNumPages(doc);
-    bool repaired = hostimpl::PDDocGetFlags(doc) & PDDocWasRepaired;
+    PathOwner path(host::MakePath(file));
+    DocOwner doc(hostimpl::PDDocOpen(path.get(), hostimpl::ASGetDefaultFileSys(), nullptr, true));
+    int pages = hostimpl::PDDocGetNumPages(doc.get());
+    bool repaired = hostimpl::PDDocGetFlags(doc.get()) & PDDocWasRepaired;
     std::printf("Opened %s: %d page%s%s\n", file.c_str(), pages, pages == 1 ? "" : "s",
                 repaired ? " (the file was damaged and has been repaired)" : "");
     host::HostLog("opened " + file);
-    host::AddOpenDocument(doc);
-    return 0;
+    host::AddOpenDocument(doc.release());
+    return host::kStatusSuccess;
   } catch (const ASHostError& e) {
-    hostimpl::ASFileSysReleasePath(nullptr, path);
     std::string detail = host::LastEngineMessageForLog();
     std::fprintf(stderr, "folinar: cannot open %s: %s\n", file.c_str(), host::ErrorText(e.code).c_str());
     host::HostLog("cannot open " + file + ": " + host::ErrorText(e.code) + (detail.empty() ? "" : " (" + detail + ")"));
-    return 1;
+    return host::kStatusCannotOpen;
   }
 }
 
@@ -234,9 +251,21 @@ int main(int argc, char** argv) {
   if (status == 0) {
     for (const auto& c : opt.commands) {
       if (host::QuitRequested()) break;
-      if (!(c.button ? host::ExecuteToolButton(c.name) : host::ExecuteMenuItem(c.name))) {
-        std::fprintf(stderr, "folinar: no enabled %s named '%s'\n", c.button ? "button" : "menu item", c.name.c_str());
-        status = 1;
+      const char* kind = c.button ? "button" : "menu item";
+      host::CommandResult result = c.button ? host::RunToolButton(c.name) : host::RunMenuItem(c.name);
+      if (!result.ran) {
+        std::fprintf(stderr, "folinar: no enabled %s named '%s'\n", kind, c.name.c_str());
+        status = host::kStatusCannotOpen;
+        break;
+      }
+      if (result.status != host::kStatusSuccess) {
+        // The items after a failed one are not run: each takes its answers
+        // in order from the answers file, and would get those the failed
+        // one left unused.
+        for (const auto& why : result.failures) std::fprintf(stderr, "folinar: %s\n", why.c_str());
+        std::fprintf(stderr, "folinar: %s '%s' failed (status %d)\n", kind, c.name.c_str(), result.status);
+        host::HostLog(std::string(kind) + " " + c.name + " failed (status " + std::to_string(result.status) + ")");
+        status = result.status;
         break;
       }
     }

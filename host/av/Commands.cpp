@@ -111,7 +111,16 @@ void HostReportProc(ASReportType reportType, ASErrorCode errorCode, ASText messa
   std::string text = message ? host::TextToUtf8(message) : host::ErrorText(errorCode);
   if (text.empty()) text = "error " + std::to_string(errorCode);
   std::string name = cmd && Live().count(cmd) ? hostimpl::ASAtomGetString(cmd->name) : "?";
-  if (cmd && Live().count(cmd)) cmd->lastReport = text;
+  if (cmd && Live().count(cmd)) {
+    cmd->lastReport = text;
+    // The last error is also kept where whoever runs the command can read
+    // it through the command's cabinets: "LastError", key "Text".
+    if (reportType == kASReportError) {
+      ASCab record = hostimpl::ASCabNew();
+      hostimpl::ASCabPutString(record, "Text", text.data());
+      hostimpl::AVCommandPutCab(cmd, "LastError", record);
+    }
+  }
   host::HostLog("command " + name + (reportType == kASReportError ? " error: " : " report: ") + text);
 }
 

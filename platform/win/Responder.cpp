@@ -100,6 +100,7 @@ struct State {
   std::deque<std::string> folders;
   std::deque<MenuAnswer> menus;
   std::vector<std::string> log;
+  std::vector<std::string> failures;
   std::function<void(const std::string&)> sink;
 };
 
@@ -310,13 +311,15 @@ int ChooseMenuCommand(const std::vector<MenuChoice>& items, int x, int y) {
     if (!match) continue;
     if (!item.enabled) {
       LogLine(shown + " -> " + ToUtf8(item.path) + " is disabled: dismissed");
+      NoteAnswerFailure(shown + ": the answer " + ToUtf8(item.path) + " is disabled");
       return 0;
     }
     LogLine(shown + " -> " + ToUtf8(item.path));
     return item.id;
   }
-  LogLine(shown + " -> " + (answer.text.empty() ? std::to_string(answer.id) : "\"" + ToUtf8(answer.text) + "\"") +
-          " is not in the menu: dismissed");
+  std::string named = answer.text.empty() ? std::to_string(answer.id) : "\"" + ToUtf8(answer.text) + "\"";
+  LogLine(shown + " -> " + named + " is not in the menu: dismissed");
+  NoteAnswerFailure(shown + ": the answer " + named + " is not in the menu");
   return 0;
 }
 
@@ -328,6 +331,7 @@ void Clear() {
   s.files.clear();
   s.folders.clear();
   s.log.clear();
+  s.failures.clear();
 }
 
 size_t PendingAnswers() {
@@ -338,6 +342,17 @@ size_t PendingAnswers() {
 const std::vector<std::string>& Log() { return S().log; }
 void ClearLog() { S().log.clear(); }
 void SetLogSink(std::function<void(const std::string&)> sink) { S().sink = std::move(sink); }
+
+void NoteAnswerFailure(const std::string& what) {
+  S().failures.push_back(what);
+  LogLine("answer not carried out: " + what);
+}
+
+std::vector<std::string> TakeAnswerFailures() {
+  std::vector<std::string> taken;
+  taken.swap(S().failures);
+  return taken;
+}
 
 void LogLine(const std::string& line) {
   S().log.push_back(line);

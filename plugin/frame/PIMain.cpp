@@ -161,5 +161,15 @@ void ReportHostException() {
   buffer[0] = 0;
   ASGetErrorString(code, buffer, sizeof buffer);
   buffer[255] = 0;
-  AVAlertNote(buffer);
+  ReportOperationFailed(buffer);
+}
+
+// The host program's status for a menu item or button that ran and failed.
+constexpr ASInt32 kOperationFailedStatus = 6;
+
+void MarkOperationFailed() { AVAppSetExitStatus(kOperationFailedStatus); }
+
+void ReportOperationFailed(const char* text) {
+  AVAlertNote(text);
+  MarkOperationFailed();
 }

@@ -249,6 +249,7 @@ void SendOutputsByMail(const CGroupOfPageRangesArray& outputs) {
 }  // namespace
 
 bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
+  FailureReason.Empty();
   if (!document.GetPDDoc()) return false;
   RunPreprocessingScript(document);
   if (OutputSettings.UseDocumentSpecificSettings) LoadDocumentSpecificSettings(document);
@@ -330,7 +331,19 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
 
   CStringW& folder = naming.OutputFolder;
   if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\') folder += u'\\';
-  if (OutputDocuments.GetSize() == 0) return true;
+  if (OutputDocuments.GetSize() == 0) {
+    // A method that reads the document for where to cut and finds nothing
+    // has done nothing: that is not a success.
+    if (SplitMode == SplitModeBookmarkLevels) {
+      FailureReason = u"Nothing to split by: the document has no bookmarks at the chosen levels.";
+    } else if (SplitMode == SplitModeSeparatorPages) {
+      FailureReason = u"Nothing to split by: no separator page was found.";
+    } else {
+      return true;
+    }
+    document.LogMessage(ToNarrow(FailureReason));
+    return false;
+  }
 
   const bool overwrite = naming.OverwriteExistingFiles;
   const bool typedNames = IsTypedPrefix(naming.FileAutoPrefix) && NamePartsAreTyped(naming);
