@@ -343,10 +343,8 @@ const std::vector<std::string>& Log() { return S().log; }
 void ClearLog() { S().log.clear(); }
 void SetLogSink(std::function<void(const std::string&)> sink) { S().sink = std::move(sink); }
 
-void NoteAnswerFailure(const std::string& what) {
-  S().failures.push_back(what);
-  LogLine("answer not carried out: " + what);
-}
+// The caller has logged the problem in its own words.
+void NoteAnswerFailure(const std::string& what) { S().failures.push_back(what); }
 
 std::vector<std::string> TakeAnswerFailures() {
   std::vector<std::string> taken;

@@ -19,6 +19,7 @@
 #include "common/Filename.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
+#include "frame/PIMain.h"
 #include "merge/MergeByName.h"
 #include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"
@@ -35,6 +36,8 @@ bool gRan = false;
 CommandModeFileHook gFileHook = nullptr;
 
 constexpr char kExceptionLabel[] = "Exception during Folinar execution";
+// How the by-name merges list an input they left out among their problems.
+constexpr char16_t kNotMergedLabel[] = u"Input file was not merged: ";
 
 CStringA GetEnv(const char* name) {
   const char* value = std::getenv(name);
@@ -426,8 +429,13 @@ RunOutcome RunMergeByName(const CStringA& settings, CStringArrayW& log, const ch
     }
     CStringArrayW problems;
     // The merges answer true also when a job failed (an output refused or
-    // not written) or nothing was merged: the run counts that as failed.
-    if (merge(record, problems) && MergedEverything(record)) return RunOutcome::Done;
+    // not written, an input left out) or nothing was merged: the run
+    // counts that as failed, and names the inputs left out.
+    const bool ran = merge(record, problems);
+    for (INT_PTR i = 0; i < problems.GetSize(); ++i)
+      if (problems[i].Find(kNotMergedLabel) == 0)
+        AddLogLineW(log, "Input file was not merged:", problems[i].Mid(CStringW(kNotMergedLabel).GetLength()));
+    if (ran && MergedEverything(record)) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute a merge operation:", settings);
     return RunOutcome::Failed;
   });
@@ -462,8 +470,13 @@ RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& 
       for (INT_PTR i = 0; i < errors.GetCount(); ++i) log.Add(errors[i]);
       return RunOutcome::NothingRan;
     }
-    // A job that failed (an output refused or not written) fails the run.
-    if (RunMergeControlFile(control, nullptr) && MergedEveryJob(control)) return RunOutcome::Done;
+    // A job that failed (an output refused or not written, an input left
+    // out) fails the run.
+    const bool ran = RunMergeControlFile(control, nullptr);
+    for (INT_PTR j = 0; j < control.Commands.GetSize(); ++j)
+      for (INT_PTR i = 0; i < control.Commands[j]->DroppedInputs.GetSize(); ++i)
+        AddLogLineW(log, "Input file was not merged:", control.Commands[j]->DroppedInputs[i]);
+    if (ran && MergedEveryJob(control)) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute control file:", settings);
     return RunOutcome::Failed;
   });

@@ -346,6 +346,8 @@ void MergeByNameProc(Settings& stored, Engine engine) {
   bool done = engine(stored, problems, 1);
   AVSysSetWaitCursor(false, 0);
   PumpPendingMessages(nullptr);
+  // The results name what failed; the run is not a success.
+  if (!done || !MergedEverything(stored)) MarkOperationFailed();
   ShowMergeByNameResults(stored, problems, done);
 }
 
@@ -375,6 +377,8 @@ void MergeControlFileProc(void*) {
   monitor.Create(nullptr);
   bool done = RunMergeControlFile(file, &monitor);
   monitor.Hide();
+  // A job that failed fails the item, whatever the summary counts.
+  if (done && !MergedEveryJob(file)) MarkOperationFailed();
   // A report is offered only when the run wrote one.
   bool report = !file.ReportFilePath.IsEmpty() && FileExists(file.ReportFilePath);
   CStringA text;

@@ -146,22 +146,22 @@ void ASFramePush(void* frame) { ASPushExceptionFrame(frame, RestoreExceptionFram
 
 void ASFramePop(void*) { ASPopExceptionFrame(); }
 
-void GetHostExceptionText(CStringA& text) {
-  char buffer[256];
-  buffer[0] = 0;
-  ASGetErrorString(ASGetExceptionErrorCode(), buffer, sizeof buffer);
-  buffer[255] = 0;
-  text = buffer;
-}
-
-void ReportHostException() {
-  ASErrorCode code = ASGetExceptionErrorCode();
-  if (static_cast<ASUns32>(code) < 0x10000000u) return;
+CStringA HostErrorText(ASErrorCode code) {
   char buffer[256];
   buffer[0] = 0;
   ASGetErrorString(code, buffer, sizeof buffer);
   buffer[255] = 0;
-  ReportOperationFailed(buffer);
+  return CStringA(buffer);
+}
+
+void GetHostExceptionText(CStringA& text) { text = HostErrorText(ASGetExceptionErrorCode()); }
+
+void ReportHostException() {
+  // Shown or not, the error failed what was running.
+  MarkOperationFailed();
+  ASErrorCode code = ASGetExceptionErrorCode();
+  if (static_cast<ASUns32>(code) < 0x10000000u) return;
+  AVAlertNote(HostErrorText(code));
 }
 
 // The host program's status for a menu item or button that ran and failed.

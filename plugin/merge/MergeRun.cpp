@@ -13,6 +13,7 @@
 #include "document/Conversion.h"
 #include "document/HostBatchCommands.h"
 #include "document/PasswordSecurity.h"
+#include "frame/PIMain.h"
 #include "merge/MergeCommand.h"
 #include "merge/MergeEngine.h"
 #include "merge/MergeOutputSafety.h"
@@ -57,6 +58,12 @@ CStringW WhyNotMergeable(const CStringW& path) {
     return u"its security settings do not allow copying its pages";
   }
   return u"the file is not a PDF document and no converter takes it";
+}
+
+// Why a file that is no PDF could not be taken in.
+CStringW WhyNotConverted(const CStringW& path) {
+  if (GetFileExtension(path).CompareNoCase(u"pdf") == 0) return u"the file is not a PDF document";
+  return u"the file cannot be converted to PDF";
 }
 
 }  // namespace
@@ -115,7 +122,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
           int pages = 0;
           if (!ConvertInput(file, entry.InputDocument, pages, extensions)) {
             AddMessage(Formatted("File cannot be converted to PDF: %s", file));
-            DropInput(file, u"the file cannot be converted to PDF");
+            DropInput(file, WhyNotConverted(file));
             continue;
           }
           converted.Add(entry.InputDocument);
@@ -151,7 +158,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
     if (!ConvertInput(path, entry.InputDocument, pages, extensions)) {
       Alert(interactive, Formatted("Input document %s did not properly convert into PDF format.", path));
       AddMessage(Formatted("File cannot be converted to PDF: %s", path));
-      DropInput(path, u"the file cannot be converted to PDF");
+      DropInput(path, WhyNotConverted(path));
       continue;
     }
     // The job keeps naming the user's file: the converted copy is

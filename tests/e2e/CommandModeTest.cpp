@@ -393,7 +393,7 @@ TEST_F(CommandMode, MergesNameWhatTheyDroppedAndLeaveNoFailedOutput) {
   EXPECT_EQ(run.status, kFailed) << run.err;
   auto lines = LogLines(log());
   EXPECT_TRUE(Has(lines, "Input file was not merged: " + missing + ": the file does not exist")) << Joined(lines);
-  EXPECT_TRUE(Has(lines, "Input file was not merged: " + notes + ": The file is not a PDF document.")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "Input file was not merged: " + notes + ": the file is not a PDF document")) << Joined(lines);
   EXPECT_FALSE(testsupport::FileExists(output)) << Joined(lines);
 
   // Two jobs: the second meets a file that is not a PDF half-way.
@@ -403,6 +403,9 @@ TEST_F(CommandMode, MergesNameWhatTheyDroppedAndLeaveNoFailedOutput) {
                                                "\n>bad.pdf\nfirst.pdf\nnotes.pdf\nsecond.pdf\n<enddoc>\n");
   run = Run({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + dir / "jobs.txt", "FOLINAR_LOG_FILE=" + log()});
   EXPECT_EQ(run.status, kFailed) << run.err;
+  EXPECT_TRUE(Has(LogLines(log()), "Input file was not merged: " + in + "\\notes.pdf: the file is not a PDF document") ||
+              Has(LogLines(log()), "Input file was not merged: " + notes + ": the file is not a PDF document"))
+      << Joined(LogLines(log()));
   EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/good.pdf"), "Alpha Beta");
   EXPECT_FALSE(testsupport::FileExists(out + "/bad.pdf")) << Joined(Files(out));
   EXPECT_EQ(testsupport::ReadFile(notes), "These are notes, not a PDF.\n");
