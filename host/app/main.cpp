@@ -281,6 +281,14 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Answers that could not be carried out outside a menu item or button
+  // (at start-up, in an idle procedure) fail the run as well.
+  for (const auto& failure : win::responder::TakeAnswerFailures()) {
+    std::fprintf(stderr, "folinar: answer not carried out: %s\n", failure.c_str());
+    host::HostLog("answer not carried out: " + failure);
+    if (status == host::kStatusSuccess) status = host::kStatusCommandFailed;
+  }
+
   host::UnloadPlugins();
   host::EndAllDocumentsAtExit();
   if (size_t left = win::responder::PendingAnswers())

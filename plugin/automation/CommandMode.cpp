@@ -19,7 +19,6 @@
 #include "common/Filename.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
-#include "frame/PIMain.h"
 #include "merge/MergeByName.h"
 #include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"

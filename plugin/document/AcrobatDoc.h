@@ -80,6 +80,9 @@ class CFormField {
   AFPDField m_field;
 };
 
+// The host's text for an error code (at most 255 bytes).
+CStringA HostErrorText(ASErrorCode code);
+
 class CAcrobatDoc {
  public:
   explicit CAcrobatDoc(PDDoc doc, bool keepOpen = false);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "document/AcrobatDoc.h"
+
 // One table pointer and one version per host table.
 #define FOLINAR_DEFINE_TABLE(name) \
   HFT g##name##HFT = nullptr;      \
@@ -145,14 +147,6 @@ void RestoreExceptionFrame(void* frame, ASErrorCode error) {
 void ASFramePush(void* frame) { ASPushExceptionFrame(frame, RestoreExceptionFrame); }
 
 void ASFramePop(void*) { ASPopExceptionFrame(); }
-
-CStringA HostErrorText(ASErrorCode code) {
-  char buffer[256];
-  buffer[0] = 0;
-  ASGetErrorString(code, buffer, sizeof buffer);
-  buffer[255] = 0;
-  return CStringA(buffer);
-}
 
 void GetHostExceptionText(CStringA& text) { text = HostErrorText(ASGetExceptionErrorCode()); }
 

@@ -26,8 +26,6 @@ void OnAppDidInitialize(void* clientData);
 
 // The text of the current host exception, at most 255 characters.
 void GetHostExceptionText(CStringA& text);
-// The host's text for an error code, at most 255 characters.
-CStringA HostErrorText(ASErrorCode code);
 // Shows the current host exception in a host alert when it is meant to be
 // seen (error codes from 0x10000000 up).
 void ReportHostException();

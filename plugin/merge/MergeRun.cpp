@@ -13,7 +13,6 @@
 #include "document/Conversion.h"
 #include "document/HostBatchCommands.h"
 #include "document/PasswordSecurity.h"
-#include "frame/PIMain.h"
 #include "merge/MergeCommand.h"
 #include "merge/MergeEngine.h"
 #include "merge/MergeOutputSafety.h"

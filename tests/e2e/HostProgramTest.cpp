@@ -173,8 +173,11 @@ TEST_F(HostProgramTest, FailedRunsEndWithTheirStatusAndCause) {
       {"a disabled control", Sample(),
        split(dir / "out4", R"({ "click": "IDC_SS_MODE_EQUAL" }, { "select": "IDC_SS_SEPARATOR", "index": 0 },)"), 6,
        {"IDC_SS_SEPARATOR", "the control is disabled"}},
+      // The dialog refuses bookmark levels for a document without bookmarks:
+      // its OK is disabled, and the answer that clicks it cannot be done.
       {"nothing to split by", plain, split(dir / "out5", R"({ "click": "IDC_SS_MODE_BOOKMARKS" },)"), 6,
-       {"Nothing to split by: the document has no bookmarks", "failed (status 6)"}},
+       {"cannot be split by bookmark levels", "control IDOK does not take \"click\": the control is disabled",
+        "failed (status 6)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,9 +190,16 @@ TEST_F(HostProgramTest, FailedRunsEndWithTheirStatusAndCause) {
     // SaveAs runs only after a split that went well.
     EXPECT_EQ(testsupport::FileExists(dir / "saved.pdf"), c.status == 0) << r.err;
   }
-  EXPECT_EQ(QpdfPages(dir / "out/sample_1.pdf") + QpdfPages(dir / "out/sample_2.pdf") +
-                QpdfPages(dir / "out/sample_3.pdf"),
-            6);
+  // A host item that fails: a save into a folder that is not there.
+  testsupport::WriteFile(dir / "answers.json", R"({ "files": [ ")" + std::string(dir / "no/such/folder/x.pdf") + R"(" ] })");
+  auto saved = Folinar({"--open", plain, "--menu", "SaveAs", "--answers", dir / "answers.json", "--quit"});
+  EXPECT_EQ(saved.status, 6) << saved.err;
+  EXPECT_NE(saved.err.find("The document could not be saved to " + dir / "no/such/folder/x.pdf"), std::string::npos)
+      << saved.err;
+  int parts = 0, pages = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "out")) parts += 1, pages += QpdfPages(e.path());
+  EXPECT_EQ(parts, 3);
+  EXPECT_EQ(pages, 6);
 }
 
 }  // namespace
