@@ -116,9 +116,14 @@ void HostReportProc(ASReportType reportType, ASErrorCode errorCode, ASText messa
     // The last error is also kept where whoever runs the command can read
     // it through the command's cabinets: "LastError", key "Text".
     if (reportType == kASReportError) {
-      ASCab record = hostimpl::ASCabNew();
-      hostimpl::ASCabPutString(record, "Text", text.data());
-      hostimpl::AVCommandPutCab(cmd, "LastError", record);
+      // The cabinet takes over a string of the host's memory.
+      char* copy = static_cast<char*>(hostimpl::ASmalloc(text.size() + 1));
+      if (copy) {
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        ASCab record = hostimpl::ASCabNew();
+        hostimpl::ASCabPutString(record, "Text", copy);
+        hostimpl::AVCommandPutCab(cmd, "LastError", record);
+      }
     }
   }
   host::HostLog("command " + name + (reportType == kASReportError ? " error: " : " report: ") + text);
