@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <thread>
 #include <vector>
 
@@ -53,7 +55,8 @@ const char* kUsage =
     "  --help           print this help and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when a document cannot be opened or a menu\n"
-    "item cannot be executed, 2 on a bad command line; otherwise the status a\n"
+    "item cannot be executed, 2 on a bad command line, 6 when a menu item or\n"
+    "button ran and failed; otherwise the status a\n"
     "plug-in set (the command mode: 3 nothing could run, 4 a file or command\n"
     "failed, 5 a host error or its time limit; docs/command-line.md).\n";
 
@@ -97,6 +100,22 @@ int BadArgument(const std::string& message) {
   return 2;
 }
 
+// Host objects held here are released once, by their owner, whichever way
+// the opening ends.
+struct PathRelease {
+  void operator()(ASPathName path) const { hostimpl::ASFileSysReleasePath(nullptr, path); }
+};
+struct DocClose {
+  void operator()(PDDoc doc) const {
+    try {
+      hostimpl::PDDocClose(doc);
+    } catch (const ASHostError&) {
+    }
+  }
+};
+using PathOwner = std::unique_ptr<std::remove_pointer_t<ASPathName>, PathRelease>;
+using DocOwner = std::unique_ptr<std::remove_pointer_t<PDDoc>, DocClose>;
+
 // A protected document asks for its password as any other question: from
 // the answers file's "passwords", never from the command line, which other
 // users of the machine can read.
@@ -116,27 +135,25 @@ ASBool AskForPassword(PDDoc doc) {
 }
 
 int OpenDocument(const std::string& file) {
-  ASPathName path = host::MakePath(file);
   gAsking = PasswordQuestion{file, false};
   try {
-    PDDoc doc = hostimpl::PDDocOpen(path, hostimpl::ASGetDefaultFileSys(), AskForPassword, true);
-    hostimpl::ASFileSysReleasePath(nullptr, path);
-    int pages = hostimpl::PDDocGetNumPages(doc);
-    bool repaired = hostimpl::PDDocGetFlags(doc) & PDDocWasRepaired;
+    PathOwner path(host::MakePath(file));
+    DocOwner doc(hostimpl::PDDocOpen(path.get(), hostimpl::ASGetDefaultFileSys(), AskForPassword, true));
+    int pages = hostimpl::PDDocGetNumPages(doc.get());
+    bool repaired = hostimpl::PDDocGetFlags(doc.get()) & PDDocWasRepaired;
     std::printf("Opened %s: %d page%s%s\n", file.c_str(), pages, pages == 1 ? "" : "s",
                 repaired ? " (the file was damaged and has been repaired)" : "");
     host::HostLog("opened " + file);
-    host::AddOpenDocument(doc);
-    return 0;
+    host::AddOpenDocument(doc.release());
+    return host::kStatusSuccess;
   } catch (const ASHostError& e) {
-    hostimpl::ASFileSysReleasePath(nullptr, path);
     std::string detail = host::LastEngineMessageForLog();
     std::string reason = host::ErrorText(e.code);
     if (e.code == pdErrNeedPassword)
       reason += gAsking.refused ? " The password given for it is not right." : " No password was given for it.";
     std::fprintf(stderr, "folinar: cannot open %s: %s\n", file.c_str(), reason.c_str());
     host::HostLog("cannot open " + file + ": " + reason + (detail.empty() ? "" : " (" + detail + ")"));
-    return 1;
+    return host::kStatusCannotOpen;
   }
 }
 
@@ -279,9 +296,21 @@ int main(int argc, char** argv) {
   if (status == 0) {
     for (const auto& c : opt.commands) {
       if (host::QuitRequested() || host::StopSignal()) break;
-      if (!(c.button ? host::ExecuteToolButton(c.name) : host::ExecuteMenuItem(c.name))) {
-        std::fprintf(stderr, "folinar: no enabled %s named '%s'\n", c.button ? "button" : "menu item", c.name.c_str());
-        status = 1;
+      const char* kind = c.button ? "button" : "menu item";
+      host::CommandResult result = c.button ? host::RunToolButton(c.name) : host::RunMenuItem(c.name);
+      if (!result.ran) {
+        std::fprintf(stderr, "folinar: no enabled %s named '%s'\n", kind, c.name.c_str());
+        status = host::kStatusCannotOpen;
+        break;
+      }
+      if (result.status != host::kStatusSuccess) {
+        // The items after a failed one are not run: each takes its answers
+        // in order from the answers file, and would get those the failed
+        // one left unused.
+        for (const auto& why : result.failures) std::fprintf(stderr, "folinar: %s\n", why.c_str());
+        std::fprintf(stderr, "folinar: %s '%s' failed (status %d)\n", kind, c.name.c_str(), result.status);
+        host::HostLog(std::string(kind) + " " + c.name + " failed (status " + std::to_string(result.status) + ")");
+        status = result.status;
         break;
       }
     }
@@ -297,6 +326,14 @@ int main(int argc, char** argv) {
       auto step = std::min(wait, std::chrono::milliseconds(200));
       std::this_thread::sleep_for(std::max(step, std::chrono::milliseconds(1)));
     }
+  }
+
+  // Answers that could not be carried out outside a menu item or button
+  // (at start-up, in an idle procedure) fail the run as well.
+  for (const auto& failure : win::responder::TakeAnswerFailures()) {
+    std::fprintf(stderr, "folinar: answer not carried out: %s\n", failure.c_str());
+    host::HostLog("answer not carried out: " + failure);
+    if (status == host::kStatusSuccess) status = host::kStatusCommandFailed;
   }
 
   host::UnloadPlugins();

@@ -113,7 +113,21 @@ void HostReportProc(ASReportType reportType, ASErrorCode errorCode, ASText messa
   std::string text = message ? host::TextToUtf8(message) : host::ErrorText(errorCode);
   if (text.empty()) text = "error " + std::to_string(errorCode);
   std::string name = cmd && Live().count(cmd) ? hostimpl::ASAtomGetString(cmd->name) : "?";
-  if (cmd && Live().count(cmd)) cmd->lastReport = text;
+  if (cmd && Live().count(cmd)) {
+    cmd->lastReport = text;
+    // The last error is also kept where whoever runs the command can read
+    // it through the command's cabinets: "LastError", key "Text".
+    if (reportType == kASReportError) {
+      // The cabinet takes over a string of the host's memory.
+      char* copy = static_cast<char*>(hostimpl::ASmalloc(text.size() + 1));
+      if (copy) {
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        ASCab record = hostimpl::ASCabNew();
+        hostimpl::ASCabPutString(record, "Text", copy);
+        hostimpl::AVCommandPutCab(cmd, "LastError", record);
+      }
+    }
+  }
   host::HostLog("command " + name + (reportType == kASReportError ? " error: " : " report: ") + text);
 }
 

@@ -22,7 +22,9 @@ bool SaveTo(PDDoc doc, const std::string& path) {
     if (target) hostimpl::ASFileSysReleasePath(nullptr, target);
     std::string shown = path.empty() ? doc->path : path;
     host::HostLog("cannot save " + shown + ": " + host::ErrorText(e.code));
-    hostimpl::AVAlertNote(("The document could not be saved to " + shown + ": " + host::ErrorText(e.code)).c_str());
+    std::string text = "The document could not be saved to " + shown + ": " + host::ErrorText(e.code);
+    hostimpl::AVAlertNote(text.c_str());
+    host::NoteCommandFailure(host::kStatusCommandFailed, text);
     return false;
   }
   if (target) hostimpl::ASFileSysReleasePath(nullptr, target);

@@ -63,6 +63,33 @@ constexpr int kTicksPerSecond = 60;
 
 // ---- menus ------------------------------------------------------------------
 
+// The host program's exit statuses of its own (the command mode adds 3 to 5).
+constexpr int kStatusSuccess = 0;
+constexpr int kStatusCannotOpen = 1;  // a document cannot be opened, no such item
+constexpr int kStatusBadCommandLine = 2;
+constexpr int kStatusCommandFailed = 6;  // a menu item or button ran and failed
+
+// How a menu item or button went: `ran` is false when there is none of that
+// name or it is disabled. A run that failed has a non-zero status (the worst
+// noted) and the reasons, one line each.
+struct CommandResult {
+  bool ran = false;
+  int status = kStatusSuccess;
+  std::vector<std::string> failures;
+};
+CommandResult RunMenuItem(const std::string& name);
+// Runs one menu item's or button's procedure as a command: host errors out
+// of it, answers not carried out and failures noted make it failed.
+CommandResult RunCommand(const std::string& what, const std::function<void()>& body);
+CommandResult RunToolButton(const std::string& name);
+// Marks the menu item or button running now as failed, with the status the
+// program should end with and why (said on stderr and in the host log).
+// Outside a running item it sets the program's exit status, as a plug-in's
+// AVAppSetExitStatus does.
+void NoteCommandFailure(int status, const std::string& reason);
+// Whether a menu item or button is running now.
+bool CommandRunning();
+
 // Executes the menu item of that name; false when there is none or it is
 // disabled.
 bool ExecuteMenuItem(const std::string& name);

@@ -1,5 +1,7 @@
 // The menu bar: menus and items by name, each item executable.
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "av/HostApp.h"
 #include "core/HostImpl.h"
+#include "win/Responder.h"
 
 struct _t_AVMenuItemRec;
 
@@ -37,6 +40,14 @@ namespace {
 
 bool gQuit = false;
 int gExitStatus = 0;
+
+// The menu item or button running now and how it has gone so far.
+struct RunningCommand {
+  bool active = false;
+  int status = 0;
+  std::vector<std::string> failures;
+};
+RunningCommand gRunning;
 
 // Menus and items live until the program ends: the host keeps every one it
 // handed out, so a released handle never dangles.
@@ -166,18 +177,52 @@ void CollectNames(AVMenu menu, std::vector<std::string>& out, int depth) {
 
 namespace host {
 
-bool ExecuteMenuItem(const std::string& name) {
-  AVMenuItem item = FindItem(name);
-  if (!item || !hostimpl::AVMenuItemIsEnabled(item)) return false;
+CommandResult RunCommand(const std::string& what, const std::function<void()>& body) {
+  CommandResult result;
+  result.ran = true;
+  // Answers not carried out before this item are not this item's failures.
+  win::responder::TakeAnswerFailures();
+  RunningCommand outer = gRunning;
+  gRunning = RunningCommand{true, kStatusSuccess, {}};
   try {
-    hostimpl::AVMenuItemExecute(item);
+    body();
   } catch (const ASHostError& e) {
-    HostLog("menu item " + name + " raised error: " + ErrorText(e.code));
+    NoteCommandFailure(kStatusCommandFailed, what + " raised error: " + ErrorText(e.code));
+  } catch (const std::exception& e) {
+    NoteCommandFailure(kStatusCommandFailed, what + " failed: " + e.what());
   } catch (...) {
-    HostLog("menu item " + name + " failed");
+    NoteCommandFailure(kStatusCommandFailed, what + " failed");
   }
-  return true;
+  for (const auto& failure : win::responder::TakeAnswerFailures())
+    NoteCommandFailure(kStatusCommandFailed, "answer not carried out: " + failure);
+  result.status = gRunning.status;
+  result.failures = std::move(gRunning.failures);
+  gRunning = std::move(outer);
+  return result;
 }
+
+void NoteCommandFailure(int status, const std::string& reason) {
+  if (!gRunning.active) {
+    gExitStatus = status;
+    return;
+  }
+  if (status != kStatusSuccess && (gRunning.status == kStatusSuccess || status > gRunning.status))
+    gRunning.status = status;
+  if (!reason.empty()) {
+    gRunning.failures.push_back(reason);
+    HostLog(reason);
+  }
+}
+
+bool CommandRunning() { return gRunning.active; }
+
+CommandResult RunMenuItem(const std::string& name) {
+  AVMenuItem item = FindItem(name);
+  if (!item || !hostimpl::AVMenuItemIsEnabled(item)) return {};
+  return RunCommand("menu item " + name, [item] { hostimpl::AVMenuItemExecute(item); });
+}
+
+bool ExecuteMenuItem(const std::string& name) { return RunMenuItem(name).ran; }
 
 std::vector<std::string> MenuItemNames() {
   std::vector<std::string> names;
@@ -206,6 +251,7 @@ void ResetMenus() {
   AddHostMenus(s);
   gQuit = false;
   gExitStatus = 0;
+  gRunning = RunningCommand{};
 }
 
 }  // namespace host
@@ -333,6 +379,11 @@ void AVMenuItemExecute(AVMenuItem item) {
 
 void AVAppExitProgram(void) { host::RequestQuit(); }
 
-void AVAppSetExitStatus(ASInt32 status) { host::SetExitStatus(status); }
+// Inside a menu item or button a non-zero status marks that item failed (the
+// plug-in has said why in an alert); outside one it is the program's status.
+void AVAppSetExitStatus(ASInt32 status) {
+  if (host::CommandRunning()) host::NoteCommandFailure(status, "");
+  else host::SetExitStatus(status);
+}
 
 }  // namespace hostimpl

@@ -69,21 +69,16 @@ std::vector<ToolBarListing> ToolBarsListing() {
   return out;
 }
 
-bool ExecuteToolButton(const std::string& name) {
+CommandResult RunToolButton(const std::string& name) {
   for (const auto& bar : Store().bars)
     for (AVToolButton b : bar->buttons) {
       if (b->name != name || !ButtonEnabled(b)) continue;
-      try {
-        b->execute(b->executeData);
-      } catch (const ASHostError& e) {
-        HostLog("button " + name + " raised error: " + ErrorText(e.code));
-      } catch (...) {
-        HostLog("button " + name + " failed");
-      }
-      return true;
+      return RunCommand("button " + name, [b] { b->execute(b->executeData); });
     }
-  return false;
+  return {};
 }
+
+bool ExecuteToolButton(const std::string& name) { return RunToolButton(name).ran; }
 
 bool WaitCursorShown() { return gWaitCursor > 0; }
 

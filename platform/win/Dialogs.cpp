@@ -683,6 +683,44 @@ std::string ActionName(win::DialogActionKind kind) {
   return "?";
 }
 
+// The items of a combo box or list box, for the message of an answer that
+// named one it does not have; empty for other controls.
+std::string ListItems(HWND c) {
+  char16_t className[64] = {};
+  GetClassNameW(c, className, 64);
+  std::u16string kind(className);
+  bool combo = win::detail::Lower(kind) == u"combobox";
+  bool list = win::detail::Lower(kind) == u"listbox";
+  if (!combo && !list) return "";
+  LRESULT count = SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  std::string items;
+  for (LRESULT i = 0; i < count && i < 50; ++i) {
+    LRESULT length = SendMessageW(c, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, WPARAM(i), 0);
+    if (length < 0 || length > 4096) continue;
+    std::u16string text(size_t(length) + 1, u'\0');
+    SendMessageW(c, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(size_t(length));
+    items += (i ? ", \"" : "\"") + ToUtf8(text) + "\"";
+  }
+  if (count > 50) items += ", ...";
+  return count <= 0 ? "it has no items" : "its items are " + items;
+}
+
+// Why a control did not take an action, as far as can be seen from outside.
+std::string WhyRefused(HWND c, const win::DialogAction& a) {
+  if (!IsWindowEnabled(c)) return ": the control is disabled";
+  if (!IsWindowVisible(c)) return ": the control is hidden";
+  bool picksItem = a.kind == win::DialogActionKind::SelectText || a.kind == win::DialogActionKind::SelectIndex ||
+                   a.kind == win::DialogActionKind::CheckItem;
+  if (picksItem) {
+    std::string wanted = a.kind == win::DialogActionKind::SelectText ? "\"" + ToUtf8(a.text) + "\""
+                                                                      : "index " + std::to_string(a.value);
+    std::string items = ListItems(c);
+    return ": no item " + wanted + (items.empty() ? std::string(" (or a control of another kind)") : "; " + items);
+  }
+  return " (a control of another kind, or one that refused the input)";
+}
+
 // Plays one action; false (with the reason) when it could not be done.
 bool Perform(HWND dialog, const win::DialogAction& a, std::string* why) {
   if (a.kind == win::DialogActionKind::Call) {
@@ -723,7 +761,7 @@ bool Perform(HWND dialog, const win::DialogAction& a, std::string* why) {
     case win::DialogActionKind::Spin: ok = win::UserSpin(c, a.value); break;
     case win::DialogActionKind::Call: break;
   }
-  if (!ok) *why = "control " + Describe(a.control) + " does not take \"" + ActionName(a.kind) + "\" (disabled, hidden, wrong kind or no such item)";
+  if (!ok) *why = "control " + Describe(a.control) + " does not take \"" + ActionName(a.kind) + "\"" + WhyRefused(c, a);
   return ok;
 }
 
@@ -882,6 +920,7 @@ INT_PTR RunModalLoop(HWND dialog) {
     if (step < actions.size()) {
       std::string why;
       if (!Perform(dialog, actions[step], &why)) {
+        responder::NoteAnswerFailure(label + ": answer " + std::to_string(step + 1) + ": " + why);
         responder::LogLine(label + ": answer " + std::to_string(step + 1) + " not usable: " + why +
                            (step + 1 < actions.size() ? "; the " + std::to_string(actions.size() - step - 1) +
                                                             " answer(s) after it are dropped"

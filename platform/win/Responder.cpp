@@ -106,6 +106,7 @@ struct State {
   std::deque<MenuAnswer> menus;
   std::deque<std::string> passwords;
   std::vector<std::string> log;
+  std::vector<std::string> failures;
   std::function<void(const std::string&)> sink;
   std::function<void(const std::string&)> describe;
 };
@@ -317,13 +318,15 @@ int ChooseMenuCommand(const std::vector<MenuChoice>& items, int x, int y) {
     if (!match) continue;
     if (!item.enabled) {
       LogLine(shown + " -> " + ToUtf8(item.path) + " is disabled: dismissed");
+      NoteAnswerFailure(shown + ": the answer " + ToUtf8(item.path) + " is disabled");
       return 0;
     }
     LogLine(shown + " -> " + ToUtf8(item.path));
     return item.id;
   }
-  LogLine(shown + " -> " + (answer.text.empty() ? std::to_string(answer.id) : "\"" + ToUtf8(answer.text) + "\"") +
-          " is not in the menu: dismissed");
+  std::string named = answer.text.empty() ? std::to_string(answer.id) : "\"" + ToUtf8(answer.text) + "\"";
+  LogLine(shown + " -> " + named + " is not in the menu: dismissed");
+  NoteAnswerFailure(shown + ": the answer " + named + " is not in the menu");
   return 0;
 }
 
@@ -336,6 +339,7 @@ void Clear() {
   s.folders.clear();
   s.passwords.clear();
   s.log.clear();
+  s.failures.clear();
 }
 
 size_t PendingAnswers() {
@@ -351,6 +355,15 @@ void SetDescribeSink(std::function<void(const std::string&)> sink) { S().describ
 bool Describing() { return static_cast<bool>(S().describe); }
 void DescribeShown(const std::string& json) {
   if (S().describe) S().describe(json);
+}
+
+// The caller has logged the problem in its own words.
+void NoteAnswerFailure(const std::string& what) { S().failures.push_back(what); }
+
+std::vector<std::string> TakeAnswerFailures() {
+  std::vector<std::string> taken;
+  taken.swap(S().failures);
+  return taken;
 }
 
 void LogLine(const std::string& line) {

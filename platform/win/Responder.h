@@ -123,6 +123,13 @@ void SetDescribeSink(std::function<void(const std::string&)> sink);
 bool Describing();
 void DescribeShown(const std::string& json);
 
+// Answers that could not be carried out (a control the dialog lacks, an item
+// a list or menu does not have, a disabled control): the run did not go as
+// its answers meant, so whoever runs the commands treats each as a failure.
+// Take hands over those noted since the last take and forgets them.
+void NoteAnswerFailure(const std::string& what);
+std::vector<std::string> TakeAnswerFailures();
+
 // Reads answers (format: docs/answers-file.md) and queues them after those
 // already queued. False with a message naming the problem; nothing is queued
 // from a file with an error.

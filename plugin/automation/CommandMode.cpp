@@ -35,18 +35,12 @@ bool gRan = false;
 CommandModeFileHook gFileHook = nullptr;
 
 constexpr char kExceptionLabel[] = "Exception during Folinar execution";
+// How the by-name merges list an input they left out among their problems.
+constexpr char16_t kNotMergedLabel[] = u"Input file was not merged: ";
 
 CStringA GetEnv(const char* name) {
   const char* value = std::getenv(name);
   return CStringA(value ? value : "");
-}
-
-CStringA ErrorText(ASErrorCode code) {
-  char buffer[256];
-  buffer[0] = 0;
-  ASGetErrorString(code, buffer, sizeof buffer);
-  buffer[255] = 0;
-  return CStringA(buffer);
 }
 
 // Runs one piece of work inside its own host exception frame, so that a
@@ -59,7 +53,7 @@ RunOutcome Guarded(CStringArrayW& log, Work&& work) {
     DURING
       outcome = work();
     HANDLER
-      CStringA text = ErrorText(ERRORCODE);
+      CStringA text = HostErrorText(ERRORCODE);
       AddLogLine(log, kExceptionLabel, text);
       LogValue(kExceptionLabel, text, 0);
       outcome = RunOutcome::HostError;
@@ -72,6 +66,19 @@ RunOutcome Guarded(CStringArrayW& log, Work&& work) {
     LogValue(kExceptionLabel, "", 0);
   }
   return outcome;
+}
+
+// Opens an input document for a mode and says in the log what became of
+// it: a file that does not open gets its reason (a password, not a PDF,
+// damaged beyond repair), a damaged one that was repaired is named so.
+bool OpenInputDocument(CAcrobatDoc& document, const CStringW& input, CStringArrayW& log, const char* failedLabel) {
+  if (!document.OpenDocument(input)) {
+    AddLogLineW(log, failedLabel, input);
+    if (document.LastOpenError()) AddLogLine(log, "Reason:", HostErrorText(document.LastOpenError()));
+    return false;
+  }
+  if (document.WasRepaired()) AddLogLineW(log, "Input file was damaged and has been repaired:", input);
+  return true;
 }
 
 void CallFileHook(const CStringW& input) {
@@ -132,9 +139,13 @@ RunOutcome RunWideFolder(const CStringW& folder, CStringArrayW& log, FileRunner&
   for (INT_PTR i = files.GetCount(); i-- > 0;)
     if (IsFolder(files[i])) files.RemoveAt(i);
   AddLogLineW(log, "Input folder: ", folder);
+  if (!IsFolder(folder)) {
+    AddLogLineW(log, "Input folder does not exist:", folder);
+    return RunOutcome::NothingRan;
+  }
   AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
   // A folder with nothing to process is a failed input, as a missing file is.
-  if (files.GetCount() == 0) return IsFolder(folder) ? RunOutcome::Failed : RunOutcome::NothingRan;
+  if (files.GetCount() == 0) return RunOutcome::Failed;
   RunOutcome outcome = RunOutcome::Done;
   for (INT_PTR i = 0; i < files.GetCount(); ++i)
     outcome = Worse(outcome, LogNotRegularFile(log, files[i]) ? RunOutcome::Failed : runFile(files[i]));
@@ -147,13 +158,14 @@ RunOutcome RunNarrowFolder(const CStringA& folder, CStringArrayW& log, bool with
   FindFilesByPatternA(folder, "*.pdf", files, false);
   for (INT_PTR i = files.GetCount(); i-- > 0;)
     if (IsFolderA(files[i])) files.RemoveAt(i);
-  if (withLines) {
-    AddLogLine(log, "Input folder: ", folder);
-    AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
-  } else if (files.GetCount() == 0) {
-    AddLogLine(log, "No PDF files in folder:", folder);
+  if (withLines) AddLogLine(log, "Input folder: ", folder);
+  if (!IsFolderA(folder)) {
+    AddLogLine(log, "Input folder does not exist:", folder);
+    return RunOutcome::NothingRan;
   }
-  if (files.GetCount() == 0) return IsFolderA(folder) ? RunOutcome::Failed : RunOutcome::NothingRan;
+  if (withLines) AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
+  else if (files.GetCount() == 0) AddLogLine(log, "No PDF files in folder:", folder);
+  if (files.GetCount() == 0) return RunOutcome::Failed;
   RunOutcome outcome = RunOutcome::Done;
   for (INT_PTR i = 0; i < files.GetCount(); ++i)
     outcome = Worse(outcome, LogNotRegularFile(log, ToWide(files[i])) ? RunOutcome::Failed : runFile(files[i]));
@@ -282,9 +294,13 @@ RunOutcome RunSequenceFile(const CStringA& path, CStringArrayW& log) {
   player.Run(sequence, nullptr);
   // One line per input file, from what the player did with it, named as
   // the file system names it.
-  for (const CSequenceFileOutcome& outcome : player.FileOutcomes())
-    AddLogLine(log, outcome.succeeded ? "Sequence processed file:" : "Sequence failed on file:",
+  for (const CSequenceFileOutcome& outcome : player.FileOutcomes()) {
+    // A file saved after a command's error is processed, with each failed
+    // command and its error named after it (and the run counts as failed).
+    AddLogLine(log, outcome.saved ? "Sequence processed file:" : "Sequence failed on file:",
                CStringA(FsPathFromWin(outcome.path).c_str()));
+    for (const CStringA& failure : outcome.failures) AddLogLine(log, "Sequence command failed:", failure);
+  }
   if (player.FoundNoInput()) AddLogLine(log, "Sequence found no input file:", path);
   if (player.Aborted()) AddLogLine(log, "Sequence run was aborted:", path);
   return player.Succeeded() ? RunOutcome::Done : RunOutcome::Failed;
@@ -295,20 +311,17 @@ RunOutcome RunSequenceFile(const CStringA& path, CStringArrayW& log) {
 RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CStringArrayW& log) {
   return Guarded(log, [&] {
     const bool inputExists = FileExistsA(input);
-    if (!inputExists) AddLogLine(log, "PDF file does not exist", input);
+    if (!inputExists) AddLogLine(log, "Input file does not exist:", input);
     if (!FileExistsA(settings)) {
-      AddLogLine(log, "Settings file does not exist", settings);
+      AddLogLine(log, "Settings file does not exist:", settings);
       return RunOutcome::NothingRan;
     }
     if (!inputExists) return RunOutcome::Failed;
-    AddLogLine(log, "Settings file", settings);
-    AddLogLine(log, "Input PDF file", input);
+    AddLogLine(log, "Using settings file:", settings);
+    AddLogLine(log, "Using input file:", input);
     CallFileHook(ToWide(input));
     CAcrobatDoc document;
-    if (!document.OpenPath(input)) {
-      AddLogLine(log, "Failed to open input PDF file", input);
-      return RunOutcome::Failed;
-    }
+    if (!OpenInputDocument(document, ToWide(input), log, "Failed to open input PDF file:")) return RunOutcome::Failed;
     ASCab cab = ReadCabFromFile(settings);
     CSplitCommand command;
     const bool loaded = cab && command.LoadFromCab(cab);
@@ -320,6 +333,7 @@ RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CSt
       outcome = RunOutcome::NothingRan;
     } else if (!command.SplitDocument(document)) {
       AddLogLine(log, "Operation failed to split", input);
+      if (!command.FailureReason.IsEmpty()) AddLogLineW(log, "Reason:", command.FailureReason);
       outcome = RunOutcome::Failed;
     }
     document.Close();
@@ -384,8 +398,17 @@ RunOutcome CommandModeMerge(const CStringA& settings, CStringArrayW& log) {
       return RunOutcome::NothingRan;
     }
     command.OpenInViewer = false;
-    if (command.Run(false)) return RunOutcome::Done;
+    const bool merged = command.Run(false);
+    // An input left out is named with its reason, and the run is not a
+    // success even when the others were merged.
+    for (INT_PTR i = 0; i < command.DroppedInputs.GetSize(); ++i)
+      AddLogLineW(log, "Input file was not merged:", command.DroppedInputs[i]);
+    if (merged && command.DroppedInputs.IsEmpty()) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute a merge operation:", settings);
+    // A merge reported failed leaves no output behind.
+    if (merged && command.SaveToFile && FileExists(command.OutputFilePath) &&
+        DeleteFileLongPath(command.OutputFilePath))
+      AddLogLineW(log, "Output file removed:", command.OutputFilePath);
     return RunOutcome::Failed;
   });
 }
@@ -408,8 +431,13 @@ RunOutcome RunMergeByName(const CStringA& settings, CStringArrayW& log, const ch
     }
     CStringArrayW problems;
     // The merges answer true also when a job failed (an output refused or
-    // not written) or nothing was merged: the run counts that as failed.
-    if (merge(record, problems) && MergedEverything(record)) return RunOutcome::Done;
+    // not written, an input left out) or nothing was merged: the run
+    // counts that as failed, and names the inputs left out.
+    const bool ran = merge(record, problems);
+    for (INT_PTR i = 0; i < problems.GetSize(); ++i)
+      if (problems[i].Find(kNotMergedLabel) == 0)
+        AddLogLineW(log, "Input file was not merged:", problems[i].Mid(CStringW(kNotMergedLabel).GetLength()));
+    if (ran && MergedEverything(record)) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute a merge operation:", settings);
     return RunOutcome::Failed;
   });
@@ -444,8 +472,13 @@ RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& 
       for (INT_PTR i = 0; i < errors.GetCount(); ++i) log.Add(errors[i]);
       return RunOutcome::NothingRan;
     }
-    // A job that failed (an output refused or not written) fails the run.
-    if (RunMergeControlFile(control, nullptr) && MergedEveryJob(control)) return RunOutcome::Done;
+    // A job that failed (an output refused or not written, an input left
+    // out) fails the run.
+    const bool ran = RunMergeControlFile(control, nullptr);
+    for (INT_PTR j = 0; j < control.Commands.GetSize(); ++j)
+      for (INT_PTR i = 0; i < control.Commands[j]->DroppedInputs.GetSize(); ++i)
+        AddLogLineW(log, "Input file was not merged:", control.Commands[j]->DroppedInputs[i]);
+    if (ran && MergedEveryJob(control)) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute control file:", settings);
     return RunOutcome::Failed;
   });
@@ -461,10 +494,7 @@ RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& setting
     output += GetFileName(input);
     MakeUniqueCopyName(output);
     CAcrobatDoc document;
-    if (!document.OpenDocument(input)) {
-      AddLogLineW(log, "Failed to open input file:", input);
-      return false;
-    }
+    if (!OpenInputDocument(document, input, log, "Failed to open input file:")) return false;
     bool done = false;
     if (DeletePagesBySearch(document.GetPDDoc(), cab, log)) {
       done = document.SaveAs(output);
@@ -482,10 +512,7 @@ RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settin
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
     CabPutText("OutputFolder", cab, outputFolder.GetString());
     CAcrobatDoc document;
-    if (!document.OpenDocument(input)) {
-      AddLogLineW(log, "Failed to open input file:", input);
-      return false;
-    }
+    if (!OpenInputDocument(document, input, log, "Failed to open input file:")) return false;
     const bool done = ExtractPagesBySearch(document.GetPDDoc(), cab, log);
     if (!done) AddLogLineW(log, "Failed to extract pages from:", input);
     document.Close();

@@ -250,6 +250,15 @@ AVCommandStatus ExecuteCommand(AVCommand command) {
       if (steps >= kMaxCommandWorkSteps) {
         LogNumber("ERROR: Command is still working after this many steps and is cancelled", steps, 2);
         status = kAVCommandInError;
+        // Reported as the command's error, so the run log can name it.
+        void* reportData = nullptr;
+        if (ASReportProc report = AVCommandGetReportProc(command, &reportData)) {
+          char text[128];
+          std::snprintf(text, sizeof text, "The command was still working after %ld steps and was cancelled.", steps);
+          ASText message = ASTextFromScriptText(text, kASRomanScript);
+          report(kASReportError, genErrGeneral, message, nullptr, nullptr, reportData);
+          ASTextDestroy(message);
+        }
         break;
       }
     }

@@ -78,6 +78,22 @@ bool StartProgram(const CStringA& program, const CStringA& argument) {
 
 ASUns16 SequenceHostMajorVersion() { return gHostMajor; }
 
+namespace {
+
+// The text of the last error a command reported, which the host keeps in
+// the command's "LastError" cabinet; empty when there is none.
+CStringA LastCommandError(AVCommand command) {
+  CStringA text;
+  DURING
+    if (ASCab record = AVCommandGetCab(command, "LastError"))
+      if (const char* value = ASCabGetString(record, "Text")) text = value;
+  HANDLER
+  END_HANDLER
+  return text;
+}
+
+}  // namespace
+
 CSequencePlayer::CSequencePlayer() {
   for (const auto& pair : kAliases) m_aliases[ASAtomFromString(pair[0])] = ASAtomFromString(pair[1]);
 }
@@ -220,9 +236,12 @@ bool CSequencePlayer::ProcessInputFiles(CAcrobatCab& sequence, int finalAction, 
       monitor->SetRange(count);
     }
     for (int i = 0; i < count && !m_aborted; ++i) {
-      bool ok = PlayOneFile(files[i], commands, output, converterIds, i + 1, count, finalAction, destination,
-                            monitor);
-      m_outcomes.push_back(CSequenceFileOutcome{files[i], ok});
+      CSequenceFileOutcome outcome;
+      outcome.path = files[i];
+      PlayOneFile(files[i], commands, output, converterIds, i + 1, count, finalAction, destination, monitor,
+                  outcome);
+      outcome.succeeded = outcome.saved && outcome.failures.empty();
+      m_outcomes.push_back(std::move(outcome));
     }
   }
   LogMemoryStatus(1, true);
@@ -230,16 +249,19 @@ bool CSequencePlayer::ProcessInputFiles(CAcrobatCab& sequence, int finalAction, 
   return true;
 }
 
-bool CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
+void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
                                   const CStringArray& converterIds, int fileNumber, int fileCount, int finalAction,
-                                  const CStringA& destination, CProgressMonitorWrapper* monitor) {
+                                  const CStringA& destination, CProgressMonitorWrapper* monitor,
+                                  CSequenceFileOutcome& outcome) {
+  outcome.saved = false;
+  outcome.failures.clear();
   CAcrobatDoc doc;
   LogSeparator();
   LogValue("Opening input document", inputPath, 1);
   FlushLog();
   if (!OpenInputDocument(inputPath, doc, converterIds)) {
     LogValue("Can't open input document", inputPath, 1);
-    return false;
+    return;
   }
   CStringA docPath;
   doc.GetFilePathA(docPath);
@@ -267,9 +289,16 @@ bool CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
   }
   PreflightInputFile(doc, prepared);
 
-  // The file fails when a command could not run as the sequence asks; the
-  // next file still runs.
+  // A command that ends in error is logged with its text and the next one
+  // runs; the file is saved with what they did, and counts as failed. A
+  // command that cannot run unattended, or a host error raised between
+  // the commands (which may leave the document half changed), fails the
+  // file without saving it; the next file still runs.
   bool fileFailed = false;
+  auto commandFailed = [&](ASAtom name, const CStringA& text) {
+    CStringA what = ASAtomGetString(name);
+    outcome.failures.push_back(text.IsEmpty() ? what : what + ": " + text);
+  };
   int commandCount = commands.GetNumEntries();
   LogNumber("Number of commands to execute", commandCount, 1);
   for (size_t c = 0; c < prepared.size() && !fileFailed && !m_aborted; ++c) {
@@ -277,6 +306,7 @@ bool CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
     LogNumber("Processing command", static_cast<int>(c + 1), 1);
     if (slot.needsAnswer) {
       LogValue("ERROR: Command needs an answer that an unattended run cannot give", ASAtomGetString(slot.name), 2);
+      commandFailed(slot.name, "it needs an answer that an unattended run cannot give");
       fileFailed = true;
       break;
     }
@@ -297,6 +327,7 @@ bool CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
       LogValue("Status", text, 2);
     }
     bool raised = false;
+    CStringA errorText;
     DURING
       CStringA path;
       doc.GetFilePathA(path);
@@ -309,20 +340,25 @@ bool CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
         LogValue("Batch command is successfully completed.", "", 2);
       } else if (status == kAVCommandInError) {
         LogNumber("Batch command is finished with an error.", status, 2);
-        CStringA text;
-        GetHostExceptionText(text);
+        CStringA text = LastCommandError(slot.command);
+        if (text.IsEmpty()) GetHostExceptionText(text);
         LogValue("Last error", text, 3);
-        fileFailed = true;
+        commandFailed(slot.name, text);
       } else {
         LogNumber("Batch command is finished without kAVCommandDone.", status, 2);
-        fileFailed = true;
+        CStringA text;
+        text.Format("it ended with status %d, not done", static_cast<int>(status));
+        commandFailed(slot.name, text);
       }
     HANDLER
       raised = true;
+      errorText = HostErrorText(ERRORCODE);
     END_HANDLER
     if (raised) {
       LogNumber("ERROR: Command execution failed", 2012, 2);
+      LogValue("Last error", errorText, 3);
       FlushLog();
+      commandFailed(slot.name, errorText);
       fileFailed = true;
     }
     if (monitor && monitor->IsCancelled()) {
@@ -335,11 +371,10 @@ bool CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
 
   bool saved = false;
   if (m_aborted || fileFailed) {
-    // A file whose commands did not all run is not saved as if they had.
     if (fileFailed) LogValue("The file failed: its output is not saved", inputPath, 1);
     doc.Close();
     PostflightSequence(prepared);
-    return false;
+    return;
   }
   bool raised = false;
   DURING
@@ -371,9 +406,9 @@ bool CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
     LogValue("Error saving document:", text, 2);
     doc.Close();
     PostflightSequence(prepared);
-    return false;
+    return;
   }
-  return saved;
+  outcome.saved = saved;
 }
 
 bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStringA& destination, bool failIfExists,

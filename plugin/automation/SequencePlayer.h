@@ -37,10 +37,15 @@ struct CPreparedCommand {
 };
 typedef std::vector<CPreparedCommand> CPreparedCommands;
 
-// What became of one input file.
+// What became of one input file: `saved` when its output was written;
+// `failures` names each command that ended in error and why ("NAME: TEXT").
+// A command in error does not stop the file: the commands after it run and
+// the result is saved, but the file has not succeeded.
 struct CSequenceFileOutcome {
   CStringA path;
   bool succeeded = false;
+  bool saved = false;
+  std::vector<CStringA> failures;
 };
 
 class CSequencePlayer {
@@ -93,9 +98,10 @@ class CSequencePlayer {
   bool m_noRecursion = false;
 
  private:
-  bool PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
+  // Plays the commands on one file; fills `outcome` (but its path).
+  void PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
                    const CStringArray& converterIds, int fileNumber, int fileCount, int finalAction,
-                   const CStringA& destination, CProgressMonitorWrapper* monitor);
+                   const CStringA& destination, CProgressMonitorWrapper* monitor, CSequenceFileOutcome& outcome);
 
   std::unordered_map<ASAtom, ASAtom> m_aliases;
   bool m_loaded = false;

@@ -139,6 +139,7 @@ bool CAcrobatDoc::Attach(PDDoc doc, bool keepOpen) {
 bool CAcrobatDoc::Open(const CStringW& path) {
   Close();
   m_owned = false;
+  m_openError = 0;
   if (!FileExists(path)) return false;
   DURING
     ASPathName hostPath = ToHostPath(path.GetString());
@@ -155,10 +156,20 @@ bool CAcrobatDoc::Open(const CStringW& path) {
   HANDLER
     m_owned = false;
     m_doc = nullptr;
+    m_openError = ERRORCODE;
   END_HANDLER
   m_keepOpen = false;
   return m_owned;
 }
+
+CStringA HostErrorText(ASErrorCode code) {
+  char buffer[256] = {};
+  ASGetErrorString(code, buffer, sizeof buffer);
+  buffer[255] = 0;
+  return CStringA(buffer);
+}
+
+bool CAcrobatDoc::WasRepaired() const { return m_doc && (PDDocGetFlags(m_doc) & PDDocWasRepaired) != 0; }
 
 bool CAcrobatDoc::CreateNew() {
   Close();

@@ -80,6 +80,9 @@ class CFormField {
   AFPDField m_field;
 };
 
+// The host's text for an error code (at most 255 bytes).
+CStringA HostErrorText(ASErrorCode code);
+
 class CAcrobatDoc {
  public:
   explicit CAcrobatDoc(PDDoc doc, bool keepOpen = false);
@@ -94,6 +97,11 @@ class CAcrobatDoc {
   bool Open(const CStringW& path);
   bool OpenDocument(const CStringW& path) { return Open(path); }
   bool OpenPath(const CStringA& path) { return Open(ToWide(path)); }
+  // Why the last Open failed: the host's error code (0 when it succeeded or
+  // the file does not exist), and whether the open document was damaged and
+  // has been repaired.
+  ASErrorCode LastOpenError() const { return m_openError; }
+  bool WasRepaired() const;
   bool CreateNew();
   void FinishCreatedDoc();
   void SetNeedsSave();
@@ -324,6 +332,7 @@ class CAcrobatDoc {
   std::shared_ptr<std::unordered_multimap<int, LinkName>> m_linkNamesByPage;
   ProgressMonitor m_progressMonitor = nullptr;
   bool m_keepOpen = false;
+  ASErrorCode m_openError = 0;
   CStringArrayW m_log;
 
  private:

@@ -142,6 +142,7 @@ void SplitDocumentProc(void*) {
     CStringA question;
     question.Format("Total number of documents splitted: %d out of %d.\nDo you want to open a processing report?",
                     split, int(files.GetSize()));
+    if (split < files.GetSize()) MarkOperationFailed();
     if (AVAlertConfirm(question) && !reportPath.IsEmpty())
       ShellExecuteQuoted(reportPath.GetString(), u"open", nullptr, SW_SHOW);
   } else {
@@ -156,7 +157,8 @@ void SplitDocumentProc(void*) {
     if (done) ShowSplitResults(command, document);
     // A split that failed without a host error says so too, rather than
     // ending as if nothing had been asked.
-    else if (!raised) AVAlertNote("Operation did not complete successfully.");
+    else if (!raised && !command.FailureReason.IsEmpty()) ReportOperationFailed(ToNarrow(command.FailureReason));
+    else if (!raised) ReportOperationFailed("Operation did not complete successfully.");
   }
   document.FinishCreatedDoc();
 }
@@ -193,7 +195,7 @@ void SeparatePagesBySizeProc(void*) {
     done = false;
   END_HANDLER
   if (done) ShowSplitResults(command, document);
-  else AVAlertNote("Operation did not complete successfully.");
+  else ReportOperationFailed("Operation did not complete successfully.");
   // The groups belong to this document only; the settings file keeps the
   // options, not the last document's pages.
   command.OutputDocuments.RemoveAll();
@@ -241,7 +243,20 @@ void MergeIntoSingleProc(void*) {
   // saved, saved.
   bool merged = job.Run(true);
   AVSysSetWaitCursor(false, 0);
-  if (!merged) return;
+  if (merged && !job.DroppedInputs.IsEmpty()) {
+    // An input left out fails the merge, and a failed merge leaves no
+    // output file behind.
+    CStringW text = u"Operation did not complete successfully. These input files were not merged:";
+    for (INT_PTR i = 0; i < job.DroppedInputs.GetSize(); ++i) text += u"\n" + job.DroppedInputs[i];
+    if (job.SaveToFile && FileExists(job.OutputFilePath) && DeleteFileLongPath(job.OutputFilePath))
+      text += u"\nThe output file has been removed: " + job.OutputFilePath;
+    ReportOperationFailed(ToNarrow(text));
+    return;
+  }
+  if (!merged) {
+    MarkOperationFailed();
+    return;
+  }
   CStringA text;
   text.Format("%d page(s) from %d input documents have been successfully merged.", job.outputPageCount,
               job.mergedInputCount);
@@ -330,6 +345,8 @@ void MergeByNameProc(Settings& stored, Engine engine) {
   bool done = engine(stored, problems, 1);
   AVSysSetWaitCursor(false, 0);
   PumpPendingMessages(nullptr);
+  // The results name what failed; the run is not a success.
+  if (!done || !MergedEverything(stored)) MarkOperationFailed();
   ShowMergeByNameResults(stored, problems, done);
 }
 
@@ -359,6 +376,8 @@ void MergeControlFileProc(void*) {
   monitor.Create(nullptr);
   bool done = RunMergeControlFile(file, &monitor);
   monitor.Hide();
+  // A job that failed fails the item, whatever the summary counts.
+  if (done && !MergedEveryJob(file)) MarkOperationFailed();
   // A report is offered only when the run wrote one.
   bool report = !file.ReportFilePath.IsEmpty() && FileExists(file.ReportFilePath);
   CStringA text;
@@ -371,10 +390,11 @@ void MergeControlFileProc(void*) {
     text += "\nDo you want to display a processing report in web browser?";
   } else {
     if (!report) {
-      AVAlertNote("Operation did not complete successfully.");
+      ReportOperationFailed("Operation did not complete successfully.");
       return;
     }
     text = "Operation did not complete successfully. Do you want to display a processing report?";
+    MarkOperationFailed();
   }
   if (AVAlertConfirm(text)) ShellExecuteQuoted(file.ReportFilePath, u"open", nullptr, SW_SHOW);
 }
@@ -518,4 +538,5 @@ void ExportPortfolioMetadataProc(void*) {
     text.Format("Operation did not complete successfully. Metadata for %d embedded files have been exported.",
                 extractor.FileCount);
   AVAlertNote(text);
+  if (!done) MarkOperationFailed();
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "document/AcrobatDoc.h"
+
 // One table pointer and one version per host table.
 #define FOLINAR_DEFINE_TABLE(name) \
   HFT g##name##HFT = nullptr;      \
@@ -146,20 +148,22 @@ void ASFramePush(void* frame) { ASPushExceptionFrame(frame, RestoreExceptionFram
 
 void ASFramePop(void*) { ASPopExceptionFrame(); }
 
-void GetHostExceptionText(CStringA& text) {
-  char buffer[256];
-  buffer[0] = 0;
-  ASGetErrorString(ASGetExceptionErrorCode(), buffer, sizeof buffer);
-  buffer[255] = 0;
-  text = buffer;
-}
+void GetHostExceptionText(CStringA& text) { text = HostErrorText(ASGetExceptionErrorCode()); }
 
 void ReportHostException() {
+  // Shown or not, the error failed what was running.
+  MarkOperationFailed();
   ASErrorCode code = ASGetExceptionErrorCode();
   if (static_cast<ASUns32>(code) < 0x10000000u) return;
-  char buffer[256];
-  buffer[0] = 0;
-  ASGetErrorString(code, buffer, sizeof buffer);
-  buffer[255] = 0;
-  AVAlertNote(buffer);
+  AVAlertNote(HostErrorText(code));
+}
+
+// The host program's status for a menu item or button that ran and failed.
+constexpr ASInt32 kOperationFailedStatus = 6;
+
+void MarkOperationFailed() { AVAppSetExitStatus(kOperationFailedStatus); }
+
+void ReportOperationFailed(const char* text) {
+  AVAlertNote(text);
+  MarkOperationFailed();
 }

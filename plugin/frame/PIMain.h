@@ -29,6 +29,11 @@ void GetHostExceptionText(CStringA& text);
 // Shows the current host exception in a host alert when it is meant to be
 // seen (error codes from 0x10000000 up).
 void ReportHostException();
+// Tells the host that the menu item or button running now failed (after the
+// alert that says how), so an unattended run does not end as a success.
+void MarkOperationFailed();
+// Shows the alert and marks the running item failed.
+void ReportOperationFailed(const char* text);
 
 // The restore procedure pushed with every exception frame.
 void RestoreExceptionFrame(void* frame, ASErrorCode error);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "frame/PIMain.h"
 #include "automation/FindDuplicatePagesCommand.h"
 #include "automation/WatchFolderSetup.h"
 #include "common/CabinetAccess.h"
@@ -139,7 +140,7 @@ void DeleteDuplicatePagesProc(void*) {
 
   DuplicatePageEntries entries;
   if (!FindDuplicatePages(document, stored, entries)) {
-    AVAlertNote("Operation did not complete successfully.");
+    ReportOperationFailed("Operation did not complete successfully.");
     return;
   }
   if (entries.GetSize() == 0) {
@@ -233,6 +234,6 @@ void DividePagesProc(void*) {
   AVSysSetWaitCursor(false, 0);
   // Pages divided before a failure stay divided; the user must know the
   // rest were not.
-  if (document.GetPDDoc() && !divided) AVAlertNote("Operation did not complete successfully.");
+  if (document.GetPDDoc() && !divided) ReportOperationFailed("Operation did not complete successfully.");
   if (AVDoc shown = AVAppGetActiveDoc()) AVDocSetViewMode(shown, PDUseThumbs);
 }

@@ -5,6 +5,7 @@
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
 #include "frame/CommandProcedures.h"
+#include "frame/PIMain.h"
 #include "document/PageAnchors.h"
 #include "pageops/DlgDeletePages.h"
 #include "pageops/DlgExtractBookmarkedPages.h"
@@ -144,7 +145,7 @@ void DeletePagesByTextSearchProc(void*) {
 
   CDWordArray found;
   if (!document.FindPagesBySearchSettings(stored, found)) {
-    AVAlertNote("Operation did not complete successfully");
+    ReportOperationFailed("Operation did not complete successfully");
     return;
   }
   if (found.IsEmpty()) {
@@ -190,7 +191,7 @@ void ExtractPagesByTextSearchProc(void*) {
   CDWordArray hits, distinct;
   if (!FindPagesByTextSearchAll(document, stored.SearchList, stored.UseRegex, stored.MatchCase, stored.WholeWords,
                                 stored.IgnoreLineBreaks, hits, distinct)) {
-    AVAlertNote("Operation did not complete successfully");
+    ReportOperationFailed("Operation did not complete successfully");
     return;
   }
   if (distinct.IsEmpty()) {

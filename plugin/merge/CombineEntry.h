@@ -56,6 +56,7 @@ class CCombineEntry {
   int TotalPages = 0;
   int StopPage = 0;                // output index of the last page of the input's block
   bool Failed = false;             // not stored
+  CStringW FailureReason;          // why it Failed; not stored
   int Cycles = 0;                  // not stored
   // For a run's copy of a converted file: the user's file it was made
   // from, which is what the run copies or moves afterwards. Not stored.

@@ -221,7 +221,16 @@ void ListFolderInputs(const CMergeByNameSettings& settings, std::vector<CStringA
 void RunGroupJob(CMergeByNameSettings& settings, MergeCommand& job, int number, bool reportMessagesOfSuccess,
                  CStringArrayW& problems, CHtmlReportFile& report) {
   CStringW text;
-  if (job.Run(false)) {
+  bool ran = job.Run(false);
+  if (ran && !job.DroppedInputs.IsEmpty()) {
+    // An input left out fails the job, and a failed job leaves no output.
+    ran = false;
+    for (INT_PTR d = 0; d < job.DroppedInputs.GetSize(); ++d)
+      job.AddMessage(u"Input file was not merged: " + job.DroppedInputs[d]);
+    if (FileExists(job.OutputFilePath) && DeleteFileLongPath(job.OutputFilePath))
+      job.AddMessage(u"The output file has been removed: " + job.OutputFilePath);
+  }
+  if (ran) {
     ++settings.NumCreated;
     settings.LastOutputFiles.Add(job.OutputFilePath);
     if (reportMessagesOfSuccess && job.Messages.GetSize() > 0) {

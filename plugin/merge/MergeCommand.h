@@ -32,6 +32,7 @@ class MergeCommand {
   CStringA GetMergeModeName() const;
   void AddMessage(const CStringW& text);
   void AddMessage(const CStringA& text) { AddMessage(ToWide(text)); }
+  void DropInput(const CStringW& path, const CStringW& reason);
 
   // True when an output with at least one page was built; a failed save is
   // a failure too (the inputs are then neither copied nor moved).
@@ -62,6 +63,9 @@ class MergeCommand {
   int mergedInputCount = 0;
   int outputPageCount = 0;
   CStringArrayW Messages;
+  // The inputs the last Run left out, each "PATH: REASON" (missing, not
+  // readable, not a PDF, protected, failed to convert or to open).
+  CStringArrayW DroppedInputs;
   bool FlattenForms = false;
   bool RenameFormFields = true;
   int PostProcessingType = 0;  // 0 nothing, 1 copy, 2 move the inputs into DestFolder

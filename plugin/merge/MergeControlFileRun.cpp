@@ -131,6 +131,9 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
     } else if (ran) {
       report.WriteError(Line(u"The following errors occured while merging: %s", job.OutputFilePath));
       report.WriteBulletList(job.Messages);
+      // A job reported failed leaves no output behind.
+      if (FileExists(job.OutputFilePath) && DeleteFileLongPath(job.OutputFilePath))
+        report.WriteError(Line(u"The output file has been removed: %s", job.OutputFilePath));
     } else {
       report.WriteError(Line(u"An error occured while merging document: %s", job.OutputFilePath));
       if (job.Messages.GetSize() > 0) report.WriteBulletList(job.Messages);

@@ -200,11 +200,17 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
   CCombineEntry& entry = inputs[index];
   if (!input.OpenDocument(entry.InputDocument)) {
     entry.Failed = true;
+    if (!FileExists(entry.InputDocument)) {
+      entry.FailureReason = u"the file does not exist";
+    } else if (input.LastOpenError()) {
+      entry.FailureReason = ToWide(HostErrorText(input.LastOpenError()));
+    }
     output.LogMessage(Formatted("Cannot open input file: %s", entry.InputDocument));
     return false;
   }
   if (input.RequestPagePermission(PDPermReqOprExtractPages) != 0) {
     entry.Failed = true;
+    entry.FailureReason = u"its security settings do not allow page extraction";
     output.LogMessage(Formatted("Security settings does not allow page extraction for %s", entry.InputDocument));
     return false;
   }

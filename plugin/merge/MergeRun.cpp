@@ -43,6 +43,34 @@ bool IsMergeableInputFile(const CStringW& path, const CStringArray& extensions) 
   return false;
 }
 
+namespace {
+
+// Why an input that is not mergeable is left out, as far as can be told.
+CStringW WhyNotMergeable(const CStringW& path) {
+  if (!FileExists(path)) return u"the file does not exist";
+  if (IsPdfFile(path)) {
+    CAcrobatDoc doc;
+    if (!doc.OpenDocument(path)) {
+      if (!doc.LastOpenError()) return u"the file cannot be read";
+      return ToWide(HostErrorText(doc.LastOpenError()));
+    }
+    return u"its security settings do not allow copying its pages";
+  }
+  return u"the file is not a PDF document and no converter takes it";
+}
+
+// Why a file that is no PDF could not be taken in.
+CStringW WhyNotConverted(const CStringW& path) {
+  if (GetFileExtension(path).CompareNoCase(u"pdf") == 0) return u"the file is not a PDF document";
+  return u"the file cannot be converted to PDF";
+}
+
+}  // namespace
+
+void MergeCommand::DropInput(const CStringW& path, const CStringW& reason) {
+  DroppedInputs.Add(path + u": " + reason);
+}
+
 // The converted document saved beside its source under a free name.
 bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount,
                                 const CStringArray& /*extensions*/) {
@@ -83,6 +111,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
         if (IsFolder(file)) continue;
         if (!IsMergeableInputFile(file, extensions)) {
           AddMessage(Formatted("File cannot be merged: %s. Please verify document access permissions.", file));
+          DropInput(file, WhyNotMergeable(file));
           continue;
         }
         CCombineEntry entry = input;
@@ -92,6 +121,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
           int pages = 0;
           if (!ConvertInput(file, entry.InputDocument, pages, extensions)) {
             AddMessage(Formatted("File cannot be converted to PDF: %s", file));
+            DropInput(file, WhyNotConverted(file));
             continue;
           }
           converted.Add(entry.InputDocument);
@@ -111,6 +141,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
       } else {
         Alert(interactive, Formatted("Input document %s is missing or has restricted access rights.", GetFileName(path)));
         AddMessage(Formatted("File cannot be merged: %s, verify document access permissions.", path));
+        DropInput(path, WhyNotMergeable(path));
       }
       continue;
     }
@@ -118,6 +149,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
     if (!FileExists(path)) {
       Alert(interactive, Formatted("Input document %s is missing or has restricted access rights.", GetFileName(path)));
       AddMessage(Formatted("File cannot be merged: %s, verify document access permissions.", path));
+      DropInput(path, u"the file does not exist");
       continue;
     }
     CCombineEntry entry = input;
@@ -125,6 +157,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
     if (!ConvertInput(path, entry.InputDocument, pages, extensions)) {
       Alert(interactive, Formatted("Input document %s did not properly convert into PDF format.", path));
       AddMessage(Formatted("File cannot be converted to PDF: %s", path));
+      DropInput(path, WhyNotConverted(path));
       continue;
     }
     // The job keeps naming the user's file: the converted copy is
@@ -214,6 +247,7 @@ bool MergeCommand::Run(bool interactive) {
   CStringArrayW converted;
   CCombineEntryArray expanded;
   Messages.RemoveAll();
+  DroppedInputs.RemoveAll();
   CMergeInputSet inputFiles;
   if (!ExpandInputs(interactive, extensions, expanded, converted, inputFiles)) {
     const char* text =
@@ -247,6 +281,10 @@ bool MergeCommand::Run(bool interactive) {
   bool merged = MergeDocuments(output, MergeMode, 0, working, PadToEvenPages, DuplicatePages, BookmarksFitType,
                                FlattenForms, RenameFormFields);
   output.m_progressMonitor = nullptr;
+  for (INT_PTR i = 0; i < working.GetSize(); ++i)
+    if (working[i].Failed && !working[i].InputDocument.IsEmpty())
+      DropInput(working[i].ConvertedFrom.IsEmpty() ? working[i].InputDocument : working[i].ConvertedFrom,
+                working[i].FailureReason.IsEmpty() ? CStringW(u"it could not be merged") : working[i].FailureReason);
 
   if (DeleteConvertedPDF) {
     for (INT_PTR i = 0; i < converted.GetSize(); ++i) DeleteFileLongPath(converted[i]);

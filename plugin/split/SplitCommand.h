@@ -56,8 +56,10 @@ class CSplitCommand : public CObject {
   // then the error log, index files, post-processing script, viewer and
   // e-mail. Changes the command (folder, flags, output documents with their
   // final paths), so each document wants a fresh copy. True when the
-  // outputs were written, or there were none; false without document, when
-  // the split method fails or an output could not be written.
+  // outputs were written, or there were none to write; false without
+  // document, when the split method fails or finds nothing to split by (a
+  // split by bookmarks without bookmarks, by separators with none found),
+  // or an output could not be written.
   bool SplitDocument(CAcrobatDoc& document);
 
   // The lines that describe the settings in a processing report; replaces
@@ -78,6 +80,9 @@ class CSplitCommand : public CObject {
   // when several files are split in one go, the inputs and the outputs of
   // the files before. Not part of the settings (never saved).
   CStringArrayW ReservedPaths;
+  // Why the last SplitDocument failed when the split method found nothing
+  // to split by (empty otherwise); not part of the settings.
+  CStringW FailureReason;
 
  private:
   bool LoadProfile(CAcrobatDoc& document, const CStringW& path, bool namedByDocument, bool& found);

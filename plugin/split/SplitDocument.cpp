@@ -277,6 +277,7 @@ void SendOutputsByMail(const CGroupOfPageRangesArray& outputs) {
 }  // namespace
 
 bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
+  FailureReason.Empty();
   if (!document.GetPDDoc()) return false;
   RunPreprocessingScript(document);
   if (OutputSettings.UseDocumentSpecificSettings) LoadDocumentSpecificSettings(document);
@@ -378,8 +379,23 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   CStringW& folder = naming.OutputFolder;
   if (!folder.IsEmpty() && !IsSeparator(folder[folder.GetLength() - 1])) folder += kPathSeparator;
   if (OutputDocuments.GetSize() == 0) {
-    if (skipped > 0) WriteSplitErrorLog(*this, document);
-    return true;
+    // Parts left empty by excluded pages are skipped and named in the
+    // error log: the split did what it was asked.
+    if (skipped > 0) {
+      WriteSplitErrorLog(*this, document);
+      return true;
+    }
+    // A method that reads the document for where to cut and finds nothing
+    // has done nothing: that is not a success.
+    if (SplitMode == SplitModeBookmarkLevels) {
+      FailureReason = u"Nothing to split by: the document has no bookmarks at the chosen levels.";
+    } else if (SplitMode == SplitModeSeparatorPages) {
+      FailureReason = u"Nothing to split by: no separator page was found.";
+    } else {
+      return true;
+    }
+    document.LogMessage(ToNarrow(FailureReason));
+    return false;
   }
 
   const bool overwrite = naming.OverwriteExistingFiles;

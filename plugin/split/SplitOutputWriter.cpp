@@ -327,6 +327,11 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
       GetHostExceptionText(hostText);
       input.LogMessage(CStringA(kSplitFailedText) + hostText);
       ok = false;
+      // A split that failed leaves no output: the parts written before
+      // this one go too, so what is on disk never looks like a whole split.
+      for (int k = 0; k < i; ++k)
+        if (FileExists(outputs[k].FilenameW) && DeleteFileLongPath(outputs[k].FilenameW))
+          input.LogMessage(CStringA("Output removed because the split failed: ") + ToNarrow(outputs[k].FilenameW));
       break;
     }
   }

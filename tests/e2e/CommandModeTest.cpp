@@ -231,8 +231,75 @@ TEST_F(CommandMode, SplitOverAFolder) {
   EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/" + files[1]), "Page Page Page");
   EXPECT_EQ(testsupport::ReadFile(folder + "/a.pdf"), before);
   auto lines = LogLines(log());
-  EXPECT_TRUE(Has(lines, "Input PDF file " + folder + "\\a.pdf") || Has(lines, "Input PDF file " + folder + "/a.pdf"))
+  EXPECT_TRUE(Has(lines, "Using input file: " + folder + "\\a.pdf") || Has(lines, "Using input file: " + folder + "/a.pdf"))
       << Joined(lines);
+  EXPECT_TRUE(Has(lines, "Using settings file: " + dir / "split.cfs")) << Joined(lines);
+}
+
+// What became of each input is in the log: a damaged file that was
+// repaired, one that does not open with its reason, a folder that is not
+// there (not an empty one), and a split that found nothing to split by.
+TEST_F(CommandMode, EachInputIsLoggedWithWhatBecameOfIt) {
+  const std::string settings = dir / "settings.cfs";
+  testsupport::WriteFile(settings, Settings(R"("SearchList": { "text": "Beta" })"));
+  std::filesystem::create_directories(dir / "out");
+  std::filesystem::create_directories(dir / "empty");
+  const std::string whole = MakeWordsPdf(dir / "whole.pdf", {"Alpha", "Beta", "Gamma"});
+  // Cut before its cross-reference table: the objects are all there.
+  std::string bytes = testsupport::ReadFile(whole);
+  const std::string truncated = dir / "truncated.pdf";
+  testsupport::WriteFile(truncated, bytes.substr(0, bytes.rfind("xref")));
+  const std::string encrypted = dir / "encrypted.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "user", "owner", "256", "--", whole, encrypted}).status, 0);
+  const std::string text = dir / "notes.pdf";
+  testsupport::WriteFile(text, "These are notes, not a PDF.\n");
+  const std::string split = dir / "split.cfs";
+  testsupport::WriteFile(split, Replaced(SplitProfile(dir / "parts"), R"("SplitMode": { "int": 2 })",
+                                         R"("SplitMode": { "int": 1 })"));
+  auto deletes = [&](const std::string& input) {
+    return std::vector<std::string>{"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings,
+                                    "FOLINAR_INPUT_FILE=" + input, "FOLINAR_OUTPUT_FOLDER=" + dir / "out"};
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> variables;
+    int status;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a truncated file is repaired", deletes(truncated), kDone,
+       {"Input file was damaged and has been repaired: " + truncated, "Number of pages deleted: 1"}},
+      {"an encrypted file", deletes(encrypted), kFailed,
+       {"Failed to open input file: " + encrypted, "Reason: The document is protected by a password."}},
+      {"not a PDF", deletes(text), kFailed,
+       {"Failed to open input file: " + text, "Reason: The file is not a PDF document."}},
+      {"a missing folder",
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + split, "FOLINAR_INPUT_FOLDER=" + dir / "nowhere"}, kNothingRan,
+       {"Input folder does not exist: " + dir / "nowhere"}},
+      {"an empty folder",
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + split, "FOLINAR_INPUT_FOLDER=" + dir / "empty"}, kFailed,
+       {"No PDF files in folder: " + dir / "empty"}},
+      {"a missing folder of a wide mode",
+       {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FOLDER=" + dir / "nowhere",
+        "FOLINAR_OUTPUT_FOLDER=" + dir / "out"},
+       kNothingRan, {"Input folder does not exist: " + dir / "nowhere"}},
+      {"nothing to split by",
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + split, "FOLINAR_INPUT_FILE=" + whole}, kFailed,
+       {"Using settings file: " + split, "Using input file: " + whole, "Operation failed to split " + whole,
+        "Reason: Nothing to split by: the document has no bookmarks at the chosen levels."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(log());
+    auto vars = c.variables;
+    vars.push_back("FOLINAR_LOG_FILE=" + log());
+    auto run = Run(vars);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    auto lines = LogLines(log());
+    for (const auto& want : c.lines) EXPECT_TRUE(Has(lines, want)) << want << "\n" << Joined(lines);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "parts"));
+  EXPECT_TRUE(QpdfCheck(dir / "out/truncated.pdf"));
+  EXPECT_EQ(Pages(dir / "out/truncated.pdf"), 2);
 }
 
 // Two files of a folder renamed to the same text, overwriting allowed: the
@@ -327,6 +394,47 @@ TEST_F(CommandMode, MergeWritesTheNamedOutput) {
   EXPECT_TRUE(QpdfCheck(output));
   EXPECT_EQ(testsupport::FirstWordsOfPages(output), "Alpha Beta Gamma");
   EXPECT_TRUE(Has(LogLines(log()), "Using settings file: " + dir / "merge.cfs"));
+}
+
+// A merge that leaves an input out names it with its reason and fails, in
+// the Merge mode and in a control file; a job reported failed leaves no
+// output, while the jobs that went well keep theirs.
+TEST_F(CommandMode, MergesNameWhatTheyDroppedAndLeaveNoFailedOutput) {
+  const std::string in = dir / "in", out = dir / "merged";
+  std::filesystem::create_directories(in);
+  std::filesystem::create_directories(out);
+  MakeWordsPdf(in + "/first.pdf", {"Alpha"});
+  MakeWordsPdf(in + "/second.pdf", {"Beta"});
+  testsupport::WriteFile(in + "/notes.pdf", "These are notes, not a PDF.\n");
+  const std::string missing = in + "/missing.pdf", notes = in + "/notes.pdf";
+
+  const std::string output = out + "/single.pdf";
+  testsupport::WriteFile(dir / "merge.cfs", Settings(R"("SaveToFile": { "bool": true },
+      "OutputFilePath": { "text": ")" + output + R"(" },
+      "NumInputFiles": { "int": 3 },
+      "Doc0": { "cab": { "InputDocument": { "text": ")" + in + R"(/first.pdf" } } },
+      "Doc1": { "cab": { "InputDocument": { "text": ")" + missing + R"(" } } },
+      "Doc2": { "cab": { "InputDocument": { "text": ")" + notes + R"(" } } })"));
+  auto run = Run({"FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "merge.cfs", "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kFailed) << run.err;
+  auto lines = LogLines(log());
+  EXPECT_TRUE(Has(lines, "Input file was not merged: " + missing + ": the file does not exist")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "Input file was not merged: " + notes + ": the file is not a PDF document")) << Joined(lines);
+  EXPECT_FALSE(testsupport::FileExists(output)) << Joined(lines);
+
+  // Two jobs: the second meets a file that is not a PDF half-way.
+  testsupport::WriteFile(dir / "jobs.txt", "<begindoc>\ninputfolder=" + in + "\noutputfolder=" + out +
+                                               "\n>good.pdf\nfirst.pdf\nsecond.pdf\n<enddoc>\n<begindoc>\ninputfolder=" +
+                                               in + "\noutputfolder=" + out +
+                                               "\n>bad.pdf\nfirst.pdf\nnotes.pdf\nsecond.pdf\n<enddoc>\n");
+  run = Run({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + dir / "jobs.txt", "FOLINAR_LOG_FILE=" + log()});
+  EXPECT_EQ(run.status, kFailed) << run.err;
+  EXPECT_TRUE(Has(LogLines(log()), "Input file was not merged: " + in + "\\notes.pdf: the file is not a PDF document") ||
+              Has(LogLines(log()), "Input file was not merged: " + notes + ": the file is not a PDF document"))
+      << Joined(LogLines(log()));
+  EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/good.pdf"), "Alpha Beta");
+  EXPECT_FALSE(testsupport::FileExists(out + "/bad.pdf")) << Joined(Files(out));
+  EXPECT_EQ(testsupport::ReadFile(notes), "These are notes, not a PDF.\n");
 }
 
 // Every shell example of the command mode's section of the manual runs as

@@ -2,6 +2,7 @@
 // handshake, and opens real documents.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "TestSupport.h"
@@ -177,6 +178,84 @@ TEST_F(HostProgramTest, ProtectedDocumentsOpenWithTheAnsweredPassword) {
       EXPECT_EQ((refused.err + HostLog()).find("not-it"), std::string::npos);
     }
   }
+}
+
+// A catalog without a page tree opens (the engine finds the catalog) and
+// then fails on its page count: refused with status 1 and its reason, not
+// a crash from releasing the path twice.
+TEST_F(HostProgramTest, ACatalogWithoutPagesIsRefused) {
+  TempDir dir;
+  auto made = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/hostile_fixtures.py",
+                                dir.path(), "no-pages"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string path = dir / "no-pages.pdf";
+  auto r = Folinar({"--open", path, "--quit"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot open " + path + ": "), std::string::npos) << r.err;
+}
+
+// Runs that fail end with their own status and a message naming the cause;
+// the same runs with what they need end 0. The items after a failed one do
+// not run (a SaveAs there would take the answer meant for another step).
+TEST_F(HostProgramTest, FailedRunsEndWithTheirStatusAndCause) {
+  TempDir dir;
+  std::string plain = dir / "plain.pdf";
+  testsupport::MakePdf(plain, 4);
+  std::string blocker = dir / "blocker";
+  testsupport::WriteFile(blocker, "a file where a folder should be");
+  auto split = [&](const std::string& folder, const std::string& extra) {
+    return R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ )" + extra + R"(
+          { "click": "IDC_SS_BROWSE" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
+      "folders": [ ")" + folder + R"(" ], "files": [ ")" + std::string(dir / "saved.pdf") + R"(" ] })";
+  };
+  const std::string equal = R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "2" },)";
+  struct Case {
+    const char* what;
+    std::string document, answers;
+    int status;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"the split of the README", Sample(), split(dir / "out", equal), 0, {}},
+      {"the output folder is a file", Sample(), split(blocker, equal), 6,
+       {"Operation did not complete successfully.", "menu item 'CRVT:Folinar' failed (status 6)"}},
+      {"no control of that name", Sample(), split(dir / "out2", R"({ "click": "IDC_NO_SUCH_CONTROL" },)"), 6,
+       {"IDD_SPLIT_SETTINGS", "no control is named \"IDC_NO_SUCH_CONTROL\""}},
+      {"no such item in a list", Sample(),
+       split(dir / "out3", R"({ "click": "IDC_SS_MODE_SEPARATORS" }, { "select": "IDC_SS_SEPARATOR", "text": "Nothing like it" },)"),
+       6, {"IDD_SPLIT_SETTINGS", "IDC_SS_SEPARATOR", "no item \"Nothing like it\"; its items are \""}},
+      {"a disabled control", Sample(),
+       split(dir / "out4", R"({ "click": "IDC_SS_MODE_EQUAL" }, { "select": "IDC_SS_SEPARATOR", "index": 0 },)"), 6,
+       {"IDC_SS_SEPARATOR", "the control is disabled"}},
+      // The dialog refuses bookmark levels for a document without bookmarks:
+      // its OK is disabled, and the answer that clicks it cannot be done.
+      {"nothing to split by", plain, split(dir / "out5", R"({ "click": "IDC_SS_MODE_BOOKMARKS" },)"), 6,
+       {"cannot be split by bookmark levels", "control IDOK does not take \"click\": the control is disabled",
+        "failed (status 6)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string answers = dir / "answers.json";
+    testsupport::WriteFile(answers, c.answers);
+    std::filesystem::remove(dir / "saved.pdf");
+    auto r = Folinar({"--open", c.document, "--menu", "CRVT:Folinar", "--menu", "SaveAs", "--answers", answers, "--quit"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const auto& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+    // SaveAs runs only after a split that went well.
+    EXPECT_EQ(testsupport::FileExists(dir / "saved.pdf"), c.status == 0) << r.err;
+  }
+  // A host item that fails: a save into a folder that is not there.
+  testsupport::WriteFile(dir / "answers.json", R"({ "files": [ ")" + std::string(dir / "no/such/folder/x.pdf") + R"(" ] })");
+  auto saved = Folinar({"--open", plain, "--menu", "SaveAs", "--answers", dir / "answers.json", "--quit"});
+  EXPECT_EQ(saved.status, 6) << saved.err;
+  EXPECT_NE(saved.err.find("The document could not be saved to " + dir / "no/such/folder/x.pdf"), std::string::npos)
+      << saved.err;
+  int parts = 0, pages = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "out")) parts += 1, pages += QpdfPages(e.path());
+  EXPECT_EQ(parts, 3);
+  EXPECT_EQ(pages, 6);
 }
 
 }  // namespace

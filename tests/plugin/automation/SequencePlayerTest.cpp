@@ -203,34 +203,43 @@ TEST_F(SequencePlayerTest, CommandsRunOnEveryFileAndOutputsPassQpdf) {
   EXPECT_NE(text.find("Number of commands to execute : 3"), std::string::npos);
 }
 
-// Each failing command fails its file only, and the run reports it: the
-// files are not saved as if their commands had run.
-TEST_F(SequencePlayerTest, FailingCommandsFailTheirFilesWithoutWaiting) {
+// A command that ends in error is logged with its name and error text,
+// the commands after it still run and the file is saved with their work;
+// the file and the run count as failed.
+TEST_F(SequencePlayerTest, FailingCommandsAreLoggedAndTheRestStillRuns) {
   struct Case {
     const char* command;
     const char* line;
-    int works;  // steps over the three files
+    const char* failure;  // the file outcome's failure line, after "COMMAND: "
+    int works;            // steps over the three files
   } cases[] = {
-      {"FolinarTestStuck", "still working", 3 * static_cast<int>(kMaxCommandWorkSteps)},
-      {"FolinarTestRaise", "Batch command is finished with an error.", 3},
+      {"FolinarTestStuck", "still working", "The command was still working after", 3 * static_cast<int>(kMaxCommandWorkSteps)},
+      {"FolinarTestRaise", "Batch command is finished with an error.", "", 3},
       // Stopped after its first step, with that step's status.
-      {"FolinarTestCancels", "Batch command is finished without kAVCommandDone. : 1", 3},
+      {"FolinarTestCancels", "Batch command is finished without kAVCommandDone. : 1", "it ended with status 1", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     fs::remove_all(log);
     CloseLogFile();
     ASSERT_TRUE(OpenLogFile(log.c_str(), false));
+    for (const auto& name : Outputs()) fs::remove(in + "/" + name);
     gSeen = Seen{};
     CSequencePlayer player;
     std::string text = Play(player, MakeSequence({{c.command, {}}, {"FolinarTestDone", {}}}, in));
     EXPECT_FALSE(player.Succeeded());
-    // The command after the failing one never runs; every file is tried.
-    EXPECT_EQ(gSeen.doneWorks, 0);
-    EXPECT_EQ(gSeen.works, c.works);
+    EXPECT_EQ(gSeen.doneWorks, 3);
+    EXPECT_EQ(gSeen.works, c.works + 3);
     ASSERT_EQ(player.FileOutcomes().size(), 3u);
-    for (const auto& outcome : player.FileOutcomes()) EXPECT_FALSE(outcome.succeeded);
-    EXPECT_TRUE(Outputs().empty());
+    for (const auto& outcome : player.FileOutcomes()) {
+      EXPECT_FALSE(outcome.succeeded);
+      EXPECT_TRUE(outcome.saved);
+      ASSERT_EQ(outcome.failures.size(), 1u);
+      EXPECT_EQ(std::string(outcome.failures[0]).rfind(std::string(c.command) + ": " + c.failure, 0), 0u)
+          << outcome.failures[0].GetString();
+    }
+    EXPECT_EQ(Outputs().size(), 3u);
+    for (const auto& name : Outputs()) EXPECT_EQ(testsupport::Run({"qpdf", "--check", in + "/" + name}).status, 0);
     EXPECT_NE(text.find(c.line), std::string::npos) << text;
   }
 }

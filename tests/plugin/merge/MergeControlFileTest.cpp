@@ -394,7 +394,8 @@ TEST_F(ControlFileRunTest, ScriptsRunWithinTheirTimeLimit) {
   ASSERT_TRUE(RunMergeControlFile(file));
   EXPECT_EQ(file.NumMerged, 1);
   EXPECT_NE(Join(file.Commands[0]->Messages).find("The document script did not run to its end."), std::string::npos);
-  EXPECT_EQ(Order(out + "/Loop.pdf"), "A1 A2 A3 A4");
+  // The job is reported failed, so it leaves no output.
+  EXPECT_FALSE(testsupport::FileExists(out + "/Loop.pdf"));
   auto info = testsupport::Run({"pdfinfo", out + "/Done.pdf"});
   EXPECT_NE(info.out.find("Set by 5"), std::string::npos) << info.out;
   EXPECT_EQ(Order(out + "/Done.pdf"), "B1 B2 B3 C1 C2");

@@ -262,7 +262,9 @@ TEST_F(SplitDocumentTest, WriterStepsOnOneOutput) {
   EXPECT_TRUE(reported);
 }
 
-TEST_F(SplitDocumentTest, FailedOutputStopsTheWriteAndLaterOutputsAreNotWritten) {
+// A split that fails half-way leaves no output: the part written before
+// the failing one is removed, the later ones are never written.
+TEST_F(SplitDocumentTest, FailedOutputStopsTheWriteAndLeavesNoOutput) {
   CSplitCommand c;
   Plain(c);
   CGroupOfPageRangesArray outputs;
@@ -278,9 +280,10 @@ TEST_F(SplitDocumentTest, FailedOutputStopsTheWriteAndLaterOutputsAreNotWritten)
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.OpenDocument(W(input)));
   EXPECT_FALSE(WriteSplitDocuments(doc, outputs, c.OutputSettings, c.SecuritySettings));
-  EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"first.pdf"}));
-  ASSERT_GT(doc.GetMessageLog().GetSize(), 0);
+  EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{}));
+  ASSERT_EQ(doc.GetMessageLog().GetSize(), 2);
   EXPECT_EQ(N(doc.GetMessageLog()[0]).rfind("An error occured while splitting a document.\n", 0), 0u);
+  EXPECT_EQ(N(doc.GetMessageLog()[1]), "Output removed because the split failed: " + out + "/first.pdf");
   // One page, both deletions asked for: the page stays.
   CSplitOutputSettings deleting;
   deleting.DeletFirstPage = deleting.DeleteLastPage = true;
