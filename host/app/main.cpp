@@ -172,6 +172,64 @@ int ShowPage(int page, const std::string& file) {
   return 0;
 }
 
+// Why a menu item or button of that name could not run, with the names it
+// may have meant: those that contain it or that it contains (letter case
+// ignored), or that are a few letters away.
+std::string NotRunnable(const std::string& name, bool button) {
+  struct Known {
+    std::string name;
+    bool enabled;
+  };
+  std::vector<Known> known;
+  if (button) {
+    for (const auto& bar : host::ToolBarsListing())
+      for (const auto& b : bar.buttons) known.push_back({b.name, b.enabled});
+  } else {
+    for (const auto& line : host::MenuTreeListing()) {
+      size_t open = line.rfind(" ["), close = line.rfind(']');
+      if (open == std::string::npos || close == std::string::npos || close < open) continue;
+      if (line.compare(line.find_first_not_of(' '), 2, "- ") == 0) continue;  // a separator
+      known.push_back({line.substr(open + 2, close - open - 2), line.find(" (disabled)", close) == std::string::npos});
+    }
+  }
+  const char* kind = button ? "button" : "menu item";
+  for (const auto& k : known)
+    if (k.name == name && !k.enabled) return std::string("no enabled ") + kind + " named '" + name + "': it is disabled now";
+  auto lower = [](std::string t) {
+    for (auto& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return t;
+  };
+  // Edit distance, counted no further than needed.
+  auto distance = [](const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+      size_t diagonal = row[0];
+      row[0] = i;
+      for (size_t j = 1; j <= b.size(); ++j) {
+        size_t up = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        diagonal = up;
+      }
+    }
+    return row[b.size()];
+  };
+  std::string wanted = lower(name), matches;
+  int count = 0;
+  for (const auto& k : known) {
+    std::string candidate = lower(k.name);
+    bool close = candidate.find(wanted) != std::string::npos || wanted.find(candidate) != std::string::npos ||
+                 distance(candidate, wanted) <= std::max<size_t>(2, wanted.size() / 4);
+    if (!close || matches.find("'" + k.name + "'") != std::string::npos) continue;
+    if (++count > 8) break;
+    matches += (matches.empty() ? "" : ", ") + ("'" + k.name + "'") + (k.enabled ? "" : " (disabled)");
+  }
+  std::string text = std::string("no enabled ") + kind + " named '" + name + "'";
+  if (!matches.empty()) text += "; did you mean " + matches + "?";
+  else text += button ? " (--list-menus lists the buttons)" : " (--list-menus lists the menu items)";
+  return text;
+}
+
 void PrintListing() {
   for (const auto& line : host::MenuTreeListing()) std::printf("%s\n", line.c_str());
   for (const auto& bar : host::ToolBarsListing()) {
@@ -299,7 +357,7 @@ int main(int argc, char** argv) {
       const char* kind = c.button ? "button" : "menu item";
       host::CommandResult result = c.button ? host::RunToolButton(c.name) : host::RunMenuItem(c.name);
       if (!result.ran) {
-        std::fprintf(stderr, "folinar: no enabled %s named '%s'\n", kind, c.name.c_str());
+        std::fprintf(stderr, "folinar: %s\n", NotRunnable(c.name, c.button).c_str());
         status = host::kStatusCannotOpen;
         break;
       }

@@ -721,6 +721,26 @@ std::string WhyRefused(HWND c, const win::DialogAction& a) {
   return " (a control of another kind, or one that refused the input)";
 }
 
+// The controls an answer can name in this dialog and its pages, by name
+// and number, for the message of an answer that named one it lacks.
+std::string ControlsListed(HWND dialog) {
+  std::vector<HWND> dialogs{dialog};
+  for (HWND c : win::ChildWindows(dialog))
+    if (InfoOf(c)) dialogs.push_back(c);
+  std::string list;
+  for (HWND d : dialogs) {
+    DialogInfo* info = InfoOf(d);
+    const win::DialogTemplate* t = info ? win::FindDialogTemplate(info->templateId) : nullptr;
+    if (!t) continue;
+    for (const auto& item : t->items) {
+      if (item.id == -1) continue;
+      list += (list.empty() ? "" : ", ") +
+              (item.name.empty() ? std::to_string(item.id) : item.name + " (" + std::to_string(item.id) + ")");
+    }
+  }
+  return list.empty() ? std::string() : "; its controls are " + list;
+}
+
 // Plays one action; false (with the reason) when it could not be done.
 bool Perform(HWND dialog, const win::DialogAction& a, std::string* why) {
   if (a.kind == win::DialogActionKind::Call) {
@@ -731,13 +751,13 @@ bool Perform(HWND dialog, const win::DialogAction& a, std::string* why) {
   if (!a.control.name.empty()) {
     id = win::ResourceIdFromName(a.control.name);
     if (id == -1 && a.control.name != "IDC_STATIC") {
-      *why = "no control is named \"" + a.control.name + "\"";
+      *why = "no control is named \"" + a.control.name + "\"" + ControlsListed(dialog);
       return false;
     }
   }
   HWND c = FindControl(dialog, id);
   if (!c) {
-    *why = "the dialog has no control " + Describe(a.control);
+    *why = "the dialog has no control " + Describe(a.control) + ControlsListed(dialog);
     return false;
   }
   bool ok = false;

@@ -46,7 +46,12 @@ TEST_F(HostProgramTest, CommandLineErrorsAreClear) {
       {{"--frobnicate"}, 2, "unknown argument '--frobnicate'"},
       {{"--open"}, 2, "option --open needs a file"},
       {{"--open", "/nonexistent/file.pdf", "--quit"}, 1, "cannot open /nonexistent/file.pdf: no such file"},
-      {{"--menu", "NoSuchItem", "--quit"}, 1, "no enabled menu item named 'NoSuchItem'"},
+      {{"--menu", "NoSuchItem", "--quit"}, 1, "no enabled menu item named 'NoSuchItem' (--list-menus lists"},
+      // A near miss names what was meant; an item there is no document for
+      // says it is disabled.
+      {{"--menu", "CRVT:automerge", "--quit"}, 1, "did you mean 'CRVT:AutoMerge'"},
+      {{"--button", "CRVT:FolinarMergeSimlar", "--quit"}, 1, "did you mean 'CRVT:FolinarMergeSimilar'?"},
+      {{"--menu", "CRVT:Folinar", "--quit"}, 1, "no enabled menu item named 'CRVT:Folinar': it is disabled now"},
       {{"--plugins", "/nonexistent-folder", "--quit"}, 2, "does not exist"},
       {{"--page", "2", "--quit"}, 2, "option --page needs a document (--open)"},
       {{"--open", Sample(), "--page", "0", "--quit"}, 2, "needs a page number from 1, not '0'"},

@@ -167,7 +167,10 @@ TEST_F(Dialogs, UnusableAnswerIsReportedAndTheDialogCancelled) {
   win::responder::AnswerDialog(kDlg).SetText(4242, "x").Click(IDOK);
   CDlgTestSettings dlg;
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_TRUE(Logged("answer 1 not usable: the dialog has no control 4242; the 1 answer(s) after it are dropped"));
+  // The message lists what the dialog has, so the answer can be mended.
+  EXPECT_TRUE(Logged("answer 1 not usable: the dialog has no control 4242; its controls are IDC_NAME (1001), 1002, "
+                     "IDC_SECURE (1003), 1004, 1005, 1006, IDOK (1), IDCANCEL (2); the 1 answer(s) after it are "
+                     "dropped"));
 }
 
 TEST_F(Dialogs, QuestionsInsideADialogTakeTheirAnswers) {
