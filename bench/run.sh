@@ -102,15 +102,15 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 printf '%-8s %7s %9s %9s %-14s %7s %7s %8s %8s %5s\n' job size "ours s" "peer s" peer "min x" "med x" "ours MiB" "peer MiB" load
 # compare JOB SIZE PEER_NAME: runs the commands OURS and PEER (arrays, each
-# run preceded by clean_JOB) RUNS times alternately, then check_JOB, and
-# prints the row.
+# run preceded by clean_JOB ours|peer, which clears that side's output)
+# RUNS times alternately, then check_JOB, and prints the row.
 compare() {
   local job="$1" size="$2" peer="$3"
   local ours_t=() peer_t=() ratios=() ours_m=0 peer_m=0 s m a b l
   l=$(load)
   for ((r = 0; r < RUNS; ++r)); do
     for side in $([ $((r % 2)) -eq 0 ] && echo "ours peer" || echo "peer ours"); do
-      "clean_$job"
+      "clean_$job" "$side"
       if [ "$side" = ours ]; then timed s m "${OURS[@]}"; else timed s m "${PEER[@]}"; fi
       if [ "$side" = ours ]; then a=$s; ours_m=$((m > ours_m ? m : ours_m)); ours_t+=("$s")
       else b=$s; peer_m=$((m > peer_m ? m : peer_m)); peer_t+=("$s"); fi
@@ -134,7 +134,7 @@ cat > "$SPLIT_ANSWERS" <<JSON
     { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
   "folders": [ "$WORK/split-ours" ] }
 JSON
-clean_split1() { rm -rf "$WORK/split-ours" "$WORK/split-peer"; mkdir -p "$WORK/split-ours" "$WORK/split-peer"; }
+clean_split1() { rm -rf "$WORK/split-$1"; mkdir -p "$WORK/split-$1"; }
 check_split1() {
   local side f
   for side in ours peer; do
@@ -170,7 +170,7 @@ make_merge_files() {
   MERGE_FILES=()
   for ((k = 0; k < n; ++k)); do MERGE_FILES+=("$WORK/merge-in/in$(printf %04d "$k").pdf"); done
 }
-clean_merge() { rm -f "$WORK/merged-ours.pdf" "$WORK/merged-peer.pdf"; }
+clean_merge() { rm -f "$WORK/merged-$1.pdf"; }
 check_merge() {
   local side
   for side in ours peer; do
@@ -216,13 +216,19 @@ compare open 0 "qpdf --version"
 if [ -f "$WORK/merged.cfs" ]; then
   CFS_BIG="$WORK/cfs-big" CFS_FRESH="$WORK/cfs-fresh"
   clean_cfs() {
-    rm -rf "$CFS_BIG" "$CFS_FRESH"
-    mkdir -p "$CFS_BIG/Corvantis/Folinar" "$CFS_FRESH"
-    cp "$WORK/merged.cfs" "$CFS_BIG/Corvantis/Folinar/Folinar.cfs"
+    if [ "$1" = ours ]; then
+      rm -rf "$CFS_BIG"
+      mkdir -p "$CFS_BIG/Corvantis/Folinar"
+      cp "$WORK/merged.cfs" "$CFS_BIG/Corvantis/Folinar/Folinar.cfs"
+    else
+      rm -rf "$CFS_FRESH"
+      mkdir -p "$CFS_FRESH"
+    fi
   }
+  # The file is read, not rewritten: a start that changes nothing leaves it.
+  check_cfs() { cmp -s "$WORK/merged.cfs" "$CFS_BIG/Corvantis/Folinar/Folinar.cfs" || fail "the settings file changed"; }
   OURS=(env XDG_CONFIG_HOME="$CFS_BIG" "$FOLINAR" --quit)
   PEER=(env XDG_CONFIG_HOME="$CFS_FRESH" "$FOLINAR" --quit)
-  check_cfs() { cmp -s "$WORK/merged.cfs" "$CFS_BIG/Corvantis/Folinar/Folinar.cfs" || fail "the settings file changed"; }
   compare cfs "$(wc -c < "$WORK/merged.cfs")" "fresh start"
 fi
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."
