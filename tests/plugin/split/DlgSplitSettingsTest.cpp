@@ -603,7 +603,7 @@ TEST_F(DlgSplitSettingsTest, AWholeSetupSplitsAsItSays) {
   o.RemovePageLabels = true;
   o.TransferBookmarks = true;
   CFileNamingSettings& n = expected.FilenameSettings;
-  n.OutputFolder = CStringW(CStringA((out + "\\").c_str()));
+  n.OutputFolder = CStringW(CStringA((out + "/").c_str()));
   n.BaseFilename = u"Report";
   n.FileAutoPrefix = 0;
   CSecuritySettings& s = expected.SecuritySettings;
