@@ -244,7 +244,7 @@ TEST_F(FileOpsTest, Searches) {
 
   found.RemoveAll();
   FindFilesByPattern(W(f), u"?.p*", found, true);
-  EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "a.pdf", F + "C.PDF", F + "z.pdf", F + "d\\e.pdf"}));
+  EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "a.pdf", F + "C.PDF", F + "z.pdf", F + "d/e.pdf"}));
 
   narrow.RemoveAll();
   FindFilesRecursiveA(CStringA(f), "txt", narrow, true);

@@ -191,7 +191,7 @@ TEST_F(UniqueNamesTest, OnDiskAndInRunNeverPicksAnExistingFile) {
 // written, read, copied, moved, named uniquely and deleted.
 TEST_F(UniqueNamesTest, LongPathEndToEnd) {
   std::string folder = dir.path();
-  for (int i = 0; i < 3; ++i) folder += "\\" + std::string(80, char('k' + i)) + " caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80";
+  for (int i = 0; i < 3; ++i) folder += "/" + std::string(80, char('k' + i)) + " caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80";
   CStringW file = W(folder + "/r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x8E\x89.txt");
   ASSERT_GT(file.GetLength(), 260);
 
