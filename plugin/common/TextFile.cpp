@@ -15,15 +15,28 @@
 namespace {
 
 // Opens the file behind a plug-in path (through its long form, as every
-// file call is made); folders are refused as the platform refuses them,
-// and so is anything else that is not a regular file.
+// file call is made); folders are refused as the platform refuses them.
 int OpenPath(const char16_t* path, int flags) {
   if (!path || !*path) return -1;
   CStringW longPath;
   ToLongPath(path, longPath);
   std::string fsPath = FsPathFromWin(longPath);
-  // A FIFO or a device is refused, never waited on.
-  return OpenRegularFile(fsPath, flags);
+  // Read: a FIFO or a device is refused, never waited on.
+  if ((flags & O_ACCMODE) == O_RDONLY) return OpenRegularFile(fsPath, flags);
+  // Written: a device (a log sent to /dev/null) is taken; a FIFO with no
+  // reader is refused by the non-blocking open instead of waited on.
+  int fd;
+  do fd = ::open(fsPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 using win::unicode::IsHighSurrogate;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/Filename.h"
 #include "common/StringUtils.h"
 #include "frame/PIMain.h"
 
@@ -387,7 +386,7 @@ char16_t* ResolveRelativePath(const char16_t* relative, char16_t* out, const cha
   split(relative, true);
   std::u16string joined;
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) joined += kPathSeparator;
+    if (i) joined += u'\\';
     joined += parts[i];
   }
   size_t n = std::min<size_t>(joined.size(), kResolvePathBufferChars - 1);

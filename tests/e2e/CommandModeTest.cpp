@@ -145,8 +145,8 @@ TEST_F(CommandMode, DeletePagesSavesBesideAnExistingNameAndKeepsTheInput) {
   EXPECT_EQ(testsupport::ReadFile(input), before);
   auto lines = LogLines(log());
   EXPECT_TRUE(Has(lines, "Using input file: " + input)) << Joined(lines);
-  // The plug-in joins its paths with "\\"; the file system takes both.
-  EXPECT_TRUE(Has(lines, "Saved as: " + out + "\\report (1).pdf")) << Joined(lines);
+  // The path is one of this system, joined with "/".
+  EXPECT_TRUE(Has(lines, "Saved as: " + out + "/report (1).pdf")) << Joined(lines);
 }
 
 TEST_F(CommandMode, ExtractPagesIntoTheInputsFolderNeverReplacesTheInput) {

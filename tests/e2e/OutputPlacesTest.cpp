@@ -194,4 +194,39 @@ TEST_F(OutputPlaces, FifosAreRefusedNotWaitedOn) {
   EXPECT_FALSE(Files(out).empty());
 }
 
+// The paths a run writes for people and programs (the run log, the reports)
+// are paths of this system, joined with "/" however the inputs were named.
+TEST_F(OutputPlaces, WrittenPathsUseTheSystemSeparator) {
+  const std::string folder = cfg / "in";
+  fs::create_directories(folder);
+  testsupport::MakePdf(folder + "/a.pdf", 6);
+  const std::string log = cfg / "run.log";
+  testsupport::WriteFile(cfg / "split.cfs", ProfileNaming(out, ""));
+  testsupport::WriteFile(cfg / "jobs.txt", "report=yes\n<begindoc>\ninputfolder=" + folder + "\noutputfolder=" + out +
+                                               "\n>merged.pdf\na.pdf\n<enddoc>\n");
+  testsupport::WriteFile(cfg / "empty.cfs", Settings(""));
+  const std::vector<std::vector<std::string>> runs = {
+      {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + cfg / "split.cfs", "FOLINAR_INPUT_FOLDER=" + folder},
+      {"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + cfg / "jobs.txt"},
+      {"FOLINAR_MODE=SeparateByPageSize", "FOLINAR_CONFIG_FILE=" + cfg / "empty.cfs", "FOLINAR_INPUT_FOLDER=" + folder},
+  };
+  for (auto variables : runs) {
+    variables.push_back("FOLINAR_LOG_FILE=" + log);
+    auto result = Run(variables);
+    EXPECT_EQ(result.status, kDone) << result.err;
+  }
+  std::vector<std::string> written = {log};
+  for (const std::string& where : {out, home / "Documents"})
+    for (const auto& e : fs::recursive_directory_iterator(where)) {
+      const std::string ext = e.path().extension().string();
+      if (ext == ".htm" || ext == ".csv" || ext == ".xml" || ext == ".txt" || ext == ".log")
+        written.push_back(e.path().string());
+    }
+  EXPECT_GE(written.size(), 2u);
+  for (const std::string& file : written) {
+    const std::string text = testsupport::ReadFile(file);
+    EXPECT_EQ(text.find('\\'), std::string::npos) << file << ":\n" << text;
+  }
+}
+
 }  // namespace

@@ -169,6 +169,14 @@ TEST_F(PortfolioRoad, ExtractWritesReportsListingsCoverPageAndExpandedFiles) {
       "print('ok')\n",
       {out});
   EXPECT_EQ(check, "ok\n");
+  // Every path the reports, listings and the load file give is a path of
+  // this system.
+  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv",
+                           "LoadFile.txt", "folio.pdf.report.csv", "folio.pdf.report.xml"}) {
+    const std::string text = testsupport::ReadFile(out + "/" + name);
+    EXPECT_EQ(text.find(dir.path() + "\\"), std::string::npos) << name;
+    EXPECT_EQ(text.find("out\\"), std::string::npos) << name;
+  }
 }
 
 TEST_F(PortfolioRoad, CancelInTheFolderPickerEndsTheExtraction) {

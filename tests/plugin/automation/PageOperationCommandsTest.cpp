@@ -572,13 +572,13 @@ TEST_F(PageOperationDialogsTest, SeparationDialogStoresFolderAndBothBookmarkOpti
   EXPECT_TRUE(options("TransferBookmarks"));
   EXPECT_TRUE(options("UpdateLinks"));
   EXPECT_TRUE(options("PadToEvenNumberOfPages"));
-  EXPECT_EQ(folder(), chosen + "\\");
+  EXPECT_EQ(folder(), chosen + "/");
 
   AnswerDialog(293).Call([&](HWND h) { EXPECT_TRUE(Checked(h, 1191)); }).Check(1191, false).Click(IDOK);
   EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandReady);
   EXPECT_FALSE(options("TransferBookmarks"));
   EXPECT_FALSE(options("UpdateLinks"));
-  EXPECT_EQ(folder(), chosen + "\\");
+  EXPECT_EQ(folder(), chosen + "/");
 }
 
 // After OK the parameters are the dialog's settings: a component removed

@@ -343,7 +343,7 @@ class ExtractBatchTest : public SplitBatchTest {};
 TEST_F(ExtractBatchTest, DefaultFolderAndItsDescription) {
   CommandPtr command = NewCommand(kExtract);
   ASSERT_NE(command, nullptr);
-  const std::string expected = dir / "Documents" + "\\";
+  const std::string expected = dir / "Documents" + "/";
   CabPtr params = ParamsOf(command.get());
   CStringA folder;
   CabGetString(folder, "OutputFolder", params.get());
@@ -364,8 +364,8 @@ TEST_F(ExtractBatchTest, ChosenFolderGainsItsSeparatorAndCancelKeepsTheOld) {
   CabPtr after = ParamsOf(command.get());
   CStringA folder;
   CabGetString(folder, "OutputFolder", after.get());
-  EXPECT_EQ(std::string(folder.GetString()), chosen + "\\");
-  EXPECT_EQ(Description(command.get())[0], "Extract File to Folder: " + chosen + "\\");
+  EXPECT_EQ(std::string(folder.GetString()), chosen + "/");
+  EXPECT_EQ(Description(command.get())[0], "Extract File to Folder: " + chosen + "/");
 }
 
 TEST_F(ExtractBatchTest, WorkExtractsWhatPdfdetachSaves) {

@@ -155,7 +155,7 @@ TEST_F(WatchFolderSetupTest, SheetShowsTheJobAndTakesTheChangesOnOK) {
       .Click(1505)
       .Call([&](HWND h) {
         EXPECT_EQ(PageText(h, 1466), in);
-        EXPECT_EQ(PageText(h, 1499), out + "\\");
+        EXPECT_EQ(PageText(h, 1499), out + "/");
         EXPECT_EQ(PageText(h, 1469), report);
         WritePng(h, dir, "watch-folder-folders.png");
       })
@@ -186,7 +186,7 @@ TEST_F(WatchFolderSetupTest, SheetShowsTheJobAndTakesTheChangesOnOK) {
   EXPECT_FALSE(job.IsRunning()) << "the sheet does not start the job";
   EXPECT_EQ(job.TimeInterval, 30);
   EXPECT_EQ(Utf8(job.InputFolder), in);
-  EXPECT_EQ(Utf8(job.OutputFolder), out + "\\");
+  EXPECT_EQ(Utf8(job.OutputFolder), out + "/");
   EXPECT_EQ(Utf8(job.ReportFile), report);
   EXPECT_EQ(Fs(job.SuccessFolder), data + "WatchFolder/Success");
   EXPECT_TRUE(job.RenameFiles);

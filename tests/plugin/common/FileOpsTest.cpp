@@ -223,7 +223,7 @@ TEST_F(FileOpsTest, Searches) {
   std::filesystem::create_directories(f + "/z.pdf");
   for (const char* name : {"a.pdf", ".b.pdf", "C.PDF", "notes.txt", "d/e.pdf", ".h/h.pdf", "d/\xF0\x9F\x98\x80.pdf"})
     WriteFile(f + "/" + name, "");
-  const std::string F = f + "\\";
+  const std::string F = f + "/";
 
   CStringArrayW found;
   FindFilesRecursive(W(f), u"pdf", found, false);
@@ -234,7 +234,7 @@ TEST_F(FileOpsTest, Searches) {
   found.Add(W(F + "A.pdf"));  // other letter case: not the same text
   FindFilesRecursive(W(f + "   "), u"pdf", found, true);
   EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "a.pdf", F + "A.pdf", F + "C.PDF", F + "z.pdf",
-                                                     F + "d\\e.pdf", F + "d\\\xF0\x9F\x98\x80.pdf"}));
+                                                     F + "d/e.pdf", F + "d/\xF0\x9F\x98\x80.pdf"}));
 
   CStringArray narrow;
   FindFilesByPatternA(CStringA(f), "*", narrow, false);
@@ -244,7 +244,7 @@ TEST_F(FileOpsTest, Searches) {
 
   found.RemoveAll();
   FindFilesByPattern(W(f), u"?.p*", found, true);
-  EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "a.pdf", F + "C.PDF", F + "z.pdf", F + "d\\e.pdf"}));
+  EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "a.pdf", F + "C.PDF", F + "z.pdf", F + "d/e.pdf"}));
 
   narrow.RemoveAll();
   FindFilesRecursiveA(CStringA(f), "txt", narrow, true);

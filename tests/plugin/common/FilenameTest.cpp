@@ -21,8 +21,8 @@ TEST(Filename, PartsOfAPath) {
   const std::vector<Case> cases = {
       {"C:\\a.b\\name", "", "name", "name", "C:\\a.b\\name", "C:\\a.b\\", "C:\\a.b"},
       {"C:\\a\\report.final.pdf", "pdf", "report.final.pdf", "report.final", "C:\\a\\report.final", "C:\\a\\", "C:\\a"},
-      {"file.", "", "file.", "file", "file", "file.\\", "file."},
-      {"name", "", "name", "name", "name", "name\\", "name"},
+      {"file.", "", "file.", "file", "file", "file./", "file."},
+      {"name", "", "name", "name", "name", "name/", "name"},
       {"", "", "", "", "", "", ""},
       // Linux separators are separators too.
       {"/home/u.v/notes", "", "notes", "notes", "/home/u.v/notes", "/home/u.v/", "/home/u.v"},
@@ -78,7 +78,7 @@ TEST(Filename, Slashes) {
   };
   const std::vector<Case> cases = {
       {u"C", false, u"C", false, u"C"},
-      {u"C:", true, u"C:\\", true, u"C:"},
+      {u"C:", true, u"C:/", true, u"C:"},
       {u"C:/x/", true, u"C:/x/", true, u"C:/x"},
       {u"C:\\a\\", true, u"C:\\a\\", true, u"C:\\a"},
       {u"", false, u"", false, u""},

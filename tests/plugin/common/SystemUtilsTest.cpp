@@ -47,7 +47,7 @@ TEST_F(SystemUtils, FoldersAreMadeAndComeWithoutTrailingSeparator) {
   unsetenv("XDG_CONFIG_HOME");
   CString module = GetModuleFolder();
   ASSERT_FALSE(module.IsEmpty());
-  EXPECT_EQ(module.Right(1), "\\");
+  EXPECT_EQ(module.Right(1), "/");
   EXPECT_EQ(module.Left(1), "/");
 }
 

@@ -139,10 +139,10 @@ TEST_F(UniqueNamesTest, OnDisk) {
   std::filesystem::create_directories(o + "run_1");
   CStringW folder = W(o + "run\\");
   EXPECT_TRUE(MakeUniqueFolderName(folder));
-  EXPECT_EQ(N(folder), o + "run_2\\");
+  EXPECT_EQ(N(folder), o + "run_2/");
   CStringW fresh = W(o + "new");
   EXPECT_TRUE(MakeUniqueFolderName(fresh));
-  EXPECT_EQ(N(fresh), o + "new\\");
+  EXPECT_EQ(N(fresh), o + "new/");
   CStringW empty;
   EXPECT_FALSE(MakeUniqueFolderName(empty));
 }
@@ -274,8 +274,8 @@ TEST_F(UniqueNamesTest, NamesFitInAFileName) {
 // written, read, copied, moved, named uniquely and deleted.
 TEST_F(UniqueNamesTest, LongPathEndToEnd) {
   std::string folder = dir.path();
-  for (int i = 0; i < 3; ++i) folder += "\\" + std::string(80, char('k' + i)) + " caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80";
-  CStringW file = W(folder + "\\r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x8E\x89.txt");
+  for (int i = 0; i < 3; ++i) folder += "/" + std::string(80, char('k' + i)) + " caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80";
+  CStringW file = W(folder + "/r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x8E\x89.txt");
   ASSERT_GT(file.GetLength(), 260);
 
   ASSERT_TRUE(CreateParentFolder(file));

@@ -92,7 +92,7 @@ TEST_F(DlgSplitSettingsTest, OpensFromTheProfileWithItsDefaults) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Split Document Settings Ver. 6.7");
         EXPECT_TRUE(Checked(h, 1106)) << "split mode 2 is the profile's default";
         EXPECT_EQ(Text(h, 1019), "Doc");
-        EXPECT_EQ(Text(h, 1010), dir / "Documents" + "\\");
+        EXPECT_EQ(Text(h, 1010), dir / "Documents" + "/");
         EXPECT_TRUE(testsupport::FileExists(dir / "Documents")) << "the documents folder is made";
         EXPECT_EQ(ComboSelection(h, 1096), Lang("IDS_PREFIX_FILENAME"));
         EXPECT_EQ(ComboItems(h, 1096).size(), 17u);
@@ -453,7 +453,7 @@ TEST_F(DlgSplitSettingsTest, ClearSettingsAndSecurity) {
         EXPECT_EQ(Text(h, 1019), "Doc");
         EXPECT_EQ(dialog.m_tree.GetCount(), 0u);
         EXPECT_TRUE(ListBoxItems(h, 1251).empty());
-        EXPECT_EQ(Text(h, 1010), dir / "Documents" + "\\");
+        EXPECT_EQ(Text(h, 1010), dir / "Documents" + "/");
       })
       .Check(1017)
       .Click(1223)
@@ -606,7 +606,7 @@ TEST_F(DlgSplitSettingsTest, AWholeSetupSplitsAsItSays) {
   o.RemovePageLabels = true;
   o.TransferBookmarks = true;
   CFileNamingSettings& n = expected.FilenameSettings;
-  n.OutputFolder = CStringW(CStringA((out + "\\").c_str()));
+  n.OutputFolder = CStringW(CStringA((out + "/").c_str()));
   n.BaseFilename = u"Report";
   n.FileAutoPrefix = 0;
   CSecuritySettings& s = expected.SecuritySettings;

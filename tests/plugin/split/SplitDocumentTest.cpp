@@ -50,7 +50,7 @@ TEST_F(SplitDocumentTest, EqualPartsKeepPagesBoxesAndRotationInOrder) {
   EXPECT_NE(info.find("Page    2 size:  612 x 792 pts (letter)\nPage    2 rot:   0"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    4 size:  792 x 612 pts (letter)\nPage    4 rot:   90"), std::string::npos) << info;
   EXPECT_EQ(c.OutputDocuments.GetSize(), 3);
-  EXPECT_EQ(N(c.OutputDocuments[1].FilenameW), out + "\\part2.pdf");
+  EXPECT_EQ(N(c.OutputDocuments[1].FilenameW), out + "/part2.pdf");
 }
 
 TEST_F(SplitDocumentTest, ExcludedPagesAreLeftOutAndAnOutputLeftEmptyIsSkipped) {

@@ -222,7 +222,7 @@ TEST_F(PostProcessingTest, ScriptHandsOverNamesAsDataAndRemovesItself) {
       dir.path().c_str(), seen.c_str());
   CStringA script;
   ASSERT_TRUE(WriteBatchFile(command, commands, doc, records, &script));
-  EXPECT_EQ(script, CStringA((documents + "\\_batch.sh").c_str()));
+  EXPECT_EQ(script, CStringA((documents + "/_batch.sh").c_str()));
   ASSERT_TRUE(WaitForRemoval(documents + "/_batch.sh")) << "the script removes itself";
   for (int i = 0; i < 100 && ReadFile(win::HostLogPath()).find("script-output-line") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -257,7 +257,7 @@ TEST_F(PostProcessingTest, ScriptNamesTextsAndFailures) {
   testsupport::WriteFile(documents + "/_batch.sh", "kept");
   CStringA script;
   ASSERT_TRUE(WriteBatchFile(command, "sleep 0", doc, records, &script));
-  EXPECT_EQ(script, CStringA((documents + "\\_batch_1.sh").c_str()));
+  EXPECT_EQ(script, CStringA((documents + "/_batch_1.sh").c_str()));
   EXPECT_TRUE(WaitForRemoval(documents + "/_batch_1.sh"));
   EXPECT_EQ(ReadFile(documents + "/_batch.sh"), "kept");
 
@@ -275,7 +275,7 @@ TEST_F(PostProcessingTest, ErrorLogNumbersTheDocumentsMessages) {
   // A folder without its closing separator still gets one.
   command.FilenameSettings.OutputFolder = W(out);
   ASSERT_TRUE(WriteSplitErrorLog(command, doc));
-  std::string path = out + "\\Report.v2_split_errors.txt";
+  std::string path = out + "/Report.v2_split_errors.txt";
   EXPECT_EQ(command.ErrorLogPath, CStringA(path.c_str()));
   std::string log = ReadFile(out + "/Report.v2_split_errors.txt");
   ASSERT_EQ(log.rfind(kBom + "Folinar Plug-in Error Log\nSoftware build date: ", 0), 0u) << log;

@@ -148,7 +148,7 @@ TEST(SplitManyFiles, ReportOutcomesAndNoOutputReplacesAnother) {
     files.Add((work + "/" + f).c_str());
   CStringW reportPath;
   EXPECT_EQ(SplitFilesWithReport(files, command, reportPath), 3);
-  EXPECT_EQ(N(reportPath), work + "\\Document Splitting Processing Report (1).htm");
+  EXPECT_EQ(N(reportPath), work + "/Document Splitting Processing Report (1).htm");
   EXPECT_EQ(ReadFile(work + "/Document Splitting Processing Report.htm"), "an earlier report");
 
   EXPECT_EQ(ReadFile(work + "/part2.pdf"), part2) << "an input not yet split was replaced";
@@ -178,10 +178,10 @@ TEST(SplitManyFiles, ReportOutcomesAndNoOutputReplacesAnother) {
                  "Splitting options are configured to use document-specific settings.",
                  "Splitting Mode: Equal size documents of 1 page(s) each.", "Output folder: " + work,
                  "Splitting file: names_profile.pdf", "Number of output files generated: 1",
-                 "List of output files:", work + "\\Teil1.pdf",
+                 "List of output files:", work + "/Teil1.pdf",
                  "Splitting file: a.pdf", "Full path: " + work + "/a.pdf", "Number of pages: 3",
-                 "Number of bookmarks: 0", "Number of output files generated: 3", work + "\\part2 (1).pdf",
-                 "Splitting file: part2.pdf", work + "\\part1 (1).pdf", work + "\\part2 (1) (2).pdf",
+                 "Number of bookmarks: 0", "Number of output files generated: 3", work + "/part2 (1).pdf",
+                 "Splitting file: part2.pdf", work + "/part1 (1).pdf", work + "/part2 (1) (2).pdf",
                  "Splitting file: broken.pdf", "Cannot open input file " + work + "/broken.pdf.",
                  "Splitting file: missing.pdf", "Cannot open input file " + work + "/missing.pdf.",
                  "Splitting file: locked.pdf",
