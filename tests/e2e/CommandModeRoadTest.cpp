@@ -482,7 +482,7 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        {"FOLINAR_INPUT_FILE=" + mixed},
        out,
        {"mixedDoc (1).pdf: Gamma Alpha", "mixedDoc (2).pdf: Delta", "mixedDoc.pdf: Alpha Beta"},
-       {"Settings file @PROFILE@", "Input PDF file " + mixed}},
+       {"Using settings file: @PROFILE@", "Using input file: " + mixed}},
       {"SeparateByPageSize",
        {"--open", mixed, "--menu", "CRVT:FolinarSeparatePagesByPageSize"},
        R"({ "dialogs": [
@@ -697,8 +697,8 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
       // The split's folder runner adds no lines of its own; the profile's
       // pages 4 to 6 are more than these files have.
       {"Split", split, in, {},
-       {"Settings file " + split, "Input PDF file " + aListed, "Operation failed to split " + aListed,
-        "Settings file " + split, "Input PDF file " + bListed, "Operation failed to split " + bListed},
+       {"Using settings file: " + split, "Using input file: " + aListed, "Operation failed to split " + aListed,
+        "Using settings file: " + split, "Using input file: " + bListed, "Operation failed to split " + bListed},
        kFailed},
       {"DeletePages", search, in, {"FOLINAR=" + sequence, "FOLINAR_INPUT_FILE=" + a, "FOLINAR_OUTPUT_FOLDER=" + out},
        {"Sequence file is loaded from Cab format: " + sequence, "Sequence processed file: " + b,
