@@ -214,15 +214,23 @@ std::string NotRunnable(const std::string& name, bool button) {
     }
     return row[b.size()];
   };
-  std::string wanted = lower(name), matches;
-  int count = 0;
+  // The closest first: those that contain what was typed, then by the
+  // number of letters to change.
+  std::string wanted = lower(name);
+  std::vector<std::pair<size_t, const Known*>> close;
   for (const auto& k : known) {
     std::string candidate = lower(k.name);
-    bool close = candidate.find(wanted) != std::string::npos || wanted.find(candidate) != std::string::npos ||
-                 distance(candidate, wanted) <= std::max<size_t>(2, wanted.size() / 4);
-    if (!close || matches.find("'" + k.name + "'") != std::string::npos) continue;
-    if (++count > 8) break;
-    matches += (matches.empty() ? "" : ", ") + ("'" + k.name + "'") + (k.enabled ? "" : " (disabled)");
+    size_t d = candidate.find(wanted) != std::string::npos ? 0 : distance(candidate, wanted);
+    if (d <= std::max<size_t>(2, wanted.size() / 4)) close.push_back({d, &k});
+  }
+  std::stable_sort(close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string matches;
+  std::vector<std::string> named;
+  for (const auto& [d, k] : close) {
+    if (named.size() == 5) break;
+    if (std::find(named.begin(), named.end(), k->name) != named.end()) continue;
+    named.push_back(k->name);
+    matches += (matches.empty() ? "" : ", ") + ("'" + k->name + "'") + (k->enabled ? "" : " (disabled)");
   }
   std::string text = std::string("no enabled ") + kind + " named '" + name + "'";
   if (!matches.empty()) text += "; did you mean " + matches + "?";

@@ -50,7 +50,7 @@ TEST_F(HostProgramTest, CommandLineErrorsAreClear) {
       // A near miss names what was meant; an item there is no document for
       // says it is disabled.
       {{"--menu", "CRVT:automerge", "--quit"}, 1, "did you mean 'CRVT:AutoMerge'"},
-      {{"--button", "CRVT:FolinarMergeSimlar", "--quit"}, 1, "did you mean 'CRVT:FolinarMergeSimilar'?"},
+      {{"--button", "CRVT:FolinarMergeSimlar", "--quit"}, 1, "did you mean 'CRVT:FolinarMergeSimilar', "},
       {{"--menu", "CRVT:Folinar", "--quit"}, 1, "no enabled menu item named 'CRVT:Folinar': it is disabled now"},
       {{"--plugins", "/nonexistent-folder", "--quit"}, 2, "does not exist"},
       {{"--page", "2", "--quit"}, 2, "option --page needs a document (--open)"},
