@@ -499,6 +499,7 @@ void ExtractPortfoliosProc(void*) {
   extractor.CreateCoverPage = true;
   LoadExtractionLimitSettings(extractor.Limits);
   bool done = ExtractPortfolios(extractor);
+  if (!done) MarkOperationFailed();
   CStringA question;
   if (done)
     question.Format("%d file(s) have been extracted from %d PDF portfolio(s). Do you want to display processing report?",

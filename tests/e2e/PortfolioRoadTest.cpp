@@ -199,6 +199,7 @@ TEST_F(PortfolioRoad, ExtractIntoAReadOnlyFolderSaysItFailed) {
   if (root) testsupport::Run({"chattr", "-i", out});
   else fs::permissions(out, fs::perms::owner_all);
   EXPECT_TRUE(Contains(HostLog(), "An error occured while extracting files.")) << HostLog() << r.err;
+  EXPECT_EQ(r.status, 6) << "the menu item failed";
   EXPECT_TRUE(fs::is_empty(out));
 }
 
