@@ -197,9 +197,10 @@ bool CMergeInputSet::Contains(const CStringW& path) const {
 }
 
 bool PrepareMergeOutputPath(CStringW& path, bool overwrite, const CMergeInputSet& inputs) {
-  if (!overwrite || !MayReplaceWithOutput(path)) {
-    MakeUniqueCopyName(path);
-    return true;
-  }
-  return !inputs.Contains(path);
+  // An input under the output's name is reported whatever kind of file the
+  // name reaches (a link to an input is not a regular file, so it would
+  // otherwise quietly get a free name).
+  if (overwrite && inputs.Contains(path)) return false;
+  if (!overwrite || !MayReplaceWithOutput(path)) MakeUniqueCopyName(path);
+  return true;
 }

@@ -57,7 +57,8 @@ class CMergeInputSet {
 };
 
 // The path an output, report or cover page of a run is written to: made
-// unique with " (1)", " (2)" ... unless overwrite is set. False when, with
+// unique with " (1)", " (2)" ... unless overwrite is set and what the path
+// names may be replaced by an output (MayReplaceWithOutput). False when, with
 // overwrite set, the path is one of the inputs: the caller reports the job
 // and does not run it.
 bool PrepareMergeOutputPath(CStringW& path, bool overwrite, const CMergeInputSet& inputs);

@@ -150,9 +150,9 @@ TEST_F(MergeControlFileTest, OutputNamesFollowTheOutputFolders) {
   std::string jobs;
   ASSERT_TRUE(Parse("inputfolder={in}\noutputfolder={in}/one\noutputfolder={in}/two\na.pdf\n>B.pdf,b.pdf\n", jobs));
   ASSERT_EQ(file.Commands.GetSize(), 2);
-  EXPECT_EQ(N(file.FirstOutputFolder), dir.path() + "/one\\");
-  EXPECT_EQ(N(file.Commands[0]->OutputFilePath), dir.path() + "/one\\a.pdf");
-  EXPECT_EQ(N(file.Commands[1]->OutputFilePath), dir.path() + "/two\\B.pdf");
+  EXPECT_EQ(N(file.FirstOutputFolder), dir.path() + "/one/");
+  EXPECT_EQ(N(file.Commands[0]->OutputFilePath), dir.path() + "/one/a.pdf");
+  EXPECT_EQ(N(file.Commands[1]->OutputFilePath), dir.path() + "/two/B.pdf");
   // Without an output folder: the documents folder, not the working folder.
   ASSERT_TRUE(Parse("{in}/a.pdf\n", jobs));
   CString documents;
@@ -301,7 +301,7 @@ TEST_F(ControlFileRunTest, JobsOfAControlFileInBothEncodings) {
     EXPECT_NE(attached.out.find("b.pdf"), std::string::npos);
 
     // The report lists every job and the count.
-    EXPECT_EQ(N(file.ReportFilePath), out + "\\ReportFile.htm");
+    EXPECT_EQ(N(file.ReportFilePath), out + "/ReportFile.htm");
     std::string report = testsupport::ReadFile(out + "/ReportFile.htm");
     for (const char* job : {"Book.pdf", "Mixed.pdf", "All.pdf", "Filtered.pdf", "Port.pdf"})
       EXPECT_NE(report.find(job), std::string::npos) << job;
@@ -326,10 +326,17 @@ TEST_F(ControlFileRunTest, ExistingOutputsAreKeptUnlessOverwriteIsOn) {
   EXPECT_EQ(testsupport::ReadFile(out + "/log.htm"), "old report");
   EXPECT_TRUE(testsupport::FileExists(out + "/Out (2).pdf"));
 
-  Write("inputfolder={in}\noutputfolder={out}\noverwrite=yes\nreportfile={out}/log.htm\n>Out.pdf,b.pdf\n", false);
+  // Overwrite replaces an earlier output, but never the user's file that is
+  // not a PDF and merely has the output's name.
+  Write("inputfolder={in}\noutputfolder={out}\noverwrite=yes\nreportfile={out}/log.htm\n>Out (1).pdf,b.pdf\n"
+        ">Out.pdf,a.pdf\n",
+        false);
   ASSERT_TRUE(ParseAndRun());
-  EXPECT_EQ(Order(out + "/Out.pdf"), "B1 B2 B3");
-  EXPECT_FALSE(testsupport::FileExists(out + "/Out (3).pdf"));
+  EXPECT_EQ(file.NumMerged, 2);
+  EXPECT_EQ(Order(out + "/Out (1).pdf"), "B1 B2 B3");
+  EXPECT_FALSE(testsupport::FileExists(out + "/Out (1) (1).pdf"));
+  EXPECT_EQ(testsupport::ReadFile(out + "/Out.pdf"), "user's own file");
+  EXPECT_EQ(Order(out + "/Out (3).pdf"), "A1 A2 A3 A4");
   EXPECT_NE(testsupport::ReadFile(out + "/log.htm").find("Merge Files Using Control File Processing Report"),
             std::string::npos);
 }

@@ -125,7 +125,7 @@ TEST_F(MergeInputListTest, HandWrittenListsAndTheirProblems) {
     const char* inputs;
     const char* problems;
   } cases[] = {
-      {"path={dir}\na.pdf,2,5,Chapter A\n", "[~\\a.pdf] 1..4 [Chapter A] tb indent 0\n", ""},
+      {"path={dir}\na.pdf,2,5,Chapter A\n", "[~/a.pdf] 1..4 [Chapter A] tb indent 0\n", ""},
       // The list file's own folder is the first current folder.
       {"a.pdf,7,3\na.pdf,ALL\na.pdf,\n",
        "[~/a.pdf] 2..6 [a.pdf] tb indent 0\n[~/a.pdf] 0..-1 [a.pdf] tb indent 0\n[~/a.pdf] 0..-1 [] tb indent 0\n",

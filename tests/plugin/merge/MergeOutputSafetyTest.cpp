@@ -69,7 +69,8 @@ TEST_F(MergeOutputSafetyTest, InputsAreRecognisedThroughLinks) {
   WriteFile(input, "x");
   ASSERT_EQ(symlink(input.c_str(), Path("soft.pdf").c_str()), 0);
   ASSERT_EQ(link(input.c_str(), Path("hard.pdf").c_str()), 0);
-  WriteFile(Path("other.pdf"), "y");
+  WriteFile(Path("other.pdf"), "%PDF-1.4\n");  // only a PDF may be overwritten by an output
+  WriteFile(Path("note.pdf"), "the user's notes");
   CMergeInputSet inputs;
   inputs.Add(W(input));
   inputs.Add(W(Path("not-there.pdf")));
@@ -86,9 +87,11 @@ TEST_F(MergeOutputSafetyTest, InputsAreRecognisedThroughLinks) {
     const char* result;
   } cases[] = {
       {"soft.pdf", true, false, "soft.pdf"},       // an input under another name: refused
+      {"hard.pdf", true, false, "hard.pdf"},
       {"soft.pdf", false, true, "soft (1).pdf"},   // a free name instead
       {"other.pdf", true, true, "other.pdf"},      // the user asked to replace it
       {"other.pdf", false, true, "other (1).pdf"},
+      {"note.pdf", true, true, "note (1).pdf"},    // not a PDF: kept even with overwrite
       {"new.pdf", false, true, "new.pdf"},
   };
   for (const Case& c : cases) {

@@ -156,8 +156,8 @@ TEST_F(MergeRunTest, FolderFilesAreSortedConvertedAndBookmarkedAfterAHeading) {
   EXPECT_EQ(Order(out), "Web Two1 Two2 Ten1");
   EXPECT_EQ(job.mergedInputCount, 4);
   EXPECT_EQ(Describe(out), "Heading@-\nb.pdf@1\nfile2.pdf@2\nfile10.pdf@4\n");
-  // Found files are named as the folder joins them, with "\\".
-  EXPECT_NE(Join(job.Messages).find("File cannot be merged: " + folder + "\\c.xyz. Please verify document access permissions."),
+  // Found files are named as the folder joins them, with "/".
+  EXPECT_NE(Join(job.Messages).find("File cannot be merged: " + folder + "/c.xyz. Please verify document access permissions."),
             std::string::npos) << Join(job.Messages);
   EXPECT_FALSE(testsupport::FileExists(folder + "/b.pdf"));
 }
