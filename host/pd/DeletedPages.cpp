@@ -65,10 +65,11 @@ void RemoveNamedDests(PDDoc doc, Settling& s) {
     Enumerate(Kind::Names, tree, all, &error);
     if (error) host::Raise(error);
     std::vector<std::string> doomed;
-    for (auto& [key, value] : all) {
+    for (auto& entry : all) {
       bool goes = false;
+      pdf_obj* value = entry.second;
       host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { goes = ExplicitToGone(ctx, s, value); });
-      if (goes) doomed.push_back(key.bytes);
+      if (goes) doomed.push_back(entry.first.bytes);
     }
     all.clear();
     for (const std::string& name : doomed) {
