@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -107,12 +108,28 @@ std::string NotRegularFileReason(const std::string& fsPath)
 namespace {
 
 constexpr std::string_view kPartMark = ".folinar-part-";
+// The longest leaf most Linux file systems take, in bytes.
+constexpr size_t kMaxLeafBytes = 255;
 
 }  // namespace
 
 std::string PartFileLeaf(const std::string& leaf)
 {
-    return "." + leaf + std::string(kPartMark) + std::to_string(static_cast<long>(::getpid()));
+    std::string tail = std::string(kPartMark) + std::to_string(static_cast<long>(::getpid()));
+    if (1 + leaf.size() + tail.size() <= kMaxLeafBytes)
+        return "." + leaf + tail;
+    // A target leaf near the file system's limit: the part file keeps its
+    // start, cut at a character boundary, and a digest of the whole leaf,
+    // so the part name fits and two long leaves sharing a start stay apart.
+    uint32_t digest = 2166136261u;
+    for (unsigned char c : leaf)
+        digest = (digest ^ c) * 16777619u;
+    char hex[10];
+    std::snprintf(hex, sizeof hex, "~%08x", digest);
+    size_t keep = kMaxLeafBytes - 1 - tail.size() - (sizeof hex - 1);
+    while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + leaf.substr(0, keep) + hex + tail;
 }
 
 std::string PartFilePath(const std::string& target)

@@ -41,7 +41,8 @@ std::string NotRegularFileReason(const std::string& fsPath);
 // renamed to the target only once it is complete, as saves are. A run killed
 // half-way leaves no truncated file under the final name, so a rerun finds
 // the name free instead of making a "_1" copy beside the remains.
-// The part file's leaf for a target leaf: "." + leaf + ".folinar-part-" + pid.
+// The part file's leaf for a target leaf: "." + leaf + ".folinar-part-" + pid,
+// the leaf shortened (with a digest of it) when that would pass 255 bytes.
 std::string PartFileLeaf(const std::string& leaf);
 // The part file's path beside a target path.
 std::string PartFilePath(const std::string& target);

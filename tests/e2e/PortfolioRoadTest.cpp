@@ -240,8 +240,8 @@ TEST_F(PortfolioRoad, MetadataExportInBothFormsAgainAndCancelled) {
 // Extractions that cannot be whole fail where a script sees them: a nested
 // zip bomb and a zip whose entries share one stream stop at the budget the
 // settings file sets, with no more than that on disk, and an output folder
-// that refuses files stops the run; each is a failed file of the sequence
-// (status 4), with a report that names the limit and is complete.
+// that refuses files stops the run; each fails its command, and so the
+// sequence run (status 4), with a report that names the limit and is complete.
 TEST_F(PortfolioRoad, StoppedExtractionsFailTheCommandModeRun) {
   using namespace commandmode;
   std::string zips = dir / "zips";
@@ -294,7 +294,11 @@ TEST_F(PortfolioRoad, StoppedExtractionsFailTheCommandModeRun) {
     }
     EXPECT_EQ(run.status, kFailed) << run.err;
     auto lines = LogLines(log);
-    EXPECT_TRUE(Has(lines, "Sequence failed on file: " + c.input)) << Joined(lines);
+    // The file is still saved with what the other commands did; the failed
+    // command is named after it.
+    EXPECT_TRUE(Has(lines, "Sequence processed file: " + c.input)) << Joined(lines);
+    EXPECT_TRUE(Has(lines, "Sequence command failed: CRVT_Folinar_ExtractPackageCommand: Extract Embedded Files failed."))
+        << Joined(lines);
     if (c.readOnly) {
       EXPECT_TRUE(fs::is_empty(out));
       continue;

@@ -1,6 +1,10 @@
 #include "win/FsPath.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +49,35 @@ TEST(FsPath, FileSystemPathsComeBackUnchanged)
 {
     EXPECT_EQ(WinPathFromFs("/home/u/\xC3\xA9.pdf"), "/home/u/\xC3\xA9.pdf");
     EXPECT_EQ(FsPathFromWin(WinPathFromFs("/a/b")), "/a/b");
+}
+
+TEST(FsPath, PartFileLeavesFitTheFileSystem)
+{
+    const std::string tail = ".folinar-part-" + std::to_string(static_cast<long>(::getpid()));
+    EXPECT_EQ(PartFileLeaf("a.pdf"), ".a.pdf" + tail);
+    // Leaves near the limit: ASCII, and two-byte characters that a cut
+    // must not split; two leaves sharing their start keep apart.
+    std::string cyrillic;
+    for (int i = 0; i < 125; ++i)
+        cyrillic += "\xD0\x96";
+    const std::string leaves[] = {std::string(251, 'a') + ".txt", std::string(251, 'a') + ".pdf",
+                                  cyrillic + ".txt", cyrillic + ".pdf"};
+    std::vector<std::string> parts;
+    for (const std::string& leaf : leaves) {
+        SCOPED_TRACE(leaf);
+        std::string part = PartFileLeaf(leaf);
+        EXPECT_LE(part.size(), 255u);
+        EXPECT_EQ(part[0], '.');
+        ASSERT_GT(part.size(), tail.size());
+        EXPECT_EQ(part.substr(part.size() - tail.size()), tail);
+        size_t digest = part.rfind('~');
+        ASSERT_NE(digest, std::string::npos);
+        EXPECT_EQ(leaf.compare(0, digest - 1, part, 1, digest - 1), 0) << "the part name keeps the leaf's start";
+        EXPECT_NE(static_cast<unsigned char>(leaf[digest - 1]) & 0xC0, 0x80) << "cut inside a character";
+        for (const std::string& other : parts)
+            EXPECT_NE(part, other);
+        parts.push_back(part);
+    }
 }
 
 }  // namespace

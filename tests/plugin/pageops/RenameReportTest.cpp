@@ -49,7 +49,7 @@ TEST_F(RenameReportTest, ScriptGetsBothPathsAsDataRemovesItselfAndNeverSharesANa
       dir.path().c_str(), seen.c_str(), seen.c_str(), seen.c_str(), gate.c_str());
   CStringA first;
   ASSERT_TRUE(RunPostRenameScript(script, input.c_str(), output.c_str(), &first));
-  EXPECT_EQ(first, CStringA((documents + "\\_batch.sh").c_str()));
+  EXPECT_EQ(first, CStringA((documents + "/_batch.sh").c_str()));
   ASSERT_TRUE(WaitFor([&] { return testsupport::FileExists(seen); }));
   EXPECT_EQ(ReadFile(seen), input + "|" + output + "|700");
 
@@ -58,7 +58,7 @@ TEST_F(RenameReportTest, ScriptGetsBothPathsAsDataRemovesItselfAndNeverSharesANa
   EXPECT_NE(firstText.find("sleep 0.05; done\nrm -f -- \"$0\"\n"), std::string::npos) << firstText;
   CStringA second;
   ASSERT_TRUE(RunPostRenameScript("true", "/a.pdf", "/b.pdf", &second));
-  EXPECT_EQ(second, CStringA((documents + "\\_batch_1.sh").c_str()));
+  EXPECT_EQ(second, CStringA((documents + "/_batch_1.sh").c_str()));
   EXPECT_TRUE(WaitFor([&] { return !testsupport::FileExists(documents + "/_batch_1.sh"); }));
   EXPECT_TRUE(testsupport::FileExists(documents + "/_batch.sh"));
 

@@ -75,9 +75,9 @@ TEST_F(ExtractionReportTest, ReportsOpenInTheTrimmedFolderAndNeverOverwrite) {
     x.HtmlReport.Close();
     x.CsvReport.Close();
     std::string suffix = run ? "_1" : "";
-    EXPECT_EQ(S(x.ReportPath), folder + "\\PDF Portfolio Extraction Report" + suffix + ".htm");
-    EXPECT_EQ(S(x.LoadFilePath), folder + "\\LoadFile" + suffix + ".txt");
-    EXPECT_EQ(S(x.ExtractionFolder), folder + "\\");
+    EXPECT_EQ(S(x.ReportPath), folder + "/PDF Portfolio Extraction Report" + suffix + ".htm");
+    EXPECT_EQ(S(x.LoadFilePath), folder + "/LoadFile" + suffix + ".txt");
+    EXPECT_EQ(S(x.ExtractionFolder), folder + "/");
   }
   auto files = ListFiles(folder);
   EXPECT_EQ(files, (std::vector<std::string>{"LoadFile.txt", "LoadFile_1.txt", "PDF Portfolio Extraction Report.csv",
@@ -215,8 +215,8 @@ TEST_F(ExtractionReportTest, LinkedFileListsReadBack) {
     int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     EXPECT_EQ(lines, c.pages + 1) << c.pages;
     if (c.first) {
-      EXPECT_NE(text.find(folder + "\\" + c.first + "\n"), std::string::npos) << text.substr(0, 300);
-      EXPECT_NE(text.find(folder + "\\" + c.last + "\n"), std::string::npos);
+      EXPECT_NE(text.find(folder + "/" + c.first + "\n"), std::string::npos) << text.substr(0, 300);
+      EXPECT_NE(text.find(folder + "/" + c.last + "\n"), std::string::npos);
     }
   }
 }

@@ -212,7 +212,7 @@ TEST_F(ReportDialogsTest, AddFilesCollectsFilesAndFolders) {
   std::vector<std::string> result;
   for (INT_PTR i = 0; i < dialog.m_entries.GetSize(); ++i) result.push_back(ToUtf8(dialog.m_entries[i].GetStdString()));
   // The folder's files as the file search names them.
-  EXPECT_EQ(result, (std::vector<std::string>{direct, other, otherCase, folder + "\\sub\\two.PDF"}));
+  EXPECT_EQ(result, (std::vector<std::string>{direct, other, otherCase, folder + "/sub/two.PDF"}));
 
   // "Remove All" answered Yes empties the list and disables OK.
   win::responder::AnswerFileDialog({other});
