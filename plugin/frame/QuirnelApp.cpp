@@ -54,7 +54,7 @@ void CQuirnelApp::SetUpPaths() {
   CString appData;
   GetAppDataFolder(appData);
   if (!appData.IsEmpty() && appData.Right(1) != "\\" && appData.Right(1) != "/") appData += kPathSeparatorA;
-  m_dataFolderNoSlash = appData + "Corvantis\\Folinar";
+  m_dataFolderNoSlash = appData + "Corvantis" + kPathSeparatorTextA + "Folinar";
   m_dataFolder = m_dataFolderNoSlash + kPathSeparatorTextA;
   m_settingsFilePath = m_dataFolder + "Folinar.cfs";
 }

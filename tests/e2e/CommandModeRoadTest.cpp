@@ -506,7 +506,7 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        out,
        {"mixed.pdf: Alpha Gamma Alpha Delta"},
        {"Using settings file: @PROFILE@", "Using input file: " + mixed, "Number of pages deleted: 1",
-        "Saved as: " + out + "\\mixed.pdf"}},
+        "Saved as: " + out + "/mixed.pdf"}},
       {"ExtractPages",
        {"--open", mixed, "--menu", "CRVT:FolinarExtractPagesByTextSearch"},
        R"({ "dialogs": [
@@ -667,15 +667,15 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
     int status = kDone;
   };
   const std::string folderLines = "Input folder:  " + in;
-  // The paths the plug-in builds from a folder's listing join with "\\".
-  const std::string aListed = in + "\\a.pdf", bListed = in + "\\b.pdf";
+  // The paths the plug-in builds from a folder's listing join with "/".
+  const std::string aListed = in + "/a.pdf", bListed = in + "/b.pdf";
   const std::vector<Case> cases = {
       {"DeletePages", search, in, {"FOLINAR_OUTPUT_FOLDER=" + out},
        {folderLines, "Number of PDF files:  2",
         "Using settings file: " + search, "Using input file: " + aListed, "Number of pages deleted: 1",
-        "Saved as: " + out + "\\a.pdf",
+        "Saved as: " + out + "/a.pdf",
         "Using settings file: " + search, "Using input file: " + bListed, "Number of pages deleted: 0",
-        "Saved as: " + out + "\\b.pdf"}},
+        "Saved as: " + out + "/b.pdf"}},
       {"ExtractPages", search, in, {"FOLINAR_OUTPUT_FOLDER=" + out},
        {folderLines, "Number of PDF files:  2",
         "Using settings file: " + search, "Using input file: " + aListed, "Number of pages extracted: 1",
@@ -690,9 +690,9 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
         "Using settings file: " + none, "Using input file: " + bListed, "Number of duplicate pages found: 0"}},
       {"RenameFile", rename, renames, {},
        {"Input folder:  " + renames, "Number of PDF files:  2",
-        "Using settings file: " + rename, "Input PDF file: " + renames + "\\one.pdf",
+        "Using settings file: " + rename, "Input PDF file: " + renames + "/one.pdf",
         "File renamed to:  " + renames + "/Invoice.pdf",
-        "Using settings file: " + rename, "Input PDF file: " + renames + "\\two.pdf",
+        "Using settings file: " + rename, "Input PDF file: " + renames + "/two.pdf",
         "File renamed to:  " + renames + "/Invoice (1).pdf"}},
       // The split's folder runner adds no lines of its own; the profile's
       // pages 4 to 6 are more than these files have.
@@ -703,7 +703,7 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
       {"DeletePages", search, in, {"FOLINAR=" + sequence, "FOLINAR_INPUT_FILE=" + a, "FOLINAR_OUTPUT_FOLDER=" + out},
        {"Sequence file is loaded from Cab format: " + sequence, "Sequence processed file: " + b,
         "Using settings file: " + search, "Using input file: " + a, "Number of pages deleted: 1",
-        "Saved as: " + out + "\\a (1).pdf"}},
+        "Saved as: " + out + "/a (1).pdf"}},
   };
   std::string expected;
   for (const auto& c : cases) {

@@ -90,7 +90,7 @@ TEST_F(WatchFolderSetupRoad, SetupIsSavedAtUnloadAndLoadedAtTheNextStart) {
   const std::string record = Record();
   for (const std::string& line : std::vector<std::string>{
            "Run={\"bool\": true}", "TimeInterval={\"int\": 5}", "InputFolder={\"text\": \"" + (dir / "in") + "\"}",
-        "OutputFolder={\"text\": \"" + (dir / "out") + "\\\\\"}", "SuccessFolder={\"text\": \"" + (dir / "ok") + "\"}",
+        "OutputFolder={\"text\": \"" + (dir / "out") + "/\"}", "SuccessFolder={\"text\": \"" + (dir / "ok") + "\"}",
         "FailedFolder={\"text\": \"" + (dir / "bad") + "\"}", "ReportFile={\"text\": \"" + (dir / "report.txt") + "\"}",
         std::string("RunScript={\"bool\": true}"), std::string("Script={\"text\": \"this.info.Subject = 'watched';\"}")})
     EXPECT_NE(record.find(line + "\n"), std::string::npos) << line << "\n" << record;
@@ -111,7 +111,7 @@ TEST_F(WatchFolderSetupRoad, SetupIsSavedAtUnloadAndLoadedAtTheNextStart) {
   ASSERT_NE(expected.find(renaming), std::string::npos) << record;
   expected.replace(expected.find(renaming), renaming.size(),
                    "AutoRenameSettings={\"text\": \"" + home.path() +
-                       "/config\\\\Corvantis\\\\Folinar\\\\WatchFolderAutoRename.cfg\"}\n");
+                       "/config/Corvantis/Folinar/WatchFolderAutoRename.cfg\"}\n");
   EXPECT_EQ(loaded, expected);
 
   // A sheet changed and then cancelled leaves the job as it was.
@@ -130,7 +130,7 @@ TEST_F(WatchFolderSetupRoad, OutputInsideTheInputIsRefusedAndNothingStarts) {
   auto r = Folinar({"--menu", "CRVT:FolinarAutoRenameWatchFolder"}, SetupAnswers(dir / "in/converted"));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string message = "Folders " + (dir / "in") + " and " + (dir / "in/converted") +
-                              "\\ must not be the same folder or lie inside one another.";
+                              "/ must not be the same folder or lie inside one another.";
   EXPECT_NE(testsupport::HostLog(home / "config").find(message), std::string::npos)
       << testsupport::HostLog(home / "config");
   EXPECT_EQ(Count(Report(), "started."), 0u) << Report();

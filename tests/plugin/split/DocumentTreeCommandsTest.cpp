@@ -334,7 +334,7 @@ TEST_F(DocumentTreeTest, TooltipsByControlWindow) {
         };
         EXPECT_EQ(tip(1030), Lang("IDS_TOOLTIP_DELETE_PAGE_RANGE_OR_DOCUMENT_DESC"));
         EXPECT_EQ(tip(1026), "Move a name component one level up");
-        EXPECT_EQ(tip(1010), dir / "Documents" + "\\") << "the output folder";
+        EXPECT_EQ(tip(1010), dir / "Documents" + "/") << "the output folder";
         EXPECT_EQ(tip(IDOK), "(none)");
       })
       .Click(IDCANCEL);
