@@ -372,7 +372,7 @@ void CTextFileWrite::WriteBytes(const char* data, size_t count) {
     if (m_bufferPos + 1 >= BUFFER_SIZE) Flush();
     size_t room = static_cast<size_t>(BUFFER_SIZE - (m_bufferPos + 1));
     size_t take = count < room ? count : room;
-    memcpy(m_buffer + m_bufferPos + 1, data, take);
+    memcpy(m_buffer + (m_bufferPos + 1), data, take);  // m_bufferPos is -1 when empty
     m_bufferPos += static_cast<int>(take);
     data += take;
     count -= take;

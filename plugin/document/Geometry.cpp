@@ -5,6 +5,7 @@
 #include "split/DistanceUnits.h"
 
 #include <cmath>
+#include <cstdint>
 #include <algorithm>
 #include <cstdlib>
 
@@ -79,8 +80,18 @@ ASFixed IntToFixedSaturated(int points) {
   return static_cast<ASFixed>(points * 65536);
 }
 
-ASFixed GetRectWidth(const ASFixedRect& r) { return std::abs(r.right - r.left); }
-ASFixed GetRectHeight(const ASFixedRect& r) { return std::abs(r.top - r.bottom); }
+namespace {
+// The distance between two coordinates, held to the largest fixed number:
+// the sides of a box read from a file can lie at the two ends of the range.
+ASFixed Span(ASFixed a, ASFixed b) {
+  int64_t d = static_cast<int64_t>(a) - static_cast<int64_t>(b);
+  if (d < 0) d = -d;
+  return d > 0x7FFFFFFF ? static_cast<ASFixed>(0x7FFFFFFF) : static_cast<ASFixed>(d);
+}
+}  // namespace
+
+ASFixed GetRectWidth(const ASFixedRect& r) { return Span(r.right, r.left); }
+ASFixed GetRectHeight(const ASFixedRect& r) { return Span(r.top, r.bottom); }
 bool IsRectDegenerate(const ASFixedRect& r) { return r.left == r.right || r.top == r.bottom; }
 
 bool IsRectDefined(const ASFixedRect& r) {
