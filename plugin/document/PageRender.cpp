@@ -33,7 +33,9 @@ void BoundBitmapSize(int& w, int& h) {
 
 double Points(ASFixed f) { return f / 65536.0; }
 
-int RoundToInt(ASFixed f) { return FixedRoundToInt32(f); }
+// Rounded in 64 bits: a box read from a file can reach the top of the
+// fixed range, where adding the half would overflow.
+int RoundToInt(ASFixed f) { return static_cast<int>((static_cast<long long>(f) + 0x8000) >> 16); }
 
 // Page space to pixels: the scale, the y axis flipped, and the lower-left
 // corner of the given box moved to the bitmap's bottom-left pixel.
