@@ -33,7 +33,9 @@ typedef ASUns32 ASExtensionID;
 #define fixedZero ((ASFixed)0)
 #define fixedOne ((ASFixed)0x00010000)
 #define Int32ToFixed(i) ((ASFixed)((ASInt32)(i) << 16))
-#define FixedRoundToInt32(f) ((ASInt32)(((f) + 0x8000) >> 16))
+// Rounded in 64 bits: adding the half to a value near the top of the range
+// would overflow 32.
+#define FixedRoundToInt32(f) ((ASInt32)(((ASInt64)(f) + 0x8000) >> 16))
 
 // A number as a fixed-point value, rounded to the nearest and held within
 // the range a fixed value can carry (not-a-number gives 0). Every

@@ -683,27 +683,37 @@ std::string ActionName(win::DialogActionKind kind) {
   return "?";
 }
 
+// The items of a drop-down or list box, in order, at most `limit` of them;
+// an item longer than a text field can hold is not read.
+std::vector<std::string> ChoiceItems(HWND c, bool combo, int limit = 10000) {
+  std::vector<std::string> items;
+  int count = static_cast<int>(SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count && i < limit; ++i) {
+    int length = static_cast<int>(SendMessageW(c, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0));
+    if (length < 0 || length > 65535) break;
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    SendMessageW(c, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    items.push_back(ToUtf8(text));
+  }
+  return items;
+}
+
 // The items of a combo box or list box, for the message of an answer that
 // named one it does not have; empty for other controls.
 std::string ListItems(HWND c) {
   char16_t className[64] = {};
   GetClassNameW(c, className, 64);
-  std::u16string kind(className);
-  bool combo = win::detail::Lower(kind) == u"combobox";
-  bool list = win::detail::Lower(kind) == u"listbox";
-  if (!combo && !list) return "";
-  LRESULT count = SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  std::u16string kind = win::detail::Lower(std::u16string(className));
+  bool combo = kind == u"combobox";
+  if (!combo && kind != u"listbox") return "";
+  constexpr int kShown = 50;
+  std::vector<std::string> read = ChoiceItems(c, combo, kShown + 1);
+  if (read.empty()) return "it has no items";
   std::string items;
-  for (LRESULT i = 0; i < count && i < 50; ++i) {
-    LRESULT length = SendMessageW(c, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, WPARAM(i), 0);
-    if (length < 0 || length > 4096) continue;
-    std::u16string text(size_t(length) + 1, u'\0');
-    SendMessageW(c, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(size_t(length));
-    items += (i ? ", \"" : "\"") + ToUtf8(text) + "\"";
-  }
-  if (count > 50) items += ", ...";
-  return count <= 0 ? "it has no items" : "its items are " + items;
+  for (size_t i = 0; i < read.size() && i < size_t(kShown); ++i) items += (i ? ", \"" : "\"") + read[i] + "\"";
+  if (read.size() > size_t(kShown)) items += ", ...";
+  return "its items are " + items;
 }
 
 // Why a control did not take an action, as far as can be seen from outside.
@@ -857,21 +867,6 @@ std::vector<std::string> ReportedContents(HWND dialog) {
     }
   }
   return lines;
-}
-
-// The items of a drop-down or list box, in order.
-std::vector<std::string> ChoiceItems(HWND c, bool combo) {
-  std::vector<std::string> items;
-  int count = static_cast<int>(SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count && i < 10000; ++i) {
-    int length = static_cast<int>(SendMessageW(c, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0));
-    if (length < 0) break;
-    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-    SendMessageW(c, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(length));
-    items.push_back(ToUtf8(text));
-  }
-  return items;
 }
 
 // A dialog as it is once set up: its template, and for each drop-down and

@@ -69,7 +69,11 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT item) {
     iconAt.y = (rect.bottom - iconHeight) / 2;
     iconAt.x = (rect.right - iconWidth) / 2;
   }
-  HICON icon = m_nIconID ? LoadIcon(GetModuleInstance(), MAKEINTRESOURCE(m_nIconID)) : nullptr;
+  // Read at the size it is drawn at, not shared: a shared icon keeps the size
+  // of its first load, and another window may have loaded this one smaller.
+  HICON icon = m_nIconID ? static_cast<HICON>(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(m_nIconID), IMAGE_ICON,
+                                                         iconWidth, iconHeight, 0))
+                         : nullptr;
   if (pressed) {
     textAt.Offset(1, 1);
     iconAt.Offset(1, 1);
@@ -90,6 +94,7 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT item) {
     if (!text.IsEmpty()) dc->TextOut(textAt.x, textAt.y, text);
     if (icon) DrawIconEx(dc->m_hDC, iconAt.x, iconAt.y, icon, iconWidth, iconHeight, 0, nullptr, DI_NORMAL);
   }
+  if (icon) DestroyIcon(icon);
 
   if (state & ODS_FOCUS) {
     CBrush frame;

@@ -325,6 +325,12 @@ TEST(GeometryTest, PaperSizeNames) {
     GetPaperSizeName(r, c.tolerance, name);
     EXPECT_EQ(name, CStringA(c.name)) << c.w << "x" << c.h;
   }
+  // The largest box a file can give rounds up to 32768 points, not past the
+  // top of the range into a negative width.
+  ASFixedRect largest{0, kASMAXFixed, kASMAXFixed, 0};
+  CStringA name;
+  GetPaperSizeName(largest, 0, name);
+  EXPECT_EQ(name, CStringA("Custom Size (455.1 x 455.1 in)"));
   EXPECT_EQ(FindNearestPaperSize(0, 0, 0), 9);
   EXPECT_EQ(GetPaperSizeCount(), 22);
 }
