@@ -550,4 +550,45 @@ TEST_F(ExtractionRunTest, ReadOnlyOutputFolderFailsTheRun) {
   EXPECT_EQ(x.Limits.Hits[0].Which, CExtractionLimits::WriteFailure);
 }
 
+
+// A run that fails half-way leaves none of what it wrote: the first
+// attachment is written, the second meets the run's file count. The
+// extracted file, the input's copy, the merged document with its text and
+// the load file go, whether the files were extracted in place or through
+// the temporary folder; the reports stay and name each removed file.
+TEST_F(ExtractionRunTest, ARunThatFailsHalfWayLeavesOnlyItsReports) {
+  std::string holder = Holder("holder.pdf", {"child.pdf", "notes.txt"});
+  for (bool temporary : {false, true}) {
+    SCOPED_TRACE(temporary ? "through the temporary folder" : "in place");
+    std::string out = dir / (temporary ? "out-temp" : "out-direct");
+    CPortfolioExtractor x;
+    Prepare(x, {holder}, out);
+    x.UseTemporaryFolder = temporary;
+    x.MergeOutputs = true;
+    x.Limits.MaxFiles = 1;
+    EXPECT_FALSE(ExtractPortfolios(x));
+    EXPECT_FALSE(x.RunCancelled);
+    EXPECT_EQ(ListFiles(out),
+              (std::vector<std::string>{"PDF Portfolio Extraction Report.csv", "PDF Portfolio Extraction Report.htm",
+                                        "holder.pdf.report.csv", "holder.pdf.report.xml"}));
+    std::string report = Unescaped(out + "/PDF Portfolio Extraction Report.htm");
+    EXPECT_TRUE(Contains(report, "Extraction incomplete: 1 file(s)")) << report;
+    EXPECT_TRUE(Contains(report, "The extraction failed: the files it wrote have been removed")) << report;
+    for (const char* removed : {"/LoadFile.txt", "/Converted To PDF.pdf", "/TEXT/Converted To PDF.txt"})
+      EXPECT_TRUE(Contains(report, "<li>" + out + removed + "</li>")) << removed << "\n" << report;
+    // Files extracted in place are named; the temporary folder goes whole.
+    for (const char* removed : {"/child.pdf", "/holder.pdf"})
+      EXPECT_EQ(Contains(report, "<li>" + out + removed + "</li>"), !temporary) << removed << "\n" << report;
+    EXPECT_FALSE(Contains(report.substr(report.find("have been removed")), "QNTemp")) << report;
+  }
+  // With room for both files the same run keeps every output.
+  CPortfolioExtractor x;
+  Prepare(x, {holder}, dir / "out-whole");
+  x.UseTemporaryFolder = false;
+  x.MergeOutputs = true;
+  ASSERT_TRUE(ExtractPortfolios(x));
+  for (const char* kept : {"/child.pdf", "/notes.txt", "/holder.pdf", "/Converted To PDF.pdf", "/LoadFile.txt"})
+    EXPECT_TRUE(fs::exists(dir / "out-whole" + kept)) << kept;
+}
+
 }  // namespace
