@@ -14,6 +14,7 @@
 #include "MessageWriter.h"
 #include "PortfolioTestSupport.h"
 #include "av/HostApp.h"
+#include "common/CabinetAccess.h"
 #include "portfolio/CompoundFiles.h"
 #include "portfolio/ExtractionLimits.h"
 #include "portfolio/ExtractionRun.h"
@@ -589,6 +590,30 @@ TEST_F(ExtractionRunTest, ARunThatFailsHalfWayLeavesOnlyItsReports) {
   ASSERT_TRUE(ExtractPortfolios(x));
   for (const char* kept : {"/child.pdf", "/notes.txt", "/holder.pdf", "/Converted To PDF.pdf", "/LoadFile.txt"})
     EXPECT_TRUE(fs::exists(dir / "out-whole" + kept)) << kept;
+}
+
+
+// The settings example of docs/extraction-limits.md, read as written: an
+// input may write 50 times its size, 4 GiB stay free, the rest keeps its
+// default.
+TEST(ExtractionLimitsExample, TheDocumentedSettingsSetTheirBudgets) {
+  ASSERT_TRUE(LoadPluginInProcess());
+  const std::string doc = testsupport::ReadFile(testsupport::SourceDir() + "/docs/extraction-limits.md");
+  const size_t start = doc.find("```json\n");
+  ASSERT_NE(start, std::string::npos);
+  TempDir dir;
+  testsupport::WriteFile(dir / "Folinar.cfs", doc.substr(start + 8, doc.find("```", start + 8) - start - 8));
+  ASCab file = ReadCabFromFile((dir / "Folinar.cfs").c_str());
+  ASSERT_NE(file, nullptr);
+  CExtractionLimits limits;
+  limits.LoadSettings(ASCabGetCab(file, "ExtractionLimits"));
+  ASCabDestroy(file);
+  EXPECT_EQ(limits.InputRatio, 50u);
+  EXPECT_EQ(limits.FreeSpaceReserve, 4096ull << 20);
+  EXPECT_EQ(limits.InputCap, CExtractionLimits::kInputCap);
+  EXPECT_EQ(limits.MaxBytes, CExtractionLimits::kByteBudget);
+  limits.BeginInput(10ull * 1000 * 1000);
+  EXPECT_EQ(limits.InputBudget, 500ull * 1000 * 1000);
 }
 
 }  // namespace
