@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -353,8 +354,21 @@ ULONG SendBySmtp(const MailConfig& config, const std::vector<Recipient>& recipie
   if (!IsHostName(config.server) || config.port <= 0 || config.port > 65535) return MAPI_E_FAILURE;
   CURL* curl = lib->easyInit();
   if (!curl) return MAPI_E_INSUFFICIENT_MEMORY;
-  std::string url = (config.security == "ssl" ? "smtps://" : "smtp://") + config.server + ":" +
-                    std::to_string(config.port);
+  // The login goes into the address, not CURLOPT_USERNAME: libcurl looks in
+  // ~/.netrc only for a user it did not get as an option, and the password
+  // is never kept in the profile.
+  std::string login;
+  for (unsigned char c : config.user) {
+    if (std::isalnum(c) || std::strchr("-._~", c)) {
+      login += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      login += escaped;
+    }
+  }
+  std::string url = (config.security == "ssl" ? "smtps://" : "smtp://") + (login.empty() ? "" : login + "@") +
+                    config.server + ":" + std::to_string(config.port);
   std::string from = "<" + config.fromAddress + ">";
   curl_slist* rcpt = nullptr;
   for (const Recipient& r : recipients) rcpt = lib->slistAppend(rcpt, ("<" + r.address + ">").c_str());
@@ -362,11 +376,7 @@ ULONG SendBySmtp(const MailConfig& config, const std::vector<Recipient>& recipie
   lib->easySetopt(curl, CURLOPT_URL, url.c_str());
   lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   if (config.security == "starttls") lib->easySetopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-  if (!config.user.empty()) {
-    // The password is never kept in the profile: it comes from ~/.netrc.
-    lib->easySetopt(curl, CURLOPT_USERNAME, config.user.c_str());
-    lib->easySetopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
-  }
+  if (!login.empty()) lib->easySetopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
   lib->easySetopt(curl, CURLOPT_MAIL_FROM, from.c_str());
   lib->easySetopt(curl, CURLOPT_MAIL_RCPT, rcpt);
   lib->easySetopt(curl, CURLOPT_READFUNCTION, ReadUpload);

@@ -130,11 +130,11 @@ struct SheetSettings {
 void SetDefaultWatchFolders(CWatchFolderConvertAndRename& job) {
   CStringW base = DataFolder();
   AddTrailingSlash(base);
-  job.InputFolder = base + u"WatchFolder\\Input";
-  job.SetOutputFolder(base + u"WatchFolder\\Converted");
-  job.SuccessFolder = base + u"WatchFolder\\Success";
-  job.FailedFolder = base + u"WatchFolder\\Failed";
-  job.ReportFile = base + u"WatchFolder\\ReportFile.txt";
+  job.InputFolder = base + u"WatchFolder" + kPathSeparator + u"Input";
+  job.SetOutputFolder(base + u"WatchFolder" + kPathSeparator + u"Converted");
+  job.SuccessFolder = base + u"WatchFolder" + kPathSeparator + u"Success";
+  job.FailedFolder = base + u"WatchFolder" + kPathSeparator + u"Failed";
+  job.ReportFile = base + u"WatchFolder" + kPathSeparator + u"ReportFile.txt";
   // The folders themselves, not only the folders they sit in: a default
   // that does not exist would never validate.
   for (const CStringW& folder : {job.InputFolder, job.OutputFolder, job.SuccessFolder, job.FailedFolder})

@@ -94,6 +94,18 @@ void ShowSplitResults(CSplitCommand& command, CAcrobatDoc& document) {
   results.DoModal();
 }
 
+// A split that failed says why: the split's own error log may not exist
+// (a folder that refuses files refuses it too), so its reasons follow the
+// failure text, the first ten of them.
+void ReportSplitFailed(const CAcrobatDoc& document) {
+  CStringW text = u"Operation did not complete successfully.";
+  const CStringArrayW& reasons = document.GetMessageLog();
+  const INT_PTR shown = reasons.GetSize() < 10 ? reasons.GetSize() : 10;
+  for (INT_PTR i = 0; i < shown; ++i) text += u"\n" + reasons[i];
+  if (reasons.GetSize() > shown) text.AppendFormat(u"\n(%d more)", static_cast<int>(reasons.GetSize() - shown));
+  ReportOperationFailed(ToNarrow(text));
+}
+
 }  // namespace
 
 bool CheckHostVersion() {
@@ -158,7 +170,7 @@ void SplitDocumentProc(void*) {
     // A split that failed without a host error says so too, rather than
     // ending as if nothing had been asked.
     else if (!raised && !command.FailureReason.IsEmpty()) ReportOperationFailed(ToNarrow(command.FailureReason));
-    else if (!raised) ReportOperationFailed("Operation did not complete successfully.");
+    else if (!raised) ReportSplitFailed(document);
   }
   document.FinishCreatedDoc();
 }
@@ -195,7 +207,7 @@ void SeparatePagesBySizeProc(void*) {
     done = false;
   END_HANDLER
   if (done) ShowSplitResults(command, document);
-  else ReportOperationFailed("Operation did not complete successfully.");
+  else ReportSplitFailed(document);
   // The groups belong to this document only; the settings file keeps the
   // options, not the last document's pages.
   command.OutputDocuments.RemoveAll();

@@ -137,7 +137,7 @@ bool UnzipToFolder(CPortfolioExtractor& extractor, const CStringW& archive, cons
     ReportRefusal(extractor, archive, refusal.Name, CStringA(refusal.Reason.c_str()));
     // Entries that share their data, and files that could not be written,
     // leave the extraction incomplete: the run names them as limits.
-    CStringW entry = folder + u"\\" + ToWide(CStringA(refusal.Name.c_str()));
+    CStringW entry = folder + kPathSeparator + ToWide(CStringA(refusal.Name.c_str()));
     if (refusal.What == CkZip::Refusal::NotWritten)
       limits.Record(entry, CExtractionLimits::WriteFailure, ToWide(CStringA(refusal.Reason.c_str())));
     overlapping = overlapping || refusal.What == CkZip::Refusal::Overlapping;

@@ -64,7 +64,7 @@ void CPortfolioExtractor::OpenReports() {
   MakeUniqueFileName(ReportPath);
   LoadFilePath = RunOutputFolder + u"LoadFile.txt";
   MakeUniqueFileName(LoadFilePath);
-  CreateEmptyFile(LoadFilePath);
+  if (CreateEmptyFile(LoadFilePath)) RunOutputs.Add(LoadFilePath);
   HtmlReport.Open(ReportPath, CTextFileBase::UTF_8);
   HtmlReport.Write(u"<html>\n<head>\n");
   HtmlReport.Write(u"<title>PDF Portfolio Extraction Report</title>");
@@ -127,12 +127,14 @@ bool OpenCaseMapListing(CPortfolioExtractor&, CStringW& path, const CStringArray
 // Path and name are CSV fields: commas, quotation marks and line breaks
 // stay inside them, and a text that a spreadsheet would run as a formula
 // is guarded.
-bool WriteLinkedFileList(CPortfolioExtractor&, const CStringW& listPath, const CStringArrayW& files, bool makeUnique) {
+bool WriteLinkedFileList(CPortfolioExtractor& extractor, const CStringW& listPath, const CStringArrayW& files,
+                         bool makeUnique) {
   CStringW path = listPath;
   CollapseDoubleSlashes(path);
   if (makeUnique) MakeUniqueFileName(path);
   CTextFileWrite file;
   if (!file.Open(path, CTextFileBase::UTF_8)) return false;
+  extractor.RunOutputs.Add(path);
   try {
     file.Write(u"Linked File,\tBates - Begin\n");
     for (INT_PTR i = 0; i < files.GetSize(); ++i) {
@@ -155,6 +157,7 @@ bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& fol
   MakeUniqueFileName(path);
   CTextFileWrite file;
   if (!file.Open(path, CTextFileBase::UTF_8)) return false;
+  extractor.RunOutputs.Add(path);
   CStringW name = GetFileNameWithoutExt(extractor.TiffExportFileName);
   // Digits of the page count, counted (no logarithm of 0).
   int width = 1;

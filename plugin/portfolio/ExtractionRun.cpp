@@ -102,6 +102,13 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
   }
   x.ReportLimitHits();
   doc.Close();
+  // Whatever the rest of the run does with them, these were written.
+  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+    x.RunOutputs.Add(records[i].Path);
+    CEmbeddedFileList below;
+    records[i].CollectDescendants(below);
+    for (INT_PTR k = 0; k < below.GetSize(); ++k) x.RunOutputs.Add(below[k].Path);
+  }
   return ok ? Extracted : NotExtracted;
 }
 
@@ -204,6 +211,8 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
     failure = ERRORCODE;
   END_HANDLER
   if (merged) {
+    x.RunOutputs.Add(x.MergedDocumentPath);
+    x.RunOutputs.Add(x.MergedDocumentPath + u".DocPageIndex.txt");
     PumpPendingMessages(nullptr);
     if (x.ConvertMergedToText) ExportMergedToText(x, x.MergedDocumentPath, x.RunOutputFolder);
     if (x.ConvertMergedToTiff) ExportMergedToTiff(x, x.MergedDocumentPath, x.RunOutputFolder);
@@ -340,6 +349,7 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
     LogLineW(line);
     FlushLog();
     x.Limits.Record(x.ReportPath, CExtractionLimits::WriteFailure);
+    x.RemoveRunOutputs();
     x.CsvReport.Close();
     if (x.UseTemporaryFolder) x.TempFolder.Release();
     if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
@@ -396,6 +406,9 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
                 static_cast<int>(x.Limits.Hits.GetSize()));
     x.HtmlReport.Write(text);
   }
+  // A run that failed leaves no output that could pass for a whole one; a
+  // run the user stopped keeps what it finished, as a stopped split does.
+  if (!result && !x.RunCancelled) x.RemoveRunOutputs();
 
   if (x.UseTemporaryFolder) DeleteRunFiles(x, monitor, monitorData);
   if (monitor && monitor->endOperation) monitor->endOperation(monitorData);

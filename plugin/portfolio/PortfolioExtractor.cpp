@@ -1,12 +1,16 @@
 #include "portfolio/PortfolioExtractor.h"
 
+#include <set>
+#include <string>
 #include <unordered_map>
 
+#include "common/ActivityLog.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "portfolio/EmbeddedFileInfo.h"
+#include "portfolio/ExtractionReport.h"
 #include "win/FsPath.h"
 
 const char16_t kFileIdField[] = u"File ID";
@@ -99,6 +103,7 @@ void CPortfolioExtractor::ResetRun() {
   ConvertedCount = NotConvertedCount = NotInsertableCount = 0;
   RunCancelled = false;
   ExtractedFiles.RemoveAll();
+  RunOutputs.RemoveAll();
   ReportPath.Empty();
   CStringW probe = OutputFolder + kPathSeparator + u"test.txt";
   CollapseDoubleSlashes(probe);
@@ -147,15 +152,62 @@ void CPortfolioExtractor::ReportLimitHits() {
   }
 }
 
+void CPortfolioExtractor::RemoveRunOutputs() {
+  CStringArrayW all;
+  all.Append(RunOutputs);
+  all.Append(ExtractedFiles);
+  all.Append(CompoundFolders);
+  // Inputs and the reports that say what happened stay, whatever a list
+  // holds.
+  std::set<std::u16string> seen = {std::u16string(ReportPath.GetString()),
+                                   std::u16string(GetReportTwinPath(ReportPath).GetString())};
+  for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) seen.insert(std::u16string(Inputs[i].FilePath.GetString()));
+  CStringArrayW removed, kept;
+  for (INT_PTR i = 0; i < all.GetSize(); ++i) {
+    const CStringW& path = all[i];
+    if (path.IsEmpty() || !seen.insert(std::u16string(path.GetString())).second) continue;
+    // The run's temporary folder goes whole at its end, failed or not.
+    if (TempFolder.IsHeld() && path.Left(TempFolder.Path().GetLength()) == TempFolder.Path()) continue;
+    // Gone already: inside a folder removed before, or appended and deleted.
+    if (!FileExists(path)) continue;
+    (DeleteFolderTree(path) ? removed : kept).Add(path);
+  }
+  RunOutputs.RemoveAll();
+  ExtractedFiles.RemoveAll();
+  CompoundFolders.RemoveAll();
+  for (INT_PTR i = 0; i < removed.GetSize(); ++i) LogLineW(CStringW(u"Output removed because the extraction failed: ") + removed[i]);
+  for (INT_PTR i = 0; i < kept.GetSize(); ++i) LogLineW(CStringW(u"Output could not be removed: ") + kept[i]);
+  FlushLog();
+  if (!HtmlReport.IsOpen() || removed.GetSize() + kept.GetSize() == 0) return;
+  HtmlReport.Write(
+      u"<hr><strong>The extraction failed: the files it wrote have been removed (the reports stay):</strong>\n<ol>\n");
+  for (INT_PTR i = 0; i < removed.GetSize(); ++i) {
+    CStringW item;
+    item.Format(u"<li>%s</li>\n", EscapeHtml(removed[i]).GetString());
+    HtmlReport.Write(item);
+  }
+  HtmlReport.Write(u"</ol><hr>\n");
+  if (kept.GetSize() == 0) return;
+  HtmlReport.Write(u"<strong>These files could not be removed:</strong>\n<ol>\n");
+  for (INT_PTR i = 0; i < kept.GetSize(); ++i) {
+    CStringW item;
+    item.Format(u"<li>%s</li>\n", EscapeHtml(kept[i]).GetString());
+    HtmlReport.Write(item);
+  }
+  HtmlReport.Write(u"</ol><hr>\n");
+}
+
 bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& target) {
   target.Empty();
   if (!CopyUnconvertedAttachments || CopyFolder.IsEmpty() || !IsFolder(CopyFolder)) return false;
   CStringW folder = CopyFolder;
   RemoveTrailingSlash(folder);
-  target.Format(u"%s\\%s", folder.GetString(), GetFileName(source).GetString());
+  target = folder + kPathSeparator + GetFileName(source);
   MakeUniqueFileName(target);
   DWORD error = 0;
-  return CopyFileLongPath(source, target, error);
+  if (!CopyFileLongPath(source, target, error)) return false;
+  RunOutputs.Add(target);
+  return true;
 }
 
 bool LookupHeaderFieldName(const CStringW& header, CStringW& fieldName) {

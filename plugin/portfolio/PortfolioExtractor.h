@@ -68,6 +68,10 @@ class CPortfolioExtractor {
   // The limits met since the last call, one report line each ("Stopped:
   // path: limit").
   void ReportLimitHits();
+  // Removes what RunOutputs, ExtractedFiles, CompoundFolders, the merged
+  // document and the load file hold (never an input or a report), names
+  // each in the report and the log, and empties the lists.
+  void RemoveRunOutputs();
   // A metadata listing with its header row; the path is made unique.
   bool OpenMetadataListing(CStringW& path, const CStringArrayW& fieldNames, class CXLSReportWriter& writer);
 
@@ -135,6 +139,10 @@ class CPortfolioExtractor {
   CStringW RunOutputFolder;
   // The run ended because the user cancelled it.
   bool RunCancelled = false;
+  // What the run wrote under final names besides its reports: extracted and
+  // expanded files, conversions, copies, exports. A run that fails removes
+  // them (RemoveRunOutputs), so what is left never looks like a whole run.
+  CStringArrayW RunOutputs;
   // What one run may write (containers, files, bytes), with what it met.
   CExtractionLimits Limits;
   // This run's own temporary folder while it holds one.

@@ -42,7 +42,6 @@ CStringW PageFileName(const CStringW& prefix, const CStringW& name, int page, co
 bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source, const CStringW& outputFolder,
                          const CStringW& prefix, CStringArrayW& allPagePdfs, CStringArrayW& tiffFiles,
                          CStringArrayW& textFiles, CStringArray& batesTexts) {
-  (void)extractor;
   CAcrobatDoc doc;
   if (!doc.OpenDocument(source)) return false;
   if (doc.RequestPagePermission(5) != 0) return false;
@@ -73,11 +72,17 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
       if (page.SaveAs(pdfPath)) {
         allPagePdfs.Add(pdfPath);
         batesTexts.Add(bates);
+        extractor.RunOutputs.Add(pdfPath);
       }
       if (page.ExportWithConverter(textPath, "com.adobe.acrobat.text") ||
-          page.ExportWithConverter(textPath, "com.adobe.acrobat.plain-text"))
+          page.ExportWithConverter(textPath, "com.adobe.acrobat.plain-text")) {
         textFiles.Add(textPath);
-      if (page.ExportWithConverter(tiffPath, "com.adobe.acrobat.tiff")) tiffFiles.Add(tiffPath);
+        extractor.RunOutputs.Add(textPath);
+      }
+      if (page.ExportWithConverter(tiffPath, "com.adobe.acrobat.tiff")) {
+        tiffFiles.Add(tiffPath);
+        extractor.RunOutputs.Add(tiffPath);
+      }
       page.Close();
     }
   HANDLER
@@ -101,6 +106,9 @@ bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, Pro
   if (!dii.Open(diiPath, CTextFileBase::UTF_8) || !opticon.Open(logPath, CTextFileBase::UTF_8) ||
       !report.Open(reportPath, CTextFileBase::UTF_8))
     return false;
+  x.RunOutputs.Add(diiPath);
+  x.RunOutputs.Add(logPath);
+  x.RunOutputs.Add(reportPath);
 
   SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(files.GetSize()), u"Exporting documents...", monitorData);
   void* cancelData = nullptr;
@@ -166,7 +174,7 @@ bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, Pro
   opticon.Close();
   report.Close();
 
-  CStringW pdfList = folder + u"PDF\\LoadFilePDF.txt";
+  CStringW pdfList = folder + u"PDF" + kPathSeparator + u"LoadFilePDF.txt";
   CStringW tiffList = tiffFolder + u"CasemapLoadFileTIFF.txt";
   CStringW textList = tiffFolder + u"CasemapLoadFileTEXT.txt";
   CreateParentFolder(pdfList);
@@ -250,6 +258,7 @@ bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, cons
       int pageCount = doc.GetPageCount();
       ok = doc.ExportByExtension(ToNarrow(path), nullptr);
       doc.Close();
+      if (ok) x.RunOutputs.Add(path);
       if (ok) {
         // The host writes one file of all pages; the page list names a file
         // per page, so every file it names is made from that one.
@@ -261,6 +270,7 @@ bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, cons
           CStringW page;
           page.Format(u"%s%s_Page_%0*d.tif", folder.GetString(), name.GetString(), width, i);
           pages.Add(page);
+          x.RunOutputs.Add(page);
         }
         ok = SplitTiffPages(path, pages) == pageCount;
         if (ok && x.CreateTiffLoadFile) WriteTiffLinkedFileList(x, folder, pageCount);
@@ -283,6 +293,7 @@ bool ExportMergedToText(CPortfolioExtractor& x, const CStringW& mergedPath, cons
       MakeUniqueFileName(path);
       ok = doc.ExportWithConverter(path, "com.adobe.acrobat.plain-text");
       doc.Close();
+      if (ok) x.RunOutputs.Add(path);
       if (!ok && x.ShowMergeErrors) AVAlertNote("Conversion to text format did not complete successefully.");
     }
   HANDLER

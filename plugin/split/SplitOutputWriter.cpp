@@ -332,6 +332,7 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
       for (int k = 0; k < i; ++k)
         if (FileExists(outputs[k].FilenameW) && DeleteFileLongPath(outputs[k].FilenameW))
           input.LogMessage(CStringA("Output removed because the split failed: ") + ToNarrow(outputs[k].FilenameW));
+      input.LogMessage(CStringA("Output that could not be written: ") + ToNarrow(outputs[i].FilenameW));
       break;
     }
   }

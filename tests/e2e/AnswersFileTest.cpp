@@ -2,6 +2,9 @@
 // without answers cancels them instead of waiting.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "TestSupport.h"
 
 namespace {
@@ -119,6 +122,59 @@ TEST(AnswersFileExamples, EachJobRunsAsTheDocumentationShowsIt) {
       }
     }
     for (const auto& file : x.gone) EXPECT_FALSE(testsupport::FileExists(work / file)) << file;
+  }
+}
+
+
+// The import file of docs/page-range-import.md, as written there, imported
+// into the split settings of a 10-page document with no name prefix, base
+// name or name parts: the two documents it describes, with their pages,
+// title and author, read back with poppler.
+TEST(PageRangeImportExample, TheDocumentedFileGivesTheDocumentedDocuments) {
+  const std::string doc = testsupport::ReadFile(testsupport::SourceDir() + "/docs/page-range-import.md");
+  const size_t example = doc.find("\nExample:\n\n```\n");
+  ASSERT_NE(example, std::string::npos);
+  const size_t body = example + std::string("\nExample:\n\n```\n").size();
+  testsupport::TempDir work, home;
+  testsupport::WriteFile(work / "ranges.txt", doc.substr(body, doc.find("```", body) - body));
+  std::filesystem::create_directories(work / "out");
+  testsupport::MakePdf(work / "report.pdf", 10);
+  testsupport::WriteFile(work / "import.json", R"({
+    "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [
+          { "click": "IDC_SS_MODE_MANUAL" },
+          { "click": "IDC_SS_IMPORT" },
+          { "select": "IDC_SS_PREFIX", "text": "None" },
+          { "set": "IDC_SS_BASE_NAME", "text": "" },
+          { "click": "IDC_SS_BROWSE" },
+          { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TEXT_FILE", "actions": [ { "click": "IDC_BROWSE" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] }
+    ],
+    "files": [ [ "ranges.txt" ] ],
+    "folders": [ "out" ]
+  })");
+  auto r = testsupport::Run({"/bin/sh", "-c",
+                             "cd '" + work.path() + "' && folinar --open report.pdf --menu CRVT:Folinar --answers "
+                                                    "import.json --quit"},
+                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(),
+                             "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::pair<const char*, const char*> expected[] = {
+      {"A.pdf", "Page 1 Page 2 Page 3 Page 7"},
+      {"B.pdf", "Page 4 Page 5 Page 6 Page 8 Page 9 Page 10"},
+  };
+  for (const auto& [name, pages] : expected) {
+    const std::string file = work / "out/" + name;
+    ASSERT_TRUE(testsupport::FileExists(file)) << name << "\n" << r.err;
+    std::string text = testsupport::Run({"pdftotext", file, "-"}).out, words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words += (words.empty() ? "" : " ") + w;
+    EXPECT_EQ(words, pages) << name;
+    const std::string info = testsupport::Run({"pdfinfo", file}).out;
+    EXPECT_NE(info.find("Title:           Quarterly report\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Author:          Zoe\n"), std::string::npos) << info;
   }
 }
 

@@ -1,6 +1,7 @@
 // The host program loads the plug-in through dlopen and the real
 // handshake, and opens real documents.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -225,7 +226,8 @@ TEST_F(HostProgramTest, FailedRunsEndWithTheirStatusAndCause) {
   } cases[] = {
       {"the split of the README", Sample(), split(dir / "out", equal), 0, {}},
       {"the output folder is a file", Sample(), split(blocker, equal), 6,
-       {"Operation did not complete successfully.", "menu item 'CRVT:Folinar' failed (status 6)"}},
+       {"Operation did not complete successfully.", "Output that could not be written: " + blocker + "/",
+        "menu item 'CRVT:Folinar' failed (status 6)"}},
       {"no control of that name", Sample(), split(dir / "out2", R"({ "click": "IDC_NO_SUCH_CONTROL" },)"), 6,
        {"IDD_SPLIT_SETTINGS", "no control is named \"IDC_NO_SUCH_CONTROL\""}},
       {"no such item in a list", Sample(),
@@ -251,6 +253,26 @@ TEST_F(HostProgramTest, FailedRunsEndWithTheirStatusAndCause) {
     // SaveAs runs only after a split that went well.
     EXPECT_EQ(testsupport::FileExists(dir / "saved.pdf"), c.status == 0) << r.err;
   }
+  // A folder that refuses files, and a missing one that cannot be made in
+  // it: the split fails and names the output it could not write.
+  const std::string locked = dir / "locked";
+  std::filesystem::create_directories(locked);
+  const bool root = geteuid() == 0;
+  // Root is refused only by an immutable folder, where chattr works.
+  const bool lockable = root ? testsupport::Run({"chattr", "+i", locked}).status == 0 : true;
+  if (!root) std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  for (const std::string& folder : {locked, locked + "/missing"}) {
+    if (!lockable) break;
+    SCOPED_TRACE(folder);
+    testsupport::WriteFile(dir / "answers.json", split(folder, equal));
+    auto r = Folinar({"--open", Sample(), "--menu", "CRVT:Folinar", "--answers", dir / "answers.json", "--quit"});
+    EXPECT_EQ(r.status, 6) << r.err;
+    for (const std::string& m : {std::string("Operation did not complete successfully."),
+                                 "Output that could not be written: " + folder + "/"})
+      EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+  }
+  if (root && lockable) testsupport::Run({"chattr", "-i", locked});
+  else std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
   // A host item that fails: a save into a folder that is not there.
   testsupport::WriteFile(dir / "answers.json", R"({ "files": [ ")" + std::string(dir / "no/such/folder/x.pdf") + R"(" ] })");
   auto saved = Folinar({"--open", plain, "--menu", "SaveAs", "--answers", dir / "answers.json", "--quit"});

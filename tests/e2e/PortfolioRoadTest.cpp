@@ -241,7 +241,8 @@ TEST_F(PortfolioRoad, MetadataExportInBothFormsAgainAndCancelled) {
 // zip bomb and a zip whose entries share one stream stop at the budget the
 // settings file sets, with no more than that on disk, and an output folder
 // that refuses files stops the run; each fails its command, and so the
-// sequence run (status 4), with a report that names the limit and is complete.
+// sequence run (status 4), with a report that names the limit and is
+// complete, and only the reports left in the output folder.
 TEST_F(PortfolioRoad, StoppedExtractionsFailTheCommandModeRun) {
   using namespace commandmode;
   std::string zips = dir / "zips";
@@ -319,6 +320,15 @@ TEST_F(PortfolioRoad, StoppedExtractionsFailTheCommandModeRun) {
     for (auto& e : fs::recursive_directory_iterator(out))
       if (e.is_regular_file()) bytes += e.file_size();
     EXPECT_LE(bytes, c.maxBytes + kReports);
+    // A failed extraction leaves its reports and nothing that could pass
+    // for its output: what it wrote is removed, and the report says so.
+    EXPECT_TRUE(Contains(report, "The extraction failed: the files it wrote have been removed")) << report;
+    for (auto& e : fs::recursive_directory_iterator(out)) {
+      if (!e.is_regular_file()) continue;
+      std::string name = e.path().filename();
+      EXPECT_TRUE(std::regex_search(name, std::regex("Report\\.(htm|csv)$|\\.report\\.(csv|xml)$|^CoverPage\\.(htm|pdf)$")))
+          << e.path();
+    }
   }
 }
 

@@ -136,4 +136,37 @@ TEST_F(WatchFolderSetupRoad, OutputInsideTheInputIsRefusedAndNothingStarts) {
   EXPECT_EQ(Count(Report(), "started."), 0u) << Report();
 }
 
+
+// The answers file of docs/watch-folder.md run by the command the page
+// gives, its folders moved here: the job it describes is set up, started
+// and kept.
+TEST_F(WatchFolderSetupRoad, TheDocumentedAnswersSetUpTheJob) {
+  const std::string page = ReadFile(testsupport::SourceDir() + "/docs/watch-folder.md");
+  const size_t intro = page.find("Without a person at the screen");
+  ASSERT_NE(intro, std::string::npos);
+  const size_t start = page.find("```json\n", intro);
+  ASSERT_NE(start, std::string::npos);
+  std::string answers = page.substr(start + 8, page.find("```", start + 8) - start - 8);
+  ASSERT_NE(page.find("    folinar --menu CRVT:FolinarAutoRenameWatchFolder --answers setup.json --quit\n", start),
+            std::string::npos);
+  const std::pair<std::string, std::string> moved[] = {
+      {"/srv/scan/in", dir / "in"},   {"/srv/scan/out", dir / "out"},          {"/srv/scan/done", dir / "ok"},
+      {"/srv/scan/failed", dir / "bad"}, {"/srv/scan/report.txt", dir / "report.txt"}};
+  for (const auto& [from, to] : moved) {
+    const size_t at = answers.find("\"" + from + "\"");
+    ASSERT_NE(at, std::string::npos) << from;
+    answers.replace(at + 1, from.size(), to);
+  }
+  auto r = Folinar({"--menu", "CRVT:FolinarAutoRenameWatchFolder"}, answers);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string record = Record();
+  for (const std::string& line : std::vector<std::string>{
+           "AllowedExtensions=jpg png tif tiff", "Run={\"bool\": true}", "TimeInterval={\"int\": 5}",
+           "InputFolder={\"text\": \"" + (dir / "in") + "\"}", "OutputFolder={\"text\": \"" + (dir / "out") + "/\"}",
+           "SuccessFolder={\"text\": \"" + (dir / "ok") + "\"}", "FailedFolder={\"text\": \"" + (dir / "bad") + "\"}",
+           "ReportFile={\"text\": \"" + (dir / "report.txt") + "\"}"})
+    EXPECT_NE(record.find(line + "\n"), std::string::npos) << line << "\n" << record;
+  EXPECT_EQ(Count(Report(), "WatchFolder Job (Auto-Rename PDF Files) started."), 1u) << Report();
+}
+
 }  // namespace

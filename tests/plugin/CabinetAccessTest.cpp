@@ -362,6 +362,43 @@ TEST_F(CabinetAccessTest, FilesThatAreNotSettingsGiveNoCabinet) {
   EXPECT_EQ(ReadCabFromFile(dir.path().c_str()), nullptr);  // a folder
 }
 
+// The example of docs/settings-file-format.md, read as written: every
+// entry has the type and the value the page says, the group included.
+TEST_F(CabinetAccessTest, TheDocumentedExampleReadsAsItSays) {
+  TempDir dir;
+  const std::string doc = testsupport::ReadFile(testsupport::SourceDir() + "/docs/settings-file-format.md");
+  const size_t start = doc.find("```json\n");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = doc.find("```", start + 8);
+  ASSERT_NE(end, std::string::npos);
+  const std::string file = dir / "example.cfs";
+  testsupport::WriteFile(file, doc.substr(start + 8, end - start - 8));
+  ASCab read = ReadCabFromFile(file.c_str());
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(ASCabGetBool(read, "AddBookmarks", false));
+  CStringW author;
+  CabGetText(author, "Author", read);
+  EXPECT_EQ(author, CStringW(u"Zoë Müller"));
+  EXPECT_EQ(ASCabGetAtom(read, "Compression", ASAtomNull), ASAtomFromString("Flate"));
+  EXPECT_EQ(ASCabGetInt(read, "MaxPages", 0), 250);
+  ASSERT_NE(ASCabGetString(read, "OutputFolder"), nullptr);
+  EXPECT_STREQ(ASCabGetString(read, "OutputFolder"), "C:\\Users\\zoe\\Documents\\Split");
+  EXPECT_EQ(ASCabGetDouble(read, "Margin", 0), 36.5);
+  ASCab watermark = ASCabGetCab(read, "Watermark");
+  ASSERT_NE(watermark, nullptr);
+  EXPECT_EQ(ASCabGetDouble(watermark, "Opacity", 0), 0.25);
+  CStringW text;
+  CabGetText(text, "Text", watermark);
+  EXPECT_EQ(text, CStringW(u"DRAFT"));
+  ASTArraySize bytes = 0;
+  const void* thumbnail = ASCabGetBinary(read, "Thumbnail", &bytes);
+  ASSERT_EQ(bytes, 8);
+  EXPECT_EQ(std::string(static_cast<const char*>(thumbnail), 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(ASCabGetType(read, "Reserved"), kASValueNull);
+  EXPECT_EQ(ASCabNumEntries(read), 9);
+  ASCabDestroy(read);
+}
+
 TEST_F(CabinetAccessTest, FailedWriteLeavesTheOldFileIntact) {
   TempDir dir;
   std::string file = dir / "Folinar.cfs";

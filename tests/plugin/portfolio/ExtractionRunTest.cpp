@@ -14,6 +14,7 @@
 #include "MessageWriter.h"
 #include "PortfolioTestSupport.h"
 #include "av/HostApp.h"
+#include "common/CabinetAccess.h"
 #include "portfolio/CompoundFiles.h"
 #include "portfolio/ExtractionLimits.h"
 #include "portfolio/ExtractionRun.h"
@@ -548,6 +549,71 @@ TEST_F(ExtractionRunTest, ReadOnlyOutputFolderFailsTheRun) {
   EXPECT_TRUE(fs::is_empty(out));
   ASSERT_GT(x.Limits.Hits.GetSize(), 0);
   EXPECT_EQ(x.Limits.Hits[0].Which, CExtractionLimits::WriteFailure);
+}
+
+
+// A run that fails half-way leaves none of what it wrote: the first
+// attachment is written, the second meets the run's file count. The
+// extracted file, the input's copy, the merged document with its text and
+// the load file go, whether the files were extracted in place or through
+// the temporary folder; the reports stay and name each removed file.
+TEST_F(ExtractionRunTest, ARunThatFailsHalfWayLeavesOnlyItsReports) {
+  std::string holder = Holder("holder.pdf", {"child.pdf", "notes.txt"});
+  for (bool temporary : {false, true}) {
+    SCOPED_TRACE(temporary ? "through the temporary folder" : "in place");
+    std::string out = dir / (temporary ? "out-temp" : "out-direct");
+    CPortfolioExtractor x;
+    Prepare(x, {holder}, out);
+    x.UseTemporaryFolder = temporary;
+    x.MergeOutputs = true;
+    x.Limits.MaxFiles = 1;
+    EXPECT_FALSE(ExtractPortfolios(x));
+    EXPECT_FALSE(x.RunCancelled);
+    EXPECT_EQ(ListFiles(out),
+              (std::vector<std::string>{"PDF Portfolio Extraction Report.csv", "PDF Portfolio Extraction Report.htm",
+                                        "holder.pdf.report.csv", "holder.pdf.report.xml"}));
+    std::string report = Unescaped(out + "/PDF Portfolio Extraction Report.htm");
+    EXPECT_TRUE(Contains(report, "Extraction incomplete: 1 file(s)")) << report;
+    EXPECT_TRUE(Contains(report, "The extraction failed: the files it wrote have been removed")) << report;
+    for (const char* removed : {"/LoadFile.txt", "/Converted To PDF.pdf", "/TEXT/Converted To PDF.txt"})
+      EXPECT_TRUE(Contains(report, "<li>" + out + removed + "</li>")) << removed << "\n" << report;
+    // Files extracted in place are named; the temporary folder goes whole.
+    for (const char* removed : {"/child.pdf", "/holder.pdf"})
+      EXPECT_EQ(Contains(report, "<li>" + out + removed + "</li>"), !temporary) << removed << "\n" << report;
+    EXPECT_FALSE(Contains(report.substr(report.find("have been removed")), "QNTemp")) << report;
+  }
+  // With room for both files the same run keeps every output.
+  CPortfolioExtractor x;
+  Prepare(x, {holder}, dir / "out-whole");
+  x.UseTemporaryFolder = false;
+  x.MergeOutputs = true;
+  ASSERT_TRUE(ExtractPortfolios(x));
+  for (const char* kept : {"/child.pdf", "/notes.txt", "/holder.pdf", "/Converted To PDF.pdf", "/LoadFile.txt"})
+    EXPECT_TRUE(fs::exists(dir / "out-whole" + kept)) << kept;
+}
+
+
+// The settings example of docs/extraction-limits.md, read as written: an
+// input may write 50 times its size, 4 GiB stay free, the rest keeps its
+// default.
+TEST(ExtractionLimitsExample, TheDocumentedSettingsSetTheirBudgets) {
+  ASSERT_TRUE(LoadPluginInProcess());
+  const std::string doc = testsupport::ReadFile(testsupport::SourceDir() + "/docs/extraction-limits.md");
+  const size_t start = doc.find("```json\n");
+  ASSERT_NE(start, std::string::npos);
+  TempDir dir;
+  testsupport::WriteFile(dir / "Folinar.cfs", doc.substr(start + 8, doc.find("```", start + 8) - start - 8));
+  ASCab file = ReadCabFromFile((dir / "Folinar.cfs").c_str());
+  ASSERT_NE(file, nullptr);
+  CExtractionLimits limits;
+  limits.LoadSettings(ASCabGetCab(file, "ExtractionLimits"));
+  ASCabDestroy(file);
+  EXPECT_EQ(limits.InputRatio, 50u);
+  EXPECT_EQ(limits.FreeSpaceReserve, 4096ull << 20);
+  EXPECT_EQ(limits.InputCap, CExtractionLimits::kInputCap);
+  EXPECT_EQ(limits.MaxBytes, CExtractionLimits::kByteBudget);
+  limits.BeginInput(10ull * 1000 * 1000);
+  EXPECT_EQ(limits.InputBudget, 500ull * 1000 * 1000);
 }
 
 }  // namespace

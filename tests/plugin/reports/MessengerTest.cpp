@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,8 +60,12 @@ class RecordingServer {
         "        open(out + '/data.eml', 'wb').write(envelope.original_content)\n"
         "        done.append(1)\n"
         "        return '250 OK'\n"
+        "from aiosmtpd.smtp import AuthResult\n"
+        "def login(server, session, envelope, mechanism, data):\n"
+        "    json.dump([mechanism, data.login.decode(), data.password.decode()], open(out + '/login.json', 'w'))\n"
+        "    return AuthResult(success=True)\n"
         "s = socket.socket(); s.bind(('127.0.0.1', 0)); port = s.getsockname()[1]; s.close()\n"
-        "c = Controller(H(), hostname='127.0.0.1', port=port)\n"
+        "c = Controller(H(), hostname='127.0.0.1', port=port, authenticator=login, auth_require_tls=False)\n"
         "c.start()\n"
         "print(port, flush=True)\n"
         "end = time.time() + 60\n"
@@ -184,6 +189,43 @@ TEST_F(MessengerTest, SmtpServerGetsEnvelopeAndWholeMessage) {
       << seen;
   EXPECT_NE(seen.find("ATTACHMENT='Shown \u00e4s \u00fcber.pdf' " + Md5(pdf)), std::string::npos) << seen;
   // Nothing went to the outbox.
+  EXPECT_FALSE(testsupport::FileExists(dir / "Corvantis/Folinar/Outbox"));
+}
+
+// The example profile of docs/mail.md, written as the page shows it, with
+// the test's server standing in for mail.example.org (plain text, as it
+// has no certificate): the message goes out from the Records Office,
+// logged in as "records" with the password of ~/.netrc.
+TEST_F(MessengerTest, TheDocumentedProfileSendsAsItSays) {
+  const std::string page = ReadFile(testsupport::SourceDir() + "/docs/mail.md");
+  const size_t start = page.find("Example:\n\n```\n");
+  ASSERT_NE(start, std::string::npos);
+  const size_t body = start + std::string("Example:\n\n```\n").size();
+  std::string profile = page.substr(body, page.find("```", body) - body);
+  ASSERT_EQ(profile.rfind("[Mail]\n", 0), 0u) << profile;
+  const std::string server = "SmtpServer=mail.example.org\n";
+  ASSERT_NE(profile.find(server), std::string::npos) << profile;
+  RecordingServer recording(dir.path());
+  profile.replace(profile.find(server), server.size(),
+                  "SmtpServer=127.0.0.1\nSmtpPort=" + std::to_string(recording.port()) + "\nSmtpSecurity=none\n");
+  std::filesystem::create_directories(dir / "Corvantis/Folinar");
+  WriteFile(win::ProfilePath(), profile);
+  const std::string home = dir / "home";
+  std::filesystem::create_directories(home);
+  WriteFile(home + "/.netrc", "machine 127.0.0.1 login records password s3cret\n");
+  const char* oldHome = std::getenv("HOME");
+  const std::string keptHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  CMessenger messenger;
+  const bool sent = messenger.SendMail("a@example.org", "Minutes", "See attached.", attachments);
+  recording.Wait();
+  if (oldHome) setenv("HOME", keptHome.c_str(), 1);
+  else unsetenv("HOME");
+  ASSERT_TRUE(sent) << messenger.m_lastResult;
+  EXPECT_EQ(ReadFile(dir / "envelope.json"), "{\"from\": \"records@example.org\", \"to\": [\"a@example.org\"]}");
+  EXPECT_NE(Describe(dir / "data.eml").find("FROM=Records Office <records@example.org>\n"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "login.json").find("\"records\", \"s3cret\"]"), std::string::npos)
+      << ReadFile(dir / "login.json");
   EXPECT_FALSE(testsupport::FileExists(dir / "Corvantis/Folinar/Outbox"));
 }
 

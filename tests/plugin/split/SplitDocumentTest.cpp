@@ -281,9 +281,10 @@ TEST_F(SplitDocumentTest, FailedOutputStopsTheWriteAndLeavesNoOutput) {
   ASSERT_TRUE(doc.OpenDocument(W(input)));
   EXPECT_FALSE(WriteSplitDocuments(doc, outputs, c.OutputSettings, c.SecuritySettings));
   EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{}));
-  ASSERT_EQ(doc.GetMessageLog().GetSize(), 2);
+  ASSERT_EQ(doc.GetMessageLog().GetSize(), 3);
   EXPECT_EQ(N(doc.GetMessageLog()[0]).rfind("An error occured while splitting a document.\n", 0), 0u);
   EXPECT_EQ(N(doc.GetMessageLog()[1]), "Output removed because the split failed: " + out + "/first.pdf");
+  EXPECT_EQ(N(doc.GetMessageLog()[2]), "Output that could not be written: " + out + "/empty.pdf");
   // One page, both deletions asked for: the page stays.
   CSplitOutputSettings deleting;
   deleting.DeletFirstPage = deleting.DeleteLastPage = true;

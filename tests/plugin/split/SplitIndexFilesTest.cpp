@@ -267,6 +267,48 @@ TEST_F(PostProcessingTest, ScriptNamesTextsAndFailures) {
   EXPECT_FALSE(WriteBatchFile(command, "touch ran", doc, records));
 }
 
+// The script of docs/post-processing-script.md: for the page's three
+// outputs the script written is the one the page shows (its folders moved
+// here), and the page's loop over the outputs, run as written, names each.
+TEST_F(PostProcessingTest, TheDocumentedScriptAndLoopAreWhatRuns) {
+  ScopedEnv docsEnv("XDG_DOCUMENTS_DIR", documents);
+  ScopedEnv configEnv("XDG_CONFIG_HOME", config);
+  const std::string page = ReadFile(testsupport::SourceDir() + "/docs/post-processing-script.md");
+  std::vector<std::string> blocks;
+  for (size_t at = page.find("```sh\n"); at != std::string::npos; at = page.find("```sh\n", at + 1))
+    blocks.push_back(page.substr(at + 6, page.find("```", at + 6) - at - 6));
+  ASSERT_EQ(blocks.size(), 3u);
+  const std::string& shown = blocks[0];
+  // Typed into the settings as the page shows it, without a last line end.
+  const std::string loop = blocks[1].substr(0, blocks[1].size() - 1);
+  CIndexFileRecordArray records;
+  for (const char* name : {"Chapter 1.pdf", "Part 2/Chapter 2.pdf", "Part 2/Chapter 3.pdf"})
+    records.Add(Record(name, "t", 0));
+  // The commands keep a copy of the script before it removes itself.
+  const std::string copy = dir / "script-copy.sh";
+  const std::string commands = "cp -- \"$0\" '" + copy + "'\n" + loop;
+  ASSERT_TRUE(WriteBatchFile(command, commands.c_str(), doc, records));
+  ASSERT_TRUE(WaitForRemoval(documents + "/_batch.sh"));
+
+  std::string expected = shown;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    for (size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at + to.size()))
+      expected.replace(at, from.size(), to);
+  };
+  replace("/home/zoe/Reports/Annual report.pdf", input);
+  replace("/home/zoe/Split/", out + "/");
+  replace("...your commands...", commands);
+  EXPECT_EQ(ReadFile(copy), expected);
+  std::string log;
+  for (int i = 0; i < 100; ++i) {
+    log = ReadFile(win::HostLogPath());
+    if (log.find("written: " + out + "/Part 2/Chapter 3.pdf\n") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (const char* name : {"Chapter 1.pdf", "Part 2/Chapter 2.pdf", "Part 2/Chapter 3.pdf"})
+    EXPECT_NE(log.find("written: " + out + "/" + name + "\n"), std::string::npos) << name << "\n" << log;
+}
+
 TEST_F(PostProcessingTest, ErrorLogNumbersTheDocumentsMessages) {
   EXPECT_FALSE(WriteSplitErrorLog(command, doc)) << "no message, no log";
   EXPECT_TRUE(command.ErrorLogPath.IsEmpty());

@@ -106,7 +106,11 @@ TEST_F(SplitProcedureTest, AFailedSplitSaysSo) {
   SplitDocumentProc(nullptr);
   std::vector<std::string> alerts = Alerts();
   ASSERT_FALSE(alerts.empty());
-  EXPECT_EQ(alerts.back(), "Operation did not complete successfully.");
+  // The failure text first, then why: the split's error log cannot be
+  // written where the outputs could not be.
+  EXPECT_EQ(alerts.back().rfind("Operation did not complete successfully.\n", 0), 0u) << alerts.back();
+  EXPECT_NE(alerts.back().find("Output that could not be written: " + notAFolder + "/"), std::string::npos)
+      << alerts.back();
   EXPECT_EQ(testsupport::ReadFile(notAFolder), "x");
 }
 
