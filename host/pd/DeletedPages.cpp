@@ -190,6 +190,88 @@ void ClearStructurePages(PDDoc doc, const Settling& s) {
   }
 }
 
+// The beads of one article thread in their order, from its first ("F")
+// along "N", each entered once however the chain loops; a bead is an
+// indirect dictionary, and the walk ends at anything else.
+std::vector<pdf_obj*> ThreadBeads(pdf_obj* thread) {
+  std::vector<pdf_obj*> beads;
+  std::unordered_set<int> seen;
+  pdf_obj* bead = nullptr;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { bead = pdf_dict_get(ctx, thread, PDF_NAME(F)); });
+  while (bead) {
+    int num = 0;
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+      num = pdf_is_indirect(ctx, bead) && pdf_is_dict(ctx, bead) ? pdf_to_num(ctx, bead) : 0;
+    });
+    if (num <= 0 || !seen.insert(num).second) break;
+    beads.push_back(bead);
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { bead = pdf_dict_get(ctx, bead, PDF_NAME(N)); });
+  }
+  return beads;
+}
+
+// Article threads: the beads on deleted pages leave their thread, and the
+// beads left are linked again in their order ("N" and "V" make a ring; the
+// first is the thread's "F" and names the thread in "T"); a thread left
+// with no bead leaves the catalog's "Threads". A bead removed also leaves
+// the "B" of any page left that lists it, so nothing leads to it.
+void RemoveThreadBeadsOfGone(PDDoc doc, const Settling& s) {
+  pdf_obj* threads = nullptr;
+  int count = 0;
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    threads = pdf_dict_gets(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root)), "Threads");
+    count = pdf_array_len(ctx, threads);
+  });
+  std::unordered_set<int> removed;
+  // From the last thread down, so that each removal leaves the places of
+  // the threads still to look at.
+  for (int t = count - 1; t >= 0; --t) {
+    pdf_obj* thread = nullptr;
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { thread = pdf_array_get(ctx, threads, t); });
+    std::vector<pdf_obj*> kept;
+    size_t beads = 0;
+    for (pdf_obj* bead : ThreadBeads(thread)) {
+      ++beads;
+      bool gone = false;
+      int num = 0;
+      host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+        pdf_obj* page = pdf_dict_get(ctx, bead, PDF_NAME(P));
+        gone = pdf_is_indirect(ctx, page) && s.gone->count(pdf_to_num(ctx, page)) > 0;
+        num = pdf_to_num(ctx, bead);
+      });
+      if (gone) removed.insert(num);
+      else kept.push_back(bead);
+    }
+    if (kept.size() == beads) continue;
+    if (kept.empty()) {
+      host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { pdf_array_delete(ctx, threads, t); });
+      continue;
+    }
+    const size_t k = kept.size();
+    for (size_t i = 0; i < k; ++i) {
+      host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
+        pdf_dict_put(ctx, kept[i], PDF_NAME(N), kept[(i + 1) % k]);
+        pdf_dict_put(ctx, kept[i], PDF_NAME(V), kept[(i + k - 1) % k]);
+      });
+    }
+    host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
+      pdf_dict_put(ctx, thread, PDF_NAME(F), kept[0]);
+      pdf_dict_put(ctx, kept[0], PDF_NAME(T), thread);
+    });
+  }
+  if (removed.empty()) return;
+  for (int p = 0, pages = host::PageCount(doc); p < pages; ++p) {
+    pdf_obj* page = host::PageRef(doc, p);
+    host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+      pdf_obj* list = pdf_dict_get(ctx, page, PDF_NAME(B));
+      for (int i = pdf_array_len(ctx, list) - 1; i >= 0; --i) {
+        pdf_obj* bead = pdf_array_get(ctx, list, i);
+        if (pdf_is_indirect(ctx, bead) && removed.count(pdf_to_num(ctx, bead))) pdf_array_delete(ctx, list, i);
+      }
+    });
+  }
+}
+
 }  // namespace
 
 namespace host {
@@ -223,6 +305,7 @@ void SettleDeletedPages(PDDoc doc) {
     RemoveLinksToGone(doc, s);
     ClearOpenAction(doc, s);
     ClearStructurePages(doc, s);
+    RemoveThreadBeadsOfGone(doc, s);
   }
   gone.clear();
 }

@@ -28,7 +28,8 @@ void SettlePageLabels(PDDoc doc);
 // stay); named destinations to deleted pages leave the "Dests" name tree
 // and the catalog's "Dests"; links on the pages left that lead to a
 // deleted page are removed, and so is an open action that does; structure
-// elements no longer name a deleted page as theirs.
+// elements no longer name a deleted page as theirs; article threads lose
+// their beads on deleted pages (a thread with none left goes).
 void SettleDeletedPages(PDDoc doc);
 
 }  // namespace host

@@ -464,6 +464,7 @@ bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmark
     PDBookmark copy, source;
     PDBookmark child;  // the next source child to transfer
     int childIndent;   // the indentation of the children
+    bool nowhere;      // its target page was filtered out with none kept after it
   };
   std::vector<Level> stack;
   // The indentation is counted down the walk, not asked of each bookmark
@@ -473,10 +474,11 @@ bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmark
     if (!PDBookmarkIsValid(from) || !Visit(context.Seen, from)) return;
     int limit = context.Entry.BookmarksCopyToLevel;
     if (limit > 0 && limit < indent + 1) return;
+    bool nowhere = false;
     if (!skip)
       parent = CopyBookmarkNodeForRange(*context.Dest, parent, from, *context.Source, context.PageOffset,
-                                        context.Entry, context.LinkToSource, context.RepointFileActions);
-    stack.push_back(Level{parent, from, PDBookmarkGetFirstChild(from), isRoot ? 0 : indent + 1});
+                                        context.Entry, context.LinkToSource, context.RepointFileActions, &nowhere);
+    stack.push_back(Level{parent, from, PDBookmarkGetFirstChild(from), isRoot ? 0 : indent + 1, nowhere});
   };
   bool sourceIsRoot = IsNullBookmark(PDBookmarkGetParent(source));
   enter(source, destParent, skipThis, sourceIsRoot ? 0 : PDBookmarkGetIndent(source), sourceIsRoot);
@@ -488,7 +490,10 @@ bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmark
       enter(child, level.copy, false, level.childIndent, false);
       continue;
     }
-    PDBookmarkSetOpen(level.copy, PDBookmarkIsOpen(level.source));
+    // A copy that leads nowhere stays only as the heading of the children
+    // it kept.
+    if (level.nowhere && !PDBookmarkHasChildren(level.copy)) PDBookmarkUnlink(level.copy);
+    else PDBookmarkSetOpen(level.copy, PDBookmarkIsOpen(level.source));
     stack.pop_back();
   }
   return true;
@@ -496,15 +501,17 @@ bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmark
 
 PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
                                     CAcrobatDoc& sourceDoc, int pageOffset, const CCombineEntry& entry,
-                                    bool linkToSource, bool repointFileActions) {
+                                    bool linkToSource, bool repointFileActions, bool* leadsNowhere) {
   PDBookmark copy = NewCopyOf(destParent, source);
   PDAction action = PDBookmarkGetAction(source);
   if (!PDActionIsValid(action)) return copy;
   PDAction copied;
   if (IsAtom(PDActionGetSubtype(action), "GoTo")) {
-    // A last page below 0 stands for the document's last page.
-    int last = entry.LastPage < 0 ? sourceDoc.GetPageCount() - 1 : entry.LastPage;
-    copied = CopyGoToActionForRange(dest, action, sourceDoc, pageOffset, entry.StartPage, last, linkToSource);
+    copied = CopyGoToActionForRange(dest, action, sourceDoc, pageOffset, entry, linkToSource);
+    if (!PDActionIsValid(copied)) {
+      if (leadsNowhere) *leadsNowhere = true;
+      return copy;
+    }
   } else {
     copied = PDActionFromCosObj(CopyOtherAction(dest, action, sourceDoc, true, repointFileActions));
   }
@@ -513,7 +520,7 @@ PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PD
 }
 
 PDAction CopyGoToActionForRange(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int pageOffset,
-                                int firstPage, int lastPage, bool linkToSource) {
+                                const CCombineEntry& entry, bool linkToSource) {
   PDDoc destDoc = dest.GetPDDoc();
   SourceDest src;
   if (!ReadSourceDest(action, sourceDoc, src)) return PDActionNew(destDoc, PDActionGetSubtype(action));
@@ -523,9 +530,14 @@ PDAction CopyGoToActionForRange(CAcrobatDoc& dest, PDAction action, CAcrobatDoc&
   ASFixedRect rect = src.Rect;
   ASFixed zoom = src.Zoom;
   const CStringW& name = src.Name;
-  if (firstPage <= page && page <= lastPage) {
+  // A last page below 0 stands for the document's last page.
+  const int lastPage = entry.LastPage < 0 ? sourceDoc.GetPageCount() - 1 : entry.LastPage;
+  if (entry.StartPage <= page && page <= lastPage) {
+    // A page the filters leave out gives way to the next page they keep.
+    const int kept = entry.KeptPageAtOrAfter(page, lastPage);
+    if (kept < 0) return PDAction{};
     CAcrobatAction result;
-    result.CreateGoTo(destDoc, pageOffset + page, fit, rect, zoom);
+    result.CreateGoTo(destDoc, pageOffset + kept, fit, rect, zoom);
     return result.m_action;
   }
   if (linkToSource) return GoToSourceFile(dest, sourceDoc, sourceDest, page, name, 0);

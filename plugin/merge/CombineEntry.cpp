@@ -2,6 +2,27 @@
 
 #include "common/CabinetAccess.h"
 
+bool CCombineEntry::DropsPage(int page) const {
+  const int number = page + 1;  // page numbers as the reader counts them
+  if (PageSubset == 1) return number % 2 == 0;
+  if (PageSubset == 2) return number % 2 != 0;
+  if (NthPageFilter > 1) return (page - StartPage) % NthPageFilter != 0;
+  return false;
+}
+
+int CCombineEntry::KeptPageAtOrAfter(int page, int last) const {
+  if (page < StartPage || page > last) return -1;
+  long long kept = page;
+  if (PageSubset == 1 || PageSubset == 2) {
+    if (DropsPage(page)) ++kept;
+  } else if (NthPageFilter > 1) {
+    // Up to the next multiple of N from the range's start, in 64 bits.
+    const long long offset = page - StartPage;
+    kept = StartPage + (offset + NthPageFilter - 1) / NthPageFilter * NthPageFilter;
+  }
+  return kept <= last ? static_cast<int>(kept) : -1;
+}
+
 bool CCombineEntry::SaveToCab(ASCab cab) const {
   ASCabMakeEmpty(cab);
   ASCabPutInt(cab, "BookmarksCopyToLevel", BookmarksCopyToLevel);

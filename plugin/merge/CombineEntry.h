@@ -25,6 +25,12 @@ class CCombineEntry {
 
   bool IsHeading() const { return InputDocument.IsEmpty() && !BookmarkTitle.IsEmpty(); }
 
+  // Whether the page filters (odd or even page numbers, every Nth page of
+  // the range) leave out the input's page `page`, counted from 0.
+  bool DropsPage(int page) const;
+  // The first page from `page` to `last` the filters keep; -1 when none.
+  int KeptPageAtOrAfter(int page, int last) const;
+
   CStringW InputDocument;          // empty: a bookmark heading
   int StartPage = 0;
   int LastPage = 0;                // below 0: the document's last page

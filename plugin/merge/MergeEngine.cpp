@@ -146,12 +146,7 @@ int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry,
   std::vector<int> doomed;
   int firstKept = -1;
   for (int k = 0; k < N; ++k) {
-    int number = F + k + 1;  // the input page number counted from 1
-    bool drop = false;
-    if (entry.PageSubset == 1) drop = number % 2 == 0;
-    else if (entry.PageSubset == 2) drop = number % 2 != 0;
-    else if (entry.NthPageFilter > 1) drop = k % entry.NthPageFilter != 0;
-    if (drop) doomed.push_back(P + 1 + k);
+    if (entry.DropsPage(F + k)) doomed.push_back(P + 1 + k);
     else if (firstKept < 0) firstKept = P + 1 + k;
   }
 

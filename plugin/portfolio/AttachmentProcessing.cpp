@@ -48,6 +48,16 @@ void CopyUnused(CPortfolioExtractor& x, const CStringW& source) {
   }
 }
 
+// Converts a file to PDF and saves it beside it under a free name.
+bool ConvertBeside(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
+                   const CStringArray& exclusions, CStringW& pdfPath) {
+  if (!ConvertFileToPdfW(doc, path, fallbackExtension, exclusions)) return false;
+  pdfPath = path;
+  ReplaceFileExtension(pdfPath, u"pdf");
+  MakeUniqueFileName(pdfPath);
+  return doc.SaveAs(pdfPath);
+}
+
 void CheckCancel(CExtractionWalk& walk) {
   SetHostProgressValueCheckCancel(walk.Monitor, walk.Progress++, walk.MonitorData, walk.Cancel, walk.CancelData);
 }
@@ -176,34 +186,30 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
     bool done = false;
     if (x.ConvertAttachments) {
       CAcrobatDoc doc;
-      if (ConvertFileToPdfW(doc, path, x.ConvertUnknownAsText ? u"txt" : nullptr, x.NoConvertExtensions)) {
-        CStringW pdfPath = path;
-        ReplaceFileExtension(pdfPath, u"pdf");
-        MakeUniqueFileName(pdfPath);
-        if (doc.SaveAs(pdfPath)) {
-          CEmbeddedFileInfo made(attachment);
-          made.Path = pdfPath;
-          made.MergeFields(parent);
-          CStringW id;
-          if (doc.GetDocumentID(id)) made.SetFieldValueW(u"Document ID", id);
-          CStringA pages;
-          pages.Format("%d", doc.GetPageCount());
-          made.SetFieldValue(u"Number of Pages", pages);
-          made.SetFieldValueW(kFileIdField, entry.SecondText);
-          made.SetFieldValueW(u"Parent Document", parent.Path);
-          if (x.CaseMapMode) made.SetFieldValueW(u"Subject", GetFileName(pdfPath));
-          doc.Close();
-          if (runScript) AddMetadataByScript(x, made, walk.Columns, x.MetadataScript);
-          entry.TransferBookmarks = false;
-          x.ExtractedFiles.Add(pdfPath);
-          FillEmbeddedFileInfoFromFile(pdfPath, made);
-          made.FileName = attachment.FileName;
-          WriteRows(walk, true, parent, made);
-          ++x.ConvertedCount;
-          path = pdfPath;
-          isPdf = true;
-          done = converted = true;
-        }
+      CStringW pdfPath;
+      if (ConvertBeside(doc, path, x.ConvertUnknownAsText ? u"txt" : nullptr, x.NoConvertExtensions, pdfPath)) {
+        CEmbeddedFileInfo made(attachment);
+        made.Path = pdfPath;
+        made.MergeFields(parent);
+        CStringW id;
+        if (doc.GetDocumentID(id)) made.SetFieldValueW(u"Document ID", id);
+        CStringA pages;
+        pages.Format("%d", doc.GetPageCount());
+        made.SetFieldValue(u"Number of Pages", pages);
+        made.SetFieldValueW(kFileIdField, entry.SecondText);
+        made.SetFieldValueW(u"Parent Document", parent.Path);
+        if (x.CaseMapMode) made.SetFieldValueW(u"Subject", GetFileName(pdfPath));
+        doc.Close();
+        if (runScript) AddMetadataByScript(x, made, walk.Columns, x.MetadataScript);
+        entry.TransferBookmarks = false;
+        x.ExtractedFiles.Add(pdfPath);
+        FillEmbeddedFileInfoFromFile(pdfPath, made);
+        made.FileName = attachment.FileName;
+        WriteRows(walk, true, parent, made);
+        ++x.ConvertedCount;
+        path = pdfPath;
+        isPdf = true;
+        done = converted = true;
       }
     }
     if (!done) {
@@ -277,8 +283,29 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
   x.ExtractedFiles.Add(record.Path);
   WriteRows(walk, false, CEmbeddedFileInfo(), record);
 
+  // A file bound for the merged document that is not a PDF is converted
+  // now, as the merge would convert it, so that the input's count of
+  // converted files, written when the input is closed, holds it. One that
+  // cannot be converted is left to the merge, which names it among its
+  // errors.
+  CStringW mergedPath = record.Path;
+  if (x.MergeOutputs && !record.Path.IsEmpty() && !IsPdfFile(record.Path)) {
+    CAcrobatDoc doc;
+    CStringW pdfPath;
+    if (ConvertBeside(doc, record.Path, nullptr, CStringArray(), pdfPath)) {
+      x.ExtractedFiles.Add(pdfPath);
+      mergedPath = pdfPath;
+      ++x.ConvertedCount;
+    } else {
+      CStringW text;
+      text.Format(u"Attachment %s is not converted to PDF format", record.Path.GetString());
+      WriteNoteRow(x.HtmlReport, u"Gold", text);
+      ++x.NotConvertedCount;
+    }
+  }
+
   CCombineEntry entry;
-  entry.InputDocument = record.Path;
+  entry.InputDocument = mergedPath;
   entry.BookmarkTitle =
       x.GetDocumentBookmarkTitle(record.Path, static_cast<int>(merge.GetSize()) + 1, record.Description);
   entry.CoverPageText = GetSeparatorPageText(x, entry);

@@ -23,10 +23,12 @@ namespace fs = std::filesystem;
 
 // Pages 2, 3, 4 and 12 of the fixture are deleted; what is left of it, as
 // describe_links.py --names reads it. Items that led to a deleted page lead
-// nowhere and keep their children; links to them are gone.
+// nowhere and keep their children; links to them are gone; article threads
+// keep only their beads on pages left.
 #define OUTLINE_LEFT                                                                                       \
   "Front@1\n  Preface@-\n    Preface note@-\nChapter@-\n  Section@2\nNamed gone@-\nNamed kept@3\nOld gone@-\n"
-#define KEPT_LINKS_AND_NAMES "link p1: GoTo (Kept)\nlink p1: GoTo 2\nlink p1: /URI\ndest Kept@3\ndest OldKept@4\n"
+#define KEPT_LINKS_AND_NAMES \
+  "link p1: GoTo (Kept)\nlink p1: GoTo 2\nlink p1: /URI\ndest Kept@3\ndest OldKept@4\nthread Story: 1 2 3\n"
 const char kTargetsLeft[] = OUTLINE_LEFT "End@-\n" KEPT_LINKS_AND_NAMES;
 // As above when only pages 2 to 4 are deleted: page 12 (now 9) stays.
 const char kTargetsLeftWithLastPage[] = OUTLINE_LEFT "End@9\nlink p1: GoTo 9\n" KEPT_LINKS_AND_NAMES;
@@ -143,6 +145,34 @@ TEST_F(DeletedPagesRoad, UpdateDocumentsDeletesPages) {
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_NE(HostLog().find("1 documents has been updated."), std::string::npos) << HostLog();
   ExpectPagesGone(input, {2, 3, 4}, true, kTargetsLeftWithLastPage, "i 3 4 5 6 7 8 9 10");
+}
+
+// Extracting by search with the extracted pages deleted, in a sequence run
+// by the command mode: the extract holds the pages, the saved source none
+// of them. (From the menus the extract's window becomes the active one, so
+// the source is not saved there.)
+TEST_F(DeletedPagesRoad, ExtractThenDeleteInASequence) {
+  const std::string input = MakeInput("");
+  const std::string out = dir / "out", extracts = dir / "extracts", sequence = dir / "extract.sequ";
+  fs::create_directories(out);
+  fs::create_directories(extracts);
+  testsupport::WriteFile(sequence, commandmode::Settings(R"(
+    "Commands": { "cab": { "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_ExtractPagesBySearch" },
+      "Params": { "cab": { "SearchList": { "text": "doomed" }, "DeleteExtractedPages": { "bool": true },
+                           "OutputFolder": { "text": ")" + extracts + R"(" } } },
+      "Config": { "cab": {} } } } } },
+    "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
+      "0": { "cab": { "DI": { "text": ")" + input + R"(" } } } } } } },
+    "Output": { "cab": { "FileVariation": { "int": 0 },
+      "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + out + R"(" } } } } })"));
+  const std::string before = testsupport::ReadFile(input);
+  auto run = commandmode::RunFolinar(home.path(), {"FOLINAR=" + sequence});
+  ASSERT_EQ(run.status, commandmode::kDone) << run.err << run.out;
+  EXPECT_EQ(testsupport::ReadFile(input), before) << "the input is never changed";
+  ExpectPagesGone(out + "/labelled.pdf", {2, 3, 4, 12}, true, kTargetsLeft, "i 3 4 5 6 7 8 9");
+  const std::vector<std::string> written = commandmode::Files(extracts);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(testsupport::FirstWordsOfPages(extracts + "/" + written[0]), "Page Page Page Page");
 }
 
 TEST_F(DeletedPagesRoad, CommandModeDeletePages) {

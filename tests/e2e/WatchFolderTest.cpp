@@ -44,7 +44,7 @@ bool WaitUntil(const std::function<bool()>& done, double seconds) {
 }
 
 std::string Pdfinfo(const std::string& pdf, const std::string& field) {
-  auto r = testsupport::Run({"pdfinfo", pdf});
+  auto r = testsupport::Run({"pdfinfo", "-enc", "UTF-8", pdf});
   std::regex line("(^|\n)" + field + ":[ \\t]*([^\n]*)");
   std::smatch m;
   return std::regex_search(r.out, m, line) ? m[2].str() : std::string("?");
@@ -247,6 +247,46 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .*report\.pdf converted to .*report\.pdf\. \(Number of pages: 2\)\.$)"), 1u);
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .* has been moved to .*)"), taken);
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^Error: File .*broken\.pdf did not convert to PDF\.$)"), 1u);
+}
+
+// Unicode document properties (UTF-16 in the file) come out of a job whole:
+// those of a dropped file when the job sets none, and those the job sets.
+TEST_F(WatchFolderRun, UnicodePropertiesComeOutWhole) {
+  const std::string title = "Ελληνικά και 中文 文档", author = "Jürgen Ø Müller";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> job;
+  } cases[] = {
+      {"kept.pdf", {}},
+      {"set.pdf",
+       {{"SetProperties", R"({ "bool": true })"},
+        {"DocProperties", R"({ "cab": { "Title": { "text": ")" + title + R"(" }, "Author": { "text": ")" + author +
+                              R"(" } } })"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir h, stage;
+    WriteJob(h, c.job);
+    if (c.job.empty()) {
+      // A file written by hand with a UTF-16 Title and Author.
+      auto made = testsupport::Run(
+          {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/kept_pages_fixtures.py", stage.path()});
+      ASSERT_EQ(made.status, 0) << made.err;
+      fs::rename(stage / "labelled.pdf", stage / c.name);
+    } else {
+      MakeTextPdf(stage / c.name, {"Set"});
+    }
+    HostProcess host(h.path(), dir / "host");
+    host.Start();
+    fs::rename(stage / c.name, in() + "/" + c.name);
+    bool done = WaitUntil([&] { return fs::exists(ok() + "/" + c.name) && NoLocksLeft(); }, 30);
+    EXPECT_EQ(host.Stop(), 0);
+    ASSERT_TRUE(done);
+    const std::string output = out() + "/" + c.name;
+    EXPECT_TRUE(QpdfCheck(output));
+    EXPECT_EQ(Pdfinfo(output, "Title"), title);
+    EXPECT_EQ(Pdfinfo(output, "Author"), author);
+  }
 }
 
 TEST_F(WatchFolderRun, NamesFromPageTextStayInsideTheOutputFolder) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "../PluginTestSupport.h"
@@ -144,19 +146,76 @@ TEST_F(MergeEngineTest, InputBookmarksLeadToTheirFirstKeptPage) {
   }
 }
 
+// Bookmarks transferred from inside an input follow its page filters: one
+// whose page is left out leads to the next page kept; with none kept after
+// it, it stays without a destination while it has children and goes when
+// it has none. Every destination qpdf reads is a page of the output.
+TEST_F(MergeEngineTest, TransferredBookmarksLeadToKeptPages) {
+  auto made = [&](const char* kind, const char* levels) {
+    std::string path = dir / (std::string(kind) + ".pdf");
+    auto r = testsupport::Run({testsupport::Python(), Fixtures() + "bookmark_fixtures.py", kind, path, levels});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return path;
+  };
+  // Ten pages: Intro@1 (Überblick@2 (Détail α@3), Zweiter@4), Part Two@6
+  // (日本語@8), End@10.
+  const std::string deep = made("deep", "");
+  // Four pages, L0..L5 each the child of the one before, on pages 1 2 3 4 1 2.
+  const std::string tower = made("tower", "6");
+  struct FilterCase {
+    const char* name;
+    const std::string* input;
+    std::function<void(CCombineEntry&)> filter;
+    const char* outline;  // after "A2"'s two pages
+  } cases[] = {
+      {"even pages", &deep, [](CCombineEntry& e) { e.PageSubset = 2; },
+       "Intro@3\n  Überblick@3\n    Détail α@4\n  Zweiter@4\nPart Two@5\n  日本語@6\nEnd@7\n"},
+      {"odd pages: the last item has no page after it", &deep, [](CCombineEntry& e) { e.PageSubset = 1; },
+       "Intro@3\n  Überblick@4\n    Détail α@4\n  Zweiter@5\nPart Two@6\n  日本語@7\n"},
+      {"every third page", &deep, [](CCombineEntry& e) { e.NthPageFilter = 3; },
+       "Intro@3\n  Überblick@4\n    Détail α@4\n  Zweiter@4\nPart Two@5\n  日本語@6\nEnd@6\n"},
+      {"every third page from page 2", &deep, [](CCombineEntry& e) { e.StartPage = 1; e.NthPageFilter = 3; },
+       "Intro@0\n  Überblick@3\n    Détail α@4\n  Zweiter@4\nPart Two@5\n  日本語@5\n"},
+      {"odd pages: a parent with no page after it keeps its children", &tower,
+       [](CCombineEntry& e) { e.PageSubset = 1; },
+       "L0@3\n  L1@4\n    L2@4\n      L3@0\n        L4@3\n          L5@4\n"},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MergeCommand job;
+    job.OpenInViewer = false;
+    job.SaveToFile = true;
+    std::string out = dir / "filtered.pdf";
+    job.OutputFilePath = ToWide(CStringA(out.c_str()));
+    job.AddInput(Input(Labelled("A", 2)));
+    CCombineEntry input = Input(*c.input);
+    c.filter(input);
+    job.AddInput(input);
+    ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+    EXPECT_EQ(Outline(out), c.outline);
+    EXPECT_TRUE(QpdfChecks(out));
+    // An item with a destination leads to a page of the output.
+    auto json = testsupport::Run({"qpdf", "--json", "--json-key=outlines", out});
+    std::vector<const nlohmann::json*> todo;
+    nlohmann::json parsed = nlohmann::json::parse(json.out);
+    for (const auto& item : parsed["outlines"]) todo.push_back(&item);
+    while (!todo.empty()) {
+      const nlohmann::json& item = *todo.back();
+      todo.pop_back();
+      EXPECT_TRUE(item["dest"].is_null() || item["destpageposfrom1"].is_number()) << item.dump();
+      for (const auto& kid : item["kids"]) todo.push_back(&kid);
+    }
+  }
+}
+
 // Pages repeated to fill an interleave carry the form's widgets, and each
-// copy is a widget of the same field, reachable from the form (qpdf checks
-// it).
+// copy is a widget of the same field, reachable from the form: qpdf does
+// not warn (on its standard error) and lists every widget of every copy
+// among the form's fields. The form has a text field and a check box that
+// are field and widget in one, and a radio group with two widget kids.
 TEST_F(MergeEngineTest, RepeatedPagesKeepTheirWidgetsInTheForm) {
-  const std::string form = dir / "form.pdf";
-  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c",
-                              "import sys\nfrom reportlab.pdfgen import canvas\n"
-                              "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\nc.drawString(72, 740, 'F1')\n"
-                              "c.acroForm.textfield(name='applicant', value='Zoe', x=72, y=600, width=200, height=20)\n"
-                              "c.showPage(); c.save()\n",
-                              form})
-                .status,
-            0);
+  auto made = testsupport::Run({testsupport::Python(), Fixtures() + "form_fixtures.py", dir.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
   MergeCommand job;
   job.OpenInViewer = false;
   job.SaveToFile = true;
@@ -164,13 +223,30 @@ TEST_F(MergeEngineTest, RepeatedPagesKeepTheirWidgetsInTheForm) {
   job.DuplicatePages = true;
   std::string out = dir / "repeated.pdf";
   job.OutputFilePath = ToWide(CStringA(out.c_str()));
-  job.AddInput(Input(form));
+  job.AddInput(Input(dir / "form.pdf"));
   job.AddInput(Input(Labelled("B", 3)));
   ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
-  EXPECT_EQ(Order(out), "F1 B1 F1 B2 F1 B3");
-  EXPECT_TRUE(QpdfChecks(out));
+  EXPECT_EQ(Order(out), "Form B1 Form B2 Form B3");
   auto check = testsupport::Run({"qpdf", "--check", out});
-  EXPECT_EQ(check.out.find("not reachable from /AcroForm"), std::string::npos) << check.out;
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ((check.out + check.err).find("not reachable from /AcroForm"), std::string::npos) << check.err;
+  // The widgets the form reaches, by page: the four of each copy.
+  auto json = testsupport::Run({"qpdf", "--json", "--json-key=acroform", out});
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::map<int, std::set<std::string>> widgets;
+  const nlohmann::json form = nlohmann::json::parse(json.out)["acroform"];
+  for (const auto& field : form["fields"])
+    widgets[field["pageposfrom1"].get<int>()].insert(field["fullname"].get<std::string>() + " " +
+                                                     field["annotation"]["object"].get<std::string>());
+  ASSERT_EQ(widgets.size(), 3u) << json.out;
+  for (int page : {1, 3, 5}) {
+    SCOPED_TRACE(page);
+    ASSERT_EQ(widgets[page].size(), 4u) << json.out;
+    std::string names;
+    for (const std::string& w : widgets[page]) names += w.substr(0, w.find(' ')) + " ";
+    // Each input's fields are renamed apart.
+    EXPECT_EQ(names, "doc0_agree doc0_choice doc0_choice doc0_city ");
+  }
 }
 
 }  // namespace

@@ -172,6 +172,30 @@ TEST_F(ExtractionRunTest, MessagesInsideZipsAreExpandedWithTheirAttachmentsBelow
   EXPECT_TRUE(Contains(testsupport::ReadFile(dir / "fake.htm"), "<p>Unpacking failed...</p>."));
 }
 
+// The files of a portfolio (a one-page document carrying them) that are
+// not PDF are converted for the merged document before the input's counts
+// are written, so the report counts them.
+TEST_F(ExtractionRunTest, ConvertedFilesOfAPortfolioAreCounted) {
+  testsupport::WriteFile(src + "/agenda.txt", "Agenda items\n");
+  testsupport::MakePdf(dir / "cover.pdf", 1);
+  std::string folio = dir / "folio.pdf";
+  auto made = testsupport::Run({"qpdf", dir / "cover.pdf", "--add-attachment", src + "/notes.txt", "--",
+                                "--add-attachment", src + "/agenda.txt", "--", folio});
+  ASSERT_EQ(made.status, 0) << made.err;
+  inputs.Add(folio);
+  std::string out = dir / "out";
+  CPortfolioExtractor x;
+  Prepare(x, {folio}, out);
+  x.MergeOutputs = true;
+  ASSERT_TRUE(ExtractPortfolios(x));
+  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
+  EXPECT_TRUE(Contains(report, "Number of extracted files: 2<br />")) << report;
+  EXPECT_TRUE(Contains(report, "Number of non-PDF attachments converted into PDF format: 2<br />")) << report;
+  EXPECT_TRUE(Contains(report, "Number of non-PDF attachments not converted into PDF format: 0<br />")) << report;
+  std::string text = Text(Fs(x.MergedDocumentPath));
+  for (const char* part : {"Meeting notes", "Agenda items"}) EXPECT_TRUE(Contains(text, part)) << part;
+}
+
 TEST_F(ExtractionRunTest, MergedDocumentWithConversionSeparatorsTiffAndText) {
   std::string holder = Holder("holder&co.pdf", {"child.pdf", "notes.txt"});
   std::string out = dir / "out";
