@@ -242,6 +242,12 @@ class StreamReader : public nlohmann::json_sax<json> {
  public:
   StreamReader(std::shared_ptr<const std::string> text, const char* const* cursor)
       : m_text(std::move(text)), m_cursor(cursor), m_top(hostimpl::ASCabNew()), m_scratch(hostimpl::ASCabNew()) {}
+  // Reads one sub-cabinet's entries object at the given depth, the same
+  // way: its entries built, its own sub-cabinets kept as their text.
+  StreamReader(std::shared_ptr<const std::string> text, const char* const* cursor, int depth)
+      : StreamReader(std::move(text), cursor) {
+    m_entriesDepth = depth;
+  }
 
   bool null() override { return Scalar(json(nullptr)); }
   bool boolean(bool value) override { return Scalar(json(value)); }
@@ -252,6 +258,10 @@ class StreamReader : public nlohmann::json_sax<json> {
   bool binary(binary_t&) override { return false; }
 
   bool start_object(std::size_t) override {
+    if (m_stack.empty() && m_entriesDepth) {
+      if (m_entriesDepth > host::kMaxCabDepth) return false;
+      return Push({Kind::Entries, 0, m_entriesDepth, true, {}, {}, Offset() - 1});
+    }
     if (m_stack.empty()) return Push({Kind::Document});
     Level& up = m_stack.back();
     switch (up.kind) {
@@ -282,6 +292,7 @@ class StreamReader : public nlohmann::json_sax<json> {
     Level done = std::move(m_stack.back());
     m_stack.pop_back();
     if (done.kind == Kind::Document) return m_signed;
+    if (m_stack.empty()) return true;  // a sub-cabinet's entries, read whole
     if (done.kind == Kind::Entries && !m_stack.empty() && m_stack.back().kind == Kind::Entry) {
       Level& entry = m_stack.back();
       if (entry.build) {
@@ -389,6 +400,7 @@ class StreamReader : public nlohmann::json_sax<json> {
   ASCab m_scratch;
   std::vector<Level> m_stack;
   bool m_signed = false;
+  int m_entriesDepth = 0;  // reading a sub-cabinet's entries: their depth
 };
 
 // Walks the text a character at a time and says where it is, so that the
@@ -426,12 +438,23 @@ namespace host {
 void ReadDeferredCab(ASCab cab) {
   std::shared_ptr<const std::string> text = std::move(cab->deferred);
   cab->deferred.reset();
-  const char* begin = text->data() + cab->deferredBegin;
-  json entries = json::parse(begin, text->data() + cab->deferredEnd, nullptr, /*allow_exceptions=*/false,
-                             /*ignore_comments=*/true);
+  // One level at a time, as the whole stream was read: a sub-cabinet of
+  // many sub-cabinets (a remembered job of thousands of files) costs no
+  // tree of all of them at once, only of those asked for.
+  const char* cursor = text->data() + cab->deferredBegin;
+  StreamReader reader(text, &cursor, cab->deferredDepth);
+  CountingIterator first(cursor, &cursor), last(text->data() + cab->deferredEnd, &cursor);
+  bool ok = false;
+  try {
+    ok = json::sax_parse(first, last, &reader, nlohmann::detail::input_format_t::json, /*strict=*/true,
+                         /*ignore_comments=*/true);
+  } catch (const ASHostError&) {
+    ok = false;
+  }
   // The text was checked when the stream was read.
-  if (entries.is_discarded()) Raise(fileErrBadFile);
-  FillCabFromJson(cab, entries, cab->deferredDepth);
+  if (!ok) Raise(fileErrBadFile);
+  CabHolder built(reader.Take());
+  std::swap(cab->Entries(), built->Entries());
 }
 
 }  // namespace host

@@ -409,6 +409,40 @@ TEST(CabinetStream, AnythingElseIsNoCabinet) {
   EXPECT_EQ(RaisedCode([] { Read(Nested(64)); }), 0);
 }
 
+// Each level of a stream is built only when asked for, down to the
+// deepest a stream may hold: every level keeps its own entries (a value
+// and a sibling beside the way down), and what is written is what was read.
+TEST(CabinetStream, EveryLevelIsBuiltWhenAskedWithItsOwnEntries) {
+  CabPtr cab(ASCabNew());
+  ASCab at = cab.get();
+  for (int depth = 1; depth < 64; ++depth) {
+    ASCabPutInt(at, "Depth", depth);
+    ASCab sibling = ASCabNew();
+    ASCabPutInt(sibling, "Of", depth);
+    ASCabPutCab(at, "Sibling", sibling);
+    ASCab down = ASCabNew();
+    ASCabPutCab(at, "Down", down);
+    at = down;
+  }
+  ASCabPutBool(at, "Deepest", true);
+  std::string text = Write(cab.get());
+  CabPtr back = Read(text);
+  CabPtr copy(ASCabDup(back.get()));
+  ASConstCab walk = back.get();
+  for (int depth = 1; depth < 64; ++depth) {
+    ASSERT_TRUE(walk) << depth;
+    EXPECT_EQ(ASCabGetInt(walk, "Depth", 0), depth);
+    EXPECT_EQ(ASCabGetInt(ASCabGetCab(walk, "Sibling"), "Of", 0), depth);
+    walk = ASCabGetCab(walk, "Down");
+  }
+  ASSERT_TRUE(walk);
+  EXPECT_TRUE(ASCabGetBool(walk, "Deepest", false));
+  EXPECT_TRUE(ASCabEqual(back.get(), copy.get()));
+  EXPECT_TRUE(ASCabEqual(cab.get(), back.get()));
+  EXPECT_EQ(Write(back.get()), text);
+  EXPECT_EQ(Write(copy.get()), text);
+}
+
 TEST(CabinetStream, RefusesToWriteWhatCouldNotBeReadBack) {
   CabPtr top(ASCabNew());
   ASCab at = top.get();
