@@ -257,6 +257,10 @@ ASBool ASCabEqual(ASConstCab cab1, ASConstCab cab2) {
   if (cab1 && cab2 && cab1->deferred && cab1->deferred == cab2->deferred &&
       cab1->deferredBegin == cab2->deferredBegin && cab1->deferredEnd == cab2->deferredEnd)
     return true;
+  // One read and one not: compared by text first, which spares building
+  // the unread one (a remembered job of thousands of files) when the text
+  // is what a write of the other would give.
+  if (cab1 && cab2 && (host::SameAsDeferredText(cab1, cab2) || host::SameAsDeferredText(cab2, cab1))) return true;
   if (!cab1 || !cab2 || cab1->Entries().size() != cab2->Entries().size()) return false;
   for (auto a = cab1->Entries().begin(), b = cab2->Entries().begin(); a != cab1->Entries().end(); ++a, ++b)
     if (a->first != b->first || !a->second.DeepEquals(b->second)) return false;

@@ -62,6 +62,10 @@ constexpr int kMaxCabDepth = 64;
 namespace host {
 // Reads the entries of a cabinet whose stream text was kept unread.
 void ReadDeferredCab(ASCab cab);
+// True when a built cabinet would be written as exactly the text an unread
+// one keeps (so reading it would give an equal cabinet); false when that
+// cannot be said without reading it.
+bool SameAsDeferredText(ASConstCab built, ASConstCab unread);
 }  // namespace host
 
 struct _t_ASCabinetRec {

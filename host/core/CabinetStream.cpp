@@ -106,54 +106,110 @@ char* HostString(const std::string& s) {
   return out;
 }
 
-json EntriesToJson(ASConstCab cab, int depth);
+// The text of a cabinet is written directly, laid out as the JSON library
+// lays out a tree with an indent of 2 (the files written before read the
+// same, byte for byte), without building the tree: a remembered job of
+// thousands of files would otherwise be held twice over in memory.
+//
+// When `verbatim` is set, a sub-cabinet not yet read is written as the
+// text it was read from: what a comparison with that text needs, not what
+// a file is given.
+struct TextWriter {
+  std::string& out;
+  bool verbatim = false;
 
-json ValueToJson(const host::CabValue& v, int depth) {
-  switch (v.type) {
-    case kASValueBool:
-      return {{"bool", v.b}};
-    case kASValueInteger:
-      return {{"int", v.i}};
-    case kASValueDouble:
-      if (std::isnan(v.d)) return {{"double", "nan"}};
-      if (std::isinf(v.d)) return {{"double", v.d > 0 ? "inf" : "-inf"}};
-      return {{"double", v.d}};
-    case kASValueAtom: {
-      const char* name = v.atom == ASAtomNull ? nullptr : hostimpl::ASAtomGetString(v.atom);
-      if (!name) return {{"atom", nullptr}};
-      if (!host::IsValidUtf8(name)) host::Raise(genErrBadParm);
-      return {{"atom", name}};
-    }
-    case kASValueString:
-      if (host::IsValidUtf8(v.str)) return {{"string", v.str}};
-      return {{"stringHex", Hex(reinterpret_cast<const unsigned char*>(v.str), std::strlen(v.str))}};
-    case kASValueText: {
-      const std::u16string& u = v.text->units;
-      if (host::HasOnlyPairedSurrogates(u)) return {{"text", host::Utf16ToUtf8(u)}};
-      std::string be;
-      for (char16_t c : u) be.push_back(static_cast<char>(c >> 8)), be.push_back(static_cast<char>(c & 0xFF));
-      return {{"textHex", Hex(reinterpret_cast<const unsigned char*>(be.data()), be.size())}};
-    }
-    case kASValueBinary:
-      return {{"binary", Base64(static_cast<const unsigned char*>(v.blob), static_cast<size_t>(v.blobSize))}};
-    case kASValueCabinet:
-      return {{"cab", EntriesToJson(v.cab, depth + 1)}};
-    case kASValueNull:
-    default:
-      return {{"null", nullptr}};
+  void Indent(int n) { out.append(static_cast<size_t>(n), ' '); }
+  void Scalar(const json& j) { out += j.dump(); }
+  // A one-member object, {"type": value}, the value written by `value`.
+  template <typename Value>
+  void Typed(const char* type, int indent, Value value) {
+    out += "{\n";
+    Indent(indent + 2);
+    out += '"';
+    out += type;
+    out += "\": ";
+    value();
+    out += '\n';
+    Indent(indent);
+    out += '}';
   }
-}
 
-json EntriesToJson(ASConstCab cab, int depth) {
-  if (depth > host::kMaxCabDepth) host::Raise(genErrBadParm);  // it could not be read back
-  json entries = json::object();
-  for (const auto& [key, value] : cab->Entries()) {
-    if (value.type == kASValuePointer) continue;
-    if (!host::IsValidUtf8(key)) host::Raise(genErrBadParm);
-    entries[key] = ValueToJson(value, depth);
+  void Value(const host::CabValue& v, int depth, int indent) {
+    switch (v.type) {
+      case kASValueBool:
+        return Typed("bool", indent, [&] { out += v.b ? "true" : "false"; });
+      case kASValueInteger:
+        return Typed("int", indent, [&] { out += std::to_string(v.i); });
+      case kASValueDouble:
+        if (std::isnan(v.d)) return Typed("double", indent, [&] { out += "\"nan\""; });
+        if (std::isinf(v.d)) return Typed("double", indent, [&] { out += v.d > 0 ? "\"inf\"" : "\"-inf\""; });
+        return Typed("double", indent, [&] { Scalar(json(v.d)); });
+      case kASValueAtom: {
+        const char* name = v.atom == ASAtomNull ? nullptr : hostimpl::ASAtomGetString(v.atom);
+        if (!name) return Typed("atom", indent, [&] { out += "null"; });
+        if (!host::IsValidUtf8(name)) host::Raise(genErrBadParm);
+        return Typed("atom", indent, [&] { Scalar(json(name)); });
+      }
+      case kASValueString:
+        if (host::IsValidUtf8(v.str)) return Typed("string", indent, [&] { Scalar(json(v.str)); });
+        return Typed("stringHex", indent, [&] {
+          Scalar(json(Hex(reinterpret_cast<const unsigned char*>(v.str), std::strlen(v.str))));
+        });
+      case kASValueText: {
+        const std::u16string& u = v.text->units;
+        if (host::HasOnlyPairedSurrogates(u)) return Typed("text", indent, [&] { Scalar(json(host::Utf16ToUtf8(u))); });
+        std::string be;
+        for (char16_t c : u) be.push_back(static_cast<char>(c >> 8)), be.push_back(static_cast<char>(c & 0xFF));
+        return Typed("textHex", indent, [&] {
+          Scalar(json(Hex(reinterpret_cast<const unsigned char*>(be.data()), be.size())));
+        });
+      }
+      case kASValueBinary:
+        return Typed("binary", indent, [&] {
+          Scalar(json(Base64(static_cast<const unsigned char*>(v.blob), static_cast<size_t>(v.blobSize))));
+        });
+      case kASValueCabinet:
+        return Typed("cab", indent, [&] { Entries(v.cab, depth + 1, indent + 2); });
+      case kASValueNull:
+      default:
+        return Typed("null", indent, [&] { out += "null"; });
+    }
   }
-  return entries;
-}
+
+  void Entries(ASConstCab cab, int depth, int indent) {
+    if (depth > host::kMaxCabDepth) host::Raise(genErrBadParm);  // it could not be read back
+    if (verbatim && cab->deferred) {
+      out.append(cab->deferred->data() + cab->deferredBegin, cab->deferredEnd - cab->deferredBegin);
+      return;
+    }
+    bool first = true;
+    for (const auto& [key, value] : cab->Entries()) {
+      if (value.type == kASValuePointer) {
+        if (verbatim) host::Raise(genErrBadParm);  // a text cannot say it holds one
+        continue;
+      }
+      if (!host::IsValidUtf8(key)) host::Raise(genErrBadParm);
+      out += first ? "{\n" : ",\n";
+      first = false;
+      Indent(indent + 2);
+      Scalar(json(key));
+      out += ": ";
+      Value(value, depth, indent + 2);
+    }
+    if (first) {
+      out += "{}";
+      return;
+    }
+    out += '\n';
+    Indent(indent);
+    out += '}';
+  }
+};
+
+// Where the entries object of a cabinet at this depth stands in a stream:
+// the top one is the document's "entries" (indent 2), and each level
+// below sits inside {"cab": ...} inside its key (4 more).
+int EntriesIndent(int depth) { return 4 * depth - 2; }
 
 struct CabDeleter {
   void operator()(ASCab cab) const { hostimpl::ASCabDestroy(cab); }
@@ -242,6 +298,12 @@ class StreamReader : public nlohmann::json_sax<json> {
  public:
   StreamReader(std::shared_ptr<const std::string> text, const char* const* cursor)
       : m_text(std::move(text)), m_cursor(cursor), m_top(hostimpl::ASCabNew()), m_scratch(hostimpl::ASCabNew()) {}
+  // Reads one sub-cabinet's entries object at the given depth, the same
+  // way: its entries built, its own sub-cabinets kept as their text.
+  StreamReader(std::shared_ptr<const std::string> text, const char* const* cursor, int depth)
+      : StreamReader(std::move(text), cursor) {
+    m_entriesDepth = depth;
+  }
 
   bool null() override { return Scalar(json(nullptr)); }
   bool boolean(bool value) override { return Scalar(json(value)); }
@@ -252,6 +314,10 @@ class StreamReader : public nlohmann::json_sax<json> {
   bool binary(binary_t&) override { return false; }
 
   bool start_object(std::size_t) override {
+    if (m_stack.empty() && m_entriesDepth) {
+      if (m_entriesDepth > host::kMaxCabDepth) return false;
+      return Push({Kind::Entries, 0, m_entriesDepth, true, {}, {}, Offset() - 1});
+    }
     if (m_stack.empty()) return Push({Kind::Document});
     Level& up = m_stack.back();
     switch (up.kind) {
@@ -282,6 +348,7 @@ class StreamReader : public nlohmann::json_sax<json> {
     Level done = std::move(m_stack.back());
     m_stack.pop_back();
     if (done.kind == Kind::Document) return m_signed;
+    if (m_stack.empty()) return true;  // a sub-cabinet's entries, read whole
     if (done.kind == Kind::Entries && !m_stack.empty() && m_stack.back().kind == Kind::Entry) {
       Level& entry = m_stack.back();
       if (entry.build) {
@@ -389,6 +456,7 @@ class StreamReader : public nlohmann::json_sax<json> {
   ASCab m_scratch;
   std::vector<Level> m_stack;
   bool m_signed = false;
+  int m_entriesDepth = 0;  // reading a sub-cabinet's entries: their depth
 };
 
 // Walks the text a character at a time and says where it is, so that the
@@ -426,12 +494,35 @@ namespace host {
 void ReadDeferredCab(ASCab cab) {
   std::shared_ptr<const std::string> text = std::move(cab->deferred);
   cab->deferred.reset();
-  const char* begin = text->data() + cab->deferredBegin;
-  json entries = json::parse(begin, text->data() + cab->deferredEnd, nullptr, /*allow_exceptions=*/false,
-                             /*ignore_comments=*/true);
+  // One level at a time, as the whole stream was read: a sub-cabinet of
+  // many sub-cabinets (a remembered job of thousands of files) costs no
+  // tree of all of them at once, only of those asked for.
+  const char* cursor = text->data() + cab->deferredBegin;
+  StreamReader reader(text, &cursor, cab->deferredDepth);
+  CountingIterator first(cursor, &cursor), last(text->data() + cab->deferredEnd, &cursor);
+  bool ok = false;
+  try {
+    ok = json::sax_parse(first, last, &reader, nlohmann::detail::input_format_t::json, /*strict=*/true,
+                         /*ignore_comments=*/true);
+  } catch (const ASHostError&) {
+    ok = false;
+  }
   // The text was checked when the stream was read.
-  if (entries.is_discarded()) Raise(fileErrBadFile);
-  FillCabFromJson(cab, entries, cab->deferredDepth);
+  if (!ok) Raise(fileErrBadFile);
+  CabHolder built(reader.Take());
+  std::swap(cab->Entries(), built->Entries());
+}
+
+bool SameAsDeferredText(ASConstCab built, ASConstCab unread) {
+  if (!unread->deferred || built->deferred) return false;
+  std::string text;
+  try {
+    TextWriter{text, /*verbatim=*/true}.Entries(built, unread->deferredDepth, EntriesIndent(unread->deferredDepth));
+  } catch (const ASHostError&) {
+    return false;
+  }
+  return text.size() == unread->deferredEnd - unread->deferredBegin &&
+         std::memcmp(text.data(), unread->deferred->data() + unread->deferredBegin, text.size()) == 0;
 }
 
 }  // namespace host
@@ -440,8 +531,11 @@ namespace hostimpl {
 
 void ASCabWriteToStream(ASConstCab theCab, ASStm stm) {
   if (!theCab || !stm) host::Raise(genErrBadParm);
-  json doc = {{kSignature, kFormatVersion}, {"entries", EntriesToJson(theCab, 1)}};
-  std::string text = doc.dump(2) + "\n";
+  std::string text = "{\n  \"";
+  text += kSignature;
+  text += "\": " + std::to_string(kFormatVersion) + ",\n  \"entries\": ";
+  TextWriter{text}.Entries(theCab, 1, EntriesIndent(1));
+  text += "\n}\n";
   if (ASStmWrite(text.data(), 1, static_cast<ASTArraySize>(text.size()), stm) != static_cast<ASTArraySize>(text.size()))
     host::Raise(fileErrWrite);
 }

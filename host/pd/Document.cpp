@@ -86,8 +86,68 @@ ASErrorCode CreateWithEngine(fz_context* ctx, pdf_document** out) {
   return 0;
 }
 
+// A file written through a buffer that knows where it stands. The engine
+// asks for its place before every object it writes, and its own file
+// output answers each time from the system (a seek of the descriptor): one
+// system call per object of the document, for nothing.
+struct CountedFile {
+  int fd;
+  int64_t at;
+};
+
+void CountedWrite(fz_context* ctx, void* state, const void* data, size_t n) {
+  auto* file = static_cast<CountedFile*>(state);
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t put = ::write(file->fd, p, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write the file: %s", std::strerror(errno));
+    p += put, n -= static_cast<size_t>(put), file->at += put;
+  }
+}
+
+int64_t CountedTell(fz_context*, void* state) { return static_cast<CountedFile*>(state)->at; }
+
+void CountedClose(fz_context* ctx, void* state) {
+  auto* file = static_cast<CountedFile*>(state);
+  int fd = std::exchange(file->fd, -1);
+  if (fd >= 0 && ::close(fd) != 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot close the file: %s", std::strerror(errno));
+}
+
+void CountedDrop(fz_context* ctx, void* state) {
+  auto* file = static_cast<CountedFile*>(state);
+  if (file->fd >= 0) ::close(file->fd);
+  fz_free(ctx, file);
+}
+
 ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path, pdf_write_options* opts) {
-  fz_try(ctx) { pdf_save_document(ctx, doc, path, opts); }
+  fz_output* out = nullptr;
+  fz_var(out);
+  fz_try(ctx) {
+    if (opts->do_incremental) {
+      // Appended to the copy of the original: the engine's own way.
+      pdf_save_document(ctx, doc, path, opts);
+    } else {
+      int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open the file: %s", std::strerror(errno));
+      CountedFile* file = nullptr;
+      fz_try(ctx) { file = static_cast<CountedFile*>(fz_malloc(ctx, sizeof(CountedFile))); }
+      fz_catch(ctx) {
+        ::close(fd);
+        fz_rethrow(ctx);
+      }
+      *file = CountedFile{fd, 0};
+      fz_try(ctx) { out = fz_new_output(ctx, 64 << 10, file, CountedWrite, CountedClose, CountedDrop); }
+      fz_catch(ctx) {
+        CountedDrop(ctx, file);
+        fz_rethrow(ctx);
+      }
+      out->tell = CountedTell;
+      pdf_write_document(ctx, doc, out, opts);
+      fz_close_output(ctx, out);
+    }
+  }
+  fz_always(ctx) { fz_drop_output(ctx, out); }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrCantSave); }
   return 0;
 }

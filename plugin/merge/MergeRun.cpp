@@ -30,13 +30,17 @@ void Alert(bool interactive, const CStringA& text) {
   if (interactive) AVAlertNote(text);
 }
 
+// A file known to be a PDF document: whether it opens and lets its pages
+// be copied.
+bool IsMergeablePdf(const CStringW& path) {
+  CAcrobatDoc doc;
+  return doc.OpenDocument(path) && doc.RequestDocPermission(PDPermReqOprCopy) == 0;
+}
+
 }  // namespace
 
 bool IsMergeableInputFile(const CStringW& path, const CStringArray& extensions) {
-  if (IsPdfFile(path)) {
-    CAcrobatDoc doc;
-    return doc.OpenDocument(path) && doc.RequestDocPermission(PDPermReqOprCopy) == 0;
-  }
+  if (IsPdfFile(path)) return IsMergeablePdf(path);
   CStringW extension = GetFileExtension(path);
   for (INT_PTR i = 0; i < extensions.GetSize(); ++i)
     if (extension.CompareNoCase(ToWide(extensions[i])) == 0) return true;
@@ -94,12 +98,15 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
   for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) {
     CCombineEntry& input = Inputs[i];
     const CStringW& path = input.InputDocument;
-    if (!IsFolder(path)) listed.Add(path);
+    // Each input's file is looked at once: a stat or a header read per
+    // question adds up over thousands of inputs.
+    const bool folder = IsFolder(path);
+    if (!folder) listed.Add(path);
     if (path.IsEmpty()) {
       if (!input.BookmarkTitle.IsEmpty()) add(input);
       continue;
     }
-    if (IsFolder(path)) {
+    if (folder) {
       CStringArrayW files;
       FindFilesRecursive(path, input.UsePDFOnly ? u"PDF" : u"*", files, input.IncludeSubfolders);
       // What earlier merges wrote here is not an input of this one.
@@ -135,7 +142,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
       continue;
     }
     if (IsPdfFile(path)) {
-      if (IsMergeableInputFile(path, extensions)) {
+      if (IsMergeablePdf(path)) {
         if (input.NumPagesPerInsert < 1) input.NumPagesPerInsert = NumPagesToInterleave;
         add(input);
       } else {

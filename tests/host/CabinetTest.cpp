@@ -409,6 +409,89 @@ TEST(CabinetStream, AnythingElseIsNoCabinet) {
   EXPECT_EQ(RaisedCode([] { Read(Nested(64)); }), 0);
 }
 
+// Each level of a stream is built only when asked for, down to the
+// deepest a stream may hold: every level keeps its own entries (a value
+// and a sibling beside the way down), and what is written is what was read.
+TEST(CabinetStream, EveryLevelIsBuiltWhenAskedWithItsOwnEntries) {
+  CabPtr cab(ASCabNew());
+  ASCab at = cab.get();
+  for (int depth = 1; depth < 64; ++depth) {
+    ASCabPutInt(at, "Depth", depth);
+    ASCab sibling = ASCabNew();
+    ASCabPutInt(sibling, "Of", depth);
+    ASCabPutCab(at, "Sibling", sibling);
+    ASCab down = ASCabNew();
+    ASCabPutCab(at, "Down", down);
+    at = down;
+  }
+  ASCabPutBool(at, "Deepest", true);
+  std::string text = Write(cab.get());
+  CabPtr back = Read(text);
+  CabPtr copy(ASCabDup(back.get()));
+  ASConstCab walk = back.get();
+  for (int depth = 1; depth < 64; ++depth) {
+    ASSERT_TRUE(walk) << depth;
+    EXPECT_EQ(ASCabGetInt(walk, "Depth", 0), depth);
+    EXPECT_EQ(ASCabGetInt(ASCabGetCab(walk, "Sibling"), "Of", 0), depth);
+    walk = ASCabGetCab(walk, "Down");
+  }
+  ASSERT_TRUE(walk);
+  EXPECT_TRUE(ASCabGetBool(walk, "Deepest", false));
+  EXPECT_TRUE(ASCabEqual(back.get(), copy.get()));
+  EXPECT_TRUE(ASCabEqual(cab.get(), back.get()));
+  EXPECT_EQ(Write(back.get()), text);
+  EXPECT_EQ(Write(copy.get()), text);
+}
+
+// A cabinet built in memory compared with one read but not yet built: by
+// text when a write would give the very text read, by value otherwise,
+// with the same answers as two built ones.
+TEST(CabinetStream, BuiltAndUnreadCompareAsValues) {
+  auto job = [] {
+    CabPtr cab(ASCabNew());
+    ASCab entry = ASCabNew();
+    ASCabPutText(entry, "InputDocument", ASTextFromEncoded("/in/a.pdf", 0));
+    ASCabPutDouble(entry, "Zero", 0.0);
+    ASCabPutCab(entry, "Inner", ASCabNew());
+    ASCabPutCab(cab.get(), "Doc0", entry);
+    ASCabPutInt(cab.get(), "NumItems", 1);
+    return cab;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(ASCab)> change;  // made to the built one
+    bool equal;
+  } cases[] = {
+      {"same", [](ASCab) {}, true},
+      {"a value changed", [](ASCab c) { ASCabPutInt(c, "NumItems", 2); }, false},
+      {"a deeper value changed", [](ASCab c) { ASCabPutBool(ASCabGetCab(c, "Doc0"), "Zero", false); }, false},
+      {"a key added", [](ASCab c) { ASCabPutNull(c, "Extra"); }, false},
+      {"a key removed", [](ASCab c) { ASCabRemove(c, "NumItems"); }, false},
+      // Other text, equal values.
+      {"negative zero", [](ASCab c) { ASCabPutDouble(ASCabGetCab(c, "Doc0"), "Zero", -0.0); }, true},
+      // Never written, so no text can say it is there.
+      {"a pointer added", [](ASCab c) { ASCabPutPointer(c, "Ptr", "Thing", &gDestroyed, nullptr); }, false},
+  };
+  for (const Case& c : cases) {
+    CabPtr written(ASCabNew());
+    ASCabPutCab(written.get(), "Job", job().release());
+    CabPtr back = Read(Write(written.get()));
+    CabPtr built = job();
+    c.change(built.get());
+    // The unread sub-cabinet against a built one, both ways round.
+    CabPtr other(ASCabDup(back.get()));
+    ASCabPutCab(other.get(), "Job", built.release());
+    EXPECT_EQ(ASCabEqual(back.get(), other.get()), c.equal) << c.name;
+    EXPECT_EQ(ASCabEqual(other.get(), back.get()), c.equal) << c.name;
+    // Built itself, with parts of it still unread (read from another text).
+    CabPtr partly = Read(Write(written.get()));
+    ASCab job2 = ASCabGetCab(partly.get(), "Job");
+    c.change(job2);
+    EXPECT_EQ(ASCabEqual(back.get(), partly.get()), c.equal) << c.name;
+    EXPECT_EQ(ASCabEqual(partly.get(), back.get()), c.equal) << c.name;
+  }
+}
+
 TEST(CabinetStream, RefusesToWriteWhatCouldNotBeReadBack) {
   CabPtr top(ASCabNew());
   ASCab at = top.get();
