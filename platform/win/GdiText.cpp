@@ -1,7 +1,6 @@
 // Fonts and text on pango: face-name mapping, metrics, TextOut, ExtTextOut,
 // DrawText and text extents.
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pthread.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "mfc/CString.h"
+#include "win/FontconfigLibrary.h"
 #include "win/GdiInternal.h"
 
 namespace {
@@ -146,7 +146,7 @@ void LoadFontsFor(PangoContext* ctx, PangoFontDescription* desc) {
 
 void* SetUpFonts(void* arg) {
   auto* desc = static_cast<PangoFontDescription*>(arg);
-  FcInit();
+  win::Fontconfig().FcInit();
   PangoContext* ctx = NewMeasureContext();
   LoadFontsFor(ctx, desc);
   win::Drawing().pango_font_description_free(desc);
