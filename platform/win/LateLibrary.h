@@ -13,11 +13,19 @@
 namespace win {
 
 // The library by its file name ("libzip.so.4"), its symbols kept to itself;
-// null when it cannot be loaded. FOLINAR_MISSING_LIBRARY names one file
-// taken as missing, so that the tests can see what a run does without it.
+// null when it cannot be loaded. FOLINAR_MISSING_LIBRARY lists files (":"
+// between them) taken as missing, so that the tests can see what a run does
+// without them.
 inline void* OpenLateLibrary(const char* file) {
-  const char* missing = std::getenv("FOLINAR_MISSING_LIBRARY");
-  if (missing && std::strcmp(missing, file) == 0) return nullptr;
+  if (const char* missing = std::getenv("FOLINAR_MISSING_LIBRARY")) {
+    const size_t length = std::strlen(file);
+    for (const char* at = missing; *at;) {
+      const char* end = std::strchr(at, ':');
+      if (!end) end = at + std::strlen(at);
+      if (size_t(end - at) == length && std::strncmp(at, file, length) == 0) return nullptr;
+      at = *end ? end + 1 : end;
+    }
+  }
   return ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
 }
 
