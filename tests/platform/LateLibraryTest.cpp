@@ -8,8 +8,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "win/DrawingLibrary.h"
 #include "win/FontconfigLibrary.h"
+#include "win/Gdi.h"
 #include "win/IcuLibrary.h"
 
 namespace {
@@ -22,7 +22,14 @@ struct LateCase {
 
 const LateCase kCases[] = {
     {"icu", "libicuuc.so." U_ICU_VERSION_SHORT, [] { win::Icu(); }},
-    {"drawing", "libpangocairo-1.0.so.0", [] { win::Drawing(); }},
+    // Drawing is reached through the drawing layer: text measured.
+    {"drawing", "libpangocairo-1.0.so.0",
+     [] {
+       HDC dc = CreateCompatibleDC(nullptr);
+       SIZE size{};
+       GetTextExtentPoint32A(dc, "Page", 4, &size);
+       DeleteDC(dc);
+     }},
     {"fontconfig", "libfontconfig.so.1", [] { win::Fontconfig(); }},
 };
 
