@@ -3,7 +3,6 @@
 // measured and cut down to the glyphs used through HarfBuzz.
 #include "pd/CompositeFonts.h"
 
-#include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -13,6 +12,9 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+
+#include "win/FontconfigLibrary.h"
+#include "win/LateLibrary.h"
 
 namespace host {
 
@@ -28,6 +30,22 @@ struct CompositeFontFace::Handles {
 };
 
 namespace {
+
+// HarfBuzz's subsetter, opened when the first subset is made (the shaping
+// library itself is the document engine's and is there from the start).
+#define FOLINAR_HB_SUBSET_FUNCTIONS(X)                                                                    \
+  X(hb_subset_input_create_or_fail) X(hb_subset_input_glyph_set) X(hb_subset_input_set_flags)             \
+  X(hb_subset_input_set) X(hb_subset_or_fail) X(hb_subset_input_destroy)
+
+struct HbSubsetLibrary {
+  FOLINAR_HB_SUBSET_FUNCTIONS(FOLINAR_LATE_POINTER)
+};
+
+const HbSubsetLibrary& HbSubset() {
+  return win::RequireLateTable<HbSubsetLibrary>("libharfbuzz-subset.so.0", [](void* library, HbSubsetLibrary& table) {
+    return FOLINAR_HB_SUBSET_FUNCTIONS(FOLINAR_LATE_RESOLVE) true;
+  });
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -46,7 +64,7 @@ const char* GenericFamily(const std::string& name) {
 
 std::string PatternText(FcPattern* p, const char* object) {
   FcChar8* v = nullptr;
-  return FcPatternGetString(p, object, 0, &v) == FcResultMatch && v ? reinterpret_cast<const char*>(v) : "";
+  return win::Fontconfig().FcPatternGetString(p, object, 0, &v) == FcResultMatch && v ? reinterpret_cast<const char*>(v) : "";
 }
 
 struct FontFile {
@@ -57,33 +75,33 @@ struct FontFile {
 // The first TrueType font in fontconfig's order for the name whose
 // characters include all of the text's.
 bool FindCoveringFile(const std::string& name, const std::u32string& text, FontFile* found) {
-  if (!FcInit()) return false;
-  FcCharSet* need = FcCharSetCreate();
-  for (char32_t c : text) FcCharSetAddChar(need, static_cast<FcChar32>(c));
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(GenericFamily(name)));
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  if (!win::Fontconfig().FcInit()) return false;
+  FcCharSet* need = win::Fontconfig().FcCharSetCreate();
+  for (char32_t c : text) win::Fontconfig().FcCharSetAddChar(need, static_cast<FcChar32>(c));
+  FcPattern* pattern = win::Fontconfig().FcPatternCreate();
+  win::Fontconfig().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  win::Fontconfig().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(GenericFamily(name)));
+  win::Fontconfig().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  win::Fontconfig().FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  win::Fontconfig().FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcFontSet* set = win::Fontconfig().FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
   bool ok = false;
   for (int i = 0; set && i < set->nfont && !ok; ++i) {
     FcPattern* font = set->fonts[i];
     FcCharSet* has = nullptr;
     // Glyph outlines in a "glyf" table: what a TrueType descendant font holds.
     if (PatternText(font, FC_FONTFORMAT) != "TrueType") continue;
-    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetIsSubset(need, has)) continue;
+    if (win::Fontconfig().FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !win::Fontconfig().FcCharSetIsSubset(need, has)) continue;
     found->path = PatternText(font, FC_FILE);
     found->postscriptName = PatternText(font, FC_POSTSCRIPT_NAME);
     found->index = 0;
-    FcPatternGetInteger(font, FC_INDEX, 0, &found->index);
+    win::Fontconfig().FcPatternGetInteger(font, FC_INDEX, 0, &found->index);
     ok = !found->path.empty();
   }
-  if (set) FcFontSetDestroy(set);
-  FcPatternDestroy(pattern);
-  FcCharSetDestroy(need);
+  if (set) win::Fontconfig().FcFontSetDestroy(set);
+  win::Fontconfig().FcPatternDestroy(pattern);
+  win::Fontconfig().FcCharSetDestroy(need);
   return ok;
 }
 
@@ -145,19 +163,19 @@ std::string ToUnicodeMap(const std::map<int, char32_t>& glyphs) {
 // The font file cut down to the glyphs (and glyph 0), every glyph keeping
 // its number; empty when it cannot be cut.
 std::string SubsetBytes(hb_face_t* face, const std::map<int, char32_t>& glyphs) {
-  hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  hb_subset_input_t* input = HbSubset().hb_subset_input_create_or_fail();
   if (!input) return std::string();
-  hb_set_t* keep = hb_subset_input_glyph_set(input);
+  hb_set_t* keep = HbSubset().hb_subset_input_glyph_set(input);
   for (const auto& g : glyphs) hb_set_add(keep, static_cast<hb_codepoint_t>(g.first));
-  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+  HbSubset().hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
   // Layout tables serve shaping, which a shown string of glyph numbers
   // does not need.
-  hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+  hb_set_t* drop = HbSubset().hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
   for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
                        HB_TAG('k', 'e', 'r', 'n')})
     hb_set_add(drop, tag);
-  hb_face_t* subset = hb_subset_or_fail(face, input);
-  hb_subset_input_destroy(input);
+  hb_face_t* subset = HbSubset().hb_subset_or_fail(face, input);
+  HbSubset().hb_subset_input_destroy(input);
   if (!subset) return std::string();
   hb_blob_t* blob = hb_face_reference_blob(subset);
   unsigned length = 0;

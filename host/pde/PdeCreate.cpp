@@ -109,9 +109,9 @@ struct _t_PDSysFontRec {
   int index = 0;
 };
 
-#include <fontconfig/fontconfig.h>
-
 #include <deque>
+
+#include "win/FontconfigLibrary.h"
 
 namespace {
 
@@ -122,27 +122,27 @@ std::deque<_t_PDSysFontRec>& SysFonts() {
 
 std::string FcText(FcPattern* p, const char* object) {
   FcChar8* v = nullptr;
-  return FcPatternGetString(p, object, 0, &v) == FcResultMatch && v ? reinterpret_cast<const char*>(v) : "";
+  return win::Fontconfig().FcPatternGetString(p, object, 0, &v) == FcResultMatch && v ? reinterpret_cast<const char*>(v) : "";
 }
 
 // The installed fonts whose object (PostScript name or family) is the name.
 FcFontSet* ListFonts(const char* object, const std::string& name) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FONTFORMAT, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pattern, os);
-  FcObjectSetDestroy(os);
-  FcPatternDestroy(pattern);
+  FcPattern* pattern = win::Fontconfig().FcPatternCreate();
+  win::Fontconfig().FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcObjectSet* os = win::Fontconfig().FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FONTFORMAT, nullptr);
+  FcFontSet* set = win::Fontconfig().FcFontList(nullptr, pattern, os);
+  win::Fontconfig().FcObjectSetDestroy(os);
+  win::Fontconfig().FcPatternDestroy(pattern);
   return set;
 }
 
 PDSysFont FindSysFont(const std::string& name, bool exact) {
   for (auto& f : SysFonts())
     if (f.postscriptName == name) return &f;
-  if (!FcInit()) return nullptr;
+  if (!win::Fontconfig().FcInit()) return nullptr;
   FcFontSet* set = ListFonts(FC_POSTSCRIPT_NAME, name);
   if ((!set || set->nfont == 0) && !exact) {
-    if (set) FcFontSetDestroy(set);
+    if (set) win::Fontconfig().FcFontSetDestroy(set);
     set = ListFonts(FC_FAMILY, name);
   }
   PDSysFont found = nullptr;
@@ -161,7 +161,7 @@ PDSysFont FindSysFont(const std::string& name, bool exact) {
       rec.postscriptName = FcText(best, FC_POSTSCRIPT_NAME);
       rec.family = FcText(best, FC_FAMILY);
       rec.style = FcText(best, FC_STYLE);
-      FcPatternGetInteger(best, FC_INDEX, 0, &rec.index);
+      win::Fontconfig().FcPatternGetInteger(best, FC_INDEX, 0, &rec.index);
       for (auto& f : SysFonts())
         if (f.file == rec.file && f.index == rec.index) found = &f;
       if (!found) {
@@ -169,7 +169,7 @@ PDSysFont FindSysFont(const std::string& name, bool exact) {
         found = &SysFonts().back();
       }
     }
-    FcFontSetDestroy(set);
+    win::Fontconfig().FcFontSetDestroy(set);
   }
   return found;
 }

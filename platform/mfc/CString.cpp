@@ -1,9 +1,7 @@
 #include "mfc/CString.h"
 
+#include "win/IcuLibrary.h"
 #include "win/Unicode.h"
-
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -173,7 +171,7 @@ bool IsTrimSpace(char32_t c)
         return true;
     // Narrow text follows the C locale's isspace; wide text also trims the
     // Unicode spaces (no-break space, ideographic space, ...).
-    return std::is_same_v<T, char16_t> && c >= 0x80 && u_isUWhiteSpace(UChar32(c));
+    return std::is_same_v<T, char16_t> && c >= 0x80 && win::Icu().u_isUWhiteSpace(UChar32(c));
 }
 
 template <typename T>
@@ -195,8 +193,8 @@ std::u16string CaseMapped(const std::u16string& in, CaseMap which)
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode err = U_ZERO_ERROR;
         int32_t n = which == CaseMap::Lower
-                        ? u_strToLower(out.data(), int32_t(out.size()), in.data(), int32_t(in.size()), "", &err)
-                        : u_strToUpper(out.data(), int32_t(out.size()), in.data(), int32_t(in.size()), "", &err);
+                        ? win::Icu().u_strToLower(out.data(), int32_t(out.size()), in.data(), int32_t(in.size()), "", &err)
+                        : win::Icu().u_strToUpper(out.data(), int32_t(out.size()), in.data(), int32_t(in.size()), "", &err);
         if (err == U_BUFFER_OVERFLOW_ERROR) {
             out.assign(size_t(n), u'\0');
             continue;
@@ -775,7 +773,7 @@ int CStringT<T>::CompareNoCase(PCXSTR text) const
     // Narrow text compares in code point order, as its bytes do; wide text in
     // code unit order, as Compare does.
     uint32_t options = U_FOLD_CASE_DEFAULT | (std::is_same_v<T, char> ? U_COMPARE_CODE_POINT_ORDER : 0);
-    int r = u_strCaseCompare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), options, &err);
+    int r = win::Icu().u_strCaseCompare(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), options, &err);
     return U_FAILURE(err) ? Compare(text) : Sign(r);
 }
 

@@ -13,16 +13,16 @@
 namespace gdi {
 
 void AttachSurface(HDC dc, cairo_surface_t* surface) {
-  if (dc->cr) cairo_destroy(dc->cr);
+  if (dc->cr) win::Drawing().cairo_destroy(dc->cr);
   dc->surface = surface;
-  dc->cr = cairo_create(surface);
+  dc->cr = win::Drawing().cairo_create(surface);
 }
 
 static void ReleaseState(DCState& state) {
   Release(state.pen);
   Release(state.brush);
   Release(state.font);
-  if (state.clip) cairo_region_destroy(state.clip);
+  if (state.clip) win::Drawing().cairo_region_destroy(state.clip);
   state.clip = nullptr;
 }
 
@@ -31,7 +31,7 @@ static DCState CopyState(const DCState& state) {
   Retain(copy.pen);
   Retain(copy.brush);
   Retain(copy.font);
-  copy.clip = state.clip ? cairo_region_copy(state.clip) : nullptr;
+  copy.clip = state.clip ? win::Drawing().cairo_region_copy(state.clip) : nullptr;
   return copy;
 }
 
@@ -74,20 +74,20 @@ void LogicalMatrix(HDC dc, cairo_matrix_t* matrix) {
       sy = -sx;
       break;
   }
-  cairo_matrix_init(matrix, sx, 0, 0, sy, s.viewportOrg.x - sx * s.windowOrg.x,
+  win::Drawing().cairo_matrix_init(matrix, sx, 0, 0, sy, s.viewportOrg.x - sx * s.windowOrg.x,
                     s.viewportOrg.y - sy * s.windowOrg.y);
 }
 
 void ToDevice(HDC dc, double* x, double* y) {
   cairo_matrix_t m;
   LogicalMatrix(dc, &m);
-  cairo_matrix_transform_point(&m, x, y);
+  win::Drawing().cairo_matrix_transform_point(&m, x, y);
 }
 
 static void ToLogical(HDC dc, double* x, double* y) {
   cairo_matrix_t m;
   LogicalMatrix(dc, &m);
-  if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) cairo_matrix_transform_point(&m, x, y);
+  if (win::Drawing().cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) win::Drawing().cairo_matrix_transform_point(&m, x, y);
 }
 
 RECT ToDeviceRect(HDC dc, int left, int top, int right, int bottom) {
@@ -102,44 +102,44 @@ RECT ToDeviceRect(HDC dc, int left, int top, int right, int bottom) {
 cairo_region_t* EffectiveClip(HDC dc) {
   cairo_region_t* region = nullptr;
   if (dc->state.clip) {
-    region = cairo_region_copy(dc->state.clip);
-    cairo_region_translate(region, dc->originX, dc->originY);
+    region = win::Drawing().cairo_region_copy(dc->state.clip);
+    win::Drawing().cairo_region_translate(region, dc->originX, dc->originY);
   }
   if (dc->limit) {
-    if (region) cairo_region_intersect(region, dc->limit);
-    else region = cairo_region_copy(dc->limit);
+    if (region) win::Drawing().cairo_region_intersect(region, dc->limit);
+    else region = win::Drawing().cairo_region_copy(dc->limit);
   }
   return region;
 }
 
 Step::Step(HDC dc, bool logical) : m_cr(dc->cr) {
-  cairo_save(m_cr);
-  cairo_identity_matrix(m_cr);
-  cairo_reset_clip(m_cr);
+  win::Drawing().cairo_save(m_cr);
+  win::Drawing().cairo_identity_matrix(m_cr);
+  win::Drawing().cairo_reset_clip(m_cr);
   if (cairo_region_t* clip = EffectiveClip(dc)) {
-    int n = cairo_region_num_rectangles(clip);
+    int n = win::Drawing().cairo_region_num_rectangles(clip);
     for (int i = 0; i < n; ++i) {
       cairo_rectangle_int_t r;
-      cairo_region_get_rectangle(clip, i, &r);
-      cairo_rectangle(m_cr, r.x, r.y, r.width, r.height);
+      win::Drawing().cairo_region_get_rectangle(clip, i, &r);
+      win::Drawing().cairo_rectangle(m_cr, r.x, r.y, r.width, r.height);
     }
-    if (n == 0) cairo_rectangle(m_cr, 0, 0, 0, 0);
-    cairo_clip(m_cr);
-    cairo_region_destroy(clip);
+    if (n == 0) win::Drawing().cairo_rectangle(m_cr, 0, 0, 0, 0);
+    win::Drawing().cairo_clip(m_cr);
+    win::Drawing().cairo_region_destroy(clip);
   }
-  cairo_translate(m_cr, dc->originX, dc->originY);
+  win::Drawing().cairo_translate(m_cr, dc->originX, dc->originY);
   if (logical) {
     cairo_matrix_t m;
     LogicalMatrix(dc, &m);
-    cairo_transform(m_cr, &m);
+    win::Drawing().cairo_transform(m_cr, &m);
   }
-  cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
+  win::Drawing().cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
 }
 
-Step::~Step() { cairo_restore(m_cr); }
+Step::~Step() { win::Drawing().cairo_restore(m_cr); }
 
 void SetSourceColor(cairo_t* cr, COLORREF color) {
-  cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
+  win::Drawing().cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
                        GetBValue(color) / 255.0);
 }
 
@@ -154,45 +154,45 @@ bool SetSourceBrush(HDC dc, cairo_t* cr, HBRUSH brush) {
   brush = ResolveBrush(brush);
   if (!brush || brush->log.lbStyle == BS_NULL) return false;
   if (brush->log.lbStyle == BS_PATTERN && brush->pattern) {
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(brush->pattern->surface);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_t* pattern = win::Drawing().cairo_pattern_create_for_surface(brush->pattern->surface);
+    win::Drawing().cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_matrix_t m;  // anchored at the device origin, not the logical one
-    cairo_get_matrix(cr, &m);
-    cairo_matrix_invert(&m);
-    cairo_matrix_translate(&m, -dc->originX, -dc->originY);
-    cairo_pattern_set_matrix(pattern, &m);
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
+    win::Drawing().cairo_get_matrix(cr, &m);
+    win::Drawing().cairo_matrix_invert(&m);
+    win::Drawing().cairo_matrix_translate(&m, -dc->originX, -dc->originY);
+    win::Drawing().cairo_pattern_set_matrix(pattern, &m);
+    win::Drawing().cairo_set_source(cr, pattern);
+    win::Drawing().cairo_pattern_destroy(pattern);
     return true;
   }
   if (brush->log.lbStyle == BS_HATCHED) {
-    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-    cairo_t* t = cairo_create(tile);
+    cairo_surface_t* tile = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_t* t = win::Drawing().cairo_create(tile);
     if (dc->state.bkMode == OPAQUE) {
       SetSourceColor(t, dc->state.bkColor);
-      cairo_paint(t);
+      win::Drawing().cairo_paint(t);
     }
-    cairo_set_antialias(t, CAIRO_ANTIALIAS_NONE);
+    win::Drawing().cairo_set_antialias(t, CAIRO_ANTIALIAS_NONE);
     SetSourceColor(t, brush->log.lbColor);
     int hatch = static_cast<int>(brush->log.lbHatch);
     for (int i = 0; i < 8; ++i) {
-      if (hatch == HS_HORIZONTAL || hatch == HS_CROSS) cairo_rectangle(t, i, 7, 1, 1);
-      if (hatch == HS_VERTICAL || hatch == HS_CROSS) cairo_rectangle(t, 7, i, 1, 1);
-      if (hatch == HS_FDIAGONAL || hatch == HS_DIAGCROSS) cairo_rectangle(t, i, i, 1, 1);
-      if (hatch == HS_BDIAGONAL || hatch == HS_DIAGCROSS) cairo_rectangle(t, 7 - i, i, 1, 1);
+      if (hatch == HS_HORIZONTAL || hatch == HS_CROSS) win::Drawing().cairo_rectangle(t, i, 7, 1, 1);
+      if (hatch == HS_VERTICAL || hatch == HS_CROSS) win::Drawing().cairo_rectangle(t, 7, i, 1, 1);
+      if (hatch == HS_FDIAGONAL || hatch == HS_DIAGCROSS) win::Drawing().cairo_rectangle(t, i, i, 1, 1);
+      if (hatch == HS_BDIAGONAL || hatch == HS_DIAGCROSS) win::Drawing().cairo_rectangle(t, 7 - i, i, 1, 1);
     }
-    cairo_fill(t);
-    cairo_destroy(t);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    win::Drawing().cairo_fill(t);
+    win::Drawing().cairo_destroy(t);
+    cairo_pattern_t* pattern = win::Drawing().cairo_pattern_create_for_surface(tile);
+    win::Drawing().cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    cairo_matrix_invert(&m);
-    cairo_matrix_translate(&m, -dc->originX, -dc->originY);
-    cairo_pattern_set_matrix(pattern, &m);
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
-    cairo_surface_destroy(tile);
+    win::Drawing().cairo_get_matrix(cr, &m);
+    win::Drawing().cairo_matrix_invert(&m);
+    win::Drawing().cairo_matrix_translate(&m, -dc->originX, -dc->originY);
+    win::Drawing().cairo_pattern_set_matrix(pattern, &m);
+    win::Drawing().cairo_set_source(cr, pattern);
+    win::Drawing().cairo_pattern_destroy(pattern);
+    win::Drawing().cairo_surface_destroy(tile);
     return true;
   }
   SetSourceColor(cr, BrushColor(dc, brush));
@@ -218,26 +218,26 @@ static uint32_t PixelOf(COLORREF color) {
 void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const SourcePixels* source) {
   if (!dc->surface) return;
   unsigned op = (rop >> 16) & 0xFF;
-  int sw = cairo_image_surface_get_width(dc->surface);
-  int sh = cairo_image_surface_get_height(dc->surface);
+  int sw = win::Drawing().cairo_image_surface_get_width(dc->surface);
+  int sh = win::Drawing().cairo_image_surface_get_height(dc->surface);
   cairo_rectangle_int_t target{device.left + dc->originX, device.top + dc->originY,
                                device.right - device.left, device.bottom - device.top};
   if (target.width <= 0 || target.height <= 0) return;
-  cairo_region_t* region = cairo_region_create_rectangle(&target);
+  cairo_region_t* region = win::Drawing().cairo_region_create_rectangle(&target);
   cairo_rectangle_int_t whole{0, 0, sw, sh};
-  cairo_region_intersect_rectangle(region, &whole);
+  win::Drawing().cairo_region_intersect_rectangle(region, &whole);
   if (cairo_region_t* clip = EffectiveClip(dc)) {
-    cairo_region_intersect(region, clip);
-    cairo_region_destroy(clip);
+    win::Drawing().cairo_region_intersect(region, clip);
+    win::Drawing().cairo_region_destroy(clip);
   }
-  cairo_surface_flush(dc->surface);
-  unsigned char* data = cairo_image_surface_get_data(dc->surface);
-  int stride = cairo_image_surface_get_stride(dc->surface);
+  win::Drawing().cairo_surface_flush(dc->surface);
+  unsigned char* data = win::Drawing().cairo_image_surface_get_data(dc->surface);
+  int stride = win::Drawing().cairo_image_surface_get_stride(dc->surface);
   uint32_t p = PixelOf(pattern);
-  int n = cairo_region_num_rectangles(region);
+  int n = win::Drawing().cairo_region_num_rectangles(region);
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(region, i, &r);
+    win::Drawing().cairo_region_get_rectangle(region, i, &r);
     for (int y = r.y; y < r.y + r.height; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
       for (int x = r.x; x < r.x + r.width; ++x) {
@@ -258,8 +258,8 @@ void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const Sou
       }
     }
   }
-  cairo_surface_mark_dirty(dc->surface);
-  cairo_region_destroy(region);
+  win::Drawing().cairo_surface_mark_dirty(dc->surface);
+  win::Drawing().cairo_region_destroy(region);
 }
 
 }  // namespace gdi
@@ -290,10 +290,10 @@ BOOL DeleteDC(HDC dc) {
     dc->bitmap->selectedInto = nullptr;
     Release(dc->bitmap);
   }
-  if (dc->cr) cairo_destroy(dc->cr);
+  if (dc->cr) win::Drawing().cairo_destroy(dc->cr);
   if (dc->printJob) DeletePrintJob(dc);
-  if (dc->ownSurface) cairo_surface_destroy(dc->ownSurface);
-  if (dc->limit) cairo_region_destroy(dc->limit);
+  if (dc->ownSurface) win::Drawing().cairo_surface_destroy(dc->ownSurface);
+  if (dc->limit) win::Drawing().cairo_region_destroy(dc->limit);
   delete dc;
   return TRUE;
 }
@@ -309,7 +309,7 @@ HDC CreateSurfaceDC(cairo_surface_t* surface, int x, int y, const RECT* clip, HW
   if (clip) {
     cairo_rectangle_int_t r{clip->left, clip->top, std::max<int>(0, clip->right - clip->left),
                             std::max<int>(0, clip->bottom - clip->top)};
-    dc->limit = cairo_region_create_rectangle(&r);
+    dc->limit = win::Drawing().cairo_region_create_rectangle(&r);
   }
   AttachSurface(dc, surface);
   return dc;
@@ -317,7 +317,7 @@ HDC CreateSurfaceDC(cairo_surface_t* surface, int x, int y, const RECT* clip, HW
 
 HDC CreateScratchWindowDC(HWND window, int width, int height) {
   cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1), std::max(height, 1));
+      win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1), std::max(height, 1));
   HDC dc = CreateSurfaceDC(surface, 0, 0, nullptr, window);
   dc->ownSurface = surface;
   return dc;
@@ -326,19 +326,19 @@ HDC CreateScratchWindowDC(HWND window, int width, int height) {
 bool GetDCPixels(HDC dc, PixelBuffer* pixels) {
   if (!dc || !pixels || !dc->surface) return false;
   if (dc->bitmap) return GetBitmapPixels(dc->bitmap, pixels);
-  cairo_surface_flush(dc->surface);
-  pixels->data = cairo_image_surface_get_data(dc->surface);
-  pixels->width = cairo_image_surface_get_width(dc->surface);
-  pixels->height = cairo_image_surface_get_height(dc->surface);
-  pixels->stride = cairo_image_surface_get_stride(dc->surface);
+  win::Drawing().cairo_surface_flush(dc->surface);
+  pixels->data = win::Drawing().cairo_image_surface_get_data(dc->surface);
+  pixels->width = win::Drawing().cairo_image_surface_get_width(dc->surface);
+  pixels->height = win::Drawing().cairo_image_surface_get_height(dc->surface);
+  pixels->stride = win::Drawing().cairo_image_surface_get_stride(dc->surface);
   return true;
 }
 
 bool WriteDCToPng(HDC dc, const char* path) {
   if (!dc || !dc->surface || !path) return false;
   if (dc->bitmap == DefaultBitmap()) return false;
-  cairo_surface_flush(dc->surface);
-  return cairo_surface_write_to_png(dc->surface, path) == CAIRO_STATUS_SUCCESS;
+  win::Drawing().cairo_surface_flush(dc->surface);
+  return win::Drawing().cairo_surface_write_to_png(dc->surface, path) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace win
@@ -536,12 +536,12 @@ static cairo_region_t* CurrentClipOrWhole(HDC dc) {
   if (dc->state.clip) return dc->state.clip;
   // Within the range of cairo's fixed-point coordinates.
   cairo_rectangle_int_t whole{-(1 << 21), -(1 << 21), 1 << 22, 1 << 22};
-  dc->state.clip = cairo_region_create_rectangle(&whole);
+  dc->state.clip = win::Drawing().cairo_region_create_rectangle(&whole);
   return dc->state.clip;
 }
 
 static int ClipKind(HDC dc) {
-  int n = cairo_region_num_rectangles(dc->state.clip);
+  int n = win::Drawing().cairo_region_num_rectangles(dc->state.clip);
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
@@ -549,7 +549,7 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
   if (!dc) return ERROR;
   RECT d = ToDeviceRect(dc, left, top, right, bottom);
   cairo_rectangle_int_t r{d.left, d.top, d.right - d.left, d.bottom - d.top};
-  cairo_region_intersect_rectangle(CurrentClipOrWhole(dc), &r);
+  win::Drawing().cairo_region_intersect_rectangle(CurrentClipOrWhole(dc), &r);
   return ClipKind(dc);
 }
 
@@ -557,7 +557,7 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
   if (!dc) return ERROR;
   RECT d = ToDeviceRect(dc, left, top, right, bottom);
   cairo_rectangle_int_t r{d.left, d.top, d.right - d.left, d.bottom - d.top};
-  cairo_region_subtract_rectangle(CurrentClipOrWhole(dc), &r);
+  win::Drawing().cairo_region_subtract_rectangle(CurrentClipOrWhole(dc), &r);
   return ClipKind(dc);
 }
 
@@ -565,21 +565,21 @@ int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
   if (!dc) return ERROR;
   if (!region) {
     if (mode != RGN_COPY) return ERROR;
-    if (dc->state.clip) cairo_region_destroy(dc->state.clip);
+    if (dc->state.clip) win::Drawing().cairo_region_destroy(dc->state.clip);
     dc->state.clip = nullptr;
     return SIMPLEREGION;
   }
   if (mode == RGN_COPY) {
-    if (dc->state.clip) cairo_region_destroy(dc->state.clip);
-    dc->state.clip = cairo_region_copy(region->region);
+    if (dc->state.clip) win::Drawing().cairo_region_destroy(dc->state.clip);
+    dc->state.clip = win::Drawing().cairo_region_copy(region->region);
     return ClipKind(dc);
   }
   cairo_region_t* clip = CurrentClipOrWhole(dc);
   switch (mode) {
-    case RGN_AND: cairo_region_intersect(clip, region->region); break;
-    case RGN_OR: cairo_region_union(clip, region->region); break;
-    case RGN_XOR: cairo_region_xor(clip, region->region); break;
-    case RGN_DIFF: cairo_region_subtract(clip, region->region); break;
+    case RGN_AND: win::Drawing().cairo_region_intersect(clip, region->region); break;
+    case RGN_OR: win::Drawing().cairo_region_union(clip, region->region); break;
+    case RGN_XOR: win::Drawing().cairo_region_xor(clip, region->region); break;
+    case RGN_DIFF: win::Drawing().cairo_region_subtract(clip, region->region); break;
     default: return ERROR;
   }
   return ClipKind(dc);
@@ -592,22 +592,22 @@ int GetClipBox(HDC dc, RECT* rect) {
   cairo_rectangle_int_t box;
   int kind = SIMPLEREGION;
   if (dc->state.clip) {
-    cairo_region_get_extents(dc->state.clip, &box);
+    win::Drawing().cairo_region_get_extents(dc->state.clip, &box);
     kind = ClipKind(dc);
   } else if (dc->limit) {
-    cairo_region_get_extents(dc->limit, &box);
+    win::Drawing().cairo_region_get_extents(dc->limit, &box);
     box.x -= dc->originX;
     box.y -= dc->originY;
   } else {
-    box = {-dc->originX, -dc->originY, dc->surface ? cairo_image_surface_get_width(dc->surface) : 0,
-           dc->surface ? cairo_image_surface_get_height(dc->surface) : 0};
+    box = {-dc->originX, -dc->originY, dc->surface ? win::Drawing().cairo_image_surface_get_width(dc->surface) : 0,
+           dc->surface ? win::Drawing().cairo_image_surface_get_height(dc->surface) : 0};
   }
   if (dc->state.clip && dc->limit) {
     cairo_region_t* both = EffectiveClip(dc);
-    cairo_region_get_extents(both, &box);
+    win::Drawing().cairo_region_get_extents(both, &box);
     box.x -= dc->originX;
     box.y -= dc->originY;
-    cairo_region_destroy(both);
+    win::Drawing().cairo_region_destroy(both);
   }
   double x1 = box.x, y1 = box.y, x2 = box.x + box.width, y2 = box.y + box.height;
   ToLogical(dc, &x1, &y1);
@@ -620,8 +620,8 @@ int GetClipBox(HDC dc, RECT* rect) {
 int GetClipRgn(HDC dc, HRGN region) {
   if (!dc || !region) return -1;
   if (!dc->state.clip) return 0;
-  cairo_region_destroy(region->region);
-  region->region = cairo_region_copy(dc->state.clip);
+  win::Drawing().cairo_region_destroy(region->region);
+  region->region = win::Drawing().cairo_region_copy(dc->state.clip);
   return 1;
 }
 
@@ -631,7 +631,7 @@ BOOL PtVisible(HDC dc, int x, int y) {
   GetClipBox(dc, &box);
   double dx = x, dy = y;
   ToDevice(dc, &dx, &dy);
-  if (dc->state.clip && !cairo_region_contains_point(dc->state.clip, static_cast<int>(dx), static_cast<int>(dy)))
+  if (dc->state.clip && !win::Drawing().cairo_region_contains_point(dc->state.clip, static_cast<int>(dx), static_cast<int>(dy)))
     return FALSE;
   return PtInRect(&box, POINT{x, y});
 }
@@ -655,24 +655,24 @@ static bool UsePen(HDC dc, cairo_t* cr) {
   COLORREF color = pen == GetStockObject(DC_PEN) ? dc->state.dcPenColor : pen->log.lopnColor;
   SetSourceColor(cr, color);
   if (dc->state.rop2 == R2_XORPEN || dc->state.rop2 == R2_NOT) {
-    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-    if (dc->state.rop2 == R2_NOT) cairo_set_source_rgb(cr, 1, 1, 1);
+    win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    if (dc->state.rop2 == R2_NOT) win::Drawing().cairo_set_source_rgb(cr, 1, 1, 1);
   }
   double width = std::max<LONG>(pen->log.lopnWidth.x, 1);
   cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  cairo_identity_matrix(cr);  // widths are in device pixels for cosmetic pens
-  cairo_set_line_width(cr, width);
-  cairo_set_matrix(cr, &m);
+  win::Drawing().cairo_get_matrix(cr, &m);
+  win::Drawing().cairo_identity_matrix(cr);  // widths are in device pixels for cosmetic pens
+  win::Drawing().cairo_set_line_width(cr, width);
+  win::Drawing().cairo_set_matrix(cr, &m);
   switch (pen->log.lopnStyle & PS_STYLE_MASK) {
-    case PS_DASH: { double d[] = {18, 6}; cairo_set_dash(cr, d, 2, 0); break; }
-    case PS_DOT: { double d[] = {3, 3}; cairo_set_dash(cr, d, 2, 0); break; }
-    case PS_DASHDOT: { double d[] = {9, 6, 3, 6}; cairo_set_dash(cr, d, 4, 0); break; }
-    case PS_DASHDOTDOT: { double d[] = {9, 3, 3, 3, 3, 3}; cairo_set_dash(cr, d, 6, 0); break; }
+    case PS_DASH: { double d[] = {18, 6}; win::Drawing().cairo_set_dash(cr, d, 2, 0); break; }
+    case PS_DOT: { double d[] = {3, 3}; win::Drawing().cairo_set_dash(cr, d, 2, 0); break; }
+    case PS_DASHDOT: { double d[] = {9, 6, 3, 6}; win::Drawing().cairo_set_dash(cr, d, 4, 0); break; }
+    case PS_DASHDOTDOT: { double d[] = {9, 3, 3, 3, 3, 3}; win::Drawing().cairo_set_dash(cr, d, 6, 0); break; }
     default: break;
   }
-  cairo_set_line_cap(cr, width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr, width > 1 ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+  win::Drawing().cairo_set_line_cap(cr, width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+  win::Drawing().cairo_set_line_join(cr, width > 1 ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
   return true;
 }
 
@@ -702,25 +702,25 @@ static void StrokeDevicePolyline(HDC dc, const std::vector<std::pair<double, dou
       auto [x2, y2] = pts[(i + 1) % pts.size()];
       if (y1 == y2) {
         double a = x2 > x1 ? x1 : x2 + 1, b = x2 > x1 ? x2 : x1 + 1;
-        cairo_rectangle(cr, a, y1, b - a, 1);
+        win::Drawing().cairo_rectangle(cr, a, y1, b - a, 1);
       } else if (x1 == x2) {
         double a = y2 > y1 ? y1 : y2 + 1, b = y2 > y1 ? y2 : y1 + 1;
-        cairo_rectangle(cr, x1, a, 1, b - a);
+        win::Drawing().cairo_rectangle(cr, x1, a, 1, b - a);
       } else {
-        cairo_fill(cr);
-        cairo_move_to(cr, x1 + offset, y1 + offset);
-        cairo_line_to(cr, x2 + offset, y2 + offset);
-        cairo_stroke(cr);
-        cairo_rectangle(cr, x1, y1, 1, 1);
+        win::Drawing().cairo_fill(cr);
+        win::Drawing().cairo_move_to(cr, x1 + offset, y1 + offset);
+        win::Drawing().cairo_line_to(cr, x2 + offset, y2 + offset);
+        win::Drawing().cairo_stroke(cr);
+        win::Drawing().cairo_rectangle(cr, x1, y1, 1, 1);
       }
     }
-    cairo_fill(cr);
+    win::Drawing().cairo_fill(cr);
     return;
   }
-  cairo_move_to(cr, pts[0].first + offset, pts[0].second + offset);
-  for (size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].first + offset, pts[i].second + offset);
-  if (closed) cairo_close_path(cr);
-  cairo_stroke(cr);
+  win::Drawing().cairo_move_to(cr, pts[0].first + offset, pts[0].second + offset);
+  for (size_t i = 1; i < pts.size(); ++i) win::Drawing().cairo_line_to(cr, pts[i].first + offset, pts[i].second + offset);
+  if (closed) win::Drawing().cairo_close_path(cr);
+  win::Drawing().cairo_stroke(cr);
 }
 
 static std::pair<double, double> DevicePoint(HDC dc, LONG x, LONG y) {
@@ -768,7 +768,7 @@ BOOL PolylineTo(HDC dc, const POINT* points, DWORD count) {
 }
 
 static void FillWithBrush(HDC dc, cairo_t* cr) {
-  if (SetSourceBrush(dc, cr, dc->state.brush)) cairo_fill_preserve(cr);
+  if (SetSourceBrush(dc, cr, dc->state.brush)) win::Drawing().cairo_fill_preserve(cr);
 }
 
 BOOL PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons) {
@@ -777,19 +777,19 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons) {
   {
     Step step(dc, false);
     cairo_t* cr = step.cr();
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    win::Drawing().cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     const POINT* q = points;
     for (int i = 0; i < polygons; ++i) {
       for (int j = 0; j < counts[i]; ++j) {
         auto [x, y] = DevicePoint(dc, q[j].x, q[j].y);
-        if (j == 0) cairo_move_to(cr, x + 0.5, y + 0.5);
-        else cairo_line_to(cr, x + 0.5, y + 0.5);
+        if (j == 0) win::Drawing().cairo_move_to(cr, x + 0.5, y + 0.5);
+        else win::Drawing().cairo_line_to(cr, x + 0.5, y + 0.5);
       }
-      cairo_close_path(cr);
+      win::Drawing().cairo_close_path(cr);
       q += counts[i];
     }
     FillWithBrush(dc, cr);
-    cairo_new_path(cr);
+    win::Drawing().cairo_new_path(cr);
   }
   for (int i = 0; i < polygons; ++i) {
     std::vector<std::pair<double, double>> pts;
@@ -812,14 +812,14 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   {
     Step step(dc, false);
     cairo_t* cr = step.cr();
-    if (pen == 0) cairo_rectangle(cr, d.left, d.top, d.right - d.left - 1, d.bottom - d.top - 1);
-    else cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+    if (pen == 0) win::Drawing().cairo_rectangle(cr, d.left, d.top, d.right - d.left - 1, d.bottom - d.top - 1);
+    else win::Drawing().cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
     FillWithBrush(dc, cr);
-    cairo_new_path(cr);
+    win::Drawing().cairo_new_path(cr);
     if (pen > 0 && UsePen(dc, cr)) {
       double inset = pen / 2.0;
-      cairo_rectangle(cr, d.left + inset, d.top + inset, d.right - d.left - pen, d.bottom - d.top - pen);
-      cairo_stroke(cr);
+      win::Drawing().cairo_rectangle(cr, d.left + inset, d.top + inset, d.right - d.left - pen, d.bottom - d.top - pen);
+      win::Drawing().cairo_stroke(cr);
     }
   }
   return TRUE;
@@ -827,33 +827,33 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 
 static void RoundedPath(cairo_t* cr, double x, double y, double w, double h, double rx, double ry) {
   if (rx <= 0 || ry <= 0) {
-    cairo_rectangle(cr, x, y, w, h);
+    win::Drawing().cairo_rectangle(cr, x, y, w, h);
     return;
   }
   rx = std::min(rx, w / 2);
   ry = std::min(ry, h / 2);
-  cairo_new_sub_path(cr);
-  cairo_save(cr);
-  cairo_translate(cr, x + w - rx, y + ry);
-  cairo_scale(cr, rx, ry);
-  cairo_arc(cr, 0, 0, 1, -M_PI / 2, 0);
-  cairo_restore(cr);
-  cairo_save(cr);
-  cairo_translate(cr, x + w - rx, y + h - ry);
-  cairo_scale(cr, rx, ry);
-  cairo_arc(cr, 0, 0, 1, 0, M_PI / 2);
-  cairo_restore(cr);
-  cairo_save(cr);
-  cairo_translate(cr, x + rx, y + h - ry);
-  cairo_scale(cr, rx, ry);
-  cairo_arc(cr, 0, 0, 1, M_PI / 2, M_PI);
-  cairo_restore(cr);
-  cairo_save(cr);
-  cairo_translate(cr, x + rx, y + ry);
-  cairo_scale(cr, rx, ry);
-  cairo_arc(cr, 0, 0, 1, M_PI, 3 * M_PI / 2);
-  cairo_restore(cr);
-  cairo_close_path(cr);
+  win::Drawing().cairo_new_sub_path(cr);
+  win::Drawing().cairo_save(cr);
+  win::Drawing().cairo_translate(cr, x + w - rx, y + ry);
+  win::Drawing().cairo_scale(cr, rx, ry);
+  win::Drawing().cairo_arc(cr, 0, 0, 1, -M_PI / 2, 0);
+  win::Drawing().cairo_restore(cr);
+  win::Drawing().cairo_save(cr);
+  win::Drawing().cairo_translate(cr, x + w - rx, y + h - ry);
+  win::Drawing().cairo_scale(cr, rx, ry);
+  win::Drawing().cairo_arc(cr, 0, 0, 1, 0, M_PI / 2);
+  win::Drawing().cairo_restore(cr);
+  win::Drawing().cairo_save(cr);
+  win::Drawing().cairo_translate(cr, x + rx, y + h - ry);
+  win::Drawing().cairo_scale(cr, rx, ry);
+  win::Drawing().cairo_arc(cr, 0, 0, 1, M_PI / 2, M_PI);
+  win::Drawing().cairo_restore(cr);
+  win::Drawing().cairo_save(cr);
+  win::Drawing().cairo_translate(cr, x + rx, y + ry);
+  win::Drawing().cairo_scale(cr, rx, ry);
+  win::Drawing().cairo_arc(cr, 0, 0, 1, M_PI, 3 * M_PI / 2);
+  win::Drawing().cairo_restore(cr);
+  win::Drawing().cairo_close_path(cr);
 }
 
 static BOOL RoundShape(HDC dc, int left, int top, int right, int bottom, double rx, double ry) {
@@ -862,14 +862,14 @@ static BOOL RoundShape(HDC dc, int left, int top, int right, int bottom, double 
   int pen = PenWidth(dc);
   Step step(dc, false);
   cairo_t* cr = step.cr();
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  win::Drawing().cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   double inset = pen ? pen / 2.0 : 0.5;
   double w = d.right - d.left - 2 * inset, h = d.bottom - d.top - 2 * inset;
   if (w <= 0 || h <= 0) return TRUE;
   RoundedPath(cr, d.left + inset, d.top + inset, w, h, rx, ry);
   FillWithBrush(dc, cr);
-  if (pen > 0 && UsePen(dc, cr)) cairo_stroke(cr);
-  cairo_new_path(cr);
+  if (pen > 0 && UsePen(dc, cr)) win::Drawing().cairo_stroke(cr);
+  win::Drawing().cairo_new_path(cr);
   return TRUE;
 }
 
@@ -894,17 +894,17 @@ static BOOL ArcShape(HDC dc, int left, int top, int right, int bottom, int x1, i
   double a2 = std::atan2((ey - cy) / ry, (ex - cx) / rx);
   Step step(dc, false);
   cairo_t* cr = step.cr();
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-  cairo_save(cr);
-  cairo_translate(cr, cx, cy);
-  cairo_scale(cr, rx, ry);
-  if (pie) cairo_move_to(cr, 0, 0);
-  cairo_arc_negative(cr, 0, 0, 1, a1, a2);
-  if (pie) cairo_close_path(cr);
-  cairo_restore(cr);
+  win::Drawing().cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  win::Drawing().cairo_save(cr);
+  win::Drawing().cairo_translate(cr, cx, cy);
+  win::Drawing().cairo_scale(cr, rx, ry);
+  if (pie) win::Drawing().cairo_move_to(cr, 0, 0);
+  win::Drawing().cairo_arc_negative(cr, 0, 0, 1, a1, a2);
+  if (pie) win::Drawing().cairo_close_path(cr);
+  win::Drawing().cairo_restore(cr);
   if (pie) FillWithBrush(dc, cr);
-  if (UsePen(dc, cr)) cairo_stroke(cr);
-  cairo_new_path(cr);
+  if (UsePen(dc, cr)) win::Drawing().cairo_stroke(cr);
+  win::Drawing().cairo_new_path(cr);
   return TRUE;
 }
 
@@ -921,13 +921,13 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   ToDevice(dc, &dx, &dy);
   int px = static_cast<int>(std::floor(dx)) + dc->originX;
   int py = static_cast<int>(std::floor(dy)) + dc->originY;
-  if (px < 0 || py < 0 || px >= cairo_image_surface_get_width(dc->surface) ||
-      py >= cairo_image_surface_get_height(dc->surface))
+  if (px < 0 || py < 0 || px >= win::Drawing().cairo_image_surface_get_width(dc->surface) ||
+      py >= win::Drawing().cairo_image_surface_get_height(dc->surface))
     return CLR_INVALID;
   if (dc->memory && dc->bitmap == DefaultBitmap()) return CLR_INVALID;
-  cairo_surface_flush(dc->surface);
-  const unsigned char* data = cairo_image_surface_get_data(dc->surface);
-  uint32_t p = *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(py) * cairo_image_surface_get_stride(dc->surface) + px * 4);
+  win::Drawing().cairo_surface_flush(dc->surface);
+  const unsigned char* data = win::Drawing().cairo_image_surface_get_data(dc->surface);
+  uint32_t p = *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(py) * win::Drawing().cairo_image_surface_get_stride(dc->surface) + px * 4);
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
@@ -951,8 +951,8 @@ static void FillDeviceRect(HDC dc, const RECT& d, HBRUSH brush) {
   Step step(dc, false);
   cairo_t* cr = step.cr();
   if (!SetSourceBrush(dc, cr, brush)) return;
-  cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
-  cairo_fill(cr);
+  win::Drawing().cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+  win::Drawing().cairo_fill(cr);
 }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
@@ -963,10 +963,10 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
   if (!dc || !region || !brush) return FALSE;
-  int n = cairo_region_num_rectangles(region->region);
+  int n = win::Drawing().cairo_region_num_rectangles(region->region);
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(region->region, i, &r);
+    win::Drawing().cairo_region_get_rectangle(region->region, i, &r);
     FillDeviceRect(dc, RECT{r.x, r.y, r.x + r.width, r.y + r.height}, brush);
   }
   return TRUE;
@@ -985,10 +985,10 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height) {
   if (!dc || !region || !brush) return FALSE;
-  int n = cairo_region_num_rectangles(region->region);
+  int n = win::Drawing().cairo_region_num_rectangles(region->region);
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(region->region, i, &r);
+    win::Drawing().cairo_region_get_rectangle(region->region, i, &r);
     FillDeviceRect(dc, {r.x, r.y, r.x + r.width, r.y + height}, brush);
     FillDeviceRect(dc, {r.x, r.y + r.height - height, r.x + r.width, r.y + r.height}, brush);
     FillDeviceRect(dc, {r.x, r.y, r.x + width, r.y + r.height}, brush);
@@ -1207,13 +1207,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
   auto [sdx, sdy] = DevicePoint(source, sx, sy);
   // The source rectangle is copied first, so overlapping transfers within
   // one surface read the old pixels.
-  cairo_surface_flush(source->surface);
-  int sw = cairo_image_surface_get_width(source->surface);
-  int sh = cairo_image_surface_get_height(source->surface);
+  win::Drawing().cairo_surface_flush(source->surface);
+  int sw = win::Drawing().cairo_image_surface_get_width(source->surface);
+  int sh = win::Drawing().cairo_image_surface_get_height(source->surface);
   int w = d.right - d.left, h = d.bottom - d.top;
   std::vector<uint32_t> copy(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0), 0);
-  const unsigned char* data = cairo_image_surface_get_data(source->surface);
-  int stride = cairo_image_surface_get_stride(source->surface);
+  const unsigned char* data = win::Drawing().cairo_image_surface_get_data(source->surface);
+  int stride = win::Drawing().cairo_image_surface_get_stride(source->surface);
   int ox = static_cast<int>(sdx) + source->originX, oy = static_cast<int>(sdy) + source->originY;
   // Pixels outside the source are left unchanged: restrict to the part
   // that exists by clipping the destination rectangle.
@@ -1251,17 +1251,17 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   HDC scratch = win::CreateScratchWindowDC(nullptr, w, h);
   cairo_t* cr = scratch->cr;
   auto [sdx, sdy] = DevicePoint(source, sx, sy);
-  cairo_save(cr);
+  win::Drawing().cairo_save(cr);
   double scaleX = static_cast<double>(w) / swidth * ((width < 0) ? -1 : 1);
   double scaleY = static_cast<double>(h) / sheight * ((height < 0) ? -1 : 1);
-  cairo_translate(cr, scaleX < 0 ? w : 0, scaleY < 0 ? h : 0);
-  cairo_scale(cr, scaleX, scaleY);
-  cairo_set_source_surface(cr, source->surface, -(sdx + source->originX), -(sdy + source->originY));
-  cairo_pattern_set_filter(cairo_get_source(cr), dest->state.stretchMode == HALFTONE ? CAIRO_FILTER_BILINEAR
+  win::Drawing().cairo_translate(cr, scaleX < 0 ? w : 0, scaleY < 0 ? h : 0);
+  win::Drawing().cairo_scale(cr, scaleX, scaleY);
+  win::Drawing().cairo_set_source_surface(cr, source->surface, -(sdx + source->originX), -(sdy + source->originY));
+  win::Drawing().cairo_pattern_set_filter(win::Drawing().cairo_get_source(cr), dest->state.stretchMode == HALFTONE ? CAIRO_FILTER_BILINEAR
                                                                                    : CAIRO_FILTER_NEAREST);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_restore(cr);
+  win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  win::Drawing().cairo_paint(cr);
+  win::Drawing().cairo_restore(cr);
   POINT old;
   SetViewportOrgEx(dest, 0, 0, &old);
   int mapMode = SetMapMode(dest, MM_TEXT);
@@ -1283,14 +1283,14 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
   cairo_t* cr = step.cr();
   if (background) {
     if (SetSourceBrush(dc, cr, background)) {
-      cairo_rectangle(cr, x, y, width, height);
-      cairo_fill(cr);
+      win::Drawing().cairo_rectangle(cr, x, y, width, height);
+      win::Drawing().cairo_fill(cr);
     }
   }
-  cairo_translate(cr, x, y);
-  cairo_scale(cr, static_cast<double>(width) / icon->width, static_cast<double>(height) / icon->height);
-  cairo_set_source_surface(cr, icon->surface, 0, 0);
-  cairo_paint(cr);
+  win::Drawing().cairo_translate(cr, x, y);
+  win::Drawing().cairo_scale(cr, static_cast<double>(width) / icon->width, static_cast<double>(height) / icon->height);
+  win::Drawing().cairo_set_source_surface(cr, icon->surface, 0, 0);
+  win::Drawing().cairo_paint(cr);
   return TRUE;
 }
 
@@ -1311,19 +1311,19 @@ BOOL DrawStateA(HDC dc, HBRUSH brush, void*, LPARAM lData, WPARAM, int x, int y,
   if (!(flags & DSS_DISABLED)) return DrawIconEx(dc, x, y, icon, width, height, 0, nullptr, DI_NORMAL);
   // Embossed: the icon's dark pixels as a shape (its light ones fall away),
   // highlight one pixel down and right, then shadow.
-  cairo_surface_t* shape = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  cairo_surface_t* shape = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
   {
-    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(scaled);
-    cairo_scale(cr, double(width) / icon->width, double(height) / icon->height);
-    cairo_set_source_surface(cr, icon->surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(scaled);
-    cairo_surface_flush(shape);
-    const unsigned char* src = cairo_image_surface_get_data(scaled);
-    unsigned char* dst = cairo_image_surface_get_data(shape);
-    int ss = cairo_image_surface_get_stride(scaled), ds = cairo_image_surface_get_stride(shape);
+    cairo_surface_t* scaled = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = win::Drawing().cairo_create(scaled);
+    win::Drawing().cairo_scale(cr, double(width) / icon->width, double(height) / icon->height);
+    win::Drawing().cairo_set_source_surface(cr, icon->surface, 0, 0);
+    win::Drawing().cairo_paint(cr);
+    win::Drawing().cairo_destroy(cr);
+    win::Drawing().cairo_surface_flush(scaled);
+    win::Drawing().cairo_surface_flush(shape);
+    const unsigned char* src = win::Drawing().cairo_image_surface_get_data(scaled);
+    unsigned char* dst = win::Drawing().cairo_image_surface_get_data(shape);
+    int ss = win::Drawing().cairo_image_surface_get_stride(scaled), ds = win::Drawing().cairo_image_surface_get_stride(shape);
     for (int row = 0; row < height; ++row)
       for (int col = 0; col < width; ++col) {
         uint32_t p = *reinterpret_cast<const uint32_t*>(src + row * ss + col * 4);
@@ -1331,16 +1331,16 @@ BOOL DrawStateA(HDC dc, HBRUSH brush, void*, LPARAM lData, WPARAM, int x, int y,
         uint32_t luma = (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000;
         dst[row * ds + col] = (a >= 128 && luma * 255 < 128 * a) ? 255 : 0;  // colour is premultiplied
       }
-    cairo_surface_mark_dirty(shape);
-    cairo_surface_destroy(scaled);
+    win::Drawing().cairo_surface_mark_dirty(shape);
+    win::Drawing().cairo_surface_destroy(scaled);
   }
   Step step(dc);
   cairo_t* cr = step.cr();
   for (int pass = 0; pass < 2; ++pass) {
     COLORREF c = GetSysColor(pass == 0 ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW);
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-    cairo_mask_surface(cr, shape, x + (pass == 0 ? 1 : 0), y + (pass == 0 ? 1 : 0));
+    win::Drawing().cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+    win::Drawing().cairo_mask_surface(cr, shape, x + (pass == 0 ? 1 : 0), y + (pass == 0 ? 1 : 0));
   }
-  cairo_surface_destroy(shape);
+  win::Drawing().cairo_surface_destroy(shape);
   return TRUE;
 }

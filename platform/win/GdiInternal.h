@@ -1,12 +1,11 @@
 // Private parts of the drawing layer shared by its source files.
 #pragma once
 
-#include <cairo.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "win/DrawingLibrary.h"
 #include "win/Gdi.h"
 
 namespace gdi {

@@ -24,12 +24,12 @@ static void Destroy(HGDIOBJ object) {
   switch (object->objectType) {
     case OBJ_BITMAP: {
       auto* bitmap = static_cast<HBITMAP>(object);
-      if (cairo_surface_t* surface = bitmap->surface.Made()) cairo_surface_destroy(surface);
+      if (cairo_surface_t* surface = bitmap->surface.Made()) win::Drawing().cairo_surface_destroy(surface);
       break;
     }
     case OBJ_REGION: {
       auto* region = static_cast<HRGN>(object);
-      if (region->region) cairo_region_destroy(region->region);
+      if (region->region) win::Drawing().cairo_region_destroy(region->region);
       break;
     }
     case OBJ_BRUSH: {
@@ -96,9 +96,9 @@ HBITMAP NewPendingBitmap(int width, int height, int bitsPerPixel, std::function<
   bitmap->bitsPerPixel = bitsPerPixel;
   bitmap->surface.Defer(new PendingPixels{[width, height, make = std::move(make)]() {
     cairo_surface_t* surface = make();
-    if (surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) return surface;
-    if (surface) cairo_surface_destroy(surface);
-    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (surface && win::Drawing().cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) return surface;
+    if (surface) win::Drawing().cairo_surface_destroy(surface);
+    return win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   }});
   return bitmap;
 }
@@ -112,10 +112,10 @@ HBITMAP NewBitmap(int width, int height, int bitsPerPixel) {
   bitmap->width = width;
   bitmap->height = height;
   bitmap->bitsPerPixel = bitsPerPixel;
-  bitmap->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1),
+  bitmap->surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1),
                                                std::max(height, 1));
-  if (cairo_surface_status(bitmap->surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(bitmap->surface);
+  if (win::Drawing().cairo_surface_status(bitmap->surface) != CAIRO_STATUS_SUCCESS) {
+    win::Drawing().cairo_surface_destroy(bitmap->surface);
     delete bitmap;
     return nullptr;
   }
@@ -507,8 +507,8 @@ static int GetObjectImpl(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
       section.dsBm.bmWidthBytes = static_cast<LONG>(gdi::BitmapBytes(bitmap->width, 1));
       section.dsBm.bmBitsPixel = static_cast<WORD>(bitmap->bitsPerPixel);
       if (bitmap->dibSection) {
-        cairo_surface_flush(bitmap->surface);
-        section.dsBm.bmBits = cairo_image_surface_get_data(bitmap->surface);
+        win::Drawing().cairo_surface_flush(bitmap->surface);
+        section.dsBm.bmBits = win::Drawing().cairo_image_surface_get_data(bitmap->surface);
         section.dsBmih.biWidth = bitmap->width;
         section.dsBmih.biHeight = -bitmap->height;
         section.dsBmih.biBitCount = 32;
@@ -560,19 +560,19 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
   HBITMAP bitmap = gdi::NewBitmap(width, height, info->bmiHeader.biBitCount);
   if (!bitmap) return nullptr;
   bitmap->dibSection = true;
-  cairo_surface_flush(bitmap->surface);
-  unsigned char* data = cairo_image_surface_get_data(bitmap->surface);
-  std::memset(data, 0, static_cast<size_t>(cairo_image_surface_get_stride(bitmap->surface)) * height);
-  cairo_surface_mark_dirty(bitmap->surface);
+  win::Drawing().cairo_surface_flush(bitmap->surface);
+  unsigned char* data = win::Drawing().cairo_image_surface_get_data(bitmap->surface);
+  std::memset(data, 0, static_cast<size_t>(win::Drawing().cairo_image_surface_get_stride(bitmap->surface)) * height);
+  win::Drawing().cairo_surface_mark_dirty(bitmap->surface);
   if (bits) *bits = data;
   return bitmap;
 }
 
 LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID buffer) {
   if (!bitmap || !buffer || bytes <= 0) return 0;
-  cairo_surface_flush(bitmap->surface);
-  const unsigned char* data = cairo_image_surface_get_data(bitmap->surface);
-  int stride = cairo_image_surface_get_stride(bitmap->surface);
+  win::Drawing().cairo_surface_flush(bitmap->surface);
+  const unsigned char* data = win::Drawing().cairo_image_surface_get_data(bitmap->surface);
+  int stride = win::Drawing().cairo_image_surface_get_stride(bitmap->surface);
   LONG total = std::min<LONG>(bytes, static_cast<LONG>(gdi::BitmapBytes(bitmap->width, bitmap->height)));
   auto* out = static_cast<unsigned char*>(buffer);
   // Row by row; the fourth byte of every pixel reads 0.
@@ -589,9 +589,9 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID buffer) {
 
 LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* buffer) {
   if (!bitmap || !buffer) return 0;
-  cairo_surface_flush(bitmap->surface);
-  unsigned char* data = cairo_image_surface_get_data(bitmap->surface);
-  int stride = cairo_image_surface_get_stride(bitmap->surface);
+  win::Drawing().cairo_surface_flush(bitmap->surface);
+  unsigned char* data = win::Drawing().cairo_image_surface_get_data(bitmap->surface);
+  int stride = win::Drawing().cairo_image_surface_get_stride(bitmap->surface);
   LONG total = static_cast<LONG>(std::min<size_t>(bytes, gdi::BitmapBytes(bitmap->width, bitmap->height)));
   const auto* in = static_cast<const unsigned char*>(buffer);
   for (LONG i = 0; i < total; ++i) {
@@ -599,7 +599,7 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* buffer) {
     LONG col = i % (bitmap->width * 4);
     data[static_cast<size_t>(row) * stride + col] = in[i];
   }
-  cairo_surface_mark_dirty(bitmap->surface);
+  win::Drawing().cairo_surface_mark_dirty(bitmap->surface);
   return total;
 }
 
@@ -621,9 +621,9 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
   bool bottomUp = header.biHeight > 0;
   int width = std::min<int>(header.biWidth, bitmap->width);
   size_t outStride = ((static_cast<size_t>(header.biWidth) * bpp + 31) / 32) * 4;
-  cairo_surface_flush(bitmap->surface);
-  const unsigned char* data = cairo_image_surface_get_data(bitmap->surface);
-  int stride = cairo_image_surface_get_stride(bitmap->surface);
+  win::Drawing().cairo_surface_flush(bitmap->surface);
+  const unsigned char* data = win::Drawing().cairo_image_surface_get_data(bitmap->surface);
+  int stride = win::Drawing().cairo_image_surface_get_stride(bitmap->surface);
   auto* out = static_cast<unsigned char*>(bits);
   int copied = 0;
   for (UINT i = 0; i < lines; ++i) {
@@ -654,22 +654,22 @@ namespace win {
 
 bool GetBitmapPixels(HBITMAP bitmap, PixelBuffer* pixels) {
   if (!bitmap || !pixels || !bitmap->surface) return false;
-  cairo_surface_flush(bitmap->surface);
-  pixels->data = cairo_image_surface_get_data(bitmap->surface);
+  win::Drawing().cairo_surface_flush(bitmap->surface);
+  pixels->data = win::Drawing().cairo_image_surface_get_data(bitmap->surface);
   pixels->width = bitmap->width;
   pixels->height = bitmap->height;
-  pixels->stride = cairo_image_surface_get_stride(bitmap->surface);
+  pixels->stride = win::Drawing().cairo_image_surface_get_stride(bitmap->surface);
   return pixels->data != nullptr;
 }
 
 void MarkPixelsDirty(HBITMAP bitmap) {
-  if (bitmap && bitmap->surface) cairo_surface_mark_dirty(bitmap->surface);
+  if (bitmap && bitmap->surface) win::Drawing().cairo_surface_mark_dirty(bitmap->surface);
 }
 
 bool WriteBitmapToPng(HBITMAP bitmap, const char* path) {
   if (!bitmap || !bitmap->surface || !path) return false;
-  cairo_surface_flush(bitmap->surface);
-  return cairo_surface_write_to_png(bitmap->surface, path) == CAIRO_STATUS_SUCCESS;
+  win::Drawing().cairo_surface_flush(bitmap->surface);
+  return win::Drawing().cairo_surface_write_to_png(bitmap->surface, path) == CAIRO_STATUS_SUCCESS;
 }
 
 HFONT DefaultGuiFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
@@ -688,7 +688,7 @@ static HRGN NewRegion(cairo_region_t* region) {
 
 static int RegionKind(const cairo_region_t* region) {
   if (!region) return ERROR;
-  int n = cairo_region_num_rectangles(region);
+  int n = win::Drawing().cairo_region_num_rectangles(region);
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
@@ -700,7 +700,7 @@ static cairo_rectangle_int_t CairoRect(int left, int top, int right, int bottom)
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   cairo_rectangle_int_t rect = CairoRect(left, top, right, bottom);
-  return NewRegion(cairo_region_create_rectangle(&rect));
+  return NewRegion(win::Drawing().cairo_region_create_rectangle(&rect));
 }
 
 HRGN CreateRectRgnIndirect(const RECT* rect) {
@@ -714,18 +714,18 @@ HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
 
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
   if (!dest || !a || (mode != RGN_COPY && !b)) return ERROR;
-  cairo_region_t* result = cairo_region_copy(a->region);
+  cairo_region_t* result = win::Drawing().cairo_region_copy(a->region);
   switch (mode) {
-    case RGN_AND: cairo_region_intersect(result, b->region); break;
-    case RGN_OR: cairo_region_union(result, b->region); break;
-    case RGN_XOR: cairo_region_xor(result, b->region); break;
-    case RGN_DIFF: cairo_region_subtract(result, b->region); break;
+    case RGN_AND: win::Drawing().cairo_region_intersect(result, b->region); break;
+    case RGN_OR: win::Drawing().cairo_region_union(result, b->region); break;
+    case RGN_XOR: win::Drawing().cairo_region_xor(result, b->region); break;
+    case RGN_DIFF: win::Drawing().cairo_region_subtract(result, b->region); break;
     case RGN_COPY: break;
     default:
-      cairo_region_destroy(result);
+      win::Drawing().cairo_region_destroy(result);
       return ERROR;
   }
-  cairo_region_destroy(dest->region);
+  win::Drawing().cairo_region_destroy(dest->region);
   dest->region = result;
   return RegionKind(result);
 }
@@ -733,31 +733,31 @@ int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
   if (!region) return FALSE;
   cairo_rectangle_int_t rect = CairoRect(left, top, right, bottom);
-  cairo_region_destroy(region->region);
-  region->region = cairo_region_create_rectangle(&rect);
+  win::Drawing().cairo_region_destroy(region->region);
+  region->region = win::Drawing().cairo_region_create_rectangle(&rect);
   return TRUE;
 }
 
 int OffsetRgn(HRGN region, int dx, int dy) {
   if (!region) return ERROR;
-  cairo_region_translate(region->region, dx, dy);
+  win::Drawing().cairo_region_translate(region->region, dx, dy);
   return RegionKind(region->region);
 }
 
 int GetRgnBox(HRGN region, RECT* rect) {
   if (!region || !rect) return ERROR;
   cairo_rectangle_int_t box;
-  cairo_region_get_extents(region->region, &box);
+  win::Drawing().cairo_region_get_extents(region->region, &box);
   *rect = {box.x, box.y, box.x + box.width, box.y + box.height};
   return RegionKind(region->region);
 }
 
 BOOL PtInRegion(HRGN region, int x, int y) {
-  return region && cairo_region_contains_point(region->region, x, y);
+  return region && win::Drawing().cairo_region_contains_point(region->region, x, y);
 }
 
 BOOL EqualRgn(HRGN a, HRGN b) {
-  return a && b && cairo_region_equal(a->region, b->region);
+  return a && b && win::Drawing().cairo_region_equal(a->region, b->region);
 }
 
 // ---------------------------------------------------------------------------
@@ -768,10 +768,10 @@ HICON CreateIconFromArgb(int width, int height, const DWORD* argb) {
   auto* icon = new HICON__;
   icon->width = width;
   icon->height = height;
-  icon->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_surface_flush(icon->surface);
-  unsigned char* data = cairo_image_surface_get_data(icon->surface);
-  int stride = cairo_image_surface_get_stride(icon->surface);
+  icon->surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  win::Drawing().cairo_surface_flush(icon->surface);
+  unsigned char* data = win::Drawing().cairo_image_surface_get_data(icon->surface);
+  int stride = win::Drawing().cairo_image_surface_get_stride(icon->surface);
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
     for (int x = 0; x < width; ++x) {
@@ -782,7 +782,7 @@ HICON CreateIconFromArgb(int width, int height, const DWORD* argb) {
                mul(p & 0xFF);
     }
   }
-  cairo_surface_mark_dirty(icon->surface);
+  win::Drawing().cairo_surface_mark_dirty(icon->surface);
   return icon;
 }
 
@@ -812,12 +812,12 @@ HICON CopyIcon(HICON icon) {
   auto* copy = new HICON__;
   copy->width = icon->width;
   copy->height = icon->height;
-  copy->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->width, icon->height);
-  cairo_t* cr = cairo_create(copy->surface);
-  cairo_set_source_surface(cr, icon->surface, 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  copy->surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->width, icon->height);
+  cairo_t* cr = win::Drawing().cairo_create(copy->surface);
+  win::Drawing().cairo_set_source_surface(cr, icon->surface, 0, 0);
+  win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  win::Drawing().cairo_paint(cr);
+  win::Drawing().cairo_destroy(cr);
   return copy;
 }
 
@@ -829,19 +829,19 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
   auto* copy = new HICON__;
   copy->width = width;
   copy->height = height;
-  copy->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(copy->surface);
-  cairo_scale(cr, double(width) / icon->width, double(height) / icon->height);
-  cairo_set_source_surface(cr, icon->surface, 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(copy->surface);
+  copy->surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = win::Drawing().cairo_create(copy->surface);
+  win::Drawing().cairo_scale(cr, double(width) / icon->width, double(height) / icon->height);
+  win::Drawing().cairo_set_source_surface(cr, icon->surface, 0, 0);
+  win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  win::Drawing().cairo_paint(cr);
+  win::Drawing().cairo_destroy(cr);
+  win::Drawing().cairo_surface_flush(copy->surface);
   if (flags & LR_MONOCHROME) {
     // One bit of colour and one of mask: a pixel is black or white by its
     // brightness, and there or not by its opacity.
-    unsigned char* data = cairo_image_surface_get_data(copy->surface);
-    int stride = cairo_image_surface_get_stride(copy->surface);
+    unsigned char* data = win::Drawing().cairo_image_surface_get_data(copy->surface);
+    int stride = win::Drawing().cairo_image_surface_get_stride(copy->surface);
     for (int y = 0; y < height; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
       for (int x = 0; x < width; ++x) {
@@ -857,7 +857,7 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
         row[x] = luma < 128 ? 0xFF000000u : 0xFFFFFFFFu;
       }
     }
-    cairo_surface_mark_dirty(copy->surface);
+    win::Drawing().cairo_surface_mark_dirty(copy->surface);
   }
   if (flags & LR_COPYDELETEORG) DestroyIcon(icon);
   return copy;
@@ -865,7 +865,7 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
 
 BOOL DestroyIcon(HICON icon) {
   if (!icon) return FALSE;
-  cairo_surface_destroy(icon->surface);
+  win::Drawing().cairo_surface_destroy(icon->surface);
   delete icon;
   return TRUE;
 }
@@ -876,10 +876,10 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
   info->xHotspot = static_cast<DWORD>(icon->width / 2);
   info->yHotspot = static_cast<DWORD>(icon->height / 2);
   info->hbmColor = gdi::NewBitmap(icon->width, icon->height, 32);
-  cairo_t* cr = cairo_create(info->hbmColor->surface);
-  cairo_set_source_surface(cr, icon->surface, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  cairo_t* cr = win::Drawing().cairo_create(info->hbmColor->surface);
+  win::Drawing().cairo_set_source_surface(cr, icon->surface, 0, 0);
+  win::Drawing().cairo_paint(cr);
+  win::Drawing().cairo_destroy(cr);
   return TRUE;
 }
 

@@ -1,7 +1,6 @@
 // Fonts and text on pango: face-name mapping, metrics, TextOut, ExtTextOut,
 // DrawText and text extents.
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pthread.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "mfc/CString.h"
+#include "win/FontconfigLibrary.h"
 #include "win/GdiInternal.h"
 
 namespace {
@@ -63,28 +63,28 @@ int EmPixels(const LOGFONTW& log);
 
 PangoFontDescription* Describe(const LOGFONTW& log) {
   std::string face = ToUtf8(std::u16string_view(log.lfFaceName));
-  PangoFontDescription* desc = pango_font_description_new();
+  PangoFontDescription* desc = win::Drawing().pango_font_description_new();
   const char* family = win::MapFaceName(face.c_str());
   if (face.empty() && (log.lfPitchAndFamily & 0xF0) == FF_MODERN) family = "Liberation Mono";
   if (face.empty() && (log.lfPitchAndFamily & 0xF0) == FF_ROMAN) family = "Liberation Serif";
-  pango_font_description_set_family(desc, family);
-  pango_font_description_set_weight(desc, static_cast<PangoWeight>(
+  win::Drawing().pango_font_description_set_family(desc, family);
+  win::Drawing().pango_font_description_set_weight(desc, static_cast<PangoWeight>(
                                               log.lfWeight <= 0 ? 400 : std::clamp<int>(log.lfWeight, 100, 1000)));
-  pango_font_description_set_style(desc, log.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  pango_font_description_set_absolute_size(desc, EmPixels(log) * PANGO_SCALE);
+  win::Drawing().pango_font_description_set_style(desc, log.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  win::Drawing().pango_font_description_set_absolute_size(desc, EmPixels(log) * PANGO_SCALE);
   return desc;
 }
 
 PangoContext* NewMeasureContext() {
-  PangoFontMap* map = pango_cairo_font_map_new();
-  PangoContext* ctx = pango_font_map_create_context(map);
-  g_object_unref(map);  // the context keeps it
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  pango_cairo_context_set_font_options(ctx, options);
-  cairo_font_options_destroy(options);
+  PangoFontMap* map = win::Drawing().pango_cairo_font_map_new();
+  PangoContext* ctx = win::Drawing().pango_font_map_create_context(map);
+  win::Drawing().g_object_unref(map);  // the context keeps it
+  cairo_font_options_t* options = win::Drawing().cairo_font_options_create();
+  win::Drawing().cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  win::Drawing().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  win::Drawing().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  win::Drawing().pango_cairo_context_set_font_options(ctx, options);
+  win::Drawing().cairo_font_options_destroy(options);
   return ctx;
 }
 
@@ -111,41 +111,45 @@ void WaitForSetUpLocked() {
 }
 
 void LoadScaledFont(PangoFont* font) {
-  if (!font || !PANGO_IS_CAIRO_FONT(font)) return;
-  if (cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font))) {
+  const win::DrawingLibrary& draw = win::Drawing();
+  // The type check of PANGO_IS_CAIRO_FONT, through the table; the cast is
+  // then a plain one.
+  if (!font || !draw.g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(font), draw.pango_cairo_font_get_type()))
+    return;
+  if (cairo_scaled_font_t* scaled = draw.pango_cairo_font_get_scaled_font(reinterpret_cast<PangoCairoFont*>(font))) {
     cairo_font_extents_t extents;
-    cairo_scaled_font_extents(scaled, &extents);
+    win::Drawing().cairo_scaled_font_extents(scaled, &extents);
   }
 }
 
 // The fonts a line of text in `desc` is laid out with (as a layout itemizes
 // it) and the one an empty line is measured by, with their faces opened.
 void LoadFontsFor(PangoContext* ctx, PangoFontDescription* desc) {
-  if (PangoFontset* fontset = pango_context_load_fontset(ctx, desc, pango_context_get_language(ctx))) {
-    PangoFont* font = pango_fontset_get_font(fontset, 'A');
+  if (PangoFontset* fontset = win::Drawing().pango_context_load_fontset(ctx, desc, win::Drawing().pango_context_get_language(ctx))) {
+    PangoFont* font = win::Drawing().pango_fontset_get_font(fontset, 'A');
     LoadScaledFont(font);
-    if (font) g_object_unref(font);
-    g_object_unref(fontset);
+    if (font) win::Drawing().g_object_unref(font);
+    win::Drawing().g_object_unref(fontset);
   }
-  PangoAttrList* attrs = pango_attr_list_new();
-  pango_attr_list_insert(attrs, pango_attr_font_desc_new(desc));
+  PangoAttrList* attrs = win::Drawing().pango_attr_list_new();
+  win::Drawing().pango_attr_list_insert(attrs, win::Drawing().pango_attr_font_desc_new(desc));
   const char sample[] = "Ag";
-  GList* items = pango_itemize(ctx, sample, 0, sizeof sample - 1, attrs, nullptr);
+  GList* items = win::Drawing().pango_itemize(ctx, sample, 0, sizeof sample - 1, attrs, nullptr);
   for (GList* i = items; i; i = i->next) {
     auto* item = static_cast<PangoItem*>(i->data);
     LoadScaledFont(item->analysis.font);
-    pango_item_free(item);
+    win::Drawing().pango_item_free(item);
   }
-  g_list_free(items);
-  pango_attr_list_unref(attrs);
+  win::Drawing().g_list_free(items);
+  win::Drawing().pango_attr_list_unref(attrs);
 }
 
 void* SetUpFonts(void* arg) {
   auto* desc = static_cast<PangoFontDescription*>(arg);
-  FcInit();
+  win::Fontconfig().FcInit();
   PangoContext* ctx = NewMeasureContext();
   LoadFontsFor(ctx, desc);
-  pango_font_description_free(desc);
+  win::Drawing().pango_font_description_free(desc);
   pthread_mutex_lock(&gSetUp.lock);
   gSetUp.context = ctx;
   gSetUp.running = false;
@@ -181,13 +185,13 @@ double CellPerEm(const char* family) {
   std::lock_guard<std::mutex> guard(lock);
   auto it = cache.find(family);
   if (it != cache.end()) return it->second;
-  PangoFontDescription* desc = pango_font_description_from_string(family);
-  pango_font_description_set_absolute_size(desc, 1000 * PANGO_SCALE);
-  PangoFontMetrics* metrics = pango_context_get_metrics(MeasureContext(), desc, nullptr);
-  double ratio = (pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /
+  PangoFontDescription* desc = win::Drawing().pango_font_description_from_string(family);
+  win::Drawing().pango_font_description_set_absolute_size(desc, 1000 * PANGO_SCALE);
+  PangoFontMetrics* metrics = win::Drawing().pango_context_get_metrics(MeasureContext(), desc, nullptr);
+  double ratio = (win::Drawing().pango_font_metrics_get_ascent(metrics) + win::Drawing().pango_font_metrics_get_descent(metrics)) /
                  (1000.0 * PANGO_SCALE);
-  pango_font_metrics_unref(metrics);
-  pango_font_description_free(desc);
+  win::Drawing().pango_font_metrics_unref(metrics);
+  win::Drawing().pango_font_description_free(desc);
   if (ratio <= 0) ratio = 1.15;
   cache[family] = ratio;
   return ratio;
@@ -203,26 +207,26 @@ int EmPixels(const LOGFONTW& log) {
 struct Layout {
   PangoLayout* layout = nullptr;
   explicit Layout(HDC dc) {
-    layout = pango_layout_new(MeasureContext());
+    layout = win::Drawing().pango_layout_new(MeasureContext());
     const LOGFONTW& log = FontLog(dc);
     PangoFontDescription* desc = Describe(log);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
+    win::Drawing().pango_layout_set_font_description(layout, desc);
+    win::Drawing().pango_font_description_free(desc);
     if (log.lfUnderline || log.lfStrikeOut) {
-      PangoAttrList* attrs = pango_attr_list_new();
-      if (log.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-      if (log.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-      pango_layout_set_attributes(layout, attrs);
-      pango_attr_list_unref(attrs);
+      PangoAttrList* attrs = win::Drawing().pango_attr_list_new();
+      if (log.lfUnderline) win::Drawing().pango_attr_list_insert(attrs, win::Drawing().pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+      if (log.lfStrikeOut) win::Drawing().pango_attr_list_insert(attrs, win::Drawing().pango_attr_strikethrough_new(TRUE));
+      win::Drawing().pango_layout_set_attributes(layout, attrs);
+      win::Drawing().pango_attr_list_unref(attrs);
     }
   }
-  ~Layout() { g_object_unref(layout); }
+  ~Layout() { win::Drawing().g_object_unref(layout); }
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
-  void SetText(const std::string& text) { pango_layout_set_text(layout, text.data(), static_cast<int>(text.size())); }
+  void SetText(const std::string& text) { win::Drawing().pango_layout_set_text(layout, text.data(), static_cast<int>(text.size())); }
   PangoRectangle Logical() const {
     PangoRectangle ink, logical;
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    win::Drawing().pango_layout_get_pixel_extents(layout, &ink, &logical);
     return logical;
   }
 };
@@ -232,17 +236,17 @@ struct Layout {
 void ShowLayout(HDC dc, Layout& layout, double x, double y, const PangoRectangle& logical, bool opaque) {
   gdi::Step step(dc);
   cairo_t* cr = step.cr();
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+  win::Drawing().cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
   const LOGFONTW& log = FontLog(dc);
-  cairo_translate(cr, x, y);
-  if (log.lfEscapement) cairo_rotate(cr, -log.lfEscapement * M_PI / 1800.0);
+  win::Drawing().cairo_translate(cr, x, y);
+  if (log.lfEscapement) win::Drawing().cairo_rotate(cr, -log.lfEscapement * M_PI / 1800.0);
   if (opaque) {
     gdi::SetSourceColor(cr, dc->state.bkColor);
-    cairo_rectangle(cr, logical.x, logical.y, logical.width, logical.height);
-    cairo_fill(cr);
+    win::Drawing().cairo_rectangle(cr, logical.x, logical.y, logical.width, logical.height);
+    win::Drawing().cairo_fill(cr);
   }
   gdi::SetSourceColor(cr, dc->state.textColor);
-  pango_cairo_show_layout(cr, layout.layout);
+  win::Drawing().pango_cairo_show_layout(cr, layout.layout);
 }
 
 std::string Utf8Of(LPCSTR text, int count) {
@@ -260,8 +264,8 @@ std::string Utf8OfW(LPCWSTR text, int count) {
 void FillOpaque(HDC dc, const RECT& r) {
   gdi::Step step(dc);
   gdi::SetSourceColor(step.cr(), dc->state.bkColor);
-  cairo_rectangle(step.cr(), r.left, r.top, r.right - r.left, r.bottom - r.top);
-  cairo_fill(step.cr());
+  win::Drawing().cairo_rectangle(step.cr(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+  win::Drawing().cairo_fill(step.cr());
 }
 
 BOOL TextOutUtf8(HDC dc, int x, int y, const std::string& text, const RECT* opaqueRect, const RECT* clipRect) {
@@ -275,7 +279,7 @@ BOOL TextOutUtf8(HDC dc, int x, int y, const std::string& text, const RECT* opaq
   Layout layout(dc);
   layout.SetText(text);
   PangoRectangle logical = layout.Logical();
-  int baseline = pango_layout_get_baseline(layout.layout) / PANGO_SCALE;
+  int baseline = win::Drawing().pango_layout_get_baseline(layout.layout) / PANGO_SCALE;
   UINT align = dc->state.textAlign;
   if (align & TA_UPDATECP) {
     x = dc->state.current.x;
@@ -312,12 +316,12 @@ std::string StripPrefixes(const std::string& text, bool hide, PangoAttrList* att
     if (text[i] == '&' && i + 1 < text.size()) {
       ++i;
       if (text[i] != '&' && !hide && attrs) {
-        PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+        PangoAttribute* a = win::Drawing().pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         a->start_index = static_cast<guint>(out.size());
         size_t len = 1;
         while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
         a->end_index = static_cast<guint>(out.size() + len);
-        pango_attr_list_insert(attrs, a);
+        win::Drawing().pango_attr_list_insert(attrs, a);
       }
     } else if (text[i] == '&') {
       continue;  // a lone marker at the end shows nothing
@@ -345,12 +349,12 @@ int DrawTextUtf8(HDC dc, std::string text, RECT* rect, UINT format) {
     text = lines;
   }
   Layout layout(dc);
-  PangoAttrList* attrs = pango_layout_get_attributes(layout.layout);
-  attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
+  PangoAttrList* attrs = win::Drawing().pango_layout_get_attributes(layout.layout);
+  attrs = attrs ? win::Drawing().pango_attr_list_copy(attrs) : win::Drawing().pango_attr_list_new();
   if (!(format & DT_NOPREFIX)) text = StripPrefixes(text, format & DT_HIDEPREFIX, attrs);
   layout.SetText(text);
-  pango_layout_set_attributes(layout.layout, attrs);
-  pango_attr_list_unref(attrs);
+  win::Drawing().pango_layout_set_attributes(layout.layout, attrs);
+  win::Drawing().pango_attr_list_unref(attrs);
 
   int width = rect->right - rect->left;
   int height = rect->bottom - rect->top;
@@ -361,24 +365,24 @@ int DrawTextUtf8(HDC dc, std::string text, RECT* rect, UINT format) {
     if (format & DT_TABSTOP) tab = std::max<int>(1, (format >> 8) & 0xFF);
     TEXTMETRICW tm;
     GetTextMetricsW(dc, &tm);
-    PangoTabArray* tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, tab * tm.tmAveCharWidth);
-    pango_layout_set_tabs(layout.layout, tabs);
-    pango_tab_array_free(tabs);
+    PangoTabArray* tabs = win::Drawing().pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, tab * tm.tmAveCharWidth);
+    win::Drawing().pango_layout_set_tabs(layout.layout, tabs);
+    win::Drawing().pango_tab_array_free(tabs);
   }
   if (wrap || (ellipsis && !(format & DT_CALCRECT))) {
-    pango_layout_set_width(layout.layout, std::max(width, 0) * PANGO_SCALE);
-    pango_layout_set_wrap(layout.layout, (format & DT_EDITCONTROL) ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+    win::Drawing().pango_layout_set_width(layout.layout, std::max(width, 0) * PANGO_SCALE);
+    win::Drawing().pango_layout_set_wrap(layout.layout, (format & DT_EDITCONTROL) ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
   }
   if (ellipsis && !(format & DT_CALCRECT)) {
-    pango_layout_set_ellipsize(layout.layout,
+    win::Drawing().pango_layout_set_ellipsize(layout.layout,
                                (format & DT_PATH_ELLIPSIS) ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
-    if (wrap) pango_layout_set_height(layout.layout, std::max(height, 1) * PANGO_SCALE);
-    else pango_layout_set_height(layout.layout, -1);  // one line per paragraph
+    if (wrap) win::Drawing().pango_layout_set_height(layout.layout, std::max(height, 1) * PANGO_SCALE);
+    else win::Drawing().pango_layout_set_height(layout.layout, -1);  // one line per paragraph
   }
   PangoAlignment alignment = (format & DT_CENTER) ? PANGO_ALIGN_CENTER
                              : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
                                                    : PANGO_ALIGN_LEFT;
-  pango_layout_set_alignment(layout.layout, alignment);
+  win::Drawing().pango_layout_set_alignment(layout.layout, alignment);
   PangoRectangle logical = layout.Logical();
   int textWidth = logical.width;
   int textHeight = logical.height;
@@ -395,7 +399,7 @@ int DrawTextUtf8(HDC dc, std::string text, RECT* rect, UINT format) {
   }
 
   double x = rect->left;
-  if (pango_layout_get_width(layout.layout) < 0) {
+  if (win::Drawing().pango_layout_get_width(layout.layout) < 0) {
     if (format & DT_CENTER) x = rect->left + (width - textWidth) / 2.0;
     else if (format & DT_RIGHT) x = rect->right - textWidth;
   }
@@ -415,7 +419,7 @@ int DrawTextUtf8(HDC dc, std::string text, RECT* rect, UINT format) {
     saved = SaveDC(dc);
     IntersectClipRect(dc, rect->left, rect->top, rect->right, rect->bottom);
   }
-  ShowLayout(dc, layout, x - (pango_layout_get_width(layout.layout) < 0 ? logical.x : 0), y, logical,
+  ShowLayout(dc, layout, x - (win::Drawing().pango_layout_get_width(layout.layout) < 0 ? logical.x : 0), y, logical,
              dc->state.bkMode == OPAQUE && !text.empty());
   if (!(format & DT_NOCLIP)) RestoreDC(dc, saved);
   return text.empty() ? 0 : result;
@@ -454,7 +458,7 @@ void StartFontSetUp() {
     if (gSetUp.running) desc = nullptr;  // the thread frees it
   }
   pthread_mutex_unlock(&gSetUp.lock);
-  if (desc) pango_font_description_free(desc);
+  if (desc) win::Drawing().pango_font_description_free(desc);
 }
 
 const char* MapFaceName(const char* face) {
@@ -524,25 +528,25 @@ namespace gdi {
 FontMetrics MetricsOf(HDC dc, HFONT font) {
   const LOGFONTW& log = font ? font->log : FontLog(dc);
   PangoFontDescription* desc = Describe(log);
-  PangoFontMetrics* metrics = pango_context_get_metrics(MeasureContext(), desc, nullptr);
+  PangoFontMetrics* metrics = win::Drawing().pango_context_get_metrics(MeasureContext(), desc, nullptr);
   FontMetrics m;
-  m.ascent = static_cast<int>(std::ceil(pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
-  m.descent = static_cast<int>(std::ceil(pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
+  m.ascent = static_cast<int>(std::ceil(win::Drawing().pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
+  m.descent = static_cast<int>(std::ceil(win::Drawing().pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
   m.em = EmPixels(log);
-  m.aveCharWidth = std::max(1, static_cast<int>(std::lround(pango_font_metrics_get_approximate_char_width(metrics) /
+  m.aveCharWidth = std::max(1, static_cast<int>(std::lround(win::Drawing().pango_font_metrics_get_approximate_char_width(metrics) /
                                                              double(PANGO_SCALE))));
-  int digit = static_cast<int>(std::lround(pango_font_metrics_get_approximate_digit_width(metrics) / double(PANGO_SCALE)));
-  pango_font_metrics_unref(metrics);
-  PangoLayout* layout = pango_layout_new(MeasureContext());
-  pango_layout_set_font_description(layout, desc);
-  pango_layout_set_text(layout, "W", 1);
+  int digit = static_cast<int>(std::lround(win::Drawing().pango_font_metrics_get_approximate_digit_width(metrics) / double(PANGO_SCALE)));
+  win::Drawing().pango_font_metrics_unref(metrics);
+  PangoLayout* layout = win::Drawing().pango_layout_new(MeasureContext());
+  win::Drawing().pango_layout_set_font_description(layout, desc);
+  win::Drawing().pango_layout_set_text(layout, "W", 1);
   int w = 0, h = 0;
-  pango_layout_get_pixel_size(layout, &w, &h);
-  pango_layout_set_text(layout, "i", 1);
+  win::Drawing().pango_layout_get_pixel_size(layout, &w, &h);
+  win::Drawing().pango_layout_set_text(layout, "i", 1);
   int iw = 0;
-  pango_layout_get_pixel_size(layout, &iw, &h);
-  g_object_unref(layout);
-  pango_font_description_free(desc);
+  win::Drawing().pango_layout_get_pixel_size(layout, &iw, &h);
+  win::Drawing().g_object_unref(layout);
+  win::Drawing().pango_font_description_free(desc);
   m.maxCharWidth = std::max(w, m.aveCharWidth);
   m.fixedPitch = iw == w;
   (void)digit;

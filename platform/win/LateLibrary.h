@@ -4,12 +4,30 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <errno.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace win {
 
 // The library by its file name ("libzip.so.4"), its symbols kept to itself;
-// null when it cannot be loaded.
-inline void* OpenLateLibrary(const char* file) { return ::dlopen(file, RTLD_NOW | RTLD_LOCAL); }
+// null when it cannot be loaded. FOLINAR_MISSING_LIBRARY lists files (":"
+// between them) taken as missing, so that the tests can see what a run does
+// without them.
+inline void* OpenLateLibrary(const char* file) {
+  if (const char* missing = std::getenv("FOLINAR_MISSING_LIBRARY")) {
+    const size_t length = std::strlen(file);
+    for (const char* at = missing; *at;) {
+      const char* end = std::strchr(at, ':');
+      if (!end) end = at + std::strlen(at);
+      if (size_t(end - at) == length && std::strncmp(at, file, length) == 0) return nullptr;
+      at = *end ? end + 1 : end;
+    }
+  }
+  return ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+}
 
 // Fills the function pointer from the library's export of that name; false
 // when there is none.
@@ -34,9 +52,33 @@ const Table* LoadLateTable(const char* file, Fill fill) {
   return &table;
 }
 
+// A table of a library some everyday work cannot be done without (drawing,
+// case mapping), filled once per process on first use. There is no going on
+// without it: as when a linked library is missing at start-up, the run ends
+// with the library's name on standard error and status 127.
+template <typename Table, typename Fill>
+const Table& RequireLateTable(const char* file, Fill fill) {
+  static const Table* table = [&] {
+    ::dlerror();
+    const Table* loaded = LoadLateTable<Table>(file, fill);
+    if (!loaded) {
+      const char* why = ::dlerror();
+      std::fprintf(stderr, "%s: cannot load %s: %s\n", program_invocation_short_name, file,
+                   why ? why : "the library or one of its functions is missing");
+      std::_Exit(127);
+    }
+    return loaded;
+  }();
+  return *table;
+}
+
 }  // namespace win
 
 // A table's members and their filling from a list X(name) of the library's
 // functions, each pointer of the type of the declared function.
 #define FOLINAR_LATE_POINTER(name) decltype(&::name) name;
 #define FOLINAR_LATE_RESOLVE(name) win::ResolveLate(library, #name, table.name) &&
+// The same for names a library's header turns into versioned ones
+// (ICU's u_isspace is u_isspace_72): the export looked up is the expansion.
+#define FOLINAR_LATE_NAME(name) #name
+#define FOLINAR_LATE_RESOLVE_EXPANDED(name) win::ResolveLate(library, FOLINAR_LATE_NAME(name), table.name) &&

@@ -59,17 +59,17 @@ std::string IconFile(HINSTANCE instance, uintptr_t id) {
 cairo_surface_t* ReadPicture(HINSTANCE instance, uintptr_t id) {
   std::string file = IconFile(instance, id);
   if (file.empty()) return nullptr;
-  cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
-  if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) return picture;
-  cairo_surface_destroy(picture);
+  cairo_surface_t* picture = win::Drawing().cairo_image_surface_create_from_png(file.c_str());
+  if (win::Drawing().cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) return picture;
+  win::Drawing().cairo_surface_destroy(picture);
   return nullptr;
 }
 
 HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
   cairo_surface_t* picture = ReadPicture(instance, id);
   if (!picture) return nullptr;
-  int w = cairo_image_surface_get_width(picture);
-  int h = cairo_image_surface_get_height(picture);
+  int w = win::Drawing().cairo_image_surface_get_width(picture);
+  int h = win::Drawing().cairo_image_surface_get_height(picture);
   if (width <= 0 || height <= 0) {
     width = w;
     height = h;
@@ -77,16 +77,16 @@ HICON ReadIcon(HINSTANCE instance, uintptr_t id, int width, int height) {
   auto* icon = new HICON__;
   icon->width = width;
   icon->height = height;
-  icon->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(icon->surface);
-  cairo_scale(cr, double(width) / w, double(height) / h);
-  cairo_set_source_surface(cr, picture, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(picture);
-  cairo_surface_flush(icon->surface);
+  icon->surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = win::Drawing().cairo_create(icon->surface);
+  win::Drawing().cairo_scale(cr, double(width) / w, double(height) / h);
+  win::Drawing().cairo_set_source_surface(cr, picture, 0, 0);
+  win::Drawing().cairo_pattern_set_filter(win::Drawing().cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  win::Drawing().cairo_paint(cr);
+  win::Drawing().cairo_destroy(cr);
+  win::Drawing().cairo_surface_destroy(picture);
+  win::Drawing().cairo_surface_flush(icon->surface);
   return icon;
 }
 
@@ -118,19 +118,19 @@ HBITMAP ReadBitmap(HINSTANCE instance, uintptr_t id) {
   int w = 0, h = 0;
   if (file.empty() || !PictureSize(file, &w, &h)) return nullptr;
   return gdi::NewPendingBitmap(w, h, 32, [file, w, h]() -> cairo_surface_t* {
-    cairo_surface_t* picture = cairo_image_surface_create_from_png(file.c_str());
-    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(picture);
+    cairo_surface_t* picture = win::Drawing().cairo_image_surface_create_from_png(file.c_str());
+    if (win::Drawing().cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+      win::Drawing().cairo_surface_destroy(picture);
       return nullptr;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_surface(cr, picture, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(picture);
-    cairo_surface_flush(surface);
+    cairo_surface_t* surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = win::Drawing().cairo_create(surface);
+    win::Drawing().cairo_set_source_surface(cr, picture, 0, 0);
+    win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    win::Drawing().cairo_paint(cr);
+    win::Drawing().cairo_destroy(cr);
+    win::Drawing().cairo_surface_destroy(picture);
+    win::Drawing().cairo_surface_flush(surface);
     return surface;
   });
 }

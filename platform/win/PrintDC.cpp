@@ -80,14 +80,14 @@ namespace win {
 HDC CreatePdfPrinterDC(const char* pdfPath) {
   auto* job = new gdi::PrintJob;
   job->path = pdfPath ? FsPathFromWin(pdfPath) : std::string();
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+  cairo_surface_t* surface = win::Drawing().cairo_pdf_surface_create_for_stream(
       Collect, &job->bytes, kPageWidth * 72.0 / kDotsPerInch, kPageHeight * 72.0 / kDotsPerInch);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  if (win::Drawing().cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    win::Drawing().cairo_surface_destroy(surface);
     delete job;
     return nullptr;
   }
-  cairo_surface_set_device_scale(surface, 72.0 / kDotsPerInch, 72.0 / kDotsPerInch);
+  win::Drawing().cairo_surface_set_device_scale(surface, 72.0 / kDotsPerInch, 72.0 / kDotsPerInch);
   RECT page{0, 0, kPageWidth, kPageHeight};
   HDC dc = CreateSurfaceDC(surface, 0, 0, &page, nullptr);
   dc->ownSurface = surface;
@@ -117,7 +117,7 @@ int StartPage(HDC dc) {
 
 int EndPage(HDC dc) {
   if (!dc || !dc->printJob || !dc->printJob->inPage) return SP_ERROR;
-  cairo_surface_show_page(dc->surface);
+  win::Drawing().cairo_surface_show_page(dc->surface);
   dc->printJob->inPage = false;
   ++dc->printJob->pages;
   return 1;
@@ -129,8 +129,8 @@ int EndDoc(HDC dc) {
   if (job->inPage) EndPage(dc);
   job->inDoc = false;
   // Finishing writes the rest of the file; the context cannot draw after it.
-  cairo_surface_finish(dc->surface);
-  if (cairo_surface_status(dc->surface) != CAIRO_STATUS_SUCCESS) return SP_ERROR;
+  win::Drawing().cairo_surface_finish(dc->surface);
+  if (win::Drawing().cairo_surface_status(dc->surface) != CAIRO_STATUS_SUCCESS) return SP_ERROR;
   return WriteFile(job->path, job->bytes) ? 1 : SP_ERROR;
 }
 

@@ -1,6 +1,6 @@
 #include "win/ShellString.h"
 
-#include <unicode/uchar.h>
+#include "win/IcuLibrary.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ int StrCmpLogicalW(LPCWSTR a, LPCWSTR b)
             if (r != 0) return r;
             continue;
         }
-        UChar32 ca = u_foldCase(*a, U_FOLD_CASE_DEFAULT);
-        UChar32 cb = u_foldCase(*b, U_FOLD_CASE_DEFAULT);
+        UChar32 ca = win::Icu().u_foldCase(*a, U_FOLD_CASE_DEFAULT);
+        UChar32 cb = win::Icu().u_foldCase(*b, U_FOLD_CASE_DEFAULT);
         if (ca != cb) return ca < cb ? -1 : 1;
         ++a;
         ++b;

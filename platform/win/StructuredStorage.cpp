@@ -20,11 +20,14 @@
 namespace {
 
 // libgsf (and libxml2, libbz2 and liblzma behind it) is loaded when the
-// first compound file is opened; every object of it is made after that.
+// first compound file is opened; every object of it is made after that. The
+// GLib object functions its objects are held and checked with are found
+// through it too (it is built on them).
 #define FOLINAR_GSF_FUNCTIONS(X)                                                                          \
     X(gsf_init) X(gsf_infile_get_type) X(gsf_input_get_type) X(gsf_input_stdio_new) X(gsf_infile_msole_new) \
     X(gsf_input_size) X(gsf_input_remaining) X(gsf_input_read) X(gsf_input_name) X(gsf_infile_num_children) \
-    X(gsf_infile_child_by_index) X(gsf_infile_child_by_name) X(gsf_infile_name_by_index)
+    X(gsf_infile_child_by_index) X(gsf_infile_child_by_name) X(gsf_infile_name_by_index)                     \
+    X(g_object_ref) X(g_object_unref) X(g_error_free) X(g_type_check_instance_is_a) X(g_type_check_instance_cast)
 
 struct GsfLibrary {
     FOLINAR_GSF_FUNCTIONS(FOLINAR_LATE_POINTER)
@@ -42,12 +45,18 @@ const GsfLibrary* Gsf() {
     return loaded;
 }
 
-// The library's type checks and casts, through the table.
-bool IsInfile(GsfInput* input) { return G_TYPE_CHECK_INSTANCE_TYPE(input, Gsf()->gsf_infile_get_type()); }
-GsfInfile* AsInfile(GsfInput* input) {
-    return G_TYPE_CHECK_INSTANCE_CAST(input, Gsf()->gsf_infile_get_type(), GsfInfile);
+// The library's type checks and casts (G_TYPE_CHECK_INSTANCE_TYPE and
+// _CAST), through the table.
+GTypeInstance* Instance(void* object) { return reinterpret_cast<GTypeInstance*>(object); }
+bool IsInfile(GsfInput* input) {
+    return input && Gsf()->g_type_check_instance_is_a(Instance(input), Gsf()->gsf_infile_get_type());
 }
-GsfInput* AsInput(GsfInfile* infile) { return G_TYPE_CHECK_INSTANCE_CAST(infile, Gsf()->gsf_input_get_type(), GsfInput); }
+GsfInfile* AsInfile(GsfInput* input) {
+    return reinterpret_cast<GsfInfile*>(Gsf()->g_type_check_instance_cast(Instance(input), Gsf()->gsf_infile_get_type()));
+}
+GsfInput* AsInput(GsfInfile* infile) {
+    return reinterpret_cast<GsfInput*>(Gsf()->g_type_check_instance_cast(Instance(infile), Gsf()->gsf_input_get_type()));
+}
 
 std::string NarrowName(LPCWSTR name) {
     if (!name) return std::string();
@@ -91,7 +100,7 @@ public:
         return S_OK;
     }
     ULONG Release() override {
-        g_object_unref(input_);
+        Gsf()->g_object_unref(input_);
         delete this;
         return 0;
     }
@@ -106,11 +115,11 @@ class GsfStorage;
 class GsfEnum final : public IEnumSTATSTG {
 public:
     GsfEnum(GsfInfile* dir, gsf_off_t fileSize) : dir_(dir), fileSize_(fileSize) {
-        g_object_ref(dir_);
+        (Gsf()->g_object_ref)(dir_);  // parenthesized: GLib makes the name a macro
     }
     HRESULT Next(ULONG count, STATSTG* out, ULONG* fetched) override;
     ULONG Release() override {
-        g_object_unref(dir_);
+        Gsf()->g_object_unref(dir_);
         delete this;
         return 0;
     }
@@ -132,13 +141,13 @@ public:
         GsfInput* child = Gsf()->gsf_infile_child_by_name(dir_, narrow.c_str());
         if (!child) return STG_E_FILENOTFOUND;
         if (IsStorage(child)) {
-            g_object_unref(child);
+            Gsf()->g_object_unref(child);
             return STG_E_FILENOTFOUND;
         }
         // A size taken from the directory is believed only as far as the
         // file itself could hold it.
         if (Gsf()->gsf_input_size(child) < 0 || Gsf()->gsf_input_size(child) > fileSize_) {
-            g_object_unref(child);
+            Gsf()->g_object_unref(child);
             return STG_E_DOCFILECORRUPT;
         }
         *out = new GsfStream(child, narrow);
@@ -152,7 +161,7 @@ public:
         GsfInput* child = Gsf()->gsf_infile_child_by_name(dir_, NarrowName(name).c_str());
         if (!child) return STG_E_FILENOTFOUND;
         if (!IsStorage(child)) {
-            g_object_unref(child);
+            Gsf()->g_object_unref(child);
             return STG_E_FILENOTFOUND;
         }
         *out = new GsfStorage(AsInfile(child), fileSize_);
@@ -172,7 +181,7 @@ public:
         return S_OK;
     }
     ULONG Release() override {
-        g_object_unref(dir_);
+        Gsf()->g_object_unref(dir_);
         delete this;
         return 0;
     }
@@ -196,12 +205,12 @@ HRESULT GsfEnum::Next(ULONG count, STATSTG* out, ULONG* fetched) {
         gsf_off_t size = Gsf()->gsf_input_size(child);
         out->cbSize = size < 0 ? 0 : static_cast<uint64_t>(size);
         if (size < 0 || size > fileSize_) {
-            g_object_unref(child);
+            Gsf()->g_object_unref(child);
             return STG_E_DOCFILECORRUPT;
         }
     }
     out->pwcsName = CopyName(Gsf()->gsf_infile_name_by_index(dir_, index));
-    g_object_unref(child);
+    Gsf()->g_object_unref(child);
     if (fetched) *fetched = 1;
     return S_OK;
 }
@@ -376,14 +385,14 @@ HRESULT StgOpenStorage(LPCWSTR path, IStorage*, DWORD mode, void*, DWORD, IStora
     GError* error = nullptr;
     GsfInput* input = gsf->gsf_input_stdio_new(NarrowName(path).c_str(), &error);
     if (!input) {
-        if (error) g_error_free(error);
+        if (error) Gsf()->g_error_free(error);
         return STG_E_FILENOTFOUND;
     }
     gsf_off_t fileSize = gsf->gsf_input_size(input);
     GsfInfile* root = gsf->gsf_infile_msole_new(input, &error);
-    g_object_unref(input);
+    Gsf()->g_object_unref(input);
     if (!root) {
-        if (error) g_error_free(error);
+        if (error) Gsf()->g_error_free(error);
         return STG_E_DOCFILECORRUPT;
     }
     *out = new GsfStorage(root, fileSize);

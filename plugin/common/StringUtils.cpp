@@ -1,7 +1,5 @@
 #include "common/StringUtils.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <climits>
 #include <cctype>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "selection/RegularExpression.h"
+#include "win/IcuLibrary.h"
 #include "win/ShellString.h"
 #include "win/Unicode.h"
 
@@ -90,7 +89,7 @@ void MakeUpperInvariant(CStringW& text)
 
 WCHAR ToUpperInvariant(WCHAR ch)
 {
-    UChar32 upper = u_toupper(ch);
+    UChar32 upper = win::Icu().u_toupper(ch);
     return upper > 0xFFFF ? ch : static_cast<WCHAR>(upper);
 }
 
@@ -107,7 +106,7 @@ void ChangeCase(CStringW& text, int mode)
             for (size_t i = 0; i < s.size();) {
                 size_t units = 1;
                 char32_t cp = CodePointAt(s, i, units);
-                if (i == 0 || IsTitleSpace(s[i - 1])) cp = static_cast<char32_t>(u_toupper(cp));
+                if (i == 0 || IsTitleSpace(s[i - 1])) cp = static_cast<char32_t>(win::Icu().u_toupper(cp));
                 if (win::unicode::IsSurrogate(cp))
                     out += char16_t(cp);  // a lone surrogate stays as it was
                 else
@@ -269,7 +268,7 @@ CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept)
         char32_t cp = d.cp;
         if (!d.valid)
             AppendEntity(out, 0xFFFD);  // half a character stands for nothing
-        else if (u_isalnum(cp) || (cp < 0x80 && keptChars.find(char16_t(cp)) != std::u16string_view::npos))
+        else if (win::Icu().u_isalnum(cp) || (cp < 0x80 && keptChars.find(char16_t(cp)) != std::u16string_view::npos))
             out.append(s, i, units);
         else
             AppendEntity(out, cp);
@@ -412,7 +411,7 @@ bool RemoveNonAlphanumericChars(CStringW& text)
     for (size_t i = 0; i < s.size();) {
         size_t units = 1;
         char32_t cp = CodePointAt(s, i, units);
-        if (u_isalnum(cp) || u_isspace(cp)) kept.append(s, i, units);
+        if (win::Icu().u_isalnum(cp) || win::Icu().u_isspace(cp)) kept.append(s, i, units);
         i += units;
     }
     text = CStringW(std::move(kept));
@@ -427,7 +426,7 @@ bool ReplaceNonPrintableChars(CStringW& text, WCHAR replacement)
         size_t units = 1;
         char32_t cp = CodePointAt(s, i, units);
         bool lone = win::unicode::IsSurrogate(cp);
-        if (!lone && u_isprint(cp)) out.append(s, i, units);
+        if (!lone && win::Icu().u_isprint(cp)) out.append(s, i, units);
         else out += replacement;
         i += units;
     }

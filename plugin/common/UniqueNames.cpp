@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unicode/uchar.h>
 
 #include <cerrno>
 #include <string>
@@ -14,6 +13,7 @@
 #include "Filename.h"
 #include "StringUtils.h"
 #include "win/FsPath.h"
+#include "win/IcuLibrary.h"
 #include "win/Unicode.h"
 
 namespace {
@@ -133,7 +133,7 @@ Str Counter(const char* format, int n) {
 
 bool IsNotPrintable(char32_t ch) {
   if (win::unicode::IsSurrogate(ch)) return true;
-  int8_t type = u_charType(static_cast<UChar32>(ch));
+  int8_t type = win::Icu().u_charType(static_cast<UChar32>(ch));
   return type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 

@@ -1,12 +1,11 @@
 #include "pageops/DuplicatePagesSettings.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <string>
 
 #include "common/CabinetAccess.h"
 #include "common/StringUtils.h"
+#include "win/IcuLibrary.h"
 
 namespace {
 
@@ -26,12 +25,12 @@ const Preset kPresets[] = {
 // Punctuation in the wide-character sense: visible characters that are
 // neither letters, digits nor spaces, symbols included.
 bool IsPunctuation(UChar32 c) {
-  return (U_GET_GC_MASK(c) & (U_GC_P_MASK | U_GC_S_MASK)) != 0;
+  return (win::GeneralCategoryMask(c) & (U_GC_P_MASK | U_GC_S_MASK)) != 0;
 }
 
 // Letters (with their combining marks) and digits of any script.
 bool IsLetterOrDigit(UChar32 c) {
-  return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+  return (win::GeneralCategoryMask(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
 // The classes of the ASCII characters, asked of the same tests once, so

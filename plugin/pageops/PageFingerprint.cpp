@@ -1,7 +1,5 @@
 #include "pageops/PageFingerprint.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include "common/MD5.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
+#include "win/IcuLibrary.h"
 
 size_t CWordDictionary::Slot(std::u16string_view word, size_t hash) const {
   const size_t mask = m_slots.size() - 1;
@@ -53,7 +52,7 @@ namespace {
 struct AsciiSpaces {
   bool space[0x80];
   AsciiSpaces() {
-    for (UChar32 c = 0; c < 0x80; ++c) space[c] = u_isspace(c);
+    for (UChar32 c = 0; c < 0x80; ++c) space[c] = win::Icu().u_isspace(c);
   }
 };
 
@@ -63,7 +62,7 @@ const AsciiSpaces& Spaces() {
 }
 
 inline bool IsWordSpace(const AsciiSpaces& ascii, char16_t c) {
-  return c < 0x80 ? ascii.space[c] : u_isspace(c) != 0;
+  return c < 0x80 ? ascii.space[c] : win::Icu().u_isspace(c) != 0;
 }
 
 // Sorted (id, count) pairs, packed.

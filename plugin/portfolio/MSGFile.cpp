@@ -1,7 +1,5 @@
 #include "portfolio/MSGFile.h"
 
-#include <unicode/ucnv.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <ctime>
 
 #include "selection/RegularExpression.h"
+#include "win/IcuLibrary.h"
 #include "win/StructuredStorage.h"
 
 const CStringA CompressedRtfPrefix(
@@ -49,19 +48,19 @@ CStringW DecodeUtf16(const std::vector<BYTE>& bytes) {
 
 UConverter* OpenCodePage(unsigned codePage) {
     UErrorCode status = U_ZERO_ERROR;
-    if (codePage == 65001) return ucnv_open("UTF-8", &status);
-    if (codePage == 20127) return ucnv_open("US-ASCII", &status);
+    if (codePage == 65001) return win::Icu().ucnv_open("UTF-8", &status);
+    if (codePage == 20127) return win::Icu().ucnv_open("US-ASCII", &status);
     if (codePage != 0) {
         for (const char* form : {"windows-%u", "cp%u", "ibm-%u"}) {
             char name[32];
             std::snprintf(name, sizeof name, form, codePage);
             status = U_ZERO_ERROR;
-            if (UConverter* converter = ucnv_open(name, &status); converter && U_SUCCESS(status))
+            if (UConverter* converter = win::Icu().ucnv_open(name, &status); converter && U_SUCCESS(status))
                 return converter;
         }
     }
     status = U_ZERO_ERROR;
-    return ucnv_open("windows-1252", &status);
+    return win::Icu().ucnv_open("windows-1252", &status);
 }
 
 CStringW Decode8Bit(const std::vector<BYTE>& bytes, unsigned codePage) {
@@ -72,9 +71,9 @@ CStringW Decode8Bit(const std::vector<BYTE>& bytes, unsigned codePage) {
     if (!converter) return CStringW();
     std::u16string out(length * 2 + 2, u'\0');
     UErrorCode status = U_ZERO_ERROR;
-    int32_t n = ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+    int32_t n = win::Icu().ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
                               reinterpret_cast<const char*>(bytes.data()), int32_t(length), &status);
-    ucnv_close(converter);
+    win::Icu().ucnv_close(converter);
     if (U_FAILURE(status) || n < 0) return CStringW();
     out.resize(size_t(n));
     return CStringW(out);

@@ -9,9 +9,25 @@
 #include <string>
 
 #include "selection/TextQuery.h"
+#include "win/LateLibrary.h"
 #include "win/Unicode.h"
 
 namespace {
+
+// PCRE is opened when the first expression is compiled, not by every run at
+// start-up. pcre_free is the library's variable holding its free function.
+#define FOLINAR_PCRE_FUNCTIONS(X) X(pcre_compile) X(pcre_exec) X(pcre_free)
+
+struct PcreLibrary {
+    FOLINAR_PCRE_FUNCTIONS(FOLINAR_LATE_POINTER)
+};
+
+const PcreLibrary& Pcre()
+{
+    return win::RequireLateTable<PcreLibrary>("libpcre.so.3", [](void* library, PcreLibrary& table) {
+        return FOLINAR_PCRE_FUNCTIONS(FOLINAR_LATE_RESOLVE) true;
+    });
+}
 
 // 300 integers: at most 99 groups are reported, as the callers expect.
 constexpr int kVectorSize = 300;
@@ -107,7 +123,7 @@ const StackBounds& ThreadStack()
 size_t PcreFrameSize()
 {
     static const size_t size = [] {
-        int r = pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
+        int r = Pcre().pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
         return r < 0 && r > -100000 ? static_cast<size_t>(-r) : size_t(1024);
     }();
     return size;
@@ -198,7 +214,7 @@ CRegularExpression::~CRegularExpression()
 
 void CRegularExpression::Release()
 {
-    if (m_regex) pcre_free(m_regex);
+    if (m_regex) (*Pcre().pcre_free)(m_regex);
     m_regex = nullptr;
     m_pattern.Empty();
     m_execError = 0;
@@ -212,7 +228,7 @@ bool CRegularExpression::CompileUtf8(const std::string& pattern, int options, co
     const char* error = nullptr;
     int offset = 0;
     // Every pattern is UTF-8 and multi-line.
-    m_regex = pcre_compile(body, options | PCRE_UTF8 | PCRE_MULTILINE, &error, &offset, nullptr);
+    m_regex = Pcre().pcre_compile(body, options | PCRE_UTF8 | PCRE_MULTILINE, &error, &offset, nullptr);
     if (!m_regex) {
         m_error = error ? error : "";
         return false;
@@ -291,7 +307,7 @@ int CRegularExpression::Exec(const char* subject, size_t length, size_t startByt
     m_extra->flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
     m_extra->match_limit = kMatchLimit;
     m_extra->match_limit_recursion = RecursionLimitForStack();
-    int r = pcre_exec(m_regex, m_extra, subject, static_cast<int>(length), static_cast<int>(startByte),
+    int r = Pcre().pcre_exec(m_regex, m_extra, subject, static_cast<int>(length), static_cast<int>(startByte),
                       execOptions, ovector, kVectorSize);
     m_execError = r < PCRE_ERROR_NOMATCH ? r : 0;
     return r;

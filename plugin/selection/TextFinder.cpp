@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include <unicode/uchar.h>
-
 #include "common/ActivityLog.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
 #include "pageops/XBitArray.h"
 #include "selection/RegularExpression.h"
 #include "selection/WordFinderHolder.h"
+#include "win/IcuLibrary.h"
 
 namespace {
 
@@ -66,10 +65,10 @@ char32_t CharAt(const std::u16string& t, int pos, int& first) {
 // A letter, mark or digit of any script, or "_": the whole character is
 // classified, so that Cyrillic and Greek words are words too.
 bool IsWordChar(char32_t c) {
-  return c == U'_' || (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+  return c == U'_' || (win::GeneralCategoryMask(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
-bool IsDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)) != 0; }
+bool IsDigit(char32_t c) { return win::Icu().u_isdigit(static_cast<UChar32>(c)) != 0; }
 
 bool IsLineBreak(char16_t u) { return u == u'\n' || u == u'\v' || u == u'\r'; }
 
@@ -81,7 +80,7 @@ void LowerKeepingPositions(std::u16string& t) {
     int first;
     char32_t c = CharAt(t, static_cast<int>(i), first);
     size_t units = c > 0xFFFF ? 2 : 1;
-    char32_t lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+    char32_t lower = static_cast<char32_t>(win::Icu().u_tolower(static_cast<UChar32>(c)));
     if (lower != c && (lower > 0xFFFF ? 2u : 1u) == units) {
       if (units == 1) {
         t[i] = static_cast<char16_t>(lower);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <regex>
 
+#include <unicode/uvernum.h>
+
 #include "TestSupport.h"
 
 using testsupport::TempDir;
@@ -77,6 +79,25 @@ TEST_F(HostProgramTest, PageOptionShowsThatPageOfTheLastDocumentOpened) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(HostLog().find("view: fit page"), std::string::npos) << HostLog();
   EXPECT_EQ(Folinar({"--menu", "FitPage", "--quit"}).status, 1);
+}
+
+// Opening a document loads none of the libraries only some work needs; a
+// run that needs one it cannot load ends naming it, as a missing linked
+// library would end it.
+TEST_F(HostProgramTest, StartsWithoutTheLibrariesOpenedOnFirstUse) {
+  const std::string late = "libicuuc.so." U_ICU_VERSION_SHORT
+                           ":libpangocairo-1.0.so.0:libfontconfig.so.1:libharfbuzz-subset.so.0:libpcre.so.3"
+                           ":libcurl.so.4:libzip.so.4:libgsf-1.so.114:libtiff.so.6";
+  std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(),
+                                  "FOLINAR_MISSING_LIBRARY=" + late};
+  std::string program = testsupport::BinDir() + "/folinar";
+  auto opened = testsupport::Run({program, "--open", Sample(), "--quit"}, env);
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_NE(opened.out.find("sample.pdf: 6 pages"), std::string::npos) << opened.out;
+  // A menu run readies the dialog font, which needs the drawing stack.
+  auto menu = testsupport::Run({program, "--open", Sample(), "--menu", "FitPage", "--quit"}, env);
+  EXPECT_EQ(menu.status, 127) << menu.out;
+  EXPECT_NE(menu.err.find("cannot load libpangocairo-1.0.so.0"), std::string::npos) << menu.err;
 }
 
 TEST_F(HostProgramTest, HelpVersionAndTheQuitMenuItem) {

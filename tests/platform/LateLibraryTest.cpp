@@ -1,0 +1,74 @@
+// Libraries opened on first use that a run cannot go on without: each case
+// runs in a fresh process (this program again, running only the hidden case
+// below), since a process loads each library once.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "TestSupport.h"
+#include "win/FontconfigLibrary.h"
+#include "win/Gdi.h"
+#include "win/IcuLibrary.h"
+
+namespace {
+
+struct LateCase {
+  const char* name;
+  const char* file;
+  void (*load)();
+};
+
+const LateCase kCases[] = {
+    {"icu", "libicuuc.so." U_ICU_VERSION_SHORT, [] { win::Icu(); }},
+    // Drawing is reached through the drawing layer: text measured.
+    {"drawing", "libpangocairo-1.0.so.0",
+     [] {
+       HDC dc = CreateCompatibleDC(nullptr);
+       SIZE size{};
+       GetTextExtentPoint32A(dc, "Page", 4, &size);
+       DeleteDC(dc);
+     }},
+    {"fontconfig", "libfontconfig.so.1", [] { win::Fontconfig(); }},
+};
+
+testsupport::CommandResult RunChild(const std::string& name, const std::string& missing) {
+  return testsupport::Run({"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=LateLibraryChild.DISABLED_Run"},
+                          {"FOLINAR_LATE_CASE=" + name, "FOLINAR_MISSING_LIBRARY=" + missing});
+}
+
+// Each library loads by the file name a fresh system has (not a development
+// link) with every function of its table; taken away, the run ends as a
+// missing linked library ends it: status 127 and the library's name. Other
+// libraries taken away do not matter to it.
+TEST(LateLibrary, LoadsByItsRunTimeNameOrEndsTheRunNamingIt) {
+  for (const LateCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string file = c.file;
+    // Only the whole name counts: neither a shorter nor a longer one.
+    auto loaded = RunChild(c.name, "libnothing.so.1:" + file.substr(0, file.size() - 1) + ":" + file + "0");
+    EXPECT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_NE(loaded.out.find("loaded " + std::string(c.name)), std::string::npos) << loaded.out;
+    for (const std::string& missing : {file, "libzip.so.4:" + file + ":libtiff.so.6"}) {
+      auto refused = RunChild(c.name, missing);
+      EXPECT_EQ(refused.status, 127) << refused.out;
+      EXPECT_NE(refused.err.find("cannot load " + file), std::string::npos) << refused.err;
+      EXPECT_EQ(refused.out.find("loaded "), std::string::npos) << refused.out;
+    }
+  }
+}
+
+// The body the case above runs in a process of its own; skipped when the
+// variable is not set.
+TEST(LateLibraryChild, DISABLED_Run) {
+  const char* name = std::getenv("FOLINAR_LATE_CASE");
+  if (!name) GTEST_SKIP();
+  for (const LateCase& c : kCases) {
+    if (std::string(name) != c.name) continue;
+    c.load();
+    std::printf("loaded %s\n", c.name);
+  }
+}
+
+}  // namespace
