@@ -9,7 +9,7 @@
 //   };
 //   SaveFields(kFields, *this, cab);
 //   LoadFields(kFields, *this, cab);
-//   FieldsEqual(kFields, *this, other);
+//   FirstDifferentField(kFields, *this, other);  // nullptr: the same
 //
 // A member is named by a pointer to member, or by a function from the
 // record to the member for a member of a member. The default is what a
@@ -254,8 +254,11 @@ void LoadFields(const std::tuple<Fields...>& table, Record& record, ASConstCab c
   std::apply([&](const auto&... field) { (field.Load(record, cab), ...); }, table);
 }
 
-// Whether two records agree in every field of the table.
+// The key of the first field of the table in which two records differ, or
+// nullptr when they agree in all of them.
 template <typename Record, typename... Fields>
-bool FieldsEqual(const std::tuple<Fields...>& table, const Record& a, const Record& b) {
-  return std::apply([&](const auto&... field) { return (field.Equal(a, b) && ...); }, table);
+const char* FirstDifferentField(const std::tuple<Fields...>& table, const Record& a, const Record& b) {
+  const char* key = nullptr;
+  std::apply([&](const auto&... field) { ((field.Equal(a, b) || (key = field.key, false)) && ...); }, table);
+  return key;
 }

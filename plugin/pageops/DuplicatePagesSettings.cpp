@@ -122,6 +122,10 @@ void CDuplicatePagesSettings::LoadFromCab(ASConstCab cab) {
   LoadFields(DuplicatePagesFields(CDuplicatePagesSettings()), *this, cab);
 }
 
+const char* CDuplicatePagesSettings::FirstDifferentSetting(const CDuplicatePagesSettings& other) const {
+  return FirstDifferentField(DuplicatePagesFields(*this), *this, other);
+}
+
 bool CDuplicatePagesSettings::SaveToFile(const CStringW& path) const {
   ASCab cab = ASCabNew();
   SaveToCab(cab);

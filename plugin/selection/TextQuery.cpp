@@ -90,6 +90,15 @@ bool CTextQuery::LoadFromCab(ASConstCab cab) {
   return true;
 }
 
+const char* CTextQuery::FirstDifferentSetting(const CTextQuery& other) const {
+  if (const char* key = FirstDifferentField(kTextQueryFields, *this, other)) return key;
+  if (AreaLeft != other.AreaLeft) return "AreaLeft";
+  if (AreaRight != other.AreaRight) return "AreaRight";
+  if (AreaTop != other.AreaTop) return "AreaTop";
+  if (AreaBottom != other.AreaBottom) return "AreaBottom";
+  return nullptr;
+}
+
 bool CPageRangeQuery::IsValid() const {
   if (Target == kQueryTargetPageElements) return PageAttributeArray.GetSize() > 0;
   if (Target == kQueryTargetPageRanges) return !FirstPageQuery.Pattern.IsEmpty() && !LastPageQuery.Pattern.IsEmpty();

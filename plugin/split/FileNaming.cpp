@@ -190,6 +190,16 @@ bool CFileNamePart::LoadFromCab(ASConstCab cab, int depth) {
   return true;
 }
 
+const char* CFileNamePart::FirstDifferentSetting(const CFileNamePart& other) const {
+  if (const char* key = FirstDifferentField(kNamePartFields, *this, other)) return key;
+  if (!settingsfield::SameMaps(LookupTable.m_Map, other.LookupTable.m_Map)) return "LookupTableText";
+  if (const char* key = SearchQuery.FirstDifferentSetting(other.SearchQuery)) return key;
+  if (Childs.GetSize() != other.Childs.GetSize()) return "Childs";
+  for (INT_PTR i = 0; i < Childs.GetSize(); ++i)
+    if (const char* key = Childs[i].FirstDifferentSetting(other.Childs[i])) return key;
+  return nullptr;
+}
+
 bool SaveNamePartsToCab(const CFileNamePartArray& parts, ASCab cab) {
   int count = static_cast<int>(parts.GetSize());
   ASCabPutInt(cab, "NumChilds", count);

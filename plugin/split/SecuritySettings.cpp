@@ -99,6 +99,10 @@ bool CSecuritySettings::LoadFromCab(ASConstCab cab) {
   return true;
 }
 
+const char* CSecuritySettings::FirstDifferentSetting(const CSecuritySettings& other) const {
+  return FirstDifferentField(kSecurityFields, *this, other);
+}
+
 void CopySecuritySettings(CSecuritySettings& destination, const CSecuritySettings& source) {
   ASCab cab = ASCabNew();
   source.SaveToCab(cab);

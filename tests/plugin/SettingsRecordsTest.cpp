@@ -701,14 +701,19 @@ TEST_F(SettingsRecordsTest, CabinetFormsMatchTheRecordedFiles) {
     ASSERT_TRUE(testsupport::FileExists(path)) << path;
     std::string want = testsupport::ReadFile(path);
     if (got != want) {
-      // The first differing section, to keep the failure readable.
+      // The section and the line where they first differ.
       size_t at = 0;
       while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-      size_t start = want.rfind("\n== ", at);
-      start = start == std::string::npos ? 0 : start + 1;
-      ADD_FAILURE() << kind.name << " differs from " << path << " at byte " << at << ", in:\n"
-                    << want.substr(start, 300) << "\n--- now:\n"
-                    << got.substr(start, 300);
+      auto lineAt = [at](const std::string& text) {
+        size_t start = text.rfind('\n', at ? at - 1 : 0);
+        start = start == std::string::npos ? 0 : start + 1;
+        return text.substr(start, text.find('\n', start) - start);
+      };
+      size_t section = want.rfind("== ", at);
+      section = section == std::string::npos ? 0 : section;
+      ADD_FAILURE() << kind.name << " differs from " << path << " in section\n"
+                    << want.substr(section, want.find('\n', section) - section) << "\nrecorded: "
+                    << lineAt(want) << "\nnow:      " << lineAt(got);
     }
   }
 }
