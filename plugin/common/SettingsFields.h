@@ -193,54 +193,32 @@ struct Field {
 
 }  // namespace settingsfield
 
-template <typename Access>
-constexpr auto BoolField(const char* key, Access member, bool def) {
-  return settingsfield::Field<settingsfield::Bool, Access>{key, member, def};
-}
-template <typename Access>
-constexpr auto IntField(const char* key, Access member, ASInt32 def) {
-  return settingsfield::Field<settingsfield::Int, Access>{key, member, def};
-}
-template <typename Access>
-constexpr auto DoubleField(const char* key, Access member, double def) {
-  return settingsfield::Field<settingsfield::Double, Access>{key, member, def};
-}
-template <typename Access>
-constexpr auto FixedField(const char* key, Access member, double def) {
-  return settingsfield::Field<settingsfield::Fixed, Access>{key, member, def};
-}
-template <typename Access>
-constexpr auto TextField(const char* key, Access member, const char16_t* def = nullptr) {
-  return settingsfield::Field<settingsfield::Text, Access>{key, member, def};
-}
-template <typename Access>
-constexpr auto NarrowTextField(const char* key, Access member, const char* def = nullptr) {
-  return settingsfield::Field<settingsfield::NarrowText, Access>{key, member, def};
-}
-template <typename Access>
-constexpr auto NarrowTextFromWideField(const char* key, Access member, const char16_t* def = nullptr) {
-  return settingsfield::Field<settingsfield::NarrowTextFromWide, Access>{key, member, def};
-}
-template <typename Access>
-constexpr auto HostStringField(const char* key, Access member) {
-  return settingsfield::Field<settingsfield::HostString, Access>{key, member, {}};
-}
-template <typename Access>
-constexpr auto RectField(const char* key, Access member) {
-  return settingsfield::Field<settingsfield::Rect, Access>{key, member, {}};
-}
-template <typename Access>
-constexpr auto TextListField(const char* key, Access member) {
-  return settingsfield::Field<settingsfield::TextList, Access>{key, member, {}};
-}
-template <typename Access>
-constexpr auto StringMapField(const char* key, Access member) {
-  return settingsfield::Field<settingsfield::StringMap, Access>{key, member, {}};
-}
-template <typename Access>
-constexpr auto TextMapField(const char* key, Access member) {
-  return settingsfield::Field<settingsfield::TextMap, Access>{key, member, {}};
-}
+namespace settingsfield {
+
+// Makes the rows of one kind; a row without a default takes the kind's
+// zero (false, 0, no text: an empty one).
+template <typename Kind>
+struct Maker {
+  template <typename Access>
+  constexpr auto operator()(const char* key, Access member, typename Kind::Default def = {}) const {
+    return Field<Kind, Access>{key, member, def};
+  }
+};
+
+}  // namespace settingsfield
+
+inline constexpr settingsfield::Maker<settingsfield::Bool> BoolField{};
+inline constexpr settingsfield::Maker<settingsfield::Int> IntField{};
+inline constexpr settingsfield::Maker<settingsfield::Double> DoubleField{};
+inline constexpr settingsfield::Maker<settingsfield::Fixed> FixedField{};
+inline constexpr settingsfield::Maker<settingsfield::Text> TextField{};
+inline constexpr settingsfield::Maker<settingsfield::NarrowText> NarrowTextField{};
+inline constexpr settingsfield::Maker<settingsfield::NarrowTextFromWide> NarrowTextFromWideField{};
+inline constexpr settingsfield::Maker<settingsfield::HostString> HostStringField{};
+inline constexpr settingsfield::Maker<settingsfield::Rect> RectField{};
+inline constexpr settingsfield::Maker<settingsfield::TextList> TextListField{};
+inline constexpr settingsfield::Maker<settingsfield::StringMap> StringMapField{};
+inline constexpr settingsfield::Maker<settingsfield::TextMap> TextMapField{};
 
 // Puts every field of the table into the cabinet.
 template <typename Record, typename... Fields>
