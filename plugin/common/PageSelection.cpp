@@ -3,32 +3,33 @@
 #include <utility>
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "document/AcrobatDoc.h"
 #include "mfc/Controls.h"
 #include "mfc/Wnd.h"
 
+namespace {
+
+const auto kPageSelectionFields = std::tuple{
+    IntField("FirstPage", &CPageSelection::FirstPage, 0),
+    IntField("LastPage", &CPageSelection::LastPage, -1),
+    IntField("PageSelection", &CPageSelection::PageSelection, 0),
+    IntField("PageSubset", &CPageSelection::PageSubset, 0),
+    NarrowTextFromWideField("FirstPageExpression", &CPageSelection::FirstPageExpression, u""),
+    NarrowTextFromWideField("LastPageExpression", &CPageSelection::LastPageExpression, u""),
+};
+
+}  // namespace
+
 bool CPageSelection::SaveToCab(ASCab cab) const {
   if (!cab) return false;
-  ASCabPutInt(cab, "FirstPage", FirstPage);
-  ASCabPutInt(cab, "LastPage", LastPage);
-  ASCabPutInt(cab, "PageSelection", PageSelection);
-  ASCabPutInt(cab, "PageSubset", PageSubset);
-  CabPutTextA("FirstPageExpression", cab, FirstPageExpression);
-  CabPutTextA("LastPageExpression", cab, LastPageExpression);
+  SaveFields(kPageSelectionFields, *this, cab);
   return true;
 }
 
 bool CPageSelection::LoadFromCab(ASConstCab cab) {
   if (!cab) return false;
-  FirstPage = ASCabGetInt(cab, "FirstPage", 0);
-  LastPage = ASCabGetInt(cab, "LastPage", -1);
-  PageSelection = ASCabGetInt(cab, "PageSelection", 0);
-  PageSubset = ASCabGetInt(cab, "PageSubset", 0);
-  CStringW text;
-  CabGetText(text, "FirstPageExpression", cab, u"");
-  FirstPageExpression = ToNarrow(text);
-  CabGetText(text, "LastPageExpression", cab, u"");
-  LastPageExpression = ToNarrow(text);
+  LoadFields(kPageSelectionFields, *this, cab);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/SettingsFields.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatPage.h"
 #include "document/NamedDestinations.h"
@@ -68,22 +69,27 @@ void CDocumentProperties::Clear() {
   m_keywords.Empty();
 }
 
+namespace {
+
+const auto kDocumentPropertiesFields = std::tuple{
+    NarrowTextField("Title", &CDocumentProperties::m_title, ""),
+    NarrowTextField("Author", &CDocumentProperties::m_author, ""),
+    NarrowTextField("Subject", &CDocumentProperties::m_subject, ""),
+    NarrowTextField("Keywords", &CDocumentProperties::m_keywords, ""),
+};
+
+}  // namespace
+
 bool CDocumentProperties::SaveToCab(ASCab cab) const {
   if (!cab) return false;
   ASCabMakeEmpty(cab);
-  CabPutTextA("Title", cab, m_title.GetString());
-  CabPutTextA("Author", cab, m_author.GetString());
-  CabPutTextA("Subject", cab, m_subject.GetString());
-  CabPutTextA("Keywords", cab, m_keywords.GetString());
+  SaveFields(kDocumentPropertiesFields, *this, cab);
   return true;
 }
 
 bool CDocumentProperties::LoadFromCab(ASConstCab cab) {
   if (!cab) return false;
-  CabGetString(m_title, "Title", cab, "");
-  CabGetString(m_author, "Author", cab, "");
-  CabGetString(m_subject, "Subject", cab, "");
-  CabGetString(m_keywords, "Keywords", cab, "");
+  LoadFields(kDocumentPropertiesFields, *this, cab);
   return true;
 }
 

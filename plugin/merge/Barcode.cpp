@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "document/AcrobatPage.h"
 #include "document/PathObjects.h"
 #include "merge/BarcodeLinear.h"
@@ -16,13 +17,22 @@ CBarcode::CBarcode() : BarcodeText("NO DATA") {
   Location.bottom = Int32ToFixed(10);
 }
 
+namespace {
+
+// A missing "Location" leaves the rectangle as it is.
+const auto kBarcodeFields = std::tuple{
+    IntField("Type", &CBarcode::Type, CBarcode::Pdf417),
+    RectField("Location", &CBarcode::Location),
+    HostStringField("BarcodeText", &CBarcode::BarcodeText),
+};
+
+}  // namespace
+
 bool CBarcode::SaveToCab(const char* name, ASCab cab) const {
   if (!cab) return false;
   ASCab sub = ASCabNew();
   if (!sub) return false;
-  ASCabPutInt(sub, "Type", Type);
-  CabPutRect("Location", sub, Location);
-  CabPutHostString(sub, "BarcodeText", BarcodeText);
+  SaveFields(kBarcodeFields, *this, sub);
   ASCabPutCab(cab, name, sub);
   return true;
 }
@@ -30,10 +40,7 @@ bool CBarcode::SaveToCab(const char* name, ASCab cab) const {
 bool CBarcode::LoadFromCab(const char* name, ASConstCab cab) {
   ASCab sub = cab ? ASCabGetCab(cab, name) : nullptr;
   if (!sub) return false;
-  Type = ASCabGetInt(sub, "Type", Pdf417);
-  CabGetRect("Location", sub, Location);  // missing: the rectangle stays
-  const char* text = ASCabGetString(sub, "BarcodeText");
-  BarcodeText = text ? text : "";
+  LoadFields(kBarcodeFields, *this, sub);
   return true;
 }
 

@@ -1,6 +1,43 @@
 #include "merge/CombineEntry.h"
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
+
+namespace {
+
+// Missing keys load as a stored entry would have them, which is not always
+// what a new entry has.
+const auto kCombineEntryFields = std::tuple{
+    IntField("BookmarksCopyToLevel", &CCombineEntry::BookmarksCopyToLevel, 0),
+    IntField("Indent", &CCombineEntry::Indent, 0),
+    IntField("StartPage", &CCombineEntry::StartPage, 0),
+    IntField("LastPage", &CCombineEntry::LastPage, -1),
+    IntField("NthPageFilter", &CCombineEntry::NthPageFilter, 1),
+    IntField("NumPagesPerInsert", &CCombineEntry::NumPagesPerInsert, 1),
+    IntField("CurrentPage", &CCombineEntry::CurrentPage, 0),
+    IntField("TotalPages", &CCombineEntry::TotalPages, 0),
+    IntField("StopPage", &CCombineEntry::StopPage, 0),
+    IntField("SortOrder", &CCombineEntry::SortOrder, 0),
+    BoolField("SortFilesInFolder", &CCombineEntry::SortFilesInFolder, true),
+    BoolField("IncludeSubfolders", &CCombineEntry::IncludeSubfolders, false),
+    BoolField("ReversePageOrder", &CCombineEntry::ReversePageOrder, false),
+    IntField("PageSubset", &CCombineEntry::PageSubset, 0),
+    BoolField("TransferBookmarks", &CCombineEntry::TransferBookmarks, false),
+    BoolField("HierarchicalFolderBookmarks", &CCombineEntry::HierarchicalFolderBookmarks, true),
+    BoolField("PointFolderBookmarkToFirstFile", &CCombineEntry::PointFolderBookmarkToFirstFile, true),
+    BoolField("UseLastBookmarkParent", &CCombineEntry::UseLastBookmarkParent, false),
+    BoolField("UsePDFOnly", &CCombineEntry::UsePDFOnly, false),
+    BoolField("UseFileExtensionInBookmarkName", &CCombineEntry::UseFileExtensionInBookmarkName, true),
+    BoolField("InsertCoverPage", &CCombineEntry::InsertCoverPage, false),
+    BoolField("AddBarcode", &CCombineEntry::AddBarcode, false),
+    TextField("InputDocument", &CCombineEntry::InputDocument),
+    TextField("BookmarkTitle", &CCombineEntry::BookmarkTitle),
+    NarrowTextField("CoverPageText", &CCombineEntry::CoverPageText),
+    TextField("StartPageExpression", &CCombineEntry::StartPageExpression),
+    TextField("LastPageExpression", &CCombineEntry::LastPageExpression),
+};
+
+}  // namespace
 
 bool CCombineEntry::DropsPage(int page) const {
   const int number = page + 1;  // page numbers as the reader counts them
@@ -25,66 +62,14 @@ int CCombineEntry::KeptPageAtOrAfter(int page, int last) const {
 
 bool CCombineEntry::SaveToCab(ASCab cab) const {
   ASCabMakeEmpty(cab);
-  ASCabPutInt(cab, "BookmarksCopyToLevel", BookmarksCopyToLevel);
-  ASCabPutInt(cab, "Indent", Indent);
-  ASCabPutInt(cab, "StartPage", StartPage);
-  ASCabPutInt(cab, "LastPage", LastPage);
-  ASCabPutInt(cab, "NthPageFilter", NthPageFilter);
-  ASCabPutInt(cab, "NumPagesPerInsert", NumPagesPerInsert);
-  ASCabPutInt(cab, "CurrentPage", CurrentPage);
-  ASCabPutInt(cab, "TotalPages", TotalPages);
-  ASCabPutInt(cab, "StopPage", StopPage);
-  ASCabPutInt(cab, "SortOrder", SortOrder);
-  ASCabPutBool(cab, "SortFilesInFolder", SortFilesInFolder);
-  ASCabPutBool(cab, "IncludeSubfolders", IncludeSubfolders);
-  ASCabPutBool(cab, "ReversePageOrder", ReversePageOrder);
-  ASCabPutInt(cab, "PageSubset", PageSubset);
-  ASCabPutBool(cab, "TransferBookmarks", TransferBookmarks);
-  ASCabPutBool(cab, "HierarchicalFolderBookmarks", HierarchicalFolderBookmarks);
-  ASCabPutBool(cab, "PointFolderBookmarkToFirstFile", PointFolderBookmarkToFirstFile);
-  ASCabPutBool(cab, "UseLastBookmarkParent", UseLastBookmarkParent);
-  ASCabPutBool(cab, "UsePDFOnly", UsePDFOnly);
-  ASCabPutBool(cab, "UseFileExtensionInBookmarkName", UseFileExtensionInBookmarkName);
-  ASCabPutBool(cab, "InsertCoverPage", InsertCoverPage);
-  ASCabPutBool(cab, "AddBarcode", AddBarcode);
+  SaveFields(kCombineEntryFields, *this, cab);
   Barcode.SaveToCab("Barcode", cab);
-  CabPutText("InputDocument", cab, InputDocument);
-  CabPutText("BookmarkTitle", cab, BookmarkTitle);
-  CabPutTextA("CoverPageText", cab, CoverPageText);
-  CabPutText("StartPageExpression", cab, StartPageExpression);
-  CabPutText("LastPageExpression", cab, LastPageExpression);
   return true;
 }
 
 bool CCombineEntry::LoadFromCab(ASConstCab cab) {
-  BookmarksCopyToLevel = ASCabGetInt(cab, "BookmarksCopyToLevel", 0);
-  Indent = ASCabGetInt(cab, "Indent", 0);
-  StartPage = ASCabGetInt(cab, "StartPage", 0);
-  LastPage = ASCabGetInt(cab, "LastPage", -1);
-  NthPageFilter = ASCabGetInt(cab, "NthPageFilter", 1);
-  NumPagesPerInsert = ASCabGetInt(cab, "NumPagesPerInsert", 1);
-  CurrentPage = ASCabGetInt(cab, "CurrentPage", 0);
-  TotalPages = ASCabGetInt(cab, "TotalPages", 0);
-  StopPage = ASCabGetInt(cab, "StopPage", 0);
-  SortOrder = ASCabGetInt(cab, "SortOrder", 0);
-  SortFilesInFolder = ASCabGetBool(cab, "SortFilesInFolder", true);
-  IncludeSubfolders = ASCabGetBool(cab, "IncludeSubfolders", false);
-  ReversePageOrder = ASCabGetBool(cab, "ReversePageOrder", false);
-  PageSubset = ASCabGetInt(cab, "PageSubset", 0);
-  TransferBookmarks = ASCabGetBool(cab, "TransferBookmarks", false);
-  HierarchicalFolderBookmarks = ASCabGetBool(cab, "HierarchicalFolderBookmarks", true);
-  PointFolderBookmarkToFirstFile = ASCabGetBool(cab, "PointFolderBookmarkToFirstFile", true);
-  UseLastBookmarkParent = ASCabGetBool(cab, "UseLastBookmarkParent", false);
-  UsePDFOnly = ASCabGetBool(cab, "UsePDFOnly", false);
-  UseFileExtensionInBookmarkName = ASCabGetBool(cab, "UseFileExtensionInBookmarkName", true);
-  InsertCoverPage = ASCabGetBool(cab, "InsertCoverPage", false);
-  AddBarcode = ASCabGetBool(cab, "AddBarcode", false);
+  LoadFields(kCombineEntryFields, *this, cab);
   Barcode = CBarcode();
   Barcode.LoadFromCab("Barcode", cab);
-  CabGetText(InputDocument, "InputDocument", cab);
-  CabGetText(BookmarkTitle, "BookmarkTitle", cab);
-  CabGetString(CoverPageText, "CoverPageText", cab);
-  CabGetText(StartPageExpression, "StartPageExpression", cab);
-  CabGetText(LastPageExpression, "LastPageExpression", cab);
   return true;
 }

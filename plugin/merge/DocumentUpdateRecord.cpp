@@ -8,6 +8,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/SettingsFields.h"
 #include "document/AcrobatDoc.h"
 #include "frame/ProgressMonitor.h"
 #include "merge/MergeOutputSafety.h"
@@ -106,31 +107,31 @@ bool CDocumentUpdateInstruction::Validate(CStringA& message) {
   return true;
 }
 
+namespace {
+
+const auto kInstructionFields = std::tuple{
+    IntField("Operation", &CDocumentUpdateInstruction::Operation, 0),
+    NarrowTextField("DestDocID", &CDocumentUpdateInstruction::DestDocID),
+    NarrowTextField("DestDocPath", &CDocumentUpdateInstruction::DestDocPath),
+    NarrowTextField("DestStartPage", &CDocumentUpdateInstruction::DestStartPage),
+    IntField("DestPageCount", &CDocumentUpdateInstruction::DestPageCount, 0),
+    NarrowTextField("SourceDocID", &CDocumentUpdateInstruction::SourceDocID),
+    NarrowTextField("SourceDocPath", &CDocumentUpdateInstruction::SourceDocPath),
+    NarrowTextField("SourceStartPage", &CDocumentUpdateInstruction::SourceStartPage),
+    IntField("SourcePageCount", &CDocumentUpdateInstruction::SourcePageCount, 0),
+};
+
+}  // namespace
+
 bool CDocumentUpdateInstruction::SaveToCab(ASCab cab) const {
   if (!cab) return false;
-  ASCabPutInt(cab, "Operation", Operation);
-  CabPutTextA("DestDocID", cab, DestDocID);
-  CabPutTextA("DestDocPath", cab, DestDocPath);
-  CabPutTextA("DestStartPage", cab, DestStartPage);
-  ASCabPutInt(cab, "DestPageCount", DestPageCount);
-  CabPutTextA("SourceDocID", cab, SourceDocID);
-  CabPutTextA("SourceDocPath", cab, SourceDocPath);
-  CabPutTextA("SourceStartPage", cab, SourceStartPage);
-  ASCabPutInt(cab, "SourcePageCount", SourcePageCount);
+  SaveFields(kInstructionFields, *this, cab);
   return true;
 }
 
 bool CDocumentUpdateInstruction::LoadFromCab(ASConstCab cab) {
   if (!cab) return false;
-  Operation = ASCabGetInt(cab, "Operation", 0);
-  CabGetString(DestDocID, "DestDocID", cab);
-  CabGetString(DestDocPath, "DestDocPath", cab);
-  CabGetString(DestStartPage, "DestStartPage", cab);
-  DestPageCount = ASCabGetInt(cab, "DestPageCount", 0);
-  CabGetString(SourceDocID, "SourceDocID", cab);
-  CabGetString(SourceDocPath, "SourceDocPath", cab);
-  CabGetString(SourceStartPage, "SourceStartPage", cab);
-  SourcePageCount = ASCabGetInt(cab, "SourcePageCount", 0);
+  LoadFields(kInstructionFields, *this, cab);
   return true;
 }
 

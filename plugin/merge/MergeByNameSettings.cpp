@@ -3,6 +3,29 @@
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/SettingsFields.h"
+
+namespace {
+
+const auto kMergeByNameFields = std::tuple{
+    BoolField("UseRegexToCompareFilename", &CMergeByNameSettings::UseRegexToCompareFilename, false),
+    TextField("RegexToCompareFilenames", &CMergeByNameSettings::RegexToCompareFilenames),
+    TextListField("InputFolders", &CMergeByNameSettings::InputFolders),
+    BoolField("LimitOutputFilenameToMinMatch", &CMergeByNameSettings::LimitOutputFilenameToMinMatch, true),
+    BoolField("PDFOnly", &CMergeByNameSettings::PDFOnly, false),
+    BoolField("AddBookmarks", &CMergeByNameSettings::AddBookmarks, false),
+    BoolField("CreateReportFile", &CMergeByNameSettings::CreateReportFile, true),
+    IntField("MinMaxLength", &CMergeByNameSettings::MinMaxLength, 4),
+    BoolField("CreatePortfolio", &CMergeByNameSettings::CreatePortfolio, false),
+    BoolField("TransferBookmarks", &CMergeByNameSettings::TransferBookmarks, false),
+    BoolField("ProcessSubfolders", &CMergeByNameSettings::ProcessSubfolders, false),
+    TextField("DestinationFolder", &CMergeByNameSettings::DestinationFolder),
+    IntField("PostProcessing", &CMergeByNameSettings::PostProcessing, 0),
+    BoolField("CreateCoverPage", &CMergeByNameSettings::CreateCoverPage, true),
+    TextMapField("AllowedFileExtensions", &CMergeByNameSettings::AllowedFileExtensions),
+};
+
+}  // namespace
 
 bool CMergeByNameSettings::SaveToCab(ASCab cab) const {
   ASCab security = ASCabNew();
@@ -11,21 +34,7 @@ bool CMergeByNameSettings::SaveToCab(ASCab cab) const {
   ASCab naming = ASCabNew();
   FilenameSettings.SaveToCab(naming);
   ASCabPutCab(cab, "FilenameSettings", naming);
-  ASCabPutBool(cab, "UseRegexToCompareFilename", UseRegexToCompareFilename);
-  CabPutText("RegexToCompareFilenames", cab, RegexToCompareFilenames);
-  CabPutTextArray("InputFolders", cab, InputFolders);
-  ASCabPutBool(cab, "LimitOutputFilenameToMinMatch", LimitOutputFilenameToMinMatch);
-  ASCabPutBool(cab, "PDFOnly", PDFOnly);
-  ASCabPutBool(cab, "AddBookmarks", AddBookmarks);
-  ASCabPutBool(cab, "CreateReportFile", CreateReportFile);
-  ASCabPutInt(cab, "MinMaxLength", MinMaxLength);
-  ASCabPutBool(cab, "CreatePortfolio", CreatePortfolio);
-  ASCabPutBool(cab, "TransferBookmarks", TransferBookmarks);
-  ASCabPutBool(cab, "ProcessSubfolders", ProcessSubfolders);
-  CabPutText("DestinationFolder", cab, DestinationFolder);
-  ASCabPutInt(cab, "PostProcessing", static_cast<ASInt32>(PostProcessing));
-  ASCabPutBool(cab, "CreateCoverPage", CreateCoverPage);
-  CabPutTextMap("AllowedFileExtensions", cab, AllowedFileExtensions);
+  SaveFields(kMergeByNameFields, *this, cab);
   return true;
 }
 
@@ -36,21 +45,7 @@ bool CMergeByNameSettings::LoadFromCab(ASConstCab cab) {
   if (!naming) return false;
   SecuritySettings.LoadFromCab(security);
   FilenameSettings.LoadFromCab(naming);
-  UseRegexToCompareFilename = ASCabGetBool(cab, "UseRegexToCompareFilename", false);
-  CabGetText(RegexToCompareFilenames, "RegexToCompareFilenames", cab);
-  CabGetTextArray("InputFolders", cab, InputFolders);
-  LimitOutputFilenameToMinMatch = ASCabGetBool(cab, "LimitOutputFilenameToMinMatch", true);
-  PDFOnly = ASCabGetBool(cab, "PDFOnly", false);
-  AddBookmarks = ASCabGetBool(cab, "AddBookmarks", false);
-  CreateReportFile = ASCabGetBool(cab, "CreateReportFile", true);
-  MinMaxLength = ASCabGetInt(cab, "MinMaxLength", 4);
-  CreatePortfolio = ASCabGetBool(cab, "CreatePortfolio", false);
-  TransferBookmarks = ASCabGetBool(cab, "TransferBookmarks", false);
-  ProcessSubfolders = ASCabGetBool(cab, "ProcessSubfolders", false);
-  CabGetText(DestinationFolder, "DestinationFolder", cab);
-  PostProcessing = static_cast<unsigned>(ASCabGetInt(cab, "PostProcessing", 0));
-  CreateCoverPage = ASCabGetBool(cab, "CreateCoverPage", true);
-  CabGetTextMap("AllowedFileExtensions", cab, AllowedFileExtensions);
+  LoadFields(kMergeByNameFields, *this, cab);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "common/UniqueNames.h"
 #include "reports/HtmlReportFile.h"
 #include "reports/TocPages.h"
@@ -14,38 +15,46 @@ MergeCommand::MergeCommand() {
   GetDefaultTocStyle(TOCCSS, TOCHeader, TOCFooter);
 }
 
+namespace {
+
+const auto kMergeJobFields = std::tuple{
+    BoolField("RunScript", &MergeCommand::RunScript, false),
+    TextField("JavaScript", &MergeCommand::JavaScript),
+    IntField("NumPagesToInterleave", &MergeCommand::NumPagesToInterleave, 1),
+    IntField("MergeMode", &MergeCommand::MergeMode, 0),
+    IntField("PostProcessingType", &MergeCommand::PostProcessingType, 0),
+    TextField("DestFolder", &MergeCommand::DestFolder),
+    TextField("ReportFile", &MergeCommand::ReportFile),
+    BoolField("OverwriteExistingFiles", &MergeCommand::OverwriteExistingFiles, false),
+    BoolField("DeleteConvertedPDF", &MergeCommand::DeleteConvertedPDF, true),
+    BoolField("CreateDocumentIndexFile", &MergeCommand::CreateDocumentIndexFile, false),
+    BoolField("PadToEvenPages", &MergeCommand::PadToEvenPages, false),
+    BoolField("DuplicatePages", &MergeCommand::DuplicatePages, true),
+    BoolField("OpenInViewer", &MergeCommand::OpenInViewer, true),
+    BoolField("SaveToFile", &MergeCommand::SaveToFile, false),
+    TextField("OutputFilePath", &MergeCommand::OutputFilePath),
+    IntField("BookmarksFitType", &MergeCommand::BookmarksFitType, 0),
+    IntField("RepeatPages", &MergeCommand::RepeatPages, 0),
+    BoolField("CarbonCopy", &MergeCommand::CarbonCopy, false),
+    BoolField("BookmarkEachFile", &MergeCommand::BookmarkEachFile, true),
+    BoolField("FlattenForms", &MergeCommand::FlattenForms, false),
+    BoolField("RenameFormFields", &MergeCommand::RenameFormFields, true),
+    IntField("PageMode", &MergeCommand::PageMode, 3),
+    BoolField("CreateTOC", &MergeCommand::CreateTOC, false),
+    IntField("TOCInsertAt", &MergeCommand::TOCInsertAt, 0),
+    TextField("TOCCoverPageFile", &MergeCommand::TOCCoverPageFile),
+    TextField("TOCCSS", &MergeCommand::TOCCSS),
+    TextField("TOCHeader", &MergeCommand::TOCHeader),
+    TextField("TOCFooter", &MergeCommand::TOCFooter),
+    TextField("TOCBookmark", &MergeCommand::TOCBookmark, u"Contents"),
+    NarrowTextField("TOCProfile", &MergeCommand::TOCProfile),
+};
+
+}  // namespace
+
 bool MergeCommand::SaveToCab(ASCab cab) const {
   ASCabMakeEmpty(cab);
-  ASCabPutBool(cab, "RunScript", RunScript);
-  CabPutText("JavaScript", cab, JavaScript);
-  ASCabPutInt(cab, "NumPagesToInterleave", NumPagesToInterleave);
-  ASCabPutInt(cab, "MergeMode", MergeMode);
-  ASCabPutInt(cab, "PostProcessingType", PostProcessingType);
-  CabPutText("DestFolder", cab, DestFolder);
-  CabPutText("ReportFile", cab, ReportFile);
-  ASCabPutBool(cab, "OverwriteExistingFiles", OverwriteExistingFiles);
-  ASCabPutBool(cab, "DeleteConvertedPDF", DeleteConvertedPDF);
-  ASCabPutBool(cab, "CreateDocumentIndexFile", CreateDocumentIndexFile);
-  ASCabPutBool(cab, "PadToEvenPages", PadToEvenPages);
-  ASCabPutBool(cab, "DuplicatePages", DuplicatePages);
-  ASCabPutBool(cab, "OpenInViewer", OpenInViewer);
-  ASCabPutBool(cab, "SaveToFile", SaveToFile);
-  CabPutText("OutputFilePath", cab, OutputFilePath);
-  ASCabPutInt(cab, "BookmarksFitType", BookmarksFitType);
-  ASCabPutInt(cab, "RepeatPages", RepeatPages);
-  ASCabPutBool(cab, "CarbonCopy", CarbonCopy);
-  ASCabPutBool(cab, "BookmarkEachFile", BookmarkEachFile);
-  ASCabPutBool(cab, "FlattenForms", FlattenForms);
-  ASCabPutBool(cab, "RenameFormFields", RenameFormFields);
-  ASCabPutInt(cab, "PageMode", PageMode);
-  ASCabPutBool(cab, "CreateTOC", CreateTOC);
-  ASCabPutInt(cab, "TOCInsertAt", TOCInsertAt);
-  CabPutText("TOCCoverPageFile", cab, TOCCoverPageFile);
-  CabPutText("TOCCSS", cab, TOCCSS);
-  CabPutText("TOCHeader", cab, TOCHeader);
-  CabPutText("TOCFooter", cab, TOCFooter);
-  CabPutText("TOCBookmark", cab, TOCBookmark);
-  CabPutTextA("TOCProfile", cab, TOCProfile);
+  SaveFields(kMergeJobFields, *this, cab);
   ASCabPutInt(cab, "NumInputFiles", static_cast<int>(Inputs.GetSize()));
   for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) {
     ASCab sub = ASCabNew();
@@ -67,36 +76,7 @@ bool MergeCommand::SaveToCab(ASCab cab) const {
 }
 
 bool MergeCommand::LoadFromCab(ASConstCab cab) {
-  RunScript = ASCabGetBool(cab, "RunScript", false);
-  CabGetText(JavaScript, "JavaScript", cab);
-  NumPagesToInterleave = ASCabGetInt(cab, "NumPagesToInterleave", 1);
-  MergeMode = ASCabGetInt(cab, "MergeMode", 0);
-  PostProcessingType = ASCabGetInt(cab, "PostProcessingType", 0);
-  CabGetText(DestFolder, "DestFolder", cab);
-  CabGetText(ReportFile, "ReportFile", cab);
-  OverwriteExistingFiles = ASCabGetBool(cab, "OverwriteExistingFiles", false);
-  DeleteConvertedPDF = ASCabGetBool(cab, "DeleteConvertedPDF", true);
-  CreateDocumentIndexFile = ASCabGetBool(cab, "CreateDocumentIndexFile", false);
-  PadToEvenPages = ASCabGetBool(cab, "PadToEvenPages", false);
-  DuplicatePages = ASCabGetBool(cab, "DuplicatePages", true);
-  OpenInViewer = ASCabGetBool(cab, "OpenInViewer", true);
-  SaveToFile = ASCabGetBool(cab, "SaveToFile", false);
-  CabGetText(OutputFilePath, "OutputFilePath", cab);
-  BookmarksFitType = ASCabGetInt(cab, "BookmarksFitType", 0);
-  RepeatPages = ASCabGetInt(cab, "RepeatPages", 0);
-  CarbonCopy = ASCabGetBool(cab, "CarbonCopy", false);
-  BookmarkEachFile = ASCabGetBool(cab, "BookmarkEachFile", true);
-  FlattenForms = ASCabGetBool(cab, "FlattenForms", false);
-  RenameFormFields = ASCabGetBool(cab, "RenameFormFields", true);
-  PageMode = static_cast<short>(ASCabGetInt(cab, "PageMode", 3));
-  CreateTOC = ASCabGetBool(cab, "CreateTOC", false);
-  TOCInsertAt = ASCabGetInt(cab, "TOCInsertAt", 0);
-  CabGetText(TOCCoverPageFile, "TOCCoverPageFile", cab);
-  CabGetText(TOCCSS, "TOCCSS", cab);
-  CabGetText(TOCHeader, "TOCHeader", cab);
-  CabGetText(TOCFooter, "TOCFooter", cab);
-  CabGetText(TOCBookmark, "TOCBookmark", cab, u"Contents");
-  CabGetString(TOCProfile, "TOCProfile", cab);
+  LoadFields(kMergeJobFields, *this, cab);
   Inputs.RemoveAll();
   int count = ASCabGetInt(cab, "NumInputFiles", 0);
   for (int i = 0; i < count; ++i) {

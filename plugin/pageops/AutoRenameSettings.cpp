@@ -1,6 +1,7 @@
 #include "pageops/AutoRenameSettings.h"
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "frame/QuirnelApp.h"
 
 namespace {
@@ -17,21 +18,24 @@ CStringA IndexKey(const char* format, int i) {
   return key;
 }
 
+// The output folder is written as "OutputFolderW"; older files keep it as
+// narrow text under "OutputFolder", which wins when present.
+const auto kAutoRenameFields = std::tuple{
+    BoolField("MoveOnSuccess", &CAutoRenameSettings::MoveOnSuccess, false),
+    TextField("OutputFolderW", &CAutoRenameSettings::OutputFolder),
+    IntField("TextCase", &CAutoRenameSettings::TextCase, 0),
+    BoolField("OverwriteExisting", &CAutoRenameSettings::OverwriteExisting, false),
+    IntField("MaxFilename", &CAutoRenameSettings::MaxFilename, 100),
+    BoolField("UseReplaceRules", &CAutoRenameSettings::UseReplaceRules, false),
+    BoolField("ExecuteScript", &CAutoRenameSettings::ExecuteScript, false),
+    HostStringField("Script", &CAutoRenameSettings::Script),
+};
+
 }  // namespace
 
 bool CAutoRenameSettings::LoadFromCab(ASConstCab cab) {
-  MoveOnSuccess = ASCabGetBool(cab, "MoveOnSuccess", false);
-  // Older files keep the folder as narrow text; it wins when present.
-  if (ASCabKnown(cab, "OutputFolder"))
-    OutputFolder = ToWide(GetHostString(cab, "OutputFolder"));
-  else
-    CabGetText(OutputFolder, "OutputFolderW", cab);
-  TextCase = ASCabGetInt(cab, "TextCase", 0);
-  OverwriteExisting = ASCabGetBool(cab, "OverwriteExisting", false);
-  MaxFilename = ASCabGetInt(cab, "MaxFilename", 100);
-  UseReplaceRules = ASCabGetBool(cab, "UseReplaceRules", false);
-  ExecuteScript = ASCabGetBool(cab, "ExecuteScript", false);
-  Script = GetHostString(cab, "Script");
+  LoadFields(kAutoRenameFields, *this, cab);
+  if (ASCabKnown(cab, "OutputFolder")) OutputFolder = ToWide(GetHostString(cab, "OutputFolder"));
 
   LoadRenameRulesFromCab(RenameRules, cab);
 
@@ -55,14 +59,7 @@ bool CAutoRenameSettings::SaveToCab(ASCab cab) const {
     else
       ASCabDestroy(sub);
   }
-  ASCabPutBool(cab, "MoveOnSuccess", MoveOnSuccess);
-  CabPutText("OutputFolderW", cab, OutputFolder);
-  ASCabPutInt(cab, "TextCase", TextCase);
-  ASCabPutBool(cab, "OverwriteExisting", OverwriteExisting);
-  ASCabPutInt(cab, "MaxFilename", MaxFilename);
-  ASCabPutBool(cab, "UseReplaceRules", UseReplaceRules);
-  ASCabPutBool(cab, "ExecuteScript", ExecuteScript);
-  CabPutHostString(cab, "Script", Script);
+  SaveFields(kAutoRenameFields, *this, cab);
   SaveRenameRulesToCab(RenameRules, cab);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -53,6 +54,21 @@ int DisplayedPage(PDDoc doc) {
   return view ? AVPageViewGetPageNum(view) : -1;
 }
 
+// A missing "InputPageSize" leaves the rectangle as it is.
+const auto kDividePagesFields = std::tuple{
+    BoolField("RemovePageLabels", &CDividePagesSettings::RemovePageLabels, false),
+    BoolField("SkipPagesOfDifferentSize", &CDividePagesSettings::SkipPagesOfDifferentSize, false),
+    BoolField("CopyCropMargins", &CDividePagesSettings::CopyCropMargins, false),
+    IntField("StartPage", &CDividePagesSettings::StartPage, 0),
+    IntField("EndPage", &CDividePagesSettings::EndPage, 0),
+    IntField("InputPageRotation", &CDividePagesSettings::InputPageRotation, 0),
+    IntField("PageSelection", &CDividePagesSettings::PageSelection, 0),
+    RectField("InputPageSize", &CDividePagesSettings::InputPageSize),
+    IntField("PageDivisionMode", &CDividePagesSettings::PageDivisionMode, 0),
+    IntField("NumAutoOutputPage", &CDividePagesSettings::NumAutoOutputPage, 2),
+    IntField("OrientationSubSet", &CDividePagesSettings::OrientationSubSet, 0),
+};
+
 }  // namespace
 
 CDividePagesSettings::CDividePagesSettings() { Reset(); }
@@ -99,17 +115,7 @@ void CDividePagesSettings::Copy(const CDividePagesSettings& other) {
 
 bool CDividePagesSettings::SaveToCab(ASCab cab) const {
   if (!cab) return false;
-  ASCabPutBool(cab, "RemovePageLabels", RemovePageLabels);
-  ASCabPutBool(cab, "SkipPagesOfDifferentSize", SkipPagesOfDifferentSize);
-  ASCabPutBool(cab, "CopyCropMargins", CopyCropMargins);
-  ASCabPutInt(cab, "StartPage", StartPage);
-  ASCabPutInt(cab, "EndPage", EndPage);
-  ASCabPutInt(cab, "InputPageRotation", InputPageRotation);
-  ASCabPutInt(cab, "PageSelection", PageSelection);
-  CabPutRect("InputPageSize", cab, InputPageSize);
-  ASCabPutInt(cab, "PageDivisionMode", PageDivisionMode);
-  ASCabPutInt(cab, "NumAutoOutputPage", NumAutoOutputPage);
-  ASCabPutInt(cab, "OrientationSubSet", OrientationSubSet);
+  SaveFields(kDividePagesFields, *this, cab);
   ASCabPutInt(cab, "NumOutputPages", static_cast<ASInt32>(OutputPages.GetSize()));
   for (INT_PTR i = 0; i < OutputPages.GetSize(); ++i) {
     CStringA key;
@@ -124,17 +130,7 @@ bool CDividePagesSettings::LoadFromCab(ASConstCab cab) {
     Reset();
     return false;
   }
-  RemovePageLabels = ASCabGetBool(cab, "RemovePageLabels", false) != 0;
-  SkipPagesOfDifferentSize = ASCabGetBool(cab, "SkipPagesOfDifferentSize", false) != 0;
-  CopyCropMargins = ASCabGetBool(cab, "CopyCropMargins", false) != 0;
-  StartPage = ASCabGetInt(cab, "StartPage", 0);
-  EndPage = ASCabGetInt(cab, "EndPage", 0);
-  InputPageRotation = static_cast<ASInt16>(ASCabGetInt(cab, "InputPageRotation", 0));
-  PageSelection = ASCabGetInt(cab, "PageSelection", 0);
-  CabGetRect("InputPageSize", cab, InputPageSize);
-  PageDivisionMode = ASCabGetInt(cab, "PageDivisionMode", 0);
-  NumAutoOutputPage = ASCabGetInt(cab, "NumAutoOutputPage", 2);
-  OrientationSubSet = ASCabGetInt(cab, "OrientationSubSet", 0);
+  LoadFields(kDividePagesFields, *this, cab);
   OutputPages.RemoveAll();
   const int count = std::clamp(static_cast<int>(ASCabGetInt(cab, "NumOutputPages", 0)), 0, kMaxOutputAreas);
   // A missing entry repeats the area before it.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "common/StringUtils.h"
 #include "win/IcuLibrary.h"
 
@@ -84,42 +85,44 @@ void CDuplicatePagesSettings::SetPreset(unsigned preset) {
   MaxWords = p.maxWords;
 }
 
+namespace {
+
+// Most missing keys load as a new record has them; d is such a record.
+auto DuplicatePagesFields(const CDuplicatePagesSettings& d) {
+  return std::tuple{
+      IntField("Metric", &CDuplicatePagesSettings::Metric, 2),
+      IntField("Mode", &CDuplicatePagesSettings::Mode, static_cast<ASInt32>(d.Mode)),
+      IntField("ConfigMode", &CDuplicatePagesSettings::ConfigMode, static_cast<ASInt32>(d.ConfigMode)),
+      BoolField("IgnoreCase", &CDuplicatePagesSettings::IgnoreCase, d.IgnoreCase),
+      BoolField("IgnorePagesWithoutText", &CDuplicatePagesSettings::IgnorePagesWithoutText, d.IgnorePagesWithoutText),
+      BoolField("IgnoreWordsWithDigitsInside", &CDuplicatePagesSettings::IgnoreNonAlphanumeric,
+                d.IgnoreNonAlphanumeric != 0),
+      BoolField("IgnorePunct", &CDuplicatePagesSettings::IgnorePunct, d.IgnorePunct),
+      IntField("MaxChars", &CDuplicatePagesSettings::MaxChars, d.MaxChars),
+      IntField("MaxWords", &CDuplicatePagesSettings::MaxWords, d.MaxWords),
+      DoubleField("MinSimilarity", &CDuplicatePagesSettings::MinSimilarity, d.MinSimilarity),
+      DoubleField("ImageSimilarity", &CDuplicatePagesSettings::ImageSimilarity, d.ImageSimilarity),
+      BoolField("SaveReport", &CDuplicatePagesSettings::SaveReport, false),
+      TextField("ReportFile", &CDuplicatePagesSettings::ReportFile),
+      BoolField("SeparateReportFiles", &CDuplicatePagesSettings::SeparateReportFiles, false),
+  };
+}
+
+}  // namespace
+
 void CDuplicatePagesSettings::SaveToCab(ASCab cab) const {
   if (!cab) return;
   ASCabMakeEmpty(cab);
-  ASCabPutInt(cab, "Metric", static_cast<ASInt32>(Metric));
-  ASCabPutInt(cab, "Mode", static_cast<ASInt32>(Mode));
-  ASCabPutInt(cab, "ConfigMode", static_cast<ASInt32>(ConfigMode));
-  ASCabPutBool(cab, "IgnoreCase", IgnoreCase);
-  ASCabPutBool(cab, "IgnorePagesWithoutText", IgnorePagesWithoutText);
-  ASCabPutBool(cab, "IgnoreWordsWithDigitsInside", IgnoreNonAlphanumeric != 0);
-  ASCabPutBool(cab, "IgnorePunct", IgnorePunct);
-  ASCabPutInt(cab, "MaxChars", MaxChars);
-  ASCabPutInt(cab, "MaxWords", MaxWords);
-  ASCabPutDouble(cab, "MinSimilarity", MinSimilarity);
-  ASCabPutDouble(cab, "ImageSimilarity", ImageSimilarity);
-  ASCabPutBool(cab, "SaveReport", SaveReport);
-  CabPutText("ReportFile", cab, ReportFile);
-  ASCabPutBool(cab, "SeparateReportFiles", SeparateReportFiles);
+  SaveFields(DuplicatePagesFields(*this), *this, cab);
 }
 
 void CDuplicatePagesSettings::LoadFromCab(ASConstCab cab) {
   if (!cab) return;
-  const CDuplicatePagesSettings d;
-  Metric = static_cast<unsigned>(ASCabGetInt(cab, "Metric", 2));
-  Mode = static_cast<unsigned>(ASCabGetInt(cab, "Mode", static_cast<ASInt32>(d.Mode)));
-  ConfigMode = static_cast<unsigned>(ASCabGetInt(cab, "ConfigMode", static_cast<ASInt32>(d.ConfigMode)));
-  IgnoreCase = ASCabGetBool(cab, "IgnoreCase", d.IgnoreCase) != 0;
-  IgnorePagesWithoutText = ASCabGetBool(cab, "IgnorePagesWithoutText", d.IgnorePagesWithoutText) != 0;
-  IgnoreNonAlphanumeric = ASCabGetBool(cab, "IgnoreWordsWithDigitsInside", d.IgnoreNonAlphanumeric != 0) ? 1 : 0;
-  IgnorePunct = ASCabGetBool(cab, "IgnorePunct", d.IgnorePunct) != 0;
-  MaxChars = ASCabGetInt(cab, "MaxChars", d.MaxChars);
-  MaxWords = ASCabGetInt(cab, "MaxWords", d.MaxWords);
-  MinSimilarity = ASCabGetDouble(cab, "MinSimilarity", d.MinSimilarity);
-  ImageSimilarity = ASCabGetDouble(cab, "ImageSimilarity", d.ImageSimilarity);
-  SaveReport = ASCabGetBool(cab, "SaveReport", false) != 0;
-  CabGetText(ReportFile, "ReportFile", cab);
-  SeparateReportFiles = ASCabGetBool(cab, "SeparateReportFiles", false) != 0;
+  LoadFields(DuplicatePagesFields(CDuplicatePagesSettings()), *this, cab);
+}
+
+const char* CDuplicatePagesSettings::FirstDifferentSetting(const CDuplicatePagesSettings& other) const {
+  return FirstDifferentField(DuplicatePagesFields(*this), *this, other);
 }
 
 bool CDuplicatePagesSettings::SaveToFile(const CStringW& path) const {

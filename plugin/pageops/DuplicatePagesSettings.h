@@ -17,6 +17,9 @@ class CDuplicatePagesSettings {
   void SetPreset(unsigned preset);
   void SaveToCab(ASCab cab) const;
   void LoadFromCab(ASConstCab cab);
+  // The key of the first stored setting that differs from the other's, or
+  // nullptr when all agree.
+  const char* FirstDifferentSetting(const CDuplicatePagesSettings& other) const;
   bool SaveToFile(const CStringW& path) const;
   // False (the record unchanged) when the file holds no settings.
   bool LoadFromFile(const CStringW& path);

@@ -1,6 +1,7 @@
 #include "pageops/PageLabelSettings.h"
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "pageops/PageLabelSearchSettings.h"
 
 namespace {
@@ -8,6 +9,20 @@ namespace {
 // More areas than this in a profile are not read: a damaged count must not
 // make the reader walk billions of keys.
 constexpr int kMaxAreas = 1000;
+
+const auto kPageLabelFields = std::tuple{
+    BoolField("FindRegularNumbers", &CPageLabelSettings::FindRegularNumbers, false),
+    BoolField("FindRoman", &CPageLabelSettings::FindRoman, false),
+    BoolField("FindAlpha1", &CPageLabelSettings::FindAlpha1, false),
+    BoolField("FindAlpha2", &CPageLabelSettings::FindAlpha2, false),
+    BoolField("FindCustom", &CPageLabelSettings::FindCustom, false),
+    BoolField("FindAlphaWithBrackets", &CPageLabelSettings::FindAlphaWithBrackets, false),
+    BoolField("RemoveSpaces", &CPageLabelSettings::RemoveSpaces, false),
+    BoolField("AppendToExisting", &CPageLabelSettings::AppendToExisting, false),
+    NarrowTextField("Suffix", &CPageLabelSettings::Suffix, ""),
+    NarrowTextField("Prefix", &CPageLabelSettings::Prefix, ""),
+    NarrowTextField("CustomPattern", &CPageLabelSettings::CustomPattern, ""),
+};
 
 }  // namespace
 
@@ -61,17 +76,7 @@ void CPageLabelSettings::ToSearchSettings(CPageLabelSearchSettings& search) cons
 }
 
 void CPageLabelSettings::SaveToCab(ASCab cab) const {
-  ASCabPutBool(cab, "FindRegularNumbers", FindRegularNumbers);
-  ASCabPutBool(cab, "FindRoman", FindRoman);
-  ASCabPutBool(cab, "FindAlpha1", FindAlpha1);
-  ASCabPutBool(cab, "FindAlpha2", FindAlpha2);
-  ASCabPutBool(cab, "FindCustom", FindCustom);
-  ASCabPutBool(cab, "FindAlphaWithBrackets", FindAlphaWithBrackets);
-  ASCabPutBool(cab, "RemoveSpaces", RemoveSpaces);
-  ASCabPutBool(cab, "AppendToExisting", AppendToExisting);
-  CabPutTextA("Suffix", cab, Suffix);
-  CabPutTextA("Prefix", cab, Prefix);
-  CabPutTextA("CustomPattern", cab, CustomPattern);
+  SaveFields(kPageLabelFields, *this, cab);
   ASCabPutInt(cab, "NumAreas", static_cast<ASInt32>(Areas.GetSize()));
   for (int i = 0; i < static_cast<int>(Areas.GetSize()); ++i) {
     CStringA key;
@@ -81,17 +86,7 @@ void CPageLabelSettings::SaveToCab(ASCab cab) const {
 }
 
 void CPageLabelSettings::LoadFromCab(ASConstCab cab) {
-  FindRegularNumbers = ASCabGetBool(cab, "FindRegularNumbers", false);
-  FindRoman = ASCabGetBool(cab, "FindRoman", false);
-  FindAlpha1 = ASCabGetBool(cab, "FindAlpha1", false);
-  FindAlpha2 = ASCabGetBool(cab, "FindAlpha2", false);
-  FindCustom = ASCabGetBool(cab, "FindCustom", false);
-  FindAlphaWithBrackets = ASCabGetBool(cab, "FindAlphaWithBrackets", false);
-  RemoveSpaces = ASCabGetBool(cab, "RemoveSpaces", false);
-  AppendToExisting = ASCabGetBool(cab, "AppendToExisting", false);
-  CabGetString(Suffix, "Suffix", cab, "");
-  CabGetString(Prefix, "Prefix", cab, "");
-  CabGetString(CustomPattern, "CustomPattern", cab, "");
+  LoadFields(kPageLabelFields, *this, cab);
   const int count = ASCabGetInt(cab, "NumAreas", 0);
   Areas.RemoveAll();
   for (int i = 1; i <= count && i <= kMaxAreas; ++i) {

@@ -2,6 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/SettingsFields.h"
 #include "common/Filename.h"
 #include "common/UniqueNames.h"
 
@@ -9,6 +10,24 @@ namespace {
 
 const char16_t kDefaultStub[] = u"This page has been deleted";
 const char16_t kDefaultPrefix[] = u"Extracted from ";
+
+const auto kTextSearchExtractFields = std::tuple{
+    TextField("OutputFolder", &CTextSearchExtractSettings::OutputFolder),
+    TextField("Prefix", &CTextSearchExtractSettings::Prefix, kDefaultPrefix),
+    TextField("Suffix", &CTextSearchExtractSettings::Suffix),
+    TextField("SearchList", &CTextSearchExtractSettings::SearchList),
+    TextField("StubMessage", &CTextSearchExtractSettings::StubMessage, kDefaultStub),
+    BoolField("UseRegex", &CTextSearchExtractSettings::UseRegex, false),
+    BoolField("MatchCase", &CTextSearchExtractSettings::MatchCase, false),
+    BoolField("WholeWords", &CTextSearchExtractSettings::WholeWords, false),
+    BoolField("ReplaceWithStub", &CTextSearchExtractSettings::ReplaceWithStub, false),
+    BoolField("DeleteExtractedPages", &CTextSearchExtractSettings::DeleteExtractedPages, false),
+    BoolField("HighlightWords", &CTextSearchExtractSettings::HighlightWords, false),
+    BoolField("OverwriteExistingFiles", &CTextSearchExtractSettings::OverwriteExistingFiles, false),
+    BoolField("IgnoreLineBreaks", &CTextSearchExtractSettings::IgnoreLineBreaks, true),
+    BoolField("AllowDuplicates", &CTextSearchExtractSettings::AllowDuplicates, false),
+    BoolField("ExtractDuplicates", &CTextSearchExtractSettings::ExtractDuplicates, false),
+};
 
 }  // namespace
 
@@ -28,41 +47,13 @@ void CTextSearchExtractSettings::Reset() {
 void CTextSearchExtractSettings::SaveToCab(ASCab cab) const {
   if (!cab) return;
   ASCabMakeEmpty(cab);
-  CabPutText("OutputFolder", cab, OutputFolder);
-  CabPutText("Prefix", cab, Prefix);
-  CabPutText("Suffix", cab, Suffix);
-  CabPutText("SearchList", cab, SearchList);
-  CabPutText("StubMessage", cab, StubMessage);
-  ASCabPutBool(cab, "UseRegex", UseRegex);
-  ASCabPutBool(cab, "MatchCase", MatchCase);
-  ASCabPutBool(cab, "WholeWords", WholeWords);
-  ASCabPutBool(cab, "ReplaceWithStub", ReplaceWithStub);
-  ASCabPutBool(cab, "DeleteExtractedPages", DeleteExtractedPages);
-  ASCabPutBool(cab, "HighlightWords", HighlightWords);
-  ASCabPutBool(cab, "OverwriteExistingFiles", OverwriteExistingFiles);
-  ASCabPutBool(cab, "IgnoreLineBreaks", IgnoreLineBreaks);
-  ASCabPutBool(cab, "AllowDuplicates", AllowDuplicates);
-  ASCabPutBool(cab, "ExtractDuplicates", ExtractDuplicates);
+  SaveFields(kTextSearchExtractFields, *this, cab);
 }
 
 void CTextSearchExtractSettings::LoadFromCab(ASConstCab cab) {
   Reset();
   if (!cab) return;
-  CabGetText(OutputFolder, "OutputFolder", cab);
-  CabGetText(Prefix, "Prefix", cab, kDefaultPrefix);
-  CabGetText(Suffix, "Suffix", cab);
-  CabGetText(SearchList, "SearchList", cab);
-  CabGetText(StubMessage, "StubMessage", cab, kDefaultStub);
-  UseRegex = ASCabGetBool(cab, "UseRegex", false);
-  MatchCase = ASCabGetBool(cab, "MatchCase", false);
-  WholeWords = ASCabGetBool(cab, "WholeWords", false);
-  ReplaceWithStub = ASCabGetBool(cab, "ReplaceWithStub", false);
-  DeleteExtractedPages = ASCabGetBool(cab, "DeleteExtractedPages", false);
-  HighlightWords = ASCabGetBool(cab, "HighlightWords", false);
-  OverwriteExistingFiles = ASCabGetBool(cab, "OverwriteExistingFiles", false);
-  IgnoreLineBreaks = ASCabGetBool(cab, "IgnoreLineBreaks", true);
-  AllowDuplicates = ASCabGetBool(cab, "AllowDuplicates", false);
-  ExtractDuplicates = ASCabGetBool(cab, "ExtractDuplicates", false);
+  LoadFields(kTextSearchExtractFields, *this, cab);
 }
 
 bool CTextSearchExtractSettings::SaveToFile(const CStringW& path) const {

@@ -4,11 +4,20 @@
 #include <cmath>
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 
 namespace {
 
 // Style transitions read from the host per word.
 constexpr ASInt16 kMaxTransitions = 255;
+
+const auto kFontFilterFields = std::tuple{
+    BoolField("MatchFontName", &CFontFilter::MatchFontName, false),
+    BoolField("MatchFontSize", &CFontFilter::MatchFontSize, false),
+    DoubleField("FontSize", &CFontFilter::FontSize, 10.0),
+    DoubleField("FontSizeTolerance", &CFontFilter::FontSizeTolerance, 0.5),
+    NarrowTextField("FontName", &CFontFilter::FontName, ""),
+};
 
 }  // namespace
 
@@ -81,11 +90,7 @@ bool CFontFilter::SaveToCab(ASCab parent, const char* key) const {
   if (!parent || !key) return false;
   ASCab cab = ASCabNew();
   if (!cab) return false;
-  ASCabPutBool(cab, "MatchFontName", MatchFontName);
-  ASCabPutBool(cab, "MatchFontSize", MatchFontSize);
-  ASCabPutDouble(cab, "FontSize", FontSize);
-  ASCabPutDouble(cab, "FontSizeTolerance", FontSizeTolerance);
-  CabPutTextA("FontName", cab, FontName);
+  SaveFields(kFontFilterFields, *this, cab);
   ASCabPutCab(parent, key, cab);
   return true;
 }
@@ -94,10 +99,6 @@ bool CFontFilter::LoadFromCab(ASConstCab parent, const char* key) {
   Reset();
   ASConstCab cab = parent && key ? ASCabGetCab(parent, key) : nullptr;
   if (!cab) return false;
-  MatchFontName = ASCabGetBool(cab, "MatchFontName", false);
-  MatchFontSize = ASCabGetBool(cab, "MatchFontSize", false);
-  FontSize = ASCabGetDouble(cab, "FontSize", 10.0);
-  FontSizeTolerance = ASCabGetDouble(cab, "FontSizeTolerance", 0.5);
-  CabGetString(FontName, "FontName", cab, "");
+  LoadFields(kFontFilterFields, *this, cab);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/LanguageTable.h"
+#include "common/SettingsFields.h"
 #include "document/AcrobatPage.h"
 
 namespace {
@@ -53,6 +54,29 @@ CStringW FormatRangeText(const CStringW& format, int first, int to, int count, c
   }
   return out;
 }
+
+const auto kRangeFields = std::tuple{
+    IntField("StartPage", &CRangeOfPages::StartPage, 0),
+    IntField("NumPages", &CRangeOfPages::NumPages, 0),
+    IntField("Options", &CRangeOfPages::Options, 0),
+    NarrowTextField("Watermark", &CRangeOfPages::Watermark, ""),
+    NarrowTextField("SubTitle", &CRangeOfPages::SubTitle, ""),
+    IntField("FirstPage", &CRangeOfPages::FirstPage, 0),
+    IntField("LastPage", &CRangeOfPages::LastPage, 0),
+    IntField("NumActualPages", &CRangeOfPages::NumActualPages, 0),
+    IntField("Step", &CRangeOfPages::Step, 0),
+    IntField("TransparencyLevel", &CRangeOfPages::TransparencyLevel, 50),
+    IntField("WatermarkFontSize", &CRangeOfPages::WatermarkFontSize, 45),
+    BoolField("WatermarkBehindText", &CRangeOfPages::WatermarkBehindText, true),
+    BoolField("PadToEvenNumberOfPages", &CRangeOfPages::PadToEvenNumberOfPages, false),
+};
+
+// Older files keep the names as narrow texts under "Filename" and "Title";
+// those win when present.
+const auto kGroupNameFields = std::tuple{
+    TextField("FilenameW", &CGroupOfPageRanges::FilenameW, u""),
+    TextField("TitleW", &CGroupOfPageRanges::TitleW, u""),
+};
 
 }  // namespace
 
@@ -207,19 +231,7 @@ CStringW CRangeOfPages::GetDescription() const {
 bool CRangeOfPages::SaveToCab(ASCab cab) const {
   if (!cab) return false;
   ASCabMakeEmpty(cab);
-  ASCabPutInt(cab, "StartPage", StartPage);
-  ASCabPutInt(cab, "NumPages", NumPages);
-  ASCabPutInt(cab, "Options", static_cast<ASInt32>(Options));
-  CabPutTextA("Watermark", cab, Watermark);
-  CabPutTextA("SubTitle", cab, SubTitle);
-  ASCabPutInt(cab, "FirstPage", FirstPage);
-  ASCabPutInt(cab, "LastPage", LastPage);
-  ASCabPutInt(cab, "NumActualPages", NumActualPages);
-  ASCabPutInt(cab, "Step", Step);
-  ASCabPutInt(cab, "TransparencyLevel", TransparencyLevel);
-  ASCabPutInt(cab, "WatermarkFontSize", WatermarkFontSize);
-  ASCabPutBool(cab, "WatermarkBehindText", WatermarkBehindText);
-  ASCabPutBool(cab, "PadToEvenNumberOfPages", PadToEvenNumberOfPages);
+  SaveFields(kRangeFields, *this, cab);
   ASCab query = ASCabNew();
   if (!query) return false;
   Query.SaveToCab(query);
@@ -229,19 +241,7 @@ bool CRangeOfPages::SaveToCab(ASCab cab) const {
 
 bool CRangeOfPages::LoadFromCab(ASConstCab cab) {
   if (!cab) return false;
-  StartPage = ASCabGetInt(cab, "StartPage", 0);
-  NumPages = ASCabGetInt(cab, "NumPages", 0);
-  Options = static_cast<unsigned>(ASCabGetInt(cab, "Options", 0));
-  CabGetString(Watermark, "Watermark", cab, "");
-  CabGetString(SubTitle, "SubTitle", cab, "");
-  FirstPage = ASCabGetInt(cab, "FirstPage", 0);
-  LastPage = ASCabGetInt(cab, "LastPage", 0);
-  NumActualPages = ASCabGetInt(cab, "NumActualPages", 0);
-  Step = ASCabGetInt(cab, "Step", 0);
-  TransparencyLevel = ASCabGetInt(cab, "TransparencyLevel", 50);
-  WatermarkFontSize = ASCabGetInt(cab, "WatermarkFontSize", 45);
-  WatermarkBehindText = ASCabGetBool(cab, "WatermarkBehindText", true);
-  PadToEvenNumberOfPages = ASCabGetBool(cab, "PadToEvenNumberOfPages", false);
+  LoadFields(kRangeFields, *this, cab);
   ASConstCab query = ASCabGetCab(cab, "Query");
   return query && Query.LoadFromCab(query);
 }
@@ -416,8 +416,7 @@ bool CGroupOfPageRanges::IsFlagSet(LPCSTR key) const {
 bool CGroupOfPageRanges::SaveToCab(ASCab cab) const {
   if (!cab) return false;
   ASCabMakeEmpty(cab);
-  CabPutText("FilenameW", cab, FilenameW);
-  CabPutText("TitleW", cab, TitleW);
+  SaveFields(kGroupNameFields, *this, cab);
   ASCabPutInt(cab, "NumRanges", static_cast<ASInt32>(Ranges.GetSize()));
   for (INT_PTR i = 0; i < Ranges.GetSize(); ++i) {
     ASCab range = ASCabNew();
@@ -433,14 +432,12 @@ bool CGroupOfPageRanges::SaveToCab(ASCab cab) const {
 bool CGroupOfPageRanges::LoadFromCab(ASConstCab cab) {
   Clear();
   if (!cab) return false;
+  LoadFields(kGroupNameFields, *this, cab);
   if (ASCabKnown(cab, "Filename")) {
     const char* name = ASCabGetString(cab, "Filename");
     const char* title = ASCabGetString(cab, "Title");
     FilenameW = ToWide(CStringA(name ? name : ""));
     TitleW = ToWide(CStringA(title ? title : ""));
-  } else {
-    CabGetText(FilenameW, "FilenameW", cab, u"");
-    CabGetText(TitleW, "TitleW", cab, u"");
   }
   int count = ASCabGetInt(cab, "NumRanges", 0);
   if (count > kMaxRanges) return false;

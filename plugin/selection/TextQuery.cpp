@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "selection/RegularExpression.h"
 
 namespace {
@@ -26,6 +27,32 @@ bool PutSubCab(ASCab parent, const char* key, Writer write) {
   return true;
 }
 
+// The area's sides are kept as doubles too, but read with this file's own
+// conversion (not-a-number reads as the largest value), so they stay
+// outside the table.
+const auto kTextQueryFields = std::tuple{
+    BoolField("StopRunningOtherQueries", &CTextQuery::StopRunningOtherQueries, false),
+    BoolField("IncludePagesBeforeFirstMatch", &CTextQuery::IncludePagesBeforeFirstMatch, true),
+    BoolField("CombineIntoOneDocumentBasedOnText", &CTextQuery::CombineIntoOneDocumentBasedOnText, false),
+    BoolField("ExcludeSeparatorPages", &CTextQuery::ExcludeSeparatorPages, false),
+    BoolField("PrevBreakPage", &CTextQuery::PrevBreakPage, false),
+    BoolField("UseRegExp", &CTextQuery::UseRegExp, false),
+    BoolField("AllowDuplicateSplitPages", &CTextQuery::AllowDuplicateSplitPages, false),
+    BoolField("MatchCase", &CTextQuery::MatchCase, false),
+    BoolField("WholeWords", &CTextQuery::WholeWords, false),
+    TextField("Pattern", &CTextQuery::Pattern, u""),
+    TextField("Format", &CTextQuery::Format, u""),
+    TextField("Description", &CTextQuery::Description, u""),
+    BoolField("UseFormat", &CTextQuery::UseFormat, false),
+    BoolField("UseAreaFilter", &CTextQuery::UseAreaFilter, false),
+};
+
+const auto kPageRangeQueryFields = std::tuple{
+    BoolField("Enable", &CPageRangeQuery::Enable, false),
+    BoolField("ExcludeLastPage", &CPageRangeQuery::ExcludeLastPage, false),
+    IntField("Target", &CPageRangeQuery::Target, 0),
+};
+
 }  // namespace
 
 bool CTextQuery::ApplyFormat(const CStringW& text, CStringW& out) const {
@@ -46,20 +73,7 @@ bool CTextQuery::ApplyFormat(const CStringW& text, CStringW& out) const {
 bool CTextQuery::SaveToCab(ASCab cab) const {
   if (!cab) return false;
   ASCabMakeEmpty(cab);
-  ASCabPutBool(cab, "StopRunningOtherQueries", StopRunningOtherQueries);
-  ASCabPutBool(cab, "IncludePagesBeforeFirstMatch", IncludePagesBeforeFirstMatch);
-  ASCabPutBool(cab, "CombineIntoOneDocumentBasedOnText", CombineIntoOneDocumentBasedOnText);
-  ASCabPutBool(cab, "ExcludeSeparatorPages", ExcludeSeparatorPages);
-  ASCabPutBool(cab, "PrevBreakPage", PrevBreakPage);
-  ASCabPutBool(cab, "UseRegExp", UseRegExp);
-  ASCabPutBool(cab, "AllowDuplicateSplitPages", AllowDuplicateSplitPages);
-  ASCabPutBool(cab, "MatchCase", MatchCase);
-  ASCabPutBool(cab, "WholeWords", WholeWords);
-  CabPutText("Pattern", cab, Pattern);
-  CabPutText("Format", cab, Format);
-  CabPutText("Description", cab, Description);
-  ASCabPutBool(cab, "UseFormat", UseFormat);
-  ASCabPutBool(cab, "UseAreaFilter", UseAreaFilter);
+  SaveFields(kTextQueryFields, *this, cab);
   ASCabPutDouble(cab, "AreaLeft", FixedAsDouble(AreaLeft));
   ASCabPutDouble(cab, "AreaRight", FixedAsDouble(AreaRight));
   ASCabPutDouble(cab, "AreaTop", FixedAsDouble(AreaTop));
@@ -68,25 +82,21 @@ bool CTextQuery::SaveToCab(ASCab cab) const {
 }
 
 bool CTextQuery::LoadFromCab(ASConstCab cab) {
-  StopRunningOtherQueries = ASCabGetBool(cab, "StopRunningOtherQueries", false);
-  IncludePagesBeforeFirstMatch = ASCabGetBool(cab, "IncludePagesBeforeFirstMatch", true);
-  CombineIntoOneDocumentBasedOnText = ASCabGetBool(cab, "CombineIntoOneDocumentBasedOnText", false);
-  ExcludeSeparatorPages = ASCabGetBool(cab, "ExcludeSeparatorPages", false);
-  PrevBreakPage = ASCabGetBool(cab, "PrevBreakPage", false);
-  UseRegExp = ASCabGetBool(cab, "UseRegExp", false);
-  AllowDuplicateSplitPages = ASCabGetBool(cab, "AllowDuplicateSplitPages", false);
-  MatchCase = ASCabGetBool(cab, "MatchCase", false);
-  WholeWords = ASCabGetBool(cab, "WholeWords", false);
-  CabGetText(Pattern, "Pattern", cab, u"");
-  CabGetText(Format, "Format", cab, u"");
-  CabGetText(Description, "Description", cab, u"");
-  UseFormat = ASCabGetBool(cab, "UseFormat", false);
-  UseAreaFilter = ASCabGetBool(cab, "UseAreaFilter", false);
+  LoadFields(kTextQueryFields, *this, cab);
   AreaLeft = DoubleAsFixed(ASCabGetDouble(cab, "AreaLeft", 0));
   AreaRight = DoubleAsFixed(ASCabGetDouble(cab, "AreaRight", 0));
   AreaTop = DoubleAsFixed(ASCabGetDouble(cab, "AreaTop", 0));
   AreaBottom = DoubleAsFixed(ASCabGetDouble(cab, "AreaBottom", 0));
   return true;
+}
+
+const char* CTextQuery::FirstDifferentSetting(const CTextQuery& other) const {
+  if (const char* key = FirstDifferentField(kTextQueryFields, *this, other)) return key;
+  if (AreaLeft != other.AreaLeft) return "AreaLeft";
+  if (AreaRight != other.AreaRight) return "AreaRight";
+  if (AreaTop != other.AreaTop) return "AreaTop";
+  if (AreaBottom != other.AreaBottom) return "AreaBottom";
+  return nullptr;
 }
 
 bool CPageRangeQuery::IsValid() const {
@@ -108,9 +118,7 @@ void CPageRangeQuery::Copy(const CPageRangeQuery& other) {
 bool CPageRangeQuery::SaveToCab(ASCab cab) const {
   if (!cab) return false;
   ASCabMakeEmpty(cab);
-  ASCabPutBool(cab, "Enable", Enable);
-  ASCabPutBool(cab, "ExcludeLastPage", ExcludeLastPage);
-  ASCabPutInt(cab, "Target", Target);
+  SaveFields(kPageRangeQueryFields, *this, cab);
   int count = static_cast<int>(PageAttributeArray.GetSize());
   ASCabPutInt(cab, "NumAttributes", count);
   if (count > 0)
@@ -129,9 +137,7 @@ bool CPageRangeQuery::SaveToCab(ASCab cab) const {
 bool CPageRangeQuery::LoadFromCab(ASConstCab cab) {
   PageAttributeArray.RemoveAll();
   if (!cab) return false;
-  Enable = ASCabGetBool(cab, "Enable", false);
-  ExcludeLastPage = ASCabGetBool(cab, "ExcludeLastPage", false);
-  Target = ASCabGetInt(cab, "Target", 0);
+  LoadFields(kPageRangeQueryFields, *this, cab);
   int count = ASCabGetInt(cab, "NumAttributes", 0);
   if (count > kMaxAttributes) return false;
   if (count > 0) {

@@ -19,6 +19,9 @@ class CTextQuery {
   bool ApplyFormat(const CStringW& text, CStringW& out) const;
   bool SaveToCab(ASCab cab) const;
   bool LoadFromCab(ASConstCab cab);
+  // The key of the first stored setting that differs from the other's, or
+  // nullptr when all agree.
+  const char* FirstDifferentSetting(const CTextQuery& other) const;
 
   CStringW Description;
   CStringW Pattern;

@@ -1,7 +1,33 @@
 #include "selection/TextSearchRule.h"
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "common/StringUtils.h"
+
+namespace {
+
+// The page selection, the script, the font filter and the custom fields
+// have forms of their own; a missing "Area" reads as an empty rectangle.
+const auto kTextSearchRuleFields = std::tuple{
+    BoolField("ExecuteCode", &CTextSearchRule::ExecuteCode, false),
+    BoolField("UseRegExp", &CTextSearchRule::UseRegExp, true),
+    BoolField("MatchCase", &CTextSearchRule::MatchCase, false),
+    BoolField("WholeWords", &CTextSearchRule::WholeWords, false),
+    BoolField("CountLineEnds", &CTextSearchRule::CountLineEnds, false),
+    TextField("RegExp", &CTextSearchRule::RegExp, u""),
+    TextField("Format", &CTextSearchRule::Format, u""),
+    IntField("UserData", &CTextSearchRule::UserData, 0),
+    TextField("Description", &CTextSearchRule::Description, u""),
+    RectField("Area", &CTextSearchRule::Area),
+    BoolField("UseArea", &CTextSearchRule::UseArea, false),
+    BoolField("CopyFile", &CTextSearchRule::CopyFile, false),
+    TextField("CopyFolder", &CTextSearchRule::CopyFolder, u""),
+    TextField("Suffix", &CTextSearchRule::Suffix, u""),
+    TextField("Prefix", &CTextSearchRule::Prefix, u""),
+    BoolField("StopSearchOnMatch", &CTextSearchRule::StopSearchOnMatch, false),
+};
+
+}  // namespace
 
 CTextSearchRule::CTextSearchRule() {
   WorkingMap.InitHashTable(10);
@@ -73,30 +99,15 @@ void CTextSearchRule::Copy(const CTextSearchRule& other) {
 
 bool CTextSearchRule::SaveToCab(ASCab cab) const {
   if (!cab) return false;
-  ASCabPutBool(cab, "ExecuteCode", ExecuteCode);
-  ASCabPutBool(cab, "UseRegExp", UseRegExp);
-  ASCabPutBool(cab, "MatchCase", MatchCase);
-  ASCabPutBool(cab, "WholeWords", WholeWords);
-  ASCabPutBool(cab, "CountLineEnds", CountLineEnds);
+  SaveFields(kTextSearchRuleFields, *this, cab);
   CabPutPageSelection(PageRange, "PageRange", cab);
-  CabPutText("RegExp", cab, RegExp);
-  CabPutText("Format", cab, Format);
   // Scripts are kept on one line: vertical tabs become spaces, line ends
   // character references.
   CStringW code = ActionCode;
   code.Replace(u"\v", u" ");
   EscapeXml(code);
   CabPutText("ActionCode", cab, code);
-  ASCabPutInt(cab, "UserData", UserData);
-  CabPutText("Description", cab, Description);
   FontFilter.SaveToCab(cab, "FontFilter");
-  CabPutRect("Area", cab, Area);
-  ASCabPutBool(cab, "UseArea", UseArea);
-  ASCabPutBool(cab, "CopyFile", CopyFile);
-  CabPutText("CopyFolder", cab, CopyFolder);
-  CabPutText("Suffix", cab, Suffix);
-  CabPutText("Prefix", cab, Prefix);
-  ASCabPutBool(cab, "StopSearchOnMatch", StopSearchOnMatch);
   if (CustomFields)
     ASCabPutCab(cab, "CustomFields", ASCabDup(CustomFields));
   else
@@ -106,32 +117,17 @@ bool CTextSearchRule::SaveToCab(ASCab cab) const {
 
 bool CTextSearchRule::LoadFromCab(ASConstCab cab) {
   if (!cab) return false;
-  ExecuteCode = ASCabGetBool(cab, "ExecuteCode", false);
-  UseRegExp = ASCabGetBool(cab, "UseRegExp", true);
-  MatchCase = ASCabGetBool(cab, "MatchCase", false);
-  WholeWords = ASCabGetBool(cab, "WholeWords", false);
-  CountLineEnds = ASCabGetBool(cab, "CountLineEnds", false);
+  Area = ASFixedRect{};
+  LoadFields(kTextSearchRuleFields, *this, cab);
   PageRange = CPageSelection();
   CabGetPageSelection(PageRange, "PageRange", cab);
-  CabGetText(RegExp, "RegExp", cab, u"");
-  CabGetText(Format, "Format", cab, u"");
   CabGetText(ActionCode, "ActionCode", cab, u"");
   // References first, then entities: an escaped "&" before "#10;" stays
   // the literal text "&#10;".
   DecodeCharEntities(ActionCode);
   ActionCode.Replace(u"\v", u" ");
   UnescapeXml(ActionCode);
-  UserData = ASCabGetInt(cab, "UserData", 0);
-  CabGetText(Description, "Description", cab, u"");
   FontFilter.LoadFromCab(cab, "FontFilter");
-  Area = ASFixedRect{};
-  CabGetRect("Area", cab, Area);
-  UseArea = ASCabGetBool(cab, "UseArea", false);
-  CopyFile = ASCabGetBool(cab, "CopyFile", false);
-  CabGetText(CopyFolder, "CopyFolder", cab, u"");
-  CabGetText(Suffix, "Suffix", cab, u"");
-  CabGetText(Prefix, "Prefix", cab, u"");
-  StopSearchOnMatch = ASCabGetBool(cab, "StopSearchOnMatch", false);
   ReleaseCustomFields();
   if (ASConstCab fields = ASCabGetCab(cab, "CustomFields")) CustomFields = ASCabDup(fields);
   return true;

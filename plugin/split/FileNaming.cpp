@@ -1,6 +1,7 @@
 #include "split/FileNaming.h"
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "document/Geometry.h"
 
 namespace {
@@ -20,6 +21,47 @@ CStringA IndexKey(const char* format, int i) {
   key.Format(format, i);
   return key;
 }
+
+// A part's mode and its lookup table, its search and its children have
+// forms of their own, and older files keep its custom text as narrow text
+// under "CustomText".
+const auto kNamePartFields = std::tuple{
+    IntField("FileConstructionMode", &CFileNamePart::FileConstructionMode, 0),
+    FixedField("PageRectLeft", [](auto& p) -> auto& { return p.PageRect.left; }, 0),
+    FixedField("PageRectRight", [](auto& p) -> auto& { return p.PageRect.right; }, 0),
+    FixedField("PageRectTop", [](auto& p) -> auto& { return p.PageRect.top; }, 0),
+    FixedField("PageRectBottom", [](auto& p) -> auto& { return p.PageRect.bottom; }, 0),
+    IntField("StartingNumber", &CFileNamePart::StartingNumber, 1),
+    IntField("PageNumber", &CFileNamePart::PageNumber, 0),
+    IntField("IncrementBy", &CFileNamePart::IncrementBy, 1),
+    IntField("NumPadWithZeroes", &CFileNamePart::NumPadWithZeroes, 0),
+    BoolField("AddSpaceInFront", &CFileNamePart::AddSpaceInFront, false),
+    BoolField("ReplaceMissingValues", &CFileNamePart::ReplaceMissingValues, false),
+    TextField("MissingValuesText", &CFileNamePart::MissingValuesText),
+    BoolField("SearchAndReplaceBeforeLookup",
+              [](auto& p) -> auto& { return p.LookupTable.SearchAndReplaceBeforeLookup; }, false),
+    TextField("SearchRegexBeforeLookup", [](auto& p) -> auto& { return p.LookupTable.SearchRegexBeforeLookup; }),
+    TextField("ReplaceRegexBeforeLookup", [](auto& p) -> auto& { return p.LookupTable.ReplaceRegexBeforeLookup; }),
+    TextField("CustomTextW", &CFileNamePart::CustomTextW),
+};
+
+// Older files keep the base name and the folder as narrow texts under
+// "BaseFilename" and "OutPutFolder"; those win when present.
+const auto kFileNamingFields = std::tuple{
+    TextField("BaseFilenameW", &CFileNamingSettings::BaseFilename),
+    TextField("OutPutFolderW", &CFileNamingSettings::OutputFolder),
+    IntField("FileAutoPrefix", &CFileNamingSettings::FileAutoPrefix, 0),
+    BoolField("CreateFolders", &CFileNamingSettings::CreateFolders, false),
+    BoolField("UseInputFolder", &CFileNamingSettings::UseInputFolder, false),
+    BoolField("OverwriteExistingFiles", &CFileNamingSettings::OverwriteExistingFiles, true),
+    BoolField("RemoveNonAlphaNumericChars", &CFileNamingSettings::RemoveNonAlphaNumericChars, false),
+    BoolField("UseRenamingRules", &CFileNamingSettings::UseRenamingRules, false),
+    BoolField("UseBookmarkTitlesToNameFiles", &CFileNamingSettings::UseBookmarkTitlesToNameFiles, true),
+    IntField("PageNumber", &CFileNamingSettings::PageNumber, 0),
+    IntField("TextCase", &CFileNamingSettings::TextCase, 0),
+    IntField("MaxLength", &CFileNamingSettings::MaxLength, 100),
+    BoolField("UseParentBookmarkTitles", &CFileNamingSettings::UseParentBookmarkTitles, false),
+};
 
 }  // namespace
 
@@ -111,22 +153,7 @@ CStringA CFileNamePart::GetDescription() const {
 }
 
 bool CFileNamePart::SaveToCab(ASCab cab) const {
-  ASCabPutInt(cab, "FileConstructionMode", FileConstructionMode);
-  CabPutFixed("PageRectLeft", cab, PageRect.left);
-  CabPutFixed("PageRectRight", cab, PageRect.right);
-  CabPutFixed("PageRectTop", cab, PageRect.top);
-  CabPutFixed("PageRectBottom", cab, PageRect.bottom);
-  ASCabPutInt(cab, "StartingNumber", StartingNumber);
-  ASCabPutInt(cab, "PageNumber", PageNumber);
-  ASCabPutInt(cab, "IncrementBy", IncrementBy);
-  ASCabPutInt(cab, "NumPadWithZeroes", NumPadWithZeroes);
-  ASCabPutBool(cab, "AddSpaceInFront", AddSpaceInFront);
-  ASCabPutBool(cab, "ReplaceMissingValues", ReplaceMissingValues);
-  CabPutText("MissingValuesText", cab, MissingValuesText);
-  ASCabPutBool(cab, "SearchAndReplaceBeforeLookup", LookupTable.SearchAndReplaceBeforeLookup);
-  CabPutText("SearchRegexBeforeLookup", cab, LookupTable.SearchRegexBeforeLookup);
-  CabPutText("ReplaceRegexBeforeLookup", cab, LookupTable.ReplaceRegexBeforeLookup);
-  CabPutText("CustomTextW", cab, CustomTextW);
+  SaveFields(kNamePartFields, *this, cab);
   CStringW table;
   LookupTable.GetText(table);
   CabPutText("LookupTableText", cab, table);
@@ -142,27 +169,9 @@ bool CFileNamePart::SaveToCab(ASCab cab) const {
 }
 
 bool CFileNamePart::LoadFromCab(ASConstCab cab, int depth) {
-  FileConstructionMode = ASCabGetInt(cab, "FileConstructionMode", 0);
+  LoadFields(kNamePartFields, *this, cab);
   if (FileConstructionMode >= 10) FileConstructionMode = 0;
-  PageRect.left = CabGetFixed("PageRectLeft", cab, 0);
-  PageRect.right = CabGetFixed("PageRectRight", cab, 0);
-  PageRect.top = CabGetFixed("PageRectTop", cab, 0);
-  PageRect.bottom = CabGetFixed("PageRectBottom", cab, 0);
-  StartingNumber = ASCabGetInt(cab, "StartingNumber", 1);
-  PageNumber = ASCabGetInt(cab, "PageNumber", 0);
-  IncrementBy = ASCabGetInt(cab, "IncrementBy", 1);
-  NumPadWithZeroes = ASCabGetInt(cab, "NumPadWithZeroes", 0);
-  AddSpaceInFront = ASCabGetBool(cab, "AddSpaceInFront", false);
-  ReplaceMissingValues = ASCabGetBool(cab, "ReplaceMissingValues", false);
-  CabGetText(MissingValuesText, "MissingValuesText", cab);
-  LookupTable.SearchAndReplaceBeforeLookup = ASCabGetBool(cab, "SearchAndReplaceBeforeLookup", false);
-  CabGetText(LookupTable.SearchRegexBeforeLookup, "SearchRegexBeforeLookup", cab);
-  CabGetText(LookupTable.ReplaceRegexBeforeLookup, "ReplaceRegexBeforeLookup", cab);
-  if (ASCabKnown(cab, "CustomTextW")) {
-    CabGetText(CustomTextW, "CustomTextW", cab);
-  } else {
-    CabGetStringAsText(CustomTextW, "CustomText", cab);
-  }
+  if (!ASCabKnown(cab, "CustomTextW")) CabGetStringAsText(CustomTextW, "CustomText", cab);
   if (ASCabGetCab(cab, "LookupTable")) {
     CabGetTextMap("LookupTable", cab, LookupTable.m_Map);
   } else {
@@ -179,6 +188,16 @@ bool CFileNamePart::LoadFromCab(ASConstCab cab, int depth) {
   Childs.RemoveAll();
   if (ASConstCab childs = ASCabGetCab(cab, "Childs")) LoadNamePartsFromCab(Childs, childs, depth + 1);
   return true;
+}
+
+const char* CFileNamePart::FirstDifferentSetting(const CFileNamePart& other) const {
+  if (const char* key = FirstDifferentField(kNamePartFields, *this, other)) return key;
+  if (!settingsfield::SameMaps(LookupTable.m_Map, other.LookupTable.m_Map)) return "LookupTableText";
+  if (const char* key = SearchQuery.FirstDifferentSetting(other.SearchQuery)) return key;
+  if (Childs.GetSize() != other.Childs.GetSize()) return "Childs";
+  for (INT_PTR i = 0; i < Childs.GetSize(); ++i)
+    if (const char* key = Childs[i].FirstDifferentSetting(other.Childs[i])) return key;
+  return nullptr;
 }
 
 bool SaveNamePartsToCab(const CFileNamePartArray& parts, ASCab cab) {
@@ -246,19 +265,7 @@ bool CFileNamingSettings::ApplyRenameRules(CStringW& text) const {
 
 bool CFileNamingSettings::SaveToCab(ASCab cab) const {
   ASCabMakeEmpty(cab);
-  CabPutText("BaseFilenameW", cab, BaseFilename);
-  CabPutText("OutPutFolderW", cab, OutputFolder);
-  ASCabPutInt(cab, "FileAutoPrefix", FileAutoPrefix);
-  ASCabPutBool(cab, "CreateFolders", CreateFolders);
-  ASCabPutBool(cab, "UseInputFolder", UseInputFolder);
-  ASCabPutBool(cab, "OverwriteExistingFiles", OverwriteExistingFiles);
-  ASCabPutBool(cab, "RemoveNonAlphaNumericChars", RemoveNonAlphaNumericChars);
-  ASCabPutBool(cab, "UseRenamingRules", UseRenamingRules);
-  ASCabPutBool(cab, "UseBookmarkTitlesToNameFiles", UseBookmarkTitlesToNameFiles);
-  ASCabPutInt(cab, "PageNumber", PageNumber);
-  ASCabPutInt(cab, "TextCase", TextCase);
-  ASCabPutInt(cab, "MaxLength", MaxLength);
-  ASCabPutBool(cab, "UseParentBookmarkTitles", UseParentBookmarkTitles);
+  SaveFields(kFileNamingFields, *this, cab);
   int parts = static_cast<int>(NameParts.GetSize());
   ASCabPutInt(cab, "NumFileSuffixes", parts);
   for (int i = 0; i < parts; ++i) {
@@ -271,25 +278,12 @@ bool CFileNamingSettings::SaveToCab(ASCab cab) const {
 }
 
 bool CFileNamingSettings::LoadFromCab(ASConstCab cab) {
+  LoadFields(kFileNamingFields, *this, cab);
   if (ASCabKnown(cab, "BaseFilename")) {
     CabGetStringAsText(BaseFilename, "BaseFilename", cab);
     CabGetStringAsText(OutputFolder, "OutPutFolder", cab);
-  } else {
-    CabGetText(BaseFilename, "BaseFilenameW", cab);
-    CabGetText(OutputFolder, "OutPutFolderW", cab);
   }
-  FileAutoPrefix = ASCabGetInt(cab, "FileAutoPrefix", 0);
   if (FileAutoPrefix > 16) FileAutoPrefix = 0;
-  OverwriteExistingFiles = ASCabGetBool(cab, "OverwriteExistingFiles", true);
-  UseInputFolder = ASCabGetBool(cab, "UseInputFolder", false);
-  CreateFolders = ASCabGetBool(cab, "CreateFolders", false);
-  TextCase = ASCabGetInt(cab, "TextCase", 0);
-  PageNumber = ASCabGetInt(cab, "PageNumber", 0);
-  MaxLength = ASCabGetInt(cab, "MaxLength", 100);
-  RemoveNonAlphaNumericChars = ASCabGetBool(cab, "RemoveNonAlphaNumericChars", false);
-  UseParentBookmarkTitles = ASCabGetBool(cab, "UseParentBookmarkTitles", false);
-  UseRenamingRules = ASCabGetBool(cab, "UseRenamingRules", false);
-  UseBookmarkTitlesToNameFiles = ASCabGetBool(cab, "UseBookmarkTitlesToNameFiles", true);
 
   NameParts.RemoveAll();
   int parts = BoundedCount(cab, "NumFileSuffixes");

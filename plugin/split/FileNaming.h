@@ -47,6 +47,9 @@ class CFileNamePart {
   bool SaveToCab(ASCab cab) const;
   // depth counts the rule parts above this one (0 for a top-level part).
   bool LoadFromCab(ASConstCab cab, int depth = 0);
+  // The key of the first stored setting that differs from the other's (its
+  // search's and children's included), or nullptr when all agree.
+  const char* FirstDifferentSetting(const CFileNamePart& other) const;
 
   int FileConstructionMode = NamePartNumber;
   // Area of kind 4 in points from the top-left corner of the page's crop

@@ -1,6 +1,7 @@
 #include "split/FileRenameRule.h"
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 #include "selection/RegularExpression.h"
 
 void CFileRenameRule::SetRuleIndex(int index) {
@@ -58,24 +59,30 @@ CStringW CFileRenameRule::GetDescription() const {
   return u"No rule defined";
 }
 
+namespace {
+
+// Older files keep the texts as narrow texts under "Search" and "Replace";
+// those win when present.
+const auto kRenameRuleFields = std::tuple{
+    TextField("SearchW", &CFileRenameRule::SearchW),
+    TextField("ReplaceW", &CFileRenameRule::ReplaceW),
+    BoolField("UseRegex", &CFileRenameRule::UseRegex, false),
+    IntField("RuleIndex", &CFileRenameRule::RuleIndex, 0),
+};
+
+}  // namespace
+
 bool CFileRenameRule::SaveToCab(ASCab cab) const {
-  CabPutText("SearchW", cab, SearchW);
-  CabPutText("ReplaceW", cab, ReplaceW);
-  ASCabPutBool(cab, "UseRegex", UseRegex);
-  ASCabPutInt(cab, "RuleIndex", RuleIndex);
+  SaveFields(kRenameRuleFields, *this, cab);
   return true;
 }
 
 bool CFileRenameRule::LoadFromCab(ASConstCab cab) {
+  LoadFields(kRenameRuleFields, *this, cab);
   if (ASCabKnown(cab, "Search")) {
     CabGetStringAsText(SearchW, "Search", cab);
     CabGetStringAsText(ReplaceW, "Replace", cab);
-  } else {
-    CabGetText(SearchW, "SearchW", cab);
-    CabGetText(ReplaceW, "ReplaceW", cab);
   }
-  UseRegex = ASCabGetBool(cab, "UseRegex", false);
-  RuleIndex = ASCabGetInt(cab, "RuleIndex", 0);
   return true;
 }
 

@@ -1,16 +1,44 @@
 #include "split/SecuritySettings.h"
 
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 
 namespace {
 
-// Passwords typed with blanks in front lose them; trailing blanks stay.
-CStringA ReadPassword(ASConstCab cab, const char* key) {
-  CStringA text;
-  CabGetString(text, key, cab);
-  text.TrimLeft();
-  return text;
-}
+// A missing "CanExtractPages" means allowed like every other permission: a
+// cabinet written before this key existed, or by hand without it, must not
+// restrict every output (and ask for security without any password). A
+// missing "ExtractionArea" leaves the rectangle as it is.
+const auto kSecurityFields = std::tuple{
+    IntField("EncryptionMethod", &CSecuritySettings::m_encryptionMethod, 0),
+    BoolField("PasswordProtect", &CSecuritySettings::m_passwordProtect, false),
+    NarrowTextField("Password", &CSecuritySettings::m_password),
+    NarrowTextField("PermPassword", &CSecuritySettings::m_permPassword),
+    BoolField("UseDataSourceForOpenPassword", &CSecuritySettings::m_useDataSourceForOpenPassword, false),
+    NarrowTextField("PasswordField", &CSecuritySettings::m_passwordField),
+    BoolField("UseDataSourceForPermissionsPassword", &CSecuritySettings::m_useDataSourceForPermissionsPassword,
+              false),
+    NarrowTextField("PermPasswordField", &CSecuritySettings::m_permPasswordField),
+    BoolField("CanCopy", &CSecuritySettings::m_canCopy, true),
+    BoolField("CanEdit", &CSecuritySettings::m_canEdit, true),
+    BoolField("CanEditNotes", &CSecuritySettings::m_canEditNotes, true),
+    BoolField("CanPrint", &CSecuritySettings::m_canPrint, true),
+    BoolField("CanFillForms", &CSecuritySettings::m_canFillForms, true),
+    BoolField("CanAssemble", &CSecuritySettings::m_canAssemble, true),
+    BoolField("CanCreateTemplates", &CSecuritySettings::m_canCreateTemplates, true),
+    BoolField("AllowAll", &CSecuritySettings::m_allowAll, false),
+    BoolField("HiResPrinting", &CSecuritySettings::m_hiResPrinting, true),
+    BoolField("CanExtractPages", &CSecuritySettings::m_canExtractPages, true),
+    StringMapField("FileMapping", &CSecuritySettings::m_fileMapping),
+    BoolField("UseFileMapping", &CSecuritySettings::m_useFileMapping, false),
+    NarrowTextField("SearchRegex", &CSecuritySettings::m_searchRegex),
+    NarrowTextField("SearchRegexFormat", &CSecuritySettings::m_searchRegexFormat),
+    BoolField("SearchForPassword", &CSecuritySettings::m_searchForPassword, false),
+    IntField("FirstPageToSearch", &CSecuritySettings::m_firstPageToSearch, 0),
+    IntField("LastPageToSearch", &CSecuritySettings::m_lastPageToSearch, -1),
+    RectField("ExtractionArea", &CSecuritySettings::m_extractionArea),
+    BoolField("ExtractPasswordFromPage", &CSecuritySettings::m_extractPasswordFromPage, false),
+};
 
 }  // namespace
 
@@ -59,68 +87,20 @@ bool CSecuritySettings::LookupPasswordForFile(const CStringA& fileName, CStringA
 
 bool CSecuritySettings::SaveToCab(ASCab cab) const {
   ASCabMakeEmpty(cab);
-  ASCabPutInt(cab, "EncryptionMethod", m_encryptionMethod);
-  ASCabPutBool(cab, "PasswordProtect", m_passwordProtect);
-  CabPutTextA("Password", cab, m_password);
-  CabPutTextA("PermPassword", cab, m_permPassword);
-  ASCabPutBool(cab, "UseDataSourceForOpenPassword", m_useDataSourceForOpenPassword);
-  CabPutTextA("PasswordField", cab, m_passwordField);
-  ASCabPutBool(cab, "UseDataSourceForPermissionsPassword", m_useDataSourceForPermissionsPassword);
-  CabPutTextA("PermPasswordField", cab, m_permPasswordField);
-  ASCabPutBool(cab, "CanCopy", m_canCopy);
-  ASCabPutBool(cab, "CanEdit", m_canEdit);
-  ASCabPutBool(cab, "CanEditNotes", m_canEditNotes);
-  ASCabPutBool(cab, "CanPrint", m_canPrint);
-  ASCabPutBool(cab, "CanFillForms", m_canFillForms);
-  ASCabPutBool(cab, "CanAssemble", m_canAssemble);
-  ASCabPutBool(cab, "CanCreateTemplates", m_canCreateTemplates);
-  ASCabPutBool(cab, "AllowAll", m_allowAll);
-  ASCabPutBool(cab, "HiResPrinting", m_hiResPrinting);
-  ASCabPutBool(cab, "CanExtractPages", m_canExtractPages);
-  CabPutStringMap("FileMapping", cab, m_fileMapping);
-  ASCabPutBool(cab, "UseFileMapping", m_useFileMapping);
-  CabPutTextA("SearchRegex", cab, m_searchRegex);
-  CabPutTextA("SearchRegexFormat", cab, m_searchRegexFormat);
-  ASCabPutBool(cab, "SearchForPassword", m_searchForPassword);
-  ASCabPutInt(cab, "FirstPageToSearch", m_firstPageToSearch);
-  ASCabPutInt(cab, "LastPageToSearch", m_lastPageToSearch);
-  CabPutRect("ExtractionArea", cab, m_extractionArea);
-  ASCabPutBool(cab, "ExtractPasswordFromPage", m_extractPasswordFromPage);
+  SaveFields(kSecurityFields, *this, cab);
   return true;
 }
 
 bool CSecuritySettings::LoadFromCab(ASConstCab cab) {
-  m_encryptionMethod = ASCabGetInt(cab, "EncryptionMethod", 0);
-  m_passwordProtect = ASCabGetBool(cab, "PasswordProtect", false);
-  m_password = ReadPassword(cab, "Password");
-  m_permPassword = ReadPassword(cab, "PermPassword");
-  m_useDataSourceForOpenPassword = ASCabGetBool(cab, "UseDataSourceForOpenPassword", false);
-  CabGetString(m_passwordField, "PasswordField", cab);
-  m_useDataSourceForPermissionsPassword = ASCabGetBool(cab, "UseDataSourceForPermissionsPassword", false);
-  CabGetString(m_permPasswordField, "PermPasswordField", cab);
-  m_canCopy = ASCabGetBool(cab, "CanCopy", true);
-  m_canEdit = ASCabGetBool(cab, "CanEdit", true);
-  m_canEditNotes = ASCabGetBool(cab, "CanEditNotes", true);
-  m_canPrint = ASCabGetBool(cab, "CanPrint", true);
-  m_canFillForms = ASCabGetBool(cab, "CanFillForms", true);
-  m_canAssemble = ASCabGetBool(cab, "CanAssemble", true);
-  m_canCreateTemplates = ASCabGetBool(cab, "CanCreateTemplates", true);
-  m_allowAll = ASCabGetBool(cab, "AllowAll", false);
-  m_hiResPrinting = ASCabGetBool(cab, "HiResPrinting", true);
-  // Missing like every other permission means allowed: a cabinet written
-  // before this key existed, or by hand without it, must not restrict
-  // every output (and ask for security without any password).
-  m_canExtractPages = ASCabGetBool(cab, "CanExtractPages", true);
-  CabGetStringMap("FileMapping", cab, m_fileMapping);
-  m_useFileMapping = ASCabGetBool(cab, "UseFileMapping", false);
-  CabGetString(m_searchRegex, "SearchRegex", cab);
-  CabGetString(m_searchRegexFormat, "SearchRegexFormat", cab);
-  m_searchForPassword = ASCabGetBool(cab, "SearchForPassword", false);
-  m_firstPageToSearch = ASCabGetInt(cab, "FirstPageToSearch", 0);
-  m_lastPageToSearch = ASCabGetInt(cab, "LastPageToSearch", -1);
-  CabGetRect("ExtractionArea", cab, m_extractionArea);
-  m_extractPasswordFromPage = ASCabGetBool(cab, "ExtractPasswordFromPage", false);
+  LoadFields(kSecurityFields, *this, cab);
+  // Passwords typed with blanks in front lose them; trailing blanks stay.
+  m_password.TrimLeft();
+  m_permPassword.TrimLeft();
   return true;
+}
+
+const char* CSecuritySettings::FirstDifferentSetting(const CSecuritySettings& other) const {
+  return FirstDifferentField(kSecurityFields, *this, other);
 }
 
 void CopySecuritySettings(CSecuritySettings& destination, const CSecuritySettings& source) {

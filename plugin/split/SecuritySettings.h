@@ -23,6 +23,9 @@ class CSecuritySettings {
   // white space when read.
   bool SaveToCab(ASCab cab) const;
   bool LoadFromCab(ASConstCab cab);
+  // The key of the first stored setting that differs from the other's, or
+  // nullptr when all agree.
+  const char* FirstDifferentSetting(const CSecuritySettings& other) const;
 
   int m_encryptionMethod = 0;
   bool m_passwordProtect = false;

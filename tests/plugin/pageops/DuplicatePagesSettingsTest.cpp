@@ -14,20 +14,7 @@ class DuplicatePagesSettingsTest : public ::testing::Test {
 };
 
 void ExpectSame(const CDuplicatePagesSettings& a, const CDuplicatePagesSettings& b) {
-  EXPECT_EQ(a.Mode, b.Mode);
-  EXPECT_EQ(a.ConfigMode, b.ConfigMode);
-  EXPECT_EQ(a.Metric, b.Metric);
-  EXPECT_EQ(a.IgnoreCase, b.IgnoreCase);
-  EXPECT_EQ(a.IgnorePunct, b.IgnorePunct);
-  EXPECT_EQ(a.IgnorePagesWithoutText, b.IgnorePagesWithoutText);
-  EXPECT_EQ(a.IgnoreNonAlphanumeric, b.IgnoreNonAlphanumeric);
-  EXPECT_EQ(a.MaxChars, b.MaxChars);
-  EXPECT_EQ(a.MaxWords, b.MaxWords);
-  EXPECT_EQ(a.MinSimilarity, b.MinSimilarity);
-  EXPECT_EQ(a.ImageSimilarity, b.ImageSimilarity);
-  EXPECT_EQ(a.SaveReport, b.SaveReport);
-  EXPECT_EQ(a.ReportFile, b.ReportFile);
-  EXPECT_EQ(a.SeparateReportFiles, b.SeparateReportFiles);
+  EXPECT_EQ(a.FirstDifferentSetting(b), nullptr);
 }
 
 TEST(DuplicatePagesSettings, ConstructionGivesPresetOneAndPresetsSetOnlyTheirFields) {

@@ -53,34 +53,7 @@ CFileNamePart FullPart() {
 }
 
 void ExpectSamePart(const CFileNamePart& a, const CFileNamePart& b) {
-  EXPECT_EQ(a.FileConstructionMode, b.FileConstructionMode);
-  EXPECT_EQ(a.PageRect.left, b.PageRect.left);
-  EXPECT_EQ(a.PageRect.top, b.PageRect.top);
-  EXPECT_EQ(a.PageRect.right, b.PageRect.right);
-  EXPECT_EQ(a.PageRect.bottom, b.PageRect.bottom);
-  EXPECT_EQ(a.StartingNumber, b.StartingNumber);
-  EXPECT_EQ(a.IncrementBy, b.IncrementBy);
-  EXPECT_EQ(a.NumPadWithZeroes, b.NumPadWithZeroes);
-  EXPECT_EQ(a.AddSpaceInFront, b.AddSpaceInFront);
-  EXPECT_EQ(a.SearchQuery.Pattern, b.SearchQuery.Pattern);
-  EXPECT_EQ(a.SearchQuery.Description, b.SearchQuery.Description);
-  EXPECT_EQ(a.SearchQuery.Format, b.SearchQuery.Format);
-  EXPECT_EQ(a.SearchQuery.UseFormat, b.SearchQuery.UseFormat);
-  EXPECT_EQ(a.SearchQuery.MatchCase, b.SearchQuery.MatchCase);
-  EXPECT_EQ(a.SearchQuery.UseRegExp, b.SearchQuery.UseRegExp);
-  EXPECT_EQ(a.SearchQuery.StopRunningOtherQueries, b.SearchQuery.StopRunningOtherQueries);
-  EXPECT_EQ(a.CustomTextW, b.CustomTextW);
-  EXPECT_EQ(a.PageNumber, b.PageNumber);
-  EXPECT_EQ(a.ReplaceMissingValues, b.ReplaceMissingValues);
-  EXPECT_EQ(a.MissingValuesText, b.MissingValuesText);
-  CStringW ta, tb;
-  a.LookupTable.GetSortedText(ta);
-  b.LookupTable.GetSortedText(tb);
-  EXPECT_EQ(ta, tb);
-  EXPECT_EQ(a.LookupTable.SearchAndReplaceBeforeLookup, b.LookupTable.SearchAndReplaceBeforeLookup);
-  EXPECT_EQ(a.LookupTable.SearchRegexBeforeLookup, b.LookupTable.SearchRegexBeforeLookup);
-  ASSERT_EQ(a.Childs.GetSize(), b.Childs.GetSize());
-  for (int i = 0; i < a.Childs.GetSize(); ++i) ExpectSamePart(a.Childs[i], b.Childs[i]);
+  EXPECT_EQ(a.FirstDifferentSetting(b), nullptr);
 }
 
 TEST_F(FileNamingTest, PartRoundTripsWithChildrenAndLookupTable) {

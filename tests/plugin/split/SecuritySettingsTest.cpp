@@ -104,27 +104,13 @@ TEST_F(SecuritySettingsTest, CabinetRoundTripDropsLeadingBlanksOfPasswords) {
   CopySecuritySettings(copy, s);
   EXPECT_EQ(copy.m_password, CStringA("open me ")) << "leading blanks go, trailing ones stay";
   EXPECT_EQ(copy.m_permPassword, CStringA("owner"));
-  EXPECT_EQ(copy.m_encryptionMethod, 3);
-  EXPECT_TRUE(copy.m_passwordProtect);
-  EXPECT_EQ(copy.m_passwordField, CStringA("PwdField"));
-  EXPECT_EQ(copy.m_permPasswordField, CStringA("OwnerField"));
-  EXPECT_TRUE(copy.m_useDataSourceForOpenPassword && copy.m_useDataSourceForPermissionsPassword);
-  EXPECT_EQ(copy.GetPermissions(), s.GetPermissions());
-  ASSERT_EQ(copy.m_fileMapping.GetCount(), 2);
   CStringA value;
   ASSERT_TRUE(copy.m_fileMapping.Lookup("a.pdf", value));
   EXPECT_EQ(value, CStringA(" one")) << "table values are not trimmed";
-  EXPECT_TRUE(copy.m_useFileMapping);
-  EXPECT_EQ(copy.m_searchRegex, s.m_searchRegex);
-  EXPECT_EQ(copy.m_searchRegexFormat, s.m_searchRegexFormat);
-  EXPECT_TRUE(copy.m_searchForPassword);
-  EXPECT_EQ(copy.m_firstPageToSearch, 2);
-  EXPECT_EQ(copy.m_lastPageToSearch, 5);
-  EXPECT_EQ(copy.m_extractionArea.left, 10 << 16);
-  EXPECT_EQ(copy.m_extractionArea.top, 700 << 16);
-  EXPECT_EQ(copy.m_extractionArea.right, 200 << 16);
-  EXPECT_EQ(copy.m_extractionArea.bottom, 650 << 16);
-  EXPECT_TRUE(copy.m_extractPasswordFromPage);
+  // Everything else comes back as it was.
+  s.m_password = "open me ";
+  s.m_permPassword = "owner";
+  EXPECT_EQ(copy.FirstDifferentSetting(s), nullptr);
 
   // The cabinet keeps the area as a rectangle and the table as a list.
   ASSERT_TRUE(s.SaveToCab(cab));
