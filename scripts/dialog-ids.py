@@ -164,12 +164,12 @@ CONTROL_ARGS = {
     "Enabled": (1,), "Text": (1,), "Checked": (1,), "RichText": (1,), "Visible": (1,),
     "ComboSelection": (1,), "PageOf": (1,), "ListBoxItems": (1,), "ComboItems": (1,), "PageText": (1,),
     "ListRows": (1,), "ListCount": (1,), "ListText": (1,), "SelectedRows": (1,), "SelectRow": (1,),
-    "SliderPos": (1,), "DoubleClick": (1,), "Notify": (1,), "ClientRect": (1,), "ExpectOkAnswer": (1,),
+    "SliderPos": (1,), "DoubleClick": (1,), "Notify": (1,), "ClientRect": (1,),
     "Item": (), "ViewOf": (1,), "Control": (1,), "ControlText": (1,),
 }
 # Calls whose argument at the given position is a dialog id.
 DIALOG_ARGS = {"AnswerDialog": (0,), "CAcrobatDialog": (0,), "CDialog": (0,), "CPropertyPage": (0,),
-               "DialogTemplate": (0,), "FindDialogTemplate": (0,), "ExpectOkAnswer": (0,)}
+               "DialogTemplate": (0,), "FindDialogTemplate": (0,), "ExpectOkAnswer": (1,)}
 
 NUM = re.compile(r"(?<![\w.'])(\d+)(?![\w.'])")
 IDENT_BEFORE = re.compile(r"([A-Za-z_]\w*)\s*$")
@@ -273,7 +273,9 @@ class FileContext:
         """The dialogs a stretch of code names: by IDD_ name or by number where a dialog is meant."""
         end = len(text) if end is None else end
         found = set()
-        for mm in re.finditer(r"\bIDD_\w+", text[start:end]):
+        # names in strings count too: AnswerDialog("IDD_AUTO_RENAME")
+        raw = self.src if text is self.m else text
+        for mm in re.finditer(r"\bIDD_\w+", raw[start:end]):
             if mm.group(0) in self.dialog_names:
                 found.add(self.dialog_names[mm.group(0)])
         for mm in NUM.finditer(text, start, end):
@@ -313,6 +315,21 @@ class FileContext:
         sets = []
         s = statement_start(self.m, p)
         sets.append(self.anchors_in(self.m, s, p))
+        # inside AnswerDialog(X).Call([](HWND h) { ... }): the dialog X
+        depth, i, top = 0, p - 1, self.function_start(p)
+        while i > top:
+            ch = self.m[i]
+            if ch in ")]}":
+                depth += 1
+            elif ch in "([{":
+                if depth:
+                    depth -= 1
+                elif ch == "(" and re.search(r"\.Call\s*$", self.m[max(0, i - 20):i]):
+                    found = self.anchors_in(self.m, statement_start(self.m, i), i)
+                    if found:
+                        sets.append(found)
+                        break
+            i -= 1
         cls = self.enclosing_class(p)
         if cls and cls in self.classes:
             sets.append(Shared(self.classes[cls]))
