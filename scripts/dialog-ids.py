@@ -289,7 +289,7 @@ class FileContext:
         if arg in DIALOG_ARGS.get(name, ()):
             return True
         before = m[max(0, p - 60):p]
-        return re.search(r"\b(IDD|m_templateId|templateId|[Dd]ialog\w*|kDlg\w*|kSheet\w*|IDD_?\w*)\s*(=|==|!=)\s*$",
+        return re.search(r"\b(IDD|m_templateId|\w*[Tt]emplateId|\w*[Dd]ialog\w*|kDlg\w*|kSheet\w*|IDD_?\w*)\s*(=|==|!=)\s*$",
                          before) is not None
 
     def function_start(self, p):

@@ -174,9 +174,9 @@ TEST_F(MergeProceduresTest, MergesByNameShowTheirResultsAndRememberTheReportChoi
     std::string out;
     std::map<std::string, std::string> orders;  // output name -> page texts in order
   } cases[] = {
-      {GetMergeSimilarSettings(), MergeSimilarProc, 199, {similar}, 7, dir / "out1",
+      {GetMergeSimilarSettings(), MergeSimilarProc, IDD_MERGE_SIMILAR, {similar}, 7, dir / "out1",
        {{"inv-001.pdf", "P1 P2 Q1"}, {"inv-002.pdf", "R1 S1 S2 S3"}}},
-      {GetMergeFromFoldersSettings(), MergeFromFoldersProc, 193, {f1, f2}, 2, dir / "out2",
+      {GetMergeFromFoldersSettings(), MergeFromFoldersProc, IDD_MERGE_FROM_FOLDERS, {f1, f2}, 2, dir / "out2",
        {{"alpha.pdf", "A1 C1 C2"}, {"beta.pdf", "B1 B2 D1"}}},
   };
   testsupport::ScopedOpener opener(dir);

@@ -46,26 +46,30 @@ TEST_F(NameComponentsTest, AddEachKindThroughItsDialog) {
     int editDialog;  // 0: none
     bool ok;
   } cases[] = {
-      {IDC_ADD_KIND_1255, NamePartLetter, 0, true},          {IDC_ADD_KIND_1256, NamePartPageRange, 0, true},
-      {IDC_ADD_KIND_1259, NamePartPageLabel, 0, true},       {IDC_ADD_KIND_1261, NamePartOriginalFilename, 0, true},
-      {IDC_ADD_KIND_1254, NamePartNumber, 142, true},        {IDC_ADD_KIND_1260, NamePartCustomText, 170, true},
-      {IDC_ADD_KIND_1260, NamePartCustomText, 170, false},   {IDC_ADD_KIND_1262, NamePartLookup, 282, true},
-      {IDC_ADD_KIND_1258, NamePartTextBySearch, 164, false},
+      {IDC_ADD_KIND_1255, NamePartLetter, 0, true},
+      {IDC_ADD_KIND_1256, NamePartPageRange, 0, true},
+      {IDC_ADD_KIND_1259, NamePartPageLabel, 0, true},
+      {IDC_ADD_KIND_1261, NamePartOriginalFilename, 0, true},
+      {IDC_ADD_KIND_1254, NamePartNumber, IDD_FILE_NUMBERING, true},
+      {IDC_ADD_KIND_1260, NamePartCustomText, IDD_ENTER_CUSTOM_TEXT, true},
+      {IDC_ADD_KIND_1260, NamePartCustomText, IDD_ENTER_CUSTOM_TEXT, false},
+      {IDC_ADD_KIND_1262, NamePartLookup, IDD_REPLACE_WITH_LOOKUP_TABLE, true},
+      {IDC_ADD_KIND_1258, NamePartTextBySearch, IDD_TEXT_SEARCH, false},
   };
   auto& answer = AnswerDialog(IDD_SPLIT_SETTINGS);
   std::vector<int> expected;
   for (const Case& c : cases) {
     answer.Click(IDC_SS_NAME_ADD);
     AnswerDialog(IDD_SELECT_NAME_PART).Click(c.radio).Click(IDOK);
-    if (c.editDialog == 142)
+    if (c.editDialog == IDD_FILE_NUMBERING)
       AnswerDialog(IDD_FILE_NUMBERING)
           .SetText(IDC_NUMBERING_START, "7")
           .Check(IDC_NUMBERING_PAD)
           .SetText(IDC_NUMBERING_DIGITS, "3")
           .Click(IDOK);
-    else if (c.editDialog == 170)
+    else if (c.editDialog == IDD_ENTER_CUSTOM_TEXT)
       AnswerDialog(IDD_ENTER_CUSTOM_TEXT).SetText(IDC_CUSTOM_TEXT, "Acme").Click(c.ok ? IDOK : IDCANCEL);
-    else if (c.editDialog == 282)
+    else if (c.editDialog == IDD_REPLACE_WITH_LOOKUP_TABLE)
       AnswerDialog(IDD_REPLACE_WITH_LOOKUP_TABLE)
           .SetText(IDC_LT_SEARCH_PATTERN, "\\d{3}")
           .SetText(IDC_LT_ENTRIES, "123,Alpha\r\n456, Beta")
