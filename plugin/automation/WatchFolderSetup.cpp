@@ -1,5 +1,6 @@
 #include "automation/WatchFolderSetup.h"
 
+#include "DialogIds.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
@@ -12,39 +13,39 @@
 namespace {
 
 // Folders page.
-constexpr int kRun = 1506;
-constexpr int kInterval = 1504;
-constexpr int kInputText = 1466;
-constexpr int kOutputText = 1499;
-constexpr int kSuccessText = 1501;
-constexpr int kFailedText = 1502;
-constexpr int kReportText = 1469;
-constexpr int kInputBrowse = 1497;
-constexpr int kOutputBrowse = 1498;
-constexpr int kSuccessBrowse = 1500;
-constexpr int kFailedBrowse = 1503;
-constexpr int kReportBrowse = 1505;
-constexpr int kSetDefaults = 1512;
-constexpr int kViewReport = 1507;
-constexpr int kFoldersHelpLink = 1518;
+constexpr int kRun = IDC_WF_RUN;
+constexpr int kInterval = IDC_WF_INTERVAL;
+constexpr int kInputText = IDC_WF_INPUT;
+constexpr int kOutputText = IDC_WF_OUTPUT;
+constexpr int kSuccessText = IDC_WF_SUCCESS;
+constexpr int kFailedText = IDC_WF_FAILED;
+constexpr int kReportText = IDC_WF_REPORT;
+constexpr int kInputBrowse = IDC_WF_INPUT_BROWSE;
+constexpr int kOutputBrowse = IDC_WF_OUTPUT_BROWSE;
+constexpr int kSuccessBrowse = IDC_WF_SUCCESS_BROWSE;
+constexpr int kFailedBrowse = IDC_WF_FAILED_BROWSE;
+constexpr int kReportBrowse = IDC_WF_REPORT_BROWSE;
+constexpr int kSetDefaults = IDC_WF_DEFAULTS;
+constexpr int kViewReport = IDC_WF_VIEW_REPORT;
+constexpr int kFoldersHelpLink = IDC_WF_HELP_LINK;
 
 // Rename and Process page.
-constexpr int kRename = 1401;
-constexpr int kDescription = 1511;
-constexpr int kEditRenaming = 1510;
-constexpr int kClear = 1308;
-constexpr int kReduceFileSize = 1521;
-constexpr int kRecognizeText = 1522;
+constexpr int kRename = IDC_WP_RENAME;
+constexpr int kDescription = IDC_WP_DESCRIPTION;
+constexpr int kEditRenaming = IDC_WP_EDIT;
+constexpr int kClear = IDC_WP_CLEAR;
+constexpr int kReduceFileSize = IDC_WP_REDUCE;
+constexpr int kRecognizeText = IDC_WP_RECOGNIZE;
 
 // Convert to PDF page (its "Clear List of Formats" is kClear too).
-constexpr int kConvert = 1247;
-constexpr int kFormats = 1516;
-constexpr int kAllowAll = 1515;
+constexpr int kConvert = IDC_WC_CONVERT;
+constexpr int kFormats = IDC_WC_FORMATS;
+constexpr int kAllowAll = IDC_WC_ALLOW_ALL;
 
 // Scripting page.
-constexpr int kRunScript = 1517;
-constexpr int kScript = 1388;
-constexpr int kScriptHelpLink = 1353;
+constexpr int kRunScript = IDC_WS_RUN_SCRIPT;
+constexpr int kScript = IDC_WS_SCRIPT;
+constexpr int kScriptHelpLink = IDC_WS_HELP_LINK;
 
 constexpr int kIntervals[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 30, 40, 50, 60};
 // A selection that gives no seconds.

@@ -6,6 +6,7 @@
 // sheet's "Edit..." and "Clear".
 #pragma once
 
+#include "DialogIds.h"
 #include "automation/WatchFolder.h"
 #include "controls/HyperLink.h"
 #include "mfc/CString.h"
@@ -27,7 +28,7 @@ bool ShowWatchFolderSetup(CWatchFolderConvertAndRename& job, CWnd* parent);
 // report file. Buttons and the check box change the job at once.
 class CPropPageWatchFolder : public CPropertyPage {
  public:
-  enum { IDD = 303 };
+  enum { IDD = IDD_PROPPAGE_WATCH_FOLDER };
   explicit CPropPageWatchFolder(CWatchFolderConvertAndRename& job);
 
   BOOL OnInitDialog() override;
@@ -58,7 +59,7 @@ class CPropPageWatchFolder : public CPropertyPage {
 // options taken on OK.
 class CPropPageWatchFolderProcessing : public CPropertyPage {
  public:
-  enum { IDD = 304 };
+  enum { IDD = IDD_PROPPAGE_WATCH_FOLDER_PROCESSING };
   explicit CPropPageWatchFolderProcessing(CWatchFolderConvertAndRename& job);
 
   BOOL OnInitDialog() override;
@@ -82,7 +83,7 @@ class CPropPageWatchFolderProcessing : public CPropertyPage {
 // their extensions, taken on OK.
 class CPropPageWatchFolderConvertToPDF : public CPropertyPage {
  public:
-  enum { IDD = 305 };
+  enum { IDD = IDD_PROPPAGE_WATCH_FOLDER_CONVERT };
   explicit CPropPageWatchFolderConvertToPDF(CWatchFolderConvertAndRename& job);
 
   BOOL OnInitDialog() override;
@@ -103,7 +104,7 @@ class CPropPageWatchFolderConvertToPDF : public CPropertyPage {
 // Page "Scripting": the script run on every output and whether it runs.
 class CPropPageWatchFolderScript : public CPropertyPage {
  public:
-  enum { IDD = 306 };
+  enum { IDD = IDD_PROPPAGE_WATCH_FOLDER_SCRIPT };
   explicit CPropPageWatchFolderScript(CWatchFolderConvertAndRename& job);
 
   BOOL OnInitDialog() override;

@@ -1,5 +1,6 @@
 #include "frame/AcrobatDialog.h"
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "win/WinUser.h"
 
@@ -38,8 +39,8 @@ CDlgAbout::CDlgAbout(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgAbout::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1107, m_aboutGroup);
-  DDX_Text(dx, 1097, m_version);
+  DDX_Control(dx, IDC_ABOUT_GROUP, m_aboutGroup);
+  DDX_Text(dx, IDC_ABOUT_VERSION, m_version);
 }
 
 BOOL CDlgAbout::OnInitDialog() {

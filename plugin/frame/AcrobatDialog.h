@@ -2,6 +2,7 @@
 // hand-over of the mouse capture around modal dialogs, and the About box.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Dialog.h"
 #include "mfc/Wnd.h"
@@ -29,7 +30,7 @@ extern const char kFolinarBuildDate[];
 
 class CDlgAbout : public CDialog {
 public:
-  enum { IDD = 131 };
+  enum { IDD = IDD_ABOUTBOX };
   explicit CDlgAbout(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

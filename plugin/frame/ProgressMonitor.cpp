@@ -4,15 +4,16 @@
 
 #include <cstdio>
 
+#include "DialogIds.h"
 #include "win/CommCtrl.h"
 #include "win/WinUser.h"
 
 namespace {
 
-const int kFirstLine = 1109;
-const int kSecondLine = 1110;
-const int kCounterLine = 1111;
-const int kProgressBar = 4016;
+const int kFirstLine = IDC_PROGRESS_LINE1;
+const int kSecondLine = IDC_PROGRESS_LINE2;
+const int kCounterLine = IDC_PROGRESS_COUNTER;
+const int kProgressBar = IDC_PROGRESS_BAR;
 
 // Long runs in the host program also show their progress on the terminal,
 // one line per item, when standard error is one.

@@ -3,6 +3,7 @@
 // text lines, a counter line, a progress bar and a Cancel button.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Dialog.h"
 #include "mfc/Wnd.h"
@@ -29,7 +30,7 @@ void PumpProgressMessages();
 
 class CDlgProgressMonitor : public CDialog {
 public:
-  enum { IDD = 166 };
+  enum { IDD = IDD_PROGRESS_MONITOR };
   explicit CDlgProgressMonitor(CWnd* parent = nullptr);
 
   // Makes the (hidden) dialog: first line = the title, second line empty,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "DialogIds.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
@@ -48,28 +49,28 @@ void LinkClicked(HWND, void* data, void (CDlgCombineDocuments::*action)()) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgCombineDocuments, CDialog)
-  ON_BN_CLICKED(1142, &CDlgCombineDocuments::OnAddDocuments)
-  ON_BN_CLICKED(1146, &CDlgCombineDocuments::OnAddFolder)
-  ON_BN_CLICKED(1143, &CDlgCombineDocuments::OnRemove)
-  ON_BN_CLICKED(1025, &CDlgCombineDocuments::OnRemoveAll)
-  ON_BN_CLICKED(1026, &CDlgCombineDocuments::OnSortAscending)
-  ON_BN_CLICKED(1027, &CDlgCombineDocuments::OnSortDescending)
-  ON_BN_CLICKED(1151, &CDlgCombineDocuments::OnMoveUp)
-  ON_BN_CLICKED(1152, &CDlgCombineDocuments::OnMoveDown)
-  ON_BN_CLICKED(1153, &CDlgCombineDocuments::OnDuplicate)
-  ON_BN_CLICKED(1144, &CDlgCombineDocuments::OnSetPageRange)
-  ON_BN_CLICKED(1028, &CDlgCombineDocuments::OnProperties)
-  ON_BN_CLICKED(1154, &CDlgCombineDocuments::OnImport)
-  ON_BN_CLICKED(1155, &CDlgCombineDocuments::OnExport)
-  ON_BN_CLICKED(1150, &CDlgCombineDocuments::OnBrowse)
-  ON_BN_CLICKED(1148, &CDlgCombineDocuments::OnSaveProfile)
-  ON_BN_CLICKED(1149, &CDlgCombineDocuments::OnLoadProfile)
-  ON_BN_CLICKED(1045, &CDlgCombineDocuments::OnHelp)
-  ON_BN_CLICKED(1428, &CDlgCombineDocuments::OnFlattenClicked)
-  ON_BN_CLICKED(1176, &CDlgCombineDocuments::OnStateChanged)
-  ON_CBN_SELCHANGE(1145, &CDlgCombineDocuments::OnStateChanged)
-  ON_NOTIFY(NM_CLICK, 1141, &CDlgCombineDocuments::OnListClick)
-  ON_NOTIFY(LVN_ITEMACTIVATE, 1141, &CDlgCombineDocuments::OnListActivate)
+  ON_BN_CLICKED(IDC_MD_ADD_FILES, &CDlgCombineDocuments::OnAddDocuments)
+  ON_BN_CLICKED(IDC_MD_ADD_FOLDER, &CDlgCombineDocuments::OnAddFolder)
+  ON_BN_CLICKED(IDC_MD_REMOVE, &CDlgCombineDocuments::OnRemove)
+  ON_BN_CLICKED(IDC_MD_REMOVE_ALL, &CDlgCombineDocuments::OnRemoveAll)
+  ON_BN_CLICKED(IDC_MD_SORT_UP, &CDlgCombineDocuments::OnSortAscending)
+  ON_BN_CLICKED(IDC_MD_SORT_DOWN, &CDlgCombineDocuments::OnSortDescending)
+  ON_BN_CLICKED(IDC_MD_UP, &CDlgCombineDocuments::OnMoveUp)
+  ON_BN_CLICKED(IDC_MD_DOWN, &CDlgCombineDocuments::OnMoveDown)
+  ON_BN_CLICKED(IDC_MD_DUPLICATE, &CDlgCombineDocuments::OnDuplicate)
+  ON_BN_CLICKED(IDC_MD_PAGE_RANGE, &CDlgCombineDocuments::OnSetPageRange)
+  ON_BN_CLICKED(IDC_MD_PROPERTIES, &CDlgCombineDocuments::OnProperties)
+  ON_BN_CLICKED(IDC_MD_IMPORT, &CDlgCombineDocuments::OnImport)
+  ON_BN_CLICKED(IDC_MD_EXPORT, &CDlgCombineDocuments::OnExport)
+  ON_BN_CLICKED(IDC_MD_BROWSE, &CDlgCombineDocuments::OnBrowse)
+  ON_BN_CLICKED(IDC_MD_SAVE_PROFILE, &CDlgCombineDocuments::OnSaveProfile)
+  ON_BN_CLICKED(IDC_MD_LOAD_PROFILE, &CDlgCombineDocuments::OnLoadProfile)
+  ON_BN_CLICKED(IDC_MD_HELP, &CDlgCombineDocuments::OnHelp)
+  ON_BN_CLICKED(IDC_MD_FLATTEN, &CDlgCombineDocuments::OnFlattenClicked)
+  ON_BN_CLICKED(IDC_MD_SAVE_TO_FILE, &CDlgCombineDocuments::OnStateChanged)
+  ON_CBN_SELCHANGE(IDC_MD_OPERATION, &CDlgCombineDocuments::OnStateChanged)
+  ON_NOTIFY(NM_CLICK, IDC_MD_INPUTS, &CDlgCombineDocuments::OnListClick)
+  ON_NOTIFY(LVN_ITEMACTIVATE, IDC_MD_INPUTS, &CDlgCombineDocuments::OnListActivate)
   ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgCombineDocuments::OnToolTipText)
 END_MESSAGE_MAP()
 
@@ -78,14 +79,14 @@ CDlgCombineDocuments::CDlgCombineDocuments(CWnd* parent, MergeCommand* job)
 
 void CDlgCombineDocuments::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1141, m_list);
-  DDX_Control(dx, 1145, m_operation);
-  DDX_Check(dx, 1173, m_pad);
-  DDX_Check(dx, 1176, m_saveToFile);
-  DDX_Check(dx, 1220, m_duplicatePages);
-  DDX_Check(dx, 1428, m_flatten);
-  DDX_Check(dx, 1401, m_rename);
-  DDX_Text(dx, 1174, m_outputPath);
+  DDX_Control(dx, IDC_MD_INPUTS, m_list);
+  DDX_Control(dx, IDC_MD_OPERATION, m_operation);
+  DDX_Check(dx, IDC_MD_PAD, m_pad);
+  DDX_Check(dx, IDC_MD_SAVE_TO_FILE, m_saveToFile);
+  DDX_Check(dx, IDC_MD_DUPLICATE_PAGES, m_duplicatePages);
+  DDX_Check(dx, IDC_MD_FLATTEN, m_flatten);
+  DDX_Check(dx, IDC_MD_RENAME_FIELDS, m_rename);
+  DDX_Text(dx, IDC_MD_OUTPUT_PATH, m_outputPath);
 }
 
 BOOL CDlgCombineDocuments::OnInitDialog() {
@@ -99,13 +100,14 @@ BOOL CDlgCombineDocuments::OnInitDialog() {
     const char* tip;
     void (*click)(HWND, void*);
   } commandLinks[] = {
-      {&m_tocLink, 1442, "Click to edit table of contents options...",
+      {&m_tocLink, IDC_MD_TOC_LINK, "Click to edit table of contents options...",
        [](HWND w, void* d) { LinkClicked(w, d, &CDlgCombineDocuments::EditTableOfContents); }},
-      {&m_moreLink, 1443, "Click to edit processing options...",
+      {&m_moreLink, IDC_MD_MORE_LINK, "Click to edit processing options...",
        [](HWND w, void* d) { LinkClicked(w, d, &CDlgCombineDocuments::EditMoreOptions); }},
   };
   for (const auto& l : commandLinks) AttachCommandLink(*l.link, this, l.id, l.tip, hand, l.click, this);
-  for (auto [link, id] : {std::pair{&m_tutorialsLink, 1354}, std::pair{&m_tutorialsLink2, 1355}}) {
+  for (auto [link, id] :
+       {std::pair{&m_tutorialsLink, IDC_MD_TUTORIALS_LINK}, std::pair{&m_tutorialsLink2, IDC_MD_TUTORIALS_LINK2}}) {
     if (!AttachCommandLink(*link, this, id, "Click to visit online collection of step-by-step tutorials", hand,
                            nullptr, nullptr))
       continue;
@@ -116,9 +118,10 @@ BOOL CDlgCombineDocuments::OnInitDialog() {
 
   GetToPdfConverterExtensions(m_converterExtensions);
   RECT removeAll{};
-  ::GetWindowRect(::GetDlgItem(m_hWnd, 1025), &removeAll);
+  ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_MD_REMOVE_ALL), &removeAll);
   int size = removeAll.right - removeAll.left <= 22 ? 16 : 32;
-  const int icons[][2] = {{1025, 155}, {1026, 152}, {1027, 153}, {1028, 154}};
+  const int icons[][2] = {
+      {IDC_MD_REMOVE_ALL, 155}, {IDC_MD_SORT_UP, 152}, {IDC_MD_SORT_DOWN, 153}, {IDC_MD_PROPERTIES, 154}};
   for (int i = 0; i < 4; ++i) {
     CIconButton& button = m_iconButtons[i];
     button.m_nIconID = WORD(icons[i][1]);
@@ -126,7 +129,8 @@ BOOL CDlgCombineDocuments::OnInitDialog() {
     button.SubclassDlgItem(UINT(icons[i][0]), this);
   }
 
-  SetBoldFont(*this, m_boldFont, {1193, 1267, 1268, 1269});
+  SetBoldFont(*this, m_boldFont,
+              {IDC_MD_DOCUMENTS_GROUP, IDC_MD_SETTINGS_GROUP, IDC_MD_OUTPUT_GROUP, IDC_MD_APPLICATION_GROUP});
 
   // The portfolio mode of the job is not offered here.
   AddComboBoxItem(m_operation, "Append Pages", kAppend);
@@ -161,21 +165,21 @@ BOOL CDlgCombineDocuments::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
     UINT_PTR id;
     const char* text;
   } kTips[] = {
-      {1025, "Remove all input files"},
-      {1026, "Sort input documents in ascending order"},
-      {1027, "Sort input documents in descending order"},
-      {1028, "Set output document properties"},
-      {1142, "Add input document(s) to the list of input files"},
-      {1143, "Remove selected file from the input list"},
-      {1144, "Edit input document settings"},
-      {1146, "Add content of a folder to list of input files"},
-      {1148, "Save current processing parameters to a settings file"},
-      {1149, "Load processing parameters from a settings file"},
-      {1151, "Move selected file one entry up in the input list"},
-      {1152, "Move selected file one entry down in the input list"},
-      {1153, "Duplicate a selected input element"},
-      {1154, "Import input file defintions from a text file"},
-      {1155, "Export input files defintion to a text file"},
+      {IDC_MD_REMOVE_ALL, "Remove all input files"},
+      {IDC_MD_SORT_UP, "Sort input documents in ascending order"},
+      {IDC_MD_SORT_DOWN, "Sort input documents in descending order"},
+      {IDC_MD_PROPERTIES, "Set output document properties"},
+      {IDC_MD_ADD_FILES, "Add input document(s) to the list of input files"},
+      {IDC_MD_REMOVE, "Remove selected file from the input list"},
+      {IDC_MD_PAGE_RANGE, "Edit input document settings"},
+      {IDC_MD_ADD_FOLDER, "Add content of a folder to list of input files"},
+      {IDC_MD_SAVE_PROFILE, "Save current processing parameters to a settings file"},
+      {IDC_MD_LOAD_PROFILE, "Load processing parameters from a settings file"},
+      {IDC_MD_UP, "Move selected file one entry up in the input list"},
+      {IDC_MD_DOWN, "Move selected file one entry down in the input list"},
+      {IDC_MD_DUPLICATE, "Duplicate a selected input element"},
+      {IDC_MD_IMPORT, "Import input file defintions from a text file"},
+      {IDC_MD_EXPORT, "Export input files defintion to a text file"},
   };
   *result = 0;
   for (const auto& tip : kTips)
@@ -229,7 +233,7 @@ void CDlgCombineDocuments::LoadFromJob() {
   m_saveToFile = m_job.SaveToFile;
   m_outputPath = m_job.OutputFilePath;
   UpdateData(FALSE);
-  EnableDlgItem(m_hWnd, 1401, !m_flatten);
+  EnableDlgItem(m_hWnd, IDC_MD_RENAME_FIELDS, !m_flatten);
   FillInputList();
   UpdateButtons();
 }
@@ -312,13 +316,15 @@ void CDlgCombineDocuments::FillInputList(int select) {
 void CDlgCombineDocuments::UpdateButtons() {
   int selected = SelectedInput();
   int count = int(m_job.Inputs.GetSize());
-  for (int id : {1143, 1144, 1153, 1025, 1026, 1027}) EnableDlgItem(m_hWnd, id, selected >= 0);
-  EnableDlgItem(m_hWnd, 1151, selected > 0);
-  EnableDlgItem(m_hWnd, 1152, selected >= 0 && selected < count - 1);
+  for (int id :
+       {IDC_MD_REMOVE, IDC_MD_PAGE_RANGE, IDC_MD_DUPLICATE, IDC_MD_REMOVE_ALL, IDC_MD_SORT_UP, IDC_MD_SORT_DOWN})
+    EnableDlgItem(m_hWnd, id, selected >= 0);
+  EnableDlgItem(m_hWnd, IDC_MD_UP, selected > 0);
+  EnableDlgItem(m_hWnd, IDC_MD_DOWN, selected >= 0 && selected < count - 1);
   EnableDlgItem(m_hWnd, IDOK, count > 0);
-  EnableDlgItem(m_hWnd, 1155, count > 0);
-  EnableDlgItem(m_hWnd, 1220, InterleaveSelected());
-  EnableDlgItem(m_hWnd, 1150, Ticked(*this, 1176));
+  EnableDlgItem(m_hWnd, IDC_MD_EXPORT, count > 0);
+  EnableDlgItem(m_hWnd, IDC_MD_DUPLICATE_PAGES, InterleaveSelected());
+  EnableDlgItem(m_hWnd, IDC_MD_BROWSE, Ticked(*this, IDC_MD_SAVE_TO_FILE));
 }
 
 void CDlgCombineDocuments::OnStateChanged() { UpdateButtons(); }
@@ -333,7 +339,9 @@ void CDlgCombineDocuments::OnListActivate(NMHDR*, LRESULT* result) {
   *result = 0;
 }
 
-void CDlgCombineDocuments::OnFlattenClicked() { EnableDlgItem(m_hWnd, 1401, !Ticked(*this, 1428)); }
+void CDlgCombineDocuments::OnFlattenClicked() {
+  EnableDlgItem(m_hWnd, IDC_MD_RENAME_FIELDS, !Ticked(*this, IDC_MD_FLATTEN));
+}
 
 void CDlgCombineDocuments::OnAddDocuments() {
   CStringW filter(u"Supported Formats|*.pdf");
@@ -532,7 +540,7 @@ void CDlgCombineDocuments::OnBrowse() {
                       "Adobe Acrobat Files (*.pdf)|*.pdf||", this);
   if (chooser.DoModal() == IDOK) {
     m_outputPath = ToWide(chooser.GetPathName());
-    SetDlgItemTextW(m_hWnd, 1174, m_outputPath.GetString());
+    SetDlgItemTextW(m_hWnd, IDC_MD_OUTPUT_PATH, m_outputPath.GetString());
   }
   UpdateButtons();
 }

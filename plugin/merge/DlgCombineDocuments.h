@@ -5,6 +5,7 @@
 // dialog is cancelled.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "controls/IconButton.h"
 #include "mfc/CString.h"
@@ -20,7 +21,7 @@ extern const char kMergeTutorialsAddress[];
 
 class CDlgCombineDocuments : public CDialog {
  public:
-  enum { IDD = 143 };
+  enum { IDD = IDD_MERGE_DOCUMENTS };
   explicit CDlgCombineDocuments(CWnd* parent = nullptr, MergeCommand* job = nullptr);
 
   BOOL OnInitDialog() override;

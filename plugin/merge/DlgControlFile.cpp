@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <unistd.h>
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
@@ -31,12 +32,11 @@ namespace {
 constexpr char kPlacementSection[] = "ControlFileEdit";
 constexpr char kPlacementEntry[] = "WP";
 constexpr char kHelpTopic[] = "ControlFileFormat.htm";
-constexpr int kEditorId = 1521;
-constexpr int kPlaceholder = 1422;
-constexpr int kHelpButton = 1045;
-constexpr int kPathText = 1357;
-constexpr int kPreview = 1388;
-constexpr int kPreviewCaption = 1458;
+constexpr int kPlaceholder = IDC_ECF_PLACEHOLDER;
+constexpr int kHelpButton = IDC_ECF_HELP;
+constexpr int kPathText = IDC_MCF_PATH;
+constexpr int kPreview = IDC_MCF_PREVIEW;
+constexpr int kPreviewCaption = IDC_MCF_PREVIEW_CAPTION;
 
 const char kControlFileFilter[] =
     "Folinar Merge Control File (*.mergefile)|*.mergefile|Control Text File (*.txt)|*.txt|All Files (*.*)|*.*||";
@@ -93,7 +93,7 @@ bool SaveControlFileText(const CStringA& path, const CStringA& text) {
 // ---- the editor
 
 BEGIN_MESSAGE_MAP(CDlgEditControlFile, CDialogEx)
-  ON_BN_CLICKED(1045, &CDlgEditControlFile::OnHelp)
+  ON_BN_CLICKED(IDC_ECF_HELP, &CDlgEditControlFile::OnHelp)
   ON_WM_SIZE()
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -218,20 +218,20 @@ void CDlgEditControlFile::OnOK() {
 // ---- the chooser
 
 BEGIN_MESSAGE_MAP(CDlgMergeFromControlFile, CDialog)
-  ON_BN_CLICKED(1356, &CDlgMergeFromControlFile::OnSelectControlFile)
-  ON_BN_CLICKED(1366, &CDlgMergeFromControlFile::OnNewControlFile)
-  ON_BN_CLICKED(1311, &CDlgMergeFromControlFile::OnEditControlFile)
+  ON_BN_CLICKED(IDC_MCF_SELECT, &CDlgMergeFromControlFile::OnSelectControlFile)
+  ON_BN_CLICKED(IDC_MCF_NEW, &CDlgMergeFromControlFile::OnNewControlFile)
+  ON_BN_CLICKED(IDC_MCF_EDIT, &CDlgMergeFromControlFile::OnEditControlFile)
 END_MESSAGE_MAP()
 
 CDlgMergeFromControlFile::CDlgMergeFromControlFile(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 BOOL CDlgMergeFromControlFile::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (m_link.SubclassDlgItem(1355, this)) {
+  if (m_link.SubclassDlgItem(IDC_MCF_LEARN, this)) {
     SetUpHelpLink(m_link, kHelpTopic, "Click to open a help topic that explains how to create a merge control file");
     m_link.SetColors(0xC80000, 0xC80000, 0xFF0000);
   }
-  SetBoldFont(*this, m_boldFont, {1291, 1292});
+  SetBoldFont(*this, m_boldFont, {IDC_MCF_INFO_GROUP, IDC_MCF_SETTINGS_GROUP});
   LoadControlFile();
   Refresh();
   return TRUE;

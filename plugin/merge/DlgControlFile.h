@@ -4,6 +4,7 @@
 // uses in the registry profile.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "controls/UltraPadWnd.h"
 #include "mfc/CString.h"
@@ -15,7 +16,9 @@ extern const char kNewControlFileTemplate[];
 
 class CDlgEditControlFile : public CDialogEx {
  public:
-  enum { IDD = 221 };
+  enum { IDD = IDD_EDIT_CONTROL_FILE };
+  // The editor is made at run time in the place of the template's placeholder.
+  static constexpr int kEditorId = 1521;
   explicit CDlgEditControlFile(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -42,7 +45,7 @@ bool SaveControlFileText(const CStringA& path, const CStringA& text);
 
 class CDlgMergeFromControlFile : public CDialog {
  public:
-  enum { IDD = 200 };
+  enum { IDD = IDD_MERGE_CONTROL_FILE };
   explicit CDlgMergeFromControlFile(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

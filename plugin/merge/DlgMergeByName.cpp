@@ -1,5 +1,6 @@
 #include "merge/DlgMergeByName.h"
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
@@ -18,12 +19,12 @@
 
 namespace {
 
-constexpr int kList = 1141;
-constexpr int kOutputFolder = 1033;
-constexpr int kLength = 1323;
-constexpr int kByLength = 1524;
-constexpr int kByPattern = 1525;
-constexpr int kPattern = 1388;
+constexpr int kList = IDC_MFF_LIST;
+constexpr int kOutputFolder = IDC_MFF_OUTPUT;
+constexpr int kLength = IDC_MFF_LENGTH;
+constexpr int kByLength = IDC_MSM_BY_LENGTH;
+constexpr int kByPattern = IDC_MSM_BY_PATTERN;
+constexpr int kPattern = IDC_MSM_PATTERN;
 
 const char16_t kFilterP[] = u"Adobe Acrobat Files (*.pdf)|*.pdf; *.pdf|All Files (*.*)|*.*||";
 const char kFilterPA[] = "Adobe Acrobat Files (*.pdf)|*.pdf; *.pdf|All Files (*.*)|*.*||";
@@ -38,29 +39,29 @@ const char kDefaultExtensions[] = "doc\r\ndocx\r\nrtf\r\nxls\r\nxlsx\r\ntiff\r\n
 // ---- output options
 
 BEGIN_MESSAGE_MAP(CDlgOutputOptionsMergeFolders, CDialog)
-  ON_CBN_SELCHANGE(1389, &CDlgOutputOptionsMergeFolders::Update)
-  ON_BN_CLICKED(1398, &CDlgOutputOptionsMergeFolders::Update)
-  ON_BN_CLICKED(1427, &CDlgOutputOptionsMergeFolders::Update)
-  ON_BN_CLICKED(1142, &CDlgOutputOptionsMergeFolders::OnSetDefaults)
-  ON_BN_CLICKED(1009, &CDlgOutputOptionsMergeFolders::OnSelectDestination)
-  ON_BN_CLICKED(1045, &CDlgOutputOptionsMergeFolders::OnHelp)
+  ON_CBN_SELCHANGE(IDC_OOMF_TYPE, &CDlgOutputOptionsMergeFolders::Update)
+  ON_BN_CLICKED(IDC_OOMF_COVER, &CDlgOutputOptionsMergeFolders::Update)
+  ON_BN_CLICKED(IDC_OOMF_MOVE, &CDlgOutputOptionsMergeFolders::Update)
+  ON_BN_CLICKED(IDC_OOMF_DEFAULTS, &CDlgOutputOptionsMergeFolders::OnSetDefaults)
+  ON_BN_CLICKED(IDC_OOMF_SELECT_DESTINATION, &CDlgOutputOptionsMergeFolders::OnSelectDestination)
+  ON_BN_CLICKED(IDC_OOMF_HELP, &CDlgOutputOptionsMergeFolders::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgOutputOptionsMergeFolders::CDlgOutputOptionsMergeFolders(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgOutputOptionsMergeFolders::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1389, m_typeCombo);
-  DDX_Check(dx, 1312, m_overwriteExistingFiles);
-  DDX_Check(dx, 1321, m_addBookmarks);
-  DDX_Check(dx, 1191, m_transferBookmarks);
-  DDX_Check(dx, 1392, m_createReport);
-  DDX_Check(dx, 1398, m_createCoverPage);
-  DDX_Check(dx, 1426, m_processSubfolders);
-  DDX_Text(dx, 1033, m_extensions);
-  DDX_Text(dx, 1066, m_destinationFolder);
-  DDX_Check(dx, 1427, m_moveMergedFiles);
-  DDX_Check(dx, 1523, m_limitOutputFilename);
+  DDX_Control(dx, IDC_OOMF_TYPE, m_typeCombo);
+  DDX_Check(dx, IDC_OOMF_OVERWRITE, m_overwriteExistingFiles);
+  DDX_Check(dx, IDC_OOMF_ADD_BOOKMARKS, m_addBookmarks);
+  DDX_Check(dx, IDC_OOMF_TRANSFER, m_transferBookmarks);
+  DDX_Check(dx, IDC_OOMF_REPORT, m_createReport);
+  DDX_Check(dx, IDC_OOMF_COVER, m_createCoverPage);
+  DDX_Check(dx, IDC_OOMF_SUBFOLDERS, m_processSubfolders);
+  DDX_Text(dx, IDC_OOMF_EXTENSIONS, m_extensions);
+  DDX_Text(dx, IDC_OOMF_DESTINATION, m_destinationFolder);
+  DDX_Check(dx, IDC_OOMF_MOVE, m_moveMergedFiles);
+  DDX_Check(dx, IDC_OOMF_LIMIT, m_limitOutputFilename);
 }
 
 BOOL CDlgOutputOptionsMergeFolders::OnInitDialog() {
@@ -81,26 +82,26 @@ BOOL CDlgOutputOptionsMergeFolders::OnInitDialog() {
   m_moveMergedFiles = m_postProcessing != 0 ? 1 : 0;
   UpdateData(FALSE);
   if (m_folderMode)
-    for (int id : {1033, 1142, 1426}) EnableDlgItem(m_hWnd, id, false);
+    for (int id : {IDC_OOMF_EXTENSIONS, IDC_OOMF_DEFAULTS, IDC_OOMF_SUBFOLDERS}) EnableDlgItem(m_hWnd, id, false);
   Update();
   return TRUE;
 }
 
 void CDlgOutputOptionsMergeFolders::Update() {
   const bool portfolio = GetComboSelItemData(m_typeCombo, 0) == 1;
-  EnableDlgItem(m_hWnd, 1321, !portfolio);
-  EnableDlgItem(m_hWnd, 1191, !portfolio);
-  EnableDlgItem(m_hWnd, 1009, IsDlgButtonChecked(1427) == BST_CHECKED);
+  EnableDlgItem(m_hWnd, IDC_OOMF_ADD_BOOKMARKS, !portfolio);
+  EnableDlgItem(m_hWnd, IDC_OOMF_TRANSFER, !portfolio);
+  EnableDlgItem(m_hWnd, IDC_OOMF_SELECT_DESTINATION, IsDlgButtonChecked(IDC_OOMF_MOVE) == BST_CHECKED);
 }
 
-void CDlgOutputOptionsMergeFolders::OnSetDefaults() { SetDlgItemText(1033, kDefaultExtensions); }
+void CDlgOutputOptionsMergeFolders::OnSetDefaults() { SetDlgItemText(IDC_OOMF_EXTENSIONS, kDefaultExtensions); }
 
 void CDlgOutputOptionsMergeFolders::OnSelectDestination() {
   UpdateData(TRUE);
   CString folder = m_destinationFolder;
   if (!HostChooseFolderDialogA("Select output folder", folder)) return;
   m_destinationFolder = folder;
-  SetDlgItemText(1066, m_destinationFolder);
+  SetDlgItemText(IDC_OOMF_DESTINATION, m_destinationFolder);
 }
 
 void CDlgOutputOptionsMergeFolders::OnHelp() { OpenHelpTopic("MergeSimilarFiles.htm"); }
@@ -116,22 +117,22 @@ void CDlgOutputOptionsMergeFolders::OnOK() {
 // ---- what both merge-by-name dialogs share
 
 BEGIN_MESSAGE_MAP(CDlgMergeByName, CDialog)
-  ON_BN_CLICKED(1142, &CDlgMergeByName::OnAddFolder)
-  ON_BN_CLICKED(1315, &CDlgMergeByName::OnAddFile)
-  ON_BN_CLICKED(1311, &CDlgMergeByName::OnEdit)
-  ON_BN_CLICKED(1048, &CDlgMergeByName::OnRemove)
-  ON_BN_CLICKED(1308, &CDlgMergeByName::OnRemoveAll)
-  ON_BN_CLICKED(1049, &CDlgMergeByName::OnMoveUp)
-  ON_BN_CLICKED(1050, &CDlgMergeByName::OnMoveDown)
-  ON_BN_CLICKED(1009, &CDlgMergeByName::OnBrowse)
-  ON_BN_CLICKED(1278, &CDlgMergeByName::OnOutputOptions)
-  ON_BN_CLICKED(1314, &CDlgMergeByName::OnSecurityOptions)
-  ON_BN_CLICKED(1316, &CDlgMergeByName::OnSaveSettings)
-  ON_BN_CLICKED(1149, &CDlgMergeByName::OnLoadSettings)
-  ON_BN_CLICKED(1313, &CDlgMergeByName::OnLearnMore)
-  ON_BN_CLICKED(1250, &CDlgMergeByName::OnLengthHelp)
-  ON_NOTIFY(LVN_ITEMACTIVATE, 1141, &CDlgMergeByName::OnListActivate)
-  ON_NOTIFY(NM_CLICK, 1141, &CDlgMergeByName::OnListClick)
+  ON_BN_CLICKED(IDC_MFF_ADD_FOLDER, &CDlgMergeByName::OnAddFolder)
+  ON_BN_CLICKED(IDC_MFF_ADD_FILE, &CDlgMergeByName::OnAddFile)
+  ON_BN_CLICKED(IDC_MFF_EDIT, &CDlgMergeByName::OnEdit)
+  ON_BN_CLICKED(IDC_MFF_REMOVE, &CDlgMergeByName::OnRemove)
+  ON_BN_CLICKED(IDC_MFF_REMOVE_ALL, &CDlgMergeByName::OnRemoveAll)
+  ON_BN_CLICKED(IDC_MFF_UP, &CDlgMergeByName::OnMoveUp)
+  ON_BN_CLICKED(IDC_MFF_DOWN, &CDlgMergeByName::OnMoveDown)
+  ON_BN_CLICKED(IDC_MFF_BROWSE, &CDlgMergeByName::OnBrowse)
+  ON_BN_CLICKED(IDC_MFF_OUTPUT_OPTIONS, &CDlgMergeByName::OnOutputOptions)
+  ON_BN_CLICKED(IDC_MFF_SECURITY, &CDlgMergeByName::OnSecurityOptions)
+  ON_BN_CLICKED(IDC_MFF_SAVE, &CDlgMergeByName::OnSaveSettings)
+  ON_BN_CLICKED(IDC_MFF_LOAD, &CDlgMergeByName::OnLoadSettings)
+  ON_BN_CLICKED(IDC_MFF_LEARN, &CDlgMergeByName::OnLearnMore)
+  ON_BN_CLICKED(IDC_MFF_LENGTH_HELP, &CDlgMergeByName::OnLengthHelp)
+  ON_NOTIFY(LVN_ITEMACTIVATE, IDC_MFF_LIST, &CDlgMergeByName::OnListActivate)
+  ON_NOTIFY(NM_CLICK, IDC_MFF_LIST, &CDlgMergeByName::OnListClick)
 END_MESSAGE_MAP()
 
 CDlgMergeByName::CDlgMergeByName(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
@@ -145,7 +146,7 @@ void CDlgMergeByName::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgMergeByName::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetBoldFont(*this, m_boldFont, {1263, 1264, 1265});
+  SetBoldFont(*this, m_boldFont, {IDC_MFF_INPUT_GROUP, IDC_MFF_SETTINGS_GROUP, IDC_MFF_OUTPUT_GROUP});
   m_images.Create(m_iconSize, m_iconSize, ILC_COLOR32 | ILC_MASK, 2, 1);
   m_images.Add(LoadReportIcon(122, m_iconSize));
   m_images.Add(LoadReportIcon(194, m_iconSize));
@@ -219,11 +220,11 @@ void CDlgMergeByName::UpdateButtons() {
   const int entries = int(Settings().InputFolders.GetSize());
   const int selected = SelectedEntry();
   EnableDlgItem(m_hWnd, IDOK, entries >= MinimumEntries());
-  EnableDlgItem(m_hWnd, 1308, entries >= 1);
-  EnableDlgItem(m_hWnd, 1311, selected >= 0);
-  EnableDlgItem(m_hWnd, 1048, selected >= 0);
-  EnableDlgItem(m_hWnd, 1049, entries > 0 && selected > 0);
-  EnableDlgItem(m_hWnd, 1050, entries > 0 && selected < entries - 1);
+  EnableDlgItem(m_hWnd, IDC_MFF_REMOVE_ALL, entries >= 1);
+  EnableDlgItem(m_hWnd, IDC_MFF_EDIT, selected >= 0);
+  EnableDlgItem(m_hWnd, IDC_MFF_REMOVE, selected >= 0);
+  EnableDlgItem(m_hWnd, IDC_MFF_UP, entries > 0 && selected > 0);
+  EnableDlgItem(m_hWnd, IDC_MFF_DOWN, entries > 0 && selected < entries - 1);
 }
 
 void CDlgMergeByName::OnAddFolder() {
@@ -436,9 +437,9 @@ void CDlgMergeFromFolders::OnOK() {
 // ---- similar names
 
 BEGIN_MESSAGE_MAP(CDlgMergeSimilar, CDlgMergeByName)
-  ON_BN_CLICKED(1524, &CDlgMergeSimilar::OnUpdateButtons)
-  ON_BN_CLICKED(1525, &CDlgMergeSimilar::OnUpdateButtons)
-  ON_BN_CLICKED(1142, &CDlgMergeSimilar::OnAddFolderSimilar)
+  ON_BN_CLICKED(IDC_MSM_BY_LENGTH, &CDlgMergeSimilar::OnUpdateButtons)
+  ON_BN_CLICKED(IDC_MSM_BY_PATTERN, &CDlgMergeSimilar::OnUpdateButtons)
+  ON_BN_CLICKED(IDC_MSM_ADD_FOLDER, &CDlgMergeSimilar::OnAddFolderSimilar)
 END_MESSAGE_MAP()
 
 CDlgMergeSimilar::CDlgMergeSimilar(CWnd* parent) : CDlgMergeByName(static_cast<UINT>(IDD), parent) {}
@@ -459,9 +460,9 @@ void CDlgMergeSimilar::DropMissingInputs() {
 
 BOOL CDlgMergeSimilar::OnInitDialog() {
   if (CWnd* ok = CWnd::FromHandle(::GetDlgItem(m_hWnd, IDOK))) m_iconSize = IconSizeForButton(ok->m_hWnd);
-  if (m_similarLink.SubclassDlgItem(1527, this))
+  if (m_similarLink.SubclassDlgItem(IDC_MSM_LINK_SIMILAR, this))
     SetUpHelpLink(m_similarLink, "MergeSimilarFiles.htm", "Click to read help documentation...");
-  if (m_patternLink.SubclassDlgItem(1526, this))
+  if (m_patternLink.SubclassDlgItem(IDC_MSM_LINK_PATTERN, this))
     SetUpHelpLink(m_patternLink, "MergingSimilarRegex.htm", "Click to read help documentation...");
   // Inputs that cannot be found are dropped before they are shown; the
   // user is told how many, as after loading a settings file, so an entry

@@ -4,6 +4,7 @@
 // process-wide record in before and back after OK.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "merge/MergeByNameSettings.h"
 #include "mfc/CString.h"
@@ -13,7 +14,7 @@
 
 class CDlgOutputOptionsMergeFolders : public CDialog {
  public:
-  enum { IDD = 195 };
+  enum { IDD = IDD_OUTPUT_OPTIONS_MERGE_FOLDERS };
   explicit CDlgOutputOptionsMergeFolders(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -108,7 +109,7 @@ class CDlgMergeByName : public CDialog {
 
 class CDlgMergeFromFolders : public CDlgMergeByName {
  public:
-  enum { IDD = 193 };
+  enum { IDD = IDD_MERGE_FROM_FOLDERS };
   explicit CDlgMergeFromFolders(CWnd* parent = nullptr);
   void OnOK() override;
   CMergeByNameSettings& Settings() override { return m_settings; }
@@ -123,7 +124,7 @@ class CDlgMergeFromFolders : public CDlgMergeByName {
 
 class CDlgMergeSimilar : public CDlgMergeByName {
  public:
-  enum { IDD = 199 };
+  enum { IDD = IDD_MERGE_SIMILAR };
   explicit CDlgMergeSimilar(CWnd* parent = nullptr);
   BOOL OnInitDialog() override;
   void OnOK() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DialogIds.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
@@ -36,26 +37,26 @@ int CountPdfPages(const CStringW& path) {
 // Input document settings
 
 BEGIN_MESSAGE_MAP(CDlgCombineDocumentSettings, CDialog)
-  ON_BN_CLICKED(1152, &CDlgCombineDocumentSettings::ApplyEnableRules)
-  ON_BN_CLICKED(1190, &CDlgCombineDocumentSettings::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_IDS_ALL, &CDlgCombineDocumentSettings::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_IDS_BOOKMARK_ON, &CDlgCombineDocumentSettings::ApplyEnableRules)
 END_MESSAGE_MAP()
 
 CDlgCombineDocumentSettings::CDlgCombineDocumentSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgCombineDocumentSettings::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1189, m_subset);
-  DDX_Text(dx, 1153, m_path);
-  DDX_Text(dx, 1154, m_totalText);
-  DDX_Text(dx, 1033, m_startPage);
-  DDX_Text(dx, 1034, m_lastPage);
-  DDX_Check(dx, 1152, m_allPages);
-  DDX_Check(dx, 1010, m_reverse);
-  DDX_Check(dx, 1190, m_bookmarkOn);
-  DDX_Text(dx, 1184, m_title);
-  DDX_Text(dx, 1283, m_indent);
-  DDX_Check(dx, 1191, m_transfer);
-  DDX_Text(dx, 1262, m_perInsert);
+  DDX_Control(dx, IDC_IDS_SUBSET, m_subset);
+  DDX_Text(dx, IDC_IDS_PATH, m_path);
+  DDX_Text(dx, IDC_IDS_TOTAL, m_totalText);
+  DDX_Text(dx, IDC_IDS_START, m_startPage);
+  DDX_Text(dx, IDC_IDS_LAST, m_lastPage);
+  DDX_Check(dx, IDC_IDS_ALL, m_allPages);
+  DDX_Check(dx, IDC_IDS_REVERSE, m_reverse);
+  DDX_Check(dx, IDC_IDS_BOOKMARK_ON, m_bookmarkOn);
+  DDX_Text(dx, IDC_IDS_TITLE, m_title);
+  DDX_Text(dx, IDC_IDS_INDENT, m_indent);
+  DDX_Check(dx, IDC_IDS_TRANSFER, m_transfer);
+  DDX_Text(dx, IDC_IDS_PER_INSERT, m_perInsert);
 }
 
 void CDlgCombineDocumentSettings::CountInputPages() {
@@ -79,7 +80,7 @@ INT_PTR CDlgCombineDocumentSettings::DoModal() {
 
 BOOL CDlgCombineDocumentSettings::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetBoldFont(*this, m_boldFont, {1263, 1264, 1265});
+  SetBoldFont(*this, m_boldFont, {IDC_IDS_PAGES_GROUP, IDC_IDS_INTERLEAVE_GROUP, IDC_IDS_BOOKMARK_GROUP});
   FillPageSubsetCombo(m_subset);
   SelectComboItemByData(m_subset, DWORD_PTR(m_entry.PageSubset));
   m_startPage = m_entry.StartPage + 1;
@@ -103,11 +104,11 @@ BOOL CDlgCombineDocumentSettings::OnInitDialog() {
 }
 
 void CDlgCombineDocumentSettings::ApplyEnableRules() {
-  EnableDlgItem(m_hWnd, 1033, !Ticked(*this, 1152));
-  EnableDlgItem(m_hWnd, 1034, !Ticked(*this, 1152));
-  EnableDlgItem(m_hWnd, 1184, Ticked(*this, 1190));
-  EnableDlgItem(m_hWnd, 1283, Ticked(*this, 1190));
-  EnableDlgItem(m_hWnd, 1262, InterleaveMode);
+  EnableDlgItem(m_hWnd, IDC_IDS_START, !Ticked(*this, IDC_IDS_ALL));
+  EnableDlgItem(m_hWnd, IDC_IDS_LAST, !Ticked(*this, IDC_IDS_ALL));
+  EnableDlgItem(m_hWnd, IDC_IDS_TITLE, Ticked(*this, IDC_IDS_BOOKMARK_ON));
+  EnableDlgItem(m_hWnd, IDC_IDS_INDENT, Ticked(*this, IDC_IDS_BOOKMARK_ON));
+  EnableDlgItem(m_hWnd, IDC_IDS_PER_INSERT, InterleaveMode);
 }
 
 void CDlgCombineDocumentSettings::OnOK() {
@@ -141,21 +142,21 @@ void CDlgCombineDocumentSettings::OnOK() {
 // Processing page range of a folder's documents
 
 BEGIN_MESSAGE_MAP(CDlgMergePages, CDialogEx)
-  ON_BN_CLICKED(1367, &CDlgMergePages::ApplyEnableRules)
-  ON_BN_CLICKED(1372, &CDlgMergePages::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_MP_ALL, &CDlgMergePages::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_MP_TO_END, &CDlgMergePages::ApplyEnableRules)
 END_MESSAGE_MAP()
 
 CDlgMergePages::CDlgMergePages(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
 
 void CDlgMergePages::DoDataExchange(CDataExchange* dx) {
   CDialogEx::DoDataExchange(dx);
-  DDX_Control(dx, 1189, m_subset);
-  DDX_Check(dx, 1367, m_all);
-  DDX_Text(dx, 1370, m_first);
-  DDX_Text(dx, 1371, m_last);
-  DDX_Check(dx, 1372, m_toEnd);
-  DDX_Check(dx, 1373, m_reverse);
-  DDX_Check(dx, 1477, m_transfer);
+  DDX_Control(dx, IDC_MP_SUBSET, m_subset);
+  DDX_Check(dx, IDC_MP_ALL, m_all);
+  DDX_Text(dx, IDC_MP_FIRST, m_first);
+  DDX_Text(dx, IDC_MP_LAST, m_last);
+  DDX_Check(dx, IDC_MP_TO_END, m_toEnd);
+  DDX_Check(dx, IDC_MP_REVERSE, m_reverse);
+  DDX_Check(dx, IDC_MP_TRANSFER, m_transfer);
 }
 
 BOOL CDlgMergePages::OnInitDialog() {
@@ -182,9 +183,9 @@ BOOL CDlgMergePages::OnInitDialog() {
 }
 
 void CDlgMergePages::ApplyEnableRules() {
-  bool all = Ticked(*this, 1367), toEnd = Ticked(*this, 1372);
-  for (int id : {1477, 1372, 1370}) EnableDlgItem(m_hWnd, id, !all);
-  EnableDlgItem(m_hWnd, 1371, !all && !toEnd);
+  bool all = Ticked(*this, IDC_MP_ALL), toEnd = Ticked(*this, IDC_MP_TO_END);
+  for (int id : {IDC_MP_TRANSFER, IDC_MP_TO_END, IDC_MP_FIRST}) EnableDlgItem(m_hWnd, id, !all);
+  EnableDlgItem(m_hWnd, IDC_MP_LAST, !all && !toEnd);
 }
 
 void CDlgMergePages::OnOK() {
@@ -222,25 +223,25 @@ void CDlgMergePages::OnOK() {
 // Input folder settings
 
 BEGIN_MESSAGE_MAP(CDlgInputFolderInformation, CDialog)
-  ON_BN_CLICKED(1178, &CDlgInputFolderInformation::ApplyEnableRules)
-  ON_BN_CLICKED(1179, &CDlgInputFolderInformation::ApplyEnableRules)
-  ON_BN_CLICKED(1233, &CDlgInputFolderInformation::ApplyEnableRules)
-  ON_BN_CLICKED(1369, &CDlgInputFolderInformation::OnPageRange)
+  ON_BN_CLICKED(IDC_IFS_SORT, &CDlgInputFolderInformation::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_IFS_SUBFOLDERS, &CDlgInputFolderInformation::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_IFS_SUBFOLDER_BOOKMARKS, &CDlgInputFolderInformation::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_IFS_PAGE_RANGE, &CDlgInputFolderInformation::OnPageRange)
 END_MESSAGE_MAP()
 
 CDlgInputFolderInformation::CDlgInputFolderInformation(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgInputFolderInformation::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1172, m_sortOrder);
-  DDX_Text(dx, 1177, m_path);
-  DDX_Check(dx, 1178, m_sort);
-  DDX_Check(dx, 1179, m_subfolders);
-  DDX_Check(dx, 1233, m_subfolderBookmarks);
-  DDX_Check(dx, 1270, m_pdfOnly);
-  DDX_Check(dx, 1304, m_pointFirst);
-  DDX_Check(dx, 1191, m_transfer);
-  DDX_Check(dx, 1306, m_extension);
+  DDX_Control(dx, IDC_IFS_SORT_ORDER, m_sortOrder);
+  DDX_Text(dx, IDC_IFS_PATH, m_path);
+  DDX_Check(dx, IDC_IFS_SORT, m_sort);
+  DDX_Check(dx, IDC_IFS_SUBFOLDERS, m_subfolders);
+  DDX_Check(dx, IDC_IFS_SUBFOLDER_BOOKMARKS, m_subfolderBookmarks);
+  DDX_Check(dx, IDC_IFS_PDF_ONLY, m_pdfOnly);
+  DDX_Check(dx, IDC_IFS_POINT_FIRST, m_pointFirst);
+  DDX_Check(dx, IDC_IFS_TRANSFER, m_transfer);
+  DDX_Check(dx, IDC_IFS_EXTENSION, m_extension);
 }
 
 BOOL CDlgInputFolderInformation::OnInitDialog() {
@@ -262,8 +263,8 @@ BOOL CDlgInputFolderInformation::OnInitDialog() {
 }
 
 void CDlgInputFolderInformation::ApplyEnableRules() {
-  EnableDlgItem(m_hWnd, 1172, Ticked(*this, 1178));
-  EnableDlgItem(m_hWnd, 1233, Ticked(*this, 1179));
+  EnableDlgItem(m_hWnd, IDC_IFS_SORT_ORDER, Ticked(*this, IDC_IFS_SORT));
+  EnableDlgItem(m_hWnd, IDC_IFS_SUBFOLDER_BOOKMARKS, Ticked(*this, IDC_IFS_SUBFOLDERS));
 }
 
 void CDlgInputFolderInformation::OnPageRange() {
@@ -292,11 +293,11 @@ CDlgMergeDocumentProperties::CDlgMergeDocumentProperties(CWnd* parent) : CDialog
 
 void CDlgMergeDocumentProperties::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1235, m_zoomCombo);
-  DDX_Text(dx, 1194, m_title);
-  DDX_Text(dx, 1195, m_author);
-  DDX_Text(dx, 1196, m_subject);
-  DDX_Text(dx, 1036, m_keywords);
+  DDX_Control(dx, IDC_ODP_ZOOM, m_zoomCombo);
+  DDX_Text(dx, IDC_ODP_TITLE, m_title);
+  DDX_Text(dx, IDC_ODP_AUTHOR, m_author);
+  DDX_Text(dx, IDC_ODP_SUBJECT, m_subject);
+  DDX_Text(dx, IDC_ODP_KEYWORDS, m_keywords);
 }
 
 BOOL CDlgMergeDocumentProperties::OnInitDialog() {
@@ -325,13 +326,13 @@ CStringW g_lastInsertOutputFolder;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgInsertPagesFromFile, CDialogEx)
-  ON_BN_CLICKED(1382, &CDlgInsertPagesFromFile::OnBrowseSource)
-  ON_BN_CLICKED(1166, &CDlgInsertPagesFromFile::OnBrowseFolder)
-  ON_BN_CLICKED(1375, &CDlgInsertPagesFromFile::ApplyEnableRules)
-  ON_BN_CLICKED(1378, &CDlgInsertPagesFromFile::ApplyEnableRules)
-  ON_BN_CLICKED(1379, &CDlgInsertPagesFromFile::ApplyEnableRules)
-  ON_BN_CLICKED(1528, &CDlgInsertPagesFromFile::ApplyEnableRules)
-  ON_CBN_SELCHANGE(1385, &CDlgInsertPagesFromFile::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_IPF_SOURCE_BROWSE, &CDlgInsertPagesFromFile::OnBrowseSource)
+  ON_BN_CLICKED(IDC_IPF_FOLDER_BROWSE, &CDlgInsertPagesFromFile::OnBrowseFolder)
+  ON_BN_CLICKED(IDC_IPF_SAME_FOLDER, &CDlgInsertPagesFromFile::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_IPF_KEEP_NAMES, &CDlgInsertPagesFromFile::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_IPF_ADD_TO_NAMES, &CDlgInsertPagesFromFile::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_IPF_ADD_BOOKMARK, &CDlgInsertPagesFromFile::ApplyEnableRules)
+  ON_CBN_SELCHANGE(IDC_IPF_MODE, &CDlgInsertPagesFromFile::ApplyEnableRules)
 END_MESSAGE_MAP()
 
 CDlgInsertPagesFromFile::CDlgInsertPagesFromFile(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
@@ -368,14 +369,14 @@ void CDlgInsertPagesFromFile::GetSettings(InsertPagesSettings& settings, CString
 
 void CDlgInsertPagesFromFile::DoDataExchange(CDataExchange* dx) {
   CDialogEx::DoDataExchange(dx);
-  DDX_Control(dx, 1385, m_mode);
-  DDX_Check(dx, 1312, AllowOverwrite);
-  DDX_Check(dx, 1375, SaveInInputFolder);
-  DDX_Text(dx, 1380, NamePrefix);
-  DDX_Text(dx, 1381, NameSuffix);
-  DDX_Check(dx, 1386, CreateReport);
-  DDX_Text(dx, 1033, InsertAfterPage);
-  DDX_Check(dx, 1528, AddBookmark);
+  DDX_Control(dx, IDC_IPF_MODE, m_mode);
+  DDX_Check(dx, IDC_IPF_OVERWRITE, AllowOverwrite);
+  DDX_Check(dx, IDC_IPF_SAME_FOLDER, SaveInInputFolder);
+  DDX_Text(dx, IDC_IPF_PREFIX, NamePrefix);
+  DDX_Text(dx, IDC_IPF_SUFFIX, NameSuffix);
+  DDX_Check(dx, IDC_IPF_REPORT, CreateReport);
+  DDX_Text(dx, IDC_IPF_PAGE, InsertAfterPage);
+  DDX_Check(dx, IDC_IPF_ADD_BOOKMARK, AddBookmark);
 }
 
 bool CDlgInsertPagesFromFile::ShowSource() {
@@ -384,16 +385,16 @@ bool CDlgInsertPagesFromFile::ShowSource() {
   if (pages <= 0) return false;
   CStringA count;
   count.Format("Number of pages to insert: %d", pages);
-  SetDlgItemTextA(m_hWnd, 1346, count);
-  SetRichEditText(::GetDlgItem(m_hWnd, 1486), GetFileName(SourceFiles[0]).GetString());
+  SetDlgItemTextA(m_hWnd, IDC_IPF_PAGE_COUNT, count);
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_SOURCE), GetFileName(SourceFiles[0]).GetString());
   return true;
 }
 
 BOOL CDlgInsertPagesFromFile::OnInitDialog() {
   CDialogEx::OnInitDialog();
-  SetRichEditText(::GetDlgItem(m_hWnd, 1486),
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_SOURCE),
                   SourceFiles.GetSize() ? SourceFiles[0].GetString() : u"Press Browse button to select input file...");
-  SetRichEditText(::GetDlgItem(m_hWnd, 1389),
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_FOLDER),
                   OutputFolder.IsEmpty() ? u"Press Browse button to select output folder..." : OutputFolder.GetString());
   AddComboBoxItem(m_mode, "Before first page of each document", 0);
   AddComboBoxItem(m_mode, "After last page of each document", 1);
@@ -401,23 +402,23 @@ BOOL CDlgInsertPagesFromFile::OnInitDialog() {
   SelectComboItemByData(m_mode, DWORD_PTR(InsertMode));
   // The stored naming choice is shown: a prefix or suffix chosen before
   // must not silently turn into keeping the original names.
-  CheckRadioButton(1378, 1379, KeepFileNames ? 1378 : 1379);
+  CheckRadioButton(IDC_IPF_KEEP_NAMES, IDC_IPF_ADD_TO_NAMES, KeepFileNames ? IDC_IPF_KEEP_NAMES : IDC_IPF_ADD_TO_NAMES);
   if (SourceFiles.GetSize() && !ShowSource()) {
-    SetDlgItemTextA(m_hWnd, 1346, "Number of pages to insert: ?");
-    SetRichEditText(::GetDlgItem(m_hWnd, 1486), u"Press [Browse...] button to select a file:");
+    SetDlgItemTextA(m_hWnd, IDC_IPF_PAGE_COUNT, "Number of pages to insert: ?");
+    SetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_SOURCE), u"Press [Browse...] button to select a file:");
   }
-  SetRichEditText(::GetDlgItem(m_hWnd, 1529), BookmarkText.GetString());
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_BOOKMARK_TEXT), BookmarkText.GetString());
   ApplyEnableRules();
   return TRUE;
 }
 
 void CDlgInsertPagesFromFile::ApplyEnableRules() {
-  bool addToNames = Ticked(*this, 1379);
-  EnableDlgItem(m_hWnd, 1380, addToNames);
-  EnableDlgItem(m_hWnd, 1381, addToNames);
-  EnableDlgItem(m_hWnd, 1166, !Ticked(*this, 1375));
-  EnableDlgItem(m_hWnd, 1033, GetComboSelItemData(m_mode, 1) == DWORD_PTR(kModeAtPage));
-  EnableDlgItem(m_hWnd, 1529, Ticked(*this, 1528));
+  bool addToNames = Ticked(*this, IDC_IPF_ADD_TO_NAMES);
+  EnableDlgItem(m_hWnd, IDC_IPF_PREFIX, addToNames);
+  EnableDlgItem(m_hWnd, IDC_IPF_SUFFIX, addToNames);
+  EnableDlgItem(m_hWnd, IDC_IPF_FOLDER_BROWSE, !Ticked(*this, IDC_IPF_SAME_FOLDER));
+  EnableDlgItem(m_hWnd, IDC_IPF_PAGE, GetComboSelItemData(m_mode, 1) == DWORD_PTR(kModeAtPage));
+  EnableDlgItem(m_hWnd, IDC_IPF_BOOKMARK_TEXT, Ticked(*this, IDC_IPF_ADD_BOOKMARK));
 }
 
 void CDlgInsertPagesFromFile::OnBrowseSource() {
@@ -433,7 +434,7 @@ void CDlgInsertPagesFromFile::OnBrowseFolder() {
   g_lastInsertOutputFolder = folder;
   if (folder.IsEmpty()) return;
   OutputFolder = folder;
-  SetRichEditText(::GetDlgItem(m_hWnd, 1389), OutputFolder.GetString());
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_FOLDER), OutputFolder.GetString());
 }
 
 void CDlgInsertPagesFromFile::OnOK() {
@@ -448,8 +449,8 @@ void CDlgInsertPagesFromFile::OnOK() {
     return;
   }
   InsertMode = int(GetComboSelItemData(m_mode, 1));
-  KeepFileNames = Ticked(*this, 1378);
-  GetRichEditText(::GetDlgItem(m_hWnd, 1529), BookmarkText);
+  KeepFileNames = Ticked(*this, IDC_IPF_KEEP_NAMES);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_BOOKMARK_TEXT), BookmarkText);
   EndDialog(IDOK);
 }
 
@@ -470,16 +471,16 @@ void InsertPagesIntoMultipleDocuments(void*) {
 // Merge linked files
 
 BEGIN_MESSAGE_MAP(CDlgMergeLinkedFiles, CDialogEx)
-  ON_BN_CLICKED(1045, &CDlgMergeLinkedFiles::OnHelp)
+  ON_BN_CLICKED(IDC_MLF_HELP, &CDlgMergeLinkedFiles::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgMergeLinkedFiles::CDlgMergeLinkedFiles(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
 
 void CDlgMergeLinkedFiles::DoDataExchange(CDataExchange* dx) {
   CDialogEx::DoDataExchange(dx);
-  DDX_Check(dx, 1401, MergePdfOnly);
-  DDX_Check(dx, 1399, AdjustLinks);
-  DDX_Check(dx, 1321, BookmarkInsertedFiles);
+  DDX_Check(dx, IDC_MLF_PDF_ONLY, MergePdfOnly);
+  DDX_Check(dx, IDC_MLF_ADJUST, AdjustLinks);
+  DDX_Check(dx, IDC_MLF_BOOKMARK, BookmarkInsertedFiles);
 }
 
 void CDlgMergeLinkedFiles::OnHelp() { OpenHelpTopic("MergeLinkedFiles.htm"); }

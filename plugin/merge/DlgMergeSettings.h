@@ -4,6 +4,7 @@
 // linked files. Each edits its own copy; the caller takes it back on OK.
 #pragma once
 
+#include "DialogIds.h"
 #include "merge/CombineEntry.h"
 #include "merge/InsertPages.h"
 #include "merge/LinkedFilesMerge.h"
@@ -17,7 +18,7 @@ class CAcrobatDoc;
 
 class CDlgCombineDocumentSettings : public CDialog {
  public:
-  enum { IDD = 144 };
+  enum { IDD = IDD_INPUT_DOCUMENT_SETTINGS };
   explicit CDlgCombineDocumentSettings(CWnd* parent = nullptr);
 
   INT_PTR DoModal() override;
@@ -51,7 +52,7 @@ class CDlgCombineDocumentSettings : public CDialog {
 
 class CDlgMergePages : public CDialogEx {
  public:
-  enum { IDD = 222 };
+  enum { IDD = IDD_MERGE_PAGES };
   explicit CDlgMergePages(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -75,7 +76,7 @@ class CDlgMergePages : public CDialogEx {
 
 class CDlgInputFolderInformation : public CDialog {
  public:
-  enum { IDD = 146 };
+  enum { IDD = IDD_INPUT_FOLDER_SETTINGS };
   explicit CDlgInputFolderInformation(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -102,7 +103,7 @@ class CDlgInputFolderInformation : public CDialog {
 
 class CDlgMergeDocumentProperties : public CDialog {
  public:
-  enum { IDD = 152 };
+  enum { IDD = IDD_OUTPUT_DOCUMENT_PROPERTIES };
   explicit CDlgMergeDocumentProperties(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -118,7 +119,7 @@ class CDlgMergeDocumentProperties : public CDialog {
 
 class CDlgInsertPagesFromFile : public CDialogEx {
  public:
-  enum { IDD = 224 };
+  enum { IDD = IDD_INSERT_PAGES_FROM_FILE };
   explicit CDlgInsertPagesFromFile(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -156,7 +157,7 @@ class CDlgInsertPagesFromFile : public CDialogEx {
 
 class CDlgMergeLinkedFiles : public CDialogEx {
  public:
-  enum { IDD = 233 };
+  enum { IDD = IDD_MERGE_LINKED_FILES };
   explicit CDlgMergeLinkedFiles(CWnd* parent = nullptr);
 
   int MergePdfOnly = 0;

@@ -1,5 +1,6 @@
 #include "merge/DlgMergeSubFolders.h"
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "common/FileOps.h"
 #include "common/SystemUtils.h"
@@ -8,13 +9,13 @@
 #include "win/WinUser.h"
 
 namespace {
-constexpr int kInputFolder = 1466;
-constexpr int kOutputFolder = 1467;
-constexpr int kReportFile = 1469;
-constexpr int kSaveInInput = 1375;
-constexpr int kCreateReport = 1470;
-constexpr int kScript = 1457;
-constexpr int kRememberFiles = 1492;
+constexpr int kInputFolder = IDC_MSF_INPUT;
+constexpr int kOutputFolder = IDC_MSF_OUTPUT;
+constexpr int kReportFile = IDC_MSF_REPORT_FILE;
+constexpr int kSaveInInput = IDC_MSF_SAVE_IN_INPUT;
+constexpr int kCreateReport = IDC_MSF_REPORT;
+constexpr int kScript = IDC_MMO_SCRIPT;
+constexpr int kRememberFiles = IDC_MMO_REMEMBER_FILES;
 constexpr char kMergeSection[] = "MergeSettings";
 constexpr char kDoNotRemember[] = "DoNotRememberFiles";
 }  // namespace
@@ -22,11 +23,11 @@ constexpr char kDoNotRemember[] = "DoNotRememberFiles";
 // ---- sub-folders
 
 BEGIN_MESSAGE_MAP(CDlgMergeSubFolders, CDialogEx)
-  ON_BN_CLICKED(1468, &CDlgMergeSubFolders::OnSelectInputFolder)
-  ON_BN_CLICKED(1251, &CDlgMergeSubFolders::OnSelectOutputFolder)
-  ON_BN_CLICKED(1252, &CDlgMergeSubFolders::OnSelectReportFile)
-  ON_BN_CLICKED(1375, &CDlgMergeSubFolders::OnOptionClicked)
-  ON_BN_CLICKED(1470, &CDlgMergeSubFolders::OnOptionClicked)
+  ON_BN_CLICKED(IDC_MSF_SELECT_INPUT, &CDlgMergeSubFolders::OnSelectInputFolder)
+  ON_BN_CLICKED(IDC_MSF_SELECT_OUTPUT, &CDlgMergeSubFolders::OnSelectOutputFolder)
+  ON_BN_CLICKED(IDC_MSF_SELECT_REPORT, &CDlgMergeSubFolders::OnSelectReportFile)
+  ON_BN_CLICKED(IDC_MSF_SAVE_IN_INPUT, &CDlgMergeSubFolders::OnOptionClicked)
+  ON_BN_CLICKED(IDC_MSF_REPORT, &CDlgMergeSubFolders::OnOptionClicked)
 END_MESSAGE_MAP()
 
 CDlgMergeSubFolders::CDlgMergeSubFolders(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
@@ -34,7 +35,7 @@ CDlgMergeSubFolders::CDlgMergeSubFolders(CWnd* parent) : CDialogEx(static_cast<U
 void CDlgMergeSubFolders::DoDataExchange(CDataExchange* dx) {
   CDialogEx::DoDataExchange(dx);
   DDX_Check(dx, kSaveInInput, m_saveInInputFolders);
-  DDX_Check(dx, 1226, m_overwriteExistingFiles);
+  DDX_Check(dx, IDC_MSF_OVERWRITE, m_overwriteExistingFiles);
   DDX_Check(dx, kCreateReport, m_createReport);
 }
 
@@ -43,7 +44,7 @@ BOOL CDlgMergeSubFolders::OnInitDialog() {
   SetRichEditText(::GetDlgItem(m_hWnd, kInputFolder), m_inputFolder);
   SetRichEditText(::GetDlgItem(m_hWnd, kOutputFolder), m_outputFolder);
   SetRichEditText(::GetDlgItem(m_hWnd, kReportFile), ToWide(m_reportFile));
-  if (m_link.SubclassDlgItem(1355, this))
+  if (m_link.SubclassDlgItem(IDC_MSF_LEARN, this))
     SetUpHelpLink(m_link, "MergeSubfolders.htm", "Click to read help documentation...");
   UpdateData(FALSE);
   OnOptionClicked();
@@ -51,8 +52,8 @@ BOOL CDlgMergeSubFolders::OnInitDialog() {
 }
 
 void CDlgMergeSubFolders::OnOptionClicked() {
-  EnableDlgItem(m_hWnd, 1251, IsDlgButtonChecked(kSaveInInput) != BST_CHECKED);
-  EnableDlgItem(m_hWnd, 1252, IsDlgButtonChecked(kCreateReport) == BST_CHECKED);
+  EnableDlgItem(m_hWnd, IDC_MSF_SELECT_OUTPUT, IsDlgButtonChecked(kSaveInInput) != BST_CHECKED);
+  EnableDlgItem(m_hWnd, IDC_MSF_SELECT_REPORT, IsDlgButtonChecked(kCreateReport) == BST_CHECKED);
 }
 
 void CDlgMergeSubFolders::OnSelectInputFolder() {
@@ -111,17 +112,17 @@ void CDlgMergeSubFolders::OnOK() {
 // ---- processing options
 
 BEGIN_MESSAGE_MAP(CDlgMoreMergeOptions, CDialog)
-  ON_BN_CLICKED(1456, &CDlgMoreMergeOptions::OnRunScriptClicked)
-  ON_BN_CLICKED(1492, &CDlgMoreMergeOptions::OnRememberFilesClicked)
+  ON_BN_CLICKED(IDC_MMO_RUN_SCRIPT, &CDlgMoreMergeOptions::OnRunScriptClicked)
+  ON_BN_CLICKED(IDC_MMO_REMEMBER_FILES, &CDlgMoreMergeOptions::OnRememberFilesClicked)
 END_MESSAGE_MAP()
 
 CDlgMoreMergeOptions::CDlgMoreMergeOptions(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgMoreMergeOptions::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Text(dx, 1454, m_repeatPages);
-  DDX_Check(dx, 1455, m_carbonCopy);
-  DDX_Check(dx, 1456, m_runScript);
+  DDX_Text(dx, IDC_MMO_REPEAT, m_repeatPages);
+  DDX_Check(dx, IDC_MMO_CARBON_COPY, m_carbonCopy);
+  DDX_Check(dx, IDC_MMO_RUN_SCRIPT, m_runScript);
   DDX_Check(dx, kRememberFiles, m_rememberFiles);
 }
 
@@ -140,7 +141,7 @@ BOOL CDlgMoreMergeOptions::OnInitDialog() {
 }
 
 void CDlgMoreMergeOptions::OnRunScriptClicked() {
-  EnableDlgItem(m_hWnd, kScript, IsDlgButtonChecked(1456) == BST_CHECKED);
+  EnableDlgItem(m_hWnd, kScript, IsDlgButtonChecked(IDC_MMO_RUN_SCRIPT) == BST_CHECKED);
 }
 
 void CDlgMoreMergeOptions::WriteRememberFiles() {

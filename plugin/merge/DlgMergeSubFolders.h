@@ -4,6 +4,7 @@
 // the merge documents dialog remembers its input list).
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "merge/MergeCommand.h"
 #include "mfc/CString.h"
@@ -11,7 +12,7 @@
 
 class CDlgMergeSubFolders : public CDialogEx {
  public:
-  enum { IDD = 280 };
+  enum { IDD = IDD_MERGE_SUBFOLDERS };
   explicit CDlgMergeSubFolders(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -38,7 +39,7 @@ class CDlgMergeSubFolders : public CDialogEx {
 
 class CDlgMoreMergeOptions : public CDialog {
  public:
-  enum { IDD = 273 };
+  enum { IDD = IDD_MORE_MERGE_OPTIONS };
   explicit CDlgMoreMergeOptions(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

@@ -1,5 +1,6 @@
 #include "merge/DlgTableOfContentsSettings.h"
 
+#include "DialogIds.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
@@ -15,8 +16,8 @@ namespace {
 const char kStyleFilter[] = "TOC Settings (*.tocmerge)|*.tocmerge; *.tocmerge|All Files (*.*)|*.*||";
 const char kHelpTopic[] = "CreateTOCForMerge.htm";
 const char kCustomName[] = "Custom TOC";
-const int kTextIds[] = {1444, 1445, 1446, 1448};
-const int kPasteTargets[] = {1444, 1445, 1446};
+const int kTextIds[] = {IDC_TOC_CSS, IDC_TOC_HEADER, IDC_TOC_FOOTER, IDC_TOC_BOOKMARK};
+const int kPasteTargets[] = {IDC_TOC_CSS, IDC_TOC_HEADER, IDC_TOC_FOOTER};
 
 bool Ticked(const CWnd& dialog, int id) { return dialog.IsDlgButtonChecked(id) == BST_CHECKED; }
 
@@ -33,14 +34,14 @@ CStringA GetTocStyleFolder() {
 }
 
 BEGIN_MESSAGE_MAP(CDlgTableOfContentsSettings, CDialog)
-  ON_BN_CLICKED(1443, &CDlgTableOfContentsSettings::ApplyEnableRules)
-  ON_BN_CLICKED(1495, &CDlgTableOfContentsSettings::ApplyEnableRules)
-  ON_CBN_SELCHANGE(1453, &CDlgTableOfContentsSettings::OnStyleChanged)
-  ON_BN_CLICKED(1447, &CDlgTableOfContentsSettings::OnSetDefaults)
-  ON_BN_CLICKED(1009, &CDlgTableOfContentsSettings::OnBrowseCover)
-  ON_BN_CLICKED(1148, &CDlgTableOfContentsSettings::OnSaveStyle)
-  ON_BN_CLICKED(1149, &CDlgTableOfContentsSettings::OnLoadStyle)
-  ON_BN_CLICKED(1045, &CDlgTableOfContentsSettings::OnHelp)
+  ON_BN_CLICKED(IDC_TOC_CREATE, &CDlgTableOfContentsSettings::ApplyEnableRules)
+  ON_BN_CLICKED(IDC_TOC_COVER_ON, &CDlgTableOfContentsSettings::ApplyEnableRules)
+  ON_CBN_SELCHANGE(IDC_TOC_STYLE, &CDlgTableOfContentsSettings::OnStyleChanged)
+  ON_BN_CLICKED(IDC_TOC_DEFAULTS, &CDlgTableOfContentsSettings::OnSetDefaults)
+  ON_BN_CLICKED(IDC_TOC_COVER_BROWSE, &CDlgTableOfContentsSettings::OnBrowseCover)
+  ON_BN_CLICKED(IDC_TOC_SAVE, &CDlgTableOfContentsSettings::OnSaveStyle)
+  ON_BN_CLICKED(IDC_TOC_LOAD, &CDlgTableOfContentsSettings::OnLoadStyle)
+  ON_BN_CLICKED(IDC_TOC_HELP, &CDlgTableOfContentsSettings::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgTableOfContentsSettings::CDlgTableOfContentsSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -67,15 +68,15 @@ void CDlgTableOfContentsSettings::StoreIntoJob(MergeCommand& job) const {
 
 void CDlgTableOfContentsSettings::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1453, m_styles);
-  DDX_Check(dx, 1443, m_create);
-  DDX_Check(dx, 1495, m_coverOn);
+  DDX_Control(dx, IDC_TOC_STYLE, m_styles);
+  DDX_Check(dx, IDC_TOC_CREATE, m_create);
+  DDX_Check(dx, IDC_TOC_COVER_ON, m_coverOn);
 }
 
 void CDlgTableOfContentsSettings::ShowTexts() {
   const CStringW* texts[] = {&m_css, &m_header, &m_footer, &m_bookmark};
   for (int i = 0; i < 4; ++i) SetRichEditText(::GetDlgItem(m_hWnd, kTextIds[i]), texts[i]->GetString());
-  SetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile.GetString());
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_TOC_COVER_FILE), m_coverFile.GetString());
 }
 
 void CDlgTableOfContentsSettings::TakeTexts() {
@@ -113,25 +114,27 @@ BOOL CDlgTableOfContentsSettings::OnInitDialog() {
   ShowTexts();
   HCURSOR hand = LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197));
   for (int i = 0; i < 3; ++i)
-    AttachCommandLink(m_pasteLinks[i], this, 1449 + i, "Paste text from the clipboard", hand, PasteInto,
+    AttachCommandLink(m_pasteLinks[i], this, IDC_TOC_PASTE_CSS + i, "Paste text from the clipboard", hand, PasteInto,
                       reinterpret_cast<void*>(intptr_t(kPasteTargets[i])));
-  if (m_helpLink.SubclassDlgItem(1452, this))
+  if (m_helpLink.SubclassDlgItem(IDC_TOC_HELP_LINK, this))
     SetUpHelpLink(m_helpLink, kHelpTopic, "Click to learn more about this operation");
   BuildStyleList();
-  SetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile.GetString());
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_TOC_COVER_FILE), m_coverFile.GetString());
   m_coverOn = m_coverFile.IsEmpty() ? 0 : 1;
-  CheckDlgButton(1495, m_coverOn ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(IDC_TOC_COVER_ON, m_coverOn ? BST_CHECKED : BST_UNCHECKED);
   ApplyEnableRules();
   return TRUE;
 }
 
 void CDlgTableOfContentsSettings::ApplyEnableRules() {
-  bool create = Ticked(*this, 1443);
+  bool create = Ticked(*this, IDC_TOC_CREATE);
   bool custom = create && GetComboSelItemData(m_styles, kDefaultStyle) == kCustomStyle;
-  EnableDlgItem(m_hWnd, 1453, create);
-  EnableDlgItem(m_hWnd, 1448, create);
-  for (int id : {1444, 1445, 1446, 1447, 1449, 1450, 1451}) EnableDlgItem(m_hWnd, id, custom);
-  EnableDlgItem(m_hWnd, 1009, Ticked(*this, 1495));
+  EnableDlgItem(m_hWnd, IDC_TOC_STYLE, create);
+  EnableDlgItem(m_hWnd, IDC_TOC_BOOKMARK, create);
+  for (int id : {IDC_TOC_CSS, IDC_TOC_HEADER, IDC_TOC_FOOTER, IDC_TOC_DEFAULTS, IDC_TOC_PASTE_CSS, IDC_TOC_PASTE_HEADER,
+                 IDC_TOC_PASTE_FOOTER})
+    EnableDlgItem(m_hWnd, id, custom);
+  EnableDlgItem(m_hWnd, IDC_TOC_COVER_BROWSE, Ticked(*this, IDC_TOC_COVER_ON));
 }
 
 bool CDlgTableOfContentsSettings::LoadStyle(const CStringW& path) {
@@ -169,14 +172,14 @@ void CDlgTableOfContentsSettings::OnSetDefaults() {
 
 void CDlgTableOfContentsSettings::OnBrowseCover() {
   CStringW path;
-  GetRichEditText(::GetDlgItem(m_hWnd, 1496), path);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_TOC_COVER_FILE), path);
   if (!HostOpenPdfFileDialog(u"Select PDF File with Cover Pages", path, path.GetString())) return;
   if (!IsDocumentModifiable(path)) {
     AVAlertNote("This file cannot be inserted into another PDF file.\nPlease select a different PDF file.");
     return;
   }
   m_coverFile = path;
-  SetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile.GetString());
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_TOC_COVER_FILE), m_coverFile.GetString());
 }
 
 void CDlgTableOfContentsSettings::OnSaveStyle() {
@@ -184,7 +187,7 @@ void CDlgTableOfContentsSettings::OnSaveStyle() {
   CFileDialog chooser(FALSE, "tocmerge", initial, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kStyleFilter, this);
   if (chooser.DoModal() != IDOK) return;
   TakeTexts();
-  GetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_TOC_COVER_FILE), m_coverFile);
   if (!SaveTocSettings(ToWide(chooser.GetPathName()), m_css, m_header, m_footer, m_bookmark, m_coverFile))
     AVAlertNote("Error saving settings into a file.");
 }
@@ -198,7 +201,7 @@ void CDlgTableOfContentsSettings::OnLoadStyle() {
   }
   ShowTexts();
   m_coverOn = m_coverFile.IsEmpty() ? 0 : 1;
-  CheckDlgButton(1495, m_coverOn ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(IDC_TOC_COVER_ON, m_coverOn ? BST_CHECKED : BST_UNCHECKED);
   ApplyEnableRules();
 }
 
@@ -207,7 +210,7 @@ void CDlgTableOfContentsSettings::OnHelp() { OpenHelpTopic(kHelpTopic); }
 void CDlgTableOfContentsSettings::OnOK() {
   if (!UpdateData(TRUE)) return;
   if (m_coverOn) {
-    GetRichEditText(::GetDlgItem(m_hWnd, 1496), m_coverFile);
+    GetRichEditText(::GetDlgItem(m_hWnd, IDC_TOC_COVER_FILE), m_coverFile);
     if (m_coverFile.IsEmpty()) {
       AVAlertNote("Please select a cover page file.");
       return;

@@ -4,6 +4,7 @@
 // folder) they came from.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
@@ -14,7 +15,7 @@ class MergeCommand;
 
 class CDlgTableOfContentsSettings : public CDialog {
  public:
-  enum { IDD = 271 };
+  enum { IDD = IDD_TOC_SETTINGS };
   enum : DWORD_PTR { kCustomStyle = 100000, kDefaultStyle = 100001 };
   explicit CDlgTableOfContentsSettings(CWnd* parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "DialogIds.h"
 #include "common/Filename.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
@@ -26,43 +27,46 @@ CStringA WithNumber(const char* format, int number) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgUpdateDocuments, CDialog)
-  ON_BN_CLICKED(1251, &CDlgUpdateDocuments::OnAddFiles)
-  ON_BN_CLICKED(1030, &CDlgUpdateDocuments::OnDeleteFile)
-  ON_BN_CLICKED(1028, &CDlgUpdateDocuments::OnDeleteAllFiles)
-  ON_BN_CLICKED(1250, &CDlgUpdateDocuments::OnAddInstruction)
-  ON_BN_CLICKED(1031, &CDlgUpdateDocuments::OnDeleteInstruction)
-  ON_BN_CLICKED(1029, &CDlgUpdateDocuments::OnDeleteAllInstructions)
-  ON_BN_CLICKED(1148, &CDlgUpdateDocuments::OnSaveSettings)
-  ON_BN_CLICKED(1149, &CDlgUpdateDocuments::OnLoadSettings)
+  ON_BN_CLICKED(IDC_UD_ADD_FILES, &CDlgUpdateDocuments::OnAddFiles)
+  ON_BN_CLICKED(IDC_UD_DELETE_FILE, &CDlgUpdateDocuments::OnDeleteFile)
+  ON_BN_CLICKED(IDC_UD_DELETE_ALL_FILES, &CDlgUpdateDocuments::OnDeleteAllFiles)
+  ON_BN_CLICKED(IDC_UD_ADD_INSTRUCTION, &CDlgUpdateDocuments::OnAddInstruction)
+  ON_BN_CLICKED(IDC_UD_DELETE_INSTRUCTION, &CDlgUpdateDocuments::OnDeleteInstruction)
+  ON_BN_CLICKED(IDC_UD_DELETE_ALL_INSTRUCTIONS, &CDlgUpdateDocuments::OnDeleteAllInstructions)
+  ON_BN_CLICKED(IDC_UD_SAVE_SETTINGS, &CDlgUpdateDocuments::OnSaveSettings)
+  ON_BN_CLICKED(IDC_UD_LOAD_SETTINGS, &CDlgUpdateDocuments::OnLoadSettings)
 END_MESSAGE_MAP()
 
 CDlgUpdateDocuments::CDlgUpdateDocuments(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgUpdateDocuments::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1330, m_filesGroup);
-  DDX_Control(dx, 1326, m_instructionsGroup);
-  DDX_Control(dx, 1332, m_fileGrid);
-  DDX_Control(dx, 1030, m_deleteFile);
-  DDX_Control(dx, 1028, m_deleteAllFiles);
-  DDX_Control(dx, 1250, m_addInstruction);
-  DDX_Control(dx, 1251, m_addFiles);
-  DDX_Control(dx, 1031, m_deleteInstruction);
-  DDX_Control(dx, 1029, m_deleteAllInstructions);
-  DDX_Control(dx, 1334, m_howLink);
-  DDX_Control(dx, 1335, m_whatLink);
+  DDX_Control(dx, IDC_UD_FILES_GROUP, m_filesGroup);
+  DDX_Control(dx, IDC_UD_INSTRUCTIONS_GROUP, m_instructionsGroup);
+  DDX_Control(dx, IDC_UD_FILE_GRID, m_fileGrid);
+  DDX_Control(dx, IDC_UD_DELETE_FILE, m_deleteFile);
+  DDX_Control(dx, IDC_UD_DELETE_ALL_FILES, m_deleteAllFiles);
+  DDX_Control(dx, IDC_UD_ADD_INSTRUCTION, m_addInstruction);
+  DDX_Control(dx, IDC_UD_ADD_FILES, m_addFiles);
+  DDX_Control(dx, IDC_UD_DELETE_INSTRUCTION, m_deleteInstruction);
+  DDX_Control(dx, IDC_UD_DELETE_ALL_INSTRUCTIONS, m_deleteAllInstructions);
+  DDX_Control(dx, IDC_UD_HOW_LINK, m_howLink);
+  DDX_Control(dx, IDC_UD_WHAT_LINK, m_whatLink);
 }
 
 BOOL CDlgUpdateDocuments::OnInitDialog() {
   CDialog::OnInitDialog();
 
-  m_instructionGrid.AttachGrid(this, 1333);
+  m_instructionGrid.AttachGrid(this, IDC_UD_INSTRUCTION_GRID);
   m_instructionGrid.FitColumns();
 
   RECT deleteButton{};
-  ::GetWindowRect(::GetDlgItem(m_hWnd, 1030), &deleteButton);
+  ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_UD_DELETE_FILE), &deleteButton);
   int size = deleteButton.right - deleteButton.left <= 32 ? 16 : 32;
-  const int icons[][2] = {{1030, 185}, {1031, 185}, {1028, 184}, {1029, 184}};
+  const int icons[][2] = {{IDC_UD_DELETE_FILE, 185},
+                          {IDC_UD_DELETE_INSTRUCTION, 185},
+                          {IDC_UD_DELETE_ALL_FILES, 184},
+                          {IDC_UD_DELETE_ALL_INSTRUCTIONS, 184}};
   for (const auto& icon : icons) {
     HANDLE picture = LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(icon[1]), IMAGE_ICON, size, size, LR_SHARED);
     ::SendMessageA(::GetDlgItem(m_hWnd, icon[0]), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(picture));
@@ -100,7 +104,7 @@ BOOL CDlgUpdateDocuments::OnInitDialog() {
     l.link->SetColors(0x202020, 0x202020, 0x3E3E3E);
   }
 
-  if (CreateBoldFont(::GetDlgItem(m_hWnd, 1330), m_boldFont, 0, "Tahoma")) {
+  if (CreateBoldFont(::GetDlgItem(m_hWnd, IDC_UD_FILES_GROUP), m_boldFont, 0, "Tahoma")) {
     m_filesGroup.SetFont(&m_boldFont);
     m_instructionsGroup.SetFont(&m_boldFont);
   }
@@ -298,8 +302,8 @@ void CDlgUpdateDocuments::ShowJob() {
 void CDlgUpdateDocuments::UpdateButtons() {
   bool files = m_fileGrid.GetSafeHwnd() && m_fileGrid.GetRowCount() > m_fileGrid.GetFixedRowCount();
   bool instructions = m_instructionGrid.GetNumberRows() > 0;
-  for (int id : {1030, 1028, 1250}) EnableDlgItem(m_hWnd, id, files);
-  for (int id : {1031, 1029}) EnableDlgItem(m_hWnd, id, instructions);
+  for (int id : {IDC_UD_DELETE_FILE, IDC_UD_DELETE_ALL_FILES, IDC_UD_ADD_INSTRUCTION}) EnableDlgItem(m_hWnd, id, files);
+  for (int id : {IDC_UD_DELETE_INSTRUCTION, IDC_UD_DELETE_ALL_INSTRUCTIONS}) EnableDlgItem(m_hWnd, id, instructions);
 }
 
 void CDlgUpdateDocuments::OnAddFiles() {

@@ -4,6 +4,7 @@
 // job it holds is run by the caller after OK.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/GridCtrl.h"
 #include "controls/HyperLink.h"
 #include "controls/IconButton.h"
@@ -15,7 +16,7 @@
 
 class CDlgUpdateDocuments : public CDialog {
  public:
-  enum { IDD = 196 };
+  enum { IDD = IDD_UPDATE_DOCUMENTS };
   explicit CDlgUpdateDocuments(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

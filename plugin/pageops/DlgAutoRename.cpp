@@ -1,5 +1,6 @@
 #include "pageops/DlgAutoRename.h"
 
+#include "DialogIds.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/HelpFile.h"
@@ -17,9 +18,11 @@
 
 namespace {
 
-constexpr int kTree = 1459, kAdd = 1020, kAddRule = 1021, kEdit = 1311, kDuplicate = 1312, kRemove = 1048,
-              kRemoveAll = 1025, kUp = 1151, kDown = 1152, kOptions = 1298, kMoveOnSuccess = 1035,
-              kSelectFolder = 1065, kFolderText = 1485, kSave = 1148, kLoad = 1149;
+constexpr int kTree = IDC_AR_TREE, kAdd = IDC_AR_ADD, kAddRule = IDC_AR_ADD_RULE, kEdit = IDC_AR_EDIT,
+              kDuplicate = IDC_AR_DUPLICATE, kRemove = IDC_AR_REMOVE, kRemoveAll = IDC_AR_REMOVE_ALL,
+              kUp = IDC_AR_MOVE_UP, kDown = IDC_AR_MOVE_DOWN, kOptions = IDC_AR_OPTIONS,
+              kMoveOnSuccess = IDC_AR_MOVE_ON_SUCCESS, kSelectFolder = IDC_AR_SELECT_FOLDER,
+              kFolderText = IDC_AR_OUTPUT_FOLDER, kSave = IDC_AR_SAVE_SETTINGS, kLoad = IDC_AR_LOAD_SETTINGS;
 
 constexpr char kHelpTopic[] = "RenamingPDFFiles.htm";
 constexpr char kTutorialsAddress[] = "https://www.corvantis.com/tutorials/";
@@ -68,7 +71,7 @@ void CDlgAutoRename::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgAutoRename::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetBoldFont(*this, m_boldFont, {1291, 1292});
+  SetBoldFont(*this, m_boldFont, {IDC_AR_INFORMATION_GROUP, IDC_AR_COMPOSE_GROUP});
   const struct {
     CHyperLink* link;
     int id;
@@ -76,9 +79,11 @@ BOOL CDlgAutoRename::OnInitDialog() {
     bool helpTopic;
     const char* tip;
   } links[] = {
-      {&m_learnLink, 1353, kHelpTopic, true, "Click to open a help topic that explains how to use this operation"},
-      {&m_tutorialsLink, 1354, kTutorialsAddress, false, "Click to visit online collection of step-by-step tutorials"},
-      {&m_emailLink, 1355, kSupportAddress, false, "Click to send us an email..."},
+      {&m_learnLink, IDC_AR_LEARN_MORE, kHelpTopic, true,
+       "Click to open a help topic that explains how to use this operation"},
+      {&m_tutorialsLink, IDC_AR_TUTORIALS, kTutorialsAddress, false,
+       "Click to visit online collection of step-by-step tutorials"},
+      {&m_emailLink, IDC_AR_EMAIL, kSupportAddress, false, "Click to send us an email..."},
   };
   for (const auto& l : links) {
     if (!l.link->SubclassDlgItem(UINT(l.id), this)) continue;
@@ -520,21 +525,21 @@ BOOL CDlgAutoRename::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
 // ---- options
 
 BEGIN_MESSAGE_MAP(CDlgAutoRenameOptions, CDialogEx)
-  ON_BN_CLICKED(1298, &CDlgAutoRenameOptions::OnSpecifyRules)
-  ON_BN_CLICKED(1046, &CDlgAutoRenameOptions::OnHelp)
-  ON_BN_CLICKED(1363, &CDlgAutoRenameOptions::OnBoxClicked)
-  ON_BN_CLICKED(1153, &CDlgAutoRenameOptions::OnBoxClicked)
+  ON_BN_CLICKED(IDC_ARO_RULES, &CDlgAutoRenameOptions::OnSpecifyRules)
+  ON_BN_CLICKED(IDC_ARO_HELP, &CDlgAutoRenameOptions::OnHelp)
+  ON_BN_CLICKED(IDC_ARO_USE_RULES, &CDlgAutoRenameOptions::OnBoxClicked)
+  ON_BN_CLICKED(IDC_ARO_EXECUTE_SCRIPT, &CDlgAutoRenameOptions::OnBoxClicked)
 END_MESSAGE_MAP()
 
 CDlgAutoRenameOptions::CDlgAutoRenameOptions(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
 
 void CDlgAutoRenameOptions::DoDataExchange(CDataExchange* dx) {
   CDialogEx::DoDataExchange(dx);
-  DDX_Control(dx, 1180, m_case);
-  DDX_Check(dx, 1226, OverwriteExisting);
-  DDX_Text(dx, 1322, MaxFilename);
-  DDX_Check(dx, 1363, UseReplaceRules);
-  DDX_Check(dx, 1153, ExecuteScript);
+  DDX_Control(dx, IDC_ARO_TEXT_CASE, m_case);
+  DDX_Check(dx, IDC_ARO_OVERWRITE, OverwriteExisting);
+  DDX_Text(dx, IDC_ARO_MAX_LENGTH, MaxFilename);
+  DDX_Check(dx, IDC_ARO_USE_RULES, UseReplaceRules);
+  DDX_Check(dx, IDC_ARO_EXECUTE_SCRIPT, ExecuteScript);
 }
 
 BOOL CDlgAutoRenameOptions::OnInitDialog() {
@@ -548,14 +553,16 @@ BOOL CDlgAutoRenameOptions::OnInitDialog() {
   m_case.ResetContent();
   for (const auto& c : cases) AddComboBoxItem(m_case, GetLangString(c.key, ""), DWORD_PTR(c.value));
   if (!SelectComboItemByData(m_case, DWORD_PTR(TextCase))) m_case.SetCurSel(0);
-  SetRichEditText(::GetDlgItem(m_hWnd, 1286), CStringW(Script));
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), CStringW(Script));
   OnBoxClicked();
   return TRUE;
 }
 
 void CDlgAutoRenameOptions::OnBoxClicked() {
-  if (CWnd* rules = GetDlgItem(1298)) rules->EnableWindow(IsDlgButtonChecked(1363) == BST_CHECKED);
-  if (CWnd* script = GetDlgItem(1286)) script->EnableWindow(IsDlgButtonChecked(1153) == BST_CHECKED);
+  if (CWnd* rules = GetDlgItem(IDC_ARO_RULES))
+    rules->EnableWindow(IsDlgButtonChecked(IDC_ARO_USE_RULES) == BST_CHECKED);
+  if (CWnd* script = GetDlgItem(IDC_ARO_SCRIPT))
+    script->EnableWindow(IsDlgButtonChecked(IDC_ARO_EXECUTE_SCRIPT) == BST_CHECKED);
 }
 
 void CDlgAutoRenameOptions::OnSpecifyRules() {
@@ -578,7 +585,7 @@ void CDlgAutoRenameOptions::OnOK() {
     return;
   }
   CStringW script;
-  GetRichEditText(::GetDlgItem(m_hWnd, 1286), script);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_ARO_SCRIPT), script);
   Script = CStringA(script);
   int selected = m_case.GetCurSel();
   TextCase = selected >= 0 ? int(m_case.GetItemData(selected)) : 0;

@@ -6,6 +6,7 @@
 // it or uses it as it is.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
@@ -14,7 +15,7 @@
 
 class CDlgAutoRename : public CDialog, public CAutoRenameSettings {
  public:
-  enum { IDD = 207 };
+  enum { IDD = IDD_AUTO_RENAME };
   explicit CDlgAutoRename(CWnd* parent = nullptr);
   ~CDlgAutoRename() override;
   CDlgAutoRename(const CDlgAutoRename&) = delete;
@@ -79,7 +80,7 @@ class CDlgAutoRename : public CDialog, public CAutoRenameSettings {
 
 class CDlgAutoRenameOptions : public CDialogEx {
  public:
-  enum { IDD = 229 };
+  enum { IDD = IDD_AUTO_RENAME_OPTIONS };
   explicit CDlgAutoRenameOptions(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

@@ -2,25 +2,26 @@
 
 #include <cstdlib>
 
+#include "DialogIds.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "win/WinUser.h"
 
 namespace {
 
-constexpr int kPageEdits[2] = {1033, 1034};
-constexpr int kSpins[2] = {1407, 1408};
-constexpr int kViews[2] = {1127, 1128};
-constexpr int kSimilarity = 1346;
-constexpr int kDetails = 1411;
+constexpr int kPageEdits[2] = {IDC_CTP_FIRST, IDC_CTP_SECOND};
+constexpr int kSpins[2] = {IDC_CTP_FIRST_SPIN, IDC_CTP_SECOND_SPIN};
+constexpr int kViews[2] = {IDC_CTP_LEFT_VIEW, IDC_CTP_RIGHT_VIEW};
+constexpr int kSimilarity = IDC_CTP_SIMILARITY;
+constexpr int kDetails = IDC_CTP_DETAILS;
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgCompareTwoPages, CDialogEx)
-  ON_EN_CHANGE(1033, &CDlgCompareTwoPages::OnFirstPageChanged)
-  ON_EN_CHANGE(1034, &CDlgCompareTwoPages::OnSecondPageChanged)
-  ON_BN_CLICKED(1410, &CDlgCompareTwoPages::CalculateSimilarity)
-  ON_BN_CLICKED(1412, &CDlgCompareTwoPages::OnAutoCalculate)
+  ON_EN_CHANGE(IDC_CTP_FIRST, &CDlgCompareTwoPages::OnFirstPageChanged)
+  ON_EN_CHANGE(IDC_CTP_SECOND, &CDlgCompareTwoPages::OnSecondPageChanged)
+  ON_BN_CLICKED(IDC_CTP_CALCULATE, &CDlgCompareTwoPages::CalculateSimilarity)
+  ON_BN_CLICKED(IDC_CTP_AUTO, &CDlgCompareTwoPages::OnAutoCalculate)
 END_MESSAGE_MAP()
 
 CDlgCompareTwoPages::CDlgCompareTwoPages(CWnd* parent)
@@ -32,7 +33,7 @@ void CDlgCompareTwoPages::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, kSpins[1], m_spins[1]);
   DDX_Text(dx, kPageEdits[0], m_firstPage);
   DDX_Text(dx, kPageEdits[1], m_secondPage);
-  DDX_Check(dx, 1412, m_autoCalculate);
+  DDX_Check(dx, IDC_CTP_AUTO, m_autoCalculate);
 }
 
 BOOL CDlgCompareTwoPages::OnInitDialog() {
@@ -115,7 +116,7 @@ void CDlgCompareTwoPages::PageChanged(int side) {
 
 void CDlgCompareTwoPages::OnFirstPageChanged() { PageChanged(0); }
 void CDlgCompareTwoPages::OnSecondPageChanged() { PageChanged(1); }
-void CDlgCompareTwoPages::OnAutoCalculate() { m_autoCalculate = IsDlgButtonChecked(1412) == BST_CHECKED; }
+void CDlgCompareTwoPages::OnAutoCalculate() { m_autoCalculate = IsDlgButtonChecked(IDC_CTP_AUTO) == BST_CHECKED; }
 
 void CDlgCompareTwoPages::OnOK() {
   UpdateData(TRUE);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "DialogIds.h"
 #include "controls/PageViewControl.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
@@ -13,7 +14,7 @@
 
 class CDlgCompareTwoPages : public CDialogEx {
  public:
-  enum { IDD = 238 };
+  enum { IDD = IDD_COMPARE_TWO_PAGES };
 
   explicit CDlgCompareTwoPages(CWnd* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "pageops/DlgCreatePageLabels.h"
 
+#include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "common/SystemUtils.h"
 #include "selection/RegularExpression.h"
@@ -8,22 +9,22 @@
 
 namespace {
 
-constexpr int kRegular = 1338;
-constexpr int kRoman = 1337;
-constexpr int kAlpha1 = 1339;
-constexpr int kAlpha2 = 1340;
-constexpr int kAlphaBrackets = 1344;
-constexpr int kCustom = 1341;
-constexpr int kPattern = 1065;
-constexpr int kPrefix = 1349;
-constexpr int kSuffix = 1350;
-constexpr int kAppend = 1351;
-constexpr int kRemoveSpaces = 1352;
-constexpr int kAreaList = 1297;
-constexpr int kAddArea = 1250;
-constexpr int kEditArea = 1126;
-constexpr int kRemoveArea = 1298;
-constexpr int kRemoveAll = 1299;
+constexpr int kRegular = IDC_CPL_REGULAR;
+constexpr int kRoman = IDC_CPL_ROMAN;
+constexpr int kAlpha1 = IDC_CPL_ALPHA1;
+constexpr int kAlpha2 = IDC_CPL_ALPHA2;
+constexpr int kAlphaBrackets = IDC_CPL_ALPHA_BRACKETS;
+constexpr int kCustom = IDC_CPL_CUSTOM;
+constexpr int kPattern = IDC_CPL_PATTERN;
+constexpr int kPrefix = IDC_CPL_PREFIX;
+constexpr int kSuffix = IDC_CPL_SUFFIX;
+constexpr int kAppend = IDC_CPL_APPEND;
+constexpr int kRemoveSpaces = IDC_CPL_REMOVE_SPACES;
+constexpr int kAreaList = IDC_CPL_AREAS;
+constexpr int kAddArea = IDC_CPL_ADD_AREA;
+constexpr int kEditArea = IDC_CPL_EDIT_AREA;
+constexpr int kRemoveArea = IDC_CPL_REMOVE_AREA;
+constexpr int kRemoveAll = IDC_CPL_REMOVE_ALL;
 constexpr char kProfileFilter[] =
     "Folinar Page Labels Settings (*.plabels)|*.plabels; *.plabels|All Files (*.*)|*.*||";
 constexpr char kAreaInfo[] =
@@ -39,9 +40,9 @@ BEGIN_MESSAGE_MAP(CDlgCreatePageLabels, CDialog)
   ON_BN_CLICKED(kEditArea, &CDlgCreatePageLabels::OnEditArea)
   ON_BN_CLICKED(kRemoveArea, &CDlgCreatePageLabels::OnRemoveArea)
   ON_BN_CLICKED(kRemoveAll, &CDlgCreatePageLabels::OnRemoveAll)
-  ON_BN_CLICKED(1345, &CDlgCreatePageLabels::OnPatternHelp)
-  ON_BN_CLICKED(1342, &CDlgCreatePageLabels::OnLoadSettings)
-  ON_BN_CLICKED(1343, &CDlgCreatePageLabels::OnSaveSettings)
+  ON_BN_CLICKED(IDC_CPL_PATTERN_HELP, &CDlgCreatePageLabels::OnPatternHelp)
+  ON_BN_CLICKED(IDC_CPL_LOAD, &CDlgCreatePageLabels::OnLoadSettings)
+  ON_BN_CLICKED(IDC_CPL_SAVE, &CDlgCreatePageLabels::OnSaveSettings)
 END_MESSAGE_MAP()
 
 CDlgCreatePageLabels::CDlgCreatePageLabels(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -53,8 +54,8 @@ void CDlgCreatePageLabels::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgCreatePageLabels::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetBoldFont(*this, m_groupFont, {1346, 1347, 1348});
-  if (m_helpLink.SubclassDlgItem(1353, this))
+  SetBoldFont(*this, m_groupFont, {IDC_CPL_INFO_GROUP, IDC_CPL_STYLE_GROUP, IDC_CPL_AREA_GROUP});
+  if (m_helpLink.SubclassDlgItem(IDC_CPL_LINK, this))
     SetUpHelpLink(m_helpLink, "CreatePageLabels.htm",
                   "Click to open a help topic that explains how to create page labels by text search");
   RefreshAreaList();

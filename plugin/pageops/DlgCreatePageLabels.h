@@ -3,6 +3,7 @@
 // areas searched, and profiles of all of them.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
@@ -10,7 +11,7 @@
 
 class CDlgCreatePageLabels : public CDialog {
  public:
-  enum { IDD = 198 };
+  enum { IDD = IDD_CREATE_PAGE_LABELS };
   explicit CDlgCreatePageLabels(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

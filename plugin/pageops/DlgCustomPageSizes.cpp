@@ -5,25 +5,26 @@
 #include <cmath>
 #include <utility>
 
+#include "DialogIds.h"
 #include "common/SystemUtils.h"
 #include "document/Geometry.h"
 #include "win/WinUser.h"
 
 namespace {
 
-constexpr int kList = 2031;
-constexpr int kAdd = 1142;
-constexpr int kEdit = 1311;
-constexpr int kDelete = 1143;
-constexpr int kMoveUp = 1151;
-constexpr int kMoveDown = 1050;
-constexpr int kDiagram = 2036;
-constexpr int kInputSize = 2043;
-constexpr int kX = 2044;
-constexpr int kY = 2045;
-constexpr int kWidth = 2046;
-constexpr int kHeight = 2047;
-constexpr int kUnits = 1114;
+constexpr int kList = IDC_CPS_LIST;
+constexpr int kAdd = IDC_CPS_ADD;
+constexpr int kEdit = IDC_CPS_EDIT;
+constexpr int kDelete = IDC_CPS_DELETE;
+constexpr int kMoveUp = IDC_CPS_MOVE_UP;
+constexpr int kMoveDown = IDC_CPS_MOVE_DOWN;
+constexpr int kDiagram = IDC_CPS_DIAGRAM;
+constexpr int kInputSize = IDC_CPS_INPUT_SIZE;
+constexpr int kX = IDC_AOP_X;
+constexpr int kY = IDC_AOP_Y;
+constexpr int kWidth = IDC_AOP_WIDTH;
+constexpr int kHeight = IDC_AOP_HEIGHT;
+constexpr int kUnits = IDC_AOP_UNITS;
 
 double Points(ASFixed f) { return f / 65536.0; }
 ASFixed AddSaturated(ASFixed a, ASFixed b) {

@@ -3,6 +3,7 @@
 // lower-left corner and size in a unit of the user's choice.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/PaperSizeControl.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
@@ -16,7 +17,7 @@ void ShowOutputAreas(CPaperSizeControl& diagram, double width, double height, co
 
 class CDlgCustomPageSizes : public CDialog {
  public:
-  enum { IDD = 288 };
+  enum { IDD = IDD_CUSTOM_PAGE_SIZES };
 
   explicit CDlgCustomPageSizes(CWnd* parent = nullptr);
 
@@ -53,7 +54,7 @@ class CDlgCustomPageSizes : public CDialog {
 
 class CDlgAddOutputPage : public CDialog {
  public:
-  enum { IDD = 290 };
+  enum { IDD = IDD_ADD_OUTPUT_PAGE };
 
   explicit CDlgAddOutputPage(CWnd* parent = nullptr);
 

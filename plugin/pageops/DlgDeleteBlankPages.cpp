@@ -3,18 +3,19 @@
 #include <climits>
 #include <cmath>
 
+#include "DialogIds.h"
 #include "common/SystemUtils.h"
 #include "split/DlgSeparatorSettings.h"
 
 namespace {
 
-constexpr int kAllPages = 2009;
-constexpr int kCurrentPage = 2010;
-constexpr int kPageRange = 2011;
-constexpr int kFirstPage = 2012;
-constexpr int kLastPage = 2013;
-constexpr int kSubset = 2082;
-constexpr int kSensitivity = 2120;
+constexpr int kAllPages = IDC_DBP_ALL_PAGES;
+constexpr int kCurrentPage = IDC_DBP_CURRENT_PAGE;
+constexpr int kPageRange = IDC_DBP_PAGE_RANGE;
+constexpr int kFirstPage = IDC_DBP_FIRST_PAGE;
+constexpr int kLastPage = IDC_DBP_LAST_PAGE;
+constexpr int kSubset = IDC_DBP_SUBSET;
+constexpr int kSensitivity = IDC_DBP_SENSITIVITY;
 
 }  // namespace
 

@@ -3,13 +3,14 @@
 // and how much ink a blank page may hold.
 #pragma once
 
+#include "DialogIds.h"
 #include "common/PageSelection.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 
 class CDlgDeleteBlankPages : public CDialog {
  public:
-  enum { IDD = 300 };
+  enum { IDD = IDD_DELETE_BLANK_PAGES };
   explicit CDlgDeleteBlankPages(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

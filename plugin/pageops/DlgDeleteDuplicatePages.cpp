@@ -1,5 +1,6 @@
 #include "pageops/DlgDeleteDuplicatePages.h"
 
+#include "DialogIds.h"
 #include "common/SystemUtils.h"
 #include "pageops/DuplicatePagesReport.h"
 #include "reports/HtmlReportFile.h"
@@ -7,12 +8,12 @@
 
 namespace {
 
-constexpr int kTree = 2170;
-constexpr int kLeftView = 1127;
-constexpr int kRightView = 1128;
-constexpr int kLeftCaption = 1413;
-constexpr int kRightCaption = 1414;
-constexpr int kHelpLink = 1404;
+constexpr int kTree = IDC_DDP_TREE;
+constexpr int kLeftView = IDC_DDP_LEFT_VIEW;
+constexpr int kRightView = IDC_DDP_RIGHT_VIEW;
+constexpr int kLeftCaption = IDC_DDP_LEFT_CAPTION;
+constexpr int kRightCaption = IDC_DDP_RIGHT_CAPTION;
+constexpr int kHelpLink = IDC_DDP_HELP_LINK;
 
 int ItemPage(const CTreeCtrl& tree, HTREEITEM item) { return static_cast<int>(tree.GetItemData(item)); }
 
@@ -31,12 +32,12 @@ CStringW EntryText(const DuplicatePageEntry& entry) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDeleteDuplicatePages, CDialog)
-  ON_BN_CLICKED(1494, &CDlgDeleteDuplicatePages::OnCheckAll)
-  ON_BN_CLICKED(1495, &CDlgDeleteDuplicatePages::OnUncheckAll)
-  ON_BN_CLICKED(1298, &CDlgDeleteDuplicatePages::OnBookmarkPages)
-  ON_BN_CLICKED(1415, &CDlgDeleteDuplicatePages::OnExtractPages)
-  ON_BN_CLICKED(1148, &CDlgDeleteDuplicatePages::OnSaveReport)
-  ON_NOTIFY(TVN_SELCHANGED, 2170, &CDlgDeleteDuplicatePages::OnSelectionChanged)
+  ON_BN_CLICKED(IDC_DDP_CHECK_ALL, &CDlgDeleteDuplicatePages::OnCheckAll)
+  ON_BN_CLICKED(IDC_DDP_UNCHECK_ALL, &CDlgDeleteDuplicatePages::OnUncheckAll)
+  ON_BN_CLICKED(IDC_DDP_BOOKMARK, &CDlgDeleteDuplicatePages::OnBookmarkPages)
+  ON_BN_CLICKED(IDC_DDP_EXTRACT, &CDlgDeleteDuplicatePages::OnExtractPages)
+  ON_BN_CLICKED(IDC_DDP_SAVE_REPORT, &CDlgDeleteDuplicatePages::OnSaveReport)
+  ON_NOTIFY(TVN_SELCHANGED, IDC_DDP_TREE, &CDlgDeleteDuplicatePages::OnSelectionChanged)
   ON_WM_SIZE()
 END_MESSAGE_MAP()
 
@@ -259,7 +260,8 @@ void CDlgDeleteDuplicatePages::Layout(int cx, int cy) {
     GetDlgItem(ids[side][0])->MoveWindow(left, caption.top, width, caption.Height());
     GetDlgItem(ids[side][1])->MoveWindow(left, tree.top, width, bottom - tree.top);
   }
-  for (int id : {1494, 1495, 1298, 1148, 1415, IDOK, IDCANCEL, kHelpLink}) {
+  for (int id : {IDC_DDP_CHECK_ALL, IDC_DDP_UNCHECK_ALL, IDC_DDP_BOOKMARK, IDC_DDP_SAVE_REPORT, IDC_DDP_EXTRACT, IDOK,
+                 IDCANCEL, kHelpLink}) {
     CWnd* control = GetDlgItem(id);
     if (!control) continue;
     CRect r;

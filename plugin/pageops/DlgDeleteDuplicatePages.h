@@ -4,6 +4,7 @@
 // or extracted, bookmarked or reported from here.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "controls/PageViewControl.h"
 #include "document/AcrobatDoc.h"
@@ -14,7 +15,7 @@
 
 class CDlgDeleteDuplicatePages : public CDialog {
  public:
-  enum { IDD = 227 };
+  enum { IDD = IDD_DELETE_DUPLICATE_PAGES };
 
   explicit CDlgDeleteDuplicatePages(CWnd* parent = nullptr);
 

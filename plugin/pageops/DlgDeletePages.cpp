@@ -2,17 +2,18 @@
 
 #include <cstring>
 
+#include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "common/StringParser.h"
 #include "document/AcrobatDoc.h"
 
 namespace {
-constexpr int kPages = 1387;
+constexpr int kPages = IDC_DP_PAGES;
 constexpr char kHelpTopic[] = "DeletePageRanges.htm";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDeletePages, CDialog)
-  ON_BN_CLICKED(1045, &CDlgDeletePages::OnHelp)
+  ON_BN_CLICKED(IDC_DP_HELP, &CDlgDeletePages::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgDeletePages::CDlgDeletePages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -24,7 +25,7 @@ void CDlgDeletePages::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgDeletePages::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (m_helpLink.SubclassDlgItem(1353, this))
+  if (m_helpLink.SubclassDlgItem(IDC_DP_LINK, this))
     SetUpHelpLink(m_helpLink, kHelpTopic, "Click to open a help topic that explains how to use this operation");
   return TRUE;
 }

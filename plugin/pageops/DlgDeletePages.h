@@ -3,6 +3,7 @@
 // label or from the end, each item checked before the dialog closes.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "document/PageAnchors.h"
 #include "mfc/Dialog.h"
@@ -11,7 +12,7 @@ class CAcrobatDoc;
 
 class CDlgDeletePages : public CDialog {
  public:
-  enum { IDD = 225 };
+  enum { IDD = IDD_DELETE_PAGES };
 
   explicit CDlgDeletePages(CWnd* parent = nullptr);
 

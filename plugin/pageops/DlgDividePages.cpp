@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DialogIds.h"
 #include "common/CabinetAccess.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
@@ -11,25 +12,25 @@
 
 namespace {
 
-constexpr int kPreview = 2006;
-constexpr int kDefineCustom = 2008;
-constexpr int kAllPages = 2009;
-constexpr int kCurrentPage = 2010;
-constexpr int kPagesFrom = 2011;
-constexpr int kFrom = 2012;
-constexpr int kTo = 2013;
-constexpr int kDiagram = 2018;
-constexpr int kCount = 2022;
-constexpr int kDimensions = 2023;
-constexpr int kOrientationText = 2024;
-constexpr int kPaperSize = 2025;
-constexpr int kMode = 2027;
-constexpr int kSampleEdit = 2028;
-constexpr int kSpin = 2029;
-constexpr int kOrientation = 2075;
-constexpr int kLoad = 1149;
-constexpr int kSave = 1014;
-constexpr int kHelpLink = 1478;
+constexpr int kPreview = IDC_DP_PREVIEW;
+constexpr int kDefineCustom = IDC_DP_DEFINE_CUSTOM;
+constexpr int kAllPages = IDC_DP_ALL_PAGES;
+constexpr int kCurrentPage = IDC_DP_CURRENT_PAGE;
+constexpr int kPagesFrom = IDC_DP_PAGES_FROM;
+constexpr int kFrom = IDC_DP_FROM;
+constexpr int kTo = IDC_DP_TO;
+constexpr int kDiagram = IDC_DP_DIAGRAM;
+constexpr int kCount = IDC_DP_COUNT;
+constexpr int kDimensions = IDC_DP_DIMENSIONS;
+constexpr int kOrientationText = IDC_DP_ORIENTATION_TEXT;
+constexpr int kPaperSize = IDC_DP_PAPER_SIZE;
+constexpr int kMode = IDC_DP_MODE;
+constexpr int kSampleEdit = IDC_DP_SAMPLE_PAGE;
+constexpr int kSpin = IDC_DP_SAMPLE_SPIN;
+constexpr int kOrientation = IDC_DP_ORIENTATION;
+constexpr int kLoad = IDC_DP_LOAD;
+constexpr int kSave = IDC_DP_SAVE;
+constexpr int kHelpLink = IDC_DP_LEARN_MORE;
 constexpr char kFilter[] = "Divide Pages Settings (*.apd)|*.apd; *.apd|All Files (*.*)|*.*||";
 
 // The number in an edit; 0 for an empty or unreadable one.

@@ -3,6 +3,7 @@
 // the sample page with its parts, and ".apd" profiles.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "controls/PageViewControl.h"
 #include "controls/PaperSizeControl.h"
@@ -12,7 +13,7 @@
 
 class CDlgDividePages : public CDialog {
  public:
-  enum { IDD = 286 };
+  enum { IDD = IDD_DIVIDE_PAGES };
 
   explicit CDlgDividePages(CWnd* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "pageops/DlgExtractBookmarkedPages.h"
 
+#include "DialogIds.h"
 #include "common/StringParser.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
@@ -10,14 +11,14 @@
 
 namespace {
 
-constexpr int kAllBookmarks = 1423;
-constexpr int kListedBookmarks = 1424;
-constexpr int kList = 1388;
-constexpr int kAdd = 1142;
-constexpr int kAddAll = 1425;
-constexpr int kClear = 1308;
-constexpr int kLoad = 1149;
-constexpr int kSave = 1148;
+constexpr int kAllBookmarks = IDC_EBP_ALL;
+constexpr int kListedBookmarks = IDC_EBP_LISTED;
+constexpr int kList = IDC_EBP_TITLES;
+constexpr int kAdd = IDC_EBP_ADD;
+constexpr int kAddAll = IDC_EBP_ADD_ALL;
+constexpr int kClear = IDC_EBP_CLEAR;
+constexpr int kLoad = IDC_EBP_LOAD;
+constexpr int kSave = IDC_EBP_SAVE;
 constexpr char kFilter[] = "Text File (*.txt)|*.txt|All Files (*.*)|*.*||";
 constexpr int kLineHeight = 16;  // the rich edit's line height in pixels
 
@@ -44,7 +45,7 @@ BOOL CDlgExtractBookmarkedPages::OnInitDialog() {
   for (INT_PTR i = 0; i < m_titles.GetSize(); ++i) text += m_titles[i] + u"\r\n";
   SetRichEditText(list, text.GetString());
   UpdateControls();
-  if (m_helpLink.SubclassDlgItem(1353, this))
+  if (m_helpLink.SubclassDlgItem(IDC_EBP_LINK, this))
     SetUpHelpLink(m_helpLink, "ExtractBookmarkedPages.htm", "Click to open a help topic that provides more information...");
   return TRUE;
 }

@@ -3,13 +3,14 @@
 // from the document, read from or written to a text file.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "mfc/Collections.h"
 #include "mfc/Dialog.h"
 
 class CDlgExtractBookmarkedPages : public CDialog {
  public:
-  enum { IDD = 252 };
+  enum { IDD = IDD_EXTRACT_BOOKMARKED_PAGES };
 
   explicit CDlgExtractBookmarkedPages(CWnd* parent = nullptr);
 

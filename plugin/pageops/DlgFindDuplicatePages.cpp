@@ -1,5 +1,6 @@
 #include "pageops/DlgFindDuplicatePages.h"
 
+#include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "common/SystemUtils.h"
 #include "pageops/DlgCompareTwoPages.h"
@@ -7,16 +8,16 @@
 
 namespace {
 
-constexpr int kModeText = 2090;
-constexpr int kModeImage = 2091;
-constexpr int kPresets = 1402;
-constexpr int kDescription = 1403;
-constexpr int kEdit = 1311;
-constexpr int kImageSlider = 1405;
-constexpr int kSaveReport = 1392;
-constexpr int kReportFile = 1388;
-constexpr int kBrowse = 1009;
-constexpr int kSeparateReports = 1488;
+constexpr int kModeText = IDC_FDP_MODE_TEXT;
+constexpr int kModeImage = IDC_FDP_MODE_IMAGE;
+constexpr int kPresets = IDC_FDP_PRESET;
+constexpr int kDescription = IDC_FDP_DESCRIPTION;
+constexpr int kEdit = IDC_FDP_EDIT;
+constexpr int kImageSlider = IDC_FDP_IMAGE_SIMILARITY;
+constexpr int kSaveReport = IDC_FDP_SAVE_REPORT;
+constexpr int kReportFile = IDC_FDP_REPORT_FILE;
+constexpr int kBrowse = IDC_FDP_BROWSE;
+constexpr int kSeparateReports = IDC_FDP_SEPARATE_REPORTS;
 constexpr char kProfileFilter[] =
     "Find Duplicate Pages Settings (*.duppages)|*.duppages; *.duppages|All Files (*.*)|*.*||";
 constexpr char kHelpTopic[] = "FindDuplicatePages.htm";
@@ -45,9 +46,9 @@ BEGIN_MESSAGE_MAP(CDlgFindDuplicatePages, CDialogEx)
   ON_CBN_SELCHANGE(kPresets, &CDlgFindDuplicatePages::OnPresetChanged)
   ON_BN_CLICKED(kEdit, &CDlgFindDuplicatePages::OnEdit)
   ON_BN_CLICKED(kBrowse, &CDlgFindDuplicatePages::OnBrowse)
-  ON_BN_CLICKED(1045, &CDlgFindDuplicatePages::OnHelp)
-  ON_BN_CLICKED(1149, &CDlgFindDuplicatePages::OnLoadSettings)
-  ON_BN_CLICKED(1148, &CDlgFindDuplicatePages::OnSaveSettings)
+  ON_BN_CLICKED(IDC_FDP_HELP, &CDlgFindDuplicatePages::OnHelp)
+  ON_BN_CLICKED(IDC_FDP_LOAD_SETTINGS, &CDlgFindDuplicatePages::OnLoadSettings)
+  ON_BN_CLICKED(IDC_FDP_SAVE_SETTINGS, &CDlgFindDuplicatePages::OnSaveSettings)
 END_MESSAGE_MAP()
 
 CDlgFindDuplicatePages::CDlgFindDuplicatePages(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
@@ -196,24 +197,24 @@ void CDlgFindDuplicatePages::OnOK() {
 
 BEGIN_MESSAGE_MAP(CDlgCustomTextCompare, CDialogEx)
   ON_WM_HSCROLL()
-  ON_BN_CLICKED(1409, &CDlgCustomTextCompare::OnSetFromSample)
+  ON_BN_CLICKED(IDC_CTC_FROM_SAMPLE, &CDlgCustomTextCompare::OnSetFromSample)
 END_MESSAGE_MAP()
 
 CDlgCustomTextCompare::CDlgCustomTextCompare(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
 
 void CDlgCustomTextCompare::DoDataExchange(CDataExchange* dx) {
   CDialogEx::DoDataExchange(dx);
-  DDX_Control(dx, 1405, m_slider);
-  DDX_Text(dx, 2092, m_maxChars);
+  DDX_Control(dx, IDC_CTC_SLIDER, m_slider);
+  DDX_Text(dx, IDC_CTC_MAX_CHARS, m_maxChars);
   DDV_MinMaxInt(dx, m_maxChars, 0, 50);
-  DDX_Check(dx, 2095, m_ignoreCase);
-  DDX_Check(dx, 2037, m_ignoreNonAlphanumeric);
-  DDX_Check(dx, 2096, m_ignorePunct);
-  DDX_Text(dx, 2093, m_maxWords);
+  DDX_Check(dx, IDC_CTC_IGNORE_CASE, m_ignoreCase);
+  DDX_Check(dx, IDC_CTC_IGNORE_NONALNUM, m_ignoreNonAlphanumeric);
+  DDX_Check(dx, IDC_CTC_IGNORE_PUNCT, m_ignorePunct);
+  DDX_Text(dx, IDC_CTC_MAX_WORDS, m_maxWords);
   DDV_MinMaxInt(dx, m_maxWords, 0, 50);
-  DDX_Text(dx, 2094, m_similarity);
+  DDX_Text(dx, IDC_CTC_MIN_SIMILARITY, m_similarity);
   DDV_MinMaxInt(dx, m_similarity, 70, 100);
-  DDX_Check(dx, 1465, m_ignorePagesWithoutText);
+  DDX_Check(dx, IDC_CTC_IGNORE_NO_TEXT, m_ignorePagesWithoutText);
 }
 
 BOOL CDlgCustomTextCompare::OnInitDialog() {
@@ -230,7 +231,7 @@ void CDlgCustomTextCompare::OnHScroll(UINT code, UINT, CScrollBar*) {
   // Only dragging the thumb changes the value; keyboard and page clicks do not.
   if (code != TB_THUMBTRACK && code != TB_THUMBPOSITION) return;
   m_similarity = m_slider.GetPos();
-  SetDlgItemInt(2094, static_cast<UINT>(m_similarity), FALSE);
+  SetDlgItemInt(IDC_CTC_MIN_SIMILARITY, static_cast<UINT>(m_similarity), FALSE);
 }
 
 void CDlgCustomTextCompare::OnSetFromSample() {
@@ -241,5 +242,5 @@ void CDlgCustomTextCompare::OnSetFromSample() {
   if (compare.DoModal() != IDOK) return;
   m_similarity = static_cast<int>(compare.m_lastSimilarity * 100.0);
   m_slider.SetPos(m_similarity);
-  SetDlgItemInt(2094, static_cast<UINT>(m_similarity), FALSE);
+  SetDlgItemInt(IDC_CTC_MIN_SIMILARITY, static_cast<UINT>(m_similarity), FALSE);
 }

@@ -3,13 +3,14 @@
 // comparison values it opens.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 #include "pageops/DuplicatePagesSettings.h"
 
 class CDlgFindDuplicatePages : public CDialogEx {
  public:
-  enum { IDD = 228 };
+  enum { IDD = IDD_FIND_DUPLICATE_PAGES };
 
   explicit CDlgFindDuplicatePages(CWnd* parent = nullptr);
 
@@ -45,7 +46,7 @@ class CDlgFindDuplicatePages : public CDialogEx {
 
 class CDlgCustomTextCompare : public CDialogEx {
  public:
-  enum { IDD = 235 };
+  enum { IDD = IDD_CUSTOM_TEXT_COMPARE };
 
   explicit CDlgCustomTextCompare(CWnd* parent = nullptr);
 

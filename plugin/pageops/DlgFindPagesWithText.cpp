@@ -1,5 +1,6 @@
 #include "pageops/DlgFindPagesWithText.h"
 
+#include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "common/SystemUtils.h"
 #include "split/DlgNaming.h"
@@ -7,18 +8,18 @@
 
 namespace {
 
-constexpr int kSearchList = 1501;
-constexpr int kUseRegex = 1062;
-constexpr int kMatchCase = 1502;
-constexpr int kWholeWords = 1503;
-constexpr int kIgnoreLineBreaks = 1152;
-constexpr int kReplaceWithStub = 1416;
-constexpr int kStubMessage = 1388;
-constexpr int kDeleteExtracted = 1436;
-constexpr int kSearchOrder = 1491;
-constexpr int kExtractDuplicates = 1493;
-constexpr int kFileNaming = 1437;
-constexpr int kNamingSummary = 1438;
+constexpr int kSearchList = IDC_FPT_SEARCH_LIST;
+constexpr int kUseRegex = IDC_FPT_USE_REGEX;
+constexpr int kMatchCase = IDC_FPT_MATCH_CASE;
+constexpr int kWholeWords = IDC_FPT_WHOLE_WORDS;
+constexpr int kIgnoreLineBreaks = IDC_FPT_IGNORE_LINE_BREAKS;
+constexpr int kReplaceWithStub = IDC_FPT_REPLACE_WITH_STUB;
+constexpr int kStubMessage = IDC_FPT_STUB_MESSAGE;
+constexpr int kDeleteExtracted = IDC_FPT_DELETE_EXTRACTED;
+constexpr int kSearchOrder = IDC_FPT_SEARCH_ORDER;
+constexpr int kExtractDuplicates = IDC_FPT_EXTRACT_DUPLICATES;
+constexpr int kFileNaming = IDC_FPT_FILE_NAMING;
+constexpr int kNamingSummary = IDC_FPT_NAMING_SUMMARY;
 constexpr char kProfileFilter[] = "Search Settings (*.textsearch)|*.textsearch; *.textsearch|All Files (*.*)|*.*||";
 constexpr char16_t kProfileFilterW[] =
     u"Search Settings (*.textsearch)|*.textsearch; *.textsearch|All Files (*.*)|*.*||";
@@ -49,10 +50,10 @@ BEGIN_MESSAGE_MAP(CDlgFindPagesWithText, CDialog)
   ON_BN_CLICKED(kReplaceWithStub, &CDlgFindPagesWithText::UpdateControls)
   ON_BN_CLICKED(kDeleteExtracted, &CDlgFindPagesWithText::UpdateControls)
   ON_BN_CLICKED(kFileNaming, &CDlgFindPagesWithText::OnFileNaming)
-  ON_BN_CLICKED(1308, &CDlgFindPagesWithText::OnClear)
-  ON_BN_CLICKED(1148, &CDlgFindPagesWithText::OnSave)
-  ON_BN_CLICKED(1149, &CDlgFindPagesWithText::OnLoad)
-  ON_BN_CLICKED(1045, &CDlgFindPagesWithText::OnHelp)
+  ON_BN_CLICKED(IDC_FPT_CLEAR, &CDlgFindPagesWithText::OnClear)
+  ON_BN_CLICKED(IDC_FPT_SAVE, &CDlgFindPagesWithText::OnSave)
+  ON_BN_CLICKED(IDC_FPT_LOAD, &CDlgFindPagesWithText::OnLoad)
+  ON_BN_CLICKED(IDC_FPT_HELP, &CDlgFindPagesWithText::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgFindPagesWithText::CDlgFindPagesWithText(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

@@ -3,13 +3,14 @@
 // the settings files they are saved in.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 #include "pageops/TextSearchExtractSettings.h"
 
 class CDlgFindPagesWithText : public CDialog {
  public:
-  enum { IDD = 231 };
+  enum { IDD = IDD_FIND_PAGES_WITH_TEXT };
   enum Mode { kDelete = 0, kExtract = 1 };
 
   explicit CDlgFindPagesWithText(CWnd* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "pageops/DlgReplaceWithLookupTable.h"
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "common/HelpFile.h"
 #include "common/StringUtils.h"
@@ -10,8 +11,9 @@
 
 namespace {
 
-constexpr int kPattern = 1477, kPreReplace = 1489, kPreSearch = 1487, kPreReplaceWith = 1478;
-constexpr int kReplaceMissing = 1480, kMissingText = 1479, kEntries = 1475;
+constexpr int kPattern = IDC_LT_SEARCH_PATTERN, kPreReplace = IDC_LT_PRE_REPLACE, kPreSearch = IDC_LT_PRE_SEARCH,
+              kPreReplaceWith = IDC_LT_PRE_REPLACE_WITH;
+constexpr int kReplaceMissing = IDC_LT_REPLACE_MISSING, kMissingText = IDC_LT_MISSING_TEXT, kEntries = IDC_LT_ENTRIES;
 
 bool CompilesNoCase(const CStringW& pattern) {
   CRegularExpression expression;
@@ -21,10 +23,10 @@ bool CompilesNoCase(const CStringW& pattern) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgReplaceWithLookupTable, CDialogEx)
-  ON_BN_CLICKED(1476, &CDlgReplaceWithLookupTable::OnPaste)
-  ON_BN_CLICKED(1149, &CDlgReplaceWithLookupTable::OnLoadFromFile)
-  ON_BN_CLICKED(1474, &CDlgReplaceWithLookupTable::OnHelp)
-  ON_BN_CLICKED(1481, &CDlgReplaceWithLookupTable::OnHelp)
+  ON_BN_CLICKED(IDC_LT_PASTE, &CDlgReplaceWithLookupTable::OnPaste)
+  ON_BN_CLICKED(IDC_LT_LOAD, &CDlgReplaceWithLookupTable::OnLoadFromFile)
+  ON_BN_CLICKED(IDC_LT_PATTERN_HELP, &CDlgReplaceWithLookupTable::OnHelp)
+  ON_BN_CLICKED(IDC_LT_PRE_HELP, &CDlgReplaceWithLookupTable::OnHelp)
   ON_BN_CLICKED(kPreReplace, &CDlgReplaceWithLookupTable::OnCheckBoxes)
   ON_BN_CLICKED(kReplaceMissing, &CDlgReplaceWithLookupTable::OnCheckBoxes)
 END_MESSAGE_MAP()

@@ -4,13 +4,14 @@
 // typed, pasted or loaded from a comma-separated text file.
 #pragma once
 
+#include "DialogIds.h"
 #include "common/LookupTable.h"
 #include "mfc/CString.h"
 #include "mfc/Dialog.h"
 
 class CDlgReplaceWithLookupTable : public CDialogEx {
  public:
-  enum { IDD = 282 };
+  enum { IDD = IDD_REPLACE_WITH_LOOKUP_TABLE };
   explicit CDlgReplaceWithLookupTable(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

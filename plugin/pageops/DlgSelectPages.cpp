@@ -1,11 +1,12 @@
 #include "pageops/DlgSelectPages.h"
 
+#include "DialogIds.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "win/WinUser.h"
 
 namespace {
-constexpr int kPageList = 1297;
+constexpr int kPageList = IDC_SP_PAGES;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgSelectPages, CDialog)

@@ -2,13 +2,14 @@
 // the selected one shown in the front document, the ticked ones kept.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 
 class CDlgSelectPages : public CDialog {
  public:
-  enum { IDD = 232 };
+  enum { IDD = IDD_SELECT_PAGES };
 
   explicit CDlgSelectPages(CWnd* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "pageops/DlgSeparatePages.h"
 
+#include "DialogIds.h"
 #include "common/CabinetAccess.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
@@ -10,14 +11,14 @@
 
 namespace {
 
-constexpr int kFolder = 1481;
-constexpr int kOverwrite = 1312;
-constexpr int kBookmarks = 1191;
-constexpr int kPad = 1401;
-constexpr int kBrowse = 1009;
-constexpr int kHelp = 1045;
-constexpr int kLoad = 1342;
-constexpr int kSave = 1343;
+constexpr int kFolder = IDC_SPS_OUTPUT_FOLDER;
+constexpr int kOverwrite = IDC_SPS_OVERWRITE;
+constexpr int kBookmarks = IDC_SPS_BOOKMARKS;
+constexpr int kPad = IDC_SPS_PAD;
+constexpr int kBrowse = IDC_SPS_BROWSE;
+constexpr int kHelp = IDC_SPS_HELP;
+constexpr int kLoad = IDC_SPS_LOAD;
+constexpr int kSave = IDC_SPS_SAVE;
 constexpr char kFilter[] = "Separate Pages by Size Settings (*.sps)|*.sps; *.sps|All Files (*.*)|*.*||";
 
 }  // namespace

@@ -2,6 +2,7 @@
 // three output options, with ".sps" profiles.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/Dialog.h"
 #include "mfc/CString.h"
 
@@ -9,7 +10,7 @@ class CSplitCommand;
 
 class CDlgSeparatePages : public CDialog {
  public:
-  enum { IDD = 293 };
+  enum { IDD = IDD_SEPARATE_PAGES };
 
   explicit CDlgSeparatePages(CWnd* parent = nullptr);
 

@@ -1,10 +1,11 @@
 #include "pageops/DlgSpreadsheet.h"
 
+#include "DialogIds.h"
 #include "frame/ProgressMonitor.h"
 
 namespace {
 
-constexpr int kGrid = 2013;
+constexpr int kGrid = IDC_SPREADSHEET_GRID;
 constexpr int kMargin = 10;
 constexpr COLORREF kEditedText = 0x0000FF;
 
@@ -83,7 +84,7 @@ BOOL CDlgSpreadsheet::OnInitDialog() {
   m_grid.SetModified(FALSE, -1, -1);
   if (!OkText.IsEmpty()) SetDlgItemText(IDOK, OkText);
   if (!CancelText.IsEmpty()) SetDlgItemText(IDCANCEL, CancelText);
-  for (int id = 1071; id <= 1074; ++id)
+  for (int id = IDC_SPREADSHEET_EDITABLE_SAMPLE; id <= 1074; ++id)
     if (CWnd* legend = GetDlgItem(id)) legend->ShowWindow(SW_HIDE);
   CStringW title;
   title.Format(u"%s - %d record(s)", Caption.GetString(), m_grid.GetRowCount() - 1);

@@ -6,6 +6,7 @@
 // apply procedure.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/GridCtrl.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
@@ -33,7 +34,7 @@ typedef bool (*SpreadsheetApplyProc)(int row, const CSpreadsheetColumnArray& cel
 
 class CDlgSpreadsheet : public CDialog {
  public:
-  enum { IDD = 211 };
+  enum { IDD = IDD_SPREADSHEET };
   explicit CDlgSpreadsheet(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "DialogIds.h"
 #include "common/FileOps.h"
 #include "common/SystemUtils.h"
 #include "reports/ReportIcons.h"
@@ -11,11 +12,11 @@
 #include "win/WinUser.h"
 
 BEGIN_MESSAGE_MAP(CDlgAddFiles, CDialog)
-  ON_BN_CLICKED(1251, &CDlgAddFiles::OnAddFiles)
-  ON_BN_CLICKED(1490, &CDlgAddFiles::OnAddFolder)
-  ON_BN_CLICKED(1069, &CDlgAddFiles::OnRemove)
-  ON_BN_CLICKED(1298, &CDlgAddFiles::OnRemoveAll)
-  ON_NOTIFY(NM_CLICK, 1201, &CDlgAddFiles::OnListClick)
+  ON_BN_CLICKED(IDC_ADD_FILES_FILES, &CDlgAddFiles::OnAddFiles)
+  ON_BN_CLICKED(IDC_ADD_FILES_FOLDER, &CDlgAddFiles::OnAddFolder)
+  ON_BN_CLICKED(IDC_ADD_FILES_REMOVE, &CDlgAddFiles::OnRemove)
+  ON_BN_CLICKED(IDC_ADD_FILES_REMOVE_ALL, &CDlgAddFiles::OnRemoveAll)
+  ON_NOTIFY(NM_CLICK, IDC_ADD_FILES_LIST, &CDlgAddFiles::OnListClick)
 END_MESSAGE_MAP()
 
 CDlgAddFiles::CDlgAddFiles(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -24,11 +25,11 @@ CDlgAddFiles::~CDlgAddFiles() = default;
 
 void CDlgAddFiles::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1251, m_addFiles);
-  DDX_Control(dx, 1490, m_addFolder);
-  DDX_Control(dx, 1069, m_remove);
-  DDX_Control(dx, 1298, m_removeAll);
-  DDX_Control(dx, 1201, m_list);
+  DDX_Control(dx, IDC_ADD_FILES_FILES, m_addFiles);
+  DDX_Control(dx, IDC_ADD_FILES_FOLDER, m_addFolder);
+  DDX_Control(dx, IDC_ADD_FILES_REMOVE, m_remove);
+  DDX_Control(dx, IDC_ADD_FILES_REMOVE_ALL, m_removeAll);
+  DDX_Control(dx, IDC_ADD_FILES_LIST, m_list);
   DDX_Control(dx, IDOK, m_ok);
 }
 
@@ -38,7 +39,7 @@ BOOL CDlgAddFiles::OnInitDialog() {
   m_images.Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 0);
   m_images.Add(LoadReportIcon(kInputFileIcon, size));
   m_list.SetImageList(&m_images, LVSIL_SMALL);
-  if (!m_hintText.IsEmpty()) SetDlgItemTextA(m_hWnd, 1227, m_hintText.GetString());
+  if (!m_hintText.IsEmpty()) SetDlgItemTextA(m_hWnd, IDC_ADD_FILES_HINT, m_hintText.GetString());
   m_list.SetExtendedStyle(LVS_EX_INFOTIP | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   CRect box;
   m_list.GetClientRect(&box);
@@ -79,7 +80,7 @@ void CDlgAddFiles::RefreshList() {
   }
   m_list.UpdateWindow();
   m_countText.Format("%d items(s) have been selected for processing.", static_cast<int>(m_entries.GetSize()));
-  SetDlgItemTextA(m_hWnd, 1346, m_countText.GetString());
+  SetDlgItemTextA(m_hWnd, IDC_ADD_FILES_COUNT, m_countText.GetString());
   UpdateButtons();
 }
 

@@ -2,6 +2,7 @@
 // files are collected when the dialog is confirmed.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
@@ -9,7 +10,7 @@
 
 class CDlgAddFiles : public CDialog {
  public:
-  enum { IDD = 210 };
+  enum { IDD = IDD_ADD_FILES };
   explicit CDlgAddFiles(CWnd* parent = nullptr);
   ~CDlgAddFiles() override;
 

@@ -1,12 +1,13 @@
 #include "reports/DlgSecuritySettings.h"
 
+#include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "win/WinUser.h"
 
 BEGIN_MESSAGE_MAP(CDlgSecuritySettings, CDialog)
-  ON_BN_CLICKED(1224, &CDlgSecuritySettings::OnCheckClicked)
-  ON_BN_CLICKED(1225, &CDlgSecuritySettings::OnCheckClicked)
-  ON_BN_CLICKED(1045, &CDlgSecuritySettings::OnHelp)
+  ON_BN_CLICKED(IDC_SECURITY_REQUIRE_OPEN, &CDlgSecuritySettings::OnCheckClicked)
+  ON_BN_CLICKED(IDC_SECURITY_RESTRICT, &CDlgSecuritySettings::OnCheckClicked)
+  ON_BN_CLICKED(IDC_SECURITY_HELP, &CDlgSecuritySettings::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgSecuritySettings::CDlgSecuritySettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -15,19 +16,19 @@ CDlgSecuritySettings::~CDlgSecuritySettings() = default;
 
 void CDlgSecuritySettings::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1018, m_openPasswordEdit);
-  DDX_Control(dx, 4040, m_openRepeatEdit);
-  DDX_Control(dx, 4041, m_permPasswordEdit);
-  DDX_Control(dx, 4042, m_permRepeatEdit);
-  DDX_Control(dx, 4046, m_changes);
-  DDX_Control(dx, 4047, m_printing);
-  DDX_Check(dx, 4048, m_canCopy);
-  DDX_Text(dx, 1018, m_openPassword);
-  DDX_Text(dx, 4040, m_openRepeat);
-  DDX_Text(dx, 4041, m_permPassword);
-  DDX_Text(dx, 4042, m_permRepeat);
-  DDX_Check(dx, 1224, m_requireOpenPassword);
-  DDX_Check(dx, 1225, m_restrictPermissions);
+  DDX_Control(dx, IDC_SECURITY_OPEN_PASSWORD, m_openPasswordEdit);
+  DDX_Control(dx, IDC_SECURITY_OPEN_REPEAT, m_openRepeatEdit);
+  DDX_Control(dx, IDC_SECURITY_PERM_PASSWORD, m_permPasswordEdit);
+  DDX_Control(dx, IDC_SECURITY_PERM_REPEAT, m_permRepeatEdit);
+  DDX_Control(dx, IDC_SECURITY_CHANGES, m_changes);
+  DDX_Control(dx, IDC_SECURITY_PRINTING, m_printing);
+  DDX_Check(dx, IDC_SECURITY_COPY, m_canCopy);
+  DDX_Text(dx, IDC_SECURITY_OPEN_PASSWORD, m_openPassword);
+  DDX_Text(dx, IDC_SECURITY_OPEN_REPEAT, m_openRepeat);
+  DDX_Text(dx, IDC_SECURITY_PERM_PASSWORD, m_permPassword);
+  DDX_Text(dx, IDC_SECURITY_PERM_REPEAT, m_permRepeat);
+  DDX_Check(dx, IDC_SECURITY_REQUIRE_OPEN, m_requireOpenPassword);
+  DDX_Check(dx, IDC_SECURITY_RESTRICT, m_restrictPermissions);
 }
 
 BOOL CDlgSecuritySettings::OnInitDialog() {
@@ -53,8 +54,8 @@ BOOL CDlgSecuritySettings::OnInitDialog() {
 }
 
 void CDlgSecuritySettings::EnableControls() {
-  bool open = ::IsDlgButtonChecked(m_hWnd, 1224) == BST_CHECKED;
-  bool restrict = ::IsDlgButtonChecked(m_hWnd, 1225) == BST_CHECKED;
+  bool open = ::IsDlgButtonChecked(m_hWnd, IDC_SECURITY_REQUIRE_OPEN) == BST_CHECKED;
+  bool restrict = ::IsDlgButtonChecked(m_hWnd, IDC_SECURITY_RESTRICT) == BST_CHECKED;
   m_openPasswordEdit.EnableWindow(open);
   m_openRepeatEdit.EnableWindow(open);
   m_permPasswordEdit.EnableWindow(restrict);

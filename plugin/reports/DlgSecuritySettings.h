@@ -3,6 +3,7 @@
 // edits its own copy of a CSecuritySettings record.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
@@ -10,7 +11,7 @@
 
 class CDlgSecuritySettings : public CDialog {
  public:
-  enum { IDD = 163 };
+  enum { IDD = IDD_SECURITY_SETTINGS };
   enum { PrintNone = 0, PrintLow = 1, PrintHigh = 2 };
   enum { ChangesAll = 0, ChangesNone = 1, ChangesForms = 2 };
 

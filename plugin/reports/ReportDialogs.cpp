@@ -1,5 +1,6 @@
 #include "reports/ReportDialogs.h"
 
+#include "DialogIds.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "reports/ReportIcons.h"
@@ -15,8 +16,8 @@ CDlgErrorReport::~CDlgErrorReport() = default;
 
 void CDlgErrorReport::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Text(dx, 1187, m_heading);
-  DDX_Control(dx, 1185, m_list);
+  DDX_Text(dx, IDC_ERROR_REPORT_HEADING, m_heading);
+  DDX_Control(dx, IDC_ERROR_REPORT_LIST, m_list);
   DDX_Control(dx, IDOK, m_ok);
 }
 
@@ -49,7 +50,7 @@ BOOL CDlgErrorReport::OnInitDialog() {
 // ---------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDlgPlainReport, CDialog)
-  ON_BN_CLICKED(1148, &CDlgPlainReport::OnSave)
+  ON_BN_CLICKED(IDC_PLAIN_REPORT_SAVE, &CDlgPlainReport::OnSave)
 END_MESSAGE_MAP()
 
 CDlgPlainReport::CDlgPlainReport(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -58,7 +59,7 @@ CDlgPlainReport::~CDlgPlainReport() = default;
 
 void CDlgPlainReport::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1388, m_edit);
+  DDX_Control(dx, IDC_PLAIN_REPORT_TEXT, m_edit);
 }
 
 BOOL CDlgPlainReport::OnInitDialog() {

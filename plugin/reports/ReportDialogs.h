@@ -2,6 +2,7 @@
 // each) and the plain report dialog (a text report that can be saved).
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
@@ -22,7 +23,7 @@ class CProblemDescription {
 
 class CDlgErrorReport : public CDialog {
  public:
-  enum { IDD = 148 };
+  enum { IDD = IDD_ERROR_REPORT };
   explicit CDlgErrorReport(CWnd* parent = nullptr);
   ~CDlgErrorReport() override;
 
@@ -41,7 +42,7 @@ class CDlgErrorReport : public CDialog {
 
 class CDlgPlainReport : public CDialog {
  public:
-  enum { IDD = 215 };
+  enum { IDD = IDD_PLAIN_REPORT };
   explicit CDlgPlainReport(CWnd* parent = nullptr);
   ~CDlgPlainReport() override;
 

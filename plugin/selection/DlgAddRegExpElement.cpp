@@ -1,10 +1,11 @@
 #include "selection/DlgAddRegExpElement.h"
 
+#include "DialogIds.h"
 #include "win/CommCtrl.h"
 
 namespace {
 
-constexpr int kTreeId = 1232;
+constexpr int kTreeId = IDC_REGEXP_TREE;
 
 struct Element {
   bool topLevel;

@@ -3,13 +3,14 @@
 // do not write expressions; the caller inserts the chosen pattern.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 
 class CDlgAddRegExpElement : public CDialog {
  public:
-  enum { IDD = 165 };
+  enum { IDD = IDD_ADD_REGEXP_ELEMENT };
   explicit CDlgAddRegExpElement(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "DialogIds.h"
 #include "common/StringParser.h"
 #include "mfc/Wnd.h"
 #include "selection/RegularExpression.h"
@@ -217,9 +218,9 @@ BOOL CDialogEnterPageRanges::OnInitDialog() {
 
 void CDialogEnterPageRanges::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1211, m_separateDocuments);
-  DDX_Text(dx, 1210, PageText);
-  DDX_Check(dx, 1211, SeparateDocuments);
+  DDX_Control(dx, IDC_SEPARATE_DOCUMENTS, m_separateDocuments);
+  DDX_Text(dx, IDC_PAGE_RANGES, PageText);
+  DDX_Check(dx, IDC_SEPARATE_DOCUMENTS, SeparateDocuments);
 }
 
 void CDialogEnterPageRanges::OnOK() {

@@ -8,6 +8,7 @@
 // int range, fails its item.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/Controls.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
@@ -27,7 +28,7 @@ bool ParsePageRangeItem(CRangeOfPagesList& ranges, const CStringA& item, CString
 
 class CDialogEnterPageRanges : public CDialog {
  public:
-  enum { IDD = 161 };
+  enum { IDD = IDD_ENTER_PAGE_RANGES };
   explicit CDialogEnterPageRanges(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

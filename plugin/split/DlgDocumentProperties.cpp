@@ -1,19 +1,20 @@
 #include "split/DlgDocumentProperties.h"
 
+#include "DialogIds.h"
 #include "common/SystemUtils.h"
 #include "win/WinUser.h"
 
 namespace {
 
-constexpr int kAutomaticName = 1111;
-constexpr int kCustomName = 1112;
-constexpr int kNameEdit = 1113;
-constexpr int kOverwrite = 1219;
-constexpr int kPropertyEdits[] = {1194, 1195, 1196, 1036};
+constexpr int kAutomaticName = IDC_PF_AUTOMATIC;
+constexpr int kCustomName = IDC_PF_CUSTOM;
+constexpr int kNameEdit = IDC_PF_NAME;
+constexpr int kOverwrite = IDC_PF_OVERWRITE;
+constexpr int kPropertyEdits[] = {IDC_PF_TITLE, IDC_PF_AUTHOR, IDC_PF_SUBJECT, IDC_PF_KEYWORDS};
 
-constexpr int kEmailEnabled = 1212;
-constexpr int kEmailConfirm = 1218;
-constexpr int kEmailEdits[] = {1215, 1216, 1217, 1196, 1214};
+constexpr int kEmailEnabled = IDC_PE_ENABLED;
+constexpr int kEmailConfirm = IDC_PE_CONFIRM;
+constexpr int kEmailEdits[] = {IDC_PE_TO, IDC_PE_CC, IDC_PE_BCC, IDC_PE_SUBJECT, IDC_PE_MESSAGE};
 
 }  // namespace
 
@@ -23,7 +24,7 @@ BEGIN_MESSAGE_MAP(CPropPageFilename, CPropertyPage)
   ON_BN_CLICKED(kAutomaticName, &CPropPageFilename::OnChoiceClicked)
   ON_BN_CLICKED(kCustomName, &CPropPageFilename::OnChoiceClicked)
   ON_BN_CLICKED(kOverwrite, &CPropPageFilename::OnChoiceClicked)
-  ON_BN_CLICKED(1009, &CPropPageFilename::OnBrowse)
+  ON_BN_CLICKED(IDC_PF_BROWSE, &CPropPageFilename::OnBrowse)
 END_MESSAGE_MAP()
 
 CPropPageFilename::CPropPageFilename() : CPropertyPage(static_cast<UINT>(IDD)) {}
@@ -33,10 +34,10 @@ void CPropPageFilename::DoDataExchange(CDataExchange* dx) {
   if (!m_info) return;
   DDX_Text(dx, kNameEdit, m_name);
   DDX_Check(dx, kOverwrite, m_overwriteProperties);
-  DDX_Text(dx, 1194, m_info->Title);
-  DDX_Text(dx, 1195, m_info->Author);
-  DDX_Text(dx, 1196, m_info->Subject);
-  DDX_Text(dx, 1036, m_info->Keywords);
+  DDX_Text(dx, IDC_PF_TITLE, m_info->Title);
+  DDX_Text(dx, IDC_PF_AUTHOR, m_info->Author);
+  DDX_Text(dx, IDC_PF_SUBJECT, m_info->Subject);
+  DDX_Text(dx, IDC_PF_KEYWORDS, m_info->Keywords);
 }
 
 BOOL CPropPageFilename::OnInitDialog() {
@@ -102,11 +103,11 @@ void CPropPageEmail::DoDataExchange(CDataExchange* dx) {
   if (!m_info) return;
   DDX_Check(dx, kEmailEnabled, m_enabled);
   DDX_Check(dx, kEmailConfirm, m_confirm);
-  DDX_Text(dx, 1215, m_info->EmailTo);
-  DDX_Text(dx, 1216, m_info->EmailCc);
-  DDX_Text(dx, 1217, m_info->EmailBcc);
-  DDX_Text(dx, 1196, m_info->EmailSubject);
-  DDX_Text(dx, 1214, m_info->EmailBody);
+  DDX_Text(dx, IDC_PE_TO, m_info->EmailTo);
+  DDX_Text(dx, IDC_PE_CC, m_info->EmailCc);
+  DDX_Text(dx, IDC_PE_BCC, m_info->EmailBcc);
+  DDX_Text(dx, IDC_PE_SUBJECT, m_info->EmailSubject);
+  DDX_Text(dx, IDC_PE_MESSAGE, m_info->EmailBody);
 }
 
 BOOL CPropPageEmail::OnInitDialog() {

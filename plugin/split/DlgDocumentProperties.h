@@ -2,6 +2,7 @@
 // split: its file name and document information, and how it is mailed.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Dialog.h"
 #include "split/OutputDocumentInfo.h"
@@ -10,7 +11,7 @@
 // write into the output.
 class CPropPageFilename : public CPropertyPage {
  public:
-  enum { IDD = 107 };
+  enum { IDD = IDD_PROPPAGE_FILENAME };
   CPropPageFilename();
 
   BOOL OnInitDialog() override;
@@ -33,7 +34,7 @@ class CPropPageFilename : public CPropertyPage {
 // Whether and to whom the output is sent by e-mail.
 class CPropPageEmail : public CPropertyPage {
  public:
-  enum { IDD = 162 };
+  enum { IDD = IDD_PROPPAGE_EMAIL };
   CPropPageEmail();
 
   BOOL OnInitDialog() override;

@@ -1,5 +1,6 @@
 #include "split/DlgDocumentSpecificRules.h"
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "common/FileOps.h"
 #include "common/HelpFile.h"
@@ -20,11 +21,11 @@ CStringW FileNameOf(const CStringW& path) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDocumentSpecificRules, CDialog)
-  ON_BN_CLICKED(1142, &CDlgDocumentSpecificRules::OnAddRule)
-  ON_BN_CLICKED(1311, &CDlgDocumentSpecificRules::OnEditRule)
-  ON_BN_CLICKED(1143, &CDlgDocumentSpecificRules::OnDeleteRule)
-  ON_BN_CLICKED(1028, &CDlgDocumentSpecificRules::OnDeleteAll)
-  ON_BN_CLICKED(1045, &CDlgDocumentSpecificRules::OnHelp)
+  ON_BN_CLICKED(IDC_DSR_ADD, &CDlgDocumentSpecificRules::OnAddRule)
+  ON_BN_CLICKED(IDC_DSR_EDIT, &CDlgDocumentSpecificRules::OnEditRule)
+  ON_BN_CLICKED(IDC_DSR_DELETE, &CDlgDocumentSpecificRules::OnDeleteRule)
+  ON_BN_CLICKED(IDC_DSR_DELETE_ALL, &CDlgDocumentSpecificRules::OnDeleteAll)
+  ON_BN_CLICKED(IDC_DSR_HELP, &CDlgDocumentSpecificRules::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgDocumentSpecificRules::CDlgDocumentSpecificRules(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -36,12 +37,12 @@ CStringW& CDlgDocumentSpecificRules::RememberedProfilePath() {
 
 void CDlgDocumentSpecificRules::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1297, m_list);
+  DDX_Control(dx, IDC_DSR_LIST, m_list);
 }
 
 BOOL CDlgDocumentSpecificRules::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (m_helpLink.SubclassDlgItem(1353, this))
+  if (m_helpLink.SubclassDlgItem(IDC_DSR_LINK, this))
     SetUpHelpLink(m_helpLink, "DocumentSpecificRules.htm", "Click to read help documentation...");
   CRect client;
   m_list.GetClientRect(&client);
@@ -76,9 +77,9 @@ void CDlgDocumentSpecificRules::FillRows() {
 
 void CDlgDocumentSpecificRules::UpdateButtons() {
   bool selected = SelectedRow() >= 0;
-  for (int id : {1311, 1143})
+  for (int id : {IDC_DSR_EDIT, IDC_DSR_DELETE})
     if (CWnd* w = GetDlgItem(id)) w->EnableWindow(selected);
-  if (CWnd* w = GetDlgItem(1028)) w->EnableWindow(m_list.GetItemCount() > 0);
+  if (CWnd* w = GetDlgItem(IDC_DSR_DELETE_ALL)) w->EnableWindow(m_list.GetItemCount() > 0);
 }
 
 bool CDlgDocumentSpecificRules::AskForRule(const CTextSearchRule* current, CTextSearchRule& rule) {

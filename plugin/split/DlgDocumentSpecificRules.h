@@ -2,6 +2,7 @@
 // pattern found on the document selects the profile file paired with it.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
@@ -9,7 +10,7 @@
 
 class CDlgDocumentSpecificRules : public CDialog {
  public:
-  enum { IDD = 265 };
+  enum { IDD = IDD_DOCUMENT_RULES };
   explicit CDlgDocumentSpecificRules(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "DialogIds.h"
 #include "common/SystemUtils.h"
 #include "split/FileNaming.h"
 #include "win/WinUser.h"
@@ -9,19 +10,22 @@
 namespace {
 
 const NamePartKindChoice kSplitChoices[] = {
-    {1254, NamePartNumber},       {1255, NamePartLetter},     {1256, NamePartPageRange},
-    {1257, NamePartTextFromArea}, {1258, NamePartTextBySearch}, {1259, NamePartPageLabel},
-    {1260, NamePartCustomText},   {1261, NamePartOriginalFilename}, {1262, NamePartLookup},
+    {IDC_ADD_KIND_1254, NamePartNumber},       {IDC_ADD_KIND_1255, NamePartLetter},
+    {IDC_ADD_KIND_1256, NamePartPageRange},    {IDC_ADD_KIND_1257, NamePartTextFromArea},
+    {IDC_ADD_KIND_1258, NamePartTextBySearch}, {IDC_ADD_KIND_1259, NamePartPageLabel},
+    {IDC_ADD_KIND_1260, NamePartCustomText},   {IDC_ADD_KIND_1261, NamePartOriginalFilename},
+    {IDC_ADD_KIND_1262, NamePartLookup},
 };
 
 const NamePartKindChoice kRenameChoices[] = {
-    {1254, NamePartNumber},       {1255, NamePartLetter},       {1256, NamePartOriginalFilename},
-    {1257, NamePartTextFromArea}, {1258, NamePartTextBySearch}, {1259, NamePartPageLabel},
-    {1260, NamePartCustomText},   {1262, NamePartLookup},
+    {IDC_ADD_KIND_1254, NamePartNumber},           {IDC_ADD_KIND_1255, NamePartLetter},
+    {IDC_ADD_KIND_1256, NamePartOriginalFilename}, {IDC_ADD_KIND_1257, NamePartTextFromArea},
+    {IDC_ADD_KIND_1258, NamePartTextBySearch},     {IDC_ADD_KIND_1259, NamePartPageLabel},
+    {IDC_ADD_KIND_1260, NamePartCustomText},       {IDC_ADD_KIND_1262, NamePartLookup},
 };
 
-constexpr int kFirstKindRadio = 1254;
-constexpr int kLastKindRadio = 1262;
+constexpr int kFirstKindRadio = IDC_ADD_KIND_1254;
+constexpr int kLastKindRadio = IDC_ADD_KIND_1262;
 
 struct PlaceholderTag {
   const char* text;
@@ -85,15 +89,15 @@ CDlgSelectWhatToAddToFilenameRename::CDlgSelectWhatToAddToFilenameRename(CWnd* p
 // Custom text.
 
 BEGIN_MESSAGE_MAP(CDlgEnterCustomText, CDialog)
-  ON_BN_CLICKED(1361, &CDlgEnterCustomText::OnAddKeyword)
+  ON_BN_CLICKED(IDC_CUSTOM_TEXT_ADD_KEYWORD, &CDlgEnterCustomText::OnAddKeyword)
 END_MESSAGE_MAP()
 
 CDlgEnterCustomText::CDlgEnterCustomText(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgEnterCustomText::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Text(dx, 1261, m_text);
-  DDX_Control(dx, 1362, m_tags);
+  DDX_Text(dx, IDC_CUSTOM_TEXT, m_text);
+  DDX_Control(dx, IDC_CUSTOM_TEXT_TAG, m_tags);
 }
 
 BOOL CDlgEnterCustomText::OnInitDialog() {
@@ -118,18 +122,18 @@ void CDlgEnterCustomText::OnAddKeyword() {
 // Numbering.
 
 BEGIN_MESSAGE_MAP(CDlgFileNumberingSettings, CDialog)
-  ON_BN_CLICKED(1140, &CDlgFileNumberingSettings::OnPadClicked)
+  ON_BN_CLICKED(IDC_NUMBERING_PAD, &CDlgFileNumberingSettings::OnPadClicked)
 END_MESSAGE_MAP()
 
 CDlgFileNumberingSettings::CDlgFileNumberingSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgFileNumberingSettings::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Text(dx, 1136, m_start);
-  DDX_Text(dx, 1137, m_increment);
-  DDX_Text(dx, 1138, m_digits);
-  DDX_Check(dx, 1140, m_pad);
-  DDX_Check(dx, 1197, m_space);
+  DDX_Text(dx, IDC_NUMBERING_START, m_start);
+  DDX_Text(dx, IDC_NUMBERING_INCREMENT, m_increment);
+  DDX_Text(dx, IDC_NUMBERING_DIGITS, m_digits);
+  DDX_Check(dx, IDC_NUMBERING_PAD, m_pad);
+  DDX_Check(dx, IDC_NUMBERING_SPACE, m_space);
 }
 
 BOOL CDlgFileNumberingSettings::OnInitDialog() {
@@ -142,7 +146,8 @@ BOOL CDlgFileNumberingSettings::OnInitDialog() {
 }
 
 void CDlgFileNumberingSettings::OnPadClicked() {
-  if (CWnd* digits = GetDlgItem(1138)) digits->EnableWindow(IsDlgButtonChecked(1140) == BST_CHECKED);
+  if (CWnd* digits = GetDlgItem(IDC_NUMBERING_DIGITS))
+    digits->EnableWindow(IsDlgButtonChecked(IDC_NUMBERING_PAD) == BST_CHECKED);
 }
 
 void CDlgFileNumberingSettings::OnOK() {
@@ -167,21 +172,21 @@ void CDlgFileNumberingSettings::OnOK() {
 // Naming options of extracted pages.
 
 BEGIN_MESSAGE_MAP(CDlgFileNamingOptions, CDialog)
-  ON_BN_CLICKED(1009, &CDlgFileNamingOptions::OnBrowse)
+  ON_BN_CLICKED(IDC_NAMING_BROWSE, &CDlgFileNamingOptions::OnBrowse)
 END_MESSAGE_MAP()
 
 CDlgFileNamingOptions::CDlgFileNamingOptions(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgFileNamingOptions::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Check(dx, 1441, m_overwrite);
+  DDX_Check(dx, IDC_NAMING_OVERWRITE, m_overwrite);
 }
 
 BOOL CDlgFileNamingOptions::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetRichEditText(::GetDlgItem(m_hWnd, 1439), CStringW(m_outputFolder));
-  SetRichEditText(::GetDlgItem(m_hWnd, 1440), CStringW(m_suffix));
-  SetRichEditText(::GetDlgItem(m_hWnd, 1438), CStringW(m_prefix));
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), CStringW(m_outputFolder));
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_SUFFIX), CStringW(m_suffix));
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_PREFIX), CStringW(m_prefix));
   return TRUE;
 }
 
@@ -189,17 +194,17 @@ void CDlgFileNamingOptions::OnBrowse() {
   CStringW folder(m_outputFolder);
   if (HostChooseFolderDialog(u"Select Output Folder", folder)) {
     m_outputFolder = CStringA(folder);
-    SetRichEditText(::GetDlgItem(m_hWnd, 1439), folder);
+    SetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), folder);
   }
 }
 
 void CDlgFileNamingOptions::OnOK() {
   CStringW text;
-  GetRichEditText(::GetDlgItem(m_hWnd, 1439), text);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_FOLDER), text);
   m_outputFolder = CStringA(text);
-  GetRichEditText(::GetDlgItem(m_hWnd, 1440), text);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_SUFFIX), text);
   m_suffix = CStringA(text);
-  GetRichEditText(::GetDlgItem(m_hWnd, 1438), text);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_NAMING_PREFIX), text);
   m_prefix = CStringA(text);
   CDialog::OnOK();
 }

@@ -5,6 +5,7 @@
 // copy the fields back after OK.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
@@ -38,19 +39,19 @@ class CDlgSelectNamePartKind : public CDialog {
 
 class CDlgSelectWhatToAddToFilename : public CDlgSelectNamePartKind {
  public:
-  enum { IDD = 169 };
+  enum { IDD = IDD_SELECT_NAME_PART };
   explicit CDlgSelectWhatToAddToFilename(CWnd* parent = nullptr);
 };
 
 class CDlgSelectWhatToAddToFilenameRename : public CDlgSelectNamePartKind {
  public:
-  enum { IDD = 217 };
+  enum { IDD = IDD_SELECT_NAME_PART_RENAME };
   explicit CDlgSelectWhatToAddToFilenameRename(CWnd* parent = nullptr);
 };
 
 class CDlgEnterCustomText : public CDialog {
  public:
-  enum { IDD = 170 };
+  enum { IDD = IDD_ENTER_CUSTOM_TEXT };
   explicit CDlgEnterCustomText(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -66,7 +67,7 @@ class CDlgEnterCustomText : public CDialog {
 
 class CDlgFileNumberingSettings : public CDialog {
  public:
-  enum { IDD = 142 };
+  enum { IDD = IDD_FILE_NUMBERING };
   explicit CDlgFileNumberingSettings(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -86,7 +87,7 @@ class CDlgFileNumberingSettings : public CDialog {
 
 class CDlgFileNamingOptions : public CDialog {
  public:
-  enum { IDD = 269 };
+  enum { IDD = IDD_FILE_NAMING_OPTIONS };
   explicit CDlgFileNamingOptions(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

@@ -1,5 +1,6 @@
 #include "split/DlgOutputOptions.h"
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "common/FileOps.h"
 #include "common/HelpFile.h"
@@ -10,8 +11,8 @@
 
 namespace {
 
-constexpr int kCoverEdit = 1429;
-constexpr int kAppendedEdit = 1430;
+constexpr int kCoverEdit = IDC_OO_COVER_PATH;
+constexpr int kAppendedEdit = IDC_OO_APPEND_PATH;
 constexpr int kDefaultPageLimit = 100;
 
 // A chosen document to insert or append: refused with its message when it
@@ -33,51 +34,51 @@ bool DocumentPathAccepted(const CStringA& path, const char* emptyMessage) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgOutputOptions, CDialog)
-  ON_BN_CLICKED(1130, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(1277, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(1287, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(1289, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(1324, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(1354, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(1363, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(1250, &CDlgOutputOptions::OnBrowseCover)
-  ON_BN_CLICKED(1251, &CDlgOutputOptions::OnBrowseAppended)
-  ON_BN_CLICKED(1298, &CDlgOutputOptions::OnRenamingRules)
-  ON_BN_CLICKED(1045, &CDlgOutputOptions::OnHelp)
+  ON_BN_CLICKED(IDC_OO_1130, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(IDC_OO_LIMIT_PAGES, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(IDC_OO_INSERT, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(IDC_OO_APPEND, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(IDC_OO_REMOVE_NON_ALNUM, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(IDC_OO_1354, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(IDC_OO_USE_RULES, &CDlgOutputOptions::OnOptionClicked)
+  ON_BN_CLICKED(IDC_OO_COVER_BROWSE, &CDlgOutputOptions::OnBrowseCover)
+  ON_BN_CLICKED(IDC_OO_APPEND_BROWSE, &CDlgOutputOptions::OnBrowseAppended)
+  ON_BN_CLICKED(IDC_OO_RULES, &CDlgOutputOptions::OnRenamingRules)
+  ON_BN_CLICKED(IDC_OO_HELP, &CDlgOutputOptions::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgOutputOptions::CDlgOutputOptions(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgOutputOptions::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1180, m_textCaseCombo);
-  DDX_Check(dx, 1130, m_createFolders);
-  DDX_Check(dx, 1226, m_overwriteExistingFiles);
-  DDX_Check(dx, 1271, m_preserveFileVersion);
-  DDX_Check(dx, 1280, m_deleteFirstPage);
-  DDX_Check(dx, 1281, m_deleteLastPage);
-  DDX_Check(dx, 1325, m_deleteNonLocalBookmarks);
-  DDX_Check(dx, 1279, m_padToEvenNumberOfPages);
-  DDX_Check(dx, 1365, m_useBookmarkTitlesToNameFiles);
-  DDX_Check(dx, 1354, m_useParentBookmarkTitles);
-  DDX_Check(dx, 1277, m_extractNPagesPerDocument);
-  DDX_Text(dx, 1001, m_maxPagesPerDocument);
-  DDX_Check(dx, 1011, m_linearize);
-  DDX_Check(dx, 1012, m_updateLinks);
-  DDX_Check(dx, 1013, m_removePageLabels);
-  DDX_Check(dx, 1016, m_transferBookmarks);
-  DDX_Check(dx, 1131, m_createHTMLIndex);
-  DDX_Check(dx, 1156, m_openOutputDocumentsInViewer);
-  DDX_Text(dx, 1322, m_maxLength);
-  DDX_Check(dx, 1324, m_removeNonAlphaNumericChars);
-  DDX_Check(dx, 1363, m_useRenamingRules);
-  DDX_Check(dx, 1287, m_insertCoverDocument);
-  DDX_Check(dx, 1289, m_appendDocument);
+  DDX_Control(dx, IDC_OO_TEXT_CASE, m_textCaseCombo);
+  DDX_Check(dx, IDC_OO_1130, m_createFolders);
+  DDX_Check(dx, IDC_OO_1226, m_overwriteExistingFiles);
+  DDX_Check(dx, IDC_OO_1271, m_preserveFileVersion);
+  DDX_Check(dx, IDC_OO_1280, m_deleteFirstPage);
+  DDX_Check(dx, IDC_OO_1281, m_deleteLastPage);
+  DDX_Check(dx, IDC_OO_1325, m_deleteNonLocalBookmarks);
+  DDX_Check(dx, IDC_OO_1279, m_padToEvenNumberOfPages);
+  DDX_Check(dx, IDC_OO_1365, m_useBookmarkTitlesToNameFiles);
+  DDX_Check(dx, IDC_OO_1354, m_useParentBookmarkTitles);
+  DDX_Check(dx, IDC_OO_LIMIT_PAGES, m_extractNPagesPerDocument);
+  DDX_Text(dx, IDC_OO_PAGE_LIMIT, m_maxPagesPerDocument);
+  DDX_Check(dx, IDC_OO_1011, m_linearize);
+  DDX_Check(dx, IDC_OO_1012, m_updateLinks);
+  DDX_Check(dx, IDC_OO_1013, m_removePageLabels);
+  DDX_Check(dx, IDC_OO_1016, m_transferBookmarks);
+  DDX_Check(dx, IDC_OO_1131, m_createHTMLIndex);
+  DDX_Check(dx, IDC_OO_1156, m_openOutputDocumentsInViewer);
+  DDX_Text(dx, IDC_OO_MAX_LENGTH, m_maxLength);
+  DDX_Check(dx, IDC_OO_REMOVE_NON_ALNUM, m_removeNonAlphaNumericChars);
+  DDX_Check(dx, IDC_OO_USE_RULES, m_useRenamingRules);
+  DDX_Check(dx, IDC_OO_INSERT, m_insertCoverDocument);
+  DDX_Check(dx, IDC_OO_APPEND, m_appendDocument);
 }
 
 BOOL CDlgOutputOptions::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetBoldFont(*this, m_boldFont, {1291, 1292});
+  SetBoldFont(*this, m_boldFont, {IDC_OO_OUTPUT_GROUP, IDC_OO_INSERT_GROUP});
   m_textCaseCombo.ResetContent();
   AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_ORIGINAL", ""), 0);
   AddComboBoxItem(m_textCaseCombo, GetLangString("IDS_TEXT_CASE_LOWERCASE", ""), 1);
@@ -96,8 +97,11 @@ void CDlgOutputOptions::EnableControls() {
   const struct {
     int control;
     bool enabled;
-  } rules[] = {{1001, checked(1277)}, {1250, checked(1287)}, {1251, checked(1289)},
-               {1130, !checked(1354)}, {1298, checked(1363)}};
+  } rules[] = {{IDC_OO_PAGE_LIMIT, checked(IDC_OO_LIMIT_PAGES)},
+               {IDC_OO_COVER_BROWSE, checked(IDC_OO_INSERT)},
+               {IDC_OO_APPEND_BROWSE, checked(IDC_OO_APPEND)},
+               {IDC_OO_1130, !checked(IDC_OO_1354)},
+               {IDC_OO_RULES, checked(IDC_OO_USE_RULES)}};
   for (const auto& r : rules)
     if (CWnd* w = GetDlgItem(r.control)) w->EnableWindow(r.enabled);
 }

@@ -4,6 +4,7 @@
 // in and takes them back after OK.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
@@ -12,7 +13,7 @@
 
 class CDlgOutputOptions : public CDialog {
  public:
-  enum { IDD = 177 };
+  enum { IDD = IDD_OUTPUT_OPTIONS };
   explicit CDlgOutputOptions(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

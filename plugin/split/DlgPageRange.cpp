@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DialogIds.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
@@ -13,18 +14,18 @@
 
 namespace {
 
-constexpr int kFirstEdit = 1005;
-constexpr int kNumberEdit = 1001;
-constexpr int kLastEdit = 1006;
-constexpr int kEvenCheck = 1008;
-constexpr int kOddCheck = 1009;
-constexpr int kReverseCheck = 1010;
-constexpr int kWatermarkCheck = 1011;
-constexpr int kWatermarkText = 1012;
-constexpr int kSlider = 1121;
-constexpr int kTransparencyText = 1123;
-constexpr int kBehindText = 1124;
-constexpr int kFromLastCheck = 1417;
+constexpr int kFirstEdit = IDC_PR_FIRST;
+constexpr int kNumberEdit = IDC_PR_NUMBER;
+constexpr int kLastEdit = IDC_PR_LAST;
+constexpr int kEvenCheck = IDC_PR_EVEN;
+constexpr int kOddCheck = IDC_PR_ODD;
+constexpr int kReverseCheck = IDC_PR_REVERSE;
+constexpr int kWatermarkCheck = IDC_PR_WATERMARK;
+constexpr int kWatermarkText = IDC_PR_WATERMARK_TEXT;
+constexpr int kSlider = IDC_PR_TRANSPARENCY;
+constexpr int kTransparencyText = IDC_PR_TRANSPARENCY_TEXT;
+constexpr int kBehindText = IDC_PR_BEHIND;
+constexpr int kFromLastCheck = IDC_PR_FROM_LAST;
 // Page numbers above this are refused: the range's first page and length
 // must stay within an int together.
 constexpr UINT kMaxPageNumber = 1u << 30;
@@ -52,8 +53,8 @@ BEGIN_MESSAGE_MAP(CDlgPageRange, CDialog)
   ON_BN_CLICKED(kEvenCheck, &CDlgPageRange::OnParityClicked)
   ON_BN_CLICKED(kOddCheck, &CDlgPageRange::OnParityClicked)
   ON_BN_CLICKED(kWatermarkCheck, &CDlgPageRange::OnWatermarkClicked)
-  ON_BN_CLICKED(1040, &CDlgPageRange::OnFirstFromBookmark)
-  ON_BN_CLICKED(1041, &CDlgPageRange::OnLastFromBookmark)
+  ON_BN_CLICKED(IDC_PR_FIRST_BOOKMARK, &CDlgPageRange::OnFirstFromBookmark)
+  ON_BN_CLICKED(IDC_PR_LAST_BOOKMARK, &CDlgPageRange::OnLastFromBookmark)
   ON_NOTIFY(NM_RELEASEDCAPTURE, kSlider, &CDlgPageRange::OnTransparencyReleased)
 END_MESSAGE_MAP()
 
@@ -73,9 +74,9 @@ void CDlgPageRange::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, kNumberEdit, m_numPages);
   DDX_Text(dx, kFirstEdit, m_firstPage);
   DDX_Text(dx, kWatermarkText, m_watermarkText);
-  DDX_Text(dx, 1042, m_pageCountText);
+  DDX_Text(dx, IDC_PR_PAGE_COUNT, m_pageCountText);
   DDX_Check(dx, kBehindText, m_watermarkBehindText);
-  DDX_Check(dx, 1282, m_padToEven);
+  DDX_Check(dx, IDC_PR_PAD, m_padToEven);
   DDX_Check(dx, kFromLastCheck, m_fromLastPage);
 }
 
@@ -295,28 +296,28 @@ BEGIN_MESSAGE_MAP(CDlgPagesFromContent, CDialog)
   ON_BN_CLICKED(KindSinglePage, &CDlgPagesFromContent::OnKindClicked)
   ON_BN_CLICKED(KindSetOfPages, &CDlgPagesFromContent::OnKindClicked)
   ON_BN_CLICKED(KindPageRanges, &CDlgPagesFromContent::OnKindClicked)
-  ON_BN_CLICKED(1395, &CDlgPagesFromContent::OnAreaFilterClicked)
-  ON_BN_CLICKED(1396, &CDlgPagesFromContent::OnAreaFilterClicked)
-  ON_BN_CLICKED(1397, &CDlgPagesFromContent::OnFirstArea)
-  ON_BN_CLICKED(1398, &CDlgPagesFromContent::OnLastArea)
-  ON_BN_CLICKED(1045, &CDlgPagesFromContent::OnHelp)
+  ON_BN_CLICKED(IDC_PC_FIRST_AREA, &CDlgPagesFromContent::OnAreaFilterClicked)
+  ON_BN_CLICKED(IDC_PC_LAST_AREA, &CDlgPagesFromContent::OnAreaFilterClicked)
+  ON_BN_CLICKED(IDC_PC_FIRST_EDIT_AREA, &CDlgPagesFromContent::OnFirstArea)
+  ON_BN_CLICKED(IDC_PC_LAST_EDIT_AREA, &CDlgPagesFromContent::OnLastArea)
+  ON_BN_CLICKED(IDC_PC_HELP, &CDlgPagesFromContent::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgPagesFromContent::CDlgPagesFromContent(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgPagesFromContent::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1075, m_searchGroup);
-  DDX_Check(dx, 1070, m_excludeLastPage);
-  DDX_Check(dx, 1063, m_firstMatchCase);
-  DDX_Check(dx, 1068, m_lastMatchCase);
-  DDX_Check(dx, 1064, m_firstWholeWords);
-  DDX_Check(dx, 1069, m_lastWholeWords);
-  DDX_Check(dx, 1062, m_firstRegExp);
-  DDX_Check(dx, 1067, m_lastRegExp);
-  DDX_Check(dx, 1282, m_padToEven);
-  DDX_Check(dx, 1395, m_firstAreaFilter);
-  DDX_Check(dx, 1396, m_lastAreaFilter);
+  DDX_Control(dx, IDC_PC_FIRST_GROUP, m_searchGroup);
+  DDX_Check(dx, IDC_PC_EXCLUDE_LAST, m_excludeLastPage);
+  DDX_Check(dx, IDC_PC_FIRST_CASE, m_firstMatchCase);
+  DDX_Check(dx, IDC_PC_LAST_CASE, m_lastMatchCase);
+  DDX_Check(dx, IDC_PC_FIRST_WORDS, m_firstWholeWords);
+  DDX_Check(dx, IDC_PC_LAST_WORDS, m_lastWholeWords);
+  DDX_Check(dx, IDC_PC_FIRST_REGEXP, m_firstRegExp);
+  DDX_Check(dx, IDC_PC_LAST_REGEXP, m_lastRegExp);
+  DDX_Check(dx, IDC_PC_PAD, m_padToEven);
+  DDX_Check(dx, IDC_PC_FIRST_AREA, m_firstAreaFilter);
+  DDX_Check(dx, IDC_PC_LAST_AREA, m_lastAreaFilter);
 }
 
 namespace {
@@ -381,8 +382,8 @@ void CDlgPagesFromContent::GetQuery(CPageRangeQuery& query) {
 BOOL CDlgPagesFromContent::OnInitDialog() {
   CDialog::OnInitDialog();
   CheckRadioButton(KindSinglePage, KindPageRanges, m_kind);
-  SetRichEditText(::GetDlgItem(m_hWnd, 1393), m_firstText);
-  SetRichEditText(::GetDlgItem(m_hWnd, 1394), m_lastText);
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_PC_FIRST_TEXT), m_firstText);
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_PC_LAST_TEXT), m_lastText);
   UpdateData(FALSE);
   Refresh();
   return TRUE;
@@ -390,9 +391,11 @@ BOOL CDlgPagesFromContent::OnInitDialog() {
 
 void CDlgPagesFromContent::Refresh() {
   bool ranges = m_kind == KindPageRanges;
-  for (int id : {1394, 1396, 1067, 1068, 1069, 1070}) EnableDlgItem(m_hWnd, id, ranges);
-  EnableDlgItem(m_hWnd, 1398, ranges && IsDlgButtonChecked(1396) == BST_CHECKED);
-  EnableDlgItem(m_hWnd, 1397, IsDlgButtonChecked(1395) == BST_CHECKED);
+  for (int id : {IDC_PC_LAST_TEXT, IDC_PC_LAST_AREA, IDC_PC_LAST_REGEXP, IDC_PC_LAST_CASE, IDC_PC_LAST_WORDS,
+                 IDC_PC_EXCLUDE_LAST})
+    EnableDlgItem(m_hWnd, id, ranges);
+  EnableDlgItem(m_hWnd, IDC_PC_LAST_EDIT_AREA, ranges && IsDlgButtonChecked(IDC_PC_LAST_AREA) == BST_CHECKED);
+  EnableDlgItem(m_hWnd, IDC_PC_FIRST_EDIT_AREA, IsDlgButtonChecked(IDC_PC_FIRST_AREA) == BST_CHECKED);
   m_searchGroup.SetWindowText(ranges ? "Search for First Page of the Range" : "Search for Matching Page(s)");
 }
 
@@ -418,8 +421,8 @@ void CDlgPagesFromContent::OnLastArea() { PickArea(m_lastArea); }
 void CDlgPagesFromContent::OnHelp() { UpdateData(TRUE); }
 
 void CDlgPagesFromContent::ReadTexts() {
-  GetRichEditText(::GetDlgItem(m_hWnd, 1393), m_firstText);
-  GetRichEditText(::GetDlgItem(m_hWnd, 1394), m_lastText);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_PC_FIRST_TEXT), m_firstText);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_PC_LAST_TEXT), m_lastText);
 }
 
 void CDlgPagesFromContent::OnOK() {
@@ -447,8 +450,9 @@ struct ElementBox {
   DWORD code;
 };
 constexpr ElementBox kElements[18] = {
-    {1077, 3},  {1078, 4},  {1079, 5},  {1080, 16}, {1081, 37}, {1082, 38}, {1086, 39}, {1083, 40}, {1084, 41},
-    {1085, 42}, {1089, 43}, {1088, 44}, {1092, 45}, {1093, 46}, {1091, 47}, {1090, 48}, {1094, 51}, {1095, 52}};
+    {IDC_EE_1077, 3},  {IDC_EE_1078, 4},  {IDC_EE_1079, 5},  {IDC_EE_1080, 16}, {IDC_EE_1081, 37}, {IDC_EE_1082, 38},
+    {IDC_EE_1086, 39}, {IDC_EE_1083, 40}, {IDC_EE_1084, 41}, {IDC_EE_1085, 42}, {IDC_EE_1089, 43}, {IDC_EE_1088, 44},
+    {IDC_EE_1092, 45}, {IDC_EE_1093, 46}, {IDC_EE_1091, 47}, {IDC_EE_1090, 48}, {IDC_EE_1094, 51}, {IDC_EE_1095, 52}};
 // The order in which the checked kinds are listed.
 constexpr DWORD kListOrder[18] = {37, 39, 38, 40, 41, 42, 4, 3, 5, 16, 47, 48, 44, 46, 45, 43, 51, 52};
 

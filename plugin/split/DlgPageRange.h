@@ -4,6 +4,7 @@
 // its pages hold (CDlgExtractByElements).
 #pragma once
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
@@ -15,7 +16,7 @@ class CAcrobatDoc;
 
 class CDlgPageRange : public CDialog {
  public:
-  enum { IDD = 105 };
+  enum { IDD = IDD_PAGE_RANGE };
   explicit CDlgPageRange(CWnd* parent = nullptr);
 
   // The range's values into the dialog's fields, and back: false when the
@@ -77,8 +78,8 @@ class CDlgPageRange : public CDialog {
 
 class CDlgPagesFromContent : public CDialog {
  public:
-  enum { IDD = 123 };
-  enum { KindSinglePage = 1071, KindSetOfPages = 1072, KindPageRanges = 1073 };
+  enum { IDD = IDD_PAGES_FROM_CONTENT };
+  enum { KindSinglePage = IDC_PC_SINGLE, KindSetOfPages = IDC_PC_SET, KindPageRanges = IDC_PC_RANGES };
   explicit CDlgPagesFromContent(CWnd* parent = nullptr);
 
   void SetQuery(const CPageRangeQuery& query);
@@ -119,7 +120,7 @@ class CDlgPagesFromContent : public CDialog {
 
 class CDlgExtractByElements : public CDialog {
  public:
-  enum { IDD = 126 };
+  enum { IDD = IDD_EXTRACT_BY_ELEMENTS };
   explicit CDlgExtractByElements(CWnd* parent = nullptr);
 
   void SetQuery(const CPageRangeQuery& query);

@@ -1,5 +1,6 @@
 #include "split/DlgRenamingRules.h"
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "selection/RegularExpression.h"
 #include "win/WinUser.h"
@@ -35,9 +36,9 @@ CDlgFindAndReplaceText::CDlgFindAndReplaceText(CWnd* parent) : CDialog(static_ca
 
 void CDlgFindAndReplaceText::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Text(dx, 1364, m_find);
-  DDX_Text(dx, 1054, m_replace);
-  DDX_Check(dx, 1055, m_regex);
+  DDX_Text(dx, IDC_FIND_TEXT, m_find);
+  DDX_Text(dx, IDC_REPLACE_TEXT, m_replace);
+  DDX_Check(dx, IDC_FIND_USE_REGEX, m_regex);
 }
 
 void CDlgFindAndReplaceText::OnOK() {
@@ -53,19 +54,19 @@ void CDlgFindAndReplaceText::OnOK() {
 }
 
 BEGIN_MESSAGE_MAP(CDlgSpecifyRenamingRules, CDialog)
-  ON_BN_CLICKED(1250, &CDlgSpecifyRenamingRules::OnAdd)
-  ON_BN_CLICKED(1356, &CDlgSpecifyRenamingRules::OnDeleteRule)
-  ON_BN_CLICKED(1028, &CDlgSpecifyRenamingRules::OnDeleteAll)
-  ON_LBN_SELCHANGE(1298, &CDlgSpecifyRenamingRules::OnSelectedChanged)
-  ON_LBN_DBLCLK(1298, &CDlgSpecifyRenamingRules::OnSelectedDoubleClick)
+  ON_BN_CLICKED(IDC_RULES_ADD, &CDlgSpecifyRenamingRules::OnAdd)
+  ON_BN_CLICKED(IDC_RULES_DELETE, &CDlgSpecifyRenamingRules::OnDeleteRule)
+  ON_BN_CLICKED(IDC_RULES_DELETE_ALL, &CDlgSpecifyRenamingRules::OnDeleteAll)
+  ON_LBN_SELCHANGE(IDC_RULES_SELECTED, &CDlgSpecifyRenamingRules::OnSelectedChanged)
+  ON_LBN_DBLCLK(IDC_RULES_SELECTED, &CDlgSpecifyRenamingRules::OnSelectedDoubleClick)
 END_MESSAGE_MAP()
 
 CDlgSpecifyRenamingRules::CDlgSpecifyRenamingRules(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgSpecifyRenamingRules::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1297, m_available);
-  DDX_Control(dx, 1298, m_selected);
+  DDX_Control(dx, IDC_RULES_AVAILABLE, m_available);
+  DDX_Control(dx, IDC_RULES_SELECTED, m_selected);
 }
 
 BOOL CDlgSpecifyRenamingRules::OnInitDialog() {
@@ -101,8 +102,8 @@ void CDlgSpecifyRenamingRules::RefreshSelected() {
 }
 
 void CDlgSpecifyRenamingRules::UpdateButtons() {
-  if (CWnd* w = GetDlgItem(1356)) w->EnableWindow(m_selected.GetCurSel() >= 0);
-  if (CWnd* w = GetDlgItem(1028)) w->EnableWindow(m_rules.GetSize() > 0);
+  if (CWnd* w = GetDlgItem(IDC_RULES_DELETE)) w->EnableWindow(m_selected.GetCurSel() >= 0);
+  if (CWnd* w = GetDlgItem(IDC_RULES_DELETE_ALL)) w->EnableWindow(m_rules.GetSize() > 0);
 }
 
 void CDlgSpecifyRenamingRules::OnAdd() {

@@ -3,6 +3,7 @@
 // find-and-replace dialog of one search-and-replace rule.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
@@ -10,7 +11,7 @@
 
 class CDlgFindAndReplaceText : public CDialog {
  public:
-  enum { IDD = 220 };
+  enum { IDD = IDD_FIND_AND_REPLACE };
   explicit CDlgFindAndReplaceText(CWnd* parent = nullptr);
 
   void OnOK() override;
@@ -26,7 +27,7 @@ class CDlgFindAndReplaceText : public CDialog {
 
 class CDlgSpecifyRenamingRules : public CDialog {
  public:
-  enum { IDD = 219 };
+  enum { IDD = IDD_RENAMING_RULES };
   explicit CDlgSpecifyRenamingRules(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

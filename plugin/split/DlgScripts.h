@@ -3,6 +3,7 @@
 // the script run on the input document before it is split.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "mfc/CString.h"
 #include "mfc/Dialog.h"
@@ -10,7 +11,7 @@
 
 class CDlgExecuteJavaScript : public CDialog {
  public:
-  enum { IDD = 178 };
+  enum { IDD = IDD_POST_PROCESSING };
   explicit CDlgExecuteJavaScript(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -35,7 +36,7 @@ class CDlgExecuteJavaScript : public CDialog {
 
 class CDlgEditScript : public CDialog {
  public:
-  enum { IDD = 263 };
+  enum { IDD = IDD_EDIT_SCRIPT };
   explicit CDlgEditScript(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "DialogIds.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int kTree = 1036;
+constexpr int kTree = IDC_SB_TREE;
 constexpr int kIconInside = 107;
 constexpr int kIconOutside = 114;
 
@@ -69,7 +70,7 @@ BOOL CDlgSelectBookmark::OnInitDialog() {
   m_images.Add(SmallIcon(kIconOutside));
   m_tree.SetImageList(&m_images, TVSIL_NORMAL);
   // The legend's pictures.
-  const int legend[][2] = {{1161, kIconInside}, {1162, kIconOutside}};
+  const int legend[][2] = {{IDC_SB_ICON_INSIDE, kIconInside}, {IDC_SB_ICON_OUTSIDE, kIconOutside}};
   for (const auto& [control, icon] : legend)
     ::SendMessageA(::GetDlgItem(m_hWnd, control), STM_SETICON, reinterpret_cast<WPARAM>(SmallIcon(icon)), 0);
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
@@ -13,7 +14,7 @@ class CAcrobatDoc;
 
 class CDlgSelectBookmark : public CDialog {
  public:
-  enum { IDD = 113 };
+  enum { IDD = IDD_SELECT_BOOKMARK };
   // Images of the tree: a bookmark into the document, one leading outside.
   enum { ImageInside = 0, ImageOutside = 1 };
 

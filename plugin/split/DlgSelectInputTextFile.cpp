@@ -1,19 +1,20 @@
 #include "split/DlgSelectInputTextFile.h"
 
+#include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "split/PageRangeImport.h"
 
 BEGIN_MESSAGE_MAP(CDlgSelectInputTextFile, CDialog)
-  ON_BN_CLICKED(1009, &CDlgSelectInputTextFile::OnBrowse)
-  ON_BN_CLICKED(1045, &CDlgSelectInputTextFile::OnViewFormat)
+  ON_BN_CLICKED(IDC_BROWSE, &CDlgSelectInputTextFile::OnBrowse)
+  ON_BN_CLICKED(IDC_VIEW_FORMAT, &CDlgSelectInputTextFile::OnViewFormat)
 END_MESSAGE_MAP()
 
 CDlgSelectInputTextFile::CDlgSelectInputTextFile(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgSelectInputTextFile::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Text(dx, 1302, m_path);
-  DDX_Text(dx, 1303, m_preview);
+  DDX_Text(dx, IDC_INPUT_TEXT_FILE, m_path);
+  DDX_Text(dx, IDC_INPUT_TEXT_PREVIEW, m_preview);
 }
 
 void CDlgSelectInputTextFile::OnBrowse() {

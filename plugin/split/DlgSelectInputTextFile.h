@@ -2,12 +2,13 @@
 // of the file's lines.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Dialog.h"
 
 class CDlgSelectInputTextFile : public CDialog {
  public:
-  enum { IDD = 191 };
+  enum { IDD = IDD_SELECT_INPUT_TEXT_FILE };
   explicit CDlgSelectInputTextFile(CWnd* parent = nullptr);
 
   void OnBrowse();

@@ -1,10 +1,11 @@
 #include "split/DlgSelectInputType.h"
 
+#include "DialogIds.h"
 #include "win/WinUser.h"
 
 namespace {
-constexpr int kCurrentDocument = 1519;
-constexpr int kManyFiles = 1520;
+constexpr int kCurrentDocument = IDC_SIT_CURRENT;
+constexpr int kManyFiles = IDC_SIT_MULTIPLE;
 }  // namespace
 
 CDlgSelectInputType::CDlgSelectInputType(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}

@@ -1,11 +1,12 @@
 // Whether a split applies to the open document or to files picked next.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/Dialog.h"
 
 class CDlgSelectInputType : public CDialogEx {
  public:
-  enum { IDD = 365 };
+  enum { IDD = IDD_SELECT_INPUT_TYPE };
   explicit CDlgSelectInputType(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
@@ -15,11 +16,11 @@
 
 namespace {
 
-constexpr int kSlider = 1108;
-constexpr int kPreview = 1158;
-constexpr int kSpin = 1163;
-constexpr int kSampleEdit = 1164;
-constexpr int kSetFromPage = 1157;
+constexpr int kSlider = IDD_BLANK_PAGE_SETTINGS_SLIDER;
+constexpr int kPreview = IDD_BLANK_PAGE_SETTINGS_PREVIEW;
+constexpr int kSpin = IDD_BLANK_PAGE_SETTINGS_SPIN;
+constexpr int kSampleEdit = IDD_BLANK_PAGE_SETTINGS_PAGE;
+constexpr int kSetFromPage = IDD_BLANK_PAGE_SETTINGS_FROM_PAGE;
 
 }  // namespace
 
@@ -27,7 +28,7 @@ constexpr int kSetFromPage = 1157;
 // Blank image pages
 
 BEGIN_MESSAGE_MAP(CBlankImageSettingsDialog, CDialog)
-  ON_BN_CLICKED(1109, &CBlankImageSettingsDialog::OnSetToDefault)
+  ON_BN_CLICKED(IDD_BLANK_PAGE_SETTINGS_DEFAULT, &CBlankImageSettingsDialog::OnSetToDefault)
   ON_BN_CLICKED(kSetFromPage, &CBlankImageSettingsDialog::OnSetFromPage)
   ON_EN_CHANGE(kSampleEdit, &CBlankImageSettingsDialog::OnSamplePageChanged)
 END_MESSAGE_MAP()
@@ -113,7 +114,7 @@ void CBlankImageSettingsDialog::OnSetFromPage() {
 }
 
 BEGIN_MESSAGE_MAP(CDlgBlankPageSettings, CBlankImageSettingsDialog)
-  ON_BN_CLICKED(1045, &CDlgBlankPageSettings::OnHelp)
+  ON_BN_CLICKED(IDD_BLANK_PAGE_SETTINGS_HELP, &CDlgBlankPageSettings::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgBlankPageSettings::CDlgBlankPageSettings(CWnd* parent)
@@ -128,10 +129,10 @@ CDlgBlankImageSettings::CDlgBlankImageSettings(CWnd* parent)
 // Pages matching a text
 
 BEGIN_MESSAGE_MAP(CDlgTextSeparatorSettings, CDialog)
-  ON_BN_CLICKED(1125, &CDlgTextSeparatorSettings::OnAreaFilterClicked)
-  ON_BN_CLICKED(1126, &CDlgTextSeparatorSettings::OnEditArea)
-  ON_BN_CLICKED(1045, &CDlgTextSeparatorSettings::OnPatternHelp)
-  ON_BN_CLICKED(1286, &CDlgTextSeparatorSettings::OnHelp)
+  ON_BN_CLICKED(IDC_TS_AREA, &CDlgTextSeparatorSettings::OnAreaFilterClicked)
+  ON_BN_CLICKED(IDC_TS_EDIT_AREA, &CDlgTextSeparatorSettings::OnEditArea)
+  ON_BN_CLICKED(IDC_TEXT_SEPARATOR_TS_PATTERN_HELP, &CDlgTextSeparatorSettings::OnPatternHelp)
+  ON_BN_CLICKED(IDC_TEXT_SEPARATOR_TS_HELP, &CDlgTextSeparatorSettings::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgTextSeparatorSettings::CDlgTextSeparatorSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -139,15 +140,15 @@ CDlgTextSeparatorSettings::CDlgTextSeparatorSettings(CWnd* parent) : CDialog(sta
 void CDlgTextSeparatorSettings::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Control(dx, IDOK, m_okButton);
-  DDX_Control(dx, 1126, m_editAreaButton);
-  DDX_Text(dx, 1066, m_searchText);
-  DDX_Check(dx, 1067, m_regExp);
-  DDX_Check(dx, 1069, m_wholeWords);
-  DDX_Check(dx, 1068, m_matchCase);
-  DDX_Check(dx, 1125, m_areaFilter);
-  DDX_Check(dx, 1221, m_excludeSeparatorPages);
-  DDX_Check(dx, 1299, m_combine);
-  DDX_Check(dx, 1420, m_includePagesBefore);
+  DDX_Control(dx, IDC_TS_EDIT_AREA, m_editAreaButton);
+  DDX_Text(dx, IDC_TS_PATTERN, m_searchText);
+  DDX_Check(dx, IDC_TS_REGEXP, m_regExp);
+  DDX_Check(dx, IDC_TS_WORDS, m_wholeWords);
+  DDX_Check(dx, IDC_TS_CASE, m_matchCase);
+  DDX_Check(dx, IDC_TS_AREA, m_areaFilter);
+  DDX_Check(dx, IDC_TS_EXCLUDE, m_excludeSeparatorPages);
+  DDX_Check(dx, IDC_TS_COMBINE, m_combine);
+  DDX_Check(dx, IDC_TS_BEFORE, m_includePagesBefore);
 }
 
 BOOL CDlgTextSeparatorSettings::OnInitDialog() {
@@ -160,7 +161,7 @@ BOOL CDlgTextSeparatorSettings::OnInitDialog() {
   m_combine = m_query.CombineIntoOneDocumentBasedOnText;
   m_includePagesBefore = m_query.IncludePagesBeforeFirstMatch;
   CDialog::OnInitDialog();
-  CheckRadioButton(1132, 1133, m_query.PrevBreakPage ? 1133 : 1132);
+  CheckRadioButton(IDC_TS_FIRST, IDC_TS_LAST, m_query.PrevBreakPage ? IDC_TS_LAST : IDC_TS_FIRST);
   m_editAreaButton.EnableWindow(m_areaFilter ? TRUE : FALSE);
   ShowArea();
   return TRUE;
@@ -170,12 +171,15 @@ void CDlgTextSeparatorSettings::ShowArea() {
   const struct {
     int id;
     ASFixed edge;
-  } edges[] = {{1127, m_query.AreaLeft}, {1128, m_query.AreaRight}, {1129, m_query.AreaTop}, {1130, m_query.AreaBottom}};
+  } edges[] = {{IDC_TS_LEFT, m_query.AreaLeft},
+               {IDC_TS_RIGHT, m_query.AreaRight},
+               {IDC_TS_TOP, m_query.AreaTop},
+               {IDC_TS_BOTTOM, m_query.AreaBottom}};
   for (const auto& e : edges) SetDlgItemText(e.id, FormatAreaEdge(e.edge));
 }
 
 void CDlgTextSeparatorSettings::OnAreaFilterClicked() {
-  m_editAreaButton.EnableWindow(IsDlgButtonChecked(1125) == BST_CHECKED ? TRUE : FALSE);
+  m_editAreaButton.EnableWindow(IsDlgButtonChecked(IDC_TS_AREA) == BST_CHECKED ? TRUE : FALSE);
 }
 
 void CDlgTextSeparatorSettings::OnEditArea() {
@@ -211,7 +215,7 @@ void CDlgTextSeparatorSettings::OnOK() {
   m_query.ExcludeSeparatorPages = m_excludeSeparatorPages != 0;
   m_query.CombineIntoOneDocumentBasedOnText = m_combine != 0;
   m_query.IncludePagesBeforeFirstMatch = m_includePagesBefore != 0;
-  m_query.PrevBreakPage = IsDlgButtonChecked(1133) == BST_CHECKED;
+  m_query.PrevBreakPage = IsDlgButtonChecked(IDC_TS_LAST) == BST_CHECKED;
   EndDialog(IDOK);
 }
 
@@ -219,18 +223,18 @@ void CDlgTextSeparatorSettings::OnOK() {
 // Pages with keywords of a list
 
 BEGIN_MESSAGE_MAP(CDlgListOfKeywordsSettings, CDialogEx)
-  ON_BN_CLICKED(1045, &CDlgListOfKeywordsSettings::OnHelp)
+  ON_BN_CLICKED(IDC_KW_HELP, &CDlgListOfKeywordsSettings::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgListOfKeywordsSettings::CDlgListOfKeywordsSettings(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
 
 void CDlgListOfKeywordsSettings::DoDataExchange(CDataExchange* dx) {
   CDialogEx::DoDataExchange(dx);
-  DDX_Check(dx, 1063, m_matchCase);
-  DDX_Check(dx, 1064, m_wholeWords);
-  DDX_Check(dx, 1420, m_includePagesBefore);
-  DDX_Check(dx, 1483, m_allowDuplicatePages);
-  DDX_Check(dx, 1484, m_combine);
+  DDX_Check(dx, IDC_KW_CASE, m_matchCase);
+  DDX_Check(dx, IDC_KW_WORDS, m_wholeWords);
+  DDX_Check(dx, IDC_KW_BEFORE, m_includePagesBefore);
+  DDX_Check(dx, IDC_KW_DUPLICATES, m_allowDuplicatePages);
+  DDX_Check(dx, IDC_KW_COMBINE, m_combine);
 }
 
 BOOL CDlgListOfKeywordsSettings::OnInitDialog() {
@@ -240,7 +244,7 @@ BOOL CDlgListOfKeywordsSettings::OnInitDialog() {
   m_allowDuplicatePages = m_query.AllowDuplicateSplitPages;
   m_combine = m_query.CombineIntoOneDocumentBasedOnText;
   CDialogEx::OnInitDialog();
-  SetRichEditText(::GetDlgItem(m_hWnd, 1388), m_query.Pattern);
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_KW_LIST), m_query.Pattern);
   return TRUE;
 }
 
@@ -248,7 +252,7 @@ void CDlgListOfKeywordsSettings::OnHelp() { OpenHelpTopic("SplitByKeywordList.ht
 
 void CDlgListOfKeywordsSettings::OnOK() {
   if (!UpdateData(TRUE)) return;
-  GetRichEditText(::GetDlgItem(m_hWnd, 1388), m_query.Pattern);
+  GetRichEditText(::GetDlgItem(m_hWnd, IDC_KW_LIST), m_query.Pattern);
   m_query.MatchCase = m_matchCase != 0;
   m_query.WholeWords = m_wholeWords != 0;
   m_query.IncludePagesBeforeFirstMatch = m_includePagesBefore != 0;
@@ -264,8 +268,8 @@ CDlgSplitByPageSizeOptions::CDlgSplitByPageSizeOptions(CWnd* parent) : CDialog(s
 
 void CDlgSplitByPageSizeOptions::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Text(dx, 1300, m_tolerance);
-  DDX_Check(dx, 1299, m_combine);
+  DDX_Text(dx, IDC_PS_TOLERANCE, m_tolerance);
+  DDX_Check(dx, IDC_PS_COMBINE, m_combine);
 }
 
 void CDlgSplitByPageSizeOptions::OnOK() {
@@ -287,14 +291,14 @@ void CDlgSplitByPageSizeOptions::OnOK() {
 // Pages with a rubber stamp
 
 BEGIN_MESSAGE_MAP(CDlgSplitByStampedPages, CDialog)
-  ON_BN_CLICKED(1045, &CDlgSplitByStampedPages::OnHelp)
+  ON_BN_CLICKED(IDC_SST_HELP, &CDlgSplitByStampedPages::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgSplitByStampedPages::CDlgSplitByStampedPages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgSplitByStampedPages::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Check(dx, 1299, m_combine);
+  DDX_Check(dx, IDC_SST_COMBINE, m_combine);
 }
 
 void CDlgSplitByStampedPages::OnHelp() { OpenHelpTopic("SplitByStamps.htm"); }

@@ -4,6 +4,7 @@
 // list, a change of page size, and pages with a rubber stamp.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/PageViewControl.h"
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
@@ -47,7 +48,7 @@ class CBlankImageSettingsDialog : public CDialog {
 
 class CDlgBlankPageSettings : public CBlankImageSettingsDialog {
  public:
-  enum { IDD = 136 };
+  enum { IDD = IDD_BLANK_PAGE_SETTINGS };
   explicit CDlgBlankPageSettings(CWnd* parent = nullptr);
 
  protected:
@@ -57,13 +58,13 @@ class CDlgBlankPageSettings : public CBlankImageSettingsDialog {
 
 class CDlgBlankImageSettings : public CBlankImageSettingsDialog {
  public:
-  enum { IDD = 302 };
+  enum { IDD = IDD_BLANK_IMAGE_SETTINGS };
   explicit CDlgBlankImageSettings(CWnd* parent = nullptr);
 };
 
 class CDlgTextSeparatorSettings : public CDialog {
  public:
-  enum { IDD = 138 };
+  enum { IDD = IDD_TEXT_SEPARATOR };
   explicit CDlgTextSeparatorSettings(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -94,7 +95,7 @@ class CDlgTextSeparatorSettings : public CDialog {
 
 class CDlgListOfKeywordsSettings : public CDialogEx {
  public:
-  enum { IDD = 230 };
+  enum { IDD = IDD_KEYWORDS_LIST };
   explicit CDlgListOfKeywordsSettings(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
@@ -115,7 +116,7 @@ class CDlgListOfKeywordsSettings : public CDialogEx {
 
 class CDlgSplitByPageSizeOptions : public CDialog {
  public:
-  enum { IDD = 181 };
+  enum { IDD = IDD_SPLIT_BY_PAGE_SIZE };
   explicit CDlgSplitByPageSizeOptions(CWnd* parent = nullptr);
 
   void OnOK() override;
@@ -130,7 +131,7 @@ class CDlgSplitByPageSizeOptions : public CDialog {
 
 class CDlgSplitByStampedPages : public CDialog {
  public:
-  enum { IDD = 192 };
+  enum { IDD = IDD_SPLIT_BY_STAMPS };
   explicit CDlgSplitByStampedPages(CWnd* parent = nullptr);
 
   int m_combine = 0;

@@ -3,6 +3,7 @@
 // folder and the error log.
 #pragma once
 
+#include "DialogIds.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
@@ -11,7 +12,7 @@
 
 class CDlgSplitResults : public CDialog {
  public:
-  enum { IDD = 179 };
+  enum { IDD = IDD_SPLIT_RESULTS };
   explicit CDlgSplitResults(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "DialogIds.h"
 #include "common/CabinetAccess.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
@@ -33,10 +34,10 @@ namespace {
 
 constexpr char kSection[] = "SplitSettings";
 
-constexpr int kRadioEqual = 1103;
-constexpr int kRadioBookmarks = 1104;
-constexpr int kRadioSeparators = 1105;
-constexpr int kRadioManual = 1106;
+constexpr int kRadioEqual = IDC_SS_MODE_EQUAL;
+constexpr int kRadioBookmarks = IDC_SS_MODE_BOOKMARKS;
+constexpr int kRadioSeparators = IDC_SS_MODE_SEPARATORS;
+constexpr int kRadioManual = IDC_SS_MODE_MANUAL;
 
 struct ComboItem {
   const char* text;  // an "IDS_" key of the language table, or the text itself
@@ -157,60 +158,60 @@ CStringA DefaultSplitOutputFolder() {
 }
 
 BEGIN_MESSAGE_MAP(CDlgSplitSettings, CAcrobatDialog)
-  ON_EN_CHANGE(1001, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(1009, &CDlgSplitSettings::OnBrowseOutputFolder)
-  ON_BN_CLICKED(1014, &CDlgSplitSettings::OnSaveProfile)
-  ON_BN_CLICKED(1015, &CDlgSplitSettings::OnLoadProfile)
-  ON_BN_CLICKED(1017, &CDlgSplitSettings::OnControlsChanged)
-  ON_EN_CHANGE(1019, &CDlgSplitSettings::OnBaseNameChanged)
-  ON_BN_CLICKED(1045, &CDlgSplitSettings::OnHelp)
-  ON_CBN_SELCHANGE(1096, &CDlgSplitSettings::OnPrefixChanged)
-  ON_CBN_SELCHANGE(1102, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(1103, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(1105, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(1106, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(1104, &CDlgSplitSettings::OnBookmarkMode)
-  ON_BN_CLICKED(1110, &CDlgSplitSettings::OnSeparatorOptions)
-  ON_BN_CLICKED(1154, &CDlgSplitSettings::OnImportFromTextFile)
-  ON_BN_CLICKED(1303, &CDlgSplitSettings::OnImportFromTextFile)
-  ON_BN_CLICKED(1222, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(1223, &CDlgSplitSettings::OnSecuritySettings)
-  ON_LBN_SELCHANGE(1251, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(1278, &CDlgSplitSettings::OnOutputOptions)
-  ON_BN_CLICKED(1284, &CDlgSplitSettings::OnPostProcessing)
-  ON_BN_CLICKED(1298, &CDlgSplitSettings::OnClearSettings)
-  ON_BN_CLICKED(1304, &CDlgSplitSettings::OnToolbarHelp)
-  ON_BN_CLICKED(1430, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(1433, &CDlgSplitSettings::OnControlsChanged)
-  ON_NOTIFY(TVN_SELCHANGED, 1020, &CDlgSplitSettings::OnTreeSelectionChanged)
+  ON_EN_CHANGE(IDC_SS_PAGES_EACH, &CDlgSplitSettings::OnControlsChanged)
+  ON_BN_CLICKED(IDC_SS_BROWSE, &CDlgSplitSettings::OnBrowseOutputFolder)
+  ON_BN_CLICKED(IDC_SS_SAVE_PROFILE, &CDlgSplitSettings::OnSaveProfile)
+  ON_BN_CLICKED(IDC_SS_LOAD_PROFILE, &CDlgSplitSettings::OnLoadProfile)
+  ON_BN_CLICKED(IDC_SS_SECURE, &CDlgSplitSettings::OnControlsChanged)
+  ON_EN_CHANGE(IDC_SS_BASE_NAME, &CDlgSplitSettings::OnBaseNameChanged)
+  ON_BN_CLICKED(IDC_SS_HELP, &CDlgSplitSettings::OnHelp)
+  ON_CBN_SELCHANGE(IDC_SS_PREFIX, &CDlgSplitSettings::OnPrefixChanged)
+  ON_CBN_SELCHANGE(IDC_SS_SEPARATOR, &CDlgSplitSettings::OnControlsChanged)
+  ON_BN_CLICKED(IDC_SS_MODE_EQUAL, &CDlgSplitSettings::OnControlsChanged)
+  ON_BN_CLICKED(IDC_SS_MODE_SEPARATORS, &CDlgSplitSettings::OnControlsChanged)
+  ON_BN_CLICKED(IDC_SS_MODE_MANUAL, &CDlgSplitSettings::OnControlsChanged)
+  ON_BN_CLICKED(IDC_SS_MODE_BOOKMARKS, &CDlgSplitSettings::OnBookmarkMode)
+  ON_BN_CLICKED(IDC_SS_SEPARATOR_OPTIONS, &CDlgSplitSettings::OnSeparatorOptions)
+  ON_BN_CLICKED(IDC_SS_IMPORT, &CDlgSplitSettings::OnImportFromTextFile)
+  ON_BN_CLICKED(IDC_SS_TB_IMPORT, &CDlgSplitSettings::OnImportFromTextFile)
+  ON_BN_CLICKED(IDC_SS_USE_INPUT_FOLDER, &CDlgSplitSettings::OnControlsChanged)
+  ON_BN_CLICKED(IDC_SS_SECURITY, &CDlgSplitSettings::OnSecuritySettings)
+  ON_LBN_SELCHANGE(IDC_SS_NAME_COMPONENTS, &CDlgSplitSettings::OnControlsChanged)
+  ON_BN_CLICKED(IDC_SS_OUTPUT_OPTIONS, &CDlgSplitSettings::OnOutputOptions)
+  ON_BN_CLICKED(IDC_SS_POST_PROCESSING, &CDlgSplitSettings::OnPostProcessing)
+  ON_BN_CLICKED(IDC_SS_CLEAR_SETTINGS, &CDlgSplitSettings::OnClearSettings)
+  ON_BN_CLICKED(IDC_SS_TB_HELP, &CDlgSplitSettings::OnToolbarHelp)
+  ON_BN_CLICKED(IDC_SS_APPLY_SCRIPT, &CDlgSplitSettings::OnControlsChanged)
+  ON_BN_CLICKED(IDC_SS_USE_RULES, &CDlgSplitSettings::OnControlsChanged)
+  ON_NOTIFY(TVN_SELCHANGED, IDC_SS_TREE, &CDlgSplitSettings::OnTreeSelectionChanged)
   // The output-document tree.
-  ON_BN_CLICKED(1021, &CDlgSplitSettings::OnAddOutputDocument)
-  ON_BN_CLICKED(1301, &CDlgSplitSettings::OnAddOutputDocument)
-  ON_BN_CLICKED(1022, &CDlgSplitSettings::OnAddPageRange)
-  ON_BN_CLICKED(1302, &CDlgSplitSettings::OnAddPageRange)
-  ON_BN_CLICKED(1033, &CDlgSplitSettings::OnPagesByTextSearch)
-  ON_BN_CLICKED(1087, &CDlgSplitSettings::OnPagesByContent)
-  ON_BN_CLICKED(1032, &CDlgSplitSettings::OnRangeFromBookmark)
-  ON_BN_CLICKED(1024, &CDlgSplitSettings::OnEditSelectedItem)
-  ON_BN_CLICKED(1029, &CDlgSplitSettings::OnEditSelectedItem)
-  ON_BN_CLICKED(1030, &CDlgSplitSettings::OnRemoveSelectedItem)
-  ON_BN_CLICKED(1028, &CDlgSplitSettings::OnRemoveAllDocuments)
+  ON_BN_CLICKED(IDC_SS_ADD_DOCUMENT, &CDlgSplitSettings::OnAddOutputDocument)
+  ON_BN_CLICKED(IDC_SS_TB_NEW_DOCUMENT, &CDlgSplitSettings::OnAddOutputDocument)
+  ON_BN_CLICKED(IDC_SS_ADD_RANGE, &CDlgSplitSettings::OnAddPageRange)
+  ON_BN_CLICKED(IDC_SS_TB_NEW_RANGE, &CDlgSplitSettings::OnAddPageRange)
+  ON_BN_CLICKED(IDC_SS_PAGES_BY_SEARCH, &CDlgSplitSettings::OnPagesByTextSearch)
+  ON_BN_CLICKED(IDC_SS_PAGES_BY_CONTENT, &CDlgSplitSettings::OnPagesByContent)
+  ON_BN_CLICKED(IDC_SS_RANGE_FROM_BOOKMARK, &CDlgSplitSettings::OnRangeFromBookmark)
+  ON_BN_CLICKED(IDC_SS_EDIT_RANGE, &CDlgSplitSettings::OnEditSelectedItem)
+  ON_BN_CLICKED(IDC_SS_TB_EDIT, &CDlgSplitSettings::OnEditSelectedItem)
+  ON_BN_CLICKED(IDC_SS_TB_DELETE, &CDlgSplitSettings::OnRemoveSelectedItem)
+  ON_BN_CLICKED(IDC_SS_TB_DELETE_ALL, &CDlgSplitSettings::OnRemoveAllDocuments)
   ON_COMMAND(40003, &CDlgSplitSettings::RemoveSelectedDocument)
   ON_COMMAND(40004, &CDlgSplitSettings::OnRemoveAllDocuments)
   ON_COMMAND(40005, &CDlgSplitSettings::OnEditSelectedItem)
   ON_COMMAND(40006, &CDlgSplitSettings::RemoveSelectedPageRange)
   ON_COMMAND(40007, &CDlgSplitSettings::OnEditSelectedItem)
   ON_COMMAND(40008, &CDlgSplitSettings::OnAddPageRanges)
-  ON_NOTIFY(NM_DBLCLK, 1020, &CDlgSplitSettings::OnTreeDoubleClick)
-  ON_NOTIFY(TVN_KEYDOWN, 1020, &CDlgSplitSettings::OnTreeKeyDown)
-  ON_NOTIFY(NM_RCLICK, 1020, &CDlgSplitSettings::OnTreeRightClick)
+  ON_NOTIFY(NM_DBLCLK, IDC_SS_TREE, &CDlgSplitSettings::OnTreeDoubleClick)
+  ON_NOTIFY(TVN_KEYDOWN, IDC_SS_TREE, &CDlgSplitSettings::OnTreeKeyDown)
+  ON_NOTIFY(NM_RCLICK, IDC_SS_TREE, &CDlgSplitSettings::OnTreeRightClick)
   // The name components.
-  ON_BN_CLICKED(1250, &CDlgSplitSettings::OnAddNameComponent)
-  ON_LBN_DBLCLK(1251, &CDlgSplitSettings::OnNameComponentDoubleClick)
-  ON_BN_CLICKED(1252, &CDlgSplitSettings::OnDeleteNameComponent)
-  ON_BN_CLICKED(1253, &CDlgSplitSettings::OnClearNameComponents)
-  ON_BN_CLICKED(1026, &CDlgSplitSettings::OnNameComponentUp)
-  ON_BN_CLICKED(1027, &CDlgSplitSettings::OnNameComponentDown)
+  ON_BN_CLICKED(IDC_SS_NAME_ADD, &CDlgSplitSettings::OnAddNameComponent)
+  ON_LBN_DBLCLK(IDC_SS_NAME_COMPONENTS, &CDlgSplitSettings::OnNameComponentDoubleClick)
+  ON_BN_CLICKED(IDC_SS_NAME_DELETE, &CDlgSplitSettings::OnDeleteNameComponent)
+  ON_BN_CLICKED(IDC_SS_NAME_CLEAR, &CDlgSplitSettings::OnClearNameComponents)
+  ON_BN_CLICKED(IDC_SS_NAME_UP, &CDlgSplitSettings::OnNameComponentUp)
+  ON_BN_CLICKED(IDC_SS_NAME_DOWN, &CDlgSplitSettings::OnNameComponentDown)
   ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgSplitSettings::OnToolTipText)
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
@@ -378,21 +379,21 @@ void CDlgSplitSettings::SaveToProfile() {
 
 void CDlgSplitSettings::DoDataExchange(CDataExchange* dx) {
   CAcrobatDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1020, m_tree);
-  DDX_Control(dx, 1096, m_prefixCombo);
-  DDX_Control(dx, 1102, m_separatorCombo);
-  DDX_Control(dx, 1251, m_nameComponents);
-  DDX_Text(dx, 1001, m_equalPages);
-  DDX_Text(dx, 1038, m_startLevel);
-  DDX_Text(dx, 1039, m_endLevel);
-  DDX_Text(dx, 1019, m_baseName);
+  DDX_Control(dx, IDC_SS_TREE, m_tree);
+  DDX_Control(dx, IDC_SS_PREFIX, m_prefixCombo);
+  DDX_Control(dx, IDC_SS_SEPARATOR, m_separatorCombo);
+  DDX_Control(dx, IDC_SS_NAME_COMPONENTS, m_nameComponents);
+  DDX_Text(dx, IDC_SS_PAGES_EACH, m_equalPages);
+  DDX_Text(dx, IDC_SS_LEVEL_FIRST, m_startLevel);
+  DDX_Text(dx, IDC_SS_LEVEL_LAST, m_endLevel);
+  DDX_Text(dx, IDC_SS_BASE_NAME, m_baseName);
   DDV_MaxChars(dx, m_baseName, 128);
-  DDX_Text(dx, 1010, m_outputFolder);
+  DDX_Text(dx, IDC_SS_OUTPUT_FOLDER, m_outputFolder);
   DDV_MaxChars(dx, m_outputFolder, 512);
-  DDX_Check(dx, 1222, m_useInputFolder);
-  DDX_Check(dx, 1017, m_secureCheck);
-  DDX_Check(dx, 1430, m_applyScript);
-  DDX_Check(dx, 1433, m_useRules);
+  DDX_Check(dx, IDC_SS_USE_INPUT_FOLDER, m_useInputFolder);
+  DDX_Check(dx, IDC_SS_SECURE, m_secureCheck);
+  DDX_Check(dx, IDC_SS_APPLY_SCRIPT, m_applyScript);
+  DDX_Check(dx, IDC_SS_USE_RULES, m_useRules);
 }
 
 bool CDlgSplitSettings::TransferControls(bool read) {
@@ -481,10 +482,11 @@ BOOL CDlgSplitSettings::OnInitDialog() {
     const char* tip;
     void (*click)(HWND, void*);
   } links[] = {
-      {&m_tutorialsLink, 1432, "Click to navigate to the collection of step-by-step online tutorials", nullptr},
-      {&m_scriptLink, 1435, "Click to edit the pre-processing script...",
+      {&m_tutorialsLink, IDC_SS_TUTORIALS_LINK, "Click to navigate to the collection of step-by-step online tutorials",
+       nullptr},
+      {&m_scriptLink, IDC_SS_SCRIPT_LINK, "Click to edit the pre-processing script...",
        [](HWND w, void* d) { LinkClicked(w, d, &CDlgSplitSettings::EditPreprocessingScript); }},
-      {&m_rulesLink, 1436, "Click to edit document-specific profiles...",
+      {&m_rulesLink, IDC_SS_RULES_LINK, "Click to edit document-specific profiles...",
        [](HWND w, void* d) { LinkClicked(w, d, &CDlgSplitSettings::EditDocumentSpecificRules); }},
   };
   // The script and rules links have no address: a click runs their action.
@@ -494,16 +496,18 @@ BOOL CDlgSplitSettings::OnInitDialog() {
   m_tutorialsLink.SetURL(kSplitTutorialsAddress);
 
   RECT upButton{};
-  ::GetWindowRect(::GetDlgItem(m_hWnd, 1026), &upButton);
+  ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_SS_NAME_UP), &upButton);
   int size = upButton.right - upButton.left < 33 ? 16 : 32;
-  const int icons[][2] = {{1026, 171}, {1027, 172}, {1030, 185}, {1028, 184}, {1029, 183},
-                          {1301, 186}, {1302, 187}, {1303, 188}, {1304, 190}};
+  const int icons[][2] = {{IDC_SS_NAME_UP, 171},       {IDC_SS_NAME_DOWN, 172}, {IDC_SS_TB_DELETE, 185},
+                          {IDC_SS_TB_DELETE_ALL, 184}, {IDC_SS_TB_EDIT, 183},   {IDC_SS_TB_NEW_DOCUMENT, 186},
+                          {IDC_SS_TB_NEW_RANGE, 187},  {IDC_SS_TB_IMPORT, 188}, {IDC_SS_TB_HELP, 190}};
   for (const auto& icon : icons) {
     HANDLE picture = LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(icon[1]), IMAGE_ICON, size, size, LR_SHARED);
     ::SendMessageA(::GetDlgItem(m_hWnd, icon[0]), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(picture));
   }
 
-  SetBoldFont(*this, m_boldFont, {1263, 1120, 1264, 1265});
+  SetBoldFont(*this, m_boldFont,
+              {IDC_SS_METHOD_GROUP, IDC_SS_OPTIONS_GROUP, IDC_SS_DOCUMENTS_GROUP, IDC_SS_NAMES_GROUP});
   m_treeImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 1);
   for (int id : {122, 107, 130})
     m_treeImages.Add(static_cast<HICON>(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED)));
@@ -547,27 +551,31 @@ void CDlgSplitSettings::InitializeControls() {
 void CDlgSplitSettings::UpdateControls() {
   if (!m_hWnd) return;
   TransferControls(true);
-  EnableControl(1435, IsChecked(1430));
-  EnableControl(1436, IsChecked(1433));
+  EnableControl(IDC_SS_SCRIPT_LINK, IsChecked(IDC_SS_APPLY_SCRIPT));
+  EnableControl(IDC_SS_RULES_LINK, IsChecked(IDC_SS_USE_RULES));
   bool manual = m_splitMode == 2;
   HTREEITEM selected = m_tree.GetSelectedItem();
   bool rangeSelected = selected && m_tree.GetParentItem(selected);
-  for (int id : {1028, 1303, 1154, 1021, 1301}) EnableControl(id, manual);
-  EnableControl(1024, manual && rangeSelected);
-  for (int id : {1029, 1022, 1302, 1033, 1087, 1030}) EnableControl(id, manual && selected);
-  EnableControl(1032, manual && selected && Document);
-  EnableControl(1020, manual);
-  EnableControl(1019, true);
-  EnableControl(1096, true);
-  EnableControl(1223, m_secureOutput);
-  EnableControl(1009, !m_naming.UseInputFolder);
+  for (int id : {IDC_SS_TB_DELETE_ALL, IDC_SS_TB_IMPORT, IDC_SS_IMPORT, IDC_SS_ADD_DOCUMENT, IDC_SS_TB_NEW_DOCUMENT})
+    EnableControl(id, manual);
+  EnableControl(IDC_SS_EDIT_RANGE, manual && rangeSelected);
+  for (int id : {IDC_SS_TB_EDIT, IDC_SS_ADD_RANGE, IDC_SS_TB_NEW_RANGE, IDC_SS_PAGES_BY_SEARCH, IDC_SS_PAGES_BY_CONTENT,
+                 IDC_SS_TB_DELETE})
+    EnableControl(id, manual && selected);
+  EnableControl(IDC_SS_RANGE_FROM_BOOKMARK, manual && selected && Document);
+  EnableControl(IDC_SS_TREE, manual);
+  EnableControl(IDC_SS_BASE_NAME, true);
+  EnableControl(IDC_SS_PREFIX, true);
+  EnableControl(IDC_SS_SECURITY, m_secureOutput);
+  EnableControl(IDC_SS_BROWSE, !m_naming.UseInputFolder);
   bool levels = m_splitMode == 1 && DocumentHasBookmarks;
-  EnableControl(1038, levels);
-  EnableControl(1039, levels);
-  EnableControl(1102, m_splitMode == 3);
+  EnableControl(IDC_SS_LEVEL_FIRST, levels);
+  EnableControl(IDC_SS_LEVEL_LAST, levels);
+  EnableControl(IDC_SS_SEPARATOR, m_splitMode == 3);
   if (m_splitMode == 3) m_output.SeparatorType = SelectedSeparatorType();
-  EnableControl(1110, m_splitMode == 3 && m_separatorCombo.GetCurSel() >= 0 && SelectedSeparatorType() != 0);
-  EnableControl(1001, m_splitMode == 0);
+  EnableControl(IDC_SS_SEPARATOR_OPTIONS,
+                m_splitMode == 3 && m_separatorCombo.GetCurSel() >= 0 && SelectedSeparatorType() != 0);
+  EnableControl(IDC_SS_PAGES_EACH, m_splitMode == 0);
   switch (m_splitMode) {
     case 0:
     case 3: EnableControl(IDOK, m_output.EqualPagesNumber > 0); break;
@@ -602,10 +610,10 @@ void CDlgSplitSettings::OnPrefixChanged() {
 void CDlgSplitSettings::OnBaseNameChanged() {
   if (!m_initialized) return;
   CString text;
-  GetDlgItemText(1019, text);
+  GetDlgItemText(IDC_SS_BASE_NAME, text);
   if (!MakeValidFileNameA(text)) {
     m_initialized = false;
-    SetDlgItemText(1019, text);
+    SetDlgItemText(IDC_SS_BASE_NAME, text);
     m_initialized = true;
   }
 }
@@ -756,35 +764,35 @@ BOOL CDlgSplitSettings::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
     int id;
     const char* text;
   } kTips[] = {
-      {1014, "IDS_TOOLTIP_SAVE_PROFILE"},
-      {1015, "IDS_TOOLTIP_LOAD_PROFILE"},
-      {1019, "IDS_TOOLTIP_BASE_FILENAME"},
-      {1020, "IDS_TOOLTIP_DOCUMENT_TREE_VIEW"},
-      {1021, "IDS_TOOLTIP_BUTTON_NEW_DOCUMENT"},
-      {1301, "IDS_TOOLTIP_BUTTON_NEW_DOCUMENT"},
-      {1022, "IDS_TOOLTIP_BUTTON_NEW_PAGE_RANGE"},
-      {1302, "IDS_TOOLTIP_BUTTON_NEW_PAGE_RANGE"},
-      {1024, "IDS_TOOLTIP_BUTTON_EDIT_PAGE_RANGE"},
-      {1026, "Move a name component one level up"},
-      {1027, "Move a name component one level down"},
-      {1028, "IDS_TOOLTIP_DELETE_ALL_OUTPUT_DOCUMENT_DESC"},
-      {1029, "IDS_TOOLTIP_EDIT_SELECTED_RANGE_OR_DOCUMENT"},
-      {1030, "IDS_TOOLTIP_DELETE_PAGE_RANGE_OR_DOCUMENT_DESC"},
-      {1032, "IDS_TOOLTIP_BUTTON_PAGE_RANGE_FROM_BOOKMARK"},
-      {1033, "IDS_TOOLTIP_BUTTON_PAGES_FROM_TEXT_SEARCH"},
-      {1087, "IDS_TOOLTIP_BUTTON_PAGES_BY_ELEMENT_CONTENT"},
-      {1096, "IDS_TOOLTIP_PREFIX_COMBOBOX"},
-      {1102, "IDS_TOOLTIP_SELECT_SEPARATOR_TYPE"},
-      {1110, "IDS_TOOLTIP_SET_SEPARATOR_OPTIONS"},
-      {1154, "IDS_TOOLTIP_IMPORT_FROM_TEXT"},
-      {1303, "IDS_TOOLTIP_IMPORT_FROM_TEXT"},
-      {1250, "Add a new name component"},
-      {1251, "List of name components to add to output filename"},
-      {1252, "Delete a selected name component"},
-      {1253, "Delete all name components"},
-      {1304, "IDS_TOOLTIP_TOOLBAR_HELP"},
+      {IDC_SS_SAVE_PROFILE, "IDS_TOOLTIP_SAVE_PROFILE"},
+      {IDC_SS_LOAD_PROFILE, "IDS_TOOLTIP_LOAD_PROFILE"},
+      {IDC_SS_BASE_NAME, "IDS_TOOLTIP_BASE_FILENAME"},
+      {IDC_SS_TREE, "IDS_TOOLTIP_DOCUMENT_TREE_VIEW"},
+      {IDC_SS_ADD_DOCUMENT, "IDS_TOOLTIP_BUTTON_NEW_DOCUMENT"},
+      {IDC_SS_TB_NEW_DOCUMENT, "IDS_TOOLTIP_BUTTON_NEW_DOCUMENT"},
+      {IDC_SS_ADD_RANGE, "IDS_TOOLTIP_BUTTON_NEW_PAGE_RANGE"},
+      {IDC_SS_TB_NEW_RANGE, "IDS_TOOLTIP_BUTTON_NEW_PAGE_RANGE"},
+      {IDC_SS_EDIT_RANGE, "IDS_TOOLTIP_BUTTON_EDIT_PAGE_RANGE"},
+      {IDC_SS_NAME_UP, "Move a name component one level up"},
+      {IDC_SS_NAME_DOWN, "Move a name component one level down"},
+      {IDC_SS_TB_DELETE_ALL, "IDS_TOOLTIP_DELETE_ALL_OUTPUT_DOCUMENT_DESC"},
+      {IDC_SS_TB_EDIT, "IDS_TOOLTIP_EDIT_SELECTED_RANGE_OR_DOCUMENT"},
+      {IDC_SS_TB_DELETE, "IDS_TOOLTIP_DELETE_PAGE_RANGE_OR_DOCUMENT_DESC"},
+      {IDC_SS_RANGE_FROM_BOOKMARK, "IDS_TOOLTIP_BUTTON_PAGE_RANGE_FROM_BOOKMARK"},
+      {IDC_SS_PAGES_BY_SEARCH, "IDS_TOOLTIP_BUTTON_PAGES_FROM_TEXT_SEARCH"},
+      {IDC_SS_PAGES_BY_CONTENT, "IDS_TOOLTIP_BUTTON_PAGES_BY_ELEMENT_CONTENT"},
+      {IDC_SS_PREFIX, "IDS_TOOLTIP_PREFIX_COMBOBOX"},
+      {IDC_SS_SEPARATOR, "IDS_TOOLTIP_SELECT_SEPARATOR_TYPE"},
+      {IDC_SS_SEPARATOR_OPTIONS, "IDS_TOOLTIP_SET_SEPARATOR_OPTIONS"},
+      {IDC_SS_IMPORT, "IDS_TOOLTIP_IMPORT_FROM_TEXT"},
+      {IDC_SS_TB_IMPORT, "IDS_TOOLTIP_IMPORT_FROM_TEXT"},
+      {IDC_SS_NAME_ADD, "Add a new name component"},
+      {IDC_SS_NAME_COMPONENTS, "List of name components to add to output filename"},
+      {IDC_SS_NAME_DELETE, "Delete a selected name component"},
+      {IDC_SS_NAME_CLEAR, "Delete all name components"},
+      {IDC_SS_TB_HELP, "IDS_TOOLTIP_TOOLBAR_HELP"},
   };
-  if (id == 1010) {
+  if (id == IDC_SS_OUTPUT_FOLDER) {
     text = CStringA(m_naming.OutputFolder);
   } else {
     const char* found = nullptr;

@@ -7,6 +7,7 @@
 // section and rebuilds the process-wide manual output documents.
 #pragma once
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "controls/HyperLink.h"
 #include "frame/AcrobatDialog.h"
@@ -29,7 +30,7 @@ extern const char kSplitTutorialsAddress[];
 
 class CDlgSplitSettings : public CAcrobatDialog {
  public:
-  enum { IDD = 104 };
+  enum { IDD = IDD_SPLIT_SETTINGS };
   // Images of the output-document tree.
   enum { ImageDocument = 0, ImageRange = 1, ImageRangeOutside = 2 };
 

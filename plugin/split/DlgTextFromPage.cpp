@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DialogIds.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -33,16 +34,16 @@ bool AcquirePage(PDDoc document, int index, CAcrobatPage& page) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgTextFromPage, CDialog)
-  ON_EN_CHANGE(1116, &CDlgTextFromPage::OnEdgeChanged)
-  ON_EN_CHANGE(1117, &CDlgTextFromPage::OnEdgeChanged)
-  ON_EN_CHANGE(1118, &CDlgTextFromPage::OnEdgeChanged)
-  ON_EN_CHANGE(1036, &CDlgTextFromPage::OnEdgeChanged)
-  ON_CBN_SELCHANGE(1114, &CDlgTextFromPage::OnEdgeChanged)
-  ON_EN_CHANGE(1164, &CDlgTextFromPage::OnPageChanged)
-  ON_BN_CLICKED(1205, &CDlgTextFromPage::OnSetFromSelectedText)
-  ON_BN_CLICKED(1272, &CDlgTextFromPage::OnZoomTool)
-  ON_BN_CLICKED(1274, &CDlgTextFromPage::OnAreaTool)
-  ON_BN_CLICKED(1273, &CDlgTextFromPage::OnWholePage)
+  ON_EN_CHANGE(IDC_TFP_LEFT, &CDlgTextFromPage::OnEdgeChanged)
+  ON_EN_CHANGE(IDC_TFP_RIGHT, &CDlgTextFromPage::OnEdgeChanged)
+  ON_EN_CHANGE(IDC_TFP_TOP, &CDlgTextFromPage::OnEdgeChanged)
+  ON_EN_CHANGE(IDC_TFP_BOTTOM, &CDlgTextFromPage::OnEdgeChanged)
+  ON_CBN_SELCHANGE(IDC_TFP_UNITS, &CDlgTextFromPage::OnEdgeChanged)
+  ON_EN_CHANGE(IDC_TFP_PAGE, &CDlgTextFromPage::OnPageChanged)
+  ON_BN_CLICKED(IDC_TFP_FROM_SELECTION, &CDlgTextFromPage::OnSetFromSelectedText)
+  ON_BN_CLICKED(IDC_TFP_ZOOM_TOOL, &CDlgTextFromPage::OnZoomTool)
+  ON_BN_CLICKED(IDC_TFP_AREA_TOOL, &CDlgTextFromPage::OnAreaTool)
+  ON_BN_CLICKED(IDC_TFP_WHOLE_PAGE, &CDlgTextFromPage::OnWholePage)
   ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgTextFromPage::OnToolTipText)
 END_MESSAGE_MAP()
 
@@ -52,38 +53,39 @@ int CDlgTextFromPage::StoredUnit() { return int(win::GetProfileInt(kProfileSecti
 
 void CDlgTextFromPage::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1114, m_units);
-  DDX_Control(dx, 1204, m_spin);
-  DDX_Text(dx, 1036, m_bottom);
+  DDX_Control(dx, IDC_TFP_UNITS, m_units);
+  DDX_Control(dx, IDC_TFP_PAGE_SPIN, m_spin);
+  DDX_Text(dx, IDC_TFP_BOTTOM, m_bottom);
   DDV_MinMaxDouble(dx, m_bottom, 0.0, kMaxEdge);
-  DDX_Text(dx, 1118, m_top);
+  DDX_Text(dx, IDC_TFP_TOP, m_top);
   DDV_MinMaxDouble(dx, m_top, 0.0, kMaxEdge);
-  DDX_Text(dx, 1116, m_left);
+  DDX_Text(dx, IDC_TFP_LEFT, m_left);
   DDV_MinMaxDouble(dx, m_left, 0.0, kMaxEdge);
-  DDX_Text(dx, 1117, m_right);
+  DDX_Text(dx, IDC_TFP_RIGHT, m_right);
   DDV_MinMaxDouble(dx, m_right, 0.0, kMaxEdge);
-  DDX_Text(dx, 1128, m_message);
-  DDX_Text(dx, 1164, m_pageNumber);
-  DDX_Text(dx, 1208, m_infoText);
-  DDX_Check(dx, 1299, m_combine);
+  DDX_Text(dx, IDC_TFP_MESSAGE, m_message);
+  DDX_Text(dx, IDC_TFP_PAGE, m_pageNumber);
+  DDX_Text(dx, IDC_TFP_INFO, m_infoText);
+  DDX_Check(dx, IDC_TFP_COMBINE, m_combine);
 }
 
 BOOL CDlgTextFromPage::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_preview.SubclassDlgItem(1203, this);
+  m_preview.SubclassDlgItem(IDC_TFP_PREVIEW, this);
   if (!m_document) {
     AVDoc active = AVAppGetActiveDoc();
     m_document = active ? AVDocGetPDDoc(active) : nullptr;
   }
   int size = 16;
   GetIconSizeForScreen(size);
-  const int toolIcons[][2] = {{1272, 173}, {1273, 174}, {1274, 175}};
+  const int toolIcons[][2] = {{IDC_TFP_ZOOM_TOOL, 173}, {IDC_TFP_WHOLE_PAGE, 174}, {IDC_TFP_AREA_TOOL, 175}};
   for (const auto& tool : toolIcons) {
     HANDLE icon = LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(tool[1]), IMAGE_ICON, size, size, LR_SHARED);
     ::SendMessageA(::GetDlgItem(m_hWnd, tool[0]), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
   }
-  CheckDlgButton(1274, BST_CHECKED);
-  ::SendMessageA(::GetDlgItem(m_hWnd, 1207), STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, IDI_WARNING)), 0);
+  CheckDlgButton(IDC_TFP_AREA_TOOL, BST_CHECKED);
+  ::SendMessageA(::GetDlgItem(m_hWnd, IDC_TFP_WARNING_ICON), STM_SETICON,
+                 reinterpret_cast<WPARAM>(LoadIconA(nullptr, IDI_WARNING)), 0);
   if (!m_caption.IsEmpty()) SetWindowText(m_caption);
 
   m_units.ResetContent();
@@ -91,7 +93,7 @@ BOOL CDlgTextFromPage::OnInitDialog() {
   SelectComboItemByData(m_units, DWORD_PTR(StoredUnit()));
   EditsFromRect();
 
-  m_spin.SetBuddy(GetDlgItem(1164));
+  m_spin.SetBuddy(GetDlgItem(IDC_TFP_PAGE));
   if (m_document) {
     CAcrobatDoc wrapper(m_document, true);
     m_preview.m_pdDoc = m_document;
@@ -102,13 +104,13 @@ BOOL CDlgTextFromPage::OnInitDialog() {
     m_preview.m_pSelectionClientData = this;
     m_spin.SetRange32(1, wrapper.GetPageCount());
   } else {
-    for (int id : {1204, 1203, 1164, 1205})
+    for (int id : {IDC_TFP_PAGE_SPIN, IDC_TFP_PREVIEW, IDC_TFP_PAGE, IDC_TFP_FROM_SELECTION})
       if (CWnd* w = GetDlgItem(id)) w->EnableWindow(FALSE);
     m_preview.m_nPageIndex = -1;
     m_noDocument = true;
   }
   m_preview.m_hZoomCursor = LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(176));
-  if (CWnd* combine = GetDlgItem(1299)) combine->EnableWindow(m_combineEnabled);
+  if (CWnd* combine = GetDlgItem(IDC_TFP_COMBINE)) combine->EnableWindow(m_combineEnabled);
   UpdateData(FALSE);
   ShowRectOnPreview();
   RefreshInfoText();
@@ -157,8 +159,8 @@ void CDlgTextFromPage::RefreshInfoText() {
   } else {
     m_infoText = "The current sample page has no searchable text elements. It is not possible to extract any text from this page.";
   }
-  SetDlgItemText(1208, m_infoText);
-  if (CWnd* icon = GetDlgItem(1207)) icon->ShowWindow(warn ? SW_SHOW : SW_HIDE);
+  SetDlgItemText(IDC_TFP_INFO, m_infoText);
+  if (CWnd* icon = GetDlgItem(IDC_TFP_WARNING_ICON)) icon->ShowWindow(warn ? SW_SHOW : SW_HIDE);
 }
 
 void CDlgTextFromPage::OnEdgeChanged() {
@@ -231,14 +233,14 @@ void CDlgTextFromPage::OnSetFromSelectedText() {
 
 void CDlgTextFromPage::OnZoomTool() {
   m_preview.m_bZoomMode = TRUE;
-  CheckDlgButton(1274, BST_UNCHECKED);
-  CheckDlgButton(1272, BST_CHECKED);
+  CheckDlgButton(IDC_TFP_AREA_TOOL, BST_UNCHECKED);
+  CheckDlgButton(IDC_TFP_ZOOM_TOOL, BST_CHECKED);
 }
 
 void CDlgTextFromPage::OnAreaTool() {
   m_preview.m_bZoomMode = FALSE;
-  CheckDlgButton(1274, BST_CHECKED);
-  CheckDlgButton(1272, BST_UNCHECKED);
+  CheckDlgButton(IDC_TFP_AREA_TOOL, BST_CHECKED);
+  CheckDlgButton(IDC_TFP_ZOOM_TOOL, BST_UNCHECKED);
 }
 
 void CDlgTextFromPage::OnWholePage() {
@@ -252,9 +254,9 @@ BOOL CDlgTextFromPage::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
   if (info->uFlags & TTF_IDISHWND) id = UINT_PTR(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)));
   const char* text = nullptr;
   switch (id) {
-    case 1272: text = "Use this tool to zoom in page content"; break;
-    case 1273: text = "Press this button to display whole page in the preview window"; break;
-    case 1274: text = "Use this tool to specify an area on the page"; break;
+    case IDC_TFP_ZOOM_TOOL: text = "Use this tool to zoom in page content"; break;
+    case IDC_TFP_WHOLE_PAGE: text = "Press this button to display whole page in the preview window"; break;
+    case IDC_TFP_AREA_TOOL: text = "Use this tool to specify an area on the page"; break;
     default: return FALSE;
   }
   info->lpszText = const_cast<char*>(text);

@@ -4,6 +4,7 @@
 // page's crop box, y downwards, with Left <= Right and Top <= Bottom.
 #pragma once
 
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "controls/PageViewControl.h"
 #include "mfc/CString.h"
@@ -12,7 +13,7 @@
 
 class CDlgTextFromPage : public CDialog {
  public:
-  enum { IDD = 139 };
+  enum { IDD = IDD_TEXT_FROM_PAGE };
   // Distance units of the unit box (its item data).
   enum { UnitInches = 0, UnitCentimeters = 1, UnitMillimeters = 2, UnitPoints = 3 };
 

@@ -1,5 +1,6 @@
 #include "split/DlgTextSearch.h"
 
+#include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "common/SystemUtils.h"
 #include "selection/DlgAddRegExpElement.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-constexpr int kDescriptionEdit = 1533;
-constexpr int kFormatEdit = 1388;  // of the dialog with a format
+constexpr int kDescriptionEdit = IDC_TS_DESCRIPTION;
+constexpr int kFormatEdit = IDC_TSF_FORMAT;  // of the dialog with a format
 
 double ToDouble(ASFixed f) { return f / 65536.0; }
 
@@ -39,11 +40,11 @@ CStringA FormatAreaEdge(ASFixed edge) {
 }
 
 BEGIN_MESSAGE_MAP(CDlgTextSearchBase, CDialog)
-  ON_BN_CLICKED(1142, &CDlgTextSearchBase::OnAddSearchItem)
-  ON_BN_CLICKED(1126, &CDlgTextSearchBase::OnEditArea)
-  ON_BN_CLICKED(1125, &CDlgTextSearchBase::OnAreaClicked)
-  ON_BN_CLICKED(1045, &CDlgTextSearchBase::OnHelp)
-  ON_BN_CLICKED(1286, &CDlgTextSearchBase::OnPatternHelp)
+  ON_BN_CLICKED(IDC_TS_ADD_ITEM, &CDlgTextSearchBase::OnAddSearchItem)
+  ON_BN_CLICKED(IDC_TS_EDIT_AREA, &CDlgTextSearchBase::OnEditArea)
+  ON_BN_CLICKED(IDC_TS_USE_AREA, &CDlgTextSearchBase::OnAreaClicked)
+  ON_BN_CLICKED(IDC_TS_HELP, &CDlgTextSearchBase::OnHelp)
+  ON_BN_CLICKED(IDC_TS_PATTERN_HELP, &CDlgTextSearchBase::OnPatternHelp)
 END_MESSAGE_MAP()
 
 CDlgTextSearchBase::CDlgTextSearchBase(UINT templateId, const char* helpTopic, int patternEdit, CWnd* parent)
@@ -51,15 +52,15 @@ CDlgTextSearchBase::CDlgTextSearchBase(UINT templateId, const char* helpTopic, i
 
 void CDlgTextSearchBase::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Check(dx, 1067, m_regex);
-  DDX_Check(dx, 1069, m_wholeWords);
-  DDX_Check(dx, 1068, m_matchCase);
-  DDX_Check(dx, 1125, m_area);
-  DDX_Text(dx, 1127, m_areaLeft);
-  DDX_Text(dx, 1128, m_areaRight);
-  DDX_Text(dx, 1129, m_areaTop);
-  DDX_Text(dx, 1130, m_areaBottom);
-  DDX_Text(dx, 1164, m_pageNumber);
+  DDX_Check(dx, IDC_TS_REGEX, m_regex);
+  DDX_Check(dx, IDC_TS_WHOLE_WORDS, m_wholeWords);
+  DDX_Check(dx, IDC_TS_MATCH_CASE, m_matchCase);
+  DDX_Check(dx, IDC_TS_USE_AREA, m_area);
+  DDX_Text(dx, IDC_TS_AREA_LEFT, m_areaLeft);
+  DDX_Text(dx, IDC_TS_AREA_RIGHT, m_areaRight);
+  DDX_Text(dx, IDC_TS_AREA_TOP, m_areaTop);
+  DDX_Text(dx, IDC_TS_AREA_BOTTOM, m_areaBottom);
+  DDX_Text(dx, IDC_TS_PAGE, m_pageNumber);
 }
 
 BOOL CDlgTextSearchBase::OnInitDialog() {
@@ -70,34 +71,36 @@ BOOL CDlgTextSearchBase::OnInitDialog() {
   m_wholeWords = m_query.WholeWords;
   m_matchCase = m_query.MatchCase;
   m_area = m_query.UseAreaFilter;
-  if (!m_instruction.IsEmpty()) SetDlgItemText(1227, m_instruction);
+  if (!m_instruction.IsEmpty()) SetDlgItemText(IDC_TS_INSTRUCTION, m_instruction);
   InitExtra();
   if (m_forceRegex) {
     m_regex = 1;
-    Enable(this, 1067, false);
+    Enable(this, IDC_TS_REGEX, false);
   }
   if (!m_caption.IsEmpty()) SetWindowText(m_caption);
   UpdateData(FALSE);
   EnableAreaButton();
   RefreshAreaTexts();
   if (!m_showPageNumber) {
-    Show(this, 1418, false);
-    Show(this, 1164, false);
+    Show(this, IDC_TS_PAGE_LABEL, false);
+    Show(this, IDC_TS_PAGE, false);
   }
   return TRUE;
 }
 
-void CDlgTextSearchBase::EnableAreaButton() { Enable(this, 1126, IsDlgButtonChecked(1125) == BST_CHECKED); }
+void CDlgTextSearchBase::EnableAreaButton() {
+  Enable(this, IDC_TS_EDIT_AREA, IsDlgButtonChecked(IDC_TS_USE_AREA) == BST_CHECKED);
+}
 
 void CDlgTextSearchBase::RefreshAreaTexts() {
   m_areaLeft = FormatAreaEdge(m_query.AreaLeft);
   m_areaRight = FormatAreaEdge(m_query.AreaRight);
   m_areaTop = FormatAreaEdge(m_query.AreaTop);
   m_areaBottom = FormatAreaEdge(m_query.AreaBottom);
-  SetDlgItemText(1127, m_areaLeft);
-  SetDlgItemText(1128, m_areaRight);
-  SetDlgItemText(1129, m_areaTop);
-  SetDlgItemText(1130, m_areaBottom);
+  SetDlgItemText(IDC_TS_AREA_LEFT, m_areaLeft);
+  SetDlgItemText(IDC_TS_AREA_RIGHT, m_areaRight);
+  SetDlgItemText(IDC_TS_AREA_TOP, m_areaTop);
+  SetDlgItemText(IDC_TS_AREA_BOTTOM, m_areaBottom);
 }
 
 void CDlgTextSearchBase::OnAddSearchItem() {
@@ -152,18 +155,18 @@ CDlgTextSearch::CDlgTextSearch(CWnd* parent)
 
 void CDlgTextSearch::DoDataExchange(CDataExchange* dx) {
   CDlgTextSearchBase::DoDataExchange(dx);
-  DDX_Check(dx, 1299, m_combine);
-  DDX_Check(dx, 1420, m_includePagesBefore);
+  DDX_Check(dx, IDC_TS_COMBINE, m_combine);
+  DDX_Check(dx, IDC_TS_INCLUDE_BEFORE, m_includePagesBefore);
 }
 
 void CDlgTextSearch::InitExtra() {
   m_combine = m_query.CombineIntoOneDocumentBasedOnText;
   m_includePagesBefore = m_query.IncludePagesBeforeFirstMatch;
-  for (int id : {1299, 1420}) {
+  for (int id : {IDC_TS_COMBINE, IDC_TS_INCLUDE_BEFORE}) {
     Enable(this, id, m_showSplitOptions);
     Show(this, id, m_showSplitOptions);
   }
-  Show(this, 1460, m_showSplitOptions);
+  Show(this, IDC_TS_COMBINE_GROUP, m_showSplitOptions);
 }
 
 void CDlgTextSearch::ReadExtra() {
@@ -178,13 +181,13 @@ CDlgTextSearchRule::CDlgTextSearchRule(CWnd* parent)
 
 void CDlgTextSearchRule::DoDataExchange(CDataExchange* dx) {
   CDlgTextSearchBase::DoDataExchange(dx);
-  DDX_Check(dx, 1535, m_skipOtherRules);
+  DDX_Check(dx, IDC_TSR_SKIP_OTHERS, m_skipOtherRules);
 }
 
 void CDlgTextSearchRule::InitExtra() {
   m_skipOtherRules = m_query.StopRunningOtherQueries;
   if (CreateBoldFont(m_hWnd, m_boldFont, 0, "Tahoma")) {
-    for (int id : {1291, 1292, 1534})
+    for (int id : {IDC_TSR_CONDITION_GROUP, IDC_TSR_WHERE_GROUP, IDC_TSR_MATCH_LABEL})
       if (CWnd* w = GetDlgItem(id)) w->SetFont(&m_boldFont);
   }
   // The tutorial page and the support address are not part of this build:
@@ -193,8 +196,8 @@ void CDlgTextSearchRule::InitExtra() {
     CHyperLink* link;
     int id;
     const char* tip;
-  } links[] = {{&m_tutorialLink, 1536, "Click to visit online step-by-step tutorial"},
-               {&m_supportLink, 1537, "Click to send us an email..."}};
+  } links[] = {{&m_tutorialLink, IDC_TSR_TUTORIAL, "Click to visit online step-by-step tutorial"},
+               {&m_supportLink, IDC_TSR_SUPPORT, "Click to send us an email..."}};
   for (const auto& l : links) {
     if (!l.link->SubclassDlgItem(UINT(l.id), this)) continue;
     l.link->SetURL("");
@@ -210,8 +213,8 @@ void CDlgTextSearchRule::ReadExtra() { m_query.StopRunningOtherQueries = m_skipO
 // A search with a reformatting template.
 
 BEGIN_MESSAGE_MAP(CDlgTextSearchWithFormat, CDlgTextSearchBase)
-  ON_BN_CLICKED(1530, &CDlgTextSearchWithFormat::OnUseFormatClicked)
-  ON_BN_CLICKED(1287, &CDlgTextSearchWithFormat::OnFormatHelp)
+  ON_BN_CLICKED(IDC_TSF_USE_FORMAT, &CDlgTextSearchWithFormat::OnUseFormatClicked)
+  ON_BN_CLICKED(IDC_TSF_FORMAT_HELP, &CDlgTextSearchWithFormat::OnFormatHelp)
 END_MESSAGE_MAP()
 
 CDlgTextSearchWithFormat::CDlgTextSearchWithFormat(CWnd* parent)
@@ -219,22 +222,22 @@ CDlgTextSearchWithFormat::CDlgTextSearchWithFormat(CWnd* parent)
 
 void CDlgTextSearchWithFormat::DoDataExchange(CDataExchange* dx) {
   CDlgTextSearchBase::DoDataExchange(dx);
-  DDX_Check(dx, 1530, m_useFormat);
+  DDX_Check(dx, IDC_TSF_USE_FORMAT, m_useFormat);
 }
 
 void CDlgTextSearchWithFormat::InitExtra() {
   SetRichEditText(::GetDlgItem(m_hWnd, kFormatEdit), m_query.Format);
   m_useFormat = m_query.UseFormat;
-  CheckDlgButton(1530, m_useFormat ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(IDC_TSF_USE_FORMAT, m_useFormat ? BST_CHECKED : BST_UNCHECKED);
   if (m_showFormat) {
     Enable(this, kFormatEdit, m_useFormat != 0);
   } else {
-    for (int id : {kFormatEdit, 1530, 1532}) Show(this, id, false);
+    for (int id : {kFormatEdit, IDC_TSF_USE_FORMAT, IDC_TSF_FORMAT_GROUP}) Show(this, id, false);
   }
 }
 
 void CDlgTextSearchWithFormat::OnUseFormatClicked() {
-  if (m_showFormat) Enable(this, kFormatEdit, IsDlgButtonChecked(1530) == BST_CHECKED);
+  if (m_showFormat) Enable(this, kFormatEdit, IsDlgButtonChecked(IDC_TSF_USE_FORMAT) == BST_CHECKED);
   EnableAreaButton();
 }
 

@@ -5,6 +5,7 @@
 // dialog and copies the query back after OK.
 #pragma once
 
+#include "DialogIds.h"
 #include "controls/HyperLink.h"
 #include "mfc/CString.h"
 #include "mfc/Dialog.h"
@@ -59,7 +60,7 @@ class CDlgTextSearchBase : public CDialog {
 
 class CDlgTextSearch : public CDlgTextSearchBase {
  public:
-  enum { IDD = 164 };
+  enum { IDD = IDD_TEXT_SEARCH };
   explicit CDlgTextSearch(CWnd* parent = nullptr);
 
   bool m_showSplitOptions = false;
@@ -74,7 +75,7 @@ class CDlgTextSearch : public CDlgTextSearchBase {
 
 class CDlgTextSearchRule : public CDlgTextSearchBase {
  public:
-  enum { IDD = 371 };
+  enum { IDD = IDD_TEXT_SEARCH_RULE };
   explicit CDlgTextSearchRule(CWnd* parent = nullptr);
 
   int m_skipOtherRules = 0;
@@ -90,7 +91,7 @@ class CDlgTextSearchRule : public CDlgTextSearchBase {
 
 class CDlgTextSearchWithFormat : public CDlgTextSearchBase {
  public:
-  enum { IDD = 369 };
+  enum { IDD = IDD_TEXT_SEARCH_FORMAT };
   explicit CDlgTextSearchWithFormat(CWnd* parent = nullptr);
 
   void OnUseFormatClicked();

@@ -1,6 +1,7 @@
 // The commands of the manual output-document tree of the split settings
 // dialog: buttons, context menus, keys and double clicks that add, edit and
 // remove output documents and their page ranges.
+#include "DialogIds.h"
 #include "common/LanguageTable.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kTree = 1020;
+constexpr int kTree = IDC_SS_TREE;
 
 }  // namespace
 

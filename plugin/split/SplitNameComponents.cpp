@@ -1,6 +1,7 @@
 // The name components of the split settings dialog: the list of parts the
 // split appends to every output name, and the commands that add, edit,
 // remove and order them.
+#include "DialogIds.h"
 #include "document/AcrobatDoc.h"
 #include "split/DlgNaming.h"
 #include "split/DlgSplitSettings.h"
@@ -9,7 +10,8 @@
 
 namespace {
 
-constexpr int kList = 1251, kAdd = 1250, kDelete = 1252, kClear = 1253, kUp = 1026, kDown = 1027;
+constexpr int kList = IDC_SS_NAME_COMPONENTS, kAdd = IDC_SS_NAME_ADD, kDelete = IDC_SS_NAME_DELETE,
+              kClear = IDC_SS_NAME_CLEAR, kUp = IDC_SS_NAME_UP, kDown = IDC_SS_NAME_DOWN;
 
 }  // namespace
 

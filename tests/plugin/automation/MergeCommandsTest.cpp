@@ -13,6 +13,7 @@
 
 #include "../merge/MergeTestSupport.h"
 #include "BatchRunSupport.h"
+#include "DialogIds.h"
 #include "av/Commands.h"
 #include "common/CabinetAccess.h"
 #include "merge/MergeByNameSettings.h"
@@ -183,9 +184,9 @@ TEST_F(MergeBatchTest, MergeDocumentsDialogAndItsProfile) {
   ASSERT_EQ(SetParamsFromFile(command.get(), WriteSettings(dir / "job.ams", MergeEntries({a, b}, merged))),
             kAVCommandReady);
 
-  AnswerDialog(143)
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1174), merged);
+        EXPECT_EQ(Text(h, IDC_MD_OUTPUT_PATH), merged);
         WritePng(h, dir, "batch-merge-documents.png");
       })
       .Click(IDCANCEL);
@@ -193,9 +194,9 @@ TEST_F(MergeBatchTest, MergeDocumentsDialogAndItsProfile) {
 
   // A third input added, a profile saved, then OK.
   std::string profile = dir / "saved.ams";
-  AnswerDialog(143).Click(1142).Click(1148).Click(IDOK);
+  AnswerDialog(IDD_MERGE_DOCUMENTS).Click(IDC_MD_ADD_FILES).Click(IDC_MD_SAVE_PROFILE).Click(IDOK);
   AnswerFileDialog({c});
-  AnswerDialog(144).Click(IDOK);
+  AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS).Click(IDOK);
   AnswerFileDialog({profile});
   EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
   CabPtr after = ParamsOf(command.get());
@@ -213,7 +214,7 @@ TEST_F(MergeBatchTest, MergeDocumentsDialogAndItsProfile) {
   GetGlobalMergeCommand().Inputs.RemoveAll();
   CommandPtr other = NewCommand(kMerge);
   ASSERT_NE(other, nullptr);
-  AnswerDialog(143).Click(1149).Click(IDOK);
+  AnswerDialog(IDD_MERGE_DOCUMENTS).Click(IDC_MD_LOAD_PROFILE).Click(IDOK);
   AnswerFileDialog({written});
   EXPECT_EQ(AVCommandShowDialog(other.get()), kAVCommandReady);
   EXPECT_TRUE(ASCabEqual(ParamsOf(other.get()).get(), after.get()));
@@ -284,15 +285,15 @@ TEST_F(MergeBatchTest, ControlFileDialog) {
   ASSERT_EQ(
       SetParamsFromFile(command.get(), WriteSettings(dir / "c.cfg", R"("Path": {"text": )" + Quoted(control) + "}")),
       kAVCommandReady);
-  AnswerDialog(200)
+  AnswerDialog(IDD_MERGE_CONTROL_FILE)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1357), control);
+        EXPECT_EQ(Text(h, IDC_MCF_PATH), control);
         WritePng(h, dir, "batch-merge-control-file.png");
       })
       .Click(IDCANCEL);
   ExpectCancelKeepsParams(command.get());
 
-  AnswerDialog(200).Click(1356).Click(IDOK);
+  AnswerDialog(IDD_MERGE_CONTROL_FILE).Click(IDC_MCF_SELECT).Click(IDOK);
   AnswerFileDialog({other});
   EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
   CabPtr after = ParamsOf(command.get());
@@ -373,7 +374,10 @@ TEST_F(MergeBatchTest, FoldersAndSimilarNamesDialogs) {
     const char* name;
     int dialog;
     const char* png;
-  } cases[] = {{kFolders, 193, "batch-merge-folders.png"}, {kSimilar, 199, "batch-merge-similar.png"}};
+  } cases[] = {{kFolders, IDD_MERGE_FROM_FOLDERS, "batch-merge-folders.png"},
+               {kSimilar, IDD_MERGE_SIMILAR, "batch-merge-similar.png"}};
+  // The two dialogs share one class and give its controls the same numbers.
+  static_assert(IDC_MFF_LENGTH == IDC_MSM_LENGTH);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CommandPtr command = NewCommand(c.name);
@@ -383,14 +387,14 @@ TEST_F(MergeBatchTest, FoldersAndSimilarNamesDialogs) {
         kAVCommandReady);
     AnswerDialog(c.dialog)
         .Call([&](HWND h) {
-          EXPECT_EQ(Text(h, 1033), out);
-          EXPECT_EQ(Text(h, 1323), "5");
+          EXPECT_EQ(Text(h, IDC_IDS_START), out);
+          EXPECT_EQ(Text(h, IDC_MFF_LENGTH), "5");
           WritePng(h, dir, c.png);
         })
         .Click(IDCANCEL);
     ExpectCancelKeepsParams(command.get());
 
-    AnswerDialog(c.dialog).SetText(1323, "3").Click(IDOK);
+    AnswerDialog(c.dialog).SetText(IDC_MFF_LENGTH, "3").Click(IDOK);
     EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
     CabPtr after = ParamsOf(command.get());
     EXPECT_EQ(ASCabGetInt(after.get(), "MinMaxLength", 0), 3);

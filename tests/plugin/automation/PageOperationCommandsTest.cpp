@@ -16,6 +16,7 @@
 #include "../split/SplitDialogTestSupport.h"
 #include "BatchRunSupport.h"
 #include "BatchTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "av/Commands.h"
 #include "av/HostApp.h"
@@ -463,15 +464,20 @@ TEST_F(PageOperationDialogsTest, CancelKeepsTheParameters) {
   struct Case {
     const char* name;
     int templateId;
-  } cases[] = {{kDeleteRanges, 225}, {kDivide, 286},    {kDeleteBySearch, 231}, {kExtractBySearch, 231},
-               {kDuplicates, 228},   {kSeparate, 293},  {kRename, 207}};
+  } cases[] = {{kDeleteRanges, IDD_DELETE_PAGES},
+               {kDivide, IDD_DIVIDE_PAGES},
+               {kDeleteBySearch, IDD_FIND_PAGES_WITH_TEXT},
+               {kExtractBySearch, IDD_FIND_PAGES_WITH_TEXT},
+               {kDuplicates, IDD_FIND_DUPLICATE_PAGES},
+               {kSeparate, IDD_SEPARATE_PAGES},
+               {kRename, IDD_AUTO_RENAME}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto cmd = batchtest::NewCommand(c.name);
     CabPtr before = batchtest::ParamsOf(cmd.get());
     AnswerDialog(c.templateId).Call([](HWND h) {
       // Change something first: Cancel must drop it.
-      for (int id : {1387, 1501, 1481})
+      for (int id : {IDC_DP_PAGES, IDC_FPT_SEARCH_LIST, IDC_SPS_OUTPUT_FOLDER})
         if (HWND edit = ::GetDlgItem(h, id)) ::SetWindowTextA(edit, "changed");
     }).Click(IDCANCEL);
     EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandCanceled);
@@ -485,19 +491,22 @@ TEST_F(PageOperationDialogsTest, OkStoresTheDialogsValues) {
     auto cmd = batchtest::NewCommand(kDeleteRanges);
     CabPtr start = Settings(R"("Ranges": { "text": "4" })");
     AVCommandSetParams(cmd.get(), start.get());
-    AnswerDialog(225)
+    AnswerDialog(IDD_DELETE_PAGES)
         .Call([&](HWND h) {
-          EXPECT_EQ(Text(h, 1387), "4");
+          EXPECT_EQ(Text(h, IDC_DP_PAGES), "4");
           WritePng(h, dir, "batch-delete-page-ranges.png");
         })
-        .SetText(1387, "2-3, last")
+        .SetText(IDC_DP_PAGES, "2-3, last")
         .Click(IDOK);
     EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandReady);
     EXPECT_EQ(TextEntry(batchtest::ParamsOf(cmd.get()).get(), "Ranges"), "2-3, last");
   }
   {
     auto cmd = batchtest::NewCommand(kDivide);
-    AnswerDialog(286).Select(2022, "4").Call([&](HWND h) { WritePng(h, dir, "batch-divide-pages.png"); }).Click(IDOK);
+    AnswerDialog(IDD_DIVIDE_PAGES)
+        .Select(IDC_DP_COUNT, "4")
+        .Call([&](HWND h) { WritePng(h, dir, "batch-divide-pages.png"); })
+        .Click(IDOK);
     EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandReady);
     CabPtr p = batchtest::ParamsOf(cmd.get());
     EXPECT_EQ(ASCabGetInt(p.get(), "NumAutoOutputPage", 0), 2);
@@ -507,15 +516,15 @@ TEST_F(PageOperationDialogsTest, OkStoresTheDialogsValues) {
     SCOPED_TRACE(name);
     const bool extract = name == kExtractBySearch;
     auto cmd = batchtest::NewCommand(name);
-    AnswerDialog(231)
+    AnswerDialog(IDD_FIND_PAGES_WITH_TEXT)
         .Call([&](HWND h) {
           EXPECT_EQ(win::GetWindowTextUtf8(h),
                     extract ? "Extract Pages by Text Search" : "Delete Pages By Text Search");
-          EXPECT_EQ(Visible(h, 1437), extract);
+          EXPECT_EQ(Visible(h, IDC_FPT_FILE_NAMING), extract);
           WritePng(h, dir, extract ? "batch-extract-by-search.png" : "batch-delete-by-search.png");
         })
-        .SetText(1501, "alpha\r\nbeta")
-        .Check(1502)
+        .SetText(IDC_FPT_SEARCH_LIST, "alpha\r\nbeta")
+        .Check(IDC_FPT_MATCH_CASE)
         .Click(IDOK);
     EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandReady);
     CabPtr p = batchtest::ParamsOf(cmd.get());
@@ -526,14 +535,14 @@ TEST_F(PageOperationDialogsTest, OkStoresTheDialogsValues) {
   }
   {
     auto cmd = batchtest::NewCommand(kDuplicates);
-    AnswerDialog(228)
+    AnswerDialog(IDD_FIND_DUPLICATE_PAGES)
         .Call([&](HWND h) {
           // The batch dialog offers the report options.
-          EXPECT_TRUE(Visible(h, 1392) && Visible(h, 1488));
+          EXPECT_TRUE(Visible(h, IDC_FDP_SAVE_REPORT) && Visible(h, IDC_FDP_SEPARATE_REPORTS));
           WritePng(h, dir, "batch-find-duplicate-pages.png");
         })
-        .Click(2091)
-        .Check(1488)
+        .Click(IDC_FDP_MODE_IMAGE)
+        .Check(IDC_FDP_SEPARATE_REPORTS)
         .Click(IDOK);
     EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandReady);
     CabPtr p = batchtest::ParamsOf(cmd.get());
@@ -562,10 +571,10 @@ TEST_F(PageOperationDialogsTest, SeparationDialogStoresFolderAndBothBookmarkOpti
   const std::string chosen = dir / "chosen";
   fs::create_directories(chosen);
   AnswerFolderDialog(chosen);
-  AnswerDialog(293)
-      .Check(1191)
-      .Check(1401)
-      .Click(1009)
+  AnswerDialog(IDD_SEPARATE_PAGES)
+      .Check(IDC_SPS_BOOKMARKS)
+      .Check(IDC_SPS_PAD)
+      .Click(IDC_SPS_BROWSE)
       .Call([&](HWND h) { WritePng(h, dir, "batch-separate-pages.png"); })
       .Click(IDOK);
   EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandReady);
@@ -574,7 +583,10 @@ TEST_F(PageOperationDialogsTest, SeparationDialogStoresFolderAndBothBookmarkOpti
   EXPECT_TRUE(options("PadToEvenNumberOfPages"));
   EXPECT_EQ(folder(), chosen + "/");
 
-  AnswerDialog(293).Call([&](HWND h) { EXPECT_TRUE(Checked(h, 1191)); }).Check(1191, false).Click(IDOK);
+  AnswerDialog(IDD_SEPARATE_PAGES)
+      .Call([&](HWND h) { EXPECT_TRUE(Checked(h, IDC_SPS_BOOKMARKS)); })
+      .Check(IDC_SPS_BOOKMARKS, false)
+      .Click(IDOK);
   EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandReady);
   EXPECT_FALSE(options("TransferBookmarks"));
   EXPECT_FALSE(options("UpdateLinks"));
@@ -591,10 +603,10 @@ TEST_F(PageOperationDialogsTest, RenameDialogReplacesTheParameters) {
       "OutputFolder": { "string": "/old/folder" },
       "OutputFolderW": { "text": "/new/folder" })");
   ASSERT_EQ(AVCommandSetParams(cmd.get(), start.get()), kAVCommandReady);
-  AnswerDialog(207)
+  AnswerDialog(IDD_AUTO_RENAME)
       .Call([&](HWND h) { WritePng(h, dir, "batch-auto-rename.png"); })
-      .Select(1459, "Add original filename")
-      .Click(1048)
+      .Select(IDC_AR_TREE, "Add original filename")
+      .Click(IDC_AR_REMOVE)
       .Click(IDOK);
   EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandReady);
   CabPtr p = batchtest::ParamsOf(cmd.get());
@@ -616,15 +628,17 @@ TEST_F(PageOperationDialogsTest, ProfilesAndParametersHoldTheSameEntries) {
     const char* extension;
     std::function<void(win::DialogAnswer&)> edit;
   } cases[] = {
-      {kDeleteBySearch, 231, 1148, 1149, ".textsearch",
-       [](auto& a) { a.SetText(1501, "one\r\ntwo").Check(1503); }},
-      {kDuplicates, 228, 1148, 1149, ".duppages", [](auto& a) { a.Select(1402, "Fax Document: Low Quality"); }},
-      {kSeparate, 293, 1343, 1342, ".sps", [](auto& a) { a.Check(1312).Check(1191); }},
-      {kRename, 207, 1148, 1149, ".docren",
+      {kDeleteBySearch, IDD_FIND_PAGES_WITH_TEXT, IDC_FPT_SAVE, IDC_FPT_LOAD, ".textsearch",
+       [](auto& a) { a.SetText(IDC_FPT_SEARCH_LIST, "one\r\ntwo").Check(IDC_FPT_WHOLE_WORDS); }},
+      {kDuplicates, IDD_FIND_DUPLICATE_PAGES, IDC_FDP_SAVE_SETTINGS, IDC_FDP_LOAD_SETTINGS, ".duppages",
+       [](auto& a) { a.Select(IDC_FDP_PRESET, "Fax Document: Low Quality"); }},
+      {kSeparate, IDD_SEPARATE_PAGES, IDC_SPS_SAVE, IDC_SPS_LOAD, ".sps",
+       [](auto& a) { a.Check(IDC_SPS_OVERWRITE).Check(IDC_SPS_BOOKMARKS); }},
+      {kRename, IDD_AUTO_RENAME, IDC_AR_SAVE_SETTINGS, IDC_AR_LOAD_SETTINGS, ".docren",
        [](auto& a) {
-         a.Click(1020);
-         AnswerDialog(217).Check(1260).Click(IDOK);
-         AnswerDialog(170).SetText(1261, "Custom").Click(IDOK);
+         a.Click(IDC_AR_ADD);
+         AnswerDialog(IDD_SELECT_NAME_PART_RENAME).Check(IDC_ADD_KIND_1260).Click(IDOK);
+         AnswerDialog(IDD_ENTER_CUSTOM_TEXT).SetText(IDC_CUSTOM_TEXT, "Custom").Click(IDOK);
        }},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 
 #include "../merge/MergeTestSupport.h"
 #include "BatchRunSupport.h"
+#include "DialogIds.h"
 #include "av/Commands.h"
 #include "common/CabinetAccess.h"
 #include "document/TextConversion.h"
@@ -266,12 +267,12 @@ TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
   // Cancel: the parameters stay, the capture comes back.
   SetCapture(holder);
   bool released = false;
-  AnswerDialog(104)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
       .Call([&](HWND h) {
         released = GetCapture() == nullptr;
         EXPECT_TRUE(GetParent(h) == hostWindow || GetWindow(h, GW_OWNER) == hostWindow);
-        EXPECT_TRUE(Checked(h, 1106)) << "page ranges, as the parameters say";
-        EXPECT_EQ(Text(h, 1010), out);
+        EXPECT_TRUE(Checked(h, IDC_SS_MODE_MANUAL)) << "page ranges, as the parameters say";
+        EXPECT_EQ(Text(h, IDC_SS_OUTPUT_FOLDER), out);
         WritePng(h, dir, "batch-split-settings.png");
       })
       .Click(IDCANCEL);
@@ -280,7 +281,7 @@ TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
   EXPECT_EQ(GetCapture(), holder);
 
   // OK: equal parts of two pages, stored and used by the work.
-  AnswerDialog(104).Click(1103).SetText(1001, "2").Click(IDOK);
+  AnswerDialog(IDD_SPLIT_SETTINGS).Click(IDC_SS_MODE_EQUAL).SetText(IDC_SS_PAGES_EACH, "2").Click(IDOK);
   EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
   EXPECT_EQ(GetCapture(), holder);
   CabPtr after = ParamsOf(command.get());
@@ -304,7 +305,11 @@ TEST_F(SplitBatchTest, ProfileOfTheDialogAndParametersAreOneForm) {
   ASSERT_NE(command, nullptr);
   // The dialog saves a profile, then OK stores the same settings.
   std::string profile = dir / "saved.apr";
-  AnswerDialog(104).Click(1103).SetText(1001, "4").Click(1014).Click(IDOK);
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_MODE_EQUAL)
+      .SetText(IDC_SS_PAGES_EACH, "4")
+      .Click(IDC_SS_SAVE_PROFILE)
+      .Click(IDOK);
   AnswerFileDialog({profile});
   ASSERT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
   ASCab saved = ReadCabFromFile(profile.c_str());
@@ -319,7 +324,10 @@ TEST_F(SplitBatchTest, ProfileOfTheDialogAndParametersAreOneForm) {
   ASSERT_TRUE(WriteCabToFile(written.c_str(), params.get()));
   CommandPtr other = NewCommand(kSplit);
   ASSERT_NE(other, nullptr);
-  AnswerDialog(104).Click(1015).Call([](HWND h) { EXPECT_EQ(Text(h, 1001), "4"); }).Click(IDOK);
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_LOAD_PROFILE)
+      .Call([](HWND h) { EXPECT_EQ(Text(h, IDC_SS_PAGES_EACH), "4"); })
+      .Click(IDOK);
   AnswerFileDialog({written});
   ASSERT_EQ(AVCommandShowDialog(other.get()), kAVCommandReady);
   CabPtr loaded = ParamsOf(other.get());

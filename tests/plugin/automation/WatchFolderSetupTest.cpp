@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "automation/WatchFolderSetup.h"
 #include "common/CabinetAccess.h"
@@ -138,46 +139,46 @@ TEST_F(WatchFolderSetupTest, SheetShowsTheJobAndTakesTheChangesOnOK) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), kSheet);
         EXPECT_EQ(GetDlgItem(h, ID_APPLY_NOW), nullptr) << "no Apply button";
         // An empty input folder opens on the defaults.
-        EXPECT_EQ(PageText(h, 1466), Utf8(job.InputFolder));
+        EXPECT_EQ(PageText(h, IDC_WF_INPUT), Utf8(job.InputFolder));
         EXPECT_EQ(Fs(job.InputFolder), data + "WatchFolder/Input");
-        EXPECT_EQ(PageText(h, 1469), Utf8(job.ReportFile));
-        EXPECT_EQ(ComboItems(PageOf(h, 1504), 1504),
+        EXPECT_EQ(PageText(h, IDC_WF_REPORT), Utf8(job.ReportFile));
+        EXPECT_EQ(ComboItems(PageOf(h, IDC_WF_INTERVAL), IDC_WF_INTERVAL),
                   (std::vector<std::string>{"1 second", "2 seconds", "3 seconds", "4 seconds", "5 seconds",
                                             "6 seconds", "7 seconds", "8 seconds", "9 seconds", "10 seconds",
                                             "20 seconds", "30 seconds", "40 seconds", "50 seconds", "60 seconds"}));
-        EXPECT_EQ(ComboSelection(PageOf(h, 1504), 1504), "20 seconds");
-        EXPECT_FALSE(Checked(PageOf(h, 1506), 1506));
+        EXPECT_EQ(ComboSelection(PageOf(h, IDC_WF_INTERVAL), IDC_WF_INTERVAL), "20 seconds");
+        EXPECT_FALSE(Checked(PageOf(h, IDC_WF_RUN), IDC_WF_RUN));
       })
-      .Click(1506)
-      .Select(1504, "30 seconds")
-      .Click(1497)
-      .Click(1498)
-      .Click(1505)
+      .Click(IDC_WF_RUN)
+      .Select(IDC_WF_INTERVAL, "30 seconds")
+      .Click(IDC_WF_INPUT_BROWSE)
+      .Click(IDC_WF_OUTPUT_BROWSE)
+      .Click(IDC_WF_REPORT_BROWSE)
       .Call([&](HWND h) {
-        EXPECT_EQ(PageText(h, 1466), in);
-        EXPECT_EQ(PageText(h, 1499), out + "/");
-        EXPECT_EQ(PageText(h, 1469), report);
+        EXPECT_EQ(PageText(h, IDC_WF_INPUT), in);
+        EXPECT_EQ(PageText(h, IDC_WF_OUTPUT), out + "/");
+        EXPECT_EQ(PageText(h, IDC_WF_REPORT), report);
         WritePng(h, dir, "watch-folder-folders.png");
       })
       .Select(kTab, "Rename and Process")
-      .Click(1401)
-      .Click(1521)
-      .Click(1522)
+      .Click(IDC_WP_RENAME)
+      .Click(IDC_WP_REDUCE)
+      .Click(IDC_WP_RECOGNIZE)
       .Call([&](HWND h) { WritePng(h, dir, "watch-folder-processing.png"); })
       .Select(kTab, "Convert to PDF")
       .Call([&](HWND h) {
-        EXPECT_EQ(PageText(h, 1516), "JPG\r\nPNG\r\n") << "the extensions sorted, upper-cased";
-        EXPECT_TRUE(Checked(PageOf(h, 1247), 1247));
+        EXPECT_EQ(PageText(h, IDC_WC_FORMATS), "JPG\r\nPNG\r\n") << "the extensions sorted, upper-cased";
+        EXPECT_TRUE(Checked(PageOf(h, IDC_WC_CONVERT), IDC_WC_CONVERT));
         WritePng(h, dir, "watch-folder-convert.png");
       })
-      .SetText(1516, "DOC, docx;TIFF\r\n\r\n ;, jpg")
+      .SetText(IDC_WC_FORMATS, "DOC, docx;TIFF\r\n\r\n ;, jpg")
       .Select(kTab, "Scripting")
       .Call([&](HWND h) {
-        EXPECT_EQ(RichText(PageOf(h, 1388), 1388), "console.println(1);");
-        EXPECT_FALSE(Checked(PageOf(h, 1517), 1517));
+        EXPECT_EQ(RichText(PageOf(h, IDC_WS_SCRIPT), IDC_WS_SCRIPT), "console.println(1);");
+        EXPECT_FALSE(Checked(PageOf(h, IDC_WS_RUN_SCRIPT), IDC_WS_RUN_SCRIPT));
       })
-      .Click(1517)
-      .SetText(1388, "this.info.Title = 'x';")
+      .Click(IDC_WS_RUN_SCRIPT)
+      .SetText(IDC_WS_SCRIPT, "this.info.Title = 'x';")
       .Call([&](HWND h) { WritePng(h, dir, "watch-folder-script.png"); })
       .Click(IDOK);
   EXPECT_TRUE(ShowWatchFolderSetup(job, nullptr));
@@ -210,7 +211,7 @@ TEST_F(WatchFolderSetupTest, OnlyOpenedPagesGiveTheirTextsAndOptions) {
   job.ReduceFileSize = true;
   // The formats page is opened and its check box cleared; the script page
   // is never opened, so its text and flag stay.
-  AnswerDialog(kSheet).Select(kTab, "Convert to PDF").Click(1247).SetText(1516, "").Click(IDOK);
+  AnswerDialog(kSheet).Select(kTab, "Convert to PDF").Click(IDC_WC_CONVERT).SetText(IDC_WC_FORMATS, "").Click(IDOK);
   EXPECT_TRUE(ShowWatchFolderSetup(job, nullptr));
   EXPECT_FALSE(job.ConvertNonPDFFiles);
   EXPECT_EQ(job.AllowedExtensions.GetCount(), 0);
@@ -222,14 +223,14 @@ TEST_F(WatchFolderSetupTest, OnlyOpenedPagesGiveTheirTextsAndOptions) {
   // converters; "Clear List of Formats" empties only the list.
   AnswerDialog(kSheet)
       .Select(kTab, "Convert to PDF")
-      .Click(1515)
+      .Click(IDC_WC_ALLOW_ALL)
       .Call([&](HWND h) {
-        const std::string list = PageText(h, 1516);
+        const std::string list = PageText(h, IDC_WC_FORMATS);
         for (const char* ext : {"CSV\r\n", "JPG\r\n", "PNG\r\n", "TIF"}) EXPECT_NE(list.find(ext), std::string::npos) << ext;
       })
-      .Click(1308)
-      .Call([&](HWND h) { EXPECT_EQ(PageText(h, 1516), ""); })
-      .Click(1515)
+      .Click(IDC_WC_CLEAR)
+      .Call([&](HWND h) { EXPECT_EQ(PageText(h, IDC_WC_FORMATS), ""); })
+      .Click(IDC_WC_ALLOW_ALL)
       .Click(IDOK);
   EXPECT_TRUE(ShowWatchFolderSetup(job, nullptr));
   EXPECT_GT(job.AllowedExtensions.GetCount(), 3);
@@ -247,26 +248,26 @@ TEST_F(WatchFolderSetupTest, CancelLeavesTheJobAsItWas) {
   const bool validBefore = job.IsValid();
   AnswerFolderDialog(dir / "ok");
   AnswerDialog(kSheet)
-      .Click(1506)
-      .Select(1504, "2 seconds")
-      .Click(1512)
+      .Click(IDC_WF_RUN)
+      .Select(IDC_WF_INTERVAL, "2 seconds")
+      .Click(IDC_WF_DEFAULTS)
       .Call([&](HWND h) {
         // "Set Defaults" shows the paths it set, and the pacing of 20 s.
-        EXPECT_EQ(Fs(Wide(PageText(h, 1466))), data + "WatchFolder/Input");
-        EXPECT_EQ(Fs(Wide(PageText(h, 1499))), data + "WatchFolder/Converted/");
-        EXPECT_EQ(Fs(Wide(PageText(h, 1469))), data + "WatchFolder/ReportFile.txt");
-        EXPECT_EQ(ComboSelection(PageOf(h, 1504), 1504), "20 seconds");
+        EXPECT_EQ(Fs(Wide(PageText(h, IDC_WF_INPUT))), data + "WatchFolder/Input");
+        EXPECT_EQ(Fs(Wide(PageText(h, IDC_WF_OUTPUT))), data + "WatchFolder/Converted/");
+        EXPECT_EQ(Fs(Wide(PageText(h, IDC_WF_REPORT))), data + "WatchFolder/ReportFile.txt");
+        EXPECT_EQ(ComboSelection(PageOf(h, IDC_WF_INTERVAL), IDC_WF_INTERVAL), "20 seconds");
       })
-      .Click(1497)
+      .Click(IDC_WF_INPUT_BROWSE)
       .Select(kTab, "Rename and Process")
-      .Click(1401)
-      .Click(1521)
+      .Click(IDC_WP_RENAME)
+      .Click(IDC_WP_REDUCE)
       .Select(kTab, "Convert to PDF")
-      .Click(1247)
-      .Click(1515)
+      .Click(IDC_WC_CONVERT)
+      .Click(IDC_WC_ALLOW_ALL)
       .Select(kTab, "Scripting")
-      .Click(1517)
-      .SetText(1388, "new")
+      .Click(IDC_WS_RUN_SCRIPT)
+      .SetText(IDC_WS_SCRIPT, "new")
       .Click(IDCANCEL);
   EXPECT_FALSE(ShowWatchFolderSetup(job, nullptr));
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
@@ -289,8 +290,9 @@ TEST_F(WatchFolderSetupTest, IntervalOutsideTheListShowsTheFirstEntryAndIsKept) 
     CWatchFolderConvertAndRename job;
     UseTestFolders(job);
     job.TimeInterval = c.interval;
-    auto& answer = AnswerDialog(kSheet).Call([&](HWND h) { EXPECT_EQ(ComboSelection(PageOf(h, 1504), 1504), c.shown); });
-    if (c.picked) answer.Select(1504, c.picked);
+    auto& answer = AnswerDialog(kSheet).Call(
+        [&](HWND h) { EXPECT_EQ(ComboSelection(PageOf(h, IDC_WF_INTERVAL), IDC_WF_INTERVAL), c.shown); });
+    if (c.picked) answer.Select(IDC_WF_INTERVAL, c.picked);
     answer.Click(IDOK);
     EXPECT_TRUE(ShowWatchFolderSetup(job, nullptr));
     EXPECT_EQ(job.TimeInterval, c.after);
@@ -314,7 +316,7 @@ TEST_F(WatchFolderSetupTest, ViewReportFileOpensOnlyAnExistingReport) {
     UseTestFolders(job);
     job.ReportFile = Wide(c.path);
     if (c.exists) testsupport::WriteFile(c.path, "line\r\n");
-    AnswerDialog(kSheet).Click(1507).Click(IDCANCEL);
+    AnswerDialog(kSheet).Click(IDC_WF_VIEW_REPORT).Click(IDCANCEL);
     ShowWatchFolderSetup(job, nullptr);
     if (c.message) {
       EXPECT_TRUE(Shown(c.message));
@@ -337,10 +339,10 @@ TEST_F(WatchFolderSetupTest, HelpLinksOpenTheirTopics) {
   // The second link is clicked only once the first has been opened, so
   // the lines come in this order.
   AnswerDialog(kSheet)
-      .Click(1518)
+      .Click(IDC_WF_HELP_LINK)
       .Call([&](HWND) { opener.Opened(1); })
       .Select(kTab, "Scripting")
-      .Click(1353)
+      .Click(IDC_WS_HELP_LINK)
       .Click(IDCANCEL);
   ShowWatchFolderSetup(job, nullptr);
   app.SetHelpFilePath(kept.c_str());
@@ -357,28 +359,30 @@ TEST_F(WatchFolderSetupTest, RenamingSettingsAreEditedAndClearedInTheirOwnFile) 
   // once and the description follows.
   auto composeOneComponent = [] {
     AnswerDialog("IDD_AUTO_RENAME")
-        .Call([&](HWND h) { EXPECT_FALSE(Visible(h, 1035)) << "batch mode hides the move into a folder"; })
-        .Click(1020)
+        .Call([&](HWND h) {
+          EXPECT_FALSE(Visible(h, IDC_AR_MOVE_ON_SUCCESS)) << "batch mode hides the move into a folder";
+        })
+        .Click(IDC_AR_ADD)
         .Click(IDOK);
-    AnswerDialog("IDD_SELECT_NAME_PART_RENAME").Check(1258).Click(IDOK);
-    AnswerDialog("IDD_TEXT_SEARCH_FORMAT").SetText(1531, "INV-[0-9]+").Check(1067).Click(IDOK);
+    AnswerDialog("IDD_SELECT_NAME_PART_RENAME").Check(IDC_ADD_KIND_1258).Click(IDOK);
+    AnswerDialog("IDD_TEXT_SEARCH_FORMAT").SetText(IDC_TS_PATTERN_1531, "INV-[0-9]+").Check(IDC_TS_REGEX).Click(IDOK);
   };
   composeOneComponent();
   AnswerMessageBox(IDYES, "Do you want to clear current settings?");
   AnswerDialog(kSheet)
       .Select(kTab, "Rename and Process")
-      .Call([&](HWND h) { EXPECT_EQ(PageText(h, 1511), "") << "no settings file yet"; })
-      .Click(1510)
+      .Call([&](HWND h) { EXPECT_EQ(PageText(h, IDC_WP_DESCRIPTION), "") << "no settings file yet"; })
+      .Click(IDC_WP_EDIT)
       .Call([&](HWND h) {
         EXPECT_TRUE(fs::exists(file));
-        const std::string description = PageText(h, 1511);
+        const std::string description = PageText(h, IDC_WP_DESCRIPTION);
         EXPECT_EQ(description.rfind("Settings Description:\r\n", 0), 0u) << description;
         EXPECT_NE(description.find("Number of filenaming components: 1\r\n"), std::string::npos) << description;
         WritePng(h, dir, "watch-folder-processing-described.png");
       })
-      .Click(1308)
+      .Click(IDC_WP_CLEAR)
       .Call([&](HWND h) {
-        EXPECT_NE(PageText(h, 1511).find("Number of filenaming components: 0"), std::string::npos);
+        EXPECT_NE(PageText(h, IDC_WP_DESCRIPTION).find("Number of filenaming components: 0"), std::string::npos);
       })
       .Click(IDCANCEL);
   EXPECT_FALSE(ShowWatchFolderSetup(job, nullptr));
@@ -395,7 +399,7 @@ TEST_F(WatchFolderSetupTest, RenamingSettingsAreEditedAndClearedInTheirOwnFile) 
   testsupport::WriteFile(dir / "report-is-a-file.txt", "x");
   composeOneComponent();
   AnswerMessageBox(IDYES, "Do you want to clear current settings?");
-  AnswerDialog(kSheet).Select(kTab, "Rename and Process").Click(1510).Click(1308).Click(IDCANCEL);
+  AnswerDialog(kSheet).Select(kTab, "Rename and Process").Click(IDC_WP_EDIT).Click(IDC_WP_CLEAR).Click(IDCANCEL);
   ShowWatchFolderSetup(job, nullptr);
   EXPECT_TRUE(Shown("Error saving settings to the file."));
   EXPECT_TRUE(Shown("Error occured while saving settings."));
@@ -413,14 +417,19 @@ TEST_F(WatchFolderSetupTest, SetupCommandRefusesFoldersThatCoincideOrNest) {
     std::string path;  // what is chosen
     const char* reason;
   } cases[] = {
-      {"output is the input", 1498, dir / "in", "must not be the same folder or lie inside one another."},
-      {"success inside the input", 1500, dir / "in/sub", "must not be the same folder or lie inside one another."},
-      {"failed is the output", 1503, dir / "out", "must not be the same folder or lie inside one another."},
-      {"report in the input", 1505, dir / "in/report.txt", "must not lie inside the input folder"},
-      {"output is the input through a link", 1498, dir / "in-link", "must not be the same folder"},
-      {"success inside the input through a link", 1500, dir / "in-link/sub", "must not be the same folder"},
-      {"failed is the output through a link", 1503, dir / "out-link", "must not be the same folder"},
-      {"report in the input through a link", 1505, dir / "in-link/report.txt", "must not lie inside the input"},
+      {"output is the input", IDC_WF_OUTPUT_BROWSE, dir / "in",
+       "must not be the same folder or lie inside one another."},
+      {"success inside the input", IDC_WF_SUCCESS_BROWSE, dir / "in/sub",
+       "must not be the same folder or lie inside one another."},
+      {"failed is the output", IDC_WF_FAILED_BROWSE, dir / "out",
+       "must not be the same folder or lie inside one another."},
+      {"report in the input", IDC_WF_REPORT_BROWSE, dir / "in/report.txt", "must not lie inside the input folder"},
+      {"output is the input through a link", IDC_WF_OUTPUT_BROWSE, dir / "in-link", "must not be the same folder"},
+      {"success inside the input through a link", IDC_WF_SUCCESS_BROWSE, dir / "in-link/sub",
+       "must not be the same folder"},
+      {"failed is the output through a link", IDC_WF_FAILED_BROWSE, dir / "out-link", "must not be the same folder"},
+      {"report in the input through a link", IDC_WF_REPORT_BROWSE, dir / "in-link/report.txt",
+       "must not lie inside the input"},
   };
   CWatchFolderConvertAndRename& job = GetWatchFolderJob();
   for (const Case& c : cases) {
@@ -457,7 +466,7 @@ TEST_F(WatchFolderSetupTest, SetupCommandRefusesFoldersThatCoincideOrNest) {
   }
   // Without the start flag it stays stopped, with no alert.
   ClearShown();
-  AnswerDialog(kSheet).Click(1506).Click(IDOK);
+  AnswerDialog(kSheet).Click(IDC_WF_RUN).Click(IDOK);
   WatchFolderSetupProc(nullptr);
   EXPECT_TRUE(Alerts().empty());
   EXPECT_FALSE(job.Run);

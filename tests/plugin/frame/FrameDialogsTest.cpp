@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../PluginTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "frame/AcrobatDialog.h"
 #include "frame/ProgressMonitor.h"
@@ -87,26 +88,26 @@ TEST_F(FrameDialogs, ProgressMonitorLinesAndBar) {
   HWND dialog = monitor.GetDialog()->m_hWnd;
   EXPECT_EQ(win::GetWindowTextUtf8(dialog), "Progress Status");
   EXPECT_FALSE(IsWindowVisible(dialog));
-  EXPECT_EQ(Text(dialog, 1109), "Processing...");
-  EXPECT_EQ(Text(dialog, 1110), "");
-  EXPECT_EQ(Text(dialog, 1111), "Number of documents processed: 0 out of 100.");
-  HWND bar = GetDlgItem(dialog, 4016);
+  EXPECT_EQ(Text(dialog, IDC_PROGRESS_LINE1), "Processing...");
+  EXPECT_EQ(Text(dialog, IDC_PROGRESS_LINE2), "");
+  EXPECT_EQ(Text(dialog, IDC_PROGRESS_COUNTER), "Number of documents processed: 0 out of 100.");
+  HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
   EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
 
   ASSERT_TRUE(monitor.SetRange(10));
   ASSERT_TRUE(monitor.SetPosition(0));
-  EXPECT_EQ(Text(dialog, 1111), "Number of documents processed: 0 out of 10.");
+  EXPECT_EQ(Text(dialog, IDC_PROGRESS_COUNTER), "Number of documents processed: 0 out of 10.");
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 1);  // value + 1
   EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 10);
   monitor.SetTitle("Splitting documents");
   monitor.SetText("Quarterly report.pdf");
-  EXPECT_EQ(Text(dialog, 1109), "Splitting documents");
-  EXPECT_EQ(Text(dialog, 1110), "Quarterly report.pdf");
+  EXPECT_EQ(Text(dialog, IDC_PROGRESS_LINE1), "Splitting documents");
+  EXPECT_EQ(Text(dialog, IDC_PROGRESS_LINE2), "Quarterly report.pdf");
 
   // A second Create replaces the dialog.
   ASSERT_TRUE(monitor.Create(nullptr));
   EXPECT_FALSE(IsWindow(dialog));
-  EXPECT_EQ(Text(monitor.GetDialog()->m_hWnd, 1109), "Processing...");
+  EXPECT_EQ(Text(monitor.GetDialog()->m_hWnd, IDC_PROGRESS_LINE1), "Processing...");
 }
 
 TEST_F(FrameDialogs, ProgressDialogImage) {
@@ -122,7 +123,7 @@ TEST_F(FrameDialogs, ProgressDialogImage) {
   ASSERT_TRUE(win::RenderWindowToPng(monitor.GetDialog()->m_hWnd, png.c_str()));
   // The bar is filled half way (5 of 10): its left part has the fill colour.
   HWND dialog = monitor.GetDialog()->m_hWnd;
-  HWND bar = GetDlgItem(dialog, 4016);
+  HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
   RECT outer, barRect;
   GetWindowRect(dialog, &outer);
   GetWindowRect(bar, &barRect);
@@ -138,9 +139,9 @@ TEST_F(FrameDialogs, AboutBoxShowsTheVersionAndCloses) {
   std::string png = PngPath(dir, "about-box.png");
   std::string version, caption;
   bool rendered = false;
-  win::responder::AnswerDialog(131)
+  win::responder::AnswerDialog(IDD_ABOUTBOX)
       .Call([&](HWND dialog) {
-        version = Text(dialog, 1097);
+        version = Text(dialog, IDC_ABOUT_VERSION);
         caption = win::GetWindowTextUtf8(dialog);
         rendered = win::RenderWindowToPng(dialog, png.c_str());
       })

@@ -10,6 +10,7 @@
 
 #include "../split/SplitDialogTestSupport.h"
 #include "../merge/MergeTestSupport.h"
+#include "DialogIds.h"
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
 #include "document/AcrobatDoc.h"
@@ -62,11 +63,16 @@ TEST_F(MergeProceduresTest, MergeIntoSingleReportsPagesAndInputs) {
   std::string b = mergetest::MakeLabelled(dir / "b.pdf", 2, "B");
   std::string before = testsupport::ReadFile(a) + testsupport::ReadFile(b);
   std::string output = dir / "merged.pdf";
-  AnswerDialog(143).Click(1142).Click(1142).Check(1176).SetText(1174, output).Click(IDOK);
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
+      .Click(IDC_MD_ADD_FILES)
+      .Click(IDC_MD_ADD_FILES)
+      .Check(IDC_MD_SAVE_TO_FILE)
+      .SetText(IDC_MD_OUTPUT_PATH, output)
+      .Click(IDOK);
   AnswerFileDialog({a});
-  AnswerDialog(144).Click(IDOK);
+  AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS).Click(IDOK);
   AnswerFileDialog({b});
-  AnswerDialog(144).Click(IDOK);
+  AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS).Click(IDOK);
   GetGlobalMergeCommand().OpenInViewer = false;
   MergeIntoSingleProc(nullptr);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
@@ -91,7 +97,13 @@ TEST_F(MergeProceduresTest, EachSubfolderMergedAndCountedByItsOutputs) {
   std::string report = dir / "report.htm";
   AnswerFolderDialog(root);
   AnswerFileDialog({report});
-  AnswerDialog(280).Click(1468).Check(1375).Check(1470).Check(1226).Click(1252).Click(IDOK);
+  AnswerDialog(IDD_MERGE_SUBFOLDERS)
+      .Click(IDC_MSF_SELECT_INPUT)
+      .Check(IDC_MSF_SAVE_IN_INPUT)
+      .Check(IDC_MSF_REPORT)
+      .Check(IDC_MSF_OVERWRITE)
+      .Click(IDC_MSF_SELECT_REPORT)
+      .Click(IDOK);
   ClearShown();
   MergeSubfoldersProc(nullptr);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
@@ -162,9 +174,9 @@ TEST_F(MergeProceduresTest, MergesByNameShowTheirResultsAndRememberTheReportChoi
     std::string out;
     std::map<std::string, std::string> orders;  // output name -> page texts in order
   } cases[] = {
-      {GetMergeSimilarSettings(), MergeSimilarProc, 199, {similar}, 7, dir / "out1",
+      {GetMergeSimilarSettings(), MergeSimilarProc, IDD_MERGE_SIMILAR, {similar}, 7, dir / "out1",
        {{"inv-001.pdf", "P1 P2 Q1"}, {"inv-002.pdf", "R1 S1 S2 S3"}}},
-      {GetMergeFromFoldersSettings(), MergeFromFoldersProc, 193, {f1, f2}, 2, dir / "out2",
+      {GetMergeFromFoldersSettings(), MergeFromFoldersProc, IDD_MERGE_FROM_FOLDERS, {f1, f2}, 2, dir / "out2",
        {{"alpha.pdf", "A1 C1 C2"}, {"beta.pdf", "B1 B2 D1"}}},
   };
   testsupport::ScopedOpener opener(dir);
@@ -180,15 +192,15 @@ TEST_F(MergeProceduresTest, MergesByNameShowTheirResultsAndRememberTheReportChoi
     for (int run = 0; run < 2; ++run) {
       ClearShown();
       AnswerDialog(c.dialog).Click(IDOK);
-      AnswerDialog(179)
+      AnswerDialog(IDD_SPLIT_RESULTS)
           .Call([&](HWND h) {
-            EXPECT_EQ(Text(h, 1295), "2 output document(s) have been successfully merged.");
-            EXPECT_TRUE(Enabled(h, 1390));
+            EXPECT_EQ(Text(h, IDC_RESULTS_SUMMARY), "2 output document(s) have been successfully merged.");
+            EXPECT_TRUE(Enabled(h, IDC_RESULTS_OPEN_REPORT));
             // One choice for both merges: ticked from the second showing on.
-            EXPECT_EQ(Checked(h, 1390), opened > 0);
+            EXPECT_EQ(Checked(h, IDC_RESULTS_OPEN_REPORT), opened > 0);
             if (run == 0) WritePng(h, dir, "merge-by-name-results-" + std::to_string(c.dialog) + ".png");
           })
-          .Check(1390)
+          .Check(IDC_RESULTS_OPEN_REPORT)
           .Click(IDOK);
       c.proc(nullptr);
       EXPECT_EQ(win::responder::PendingAnswers(), 0u);
@@ -227,7 +239,7 @@ TEST_F(MergeProceduresTest, ControlFileJobsRunAndTheirReportIsOffered) {
   // The file chosen in the dialog runs, becomes the last used one, and
   // its report opens on yes.
   AnswerFileDialog({jobs});
-  AnswerDialog(200).Click(1356).Click(IDOK);
+  AnswerDialog(IDD_MERGE_CONTROL_FILE).Click(IDC_MCF_SELECT).Click(IDOK);
   AnswerMessageBox(IDYES, "2 out of 2 output file(s) have been merged.\nDo you want to display a processing report in "
                           "web browser?");
   MergeControlFileProc(nullptr);
@@ -245,9 +257,9 @@ TEST_F(MergeProceduresTest, ControlFileJobsRunAndTheirReportIsOffered) {
   const std::string outputsBefore = testsupport::ReadFile(out + "/First.pdf");
   ClearShown();
   AnswerFileDialog({bad});
-  AnswerDialog(200)
-      .Call([&](HWND h) { EXPECT_EQ(Text(h, 1357), jobs); })
-      .Click(1356)
+  AnswerDialog(IDD_MERGE_CONTROL_FILE)
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_MCF_PATH), jobs); })
+      .Click(IDC_MCF_SELECT)
       .Click(IDOK);
   MergeControlFileProc(nullptr);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
@@ -314,8 +326,10 @@ TEST_F(MergeProceduresTest, LinkedFilesAreAppendedToTheOpenDocumentAndReported) 
   ASSERT_NE(pd, nullptr);
   host::AddOpenDocument(pd);
   std::string report;
-  AnswerDialog(233).Click(IDOK);
-  AnswerDialog(215).Call([&](HWND h) { report = RichText(h, 1388) + Text(h, 1388); }).Click(IDOK);
+  AnswerDialog(IDD_MERGE_LINKED_FILES).Click(IDOK);
+  AnswerDialog(IDD_PLAIN_REPORT)
+      .Call([&](HWND h) { report = RichText(h, IDC_PLAIN_REPORT_TEXT) + Text(h, IDC_PLAIN_REPORT_TEXT); })
+      .Click(IDOK);
   MergeLinkedFilesProc(nullptr);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
   EXPECT_TRUE(Alerts().empty()) << Alerts()[0];

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "MergeTestSupport.h"
 #include "TestSupport.h"
 #include "merge/DlgUpdateDocuments.h"
@@ -47,7 +48,7 @@ std::vector<std::string> Rows(const MyCug& grid) {
 // text leaves that cell alone.
 win::DialogAnswer& SetRow(win::DialogAnswer& answer, long row, const std::vector<std::string>& cells) {
   for (size_t col = 0; col < cells.size(); ++col)
-    if (!cells[col].empty()) answer.SetCell(1333, int(row), int(col), cells[col]);
+    if (!cells[col].empty()) answer.SetCell(IDC_UD_INSTRUCTION_GRID, int(row), int(col), cells[col]);
   return answer;
 }
 
@@ -67,17 +68,19 @@ TEST_F(UpdateDialogFiles, FilesAndInstructionsAreShownAndDrawn) {
   std::string destBefore = testsupport::ReadFile(dest);
   CDlgUpdateDocuments dlg;
   AnswerFileDialog({dest, source, damaged});
-  win::DialogAnswer& answer = AnswerDialog(196);
+  win::DialogAnswer& answer = AnswerDialog(IDD_UPDATE_DOCUMENTS);
   answer
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Update Documents by Inserting and/or Replacing Pages");
-        EXPECT_EQ(Text(h, 1330), "Select Source and Destination Files");
-        EXPECT_EQ(Text(h, 1326), "Specify Update Instructions");
+        EXPECT_EQ(Text(h, IDC_UD_FILES_GROUP), "Select Source and Destination Files");
+        EXPECT_EQ(Text(h, IDC_UD_INSTRUCTIONS_GROUP), "Specify Update Instructions");
         // Without files nothing can be deleted and no instruction added.
-        for (int id : {1030, 1028, 1250, 1031, 1029}) EXPECT_FALSE(Enabled(h, id)) << id;
-        EXPECT_TRUE(Enabled(h, 1251));
+        for (int id : {IDC_UD_DELETE_FILE, IDC_UD_DELETE_ALL_FILES, IDC_UD_ADD_INSTRUCTION, IDC_UD_DELETE_INSTRUCTION,
+                       IDC_UD_DELETE_ALL_INSTRUCTIONS})
+          EXPECT_FALSE(Enabled(h, id)) << id;
+        EXPECT_TRUE(Enabled(h, IDC_UD_ADD_FILES));
       })
-      .Click(1251)
+      .Click(IDC_UD_ADD_FILES)
       .Call([&](HWND h) {
         const CGridCtrl& files = dlg.m_fileGrid;
         ASSERT_EQ(files.GetRowCount(), 4);
@@ -89,14 +92,15 @@ TEST_F(UpdateDialogFiles, FilesAndInstructionsAreShownAndDrawn) {
         EXPECT_EQ(shown[dest], std::make_pair(std::string("dest"), std::string("5")));
         EXPECT_EQ(shown[source], std::make_pair(std::string("source"), std::string("4")));
         EXPECT_EQ(shown[damaged], std::make_pair(std::string("Cannot open file"), std::string("?")));
-        for (int id : {1030, 1028, 1250}) EXPECT_TRUE(Enabled(h, id)) << id;
-        EXPECT_FALSE(Enabled(h, 1031));
+        for (int id : {IDC_UD_DELETE_FILE, IDC_UD_DELETE_ALL_FILES, IDC_UD_ADD_INSTRUCTION})
+          EXPECT_TRUE(Enabled(h, id)) << id;
+        EXPECT_FALSE(Enabled(h, IDC_UD_DELETE_INSTRUCTION));
       })
-      .Click(1250)
-      .Click(1250);
+      .Click(IDC_UD_ADD_INSTRUCTION)
+      .Click(IDC_UD_ADD_INSTRUCTION);
   SetRow(answer, 0, {"Insert Pages", "dest", "2", "source", "1", "2"})
-      .SetCell(1333, 1, 0, "Delete Pages")
-      .Select(1333, 1)
+      .SetCell(IDC_UD_INSTRUCTION_GRID, 1, 0, "Delete Pages")
+      .Select(IDC_UD_INSTRUCTION_GRID, 1)
       .Call([&](HWND h) {
         const MyCug& grid = dlg.m_instructionGrid;
         EXPECT_EQ(Cell(grid, -1, 0), "Operation");
@@ -111,7 +115,7 @@ TEST_F(UpdateDialogFiles, FilesAndInstructionsAreShownAndDrawn) {
         std::string choices = cell.GetLabelText();
         EXPECT_NE(choices.find("dest\n"), std::string::npos);
         EXPECT_NE(choices.find("source\n"), std::string::npos);
-        EXPECT_TRUE(Enabled(h, 1031));
+        EXPECT_TRUE(Enabled(h, IDC_UD_DELETE_INSTRUCTION));
         WritePng(h, dir, "update-documents.png");
       })
       .Click(IDCANCEL);
@@ -131,20 +135,24 @@ TEST_F(UpdateDialogFiles, DeletingFilesAndInstructions) {
   };
   AnswerFileDialog({dest, source, damaged});
   AnswerMessageBox(IDYES, "delete all file records");
-  win::DialogAnswer& answer = AnswerDialog(196).Click(1251).Click(1250).Click(1250).Click(1250);
+  win::DialogAnswer& answer = AnswerDialog(IDD_UPDATE_DOCUMENTS)
+                                  .Click(IDC_UD_ADD_FILES)
+                                  .Click(IDC_UD_ADD_INSTRUCTION)
+                                  .Click(IDC_UD_ADD_INSTRUCTION)
+                                  .Click(IDC_UD_ADD_INSTRUCTION);
   SetRow(answer, 0, {"Insert Pages", "dest", "2", "source", "1", "1"});
   SetRow(answer, 1, {"Delete Pages", "dest", "4", "", "", "1"});
   SetRow(answer, 2, {"Delete Pages", "dest", "5", "", "", "1"});
   answer
       // The file that could not be opened shows no ID; its row still finds it.
       .Call([&](HWND) { selectFile(damaged); })
-      .Click(1030)
+      .Click(IDC_UD_DELETE_FILE)
       .Call([&](HWND) {
         EXPECT_EQ(dlg.m_job.FileMap.GetCount(), 2);
         EXPECT_EQ(dlg.m_fileGrid.GetRowCount(), 3);
         selectFile(source);
       })
-      .Click(1030)
+      .Click(IDC_UD_DELETE_FILE)
       .Call([&](HWND) {
         CStringA path;
         EXPECT_FALSE(dlg.m_job.LookupPath("source", path));
@@ -155,8 +163,8 @@ TEST_F(UpdateDialogFiles, DeletingFilesAndInstructions) {
         EXPECT_STREQ(cell.GetText(), "source");
       })
       // The selected row goes; the rows below take its number.
-      .Select(1333, 1)
-      .Click(1031)
+      .Select(IDC_UD_INSTRUCTION_GRID, 1)
+      .Click(IDC_UD_DELETE_INSTRUCTION)
       .Call([&](HWND) {
         EXPECT_EQ(Rows(dlg.m_instructionGrid),
                   (std::vector<std::string>{"Insert Pages|dest|2|source|1|1",
@@ -164,11 +172,12 @@ TEST_F(UpdateDialogFiles, DeletingFilesAndInstructions) {
         EXPECT_EQ(Cell(dlg.m_instructionGrid, 1, -1), "2");
       })
       .Click(IDOK)  // the source of row 1 is no longer listed
-      .Click(1028)
+      .Click(IDC_UD_DELETE_ALL_FILES)
       .Call([&](HWND h) {
         EXPECT_EQ(dlg.m_job.FileMap.GetCount(), 0);
-        for (int id : {1030, 1028, 1250}) EXPECT_FALSE(Enabled(h, id)) << id;
-        EXPECT_TRUE(Enabled(h, 1031));  // the instructions stay
+        for (int id : {IDC_UD_DELETE_FILE, IDC_UD_DELETE_ALL_FILES, IDC_UD_ADD_INSTRUCTION})
+          EXPECT_FALSE(Enabled(h, id)) << id;
+        EXPECT_TRUE(Enabled(h, IDC_UD_DELETE_INSTRUCTION));  // the instructions stay
       })
       .Click(IDCANCEL);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -226,11 +235,11 @@ TEST_F(DlgUpdateDocumentsTest, FileLimitHoldsForTheListAndThePickedFiles) {
       testsupport::WriteFile(picked.back(), "not a pdf");
     }
     AnswerFileDialog(picked);
-    AnswerDialog(196)
+    AnswerDialog(IDD_UPDATE_DOCUMENTS)
         .Call([&](HWND) {
           for (int i = 0; i < c.listed; ++i) dlg.m_job.FileMap.SetAt(A("f" + std::to_string(i)), A("/x/f" + std::to_string(i) + ".pdf"));
         })
-        .Click(1251)
+        .Click(IDC_UD_ADD_FILES)
         .Click(IDCANCEL);
     dlg.DoModal();
     EXPECT_EQ(dlg.m_job.FileMap.GetCount(), c.expected);
@@ -252,13 +261,13 @@ TEST_F(DlgUpdateDocumentsTest, FileLimitHoldsForTheListAndThePickedFiles) {
 TEST_F(DlgUpdateDocumentsTest, InstructionGridEdgeCases) {
   CDlgUpdateDocuments dlg;
   dlg.AddFile("", "/x/one.pdf");
-  AnswerDialog(196)
+  AnswerDialog(IDD_UPDATE_DOCUMENTS)
       .Call([&](HWND) { dlg.FillFileGrid(); })
-      .Click(1250)
-      .SetCell(1333, 0, 3, "one")
-      .SetCell(1333, 0, 4, "7")
+      .Click(IDC_UD_ADD_INSTRUCTION)
+      .SetCell(IDC_UD_INSTRUCTION_GRID, 0, 3, "one")
+      .SetCell(IDC_UD_INSTRUCTION_GRID, 0, 4, "7")
       // Delete Pages: the source cells go read-only and blank.
-      .SetCell(1333, 0, 0, "Delete Pages")
+      .SetCell(IDC_UD_INSTRUCTION_GRID, 0, 0, "Delete Pages")
       .Call([&](HWND) {
         CUGCell cell;
         for (int col : {3, 4}) {
@@ -268,7 +277,7 @@ TEST_F(DlgUpdateDocumentsTest, InstructionGridEdgeCases) {
         }
       })
       // Another operation: editable, the old contents visible again.
-      .SetCell(1333, 0, 0, "Replace Pages")
+      .SetCell(IDC_UD_INSTRUCTION_GRID, 0, 0, "Replace Pages")
       .Call([&](HWND) {
         CUGCell cell;
         dlg.m_instructionGrid.GetCell(4, 0, &cell);
@@ -277,13 +286,13 @@ TEST_F(DlgUpdateDocumentsTest, InstructionGridEdgeCases) {
         EXPECT_STREQ(cell.GetText(), "7");
       })
       // The page count takes one to five digits.
-      .SetCell(1333, 0, 5, "10000")
+      .SetCell(IDC_UD_INSTRUCTION_GRID, 0, 5, "10000")
       // Clicking the row number selects the row, again clears it, again selects.
-      .Select(1333, 0)
+      .Select(IDC_UD_INSTRUCTION_GRID, 0)
       .Call([&](HWND) { EXPECT_TRUE(dlg.m_instructionGrid.IsRowSelected(0)); })
-      .Select(1333, 0)
+      .Select(IDC_UD_INSTRUCTION_GRID, 0)
       .Call([&](HWND) { EXPECT_FALSE(dlg.m_instructionGrid.IsRowSelected(0)); })
-      .Select(1333, 0)
+      .Select(IDC_UD_INSTRUCTION_GRID, 0)
       .Call([&](HWND) { EXPECT_TRUE(dlg.m_instructionGrid.IsRowSelected(0)); })
       .Click(IDCANCEL);
   dlg.DoModal();
@@ -306,11 +315,11 @@ TEST_F(DlgUpdateDocumentsTest, InstructionGridEdgeCases) {
     win::responder::Clear();
     CDlgUpdateDocuments other;
     other.AddFile("", "/x/one.pdf");
-    AnswerDialog(196)
+    AnswerDialog(IDD_UPDATE_DOCUMENTS)
         .Call([&](HWND) { other.FillFileGrid(); })
-        .Click(1250)
-        .SetCell(1333, 0, 0, r.operation)
-        .SetCell(1333, 0, r.col, r.text)
+        .Click(IDC_UD_ADD_INSTRUCTION)
+        .SetCell(IDC_UD_INSTRUCTION_GRID, 0, 0, r.operation)
+        .SetCell(IDC_UD_INSTRUCTION_GRID, 0, r.col, r.text)
         .Click(IDOK);
     EXPECT_EQ(other.DoModal(), IDCANCEL) << r.text;
     EXPECT_TRUE(Shown("not usable")) << r.text;
@@ -321,21 +330,21 @@ TEST_F(DlgUpdateDocumentsTest, RefusalsKeepTheDialogOpen) {
   CDlgUpdateDocuments dlg;
   dlg.AddFile("", "/x/one.pdf");
   AnswerMessageBox(IDYES, "delete all instructions");
-  AnswerDialog(196)
+  AnswerDialog(IDD_UPDATE_DOCUMENTS)
       .Call([&](HWND) { dlg.FillFileGrid(); })
-      .Click(1250)
+      .Click(IDC_UD_ADD_INSTRUCTION)
       .Click(IDOK)  // no operation chosen
-      .SetCell(1333, 0, 0, "Delete Pages")
+      .SetCell(IDC_UD_INSTRUCTION_GRID, 0, 0, "Delete Pages")
       .Click(IDOK)  // the destination ID is not chosen
       .Call([&](HWND) {
         for (long i = 1; i < 1000; ++i) dlg.AddInstructionRow("", "", "", "", "", "0");
       })
-      .Click(1250)  // the thousandth row is the last
+      .Click(IDC_UD_ADD_INSTRUCTION)  // the thousandth row is the last
       .Call([&](HWND) { EXPECT_EQ(dlg.m_instructionGrid.GetNumberRows(), 1000); })
-      .Click(1029)
+      .Click(IDC_UD_DELETE_ALL_INSTRUCTIONS)
       .Call([&](HWND h) {
         EXPECT_EQ(dlg.m_instructionGrid.GetNumberRows(), 0);
-        EXPECT_FALSE(Enabled(h, 1031));
+        EXPECT_FALSE(Enabled(h, IDC_UD_DELETE_INSTRUCTION));
       })
       .Click(IDCANCEL);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -351,21 +360,22 @@ TEST_F(UpdateDialogFiles, UpdFileWrittenFromTheDialogLoadsBackEqual) {
     CDlgUpdateDocuments dlg;
     AnswerFileDialog({dest, source});
     AnswerFileDialog({upd});
-    win::DialogAnswer& answer = AnswerDialog(196).Click(1251).Click(1250);
-    SetRow(answer, 0, {"Replace Pages", "dest", "3", "source", "2", "2"}).Click(1250);
-    SetRow(answer, 1, {"Delete Pages", "dest", "5", "", "", "1"}).Click(1148).Click(IDCANCEL);
+    win::DialogAnswer& answer =
+        AnswerDialog(IDD_UPDATE_DOCUMENTS).Click(IDC_UD_ADD_FILES).Click(IDC_UD_ADD_INSTRUCTION);
+    SetRow(answer, 0, {"Replace Pages", "dest", "3", "source", "2", "2"}).Click(IDC_UD_ADD_INSTRUCTION);
+    SetRow(answer, 1, {"Delete Pages", "dest", "5", "", "", "1"}).Click(IDC_UD_SAVE_SETTINGS).Click(IDCANCEL);
     dlg.DoModal();
     ASSERT_TRUE(testsupport::FileExists(upd));
   }
   CDlgUpdateDocuments fresh;
   AnswerFileDialog({upd});
-  AnswerDialog(196)
-      .Click(1149)
+  AnswerDialog(IDD_UPDATE_DOCUMENTS)
+      .Click(IDC_UD_LOAD_SETTINGS)
       .Call([&](HWND h) {
         EXPECT_EQ(Rows(fresh.m_instructionGrid),
                   (std::vector<std::string>{"Replace Pages|dest|3|source|2|2", "Delete Pages|dest|5|Click to Select|?|1"}));
         EXPECT_EQ(fresh.m_fileGrid.GetRowCount(), 3);
-        EXPECT_TRUE(Enabled(h, 1031));
+        EXPECT_TRUE(Enabled(h, IDC_UD_DELETE_INSTRUCTION));
       })
       .Click(IDCANCEL);
   fresh.DoModal();
@@ -383,9 +393,9 @@ TEST_F(UpdateDialogFiles, UpdFileWrittenFromTheDialogLoadsBackEqual) {
   CDlgUpdateDocuments typed;
   AnswerFileDialog({dest});
   AnswerFileDialog({bad});
-  win::DialogAnswer& answer = AnswerDialog(196).Click(1251).Click(1250);
+  win::DialogAnswer& answer = AnswerDialog(IDD_UPDATE_DOCUMENTS).Click(IDC_UD_ADD_FILES).Click(IDC_UD_ADD_INSTRUCTION);
   SetRow(answer, 0, {"Delete Pages", "dest", "1", "", "", "1"})
-      .Click(1149)
+      .Click(IDC_UD_LOAD_SETTINGS)
       .Call([&](HWND) {
         EXPECT_EQ(Rows(typed.m_instructionGrid),
                   std::vector<std::string>{"Delete Pages|dest|1|Click to Select|?|1"});

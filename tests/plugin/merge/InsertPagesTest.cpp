@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "../PluginTestSupport.h"
+#include "DialogIds.h"
 #include "MergeTestSupport.h"
 #include "common/SystemUtils.h"
 #include "merge/InsertPages.h"
@@ -147,8 +148,8 @@ TEST_F(InsertPagesTest, FailuresAndTheErrorReport) {
 
   settings.CreateReport = true;
   CStringW shown;
-  win::responder::AnswerDialog(215)
-      .Call([&](HWND h) { GetRichEditText(GetDlgItem(h, 1388), shown); })
+  win::responder::AnswerDialog(IDD_PLAIN_REPORT)
+      .Call([&](HWND h) { GetRichEditText(GetDlgItem(h, IDC_PLAIN_REPORT_TEXT), shown); })
       .Click(IDOK);
   InsertPagesIntoMultipleDocuments(targets, sources, settings);
   std::string text = ToNarrow(shown).GetString();

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
@@ -59,7 +60,7 @@ void ExpectOkAnswer(CDialog& dialog, int templateId, const std::function<void(wi
 }
 
 CUltraPadWnd* Editor(HWND dialog) {
-  return dynamic_cast<CUltraPadWnd*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, 1521)));
+  return dynamic_cast<CUltraPadWnd*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog, CDlgEditControlFile::kEditorId)));
 }
 
 // ---- control files
@@ -75,27 +76,27 @@ TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
 
   CDlgMergeFromControlFile chooser;
   // "Edit Control File" without a file starts a new one from the template.
-  AnswerDialog(221)
+  AnswerDialog(IDD_EDIT_CONTROL_FILE)
       .Call([&](HWND h) {
         ASSERT_NE(Editor(h), nullptr);
         EXPECT_EQ(Editor(h)->GetContent(), std::string(kNewControlFileTemplate));
         EXPECT_EQ(Editor(h)->GetSyntaxType(), 6);
         WritePng(h, dir, "edit-control-file.png");
       })
-      .SetText(1521, text)  // what an answers file does: the editor takes typed text
+      .SetText(CDlgEditControlFile::kEditorId, text)  // what an answers file does: the editor takes typed text
       .Click(IDOK);
   AnswerFileDialog({control});
-  AnswerDialog(200)
+  AnswerDialog(IDD_MERGE_CONTROL_FILE)
       .Call([](HWND h) {
-        EXPECT_EQ(Text(h, 1357), "No file selected");
-        EXPECT_EQ(Text(h, 1458), "Control File Preview");
+        EXPECT_EQ(Text(h, IDC_MCF_PATH), "No file selected");
+        EXPECT_EQ(Text(h, IDC_MCF_PREVIEW_CAPTION), "Control File Preview");
       })
       .Click(IDOK)
       .Call([](HWND) { EXPECT_TRUE(Shown("Please select control file to run.")); })
-      .Click(1311)
+      .Click(IDC_MCF_EDIT)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1357), control);
-        EXPECT_EQ(RichText(h, 1388).substr(0, 12), "inputfolder=");
+        EXPECT_EQ(Text(h, IDC_MCF_PATH), control);
+        EXPECT_EQ(RichText(h, IDC_MCF_PREVIEW).substr(0, 12), "inputfolder=");
         WritePng(h, dir, "merge-control-file.png");
       })
       .Click(IDOK);
@@ -119,10 +120,10 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
   WriteAll(unix, "a.pdf\nb.pdf\n");
   CDlgMergeFromControlFile chooser;
   chooser.m_controlFilePath = unix.c_str();
-  AnswerDialog(200)
+  AnswerDialog(IDD_MERGE_CONTROL_FILE)
       .Call([](HWND h) {
-        EXPECT_EQ(RichText(h, 1388), "a.pdf\rb.pdf\r") << "the rich edit keeps CR for a line end";
-        EXPECT_EQ(Text(h, 1458), "Control File Preview: 14 characters");
+        EXPECT_EQ(RichText(h, IDC_MCF_PREVIEW), "a.pdf\rb.pdf\r") << "the rich edit keeps CR for a line end";
+        EXPECT_EQ(Text(h, IDC_MCF_PREVIEW_CAPTION), "Control File Preview: 14 characters");
       })
       .Click(IDOK);
   EXPECT_EQ(chooser.DoModal(), IDOK);
@@ -141,7 +142,7 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
   AnswerFileDialog({dir / "no-such-folder/x.mergefile"});
   AnswerFileDialog({existing});
   AnswerMessageBox(IDYES, "already exists");
-  AnswerDialog(221)
+  AnswerDialog(IDD_EDIT_CONTROL_FILE)
       .Call([](HWND h) { EXPECT_EQ(win::GetWindowTextUtf8(h), "Edit Control File - keep.mergefile"); })
       .Click(IDOK)
       .Call([&](HWND) {
@@ -162,7 +163,7 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
       again.m_text = ReadAll(existing).c_str();
       AnswerFileDialog({existing});
       AnswerMessageBox(IDYES, "already exists");
-      AnswerDialog(221).Click(IDOK);
+      AnswerDialog(IDD_EDIT_CONTROL_FILE).Click(IDOK);
       ASSERT_EQ(again.DoModal(), IDOK);
       EXPECT_EQ(ReadAll(existing), text) << "save " << round + 1;
     }
@@ -172,7 +173,7 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
 
   // A cancelled file dialog leaves the editor open.
   CDlgEditControlFile cancelled;
-  AnswerDialog(221).Click(IDOK).Call([](HWND h) { EXPECT_TRUE(::IsWindow(h)); }).Click(IDCANCEL);
+  AnswerDialog(IDD_EDIT_CONTROL_FILE).Click(IDOK).Call([](HWND h) { EXPECT_TRUE(::IsWindow(h)); }).Click(IDCANCEL);
   EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
 }
 
@@ -180,12 +181,12 @@ TEST_F(MergeDialogsTest, EditorKeepsItsPlacementAndIgnoresOneOfAnotherSize) {
   RECT moved{40, 50, 740, 650};
   {
     CDlgEditControlFile editor;
-    AnswerDialog(221)
+    AnswerDialog(IDD_EDIT_CONTROL_FILE)
         .Call([&](HWND h) { ::MoveWindow(h, moved.left, moved.top, 700, 600, TRUE); })
         .Call([](HWND h) {
           RECT client{}, editorRect{}, ok{}, cancel{};
           ::GetClientRect(h, &client);
-          ::GetWindowRect(::GetDlgItem(h, 1521), &editorRect);
+          ::GetWindowRect(::GetDlgItem(h, CDlgEditControlFile::kEditorId), &editorRect);
           ::GetWindowRect(::GetDlgItem(h, IDOK), &ok);
           ::GetWindowRect(::GetDlgItem(h, IDCANCEL), &cancel);
           EXPECT_EQ(editorRect.right - editorRect.left, client.right - (ok.bottom - ok.top) / 2 * 2);
@@ -202,7 +203,7 @@ TEST_F(MergeDialogsTest, EditorKeepsItsPlacementAndIgnoresOneOfAnotherSize) {
   EXPECT_EQ(size, 44u);
   // A new editor (as after a restart: the profile is a file) opens there.
   CDlgEditControlFile again;
-  AnswerDialog(221)
+  AnswerDialog(IDD_EDIT_CONTROL_FILE)
       .Call([&](HWND h) {
         RECT r{};
         ::GetWindowRect(h, &r);
@@ -216,7 +217,7 @@ TEST_F(MergeDialogsTest, EditorKeepsItsPlacementAndIgnoresOneOfAnotherSize) {
   const BYTE junk[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   win::WriteProfileBinary("ControlFileEdit", "WP", junk, sizeof junk);
   CDlgEditControlFile fresh;
-  AnswerDialog(221)
+  AnswerDialog(IDD_EDIT_CONTROL_FILE)
       .Call([&](HWND h) {
         RECT r{};
         ::GetWindowRect(h, &r);
@@ -260,7 +261,7 @@ TEST_F(MergeDialogsTest, SubFolderDialogChecksFoldersAndReport) {
     dialog.m_saveInInputFolders = c.inInput;
     dialog.m_createReport = c.report;
     dialog.m_reportFile = c.reportFile.c_str();
-    ExpectOkAnswer(dialog, 280, [](win::DialogAnswer&) {}, c.message, c.what);
+    ExpectOkAnswer(dialog, IDD_MERGE_SUBFOLDERS, [](win::DialogAnswer&) {}, c.message, c.what);
   }
 
   // A folder without sub-folders is warned about but kept; the buttons
@@ -269,24 +270,24 @@ TEST_F(MergeDialogsTest, SubFolderDialogChecksFoldersAndReport) {
   CDlgMergeSubFolders dialog;
   AnswerFolderDialog(flat);
   AnswerFileDialog({dir / "report.htm"});
-  AnswerDialog(280)
+  AnswerDialog(IDD_MERGE_SUBFOLDERS)
       .Call([](HWND h) {
-        EXPECT_TRUE(Enabled(h, 1251));
-        EXPECT_FALSE(Enabled(h, 1252));
+        EXPECT_TRUE(Enabled(h, IDC_MSF_SELECT_OUTPUT));
+        EXPECT_FALSE(Enabled(h, IDC_MSF_SELECT_REPORT));
       })
-      .Click(1468)
+      .Click(IDC_MSF_SELECT_INPUT)
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown("The selected folder does not contain any subfolders. Please select a different input folder."));
-        EXPECT_EQ(RichText(h, 1466), flat);
+        EXPECT_EQ(RichText(h, IDC_MSF_INPUT), flat);
       })
-      .Check(1375)
-      .Check(1470)
-      .Check(1226)
-      .Click(1252)
+      .Check(IDC_MSF_SAVE_IN_INPUT)
+      .Check(IDC_MSF_REPORT)
+      .Check(IDC_MSF_OVERWRITE)
+      .Click(IDC_MSF_SELECT_REPORT)
       .Call([&](HWND h) {
-        EXPECT_FALSE(Enabled(h, 1251));
-        EXPECT_TRUE(Enabled(h, 1252));
-        EXPECT_EQ(RichText(h, 1469), dir / "report.htm");
+        EXPECT_FALSE(Enabled(h, IDC_MSF_SELECT_OUTPUT));
+        EXPECT_TRUE(Enabled(h, IDC_MSF_SELECT_REPORT));
+        EXPECT_EQ(RichText(h, IDC_MSF_REPORT_FILE), dir / "report.htm");
         WritePng(h, dir, "merge-subfolders.png");
       })
       .Click(IDOK);
@@ -306,7 +307,7 @@ TEST_F(MergeDialogsTest, ProcessingOptionsRangeAndRememberedFileList) {
     MergeCommand job;
     CDlgMoreMergeOptions dialog;
     dialog.m_command = &job;
-    auto& answer = AnswerDialog(273).SetText(1454, c.repeat).Click(IDOK);
+    auto& answer = AnswerDialog(IDD_MORE_MERGE_OPTIONS).SetText(IDC_MMO_REPEAT, c.repeat).Click(IDOK);
     if (!c.accepted) answer.Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), c.accepted ? IDOK : IDCANCEL) << c.repeat;
     EXPECT_EQ(Shown("Value outside of the 0...10000 range. Please enter a correct number."), !c.accepted) << c.repeat;
@@ -319,17 +320,17 @@ TEST_F(MergeDialogsTest, ProcessingOptionsRangeAndRememberedFileList) {
   job.RunScript = true;
   CDlgMoreMergeOptions dialog;
   dialog.m_command = &job;
-  AnswerDialog(273)
+  AnswerDialog(IDD_MORE_MERGE_OPTIONS)
       .Call([&](HWND h) {
-        EXPECT_EQ(RichText(h, 1457), "app.alert(1);");
-        EXPECT_TRUE(Enabled(h, 1457));
-        EXPECT_FALSE(Checked(h, 1492)) << "the file list is not remembered by default";
+        EXPECT_EQ(RichText(h, IDC_MMO_SCRIPT), "app.alert(1);");
+        EXPECT_TRUE(Enabled(h, IDC_MMO_SCRIPT));
+        EXPECT_FALSE(Checked(h, IDC_MMO_REMEMBER_FILES)) << "the file list is not remembered by default";
         WritePng(h, dir, "processing-options.png");
       })
-      .Check(1456, false)
-      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, 1457)); })
-      .Check(1455)
-      .SetText(1454, "3")
+      .Check(IDC_MMO_RUN_SCRIPT, false)
+      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, IDC_MMO_SCRIPT)); })
+      .Check(IDC_MMO_CARBON_COPY)
+      .SetText(IDC_MMO_REPEAT, "3")
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(job.RepeatPages, 3);
@@ -342,13 +343,16 @@ TEST_F(MergeDialogsTest, ProcessingOptionsRangeAndRememberedFileList) {
   MergeCommand untouched;
   CDlgMoreMergeOptions cancelled;
   cancelled.m_command = &untouched;
-  AnswerDialog(273).SetText(1454, "7").Check(1492).Click(IDCANCEL);
+  AnswerDialog(IDD_MORE_MERGE_OPTIONS).SetText(IDC_MMO_REPEAT, "7").Check(IDC_MMO_REMEMBER_FILES).Click(IDCANCEL);
   EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
   EXPECT_EQ(win::GetProfileInt("MergeSettings", "DoNotRememberFiles", 1), 0u);
   EXPECT_EQ(untouched.RepeatPages, 0);
   CDlgMoreMergeOptions clear;
   clear.m_command = &untouched;
-  AnswerDialog(273).Call([](HWND h) { EXPECT_TRUE(Checked(h, 1492)); }).Check(1492, false).Click(IDCANCEL);
+  AnswerDialog(IDD_MORE_MERGE_OPTIONS)
+      .Call([](HWND h) { EXPECT_TRUE(Checked(h, IDC_MMO_REMEMBER_FILES)); })
+      .Check(IDC_MMO_REMEMBER_FILES, false)
+      .Click(IDCANCEL);
   clear.DoModal();
   EXPECT_EQ(win::GetProfileInt("MergeSettings", "DoNotRememberFiles", 0), 1u);
 }
@@ -378,41 +382,43 @@ TEST_F(MergeDialogsTest, FoldersDialogChecksAndListsItsInputs) {
     CDlgMergeFromFolders dialog;
     dialog.m_settings.InputFolders.Add(ToWide(CStringA(a.c_str())));
     dialog.m_settings.InputFolders.Add(ToWide(CStringA(b.c_str())));
-    ExpectOkAnswer(dialog, 193, [&](win::DialogAnswer& x) { x.SetText(1323, c.length); }, c.message, c.length);
+    ExpectOkAnswer(
+        dialog, IDD_MERGE_FROM_FOLDERS, [&](win::DialogAnswer& x) { x.SetText(IDC_MFF_LENGTH, c.length); }, c.message,
+        c.length);
   }
 
   ClearShown();
   CDlgMergeFromFolders dialog;
   AnswerFolderDialog(a);
   AnswerFileDialog({single});
-  AnswerDialog(193)
+  AnswerDialog(IDD_MERGE_FROM_FOLDERS)
       .Call([](HWND h) {
         EXPECT_FALSE(Enabled(h, IDOK));
-        EXPECT_FALSE(Enabled(h, 1308));
-        EXPECT_FALSE(Enabled(h, 1049));
-        EXPECT_FALSE(Enabled(h, 1050));
+        EXPECT_FALSE(Enabled(h, IDC_MFF_REMOVE_ALL));
+        EXPECT_FALSE(Enabled(h, IDC_MFF_UP));
+        EXPECT_FALSE(Enabled(h, IDC_MFF_DOWN));
       })
-      .Click(1315)
+      .Click(IDC_MFF_ADD_FILE)
       .Call([](HWND) {
         EXPECT_TRUE(Shown("The first input entry should be a folder. Press \"Add Folder\" button to select an input folder."));
       })
-      .Click(1142)
-      .Click(1315)
+      .Click(IDC_MFF_ADD_FOLDER)
+      .Click(IDC_MFF_ADD_FILE)
       .Call([&](HWND h) {
         EXPECT_TRUE(Enabled(h, IDOK));
-        EXPECT_TRUE(Enabled(h, 1049)) << "the added file is selected";
-        EXPECT_FALSE(Enabled(h, 1050));
+        EXPECT_TRUE(Enabled(h, IDC_MFF_UP)) << "the added file is selected";
+        EXPECT_FALSE(Enabled(h, IDC_MFF_DOWN));
         WritePng(h, dir, "merge-from-folders.png");
       })
-      .Click(1049)
+      .Click(IDC_MFF_UP)
       .Call([](HWND h) {
-        EXPECT_FALSE(Enabled(h, 1049));
-        EXPECT_TRUE(Enabled(h, 1050));
+        EXPECT_FALSE(Enabled(h, IDC_MFF_UP));
+        EXPECT_TRUE(Enabled(h, IDC_MFF_DOWN));
       })
-      .SetText(1033, "")
+      .SetText(IDC_MFF_OUTPUT, "")
       .Click(IDOK)
       .Call([](HWND) { EXPECT_TRUE(Shown("Please select output folder.")); })
-      .SetText(1033, std::string(dir / "out"))
+      .SetText(IDC_MFF_OUTPUT, std::string(dir / "out"))
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   ASSERT_EQ(dialog.m_settings.InputFolders.GetSize(), 2);
@@ -431,12 +437,12 @@ TEST_F(MergeDialogsTest, SettingsSavedFromADialogLoadBackEqual) {
   first.m_settings.AddBookmarks = true;
   AnswerFileDialog({dir / "no-such-folder/s.mfmf"});
   AnswerFileDialog({saved});
-  AnswerDialog(193)
-      .SetText(1323, "7")
-      .SetText(1033, std::string(dir / "out"))
-      .Click(1316)
+  AnswerDialog(IDD_MERGE_FROM_FOLDERS)
+      .SetText(IDC_MFF_LENGTH, "7")
+      .SetText(IDC_MFF_OUTPUT, std::string(dir / "out"))
+      .Click(IDC_MFF_SAVE)
       .Call([](HWND) { EXPECT_TRUE(Shown("Can't save settings to a file.")); })
-      .Click(1316)
+      .Click(IDC_MFF_SAVE)
       .Click(IDCANCEL);
   first.DoModal();
   ASSERT_TRUE(fs::exists(saved));
@@ -449,16 +455,16 @@ TEST_F(MergeDialogsTest, SettingsSavedFromADialogLoadBackEqual) {
   CDlgMergeFromFolders second;
   AnswerFileDialog({bad});
   AnswerFileDialog({saved});
-  AnswerDialog(193)
-      .Click(1149)
+  AnswerDialog(IDD_MERGE_FROM_FOLDERS)
+      .Click(IDC_MFF_LOAD)
       .Call([](HWND h) {
         EXPECT_TRUE(Shown("Can't load settings from a file."));
-        EXPECT_EQ(Text(h, 1323), "0");
+        EXPECT_EQ(Text(h, IDC_MFF_LENGTH), "0");
       })
-      .Click(1149)
+      .Click(IDC_MFF_LOAD)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1323), "7");
-        EXPECT_EQ(Text(h, 1033), dir / "out");
+        EXPECT_EQ(Text(h, IDC_MFF_LENGTH), "7");
+        EXPECT_EQ(Text(h, IDC_MFF_OUTPUT), dir / "out");
       })
       .Click(IDCANCEL);
   second.DoModal();
@@ -470,7 +476,7 @@ TEST_F(MergeDialogsTest, SettingsSavedFromADialogLoadBackEqual) {
   ClearShown();
   CDlgMergeSimilar similar;
   AnswerFileDialog({saved});
-  AnswerDialog(199).Click(1149).Click(IDCANCEL);
+  AnswerDialog(IDD_MERGE_SIMILAR).Click(IDC_MSM_LOAD).Click(IDCANCEL);
   similar.DoModal();
   EXPECT_TRUE(Shown("1 input files are missing or not accessible on this computer."));
   EXPECT_EQ(similar.m_settings.InputFolders.GetSize(), 1);
@@ -484,22 +490,23 @@ TEST_F(MergeDialogsTest, SimilarNamesDialogChecksItsComparison) {
     std::function<void(win::DialogAnswer&)> change;
     const char* message;
   } cases[] = {
-      {"length 0", [](win::DialogAnswer& x) { x.SetText(1323, "0"); },
+      {"length 0", [](win::DialogAnswer& x) { x.SetText(IDC_MSM_LENGTH, "0"); },
        "Minumal required length of the common part of the filenames should be between 1..128"},
-      {"length 129", [](win::DialogAnswer& x) { x.SetText(1323, "129"); },
+      {"length 129", [](win::DialogAnswer& x) { x.SetText(IDC_MSM_LENGTH, "129"); },
        "Minumal required length of the common part of the filenames should be between 1..128"},
-      {"length 128", [](win::DialogAnswer& x) { x.SetText(1323, "128"); }, nullptr},
-      {"empty pattern", [](win::DialogAnswer& x) { x.Click(1525).SetText(1388, "  "); },
+      {"length 128", [](win::DialogAnswer& x) { x.SetText(IDC_MSM_LENGTH, "128"); }, nullptr},
+      {"empty pattern", [](win::DialogAnswer& x) { x.Click(IDC_MSM_BY_PATTERN).SetText(IDC_MSM_PATTERN, "  "); },
        "Please specify text pattern for comparing filenames."},
-      {"bad pattern", [](win::DialogAnswer& x) { x.Click(1525).SetText(1388, "(ab"); },
+      {"bad pattern", [](win::DialogAnswer& x) { x.Click(IDC_MSM_BY_PATTERN).SetText(IDC_MSM_PATTERN, "(ab"); },
        "Text pattern is incorrect. Please check syntax."},
-      {"good pattern", [](win::DialogAnswer& x) { x.Click(1525).SetText(1388, "^[a-z]+"); }, nullptr},
+      {"good pattern", [](win::DialogAnswer& x) { x.Click(IDC_MSM_BY_PATTERN).SetText(IDC_MSM_PATTERN, "^[a-z]+"); },
+       nullptr},
   };
   for (const Case& c : cases) {
     ClearShown();
     CDlgMergeSimilar dialog;
     dialog.m_settings.InputFolders.Add(ToWide(CStringA(a.c_str())));
-    ExpectOkAnswer(dialog, 199, c.change, c.message, c.what);
+    ExpectOkAnswer(dialog, IDD_MERGE_SIMILAR, c.change, c.message, c.what);
   }
 
   // A file may be the first entry; a missing input is dropped on opening
@@ -510,25 +517,25 @@ TEST_F(MergeDialogsTest, SimilarNamesDialogChecksItsComparison) {
   dialog.m_settings.InputFolders.Add(u"/nowhere/missing");
   dialog.m_settings.MinMaxLength = 0;
   AnswerFileDialog({file});
-  AnswerDialog(199)
+  AnswerDialog(IDD_MERGE_SIMILAR)
       .Call([](HWND h) {
         EXPECT_TRUE(Shown("1 input files are missing or not accessible on this computer."));
         EXPECT_FALSE(Enabled(h, IDOK));
-        EXPECT_EQ(Text(h, 1323), "1");
-        EXPECT_TRUE(Enabled(h, 1323));
-        EXPECT_FALSE(Enabled(h, 1388));
+        EXPECT_EQ(Text(h, IDC_MSM_LENGTH), "1");
+        EXPECT_TRUE(Enabled(h, IDC_MSM_LENGTH));
+        EXPECT_FALSE(Enabled(h, IDC_MSM_PATTERN));
       })
-      .Click(1315)
+      .Click(IDC_MSM_ADD_FILE)
       .Call([&](HWND h) {
         EXPECT_TRUE(Enabled(h, IDOK));
         WritePng(h, dir, "merge-similar.png");
       })
-      .Click(1525)
+      .Click(IDC_MSM_BY_PATTERN)
       .Call([](HWND h) {
-        EXPECT_FALSE(Enabled(h, 1323));
-        EXPECT_TRUE(Enabled(h, 1388));
+        EXPECT_FALSE(Enabled(h, IDC_MSM_LENGTH));
+        EXPECT_TRUE(Enabled(h, IDC_MSM_PATTERN));
       })
-      .SetText(1388, "^x")
+      .SetText(IDC_MSM_PATTERN, "^x")
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   ASSERT_EQ(dialog.m_settings.InputFolders.GetSize(), 1);
@@ -551,26 +558,26 @@ TEST_F(MergeDialogsTest, SimilarNamesDialogRefusesLockedFilesAndEditsEntries) {
 
   CDlgMergeSimilar dialog;
   AnswerFileDialog({locked, open});
-  AnswerDialog(148).Call([&](HWND h) {
-    EXPECT_EQ(::SendMessageA(::GetDlgItem(h, 1185), LVM_GETITEMCOUNT, 0, 0), 1);
+  AnswerDialog(IDD_ERROR_REPORT).Call([&](HWND h) {
+    EXPECT_EQ(::SendMessageA(::GetDlgItem(h, IDC_ERROR_REPORT_LIST), LVM_GETITEMCOUNT, 0, 0), 1);
     WritePng(h, dir, "merge-similar-refused.png");
   });
   AnswerFolderDialog(folder);
   AnswerFileDialog({other});
   AnswerMessageBox(IDNO, "clear all input folder");
-  AnswerDialog(199)
-      .Click(1315)
-      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1311)) << "the added file is selected"; })
-      .Click(1142)
-      .Click(1049)  // the folder first
+  AnswerDialog(IDD_MERGE_SIMILAR)
+      .Click(IDC_MSM_ADD_FILE)
+      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDC_MSM_EDIT)) << "the added file is selected"; })
+      .Click(IDC_MSM_ADD_FOLDER)
+      .Click(IDC_MSM_UP)  // the folder first
       .Call([](HWND h) {
-        EXPECT_FALSE(Enabled(h, 1049));
-        EXPECT_TRUE(Enabled(h, 1050));
+        EXPECT_FALSE(Enabled(h, IDC_MSM_UP));
+        EXPECT_TRUE(Enabled(h, IDC_MSM_DOWN));
       })
-      .Click(1050)
-      .Select(1141, 0)
-      .Click(1311)  // the file, first again: replaced by another
-      .Click(1308)  // "Remove All" answered no
+      .Click(IDC_MSM_DOWN)
+      .Select(IDC_MSM_LIST, 0)
+      .Click(IDC_MSM_EDIT)  // the file, first again: replaced by another
+      .Click(IDC_MSM_REMOVE_ALL)  // "Remove All" answered no
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   ASSERT_EQ(dialog.m_settings.InputFolders.GetSize(), 2);
@@ -585,24 +592,24 @@ TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
   CDlgOutputOptionsMergeFolders options;
   options.m_extensionsMap = &map;
   options.m_postProcessing = 0;
-  AnswerDialog(195)
+  AnswerDialog(IDD_OUTPUT_OPTIONS_MERGE_FOLDERS)
       .Call([](HWND h) {
-        EXPECT_EQ(ComboItems(h, 1389), (std::vector<std::string>{"Regular PDF Document", "PDF Portfolio"}));
-        EXPECT_TRUE(Enabled(h, 1321));
-        EXPECT_FALSE(Enabled(h, 1009));
-        EXPECT_TRUE(Enabled(h, 1033));
+        EXPECT_EQ(ComboItems(h, IDC_OOMF_TYPE), (std::vector<std::string>{"Regular PDF Document", "PDF Portfolio"}));
+        EXPECT_TRUE(Enabled(h, IDC_OOMF_ADD_BOOKMARKS));
+        EXPECT_FALSE(Enabled(h, IDC_OOMF_SELECT_DESTINATION));
+        EXPECT_TRUE(Enabled(h, IDC_OOMF_EXTENSIONS));
       })
-      .Select(1389, "PDF Portfolio")
+      .Select(IDC_OOMF_TYPE, "PDF Portfolio")
       .Call([](HWND h) {
-        EXPECT_FALSE(Enabled(h, 1321));
-        EXPECT_FALSE(Enabled(h, 1191));
+        EXPECT_FALSE(Enabled(h, IDC_OOMF_ADD_BOOKMARKS));
+        EXPECT_FALSE(Enabled(h, IDC_OOMF_TRANSFER));
       })
-      .Check(1427)
+      .Check(IDC_OOMF_MOVE)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Enabled(h, 1009));
+        EXPECT_TRUE(Enabled(h, IDC_OOMF_SELECT_DESTINATION));
         WritePng(h, dir, "output-options-merge-folders.png");
       })
-      .Click(1142)
+      .Click(IDC_OOMF_DEFAULTS)
       .Click(IDOK);
   ASSERT_EQ(options.DoModal(), IDOK);
   EXPECT_EQ(options.m_outputType, 1);
@@ -616,12 +623,12 @@ TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
   CDlgOutputOptionsMergeFolders folders;
   folders.m_folderMode = true;
   folders.m_postProcessing = 2;
-  AnswerDialog(195)
+  AnswerDialog(IDD_OUTPUT_OPTIONS_MERGE_FOLDERS)
       .Call([](HWND h) {
-        EXPECT_TRUE(Checked(h, 1427));
-        for (int id : {1033, 1142, 1426}) EXPECT_FALSE(Enabled(h, id)) << id;
+        EXPECT_TRUE(Checked(h, IDC_OOMF_MOVE));
+        for (int id : {IDC_OOMF_EXTENSIONS, IDC_OOMF_DEFAULTS, IDC_OOMF_SUBFOLDERS}) EXPECT_FALSE(Enabled(h, id)) << id;
       })
-      .Check(1427, false)
+      .Check(IDC_OOMF_MOVE, false)
       .Click(IDOK);
   ASSERT_EQ(folders.DoModal(), IDOK);
   EXPECT_EQ(folders.m_postProcessing, 0u);
@@ -632,16 +639,16 @@ TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
   CDlgMergeSimilar similar;
   similar.m_settings.InputFolders.Add(ToWide(CStringA(dir.path().c_str())));
   similar.m_settings.PostProcessing = 1;
-  AnswerDialog(195)
+  AnswerDialog(IDD_OUTPUT_OPTIONS_MERGE_FOLDERS)
       .Call([](HWND h) {
-        EXPECT_TRUE(Enabled(h, 1426));
-        EXPECT_TRUE(Checked(h, 1427)) << "a copy of the inputs counts as moving them";
+        EXPECT_TRUE(Enabled(h, IDC_OOMF_SUBFOLDERS));
+        EXPECT_TRUE(Checked(h, IDC_OOMF_MOVE)) << "a copy of the inputs counts as moving them";
       })
-      .Check(1426)
-      .Select(1389, "PDF Portfolio")
-      .SetText(1033, "TIFF\r\n png \r\n")
+      .Check(IDC_OOMF_SUBFOLDERS)
+      .Select(IDC_OOMF_TYPE, "PDF Portfolio")
+      .SetText(IDC_OOMF_EXTENSIONS, "TIFF\r\n png \r\n")
       .Click(IDOK);
-  AnswerDialog(199).Click(1278).Click(IDCANCEL);
+  AnswerDialog(IDD_MERGE_SIMILAR).Click(IDC_MSM_OUTPUT_OPTIONS).Click(IDCANCEL);
   similar.DoModal();
   EXPECT_TRUE(similar.m_settings.ProcessSubfolders);
   EXPECT_TRUE(similar.m_settings.CreatePortfolio);
@@ -652,8 +659,11 @@ TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
   CDlgMergeFromFolders parent;
   parent.m_settings.ProcessSubfolders = false;
   parent.m_settings.AllowedFileExtensions.SetAt(u"doc", u"");
-  AnswerDialog(195).Call([](HWND h) { EXPECT_FALSE(Enabled(h, 1426)); }).Check(1312, false).Click(IDOK);
-  AnswerDialog(193).Click(1278).Click(IDCANCEL);
+  AnswerDialog(IDD_OUTPUT_OPTIONS_MERGE_FOLDERS)
+      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, IDC_OOMF_SUBFOLDERS)); })
+      .Check(IDC_OOMF_OVERWRITE, false)
+      .Click(IDOK);
+  AnswerDialog(IDD_MERGE_FROM_FOLDERS).Click(IDC_MFF_OUTPUT_OPTIONS).Click(IDCANCEL);
   parent.DoModal();
   EXPECT_FALSE(parent.m_settings.FilenameSettings.OverwriteExistingFiles);
   EXPECT_FALSE(parent.m_settings.ProcessSubfolders);

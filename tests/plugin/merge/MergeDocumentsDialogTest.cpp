@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "MergeTestSupport.h"
 #include "common/CabinetAccess.h"
 #include "merge/DlgCombineDocuments.h"
@@ -27,7 +28,7 @@ namespace {
 
 CStringW W(const std::string& text) { return ToWide(CStringA(text.c_str())); }
 
-int ListCount(HWND h) { return int(SendMessageW(GetDlgItem(h, 1141), LVM_GETITEMCOUNT, 0, 0)); }
+int ListCount(HWND h) { return int(SendMessageW(GetDlgItem(h, IDC_MD_INPUTS), LVM_GETITEMCOUNT, 0, 0)); }
 
 std::string ListText(HWND h, int row, int column) {
   char buffer[1024] = {};
@@ -35,7 +36,7 @@ std::string ListText(HWND h, int row, int column) {
   item.iSubItem = column;
   item.pszText = buffer;
   item.cchTextMax = sizeof buffer;
-  SendMessageA(GetDlgItem(h, 1141), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+  SendMessageA(GetDlgItem(h, IDC_MD_INPUTS), LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
   return buffer;
 }
 
@@ -47,7 +48,7 @@ std::vector<std::string> Rows(HWND h) {
 
 int SelectedRow(HWND h) {
   for (int i = 0; i < ListCount(h); ++i)
-    if (SendMessageW(GetDlgItem(h, 1141), LVM_GETITEMSTATE, i, LVIS_SELECTED) & LVIS_SELECTED) return i;
+    if (SendMessageW(GetDlgItem(h, IDC_MD_INPUTS), LVM_GETITEMSTATE, i, LVIS_SELECTED) & LVIS_SELECTED) return i;
   return -1;
 }
 
@@ -86,35 +87,35 @@ TEST_F(MergeDocumentsDialogTest, OpensWithTheJobsInputsAndItsRules) {
   win::WriteProfileInt("MergeSettings", "FlattenForms", 1);
 
   CDlgCombineDocuments dialog(nullptr, &job);
-  AnswerDialog(143)
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Merge Documents Settings Ver. 6.7");
         EXPECT_EQ(Rows(h), (std::vector<std::string>{"1 : a.pdf | All Pages", "2 : a.pdf | Pages 2 to 5",
                                                       "3 : Folder \"scans\" | All Pages"}));
         EXPECT_EQ(SelectedRow(h), 2);
-        EXPECT_EQ(ComboItems(h, 1145), (std::vector<std::string>{"Append Pages", "Interleave Pages"}));
-        EXPECT_EQ(ComboSelection(h, 1145), "Interleave Pages");
-        EXPECT_TRUE(Enabled(h, 1220));
-        EXPECT_TRUE(Checked(h, 1428));
-        EXPECT_FALSE(Enabled(h, 1401));  // renaming is moot when fields are flattened
-        EXPECT_TRUE(Enabled(h, 1151));
-        EXPECT_FALSE(Enabled(h, 1152));
-        EXPECT_FALSE(Enabled(h, 1150));
+        EXPECT_EQ(ComboItems(h, IDC_MD_OPERATION), (std::vector<std::string>{"Append Pages", "Interleave Pages"}));
+        EXPECT_EQ(ComboSelection(h, IDC_MD_OPERATION), "Interleave Pages");
+        EXPECT_TRUE(Enabled(h, IDC_MD_DUPLICATE_PAGES));
+        EXPECT_TRUE(Checked(h, IDC_MD_FLATTEN));
+        EXPECT_FALSE(Enabled(h, IDC_MD_RENAME_FIELDS));  // renaming is moot when fields are flattened
+        EXPECT_TRUE(Enabled(h, IDC_MD_UP));
+        EXPECT_FALSE(Enabled(h, IDC_MD_DOWN));
+        EXPECT_FALSE(Enabled(h, IDC_MD_BROWSE));
         WritePng(h, dir, "merge_documents.png");
       })
-      .Select(1141, 0)
+      .Select(IDC_MD_INPUTS, 0)
       .Call([](HWND h) {
-        EXPECT_FALSE(Enabled(h, 1151));
-        EXPECT_TRUE(Enabled(h, 1152));
-        EXPECT_TRUE(Enabled(h, 1143));
+        EXPECT_FALSE(Enabled(h, IDC_MD_UP));
+        EXPECT_TRUE(Enabled(h, IDC_MD_DOWN));
+        EXPECT_TRUE(Enabled(h, IDC_MD_REMOVE));
       })
-      .Select(1145, "Append Pages")
-      .Check(1428, false)
-      .Check(1176)
+      .Select(IDC_MD_OPERATION, "Append Pages")
+      .Check(IDC_MD_FLATTEN, false)
+      .Check(IDC_MD_SAVE_TO_FILE)
       .Call([](HWND h) {
-        EXPECT_FALSE(Enabled(h, 1220));
-        EXPECT_TRUE(Enabled(h, 1401));
-        EXPECT_TRUE(Enabled(h, 1150));
+        EXPECT_FALSE(Enabled(h, IDC_MD_DUPLICATE_PAGES));
+        EXPECT_TRUE(Enabled(h, IDC_MD_RENAME_FIELDS));
+        EXPECT_TRUE(Enabled(h, IDC_MD_BROWSE));
       })
       .Click(IDCANCEL);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -123,11 +124,13 @@ TEST_F(MergeDocumentsDialogTest, OpensWithTheJobsInputsAndItsRules) {
   // the buttons that need an input.
   win::WriteProfileString("MergeSettings", "DoNotRememberFiles", nullptr);
   CDlgCombineDocuments fresh(nullptr, &job);
-  AnswerDialog(143)
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
       .Call([](HWND h) {
         EXPECT_EQ(ListCount(h), 0);
-        for (int id : {IDOK, 1155, 1143, 1144, 1153, 1025, 1026, 1027, 1151, 1152}) EXPECT_FALSE(Enabled(h, id)) << id;
-        EXPECT_TRUE(Enabled(h, 1142));
+        for (int id : {IDOK, IDC_MD_EXPORT, IDC_MD_REMOVE, IDC_MD_PAGE_RANGE, IDC_MD_DUPLICATE, IDC_MD_REMOVE_ALL,
+                       IDC_MD_SORT_UP, IDC_MD_SORT_DOWN, IDC_MD_UP, IDC_MD_DOWN})
+          EXPECT_FALSE(Enabled(h, id)) << id;
+        EXPECT_TRUE(Enabled(h, IDC_MD_ADD_FILES));
       })
       .Click(IDCANCEL);
   fresh.DoModal();
@@ -145,42 +148,42 @@ TEST_F(MergeDocumentsDialogTest, ListEditsWorkOnTheJobAndStayAfterCancel) {
   testsupport::WriteFile(unreadable, "%PDF-1.4 nothing");
 
   CDlgCombineDocuments dialog;
-  AnswerDialog(143)
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
       // Three files while the second input is selected: inputs 3, 4, 5.
-      .Select(1141, 1)
-      .Click(1142)
+      .Select(IDC_MD_INPUTS, 1)
+      .Click(IDC_MD_ADD_FILES)
       .Call([](HWND h) {
         EXPECT_EQ(ListCount(h), 5);
         EXPECT_EQ(SelectedRow(h), 4);
         EXPECT_EQ(ListText(h, 2, 0), "3 : e.pdf");
         EXPECT_EQ(ListText(h, 4, 0), "5 : a.pdf");
       })
-      .Click(1026)
+      .Click(IDC_MD_SORT_UP)
       .Call([](HWND h) {
         // Code units: upper case before lower case.
         EXPECT_EQ(ListText(h, 0, 0), "1 : B.pdf");
         EXPECT_EQ(ListText(h, 1, 0), "2 : a.pdf");
       })
-      .Click(1027)
+      .Click(IDC_MD_SORT_DOWN)
       .Call([](HWND h) { EXPECT_EQ(ListText(h, 0, 0), "1 : e.pdf"); })
-      .Select(1141, 1)
-      .Click(1151)
+      .Select(IDC_MD_INPUTS, 1)
+      .Click(IDC_MD_UP)
       .Call([](HWND h) {
         EXPECT_EQ(ListText(h, 0, 0), "1 : d.pdf");
         EXPECT_EQ(SelectedRow(h), 0);
       })
-      .Click(1152)
-      .Click(1153)
+      .Click(IDC_MD_DOWN)
+      .Click(IDC_MD_DUPLICATE)
       .Call([](HWND h) {
         EXPECT_EQ(ListText(h, 1, 0), "2 : d.pdf");
         EXPECT_EQ(ListText(h, 2, 0), "3 : d.pdf");
       })
-      .Click(1143)
+      .Click(IDC_MD_REMOVE)
       .Click(IDCANCEL);
   AnswerFileDialog({files[2], unreadable, files[3], files[4]});
-  AnswerDialog(215)
+  AnswerDialog(IDD_PLAIN_REPORT)
       .Call([&](HWND h) {
-        std::string text = RichText(h, 1388);
+        std::string text = RichText(h, IDC_PLAIN_REPORT_TEXT);
         EXPECT_NE(text.find("do not allow merging of the following 1 document(s):"), std::string::npos) << text;
         EXPECT_NE(text.find("locked.pdf"), std::string::npos) << text;
       })
@@ -191,7 +194,11 @@ TEST_F(MergeDocumentsDialogTest, ListEditsWorkOnTheJobAndStayAfterCancel) {
 
   // Remove all asks first: "no" keeps the list, "yes" empties it.
   CDlgCombineDocuments again;
-  AnswerDialog(143).Click(1025).Call([](HWND h) { EXPECT_EQ(ListCount(h), 5); }).Click(1025).Click(IDCANCEL);
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
+      .Click(IDC_MD_REMOVE_ALL)
+      .Call([](HWND h) { EXPECT_EQ(ListCount(h), 5); })
+      .Click(IDC_MD_REMOVE_ALL)
+      .Click(IDCANCEL);
   AnswerMessageBox(IDNO, "remove all input files");
   AnswerMessageBox(IDYES, "remove all input files");
   again.DoModal();
@@ -218,11 +225,11 @@ TEST_F(MergeDocumentsDialogTest, RefusalsOnOk) {
     win::WriteProfileInt("MergeSettings", "MergeOperation", c.mode);
     CDlgCombineDocuments dialog(nullptr, &local);
     dialog.BatchMode = c.batch;
-    auto& answer = AnswerDialog(143);
-    if (c.mode == 2) answer.Call([](HWND h) { EXPECT_EQ(ComboSelection(h, 1145), ""); });
-    answer.Check(1176, c.saveToFile).SetText(1174, "");
+    auto& answer = AnswerDialog(IDD_MERGE_DOCUMENTS);
+    if (c.mode == 2) answer.Call([](HWND h) { EXPECT_EQ(ComboSelection(h, IDC_MD_OPERATION), ""); });
+    answer.Check(IDC_MD_SAVE_TO_FILE, c.saveToFile).SetText(IDC_MD_OUTPUT_PATH, "");
     // OK is disabled without inputs; Save runs the same checks.
-    answer.Click(c.withInput ? IDOK : 1148).Click(IDCANCEL);
+    answer.Click(c.withInput ? IDOK : IDC_MD_SAVE_PROFILE).Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL) << c.what;
     EXPECT_TRUE(Shown(c.refusal)) << c.what;
     if (c.batch) {
@@ -239,16 +246,16 @@ TEST_F(MergeDocumentsDialogTest, ProfilesAndSettingsLoadBackEqual) {
   job.AddInput(Input(b, "Second"));
   job.Properties.m_title = "Joined";
   CDlgCombineDocuments first(nullptr, &job);
-  AnswerDialog(143)
-      .Select(1145, "Interleave Pages")
-      .Check(1173)
-      .Check(1220, false)
-      .Check(1428, false)
-      .Check(1401)
-      .Check(1176)
-      .SetText(1174, output)
-      .Click(1148)
-      .Click(1148)
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
+      .Select(IDC_MD_OPERATION, "Interleave Pages")
+      .Check(IDC_MD_PAD)
+      .Check(IDC_MD_DUPLICATE_PAGES, false)
+      .Check(IDC_MD_FLATTEN, false)
+      .Check(IDC_MD_RENAME_FIELDS)
+      .Check(IDC_MD_SAVE_TO_FILE)
+      .SetText(IDC_MD_OUTPUT_PATH, output)
+      .Click(IDC_MD_SAVE_PROFILE)
+      .Click(IDC_MD_SAVE_PROFILE)
       .Click(IDCANCEL);
   AnswerFileDialog({profile});
   AnswerFileDialog({dir / "missing/folder/x.ams"});
@@ -261,18 +268,18 @@ TEST_F(MergeDocumentsDialogTest, ProfilesAndSettingsLoadBackEqual) {
   win::WriteProfileInt("MergeSettings", "MergeOperation", 0);
   MergeCommand loaded;
   CDlgCombineDocuments second(nullptr, &loaded);
-  AnswerDialog(143)
-      .Call([](HWND h) { EXPECT_EQ(ComboSelection(h, 1145), "Append Pages"); })
-      .Click(1149)
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
+      .Call([](HWND h) { EXPECT_EQ(ComboSelection(h, IDC_MD_OPERATION), "Append Pages"); })
+      .Click(IDC_MD_LOAD_PROFILE)
       .Call([&](HWND h) {
-        EXPECT_EQ(ComboSelection(h, 1145), "Interleave Pages");
-        EXPECT_TRUE(Checked(h, 1173));
-        EXPECT_FALSE(Checked(h, 1428));
-        EXPECT_TRUE(Checked(h, 1176));
-        EXPECT_EQ(Text(h, 1174), output);
+        EXPECT_EQ(ComboSelection(h, IDC_MD_OPERATION), "Interleave Pages");
+        EXPECT_TRUE(Checked(h, IDC_MD_PAD));
+        EXPECT_FALSE(Checked(h, IDC_MD_FLATTEN));
+        EXPECT_TRUE(Checked(h, IDC_MD_SAVE_TO_FILE));
+        EXPECT_EQ(Text(h, IDC_MD_OUTPUT_PATH), output);
         EXPECT_EQ(ListCount(h), 2);
       })
-      .Click(1149)
+      .Click(IDC_MD_LOAD_PROFILE)
       .Click(IDCANCEL);
   AnswerFileDialog({profile});
   testsupport::WriteFile(dir / "junk.ams", "junk");
@@ -295,7 +302,7 @@ TEST_F(MergeDocumentsDialogTest, ProfilesAndSettingsLoadBackEqual) {
   EXPECT_NE(ini.find("[MergeSettings]"), std::string::npos);
   MergeCommand restarted;
   CDlgCombineDocuments third(nullptr, &restarted);
-  AnswerDialog(143).Click(IDCANCEL);
+  AnswerDialog(IDD_MERGE_DOCUMENTS).Click(IDCANCEL);
   third.DoModal();
   EXPECT_EQ(restarted.MergeMode, 1);
   EXPECT_TRUE(restarted.PadToEvenPages);
@@ -316,23 +323,25 @@ TEST_F(MergeDocumentsDialogTest, InputListExportAndImportThroughTheButtons) {
   job.AddInput(folder);
   std::string list = dir / "list.txt";
   CDlgCombineDocuments first(nullptr, &job);
-  AnswerDialog(143).Click(1155).Click(IDCANCEL);
+  AnswerDialog(IDD_MERGE_DOCUMENTS).Click(IDC_MD_EXPORT).Click(IDCANCEL);
   AnswerFileDialog({list});
   first.DoModal();
 
   MergeCommand fresh;
   testsupport::WriteFile(dir / "bad.txt", "missing.pdf,1,2\n");
   CDlgCombineDocuments second(nullptr, &fresh);
-  AnswerDialog(143)
-      .Click(1154)
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
+      .Click(IDC_MD_IMPORT)
       .Call([](HWND h) {
         EXPECT_EQ(Rows(h), (std::vector<std::string>{"1 : a.pdf | Pages 2 to 4", "2 : Folder \"scans\" | All Pages"}));
       })
-      .Click(1154)
+      .Click(IDC_MD_IMPORT)
       .Click(IDCANCEL);
   AnswerFileDialog({list});
   AnswerFileDialog({dir / "bad.txt"});
-  AnswerDialog(148).Call([](HWND h) { EXPECT_NE(Text(h, 1187).find("bad.txt"), std::string::npos); }).Click(IDOK);
+  AnswerDialog(IDD_ERROR_REPORT)
+      .Call([](HWND h) { EXPECT_NE(Text(h, IDC_ERROR_REPORT_HEADING).find("bad.txt"), std::string::npos); })
+      .Click(IDOK);
   second.DoModal();
   EXPECT_TRUE(Shown("No new documents have been added."));
   ASSERT_EQ(fresh.Inputs.GetSize(), 2);
@@ -349,26 +358,31 @@ TEST_F(MergeDocumentsDialogTest, MergeSetUpThroughTheDialogs) {
   std::string output = dir / "out.pdf";
 
   CDlgCombineDocuments dialog(nullptr, &job);
-  AnswerDialog(143)
-      .Click(1142)
-      .Click(1142)
-      .Click(1146)
-      .Select(1141, 1)
-      .Click(1144)
-      .Click(1442)
-      .Select(1145, "Append Pages")
-      .Check(1176)
-      .SetText(1174, output)
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
+      .Click(IDC_MD_ADD_FILES)
+      .Click(IDC_MD_ADD_FILES)
+      .Click(IDC_MD_ADD_FOLDER)
+      .Select(IDC_MD_INPUTS, 1)
+      .Click(IDC_MD_PAGE_RANGE)
+      .Click(IDC_MD_TOC_LINK)
+      .Select(IDC_MD_OPERATION, "Append Pages")
+      .Check(IDC_MD_SAVE_TO_FILE)
+      .SetText(IDC_MD_OUTPUT_PATH, output)
       .Click(IDOK);
   // a.pdf: pages 2 to 3 with its title; b.pdf: all, bookmarked "Part B".
   AnswerFileDialog({a});
-  AnswerDialog(144).Check(1152, false).SetText(1033, "2").SetText(1034, "3").SetText(1184, "Part A").Click(IDOK);
+  AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS)
+      .Check(IDC_IDS_ALL, false)
+      .SetText(IDC_IDS_START, "2")
+      .SetText(IDC_IDS_LAST, "3")
+      .SetText(IDC_IDS_TITLE, "Part A")
+      .Click(IDOK);
   AnswerFileDialog({b});
-  AnswerDialog(144).Click(IDOK);
+  AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS).Click(IDOK);
   AnswerFolderDialog(dir / "folder");
-  AnswerDialog(146).Check(1178).Click(IDOK);
-  AnswerDialog(144).SetText(1184, "Part B").Click(IDOK);
-  AnswerDialog(271).Check(1443).SetText(1448, "Contents").Click(IDOK);
+  AnswerDialog(IDD_INPUT_FOLDER_SETTINGS).Check(IDC_IFS_SORT).Click(IDOK);
+  AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS).SetText(IDC_IDS_TITLE, "Part B").Click(IDOK);
+  AnswerDialog(IDD_TOC_SETTINGS).Check(IDC_TOC_CREATE).SetText(IDC_TOC_BOOKMARK, "Contents").Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   ASSERT_EQ(job.Inputs.GetSize(), 3);
   EXPECT_TRUE(job.CreateTOC);
@@ -395,50 +409,50 @@ TEST_F(MergeDocumentsDialogTest, EachInputKindOpensItsOwnSettings) {
   job.Properties.m_author = "Ann";
   job.BookmarksFitType = 1;
   CDlgCombineDocuments dialog(nullptr, &job);
-  AnswerDialog(143)
+  AnswerDialog(IDD_MERGE_DOCUMENTS)
       .Call([](HWND h) {
         NMTTDISPINFOA tip{};
-        tip.hdr = NMHDR{GetDlgItem(h, 1025), 1025, UINT(TTN_NEEDTEXT)};
+        tip.hdr = NMHDR{GetDlgItem(h, IDC_MD_REMOVE_ALL), IDC_MD_REMOVE_ALL, UINT(TTN_NEEDTEXT)};
         SendMessageA(h, WM_NOTIFY, 1025, reinterpret_cast<LPARAM>(&tip));
         ASSERT_NE(tip.lpszText, nullptr);
         EXPECT_STREQ(tip.lpszText, "Remove all input files");
       })
-      .Select(1145, "Interleave Pages")
-      .Select(1141, 0)
-      .Click(1144)  // a Word document has no page range here
-      .Select(1141, 1)
-      .Click(1144)
-      .Select(1141, 2)
+      .Select(IDC_MD_OPERATION, "Interleave Pages")
+      .Select(IDC_MD_INPUTS, 0)
+      .Click(IDC_MD_PAGE_RANGE)  // a Word document has no page range here
+      .Select(IDC_MD_INPUTS, 1)
+      .Click(IDC_MD_PAGE_RANGE)
+      .Select(IDC_MD_INPUTS, 2)
       .Call([](HWND h) {
-        NMHDR activate{GetDlgItem(h, 1141), 1141, UINT(LVN_ITEMACTIVATE)};
+        NMHDR activate{GetDlgItem(h, IDC_MD_INPUTS), IDC_MD_INPUTS, UINT(LVN_ITEMACTIVATE)};
         SendMessageA(h, WM_NOTIFY, 1141, reinterpret_cast<LPARAM>(&activate));
       })
-      .Click(1028)
-      .Click(1146)
-      .Click(1443)
-      .Check(1176)
-      .SetText(1174, "")
-      .Click(1150)
-      .Call([&](HWND h) { EXPECT_EQ(Text(h, 1174), dir / "chosen.pdf"); })
+      .Click(IDC_MD_PROPERTIES)
+      .Click(IDC_MD_ADD_FOLDER)
+      .Click(IDC_MD_MORE_LINK)
+      .Check(IDC_MD_SAVE_TO_FILE)
+      .SetText(IDC_MD_OUTPUT_PATH, "")
+      .Click(IDC_MD_BROWSE)
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_MD_OUTPUT_PATH), dir / "chosen.pdf"); })
       .Click(IDCANCEL);
-  AnswerDialog(273).Click(IDCANCEL);
+  AnswerDialog(IDD_MORE_MERGE_OPTIONS).Click(IDCANCEL);
   AnswerFileDialog({dir / "chosen.pdf"});
-  AnswerDialog(146).Check(1179).Click(IDOK);
-  AnswerDialog(144)
-      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1262)); })
-      .SetText(1262, "2")
+  AnswerDialog(IDD_INPUT_FOLDER_SETTINGS).Check(IDC_IFS_SUBFOLDERS).Click(IDOK);
+  AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS)
+      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDC_IDS_PER_INSERT)); })
+      .SetText(IDC_IDS_PER_INSERT, "2")
       .Click(IDOK);
-  AnswerDialog(152)
+  AnswerDialog(IDD_OUTPUT_DOCUMENT_PROPERTIES)
       .Call([](HWND h) {
-        EXPECT_EQ(Text(h, 1195), "Ann");
-        EXPECT_EQ(ComboSelection(h, 1235), "Fit Page");
+        EXPECT_EQ(Text(h, IDC_ODP_AUTHOR), "Ann");
+        EXPECT_EQ(ComboSelection(h, IDC_ODP_ZOOM), "Fit Page");
       })
-      .SetText(1194, "Book")
-      .Select(1235, "Actual Size")
+      .SetText(IDC_ODP_TITLE, "Book")
+      .Select(IDC_ODP_ZOOM, "Actual Size")
       .Click(IDOK);
   // A folder whose settings are cancelled is not added.
   AnswerFolderDialog(dir / "scans");
-  AnswerDialog(146).Click(IDCANCEL);
+  AnswerDialog(IDD_INPUT_FOLDER_SETTINGS).Click(IDCANCEL);
   dialog.DoModal();
   ASSERT_EQ(job.Inputs.GetSize(), 3);
   EXPECT_TRUE(job.Inputs[1].IncludeSubfolders);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "MergeTestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "merge/DlgMergeSettings.h"
@@ -56,16 +57,16 @@ TEST_F(MergeSettingsDialogsTest, InputDocumentSettingsOpensFromTheEntry) {
     CDlgCombineDocumentSettings dialog;
     dialog.m_entry = Entry(ten, c.start, c.last);
     dialog.m_entry.BookmarkTitle = W(c.title);
-    AnswerDialog(144)
+    AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS)
         .Call([&](HWND h) {
-          EXPECT_EQ(Checked(h, 1152), c.all) << c.start << " " << c.last;
-          EXPECT_EQ(Checked(h, 1190), c.bookmark);
-          EXPECT_EQ(Text(h, 1033), c.first);
-          EXPECT_EQ(Text(h, 1034), c.lastShown);
-          EXPECT_EQ(Text(h, 1154), "(Total number of pages: 10)");
-          EXPECT_EQ(Enabled(h, 1033), !c.all);
-          EXPECT_EQ(Enabled(h, 1184), c.bookmark);
-          EXPECT_FALSE(Enabled(h, 1262));  // not interleaving
+          EXPECT_EQ(Checked(h, IDC_IDS_ALL), c.all) << c.start << " " << c.last;
+          EXPECT_EQ(Checked(h, IDC_IDS_BOOKMARK_ON), c.bookmark);
+          EXPECT_EQ(Text(h, IDC_IDS_START), c.first);
+          EXPECT_EQ(Text(h, IDC_IDS_LAST), c.lastShown);
+          EXPECT_EQ(Text(h, IDC_IDS_TOTAL), "(Total number of pages: 10)");
+          EXPECT_EQ(Enabled(h, IDC_IDS_START), !c.all);
+          EXPECT_EQ(Enabled(h, IDC_IDS_TITLE), c.bookmark);
+          EXPECT_FALSE(Enabled(h, IDC_IDS_PER_INSERT));  // not interleaving
           if (c.last == 4) WritePng(h, dir, "merge_input_document_settings.png");
         })
         .Click(IDCANCEL);
@@ -92,11 +93,11 @@ TEST_F(MergeSettingsDialogsTest, InputDocumentSettingsRefusesAndStores) {
     CDlgCombineDocumentSettings dialog;
     dialog.m_entry = Entry(ten, 0, 4);
     dialog.m_entry.BookmarkTitle = u"T";
-    AnswerDialog(144)
-        .Check(1152, c.all)
-        .SetText(1033, c.first)
-        .SetText(1034, c.last)
-        .SetText(1283, c.indent)
+    AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS)
+        .Check(IDC_IDS_ALL, c.all)
+        .SetText(IDC_IDS_START, c.first)
+        .SetText(IDC_IDS_LAST, c.last)
+        .SetText(IDC_IDS_INDENT, c.indent)
         .Click(IDOK)
         .Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL) << c.what;
@@ -112,15 +113,15 @@ TEST_F(MergeSettingsDialogsTest, InputDocumentSettingsRefusesAndStores) {
   dialog.m_entry.BookmarkTitle = u"Title";
   dialog.m_entry.Indent = 3;
   dialog.InterleaveMode = true;
-  AnswerDialog(144)
-      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1262)); })
-      .SetText(1033, "6")
-      .SetText(1034, "3")
-      .Check(1152)
-      .Check(1190, false)
-      .Check(1010)
-      .Select(1189, "Even Pages Only")
-      .SetText(1262, "2")
+  AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS)
+      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDC_IDS_PER_INSERT)); })
+      .SetText(IDC_IDS_START, "6")
+      .SetText(IDC_IDS_LAST, "3")
+      .Check(IDC_IDS_ALL)
+      .Check(IDC_IDS_BOOKMARK_ON, false)
+      .Check(IDC_IDS_REVERSE)
+      .Select(IDC_IDS_SUBSET, "Even Pages Only")
+      .SetText(IDC_IDS_PER_INSERT, "2")
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(dialog.m_entry.StartPage, 0);
@@ -133,7 +134,11 @@ TEST_F(MergeSettingsDialogsTest, InputDocumentSettingsRefusesAndStores) {
 
   CDlgCombineDocumentSettings range;
   range.m_entry = Entry(ten, 0, -1);
-  AnswerDialog(144).Check(1152, false).SetText(1033, "3").SetText(1034, "7").Click(IDOK);
+  AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS)
+      .Check(IDC_IDS_ALL, false)
+      .SetText(IDC_IDS_START, "3")
+      .SetText(IDC_IDS_LAST, "7")
+      .Click(IDOK);
   ASSERT_EQ(range.DoModal(), IDOK);
   EXPECT_EQ(range.m_entry.StartPage, 2);
   EXPECT_EQ(range.m_entry.LastPage, 6);
@@ -174,8 +179,11 @@ TEST_F(MergeSettingsDialogsTest, PageRangeDialogChecksAndKeepsTheStoredRange) {
     CDlgMergePages dialog;
     dialog.m_entry = Entry("", c.start, c.last);
     // Texts first: the ticks disable their edits.
-    auto& answer = AnswerDialog(222).Check(1367, false).Check(1372, false).SetText(1370, c.first);
-    answer.SetText(1371, c.lastText).Check(1372, c.toEnd).Check(1367, c.all).Click(IDOK);
+    auto& answer = AnswerDialog(IDD_MERGE_PAGES)
+                       .Check(IDC_MP_ALL, false)
+                       .Check(IDC_MP_TO_END, false)
+                       .SetText(IDC_MP_FIRST, c.first);
+    answer.SetText(IDC_MP_LAST, c.lastText).Check(IDC_MP_TO_END, c.toEnd).Check(IDC_MP_ALL, c.all).Click(IDOK);
     if (c.refusal) answer.Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), c.refusal ? IDCANCEL : IDOK) << c.what;
     if (c.refusal) {
@@ -194,12 +202,12 @@ TEST_F(MergeSettingsDialogsTest, PageRangeDialogChecksAndKeepsTheStoredRange) {
   for (const Stored& s : stored) {
     CDlgMergePages dialog;
     dialog.m_entry = Entry("", s.start, s.last);
-    AnswerDialog(222)
+    AnswerDialog(IDD_MERGE_PAGES)
         .Call([&](HWND h) {
-          EXPECT_EQ(Checked(h, 1367), s.all) << s.start;
-          EXPECT_EQ(Checked(h, 1372), s.toEnd) << s.start;
-          EXPECT_EQ(Enabled(h, 1371), s.lastEnabled) << s.start;
-          EXPECT_EQ(Enabled(h, 1370), !s.all);
+          EXPECT_EQ(Checked(h, IDC_MP_ALL), s.all) << s.start;
+          EXPECT_EQ(Checked(h, IDC_MP_TO_END), s.toEnd) << s.start;
+          EXPECT_EQ(Enabled(h, IDC_MP_LAST), s.lastEnabled) << s.start;
+          EXPECT_EQ(Enabled(h, IDC_MP_FIRST), !s.all);
           if (s.start == 1) WritePng(h, dir, "merge_pages.png");
         })
         .Click(IDOK);
@@ -214,29 +222,34 @@ TEST_F(MergeSettingsDialogsTest, FolderSettingsExchangeAndPageRange) {
   dialog.m_entry = Entry(dir.path(), 0, -1);
   dialog.m_entry.SortFilesInFolder = false;
   dialog.m_entry.IncludeSubfolders = false;
-  AnswerDialog(146)
+  AnswerDialog(IDD_INPUT_FOLDER_SETTINGS)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1177), dir.path());
-        EXPECT_FALSE(Enabled(h, 1172));
-        EXPECT_FALSE(Enabled(h, 1233));
-        EXPECT_TRUE(Checked(h, 1191));
+        EXPECT_EQ(Text(h, IDC_IFS_PATH), dir.path());
+        EXPECT_FALSE(Enabled(h, IDC_IFS_SORT_ORDER));
+        EXPECT_FALSE(Enabled(h, IDC_IFS_SUBFOLDER_BOOKMARKS));
+        EXPECT_TRUE(Checked(h, IDC_IFS_TRANSFER));
         WritePng(h, dir, "merge_input_folder_settings.png");
       })
-      .Check(1178)
-      .Check(1179)
+      .Check(IDC_IFS_SORT)
+      .Check(IDC_IFS_SUBFOLDERS)
       .Call([](HWND h) {
-        EXPECT_TRUE(Enabled(h, 1172));
-        EXPECT_TRUE(Enabled(h, 1233));
+        EXPECT_TRUE(Enabled(h, IDC_IFS_SORT_ORDER));
+        EXPECT_TRUE(Enabled(h, IDC_IFS_SUBFOLDER_BOOKMARKS));
       })
-      .Select(1172, "Descending")
-      .Check(1233, false)
-      .Check(1270)
-      .Check(1304, false)
-      .Check(1191, false)
-      .Check(1306, false)
-      .Click(1369)
+      .Select(IDC_IFS_SORT_ORDER, "Descending")
+      .Check(IDC_IFS_SUBFOLDER_BOOKMARKS, false)
+      .Check(IDC_IFS_PDF_ONLY)
+      .Check(IDC_IFS_POINT_FIRST, false)
+      .Check(IDC_IFS_TRANSFER, false)
+      .Check(IDC_IFS_EXTENSION, false)
+      .Click(IDC_IFS_PAGE_RANGE)
       .Click(IDOK);
-  AnswerDialog(222).Check(1367, false).Check(1372, false).SetText(1370, "2").SetText(1371, "3").Click(IDOK);
+  AnswerDialog(IDD_MERGE_PAGES)
+      .Check(IDC_MP_ALL, false)
+      .Check(IDC_MP_TO_END, false)
+      .SetText(IDC_MP_FIRST, "2")
+      .SetText(IDC_MP_LAST, "3")
+      .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   const CCombineEntry& e = dialog.m_entry;
   EXPECT_EQ(e.InputDocument, W(dir.path()));  // the path is not read back
@@ -256,16 +269,16 @@ TEST_F(MergeSettingsDialogsTest, OutputPropertiesAndLinkedFileOptions) {
   CDlgMergeDocumentProperties properties;
   properties.m_title = "Old";
   properties.m_zoom = 3;
-  AnswerDialog(152)
+  AnswerDialog(IDD_OUTPUT_DOCUMENT_PROPERTIES)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1194), "Old");
-        EXPECT_EQ(ComboSelection(h, 1235), "Fit Visible");
-        EXPECT_EQ(ComboItems(h, 1235).size(), 5u);
+        EXPECT_EQ(Text(h, IDC_ODP_TITLE), "Old");
+        EXPECT_EQ(ComboSelection(h, IDC_ODP_ZOOM), "Fit Visible");
+        EXPECT_EQ(ComboItems(h, IDC_ODP_ZOOM).size(), 5u);
         WritePng(h, dir, "merge_output_properties.png");
       })
-      .SetText(1194, "Report")
-      .SetText(1195, "Ann")
-      .Select(1235, "Fit Width")
+      .SetText(IDC_ODP_TITLE, "Report")
+      .SetText(IDC_ODP_AUTHOR, "Ann")
+      .Select(IDC_ODP_ZOOM, "Fit Width")
       .Click(IDOK);
   ASSERT_EQ(properties.DoModal(), IDOK);
   EXPECT_EQ(properties.m_title, CStringA("Report"));
@@ -285,21 +298,21 @@ TEST_F(MergeSettingsDialogsTest, InsertPagesOptionsShowTheStoredChoicesAndRefuse
   sources.Add(W(source));
   CDlgInsertPagesFromFile dialog;
   dialog.SetSettings(stored, sources);
-  AnswerDialog(224)
+  AnswerDialog(IDD_INSERT_PAGES_FROM_FILE)
       .Call([&](HWND h) {
         // The stored "add to names" choice, not "keep names".
-        EXPECT_FALSE(Checked(h, 1378));
-        EXPECT_TRUE(Checked(h, 1379));
-        EXPECT_TRUE(Enabled(h, 1381));
-        EXPECT_EQ(Text(h, 1381), "_v2");
-        EXPECT_EQ(Text(h, 1033), "3");
-        EXPECT_TRUE(Enabled(h, 1033));
-        EXPECT_FALSE(Enabled(h, 1166));
-        EXPECT_FALSE(Enabled(h, 1529));
-        EXPECT_EQ(ComboSelection(h, 1385), "At specific page location");
-        EXPECT_EQ(Text(h, 1346), "Number of pages to insert: 2");
-        EXPECT_EQ(RichText(h, 1486), "cover.pdf");
-        EXPECT_EQ(RichText(h, 1389), "Press Browse button to select output folder...");
+        EXPECT_FALSE(Checked(h, IDC_IPF_KEEP_NAMES));
+        EXPECT_TRUE(Checked(h, IDC_IPF_ADD_TO_NAMES));
+        EXPECT_TRUE(Enabled(h, IDC_IPF_SUFFIX));
+        EXPECT_EQ(Text(h, IDC_IPF_SUFFIX), "_v2");
+        EXPECT_EQ(Text(h, IDC_IPF_PAGE), "3");
+        EXPECT_TRUE(Enabled(h, IDC_IPF_PAGE));
+        EXPECT_FALSE(Enabled(h, IDC_IPF_FOLDER_BROWSE));
+        EXPECT_FALSE(Enabled(h, IDC_IPF_BOOKMARK_TEXT));
+        EXPECT_EQ(ComboSelection(h, IDC_IPF_MODE), "At specific page location");
+        EXPECT_EQ(Text(h, IDC_IPF_PAGE_COUNT), "Number of pages to insert: 2");
+        EXPECT_EQ(RichText(h, IDC_IPF_SOURCE), "cover.pdf");
+        EXPECT_EQ(RichText(h, IDC_IPF_FOLDER), "Press Browse button to select output folder...");
         WritePng(h, dir, "insert_pages_from_file.png");
       })
       .Click(IDOK);
@@ -327,16 +340,16 @@ TEST_F(MergeSettingsDialogsTest, InsertPagesOptionsShowTheStoredChoicesAndRefuse
     ClearShown();
     CDlgInsertPagesFromFile refused;
     if (c.withSource) refused.SourceFiles.Add(W(source));
-    AnswerDialog(224)
+    AnswerDialog(IDD_INSERT_PAGES_FROM_FILE)
         .Call([&](HWND h) {
-          EXPECT_TRUE(Checked(h, 1378));  // a new dialog keeps names
+          EXPECT_TRUE(Checked(h, IDC_IPF_KEEP_NAMES));  // a new dialog keeps names
           if (!c.withSource) {
-            EXPECT_EQ(Text(h, 1346), "");
+            EXPECT_EQ(Text(h, IDC_IPF_PAGE_COUNT), "");
           }
         })
-        .Check(1375, c.sameFolder)
-        .Select(1385, "At specific page location")
-        .SetText(1033, c.page)
+        .Check(IDC_IPF_SAME_FOLDER, c.sameFolder)
+        .Select(IDC_IPF_MODE, "At specific page location")
+        .SetText(IDC_IPF_PAGE, c.page)
         .Click(IDOK)
         .Click(IDCANCEL);
     EXPECT_EQ(refused.DoModal(), IDCANCEL) << c.what;
@@ -347,10 +360,10 @@ TEST_F(MergeSettingsDialogsTest, InsertPagesOptionsShowTheStoredChoicesAndRefuse
   testsupport::WriteFile(dir / "bad.pdf", "nothing");
   CDlgInsertPagesFromFile unreadable;
   unreadable.SourceFiles.Add(W(dir / "bad.pdf"));
-  AnswerDialog(224)
+  AnswerDialog(IDD_INSERT_PAGES_FROM_FILE)
       .Call([](HWND h) {
-        EXPECT_EQ(Text(h, 1346), "Number of pages to insert: ?");
-        EXPECT_EQ(RichText(h, 1486), "Press [Browse...] button to select a file:");
+        EXPECT_EQ(Text(h, IDC_IPF_PAGE_COUNT), "Number of pages to insert: ?");
+        EXPECT_EQ(RichText(h, IDC_IPF_SOURCE), "Press [Browse...] button to select a file:");
       })
       .Click(IDCANCEL);
   unreadable.DoModal();
@@ -365,17 +378,17 @@ TEST_F(MergeSettingsDialogsTest, InsertPagesIntoSeveralDocumentsThroughTheDialog
   GetInsertPagesSettings() = InsertPagesSettings();
   GetInsertPagesSources().RemoveAll();
 
-  AnswerDialog(210).Click(1251).Click(IDOK);
+  AnswerDialog(IDD_ADD_FILES).Click(IDC_ADD_FILES_FILES).Click(IDOK);
   AnswerFileDialog({a, b});
-  AnswerDialog(224)
-      .Click(1382)
-      .Click(1166)
-      .Check(1379)
-      .SetText(1381, "_ins")
-      .Select(1385, "At specific page location")
-      .SetText(1033, "1")
-      .Check(1528)
-      .SetText(1529, "Inserted")
+  AnswerDialog(IDD_INSERT_PAGES_FROM_FILE)
+      .Click(IDC_IPF_SOURCE_BROWSE)
+      .Click(IDC_IPF_FOLDER_BROWSE)
+      .Check(IDC_IPF_ADD_TO_NAMES)
+      .SetText(IDC_IPF_SUFFIX, "_ins")
+      .Select(IDC_IPF_MODE, "At specific page location")
+      .SetText(IDC_IPF_PAGE, "1")
+      .Check(IDC_IPF_ADD_BOOKMARK)
+      .SetText(IDC_IPF_BOOKMARK_TEXT, "Inserted")
       .Click(IDOK);
   AnswerFileDialog({source});
   AnswerFolderDialog(out);
@@ -399,9 +412,9 @@ TEST_F(MergeSettingsDialogsTest, InsertPagesIntoSeveralDocumentsThroughTheDialog
 
   // Cancelled in the options: nothing runs.
   ClearShown();
-  AnswerDialog(210).Click(1251).Click(IDOK);
+  AnswerDialog(IDD_ADD_FILES).Click(IDC_ADD_FILES_FILES).Click(IDOK);
   AnswerFileDialog({a});
-  AnswerDialog(224).Click(IDCANCEL);
+  AnswerDialog(IDD_INSERT_PAGES_FROM_FILE).Click(IDCANCEL);
   InsertPagesIntoMultipleDocuments(nullptr);
   EXPECT_FALSE(Shown("have been successfully processed"));
 }
@@ -421,17 +434,19 @@ TEST_F(MergeSettingsDialogsTest, LinkedFilesAreMergedThroughTheDialog) {
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.OpenPath(CStringA(main.c_str())));
 
-  AnswerDialog(233)
+  AnswerDialog(IDD_MERGE_LINKED_FILES)
       .Call([&](HWND h) {
-        EXPECT_FALSE(Checked(h, 1401));
-        EXPECT_TRUE(Checked(h, 1399));
-        EXPECT_TRUE(Checked(h, 1321));
+        EXPECT_FALSE(Checked(h, IDC_MLF_PDF_ONLY));
+        EXPECT_TRUE(Checked(h, IDC_MLF_ADJUST));
+        EXPECT_TRUE(Checked(h, IDC_MLF_BOOKMARK));
         WritePng(h, dir, "merge_linked_files.png");
       })
-      .Check(1401)
-      .Check(1321, false)
+      .Check(IDC_MLF_PDF_ONLY)
+      .Check(IDC_MLF_BOOKMARK, false)
       .Click(IDOK);
-  AnswerDialog(215).Call([](HWND h) { EXPECT_NE(RichText(h, 1388).find("a.pdf (at page 2)"), std::string::npos); }).Click(IDOK);
+  AnswerDialog(IDD_PLAIN_REPORT)
+      .Call([](HWND h) { EXPECT_NE(RichText(h, IDC_PLAIN_REPORT_TEXT).find("a.pdf (at page 2)"), std::string::npos); })
+      .Click(IDOK);
   ASSERT_TRUE(MergeLinkedFilesWithDialog(doc));
   EXPECT_TRUE(GetLinkedFilesMergeInfo().pdfOnly);
   EXPECT_FALSE(GetLinkedFilesMergeInfo().addBookmarks);
@@ -441,7 +456,7 @@ TEST_F(MergeSettingsDialogsTest, LinkedFilesAreMergedThroughTheDialog) {
   EXPECT_EQ(Order(out), "M1 A1 A2");
 
   // Cancel merges nothing.
-  AnswerDialog(233).Check(1401, false).Click(IDCANCEL);
+  AnswerDialog(IDD_MERGE_LINKED_FILES).Check(IDC_MLF_PDF_ONLY, false).Click(IDCANCEL);
   EXPECT_FALSE(MergeLinkedFilesWithDialog(doc));
   EXPECT_TRUE(GetLinkedFilesMergeInfo().pdfOnly);
   EXPECT_EQ(doc.GetPageCount(), 3);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "MergeTestSupport.h"
 #include "merge/DlgTableOfContentsSettings.h"
 #include "merge/MergeCommand.h"
@@ -48,17 +49,19 @@ TEST_F(TocSettingsDialogTest, EnableRulesFollowCreateStyleAndCover) {
   for (const Case& c : cases) {
     CDlgTableOfContentsSettings dialog;
     dialog.m_styleName = "Custom TOC";
-    AnswerDialog(271)
-        .Check(1443, true)
-        .Select(1453, c.style)
-        .Check(1443, c.create)
-        .Check(1495, c.cover)
+    AnswerDialog(IDD_TOC_SETTINGS)
+        .Check(IDC_TOC_CREATE, true)
+        .Select(IDC_TOC_STYLE, c.style)
+        .Check(IDC_TOC_CREATE, c.create)
+        .Check(IDC_TOC_COVER_ON, c.cover)
         .Call([&](HWND h) {
-          EXPECT_EQ(Enabled(h, 1453), c.list) << c.create << c.style;
-          EXPECT_EQ(Enabled(h, 1448), c.list);
-          for (int id : {1444, 1445, 1446, 1447, 1449, 1450, 1451}) EXPECT_EQ(Enabled(h, id), c.texts) << id;
-          EXPECT_EQ(Enabled(h, 1009), c.browse);
-          EXPECT_TRUE(Enabled(h, 1495));
+          EXPECT_EQ(Enabled(h, IDC_TOC_STYLE), c.list) << c.create << c.style;
+          EXPECT_EQ(Enabled(h, IDC_TOC_BOOKMARK), c.list);
+          for (int id : {IDC_TOC_CSS, IDC_TOC_HEADER, IDC_TOC_FOOTER, IDC_TOC_DEFAULTS, IDC_TOC_PASTE_CSS,
+                         IDC_TOC_PASTE_HEADER, IDC_TOC_PASTE_FOOTER})
+            EXPECT_EQ(Enabled(h, id), c.texts) << id;
+          EXPECT_EQ(Enabled(h, IDC_TOC_COVER_BROWSE), c.browse);
+          EXPECT_TRUE(Enabled(h, IDC_TOC_COVER_ON));
           if (c.create && c.cover) WritePng(h, dir, "toc_settings.png");
         })
         .Click(IDCANCEL);
@@ -73,7 +76,11 @@ TEST_F(TocSettingsDialogTest, EnableRulesFollowCreateStyleAndCover) {
   job.TOCProfile = "Custom TOC";
   CDlgTableOfContentsSettings off;
   off.SetFromJob(job);
-  AnswerDialog(271).Check(1443, true).SetText(1448, "Contents").Check(1443, false).Click(IDOK);
+  AnswerDialog(IDD_TOC_SETTINGS)
+      .Check(IDC_TOC_CREATE, true)
+      .SetText(IDC_TOC_BOOKMARK, "Contents")
+      .Check(IDC_TOC_CREATE, false)
+      .Click(IDOK);
   ASSERT_EQ(off.DoModal(), IDOK);
   off.StoreIntoJob(job);
   EXPECT_FALSE(job.CreateTOC);
@@ -83,7 +90,10 @@ TEST_F(TocSettingsDialogTest, EnableRulesFollowCreateStyleAndCover) {
 
   CDlgTableOfContentsSettings standard;
   standard.SetFromJob(job);
-  AnswerDialog(271).Check(1443).Select(1453, "Default TOC with Page Numbers and Leaders").Click(IDOK);
+  AnswerDialog(IDD_TOC_SETTINGS)
+      .Check(IDC_TOC_CREATE)
+      .Select(IDC_TOC_STYLE, "Default TOC with Page Numbers and Leaders")
+      .Click(IDOK);
   ASSERT_EQ(standard.DoModal(), IDOK);
   CStringW css, header, footer;
   GetDefaultTocStyle(css, header, footer);
@@ -100,21 +110,21 @@ TEST_F(TocSettingsDialogTest, StyleFilesAreListedChosenAndReopened) {
 
   CDlgTableOfContentsSettings dialog;
   dialog.m_create = 1;
-  AnswerDialog(271)
+  AnswerDialog(IDD_TOC_SETTINGS)
       .Call([](HWND h) {
-        auto items = ComboItems(h, 1453);
+        auto items = ComboItems(h, IDC_TOC_STYLE);
         ASSERT_EQ(items.size(), 4u);
         EXPECT_EQ(items.front(), "Default TOC with Page Numbers and Leaders");
         EXPECT_EQ(items.back(), "Custom TOC");
-        EXPECT_EQ(ComboSelection(h, 1453), "Default TOC with Page Numbers and Leaders");
+        EXPECT_EQ(ComboSelection(h, IDC_TOC_STYLE), "Default TOC with Page Numbers and Leaders");
       })
-      .Select(1453, "Broken")
-      .Call([](HWND h) { EXPECT_EQ(RichText(h, 1448), ""); })
-      .Select(1453, "Blue")
+      .Select(IDC_TOC_STYLE, "Broken")
+      .Call([](HWND h) { EXPECT_EQ(RichText(h, IDC_TOC_BOOKMARK), ""); })
+      .Select(IDC_TOC_STYLE, "Blue")
       .Call([](HWND h) {
-        EXPECT_EQ(RichText(h, 1444), "h1{color:blue}");
-        EXPECT_EQ(RichText(h, 1448), "Blue contents");
-        EXPECT_FALSE(Enabled(h, 1444));  // a named style is not edited here
+        EXPECT_EQ(RichText(h, IDC_TOC_CSS), "h1{color:blue}");
+        EXPECT_EQ(RichText(h, IDC_TOC_BOOKMARK), "Blue contents");
+        EXPECT_FALSE(Enabled(h, IDC_TOC_CSS));  // a named style is not edited here
       })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -130,11 +140,11 @@ TEST_F(TocSettingsDialogTest, StyleFilesAreListedChosenAndReopened) {
     if (!present) std::filesystem::remove(blue);
     CDlgTableOfContentsSettings again;
     again.SetFromJob(job);
-    AnswerDialog(271)
+    AnswerDialog(IDD_TOC_SETTINGS)
         .Call([&](HWND h) {
-          EXPECT_EQ(ComboSelection(h, 1453), present ? "Blue" : "Custom TOC");
-          EXPECT_EQ(RichText(h, 1444), "h1{color:blue}");
-          EXPECT_EQ(Enabled(h, 1444), !present);
+          EXPECT_EQ(ComboSelection(h, IDC_TOC_STYLE), present ? "Blue" : "Custom TOC");
+          EXPECT_EQ(RichText(h, IDC_TOC_CSS), "h1{color:blue}");
+          EXPECT_EQ(Enabled(h, IDC_TOC_CSS), !present);
         })
         .Click(IDCANCEL);
     again.DoModal();
@@ -147,14 +157,14 @@ TEST_F(TocSettingsDialogTest, SavedStyleLoadsBackEqualInAFreshDialog) {
   CDlgTableOfContentsSettings first;
   first.m_create = 1;
   first.m_styleName = "Custom TOC";
-  AnswerDialog(271)
-      .SetText(1444, "li{margin:0}")
-      .SetText(1445, "<h2>In this file</h2>")
-      .SetText(1446, "<p>end</p>")
-      .SetText(1448, "Table")
-      .Check(1495)
-      .SetText(1496, cover)
-      .Click(1148)
+  AnswerDialog(IDD_TOC_SETTINGS)
+      .SetText(IDC_TOC_CSS, "li{margin:0}")
+      .SetText(IDC_TOC_HEADER, "<h2>In this file</h2>")
+      .SetText(IDC_TOC_FOOTER, "<p>end</p>")
+      .SetText(IDC_TOC_BOOKMARK, "Table")
+      .Check(IDC_TOC_COVER_ON)
+      .SetText(IDC_TOC_COVER_FILE, cover)
+      .Click(IDC_TOC_SAVE)
       .Click(IDCANCEL);
   AnswerFileDialog({saved});
   first.DoModal();
@@ -162,17 +172,17 @@ TEST_F(TocSettingsDialogTest, SavedStyleLoadsBackEqualInAFreshDialog) {
 
   CDlgTableOfContentsSettings second;
   second.m_create = 1;
-  AnswerDialog(271)
-      .Select(1453, "Custom TOC")
-      .Click(1149)
+  AnswerDialog(IDD_TOC_SETTINGS)
+      .Select(IDC_TOC_STYLE, "Custom TOC")
+      .Click(IDC_TOC_LOAD)
       .Call([&](HWND h) {
-        EXPECT_EQ(RichText(h, 1444), "li{margin:0}");
-        EXPECT_EQ(RichText(h, 1445), "<h2>In this file</h2>");
-        EXPECT_EQ(RichText(h, 1446), "<p>end</p>");
-        EXPECT_EQ(RichText(h, 1448), "Table");
-        EXPECT_EQ(RichText(h, 1496), cover);
-        EXPECT_TRUE(Checked(h, 1495));
-        EXPECT_EQ(ComboSelection(h, 1453), "Custom TOC");
+        EXPECT_EQ(RichText(h, IDC_TOC_CSS), "li{margin:0}");
+        EXPECT_EQ(RichText(h, IDC_TOC_HEADER), "<h2>In this file</h2>");
+        EXPECT_EQ(RichText(h, IDC_TOC_FOOTER), "<p>end</p>");
+        EXPECT_EQ(RichText(h, IDC_TOC_BOOKMARK), "Table");
+        EXPECT_EQ(RichText(h, IDC_TOC_COVER_FILE), cover);
+        EXPECT_TRUE(Checked(h, IDC_TOC_COVER_ON));
+        EXPECT_EQ(ComboSelection(h, IDC_TOC_STYLE), "Custom TOC");
       })
       .Click(IDOK);
   AnswerFileDialog({saved});
@@ -183,7 +193,7 @@ TEST_F(TocSettingsDialogTest, SavedStyleLoadsBackEqualInAFreshDialog) {
   // An unreadable file and a failed save are reported.
   testsupport::WriteFile(dir / "junk.tocmerge", "junk");
   CDlgTableOfContentsSettings third;
-  AnswerDialog(271).Click(1149).Click(1148).Click(IDCANCEL);
+  AnswerDialog(IDD_TOC_SETTINGS).Click(IDC_TOC_LOAD).Click(IDC_TOC_SAVE).Click(IDCANCEL);
   AnswerFileDialog({dir / "junk.tocmerge"});
   AnswerFileDialog({dir / "no/such/folder/x.tocmerge"});
   third.DoModal();
@@ -206,7 +216,11 @@ TEST_F(TocSettingsDialogTest, CoverPageChecks) {
   for (const Case& c : cases) {
     ClearShown();
     CDlgTableOfContentsSettings dialog;
-    AnswerDialog(271).Check(1495).SetText(1496, c.file).Click(IDOK).Click(IDCANCEL);
+    AnswerDialog(IDD_TOC_SETTINGS)
+        .Check(IDC_TOC_COVER_ON)
+        .SetText(IDC_TOC_COVER_FILE, c.file)
+        .Click(IDOK)
+        .Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL) << c.what;
     EXPECT_TRUE(Shown(c.refusal)) << c.what;
   }
@@ -215,12 +229,12 @@ TEST_F(TocSettingsDialogTest, CoverPageChecks) {
   // unticking the box empties the file on OK.
   ClearShown();
   CDlgTableOfContentsSettings dialog;
-  AnswerDialog(271)
-      .Check(1495)
-      .Click(1009)
-      .Call([&](HWND h) { EXPECT_EQ(RichText(h, 1496), ""); })
-      .Click(1009)
-      .Call([&](HWND h) { EXPECT_EQ(RichText(h, 1496), cover); })
+  AnswerDialog(IDD_TOC_SETTINGS)
+      .Check(IDC_TOC_COVER_ON)
+      .Click(IDC_TOC_COVER_BROWSE)
+      .Call([&](HWND h) { EXPECT_EQ(RichText(h, IDC_TOC_COVER_FILE), ""); })
+      .Click(IDC_TOC_COVER_BROWSE)
+      .Call([&](HWND h) { EXPECT_EQ(RichText(h, IDC_TOC_COVER_FILE), cover); })
       .Click(IDOK);
   AnswerFileDialog({locked});
   AnswerFileDialog({cover});
@@ -230,7 +244,10 @@ TEST_F(TocSettingsDialogTest, CoverPageChecks) {
 
   CDlgTableOfContentsSettings unticked;
   unticked.m_coverFile = W(cover);
-  AnswerDialog(271).Call([](HWND h) { EXPECT_TRUE(Checked(h, 1495)); }).Check(1495, false).Click(IDOK);
+  AnswerDialog(IDD_TOC_SETTINGS)
+      .Call([](HWND h) { EXPECT_TRUE(Checked(h, IDC_TOC_COVER_ON)); })
+      .Check(IDC_TOC_COVER_ON, false)
+      .Click(IDOK);
   ASSERT_EQ(unticked.DoModal(), IDOK);
   EXPECT_TRUE(unticked.m_coverFile.IsEmpty());
 }

@@ -8,6 +8,7 @@
 
 #include "../FixtureDocumentTest.h"
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/BlankPages.h"
@@ -118,26 +119,29 @@ TEST_F(DlgDeleteBlankPagesTest, RangeSubsetAndSensitivity) {
   CDlgDeleteBlankPages dialog;
   dialog.m_noDocument = true;
   dialog.m_selection = Selection(2, 2, 6, 2);
-  AnswerDialog(300)
+  AnswerDialog(IDD_DELETE_BLANK_PAGES)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Checked(h, 2011));
-        EXPECT_EQ(Text(h, 2012), "3");
-        EXPECT_EQ(Text(h, 2013), "7");
-        EXPECT_EQ(ComboItems(h, 2082), (std::vector<std::string>{"All Pages", "Odd Pages Only", "Even Pages Only"}));
-        EXPECT_EQ(ComboSelection(h, 2082), "Even Pages Only");
-        EXPECT_TRUE(Enabled(h, 2012) && Enabled(h, 2013));
-        EXPECT_FALSE(Enabled(h, 2010));
+        EXPECT_TRUE(Checked(h, IDC_DBP_PAGE_RANGE));
+        EXPECT_EQ(Text(h, IDC_DBP_FIRST_PAGE), "3");
+        EXPECT_EQ(Text(h, IDC_DBP_LAST_PAGE), "7");
+        EXPECT_EQ(ComboItems(h, IDC_DBP_SUBSET),
+                  (std::vector<std::string>{"All Pages", "Odd Pages Only", "Even Pages Only"}));
+        EXPECT_EQ(ComboSelection(h, IDC_DBP_SUBSET), "Even Pages Only");
+        EXPECT_TRUE(Enabled(h, IDC_DBP_FIRST_PAGE) && Enabled(h, IDC_DBP_LAST_PAGE));
+        EXPECT_FALSE(Enabled(h, IDC_DBP_CURRENT_PAGE));
         WritePng(h, dir, "delete-blank-pages.png");
       })
-      .SetText(2012, "9")  // beyond the end: refused, the dialog stays
+      .SetText(IDC_DBP_FIRST_PAGE, "9")  // beyond the end: refused, the dialog stays
       .Click(IDOK)
-      .SetText(2012, "0")
+      .SetText(IDC_DBP_FIRST_PAGE, "0")
       .Click(IDOK)
-      .SetText(2012, "4")
-      .Select(2082, "Odd Pages Only")
-      .Click(2120)
+      .SetText(IDC_DBP_FIRST_PAGE, "4")
+      .Select(IDC_DBP_SUBSET, "Odd Pages Only")
+      .Click(IDC_DBP_SENSITIVITY)
       .Click(IDOK);
-  AnswerDialog(302).Call([&](HWND h) { WritePng(h, dir, "blank-page-sensitivity.png"); }).Click(IDOK);
+  AnswerDialog(IDD_BLANK_IMAGE_SETTINGS)
+      .Call([&](HWND h) { WritePng(h, dir, "blank-page-sensitivity.png"); })
+      .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(Shown("Starting page number is greater than ending page number.\nPlease enter a valid page number."));
   EXPECT_TRUE(Shown("Starting page number is less than 1. Please enter a valid page number."));
@@ -154,13 +158,13 @@ TEST_F(DlgDeleteBlankPagesTest, AllPagesResetsTheRange) {
   CDlgDeleteBlankPages dialog;
   dialog.m_selection = Selection(1, 4, 8, 0);
   dialog.m_threshold = 0.004;
-  AnswerDialog(300)
+  AnswerDialog(IDD_DELETE_BLANK_PAGES)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Checked(h, 2010));
-        EXPECT_TRUE(Enabled(h, 2010));
-        EXPECT_FALSE(Enabled(h, 2012) || Enabled(h, 2013));
+        EXPECT_TRUE(Checked(h, IDC_DBP_CURRENT_PAGE));
+        EXPECT_TRUE(Enabled(h, IDC_DBP_CURRENT_PAGE));
+        EXPECT_FALSE(Enabled(h, IDC_DBP_FIRST_PAGE) || Enabled(h, IDC_DBP_LAST_PAGE));
       })
-      .Click(2009)
+      .Click(IDC_DBP_ALL_PAGES)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(dialog.m_selection.PageSelection, 0);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
 #include "pageops/DlgAutoRename.h"
@@ -24,7 +25,7 @@ namespace {
 
 using DlgAutoRenameTest = SplitDialogTest;
 
-constexpr int kTree = 1459;
+constexpr int kTree = IDC_AR_TREE;
 
 // The tree's items, one line each, indented two blanks per level.
 std::vector<std::string> TreeLines(CTreeCtrl& tree) {
@@ -65,28 +66,31 @@ CFileNamePart AcmeRule() {
 }
 
 void AddCustomText(win::DialogAnswer& answer, const std::string& text) {
-  answer.Click(1020);
-  AnswerDialog(217).Check(1260).Click(IDOK);
-  AnswerDialog(170).SetText(1261, text).Click(IDOK);
+  answer.Click(IDC_AR_ADD);
+  AnswerDialog(IDD_SELECT_NAME_PART_RENAME).Check(IDC_ADD_KIND_1260).Click(IDOK);
+  AnswerDialog(IDD_ENTER_CUSTOM_TEXT).SetText(IDC_CUSTOM_TEXT, text).Click(IDOK);
 }
 
 TEST_F(DlgAutoRenameTest, ComposesTheTreeAndStoresItOnOk) {
   std::string out = dir / "out";
   std::filesystem::create_directory(out);
   CDlgAutoRename dialog;
-  auto& answer = AnswerDialog(207);
+  auto& answer = AnswerDialog(IDD_AUTO_RENAME);
   answer.Call([&](HWND h) {
     EXPECT_EQ(win::GetWindowTextUtf8(h), "Auto-Rename PDF Files");
     // Nothing to store or save yet; no folder to choose while the box is clear.
-    for (int id : {IDOK, 1148, 1025, 1311, 1312, 1048, 1151, 1152, 1065}) EXPECT_FALSE(Enabled(h, id)) << id;
-    for (int id : {1035, 1065, 1485}) EXPECT_TRUE(Visible(h, id)) << id;
+    for (int id : {IDOK, IDC_AR_SAVE_SETTINGS, IDC_AR_REMOVE_ALL, IDC_AR_EDIT, IDC_AR_DUPLICATE, IDC_AR_REMOVE,
+                   IDC_AR_MOVE_UP, IDC_AR_MOVE_DOWN, IDC_AR_SELECT_FOLDER})
+      EXPECT_FALSE(Enabled(h, id)) << id;
+    for (int id : {IDC_AR_MOVE_ON_SUCCESS, IDC_AR_SELECT_FOLDER, IDC_AR_OUTPUT_FOLDER})
+      EXPECT_TRUE(Visible(h, id)) << id;
   });
   AddCustomText(answer, "Invoice");
-  answer.Click(1021);
-  AnswerDialog(371).SetText(1388, "INV").Click(IDOK);
+  answer.Click(IDC_AR_ADD_RULE);
+  AnswerDialog(IDD_TEXT_SEARCH_RULE).SetText(IDC_TS_PATTERN_1388, "INV").Click(IDOK);
   // With the rule selected, a new component becomes its last child.
-  answer.Select(kTree, "Rule: INV (from page 1)").Click(1020);
-  AnswerDialog(217).Click(IDOK);  // the preselected kind: the file's own name
+  answer.Select(kTree, "Rule: INV (from page 1)").Click(IDC_AR_ADD);
+  AnswerDialog(IDD_SELECT_NAME_PART_RENAME).Click(IDOK);  // the preselected kind: the file's own name
   AddCustomText(answer, "Second");
   answer.Call([&](HWND) {
     EXPECT_EQ(TreeLines(dialog.m_tree), (std::vector<std::string>{"Custom Text: Invoice", "Rule: INV (from page 1)",
@@ -95,44 +99,45 @@ TEST_F(DlgAutoRenameTest, ComposesTheTreeAndStoresItOnOk) {
   });
   // Moving the rule up: the components change places, the children stay
   // under the second item, which now shows the custom text.
-  answer.Select(kTree, "Rule: INV (from page 1)").Click(1151);
+  answer.Select(kTree, "Rule: INV (from page 1)").Click(IDC_AR_MOVE_UP);
   answer.Call([&](HWND h) {
     EXPECT_EQ(TreeLines(dialog.m_tree), (std::vector<std::string>{"Rule: INV (from page 1)", "Custom Text: Invoice",
                                                                   "  Add original filename",
                                                                   "  Custom Text: Second"}));
     // The item that now shows the moved rule is selected: first of its level.
     EXPECT_EQ(CStringA(dialog.m_tree.GetItemTextW(dialog.m_tree.GetSelectedItem())), "Rule: INV (from page 1)");
-    EXPECT_FALSE(Enabled(h, 1151));
-    EXPECT_TRUE(Enabled(h, 1152));
+    EXPECT_FALSE(Enabled(h, IDC_AR_MOVE_UP));
+    EXPECT_TRUE(Enabled(h, IDC_AR_MOVE_DOWN));
   });
-  answer.Click(1298);
-  AnswerDialog(229)
+  answer.Click(IDC_AR_OPTIONS);
+  AnswerDialog(IDD_AUTO_RENAME_OPTIONS)
       .Call([&](HWND h) {
-        EXPECT_EQ(ComboItems(h, 1180), (std::vector<std::string>{"Keep original case", "Lower case", "Upper case"}));
-        EXPECT_EQ(Text(h, 1322), "120");
-        EXPECT_FALSE(Enabled(h, 1298));
-        EXPECT_FALSE(Enabled(h, 1286));
+        EXPECT_EQ(ComboItems(h, IDC_ARO_TEXT_CASE),
+                  (std::vector<std::string>{"Keep original case", "Lower case", "Upper case"}));
+        EXPECT_EQ(Text(h, IDC_ARO_MAX_LENGTH), "120");
+        EXPECT_FALSE(Enabled(h, IDC_ARO_RULES));
+        EXPECT_FALSE(Enabled(h, IDC_ARO_SCRIPT));
         WritePng(h, dir, "IDD_AUTO_RENAME_OPTIONS.png");
       })
-      .Check(1226)
-      .SetText(1322, "60")
-      .Select(1180, "Upper case")
-      .Check(1153)
-      .SetText(1286, "echo done")
+      .Check(IDC_ARO_OVERWRITE)
+      .SetText(IDC_ARO_MAX_LENGTH, "60")
+      .Select(IDC_ARO_TEXT_CASE, "Upper case")
+      .Check(IDC_ARO_EXECUTE_SCRIPT)
+      .SetText(IDC_ARO_SCRIPT, "echo done")
       .Click(IDOK);
   // Ticked, the move needs a folder that exists.
-  answer.Check(1035).Call([&](HWND h) { EXPECT_TRUE(Enabled(h, 1065)); }).Click(IDOK);
+  answer.Check(IDC_AR_MOVE_ON_SUCCESS).Call([&](HWND h) { EXPECT_TRUE(Enabled(h, IDC_AR_SELECT_FOLDER)); }).Click(IDOK);
   answer.Call([&](HWND h) {
     EXPECT_TRUE(Shown("Please select an output folder to move files after renaming."));
     EXPECT_TRUE(IsWindowVisible(h));
   });
   AnswerFolderDialog(dir / "missing");
-  answer.Click(1065).Click(IDOK).Call([&](HWND) {
+  answer.Click(IDC_AR_SELECT_FOLDER).Click(IDOK).Call([&](HWND) {
     EXPECT_TRUE(Shown("The selected output folder does not exist.\nPlease select a different folder."));
   });
   AnswerFolderDialog(out);
-  answer.Click(1065).Call([&](HWND h) {
-    EXPECT_EQ(Text(h, 1485), out);
+  answer.Click(IDC_AR_SELECT_FOLDER).Call([&](HWND h) {
+    EXPECT_EQ(Text(h, IDC_AR_OUTPUT_FOLDER), out);
     WritePng(h, dir, "IDD_AUTO_RENAME.png");
   });
   answer.Click(IDOK);
@@ -184,12 +189,12 @@ TEST_F(DlgAutoRenameTest, OptionsClampTheLengthAndKnowThreeCases) {
     CDlgAutoRenameOptions options;
     options.MaxFilename = c.storedLength;
     options.TextCase = c.storedCase;
-    auto& answer = AnswerDialog(229);
+    auto& answer = AnswerDialog(IDD_AUTO_RENAME_OPTIONS);
     answer.Call([&](HWND h) {
-      EXPECT_EQ(Text(h, 1322), c.shownLength);
-      EXPECT_EQ(ComboSelection(h, 1180), c.shownCase);
+      EXPECT_EQ(Text(h, IDC_ARO_MAX_LENGTH), c.shownLength);
+      EXPECT_EQ(ComboSelection(h, IDC_ARO_TEXT_CASE), c.shownCase);
     });
-    if (c.typedLength) answer.SetText(1322, c.typedLength);
+    if (c.typedLength) answer.SetText(IDC_ARO_MAX_LENGTH, c.typedLength);
     answer.Click(IDOK);
     EXPECT_EQ(options.DoModal(), c.closes ? IDOK : IDCANCEL);
     if (c.alert) {
@@ -206,13 +211,14 @@ TEST_F(DlgAutoRenameTest, BatchModeHidesTheMoveControls) {
   CDlgAutoRename dialog;
   dialog.BatchMode = true;
   dialog.NameParts.Add(CFileNamePart());
-  AnswerDialog(207).Call([&](HWND h) {
-    for (int id : {1035, 1065, 1485}) EXPECT_FALSE(Visible(h, id)) << id;
+  AnswerDialog(IDD_AUTO_RENAME).Call([&](HWND h) {
+    for (int id : {IDC_AR_MOVE_ON_SUCCESS, IDC_AR_SELECT_FOLDER, IDC_AR_OUTPUT_FOLDER})
+      EXPECT_FALSE(Visible(h, id)) << id;
     EXPECT_TRUE(Enabled(h, IDOK));
     // The buttons explain themselves.
-    for (auto [id, text] : {std::pair{1020, "Click to add a new filename component"},
-                            std::pair{1152, "Move current component down in the list"},
-                            std::pair{1149, "Load settings from a previously saved file"}}) {
+    for (auto [id, text] : {std::pair{IDC_AR_ADD, "Click to add a new filename component"},
+                            std::pair{IDC_AR_MOVE_DOWN, "Move current component down in the list"},
+                            std::pair{IDC_AR_LOAD_SETTINGS, "Load settings from a previously saved file"}}) {
       NMTTDISPINFOA tip{};
       tip.hdr = NMHDR{GetDlgItem(h, id), UINT_PTR(id), UINT(TTN_NEEDTEXT)};
       SendMessageA(h, WM_NOTIFY, WPARAM(id), reinterpret_cast<LPARAM>(&tip));
@@ -235,28 +241,28 @@ TEST_F(DlgAutoRenameTest, SettingsFilesSaveAndLoadTheTree) {
     dialog.NameParts.Add(rule);
     dialog.MaxFilename = 42;
     AnswerFileDialog({profile});
-    AnswerDialog(207).Click(1148).Click(IDCANCEL);
+    AnswerDialog(IDD_AUTO_RENAME).Click(IDC_AR_SAVE_SETTINGS).Click(IDCANCEL);
     dialog.DoModal();
   }
   ASSERT_TRUE(testsupport::FileExists(profile));
   std::string junk = dir / "junk.docren";
   testsupport::WriteFile(junk, "not a settings file");
   CDlgAutoRename dialog;
-  auto& again = AnswerDialog(207);
+  auto& again = AnswerDialog(IDD_AUTO_RENAME);
   AddCustomText(again, "Kept");
   AnswerFileDialog({junk});
-  again.Click(1149).Call([&](HWND) {
+  again.Click(IDC_AR_LOAD_SETTINGS).Call([&](HWND) {
     EXPECT_TRUE(Shown("An error occured while trying to read settings from selected file."));
     EXPECT_EQ(TreeLines(dialog.m_tree), std::vector<std::string>{"Custom Text: Kept"});
   });
   AnswerFileDialog({profile});
-  again.Click(1149).Call([&](HWND) {
+  again.Click(IDC_AR_LOAD_SETTINGS).Call([&](HWND) {
     EXPECT_EQ(TreeLines(dialog.m_tree), (std::vector<std::string>{"Rule: ACME (from page 1)",
                                                                   "  Add original filename"}));
   });
   // Remove All asks first; after it nothing can be stored.
   AnswerMessageBox(IDYES, "clear all filename components");
-  again.Click(1025).Call([&](HWND h) {
+  again.Click(IDC_AR_REMOVE_ALL).Call([&](HWND h) {
     EXPECT_TRUE(TreeLines(dialog.m_tree).empty());
     EXPECT_FALSE(Enabled(h, IDOK));
   });
@@ -280,44 +286,47 @@ TEST_F(DlgAutoRenameTest, DuplicateRemoveNestedRulesAndSampleFiles) {
   CDlgAutoRename dialog;
   dialog.NameParts.Add(rule);
   dialog.NameParts.Add(letter);
-  auto& answer = AnswerDialog(207);
+  auto& answer = AnswerDialog(IDD_AUTO_RENAME);
   // Inside a rule: No puts the new rule under the same rule, Cancel adds nothing.
-  answer.Select(kTree, "Rule: ACME (from page 1)/Add original filename").Click(1021);
-  AnswerDialog(371).SetText(1388, "Inner").Click(IDOK);
+  answer.Select(kTree, "Rule: ACME (from page 1)/Add original filename").Click(IDC_AR_ADD_RULE);
+  AnswerDialog(IDD_TEXT_SEARCH_RULE).SetText(IDC_TS_PATTERN_1388, "Inner").Click(IDOK);
   AnswerMessageBox(IDNO, "add a top level rule");
-  answer.Click(1021);
-  AnswerDialog(371).SetText(1388, "Dropped").Click(IDOK);
+  answer.Click(IDC_AR_ADD_RULE);
+  AnswerDialog(IDD_TEXT_SEARCH_RULE).SetText(IDC_TS_PATTERN_1388, "Dropped").Click(IDOK);
   AnswerMessageBox(IDCANCEL, "add a top level rule");
   // Duplicate brings the components the rule held when its item was made,
   // not those added below it since.
-  answer.Select(kTree, "Rule: ACME (from page 1)").Click(1312).Call([&](HWND) {
+  answer.Select(kTree, "Rule: ACME (from page 1)").Click(IDC_AR_DUPLICATE).Call([&](HWND) {
     EXPECT_EQ(TreeLines(dialog.m_tree),
               (std::vector<std::string>{"Rule: ACME (from page 1)", "  Add original filename",
                                         "  Rule: Inner (from page 1)", "Rule: ACME (from page 1)",
                                         "  Add original filename", "Add auto-incrementing letter"}));
   });
   // An area component: the sample that does not open is refused, nothing added.
-  answer.Select(kTree, "Add auto-incrementing letter").Click(1020);
-  AnswerDialog(217).Check(1257).Click(IDOK);
+  answer.Select(kTree, "Add auto-incrementing letter").Click(IDC_AR_ADD);
+  AnswerDialog(IDD_SELECT_NAME_PART_RENAME).Check(IDC_ADD_KIND_1257).Click(IDOK);
   AnswerFileDialog({junk});
   answer.Call([&](HWND) {
     EXPECT_TRUE(Shown("Press OK button to select a sample PDF file for defining an area where to extract text."));
     EXPECT_TRUE(Shown("Cannot open selected PDF document.\nMake sure it is not password-protected."));
     EXPECT_EQ(TreeLines(dialog.m_tree).size(), 6u);
   });
-  answer.Click(1020);
-  AnswerDialog(217).Check(1257).Click(IDOK);
+  answer.Click(IDC_AR_ADD);
+  AnswerDialog(IDD_SELECT_NAME_PART_RENAME).Check(IDC_ADD_KIND_1257).Click(IDOK);
   AnswerFileDialog({sample});
-  AnswerDialog(139).Call([&](HWND h) {
-    EXPECT_NE(Text(h, 1128).find("Halvermo automatically extracts text"), std::string::npos) << Text(h, 1128);
-  }).Click(IDOK);
+  AnswerDialog(IDD_TEXT_FROM_PAGE)
+      .Call([&](HWND h) {
+        EXPECT_NE(Text(h, IDC_TFP_MESSAGE).find("Halvermo automatically extracts text"), std::string::npos)
+            << Text(h, IDC_TFP_MESSAGE);
+      })
+      .Click(IDOK);
   answer.Call([&](HWND) {
     auto lines = TreeLines(dialog.m_tree);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[6].rfind("Add text from page 1", 0), 0u) << lines[6];
   });
   // Remove: the item before it becomes selected.
-  answer.Click(1048).Call([&](HWND) {
+  answer.Click(IDC_AR_REMOVE).Call([&](HWND) {
     EXPECT_EQ(CStringA(dialog.m_tree.GetItemTextW(dialog.m_tree.GetSelectedItem())), "Add auto-incrementing letter");
     EXPECT_EQ(TreeLines(dialog.m_tree).size(), 6u);
   });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "av/HostApp.h"
 #include "pageops/DlgCompareTwoPages.h"
@@ -64,10 +65,10 @@ TEST_F(DlgCompareTwoPagesTest, MeasuresAsTheSearchDoes) {
     dialog.m_settings = &settings_;
     dialog.m_firstPage = c.first;
     dialog.m_secondPage = c.second;
-    AnswerDialog(238)
+    AnswerDialog(IDD_COMPARE_TWO_PAGES)
         .Call([&](HWND h) {
-          EXPECT_EQ(Text(h, 1346), c.similarity) << c.metric;
-          EXPECT_EQ(Text(h, 1411), c.details) << c.metric;
+          EXPECT_EQ(Text(h, IDC_CTP_SIMILARITY), c.similarity) << c.metric;
+          EXPECT_EQ(Text(h, IDC_CTP_DETAILS), c.details) << c.metric;
           if (c.metric == 2) WritePng(h, dir, "compare-two-pages.png");
         })
         .Click(IDOK);
@@ -81,23 +82,23 @@ TEST_F(DlgCompareTwoPagesTest, PageNumbersOutOfRangeAndManualCalculation) {
   settings_.SetPreset(5);
   CDlgCompareTwoPages dialog;
   dialog.m_settings = &settings_;
-  AnswerDialog(238)
-      .Call([&](HWND h) { EXPECT_EQ(Text(h, 1346), "Similarity: 100%"); })
-      .SetText(1034, "0")  // below 1: back to 1, the same page as the first
+  AnswerDialog(IDD_COMPARE_TWO_PAGES)
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_CTP_SIMILARITY), "Similarity: 100%"); })
+      .SetText(IDC_CTP_SECOND, "0")  // below 1: back to 1, the same page as the first
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1034), "1");
-        EXPECT_EQ(Text(h, 1346), "Same Page");
+        EXPECT_EQ(Text(h, IDC_CTP_SECOND), "1");
+        EXPECT_EQ(Text(h, IDC_CTP_SIMILARITY), "Same Page");
       })
-      .SetText(1033, "9")  // above the count: 1
-      .Call([&](HWND h) { EXPECT_EQ(Text(h, 1033), "1"); })
-      .Check(1412, false)
-      .SetText(1034, "3")
+      .SetText(IDC_CTP_FIRST, "9")  // above the count: 1
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_CTP_FIRST), "1"); })
+      .Check(IDC_CTP_AUTO, false)
+      .SetText(IDC_CTP_SECOND, "3")
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1346), "");
-        EXPECT_EQ(Text(h, 1411), "");
+        EXPECT_EQ(Text(h, IDC_CTP_SIMILARITY), "");
+        EXPECT_EQ(Text(h, IDC_CTP_DETAILS), "");
       })
-      .Click(1410)
-      .Call([&](HWND h) { EXPECT_EQ(Text(h, 1346), "Similarity: 0%"); })
+      .Click(IDC_CTP_CALCULATE)
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_CTP_SIMILARITY), "Similarity: 0%"); })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(dialog.m_lastSimilarity, 0.0);
@@ -107,11 +108,11 @@ TEST_F(DlgCompareTwoPagesTest, OnePageDocumentShowsSamePageAndKeepsTheLastSimila
   Open({"alone"});
   CDlgCompareTwoPages dialog;
   dialog.m_settings = &settings_;
-  AnswerDialog(238)
+  AnswerDialog(IDD_COMPARE_TWO_PAGES)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1033), "1");
-        EXPECT_EQ(Text(h, 1034), "1");
-        EXPECT_EQ(Text(h, 1346), "Same Page");
+        EXPECT_EQ(Text(h, IDC_CTP_FIRST), "1");
+        EXPECT_EQ(Text(h, IDC_CTP_SECOND), "1");
+        EXPECT_EQ(Text(h, IDC_CTP_SIMILARITY), "Same Page");
       })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -123,9 +124,12 @@ TEST_F(DlgCompareTwoPagesTest, SampleSetsTheMinimumSimilarity) {
   CDlgFindDuplicatePages dialog;
   dialog.m_settings.SetPreset(5);
   dialog.m_settings.Metric = 2;
-  AnswerDialog(228).Click(1311).Click(IDOK);
-  AnswerDialog(235).Click(1409).Call([&](HWND h) { EXPECT_EQ(Text(h, 2094), "79"); }).Click(IDOK);
-  AnswerDialog(238).Click(IDOK);
+  AnswerDialog(IDD_FIND_DUPLICATE_PAGES).Click(IDC_FDP_EDIT).Click(IDOK);
+  AnswerDialog(IDD_CUSTOM_TEXT_COMPARE)
+      .Click(IDC_CTC_FROM_SAMPLE)
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_CTC_MIN_SIMILARITY), "79"); })
+      .Click(IDOK);
+  AnswerDialog(IDD_COMPARE_TWO_PAGES).Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_DOUBLE_EQ(dialog.m_settings.MinSimilarity, 0.79);
 }

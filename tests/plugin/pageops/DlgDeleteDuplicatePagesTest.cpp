@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "av/HostApp.h"
 #include "document/AcrobatDoc.h"
@@ -52,7 +53,7 @@ struct Item {
 };
 
 std::vector<Item> TreeItems(HWND dialog) {
-  CTreeCtrl* tree = static_cast<CTreeCtrl*>(CWnd::FromHandle(::GetDlgItem(dialog, 2170)));
+  CTreeCtrl* tree = static_cast<CTreeCtrl*>(CWnd::FromHandle(::GetDlgItem(dialog, IDC_DDP_TREE)));
   std::vector<Item> items;
   for (HTREEITEM top = tree->GetRootItem(); top; top = tree->GetNextSiblingItem(top)) {
     items.push_back({tree->GetItemText(top).GetString(), 0, tree->GetCheck(top) != FALSE});
@@ -87,7 +88,7 @@ class DlgDeleteDuplicatePagesTest : public SplitDialogTest {
 TEST_F(DlgDeleteDuplicatePagesTest, ListsEachDuplicateOnceAndShowsThePairSelected) {
   CDlgDeleteDuplicatePages dialog;
   dialog.m_entries = Sample();
-  AnswerDialog(227)
+  AnswerDialog(IDD_DELETE_DUPLICATE_PAGES)
       .Call([&](HWND h) {
         const std::vector<Item> expected = {
             {"Page 1", 0, false},
@@ -101,17 +102,17 @@ TEST_F(DlgDeleteDuplicatePagesTest, ListsEachDuplicateOnceAndShowsThePairSelecte
         // The first duplicate is selected: its earlier page left, itself right.
         EXPECT_EQ(dialog.LeftPage(), 0);
         EXPECT_EQ(dialog.RightPage(), 1);
-        EXPECT_EQ(Text(h, 1413), "Page 1");
-        EXPECT_EQ(Text(h, 1414), "Page 2");
+        EXPECT_EQ(Text(h, IDC_DDP_LEFT_CAPTION), "Page 1");
+        EXPECT_EQ(Text(h, IDC_DDP_RIGHT_CAPTION), "Page 2");
         WritePng(h, dir, "delete-duplicate-pages.png");
       })
-      .Select(2170, "Page 7 (duplicate) Blank Page")
+      .Select(IDC_DDP_TREE, "Page 7 (duplicate) Blank Page")
       .Call([&](HWND h) {
         EXPECT_EQ(dialog.LeftPage(), 3);
         EXPECT_EQ(dialog.RightPage(), 6);
-        EXPECT_EQ(Text(h, 1414), "Page 7");
+        EXPECT_EQ(Text(h, IDC_DDP_RIGHT_CAPTION), "Page 7");
       })
-      .Select(2170, "Page 3")
+      .Select(IDC_DDP_TREE, "Page 3")
       .Call([&](HWND) {
         EXPECT_EQ(dialog.LeftPage(), 2);
         EXPECT_EQ(dialog.RightPage(), 2);
@@ -136,16 +137,18 @@ RECT ClientRect(HWND dialog, int id) {
 TEST_F(DlgDeleteDuplicatePagesTest, ResizingKeepsTheLayout) {
   CDlgDeleteDuplicatePages dialog;
   dialog.m_entries = Sample();
-  AnswerDialog(227)
+  AnswerDialog(IDD_DELETE_DUPLICATE_PAGES)
       .Call([&](HWND h) {
-        const RECT tree0 = ClientRect(h, 2170);
+        const RECT tree0 = ClientRect(h, IDC_DDP_TREE);
         for (SIZE size : {SIZE{900, 600}, SIZE{1400, 900}}) {
           SCOPED_TRACE(size.cx);
           ::SetWindowPos(h, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE);
           RECT client;
           ::GetClientRect(h, &client);
-          const RECT tree = ClientRect(h, 2170), left = ClientRect(h, 1127), right = ClientRect(h, 1128);
-          const RECT leftCaption = ClientRect(h, 1413), rightCaption = ClientRect(h, 1414);
+          const RECT tree = ClientRect(h, IDC_DDP_TREE), left = ClientRect(h, IDC_DDP_LEFT_VIEW),
+                     right = ClientRect(h, IDC_DDP_RIGHT_VIEW);
+          const RECT leftCaption = ClientRect(h, IDC_DDP_LEFT_CAPTION),
+                     rightCaption = ClientRect(h, IDC_DDP_RIGHT_CAPTION);
           EXPECT_EQ(tree.left, tree0.left);
           EXPECT_EQ(tree.right - tree.left, tree0.right - tree0.left);
           EXPECT_GT(left.left, tree.right);
@@ -158,14 +161,15 @@ TEST_F(DlgDeleteDuplicatePagesTest, ResizingKeepsTheLayout) {
           EXPECT_LE(leftCaption.bottom, left.top);
           EXPECT_EQ(leftCaption.left, left.left);
           EXPECT_EQ(rightCaption.left, right.left);
-          for (int id : {1494, 1495, 1298, 1148, 1415, IDOK, IDCANCEL}) {
+          for (int id : {IDC_DDP_CHECK_ALL, IDC_DDP_UNCHECK_ALL, IDC_DDP_BOOKMARK, IDC_DDP_SAVE_REPORT, IDC_DDP_EXTRACT,
+                         IDOK, IDCANCEL}) {
             const RECT b = ClientRect(h, id);
             EXPECT_GT(b.top, tree.bottom) << id;
             EXPECT_LE(b.bottom, client.bottom) << id;
             EXPECT_GE(b.bottom, client.bottom - 2 * tree.left) << id;
           }
           EXPECT_LE(ClientRect(h, IDCANCEL).right, client.right);
-          EXPECT_GT(ClientRect(h, IDOK).left, ClientRect(h, 1415).right);
+          EXPECT_GT(ClientRect(h, IDOK).left, ClientRect(h, IDC_DDP_EXTRACT).right);
           WritePng(h, dir, "delete-duplicate-pages-" + std::to_string(size.cx) + ".png");
         }
       })
@@ -178,18 +182,18 @@ TEST_F(DlgDeleteDuplicatePagesTest, DeleteAsksForTickedPagesAndRefusesNone) {
   dialog.m_entries = Sample();
   AnswerMessageBox(IDNO, "Do you want to delete 3 page(s)");
   AnswerMessageBox(IDYES, "Do you want to delete 4 page(s)");
-  AnswerDialog(227)
-      .Click(1495)
+  AnswerDialog(IDD_DELETE_DUPLICATE_PAGES)
+      .Click(IDC_DDP_UNCHECK_ALL)
       .Call([&](HWND h) {
         for (const Item& item : TreeItems(h)) EXPECT_FALSE(item.checked) << item.text;
       })
       .Click(IDOK)  // nothing ticked: the alert, the dialog stays
-      .Click(1494)  // "Page 3" keeps no duplicate of its own and stays unticked
+      .Click(IDC_DDP_CHECK_ALL)  // "Page 3" keeps no duplicate of its own and stays unticked
       .Call([&](HWND h) {
         for (const Item& item : TreeItems(h)) EXPECT_EQ(item.checked, item.depth == 1) << item.text;
       })
       .Click(IDOK)         // three pages, answered no: stays open
-      .CheckItem(2170, 3)  // "Page 3", an earlier page, ticked too
+      .CheckItem(IDC_DDP_TREE, 3)  // "Page 3", an earlier page, ticked too
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(Shown("No pages are marked for deletion."));
@@ -201,13 +205,13 @@ TEST_F(DlgDeleteDuplicatePagesTest, ExtractCopiesTickedPagesInPageOrder) {
   dialog.m_entries = Sample();
   const std::string out = dir / "extracted.pdf";
   AnswerFileDialog({out});
-  AnswerDialog(227)
-      .Click(1495)
-      .Click(1415)  // nothing ticked
-      .CheckItem(2170, 5)
-      .CheckItem(2170, 1)
-      .CheckItem(2170, 2)
-      .Click(1415)
+  AnswerDialog(IDD_DELETE_DUPLICATE_PAGES)
+      .Click(IDC_DDP_UNCHECK_ALL)
+      .Click(IDC_DDP_EXTRACT)  // nothing ticked
+      .CheckItem(IDC_DDP_TREE, 5)
+      .CheckItem(IDC_DDP_TREE, 1)
+      .CheckItem(IDC_DDP_TREE, 2)
+      .Click(IDC_DDP_EXTRACT)
       .Click(IDCANCEL);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_TRUE(Shown("No pages have been selected for processing.\nPlease make sure that at least one page is checked in the list."));
@@ -233,7 +237,11 @@ TEST_F(DlgDeleteDuplicatePagesTest, BookmarksTickedItemsAndSavesReport) {
   testsupport::ScopedOpener opener(dir);
   AnswerMessageBox(IDYES, "Do you want to bookmark all checked pages?");
   AnswerFileDialog({report});
-  AnswerDialog(227).CheckItem(2170, 0).Click(1298).Click(1148).Click(IDCANCEL);
+  AnswerDialog(IDD_DELETE_DUPLICATE_PAGES)
+      .CheckItem(IDC_DDP_TREE, 0)
+      .Click(IDC_DDP_BOOKMARK)
+      .Click(IDC_DDP_SAVE_REPORT)
+      .Click(IDCANCEL);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 
   CAcrobatDoc doc(doc_, true);

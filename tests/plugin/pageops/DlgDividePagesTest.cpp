@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
 #include "av/HostApp.h"
@@ -44,33 +45,33 @@ class DlgDividePagesTest : public SplitDialogTest {
 TEST_F(DlgDividePagesTest, AutomaticChoicesKeepTheAreasInStep) {
   OpenSample();
   CDlgDividePages dialog;
-  AnswerDialog(286)
+  AnswerDialog(IDD_DIVIDE_PAGES)
       .Call([&](HWND h) {
-        EXPECT_EQ(ComboItems(h, 2027), (std::vector<std::string>{"Automatic", "Custom"}));
-        EXPECT_EQ(ComboItems(h, 2022), (std::vector<std::string>{"2", "4"}));
-        EXPECT_EQ(ComboItems(h, 2075), (std::vector<std::string>{"Both Landscape and Portrait Pages",
+        EXPECT_EQ(ComboItems(h, IDC_DP_MODE), (std::vector<std::string>{"Automatic", "Custom"}));
+        EXPECT_EQ(ComboItems(h, IDC_DP_COUNT), (std::vector<std::string>{"2", "4"}));
+        EXPECT_EQ(ComboItems(h, IDC_DP_ORIENTATION), (std::vector<std::string>{"Both Landscape and Portrait Pages",
                                                                  "Only Landscape Pages", "Only Portrait Pages"}));
-        EXPECT_EQ(ComboSelection(h, 2022), "2");
-        EXPECT_EQ(Text(h, 2023), "612.0 x 792.0 pt");  // the host shows points
-        EXPECT_EQ(Text(h, 2024), "0 degrees (Portrait)");
-        EXPECT_EQ(Text(h, 2025), "Letter (8.5 x 11 in)");
-        EXPECT_TRUE(Checked(h, 2009));
-        EXPECT_TRUE(Enabled(h, 2022) && !Enabled(h, 2008) && Enabled(h, IDOK));
-        EXPECT_FALSE(Enabled(h, 2012) || Enabled(h, 2013));
+        EXPECT_EQ(ComboSelection(h, IDC_DP_COUNT), "2");
+        EXPECT_EQ(Text(h, IDC_DP_DIMENSIONS), "612.0 x 792.0 pt");  // the host shows points
+        EXPECT_EQ(Text(h, IDC_DP_ORIENTATION_TEXT), "0 degrees (Portrait)");
+        EXPECT_EQ(Text(h, IDC_DP_PAPER_SIZE), "Letter (8.5 x 11 in)");
+        EXPECT_TRUE(Checked(h, IDC_DP_ALL_PAGES));
+        EXPECT_TRUE(Enabled(h, IDC_DP_COUNT) && !Enabled(h, IDC_DP_DEFINE_CUSTOM) && Enabled(h, IDOK));
+        EXPECT_FALSE(Enabled(h, IDC_DP_FROM) || Enabled(h, IDC_DP_TO));
         WritePng(h, dir, "divide-pages.png");
       })
-      .Select(2022, "4")
+      .Select(IDC_DP_COUNT, "4")
       .Call([&](HWND h) { WritePng(h, dir, "divide-pages-quarters.png"); })
-      .SetText(2028, "2")  // the landscape page as sample
+      .SetText(IDC_DP_SAMPLE_PAGE, "2")  // the landscape page as sample
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 2023), "792.0 x 612.0 pt");
-        EXPECT_EQ(Text(h, 2025), "Letter (8.5 x 11 in)");
+        EXPECT_EQ(Text(h, IDC_DP_DIMENSIONS), "792.0 x 612.0 pt");
+        EXPECT_EQ(Text(h, IDC_DP_PAPER_SIZE), "Letter (8.5 x 11 in)");
       })
-      .SetText(2028, "3")
-      .Call([&](HWND h) { EXPECT_EQ(Text(h, 2025), "A4 (210 x 297 mm)"); })
-      .SetText(2028, "9")  // beyond the document: the previous number comes back
-      .Call([&](HWND h) { EXPECT_EQ(Text(h, 2028), "3"); })
-      .Select(2075, "Only Landscape Pages")
+      .SetText(IDC_DP_SAMPLE_PAGE, "3")
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_DP_PAPER_SIZE), "A4 (210 x 297 mm)"); })
+      .SetText(IDC_DP_SAMPLE_PAGE, "9")  // beyond the document: the previous number comes back
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_DP_SAMPLE_PAGE), "3"); })
+      .Select(IDC_DP_ORIENTATION, "Only Landscape Pages")
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(Shown("Page number should be in the range: 1 - 3. Please enter a valid page number."));
@@ -101,18 +102,23 @@ TEST_F(DlgDividePagesTest, RangesAreCheckedAndShownAgain) {
   for (const Case& c : cases) {
     ClearShown();
     CDlgDividePages dialog;
-    AnswerDialog(286).Check(2011).SetText(2012, c.from).SetText(2013, c.to).Click(IDOK).Click(IDCANCEL);
+    AnswerDialog(IDD_DIVIDE_PAGES)
+        .Check(IDC_DP_PAGES_FROM)
+        .SetText(IDC_DP_FROM, c.from)
+        .SetText(IDC_DP_TO, c.to)
+        .Click(IDOK)
+        .Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL) << c.what;
     EXPECT_TRUE(Shown(c.message)) << c.what;
   }
   // A number below 1 disables OK while the range is chosen.
   CDlgDividePages dialog;
-  AnswerDialog(286)
-      .Check(2011)
-      .SetText(2012, "0")
+  AnswerDialog(IDD_DIVIDE_PAGES)
+      .Check(IDC_DP_PAGES_FROM)
+      .SetText(IDC_DP_FROM, "0")
       .Call([&](HWND h) { EXPECT_FALSE(Enabled(h, IDOK)); })
-      .SetText(2012, "3")
-      .SetText(2013, "2")
+      .SetText(IDC_DP_FROM, "3")
+      .SetText(IDC_DP_TO, "2")
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(dialog.m_settings.PageSelection, 2);
@@ -120,11 +126,11 @@ TEST_F(DlgDividePagesTest, RangesAreCheckedAndShownAgain) {
   EXPECT_EQ(dialog.m_settings.EndPage, 1);
   CDlgDividePages again;
   again.m_settings = dialog.m_settings;
-  AnswerDialog(286)
+  AnswerDialog(IDD_DIVIDE_PAGES)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Checked(h, 2011));
-        EXPECT_EQ(Text(h, 2012), "3");
-        EXPECT_EQ(Text(h, 2013), "2");
+        EXPECT_TRUE(Checked(h, IDC_DP_PAGES_FROM));
+        EXPECT_EQ(Text(h, IDC_DP_FROM), "3");
+        EXPECT_EQ(Text(h, IDC_DP_TO), "2");
       })
       .Click(IDCANCEL);
   EXPECT_EQ(again.DoModal(), IDCANCEL);
@@ -133,21 +139,26 @@ TEST_F(DlgDividePagesTest, RangesAreCheckedAndShownAgain) {
 TEST_F(DlgDividePagesTest, CustomAreasComeFromTheAreaDialogs) {
   OpenSample();
   CDlgDividePages dialog;
-  AnswerDialog(286)
-      .Select(2027, "Custom")
-      .Call([&](HWND h) { EXPECT_TRUE(!Enabled(h, 2022) && Enabled(h, 2008)); })
-      .Click(2008)
+  AnswerDialog(IDD_DIVIDE_PAGES)
+      .Select(IDC_DP_MODE, "Custom")
+      .Call([&](HWND h) { EXPECT_TRUE(!Enabled(h, IDC_DP_COUNT) && Enabled(h, IDC_DP_DEFINE_CUSTOM)); })
+      .Click(IDC_DP_DEFINE_CUSTOM)
       .Click(IDOK);
   // The halves the automatic choice left are there to edit; one more is added.
-  AnswerDialog(288)
+  AnswerDialog(IDD_CUSTOM_PAGE_SIZES)
       .Call([&](HWND h) {
-        EXPECT_EQ(ListBoxItems(h, 2031),
+        EXPECT_EQ(ListBoxItems(h, IDC_CPS_LIST),
                   (std::vector<std::string>{"Page 1, Origin: (0.0,396.0) Width: 612.0 pt, Height: 396.0 pt",
                                             "Page 2, Origin: (0.0,0.0) Width: 612.0 pt, Height: 396.0 pt"}));
       })
-      .Click(1142)
+      .Click(IDC_CPS_ADD)
       .Click(IDOK);
-  AnswerDialog(290).SetText(2044, "72").SetText(2045, "144").SetText(2046, "216").SetText(2047, "288").Click(IDOK);
+  AnswerDialog(IDD_ADD_OUTPUT_PAGE)
+      .SetText(IDC_AOP_X, "72")
+      .SetText(IDC_AOP_Y, "144")
+      .SetText(IDC_AOP_WIDTH, "216")
+      .SetText(IDC_AOP_HEIGHT, "288")
+      .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   const CDividePagesSettings& s = dialog.m_settings;
   EXPECT_EQ(s.PageDivisionMode, 1);
@@ -164,7 +175,11 @@ TEST_F(DlgDividePagesTest, ProfilesRoundTripAndDamagedOnesAreRefused) {
   const std::string profile = dir / "halves.apd";
   CDlgDividePages saving;
   AnswerFileDialog({profile});
-  AnswerDialog(286).Select(2022, "4").Check(2010).Click(1014).Click(IDCANCEL);
+  AnswerDialog(IDD_DIVIDE_PAGES)
+      .Select(IDC_DP_COUNT, "4")
+      .Check(IDC_DP_CURRENT_PAGE)
+      .Click(IDC_DP_SAVE)
+      .Click(IDCANCEL);
   EXPECT_EQ(saving.DoModal(), IDCANCEL);
   ASCab written = ReadCabFromFile(profile.c_str());
   ASSERT_NE(written, nullptr);
@@ -183,14 +198,14 @@ TEST_F(DlgDividePagesTest, ProfilesRoundTripAndDamagedOnesAreRefused) {
   AnswerFileDialog({profile});
   AnswerFileDialog({garbage});
   AnswerFileDialog({wrongKey});
-  AnswerDialog(286)
-      .Click(1149)
+  AnswerDialog(IDD_DIVIDE_PAGES)
+      .Click(IDC_DP_LOAD)
       .Call([&](HWND h) {
-        EXPECT_EQ(ComboSelection(h, 2022), "4");
-        EXPECT_TRUE(Checked(h, 2010));
+        EXPECT_EQ(ComboSelection(h, IDC_DP_COUNT), "4");
+        EXPECT_TRUE(Checked(h, IDC_DP_CURRENT_PAGE));
       })
-      .Click(1149)
-      .Click(1149)
+      .Click(IDC_DP_LOAD)
+      .Click(IDC_DP_LOAD)
       .Click(IDCANCEL);
   EXPECT_EQ(loading.DoModal(), IDCANCEL);
   EXPECT_TRUE(Shown("Invalid file format. Can't read settings from file."));
@@ -210,39 +225,41 @@ TEST_F(DlgDividePagesTest, WithoutADocumentTheDialogAsksForOne) {
 TEST_F(DlgDividePagesTest, AreaListEditing) {
   CDlgCustomPageSizes dialog;
   dialog.m_inputPage = Rect(0, 792, 612, 0);
-  AnswerDialog(288)
+  AnswerDialog(IDD_CUSTOM_PAGE_SIZES)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 2043), "Width: 612.0 pt, Height: 792.0 pt");
-        EXPECT_TRUE(ListBoxItems(h, 2031).empty());
-        EXPECT_FALSE(Enabled(h, 1143) || Enabled(h, 1311) || Enabled(h, 1151) || Enabled(h, 1050));
+        EXPECT_EQ(Text(h, IDC_CPS_INPUT_SIZE), "Width: 612.0 pt, Height: 792.0 pt");
+        EXPECT_TRUE(ListBoxItems(h, IDC_CPS_LIST).empty());
+        EXPECT_FALSE(Enabled(h, IDC_CPS_DELETE) || Enabled(h, IDC_CPS_EDIT) || Enabled(h, IDC_CPS_MOVE_UP) ||
+                     Enabled(h, IDC_CPS_MOVE_DOWN));
       })
-      .Click(1142)
+      .Click(IDC_CPS_ADD)
       .Call([&](HWND h) {
         // Full width and half the height of a portrait page, at the origin.
-        EXPECT_EQ(ListBoxItems(h, 2031),
+        EXPECT_EQ(ListBoxItems(h, IDC_CPS_LIST),
                   (std::vector<std::string>{"Page 1, Origin: (0.0,0.0) Width: 612.0 pt, Height: 396.0 pt"}));
-        EXPECT_TRUE(Enabled(h, 1143) && Enabled(h, 1311) && !Enabled(h, 1151) && !Enabled(h, 1050));
+        EXPECT_TRUE(Enabled(h, IDC_CPS_DELETE) && Enabled(h, IDC_CPS_EDIT) && !Enabled(h, IDC_CPS_MOVE_UP) &&
+                    !Enabled(h, IDC_CPS_MOVE_DOWN));
       })
-      .Click(1142)
-      .Click(1142)
+      .Click(IDC_CPS_ADD)
+      .Click(IDC_CPS_ADD)
       .Call([&](HWND h) {
-        EXPECT_EQ(ListBoxItems(h, 2031).size(), 3u);
-        EXPECT_EQ(Text(h, 2031), "");
+        EXPECT_EQ(ListBoxItems(h, IDC_CPS_LIST).size(), 3u);
+        EXPECT_EQ(Text(h, IDC_CPS_LIST), "");
         WritePng(h, dir, "custom-page-sizes.png");
       })
-      .Click(1151)  // the third moves up
-      .Click(1050)  // and back down
-      .Select(2031, 0)
-      .Click(1143)  // deleting the first selects the new first
+      .Click(IDC_CPS_MOVE_UP)  // the third moves up
+      .Click(IDC_CPS_MOVE_DOWN)  // and back down
+      .Select(IDC_CPS_LIST, 0)
+      .Click(IDC_CPS_DELETE)  // deleting the first selects the new first
       .Call([&](HWND h) {
-        EXPECT_EQ(ListBoxItems(h, 2031).size(), 2u);
-        EXPECT_EQ(::SendMessageA(::GetDlgItem(h, 2031), LB_GETCURSEL, 0, 0), 0);
-        EXPECT_FALSE(Enabled(h, 1151));
+        EXPECT_EQ(ListBoxItems(h, IDC_CPS_LIST).size(), 2u);
+        EXPECT_EQ(::SendMessageA(::GetDlgItem(h, IDC_CPS_LIST), LB_GETCURSEL, 0, 0), 0);
+        EXPECT_FALSE(Enabled(h, IDC_CPS_MOVE_UP));
       })
       .Click(IDOK);
-  AnswerDialog(290).Click(IDOK);
-  AnswerDialog(290).SetText(2046, "144").Click(IDOK);
-  AnswerDialog(290).SetText(2046, "216").Click(IDOK);
+  AnswerDialog(IDD_ADD_OUTPUT_PAGE).Click(IDOK);
+  AnswerDialog(IDD_ADD_OUTPUT_PAGE).SetText(IDC_AOP_WIDTH, "144").Click(IDOK);
+  AnswerDialog(IDD_ADD_OUTPUT_PAGE).SetText(IDC_AOP_WIDTH, "216").Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   ASSERT_EQ(dialog.m_areas.GetSize(), 2);
   EXPECT_EQ(dialog.m_areas[0].right, Pt(144));
@@ -251,12 +268,12 @@ TEST_F(DlgDividePagesTest, AreaListEditing) {
   // Cancel hands nothing back: the caller's copy is its own.
   CDlgCustomPageSizes cancelled;
   cancelled.m_inputPage = Rect(0, 612, 792, 0);
-  AnswerDialog(288).Click(1142).Click(IDCANCEL);
-  AnswerDialog(290)
+  AnswerDialog(IDD_CUSTOM_PAGE_SIZES).Click(IDC_CPS_ADD).Click(IDCANCEL);
+  AnswerDialog(IDD_ADD_OUTPUT_PAGE)
       .Call([&](HWND h) {
         // Half the width of a landscape page.
-        EXPECT_EQ(Text(h, 2046), "396");
-        EXPECT_EQ(Text(h, 2047), "612");
+        EXPECT_EQ(Text(h, IDC_AOP_WIDTH), "396");
+        EXPECT_EQ(Text(h, IDC_AOP_HEIGHT), "612");
       })
       .Click(IDOK);
   EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
@@ -268,31 +285,31 @@ TEST_F(DlgDividePagesTest, OneAreaInAnyUnitAndNeverEmpty) {
   dialog.m_y = 72;
   dialog.m_width = 144;
   dialog.m_height = 288;
-  AnswerDialog(290)
+  AnswerDialog(IDD_ADD_OUTPUT_PAGE)
       .Call([&](HWND h) {
-        EXPECT_EQ(ComboItems(h, 1114), (std::vector<std::string>{"mm", "cm", "in", "pt"}));
-        EXPECT_EQ(ComboSelection(h, 1114), "pt");
-        EXPECT_EQ(Text(h, 2044), "36");
-        EXPECT_EQ(Text(h, 2047), "288");
+        EXPECT_EQ(ComboItems(h, IDC_AOP_UNITS), (std::vector<std::string>{"mm", "cm", "in", "pt"}));
+        EXPECT_EQ(ComboSelection(h, IDC_AOP_UNITS), "pt");
+        EXPECT_EQ(Text(h, IDC_AOP_X), "36");
+        EXPECT_EQ(Text(h, IDC_AOP_HEIGHT), "288");
         WritePng(h, dir, "add-page-description.png");
       })
-      .Select(1114, "in")
-      .Call([&](HWND h) { EXPECT_EQ(Text(h, 2044), "0.5"); })
-      .Select(1114, "mm")
-      .Call([&](HWND h) { EXPECT_EQ(Text(h, 2046), "50.8"); })
-      .Select(1114, "in")
+      .Select(IDC_AOP_UNITS, "in")
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_AOP_X), "0.5"); })
+      .Select(IDC_AOP_UNITS, "mm")
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_AOP_WIDTH), "50.8"); })
+      .Select(IDC_AOP_UNITS, "in")
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 2044), "0.5");
-        EXPECT_EQ(Text(h, 2046), "2");
+        EXPECT_EQ(Text(h, IDC_AOP_X), "0.5");
+        EXPECT_EQ(Text(h, IDC_AOP_WIDTH), "2");
       })
       // An area without width or height would make an empty page.
-      .SetText(2046, "0")
+      .SetText(IDC_AOP_WIDTH, "0")
       .Click(IDOK)
-      .SetText(2046, "2")
-      .SetText(2047, "-1")
+      .SetText(IDC_AOP_WIDTH, "2")
+      .SetText(IDC_AOP_HEIGHT, "-1")
       .Click(IDOK)
-      .SetText(2047, "4")
-      .Select(1114, "pt")
+      .SetText(IDC_AOP_HEIGHT, "4")
+      .Select(IDC_AOP_UNITS, "pt")
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(Shown("Page width and height must be greater than zero."));

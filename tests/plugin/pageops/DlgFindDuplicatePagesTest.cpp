@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "pageops/DlgFindDuplicatePages.h"
 #include "win/Responder.h"
@@ -23,26 +24,30 @@ TEST_F(DlgFindDuplicatePagesTest, OpensWithTheRecordAndSwitchesModes) {
   CDlgFindDuplicatePages dialog;
   dialog.m_settings.ImageSimilarity = 0.905;
   dialog.m_settings.MaxChars = 40;  // refused in text mode only
-  AnswerDialog(228)
+  AnswerDialog(IDD_FIND_DUPLICATE_PAGES)
       .Call([&](HWND h) {
-        EXPECT_EQ(ComboItems(h, 1402),
+        EXPECT_EQ(ComboItems(h, IDC_FDP_PRESET),
                   (std::vector<std::string>{"Custom Settings", "Scanned Paper Document: High Quality",
                                             "Scanned Paper Document: Medium Quality", "Fax Document: Low Quality",
                                             "Non-scanned PDF: exact match", "Non-scanned PDF: fuzzy match",
                                             "Exact match (with text order)"}));
-        EXPECT_EQ(ComboSelection(h, 1402), "Scanned Paper Document: Medium Quality");
-        EXPECT_EQ(Text(h, 1403), "Allowed page length difference: 40 character(s)\nAllowed page text difference: "
-                                 "8 word(s)\nMinimal similarity: 98%\nIgnore: text case, non-alphanumeric, punctuation");
-        EXPECT_EQ(SliderPos(h, 1405), 90);
-        EXPECT_TRUE(Checked(h, 2090));
-        EXPECT_TRUE(Enabled(h, 1402) && Enabled(h, 1311) && !Enabled(h, 1405));
+        EXPECT_EQ(ComboSelection(h, IDC_FDP_PRESET), "Scanned Paper Document: Medium Quality");
+        EXPECT_EQ(Text(h, IDC_FDP_DESCRIPTION),
+                  "Allowed page length difference: 40 character(s)\nAllowed page text difference: "
+                  "8 word(s)\nMinimal similarity: 98%\nIgnore: text case, non-alphanumeric, punctuation");
+        EXPECT_EQ(SliderPos(h, IDC_FDP_IMAGE_SIMILARITY), 90);
+        EXPECT_TRUE(Checked(h, IDC_FDP_MODE_TEXT));
+        EXPECT_TRUE(Enabled(h, IDC_FDP_PRESET) && Enabled(h, IDC_FDP_EDIT) && !Enabled(h, IDC_FDP_IMAGE_SIMILARITY));
         // Report options hidden unless the opener asks for them.
-        EXPECT_FALSE(Visible(h, 1392) || Visible(h, 1388) || Visible(h, 1009) || Visible(h, 1488));
+        EXPECT_FALSE(Visible(h, IDC_FDP_SAVE_REPORT) || Visible(h, IDC_FDP_REPORT_FILE) || Visible(h, IDC_FDP_BROWSE) ||
+                     Visible(h, IDC_FDP_SEPARATE_REPORTS));
         WritePng(h, dir, "find-duplicate-pages.png");
       })
       .Click(IDOK)  // 40 characters in text mode: refused
-      .Click(2091)
-      .Call([&](HWND h) { EXPECT_TRUE(!Enabled(h, 1402) && !Enabled(h, 1311) && Enabled(h, 1405)); })
+      .Click(IDC_FDP_MODE_IMAGE)
+      .Call([&](HWND h) {
+        EXPECT_TRUE(!Enabled(h, IDC_FDP_PRESET) && !Enabled(h, IDC_FDP_EDIT) && Enabled(h, IDC_FDP_IMAGE_SIMILARITY));
+      })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(Shown("Character difference cannot be greater than 30. Please enter a valid number between 0 and 30."));
@@ -52,21 +57,25 @@ TEST_F(DlgFindDuplicatePagesTest, OpensWithTheRecordAndSwitchesModes) {
 
 TEST_F(DlgFindDuplicatePagesTest, PresetThenCustomValuesKeepTheMetric) {
   CDlgFindDuplicatePages dialog;
-  AnswerDialog(228).Select(1402, "Exact match (with text order)").Click(1311).Click(IDOK);
-  AnswerDialog(235)
+  AnswerDialog(IDD_FIND_DUPLICATE_PAGES)
+      .Select(IDC_FDP_PRESET, "Exact match (with text order)")
+      .Click(IDC_FDP_EDIT)
+      .Click(IDOK);
+  AnswerDialog(IDD_CUSTOM_TEXT_COMPARE)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 2092), "0");
-        EXPECT_EQ(Text(h, 2093), "0");
-        EXPECT_EQ(Text(h, 2094), "100");
-        EXPECT_FALSE(Checked(h, 2095) || Checked(h, 2037) || Checked(h, 2096));
+        EXPECT_EQ(Text(h, IDC_CTC_MAX_CHARS), "0");
+        EXPECT_EQ(Text(h, IDC_CTC_MAX_WORDS), "0");
+        EXPECT_EQ(Text(h, IDC_CTC_MIN_SIMILARITY), "100");
+        EXPECT_FALSE(Checked(h, IDC_CTC_IGNORE_CASE) || Checked(h, IDC_CTC_IGNORE_NONALNUM) ||
+                     Checked(h, IDC_CTC_IGNORE_PUNCT));
         WritePng(h, dir, "page-similarity-settings.png");
       })
-      .SetText(2092, "60")  // above 50: the range message, the dialog stays
+      .SetText(IDC_CTC_MAX_CHARS, "60")  // above 50: the range message, the dialog stays
       .Click(IDOK)
-      .SetText(2092, "12")
-      .SetText(2093, "3")
-      .Check(2095)
-      .Check(1465)
+      .SetText(IDC_CTC_MAX_CHARS, "12")
+      .SetText(IDC_CTC_MAX_WORDS, "3")
+      .Check(IDC_CTC_IGNORE_CASE)
+      .Check(IDC_CTC_IGNORE_NO_TEXT)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   const CDuplicatePagesSettings& s = dialog.m_settings;
@@ -85,11 +94,11 @@ TEST_F(DlgFindDuplicatePagesTest, ReportFileIsRequiredWhenTheReportIsAsked) {
   dialog.m_showReportOptions = true;
   const std::string report = dir / "dups.htm";
   AnswerFileDialog({report});
-  AnswerDialog(228)
-      .Call([&](HWND h) { EXPECT_TRUE(Visible(h, 1392) && !Enabled(h, 1009)); })
-      .Check(1392)
+  AnswerDialog(IDD_FIND_DUPLICATE_PAGES)
+      .Call([&](HWND h) { EXPECT_TRUE(Visible(h, IDC_FDP_SAVE_REPORT) && !Enabled(h, IDC_FDP_BROWSE)); })
+      .Check(IDC_FDP_SAVE_REPORT)
       .Click(IDOK)  // no report file yet
-      .Click(1009)
+      .Click(IDC_FDP_BROWSE)
       .Call([&](HWND h) { WritePng(h, dir, "find-duplicate-pages-report.png"); })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -105,19 +114,23 @@ TEST_F(DlgFindDuplicatePagesTest, ProfilesRoundTripAndForeignFilesAreRefused) {
   {
     CDlgFindDuplicatePages dialog;
     AnswerFileDialog({profile});
-    AnswerDialog(228).Select(1402, "Fax Document: Low Quality").Click(2091).Click(1148).Click(IDCANCEL);
+    AnswerDialog(IDD_FIND_DUPLICATE_PAGES)
+        .Select(IDC_FDP_PRESET, "Fax Document: Low Quality")
+        .Click(IDC_FDP_MODE_IMAGE)
+        .Click(IDC_FDP_SAVE_SETTINGS)
+        .Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   }
   CDlgFindDuplicatePages dialog;
   AnswerFileDialog({foreign});
   AnswerFileDialog({profile});
-  AnswerDialog(228)
-      .Click(1149)
-      .Call([&](HWND h) { EXPECT_EQ(ComboSelection(h, 1402), "Scanned Paper Document: Medium Quality"); })
-      .Click(1149)
+  AnswerDialog(IDD_FIND_DUPLICATE_PAGES)
+      .Click(IDC_FDP_LOAD_SETTINGS)
+      .Call([&](HWND h) { EXPECT_EQ(ComboSelection(h, IDC_FDP_PRESET), "Scanned Paper Document: Medium Quality"); })
+      .Click(IDC_FDP_LOAD_SETTINGS)
       .Call([&](HWND h) {
-        EXPECT_EQ(ComboSelection(h, 1402), "Fax Document: Low Quality");
-        EXPECT_TRUE(Checked(h, 2091));
+        EXPECT_EQ(ComboSelection(h, IDC_FDP_PRESET), "Fax Document: Low Quality");
+        EXPECT_TRUE(Checked(h, IDC_FDP_MODE_IMAGE));
       })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "pageops/DlgCreatePageLabels.h"
 #include "pageops/PageLabelSearchSettings.h"
@@ -116,40 +117,41 @@ TEST_F(PageLabelSettingsTest, ProfilesRoundTripAndSkipMissingAreas) {
 TEST_F(PageLabelSettingsTest, DialogRefusesBadPatternsAndNoArea) {
   CDlgCreatePageLabels dialog;
   dialog.m_settings.CustomPattern = "(unclosed";
-  AnswerDialog(198)
+  AnswerDialog(IDD_CREATE_PAGE_LABELS)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Checked(h, 1338));
-        EXPECT_FALSE(Checked(h, 1337) || Checked(h, 1341));
-        EXPECT_FALSE(Enabled(h, 1065) || Enabled(h, 1126) || Enabled(h, 1298) || Enabled(h, 1299));
-        EXPECT_EQ(Text(h, 1065), "(unclosed");
+        EXPECT_TRUE(Checked(h, IDC_CPL_REGULAR));
+        EXPECT_FALSE(Checked(h, IDC_CPL_ROMAN) || Checked(h, IDC_CPL_CUSTOM));
+        EXPECT_FALSE(Enabled(h, IDC_CPL_PATTERN) || Enabled(h, IDC_CPL_EDIT_AREA) || Enabled(h, IDC_CPL_REMOVE_AREA) ||
+                     Enabled(h, IDC_CPL_REMOVE_ALL));
+        EXPECT_EQ(Text(h, IDC_CPL_PATTERN), "(unclosed");
         WritePng(h, dir, "create-page-labels.png");
       })
       .Click(IDOK)  // the custom pattern is refused though its style is off
-      .Click(1341)
-      .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, 1065)); })
-      .SetText(1065, "Sheet \\d+")
+      .Click(IDC_CPL_CUSTOM)
+      .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, IDC_CPL_PATTERN)); })
+      .SetText(IDC_CPL_PATTERN, "Sheet \\d+")
       .Click(IDOK)  // no area
-      .Click(1250)
-      .Click(1250)
+      .Click(IDC_CPL_ADD_AREA)
+      .Click(IDC_CPL_ADD_AREA)
       .Call([&](HWND h) {
-        EXPECT_EQ(ListBoxItems(h, 1297), (std::vector<std::string>{"Search Area 1", "Search Area 2"}));
-        EXPECT_TRUE(Enabled(h, 1299));
-        EXPECT_FALSE(Enabled(h, 1126));
+        EXPECT_EQ(ListBoxItems(h, IDC_CPL_AREAS), (std::vector<std::string>{"Search Area 1", "Search Area 2"}));
+        EXPECT_TRUE(Enabled(h, IDC_CPL_REMOVE_ALL));
+        EXPECT_FALSE(Enabled(h, IDC_CPL_EDIT_AREA));
       })
-      .Select(1297, 0)
-      .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, 1126) && Enabled(h, 1298)); })
-      .Click(1298)
-      .Call([&](HWND h) { EXPECT_EQ(ListBoxItems(h, 1297), std::vector<std::string>{"Search Area 1"}); })
-      .SetText(1349, "A-")
-      .Check(1352)
+      .Select(IDC_CPL_AREAS, 0)
+      .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, IDC_CPL_EDIT_AREA) && Enabled(h, IDC_CPL_REMOVE_AREA)); })
+      .Click(IDC_CPL_REMOVE_AREA)
+      .Call([&](HWND h) { EXPECT_EQ(ListBoxItems(h, IDC_CPL_AREAS), std::vector<std::string>{"Search Area 1"}); })
+      .SetText(IDC_CPL_PREFIX, "A-")
+      .Check(IDC_CPL_REMOVE_SPACES)
       .Click(IDOK);
   for (const char* bottom : {"790", "60"})
-    AnswerDialog(139)
-        .Select(1114, 3)
-        .SetText(1116, "0")
-        .SetText(1118, "10")
-        .SetText(1117, "600")
-        .SetText(1036, bottom)
+    AnswerDialog(IDD_TEXT_FROM_PAGE)
+        .Select(IDC_TFP_UNITS, 3)
+        .SetText(IDC_TFP_LEFT, "0")
+        .SetText(IDC_TFP_TOP, "10")
+        .SetText(IDC_TFP_RIGHT, "600")
+        .SetText(IDC_TFP_BOTTOM, bottom)
         .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(Shown("Invalid custom search pattern. Please check text pattern syntax and try again."));
@@ -180,24 +182,24 @@ TEST_F(PageLabelSettingsTest, DialogProfilesAndRemoveAll) {
   AnswerFileDialog({dir / "again.plabels"});
   AnswerMessageBox(IDNO, "remove all processing areas");
   AnswerMessageBox(IDYES, "remove all processing areas");
-  AnswerDialog(198)
-      .Click(1342)  // damaged: the alert, nothing changes
-      .Call([&](HWND h) { EXPECT_TRUE(Checked(h, 1338)); })
-      .Click(1342)
+  AnswerDialog(IDD_CREATE_PAGE_LABELS)
+      .Click(IDC_CPL_LOAD)  // damaged: the alert, nothing changes
+      .Call([&](HWND h) { EXPECT_TRUE(Checked(h, IDC_CPL_REGULAR)); })
+      .Click(IDC_CPL_LOAD)
       .Call([&](HWND h) {
-        EXPECT_FALSE(Checked(h, 1338));
-        EXPECT_TRUE(Checked(h, 1339));
-        EXPECT_EQ(Text(h, 1350), "(rev)");
-        EXPECT_EQ(ListBoxItems(h, 1297), std::vector<std::string>{"Search Area 1"});
+        EXPECT_FALSE(Checked(h, IDC_CPL_REGULAR));
+        EXPECT_TRUE(Checked(h, IDC_CPL_ALPHA1));
+        EXPECT_EQ(Text(h, IDC_CPL_SUFFIX), "(rev)");
+        EXPECT_EQ(ListBoxItems(h, IDC_CPL_AREAS), std::vector<std::string>{"Search Area 1"});
       })
-      .Check(1337)
-      .Click(1343)
-      .Click(1299)  // declined
-      .Call([&](HWND h) { EXPECT_EQ(ListBoxItems(h, 1297).size(), 1u); })
-      .Click(1299)
+      .Check(IDC_CPL_ROMAN)
+      .Click(IDC_CPL_SAVE)
+      .Click(IDC_CPL_REMOVE_ALL)  // declined
+      .Call([&](HWND h) { EXPECT_EQ(ListBoxItems(h, IDC_CPL_AREAS).size(), 1u); })
+      .Click(IDC_CPL_REMOVE_ALL)
       .Call([&](HWND h) {
-        EXPECT_TRUE(ListBoxItems(h, 1297).empty());
-        EXPECT_FALSE(Enabled(h, 1299));
+        EXPECT_TRUE(ListBoxItems(h, IDC_CPL_AREAS).empty());
+        EXPECT_FALSE(Enabled(h, IDC_CPL_REMOVE_ALL));
       })
       .Click(IDCANCEL);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "av/HostApp.h"
 #include "pageops/DlgDeletePages.h"
@@ -30,22 +31,23 @@ std::string U8(const CStringW& s) { return std::string(ToNarrow(s).GetString());
 TEST_F(PageRemovalDialogsTest, SearchDialogInDeleteAndExtractModes) {
   {
     CDlgFindPagesWithText dialog;
-    AnswerDialog(231)
+    AnswerDialog(IDD_FIND_PAGES_WITH_TEXT)
         .Call([&](HWND h) {
           EXPECT_EQ(win::GetWindowTextString(h), u"Delete Pages By Text Search");
           // No naming and no order in delete mode; the pages always go.
-          EXPECT_FALSE(Visible(h, 1437) || Visible(h, 1438) || Visible(h, 1491));
-          EXPECT_TRUE(Checked(h, 1436) && !Enabled(h, 1436));
-          EXPECT_TRUE(Checked(h, 1152));
-          EXPECT_TRUE(Enabled(h, 1416) && !Enabled(h, 1388));
-          EXPECT_EQ(RichText(h, 1388), "This page has been deleted");
+          EXPECT_FALSE(Visible(h, IDC_FPT_FILE_NAMING) || Visible(h, IDC_FPT_NAMING_SUMMARY) ||
+                       Visible(h, IDC_FPT_SEARCH_ORDER));
+          EXPECT_TRUE(Checked(h, IDC_FPT_DELETE_EXTRACTED) && !Enabled(h, IDC_FPT_DELETE_EXTRACTED));
+          EXPECT_TRUE(Checked(h, IDC_FPT_IGNORE_LINE_BREAKS));
+          EXPECT_TRUE(Enabled(h, IDC_FPT_REPLACE_WITH_STUB) && !Enabled(h, IDC_FPT_STUB_MESSAGE));
+          EXPECT_EQ(RichText(h, IDC_FPT_STUB_MESSAGE), "This page has been deleted");
           WritePng(h, dir, "delete-pages-by-text-search.png");
         })
         .Click(IDOK)  // no term: refused, the dialog stays
-        .SetText(1501, "alpha\r\nbeta")
-        .Check(1416)
-        .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, 1388)); })
-        .Check(1502)
+        .SetText(IDC_FPT_SEARCH_LIST, "alpha\r\nbeta")
+        .Check(IDC_FPT_REPLACE_WITH_STUB)
+        .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, IDC_FPT_STUB_MESSAGE)); })
+        .Check(IDC_FPT_MATCH_CASE)
         .Click(IDOK);
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(Shown("Please enter text to search for."));
@@ -57,19 +59,20 @@ TEST_F(PageRemovalDialogsTest, SearchDialogInDeleteAndExtractModes) {
   dialog.m_mode = CDlgFindPagesWithText::kExtract;
   dialog.m_title = "Extract Pages by Text Search";
   dialog.m_settings.SearchList = u"alpha";
-  AnswerDialog(231)
+  AnswerDialog(IDD_FIND_PAGES_WITH_TEXT)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextString(h), u"Extract Pages by Text Search");
-        EXPECT_TRUE(Visible(h, 1437) && Visible(h, 1491) && Enabled(h, 1436) && !Checked(h, 1436));
+        EXPECT_TRUE(Visible(h, IDC_FPT_FILE_NAMING) && Visible(h, IDC_FPT_SEARCH_ORDER) &&
+                    Enabled(h, IDC_FPT_DELETE_EXTRACTED) && !Checked(h, IDC_FPT_DELETE_EXTRACTED));
         // The stub only matters when the extracted pages leave the source.
-        EXPECT_FALSE(Enabled(h, 1416));
-        EXPECT_EQ(Text(h, 1438), "Output folder is not selected / Insert Before: Extracted from ");
+        EXPECT_FALSE(Enabled(h, IDC_FPT_REPLACE_WITH_STUB));
+        EXPECT_EQ(Text(h, IDC_FPT_NAMING_SUMMARY), "Output folder is not selected / Insert Before: Extracted from ");
         WritePng(h, dir, "extract-pages-by-text-search.png");
       })
-      .Check(1436)
-      .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, 1416) && !Enabled(h, 1388)); })
-      .Check(1491)
-      .Check(1493)
+      .Check(IDC_FPT_DELETE_EXTRACTED)
+      .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, IDC_FPT_REPLACE_WITH_STUB) && !Enabled(h, IDC_FPT_STUB_MESSAGE)); })
+      .Check(IDC_FPT_SEARCH_ORDER)
+      .Check(IDC_FPT_EXTRACT_DUPLICATES)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(dialog.m_settings.DeleteExtractedPages && dialog.m_settings.AllowDuplicates &&
@@ -99,8 +102,13 @@ TEST_F(PageRemovalDialogsTest, SearchProfilesRoundTripClearAndDamage) {
     CDlgFindPagesWithText dialog;
     dialog.m_mode = CDlgFindPagesWithText::kExtract;
     AnswerFileDialog({profile});
-    AnswerDialog(231).SetText(1501, "invoice\r\n[0-9]+").Check(1062).Check(1503).Check(1152, false).Click(1148).Click(
-        IDCANCEL);
+    AnswerDialog(IDD_FIND_PAGES_WITH_TEXT)
+        .SetText(IDC_FPT_SEARCH_LIST, "invoice\r\n[0-9]+")
+        .Check(IDC_FPT_USE_REGEX)
+        .Check(IDC_FPT_WHOLE_WORDS)
+        .Check(IDC_FPT_IGNORE_LINE_BREAKS, false)
+        .Click(IDC_FPT_SAVE)
+        .Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   }
   CDlgFindPagesWithText dialog;
@@ -110,22 +118,23 @@ TEST_F(PageRemovalDialogsTest, SearchProfilesRoundTripClearAndDamage) {
   AnswerFileDialog({profile});
   AnswerMessageBox(IDNO, "clear current settings");
   AnswerMessageBox(IDYES, "clear current settings");
-  AnswerDialog(231)
-      .Click(1149)  // damaged: refused, nothing changes
-      .Call([&](HWND h) { EXPECT_EQ(RichText(h, 1501), "kept"); })
-      .Click(1149)
+  AnswerDialog(IDD_FIND_PAGES_WITH_TEXT)
+      .Click(IDC_FPT_LOAD)  // damaged: refused, nothing changes
+      .Call([&](HWND h) { EXPECT_EQ(RichText(h, IDC_FPT_SEARCH_LIST), "kept"); })
+      .Click(IDC_FPT_LOAD)
       .Call([&](HWND h) {
-        EXPECT_NE(RichText(h, 1501).find("[0-9]+"), std::string::npos);
-        EXPECT_TRUE(Checked(h, 1062) && Checked(h, 1503) && !Checked(h, 1152));
+        EXPECT_NE(RichText(h, IDC_FPT_SEARCH_LIST).find("[0-9]+"), std::string::npos);
+        EXPECT_TRUE(Checked(h, IDC_FPT_USE_REGEX) && Checked(h, IDC_FPT_WHOLE_WORDS) &&
+                    !Checked(h, IDC_FPT_IGNORE_LINE_BREAKS));
       })
-      .Click(1308)  // declined
-      .Call([&](HWND h) { EXPECT_TRUE(Checked(h, 1062)); })
-      .Click(1308)
+      .Click(IDC_FPT_CLEAR)  // declined
+      .Call([&](HWND h) { EXPECT_TRUE(Checked(h, IDC_FPT_USE_REGEX)); })
+      .Click(IDC_FPT_CLEAR)
       .Call([&](HWND h) {
-        EXPECT_EQ(RichText(h, 1501), "");
-        EXPECT_TRUE(!Checked(h, 1062) && Checked(h, 1152));
+        EXPECT_EQ(RichText(h, IDC_FPT_SEARCH_LIST), "");
+        EXPECT_TRUE(!Checked(h, IDC_FPT_USE_REGEX) && Checked(h, IDC_FPT_IGNORE_LINE_BREAKS));
       })
-      .SetText(1501, "x")
+      .SetText(IDC_FPT_SEARCH_LIST, "x")
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(Shown("Error loading settings from a file."));
@@ -148,12 +157,12 @@ TEST_F(PageRemovalDialogsTest, SelectPagesKeepsTheTickedPagesInListOrder) {
   for (const Case& c : cases) {
     CDlgSelectPages dialog;
     for (DWORD p : {4u, 1u, 9u}) dialog.m_pages.Add(p);
-    auto& answer = AnswerDialog(232).Call([&, png = first](HWND h) {
-      EXPECT_EQ(ListBoxItems(h, 1297), (std::vector<std::string>{"Page 5", "Page 2", "Page 10"}));
-      EXPECT_EQ(::SendMessageW(::GetDlgItem(h, 1297), LB_GETCURSEL, 0, 0), 0);
+    auto& answer = AnswerDialog(IDD_SELECT_PAGES).Call([&, png = first](HWND h) {
+      EXPECT_EQ(ListBoxItems(h, IDC_SP_PAGES), (std::vector<std::string>{"Page 5", "Page 2", "Page 10"}));
+      EXPECT_EQ(::SendMessageW(::GetDlgItem(h, IDC_SP_PAGES), LB_GETCURSEL, 0, 0), 0);
       if (png) WritePng(h, dir, "select-pages.png");
     });
-    for (int i : c.unticked) answer.CheckItem(1297, i, false);
+    for (int i : c.unticked) answer.CheckItem(IDC_SP_PAGES, i, false);
     answer.Click(IDOK);
     first = false;
     ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -176,14 +185,14 @@ TEST_F(PageRemovalDialogsTest, SelectingALineShowsItsPage) {
     dialog.m_pages.Add(2);
     dialog.m_pages.Add(7);
     dialog.m_navigateByScript = byScript;
-    AnswerDialog(232)
+    AnswerDialog(IDD_SELECT_PAGES)
         .Call([&](HWND) { EXPECT_EQ(AVPageViewGetPageNum(view), 0) << "opening shows nothing yet"; })
-        .Select(1297, 1)
+        .Select(IDC_SP_PAGES, 1)
         .Call([&](HWND) { EXPECT_EQ(AVPageViewGetPageNum(view), 7); })
         .Call([&](HWND h) {
           // A click on the second line's box unticks it; the space bar
           // ticks it again.
-          HWND list = ::GetDlgItem(h, 1297);
+          HWND list = ::GetDlgItem(h, IDC_SP_PAGES);
           RECT row{};
           ::SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
           win::UserMouse(list, WM_LBUTTONDOWN, row.left + 6, (row.top + row.bottom) / 2);
@@ -194,7 +203,7 @@ TEST_F(PageRemovalDialogsTest, SelectingALineShowsItsPage) {
           win::UserKey(list, VK_SPACE);
           EXPECT_EQ(box->GetCheck(1), 1);
         })
-        .Select(1297, 0)
+        .Select(IDC_SP_PAGES, 0)
         .Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(AVPageViewGetPageNum(view), 2);
@@ -232,11 +241,11 @@ TEST_F(PageRemovalDialogsTest, DeletePagesReadsItemsAndRefusesBadOnes) {
     SCOPED_TRACE(c.text);
     ClearShown();
     CDlgDeletePages dialog;
-    AnswerDialog(225)
+    AnswerDialog(IDD_DELETE_PAGES)
         .Call([&, png = first](HWND h) {
           if (png) WritePng(h, dir, "delete-pages.png");
         })
-        .SetText(1387, c.text)
+        .SetText(IDC_DP_PAGES, c.text)
         .Click(IDOK);
     first = false;
     const int result = static_cast<int>(dialog.DoModal());
@@ -262,21 +271,22 @@ TEST_F(PageRemovalDialogsTest, BookmarkTitlesTypedAndLoaded) {
   CDlgExtractBookmarkedPages dialog;
   dialog.m_titles.Add(u"First");
   AnswerFileDialog({titles});
-  AnswerDialog(252)
+  AnswerDialog(IDD_EXTRACT_BOOKMARKED_PAGES)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Checked(h, 1423));
+        EXPECT_TRUE(Checked(h, IDC_EBP_ALL));
         // Everything about the list waits for its radio; adding waits for a
         // document too.
-        for (int id : {1388, 1308, 1148, 1149, 1142, 1425}) EXPECT_FALSE(Enabled(h, id)) << id;
+        for (int id : {IDC_EBP_TITLES, IDC_EBP_CLEAR, IDC_EBP_SAVE, IDC_EBP_LOAD, IDC_EBP_ADD, IDC_EBP_ADD_ALL})
+          EXPECT_FALSE(Enabled(h, id)) << id;
         WritePng(h, dir, "extract-bookmarked-pages.png");
       })
-      .Click(1424)
+      .Click(IDC_EBP_LISTED)
       .Call([&](HWND h) {
-        for (int id : {1388, 1308, 1148, 1149}) EXPECT_TRUE(Enabled(h, id)) << id;
-        EXPECT_FALSE(Enabled(h, 1142) || Enabled(h, 1425));
+        for (int id : {IDC_EBP_TITLES, IDC_EBP_CLEAR, IDC_EBP_SAVE, IDC_EBP_LOAD}) EXPECT_TRUE(Enabled(h, id)) << id;
+        EXPECT_FALSE(Enabled(h, IDC_EBP_ADD) || Enabled(h, IDC_EBP_ADD_ALL));
       })
-      .SetText(1388, "Alpha\r\n\r\nBeta\r\n\r\nGamma")
-      .Click(1149)  // the file joins the last typed line, which has no line end
+      .SetText(IDC_EBP_TITLES, "Alpha\r\n\r\nBeta\r\n\r\nGamma")
+      .Click(IDC_EBP_LOAD)  // the file joins the last typed line, which has no line end
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(dialog.m_onlyListed);
@@ -305,12 +315,12 @@ TEST_F(PageRemovalDialogsTest, BookmarkTitlesPickedFromTheFrontDocument) {
   host::AddOpenDocument(doc);
   CDlgExtractBookmarkedPages dialog;
   dialog.m_onlyListed = true;
-  AnswerDialog(113).Select(1036, "Close").Click(IDOK);
-  AnswerDialog(252)
-      .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, 1142) && Enabled(h, 1425)); })
-      .Click(1425)  // parents before their children, in document order, trimmed
-      .Call([&](HWND h) { EXPECT_EQ(RichText(h, 1388), "Intro\rPart A\rPart B\rClose"); })
-      .Click(1142)
+  AnswerDialog(IDD_SELECT_BOOKMARK).Select(IDC_SB_TREE, "Close").Click(IDOK);
+  AnswerDialog(IDD_EXTRACT_BOOKMARKED_PAGES)
+      .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, IDC_EBP_ADD) && Enabled(h, IDC_EBP_ADD_ALL)); })
+      .Click(IDC_EBP_ADD_ALL)  // parents before their children, in document order, trimmed
+      .Call([&](HWND h) { EXPECT_EQ(RichText(h, IDC_EBP_TITLES), "Intro\rPart A\rPart B\rClose"); })
+      .Click(IDC_EBP_ADD)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   std::vector<std::string> got;

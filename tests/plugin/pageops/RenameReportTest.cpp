@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "mfc/CTime.h"
 #include "pageops/RenameReport.h"
@@ -108,7 +109,9 @@ TEST_F(RenameReportTest, ReportCountsAndListsTheRun) {
   // Yes shows the report; No shows nothing more.
   std::string shown;
   win::responder::AnswerMessageBox(IDYES);
-  AnswerDialog(215).Call([&](HWND h) { shown = RichText(h, 1388) + Text(h, 1388); }).Click(IDOK);
+  AnswerDialog(IDD_PLAIN_REPORT)
+      .Call([&](HWND h) { shown = RichText(h, IDC_PLAIN_REPORT_TEXT) + Text(h, IDC_PLAIN_REPORT_TEXT); })
+      .Click(IDOK);
   WriteRenameReport(job);
   EXPECT_TRUE(Shown("2 file(s) out of 4 have been renamed.\n2 document(s) have been skipped or failed.\n"
                     "Do you want to open a processing log for review?"));

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "pageops/AutoRenameSettings.h"
 #include "pageops/DlgSpreadsheet.h"
@@ -211,11 +212,11 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
 
     CDlgSpreadsheet dialog;
     SetUpRenameReview(dialog, job);
-    auto& answer = AnswerDialog(211);
+    auto& answer = AnswerDialog(IDD_SPREADSHEET);
     answer.Call([&](HWND h) {
       EXPECT_EQ(win::GetWindowTextUtf8(h), "Review and Confirm New Filenames - 3 record(s)");
       EXPECT_EQ(Text(h, IDOK), "Rename");
-      for (int id = 1071; id <= 1074; ++id) EXPECT_FALSE(Visible(h, id)) << id;
+      for (int id = IDC_SPREADSHEET_EDITABLE_SAMPLE; id <= 1074; ++id) EXPECT_FALSE(Visible(h, id)) << id;
       EXPECT_EQ(U(dialog.m_grid.GetItemText(0, 0)), "Input File");
       EXPECT_EQ(U(dialog.m_grid.GetItemText(0, 1)), "Output Filename (double-click on the cell to edit)");
       EXPECT_EQ(dialog.m_grid.GetCell(0, 1)->GetBackClr(), COLORREF(0x5C5C5C));
@@ -228,7 +229,7 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
         EXPECT_FALSE(dialog.m_grid.GetModified(row, 1));
       }
     });
-    answer.SetCell(2013, 2, 1, "Report.txt");
+    answer.SetCell(IDC_SPREADSHEET_GRID, 2, 1, "Report.txt");
     answer.Call([&](HWND h) {
       EXPECT_EQ(U(dialog.m_grid.GetItemText(3, 1)), "Report.txt");
       EXPECT_EQ(dialog.m_grid.GetCell(3, 1)->GetTextClr(), COLORREF(0x0000FF));
@@ -272,7 +273,7 @@ TEST_F(RenameReviewTest, ResponderCannotEditTheInputColumn) {
   dialog.ApplyCallbackData = &job;
   dialog.RowCount = 1;
   // The refused edit stops the answer: the dialog is cancelled.
-  AnswerDialog(211).SetCell(2013, 0, 0, "x.pdf").Click(IDOK);
+  AnswerDialog(IDD_SPREADSHEET).SetCell(IDC_SPREADSHEET_GRID, 0, 0, "x.pdf").Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(job.Total, 0);
   EXPECT_TRUE(testsupport::FileExists(work / "a.pdf"));
@@ -325,7 +326,7 @@ TEST_F(RenameReviewTest, CancelledFillLeavesRowsThatAreSkipped) {
     }
     return GetRenameReviewRow(row, cells, data);
   };
-  AnswerDialog(211)
+  AnswerDialog(IDD_SPREADSHEET)
       .Call([&](HWND) {
         EXPECT_EQ(U(dialog.m_grid.GetItemText(1, 1)), "Letter.pdf");
         EXPECT_EQ(U(dialog.m_grid.GetItemText(2, 0)), "");

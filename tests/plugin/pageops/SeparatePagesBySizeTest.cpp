@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../split/SplitDialogTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
 #include "document/AcrobatDoc.h"
@@ -104,17 +105,17 @@ TEST_F(SeparatePagesBySizeTest, DialogShowsAndReturnsTheFourValues) {
   command.OutputSettings.PadToEvenNumberOfPages = true;
   CDlgSeparatePages dialog;
   dialog.CopyFrom(command);
-  AnswerDialog(293)
+  AnswerDialog(IDD_SEPARATE_PAGES)
       .Call([&](HWND h) {
         // An empty folder shows the Documents folder.
-        EXPECT_EQ(RichText(h, 1481), dir / "Documents");
-        EXPECT_FALSE(Checked(h, 1312));
-        EXPECT_FALSE(Checked(h, 1191));
-        EXPECT_TRUE(Checked(h, 1401));
+        EXPECT_EQ(RichText(h, IDC_SPS_OUTPUT_FOLDER), dir / "Documents");
+        EXPECT_FALSE(Checked(h, IDC_SPS_OVERWRITE));
+        EXPECT_FALSE(Checked(h, IDC_SPS_BOOKMARKS));
+        EXPECT_TRUE(Checked(h, IDC_SPS_PAD));
         WritePng(h, dir, "separate-pages.png");
       })
-      .Check(1191)
-      .SetText(1481, dir / "elsewhere/")
+      .Check(IDC_SPS_BOOKMARKS)
+      .SetText(IDC_SPS_OUTPUT_FOLDER, dir / "elsewhere/")
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   dialog.CopyTo(command);
@@ -131,7 +132,11 @@ TEST_F(SeparatePagesBySizeTest, ProfilesKeepTheFourValuesOnly) {
   saving.m_outputFolder = u"/tmp/somewhere/";
   saving.m_transferBookmarks = true;
   AnswerFileDialog({profile});
-  AnswerDialog(293).Check(1312, false).Check(1401).Click(1343).Click(IDCANCEL);
+  AnswerDialog(IDD_SEPARATE_PAGES)
+      .Check(IDC_SPS_OVERWRITE, false)
+      .Check(IDC_SPS_PAD)
+      .Click(IDC_SPS_SAVE)
+      .Click(IDCANCEL);
   EXPECT_EQ(saving.DoModal(), IDCANCEL);
 
   ASCab written = ReadCabFromFile(profile.c_str());
@@ -154,14 +159,14 @@ TEST_F(SeparatePagesBySizeTest, ProfilesKeepTheFourValuesOnly) {
   CDlgSeparatePages loading;
   AnswerFileDialog({damaged});
   AnswerFileDialog({profile});
-  AnswerDialog(293)
-      .Click(1342)
-      .Call([&](HWND h) { EXPECT_TRUE(Checked(h, 1312)); })  // unchanged after the damaged one
-      .Click(1342)
+  AnswerDialog(IDD_SEPARATE_PAGES)
+      .Click(IDC_SPS_LOAD)
+      .Call([&](HWND h) { EXPECT_TRUE(Checked(h, IDC_SPS_OVERWRITE)); })  // unchanged after the damaged one
+      .Click(IDC_SPS_LOAD)
       .Call([&](HWND h) {
-        EXPECT_EQ(RichText(h, 1481), "/tmp/somewhere/");
-        EXPECT_FALSE(Checked(h, 1312));
-        EXPECT_TRUE(Checked(h, 1191) && Checked(h, 1401));
+        EXPECT_EQ(RichText(h, IDC_SPS_OUTPUT_FOLDER), "/tmp/somewhere/");
+        EXPECT_FALSE(Checked(h, IDC_SPS_OVERWRITE));
+        EXPECT_TRUE(Checked(h, IDC_SPS_BOOKMARKS) && Checked(h, IDC_SPS_PAD));
       })
       .Click(IDCANCEL);
   loading.m_overwrite = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../PluginTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "common/SystemUtils.h"
 #include "frame/QuirnelApp.h"
@@ -85,23 +86,25 @@ TEST_F(ReportDialogsTest, ErrorReportListsProblems) {
   dialog.m_problems.Add(CProblemDescription("File not found or is unusable. Please check file permissions.",
                                             "/data/in/missing \xc3\xa9.pdf", 3, true));
   dialog.m_problems.Add(CProblemDescription("Start page is out of range.", "/data/in/short.pdf", 12, false));
-  AnswerDialog(148)
+  AnswerDialog(IDD_ERROR_REPORT)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Error Report");
-        EXPECT_EQ(Text(h, 1187), "The following errors and warnings have been encountered during the processing.");
-        ASSERT_EQ(ListCount(h, 1185), 2);
-        EXPECT_EQ(ListText(h, 1185, 0, 1), "/data/in/missing \xc3\xa9.pdf");
-        EXPECT_EQ(ListText(h, 1185, 1, 2), "12");
+        EXPECT_EQ(Text(h, IDC_ERROR_REPORT_HEADING),
+                  "The following errors and warnings have been encountered during the processing.");
+        ASSERT_EQ(ListCount(h, IDC_ERROR_REPORT_LIST), 2);
+        EXPECT_EQ(ListText(h, IDC_ERROR_REPORT_LIST, 0, 1), "/data/in/missing \xc3\xa9.pdf");
+        EXPECT_EQ(ListText(h, IDC_ERROR_REPORT_LIST, 1, 2), "12");
         LVITEMA item{};
         item.mask = LVIF_IMAGE;
         item.iItem = 1;
-        SendMessageW(GetDlgItem(h, 1185), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        SendMessageW(GetDlgItem(h, IDC_ERROR_REPORT_LIST), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ(item.iImage, 0) << "a warning";
         item.iItem = 0;
-        SendMessageW(GetDlgItem(h, 1185), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        SendMessageW(GetDlgItem(h, IDC_ERROR_REPORT_LIST), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ(item.iImage, 1) << "an error";
         // Both icons are the module's pictures, not placeholders.
-        HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(GetDlgItem(h, 1185), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+        HIMAGELIST images = reinterpret_cast<HIMAGELIST>(
+            SendMessageW(GetDlgItem(h, IDC_ERROR_REPORT_LIST), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
         EXPECT_EQ(ImageList_GetImageCount(images), 2);
         int cx = 0, cy = 0;
         EXPECT_TRUE(ImageList_GetIconSize(images, &cx, &cy));
@@ -114,7 +117,7 @@ TEST_F(ReportDialogsTest, ErrorReportListsProblems) {
   EXPECT_EQ(dialog.DoModal(), IDOK);
 
   CDlgErrorReport empty;
-  AnswerDialog(148).Call([&](HWND h) { EXPECT_EQ(ListCount(h, 1185), 0); }).Click(IDOK);
+  AnswerDialog(IDD_ERROR_REPORT).Call([&](HWND h) { EXPECT_EQ(ListCount(h, IDC_ERROR_REPORT_LIST), 0); }).Click(IDOK);
   EXPECT_EQ(empty.DoModal(), IDOK);
 }
 
@@ -125,20 +128,20 @@ TEST_F(ReportDialogsTest, PlainReportShowsAndSavesWithCrLf) {
   win::responder::AnswerFileDialog({saved});
   win::responder::AnswerFileDialog({saved});
   win::responder::AnswerMessageBox(IDYES, "already exists");
-  AnswerDialog(215)
+  AnswerDialog(IDD_PLAIN_REPORT)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Processing Report");
         CStringW shown;
-        GetRichEditText(GetDlgItem(h, 1388), shown);
+        GetRichEditText(GetDlgItem(h, IDC_PLAIN_REPORT_TEXT), shown);
         EXPECT_EQ(shown.Find(u"\r\n"), -1);
         EXPECT_NE(shown.Find(u"Skipped: \u00e9t\u00e9.pdf"), -1);
         EXPECT_TRUE(win::RenderWindowToPng(h, PngPath(dir, "plain-report.png").c_str()));
       })
-      .Click(1148)
+      .Click(IDC_PLAIN_REPORT_SAVE)
       .Call([&](HWND) {
         EXPECT_EQ(ReadFile(saved), "\xEF\xBB\xBFMerged 3 files.\r\nSkipped: \xC3\xA9t\xC3\xA9.pdf\r\n\r\nDone \xF0\x9F\x98\x80");
       })
-      .Click(1148)
+      .Click(IDC_PLAIN_REPORT_SAVE)
       .Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(LogHas("already exists"));
@@ -168,45 +171,47 @@ TEST_F(ReportDialogsTest, AddFilesCollectsFilesAndFolders) {
 
   CDlgAddFiles dialog;
   dialog.m_hintText = "Choose the documents to split.";
-  AnswerDialog(210)
+  AnswerDialog(IDD_ADD_FILES)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Select Input Files");
-        EXPECT_EQ(Text(h, 1227), "Choose the documents to split.");
-        EXPECT_EQ(Text(h, 1346), "0 items(s) have been selected for processing.");
-        HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(GetDlgItem(h, 1201), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+        EXPECT_EQ(Text(h, IDC_ADD_FILES_HINT), "Choose the documents to split.");
+        EXPECT_EQ(Text(h, IDC_ADD_FILES_COUNT), "0 items(s) have been selected for processing.");
+        HIMAGELIST images = reinterpret_cast<HIMAGELIST>(
+            SendMessageW(GetDlgItem(h, IDC_ADD_FILES_LIST), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
         EXPECT_EQ(ImageList_GetImageCount(images), 1);
         EXPECT_FALSE(Enabled(h, IDOK));
-        EXPECT_FALSE(Enabled(h, 1298));
-        EXPECT_FALSE(Enabled(h, 1069));
+        EXPECT_FALSE(Enabled(h, IDC_ADD_FILES_REMOVE_ALL));
+        EXPECT_FALSE(Enabled(h, IDC_ADD_FILES_REMOVE));
       })
-      .Click(1251)
-      .Click(1251)
-      .Click(1490)
-      .Click(1490)
-      .Click(1490)
+      .Click(IDC_ADD_FILES_FILES)
+      .Click(IDC_ADD_FILES_FILES)
+      .Click(IDC_ADD_FILES_FOLDER)
+      .Click(IDC_ADD_FILES_FOLDER)
+      .Click(IDC_ADD_FILES_FOLDER)
       .Call([&](HWND h) {
-        ASSERT_EQ(ListCount(h, 1201), 5);
-        EXPECT_EQ(ListText(h, 1201, 0, 0), direct);
-        EXPECT_EQ(ListText(h, 1201, 2, 0), otherCase) << "names differing in case are different files";
-        EXPECT_EQ(ListText(h, 1201, 3, 0), "FOLDER: <" + folder + "> (2 files)");
-        EXPECT_EQ(ListText(h, 1201, 4, 0), "FOLDER: <" + empty + "> (0 files)");
-        EXPECT_EQ(Text(h, 1346), "5 items(s) have been selected for processing.");
+        ASSERT_EQ(ListCount(h, IDC_ADD_FILES_LIST), 5);
+        EXPECT_EQ(ListText(h, IDC_ADD_FILES_LIST, 0, 0), direct);
+        EXPECT_EQ(ListText(h, IDC_ADD_FILES_LIST, 2, 0), otherCase) << "names differing in case are different files";
+        EXPECT_EQ(ListText(h, IDC_ADD_FILES_LIST, 3, 0), "FOLDER: <" + folder + "> (2 files)");
+        EXPECT_EQ(ListText(h, IDC_ADD_FILES_LIST, 4, 0), "FOLDER: <" + empty + "> (0 files)");
+        EXPECT_EQ(Text(h, IDC_ADD_FILES_COUNT), "5 items(s) have been selected for processing.");
         EXPECT_TRUE(Enabled(h, IDOK));
-        EXPECT_TRUE(Enabled(h, 1298));
-        EXPECT_TRUE(SelectedRows(h, 1201).empty()) << "nothing selected, nothing selected after a refresh";
-        EXPECT_FALSE(Enabled(h, 1069));
+        EXPECT_TRUE(Enabled(h, IDC_ADD_FILES_REMOVE_ALL));
+        EXPECT_TRUE(SelectedRows(h, IDC_ADD_FILES_LIST).empty())
+            << "nothing selected, nothing selected after a refresh";
+        EXPECT_FALSE(Enabled(h, IDC_ADD_FILES_REMOVE));
         EXPECT_TRUE(win::RenderWindowToPng(h, PngPath(dir, "add-files.png").c_str()));
         // Removing the last row selects the row that is now last.
-        SelectRow(h, 1201, 4);
-        EXPECT_TRUE(Enabled(h, 1069));
+        SelectRow(h, IDC_ADD_FILES_LIST, 4);
+        EXPECT_TRUE(Enabled(h, IDC_ADD_FILES_REMOVE));
       })
-      .Click(1069)
+      .Click(IDC_ADD_FILES_REMOVE)
       .Call([&](HWND h) {
-        ASSERT_EQ(ListCount(h, 1201), 4);
-        EXPECT_EQ(SelectedRows(h, 1201), std::vector<int>{3});
+        ASSERT_EQ(ListCount(h, IDC_ADD_FILES_LIST), 4);
+        EXPECT_EQ(SelectedRows(h, IDC_ADD_FILES_LIST), std::vector<int>{3});
       })
-      .Click(1298)  // answered No: the list stays
-      .Call([&](HWND h) { EXPECT_EQ(ListCount(h, 1201), 4); })
+      .Click(IDC_ADD_FILES_REMOVE_ALL)  // answered No: the list stays
+      .Call([&](HWND h) { EXPECT_EQ(ListCount(h, IDC_ADD_FILES_LIST), 4); })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   std::vector<std::string> result;
@@ -218,10 +223,10 @@ TEST_F(ReportDialogsTest, AddFilesCollectsFilesAndFolders) {
   win::responder::AnswerFileDialog({other});
   win::responder::AnswerMessageBox(IDYES, "clear input file list");
   CDlgAddFiles cleared;
-  AnswerDialog(210).Click(1251).Click(1298).Call([&](HWND h) {
-    EXPECT_EQ(ListCount(h, 1201), 0);
+  AnswerDialog(IDD_ADD_FILES).Click(IDC_ADD_FILES_FILES).Click(IDC_ADD_FILES_REMOVE_ALL).Call([&](HWND h) {
+    EXPECT_EQ(ListCount(h, IDC_ADD_FILES_LIST), 0);
     EXPECT_FALSE(Enabled(h, IDOK));
-    EXPECT_FALSE(Enabled(h, 1298));
+    EXPECT_FALSE(Enabled(h, IDC_ADD_FILES_REMOVE_ALL));
   });
   EXPECT_EQ(cleared.DoModal(), IDCANCEL);
 }
@@ -240,45 +245,108 @@ TEST_F(ReportDialogsTest, SecuritySettingsChoices) {
     const char* message;  // shown when the dialog refuses OK
     Expect expect;
   } cases[] = {
-      {"nothing checked", [](win::DialogAnswer& a) { a.Check(1224, false).Check(1225, false); }, IDOK, nullptr,
+      {"nothing checked",
+       [](win::DialogAnswer& a) { a.Check(IDC_SECURITY_REQUIRE_OPEN, false).Check(IDC_SECURITY_RESTRICT, false); },
+       IDOK,
+       nullptr,
        {false, "", "", true, true, true, true, true, true, true, true, true, true}},
-      {"blank open password", [](win::DialogAnswer& a) { a.Check(1224).SetText(1018, "   ").SetText(4040, "   "); },
-       IDCANCEL, "Please specify a document \"open\" password.", {}},
-      {"open passwords differ", [](win::DialogAnswer& a) { a.Check(1224).SetText(1018, "one").SetText(4040, "two"); },
-       IDCANCEL, "Document \"open\" passwords do not match. Please verify and try again.", {}},
-      {"trailing blank", [](win::DialogAnswer& a) { a.Check(1224).SetText(1018, "secret ").SetText(4040, "secret"); },
-       IDOK, nullptr, {true, "secret", "", true, true, true, true, true, true, true, true, true, true}},
+      {"blank open password",
+       [](win::DialogAnswer& a) {
+         a.Check(IDC_SECURITY_REQUIRE_OPEN)
+             .SetText(IDC_SECURITY_OPEN_PASSWORD, "   ")
+             .SetText(IDC_SECURITY_OPEN_REPEAT, "   ");
+       },
+       IDCANCEL,
+       "Please specify a document \"open\" password.",
+       {}},
+      {"open passwords differ",
+       [](win::DialogAnswer& a) {
+         a.Check(IDC_SECURITY_REQUIRE_OPEN)
+             .SetText(IDC_SECURITY_OPEN_PASSWORD, "one")
+             .SetText(IDC_SECURITY_OPEN_REPEAT, "two");
+       },
+       IDCANCEL,
+       "Document \"open\" passwords do not match. Please verify and try again.",
+       {}},
+      {"trailing blank",
+       [](win::DialogAnswer& a) {
+         a.Check(IDC_SECURITY_REQUIRE_OPEN)
+             .SetText(IDC_SECURITY_OPEN_PASSWORD, "secret ")
+             .SetText(IDC_SECURITY_OPEN_REPEAT, "secret");
+       },
+       IDOK,
+       nullptr,
+       {true, "secret", "", true, true, true, true, true, true, true, true, true, true}},
       {"permissions passwords differ",
-       [](win::DialogAnswer& a) { a.Check(1225).SetText(4041, "own").SetText(4042, "owner"); }, IDCANCEL,
-       "Document \"access permissions\" passwords do not match. Please verify and try again.", {}},
-      {"blank permissions password", [](win::DialogAnswer& a) { a.Check(1225); }, IDCANCEL,
-       "Please specify a document \"access permissions\" password.", {}},
+       [](win::DialogAnswer& a) {
+         a.Check(IDC_SECURITY_RESTRICT)
+             .SetText(IDC_SECURITY_PERM_PASSWORD, "own")
+             .SetText(IDC_SECURITY_PERM_REPEAT, "owner");
+       },
+       IDCANCEL,
+       "Document \"access permissions\" passwords do not match. Please verify and try again.",
+       {}},
+      {"blank permissions password",
+       [](win::DialogAnswer& a) { a.Check(IDC_SECURITY_RESTRICT); },
+       IDCANCEL,
+       "Please specify a document \"access permissions\" password.",
+       {}},
       {"nothing allowed",
        [](win::DialogAnswer& a) {
-         a.Check(1225).SetText(4041, "owner").SetText(4042, "owner").Select(4047, 0).Select(4046, 1).Check(4048, false);
+         a.Check(IDC_SECURITY_RESTRICT)
+             .SetText(IDC_SECURITY_PERM_PASSWORD, "owner")
+             .SetText(IDC_SECURITY_PERM_REPEAT, "owner")
+             .Select(IDC_SECURITY_PRINTING, 0)
+             .Select(IDC_SECURITY_CHANGES, 1)
+             .Check(IDC_SECURITY_COPY, false);
        },
-       IDOK, nullptr, {true, "", "owner", false, false, true, false, false, false, false, false, false, true}},
+       IDOK,
+       nullptr,
+       {true, "", "owner", false, false, true, false, false, false, false, false, false, true}},
       {"forms only, low resolution",
        [](win::DialogAnswer& a) {
-         a.Check(1225).SetText(4041, "owner").SetText(4042, "owner").Select(4047, 1).Select(4046, 2).Check(4048);
+         a.Check(IDC_SECURITY_RESTRICT)
+             .SetText(IDC_SECURITY_PERM_PASSWORD, "owner")
+             .SetText(IDC_SECURITY_PERM_REPEAT, "owner")
+             .Select(IDC_SECURITY_PRINTING, 1)
+             .Select(IDC_SECURITY_CHANGES, 2)
+             .Check(IDC_SECURITY_COPY);
        },
-       IDOK, nullptr, {true, "", "owner", false, true, false, true, false, false, true, false, false, true}},
+       IDOK,
+       nullptr,
+       {true, "", "owner", false, true, false, true, false, false, true, false, false, true}},
       {"all changes but no printing",
        [](win::DialogAnswer& a) {
-         a.Check(1225).SetText(4041, "owner").SetText(4042, "owner").Select(4047, 0).Select(4046, 0).Check(4048);
+         a.Check(IDC_SECURITY_RESTRICT)
+             .SetText(IDC_SECURITY_PERM_PASSWORD, "owner")
+             .SetText(IDC_SECURITY_PERM_REPEAT, "owner")
+             .Select(IDC_SECURITY_PRINTING, 0)
+             .Select(IDC_SECURITY_CHANGES, 0)
+             .Check(IDC_SECURITY_COPY);
        },
-       IDOK, nullptr, {true, "", "owner", false, false, true, true, true, true, true, true, true, true}},
+       IDOK,
+       nullptr,
+       {true, "", "owner", false, false, true, true, true, true, true, true, true, true}},
       {"all changes, high resolution, copying",
        [](win::DialogAnswer& a) {
-         a.Check(1224).SetText(1018, "open").SetText(4040, "open").Check(1225).SetText(4041, "owner")
-             .SetText(4042, "owner").Select(4047, 2).Select(4046, 0).Check(4048);
+         a.Check(IDC_SECURITY_REQUIRE_OPEN)
+             .SetText(IDC_SECURITY_OPEN_PASSWORD, "open")
+             .SetText(IDC_SECURITY_OPEN_REPEAT, "open")
+             .Check(IDC_SECURITY_RESTRICT)
+             .SetText(IDC_SECURITY_PERM_PASSWORD, "owner")
+             .SetText(IDC_SECURITY_PERM_REPEAT, "owner")
+             .Select(IDC_SECURITY_PRINTING, 2)
+             .Select(IDC_SECURITY_CHANGES, 0)
+             .Check(IDC_SECURITY_COPY);
        },
-       IDOK, nullptr, {true, "open", "owner", true, true, true, true, true, true, true, true, true, true}},
+       IDOK,
+       nullptr,
+       {true, "open", "owner", true, true, true, true, true, true, true, true, true, true}},
   };
   for (const Case& c : cases) {
     win::responder::Clear();
     CDlgSecuritySettings dialog;
-    win::DialogAnswer& answer = AnswerDialog(163);
+    win::DialogAnswer& answer = AnswerDialog(IDD_SECURITY_SETTINGS);
     c.answer(answer);
     answer.Click(IDOK);
     EXPECT_EQ(dialog.DoModal(), c.result) << c.name;
@@ -314,27 +382,27 @@ TEST_F(ReportDialogsTest, SecuritySettingsOpensFromTheRecord) {
   dialog.m_settings.m_hiResPrinting = false;
   dialog.m_settings.m_canFillForms = true;
   dialog.m_settings.m_canCopy = false;
-  AnswerDialog(163)
+  AnswerDialog(IDD_SECURITY_SETTINGS)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Security Settings");
-        EXPECT_EQ(IsDlgButtonChecked(h, 1224), UINT(BST_CHECKED));
-        EXPECT_EQ(IsDlgButtonChecked(h, 1225), UINT(BST_CHECKED));
-        EXPECT_EQ(IsDlgButtonChecked(h, 4048), UINT(BST_UNCHECKED));
-        EXPECT_EQ(Text(h, 4047), "Low Resolution (150 dpi)");
-        EXPECT_EQ(Text(h, 4046), "Filling Forms and Signing Only");
-        EXPECT_TRUE(Enabled(h, 4041));
+        EXPECT_EQ(IsDlgButtonChecked(h, IDC_SECURITY_REQUIRE_OPEN), UINT(BST_CHECKED));
+        EXPECT_EQ(IsDlgButtonChecked(h, IDC_SECURITY_RESTRICT), UINT(BST_CHECKED));
+        EXPECT_EQ(IsDlgButtonChecked(h, IDC_SECURITY_COPY), UINT(BST_UNCHECKED));
+        EXPECT_EQ(Text(h, IDC_SECURITY_PRINTING), "Low Resolution (150 dpi)");
+        EXPECT_EQ(Text(h, IDC_SECURITY_CHANGES), "Filling Forms and Signing Only");
+        EXPECT_TRUE(Enabled(h, IDC_SECURITY_PERM_PASSWORD));
         EXPECT_TRUE(win::RenderWindowToPng(h, PngPath(dir, "security-settings.png").c_str()));
       })
-      .Check(1225, false)
+      .Check(IDC_SECURITY_RESTRICT, false)
       .Call([&](HWND h) {
-        EXPECT_FALSE(Enabled(h, 4041));
-        EXPECT_FALSE(Enabled(h, 4042));
-        EXPECT_FALSE(Enabled(h, 4046));
-        EXPECT_FALSE(Enabled(h, 4047));
-        EXPECT_TRUE(Enabled(h, 4048));
-        EXPECT_TRUE(Enabled(h, 1018));
+        EXPECT_FALSE(Enabled(h, IDC_SECURITY_PERM_PASSWORD));
+        EXPECT_FALSE(Enabled(h, IDC_SECURITY_PERM_REPEAT));
+        EXPECT_FALSE(Enabled(h, IDC_SECURITY_CHANGES));
+        EXPECT_FALSE(Enabled(h, IDC_SECURITY_PRINTING));
+        EXPECT_TRUE(Enabled(h, IDC_SECURITY_COPY));
+        EXPECT_TRUE(Enabled(h, IDC_SECURITY_OPEN_PASSWORD));
       })
-      .Click(1045)
+      .Click(IDC_SECURITY_HELP)
       .Click(IDCANCEL);
   // "Help..." opens the manual at this dialog's topic, as every other Help button does.
   const std::string manual = dir / "manual.html";

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "../PluginTestSupport.h"
+#include "DialogIds.h"
 #include "selection/DlgAddRegExpElement.h"
 #include "win/CommCtrl.h"
 #include "win/Responder.h"
@@ -27,7 +28,7 @@ std::function<void(HWND)> Choose(CDlgAddRegExpElement& dlg, const char* label, b
     ASSERT_NE(item, nullptr) << label;
     dlg.m_tree.SelectItem(item);
     if (doubleClick) {
-      NMHDR header{GetDlgItem(dialog, 1232), 1232, static_cast<UINT>(NM_DBLCLK)};
+      NMHDR header{GetDlgItem(dialog, IDC_REGEXP_TREE), IDC_REGEXP_TREE, static_cast<UINT>(NM_DBLCLK)};
       SendMessageA(dialog, WM_NOTIFY, 1232, reinterpret_cast<LPARAM>(&header));
     } else {
       SendMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -62,7 +63,7 @@ TEST_F(DlgAddRegExpElementTest, ChosenElementsGiveTheirPatterns) {
   };
   for (const Case& c : cases) {
     CDlgAddRegExpElement dlg;
-    win::responder::AnswerDialog(165).Call(Choose(dlg, c.label, c.doubleClick));
+    win::responder::AnswerDialog(IDD_ADD_REGEXP_ELEMENT).Call(Choose(dlg, c.label, c.doubleClick));
     EXPECT_EQ(dlg.DoModal(), IDOK) << c.label;
     EXPECT_EQ(std::string(dlg.m_pattern), c.pattern) << c.label;
   }
@@ -73,7 +74,7 @@ TEST_F(DlgAddRegExpElementTest, CategoriesWithoutPatternKeepTheDialogOpen) {
     win::responder::Clear();
     CDlgAddRegExpElement dlg;
     win::responder::AnswerMessageBox(IDOK, "Please select an item from the list.");
-    win::responder::AnswerDialog(165).Call(Choose(dlg, label, false)).Click(IDCANCEL);
+    win::responder::AnswerDialog(IDD_ADD_REGEXP_ELEMENT).Call(Choose(dlg, label, false)).Click(IDCANCEL);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL) << label;
     EXPECT_TRUE(Logged("Please select an item from the list.")) << label;
   }

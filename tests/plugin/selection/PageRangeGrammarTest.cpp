@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../PluginTestSupport.h"
+#include "DialogIds.h"
 #include "TestSupport.h"
 #include "selection/PageRangeGrammar.h"
 #include "win/RenderWindow.h"
@@ -231,12 +232,12 @@ TEST_F(PageRangeGrammarTest, DialogEndsWithOkOrStaysOpenWithTheMessage) {
   std::string png = PngPath(dir, "page-ranges-dialog.png");
   bool rendered = false, checkEnabled = true;
   std::string caption;
-  win::responder::AnswerDialog(161)
-      .SetText(1210, std::string("  1, 4-8, 10 "))
+  win::responder::AnswerDialog(IDD_ENTER_PAGE_RANGES)
+      .SetText(IDC_PAGE_RANGES, std::string("  1, 4-8, 10 "))
       .Call([&](HWND dialog) {
         rendered = win::RenderWindowToPng(dialog, png.c_str());
         caption = win::GetWindowTextUtf8(dialog);
-        checkEnabled = IsWindowEnabled(GetDlgItem(dialog, 1211));
+        checkEnabled = IsWindowEnabled(GetDlgItem(dialog, IDC_SEPARATE_DOCUMENTS));
       })
       .Click(IDOK);
   CDialogEnterPageRanges good;
@@ -264,9 +265,9 @@ TEST_F(PageRangeGrammarTest, DialogEndsWithOkOrStaysOpenWithTheMessage) {
   for (const auto& b : bad) {
     win::responder::Clear();
     bool stayedOpen = false;
-    win::responder::AnswerDialog(161)
-        .SetText(1210, std::string(b.text))
-        .Check(1211)
+    win::responder::AnswerDialog(IDD_ENTER_PAGE_RANGES)
+        .SetText(IDC_PAGE_RANGES, std::string(b.text))
+        .Check(IDC_SEPARATE_DOCUMENTS)
         .Click(IDOK)
         .Call([&](HWND dialog) { stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog); });
     CDialogEnterPageRanges dialog;

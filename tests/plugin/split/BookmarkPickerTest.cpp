@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "SplitTestSupport.h"
 #include "document/AcrobatDoc.h"
@@ -67,7 +68,7 @@ TEST_F(BookmarkPickerTest, OnlyABookmarkIntoTheDocumentCanBeChosen) {
   CAcrobatDoc doc(pd, true);
   CDlgSelectBookmark dialog;
   dialog.m_document = &doc;
-  AnswerDialog(113)
+  AnswerDialog(IDD_SELECT_BOOKMARK)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Select Bookmark To Define Page Range");
         // A link to another file, a web address and a script lead outside.
@@ -77,19 +78,19 @@ TEST_F(BookmarkPickerTest, OnlyABookmarkIntoTheDocumentCanBeChosen) {
       })
       .Click(IDOK)
       .Call([&](HWND) { EXPECT_TRUE(Shown(Lang("IDS_NO_BOOKMARK_IS_SELECTED"))); })
-      .Select(1036, "Remote")
+      .Select(IDC_SB_TREE, "Remote")
       .Click(IDOK)
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown(Lang("IDS_BOOKMARK_POINTS_OUTSIDE")));
         ClearShown();
-        DoubleClick(h, 1036);
+        DoubleClick(h, IDC_SB_TREE);
       })
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown(Lang("IDS_BOOKMARK_POINTS_OUTSIDE"))) << "a double click is OK";
         EXPECT_TRUE(IsWindowVisible(h));
       })
-      .Select(1036, "Named")
-      .Call([&](HWND h) { DoubleClick(h, 1036); });
+      .Select(IDC_SB_TREE, "Named")
+      .Call([&](HWND h) { DoubleClick(h, IDC_SB_TREE); });
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(std::string(GetBookmarkTitleA(dialog.m_bookmark, true)), "Named");
   int page = -1;
@@ -103,7 +104,7 @@ TEST_F(BookmarkPickerTest, TheOutlineKeepsItsLevelsAndTitles) {
   CAcrobatDoc doc(pd, true);
   CDlgSelectBookmark dialog;
   dialog.m_document = &doc;
-  AnswerDialog(113)
+  AnswerDialog(IDD_SELECT_BOOKMARK)
       .Call([&](HWND h) {
         EXPECT_EQ(TreeItems(dialog.m_tree),
                   (std::vector<std::string>{"Intro:0", "  Überblick:0", "    Détail α:0", "  Zweiter:0", "Part Two:0",
@@ -112,7 +113,7 @@ TEST_F(BookmarkPickerTest, TheOutlineKeepsItsLevelsAndTitles) {
         dialog.m_tree.Expand(FindItem(dialog.m_tree, "Überblick"), TVE_EXPAND);
         WritePng(h, dir, "select-bookmark-levels.png");
       })
-      .Select(1036, "Détail α")
+      .Select(IDC_SB_TREE, "Détail α")
       .Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(std::string(GetBookmarkTitleA(dialog.m_bookmark, true)), "Détail α");
@@ -139,14 +140,14 @@ TEST_F(BookmarkPickerTest, InputTypeStartsOnTheOpenDocument) {
     int click;  // 0: none
     int button;
     bool expected;
-  } cases[] = {{true, 0, IDOK, true},     {true, 1520, IDOK, false},   {false, 0, IDOK, false},
-               {false, 1519, IDOK, true}, {true, 1520, IDCANCEL, true}};
+  } cases[] = {{true, 0, IDOK, true},     {true, IDC_SIT_MULTIPLE, IDOK, false},   {false, 0, IDOK, false},
+               {false, IDC_SIT_CURRENT, IDOK, true}, {true, IDC_SIT_MULTIPLE, IDCANCEL, true}};
   for (const Case& c : cases) {
     CDlgSelectInputType dialog;
     if (!c.start) dialog.m_useCurrentDocument = false;
-    auto& answer = AnswerDialog(365).Call([&](HWND h) {
-      EXPECT_EQ(Checked(h, 1519), c.start);
-      EXPECT_EQ(Checked(h, 1520), !c.start);
+    auto& answer = AnswerDialog(IDD_SELECT_INPUT_TYPE).Call([&](HWND h) {
+      EXPECT_EQ(Checked(h, IDC_SIT_CURRENT), c.start);
+      EXPECT_EQ(Checked(h, IDC_SIT_MULTIPLE), !c.start);
       if (c.start && !c.click) WritePng(h, dir, "select-input-type.png");
     });
     if (c.click) answer.Click(c.click);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "TestSupport.h"
 #include "split/DlgSplitResults.h"
@@ -75,22 +76,23 @@ TEST_F(DlgSplitResultsTest, ListsFilesAndOpensFolderAndErrors) {
   results.m_outputFolder = CStringA(folder.c_str());
   results.m_errorLogPath = CStringA(errors.c_str());
   results.m_reportChoiceOffered = false;
-  AnswerDialog(179)
+  AnswerDialog(IDD_SPLIT_RESULTS)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Folinar Results");
-        EXPECT_EQ(ListRows(h, 1297), (std::vector<std::string>{"Part 1.pdf", "Part 1.pdf", "Skipped: Chapter 4"}));
-        EXPECT_EQ(Text(h, 1295), "Operation completed successfully.\nNumber of documents created: 2");
-        EXPECT_TRUE(Visible(h, 1250));
-        EXPECT_TRUE(Visible(h, 1298));
-        EXPECT_FALSE(Enabled(h, 1390)) << "the split does not offer the report";
+        EXPECT_EQ(ListRows(h, IDC_RESULTS_LIST),
+                  (std::vector<std::string>{"Part 1.pdf", "Part 1.pdf", "Skipped: Chapter 4"}));
+        EXPECT_EQ(Text(h, IDC_RESULTS_SUMMARY), "Operation completed successfully.\nNumber of documents created: 2");
+        EXPECT_TRUE(Visible(h, IDC_RESULTS_OPEN_FOLDER));
+        EXPECT_TRUE(Visible(h, IDC_RESULTS_VIEW_ERRORS));
+        EXPECT_FALSE(Enabled(h, IDC_RESULTS_OPEN_REPORT)) << "the split does not offer the report";
         WritePng(h, dir, "split-results.png");
       })
-      .Click(1298)
+      .Click(IDC_RESULTS_VIEW_ERRORS)
       .Call([&](HWND h) {
         EXPECT_TRUE(IsWindowVisible(h)) << "View Errors keeps the dialog";
         EXPECT_EQ(opener.Opened(errors + "\n"), errors + "\n");
       })
-      .Click(1250);
+      .Click(IDC_RESULTS_OPEN_FOLDER);
   EXPECT_EQ(results.DoModal(), IDOK) << "Open Output Folder closes with OK";
   EXPECT_EQ(opener.Opened(errors + "\n" + folder + "\n"), errors + "\n" + folder + "\n");
 }
@@ -104,13 +106,13 @@ TEST_F(DlgSplitResultsTest, NothingToOpenHidesTheButtonsAndTheReportChoiceIsRead
   for (const Case& c : cases) {
     CDlgSplitResults results;
     results.m_reportChoiceOffered = c.offered;
-    auto& answer = AnswerDialog(179).Call([&](HWND h) {
-      EXPECT_FALSE(Visible(h, 1250));
-      EXPECT_FALSE(Visible(h, 1298));
-      EXPECT_TRUE(Enabled(h, 1390));
-      EXPECT_TRUE(ListRows(h, 1297).empty());
+    auto& answer = AnswerDialog(IDD_SPLIT_RESULTS).Call([&](HWND h) {
+      EXPECT_FALSE(Visible(h, IDC_RESULTS_OPEN_FOLDER));
+      EXPECT_FALSE(Visible(h, IDC_RESULTS_VIEW_ERRORS));
+      EXPECT_TRUE(Enabled(h, IDC_RESULTS_OPEN_REPORT));
+      EXPECT_TRUE(ListRows(h, IDC_RESULTS_LIST).empty());
     });
-    if (c.tick) answer.Check(1390);
+    if (c.tick) answer.Check(IDC_RESULTS_OPEN_REPORT);
     answer.Click(IDOK);
     EXPECT_EQ(results.DoModal(), IDOK);
     EXPECT_EQ(results.m_openReport, c.openReport);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "../PluginTestSupport.h"
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "SplitDialogTestSupport.h"
 #include "TestSupport.h"
@@ -87,27 +88,27 @@ using DlgSplitSettingsTest = SplitDialogTest;
 TEST_F(DlgSplitSettingsTest, OpensFromTheProfileWithItsDefaults) {
   win::WriteProfileInt("SplitSettings", "InsertFile", 1);
   CDlgSplitSettings dialog;
-  AnswerDialog(104)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Split Document Settings Ver. 6.7");
-        EXPECT_TRUE(Checked(h, 1106)) << "split mode 2 is the profile's default";
-        EXPECT_EQ(Text(h, 1019), "Doc");
-        EXPECT_EQ(Text(h, 1010), dir / "Documents" + "/");
+        EXPECT_TRUE(Checked(h, IDC_SS_MODE_MANUAL)) << "split mode 2 is the profile's default";
+        EXPECT_EQ(Text(h, IDC_SS_BASE_NAME), "Doc");
+        EXPECT_EQ(Text(h, IDC_SS_OUTPUT_FOLDER), dir / "Documents" + "/");
         EXPECT_TRUE(testsupport::FileExists(dir / "Documents")) << "the documents folder is made";
-        EXPECT_EQ(ComboSelection(h, 1096), Lang("IDS_PREFIX_FILENAME"));
-        EXPECT_EQ(ComboItems(h, 1096).size(), 17u);
-        EXPECT_EQ(ComboItems(h, 1102).size(), 8u);
-        EXPECT_EQ(ComboSelection(h, 1102), Lang("IDS_PAGE_MATCHING_TEXT"));
+        EXPECT_EQ(ComboSelection(h, IDC_SS_PREFIX), Lang("IDS_PREFIX_FILENAME"));
+        EXPECT_EQ(ComboItems(h, IDC_SS_PREFIX).size(), 17u);
+        EXPECT_EQ(ComboItems(h, IDC_SS_SEPARATOR).size(), 8u);
+        EXPECT_EQ(ComboSelection(h, IDC_SS_SEPARATOR), Lang("IDS_PAGE_MATCHING_TEXT"));
         EXPECT_FALSE(Enabled(h, IDOK)) << "manual mode with an empty tree";
-        EXPECT_FALSE(Enabled(h, 1001));
-        EXPECT_FALSE(Enabled(h, 1110));
-        EXPECT_FALSE(Enabled(h, 1223));
-        EXPECT_FALSE(Enabled(h, 1435));
-        EXPECT_TRUE(Enabled(h, 1021));
-        EXPECT_FALSE(Enabled(h, 1032)) << "no document";
+        EXPECT_FALSE(Enabled(h, IDC_SS_PAGES_EACH));
+        EXPECT_FALSE(Enabled(h, IDC_SS_SEPARATOR_OPTIONS));
+        EXPECT_FALSE(Enabled(h, IDC_SS_SECURITY));
+        EXPECT_FALSE(Enabled(h, IDC_SS_SCRIPT_LINK));
+        EXPECT_TRUE(Enabled(h, IDC_SS_ADD_DOCUMENT));
+        EXPECT_FALSE(Enabled(h, IDC_SS_RANGE_FROM_BOOKMARK)) << "no document";
         WritePng(h, dir, "split-settings.png");
       })
-      .Click(1432)  // the tutorials link opens the page the menu item opens
+      .Click(IDC_SS_TUTORIALS_LINK)  // the tutorials link opens the page the menu item opens
       .Click(IDCANCEL);
   testsupport::ScopedOpener opener(dir);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -120,26 +121,26 @@ TEST_F(DlgSplitSettingsTest, OpensFromTheProfileWithItsDefaults) {
 TEST_F(DlgSplitSettingsTest, CancelKeepsTheLastStateForTheNextDialog) {
   {
     CDlgSplitSettings dialog;
-    AnswerDialog(104)
-        .Click(1103)
-        .SetText(1001, "7")
-        .SetText(1019, "Part?One")
-        .Call([](HWND h) { EXPECT_EQ(Text(h, 1019), "Part_One") << "cleaned at once"; })
-        .Select(1096, Lang("IDS_PREFIX_DOCUMENT_TITLE"))
-        .Check(1017)
-        .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1223)); })
+    AnswerDialog(IDD_SPLIT_SETTINGS)
+        .Click(IDC_SS_MODE_EQUAL)
+        .SetText(IDC_SS_PAGES_EACH, "7")
+        .SetText(IDC_SS_BASE_NAME, "Part?One")
+        .Call([](HWND h) { EXPECT_EQ(Text(h, IDC_SS_BASE_NAME), "Part_One") << "cleaned at once"; })
+        .Select(IDC_SS_PREFIX, Lang("IDS_PREFIX_DOCUMENT_TITLE"))
+        .Check(IDC_SS_SECURE)
+        .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDC_SS_SECURITY)); })
         .Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   }
   EXPECT_EQ(win::GetProfileInt("SplitSettings", "NumEqualPages", 0), 7u);
   EXPECT_EQ(std::string(win::GetProfileString("SplitSettings", "OutputBaseFilename", "")), "Part_One");
   CDlgSplitSettings next;
-  AnswerDialog(104)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
       .Call([](HWND h) {
-        EXPECT_TRUE(Checked(h, 1103));
-        EXPECT_EQ(Text(h, 1001), "7");
-        EXPECT_EQ(Text(h, 1019), "Part_One");
-        EXPECT_EQ(ComboSelection(h, 1096), Lang("IDS_PREFIX_DOCUMENT_TITLE"));
+        EXPECT_TRUE(Checked(h, IDC_SS_MODE_EQUAL));
+        EXPECT_EQ(Text(h, IDC_SS_PAGES_EACH), "7");
+        EXPECT_EQ(Text(h, IDC_SS_BASE_NAME), "Part_One");
+        EXPECT_EQ(ComboSelection(h, IDC_SS_PREFIX), Lang("IDS_PREFIX_DOCUMENT_TITLE"));
       })
       .Click(IDCANCEL);
   EXPECT_EQ(next.DoModal(), IDCANCEL);
@@ -154,10 +155,10 @@ TEST_F(DlgSplitSettingsTest, ANewProcessShowsTheCancelledState) {
     setenv("XDG_CONFIG_HOME", (std::string(folder) + "/config").c_str(), 1);
     CDlgSplitSettings dialog;
     bool seen = false;
-    AnswerDialog(104)
+    AnswerDialog(IDD_SPLIT_SETTINGS)
         .Call([&](HWND h) {
-          seen = Checked(h, 1105) && Text(h, 1019) == "Chapter" && Text(h, 1001) == "4" &&
-                 ComboSelection(h, 1102) == Lang("IDS_BLANK_PAGE");
+          seen = Checked(h, IDC_SS_MODE_SEPARATORS) && Text(h, IDC_SS_BASE_NAME) == "Chapter" &&
+                 Text(h, IDC_SS_PAGES_EACH) == "4" && ComboSelection(h, IDC_SS_SEPARATOR) == Lang("IDS_BLANK_PAGE");
         })
         .Click(IDCANCEL);
     dialog.DoModal();
@@ -165,12 +166,12 @@ TEST_F(DlgSplitSettingsTest, ANewProcessShowsTheCancelledState) {
     return;
   }
   CDlgSplitSettings dialog;
-  AnswerDialog(104)
-      .Click(1103)
-      .SetText(1001, "4")
-      .Click(1105)
-      .Select(1102, Lang("IDS_BLANK_PAGE"))
-      .SetText(1019, "Chapter")
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_MODE_EQUAL)
+      .SetText(IDC_SS_PAGES_EACH, "4")
+      .Click(IDC_SS_MODE_SEPARATORS)
+      .Select(IDC_SS_SEPARATOR, Lang("IDS_BLANK_PAGE"))
+      .SetText(IDC_SS_BASE_NAME, "Chapter")
       .Click(IDCANCEL);
   ASSERT_EQ(dialog.DoModal(), IDCANCEL);
   auto child = testsupport::Run({"/proc/self/exe", "--gtest_filter=DlgSplitSettingsTest.ANewProcessShowsTheCancelledState"},
@@ -182,12 +183,12 @@ TEST_F(DlgSplitSettingsTest, ValidationShowsEveryAlertInOrder) {
   // Manual mode, no documents, no folder, security without passwords.
   CDlgSplitSettings dialog;
   win::WriteProfileInt("SplitSettings", "SplitMode", 2);
-  AnswerDialog(104)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
       .Call([&](HWND h) {
         dialog.m_naming.OutputFolder.Empty();
-        SetDlgItemTextA(h, 1010, "");
+        SetDlgItemTextA(h, IDC_SS_OUTPUT_FOLDER, "");
       })
-      .Check(1017)
+      .Check(IDC_SS_SECURE)
       .Call([](HWND h) { EnableWindow(GetDlgItem(h, IDOK), TRUE); })
       .Click(IDOK)
       .Click(IDCANCEL);
@@ -207,11 +208,11 @@ TEST_F(DlgSplitSettingsTest, ValidationShowsEveryAlertInOrder) {
     win::WriteProfileInt("SplitSettings", "SplitMode", 3);
     win::WriteProfileInt("SplitSettings", "SeparatorType", c.type);
     CDlgSplitSettings separator;
-    AnswerDialog(104)
+    AnswerDialog(IDD_SPLIT_SETTINGS)
         .Call([&](HWND h) {
-          EXPECT_TRUE(Checked(h, 1105));
-          EXPECT_TRUE(Enabled(h, 1110)) << c.type;
-          EXPECT_FALSE(Enabled(h, 1001));
+          EXPECT_TRUE(Checked(h, IDC_SS_MODE_SEPARATORS));
+          EXPECT_TRUE(Enabled(h, IDC_SS_SEPARATOR_OPTIONS)) << c.type;
+          EXPECT_FALSE(Enabled(h, IDC_SS_PAGES_EACH));
         })
         .Click(IDOK)
         .Click(IDCANCEL);
@@ -225,33 +226,33 @@ TEST_F(DlgSplitSettingsTest, SeparatorOptionsEditTheTextChangeQuery) {
   win::WriteProfileInt("SplitSettings", "SplitMode", 3);
   win::WriteProfileInt("SplitSettings", "SeparatorType", 3);
   CDlgSplitSettings dialog;
-  AnswerDialog(139)
+  AnswerDialog(IDD_TEXT_FROM_PAGE)
       .Call([](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Select Page Area");
-        EXPECT_TRUE(Enabled(h, 1299));
+        EXPECT_TRUE(Enabled(h, IDC_TFP_COMBINE));
       })
-      .Select(1114, "Points")
-      .SetText(1116, "10")
-      .SetText(1117, "200")
-      .SetText(1118, "20")
-      .SetText(1036, "60")
-      .Check(1299)
+      .Select(IDC_TFP_UNITS, "Points")
+      .SetText(IDC_TFP_LEFT, "10")
+      .SetText(IDC_TFP_RIGHT, "200")
+      .SetText(IDC_TFP_TOP, "20")
+      .SetText(IDC_TFP_BOTTOM, "60")
+      .Check(IDC_TFP_COMBINE)
       .Click(IDOK);
-  AnswerDialog(164)
+  AnswerDialog(IDD_TEXT_SEARCH)
       .Call([](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Define Text Pattern");
-        EXPECT_TRUE(Visible(h, 1299));
-        EXPECT_FALSE(Enabled(h, 1067));
-        SetRichEditText(GetDlgItem(h, 1388), u"Account \\d+");
+        EXPECT_TRUE(Visible(h, IDC_TS_COMBINE));
+        EXPECT_FALSE(Enabled(h, IDC_TS_REGEX));
+        SetRichEditText(GetDlgItem(h, IDC_TS_PATTERN_1388), u"Account \\d+");
       })
       .Click(IDOK);
-  AnswerDialog(104)
-      .Click(1110)
-      .Select(1102, Lang("IDS_PAGE_CHANGING_PATTERN"))
-      .Click(1110)
-      .Select(1102, Lang("IDS_BLANK_PAGE"))
-      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, 1110)); })
-      .Select(1102, Lang("IDS_PAGE_CHANGING_PATTERN"))
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_SEPARATOR_OPTIONS)
+      .Select(IDC_SS_SEPARATOR, Lang("IDS_PAGE_CHANGING_PATTERN"))
+      .Click(IDC_SS_SEPARATOR_OPTIONS)
+      .Select(IDC_SS_SEPARATOR, Lang("IDS_BLANK_PAGE"))
+      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, IDC_SS_SEPARATOR_OPTIONS)); })
+      .Select(IDC_SS_SEPARATOR, Lang("IDS_PAGE_CHANGING_PATTERN"))
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   const CTextQuery& q = dialog.m_output.TextChangeQuery;
@@ -286,7 +287,7 @@ TEST_F(DlgSplitSettingsTest, TheTreeComesBackOnlyForTheSameDocument) {
     CDlgSplitSettings dialog;
     dialog.Document = &wrapper;
     dialog.DocumentPageCount = 6;
-    auto& answer = AnswerDialog(104).Call([&](HWND h) {
+    auto& answer = AnswerDialog(IDD_SPLIT_SETTINGS).Call([&](HWND h) {
       EXPECT_EQ(dialog.m_tree.GetCount(), c.restored ? 5u : 0u) << c.source.GetString();
       EXPECT_EQ(Enabled(h, IDOK), c.restored);
       if (!c.restored) return;
@@ -385,16 +386,16 @@ TEST_F(DlgSplitSettingsTest, CabinetsAndProfilesCarryEveryValue) {
 
   std::string profile = dir / "all.apr";
   AnswerFileDialog({profile});
-  AnswerDialog(104)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
       .Call([&](HWND h) {
         EXPECT_EQ(dialog.m_tree.GetCount(), 5u);
-        EXPECT_TRUE(Checked(h, 1106));
-        EXPECT_EQ(Text(h, 1019), "Chapter");
-        EXPECT_TRUE(Checked(h, 1017));
-        EXPECT_EQ(ListBoxItems(h, 1251).size(), 1u);
-        EXPECT_FALSE(Enabled(h, 1009)) << "the input folder is used";
+        EXPECT_TRUE(Checked(h, IDC_SS_MODE_MANUAL));
+        EXPECT_EQ(Text(h, IDC_SS_BASE_NAME), "Chapter");
+        EXPECT_TRUE(Checked(h, IDC_SS_SECURE));
+        EXPECT_EQ(ListBoxItems(h, IDC_SS_NAME_COMPONENTS).size(), 1u);
+        EXPECT_FALSE(Enabled(h, IDC_SS_BROWSE)) << "the input folder is used";
       })
-      .Click(1014)
+      .Click(IDC_SS_SAVE_PROFILE)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(GetSplitFeatureState().LastSplitProfilePath, CStringA(profile.c_str()));
@@ -416,11 +417,11 @@ TEST_F(DlgSplitSettingsTest, CabinetsAndProfilesCarryEveryValue) {
   GetSplitFeatureState().ManualOutputDocuments.RemoveAll();
   CDlgSplitSettings loaded;
   AnswerFileDialog({profile});
-  AnswerDialog(104)
-      .Click(1103)
-      .Click(1015)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_MODE_EQUAL)
+      .Click(IDC_SS_LOAD_PROFILE)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Checked(h, 1106));
+        EXPECT_TRUE(Checked(h, IDC_SS_MODE_MANUAL));
         EXPECT_EQ(loaded.m_tree.GetCount(), 5u);
       })
       .Click(IDOK);
@@ -442,21 +443,25 @@ TEST_F(DlgSplitSettingsTest, ClearSettingsAndSecurity) {
   GetSplitFeatureState().ManualOutputDocuments.Add(Group(u"One", {{0, 1}}));
   AnswerMessageBox(IDNO, "clear all current application settings");
   AnswerMessageBox(IDYES, "clear all current application settings");
-  AnswerDialog(163).Check(1224).SetText(1018, "secret").SetText(4040, "secret").Click(IDOK);
-  AnswerDialog(104)
-      .Click(1298)
+  AnswerDialog(IDD_SECURITY_SETTINGS)
+      .Check(IDC_SECURITY_REQUIRE_OPEN)
+      .SetText(IDC_SECURITY_OPEN_PASSWORD, "secret")
+      .SetText(IDC_SECURITY_OPEN_REPEAT, "secret")
+      .Click(IDOK);
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_CLEAR_SETTINGS)
       .Call([&](HWND h) { EXPECT_EQ(dialog.m_tree.GetCount(), 2u) << "No changes nothing"; })
-      .Click(1298)
+      .Click(IDC_SS_CLEAR_SETTINGS)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Checked(h, 1103));
-        EXPECT_EQ(Text(h, 1103), "Equal size documents of");
-        EXPECT_EQ(Text(h, 1019), "Doc");
+        EXPECT_TRUE(Checked(h, IDC_SS_MODE_EQUAL));
+        EXPECT_EQ(Text(h, IDC_SS_MODE_EQUAL), "Equal size documents of");
+        EXPECT_EQ(Text(h, IDC_SS_BASE_NAME), "Doc");
         EXPECT_EQ(dialog.m_tree.GetCount(), 0u);
-        EXPECT_TRUE(ListBoxItems(h, 1251).empty());
-        EXPECT_EQ(Text(h, 1010), dir / "Documents" + "/");
+        EXPECT_TRUE(ListBoxItems(h, IDC_SS_NAME_COMPONENTS).empty());
+        EXPECT_EQ(Text(h, IDC_SS_OUTPUT_FOLDER), dir / "Documents" + "/");
       })
-      .Check(1017)
-      .Click(1223)
+      .Check(IDC_SS_SECURE)
+      .Click(IDC_SS_SECURITY)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(GetSplitFeatureState().ManualOutputDocuments.IsEmpty());
@@ -468,7 +473,10 @@ TEST_F(DlgSplitSettingsTest, ClearSettingsAndSecurity) {
   CopySecuritySettings(off.m_security, dialog.m_security);
   off.m_security.m_canPrint = false;
   off.SettingsFromCabinet = true;
-  AnswerDialog(104).Call([](HWND h) { EXPECT_TRUE(Checked(h, 1017)); }).Check(1017, false).Click(IDOK);
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Call([](HWND h) { EXPECT_TRUE(Checked(h, IDC_SS_SECURE)); })
+      .Check(IDC_SS_SECURE, false)
+      .Click(IDOK);
   ASSERT_EQ(off.DoModal(), IDOK);
   CSecuritySettings defaults;
   EXPECT_FALSE(off.m_security.m_passwordProtect);
@@ -479,22 +487,24 @@ TEST_F(DlgSplitSettingsTest, ClearSettingsAndSecurity) {
 TEST_F(DlgSplitSettingsTest, OutputOptionsAndScriptsComeBackIntoTheSettings) {
   CDlgSplitSettings dialog;
   dialog.SettingsFromCabinet = true;
-  AnswerDialog(177)
-      .Call([](HWND h) { EXPECT_TRUE(Checked(h, 1325)) << "delete non-local bookmarks starts on"; })
-      .Check(1013)
-      .SetText(1322, "50")
+  AnswerDialog(IDD_OUTPUT_OPTIONS)
+      .Call([](HWND h) { EXPECT_TRUE(Checked(h, IDC_OO_1325)) << "delete non-local bookmarks starts on"; })
+      .Check(IDC_OO_1013)
+      .SetText(IDC_OO_MAX_LENGTH, "50")
       .Click(IDOK);
-  AnswerDialog(178).Check(1153).SetText(1286, "ls").Click(IDOK);
-  AnswerDialog(263).Call([](HWND h) { SetRichEditText(GetDlgItem(h, 1388), u"x();"); }).Click(IDOK);
-  AnswerDialog(265).Click(IDOK);
-  AnswerDialog(104)
-      .Click(1278)
-      .Click(1284)
-      .Check(1430)
-      .Check(1433)
-      .Click(1435)  // the links open their editors
-      .Click(1436)
-      .Click(1103)
+  AnswerDialog(IDD_POST_PROCESSING).Check(IDC_PP_EXECUTE_SCRIPT).SetText(IDC_PP_SCRIPT_CODE, "ls").Click(IDOK);
+  AnswerDialog(IDD_EDIT_SCRIPT)
+      .Call([](HWND h) { SetRichEditText(GetDlgItem(h, IDC_ES_SCRIPT), u"x();"); })
+      .Click(IDOK);
+  AnswerDialog(IDD_DOCUMENT_RULES).Click(IDOK);
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_OUTPUT_OPTIONS)
+      .Click(IDC_SS_POST_PROCESSING)
+      .Check(IDC_SS_APPLY_SCRIPT)
+      .Check(IDC_SS_USE_RULES)
+      .Click(IDC_SS_SCRIPT_LINK)  // the links open their editors
+      .Click(IDC_SS_RULES_LINK)
+      .Click(IDC_SS_MODE_EQUAL)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
@@ -564,19 +574,19 @@ TEST_F(DlgSplitSettingsTest, AWholeSetupSplitsAsItSays) {
   dialog.DocumentPageCount = 10;
   AnswerFolderDialog(out);
   AnswerFileDialog({list});
-  AnswerDialog(191).Click(1009).Click(IDOK);
-  AnswerDialog(163)
-      .Check(1224)
-      .SetText(1018, "pw")
-      .SetText(4040, "pw")
+  AnswerDialog(IDD_SELECT_INPUT_TEXT_FILE).Click(IDC_BROWSE).Click(IDOK);
+  AnswerDialog(IDD_SECURITY_SETTINGS)
+      .Check(IDC_SECURITY_REQUIRE_OPEN)
+      .SetText(IDC_SECURITY_OPEN_PASSWORD, "pw")
+      .SetText(IDC_SECURITY_OPEN_REPEAT, "pw")
       .Click(IDOK);
-  AnswerDialog(177).Check(1013).Check(1016).Click(IDOK);
-  AnswerDialog(104)
-      .Click(1106)
-      .Click(1009)
-      .Select(1096, Lang("IDS_PREFIX_NONE"))
-      .SetText(1019, "Report")
-      .Click(1154)
+  AnswerDialog(IDD_OUTPUT_OPTIONS).Check(IDC_OO_1013).Check(IDC_OO_1016).Click(IDOK);
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_MODE_MANUAL)
+      .Click(IDC_SS_BROWSE)
+      .Select(IDC_SS_PREFIX, Lang("IDS_PREFIX_NONE"))
+      .SetText(IDC_SS_BASE_NAME, "Report")
+      .Click(IDC_SS_IMPORT)
       .Call([&](HWND h) {
         ASSERT_EQ(dialog.m_tree.GetCount(), 6u) << "two documents with two ranges each; the broken line adds nothing";
         HTREEITEM a = dialog.m_tree.GetRootItem();
@@ -584,9 +594,9 @@ TEST_F(DlgSplitSettingsTest, AWholeSetupSplitsAsItSays) {
         EXPECT_EQ(std::string(dialog.m_tree.GetItemText(dialog.m_tree.GetNextSiblingItem(a))), "B");
         EXPECT_TRUE(Enabled(h, IDOK));
       })
-      .Check(1017)
-      .Click(1223)
-      .Click(1278)
+      .Check(IDC_SS_SECURE)
+      .Click(IDC_SS_SECURITY)
+      .Click(IDC_SS_OUTPUT_OPTIONS)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
 

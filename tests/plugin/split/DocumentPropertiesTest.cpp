@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "mfc/Dialog.h"
 #include "split/DlgDocumentProperties.h"
@@ -35,11 +36,12 @@ TEST_F(DocumentPropertiesTest, FileNamePageChoosesTheNameAndTheDescription) {
     AnswerDialog(kSheet)
         .Call([&](HWND h) {
           EXPECT_EQ(win::GetWindowTextUtf8(h), kSheet);
-          EXPECT_EQ(Checked(PageOf(h, 1112), 1112), c.shownCustom);
-          EXPECT_EQ(Checked(PageOf(h, 1111), 1111), !c.shownCustom);
-          EXPECT_EQ(Enabled(PageOf(h, 1113), 1113), c.shownCustom);
-          EXPECT_EQ(Text(PageOf(h, 1113), 1113), std::string(CStringA(CStringW(c.name))));
-          for (int id : {1194, 1195, 1196, 1036}) EXPECT_FALSE(Enabled(PageOf(h, id), id)) << id;
+          EXPECT_EQ(Checked(PageOf(h, IDC_PF_CUSTOM), IDC_PF_CUSTOM), c.shownCustom);
+          EXPECT_EQ(Checked(PageOf(h, IDC_PF_AUTOMATIC), IDC_PF_AUTOMATIC), !c.shownCustom);
+          EXPECT_EQ(Enabled(PageOf(h, IDC_PF_NAME), IDC_PF_NAME), c.shownCustom);
+          EXPECT_EQ(Text(PageOf(h, IDC_PF_NAME), IDC_PF_NAME), std::string(CStringA(CStringW(c.name))));
+          for (int id : {IDC_PF_TITLE, IDC_PF_AUTHOR, IDC_PF_SUBJECT, IDC_PF_KEYWORDS})
+            EXPECT_FALSE(Enabled(PageOf(h, id), id)) << id;
           EXPECT_EQ(GetDlgItem(h, ID_APPLY_NOW), nullptr) << "no Apply button";
         })
         .Click(IDOK);
@@ -51,18 +53,19 @@ TEST_F(DocumentPropertiesTest, FileNamePageChoosesTheNameAndTheDescription) {
   info.Name = u"Document 1";
   info.Title = "Old title";
   AnswerDialog(kSheet)
-      .Click(1112)
-      .SetText(1113, "Quarterly Summary")
-      .Click(1219)
+      .Click(IDC_PF_CUSTOM)
+      .SetText(IDC_PF_NAME, "Quarterly Summary")
+      .Click(IDC_PF_OVERWRITE)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Enabled(PageOf(h, 1113), 1113));
-        for (int id : {1194, 1195, 1196, 1036}) EXPECT_TRUE(Enabled(PageOf(h, id), id)) << id;
-        EXPECT_EQ(Text(PageOf(h, 1194), 1194), "Old title");
+        EXPECT_TRUE(Enabled(PageOf(h, IDC_PF_NAME), IDC_PF_NAME));
+        for (int id : {IDC_PF_TITLE, IDC_PF_AUTHOR, IDC_PF_SUBJECT, IDC_PF_KEYWORDS})
+          EXPECT_TRUE(Enabled(PageOf(h, id), id)) << id;
+        EXPECT_EQ(Text(PageOf(h, IDC_PF_TITLE), IDC_PF_TITLE), "Old title");
       })
-      .SetText(1194, "Zusammenfassung für Q1")
-      .SetText(1195, "Finance")
-      .SetText(1196, "Quarter")
-      .SetText(1036, "q1, summary")
+      .SetText(IDC_PF_TITLE, "Zusammenfassung für Q1")
+      .SetText(IDC_PF_AUTHOR, "Finance")
+      .SetText(IDC_PF_SUBJECT, "Quarter")
+      .SetText(IDC_PF_KEYWORDS, "q1, summary")
       .Call([&](HWND h) { WritePng(h, dir, "document-properties-filename.png"); })
       .Click(IDOK);
   EXPECT_TRUE(ShowDocumentPropertiesSheet(nullptr, info));
@@ -76,7 +79,7 @@ TEST_F(DocumentPropertiesTest, FileNamePageChoosesTheNameAndTheDescription) {
 
   // Cancel leaves the record as it was, though the page changed its copy.
   COutputDocumentInfo before = info;
-  AnswerDialog(kSheet).Click(1111).Click(1219).SetText(1194, "Never").Click(IDCANCEL);
+  AnswerDialog(kSheet).Click(IDC_PF_AUTOMATIC).Click(IDC_PF_OVERWRITE).SetText(IDC_PF_TITLE, "Never").Click(IDCANCEL);
   EXPECT_FALSE(ShowDocumentPropertiesSheet(nullptr, info));
   EXPECT_EQ(info.CustomName, before.CustomName);
   EXPECT_EQ(info.OverwriteProperties, before.OverwriteProperties);
@@ -89,9 +92,9 @@ TEST_F(DocumentPropertiesTest, BrowseSetsTheChosenPathAsTheName) {
   info.Name = u"Document 2";
   AnswerFileDialog({chosen});
   AnswerDialog(kSheet)
-      .Click(1112)
-      .Click(1009)
-      .Call([&](HWND h) { EXPECT_EQ(Text(PageOf(h, 1113), 1113), chosen); })
+      .Click(IDC_PF_CUSTOM)
+      .Click(IDC_PF_BROWSE)
+      .Call([&](HWND h) { EXPECT_EQ(Text(PageOf(h, IDC_PF_NAME), IDC_PF_NAME), chosen); })
       .Click(IDOK);
   EXPECT_TRUE(ShowDocumentPropertiesSheet(nullptr, info));
   EXPECT_EQ(std::string(CStringA(info.Name)), chosen);
@@ -104,16 +107,18 @@ TEST_F(DocumentPropertiesTest, EmailNeedsAnAddressAndASubject) {
   AnswerDialog(kSheet)
       .Select(AFX_IDC_TAB_CONTROL, "Email Options")
       .Call([&](HWND h) {
-        EXPECT_FALSE(Checked(PageOf(h, 1212), 1212));
-        EXPECT_TRUE(Checked(PageOf(h, 1218), 1218)) << "the confirmation is on by default";
-        for (int id : {1215, 1216, 1217, 1196, 1214, 1218}) EXPECT_FALSE(Enabled(PageOf(h, id), id)) << id;
-        EXPECT_EQ(Text(PageOf(h, 1216), 1216), "cc@example.com");
+        EXPECT_FALSE(Checked(PageOf(h, IDC_PE_ENABLED), IDC_PE_ENABLED));
+        EXPECT_TRUE(Checked(PageOf(h, IDC_PE_CONFIRM), IDC_PE_CONFIRM)) << "the confirmation is on by default";
+        for (int id : {IDC_PE_TO, IDC_PE_CC, IDC_PE_BCC, IDC_PE_SUBJECT, IDC_PE_MESSAGE, IDC_PE_CONFIRM})
+          EXPECT_FALSE(Enabled(PageOf(h, id), id)) << id;
+        EXPECT_EQ(Text(PageOf(h, IDC_PE_CC), IDC_PE_CC), "cc@example.com");
       })
-      .Click(1212)
+      .Click(IDC_PE_ENABLED)
       .Call([&](HWND h) {
-        for (int id : {1215, 1216, 1217, 1196, 1214, 1218}) EXPECT_TRUE(Enabled(PageOf(h, id), id)) << id;
+        for (int id : {IDC_PE_TO, IDC_PE_CC, IDC_PE_BCC, IDC_PE_SUBJECT, IDC_PE_MESSAGE, IDC_PE_CONFIRM})
+          EXPECT_TRUE(Enabled(PageOf(h, id), id)) << id;
       })
-      .SetText(1215, "   ")
+      .SetText(IDC_PE_TO, "   ")
       .Click(IDOK)
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown("Please specify outgoing email address."));
@@ -121,7 +126,7 @@ TEST_F(DocumentPropertiesTest, EmailNeedsAnAddressAndASubject) {
         EXPECT_TRUE(IsWindowVisible(h)) << "the sheet stays open";
         ClearShown();
       })
-      .SetText(1215, "  team@example.com ")
+      .SetText(IDC_PE_TO, "  team@example.com ")
       .Click(IDOK)
       .Call([&](HWND) {
         EXPECT_TRUE(Shown("Please specify email subject line."));
@@ -131,11 +136,11 @@ TEST_F(DocumentPropertiesTest, EmailNeedsAnAddressAndASubject) {
       .Click(IDOK)
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown("Please specify email subject line.")) << "refused from the other page too";
-        EXPECT_TRUE(Visible(PageOf(h, 1215), 1215)) << "the refusing page is brought forward";
+        EXPECT_TRUE(Visible(PageOf(h, IDC_PE_TO), IDC_PE_TO)) << "the refusing page is brought forward";
       })
-      .SetText(1196, " Your pages ")
-      .SetText(1214, "Attached.")
-      .Click(1218)
+      .SetText(IDC_PE_SUBJECT, " Your pages ")
+      .SetText(IDC_PE_MESSAGE, "Attached.")
+      .Click(IDC_PE_CONFIRM)
       .Call([&](HWND h) { WritePng(h, dir, "document-properties-email.png"); })
       .Click(IDOK);
   EXPECT_TRUE(ShowDocumentPropertiesSheet(nullptr, info));
@@ -150,7 +155,7 @@ TEST_F(DocumentPropertiesTest, EmailNeedsAnAddressAndASubject) {
   ClearShown();
   COutputDocumentInfo off;
   off.EmailEnabled = true;
-  AnswerDialog(kSheet).Select(AFX_IDC_TAB_CONTROL, "Email Options").Click(1212).Click(IDOK);
+  AnswerDialog(kSheet).Select(AFX_IDC_TAB_CONTROL, "Email Options").Click(IDC_PE_ENABLED).Click(IDOK);
   EXPECT_TRUE(ShowDocumentPropertiesSheet(nullptr, off));
   EXPECT_FALSE(off.EmailEnabled);
   EXPECT_FALSE(Shown("Please specify"));

@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "SplitTestSupport.h"
 #include "TestSupport.h"
@@ -67,16 +68,18 @@ TEST_F(DocumentTreeTest, AddOutputDocumentWholeOrOneDocumentPerRange) {
   for (const Case& c : cases) {
     CDlgSplitSettings dialog;
     dialog.DocumentPageCount = 10;
-    AnswerDialog(104)
-        .Click(1021)
+    AnswerDialog(IDD_SPLIT_SETTINGS)
+        .Click(IDC_SS_ADD_DOCUMENT)
         .Call([&](HWND h) {
           EXPECT_EQ(TreeText(dialog), c.tree);
           EXPECT_TRUE(Enabled(h, IDOK));
           if (c.separate) WritePng(h, dir, "split-tree-separate-documents.png");
         })
         .Click(IDOK);
-    auto& ranges = AnswerDialog(161).Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1211)); }).SetText(1210, "1-2, 4, 6-7");
-    if (c.separate) ranges.Check(1211);
+    auto& ranges = AnswerDialog(IDD_ENTER_PAGE_RANGES)
+                       .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDC_SEPARATE_DOCUMENTS)); })
+                       .SetText(IDC_PAGE_RANGES, "1-2, 4, 6-7");
+    if (c.separate) ranges.Check(IDC_SEPARATE_DOCUMENTS);
     ranges.Click(IDOK);
     ASSERT_EQ(dialog.DoModal(), IDOK);
     const CGroupOfPageRangesArray& manual = GetSplitFeatureState().ManualOutputDocuments;
@@ -94,15 +97,18 @@ TEST_F(DocumentTreeTest, RemovalsAskFirstAndActOnTheSelectedItem) {
   GetSplitFeatureState().ManualOutputDocumentsSource.Empty();
   CDlgSplitSettings dialog;
   dialog.DocumentPageCount = 10;
-  AnswerDialog(104)
-      .Click(1021)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_ADD_DOCUMENT)
       .Call([&](HWND h) {
         ASSERT_EQ(TreeText(dialog), "Document 1[1-2] Document 2[3-4]");
         // Add Page Ranges from a document's menu: under the selected item,
         // with the separate-documents box disabled.
         dialog.m_tree.SelectItem(Nth(dialog, 1));
         AnswerMenu("Add Page Ranges...");
-        AnswerDialog(161).Call([](HWND r) { EXPECT_FALSE(Enabled(r, 1211)); }).SetText(1210, "8-9").Click(IDOK);
+        AnswerDialog(IDD_ENTER_PAGE_RANGES)
+            .Call([](HWND r) { EXPECT_FALSE(Enabled(r, IDC_SEPARATE_DOCUMENTS)); })
+            .SetText(IDC_PAGE_RANGES, "8-9")
+            .Click(IDOK);
         RightClick(dialog, Nth(dialog, 1));
         EXPECT_EQ(TreeText(dialog), "Document 1[1-2] Document 2[3-4,8-9]");
         // The context menu of a document, opened over another item, acts
@@ -135,21 +141,21 @@ TEST_F(DocumentTreeTest, RemovalsAskFirstAndActOnTheSelectedItem) {
         win::UserKey(dialog.m_tree.GetSafeHwnd(), VK_DELETE);
         EXPECT_EQ(TreeText(dialog), "Document 2[]");
         EXPECT_EQ(dialog.m_rangeItems.GetCount(), 0);
-        AnswerDialog(161).SetText(1210, "8-9").Click(IDOK);
-        win::UserClick(GetDlgItem(h, 1021));
+        AnswerDialog(IDD_ENTER_PAGE_RANGES).SetText(IDC_PAGE_RANGES, "8-9").Click(IDOK);
+        win::UserClick(GetDlgItem(h, IDC_SS_ADD_DOCUMENT));
         // Remove all: No keeps, Yes empties and OK is disabled.
         AnswerMessageBox(IDNO, Lang("IDS_ARE_SURE_TO_REMOVE_ALL_DOCUMENTS"));
-        win::UserClick(GetDlgItem(h, 1028));
+        win::UserClick(GetDlgItem(h, IDC_SS_TB_DELETE_ALL));
         EXPECT_EQ(TreeText(dialog), "Document 2[] Document 3[8-9]");
         AnswerMessageBox(IDYES, Lang("IDS_ARE_SURE_TO_REMOVE_ALL_DOCUMENTS"));
-        win::UserClick(GetDlgItem(h, 1028));
+        win::UserClick(GetDlgItem(h, IDC_SS_TB_DELETE_ALL));
         EXPECT_EQ(TreeText(dialog), "");
         EXPECT_EQ(dialog.m_documentItems.GetCount(), 0);
         EXPECT_FALSE(Enabled(h, IDOK));
-        EXPECT_FALSE(Enabled(h, 1030)) << "nothing selected";
+        EXPECT_FALSE(Enabled(h, IDC_SS_TB_DELETE)) << "nothing selected";
       })
       .Click(IDCANCEL);
-  AnswerDialog(161).SetText(1210, "1-2, 3-4").Check(1211).Click(IDOK);
+  AnswerDialog(IDD_ENTER_PAGE_RANGES).SetText(IDC_PAGE_RANGES, "1-2, 3-4").Check(IDC_SEPARATE_DOCUMENTS).Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
@@ -177,37 +183,37 @@ TEST_F(DocumentTreeTest, RangeFromBookmarkAndDocumentProperties) {
   CDlgSplitSettings dialog;
   dialog.Document = &doc;
   dialog.DocumentPageCount = 10;
-  AnswerDialog(104)
-      .Click(1021)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_ADD_DOCUMENT)
       .Call([&](HWND h) {
         ASSERT_EQ(TreeText(dialog), "Document 1[1-1]");
         // The bookmark's subtree gives its first range under the selected
         // document, even with a range selected.
-        EXPECT_TRUE(Enabled(h, 1032));
-        AnswerDialog(113).Select(1036, "Part Two").Click(IDOK);
-        win::UserClick(GetDlgItem(h, 1032));
+        EXPECT_TRUE(Enabled(h, IDC_SS_RANGE_FROM_BOOKMARK));
+        AnswerDialog(IDD_SELECT_BOOKMARK).Select(IDC_SB_TREE, "Part Two").Click(IDOK);
+        win::UserClick(GetDlgItem(h, IDC_SS_RANGE_FROM_BOOKMARK));
         HTREEITEM added = dialog.m_tree.GetSelectedItem();
         CRangeOfPages range;
         ASSERT_TRUE(dialog.m_rangeItems.Lookup(added, range));
         EXPECT_EQ(std::string(range.SubTitle), "From Bookmark \"Part Two\", ");
         EXPECT_EQ(TreeText(dialog), "Document 1[1-1,From Bookmark \"Part Two\", 6-9]");
         // Cancel in the picker adds nothing.
-        AnswerDialog(113).Click(IDCANCEL);
-        win::UserClick(GetDlgItem(h, 1032));
+        AnswerDialog(IDD_SELECT_BOOKMARK).Click(IDCANCEL);
+        win::UserClick(GetDlgItem(h, IDC_SS_RANGE_FROM_BOOKMARK));
         EXPECT_EQ(TreeText(dialog), "Document 1[1-1,From Bookmark \"Part Two\", 6-9]");
 
         // Properties: a custom name switched off takes the next automatic
         // name and moves the counter; Cancel changes nothing.
         dialog.m_tree.SelectItem(Nth(dialog, 0));
         AnswerMenu("Properties...");
-        AnswerDialog("Document Properties").Click(1112).SetText(1113, "Annual Report").Click(IDOK);
+        AnswerDialog("Document Properties").Click(IDC_PF_CUSTOM).SetText(IDC_PF_NAME, "Annual Report").Click(IDOK);
         RightClick(dialog, Nth(dialog, 0));
         EXPECT_EQ(TreeText(dialog), "Annual Report[1-1,From Bookmark \"Part Two\", 6-9]");
         EXPECT_EQ(dialog.DocumentCounter, 2) << "an automatic document keeps its number";
-        AnswerDialog("Document Properties").Click(1111).Click(IDCANCEL);
-        win::UserClick(GetDlgItem(h, 1029));
+        AnswerDialog("Document Properties").Click(IDC_PF_AUTOMATIC).Click(IDCANCEL);
+        win::UserClick(GetDlgItem(h, IDC_SS_TB_EDIT));
         EXPECT_EQ(TreeText(dialog), "Annual Report[1-1,From Bookmark \"Part Two\", 6-9]");
-        AnswerDialog("Document Properties").Click(1111).Click(IDOK);
+        AnswerDialog("Document Properties").Click(IDC_PF_AUTOMATIC).Click(IDOK);
         SendMessageA(dialog.m_tree.GetSafeHwnd(), WM_LBUTTONDBLCLK, 0, 0);
         EXPECT_EQ(TreeText(dialog), "Document 2[1-1,From Bookmark \"Part Two\", 6-9]");
         EXPECT_EQ(dialog.DocumentCounter, 3);
@@ -215,7 +221,7 @@ TEST_F(DocumentTreeTest, RangeFromBookmarkAndDocumentProperties) {
             << "the double click did not collapse it";
       })
       .Click(IDOK);
-  AnswerDialog(161).SetText(1210, "1").Click(IDOK);
+  AnswerDialog(IDD_ENTER_PAGE_RANGES).SetText(IDC_PAGE_RANGES, "1").Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDOK);
   const CGroupOfPageRangesArray& manual = GetSplitFeatureState().ManualOutputDocuments;
   ASSERT_EQ(manual.GetSize(), 1);
@@ -254,34 +260,34 @@ TEST_F(DocumentTreeTest, RangesByNumbersTextAndElementsAddedAndEdited) {
     dialog.m_tree.GetItemImage(item, i, selected);
     return i;
   };
-  AnswerDialog(104)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
       .Call([&](HWND h) {
         HTREEITEM document = Nth(dialog, 0);
         HTREEITEM outside = dialog.m_tree.GetChildItem(document);
         ASSERT_EQ(image(outside), CDlgSplitSettings::ImageRangeOutside);
         // Editing it into the document keeps its picture.
         dialog.m_tree.SelectItem(outside);
-        AnswerDialog(105).SetText(1001, "2").Click(IDOK);
-        win::UserClick(GetDlgItem(h, 1024));
+        AnswerDialog(IDD_PAGE_RANGE).SetText(IDC_PR_NUMBER, "2").Click(IDOK);
+        win::UserClick(GetDlgItem(h, IDC_SS_EDIT_RANGE));
         EXPECT_EQ(TreeText(dialog), "Document 1[9-10]");
         EXPECT_EQ(image(outside), CDlgSplitSettings::ImageRangeOutside);
         // New ranges go under the selected document (a range is selected).
-        AnswerDialog(105)
+        AnswerDialog(IDD_PAGE_RANGE)
             .Call([](HWND r) {
-              EXPECT_TRUE(Checked(r, 1008));
-              EXPECT_TRUE(Checked(r, 1009));
+              EXPECT_TRUE(Checked(r, IDC_PR_EVEN));
+              EXPECT_TRUE(Checked(r, IDC_PR_ODD));
             })
-            .SetText(1005, "2")
-            .SetText(1001, "3")
+            .SetText(IDC_PR_FIRST, "2")
+            .SetText(IDC_PR_NUMBER, "3")
             .Click(IDOK);
-        win::UserClick(GetDlgItem(h, 1022));
-        AnswerDialog(123).SetText(1393, "Page 4").Click(IDOK);
-        win::UserClick(GetDlgItem(h, 1033));
-        AnswerDialog(126).Check(1077).Click(IDOK);
-        win::UserClick(GetDlgItem(h, 1087));
+        win::UserClick(GetDlgItem(h, IDC_SS_ADD_RANGE));
+        AnswerDialog(IDD_PAGES_FROM_CONTENT).SetText(IDC_PC_FIRST_TEXT, "Page 4").Click(IDOK);
+        win::UserClick(GetDlgItem(h, IDC_SS_PAGES_BY_SEARCH));
+        AnswerDialog(IDD_EXTRACT_BY_ELEMENTS).Check(IDC_EE_1077).Click(IDOK);
+        win::UserClick(GetDlgItem(h, IDC_SS_PAGES_BY_CONTENT));
         // Cancel adds nothing.
-        AnswerDialog(105).Click(IDCANCEL);
-        win::UserClick(GetDlgItem(h, 1302));
+        AnswerDialog(IDD_PAGE_RANGE).Click(IDCANCEL);
+        win::UserClick(GetDlgItem(h, IDC_SS_TB_NEW_RANGE));
         ASSERT_EQ(dialog.m_rangeItems.GetCount(), 4);
         HTREEITEM byText = dialog.m_tree.GetNextSiblingItem(
             dialog.m_tree.GetNextSiblingItem(dialog.m_tree.GetChildItem(document)));
@@ -295,17 +301,20 @@ TEST_F(DocumentTreeTest, RangesByNumbersTextAndElementsAddedAndEdited) {
         EXPECT_EQ(elements.Query.Target, kQueryTargetPageElements);
         // Editing a query range opens the dialog of its kind, filled.
         dialog.m_tree.SelectItem(byText);
-        AnswerDialog(123)
-            .Call([](HWND r) { EXPECT_EQ(RichText(r, 1393), "Page 4"); })
-            .Click(1282)
+        AnswerDialog(IDD_PAGES_FROM_CONTENT)
+            .Call([](HWND r) { EXPECT_EQ(RichText(r, IDC_PC_FIRST_TEXT), "Page 4"); })
+            .Click(IDC_PC_PAD)
             .Click(IDOK);
         AnswerMenu("Edit Selected Page Range...");
         RightClick(dialog, byText);
         ASSERT_TRUE(dialog.m_rangeItems.Lookup(byText, text));
         EXPECT_TRUE(text.PadToEvenNumberOfPages);
         dialog.m_tree.SelectItem(byElements);
-        AnswerDialog(126).Call([](HWND r) { EXPECT_TRUE(Checked(r, 1077)); }).Check(1095).Click(IDOK);
-        win::UserClick(GetDlgItem(h, 1029));
+        AnswerDialog(IDD_EXTRACT_BY_ELEMENTS)
+            .Call([](HWND r) { EXPECT_TRUE(Checked(r, IDC_EE_1077)); })
+            .Check(IDC_EE_1095)
+            .Click(IDOK);
+        win::UserClick(GetDlgItem(h, IDC_SS_TB_EDIT));
         ASSERT_TRUE(dialog.m_rangeItems.Lookup(byElements, elements));
         ASSERT_EQ(elements.Query.PageAttributeArray.GetSize(), 2);
         EXPECT_EQ(elements.Query.PageAttributeArray[0], 3u);
@@ -321,7 +330,7 @@ TEST_F(DocumentTreeTest, RangesByNumbersTextAndElementsAddedAndEdited) {
 
 TEST_F(DocumentTreeTest, TooltipsByControlWindow) {
   CDlgSplitSettings dialog;
-  AnswerDialog(104)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
       .Call([&](HWND h) {
         auto tip = [&](int id) {
           NMTTDISPINFOA info{};

@@ -3,6 +3,7 @@
 // dialog, deleting, clearing and moving with their enabled states.
 #include <gtest/gtest.h>
 
+#include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "TestSupport.h"
 #include "pageops/DlgReplaceWithLookupTable.h"
@@ -26,7 +27,7 @@ std::vector<int> Kinds(const CDlgSplitSettings& d) {
 
 // The entry box's text with every line ended by "\n".
 std::string Entries(HWND dialog) {
-  std::string text = RichText(dialog, 1475), out;
+  std::string text = RichText(dialog, IDC_LT_ENTRIES), out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     out.push_back(text[i] == '\r' ? '\n' : text[i]);
@@ -45,31 +46,44 @@ TEST_F(NameComponentsTest, AddEachKindThroughItsDialog) {
     int editDialog;  // 0: none
     bool ok;
   } cases[] = {
-      {1255, NamePartLetter, 0, true},          {1256, NamePartPageRange, 0, true},
-      {1259, NamePartPageLabel, 0, true},       {1261, NamePartOriginalFilename, 0, true},
-      {1254, NamePartNumber, 142, true},        {1260, NamePartCustomText, 170, true},
-      {1260, NamePartCustomText, 170, false},   {1262, NamePartLookup, 282, true},
-      {1258, NamePartTextBySearch, 164, false},
+      {IDC_ADD_KIND_1255, NamePartLetter, 0, true},
+      {IDC_ADD_KIND_1256, NamePartPageRange, 0, true},
+      {IDC_ADD_KIND_1259, NamePartPageLabel, 0, true},
+      {IDC_ADD_KIND_1261, NamePartOriginalFilename, 0, true},
+      {IDC_ADD_KIND_1254, NamePartNumber, IDD_FILE_NUMBERING, true},
+      {IDC_ADD_KIND_1260, NamePartCustomText, IDD_ENTER_CUSTOM_TEXT, true},
+      {IDC_ADD_KIND_1260, NamePartCustomText, IDD_ENTER_CUSTOM_TEXT, false},
+      {IDC_ADD_KIND_1262, NamePartLookup, IDD_REPLACE_WITH_LOOKUP_TABLE, true},
+      {IDC_ADD_KIND_1258, NamePartTextBySearch, IDD_TEXT_SEARCH, false},
   };
-  auto& answer = AnswerDialog(104);
+  auto& answer = AnswerDialog(IDD_SPLIT_SETTINGS);
   std::vector<int> expected;
   for (const Case& c : cases) {
-    answer.Click(1250);
-    AnswerDialog(169).Click(c.radio).Click(IDOK);
-    if (c.editDialog == 142) AnswerDialog(142).SetText(1136, "7").Check(1140).SetText(1138, "3").Click(IDOK);
-    else if (c.editDialog == 170) AnswerDialog(170).SetText(1261, "Acme").Click(c.ok ? IDOK : IDCANCEL);
-    else if (c.editDialog == 282)
-      AnswerDialog(282).SetText(1477, "\\d{3}").SetText(1475, "123,Alpha\r\n456, Beta").Click(IDOK);
+    answer.Click(IDC_SS_NAME_ADD);
+    AnswerDialog(IDD_SELECT_NAME_PART).Click(c.radio).Click(IDOK);
+    if (c.editDialog == IDD_FILE_NUMBERING)
+      AnswerDialog(IDD_FILE_NUMBERING)
+          .SetText(IDC_NUMBERING_START, "7")
+          .Check(IDC_NUMBERING_PAD)
+          .SetText(IDC_NUMBERING_DIGITS, "3")
+          .Click(IDOK);
+    else if (c.editDialog == IDD_ENTER_CUSTOM_TEXT)
+      AnswerDialog(IDD_ENTER_CUSTOM_TEXT).SetText(IDC_CUSTOM_TEXT, "Acme").Click(c.ok ? IDOK : IDCANCEL);
+    else if (c.editDialog == IDD_REPLACE_WITH_LOOKUP_TABLE)
+      AnswerDialog(IDD_REPLACE_WITH_LOOKUP_TABLE)
+          .SetText(IDC_LT_SEARCH_PATTERN, "\\d{3}")
+          .SetText(IDC_LT_ENTRIES, "123,Alpha\r\n456, Beta")
+          .Click(IDOK);
     else if (c.editDialog) AnswerDialog(c.editDialog).Click(IDCANCEL);
     if (c.ok) expected.push_back(c.kind);
   }
   // Cancel in the kind dialog adds nothing either.
-  answer.Click(1250);
-  AnswerDialog(169).Click(IDCANCEL);
+  answer.Click(IDC_SS_NAME_ADD);
+  AnswerDialog(IDD_SELECT_NAME_PART).Click(IDCANCEL);
   answer.Call([&](HWND h) {
     EXPECT_EQ(Kinds(dialog), expected);
-    EXPECT_EQ(ListBoxItems(h, 1251).size(), expected.size());
-    EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1251), LB_GETCURSEL, 0, 0)), int(expected.size()) - 1)
+    EXPECT_EQ(ListBoxItems(h, IDC_SS_NAME_COMPONENTS).size(), expected.size());
+    EXPECT_EQ(int(SendMessageA(GetDlgItem(h, IDC_SS_NAME_COMPONENTS), LB_GETCURSEL, 0, 0)), int(expected.size()) - 1)
         << "the last added stays selected";
     WritePng(h, dir, "split-name-components.png");
   });
@@ -105,43 +119,45 @@ TEST_F(NameComponentsTest, DeleteClearAndMoveKeepTheSelectionAndEnabling) {
   dialog.SettingsFromCabinet = true;  // open with these parts, not the profile's
   auto state = [](HWND h) {
     std::string s;
-    for (int id : {1252, 1253, 1026, 1027}) s += Enabled(h, id) ? "1" : "0";
+    for (int id : {IDC_SS_NAME_DELETE, IDC_SS_NAME_CLEAR, IDC_SS_NAME_UP, IDC_SS_NAME_DOWN})
+      s += Enabled(h, id) ? "1" : "0";
     return s;
   };
-  AnswerDialog(104)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
       .Call([&](HWND h) {
         EXPECT_EQ(state(h), "0100") << "nothing selected: only Clear";
         ClearShown();
       })
-      .Click(1252)  // nothing selected
+      .Click(IDC_SS_NAME_DELETE)  // nothing selected
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown("Please select a filename item you want to delete."));
         EXPECT_EQ(Kinds(dialog), (std::vector<int>{1, 2, 3}));
         (void)h;
       })
-      .Select(1251, 0)
+      .Select(IDC_SS_NAME_COMPONENTS, 0)
       .Call([&](HWND h) { EXPECT_EQ(state(h), "1101") << "first line: no up"; })
-      .Click(1027)
+      .Click(IDC_SS_NAME_DOWN)
       .Call([&](HWND h) {
         EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 1, 3}));
-        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1251), LB_GETCURSEL, 0, 0)), 1) << "the moved one stays selected";
+        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, IDC_SS_NAME_COMPONENTS), LB_GETCURSEL, 0, 0)), 1)
+            << "the moved one stays selected";
       })
-      .Click(1027)
+      .Click(IDC_SS_NAME_DOWN)
       .Call([&](HWND h) {
         EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 3, 1}));
         EXPECT_EQ(state(h), "1110") << "last line: no down";
       })
-      .Click(1026)
+      .Click(IDC_SS_NAME_UP)
       .Call([&](HWND) { EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 1, 3})); })
-      .Click(1252)
+      .Click(IDC_SS_NAME_DELETE)
       .Call([&](HWND h) {
         EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 3}));
-        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1251), LB_GETCURSEL, 0, 0)), 0) << "the line above";
+        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, IDC_SS_NAME_COMPONENTS), LB_GETCURSEL, 0, 0)), 0) << "the line above";
       })
-      .Click(1253)
+      .Click(IDC_SS_NAME_CLEAR)
       .Call([&](HWND h) {
         EXPECT_TRUE(Kinds(dialog).empty());
-        EXPECT_TRUE(ListBoxItems(h, 1251).empty());
+        EXPECT_TRUE(ListBoxItems(h, IDC_SS_NAME_COMPONENTS).empty());
         EXPECT_EQ(state(h), "0000");
       })
       .Click(IDCANCEL);
@@ -155,16 +171,16 @@ TEST_F(NameComponentsTest, LookupDialogChecksItsPatternsAndLoadsFiles) {
   lookup.Table.SetText(u"9,Nine\n");
   lookup.MissingValuesText = u"UNKNOWN";
   AnswerFileDialog({file});
-  AnswerDialog(282)
+  AnswerDialog(IDD_REPLACE_WITH_LOOKUP_TABLE)
       .Call([&](HWND h) {
         EXPECT_EQ(Entries(h), "9,Nine\n");
-        EXPECT_FALSE(Enabled(h, 1479));
-        EXPECT_FALSE(Enabled(h, 1487));
-        EXPECT_FALSE(Enabled(h, 1478));
+        EXPECT_FALSE(Enabled(h, IDC_LT_MISSING_TEXT));
+        EXPECT_FALSE(Enabled(h, IDC_LT_PRE_SEARCH));
+        EXPECT_FALSE(Enabled(h, IDC_LT_PRE_REPLACE_WITH));
         WritePng(h, dir, "replace-with-lookup-table.png");
         ClearShown();
       })
-      .Click(1149)
+      .Click(IDC_LT_LOAD)
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown("4 line(s) of text loaded."));
         EXPECT_EQ(Entries(h), "9,Nine\n111,One\n222,Two\n333,Three\n4445,Four");
@@ -172,21 +188,21 @@ TEST_F(NameComponentsTest, LookupDialogChecksItsPatternsAndLoadsFiles) {
       })
       .Click(IDOK)
       .Call([&](HWND) { EXPECT_TRUE(Shown("Please enter a search pattern")) << "even with entries"; })
-      .SetText(1477, "(\\d+")
+      .SetText(IDC_LT_SEARCH_PATTERN, "(\\d+")
       .Click(IDOK)
       .Call([&](HWND) { EXPECT_TRUE(Shown("Incorrect search pattern syntax.")); })
-      .SetText(1477, "\\d+")
-      .Check(1489)
+      .SetText(IDC_LT_SEARCH_PATTERN, "\\d+")
+      .Check(IDC_LT_PRE_REPLACE)
       .Click(IDOK)
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown("Please enter a search and replace pattern"));
-        EXPECT_TRUE(Enabled(h, 1487));
+        EXPECT_TRUE(Enabled(h, IDC_LT_PRE_SEARCH));
       })
-      .SetText(1487, "[")
+      .SetText(IDC_LT_PRE_SEARCH, "[")
       .Click(IDOK)
       .Call([&](HWND) { EXPECT_TRUE(Shown("Incorrect search and replace pattern syntax.")); })
-      .SetText(1487, "-")
-      .Check(1480)
+      .SetText(IDC_LT_PRE_SEARCH, "-")
+      .Check(IDC_LT_REPLACE_MISSING)
       .Click(IDOK);
   EXPECT_EQ(lookup.DoModal(), IDOK);
   EXPECT_EQ(std::string(CStringA(lookup.SearchPattern)), "\\d+");
@@ -201,8 +217,8 @@ TEST_F(NameComponentsTest, LookupDialogChecksItsPatternsAndLoadsFiles) {
   // A file that does not open changes nothing; Cancel keeps the owner's table.
   CDlgReplaceWithLookupTable other;
   AnswerFileDialog({dir / "missing.csv"});
-  AnswerDialog(282)
-      .Click(1149)
+  AnswerDialog(IDD_REPLACE_WITH_LOOKUP_TABLE)
+      .Click(IDC_LT_LOAD)
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown("Cannot open input file."));
         EXPECT_EQ(Entries(h), "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../PluginTestSupport.h"
+#include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "TestSupport.h"
 #include "split/DlgNaming.h"
@@ -27,25 +28,25 @@ TEST_F(NamingDialogsTest, KindDialogsCheckTheKindAndGiveTheChosenOne) {
     int clicked;  // 0: keep the checked radio
     int outgoing;
   } cases[] = {
-      {false, NamePartCustomText, 1260, 0, NamePartCustomText},
-      {false, NamePartPageRange, 1256, 0, NamePartPageRange},
-      {false, NamePartRule, 1254, 0, NamePartNumber},
-      {false, NamePartNumber, 1254, 1261, NamePartOriginalFilename},
-      {false, NamePartNumber, 1254, 1262, NamePartLookup},
-      {true, NamePartNumber, 1254, 1256, NamePartOriginalFilename},
-      {true, NamePartPageRange, 1254, 0, NamePartNumber},
-      {true, NamePartOriginalFilename, 1256, 1259, NamePartPageLabel},
+      {false, NamePartCustomText, IDC_ADD_KIND_1260, 0, NamePartCustomText},
+      {false, NamePartPageRange, IDC_ADD_KIND_1256, 0, NamePartPageRange},
+      {false, NamePartRule, IDC_ADD_KIND_1254, 0, NamePartNumber},
+      {false, NamePartNumber, IDC_ADD_KIND_1254, IDC_ADD_KIND_1261, NamePartOriginalFilename},
+      {false, NamePartNumber, IDC_ADD_KIND_1254, IDC_ADD_KIND_1262, NamePartLookup},
+      {true, NamePartNumber, IDC_ADD_KIND_1254, IDC_ADD_KIND_1256, NamePartOriginalFilename},
+      {true, NamePartPageRange, IDC_ADD_KIND_1254, 0, NamePartNumber},
+      {true, NamePartOriginalFilename, IDC_ADD_KIND_1256, IDC_ADD_KIND_1259, NamePartPageLabel},
   };
   for (const Case& c : cases) {
     CDlgSelectWhatToAddToFilename split;
     CDlgSelectWhatToAddToFilenameRename rename;
     CDlgSelectNamePartKind& dialog = c.rename ? static_cast<CDlgSelectNamePartKind&>(rename) : split;
     dialog.m_kind = c.incoming;
-    auto& answer = AnswerDialog(c.rename ? 217 : 169).Call([&](HWND h) {
+    auto& answer = AnswerDialog(c.rename ? IDD_SELECT_NAME_PART_RENAME : IDD_SELECT_NAME_PART).Call([&](HWND h) {
       EXPECT_EQ(win::GetWindowTextUtf8(h), "Select What To Add To Output Filename ");
-      for (int id = 1254; id <= 1262; ++id)
+      for (int id = IDC_ADD_KIND_1254; id <= 1262; ++id)
         EXPECT_EQ(Checked(h, id), id == c.checkedRadio) << c.incoming << " radio " << id;
-      EXPECT_EQ(GetDlgItem(h, 1261) != nullptr, !c.rename) << "the renaming dialog offers no 1261";
+      EXPECT_EQ(GetDlgItem(h, IDC_ADD_KIND_1261) != nullptr, !c.rename) << "the renaming dialog offers no 1261";
       EXPECT_EQ(Text(h, IDOK), "Next >>");
     });
     if (c.clicked) answer.Click(c.clicked);
@@ -57,9 +58,9 @@ TEST_F(NamingDialogsTest, KindDialogsCheckTheKindAndGiveTheChosenOne) {
     CDlgSelectWhatToAddToFilename split;
     CDlgSelectWhatToAddToFilenameRename renameDialog;
     CDlgSelectNamePartKind& dialog = rename ? static_cast<CDlgSelectNamePartKind&>(renameDialog) : split;
-    AnswerDialog(rename ? 217 : 169)
+    AnswerDialog(rename ? IDD_SELECT_NAME_PART_RENAME : IDD_SELECT_NAME_PART)
         .Call([&](HWND h) {
-          EXPECT_EQ(Text(h, 1256), rename ? "Original File Name" : "Page Range");
+          EXPECT_EQ(Text(h, IDC_ADD_KIND_1256), rename ? "Original File Name" : "Page Range");
           WritePng(h, dir, rename ? "name-part-kind-rename.png" : "name-part-kind.png");
         })
         .Click(IDCANCEL);
@@ -70,20 +71,20 @@ TEST_F(NamingDialogsTest, KindDialogsCheckTheKindAndGiveTheChosenOne) {
 TEST_F(NamingDialogsTest, AddKeywordAppendsTheSelectedTag) {
   CDlgEnterCustomText dialog;
   dialog.m_text = "Report ";
-  AnswerDialog(170)
+  AnswerDialog(IDD_ENTER_CUSTOM_TEXT)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Enter Custom Text");
-        std::vector<std::string> items = ComboItems(h, 1362);
+        std::vector<std::string> items = ComboItems(h, IDC_CUSTOM_TEXT_TAG);
         ASSERT_EQ(items.size(), 14u);
         EXPECT_EQ(items[4], "Starting Bates Number");
         EXPECT_EQ(items[13], "Computer Name");
-        EXPECT_EQ(ComboSelection(h, 1362), "Document Title");
+        EXPECT_EQ(ComboSelection(h, IDC_CUSTOM_TEXT_TAG), "Document Title");
       })
-      .SetText(1261, "Report of ")
-      .Click(1361)
-      .Call([&](HWND h) { EXPECT_EQ(Text(h, 1261), "Report of <title>"); })
-      .Select(1362, "Ending Bates Number")
-      .Click(1361)
+      .SetText(IDC_CUSTOM_TEXT, "Report of ")
+      .Click(IDC_CUSTOM_TEXT_ADD_KEYWORD)
+      .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_CUSTOM_TEXT), "Report of <title>"); })
+      .Select(IDC_CUSTOM_TEXT_TAG, "Ending Bates Number")
+      .Click(IDC_CUSTOM_TEXT_ADD_KEYWORD)
       .Call([&](HWND h) { WritePng(h, dir, "custom-text.png"); })
       .Click(IDOK);
   EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -94,19 +95,19 @@ TEST_F(NamingDialogsTest, NumberingShowsAndChecksItsDigits) {
   {
     CDlgFileNumberingSettings dialog;
     dialog.m_digits = 55;
-    AnswerDialog(142)
+    AnswerDialog(IDD_FILE_NUMBERING)
         .Call([&](HWND h) {
           EXPECT_EQ(win::GetWindowTextUtf8(h), "File Numbering");
-          EXPECT_TRUE(Checked(h, 1140));
-          EXPECT_EQ(Text(h, 1138), "40");
-          EXPECT_TRUE(Enabled(h, 1138));
+          EXPECT_TRUE(Checked(h, IDC_NUMBERING_PAD));
+          EXPECT_EQ(Text(h, IDC_NUMBERING_DIGITS), "40");
+          EXPECT_TRUE(Enabled(h, IDC_NUMBERING_DIGITS));
           WritePng(h, dir, "file-numbering.png");
         })
-        .SetText(1138, "1")
+        .SetText(IDC_NUMBERING_DIGITS, "1")
         .Click(IDOK)
         .Call([&](HWND h) {
           EXPECT_TRUE(Shown("Number of digits should be between 2 and 40."));
-          EXPECT_EQ(Text(h, 1138), "2") << "set to 2 and shown, the dialog still open";
+          EXPECT_EQ(Text(h, IDC_NUMBERING_DIGITS), "2") << "set to 2 and shown, the dialog still open";
         })
         .Click(IDOK);
     EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -115,17 +116,17 @@ TEST_F(NamingDialogsTest, NumberingShowsAndChecksItsDigits) {
   {
     CDlgFileNumberingSettings dialog;
     dialog.m_digits = 0;
-    AnswerDialog(142)
+    AnswerDialog(IDD_FILE_NUMBERING)
         .Call([&](HWND h) {
-          EXPECT_FALSE(Checked(h, 1140));
-          EXPECT_FALSE(Enabled(h, 1138));
+          EXPECT_FALSE(Checked(h, IDC_NUMBERING_PAD));
+          EXPECT_FALSE(Enabled(h, IDC_NUMBERING_DIGITS));
         })
-        .Check(1140)
-        .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, 1138)); })
-        .Check(1140, false)
-        .Call([&](HWND h) { EXPECT_FALSE(Enabled(h, 1138)); })
-        .SetText(1136, "0")
-        .SetText(1137, "-3")
+        .Check(IDC_NUMBERING_PAD)
+        .Call([&](HWND h) { EXPECT_TRUE(Enabled(h, IDC_NUMBERING_DIGITS)); })
+        .Check(IDC_NUMBERING_PAD, false)
+        .Call([&](HWND h) { EXPECT_FALSE(Enabled(h, IDC_NUMBERING_DIGITS)); })
+        .SetText(IDC_NUMBERING_START, "0")
+        .SetText(IDC_NUMBERING_INCREMENT, "-3")
         .Click(IDOK);
     EXPECT_EQ(dialog.DoModal(), IDOK) << "start 0 and a negative step are accepted";
     EXPECT_EQ(dialog.m_start, 0);
@@ -135,12 +136,12 @@ TEST_F(NamingDialogsTest, NumberingShowsAndChecksItsDigits) {
   {
     ClearShown();
     CDlgFileNumberingSettings dialog;
-    AnswerDialog(142)
-        .SetText(1136, "-1")
+    AnswerDialog(IDD_FILE_NUMBERING)
+        .SetText(IDC_NUMBERING_START, "-1")
         .Click(IDOK)
         .Call([&](HWND h) {
           EXPECT_TRUE(Shown("Starting number should be equal or greater then zero."));
-          EXPECT_EQ(Text(h, 1136), "0");
+          EXPECT_EQ(Text(h, IDC_NUMBERING_START), "0");
         })
         .Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -154,18 +155,18 @@ TEST_F(NamingDialogsTest, NamingOptionsExchangeTheirTexts) {
   dialog.m_outputFolder = "/old";
   std::string chosen = dir / "out folder";
   AnswerFolderDialog(chosen);
-  AnswerDialog(269)
+  AnswerDialog(IDD_FILE_NAMING_OPTIONS)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "File Naming Options");
-        EXPECT_EQ(RichText(h, 1438), "Before-");
-        EXPECT_EQ(RichText(h, 1440), "-after");
-        EXPECT_EQ(RichText(h, 1439), "/old");
-        EXPECT_FALSE(Enabled(h, 1439));
+        EXPECT_EQ(RichText(h, IDC_NAMING_PREFIX), "Before-");
+        EXPECT_EQ(RichText(h, IDC_NAMING_SUFFIX), "-after");
+        EXPECT_EQ(RichText(h, IDC_NAMING_FOLDER), "/old");
+        EXPECT_FALSE(Enabled(h, IDC_NAMING_FOLDER));
       })
-      .Click(1009)
-      .Check(1441)
+      .Click(IDC_NAMING_BROWSE)
+      .Check(IDC_NAMING_OVERWRITE)
       .Call([&](HWND h) {
-        EXPECT_EQ(RichText(h, 1439), chosen);
+        EXPECT_EQ(RichText(h, IDC_NAMING_FOLDER), chosen);
         WritePng(h, dir, "file-naming-options.png");
       })
       .Click(IDOK);
@@ -181,51 +182,51 @@ TEST_F(NamingDialogsTest, RulesAreAddedInOrderAndSearchRulesEdited) {
   CDlgSpecifyRenamingRules dialog;
   // The find-and-replace dialog of the added kind-8 rule: the expression box
   // starts clear, is ticked, and the rule keeps kind 8.
-  AnswerDialog(220)
+  AnswerDialog(IDD_FIND_AND_REPLACE)
       .Call([](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Find and Replace");
-        EXPECT_FALSE(Checked(h, 1055));
+        EXPECT_FALSE(Checked(h, IDC_FIND_USE_REGEX));
       })
-      .SetText(1364, "a+")
-      .SetText(1054, "b")
-      .Check(1055)
+      .SetText(IDC_FIND_TEXT, "a+")
+      .SetText(IDC_REPLACE_TEXT, "b")
+      .Check(IDC_FIND_USE_REGEX)
       .Click(IDOK);
   // Reopened by a double click: the box is clear again, OK stores plain text.
-  AnswerDialog(220)
+  AnswerDialog(IDD_FIND_AND_REPLACE)
       .Call([&](HWND h) {
-        EXPECT_FALSE(Checked(h, 1055));
-        EXPECT_EQ(Text(h, 1364), "a+");
+        EXPECT_FALSE(Checked(h, IDC_FIND_USE_REGEX));
+        EXPECT_EQ(Text(h, IDC_FIND_TEXT), "a+");
         WritePng(h, dir, "find-and-replace.png");
       })
       .Click(IDOK);
-  AnswerDialog(219)
+  AnswerDialog(IDD_RENAMING_RULES)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Renaming Rules");
-        std::vector<std::string> available = ListBoxItems(h, 1297);
+        std::vector<std::string> available = ListBoxItems(h, IDC_RULES_AVAILABLE);
         ASSERT_EQ(available.size(), 9u);
         EXPECT_EQ(available[7], "Search and replace characters");
         EXPECT_EQ(available[8], "Search and replace using regular expression");
-        EXPECT_FALSE(Enabled(h, 1356));
-        EXPECT_FALSE(Enabled(h, 1028));
+        EXPECT_FALSE(Enabled(h, IDC_RULES_DELETE));
+        EXPECT_FALSE(Enabled(h, IDC_RULES_DELETE_ALL));
         EXPECT_TRUE(Enabled(h, IDOK));
       })
-      .Call([](HWND h) { Notify(h, 1028, BN_CLICKED); })  // nothing to remove: no question
-      .Select(1297, 5)
-      .Click(1250)
-      .Click(1250)
-      .Select(1297, 7)
-      .Click(1250)
+      .Call([](HWND h) { Notify(h, IDC_RULES_DELETE_ALL, BN_CLICKED); })  // nothing to remove: no question
+      .Select(IDC_RULES_AVAILABLE, 5)
+      .Click(IDC_RULES_ADD)
+      .Click(IDC_RULES_ADD)
+      .Select(IDC_RULES_AVAILABLE, 7)
+      .Click(IDC_RULES_ADD)
       .Call([&](HWND h) {
-        std::vector<std::string> selected = ListBoxItems(h, 1298);
+        std::vector<std::string> selected = ListBoxItems(h, IDC_RULES_SELECTED);
         ASSERT_EQ(selected.size(), 3u);
         EXPECT_EQ(selected[0], selected[1]);
-        EXPECT_TRUE(Enabled(h, 1356));
-        EXPECT_TRUE(Enabled(h, 1028));
+        EXPECT_TRUE(Enabled(h, IDC_RULES_DELETE));
+        EXPECT_TRUE(Enabled(h, IDC_RULES_DELETE_ALL));
         // A double click on a ready-made rule opens nothing.
-        SendMessageA(GetDlgItem(h, 1298), LB_SETCURSEL, 0, 0);
-        Notify(h, 1298, LBN_DBLCLK);
-        SendMessageA(GetDlgItem(h, 1298), LB_SETCURSEL, 2, 0);
-        Notify(h, 1298, LBN_DBLCLK);
+        SendMessageA(GetDlgItem(h, IDC_RULES_SELECTED), LB_SETCURSEL, 0, 0);
+        Notify(h, IDC_RULES_SELECTED, LBN_DBLCLK);
+        SendMessageA(GetDlgItem(h, IDC_RULES_SELECTED), LB_SETCURSEL, 2, 0);
+        Notify(h, IDC_RULES_SELECTED, LBN_DBLCLK);
         WritePng(h, dir, "renaming-rules.png");
       })
       .Click(IDOK);
@@ -255,7 +256,7 @@ TEST_F(NamingDialogsTest, SearchRulesAreCheckedOnlyAsExpressions) {
     ClearShown();
     CDlgFindAndReplaceText dialog;
     dialog.m_regex = c.regex;
-    auto& answer = AnswerDialog(220).SetText(1364, "(unbalanced").Click(IDOK);
+    auto& answer = AnswerDialog(IDD_FIND_AND_REPLACE).SetText(IDC_FIND_TEXT, "(unbalanced").Click(IDOK);
     if (!c.accepted) answer.Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), c.accepted ? IDOK : IDCANCEL) << c.regex;
     EXPECT_EQ(Shown("The regular expression entered is invalid. Please verify expression syntax."), !c.accepted);
@@ -263,18 +264,18 @@ TEST_F(NamingDialogsTest, SearchRulesAreCheckedOnlyAsExpressions) {
   // The kind-9 rule's dialog starts ticked; Cancel adds nothing; Delete All
   // asks and empties.
   CDlgSpecifyRenamingRules rules;
-  AnswerDialog(220).Call([](HWND h) { EXPECT_TRUE(Checked(h, 1055)); }).Click(IDCANCEL);
+  AnswerDialog(IDD_FIND_AND_REPLACE).Call([](HWND h) { EXPECT_TRUE(Checked(h, IDC_FIND_USE_REGEX)); }).Click(IDCANCEL);
   AnswerMessageBox(IDYES, "remove all currently selected rules");
-  AnswerDialog(219)
-      .Select(1297, 8)
-      .Click(1250)
-      .Call([](HWND h) { EXPECT_TRUE(ListBoxItems(h, 1298).empty()); })
-      .Select(1297, 0)
-      .Click(1250)
-      .Click(1028)
+  AnswerDialog(IDD_RENAMING_RULES)
+      .Select(IDC_RULES_AVAILABLE, 8)
+      .Click(IDC_RULES_ADD)
+      .Call([](HWND h) { EXPECT_TRUE(ListBoxItems(h, IDC_RULES_SELECTED).empty()); })
+      .Select(IDC_RULES_AVAILABLE, 0)
+      .Click(IDC_RULES_ADD)
+      .Click(IDC_RULES_DELETE_ALL)
       .Call([](HWND h) {
-        EXPECT_TRUE(ListBoxItems(h, 1298).empty());
-        EXPECT_FALSE(Enabled(h, 1028));
+        EXPECT_TRUE(ListBoxItems(h, IDC_RULES_SELECTED).empty());
+        EXPECT_FALSE(Enabled(h, IDC_RULES_DELETE_ALL));
       })
       .Click(IDOK);
   EXPECT_EQ(rules.DoModal(), IDOK);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "SplitTestSupport.h"
 #include "document/AcrobatDoc.h"
@@ -30,7 +31,9 @@ CRangeOfPages Range(int start, int pages, unsigned options) {
 }
 
 // First, number and last as shown.
-std::vector<std::string> Numbers(HWND h) { return {Text(h, 1005), Text(h, 1001), Text(h, 1006)}; }
+std::vector<std::string> Numbers(HWND h) {
+  return {Text(h, IDC_PR_FIRST), Text(h, IDC_PR_NUMBER), Text(h, IDC_PR_LAST)};
+}
 using Shown3 = std::vector<std::string>;
 
 TEST_F(PageRangeDialogsTest, SetRangeShowsTheRangeAndGetRangeGivesItBack) {
@@ -47,13 +50,13 @@ TEST_F(PageRangeDialogsTest, SetRangeShowsTheRangeAndGetRangeGivesItBack) {
   for (const Case& c : cases) {
     CDlgPageRange dialog;
     dialog.SetRange(10, c.range);
-    AnswerDialog(105)
+    AnswerDialog(IDD_PAGE_RANGE)
         .Call([&](HWND h) {
           EXPECT_EQ(Numbers(h), c.numbers) << c.range.Options;
-          EXPECT_EQ(Checked(h, 1009), c.odd);
-          EXPECT_EQ(Checked(h, 1008), c.even);
-          EXPECT_EQ(Checked(h, 1417), c.fromLast);
-          EXPECT_EQ(Checked(h, 1010), (c.range.Options & kRangeReverse) != 0);
+          EXPECT_EQ(Checked(h, IDC_PR_ODD), c.odd);
+          EXPECT_EQ(Checked(h, IDC_PR_EVEN), c.even);
+          EXPECT_EQ(Checked(h, IDC_PR_FROM_LAST), c.fromLast);
+          EXPECT_EQ(Checked(h, IDC_PR_REVERSE), (c.range.Options & kRangeReverse) != 0);
           EXPECT_TRUE(Enabled(h, IDOK));
         })
         .Click(IDOK);
@@ -77,18 +80,18 @@ TEST_F(PageRangeDialogsTest, FirstNumberAndLastStayConsistent) {
     std::vector<Step> typed;
     Shown3 shown;
   } cases[] = {
-      {"last after first", false, {{1005, "5"}, {1006, "9"}}, {"5", "5", "9"}},
-      {"last before first", false, {{1005, "5"}, {1006, "2"}}, {"2", "1", "2"}},
-      {"first moves last", false, {{1001, "4"}, {1005, "3"}}, {"3", "4", "6"}},
-      {"number 0 is 1", false, {{1005, "5"}, {1001, "0"}}, {"5", "1", "5"}},
-      {"backward, stops at page 1", true, {{1005, "2"}, {1001, "5"}}, {"2", "5", "1"}},
-      {"backward last", true, {{1005, "8"}, {1006, "5"}}, {"8", "4", "5"}},
-      {"backward last past first", true, {{1005, "3"}, {1006, "6"}}, {"6", "1", "6"}},
+      {"last after first", false, {{IDC_PR_FIRST, "5"}, {IDC_PR_LAST, "9"}}, {"5", "5", "9"}},
+      {"last before first", false, {{IDC_PR_FIRST, "5"}, {IDC_PR_LAST, "2"}}, {"2", "1", "2"}},
+      {"first moves last", false, {{IDC_PR_NUMBER, "4"}, {IDC_PR_FIRST, "3"}}, {"3", "4", "6"}},
+      {"number 0 is 1", false, {{IDC_PR_FIRST, "5"}, {IDC_PR_NUMBER, "0"}}, {"5", "1", "5"}},
+      {"backward, stops at page 1", true, {{IDC_PR_FIRST, "2"}, {IDC_PR_NUMBER, "5"}}, {"2", "5", "1"}},
+      {"backward last", true, {{IDC_PR_FIRST, "8"}, {IDC_PR_LAST, "5"}}, {"8", "4", "5"}},
+      {"backward last past first", true, {{IDC_PR_FIRST, "3"}, {IDC_PR_LAST, "6"}}, {"6", "1", "6"}},
   };
   for (const Case& c : cases) {
     CDlgPageRange dialog;
-    auto& answer = AnswerDialog(105).Click(1009).Click(1008);
-    if (c.fromLast) answer.Click(1417);
+    auto& answer = AnswerDialog(IDD_PAGE_RANGE).Click(IDC_PR_ODD).Click(IDC_PR_EVEN);
+    if (c.fromLast) answer.Click(IDC_PR_FROM_LAST);
     for (const Step& s : c.typed) answer.SetText(s.control, s.text);
     answer.Call([&](HWND h) {
       EXPECT_EQ(Numbers(h), c.shown) << c.what;
@@ -101,15 +104,15 @@ TEST_F(PageRangeDialogsTest, FirstNumberAndLastStayConsistent) {
   // Without odd or even pages nothing can be confirmed; first 3 and two
   // pages with odd pages alone take page 3 only.
   CDlgPageRange dialog;
-  AnswerDialog(105)
+  AnswerDialog(IDD_PAGE_RANGE)
       .Call([](HWND h) { EXPECT_FALSE(Enabled(h, IDOK)) << "neither odd nor even at the start"; })
-      .SetText(1005, "3")
-      .SetText(1001, "2")
-      .Click(1009)
+      .SetText(IDC_PR_FIRST, "3")
+      .SetText(IDC_PR_NUMBER, "2")
+      .Click(IDC_PR_ODD)
       .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDOK)); })
-      .Click(1009)
+      .Click(IDC_PR_ODD)
       .Call([](HWND h) { EXPECT_FALSE(Enabled(h, IDOK)); })
-      .Click(1009)
+      .Click(IDC_PR_ODD)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   CRangeOfPages range;
@@ -135,12 +138,12 @@ TEST_F(PageRangeDialogsTest, OkRefusesRangesOutsideTheDocumentOrWithoutPages) {
     ClearShown();
     CDlgPageRange dialog;
     dialog.m_documentPageCount = 10;
-    auto& answer = AnswerDialog(105).Call([](HWND h) {
-      EXPECT_EQ(Text(h, 1042), "There are 10 pages in the current document.");
+    auto& answer = AnswerDialog(IDD_PAGE_RANGE).Call([](HWND h) {
+      EXPECT_EQ(Text(h, IDC_PR_PAGE_COUNT), "There are 10 pages in the current document.");
     });
-    answer.Click(1009);
-    if (!c.oddOnly) answer.Click(1008);
-    answer.SetText(1001, c.number).SetText(1005, c.first);
+    answer.Click(IDC_PR_ODD);
+    if (!c.oddOnly) answer.Click(IDC_PR_EVEN);
+    answer.SetText(IDC_PR_NUMBER, c.number).SetText(IDC_PR_FIRST, c.first);
     answer.Click(IDOK).Call([&](HWND h) {
       EXPECT_EQ(Alerts(), std::vector<std::string>{c.message});
       EXPECT_TRUE(IsWindowVisible(h)) << "the dialog stays open";
@@ -152,20 +155,22 @@ TEST_F(PageRangeDialogsTest, OkRefusesRangesOutsideTheDocumentOrWithoutPages) {
 
 TEST_F(PageRangeDialogsTest, WatermarkTextIsOfferedAgainAfterOk) {
   CDlgPageRange first;
-  AnswerDialog(105)
+  AnswerDialog(IDD_PAGE_RANGE)
       .Call([](HWND h) {
-        EXPECT_EQ(Text(h, 1012), "");
-        for (int id : {1012, 1123, 1124}) EXPECT_FALSE(Enabled(h, id)) << id;
-        EXPECT_EQ(Text(h, 1123), "50%");
+        EXPECT_EQ(Text(h, IDC_PR_WATERMARK_TEXT), "");
+        for (int id : {IDC_PR_WATERMARK_TEXT, IDC_PR_TRANSPARENCY_TEXT, IDC_PR_BEHIND})
+          EXPECT_FALSE(Enabled(h, id)) << id;
+        EXPECT_EQ(Text(h, IDC_PR_TRANSPARENCY_TEXT), "50%");
       })
-      .Click(1009)
-      .Click(1008)
-      .Click(1011)
-      .SetText(1012, "VERTRAULICH")
-      .Spin(1121, 3)
+      .Click(IDC_PR_ODD)
+      .Click(IDC_PR_EVEN)
+      .Click(IDC_PR_WATERMARK)
+      .SetText(IDC_PR_WATERMARK_TEXT, "VERTRAULICH")
+      .Spin(IDC_PR_TRANSPARENCY, 3)
       .Call([&](HWND h) {
-        for (int id : {1012, 1123, 1124}) EXPECT_TRUE(Enabled(h, id)) << id;
-        EXPECT_EQ(Text(h, 1123), "53%");
+        for (int id : {IDC_PR_WATERMARK_TEXT, IDC_PR_TRANSPARENCY_TEXT, IDC_PR_BEHIND})
+          EXPECT_TRUE(Enabled(h, id)) << id;
+        EXPECT_EQ(Text(h, IDC_PR_TRANSPARENCY_TEXT), "53%");
         WritePng(h, dir, "page-range.png");
       })
       .Click(IDOK);
@@ -178,9 +183,9 @@ TEST_F(PageRangeDialogsTest, WatermarkTextIsOfferedAgainAfterOk) {
   EXPECT_EQ(std::string(GetSplitFeatureState().LastWatermarkText), "VERTRAULICH");
 
   CDlgPageRange cancelled;
-  AnswerDialog(105)
-      .Call([](HWND h) { EXPECT_EQ(Text(h, 1012), "VERTRAULICH"); })
-      .SetText(1012, "NOT KEPT")
+  AnswerDialog(IDD_PAGE_RANGE)
+      .Call([](HWND h) { EXPECT_EQ(Text(h, IDC_PR_WATERMARK_TEXT), "VERTRAULICH"); })
+      .SetText(IDC_PR_WATERMARK_TEXT, "NOT KEPT")
       .Click(IDCANCEL);
   cancelled.DoModal();
   EXPECT_EQ(std::string(GetSplitFeatureState().LastWatermarkText), "VERTRAULICH");
@@ -188,7 +193,7 @@ TEST_F(PageRangeDialogsTest, WatermarkTextIsOfferedAgainAfterOk) {
 
 TEST_F(PageRangeDialogsTest, PagesComeFromBookmarks) {
   CDlgPageRange without;
-  AnswerDialog(105).Click(1040).Click(IDCANCEL);
+  AnswerDialog(IDD_PAGE_RANGE).Click(IDC_PR_FIRST_BOOKMARK).Click(IDCANCEL);
   without.DoModal();
   EXPECT_EQ(Alerts(), std::vector<std::string>{Lang("IDS_BOOKMARKS_NOT_AVAILABLE")});
 
@@ -200,13 +205,13 @@ TEST_F(PageRangeDialogsTest, PagesComeFromBookmarks) {
   CAcrobatDoc doc(pd, true);
   CDlgPageRange dialog;
   dialog.m_document = &doc;
-  AnswerDialog(113).Select(1036, "Named").Click(IDOK);   // page 3
-  AnswerDialog(113).Select(1036, "Direct").Click(IDOK);  // page 2
-  AnswerDialog(105)
-      .SetText(1001, "4")
-      .Click(1040)
+  AnswerDialog(IDD_SELECT_BOOKMARK).Select(IDC_SB_TREE, "Named").Click(IDOK);   // page 3
+  AnswerDialog(IDD_SELECT_BOOKMARK).Select(IDC_SB_TREE, "Direct").Click(IDOK);  // page 2
+  AnswerDialog(IDD_PAGE_RANGE)
+      .SetText(IDC_PR_NUMBER, "4")
+      .Click(IDC_PR_FIRST_BOOKMARK)
       .Call([](HWND h) { EXPECT_EQ(Numbers(h), (Shown3{"3", "4", "6"})); })
-      .Click(1041)
+      .Click(IDC_PR_LAST_BOOKMARK)
       .Call([](HWND h) { EXPECT_EQ(Numbers(h), (Shown3{"2", "1", "2"})); })
       .Click(IDCANCEL);
   dialog.DoModal();
@@ -221,24 +226,24 @@ TEST_F(PageRangeDialogsTest, PagesFromContentNeedsExpressionsThatCompile) {
     int target;
     bool enable;
   } cases[] = {
-      {1071, "(abc", "", false, 0, false},  // a literal text is compiled too
-      {1071, "", "", false, 0, false},
-      {1071, "Invoice", "", true, kQueryTargetSinglePage, true},
-      {1072, "Invoice \\d+", "", true, kQueryTargetSetOfPages, true},
-      {1073, "Start", "", false, 0, false},
-      {1073, "Start", "End[", false, 0, false},
-      {1073, "Start", "End", true, kQueryTargetPageRanges, true},
+      {IDC_PC_SINGLE, "(abc", "", false, 0, false},  // a literal text is compiled too
+      {IDC_PC_SINGLE, "", "", false, 0, false},
+      {IDC_PC_SINGLE, "Invoice", "", true, kQueryTargetSinglePage, true},
+      {IDC_PC_SET, "Invoice \\d+", "", true, kQueryTargetSetOfPages, true},
+      {IDC_PC_RANGES, "Start", "", false, 0, false},
+      {IDC_PC_RANGES, "Start", "End[", false, 0, false},
+      {IDC_PC_RANGES, "Start", "End", true, kQueryTargetPageRanges, true},
   };
   for (const Case& c : cases) {
     ClearShown();
     CDlgPagesFromContent dialog;
-    auto& answer = AnswerDialog(123).Click(c.kind).SetText(1393, c.first);
-    if (c.kind == 1073) answer.SetText(1394, c.last);
+    auto& answer = AnswerDialog(IDD_PAGES_FROM_CONTENT).Click(c.kind).SetText(IDC_PC_FIRST_TEXT, c.first);
+    if (c.kind == IDC_PC_RANGES) answer.SetText(IDC_PC_LAST_TEXT, c.last);
     answer.Click(IDOK);
     if (!c.accepted) {
       answer.Call([&](HWND h) {
         EXPECT_EQ(Alerts(), std::vector<std::string>{Lang("IDS_SEARCH_PATTERN_IS_EMPTY_OR_INVALID")}) << c.first;
-        EXPECT_FALSE(Checked(h, 1062)) << "the expression box stays clear";
+        EXPECT_FALSE(Checked(h, IDC_PC_FIRST_REGEXP)) << "the expression box stays clear";
       });
       answer.Click(IDCANCEL);
     }
@@ -264,31 +269,32 @@ TEST_F(PageRangeDialogsTest, PagesFromContentShowsTheLastPageSearchOnlyForRanges
   query.ExcludeLastPage = true;
   CDlgPagesFromContent dialog;
   dialog.SetQuery(query);
-  const int lastControls[] = {1394, 1396, 1067, 1068, 1069, 1070};
-  AnswerDialog(123)
+  const int lastControls[] = {IDC_PC_LAST_TEXT, IDC_PC_LAST_AREA,  IDC_PC_LAST_REGEXP,
+                              IDC_PC_LAST_CASE, IDC_PC_LAST_WORDS, IDC_PC_EXCLUDE_LAST};
+  AnswerDialog(IDD_PAGES_FROM_CONTENT)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Checked(h, 1073));
-        EXPECT_EQ(Text(h, 1075), "Search for First Page of the Range");
-        EXPECT_EQ(RichText(h, 1393), "Chapter \\d+");
-        EXPECT_EQ(RichText(h, 1394), "The End");
-        EXPECT_TRUE(Checked(h, 1062));
-        EXPECT_TRUE(Checked(h, 1068));
-        EXPECT_TRUE(Checked(h, 1070));
+        EXPECT_TRUE(Checked(h, IDC_PC_RANGES));
+        EXPECT_EQ(Text(h, IDC_PC_FIRST_GROUP), "Search for First Page of the Range");
+        EXPECT_EQ(RichText(h, IDC_PC_FIRST_TEXT), "Chapter \\d+");
+        EXPECT_EQ(RichText(h, IDC_PC_LAST_TEXT), "The End");
+        EXPECT_TRUE(Checked(h, IDC_PC_FIRST_REGEXP));
+        EXPECT_TRUE(Checked(h, IDC_PC_LAST_CASE));
+        EXPECT_TRUE(Checked(h, IDC_PC_EXCLUDE_LAST));
         for (int id : lastControls) EXPECT_TRUE(Enabled(h, id)) << id;
-        EXPECT_TRUE(Enabled(h, 1397));
-        EXPECT_FALSE(Enabled(h, 1398)) << "no last-page area filter";
+        EXPECT_TRUE(Enabled(h, IDC_PC_FIRST_EDIT_AREA));
+        EXPECT_FALSE(Enabled(h, IDC_PC_LAST_EDIT_AREA)) << "no last-page area filter";
         WritePng(h, dir, "pages-from-content.png");
       })
-      .Click(1396)
-      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1398)); })
-      .Click(1072)
+      .Click(IDC_PC_LAST_AREA)
+      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDC_PC_LAST_EDIT_AREA)); })
+      .Click(IDC_PC_SET)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1075), "Search for Matching Page(s)");
+        EXPECT_EQ(Text(h, IDC_PC_FIRST_GROUP), "Search for Matching Page(s)");
         for (int id : lastControls) EXPECT_FALSE(Enabled(h, id)) << id;
-        EXPECT_FALSE(Enabled(h, 1398));
+        EXPECT_FALSE(Enabled(h, IDC_PC_LAST_EDIT_AREA));
       })
-      .Click(1395)
-      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, 1397)); })
+      .Click(IDC_PC_FIRST_AREA)
+      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, IDC_PC_FIRST_EDIT_AREA)); })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   CPageRangeQuery back;
@@ -311,13 +317,13 @@ TEST_F(PageRangeDialogsTest, ElementKindsAreListedInTheirFixedOrder) {
     std::vector<int> clicks;
     std::vector<DWORD> expected;
   } cases[] = {
-      {{1077, 1095}, {3, 52}},
+      {{IDC_EE_1077, IDC_EE_1095}, {3, 52}},
       {{}, {}},
-      {{1095, 1089, 1081, 1077, 1078}, {37, 4, 3, 43, 52}},
+      {{IDC_EE_1095, IDC_EE_1089, IDC_EE_1081, IDC_EE_1077, IDC_EE_1078}, {37, 4, 3, 43, 52}},
   };
   for (const Case& c : cases) {
     CDlgExtractByElements dialog;
-    auto& answer = AnswerDialog(126);
+    auto& answer = AnswerDialog(IDD_EXTRACT_BY_ELEMENTS);
     for (int id : c.clicks) answer.Click(id);
     if (c.clicks.size() == 2) answer.Call([&](HWND h) { WritePng(h, dir, "extract-by-elements.png"); });
     answer.Click(IDOK);
@@ -335,11 +341,11 @@ TEST_F(PageRangeDialogsTest, ElementKindsAreListedInTheirFixedOrder) {
   for (DWORD code : {52u, 99u, 37u}) query.PageAttributeArray.Add(code);
   CDlgExtractByElements dialog;
   dialog.SetQuery(query);
-  AnswerDialog(126)
+  AnswerDialog(IDD_EXTRACT_BY_ELEMENTS)
       .Call([](HWND h) {
-        EXPECT_TRUE(Checked(h, 1095));
-        EXPECT_TRUE(Checked(h, 1081));
-        EXPECT_FALSE(Checked(h, 1077));
+        EXPECT_TRUE(Checked(h, IDC_EE_1095));
+        EXPECT_TRUE(Checked(h, IDC_EE_1081));
+        EXPECT_FALSE(Checked(h, IDC_EE_1077));
       })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);

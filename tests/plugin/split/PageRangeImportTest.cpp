@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../PluginTestSupport.h"
+#include "DialogIds.h"
 #include "SplitTestSupport.h"
 #include "TestSupport.h"
 #include "selection/PageRangeGrammar.h"
@@ -187,15 +188,15 @@ TEST_F(PageRangeImportTest, ChooserDialog) {
   win::responder::AnswerFileDialog({dir / "missing.txt"});
   win::responder::AnswerMessageBox(IDOK, "Error opening input file.");
   win::responder::AnswerFileDialog({path});
-  win::responder::AnswerDialog(191)
+  win::responder::AnswerDialog(IDD_SELECT_INPUT_TEXT_FILE)
       .Click(IDOK)  // no file yet: refused, the dialog stays
-      .Click(1009)  // a file that cannot be opened
-      .Call([&](HWND dialog) { pathText = win::GetWindowTextUtf8(GetDlgItem(dialog, 1302)); })
-      .Click(1009)
-      .Click(1045)
+      .Click(IDC_BROWSE)  // a file that cannot be opened
+      .Call([&](HWND dialog) { pathText = win::GetWindowTextUtf8(GetDlgItem(dialog, IDC_INPUT_TEXT_FILE)); })
+      .Click(IDC_BROWSE)
+      .Click(IDC_VIEW_FORMAT)
       .Call([&](HWND dialog) {
         caption = win::GetWindowTextUtf8(dialog);
-        preview = win::GetWindowTextUtf8(GetDlgItem(dialog, 1303));
+        preview = win::GetWindowTextUtf8(GetDlgItem(dialog, IDC_INPUT_TEXT_PREVIEW));
         rendered = win::RenderWindowToPng(dialog, png.c_str());
       })
       .Click(IDOK);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "../PluginTestSupport.h"
+#include "DialogIds.h"
 #include "HostAPI.h"
 #include "SplitDialogTestSupport.h"
 #include "TestSupport.h"
@@ -35,16 +36,17 @@ using SearchAndOptionDialogsTest = SplitDialogTest;
 TEST_F(SearchAndOptionDialogsTest, EdgesAreStoredInPointsAndTheUnitOnlyAfterOk) {
   win::WriteProfileInt("TextFromPage", "Units", 0);
   CDlgTextFromPage typed;
-  AnswerDialog(139)
+  AnswerDialog(IDD_TEXT_FROM_PAGE)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Extract Text From Page");
-        EXPECT_EQ(ComboItems(h, 1114), (std::vector<std::string>{"Inches", "Centimeters", "Millimeters", "Points"}));
-        EXPECT_EQ(ComboSelection(h, 1114), "Inches");
+        EXPECT_EQ(ComboItems(h, IDC_TFP_UNITS),
+                  (std::vector<std::string>{"Inches", "Centimeters", "Millimeters", "Points"}));
+        EXPECT_EQ(ComboSelection(h, IDC_TFP_UNITS), "Inches");
       })
-      .SetText(1116, "5")
-      .SetText(1117, "1")
-      .SetText(1118, "2")
-      .SetText(1036, "0.5")
+      .SetText(IDC_TFP_LEFT, "5")
+      .SetText(IDC_TFP_RIGHT, "1")
+      .SetText(IDC_TFP_TOP, "2")
+      .SetText(IDC_TFP_BOTTOM, "0.5")
       .Click(IDOK);
   EXPECT_EQ(typed.DoModal(), IDOK);
   EXPECT_EQ(typed.m_rect.left, Pt(72));
@@ -54,20 +56,20 @@ TEST_F(SearchAndOptionDialogsTest, EdgesAreStoredInPointsAndTheUnitOnlyAfterOk) 
 
   CDlgTextFromPage again;
   again.m_rect = typed.m_rect;
-  AnswerDialog(139)
+  AnswerDialog(IDD_TEXT_FROM_PAGE)
       .Call([](HWND h) {
-        EXPECT_EQ(Text(h, 1116), "1");
-        EXPECT_EQ(Text(h, 1117), "5");
+        EXPECT_EQ(Text(h, IDC_TFP_LEFT), "1");
+        EXPECT_EQ(Text(h, IDC_TFP_RIGHT), "5");
       })
-      .Select(1114, "Points")  // the numbers stay and mean points now
-      .Call([](HWND h) { EXPECT_EQ(Text(h, 1116), "1"); })
+      .Select(IDC_TFP_UNITS, "Points")  // the numbers stay and mean points now
+      .Call([](HWND h) { EXPECT_EQ(Text(h, IDC_TFP_LEFT), "1"); })
       .Click(IDCANCEL);
   EXPECT_EQ(again.DoModal(), IDCANCEL);
   EXPECT_EQ(CDlgTextFromPage::StoredUnit(), 0) << "Cancel keeps the unit";
 
   CDlgTextFromPage points;
   points.m_rect = typed.m_rect;
-  AnswerDialog(139).Select(1114, "Points").Click(IDOK);
+  AnswerDialog(IDD_TEXT_FROM_PAGE).Select(IDC_TFP_UNITS, "Points").Click(IDOK);
   EXPECT_EQ(points.DoModal(), IDOK);
   EXPECT_EQ(points.m_rect.left, Pt(1));
   EXPECT_EQ(points.m_rect.right, Pt(5));
@@ -82,7 +84,9 @@ TEST_F(SearchAndOptionDialogsTest, EdgesAreStoredInPointsAndTheUnitOnlyAfterOk) 
     win::WriteProfileInt("TextFromPage", "Units", c.unit);
     CDlgTextFromPage shown;
     shown.m_rect = ASFixedRect{Pt(100), Pt(0), Pt(100), Pt(0)};
-    AnswerDialog(139).Call([&](HWND h) { EXPECT_EQ(Text(h, 1116), c.shown) << c.unit; }).Click(IDCANCEL);
+    AnswerDialog(IDD_TEXT_FROM_PAGE)
+        .Call([&](HWND h) { EXPECT_EQ(Text(h, IDC_TFP_LEFT), c.shown) << c.unit; })
+        .Click(IDCANCEL);
     shown.DoModal();
   }
 }
@@ -91,16 +95,17 @@ TEST_F(SearchAndOptionDialogsTest, WithoutADocumentThePreviewIsOff) {
   CDlgTextFromPage dialog;
   dialog.m_caption = "Select Page Area";
   dialog.m_message = "Where to look.";
-  AnswerDialog(139)
+  AnswerDialog(IDD_TEXT_FROM_PAGE)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Select Page Area");
-        EXPECT_EQ(Text(h, 1128), "Where to look.");
-        for (int id : {1204, 1203, 1164, 1205}) EXPECT_FALSE(Enabled(h, id)) << id;
-        EXPECT_FALSE(Enabled(h, 1299)) << "combine is enabled only when asked";
-        EXPECT_EQ(Text(h, 1208),
+        EXPECT_EQ(Text(h, IDC_TFP_MESSAGE), "Where to look.");
+        for (int id : {IDC_TFP_PAGE_SPIN, IDC_TFP_PREVIEW, IDC_TFP_PAGE, IDC_TFP_FROM_SELECTION})
+          EXPECT_FALSE(Enabled(h, id)) << id;
+        EXPECT_FALSE(Enabled(h, IDC_TFP_COMBINE)) << "combine is enabled only when asked";
+        EXPECT_EQ(Text(h, IDC_TFP_INFO),
                   "No sample page preview is available in the batch mode. Open a sample document before using this "
                   "dialog.");
-        EXPECT_TRUE(Checked(h, 1274));
+        EXPECT_TRUE(Checked(h, IDC_TFP_AREA_TOOL));
         WritePng(h, dir, "text-from-page-batch.png");
       })
       .Click(IDOK);
@@ -126,12 +131,12 @@ TEST_F(SearchAndOptionDialogsTest, AreaComesFromTheHostsTextSelection) {
 
   CDlgTextFromPage dialog;
   dialog.m_combineEnabled = true;
-  AnswerDialog(139)
-      .Click(1205)  // no selection yet
+  AnswerDialog(IDD_TEXT_FROM_PAGE)
+      .Click(IDC_TFP_FROM_SELECTION)  // no selection yet
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown("No valid text selection is available."));
-        EXPECT_TRUE(Enabled(h, 1299));
-        EXPECT_EQ(Text(h, 1208), "The current sample page has searchable text elements.");
+        EXPECT_TRUE(Enabled(h, IDC_TFP_COMBINE));
+        EXPECT_EQ(Text(h, IDC_TFP_INFO), "The current sample page has searchable text elements.");
         // The selection: page 2, user space (72, 650)-(216, 692) on a page
         // 792 points high.
         ASFixedRect box{Pt(72), Pt(692), Pt(216), Pt(650)};
@@ -139,14 +144,14 @@ TEST_F(SearchAndOptionDialogsTest, AreaComesFromTheHostsTextSelection) {
         EXPECT_TRUE(AVDocSetSelection(view, ASAtomFromString("Text"), select, true));
         PDTextSelectDestroy(select);
       })
-      .Select(1114, "Points")
-      .Click(1205)
+      .Select(IDC_TFP_UNITS, "Points")
+      .Click(IDC_TFP_FROM_SELECTION)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1116), "72");
-        EXPECT_EQ(Text(h, 1117), "216");
-        EXPECT_EQ(Text(h, 1118), "100");
-        EXPECT_EQ(Text(h, 1036), "142");
-        EXPECT_EQ(Text(h, 1164), "1") << "the page number stays";
+        EXPECT_EQ(Text(h, IDC_TFP_LEFT), "72");
+        EXPECT_EQ(Text(h, IDC_TFP_RIGHT), "216");
+        EXPECT_EQ(Text(h, IDC_TFP_TOP), "100");
+        EXPECT_EQ(Text(h, IDC_TFP_BOTTOM), "142");
+        EXPECT_EQ(Text(h, IDC_TFP_PAGE), "1") << "the page number stays";
         WritePng(h, dir, "text-from-page.png");
       })
       .Click(IDOK);
@@ -169,19 +174,19 @@ TEST_F(SearchAndOptionDialogsTest, SearchDialogsReadTheirQueries) {
     dialog.m_showSplitOptions = true;
     dialog.m_instruction = "Enter a search expression to search for:";
     dialog.m_pageNumber = 0;
-    AnswerDialog(164)
+    AnswerDialog(IDD_TEXT_SEARCH)
         .Call([&](HWND h) {
           EXPECT_EQ(win::GetWindowTextUtf8(h), "Find Text");
-          EXPECT_TRUE(Checked(h, 1067));
-          EXPECT_FALSE(Enabled(h, 1067));
-          EXPECT_TRUE(Visible(h, 1299) && Enabled(h, 1299) && Visible(h, 1460));
-          EXPECT_FALSE(Visible(h, 1164)) << "the page number is hidden";
-          EXPECT_FALSE(Enabled(h, 1126));
-          EXPECT_EQ(Text(h, 1227), "Enter a search expression to search for:");
+          EXPECT_TRUE(Checked(h, IDC_TS_REGEX));
+          EXPECT_FALSE(Enabled(h, IDC_TS_REGEX));
+          EXPECT_TRUE(Visible(h, IDC_TS_COMBINE) && Enabled(h, IDC_TS_COMBINE) && Visible(h, IDC_TS_COMBINE_GROUP));
+          EXPECT_FALSE(Visible(h, IDC_TS_PAGE)) << "the page number is hidden";
+          EXPECT_FALSE(Enabled(h, IDC_TS_EDIT_AREA));
+          EXPECT_EQ(Text(h, IDC_TS_INSTRUCTION), "Enter a search expression to search for:");
           WritePng(h, dir, "text-search.png");
         })
-        .Check(1299)
-        .Check(1069)
+        .Check(IDC_TS_COMBINE)
+        .Check(IDC_TS_WHOLE_WORDS)
         .Click(IDOK);
     EXPECT_EQ(dialog.DoModal(), IDOK) << "page 0 is not looked at while hidden";
     EXPECT_TRUE(dialog.m_query.UseRegExp);
@@ -197,36 +202,36 @@ TEST_F(SearchAndOptionDialogsTest, SearchDialogsReadTheirQueries) {
     CDlgTextSearch dialog;
     dialog.m_showPageNumber = true;
     dialog.m_query.Pattern = u"No ";
-    AnswerDialog(165).Call([](HWND h) {
+    AnswerDialog(IDD_ADD_REGEXP_ELEMENT).Call([](HWND h) {
       // Pick "Numbers" by pressing OK on the first item.
-      HWND tree = GetDlgItem(h, 1232);
+      HWND tree = GetDlgItem(h, IDC_REGEXP_TREE);
       HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
       SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
     }).Click(IDOK);
-    AnswerDialog(139)
+    AnswerDialog(IDD_TEXT_FROM_PAGE)
         .Call([](HWND h) { EXPECT_EQ(win::GetWindowTextUtf8(h), "Text Search Area"); })
-        .Select(1114, "Points")
-        .SetText(1116, "72")
-        .SetText(1117, "144")
+        .Select(IDC_TFP_UNITS, "Points")
+        .SetText(IDC_TFP_LEFT, "72")
+        .SetText(IDC_TFP_RIGHT, "144")
         .Click(IDOK);
-    AnswerDialog(164)
+    AnswerDialog(IDD_TEXT_SEARCH)
         .Call([](HWND h) {
-          EXPECT_FALSE(Visible(h, 1299));
-          EXPECT_TRUE(Visible(h, 1164));
-          EXPECT_EQ(Text(h, 1127), "0 pt / 0 mm / 0.00 in");
+          EXPECT_FALSE(Visible(h, IDC_TS_COMBINE));
+          EXPECT_TRUE(Visible(h, IDC_TS_PAGE));
+          EXPECT_EQ(Text(h, IDC_TS_AREA_LEFT), "0 pt / 0 mm / 0.00 in");
         })
-        .Click(1142)
-        .Check(1125)
-        .Click(1126)
+        .Click(IDC_TS_ADD_ITEM)
+        .Check(IDC_TS_USE_AREA)
+        .Click(IDC_TS_EDIT_AREA)
         .Call([](HWND h) {
-          EXPECT_EQ(RichText(h, 1388), "No \\d+");
-          EXPECT_EQ(Text(h, 1127), "72 pt / 25 mm / 1.00 in");
-          EXPECT_EQ(Text(h, 1128), "144 pt / 50 mm / 2.00 in");
+          EXPECT_EQ(RichText(h, IDC_TS_PATTERN_1388), "No \\d+");
+          EXPECT_EQ(Text(h, IDC_TS_AREA_LEFT), "72 pt / 25 mm / 1.00 in");
+          EXPECT_EQ(Text(h, IDC_TS_AREA_RIGHT), "144 pt / 50 mm / 2.00 in");
         })
-        .SetText(1164, "0")
+        .SetText(IDC_TS_PAGE, "0")
         .Click(IDOK)
         .Call([](HWND) { EXPECT_TRUE(Shown("Page number should be greater than zero.")); })
-        .SetText(1164, "2")
+        .SetText(IDC_TS_PAGE, "2")
         .Click(IDOK);
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_pageNumber, 2);
@@ -240,11 +245,11 @@ TEST_F(SearchAndOptionDialogsTest, SearchDialogsReadTheirQueries) {
     CDlgTextSearchWithFormat hidden;
     hidden.m_query.UseFormat = true;
     hidden.m_query.Pattern = u"x";
-    AnswerDialog(369)
+    AnswerDialog(IDD_TEXT_SEARCH_FORMAT)
         .Call([&](HWND h) {
-          EXPECT_FALSE(Visible(h, 1388));
-          EXPECT_FALSE(Visible(h, 1530));
-          EXPECT_EQ(RichText(h, 1531), "x");
+          EXPECT_FALSE(Visible(h, IDC_TSF_FORMAT));
+          EXPECT_FALSE(Visible(h, IDC_TSF_USE_FORMAT));
+          EXPECT_EQ(RichText(h, IDC_TS_PATTERN_1531), "x");
         })
         .Click(IDOK);
     // A format nobody can see or fill in is not asked for.
@@ -255,19 +260,19 @@ TEST_F(SearchAndOptionDialogsTest, SearchDialogsReadTheirQueries) {
     ClearShown();
     CDlgTextSearchWithFormat shown;
     shown.m_showFormat = true;
-    AnswerDialog(369)
+    AnswerDialog(IDD_TEXT_SEARCH_FORMAT)
         .Call([&](HWND h) {
-          EXPECT_FALSE(Enabled(h, 1388));
+          EXPECT_FALSE(Enabled(h, IDC_TSF_FORMAT));
           WritePng(h, dir, "text-search-format.png");
         })
         .Click(IDOK)
         .Call([](HWND) { EXPECT_TRUE(Shown("Please enter a search pattern.")); })
-        .Call([](HWND h) { SetRichEditText(GetDlgItem(h, 1531), u"(\\d+)"); })
-        .Check(1530)
-        .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1388)); })
+        .Call([](HWND h) { SetRichEditText(GetDlgItem(h, IDC_TS_PATTERN_1531), u"(\\d+)"); })
+        .Check(IDC_TSF_USE_FORMAT)
+        .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDC_TSF_FORMAT)); })
         .Click(IDOK)
         .Call([](HWND) { EXPECT_TRUE(Shown("Please enter a format string or uncheck formatting option.")); })
-        .Call([](HWND h) { SetRichEditText(GetDlgItem(h, 1388), u"No. $1"); })
+        .Call([](HWND h) { SetRichEditText(GetDlgItem(h, IDC_TSF_FORMAT), u"No. $1"); })
         .Click(IDOK);
     EXPECT_EQ(shown.DoModal(), IDOK);
     EXPECT_TRUE(shown.m_query.UseFormat);
@@ -277,14 +282,14 @@ TEST_F(SearchAndOptionDialogsTest, SearchDialogsReadTheirQueries) {
   {
     CDlgTextSearchRule rule;
     rule.m_query.StopRunningOtherQueries = true;
-    AnswerDialog(371)
+    AnswerDialog(IDD_TEXT_SEARCH_RULE)
         .Call([&](HWND h) {
           EXPECT_EQ(win::GetWindowTextUtf8(h), "Renaming Rule");
-          EXPECT_TRUE(Checked(h, 1535));
-          EXPECT_EQ(Text(h, 1536), "Read online tutorial...");
+          EXPECT_TRUE(Checked(h, IDC_TSR_SKIP_OTHERS));
+          EXPECT_EQ(Text(h, IDC_TSR_TUTORIAL), "Read online tutorial...");
           WritePng(h, dir, "text-search-rule.png");
         })
-        .Check(1535, false)
+        .Check(IDC_TSR_SKIP_OTHERS, false)
         .Click(IDOK);
     EXPECT_EQ(rule.DoModal(), IDOK);
     EXPECT_FALSE(rule.m_query.StopRunningOtherQueries);
@@ -301,18 +306,21 @@ TEST_F(SearchAndOptionDialogsTest, OutputOptionsRefuseWhatCannotWork) {
     std::function<void(win::DialogAnswer&)> change;
     const char* message;  // null: accepted
   } cases[] = {
-      {"length 0", [](win::DialogAnswer& a) { a.SetText(1322, "0"); }, "Maximum file name length should be between 1 and 200."},
-      {"length 201", [](win::DialogAnswer& a) { a.SetText(1322, "201"); }, "Maximum file name length should be between 1 and 200."},
-      {"length 1", [](win::DialogAnswer& a) { a.SetText(1322, "1"); }, nullptr},
-      {"length 200", [](win::DialogAnswer& a) { a.SetText(1322, "200"); }, nullptr},
-      {"limit 0", [](win::DialogAnswer& a) { a.Check(1277).SetText(1001, "0"); }, "Number of pages per file should be between 1 and 1000000."},
-      {"cover missing", [](win::DialogAnswer& a) { a.Check(1287); }, "Please select a document to insert."},
-      {"append missing", [](win::DialogAnswer& a) { a.Check(1289); }, "Please select a document to append."},
+      {"length 0", [](win::DialogAnswer& a) { a.SetText(IDC_OO_MAX_LENGTH, "0"); },
+       "Maximum file name length should be between 1 and 200."},
+      {"length 201", [](win::DialogAnswer& a) { a.SetText(IDC_OO_MAX_LENGTH, "201"); },
+       "Maximum file name length should be between 1 and 200."},
+      {"length 1", [](win::DialogAnswer& a) { a.SetText(IDC_OO_MAX_LENGTH, "1"); }, nullptr},
+      {"length 200", [](win::DialogAnswer& a) { a.SetText(IDC_OO_MAX_LENGTH, "200"); }, nullptr},
+      {"limit 0", [](win::DialogAnswer& a) { a.Check(IDC_OO_LIMIT_PAGES).SetText(IDC_OO_PAGE_LIMIT, "0"); },
+       "Number of pages per file should be between 1 and 1000000."},
+      {"cover missing", [](win::DialogAnswer& a) { a.Check(IDC_OO_INSERT); }, "Please select a document to insert."},
+      {"append missing", [](win::DialogAnswer& a) { a.Check(IDC_OO_APPEND); }, "Please select a document to append."},
   };
   for (const Case& c : cases) {
     ClearShown();
     CDlgOutputOptions dialog;
-    auto& answer = AnswerDialog(177);
+    auto& answer = AnswerDialog(IDD_OUTPUT_OPTIONS);
     c.change(answer);
     answer.Click(IDOK);
     if (c.message) answer.Click(IDCANCEL);
@@ -324,7 +332,7 @@ TEST_F(SearchAndOptionDialogsTest, OutputOptionsRefuseWhatCannotWork) {
   // A page limit left unchecked passes its count back unchanged.
   CDlgOutputOptions unchecked;
   unchecked.m_maxPagesPerDocument = 0;
-  AnswerDialog(177).Click(IDOK);
+  AnswerDialog(IDD_OUTPUT_OPTIONS).Click(IDOK);
   ASSERT_EQ(unchecked.DoModal(), IDOK);
   EXPECT_EQ(unchecked.m_maxPagesPerDocument, 0);
 
@@ -335,17 +343,17 @@ TEST_F(SearchAndOptionDialogsTest, OutputOptionsRefuseWhatCannotWork) {
   paths.m_coverDocumentPath = CStringA((dir / "gone.pdf").c_str());
   paths.m_maxPagesPerDocument = -5;
   AnswerFileDialog({cover});
-  AnswerDialog(177)
+  AnswerDialog(IDD_OUTPUT_OPTIONS)
       .Call([](HWND h) {
-        EXPECT_EQ(Text(h, 1001), "100") << "a negative limit shows 100";
-        EXPECT_TRUE(Enabled(h, 1250));
-        EXPECT_FALSE(Enabled(h, 1251));
+        EXPECT_EQ(Text(h, IDC_OO_PAGE_LIMIT), "100") << "a negative limit shows 100";
+        EXPECT_TRUE(Enabled(h, IDC_OO_COVER_BROWSE));
+        EXPECT_FALSE(Enabled(h, IDC_OO_APPEND_BROWSE));
       })
       .Click(IDOK)
       .Call([&](HWND) { EXPECT_TRUE(Shown("File path is invalid: " + dir / "gone.pdf" + ".\nPlease select a different file.")); })
-      .Click(1250)
-      .Call([&](HWND h) { EXPECT_EQ(RichText(h, 1429), cover); })
-      .Check(1013)
+      .Click(IDC_OO_COVER_BROWSE)
+      .Call([&](HWND h) { EXPECT_EQ(RichText(h, IDC_OO_COVER_PATH), cover); })
+      .Check(IDC_OO_1013)
       .Click(IDOK);
   ASSERT_EQ(paths.DoModal(), IDOK);
   EXPECT_EQ(std::string(paths.m_coverDocumentPath), cover);
@@ -354,7 +362,7 @@ TEST_F(SearchAndOptionDialogsTest, OutputOptionsRefuseWhatCannotWork) {
   CDlgOutputOptions cleared;
   cleared.m_insertCoverDocument = 1;
   cleared.m_coverDocumentPath = CStringA(cover.c_str());
-  AnswerDialog(177).Check(1287, false).Click(IDOK);
+  AnswerDialog(IDD_OUTPUT_OPTIONS).Check(IDC_OO_INSERT, false).Click(IDOK);
   ASSERT_EQ(cleared.DoModal(), IDOK);
   EXPECT_TRUE(cleared.m_coverDocumentPath.IsEmpty());
 
@@ -363,19 +371,19 @@ TEST_F(SearchAndOptionDialogsTest, OutputOptionsRefuseWhatCannotWork) {
   CDlgOutputOptions both;
   both.m_createFolders = 1;
   both.m_useParentBookmarkTitles = 1;
-  AnswerDialog(177)
+  AnswerDialog(IDD_OUTPUT_OPTIONS)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Output Options");
-        EXPECT_FALSE(Enabled(h, 1130));
-        EXPECT_EQ(ComboItems(h, 1180).size(), 3u);
+        EXPECT_FALSE(Enabled(h, IDC_OO_1130));
+        EXPECT_EQ(ComboItems(h, IDC_OO_TEXT_CASE).size(), 3u);
         WritePng(h, dir, "output-options.png");
       })
       .Click(IDOK)
       .Call([](HWND) {
         EXPECT_TRUE(Shown("Please unselect either \"Create sub-folders...\" or \"Use bookmarks parent titles..\" option."));
       })
-      .Check(1354, false)
-      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1130)); })
+      .Check(IDC_OO_1354, false)
+      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDC_OO_1130)); })
       .Click(IDOK);
   EXPECT_EQ(both.DoModal(), IDOK);
 }
@@ -386,15 +394,15 @@ TEST_F(SearchAndOptionDialogsTest, ScriptDialogsKeepTextsAndAskBeforeLosingChang
   CDlgExecuteJavaScript post;
   post.m_executeCode = 1;
   post.m_javaScriptCode = "this.info.Title = 'x';";
-  AnswerDialog(178)
+  AnswerDialog(IDD_POST_PROCESSING)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Document Post Processing");
-        EXPECT_TRUE(Enabled(h, 1285));
-        EXPECT_FALSE(Enabled(h, 1286));
+        EXPECT_TRUE(Enabled(h, IDC_PP_JS_CODE));
+        EXPECT_FALSE(Enabled(h, IDC_PP_SCRIPT_CODE));
         WritePng(h, dir, "post-processing.png");
       })
-      .Check(1152, false)
-      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, 1285)); })
+      .Check(IDC_PP_EXECUTE_JS, false)
+      .Call([](HWND h) { EXPECT_FALSE(Enabled(h, IDC_PP_JS_CODE)); })
       .Click(IDOK);
   ASSERT_EQ(post.DoModal(), IDOK);
   EXPECT_EQ(post.m_executeCode, 0);
@@ -402,10 +410,10 @@ TEST_F(SearchAndOptionDialogsTest, ScriptDialogsKeepTextsAndAskBeforeLosingChang
 
   CDlgEditScript unchanged;
   unchanged.m_script = u"app.alert(1);";
-  AnswerDialog(263)
+  AnswerDialog(IDD_EDIT_SCRIPT)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Edit Acrobat JavaScript Code");
-        EXPECT_EQ(RichText(h, 1388), "app.alert(1);");
+        EXPECT_EQ(RichText(h, IDC_ES_SCRIPT), "app.alert(1);");
         WritePng(h, dir, "edit-script.png");
       })
       .Click(IDCANCEL);
@@ -416,16 +424,16 @@ TEST_F(SearchAndOptionDialogsTest, ScriptDialogsKeepTextsAndAskBeforeLosingChang
   changed.m_script = u"a";
   AnswerMessageBox(IDNO, "All changes will be lost.");
   AnswerMessageBox(IDYES, "All changes will be lost.");
-  AnswerDialog(263)
-      .Call([](HWND h) { SetRichEditText(GetDlgItem(h, 1388), u"b"); })
+  AnswerDialog(IDD_EDIT_SCRIPT)
+      .Call([](HWND h) { SetRichEditText(GetDlgItem(h, IDC_ES_SCRIPT), u"b"); })
       .Click(IDCANCEL)
-      .Call([](HWND h) { EXPECT_EQ(RichText(h, 1388), "b") << "No keeps the editor open"; })
+      .Call([](HWND h) { EXPECT_EQ(RichText(h, IDC_ES_SCRIPT), "b") << "No keeps the editor open"; })
       .Click(IDCANCEL);
   EXPECT_EQ(changed.DoModal(), IDCANCEL);
   EXPECT_EQ(std::string(CStringA(changed.m_script)), "a");
 
   CDlgEditScript saved;
-  AnswerDialog(263).Call([](HWND h) { SetRichEditText(GetDlgItem(h, 1388), u"new"); }).Click(IDOK);
+  AnswerDialog(IDD_EDIT_SCRIPT).Call([](HWND h) { SetRichEditText(GetDlgItem(h, IDC_ES_SCRIPT), u"new"); }).Click(IDOK);
   EXPECT_EQ(saved.DoModal(), IDOK);
   EXPECT_EQ(std::string(CStringA(saved.m_script)), "new");
 }
@@ -452,40 +460,40 @@ TEST_F(SearchAndOptionDialogsTest, RulesPairPatternsWithExistingProfiles) {
   dialog.m_rules.Add(old);
 
   // Add: the search dialog (expressions locked, no page) and the profile.
-  AnswerDialog(164)
+  AnswerDialog(IDD_TEXT_SEARCH)
       .Call([](HWND h) {
-        EXPECT_TRUE(Checked(h, 1067));
-        EXPECT_FALSE(Enabled(h, 1067));
-        EXPECT_FALSE(Visible(h, 1164));
-        SetRichEditText(GetDlgItem(h, 1388), u"Invoice (\\d+)");
+        EXPECT_TRUE(Checked(h, IDC_TS_REGEX));
+        EXPECT_FALSE(Enabled(h, IDC_TS_REGEX));
+        EXPECT_FALSE(Visible(h, IDC_TS_PAGE));
+        SetRichEditText(GetDlgItem(h, IDC_TS_PATTERN_1388), u"Invoice (\\d+)");
       })
-      .Check(1068)
+      .Check(IDC_TS_MATCH_CASE)
       .Click(IDOK);
   AnswerFileDialog({second});
   // Edit the first row: the rule's own values come in; a new file is chosen.
-  AnswerDialog(164)
-      .Call([](HWND h) { EXPECT_EQ(RichText(h, 1388), "Old \\d+"); })
+  AnswerDialog(IDD_TEXT_SEARCH)
+      .Call([](HWND h) { EXPECT_EQ(RichText(h, IDC_TS_PATTERN_1388), "Old \\d+"); })
       .Click(IDOK);
   AnswerFileDialog({second});
-  AnswerDialog(265)
+  AnswerDialog(IDD_DOCUMENT_RULES)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Specify Document-Specific Rules");
-        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1297), LVM_GETITEMCOUNT, 0, 0)), 1);
+        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, IDC_DSR_LIST), LVM_GETITEMCOUNT, 0, 0)), 1);
       })
-      .Click(1142)
+      .Click(IDC_DSR_ADD)
       .Call([&](HWND h) {
-        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1297), LVM_GETITEMCOUNT, 0, 0)), 2);
+        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, IDC_DSR_LIST), LVM_GETITEMCOUNT, 0, 0)), 2);
         // Select the first row only.
         LVITEMA none{};
         none.stateMask = LVIS_SELECTED;
-        SendMessageA(GetDlgItem(h, 1297), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
+        SendMessageA(GetDlgItem(h, IDC_DSR_LIST), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
         LVITEMA first = none;
         first.state = LVIS_SELECTED;
-        SendMessageA(GetDlgItem(h, 1297), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&first));
+        SendMessageA(GetDlgItem(h, IDC_DSR_LIST), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&first));
       })
-      .Click(1311)
-      .Click(1353)  // the help link and the help button reach the help service
-      .Click(1045)
+      .Click(IDC_DSR_EDIT)
+      .Click(IDC_DSR_LINK)  // the help link and the help button reach the help service
+      .Click(IDC_DSR_HELP)
       .Call([&](HWND h) {
         EXPECT_TRUE(Shown("Cannot open the help file " + manual));
         WritePng(h, dir, "document-specific-rules.png");
@@ -508,11 +516,11 @@ TEST_F(SearchAndOptionDialogsTest, RulesPairPatternsWithExistingProfiles) {
   ClearShown();
   CDlgDocumentSpecificRules blocked;
   blocked.m_rules.Copy(dialog.m_rules);
-  AnswerDialog(265)
+  AnswerDialog(IDD_DOCUMENT_RULES)
       .Click(IDOK)
       .Call([](HWND) { EXPECT_TRUE(Shown("File does not exist: second.apr")); })
-      .Click(1143)
-      .Click(1143)
+      .Click(IDC_DSR_DELETE)
+      .Click(IDC_DSR_DELETE)
       .Click(IDOK);
   EXPECT_EQ(blocked.DoModal(), IDOK);
   EXPECT_EQ(blocked.m_rules.GetSize(), 0);

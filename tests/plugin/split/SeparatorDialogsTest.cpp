@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "av/HostApp.h"
 #include "common/SystemUtils.h"
@@ -46,31 +47,32 @@ void CheckBlankWithoutDocument(int templateId, const testsupport::TempDir& dir, 
   dialog.m_threshold = 900;  // clamped
   AnswerDialog(templateId)
       .Call([&](HWND h) {
-        for (int id : {1163, 1164, 1157}) EXPECT_FALSE(Enabled(h, id)) << id;
+        for (int id : {IDD_BLANK_PAGE_SETTINGS_SPIN, IDD_BLANK_PAGE_SETTINGS_PAGE, IDD_BLANK_PAGE_SETTINGS_FROM_PAGE})
+          EXPECT_FALSE(Enabled(h, id)) << id;
         int lower = 0, upper = 0;
-        SendMessageA(GetDlgItem(h, 1163), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower),
+        SendMessageA(GetDlgItem(h, IDD_BLANK_PAGE_SETTINGS_SPIN), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower),
                      reinterpret_cast<LPARAM>(&upper));
         EXPECT_EQ(lower, 1);
         EXPECT_EQ(upper, 1);
         EXPECT_EQ(dialog.m_slider.GetPos(), 400);
         WritePng(h, dir, png);
       })
-      .Click(1109)
+      .Click(IDD_BLANK_PAGE_SETTINGS_DEFAULT)
       .Call([&](HWND) { EXPECT_EQ(dialog.m_slider.GetPos(), 10); })
-      .Spin(1108, 5)
+      .Spin(IDD_BLANK_PAGE_SETTINGS_SLIDER, 5)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(dialog.m_threshold, 15);
 }
 
 TEST_F(SeparatorDialogsTest, BlankImageDialogsWithoutADocument) {
-  CheckBlankWithoutDocument<CDlgBlankPageSettings>(136, dir, "blank-page-settings-batch.png");
-  CheckBlankWithoutDocument<CDlgBlankImageSettings>(302, dir, "blank-image-settings-batch.png");
+  CheckBlankWithoutDocument<CDlgBlankPageSettings>(IDD_BLANK_PAGE_SETTINGS, dir, "blank-page-settings-batch.png");
+  CheckBlankWithoutDocument<CDlgBlankImageSettings>(IDD_BLANK_IMAGE_SETTINGS, dir, "blank-image-settings-batch.png");
   CDlgBlankImageSettings deletion;
-  AnswerDialog(302)
+  AnswerDialog(IDD_BLANK_IMAGE_SETTINGS)
       .Call([](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Blank Page Settings");
-        EXPECT_EQ(GetDlgItem(h, 1045), nullptr) << "no Help button";
+        EXPECT_EQ(GetDlgItem(h, IDD_BLANK_PAGE_SETTINGS_HELP), nullptr) << "no Help button";
       })
       .Click(IDCANCEL);
   deletion.DoModal();
@@ -95,13 +97,14 @@ TEST_F(SeparatorDialogsTest, ThresholdIsMeasuredOnTheSamplePage) {
     ClearShown();
     CDlgBlankPageSettings dialog;
     dialog.m_threshold = 30;
-    AnswerDialog(136)
+    AnswerDialog(IDD_BLANK_PAGE_SETTINGS)
         .Call([&](HWND h) {
           EXPECT_EQ(win::GetWindowTextUtf8(h), "Blank Image Page Settings");
-          for (int id : {1163, 1164, 1157}) EXPECT_TRUE(Enabled(h, id)) << id;
+          for (int id : {IDD_BLANK_PAGE_SETTINGS_SPIN, IDD_BLANK_PAGE_SETTINGS_PAGE, IDD_BLANK_PAGE_SETTINGS_FROM_PAGE})
+            EXPECT_TRUE(Enabled(h, id)) << id;
         })
-        .SetText(1164, c.page)
-        .Click(1157)
+        .SetText(IDD_BLANK_PAGE_SETTINGS_PAGE, c.page)
+        .Click(IDD_BLANK_PAGE_SETTINGS_FROM_PAGE)
         .Call([&](HWND h) {
           if (std::string(c.page) == "1") WritePng(h, dir, "blank-page-settings.png");
         })
@@ -113,7 +116,10 @@ TEST_F(SeparatorDialogsTest, ThresholdIsMeasuredOnTheSamplePage) {
 
   // The spin runs over the document's pages.
   CDlgBlankImageSettings spun;
-  AnswerDialog(302).Spin(1163, 10).Call([](HWND h) { EXPECT_EQ(Text(h, 1164), "4"); }).Click(IDOK);
+  AnswerDialog(IDD_BLANK_IMAGE_SETTINGS)
+      .Spin(IDD_BLANK_IMAGE_SETTINGS_SPIN, 10)
+      .Call([](HWND h) { EXPECT_EQ(Text(h, IDD_BLANK_IMAGE_SETTINGS_PAGE), "4"); })
+      .Click(IDOK);
   ASSERT_EQ(spun.DoModal(), IDOK);
   EXPECT_EQ(spun.m_samplePage, 4);
 }
@@ -126,30 +132,30 @@ TEST_F(SeparatorDialogsTest, TextSeparatorNeedsAText) {
   dialog.m_query.UseAreaFilter = false;
   dialog.m_query.AreaLeft = Pt(72);
   dialog.m_query.AreaRight = Pt(144);
-  AnswerDialog(138)
+  AnswerDialog(IDD_TEXT_SEPARATOR)
       .Call([](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Separator Page by Text Search");
-        EXPECT_EQ(Text(h, 1066), "Rechnung Nr. \\d+");
-        EXPECT_TRUE(Checked(h, 1067));
-        EXPECT_TRUE(Checked(h, 1133));
-        EXPECT_TRUE(Checked(h, 1420)) << "the query's default";
-        EXPECT_FALSE(Enabled(h, 1126));
-        EXPECT_EQ(Text(h, 1127), "72 pt / 25 mm / 1.00 in");
-        EXPECT_EQ(Text(h, 1128), "144 pt / 50 mm / 2.00 in");
+        EXPECT_EQ(Text(h, IDC_TS_PATTERN), "Rechnung Nr. \\d+");
+        EXPECT_TRUE(Checked(h, IDC_TS_REGEXP));
+        EXPECT_TRUE(Checked(h, IDC_TS_LAST));
+        EXPECT_TRUE(Checked(h, IDC_TS_BEFORE)) << "the query's default";
+        EXPECT_FALSE(Enabled(h, IDC_TS_EDIT_AREA));
+        EXPECT_EQ(Text(h, IDC_TS_LEFT), "72 pt / 25 mm / 1.00 in");
+        EXPECT_EQ(Text(h, IDC_TS_RIGHT), "144 pt / 50 mm / 2.00 in");
       })
-      .Click(1125)
-      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, 1126)); })
-      .SetText(1066, "")
+      .Click(IDC_TS_AREA)
+      .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDC_TS_EDIT_AREA)); })
+      .SetText(IDC_TS_PATTERN, "")
       .Click(IDOK)
       .Call([](HWND h) {
         EXPECT_EQ(Alerts(), std::vector<std::string>{Lang("IDS_SEARCH_PATTERN_IS_EMPTY_OR_INVALID")});
         EXPECT_TRUE(IsWindowVisible(h));
       })
-      .SetText(1066, "(unclosed")  // not compiled here
-      .Click(1132)
-      .Click(1221)
-      .Click(1299)
-      .Click(1420)
+      .SetText(IDC_TS_PATTERN, "(unclosed")  // not compiled here
+      .Click(IDC_TS_FIRST)
+      .Click(IDC_TS_EXCLUDE)
+      .Click(IDC_TS_COMBINE)
+      .Click(IDC_TS_BEFORE)
       .Call([&](HWND h) { WritePng(h, dir, "text-separator.png"); })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -166,16 +172,16 @@ TEST_F(SeparatorDialogsTest, TextSeparatorNeedsAText) {
 TEST_F(SeparatorDialogsTest, KeywordListAndItsOptions) {
   CDlgListOfKeywordsSettings dialog;
   dialog.m_query.Pattern = u"Anlage";
-  AnswerDialog(230)
+  AnswerDialog(IDD_KEYWORDS_LIST)
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Specify List of Keywords");
-        EXPECT_EQ(RichText(h, 1388), "Anlage");
-        SetRichEditText(GetDlgItem(h, 1388), u"Anlage\r\nÜbersicht\r\nInvoice");
+        EXPECT_EQ(RichText(h, IDC_KW_LIST), "Anlage");
+        SetRichEditText(GetDlgItem(h, IDC_KW_LIST), u"Anlage\r\nÜbersicht\r\nInvoice");
       })
-      .Click(1063)
-      .Click(1064)
-      .Click(1483)
-      .Click(1484)
+      .Click(IDC_KW_CASE)
+      .Click(IDC_KW_WORDS)
+      .Click(IDC_KW_DUPLICATES)
+      .Click(IDC_KW_COMBINE)
       .Call([&](HWND h) { WritePng(h, dir, "keyword-list.png"); })
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -188,7 +194,7 @@ TEST_F(SeparatorDialogsTest, KeywordListAndItsOptions) {
   EXPECT_TRUE(q.CombineIntoOneDocumentBasedOnText);
 
   CDlgListOfKeywordsSettings empty;
-  AnswerDialog(230).Call([](HWND h) { SetRichEditText(GetDlgItem(h, 1388), u""); }).Click(IDOK);
+  AnswerDialog(IDD_KEYWORDS_LIST).Call([](HWND h) { SetRichEditText(GetDlgItem(h, IDC_KW_LIST), u""); }).Click(IDOK);
   EXPECT_EQ(empty.DoModal(), IDOK) << "an empty list is accepted";
 }
 
@@ -204,7 +210,7 @@ TEST_F(SeparatorDialogsTest, PageSizeToleranceMustBeAboveZero) {
   for (const Case& c : cases) {
     ClearShown();
     CDlgSplitByPageSizeOptions dialog;
-    auto& answer = AnswerDialog(181).SetText(1300, c.tolerance).Check(1299);
+    auto& answer = AnswerDialog(IDD_SPLIT_BY_PAGE_SIZE).SetText(IDC_PS_TOLERANCE, c.tolerance).Check(IDC_PS_COMBINE);
     if (!c.refusal) answer.Call([&](HWND h) { WritePng(h, dir, "page-size-options.png"); });
     answer.Click(IDOK);
     if (c.refusal) answer.Call([&](HWND) { EXPECT_TRUE(Shown(c.refusal)) << c.tolerance; }).Click(IDCANCEL);
@@ -220,38 +226,38 @@ TEST_F(SeparatorDialogsTest, SplitSettingsOptionsEditEachSeparatorKind) {
   win::WriteProfileInt("SplitSettings", "SplitMode", 3);
   CDlgSplitSettings dialog;
   // Kind 1: the blank threshold.
-  AnswerDialog(136).Spin(1108, 2).Click(IDOK);
+  AnswerDialog(IDD_BLANK_PAGE_SETTINGS).Spin(IDD_BLANK_PAGE_SETTINGS_SLIDER, 2).Click(IDOK);
   // Kind 5: the same integer as a tolerance, and the combine flag.
-  AnswerDialog(181)
-      .Call([](HWND h) { EXPECT_EQ(Text(h, 1300), "12"); })
-      .SetText(1300, "4")
-      .Check(1299)
+  AnswerDialog(IDD_SPLIT_BY_PAGE_SIZE)
+      .Call([](HWND h) { EXPECT_EQ(Text(h, IDC_PS_TOLERANCE), "12"); })
+      .SetText(IDC_PS_TOLERANCE, "4")
+      .Check(IDC_PS_COMBINE)
       .Click(IDOK);
   // Kind 6: the same combine flag.
-  AnswerDialog(192)
+  AnswerDialog(IDD_SPLIT_BY_STAMPS)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Checked(h, 1299));
+        EXPECT_TRUE(Checked(h, IDC_SST_COMBINE));
         WritePng(h, dir, "stamped-pages.png");
       })
-      .Check(1299, false)
+      .Check(IDC_SST_COMBINE, false)
       .Click(IDOK);
   // Kinds 2 and 7: the separator query.
-  AnswerDialog(138).SetText(1066, "SEPARATOR").Click(IDOK);
-  AnswerDialog(230)
-      .Call([](HWND h) { EXPECT_EQ(RichText(h, 1388), "SEPARATOR"); })
-      .Click(1063)
+  AnswerDialog(IDD_TEXT_SEPARATOR).SetText(IDC_TS_PATTERN, "SEPARATOR").Click(IDOK);
+  AnswerDialog(IDD_KEYWORDS_LIST)
+      .Call([](HWND h) { EXPECT_EQ(RichText(h, IDC_KW_LIST), "SEPARATOR"); })
+      .Click(IDC_KW_CASE)
       .Click(IDOK);
-  AnswerDialog(104)
-      .Select(1102, Lang("IDS_BLANK_IMAGE_PAGE"))
-      .Click(1110)
-      .Select(1102, Lang("IDS_PAGE_SIZE_CHANGE"))
-      .Click(1110)
-      .Select(1102, Lang("IDS_PAGE_WITH_RUBBER_STAMP"))
-      .Click(1110)
-      .Select(1102, Lang("IDS_PAGE_MATCHING_TEXT"))
-      .Click(1110)
-      .Select(1102, "Page With Keywords From List")
-      .Click(1110)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Select(IDC_SS_SEPARATOR, Lang("IDS_BLANK_IMAGE_PAGE"))
+      .Click(IDC_SS_SEPARATOR_OPTIONS)
+      .Select(IDC_SS_SEPARATOR, Lang("IDS_PAGE_SIZE_CHANGE"))
+      .Click(IDC_SS_SEPARATOR_OPTIONS)
+      .Select(IDC_SS_SEPARATOR, Lang("IDS_PAGE_WITH_RUBBER_STAMP"))
+      .Click(IDC_SS_SEPARATOR_OPTIONS)
+      .Select(IDC_SS_SEPARATOR, Lang("IDS_PAGE_MATCHING_TEXT"))
+      .Click(IDC_SS_SEPARATOR_OPTIONS)
+      .Select(IDC_SS_SEPARATOR, "Page With Keywords From List")
+      .Click(IDC_SS_SEPARATOR_OPTIONS)
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(dialog.m_output.SeparatorType, 7);

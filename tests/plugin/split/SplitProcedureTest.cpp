@@ -3,6 +3,7 @@
 // dialog lists the outputs (written to PNG).
 #include <gtest/gtest.h>
 
+#include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "SplitTestSupport.h"
 #include "TestSupport.h"
@@ -69,15 +70,19 @@ TEST_F(SplitProcedureTest, ASplitShowsItsOutputsAndKeepsTheSettings) {
   std::string out = dir / "out";
   testsupport::Run({"mkdir", "-p", out});
   AnswerFolderDialog(out);
-  AnswerDialog(104).Click(1009).Click(1103).SetText(1001, "5").Click(IDOK);
-  AnswerDialog(365).Click(IDOK);
-  AnswerDialog(179)
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_BROWSE)
+      .Click(IDC_SS_MODE_EQUAL)
+      .SetText(IDC_SS_PAGES_EACH, "5")
+      .Click(IDOK);
+  AnswerDialog(IDD_SELECT_INPUT_TYPE).Click(IDOK);
+  AnswerDialog(IDD_SPLIT_RESULTS)
       .Call([&](HWND h) {
-        EXPECT_EQ(Text(h, 1295), "Operation completed successfully.\nNumber of documents created: 3");
-        EXPECT_TRUE(Visible(h, 1250));
-        EXPECT_FALSE(Visible(h, 1298));
-        EXPECT_FALSE(Enabled(h, 1390));
-        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, 1297), LVM_GETITEMCOUNT, 0, 0)), 3);
+        EXPECT_EQ(Text(h, IDC_RESULTS_SUMMARY), "Operation completed successfully.\nNumber of documents created: 3");
+        EXPECT_TRUE(Visible(h, IDC_RESULTS_OPEN_FOLDER));
+        EXPECT_FALSE(Visible(h, IDC_RESULTS_VIEW_ERRORS));
+        EXPECT_FALSE(Enabled(h, IDC_RESULTS_OPEN_REPORT));
+        EXPECT_EQ(int(SendMessageA(GetDlgItem(h, IDC_RESULTS_LIST), LVM_GETITEMCOUNT, 0, 0)), 3);
         WritePng(h, dir, "split-results-of-a-split.png");
       })
       .Click(IDOK);
@@ -100,8 +105,12 @@ TEST_F(SplitProcedureTest, AFailedSplitSaysSo) {
   std::string notAFolder = dir / "file";
   testsupport::WriteFile(notAFolder, "x");
   AnswerFolderDialog(notAFolder);
-  AnswerDialog(104).Click(1009).Click(1103).SetText(1001, "5").Click(IDOK);
-  AnswerDialog(365).Click(IDOK);
+  AnswerDialog(IDD_SPLIT_SETTINGS)
+      .Click(IDC_SS_BROWSE)
+      .Click(IDC_SS_MODE_EQUAL)
+      .SetText(IDC_SS_PAGES_EACH, "5")
+      .Click(IDOK);
+  AnswerDialog(IDD_SELECT_INPUT_TYPE).Click(IDOK);
   ClearShown();
   SplitDocumentProc(nullptr);
   std::vector<std::string> alerts = Alerts();
