@@ -270,12 +270,13 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
   record.SetFieldValue(kFileIdField, id);
   // An unpacked archive or message keeps its rows; what came out of it
   // follows as first-level files of their own.
+  static const CEmbeddedFileInfo kNoParent;
   if (record.Expanded) {
-    WriteRows(walk, false, CEmbeddedFileInfo(), record);
+    WriteRows(walk, false, kNoParent, record);
     return;
   }
   x.ExtractedFiles.Add(record.Path);
-  WriteRows(walk, false, CEmbeddedFileInfo(), record);
+  WriteRows(walk, false, kNoParent, record);
 
   CCombineEntry entry;
   entry.InputDocument = record.Path;
