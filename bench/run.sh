@@ -287,7 +287,7 @@ for SIZE in $ZIP_SIZES; do
 JSON
   OURS=("$FOLINAR" --menu CRVT:AutoExtractPackage --answers "$WORK/zip.json" --quit)
   PEER=(bash -c 'pdfdetach -saveall -o "$1" "$2" && cd "$1" && unzip -q entries.zip' peer "$WORK/zip-peer" "$IN")
-  compare zip "$SIZE" "pdfdetach+unzip"
+  compare zip "$SIZE" "detach+unzip"
   rm -rf "$WORK/zip-ours" "$WORK/zip-peer" "$IN"
 done
 
