@@ -9,14 +9,9 @@
 # Not part of the tests.
 #
 #   bash bench/blank.sh [BUILD_DIR]
-set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
-BUILD="$(cd "${1:-$HERE/../build}" && pwd)"
-cmake --build "$BUILD" --target folinar FolinarModule -j3 >/dev/null
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/folinar-blank-bench.XXXXXX")"
-trap 'rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config" HOME="$WORK/home"
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+source "$HERE/common.sh"
+bench_setup blank "${1:-}"
 
 make_pages() {
   /usr/bin/python3 - "$1" "$2" <<'PY'
@@ -39,18 +34,17 @@ cat > "$WORK/blank.json" <<JSON
 { "dialogs": [ { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": "IDOK" } ] } ] }
 JSON
 
-measure() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1; }
 calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
 
 printf '%7s %9s %9s %9s %10s %11s %9s %10s %10s\n' pages open menu detect "pages/s" "ms/page" pdftoppm "vs ppm" "MB menu"
 declare -A PER
 for n in 2000 20000; do
   make_pages "$WORK/in$n.pdf" "$n"
-  read -r so mo <<<"$(measure "$BUILD/bin/folinar" --open "$WORK/in$n.pdf" --quit)"
-  out="$("$BUILD/bin/folinar" --open "$WORK/in$n.pdf" --menu CRVT:FolinarDeleteBlankPages \
+  read -r so mo <<<"$(measure "$FOLINAR" --open "$WORK/in$n.pdf" --quit)"
+  out="$("$FOLINAR" --open "$WORK/in$n.pdf" --menu CRVT:FolinarDeleteBlankPages \
          --answers "$WORK/blank.json" --quit 2>&1)"
   grep -q "No blank pages have been found" <<<"$out" || { echo "bench: unexpected run: $out" >&2; exit 1; }
-  read -r sm mm <<<"$(measure "$BUILD/bin/folinar" --open "$WORK/in$n.pdf" --menu CRVT:FolinarDeleteBlankPages \
+  read -r sm mm <<<"$(measure "$FOLINAR" --open "$WORK/in$n.pdf" --menu CRVT:FolinarDeleteBlankPages \
                       --answers "$WORK/blank.json" --quit)"
   read -r sp mp <<<"$(measure pdftoppm -r 9 -gray "$WORK/in$n.pdf" "$WORK/ppm$n")"
   rm -f "$WORK"/ppm"$n"*

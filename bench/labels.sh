@@ -9,14 +9,9 @@
 # result. Peak memory from /usr/bin/time. Not part of the tests.
 #
 #   bash bench/labels.sh [BUILD_DIR]
-set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
-BUILD="$(cd "${1:-$HERE/../build}" && pwd)"
-cmake --build "$BUILD" --target folinar FolinarModule -j3 >/dev/null
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/folinar-labels-bench.XXXXXX")"
-trap 'rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config" HOME="$WORK/home"
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+source "$HERE/common.sh"
+bench_setup labels "${1:-}"
 
 make_pages() {
   /usr/bin/python3 - "$1" "$2" <<'PY'
@@ -44,7 +39,6 @@ cat > "$WORK/labels.json" <<JSON
   "messages": [ { "answer": "IDNO", "contains": "display a processing report" } ] }
 JSON
 
-measure() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1; }
 calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
 
 printf '%7s %9s %9s %9s %10s %11s %11s %9s %10s\n' pages "open+save" menu label "ms/page" "in KiB" "out KiB" "qpdf chk" "MB menu"
@@ -52,9 +46,9 @@ declare -A PER
 for n in 2000 20000; do
   make_pages "$WORK/in$n.pdf" "$n"
   cp "$WORK/in$n.pdf" "$WORK/plain$n.pdf"
-  read -r so mo <<<"$(measure "$BUILD/bin/folinar" --open "$WORK/plain$n.pdf" --menu Save --quit)"
+  read -r so mo <<<"$(measure "$FOLINAR" --open "$WORK/plain$n.pdf" --menu Save --quit)"
   cp "$WORK/in$n.pdf" "$WORK/out$n.pdf"
-  read -r sm mm <<<"$(measure "$BUILD/bin/folinar" --open "$WORK/out$n.pdf" --menu CRVT:AutoMergeCreateLabels \
+  read -r sm mm <<<"$(measure "$FOLINAR" --open "$WORK/out$n.pdf" --menu CRVT:AutoMergeCreateLabels \
                       --menu Save --answers "$WORK/labels.json" --quit)"
   labels="$(qpdf --json --json-key=pagelabels "$WORK/out$n.pdf" | grep -c '"index"')"
   [ "$labels" -eq "$n" ] || { echo "bench: $labels label ranges written for $n pages" >&2; exit 1; }

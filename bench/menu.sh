@@ -11,28 +11,14 @@
 # Not part of the tests.
 #
 #   bash bench/menu.sh [BUILD_DIR]
-set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
-BUILD="$(cd "${1:-$HERE/../build}" && pwd)"
-cmake --build "$BUILD" --target folinar FolinarModule -j3 >/dev/null
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/folinar-menu-bench.XXXXXX")"
-trap 'rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config" HOME="$WORK/home"
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+source "$HERE/common.sh"
+bench_setup menu "${1:-}"
 
 /usr/bin/python3 "$HERE/make_merge_inputs.py" "$WORK/in" 200 10
 /usr/bin/python3 "$HERE/make_merge_inputs.py" "$WORK/big" 1 2000
 BIG="$WORK/big/in0000.pdf"
 FILES=("$WORK"/in/in*.pdf)
-
-# Runs a command, prints "seconds kilobytes", fails loudly when it fails.
-measure() {
-  local out
-  out="$(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1)"
-  echo "$out"
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-pages() { qpdf --show-npages "$1"; }
 
 # The split, answered as a person would: pages each 10, output folder.
 mkdir -p "$WORK/split-folinar" "$WORK/split-qpdf" "$WORK/split-mutool"
@@ -49,7 +35,7 @@ split_mutool() {
     mutool merge -o "$1/part$first.pdf" "$BIG" "$first-$((first + 9))"
   done
 }
-read -r sf mf <<<"$(measure "$BUILD/bin/folinar" --open "$BIG" --menu CRVT:Folinar --answers "$WORK/split.json" --quit)"
+read -r sf mf <<<"$(measure "$FOLINAR" --open "$BIG" --menu CRVT:Folinar --answers "$WORK/split.json" --quit)"
 read -r sq mq <<<"$(measure qpdf --split-pages=10 "$BIG" "$WORK/split-qpdf/part.pdf")"
 export -f split_mutool; export BIG
 read -r sm mm <<<"$(measure bash -c 'split_mutool "$0"' "$WORK/split-mutool")"
@@ -70,7 +56,7 @@ OUT="$WORK/merged-folinar.pdf"
   printf '      { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": "%s" },\n' "$OUT"
   printf '      { "click": "IDOK" } ] } ] }\n'
 } > "$WORK/merge.json"
-read -r gf nf <<<"$(measure "$BUILD/bin/folinar" --menu CRVT:AutoMerge --answers "$WORK/merge.json" --quit)"
+read -r gf nf <<<"$(measure "$FOLINAR" --menu CRVT:AutoMerge --answers "$WORK/merge.json" --quit)"
 read -r gq nq <<<"$(measure qpdf --empty --pages "${FILES[@]}" -- "$WORK/merged-qpdf.pdf")"
 read -r gm nm <<<"$(measure mutool merge -o "$WORK/merged-mutool.pdf" "${FILES[@]}")"
 [ "$(pages "$OUT")" -eq 2000 ] || { echo "merge made $(pages "$OUT") pages, not 2000" >&2; exit 1; }

@@ -15,21 +15,9 @@
 # Not part of the tests.
 #
 #   bash bench/portfolio.sh [BUILD_DIR]
-set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
-BUILD="$(cd "${1:-$HERE/../build}" && pwd)"
-cmake --build "$BUILD" --target folinar FolinarModule -j3 >/dev/null
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/folinar-portfolio-bench.XXXXXX")"
-trap 'rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" HOME="$WORK/home"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME"
-
-measure() {
-  local out
-  out="$(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1)"
-  echo "$out"
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+source "$HERE/common.sh"
+bench_setup portfolio "${1:-}"
 
 # Extracts the portfolio with the menu item into $2.
 extract() {
@@ -37,12 +25,12 @@ extract() {
   cat > "$WORK/answers.json" <<JSON
 { "files": [ [ "$1" ] ], "folders": [ "$2" ], "messages": [ "IDNO" ] }
 JSON
-  "$BUILD/bin/folinar" --menu CRVT:AutoExtractPackage --answers "$WORK/answers.json" --quit
+  "$FOLINAR" --menu CRVT:AutoExtractPackage --answers "$WORK/answers.json" --quit
 }
 detach_md5() { mkdir -p "$2" && pdfdetach -saveall -o "$2" "$1" && md5sum "$2"/* >/dev/null; }
 detach_unzip() { mkdir -p "$2" && pdfdetach -saveall -o "$2" "$1" && (cd "$2" && unzip -q ./*.zip); }
 export -f extract detach_md5 detach_unzip
-export BUILD WORK
+export FOLINAR WORK
 
 # Same bytes as pdfdetach, or the run does not count.
 same_files() {

@@ -17,7 +17,9 @@
 #
 # Jobs:
 #   split1   single-page split of N pages, default naming (N files) against
-#            `qpdf --split-pages`
+#            `qpdf --split-pages`; a line after each row gives the median
+#            time from the start of the run to the first output written
+#            (the earliest modification time among the outputs)
 #   merge    F files of 5 pages merged into one (bookmarks of each file)
 #            against `mutool merge`
 #   open     `folinar --open one.pdf --quit` against `pdfinfo one.pdf`;
@@ -25,30 +27,33 @@
 #   cfs      `folinar --quit` with the settings file the largest merge
 #            leaves (its size in bytes in the size column), against
 #            `folinar --quit` with a fresh one
+#   zip      a portfolio holding one zip of E entries (100 folders of small
+#            text files), extracted by the menu item with its own options
+#            (the archive unpacked, digests, report, listings, cover page),
+#            against `pdfdetach -saveall` then `unzip -q` in one shell; both
+#            must give the same files with the same bytes
 #
 #   bash bench/run.sh [BUILD_DIR]
 # Environment: RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
-# MERGE_SIZES (default "200 2000"). Not part of the tests.
-set -euo pipefail
+# MERGE_SIZES (default "200 2000"), ZIP_SIZES (default "2000 10000"),
+# RUNS_LARGE (default 3): the runs of a split of 100,000 pages or more, which
+# takes about a minute a side; the whole set then takes about ten minutes
+# on a quiet 8-core machine. Not part of the tests.
 HERE="$(cd "$(dirname "$0")" && pwd)"
-BUILD="$(cd "${1:-$HERE/../build}" && pwd)"
+source "$HERE/common.sh"
 RUNS="${RUNS:-7}"
+RUNS_LARGE="${RUNS_LARGE:-3}"
 SPLIT_SIZES="${SPLIT_SIZES:-2000 20000 100000}"
 MERGE_SIZES="${MERGE_SIZES:-200 2000}"
-[ "$RUNS" -ge 1 ] || { echo "bench: RUNS must be 1 or more" >&2; exit 2; }
-cmake --build "$BUILD" --target folinar FolinarModule -j3 >/dev/null
-FOLINAR="$BUILD/bin/folinar"
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/folinar-bench.XXXXXX")"
-trap 'rm -rf "$WORK"' EXIT
-export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" HOME="$WORK/home"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME"
-for tool in qpdf mutool pdfinfo python3; do
+ZIP_SIZES="${ZIP_SIZES:-2000 10000}"
+[ "$RUNS" -ge 1 ] && [ "$RUNS_LARGE" -ge 1 ] || { echo "bench: RUNS and RUNS_LARGE must be 1 or more" >&2; exit 2; }
+bench_setup run "${1:-}"
+for tool in qpdf mutool pdfinfo pdfdetach unzip python3; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 2; }
 done
 
 fail() { echo "bench: $*" >&2; exit 1; }
 load() { cut -d' ' -f1 /proc/loadavg; }
-pages() { qpdf --show-npages "$1"; }
 count_pdfs() { find "$1" -maxdepth 1 -name '*.pdf' | wc -l; }
 
 # ---- inputs
@@ -83,35 +88,37 @@ PY
 
 # ---- timing
 # timed SECONDS_VAR KIB_VAR COMMAND...: one whole run, its wall seconds and
-# peak resident KiB.
+# peak resident KiB; T0 is left at the time it started.
 timed() {
   local -n _s="$1" _m="$2"
   shift 2
-  local t0 t1
-  t0=$EPOCHREALTIME
+  local t1
+  T0=$EPOCHREALTIME
   /usr/bin/time -f '%M' -o "$WORK/mem" "$@" >"$WORK/last.out" 2>&1 || {
     cat "$WORK/last.out" >&2
     fail "failed: $*"
   }
   t1=$EPOCHREALTIME
-  _s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')
+  _s=$(awk -v a="$T0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')
   _m=$(tail -1 "$WORK/mem")
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%-8s %7s %9s %9s %-14s %7s %7s %8s %8s %5s\n' job size "ours s" "peer s" peer "min x" "med x" "ours MiB" "peer MiB" load
-# compare JOB SIZE PEER_NAME: runs the commands OURS and PEER (arrays, each
-# run preceded by clean_JOB ours|peer, which clears that side's output)
-# RUNS times alternately, then check_JOB, and prints the row.
+# compare JOB SIZE PEER_NAME [RUNS]: runs the commands OURS and PEER (arrays,
+# each run preceded by clean_JOB ours|peer, which clears that side's output,
+# and followed by after_JOB ours|peer when the job has one) RUNS times
+# alternately, then check_JOB, and prints the row.
 compare() {
-  local job="$1" size="$2" peer="$3"
+  local job="$1" size="$2" peer="$3" runs="${4:-$RUNS}"
   local ours_t=() peer_t=() ratios=() ours_m=0 peer_m=0 s m a b l
   l=$(load)
-  for ((r = 0; r < RUNS; ++r)); do
+  for ((r = 0; r < runs; ++r)); do
     for side in $([ $((r % 2)) -eq 0 ] && echo "ours peer" || echo "peer ours"); do
       "clean_$job" "$side"
       if [ "$side" = ours ]; then timed s m "${OURS[@]}"; else timed s m "${PEER[@]}"; fi
+      if declare -F "after_$job" >/dev/null; then "after_$job" "$side"; fi
       if [ "$side" = ours ]; then a=$s; ours_m=$((m > ours_m ? m : ours_m)); ours_t+=("$s")
       else b=$s; peer_m=$((m > peer_m ? m : peer_m)); peer_t+=("$s"); fi
     done
@@ -146,13 +153,26 @@ check_split1() {
   done
 }
 
+# Seconds from the start of the run to the first output written whole: the
+# earliest modification time among the outputs (a part file takes its final
+# name only when written, and renaming keeps the time).
+after_split1() {
+  local first
+  first=$(find "$WORK/split-$1" -maxdepth 1 -name '*.pdf' -printf '%T@\n' | sort -g | head -1)
+  FIRST[$1]+="$(awk -v a="$T0" -v b="$first" 'BEGIN { printf "%.3f", b - a }') "
+}
+
+declare -A FIRST
 for SIZE in $SPLIT_SIZES; do
   IN="$WORK/pages$SIZE.pdf"
   make_pages "$SIZE" "$IN"
   OURS=("$FOLINAR" --open "$IN" --menu CRVT:Folinar --answers "$SPLIT_ANSWERS" --quit)
   PEER=(qpdf --split-pages "$IN" "$WORK/split-peer/part.pdf")
-  compare split1 "$SIZE" "qpdf"
-  rm -rf "$WORK/split-ours" "$WORK/split-peer"
+  FIRST=([ours]="" [peer]="")
+  compare split1 "$SIZE" "qpdf" "$([ "$SIZE" -ge 100000 ] && echo "$RUNS_LARGE" || echo "$RUNS")"
+  printf '%-8s %7s first output after %.3f s (ours), %.3f s (qpdf), medians\n' split1 "$SIZE" \
+    "$(printf '%s\n' ${FIRST[ours]} | median)" "$(printf '%s\n' ${FIRST[peer]} | median)"
+  rm -rf "$WORK/split-ours" "$WORK/split-peer" "$IN"
 done
 
 # ---- merge: F files of 5 pages into one
@@ -231,4 +251,44 @@ if [ -f "$WORK/merged.cfs" ]; then
   PEER=(env XDG_CONFIG_HOME="$CFS_FRESH" "$FOLINAR" --quit)
   compare cfs "$(wc -c < "$WORK/merged.cfs")" "fresh start"
 fi
+# ---- zip: a portfolio holding one zip archive of E entries
+make_zip_portfolio() {
+  local entries="$1" out="$2"
+  /usr/bin/python3 - "$WORK/entries.zip" "$entries" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for i in range(int(sys.argv[2])):
+        z.writestr('d%02d/entry%05d.txt' % (i % 100, i), 'entry %d\n' % i * 8)
+PY
+  /usr/bin/python3 "$HERE/make_portfolio.py" "$out" 1 1 1 "$WORK/entries.zip"
+  rm -f "$WORK/entries.zip"
+}
+clean_zip() { rm -rf "$WORK/zip-$1"; mkdir -p "$WORK/zip-$1"; }
+# The unpacked entries of each side, as digests by path.
+zip_manifest() {
+  if [ "$1" = ours ]; then
+    (cd "$WORK/zip-ours/entries.zip.fld" && find . -type f -print0 | sort -z | xargs -0 md5sum)
+  else
+    (cd "$WORK/zip-peer" && find . -type f ! -name entries.zip -print0 | sort -z | xargs -0 md5sum)
+  fi
+}
+check_zip() {
+  zip_manifest ours > "$WORK/zip-ours.md5"
+  zip_manifest peer > "$WORK/zip-peer.md5"
+  [ "$(wc -l < "$WORK/zip-ours.md5")" -eq "$SIZE" ] || fail "zip: $(wc -l < "$WORK/zip-ours.md5") files unpacked, not $SIZE"
+  cmp -s "$WORK/zip-ours.md5" "$WORK/zip-peer.md5" || fail "zip: the unpacked files differ from unzip's"
+}
+
+for SIZE in $ZIP_SIZES; do
+  IN="$WORK/zip$SIZE.pdf"
+  make_zip_portfolio "$SIZE" "$IN"
+  cat > "$WORK/zip.json" <<JSON
+{ "files": [ [ "$IN" ] ], "folders": [ "$WORK/zip-ours" ], "messages": [ "IDNO" ] }
+JSON
+  OURS=("$FOLINAR" --menu CRVT:AutoExtractPackage --answers "$WORK/zip.json" --quit)
+  PEER=(bash -c 'pdfdetach -saveall -o "$1" "$2" && cd "$1" && unzip -q entries.zip' peer "$WORK/zip-peer" "$IN")
+  compare zip "$SIZE" "detach+unzip"
+  rm -rf "$WORK/zip-ours" "$WORK/zip-peer" "$IN"
+done
+
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."

@@ -20,6 +20,10 @@ struct DocProgress {
   ASInt32 current = 0;
   std::string text;
   bool cancelled = false;
+  // Whether standard error is a terminal: asked at the first line of an
+  // operation, kept until the next begins (0 not asked yet, 1 yes, -1 no).
+  // Asking at every line cost a system call per file of a 10,000-file run.
+  int terminal = 0;
 };
 
 DocProgress& State() {
@@ -29,15 +33,22 @@ DocProgress& State() {
 
 DocProgress& Of(void* clientData) { return clientData ? *static_cast<DocProgress*>(clientData) : State(); }
 
-// Asked at every line, so a terminal attached later is seen.
-void Echo(const std::string& line) {
-  if (!isatty(STDERR_FILENO)) return;
+// Asked once per operation, so a terminal attached later is seen from the
+// next operation on.
+bool OnTerminal(DocProgress& p) {
+  if (p.terminal == 0) p.terminal = isatty(STDERR_FILENO) ? 1 : -1;
+  return p.terminal > 0;
+}
+
+void Echo(DocProgress& p, const std::string& line) {
+  if (!OnTerminal(p)) return;
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
 }
 
-void Show(const DocProgress& p) {
-  Echo("[" + std::to_string(p.current) + "/" + std::to_string(p.duration) + "] " + p.text);
+void Show(DocProgress& p) {
+  if (!OnTerminal(p)) return;
+  Echo(p, "[" + std::to_string(p.current) + "/" + std::to_string(p.duration) + "] " + p.text);
 }
 
 // True when the user cancelled; the first time also says so.
@@ -47,7 +58,7 @@ bool Cancelled(DocProgress& p) {
   CancelProc cancel = hostimpl::AVAppGetCancelProc(&data);
   if (!cancel || !cancel(data)) return false;
   p.cancelled = true;
-  Echo("Cancelled.");
+  Echo(p, "Cancelled.");
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "win/FsPath.h"
 #include "win/LateLibrary.h"
+#include "win/MD5Digest.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ const ZipLibrary* Zip() {
 }
 
 constexpr size_t kBlock = 64 * 1024;
+// Folders kept open while unpacking, at most (well below a process's
+// descriptors).
+constexpr size_t kOpenFolders = 128;
 
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
@@ -158,7 +162,33 @@ std::vector<bool> CkZip::FindOverlappingEntries(int fd, size_t maxEntries) {
   return overlapping;
 }
 
-CkZip::~CkZip() { Close(); }
+CkZip::~CkZip() {
+  CloseFolders();
+  Close();
+}
+
+void CkZip::CloseFolders() {
+  for (const auto& [path, fd] : m_folders) close(fd);
+  m_folders.clear();
+}
+
+int CkZip::EntryFolder(int dirFd, const std::vector<std::string>& parts) {
+  std::string key;
+  for (const std::string& part : parts) key += part + '/';
+  auto found = m_folders.find(key);
+  if (found != m_folders.end()) return found->second;
+  // Folders one by one below the base, each opened without following links.
+  int fd = dup(dirFd);
+  for (const std::string& part : parts) {
+    int next = fd < 0 ? -1 : OpenOrMakeFolder(fd, part);
+    if (fd >= 0) close(fd);
+    fd = next;
+  }
+  if (fd < 0) return -1;
+  if (m_folders.size() >= kOpenFolders) CloseFolders();
+  m_folders.emplace(std::move(key), fd);
+  return fd;
+}
 
 void CkZip::Close() {
   // An archive is only ever open once the library was loaded.
@@ -235,6 +265,7 @@ int CkZip::Unzip(const char* folder) {
     return -1;
   }
   m_refusals.clear();
+  m_written.clear();
   std::string base = folder;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   mkdir(base.c_str(), 0755);
@@ -254,6 +285,7 @@ int CkZip::Unzip(const char* folder) {
     }
     ok = UnzipEntry(dirFd, i, base, written);
   }
+  CloseFolders();
   close(dirFd);
   return ok ? written : -1;
 }
@@ -308,24 +340,15 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   std::string path = folder + "/" + rel;
   // Asked before anything is made for the entry, its folders included.
   if (!isFolder && OnStartFile && !OnStartFile(path)) return true;
-  // Folders one by one below the base, each opened without following links.
   std::vector<std::string> parts = SplitPath(rel);
   std::string leaf = isFolder ? std::string() : parts.back();
   if (!isFolder) parts.pop_back();
-  int fd = dup(dirFd);
-  for (const std::string& part : parts) {
-    int next = fd < 0 ? -1 : OpenOrMakeFolder(fd, part);
-    if (fd >= 0) close(fd);
-    fd = next;
-  }
+  int fd = EntryFolder(dirFd, parts);
   if (fd < 0) {
     m_refusals.push_back({name, "its folder cannot be made"});
     return true;
   }
-  if (isFolder) {
-    close(fd);
-    return true;
-  }
+  if (isFolder) return true;
   // Exclusive: a second entry of the same name, or anything planted there,
   // is never overwritten or followed. The bytes go to a hidden part file
   // that takes the entry's name only when whole.
@@ -336,20 +359,21 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
                 : openat(fd, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) {
     int err = errno;
-    close(fd);
     if (err == EEXIST) m_refusals.push_back({name, "a file of that name exists"});
     else m_refusals.push_back({name, std::strerror(err), Refusal::NotWritten});
     return true;
   }
+  MD5Digest digest;
   uint64_t stored = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
   if (m_archiveBytes && (stored == 0 || stored > m_archiveBytes)) stored = m_archiveBytes;
   zip_file_t* in = lib->zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
   std::string failure;
+  uint64_t soFar = 0;
   if (!in) {
     failure = lib->zip_strerror(m_zip);
   } else {
-    std::vector<char> buffer(kBlock);
-    uint64_t soFar = 0;
+    std::vector<char>& buffer = m_buffer;
+    if (buffer.size() != kBlock) buffer.resize(kBlock);
     for (;;) {
       zip_int64_t n = lib->zip_fread(in, buffer.data(), buffer.size());
       if (n < 0) {
@@ -370,6 +394,7 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
         done += w;
       }
       if (!failure.empty()) break;
+      digest.Update(buffer.data(), static_cast<size_t>(n));
       soFar += static_cast<uint64_t>(n);
     }
     lib->zip_fclose(in);
@@ -384,8 +409,12 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     // A limit is recorded by the hook itself.
     if (failure != "limit") m_refusals.push_back({name, failure, Refusal::NotWritten});
   } else {
+    Written file;
+    file.Path = path;
+    file.Bytes = soFar;
+    digest.Finish(file.Md5);
+    m_written.push_back(std::move(file));
     ++written;
   }
-  close(fd);
   return true;
 }

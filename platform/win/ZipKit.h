@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct zip;
@@ -45,6 +46,16 @@ class CkZip {
   int MaxEntries = 10000;
   // Before a file is made (path below the folder): false skips it.
   std::function<bool(const std::string& path)> OnStartFile;
+  // A file unpacked whole: its path (below the folder given to Unzip) and
+  // the digest and count of the bytes written, taken as they were written
+  // so that nobody reads the file again to learn them.
+  struct Written {
+    std::string Path;
+    uint64_t Bytes = 0;
+    unsigned char Md5[16] = {};
+  };
+  const std::vector<Written>& WrittenFiles() const { return m_written; }
+
   // Before a block is written: false stops the file, which is removed.
   // stored is what the entry occupies in the archive, never more than the
   // archive's own size.
@@ -65,6 +76,11 @@ class CkZip {
  private:
   void Close();
   bool UnzipEntry(int dirFd, int64_t index, const std::string& folder, int& written);
+  // The folder of an entry below the base (made when missing, never
+  // through a link), kept open for the entries after it; -1 when it
+  // cannot be made.
+  int EntryFolder(int dirFd, const std::vector<std::string>& parts);
+  void CloseFolders();
 
   zip* m_zip = nullptr;
   uint64_t m_archiveBytes = 0;
@@ -72,4 +88,10 @@ class CkZip {
   std::vector<bool> m_overlapping;
   std::string m_error;
   std::vector<Refusal> m_refusals;
+  std::vector<Written> m_written;
+  std::vector<char> m_buffer;  // one block, made once for all entries
+  // Open folders by their path below the base: archives list a folder's
+  // entries together or in turns, and each would otherwise walk and open
+  // its folders anew.
+  std::unordered_map<std::string, int> m_folders;
 };

@@ -131,6 +131,7 @@ struct Entry {
   CStringW name;
   bool folder;
   bool symlink;
+  CStringW lower;  // the name in lower case, made once for sorting and matching
 };
 
 // The entries of a folder in the order the user sees them: by name,
@@ -143,11 +144,12 @@ std::vector<Entry> Entries(const std::string& folder) {
     std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.') continue;
     std::error_code e2;
-    out.push_back({ToWide(CStringA(name)), it->is_directory(e2), it->is_symlink(e2)});
+    CStringW wide = ToWide(CStringA(name));
+    CStringW lower = Lower(wide);
+    out.push_back({std::move(wide), it->is_directory(e2), it->is_symlink(e2), std::move(lower)});
   }
   std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-    CStringW la = Lower(a.name), lb = Lower(b.name);
-    return la != lb ? la < lb : a.name < b.name;
+    return a.lower != b.lower ? a.lower < b.lower : a.name < b.name;
   });
   return out;
 }
@@ -164,7 +166,7 @@ void Search(const CStringW& folder, const CStringW& pattern, CStringArrayW& file
   std::vector<Entry> entries = Entries(FsPathFromWin(longFolder));
   CStringW lowerPattern = Lower(pattern);
   for (const Entry& e : entries) {
-    if (!WildcardMatch(Lower(e.name).GetStdString(), lowerPattern.GetStdString())) continue;
+    if (!WildcardMatch(e.lower.GetStdString(), lowerPattern.GetStdString())) continue;
     CStringW full = f + e.name;
     if (seen.insert(full).second) files.Add(full);
   }

@@ -57,7 +57,9 @@ class CTextFileBase {
   bool UsedDefaultChar() const { return m_usedDefaultChar; }
 
  protected:
-  enum { BUFFER_SIZE = 1024 };
+  // Reports of many thousand rows are written through it: a block of 16 KiB
+  // keeps them to one system call per block, where 1 KiB took sixteen.
+  enum { BUFFER_SIZE = 16 * 1024 };
 
   // Closes the handle without flushing; answers 0 or a nonzero success.
   int CloseHandle();

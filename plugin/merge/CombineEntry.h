@@ -15,6 +15,8 @@ class CCombineEntry {
   CCombineEntry() = default;
   CCombineEntry(const CCombineEntry& other) = default;
   CCombineEntry& operator=(const CCombineEntry& other) = default;
+  CCombineEntry(CCombineEntry&& other) noexcept = default;
+  CCombineEntry& operator=(CCombineEntry&& other) noexcept = default;
   ~CCombineEntry() = default;
 
   // Cabinet form: every stored field under its own key. Missing keys load

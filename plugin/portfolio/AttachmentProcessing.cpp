@@ -276,12 +276,13 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
   record.SetFieldValue(kFileIdField, id);
   // An unpacked archive or message keeps its rows; what came out of it
   // follows as first-level files of their own.
+  static const CEmbeddedFileInfo kNoParent;
   if (record.Expanded) {
-    WriteRows(walk, false, CEmbeddedFileInfo(), record);
+    WriteRows(walk, false, kNoParent, record);
     return;
   }
   x.ExtractedFiles.Add(record.Path);
-  WriteRows(walk, false, CEmbeddedFileInfo(), record);
+  WriteRows(walk, false, kNoParent, record);
 
   // A file bound for the merged document that is not a PDF is converted
   // now, as the merge would convert it, so that the input's count of

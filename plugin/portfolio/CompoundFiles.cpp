@@ -13,6 +13,7 @@
 #include "win/FsPath.h"
 #include "win/ZipKit.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -118,8 +119,10 @@ bool ExpandMessageFile(CPortfolioExtractor& extractor, const CStringW& path, con
   return ok;
 }
 
-bool UnzipToFolder(CPortfolioExtractor& extractor, const CStringW& archive, const CStringW& folder, CStringA& error) {
-  CkZip zip;
+namespace {
+
+bool Unzip(CPortfolioExtractor& extractor, CkZip& zip, const CStringW& archive, const CStringW& folder,
+           CStringA& error) {
   zip.put_Utf8(true);
   CExtractionLimits& limits = extractor.Limits;
   zip.OnStartFile = [&](const std::string& path) { return limits.StartFile(ToWide(WinPathFromFs(path))); };
@@ -147,21 +150,58 @@ bool UnzipToFolder(CPortfolioExtractor& extractor, const CStringW& archive, cons
   return ok;
 }
 
+}  // namespace
+
+bool UnzipToFolder(CPortfolioExtractor& extractor, const CStringW& archive, const CStringW& folder, CStringA& error) {
+  CkZip zip;
+  return Unzip(extractor, zip, archive, folder, error);
+}
+
 bool ExpandZipFile(CPortfolioExtractor& extractor, const CStringW& path, const CStringW& folder,
                    CEmbeddedFileList& out) {
   LogValue("Expaning ZIP attachment", ToNarrow(path));
   FlushLog();
   CStringA error;
-  bool ok = UnzipToFolder(extractor, path, folder, error);
+  CkZip zip;
+  bool ok = Unzip(extractor, zip, path, folder, error);
   if (!ok) LogValue("ZIP Error", EscapeForLog(error.GetString()));
   // Limits met inside the archive are named in the report too.
   extractor.ReportLimitHits();
-  // Whatever came out, even of an archive that failed half way, is listed.
+  // Whatever came out, even of an archive that failed half way, is listed,
+  // in the folder's order. A file the zip kit wrote is known with its
+  // digest and size; anything else is read.
+  std::unordered_map<std::string, const CkZip::Written*> written;
+  for (const CkZip::Written& file : zip.WrittenFiles()) written.emplace(file.Path, &file);
   CStringArrayW files;
   FindFilesByPattern(folder, u"*", files, true);
+  std::vector<const CkZip::Written*> known(static_cast<size_t>(files.GetSize()), nullptr);
+  INT_PTR records = 0;
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+    auto found = written.find(FsPathFromWin(files[i]));
+    if (found != written.end()) known[static_cast<size_t>(i)] = found->second;
+    if (found != written.end() || !IsFolder(files[i])) ++records;
+    else files[i].Empty();
+  }
+  // The records are made in place: copying thousands of them as the list
+  // grows cost more than writing their files.
   int depth = extractor.Limits.Depth;
-  for (INT_PTR i = 0; i < files.GetSize(); ++i)
-    if (!IsFolder(files[i])) out.Add(RecordForFile(files[i], depth));
+  INT_PTR at = out.GetSize();
+  out.SetSize(at + records);
+  CKVLMD5 md5;
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+    if (files[i].IsEmpty()) continue;
+    CEmbeddedFileInfo& record = out[at++];
+    const CkZip::Written* file = known[static_cast<size_t>(i)];
+    if (!file) {
+      record = RecordForFile(files[i], depth);
+      continue;
+    }
+    record.Path = files[i];
+    record.FileName = GetFileName(files[i]);
+    record.ContainerDepth = depth;
+    md5.FormatMD5Hash(file->Md5, record.MD5, false);
+    record.Size = file->Bytes;
+  }
   return ok;
 }
 
@@ -200,7 +240,8 @@ bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo&
   limits.Depth = savedDepth;
   limits.ContainerBytes = savedContainer;
   if (!ok) return false;
-  out.Append(results);
+  if (out.IsEmpty()) out = std::move(results);
+  else out.Append(results);
   extractor.CompoundFolders.Add(record.Path);
   return true;
 }

@@ -23,14 +23,21 @@ void CEmbeddedFileInfo::Copy(const CEmbeddedFileInfo& other) {
   ModDate = other.ModDate;
   CreationDate = other.CreationDate;
   MD5 = other.MD5;
-  // Taken before anything is replaced: the other record may sit inside
-  // this one's child list.
-  CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&> children(other.Attachments);
-  CMapStringToStringW fields(other.Fields);
   ObjectNumber = other.ObjectNumber;
   DocumentID = other.DocumentID;
   ContainerDepth = other.ContainerDepth;
   Expanded = other.Expanded;
+  // Most records have neither children nor fields (every file out of an
+  // archive): nothing to copy, and nothing to allocate for it.
+  if (other.Attachments.IsEmpty() && other.Fields.IsEmpty()) {
+    Attachments.RemoveAll();
+    Fields.RemoveAll();
+    return;
+  }
+  // Taken before anything is replaced: the other record may sit inside
+  // this one's child list.
+  CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&> children(other.Attachments);
+  CMapStringToStringW fields(other.Fields);
   Attachments = std::move(children);
   Fields.RemoveAll();
   POSITION pos = fields.GetStartPosition();

@@ -1,6 +1,7 @@
 #include "portfolio/ExtractionReport.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "common/DateTime.h"
 #include "common/FileOps.h"
@@ -45,9 +46,21 @@ CStringW GetReportTwinPath(const CStringW& reportPath) {
 
 CStringW FormatReportDate(const CStringA& pdfDate) {
   CTime now = CTime::GetCurrentTime();
+  // Each row shows two dates in three files, most of them the same (files
+  // out of an archive have none: the time of the run): the last one is
+  // kept for the same text within the same second.
+  static std::mutex guard;
+  static CStringA lastDate;
+  static time_t lastNow = -1;
+  static CStringW lastText;
+  std::lock_guard<std::mutex> lock(guard);
+  if (now.GetTime() == lastNow && pdfDate == lastDate) return lastText;
   CTime time;
   PdfDateToTime(time, pdfDate, now);
-  return ToWide(time.Format("%c"));
+  lastText = ToWide(time.Format("%c"));
+  lastDate = pdfDate;
+  lastNow = now.GetTime();
+  return lastText;
 }
 
 void CPortfolioExtractor::OpenReports() {

@@ -130,9 +130,20 @@ CStringW CXLSReportWriter::LinkFor(const CExcelXLSField& cell) {
   if (!link.IsEmpty() || !m_autoLinks) return link;
   CStringW trimmed = cell.m_value;
   trimmed.Trim();
-  if (m_pathExpression.MatchW(trimmed, 0))
+  // The expressions are asked only of texts that start as they require
+  // (a path: "/" or a letter and ":"; an address: "h", "w" or "f"):
+  // most cells of a listing of thousands of rows are neither.
+  auto startsLikePath = [](const CStringW& text) {
+    return !text.IsEmpty() && (text[0] == u'/' || (text.GetLength() >= 2 && text[1] == u':'));
+  };
+  auto startsLikeAddress = [](const CStringW& text) {
+    char16_t c = text.IsEmpty() ? u'\0' : text[0];
+    return c == u'h' || c == u'H' || c == u'w' || c == u'W' || c == u'f' || c == u'F';
+  };
+  if (startsLikePath(trimmed) && m_pathExpression.MatchW(trimmed, 0))
     link = m_relativeLinks ? GetRelativePath(trimmed, GetFolderPath(m_path)) : cell.m_value;
-  if (link.IsEmpty() && m_urlExpression.MatchW(cell.m_value, 0)) link = cell.m_value;
+  if (link.IsEmpty() && startsLikeAddress(cell.m_value) && m_urlExpression.MatchW(cell.m_value, 0))
+    link = cell.m_value;
   return link;
 }
 

@@ -1,0 +1,32 @@
+# The set-up the benchmark scripts share; sourced, not run:
+#
+#   HERE="$(cd "$(dirname "$0")" && pwd)"
+#   source "$HERE/common.sh"
+#   bench_setup NAME "${1:-}"
+#
+# bench_setup builds the host program and the plug-in in BUILD_DIR (default
+# build/ beside bench/), makes a scratch folder WORK that goes at exit, and
+# points the settings, cache and home folders into it, so that every run
+# starts from fresh settings and leaves the user's own alone. It sets BUILD,
+# FOLINAR (the host program) and WORK.
+set -euo pipefail
+
+bench_setup() {
+  local name="$1" build="${2:-}"
+  BUILD="$(cd "${build:-$HERE/../build}" && pwd)"
+  cmake --build "$BUILD" --target folinar FolinarModule -j3 >/dev/null
+  FOLINAR="$BUILD/bin/folinar"
+  WORK="$(mktemp -d "${TMPDIR:-/tmp}/folinar-$name-bench.XXXXXX")"
+  trap 'rm -rf "$WORK"' EXIT
+  export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" HOME="$WORK/home"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME"
+}
+
+# measure COMMAND...: "seconds kilobytes" of one whole run (wall time, peak
+# resident size); the command's own output is dropped.
+measure() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1; }
+
+# ratio A B: A / B with two decimals, "-" when B is 0.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+pages() { qpdf --show-npages "$1"; }
