@@ -65,6 +65,7 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
   CAcrobatDoc doc;
   if (!doc.OpenDocument(input.FilePath)) {
     x.HtmlReport.Write(u"<h3>Error occured while trying to process this PDF document.</h3>\n");
+    LogLineW(CStringW(u"Input file could not be opened: ") + input.FilePath);
     return NotOpened;
   }
   bool ok = ExtractAttachments(doc, ToNarrow(x.ExtractionFolder), x.ExtractNestedAttachments, input.SelectedItems,
@@ -367,7 +368,10 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
       x.Limits.BeginInput(InputFileSize(input.FilePath));
       CEmbeddedFileList records;
       InputOutcome outcome = ExtractInput(x, input, records);
-      if (outcome != NotOpened)
+      // An input that cannot be opened is an input the run did not do: the
+      // run fails, as one failed input fails a run of separate inputs.
+      if (outcome == NotOpened) result = false;
+      else
         ProcessInput(x, input, records, outcome == Extracted, job.Inputs, monitor, monitorData, cancel, cancelData);
       CloseInput(x);
     }

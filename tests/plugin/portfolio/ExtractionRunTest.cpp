@@ -617,6 +617,24 @@ TEST_F(ExtractionRunTest, ARunThatFailsHalfWayLeavesOnlyItsReports) {
 }
 
 
+// An input that cannot be opened fails the run (its files go by the same
+// rule), and the report says which, beside an input that was extracted.
+TEST_F(ExtractionRunTest, AnInputThatCannotBeOpenedFailsTheRun) {
+  std::string holder = Holder("holder.pdf", {"notes.txt"});
+  std::string broken = dir / "broken.pdf";
+  testsupport::WriteFile(broken, "this is not a PDF document\n");
+  inputs.Add(broken);
+  std::string out = dir / "out";
+  CPortfolioExtractor x;
+  Prepare(x, {holder, broken}, out);
+  x.UseTemporaryFolder = false;
+  EXPECT_FALSE(ExtractPortfolios(x));
+  EXPECT_FALSE(fs::exists(out + "/notes.txt"));
+  std::string report = Unescaped(out + "/PDF Portfolio Extraction Report.htm");
+  EXPECT_TRUE(Contains(report, "Error occured while trying to process this PDF document.")) << report;
+  EXPECT_TRUE(Contains(report, "<li>" + out + "/notes.txt</li>")) << report;
+}
+
 // The settings example of docs/extraction-limits.md, read as written: an
 // input may write 50 times its size, 4 GiB stay free, the rest keeps its
 // default.
