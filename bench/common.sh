@@ -29,4 +29,10 @@ measure() { /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1; }
 # ratio A B: A / B with two decimals, "-" when B is 0.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
+# first_line: the first line of its input, read to the end. Not `head -1`:
+# head leaves early, the writer before it dies of SIGPIPE once its output
+# outgrows the pipe, and under pipefail the pipeline fails and set -e ends
+# the script without a word.
+first_line() { awk 'NR == 1'; }
+
 pages() { qpdf --show-npages "$1"; }

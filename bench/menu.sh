@@ -44,7 +44,7 @@ made=$(ls "$WORK/split-folinar"/*.pdf | wc -l)
 for f in "$WORK/split-folinar"/*.pdf; do
   [ "$(pages "$f")" -eq 10 ] || { echo "$f has $(pages "$f") pages, not 10" >&2; exit 1; }
 done
-qpdf --check "$(ls "$WORK/split-folinar"/*.pdf | head -1)" >/dev/null
+qpdf --check "$(ls "$WORK/split-folinar"/*.pdf | first_line)" >/dev/null
 
 # The merge: the 200 files added at once, saved to a file, not opened.
 OUT="$WORK/merged-folinar.pdf"

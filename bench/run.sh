@@ -34,7 +34,9 @@
 #            must give the same files with the same bytes
 #
 #   bash bench/run.sh [BUILD_DIR]
-# Environment: RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
+# Environment: JOBS (default "split1 merge open cfs zip": the jobs to run;
+# cfs reads the settings file merge leaves, so it needs merge too),
+# RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
 # MERGE_SIZES (default "200 2000"), ZIP_SIZES (default "2000 10000"),
 # RUNS_LARGE (default 3): the runs of a split of 100,000 pages or more, which
 # takes about a minute a side; the whole set then takes about ten minutes
@@ -46,6 +48,14 @@ RUNS_LARGE="${RUNS_LARGE:-3}"
 SPLIT_SIZES="${SPLIT_SIZES:-2000 20000 100000}"
 MERGE_SIZES="${MERGE_SIZES:-200 2000}"
 ZIP_SIZES="${ZIP_SIZES:-2000 10000}"
+JOBS="${JOBS:-split1 merge open cfs zip}"
+for job in $JOBS; do
+  case "$job" in split1|merge|open|cfs|zip) ;; *) echo "bench: no job $job" >&2; exit 2 ;; esac
+done
+wants() { [[ " $JOBS " == *" $1 "* ]]; }
+wants split1 || SPLIT_SIZES=""
+wants merge || MERGE_SIZES=""
+wants zip || ZIP_SIZES=""
 [ "$RUNS" -ge 1 ] && [ "$RUNS_LARGE" -ge 1 ] || { echo "bench: RUNS and RUNS_LARGE must be 1 or more" >&2; exit 2; }
 bench_setup run "${1:-}"
 for tool in qpdf mutool pdfinfo pdfdetach unzip python3; do
@@ -127,7 +137,7 @@ compare() {
   "check_$job"
   printf '%-8s %7s %9.3f %9.3f %-14s %7.2f %7.2f %8d %8d %5s\n' "$job" "$size" \
     "$(printf '%s\n' "${ours_t[@]}" | median)" "$(printf '%s\n' "${peer_t[@]}" | median)" "$peer" \
-    "$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)" "$(printf '%s\n' "${ratios[@]}" | median)" \
+    "$(printf '%s\n' "${ratios[@]}" | sort -g | first_line)" "$(printf '%s\n' "${ratios[@]}" | median)" \
     $((ours_m / 1024)) $((peer_m / 1024)) "$l"
 }
 
@@ -146,7 +156,7 @@ check_split1() {
   local side f
   for side in ours peer; do
     [ "$(count_pdfs "$WORK/split-$side")" -eq "$SIZE" ] || fail "split1 $side made $(count_pdfs "$WORK/split-$side") files, not $SIZE"
-    for f in "$(find "$WORK/split-$side" -name '*.pdf' | sort | head -1)" "$(find "$WORK/split-$side" -name '*.pdf' | sort | tail -1)"; do
+    for f in "$(find "$WORK/split-$side" -name '*.pdf' | sort | first_line)" "$(find "$WORK/split-$side" -name '*.pdf' | sort | tail -1)"; do
       [ "$(pages "$f")" -eq 1 ] || fail "$f has $(pages "$f") pages"
       qpdf --check "$f" >/dev/null || fail "$f does not pass qpdf --check"
     done
@@ -158,7 +168,7 @@ check_split1() {
 # name only when written, and renaming keeps the time).
 after_split1() {
   local first
-  first=$(find "$WORK/split-$1" -maxdepth 1 -name '*.pdf' -printf '%T@\n' | sort -g | head -1)
+  first=$(find "$WORK/split-$1" -maxdepth 1 -name '*.pdf' -printf '%T@\n' | sort -g | first_line)
   FIRST[$1]+="$(awk -v a="$T0" -v b="$first" 'BEGIN { printf "%.3f", b - a }') "
 }
 
@@ -220,6 +230,7 @@ for SIZE in $MERGE_SIZES; do
 done
 
 # ---- open: start-up
+if wants open; then
 make_pages 1 "$WORK/one.pdf"
 rm -rf "$XDG_CONFIG_HOME"
 clean_open() { :; }
@@ -230,10 +241,11 @@ compare open 1 pdfinfo
 OURS=("$FOLINAR" --quit)
 PEER=(qpdf --version)
 compare open 0 "qpdf --version"
+fi
 
 # ---- cfs: start-up with the settings the largest merge leaves (2,000 files
 # by default: 5 MB)
-if [ -f "$WORK/merged.cfs" ]; then
+if wants cfs && [ -f "$WORK/merged.cfs" ]; then
   CFS_BIG="$WORK/cfs-big" CFS_FRESH="$WORK/cfs-fresh"
   clean_cfs() {
     if [ "$1" = ours ]; then

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -61,11 +63,17 @@ bool OpenOwn(Journal& j) {
   if (j.fd >= 0) return true;
   if (j.unusable) return false;
   std::string folder = JournalFolder();
-  win::MakeFolders(folder);
   std::string tmpl = folder + "/.new-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back(0);
+  // The folder is made only when missing: a run of many saves opens a
+  // journal for each, and asking for every folder of the path each time
+  // cost more than the journal.
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && win::MakeFolders(folder)) {
+    std::copy(tmpl.begin(), tmpl.end(), name.begin());
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+  }
   if (fd < 0) {
     j.unusable = true;
     return false;

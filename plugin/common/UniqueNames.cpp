@@ -331,16 +331,36 @@ void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStrin
 
 // Without overwriting, a name taken in the run must also be free on disk:
 // a file of that name left by an earlier run is never written over.
+//
+// The run's outputs may be written as they are named, so a name the run
+// chose counts as the disk stood when it was chosen, not as it stands now:
+// its value in the map is the name, or the name after a '*' (a character
+// no path holds) when it replaced a file that stood there. Names reserved
+// beforehand have an empty value and count as the disk stands.
 void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name, bool overwrite) {
+  auto chosen = [&](const CStringW& path, bool& stood) {
+    CStringW value;
+    if (!names.Lookup(Lowered(path), value) || value.IsEmpty()) return false;
+    stood = value[0] == u'*';
+    return true;
+  };
+  auto exists = [&](const CStringW& path) {
+    bool stood = false;
+    return chosen(path, stood) ? stood : FileExists(path);
+  };
+  auto keep = [&](const CStringW& path) {
+    bool stood = false;
+    if (chosen(path, stood)) return false;  // free, or replaceable, when chosen
+    return (!overwrite || !MayReplaceWithOutput(path)) && FileExists(path);
+  };
   CStringW result = Fitted(name, CStringW());
-  auto keep = [&](const CStringW& path) { return (!overwrite || !MayReplaceWithOutput(path)) && FileExists(path); };
-  if (keep(result)) MakeUniqueFileName(result);
+  if (keep(result)) FirstFree(result, exists, [](int n) { return Counter<CStringW>("_%d", n); });
   CStringW key = Lowered(result);
   CStringW value;
   for (int n = 1; names.Lookup(key, value) || keep(result); ++n) {
     FitFileName(result, Counter<CStringW>(" (%d)", n));
     key = Lowered(result);
   }
-  names.SetAt(key, result);
+  names.SetAt(key, overwrite && FileExists(result) ? u"*" + result : result);
   out = result;
 }

@@ -403,7 +403,7 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   const bool namesFromDocument = SplitMode == SplitModeBookmarkLevels || SplitMode == SplitModeSeparatorPages;
   CIndexFileRecordArray records;
   int counter = 1;
-  for (int i = 0; i < OutputDocuments.GetSize(); ++i) {
+  auto nameOutput = [&](int i) {
     CGroupOfPageRanges& output = OutputDocuments[i];
     CStringW prefix;
     GetFilenamePrefixValue(document, i, prefix);
@@ -520,9 +520,10 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
     if (!userPath && !StaysInFolder(folder, output.FilenameW))
       pathsInRun.MakeUnique(output.FilenameW, SafeOutputPath(folder, GetFileName(output.FilenameW)), overwrite);
     records.Add(MakeIndexFileRecord(folder, output.FilenameW, ToNarrow(title), depth));
-  }
+  };
 
-  bool ok = WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get());
+  bool ok =
+      WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get(), nameOutput);
   working.reset();
   WriteSplitErrorLog(*this, document);
   if (!ok) return false;

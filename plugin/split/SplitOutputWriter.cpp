@@ -285,7 +285,8 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
 }
 
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
-                         const CSecuritySettings& security, CAcrobatDoc* pageSource) {
+                         const CSecuritySettings& security, CAcrobatDoc* pageSource,
+                         const std::function<void(int)>& nameOutput) {
   CAcrobatDoc& source = pageSource ? *pageSource : input;
   int n = static_cast<int>(outputs.GetSize());
   ProgressMonitor monitor = input.GetProgressMonitor();
@@ -297,9 +298,12 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
   // One look at the outline for all outputs: without tagged bookmarks no
   // output copies any by tag, and the walk per output is saved.
   const bool copyTagged = !settings.TransferBookmarks && HasTaggedBookmarks(input);
+  // Names as late as possible, unless an output may point into another.
+  int named = 0;
+  if (nameOutput && (settings.UpdateLinks || settings.TransferBookmarks || copyTagged))
+    for (; named < n; ++named) nameOutput(named);
   bool ok = true;
   for (int i = 0; i < n; ++i) {
-    outputs[i].MergeAdjacentRanges();
     const int numbers[] = {outputs[i].GetPageCount(), i + 1, n};
     CStringW text = FormatCounts(progressText, numbers, 3);
     if (monitor) {
@@ -318,6 +322,8 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
     }
     bool written = false;
     DURING
+      if (nameOutput && named == i) nameOutput(named++);
+      outputs[i].MergeAdjacentRanges();
       written = CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged);
     HANDLER
       written = false;
@@ -336,6 +342,10 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
       break;
     }
   }
+  // What a stopped run never named keeps no name: a name given beforehand
+  // (a range's or a bookmark's) is not yet a path.
+  if (nameOutput)
+    for (int k = named; k < n; ++k) outputs[k].FilenameW.Empty();
   if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
   return ok;
 }

@@ -6,6 +6,8 @@
 // split error log writes out.
 #pragma once
 
+#include <functional>
+
 #include "HostAPI.h"
 #include "selection/PageRanges.h"
 
@@ -18,8 +20,14 @@ class CSplitOutputSettings;
 // not written). Pages and links are taken from pageSource, the input
 // itself or a working copy of it whose links were given named
 // destinations; everything else is read from the input.
+// nameOutput, when given, gives output i its file name; it is called in
+// list order, each output just before it is written, so that the first
+// output is on disk before the last is named. Bookmarks and links that
+// lead into other outputs need their names, so with those all are named
+// first. The outputs a stopped run never reached are left without a name.
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
-                         const CSecuritySettings& security, CAcrobatDoc* pageSource = nullptr);
+                         const CSecuritySettings& security, CAcrobatDoc* pageSource = nullptr,
+                         const std::function<void(int)>& nameOutput = {});
 
 // Builds and saves output `index` under its file name; copyTagged false
 // skips the copy of tagged bookmarks (the input has none).

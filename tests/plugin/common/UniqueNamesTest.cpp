@@ -210,6 +210,42 @@ TEST_F(UniqueNamesTest, OnDiskAndInRunNeverPicksAnExistingFile) {
   EXPECT_EQ(ReadFile(dir / "a_1 (1).pdf"), "earlier run");
 }
 
+// Outputs are written as they are named: a file the run itself wrote since
+// choosing its name counts as the disk stood then, so the names of a run do
+// not depend on how far its writing has got. Each row names twice with
+// nothing written, then twice with each output written as soon as named;
+// the names must be the same.
+TEST_F(UniqueNamesTest, FilesTheRunWroteDoNotChangeItsNames) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> before;  // on disk at the start
+    std::vector<std::string> asked;
+    bool overwrite;
+  } cases[] = {
+      {"the same name twice", {}, {"a.pdf", "a.pdf", "a.pdf"}, false},
+      {"a name on disk, then its first free one asked outright", {{"b.pdf", "old"}}, {"b.pdf", "b_1.pdf", "b.pdf"}, false},
+      {"overwriting: a file kept (not a PDF) and a PDF replaced",
+       {{"c.pdf", "not a pdf"}, {"c_1.pdf", "%PDF-1.4"}},
+       {"c_1.pdf", "c.pdf", "c.pdf"},
+       true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names[2];
+    for (int written = 0; written < 2; ++written) {
+      TempDir folder;
+      for (const auto& [name, bytes] : c.before) WriteFile(folder / name, bytes);
+      CMapStringToStringW run;
+      for (const std::string& asked : c.asked) {
+        CStringW out;
+        MakeUniqueNameOnDiskAndInRun(run, out, W(folder / asked), c.overwrite);
+        names[written].push_back(N(out).substr(folder.path().size()));
+        if (written) WriteFile(N(out), "%PDF-1.4 output");
+      }
+    }
+    EXPECT_EQ(names[0], names[1]) << c.what;
+  }
+}
+
 // Every name an operation makes fits in a file name's 255 bytes, its
 // extension and any counter kept, never cut inside a character; names of
 // that length are then written to disk, each a file of its own.
