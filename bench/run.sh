@@ -34,7 +34,8 @@
 #            must give the same files with the same bytes
 #
 #   bash bench/run.sh [BUILD_DIR]
-# Environment: RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
+# Environment: JOBS (default "split1 merge open cfs zip": the jobs to run;
+# cfs needs merge), RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
 # MERGE_SIZES (default "200 2000"), ZIP_SIZES (default "2000 10000"),
 # RUNS_LARGE (default 3): the runs of a split of 100,000 pages or more, which
 # takes about a minute a side; the whole set then takes about ten minutes
@@ -46,6 +47,7 @@ RUNS_LARGE="${RUNS_LARGE:-3}"
 SPLIT_SIZES="${SPLIT_SIZES:-2000 20000 100000}"
 MERGE_SIZES="${MERGE_SIZES:-200 2000}"
 ZIP_SIZES="${ZIP_SIZES:-2000 10000}"
+JOBS="${JOBS:-split1 merge open cfs zip}"
 [ "$RUNS" -ge 1 ] && [ "$RUNS_LARGE" -ge 1 ] || { echo "bench: RUNS and RUNS_LARGE must be 1 or more" >&2; exit 2; }
 bench_setup run "${1:-}"
 for tool in qpdf mutool pdfinfo pdfdetach unzip python3; do
@@ -54,6 +56,7 @@ done
 
 fail() { echo "bench: $*" >&2; exit 1; }
 load() { cut -d' ' -f1 /proc/loadavg; }
+want() { [[ " $JOBS " == *" $1 "* ]]; }
 count_pdfs() { find "$1" -maxdepth 1 -name '*.pdf' | wc -l; }
 
 # ---- inputs
@@ -163,6 +166,7 @@ after_split1() {
 }
 
 declare -A FIRST
+want split1 || SPLIT_SIZES=""
 for SIZE in $SPLIT_SIZES; do
   IN="$WORK/pages$SIZE.pdf"
   make_pages "$SIZE" "$IN"
@@ -199,6 +203,7 @@ check_merge() {
   done
 }
 
+want merge || MERGE_SIZES=""
 for SIZE in $MERGE_SIZES; do
   make_merge_files "$SIZE"
   {
@@ -220,20 +225,22 @@ for SIZE in $MERGE_SIZES; do
 done
 
 # ---- open: start-up
-make_pages 1 "$WORK/one.pdf"
-rm -rf "$XDG_CONFIG_HOME"
-clean_open() { :; }
-check_open() { :; }
-OURS=("$FOLINAR" --open "$WORK/one.pdf" --quit)
-PEER=(pdfinfo "$WORK/one.pdf")
-compare open 1 pdfinfo
-OURS=("$FOLINAR" --quit)
-PEER=(qpdf --version)
-compare open 0 "qpdf --version"
+if want open; then
+  make_pages 1 "$WORK/one.pdf"
+  rm -rf "$XDG_CONFIG_HOME"
+  clean_open() { :; }
+  check_open() { :; }
+  OURS=("$FOLINAR" --open "$WORK/one.pdf" --quit)
+  PEER=(pdfinfo "$WORK/one.pdf")
+  compare open 1 pdfinfo
+  OURS=("$FOLINAR" --quit)
+  PEER=(qpdf --version)
+  compare open 0 "qpdf --version"
+fi
 
 # ---- cfs: start-up with the settings the largest merge leaves (2,000 files
 # by default: 5 MB)
-if [ -f "$WORK/merged.cfs" ]; then
+if want cfs && [ -f "$WORK/merged.cfs" ]; then
   CFS_BIG="$WORK/cfs-big" CFS_FRESH="$WORK/cfs-fresh"
   clean_cfs() {
     if [ "$1" = ours ]; then
@@ -279,6 +286,7 @@ check_zip() {
   cmp -s "$WORK/zip-ours.md5" "$WORK/zip-peer.md5" || fail "zip: the unpacked files differ from unzip's"
 }
 
+want zip || ZIP_SIZES=""
 for SIZE in $ZIP_SIZES; do
   IN="$WORK/zip$SIZE.pdf"
   make_zip_portfolio "$SIZE" "$IN"
