@@ -232,6 +232,29 @@ TEST_F(CompoundFilesTest, LongNamesAndTakenFoldersGetAValidFolder) {
   EXPECT_TRUE(fs::is_empty(taken));
 }
 
+TEST_F(CompoundFilesTest, ASecondEntryOfTheSameNameIsRefusedAndTheFirstKept) {
+  // The name is not probed before writing: the second entry's bytes go to
+  // a part file whose rename must refuse the taken name and leave nothing.
+  std::string zip = dir / "in/twice.zip";
+  Python("import sys,warnings,zipfile\nwarnings.simplefilter('ignore')\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+         "  z.writestr('d/same.txt', 'first\\n'); z.writestr('d/same.txt', 'second\\n'); z.writestr('d/next.txt', 'n')\n",
+         {zip});
+  std::string report = Expand(zip);
+  std::string fld = zip + ".fld";
+  std::vector<std::string> expected = {"d/next.txt", "d/same.txt"};
+  EXPECT_EQ(ListFiles(fld), expected);
+  EXPECT_EQ(testsupport::ReadFile(fld + "/d/same.txt"), "first\n");
+  for (auto& entry : fs::recursive_directory_iterator(fld))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "part file left: " << entry.path();
+  EXPECT_NE(report.find("d/same.txt (a file of that name exists)"), std::string::npos) << report;
+  // A refusal, not a file that could not be written.
+  for (const CExtractionLimits::CHit& hit : x.Limits.Hits)
+    EXPECT_NE(hit.Which, CExtractionLimits::WriteFailure) << S(hit.Path);
+  ASSERT_EQ(records.GetSize(), 3);
+  EXPECT_EQ(S(records[2].MD5), Md5OfFile(fld + "/d/same.txt"));
+}
+
 TEST_F(CompoundFilesTest, DamagedArchivesFailAndKeepTheirRecord) {
   std::string zip = MakeZip("unsafe");
   std::string bytes = testsupport::ReadFile(zip);
