@@ -136,17 +136,21 @@ TEST_F(CompoundFilesTest, EntryCountExpansionAndNestingAreBounded) {
     size_t files;             // unpacked below the first folder, at any depth
     const char* reportText;   // the limit as the report names it
     CExtractionLimits::Limit hit;
+    uint64_t reserve = CExtractionLimits::kFreeSpaceReserve;
   } cases[] = {
       {"many", 10000, "entry count limit (10000 entries per archive)", CExtractionLimits::NoLimit},
       {"zeros", 1, "expansion limit", CExtractionLimits::BombLimit},
       // Levels 1 to 16 are opened: their text files and the archives they
       // hold, the 17th kept as it is.
       {"nested", 32, "container depth limit", CExtractionLimits::DepthLimit},
+      // A reserve no disk has: free space is asked before the first file.
+      {"unsafe", 0, "free space reserve", CExtractionLimits::FreeSpaceLimit, 1ull << 62},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     TempDir local;
     x.Limits.Reset();
+    x.Limits.FreeSpaceReserve = c.reserve;
     records.RemoveAll();
     std::string zip = MakeZip(c.fixture);
     std::string report = Expand(zip);
