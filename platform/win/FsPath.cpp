@@ -1,16 +1,19 @@
 #include "win/FsPath.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -111,11 +114,27 @@ constexpr std::string_view kPartMark = ".folinar-part-";
 // The longest leaf most Linux file systems take, in bytes.
 constexpr size_t kMaxLeafBytes = 255;
 
+// This process's id, asked of the kernel once rather than once per file of
+// an archive of thousands; a forked child asks anew.
+std::atomic<pid_t> g_pid{0};
+
+pid_t ProcessId()
+{
+    static std::once_flag hook;
+    std::call_once(hook, [] { ::pthread_atfork(nullptr, nullptr, [] { g_pid = 0; }); });
+    pid_t pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = ::getpid();
+        g_pid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 }  // namespace
 
 std::string PartFileLeaf(const std::string& leaf)
 {
-    std::string tail = std::string(kPartMark) + std::to_string(static_cast<long>(::getpid()));
+    std::string tail = std::string(kPartMark) + std::to_string(static_cast<long>(ProcessId()));
     if (1 + leaf.size() + tail.size() <= kMaxLeafBytes)
         return "." + leaf + tail;
     // A target leaf near the file system's limit: the part file keeps its

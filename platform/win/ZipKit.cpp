@@ -351,16 +351,13 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   if (isFolder) return true;
   // Exclusive: a second entry of the same name, or anything planted there,
   // is never overwritten or followed. The bytes go to a hidden part file
-  // that takes the entry's name only when whole.
-  struct stat existing {};
+  // that takes the entry's name only when whole; the rename refuses a name
+  // that exists, so the name is not probed first (a probe per entry was a
+  // system call per file for the rare duplicate).
   const std::string part = PartFileLeaf(leaf);
-  int out = fstatat(fd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0
-                ? (errno = EEXIST, -1)
-                : openat(fd, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int out = openat(fd, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) {
-    int err = errno;
-    if (err == EEXIST) m_refusals.push_back({name, "a file of that name exists"});
-    else m_refusals.push_back({name, std::strerror(err), Refusal::NotWritten});
+    m_refusals.push_back({name, std::strerror(errno), Refusal::NotWritten});
     return true;
   }
   MD5Digest digest;
@@ -400,14 +397,18 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     lib->zip_fclose(in);
   }
   if (close(out) != 0 && failure.empty()) failure = std::strerror(errno);
+  bool exists = false;
   if (failure.empty()) {
     int err = RenameFileAt(fd, part, leaf, false);
-    if (err) failure = err == EEXIST ? "a file of that name exists" : std::strerror(err);
+    exists = err == EEXIST;
+    if (err) failure = exists ? "a file of that name exists" : std::strerror(err);
   }
   if (!failure.empty()) {
     unlinkat(fd, part.c_str(), 0);
-    // A limit is recorded by the hook itself.
-    if (failure != "limit") m_refusals.push_back({name, failure, Refusal::NotWritten});
+    // A limit is recorded by the hook itself; a name taken is a refusal
+    // like the others, not a failure to write.
+    if (exists) m_refusals.push_back({name, failure});
+    else if (failure != "limit") m_refusals.push_back({name, failure, Refusal::NotWritten});
   } else {
     Written file;
     file.Path = path;

@@ -19,8 +19,14 @@
 
 namespace {
 
-// Free space is asked of the file system once per this many bytes written.
+// Free space is asked of the file system once per this many bytes written,
+// and the reserve is kept with this much above it.
 constexpr uint64_t kSpaceCheckInterval = 16ull << 20;
+// What a file is counted as toward the next check besides its bytes: its
+// last block, its inode and its folder entry cost the file system more than
+// its bytes. Thousands of small files thus ask every 256 files, and what
+// they take between two checks stays within the margin above the reserve.
+constexpr uint64_t kFileAllowance = kSpaceCheckInterval / 256;
 
 }  // namespace
 
@@ -32,7 +38,7 @@ void CExtractionLimits::Reset() {
   InputBudget = InputCap;
   Hits.RemoveAll();
   HitsReported = 0;
-  m_bytesAtLastSpaceCheck = 0;
+  m_sinceSpaceCheck = kSpaceCheckInterval;
   m_stoppedRun = m_stoppedInput = NoLimit;
   m_lastSuffix.RemoveAll();
 }
@@ -74,12 +80,16 @@ bool CExtractionLimits::StartFile(const CStringW& path) {
     Stop(path, FileCountLimit);
     return false;
   }
-  // Every file asks for the reserve before its first byte, so that files
-  // smaller than the checking interval cannot slip past it.
-  m_bytesAtLastSpaceCheck = BytesWritten;
-  if (FreeSpaceBelowReserve(path)) {
-    Stop(path, FreeSpaceLimit);
-    return false;
+  // The first file of a run asks before its first byte; later ones when
+  // they and the bytes before them reach the interval.
+  if (m_sinceSpaceCheck + kFileAllowance >= kSpaceCheckInterval) {
+    m_sinceSpaceCheck = 0;
+    if (FreeSpaceBelowReserve(path)) {
+      Stop(path, FreeSpaceLimit);
+      return false;
+    }
+  } else {
+    m_sinceSpaceCheck += kFileAllowance;
   }
   ++FilesStarted;
   return true;
@@ -106,12 +116,14 @@ CExtractionLimits::Limit CExtractionLimits::AddBytes(const CStringW& path, uint6
     m_stoppedRun = ByteBudgetLimit;
     return ByteBudgetLimit;
   }
-  if (BytesWritten + blockBytes - m_bytesAtLastSpaceCheck >= kSpaceCheckInterval) {
-    m_bytesAtLastSpaceCheck = BytesWritten + blockBytes;
+  if (m_sinceSpaceCheck + blockBytes >= kSpaceCheckInterval) {
+    m_sinceSpaceCheck = 0;
     if (FreeSpaceBelowReserve(path)) {
       m_stoppedRun = FreeSpaceLimit;
       return FreeSpaceLimit;
     }
+  } else {
+    m_sinceSpaceCheck += blockBytes;
   }
   BytesWritten += blockBytes;
   InputBytesWritten += blockBytes;

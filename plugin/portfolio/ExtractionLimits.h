@@ -121,7 +121,9 @@ class CExtractionLimits {
   Limit m_stoppedRun = NoLimit;
   Limit m_stoppedInput = NoLimit;
 
-  uint64_t m_bytesAtLastSpaceCheck = 0;
+  // Bytes written, and files started (each counted as an allowance), since
+  // the file system was last asked for its free space.
+  uint64_t m_sinceSpaceCheck = UINT64_MAX / 2;
   CMapStringWToInt m_lastSuffix;
 };
 

@@ -136,17 +136,21 @@ TEST_F(CompoundFilesTest, EntryCountExpansionAndNestingAreBounded) {
     size_t files;             // unpacked below the first folder, at any depth
     const char* reportText;   // the limit as the report names it
     CExtractionLimits::Limit hit;
+    uint64_t reserve = CExtractionLimits::kFreeSpaceReserve;
   } cases[] = {
       {"many", 10000, "entry count limit (10000 entries per archive)", CExtractionLimits::NoLimit},
       {"zeros", 1, "expansion limit", CExtractionLimits::BombLimit},
       // Levels 1 to 16 are opened: their text files and the archives they
       // hold, the 17th kept as it is.
       {"nested", 32, "container depth limit", CExtractionLimits::DepthLimit},
+      // A reserve no disk has: free space is asked before the first file.
+      {"unsafe", 0, "free space reserve", CExtractionLimits::FreeSpaceLimit, 1ull << 62},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     TempDir local;
     x.Limits.Reset();
+    x.Limits.FreeSpaceReserve = c.reserve;
     records.RemoveAll();
     std::string zip = MakeZip(c.fixture);
     std::string report = Expand(zip);
@@ -230,6 +234,29 @@ TEST_F(CompoundFilesTest, LongNamesAndTakenFoldersGetAValidFolder) {
   }
   EXPECT_EQ(fs::path(Fs(records[1].Path)).parent_path().string(), taken + "_1");
   EXPECT_TRUE(fs::is_empty(taken));
+}
+
+TEST_F(CompoundFilesTest, ASecondEntryOfTheSameNameIsRefusedAndTheFirstKept) {
+  // The name is not probed before writing: the second entry's bytes go to
+  // a part file whose rename must refuse the taken name and leave nothing.
+  std::string zip = dir / "in/twice.zip";
+  Python("import sys,warnings,zipfile\nwarnings.simplefilter('ignore')\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+         "  z.writestr('d/same.txt', 'first\\n'); z.writestr('d/same.txt', 'second\\n'); z.writestr('d/next.txt', 'n')\n",
+         {zip});
+  std::string report = Expand(zip);
+  std::string fld = zip + ".fld";
+  std::vector<std::string> expected = {"d/next.txt", "d/same.txt"};
+  EXPECT_EQ(ListFiles(fld), expected);
+  EXPECT_EQ(testsupport::ReadFile(fld + "/d/same.txt"), "first\n");
+  for (auto& entry : fs::recursive_directory_iterator(fld))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "part file left: " << entry.path();
+  EXPECT_NE(report.find("d/same.txt (a file of that name exists)"), std::string::npos) << report;
+  // A refusal, not a file that could not be written.
+  for (const CExtractionLimits::CHit& hit : x.Limits.Hits)
+    EXPECT_NE(hit.Which, CExtractionLimits::WriteFailure) << S(hit.Path);
+  ASSERT_EQ(records.GetSize(), 3);
+  EXPECT_EQ(S(records[2].MD5), Md5OfFile(fld + "/d/same.txt"));
 }
 
 TEST_F(CompoundFilesTest, DamagedArchivesFailAndKeepTheirRecord) {
