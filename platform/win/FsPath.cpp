@@ -324,3 +324,42 @@ int ReplaceFileContents(const std::string& target, const std::function<bool(int 
         return errno ? errno : EIO;
     return file.Commit();
 }
+
+namespace {
+
+FileId IdOf(const struct stat& st)
+{
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+}  // namespace
+
+bool GetFileId(const std::string& fsPath, FileId& id)
+{
+    struct stat st {};
+    if (fsPath.empty() || ::stat(fsPath.c_str(), &st) != 0)
+        return false;
+    id = IdOf(st);
+    return true;
+}
+
+bool GetFileId(int fd, FileId& id)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return false;
+    id = IdOf(st);
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    FileId ia, ib;
+    return GetFileId(a, ia) && GetFileId(b, ib) && ia == ib;
+}
+
+bool SameFile(int fd, const std::string& fsPath)
+{
+    FileId ia, ib;
+    return GetFileId(fd, ia) && GetFileId(fsPath, ib) && ia == ib;
+}

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "mfc/CString.h"
 
@@ -103,6 +104,19 @@ int ReplaceFileContents(const std::string& target, const std::function<bool(int 
 // Writes all bytes to a descriptor, going on after short writes and
 // interruptions. False with errno on failure.
 bool WriteAllToFd(int fd, const void* data, size_t size);
+
+// A file as the file system knows it (device, inode): every name and link
+// of one file gives the same id.
+using FileId = std::pair<unsigned long long, unsigned long long>;
+// The id of the file a path reaches (links followed) or of an open file;
+// false when there is none.
+bool GetFileId(const std::string& fsPath, FileId& id);
+bool GetFileId(int fd, FileId& id);
+// The one way to ask whether two paths, or an open file and a path, are one
+// file: the same device and inode, so hard links, symbolic links and other
+// spellings of a path all count. False when either is missing.
+bool SameFile(const std::string& a, const std::string& b);
+bool SameFile(int fd, const std::string& fsPath);
 
 // A file-system path as a path text for the plug-in. "/" stays as it is: the
 // plug-in's path parsing accepts both separators.

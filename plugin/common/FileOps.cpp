@@ -345,8 +345,7 @@ bool IsSameFile(const CStringW& a, const CStringW& b) {
   if (a.IsEmpty() || b.IsEmpty()) return false;
   fs::path pa(FsPathFromWin(a)), pb(FsPathFromWin(b));
   if (pa.lexically_normal() == pb.lexically_normal()) return true;
-  std::error_code ec;
-  if (fs::equivalent(pa, pb, ec) && !ec) return true;
+  if (SameFile(pa.string(), pb.string())) return true;
   // Two paths that cannot be resolved are not thereby one file.
   std::error_code ea, eb;
   fs::path ca = fs::weakly_canonical(pa, ea), cb = fs::weakly_canonical(pb, eb);

@@ -159,11 +159,7 @@ void RemoveRecordedMergeOutputs(CStringArrayW& files) {
 }
 
 bool GetFileIdentity(const CStringW& path, FileIdentity& id) {
-  if (path.IsEmpty()) return false;
-  struct stat st;
-  if (stat(FsPathFromWin(path).c_str(), &st) != 0) return false;
-  id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
-  return true;
+  return !path.IsEmpty() && GetFileId(FsPathFromWin(path), id);
 }
 
 void CMergeInputSet::Add(const CStringW& path) {

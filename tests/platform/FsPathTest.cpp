@@ -1,5 +1,6 @@
 #include "win/FsPath.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -163,6 +164,38 @@ TEST(FsPath, ReplacingAFileMakesNamesAndModesAsAsked)
     const std::string longLeaf = std::string(250, 'a') + ".txt";
     ASSERT_EQ(ReplaceFileContents(dir / longLeaf, std::string_view("l")), 0);
     EXPECT_EQ(testsupport::ReadFile(dir / longLeaf), "l");
+}
+
+// One file under other names (a hard link, a symbolic link, a spelling
+// with "." and "..") is the same file; a copy and a missing path are not.
+TEST(FsPath, SameFileComparesDeviceAndInode)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir / "in.pdf";
+    testsupport::WriteFile(file, "x");
+    testsupport::WriteFile(dir / "copy.pdf", "x");
+    ASSERT_EQ(::link(file.c_str(), (dir / "hard.pdf").c_str()), 0);
+    ASSERT_EQ(::symlink("in.pdf", (dir / "soft.pdf").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+    const struct {
+        std::string other;
+        bool same;
+    } cases[] = {
+        {file, true},          {dir / "hard.pdf", true},  {dir / "soft.pdf", true},
+        {dir / "sub/../in.pdf", true}, {dir / "./in.pdf", true}, {dir / "copy.pdf", false},
+        {dir / "missing.pdf", false},  {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        EXPECT_EQ(SameFile(file, c.other), c.same);
+        EXPECT_EQ(SameFile(c.other, file), c.same);
+    }
+    EXPECT_FALSE(SameFile(dir / "missing.pdf", dir / "missing.pdf")) << "nothing there is no file";
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(SameFile(fd, dir / "hard.pdf"));
+    EXPECT_FALSE(SameFile(fd, dir / "copy.pdf"));
+    ::close(fd);
 }
 
 }  // namespace
