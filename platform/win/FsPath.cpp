@@ -268,11 +268,11 @@ FileReplacement::~FileReplacement()
         ::unlink(m_temp.c_str());
 }
 
-int FileReplacement::Commit(bool syncFolder)
+int FileReplacement::Commit(bool sync)
 {
     if (m_fd < 0)
         return m_error ? m_error : EBADF;
-    int error = ::fsync(m_fd) == 0 ? 0 : errno;
+    int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
     if (::close(m_fd) != 0 && !error)
         error = errno;
     m_fd = -1;
@@ -285,7 +285,7 @@ int FileReplacement::Commit(bool syncFolder)
         return error;
     }
     m_placed = true;
-    if (syncFolder)
+    if (sync)
         SyncFolderOf(m_target);
     return 0;
 }

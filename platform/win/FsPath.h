@@ -82,10 +82,12 @@ public:
     const std::string& tempPath() const { return m_temp; }
     const std::string& target() const { return m_target; }
 
-    // Syncs and closes the temporary file and renames it over the target;
-    // with syncFolder the folder is synced after. 0 or an errno value; on
-    // failure the temporary file is gone and the target untouched.
-    int Commit(bool syncFolder = true);
+    // Syncs (when sync) and closes the temporary file, renames it over the
+    // target and syncs the folder (when sync). 0 or an errno value; on
+    // failure the temporary file is gone and the target untouched. Without
+    // sync the old file still stays whole if the process dies, but not
+    // necessarily if the machine does.
+    int Commit(bool sync = true);
 
 private:
     std::string m_target;
