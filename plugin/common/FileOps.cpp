@@ -352,16 +352,7 @@ bool IsSameFile(const CStringW& a, const CStringW& b) {
   return !ea && !eb && ca == cb;
 }
 
-bool WriteAllToFd(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
+bool WriteAllToFd(int fd, const std::string& bytes) { return WriteAllToFd(fd, bytes.data(), bytes.size()); }
 
 bool CreateEmptyFile(const CStringW& path) {
   std::string p = Fs(path);
