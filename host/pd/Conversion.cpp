@@ -221,36 +221,16 @@ std::string EscapeHtml(const std::string& text) {
 
 // Files are written to a temporary file beside the target and renamed into
 // place, so a failed write never leaves a partial file.
-// A new empty file beside the target, opened; its name comes back in name.
-int TempFileBeside(const std::string& path, std::string& name) {
-  std::string temp = path + ".folinar-XXXXXX";
-  std::vector<char> buffer(temp.begin(), temp.end());
-  buffer.push_back(0);
-  int fd = ::mkstemp(buffer.data());
-  if (fd < 0) host::Raise(errno == ENOENT ? fileErrNotFound : fileErrWrite);
-  name = buffer.data();
-  return fd;
+// Raises when the temporary file could not be made.
+void CheckTempFile(const FileReplacement& file) {
+  if (file.error()) host::Raise(file.error() == ENOENT ? fileErrNotFound : fileErrWrite);
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Closes the temporary file and renames it into place when everything was
-// written (ok), else removes it and raises.
-void FinishTempFile(int fd, const std::string& name, const std::string& path, bool ok) {
-  ok = ::close(fd) == 0 && ok;
-  ::chmod(name.c_str(), 0644);
-  if (!ok || ::rename(name.c_str(), path.c_str()) != 0) {
-    ::unlink(name.c_str());
-    host::Raise(fileErrWrite);
-  }
+// Renames the temporary file into place when everything was written (ok),
+// else raises (the temporary file goes with its owner).
+void FinishTempFile(FileReplacement& file, bool ok) {
+  ::fchmod(file.fd(), 0644);
+  if (!ok || file.Commit() != 0) host::Raise(fileErrWrite);
 }
 
 // The text of one page, with the page break after it; the caller drops it.
@@ -365,13 +345,10 @@ void WriteDocumentAsTiff(PDDoc doc, const std::string& path, int dpi) {
 
   const win::TiffLibrary* tiff = win::Tiff();
   if (!tiff) Raise(fileErrWrite);
-  std::string name;
-  ::close(TempFileBeside(path, name));
-  TIFF* tif = tiff->TIFFOpen(name.c_str(), "w");
-  if (!tif) {
-    ::unlink(name.c_str());
-    Raise(fileErrWrite);
-  }
+  FileReplacement file(path);
+  CheckTempFile(file);
+  TIFF* tif = tiff->TIFFOpen(file.tempPath().c_str(), "w");
+  if (!tif) Raise(fileErrWrite);
   ASErrorCode error = 0;
   float scale = static_cast<float>(dpi) / 72.0f;
   for (int i = 0; i < count && !error; ++i) {
@@ -405,14 +382,8 @@ void WriteDocumentAsTiff(PDDoc doc, const std::string& path, int dpi) {
     if (!error && !tiff->TIFFWriteDirectory(tif)) error = fileErrWrite;
   }
   tiff->TIFFClose(tif);
-  if (!error) {
-    ::chmod(name.c_str(), 0644);
-    if (::rename(name.c_str(), path.c_str()) != 0) error = fileErrWrite;
-  }
-  if (error) {
-    ::unlink(name.c_str());
-    Raise(error);
-  }
+  if (error) Raise(error);
+  FinishTempFile(file, true);
 }
 
 // Page by page into a temporary file beside the target, renamed into
@@ -423,8 +394,8 @@ void WriteDocumentAsText(PDDoc doc, const std::string& path) {
   int count = 0;
   EngineRun(pdErrGeneral, [&](fz_context* c) { count = pdf_count_pages(c, pdf); });
   EnginePageNumbers numbers = PageNumbersForEngine(doc);  // may raise: before the file is made
-  std::string name;
-  int fd = TempFileBeside(path, name);
+  FileReplacement file(path);
+  CheckTempFile(file);
   bool ok = true;
   ASErrorCode error = 0;
   for (int i = 0; i < count && ok && !error; ++i) {
@@ -433,15 +404,11 @@ void WriteDocumentAsText(PDDoc doc, const std::string& path) {
     if (error) break;
     unsigned char* data = nullptr;
     size_t size = fz_buffer_storage(ctx, text, &data);
-    ok = WriteAll(fd, reinterpret_cast<const char*>(data), size);
+    ok = WriteAllToFd(file.fd(), data, size);
     fz_drop_buffer(ctx, text);
   }
-  if (error) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    Raise(error);
-  }
-  FinishTempFile(fd, name, path, ok);
+  if (error) Raise(error);
+  FinishTempFile(file, ok);
 }
 
 }  // namespace host

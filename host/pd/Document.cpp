@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
@@ -234,23 +235,34 @@ ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path,
 // exists, and removed on every way out unless it became the target.
 class SaveTemp {
  public:
-  explicit SaveTemp(std::string path) : m_path(std::move(path)) { host::NoteSaveTemp(m_path); }
+  // Made from a template ending in "XXXXXX" beside the target; error() says
+  // whether it was.
+  SaveTemp(const std::string& target, std::string pattern) : m_file(std::in_place, target, 0600, std::move(pattern)) {
+    if (!m_file->error()) {
+      m_path = m_file->tempPath();
+      host::NoteSaveTemp(m_path);
+    }
+  }
   ~SaveTemp() {
-    if (!m_placed) ::unlink(m_path.c_str());
-    host::ForgetSaveTemp(m_path);
+    // Removed before it leaves the journal.
+    m_file.reset();
+    if (!m_path.empty()) host::ForgetSaveTemp(m_path);
   }
   SaveTemp(const SaveTemp&) = delete;
   SaveTemp& operator=(const SaveTemp&) = delete;
+  int error() const { return m_file->error(); }
   const std::string& path() const { return m_path; }
-  // Renamed over the target: true when done.
-  bool PlaceAt(const std::string& target) {
-    m_placed = ::rename(m_path.c_str(), target.c_str()) == 0;
-    return m_placed;
-  }
+  int fd() const { return m_file->fd(); }
+  // Renamed over the target: true when done. Not synced: a split writes
+  // thousands of small documents, and a sync of the file and the folder
+  // cost 8 to 18 ms each here (a 20,000-page split would wait minutes on
+  // the disk, longer than the whole split takes), so saves stay as durable
+  // as they were.
+  bool Place() { return m_file->Commit(false) == 0; }
 
  private:
+  std::optional<FileReplacement> m_file;
   std::string m_path;
-  bool m_placed = false;
 };
 
 }  // namespace
@@ -344,12 +356,8 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   const size_t room = kFileNameBytes - std::strlen(host::kSaveTempMarker) - 6;
   std::string pattern =
       folder + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
-  std::vector<char> tmpl(pattern.begin(), pattern.end());
-  tmpl.push_back(0);
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) host::Raise(errno == ENOENT ? fileErrNotFound : fileErrWrite);
-  ::close(fd);
-  SaveTemp temp(tmpl.data());
+  SaveTemp temp(target, pattern);
+  if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : fileErrWrite);
 
   ASErrorCode error = 0;
   if (opts.do_incremental) {
@@ -369,8 +377,8 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
     struct stat st;
     mode_t mode = 0644;
     if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    ::chmod(temp.path().c_str(), mode);
-    if (!temp.PlaceAt(target)) error = fileErrWrite;
+    ::fchmod(temp.fd(), mode);
+    if (!temp.Place()) error = fileErrWrite;
   }
   if (error) host::Raise(error);
   if (!(saveFlags & PDSaveCopy)) {

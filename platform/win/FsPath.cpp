@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -198,4 +200,185 @@ void RemoveStalePartFiles(const std::string& folder)
             ::unlinkat(dirFd, entry->d_name, 0);
     }
     ::closedir(dir);
+}
+
+namespace {
+
+constexpr std::string_view kTempMark = ".folinar-tmp-";
+constexpr std::string_view kFill = "XXXXXX";
+
+// The default template for a target: its hidden name with a mark, the leaf
+// cut at a character boundary so the filled-in name still fits.
+std::string DefaultTempTemplate(const std::string& target)
+{
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    size_t room = kMaxLeafBytes - 1 - kTempMark.size() - kFill.size();
+    if (leaf.size() > room) {
+        size_t keep = room;
+        while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80)
+            --keep;
+        leaf.resize(keep);
+    }
+    return folder + "." + leaf + std::string(kTempMark) + std::string(kFill);
+}
+
+// Creates a new file from a template ending in "XXXXXX", never opening one
+// that exists. The descriptor, or -1 with errno.
+int CreateExclusive(std::string& name, unsigned mode)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    if (name.size() < kFill.size() || name.compare(name.size() - kFill.size(), kFill.size(), kFill) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            uint64_t mixed = static_cast<uint64_t>(::getpid()) * 2654435761u + static_cast<uint64_t>(attempt);
+            for (unsigned char& r : random)
+                r = static_cast<unsigned char>(mixed >>= 7);
+        }
+        for (size_t i = 0; i < sizeof random; ++i)
+            name[name.size() - kFill.size() + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        int fd;
+        do
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Makes a rename in the folder last: failures are not reported, since the
+// target is already in place (and some file systems refuse to sync a
+// folder).
+void SyncFolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(std::string target, unsigned mode, std::string tempTemplate)
+    : m_target(std::move(target)), m_temp(tempTemplate.empty() ? DefaultTempTemplate(m_target) : std::move(tempTemplate))
+{
+    m_fd = CreateExclusive(m_temp, mode);
+    if (m_fd < 0) {
+        m_error = errno;
+        m_temp.clear();
+    }
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_placed && !m_temp.empty())
+        ::unlink(m_temp.c_str());
+}
+
+int FileReplacement::Commit(bool sync)
+{
+    if (m_fd < 0)
+        return m_error ? m_error : EBADF;
+    int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
+    if (::close(m_fd) != 0 && !error)
+        error = errno;
+    m_fd = -1;
+    if (!error && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+        m_error = error;
+        return error;
+    }
+    m_placed = true;
+    if (sync)
+        SyncFolderOf(m_target);
+    return 0;
+}
+
+bool WriteAllToFd(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int ReplaceFileContents(const std::string& target, std::string_view bytes, unsigned mode)
+{
+    return ReplaceFileContents(
+        target, [bytes](int fd) { return WriteAllToFd(fd, bytes.data(), bytes.size()); }, mode);
+}
+
+int ReplaceFileContents(const std::string& target, const std::function<bool(int fd)>& writeBytes, unsigned mode)
+{
+    FileReplacement file(target, mode);
+    if (file.error())
+        return file.error();
+    errno = 0;
+    if (!writeBytes(file.fd()))
+        return errno ? errno : EIO;
+    return file.Commit();
+}
+
+namespace {
+
+FileId IdOf(const struct stat& st)
+{
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+}  // namespace
+
+bool GetFileId(const std::string& fsPath, FileId& id)
+{
+    struct stat st {};
+    if (fsPath.empty() || ::stat(fsPath.c_str(), &st) != 0)
+        return false;
+    id = IdOf(st);
+    return true;
+}
+
+bool GetFileId(int fd, FileId& id)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return false;
+    id = IdOf(st);
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    FileId ia, ib;
+    return GetFileId(a, ia) && GetFileId(b, ib) && ia == ib;
+}
+
+bool SameFile(int fd, const std::string& fsPath)
+{
+    FileId ia, ib;
+    return GetFileId(fd, ia) && GetFileId(fsPath, ib) && ia == ib;
 }

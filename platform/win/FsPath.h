@@ -3,7 +3,10 @@
 // path.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "mfc/CString.h"
 
@@ -53,6 +56,69 @@ int RenameFileAt(int dirFd, const std::string& from, const std::string& to, bool
 // Removes the part files in the folder that processes no longer running
 // left behind (a killed run); those of running processes stay.
 void RemoveStalePartFiles(const std::string& folder);
+
+// The one way a file is replaced by new contents: the bytes go to a
+// temporary file made exclusively beside the target, which is synced to the
+// disk and renamed over the target, and the folder is synced so the new
+// name lasts. A write that fails or is cut off (a full disk, a file-size
+// limit, an exception) leaves the old file whole and no temporary behind.
+class FileReplacement {
+public:
+    // Makes the temporary file (created with mode, less the umask). Its
+    // name is tempTemplate with the trailing "XXXXXX" filled in, or, when
+    // that is empty, a hidden name beside the target. error() says whether
+    // it was made.
+    explicit FileReplacement(std::string target, unsigned mode = 0666, std::string tempTemplate = {});
+    // Removes the temporary file unless it became the target.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // 0 once the temporary file is made, else the errno value.
+    int error() const { return m_error; }
+    // The temporary file, open for writing (also when something else
+    // writes to it by its path, the descriptor stays open until Commit).
+    int fd() const { return m_fd; }
+    const std::string& tempPath() const { return m_temp; }
+    const std::string& target() const { return m_target; }
+
+    // Syncs (when sync) and closes the temporary file, renames it over the
+    // target and syncs the folder (when sync). 0 or an errno value; on
+    // failure the temporary file is gone and the target untouched. Without
+    // sync the old file still stays whole if the process dies, but not
+    // necessarily if the machine does.
+    int Commit(bool sync = true);
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_placed = false;
+};
+
+// Replaces the target by bytes, through a FileReplacement. 0 or an errno.
+int ReplaceFileContents(const std::string& target, std::string_view bytes, unsigned mode = 0666);
+// Replaces the target by what write puts in the descriptor it is given;
+// writeBytes answers false when it could not write everything (EIO is returned).
+int ReplaceFileContents(const std::string& target, const std::function<bool(int fd)>& writeBytes,
+                        unsigned mode = 0666);
+// Writes all bytes to a descriptor, going on after short writes and
+// interruptions. False with errno on failure.
+bool WriteAllToFd(int fd, const void* data, size_t size);
+
+// A file as the file system knows it (device, inode): every name and link
+// of one file gives the same id.
+using FileId = std::pair<unsigned long long, unsigned long long>;
+// The id of the file a path reaches (links followed) or of an open file;
+// false when there is none.
+bool GetFileId(const std::string& fsPath, FileId& id);
+bool GetFileId(int fd, FileId& id);
+// The one way to ask whether two paths, or an open file and a path, are one
+// file: the same device and inode, so hard links, symbolic links and other
+// spellings of a path all count. False when either is missing.
+bool SameFile(const std::string& a, const std::string& b);
+bool SameFile(int fd, const std::string& fsPath);
 
 // A file-system path as a path text for the plug-in. "/" stays as it is: the
 // plug-in's path parsing accepts both separators.

@@ -275,23 +275,9 @@ ULONG WriteToOutbox(const MailConfig& config, const std::string& message) {
   localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   std::string base = config.outbox + "/Message-" + stamp + "-" + RandomToken().substr(0, 8);
-  std::string temp = base + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return MAPI_E_FAILURE;
-  size_t done = 0;
-  while (done < message.size()) {
-    ssize_t n = ::write(fd, message.data() + done, message.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == message.size() && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), (base + ".eml").c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
+  FileReplacement file(base + ".eml", 0600, base + ".tmp-XXXXXX");
+  if (file.error() || !WriteAllToFd(file.fd(), message.data(), message.size()) || file.Commit() != 0)
     return MAPI_E_FAILURE;
-  }
   return SUCCESS_SUCCESS;
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "win/FsPath.h"
 #include "win/System.h"
 
 namespace win {
@@ -97,19 +98,7 @@ bool Save(const std::vector<Section>& sections) {
     out << '[' << Escape(s.name, false) << "]\n";
     for (const Entry& e : s.entries) out << Escape(e.name, true) << '=' << Escape(e.value, false) << '\n';
   }
-  std::string temp = path + ".tmp." + std::to_string(getpid());
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  std::string text = out.str();
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (fsync(fileno(f)) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFileContents(path, out.str()) == 0;
 }
 
 Section* FindSection(std::vector<Section>& sections, const std::string& name) {

@@ -608,10 +608,9 @@ void CWatchFolderJobItem::SweepOrphanLocks() {
     std::string lp = engine.listedFolder + "/" + name;
     int fd = ::open(lp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) continue;
-    struct stat held {}, now {};
+    struct stat held {};
     bool remove = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                  ::stat(lp.c_str(), &now) == 0 && held.st_ino == now.st_ino && held.st_dev == now.st_dev &&
-                  IsStaleLock(ParseLock(ReadFd(fd)), held);
+                  SameFile(fd, lp) && IsStaleLock(ParseLock(ReadFd(fd)), held);
     if (remove && !listed) {
       listed = true;
       std::error_code ec;
@@ -718,9 +717,8 @@ bool CWatchFolderJobItem::PickNext() {
         ::close(existing);
         continue;  // its owner lives
       }
-      struct stat held {}, now {};
-      if (::fstat(existing, &held) != 0 || ::stat(lp.c_str(), &now) != 0 || held.st_ino != now.st_ino ||
-          held.st_dev != now.st_dev) {
+      struct stat held {};
+      if (::fstat(existing, &held) != 0 || !SameFile(existing, lp)) {
         ::close(existing);  // replaced or removed meanwhile
         continue;
       }

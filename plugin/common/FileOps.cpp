@@ -345,24 +345,14 @@ bool IsSameFile(const CStringW& a, const CStringW& b) {
   if (a.IsEmpty() || b.IsEmpty()) return false;
   fs::path pa(FsPathFromWin(a)), pb(FsPathFromWin(b));
   if (pa.lexically_normal() == pb.lexically_normal()) return true;
-  std::error_code ec;
-  if (fs::equivalent(pa, pb, ec) && !ec) return true;
+  if (SameFile(pa.string(), pb.string())) return true;
   // Two paths that cannot be resolved are not thereby one file.
   std::error_code ea, eb;
   fs::path ca = fs::weakly_canonical(pa, ea), cb = fs::weakly_canonical(pb, eb);
   return !ea && !eb && ca == cb;
 }
 
-bool WriteAllToFd(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
+bool WriteAllToFd(int fd, const std::string& bytes) { return WriteAllToFd(fd, bytes.data(), bytes.size()); }
 
 bool CreateEmptyFile(const CStringW& path) {
   std::string p = Fs(path);

@@ -67,27 +67,7 @@ bool SaveControlFileText(const CStringA& path, const CStringA& text) {
   namespace fs = std::filesystem;
   const fs::path target(FsPathFromWin(path));
   if (target.filename().empty()) return false;
-  fs::path temp = target;
-  temp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const std::string bytes = WithCrLf(text);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(temp, target, error);
-  if (error) {
-    fs::remove(temp, error);
-    return false;
-  }
-  return true;
+  return ReplaceFileContents(target.string(), WithCrLf(text)) == 0;
 }
 
 // ---- the editor

@@ -104,23 +104,7 @@ bool CompactLedger(const std::string& folder) {
     FileStamp now;
     if (StatFile(folder + "/" + entry.first, now) && now == entry.second) lines += LedgerLine(entry.first, entry.second);
   }
-  std::string path = LedgerPath(folder);
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << '#' << lines.size() << '\n' << lines;
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFileContents(LedgerPath(folder), '#' + std::to_string(lines.size()) + '\n' + lines) == 0;
 }
 
 bool IsListedUnchanged(const Ledger& ledger, const std::string& fsPath) {
@@ -175,11 +159,7 @@ void RemoveRecordedMergeOutputs(CStringArrayW& files) {
 }
 
 bool GetFileIdentity(const CStringW& path, FileIdentity& id) {
-  if (path.IsEmpty()) return false;
-  struct stat st;
-  if (stat(FsPathFromWin(path).c_str(), &st) != 0) return false;
-  id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
-  return true;
+  return !path.IsEmpty() && GetFileId(FsPathFromWin(path), id);
 }
 
 void CMergeInputSet::Add(const CStringW& path) {

@@ -21,6 +21,7 @@
 
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
+#include "win/FsPath.h"
 
 // The hidden file of a folder that lists what merges wrote there.
 extern const char16_t kMergeLedgerName[];
@@ -38,7 +39,7 @@ void RemoveRecordedMergeOutputs(CStringArrayW& files);
 
 // A file as the file system knows it (device, inode): every name and link
 // of one file gives the same identity. False when nothing is there.
-using FileIdentity = std::pair<unsigned long long, unsigned long long>;
+using FileIdentity = FileId;
 bool GetFileIdentity(const CStringW& path, FileIdentity& id);
 
 // The inputs of one run, as files: a path names an input when it is the

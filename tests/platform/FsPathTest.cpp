@@ -1,10 +1,19 @@
 #include "win/FsPath.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace {
 
@@ -78,6 +87,115 @@ TEST(FsPath, PartFileLeavesFitTheFileSystem)
             EXPECT_NE(part, other);
         parts.push_back(part);
     }
+}
+
+// Replacing a file: the new bytes arrive whole, and every way a write can
+// fail leaves the old file as it was and no temporary file in the folder.
+TEST(FsPath, ReplacingAFileLeavesTheOldOneWholeOnFailure)
+{
+    testsupport::TempDir dir;
+    const std::string target = dir / "settings.txt";
+    const std::string old(5000, 'o');
+    testsupport::WriteFile(target, old);
+
+    ASSERT_EQ(ReplaceFileContents(target, std::string_view("new")), 0);
+    EXPECT_EQ(testsupport::ReadFile(target), "new");
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{"settings.txt"});
+
+    testsupport::WriteFile(target, old);
+    // The writer gives up half-way, or throws.
+    EXPECT_EQ(ReplaceFileContents(target, [](int fd) { return WriteAllToFd(fd, "ne", 2) && false; }), EIO);
+    EXPECT_THROW(ReplaceFileContents(target,
+                                     [](int fd) -> bool {
+                                         WriteAllToFd(fd, "ne", 2);
+                                         throw std::runtime_error("stopped");
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(testsupport::ReadFile(target), old);
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{"settings.txt"});
+    // No folder to write in: the error, and nothing made.
+    EXPECT_EQ(ReplaceFileContents(dir / "missing/settings.txt", std::string_view("x")), ENOENT);
+
+    // The process runs into its file-size limit mid-write (signal ignored,
+    // so the write fails with EFBIG instead of the process dying).
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string bigger(64 * 1024, 'n');
+        ::_exit(ReplaceFileContents(target, bigger) == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail with EFBIG";
+    EXPECT_EQ(testsupport::ReadFile(target), old);
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{"settings.txt"});
+}
+
+// A new file takes the mode asked for, less the umask; a temporary name
+// given by the caller is used, and long target names still fit.
+TEST(FsPath, ReplacingAFileMakesNamesAndModesAsAsked)
+{
+    testsupport::TempDir dir;
+    mode_t kept = ::umask(022);
+    const std::string target = dir / "message.eml";
+    ASSERT_EQ(ReplaceFileContents(target, std::string_view("m"), 0600), 0);
+    ASSERT_EQ(ReplaceFileContents(dir / "shared.txt", std::string_view("s"), 0666), 0);
+    ::umask(kept);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((dir / "shared.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    {
+        FileReplacement file(dir / "doc.pdf", 0666, dir / "doc.pdf.save-XXXXXX");
+        ASSERT_EQ(file.error(), 0);
+        EXPECT_EQ(file.tempPath().rfind(dir / "doc.pdf.save-", 0), 0u);
+        EXPECT_EQ(file.tempPath().size(), (dir / "doc.pdf.save-XXXXXX").size());
+        EXPECT_TRUE(testsupport::FileExists(file.tempPath()));
+        ASSERT_TRUE(WriteAllToFd(file.fd(), "%PDF", 4));
+        ASSERT_EQ(file.Commit(), 0);
+    }
+    EXPECT_EQ(testsupport::ReadFile(dir / "doc.pdf"), "%PDF");
+
+    const std::string longLeaf = std::string(250, 'a') + ".txt";
+    ASSERT_EQ(ReplaceFileContents(dir / longLeaf, std::string_view("l")), 0);
+    EXPECT_EQ(testsupport::ReadFile(dir / longLeaf), "l");
+}
+
+// One file under other names (a hard link, a symbolic link, a spelling
+// with "." and "..") is the same file; a copy and a missing path are not.
+TEST(FsPath, SameFileComparesDeviceAndInode)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir / "in.pdf";
+    testsupport::WriteFile(file, "x");
+    testsupport::WriteFile(dir / "copy.pdf", "x");
+    ASSERT_EQ(::link(file.c_str(), (dir / "hard.pdf").c_str()), 0);
+    ASSERT_EQ(::symlink("in.pdf", (dir / "soft.pdf").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+    const struct {
+        std::string other;
+        bool same;
+    } cases[] = {
+        {file, true},          {dir / "hard.pdf", true},  {dir / "soft.pdf", true},
+        {dir / "sub/../in.pdf", true}, {dir / "./in.pdf", true}, {dir / "copy.pdf", false},
+        {dir / "missing.pdf", false},  {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        EXPECT_EQ(SameFile(file, c.other), c.same);
+        EXPECT_EQ(SameFile(c.other, file), c.same);
+    }
+    EXPECT_FALSE(SameFile(dir / "missing.pdf", dir / "missing.pdf")) << "nothing there is no file";
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(SameFile(fd, dir / "hard.pdf"));
+    EXPECT_FALSE(SameFile(fd, dir / "copy.pdf"));
+    ::close(fd);
 }
 
 }  // namespace

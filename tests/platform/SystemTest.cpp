@@ -1,7 +1,10 @@
 #include "win/System.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -282,13 +285,20 @@ TEST(Profile, RoundTripsAndSurvivesAFailedWrite) {
   EXPECT_EQ(win::GetProfileString("Settings", "Lines"), "one\ntwo\r\nthree\\four");
   // A write that cannot replace the file leaves the old one as it was.
   std::string before = testsupport::ReadFile(win::ProfilePath());
-  // A directory where the temporary file would go makes the write fail
-  // (even for root).
-  std::string blocker = win::ProfilePath() + ".tmp." + std::to_string(getpid());
-  ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
-  EXPECT_FALSE(win::WriteProfileString("Settings", "New", "value"));
+  // A process that reaches its file-size limit part-way through the write
+  // fails it (even as root).
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {8, 8};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(win::WriteProfileString("Settings", "New", "value") ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail";
   EXPECT_EQ(testsupport::ReadFile(win::ProfilePath()), before);
-  rmdir(blocker.c_str());
   EXPECT_TRUE(win::WriteProfileString("Settings", "New", "value"));
 }
 
