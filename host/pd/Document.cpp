@@ -351,7 +351,7 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
 
 namespace hostimpl {
 
-PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, PDAuthProc authProc, ASBool doRepair) {
+PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc, ASBool doRepair) {
   if (!fileName) host::Raise(genErrBadParm);
   std::string path = host::PathOf(fileName);
   struct stat st;
