@@ -182,12 +182,13 @@ size_t DifferentPixels(const std::vector<unsigned char>& before, const std::vect
 std::string BinDir() { return FOLINAR_BIN_DIR; }
 std::string SourceDir() { return FOLINAR_SOURCE_DIR; }
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
   if (const char* old = std::getenv(name)) {
     old_ = old;
     had_ = true;
   }
-  setenv(name, value.c_str(), 1);
+  if (value) setenv(name, value, 1);
+  else unsetenv(name);
 }
 
 ScopedEnv::~ScopedEnv() {
