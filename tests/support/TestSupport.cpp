@@ -78,6 +78,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+int PageCount(const std::string& pdf) {
+  std::string info = Run({"pdfinfo", pdf}).out;
+  size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
 std::string Python() { return FileExists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
 std::vector<OpaquePixel> OpaquePixels(const std::string& png, int* width, int* height) {

@@ -35,6 +35,9 @@ bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
+// The number of pages pdfinfo reads in a PDF file; -1 when it reads none.
+int PageCount(const std::string& pdf);
+
 // The Debian python, which has reportlab.
 std::string Python();
 
