@@ -609,9 +609,9 @@ TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
 
   // In the folder mode the extensions cannot be edited and no map is
   // touched; clearing "move" sets no post-processing.
-  CDlgOutputOptionsMergeFolders folders;
-  folders.m_folderMode = true;
-  folders.m_postProcessing = 2;
+  CDlgOutputOptionsMergeFolders folderOptions;
+  folderOptions.m_folderMode = true;
+  folderOptions.m_postProcessing = 2;
   AnswerDialog(IDD_OUTPUT_OPTIONS_MERGE_FOLDERS)
       .Call([](HWND h) {
         EXPECT_TRUE(Checked(h, IDC_OOMF_MOVE));
@@ -619,8 +619,8 @@ TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
       })
       .Check(IDC_OOMF_MOVE, false)
       .Click(IDOK);
-  ASSERT_EQ(folders.DoModal(), IDOK);
-  EXPECT_EQ(folders.m_postProcessing, 0u);
+  ASSERT_EQ(folderOptions.DoModal(), IDOK);
+  EXPECT_EQ(folderOptions.m_postProcessing, 0u);
 
   // The parents fill the options from their settings and take them back
   // on OK; only the similar-names dialog passes sub-folders and the
