@@ -131,6 +131,7 @@ ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path,
       int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (fd < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open the file: %s", std::strerror(errno));
       CountedFile* file = nullptr;
+      fz_var(file);  // read by the handler below after the engine jumps there
       fz_try(ctx) { file = static_cast<CountedFile*>(fz_malloc(ctx, sizeof(CountedFile))); }
       fz_catch(ctx) {
         ::close(fd);
