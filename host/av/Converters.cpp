@@ -169,9 +169,9 @@ void AVConversionEnumFromPDFConverters(AVConversionFromPDFEnumProc proc, AVConve
 
 // A conversion that fails says so in its status and in the host's log; it
 // raises only for a missing handler or output argument.
-AVConversionStatus AVConversionConvertToPDFWithHandler(AVConversionToPDFHandler handler, ASCab settings,
-                                                       AVConversionFlags flags, ASPathName inPath,
-                                                       ASFileSys inFileSys, PDDoc* outPDDoc,
+AVConversionStatus AVConversionConvertToPDFWithHandler(AVConversionToPDFHandler handler, ASCab /*settings*/,
+                                                       AVConversionFlags /*flags*/, ASPathName inPath,
+                                                       ASFileSys /*inFileSys*/, PDDoc* outPDDoc,
                                                        AVStatusMonitorProcs statusMonitor) {
   if (!handler || !outPDDoc) host::Raise(genErrBadParm);
   *outPDDoc = nullptr;
@@ -195,9 +195,10 @@ AVConversionStatus AVConversionConvertToPDFWithHandler(AVConversionToPDFHandler 
   return *outPDDoc ? kAVConversionSuccess : kAVConversionFailed;
 }
 
-AVConversionStatus AVConversionConvertFromPDFWithHandler(AVConversionFromPDFHandler handler, ASCab settings,
-                                                         AVConversionFlags flags, PDDoc inPDDoc, ASPathName outPath,
-                                                         ASFileSys outFileSys, AVStatusMonitorProcs statusMonitor) {
+AVConversionStatus AVConversionConvertFromPDFWithHandler(AVConversionFromPDFHandler handler, ASCab /*settings*/,
+                                                         AVConversionFlags /*flags*/, PDDoc inPDDoc,
+                                                         ASPathName outPath, ASFileSys /*outFileSys*/,
+                                                         AVStatusMonitorProcs statusMonitor) {
   if (!handler || !inPDDoc || !outPath) host::Raise(genErrBadParm);
   Converter* c = ConverterOf(handler->clientData, false);
   if (!c) return kAVConversionFailed;

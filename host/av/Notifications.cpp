@@ -93,7 +93,7 @@ void AVAppRegisterNotification(NSelector nsel, ASExtension owner, ASCallback pro
   NotificationList().push_back({nsel, owner, proc, clientData});
 }
 
-void AVAppUnregisterNotification(NSelector nsel, ASExtension owner, ASCallback proc, void* clientData) {
+void AVAppUnregisterNotification(NSelector nsel, ASExtension /*owner*/, ASCallback proc, void* clientData) {
   auto& list = NotificationList();
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](const Notification& n) {

@@ -53,13 +53,13 @@ bool ActionToGone(fz_context* ctx, const Settling& s, pdf_obj* action) {
 // Removes the entries of the catalog's old "Dests" dictionary and of the
 // "Dests" name tree that lead to deleted pages, keeping their names.
 void RemoveNamedDests(PDDoc doc, Settling& s) {
-  fz_context* ctx = host::Engine();
+  fz_context* engine = host::Engine();
   pdf_obj *tree = nullptr, *old = nullptr;
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
     tree = pdf_dict_get(ctx, NamesDict(ctx, doc->doc, false), PDF_NAME(Dests));
     old = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root)), PDF_NAME(Dests));
   });
-  if (pdf_is_dict(ctx, tree)) {
+  if (pdf_is_dict(engine, tree)) {
     std::vector<std::pair<Key, pdf_obj*>> all;
     ASErrorCode error = 0;
     Enumerate(Kind::Names, tree, all, &error);
@@ -78,7 +78,7 @@ void RemoveNamedDests(PDDoc doc, Settling& s) {
       s.removedNames.insert(name);
     }
   }
-  if (pdf_is_dict(ctx, old)) {
+  if (pdf_is_dict(engine, old)) {
     // From the last key down, so that each removal leaves the places of
     // the keys still to look at.
     int n = 0;

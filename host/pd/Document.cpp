@@ -133,7 +133,7 @@ ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path,
       int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (fd < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open the file: %s", std::strerror(errno));
       CountedFile* file = nullptr;
-      fz_var(file);
+      fz_var(file);  // read by the handler below after the engine jumps there
       fz_try(ctx) { file = static_cast<CountedFile*>(fz_malloc(ctx, sizeof(CountedFile))); }
       fz_catch(ctx) {
         ::close(fd);
@@ -391,7 +391,7 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
 
 namespace hostimpl {
 
-PDDoc PDDocOpen(ASPathName fileName, ASFileSys fileSys, PDAuthProc authProc, ASBool doRepair) {
+PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc, ASBool doRepair) {
   if (!fileName) host::Raise(genErrBadParm);
   std::string path = host::PathOf(fileName);
   struct stat st;

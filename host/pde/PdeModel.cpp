@@ -252,8 +252,8 @@ std::string ObjectText(pdf_obj* obj) {
 // it was created with (an appearance that borrowed its page's), so its
 // fonts, with their encodings, go wherever the form is drawn.
 std::string CreatedForm(const XObj& x, ResourceSink* sink) {
-  fz_context* ctx = host::Engine();
-  if (!sink || !x.obj || !pdf_is_indirect(ctx, x.obj) || pdf_get_bound_document(ctx, x.obj) != sink->doc)
+  fz_context* engine = host::Engine();
+  if (!sink || !x.obj || !pdf_is_indirect(engine, x.obj) || pdf_get_bound_document(engine, x.obj) != sink->doc)
     host::Raise(pdfEditErrGeneral);
   host::EngineRun(pdErrCantSave, [&](fz_context* ctx) {
     if (x.resources && pdf_is_dict(ctx, x.resources) && !pdf_is_dict(ctx, pdf_dict_get(ctx, x.obj, PDF_NAME(Resources))))

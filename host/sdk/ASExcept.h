@@ -120,15 +120,29 @@ class ASExceptionFrame {
   bool open_ = true;
 };
 
-#define DURING                   \
-  {                              \
-    ASExceptionFrame asFrame_;   \
-    try {
-#define HANDLER                                  \
-  asFrame_.Close();                              \
-  }                                              \
-  catch (const ASHostError& asHostErr_) {        \
-    asFrame_.Caught(asHostErr_.code);
+// The code of the host error being handled; called only inside a handler
+// of one, so it names no variable that a nested handler would hide.
+inline ASErrorCode ASCaughtErrorCode() {
+  try {
+    throw;
+  } catch (const ASHostError& error) {
+    return error.code;
+  }
+}
+
+// Frames nest (a DURING inside another, or inside a HANDLER): the inner
+// frame hides the outer one on purpose, so ERRORCODE always means the
+// innermost frame.
+#define DURING                                                                       \
+  {                                                                                  \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wshadow\"") \
+        ASExceptionFrame asFrame_;                                                   \
+    _Pragma("GCC diagnostic pop") try {
+#define HANDLER                     \
+  asFrame_.Close();                 \
+  }                                 \
+  catch (const ASHostError&) {      \
+    asFrame_.Caught(ASCaughtErrorCode());
 #define END_HANDLER \
   }                 \
   }

@@ -182,9 +182,11 @@ class CUGCtrl : public CWnd {
 
   // ---- notifications ----------------------------------------------------
   virtual void OnSetup() {}
-  virtual void OnLClicked(int col, long row, int updn, RECT* rect, POINT* point, int processed) {}
-  virtual void OnSH_LClicked(int col, long row, int updn, RECT* rect, POINT* point, BOOL processed) {}
-  virtual void OnSetCell(int col, long row, CUGCell* cell) {}
+  virtual void OnLClicked(int /*col*/, long /*row*/, int /*updn*/, RECT* /*rect*/, POINT* /*point*/,
+                          int /*processed*/) {}
+  virtual void OnSH_LClicked(int /*col*/, long /*row*/, int /*updn*/, RECT* /*rect*/, POINT* /*point*/,
+                             BOOL /*processed*/) {}
+  virtual void OnSetCell(int /*col*/, long /*row*/, CUGCell* /*cell*/) {}
   virtual int OnSortEvaluate(CUGCell* cell1, CUGCell* cell2, int flags);
   virtual COLORREF OnGetDefBackColor(int section);
   virtual void OnDrawFocusRect(CDC* dc, RECT* rect);

@@ -321,7 +321,7 @@ public:
   static const MSG* GetCurrentMessage();
 
   // Data exchange.
-  virtual void DoDataExchange(CDataExchange* dx) {}
+  virtual void DoDataExchange(CDataExchange* /*dx*/) {}
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
   // Messages.

@@ -40,7 +40,7 @@ class CTextFileBase {
   enum TEXTENCODING { ASCII = 0, UNI16_BE = 1, UNI16_LE = 2, UTF_8 = 3 };
 
   CTextFileBase();
-  ~CTextFileBase();
+  virtual ~CTextFileBase();
   CTextFileBase(const CTextFileBase&) = delete;
   CTextFileBase& operator=(const CTextFileBase&) = delete;
 

@@ -272,7 +272,7 @@ CSize CGridCellBase::GetCellExtent(CDC* dc) {
   return size;
 }
 
-BOOL CGridCellBase::PrintCell(CDC* dc, int row, int col, CRect rect) {
+BOOL CGridCellBase::PrintCell(CDC* dc, int /*row*/, int /*col*/, CRect rect) {
   CGridCtrl* grid = GetGrid();
   CGridCellBase* def = GetDefaultCell();
   if (!grid || !dc || !def) return FALSE;

@@ -720,11 +720,11 @@ void CUltraPadWnd::Paste() {
     ::GlobalUnlock(h);
   } else {
     for (UINT format : {static_cast<UINT>(CF_TEXT), static_cast<UINT>(CF_OEMTEXT)}) {
-      HANDLE h = ::GetClipboardData(format);
-      if (!h) continue;
-      const auto* s = static_cast<const char*>(::GlobalLock(h));
-      bytes.assign(s, strnlen(s, ::GlobalSize(h)));
-      ::GlobalUnlock(h);
+      HANDLE block = ::GetClipboardData(format);
+      if (!block) continue;
+      const auto* s = static_cast<const char*>(::GlobalLock(block));
+      bytes.assign(s, strnlen(s, ::GlobalSize(block)));
+      ::GlobalUnlock(block);
       break;
     }
   }

@@ -37,8 +37,9 @@ bool IsAtom(ASAtom atom, const char* name) { return atom == ASAtomFromString(nam
 
 bool Visit(VisitedSet& seen, PDBookmark b) { return seen.insert({b.objRef, b.docRef}).second; }
 
-// Steps 1 to 5 of every copy: a new last child with the source's title,
-// style, open state and colour.
+// The start of every copy: a new last child under destParent with the
+// source's title, style flags, open state and colour (its action and its
+// children come later).
 PDBookmark NewCopyOf(PDBookmark destParent, PDBookmark source) {
   PDBookmark copy = PDBookmarkAddNewChild(destParent, "");
   CopyBookmarkTitle(copy, source);

@@ -98,7 +98,7 @@ bool AnyDescendantInRanges(CAcrobatDoc& doc, PDBookmark bm, const CRangeOfPagesA
   }
 }
 
-bool CollectRangesOf(CAcrobatDoc& doc, PDBookmark bm, CBookmarkPageRanges& ranges, CGroupOfPageRanges& output,
+bool CollectRangesOf(CAcrobatDoc& /*doc*/, PDBookmark bm, CBookmarkPageRanges& ranges, CGroupOfPageRanges& output,
                      std::set<std::pair<void*, void*>>& seen) {
   // Adds one bookmark's range; false when it has none.
   auto add = [&](PDBookmark b) {

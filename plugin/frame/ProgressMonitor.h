@@ -50,7 +50,7 @@ protected:
   DECLARE_MESSAGE_MAP()
 };
 
-class CCustomMonitor : public CProgressMonitorWrapper {
+class CCustomMonitor final : public CProgressMonitorWrapper {
 public:
   CCustomMonitor() = default;
   ~CCustomMonitor();

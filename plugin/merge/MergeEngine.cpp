@@ -63,8 +63,9 @@ bool MakeInputGoTo(CAcrobatDoc& output, int page, int fitType, CAcrobatAction& a
   return action.CreateGoTo(output.GetPDDoc(), page, ASAtomFromString(fit), box, zoom);
 }
 
-// The input's own bookmark (step 12); returns the parent for its
-// transferred bookmarks.
+// The input's own bookmark, titled by the entry and leading to the input's
+// first page in the output (under its sub-folder bookmarks when folders are
+// shown as a hierarchy); returns the parent for its transferred bookmarks.
 PDBookmark AddInputBookmark(CAcrobatDoc& output, const CCombineEntry& entry, int firstPage, int fitType) {
   PDBookmark root;
   output.GetBookmarkRoot(root);

@@ -58,8 +58,9 @@ uint64_t InputFileSize(const CStringW& path) {
 
 enum InputOutcome { NotOpened, NotExtracted, Extracted };
 
-// Steps 4 to 9 of one input: open, extract, expand, rename, the input itself
-// as the first-level file unless it is a portfolio's cover sheet.
+// The extraction of one input: open it, extract its attachments, expand
+// archives and messages, rename the files, and save the input itself as the
+// first-level file unless it is a portfolio's cover sheet.
 InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescription& input,
                           CEmbeddedFileList& records) {
   CAcrobatDoc doc;
@@ -113,7 +114,8 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
   return ok ? Extracted : NotExtracted;
 }
 
-// Step 13 of one input: the table closed and its counts.
+// The end of one input's report: its table closed and its conversion,
+// insertion and duplicate counts.
 void CloseInput(CPortfolioExtractor& x) {
   CStringW text;
   x.HtmlReport.Write(u"</table>\n");
@@ -132,7 +134,9 @@ void CloseInput(CPortfolioExtractor& x) {
   x.HtmlReport.Flush();
 }
 
-// Steps 10 to 12 of one input.
+// The records of one input: its metadata listings (CSV and XML) opened,
+// its file and attachment counts reported and logged, and each first-level
+// file processed in turn.
 void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& input, CEmbeddedFileList& records,
                   bool extracted, CCombineEntryArray& merge, ProgressMonitor monitor, void* monitorData,
                   HostCancelProc cancel, void* cancelData) {
@@ -188,8 +192,8 @@ void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& inpu
   }
 }
 
-// Step 10: the merged document of the run and its exports. False when the
-// merge failed.
+// The merged document of the run and its text and TIFF exports. False when
+// the merge failed.
 bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor monitor, void* monitorData) {
   x.MergedDocumentPath = x.RunOutputFolder + x.MergedDocumentName;
   MakeUniqueFileName(x.MergedDocumentPath);
@@ -236,7 +240,7 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
   return merged;
 }
 
-// Step 13: the temporary folder and the expansion folders go.
+// The end of the run: the temporary folder and the expansion folders go.
 void DeleteRunFiles(CPortfolioExtractor& x, ProgressMonitor monitor, void* monitorData) {
   int count = static_cast<int>(x.ExtractedFiles.GetSize());
   SetHostProgressDurationAndText(monitor, count, u"Deleting temporary files...", monitorData);

@@ -313,40 +313,40 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   }
 
   const int pageCount = document.GetPageCount();
-  bool built = true;
+  bool rangesBuilt = true;
   switch (SplitMode) {
     case SplitModeEqualParts:
       OutputDocuments.RemoveAll();
-      built = document.GetEqualPageRanges(OutputDocuments, OutputSettings.EqualPagesNumber, 0);
+      rangesBuilt = document.GetEqualPageRanges(OutputDocuments, OutputSettings.EqualPagesNumber, 0);
       break;
     case SplitModeBookmarkLevels: {
       OutputSettings.HTMLIndexNaming = 1;
       OutputDocuments.RemoveAll();
       int a = std::min(OutputSettings.StartBookmarkLevel, OutputSettings.EndBookmarkLevel);
       int b = std::max(OutputSettings.StartBookmarkLevel, OutputSettings.EndBookmarkLevel);
-      built = document.GetBookmarkPageRanges(a, b, OutputDocuments,
-                                             naming.UseParentBookmarkTitles || naming.CreateFolders);
+      rangesBuilt = document.GetBookmarkPageRanges(a, b, OutputDocuments,
+                                                   naming.UseParentBookmarkTitles || naming.CreateFolders);
       for (int i = 0; i < OutputDocuments.GetSize(); ++i) {
         if (!naming.UseBookmarkTitlesToNameFiles) OutputDocuments[i].FilenameW.Empty();
         if (naming.UseParentBookmarkTitles) OutputDocuments[i].FilenameW.Replace(u'\\', u'-');
       }
       break;
     }
-    case SplitModePageRanges: built = ResolvePageRangeQueries(document, OutputDocuments, 0, -1); break;
+    case SplitModePageRanges: rangesBuilt = ResolvePageRangeQueries(document, OutputDocuments, 0, -1); break;
     case SplitModeSeparatorPages: {
       OutputDocuments.RemoveAll();
       double threshold = OutputSettings.BlankImageThreshold / 10000.0;
       int type = OutputSettings.SeparatorType;
       bool textChange = type >= 3 && type <= 6;
-      built = GetSeparatorPageRanges(document, OutputDocuments, type, threshold,
-                                     textChange ? OutputSettings.TextChangeQuery : OutputSettings.SeparatorQuery,
-                                     textChange ? false : OutputSettings.AllowDuplicateSplitPages);
+      rangesBuilt = GetSeparatorPageRanges(document, OutputDocuments, type, threshold,
+                                           textChange ? OutputSettings.TextChangeQuery : OutputSettings.SeparatorQuery,
+                                           textChange ? false : OutputSettings.AllowDuplicateSplitPages);
       break;
     }
     case SplitModeNone: OutputDocuments.RemoveAll(); break;
     default: break;
   }
-  if (!built) return false;
+  if (!rangesBuilt) return false;
 
   const CGroupOfPageRanges& excluded = OutputSettings.ExcludePageRanges;
   int skipped = 0;

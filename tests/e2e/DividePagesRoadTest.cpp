@@ -112,12 +112,6 @@ const char kPageBoxes[] =
     "    out.append(' '.join('%g' % round(float(val(x)), 1) for x in box) if box else '-')\n"
     "print('|'.join(out))\n";
 
-int PageCount(const std::string& pdf) {
-  auto info = testsupport::Run({"pdfinfo", pdf});
-  const size_t at = info.out.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.out.substr(at + 6));
-}
-
 // The words of each page inside its crop box, pages joined by "|".
 std::string PagesWords(const std::string& pdf) {
   std::string out;
@@ -170,7 +164,7 @@ TEST_F(DividePagesRoad, TwentyFivePagesMakeFiftyByMenuAndButton) {
     auto run = Run({how, "CRVT:FolinarDividePages", "--menu", "Save"}, kHalves);
     ASSERT_EQ(run.status, 0) << run.err << HostLog();
     ExpectChecked();
-    EXPECT_EQ(PageCount(input), 50);
+    EXPECT_EQ(testsupport::PageCount(input), 50);
     EXPECT_EQ(PagesWords(input), expected);
     // The window's panel shows the page thumbnails afterwards.
     EXPECT_NE(HostLog().find("panel mode 2"), std::string::npos);
@@ -184,7 +178,7 @@ TEST_F(DividePagesRoad, QuartersAndCustomAreasInOrder) {
         { "set": 2012, "text": "1" }, { "set": 2013, "text": "1" }, { "click": "IDOK" } ] } ] })json");
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectChecked();
-  EXPECT_EQ(PageCount(input), 28);
+  EXPECT_EQ(testsupport::PageCount(input), 28);
   auto boxes = testsupport::Run({testsupport::Python(), "-c", kCropBoxes, input}).out;
   EXPECT_EQ(boxes.substr(0, boxes.find("|0 0 612 792")),
             "0 396 306 792|306 396 612 792|0 0 306 396|306 0 612 396");
@@ -201,7 +195,7 @@ TEST_F(DividePagesRoad, QuartersAndCustomAreasInOrder) {
         { "set": 2046, "text": "200" }, { "set": 2047, "text": "60" }, { "click": "IDOK" } ] } ] })json");
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectChecked();
-  EXPECT_EQ(PageCount(input), 27);
+  EXPECT_EQ(testsupport::PageCount(input), 27);
   boxes = testsupport::Run({testsupport::Python(), "-c", kCropBoxes, input}).out;
   EXPECT_EQ(boxes.substr(0, 80).substr(0, boxes.find("|0 0 612 792|0 0 612 792")),
             "0 0 612 792|0 0 612 396|0 396 612 792|380 20 580 80");
@@ -234,7 +228,7 @@ TEST_F(DividePagesRoad, RangesOrientationAndCurrentPageOnARawFile) {
     auto run = Run(commands, R"({ "dialogs": [ { "dialog": "IDD_DIVIDE_PAGES", "actions": )" + c.actions + " } ] }");
     ASSERT_EQ(run.status, 0) << run.err << HostLog();
     ExpectChecked();
-    EXPECT_EQ(PageCount(input), c.pages);
+    EXPECT_EQ(testsupport::PageCount(input), c.pages);
     EXPECT_EQ(PagesWords(input), c.words);
   }
   // The crop box off the origin is halved where it stands.
@@ -255,7 +249,7 @@ TEST_F(DividePagesRoad, HalvesOfTurnedPagesComeInReadingOrderWithTheMediaBoxWhol
   auto run = Run({"--menu", "CRVT:FolinarDividePages", "--menu", "Save"}, kHalves);
   ASSERT_EQ(run.status, 0) << run.err << HostLog();
   ExpectChecked();
-  ASSERT_EQ(PageCount(input), 8);
+  ASSERT_EQ(testsupport::PageCount(input), 8);
   // Whatever the turn, the part that reads first as shown comes first.
   EXPECT_EQ(PagesWords(input), "Head1|Foot1|Head2|Foot2|Head3|Foot3|Head4|Foot4");
   auto boxes = [&](const char* key) { return testsupport::Run({testsupport::Python(), "-c", kPageBoxes, input, key}).out; };
@@ -311,7 +305,7 @@ TEST_F(DividePagesRoad, CancelUnsavedAndRefusedRunsLeaveTheFileAlone) {
   auto single = Run({"--menu", "CRVT:FolinarDividePages", "--menu", "Save"}, kHalves);
   ASSERT_EQ(single.status, 0) << single.err;
   ExpectChecked();
-  EXPECT_EQ(PageCount(input), 2);
+  EXPECT_EQ(testsupport::PageCount(input), 2);
   // No document: the dialog asks for one and nothing runs.
   auto run = testsupport::Run({testsupport::BinDir() + "/folinar", "--button", "CRVT:FolinarDividePages", "--quit"},
                               {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});

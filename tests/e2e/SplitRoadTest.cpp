@@ -367,7 +367,7 @@ TEST_F(SplitRoad, FilesFromMutoolAndQpdfSplitEveryTwoPages) {
     std::string firstText;
   } cases[] = {{fromMutool, 5, "Mutool 1"}, {fromQpdf, 12, ""}};
   for (const Case& c : cases) {
-    std::string before = testsupport::ReadFile(c.file);
+    std::string original = testsupport::ReadFile(c.file);
     std::string out = Folder(fs::path(c.file).stem().string() + "-parts");
     auto r = Split(c.file, OpenDocumentAnswers(
                                R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "2" })", out));
@@ -393,7 +393,7 @@ TEST_F(SplitRoad, FilesFromMutoolAndQpdfSplitEveryTwoPages) {
       }
       EXPECT_TRUE(found) << c.file;
     }
-    EXPECT_EQ(testsupport::ReadFile(c.file), before) << c.file << " is unchanged";
+    EXPECT_EQ(testsupport::ReadFile(c.file), original) << c.file << " is unchanged";
   }
 }
 

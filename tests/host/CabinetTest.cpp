@@ -239,8 +239,8 @@ TEST(Cabinet, MungeActions) {
     std::vector<std::pair<std::string, int>> got;
     ASCabEnum(
         cab.get(),
-        [](ASConstCab c, const char* key, ASCabValueType, void* data) -> ASBool {
-          static_cast<decltype(got)*>(data)->emplace_back(key, ASCabGetInt(c, key, -1));
+        [](ASConstCab each, const char* key, ASCabValueType, void* data) -> ASBool {
+          static_cast<decltype(got)*>(data)->emplace_back(key, ASCabGetInt(each, key, -1));
           return true;
         },
         &got);

@@ -16,6 +16,7 @@
 #include "core/FileSys.h"
 #include "core/HostCore.h"
 #include "RaisedCode.h"
+#include "TestSupport.h"
 
 using namespace hostimpl;
 namespace fs = std::filesystem;
@@ -335,11 +336,11 @@ TEST_F(FileSysTest, TempNamesAreNewAndNotCreated) {
   EXPECT_NE(host::PathOf(t1.get()), host::PathOf(t2.get()));
   EXPECT_FALSE(fs::exists(host::PathOf(t1.get())));
 
-  const char* old = std::getenv("TMPDIR");
-  std::string saved = old ? old : "";
-  setenv("TMPDIR", dir_.c_str(), 1);
-  PathPtr t3(ASFileSysGetTempPathName(nullptr, nullptr));
-  old ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
+  PathPtr t3;
+  {
+    testsupport::ScopedEnv tmp("TMPDIR", dir_);
+    t3.reset(ASFileSysGetTempPathName(nullptr, nullptr));
+  }
   EXPECT_EQ(fs::path(host::PathOf(t3.get())).parent_path(), fs::path(dir_));
 }
 

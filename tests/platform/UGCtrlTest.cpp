@@ -37,7 +37,7 @@ class TestGrid : public CUGCtrl {
   void OnSH_LClicked(int, long row, int updn, RECT*, POINT*, BOOL) override {
     if (!updn) SelectRange(-1, row, GetNumberCols() - 1, row);
   }
-  void OnSetCell(int col, long row, CUGCell* cell) override { stored.push_back({col, row}); }
+  void OnSetCell(int col, long row, CUGCell* /*cell*/) override { stored.push_back({col, row}); }
   int OnSortEvaluate(CUGCell* a, CUGCell* b, int flags) override {
     int r = int(a->GetNumber() - b->GetNumber());
     return (flags & UG_SORT_DESCENDING) ? -r : r;

@@ -78,6 +78,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+int PageCount(const std::string& pdf) {
+  std::string info = Run({"pdfinfo", pdf}).out;
+  size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
 std::string Python() { return FileExists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
 std::vector<OpaquePixel> OpaquePixels(const std::string& png, int* width, int* height) {
@@ -182,12 +188,13 @@ size_t DifferentPixels(const std::vector<unsigned char>& before, const std::vect
 std::string BinDir() { return FOLINAR_BIN_DIR; }
 std::string SourceDir() { return FOLINAR_SOURCE_DIR; }
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
   if (const char* old = std::getenv(name)) {
     old_ = old;
     had_ = true;
   }
-  setenv(name, value.c_str(), 1);
+  if (value) setenv(name, value, 1);
+  else unsetenv(name);
 }
 
 ScopedEnv::~ScopedEnv() {

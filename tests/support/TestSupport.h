@@ -35,6 +35,9 @@ bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
+// The number of pages pdfinfo reads in a PDF file; -1 when it reads none.
+int PageCount(const std::string& pdf);
+
 // The Debian python, which has reportlab.
 std::string Python();
 
@@ -62,10 +65,12 @@ std::vector<std::string> CropBoxWordsOfPages(const std::string& path);
 // decoded, one piece of text a line; empty when the file cannot be read.
 std::string HtmlText(const std::string& path);
 
-// Sets an environment variable for a scope and puts the old value back.
+// Sets an environment variable for a scope (removes it when value is null)
+// and puts back what was there before, set or not.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value);
+  ScopedEnv(const char* name, const char* value);
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;

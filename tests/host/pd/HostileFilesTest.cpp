@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, HostileFiles,
                                            "many-names.pdf", "deep-pages.pdf", "kids-loop.pdf",
                                            "field-loop.pdf", "deep-object.pdf", "huge-numbers.pdf",
                                            "long-tokens.pdf"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
+                         [](const ::testing::TestParamInfo<const char*>& file) {
                            std::string name;
-                           for (const char* c = info.param; *c && *c != '.'; ++c)
+                           for (const char* c = file.param; *c && *c != '.'; ++c)
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });

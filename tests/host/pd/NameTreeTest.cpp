@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../HostFiles.h"
 #include "TestSupport.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
@@ -19,19 +20,6 @@ using namespace hostimpl;
 using nlohmann::json;
 
 namespace {
-
-PDDoc Open(const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDoc d = PDDocOpen(p, nullptr, nullptr, true);
-  ASFileSysReleasePath(nullptr, p);
-  return d;
-}
-
-void SaveAs(PDDoc doc, const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDocSave(doc, PDSaveFull | PDSaveCopy, p, nullptr, nullptr, nullptr);
-  ASFileSysReleasePath(nullptr, p);
-}
 
 CosObj Get(PDNameTree tree, const std::string& key) {
   return PDNameTreeGet(tree, key.data(), static_cast<ASInt32>(key.size()));
@@ -145,7 +133,7 @@ TEST(NameTreeTest, LargeTreesSplitLeavesAndKeepLimits) {
   }
 
   std::string path = dir / "names.pdf";
-  SaveAs(doc, path);
+  hostfiles::SaveCopy(doc, path);
   {
     TreeOnDisk disk(path);
     EXPECT_TRUE(disk.limitsRight) << disk.why;
@@ -196,7 +184,7 @@ TEST(NameTreeTest, LargeTreesSplitLeavesAndKeepLimits) {
   }
   checkAll("after the changes");
   std::string after = dir / "removed.pdf";
-  SaveAs(doc, after);
+  hostfiles::SaveCopy(doc, after);
   TreeOnDisk disk(after);
   EXPECT_TRUE(disk.limitsRight) << disk.why;
   EXPECT_EQ(disk.keys.size(), expected.size());
@@ -211,7 +199,7 @@ TEST(NameTreeTest, DamagedNodesAreSkipped) {
   std::string path = dir / "damaged.pdf";
   auto r = testsupport::Run({"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "names", path});
   ASSERT_EQ(r.status, 0) << r.err;
-  PDDoc doc = Open(path);
+  PDDoc doc = hostfiles::OpenPdf(path);
   PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
   ASSERT_TRUE(PDNameTreeIsValid(tree));
   // Looked up often enough that a lookup index is tried over the damaged
@@ -252,7 +240,7 @@ TEST(NameTreeTest, RepeatedLookupsKeepTheWalksAnswers) {
     auto r = testsupport::Run(
         {"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "limits", path, limits});
     ASSERT_EQ(r.status, 0) << r.err;
-    PDDoc doc = Open(path);
+    PDDoc doc = hostfiles::OpenPdf(path);
     PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
     ASSERT_TRUE(PDNameTreeIsValid(tree));
     for (int round = 0; round < 40; ++round)
@@ -314,7 +302,7 @@ TEST(NameTreeTest, ValuesHandedOutOutliveTheTreesChanges) {
       {"k040", 40, "also borrowed"},
   };
   fz_context* ctx = host::Engine();
-  PDDoc doc = Open(path);
+  PDDoc doc = hostfiles::OpenPdf(path);
   CosDoc cos = PDDocGetCosDoc(doc);
   PDNameTree tree = PDDocGetNameTree(doc, ASAtomFromString("Dests"));
   ASSERT_TRUE(PDNameTreeIsValid(tree));

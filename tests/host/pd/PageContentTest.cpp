@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../HostFiles.h"
 #include "TestSupport.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
@@ -35,19 +36,6 @@ struct Fixtures {
 const Fixtures& Files() {
   static Fixtures f;
   return f;
-}
-
-PDDoc Open(const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDoc d = PDDocOpen(p, nullptr, nullptr, true);
-  ASFileSysReleasePath(nullptr, p);
-  return d;
-}
-
-void SaveAs(PDDoc doc, const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDocSave(doc, PDSaveFull | PDSaveCopy, p, nullptr, nullptr, nullptr);
-  ASFileSysReleasePath(nullptr, p);
 }
 
 // One PNG per page, as pdftoppm draws them.
@@ -124,7 +112,7 @@ TEST(PageContent, ParsedAndWrittenBackDrawsTheSamePixels) {
     SCOPED_TRACE(name);
     std::string in = Files() / name, out = Files() / (std::string("rt-") + name);
     std::string before = testsupport::ReadFile(in);
-    PDDoc doc = Open(in);
+    PDDoc doc = hostfiles::OpenPdf(in);
     for (int i = 0; i < PDDocGetNumPages(doc); ++i) {
       PDPage page = PDDocAcquirePage(doc, i);
       PDPageAcquirePDEContent(page, 0);
@@ -132,7 +120,7 @@ TEST(PageContent, ParsedAndWrittenBackDrawsTheSamePixels) {
       PDPageReleasePDEContent(page, 0);
       PDPageRelease(page);
     }
-    SaveAs(doc, out);
+    hostfiles::SaveCopy(doc, out);
     PDDocClose(doc);
     EXPECT_EQ(testsupport::ReadFile(in), before);  // the input never changes
     auto a = Raster(in, Files() / (std::string("a-") + name));
@@ -144,7 +132,7 @@ TEST(PageContent, ParsedAndWrittenBackDrawsTheSamePixels) {
 }
 
 TEST(PageContent, ElementsOfEveryKindAreFound) {
-  PDDoc doc = Open(Files() / "raw.pdf");
+  PDDoc doc = hostfiles::OpenPdf(Files() / "raw.pdf");
   PDPage page = PDDocAcquirePage(doc, 0);
   PDEContent c = PDPageAcquirePDEContent(page, 0);
   std::vector<int> types;
@@ -202,7 +190,7 @@ TEST(PageContent, ElementsOfEveryKindAreFound) {
 // Moving elements rewrites them where they are: the words follow the run
 // and the picture follows the path.
 TEST(PageContent, MovedElementsAreWrittenWhereTheyNowAre) {
-  PDDoc doc = Open(Files() / "raw.pdf");
+  PDDoc doc = hostfiles::OpenPdf(Files() / "raw.pdf");
   PDPage page = PDDocAcquirePage(doc, 0);
   PDEContent c = PDPageAcquirePDEContent(page, 0);
   PDEText text = PDEContentGetElem(c, 2);
@@ -235,14 +223,14 @@ TEST(PageContent, MovedElementsAreWrittenWhereTheyNowAre) {
   PDPageRelease(page);
 
   std::string out = Files() / "moved.pdf";
-  SaveAs(doc, out);
+  hostfiles::SaveCopy(doc, out);
   PDDocClose(doc);
   auto r = testsupport::Run({"pdftotext", "-bbox", out, "-"});
   EXPECT_NE(r.out.find("xMin=\"272.000000\""), std::string::npos) << r.out;
 }
 
 TEST(PageContent, ElementsAddedAndRemovedByIndex) {
-  PDDoc doc = Open(Files() / "pages.pdf");
+  PDDoc doc = hostfiles::OpenPdf(Files() / "pages.pdf");
   PDPage page = PDDocAcquirePage(doc, 4);  // the empty page
   PDEContent c = PDPageAcquirePDEContent(page, 0);
   EXPECT_EQ(PDEContentGetNumElems(c), 0);
@@ -273,7 +261,7 @@ TEST(PageContent, ElementsAddedAndRemovedByIndex) {
 }
 
 TEST(WordFinder, WordsAndBoxesAgreeWithPdftotext) {
-  PDDoc doc = Open(Files() / "pages.pdf");
+  PDDoc doc = hostfiles::OpenPdf(Files() / "pages.pdf");
   for (int page : {0, 2, 3}) {
     SCOPED_TRACE(page);
     auto theirs = PopplerWords(Files() / "pages.pdf", page);
@@ -304,7 +292,7 @@ TEST(WordFinder, WordsAndBoxesAgreeWithPdftotext) {
 }
 
 TEST(WordFinder, ColumnsReadLeftFirstAndLinesEnd) {
-  PDDoc doc = Open(Files() / "pages.pdf");
+  PDDoc doc = hostfiles::OpenPdf(Files() / "pages.pdf");
   Collected w = Words(doc, 0);
   size_t lastLeft = w.joined.find("left7"), firstRight = w.joined.find("right0");
   ASSERT_NE(lastLeft, std::string::npos);
@@ -319,7 +307,7 @@ TEST(WordFinder, ColumnsReadLeftFirstAndLinesEnd) {
 }
 
 TEST(WordFinder, StylesAndCharacterQuads) {
-  PDDoc doc = Open(Files() / "pages.pdf");
+  PDDoc doc = hostfiles::OpenPdf(Files() / "pages.pdf");
   PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
   struct Seen {
     std::string font;
@@ -403,7 +391,7 @@ TEST(WordFinder, StyleRunsInsideAWord) {
                                 "c.drawText(t); c.showPage(); c.save()\n",
                                 path});
   ASSERT_EQ(made.status, 0) << made.err;
-  PDDoc doc = Open(path);
+  PDDoc doc = hostfiles::OpenPdf(path);
   PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
   StyleSeen enumerated, listed;
   PDWordFinderEnumWords(
@@ -483,7 +471,7 @@ TEST(WordFinder, WordsOfAnAreaAreThoseOfTheWholePageThere) {
   };
   auto fixed = [](double v) { return static_cast<ASFixed>(v * 65536); };
   for (const std::string& path : {Files() / "pages.pdf", crossing}) {
-    PDDoc doc = Open(path);
+    PDDoc doc = hostfiles::OpenPdf(path);
     for (int page = 0; page < PDDocGetNumPages(doc); ++page) {
       Collected whole = Words(doc, page);
       // Bands, tiles, a rectangle given upside down, and two beside the
@@ -513,7 +501,7 @@ TEST(WordFinder, WordsOfAnAreaAreThoseOfTheWholePageThere) {
     PDDocClose(doc);
   }
   // No rectangle: no words; bad arguments raise.
-  PDDoc doc = Open(crossing);
+  PDDoc doc = hostfiles::OpenPdf(crossing);
   PDWordFinder wf = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
   Collected none;
   EXPECT_TRUE(PDWordFinderEnumWordsInRects(wf, 0, nullptr, 0, Collect, &none));
@@ -539,7 +527,7 @@ TEST(WordFinder, DamagedContentGivesWhatCanBeRead) {
   std::string pdf = testsupport::ReadFile(Files() / "raw.pdf");
   std::string fixed = std::regex_replace(pdf, std::regex("\\(Tagged text\\) Tj ET EMC"), "(Tagged te");
   testsupport::WriteFile(path, fixed);
-  PDDoc doc = Open(path);
+  PDDoc doc = hostfiles::OpenPdf(path);
   PDPage page = PDDocAcquirePage(doc, 0);
   PDEContent c = PDPageAcquirePDEContent(page, 0);
   EXPECT_GE(PDEContentGetNumElems(c), 3);
@@ -554,7 +542,7 @@ TEST(WordFinder, DamagedContentGivesWhatCanBeRead) {
 
 // Drawing into a memory device context through the caller's matrix.
 TEST(Drawing, PageLandsOnTheBitmapThroughTheMatrix) {
-  PDDoc doc = Open(Files() / "pages.pdf");
+  PDDoc doc = hostfiles::OpenPdf(Files() / "pages.pdf");
   PDPage page = PDDocAcquirePage(doc, 2);  // crop box (100,200)-(400,600), black square (150,250)-(250,350)
   const int W = 300, H = 400;
   HDC dc = CreateCompatibleDC(nullptr);
@@ -619,7 +607,7 @@ TEST(Drawing, ImagesInAContextThatDropsPixelsAreSampled) {
   std::string path = Files() / "checkerboards.pdf";
   auto made = testsupport::Run({testsupport::Python(), "-c", kCheckerboards, path});
   ASSERT_EQ(made.status, 0) << made.err;
-  PDDoc doc = Open(path);
+  PDDoc doc = hostfiles::OpenPdf(path);
   const int side = 20;
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateBitmap(side, side, 1, 32, nullptr);
@@ -653,7 +641,7 @@ TEST(Drawing, ImagesInAContextThatDropsPixelsAreSampled) {
 }
 
 TEST(PageFacts, AnnotationsActionsAndTransparency) {
-  PDDoc doc = Open(Files() / "raw.pdf");
+  PDDoc doc = hostfiles::OpenPdf(Files() / "raw.pdf");
   PDPage page = PDDocAcquirePage(doc, 0);
   ASSERT_EQ(PDPageGetNumAnnots(page), 3);
   std::vector<std::string> subtypes;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../HostFiles.h"
 #include "../RaisedCode.h"
 #include "TestSupport.h"
 #include "core/FileSys.h"
@@ -19,19 +20,6 @@ using nlohmann::json;
 using testsupport::ReadFile;
 
 namespace {
-
-PDDoc Open(const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDoc d = PDDocOpen(p, nullptr, nullptr, true);
-  ASFileSysReleasePath(nullptr, p);
-  return d;
-}
-
-void SaveAs(PDDoc doc, const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDocSave(doc, PDSaveFull | PDSaveCopy, p, nullptr, nullptr, nullptr);
-  ASFileSysReleasePath(nullptr, p);
-}
 
 // A written file as qpdf sees it: its objects and pages.
 struct Written {
@@ -121,8 +109,8 @@ class PageCopyTest : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.err;
     linkedBytes = ReadFile(dir / "linked.pdf");
     targetBytes = ReadFile(dir / "target.pdf");
-    linked = Open(dir / "linked.pdf");
-    target = Open(dir / "target.pdf");
+    linked = hostfiles::OpenPdf(dir / "linked.pdf");
+    target = hostfiles::OpenPdf(dir / "target.pdf");
   }
   void TearDown() override {
     PDDocClose(linked);
@@ -132,7 +120,7 @@ class PageCopyTest : public ::testing::Test {
   }
   Written Save(PDDoc doc) {
     std::string out = dir / ("out" + std::to_string(++saved) + ".pdf");
-    SaveAs(doc, out);
+    hostfiles::SaveCopy(doc, out);
     return Written(out);
   }
   testsupport::TempDir dir;
@@ -205,7 +193,7 @@ TEST_F(PageCopyTest, PartsOfADocumentLeaveTheRestBehind) {
       {0, 1, 5, {"u:name", "u:name_1", "u:shared"}},
   };
   for (const Case& c : cases) {
-    PDDoc t = Open(dir / "target.pdf");
+    PDDoc t = hostfiles::OpenPdf(dir / "target.pdf");
     PDDocInsertPages(t, PDBeforeFirstPage, linked, c.start, c.count, 0, nullptr, nullptr, nullptr, nullptr);
     Written w = Save(t);
     PDDocClose(t);
@@ -319,7 +307,7 @@ TEST_F(PageCopyTest, DamagedSourceGivesAnErrorNotACrash) {
     bytes.replace(at, 6, "<<<<<<");
   }
   testsupport::WriteFile(dir / "broken.pdf", bytes);
-  PDDoc broken = Open(dir / "broken.pdf");
+  PDDoc broken = hostfiles::OpenPdf(dir / "broken.pdf");
   ASErrorCode code = RaisedCode([&] {
     PDDocInsertPages(target, PDLastPage, broken, 0, PDDocGetNumPages(broken), 0, nullptr, nullptr, nullptr, nullptr);
   });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../HostFiles.h"
 #include "TestSupport.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
@@ -27,19 +28,6 @@ std::string Fixture(const testsupport::TempDir& dir, const std::string& kind, in
   auto r = testsupport::Run(args);
   EXPECT_EQ(r.status, 0) << r.err;
   return path;
-}
-
-PDDoc Open(const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDoc d = PDDocOpen(p, nullptr, nullptr, true);
-  ASFileSysReleasePath(nullptr, p);
-  return d;
-}
-
-void SaveAs(PDDoc doc, const std::string& path) {
-  ASPathName p = host::MakePath(path);
-  PDDocSave(doc, PDSaveFull | PDSaveCopy, p, nullptr, nullptr, nullptr);
-  ASFileSysReleasePath(nullptr, p);
 }
 
 // The "Page N" text of every page, in order, as pdftotext reads the file.
@@ -67,8 +55,8 @@ void ExpectMapAgrees(PDDoc doc) {
 
 TEST(PageMapTest, NumbersFollowInsertDeleteMoveAndReplace) {
   testsupport::TempDir dir;
-  PDDoc doc = Open(Fixture(dir, "shared", 8));
-  PDDoc other = Open(Fixture(dir, "shared", 30));
+  PDDoc doc = hostfiles::OpenPdf(Fixture(dir, "shared", 8));
+  PDDoc other = hostfiles::OpenPdf(Fixture(dir, "shared", 30));
   // A page held across the edits keeps its own number current.
   PDPage held = PDDocAcquirePage(doc, 5);
   std::vector<int> expected{1, 2, 3, 4, 5, 6, 7, 8};
@@ -111,7 +99,7 @@ TEST(PageMapTest, NumbersFollowInsertDeleteMoveAndReplace) {
   PDPageRelease(held);
 
   std::string out = dir / "edited.pdf";
-  SaveAs(doc, out);
+  hostfiles::SaveCopy(doc, out);
   EXPECT_EQ(PDDocGetNumPages(doc), static_cast<ASInt32>(expected.size()));
   ExpectMapAgrees(doc);
   PDDocClose(other);
@@ -126,14 +114,14 @@ TEST(PageMapTest, NumbersFollowInsertDeleteMoveAndReplace) {
 // counts, and the written tree is right again.
 TEST(PageMapTest, WrongCountsAreReadByThePages) {
   testsupport::TempDir dir;
-  PDDoc doc = Open(Fixture(dir, "badcount"));
+  PDDoc doc = hostfiles::OpenPdf(Fixture(dir, "badcount"));
   EXPECT_EQ(PDDocGetNumPages(doc), 6);
   ExpectMapAgrees(doc);
   PDDocDeletePages(doc, 1, 1, nullptr, nullptr);
   EXPECT_EQ(PDDocGetNumPages(doc), 5);
   ExpectMapAgrees(doc);
   std::string out = dir / "counted.pdf";
-  SaveAs(doc, out);
+  hostfiles::SaveCopy(doc, out);
   PDDocClose(doc);
   auto r = testsupport::Run({"qpdf", "--show-npages", out});
   EXPECT_EQ(r.out, "5\n");
@@ -162,8 +150,8 @@ std::string Words(PDWordFinder finder, int page) {
 // that moved or got other content are read again.
 TEST(PageMapTest, WordsFollowPageChanges) {
   testsupport::TempDir dir;
-  PDDoc doc = Open(Fixture(dir, "shared", 5));
-  PDDoc other = Open(Fixture(dir, "shared", 30));
+  PDDoc doc = hostfiles::OpenPdf(Fixture(dir, "shared", 5));
+  PDDoc other = hostfiles::OpenPdf(Fixture(dir, "shared", 30));
   PDWordFinder finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
   EXPECT_EQ(Words(finder, 0), "Page 1");
   EXPECT_EQ(Words(finder, 0), "Page 1");
@@ -182,7 +170,7 @@ TEST(PageMapTest, WordsFollowPageChanges) {
 // not of the repeat the engine's own count of the kids reaches.
 TEST(PageMapTest, PagesAreLoadedAsTheMapNumbersThem) {
   testsupport::TempDir dir;
-  PDDoc doc = Open(Fixture(dir, "repeated"));
+  PDDoc doc = hostfiles::OpenPdf(Fixture(dir, "repeated"));
   ASSERT_EQ(PDDocGetNumPages(doc), 3);
   ExpectMapAgrees(doc);
   PDWordFinder finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, 0, nullptr);
@@ -199,7 +187,7 @@ TEST(PageMapTest, PagesAreLoadedAsTheMapNumbersThem) {
 TEST(PageMapTest, LoadingPagesKeepsNoReference) {
   constexpr int kPages = 12;  // more than the finder keeps
   testsupport::TempDir dir;
-  PDDoc doc = Open(Fixture(dir, "shared", kPages));
+  PDDoc doc = hostfiles::OpenPdf(Fixture(dir, "shared", kPages));
   std::vector<pdf_obj*> objects;
   std::vector<int> before;
   fz_context* ctx = host::Engine();

@@ -227,8 +227,8 @@ TEST(PageText, WordsStayWhileACallbackReadsOtherPages) {
     auto* walk = static_cast<Walk*>(d);
     if (walk->nested) {
       walk->nested = false;
-      auto count = [](PDWordFinder, PDWord, ASInt32, void* d) -> ASBool {
-        ++*static_cast<int*>(d);
+      auto count = [](PDWordFinder, PDWord, ASInt32, void* counter) -> ASBool {
+        ++*static_cast<int*>(counter);
         return true;
       };
       int words = 0;

@@ -17,19 +17,8 @@ namespace {
 
 class SaveTempsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    if (old) kept = old;
-    had = old != nullptr;
-    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (had) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-  }
   testsupport::TempDir home, dir;
-  std::string kept;
-  bool had = false;
+  testsupport::ScopedEnv configHome{"XDG_CONFIG_HOME", home.path()};
 };
 
 TEST_F(SaveTempsTest, ADeadProcessesTemporaryFilesAreRemovedAtTheNextStart) {

@@ -398,9 +398,9 @@ TEST_F(MergeBatchTest, FoldersAndSimilarNamesDialogs) {
     EXPECT_EQ(AVCommandShowDialog(command.get()), kAVCommandReady);
     CabPtr after = ParamsOf(command.get());
     EXPECT_EQ(ASCabGetInt(after.get(), "MinMaxLength", 0), 3);
-    CStringArrayW folders;
-    ASSERT_TRUE(CabGetTextArray("InputFolders", after.get(), folders));
-    EXPECT_EQ(folders.GetSize(), 2);
+    CStringArrayW inputFolders;
+    ASSERT_TRUE(CabGetTextArray("InputFolders", after.get(), inputFolders));
+    EXPECT_EQ(inputFolders.GetSize(), 2);
   }
 }
 

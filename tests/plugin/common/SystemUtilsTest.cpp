@@ -34,17 +34,20 @@ void PutClipboard(UINT format, const void* bytes, size_t size) {
 TEST_F(SystemUtils, FoldersAreMadeAndComeWithoutTrailingSeparator) {
   testsupport::TempDir dir;
   std::string config = dir / "conf";
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   CString folder("stale");
-  ASSERT_TRUE(GetAppDataFolder(folder));
-  EXPECT_EQ(folder, CString(config.c_str()));
-  struct stat st;
-  EXPECT_EQ(stat(config.c_str(), &st), 0);
+  {
+    testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", config);
+    ASSERT_TRUE(GetAppDataFolder(folder));
+    EXPECT_EQ(folder, CString(config.c_str()));
+    struct stat st;
+    EXPECT_EQ(stat(config.c_str(), &st), 0);
+  }
   testsupport::WriteFile(dir / "file", "x");
-  setenv("XDG_CONFIG_HOME", (dir / "file/below").c_str(), 1);
-  EXPECT_FALSE(GetAppDataFolder(folder));
-  EXPECT_TRUE(folder.IsEmpty());
-  unsetenv("XDG_CONFIG_HOME");
+  {
+    testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", dir / "file/below");
+    EXPECT_FALSE(GetAppDataFolder(folder));
+    EXPECT_TRUE(folder.IsEmpty());
+  }
   CString module = GetModuleFolder();
   ASSERT_FALSE(module.IsEmpty());
   EXPECT_EQ(module.Right(1), "/");

@@ -214,7 +214,7 @@ TEST_P(GridPrint, ThreeHundredRowsGiveTheGridsPagesWithHeaderAndFooter) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, GridPrint,
                          ::testing::Values(PrintCase{false, "normal"}, PrintCase{true, "toscale"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& mode) { return std::string(mode.param.name); });
 
 TEST(GridPrintFile, AnUnwritablePathFailsAndWritesNothing) {
   CGridCtrl grid(5, 2, 1, 0);

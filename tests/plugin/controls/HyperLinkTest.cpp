@@ -236,15 +236,15 @@ TEST_F(HyperLinkTest, ClicksByKindOfLink) {
 }
 
 TEST_F(HyperLinkTest, WebLinkWithoutAnOpenerReportsCode31AndStaysUnvisited) {
-  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", dir.path().c_str(), 1);  // no xdg-open anywhere
   CHyperLink web;
   web.m_bHelpTopic = FALSE;
   web.SetURL("https://example.org/; touch /tmp/injected");
   web.SubclassWindow(MakeStatic("Web site", SS_LEFT, {20, 20, 300, 40}));
   win::responder::ClearLog();
-  Click(web.m_hWnd);
-  setenv("PATH", path.c_str(), 1);
+  {
+    testsupport::ScopedEnv path("PATH", dir.path());  // no xdg-open anywhere
+    Click(web.m_hWnd);
+  }
   EXPECT_FALSE(web.GetVisited());
   std::string log;
   for (const auto& line : win::responder::Log()) log += line + "\n";

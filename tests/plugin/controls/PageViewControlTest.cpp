@@ -219,7 +219,7 @@ TEST_F(PageViewTest, NothingToShowSaysSo) {
     Snapshot shot(parent.m_hWnd);
     shot.WritePng(controltest::PngPath(dir, c.png));
     EXPECT_FALSE(IsRectDefined(view.m_VisiblePageArea));
-    RECT ink = shot.Bounds(view.m_hWnd, [](COLORREF c) { return GetRValue(c) < 100; });
+    RECT ink = shot.Bounds(view.m_hWnd, [](COLORREF colour) { return GetRValue(colour) < 100; });
     ASSERT_LT(ink.left, ink.right) << "the words are drawn";
     EXPECT_NEAR((ink.left + ink.right) / 2, 100, 3);
     EXPECT_LT(ink.top, 130 + 8);
@@ -322,7 +322,7 @@ TEST_F(PageViewTest, UndrawablePageSaysSoAndIsReleased) {
     Snapshot shot(parent.m_hWnd);  // paints; nothing escapes
     shot.WritePng(controltest::PngPath(dir, "pageview-undrawable.png"));
     EXPECT_FALSE(IsRectDefined(view.m_VisiblePageArea));
-    RECT ink = shot.Bounds(view.m_hWnd, [](COLORREF c) { return GetRValue(c) < 100; });
+    RECT ink = shot.Bounds(view.m_hWnd, [](COLORREF colour) { return GetRValue(colour) < 100; });
     ASSERT_LT(ink.left, ink.right) << "No Preview Available is drawn";
     EXPECT_NEAR((ink.left + ink.right) / 2, 100, 3);
     view.DestroyWindow();

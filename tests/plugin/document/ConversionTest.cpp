@@ -48,12 +48,6 @@ void MakeImage(const std::string& path, const std::string& format) {
 
 std::string Info(const std::string& pdf) { return testsupport::Run({"pdfinfo", pdf}).out; }
 
-int PageCount(const std::string& pdf) {
-  std::string info = Info(pdf);
-  size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-
 std::string Text(const std::string& pdf) { return testsupport::Run({"pdftotext", "-layout", pdf, "-"}).out; }
 
 class ConversionTest : public ::testing::Test {
@@ -87,7 +81,7 @@ TEST_F(ConversionTest, ImagesBecomeOnePagePerImage) {
     std::string before = ReadFile(source);
     std::string out = ConvertAndSave(source);
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(PageCount(out), c.pages);
+    EXPECT_EQ(testsupport::PageCount(out), c.pages);
     // The first page keeps the image's 2:1 shape.
     std::string info = Info(out);
     size_t at = info.find("Page size:");
@@ -112,7 +106,7 @@ TEST_F(ConversionTest, TextFilesThroughTheTextRouteAndTheHostConverter) {
   WriteFile(ansi, lines);
   std::string out = ConvertAndSave(ansi);
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(PageCount(out), 3);
+  EXPECT_EQ(testsupport::PageCount(out), 3);
   std::string text = Text(out);
   EXPECT_NE(text.find("line1\n"), std::string::npos);
   EXPECT_NE(text.find("line124"), std::string::npos);

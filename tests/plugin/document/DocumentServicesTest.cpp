@@ -149,23 +149,21 @@ TEST_F(DocumentServicesTest, ProgressGoesToTheCallersMonitorOrTheHosts) {
 }
 
 TEST_F(DocumentServicesTest, HostPageUnitsAndTheUnitsComboBox) {
-  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-  std::string saved = oldConfig ? oldConfig : "";
-  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-  // Nothing stored: points.
-  EXPECT_EQ(GetHostPageUnits(), 3);
-  EXPECT_DOUBLE_EQ(PointsToHostUnits(100.04), 100.0);
-  struct Case {
-    int stored, unit;
-    double of144;
-  } cases[] = {{0, 3, 144.0}, {1, 2, 2.0}, {2, 0, 50.8}, {7, 3, 144.0}};
-  for (const Case& c : cases) {
-    ASSERT_TRUE(win::WriteProfileInt("Host Preferences", "PageUnits", c.stored));
-    EXPECT_EQ(GetHostPageUnits(), c.unit) << c.stored;
-    EXPECT_DOUBLE_EQ(PointsToHostUnits(144), c.of144) << c.stored;
+  {
+    testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", dir.path());
+    // Nothing stored: points.
+    EXPECT_EQ(GetHostPageUnits(), 3);
+    EXPECT_DOUBLE_EQ(PointsToHostUnits(100.04), 100.0);
+    struct Case {
+      int stored, unit;
+      double of144;
+    } cases[] = {{0, 3, 144.0}, {1, 2, 2.0}, {2, 0, 50.8}, {7, 3, 144.0}};
+    for (const Case& c : cases) {
+      ASSERT_TRUE(win::WriteProfileInt("Host Preferences", "PageUnits", c.stored));
+      EXPECT_EQ(GetHostPageUnits(), c.unit) << c.stored;
+      EXPECT_DOUBLE_EQ(PointsToHostUnits(144), c.of144) << c.stored;
+    }
   }
-  if (oldConfig) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
 
   HWND parent = CreateWindowExA(0, "Static", "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   for (int unit : {0, 2, 3, 9}) {

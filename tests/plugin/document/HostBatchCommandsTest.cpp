@@ -163,13 +163,13 @@ TEST_F(HostBatchCommandsTest, TextRecognitionWithoutItsProgramFailsAndChangesNot
   std::string pdf = testsupport::MakePdf(dir / "scan.pdf", 1);
   std::string empty = dir / "nobin";
   testsupport::Run({"mkdir", empty});
-  const char* oldPath = std::getenv("PATH");
-  std::string saved = oldPath ? oldPath : "";
-  setenv("PATH", empty.c_str(), 1);
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.Open(FromUtf8(pdf)));
-  AVCommandStatus status = RunPaperCaptureCommand(doc);
-  setenv("PATH", saved.c_str(), 1);
+  AVCommandStatus status;
+  {
+    testsupport::ScopedEnv path("PATH", empty);
+    status = RunPaperCaptureCommand(doc);
+  }
   EXPECT_EQ(status, kAVCommandInError);
   EXPECT_FALSE(PDDocGetFlags(doc.GetPDDoc()) & PDDocNeedsSave);
 }

@@ -145,9 +145,9 @@ TEST_F(PageInsertionTest, BlankPagesTakeTheSizeOfThePageBefore) {
   ASSERT_TRUE(doc.OpenPath(CStringA(cropped.c_str())));
   ASSERT_TRUE(doc.InsertBlankPage(7));
   ASSERT_TRUE(doc.InsertBlankPage(0));
-  std::string saved = dir / "cropped-out.pdf";
-  ASSERT_TRUE(doc.SaveAsPath(CStringA(saved.c_str())));
-  auto info = testsupport::Run({"pdfinfo", "-box", "-f", "1", "-l", "4", saved}).out;
+  std::string croppedOut = dir / "cropped-out.pdf";
+  ASSERT_TRUE(doc.SaveAsPath(CStringA(croppedOut.c_str())));
+  auto info = testsupport::Run({"pdfinfo", "-box", "-f", "1", "-l", "4", croppedOut}).out;
   auto mediaBox = [&](int page) {
     std::istringstream lines(info);
     std::string line;

@@ -61,12 +61,6 @@ std::map<std::string, std::string> Boxes(const std::string& pdf, int page) {
   return out;
 }
 
-int PageCount(const std::string& pdf) {
-  std::smatch m;
-  std::string info = testsupport::Run({"pdfinfo", pdf}).out;
-  return std::regex_search(info, m, std::regex(R"(Pages: +(\d+))")) ? std::stoi(m[1]) : -1;
-}
-
 // Per page, from qpdf's JSON: rotation, display duration, transition style.
 std::string PageLooks(const std::string& pdf) {
   const char* script =
@@ -214,7 +208,7 @@ TEST_F(PageReshapingTest, DividedPagesShowTheirPartsInReadingOrder) {
     for (const auto& r : c.rects) rects.Add(r);
     ASSERT_TRUE(doc.DividePage(c.page, c.page, rects, c.type)) << c.what;
     std::string out = Saved();
-    ASSERT_EQ(PageCount(out), before + static_cast<int>(c.boxes.size()) - 1) << c.what;
+    ASSERT_EQ(testsupport::PageCount(out), before + static_cast<int>(c.boxes.size()) - 1) << c.what;
     auto info = testsupport::Run({"pdfinfo", "-f", "1", "-l", "99", out}).out;
     for (size_t i = 0; i < c.boxes.size(); ++i) {
       int page = c.page + 1 + static_cast<int>(i);
@@ -254,7 +248,7 @@ TEST_F(PageReshapingTest, DivisionsThatCannotBeMadeChangeNothing) {
     if (c.withRect) rects.Add(Rect(0, 792, 306, 0));
     EXPECT_FALSE(doc.DividePage(c.page, c.page, rects, c.type)) << c.what;
     std::string out = Saved();
-    EXPECT_EQ(PageCount(out), 3) << c.what;
+    EXPECT_EQ(testsupport::PageCount(out), 3) << c.what;
     EXPECT_EQ(Boxes(out, 1)["CropBox"], "0 0 612 792") << c.what;
   }
   CAcrobatDoc none;
@@ -275,7 +269,7 @@ TEST_F(PageReshapingTest, TextPagesAreAppendedToANewDocument) {
   std::string out = dir / "text.pdf";
   ASSERT_TRUE(made.SaveAsPath(CStringA(out.c_str())));
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", out}).status, 0);
-  EXPECT_EQ(PageCount(out), 2);
+  EXPECT_EQ(testsupport::PageCount(out), 2);
   EXPECT_EQ(PageWords(out, 1), "First line Größe Übung");
   EXPECT_EQ(PageWords(out, 2), "Next page");
   EXPECT_EQ(Boxes(out, 2)["MediaBox"], "0 0 300 400");

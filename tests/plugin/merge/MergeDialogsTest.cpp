@@ -33,17 +33,6 @@ namespace {
 using MergeDialogsTest = SplitDialogTest;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // Presses OK in a dialog after the changes; with a message, OK must show
 // it and keep the dialog open (which is then cancelled), else OK closes it.
 void ExpectOkAnswer(CDialog& dialog, int templateId, const std::function<void(win::DialogAnswer&)>& change,
@@ -102,7 +91,7 @@ TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
       .Click(IDOK);
   ASSERT_EQ(chooser.DoModal(), IDOK);
   EXPECT_EQ(std::string(chooser.m_controlFilePath), control);
-  EXPECT_EQ(ReadAll(control).substr(0, text.size()), text);
+  EXPECT_EQ(testsupport::ReadFile(control).substr(0, text.size()), text);
 
   CMergeControlFile file;
   file.SetDefaults();
@@ -117,7 +106,7 @@ TEST_F(MergeDialogsTest, ControlFileMadeInTheEditorRuns) {
 TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
   // Unix line ends are shown with CR LF; the caption counts the characters.
   const std::string unix = dir / "unix.txt";
-  WriteAll(unix, "a.pdf\nb.pdf\n");
+  testsupport::WriteFile(unix, "a.pdf\nb.pdf\n");
   CDlgMergeFromControlFile chooser;
   chooser.m_controlFilePath = unix.c_str();
   AnswerDialog(IDD_MERGE_CONTROL_FILE)
@@ -128,12 +117,12 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
       .Click(IDOK);
   EXPECT_EQ(chooser.DoModal(), IDOK);
   EXPECT_EQ(std::string(CStringA(chooser.m_controlFileText)), "a.pdf\r\nb.pdf\r\n");
-  EXPECT_EQ(ReadAll(unix), "a.pdf\nb.pdf\n") << "the dialog does not change its input";
+  EXPECT_EQ(testsupport::ReadFile(unix), "a.pdf\nb.pdf\n") << "the dialog does not change its input";
 
   // The editor always asks where to save; a place that cannot be written
   // is refused and the file already there stays whole.
   const std::string existing = dir / "keep.mergefile";
-  WriteAll(existing, "a.pdf\r\n");
+  testsupport::WriteFile(existing, "a.pdf\r\n");
   ClearShown();
   CDlgEditControlFile editor;
   editor.m_path = existing.c_str();
@@ -147,25 +136,25 @@ TEST_F(MergeDialogsTest, ControlFilePreviewAndEditorSaving) {
       .Click(IDOK)
       .Call([&](HWND) {
         EXPECT_TRUE(Shown("Cannot save control file to selected location."));
-        EXPECT_EQ(ReadAll(existing), "a.pdf\r\n");
+        EXPECT_EQ(testsupport::ReadFile(existing), "a.pdf\r\n");
       })
       .Click(IDOK);
   ASSERT_EQ(editor.DoModal(), IDOK);
-  EXPECT_EQ(ReadAll(existing), "a.pdf\r\nb.pdf") << "line ends become CR LF; no line is added at the end";
+  EXPECT_EQ(testsupport::ReadFile(existing), "a.pdf\r\nb.pdf") << "line ends become CR LF; no line is added at the end";
   EXPECT_EQ(std::string(editor.m_path), existing);
   // Opened and saved again, with or without a final line break, the file
   // stays as it was.
   for (const std::string text : {"a.pdf\r\nb.pdf", "a.pdf\r\nb.pdf\r\n"}) {
-    WriteAll(existing, text);
+    testsupport::WriteFile(existing, text);
     for (int round = 0; round < 2; ++round) {
       CDlgEditControlFile again;
       again.m_path = existing.c_str();
-      again.m_text = ReadAll(existing).c_str();
+      again.m_text = testsupport::ReadFile(existing).c_str();
       AnswerFileDialog({existing});
       AnswerMessageBox(IDYES, "already exists");
       AnswerDialog(IDD_EDIT_CONTROL_FILE).Click(IDOK);
       ASSERT_EQ(again.DoModal(), IDOK);
-      EXPECT_EQ(ReadAll(existing), text) << "save " << round + 1;
+      EXPECT_EQ(testsupport::ReadFile(existing), text) << "save " << round + 1;
     }
   }
   for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -450,7 +439,7 @@ TEST_F(MergeDialogsTest, SettingsSavedFromADialogLoadBackEqual) {
   // The folders dialog keeps and shows a missing entry; a file that is not
   // a settings file changes nothing.
   const std::string bad = dir / "bad.mfmf";
-  WriteAll(bad, "not settings");
+  testsupport::WriteFile(bad, "not settings");
   ClearShown();
   CDlgMergeFromFolders second;
   AnswerFileDialog({bad});
@@ -554,7 +543,7 @@ TEST_F(MergeDialogsTest, SimilarNamesDialogRefusesLockedFilesAndEditsEntries) {
   const std::string folder = dir / "folder";
   fs::create_directories(folder);
   testsupport::MakePdf(folder + "/f.pdf", 1);
-  WriteAll(folder + "/notes.txt", "x");
+  testsupport::WriteFile(folder + "/notes.txt", "x");
 
   CDlgMergeSimilar dialog;
   AnswerFileDialog({locked, open});
@@ -620,9 +609,9 @@ TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
 
   // In the folder mode the extensions cannot be edited and no map is
   // touched; clearing "move" sets no post-processing.
-  CDlgOutputOptionsMergeFolders folders;
-  folders.m_folderMode = true;
-  folders.m_postProcessing = 2;
+  CDlgOutputOptionsMergeFolders folderOptions;
+  folderOptions.m_folderMode = true;
+  folderOptions.m_postProcessing = 2;
   AnswerDialog(IDD_OUTPUT_OPTIONS_MERGE_FOLDERS)
       .Call([](HWND h) {
         EXPECT_TRUE(Checked(h, IDC_OOMF_MOVE));
@@ -630,8 +619,8 @@ TEST_F(MergeDialogsTest, OutputOptionsEnableRulesAndExtensions) {
       })
       .Check(IDC_OOMF_MOVE, false)
       .Click(IDOK);
-  ASSERT_EQ(folders.DoModal(), IDOK);
-  EXPECT_EQ(folders.m_postProcessing, 0u);
+  ASSERT_EQ(folderOptions.DoModal(), IDOK);
+  EXPECT_EQ(folderOptions.m_postProcessing, 0u);
 
   // The parents fill the options from their settings and take them back
   // on OK; only the similar-names dialog passes sub-folders and the

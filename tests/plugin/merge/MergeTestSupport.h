@@ -46,7 +46,7 @@ inline std::string MakeRich(const std::string& path, const std::string& prefix, 
 
 // A progress monitor that cancels once it is moved to the second step;
 // it notes being hidden.
-class CancelAtSecond : public CProgressMonitorWrapper {
+class CancelAtSecond final : public CProgressMonitorWrapper {
  public:
   BOOL Show() override { return TRUE; }
   void Hide() override { hidden = true; }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "../PluginTestSupport.h"
 #include "PortfolioTestSupport.h"
@@ -28,10 +29,10 @@ class ExtractedFileOpsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     // Temporary folders of this test live in a cache folder of its own.
-    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+    cache.emplace("XDG_CACHE_HOME", dir / "cache");
   }
-  void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
   TempDir dir;
+  std::optional<testsupport::ScopedEnv> cache;
 };
 
 TEST(PortfolioSettingsTest, DefaultsCopiesAndHeaderNames) {

@@ -25,22 +25,9 @@ namespace {
 
 // Points the per-user data folder (and so the registry profile) at a
 // folder of the test for as long as it lives.
-class ScopedConfigHome {
+class ScopedConfigHome : public testsupport::ScopedEnv {
  public:
-  explicit ScopedConfigHome(const std::string& path) {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    had_ = old != nullptr;
-    if (old) old_ = old;
-    setenv("XDG_CONFIG_HOME", path.c_str(), 1);
-  }
-  ~ScopedConfigHome() {
-    if (had_) setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
+  explicit ScopedConfigHome(const std::string& path) : ScopedEnv("XDG_CONFIG_HOME", path) {}
 };
 
 // An SMTP server for one message: it writes the envelope (envelope.json)
@@ -200,8 +187,8 @@ TEST_F(MessengerTest, TheDocumentedProfileSendsAsItSays) {
   const std::string page = ReadFile(testsupport::SourceDir() + "/docs/mail.md");
   const size_t start = page.find("Example:\n\n```\n");
   ASSERT_NE(start, std::string::npos);
-  const size_t body = start + std::string("Example:\n\n```\n").size();
-  std::string profile = page.substr(body, page.find("```", body) - body);
+  const size_t profileStart = start + std::string("Example:\n\n```\n").size();
+  std::string profile = page.substr(profileStart, page.find("```", profileStart) - profileStart);
   ASSERT_EQ(profile.rfind("[Mail]\n", 0), 0u) << profile;
   const std::string server = "SmtpServer=mail.example.org\n";
   ASSERT_NE(profile.find(server), std::string::npos) << profile;
@@ -210,17 +197,16 @@ TEST_F(MessengerTest, TheDocumentedProfileSendsAsItSays) {
                   "SmtpServer=127.0.0.1\nSmtpPort=" + std::to_string(recording.port()) + "\nSmtpSecurity=none\n");
   std::filesystem::create_directories(dir / "Corvantis/Folinar");
   WriteFile(win::ProfilePath(), profile);
-  const std::string home = dir / "home";
-  std::filesystem::create_directories(home);
-  WriteFile(home + "/.netrc", "machine 127.0.0.1 login records password s3cret\n");
-  const char* oldHome = std::getenv("HOME");
-  const std::string keptHome = oldHome ? oldHome : "";
-  setenv("HOME", home.c_str(), 1);
+  const std::string homeFolder = dir / "home";
+  std::filesystem::create_directories(homeFolder);
+  WriteFile(homeFolder + "/.netrc", "machine 127.0.0.1 login records password s3cret\n");
   CMessenger messenger;
-  const bool sent = messenger.SendMail("a@example.org", "Minutes", "See attached.", attachments);
-  recording.Wait();
-  if (oldHome) setenv("HOME", keptHome.c_str(), 1);
-  else unsetenv("HOME");
+  bool sent;
+  {
+    testsupport::ScopedEnv homeEnv("HOME", homeFolder);
+    sent = messenger.SendMail("a@example.org", "Minutes", "See attached.", attachments);
+    recording.Wait();
+  }
   ASSERT_TRUE(sent) << messenger.m_lastResult;
   EXPECT_EQ(ReadFile(dir / "envelope.json"), "{\"from\": \"records@example.org\", \"to\": [\"a@example.org\"]}");
   EXPECT_NE(Describe(dir / "data.eml").find("FROM=Records Office <records@example.org>\n"), std::string::npos);

@@ -93,12 +93,6 @@ std::string PageText(const std::string& pdf, int first, int last) {
       .out;
 }
 
-int PageCount(const std::string& pdf) {
-  std::string info = testsupport::Run({"pdfinfo", pdf}).out;
-  size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-
 class TocPagesTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
@@ -134,7 +128,7 @@ TEST_F(TocPagesTest, CoversContentsPadAndRewiredLinks) {
 
   // 2 covers, 3 contents pages (the fixture is sized for three), the pad
   // page, the book.
-  ASSERT_EQ(PageCount(out), 2 + 3 + 1 + 12);
+  ASSERT_EQ(testsupport::PageCount(out), 2 + 3 + 1 + 12);
   EXPECT_EQ(PageText(out, 6, 6).find_first_not_of(" \n\f"), std::string::npos) << "the pad page is blank";
   std::string toc = PageText(out, 3, 5);
   EXPECT_NE(toc.find("Contents"), std::string::npos) << toc;
@@ -189,7 +183,7 @@ TEST_F(TocPagesTest, NoBookmarksAndEvenCount) {
   std::string cover = dir / "cover.pdf";
   MakeCover(cover, 1);
   std::string out = Build(plain, cover, true, false, u"");
-  EXPECT_EQ(PageCount(out), 5);
+  EXPECT_EQ(testsupport::PageCount(out), 5);
   std::string text = PageText(out, 2, 2);
   EXPECT_NE(text.find("Contents"), std::string::npos) << text;
   EXPECT_EQ(Describe(out), std::vector<std::string>{"link p1: URI https://example.com/cover?aaaa12"});
@@ -198,7 +192,7 @@ TEST_F(TocPagesTest, NoBookmarksAndEvenCount) {
   std::string again = dir / "again.pdf";
   testsupport::MakePdf(again, 3);
   out = Build(again, dir / "missing.pdf", false, false, u"");
-  EXPECT_EQ(PageCount(out), 4);
+  EXPECT_EQ(testsupport::PageCount(out), 4);
 }
 
 TEST_F(TocPagesTest, SettingsFileRoundTrip) {

@@ -40,16 +40,8 @@ std::vector<std::string> ListRows(HWND dialog, int id) {
 // Puts an xdg-open that records what it is asked to open first on PATH.
 class RecordingOpener {
  public:
-  explicit RecordingOpener(const testsupport::TempDir& dir) : m_log(dir / "opened.txt") {
-    std::string bin = dir / "opener-bin";
-    mkdir(bin.c_str(), 0755);
-    testsupport::WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + m_log + "\n");
-    chmod((bin + "/xdg-open").c_str(), 0755);
-    const char* old = getenv("PATH");
-    m_oldPath = old ? old : "";
-    setenv("PATH", (bin + ":" + m_oldPath).c_str(), 1);
-  }
-  ~RecordingOpener() { setenv("PATH", m_oldPath.c_str(), 1); }
+  explicit RecordingOpener(const testsupport::TempDir& dir)
+      : m_log(dir / "opened.txt"), m_path("PATH", OpenerFolder(dir, m_log) + ":" + CurrentPath()) {}
   // What was opened, waiting (bounded) for the detached opener to write.
   std::string Opened(const std::string& expected) const {
     for (int i = 0; i < 300 && Read() != expected; ++i) usleep(10000);
@@ -58,8 +50,20 @@ class RecordingOpener {
 
  private:
   std::string Read() const { return testsupport::FileExists(m_log) ? testsupport::ReadFile(m_log) : ""; }
+  // The folder of an xdg-open that appends its first argument to log.
+  static std::string OpenerFolder(const testsupport::TempDir& dir, const std::string& log) {
+    std::string bin = dir / "opener-bin";
+    mkdir(bin.c_str(), 0755);
+    testsupport::WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + log + "\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    return bin;
+  }
+  static std::string CurrentPath() {
+    const char* path = getenv("PATH");
+    return path ? path : "";
+  }
   std::string m_log;
-  std::string m_oldPath;
+  testsupport::ScopedEnv m_path;
 };
 
 TEST_F(DlgSplitResultsTest, ListsFilesAndOpensFolderAndErrors) {

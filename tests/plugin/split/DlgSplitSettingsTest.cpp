@@ -450,7 +450,7 @@ TEST_F(DlgSplitSettingsTest, ClearSettingsAndSecurity) {
       .Click(IDOK);
   AnswerDialog(IDD_SPLIT_SETTINGS)
       .Click(IDC_SS_CLEAR_SETTINGS)
-      .Call([&](HWND h) { EXPECT_EQ(dialog.m_tree.GetCount(), 2u) << "No changes nothing"; })
+      .Call([&](HWND) { EXPECT_EQ(dialog.m_tree.GetCount(), 2u) << "No changes nothing"; })
       .Click(IDC_SS_CLEAR_SETTINGS)
       .Call([&](HWND h) {
         EXPECT_TRUE(Checked(h, IDC_SS_MODE_EQUAL));

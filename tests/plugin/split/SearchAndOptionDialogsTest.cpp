@@ -487,9 +487,9 @@ TEST_F(SearchAndOptionDialogsTest, RulesPairPatternsWithExistingProfiles) {
         LVITEMA none{};
         none.stateMask = LVIS_SELECTED;
         SendMessageA(GetDlgItem(h, IDC_DSR_LIST), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
-        LVITEMA first = none;
-        first.state = LVIS_SELECTED;
-        SendMessageA(GetDlgItem(h, IDC_DSR_LIST), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&first));
+        LVITEMA firstRow = none;
+        firstRow.state = LVIS_SELECTED;
+        SendMessageA(GetDlgItem(h, IDC_DSR_LIST), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&firstRow));
       })
       .Click(IDC_DSR_EDIT)
       .Click(IDC_DSR_LINK)  // the help link and the help button reach the help service

@@ -72,11 +72,11 @@ TEST_F(SplitDocumentTest, ExcludedPagesAreLeftOutAndAnOutputLeftEmptyIsSkipped) 
   EXPECT_EQ(PageSequence(out + "/part1.pdf"), "Page 1|Page 2|Page 4");
   EXPECT_EQ(PageSequence(out + "/part2.pdf"), "Page 9|Page 10|Page 11|Page 12");
   for (const auto& name : PdfsBelow(out)) ExpectSound(out + "/" + name);
-  std::string log;
+  std::string errors;
   for (const auto& entry : fs::directory_iterator(out))
-    if (entry.path().string().ends_with("_split_errors.txt")) log = ReadFile(entry.path().string());
-  EXPECT_NE(log.find("Output document 2 is skipped: all of its pages are excluded."), std::string::npos) << log;
-  EXPECT_EQ(log.find("An error occured while splitting a document."), std::string::npos) << log;
+    if (entry.path().string().ends_with("_split_errors.txt")) errors = ReadFile(entry.path().string());
+  EXPECT_NE(errors.find("Output document 2 is skipped: all of its pages are excluded."), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("An error occured while splitting a document."), std::string::npos) << errors;
 }
 
 TEST_F(SplitDocumentTest, BookmarkLevelOneKeepsItsOutlineAndLinksAcrossOutputs) {
@@ -379,9 +379,7 @@ TEST_F(SplitDocumentTest, SaveAsVersionWritesTheVersionAskedFor) {
 
 TEST_F(SplitDocumentTest, MailIsLeftForReviewWithoutRecipientAndSentWithOne) {
   TempDir home;
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  std::string kept = old ? old : "";
-  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", home.path());
   CSplitCommand c;
   Plain(c);
   CFileNamePart number;
@@ -418,8 +416,6 @@ TEST_F(SplitDocumentTest, MailIsLeftForReviewWithoutRecipientAndSentWithOne) {
   auto r = testsupport::Run({testsupport::Python(), "-c", script, messages[0]});
   auto md5 = testsupport::Run({"md5sum", out + "/part1.pdf"}).out.substr(0, 32);
   EXPECT_EQ(r.out, "reader@example.org | Your part\nPlease find attached document.\npart1.pdf " + md5 + "\n") << r.err;
-  if (old) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
 }
 
 // Text-by-search name parts and document-specific rules read page text
@@ -464,9 +460,7 @@ TEST_F(SplitDocumentTest, NamesAndProfilesFromPageText) {
 // profile's method and names, and nothing of the script or mail runs.
 TEST_F(SplitDocumentTest, ProfileNamedByTheDocumentRunsNoScriptAndMailsNothing) {
   TempDir home;
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  std::string kept = old ? old : "";
-  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", home.path());
   std::string marker = dir / "script-ran";
   std::string profile = dir / "crafted.apr";
   {
@@ -504,8 +498,6 @@ TEST_F(SplitDocumentTest, ProfileNamedByTheDocumentRunsNoScriptAndMailsNothing) 
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_FALSE(fs::exists(home / "Corvantis/Folinar/Outbox"));
   EXPECT_EQ(ReadFile(named), before);
-  if (old) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
 }
 
 // An encrypted input opened with its password and a damaged one split like

@@ -22,6 +22,7 @@
 #include "win/System.h"
 
 using testsupport::ReadFile;
+using testsupport::ScopedEnv;
 using testsupport::TempDir;
 using splittest::W;
 using splittest::Fixture;
@@ -29,27 +30,6 @@ using splittest::Fixture;
 namespace {
 
 const std::string kBom = "\xEF\xBB\xBF";
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old) old_ = old, had_ = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 class SplitIndexFilesTest : public ::testing::Test {
  protected:
