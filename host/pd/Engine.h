@@ -191,10 +191,12 @@ bool CopyFileBytes(const std::string& from, const std::string& to);
 // target's name cut to fit) and renames it into place. The temporary files
 // being written are listed in a journal of the process while they exist; a
 // crash leaves the journal, and the next start removes what it lists
-// (RemoveLeftoverSaveTemps).
+// (RemoveLeftoverSaveTemps). The journal is kept, empty, between saves.
 constexpr const char* kSaveTempMarker = ".folinar-save-";
 void NoteSaveTemp(const std::string& path);
 void ForgetSaveTemp(const std::string& path);
+// Removes this process's journal when it lists no save (a normal exit does).
+void CloseSaveJournal();
 
 // The deepest outline a save writes, and the step that holds a document's
 // outline to it before a save (answering how many bookmarks it moved up).

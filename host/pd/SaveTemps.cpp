@@ -8,8 +8,10 @@
 // ends, however it ends. At start the host takes every journal whose lock
 // it can get (its process is gone), removes the temporary files it lists
 // and then the journal. A journal is made under a name no other process
-// reads and renamed once locked, so none is ever taken from a live process;
-// it is removed when its last save ends.
+// reads and renamed once locked, so none is ever taken from a live process.
+// It is emptied when its last save ends and kept for the next save (a run
+// of many small saves paid more for making and removing a journal per save
+// than for writing the files), and removed when the process ends.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,9 +39,23 @@ std::string JournalFolder() { return win::DataFolder() + "/saves-in-progress"; }
 // This process's journal and the paths it lists.
 struct Journal {
   int fd = -1;
+  std::string folder;     // where it was made
   std::string name;       // its path while it exists
   bool unusable = false;  // no journal can be kept: saves go on without one
   std::set<std::string> paths;
+  // A normal exit removes the journal; one that still lists saves is left
+  // for the next start, as a crash leaves it.
+  ~Journal() { CloseIfEmpty(); }
+
+  void CloseIfEmpty() {
+    if (fd < 0 || !paths.empty()) return;
+    // Removed while still locked: no other process takes it meanwhile.
+    ::unlink(name.c_str());
+    ::close(fd);
+    fd = -1;
+    name.clear();
+    folder.clear();
+  }
 };
 
 Journal& Own() {
@@ -60,9 +76,14 @@ bool IsSaveTempName(const std::string& path) {
 }
 
 bool OpenOwn(Journal& j) {
-  if (j.fd >= 0) return true;
-  if (j.unusable) return false;
   std::string folder = JournalFolder();
+  if (j.fd >= 0) {
+    // The data folder moved (tests point it elsewhere): an empty journal
+    // moves with it, one still listing saves stays where they are listed.
+    if (j.folder == folder || !j.paths.empty()) return true;
+    j.CloseIfEmpty();
+  }
+  if (j.unusable) return false;
   std::string tmpl = folder + "/.new-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back(0);
@@ -87,6 +108,7 @@ bool OpenOwn(Journal& j) {
     return false;
   }
   j.fd = fd;
+  j.folder = folder;
   j.name = final;
   return true;
 }
@@ -118,15 +140,10 @@ void NoteSaveTemp(const std::string& path) {
 void ForgetSaveTemp(const std::string& path) {
   Journal& j = Own();
   if (j.fd < 0 || !j.paths.erase(path)) return;
-  if (!j.paths.empty()) {
-    WriteOwn(j);
-    return;
-  }
-  // Removed while still locked: no other process takes it meanwhile.
-  ::unlink(j.name.c_str());
-  ::close(j.fd);
-  j.fd = -1;
+  WriteOwn(j);
 }
+
+void CloseSaveJournal() { Own().CloseIfEmpty(); }
 
 int RemoveLeftoverSaveTemps() {
   std::string folder = JournalFolder();

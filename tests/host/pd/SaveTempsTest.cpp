@@ -43,9 +43,18 @@ TEST_F(SaveTempsTest, ADeadProcessesTemporaryFilesAreRemovedAtTheNextStart) {
       << "the dead journal is gone, the live one stays";
   EXPECT_EQ(host::RemoveLeftoverSaveTemps(), 0);
 
+  const std::string journals = home / "Corvantis/Folinar/saves-in-progress";
   host::ForgetSaveTemp(live);
-  EXPECT_TRUE(testsupport::FolderNames(home / "Corvantis/Folinar/saves-in-progress").empty())
-      << "a journal goes with its last save";
+  auto kept = testsupport::FolderNames(journals);
+  ASSERT_EQ(kept.size(), 1u) << "an emptied journal is kept for the next save";
+  EXPECT_EQ(testsupport::ReadFile(journals + "/" + kept[0]), "") << "it lists nothing";
+  host::NoteSaveTemp(live);
+  EXPECT_EQ(testsupport::FolderNames(journals), kept) << "the next save uses it again";
+  host::CloseSaveJournal();
+  EXPECT_EQ(testsupport::FolderNames(journals), kept) << "a journal that lists a save stays";
+  host::ForgetSaveTemp(live);
+  host::CloseSaveJournal();  // as the process's end does
+  EXPECT_TRUE(testsupport::FolderNames(journals).empty()) << "the journal goes with the process";
 }
 
 }  // namespace
