@@ -17,7 +17,10 @@ bench_setup() {
   cmake --build "$BUILD" --target folinar FolinarModule -j3 >/dev/null
   FOLINAR="$BUILD/bin/folinar"
   WORK="$(mktemp -d "${TMPDIR:-/tmp}/folinar-$name-bench.XXXXXX")"
-  trap 'rm -rf "$WORK"' EXIT
+  # KEEP_WORK=1 leaves the scratch folder (its inputs and outputs) for a
+  # profile of one run.
+  if [ -n "${KEEP_WORK:-}" ]; then trap 'echo "bench: scratch folder kept: $WORK" >&2' EXIT
+  else trap 'rm -rf "$WORK"' EXIT; fi
   export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" HOME="$WORK/home"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME"
 }

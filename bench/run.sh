@@ -39,7 +39,8 @@
 # RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
 # MERGE_SIZES (default "200 2000"), ZIP_SIZES (default "2000 10000"),
 # RUNS_LARGE (default 3): the runs of a split of 100,000 pages or more, which
-# takes about a minute a side; the whole set then takes about ten minutes
+# takes about a minute a side, and of a merge of 1,000 files or more (mutool
+# takes a minute or two for 2,000); the whole set then takes about ten minutes
 # on a quiet 8-core machine. Not part of the tests.
 HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/common.sh"
@@ -224,7 +225,7 @@ for SIZE in $MERGE_SIZES; do
   rm -rf "$XDG_CONFIG_HOME"
   OURS=("$FOLINAR" --menu CRVT:AutoMerge --answers "$WORK/merge.json" --quit)
   PEER=(mutool merge -o "$WORK/merged-peer.pdf" "${MERGE_FILES[@]}")
-  compare merge "$SIZE" "mutool merge"
+  compare merge "$SIZE" "mutool merge" "$([ "$SIZE" -ge 1000 ] && echo "$RUNS_LARGE" || echo "$RUNS")"
   # The settings file the largest merge leaves is the cfs job's input.
   cp "$XDG_CONFIG_HOME/Corvantis/Folinar/Folinar.cfs" "$WORK/merged.cfs"
 done

@@ -1,6 +1,7 @@
 // Alerts, questions and the host program's own log.
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,24 @@
 
 namespace {
 
-std::string& LogPath() {
-  static std::string path;
-  return path;
+// The host's log stays open while its path stands, as the plug-in's
+// activity log does: a run that shows a list of 20,000 outputs logs 20,000
+// lines, and opening the file for each cost a tenth of such a run. Each
+// line is flushed as written, so other processes read it whole at once.
+struct HostLogFile {
+  std::mutex lock;
+  std::string path;
+  FILE* file = nullptr;
+  void Close() {
+    if (file) std::fclose(file);
+    file = nullptr;
+  }
+  ~HostLogFile() { Close(); }
+};
+
+HostLogFile& Log() {
+  static HostLogFile log;
+  return log;
 }
 
 std::vector<std::string>& Shown() {
@@ -25,17 +41,24 @@ std::vector<std::string>& Shown() {
 
 namespace host {
 
-void SetHostLogPath(const std::string& path) { LogPath() = path; }
+void SetHostLogPath(const std::string& path) {
+  HostLogFile& log = Log();
+  std::lock_guard<std::mutex> hold(log.lock);
+  log.Close();
+  log.path = path;
+}
 
 void HostLog(const std::string& line) {
-  if (LogPath().empty()) return;
-  FILE* f = std::fopen(LogPath().c_str(), "a");
-  if (!f) return;
+  HostLogFile& log = Log();
+  std::lock_guard<std::mutex> hold(log.lock);
+  if (log.path.empty()) return;
+  if (!log.file && !(log.file = std::fopen(log.path.c_str(), "ae"))) return;
   char stamp[32];
   std::time_t now = std::time(nullptr);
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  std::fprintf(f, "%s %s\n", stamp, line.c_str());
-  std::fclose(f);
+  std::tm local{};
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", localtime_r(&now, &local));
+  std::fprintf(log.file, "%s %s\n", stamp, line.c_str());
+  std::fflush(log.file);
 }
 
 const std::vector<std::string>& AlertsShown() { return Shown(); }

@@ -376,6 +376,10 @@ ASErrorCode ASFileSysCreateFolder(ASFileSys, ASPathName path, ASBool recurse) {
   if (!path) return genErrBadParm;
   const std::string& p = path->path;
   if (recurse) {
+    // Asked before each of thousands of saves into one folder: a folder
+    // that stands costs one look.
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : fileErrExists;
     std::error_code ec;
     if (fs::exists(p, ec) && !fs::is_directory(p, ec)) return fileErrExists;
     fs::create_directories(p, ec);

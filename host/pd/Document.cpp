@@ -122,7 +122,13 @@ void CountedDrop(fz_context* ctx, void* state) {
   fz_free(ctx, file);
 }
 
-ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path, pdf_write_options* opts) {
+// A full save writes through its own copy of the descriptor of the
+// temporary file, which was made empty: the file is not opened again by
+// name with truncation, since truncating a file makes ext4 push its data
+// to the disk when it is closed, which cost a split of thousands of files
+// a seventh of its time.
+ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path, int tempFd,
+                           pdf_write_options* opts) {
   fz_output* out = nullptr;
   fz_var(out);
   fz_try(ctx) {
@@ -130,7 +136,7 @@ ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path,
       // Appended to the copy of the original: the engine's own way.
       pdf_save_document(ctx, doc, path, opts);
     } else {
-      int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      int fd = ::fcntl(tempFd, F_DUPFD_CLOEXEC, 0);
       if (fd < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open the file: %s", std::strerror(errno));
       CountedFile* file = nullptr;
       fz_var(file);  // read by the handler below after the engine jumps there
@@ -177,13 +183,14 @@ struct SaveJob {
   fz_context* ctx;
   pdf_document* doc;
   const char* path;
+  int fd;
   pdf_write_options* opts;
   ASErrorCode error;
 };
 
 void* RunSaveJob(void* data) {
   auto* job = static_cast<SaveJob*>(data);
-  job->error = SaveWithEngine(job->ctx, job->doc, job->path, job->opts);
+  job->error = SaveWithEngine(job->ctx, job->doc, job->path, job->fd, job->opts);
   return nullptr;
 }
 
@@ -212,14 +219,14 @@ size_t StackLeft() {
   return bounds.known && at > bounds.bottom && at - bounds.bottom <= bounds.size ? at - bounds.bottom : 0;
 }
 
-ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path, pdf_write_options* opts) {
+ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path, int fd, pdf_write_options* opts) {
   size_t objects = static_cast<size_t>(std::max(0, pdf_xref_len(ctx, doc)));
   // A small document, whose save fits with room to spare in the stack the
   // caller has left, is saved on it: a thread per save was a fifth of the
   // time of a split into thousands of one-page files.
-  if (kSaveStackDirect + objects * kSaveStackPerObject <= StackLeft() / 2) return SaveWithEngine(ctx, doc, path, opts);
+  if (kSaveStackDirect + objects * kSaveStackPerObject <= StackLeft() / 2) return SaveWithEngine(ctx, doc, path, fd, opts);
   size_t stack = std::min(kSaveStackMost, kSaveStackBase + objects * kSaveStackPerObject);
-  SaveJob job{ctx, doc, path, opts, 0};
+  SaveJob job{ctx, doc, path, fd, opts, 0};
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return genErrNoMemory;
   pthread_t thread;
@@ -368,7 +375,7 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // document's own.
   int keptVersion = doc->doc->version;
   if (full && major > 0) doc->doc->version = major * 10 + (minor >= 0 && minor <= 9 ? minor : 0);
-  if (!error) error = SaveOnOwnStack(ctx, doc->doc, temp.path().c_str(), &opts);
+  if (!error) error = SaveOnOwnStack(ctx, doc->doc, temp.path().c_str(), temp.fd(), &opts);
   doc->doc->version = keptVersion;
   // The engine may renumber objects while it writes: the page map is read
   // again from the tree.

@@ -43,6 +43,7 @@ struct Journal {
   std::string name;       // its path while it exists
   bool unusable = false;  // no journal can be kept: saves go on without one
   std::set<std::string> paths;
+  size_t written = 0;     // the bytes it holds
   // A normal exit removes the journal; one that still lists saves is left
   // for the next start, as a crash leaves it.
   ~Journal() { CloseIfEmpty(); }
@@ -53,6 +54,7 @@ struct Journal {
     ::unlink(name.c_str());
     ::close(fd);
     fd = -1;
+    written = 0;
     name.clear();
     folder.clear();
   }
@@ -113,11 +115,15 @@ bool OpenOwn(Journal& j) {
   return true;
 }
 
-// The journal rewritten whole: a path a line.
+// The journal rewritten whole: a path a line, in one write from its
+// start. It is never cut shorter (each cut is a metadata change of its
+// own, one for every save): what an earlier, longer list left beyond the
+// new one is overwritten with empty lines, which name nothing.
 void WriteOwn(Journal& j) {
   std::string text;
   for (const auto& p : j.paths) text += p + "\n";
-  if (::ftruncate(j.fd, 0) != 0) return;
+  if (text.size() < j.written) text.append(j.written - text.size(), '\n');
+  j.written = text.size();
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::pwrite(j.fd, text.data() + done, text.size() - done, static_cast<off_t>(done));

@@ -47,7 +47,8 @@ TEST_F(SaveTempsTest, ADeadProcessesTemporaryFilesAreRemovedAtTheNextStart) {
   host::ForgetSaveTemp(live);
   auto kept = testsupport::FolderNames(journals);
   ASSERT_EQ(kept.size(), 1u) << "an emptied journal is kept for the next save";
-  EXPECT_EQ(testsupport::ReadFile(journals + "/" + kept[0]), "") << "it lists nothing";
+  EXPECT_EQ(testsupport::ReadFile(journals + "/" + kept[0]).find_first_not_of('\n'), std::string::npos)
+      << "it lists nothing";
   host::NoteSaveTemp(live);
   EXPECT_EQ(testsupport::FolderNames(journals), kept) << "the next save uses it again";
   host::CloseSaveJournal();
