@@ -44,12 +44,15 @@ struct Journal {
   bool unusable = false;  // no journal can be kept: saves go on without one
   std::set<std::string> paths;
   size_t written = 0;     // the bytes it holds
+  pid_t owner = 0;        // the process that made it
   // A normal exit removes the journal; one that still lists saves is left
   // for the next start, as a crash leaves it.
   ~Journal() { CloseIfEmpty(); }
 
   void CloseIfEmpty() {
-    if (fd < 0 || !paths.empty()) return;
+    // A child forked from this process shares the journal but never owns
+    // it: its exit leaves it to the parent.
+    if (fd < 0 || !paths.empty() || owner != ::getpid()) return;
     // Removed while still locked: no other process takes it meanwhile.
     ::unlink(name.c_str());
     ::close(fd);
@@ -110,6 +113,7 @@ bool OpenOwn(Journal& j) {
     return false;
   }
   j.fd = fd;
+  j.owner = ::getpid();
   j.folder = folder;
   j.name = final;
   return true;

@@ -49,6 +49,13 @@ TEST_F(SaveTempsTest, ADeadProcessesTemporaryFilesAreRemovedAtTheNextStart) {
   ASSERT_EQ(kept.size(), 1u) << "an emptied journal is kept for the next save";
   EXPECT_EQ(testsupport::ReadFile(journals + "/" + kept[0]).find_first_not_of('\n'), std::string::npos)
       << "it lists nothing";
+  pid_t forked = fork();
+  if (forked == 0) {
+    host::CloseSaveJournal();  // a child's end
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(forked, &status, 0), forked);
+  EXPECT_EQ(testsupport::FolderNames(journals), kept) << "a forked child's end leaves the parent's journal";
   host::NoteSaveTemp(live);
   EXPECT_EQ(testsupport::FolderNames(journals), kept) << "the next save uses it again";
   host::CloseSaveJournal();
