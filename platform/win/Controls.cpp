@@ -10,7 +10,13 @@
 #include "win/WindowImpl.h"
 
 namespace win::detail {
-void RegisterCommonControlClasses();
+void RegisterListViewClass();
+void RegisterTreeViewClass();
+void RegisterUpDownClass();
+void RegisterProgressBarClass();
+void RegisterTrackbarClass();
+void RegisterTabControlClass();
+void RegisterTooltipClass();
 void RegisterRichEditClass();
 LRESULT DialogClassProc(HWND, UINT, WPARAM, LPARAM);
 }  // namespace win::detail
@@ -1365,7 +1371,13 @@ void EnsureBuiltinClasses() {
   RegisterBuiltinClass(u"ListBox", ListBoxProc, CS_PARENTDC | CS_DBLCLKS, nullptr, -1);
   RegisterBuiltinClass(u"ScrollBar", ScrollBarProc, CS_PARENTDC | CS_DBLCLKS, nullptr, -1);
   RegisterBuiltinClass(u"#32770", DialogClassProc, CS_SAVEBITS | CS_DBLCLKS, nullptr, COLOR_BTNFACE);
-  RegisterCommonControlClasses();
+  RegisterListViewClass();
+  RegisterTreeViewClass();
+  RegisterUpDownClass();
+  RegisterProgressBarClass();
+  RegisterTrackbarClass();
+  RegisterTabControlClass();
+  RegisterTooltipClass();
   RegisterRichEditClass();
 }
 
