@@ -337,6 +337,10 @@ TEST_F(WindowLayer, ButtonFocusIsToldOnlyWithNotifyAndLosingItLetsGo) {
   EXPECT_EQ(SendMessageW(told, BM_GETSTATE, 0, 0), 0);
   SendMessageW(told, WM_KEYUP, VK_SPACE, 0);  // no click after the focus went
   EXPECT_EQ(Codes(WM_COMMAND).size(), 2u);
+  // A mouse press takes the focus and keeps the button down until released.
+  ASSERT_TRUE(win::UserMouse(told, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON));
+  ASSERT_TRUE(win::UserMouse(told, WM_LBUTTONUP, 5, 5, 0));
+  EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{BN_SETFOCUS, BN_KILLFOCUS, BN_SETFOCUS, BN_CLICKED}));
 }
 
 // ---------------------------------------------------------------------------
