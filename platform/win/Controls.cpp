@@ -10,7 +10,13 @@
 #include "win/WindowImpl.h"
 
 namespace win::detail {
-void RegisterCommonControlClasses();
+void RegisterListViewClass();
+void RegisterTreeViewClass();
+void RegisterUpDownClass();
+void RegisterProgressBarClass();
+void RegisterTrackbarClass();
+void RegisterTabControlClass();
+void RegisterTooltipClass();
 void RegisterRichEditClass();
 LRESULT DialogClassProc(HWND, UINT, WPARAM, LPARAM);
 }  // namespace win::detail
@@ -134,133 +140,158 @@ void ButtonClicked(HWND h) {
   NotifyCommand(h, BN_CLICKED);
 }
 
+LRESULT ButtonSetCheck(HWND h, ButtonState* st, DWORD type, WPARAM wp) {
+  if (!IsCheckType(type) && !IsRadioType(type)) return 0;
+  int v = int(wp);
+  if (v == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE) v = BST_CHECKED;
+  if (v != st->check) {
+    st->check = v;
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  if (IsRadioType(type)) {
+    // A checked radio button is the group's tab stop.
+    DWORD style = StyleOf(h);
+    SetWindowLongPtrW(h, GWL_STYLE, v ? (style | WS_TABSTOP) : style);
+  }
+  return 0;
+}
+
+LRESULT ButtonSetStyle(HWND h, WPARAM wp, LPARAM lp) {
+  DWORD style = StyleOf(h);
+  SetWindowLongPtrW(h, GWL_STYLE, LONG_PTR((style & ~0xFFFFu) | (DWORD(wp) & 0xFFFF)));
+  if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT ButtonSetImage(HWND h, ButtonState* st, LPARAM lp) {
+  HANDLE old = st->image;
+  st->image = reinterpret_cast<HANDLE>(lp);
+  InvalidateRect(h, nullptr, TRUE);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+// WM_LBUTTONDOWN and WM_LBUTTONDBLCLK: the button is held down until the
+// button comes up.
+LRESULT ButtonMouseDown(HWND h, ButtonState* st, DWORD type, UINT msg) {
+  if (type == BS_GROUPBOX) return 0;
+  st->pushed = true;
+  SetCapture(h);
+  SetFocus(h);
+  InvalidateRect(h, nullptr, TRUE);
+  if (msg == WM_LBUTTONDBLCLK && (IsRadioType(type) || type == BS_OWNERDRAW ||
+                                  (StyleOf(h) & BS_NOTIFY)))
+    NotifyCommand(h, BN_DOUBLECLICKED);
+  return 0;
+}
+
+LRESULT ButtonMouseUp(HWND h, ButtonState* st, LPARAM lp) {
+  if (!st->pushed) return 0;
+  st->pushed = false;
+  if (GetCapture() == h) ReleaseCapture();
+  InvalidateRect(h, nullptr, TRUE);
+  RECT r;
+  GetClientRect(h, &r);
+  POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  if (PtInRect(&r, p)) ButtonClicked(h);
+  return 0;
+}
+
+// WM_KEYDOWN and WM_KEYUP: the space bar presses the button.
+LRESULT ButtonKey(HWND h, ButtonState* st, UINT msg, WPARAM wp) {
+  if (msg == WM_KEYDOWN) {
+    if (wp == VK_SPACE) {
+      st->pushed = true;
+      InvalidateRect(h, nullptr, TRUE);
+    }
+    return 0;
+  }
+  if (wp == VK_SPACE && st->pushed) {
+    st->pushed = false;
+    ButtonClicked(h);
+  }
+  return 0;
+}
+
+// WM_SETFOCUS and WM_KILLFOCUS.
+LRESULT ButtonFocus(HWND h, ButtonState* st, UINT msg) {
+  bool gained = msg == WM_SETFOCUS;
+  st->focused = gained;
+  if (!gained) st->pushed = false;
+  InvalidateRect(h, nullptr, TRUE);
+  if (StyleOf(h) & BS_NOTIFY) NotifyCommand(h, gained ? BN_SETFOCUS : BN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT ButtonDialogCode(DWORD type) {
+  if (type == BS_GROUPBOX) return DLGC_STATIC;
+  if (IsRadioType(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+  if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+  if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+  return DLGC_BUTTON;
+}
+
+LRESULT ButtonUserClick(HWND h, DWORD type) {
+  if (!Enabled(h) || type == BS_GROUPBOX) return kUserInputRefused;
+  SetFocus(h);
+  ButtonClicked(h);
+  return kUserInputTaken;
+}
+
+LRESULT ButtonUserSetCheck(HWND h, ButtonState* st, DWORD type, WPARAM wp) {
+  if (!Enabled(h) || !(IsCheckType(type) || IsRadioType(type))) return kUserInputRefused;
+  int want = int(wp);
+  if (type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON) {
+    // A person clicks until the box shows the wanted state (a radio
+    // button cannot be cleared by clicking it).
+    for (int i = 0; i < 3 && IsWindow(h) && st->check != want; ++i) {
+      if (type == BS_AUTORADIOBUTTON && want == BST_UNCHECKED) return kUserInputRefused;
+      SetFocus(h);
+      ButtonClicked(h);
+      st = StateOf<ButtonState>(h);
+      if (!st) return kUserInputTaken;
+    }
+    return kUserInputTaken;
+  }
+  // Plain check boxes and radio buttons only tell the parent, which sets
+  // the state itself.
+  if (st->check != want) NotifyCommand(h, BN_CLICKED);
+  return kUserInputTaken;
+}
+
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = StateOf<ButtonState>(h);
   if (!st) return 0;
   DWORD type = ButtonType(h);
   switch (msg) {
-    case BM_GETCHECK:
-      return (IsCheckType(type) || IsRadioType(type)) ? st->check : BST_UNCHECKED;
-    case BM_SETCHECK: {
-      if (!IsCheckType(type) && !IsRadioType(type)) return 0;
-      int v = int(wp);
-      if (v == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE) v = BST_CHECKED;
-      if (v != st->check) {
-        st->check = v;
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      if (IsRadioType(type)) {
-        // A checked radio button is the group's tab stop.
-        DWORD style = StyleOf(h);
-        SetWindowLongPtrW(h, GWL_STYLE, v ? (style | WS_TABSTOP) : style);
-      }
-      return 0;
-    }
-    case BM_GETSTATE:
-      return st->check | (st->pushed ? BST_PUSHED : 0) | (st->focused ? BST_FOCUS : 0);
+    case BM_GETCHECK: return (IsCheckType(type) || IsRadioType(type)) ? st->check : BST_UNCHECKED;
+    case BM_SETCHECK: return ButtonSetCheck(h, st, type, wp);
+    case BM_GETSTATE: return st->check | (st->pushed ? BST_PUSHED : 0) | (st->focused ? BST_FOCUS : 0);
     case BM_SETSTATE:
       st->pushed = wp != 0;
       InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case BM_SETSTYLE: {
-      DWORD style = StyleOf(h);
-      SetWindowLongPtrW(h, GWL_STYLE, LONG_PTR((style & ~0xFFFFu) | (DWORD(wp) & 0xFFFF)));
-      if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    }
+    case BM_SETSTYLE: return ButtonSetStyle(h, wp, lp);
     case BM_CLICK:
       if (IsWindowEnabled(h)) ButtonClicked(h);
       return 0;
-    case BM_SETIMAGE: {
-      HANDLE old = st->image;
-      st->image = reinterpret_cast<HANDLE>(lp);
-      InvalidateRect(h, nullptr, TRUE);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case BM_GETIMAGE:
-      return reinterpret_cast<LRESULT>(st->image);
+    case BM_SETIMAGE: return ButtonSetImage(h, st, lp);
+    case BM_GETIMAGE: return reinterpret_cast<LRESULT>(st->image);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (type == BS_GROUPBOX) return 0;
-      st->pushed = true;
-      SetCapture(h);
-      SetFocus(h);
-      InvalidateRect(h, nullptr, TRUE);
-      if (msg == WM_LBUTTONDBLCLK && (IsRadioType(type) || type == BS_OWNERDRAW ||
-                                      (StyleOf(h) & BS_NOTIFY)))
-        NotifyCommand(h, BN_DOUBLECLICKED);
-      return 0;
-    case WM_LBUTTONUP: {
-      if (!st->pushed) return 0;
-      st->pushed = false;
-      if (GetCapture() == h) ReleaseCapture();
-      InvalidateRect(h, nullptr, TRUE);
-      RECT r;
-      GetClientRect(h, &r);
-      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      if (PtInRect(&r, p)) ButtonClicked(h);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: return ButtonMouseDown(h, st, type, msg);
+    case WM_LBUTTONUP: return ButtonMouseUp(h, st, lp);
     case WM_KEYDOWN:
-      if (wp == VK_SPACE) {
-        st->pushed = true;
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      return 0;
-    case WM_KEYUP:
-      if (wp == VK_SPACE && st->pushed) {
-        st->pushed = false;
-        ButtonClicked(h);
-      }
-      return 0;
+    case WM_KEYUP: return ButtonKey(h, st, msg, wp);
     case WM_SETFOCUS:
-      st->focused = true;
-      InvalidateRect(h, nullptr, TRUE);
-      if (StyleOf(h) & BS_NOTIFY) NotifyCommand(h, BN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      st->focused = false;
-      st->pushed = false;
-      InvalidateRect(h, nullptr, TRUE);
-      if (StyleOf(h) & BS_NOTIFY) NotifyCommand(h, BN_KILLFOCUS);
-      return 0;
-    case WM_GETDLGCODE:
-      if (type == BS_GROUPBOX) return DLGC_STATIC;
-      if (IsRadioType(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
-      if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-      if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-      return DLGC_BUTTON;
+    case WM_KILLFOCUS: return ButtonFocus(h, st, msg);
+    case WM_GETDLGCODE: return ButtonDialogCode(type);
     case WM_NCHITTEST:
       if (type == BS_GROUPBOX) return HTTRANSPARENT;
       break;
     case WM_PAINT:
       PaintControl(h, PaintKind::Button);
       return 0;
-    case WMX_USERCLICK:
-      if (!Enabled(h) || type == BS_GROUPBOX) return kUserInputRefused;
-      SetFocus(h);
-      ButtonClicked(h);
-      return kUserInputTaken;
-    case WMX_USERSETCHECK: {
-      if (!Enabled(h) || !(IsCheckType(type) || IsRadioType(type))) return kUserInputRefused;
-      int want = int(wp);
-      if (type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON) {
-        // A person clicks until the box shows the wanted state (a radio
-        // button cannot be cleared by clicking it).
-        for (int i = 0; i < 3 && IsWindow(h) && st->check != want; ++i) {
-          if (type == BS_AUTORADIOBUTTON && want == BST_UNCHECKED) return kUserInputRefused;
-          SetFocus(h);
-          ButtonClicked(h);
-          st = StateOf<ButtonState>(h);
-          if (!st) return kUserInputTaken;
-        }
-        return kUserInputTaken;
-      }
-      // Plain check boxes and radio buttons only tell the parent, which sets
-      // the state itself.
-      if (st->check != want) NotifyCommand(h, BN_CLICKED);
-      return kUserInputTaken;
-    }
+    case WMX_USERCLICK: return ButtonUserClick(h, type);
+    case WMX_USERSETCHECK: return ButtonUserSetCheck(h, st, type, wp);
   }
   return DefWindowProcW(h, msg, wp, lp);
 }
@@ -350,106 +381,73 @@ void EditReplaceSel(HWND h, EditState* st, std::u16string text, bool canUndo, bo
   if (cut) NotifyCommand(h, EN_MAXTEXT);
 }
 
-LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* st = StateOf<EditState>(h);
-  if (!st) return 0;
-  DWORD style = StyleOf(h);
+LRESULT EditSetText(HWND h, EditState* st, LPARAM lp) {
+  std::u16string& t = EditText(h);
+  t = lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : std::u16string();
+  st->selStart = st->selEnd = 0;
+  st->modified = false;
+  st->canUndo = false;
+  EditNotifyChange(h);
+  return TRUE;
+}
+
+LRESULT EditGetSel(EditState* st, WPARAM wp, LPARAM lp) {
+  int a = std::min(st->selStart, st->selEnd), b = std::max(st->selStart, st->selEnd);
+  if (wp) *reinterpret_cast<DWORD*>(wp) = DWORD(a);
+  if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(b);
+  return MAKELRESULT(std::min(a, 0xFFFF), std::min(b, 0xFFFF));
+}
+
+LRESULT EditSetSel(HWND h, EditState* st, WPARAM wp, LPARAM lp) {
+  int n = int(EditText(h).size());
+  int a = int(LONG_PTR(wp)), b = int(lp);
+  if (a == -1) {
+    st->selStart = st->selEnd = std::max(st->selStart, st->selEnd);
+  } else {
+    if (b < 0 || b > n) b = n;
+    a = std::clamp(a, 0, n);
+    st->selStart = a;
+    st->selEnd = b;
+  }
+  InvalidateRect(h, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT EditUndo(HWND h, EditState* st) {
+  if (!st->canUndo) return FALSE;
+  std::u16string& t = EditText(h);
+  std::swap(t, st->undoText);
+  st->selStart = st->selEnd = int(t.size());
+  EditNotifyChange(h);
+  return TRUE;
+}
+
+LRESULT EditSetPasswordChar(HWND h, EditState* st, DWORD style, WPARAM wp) {
+  st->passwordChar = char16_t(wp);
+  SetWindowLongPtrW(h, GWL_STYLE, wp ? (style | ES_PASSWORD) : (style & ~DWORD(ES_PASSWORD)));
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+// EM_LINEINDEX, EM_LINELENGTH, EM_LINEFROMCHAR and EM_GETLINE: questions
+// about the lines of the text.
+LRESULT EditLineMessage(HWND h, EditState* st, UINT msg, WPARAM wp, LPARAM lp) {
+  auto lines = EditLines(h);
   switch (msg) {
-    case WM_CREATE:
-      if (!(style & ES_MULTILINE)) st->limit = 0x7FFE;
-      return 0;
-    case WM_SETTEXT: {
-      std::u16string& t = EditText(h);
-      t = lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : std::u16string();
-      st->selStart = st->selEnd = 0;
-      st->modified = false;
-      st->canUndo = false;
-      EditNotifyChange(h);
-      return TRUE;
-    }
-    case EM_GETSEL: {
-      int a = std::min(st->selStart, st->selEnd), b = std::max(st->selStart, st->selEnd);
-      if (wp) *reinterpret_cast<DWORD*>(wp) = DWORD(a);
-      if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(b);
-      return MAKELRESULT(std::min(a, 0xFFFF), std::min(b, 0xFFFF));
-    }
-    case EM_SETSEL: {
-      int n = int(EditText(h).size());
-      int a = int(LONG_PTR(wp)), b = int(lp);
-      if (a == -1) {
-        st->selStart = st->selEnd = std::max(st->selStart, st->selEnd);
-      } else {
-        if (b < 0 || b > n) b = n;
-        a = std::clamp(a, 0, n);
-        st->selStart = a;
-        st->selEnd = b;
-      }
-      InvalidateRect(h, nullptr, FALSE);
-      return 0;
-    }
-    case EM_REPLACESEL: {
-      std::u16string text = lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"";
-      EditReplaceSel(h, st, text, wp != 0, true);
-      return 0;
-    }
-    case EM_LIMITTEXT:
-      st->limit = wp ? int(wp) : ((style & ES_MULTILINE) ? 0x7FFFFFFE : 0x7FFFFFFE);
-      return 0;
-    case EM_GETLIMITTEXT:
-      return st->limit;
-    case EM_SETREADONLY:
-      SetWindowLongPtrW(h, GWL_STYLE, wp ? (style | ES_READONLY) : (style & ~DWORD(ES_READONLY)));
-      return TRUE;
-    case EM_GETMODIFY:
-      return st->modified;
-    case EM_SETMODIFY:
-      st->modified = wp != 0;
-      return 0;
-    case EM_CANUNDO:
-      return st->canUndo;
-    case EM_UNDO:
-    case WM_UNDO: {
-      if (!st->canUndo) return FALSE;
-      std::u16string& t = EditText(h);
-      std::swap(t, st->undoText);
-      st->selStart = st->selEnd = int(t.size());
-      EditNotifyChange(h);
-      return TRUE;
-    }
-    case EM_EMPTYUNDOBUFFER:
-      st->canUndo = false;
-      st->undoText.clear();
-      return 0;
-    case EM_SETPASSWORDCHAR:
-      st->passwordChar = char16_t(wp);
-      SetWindowLongPtrW(h, GWL_STYLE, wp ? (style | ES_PASSWORD) : (style & ~DWORD(ES_PASSWORD)));
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case EM_GETPASSWORDCHAR:
-      return (style & ES_PASSWORD) ? st->passwordChar : 0;
-    case EM_GETLINECOUNT:
-      return LRESULT(EditLines(h).size());
     case EM_LINEINDEX: {
-      auto lines = EditLines(h);
       int line = int(LONG_PTR(wp));
       if (line < 0) line = LineOfChar(lines, st->selEnd);
       if (line >= int(lines.size())) return -1;
       return lines[size_t(line)].first;
     }
-    case EM_LINELENGTH: {
-      auto lines = EditLines(h);
-      int ch = int(LONG_PTR(wp));
-      if (ch < 0) ch = st->selEnd;
-      return lines[size_t(LineOfChar(lines, ch))].second;
-    }
+    case EM_LINELENGTH:
     case EM_LINEFROMCHAR: {
-      auto lines = EditLines(h);
       int ch = int(LONG_PTR(wp));
       if (ch < 0) ch = st->selEnd;
-      return LineOfChar(lines, ch);
+      int line = LineOfChar(lines, ch);
+      return msg == EM_LINEFROMCHAR ? line : lines[size_t(line)].second;
     }
-    case EM_GETLINE: {
-      auto lines = EditLines(h);
+    default: {  // EM_GETLINE
       if (!lp || wp >= lines.size()) return 0;
       int size = *reinterpret_cast<WORD*>(lp);
       auto [start, len] = lines[wp];
@@ -458,16 +456,153 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       std::copy(t.begin() + start, t.begin() + start + n, reinterpret_cast<char16_t*>(lp));
       return n;
     }
-    case EM_GETFIRSTVISIBLELINE:
-      return st->firstLine;
+  }
+}
+
+// WM_COPY and WM_CUT.
+LRESULT EditCopy(HWND h, EditState* st, DWORD style, UINT msg) {
+  // A password never leaves its box, not even by cutting it out.
+  if (style & ES_PASSWORD) return 0;
+  int a = std::min(st->selStart, st->selEnd), b = std::max(st->selStart, st->selEnd);
+  const std::u16string& t = EditText(h);
+  a = std::clamp(a, 0, int(t.size()));
+  b = std::clamp(b, 0, int(t.size()));
+  if (a == b) return 0;
+  if (!PutClipboardText(h, t.substr(size_t(a), size_t(b - a)))) return 0;
+  // A read-only box gives a copy and keeps its text.
+  if (msg == WM_CUT && !(style & ES_READONLY)) EditReplaceSel(h, st, u"", true, true);
+  return 0;
+}
+
+LRESULT EditPaste(HWND h, EditState* st, DWORD style) {
+  if (style & ES_READONLY) return 0;
+  std::u16string text;
+  if (!TakeClipboardText(h, &text)) return 0;
+  text = PasteText(text, (style & ES_MULTILINE) != 0, u"\r\n");
+  // A number box refuses the whole paste rather than keep some of its
+  // digits: "12-34" is not 1234.
+  if ((style & ES_NUMBER) &&
+      std::any_of(text.begin(), text.end(), [](char16_t c) { return c < u'0' || c > u'9'; })) {
+    MessageBeep(0);
+    return 0;
+  }
+  text = FilterTyped(h, text);
+  if (text.empty()) return 0;
+  EditReplaceSel(h, st, text, true, true);
+  return 0;
+}
+
+LRESULT EditChar(HWND h, EditState* st, DWORD style, WPARAM wp) {
+  if (EditKeyChord(h, WM_CHAR, wp)) return 0;
+  if (style & ES_READONLY) return 0;
+  char16_t c = char16_t(wp);
+  if (c == u'\b') {
+    if (st->selStart == st->selEnd && st->selStart > 0) --st->selStart;
+    EditReplaceSel(h, st, u"", true, true);
+    return 0;
+  }
+  if (c == u'\r') {
+    if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) EditReplaceSel(h, st, u"\r\n", true, true);
+    return 0;
+  }
+  if (c < 0x20) return 0;
+  std::u16string typed = FilterTyped(h, std::u16string(1, c));
+  if (typed.empty()) {
+    MessageBeep(0);
+    return 0;
+  }
+  EditReplaceSel(h, st, typed, true, true);
+  return 0;
+}
+
+LRESULT EditKeyDown(HWND h, EditState* st, DWORD style, WPARAM wp) {
+  if (EditKeyChord(h, WM_KEYDOWN, wp)) return 0;
+  int n = int(EditText(h).size());
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  int caret = st->selEnd;
+  switch (wp) {
+    case VK_DELETE:
+      if (style & ES_READONLY) return 0;
+      if (st->selStart == st->selEnd && st->selEnd < n) ++st->selEnd;
+      EditReplaceSel(h, st, u"", true, true);
+      return 0;
+    case VK_LEFT: caret = std::max(0, caret - 1); break;
+    case VK_RIGHT: caret = std::min(n, caret + 1); break;
+    case VK_HOME: caret = 0; break;
+    case VK_END: caret = n; break;
+    default: return 0;
+  }
+  st->selEnd = caret;
+  if (!shift) st->selStart = caret;
+  InvalidateRect(h, nullptr, FALSE);
+  return 0;
+}
+
+// WM_SETFOCUS and WM_KILLFOCUS.
+LRESULT EditFocus(HWND h, UINT msg) {
+  InvalidateRect(h, nullptr, FALSE);
+  NotifyCommand(h, msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT EditUserSetText(HWND h, EditState* st, DWORD style, LPARAM lp) {
+  if (!Enabled(h) || (style & ES_READONLY) || !lp) return kUserInputRefused;
+  SetFocus(h);
+  if (!(st = StateOf<EditState>(h))) return kUserInputTaken;
+  std::u16string typed = FilterTyped(h, *reinterpret_cast<const std::u16string*>(lp));
+  st->selStart = 0;
+  st->selEnd = int(EditText(h).size());
+  EditReplaceSel(h, st, typed, true, true);
+  return kUserInputTaken;
+}
+
+LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* st = StateOf<EditState>(h);
+  if (!st) return 0;
+  DWORD style = StyleOf(h);
+  switch (msg) {
+    case WM_CREATE:
+      if (!(style & ES_MULTILINE)) st->limit = 0x7FFE;
+      return 0;
+    case WM_SETTEXT: return EditSetText(h, st, lp);
+    case EM_GETSEL: return EditGetSel(st, wp, lp);
+    case EM_SETSEL: return EditSetSel(h, st, wp, lp);
+    case EM_REPLACESEL:
+      EditReplaceSel(h, st, lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"", wp != 0, true);
+      return 0;
+    case EM_LIMITTEXT:
+      st->limit = wp ? int(wp) : ((style & ES_MULTILINE) ? 0x7FFFFFFE : 0x7FFFFFFE);
+      return 0;
+    case EM_GETLIMITTEXT: return st->limit;
+    case EM_SETREADONLY:
+      SetWindowLongPtrW(h, GWL_STYLE, wp ? (style | ES_READONLY) : (style & ~DWORD(ES_READONLY)));
+      return TRUE;
+    case EM_GETMODIFY: return st->modified;
+    case EM_SETMODIFY:
+      st->modified = wp != 0;
+      return 0;
+    case EM_CANUNDO: return st->canUndo;
+    case EM_UNDO:
+    case WM_UNDO: return EditUndo(h, st);
+    case EM_EMPTYUNDOBUFFER:
+      st->canUndo = false;
+      st->undoText.clear();
+      return 0;
+    case EM_SETPASSWORDCHAR: return EditSetPasswordChar(h, st, style, wp);
+    case EM_GETPASSWORDCHAR: return (style & ES_PASSWORD) ? st->passwordChar : 0;
+    case EM_GETLINECOUNT: return LRESULT(EditLines(h).size());
+    case EM_LINEINDEX:
+    case EM_LINELENGTH:
+    case EM_LINEFROMCHAR:
+    case EM_GETLINE: return EditLineMessage(h, st, msg, wp, lp);
+    case EM_GETFIRSTVISIBLELINE: return st->firstLine;
     case EM_LINESCROLL:
       st->firstLine = std::max(0, st->firstLine + int(lp));
       return TRUE;
     case EM_SCROLLCARET:
     case EM_SETMARGINS:
     case EM_SETTABSTOPS:
-    case EM_SETRECT:
-      return TRUE;
+    case EM_SETRECT: return TRUE;
     case EM_GETRECT:
       if (lp) GetClientRect(h, reinterpret_cast<RECT*>(lp));
       return 0;
@@ -476,91 +611,15 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (st->selStart != st->selEnd) EditReplaceSel(h, st, u"", true, true);
       return 0;
     case WM_COPY:
-    case WM_CUT: {
-      // A password never leaves its box, not even by cutting it out.
-      if (style & ES_PASSWORD) return 0;
-      int a = std::min(st->selStart, st->selEnd), b = std::max(st->selStart, st->selEnd);
-      const std::u16string& t = EditText(h);
-      a = std::clamp(a, 0, int(t.size()));
-      b = std::clamp(b, 0, int(t.size()));
-      if (a == b) return 0;
-      if (!PutClipboardText(h, t.substr(size_t(a), size_t(b - a)))) return 0;
-      // A read-only box gives a copy and keeps its text.
-      if (msg == WM_CUT && !(style & ES_READONLY)) EditReplaceSel(h, st, u"", true, true);
-      return 0;
-    }
-    case WM_PASTE: {
-      if (style & ES_READONLY) return 0;
-      std::u16string text;
-      if (!TakeClipboardText(h, &text)) return 0;
-      text = PasteText(text, (style & ES_MULTILINE) != 0, u"\r\n");
-      // A number box refuses the whole paste rather than keep some of its
-      // digits: "12-34" is not 1234.
-      if ((style & ES_NUMBER) &&
-          std::any_of(text.begin(), text.end(), [](char16_t c) { return c < u'0' || c > u'9'; })) {
-        MessageBeep(0);
-        return 0;
-      }
-      text = FilterTyped(h, text);
-      if (text.empty()) return 0;
-      EditReplaceSel(h, st, text, true, true);
-      return 0;
-    }
-    case WM_CHAR: {
-      if (EditKeyChord(h, msg, wp)) return 0;
-      if (style & ES_READONLY) return 0;
-      char16_t c = char16_t(wp);
-      if (c == u'\b') {
-        if (st->selStart == st->selEnd && st->selStart > 0) --st->selStart;
-        EditReplaceSel(h, st, u"", true, true);
-        return 0;
-      }
-      if (c == u'\r') {
-        if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) EditReplaceSel(h, st, u"\r\n", true, true);
-        return 0;
-      }
-      if (c < 0x20) return 0;
-      std::u16string typed = FilterTyped(h, std::u16string(1, c));
-      if (typed.empty()) {
-        MessageBeep(0);
-        return 0;
-      }
-      EditReplaceSel(h, st, typed, true, true);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      if (EditKeyChord(h, msg, wp)) return 0;
-      int n = int(EditText(h).size());
-      bool shift = GetKeyState(VK_SHIFT) < 0;
-      int caret = st->selEnd;
-      switch (wp) {
-        case VK_DELETE:
-          if (style & ES_READONLY) return 0;
-          if (st->selStart == st->selEnd && st->selEnd < n) ++st->selEnd;
-          EditReplaceSel(h, st, u"", true, true);
-          return 0;
-        case VK_LEFT: caret = std::max(0, caret - 1); break;
-        case VK_RIGHT: caret = std::min(n, caret + 1); break;
-        case VK_HOME: caret = 0; break;
-        case VK_END: caret = n; break;
-        default: return 0;
-      }
-      st->selEnd = caret;
-      if (!shift) st->selStart = caret;
-      InvalidateRect(h, nullptr, FALSE);
-      return 0;
-    }
+    case WM_CUT: return EditCopy(h, st, style, msg);
+    case WM_PASTE: return EditPaste(h, st, style);
+    case WM_CHAR: return EditChar(h, st, style, wp);
+    case WM_KEYDOWN: return EditKeyDown(h, st, style, wp);
     case WM_LBUTTONDOWN:
       SetFocus(h);
       return 0;
     case WM_SETFOCUS:
-      InvalidateRect(h, nullptr, FALSE);
-      NotifyCommand(h, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      InvalidateRect(h, nullptr, FALSE);
-      NotifyCommand(h, EN_KILLFOCUS);
-      return 0;
+    case WM_KILLFOCUS: return EditFocus(h, msg);
     case WM_GETDLGCODE:
     case WM_SETCURSOR: {
       LRESULT answer = 0;
@@ -570,16 +629,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT:
       PaintControl(h, PaintKind::Edit);
       return 0;
-    case WMX_USERSETTEXT: {
-      if (!Enabled(h) || (style & ES_READONLY) || !lp) return kUserInputRefused;
-      SetFocus(h);
-      if (!(st = StateOf<EditState>(h))) return kUserInputTaken;
-      std::u16string typed = FilterTyped(h, *reinterpret_cast<const std::u16string*>(lp));
-      st->selStart = 0;
-      st->selEnd = int(EditText(h).size());
-      EditReplaceSel(h, st, typed, true, true);
-      return kUserInputTaken;
-    }
+    case WMX_USERSETTEXT: return EditUserSetText(h, st, style, lp);
     case WMX_USERCLICK:
       if (!Enabled(h)) return kUserInputRefused;
       SetFocus(h);
@@ -626,6 +676,13 @@ LRESULT ItemTextOut(const std::vector<ListItem>& items, int i, bool strings, LPA
 LRESULT ItemTextLength(const std::vector<ListItem>& items, int i, bool strings, LRESULT err) {
   if (i < 0 || i >= int(items.size())) return err;
   return strings ? LRESULT(items[size_t(i)].text.size()) : LRESULT(sizeof(ULONG_PTR));
+}
+
+// The string a list or combo box message carries in lParam: empty in a box
+// without strings, whose lParam is the item's data.
+std::u16string StringArgument(bool strings, LPARAM lp) {
+  if (!strings) return u"";
+  return lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"";
 }
 
 int FindItem(const std::vector<ListItem>& items, int start, const std::u16string& text, bool exact) {
@@ -685,211 +742,244 @@ void ComboUserPick(HWND h, int index) {
   NotifyCommand(h, CBN_SELCHANGE);
 }
 
+LRESULT ComboAddString(HWND h, ComboState* st, DWORD style, bool strings, LPARAM lp) {
+  ListItem item{StringArgument(strings, lp), strings ? 0 : ULONG_PTR(lp)};
+  if ((style & CBS_SORT) && strings) return InsertSorted(st->items, item);
+  st->items.push_back(item);
+  InvalidateRect(h, nullptr, TRUE);
+  return int(st->items.size()) - 1;
+}
+
+LRESULT ComboInsertString(ComboState* st, bool strings, WPARAM wp, LPARAM lp) {
+  int i = int(LONG_PTR(wp));
+  if (i > int(st->items.size())) return CB_ERR;
+  if (i < 0) i = int(st->items.size());
+  st->items.insert(st->items.begin() + i, ListItem{StringArgument(strings, lp), strings ? 0 : ULONG_PTR(lp)});
+  if (st->sel >= i) ++st->sel;
+  return i;
+}
+
+LRESULT ComboDeleteString(HWND h, ComboState* st, WPARAM wp) {
+  int i = int(LONG_PTR(wp));
+  if (i < 0 || i >= int(st->items.size())) return CB_ERR;
+  st->items.erase(st->items.begin() + i);
+  if (st->sel == i) {
+    st->sel = -1;
+    if (ComboKind(h) == CBS_DROPDOWNLIST) ComboShowSelection(h, st);
+  } else if (st->sel > i) {
+    --st->sel;
+  }
+  return LRESULT(st->items.size());
+}
+
+LRESULT ComboResetContent(HWND h, ComboState* st) {
+  st->items.clear();
+  st->sel = -1;
+  Find(h)->text.clear();
+  InvalidateRect(h, nullptr, TRUE);
+  return CB_OKAY;
+}
+
+LRESULT ComboSetCurSel(HWND h, ComboState* st, WPARAM wp) {
+  int i = int(LONG_PTR(wp));
+  if (i < 0 || i >= int(st->items.size())) {
+    st->sel = -1;
+    ComboShowSelection(h, st);
+    return CB_ERR;
+  }
+  st->sel = i;
+  ComboShowSelection(h, st);
+  return i;
+}
+
+// CB_FINDSTRING and CB_FINDSTRINGEXACT: without strings, the item data is
+// what is looked for.
+LRESULT ComboFindString(ComboState* st, bool strings, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!strings) {
+    for (size_t i = 0; i < st->items.size(); ++i)
+      if (st->items[i].data == ULONG_PTR(lp)) return LRESULT(i);
+    return CB_ERR;
+  }
+  return FindItem(st->items, int(LONG_PTR(wp)), StringArgument(strings, lp), msg == CB_FINDSTRINGEXACT);
+}
+
+LRESULT ComboSelectString(HWND h, ComboState* st, bool strings, WPARAM wp, LPARAM lp) {
+  int i = FindItem(st->items, int(LONG_PTR(wp)), StringArgument(strings, lp), false);
+  if (i < 0) return CB_ERR;
+  st->sel = i;
+  ComboShowSelection(h, st);
+  return i;
+}
+
+// CB_GETITEMDATA and CB_SETITEMDATA.
+LRESULT ComboItemData(ComboState* st, UINT msg, WPARAM wp, LPARAM lp) {
+  int i = int(LONG_PTR(wp));
+  if (i < 0 || i >= int(st->items.size())) return CB_ERR;
+  if (msg == CB_GETITEMDATA) return LRESULT(st->items[size_t(i)].data);
+  st->items[size_t(i)].data = ULONG_PTR(lp);
+  return TRUE;
+}
+
+LRESULT ComboShowDropDown(HWND h, ComboState* st, WPARAM wp) {
+  if (ComboKind(h) == CBS_SIMPLE || bool(wp) == st->dropped) return TRUE;
+  st->dropped = wp != 0;
+  NotifyCommand(h, st->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+  return TRUE;
+}
+
+LRESULT ComboSetEditSel(HWND h, ComboState* st, LPARAM lp) {
+  if (ComboKind(h) == CBS_DROPDOWNLIST) return CB_ERR;
+  st->editSelStart = short(LOWORD(lp));
+  st->editSelEnd = short(HIWORD(lp));
+  return TRUE;
+}
+
+LRESULT ComboGetEditSel(ComboState* st, WPARAM wp, LPARAM lp) {
+  if (wp) *reinterpret_cast<DWORD*>(wp) = DWORD(st->editSelStart);
+  if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(st->editSelEnd);
+  return MAKELRESULT(st->editSelStart, st->editSelEnd);
+}
+
+LRESULT ComboDroppedWidth(HWND h, ComboState* st) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return std::max<int>(st->droppedWidth, Width(r));
+}
+
+LRESULT ComboDroppedControlRect(HWND h, ComboState* st, LPARAM lp) {
+  if (lp) {
+    GetWindowRect(h, reinterpret_cast<RECT*>(lp));
+    reinterpret_cast<RECT*>(lp)->bottom += st->itemHeight * 8;
+  }
+  return TRUE;
+}
+
+LRESULT ComboSetText(HWND h, ComboState* st, LPARAM lp) {
+  std::u16string t = lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"";
+  if (ComboKind(h) == CBS_DROPDOWNLIST) {
+    int i = FindItem(st->items, -1, t, true);
+    if (i < 0) return CB_ERR;
+    st->sel = i;
+    ComboShowSelection(h, st);
+    return TRUE;
+  }
+  Find(h)->text = t;
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT ComboKillFocus(HWND h, ComboState* st) {
+  if (st->dropped) {
+    st->dropped = false;
+    NotifyCommand(h, CBN_CLOSEUP);
+  }
+  NotifyCommand(h, CBN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT ComboKeyDown(HWND h, ComboState* st, WPARAM wp) {
+  int n = int(st->items.size());
+  int i = st->sel;
+  if (wp == VK_DOWN) i = std::min(n - 1, i + 1);
+  else if (wp == VK_UP) i = std::max(0, i - 1);
+  else return 0;
+  if (i != st->sel && i >= 0) {
+    st->sel = i;
+    ComboShowSelection(h, st);
+    NotifyCommand(h, CBN_SELCHANGE);
+  }
+  return 0;
+}
+
+LRESULT ComboUserSelect(HWND h, ComboState* st, WPARAM wp) {
+  int i = int(LONG_PTR(wp));
+  if (!Enabled(h) || i < 0 || i >= int(st->items.size())) return kUserInputRefused;
+  SetFocus(h);
+  ComboUserPick(h, i);
+  return kUserInputTaken;
+}
+
+// WMX_USERSELECTTEXT picks an item by its text; WMX_USERSETTEXT types the
+// text, which picks the item of that text in a drop-down list.
+LRESULT ComboUserText(HWND h, ComboState* st, UINT msg, LPARAM lp) {
+  if (!Enabled(h) || !lp) return kUserInputRefused;
+  const std::u16string& t = *reinterpret_cast<const std::u16string*>(lp);
+  int i = FindItem(st->items, -1, t, true);
+  if (i >= 0 && (msg == WMX_USERSELECTTEXT || ComboKind(h) == CBS_DROPDOWNLIST)) {
+    SetFocus(h);
+    ComboUserPick(h, i);
+    return kUserInputTaken;
+  }
+  if (ComboKind(h) == CBS_DROPDOWNLIST) return kUserInputRefused;
+  SetFocus(h);
+  if (!(st = StateOf<ComboState>(h))) return kUserInputTaken;
+  std::u16string typed = t;
+  if (st->limit > 0 && int(typed.size()) > st->limit) typed.resize(size_t(st->limit));
+  Find(h)->text = typed;
+  st->sel = -1;
+  InvalidateRect(h, nullptr, TRUE);
+  NotifyCommand(h, CBN_EDITUPDATE);
+  NotifyCommand(h, CBN_EDITCHANGE);
+  return kUserInputTaken;
+}
+
 LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = StateOf<ComboState>(h);
   if (!st) return 0;
   DWORD style = StyleOf(h);
   bool strings = ComboHasStrings(h);
-  auto textArg = [&]() -> std::u16string {
-    if (!strings) return u"";
-    return lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"";
-  };
   switch (msg) {
-    case CB_ADDSTRING: {
-      ListItem item{textArg(), strings ? 0 : ULONG_PTR(lp)};
-      if ((style & CBS_SORT) && strings) return InsertSorted(st->items, item);
-      st->items.push_back(item);
-      InvalidateRect(h, nullptr, TRUE);
-      return int(st->items.size()) - 1;
-    }
-    case CB_INSERTSTRING: {
-      int i = int(LONG_PTR(wp));
-      if (i > int(st->items.size())) return CB_ERR;
-      if (i < 0) i = int(st->items.size());
-      st->items.insert(st->items.begin() + i, ListItem{textArg(), strings ? 0 : ULONG_PTR(lp)});
-      if (st->sel >= i) ++st->sel;
-      return i;
-    }
-    case CB_DELETESTRING: {
-      int i = int(LONG_PTR(wp));
-      if (i < 0 || i >= int(st->items.size())) return CB_ERR;
-      st->items.erase(st->items.begin() + i);
-      if (st->sel == i) {
-        st->sel = -1;
-        if (ComboKind(h) == CBS_DROPDOWNLIST) ComboShowSelection(h, st);
-      } else if (st->sel > i) {
-        --st->sel;
-      }
-      return LRESULT(st->items.size());
-    }
-    case CB_RESETCONTENT:
-      st->items.clear();
-      st->sel = -1;
-      Find(h)->text.clear();
-      InvalidateRect(h, nullptr, TRUE);
-      return CB_OKAY;
-    case CB_GETCOUNT:
-      return LRESULT(st->items.size());
-    case CB_GETCURSEL:
-      return st->sel;
-    case CB_SETCURSEL: {
-      int i = int(LONG_PTR(wp));
-      if (i < 0 || i >= int(st->items.size())) {
-        st->sel = -1;
-        ComboShowSelection(h, st);
-        return CB_ERR;
-      }
-      st->sel = i;
-      ComboShowSelection(h, st);
-      return i;
-    }
-    case CB_GETLBTEXT:
-      return ItemTextOut(st->items, int(LONG_PTR(wp)), strings, lp, CB_ERR);
-    case CB_GETLBTEXTLEN:
-      return ItemTextLength(st->items, int(LONG_PTR(wp)), strings, CB_ERR);
+    case CB_ADDSTRING: return ComboAddString(h, st, style, strings, lp);
+    case CB_INSERTSTRING: return ComboInsertString(st, strings, wp, lp);
+    case CB_DELETESTRING: return ComboDeleteString(h, st, wp);
+    case CB_RESETCONTENT: return ComboResetContent(h, st);
+    case CB_GETCOUNT: return LRESULT(st->items.size());
+    case CB_GETCURSEL: return st->sel;
+    case CB_SETCURSEL: return ComboSetCurSel(h, st, wp);
+    case CB_GETLBTEXT: return ItemTextOut(st->items, int(LONG_PTR(wp)), strings, lp, CB_ERR);
+    case CB_GETLBTEXTLEN: return ItemTextLength(st->items, int(LONG_PTR(wp)), strings, CB_ERR);
     case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT:
-      if (!strings) {
-        for (size_t i = 0; i < st->items.size(); ++i)
-          if (st->items[i].data == ULONG_PTR(lp)) return LRESULT(i);
-        return CB_ERR;
-      }
-      return FindItem(st->items, int(LONG_PTR(wp)), textArg(), msg == CB_FINDSTRINGEXACT);
-    case CB_SELECTSTRING: {
-      int i = FindItem(st->items, int(LONG_PTR(wp)), textArg(), false);
-      if (i < 0) return CB_ERR;
-      st->sel = i;
-      ComboShowSelection(h, st);
-      return i;
-    }
-    case CB_GETITEMDATA: {
-      int i = int(LONG_PTR(wp));
-      if (i < 0 || i >= int(st->items.size())) return CB_ERR;
-      return LRESULT(st->items[size_t(i)].data);
-    }
-    case CB_SETITEMDATA: {
-      int i = int(LONG_PTR(wp));
-      if (i < 0 || i >= int(st->items.size())) return CB_ERR;
-      st->items[size_t(i)].data = ULONG_PTR(lp);
-      return TRUE;
-    }
+    case CB_FINDSTRINGEXACT: return ComboFindString(st, strings, msg, wp, lp);
+    case CB_SELECTSTRING: return ComboSelectString(h, st, strings, wp, lp);
+    case CB_GETITEMDATA:
+    case CB_SETITEMDATA: return ComboItemData(st, msg, wp, lp);
     case CB_LIMITTEXT:
       st->limit = int(wp);
       return TRUE;
-    case CB_SHOWDROPDOWN:
-      if (ComboKind(h) == CBS_SIMPLE || bool(wp) == st->dropped) return TRUE;
-      st->dropped = wp != 0;
-      NotifyCommand(h, st->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
-      return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return st->dropped;
-    case CB_SETEDITSEL:
-      if (ComboKind(h) == CBS_DROPDOWNLIST) return CB_ERR;
-      st->editSelStart = short(LOWORD(lp));
-      st->editSelEnd = short(HIWORD(lp));
-      return TRUE;
-    case CB_GETEDITSEL:
-      if (wp) *reinterpret_cast<DWORD*>(wp) = DWORD(st->editSelStart);
-      if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(st->editSelEnd);
-      return MAKELRESULT(st->editSelStart, st->editSelEnd);
+    case CB_SHOWDROPDOWN: return ComboShowDropDown(h, st, wp);
+    case CB_GETDROPPEDSTATE: return st->dropped;
+    case CB_SETEDITSEL: return ComboSetEditSel(h, st, lp);
+    case CB_GETEDITSEL: return ComboGetEditSel(st, wp, lp);
     case CB_SETITEMHEIGHT:
       st->itemHeight = int(lp);
       return 0;
-    case CB_GETITEMHEIGHT:
-      return st->itemHeight;
+    case CB_GETITEMHEIGHT: return st->itemHeight;
     case CB_SETEXTENDEDUI:
       st->extendedUI = wp != 0;
       return CB_OKAY;
-    case CB_GETEXTENDEDUI:
-      return st->extendedUI;
+    case CB_GETEXTENDEDUI: return st->extendedUI;
     case CB_SETDROPPEDWIDTH:
       st->droppedWidth = int(wp);
       return st->droppedWidth;
-    case CB_GETDROPPEDWIDTH: {
-      RECT r;
-      GetWindowRect(h, &r);
-      return std::max<int>(st->droppedWidth, Width(r));
-    }
-    case CB_GETDROPPEDCONTROLRECT:
-      if (lp) {
-        GetWindowRect(h, reinterpret_cast<RECT*>(lp));
-        reinterpret_cast<RECT*>(lp)->bottom += st->itemHeight * 8;
-      }
-      return TRUE;
-    case WM_SETTEXT: {
-      std::u16string t = lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"";
-      if (ComboKind(h) == CBS_DROPDOWNLIST) {
-        int i = FindItem(st->items, -1, t, true);
-        if (i < 0) return CB_ERR;
-        st->sel = i;
-        ComboShowSelection(h, st);
-        return TRUE;
-      }
-      Find(h)->text = t;
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
+    case CB_GETDROPPEDWIDTH: return ComboDroppedWidth(h, st);
+    case CB_GETDROPPEDCONTROLRECT: return ComboDroppedControlRect(h, st, lp);
+    case WM_SETTEXT: return ComboSetText(h, st, lp);
     case WM_SETFOCUS:
       NotifyCommand(h, CBN_SETFOCUS);
       return 0;
-    case WM_KILLFOCUS:
-      if (st->dropped) {
-        st->dropped = false;
-        NotifyCommand(h, CBN_CLOSEUP);
-      }
-      NotifyCommand(h, CBN_KILLFOCUS);
-      return 0;
+    case WM_KILLFOCUS: return ComboKillFocus(h, st);
     case WM_LBUTTONDOWN:
       SetFocus(h);
       SendMessageW(h, CB_SHOWDROPDOWN, !st->dropped, 0);
       return 0;
-    case WM_KEYDOWN: {
-      int n = int(st->items.size());
-      int i = st->sel;
-      if (wp == VK_DOWN) i = std::min(n - 1, i + 1);
-      else if (wp == VK_UP) i = std::max(0, i - 1);
-      else return 0;
-      if (i != st->sel && i >= 0) {
-        st->sel = i;
-        ComboShowSelection(h, st);
-        NotifyCommand(h, CBN_SELCHANGE);
-      }
-      return 0;
-    }
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_WANTARROWS;
+    case WM_KEYDOWN: return ComboKeyDown(h, st, wp);
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
     case WM_PAINT:
       PaintControl(h, PaintKind::Combo);
       return 0;
-    case WMX_USERSELECT: {
-      int i = int(LONG_PTR(wp));
-      if (!Enabled(h) || i < 0 || i >= int(st->items.size())) return kUserInputRefused;
-      SetFocus(h);
-      ComboUserPick(h, i);
-      return kUserInputTaken;
-    }
+    case WMX_USERSELECT: return ComboUserSelect(h, st, wp);
     case WMX_USERSELECTTEXT:
-    case WMX_USERSETTEXT: {
-      if (!Enabled(h) || !lp) return kUserInputRefused;
-      const std::u16string& t = *reinterpret_cast<const std::u16string*>(lp);
-      int i = FindItem(st->items, -1, t, true);
-      if (i >= 0 && (msg == WMX_USERSELECTTEXT || ComboKind(h) == CBS_DROPDOWNLIST)) {
-        SetFocus(h);
-        ComboUserPick(h, i);
-        return kUserInputTaken;
-      }
-      if (ComboKind(h) == CBS_DROPDOWNLIST) return kUserInputRefused;
-      SetFocus(h);
-      if (!(st = StateOf<ComboState>(h))) return kUserInputTaken;
-      std::u16string typed = t;
-      if (st->limit > 0 && int(typed.size()) > st->limit) typed.resize(size_t(st->limit));
-      Find(h)->text = typed;
-      st->sel = -1;
-      InvalidateRect(h, nullptr, TRUE);
-      NotifyCommand(h, CBN_EDITUPDATE);
-      NotifyCommand(h, CBN_EDITCHANGE);
-      return kUserInputTaken;
-    }
+    case WMX_USERSETTEXT: return ComboUserText(h, st, msg, lp);
   }
   return DefWindowProcW(h, msg, wp, lp);
 }
@@ -930,227 +1020,253 @@ void ListBoxUserSelect(HWND h, int index) {
   if (style & LBS_NOTIFY) NotifyCommand(h, LBN_SELCHANGE);
 }
 
+bool ListBoxValid(const ListBoxState* st, int i) { return i >= 0 && i < int(st->items.size()); }
+
+LRESULT ListBoxAddString(HWND h, ListBoxState* st, DWORD style, bool strings, LPARAM lp) {
+  int n = int(st->items.size());
+  ListItem item{StringArgument(strings, lp), strings ? 0 : ULONG_PTR(lp)};
+  InvalidateRect(h, nullptr, TRUE);
+  if ((style & LBS_SORT) && strings) {
+    int i = InsertSorted(st->items, item);
+    if (st->sel >= i) ++st->sel;
+    return i;
+  }
+  st->items.push_back(item);
+  return n;
+}
+
+LRESULT ListBoxInsertString(HWND h, ListBoxState* st, bool strings, WPARAM wp, LPARAM lp) {
+  int n = int(st->items.size());
+  int i = int(LONG_PTR(wp));
+  if (i > n) return LB_ERR;
+  if (i < 0) i = n;
+  st->items.insert(st->items.begin() + i, ListItem{StringArgument(strings, lp), strings ? 0 : ULONG_PTR(lp)});
+  if (st->sel >= i) ++st->sel;
+  InvalidateRect(h, nullptr, TRUE);
+  return i;
+}
+
+LRESULT ListBoxDeleteString(HWND h, ListBoxState* st, WPARAM wp) {
+  int i = int(LONG_PTR(wp));
+  if (!ListBoxValid(st, i)) return LB_ERR;
+  st->items.erase(st->items.begin() + i);
+  if (st->sel == i) st->sel = -1;
+  else if (st->sel > i) --st->sel;
+  if (st->caret >= int(st->items.size())) st->caret = int(st->items.size()) - 1;
+  InvalidateRect(h, nullptr, TRUE);
+  return LRESULT(st->items.size());
+}
+
+LRESULT ListBoxResetContent(HWND h, ListBoxState* st) {
+  st->items.clear();
+  st->sel = st->caret = st->anchor = -1;
+  st->top = 0;
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+// LB_GETITEMDATA and LB_SETITEMDATA.
+LRESULT ListBoxItemData(ListBoxState* st, UINT msg, WPARAM wp, LPARAM lp) {
+  int i = int(LONG_PTR(wp));
+  if (!ListBoxValid(st, i)) return LB_ERR;
+  if (msg == LB_GETITEMDATA) return LRESULT(st->items[size_t(i)].data);
+  st->items[size_t(i)].data = ULONG_PTR(lp);
+  return TRUE;
+}
+
+LRESULT ListBoxSelectString(HWND h, ListBoxState* st, bool strings, WPARAM wp, LPARAM lp) {
+  if (MultiSel(h)) return LB_ERR;
+  int i = FindItem(st->items, int(LONG_PTR(wp)), StringArgument(strings, lp), false);
+  if (i < 0) return LB_ERR;
+  st->sel = st->caret = i;
+  InvalidateRect(h, nullptr, TRUE);
+  return i;
+}
+
+LRESULT ListBoxSetCurSel(HWND h, ListBoxState* st, WPARAM wp) {
+  if (MultiSel(h)) return LB_ERR;
+  int i = int(LONG_PTR(wp));
+  if (!ListBoxValid(st, i)) {
+    st->sel = -1;
+    InvalidateRect(h, nullptr, TRUE);
+    return LB_ERR;
+  }
+  st->sel = st->caret = i;
+  InvalidateRect(h, nullptr, TRUE);
+  return i;
+}
+
+LRESULT ListBoxSetSel(HWND h, ListBoxState* st, WPARAM wp, LPARAM lp) {
+  if (!MultiSel(h)) return LB_ERR;
+  int i = int(lp);
+  if (i == -1) {
+    for (auto& it : st->items) it.selected = wp != 0;
+  } else {
+    if (!ListBoxValid(st, i)) return LB_ERR;
+    st->items[size_t(i)].selected = wp != 0;
+    st->caret = i;
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+// LB_SELITEMRANGE and LB_SELITEMRANGEEX.
+LRESULT ListBoxSelItemRange(HWND h, ListBoxState* st, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!MultiSel(h)) return LB_ERR;
+  int a = msg == LB_SELITEMRANGE ? LOWORD(lp) : int(wp);
+  int b = msg == LB_SELITEMRANGE ? HIWORD(lp) : int(lp);
+  bool on = msg == LB_SELITEMRANGE ? wp != 0 : a <= b;
+  for (int i = std::min(a, b); i <= std::max(a, b); ++i)
+    if (ListBoxValid(st, i)) st->items[size_t(i)].selected = on;
+  return 0;
+}
+
+LRESULT ListBoxGetSel(HWND h, ListBoxState* st, WPARAM wp) {
+  int i = int(LONG_PTR(wp));
+  if (!ListBoxValid(st, i)) return LB_ERR;
+  return MultiSel(h) ? (st->items[size_t(i)].selected ? 1 : 0) : (st->sel == i ? 1 : 0);
+}
+
+LRESULT ListBoxGetSelItems(HWND h, ListBoxState* st, WPARAM wp, LPARAM lp) {
+  if (!MultiSel(h)) return LB_ERR;
+  int count = 0;
+  auto* out = reinterpret_cast<int*>(lp);
+  for (int i = 0; i < int(st->items.size()) && count < int(wp); ++i)
+    if (st->items[size_t(i)].selected) out[count++] = i;
+  return count;
+}
+
+LRESULT ListBoxGetItemRect(HWND h, ListBoxState* st, WPARAM wp, LPARAM lp) {
+  int i = int(LONG_PTR(wp));
+  if (!ListBoxValid(st, i) || !lp) return LB_ERR;
+  RECT c;
+  GetClientRect(h, &c);
+  *reinterpret_cast<RECT*>(lp) = RECT{0, (i - st->top) * st->itemHeight, c.right,
+                                      (i - st->top + 1) * st->itemHeight};
+  return 0;
+}
+
+LRESULT ListBoxItemFromPoint(ListBoxState* st, LPARAM lp) {
+  int n = int(st->items.size());
+  int y = GET_Y_LPARAM(lp);
+  int i = st->top + (y >= 0 ? y / std::max(st->itemHeight, 1) : 0);
+  bool outside = i >= n;
+  if (outside) i = std::max(n - 1, 0);
+  return MAKELRESULT(i, outside ? 1 : 0);
+}
+
+LRESULT ListBoxMouseDown(HWND h, ListBoxState* st, LPARAM lp) {
+  // The count from before the focus moves: the parent may hear of the focus.
+  int n = int(st->items.size());
+  SetFocus(h);
+  int i = st->top + GET_Y_LPARAM(lp) / std::max(st->itemHeight, 1);
+  if (i >= 0 && i < n) ListBoxUserSelect(h, i);
+  return 0;
+}
+
+LRESULT ListBoxKeyDown(HWND h, ListBoxState* st, WPARAM wp) {
+  int n = int(st->items.size());
+  int cur = MultiSel(h) ? st->caret : st->sel;
+  int i = cur;
+  if (wp == VK_DOWN) i = std::min(n - 1, cur + 1);
+  else if (wp == VK_UP) i = std::max(0, cur - 1);
+  else if (wp == VK_HOME) i = 0;
+  else if (wp == VK_END) i = n - 1;
+  else return 0;
+  if (ListBoxValid(st, i) && i != cur) ListBoxUserSelect(h, i);
+  return 0;
+}
+
+LRESULT ListBoxUserSelectIndex(HWND h, ListBoxState* st, DWORD style, WPARAM wp) {
+  int i = int(LONG_PTR(wp));
+  if (!Enabled(h) || !ListBoxValid(st, i) || (style & LBS_NOSEL)) return kUserInputRefused;
+  SetFocus(h);
+  ListBoxUserSelect(h, i);
+  return kUserInputTaken;
+}
+
+LRESULT ListBoxUserSelectText(HWND h, ListBoxState* st, LPARAM lp) {
+  if (!Enabled(h) || !lp) return kUserInputRefused;
+  int i = FindItem(st->items, -1, *reinterpret_cast<const std::u16string*>(lp), true);
+  if (i < 0) return kUserInputRefused;
+  SetFocus(h);
+  ListBoxUserSelect(h, i);
+  return kUserInputTaken;
+}
+
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = StateOf<ListBoxState>(h);
   if (!st) return 0;
   DWORD style = StyleOf(h);
   bool strings = ListBoxHasStrings(h);
-  int n = int(st->items.size());
-  auto valid = [&](int i) { return i >= 0 && i < n; };
-  auto textArg = [&]() -> std::u16string {
-    if (!strings) return u"";
-    return lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"";
-  };
   switch (msg) {
-    case LB_ADDSTRING: {
-      ListItem item{textArg(), strings ? 0 : ULONG_PTR(lp)};
-      InvalidateRect(h, nullptr, TRUE);
-      if ((style & LBS_SORT) && strings) {
-        int i = InsertSorted(st->items, item);
-        if (st->sel >= i) ++st->sel;
-        return i;
-      }
-      st->items.push_back(item);
-      return n;
-    }
-    case LB_INSERTSTRING: {
-      int i = int(LONG_PTR(wp));
-      if (i > n) return LB_ERR;
-      if (i < 0) i = n;
-      st->items.insert(st->items.begin() + i, ListItem{textArg(), strings ? 0 : ULONG_PTR(lp)});
-      if (st->sel >= i) ++st->sel;
-      InvalidateRect(h, nullptr, TRUE);
-      return i;
-    }
-    case LB_DELETESTRING: {
-      int i = int(LONG_PTR(wp));
-      if (!valid(i)) return LB_ERR;
-      st->items.erase(st->items.begin() + i);
-      if (st->sel == i) st->sel = -1;
-      else if (st->sel > i) --st->sel;
-      if (st->caret >= int(st->items.size())) st->caret = int(st->items.size()) - 1;
-      InvalidateRect(h, nullptr, TRUE);
-      return LRESULT(st->items.size());
-    }
-    case LB_RESETCONTENT:
-      st->items.clear();
-      st->sel = st->caret = st->anchor = -1;
-      st->top = 0;
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case LB_GETCOUNT:
-      return n;
-    case LB_GETTEXT:
-      return ItemTextOut(st->items, int(LONG_PTR(wp)), strings, lp, LB_ERR);
-    case LB_GETTEXTLEN:
-      return ItemTextLength(st->items, int(LONG_PTR(wp)), strings, LB_ERR);
-    case LB_GETITEMDATA: {
-      int i = int(LONG_PTR(wp));
-      return valid(i) ? LRESULT(st->items[size_t(i)].data) : LB_ERR;
-    }
-    case LB_SETITEMDATA: {
-      int i = int(LONG_PTR(wp));
-      if (!valid(i)) return LB_ERR;
-      st->items[size_t(i)].data = ULONG_PTR(lp);
-      return TRUE;
-    }
+    case LB_ADDSTRING: return ListBoxAddString(h, st, style, strings, lp);
+    case LB_INSERTSTRING: return ListBoxInsertString(h, st, strings, wp, lp);
+    case LB_DELETESTRING: return ListBoxDeleteString(h, st, wp);
+    case LB_RESETCONTENT: return ListBoxResetContent(h, st);
+    case LB_GETCOUNT: return LRESULT(st->items.size());
+    case LB_GETTEXT: return ItemTextOut(st->items, int(LONG_PTR(wp)), strings, lp, LB_ERR);
+    case LB_GETTEXTLEN: return ItemTextLength(st->items, int(LONG_PTR(wp)), strings, LB_ERR);
+    case LB_GETITEMDATA:
+    case LB_SETITEMDATA: return ListBoxItemData(st, msg, wp, lp);
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
-      return FindItem(st->items, int(LONG_PTR(wp)), textArg(), msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: {
-      if (MultiSel(h)) return LB_ERR;
-      int i = FindItem(st->items, int(LONG_PTR(wp)), textArg(), false);
-      if (i < 0) return LB_ERR;
-      st->sel = st->caret = i;
-      InvalidateRect(h, nullptr, TRUE);
-      return i;
-    }
-    case LB_SETCURSEL: {
-      if (MultiSel(h)) return LB_ERR;
-      int i = int(LONG_PTR(wp));
-      if (!valid(i)) {
-        st->sel = -1;
-        InvalidateRect(h, nullptr, TRUE);
-        return LB_ERR;
-      }
-      st->sel = st->caret = i;
-      InvalidateRect(h, nullptr, TRUE);
-      return i;
-    }
-    case LB_GETCURSEL:
-      return MultiSel(h) ? st->caret : st->sel;
-    case LB_SETSEL: {
-      if (!MultiSel(h)) return LB_ERR;
-      int i = int(lp);
-      if (i == -1) {
-        for (auto& it : st->items) it.selected = wp != 0;
-      } else {
-        if (!valid(i)) return LB_ERR;
-        st->items[size_t(i)].selected = wp != 0;
-        st->caret = i;
-      }
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    }
+      return FindItem(st->items, int(LONG_PTR(wp)), StringArgument(strings, lp), msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: return ListBoxSelectString(h, st, strings, wp, lp);
+    case LB_SETCURSEL: return ListBoxSetCurSel(h, st, wp);
+    case LB_GETCURSEL: return MultiSel(h) ? st->caret : st->sel;
+    case LB_SETSEL: return ListBoxSetSel(h, st, wp, lp);
     case LB_SELITEMRANGE:
-    case LB_SELITEMRANGEEX: {
-      if (!MultiSel(h)) return LB_ERR;
-      int a = msg == LB_SELITEMRANGE ? LOWORD(lp) : int(wp);
-      int b = msg == LB_SELITEMRANGE ? HIWORD(lp) : int(lp);
-      bool on = msg == LB_SELITEMRANGE ? wp != 0 : a <= b;
-      for (int i = std::min(a, b); i <= std::max(a, b); ++i)
-        if (valid(i)) st->items[size_t(i)].selected = on;
-      return 0;
-    }
-    case LB_GETSEL: {
-      int i = int(LONG_PTR(wp));
-      if (!valid(i)) return LB_ERR;
-      return MultiSel(h) ? (st->items[size_t(i)].selected ? 1 : 0) : (st->sel == i ? 1 : 0);
-    }
+    case LB_SELITEMRANGEEX: return ListBoxSelItemRange(h, st, msg, wp, lp);
+    case LB_GETSEL: return ListBoxGetSel(h, st, wp);
     case LB_GETSELCOUNT:
       if (!MultiSel(h)) return LB_ERR;
       return std::count_if(st->items.begin(), st->items.end(), [](const ListItem& i) { return i.selected; });
-    case LB_GETSELITEMS: {
-      if (!MultiSel(h)) return LB_ERR;
-      int count = 0;
-      auto* out = reinterpret_cast<int*>(lp);
-      for (int i = 0; i < n && count < int(wp); ++i)
-        if (st->items[size_t(i)].selected) out[count++] = i;
-      return count;
-    }
+    case LB_GETSELITEMS: return ListBoxGetSelItems(h, st, wp, lp);
     case LB_SETTOPINDEX:
-      if (!valid(int(wp)) && wp != 0) return LB_ERR;
+      if (!ListBoxValid(st, int(wp)) && wp != 0) return LB_ERR;
       st->top = int(wp);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case LB_GETTOPINDEX:
-      return st->top;
+    case LB_GETTOPINDEX: return st->top;
     case LB_SETCARETINDEX:
-      if (!valid(int(wp))) return LB_ERR;
+      if (!ListBoxValid(st, int(wp))) return LB_ERR;
       st->caret = int(wp);
       return 0;
-    case LB_GETCARETINDEX:
-      return st->caret;
+    case LB_GETCARETINDEX: return st->caret;
     case LB_SETANCHORINDEX:
       st->anchor = int(wp);
       return 0;
-    case LB_GETANCHORINDEX:
-      return st->anchor;
+    case LB_GETANCHORINDEX: return st->anchor;
     case LB_SETITEMHEIGHT:
       st->itemHeight = LOWORD(lp);
       return 0;
-    case LB_GETITEMHEIGHT:
-      return st->itemHeight;
+    case LB_GETITEMHEIGHT: return st->itemHeight;
     case LB_SETHORIZONTALEXTENT:
       st->horizontalExtent = int(wp);
       return 0;
-    case LB_GETHORIZONTALEXTENT:
-      return st->horizontalExtent;
+    case LB_GETHORIZONTALEXTENT: return st->horizontalExtent;
     case LB_SETTABSTOPS:
-    case LB_SETCOLUMNWIDTH:
-      return TRUE;
-    case LB_GETITEMRECT: {
-      int i = int(LONG_PTR(wp));
-      if (!valid(i) || !lp) return LB_ERR;
-      RECT c;
-      GetClientRect(h, &c);
-      *reinterpret_cast<RECT*>(lp) = RECT{0, (i - st->top) * st->itemHeight, c.right,
-                                          (i - st->top + 1) * st->itemHeight};
-      return 0;
-    }
-    case LB_ITEMFROMPOINT: {
-      int y = GET_Y_LPARAM(lp);
-      int i = st->top + (y >= 0 ? y / std::max(st->itemHeight, 1) : 0);
-      bool outside = i >= n;
-      if (outside) i = std::max(n - 1, 0);
-      return MAKELRESULT(i, outside ? 1 : 0);
-    }
-    case WM_LBUTTONDOWN: {
-      SetFocus(h);
-      int i = st->top + GET_Y_LPARAM(lp) / std::max(st->itemHeight, 1);
-      if (valid(i)) ListBoxUserSelect(h, i);
-      return 0;
-    }
+    case LB_SETCOLUMNWIDTH: return TRUE;
+    case LB_GETITEMRECT: return ListBoxGetItemRect(h, st, wp, lp);
+    case LB_ITEMFROMPOINT: return ListBoxItemFromPoint(st, lp);
+    case WM_LBUTTONDOWN: return ListBoxMouseDown(h, st, lp);
     case WM_LBUTTONDBLCLK:
       if (style & LBS_NOTIFY) NotifyCommand(h, LBN_DBLCLK);
       return 0;
-    case WM_KEYDOWN: {
-      int cur = MultiSel(h) ? st->caret : st->sel;
-      int i = cur;
-      if (wp == VK_DOWN) i = std::min(n - 1, cur + 1);
-      else if (wp == VK_UP) i = std::max(0, cur - 1);
-      else if (wp == VK_HOME) i = 0;
-      else if (wp == VK_END) i = n - 1;
-      else return 0;
-      if (valid(i) && i != cur) ListBoxUserSelect(h, i);
-      return 0;
-    }
+    case WM_KEYDOWN: return ListBoxKeyDown(h, st, wp);
     case WM_SETFOCUS:
       if (style & LBS_NOTIFY) NotifyCommand(h, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       if (style & LBS_NOTIFY) NotifyCommand(h, LBN_KILLFOCUS);
       return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_PAINT:
       PaintControl(h, PaintKind::ListBox);
       return 0;
-    case WMX_USERSELECT: {
-      int i = int(LONG_PTR(wp));
-      if (!Enabled(h) || !valid(i) || (style & LBS_NOSEL)) return kUserInputRefused;
-      SetFocus(h);
-      ListBoxUserSelect(h, i);
-      return kUserInputTaken;
-    }
-    case WMX_USERSELECTTEXT: {
-      if (!Enabled(h) || !lp) return kUserInputRefused;
-      int i = FindItem(st->items, -1, *reinterpret_cast<const std::u16string*>(lp), true);
-      if (i < 0) return kUserInputRefused;
-      SetFocus(h);
-      ListBoxUserSelect(h, i);
-      return kUserInputTaken;
-    }
+    case WMX_USERSELECT: return ListBoxUserSelectIndex(h, st, style, wp);
+    case WMX_USERSELECTTEXT: return ListBoxUserSelectText(h, st, lp);
   }
   return DefWindowProcW(h, msg, wp, lp);
 }
@@ -1255,7 +1371,13 @@ void EnsureBuiltinClasses() {
   RegisterBuiltinClass(u"ListBox", ListBoxProc, CS_PARENTDC | CS_DBLCLKS, nullptr, -1);
   RegisterBuiltinClass(u"ScrollBar", ScrollBarProc, CS_PARENTDC | CS_DBLCLKS, nullptr, -1);
   RegisterBuiltinClass(u"#32770", DialogClassProc, CS_SAVEBITS | CS_DBLCLKS, nullptr, COLOR_BTNFACE);
-  RegisterCommonControlClasses();
+  RegisterListViewClass();
+  RegisterTreeViewClass();
+  RegisterUpDownClass();
+  RegisterProgressBarClass();
+  RegisterTrackbarClass();
+  RegisterTabControlClass();
+  RegisterTooltipClass();
   RegisterRichEditClass();
 }
 

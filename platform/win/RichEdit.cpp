@@ -8,6 +8,7 @@
 // page (1200 = UTF-16, anything else = UTF-8) in both.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "mfc/CString.h"
 #include "win/ControlPaint.h"
@@ -322,213 +323,209 @@ bool Filtered(HWND h, RichState* st, UINT msg, WPARAM wp, LPARAM lp) {
   return NotifyParent(h, &mf.nmhdr, EN_MSGFILTER) != 0;
 }
 
-LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* st = StateOf<RichState>(h);
-  if (!st) return 0;
-  DWORD style = DWORD(GetWindowLongPtrW(h, GWL_STYLE));
-  bool readOnly = (style & ES_READONLY) != 0;
-  if (Filtered(h, st, msg, wp, lp)) return 0;
-  if (!(st = StateOf<RichState>(h))) return 0;
+LRESULT RichCreate(HWND h, RichState* st) {
+  Window* w = Find(h);
+  st->narrow = w && w->cls && EqualsNoCase(w->cls->name, u"RichEdit20A");
+  if (w && !w->text.empty()) {
+    std::u16string t = w->text;
+    SetAll(h, st, t, false);
+    st->modified = false;
+  }
+  return 0;
+}
+
+LRESULT RichSetText(HWND h, RichState* st, LPARAM lp) {
+  std::u16string t = lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"";
+  SetAll(h, st, t, false);
+  st->modified = false;
+  Notify(h, st, true, false);
+  return TRUE;
+}
+
+LRESULT RichSetTextEx(HWND h, RichState* st, WPARAM wp, LPARAM lp) {
+  auto* ste = reinterpret_cast<const SETTEXTEX*>(wp);
+  if (!ste) return 0;
+  std::u16string t;
+  if (lp) {
+    if (ste->codepage == CP_UNICODE) t = reinterpret_cast<const char16_t*>(lp);
+    else t = FromUtf8(reinterpret_cast<const char*>(lp));
+  }
+  bool keepUndo = (ste->flags & ST_KEEPUNDO) != 0;
+  if (ste->flags & ST_SELECTION) ReplaceSel(h, st, t, keepUndo);
+  else {
+    SetAll(h, st, t, keepUndo);
+    st->modified = false;
+  }
+  Notify(h, st, true, (ste->flags & ST_SELECTION) != 0);
+  return 1;
+}
+
+LRESULT RichGetTextEx(RichState* st, WPARAM wp, LPARAM lp) {
+  auto* gte = reinterpret_cast<const GETTEXTEX*>(wp);
+  if (!gte || !lp) return 0;
+  std::u16string t = (gte->flags & GT_SELECTION) ? SelectedText(st) : st->text;
+  if (gte->flags & GT_USECRLF) t = WithCrLf(t);
+  if (gte->codepage == CP_UNICODE)
+    return CopyOut(t, reinterpret_cast<char16_t*>(lp), int(gte->cb / sizeof(char16_t)));
+  return CopyOut(t, reinterpret_cast<char*>(lp), int(gte->cb));
+}
+
+LRESULT RichGetTextLengthEx(RichState* st, WPARAM wp) {
+  auto* gtl = reinterpret_cast<const GETTEXTLENGTHEX*>(wp);
+  std::u16string t = st->text;
+  if (gtl && (gtl->flags & GTL_USECRLF)) t = WithCrLf(t);
+  if (gtl && (gtl->flags & GTL_NUMBYTES) && gtl->codepage != CP_UNICODE) return LRESULT(ToUtf8(t).size());
+  if (gtl && (gtl->flags & GTL_NUMBYTES)) return LRESULT(t.size() * 2);
+  return LRESULT(t.size());
+}
+
+LRESULT RichExSetSel(HWND h, RichState* st, LPARAM lp) {
+  auto* cr = reinterpret_cast<const CHARRANGE*>(lp);
+  if (!cr) return 0;
+  SetSel(h, st, cr->cpMin, cr->cpMax, true);
+  return st->selMax;
+}
+
+LRESULT RichExGetSel(RichState* st, LPARAM lp) {
+  if (auto* cr = reinterpret_cast<CHARRANGE*>(lp)) {
+    cr->cpMin = st->selMin;
+    cr->cpMax = st->selMax;
+  }
+  return 0;
+}
+
+LRESULT RichGetSel(RichState* st, WPARAM wp, LPARAM lp) {
+  if (wp) *reinterpret_cast<DWORD*>(wp) = DWORD(st->selMin);
+  if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(st->selMax);
+  return MAKELRESULT(std::min<LONG>(st->selMin, 0xFFFF), std::min<LONG>(st->selMax, 0xFFFF));
+}
+
+LRESULT RichReplaceSel(HWND h, RichState* st, WPARAM wp, LPARAM lp) {
+  std::u16string t = lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"";
+  ReplaceSel(h, st, t, wp != 0);
+  Notify(h, st, true, true);
+  return 0;
+}
+
+LRESULT RichGetTextRange(RichState* st, LPARAM lp) {
+  auto* tr = reinterpret_cast<TEXTRANGEW*>(lp);
+  if (!tr) return 0;
+  LONG n = LONG(st->text.size());
+  LONG a = std::clamp<LONG>(tr->chrg.cpMin, 0, n);
+  LONG b = tr->chrg.cpMax < 0 ? n : std::clamp<LONG>(tr->chrg.cpMax, a, n);
+  return PutText(st->text.substr(size_t(a), size_t(b - a)), tr->lpstrText, !st->narrow, -1);
+}
+
+// EM_FINDTEXT, EM_FINDTEXTW, EM_FINDTEXTEX and EM_FINDTEXTEXW.
+LRESULT RichFindText(RichState* st, UINT msg, WPARAM wp, LPARAM lp) {
+  bool wide = msg == EM_FINDTEXTW || msg == EM_FINDTEXTEXW || !st->narrow;
+  if (!lp) return -1;
+  auto* fw = reinterpret_cast<FINDTEXTEXW*>(lp);
+  auto* fa = reinterpret_cast<FINDTEXTEXA*>(lp);
+  std::u16string what = wide ? TextIn(fw->lpstrText) : TextIn(fa->lpstrText);
+  CHARRANGE range = wide ? fw->chrg : fa->chrg;
+  LONG at = FindText(st, DWORD(wp), range.cpMin, range.cpMax, what);
+  if (msg == EM_FINDTEXTEX || msg == EM_FINDTEXTEXW) {
+    CHARRANGE found{at, at < 0 ? -1 : at + LONG(what.size())};
+    if (wide) fw->chrgText = found;
+    else fa->chrgText = found;
+  }
+  return at;
+}
+
+LRESULT RichSetCharFormat(HWND h, RichState* st, WPARAM wp, LPARAM lp) {
+  FormatIn in;
+  if (!ReadAnyFormat(lp, &in)) return FALSE;
+  if (wp & SCF_ALL) {
+    for (auto& f : st->formats) Apply(f, in);
+    Apply(st->defaultFormat, in);
+  } else if (wp & SCF_SELECTION) {
+    if (st->selMin == st->selMax) {
+      if (!st->insertFormatSet) {
+        st->insertFormat = st->selMin > 0 && size_t(st->selMin - 1) < st->formats.size()
+                               ? st->formats[size_t(st->selMin - 1)]
+                               : st->defaultFormat;
+        st->insertFormatSet = true;
+      }
+      Apply(st->insertFormat, in);
+    } else {
+      for (LONG i = st->selMin; i < st->selMax; ++i) Apply(st->formats[size_t(i)], in);
+    }
+  } else {
+    Apply(st->defaultFormat, in);
+    if (st->text.empty()) st->insertFormatSet = false;
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+// The format of a selection keeps in its mask only what all of its
+// characters share.
+LRESULT RichGetCharFormat(RichState* st, WPARAM wp, LPARAM lp) {
+  if (!lp) return 0;
+  if (!(wp & SCF_SELECTION)) {
+    WriteAnyFormat(lp, st->defaultFormat, CFM_ALL | CFM_WEIGHT | CFM_BACKCOLOR);
+    return CFM_ALL;
+  }
+  CharFormat first = st->insertFormatSet ? st->insertFormat
+                     : st->selMin < LONG(st->formats.size()) ? st->formats[size_t(st->selMin)]
+                     : st->selMin > 0 ? st->formats[size_t(st->selMin - 1)]
+                                      : st->defaultFormat;
+  DWORD mask = CFM_ALL | CFM_WEIGHT | CFM_BACKCOLOR;
+  for (LONG i = st->selMin + 1; i < st->selMax; ++i) {
+    const CharFormat& f = st->formats[size_t(i)];
+    DWORD diff = f.effects ^ first.effects;
+    mask &= ~(diff & (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED | CFM_LINK));
+    if (f.height != first.height) mask &= ~CFM_SIZE;
+    if (f.face != first.face) mask &= ~CFM_FACE;
+    if (f.color != first.color || ((f.effects ^ first.effects) & CFE_AUTOCOLOR)) mask &= ~CFM_COLOR;
+    if (f.offset != first.offset) mask &= ~CFM_OFFSET;
+  }
+  WriteAnyFormat(lp, first, mask);
+  return mask;
+}
+
+// EM_SETPARAFORMAT and EM_GETPARAFORMAT: only the alignment is kept.
+LRESULT RichParaFormat(HWND h, RichState* st, UINT msg, LPARAM lp) {
+  if (msg == EM_SETPARAFORMAT) {
+    auto* pf = reinterpret_cast<const PARAFORMAT*>(lp);
+    if (!pf) return FALSE;
+    if (pf->dwMask & PFM_ALIGNMENT) st->para.wAlignment = pf->wAlignment;
+    InvalidateRect(h, nullptr, TRUE);
+    return TRUE;
+  }
+  if (auto* pf = reinterpret_cast<PARAFORMAT*>(lp)) {
+    pf->dwMask = PFM_ALIGNMENT;
+    pf->wAlignment = st->para.wAlignment;
+  }
+  return PFM_ALIGNMENT;
+}
+
+LRESULT RichSetBackground(HWND h, RichState* st, WPARAM wp, LPARAM lp) {
+  COLORREF old = st->background;
+  st->background = wp ? CLR_DEFAULT : COLORREF(lp);
+  InvalidateRect(h, nullptr, TRUE);
+  return old;
+}
+
+// EM_LIMITTEXT and EM_EXLIMITTEXT.
+LRESULT RichSetLimit(RichState* st, UINT msg, WPARAM wp, LPARAM lp) {
+  st->limit = LONG(msg == EM_LIMITTEXT ? wp : WPARAM(lp));
+  if (st->limit <= 0) st->limit = 64000;
+  return 0;
+}
+
+// EM_LINEINDEX, EM_LINELENGTH, EM_LINEFROMCHAR, EM_EXLINEFROMCHAR and
+// EM_GETLINE: questions about the paragraphs, which are the lines here.
+LRESULT RichLineMessage(RichState* st, UINT msg, WPARAM wp, LPARAM lp) {
+  auto lines = Paragraphs(st->text);
   switch (msg) {
-    case WM_CREATE: {
-      Window* w = Find(h);
-      st->narrow = w && w->cls && EqualsNoCase(w->cls->name, u"RichEdit20A");
-      if (w && !w->text.empty()) {
-        std::u16string t = w->text;
-        SetAll(h, st, t, false);
-        st->modified = false;
-      }
-      return 0;
-    }
-    case WM_SETTEXT: {
-      std::u16string t = lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"";
-      SetAll(h, st, t, false);
-      st->modified = false;
-      Notify(h, st, true, false);
-      return TRUE;
-    }
-    case WM_GETTEXT:
-      return CopyOut(WithCrLf(st->text), reinterpret_cast<char16_t*>(lp), int(wp));
-    case WM_GETTEXTLENGTH:
-      return LRESULT(WithCrLf(st->text).size());
-    case EM_SETTEXTEX: {
-      auto* ste = reinterpret_cast<const SETTEXTEX*>(wp);
-      if (!ste) return 0;
-      std::u16string t;
-      if (lp) {
-        if (ste->codepage == CP_UNICODE) t = reinterpret_cast<const char16_t*>(lp);
-        else t = FromUtf8(reinterpret_cast<const char*>(lp));
-      }
-      bool keepUndo = (ste->flags & ST_KEEPUNDO) != 0;
-      if (ste->flags & ST_SELECTION) ReplaceSel(h, st, t, keepUndo);
-      else {
-        SetAll(h, st, t, keepUndo);
-        st->modified = false;
-      }
-      Notify(h, st, true, (ste->flags & ST_SELECTION) != 0);
-      return 1;
-    }
-    case EM_GETTEXTEX: {
-      auto* gte = reinterpret_cast<const GETTEXTEX*>(wp);
-      if (!gte || !lp) return 0;
-      std::u16string t = (gte->flags & GT_SELECTION) ? SelectedText(st) : st->text;
-      if (gte->flags & GT_USECRLF) t = WithCrLf(t);
-      if (gte->codepage == CP_UNICODE)
-        return CopyOut(t, reinterpret_cast<char16_t*>(lp), int(gte->cb / sizeof(char16_t)));
-      return CopyOut(t, reinterpret_cast<char*>(lp), int(gte->cb));
-    }
-    case EM_GETTEXTLENGTHEX: {
-      auto* gtl = reinterpret_cast<const GETTEXTLENGTHEX*>(wp);
-      std::u16string t = st->text;
-      if (gtl && (gtl->flags & GTL_USECRLF)) t = WithCrLf(t);
-      if (gtl && (gtl->flags & GTL_NUMBYTES) && gtl->codepage != CP_UNICODE) return LRESULT(ToUtf8(t).size());
-      if (gtl && (gtl->flags & GTL_NUMBYTES)) return LRESULT(t.size() * 2);
-      return LRESULT(t.size());
-    }
-    case EM_EXSETSEL: {
-      auto* cr = reinterpret_cast<const CHARRANGE*>(lp);
-      if (!cr) return 0;
-      SetSel(h, st, cr->cpMin, cr->cpMax, true);
-      return st->selMax;
-    }
-    case EM_EXGETSEL:
-      if (auto* cr = reinterpret_cast<CHARRANGE*>(lp)) {
-        cr->cpMin = st->selMin;
-        cr->cpMax = st->selMax;
-      }
-      return 0;
-    case EM_SETSEL:
-      SetSel(h, st, LONG(LONG_PTR(wp)), LONG(lp), true);
-      return 0;
-    case EM_GETSEL:
-      if (wp) *reinterpret_cast<DWORD*>(wp) = DWORD(st->selMin);
-      if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(st->selMax);
-      return MAKELRESULT(std::min<LONG>(st->selMin, 0xFFFF), std::min<LONG>(st->selMax, 0xFFFF));
-    case EM_REPLACESEL: {
-      std::u16string t = lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"";
-      ReplaceSel(h, st, t, wp != 0);
-      Notify(h, st, true, true);
-      return 0;
-    }
-    case EM_GETSELTEXT:
-      return PutText(SelectedText(st), reinterpret_cast<void*>(lp), !st->narrow, -1);
-    case EM_GETTEXTRANGE: {
-      auto* tr = reinterpret_cast<TEXTRANGEW*>(lp);
-      if (!tr) return 0;
-      LONG n = LONG(st->text.size());
-      LONG a = std::clamp<LONG>(tr->chrg.cpMin, 0, n);
-      LONG b = tr->chrg.cpMax < 0 ? n : std::clamp<LONG>(tr->chrg.cpMax, a, n);
-      return PutText(st->text.substr(size_t(a), size_t(b - a)), tr->lpstrText, !st->narrow, -1);
-    }
-    case EM_FINDTEXT:
-    case EM_FINDTEXTW:
-    case EM_FINDTEXTEX:
-    case EM_FINDTEXTEXW: {
-      bool wide = msg == EM_FINDTEXTW || msg == EM_FINDTEXTEXW || !st->narrow;
-      if (!lp) return -1;
-      auto* fw = reinterpret_cast<FINDTEXTEXW*>(lp);
-      auto* fa = reinterpret_cast<FINDTEXTEXA*>(lp);
-      std::u16string what = wide ? TextIn(fw->lpstrText) : TextIn(fa->lpstrText);
-      CHARRANGE range = wide ? fw->chrg : fa->chrg;
-      LONG at = FindText(st, DWORD(wp), range.cpMin, range.cpMax, what);
-      if (msg == EM_FINDTEXTEX || msg == EM_FINDTEXTEXW) {
-        CHARRANGE found{at, at < 0 ? -1 : at + LONG(what.size())};
-        if (wide) fw->chrgText = found;
-        else fa->chrgText = found;
-      }
-      return at;
-    }
-    case EM_SETCHARFORMAT: {
-      FormatIn in;
-      if (!ReadAnyFormat(lp, &in)) return FALSE;
-      if (wp & SCF_ALL) {
-        for (auto& f : st->formats) Apply(f, in);
-        Apply(st->defaultFormat, in);
-      } else if (wp & SCF_SELECTION) {
-        if (st->selMin == st->selMax) {
-          if (!st->insertFormatSet) {
-            st->insertFormat = st->selMin > 0 && size_t(st->selMin - 1) < st->formats.size()
-                                   ? st->formats[size_t(st->selMin - 1)]
-                                   : st->defaultFormat;
-            st->insertFormatSet = true;
-          }
-          Apply(st->insertFormat, in);
-        } else {
-          for (LONG i = st->selMin; i < st->selMax; ++i) Apply(st->formats[size_t(i)], in);
-        }
-      } else {
-        Apply(st->defaultFormat, in);
-        if (st->text.empty()) st->insertFormatSet = false;
-      }
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
-    case EM_GETCHARFORMAT: {
-      if (!lp) return 0;
-      if (!(wp & SCF_SELECTION)) {
-        WriteAnyFormat(lp, st->defaultFormat, CFM_ALL | CFM_WEIGHT | CFM_BACKCOLOR);
-        return CFM_ALL;
-      }
-      CharFormat first = st->insertFormatSet ? st->insertFormat
-                         : st->selMin < LONG(st->formats.size()) ? st->formats[size_t(st->selMin)]
-                         : st->selMin > 0 ? st->formats[size_t(st->selMin - 1)]
-                                          : st->defaultFormat;
-      DWORD mask = CFM_ALL | CFM_WEIGHT | CFM_BACKCOLOR;
-      for (LONG i = st->selMin + 1; i < st->selMax; ++i) {
-        const CharFormat& f = st->formats[size_t(i)];
-        DWORD diff = f.effects ^ first.effects;
-        mask &= ~(diff & (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED | CFM_LINK));
-        if (f.height != first.height) mask &= ~CFM_SIZE;
-        if (f.face != first.face) mask &= ~CFM_FACE;
-        if (f.color != first.color || ((f.effects ^ first.effects) & CFE_AUTOCOLOR)) mask &= ~CFM_COLOR;
-        if (f.offset != first.offset) mask &= ~CFM_OFFSET;
-      }
-      WriteAnyFormat(lp, first, mask);
-      return mask;
-    }
-    case EM_SETPARAFORMAT:
-      if (auto* pf = reinterpret_cast<const PARAFORMAT*>(lp)) {
-        if (pf->dwMask & PFM_ALIGNMENT) st->para.wAlignment = pf->wAlignment;
-        InvalidateRect(h, nullptr, TRUE);
-        return TRUE;
-      }
-      return FALSE;
-    case EM_GETPARAFORMAT:
-      if (auto* pf = reinterpret_cast<PARAFORMAT*>(lp)) {
-        pf->dwMask = PFM_ALIGNMENT;
-        pf->wAlignment = st->para.wAlignment;
-      }
-      return PFM_ALIGNMENT;
-    case EM_SETEVENTMASK: {
-      DWORD old = st->eventMask;
-      st->eventMask = DWORD(lp);
-      return old;
-    }
-    case EM_GETEVENTMASK:
-      return st->eventMask;
-    case EM_SETBKGNDCOLOR: {
-      COLORREF old = st->background;
-      st->background = wp ? CLR_DEFAULT : COLORREF(lp);
-      InvalidateRect(h, nullptr, TRUE);
-      return old;
-    }
-    case EM_LIMITTEXT:
-    case EM_EXLIMITTEXT:
-      st->limit = LONG(msg == EM_LIMITTEXT ? wp : WPARAM(lp));
-      if (st->limit <= 0) st->limit = 64000;
-      return 0;
-    case EM_GETLIMITTEXT:
-      return st->limit;
-    case EM_GETLINECOUNT:
-      return LRESULT(Paragraphs(st->text).size());
     case EM_LINEINDEX: {
-      auto lines = Paragraphs(st->text);
       LONG line = LONG(LONG_PTR(wp));
       if (line < 0) line = LineOf(lines, st->selMax);
       return line < LONG(lines.size()) ? lines[size_t(line)].first : -1;
     }
     case EM_LINELENGTH: {
-      auto lines = Paragraphs(st->text);
       LONG ch = LONG(LONG_PTR(wp));
       if (ch < 0) ch = st->selMax;
       return lines[size_t(LineOf(lines, ch))].second;
@@ -537,10 +534,9 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case EM_EXLINEFROMCHAR: {
       LONG ch = LONG(msg == EM_LINEFROMCHAR ? LONG_PTR(wp) : lp);
       if (ch < 0) ch = st->selMax;
-      return LineOf(Paragraphs(st->text), ch);
+      return LineOf(lines, ch);
     }
-    case EM_GETLINE: {
-      auto lines = Paragraphs(st->text);
+    default: {  // EM_GETLINE
       if (!lp || wp >= lines.size()) return 0;
       int size = *reinterpret_cast<WORD*>(lp);
       auto [start, len] = lines[wp];
@@ -548,55 +544,209 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       std::copy(st->text.begin() + start, st->text.begin() + start + n, reinterpret_cast<char16_t*>(lp));
       return n;
     }
+  }
+}
+
+LRESULT RichSetOptions(HWND h, RichState* st, WPARAM wp, LPARAM lp) {
+  DWORD opt = DWORD(lp);
+  switch (wp) {
+    case ECOOP_SET: st->options = opt; break;
+    case ECOOP_OR: st->options |= opt; break;
+    case ECOOP_AND: st->options &= opt; break;
+    case ECOOP_XOR: st->options ^= opt; break;
+  }
+  DWORD s = DWORD(GetWindowLongPtrW(h, GWL_STYLE));
+  SetWindowLongPtrW(h, GWL_STYLE, (st->options & ECO_READONLY) ? (s | ES_READONLY) : (s & ~DWORD(ES_READONLY)));
+  return st->options;
+}
+
+LRESULT RichUndo(HWND h, RichState* st) {
+  if (!st->canUndo) return FALSE;
+  st->redoText = st->text;
+  st->redoFormats = st->formats;
+  st->text = st->undoText;
+  st->formats = st->undoFormats;
+  st->canUndo = false;
+  st->canRedo = true;
+  st->selMin = st->selMax = LONG(st->text.size());
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, st, true, true);
+  return TRUE;
+}
+
+LRESULT RichRedo(HWND h, RichState* st) {
+  if (!st->canRedo) return FALSE;
+  SaveUndo(st);
+  st->text = st->redoText;
+  st->formats = st->redoFormats;
+  st->canRedo = false;
+  st->selMin = st->selMax = LONG(st->text.size());
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, st, true, true);
+  return TRUE;
+}
+
+LRESULT RichPosFromChar(RichState* st, WPARAM wp, LPARAM lp) {
+  auto lines = Paragraphs(st->text);
+  LONG ch = LONG(LONG_PTR(wp < 0x10000 && wp ? wp : WPARAM(lp)));
+  LONG line = LineOf(lines, ch);
+  POINT p{(ch - lines[size_t(line)].first) * 7 + 1, (line - st->firstLine) * 16};
+  if (wp >= 0x10000) *reinterpret_cast<POINT*>(wp) = p;
+  return MAKELRESULT(WORD(p.x), WORD(p.y));
+}
+
+LRESULT RichCharFromPos(RichState* st, LPARAM lp) {
+  auto* p = reinterpret_cast<const POINT*>(lp);
+  if (!p) return 0;
+  auto lines = Paragraphs(st->text);
+  LONG line = std::clamp<LONG>(st->firstLine + p->y / 16, 0, LONG(lines.size()) - 1);
+  LONG col = std::clamp<LONG>(p->x / 7, 0, lines[size_t(line)].second);
+  return lines[size_t(line)].first + col;
+}
+
+LRESULT RichClear(HWND h, RichState* st, DWORD style) {
+  if ((style & ES_READONLY) || st->selMin == st->selMax) return 0;
+  ReplaceSel(h, st, u"", true);
+  Notify(h, st, true, true);
+  return 0;
+}
+
+// WM_COPY and WM_CUT.
+LRESULT RichCopy(HWND h, RichState* st, DWORD style, UINT msg) {
+  // A password never leaves its box, not even by cutting it out.
+  if ((style & ES_PASSWORD) || st->selMin == st->selMax) return 0;
+  // Paragraphs leave as lines ending with CR LF.
+  if (!PutClipboardText(h, WithCrLf(SelectedText(st)))) return 0;
+  if (msg == WM_CUT && !(style & ES_READONLY)) {
+    ReplaceSel(h, st, u"", true);
+    Notify(h, st, true, true);
+  }
+  return 0;
+}
+
+LRESULT RichPaste(HWND h, RichState* st, DWORD style) {
+  if (style & ES_READONLY) return 0;
+  std::u16string text;
+  if (!TakeClipboardText(h, &text)) return 0;
+  text = PasteText(text, (style & ES_MULTILINE) != 0, u"\r");
+  if (text.empty()) return 0;
+  ReplaceSel(h, st, text, true);
+  Notify(h, st, true, true);
+  return 0;
+}
+
+LRESULT RichChar(HWND h, RichState* st, DWORD style, WPARAM wp) {
+  if (EditKeyChord(h, WM_CHAR, wp)) return 0;
+  if (style & ES_READONLY) return 0;
+  char16_t c = char16_t(wp);
+  if (c == u'\b') {
+    if (st->selMin == st->selMax && st->selMin > 0) --st->selMin;
+    ReplaceSel(h, st, u"", true);
+  } else if (c == u'\r') {
+    if (!(style & ES_MULTILINE)) return 0;
+    ReplaceSel(h, st, u"\r", true);
+  } else if (c >= 0x20 || c == u'\t') {
+    ReplaceSel(h, st, std::u16string(1, c), true);
+  } else {
+    return 0;
+  }
+  Notify(h, st, true, true);
+  return 0;
+}
+
+LRESULT RichKeyDown(HWND h, RichState* st, DWORD style, WPARAM wp) {
+  if (EditKeyChord(h, WM_KEYDOWN, wp)) return 0;
+  LONG n = LONG(st->text.size());
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  LONG caret = st->selMax;
+  switch (wp) {
+    case VK_DELETE:
+      if (style & ES_READONLY) return 0;
+      if (st->selMin == st->selMax && st->selMax < n) ++st->selMax;
+      ReplaceSel(h, st, u"", true);
+      Notify(h, st, true, true);
+      return 0;
+    case VK_LEFT: caret = std::max<LONG>(0, caret - 1); break;
+    case VK_RIGHT: caret = std::min(n, caret + 1); break;
+    case VK_HOME: caret = 0; break;
+    case VK_END: caret = n; break;
+    default: return 0;
+  }
+  SetSel(h, st, shift ? st->selMin : caret, caret, true);
+  return 0;
+}
+
+LRESULT RichUserSetText(HWND h, RichState* st, DWORD style, LPARAM lp) {
+  if (!IsWindowEnabled(h) || !IsWindowVisible(h) || (style & ES_READONLY) || !lp) return kUserInputRefused;
+  SetFocus(h);
+  if (!(st = StateOf<RichState>(h))) return kUserInputTaken;
+  st->selMin = 0;
+  st->selMax = LONG(st->text.size());
+  ReplaceSel(h, st, *reinterpret_cast<const std::u16string*>(lp), true);
+  Notify(h, st, true, true);
+  return kUserInputTaken;
+}
+
+LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* st = StateOf<RichState>(h);
+  if (!st) return 0;
+  // The style as it was when the message came, whatever the parent does
+  // when it is asked to filter it.
+  DWORD style = DWORD(GetWindowLongPtrW(h, GWL_STYLE));
+  bool readOnly = (style & ES_READONLY) != 0;
+  if (Filtered(h, st, msg, wp, lp)) return 0;
+  if (!(st = StateOf<RichState>(h))) return 0;
+  switch (msg) {
+    case WM_CREATE: return RichCreate(h, st);
+    case WM_SETTEXT: return RichSetText(h, st, lp);
+    case WM_GETTEXT: return CopyOut(WithCrLf(st->text), reinterpret_cast<char16_t*>(lp), int(wp));
+    case WM_GETTEXTLENGTH: return LRESULT(WithCrLf(st->text).size());
+    case EM_SETTEXTEX: return RichSetTextEx(h, st, wp, lp);
+    case EM_GETTEXTEX: return RichGetTextEx(st, wp, lp);
+    case EM_GETTEXTLENGTHEX: return RichGetTextLengthEx(st, wp);
+    case EM_EXSETSEL: return RichExSetSel(h, st, lp);
+    case EM_EXGETSEL: return RichExGetSel(st, lp);
+    case EM_SETSEL:
+      SetSel(h, st, LONG(LONG_PTR(wp)), LONG(lp), true);
+      return 0;
+    case EM_GETSEL: return RichGetSel(st, wp, lp);
+    case EM_REPLACESEL: return RichReplaceSel(h, st, wp, lp);
+    case EM_GETSELTEXT: return PutText(SelectedText(st), reinterpret_cast<void*>(lp), !st->narrow, -1);
+    case EM_GETTEXTRANGE: return RichGetTextRange(st, lp);
+    case EM_FINDTEXT:
+    case EM_FINDTEXTW:
+    case EM_FINDTEXTEX:
+    case EM_FINDTEXTEXW: return RichFindText(st, msg, wp, lp);
+    case EM_SETCHARFORMAT: return RichSetCharFormat(h, st, wp, lp);
+    case EM_GETCHARFORMAT: return RichGetCharFormat(st, wp, lp);
+    case EM_SETPARAFORMAT:
+    case EM_GETPARAFORMAT: return RichParaFormat(h, st, msg, lp);
+    case EM_SETEVENTMASK: return std::exchange(st->eventMask, DWORD(lp));
+    case EM_GETEVENTMASK: return st->eventMask;
+    case EM_SETBKGNDCOLOR: return RichSetBackground(h, st, wp, lp);
+    case EM_LIMITTEXT:
+    case EM_EXLIMITTEXT: return RichSetLimit(st, msg, wp, lp);
+    case EM_GETLIMITTEXT: return st->limit;
+    case EM_GETLINECOUNT: return LRESULT(Paragraphs(st->text).size());
+    case EM_LINEINDEX:
+    case EM_LINELENGTH:
+    case EM_LINEFROMCHAR:
+    case EM_EXLINEFROMCHAR:
+    case EM_GETLINE: return RichLineMessage(st, msg, wp, lp);
     case EM_SETREADONLY:
       SetWindowLongPtrW(h, GWL_STYLE, wp ? (style | ES_READONLY) : (style & ~DWORD(ES_READONLY)));
       return TRUE;
-    case EM_SETOPTIONS: {
-      DWORD opt = DWORD(lp);
-      switch (wp) {
-        case ECOOP_SET: st->options = opt; break;
-        case ECOOP_OR: st->options |= opt; break;
-        case ECOOP_AND: st->options &= opt; break;
-        case ECOOP_XOR: st->options ^= opt; break;
-      }
-      DWORD s = DWORD(GetWindowLongPtrW(h, GWL_STYLE));
-      SetWindowLongPtrW(h, GWL_STYLE, (st->options & ECO_READONLY) ? (s | ES_READONLY) : (s & ~DWORD(ES_READONLY)));
-      return st->options;
-    }
-    case EM_GETOPTIONS:
-      return st->options | (readOnly ? ECO_READONLY : 0);
-    case EM_GETMODIFY:
-      return st->modified;
+    case EM_SETOPTIONS: return RichSetOptions(h, st, wp, lp);
+    case EM_GETOPTIONS: return st->options | (readOnly ? ECO_READONLY : 0);
+    case EM_GETMODIFY: return st->modified;
     case EM_SETMODIFY:
       st->modified = wp != 0;
       return 0;
-    case EM_CANUNDO:
-      return st->canUndo;
-    case EM_CANREDO:
-      return st->canRedo;
+    case EM_CANUNDO: return st->canUndo;
+    case EM_CANREDO: return st->canRedo;
     case EM_UNDO:
-    case WM_UNDO:
-      if (!st->canUndo) return FALSE;
-      st->redoText = st->text;
-      st->redoFormats = st->formats;
-      st->text = st->undoText;
-      st->formats = st->undoFormats;
-      st->canUndo = false;
-      st->canRedo = true;
-      st->selMin = st->selMax = LONG(st->text.size());
-      InvalidateRect(h, nullptr, TRUE);
-      Notify(h, st, true, true);
-      return TRUE;
-    case EM_REDO:
-      if (!st->canRedo) return FALSE;
-      SaveUndo(st);
-      st->text = st->redoText;
-      st->formats = st->redoFormats;
-      st->canRedo = false;
-      st->selMin = st->selMax = LONG(st->text.size());
-      InvalidateRect(h, nullptr, TRUE);
-      Notify(h, st, true, true);
-      return TRUE;
+    case WM_UNDO: return RichUndo(h, st);
+    case EM_REDO: return RichRedo(h, st);
     case EM_EMPTYUNDOBUFFER:
       st->canUndo = st->canRedo = false;
       return 0;
@@ -609,105 +759,27 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case EM_SCROLLCARET:
     case EM_SETTARGETDEVICE:
-    case EM_AUTOURLDETECT:
-      return 0;
+    case EM_AUTOURLDETECT: return 0;
     case EM_SETTEXTMODE:
       if (!st->text.empty()) return 1;
       st->textMode = int(wp) & 3;
       return 0;
-    case EM_GETTEXTMODE:
-      return st->textMode;
-    case EM_GETFIRSTVISIBLELINE:
-      return st->firstLine;
+    case EM_GETTEXTMODE: return st->textMode;
+    case EM_GETFIRSTVISIBLELINE: return st->firstLine;
     case EM_LINESCROLL:
       st->firstLine = std::max(0, st->firstLine + int(lp));
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
-    case EM_SELECTIONTYPE:
-      return st->selMin == st->selMax ? SEL_EMPTY : SEL_TEXT;
-    case EM_CANPASTE:
-      return (wp == 0 || wp == CF_TEXT || wp == CF_UNICODETEXT) && !readOnly && ClipboardHasText();
-    case EM_POSFROMCHAR: {
-      auto lines = Paragraphs(st->text);
-      LONG ch = LONG(LONG_PTR(wp < 0x10000 && wp ? wp : WPARAM(lp)));
-      LONG line = LineOf(lines, ch);
-      POINT p{(ch - lines[size_t(line)].first) * 7 + 1, (line - st->firstLine) * 16};
-      if (wp >= 0x10000) *reinterpret_cast<POINT*>(wp) = p;
-      return MAKELRESULT(WORD(p.x), WORD(p.y));
-    }
-    case EM_CHARFROMPOS: {
-      auto* p = reinterpret_cast<const POINT*>(lp);
-      if (!p) return 0;
-      auto lines = Paragraphs(st->text);
-      LONG line = std::clamp<LONG>(st->firstLine + p->y / 16, 0, LONG(lines.size()) - 1);
-      LONG col = std::clamp<LONG>(p->x / 7, 0, lines[size_t(line)].second);
-      return lines[size_t(line)].first + col;
-    }
-    case WM_CLEAR:
-      if (readOnly || st->selMin == st->selMax) return 0;
-      ReplaceSel(h, st, u"", true);
-      Notify(h, st, true, true);
-      return 0;
+    case EM_SELECTIONTYPE: return st->selMin == st->selMax ? SEL_EMPTY : SEL_TEXT;
+    case EM_CANPASTE: return (wp == 0 || wp == CF_TEXT || wp == CF_UNICODETEXT) && !readOnly && ClipboardHasText();
+    case EM_POSFROMCHAR: return RichPosFromChar(st, wp, lp);
+    case EM_CHARFROMPOS: return RichCharFromPos(st, lp);
+    case WM_CLEAR: return RichClear(h, st, style);
     case WM_COPY:
-    case WM_CUT:
-      // A password never leaves its box, not even by cutting it out.
-      if ((style & ES_PASSWORD) || st->selMin == st->selMax) return 0;
-      // Paragraphs leave as lines ending with CR LF.
-      if (!PutClipboardText(h, WithCrLf(SelectedText(st)))) return 0;
-      if (msg == WM_CUT && !readOnly) {
-        ReplaceSel(h, st, u"", true);
-        Notify(h, st, true, true);
-      }
-      return 0;
-    case WM_PASTE: {
-      if (readOnly) return 0;
-      std::u16string text;
-      if (!TakeClipboardText(h, &text)) return 0;
-      text = PasteText(text, (style & ES_MULTILINE) != 0, u"\r");
-      if (text.empty()) return 0;
-      ReplaceSel(h, st, text, true);
-      Notify(h, st, true, true);
-      return 0;
-    }
-    case WM_CHAR: {
-      if (EditKeyChord(h, msg, wp)) return 0;
-      if (readOnly) return 0;
-      char16_t c = char16_t(wp);
-      if (c == u'\b') {
-        if (st->selMin == st->selMax && st->selMin > 0) --st->selMin;
-        ReplaceSel(h, st, u"", true);
-      } else if (c == u'\r') {
-        if (!(style & ES_MULTILINE)) return 0;
-        ReplaceSel(h, st, u"\r", true);
-      } else if (c >= 0x20 || c == u'\t') {
-        ReplaceSel(h, st, std::u16string(1, c), true);
-      } else {
-        return 0;
-      }
-      Notify(h, st, true, true);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      if (EditKeyChord(h, msg, wp)) return 0;
-      LONG n = LONG(st->text.size());
-      bool shift = GetKeyState(VK_SHIFT) < 0;
-      LONG caret = st->selMax;
-      switch (wp) {
-        case VK_DELETE:
-          if (readOnly) return 0;
-          if (st->selMin == st->selMax && st->selMax < n) ++st->selMax;
-          ReplaceSel(h, st, u"", true);
-          Notify(h, st, true, true);
-          return 0;
-        case VK_LEFT: caret = std::max<LONG>(0, caret - 1); break;
-        case VK_RIGHT: caret = std::min(n, caret + 1); break;
-        case VK_HOME: caret = 0; break;
-        case VK_END: caret = n; break;
-        default: return 0;
-      }
-      SetSel(h, st, shift ? st->selMin : caret, caret, true);
-      return 0;
-    }
+    case WM_CUT: return RichCopy(h, st, style, msg);
+    case WM_PASTE: return RichPaste(h, st, style);
+    case WM_CHAR: return RichChar(h, st, style, wp);
+    case WM_KEYDOWN: return RichKeyDown(h, st, style, wp);
     case WM_LBUTTONDOWN:
       SetFocus(h);
       return 0;
@@ -726,15 +798,7 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT:
       PaintControl(h, PaintKind::RichEdit);
       return 0;
-    case WMX_USERSETTEXT:
-      if (!IsWindowEnabled(h) || !IsWindowVisible(h) || readOnly || !lp) return kUserInputRefused;
-      SetFocus(h);
-      if (!(st = StateOf<RichState>(h))) return kUserInputTaken;
-      st->selMin = 0;
-      st->selMax = LONG(st->text.size());
-      ReplaceSel(h, st, *reinterpret_cast<const std::u16string*>(lp), true);
-      Notify(h, st, true, true);
-      return kUserInputTaken;
+    case WMX_USERSETTEXT: return RichUserSetText(h, st, style, lp);
     case WMX_USERCLICK:
       if (!IsWindowEnabled(h)) return kUserInputRefused;
       SetFocus(h);

@@ -324,6 +324,25 @@ TEST_F(WindowLayer, CheckBoxesFollowTheirKind) {
   EXPECT_EQ(SendMessageW(disabled, BM_GETCHECK, 0, 0), 0);
 }
 
+TEST_F(WindowLayer, ButtonFocusIsToldOnlyWithNotifyAndLosingItLetsGo) {
+  HWND quiet = Child(u"Button", BS_PUSHBUTTON, 31);
+  HWND told = Child(u"Button", BS_PUSHBUTTON | BS_NOTIFY, 32);
+  SetFocus(quiet);
+  SetFocus(told);
+  EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{BN_SETFOCUS}));
+  SendMessageW(told, WM_KEYDOWN, VK_SPACE, 0);  // held down, not yet released
+  EXPECT_EQ(SendMessageW(told, BM_GETSTATE, 0, 0), BST_PUSHED | BST_FOCUS);
+  SetFocus(quiet);
+  EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{BN_SETFOCUS, BN_KILLFOCUS}));
+  EXPECT_EQ(SendMessageW(told, BM_GETSTATE, 0, 0), 0);
+  SendMessageW(told, WM_KEYUP, VK_SPACE, 0);  // no click after the focus went
+  EXPECT_EQ(Codes(WM_COMMAND).size(), 2u);
+  // A mouse press takes the focus and keeps the button down until released.
+  ASSERT_TRUE(win::UserMouse(told, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON));
+  ASSERT_TRUE(win::UserMouse(told, WM_LBUTTONUP, 5, 5, 0));
+  EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{BN_SETFOCUS, BN_KILLFOCUS, BN_SETFOCUS, BN_CLICKED}));
+}
+
 // ---------------------------------------------------------------------------
 // Edit
 
@@ -358,6 +377,34 @@ TEST_F(WindowLayer, MultiLineEditLinesAndSelection) {
   EXPECT_EQ(win::GetWindowTextUtf8(e), "one\r\n2\r\nthree");
   EXPECT_TRUE(SendMessageW(e, EM_UNDO, 0, 0));
   EXPECT_EQ(win::GetWindowTextUtf8(e), "one\r\ntwo\r\nthree");
+}
+
+TEST_F(WindowLayer, EditAndRichEditAnswerLineQuestionsAlike) {
+  // The edit box keeps CR LF between lines, the rich edit box one CR.
+  struct Case {
+    const char16_t* cls;
+    int caret;        // a character of the second line
+    int secondStart;  // where the second line starts
+    int inThird;      // a character of the third line
+  } cases[] = {{u"Edit", 6, 5, 12}, {u"RichEdit20W", 5, 4, 10}};
+  int id = 44;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.cls));
+    HWND e = Child(c.cls, ES_MULTILINE, id++, u"one\r\ntwo\r\nthree");
+    SendMessageW(e, EM_SETSEL, c.caret, c.caret);
+    EXPECT_EQ(SendMessageW(e, EM_LINEINDEX, WPARAM(-1), 0), c.secondStart);  // the caret's line
+    EXPECT_EQ(SendMessageW(e, EM_LINELENGTH, WPARAM(-1), 0), 3);
+    EXPECT_EQ(SendMessageW(e, EM_LINEFROMCHAR, c.inThird, 0), 2);
+    EXPECT_EQ(SendMessageW(e, EM_LINEFROMCHAR, WPARAM(-1), 0), 1);
+    EXPECT_EQ(SendMessageW(e, EM_LINEINDEX, 3, 0), -1);  // no such line
+    char16_t line[8] = {};
+    *reinterpret_cast<WORD*>(line) = 8;
+    EXPECT_EQ(SendMessageW(e, EM_GETLINE, 2, reinterpret_cast<LPARAM>(line)), 5);
+    EXPECT_EQ(std::u16string(line, 5), u"three");
+    EXPECT_EQ(SendMessageW(e, EM_GETLINE, 3, reinterpret_cast<LPARAM>(line)), 0);
+  }
+  HWND re = GetDlgItem(parent, 45);
+  EXPECT_EQ(SendMessageW(re, EM_EXLINEFROMCHAR, 0, 10), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -607,6 +654,26 @@ TEST_F(WindowLayer, ListBoxSelectionBySelectionKind) {
   EXPECT_EQ(SendMessageW(single, LB_GETCURSEL, 0, 0), -1);
 }
 
+TEST_F(WindowLayer, ComboAndListBoxesKeepItemDataByIndex) {
+  struct Case {
+    const char16_t* cls;
+    UINT add, set, get;
+    LRESULT error;
+  } cases[] = {{u"ComboBox", CB_ADDSTRING, CB_SETITEMDATA, CB_GETITEMDATA, CB_ERR},
+               {u"ListBox", LB_ADDSTRING, LB_SETITEMDATA, LB_GETITEMDATA, LB_ERR}};
+  int id = 62;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.cls));
+    HWND box = Child(c.cls, 0, id++);
+    for (const char16_t* t : {u"a", u"b"}) SendMessageW(box, c.add, 0, reinterpret_cast<LPARAM>(t));
+    EXPECT_EQ(SendMessageW(box, c.set, 1, 0x5150), TRUE);
+    EXPECT_EQ(SendMessageW(box, c.get, 1, 0), 0x5150);
+    EXPECT_EQ(SendMessageW(box, c.get, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(box, c.set, 2, 7), c.error);
+    EXPECT_EQ(SendMessageW(box, c.get, WPARAM(-1), 0), c.error);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // List view and tree view
 
@@ -757,6 +824,37 @@ TEST_F(WindowLayer, TabSelectionCanBeRefused) {
   EXPECT_EQ(Codes(WM_NOTIFY).back(), UINT(TCN_SELCHANGE));
 }
 
+TEST_F(WindowLayer, TabItemsTakeNarrowAndWideTexts) {
+  HWND tab = Child(u"SysTabControl32", 0, 95);
+  TCITEMW wide;
+  wide.mask = TCIF_TEXT | TCIF_PARAM;
+  wide.pszText = const_cast<char16_t*>(u"Größe");
+  wide.lParam = 7;
+  EXPECT_EQ(SendMessageW(tab, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&wide)), 0);
+  TCITEMA narrow;
+  narrow.mask = TCIF_TEXT;
+  narrow.pszText = const_cast<char*>("Sécurité");
+  EXPECT_EQ(SendMessageW(tab, TCM_INSERTITEMA, 5, reinterpret_cast<LPARAM>(&narrow)), 1);  // clamped to the end
+  narrow.pszText = const_cast<char*>("Maße");
+  EXPECT_TRUE(SendMessageW(tab, TCM_SETITEMA, 0, reinterpret_cast<LPARAM>(&narrow)));
+  EXPECT_FALSE(SendMessageW(tab, TCM_SETITEMA, 2, reinterpret_cast<LPARAM>(&narrow)));
+  char16_t buf[16] = {};
+  TCITEMW got;
+  got.mask = TCIF_TEXT | TCIF_PARAM;
+  got.pszText = buf;
+  got.cchTextMax = 16;
+  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&got)));
+  EXPECT_EQ(std::u16string(buf), u"Maße");
+  EXPECT_EQ(got.lParam, 7);  // the text alone was set
+  char narrowBuf[16] = {};
+  TCITEMA gotNarrow;
+  gotNarrow.mask = TCIF_TEXT;
+  gotNarrow.pszText = narrowBuf;
+  gotNarrow.cchTextMax = sizeof narrowBuf;
+  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMA, 1, reinterpret_cast<LPARAM>(&gotNarrow)));
+  EXPECT_STREQ(narrowBuf, "Sécurité");
+}
+
 TEST_F(WindowLayer, RichEditKeepsUtf16ParagraphsAndFormats) {
   HWND re = Child(u"RichEdit20W", ES_MULTILINE, 97);
   SendMessageW(re, EM_SETEVENTMASK, 0, ENM_CHANGE);
@@ -816,6 +914,36 @@ TEST_F(WindowLayer, TooltipShowsAfterTheInitialDelay) {
   win::PumpMessages(nullptr, 10);
   EXPECT_TRUE(IsWindowVisible(tip));
   EXPECT_EQ(win::GetWindowTextUtf8(tip), "Browse for a folder");
+  DestroyWindow(tip);
+}
+
+TEST_F(WindowLayer, TooltipNarrowAndWideMessagesNameTheSameTool) {
+  HWND tip = CreateWindowExW(WS_EX_TOPMOST, u"tooltips_class32", nullptr, WS_POPUP, 0, 0, 0, 0, parent, nullptr,
+                             nullptr, nullptr);
+  TOOLINFOW wide;
+  wide.hwnd = parent;
+  wide.uId = 5;
+  wide.lpszText = const_cast<char16_t*>(u"Größe");
+  ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&wide)));
+  TOOLINFOA narrow;
+  narrow.hwnd = parent;
+  narrow.uId = 5;
+  narrow.lpszText = const_cast<char*>("Maße");
+  SendMessageW(tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&narrow));
+  char16_t wideText[16] = {};
+  wide.lpszText = wideText;
+  SendMessageW(tip, TTM_GETTEXTW, 16, reinterpret_cast<LPARAM>(&wide));
+  EXPECT_EQ(std::u16string(wideText), u"Maße");
+  char narrowText[16] = {};
+  narrow.lpszText = narrowText;
+  SendMessageW(tip, TTM_GETTEXTA, sizeof narrowText, reinterpret_cast<LPARAM>(&narrow));
+  EXPECT_STREQ(narrowText, "Maße");
+  narrow.uId = 6;  // another tool: nothing to remove
+  SendMessageW(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&narrow));
+  EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  wide.uId = 5;
+  SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&wide));
+  EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
   DestroyWindow(tip);
 }
 
