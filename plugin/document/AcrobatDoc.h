@@ -18,7 +18,6 @@ class CAcrobatPage;
 class CEmbeddedFileInfo;
 class CExtractionLimits;
 class CPortfolioSchemaField;
-class CDocumentUpdateList;
 class CBookmarkPageRanges;
 class CCombineEntry;
 class CGroupOfPageRanges;
@@ -79,9 +78,6 @@ class CFormField {
   int m_maxLength;
   AFPDField m_field;
 };
-
-// The host's text for an error code (at most 255 bytes).
-CStringA HostErrorText(ASErrorCode code);
 
 class CAcrobatDoc {
  public:
@@ -208,7 +204,6 @@ class CAcrobatDoc {
   bool InsertPagesFromFile(const CStringA& path, int afterPage, int sourceStart, int count);
   bool ReplacePages(CAcrobatDoc& source, int firstPage, int sourceStart, int count);
   bool ReplacePagesFromFile(const CStringA& path, int firstPage, int sourceStart, int count);
-  bool InsertReplacePagesFromFiles(CDocumentUpdateList& list, CStringArray& errors, int unused);
   bool MovePage(int afterPage, int page);
   bool ReversePageRange(int firstPage, int lastPage);
   bool InterleavePages(int start, int step, int firstMoved, int lastMoved, int groupSize);

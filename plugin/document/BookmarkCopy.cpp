@@ -14,7 +14,7 @@
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "merge/CombineEntry.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 struct CBookmarkTransferContext {
   CAcrobatDoc* Source = nullptr;

@@ -11,7 +11,7 @@
 #include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 class CAcrobatDoc;
 class CCombineEntry;

@@ -5,7 +5,7 @@
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
 #include "frame/CommandProcedures.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 #include "document/PageAnchors.h"
 #include "pageops/DlgDeletePages.h"
 #include "pageops/DlgExtractBookmarkedPages.h"

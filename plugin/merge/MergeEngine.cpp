@@ -9,7 +9,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatAction.h"
 #include "document/AcrobatPage.h"
@@ -17,7 +17,7 @@
 #include "document/Conversion.h"
 #include "document/Geometry.h"
 #include "document/LinkRewrite.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 #include "merge/FormFlattening.h"
 
 namespace {

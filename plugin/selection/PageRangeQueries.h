@@ -3,7 +3,7 @@
 // or page content turned into plain ranges.
 #pragma once
 
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 class CAcrobatDoc;
 

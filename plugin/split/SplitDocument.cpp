@@ -9,7 +9,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
