@@ -1,7 +1,8 @@
 // Bookmarks: walking and searching the outline, titles, where a bookmark
 // leads and re-targeting it; bookmarks turned into page ranges; bookmarks
-// copied into split parts, merged documents and extracted pages, and
-// bookmarks that lead nowhere removed.
+// copied into split parts and extracted pages (and what every copy, a
+// merged document's too, starts from), and bookmarks that lead nowhere
+// removed.
 //
 // Bookmark handles are host values passed by value; every function tests
 // them with the host's validity call before use. Outlines from damaged
@@ -14,7 +15,6 @@
 #include "document/PageRanges.h"
 
 class CAcrobatDoc;
-class CCombineEntry;
 
 typedef CArray<PDBookmark, PDBookmark> CBookmarkList;
 typedef CArray<CRangeOfPages, const CRangeOfPages&> CRangeOfPagesArray;
@@ -130,22 +130,29 @@ PDAction CopyGoToActionForSplit(CAcrobatDoc& dest, PDAction action, CAcrobatDoc&
                                 const CGroupOfPageRangesArray& outputs, bool linkToSource, int newWindowMode,
                                 int pageOffset);
 
-// ---- copies for merges and extraction
-struct CBookmarkTransferContext;
-bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmarkTransferContext& context,
-                             bool skipThis);
-// A copy of `source` for pages StartPage..LastPage of `entry`, moved by
-// pageOffset. A go-to whose page the entry's filters leave out leads to the
-// next page they keep; with none kept after it, the copy has no action and
-// *leadsNowhere is set.
-PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
-                                    CAcrobatDoc& sourceDoc, int pageOffset, const CCombineEntry& entry,
-                                    bool linkToSource, bool repointFileActions, bool* leadsNowhere = nullptr);
-// The go-to as above; an invalid action when it leads nowhere.
-PDAction CopyGoToActionForRange(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int pageOffset,
-                                const CCombineEntry& entry, bool linkToSource);
-PDBookmark CopyBookmarkWithPageOffset(PDBookmark source, PDBookmark destParent, int pageOffset, CAcrobatDoc& sourceDoc,
-                                      CAcrobatDoc& dest);
+// ---- what every copy starts from (split parts, merged documents, extracted pages)
+// A new last child under destParent with the source's title, style flags,
+// open state and colour (its action and its children come later).
+PDBookmark NewCopyOf(PDBookmark destParent, PDBookmark source);
+// A deep copy of a non-GoTo action into the destination, optionally pointed
+// at the file the source action leads to.
+CosObj CopyOtherAction(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, bool keepNext,
+                       bool repointFileActions);
+// A GoToR to the source file, at the named destination or at the page.
+PDAction GoToSourceFile(CAcrobatDoc& dest, CAcrobatDoc& sourceDoc, PDViewDestination sourceDest, int page,
+                        const CStringW& destName, int newWindowMode);
+// A GoTo's destination as read in the source: page, fit, rectangle, zoom
+// and the name it uses.
+struct SourceDest {
+  PDViewDestination Dest{};
+  int Page = -1;
+  ASAtom Fit = ASAtomNull;
+  ASFixedRect Rect{0, 0, 0, 0};
+  ASFixed Zoom = 0;
+  CStringW Name;
+};
+// False when the destination does not resolve.
+bool ReadSourceDest(PDAction action, CAcrobatDoc& sourceDoc, SourceDest& out);
 
 // ---- repair and enumeration procs
 bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void* clientData);

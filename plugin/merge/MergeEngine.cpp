@@ -18,6 +18,7 @@
 #include "document/Geometry.h"
 #include "document/LinkRewrite.h"
 #include "common/PIMain.h"
+#include "merge/BookmarkTransfer.h"
 #include "merge/FormFlattening.h"
 
 namespace {
@@ -163,7 +164,7 @@ int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry,
   }
   if (entry.TransferBookmarks && input.HasBookmarks()) {
     output.SendToMessageCallback(u"Transfering bookmarks...");
-    output.TransferBookmarksFrom(input, parent, O, entry);
+    TransferBookmarksFrom(output, input, parent, O, entry);
     PDBookmarkSetOpen(parent, false);
   }
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) output.DeletePages(*it, *it);

@@ -11,10 +11,10 @@
 #include "common/RegularExpression.h"
 #include "selection/WordFinderHolder.h"
 
-bool CAcrobatDoc::GetEqualPageRanges(CGroupOfPageRangesArray& outputs, int pagesPerDocument, unsigned options) {
-  if (!m_doc || pagesPerDocument < 1) return false;
+bool GetEqualPageRanges(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs, int pagesPerDocument, unsigned options) {
+  if (!doc.GetPDDoc() || pagesPerDocument < 1) return false;
   outputs.RemoveAll();
-  int count = GetPageCount();
+  int count = doc.GetPageCount();
   for (int s = 0; s < count; s += pagesPerDocument) {
     CGroupOfPageRanges group;
     AddPageRange(group.Ranges, s, std::min(pagesPerDocument, count - s), options);

@@ -7,6 +7,10 @@
 
 class CAcrobatDoc;
 
+// Output documents of a fixed number of pages each (the last may be
+// shorter); false without document or for fewer than one page.
+bool GetEqualPageRanges(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs, int pagesPerDocument, unsigned options);
+
 // Ranges with an enabled page query become plain ranges of the pages found
 // from the first page to the last (-1: the document's last page): single
 // pages for targets 0 to 2, first-to-last spans for target 3; an output
