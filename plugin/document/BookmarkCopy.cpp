@@ -1,8 +1,7 @@
-// Bookmarks carried into other documents: split parts and extracted pages;
-// each copy's action is re-targeted so that it still leads to the right
-// page. The helpers every copy starts from (merged documents too), the
-// removal of bookmarks that lead nowhere and the small procs the merge and
-// page extraction hand to the walks.
+// Bookmarks carried into other documents: split parts, merged documents
+// and extracted pages; each copy's action is re-targeted so that it still
+// leads to the right page. Also the removal of bookmarks that lead nowhere
+// and the small procs the merge and page extraction hand to the walks.
 #include <set>
 #include <utility>
 #include <vector>
@@ -26,8 +25,6 @@ const int kMaxActionChain = 64;
 bool IsAtom(ASAtom atom, const char* name) { return atom == ASAtomFromString(name); }
 
 bool Visit(VisitedSet& seen, PDBookmark b) { return seen.insert({b.objRef, b.docRef}).second; }
-
-}  // namespace
 
 // The start of every copy: a new last child under destParent with the
 // source's title, style flags, open state and colour (its action and its
@@ -79,8 +76,6 @@ PDAction GoToSourceFile(CAcrobatDoc& dest, CAcrobatDoc& sourceDoc, PDViewDestina
   return result.m_action;
 }
 
-namespace {
-
 CosObj CopyActionForSplitChain(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int index,
                                const CGroupOfPageRangesArray& outputs, bool repointFileActions, bool linkToSource,
                                int pageOffset, int depth) {
@@ -105,7 +100,16 @@ CosObj CopyActionForSplitChain(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& 
   return result;
 }
 
-}  // namespace
+// A GoTo's destination as read in the source: page, fit, rectangle, zoom
+// and the name it uses.
+struct SourceDest {
+  PDViewDestination Dest{};
+  int Page = -1;
+  ASAtom Fit = ASAtomNull;
+  ASFixedRect Rect{0, 0, 0, 0};
+  ASFixed Zoom = 0;
+  CStringW Name;
+};
 
 // False when the destination does not resolve.
 bool ReadSourceDest(PDAction action, CAcrobatDoc& sourceDoc, SourceDest& out) {
@@ -117,8 +121,6 @@ bool ReadSourceDest(PDAction action, CAcrobatDoc& sourceDoc, SourceDest& out) {
   GetActionDestName(action, out.Name);
   return true;
 }
-
-namespace {
 
 // The copies below keep their own stacks: an outline read from a file can
 // be any number of levels deep.
@@ -432,7 +434,60 @@ PDAction CopyGoToActionForSplit(CAcrobatDoc& dest, PDAction action, CAcrobatDoc&
   return PDActionNew(destDoc, ASAtomFromString("GoTo"));
 }
 
-// ---- extraction copies
+// ---- merge and extraction copies
+
+PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
+                                    CAcrobatDoc& sourceDoc, int pageOffset, const CBookmarkRangePages& range,
+                                    bool linkToSource, bool repointFileActions, bool* leadsNowhere) {
+  PDBookmark copy = NewCopyOf(destParent, source);
+  PDAction action = PDBookmarkGetAction(source);
+  if (!PDActionIsValid(action)) return copy;
+  PDAction copied;
+  if (IsAtom(PDActionGetSubtype(action), "GoTo")) {
+    copied = CopyGoToActionForRange(dest, action, sourceDoc, pageOffset, range, linkToSource);
+    if (!PDActionIsValid(copied)) {
+      if (leadsNowhere) *leadsNowhere = true;
+      return copy;
+    }
+  } else {
+    copied = PDActionFromCosObj(CopyOtherAction(dest, action, sourceDoc, true, repointFileActions));
+  }
+  if (PDActionIsValid(copied)) PDBookmarkSetAction(copy, copied);
+  return copy;
+}
+
+PDAction CopyGoToActionForRange(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int pageOffset,
+                                const CBookmarkRangePages& range, bool linkToSource) {
+  PDDoc destDoc = dest.GetPDDoc();
+  SourceDest src;
+  if (!ReadSourceDest(action, sourceDoc, src)) return PDActionNew(destDoc, PDActionGetSubtype(action));
+  PDViewDestination sourceDest = src.Dest;
+  int page = src.Page;
+  ASAtom fit = src.Fit;
+  ASFixedRect rect = src.Rect;
+  ASFixed zoom = src.Zoom;
+  const CStringW& name = src.Name;
+  // A last page below 0 stands for the document's last page.
+  const int lastPage = range.LastPage < 0 ? sourceDoc.GetPageCount() - 1 : range.LastPage;
+  if (range.StartPage <= page && page <= lastPage) {
+    // A page the filters leave out gives way to the next page they keep.
+    const int kept = range.Kept ? range.Kept(page, lastPage) : page;
+    if (kept < 0) return PDAction{};
+    CAcrobatAction result;
+    result.CreateGoTo(destDoc, pageOffset + kept, fit, rect, zoom);
+    return result.m_action;
+  }
+  if (linkToSource) return GoToSourceFile(dest, sourceDoc, sourceDest, page, name, 0);
+  return PDActionNew(destDoc, ASAtomFromString("GoTo"));
+}
+
+PDBookmark CopyBookmarkWithPageOffset(PDBookmark source, PDBookmark destParent, int pageOffset, CAcrobatDoc& sourceDoc,
+                                      CAcrobatDoc& dest) {
+  CBookmarkRangePages whole;
+  whole.StartPage = 0;
+  whole.LastPage = sourceDoc.GetPageCount() - 1;
+  return CopyBookmarkNodeForRange(dest, destParent, source, sourceDoc, pageOffset, whole, false, false);
+}
 
 bool CAcrobatDoc::CopyBookmarksForPages(CAcrobatDoc& dest, const CMap<int, int, int, int>& pageMap,
                                         PDBookmark destParent, PDBookmark sourceParent) {

@@ -1,13 +1,14 @@
 // Bookmarks: walking and searching the outline, titles, where a bookmark
 // leads and re-targeting it; bookmarks turned into page ranges; bookmarks
-// copied into split parts and extracted pages (and what every copy, a
-// merged document's too, starts from), and bookmarks that lead nowhere
-// removed.
+// copied into split parts, merged documents and extracted pages, and
+// bookmarks that lead nowhere removed.
 //
 // Bookmark handles are host values passed by value; every function tests
 // them with the host's validity call before use. Outlines from damaged
 // files may loop: the walks here visit every bookmark once.
 #pragma once
+
+#include <functional>
 
 #include "HostAPI.h"
 #include "mfc/CString.h"
@@ -130,29 +131,27 @@ PDAction CopyGoToActionForSplit(CAcrobatDoc& dest, PDAction action, CAcrobatDoc&
                                 const CGroupOfPageRangesArray& outputs, bool linkToSource, int newWindowMode,
                                 int pageOffset);
 
-// ---- what every copy starts from (split parts, merged documents, extracted pages)
-// A new last child under destParent with the source's title, style flags,
-// open state and colour (its action and its children come later).
-PDBookmark NewCopyOf(PDBookmark destParent, PDBookmark source);
-// A deep copy of a non-GoTo action into the destination, optionally pointed
-// at the file the source action leads to.
-CosObj CopyOtherAction(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, bool keepNext,
-                       bool repointFileActions);
-// A GoToR to the source file, at the named destination or at the page.
-PDAction GoToSourceFile(CAcrobatDoc& dest, CAcrobatDoc& sourceDoc, PDViewDestination sourceDest, int page,
-                        const CStringW& destName, int newWindowMode);
-// A GoTo's destination as read in the source: page, fit, rectangle, zoom
-// and the name it uses.
-struct SourceDest {
-  PDViewDestination Dest{};
-  int Page = -1;
-  ASAtom Fit = ASAtomNull;
-  ASFixedRect Rect{0, 0, 0, 0};
-  ASFixed Zoom = 0;
-  CStringW Name;
+// ---- copies for merges and extraction
+// The source pages a copy for a range keeps: StartPage..LastPage (LastPage
+// below 0: the source's last page); Kept, when set, gives the first page at
+// or after a page of the range that the copy keeps (-1: none), and without
+// it every page of the range is kept.
+struct CBookmarkRangePages {
+  int StartPage = 0;
+  int LastPage = -1;
+  std::function<int(int page, int lastPage)> Kept;
 };
-// False when the destination does not resolve.
-bool ReadSourceDest(PDAction action, CAcrobatDoc& sourceDoc, SourceDest& out);
+// A copy of `source` for the range's pages, moved by pageOffset. A go-to
+// whose page the range leaves out leads to the next page it keeps; with
+// none kept after it, the copy has no action and *leadsNowhere is set.
+PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
+                                    CAcrobatDoc& sourceDoc, int pageOffset, const CBookmarkRangePages& range,
+                                    bool linkToSource, bool repointFileActions, bool* leadsNowhere = nullptr);
+// The go-to as above; an invalid action when it leads nowhere.
+PDAction CopyGoToActionForRange(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int pageOffset,
+                                const CBookmarkRangePages& range, bool linkToSource);
+PDBookmark CopyBookmarkWithPageOffset(PDBookmark source, PDBookmark destParent, int pageOffset, CAcrobatDoc& sourceDoc,
+                                      CAcrobatDoc& dest);
 
 // ---- repair and enumeration procs
 bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void* clientData);

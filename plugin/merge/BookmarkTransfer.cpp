@@ -1,21 +1,24 @@
-// Bookmarks carried into a merged document: each copy's action is
-// re-targeted to the page its target landed on, or to the next page the
-// entry's filters keep.
+// Bookmarks carried into a merged document: the node copies of Bookmarks.h
+// cut to the entry's pages and filters, down to its depth limit.
 #include "merge/BookmarkTransfer.h"
 
 #include <vector>
 
-#include "document/AcrobatAction.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
 
 namespace {
 
-bool IsAtom(ASAtom atom, const char* name) { return atom == ASAtomFromString(name); }
+bool Visit(std::set<std::pair<void*, void*>>& seen, PDBookmark b) { return seen.insert({b.objRef, b.docRef}).second; }
 
-typedef std::set<std::pair<void*, void*>> VisitedSet;
-
-bool Visit(VisitedSet& seen, PDBookmark b) { return seen.insert({b.objRef, b.docRef}).second; }
+// The pages of the entry a copy keeps, with the entry's filters.
+CBookmarkRangePages RangePagesOf(const CCombineEntry& entry) {
+  CBookmarkRangePages range;
+  range.StartPage = entry.StartPage;
+  range.LastPage = entry.LastPage;
+  range.Kept = [&entry](int page, int lastPage) { return entry.KeptPageAtOrAfter(page, lastPage); };
+  return range;
+}
 
 }  // namespace
 
@@ -40,6 +43,7 @@ bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmark
     bool nowhere;      // its target page was filtered out with none kept after it
   };
   std::vector<Level> stack;
+  const CBookmarkRangePages range = RangePagesOf(context.Entry);
   // The indentation is counted down the walk, not asked of each bookmark
   // (which climbs to the root: quadratic in a deep outline). Top-level
   // bookmarks and the root both have indentation 0.
@@ -50,7 +54,7 @@ bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmark
     bool nowhere = false;
     if (!skip)
       parent = CopyBookmarkNodeForRange(*context.Dest, parent, from, *context.Source, context.PageOffset,
-                                        context.Entry, context.LinkToSource, context.RepointFileActions, &nowhere);
+                                        range, context.LinkToSource, context.RepointFileActions, &nowhere);
     stack.push_back(Level{parent, from, PDBookmarkGetFirstChild(from), isRoot ? 0 : indent + 1, nowhere});
   };
   bool sourceIsRoot = IsNullBookmark(PDBookmarkGetParent(source));
@@ -70,57 +74,4 @@ bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmark
     stack.pop_back();
   }
   return true;
-}
-
-PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
-                                    CAcrobatDoc& sourceDoc, int pageOffset, const CCombineEntry& entry,
-                                    bool linkToSource, bool repointFileActions, bool* leadsNowhere) {
-  PDBookmark copy = NewCopyOf(destParent, source);
-  PDAction action = PDBookmarkGetAction(source);
-  if (!PDActionIsValid(action)) return copy;
-  PDAction copied;
-  if (IsAtom(PDActionGetSubtype(action), "GoTo")) {
-    copied = CopyGoToActionForRange(dest, action, sourceDoc, pageOffset, entry, linkToSource);
-    if (!PDActionIsValid(copied)) {
-      if (leadsNowhere) *leadsNowhere = true;
-      return copy;
-    }
-  } else {
-    copied = PDActionFromCosObj(CopyOtherAction(dest, action, sourceDoc, true, repointFileActions));
-  }
-  if (PDActionIsValid(copied)) PDBookmarkSetAction(copy, copied);
-  return copy;
-}
-
-PDAction CopyGoToActionForRange(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int pageOffset,
-                                const CCombineEntry& entry, bool linkToSource) {
-  PDDoc destDoc = dest.GetPDDoc();
-  SourceDest src;
-  if (!ReadSourceDest(action, sourceDoc, src)) return PDActionNew(destDoc, PDActionGetSubtype(action));
-  PDViewDestination sourceDest = src.Dest;
-  int page = src.Page;
-  ASAtom fit = src.Fit;
-  ASFixedRect rect = src.Rect;
-  ASFixed zoom = src.Zoom;
-  const CStringW& name = src.Name;
-  // A last page below 0 stands for the document's last page.
-  const int lastPage = entry.LastPage < 0 ? sourceDoc.GetPageCount() - 1 : entry.LastPage;
-  if (entry.StartPage <= page && page <= lastPage) {
-    // A page the filters leave out gives way to the next page they keep.
-    const int kept = entry.KeptPageAtOrAfter(page, lastPage);
-    if (kept < 0) return PDAction{};
-    CAcrobatAction result;
-    result.CreateGoTo(destDoc, pageOffset + kept, fit, rect, zoom);
-    return result.m_action;
-  }
-  if (linkToSource) return GoToSourceFile(dest, sourceDoc, sourceDest, page, name, 0);
-  return PDActionNew(destDoc, ASAtomFromString("GoTo"));
-}
-
-PDBookmark CopyBookmarkWithPageOffset(PDBookmark source, PDBookmark destParent, int pageOffset, CAcrobatDoc& sourceDoc,
-                                      CAcrobatDoc& dest) {
-  CCombineEntry whole;
-  whole.StartPage = 0;
-  whole.LastPage = sourceDoc.GetPageCount() - 1;
-  return CopyBookmarkNodeForRange(dest, destParent, source, sourceDoc, pageOffset, whole, false, false);
 }
