@@ -16,7 +16,7 @@ declare -A allowed=(
   # renamed once locked: it is taken over, not replaced.
   [host/pd/SaveTemps.cpp]=1
   # A settings file that cannot be read is moved aside; nothing is written.
-  [plugin/frame/QuirnelApp.cpp]=1
+  [plugin/common/QuirnelApp.cpp]=1
   # A full log is rolled over to a dated name; nothing is written.
   [plugin/common/ActivityLog.cpp]=1
 )

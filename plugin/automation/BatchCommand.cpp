@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "document/TextConversion.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 namespace {
 

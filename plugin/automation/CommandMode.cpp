@@ -17,6 +17,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/PIMain.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "merge/MergeByName.h"

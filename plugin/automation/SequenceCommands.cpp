@@ -13,7 +13,7 @@
 #include "common/UniqueNames.h"
 #include "document/HostBatchCommands.h"
 #include "document/TextConversion.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <fstream>
 
 #include "common/CabinetAccess.h"
-#include "frame/PIMain.h"
-#include "selection/RegularExpression.h"
+#include "common/PIMain.h"
+#include "common/RegularExpression.h"
 #include "win/FsPath.h"
 
 namespace {

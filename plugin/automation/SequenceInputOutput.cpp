@@ -11,7 +11,7 @@
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "common/Filename.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
-#include "frame/PIMain.h"
-#include "frame/ProgressMonitor.h"
+#include "common/PIMain.h"
+#include "common/ProgressMonitor.h"
 #include "win/FsPath.h"
 #include "win/System.h"
 

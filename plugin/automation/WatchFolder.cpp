@@ -42,7 +42,7 @@
 #include "common/CabinetAccess.h"
 #include "win/FsPath.h"
 #include "win/WinError.h"
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 
 namespace fs = std::filesystem;
 

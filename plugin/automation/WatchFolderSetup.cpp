@@ -5,7 +5,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/SystemUtils.h"
-#include "frame/QuirnelApp.h"
+#include "common/QuirnelApp.h"
 #include "pageops/AutoRenameSettings.h"
 #include "pageops/DlgAutoRename.h"
 #include "win/WinUser.h"

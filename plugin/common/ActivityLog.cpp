@@ -17,7 +17,7 @@
 #include "win/FsPath.h"
 #include "win/MemoryStatus.h"
 #include "win/System.h"
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "mfc/Collections.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "win/FsPath.h"
 #include "win/Locale.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/StringParser.h"
 #include "common/StringUtils.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 namespace {
 

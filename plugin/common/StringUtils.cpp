@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "win/IcuLibrary.h"
 #include "win/ShellString.h"
 #include "win/Unicode.h"

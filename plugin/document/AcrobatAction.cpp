@@ -11,7 +11,7 @@
 #include "common/Filename.h"
 #include "document/NamedDestinations.h"
 #include "document/TextConversion.h"
-#include "selection/FilePathPatterns.h"
+#include "common/FilePathPatterns.h"
 
 namespace {
 

@@ -168,13 +168,6 @@ bool CAcrobatDoc::Open(const CStringW& path) {
   return m_owned;
 }
 
-CStringA HostErrorText(ASErrorCode code) {
-  char buffer[256] = {};
-  ASGetErrorString(code, buffer, sizeof buffer);
-  buffer[255] = 0;
-  return CStringA(buffer);
-}
-
 bool CAcrobatDoc::WasRepaired() const { return m_doc && (PDDocGetFlags(m_doc) & PDDocWasRepaired) != 0; }
 
 bool CAcrobatDoc::CreateNew() {

@@ -15,15 +15,8 @@ typedef void (*AcrobatDocMessageProc)(const CStringW& message, intptr_t userData
 
 class CAcrobatDoc;
 class CAcrobatPage;
-class CEmbeddedFileInfo;
-class CExtractionLimits;
-class CPortfolioSchemaField;
-class CDocumentUpdateList;
 class CBookmarkPageRanges;
-class CCombineEntry;
 class CGroupOfPageRanges;
-class CTextSearchExtractSettings;
-class CDuplicatePagesSettings;
 class CRangeOfPages;
 class CExternalReference;
 class CPageSelection;
@@ -79,9 +72,6 @@ class CFormField {
   int m_maxLength;
   AFPDField m_field;
 };
-
-// The host's text for an error code (at most 255 bytes).
-CStringA HostErrorText(ASErrorCode code);
 
 class CAcrobatDoc {
  public:
@@ -180,17 +170,6 @@ class CAcrobatDoc {
   bool AttachFileWithProperties(const CStringW& path, const CStringW* description,
                                 const CMapStringToStringW& properties);
   bool HasEmbeddedFiles();
-  // Embedded files written out (plugin/portfolio): all of them, or one by
-  // the object number of its file specification or annotation.
-  bool ExtractAllAttachments(const CStringA& folder, bool nested,
-                             CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&>& out,
-                             CExtractionLimits* limits = nullptr);
-  bool ExtractAttachmentByObjectNumber(unsigned objectNumber, const CStringA& folder, bool makeUnique, bool nested,
-                                       CEmbeddedFileInfo& record, CExtractionLimits& limits);
-  // The portfolio schema: field key -> field (owned by the map; freed with
-  // FreeStringPtrMap); the records' field keys replaced by display names.
-  bool GetCollectionSchema(CMapStringToPtr& schema);
-  bool ApplySchemaFieldNames(CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&>& records);
   bool HasXFAForm();
   bool GetFormFields(CArray<CFormField, const CFormField&>& fields);
 
@@ -208,16 +187,11 @@ class CAcrobatDoc {
   bool InsertPagesFromFile(const CStringA& path, int afterPage, int sourceStart, int count);
   bool ReplacePages(CAcrobatDoc& source, int firstPage, int sourceStart, int count);
   bool ReplacePagesFromFile(const CStringA& path, int firstPage, int sourceStart, int count);
-  bool InsertReplacePagesFromFiles(CDocumentUpdateList& list, CStringArray& errors, int unused);
   bool MovePage(int afterPage, int page);
   bool ReversePageRange(int firstPage, int lastPage);
   bool InterleavePages(int start, int step, int firstMoved, int lastMoved, int groupSize);
   bool GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& sizes);
   bool GetTextInPageArea(int page, const ASFixedRect& rect, CStringW& text, int withAnnots);
-  // The page's whole text through the word finder, normalised as the
-  // settings say; empty when the page has none. False, the text as it was,
-  // when the page cannot be acquired.
-  bool GetNormalizedPageText(int page, PDWordFinder wordFinder, CDuplicatePagesSettings settings, CStringW& text);
   // Copies of pages with their content, annotations, rotation, transition
   // and display duration; a page cut into parts (division type 0 the given
   // rectangles on the page as displayed, origin at its lower left; 1
@@ -245,25 +219,11 @@ class CAcrobatDoc {
   bool GetBookmarkRangesByLevel(CBookmarkPageRanges& ranges, int levelA, int levelB);
   bool IsBookmarkInPageRanges(PDBookmark bookmark, const CArray<CRangeOfPages, const CRangeOfPages&>& ranges,
                               bool searchChildren);
-  bool TransferBookmarksFrom(CAcrobatDoc& source, PDBookmark destParent, int pageOffset, const CCombineEntry& entry);
   bool CopyBookmarksForPages(CAcrobatDoc& dest, const CMap<int, int, int, int>& pageMap, PDBookmark destParent,
                              PDBookmark sourceParent);
   // Bookmarks that lead nowhere; with remoteToo also those that open
   // another file.
   bool RemoveBrokenBookmarks(bool remoteToo = false);
-
-  // Pages found by the search terms of the settings: deleted (with stub
-  // pages when asked), or extracted into a new file beside the source or in
-  // the output folder, never over the source; count = the distinct pages
-  // found. False when the search fails (nothing changes) or the save fails.
-  bool FindPagesBySearchSettings(const CTextSearchExtractSettings& settings, CDWordArray& pages);
-  bool DeletePagesBySearch(const CTextSearchExtractSettings& settings, unsigned& count);
-  bool ExtractPagesBySearchToFile(const CTextSearchExtractSettings& settings, unsigned& count);
-
-  // Output documents of a fixed number of pages each (the last may be
-  // shorter); false without document or for fewer than one page.
-  bool GetEqualPageRanges(CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs, int pagesPerDocument,
-                          unsigned options);
 
   // Deleting, extracting and copying pages.
   bool DeletePages(int firstPage, int lastPage);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "document/Geometry.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 namespace {
 

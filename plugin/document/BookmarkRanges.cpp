@@ -11,7 +11,7 @@
 #include "Bookmarks.h"
 #include "common/Filename.h"
 #include "common/UniqueNames.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 namespace {
 

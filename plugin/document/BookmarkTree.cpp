@@ -9,7 +9,7 @@
 #include "Bookmarks.h"
 #include "NamedDestinations.h"
 #include "common/StringUtils.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 namespace {
 

@@ -8,13 +8,14 @@
 // files may loop: the walks here visit every bookmark once.
 #pragma once
 
+#include <functional>
+
 #include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 class CAcrobatDoc;
-class CCombineEntry;
 
 typedef CArray<PDBookmark, PDBookmark> CBookmarkList;
 typedef CArray<CRangeOfPages, const CRangeOfPages&> CRangeOfPagesArray;
@@ -131,19 +132,24 @@ PDAction CopyGoToActionForSplit(CAcrobatDoc& dest, PDAction action, CAcrobatDoc&
                                 int pageOffset);
 
 // ---- copies for merges and extraction
-struct CBookmarkTransferContext;
-bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmarkTransferContext& context,
-                             bool skipThis);
-// A copy of `source` for pages StartPage..LastPage of `entry`, moved by
-// pageOffset. A go-to whose page the entry's filters leave out leads to the
-// next page they keep; with none kept after it, the copy has no action and
-// *leadsNowhere is set.
+// The source pages a copy for a range keeps: StartPage..LastPage (LastPage
+// below 0: the source's last page); Kept, when set, gives the first page at
+// or after a page of the range that the copy keeps (-1: none), and without
+// it every page of the range is kept.
+struct CBookmarkRangePages {
+  int StartPage = 0;
+  int LastPage = -1;
+  std::function<int(int page, int lastPage)> Kept;
+};
+// A copy of `source` for the range's pages, moved by pageOffset. A go-to
+// whose page the range leaves out leads to the next page it keeps; with
+// none kept after it, the copy has no action and *leadsNowhere is set.
 PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
-                                    CAcrobatDoc& sourceDoc, int pageOffset, const CCombineEntry& entry,
+                                    CAcrobatDoc& sourceDoc, int pageOffset, const CBookmarkRangePages& range,
                                     bool linkToSource, bool repointFileActions, bool* leadsNowhere = nullptr);
 // The go-to as above; an invalid action when it leads nowhere.
 PDAction CopyGoToActionForRange(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int pageOffset,
-                                const CCombineEntry& entry, bool linkToSource);
+                                const CBookmarkRangePages& range, bool linkToSource);
 PDBookmark CopyBookmarkWithPageOffset(PDBookmark source, PDBookmark destParent, int pageOffset, CAcrobatDoc& sourceDoc,
                                       CAcrobatDoc& dest);
 

@@ -2,7 +2,7 @@
 
 #include "common/SystemUtils.h"
 #include "mfc/Controls.h"
-#include "split/DistanceUnits.h"
+#include "document/DistanceUnits.h"
 
 #include <cmath>
 #include <cstdint>

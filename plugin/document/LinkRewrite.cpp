@@ -4,7 +4,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatAction.h"
@@ -12,7 +12,7 @@
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
 #include "document/NamedDestinations.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 namespace {
 

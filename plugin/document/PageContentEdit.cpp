@@ -7,7 +7,7 @@
 #include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 namespace {
 

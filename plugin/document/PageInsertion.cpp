@@ -1,18 +1,11 @@
 // CAcrobatDoc page operations: making pages, inserting and replacing pages
-// from other documents, moving, reversing and interleaving pages, applying
-// document-update instructions, listing page sizes and reading the text of
-// a page area.
+// from other documents, moving, reversing and interleaving pages, listing
+// page sizes and reading the text of a page area.
 #include <functional>
-#include <map>
-#include <memory>
-#include <set>
-#include <string>
 #include <vector>
 
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
-#include "frame/PIMain.h"
-#include "merge/DocumentUpdateRecord.h"
 
 namespace {
 
@@ -114,68 +107,6 @@ bool CAcrobatDoc::ReplacePagesFromFile(const CStringA& path, int firstPage, int 
   CAcrobatDoc source;
   if (!source.OpenPath(path)) return false;
   return ReplacePages(source, firstPage, sourceStart, count);
-}
-
-// Every record's destination page counts in the document as it was before
-// the list: a position map tells which initial page each current position
-// holds (-1 for inserted pages), and deletions wait until the end.
-bool CAcrobatDoc::InsertReplacePagesFromFiles(CDocumentUpdateList& list, CStringArray& errors, int /*unused*/) {
-  if (!m_doc) return false;
-  list.Messages.RemoveAll();
-  CStringA error;
-  // Each source file is opened once for all the records that name it.
-  std::map<std::string, std::unique_ptr<CAcrobatDoc>> sources;
-  auto sourceOf = [&](const CStringA& path) -> CAcrobatDoc* {
-    auto found = sources.find(path.GetString());
-    if (found == sources.end()) {
-      auto source = std::make_unique<CAcrobatDoc>();
-      if (!source->OpenPath(path)) source.reset();
-      found = sources.emplace(path.GetString(), std::move(source)).first;
-    }
-    return found->second.get();
-  };
-  DURING
-    std::vector<int> positions(GetPageCount());
-    for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i);
-    std::set<int> marked;
-    for (INT_PTR r = 0; r < list.Records.GetSize() && error.IsEmpty(); ++r) {
-      const CDocumentUpdateRecord& rec = list.Records[r];
-      if (rec.Operation == CDocumentUpdateRecord::OpDelete) {
-        for (int k = 0; k < rec.DeleteCount; ++k) marked.insert(rec.DestPage + k);
-        continue;
-      }
-      if (rec.Operation != CDocumentUpdateRecord::OpInsert && rec.Operation != CDocumentUpdateRecord::OpReplace) continue;
-      if (rec.PageCount <= 0 || rec.SourcePage < 0) continue;
-      int at = -1;
-      for (size_t i = 0; i < positions.size() && at < 0; ++i)
-        if (positions[i] == rec.DestPage) at = static_cast<int>(i);
-      if (at < 0) {
-        error.Format("Invalid insertion page number %d (from %s)", rec.DestPage, rec.SourcePath.GetString());
-      } else if (rec.Operation == CDocumentUpdateRecord::OpReplace) {
-        CAcrobatDoc* source = sourceOf(rec.SourcePath);
-        if (!source || !ReplacePages(*source, at, rec.SourcePage, rec.PageCount))
-          error.Format("An error occuring while replacing pages from %s", rec.SourcePath.GetString());
-      } else {
-        // The map grows by the pages that really came: fewer than asked when
-        // the source has fewer, so later records still find their pages.
-        int before = GetPageCount();
-        CAcrobatDoc* source = sourceOf(rec.SourcePath);
-        if (!source || !InsertPages(*source, at - 1, rec.SourcePage, rec.PageCount))
-          error.Format("An error occuring while inserting pages from %s", rec.SourcePath.GetString());
-        else
-          positions.insert(positions.begin() + at, GetPageCount() - before, -1);
-      }
-    }
-    if (error.IsEmpty())
-      for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i)
-        if (positions[i] >= 0 && marked.count(positions[i])) PDDocDeletePages(m_doc, i, i, nullptr, nullptr);
-  HANDLER
-    GetHostExceptionText(error);
-  END_HANDLER
-  if (error.IsEmpty()) return true;
-  errors.Add(error);
-  list.Messages.Add(error);
-  return false;
 }
 
 bool CAcrobatDoc::MovePage(int afterPage, int page) {

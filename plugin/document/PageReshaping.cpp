@@ -11,7 +11,7 @@
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
 #include "document/TextStamp.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "HostAPI.h"
 #include "common/Filename.h"
 #include "document/AcrobatDoc.h"
-#include "split/SecuritySettings.h"
+#include "document/SecuritySettings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/StringUtils.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "document/AcrobatPage.h"
 #include "document/PathObjects.h"
 #include "document/TextConversion.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 #include "win/Unicode.h"
 
 namespace {

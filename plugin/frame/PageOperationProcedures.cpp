@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 #include "automation/FindDuplicatePagesCommand.h"
 #include "automation/WatchFolderSetup.h"
 #include "common/CabinetAccess.h"

@@ -5,12 +5,13 @@
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
 #include "frame/CommandProcedures.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 #include "document/PageAnchors.h"
 #include "pageops/DlgDeletePages.h"
 #include "pageops/DlgExtractBookmarkedPages.h"
 #include "pageops/DlgFindPagesWithText.h"
 #include "pageops/DlgSelectPages.h"
+#include "pageops/PagesBySearch.h"
 #include "pageops/TextSearchPageOps.h"
 #include "reports/ReportDialogs.h"
 #include "selection/RuleSearch.h"
@@ -144,7 +145,7 @@ void DeletePagesByTextSearchProc(void*) {
   stored = dialog.m_settings;
 
   CDWordArray found;
-  if (!document.FindPagesBySearchSettings(stored, found)) {
+  if (!FindPagesBySearchSettings(document, stored, found)) {
     ReportOperationFailed("Operation did not complete successfully");
     return;
   }

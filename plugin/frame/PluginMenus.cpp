@@ -3,7 +3,7 @@
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "frame/CommandProcedures.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 #include "merge/DlgMergeSettings.h"
 #include "pageops/AssignPageLabels.h"
 #include "win/Gdi.h"

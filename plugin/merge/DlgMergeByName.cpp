@@ -14,7 +14,7 @@
 #include "reports/DlgSecuritySettings.h"
 #include "reports/ReportDialogs.h"
 #include "reports/ReportIcons.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "win/WinUser.h"
 
 namespace {

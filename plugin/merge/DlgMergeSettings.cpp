@@ -6,7 +6,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"

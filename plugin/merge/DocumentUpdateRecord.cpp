@@ -3,14 +3,18 @@
 #include "merge/DocumentUpdateRecord.h"
 
 #include <map>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/PIMain.h"
 #include "common/SettingsFields.h"
 #include "document/AcrobatDoc.h"
-#include "frame/ProgressMonitor.h"
+#include "common/ProgressMonitor.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"
 
@@ -363,7 +367,7 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStrin
         errors.Add(message);
     }
 
-    if (!doc.InsertReplacePagesFromFiles(list, errors, 0)) {
+    if (!InsertReplacePagesFromFiles(doc, list, errors, 0)) {
       CStringA text = WithText("Update transaction failed for %s.", path);
       errors.Add(text);
       report.WriteErrorA(text);
@@ -386,4 +390,66 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStrin
   if (monitor) monitor->Hide();
   report.Close();
   return true;
+}
+
+// Every record's destination page counts in the document as it was before
+// the list: a position map tells which initial page each current position
+// holds (-1 for inserted pages), and deletions wait until the end.
+bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CStringArray& errors, int /*unused*/) {
+  if (!doc.GetPDDoc()) return false;
+  list.Messages.RemoveAll();
+  CStringA error;
+  // Each source file is opened once for all the records that name it.
+  std::map<std::string, std::unique_ptr<CAcrobatDoc>> sources;
+  auto sourceOf = [&](const CStringA& path) -> CAcrobatDoc* {
+    auto found = sources.find(path.GetString());
+    if (found == sources.end()) {
+      auto source = std::make_unique<CAcrobatDoc>();
+      if (!source->OpenPath(path)) source.reset();
+      found = sources.emplace(path.GetString(), std::move(source)).first;
+    }
+    return found->second.get();
+  };
+  DURING
+    std::vector<int> positions(doc.GetPageCount());
+    for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i);
+    std::set<int> marked;
+    for (INT_PTR r = 0; r < list.Records.GetSize() && error.IsEmpty(); ++r) {
+      const CDocumentUpdateRecord& rec = list.Records[r];
+      if (rec.Operation == CDocumentUpdateRecord::OpDelete) {
+        for (int k = 0; k < rec.DeleteCount; ++k) marked.insert(rec.DestPage + k);
+        continue;
+      }
+      if (rec.Operation != CDocumentUpdateRecord::OpInsert && rec.Operation != CDocumentUpdateRecord::OpReplace) continue;
+      if (rec.PageCount <= 0 || rec.SourcePage < 0) continue;
+      int at = -1;
+      for (size_t i = 0; i < positions.size() && at < 0; ++i)
+        if (positions[i] == rec.DestPage) at = static_cast<int>(i);
+      if (at < 0) {
+        error.Format("Invalid insertion page number %d (from %s)", rec.DestPage, rec.SourcePath.GetString());
+      } else if (rec.Operation == CDocumentUpdateRecord::OpReplace) {
+        CAcrobatDoc* source = sourceOf(rec.SourcePath);
+        if (!source || !doc.ReplacePages(*source, at, rec.SourcePage, rec.PageCount))
+          error.Format("An error occuring while replacing pages from %s", rec.SourcePath.GetString());
+      } else {
+        // The map grows by the pages that really came: fewer than asked when
+        // the source has fewer, so later records still find their pages.
+        int before = doc.GetPageCount();
+        CAcrobatDoc* source = sourceOf(rec.SourcePath);
+        if (!source || !doc.InsertPages(*source, at - 1, rec.SourcePage, rec.PageCount))
+          error.Format("An error occuring while inserting pages from %s", rec.SourcePath.GetString());
+        else
+          positions.insert(positions.begin() + at, doc.GetPageCount() - before, -1);
+      }
+    }
+    if (error.IsEmpty())
+      for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i)
+        if (positions[i] >= 0 && marked.count(positions[i])) PDDocDeletePages(doc.GetPDDoc(), i, i, nullptr, nullptr);
+  HANDLER
+    GetHostExceptionText(error);
+  END_HANDLER
+  if (error.IsEmpty()) return true;
+  errors.Add(error);
+  list.Messages.Add(error);
+  return false;
 }

@@ -91,3 +91,7 @@ bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& ins
 // (a refused editing permission too) is added to errors.
 bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStringArray& errors,
                      CProgressMonitorWrapper* monitor);
+// Applies the list's inserts, replacements and deletions to the document,
+// each source file opened once; on the first failure its message goes to
+// errors and to the list's messages and the answer is false.
+bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CStringArray& errors, int unused);

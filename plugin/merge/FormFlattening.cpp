@@ -10,7 +10,7 @@
 
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
-#include "frame/ProgressMonitor.h"
+#include "common/ProgressMonitor.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"
 #include "reports/ReportDialogs.h"

@@ -6,9 +6,9 @@
 #include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "split/FileNaming.h"
-#include "split/SecuritySettings.h"
+#include "document/SecuritySettings.h"
 
 class CMergeByNameSettingsBase {
  public:

@@ -11,7 +11,7 @@
 #include "merge/CombineEntry.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "split/SecuritySettings.h"
+#include "document/SecuritySettings.h"
 
 class CHtmlReportFile;
 class CMergeInputSet;

@@ -13,7 +13,7 @@
 #include "merge/CSVFileReader.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/TocPages.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 CMergeControlFile::~CMergeControlFile() { DeleteCommands(); }
 

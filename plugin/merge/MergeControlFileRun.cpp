@@ -4,7 +4,7 @@
 #include "common/Filename.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
-#include "frame/ProgressMonitor.h"
+#include "common/ProgressMonitor.h"
 #include "merge/MergeControlFile.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"

@@ -9,7 +9,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatAction.h"
 #include "document/AcrobatPage.h"
@@ -17,7 +17,8 @@
 #include "document/Conversion.h"
 #include "document/Geometry.h"
 #include "document/LinkRewrite.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
+#include "merge/BookmarkTransfer.h"
 #include "merge/FormFlattening.h"
 
 namespace {
@@ -163,7 +164,7 @@ int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry,
   }
   if (entry.TransferBookmarks && input.HasBookmarks()) {
     output.SendToMessageCallback(u"Transfering bookmarks...");
-    output.TransferBookmarksFrom(input, parent, O, entry);
+    TransferBookmarksFrom(output, input, parent, O, entry);
     PDBookmarkSetOpen(parent, false);
   }
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) output.DeletePages(*it, *it);

@@ -5,6 +5,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/PIMain.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"

@@ -9,7 +9,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/UniqueNames.h"
-#include "frame/ProgressMonitor.h"
+#include "common/ProgressMonitor.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"
 #include "win/FsPath.h"

@@ -6,7 +6,7 @@
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DlgCreatePageLabels.h"
-#include "pageops/PageLabelSearchSettings.h"
+#include "selection/PageLabelSearchSettings.h"
 #include "pageops/PageLabelSettings.h"
 #include "reports/HtmlReportFile.h"
 #include "selection/PageLabelsFromText.h"

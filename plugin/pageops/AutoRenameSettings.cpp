@@ -2,7 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/SettingsFields.h"
-#include "frame/QuirnelApp.h"
+#include "common/QuirnelApp.h"
 
 namespace {
 

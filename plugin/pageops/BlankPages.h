@@ -3,7 +3,7 @@
 // process-wide settings the blank-pages command keeps between runs.
 #pragma once
 
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 #include "mfc/Collections.h"
 
 class CAcrobatDoc;

@@ -3,7 +3,7 @@
 #include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "common/SystemUtils.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "split/DlgTextFromPage.h"
 #include "win/WinUser.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "DialogIds.h"
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
 

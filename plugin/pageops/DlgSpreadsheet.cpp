@@ -1,7 +1,7 @@
 #include "pageops/DlgSpreadsheet.h"
 
 #include "DialogIds.h"
-#include "frame/ProgressMonitor.h"
+#include "common/ProgressMonitor.h"
 
 namespace {
 

@@ -322,7 +322,7 @@ bool FindDuplicatePages(CAcrobatDoc& doc, CDuplicatePagesSettings settings, Dupl
     PageInfo& p = pages[i];
     doc.GetPageLabel(i, p.label);
     CStringW text;
-    if (finder && doc.GetNormalizedPageText(i, finder, settings, text)) {
+    if (finder && GetNormalizedPageText(doc, i, finder, settings, text)) {
       p.fingerprint = std::make_unique<CPageFingerprint>(static_cast<int>(settings.Metric), dictionary);
       p.fingerprint->SetText(text);
       p.length = text.GetLength();

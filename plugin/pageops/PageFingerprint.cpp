@@ -231,10 +231,10 @@ void JoinComparisonWordLists(const CPageComparisonResult& result, CStringW& out)
   for (int i = 0; i < result.missingFromFirst.GetSize(); ++i) out += u"|" + result.missingFromFirst[i];
 }
 
-bool CAcrobatDoc::GetNormalizedPageText(int page, PDWordFinder wordFinder, CDuplicatePagesSettings settings,
-                                        CStringW& text) {
+bool GetNormalizedPageText(CAcrobatDoc& doc, int page, PDWordFinder wordFinder, CDuplicatePagesSettings settings,
+                           CStringW& text) {
   CAcrobatPage acrobatPage;
-  if (!GetPage(acrobatPage, page)) return false;
+  if (!doc.GetPage(acrobatPage, page)) return false;
   ASFixedRect none{};
   if (acrobatPage.GetText(wordFinder, none, false, text, false, 0.5)) settings.NormalizeText(text);
   return true;
@@ -249,7 +249,7 @@ std::unique_ptr<CPageFingerprint> GetPageFingerprint(CAcrobatDoc& doc, int page,
   if (!finder) return nullptr;
   std::unique_ptr<CPageFingerprint> result;
   CStringW text;
-  if (doc.GetNormalizedPageText(page, finder, settings, text)) {
+  if (GetNormalizedPageText(doc, page, finder, settings, text)) {
     result = std::make_unique<CPageFingerprint>(static_cast<int>(settings.Metric), std::move(dictionary));
     result->SetText(text);
   }

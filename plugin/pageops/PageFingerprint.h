@@ -117,6 +117,12 @@ class CPageFingerprint {
 // second page, "|   ", then "|w" for each missing from the first.
 void JoinComparisonWordLists(const CPageComparisonResult& result, CStringW& out);
 
+// The page's whole text through the word finder, normalised as the
+// settings say; empty when the page has none. False, the text as it was,
+// when the page cannot be acquired.
+bool GetNormalizedPageText(CAcrobatDoc& doc, int page, PDWordFinder wordFinder, CDuplicatePagesSettings settings,
+                           CStringW& text);
+
 // The fingerprint of one page, or nothing when the page cannot be read.
 std::unique_ptr<CPageFingerprint> GetPageFingerprint(CAcrobatDoc& doc, int page,
                                                      const CDuplicatePagesSettings& settings,

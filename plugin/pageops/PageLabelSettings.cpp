@@ -2,7 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/SettingsFields.h"
-#include "pageops/PageLabelSearchSettings.h"
+#include "selection/PageLabelSearchSettings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "pageops/RenameReview.h"
 #include "reports/ReportDialogs.h"
 #include "win/FsPath.h"
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "pageops/TextSearchPageOps.h"
 
 #include "document/AcrobatDoc.h"
+#include "pageops/PagesBySearch.h"
 #include "pageops/TextSearchExtractSettings.h"
 
 namespace {
@@ -8,12 +9,12 @@ namespace {
 // Loads the settings from the cabinet, runs the document's operation and
 // logs its count under the label.
 bool RunWithCabSettings(PDDoc doc, ASConstCab params, CStringArrayW& log, const char16_t* label,
-                        bool (CAcrobatDoc::*operation)(const CTextSearchExtractSettings&, unsigned&)) {
+                        bool (*operation)(CAcrobatDoc&, const CTextSearchExtractSettings&, unsigned&)) {
   CAcrobatDoc document(doc, true);
   CTextSearchExtractSettings settings;
   settings.LoadFromCab(params);
   unsigned count = 0;
-  if (!(document.*operation)(settings, count)) return false;
+  if (!operation(document, settings, count)) return false;
   CStringW line;
   line.Format(u"%s %u", label, count);
   log.Add(line);
@@ -23,11 +24,11 @@ bool RunWithCabSettings(PDDoc doc, ASConstCab params, CStringArrayW& log, const 
 }  // namespace
 
 bool DeletePagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log) {
-  return RunWithCabSettings(doc, params, log, u"Number of pages deleted:", &CAcrobatDoc::DeletePagesBySearch);
+  return RunWithCabSettings(doc, params, log, u"Number of pages deleted:", &DeletePagesBySearch);
 }
 
 bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log) {
-  return RunWithCabSettings(doc, params, log, u"Number of pages extracted:", &CAcrobatDoc::ExtractPagesBySearchToFile);
+  return RunWithCabSettings(doc, params, log, u"Number of pages extracted:", &ExtractPagesBySearchToFile);
 }
 
 CTextSearchExtractSettings& GetTextSearchExtractSettings() {

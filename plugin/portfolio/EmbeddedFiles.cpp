@@ -19,6 +19,7 @@
 #include "win/MD5Digest.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
+#include "portfolio/PortfolioSchema.h"
 #include "win/FsPath.h"
 
 namespace {
@@ -349,7 +350,7 @@ bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) {
   HANDLER
     ok = false;
   END_HANDLER
-  if (ok) doc.ApplySchemaFieldNames(found);
+  if (ok) ApplySchemaFieldNames(doc, found);
   out.Append(found);
   return ok;
 }
@@ -396,7 +397,7 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, boo
             record.SetFieldValueW(u"Document ID", id);
           }
           if (limits.CanEnterContainer()) {
-            inner.ExtractAllAttachments(folder, true, record.Attachments, &limits);
+            ExtractAllAttachments(inner, folder, true, record.Attachments, &limits);
           } else {
             // At the depth limit what lies inside is not written; it is
             // only told that something was left there.
@@ -456,19 +457,19 @@ bool ExtractAttachmentObject(CAcrobatDoc& doc, CosObj obj, const CStringA& folde
   return false;
 }
 
-bool CAcrobatDoc::ExtractAttachmentByObjectNumber(unsigned objectNumber, const CStringA& folder, bool makeUnique,
-                                                  bool nested, CEmbeddedFileInfo& record, CExtractionLimits& limits) {
-  if (!m_doc) return false;
+bool ExtractAttachmentByObjectNumber(CAcrobatDoc& doc, unsigned objectNumber, const CStringA& folder, bool makeUnique,
+                                     bool nested, CEmbeddedFileInfo& record, CExtractionLimits& limits) {
+  if (!doc.GetPDDoc()) return false;
   CosObj obj = CosNewNull();
   DURING
-    obj = CosDocGetObjByID(GetCosDoc(), static_cast<CosID>(objectNumber));
+    obj = CosDocGetObjByID(doc.GetCosDoc(), static_cast<CosID>(objectNumber));
   HANDLER
     return false;
   END_HANDLER
   if (IsNullObj(obj)) return false;
   // The record keeps the number it was extracted by, as a listed one does.
   record.ObjectNumber = static_cast<int>(objectNumber);
-  return ExtractAttachmentObject(*this, obj, folder, makeUnique, nested, record, limits);
+  return ExtractAttachmentObject(doc, obj, folder, makeUnique, nested, record, limits);
 }
 
 bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, const CDWordArray& objectNumbers,
@@ -496,20 +497,20 @@ bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, c
     for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
       if (monitor) SetHostProgressValue(monitor, static_cast<ASInt32>(i + 1), doc.m_progressClientData);
       CEmbeddedFileInfo record;
-      if (doc.ExtractAttachmentByObjectNumber(numbers[i], folder, true, nested, record, run)) out.Add(record);
+      if (ExtractAttachmentByObjectNumber(doc, numbers[i], folder, true, nested, record, run)) out.Add(record);
     }
   HANDLER
     ok = false;
   END_HANDLER
   run.ContainerBytes = outerBytes;
-  doc.ApplySchemaFieldNames(out);
+  ApplySchemaFieldNames(doc, out);
   return ok;
 }
 
-bool CAcrobatDoc::ExtractAllAttachments(const CStringA& folder, bool nested, CEmbeddedFileList& out,
-                                        CExtractionLimits* limits) {
+bool ExtractAllAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, CEmbeddedFileList& out,
+                           CExtractionLimits* limits) {
   CEmbeddedFileList all;
-  CollectEmbeddedFiles(*this, all);
+  CollectEmbeddedFiles(doc, all);
   CDWordArray numbers;
   for (INT_PTR i = 0; i < all.GetSize(); ++i) numbers.Add(static_cast<DWORD>(all[i].ObjectNumber));
   // Entries without a file (number 0) find nothing and add nothing.
@@ -517,5 +518,5 @@ bool CAcrobatDoc::ExtractAllAttachments(const CStringA& folder, bool nested, CEm
     out.RemoveAll();
     return true;
   }
-  return ExtractAttachments(*this, folder, nested, numbers, out, limits);
+  return ExtractAttachments(doc, folder, nested, numbers, out, limits);
 }

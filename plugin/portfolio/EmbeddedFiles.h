@@ -24,6 +24,12 @@ bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out);
 // (a run of its own when none is given).
 bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, const CDWordArray& objectNumbers,
                         CEmbeddedFileList& out, CExtractionLimits* limits = nullptr);
+// Embedded files written out: all of them, or one by the object number of
+// its file specification or annotation.
+bool ExtractAllAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, CEmbeddedFileList& out,
+                           CExtractionLimits* limits = nullptr);
+bool ExtractAttachmentByObjectNumber(CAcrobatDoc& doc, unsigned objectNumber, const CStringA& folder, bool makeUnique,
+                                     bool nested, CEmbeddedFileInfo& record, CExtractionLimits& limits);
 bool ExtractAttachmentObject(CAcrobatDoc& doc, CosObj obj, const CStringA& folder, bool makeUnique, bool nested,
                              CEmbeddedFileInfo& record, CExtractionLimits& limits);
 bool ExtractFileAttachmentAnnot(CAcrobatDoc& doc, CosObj annot, const CStringA& folder, bool makeUnique, bool nested,

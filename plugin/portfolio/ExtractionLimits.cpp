@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "common/ActivityLog.h"
+#include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
 #include "win/FsPath.h"
 #include "win/System.h"
@@ -324,4 +326,13 @@ bool CleanTempFolder() {
   for (const std::string& path : free)
     if (!DeleteTempFolder(ToWide(WinPathFromFs(path)))) all = false;
   return all;
+}
+
+void LoadExtractionLimitSettings(CExtractionLimits& limits) {
+  CQuirnelApp& app = GetQuirnelApp();
+  if (app.GetSettingsFilePath().IsEmpty()) app.SetUpPaths();
+  ASCab file = ReadCabFromFile(app.GetSettingsFilePath());
+  if (!file) return;
+  if (ASCabGetType(file, "ExtractionLimits") == kASValueCabinet) limits.LoadSettings(ASCabGetCab(file, "ExtractionLimits"));
+  ASCabDestroy(file);
 }

@@ -171,3 +171,8 @@ bool GetTemporaryFolder(CStringW& folder);
 bool CleanTempFolder();
 // Deletes the folder with its contents; failing that, its contents.
 bool DeleteTempFolder(const CStringW& folder);
+
+// The limits of extraction runs a user set under "ExtractionLimits" in the
+// settings file (docs/extraction-limits.md); the defaults stay for keys that
+// are not there.
+void LoadExtractionLimitSettings(CExtractionLimits& limits);

@@ -9,7 +9,7 @@
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "reports/ProcessingReport.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "win/IcuLibrary.h"
 #include "win/StructuredStorage.h"
 

@@ -49,13 +49,13 @@ ASBool ReadSchemaFieldEntry(CosObj key, CosObj value, void* data) {
   return true;
 }
 
-bool CAcrobatDoc::GetCollectionSchema(CMapStringToPtr& schema) {
+bool GetCollectionSchema(CAcrobatDoc& doc, CMapStringToPtr& schema) {
   FreeStringPtrMap(schema);
   // A wrapper lent the host's front document reads no schema.
-  if (!m_doc || !m_owned) return false;
+  if (!doc.GetPDDoc() || !doc.IsOwned()) return false;
   bool read = false;
   DURING
-    CosObj collection = CosDictGetKeyString(GetCatalog(), "Collection");
+    CosObj collection = CosDictGetKeyString(doc.GetCatalog(), "Collection");
     if (CosObjGetType(collection) == CosDict) {
       CosObj fields = CosDictGetKeyString(collection, "Schema");
       if (CosObjGetType(fields) == CosDict) {
@@ -69,9 +69,9 @@ bool CAcrobatDoc::GetCollectionSchema(CMapStringToPtr& schema) {
   return read;
 }
 
-bool CAcrobatDoc::ApplySchemaFieldNames(CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&>& records) {
+bool ApplySchemaFieldNames(CAcrobatDoc& doc, CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&>& records) {
   CMapStringToPtr schema;
-  if (!GetCollectionSchema(schema)) {
+  if (!GetCollectionSchema(doc, schema)) {
     FreeStringPtrMap(schema);
     return false;
   }

@@ -19,3 +19,12 @@ void AddSchemaField(CMapStringToPtr& schema, const CStringA& key, const CPortfol
 bool LookupSchemaField(const CMapStringToPtr& schema, const CStringA& key, CPortfolioSchemaField& field);
 // Deletes the records and empties the map.
 void FreeStringPtrMap(CMapStringToPtr& schema);
+
+class CAcrobatDoc;
+class CEmbeddedFileInfo;
+
+// The document's portfolio schema: field key -> field (owned by the map;
+// freed with FreeStringPtrMap); and the records' field keys replaced by
+// display names.
+bool GetCollectionSchema(CAcrobatDoc& doc, CMapStringToPtr& schema);
+bool ApplySchemaFieldNames(CAcrobatDoc& doc, CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&>& records);

@@ -7,7 +7,7 @@
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
-#include "split/SecuritySettings.h"
+#include "document/SecuritySettings.h"
 
 class CDlgSecuritySettings : public CDialog {
  public:

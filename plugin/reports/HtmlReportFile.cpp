@@ -6,7 +6,7 @@
 #include "HostAPI.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 #include "mfc/CTime.h"
 #include "win/FsPath.h"
 

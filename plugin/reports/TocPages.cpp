@@ -5,7 +5,7 @@
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 #include "document/AcrobatAction.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -13,7 +13,7 @@
 #include "document/Conversion.h"
 #include "document/LinkAnnot.h"
 #include "document/LinkRewrite.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 namespace {
 

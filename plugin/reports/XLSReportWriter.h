@@ -6,7 +6,7 @@
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "reports/HtmlReportFile.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 class CExcelXLSField {
  public:

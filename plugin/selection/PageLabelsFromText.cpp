@@ -8,8 +8,8 @@
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/ScopedMonitor.h"
-#include "pageops/PageLabelSearchSettings.h"
-#include "selection/RegularExpression.h"
+#include "selection/PageLabelSearchSettings.h"
+#include "common/RegularExpression.h"
 #include "selection/WordFinderHolder.h"
 
 bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settings, CStringArrayW& missing) {

@@ -6,7 +6,7 @@
 #include "DialogIds.h"
 #include "common/StringParser.h"
 #include "mfc/Wnd.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Dialog.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 // The defaults the import file sets for its quoted and "Regex=" items.
 void SetPageRangeImportDefaults(bool matchCase, bool wholeWords);

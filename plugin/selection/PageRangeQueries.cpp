@@ -8,13 +8,13 @@
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/ScopedMonitor.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "selection/WordFinderHolder.h"
 
-bool CAcrobatDoc::GetEqualPageRanges(CGroupOfPageRangesArray& outputs, int pagesPerDocument, unsigned options) {
-  if (!m_doc || pagesPerDocument < 1) return false;
+bool GetEqualPageRanges(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs, int pagesPerDocument, unsigned options) {
+  if (!doc.GetPDDoc() || pagesPerDocument < 1) return false;
   outputs.RemoveAll();
-  int count = GetPageCount();
+  int count = doc.GetPageCount();
   for (int s = 0; s < count; s += pagesPerDocument) {
     CGroupOfPageRanges group;
     AddPageRange(group.Ranges, s, std::min(pagesPerDocument, count - s), options);
@@ -42,7 +42,7 @@ CRangeOfPages NewRange(int start, int count, unsigned options) {
 // the text (a limit error) is raised as a host error.
 bool QueryMatches(const CTextQuery& query, CAcrobatPage& page, PDWordFinder words, bool& read, CStringW& text) {
   CRegularExpression regex;
-  if (!regex.CompileQueryW(query)) return false;
+  if (!CompileQueryW(regex, query)) return false;
   if (!read) {
     ASFixedRect area{query.AreaLeft, query.AreaTop, query.AreaRight, query.AreaBottom};
     page.GetText(words, area, query.UseAreaFilter, text, true, 0.5);

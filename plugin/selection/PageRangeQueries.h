@@ -3,9 +3,13 @@
 // or page content turned into plain ranges.
 #pragma once
 
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 class CAcrobatDoc;
+
+// Output documents of a fixed number of pages each (the last may be
+// shorter); false without document or for fewer than one page.
+bool GetEqualPageRanges(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs, int pagesPerDocument, unsigned options);
 
 // Ranges with an enabled page query become plain ranges of the pages found
 // from the first page to the last (-1: the document's last page): single

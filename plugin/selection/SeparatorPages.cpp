@@ -14,7 +14,7 @@
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
 #include "document/ScopedMonitor.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "selection/TextFinder.h"
 #include "selection/WordFinderHolder.h"
 

@@ -5,8 +5,8 @@
 
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "selection/PageRanges.h"
-#include "selection/TextQuery.h"
+#include "document/PageRanges.h"
+#include "document/TextQuery.h"
 
 class CAcrobatDoc;
 

@@ -9,8 +9,8 @@
 #include "common/ActivityLog.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
-#include "pageops/XBitArray.h"
-#include "selection/RegularExpression.h"
+#include "selection/XBitArray.h"
+#include "common/RegularExpression.h"
 #include "selection/WordFinderHolder.h"
 #include "win/IcuLibrary.h"
 

@@ -6,7 +6,7 @@
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "split/DlgSelectBookmark.h"
 #include "split/DlgTextFromPage.h"
 #include "split/SplitCommand.h"

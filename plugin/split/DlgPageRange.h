@@ -9,8 +9,8 @@
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
-#include "selection/PageRanges.h"
-#include "selection/TextQuery.h"
+#include "document/PageRanges.h"
+#include "document/TextQuery.h"
 
 class CAcrobatDoc;
 

@@ -2,7 +2,7 @@
 
 #include "DialogIds.h"
 #include "HostAPI.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "win/WinUser.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
-#include "selection/TextQuery.h"
+#include "document/TextQuery.h"
 
 class CSplitOutputSettings;
 

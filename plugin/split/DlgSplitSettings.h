@@ -10,14 +10,14 @@
 #include "DialogIds.h"
 #include "HostAPI.h"
 #include "controls/HyperLink.h"
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
 #include "mfc/GdiObjects.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 #include "split/FileNaming.h"
 #include "split/OutputDocumentInfo.h"
-#include "split/SecuritySettings.h"
+#include "document/SecuritySettings.h"
 #include "split/SplitOutputSettings.h"
 
 class CAcrobatDoc;

@@ -6,7 +6,7 @@
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
-#include "split/DistanceUnits.h"
+#include "document/DistanceUnits.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
 

@@ -4,7 +4,7 @@
 #include "common/HelpFile.h"
 #include "common/SystemUtils.h"
 #include "selection/DlgAddRegExpElement.h"
-#include "split/DistanceUnits.h"
+#include "document/DistanceUnits.h"
 #include "split/DlgTextFromPage.h"
 #include "win/WinUser.h"
 

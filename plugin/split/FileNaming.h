@@ -10,7 +10,7 @@
 #include "common/LookupTable.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "selection/TextQuery.h"
+#include "document/TextQuery.h"
 #include "split/FileRenameRule.h"
 
 // Kinds of name parts (CFileNamePart::FileConstructionMode).

@@ -2,7 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/SettingsFields.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 void CFileRenameRule::SetRuleIndex(int index) {
   RuleIndex = index;

@@ -1,6 +1,6 @@
 #include "split/NamePartEditors.h"
 
-#include "pageops/DlgReplaceWithLookupTable.h"
+#include "split/DlgReplaceWithLookupTable.h"
 #include "split/DlgNaming.h"
 #include "split/DlgTextFromPage.h"
 

@@ -8,8 +8,8 @@
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "mfc/CTime.h"
-#include "selection/PageRanges.h"
-#include "selection/RegularExpression.h"
+#include "document/PageRanges.h"
+#include "common/RegularExpression.h"
 #include "selection/TextFinder.h"
 
 namespace {

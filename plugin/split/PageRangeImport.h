@@ -11,7 +11,7 @@
 
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 #include "split/OutputDocumentInfo.h"
 
 // The lines of an import file, each read whole whatever its length, with

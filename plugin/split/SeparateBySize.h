@@ -2,7 +2,7 @@
 // Files": one per distinct page size, named after its paper size.
 #pragma once
 
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 class CAcrobatDoc;
 class CSplitCommand;

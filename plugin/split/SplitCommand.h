@@ -9,9 +9,9 @@
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Object.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 #include "split/FileNaming.h"
-#include "split/SecuritySettings.h"
+#include "document/SecuritySettings.h"
 #include "split/SplitOutputSettings.h"
 
 class CAcrobatDoc;

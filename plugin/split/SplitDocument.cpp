@@ -9,7 +9,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
@@ -317,7 +317,7 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   switch (SplitMode) {
     case SplitModeEqualParts:
       OutputDocuments.RemoveAll();
-      rangesBuilt = document.GetEqualPageRanges(OutputDocuments, OutputSettings.EqualPagesNumber, 0);
+      rangesBuilt = GetEqualPageRanges(document, OutputDocuments, OutputSettings.EqualPagesNumber, 0);
       break;
     case SplitModeBookmarkLevels: {
       OutputSettings.HTMLIndexNaming = 1;

@@ -7,8 +7,8 @@
 #include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "selection/PageRanges.h"
-#include "selection/TextQuery.h"
+#include "document/PageRanges.h"
+#include "document/TextQuery.h"
 #include "selection/TextSearchRule.h"
 
 extern const char16_t kDefaultPreprocessingScript[];

@@ -13,8 +13,8 @@
 #include "document/HostBatchCommands.h"
 #include "document/PasswordSecurity.h"
 #include "document/TextStamp.h"
-#include "frame/PIMain.h"
-#include "split/SecuritySettings.h"
+#include "common/PIMain.h"
+#include "document/SecuritySettings.h"
 #include "split/SplitOutputSettings.h"
 
 namespace {

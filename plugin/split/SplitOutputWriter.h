@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "HostAPI.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 class CAcrobatDoc;
 class CSecuritySettings;

@@ -10,7 +10,7 @@
 #include "document/AcrobatDoc.h"
 #include "split/SplitCommand.h"
 #include "win/FsPath.h"
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 
 bool WriteBatchFile(CSplitCommand& command, const char* commands, CAcrobatDoc& input,
                     const CIndexFileRecordArray& records, CStringA* scriptPath) {

@@ -13,7 +13,7 @@
 #include "PluginTestSupport.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 using testsupport::TempDir;
 

@@ -3,7 +3,7 @@
 
 #include "PluginTestSupport.h"
 #include "av/HostApp.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "PluginTestSupport.h"
 
 #include "av/HostApp.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 bool LoadPluginInProcess(std::string* why) {
   host::ResetTableOffers();

@@ -18,7 +18,7 @@
 #include "automation/BatchCommands.h"
 #include "core/HostCore.h"
 #include "document/TextConversion.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 using batchtest::CabPtr;
 using batchtest::NewCab;

@@ -25,7 +25,7 @@
 #include "common/CabinetAccess.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 #include "win/Responder.h"
 
 using namespace splitdialogs;

@@ -21,7 +21,7 @@
 #include "common/ActivityLog.h"
 #include "av/HostApp.h"
 #include "core/HostCore.h"
-#include "frame/ProgressMonitor.h"
+#include "common/ProgressMonitor.h"
 #include "document/TextConversion.h"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include "automation/WatchFolderSetup.h"
 #include "common/CabinetAccess.h"
 #include "frame/CommandProcedures.h"
-#include "frame/QuirnelApp.h"
+#include "common/QuirnelApp.h"
 #include "win/Responder.h"
 
 using namespace splitdialogs;

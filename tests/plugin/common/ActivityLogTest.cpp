@@ -13,7 +13,7 @@
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
 #include "common/ActivityLog.h"
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
 #include "common/HelpFile.h"
-#include "frame/QuirnelApp.h"
+#include "common/QuirnelApp.h"
 #include "win/Responder.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "document/AcrobatDoc.h"
 #include "document/LinkAnnot.h"
 #include "document/PasswordSecurity.h"
-#include "split/SecuritySettings.h"
+#include "document/SecuritySettings.h"
 
 using nlohmann::json;
 using testsupport::ReadFile;

@@ -13,6 +13,7 @@
 #include "document/AcrobatAction.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
+#include "merge/BookmarkTransfer.h"
 #include "merge/CombineEntry.h"
 
 using nlohmann::json;
@@ -365,7 +366,7 @@ TEST_F(BookmarksTest, MergeTransferShiftsTargetsAndLimitsDepth) {
   CCombineEntry entry;
   entry.LastPage = -1;
   entry.BookmarksCopyToLevel = 1;
-  ASSERT_TRUE(merged.TransferBookmarksFrom(source, root, 10, entry));
+  ASSERT_TRUE(TransferBookmarksFrom(merged, source, root, 10, entry));
   std::string out = dir / "merged.pdf";
   ASSERT_TRUE(merged.SaveAs(W(out)));
   ExpectValid(out);

@@ -209,7 +209,7 @@ TEST_F(PageInsertionTest, UpdateInstructionsCountInTheOriginalNumbering) {
     list.Messages.Add("old");
     for (const auto& r : c.records) list.Records.Add(r);
     CStringArray errors;
-    EXPECT_EQ(doc.InsertReplacePagesFromFiles(list, errors, 0), c.result) << c.what;
+    EXPECT_EQ(InsertReplacePagesFromFiles(doc, list, errors, 0), c.result) << c.what;
     EXPECT_EQ(Saved(), c.order) << c.what;
     EXPECT_EQ(errors.GetSize(), c.result ? 0 : 1) << c.what;
     EXPECT_EQ(list.Messages.GetSize(), c.result ? 0 : 1) << c.what;
@@ -218,11 +218,11 @@ TEST_F(PageInsertionTest, UpdateInstructionsCountInTheOriginalNumbering) {
   CDocumentUpdateList list;
   list.Records.Add(rec(1, 9, 0, 1, 0, "in.pdf"));
   CStringArray errors;
-  EXPECT_FALSE(doc.InsertReplacePagesFromFiles(list, errors, 0));
+  EXPECT_FALSE(InsertReplacePagesFromFiles(doc, list, errors, 0));
   ASSERT_EQ(errors.GetSize(), 1);
   EXPECT_EQ(errors[0], CStringA("Invalid insertion page number 9 (from in.pdf)"));
   list.Records[0] = rec(2, 0, 0, 1, 0, dir / "missing.pdf");
-  EXPECT_FALSE(doc.InsertReplacePagesFromFiles(list, errors, 0));
+  EXPECT_FALSE(InsertReplacePagesFromFiles(doc, list, errors, 0));
   EXPECT_EQ(list.Messages[0], CStringA(("An error occuring while replacing pages from " + dir / "missing.pdf").c_str()));
 }
 

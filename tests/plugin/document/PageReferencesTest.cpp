@@ -11,13 +11,13 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 #include "document/AcrobatDoc.h"
 #include "document/ExternalReferences.h"
 #include "document/HostBatchCommands.h"
 #include "document/LinkRewrite.h"
 #include "document/PageAnchors.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;

@@ -14,7 +14,7 @@
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
 #include "document/AcrobatDoc.h"
-#include "frame/QuirnelApp.h"
+#include "common/QuirnelApp.h"
 #include "frame/CommandProcedures.h"
 #include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"

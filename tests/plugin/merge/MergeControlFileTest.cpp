@@ -10,7 +10,7 @@
 #include "MergeTestSupport.h"
 #include "common/Filename.h"
 #include "common/SystemUtils.h"
-#include "frame/ProgressMonitor.h"
+#include "common/ProgressMonitor.h"
 #include "merge/MergeControlFile.h"
 
 using namespace mergetest;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "frame/ProgressMonitor.h"
+#include "common/ProgressMonitor.h"
 #include "merge/MergeCommand.h"
 
 namespace mergetest {

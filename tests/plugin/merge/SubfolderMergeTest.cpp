@@ -9,7 +9,7 @@
 
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
-#include "frame/ProgressMonitor.h"
+#include "common/ProgressMonitor.h"
 #include "merge/SubfolderMerge.h"
 #include "win/FsPath.h"
 

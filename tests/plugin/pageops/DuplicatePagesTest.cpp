@@ -46,7 +46,7 @@ DuplicatePageEntries Reference(CAcrobatDoc& doc, const CDuplicatePagesSettings& 
   const int width = std::max(s.MaxChars, 1);
   for (int i = 0; i < n; ++i) {
     CStringW text;
-    if (!doc.GetNormalizedPageText(i, finder, s, text)) continue;
+    if (!GetNormalizedPageText(doc, i, finder, s, text)) continue;
     prints[i] = std::make_unique<CPageFingerprint>(static_cast<int>(s.Metric), dictionary);
     prints[i]->SetText(text);
     length[i] = text.GetLength();
@@ -123,10 +123,10 @@ TEST_F(DuplicatePagesTest, FixedCasesOfTheDefaultAndExactPresets) {
   // Cyrillic and Greek pages keep their words under the default preset.
   PDWordFinder finder = PDDocCreateWordFinder(doc.GetPDDoc(), nullptr, nullptr, nullptr, 0, 4, nullptr);
   CStringW text;
-  ASSERT_TRUE(doc.GetNormalizedPageText(1, finder, s, text));
+  ASSERT_TRUE(GetNormalizedPageText(doc, 1, finder, s, text));
   EXPECT_EQ(ToUtf8(text.GetStdString()).find("привет мир это тестовая страница номер один"), 0u)
       << ToUtf8(text.GetStdString());
-  ASSERT_TRUE(doc.GetNormalizedPageText(2, finder, s, text));
+  ASSERT_TRUE(GetNormalizedPageText(doc, 2, finder, s, text));
   EXPECT_NE(ToUtf8(text.GetStdString()).find("καλημέρα κόσμε"), std::string::npos);
   PDWordFinderDestroy(finder);
 

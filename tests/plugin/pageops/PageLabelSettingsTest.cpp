@@ -8,9 +8,9 @@
 #include "DialogIds.h"
 #include "TestSupport.h"
 #include "pageops/DlgCreatePageLabels.h"
-#include "pageops/PageLabelSearchSettings.h"
+#include "selection/PageLabelSearchSettings.h"
 #include "pageops/PageLabelSettings.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "win/Responder.h"
 
 using namespace splitdialogs;

@@ -16,7 +16,7 @@
 #include "pageops/RenameReview.h"
 #include "win/Responder.h"
 #include "win/System.h"
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 
 using namespace splitdialogs;
 using testsupport::ReadFile;

@@ -9,7 +9,7 @@
 #include "PortfolioTestSupport.h"
 #include "common/Filename.h"
 #include "document/AcrobatDoc.h"
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 #include "portfolio/ExtractionReport.h"
 #include "portfolio/MetadataScript.h"
 #include "portfolio/PortfolioExtractor.h"

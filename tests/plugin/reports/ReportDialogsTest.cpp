@@ -11,7 +11,7 @@
 #include "DialogIds.h"
 #include "TestSupport.h"
 #include "common/SystemUtils.h"
-#include "frame/QuirnelApp.h"
+#include "common/QuirnelApp.h"
 #include "reports/DlgAddFiles.h"
 #include "reports/DlgSecuritySettings.h"
 #include "reports/ReportDialogs.h"

@@ -12,7 +12,7 @@
 #include "common/CabinetAccess.h"
 #include "common/LanguageTable.h"
 #include "document/AcrobatDoc.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 using testsupport::TempDir;
 

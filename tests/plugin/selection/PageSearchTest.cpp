@@ -16,12 +16,13 @@
 #include "common/ActivityLog.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
-#include "pageops/PageLabelSearchSettings.h"
+#include "selection/PageLabelSearchSettings.h"
+#include "pageops/PagesBySearch.h"
 #include "pageops/TextSearchExtractSettings.h"
-#include "pageops/XBitArray.h"
+#include "selection/XBitArray.h"
 #include "selection/PageLabelsFromText.h"
 #include "selection/PageRangeQueries.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 #include "selection/RuleSearch.h"
 #include "selection/SeparatorPages.h"
 #include "selection/TextFinder.h"
@@ -584,10 +585,10 @@ namespace {
 TEST_F(PageSearchTest, EqualPartsWithAShorterLastOne) {
   CAcrobatDoc& doc = Open("blank.pdf");
   CGroupOfPageRangesArray outputs;
-  EXPECT_FALSE(doc.GetEqualPageRanges(outputs, 0, 3));
-  ASSERT_TRUE(doc.GetEqualPageRanges(outputs, 3, 3));
+  EXPECT_FALSE(GetEqualPageRanges(doc, outputs, 0, 3));
+  ASSERT_TRUE(GetEqualPageRanges(doc, outputs, 3, 3));
   EXPECT_EQ(WriteOutputs(doc, outputs), "0-2|3-5|6-8|9-9");
-  ASSERT_TRUE(doc.GetEqualPageRanges(outputs, 100, 3));
+  ASSERT_TRUE(GetEqualPageRanges(doc, outputs, 100, 3));
   EXPECT_EQ(WriteOutputs(doc, outputs), "0-9");
 }
 
@@ -639,7 +640,7 @@ TEST_F(PageSearchTest, DeleteAndExtractBySearchKeepTheSourceFile) {
   unsigned count = 0;
   {
     CAcrobatDoc& doc = Open("search.pdf");
-    ASSERT_TRUE(doc.DeletePagesBySearch(settings, count));
+    ASSERT_TRUE(DeletePagesBySearch(doc, settings, count));
     EXPECT_EQ(count, 2u);
     std::string out = dir / "deleted.pdf";
     ASSERT_TRUE(doc.SaveAs(ToWide(CStringA(out.c_str()))));
@@ -653,7 +654,7 @@ TEST_F(PageSearchTest, DeleteAndExtractBySearchKeepTheSourceFile) {
   settings.OverwriteExistingFiles = true;
   settings.SearchList = u"alpha\nbeta";
   CAcrobatDoc& doc = Open("search.pdf");
-  ASSERT_TRUE(doc.ExtractPagesBySearchToFile(settings, count));
+  ASSERT_TRUE(ExtractPagesBySearchToFile(doc, settings, count));
   EXPECT_EQ(count, 2u);
   CStringW sourcePath;
   doc.GetFilePath(sourcePath);
@@ -677,7 +678,7 @@ TEST_F(PageSearchTest, RunawayPatternDeletesNothing) {
   settings.SearchList = u"(a+)+[bc]";
   settings.UseRegex = true;
   unsigned count = 0;
-  EXPECT_FALSE(doc.DeletePagesBySearch(settings, count));
+  EXPECT_FALSE(DeletePagesBySearch(doc, settings, count));
   EXPECT_EQ(doc.GetPageCount(), 2);
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "selection/FilePathPatterns.h"
-#include "selection/RegularExpression.h"
+#include "common/FilePathPatterns.h"
+#include "common/RegularExpression.h"
 
 namespace {
 

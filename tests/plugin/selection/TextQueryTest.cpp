@@ -11,7 +11,7 @@
 #include "common/CabinetAccess.h"
 #include "document/AcrobatDoc.h"
 #include "selection/FontFilter.h"
-#include "selection/TextQuery.h"
+#include "document/TextQuery.h"
 
 using testsupport::TempDir;
 

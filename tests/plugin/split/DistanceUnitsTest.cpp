@@ -1,7 +1,7 @@
 // Rounding half away from zero and the text-from-page distance units.
 #include <gtest/gtest.h>
 
-#include "split/DistanceUnits.h"
+#include "document/DistanceUnits.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "TestSupport.h"
-#include "pageops/DlgReplaceWithLookupTable.h"
+#include "split/DlgReplaceWithLookupTable.h"
 #include "split/DlgSplitSettings.h"
 #include "win/Profile.h"
 #include "win/Responder.h"

@@ -19,7 +19,7 @@
 #include "common/LanguageTable.h"
 #include "document/AcrobatDoc.h"
 #include "mfc/CTime.h"
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 #include "split/NamingEngine.h"
 #include "split/SplitCommand.h"
 

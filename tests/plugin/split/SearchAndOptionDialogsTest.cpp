@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "av/HostApp.h"
 #include "common/SystemUtils.h"
-#include "frame/QuirnelApp.h"
+#include "common/QuirnelApp.h"
 #include "split/DlgDocumentSpecificRules.h"
 #include "split/DlgOutputOptions.h"
 #include "split/DlgScripts.h"

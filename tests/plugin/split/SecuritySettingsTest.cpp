@@ -6,7 +6,7 @@
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
-#include "split/SecuritySettings.h"
+#include "document/SecuritySettings.h"
 
 namespace {
 

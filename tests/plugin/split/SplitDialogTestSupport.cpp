@@ -9,7 +9,7 @@
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
-#include "frame/QuirnelApp.h"
+#include "common/QuirnelApp.h"
 #include "mfc/CString.h"
 #include "split/SplitCommand.h"
 #include "win/RenderWindow.h"

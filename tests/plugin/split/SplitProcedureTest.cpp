@@ -10,7 +10,7 @@
 #include "av/HostApp.h"
 #include "common/CabinetAccess.h"
 #include "frame/CommandProcedures.h"
-#include "frame/QuirnelApp.h"
+#include "common/QuirnelApp.h"
 #include "win/CommCtrl.h"
 #include "win/Responder.h"
 

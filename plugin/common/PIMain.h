@@ -24,6 +24,8 @@ ASBool PluginInit(void);
 ASBool PluginUnload(void);
 void OnAppDidInitialize(void* clientData);
 
+// The host's text for an error code (at most 255 bytes).
+CStringA HostErrorText(ASErrorCode code);
 // The text of the current host exception, at most 255 characters.
 void GetHostExceptionText(CStringA& text);
 // Shows the current host exception in a host alert when it is meant to be

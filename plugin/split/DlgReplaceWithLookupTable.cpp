@@ -1,4 +1,4 @@
-#include "pageops/DlgReplaceWithLookupTable.h"
+#include "split/DlgReplaceWithLookupTable.h"
 
 #include "DialogIds.h"
 #include "HostAPI.h"
@@ -7,7 +7,7 @@
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "mfc/Controls.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 namespace {
 

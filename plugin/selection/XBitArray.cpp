@@ -1,4 +1,4 @@
-#include "pageops/XBitArray.h"
+#include "selection/XBitArray.h"
 
 #include <cstring>
 #include <new>

@@ -20,7 +20,6 @@
 
 struct real_pcre;
 struct pcre_extra;
-class CTextQuery;
 
 struct CRegexpMatchW {
     int Start = 0;   // UTF-16 index of the match
@@ -48,7 +47,7 @@ public:
     // A query's pattern: escaped unless UseRegExp; for WholeWords bounded by
     // white space or the ends of the text.
     bool CompileQuery(LPCSTR pattern, bool useRegExp, bool matchCase, bool wholeWords);
-    bool CompileQueryW(const CTextQuery& query);
+    bool CompileQueryPattern(const CStringW& pattern, bool useRegExp, bool matchCase, bool wholeWords);
 
     bool Match(LPCSTR text, int execOptions) const;
     bool MatchW(LPCWSTR text, int execOptions) const;
@@ -102,7 +101,6 @@ public:
 private:
     friend bool RegexReplaceFirstW(LPCWSTR, LPCWSTR, int, LPCWSTR, CStringW&);
     bool CompileUtf8(const std::string& pattern, int options, const CStringW& stored);
-    bool CompileQueryPattern(const CStringW& pattern, bool useRegExp, bool matchCase, bool wholeWords);
     void Release();
     // One exec on UTF-8 bytes (a piece of them: the piece is a subject of
     // its own); the result of pcre_exec, errors recorded.

@@ -1,4 +1,4 @@
-#include "selection/PageRanges.h"
+#include "document/PageRanges.h"
 
 #include <algorithm>
 #include <cstdlib>

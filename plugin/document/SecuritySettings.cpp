@@ -1,4 +1,4 @@
-#include "split/SecuritySettings.h"
+#include "document/SecuritySettings.h"
 
 #include "common/CabinetAccess.h"
 #include "common/SettingsFields.h"

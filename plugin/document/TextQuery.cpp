@@ -1,10 +1,10 @@
-#include "selection/TextQuery.h"
+#include "document/TextQuery.h"
 
 #include <cmath>
 
 #include "common/CabinetAccess.h"
 #include "common/SettingsFields.h"
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 namespace {
 
@@ -55,10 +55,14 @@ const auto kPageRangeQueryFields = std::tuple{
 
 }  // namespace
 
+bool CompileQueryW(CRegularExpression& regex, const CTextQuery& query) {
+  return regex.CompileQueryPattern(query.Pattern, query.UseRegExp, query.MatchCase, query.WholeWords);
+}
+
 bool CTextQuery::ApplyFormat(const CStringW& text, CStringW& out) const {
   out.Empty();
   CRegularExpression regex;
-  if (!regex.CompileQueryW(*this)) return false;
+  if (!CompileQueryW(regex, *this)) return false;
   if (UseFormat && !Format.IsEmpty()) {
     CStringW replaced;
     if (regex.ReplaceW(Format, text, replaced) && !replaced.IsEmpty()) {

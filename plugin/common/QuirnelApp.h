@@ -51,8 +51,3 @@ CStringW& GetLastUsedControlFile();
 // caller then starts from an empty cabinet. Null only when no cabinet can
 // be made.
 ASCab ReadSettingsForUpdate(const CStringA& path);
-
-// The limits of extraction runs a user set under "ExtractionLimits" in the
-// settings file (docs/extraction-limits.md); the defaults stay for keys that
-// are not there.
-void LoadExtractionLimitSettings(class CExtractionLimits& limits);

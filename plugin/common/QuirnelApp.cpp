@@ -1,4 +1,4 @@
-#include "frame/QuirnelApp.h"
+#include "common/QuirnelApp.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,6 @@
 #include "common/Filename.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
-#include "portfolio/ExtractionLimits.h"
 #include "win/FsPath.h"
 #include "win/System.h"
 #include "win/WinUser.h"
@@ -109,13 +108,4 @@ ASCab ReadSettingsForUpdate(const CStringA& path) {
     LogQuietly(line);
   }
   return ASCabNew();
-}
-
-void LoadExtractionLimitSettings(CExtractionLimits& limits) {
-  CQuirnelApp& app = GetQuirnelApp();
-  if (app.GetSettingsFilePath().IsEmpty()) app.SetUpPaths();
-  ASCab file = ReadCabFromFile(app.GetSettingsFilePath());
-  if (!file) return;
-  if (ASCabGetType(file, "ExtractionLimits") == kASValueCabinet) limits.LoadSettings(ASCabGetCab(file, "ExtractionLimits"));
-  ASCabDestroy(file);
 }

@@ -1,4 +1,4 @@
-#include "frame/AcrobatDialog.h"
+#include "common/AcrobatDialog.h"
 
 #include "DialogIds.h"
 #include "HostAPI.h"

@@ -1,9 +1,7 @@
 // The plug-in's entry, handshake and import of the host function tables.
-#include "frame/PIMain.h"
+#include "common/PIMain.h"
 
 #include <cstring>
-
-#include "document/AcrobatDoc.h"
 
 // One table pointer and one version per host table.
 #define FOLINAR_DEFINE_TABLE(name) \
@@ -147,6 +145,13 @@ void RestoreExceptionFrame(void* frame, ASErrorCode error) {
 void ASFramePush(void* frame) { ASPushExceptionFrame(frame, RestoreExceptionFrame); }
 
 void ASFramePop(void*) { ASPopExceptionFrame(); }
+
+CStringA HostErrorText(ASErrorCode code) {
+  char buffer[256] = {};
+  ASGetErrorString(code, buffer, sizeof buffer);
+  buffer[255] = 0;
+  return CStringA(buffer);
+}
 
 void GetHostExceptionText(CStringA& text) { text = HostErrorText(ASGetExceptionErrorCode()); }
 

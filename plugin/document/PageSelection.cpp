@@ -1,4 +1,4 @@
-#include "common/PageSelection.h"
+#include "document/PageSelection.h"
 
 #include <utility>
 

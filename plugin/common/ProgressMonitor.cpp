@@ -1,4 +1,4 @@
-#include "frame/ProgressMonitor.h"
+#include "common/ProgressMonitor.h"
 
 #include <unistd.h>
 

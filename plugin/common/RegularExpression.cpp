@@ -1,4 +1,4 @@
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 #include <pcre.h>
 #include <pthread.h>
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "selection/TextQuery.h"
 #include "win/LateLibrary.h"
 #include "win/Unicode.h"
 
@@ -281,11 +280,6 @@ bool CRegularExpression::CompileSearchTextW(LPCWSTR text, bool isRegex, bool mat
 bool CRegularExpression::CompileQuery(LPCSTR pattern, bool useRegExp, bool matchCase, bool wholeWords)
 {
     return CompileQueryPattern(ToWide(CStringA(pattern ? pattern : "")), useRegExp, matchCase, wholeWords);
-}
-
-bool CRegularExpression::CompileQueryW(const CTextQuery& query)
-{
-    return CompileQueryPattern(query.Pattern, query.UseRegExp, query.MatchCase, query.WholeWords);
 }
 
 bool CRegularExpression::CompileQueryPattern(const CStringW& pattern, bool useRegExp, bool matchCase,

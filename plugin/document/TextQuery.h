@@ -43,6 +43,11 @@ class CTextQuery {
   bool StopRunningOtherQueries = false;
 };
 
+class CRegularExpression;
+
+// Compiles the query's pattern with its matching options (CompileQuery's rules).
+bool CompileQueryW(CRegularExpression& regex, const CTextQuery& query);
+
 enum {
   kQueryTargetSinglePage = 0,
   kQueryTargetSetOfPages = 1,

@@ -1,4 +1,4 @@
-#include "split/DistanceUnits.h"
+#include "document/DistanceUnits.h"
 
 #include <cmath>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "HostAPI.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "selection/TextQuery.h"
+#include "document/TextQuery.h"
 
 enum {
   kRangeOddPages = 0x01,

@@ -1,6 +1,6 @@
-#include "selection/FilePathPatterns.h"
+#include "common/FilePathPatterns.h"
 
-#include "selection/RegularExpression.h"
+#include "common/RegularExpression.h"
 
 bool HasDriveLetterPrefix(const CStringW& text) {
   CStringW t = text;

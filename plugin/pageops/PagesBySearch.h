@@ -1,0 +1,16 @@
+// Deleting and extracting the pages of one document on which the search
+// terms of the settings occur.
+#pragma once
+
+#include "mfc/Collections.h"
+
+class CAcrobatDoc;
+class CTextSearchExtractSettings;
+
+// Pages found by the search terms of the settings: deleted (with stub
+// pages when asked), or extracted into a new file beside the source or in
+// the output folder, never over the source; count = the distinct pages
+// found. False when the search fails (nothing changes) or the save fails.
+bool FindPagesBySearchSettings(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, CDWordArray& pages);
+bool DeletePagesBySearch(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count);
+bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count);
