@@ -30,6 +30,7 @@ void CAcrobatPage::Release() {
     if (m_contentAcquired) ReleaseContent();
     if (m_page) PDPageRelease(m_page);
   HANDLER
+    // The page is let go all the same: nothing of it is used after.
   END_HANDLER
   m_page = nullptr;
   m_content = nullptr;
@@ -236,9 +237,9 @@ bool CAcrobatPage::Walk(PDEContent content, const ASFixedMatrix& matrix, bool en
     if (type == kPDEForm && enterForms) {
       ASFixedMatrix formMatrix;
       PDEElementGetMatrix(e, &formMatrix);
-      PDEContent inner = PDEFormGetContent(e);
-      Walk(inner, formMatrix, enterForms, proc, clientData);
-      PDERelease(inner);
+      HostElement inner(PDEFormGetContent(e));
+      Walk(inner.get(), formMatrix, enterForms, proc, clientData);
+      inner.reset();
       if (!proc(&ref, e, type, clientData)) return false;
     } else if (type == kPDEContainer) {
       Walk(PDEContainerGetContent(e), matrix, enterForms, proc, clientData);

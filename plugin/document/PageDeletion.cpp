@@ -320,9 +320,7 @@ namespace {
 bool AddPlaceholderPage(CAcrobatDoc& source, CAcrobatDoc& target, int sourcePage) {
   ASFixedRect media{};
   DURING
-    PDPage page = PDDocAcquirePage(source.GetPDDoc(), sourcePage);
-    PDPageGetMediaBox(page, &media);
-    PDPageRelease(page);
+    PDPageGetMediaBox(HostPage(PDDocAcquirePage(source.GetPDDoc(), sourcePage)).get(), &media);
   HANDLER
     return false;
   END_HANDLER
