@@ -125,11 +125,7 @@ void CAcrobatDoc::InitMembers() {
 
 void CAcrobatDoc::Close() {
   if (m_owned && m_doc) {
-    DURING
-      PDDocClose(m_doc);
-    HANDLER
-      // The host let the document go as far as it could; it is not used again.
-    END_HANDLER
+    HostDoc closing(m_doc);  // closed here, at the end of this block
   }
   m_doc = nullptr;
   m_owned = false;

@@ -26,9 +26,8 @@ bool IsLinkOrWidget(PDAnnot annot) {
 
 void SetMonitorText(ProgressMonitor monitor, void* data, const CStringA& text) {
   if (!monitor || !monitor->setText) return;
-  ASText t = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian);
-  monitor->setText(t, data);
-  ASTextDestroy(t);
+  HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian));
+  monitor->setText(t.get(), data);
 }
 
 // The old action goes only once the new one is on the link, so a failed
@@ -159,7 +158,8 @@ bool CAcrobatDoc::ConvertLinksToNamedDests(const CPageSelection& selection, int&
   if (!m_doc) return false;
   CNamedDestConversion context;
   context.doc = m_doc;
-  context.wordFinder = PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+  HostWordFinder finder(PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr));
+  context.wordFinder = finder.get();
   bool result = false;
   DURING
     result = UpdateLinksOnPages(*this, selection, ConvertLinkToNamedDestProc, nullptr, &context);
@@ -169,7 +169,6 @@ bool CAcrobatDoc::ConvertLinksToNamedDests(const CPageSelection& selection, int&
   seen = context.seen;
   converted = context.converted;
   alreadyNamed = context.alreadyNamed;
-  if (context.wordFinder) PDWordFinderDestroy(context.wordFinder);
   return result;
 }
 
