@@ -66,29 +66,26 @@ BOOL LoadTocSettings(const CStringW& path, CStringW& css, CStringW& header, CStr
   footer.Empty();
   bookmark.Empty();
   coverPageFile.Empty();
-  ASCab cab = ReadCabFromFileW(path);
+  HostCab cab(ReadCabFromFileW(path));
   if (!cab) return FALSE;
-  CabGetText(css, "CSS", cab);
-  CabGetText(header, "Header", cab);
-  CabGetText(footer, "Footer", cab);
-  CabGetText(bookmark, "Bookmark", cab);
-  CabGetText(coverPageFile, "CoverPageFile", cab);
-  ASCabDestroy(cab);
+  CabGetText(css, "CSS", cab.get());
+  CabGetText(header, "Header", cab.get());
+  CabGetText(footer, "Footer", cab.get());
+  CabGetText(bookmark, "Bookmark", cab.get());
+  CabGetText(coverPageFile, "CoverPageFile", cab.get());
   return TRUE;
 }
 
 BOOL SaveTocSettings(const CStringW& path, const CStringW& css, const CStringW& header, const CStringW& footer,
                      const CStringW& bookmark, const CStringW& coverPageFile) {
-  ASCab cab = ASCabNew();
-  ASCabPutInt(cab, "Version", 1);
-  CabPutText("CSS", cab, css);
-  CabPutText("Header", cab, header);
-  CabPutText("Footer", cab, footer);
-  CabPutText("Bookmark", cab, bookmark);
-  CabPutText("CoverPageFile", cab, coverPageFile);
-  bool written = WriteCabToFileW(path, cab);
-  ASCabDestroy(cab);
-  return written;
+  HostCab cab(ASCabNew());
+  ASCabPutInt(cab.get(), "Version", 1);
+  CabPutText("CSS", cab.get(), css);
+  CabPutText("Header", cab.get(), header);
+  CabPutText("Footer", cab.get(), footer);
+  CabPutText("Bookmark", cab.get(), bookmark);
+  CabPutText("CoverPageFile", cab.get(), coverPageFile);
+  return WriteCabToFileW(path, cab.get());
 }
 
 void WriteTocItem(CTextFileWrite& file, PDBookmark bookmark, int pageOffset) {

@@ -44,8 +44,7 @@ CTextSearchRule& CTextSearchRule::operator=(const CTextSearchRule& other) {
 CTextSearchRule::~CTextSearchRule() { ReleaseCustomFields(); }
 
 void CTextSearchRule::ReleaseCustomFields() {
-  if (CustomFields) ASCabDestroy(CustomFields);
-  CustomFields = nullptr;
+  CustomFields.reset();
 }
 
 void CTextSearchRule::Reset() {
@@ -94,7 +93,7 @@ void CTextSearchRule::Copy(const CTextSearchRule& other) {
   // options: a compiled expression is never shared.
   if (other.Expression.IsCompiled()) Expression.CompileW(other.Expression.GetPattern(), other.Expression.GetOptions());
   ReleaseCustomFields();
-  if (other.CustomFields) CustomFields = ASCabDup(other.CustomFields);
+  if (other.CustomFields) CustomFields.reset(ASCabDup(other.CustomFields.get()));
 }
 
 bool CTextSearchRule::SaveToCab(ASCab cab) const {
@@ -109,7 +108,7 @@ bool CTextSearchRule::SaveToCab(ASCab cab) const {
   CabPutText("ActionCode", cab, code);
   FontFilter.SaveToCab(cab, "FontFilter");
   if (CustomFields)
-    ASCabPutCab(cab, "CustomFields", ASCabDup(CustomFields));
+    ASCabPutCab(cab, "CustomFields", ASCabDup(CustomFields.get()));
   else
     ASCabRemove(cab, "CustomFields");
   return true;
@@ -129,7 +128,7 @@ bool CTextSearchRule::LoadFromCab(ASConstCab cab) {
   UnescapeXml(ActionCode);
   FontFilter.LoadFromCab(cab, "FontFilter");
   ReleaseCustomFields();
-  if (ASConstCab fields = ASCabGetCab(cab, "CustomFields")) CustomFields = ASCabDup(fields);
+  if (ASConstCab fields = ASCabGetCab(cab, "CustomFields")) CustomFields.reset(ASCabDup(fields));
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "common/HostOwners.h"
 #include "common/PageSelection.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
@@ -57,7 +58,7 @@ class CTextSearchRule {
   CStringW CopyFolder;
   CStringW Suffix;
   CStringW Prefix;
-  ASCab CustomFields = nullptr;  // owned
+  HostCab CustomFields;
   CRegularExpression Expression;
   CFindTextEntryWArray Hits;
   // Working state of the callers; emptied by Reset, not carried by Copy.
