@@ -169,10 +169,7 @@ void AutoRenameProc(void*) {
   const CStringW settingsPath = GetAutoRenameSettingsPath();
   CreateParentFolder(settingsPath);
   // An unreadable file leaves the dialog at its first values.
-  if (ASCab last = ReadCabFromFileW(settingsPath)) {
-    dialog.LoadFromCab(last);
-    ASCabDestroy(last);
-  }
+  if (HostCab last{ReadCabFromFileW(settingsPath)}) dialog.LoadFromCab(last.get());
   if (dialog.DoModal() != IDOK) return;
   if (dialog.SettingsCab) WriteCabToFileW(settingsPath, dialog.SettingsCab);
 

@@ -202,9 +202,7 @@ void CreatePluginToolbar() {
                                           nullptr);
       first = false;
       AVToolButtonSetHelpText(button, row.tooltip);
-      ASText label = ASTextFromEncoded(row.label, ASGetHostEncoding());
-      SetToolButtonLabel(button, label);
-      ASTextDestroy(label);
+      SetToolButtonLabel(button, HostTextOwner(ASTextFromEncoded(row.label, ASGetHostEncoding())).get());
       AVToolBarAddButton(toolBar, button, false, nullptr);
     }
   HANDLER

@@ -114,8 +114,8 @@ ASCab ReadSettingsForUpdate(const CStringA& path) {
 void LoadExtractionLimitSettings(CExtractionLimits& limits) {
   CQuirnelApp& app = GetQuirnelApp();
   if (app.GetSettingsFilePath().IsEmpty()) app.SetUpPaths();
-  ASCab file = ReadCabFromFile(app.GetSettingsFilePath());
+  HostCab file(ReadCabFromFile(app.GetSettingsFilePath()));
   if (!file) return;
-  if (ASCabGetType(file, "ExtractionLimits") == kASValueCabinet) limits.LoadSettings(ASCabGetCab(file, "ExtractionLimits"));
-  ASCabDestroy(file);
+  if (ASCabGetType(file.get(), "ExtractionLimits") == kASValueCabinet)
+    limits.LoadSettings(ASCabGetCab(file.get(), "ExtractionLimits"));
 }
