@@ -7,6 +7,7 @@
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "frame/PIMain.h"
@@ -58,12 +59,11 @@ void SearchFolder(const CStringA& folder, const CStringArray& extensions, CStrin
 
 // A host path from a device-independent path, as its display string.
 bool DisplayPathFromDI(const CStringA& di, CStringA& display) {
-  ASPathName path = ASFileSysCreatePathName(nullptr, ASAtomFromString("DIPath"), di.GetString(), nullptr);
+  HostPath path(nullptr, ASFileSysCreatePathName(nullptr, ASAtomFromString("DIPath"), di.GetString(), nullptr));
   if (!path) return false;
-  char* text = ASFileSysDisplayStringFromPath(nullptr, path);
+  char* text = ASFileSysDisplayStringFromPath(nullptr, path.get());
   display = text ? text : "";
   if (text) ASfree(text);
-  ASFileSysReleasePath(nullptr, path);
   return true;
 }
 
@@ -317,12 +317,13 @@ void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
     LogValue("Command handler name", ASAtomGetString(slot.name), 2);
     if (AVCommandGetStatus(slot.command) != kAVCommandReady) LogNumber("Command is not ready. ", 1951, 2);
     if (monitor) {
-      ASCab props = ASCabNew();
-      AVCommandGetProps(slot.command, props);
+      HostCab props(ASCabNew());
+      AVCommandGetProps(slot.command, props.get());
       char text[512];
       std::snprintf(text, sizeof text, "Executing command: %s (%d out of %d). Please wait...",
-                    GetCommandTitle(props).GetString(), static_cast<int>(c + 1), static_cast<int>(prepared.size()));
-      ASCabDestroy(props);
+                    GetCommandTitle(props.get()).GetString(), static_cast<int>(c + 1),
+                    static_cast<int>(prepared.size()));
+      props.reset();
       monitor->SetText(text);
       LogValue("Status", text, 2);
     }

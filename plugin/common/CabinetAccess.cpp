@@ -15,6 +15,7 @@
 
 #include <cerrno>
 
+#include "common/HostOwners.h"
 #include "win/FsPath.h"
 
 namespace {

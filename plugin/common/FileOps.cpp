@@ -14,6 +14,7 @@
 
 #include "DateTime.h"
 #include "Filename.h"
+#include "common/HostOwners.h"
 #include "win/FsPath.h"
 #include "win/WinError.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 
 const char16_t kHostPdfFilter[] = u"PDF Document (*.pdf)|*.pdf; *.pdf|All Files (*.*)|*.*||";

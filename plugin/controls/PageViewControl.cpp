@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"

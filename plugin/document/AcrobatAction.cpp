@@ -9,6 +9,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "document/NamedDestinations.h"
 #include "document/TextConversion.h"
 #include "selection/FilePathPatterns.h"

@@ -10,6 +10,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatPage.h"

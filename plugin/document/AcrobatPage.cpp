@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/HostOwners.h"
 #include "document/Geometry.h"
 #include "frame/PIMain.h"
 
@@ -28,10 +29,10 @@ void CAcrobatPage::Attach(PDPage page) {
 void CAcrobatPage::Release() {
   DURING
     if (m_contentAcquired) ReleaseContent();
-    if (m_page) PDPageRelease(m_page);
   HANDLER
-    // The page is let go all the same: nothing of it is used after.
+    // Only for a page no longer there, whose content went with it.
   END_HANDLER
+  HostPage released(m_page);
   m_page = nullptr;
   m_content = nullptr;
   m_contentAcquired = false;

@@ -8,6 +8,7 @@
 #include "AcrobatDoc.h"
 #include "Bookmarks.h"
 #include "NamedDestinations.h"
+#include "common/HostOwners.h"
 #include "common/StringUtils.h"
 #include "selection/RegularExpression.h"
 

@@ -5,6 +5,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/TextFile.h"
 #include "document/AcrobatPage.h"
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "document/TextConversion.h"
 

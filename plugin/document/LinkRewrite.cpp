@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/HostOwners.h"
 #include "common/PageSelection.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"

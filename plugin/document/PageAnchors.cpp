@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "common/HostOwners.h"
 #include "common/StringParser.h"
 #include "document/AcrobatAction.h"
 #include "document/AcrobatDoc.h"

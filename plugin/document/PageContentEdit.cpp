@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "document/AcrobatElement.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
 #include "frame/PIMain.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/StringUtils.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/AcrobatDoc.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatPage.h"
 #include "frame/PIMain.h"
 #include "merge/DocumentUpdateRecord.h"

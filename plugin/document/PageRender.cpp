@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/MD5.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
 #include "win/Gdi.h"

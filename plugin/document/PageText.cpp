@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/LanguageTable.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"

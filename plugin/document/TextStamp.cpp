@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"

@@ -3,6 +3,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "common/ActivityLog.h"

@@ -9,6 +9,7 @@
 #include "automation/WatchFolderSetup.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "frame/CommandProcedures.h"
 #include "pageops/BlankPages.h"

@@ -2,6 +2,7 @@
 // document or copy them into a new one: by text search, by page ranges and
 // by bookmarks.
 #include "document/AcrobatDoc.h"
+#include "common/HostOwners.h"
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
 #include "frame/CommandProcedures.h"

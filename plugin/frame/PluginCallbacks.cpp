@@ -6,6 +6,7 @@
 #include "automation/WatchFolder.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "frame/CommandProcedures.h"
 #include "frame/PIMain.h"
 #include "frame/PluginMenus.h"

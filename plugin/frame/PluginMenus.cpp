@@ -1,5 +1,6 @@
 #include "frame/PluginMenus.h"
 
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "frame/CommandProcedures.h"

@@ -2,6 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
