@@ -102,9 +102,9 @@ class CSequencePlayer {
   void PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
                    const CStringArray& converterIds, int fileNumber, int fileCount, int finalAction,
                    const CStringA& destination, CProgressMonitorWrapper* monitor, CSequenceFileOutcome& outcome);
-  // Its steps, in order; the bool ones answer whether the step succeeded,
-  // but PlayCommands, PlayCommand and ExecuteOnFile, which answer whether
-  // the file failed.
+  // The steps of PlayOneFile, in order. PlayCommands, PlayCommand and
+  // ExecuteOnFile answer whether the file failed; the others whether they
+  // succeeded.
   struct FilePlay;
   bool OpenFileToPlay(const CStringA& inputPath, CAcrobatDoc& doc, const CStringArray& converterIds);
   void PrepareFileCommands(CAcrobatCab& commands, CPreparedCommands& prepared);
