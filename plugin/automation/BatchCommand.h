@@ -142,6 +142,7 @@ struct CBatchCommandProcs {
       DURING
         Self().Terminate();
       HANDLER
+        // Unloading: what is not given back now the host frees at exit.
       END_HANDLER
     });
   }

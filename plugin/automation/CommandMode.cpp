@@ -706,6 +706,7 @@ void RunEnvironmentBatchMode(void*) {
     DURING
       QuitHost();
     HANDLER
+      // The exit status is set: the host ends with it when its loop ends.
     END_HANDLER
   } catch (...) {
   }

@@ -88,6 +88,7 @@ CStringA LastCommandError(AVCommand command) {
     if (ASCab record = AVCommandGetCab(command, "LastError"))
       if (const char* value = ASCabGetString(record, "Text")) text = value;
   HANDLER
+    // No text: the caller names the host's error instead.
   END_HANDLER
   return text;
 }

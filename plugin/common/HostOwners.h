@@ -119,14 +119,13 @@ class HostPageContent {
   HostPageContent& operator=(const HostPageContent&) = delete;
 
   PDEContent get() const { return m_content; }
-  // The host raises here only for a page that is no longer there, whose
-  // content went with it: nothing is held after that either way.
   void reset() noexcept {
     if (!m_content) return;
     m_content = nullptr;
     DURING
       PDPageReleasePDEContent(m_page, m_owner);
     HANDLER
+      // Raised only for a page no longer there, whose content went with it.
     END_HANDLER
   }
   explicit operator bool() const { return m_content != nullptr; }

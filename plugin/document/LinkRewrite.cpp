@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/ActivityLog.h"
 #include "common/HostOwners.h"
 #include "common/PageSelection.h"
 #include "common/StringUtils.h"
@@ -149,6 +150,7 @@ bool ConvertLinkToNamedDestProc(int page, int, bool, PDAnnot annot, void* client
       }
     }
   HANDLER
+    // A link the host will not change keeps the action it had.
   END_HANDLER
   return true;
 }
@@ -305,6 +307,7 @@ void CAcrobatDoc::GatherLinkNamesByPage() {
             m_linkNamesByPage->emplace(static_cast<int>(p), entry);
         }
       HANDLER
+        LogValue("A link's named destination could not be read", HostErrorText(ERRORCODE), 1);
       END_HANDLER
     }
   }
@@ -331,6 +334,7 @@ void CAcrobatDoc::AddLinkNamesToSplitOutput(CAcrobatDoc& output, const CGroupOfP
           AddNamedDestination(out, entry.name, dest, false);
         }
       HANDLER
+        LogValue("A named destination could not be added to an output", ToNarrow(entry.name), 1);
       END_HANDLER
     }
   }
@@ -421,6 +425,7 @@ void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot a
     }
     if (set) DestroyReplacedAction(annot, action);
   HANDLER
+    LogValue("A link could not be pointed at the output", HostErrorText(ERRORCODE), 1);
   END_HANDLER
 }
 
@@ -505,6 +510,7 @@ bool CopyMergedLinkProc(int page, int, bool, PDAnnot annot, void* clientData) {
     if (linkPage < 0 || linkPage > context->lastPage) return true;
     CopyLinkWithNewTarget(annot, context->destination, linkPage, newPage, fit, rect, zoom);
   HANDLER
+    LogValue("A link could not be copied into the merged document", HostErrorText(ERRORCODE), 1);
   END_HANDLER
   return true;
 }

@@ -261,6 +261,7 @@ bool CAcrobatPage::GetBatesNumberText(CStringA& text) {
       }
     }
   HANDLER
+    // The text read so far is answered: a mark whose form cannot be read adds none.
   END_HANDLER
   return !text.IsEmpty();
 }

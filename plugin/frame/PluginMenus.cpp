@@ -1,8 +1,10 @@
 #include "frame/PluginMenus.h"
 
+#include "common/ActivityLog.h"
 #include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
+#include "document/AcrobatDoc.h"
 #include "frame/CommandProcedures.h"
 #include "frame/PIMain.h"
 #include "merge/DlgMergeSettings.h"
@@ -207,5 +209,6 @@ void CreatePluginToolbar() {
       AVToolBarAddButton(toolBar, button, false, nullptr);
     }
   HANDLER
+    LogValue("The toolbar could not be completed", HostErrorText(ERRORCODE), 0);
   END_HANDLER
 }

@@ -195,6 +195,7 @@ bool TocLinkProc(int, int, bool, PDAnnot annot, void* clientData) {
     DURING
       PDLinkAnnotSetAction(annot, PDAction{});
     HANDLER
+      // The link keeps whatever action the host left on it.
     END_HANDLER
   END_HANDLER
   return true;
