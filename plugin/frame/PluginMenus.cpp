@@ -4,7 +4,6 @@
 #include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
-#include "document/AcrobatDoc.h"
 #include "frame/CommandProcedures.h"
 #include "frame/PIMain.h"
 #include "merge/DlgMergeSettings.h"
@@ -209,6 +208,8 @@ void CreatePluginToolbar() {
       AVToolBarAddButton(toolBar, button, false, nullptr);
     }
   HANDLER
-    LogValue("The toolbar could not be completed", HostErrorText(ERRORCODE), 0);
+    CStringA text;
+    GetHostExceptionText(text);
+    LogValue("The toolbar could not be completed", text, 0);
   END_HANDLER
 }
