@@ -35,9 +35,6 @@ struct ObjectRelease {
 struct StmClose {
   void operator()(ASStm stm) const { ASStmClose(stm); }
 };
-struct FileClose {
-  void operator()(ASFile file) const { ASFileClose(file); }
-};
 struct WordFinderDestroy {
   void operator()(PDWordFinder finder) const { PDWordFinderDestroy(finder); }
 };
@@ -54,7 +51,31 @@ using HostCab = hostowners::Owner<ASCab, hostowners::CabDestroy>;
 using HostTextOwner = hostowners::Owner<ASText, hostowners::TextDestroy>;
 using HostPage = hostowners::Owner<PDPage, hostowners::PageRelease>;
 using HostStm = hostowners::Owner<ASStm, hostowners::StmClose>;
-using HostFile = hostowners::Owner<ASFile, hostowners::FileClose>;
+
+// A file is a number, not a pointer (0 for none): its owner holds the number.
+class HostFile {
+ public:
+  HostFile() = default;
+  explicit HostFile(ASFile file) : m_file(file) {}
+  ~HostFile() { reset(); }
+  HostFile(HostFile&& other) noexcept : m_file(std::exchange(other.m_file, 0)) {}
+  HostFile& operator=(HostFile&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.m_file, 0));
+    return *this;
+  }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  ASFile get() const { return m_file; }
+  ASFile release() { return std::exchange(m_file, 0); }
+  void reset(ASFile file = 0) {
+    if (ASFile old = std::exchange(m_file, file)) ASFileClose(old);
+  }
+  explicit operator bool() const { return m_file != 0; }
+
+ private:
+  ASFile m_file = 0;
+};
 // Closes the file now and answers the host's result: a written file's
 // last data reaches the disk at its close, and a failure shows only here.
 inline ASInt32 CloseHostFile(HostFile& file) { return file ? ASFileClose(file.release()) : 0; }

@@ -1,6 +1,7 @@
 #include "selection/TextSearchRule.h"
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "common/StringUtils.h"
 
@@ -44,7 +45,8 @@ CTextSearchRule& CTextSearchRule::operator=(const CTextSearchRule& other) {
 CTextSearchRule::~CTextSearchRule() { ReleaseCustomFields(); }
 
 void CTextSearchRule::ReleaseCustomFields() {
-  CustomFields.reset();
+  HostCab released(CustomFields);
+  CustomFields = nullptr;
 }
 
 void CTextSearchRule::Reset() {
@@ -93,7 +95,7 @@ void CTextSearchRule::Copy(const CTextSearchRule& other) {
   // options: a compiled expression is never shared.
   if (other.Expression.IsCompiled()) Expression.CompileW(other.Expression.GetPattern(), other.Expression.GetOptions());
   ReleaseCustomFields();
-  if (other.CustomFields) CustomFields.reset(ASCabDup(other.CustomFields.get()));
+  if (other.CustomFields) CustomFields = ASCabDup(other.CustomFields);
 }
 
 bool CTextSearchRule::SaveToCab(ASCab cab) const {
@@ -108,7 +110,7 @@ bool CTextSearchRule::SaveToCab(ASCab cab) const {
   CabPutText("ActionCode", cab, code);
   FontFilter.SaveToCab(cab, "FontFilter");
   if (CustomFields)
-    ASCabPutCab(cab, "CustomFields", ASCabDup(CustomFields.get()));
+    ASCabPutCab(cab, "CustomFields", ASCabDup(CustomFields));
   else
     ASCabRemove(cab, "CustomFields");
   return true;
@@ -128,7 +130,7 @@ bool CTextSearchRule::LoadFromCab(ASConstCab cab) {
   UnescapeXml(ActionCode);
   FontFilter.LoadFromCab(cab, "FontFilter");
   ReleaseCustomFields();
-  if (ASConstCab fields = ASCabGetCab(cab, "CustomFields")) CustomFields.reset(ASCabDup(fields));
+  if (ASConstCab fields = ASCabGetCab(cab, "CustomFields")) CustomFields = ASCabDup(fields);
   return true;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "HostAPI.h"
-#include "common/HostOwners.h"
 #include "common/PageSelection.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
@@ -58,7 +57,7 @@ class CTextSearchRule {
   CStringW CopyFolder;
   CStringW Suffix;
   CStringW Prefix;
-  HostCab CustomFields;
+  ASCab CustomFields = nullptr;  // owned
   CRegularExpression Expression;
   CFindTextEntryWArray Hits;
   // Working state of the callers; emptied by Reset, not carried by Copy.
