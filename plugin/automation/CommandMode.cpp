@@ -89,7 +89,7 @@ void CallFileHook(const CStringW& input) {
 // The settings-file steps shared by the four file runners with a settings
 // cabinet. Answers the cabinet or none with the outcome set.
 HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStringArrayW& log,
-                          RunOutcome& outcome) {
+                            RunOutcome& outcome) {
   const bool inputExists = FileExists(input);
   if (!inputExists) AddLogLineW(log, "Input file does not exist:", input);
   if (!FileExists(settings)) {

@@ -187,7 +187,8 @@ bool CosStringToCString(CosObj string, CStringW& text) {
     ASTArraySize length = 0;
     const char* bytes = CosStringValue(string, &length);
     if (length > 0) {
-      ASUTF16Val* units = ASTextGetUnicodeCopy(HostTextOwner(ASTextFromSizedPDText(bytes, length)).get(), kUTF16HostEndian);
+      HostTextOwner hostText(ASTextFromSizedPDText(bytes, length));
+      ASUTF16Val* units = ASTextGetUnicodeCopy(hostText.get(), kUTF16HostEndian);
       if (units) {
         text = CStringW(reinterpret_cast<const char16_t*>(units));
         ASfree(units);

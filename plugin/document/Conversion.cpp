@@ -305,8 +305,8 @@ bool ShowFileInViewerA(const CStringA& path) {
   if (!FileExistsA(path)) return false;
   HostPath hostPath;
   DURING
-    hostPath = HostPath(ASGetDefaultFileSys(), ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("Cstring"),
-                                                                       path.GetString(), nullptr));
+    ASFileSys fileSys = ASGetDefaultFileSys();
+    hostPath = HostPath(fileSys, ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"), path.GetString(), nullptr));
   HANDLER
     hostPath.reset();
   END_HANDLER

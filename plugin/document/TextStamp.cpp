@@ -193,8 +193,9 @@ bool CTextStamp::ApplyToPage(PDDoc doc, int pageIndex, bool allPages) {
     ASFixedMatrix matrix = MatrixAt(h, v, angle);
 
     text.reset(PDETextCreate());
-    PDETextAdd(text.get(), kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(bytes)), bytes.GetLength(),
-               font.get(), &m_graphicState, sizeof m_graphicState, &m_textState, sizeof m_textState, &matrix, nullptr);
+    PDETextAdd(text.get(), kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(bytes)),
+               bytes.GetLength(), font.get(), &m_graphicState, sizeof m_graphicState, &m_textState,
+               sizeof m_textState, &matrix, nullptr);
 
     ASInt32 index = m_behindContent ? kPDEBeforeFirst : kPDEAfterLast;
     if (!allPages && m_elementName.IsEmpty()) m_elementName = "Watermark";

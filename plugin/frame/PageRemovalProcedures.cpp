@@ -1,8 +1,8 @@
 // The procedures of the page operations that take pages out of the front
 // document or copy them into a new one: by text search, by page ranges and
 // by bookmarks.
-#include "document/AcrobatDoc.h"
 #include "common/HostOwners.h"
+#include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
 #include "frame/CommandProcedures.h"
