@@ -306,7 +306,8 @@ bool ShowFileInViewerA(const CStringA& path) {
   HostPath hostPath;
   DURING
     ASFileSys fileSys = ASGetDefaultFileSys();
-    hostPath = HostPath(fileSys, ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"), path.GetString(), nullptr));
+    ASPathName made = ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"), path.GetString(), nullptr);
+    hostPath = HostPath(fileSys, made);
   HANDLER
     hostPath.reset();
   END_HANDLER
