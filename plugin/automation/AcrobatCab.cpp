@@ -1,12 +1,12 @@
 #include "automation/AcrobatCab.h"
 
+#include "common/HostOwners.h"
 #include "document/TextConversion.h"
 
 void CAcrobatCab::Release() {
   if (!m_cab || m_borrowed) return;
-  ASCab cab = m_cab;
+  HostCab released(m_cab);
   m_cab = nullptr;
-  ASCabDestroy(cab);
 }
 
 void CAcrobatCab::Attach(ASCab cab) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/HostOwners.h"
 #include "document/TextConversion.h"
 #include "common/PIMain.h"
 
@@ -34,15 +35,12 @@ CBatchCommand::~CBatchCommand() {
   try {
     Release();
   } catch (...) {
+    // Going away: what was not given back is the host's to free at exit.
   }
 }
 
 void CBatchCommand::Release() {
-  if (m_defaultParams) {
-    ASCab defaults = m_defaultParams;
-    m_defaultParams = nullptr;
-    ASCabDestroy(defaults);
-  }
+  m_defaultParams.reset();
   if (m_handler) {
     AVCommandHandlerRec* rec = m_handler;
     m_handler = nullptr;
@@ -56,7 +54,7 @@ bool CBatchCommand::Terminate() {
 }
 
 void CBatchCommand::MergeDefaultParams(ASCab params) {
-  if (m_defaultParams) ASCabMunge(params, m_defaultParams, kASMungeCopyOnlyNew);
+  if (m_defaultParams) ASCabMunge(params, m_defaultParams.get(), kASMungeCopyOnlyNew);
 }
 
 void CBatchCommand::GetParams(AVCommand cmd, ASCab params) {
@@ -72,33 +70,29 @@ void CBatchCommand::GetParams(AVCommand cmd, ASCab params) {
     DURING
       ASCabMakeEmpty(params);
     HANDLER
+      // The cabinet stays as it was left; the caller reads what is there.
     END_HANDLER
   END_HANDLER
 }
 
 AVCommandStatus CBatchCommand::SetParams(AVCommand cmd, ASCab params) {
-  ASCab copy = nullptr;
   AVCommandStatus status = kAVCommandInError;
   DURING
     // The host keeps the cabinet it passed.
-    copy = ASCabDup(params);
-    if (ValidateParams(copy)) {
-      MergeDefaultParams(copy);
-      AVCommandPutCab(cmd, kParams, copy);
-      copy = nullptr;
+    HostCab copy(ASCabDup(params));
+    if (ValidateParams(copy.get())) {
+      MergeDefaultParams(copy.get());
+      AVCommandPutCab(cmd, kParams, copy.release());
       AVCommandPutCab(cmd, kParamsDesc, nullptr);
       status = kAVCommandReady;
     }
   HANDLER
     status = kAVCommandInError;
   END_HANDLER
-  if (copy) ASCabDestroy(copy);
   return status;
 }
 
 void CBatchCommand::GetProps(AVCommand cmd, ASCab props) {
-  ASCab params = nullptr;
-  ASCab desc = nullptr;
   DURING
     // An empty cabinet asks for everything, otherwise only for the keys it
     // holds.
@@ -122,31 +116,28 @@ void CBatchCommand::GetProps(AVCommand cmd, ASCab props) {
       if (ASCab cached = AVCommandGetCab(cmd, kParamsDesc)) {
         ASCabPutCab(props, kParamsDesc, ASCabDup(cached));
       } else {
-        params = ASCabNew();
-        AVCommandGetParams(cmd, params);
-        desc = ASCabNew();
-        DescribeParams(params, desc);
-        AVCommandPutCab(cmd, kParamsDesc, ASCabDup(desc));
-        ASCabPutCab(props, kParamsDesc, desc);
-        desc = nullptr;
+        HostCab params(ASCabNew());
+        AVCommandGetParams(cmd, params.get());
+        HostCab desc(ASCabNew());
+        DescribeParams(params.get(), desc.get());
+        AVCommandPutCab(cmd, kParamsDesc, ASCabDup(desc.get()));
+        ASCabPutCab(props, kParamsDesc, desc.release());
       }
     }
   HANDLER
+    // The properties put so far are answered; the others stay unanswered.
   END_HANDLER
-  if (params) ASCabDestroy(params);
-  if (desc) ASCabDestroy(desc);
 }
 
 void CBatchCommand::OnCreated(AVCommand cmd) {
   // Setting an empty cabinet reaches SetParams, so a new command starts
   // with its defaults.
-  ASCab empty = nullptr;
   DURING
-    empty = ASCabNew();
-    AVCommandSetParams(cmd, empty);
+    HostCab empty(ASCabNew());
+    AVCommandSetParams(cmd, empty.get());
   HANDLER
+    // The command then starts with no parameters, as the host made it.
   END_HANDLER
-  if (empty) ASCabDestroy(empty);
 }
 
 void CBatchCommand::RegisterCommands() {
@@ -155,14 +146,15 @@ void CBatchCommand::RegisterCommands() {
       if (AVCommand cmd = AVCommandNew(m_name)) AVAppRegisterGlobalCommand(cmd);
     }
   HANDLER
+    // A command the host cannot register is simply not offered in sequences.
   END_HANDLER
 }
 
 AVCommandStatus CBatchCommand::ShowDialog(AVCommand cmd) {
-  ASCab params = nullptr;
+  HostCab params;
   DURING
-    params = ASCabNew();
-    AVCommandGetParams(cmd, params);
+    params.reset(ASCabNew());
+    AVCommandGetParams(cmd, params.get());
   HANDLER
     // The dialog then starts from what was read, or from nothing.
   END_HANDLER
@@ -171,7 +163,9 @@ AVCommandStatus CBatchCommand::ShowDialog(AVCommand cmd) {
   int answer = 0;
   bool failed = false;
   try {
-    answer = ShowSettingsDialog(&params);
+    // The dialogs edit the cabinet in place.
+    ASCab edited = params.get();
+    answer = ShowSettingsDialog(&edited);
   } catch (...) {
     failed = true;
   }
@@ -181,12 +175,11 @@ AVCommandStatus CBatchCommand::ShowDialog(AVCommand cmd) {
     DURING
       // Parameters the command rejects are not stored: the dialog did not
       // give the command settings it can run with.
-      status = AVCommandSetParams(cmd, params) == kAVCommandReady ? kAVCommandReady : kAVCommandInError;
+      status = AVCommandSetParams(cmd, params.get()) == kAVCommandReady ? kAVCommandReady : kAVCommandInError;
     HANDLER
       status = kAVCommandInError;
     END_HANDLER
   }
-  if (params) ASCabDestroy(params);
   return status;
 }
 
@@ -211,6 +204,7 @@ AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
     }
     ready = true;
   HANDLER
+    // Not ready: answered as an error of the command just below.
   END_HANDLER
   if (!ready || !doc) return kAVCommandInError;
 
@@ -235,25 +229,24 @@ AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
     DURING
       ReportError(cmd, code, nullptr);
     HANDLER
+      // The error status answered below says it all the same.
     END_HANDLER
     return kAVCommandInError;
   }
 
   AVCommandStatus status = kAVCommandDone;
-  ASText message = nullptr;
   DURING
     RestoreKeptCursor(cmd, AVCommandGetCab(cmd, kCommandState));
     if (!processed) {
       // A failed operation is an error of the command, not a done one:
       // a sequence must not count a failed split or merge as done.
       status = kAVCommandInError;
-      message = CreateASTextA(m_props.Title + " failed.");
-      ReportError(cmd, genErrGeneral, message);
+      HostTextOwner message(CreateASTextA(m_props.Title + " failed."));
+      ReportError(cmd, genErrGeneral, message.get());
     }
   HANDLER
     status = kAVCommandInError;
   END_HANDLER
-  if (message) ASTextDestroy(message);
   return status;
 }
 
@@ -311,8 +304,8 @@ void CBatchCommand::SetWorkHookForTests(WorkHook hook) { gWorkHook = hook; }
 
 ASCab CBatchCommand::ResetDefaultParams() {
   if (m_defaultParams)
-    ASCabMakeEmpty(m_defaultParams);
+    ASCabMakeEmpty(m_defaultParams.get());
   else
-    m_defaultParams = ASCabNew();
-  return m_defaultParams;
+    m_defaultParams.reset(ASCabNew());
+  return m_defaultParams.get();
 }

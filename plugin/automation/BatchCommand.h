@@ -11,6 +11,7 @@
 // RegisterBatchCommand<instance>(name, title) registers them.
 #pragma once
 #include "HostAPI.h"
+#include "common/HostOwners.h"
 #include "mfc/CString.h"
 
 // What the host is told about a command.
@@ -75,7 +76,7 @@ class CBatchCommand {
   ASAtom GetName() const { return m_name; }
   const CBatchCommandProps& GetProperties() const { return m_props; }
   AVCommandHandlerRec* GetHandlerRecord() const { return m_handler; }
-  ASCab GetDefaultParams() const { return m_defaultParams; }
+  ASCab GetDefaultParams() const { return m_defaultParams.get(); }
 
   // Tests: called inside Work's host exception frame just before
   // ProcessDocument, so a test can raise a host error there.
@@ -95,7 +96,7 @@ class CBatchCommand {
 
   ASAtom m_name = ASAtomNull;
   AVCommandHandlerRec* m_handler = nullptr;
-  ASCab m_defaultParams = nullptr;
+  HostCab m_defaultParams;
 };
 
 // Makes a host callback of a procedure with the plug-in's identity.
@@ -141,6 +142,7 @@ struct CBatchCommandProcs {
       DURING
         Self().Terminate();
       HANDLER
+        // Unloading: what is not given back now the host frees at exit.
       END_HANDLER
     });
   }

@@ -18,6 +18,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/PIMain.h"
+#include "common/HostOwners.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "merge/MergeByName.h"
@@ -87,10 +88,9 @@ void CallFileHook(const CStringW& input) {
 }
 
 // The settings-file steps shared by the four file runners with a settings
-// cabinet. Answers the cabinet (owned by the caller) or null with the
-// outcome set.
-ASCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStringArrayW& log,
-                          RunOutcome& outcome) {
+// cabinet. Answers the cabinet or none with the outcome set.
+HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStringArrayW& log,
+                            RunOutcome& outcome) {
   const bool inputExists = FileExists(input);
   if (!inputExists) AddLogLineW(log, "Input file does not exist:", input);
   if (!FileExists(settings)) {
@@ -100,14 +100,13 @@ ASCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStri
   }
   AddLogLineW(log, "Using settings file:", settings);
   AddLogLineW(log, "Using input file:", input);
-  ASCab cab = ReadCabFromFileW(settings.GetString());
+  HostCab cab(ReadCabFromFileW(settings.GetString()));
   if (!cab) {
     AddLogLineW(log, "Failed to load a settings file:", settings);
     outcome = RunOutcome::NothingRan;
     return nullptr;
   }
   if (!inputExists) {
-    ASCabDestroy(cab);
     outcome = RunOutcome::Failed;
     return nullptr;
   }
@@ -119,14 +118,10 @@ template <class Step>
 RunOutcome RunFileWithSettings(const CStringW& input, const CStringW& settings, CStringArrayW& log, Step&& step) {
   return Guarded(log, [&] {
     RunOutcome outcome = RunOutcome::Done;
-    ASCab cab = OpenSettingsForFile(input, settings, log, outcome);
+    HostCab cab = OpenSettingsForFile(input, settings, log, outcome);
     if (!cab) return outcome;
-    struct CabOwner {
-      ASCab cab;
-      ~CabOwner() { ASCabDestroy(cab); }
-    } owner{cab};
     CallFileHook(input);
-    return step(cab) ? RunOutcome::Done : RunOutcome::Failed;
+    return step(cab.get()) ? RunOutcome::Done : RunOutcome::Failed;
   });
 }
 
@@ -323,10 +318,9 @@ RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CSt
     CallFileHook(ToWide(input));
     CAcrobatDoc document;
     if (!OpenInputDocument(document, ToWide(input), log, "Failed to open input PDF file:")) return RunOutcome::Failed;
-    ASCab cab = ReadCabFromFile(settings);
     CSplitCommand command;
-    const bool loaded = cab && command.LoadFromCab(cab);
-    if (cab) ASCabDestroy(cab);
+    bool loaded = false;
+    if (HostCab cab{ReadCabFromFile(settings)}) loaded = command.LoadFromCab(cab.get());
     RunOutcome outcome = RunOutcome::Done;
     if (!loaded) {
       // A half-read split command would write outputs nobody asked for.
@@ -358,17 +352,13 @@ RunOutcome CommandModeRenameFile(const CStringA& input, const CStringA& settings
     if (!inputExists) return RunOutcome::Failed;
     AddLogLine(log, "Using settings file:", settings);
     AddLogLine(log, "Input PDF file:", input);
-    ASCab cab = ReadCabFromFile(settings);
+    HostCab cab(ReadCabFromFile(settings));
     if (!cab) {
       AddLogLine(log, "Failed to open input settings file:", settings);
       return RunOutcome::NothingRan;
     }
-    struct CabOwner {
-      ASCab cab;
-      ~CabOwner() { ASCabDestroy(cab); }
-    } owner{cab};
     CallFileHook(ToWide(input));
-    return RenameFileWithSettings(ToWide(input), cab, log) ? RunOutcome::Done : RunOutcome::Failed;
+    return RenameFileWithSettings(ToWide(input), cab.get(), log) ? RunOutcome::Done : RunOutcome::Failed;
   });
 }
 
@@ -386,14 +376,14 @@ RunOutcome CommandModeMerge(const CStringA& settings, CStringArrayW& log) {
       return RunOutcome::NothingRan;
     }
     AddLogLine(log, "Using settings file:", settings);
-    ASCab cab = ReadCabFromFile(settings);
+    HostCab cab(ReadCabFromFile(settings));
     if (!cab) {
       AddLogLine(log, "Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
     }
     MergeCommand command;
-    const bool loaded = command.LoadFromCab(cab);
-    ASCabDestroy(cab);
+    const bool loaded = command.LoadFromCab(cab.get());
+    cab.reset();
     if (!loaded) {
       AddLogLine(log, "Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
@@ -717,6 +707,7 @@ void RunEnvironmentBatchMode(void*) {
     DURING
       QuitHost();
     HANDLER
+      // The exit status is set: the host ends with it when its loop ends.
     END_HANDLER
   } catch (...) {
   }

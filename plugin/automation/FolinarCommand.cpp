@@ -2,6 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/TextConversion.h"
@@ -102,14 +103,10 @@ int CFolinarCommand::ShowSettingsDialog(ASCab* params) {
   if (answer != IDOK) return int(answer);
   // The dialog writes into a cabinet of its own first, so a failed write
   // leaves the parameters whole.
-  ASCab written = ASCabNew();
-  if (!dialog.SaveToCab(written)) {
-    ASCabDestroy(written);
-    return IDCANCEL;
-  }
+  HostCab written(ASCabNew());
+  if (!dialog.SaveToCab(written.get())) return IDCANCEL;
   ASCabMakeEmpty(*params);
-  ASCabMunge(*params, written, kASMungeCopy);
-  ASCabDestroy(written);
+  ASCabMunge(*params, written.get(), kASMungeCopy);
   return IDOK;
 }
 

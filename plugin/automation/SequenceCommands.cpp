@@ -9,6 +9,7 @@
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/HostBatchCommands.h"
@@ -54,13 +55,12 @@ void PutSaveFolder(ASCab params, const CStringA& folder) {
   char* kind = static_cast<char*>(ASmalloc(sizeof kSaveInAFolder));
   std::memcpy(kind, kSaveInAFolder, sizeof kSaveInAFolder);
   ASCabPutString(params, "DocSaveDestType", kind);
-  ASPathName path = ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), folder.GetString(), nullptr);
-  ASText di = ASTextNew();
-  if (path) {
-    ASFileSysDIPathFromPathEx(nullptr, path, nullptr, di);
-    ASFileSysReleasePath(nullptr, path);
+  HostTextOwner di(ASTextNew());
+  {
+    HostPath path(nullptr, ASFileSysCreatePathName(nullptr, ASAtomFromString("Cstring"), folder.GetString(), nullptr));
+    if (path) ASFileSysDIPathFromPathEx(nullptr, path.get(), nullptr, di.get());
   }
-  ASCabPutText(params, "PreselectedFolderPath", di);
+  ASCabPutText(params, "PreselectedFolderPath", di.release());
 }
 
 typedef ASBool (*FileProc)(AVCommand, PDDoc);
@@ -100,10 +100,11 @@ bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& 
       AVCommandDestroy(command);
       return false;
     }
-    ASCab policy = ASCabNew();
-    ASCabPutInt(policy, "UIPolicy", 1);
-    AVCommandSetConfig(command, policy);
-    ASCabDestroy(policy);
+    {
+      HostCab policy(ASCabNew());
+      ASCabPutInt(policy.get(), "UIPolicy", 1);
+      AVCommandSetConfig(command, policy.get());
+    }
     if (m_alternativeDestinationMode && SequenceHostMajorVersion() > 10 && SameName(name, kSaveCommand))
       RedirectSaveToAlternativeFolder(params.GetCabinet(), m_alternativeDestination);
     ASInt32 paramCount = params.GetNumEntries();
@@ -111,12 +112,12 @@ bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& 
     if (paramCount > 0 && AVCommandSetParams(command, params.GetCabinet()) == kAVCommandInError)
       LogNumber("ERROR: Setting parameters failed", 1432, 1);
 
-    ASCab props = ASCabNew();
-    AVCommandGetProps(command, props);
-    CStringA title = GetCommandTitle(props);
-    if (ASCabKnown(props, "ParamsDesc")) {
+    HostCab props(ASCabNew());
+    AVCommandGetProps(command, props.get());
+    CStringA title = GetCommandTitle(props.get());
+    if (ASCabKnown(props.get(), "ParamsDesc")) {
       LogValue("Command's parameters description:", title, 1);
-      ASConstCab desc = ASCabGetCab(props, "ParamsDesc");
+      ASConstCab desc = ASCabGetCab(props.get(), "ParamsDesc");
       for (int j = 0; desc && j < 100; ++j) {
         std::snprintf(key, sizeof key, "%d", j);
         CStringA text = TextEntry(desc, key);
@@ -128,7 +129,7 @@ bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& 
     } else {
       LogValue("Command does not support parameter descriptions", title, 1);
     }
-    ASCabDestroy(props);
+    props.reset();
     if (AVCommandSetConfig(command, config.GetCabinet()) == kAVCommandInError)
       LogNumber("ERROR: Setting command configuration failed", 1467, 1);
 
@@ -137,14 +138,13 @@ bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& 
     // asks, so the files it would process fail instead of being saved
     // without it.
     if (SameName(name, "DocSecurity")) {
-      ASCab current = ASCabNew();
-      AVCommandGetParams(command, current);
-      if (ASCabGetAtom(current, "CryptHandler", ASAtomFromString("none")) == ASAtomFromString("Standard")) {
+      HostCab current(ASCabNew());
+      AVCommandGetParams(command, current.get());
+      if (ASCabGetAtom(current.get(), "CryptHandler", ASAtomFromString("none")) == ASAtomFromString("Standard")) {
         LogLine("\tERROR: \"Set Security\" command requires a password, which an unattended run cannot ask for; "
                 "the files of this sequence fail.");
         slot.needsAnswer = true;
       }
-      ASCabDestroy(current);
     }
     AVCommandHandler handler = AVAppFindCommandHandlerByName(name);
     if (slot.needsAnswer) {
@@ -225,11 +225,13 @@ AVCommandStatus ExecuteCommand(AVCommand command) {
     AVCommandReset(command);
     LogLine("\tWARNING: Command is RESET.");
   }
-  ASCab props = ASCabNew();
-  ASCabPutBool(props, "CanShowDialog", false);
-  AVCommandGetProps(command, props);
-  bool canShowDialog = ASCabGetBool(props, "CanShowDialog", false);
-  ASCabDestroy(props);
+  bool canShowDialog = false;
+  {
+    HostCab props(ASCabNew());
+    ASCabPutBool(props.get(), "CanShowDialog", false);
+    AVCommandGetProps(command, props.get());
+    canShowDialog = ASCabGetBool(props.get(), "CanShowDialog", false);
+  }
   // Nobody answers a dialog here: the command runs on the sequence's
   // parameters.
   if (canShowDialog && AVCommandGetUIPolicy(command) <= 1)
@@ -255,9 +257,8 @@ AVCommandStatus ExecuteCommand(AVCommand command) {
         if (ASReportProc report = AVCommandGetReportProc(command, &reportData)) {
           char text[128];
           std::snprintf(text, sizeof text, "The command was still working after %ld steps and was cancelled.", steps);
-          ASText message = ASTextFromScriptText(text, kASRomanScript);
-          report(kASReportError, genErrGeneral, message, nullptr, nullptr, reportData);
-          ASTextDestroy(message);
+          HostTextOwner message(ASTextFromScriptText(text, kASRomanScript));
+          report(kASReportError, genErrGeneral, message.get(), nullptr, nullptr, reportData);
         }
         break;
       }
@@ -270,6 +271,7 @@ AVCommandStatus ExecuteCommand(AVCommand command) {
     DURING
       AVCommandCancel(command);
     HANDLER
+      // Already in error: a command that will not cancel is reset before its next use.
     END_HANDLER
   }
   LogTimeStamp("Command ending time", 2);
@@ -328,6 +330,7 @@ bool CSequencePlayer::PostflightSequence(CPreparedCommands& prepared) {
     DURING
       AVCommandDestroy(slot.command);
     HANDLER
+      // Nothing more to do with it: the host frees what is left at exit.
     END_HANDLER
   }
   prepared.clear();
@@ -336,12 +339,10 @@ bool CSequencePlayer::PostflightSequence(CPreparedCommands& prepared) {
 
 bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringA& inputFolder) {
   if (!SameName(AVCommandGetName(command), kSaveCommand)) return false;
-  ASCab params = ASCabNew();
+  HostCab owned(ASCabNew());
+  ASCab params = owned.get();
   AVCommandGetParams(command, params);
-  if (!ASCabKnown(params, "DocSaveDestType")) {
-    ASCabDestroy(params);
-    return false;
-  }
+  if (!ASCabKnown(params, "DocSaveDestType")) return false;
   if (NameEntry(params, "DocSaveDestType") == kSaveInAFolder) {
     LogValue("Save path", TextEntry(params, "PreselectedFolderPath"), 2);
   } else {
@@ -351,7 +352,6 @@ bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringA& inputFolder) 
     PutSaveFolder(params, folder);
     AVCommandSetParams(command, params);
   }
-  ASCabDestroy(params);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/PIMain.h"
 #include "common/RegularExpression.h"
 #include "win/FsPath.h"
@@ -355,33 +356,23 @@ bool LoadSequenceCab(CAcrobatCab& target, const char* path) {
   target.Release();
   if (!path) return false;
   ASFileSys fs = ASGetDefaultFileSys();
-  ASPathName hostPath = nullptr;
-  ASFile file = 0;
-  ASStm stm = nullptr;
-  ASCab cab = nullptr;
+  HostCab cab;
   bool failed = false;
   DURING
-    hostPath = ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), path, nullptr);
-    ASErrorCode openError = ASFileSysOpenFile(fs, hostPath, ASFILE_READ, &file);
-    if (openError != 0) {
-      file = 0;
-      // Raised so that the report below names why the open failed.
-      ASRaise(openError);
-    }
-    stm = ASFileStmRdOpen(file, 0);
-    if (stm) cab = ASCabReadFromStream(stm);
+    HostPath hostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), path, nullptr));
+    ASFile opened = 0;
+    ASErrorCode openError = ASFileSysOpenFile(fs, hostPath.get(), ASFILE_READ, &opened);
+    // Raised so that the report below names why the open failed.
+    if (openError != 0) ASRaise(openError);
+    HostFile file(opened);
+    HostStm stm(ASFileStmRdOpen(file.get(), 0));
+    if (stm) cab.reset(ASCabReadFromStream(stm.get()));
   HANDLER
     failed = true;
     ReportHostException();
   END_HANDLER
-  if (stm) ASStmClose(stm);
-  if (file) ASFileClose(file);
-  if (hostPath) ASFileSysReleasePath(fs, hostPath);
-  if (failed || !cab) {
-    if (cab) ASCabDestroy(cab);
-    return false;
-  }
-  target.Attach(cab);
+  if (failed || !cab) return false;
+  target.Attach(cab.release());
   return true;
 }
 

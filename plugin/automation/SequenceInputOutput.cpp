@@ -8,6 +8,7 @@
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
@@ -83,11 +84,11 @@ ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnum
 
   LogValue("File extension has been matched", request->extension, 1);
   ASFileSys fs = ASGetDefaultFileSys();
-  ASPathName path = nullptr;
+  HostPath path;
   DURING
-    path = ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr);
+    path = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr));
   HANDLER
-    path = nullptr;
+    path.reset();
   END_HANDLER
   if (!path) return false;
 
@@ -99,23 +100,20 @@ ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnum
   PDDoc made = nullptr;
   AVConversionStatus status = kAVConversionFailed;
   DURING
-    status = AVConversionConvertToPDFWithHandler(handler, nullptr, kAVConversionNoFlags, path, fs, &made, &monitor);
+    status =
+        AVConversionConvertToPDFWithHandler(handler, nullptr, kAVConversionNoFlags, path.get(), fs, &made, &monitor);
   HANDLER
     status = kAVConversionFailed;
   END_HANDLER
-  ASFileSysReleasePath(fs, path);
+  path.reset();
 
-  if (status == kAVConversionSuccess && made) {
-    request->document->Attach(made, false);
+  // Only an answer of success counts; a document handed back with any
+  // other answer is not the caller's to keep, and is closed.
+  HostDoc converted(made);
+  if (status == kAVConversionSuccess && converted) {
+    request->document->Attach(converted.release(), false);
     SaveTemporaryDocument(*request->document, GetFileNameWithoutExtA(request->path));
     request->result = request->document->GetPDDoc() != nullptr;
-  } else if (made) {
-    // Only an answer of success counts; a document handed back with any
-    // other answer is not the caller's to keep.
-    DURING
-      PDDocClose(made);
-    HANDLER
-    END_HANDLER
   }
   // Only the first converter that takes the extension is tried.
   return false;
@@ -126,7 +124,7 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
   if (!handler || !request) return true;
   ASBool goOn = false;
   ASFileSys fs = ASGetDefaultFileSys();
-  ASPathName path = nullptr;
+  HostPath path;
   DURING
     request->result = false;
     LogValue("Checking conversion handler", handler->uniqueID, 2);
@@ -141,12 +139,12 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
         if (request->dontOverwrite) MakeUniqueCopyNameA(request->path);
         LogValue("Trying to convert to output file", request->path, 2);
       }
-      path = ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr);
+      path = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr));
       AVStatusMonitorProcsRec monitor;
       std::memset(&monitor, 0, sizeof monitor);
       monitor.size = sizeof monitor;
       AVConversionStatus status = AVConversionConvertFromPDFWithHandler(
-          handler, nullptr, kAVConversionNoFlags, request->document->GetPDDoc(), path, fs, &monitor);
+          handler, nullptr, kAVConversionNoFlags, request->document->GetPDDoc(), path.get(), fs, &monitor);
       LogNumber("Conversion result code", status, 2);
       // A cancelled conversion, or one that answered done and wrote
       // nothing, saved no output.
@@ -159,7 +157,6 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
     LogValue("Conversion to output file format failed", text, 2);
     goOn = true;
   END_HANDLER
-  if (path) ASFileSysReleasePath(fs, path);
   return goOn;
 }
 
@@ -196,6 +193,7 @@ bool CSequencePlayer::LoadInputFileTypes(CAcrobatCab& input, CStringArray& conve
   DURING
     AVConversionEnumToPDFConverters(ToPDFConverterFilter, &lists);
   HANDLER
+    LogValue("Enumerating PDF converters failed; the types found so far are used", HostErrorText(ERRORCODE), 1);
   END_HANDLER
   extensions.Append(lists.extensions);
   converterIds.Append(lists.allowedIds);
@@ -285,15 +283,15 @@ bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc&
       CStringA di;
       if (!output.GetCab("PreselectedFolderPath", folder) || !folder.GetString("DI", di)) return false;
       ASFileSys fs = ASGetDefaultFileSys();
-      ASPathName host = nullptr;
+      HostPath host;
       DURING
-        host = ASFileSysCreatePathName(fs, ASAtomFromString("DIPath"), di.GetString(), nullptr);
+        host = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("DIPath"), di.GetString(), nullptr));
       HANDLER
-        host = nullptr;
+        host.reset();
       END_HANDLER
       if (!host) return false;
-      char* display = ASFileSysDisplayStringFromPath(fs, host);
-      ASFileSysReleasePath(fs, host);
+      char* display = ASFileSysDisplayStringFromPath(fs, host.get());
+      host.reset();
       if (!display) return false;
       path = display;
       ASfree(display);

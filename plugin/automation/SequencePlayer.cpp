@@ -7,6 +7,7 @@
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "common/PIMain.h"
@@ -58,12 +59,11 @@ void SearchFolder(const CStringA& folder, const CStringArray& extensions, CStrin
 
 // A host path from a device-independent path, as its display string.
 bool DisplayPathFromDI(const CStringA& di, CStringA& display) {
-  ASPathName path = ASFileSysCreatePathName(nullptr, ASAtomFromString("DIPath"), di.GetString(), nullptr);
+  HostPath path(nullptr, ASFileSysCreatePathName(nullptr, ASAtomFromString("DIPath"), di.GetString(), nullptr));
   if (!path) return false;
-  char* text = ASFileSysDisplayStringFromPath(nullptr, path);
+  char* text = ASFileSysDisplayStringFromPath(nullptr, path.get());
   display = text ? text : "";
   if (text) ASfree(text);
-  ASFileSysReleasePath(nullptr, path);
   return true;
 }
 
@@ -88,6 +88,7 @@ CStringA LastCommandError(AVCommand command) {
     if (ASCab record = AVCommandGetCab(command, "LastError"))
       if (const char* value = ASCabGetString(record, "Text")) text = value;
   HANDLER
+    // No text: the caller names the host's error instead.
   END_HANDLER
   return text;
 }
@@ -249,6 +250,22 @@ bool CSequencePlayer::ProcessInputFiles(CAcrobatCab& sequence, int finalAction, 
   return true;
 }
 
+// What the steps of playing one file share.
+struct CSequencePlayer::FilePlay {
+  const CStringA& inputPath;
+  CAcrobatDoc& doc;
+  CStringA baseName;     // of the document's temporary saves
+  CStringA inputFolder;  // where the save command saves unless told otherwise
+  CProgressMonitorWrapper* monitor;
+  CSequenceFileOutcome& outcome;
+
+  // Names the command among the file's failures, with its error text.
+  void CommandFailed(ASAtom name, const CStringA& text) const {
+    CStringA what = ASAtomGetString(name);
+    outcome.failures.push_back(text.IsEmpty() ? what : what + ": " + text);
+  }
+};
+
 void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
                                   const CStringArray& converterIds, int fileNumber, int fileCount, int finalAction,
                                   const CStringA& destination, CProgressMonitorWrapper* monitor,
@@ -256,37 +273,15 @@ void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
   outcome.saved = false;
   outcome.failures.clear();
   CAcrobatDoc doc;
-  LogSeparator();
-  LogValue("Opening input document", inputPath, 1);
-  FlushLog();
-  if (!OpenInputDocument(inputPath, doc, converterIds)) {
-    LogValue("Can't open input document", inputPath, 1);
-    return;
-  }
+  if (!OpenFileToPlay(inputPath, doc, converterIds)) return;
   CStringA docPath;
   doc.GetFilePathA(docPath);
-  CStringA baseName = GetFileNameWithoutExtA(docPath.IsEmpty() ? inputPath : docPath);
-  CStringA inputFolder = GetFolderPathNoSlashA(inputPath);
+  FilePlay play{inputPath, doc, GetFileNameWithoutExtA(docPath.IsEmpty() ? inputPath : docPath),
+                GetFolderPathNoSlashA(inputPath), monitor, outcome};
 
   CPreparedCommands prepared;
-  if (commands.GetNumEntries() == 0) {
-    LogValue("Batch sequence does not contain any commands.", "", 1);
-  } else if (!PrepareCommands(commands, prepared)) {
-    LogValue("Error preparing commands", "", 1);
-  }
-  FlushLog();
-
-  // The host's document windows keep the documents shown in them, and
-  // nothing closes one from here: the document is processed without a
-  // window, which the headless host never shows anyway.
-  if (gHostMajor > 10 && doc.GetPDDoc() && !monitor) HideHostWindow();
-  if (monitor) {
-    char title[512];
-    std::snprintf(title, sizeof title, "Processing file %d out %d (%s)", fileNumber, fileCount,
-                  GetFileNameWithoutExtA(inputPath).GetString());
-    monitor->SetTitle(title);
-    monitor->SetPosition(fileNumber);
-  }
+  PrepareFileCommands(commands, prepared);
+  ShowFileProgress(play, fileNumber, fileCount);
   PreflightInputFile(doc, prepared);
 
   // A command that ends in error is logged with its text and the next one
@@ -294,121 +289,160 @@ void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
   // command that cannot run unattended, or a host error raised between
   // the commands (which may leave the document half changed), fails the
   // file without saving it; the next file still runs.
-  bool fileFailed = false;
-  auto commandFailed = [&](ASAtom name, const CStringA& text) {
-    CStringA what = ASAtomGetString(name);
-    outcome.failures.push_back(text.IsEmpty() ? what : what + ": " + text);
-  };
-  int commandCount = commands.GetNumEntries();
-  LogNumber("Number of commands to execute", commandCount, 1);
-  for (size_t c = 0; c < prepared.size() && !fileFailed && !m_aborted; ++c) {
-    CPreparedCommand& slot = prepared[c];
-    LogNumber("Processing command", static_cast<int>(c + 1), 1);
-    if (slot.needsAnswer) {
-      LogValue("ERROR: Command needs an answer that an unattended run cannot give", ASAtomGetString(slot.name), 2);
-      commandFailed(slot.name, "it needs an answer that an unattended run cannot give");
-      fileFailed = true;
-      break;
-    }
-    if (!slot.command) {
-      LogValue("Skipping command because it is not available", "", 2);
-      continue;
-    }
-    LogValue("Command handler name", ASAtomGetString(slot.name), 2);
-    if (AVCommandGetStatus(slot.command) != kAVCommandReady) LogNumber("Command is not ready. ", 1951, 2);
-    if (monitor) {
-      ASCab props = ASCabNew();
-      AVCommandGetProps(slot.command, props);
-      char text[512];
-      std::snprintf(text, sizeof text, "Executing command: %s (%d out of %d). Please wait...",
-                    GetCommandTitle(props).GetString(), static_cast<int>(c + 1), static_cast<int>(prepared.size()));
-      ASCabDestroy(props);
-      monitor->SetText(text);
-      LogValue("Status", text, 2);
-    }
-    bool raised = false;
-    CStringA errorText;
-    DURING
-      CStringA path;
-      doc.GetFilePathA(path);
-      if (SetCommandInputs(slot.command, doc.GetPDDoc(), path) == kAVCommandInError)
-        LogNumber("ERROR: Setting input file failed", 1971, 2);
-      if (!m_alternativeDestinationMode && gHostMajor > 10) SetSaveFolderOfSaveCommand(slot.command, inputFolder);
-      AVCommandStatus status = ExecuteCommand(slot.command);
-      SaveTemporaryDocument(doc, baseName);
-      if (status == kAVCommandDone) {
-        LogValue("Batch command is successfully completed.", "", 2);
-      } else if (status == kAVCommandInError) {
-        LogNumber("Batch command is finished with an error.", status, 2);
-        CStringA text = LastCommandError(slot.command);
-        if (text.IsEmpty()) GetHostExceptionText(text);
-        LogValue("Last error", text, 3);
-        commandFailed(slot.name, text);
-      } else {
-        LogNumber("Batch command is finished without kAVCommandDone.", status, 2);
-        CStringA text;
-        text.Format("it ended with status %d, not done", static_cast<int>(status));
-        commandFailed(slot.name, text);
-      }
-    HANDLER
-      raised = true;
-      errorText = HostErrorText(ERRORCODE);
-    END_HANDLER
-    if (raised) {
-      LogNumber("ERROR: Command execution failed", 2012, 2);
-      LogValue("Last error", errorText, 3);
-      FlushLog();
-      commandFailed(slot.name, errorText);
-      fileFailed = true;
-    }
-    if (monitor && monitor->IsCancelled()) {
-      LogNumber("ERROR: Command execution failed without an exception.", 2030, 2);
-      LogValue("Command execution is aborted", "", 2);
-      m_aborted = true;
-    }
-  }
+  const bool fileFailed = PlayCommands(play, prepared, commands.GetNumEntries());
   FlushLog();
-
-  bool saved = false;
   if (m_aborted || fileFailed) {
     if (fileFailed) LogValue("The file failed: its output is not saved", inputPath, 1);
     doc.Close();
     PostflightSequence(prepared);
     return;
   }
+  outcome.saved = SaveFileOutput(play, output, prepared, finalAction, destination);
+}
+
+bool CSequencePlayer::OpenFileToPlay(const CStringA& inputPath, CAcrobatDoc& doc, const CStringArray& converterIds) {
+  LogSeparator();
+  LogValue("Opening input document", inputPath, 1);
+  FlushLog();
+  if (OpenInputDocument(inputPath, doc, converterIds)) return true;
+  LogValue("Can't open input document", inputPath, 1);
+  return false;
+}
+
+void CSequencePlayer::PrepareFileCommands(CAcrobatCab& commands, CPreparedCommands& prepared) {
+  if (commands.GetNumEntries() == 0) {
+    LogValue("Batch sequence does not contain any commands.", "", 1);
+  } else if (!PrepareCommands(commands, prepared)) {
+    LogValue("Error preparing commands", "", 1);
+  }
+  FlushLog();
+}
+
+void CSequencePlayer::ShowFileProgress(FilePlay& play, int fileNumber, int fileCount) {
+  // The host's document windows keep the documents shown in them, and
+  // nothing closes one from here: the document is processed without a
+  // window, which the headless host never shows anyway.
+  if (gHostMajor > 10 && play.doc.GetPDDoc() && !play.monitor) HideHostWindow();
+  if (!play.monitor) return;
+  char title[512];
+  std::snprintf(title, sizeof title, "Processing file %d out %d (%s)", fileNumber, fileCount,
+                GetFileNameWithoutExtA(play.inputPath).GetString());
+  play.monitor->SetTitle(title);
+  play.monitor->SetPosition(fileNumber);
+}
+
+bool CSequencePlayer::PlayCommands(FilePlay& play, CPreparedCommands& prepared, int commandCount) {
+  LogNumber("Number of commands to execute", commandCount, 1);
+  bool fileFailed = false;
+  for (size_t c = 0; c < prepared.size() && !fileFailed && !m_aborted; ++c)
+    fileFailed = PlayCommand(play, prepared[c], c, prepared.size());
+  return fileFailed;
+}
+
+bool CSequencePlayer::PlayCommand(FilePlay& play, CPreparedCommand& slot, size_t index, size_t count) {
+  LogNumber("Processing command", static_cast<int>(index + 1), 1);
+  if (slot.needsAnswer) {
+    LogValue("ERROR: Command needs an answer that an unattended run cannot give", ASAtomGetString(slot.name), 2);
+    play.CommandFailed(slot.name, "it needs an answer that an unattended run cannot give");
+    return true;
+  }
+  if (!slot.command) {
+    LogValue("Skipping command because it is not available", "", 2);
+    return false;
+  }
+  LogValue("Command handler name", ASAtomGetString(slot.name), 2);
+  if (AVCommandGetStatus(slot.command) != kAVCommandReady) LogNumber("Command is not ready. ", 1951, 2);
+  if (play.monitor) {
+    HostCab props(ASCabNew());
+    AVCommandGetProps(slot.command, props.get());
+    char text[512];
+    std::snprintf(text, sizeof text, "Executing command: %s (%d out of %d). Please wait...",
+                  GetCommandTitle(props.get()).GetString(), static_cast<int>(index + 1), static_cast<int>(count));
+    props.reset();
+    play.monitor->SetText(text);
+    LogValue("Status", text, 2);
+  }
+  const bool fileFailed = ExecuteOnFile(play, slot);
+  if (play.monitor && play.monitor->IsCancelled()) {
+    LogNumber("ERROR: Command execution failed without an exception.", 2030, 2);
+    LogValue("Command execution is aborted", "", 2);
+    m_aborted = true;
+  }
+  return fileFailed;
+}
+
+bool CSequencePlayer::ExecuteOnFile(FilePlay& play, CPreparedCommand& slot) {
+  bool raised = false;
+  CStringA errorText;
+  DURING
+    CStringA path;
+    play.doc.GetFilePathA(path);
+    if (SetCommandInputs(slot.command, play.doc.GetPDDoc(), path) == kAVCommandInError)
+      LogNumber("ERROR: Setting input file failed", 1971, 2);
+    if (!m_alternativeDestinationMode && gHostMajor > 10) SetSaveFolderOfSaveCommand(slot.command, play.inputFolder);
+    AVCommandStatus status = ExecuteCommand(slot.command);
+    SaveTemporaryDocument(play.doc, play.baseName);
+    if (status == kAVCommandDone) {
+      LogValue("Batch command is successfully completed.", "", 2);
+    } else if (status == kAVCommandInError) {
+      LogNumber("Batch command is finished with an error.", status, 2);
+      CStringA text = LastCommandError(slot.command);
+      if (text.IsEmpty()) GetHostExceptionText(text);
+      LogValue("Last error", text, 3);
+      play.CommandFailed(slot.name, text);
+    } else {
+      LogNumber("Batch command is finished without kAVCommandDone.", status, 2);
+      CStringA text;
+      text.Format("it ended with status %d, not done", static_cast<int>(status));
+      play.CommandFailed(slot.name, text);
+    }
+  HANDLER
+    raised = true;
+    errorText = HostErrorText(ERRORCODE);
+  END_HANDLER
+  if (raised) {
+    LogNumber("ERROR: Command execution failed", 2012, 2);
+    LogValue("Last error", errorText, 3);
+    FlushLog();
+    play.CommandFailed(slot.name, errorText);
+  }
+  return raised;
+}
+
+bool CSequencePlayer::SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPreparedCommands& prepared,
+                                     int finalAction, const CStringA& destination) {
+  bool saved = false;
   bool raised = false;
   DURING
-    if (monitor) monitor->SetText("Saving document...");
-    saved = SaveOutputDocument(inputPath, doc, output);
+    if (play.monitor) play.monitor->SetText("Saving document...");
+    saved = SaveOutputDocument(play.inputPath, play.doc, output);
     if (saved) {
       LogValue("Document has been saved successfully", "", 1);
-      PostflightInputFile(doc, prepared);
+      PostflightInputFile(play.doc, prepared);
     } else {
       LogNumber("Document did not save correctly", 2, 0);
     }
     FlushLog();
     DURING
-      doc.Close();
+      play.doc.Close();
     HANDLER
       CStringA text;
       GetHostExceptionText(text);
       LogValue("Exception occured during a document closing", text, 1);
     END_HANDLER
     PostflightSequence(prepared);
-    ApplyFinalFileAction(inputPath, destination, false, finalAction);
+    ApplyFinalFileAction(play.inputPath, destination, false, finalAction);
     FlushLog();
   HANDLER
     raised = true;
   END_HANDLER
-  if (raised) {
-    CStringA text;
-    GetHostExceptionText(text);
-    LogValue("Error saving document:", text, 2);
-    doc.Close();
-    PostflightSequence(prepared);
-    return;
-  }
-  outcome.saved = saved;
+  if (!raised) return saved;
+  CStringA text;
+  GetHostExceptionText(text);
+  LogValue("Error saving document:", text, 2);
+  play.doc.Close();
+  PostflightSequence(prepared);
+  return false;
 }
 
 bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStringA& destination, bool failIfExists,

@@ -102,6 +102,18 @@ class CSequencePlayer {
   void PlayOneFile(const CStringA& inputPath, CAcrobatCab& commands, CAcrobatCab& output,
                    const CStringArray& converterIds, int fileNumber, int fileCount, int finalAction,
                    const CStringA& destination, CProgressMonitorWrapper* monitor, CSequenceFileOutcome& outcome);
+  // The steps of PlayOneFile, in order. PlayCommands, PlayCommand and
+  // ExecuteOnFile answer whether the file failed; the others whether they
+  // succeeded.
+  struct FilePlay;
+  bool OpenFileToPlay(const CStringA& inputPath, CAcrobatDoc& doc, const CStringArray& converterIds);
+  void PrepareFileCommands(CAcrobatCab& commands, CPreparedCommands& prepared);
+  void ShowFileProgress(FilePlay& play, int fileNumber, int fileCount);
+  bool PlayCommands(FilePlay& play, CPreparedCommands& prepared, int commandCount);
+  bool PlayCommand(FilePlay& play, CPreparedCommand& slot, size_t index, size_t count);
+  bool ExecuteOnFile(FilePlay& play, CPreparedCommand& slot);
+  bool SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPreparedCommands& prepared, int finalAction,
+                      const CStringA& destination);
 
   std::unordered_map<ASAtom, ASAtom> m_aliases;
   bool m_loaded = false;

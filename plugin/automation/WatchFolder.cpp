@@ -34,6 +34,7 @@
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
@@ -1096,20 +1097,19 @@ bool CWatchFolderConvertAndRename::GetOutputName(CAcrobatDoc& document, const CS
     Log(message);
     return false;
   }
-  ASCab cab = ReadCabFromFileW(AutoRenameSettings.GetString());
+  HostCab cab(ReadCabFromFileW(AutoRenameSettings.GetString()));
   if (!cab) {
     message.Format(u"ERROR: Failed to open settings file - %s.", AutoRenameSettings.GetString());
     Log(message);
     return false;
   }
-  if (!ASCabKnown(cab, "NamePart0")) {
-    ASCabDestroy(cab);
+  if (!ASCabKnown(cab.get(), "NamePart0")) {
+    cab.reset();
     return CWatchFolderConvertToPDF::GetOutputName(document, inputPath, name);
   }
   CStringW fullPath;
   CStringArrayW messages;
-  bool named = ComputeRenamedFileName(document, cab, fullPath, name, messages);
-  ASCabDestroy(cab);
+  bool named = ComputeRenamedFileName(document, cab.get(), fullPath, name, messages);
   return named && !name.IsEmpty();
 }
 

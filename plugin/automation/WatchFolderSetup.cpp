@@ -4,6 +4,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "common/QuirnelApp.h"
 #include "pageops/AutoRenameSettings.h"
@@ -297,11 +298,11 @@ BOOL CPropPageWatchFolderProcessing::OnSetActive() {
 
 void CPropPageWatchFolderProcessing::RefreshDescription() {
   CreateParentFolder(m_job.AutoRenameSettings);
-  ASCab cab = ReadCabFromFileW(m_job.AutoRenameSettings);
+  HostCab cab(ReadCabFromFileW(m_job.AutoRenameSettings));
   if (!cab) return;
   CAutoRenameSettings settings;
-  settings.LoadFromCab(cab);
-  ASCabDestroy(cab);
+  settings.LoadFromCab(cab.get());
+  cab.reset();
   CStringW text;
   DescribeRenameSettings(settings, text);
   SetDlgItemText(kDescription, WithCrLf(text));
@@ -312,10 +313,7 @@ void CPropPageWatchFolderProcessing::OnRenameClicked() { m_job.RenameFiles = Che
 void CPropPageWatchFolderProcessing::OnEdit() {
   CDlgAutoRename dialog(this);
   dialog.BatchMode = true;
-  if (ASCab cab = ReadCabFromFileW(m_job.AutoRenameSettings)) {
-    dialog.LoadFromCab(cab);
-    ASCabDestroy(cab);
-  }
+  if (HostCab cab{ReadCabFromFileW(m_job.AutoRenameSettings)}) dialog.LoadFromCab(cab.get());
   if (dialog.DoModal() == IDOK && dialog.SettingsCab &&
       !WriteCabToFileW(m_job.AutoRenameSettings, dialog.SettingsCab))
     AfxMessageBox("Error saving settings to the file.");
@@ -324,9 +322,9 @@ void CPropPageWatchFolderProcessing::OnEdit() {
 
 void CPropPageWatchFolderProcessing::OnClear() {
   if (!AVAlertConfirm("Do you want to clear current settings?")) return;
-  ASCab empty = ASCabNew();
-  if (!WriteCabToFileW(m_job.AutoRenameSettings, empty)) AfxMessageBox("Error occured while saving settings.");
-  ASCabDestroy(empty);
+  HostCab empty(ASCabNew());
+  if (!WriteCabToFileW(m_job.AutoRenameSettings, empty.get())) AfxMessageBox("Error occured while saving settings.");
+  empty.reset();
   RefreshDescription();
 }
 

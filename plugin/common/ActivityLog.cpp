@@ -163,6 +163,7 @@ bool CloseLogFile(LPCSTR pluginName)
                 AVAppGetLanguage(language);
                 AVAppGetVersion(&major, &minor);
             HANDLER
+              // The host's name and version are then logged empty.
             END_HANDLER
             LogValue("Acrobat viewer host application", hostName, 0);
             LogValue("Language", language, 0);

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 
+#include "common/HostOwners.h"
 #include "win/FsPath.h"
 
 namespace {
@@ -257,72 +258,52 @@ bool CabPutHostString(ASCab cab, const char* key, const char* text) {
 
 namespace {
 
-// Reads one cabinet from a file; a host error at any step gives none.
+// Reads one cabinet from a file (and gives the path back); a host error
+// at any step gives none.
 ASCab ReadCabFromHostPath(ASPathName path) {
-  if (!path) return nullptr;
-  ASFileSys fs = ASGetDefaultFileSys();
-  ASFile file = 0;
-  ASStm stm = nullptr;
-  ASCab cab = nullptr;
-  DURING
-    if (ASFileSysOpenFile(fs, path, ASFILE_READ, &file) == 0) {
-      stm = ASFileStmRdOpen(file, 0);
-      if (stm) cab = ASCabReadFromStream(stm);
-    } else {
-      file = 0;
-    }
-  HANDLER
-    cab = nullptr;
-  END_HANDLER
-  if (stm) ASStmClose(stm);
-  if (file) ASFileClose(file);
-  ASFileSysReleasePath(fs, path);
-  return cab;
+  HostPath hostPath(ASGetDefaultFileSys(), path);
+  HostCab cab;
+  if (!ReadHostFile(hostPath, [&](ASStm stm) {
+        cab.reset(ASCabReadFromStream(stm));
+        return true;
+      }))
+    return nullptr;
+  return cab.release();
 }
 
 // Reads one cabinet from bytes in memory; none when they do not hold one.
 ASCab ReadCabFromBytes(const std::string& bytes) {
-  ASStm stm = nullptr;
   ASCab cab = nullptr;
   DURING
-    stm = ASMemStmRdOpen(bytes.data(), static_cast<ASSize_t>(bytes.size()));
-    cab = ASCabReadFromStream(stm);
+    HostStm stm(ASMemStmRdOpen(bytes.data(), static_cast<ASSize_t>(bytes.size())));
+    cab = ASCabReadFromStream(stm.get());
   HANDLER
     cab = nullptr;
   END_HANDLER
-  if (stm) ASStmClose(stm);
   return cab;
 }
 
 // Writes one cabinet to a new file; false on any failure.
 bool WriteCabToHostPath(ASPathName path, ASConstCab cab) {
   ASFileSys fs = ASGetDefaultFileSys();
-  ASFile file = 0;
-  ASStm stm = nullptr;
+  HostFile file;
   bool ok = false;
   DURING
-    if (ASFileSysOpenFile(fs, path, ASFILE_WRITE | ASFILE_CREATE, &file) == 0) {
-      stm = ASFileStmWrOpen(file, 0);
+    ASFile opened = 0;
+    if (ASFileSysOpenFile(fs, path, ASFILE_WRITE | ASFILE_CREATE, &opened) == 0) {
+      file.reset(opened);
+      HostStm stm(ASFileStmWrOpen(file.get(), 0));
       if (stm) {
-        ASCabWriteToStream(cab, stm);
-        ASStm closing = stm;
-        stm = nullptr;
-        ASStmClose(closing);  // flushes: a failure to write shows here
+        ASCabWriteToStream(cab, stm.get());
+        stm.reset();
         ok = true;
       }
-    } else {
-      file = 0;
     }
   HANDLER
     ok = false;
   END_HANDLER
-  if (stm) {
-    DURING
-      ASStmClose(stm);
-    HANDLER
-    END_HANDLER
-  }
-  if (file && ASFileClose(file) != 0) ok = false;
+  // The file's close is where its last data reaches the disk.
+  if (CloseHostFile(file) != 0) ok = false;
   return ok;
 }
 
@@ -411,7 +392,7 @@ ASCab ReadCabFromPathText(const char* path) {
 
 void ForgetLastReadCab() {
   LastRead& last = Last();
-  if (last.cab) ASCabDestroy(last.cab);
+  HostCab forgotten(last.cab);
   last = LastRead{};
 }
 
@@ -466,21 +447,19 @@ bool WriteCabToFileW(const char16_t* path, ASConstCab cab) {
   ForgetLastReadCab();
   if (!path || !cab) return false;
   ASFileSys fs = ASGetDefaultFileSys();
-  ASPathName target = ToHostPath(path);
+  HostPath target(fs, ToHostPath(path));
   if (!target) return false;
-  ASPathName temp = nullptr;
-  bool ok = false;
+  HostPath temp;
   DURING
-    temp = ASFileSysGetTempPathName(fs, target);
+    temp = HostPath(fs, ASFileSysGetTempPathName(fs, target.get()));
   HANDLER
-    temp = nullptr;
+    // No temporary name, so no write: the old settings stay as they are.
   END_HANDLER
+  bool ok = false;
   if (temp) {
-    ok = WriteCabToHostPath(temp, cab);
-    if (ok) ok = ASFileSysMoveFile(fs, temp, target) == 0;
-    if (!ok) ASFileSysRemoveFile(fs, temp);
-    ASFileSysReleasePath(fs, temp);
+    ok = WriteCabToHostPath(temp.get(), cab);
+    if (ok) ok = ASFileSysMoveFile(fs, temp.get(), target.get()) == 0;
+    if (!ok) ASFileSysRemoveFile(fs, temp.get());
   }
-  ASFileSysReleasePath(fs, target);
   return ok;
 }

@@ -14,6 +14,7 @@
 
 #include "DateTime.h"
 #include "Filename.h"
+#include "common/HostOwners.h"
 #include "win/FsPath.h"
 #include "win/WinError.h"
 
@@ -218,15 +219,14 @@ ASPathName NarrowHostPath(ASFileSys fileSys, const char* path) {
   return hostPath;
 }
 
-bool ItemProps(ASFileSys fileSys, ASPathName hostPath, ASFileSysItemProps props) {
+bool ItemProps(const HostPath& hostPath, ASFileSysItemProps props) {
   if (!hostPath) return false;
   ASInt32 err = -1;
   DURING
-    err = ASFileSysGetItemProps(fileSys, hostPath, props);
+    err = ASFileSysGetItemProps(hostPath.fileSys(), hostPath.get(), props);
   HANDLER
     err = ERRORCODE;
   END_HANDLER
-  ASFileSysReleasePath(fileSys, hostPath);
   return err == 0;
 }
 
@@ -235,15 +235,15 @@ bool ItemProps(ASFileSys fileSys, ASPathName hostPath, ASFileSysItemProps props)
 bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props) {
   if (path.IsEmpty() || !props) return false;
   props->size = sizeof(ASFileSysItemPropsRec);
-  return ItemProps(ASGetDefaultFileSys(), ToHostPath(path), props);
+  ASFileSys fileSys = ASGetDefaultFileSys();
+  return ItemProps(HostPath(fileSys, ToHostPath(path)), props);
 }
 
 bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props) {
   if (path.IsEmpty() || !props) return false;
   props->size = sizeof(ASFileSysItemPropsRec);
   ASFileSys fileSys = ASGetDefaultFileSys();
-  ASPathName hostPath = NarrowHostPath(fileSys, path.GetString());
-  return ItemProps(fileSys, hostPath, props);
+  return ItemProps(HostPath(fileSys, NarrowHostPath(fileSys, path.GetString())), props);
 }
 
 bool IsFolder(const CStringW& path) {
@@ -366,23 +366,21 @@ bool CreateEmptyFile(const CStringW& path) {
 namespace {
 
 // Creates the folder (or, with parentOnly, the folder holding the path)
-// with every missing folder above it, and releases the path.
-bool CreateFolderOf(ASFileSys fileSys, ASPathName hostPath, bool parentOnly) {
+// with every missing folder above it.
+bool CreateFolderOf(const HostPath& hostPath, bool parentOnly) {
   if (!hostPath) return false;
+  ASFileSys fileSys = hostPath.fileSys();
   bool ok = true;
-  ASPathName parent = nullptr;
   DURING
     if (parentOnly) {
-      parent = ASFileSysAcquireParent(fileSys, hostPath);
-      if (parent) ASFileSysCreateFolder(fileSys, parent, true);
+      HostPath parent(fileSys, ASFileSysAcquireParent(fileSys, hostPath.get()));
+      if (parent) ASFileSysCreateFolder(fileSys, parent.get(), true);
     } else {
-      ASFileSysCreateFolder(fileSys, hostPath, true);
+      ASFileSysCreateFolder(fileSys, hostPath.get(), true);
     }
   HANDLER
     ok = false;
   END_HANDLER
-  if (parent) ASFileSysReleasePath(fileSys, parent);
-  ASFileSysReleasePath(fileSys, hostPath);
   return ok;
 }
 
@@ -392,39 +390,37 @@ bool CreateParentFolder(const CStringW& path) {
   if (path.IsEmpty()) return false;
   ASFileSys fileSys = nullptr;
   ASPathName hostPath = ToHostPathWithFileSys(path, fileSys);
-  return CreateFolderOf(fileSys, hostPath, true);
+  return CreateFolderOf(HostPath(fileSys, hostPath), true);
 }
 
 bool CreateParentFolderA(const CStringA& path) {
   if (path.IsEmpty()) return false;
   ASFileSys fileSys = ASGetDefaultFileSys();
-  ASPathName hostPath = NarrowHostPath(fileSys, path.GetString());
-  return CreateFolderOf(fileSys, hostPath, true);
+  return CreateFolderOf(HostPath(fileSys, NarrowHostPath(fileSys, path.GetString())), true);
 }
 
 bool CreateFolderPath(const CStringW& folder) {
   if (folder.IsEmpty()) return false;
   ASFileSys fileSys = nullptr;
   ASPathName hostPath = ToHostPathWithFileSys(folder, fileSys);
-  return CreateFolderOf(fileSys, hostPath, false) && IsFolder(folder);
+  return CreateFolderOf(HostPath(fileSys, hostPath), false) && IsFolder(folder);
 }
 
 bool GetHostTempFilePath(CStringA& path) {
   path.Empty();
   ASFileSys fileSys = ASGetDefaultFileSys();
-  ASPathName temp = nullptr;
   DURING
-    temp = ASFileSysGetTempPathName(fileSys, nullptr);
+    HostPath temp(fileSys, ASFileSysGetTempPathName(fileSys, nullptr));
     if (temp) {
-      char* display = ASFileSysDisplayStringFromPath(fileSys, temp);
+      char* display = ASFileSysDisplayStringFromPath(fileSys, temp.get());
       if (display) {
         path = display;
         ASfree(display);
       }
     }
   HANDLER
+    // No temporary name: the path stays empty, which the callers test.
   END_HANDLER
-  if (temp) ASFileSysReleasePath(fileSys, temp);
   return true;
 }
 
@@ -437,14 +433,13 @@ ASPathName ToHostPath(const char16_t* path) { return ToHostPathEx(path, nullptr)
 // of 260 characters and more that does not exist yet still gets a host path.
 ASPathName ToHostPathEx(const char16_t* path, const void* additionalData) {
   if (!path) return nullptr;
-  ASText text = ASTextFromUnicode(path, kUTF16HostEndian);
+  HostTextOwner text(ASTextFromUnicode(path, kUTF16HostEndian));
   ASPathName result = nullptr;
   DURING
-    result = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("ASTextPath"), text, additionalData);
+    result = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("ASTextPath"), text.get(), additionalData);
   HANDLER
     result = nullptr;
   END_HANDLER
-  ASTextDestroy(text);
   return result;
 }
 
@@ -463,15 +458,14 @@ ASPathName ToHostPathWithFileSys(const char16_t* path, ASFileSys& fileSys) {
   if (!path) return nullptr;
   ASPathName result = nullptr;
   if (HostMajorVersion() >= 8) {
-    ASText text = ASTextFromUnicode(path, kUTF16HostEndian);
+    HostTextOwner text(ASTextFromUnicode(path, kUTF16HostEndian));
     DURING
       ASAtom type = ASAtomFromString("ASTextPath");
-      fileSys = ASFileSysGetFileSysByPathName(type, text);
-      if (fileSys) result = ASFileSysCreatePathName(fileSys, type, text, nullptr);
+      fileSys = ASFileSysGetFileSysByPathName(type, text.get());
+      if (fileSys) result = ASFileSysCreatePathName(fileSys, type, text.get(), nullptr);
     HANDLER
       result = nullptr;
     END_HANDLER
-    ASTextDestroy(text);
   } else {
     fileSys = ASGetDefaultFileSys();
     result = NarrowHostPath(fileSys, ToNarrow(CStringW(path)).GetString());
@@ -481,29 +475,43 @@ ASPathName ToHostPathWithFileSys(const char16_t* path, ASFileSys& fileSys) {
 
 ASFileSys GetHostFileSys() {
   if (HostMajorVersion() < 8) return ASGetDefaultFileSys();
-  ASText probe = ASTextFromUnicode(u"", kUTF16HostEndian);
+  HostTextOwner probe(ASTextFromUnicode(u"", kUTF16HostEndian));
   ASFileSys fileSys = nullptr;
   DURING
-    fileSys = ASFileSysGetFileSysByPathName(ASAtomFromString("ASTextPath"), probe);
+    fileSys = ASFileSysGetFileSysByPathName(ASAtomFromString("ASTextPath"), probe.get());
   HANDLER
     fileSys = nullptr;
   END_HANDLER
-  ASTextDestroy(probe);
   return fileSys ? fileSys : ASGetDefaultFileSys();
 }
 
 bool HostPathToString(ASPathName path, CStringW& text) {
   text.Empty();
   if (!path) return false;
-  ASText display = ASTextNew();
+  HostTextOwner display(ASTextNew());
   bool ok = false;
   DURING
-    ok = ASFileSysDisplayASTextFromPath(ASGetDefaultFileSys(), path, display) == 0;
-    if (ok) text = CStringW(ASTextGetUnicode(display));
+    ok = ASFileSysDisplayASTextFromPath(ASGetDefaultFileSys(), path, display.get()) == 0;
+    if (ok) text = CStringW(ASTextGetUnicode(display.get()));
   HANDLER
     ok = false;
   END_HANDLER
-  ASTextDestroy(display);
+  return ok;
+}
+
+bool ReadHostFile(const HostPath& path, const std::function<bool(ASStm)>& read) {
+  if (!path) return false;
+  bool ok = false;
+  DURING
+    ASFile opened = 0;
+    if (ASFileSysOpenFile(path.fileSys(), path.get(), ASFILE_READ, &opened) == 0) {
+      HostFile file(opened);
+      HostStm stm(ASFileStmRdOpen(file.get(), 0));
+      ok = stm && read(stm.get());
+    }
+  HANDLER
+    ok = false;
+  END_HANDLER
   return ok;
 }
 
@@ -547,35 +555,17 @@ void PutDate(CosDoc doc, CosObj dict, const char* key, ASBool known, const ASTim
 }  // namespace
 
 CosObj CreateEmbeddedFileStream(CosDoc doc, const CStringW& path) {
-  ASPathName hostPath = ToHostPath(path);
-  if (!hostPath || !doc) {
-    if (hostPath) ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
-    return CosNewNull();
-  }
   ASFileSys fileSys = ASGetDefaultFileSys();
+  HostPath hostPath(fileSys, ToHostPath(path));
+  if (!hostPath || !doc) return CosNewNull();
   ASFileSysItemPropsRec props{};
   props.size = sizeof props;
-  ASFile file = 0;
-  ASStm stm = nullptr;
   CosObj stream = CosNewNull();
-  bool ok = false;
-  DURING
-    if (ASFileSysGetItemProps(fileSys, hostPath, &props) == 0 &&
-        ASFileSysOpenFile(fileSys, hostPath, ASFILE_READ, &file) == 0) {
-      stm = ASFileStmRdOpen(file, 0);
-      if (stm) {
-        stream = CosNewStream(doc, true, stm, 0, cosStreamDataEncoded, CosNewNull(), CosNewNull(), -1);
-        ok = true;
-      }
-    } else {
-      file = 0;
-    }
-  HANDLER
-    ok = false;
-  END_HANDLER
-  if (stm) ASStmClose(stm);
-  if (file) ASFileClose(file);
-  ASFileSysReleasePath(fileSys, hostPath);
+  bool ok = ReadHostFile(hostPath, [&](ASStm stm) {
+    if (ASFileSysGetItemProps(fileSys, hostPath.get(), &props) != 0) return false;
+    stream = CosNewStream(doc, true, stm, 0, cosStreamDataEncoded, CosNewNull(), CosNewNull(), -1);
+    return true;
+  });
   if (!ok) return CosNewNull();
 
   DURING

@@ -8,9 +8,11 @@
 // Hidden entries are those whose names begin with '.'.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "HostAPI.h"
+#include "common/HostOwners.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 
@@ -75,10 +77,15 @@ bool GetHostTempFilePath(CStringA& path);
 // short write; false when a write fails.
 bool WriteAllToFd(int fd, const std::string& bytes);
 
-// ---- host paths (the caller releases them with ASFileSysReleasePath)
+// ---- host paths (the caller holds them in a HostPath)
 ASPathName ToHostPath(const char16_t* path);
 ASPathName ToHostPathEx(const char16_t* path, const void* additionalData);
 ASPathName ToHostPathWithFileSys(const char16_t* path, ASFileSys& fileSys);
+// Opens the file for reading and lends `read` a stream over it from its
+// start; stream and file are closed again, also when the host raises.
+// False when there is no path, the file cannot be opened, the host raises,
+// or `read` answers false.
+bool ReadHostFile(const HostPath& path, const std::function<bool(ASStm)>& read);
 ASFileSys GetHostFileSys();
 bool HostPathToString(ASPathName path, CStringW& text);
 

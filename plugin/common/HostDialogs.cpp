@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 
 const char16_t kHostPdfFilter[] = u"PDF Document (*.pdf)|*.pdf; *.pdf|All Files (*.*)|*.*||";
@@ -10,7 +11,7 @@ const char16_t kPlatformPdfFilter[] = u"PDF Documents (*.pdf)|*.pdf|All Files (*
 
 namespace {
 
-ASText HostText(const char16_t* text) {
+ASText TextOf(const char16_t* text) {
   return ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text ? text : u""), kUTF16HostEndian);
 }
 
@@ -43,7 +44,7 @@ AVFileFilterRec** BuildHostFileFilters(const char16_t* filterText, AVArraySize& 
     }
     auto* record = static_cast<AVFileFilterRec*>(ASmalloc(sizeof(AVFileFilterRec)));
     std::memset(record, 0, sizeof *record);
-    record->filterDescription = HostText(fields[i]);
+    record->filterDescription = TextOf(fields[i]);
     record->fileDescs = static_cast<AVFileDescRec*>(ASmalloc(sizeof(AVFileDescRec) * parts.size()));
     std::memset(record->fileDescs, 0, sizeof(AVFileDescRec) * parts.size());
     record->numFileDescs = static_cast<AVArraySize>(parts.size());
@@ -69,7 +70,7 @@ void FreeHostFileFilters(AVFileFilterRec** filters, AVArraySize count) {
   if (!filters) return;
   for (AVArraySize i = 0; i < count; ++i) {
     if (!filters[i]) continue;
-    if (filters[i]->filterDescription) ASTextDestroy(filters[i]->filterDescription);
+    HostTextOwner description(filters[i]->filterDescription);
     ASfree(filters[i]->fileDescs);
     ASfree(filters[i]);
   }
@@ -82,15 +83,18 @@ bool HostOpenFilesDialog(const char16_t* title, CStringArrayW& paths, const char
   AVOpenSaveDialogParamsRec params;
   std::memset(&params, 0, sizeof params);
   params.size = sizeof params;
-  ASFileSys initialFileSys = nullptr;
-  ASPathName initialPath = nullptr;
+  HostTextOwner windowTitle;
+  HostPath initialPath;
   AVArraySize filterCount = 0;
   AVFileFilterRec** filters = nullptr;
   DURING
-    params.windowTitle = HostText(title);
-    initialPath = ToHostPathWithFileSys(initialFolder ? initialFolder : u"", initialFileSys);
+    windowTitle.reset(TextOf(title));
+    params.windowTitle = windowTitle.get();
+    ASFileSys initialFileSys = nullptr;
+    ASPathName initial = ToHostPathWithFileSys(initialFolder ? initialFolder : u"", initialFileSys);
+    initialPath = HostPath(initialFileSys, initial);
     params.initialFileSys = initialFileSys;
-    params.initialPathName = initialPath;
+    params.initialPathName = initialPath.get();
     filters = BuildHostFileFilters(filterText, filterCount);
     params.fileFilters = filters;
     params.numFileFilters = filterCount;
@@ -101,19 +105,17 @@ bool HostOpenFilesDialog(const char16_t* title, CStringArrayW& paths, const char
     AVArraySize chosenCount = 0;
     if (AVAppOpenDialog(&params, &chosenFileSys, &chosen, &chosenCount, nullptr)) {
       for (AVArraySize i = 0; i < chosenCount; ++i) {
-        ASText display = ASTextNew();
-        ASFileSysDisplayASTextFromPath(chosenFileSys, chosen[i], display);
-        paths.Add(WideOf(display));
-        ASTextDestroy(display);
-        ASFileSysReleasePath(chosenFileSys, chosen[i]);
+        HostPath chosenPath(chosenFileSys, chosen[i]);
+        HostTextOwner display(ASTextNew());
+        ASFileSysDisplayASTextFromPath(chosenFileSys, chosenPath.get(), display.get());
+        paths.Add(WideOf(display.get()));
       }
       ASfree(chosen);
     }
   HANDLER
+    // A dialog that failed chose nothing: no paths, as when cancelled.
   END_HANDLER
-  if (initialPath) ASFileSysReleasePath(initialFileSys, initialPath);
   FreeHostFileFilters(filters, filterCount);
-  if (params.windowTitle) ASTextDestroy(params.windowTitle);
   return paths.GetSize() > 0;
 }
 
@@ -137,30 +139,29 @@ bool HostChooseFolderDialogA(const char* title, CString& folder) {
   AVOpenSaveDialogParamsRec params;
   std::memset(&params, 0, sizeof params);
   params.size = sizeof params;
-  ASPathName initialPath = nullptr;
-  ASFileSys fileSys = nullptr;
+  HostTextOwner windowTitle;
+  HostPath initialPath;
   bool chosen = false;
   DURING
-    params.windowTitle = HostText(ToWide(CStringA(title ? title : "")));
-    fileSys = ASGetDefaultFileSys();
+    windowTitle.reset(TextOf(ToWide(CStringA(title ? title : ""))));
+    params.windowTitle = windowTitle.get();
+    ASFileSys fileSys = ASGetDefaultFileSys();
     params.initialFileSys = fileSys;
-    initialPath = ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"),
-                                          static_cast<const char*>(folder), nullptr);
-    params.initialPathName = initialPath;
+    initialPath = HostPath(fileSys, ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"),
+                                                            static_cast<const char*>(folder), nullptr));
+    params.initialPathName = initialPath.get();
     ASFileSys chosenFileSys = nullptr;
     ASPathName chosenPath = nullptr;
     if (AVAppChooseFolderDialog(&params, &chosenFileSys, &chosenPath) && chosenPath) {
+      HostPath chosenOwner(chosenFileSys, chosenPath);
       char* display = ASFileSysDisplayStringFromPath(chosenFileSys, chosenPath);
       folder = display ? display : "";
       ASfree(display);
-      ASFileSysReleasePath(chosenFileSys, chosenPath);
       chosen = true;
     }
   HANDLER
     chosen = false;
   END_HANDLER
-  if (initialPath) ASFileSysReleasePath(fileSys, initialPath);
-  if (params.windowTitle) ASTextDestroy(params.windowTitle);
   return chosen;
 }
 
@@ -168,28 +169,28 @@ bool HostChooseFolderDialog(const char16_t* title, CStringW& folder) {
   AVOpenSaveDialogParamsRec params;
   std::memset(&params, 0, sizeof params);
   params.size = sizeof params;
-  ASPathName initialPath = nullptr;
-  ASFileSys fileSys = nullptr;
+  HostTextOwner windowTitle;
+  HostPath initialPath;
   bool chosen = false;
   DURING
-    params.windowTitle = HostText(title);
-    initialPath = ToHostPathWithFileSys(folder, fileSys);
+    windowTitle.reset(TextOf(title));
+    params.windowTitle = windowTitle.get();
+    ASFileSys fileSys = nullptr;
+    ASPathName initial = ToHostPathWithFileSys(folder, fileSys);
+    initialPath = HostPath(fileSys, initial);
     params.initialFileSys = fileSys;
-    params.initialPathName = initialPath;
+    params.initialPathName = initialPath.get();
     ASFileSys chosenFileSys = nullptr;
     ASPathName chosenPath = nullptr;
     if (AVAppChooseFolderDialog(&params, &chosenFileSys, &chosenPath) && chosenPath) {
-      ASText display = ASTextNew();
-      ASFileSysDisplayASTextFromPath(chosenFileSys, chosenPath, display);
-      folder = WideOf(display);
-      ASTextDestroy(display);
-      ASFileSysReleasePath(chosenFileSys, chosenPath);
+      HostPath chosenOwner(chosenFileSys, chosenPath);
+      HostTextOwner display(ASTextNew());
+      ASFileSysDisplayASTextFromPath(chosenFileSys, chosenPath, display.get());
+      folder = WideOf(display.get());
       chosen = true;
     }
   HANDLER
     chosen = false;
   END_HANDLER
-  if (initialPath) ASFileSysReleasePath(fileSys, initialPath);
-  if (params.windowTitle) ASTextDestroy(params.windowTitle);
   return chosen;
 }

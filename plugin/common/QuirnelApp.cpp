@@ -9,6 +9,7 @@
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "win/FsPath.h"

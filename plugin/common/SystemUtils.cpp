@@ -6,6 +6,7 @@
 #include "common/Filename.h"
 #include "win/Gdi.h"
 #include "win/System.h"
+#include "common/HostOwners.h"
 
 namespace {
 
@@ -186,9 +187,8 @@ bool CosStringToCString(CosObj string, CStringW& text) {
     ASTArraySize length = 0;
     const char* bytes = CosStringValue(string, &length);
     if (length > 0) {
-      ASText hostText = ASTextFromSizedPDText(bytes, length);
-      ASUTF16Val* units = ASTextGetUnicodeCopy(hostText, kUTF16HostEndian);
-      ASTextDestroy(hostText);
+      HostTextOwner hostText(ASTextFromSizedPDText(bytes, length));
+      ASUTF16Val* units = ASTextGetUnicodeCopy(hostText.get(), kUTF16HostEndian);
       if (units) {
         text = CStringW(reinterpret_cast<const char16_t*>(units));
         ASfree(units);

@@ -7,6 +7,7 @@
 #include "mfc/Dialog.h"
 #include "mfc/Wnd.h"
 #include "win/WinUser.h"
+#include "common/HostOwners.h"
 
 BOOL PumpPendingMessages(HWND window) {
   const int kLimit = 1000;
@@ -49,9 +50,8 @@ void SetHostProgressDurationAndText(ProgressMonitor monitor, ASInt32 duration, c
   if (!monitor) return;
   if (monitor->setDuration) monitor->setDuration(duration, monitorData);
   if (monitor->setText) {
-    ASText hostText = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text), kUTF16HostEndian);
-    monitor->setText(hostText, monitorData);
-    ASTextDestroy(hostText);
+    HostTextOwner hostText(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text), kUTF16HostEndian));
+    monitor->setText(hostText.get(), monitorData);
   }
 }
 

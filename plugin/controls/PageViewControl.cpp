@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
@@ -81,16 +82,16 @@ bool CPageViewControl::DrawPage(CDC& dc, const CRect& client) {
   PDDoc doc = DocumentShown();
   if (!doc || m_nPageIndex < 0) return false;
   bool drawn = false;
-  PDPage page = nullptr;
+  HostPage page;
   // A damaged page raises inside the frame: the page is released and the
   // control shows that there is nothing to show instead of failing to paint.
   DURING
     int count = PDDocGetNumPages(doc);
     if (count > 0) {
       m_nPageIndex = std::clamp(m_nPageIndex, 0, count - 1);
-      page = PDDocAcquirePage(doc, m_nPageIndex);
-      PDPageGetCropBox(page, &m_CropBox);
-      int rotation = PDPageGetRotate(page);
+      page.reset(PDDocAcquirePage(doc, m_nPageIndex));
+      PDPageGetCropBox(page.get(), &m_CropBox);
+      int rotation = PDPageGetRotate(page.get());
       ASFixedRect view{0, 0, FixedFromDouble(client.Width()), FixedFromDouble(client.Height())};
       m_dVisibleFraction = 0;
       ASFixedRect area = m_CropBox;
@@ -144,7 +145,7 @@ bool CPageViewControl::DrawPage(CDC& dc, const CRect& client) {
         dc.SaveDC();
         // Only a page that shows is drawn (a paint nobody sees shows nothing).
         if (dc.IntersectClipRect(&m_rcPage) != NULLREGION)
-          PDPageDrawContentsToWindow(page, nullptr, dc.m_hDC, false, &m_PageToView, nullptr, nullptr, nullptr);
+          PDPageDrawContentsToWindow(page.get(), nullptr, dc.m_hDC, false, &m_PageToView, nullptr, nullptr, nullptr);
         dc.RestoreDC(-1);
         ASFixedRect clientFixed{0, 0, FixedFromDouble(client.Width()), FixedFromDouble(client.Height())};
         ASFixedMatrixTransformRect(&m_VisiblePageArea, &m_ViewToPage, &clientFixed);
@@ -163,7 +164,6 @@ bool CPageViewControl::DrawPage(CDC& dc, const CRect& client) {
   HANDLER
     drawn = false;
   END_HANDLER
-  if (page) PDPageRelease(page);
   return drawn;
 }
 

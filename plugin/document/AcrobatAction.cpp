@@ -9,6 +9,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "document/NamedDestinations.h"
 #include "document/TextConversion.h"
 #include "common/FilePathPatterns.h"
@@ -105,8 +106,8 @@ ASAtom GetActionTypeAtom(int type) {
 // ---- creating ----
 
 PDViewDestination MakeViewDestination(PDDoc doc, int page, ASAtom fit, const ASFixedRect& rect, ASFixed zoom) {
-  PDPage pdPage = PDDocAcquirePage(doc, page);
-  PDViewDestination dest = PDViewDestCreate(doc, pdPage, fit, &rect, zoom, 0);
+  HostPage pdPage(PDDocAcquirePage(doc, page));
+  PDViewDestination dest = PDViewDestCreate(doc, pdPage.get(), fit, &rect, zoom, 0);
   CosObj array = PDViewDestGetCosObj(dest);
   CosDoc cosDoc = PDDocGetCosDoc(doc);
   int n = CosArrayLength(array);
@@ -119,7 +120,6 @@ PDViewDestination MakeViewDestination(PDDoc doc, int page, ASAtom fit, const ASF
     CosArrayPut(array, 3, FixedOrNull(cosDoc, rect.top));
     CosArrayPut(array, 4, FixedOrNull(cosDoc, zoom));
   }
-  PDPageRelease(pdPage);
   return dest;
 }
 
@@ -147,19 +147,21 @@ bool CAcrobatAction::CreateGoToRCommon(PDDoc doc, const CStringW* basePath, bool
   m_doc = doc;
   CStringW target = targetPath;
   CollapseDoubleSlashes(target);
-  ASPathName base = nullptr;
+  ASFileSys fileSys = ASGetDefaultFileSys();
+  HostPath base;
   if (basePath) {
     CStringW b = *basePath;
     CollapseDoubleSlashes(b);
-    base = PathFromDIText(b, nullptr);
+    base = HostPath(fileSys, PathFromDIText(b, nullptr));
   } else if (baseIsDocFile) {
-    base = AcquireDocFilePath(doc);
+    base = HostPath(fileSys, AcquireDocFilePath(doc));
   }
-  ASPathName targetHost = PathFromDIText(target, base);
   PDFileSpec fileSpec = CosNewNull();
-  if (targetHost) fileSpec = PDFileSpecNewFromASPath(doc, ASGetDefaultFileSys(), targetHost, base);
-  if (targetHost) ASFileSysReleasePath(ASGetDefaultFileSys(), targetHost);
-  if (base) ASFileSysReleasePath(ASGetDefaultFileSys(), base);
+  {
+    HostPath targetHost(fileSys, PathFromDIText(target, base.get()));
+    if (targetHost) fileSpec = PDFileSpecNewFromASPath(doc, fileSys, targetHost.get(), base.get());
+  }
+  base.reset();
   if (!PDFileSpecIsValid(fileSpec)) return false;
   m_action = NewActionFromFileSpec(doc, kActionGoToR, fileSpec);
   return true;
@@ -373,10 +375,10 @@ bool CAcrobatAction::GetTargetFilePath(CStringW& path, CStringW& message) {
     message = u"Destination file is not specified.";
     return false;
   }
-  ASPathName base = AcquireDocFilePath(m_doc ? m_doc : GetDoc());
-  ASPathName target = PDFileSpecAcquireASPath(fileSpec, base);
+  HostPath base(ASGetDefaultFileSys(), AcquireDocFilePath(m_doc ? m_doc : GetDoc()));
+  HostPath target(ASGetDefaultFileSys(), PDFileSpecAcquireASPath(fileSpec, base.get()));
   if (target) {
-    HostPathToString(target, path);
+    HostPathToString(target.get(), path);
   } else {
     ASInt32 length = PDFileSpecGetDIPath(fileSpec, nullptr, 0);
     CStringA buffer;
@@ -385,8 +387,6 @@ bool CAcrobatAction::GetTargetFilePath(CStringW& path, CStringW& message) {
     buffer.ReleaseBuffer();
     path = ToWide(buffer);
   }
-  if (target) ASFileSysReleasePath(ASGetDefaultFileSys(), target);
-  if (base) ASFileSysReleasePath(ASGetDefaultFileSys(), base);
   return true;
 }
 
@@ -574,18 +574,17 @@ bool MakeRelativeDIPath(const CStringW& path, ASPathName base, CStringW& out) {
   text.Remove(u':');
   DURING
     HostText t(text);
-    ASPathName made = ASFileSysPathFromDIPathEx(ASGetDefaultFileSys(), t.Get(), base);
+    HostPath made(ASGetDefaultFileSys(), ASFileSysPathFromDIPathEx(ASGetDefaultFileSys(), t.Get(), base));
     if (made) {
       CStringW madeText;
-      HostPathToString(made, madeText);
+      HostPathToString(made.get(), madeText);
       if (madeText.CompareNoCase(baseText) != 0) {
         HostText di;
-        ASFileSysDIPathFromPathEx(ASGetDefaultFileSys(), made, base, di.Get());
+        ASFileSysDIPathFromPathEx(ASGetDefaultFileSys(), made.get(), base, di.Get());
         out = CStringW(reinterpret_cast<const char16_t*>(di.HostTextGetWide()));
       } else {
         out = GetFileName(madeText);
       }
-      ASFileSysReleasePath(ASGetDefaultFileSys(), made);
     }
   HANDLER
     out.Empty();
@@ -597,10 +596,11 @@ bool CAcrobatAction::SetTargetFile(const CStringW& path) {
   if (!m_doc || path.IsEmpty()) return false;
   CStringW target = path;
   CollapseDoubleSlashes(target);
-  ASPathName base = AcquireDocFilePath(m_doc);
   CStringW relative;
-  if (base && MakeRelativeDIPath(target, base, relative)) target = relative;
-  if (base) ASFileSysReleasePath(ASGetDefaultFileSys(), base);
+  {
+    HostPath base(ASGetDefaultFileSys(), AcquireDocFilePath(m_doc));
+    if (base && MakeRelativeDIPath(target, base.get(), relative)) target = relative;
+  }
   return SetFileSpecText(target);
 }
 

@@ -10,6 +10,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatPage.h"
@@ -125,10 +126,7 @@ void CAcrobatDoc::InitMembers() {
 
 void CAcrobatDoc::Close() {
   if (m_owned && m_doc) {
-    DURING
-      PDDocClose(m_doc);
-    HANDLER
-    END_HANDLER
+    HostDoc closing(m_doc);  // closed here, at the end of this block
   }
   m_doc = nullptr;
   m_owned = false;
@@ -148,15 +146,9 @@ bool CAcrobatDoc::Open(const CStringW& path) {
   m_openError = 0;
   if (!FileExists(path)) return false;
   DURING
-    ASPathName hostPath = ToHostPath(path.GetString());
+    HostPath hostPath(ASGetDefaultFileSys(), ToHostPath(path.GetString()));
     if (hostPath) {
-      DURING
-        m_doc = PDDocOpen(hostPath, ASGetDefaultFileSys(), nullptr, true);
-      HANDLER
-        ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
-        ASRaise(ERRORCODE);
-      END_HANDLER
-      ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
+      m_doc = PDDocOpen(hostPath.get(), ASGetDefaultFileSys(), nullptr, true);
       m_owned = m_doc != nullptr;
     }
   HANDLER
@@ -266,26 +258,20 @@ bool CAcrobatDoc::GetPage(CAcrobatPage& page, int pageNumber) {
 bool CAcrobatDoc::SurveyPageContent(int maxPages, int& pagesRead, int& pagesWithText, int& pagesWithoutImages) {
   pagesRead = pagesWithText = pagesWithoutImages = 0;
   if (!m_doc) return false;
-  PDWordFinder finder = nullptr;
+  HostWordFinder finder;
   DURING
-    finder = PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+    finder.reset(PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr));
   HANDLER
-    finder = nullptr;
+    finder.reset();
   END_HANDLER
   int n = std::min(maxPages, GetPageCount());
   for (int i = 0; i < n; ++i) {
     CAcrobatPage page;
     if (!GetPage(page, i)) continue;
-    if (page.HasText(finder)) ++pagesWithText;
+    if (page.HasText(finder.get())) ++pagesWithText;
     ASFixedRect unused;
     if (page.HasNoImages(unused)) ++pagesWithoutImages;
     ++pagesRead;
-  }
-  if (finder) {
-    DURING
-      PDWordFinderDestroy(finder);
-    HANDLER
-    END_HANDLER
   }
   return true;
 }
@@ -345,12 +331,10 @@ bool CAcrobatDoc::GetFilePath(CStringW& path) {
   DURING
     ASFile file = PDDocGetFile(m_doc);
     if (file) {
-      ASPathName hostPath = ASFileAcquirePathName(file);
-      ASText text = ASTextNew();
-      ASFileSysDisplayASTextFromPath(ASGetDefaultFileSys(), hostPath, text);
-      path = ASTextToCString(text);
-      ASTextDestroy(text);
-      ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
+      HostPath hostPath(ASGetDefaultFileSys(), ASFileAcquirePathName(file));
+      HostTextOwner text(ASTextNew());
+      ASFileSysDisplayASTextFromPath(ASGetDefaultFileSys(), hostPath.get(), text.get());
+      path = ASTextToCString(text.get());
       ok = !path.IsEmpty();
     }
   HANDLER
@@ -400,7 +384,8 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
     viaTemp = true;
   }
   ASFileSys fileSys = nullptr;
-  ASPathName hostPath = ToHostPathWithFileSys(work.GetString(), fileSys);
+  ASPathName made = ToHostPathWithFileSys(work.GetString(), fileSys);
+  HostPath hostPath(fileSys, made);
   if (!hostPath && logged) {
     CStringA message;
     message.Format("Cannot create output path name for %s", ToNarrow(work).GetString());
@@ -409,17 +394,14 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
   }
   bool saved = false;
   DURING
-    ASPathName parent = ASFileSysAcquireParent(fileSys, hostPath);
-    if (parent) {
-      ASFileSysCreateFolder(fileSys, parent, true);
-      ASFileSysReleasePath(fileSys, parent);
-    }
+    HostPath parent(fileSys, ASFileSysAcquireParent(fileSys, hostPath.get()));
+    if (parent) ASFileSysCreateFolder(fileSys, parent.get(), true);
     if (withParams) {
       PDDocSaveParamsRec params;
       std::memset(&params, 0, sizeof params);
       params.size = sizeof params;
       params.saveFlags = m_saveFlags;
-      params.newPath = hostPath;
+      params.newPath = hostPath.get();
       params.fileSys = fileSys;
       params.mon = GetProgressMonitor();
       params.monClientData = m_progressClientData;
@@ -432,13 +414,13 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
       params.saveFlags2 = optimise ? 0x3C2 : 0;
       PDDocSaveWithParams(m_doc, &params);
     } else {
-      PDDocSave(m_doc, m_saveFlags, hostPath, fileSys, GetProgressMonitor(), m_progressClientData);
+      PDDocSave(m_doc, m_saveFlags, hostPath.get(), fileSys, GetProgressMonitor(), m_progressClientData);
     }
     saved = true;
   HANDLER
     saved = false;
   END_HANDLER
-  if (hostPath) ASFileSysReleasePath(fileSys, hostPath);
+  hostPath.reset();
   if (!saved) {
     if (logged) LogMessage("SaveAs() failed during PDDocSave call.");
     return false;
@@ -484,11 +466,8 @@ bool CAcrobatDoc::SaveToHostPath(ASPathName path) {
   bool saved = false;
   DURING
     ASFileSys fileSys = ASGetDefaultFileSys();
-    ASPathName parent = ASFileSysAcquireParent(fileSys, path);
-    if (parent) {
-      ASFileSysCreateFolder(fileSys, parent, true);
-      ASFileSysReleasePath(fileSys, parent);
-    }
+    HostPath parent(fileSys, ASFileSysAcquireParent(fileSys, path));
+    if (parent) ASFileSysCreateFolder(fileSys, parent.get(), true);
     PDDocSaveParamsRec params;
     std::memset(&params, 0, sizeof params);
     params.size = sizeof params;
@@ -507,26 +486,23 @@ bool CAcrobatDoc::SaveToHostPath(ASPathName path) {
 }
 
 ASPathName CAcrobatDoc::SaveToTempFile() {
-  ASPathName path = ASFileSysGetTempPathName(ASGetDefaultFileSys(), nullptr);
-  if (!path) return nullptr;
-  if (!SaveToHostPath(path)) {
-    ASFileSysReleasePath(ASGetDefaultFileSys(), path);
-    return nullptr;
-  }
-  return path;
+  HostPath path(ASGetDefaultFileSys(), ASFileSysGetTempPathName(ASGetDefaultFileSys(), nullptr));
+  if (!path || !SaveToHostPath(path.get())) return nullptr;
+  return path.release();
 }
 
 ASPathName CAcrobatDoc::SaveWithParams(const CStringW& path) {
   if (!m_doc) return nullptr;
   ASFileSys fileSys = nullptr;
-  ASPathName hostPath = ToHostPathWithFileSys(path.GetString(), fileSys);
+  ASPathName made = ToHostPathWithFileSys(path.GetString(), fileSys);
+  HostPath hostPath(fileSys, made);
   if (!hostPath) return nullptr;
   bool ok = false;
   DURING
     PDDocCopyParamsRec params;
     std::memset(&params, 0, sizeof params);
     params.size = sizeof params;
-    params.newPath = hostPath;
+    params.newPath = hostPath.get();
     params.fileSys = ASGetDefaultFileSys();
     params.saveChanges = true;
     PDDocCopyToFile(m_doc, &params);
@@ -534,11 +510,8 @@ ASPathName CAcrobatDoc::SaveWithParams(const CStringW& path) {
   HANDLER
     ok = false;
   END_HANDLER
-  if (!ok) {
-    ASFileSysReleasePath(fileSys, hostPath);
-    return nullptr;
-  }
-  return hostPath;
+  if (!ok) return nullptr;
+  return hostPath.release();
 }
 
 // ---- information
@@ -575,9 +548,8 @@ bool CAcrobatDoc::GetInfoText(const CStringA& key, CStringW& value) {
   value.Empty();
   std::string bytes;
   if (!ReadInfoBytes(key, bytes) || bytes.empty()) return false;
-  ASText text = ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size()));
-  value = ASTextToCString(text);
-  ASTextDestroy(text);
+  HostTextOwner text(ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size())));
+  value = ASTextToCString(text.get());
   return true;
 }
 
@@ -654,6 +626,7 @@ bool CAcrobatDoc::CopyInfoAndCatalogFrom(CAcrobatDoc& source) {
     DURING
       PDDocSetInfo(m_doc, key, bytes.data(), static_cast<ASInt32>(bytes.size()));
     HANDLER
+      // An entry the target refuses is left out; the others still go over.
     END_HANDLER
   }
   static const char* const catalogKeys[] = {"URI",      "Lang",       "AA",         "OutputIntents",     "OpenAction",
@@ -687,10 +660,9 @@ bool CAcrobatDoc::GetPageLabel(int page, CStringW& label) {
   label.Empty();
   if (!m_doc) return false;
   DURING
-    ASText text = ASTextNew();
-    PDDocGetLabelForPageNumWithASText(m_doc, page, text);
-    label = ASTextToCString(text);
-    ASTextDestroy(text);
+    HostTextOwner text(ASTextNew());
+    PDDocGetLabelForPageNumWithASText(m_doc, page, text.get());
+    label = ASTextToCString(text.get());
   HANDLER
     label.Empty();
   END_HANDLER

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/HostOwners.h"
 #include "document/Geometry.h"
 #include "common/PIMain.h"
 
@@ -28,9 +29,10 @@ void CAcrobatPage::Attach(PDPage page) {
 void CAcrobatPage::Release() {
   DURING
     if (m_contentAcquired) ReleaseContent();
-    if (m_page) PDPageRelease(m_page);
   HANDLER
+    // Only for a page no longer there, whose content went with it.
   END_HANDLER
+  HostPage released(m_page);
   m_page = nullptr;
   m_content = nullptr;
   m_contentAcquired = false;
@@ -236,9 +238,9 @@ bool CAcrobatPage::Walk(PDEContent content, const ASFixedMatrix& matrix, bool en
     if (type == kPDEForm && enterForms) {
       ASFixedMatrix formMatrix;
       PDEElementGetMatrix(e, &formMatrix);
-      PDEContent inner = PDEFormGetContent(e);
-      Walk(inner, formMatrix, enterForms, proc, clientData);
-      PDERelease(inner);
+      HostElement inner(PDEFormGetContent(e));
+      Walk(inner.get(), formMatrix, enterForms, proc, clientData);
+      inner.reset();
       if (!proc(&ref, e, type, clientData)) return false;
     } else if (type == kPDEContainer) {
       Walk(PDEContainerGetContent(e), matrix, enterForms, proc, clientData);

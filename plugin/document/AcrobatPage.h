@@ -4,6 +4,7 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "common/HostOwners.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/GdiObjects.h"
@@ -28,14 +29,11 @@ struct CPageWordFilter {
   CPageWordFilter() = default;
   CPageWordFilter(const CPageWordFilter&) = delete;
   CPageWordFilter& operator=(const CPageWordFilter&) = delete;
-  ~CPageWordFilter() {
-    if (wordText) ASTextDestroy(wordText);
-  }
   CArray<ASFixedRect, const ASFixedRect&> rects;
   bool useRects = false;
   CStringW text;
   double threshold = 0.5;
-  ASText wordText = nullptr;  // one text object for every word of the page
+  HostTextOwner wordText;  // one text object for every word of the page
 };
 
 // The 53 counters of the element census.

@@ -8,6 +8,7 @@
 #include "AcrobatDoc.h"
 #include "Bookmarks.h"
 #include "NamedDestinations.h"
+#include "common/HostOwners.h"
 #include "common/StringUtils.h"
 #include "common/RegularExpression.h"
 
@@ -271,10 +272,8 @@ PDDoc GetBookmarkDoc(PDBookmark bookmark) {
 CStringW GetBookmarkTitle(PDBookmark bookmark) {
   if (!PDBookmarkIsValid(bookmark)) return CStringW();
   std::string bytes = ReadTitleBytes(bookmark);
-  ASText text = ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size()));
-  CStringW title(reinterpret_cast<const char16_t*>(ASTextGetUnicode(text)));
-  ASTextDestroy(text);
-  return title;
+  HostTextOwner text(ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size())));
+  return CStringW(reinterpret_cast<const char16_t*>(ASTextGetUnicode(text.get())));
 }
 
 ASText GetBookmarkTitleText(PDBookmark bookmark) {

@@ -5,6 +5,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/TextFile.h"
 #include "document/AcrobatPage.h"
 
@@ -110,51 +111,50 @@ bool GetToPdfConverterExtensions(CStringArray& extensions) {
   DURING
     AVConversionEnumToPDFConverters(CollectSyncExtensions, &extensions);
   HANDLER
+    // The extensions gathered before the failure are still offered.
   END_HANDLER
   return true;
 }
 
 ASBool ToPdfConverterProc(AVConversionToPDFHandler handler, AVConversionEnumProcData data) {
   auto* search = static_cast<ConverterSearch*>(data);
-  ASPathName path = nullptr;
-  if (!handler || !ClaimsSearch(search, handler->convFilter, handler->uniqueID, handler->canDoSync, path)) return 1;
+  ASPathName claimed = nullptr;
+  if (!handler || !ClaimsSearch(search, handler->convFilter, handler->uniqueID, handler->canDoSync, claimed)) return 1;
+  HostPath path(ASGetDefaultFileSys(), claimed);
   if (!path) return 0;
   AVStatusMonitorProcsRec monitor = NullStatusMonitor();
   PDDoc made = nullptr;
   AVConversionStatus status = kAVConversionFailed;
   DURING
-    status = AVConversionConvertToPDFWithHandler(handler, nullptr, kAVConversionNoFlags, path, ASGetDefaultFileSys(),
-                                                 &made, &monitor);
+    status = AVConversionConvertToPDFWithHandler(handler, nullptr, kAVConversionNoFlags, path.get(),
+                                                 ASGetDefaultFileSys(), &made, &monitor);
   HANDLER
     status = kAVConversionFailed;
   END_HANDLER
-  ASFileSysReleasePath(ASGetDefaultFileSys(), path);
-  if (status == kAVConversionSuccess && made) {
-    search->m_doc->Attach(made, false);
+  path.reset();
+  HostDoc converted(made);  // closed unless the search takes it
+  if (status == kAVConversionSuccess && converted) {
+    search->m_doc->Attach(converted.release(), false);
     search->m_done = search->m_doc->GetPDDoc() != nullptr;
-  } else if (made) {
-    DURING
-      PDDocClose(made);
-    HANDLER
-    END_HANDLER
   }
   return 0;
 }
 
 ASBool FromPdfConverterProc(AVConversionFromPDFHandler handler, AVConversionEnumProcData data) {
   auto* search = static_cast<ConverterSearch*>(data);
-  ASPathName path = nullptr;
-  if (!handler || !ClaimsSearch(search, handler->convFilter, handler->uniqueID, handler->canDoSync, path)) return 1;
+  ASPathName claimed = nullptr;
+  if (!handler || !ClaimsSearch(search, handler->convFilter, handler->uniqueID, handler->canDoSync, claimed)) return 1;
+  HostPath path(ASGetDefaultFileSys(), claimed);
   if (!path) return 0;
   AVStatusMonitorProcsRec monitor = NullStatusMonitor();
   AVConversionStatus status = kAVConversionFailed;
   DURING
     status = AVConversionConvertFromPDFWithHandler(handler, nullptr, kAVConversionNoFlags, search->m_doc->GetPDDoc(),
-                                                   path, ASGetDefaultFileSys(), &monitor);
+                                                   path.get(), ASGetDefaultFileSys(), &monitor);
   HANDLER
     status = kAVConversionFailed;
   END_HANDLER
-  ASFileSysReleasePath(ASGetDefaultFileSys(), path);
+  path.reset();
   search->m_done = status == kAVConversionSuccess;
   return 0;
 }
@@ -248,14 +248,15 @@ bool CAcrobatDoc::ExportByExtension(const CStringA& outputPath, const char* uniq
 }
 
 bool DetectFileTypeByHeader(const CStringW& path) {
-  ASPathName hostPath = ToHostPath(path.GetString());
+  HostPath hostPath(ASGetDefaultFileSys(), ToHostPath(path.GetString()));
   if (!hostPath) return false;
-  ASFile file = 0;
   bool result = false;
   DURING
-    if (ASFileSysOpenFile(ASGetDefaultFileSys(), hostPath, ASFILE_READ, &file) == 0 && file) {
+    ASFile opened = 0;
+    if (ASFileSysOpenFile(ASGetDefaultFileSys(), hostPath.get(), ASFILE_READ, &opened) == 0 && opened) {
+      HostFile file(opened);
       char buffer[30] = {0};
-      ASTArraySize got = ASFileRead(file, buffer, 28);
+      ASTArraySize got = ASFileRead(file.get(), buffer, 28);
       if (got >= 1) {
         result = std::strncmp(buffer, "%PDF-1.", 7) == 0 || std::strncmp(buffer, "%XRXbegin", 9) == 0 ||
                  std::strncmp(buffer, "%!PS-Adobe", 10) == 0;
@@ -264,13 +265,6 @@ bool DetectFileTypeByHeader(const CStringW& path) {
   HANDLER
     result = false;
   END_HANDLER
-  if (file) {
-    DURING
-      ASFileClose(file);
-    HANDLER
-    END_HANDLER
-  }
-  ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
   return result;
 }
 
@@ -280,19 +274,18 @@ bool IsPdfFileA(const CStringA& path) { return IsPdfFile(ToWide(path)); }
 
 namespace {
 
-// Opens the host path in a document window and releases it; true once the
-// open call returned without a host error.
-bool OpenInWindow(ASPathName hostPath, AVDoc* view) {
+// Opens the host path in a document window; true once the open call
+// returned without a host error.
+bool OpenInWindow(const HostPath& hostPath, AVDoc* view) {
   if (!hostPath) return false;
   bool opened = false;
   DURING
-    AVDoc shown = AVDocOpenFromFile(hostPath, ASGetDefaultFileSys(), nullptr);
+    AVDoc shown = AVDocOpenFromFile(hostPath.get(), ASGetDefaultFileSys(), nullptr);
     if (view) *view = shown;
     opened = true;
   HANDLER
     opened = false;
   END_HANDLER
-  ASFileSysReleasePath(ASGetDefaultFileSys(), hostPath);
   return opened;
 }
 
@@ -300,21 +293,23 @@ bool OpenInWindow(ASPathName hostPath, AVDoc* view) {
 
 AVDoc OpenDocumentInViewer(const CStringW& path) {
   AVDoc view = nullptr;
-  if (FileExists(path)) OpenInWindow(ToHostPath(path.GetString()), &view);
+  if (FileExists(path)) OpenInWindow(HostPath(ASGetDefaultFileSys(), ToHostPath(path.GetString())), &view);
   return view;
 }
 
 bool ShowFileInViewer(const CStringW& path) {
-  return FileExists(path) && OpenInWindow(ToHostPath(path.GetString()), nullptr);
+  return FileExists(path) && OpenInWindow(HostPath(ASGetDefaultFileSys(), ToHostPath(path.GetString())), nullptr);
 }
 
 bool ShowFileInViewerA(const CStringA& path) {
   if (!FileExistsA(path)) return false;
-  ASPathName hostPath = nullptr;
+  HostPath hostPath;
   DURING
-    hostPath = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("Cstring"), path.GetString(), nullptr);
+    ASFileSys fileSys = ASGetDefaultFileSys();
+    ASPathName made = ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"), path.GetString(), nullptr);
+    hostPath = HostPath(fileSys, made);
   HANDLER
-    hostPath = nullptr;
+    hostPath.reset();
   END_HANDLER
   return OpenInWindow(hostPath, nullptr);
 }

@@ -2,6 +2,7 @@
 // shows, and destination arrays with a page number for remote actions.
 #include <cstring>
 
+#include "common/HostOwners.h"
 #include "document/AcrobatAction.h"
 #include "document/Geometry.h"
 
@@ -205,10 +206,9 @@ bool ChangeDestinationFit(PDDoc doc, PDAction action, ASAtom fit, const ASFixedR
   SetRectUndefined(box);
   int rotation = 0;
   if (isGoTo && oldPage >= 0) {
-    PDPage page = PDDocAcquirePage(doc, oldPage);
-    PDPageGetCropBox(page, &box);
-    rotation = PDPageGetRotate(page);
-    PDPageRelease(page);
+    HostPage page(PDDocAcquirePage(doc, oldPage));
+    PDPageGetCropBox(page.get(), &box);
+    rotation = PDPageGetRotate(page.get());
   } else if (!isGoTo) {
     GetPaperSizeRect(6, box);
   }

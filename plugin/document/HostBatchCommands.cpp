@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "document/TextConversion.h"
 
@@ -22,34 +23,29 @@ char* HostCopy(const CStringA& text) {
 AVCommandStatus GiveInputs(AVCommand cmd, PDDoc doc, const CStringA& filePath, bool withView) {
   CStringA baseName = GetFileNameWithoutExtA(filePath);
   CStringA extension = GetFileExtensionA(filePath);
-  ASText baseText = CreateASTextA(baseName);
+  HostTextOwner baseText(CreateASTextA(baseName));
   char* baseCopy = HostCopy(baseName);
   char* extensionCopy = HostCopy(extension);
   AVCommandStatus status = kAVCommandInError;
-  ASCab inputs = nullptr;
   DURING
-    inputs = ASCabNew();
+    HostCab inputs(ASCabNew());
     char* taken = baseCopy;
     baseCopy = nullptr;
-    ASCabPutString(inputs, "BaseFileName", taken);
+    ASCabPutString(inputs.get(), "BaseFileName", taken);
     taken = extensionCopy;
     extensionCopy = nullptr;
-    ASCabPutString(inputs, "OrigExtension", taken);
-    ASText text = baseText;
-    baseText = nullptr;
-    ASCabPutText(inputs, "BaseFileNameASText", text);
-    ASCabPutPointer(inputs, "PDDoc", "PDDoc", doc, nullptr);
+    ASCabPutString(inputs.get(), "OrigExtension", taken);
+    ASCabPutText(inputs.get(), "BaseFileNameASText", baseText.release());
+    ASCabPutPointer(inputs.get(), "PDDoc", "PDDoc", doc, nullptr);
     if (withView) {
-      if (AVDoc view = AVDocFromPDDoc(doc)) ASCabPutPointer(inputs, "AVDoc", "AVDoc", view, nullptr);
+      if (AVDoc view = AVDocFromPDDoc(doc)) ASCabPutPointer(inputs.get(), "AVDoc", "AVDoc", view, nullptr);
     }
-    status = AVCommandSetInputs(cmd, inputs);
+    status = AVCommandSetInputs(cmd, inputs.get());
   HANDLER
     status = kAVCommandInError;
   END_HANDLER
-  if (inputs) ASCabDestroy(inputs);
   if (baseCopy) ASfree(baseCopy);
   if (extensionCopy) ASfree(extensionCopy);
-  if (baseText) ASTextDestroy(baseText);
   return status;
 }
 
@@ -61,22 +57,17 @@ AVCommandStatus RunCommand(const char* name, const std::function<void(ASCab)>& f
                            const CStringA& filePath, bool withView, RunStyle style) {
   AVCommandStatus status = kAVCommandInError;
   AVCommand cmd = nullptr;
-  ASCab params = nullptr;
   DURING
     cmd = AVCommandNew(ASAtomFromString(name));
     if (cmd) {
-      ASCab config = ASCabNew();
-      ASCabPutInt(config, "UIPolicy", kSilentPolicy);
-      DURING
-        AVCommandSetConfig(cmd, config);
-      HANDLER
-        ASCabDestroy(config);
-        ASRaise(ERRORCODE);
-      END_HANDLER
-      ASCabDestroy(config);
-      params = ASCabNew();
-      fillParams(params);
-      AVCommandSetParams(cmd, params);
+      {
+        HostCab config(ASCabNew());
+        ASCabPutInt(config.get(), "UIPolicy", kSilentPolicy);
+        AVCommandSetConfig(cmd, config.get());
+      }
+      HostCab params(ASCabNew());
+      fillParams(params.get());
+      AVCommandSetParams(cmd, params.get());
       GiveInputs(cmd, doc, filePath, withView);
       if (style == RunStyle::OneCall) {
         status = AVCommandExecute(cmd);
@@ -94,7 +85,6 @@ AVCommandStatus RunCommand(const char* name, const std::function<void(ASCab)>& f
   HANDLER
     status = kAVCommandInError;
   END_HANDLER
-  if (params) ASCabDestroy(params);
   if (cmd) AVCommandDestroy(cmd);
   return status;
 }
@@ -180,6 +170,7 @@ void SetDefaultWatermarkParams(WatermarkParams& params) {
     ASCabPutDouble(cab, "SCALE", 1.0);
     ASCabPutDouble(cab, "OPACITY", 1.0);
   HANDLER
+    // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
 
@@ -188,6 +179,7 @@ void SetWatermarkText(WatermarkParams& params, const CStringW& text) {
   DURING
     ASCabPutText(params.m_cab, "SRCTEXT", CreateASText(text));
   HANDLER
+    // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
 
@@ -197,6 +189,7 @@ void SetWatermarkFont(WatermarkParams& params, const CStringA& fontName, double 
     ASCabPutAtom(params.m_cab, "FONT_NAME", ASAtomFromString(fontName.GetString()));
     ASCabPutDouble(params.m_cab, "FONT_SIZE", size);
   HANDLER
+    // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
 
@@ -206,6 +199,7 @@ void SetWatermarkFontTypeAndEncoding(WatermarkParams& params, const CStringA& fo
     if (!encoding.IsEmpty()) ASCabPutAtom(params.m_cab, "FONT_ENCODING", ASAtomFromString(encoding.GetString()));
     if (!fontType.IsEmpty()) ASCabPutAtom(params.m_cab, "FONT_TYPE", ASAtomFromString(fontType.GetString()));
   HANDLER
+    // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
 
@@ -217,6 +211,7 @@ void SetWatermarkPages(WatermarkParams& params, int firstPage, int lastPage, boo
     ASCabPutBool(params.m_cab, "EVEN", even);
     ASCabPutBool(params.m_cab, "ODD", odd);
   HANDLER
+    // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
 
@@ -229,14 +224,12 @@ void SetWatermarkPosition(WatermarkParams& params, double horizontal, double ver
     ASCabPutInt(params.m_cab, "HORIZ_ALIGN", horizontalAlign);
     ASCabPutInt(params.m_cab, "VERT_ALIGN", verticalAlign);
   HANDLER
+    // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
 
 void FreeWatermarkParams(WatermarkParams& params) {
   if (!params.m_cab) return;
-  DURING
-    ASCabDestroy(params.m_cab);
-  HANDLER
-  END_HANDLER
+  HostCab freed(params.m_cab);
   params.m_cab = nullptr;
 }

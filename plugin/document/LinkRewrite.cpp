@@ -4,6 +4,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/ActivityLog.h"
+#include "common/HostOwners.h"
 #include "document/PageSelection.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
@@ -26,9 +28,8 @@ bool IsLinkOrWidget(PDAnnot annot) {
 
 void SetMonitorText(ProgressMonitor monitor, void* data, const CStringA& text) {
   if (!monitor || !monitor->setText) return;
-  ASText t = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian);
-  monitor->setText(t, data);
-  ASTextDestroy(t);
+  HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian));
+  monitor->setText(t.get(), data);
 }
 
 // The old action goes only once the new one is on the link, so a failed
@@ -149,6 +150,7 @@ bool ConvertLinkToNamedDestProc(int page, int, bool, PDAnnot annot, void* client
       }
     }
   HANDLER
+    // A link the host will not change keeps the action it had.
   END_HANDLER
   return true;
 }
@@ -159,7 +161,8 @@ bool CAcrobatDoc::ConvertLinksToNamedDests(const CPageSelection& selection, int&
   if (!m_doc) return false;
   CNamedDestConversion context;
   context.doc = m_doc;
-  context.wordFinder = PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+  HostWordFinder finder(PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr));
+  context.wordFinder = finder.get();
   bool result = false;
   DURING
     result = UpdateLinksOnPages(*this, selection, ConvertLinkToNamedDestProc, nullptr, &context);
@@ -169,7 +172,6 @@ bool CAcrobatDoc::ConvertLinksToNamedDests(const CPageSelection& selection, int&
   seen = context.seen;
   converted = context.converted;
   alreadyNamed = context.alreadyNamed;
-  if (context.wordFinder) PDWordFinderDestroy(context.wordFinder);
   return result;
 }
 
@@ -305,6 +307,7 @@ void CAcrobatDoc::GatherLinkNamesByPage() {
             m_linkNamesByPage->emplace(static_cast<int>(p), entry);
         }
       HANDLER
+        LogValue("A link's named destination could not be read", HostErrorText(ERRORCODE), 1);
       END_HANDLER
     }
   }
@@ -331,6 +334,7 @@ void CAcrobatDoc::AddLinkNamesToSplitOutput(CAcrobatDoc& output, const CGroupOfP
           AddNamedDestination(out, entry.name, dest, false);
         }
       HANDLER
+        LogValue("A named destination could not be added to an output", ToNarrow(entry.name), 1);
       END_HANDLER
     }
   }
@@ -421,6 +425,7 @@ void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot a
     }
     if (set) DestroyReplacedAction(annot, action);
   HANDLER
+    LogValue("A link could not be pointed at the output", HostErrorText(ERRORCODE), 1);
   END_HANDLER
 }
 
@@ -505,6 +510,7 @@ bool CopyMergedLinkProc(int page, int, bool, PDAnnot annot, void* clientData) {
     if (linkPage < 0 || linkPage > context->lastPage) return true;
     CopyLinkWithNewTarget(annot, context->destination, linkPage, newPage, fit, rect, zoom);
   HANDLER
+    LogValue("A link could not be copied into the merged document", HostErrorText(ERRORCODE), 1);
   END_HANDLER
   return true;
 }

@@ -237,24 +237,22 @@ HostText::HostText(const CStringW& text) : m_text(ASTextNew()) { HostTextSetWide
 
 HostText::HostText(ASConstText text) : m_text(ASTextDup(text)) {}
 
-HostText::~HostText() {
-  if (m_text) ASTextDestroy(m_text);
-}
+HostText::~HostText() = default;
 
-const ASUTF16Val* HostText::HostTextGetWide() const { return ASTextGetUnicode(m_text); }
+const ASUTF16Val* HostText::HostTextGetWide() const { return ASTextGetUnicode(m_text.get()); }
 
 void HostText::HostTextSetWide(const CStringW& text) {
   std::u16string units = text.GetStdString();
-  ASTextSetUnicode(m_text, units.c_str(), kUTF16HostEndian);
+  ASTextSetUnicode(m_text.get(), units.c_str(), kUTF16HostEndian);
 }
 
 bool HostText::HostTextSetFromCosString(CosObj obj) {
   if (CosObjGetType(obj) != CosString) {
-    ASTextMakeEmpty(m_text);
+    ASTextMakeEmpty(m_text.get());
     return false;
   }
   ASTArraySize n = 0;
   const char* bytes = CosStringValue(obj, &n);
-  ASTextSetSizedPDText(m_text, bytes, n);
+  ASTextSetSizedPDText(m_text.get(), bytes, n);
   return true;
 }

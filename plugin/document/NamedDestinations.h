@@ -6,6 +6,7 @@
 #include <map>
 
 #include "HostAPI.h"
+#include "common/HostOwners.h"
 #include "mfc/CString.h"
 
 bool HasNamedDestination(PDDoc doc, const CStringW& name, bool narrowFallback);
@@ -62,8 +63,8 @@ class HostText {
   const ASUTF16Val* HostTextGetWide() const;
   void HostTextSetWide(const CStringW& text);
   bool HostTextSetFromCosString(CosObj obj);
-  ASText Get() const { return m_text; }
+  ASText Get() const { return m_text.get(); }
 
  private:
-  ASText m_text;
+  HostTextOwner m_text;
 };

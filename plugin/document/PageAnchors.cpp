@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "common/HostOwners.h"
 #include "common/StringParser.h"
 #include "document/AcrobatAction.h"
 #include "document/AcrobatDoc.h"
@@ -157,13 +158,12 @@ bool CAcrobatDoc::FindBookmarkPage(const CStringA& title, int& page) {
 bool CAcrobatDoc::FindPageByLabel(const CStringA& label, int& page) {
   page = -1;
   if (!m_doc) return false;
-  ASText text = CreateASTextA(label);
+  HostTextOwner text(CreateASTextA(label));
   DURING
-    page = PDDocFindPageNumForLabelWithASText(m_doc, text);
+    page = PDDocFindPageNumForLabelWithASText(m_doc, text.get());
   HANDLER
     page = -1;
   END_HANDLER
-  ASTextDestroy(text);
   return page >= 0;
 }
 

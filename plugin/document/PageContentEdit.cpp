@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "document/AcrobatElement.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
 #include "common/PIMain.h"
@@ -154,11 +155,11 @@ bool CAcrobatPage::MoveContent(ASFixed dx, ASFixed dy, const ASFixedRect&, bool)
   if (!m_page) return false;
   // The walk ends by releasing the content; a reference of our own keeps
   // the moved elements until they are written to the page.
-  PDEContent held = nullptr;
+  HostPageContent held;
   DURING
-    held = PDPageAcquirePDEContent(m_page, SelfId());
+    held = HostPageContent(m_page, SelfId());
   HANDLER
-    held = nullptr;
+    // Nothing held: the moves below are not written to the page.
   END_HANDLER
   MoveBy move{dx, dy};
   bool walked = WalkContentFlat(MoveElementProc, &move);
@@ -175,7 +176,7 @@ bool CAcrobatPage::MoveContent(ASFixed dx, ASFixed dy, const ASFixedRect&, bool)
   }
   if (held) {
     if (walked) CommitContent();
-    PDPageReleasePDEContent(m_page, SelfId());
+    held.reset();
   }
   ASFixedMatrix translation{fixedOne, 0, 0, fixedOne, 0, 0};
   TranslateMatrix(translation, dx / 65536.0, dy / 65536.0);

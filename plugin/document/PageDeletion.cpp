@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/StringUtils.h"
+#include "common/ActivityLog.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -47,6 +49,7 @@ void StampStubText(CAcrobatDoc& doc, int p, const CStringW& text) {
   DURING
     if (params.m_cab) ASCabPutInt(params.m_cab, "ROTATION", 0);
   HANDLER
+    // The stub is then drawn at the command's default angle; it still says the page went.
   END_HANDLER
   SetWatermarkFont(params, "Helvetica", 12);
   SetWatermarkFontTypeAndEncoding(params, "Type0", "WinAnsiEncoding");
@@ -159,6 +162,7 @@ void RelinkCopiedPages(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet&
         CopyLinkWithNewTarget(annot, target.GetPDDoc(), position, toPosition, fit, rect, zoom);
       }
     HANDLER
+      LogValue("Links of a copied page could not be put back", HostErrorText(ERRORCODE), 1);
     END_HANDLER
   }
 }
@@ -172,6 +176,7 @@ void FinishExtraction(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet& 
   DURING
     PDDocSetPageMode(target.GetPDDoc(), PDUseBookmarks);
   HANDLER
+    // The document then opens as the host shows any other; its content is whole.
   END_HANDLER
   if (copied <= 0) return;
   if (listedTwice) RelinkCopiedPages(source, target, firstPositions);
@@ -181,6 +186,7 @@ void FinishExtraction(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet& 
       PDBookmark sourceRoot = PDDocGetBookmarkRoot(source.GetPDDoc());
       source.CopyBookmarksForPages(target, firstPositions, destRoot, sourceRoot);
     HANDLER
+      LogValue("Bookmarks could not be copied to the extracted pages", HostErrorText(ERRORCODE), 1);
     END_HANDLER
   }
   target.CopyInfoAndCatalogFrom(source);
@@ -320,9 +326,7 @@ namespace {
 bool AddPlaceholderPage(CAcrobatDoc& source, CAcrobatDoc& target, int sourcePage) {
   ASFixedRect media{};
   DURING
-    PDPage page = PDDocAcquirePage(source.GetPDDoc(), sourcePage);
-    PDPageGetMediaBox(page, &media);
-    PDPageRelease(page);
+    PDPageGetMediaBox(HostPage(PDDocAcquirePage(source.GetPDDoc(), sourcePage)).get(), &media);
   HANDLER
     return false;
   END_HANDLER

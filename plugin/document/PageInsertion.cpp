@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/AcrobatDoc.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatPage.h"
 
 namespace {
@@ -179,15 +180,13 @@ bool CAcrobatDoc::GetTextInPageArea(int page, const ASFixedRect& rect, CStringW&
   text.Empty();
   if (!m_doc || page < 0 || page >= GetPageCount()) return false;
   bool result = false;
-  PDWordFinder finder = nullptr;
   DURING
-    finder = PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+    HostWordFinder finder(PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr));
     CAcrobatPage p;
     p.Attach(PDDocAcquirePage(m_doc, page));
-    result = p.GetText(finder, rect, true, text, withAnnots != 0, 0.5);
+    result = p.GetText(finder.get(), rect, true, text, withAnnots != 0, 0.5);
   HANDLER
     result = false;
   END_HANDLER
-  if (finder) PDWordFinderDestroy(finder);
   return result;
 }

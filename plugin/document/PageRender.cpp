@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/MD5.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
 #include "win/Gdi.h"
@@ -114,13 +115,12 @@ constexpr ASInt32 kShortContents = 64;
 // Whether the stream, as the drawing reads it, holds only white space.
 bool IsWhiteSpaceStream(CosObj stream) {
   if (CosObjGetType(stream) != CosStream || CosStreamLength(stream) > kShortContents) return false;
-  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  HostStm stm(CosStreamOpenStm(stream, cosOpenFiltered));
   char block[256];
   bool white = true;
-  for (ASTArraySize got; white && (got = ASStmRead(block, 1, sizeof block, stm)) > 0;)
+  for (ASTArraySize got; white && (got = ASStmRead(block, 1, sizeof block, stm.get())) > 0;)
     for (ASTArraySize i = 0; i < got && white; ++i)
       white = std::strchr(" \t\r\n\f", block[i]) != nullptr && block[i] != 0;
-  ASStmClose(stm);
   return white;
 }
 

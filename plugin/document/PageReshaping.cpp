@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
@@ -110,10 +111,9 @@ void BeginProgress(ProgressMonitor monitor, void* data, int duration, const char
   if (monitor->beginOperation) monitor->beginOperation(data);
   if (monitor->setDuration) monitor->setDuration(duration, data);
   if (monitor->setText) {
-    ASText t = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(CStringA(text)).GetString()),
-                                 kUTF16HostEndian);
-    monitor->setText(t, data);
-    ASTextDestroy(t);
+    HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(CStringA(text)).GetString()),
+                                      kUTF16HostEndian));
+    monitor->setText(t.get(), data);
   }
 }
 
@@ -218,18 +218,14 @@ bool CAcrobatDoc::AppendPageWithText(const CStringArray& lines, const ASFixedRec
 
 void MeasureStampTextOffset(const CStringA& text, PDEFont font, int fontSize, double angle,
                             const PDEGraphicState& state, int& x, int& y) {
-  PDEText element = PDETextCreate();
   ASFixedRect box{0, 0, 0, 0};
-  DURING
+  {
+    HostElement element(PDETextCreate());
     ASFixedMatrix size{fontSize * fixedOne, 0, 0, fontSize * fixedOne, 0, 0};
-    PDETextAdd(element, kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(text)),
+    PDETextAdd(element.get(), kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(text)),
                text.GetLength(), font, &state, sizeof state, nullptr, 0, &size, nullptr);
-    PDETextGetBBox(element, kPDETextRun, 0, &box);
-  HANDLER
-    PDERelease(element);
-    RERAISE();
-  END_HANDLER
-  PDERelease(element);
+    PDETextGetBBox(element.get(), kPDETextRun, 0, &box);
+  }
   double w = (box.right - box.left) / 65536.0, h = (box.top - box.bottom) / 65536.0;
   double a = std::atan2(h, w) + angle;
   double half = std::sqrt(w * w + h * h) / 2;
@@ -246,19 +242,14 @@ bool CAcrobatDoc::AddTextStamp(bool allPages, int pageNumber, const CStringA& te
   if (opacity > 0.999f) opacity = 1.0f;
   if (!m_doc) return true;
 
-  PDEFont font = nullptr;
-  PDEColorSpace space = nullptr;
-  PDEExtGState ext = nullptr;
-  PDEText element = nullptr;
-  PDPage page = nullptr;
-  bool contentHeld = false;
+  HostElement font;
+  HostElement space;
+  HostElement ext;
+  HostElement element;
   CStringA error;
   DURING
     ASFixedRect crop;
-    page = PDDocAcquirePage(m_doc, pageNumber);
-    PDPageGetCropBox(page, &crop);
-    PDPageRelease(page);
-    page = nullptr;
+    PDPageGetCropBox(HostPage(PDDocAcquirePage(m_doc, pageNumber)).get(), &crop);
 
     // Narrow text is UTF-8 here: the font reads Windows Latin-1 bytes, so
     // the text goes in as those and the font says so.
@@ -267,16 +258,16 @@ bool CAcrobatDoc::AddTextStamp(bool allPages, int pageNumber, const CStringA& te
     attrs.name = ASAtomFromString("Times-Roman");
     attrs.type = ASAtomFromString("Type1");
     attrs.encoding = ASAtomFromString("WinAnsiEncoding");
-    font = PDEFontCreate(&attrs, sizeof attrs, 0, 255, nullptr, nullptr, attrs.encoding, nullptr, 0, 0, 0);
-    space = PDEColorSpaceCreateFromName(ASAtomFromString(colorMode == 0 ? "DeviceGray" : "DeviceRGB"));
-    ext = PDEExtGStateCreateNew(PDDocGetCosDoc(m_doc));
-    PDEExtGStateSetOpacityFill(ext, FixedOf(opacity));
-    PDEExtGStateSetOpacityStroke(ext, fixedOne);
+    font.reset(PDEFontCreate(&attrs, sizeof attrs, 0, 255, nullptr, nullptr, attrs.encoding, nullptr, 0, 0, 0));
+    space.reset(PDEColorSpaceCreateFromName(ASAtomFromString(colorMode == 0 ? "DeviceGray" : "DeviceRGB")));
+    ext.reset(PDEExtGStateCreateNew(PDDocGetCosDoc(m_doc)));
+    PDEExtGStateSetOpacityFill(ext.get(), FixedOf(opacity));
+    PDEExtGStateSetOpacityStroke(ext.get(), fixedOne);
 
     PDEGraphicState state;
     std::memset(&state, 0, sizeof state);
-    state.fillColorSpec.space = space;
-    state.strokeColorSpec.space = space;
+    state.fillColorSpec.space = space.get();
+    state.strokeColorSpec.space = space.get();
     if (colorMode >= 1 && colorMode <= 3) {
       state.fillColorSpec.value.color[colorMode - 1] = FixedOf(0.9);
       state.strokeColorSpec.value.color[colorMode - 1] = FixedOf(0.9);
@@ -284,12 +275,12 @@ bool CAcrobatDoc::AddTextStamp(bool allPages, int pageNumber, const CStringA& te
     state.lineWidth = fixedOne;
     state.miterLimit = 10 * fixedOne;
     state.flatness = fixedOne;
-    state.extGState = ext;
+    state.extGState = ext.get();
 
     double angle = rotation * 3.14 / 180.0;
     CStringA bytes = ToWinAnsi(ToWide(text));
     int dx = 0, dy = 0;
-    MeasureStampTextOffset(bytes, font, fontSize, angle, state, dx, dy);
+    MeasureStampTextOffset(bytes, font.get(), fontSize, angle, state, dx, dy);
     ASFixed h = (crop.right - crop.left) / 2 + crop.left - dx * fixedOne;
     ASFixed v = (crop.top - crop.bottom) / 2 + crop.bottom - dy * fixedOne;
     ASFixedMatrix move{fixedOne, 0, 0, fixedOne, h, v};
@@ -300,38 +291,25 @@ bool CAcrobatDoc::AddTextStamp(bool allPages, int pageNumber, const CStringA& te
     ASFixedMatrixConcat(&placed, &move, &turn);
     ASFixedMatrixConcat(&matrix, &placed, &size);
 
-    element = PDETextCreate();
-    PDETextAdd(element, kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(bytes)),
-               bytes.GetLength(), font, &state, sizeof state, nullptr, 0, &matrix, nullptr);
+    element.reset(PDETextCreate());
+    PDETextAdd(element.get(), kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(bytes)),
+               bytes.GetLength(), font.get(), &state, sizeof state, nullptr, 0, &matrix, nullptr);
 
     int from = allPages ? 0 : pageNumber;
     int to = allPages ? PDDocGetNumPages(m_doc) - 1 : pageNumber;
     for (int i = from; i <= to; ++i) {
-      page = PDDocAcquirePage(m_doc, i);
-      PDEContent content = PDPageAcquirePDEContent(page, SelfId());
-      contentHeld = true;
-      PDEContentAddElem(content, behind ? kPDEBeforeFirst : kPDEAfterLast, element);
-      PDPageSetPDEContent(page, SelfId());
-      contentHeld = false;
-      PDPageReleasePDEContent(page, SelfId());
-      PDPageNotifyContentsDidChange(page);
-      PDPageRelease(page);
-      page = nullptr;
+      // A page that fails half-way gives its content and itself back too.
+      HostPage page(PDDocAcquirePage(m_doc, i));
+      HostPageContent content(page.get(), SelfId());
+      PDEContentAddElem(content.get(), behind ? kPDEBeforeFirst : kPDEAfterLast, element.get());
+      PDPageSetPDEContent(page.get(), SelfId());
+      content.reset();
+      PDPageNotifyContentsDidChange(page.get());
     }
   HANDLER
     GetHostExceptionText(error);
     if (error.IsEmpty()) error = "An error occurred.";
   END_HANDLER
-  if (page) {
-    // A page that failed half-way may still hold its content.
-    DURING
-      if (contentHeld) PDPageReleasePDEContent(page, SelfId());
-      PDPageRelease(page);
-    HANDLER
-    END_HANDLER
-  }
-  for (PDEObject o : {PDEObject(element), PDEObject(space), PDEObject(font), PDEObject(ext)})
-    if (o) PDERelease(o);
   if (!error.IsEmpty()) AVAlertNote(error);
   return true;
 }

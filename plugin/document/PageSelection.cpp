@@ -7,6 +7,7 @@
 #include "document/AcrobatDoc.h"
 #include "mfc/Controls.h"
 #include "mfc/Wnd.h"
+#include "common/HostOwners.h"
 
 namespace {
 
@@ -35,12 +36,9 @@ bool CPageSelection::LoadFromCab(ASConstCab cab) {
 
 bool CabPutPageSelection(const CPageSelection& selection, const char* key, ASCab cab) {
   if (!cab || !key) return false;
-  ASCab sub = ASCabNew();
-  if (!selection.SaveToCab(sub)) {
-    ASCabDestroy(sub);
-    return false;
-  }
-  ASCabPutCab(cab, key, sub);
+  HostCab sub(ASCabNew());
+  if (!selection.SaveToCab(sub.get())) return false;
+  ASCabPutCab(cab, key, sub.release());
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/LanguageTable.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
@@ -11,10 +12,9 @@
 
 void GetWordText(PDWord word, ASUns32 flags, CStringW& text) {
   text.Empty();
-  ASText t = ASTextNew();
-  PDWordGetASText(word, flags, t);
-  if (!ASTextIsEmpty(t)) text = ASTextGetUnicode(t);
-  ASTextDestroy(t);
+  HostTextOwner t(ASTextNew());
+  PDWordGetASText(word, flags, t.get());
+  if (!ASTextIsEmpty(t.get())) text = ASTextGetUnicode(t.get());
 }
 
 namespace {
@@ -31,9 +31,9 @@ bool WordProc(PDWordFinder, PDWord word, ASInt32, void* data) {
       take = GetRectOverlapRatio(f->rects[r], bounds) >= f->threshold;
   }
   if (take) {
-    if (!f->wordText) f->wordText = ASTextNew();
-    PDWordGetASText(word, 0x40, f->wordText);
-    f->text += ASTextGetUnicode(f->wordText);
+    if (!f->wordText) f->wordText.reset(ASTextNew());
+    PDWordGetASText(word, 0x40, f->wordText.get());
+    f->text += ASTextGetUnicode(f->wordText.get());
     ASUns16 attr = PDWordGetAttr(word);
     if (attr & 0x800) f->text += u' ';
     if (attr & 0x8000) f->text += u'\n';
@@ -254,14 +254,14 @@ bool CAcrobatPage::GetBatesNumberText(CStringA& text) {
           CosObj normal = CosDictGetKeyString(ap, "N");
           CosObj resources = CosDictGetKeyString(CosStreamDict(normal), "Resources");
           ASFixedMatrix identity{fixedOne, 0, 0, fixedOne, 0, 0};
-          PDEForm form = PDEFormCreateFromCosObj(&normal, &resources, &identity);
-          CollectFormText(form, text);
-          PDERelease(form);
+          HostElement form(PDEFormCreateFromCosObj(&normal, &resources, &identity));
+          CollectFormText(form.get(), text);
         }
         break;
       }
     }
   HANDLER
+    // The text read so far is answered: a mark whose form cannot be read adds none.
   END_HANDLER
   return !text.IsEmpty();
 }
@@ -302,9 +302,8 @@ void CollectContentText(PDEContent content, CStringA& text) {
     if (!e) continue;
     int type = PDEObjectGetType(e);
     if (type == kPDEForm) {
-      PDEContent inner = PDEFormGetContent(e);
-      CollectContentText(inner, text);
-      PDERelease(inner);
+      HostElement inner(PDEFormGetContent(e));
+      CollectContentText(inner.get(), text);
     } else if (type == kPDEContainer) {
       CollectContentText(PDEContainerGetContent(e), text);
     } else if (type == kPDEGroup) {
@@ -331,10 +330,9 @@ void CollectContentText(PDEContent content, CStringA& text) {
 void CollectFormText(PDEElement form, CStringA& text) {
   ASFixedMatrix matrix;
   PDEElementGetMatrix(form, &matrix);
-  PDEContent content = PDEFormGetContent(form);
+  HostElement content(PDEFormGetContent(form));
   text.Empty();
-  CollectContentText(content, text);
-  PDERelease(content);
+  CollectContentText(content.get(), text);
 }
 
 void ResetElementKindCounts(CDWordArray& census) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/HostOwners.h"
 #include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
@@ -11,27 +12,14 @@
 namespace {
 
 // Adds a path after the last element and gives up this side's reference.
-void AddAndRelease(PDEContent content, PDEPath path) {
-  DURING
-    PDEContentAddElem(content, kPDEAfterLast, path);
-  HANDLER
-    PDERelease(path);
-    RERAISE();
-  END_HANDLER
-  PDERelease(path);
-}
+void AddAndRelease(PDEContent content, HostElement path) { PDEContentAddElem(content, kPDEAfterLast, path.get()); }
 
 // Sets the state on the path and releases the state's colour space.
 void SetPathState(PDEPath path, int lineWidth, const PDColorValueRec& strokeColor, const PDColorValueRec& fillColor) {
   PDEGraphicState state;
   MakePathGraphicState(state, IntToFixedSaturated(lineWidth), strokeColor, fillColor);
-  DURING
-    PDEElementSetGState(path, &state, sizeof state);
-  HANDLER
-    PDERelease(state.fillColorSpec.space);
-    RERAISE();
-  END_HANDLER
-  PDERelease(state.fillColorSpec.space);
+  HostElement space(state.fillColorSpec.space);
+  PDEElementSetGState(path, &state, sizeof state);
 }
 
 }  // namespace
@@ -44,13 +32,14 @@ CPathObject::CPathObject() {
 bool CPathObject::AddToContent(PDEContent) { return false; }
 
 bool CPathLine::AddToContent(PDEContent content) {
-  AddAndRelease(content, MakeLinePath(m_startX, m_startY, m_endX, m_endY, m_lineWidth, m_strokeColor, m_fillColor));
+  AddAndRelease(content,
+                HostElement(MakeLinePath(m_startX, m_startY, m_endX, m_endY, m_lineWidth, m_strokeColor, m_fillColor)));
   return true;
 }
 
 bool CPathRectangle::AddToContent(PDEContent content) {
-  AddAndRelease(content, MakeRectanglePath(m_x, m_y, m_width, m_height, m_lineWidth, m_stroke, m_fill, m_strokeColor,
-                                           m_fillColor));
+  AddAndRelease(content, HostElement(MakeRectanglePath(m_x, m_y, m_width, m_height, m_lineWidth, m_stroke, m_fill,
+                                                       m_strokeColor, m_fillColor)));
   return true;
 }
 
@@ -70,20 +59,11 @@ bool CPathContainer::AddToContent(PDEContent content) {
     dict = CosNewDict(m_cosDoc, true, 1);
     CosDictPut(dict, ASAtomFromString("Tag"), CosNewInteger(m_cosDoc, false, m_tag));
   }
-  PDEContent inner = PDEContentCreate();
-  PDEContainer container = nullptr;
-  DURING
-    container = PDEContainerCreate(ASAtomFromString(m_name), hasDict ? &dict : nullptr, true);
-    for (INT_PTR i = 0; i < m_children.GetSize(); ++i) m_children[i]->AddToContent(inner);
-    PDEContainerSetContent(container, inner);
-    PDEContentAddElem(content, kPDEAfterLast, container);
-  HANDLER
-    if (container) PDERelease(container);
-    PDERelease(inner);
-    RERAISE();
-  END_HANDLER
-  PDERelease(container);
-  PDERelease(inner);
+  HostElement inner(PDEContentCreate());
+  HostElement container(PDEContainerCreate(ASAtomFromString(m_name), hasDict ? &dict : nullptr, true));
+  for (INT_PTR i = 0; i < m_children.GetSize(); ++i) m_children[i]->AddToContent(inner.get());
+  PDEContainerSetContent(container.get(), inner.get());
+  PDEContentAddElem(content, kPDEAfterLast, container.get());
   return true;
 }
 
@@ -114,32 +94,22 @@ void MakePathGraphicState(PDEGraphicState& state, ASFixed lineWidth, const PDCol
 
 PDEPath MakeLinePath(ASFixed startX, ASFixed startY, ASFixed endX, ASFixed endY, int lineWidth,
                      const PDColorValueRec& strokeColor, const PDColorValueRec& fillColor) {
-  PDEPath path = PDEPathCreate();
-  DURING
-    PDEPathSetPaintOp(path, kPDEStroke);  // a line is always stroked
-    SetPathState(path, lineWidth, strokeColor, fillColor);
-    PDEPathAddSegment(path, kPDEMoveTo, startX, startY, 0, 0, 0, 0);
-    PDEPathAddSegment(path, kPDELineTo, endX, endY, 0, 0, 0, 0);
-  HANDLER
-    PDERelease(path);
-    RERAISE();
-  END_HANDLER
-  return path;
+  HostElement path(PDEPathCreate());
+  PDEPathSetPaintOp(path.get(), kPDEStroke);  // a line is always stroked
+  SetPathState(path.get(), lineWidth, strokeColor, fillColor);
+  PDEPathAddSegment(path.get(), kPDEMoveTo, startX, startY, 0, 0, 0, 0);
+  PDEPathAddSegment(path.get(), kPDELineTo, endX, endY, 0, 0, 0, 0);
+  return path.release();
 }
 
 PDEPath MakeRectanglePath(ASFixed x, ASFixed y, ASFixed width, ASFixed height, int lineWidth, ASInt16 stroke,
                           ASInt16 fill, const PDColorValueRec& strokeColor, const PDColorValueRec& fillColor) {
-  PDEPath path = PDEPathCreate();
-  DURING
-    PDEPathSetPaintOp(path, (stroke ? kPDEStroke : 0) + (fill ? kPDEFill : 0));
-    SetPathState(path, lineWidth, strokeColor, fillColor);
-    const ASInt32 data[5] = {kPDERect, x, y, width, height};
-    PDEPathSetData(path, data, sizeof data);
-  HANDLER
-    PDERelease(path);
-    RERAISE();
-  END_HANDLER
-  return path;
+  HostElement path(PDEPathCreate());
+  PDEPathSetPaintOp(path.get(), (stroke ? kPDEStroke : 0) + (fill ? kPDEFill : 0));
+  SetPathState(path.get(), lineWidth, strokeColor, fillColor);
+  const ASInt32 data[5] = {kPDERect, x, y, width, height};
+  PDEPathSetData(path.get(), data, sizeof data);
+  return path.release();
 }
 
 bool CAcrobatPage::AddPathObject(CPathObject& object) {

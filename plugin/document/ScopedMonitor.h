@@ -2,6 +2,7 @@
 // duration and a text, ended when the operation leaves by any road.
 #pragma once
 
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 
@@ -25,9 +26,8 @@ class ScopedMonitor {
   }
   void SetText(const CStringA& text) {
     if (!m_monitor || !m_monitor->setText) return;
-    ASText t = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian);
-    m_monitor->setText(t, m_data);
-    ASTextDestroy(t);
+    HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian));
+    m_monitor->setText(t.get(), m_data);
   }
   // With the message pump, as deleting pages does.
   void Report(int value) {

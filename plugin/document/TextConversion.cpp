@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HostOwners.h"
 #include "common/StringUtils.h"
 #include "common/PIMain.h"
 
@@ -13,14 +14,13 @@ namespace {
 // Reads a stream's decoded data in blocks of 1024 bytes.
 std::string ReadStreamData(CosObj stream) {
   std::string data;
-  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  HostStm stm(CosStreamOpenStm(stream, cosOpenFiltered));
   char block[1024];
   for (;;) {
-    ASTArraySize got = ASStmRead(block, 1, sizeof block, stm);
+    ASTArraySize got = ASStmRead(block, 1, sizeof block, stm.get());
     if (got > 0) data.append(block, static_cast<size_t>(got));
     if (got < static_cast<ASTArraySize>(sizeof block)) break;
   }
-  ASStmClose(stm);
   return data;
 }
 
@@ -33,10 +33,8 @@ std::string CopyStringBytes(CosObj obj) {
 }
 
 CStringW PDTextToWide(const std::string& bytes) {
-  ASText t = ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size()));
-  CStringW text = ASTextToCString(t);
-  ASTextDestroy(t);
-  return text;
+  HostTextOwner t(ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size())));
+  return ASTextToCString(t.get());
 }
 
 // Ids of the indirect objects the current dump has entered.
@@ -294,17 +292,13 @@ bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
           ASInt32 pageNum = PDPageNumFromCosObj(obj);
           value.Format("%d", pageNum);
           PDDoc pdDoc = PDDocFromCosDoc(CosObjGetDoc(obj));
-          PDPage page = PDDocAcquirePage(pdDoc, pageNum);
           ASFixedRect crop;
           PDRotate rotate = 0;
-          DURING
-            rotate = PDPageGetRotate(page);
-            PDPageGetBox(page, ASAtomFromString("CropBox"), &crop);
-          HANDLER
-            PDPageRelease(page);
-            ASRaise(ERRORCODE);
-          END_HANDLER
-          PDPageRelease(page);
+          {
+            HostPage page(PDDocAcquirePage(pdDoc, pageNum));
+            rotate = PDPageGetRotate(page.get());
+            PDPageGetBox(page.get(), ASAtomFromString("CropBox"), &crop);
+          }
           children.Format("<rotation key=\"Rotation\" angle=\"%d\" />", static_cast<int>(rotate));
           children.AppendFormat("<cropbox key=\"CropBox\" left=\"%f\" right=\"%f\" top=\"%f\" bottom=\"%f\"/>",
                                 crop.left / 65536.0, crop.right / 65536.0, crop.top / 65536.0, crop.bottom / 65536.0);

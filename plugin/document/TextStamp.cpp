@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"
@@ -81,10 +82,7 @@ CTextStamp::CTextStamp() {
   m_textMatrix = ASFixedMatrix{fixedOne, 0, 0, fixedOne, 0, 0};
 }
 
-CTextStamp::~CTextStamp() {
-  FreeResources();
-  if (m_text) ASTextDestroy(m_text);
-}
+CTextStamp::~CTextStamp() { FreeResources(); }
 
 void CTextStamp::SetDefaults(int fontSize) {
   m_fontSize = fontSize;
@@ -98,11 +96,10 @@ void CTextStamp::SetDefaults(int fontSize) {
 }
 
 void CTextStamp::SetTextW(const CStringW& text) {
-  if (m_text) ASTextDestroy(m_text);
-  m_text = CreateASText(text);
+  m_text.reset(CreateASText(text));
 }
 
-bool CTextStamp::IsTextEmpty() const { return !m_text || ASTextIsEmpty(m_text); }
+bool CTextStamp::IsTextEmpty() const { return !m_text || ASTextIsEmpty(m_text.get()); }
 
 void CTextStamp::ClampOpacities() {
   for (double* o : {&m_fillOpacity, &m_strokeOpacity}) {
@@ -118,16 +115,15 @@ PDEColorSpace CTextStamp::MakeColorSpace() const {
 // The opacities in an extended graphic state; null when the host refused
 // it (the stamp is then drawn opaque).
 PDEExtGState CTextStamp::MakeExtGState(PDDoc doc) const {
-  PDEExtGState ext = nullptr;
+  HostElement ext;
   DURING
-    ext = PDEExtGStateCreateNew(PDDocGetCosDoc(doc));
-    PDEExtGStateSetOpacityFill(ext, FixedOf(m_fillOpacity));
-    PDEExtGStateSetOpacityStroke(ext, FixedOf(m_strokeOpacity));
+    ext.reset(PDEExtGStateCreateNew(PDDocGetCosDoc(doc)));
+    PDEExtGStateSetOpacityFill(ext.get(), FixedOf(m_fillOpacity));
+    PDEExtGStateSetOpacityStroke(ext.get(), FixedOf(m_strokeOpacity));
   HANDLER
-    if (ext) PDERelease(ext);
-    ext = nullptr;
+    ext.reset();
   END_HANDLER
-  return ext;
+  return ext.release();
 }
 
 void CTextStamp::BuildGraphicState(PDEColorSpace space, PDEExtGState ext) {
@@ -163,23 +159,25 @@ void CTextStamp::SetTextPosition(ASFixed x, ASFixed y) { m_textMatrix = MatrixAt
 bool CTextStamp::ApplyToPage(PDDoc doc, int pageIndex, bool allPages) {
   if (IsTextEmpty()) return true;
   ClampOpacities();
-  PDEFont font = nullptr;
-  PDEColorSpace space = nullptr;
-  PDEExtGState ext = nullptr;
-  PDEText text = nullptr;
+  HostElement font;
+  HostElement space;
+  HostElement ext;
+  HostElement text;
   bool ok = true;
   DURING
     ASFixedRect crop;
-    PDPage first = PDDocAcquirePage(doc, pageIndex);
-    PDPageGetCropBox(first, &crop);
-    int pageRotation = PDPageGetRotate(first);
-    PDPageRelease(first);
+    int pageRotation = 0;
+    {
+      HostPage first(PDDocAcquirePage(doc, pageIndex));
+      PDPageGetCropBox(first.get(), &crop);
+      pageRotation = PDPageGetRotate(first.get());
+    }
 
     PDEFontAttrs attrs;
-    font = MakeStandardFont(m_standardFont, attrs, true);
-    space = MakeColorSpace();
-    ext = MakeExtGState(doc);
-    BuildGraphicState(space, ext);
+    font.reset(MakeStandardFont(m_standardFont, attrs, true));
+    space.reset(MakeColorSpace());
+    ext.reset(MakeExtGState(doc));
+    BuildGraphicState(space.get(), ext.get());
 
     int degrees = m_rotation;
     if (pageRotation == 90 || pageRotation == 180 || pageRotation == 270) degrees += pageRotation;
@@ -187,43 +185,37 @@ bool CTextStamp::ApplyToPage(PDDoc doc, int pageIndex, bool allPages) {
 
     // The stamp's fonts use the Windows Latin-1 encoding: the text goes in
     // as those bytes, so that accented letters show as themselves.
-    CStringA bytes = ToWinAnsi(ASTextToCString(m_text));
+    CStringA bytes = ToWinAnsi(ASTextToCString(m_text.get()));
     int dx = 0, dy = 0;
-    MeasureStampTextOffset(bytes, font, m_fontSize, angle, m_graphicState, dx, dy);
+    MeasureStampTextOffset(bytes, font.get(), m_fontSize, angle, m_graphicState, dx, dy);
     ASFixed h = (crop.right - crop.left) / 2 - dx * 65536 + crop.left;
     ASFixed v = (crop.top - crop.bottom) / 2 - dy * 65536 + crop.bottom;
     ASFixedMatrix matrix = MatrixAt(h, v, angle);
 
-    text = PDETextCreate();
-    PDETextAdd(text, kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(bytes)), bytes.GetLength(),
-               font, &m_graphicState, sizeof m_graphicState, &m_textState, sizeof m_textState, &matrix, nullptr);
+    text.reset(PDETextCreate());
+    PDETextAdd(text.get(), kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(bytes)),
+               bytes.GetLength(), font.get(), &m_graphicState, sizeof m_graphicState, &m_textState,
+               sizeof m_textState, &matrix, nullptr);
 
     ASInt32 index = m_behindContent ? kPDEBeforeFirst : kPDEAfterLast;
     if (!allPages && m_elementName.IsEmpty()) m_elementName = "Watermark";
     int from = allPages ? 0 : pageIndex;
     int to = allPages ? PDDocGetNumPages(doc) - 1 : pageIndex;
     for (int i = from; i <= to; ++i) {
-      PDPage page = PDDocAcquirePage(doc, i);
-      PDEContent content = PDPageAcquirePDEContent(page, SelfId());
-      PDEContent inner = PDEContentCreate();
-      PDEContentAddElem(inner, index, text);
-      PDEContainer container = PDEContainerCreate(ASAtomFromString(m_elementName), nullptr, true);
-      PDEContainerSetContent(container, inner);
-      PDEContentAddElem(content, index, container);
-      PDPageSetPDEContent(page, SelfId());
-      PDPageReleasePDEContent(page, SelfId());
-      PDPageNotifyContentsDidChange(page);
-      PDPageRelease(page);
-      PDERelease(inner);
-      PDERelease(container);
+      HostPage page(PDDocAcquirePage(doc, i));
+      HostPageContent content(page.get(), SelfId());
+      HostElement inner(PDEContentCreate());
+      PDEContentAddElem(inner.get(), index, text.get());
+      HostElement container(PDEContainerCreate(ASAtomFromString(m_elementName), nullptr, true));
+      PDEContainerSetContent(container.get(), inner.get());
+      PDEContentAddElem(content.get(), index, container.get());
+      PDPageSetPDEContent(page.get(), SelfId());
+      content.reset();
+      PDPageNotifyContentsDidChange(page.get());
     }
   HANDLER
     ok = false;
   END_HANDLER
-  if (text) PDERelease(text);
-  if (space) PDERelease(space);
-  if (font) PDERelease(font);
-  if (ext) PDERelease(ext);
   return ok;
 }
 
@@ -231,26 +223,23 @@ void CTextStamp::PrepareResources(PDDoc doc) {
   FreeResources();
   m_doc = doc;
   ClampOpacities();
-  m_font = MakeStandardFont(m_standardFont, m_fontAttrs, true);
-  m_colorSpace = MakeColorSpace();
-  m_extGState = MakeExtGState(doc);
-  BuildGraphicState(m_colorSpace, m_extGState);
+  m_font.reset(MakeStandardFont(m_standardFont, m_fontAttrs, true));
+  m_colorSpace.reset(MakeColorSpace());
+  m_extGState.reset(MakeExtGState(doc));
+  BuildGraphicState(m_colorSpace.get(), m_extGState.get());
   SetTextPosition(0, 0);
-  m_textElement = PDETextCreate();
+  m_textElement.reset(PDETextCreate());
 }
 
 bool CTextStamp::FreeResources() {
-  for (PDEObject* o : {&m_textElement, &m_colorSpace, &m_font, &m_extGState}) {
-    if (*o) PDERelease(*o);
-    *o = nullptr;
-  }
+  for (HostElement* o : {&m_textElement, &m_colorSpace, &m_font, &m_extGState}) o->reset();
   m_doc = nullptr;
   return true;
 }
 
 bool DrawStampLines(CTextStamp& stamp, PDDoc doc, PDPage page, PDEContent content, ASFixed x, ASFixed y,
                     ASFixed step, const CStringArray& lines) {
-  if (!stamp.m_text) stamp.m_text = ASTextNew();
+  if (!stamp.m_text) stamp.m_text.reset(ASTextNew());
   bool ok = true;
   DURING
     stamp.PrepareResources(doc);
@@ -258,11 +247,11 @@ bool DrawStampLines(CTextStamp& stamp, PDDoc doc, PDPage page, PDEContent conten
       stamp.SetTextPosition(x, y - static_cast<ASFixed>(i) * step);
       // Host text is UTF-8 here; the font reads Windows Latin-1 bytes.
       CStringA bytes = ToWinAnsi(ToWide(lines[i]));
-      PDETextAdd(stamp.m_textElement, kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(bytes)),
-                 bytes.GetLength(), stamp.m_font, &stamp.m_graphicState, sizeof stamp.m_graphicState,
+      PDETextAdd(stamp.m_textElement.get(), kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(bytes)),
+                 bytes.GetLength(), stamp.m_font.get(), &stamp.m_graphicState, sizeof stamp.m_graphicState,
                  &stamp.m_textState, sizeof stamp.m_textState, &stamp.m_textMatrix, nullptr);
     }
-    PDEContentAddElem(content, stamp.m_behindContent ? kPDEBeforeFirst : kPDEAfterLast, stamp.m_textElement);
+    PDEContentAddElem(content, stamp.m_behindContent ? kPDEBeforeFirst : kPDEAfterLast, stamp.m_textElement.get());
     PDPageSetPDEContent(page, SelfId());
     PDPageNotifyContentsDidChange(page);
   HANDLER

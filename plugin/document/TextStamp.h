@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "common/HostOwners.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 
@@ -28,7 +29,7 @@ class CTextStamp {
   void SetTextPosition(ASFixed x, ASFixed y);
 
   // Settings.
-  ASText m_text = nullptr;  // owned
+  HostTextOwner m_text;
   double m_fillOpacity = 1.0;
   double m_strokeOpacity = 1.0;
   PDColorValueRec m_fillColor;
@@ -42,10 +43,10 @@ class CTextStamp {
   CStringA m_elementName;
 
   // Objects prepared for drawing lines (none between uses).
-  PDEText m_textElement = nullptr;
-  PDEColorSpace m_colorSpace = nullptr;
-  PDEFont m_font = nullptr;
-  PDEExtGState m_extGState = nullptr;
+  HostElement m_textElement;
+  HostElement m_colorSpace;
+  HostElement m_font;
+  HostElement m_extGState;
   PDDoc m_doc = nullptr;
   PDEFontAttrs m_fontAttrs;
   PDETextState m_textState;

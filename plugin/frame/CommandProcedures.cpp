@@ -3,6 +3,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "common/ActivityLog.h"
@@ -43,34 +44,24 @@ constexpr char kSplitSettingsKey[] = "SplitSettings";
 // Reads the split dialog's last state from the settings file; false when
 // the file or its entry is missing.
 bool LoadSplitSettings(CDlgSplitSettings& dialog) {
-  ASCab file = ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath());
+  HostCab file(ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath()));
   if (!file) return false;
-  bool loaded = false;
-  if (ASCabGetType(file, kSplitSettingsKey) == kASValueCabinet)
-    loaded = dialog.LoadFromCab(ASCabGetCab(file, kSplitSettingsKey));
-  ASCabDestroy(file);
-  return loaded;
+  if (ASCabGetType(file.get(), kSplitSettingsKey) != kASValueCabinet) return false;
+  return dialog.LoadFromCab(ASCabGetCab(file.get(), kSplitSettingsKey));
 }
 
 // Writes the dialog's state under "SplitSettings", keeping the other
 // entries of the settings file. A file that cannot be written is not
 // reported.
 void StoreSplitSettings(CDlgSplitSettings& dialog) {
-  ASCab settings = ASCabNew();
-  if (!dialog.SaveToCab(settings)) {
-    ASCabDestroy(settings);
-    return;
-  }
+  HostCab settings(ASCabNew());
+  if (!dialog.SaveToCab(settings.get())) return;
   const CStringA& path = GetQuirnelApp().GetSettingsFilePath();
   CreateParentFolderA(path);
-  ASCab file = ReadSettingsForUpdate(path);
-  if (!file) {
-    ASCabDestroy(settings);
-    return;
-  }
-  ASCabPutCab(file, kSplitSettingsKey, settings);
-  WriteCabToFile(path, file);
-  ASCabDestroy(file);
+  HostCab file(ReadSettingsForUpdate(path));
+  if (!file) return;
+  ASCabPutCab(file.get(), kSplitSettingsKey, settings.release());
+  WriteCabToFile(path, file.get());
 }
 
 void ShowSplitResults(CSplitCommand& command, CAcrobatDoc& document) {

@@ -9,6 +9,7 @@
 #include "automation/WatchFolderSetup.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "frame/CommandProcedures.h"
 #include "pageops/BlankPages.h"
@@ -169,10 +170,7 @@ void AutoRenameProc(void*) {
   const CStringW settingsPath = GetAutoRenameSettingsPath();
   CreateParentFolder(settingsPath);
   // An unreadable file leaves the dialog at its first values.
-  if (ASCab last = ReadCabFromFileW(settingsPath)) {
-    dialog.LoadFromCab(last);
-    ASCabDestroy(last);
-  }
+  if (HostCab last{ReadCabFromFileW(settingsPath)}) dialog.LoadFromCab(last.get());
   if (dialog.DoModal() != IDOK) return;
   if (dialog.SettingsCab) WriteCabToFileW(settingsPath, dialog.SettingsCab);
 

@@ -1,6 +1,7 @@
 // The procedures of the page operations that take pages out of the front
 // document or copy them into a new one: by text search, by page ranges and
 // by bookmarks.
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
@@ -84,14 +85,14 @@ void ExtractBookmarkedPagesProc(void*) {
   }
   CStringW name;
   document.GetFileName(name, true);
-  ASText title = CreateASText(CStringW(u"Pages Extracted From ") + name);
+  HostTextOwner title(CreateASText(CStringW(u"Pages Extracted From ") + name));
   bool shown = false;
   DURING
-    shown = AVDocOpenFromPDDoc(extract.GetPDDoc(), title) != nullptr;
+    shown = AVDocOpenFromPDDoc(extract.GetPDDoc(), title.get()) != nullptr;
   HANDLER
     shown = false;
   END_HANDLER
-  ASTextDestroy(title);
+  title.reset();
   // The window keeps the new document from now on.
   if (shown) extract.m_keepOpen = true;
   CStringA done;
@@ -209,10 +210,11 @@ void ExtractPagesByTextSearchProc(void*) {
   document.GetFileName(name, false);
   document.GetFilePath(sourcePath);
   const bool toFolder = stored.GetOutputPath(name, outputPath, sourcePath);
-  ASPathName tempPath = nullptr;
   // The extract is in a file before any page leaves the source: a failed
   // save must not leave the pages in no file at all.
-  if (toFolder ? !extract.SaveAs(outputPath) : !(tempPath = extract.SaveToTempFile())) {
+  HostPath tempPath;
+  if (!toFolder) tempPath = HostPath(ASGetDefaultFileSys(), extract.SaveToTempFile());
+  if (toFolder ? !extract.SaveAs(outputPath) : !tempPath) {
     AVAlertNote("An error occured while trying to save extracted pages.");
     return;
   }
@@ -226,14 +228,14 @@ void ExtractPagesByTextSearchProc(void*) {
     shown = OpenDocumentInViewer(outputPath);
   } else {
     CStringW title = stored.Prefix + name + stored.Suffix;
-    ASText windowTitle = CreateASText(title);
+    HostTextOwner windowTitle(CreateASText(title));
     DURING
-      shown = AVDocOpenFromFile(tempPath, ASGetDefaultFileSys(), windowTitle);
+      shown = AVDocOpenFromFile(tempPath.get(), ASGetDefaultFileSys(), windowTitle.get());
     HANDLER
       shown = nullptr;
     END_HANDLER
-    ASTextDestroy(windowTitle);
-    ASFileSysReleasePath(ASGetDefaultFileSys(), tempPath);
+    windowTitle.reset();
+    tempPath.reset();
   }
   if (shown) {
     CAcrobatDoc opened(AVDocGetPDDoc(shown), true);

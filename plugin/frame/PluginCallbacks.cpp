@@ -6,6 +6,7 @@
 #include "automation/WatchFolder.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "frame/CommandProcedures.h"
 #include "common/PIMain.h"
 #include "frame/PluginMenus.h"
@@ -31,29 +32,26 @@ void LoadRecord(ASCab file, const char* key, Record& record) {
 
 template <typename Record>
 void SaveRecord(ASCab file, const char* key, const Record& record) {
-  ASCab cab = ASCabNew();
-  record.SaveToCab(cab);
-  ASCabPutCab(file, key, cab);
+  HostCab cab(ASCabNew());
+  record.SaveToCab(cab.get());
+  ASCabPutCab(file, key, cab.release());
 }
 
 // The last-used settings, read once the menus stand and before the
 // toolbar is made. A file that does not read leaves every record at its
 // defaults.
 void LoadLastUsedSettings() {
-  ASCab file = ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath());
+  HostCab file(ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath()));
   if (!file) return;
-  CabGetText(GetLastUsedControlFile(), kLastUsedControlFile, file, u"");
-  LoadRecord(file, kMergeFromFolders, GetMergeFromFoldersSettings());
-  LoadRecord(file, kMergeSimilar, GetMergeSimilarSettings());
+  CabGetText(GetLastUsedControlFile(), kLastUsedControlFile, file.get(), u"");
+  LoadRecord(file.get(), kMergeFromFolders, GetMergeFromFoldersSettings());
+  LoadRecord(file.get(), kMergeSimilar, GetMergeSimilarSettings());
   LoadGlobalMergeCommandWhenUsed([](MergeCommand& job) {
-    if (ASCab again = ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath())) {
-      LoadRecord(again, kMergeIntoSingle, job);
-      ASCabDestroy(again);
-    }
+    if (HostCab again{ReadCabFromFile(GetQuirnelApp().GetSettingsFilePath())})
+      LoadRecord(again.get(), kMergeIntoSingle, job);
   });
-  LoadRecord(file, kDeleteDuplicatePages, GetDuplicatePagesSettings());
-  LoadRecord(file, kSeparatePagesBySizeKey, GetSeparateBySizeCommand());
-  ASCabDestroy(file);
+  LoadRecord(file.get(), kDeleteDuplicatePages, GetDuplicatePagesSettings());
+  LoadRecord(file.get(), kSeparatePagesBySizeKey, GetSeparateBySizeCommand());
 }
 
 }  // namespace
@@ -73,7 +71,8 @@ ASBool PluginUnload(void) {
   const CStringA& path = GetQuirnelApp().GetSettingsFilePath();
   if (path.IsEmpty()) return true;
   CreateParentFolderA(path);
-  ASCab file = ReadSettingsForUpdate(path);
+  HostCab settings(ReadSettingsForUpdate(path));
+  ASCab file = settings.get();
   if (!file) {
     ForgetLastReadCab();
     return true;
@@ -90,15 +89,14 @@ ASBool PluginUnload(void) {
   // A job this process never loaded nor set up (the command mode, or no
   // record yet) would write its defaults over the user's record.
   if (IsWatchFolderJobInUse()) {
-    ASCab job = ASCabNew();
-    SaveWatchFolderSettings(GetWatchFolderJob(), job);
-    ASCabPutCab(file, kWatchFolderAutoRenameKey, job);
+    HostCab job(ASCabNew());
+    SaveWatchFolderSettings(GetWatchFolderJob(), job.get());
+    ASCabPutCab(file, kWatchFolderAutoRenameKey, job.release());
   }
   // The last read is kept until the write: settings unchanged since then
   // are not written again.
   WriteCabToFile(path, file);
   ForgetLastReadCab();
-  ASCabDestroy(file);
   return true;
 }
 
@@ -118,7 +116,8 @@ constexpr ASUns32 kWatchFolderPeriod = 60;
 // and lets the idle procedure poll it from now on.
 void StartWatchFolder() {
   CQuirnelApp& app = GetQuirnelApp();
-  if (ASCab file = ReadCabFromFile(app.GetSettingsFilePath())) {
+  if (HostCab settings{ReadCabFromFile(app.GetSettingsFilePath())}) {
+    ASCab file = settings.get();
     if (ASCabGetType(file, kWatchFolderAutoRenameKey) == kASValueCabinet) {
       CWatchFolderConvertAndRename& job = GetWatchFolderJob();
       LoadWatchFolderSettings(job, ASCabGetCab(file, kWatchFolderAutoRenameKey));
@@ -127,7 +126,6 @@ void StartWatchFolder() {
       SetWatchFolderJobInUse(true);
       job.Start();
     }
-    ASCabDestroy(file);
   }
   SetWatchFolderFlag(true);
   AVAppRegisterIdleProc(

@@ -1,5 +1,7 @@
 #include "frame/PluginMenus.h"
 
+#include "common/ActivityLog.h"
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "frame/CommandProcedures.h"
@@ -202,11 +204,12 @@ void CreatePluginToolbar() {
                                           nullptr);
       first = false;
       AVToolButtonSetHelpText(button, row.tooltip);
-      ASText label = ASTextFromEncoded(row.label, ASGetHostEncoding());
-      SetToolButtonLabel(button, label);
-      ASTextDestroy(label);
+      SetToolButtonLabel(button, HostTextOwner(ASTextFromEncoded(row.label, ASGetHostEncoding())).get());
       AVToolBarAddButton(toolBar, button, false, nullptr);
     }
   HANDLER
+    CStringA text;
+    GetHostExceptionText(text);
+    LogValue("The toolbar could not be completed", text, 0);
   END_HANDLER
 }

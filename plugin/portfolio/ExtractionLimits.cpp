@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ActivityLog.h"
+#include "common/HostOwners.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
@@ -331,8 +332,8 @@ bool CleanTempFolder() {
 void LoadExtractionLimitSettings(CExtractionLimits& limits) {
   CQuirnelApp& app = GetQuirnelApp();
   if (app.GetSettingsFilePath().IsEmpty()) app.SetUpPaths();
-  ASCab file = ReadCabFromFile(app.GetSettingsFilePath());
+  HostCab file(ReadCabFromFile(app.GetSettingsFilePath()));
   if (!file) return;
-  if (ASCabGetType(file, "ExtractionLimits") == kASValueCabinet) limits.LoadSettings(ASCabGetCab(file, "ExtractionLimits"));
-  ASCabDestroy(file);
+  if (ASCabGetType(file.get(), "ExtractionLimits") == kASValueCabinet)
+    limits.LoadSettings(ASCabGetCab(file.get(), "ExtractionLimits"));
 }

@@ -2,6 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
@@ -66,29 +67,26 @@ BOOL LoadTocSettings(const CStringW& path, CStringW& css, CStringW& header, CStr
   footer.Empty();
   bookmark.Empty();
   coverPageFile.Empty();
-  ASCab cab = ReadCabFromFileW(path);
+  HostCab cab(ReadCabFromFileW(path));
   if (!cab) return FALSE;
-  CabGetText(css, "CSS", cab);
-  CabGetText(header, "Header", cab);
-  CabGetText(footer, "Footer", cab);
-  CabGetText(bookmark, "Bookmark", cab);
-  CabGetText(coverPageFile, "CoverPageFile", cab);
-  ASCabDestroy(cab);
+  CabGetText(css, "CSS", cab.get());
+  CabGetText(header, "Header", cab.get());
+  CabGetText(footer, "Footer", cab.get());
+  CabGetText(bookmark, "Bookmark", cab.get());
+  CabGetText(coverPageFile, "CoverPageFile", cab.get());
   return TRUE;
 }
 
 BOOL SaveTocSettings(const CStringW& path, const CStringW& css, const CStringW& header, const CStringW& footer,
                      const CStringW& bookmark, const CStringW& coverPageFile) {
-  ASCab cab = ASCabNew();
-  ASCabPutInt(cab, "Version", 1);
-  CabPutText("CSS", cab, css);
-  CabPutText("Header", cab, header);
-  CabPutText("Footer", cab, footer);
-  CabPutText("Bookmark", cab, bookmark);
-  CabPutText("CoverPageFile", cab, coverPageFile);
-  bool written = WriteCabToFileW(path, cab);
-  ASCabDestroy(cab);
-  return written;
+  HostCab cab(ASCabNew());
+  ASCabPutInt(cab.get(), "Version", 1);
+  CabPutText("CSS", cab.get(), css);
+  CabPutText("Header", cab.get(), header);
+  CabPutText("Footer", cab.get(), footer);
+  CabPutText("Bookmark", cab.get(), bookmark);
+  CabPutText("CoverPageFile", cab.get(), coverPageFile);
+  return WriteCabToFileW(path, cab.get());
 }
 
 void WriteTocItem(CTextFileWrite& file, PDBookmark bookmark, int pageOffset) {
@@ -197,6 +195,7 @@ bool TocLinkProc(int, int, bool, PDAnnot annot, void* clientData) {
     DURING
       PDLinkAnnotSetAction(annot, PDAction{});
     HANDLER
+      // The link keeps whatever action the host left on it.
     END_HANDLER
   END_HANDLER
   return true;

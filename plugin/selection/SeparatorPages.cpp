@@ -187,6 +187,7 @@ bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& text
         }
       }
     HANDLER
+      LogNumber("A page could not be searched for a separator; it counts as none", static_cast<int>(i), 1);
     END_HANDLER
   }
   words.reset();

@@ -151,9 +151,9 @@ bool CTextFinder::OpenDocument(PDDoc doc, ASUns16 flags) {
   if (!doc) return false;
   m_doc = doc;
   DURING
-    m_wordFinder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, flags, nullptr);
+    m_wordFinder.reset(PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, flags, nullptr));
   HANDLER
-    m_wordFinder = nullptr;
+    m_wordFinder.reset();
   END_HANDLER
   POSITION pos = Keywords.GetStartPosition();
   while (pos) {
@@ -170,15 +170,8 @@ bool CTextFinder::OpenDocument(PDDoc doc, ASUns16 flags) {
 
 bool CTextFinder::ReleaseDocument() {
   ReleasePage(m_pageNumber);
-  if (m_wordFinder) {
-    DURING
-      PDWordFinderDestroy(m_wordFinder);
-    HANDLER
-    END_HANDLER
-  }
-  m_wordFinder = nullptr;
-  if (m_wordText) ASTextDestroy(m_wordText);
-  m_wordText = nullptr;
+  m_wordFinder.reset();
+  m_wordText.reset();
   m_doc = nullptr;
   m_keywordTree.Empty();
   m_keywordEntries.clear();
@@ -204,7 +197,7 @@ void CTextFinder::AddWordToText(PDWord word, bool fromLoadPage) {
   int fontFirst = 0, fontEnd = -1;
   if (FontFilter.IsEnabled()) {
     int first = 0, end = -1;
-    if (!FontFilter.MatchWordStyles(m_wordFinder, word, first, end)) return;
+    if (!FontFilter.MatchWordStyles(m_wordFinder.get(), word, first, end)) return;
     fontFirst = ByteOffsetOfChar(word, first);
     fontEnd = end < 0 ? -1 : ByteOffsetOfChar(word, end);
   }
@@ -220,9 +213,9 @@ void CTextFinder::AddWordToText(PDWord word, bool fromLoadPage) {
       FirstQuadBox(word, true, m_prevWordBox);
     }
   }
-  if (!m_wordText) m_wordText = ASTextNew();
-  PDWordGetASText(word, 0, m_wordText);
-  const char16_t* units = ASTextGetUnicode(m_wordText);
+  if (!m_wordText) m_wordText.reset(ASTextNew());
+  PDWordGetASText(word, 0, m_wordText.get());
+  const char16_t* units = ASTextGetUnicode(m_wordText.get());
   int unitCount = static_cast<int>(std::char_traits<char16_t>::length(units));
   ASUns16 attr = PDWordGetAttr(word);
   int byteLength = PDWordGetByteLength(word);
@@ -266,7 +259,7 @@ bool CTextFinder::BuildPageText(int pageNumber, bool fromLoadPage) {
   PDWord* words = nullptr;
   PDWord* sorted = nullptr;
   ASInt32 count = 0;
-  PDWordFinderAcquireWordList(m_wordFinder, pageNumber, &words, &sorted, &count);
+  PDWordFinderAcquireWordList(m_wordFinder.get(), pageNumber, &words, &sorted, &count);
   m_wordListAcquired = true;
   m_wordListPage = pageNumber;
   PDWord* list = UseSortedWordOrder ? sorted : words;
@@ -292,8 +285,9 @@ bool CTextFinder::ReleasePage(int) {
   ClearPageText();
   if (m_wordListAcquired && m_wordFinder) {
     DURING
-      PDWordFinderReleaseWordList(m_wordFinder, m_wordListPage);
+      PDWordFinderReleaseWordList(m_wordFinder.get(), m_wordListPage);
     HANDLER
+      // The list is the finder's: it goes with the finder at the latest.
     END_HANDLER
   }
   m_wordListAcquired = false;
@@ -374,7 +368,7 @@ bool CTextFinder::FindExpression(const CRegularExpression& regex, int pageNumber
       }
       if (length <= 0) break;
       TextMatch match;
-      match.WordFinder = m_wordFinder;
+      match.WordFinder = m_wordFinder.get();
       std::vector<int> positions, indexes;
       AcceptPositions(start, start + length - 1, filters, match, positions, indexes);
       size_t runStart = 0;
@@ -416,7 +410,7 @@ bool CTextFinder::FindKeywords(int pageNumber, TextHitProc proc, void* context) 
         if (MatchWholeLines && !FillsItsLine(text, s, e)) continue;
         if (WholeWords && !StandsAsWholeWord(text, s, e)) continue;
         TextMatch match;
-        match.WordFinder = m_wordFinder;
+        match.WordFinder = m_wordFinder.get();
         std::vector<int> positions, indexes;
         AcceptPositions(s, e, kNoFilters, match, positions, indexes);
         if (positions.empty()) continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HostAPI.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatPage.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
@@ -91,7 +92,7 @@ class CTextFinder {
   const CStringW& GetPageText() const { return m_text; }
   const std::vector<CWordCharIndex>& GetCharIndex() const { return m_index; }
   CAcrobatPage& GetPage() { return m_page; }
-  PDWordFinder GetWordFinder() const { return m_wordFinder; }
+  PDWordFinder GetWordFinder() const { return m_wordFinder.get(); }
 
   bool MatchCase = false;
   bool WholeWords = true;
@@ -125,7 +126,7 @@ class CTextFinder {
   int m_pageNumber = -1;
   int m_rotation = 0;
   ASFixedRect m_prevWordBox{};
-  PDWordFinder m_wordFinder = nullptr;
+  HostWordFinder m_wordFinder;
   // The keywords as OpenDocument found them, each with its value; the tree
   // refers to these entries, which stay where they are until the next
   // OpenDocument or ReleaseDocument.
@@ -136,7 +137,7 @@ class CTextFinder {
   CStringW m_text;
   std::u16string m_buffer;
   std::vector<CWordCharIndex> m_index;
-  ASText m_wordText = nullptr;  // one text object for every word read, freed with the document
+  HostTextOwner m_wordText;  // one text object for every word read, freed with the document
 };
 
 // Every match of each term on the pages first .. last (pages past the end

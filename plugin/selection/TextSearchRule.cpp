@@ -1,6 +1,7 @@
 #include "selection/TextSearchRule.h"
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "common/StringUtils.h"
 
@@ -44,7 +45,7 @@ CTextSearchRule& CTextSearchRule::operator=(const CTextSearchRule& other) {
 CTextSearchRule::~CTextSearchRule() { ReleaseCustomFields(); }
 
 void CTextSearchRule::ReleaseCustomFields() {
-  if (CustomFields) ASCabDestroy(CustomFields);
+  HostCab released(CustomFields);
   CustomFields = nullptr;
 }
 

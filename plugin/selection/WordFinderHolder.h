@@ -3,28 +3,22 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "common/HostOwners.h"
 
 class CWordFinderHolder {
  public:
   explicit CWordFinderHolder(PDDoc doc) {
     if (!doc) return;
     DURING
-      m_finder = PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr);
+      m_finder.reset(PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr));
     HANDLER
-      m_finder = nullptr;
-    END_HANDLER
-  }
-  ~CWordFinderHolder() {
-    if (!m_finder) return;
-    DURING
-      PDWordFinderDestroy(m_finder);
-    HANDLER
+      m_finder.reset();
     END_HANDLER
   }
   CWordFinderHolder(const CWordFinderHolder&) = delete;
   CWordFinderHolder& operator=(const CWordFinderHolder&) = delete;
-  PDWordFinder get() const { return m_finder; }
+  PDWordFinder get() const { return m_finder.get(); }
 
  private:
-  PDWordFinder m_finder = nullptr;
+  HostWordFinder m_finder;
 };

@@ -1,0 +1,30 @@
+#!/bin/bash
+# A host object the plug-in acquires is given back by its owner
+# (plugin/common/HostOwners.h), never by a hand-written release call: a
+# release written by hand is skipped when the host raises before it. This
+# fails on such a call anywhere in the plug-in, except the few listed
+# below, each with the reason it is not an acquirer's release.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+calls='ASCabDestroy|ASTextDestroy|PDPageRelease|PDERelease|ASStmClose|ASFileClose|PDWordFinderDestroy|PDDocClose|ASFileSysReleasePath|PDPageReleasePDEContent'
+
+declare -A allowed=(
+  # The owners themselves.
+  [plugin/common/HostOwners.h:*]=1
+  # The page wrapper lends its page's content out between AcquireContent and
+  # ReleaseContent, which callers pair across calls (content edits commit
+  # in between); the wrapper's Release gives back what is still held.
+  [plugin/document/AcrobatPage.cpp:PDPageReleasePDEContent]=1
+)
+
+status=0
+while IFS=: read -r file line text; do
+  [[ "$text" =~ ^[[:space:]]*// ]] && continue  # a comment
+  call=$(grep -oE "(^|[^A-Za-z0-9_])($calls)\(" <<<"$text" | head -1 | tr -dc 'A-Za-z')
+  [ -n "${allowed[$file:*]:-}" ] && continue
+  [ -n "${allowed[$file:$call]:-}" ] && continue
+  echo "$file:$line: $call by hand; hold the object in an owner of common/HostOwners.h: $text" >&2
+  status=1
+done < <(grep -rnE --include='*.cpp' --include='*.h' "(^|[^A-Za-z0-9_])($calls)\(" plugin || true)
+exit $status
