@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HostOwners.h"
 #include "common/StringUtils.h"
 #include "frame/PIMain.h"
 
@@ -13,14 +14,13 @@ namespace {
 // Reads a stream's decoded data in blocks of 1024 bytes.
 std::string ReadStreamData(CosObj stream) {
   std::string data;
-  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  HostStm stm(CosStreamOpenStm(stream, cosOpenFiltered));
   char block[1024];
   for (;;) {
-    ASTArraySize got = ASStmRead(block, 1, sizeof block, stm);
+    ASTArraySize got = ASStmRead(block, 1, sizeof block, stm.get());
     if (got > 0) data.append(block, static_cast<size_t>(got));
     if (got < static_cast<ASTArraySize>(sizeof block)) break;
   }
-  ASStmClose(stm);
   return data;
 }
 
@@ -33,10 +33,8 @@ std::string CopyStringBytes(CosObj obj) {
 }
 
 CStringW PDTextToWide(const std::string& bytes) {
-  ASText t = ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size()));
-  CStringW text = ASTextToCString(t);
-  ASTextDestroy(t);
-  return text;
+  HostText t(ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size())));
+  return ASTextToCString(t.get());
 }
 
 // Ids of the indirect objects the current dump has entered.
@@ -45,9 +43,15 @@ std::map<ASUns32, int>& Visited() {
   return visited;
 }
 
+// An object as XML at a depth of the walk (the object a caller asked for
+// is at depth 1); the depth travels with the walk, so one walk never sees
+// another's.
+bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, int depth);
+
 struct DictEnumData {
   CStringA* children;
   bool expand;
+  int depth;
 };
 
 ASBool WriteDictEntry(CosObj key, CosObj value, void* clientData) {
@@ -55,7 +59,7 @@ ASBool WriteDictEntry(CosObj key, CosObj value, void* clientData) {
   CStringA keyText;
   CosValueToXmlText(key, keyText);
   CStringA element;
-  CosObjectToXML(value, element, data->expand, keyText.GetString());
+  ObjectToXml(value, element, data->expand, keyText.GetString(), data->depth + 1);
   *data->children += element;
   return true;
 }
@@ -247,11 +251,12 @@ bool CosTreeToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
 constexpr int kDeepestXml = 256;
 
 bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
-  static int depth = 0;
-  struct Level {
-    Level() { ++depth; }
-    ~Level() { --depth; }
-  } level;
+  return ObjectToXml(obj, xml, expand, key, 1);
+}
+
+namespace {
+
+bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, int depth) {
   if (depth > kDeepestXml) expand = false;
   xml.Empty();
   bool indirect = CosObjIsIndirect(obj);
@@ -294,22 +299,15 @@ bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
           ASInt32 pageNum = PDPageNumFromCosObj(obj);
           value.Format("%d", pageNum);
           PDDoc pdDoc = PDDocFromCosDoc(CosObjGetDoc(obj));
-          PDPage page = PDDocAcquirePage(pdDoc, pageNum);
+          HostPage page(PDDocAcquirePage(pdDoc, pageNum));
           ASFixedRect crop;
-          PDRotate rotate = 0;
-          DURING
-            rotate = PDPageGetRotate(page);
-            PDPageGetBox(page, ASAtomFromString("CropBox"), &crop);
-          HANDLER
-            PDPageRelease(page);
-            ASRaise(ERRORCODE);
-          END_HANDLER
-          PDPageRelease(page);
+          PDRotate rotate = PDPageGetRotate(page.get());
+          PDPageGetBox(page.get(), ASAtomFromString("CropBox"), &crop);
           children.Format("<rotation key=\"Rotation\" angle=\"%d\" />", static_cast<int>(rotate));
           children.AppendFormat("<cropbox key=\"CropBox\" left=\"%f\" right=\"%f\" top=\"%f\" bottom=\"%f\"/>",
                                 crop.left / 65536.0, crop.right / 65536.0, crop.top / 65536.0, crop.bottom / 65536.0);
         } else if (expand) {
-          DictEnumData data{&children, expand};
+          DictEnumData data{&children, expand, depth};
           CosObjEnum(obj, WriteDictEntry, &data);
         }
         break;
@@ -320,7 +318,7 @@ bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
           ASTArraySize n = CosArrayLength(obj);
           for (ASTArraySize i = 0; i < n; ++i) {
             CStringA element;
-            CosObjectToXML(CosArrayGet(obj, i), element, expand, nullptr);
+            ObjectToXml(CosArrayGet(obj, i), element, expand, nullptr, depth + 1);
             children += element;
           }
         }
@@ -332,7 +330,7 @@ bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
         for (char c : data) bytes.Add(static_cast<BYTE>(c));
         CStringA base64, dictXml;
         Base64EncodeBytes(bytes, base64);
-        CosObjectToXML(CosStreamDict(obj), dictXml, true, "streamdict");
+        ObjectToXml(CosStreamDict(obj), dictXml, true, "streamdict", depth + 1);
         children.Format("\r\n<data>%s</data>\r\n%s", base64.GetString(), dictXml.GetString());
         break;
       }
@@ -355,6 +353,8 @@ bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
                indirect ? "true" : "false", id, value.GetString(), children.GetString());
   return !xml.IsEmpty();
 }
+
+}  // namespace
 
 // The components of both paths are kept in lists of any length (the
 // inputs come from documents and are not trusted to be short); a ".." with
