@@ -181,6 +181,27 @@ TEST_F(SplitDocumentTest, TypedFullPathAndOutputPathEqualToTheInput) {
     EXPECT_NE(N(c.OutputDocuments[0].FilenameW), input);
     EXPECT_TRUE(fs::exists(FsPath(c.OutputDocuments[0].FilenameW)));
   }
+  // A hard link to the input is the input under another name: an output
+  // named so goes beside it, and the link keeps the input's bytes.
+  {
+    const std::string link = dir / "linked.pdf";
+    fs::create_hard_link(input, link);
+    CSplitCommand c;
+    c.FilenameSettings.OutputFolder = W(dir.path());
+    c.FilenameSettings.FileAutoPrefix = 0;
+    c.FilenameSettings.BaseFilename = u"linked";
+    c.FilenameSettings.OverwriteExistingFiles = true;
+    c.SplitMode = SplitModePageRanges;
+    CGroupOfPageRanges g;
+    AddPageRange(g.Ranges, 0, 2, 0);
+    c.OutputDocuments.Add(g);
+    ASSERT_TRUE(Split(c));
+    const fs::path written = FsPath(c.OutputDocuments[0].FilenameW);
+    EXPECT_NE(written, fs::path(link));
+    EXPECT_EQ(PageSequence(written.string()), "Page 1|Page 2");
+    EXPECT_TRUE(fs::equivalent(link, input)) << "the link still names the input";
+    EXPECT_TRUE(testsupport::ReadFile(link) == original);
+  }
   std::string typed = dir / "elsewhere/typed.pdf";
   CSplitCommand c;
   c.FilenameSettings.OutputFolder = W(out);
