@@ -2,7 +2,7 @@
 // to the host when it goes out of scope, also when the host raises in
 // between (a raise unwinds the stack like any C++ exception).
 //
-//   HostText name(ASTextFromUnicode(...));   // ASTextDestroy at scope end
+//   HostTextOwner name(ASTextFromUnicode(...));   // ASTextDestroy at scope end
 //   HostCab cab(ASCabNew());
 //   ASCabPutCab(parent, "Key", cab.release());  // the parent takes it over
 //
@@ -35,9 +35,6 @@ struct ObjectRelease {
 struct StmClose {
   void operator()(ASStm stm) const { ASStmClose(stm); }
 };
-struct FileClose {
-  void operator()(ASFile file) const { ASFileClose(file); }
-};
 struct WordFinderDestroy {
   void operator()(PDWordFinder finder) const { PDWordFinderDestroy(finder); }
 };
@@ -49,10 +46,39 @@ using Owner = std::unique_ptr<std::remove_pointer_t<Handle>, Deleter>;
 }  // namespace hostowners
 
 using HostCab = hostowners::Owner<ASCab, hostowners::CabDestroy>;
-using HostText = hostowners::Owner<ASText, hostowners::TextDestroy>;
+// Not `HostText`: that is the document model's holder, which copies the
+// text it is given where this one takes it over.
+using HostTextOwner = hostowners::Owner<ASText, hostowners::TextDestroy>;
 using HostPage = hostowners::Owner<PDPage, hostowners::PageRelease>;
 using HostStm = hostowners::Owner<ASStm, hostowners::StmClose>;
-using HostFile = hostowners::Owner<ASFile, hostowners::FileClose>;
+
+// A file is a number, not a pointer (0 for none): its owner holds the number.
+class HostFile {
+ public:
+  HostFile() = default;
+  explicit HostFile(ASFile file) : m_file(file) {}
+  ~HostFile() { reset(); }
+  HostFile(HostFile&& other) noexcept : m_file(std::exchange(other.m_file, 0)) {}
+  HostFile& operator=(HostFile&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.m_file, 0));
+    return *this;
+  }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  ASFile get() const { return m_file; }
+  ASFile release() { return std::exchange(m_file, 0); }
+  void reset(ASFile file = 0) {
+    if (ASFile old = std::exchange(m_file, file)) ASFileClose(old);
+  }
+  explicit operator bool() const { return m_file != 0; }
+
+ private:
+  ASFile m_file = 0;
+};
+// Closes the file now and answers the host's result: a written file's
+// last data reaches the disk at its close, and a failure shows only here.
+inline ASInt32 CloseHostFile(HostFile& file) { return file ? ASFileClose(file.release()) : 0; }
 using HostWordFinder = hostowners::Owner<PDWordFinder, hostowners::WordFinderDestroy>;
 using HostDoc = hostowners::Owner<PDDoc, hostowners::DocClose>;
 // Any page-content object (PDEText, PDEPath, PDEContent, ... are all PDEObject).
@@ -88,4 +114,45 @@ class HostPath {
  private:
   ASFileSys m_fileSys = nullptr;
   ASPathName m_path = nullptr;
+};
+
+// A page's content acquired for editing, given back to the page (which
+// must outlive it). The content is the page's own: it is shared by every
+// holder of the page, and the host keeps count of them.
+class HostPageContent {
+ public:
+  HostPageContent() = default;
+  HostPageContent(PDPage page, ASExtensionID owner)
+      : m_page(page), m_owner(owner), m_content(PDPageAcquirePDEContent(page, owner)) {}
+  ~HostPageContent() { reset(); }
+  HostPageContent(HostPageContent&& other) noexcept
+      : m_page(other.m_page), m_owner(other.m_owner), m_content(std::exchange(other.m_content, nullptr)) {}
+  HostPageContent& operator=(HostPageContent&& other) noexcept {
+    if (this != &other) {
+      reset();
+      m_page = other.m_page;
+      m_owner = other.m_owner;
+      m_content = std::exchange(other.m_content, nullptr);
+    }
+    return *this;
+  }
+  HostPageContent(const HostPageContent&) = delete;
+  HostPageContent& operator=(const HostPageContent&) = delete;
+
+  PDEContent get() const { return m_content; }
+  void reset() noexcept {
+    if (!m_content) return;
+    m_content = nullptr;
+    DURING
+      PDPageReleasePDEContent(m_page, m_owner);
+    HANDLER
+      // Raised only for a page no longer there, whose content went with it.
+    END_HANDLER
+  }
+  explicit operator bool() const { return m_content != nullptr; }
+
+ private:
+  PDPage m_page = nullptr;
+  ASExtensionID m_owner = 0;
+  PDEContent m_content = nullptr;
 };

@@ -33,7 +33,7 @@ std::string CopyStringBytes(CosObj obj) {
 }
 
 CStringW PDTextToWide(const std::string& bytes) {
-  HostText t(ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size())));
+  HostTextOwner t(ASTextFromSizedPDText(bytes.data(), static_cast<ASTArraySize>(bytes.size())));
   return ASTextToCString(t.get());
 }
 

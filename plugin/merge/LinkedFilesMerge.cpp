@@ -55,7 +55,7 @@ bool MergeLinkedFiles(CAcrobatDoc& doc, LinkedFilesMergeInfo& info, CStringW& me
     if (monitor->beginOperation) monitor->beginOperation(monitorData);
     if (monitor->setDuration) monitor->setDuration(static_cast<ASInt32>(links.GetSize()), monitorData);
     if (monitor->setText) {
-      HostText t(ASTextFromScriptText("Appending files...", kASRomanScript));
+      HostTextOwner t(ASTextFromScriptText("Appending files...", kASRomanScript));
       monitor->setText(t.get(), monitorData);
     }
   }

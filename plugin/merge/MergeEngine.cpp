@@ -248,7 +248,7 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
 int PrepareMergeEntries(CAcrobatDoc& output, CCombineEntryArray& inputs, ProgressMonitor monitor) {
   void* data = output.m_progressClientData;
   if (monitor && monitor->setText) {
-    HostText text(ASTextFromScriptText("Preparing documents...", kASRomanScript));
+    HostTextOwner text(ASTextFromScriptText("Preparing documents...", kASRomanScript));
     monitor->setText(text.get(), data);
   }
   CAcrobatDoc input;
@@ -295,7 +295,7 @@ bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryAr
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
   auto setText = [&](const char* text) {
     if (!monitor || !monitor->setText) return;
-    HostText t(ASTextFromScriptText(text, kASRomanScript));
+    HostTextOwner t(ASTextFromScriptText(text, kASRomanScript));
     monitor->setText(t.get(), monitorData);
   };
   int count = static_cast<int>(inputs.GetSize());

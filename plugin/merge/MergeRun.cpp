@@ -183,7 +183,7 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
 bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved) {
   PDDoc doc = output.GetPDDoc();
   if (!doc) return false;
-  HostText title;
+  HostTextOwner title;
   if (!saved) {
     if (output.HasBookmarks()) PDDocSetPageMode(doc, PDUseBookmarks);
     CStringA text;
@@ -357,7 +357,7 @@ bool SecureAndRunScript(MergeCommand& job, CAcrobatDoc& output, bool interactive
 // alert follows it.
 bool SaveMergedOutput(MergeCommand& job, CAcrobatDoc& output, bool& interactive) {
   if (job.Monitor && job.Monitor->setText) {
-    HostText text(ASTextFromScriptText("Saving file...", kASRomanScript));
+    HostTextOwner text(ASTextFromScriptText("Saving file...", kASRomanScript));
     job.Monitor->setText(text.get(), job.MonitorClientData);
     PumpPendingMessages(nullptr);
   }

@@ -11,7 +11,7 @@ namespace {
 
 void SetMonitorText(ProgressMonitor monitor, void* data, const CStringA& text) {
   if (!monitor || !monitor->setText) return;
-  HostText t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian));
+  HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian));
   monitor->setText(t.get(), data);
 }
 

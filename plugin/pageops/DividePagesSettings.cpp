@@ -42,7 +42,7 @@ void SplitAreaInHalves(const ASFixedRect& r, ASFixedRect& first, ASFixedRect& se
 
 void SetMonitorText(ProgressMonitor monitor, const CStringA& text, void* data) {
   if (!monitor || !monitor->setText) return;
-  HostText t(ASTextFromEncoded(text, ASGetHostEncoding()));
+  HostTextOwner t(ASTextFromEncoded(text, ASGetHostEncoding()));
   monitor->setText(t.get(), data);
 }
 

@@ -338,7 +338,7 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
     if (monitor) {
       if (monitor->setDuration) monitor->setDuration(n, monitorData);
       if (monitor->setText) {
-        HostText hostText(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
+        HostTextOwner hostText(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
         monitor->setText(hostText.get(), monitorData);
       }
       input.UpdateProgress(i);
