@@ -344,12 +344,9 @@ bool ShellFileOperationA(const char* source, const char* target, UINT function, 
 bool IsSameFile(const CStringW& a, const CStringW& b) {
   if (a.IsEmpty() || b.IsEmpty()) return false;
   fs::path pa(FsPathFromWin(a)), pb(FsPathFromWin(b));
+  // A path not (yet) on disk is one file with its own spellings only.
   if (pa.lexically_normal() == pb.lexically_normal()) return true;
-  if (SameFile(pa.string(), pb.string())) return true;
-  // Two paths that cannot be resolved are not thereby one file.
-  std::error_code ea, eb;
-  fs::path ca = fs::weakly_canonical(pa, ea), cb = fs::weakly_canonical(pb, eb);
-  return !ea && !eb && ca == cb;
+  return SameFile(pa.string(), pb.string());
 }
 
 bool WriteAllToFd(int fd, const std::string& bytes) { return WriteAllToFd(fd, bytes.data(), bytes.size()); }

@@ -34,8 +34,9 @@ bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props);
 bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props);
 bool IsFolder(const CStringW& path);
 bool IsFolderA(const CStringA& path);
-// Whether two paths name one file: the same normalised text, an existing
-// file reached by both (links, ".."), or the same resolved path.
+// Whether two paths name one file: the same normalised text, or one file
+// on disk reached by both (SameFile: device and inode, so hard and
+// symbolic links and ".." spellings count).
 bool IsSameFile(const CStringW& a, const CStringW& b);
 
 // ---- copy, move, delete

@@ -1,6 +1,7 @@
 #include "document/SecuritySettings.h"
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 
 namespace {
@@ -104,8 +105,7 @@ const char* CSecuritySettings::FirstDifferentSetting(const CSecuritySettings& ot
 }
 
 void CopySecuritySettings(CSecuritySettings& destination, const CSecuritySettings& source) {
-  ASCab cab = ASCabNew();
-  source.SaveToCab(cab);
-  destination.LoadFromCab(cab);
-  ASCabDestroy(cab);
+  HostCab cab(ASCabNew());
+  source.SaveToCab(cab.get());
+  destination.LoadFromCab(cab.get());
 }

@@ -43,9 +43,15 @@ std::map<ASUns32, int>& Visited() {
   return visited;
 }
 
+// An object as XML at a depth of the walk (the object a caller asked for
+// is at depth 1); the depth travels with the walk, so one walk never sees
+// another's.
+bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, int depth);
+
 struct DictEnumData {
   CStringA* children;
   bool expand;
+  int depth;
 };
 
 ASBool WriteDictEntry(CosObj key, CosObj value, void* clientData) {
@@ -53,7 +59,7 @@ ASBool WriteDictEntry(CosObj key, CosObj value, void* clientData) {
   CStringA keyText;
   CosValueToXmlText(key, keyText);
   CStringA element;
-  CosObjectToXML(value, element, data->expand, keyText.GetString());
+  ObjectToXml(value, element, data->expand, keyText.GetString(), data->depth + 1);
   *data->children += element;
   return true;
 }
@@ -245,11 +251,12 @@ bool CosTreeToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
 constexpr int kDeepestXml = 256;
 
 bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
-  static int depth = 0;
-  struct Level {
-    Level() { ++depth; }
-    ~Level() { --depth; }
-  } level;
+  return ObjectToXml(obj, xml, expand, key, 1);
+}
+
+namespace {
+
+bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, int depth) {
   if (depth > kDeepestXml) expand = false;
   xml.Empty();
   bool indirect = CosObjIsIndirect(obj);
@@ -303,7 +310,7 @@ bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
           children.AppendFormat("<cropbox key=\"CropBox\" left=\"%f\" right=\"%f\" top=\"%f\" bottom=\"%f\"/>",
                                 crop.left / 65536.0, crop.right / 65536.0, crop.top / 65536.0, crop.bottom / 65536.0);
         } else if (expand) {
-          DictEnumData data{&children, expand};
+          DictEnumData data{&children, expand, depth};
           CosObjEnum(obj, WriteDictEntry, &data);
         }
         break;
@@ -314,7 +321,7 @@ bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
           ASTArraySize n = CosArrayLength(obj);
           for (ASTArraySize i = 0; i < n; ++i) {
             CStringA element;
-            CosObjectToXML(CosArrayGet(obj, i), element, expand, nullptr);
+            ObjectToXml(CosArrayGet(obj, i), element, expand, nullptr, depth + 1);
             children += element;
           }
         }
@@ -326,7 +333,7 @@ bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
         for (char c : data) bytes.Add(static_cast<BYTE>(c));
         CStringA base64, dictXml;
         Base64EncodeBytes(bytes, base64);
-        CosObjectToXML(CosStreamDict(obj), dictXml, true, "streamdict");
+        ObjectToXml(CosStreamDict(obj), dictXml, true, "streamdict", depth + 1);
         children.Format("\r\n<data>%s</data>\r\n%s", base64.GetString(), dictXml.GetString());
         break;
       }
@@ -349,6 +356,8 @@ bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
                indirect ? "true" : "false", id, value.GetString(), children.GetString());
   return !xml.IsEmpty();
 }
+
+}  // namespace
 
 // The components of both paths are kept in lists of any length (the
 // inputs come from documents and are not trusted to be short); a ".." with

@@ -178,19 +178,16 @@ void SeparatePagesBySizeProc(void*) {
     ShowLangAlert("IDS_LESS_THAN_2_PAGES");
     return;
   }
-  CSplitCommand& command = GetSeparateBySizeCommand();
+  CSeparateBySizeRun run;
+  CSplitCommand& command = run.Command();
   PrepareSeparateBySize(command, document);
   if (command.OutputDocuments.GetSize() < 2) {
-    command.OutputDocuments.RemoveAll();
     AVAlertNote("This document contains pages of the same size. It cannot be separated by page size.");
     return;
   }
   CDlgSeparatePages dialog;
   dialog.CopyFrom(command);
-  if (dialog.DoModal() != IDOK) {
-    command.OutputDocuments.RemoveAll();
-    return;
-  }
+  if (dialog.DoModal() != IDOK) return;
   dialog.CopyTo(command);
   bool done = false;
   DURING
@@ -200,9 +197,6 @@ void SeparatePagesBySizeProc(void*) {
   END_HANDLER
   if (done) ShowSplitResults(command, document);
   else ReportSplitFailed(document);
-  // The groups belong to this document only; the settings file keeps the
-  // options, not the last document's pages.
-  command.OutputDocuments.RemoveAll();
   document.FinishCreatedDoc();
 }
 

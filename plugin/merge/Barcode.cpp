@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "document/AcrobatPage.h"
 #include "document/PathObjects.h"
@@ -30,10 +31,10 @@ const auto kBarcodeFields = std::tuple{
 
 bool CBarcode::SaveToCab(const char* name, ASCab cab) const {
   if (!cab) return false;
-  ASCab sub = ASCabNew();
+  HostCab sub(ASCabNew());
   if (!sub) return false;
-  SaveFields(kBarcodeFields, *this, sub);
-  ASCabPutCab(cab, name, sub);
+  SaveFields(kBarcodeFields, *this, sub.get());
+  ASCabPutCab(cab, name, sub.release());
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "document/Conversion.h"
 #include "merge/DlgMergeSettings.h"
@@ -547,29 +548,24 @@ void CDlgCombineDocuments::OnBrowse() {
 
 void CDlgCombineDocuments::OnSaveProfile() {
   if (!ValidateAndStore()) return;
-  ASCab cab = ASCabNew();
+  HostCab cab(ASCabNew());
   if (!cab) return;
-  if (!m_job.SaveToCab(cab)) {
-    ASCabDestroy(cab);
-    return;
-  }
+  if (!m_job.SaveToCab(cab.get())) return;
   CFileDialog chooser(FALSE, "ams", "MergeSettings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter, this);
-  if (chooser.DoModal() == IDOK && !WriteCabToFile(chooser.GetPathName(), cab))
+  if (chooser.DoModal() == IDOK && !WriteCabToFile(chooser.GetPathName(), cab.get()))
     // A settings file that was not written must not look saved.
     AfxMessageBox("Merge settings could not be saved into the selected file.", MB_OK);
-  ASCabDestroy(cab);
 }
 
 void CDlgCombineDocuments::OnLoadProfile() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  ASCab cab = ReadCabFromFile(chooser.GetPathName());
+  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
   if (!cab) {
     AVAlertNote("Can't load merge settings from a file. File is invalid.");
     return;
   }
-  m_job.LoadFromCab(cab);
-  ASCabDestroy(cab);
+  m_job.LoadFromCab(cab.get());
   LoadFromJob();
 }
 

@@ -6,6 +6,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/StringParser.h"
 #include "common/SystemUtils.h"
@@ -374,15 +375,14 @@ void CDlgMergeByName::OnSecurityOptions() {
 
 void CDlgMergeByName::OnSaveSettings() {
   ControlsToSettings();
-  ASCab cab = ASCabNew();
-  Settings().SaveToCab(cab);
+  HostCab cab(ASCabNew());
+  Settings().SaveToCab(cab.get());
   CFileDialog save(FALSE, "mfmf", "Merge From Multiple Folders Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                    kFilterM, this);
   // A failed write is said: the user would otherwise believe the settings
   // were kept.
-  if (save.DoModal() == IDOK && !WriteCabToFile(save.GetPathName(), cab))
+  if (save.DoModal() == IDOK && !WriteCabToFile(save.GetPathName(), cab.get()))
     AVAlertNote("Can't save settings to a file.");
-  ASCabDestroy(cab);
 }
 
 void CDlgMergeByName::OnLoadSettings() {

@@ -12,6 +12,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/PIMain.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "document/AcrobatDoc.h"
 #include "common/ProgressMonitor.h"
@@ -154,17 +155,14 @@ bool CDocumentUpdateJob::Validate(CStringA& message) {
 }
 
 bool CDocumentUpdateJob::LoadFromFile(const CStringA& path) {
-  ASCab cab = ReadCabFromFile(path);
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
   CMapStringToString map;
-  int entries = ASCabGetInt(cab, "NumEntries", 0);
+  int entries = ASCabGetInt(cab.get(), "NumEntries", 0);
   if (entries < 0) entries = 0;
   // Sizes from the file are checked before they are used: more than a job
   // may hold means the file is not one a job wrote.
-  if (entries > kMaxUpdateInstructions || !ReadFileMap(cab, map)) {
-    ASCabDestroy(cab);
-    return false;
-  }
+  if (entries > kMaxUpdateInstructions || !ReadFileMap(cab.get(), map)) return false;
   FileMap.RemoveAll();
   POSITION pos = map.GetStartPosition();
   while (pos) {
@@ -176,30 +174,27 @@ bool CDocumentUpdateJob::LoadFromFile(const CStringA& path) {
   for (int i = 0; i < entries; ++i) {
     CStringA key;
     key.Format("%d", i);
-    ASCab sub = ASCabGetCab(cab, key);
+    ASCab sub = ASCabGetCab(cab.get(), key);
     if (!sub) continue;
     CDocumentUpdateInstruction instruction;
     instruction.LoadFromCab(sub);
     Instructions.Add(instruction);
   }
-  ASCabDestroy(cab);
   return true;
 }
 
 bool CDocumentUpdateJob::SaveToFile(const CStringA& path) const {
-  ASCab cab = ASCabNew();
-  CabPutStringMap("FileMap", cab, FileMap);
-  ASCabPutInt(cab, "NumEntries", static_cast<ASInt32>(Instructions.GetSize()));
+  HostCab cab(ASCabNew());
+  CabPutStringMap("FileMap", cab.get(), FileMap);
+  ASCabPutInt(cab.get(), "NumEntries", static_cast<ASInt32>(Instructions.GetSize()));
   for (INT_PTR i = 0; i < Instructions.GetSize(); ++i) {
-    ASCab sub = ASCabNew();
-    Instructions[i].SaveToCab(sub);
+    HostCab sub(ASCabNew());
+    Instructions[i].SaveToCab(sub.get());
     CStringA key;
     key.Format("%d", static_cast<int>(i));
-    ASCabPutCab(cab, key, sub);
+    ASCabPutCab(cab.get(), key, sub.release());
   }
-  bool written = WriteCabToFile(path, cab);
-  ASCabDestroy(cab);
-  return written;
+  return WriteCabToFile(path, cab.get());
 }
 
 bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringA& path) const {

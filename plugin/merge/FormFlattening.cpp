@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "common/PIMain.h"
@@ -164,10 +165,9 @@ bool FlattenWidgetAppearances(CAcrobatDoc& doc, int pageIndex) {
           CosDictPutKeyString(dict, "Type", CosNewName(page.GetCosDoc(), false, ASAtomFromString("XObject")));
         if (!CosDictKnownKeyString(dict, "Subtype"))
           CosDictPutKeyString(dict, "Subtype", CosNewName(page.GetCosDoc(), false, ASAtomFromString("Form")));
-        PDEForm form = PDEFormCreateFromCosObj(&appearance, CosObjGetType(resources) == CosNull ? nullptr : &resources,
-                                               &matrix);
-        PDEContentAddElem(content, PDEContentGetNumElems(content) - 1, reinterpret_cast<PDEElement>(form));
-        PDERelease(reinterpret_cast<PDEObject>(form));
+        HostElement form(reinterpret_cast<PDEObject>(PDEFormCreateFromCosObj(
+            &appearance, CosObjGetType(resources) == CosNull ? nullptr : &resources, &matrix)));
+        PDEContentAddElem(content, PDEContentGetNumElems(content) - 1, reinterpret_cast<PDEElement>(form.get()));
         drawn = true;
       }
       page.RemoveAnnot(a);

@@ -2,6 +2,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
 #include "document/ExternalReferences.h"
@@ -54,9 +55,8 @@ bool MergeLinkedFiles(CAcrobatDoc& doc, LinkedFilesMergeInfo& info, CStringW& me
     if (monitor->beginOperation) monitor->beginOperation(monitorData);
     if (monitor->setDuration) monitor->setDuration(static_cast<ASInt32>(links.GetSize()), monitorData);
     if (monitor->setText) {
-      ASText t = ASTextFromScriptText("Appending files...", kASRomanScript);
-      monitor->setText(t, monitorData);
-      ASTextDestroy(t);
+      HostTextOwner t(ASTextFromScriptText("Appending files...", kASRomanScript));
+      monitor->setText(t.get(), monitorData);
     }
   }
   void* cancelData = nullptr;

@@ -3,6 +3,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 
 namespace {
@@ -28,12 +29,12 @@ const auto kMergeByNameFields = std::tuple{
 }  // namespace
 
 bool CMergeByNameSettings::SaveToCab(ASCab cab) const {
-  ASCab security = ASCabNew();
-  SecuritySettings.SaveToCab(security);
-  ASCabPutCab(cab, "SecuritySettings", security);
-  ASCab naming = ASCabNew();
-  FilenameSettings.SaveToCab(naming);
-  ASCabPutCab(cab, "FilenameSettings", naming);
+  HostCab security(ASCabNew());
+  SecuritySettings.SaveToCab(security.get());
+  ASCabPutCab(cab, "SecuritySettings", security.release());
+  HostCab naming(ASCabNew());
+  FilenameSettings.SaveToCab(naming.get());
+  ASCabPutCab(cab, "FilenameSettings", naming.release());
   SaveFields(kMergeByNameFields, *this, cab);
   return true;
 }
@@ -58,20 +59,17 @@ void CMergeByNameSettings::RemoveMissingInputs(CStringArrayW& removed) {
 }
 
 bool LoadMergeSettingsFile(CMergeByNameSettings& settings, const char* path) {
-  ASCab cab = ReadCabFromFile(path);
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
   // A file without these settings' sub-cabinets is some other settings
   // file: the caller must not run as if it had loaded.
-  bool loaded = settings.LoadFromCab(cab);
-  ASCabDestroy(cab);
-  return loaded;
+  return settings.LoadFromCab(cab.get());
 }
 
 void CopySettingsThroughCab(CMergeByNameSettings& target, const CMergeByNameSettings& source) {
-  ASCab cab = ASCabNew();
-  source.SaveToCab(cab);
-  target.LoadFromCab(cab);
-  ASCabDestroy(cab);
+  HostCab cab(ASCabNew());
+  source.SaveToCab(cab.get());
+  target.LoadFromCab(cab.get());
 }
 
 CMergeByNameSettings& GetMergeFromFoldersSettings() {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "common/UniqueNames.h"
 #include "reports/HtmlReportFile.h"
@@ -57,21 +58,18 @@ bool MergeCommand::SaveToCab(ASCab cab) const {
   SaveFields(kMergeJobFields, *this, cab);
   ASCabPutInt(cab, "NumInputFiles", static_cast<int>(Inputs.GetSize()));
   for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) {
-    ASCab sub = ASCabNew();
-    if (!sub || !Inputs[i].SaveToCab(sub)) {
-      if (sub) ASCabDestroy(sub);
-      return false;
-    }
+    HostCab sub(ASCabNew());
+    if (!sub || !Inputs[i].SaveToCab(sub.get())) return false;
     CStringA key;
     key.Format("Doc%d", static_cast<int>(i));
-    ASCabPutCab(cab, key, sub);
+    ASCabPutCab(cab, key, sub.release());
   }
-  ASCab properties = ASCabNew();
-  Properties.SaveToCab(properties);
-  ASCabPutCab(cab, "Properties", properties);
-  ASCab security = ASCabNew();
-  Security.SaveToCab(security);
-  ASCabPutCab(cab, "Security", security);
+  HostCab properties(ASCabNew());
+  Properties.SaveToCab(properties.get());
+  ASCabPutCab(cab, "Properties", properties.release());
+  HostCab security(ASCabNew());
+  Security.SaveToCab(security.get());
+  ASCabPutCab(cab, "Security", security.release());
   return true;
 }
 

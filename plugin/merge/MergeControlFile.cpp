@@ -6,6 +6,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
@@ -63,10 +64,7 @@ CStringW Quoted(const CStringW& field) { return CStringW(u"\"") + field + u"\"";
 class ControlFileParser {
  public:
   ControlFileParser(CMergeControlFile& file, CStringArrayW& errors) : m_file(file), m_errors(errors) {}
-  ~ControlFileParser() {
-    delete m_current;
-    if (m_defaults) ASCabDestroy(m_defaults);
-  }
+  ~ControlFileParser() { delete m_current; }
   ControlFileParser(const ControlFileParser&) = delete;
   ControlFileParser& operator=(const ControlFileParser&) = delete;
 
@@ -93,7 +91,7 @@ class ControlFileParser {
 
   CMergeControlFile& m_file;
   CStringArrayW& m_errors;
-  ASCab m_defaults = nullptr;
+  HostCab m_defaults;
   MergeCommand* m_current = nullptr;
   int m_line = 0;
 
@@ -148,8 +146,8 @@ bool ControlFileParser::Parse(const CStringW& path) {
   m_documentsFolder = ToWide(documents);
   AddTrailingSlash(m_documentsFolder);
   m_outputFolder = m_documentsFolder;
-  m_defaults = ASCabNew();
-  m_file.DefaultCommand.SaveToCab(m_defaults);
+  m_defaults.reset(ASCabNew());
+  m_file.DefaultCommand.SaveToCab(m_defaults.get());
 
   CStringArrayW fields;
   try {
@@ -185,7 +183,7 @@ bool ControlFileParser::Parse(const CStringW& path) {
 }
 
 void ControlFileParser::Record(const CStringArrayW& fields) {
-  if (!m_current) m_current = MergeCommand::CreateFromCab(m_defaults);
+  if (!m_current) m_current = MergeCommand::CreateFromCab(m_defaults.get());
   for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
     CStringW field = fields[i];
     field.Trim();

@@ -9,6 +9,7 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "document/PageSelection.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatAction.h"
@@ -29,8 +30,11 @@ CStringA Formatted(const char* format, const CStringW& path) {
   return text;
 }
 
-[[noreturn]] void RaiseWithText(const char* text) {
-  ASRaise(ASRegisterErrorString(1, text));
+// A cancel leaves the run through its frame. One error registration
+// serves every cancel of the process.
+[[noreturn]] void RaiseCancelled() {
+  static const ASErrorCode cancelled = ASRegisterErrorString(1, kUserCancelText);
+  ASRaise(cancelled);
   throw;  // not reached: ASRaise throws
 }
 
@@ -101,8 +105,9 @@ PDBookmark AddInputBookmark(CAcrobatDoc& output, const CCombineEntry& entry, int
 }
 
 // Inserts the input's pages and finishes its block; answers the pages the
-// block holds (0 when the input gave none). Host errors leave through the
-// caller's frame for this input.
+// block holds (0 when the input gave none, -1 when its pages could not be
+// inserted, which the log says). Host errors leave through the caller's
+// frame for this input.
 int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry, int index, int& P, bool padToEven,
                   int fitType, bool flattenForms, bool renameFormFields) {
   int F = entry.StartPage;
@@ -133,9 +138,8 @@ int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry,
   }
 
   if (!output.InsertPages(input, P, F, N)) {
-    CStringA text = Formatted("Cannot insert pages from %s", entry.InputDocument);
-    output.LogMessage(text);
-    RaiseWithText(text);
+    output.LogMessage(Formatted("Cannot insert pages from %s", entry.InputDocument));
+    return -1;
   }
 
   CPageSelection range;
@@ -245,9 +249,8 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
 int PrepareMergeEntries(CAcrobatDoc& output, CCombineEntryArray& inputs, ProgressMonitor monitor) {
   void* data = output.m_progressClientData;
   if (monitor && monitor->setText) {
-    ASText text = ASTextFromScriptText("Preparing documents...", kASRomanScript);
-    monitor->setText(text, data);
-    ASTextDestroy(text);
+    HostTextOwner text(ASTextFromScriptText("Preparing documents...", kASRomanScript));
+    monitor->setText(text.get(), data);
   }
   CAcrobatDoc input;
   int largest = 0;
@@ -293,9 +296,8 @@ bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryAr
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
   auto setText = [&](const char* text) {
     if (!monitor || !monitor->setText) return;
-    ASText t = ASTextFromScriptText(text, kASRomanScript);
-    monitor->setText(t, monitorData);
-    ASTextDestroy(t);
+    HostTextOwner t(ASTextFromScriptText(text, kASRomanScript));
+    monitor->setText(t.get(), monitorData);
   };
   int count = static_cast<int>(inputs.GetSize());
   if (monitor) {
@@ -330,7 +332,7 @@ bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryAr
         output.LogMessage("Processing canceled by the user");
         output.SendToMessageCallback(
             u"---------------------Processing canceled by the user-------------------------");
-        RaiseWithText(kUserCancelText);
+        RaiseCancelled();
       }
       if (output.m_messageProc) {
         CStringA line;
@@ -345,14 +347,15 @@ bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryAr
       HANDLER
         CStringA text;
         GetHostExceptionText(text);
-        // The insertion failure is already in the log, once.
+        // A text the log ends with already is not said twice.
         if (!output.m_log.GetSize() || ToNarrow(output.m_log[output.m_log.GetSize() - 1]) != text)
           output.LogMessage(text);
         P = start;
         continue;
       END_HANDLER
       if (N < 1) {
-        // Nothing of this input stays but its cover page, when it has one.
+        // Nothing of this input stays but its cover page, when it has one
+        // (none of its pages could be inserted, or the filters kept none).
         P = start;
         continue;
       }

@@ -6,6 +6,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/PIMain.h"
+#include "common/HostOwners.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
@@ -183,20 +184,19 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
 bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved) {
   PDDoc doc = output.GetPDDoc();
   if (!doc) return false;
-  ASText title = nullptr;
+  HostTextOwner title;
   if (!saved) {
     if (output.HasBookmarks()) PDDocSetPageMode(doc, PDUseBookmarks);
     CStringA text;
     text.Format("MergeResults %d", NextMergeResultsNumber());
-    title = ASTextFromScriptText(text, kASRomanScript);
+    title.reset(ASTextFromScriptText(text, kASRomanScript));
   }
   bool shown = false;
   DURING
-    shown = AVDocOpenFromPDDoc(doc, title) != nullptr;
+    shown = AVDocOpenFromPDDoc(doc, title.get()) != nullptr;
   HANDLER
     shown = false;
   END_HANDLER
-  if (title) ASTextDestroy(title);
   // The window keeps the document now.
   if (shown) output.m_keepOpen = true;
   return shown;
@@ -235,19 +235,174 @@ bool MergeCommand::ShouldRecordOutputs() const {
   return false;
 }
 
+namespace {
+
+// The output starts with a tiny page to insert after; it goes once the
+// inputs are in.
+bool StartOutput(CAcrobatDoc& output) {
+  output.CreateNew();
+  if (output.GetPageCount() != 0) return true;
+  ASFixedRect box{0, 1000000, 1000000, 0};
+  CAcrobatPage placeholder;
+  return output.CreatePage(placeholder, -1, box);
+}
+
+void DeleteFiles(const CStringArrayW& files) {
+  for (INT_PTR i = 0; i < files.GetSize(); ++i) DeleteFileLongPath(files[i]);
+}
+
+void ReportNoInputs(MergeCommand& job, bool interactive) {
+  const char* text =
+      "No input documents are available for merging. Please verify input parameters and document access "
+      "permissions.";
+  job.AddMessage(CStringA(text));
+  Alert(interactive, text);
+}
+
+// An output is never written over one of its own inputs: the job is
+// reported and not run.
+bool OutputIsAnInput(MergeCommand& job, const CMergeInputSet& inputFiles, const CStringArrayW& converted,
+                     bool interactive) {
+  if (!job.SaveToFile || job.OutputFilePath.IsEmpty() || !inputFiles.Contains(job.OutputFilePath)) return false;
+  if (job.DeleteConvertedPDF) DeleteFiles(converted);
+  CStringA text = Formatted("The output file is one of the inputs: %s", job.OutputFilePath);
+  job.AddMessage(text);
+  Alert(interactive, text);
+  return true;
+}
+
+// The engine on copies of the expanded inputs, where it writes its
+// results; the inputs it could not merge are noted as dropped.
+bool MergeExpandedInputs(MergeCommand& job, CAcrobatDoc& output, const CCombineEntryArray& expanded) {
+  output.m_messageProc = job.MessageProc;
+  output.m_messageUserData = job.MessageUserData;
+  output.m_progressMonitor = job.Monitor;
+  output.m_progressClientData = job.MonitorClientData;
+  CCombineEntryArray working;
+  working.Copy(expanded);
+  bool merged = MergeDocuments(output, job.MergeMode, 0, working, job.PadToEvenPages, job.DuplicatePages,
+                               job.BookmarksFitType, job.FlattenForms, job.RenameFormFields);
+  output.m_progressMonitor = nullptr;
+  for (INT_PTR i = 0; i < working.GetSize(); ++i)
+    if (working[i].Failed && !working[i].InputDocument.IsEmpty())
+      job.DropInput(working[i].ConvertedFrom.IsEmpty() ? working[i].InputDocument : working[i].ConvertedFrom,
+                    working[i].FailureReason.IsEmpty() ? CStringW(u"it could not be merged") : working[i].FailureReason);
+  return merged;
+}
+
+// The PDF copies made of inputs that were no PDF: deleted, or, kept beside
+// their sources, noted as a merge's files rather than new inputs.
+void DisposeOfConvertedInputs(MergeCommand& job, const CStringArrayW& converted) {
+  if (job.DeleteConvertedPDF) {
+    DeleteFiles(converted);
+  } else if (job.ShouldRecordOutputs()) {
+    for (INT_PTR i = 0; i < converted.GetSize(); ++i) RecordMergeOutput(converted[i]);
+  }
+}
+
+// Properties, bookmarks, the placeholder page removed, pages repeated and
+// the contents pages; answers whether the output is empty.
+bool FinishOutputPages(MergeCommand& job, CAcrobatDoc& output) {
+  output.SetDocumentProperties(job.Properties);
+  PDBookmark root;
+  if (output.GetBookmarkRoot(root)) SetAllBookmarksOpen(root, false);
+  if (output.HasBookmarks()) PDDocSetPageMode(output.GetPDDoc(), job.PageMode);
+  // The placeholder cannot go while it is the only page: then no input
+  // gave a page, and the output is empty whatever its page count says.
+  bool empty = output.GetPageCount() <= 1;
+  if (!empty) output.DeletePages(0, 0);
+  int pages = empty ? 0 : output.GetPageCount();
+  if (job.RepeatPages > 0 && pages > 0) {
+    // Bounded, so that a settings file cannot make the output unbounded.
+    int copies = job.RepeatPages;
+    int most = kMaxRepeatedPages / pages - 1;
+    if (copies > most) {
+      copies = most < 0 ? 0 : most;
+      job.AddMessage(CStringA("Too many repeated pages; the repetition is cut"));
+    }
+    if (copies > 0) output.DuplicatePages(copies, job.CarbonCopy, 0, pages - 1);
+  }
+  if (job.CreateTOC && !empty)
+    CreateTocDocument(output, job.TOCCSS, job.TOCHeader, job.TOCFooter, job.TOCBookmark, job.TOCCoverPageFile,
+                      job.PadToEvenPages);
+  return empty;
+}
+
+// A run that gave no page: the expansion's messages stay, the engine's log
+// follows them. Always false.
+bool ReportNothingMerged(MergeCommand& job, CAcrobatDoc& output, bool merged, bool empty, bool interactive) {
+  job.Messages.Append(output.m_log);
+  if (merged)
+    Alert(interactive, "An error occurred during document merging. Some input parameters may be invalid. Please "
+                       "verify input page numbers.");
+  else if (empty || output.GetPageCount() == 0)
+    Alert(interactive, "Output document does not contain any pages.");
+  return false;
+}
+
+// The security settings, then the script; false when the security could
+// not be set, and the output is then never written without it.
+bool SecureAndRunScript(MergeCommand& job, CAcrobatDoc& output, bool interactive) {
+  bool secured = ApplyPasswordSecurity(output, job.Security);
+  if (!secured) {
+    CStringA text = Formatted("Failed to set security settings to %s.", job.OutputFilePath);
+    job.AddMessage(text);
+    Alert(interactive, text);
+  }
+  if (job.RunScript && RunJavaScript(output, job.JavaScript, job.ScriptTimeLimit) != kAVCommandDone)
+    job.AddMessage(CStringA("The document script did not run to its end."));
+  return secured;
+}
+
+// Saves the output to the job's path; a failure is said once, and no later
+// alert follows it.
+bool SaveMergedOutput(MergeCommand& job, CAcrobatDoc& output, bool& interactive) {
+  if (job.Monitor && job.Monitor->setText) {
+    HostTextOwner text(ASTextFromScriptText("Saving file...", kASRomanScript));
+    job.Monitor->setText(text.get(), job.MonitorClientData);
+    PumpPendingMessages(nullptr);
+  }
+  bool saved = output.SaveAs(job.OutputFilePath);
+  if (saved && job.ShouldRecordOutputs()) RecordMergeOutput(job.OutputFilePath);
+  if (!saved) {
+    CStringA text = Formatted(
+        "An error occurred while saving output document to:\n %s.\nMake sure this document is not open in Adobe "
+        "Acrobat for viewing.",
+        job.OutputFilePath);
+    job.AddMessage(text);
+    Alert(interactive, text);
+    interactive = false;
+  }
+  return saved;
+}
+
+// The user's own files, not the temporary copies made from them, copied
+// or moved as the job asks.
+void PostProcessOriginals(MergeCommand& job, const CCombineEntryArray& expanded) {
+  CCombineEntryArray originals;
+  originals.Copy(expanded);
+  for (INT_PTR i = 0; i < originals.GetSize(); ++i)
+    if (!originals[i].ConvertedFrom.IsEmpty()) originals[i].InputDocument = originals[i].ConvertedFrom;
+  job.PostProcessInputs(originals, job.Messages);
+}
+
+// The engine's log joins the job's messages; the first lines are shown.
+void ReportEngineLog(MergeCommand& job, const CAcrobatDoc& output, bool interactive) {
+  job.Messages.Append(output.m_log);
+  if (!interactive || output.m_log.GetSize() == 0) return;
+  CStringA text = "The following errors occured while merging documents:\n";
+  for (INT_PTR i = 0; i < output.m_log.GetSize() && i < 5; ++i) text += ToNarrow(output.m_log[i]) + "\n";
+  AVAlertNote(text);
+}
+
+}  // namespace
+
 bool MergeCommand::Run(bool interactive) {
   mergedInputCount = 0;
   outputPageCount = 0;
   if (MergeMode == kMergePortfolio) return MergeIntoPortfolio(interactive);
-
   CAcrobatDoc output;
-  output.CreateNew();
-  if (output.GetPageCount() == 0) {
-    // A tiny page to insert after; it goes once the inputs are in.
-    ASFixedRect box{0, 1000000, 1000000, 0};
-    CAcrobatPage placeholder;
-    if (!output.CreatePage(placeholder, -1, box)) return false;
-  }
+  if (!StartOutput(output)) return false;
   if (Inputs.GetSize() == 0) return false;
 
   CStringArray extensions;
@@ -258,128 +413,24 @@ bool MergeCommand::Run(bool interactive) {
   DroppedInputs.RemoveAll();
   CMergeInputSet inputFiles;
   if (!ExpandInputs(interactive, extensions, expanded, converted, inputFiles)) {
-    const char* text =
-        "No input documents are available for merging. Please verify input parameters and document access "
-        "permissions.";
-    AddMessage(CStringA(text));
-    Alert(interactive, text);
+    ReportNoInputs(*this, interactive);
     return false;
   }
+  if (OutputIsAnInput(*this, inputFiles, converted, interactive)) return false;
 
-  if (SaveToFile && !OutputFilePath.IsEmpty()) {
-    // An output is never written over one of its own inputs: the job is
-    // reported and not run.
-    if (inputFiles.Contains(OutputFilePath)) {
-      if (DeleteConvertedPDF)
-        for (INT_PTR i = 0; i < converted.GetSize(); ++i) DeleteFileLongPath(converted[i]);
-      CStringA text = Formatted("The output file is one of the inputs: %s", OutputFilePath);
-      AddMessage(text);
-      Alert(interactive, text);
-      return false;
-    }
-  }
-
-  output.m_messageProc = MessageProc;
-  output.m_messageUserData = MessageUserData;
-  output.m_progressMonitor = Monitor;
-  output.m_progressClientData = MonitorClientData;
-  // The engine writes its results into its own copies.
-  CCombineEntryArray working;
-  working.Copy(expanded);
-  bool merged = MergeDocuments(output, MergeMode, 0, working, PadToEvenPages, DuplicatePages, BookmarksFitType,
-                               FlattenForms, RenameFormFields);
-  output.m_progressMonitor = nullptr;
-  for (INT_PTR i = 0; i < working.GetSize(); ++i)
-    if (working[i].Failed && !working[i].InputDocument.IsEmpty())
-      DropInput(working[i].ConvertedFrom.IsEmpty() ? working[i].InputDocument : working[i].ConvertedFrom,
-                working[i].FailureReason.IsEmpty() ? CStringW(u"it could not be merged") : working[i].FailureReason);
-
-  if (DeleteConvertedPDF) {
-    for (INT_PTR i = 0; i < converted.GetSize(); ++i) DeleteFileLongPath(converted[i]);
-  } else if (ShouldRecordOutputs()) {
-    // Kept beside their sources, they are a merge's files, not new inputs.
-    for (INT_PTR i = 0; i < converted.GetSize(); ++i) RecordMergeOutput(converted[i]);
-  }
-  output.SetDocumentProperties(Properties);
-  PDBookmark root;
-  if (output.GetBookmarkRoot(root)) SetAllBookmarksOpen(root, false);
-  if (output.HasBookmarks()) PDDocSetPageMode(output.GetPDDoc(), PageMode);
-  // The placeholder cannot go while it is the only page: then no input
-  // gave a page, and the output is empty whatever its page count says.
-  bool empty = output.GetPageCount() <= 1;
-  if (!empty) output.DeletePages(0, 0);
-  int pages = empty ? 0 : output.GetPageCount();
-  if (RepeatPages > 0 && pages > 0) {
-    // Bounded, so that a settings file cannot make the output unbounded.
-    int copies = RepeatPages;
-    int most = kMaxRepeatedPages / pages - 1;
-    if (copies > most) {
-      copies = most < 0 ? 0 : most;
-      AddMessage(CStringA("Too many repeated pages; the repetition is cut"));
-    }
-    if (copies > 0) output.DuplicatePages(copies, CarbonCopy, 0, pages - 1);
-  }
-  if (CreateTOC && !empty)
-    CreateTocDocument(output, TOCCSS, TOCHeader, TOCFooter, TOCBookmark, TOCCoverPageFile, PadToEvenPages);
-
-  if (!merged || empty || output.GetPageCount() == 0) {
-    // The expansion's messages stay; the engine's log follows them.
-    Messages.Append(output.m_log);
-    if (merged)
-      Alert(interactive, "An error occurred during document merging. Some input parameters may be invalid. Please "
-                         "verify input page numbers.");
-    else if (empty || output.GetPageCount() == 0)
-      Alert(interactive, "Output document does not contain any pages.");
-    return false;
-  }
+  const bool merged = MergeExpandedInputs(*this, output, expanded);
+  DisposeOfConvertedInputs(*this, converted);
+  const bool empty = FinishOutputPages(*this, output);
+  if (!merged || empty || output.GetPageCount() == 0) return ReportNothingMerged(*this, output, merged, empty, interactive);
 
   if (CreateDocumentIndexFile) WriteDocPageIndex(output);
-  bool secured = ApplyPasswordSecurity(output, Security);
-  if (!secured) {
-    // Never written without the protection it was meant to have.
-    CStringA text = Formatted("Failed to set security settings to %s.", OutputFilePath);
-    AddMessage(text);
-    Alert(interactive, text);
-  }
-  if (RunScript && RunJavaScript(output, JavaScript, ScriptTimeLimit) != kAVCommandDone)
-    AddMessage(CStringA("The document script did not run to its end."));
-  bool saved = false;
-  bool saveFailed = !secured;
-  if (secured && SaveToFile && !OutputFilePath.IsEmpty()) {
-    if (Monitor && Monitor->setText) {
-      ASText t = ASTextFromScriptText("Saving file...", kASRomanScript);
-      Monitor->setText(t, MonitorClientData);
-      ASTextDestroy(t);
-      PumpPendingMessages(nullptr);
-    }
-    saved = output.SaveAs(OutputFilePath);
-    if (saved && ShouldRecordOutputs()) RecordMergeOutput(OutputFilePath);
-    if (!saved) {
-      saveFailed = true;
-      CStringA text = Formatted(
-          "An error occurred while saving output document to:\n %s.\nMake sure this document is not open in Adobe "
-          "Acrobat for viewing.",
-          OutputFilePath);
-      AddMessage(text);
-      Alert(interactive, text);
-      interactive = false;
-    }
-  }
-  if (!saveFailed) {
-    // The user's own files, not the temporary copies made from them.
-    CCombineEntryArray originals;
-    originals.Copy(expanded);
-    for (INT_PTR i = 0; i < originals.GetSize(); ++i)
-      if (!originals[i].ConvertedFrom.IsEmpty()) originals[i].InputDocument = originals[i].ConvertedFrom;
-    PostProcessInputs(originals, Messages);
-  }
+  const bool secured = SecureAndRunScript(*this, output, interactive);
+  const bool saving = secured && SaveToFile && !OutputFilePath.IsEmpty();
+  const bool saved = saving && SaveMergedOutput(*this, output, interactive);
+  const bool saveFailed = !secured || (saving && !saved);
+  if (!saveFailed) PostProcessOriginals(*this, expanded);
   if (OpenInViewer) ShowMergeResultInViewer(output, saved);
-  Messages.Append(output.m_log);
-  if (interactive && output.m_log.GetSize() > 0) {
-    CStringA text = "The following errors occured while merging documents:\n";
-    for (INT_PTR i = 0; i < output.m_log.GetSize() && i < 5; ++i) text += ToNarrow(output.m_log[i]) + "\n";
-    AVAlertNote(text);
-  }
+  ReportEngineLog(*this, output, interactive);
   if (saveFailed) return false;
   mergedInputCount = static_cast<int>(expanded.GetSize());
   outputPageCount = output.GetPageCount();

@@ -1,6 +1,7 @@
 #include "pageops/AutoRenameSettings.h"
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "common/QuirnelApp.h"
 
@@ -53,11 +54,8 @@ bool CAutoRenameSettings::LoadFromCab(ASConstCab cab) {
 bool CAutoRenameSettings::SaveToCab(ASCab cab) const {
   ASCabMakeEmpty(cab);
   for (int i = 0; i < static_cast<int>(NameParts.GetSize()); ++i) {
-    ASCab sub = ASCabNew();
-    if (NameParts[i].SaveToCab(sub))
-      ASCabPutCab(cab, IndexKey("NamePart%d", i), sub);
-    else
-      ASCabDestroy(sub);
+    HostCab sub(ASCabNew());
+    if (NameParts[i].SaveToCab(sub.get())) ASCabPutCab(cab, IndexKey("NamePart%d", i), sub.release());
   }
   SaveFields(kAutoRenameFields, *this, cab);
   SaveRenameRulesToCab(RenameRules, cab);
@@ -65,19 +63,16 @@ bool CAutoRenameSettings::SaveToCab(ASCab cab) const {
 }
 
 bool CAutoRenameSettings::LoadFromFile(const CStringW& path) {
-  ASCab cab = ReadCabFromFileW(path);
+  HostCab cab(ReadCabFromFileW(path));
   if (!cab) return false;
-  LoadFromCab(cab);
-  ASCabDestroy(cab);
+  LoadFromCab(cab.get());
   return true;
 }
 
 bool CAutoRenameSettings::SaveToFile(const CStringW& path) const {
-  ASCab cab = ASCabNew();
-  SaveToCab(cab);
-  bool ok = WriteCabToFileW(path, cab);
-  ASCabDestroy(cab);
-  return ok;
+  HostCab cab(ASCabNew());
+  SaveToCab(cab.get());
+  return WriteCabToFileW(path, cab.get());
 }
 
 void CAutoRenameSettings::Copy(const CAutoRenameSettings& other) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -10,9 +11,8 @@ namespace {
 
 void SetMonitorText(ProgressMonitor monitor, void* data, const CStringA& text) {
   if (!monitor || !monitor->setText) return;
-  ASText t = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian);
-  monitor->setText(t, data);
-  ASTextDestroy(t);
+  HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(text).GetString()), kUTF16HostEndian));
+  monitor->setText(t.get(), data);
 }
 
 }  // namespace

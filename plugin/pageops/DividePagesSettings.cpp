@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
@@ -41,9 +42,8 @@ void SplitAreaInHalves(const ASFixedRect& r, ASFixedRect& first, ASFixedRect& se
 
 void SetMonitorText(ProgressMonitor monitor, const CStringA& text, void* data) {
   if (!monitor || !monitor->setText) return;
-  ASText t = ASTextFromEncoded(text, ASGetHostEncoding());
-  monitor->setText(t, data);
-  ASTextDestroy(t);
+  HostTextOwner t(ASTextFromEncoded(text, ASGetHostEncoding()));
+  monitor->setText(t.get(), data);
 }
 
 // The page the host's window shows of this document; -1 without a window.
@@ -146,9 +146,9 @@ bool CDividePagesSettings::LoadFromCab(ASConstCab cab) {
 
 bool CDividePagesSettings::SaveToSubCab(const char* key, ASCab parent) const {
   if (!parent) return false;
-  ASCab cab = ASCabNew();
-  SaveToCab(cab);
-  ASCabPutCab(parent, key, cab);
+  HostCab cab(ASCabNew());
+  SaveToCab(cab.get());
+  ASCabPutCab(parent, key, cab.release());
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/HelpFile.h"
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
@@ -444,24 +445,22 @@ void CDlgAutoRename::OnSaveSettings() {
   CFileDialog chooser(FALSE, "docren", "File Naming Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProfileFilter,
                       this);
   if (chooser.DoModal() != IDOK) return;
-  ASCab cab = ASCabNew();
-  SaveToCab(cab);
-  WriteCabToFile(chooser.GetPathName(), cab);
-  ASCabDestroy(cab);
+  HostCab cab(ASCabNew());
+  SaveToCab(cab.get());
+  WriteCabToFile(chooser.GetPathName(), cab.get());
 }
 
 void CDlgAutoRename::OnLoadSettings() {
   CFileDialog chooser(TRUE, "docren", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  ASCab cab = ReadCabFromFile(chooser.GetPathName());
+  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
   if (!cab) {
     AVAlertNote("An error occured while trying to read settings from selected file.");
     return;
   }
   ClearTree();
   NameParts.RemoveAll();
-  LoadFromCab(cab);
-  ASCabDestroy(cab);
+  LoadFromCab(cab.get());
   SetDlgItemText(kFolderText, OutputFolder);
   CheckDlgButton(kMoveOnSuccess, MoveOnSuccess ? BST_CHECKED : BST_UNCHECKED);
   FillTree();

@@ -4,6 +4,7 @@
 
 #include "DialogIds.h"
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
@@ -252,25 +253,23 @@ void CDlgDividePages::OnOK() {
 
 void CDlgDividePages::OnSave() {
   if (!ControlsToSettings()) return;
-  ASCab cab = ASCabNew();
-  const bool stored = m_settings.SaveToSubCab(kDividePagesProfileKey, cab);
+  HostCab cab(ASCabNew());
+  const bool stored = m_settings.SaveToSubCab(kDividePagesProfileKey, cab.get());
   CFileDialog chooser(FALSE, "apd", "NewSettings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter, this);
-  if (chooser.DoModal() == IDOK && (!stored || !WriteCabToFile(chooser.GetPathName(), cab)))
+  if (chooser.DoModal() == IDOK && (!stored || !WriteCabToFile(chooser.GetPathName(), cab.get())))
     AVAlertNote("Can't save settings to a file. System error.");
-  ASCabDestroy(cab);
 }
 
 void CDlgDividePages::OnLoad() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  ASCab cab = ReadCabFromFile(chooser.GetPathName());
+  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
   if (!cab) {
     AVAlertNote("Invalid file format. Can't read settings from file.");
     return;
   }
-  if (!m_settings.LoadFromSubCab(kDividePagesProfileKey, cab))
+  if (!m_settings.LoadFromSubCab(kDividePagesProfileKey, cab.get()))
     AVAlertNote("Corrupted or incorrect file format. Can't load settings.");
   else
     SettingsToControls();
-  ASCabDestroy(cab);
 }

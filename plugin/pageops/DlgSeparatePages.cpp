@@ -4,6 +4,7 @@
 #include "common/CabinetAccess.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "split/SplitCommand.h"
@@ -86,14 +87,13 @@ void CDlgSeparatePages::OnHelp() { OpenHelpTopic("SeparateByPageSize.htm"); }
 void CDlgSeparatePages::OnLoadSettings() {
   CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  ASCab cab = ReadCabFromFile(chooser.GetPathName());
+  HostCab cab(ReadCabFromFile(chooser.GetPathName()));
   if (!cab) {
     AVAlertNote("Error reading the settings file.");
     return;
   }
   CSplitCommand command;
-  command.LoadFromCab(cab);
-  ASCabDestroy(cab);
+  command.LoadFromCab(cab.get());
   CopyFrom(command);
   ShowValues();
 }
@@ -105,9 +105,8 @@ void CDlgSeparatePages::OnSaveSettings() {
   if (chooser.DoModal() != IDOK) return;
   CSplitCommand command;
   CopyTo(command);
-  ASCab cab = ASCabNew();
-  const bool written = command.SaveToCab(cab) && WriteCabToFile(chooser.GetPathName(), cab);
-  ASCabDestroy(cab);
+  HostCab cab(ASCabNew());
+  const bool written = command.SaveToCab(cab.get()) && WriteCabToFile(chooser.GetPathName(), cab.get());
   if (!written) ShowLangAlert("IDS_ERROR_SAVING_PROFILE", "");
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -313,7 +314,7 @@ bool FindDuplicatePages(CAcrobatDoc& doc, CDuplicatePagesSettings settings, Dupl
   monitor.Begin(n + 1, "Comparing pages...");
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
-  PDWordFinder finder = PDDocCreateWordFinder(pdDoc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+  HostWordFinder finder(PDDocCreateWordFinder(pdDoc, nullptr, nullptr, nullptr, 0, 4, nullptr));
 
   auto dictionary = std::make_shared<CWordDictionary>();
   std::vector<PageInfo> pages(static_cast<size_t>(n));
@@ -322,13 +323,13 @@ bool FindDuplicatePages(CAcrobatDoc& doc, CDuplicatePagesSettings settings, Dupl
     PageInfo& p = pages[i];
     doc.GetPageLabel(i, p.label);
     CStringW text;
-    if (finder && GetNormalizedPageText(doc, i, finder, settings, text)) {
+    if (finder && GetNormalizedPageText(doc, i, finder.get(), settings, text)) {
       p.fingerprint = std::make_unique<CPageFingerprint>(static_cast<int>(settings.Metric), dictionary);
       p.fingerprint->SetText(text);
       p.length = text.GetLength();
     }
   }
-  if (finder) PDWordFinderDestroy(finder);
+  finder.reset();
 
   bool ok = true;
   TextSearch search(settings, pages, result);

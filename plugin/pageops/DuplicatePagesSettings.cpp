@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "common/StringUtils.h"
 #include "win/IcuLibrary.h"
@@ -126,18 +127,15 @@ const char* CDuplicatePagesSettings::FirstDifferentSetting(const CDuplicatePages
 }
 
 bool CDuplicatePagesSettings::SaveToFile(const CStringW& path) const {
-  ASCab cab = ASCabNew();
-  SaveToCab(cab);
-  bool ok = WriteCabToFileW(path, cab);
-  ASCabDestroy(cab);
-  return ok;
+  HostCab cab(ASCabNew());
+  SaveToCab(cab.get());
+  return WriteCabToFileW(path, cab.get());
 }
 
 bool CDuplicatePagesSettings::LoadFromFile(const CStringW& path) {
-  ASCab cab = ReadCabFromFileW(path);
+  HostCab cab(ReadCabFromFileW(path));
   if (!cab) return false;
-  LoadFromCab(cab);
-  ASCabDestroy(cab);
+  LoadFromCab(cab.get());
   return true;
 }
 

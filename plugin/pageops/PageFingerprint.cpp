@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/HostOwners.h"
 #include "common/MD5.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -245,14 +246,11 @@ std::unique_ptr<CPageFingerprint> GetPageFingerprint(CAcrobatDoc& doc, int page,
                                                      std::shared_ptr<CWordDictionary> dictionary) {
   PDDoc pdDoc = doc.GetPDDoc();
   if (!pdDoc) return nullptr;
-  PDWordFinder finder = PDDocCreateWordFinder(pdDoc, nullptr, nullptr, nullptr, 0, 4, nullptr);
+  HostWordFinder finder(PDDocCreateWordFinder(pdDoc, nullptr, nullptr, nullptr, 0, 4, nullptr));
   if (!finder) return nullptr;
-  std::unique_ptr<CPageFingerprint> result;
   CStringW text;
-  if (GetNormalizedPageText(doc, page, finder, settings, text)) {
-    result = std::make_unique<CPageFingerprint>(static_cast<int>(settings.Metric), std::move(dictionary));
-    result->SetText(text);
-  }
-  PDWordFinderDestroy(finder);
+  if (!GetNormalizedPageText(doc, page, finder.get(), settings, text)) return nullptr;
+  auto result = std::make_unique<CPageFingerprint>(static_cast<int>(settings.Metric), std::move(dictionary));
+  result->SetText(text);
   return result;
 }

@@ -1,6 +1,7 @@
 #include "pageops/PageLabelSettings.h"
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "selection/PageLabelSearchSettings.h"
 
@@ -98,19 +99,16 @@ void CPageLabelSettings::LoadFromCab(ASConstCab cab) {
 }
 
 bool CPageLabelSettings::SaveToFile(const char* path) const {
-  ASCab cab = ASCabNew();
+  HostCab cab(ASCabNew());
   if (!cab) return false;
-  SaveToCab(cab);
-  const bool ok = WriteCabToFile(path, cab);
-  ASCabDestroy(cab);
-  return ok;
+  SaveToCab(cab.get());
+  return WriteCabToFile(path, cab.get());
 }
 
 bool CPageLabelSettings::LoadFromFile(const char* path) {
-  ASCab cab = ReadCabFromFile(path);
+  HostCab cab(ReadCabFromFile(path));
   if (!cab) return false;
-  LoadFromCab(cab);
-  ASCabDestroy(cab);
+  LoadFromCab(cab.get());
   return true;
 }
 

@@ -12,6 +12,16 @@ namespace {
 // Sizes this close in width and in height are one size.
 constexpr int kSizeTolerance = 5;
 
+// The settings of one command put into another; the output documents are
+// not settings.
+void CopySettings(const CSplitCommand& from, CSplitCommand& to) {
+  to.OutputSettings = from.OutputSettings;
+  to.SecuritySettings = from.SecuritySettings;
+  to.FilenameSettings = from.FilenameSettings;
+  to.SplitMode = from.SplitMode;
+  to.ErrorLogPath = from.ErrorLogPath;
+}
+
 }  // namespace
 
 void PrepareSeparateBySize(CSplitCommand& command, CAcrobatDoc& document) {
@@ -54,4 +64,13 @@ bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStrin
 CSplitCommand& GetSeparateBySizeCommand() {
   static CSplitCommand command;
   return command;
+}
+
+CSeparateBySizeRun::CSeparateBySizeRun() { CopySettings(GetSeparateBySizeCommand(), m_command); }
+
+CSeparateBySizeRun::~CSeparateBySizeRun() {
+  CSplitCommand& kept = GetSeparateBySizeCommand();
+  CopySettings(m_command, kept);
+  // The settings file keeps the options, not some document's pages.
+  kept.OutputDocuments.RemoveAll();
 }

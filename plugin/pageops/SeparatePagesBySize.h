@@ -26,3 +26,21 @@ bool SeparateFilePagesBySize(const CStringW& path, ASConstCab parameters, CStrin
 
 // The last-used settings of the menu command.
 CSplitCommand& GetSeparateBySizeCommand();
+
+// One run of the menu command works on a command of its own: the last-used
+// settings copied in, and what the run made of them (the naming it gave,
+// what the split changed) copied back when the run ends, however it ends.
+// The groups of pages belong to the run's document and never reach the
+// last-used settings.
+class CSeparateBySizeRun {
+ public:
+  CSeparateBySizeRun();
+  ~CSeparateBySizeRun();
+  CSeparateBySizeRun(const CSeparateBySizeRun&) = delete;
+  CSeparateBySizeRun& operator=(const CSeparateBySizeRun&) = delete;
+
+  CSplitCommand& Command() { return m_command; }
+
+ private:
+  CSplitCommand m_command;
+};

@@ -2,6 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "common/Filename.h"
 #include "common/UniqueNames.h"
@@ -57,18 +58,15 @@ void CTextSearchExtractSettings::LoadFromCab(ASConstCab cab) {
 }
 
 bool CTextSearchExtractSettings::SaveToFile(const CStringW& path) const {
-  ASCab cab = ASCabNew();
-  SaveToCab(cab);
-  bool ok = WriteCabToFileW(path, cab);
-  ASCabDestroy(cab);
-  return ok;
+  HostCab cab(ASCabNew());
+  SaveToCab(cab.get());
+  return WriteCabToFileW(path, cab.get());
 }
 
 bool CTextSearchExtractSettings::LoadFromFile(const CStringW& path) {
-  ASCab cab = ReadCabFromFileW(path);
+  HostCab cab(ReadCabFromFileW(path));
   if (!cab) return false;
-  LoadFromCab(cab);
-  ASCabDestroy(cab);
+  LoadFromCab(cab.get());
   return true;
 }
 

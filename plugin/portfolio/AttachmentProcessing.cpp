@@ -62,6 +62,144 @@ void CheckCancel(CExtractionWalk& walk) {
   SetHostProgressValueCheckCancel(walk.Monitor, walk.Progress++, walk.MonitorData, walk.Cancel, walk.CancelData);
 }
 
+// A file met before below the same first-level file (by its digest) is
+// noted in the report and deleted; answers whether it was.
+bool SkipDuplicate(CPortfolioExtractor& x, const CEmbeddedFileInfo& attachment, CMapStringToStringW& duplicates) {
+  if (attachment.MD5.IsEmpty() || !x.SkipDuplicateAttachments) return false;
+  CStringW earlier;
+  CStringW digest = ToWide(attachment.MD5);
+  if (!duplicates.Lookup(digest, earlier)) {
+    duplicates.SetAt(digest, attachment.Path);
+    return false;
+  }
+  CStringW text;
+  text.Format(u"Duplicate attachment skipped: %s (MD5: %s)", GetFileName(attachment.Path).GetString(),
+              digest.GetString());
+  WriteNoteRow(x.HtmlReport, u"LightYellow", text);
+  x.HtmlReport.Write(u"\n");
+  DeleteFolderTree(attachment.Path);
+  ++x.DuplicateCount;
+  return true;
+}
+
+// Whether the file is a PDF; one without the extension gets it (a file
+// that cannot be renamed is then not taken for one).
+bool GivePdfItsExtension(CStringW& path) {
+  if (!IsPdfFile(path)) return false;
+  if (GetFileExtension(path).CompareNoCase(u"pdf") == 0) return true;
+  CStringW moved = path + u".pdf";
+  MakeUniqueFileName(moved);
+  DWORD error = 0;
+  if (!MoveFileOverwriteLongPath(path, moved, error)) return false;
+  path = moved;
+  return true;
+}
+
+// The attachment's report rows and its fields: the parent's merged in, a
+// PDF given its document id.
+void WriteAttachmentRows(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, const CEmbeddedFileInfo& parent,
+                         bool isPdf) {
+  CPortfolioExtractor& x = *walk.Extractor;
+  {
+    CStringW html, csv;
+    FormatReportRows(true, x.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
+    x.HtmlReport.Write(html);
+  }
+  attachment.MergeFields(parent);
+  attachment.SetFieldValueW(kFileIdField, CStringW());
+  if (x.CaseMapMode) attachment.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
+  if (isPdf) attachment.SetFieldValue(kFileIdField, MakeDocumentId(*walk.MergeInputs));
+  CStringW html, csv;
+  FormatReportRows(true, x.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
+  if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parent.Path, attachment, walk.Columns);
+  if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parent.Path, attachment, walk.Columns);
+  x.CsvReport.Write(csv);
+}
+
+// The metadata script on a PDF attachment, which sees its parent.
+void RunScriptOnAttachment(CExtractionWalk& walk, const CEmbeddedFileInfo& attachment, const CEmbeddedFileInfo& parent,
+                           const CStringW& path) {
+  CPortfolioExtractor& x = *walk.Extractor;
+  CEmbeddedFileInfo copy(attachment);
+  copy.Path = path;
+  copy.SetFieldValueW(u"Parent Document", parent.Path);
+  if (x.CaseMapMode) copy.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
+  AddMetadataByScript(x, copy, walk.Columns, x.MetadataScript);
+}
+
+// A file that is no PDF converted beside itself, with rows of its own;
+// path becomes the PDF. False when it does not convert.
+bool ConvertAttachment(CExtractionWalk& walk, const CEmbeddedFileInfo& attachment, const CEmbeddedFileInfo& parent,
+                       const CStringW& fileId, bool runScript, CStringW& path) {
+  CPortfolioExtractor& x = *walk.Extractor;
+  CAcrobatDoc doc;
+  CStringW pdfPath;
+  if (!ConvertBeside(doc, path, x.ConvertUnknownAsText ? u"txt" : nullptr, x.NoConvertExtensions, pdfPath))
+    return false;
+  CEmbeddedFileInfo made(attachment);
+  made.Path = pdfPath;
+  made.MergeFields(parent);
+  CStringW id;
+  if (doc.GetDocumentID(id)) made.SetFieldValueW(u"Document ID", id);
+  CStringA pages;
+  pages.Format("%d", doc.GetPageCount());
+  made.SetFieldValue(u"Number of Pages", pages);
+  made.SetFieldValueW(kFileIdField, fileId);
+  made.SetFieldValueW(u"Parent Document", parent.Path);
+  if (x.CaseMapMode) made.SetFieldValueW(u"Subject", GetFileName(pdfPath));
+  doc.Close();
+  if (runScript) AddMetadataByScript(x, made, walk.Columns, x.MetadataScript);
+  x.ExtractedFiles.Add(pdfPath);
+  FillEmbeddedFileInfoFromFile(pdfPath, made);
+  made.FileName = attachment.FileName;
+  WriteRows(walk, true, parent, made);
+  ++x.ConvertedCount;
+  path = pdfPath;
+  return true;
+}
+
+// What becomes of an attachment that is no PDF and was not converted.
+enum class Unconverted { LeftOut, Failed, Placeholder };
+
+// The report says it; a copy goes to the copy folder; when it is bound for
+// the merged document or the parent, a placeholder PDF stands in for it
+// (path becomes the placeholder) unless its extension is never converted.
+Unconverted NoteUnconverted(CPortfolioExtractor& x, const CEmbeddedFileInfo& attachment, CStringW& path) {
+  CStringW text;
+  text.Format(u"Attachment %s is not converted to PDF format", path.GetString());
+  WriteNoteRow(x.HtmlReport, u"Gold", text);
+  ++x.NotConvertedCount;
+  CopyUnused(x, path);
+  if (!x.AppendToParent && !x.MergeAttachments) return Unconverted::LeftOut;
+  if (!x.InsertPlaceholders || HasListedExtension(path, x.NoConvertExtensions)) return Unconverted::LeftOut;
+  CStringW placeholder = path;
+  ReplaceFileExtension(placeholder, u"pdf");
+  if (!CreateUnconvertiblePlaceholder(x, attachment, placeholder)) return Unconverted::Failed;
+  path = placeholder;
+  x.ExtractedFiles.Add(path);
+  return Unconverted::Placeholder;
+}
+
+// A PDF that cannot be inserted (its security or format) is replaced by a
+// stub PDF that says so (path becomes the stub); answers whether it was.
+bool StubIfNotInsertable(CPortfolioExtractor& x, const CEmbeddedFileInfo& attachment, CStringW& path) {
+  if (CanModifyPdfFile(path)) return false;
+  CStringW before = path;
+  CStringW stub = path;
+  if (GetFileExtension(stub).CompareNoCase(u"pdf") == 0) stub = RemoveFileExtension(stub) + u".stub.pdf";
+  else stub += u".stub.pdf";
+  CreateUnusablePlaceholder(x, attachment, stub);
+  path = stub;
+  x.ExtractedFiles.Add(path);
+  CStringW text;
+  text.Format(u"Attachment %s cannot be inserted into output document due to security settings or format",
+              before.GetString());
+  WriteNoteRow(x.HtmlReport, u"Gold", text);
+  ++x.NotInsertableCount;
+  CopyUnused(x, attachment.Path);
+  return true;
+}
+
 }  // namespace
 
 CStringA MakeDocumentId(const CCombineEntryArray& mergeInputs) {
@@ -111,24 +249,7 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
                        CCombineEntryArray& attachmentEntries, CStringArrayW& appendedSources) {
   CPortfolioExtractor& x = *walk.Extractor;
   CCombineEntryArray& merge = *walk.MergeInputs;
-  // 1. Duplicates below one first-level file.
-  if (!attachment.MD5.IsEmpty() && x.SkipDuplicateAttachments) {
-    CStringW earlier;
-    CStringW digest = ToWide(attachment.MD5);
-    if (duplicates.Lookup(digest, earlier)) {
-      CStringW text;
-      text.Format(u"Duplicate attachment skipped: %s (MD5: %s)", GetFileName(attachment.Path).GetString(),
-                  digest.GetString());
-      WriteNoteRow(x.HtmlReport, u"LightYellow", text);
-      x.HtmlReport.Write(u"\n");
-      DeleteFolderTree(attachment.Path);
-      ++x.DuplicateCount;
-      return true;
-    }
-    duplicates.SetAt(digest, attachment.Path);
-  }
-  // 2-3. The file, and whether it is a PDF (a PDF without the extension
-  // gets it).
+  if (SkipDuplicate(x, attachment, duplicates)) return true;
   CStringW path = attachment.Path;
   if (path.IsEmpty()) return false;
   // An unpacked archive or message: its rows, with its own fields; its
@@ -137,127 +258,45 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
     WriteRows(walk, true, parent, attachment);
     return true;
   }
-  CStringW ext = GetFileExtension(path);
-  bool isPdf = IsPdfFile(path);
-  if (isPdf && ext.CompareNoCase(u"pdf") != 0) {
-    CStringW moved = path + u".pdf";
-    MakeUniqueFileName(moved);
-    DWORD error = 0;
-    if (MoveFileOverwriteLongPath(path, moved, error)) path = moved;
-    else isPdf = false;
-  }
-  // 4-7. Rows and fields.
+  const bool isPdf = GivePdfItsExtension(path);
   x.ExtractedFiles.Add(path);
-  {
-    CStringW html, csv;
-    FormatReportRows(true, x.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
-    x.HtmlReport.Write(html);
-  }
-  attachment.MergeFields(parent);
-  attachment.SetFieldValueW(kFileIdField, CStringW());
-  if (x.CaseMapMode) attachment.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
-  if (isPdf) attachment.SetFieldValue(kFileIdField, MakeDocumentId(merge));
-  {
-    CStringW html, csv;
-    FormatReportRows(true, x.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
-    if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parent.Path, attachment, walk.Columns);
-    if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parent.Path, attachment, walk.Columns);
-    x.CsvReport.Write(csv);
-  }
-  // 8. The script on a PDF attachment.
-  bool runScript = x.RunMetadataScript && !x.MetadataScript.IsEmpty();
-  if (isPdf && runScript) {
-    CEmbeddedFileInfo copy(attachment);
-    copy.Path = path;
-    copy.SetFieldValueW(u"Parent Document", parent.Path);
-    if (x.CaseMapMode) copy.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
-    AddMetadataByScript(x, copy, walk.Columns, x.MetadataScript);
-  }
-  // 9-10. The entry for the merged document or the parent.
+  WriteAttachmentRows(walk, attachment, parent, isPdf);
+  const bool runScript = x.RunMetadataScript && !x.MetadataScript.IsEmpty();
+  if (isPdf && runScript) RunScriptOnAttachment(walk, attachment, parent, path);
   if (!x.AppendToParent && !x.MergeAttachments && !x.ConvertAttachments) return true;
+
+  // The entry for the merged document or the parent.
   CCombineEntry entry;
   entry.TransferBookmarks = true;
   entry.HierarchicalFolderBookmarks = false;
   entry.SecondText = ToWide(MakeDocumentId(merge));
-  int documentNumber = static_cast<int>(merge.GetSize()) + 1;
+  const int documentNumber = static_cast<int>(merge.GetSize()) + 1;
   bool converted = false;
-  // 11. Files that are not PDF.
   if (!isPdf) {
-    bool done = false;
-    if (x.ConvertAttachments) {
-      CAcrobatDoc doc;
-      CStringW pdfPath;
-      if (ConvertBeside(doc, path, x.ConvertUnknownAsText ? u"txt" : nullptr, x.NoConvertExtensions, pdfPath)) {
-        CEmbeddedFileInfo made(attachment);
-        made.Path = pdfPath;
-        made.MergeFields(parent);
-        CStringW id;
-        if (doc.GetDocumentID(id)) made.SetFieldValueW(u"Document ID", id);
-        CStringA pages;
-        pages.Format("%d", doc.GetPageCount());
-        made.SetFieldValue(u"Number of Pages", pages);
-        made.SetFieldValueW(kFileIdField, entry.SecondText);
-        made.SetFieldValueW(u"Parent Document", parent.Path);
-        if (x.CaseMapMode) made.SetFieldValueW(u"Subject", GetFileName(pdfPath));
-        doc.Close();
-        if (runScript) AddMetadataByScript(x, made, walk.Columns, x.MetadataScript);
-        entry.TransferBookmarks = false;
-        x.ExtractedFiles.Add(pdfPath);
-        FillEmbeddedFileInfoFromFile(pdfPath, made);
-        made.FileName = attachment.FileName;
-        WriteRows(walk, true, parent, made);
-        ++x.ConvertedCount;
-        path = pdfPath;
-        isPdf = true;
-        done = converted = true;
+    if (x.ConvertAttachments && ConvertAttachment(walk, attachment, parent, entry.SecondText, runScript, path)) {
+      converted = true;
+    } else {
+      switch (NoteUnconverted(x, attachment, path)) {
+        case Unconverted::LeftOut: return true;
+        case Unconverted::Failed: return false;
+        case Unconverted::Placeholder: break;
       }
     }
-    if (!done) {
-      CStringW text;
-      text.Format(u"Attachment %s is not converted to PDF format", path.GetString());
-      WriteNoteRow(x.HtmlReport, u"Gold", text);
-      ++x.NotConvertedCount;
-      CopyUnused(x, path);
-      if (!x.AppendToParent && !x.MergeAttachments) return true;
-      if (!x.InsertPlaceholders || HasListedExtension(path, x.NoConvertExtensions)) return true;
-      CStringW placeholder = path;
-      ReplaceFileExtension(placeholder, u"pdf");
-      if (!CreateUnconvertiblePlaceholder(x, attachment, placeholder)) return false;
-      entry.TransferBookmarks = false;
-      path = placeholder;
-      x.ExtractedFiles.Add(path);
-    }
+    entry.TransferBookmarks = false;
   }
-  // 12. Into the merged document and/or the parent.
-  if ((x.AppendToParent || x.MergeAttachments) && !path.IsEmpty()) {
-    if (!CanModifyPdfFile(path)) {
-      CStringW before = path;
-      CStringW stub = path;
-      if (GetFileExtension(stub).CompareNoCase(u"pdf") == 0) stub = RemoveFileExtension(stub) + u".stub.pdf";
-      else stub += u".stub.pdf";
-      CreateUnusablePlaceholder(x, attachment, stub);
-      path = stub;
-      x.ExtractedFiles.Add(path);
-      CStringW text;
-      text.Format(u"Attachment %s cannot be inserted into output document due to security settings or format",
-                  before.GetString());
-      WriteNoteRow(x.HtmlReport, u"Gold", text);
-      ++x.NotInsertableCount;
-      CopyUnused(x, attachment.Path);
-      converted = false;
-    }
-    entry.InputDocument = path;
-    entry.CoverPageText = GetSeparatorPageText(x, entry);
-    entry.InsertCoverPage = x.InsertSeparatorPages;
-    entry.BookmarkTitle = x.GetAttachmentBookmarkTitle(attachment, documentNumber, index + 1);
-    entry.LastPage = -1;
-    entry.UseLastBookmarkParent = true;
-    if (x.MergeAttachments) merge.Add(entry);
-    if (x.AppendToParent) {
-      attachmentEntries.Add(entry);
-      // Only a file whose own content now stands in the parent may go.
-      if (converted) appendedSources.Add(attachment.Path);
-    }
+  if ((!x.AppendToParent && !x.MergeAttachments) || path.IsEmpty()) return true;
+  if (StubIfNotInsertable(x, attachment, path)) converted = false;
+  entry.InputDocument = path;
+  entry.CoverPageText = GetSeparatorPageText(x, entry);
+  entry.InsertCoverPage = x.InsertSeparatorPages;
+  entry.BookmarkTitle = x.GetAttachmentBookmarkTitle(attachment, documentNumber, index + 1);
+  entry.LastPage = -1;
+  entry.UseLastBookmarkParent = true;
+  if (x.MergeAttachments) merge.Add(entry);
+  if (x.AppendToParent) {
+    attachmentEntries.Add(entry);
+    // Only a file whose own content now stands in the parent may go.
+    if (converted) appendedSources.Add(attachment.Path);
   }
   return true;
 }

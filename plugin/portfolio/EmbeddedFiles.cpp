@@ -13,6 +13,7 @@
 #include "common/DateTime.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/MD5.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
@@ -40,22 +41,16 @@ CosObj DictGet(CosObj dict, const char* key) {
 // passed on. The stream is closed whatever happens.
 template <class Reader>
 uint64_t ReadDecoded(CosObj stream, Reader&& reader) {
-  ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+  HostStm stm(CosStreamOpenStm(stream, cosOpenFiltered));
   std::vector<char> block(kBlock);
   uint64_t total = 0;
-  try {
-    for (;;) {
-      ASTArraySize got = ASStmRead(block.data(), 1, static_cast<ASTArraySize>(block.size()), stm);
-      if (got <= 0) break;
-      if (!reader(block.data(), static_cast<size_t>(got), total)) break;
-      total += static_cast<uint64_t>(got);
-      if (static_cast<size_t>(got) < block.size()) break;
-    }
-  } catch (...) {
-    ASStmClose(stm);
-    throw;
+  for (;;) {
+    ASTArraySize got = ASStmRead(block.data(), 1, static_cast<ASTArraySize>(block.size()), stm.get());
+    if (got <= 0) break;
+    if (!reader(block.data(), static_cast<size_t>(got), total)) break;
+    total += static_cast<uint64_t>(got);
+    if (static_cast<size_t>(got) < block.size()) break;
   }
-  ASStmClose(stm);
   return total;
 }
 

@@ -7,6 +7,7 @@
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/MD5.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
@@ -85,8 +86,7 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
     if (copy.Right(1) != u"\\" && copy.Right(1) != u"/") copy += kPathSeparator;
     copy += GetFileName(input.FilePath);
     MakeUniqueFileName(copy);
-    if (ASPathName saved = doc.SaveWithParams(copy)) {
-      ASFileSysReleasePath(nullptr, saved);
+    if (HostPath saved(nullptr, doc.SaveWithParams(copy)); saved) {
       CEmbeddedFileInfo self;
       self.Path = copy;
       self.FileName = GetFileName(copy);

@@ -57,6 +57,155 @@ void KeywordHit(CAcrobatPage*, const TextMatch&, const CStringW& matched, const 
   hits->texts.Add(ToNarrow(matched));
 }
 
+// One search for separator pages: what the method needs is made once (its
+// pattern, the word finder, the keyword finder), then each page is tested
+// and a separator added with the text that names its part.
+class SeparatorSearch {
+ public:
+  SeparatorSearch(CAcrobatDoc& doc, int type, double tolerance, const CTextQuery& query, CDWordArray& pages,
+                  CStringArray& texts)
+      : m_doc(doc),
+        m_type(type),
+        m_tolerance(tolerance),
+        m_query(query),
+        m_pages(pages),
+        m_texts(texts),
+        m_area(QueryArea(query)),
+        m_tolPoints(MillimetersToUnits(tolerance * 10000.0, 3)),
+        // A tolerance of 0 separates at any change; names then count whole points.
+        m_nameUnit(m_tolPoints > 0 ? m_tolPoints : 1.0) {}
+
+  // False (with a log line) when the method's pattern does not compile.
+  bool CompilePattern() {
+    if (m_type != kSeparatorMatchingText && m_type != kSeparatorPatternChange) return true;
+    if (m_regex.CompileQuery(ToNarrow(m_query.Pattern), m_query.UseRegExp, m_query.MatchCase, m_query.WholeWords))
+      return true;
+    LogLine(CStringA("Separator search: the pattern \"") + ToNarrow(m_query.Pattern) +
+            "\" does not compile: " + m_regex.GetErrorText());
+    return false;
+  }
+
+  void OpenFinders() {
+    if (m_type >= kSeparatorMatchingText && m_type <= kSeparatorPatternChange)
+      m_words = std::make_unique<CWordFinderHolder>(m_doc.GetPDDoc());
+    if (m_type != kSeparatorKeywords) return;
+    CStringArrayW lines;
+    SplitString(m_query.Pattern, u"\r\n", lines);
+    m_keywords.SetKeywords(lines);
+    m_keywords.MatchCase = m_query.MatchCase;
+    m_keywords.WholeWords = m_query.WholeWords;
+    m_keywords.CountLineEnds = false;
+    m_keywords.OpenDocument(m_doc.GetPDDoc(), WXE_XY_SORT);
+  }
+
+  void CloseFinders() {
+    m_words.reset();
+    m_keywords.ReleaseDocument();
+  }
+
+  // False when the search must stop (the pattern failed on the page's text).
+  bool TestPage(int i, CAcrobatPage& page) {
+    switch (m_type) {
+      case kSeparatorBlank:
+        if (page.IsBlankStrict()) Add(i, CStringA());
+        return true;
+      case kSeparatorAlmostBlank:
+        if (page.IsBlank(m_tolerance)) Add(i, CStringA());
+        return true;
+      case kSeparatorMatchingText: return TestMatchingText(i, page);
+      case kSeparatorTextChange:
+      case kSeparatorPatternChange: return TestTextChange(i, page);
+      case kSeparatorSizeChange: TestSizeChange(i, page); return true;
+      case kSeparatorStamp: TestStamp(i, page); return true;
+      case kSeparatorKeywords: TestKeywords(i); return true;
+      default: return true;
+    }
+  }
+
+ private:
+  void Add(int i, const CStringA& text) {
+    m_pages.Add(static_cast<DWORD>(i));
+    m_texts.Add(text);
+  }
+
+  // A page whose text holds the pattern, named by its first match.
+  bool TestMatchingText(int i, CAcrobatPage& page) {
+    CStringA text, match;
+    page.GetTextA(m_words->get(), m_area, m_query.UseAreaFilter, text, true);
+    if (text.IsEmpty()) return true;
+    if (!FirstMatch(m_regex, text, match)) return false;
+    if (!match.IsEmpty()) Add(i, match);
+    return true;
+  }
+
+  // A page whose text (or the pattern's match in it) differs from the last
+  // page that had one.
+  bool TestTextChange(int i, CAcrobatPage& page) {
+    CStringA text, found;
+    const bool textChange = m_type == kSeparatorTextChange;
+    page.GetTextA(m_words->get(), m_area, textChange || m_query.UseAreaFilter, text, true);
+    if (textChange) {
+      found = text;
+      found.Trim();
+    } else if (!text.IsEmpty() && !FirstMatch(m_regex, text, found)) {
+      return false;
+    }
+    if (found.IsEmpty()) return true;
+    if (!(i > 0 && found == m_last)) Add(i, found);
+    m_last = found;
+    return true;
+  }
+
+  // A page whose shown size differs from the page before by more than the
+  // tolerance, named by its size.
+  void TestSizeChange(int i, CAcrobatPage& page) {
+    ASFixedRect crop;
+    page.GetCropBox(crop);
+    double w = std::fabs(GetRectWidth(crop) / 65536.0), h = std::fabs(GetRectHeight(crop) / 65536.0);
+    int rotation = page.GetRotation();
+    if (rotation == 90 || rotation == 270) std::swap(w, h);
+    if (std::fabs(w - m_prevW) > m_tolPoints || std::fabs(h - m_prevH) > m_tolPoints) {
+      CStringA name;
+      name.Format("Size %d by %d", static_cast<int>(w / m_nameUnit), static_cast<int>(h / m_nameUnit));
+      Add(i, name);
+    }
+    m_prevW = w;
+    m_prevH = h;
+  }
+
+  // A page with stamp annotations in the area, named by their text.
+  void TestStamp(int i, CAcrobatPage& page) {
+    CStringA text;
+    CArray<ASAtom, ASAtom> subtypes;
+    subtypes.Add(ASAtomFromString("Stamp"));
+    page.GetAnnotTextBySubtype(text, m_area, false, subtypes);
+    if (!text.IsEmpty()) Add(i, text);
+  }
+
+  // A page with keywords: a separator for each keyword found on it.
+  void TestKeywords(int i) {
+    KeywordHits hits;
+    hits.matchCase = m_query.MatchCase;
+    if (!m_keywords.FindKeywords(i, KeywordHit, &hits)) return;  // as a page not read
+    for (INT_PTR k = 0; k < hits.texts.GetSize(); ++k) Add(i, hits.texts[k]);
+  }
+
+  CAcrobatDoc& m_doc;
+  const int m_type;
+  const double m_tolerance;
+  const CTextQuery& m_query;
+  CDWordArray& m_pages;
+  CStringArray& m_texts;
+  const ASFixedRect m_area;
+  const double m_tolPoints;
+  const double m_nameUnit;
+  CRegularExpression m_regex;
+  std::unique_ptr<CWordFinderHolder> m_words;
+  CTextFinder m_keywords;
+  CStringA m_last;
+  double m_prevW = 0, m_prevH = 0;
+};
+
 }  // namespace
 
 bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& texts, int type, double tolerance,
@@ -64,134 +213,24 @@ bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& text
   pages.RemoveAll();
   texts.RemoveAll();
   if (type < 0 || type > kSeparatorKeywords) return false;
-  CRegularExpression regex;
-  if (type == kSeparatorMatchingText || type == kSeparatorPatternChange) {
-    if (!regex.CompileQuery(ToNarrow(query.Pattern), query.UseRegExp, query.MatchCase, query.WholeWords)) {
-      LogLine(CStringA("Separator search: the pattern \"") + ToNarrow(query.Pattern) +
-              "\" does not compile: " + regex.GetErrorText());
-      return false;
-    }
-  }
+  SeparatorSearch search(doc, type, tolerance, query, pages, texts);
+  if (!search.CompilePattern()) return false;
   int count = doc.GetPageCount();
   ScopedMonitor monitor(doc, true);
   monitor.Begin(count, GetLangString("IDS_SEARCHING_PAGES_", ""));
-
-  std::unique_ptr<CWordFinderHolder> words;
-  if (type >= kSeparatorMatchingText && type <= kSeparatorPatternChange) words.reset(new CWordFinderHolder(doc.GetPDDoc()));
-  CTextFinder keywords;
-  if (type == kSeparatorKeywords) {
-    CStringArrayW lines;
-    SplitString(query.Pattern, u"\r\n", lines);
-    keywords.SetKeywords(lines);
-    keywords.MatchCase = query.MatchCase;
-    keywords.WholeWords = query.WholeWords;
-    keywords.CountLineEnds = false;
-    keywords.OpenDocument(doc.GetPDDoc(), WXE_XY_SORT);
-  }
-  ASFixedRect area = QueryArea(query);
-  CStringA last;
-  double prevW = 0, prevH = 0;
-  double tolPoints = MillimetersToUnits(tolerance * 10000.0, 3);
-  // A tolerance of 0 separates at any change; names then count whole points.
-  double nameUnit = tolPoints > 0 ? tolPoints : 1.0;
+  search.OpenFinders();
   bool failed = false;
   for (int i = 0; i < count && !failed; ++i) {
     monitor.SetValue(i);
     CAcrobatPage page;
     if (!doc.GetPage(page, i)) continue;
-    // A page whose test raises (damaged content) counts as a page that
-    // could not be read: not a separator.
     DURING
-      switch (type) {
-        case kSeparatorBlank:
-          if (page.IsBlankStrict()) {
-            pages.Add(static_cast<DWORD>(i));
-            texts.Add(CStringA());
-          }
-          break;
-        case kSeparatorAlmostBlank:
-          if (page.IsBlank(tolerance)) {
-            pages.Add(static_cast<DWORD>(i));
-            texts.Add(CStringA());
-          }
-          break;
-        case kSeparatorMatchingText: {
-          CStringA text, match;
-          page.GetTextA(words->get(), area, query.UseAreaFilter, text, true);
-          if (text.IsEmpty()) break;
-          if (!FirstMatch(regex, text, match)) {
-            failed = true;
-            break;
-          }
-          if (!match.IsEmpty()) {
-            pages.Add(static_cast<DWORD>(i));
-            texts.Add(match);
-          }
-          break;
-        }
-        case kSeparatorTextChange:
-        case kSeparatorPatternChange: {
-          CStringA text, found;
-          page.GetTextA(words->get(), area, type == kSeparatorTextChange || query.UseAreaFilter, text, true);
-          if (type == kSeparatorTextChange) {
-            found = text;
-            found.Trim();
-          } else if (!text.IsEmpty() && !FirstMatch(regex, text, found)) {
-            failed = true;
-            break;
-          }
-          if (found.IsEmpty()) break;
-          if (!(i > 0 && found == last)) {
-            pages.Add(static_cast<DWORD>(i));
-            texts.Add(found);
-          }
-          last = found;
-          break;
-        }
-        case kSeparatorSizeChange: {
-          ASFixedRect crop;
-          page.GetCropBox(crop);
-          double w = std::fabs(GetRectWidth(crop) / 65536.0), h = std::fabs(GetRectHeight(crop) / 65536.0);
-          int rotation = page.GetRotation();
-          if (rotation == 90 || rotation == 270) std::swap(w, h);
-          if (std::fabs(w - prevW) > tolPoints || std::fabs(h - prevH) > tolPoints) {
-            CStringA name;
-            name.Format("Size %d by %d", static_cast<int>(w / nameUnit), static_cast<int>(h / nameUnit));
-            pages.Add(static_cast<DWORD>(i));
-            texts.Add(name);
-          }
-          prevW = w;
-          prevH = h;
-          break;
-        }
-        case kSeparatorStamp: {
-          CStringA text;
-          CArray<ASAtom, ASAtom> subtypes;
-          subtypes.Add(ASAtomFromString("Stamp"));
-          page.GetAnnotTextBySubtype(text, area, false, subtypes);
-          if (!text.IsEmpty()) {
-            pages.Add(static_cast<DWORD>(i));
-            texts.Add(text);
-          }
-          break;
-        }
-        case kSeparatorKeywords: {
-          KeywordHits hits;
-          hits.matchCase = query.MatchCase;
-          if (!keywords.FindKeywords(i, KeywordHit, &hits)) break;  // as a page not read
-          for (INT_PTR k = 0; k < hits.texts.GetSize(); ++k) {
-            pages.Add(static_cast<DWORD>(i));
-            texts.Add(hits.texts[k]);
-          }
-          break;
-        }
-      }
+      failed = !search.TestPage(i, page);
     HANDLER
       LogNumber("A page could not be searched for a separator; it counts as none", static_cast<int>(i), 1);
     END_HANDLER
   }
-  words.reset();
-  keywords.ReleaseDocument();
+  search.CloseFinders();
   monitor.End();
   return !failed;
 }

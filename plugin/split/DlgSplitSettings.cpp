@@ -7,6 +7,7 @@
 #include "common/CabinetAccess.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
@@ -1013,16 +1014,15 @@ void CDlgSplitSettings::OnLoadProfile() {
   last = chooser.GetPathName();
   last.Trim();
   if (last.IsEmpty()) last = GetLangString("IDS_DEFAULT", "");
-  ASCab cab = ReadCabFromFile(last);
+  HostCab cab(ReadCabFromFile(last));
   if (!cab) {
     ShowLangAlert("IDS_ERROR_READING_PROFILE");
     return;
   }
   ClearOutputDocumentMaps();
   DeleteAllTreeItems();
-  LoadFromCab(cab);
+  LoadFromCab(cab.get());
   InitializeControls();
-  ASCabDestroy(cab);
 }
 
 void CDlgSplitSettings::OnSaveProfile() {

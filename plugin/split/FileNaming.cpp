@@ -1,6 +1,7 @@
 #include "split/FileNaming.h"
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "document/Geometry.h"
 
@@ -157,13 +158,13 @@ bool CFileNamePart::SaveToCab(ASCab cab) const {
   CStringW table;
   LookupTable.GetText(table);
   CabPutText("LookupTableText", cab, table);
-  ASCab query = ASCabNew();
-  SearchQuery.SaveToCab(query);
-  ASCabPutCab(cab, "SearchQuery", query);
+  HostCab query(ASCabNew());
+  SearchQuery.SaveToCab(query.get());
+  ASCabPutCab(cab, "SearchQuery", query.release());
   if (Childs.GetSize() > 0) {
-    ASCab childs = ASCabNew();
-    SaveNamePartsToCab(Childs, childs);
-    ASCabPutCab(cab, "Childs", childs);
+    HostCab childs(ASCabNew());
+    SaveNamePartsToCab(Childs, childs.get());
+    ASCabPutCab(cab, "Childs", childs.release());
   }
   return true;
 }
@@ -204,9 +205,9 @@ bool SaveNamePartsToCab(const CFileNamePartArray& parts, ASCab cab) {
   int count = static_cast<int>(parts.GetSize());
   ASCabPutInt(cab, "NumChilds", count);
   for (int i = 0; i < count; ++i) {
-    ASCab sub = ASCabNew();
-    parts[i].SaveToCab(sub);
-    ASCabPutCab(cab, IndexKey("%d", i), sub);
+    HostCab sub(ASCabNew());
+    parts[i].SaveToCab(sub.get());
+    ASCabPutCab(cab, IndexKey("%d", i), sub.release());
   }
   return true;
 }
@@ -269,9 +270,9 @@ bool CFileNamingSettings::SaveToCab(ASCab cab) const {
   int parts = static_cast<int>(NameParts.GetSize());
   ASCabPutInt(cab, "NumFileSuffixes", parts);
   for (int i = 0; i < parts; ++i) {
-    ASCab sub = ASCabNew();
-    NameParts[i].SaveToCab(sub);
-    ASCabPutCab(cab, IndexKey("FileSuffix%d", i), sub);
+    HostCab sub(ASCabNew());
+    NameParts[i].SaveToCab(sub.get());
+    ASCabPutCab(cab, IndexKey("FileSuffix%d", i), sub.release());
   }
   SaveRenameRulesToCab(RenameRules, cab);
   return true;

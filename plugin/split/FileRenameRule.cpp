@@ -1,6 +1,7 @@
 #include "split/FileRenameRule.h"
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "common/RegularExpression.h"
 
@@ -100,11 +101,8 @@ void SaveRenameRulesToCab(const CFileRenameRuleArray& rules, ASCab cab) {
   int count = static_cast<int>(rules.GetSize());
   ASCabPutInt(cab, "NumRenameRules", count);
   for (int i = 0; i < count; ++i) {
-    ASCab sub = ASCabNew();
-    if (rules[i].SaveToCab(sub))
-      ASCabPutCab(cab, RuleKey(i), sub);
-    else
-      ASCabDestroy(sub);
+    HostCab sub(ASCabNew());
+    if (rules[i].SaveToCab(sub.get())) ASCabPutCab(cab, RuleKey(i), sub.release());
   }
 }
 

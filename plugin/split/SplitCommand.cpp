@@ -2,6 +2,7 @@
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/HostBatchCommands.h"
 #include "selection/RuleSearch.h"
@@ -17,35 +18,32 @@ CSplitCommand::~CSplitCommand() = default;
 bool CSplitCommand::SaveToCab(ASCab cab) const {
   ASCabMakeEmpty(cab);
   ASCabPutInt(cab, "SplitMode", SplitMode);
-  ASCab settings = ASCabNew();
-  SaveSettingsToCab(settings);
-  ASCabPutCab(cab, "Settings", settings);
+  HostCab settings(ASCabNew());
+  SaveSettingsToCab(settings.get());
+  ASCabPutCab(cab, "Settings", settings.release());
   int count = static_cast<int>(OutputDocuments.GetSize());
   ASCabPutInt(cab, "NumOutputFiles", count);
   for (int i = 0; i < count; ++i) {
-    ASCab doc = ASCabNew();
-    if (!OutputDocuments[i].SaveToCab(doc)) {
-      ASCabDestroy(doc);
-      return false;
-    }
+    HostCab doc(ASCabNew());
+    if (!OutputDocuments[i].SaveToCab(doc.get())) return false;
     CStringA key;
     key.Format("Doc%d", i);
-    ASCabPutCab(cab, key, doc);
+    ASCabPutCab(cab, key, doc.release());
   }
   return true;
 }
 
 bool CSplitCommand::SaveSettingsToCab(ASCab cab) const {
   ASCabMakeEmpty(cab);
-  ASCab security = ASCabNew();
-  SecuritySettings.SaveToCab(security);
-  ASCabPutCab(cab, "SecuritySettings", security);
-  ASCab naming = ASCabNew();
-  FilenameSettings.SaveToCab(naming);
-  ASCabPutCab(cab, "FilenameSettings", naming);
-  ASCab output = ASCabNew();
-  OutputSettings.SaveToCab(output);
-  ASCabPutCab(cab, "OutputSettings", output);
+  HostCab security(ASCabNew());
+  SecuritySettings.SaveToCab(security.get());
+  ASCabPutCab(cab, "SecuritySettings", security.release());
+  HostCab naming(ASCabNew());
+  FilenameSettings.SaveToCab(naming.get());
+  ASCabPutCab(cab, "FilenameSettings", naming.release());
+  HostCab output(ASCabNew());
+  OutputSettings.SaveToCab(output.get());
+  ASCabPutCab(cab, "OutputSettings", output.release());
   return true;
 }
 
@@ -138,12 +136,11 @@ bool CSplitCommand::LoadProfile(CAcrobatDoc& document, const CStringW& path, boo
     document.AppendLogLine(CStringW(u"File does not exist. Error loading document-specific settings from: ") + path);
     return false;
   }
-  ASCab cab = ReadCabFromFileW(path);
+  HostCab cab(ReadCabFromFileW(path));
   if (!cab) return false;
   found = true;
   ScriptFields own(OutputSettings);
-  bool loaded = LoadFromCab(cab);
-  ASCabDestroy(cab);
+  bool loaded = LoadFromCab(cab.get());
   if (namedByDocument) {
     own.RestoreInto(OutputSettings);
     for (int i = 0; i < OutputDocuments.GetSize(); ++i) RemoveEmailProperties(OutputDocuments[i]);

@@ -184,22 +184,34 @@ void CutToPageLimit(CGroupOfPageRanges& output, int limit, int documentPages) {
 }
 
 // The file a path names, whatever separators and "." steps spell it.
-std::string FileIdentity(const CStringW& path) {
+std::string Spelling(const CStringW& path) {
   std::error_code error;
   std::filesystem::path p = std::filesystem::weakly_canonical(FsPathFromWin(ToNarrow(path)), error);
   return error ? FsPathFromWin(ToNarrow(path)) : p.string();
 }
 
-// FileIdentity for the many outputs of one folder: the folder's own form
-// is asked for once, and only a name that is a link on disk is followed
-// on its own.
-class FileIdentities {
+// The files one run has taken. A file already on disk is the file the
+// file system says it is (device and inode, as SameFile asks), so a hard
+// or symbolic link to the input is the input; a file not yet written is
+// known by its resolved spelling, the folder's own form asked for once per
+// folder and only a name that is a link followed on its own.
+class TakenFiles {
  public:
-  std::string Of(const CStringW& path) {
-    std::filesystem::path p(FsPathFromWin(ToNarrow(path)));
+  // False when the path names a file taken before; the file is taken now.
+  bool Take(const CStringW& path) {
+    const std::string fsPath = FsPathFromWin(ToNarrow(path));
+    bool fresh = m_spellings.insert(SpellingOf(path, fsPath)).second;
+    FileId id;
+    if (GetFileId(fsPath, id)) fresh = m_ids.insert(id).second && fresh;
+    return fresh;
+  }
+
+ private:
+  std::string SpellingOf(const CStringW& path, const std::string& fsPath) {
+    std::filesystem::path p(fsPath);
     std::filesystem::path leaf = p.filename();
     std::error_code error;
-    if (leaf.empty() || leaf == "." || leaf == ".." || std::filesystem::is_symlink(p, error)) return FileIdentity(path);
+    if (leaf.empty() || leaf == "." || leaf == ".." || std::filesystem::is_symlink(p, error)) return Spelling(path);
     std::string parent = p.parent_path().string();
     auto known = m_folders.find(parent);
     if (known == m_folders.end()) {
@@ -209,8 +221,9 @@ class FileIdentities {
     return (std::filesystem::path(known->second) / leaf).string();
   }
 
- private:
   std::map<std::string, std::string> m_folders;
+  std::set<std::string> m_spellings;
+  std::set<FileId> m_ids;
 };
 
 // The output paths of one run: unique by the run's path map and, as the
@@ -229,7 +242,7 @@ class RunPaths {
     CStringW candidate = path;
     for (int n = 1;; ++n) {
       MakeUniqueNameOnDiskAndInRun(m_map, out, candidate, overwrite);
-      if (m_files.insert(m_identities.Of(out)).second) return;
+      if (m_files.Take(out)) return;
       candidate = path;
       CStringW suffix;
       suffix.Format(u" (%d)", n);
@@ -241,12 +254,11 @@ class RunPaths {
   void Reserve(const CStringW& path) {
     if (path.IsEmpty()) return;
     AddLowerCaseKey(m_map, path);
-    m_files.insert(m_identities.Of(path));
+    m_files.Take(path);
   }
 
-  FileIdentities m_identities;
   CMapStringToStringW m_map{10};
-  std::set<std::string> m_files;
+  TakenFiles m_files;
 };
 
 void SendOutputsByMail(const CGroupOfPageRangesArray& outputs) {
@@ -274,6 +286,333 @@ void SendOutputsByMail(const CGroupOfPageRangesArray& outputs) {
   }
 }
 
+// The naming settings made ready for the run: the input's folder when
+// asked, the folder and base name trimmed.
+void PrepareNaming(CFileNamingSettings& naming, const CStringW& inputPath) {
+  if (naming.UseInputFolder) naming.OutputFolder = GetFolderPath(inputPath);
+  naming.OutputFolder.Trim();
+  naming.BaseFilename.TrimRight();
+}
+
+// Links get named destinations on a working copy: the user's document
+// gains nothing and is not marked changed. None when links are not
+// updated or the copy could not be made (which the log says).
+std::unique_ptr<CAcrobatDoc> MakeLinkedWorkingCopy(CAcrobatDoc& document, const CStringW& inputPath) {
+  auto working = std::make_unique<CAcrobatDoc>();
+  if (!working->CreateNew() || !working->InsertPages(document, PDBeforeFirstPage, 0, document.GetPageCount())) {
+    document.LogMessage("Links could not be updated: the document could not be copied.");
+    return nullptr;
+  }
+  // Links to pages outside every output lead back to the user's file.
+  working->m_targetPath = inputPath;
+  CPageSelection all;
+  int seen = 0, converted = 0, named = 0;
+  working->ConvertLinksToNamedDests(all, seen, converted, named);
+  return working;
+}
+
+// The outputs the split method finds in the document; false when the
+// method fails.
+bool BuildOutputRanges(CSplitCommand& command, CAcrobatDoc& document) {
+  CGroupOfPageRangesArray& outputs = command.OutputDocuments;
+  CSplitOutputSettings& settings = command.OutputSettings;
+  const CFileNamingSettings& naming = command.FilenameSettings;
+  switch (command.SplitMode) {
+    case SplitModeEqualParts:
+      outputs.RemoveAll();
+      return GetEqualPageRanges(document, outputs, settings.EqualPagesNumber, 0);
+    case SplitModeBookmarkLevels: {
+      settings.HTMLIndexNaming = 1;
+      outputs.RemoveAll();
+      int a = std::min(settings.StartBookmarkLevel, settings.EndBookmarkLevel);
+      int b = std::max(settings.StartBookmarkLevel, settings.EndBookmarkLevel);
+      bool built = document.GetBookmarkPageRanges(a, b, outputs, naming.UseParentBookmarkTitles || naming.CreateFolders);
+      for (int i = 0; i < outputs.GetSize(); ++i) {
+        if (!naming.UseBookmarkTitlesToNameFiles) outputs[i].FilenameW.Empty();
+        if (naming.UseParentBookmarkTitles) outputs[i].FilenameW.Replace(u'\\', u'-');
+      }
+      return built;
+    }
+    case SplitModePageRanges: return ResolvePageRangeQueries(document, outputs, 0, -1);
+    case SplitModeSeparatorPages: {
+      outputs.RemoveAll();
+      double threshold = settings.BlankImageThreshold / 10000.0;
+      int type = settings.SeparatorType;
+      bool textChange = type >= 3 && type <= 6;
+      return GetSeparatorPageRanges(document, outputs, type, threshold,
+                                    textChange ? settings.TextChangeQuery : settings.SeparatorQuery,
+                                    textChange ? false : settings.AllowDuplicateSplitPages);
+    }
+    case SplitModeNone: outputs.RemoveAll(); return true;
+    default: return true;
+  }
+}
+
+// Excluded pages are left out of the outputs that hold them; an output
+// left with no page is not written, and the log names it. Answers how many
+// outputs were left out.
+int LeaveOutExcludedPages(CSplitCommand& command, CAcrobatDoc& document) {
+  const CSplitOutputSettings& settings = command.OutputSettings;
+  const CGroupOfPageRanges& excluded = settings.ExcludePageRanges;
+  if (!settings.ExcludePages || excluded.FilenameW.IsEmpty() || excluded.Ranges.GetSize() == 0) return 0;
+  CGroupOfPageRangesArray& outputs = command.OutputDocuments;
+  const int pageCount = document.GetPageCount();
+  int skipped = 0;
+  for (int i = static_cast<int>(outputs.GetSize()) - 1; i >= 0; --i) {
+    CGroupOfPageRanges& output = outputs[i];
+    output.RemoveExcludedPages(excluded.Ranges, pageCount);
+    bool empty = true;
+    for (int r = 0; r < output.Ranges.GetSize() && empty; ++r) empty = output.Ranges[r].GetPageCount(pageCount) <= 0;
+    if (!empty) continue;
+    CStringW name = !output.FilenameW.IsEmpty() ? output.FilenameW : output.TitleW;
+    CStringW line;
+    if (name.IsEmpty())
+      line.Format(u"Output document %d is skipped: all of its pages are excluded.", i + 1);
+    else
+      line.Format(u"Output document %d (%s) is skipped: all of its pages are excluded.", i + 1, name.GetString());
+    document.LogMessage(ToNarrow(line));
+    outputs.RemoveAt(i);
+    ++skipped;
+  }
+  return skipped;
+}
+
+void CutOutputsToPageLimit(CSplitCommand& command, int documentPages) {
+  const CSplitOutputSettings& settings = command.OutputSettings;
+  if (!settings.ExtractNPagesPerDocument) return;
+  CGroupOfPageRangesArray& outputs = command.OutputDocuments;
+  for (int i = 0; i < outputs.GetSize(); ++i)
+    if (outputs[i].GetPageCount() > settings.MaxPagesPerDocument)
+      CutToPageLimit(outputs[i], settings.MaxPagesPerDocument, documentPages);
+}
+
+// The end of a split left with no output: true when excluded pages
+// emptied every part (skipped and named in the error log) or the method
+// simply gave none; false when a method that reads the document for where
+// to cut found nothing, which has done nothing.
+bool FinishWithoutOutputs(CSplitCommand& command, CAcrobatDoc& document, int skipped) {
+  if (skipped > 0) {
+    WriteSplitErrorLog(command, document);
+    return true;
+  }
+  if (command.SplitMode == SplitModeBookmarkLevels) {
+    command.FailureReason = u"Nothing to split by: the document has no bookmarks at the chosen levels.";
+  } else if (command.SplitMode == SplitModeSeparatorPages) {
+    command.FailureReason = u"Nothing to split by: no separator page was found.";
+  } else {
+    return true;
+  }
+  document.LogMessage(ToNarrow(command.FailureReason));
+  return false;
+}
+
+// What naming one output gives its index entry, and whether its path is
+// one the user typed or chose, which may lie anywhere.
+struct NamedOutput {
+  CStringW title;
+  int depth = 0;
+  bool userPath = false;
+};
+
+// Names the outputs of one split, each when the writer asks for it, and
+// keeps the index records of the names given.
+class OutputNamer {
+ public:
+  OutputNamer(CSplitCommand& command, CAcrobatDoc& document, const CStringW& inputPath)
+      : m_command(command),
+        m_document(document),
+        m_naming(command.FilenameSettings),
+        m_folder(command.FilenameSettings.OutputFolder),
+        m_paths(inputPath, command.ReservedPaths),
+        m_baseText(BaseText(command.FilenameSettings)),
+        m_typedNames(IsTypedPrefix(m_naming.FileAutoPrefix) && NamePartsAreTyped(m_naming)),
+        m_namesFromDocument(command.SplitMode == SplitModeBookmarkLevels ||
+                            command.SplitMode == SplitModeSeparatorPages) {}
+
+  void Name(int i) {
+    CGroupOfPageRanges& output = m_command.OutputDocuments[i];
+    const CStringW prefix = Prefix(i);
+    NamedOutput named = output.FilenameW.IsEmpty() ? NameFromParts(i, prefix) : NameFromGiven(i, prefix);
+    // The last guard: a path the split made from names lies inside the
+    // output folder, whatever the names held.
+    if (!named.userPath && !StaysInFolder(m_folder, output.FilenameW))
+      m_paths.MakeUnique(output.FilenameW, SafeOutputPath(m_folder, GetFileName(output.FilenameW)), Overwrite());
+    m_records.Add(MakeIndexFileRecord(m_folder, output.FilenameW, ToNarrow(named.title), named.depth));
+  }
+
+  const CIndexFileRecordArray& Records() const { return m_records; }
+
+ private:
+  static CStringW BaseText(const CFileNamingSettings& naming) {
+    CStringW text = naming.BaseFilename;
+    text.Replace(u"{space}", u" ");
+    return text;
+  }
+
+  bool Overwrite() const { return m_naming.OverwriteExistingFiles; }
+
+  CStringW Prefix(int i) {
+    CStringW prefix;
+    m_command.GetFilenamePrefixValue(m_document, i, prefix);
+    switch (m_naming.FileAutoPrefix) {
+      case 12: prefix.Format(u"%04d", m_command.OutputDocuments[i].GetPageCount()); break;
+      case 13: prefix.Format(u"%d ", m_counter++); break;
+      case 16: prefix.Format(u"%04d ", m_counter++); break;
+      default: break;
+    }
+    // Text from the document stands inside one name.
+    if (!IsTypedPrefix(m_naming.FileAutoPrefix)) prefix = Flat(prefix);
+    return prefix;
+  }
+
+  // An output without a name of its own: named by the prefix, the base name
+  // and the name parts.
+  NamedOutput NameFromParts(int i, const CStringW& prefix) {
+    CGroupOfPageRanges& output = m_command.OutputDocuments[i];
+    CStringW parts;
+    BuildSplitOutputName(m_command, m_document, i, parts);
+    if (!m_typedNames) parts = Flat(parts);
+    MakeUniqueNameInRun(m_namesInRun, parts, parts);
+    CStringW full = Trimmed(prefix + m_baseText + parts);
+    NamedOutput named;
+    CStringW plain;
+    CStringW path;
+    // Only a name made wholly of what the user typed may name a path of
+    // its own.
+    if (m_typedNames && IsValidPdfFilePath(full)) {
+      named.userPath = true;
+      CStringW cased = full;
+      ApplyTextCase(cased, CStringW(), m_naming.TextCase);
+      m_paths.MakeUnique(path, cased, Overwrite());
+      plain = GetFileNameWithoutExt(full);
+    } else {
+      plain = PlainName(full);
+      // Letter case before the path is made unique: on a file system
+      // that tells case apart, a change afterwards could meet the input.
+      CStringW cased = m_folder + plain + u".pdf";
+      ApplyTextCase(cased, m_folder, m_naming.TextCase);
+      m_paths.MakeUnique(path, cased, Overwrite());
+    }
+    output.FilenameW = path;
+    named.title = m_command.OutputSettings.HTMLIndexNaming == 1 ? output.TitleW : plain;
+    if (named.title.IsEmpty()) named.title = plain;
+    named.depth = CountBackslashes(plain);
+    return named;
+  }
+
+  // The file name (without folder and extension) a made name becomes:
+  // cut, cleaned and renamed as the settings ask, one valid name.
+  CStringW PlainName(const CStringW& full) {
+    CStringW name = CutTo(full, m_naming.MaxLength);
+    if (m_naming.RemoveNonAlphaNumericChars) name = LettersDigitsAndSpaces(name);
+    if (m_naming.UseRenamingRules) m_naming.ApplyRenameRules(name);
+    name = Flat(name);
+    MakeValidFileName(name);
+    CStringW plain = Trimmed(name);
+    if (plain.IsEmpty()) plain = u"_";
+    return plain;
+  }
+
+  // An output that came with a name (a range's, a bookmark's, a
+  // separator's): the name parts join it, folders only where asked.
+  NamedOutput NameFromGiven(int i, const CStringW& prefix) {
+    CGroupOfPageRanges& output = m_command.OutputDocuments[i];
+    CStringW given = output.FilenameW;
+    const CStringW part = GetFileName(given);
+    CStringW parts;
+    BuildSplitOutputName(m_command, m_document, i, parts);
+    // Only a path the user typed or chose in the document's name field
+    // may lie outside the output folder; names from import files,
+    // profiles, bookmark titles and page text never name a path.
+    const bool givenAbsolute = !m_namesFromDocument && output.FilenameTypedInDialog && IsAbsolutePath(given);
+    const bool typedPath = m_typedNames && IsValidPdfFilePath(parts);
+    CStringW name;
+    if (typedPath) {
+      output.FilenameW = parts;
+      given = parts;
+      name = parts;
+    } else {
+      if (!m_typedNames) parts = Flat(parts);
+      CStringW head = m_naming.CreateFolders ? FolderOfGiven(given) : CStringW();
+      name = CutTo(head + prefix + m_baseText + part + parts, m_naming.MaxLength);
+      if (m_naming.RemoveNonAlphaNumericChars) name = LettersDigitsAndSpaces(name);
+    }
+    const bool absolute = givenAbsolute || typedPath;
+    if (givenAbsolute) name = output.FilenameW;
+    output.FilenameW = PlaceGivenName(name, absolute);
+    NamedOutput named;
+    named.userPath = absolute;
+    named.title = GivenTitle(output, part);
+    named.depth = CountBackslashes(given);
+    return named;
+  }
+
+  // The folder part of a given name ("" when it has none).
+  static CStringW FolderOfGiven(const CStringW& given) {
+    for (int k = given.GetLength() - 1; k >= 1; --k)
+      if (IsSeparator(given[k])) return given.Left(k + 1);
+    return CStringW();
+  }
+
+  // The unique path of a given name: a path of its own when absolute,
+  // otherwise below the output folder.
+  CStringW PlaceGivenName(CStringW name, bool absolute) {
+    MakeUniqueNameInRun(m_namesInRun, name, name);
+    if (m_naming.UseRenamingRules) {
+      CStringW renamed = name;
+      if (m_naming.ApplyRenameRules(renamed)) name = renamed;
+    }
+    // Folders only where the user asked for them; every component a valid
+    // name, so nothing leaves the output folder.
+    CStringW path = absolute ? name : m_folder + SafeRelativePath(name);
+    MakeValidPath(path, u'_', 2024);
+    ApplyTextCase(path, absolute ? CStringW() : m_folder, m_naming.TextCase);
+    CStringW unique;
+    m_paths.MakeUnique(unique, path, Overwrite());
+    return unique;
+  }
+
+  CStringW GivenTitle(const CGroupOfPageRanges& output, const CStringW& part) const {
+    if (m_command.OutputSettings.HTMLIndexNaming != 1) return part;
+    CStringW title = output.TitleW;
+    title.Replace(u'<', u' ');
+    title.Replace(u'>', u' ');
+    title.Trim();
+    return title.IsEmpty() ? part : title;
+  }
+
+  CSplitCommand& m_command;
+  CAcrobatDoc& m_document;
+  CFileNamingSettings& m_naming;
+  const CStringW& m_folder;
+  CMapStringToStringW m_namesInRun{10};
+  RunPaths m_paths;
+  const CStringW m_baseText;
+  const bool m_typedNames;
+  const bool m_namesFromDocument;
+  int m_counter = 1;
+  CIndexFileRecordArray m_records;
+};
+
+// What follows a split whose outputs were written: index files, the
+// post-processing script, the outputs in the viewer, the e-mails.
+void FinishAfterWrite(CSplitCommand& command, CAcrobatDoc& document, const CIndexFileRecordArray& records) {
+  const CSplitOutputSettings& settings = command.OutputSettings;
+  if (settings.CreateHTMLIndex) {
+    WriteHtmlIndex(command, document, records);
+    WriteTreeIndex(command, document, records);
+    WriteTextIndex(command, document, records);
+  }
+  if (settings.ExecuteWHS && !settings.WSHCode.IsEmpty()) WriteBatchFile(command, settings.WSHCode, document, records);
+  if (settings.OpenOutputDocumentsInViewer) {
+    const CGroupOfPageRangesArray& outputs = command.OutputDocuments;
+    int n = std::min(static_cast<int>(outputs.GetSize()), kMaxOutputsOpened);
+    for (int i = 0; i < n; ++i)
+      if (FileExists(outputs[i].FilenameW)) ShowFileInViewer(outputs[i].FilenameW);
+  }
+  SendOutputsByMail(command.OutputDocuments);
+}
+
 }  // namespace
 
 bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
@@ -281,265 +620,26 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   if (!document.GetPDDoc()) return false;
   RunPreprocessingScript(document);
   if (OutputSettings.UseDocumentSpecificSettings) LoadDocumentSpecificSettings(document);
-
-  CFileNamingSettings& naming = FilenameSettings;
-  CMapStringToStringW namesInRun(10);
   CStringW inputPath;
   document.GetFilePath(inputPath);
-  RunPaths pathsInRun(inputPath, ReservedPaths);
-  if (naming.UseInputFolder) naming.OutputFolder = GetFolderPath(inputPath);
-  naming.OutputFolder.Trim();
-  naming.BaseFilename.TrimRight();
-  CStringW baseText = naming.BaseFilename;
-  baseText.Replace(u"{space}", u" ");
-
+  PrepareNaming(FilenameSettings, inputPath);
   if (document.GetDocFlags() & kHostLinearizedFlag) OutputSettings.Linearize = true;
-
-  // Links get named destinations on a working copy: the user's document
-  // gains nothing and is not marked changed.
   std::unique_ptr<CAcrobatDoc> working;
-  if (OutputSettings.UpdateLinks) {
-    working = std::make_unique<CAcrobatDoc>();
-    if (!working->CreateNew() || !working->InsertPages(document, PDBeforeFirstPage, 0, document.GetPageCount())) {
-      document.LogMessage("Links could not be updated: the document could not be copied.");
-      working.reset();
-    } else {
-      // Links to pages outside every output lead back to the user's file.
-      working->m_targetPath = inputPath;
-      CPageSelection all;
-      int seen = 0, converted = 0, named = 0;
-      working->ConvertLinksToNamedDests(all, seen, converted, named);
-    }
-  }
+  if (OutputSettings.UpdateLinks) working = MakeLinkedWorkingCopy(document, inputPath);
 
-  const int pageCount = document.GetPageCount();
-  bool rangesBuilt = true;
-  switch (SplitMode) {
-    case SplitModeEqualParts:
-      OutputDocuments.RemoveAll();
-      rangesBuilt = GetEqualPageRanges(document, OutputDocuments, OutputSettings.EqualPagesNumber, 0);
-      break;
-    case SplitModeBookmarkLevels: {
-      OutputSettings.HTMLIndexNaming = 1;
-      OutputDocuments.RemoveAll();
-      int a = std::min(OutputSettings.StartBookmarkLevel, OutputSettings.EndBookmarkLevel);
-      int b = std::max(OutputSettings.StartBookmarkLevel, OutputSettings.EndBookmarkLevel);
-      rangesBuilt = document.GetBookmarkPageRanges(a, b, OutputDocuments,
-                                                   naming.UseParentBookmarkTitles || naming.CreateFolders);
-      for (int i = 0; i < OutputDocuments.GetSize(); ++i) {
-        if (!naming.UseBookmarkTitlesToNameFiles) OutputDocuments[i].FilenameW.Empty();
-        if (naming.UseParentBookmarkTitles) OutputDocuments[i].FilenameW.Replace(u'\\', u'-');
-      }
-      break;
-    }
-    case SplitModePageRanges: rangesBuilt = ResolvePageRangeQueries(document, OutputDocuments, 0, -1); break;
-    case SplitModeSeparatorPages: {
-      OutputDocuments.RemoveAll();
-      double threshold = OutputSettings.BlankImageThreshold / 10000.0;
-      int type = OutputSettings.SeparatorType;
-      bool textChange = type >= 3 && type <= 6;
-      rangesBuilt = GetSeparatorPageRanges(document, OutputDocuments, type, threshold,
-                                           textChange ? OutputSettings.TextChangeQuery : OutputSettings.SeparatorQuery,
-                                           textChange ? false : OutputSettings.AllowDuplicateSplitPages);
-      break;
-    }
-    case SplitModeNone: OutputDocuments.RemoveAll(); break;
-    default: break;
-  }
-  if (!rangesBuilt) return false;
-
-  const CGroupOfPageRanges& excluded = OutputSettings.ExcludePageRanges;
-  int skipped = 0;
-  if (OutputSettings.ExcludePages && !excluded.FilenameW.IsEmpty() && excluded.Ranges.GetSize() > 0) {
-    // Excluded pages are left out of the outputs that hold them; an output
-    // left with no page is not written, and the log names it.
-    for (int i = static_cast<int>(OutputDocuments.GetSize()) - 1; i >= 0; --i) {
-      CGroupOfPageRanges& output = OutputDocuments[i];
-      output.RemoveExcludedPages(excluded.Ranges, pageCount);
-      bool empty = true;
-      for (int r = 0; r < output.Ranges.GetSize() && empty; ++r) empty = output.Ranges[r].GetPageCount(pageCount) <= 0;
-      if (!empty) continue;
-      CStringW name = !output.FilenameW.IsEmpty() ? output.FilenameW : output.TitleW;
-      CStringW line;
-      if (name.IsEmpty())
-        line.Format(u"Output document %d is skipped: all of its pages are excluded.", i + 1);
-      else
-        line.Format(u"Output document %d (%s) is skipped: all of its pages are excluded.", i + 1, name.GetString());
-      document.LogMessage(ToNarrow(line));
-      OutputDocuments.RemoveAt(i);
-      ++skipped;
-    }
-  }
-
-  if (OutputSettings.ExtractNPagesPerDocument)
-    for (int i = 0; i < OutputDocuments.GetSize(); ++i)
-      if (OutputDocuments[i].GetPageCount() > OutputSettings.MaxPagesPerDocument)
-        CutToPageLimit(OutputDocuments[i], OutputSettings.MaxPagesPerDocument, pageCount);
-
-  CStringW& folder = naming.OutputFolder;
+  if (!BuildOutputRanges(*this, document)) return false;
+  const int skipped = LeaveOutExcludedPages(*this, document);
+  CutOutputsToPageLimit(*this, document.GetPageCount());
+  CStringW& folder = FilenameSettings.OutputFolder;
   if (!folder.IsEmpty() && !IsSeparator(folder[folder.GetLength() - 1])) folder += kPathSeparator;
-  if (OutputDocuments.GetSize() == 0) {
-    // Parts left empty by excluded pages are skipped and named in the
-    // error log: the split did what it was asked.
-    if (skipped > 0) {
-      WriteSplitErrorLog(*this, document);
-      return true;
-    }
-    // A method that reads the document for where to cut and finds nothing
-    // has done nothing: that is not a success.
-    if (SplitMode == SplitModeBookmarkLevels) {
-      FailureReason = u"Nothing to split by: the document has no bookmarks at the chosen levels.";
-    } else if (SplitMode == SplitModeSeparatorPages) {
-      FailureReason = u"Nothing to split by: no separator page was found.";
-    } else {
-      return true;
-    }
-    document.LogMessage(ToNarrow(FailureReason));
-    return false;
-  }
+  if (OutputDocuments.GetSize() == 0) return FinishWithoutOutputs(*this, document, skipped);
 
-  const bool overwrite = naming.OverwriteExistingFiles;
-  const bool typedNames = IsTypedPrefix(naming.FileAutoPrefix) && NamePartsAreTyped(naming);
-  const bool namesFromDocument = SplitMode == SplitModeBookmarkLevels || SplitMode == SplitModeSeparatorPages;
-  CIndexFileRecordArray records;
-  int counter = 1;
-  auto nameOutput = [&](int i) {
-    CGroupOfPageRanges& output = OutputDocuments[i];
-    CStringW prefix;
-    GetFilenamePrefixValue(document, i, prefix);
-    switch (naming.FileAutoPrefix) {
-      case 12: prefix.Format(u"%04d", output.GetPageCount()); break;
-      case 13: prefix.Format(u"%d ", counter++); break;
-      case 16: prefix.Format(u"%04d ", counter++); break;
-      default: break;
-    }
-    // Text from the document stands inside one name.
-    if (!IsTypedPrefix(naming.FileAutoPrefix)) prefix = Flat(prefix);
-
-    CStringW title;
-    int depth = 0;
-    bool userPath = false;  // a path the user typed or chose, which may lie anywhere
-    if (output.FilenameW.IsEmpty()) {
-      CStringW built;
-      BuildSplitOutputName(*this, document, i, built);
-      if (!typedNames) built = Flat(built);
-      MakeUniqueNameInRun(namesInRun, built, built);
-      CStringW full = Trimmed(prefix + baseText + built);
-      CStringW plain;
-      CStringW path;
-      // Only a name made wholly of what the user typed may name a path of
-      // its own.
-      if (typedNames && IsValidPdfFilePath(full)) {
-        userPath = true;
-        CStringW cased = full;
-        ApplyTextCase(cased, CStringW(), naming.TextCase);
-        pathsInRun.MakeUnique(path, cased, overwrite);
-        plain = GetFileNameWithoutExt(full);
-      } else {
-        CStringW name = CutTo(full, naming.MaxLength);
-        if (naming.RemoveNonAlphaNumericChars) name = LettersDigitsAndSpaces(name);
-        if (naming.UseRenamingRules) naming.ApplyRenameRules(name);
-        name = Flat(name);
-        MakeValidFileName(name);
-        plain = Trimmed(name);
-        if (plain.IsEmpty()) plain = u"_";
-        // Letter case before the path is made unique: on a file system
-        // that tells case apart, a change afterwards could meet the input.
-        CStringW cased = folder + plain + u".pdf";
-        ApplyTextCase(cased, folder, naming.TextCase);
-        pathsInRun.MakeUnique(path, cased, overwrite);
-      }
-      output.FilenameW = path;
-      title = OutputSettings.HTMLIndexNaming == 1 ? output.TitleW : plain;
-      if (title.IsEmpty()) title = plain;
-      depth = CountBackslashes(plain);
-    } else {
-      CStringW given = output.FilenameW;
-      CStringW part = GetFileName(given);
-      CStringW givenFolder;
-      int last = -1;
-      for (int k = given.GetLength() - 1; k >= 1; --k)
-        if (IsSeparator(given[k])) {
-          last = k;
-          break;
-        }
-      if (last >= 1) givenFolder = given.Left(last + 1);
-      CStringW head = naming.CreateFolders ? givenFolder : CStringW();
-      CStringW built;
-      BuildSplitOutputName(*this, document, i, built);
-      // Only a path the user typed or chose in the document's name field
-      // may lie outside the output folder; names from import files,
-      // profiles, bookmark titles and page text never name a path.
-      const bool givenAbsolute = !namesFromDocument && output.FilenameTypedInDialog && IsAbsolutePath(given);
-      CStringW name;
-      if (typedNames && IsValidPdfFilePath(built)) {
-        output.FilenameW = built;
-        given = built;
-        name = built;
-      } else {
-        if (!typedNames) built = Flat(built);
-        name = CutTo(head + prefix + baseText + part + built, naming.MaxLength);
-        if (naming.RemoveNonAlphaNumericChars) name = LettersDigitsAndSpaces(name);
-      }
-      const bool absolute = givenAbsolute || (typedNames && IsValidPdfFilePath(built));
-      userPath = absolute;
-      if (givenAbsolute) name = output.FilenameW;
-      MakeUniqueNameInRun(namesInRun, name, name);
-      if (naming.UseRenamingRules) {
-        CStringW renamed = name;
-        if (naming.ApplyRenameRules(renamed)) name = renamed;
-      }
-      CStringW path;
-      if (absolute) {
-        path = name;
-        MakeValidPath(path, u'_', 2024);
-      } else {
-        // Folders only where the user asked for them; every component a
-        // valid name, so nothing leaves the output folder.
-        path = folder + SafeRelativePath(name);
-        MakeValidPath(path, u'_', 2024);
-      }
-      ApplyTextCase(path, absolute ? CStringW() : folder, naming.TextCase);
-      CStringW unique;
-      pathsInRun.MakeUnique(unique, path, overwrite);
-      output.FilenameW = unique;
-      if (OutputSettings.HTMLIndexNaming == 1) {
-        title = output.TitleW;
-        title.Replace(u'<', u' ');
-        title.Replace(u'>', u' ');
-        title.Trim();
-        if (title.IsEmpty()) title = part;
-      } else {
-        title = part;
-      }
-      if (title.IsEmpty()) title = part;
-      depth = CountBackslashes(given);
-    }
-    // The last guard: a path the split made from names lies inside the
-    // output folder, whatever the names held.
-    if (!userPath && !StaysInFolder(folder, output.FilenameW))
-      pathsInRun.MakeUnique(output.FilenameW, SafeOutputPath(folder, GetFileName(output.FilenameW)), overwrite);
-    records.Add(MakeIndexFileRecord(folder, output.FilenameW, ToNarrow(title), depth));
-  };
-
-  bool ok =
-      WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get(), nameOutput);
+  OutputNamer namer(*this, document, inputPath);
+  bool ok = WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get(),
+                                [&namer](int i) { namer.Name(i); });
   working.reset();
   WriteSplitErrorLog(*this, document);
   if (!ok) return false;
-
-  if (OutputSettings.CreateHTMLIndex) {
-    WriteHtmlIndex(*this, document, records);
-    WriteTreeIndex(*this, document, records);
-    WriteTextIndex(*this, document, records);
-  }
-  if (OutputSettings.ExecuteWHS && !OutputSettings.WSHCode.IsEmpty())
-    WriteBatchFile(*this, OutputSettings.WSHCode, document, records);
-  if (OutputSettings.OpenOutputDocumentsInViewer) {
-    int n = std::min(static_cast<int>(OutputDocuments.GetSize()), kMaxOutputsOpened);
-    for (int i = 0; i < n; ++i)
-      if (FileExists(OutputDocuments[i].FilenameW)) ShowFileInViewer(OutputDocuments[i].FilenameW);
-  }
-  SendOutputsByMail(OutputDocuments);
+  FinishAfterWrite(*this, document, namer.Records());
   return true;
 }

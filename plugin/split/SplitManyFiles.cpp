@@ -1,6 +1,7 @@
 #include "split/SplitManyFiles.h"
 
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "reports/HtmlReportFile.h"
@@ -76,8 +77,8 @@ int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStr
   report.WriteBulletList(settings);
   report.WriteRule();
 
-  ASCab snapshot = ASCabNew();
-  command.SaveToCab(snapshot);
+  HostCab snapshot(ASCabNew());
+  command.SaveToCab(snapshot.get());
 
   // Every input of the list, and every output written so far, is kept from
   // the outputs of the files that follow, also when overwriting is on.
@@ -88,7 +89,7 @@ int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStr
   for (INT_PTR i = 0; i < files.GetSize(); ++i) {
     CStringW path = ToWide(files[i]);
     CSplitCommand fileCommand;
-    fileCommand.LoadFromCab(snapshot);
+    fileCommand.LoadFromCab(snapshot.get());
     fileCommand.ReservedPaths.Copy(reserved);
     CStringW line = u"Splitting file: " + GetFileName(path);
     report.WriteSection(line);
@@ -134,7 +135,6 @@ int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStr
     report.WriteNumberedList(outputs);
     report.WriteRule();
   }
-  ASCabDestroy(snapshot);
   report.Close();
   return succeeded;
 }

@@ -1,6 +1,7 @@
 #include "split/SplitOutputSettings.h"
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 
 const char16_t kDefaultPreprocessingScript[] =
@@ -56,21 +57,21 @@ CSplitOutputSettings::CSplitOutputSettings() : PreprocessingScript(kDefaultPrepr
 bool CSplitOutputSettings::SaveToCab(ASCab cab) const {
   ASCabMakeEmpty(cab);
   SaveFields(kSplitOutputFields, *this, cab);
-  ASCab separator = ASCabNew();
-  SeparatorQuery.SaveToCab(separator);
-  ASCabPutCab(cab, "SeparatorQuery", separator);
-  ASCab textChange = ASCabNew();
-  TextChangeQuery.SaveToCab(textChange);
-  ASCabPutCab(cab, "TextChangeQuery", textChange);
-  ASCab profiles = ASCabNew();
+  HostCab separator(ASCabNew());
+  SeparatorQuery.SaveToCab(separator.get());
+  ASCabPutCab(cab, "SeparatorQuery", separator.release());
+  HostCab textChange(ASCabNew());
+  TextChangeQuery.SaveToCab(textChange.get());
+  ASCabPutCab(cab, "TextChangeQuery", textChange.release());
+  HostCab profiles(ASCabNew());
   int count = static_cast<int>(DocumentSpecificRules.GetSize());
-  ASCabPutInt(profiles, "Count", count);
+  ASCabPutInt(profiles.get(), "Count", count);
   for (int i = 0; i < count; ++i) {
     CStringA key;
     key.Format("Item%d", i);
-    DocumentSpecificRules[i].SaveToSubCab(key, profiles);
+    DocumentSpecificRules[i].SaveToSubCab(key, profiles.get());
   }
-  ASCabPutCab(cab, "Profiles", profiles);
+  ASCabPutCab(cab, "Profiles", profiles.release());
   ExcludePageRanges.SaveToSubCab(cab, "ExcludePageRanges");
   return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/FileOps.h"
+#include "common/HostOwners.h"
 #include "common/Filename.h"
 #include "common/LanguageTable.h"
 #include "document/AcrobatDoc.h"
@@ -37,9 +38,8 @@ void LogHostError(CAcrobatDoc& input) {
 bool GetMediaBox(CAcrobatDoc& doc, int pageNumber, ASFixedRect& media) {
   bool ok = true;
   DURING
-    PDPage page = PDDocAcquirePage(doc.GetPDDoc(), pageNumber);
-    PDPageGetMediaBox(page, &media);
-    PDPageRelease(page);
+    HostPage page(PDDocAcquirePage(doc.GetPDDoc(), pageNumber));
+    PDPageGetMediaBox(page.get(), &media);
   HANDLER
     ok = false;
   END_HANDLER
@@ -74,6 +74,165 @@ bool FinishRange(CAcrobatDoc& doc, const CRangeOfPages& range, int firstAdded) {
   }
   if (range.PadToEvenNumberOfPages && range.NumActualPages % 2 != 0) doc.InsertBlankPage(count - 1);
   return true;
+}
+
+// The output's page ranges copied from the page source, each finished
+// (watermark, padding); the target starts with a placeholder page, removed
+// later. origin follows every page added.
+bool CopyOutputRanges(CAcrobatDoc& doc, const CGroupOfPageRanges& output, CAcrobatDoc& pageSource,
+                      ProgressMonitor monitor, std::vector<int>& origin) {
+  for (int r = 0; r < output.Ranges.GetSize(); ++r) {
+    const CRangeOfPages& range = output.Ranges[r];
+    if (range.NumPages <= 0) continue;
+    int before = doc.GetPageCount();
+    // An empty target first gets a placeholder page, removed below.
+    int firstAdded = before == 0 ? 1 : before;
+    if (before == 0) origin.push_back(-1);
+    if (!pageSource.CopyRangeToDocument(doc, range.StartPage, range.NumPages, range.Options, monitor, &origin))
+      return false;
+    FinishRange(doc, range, firstAdded);
+    origin.resize(static_cast<size_t>(doc.GetPageCount()), -1);
+  }
+  return true;
+}
+
+// A cover page before the first, the output's title stamped on it.
+void AddCoverPage(CAcrobatDoc& doc, const CGroupOfPageRanges& output, std::vector<int>& origin) {
+  ASFixedRect media{};
+  CAcrobatPage cover;
+  const bool made = GetMediaBox(doc, 0, media) && doc.CreatePage(cover, PDBeforeFirstPage, media);
+  if (made) origin.insert(origin.begin(), -1);
+  if (!made || output.TitleW.IsEmpty()) return;
+  CTextStamp stamp;
+  stamp.SetDefaults(10);
+  stamp.m_rotation = 0;
+  stamp.m_fontSize = 10;
+  stamp.SetTextW(output.TitleW);
+  stamp.ApplyToPage(doc.GetPDDoc(), 0, false);
+}
+
+// The input's information and catalog entries, then the output's own
+// properties, its page mode and, when asked, no page labels.
+void SetOutputInformation(CAcrobatDoc& doc, CAcrobatDoc& input, const CGroupOfPageRanges& output,
+                          const CSplitOutputSettings& settings) {
+  doc.CopyInfoAndCatalogFrom(input);
+  if (output.IsCopyPropsEnabled()) {
+    // Only document information: the e-mail addresses, subject and body
+    // and the split's own flags in the same map stay out of the file.
+    POSITION pos = output.Properties.GetStartPosition();
+    while (pos) {
+      CStringA key, value;
+      output.Properties.GetNextAssoc(pos, key, value);
+      if (!key.IsEmpty() && !IsSplitSettingKey(key)) doc.SetInfoString(key, value);
+    }
+  }
+  if (output.IsOverwritePropsEnabled()) {
+    static const char* const pairs[][2] = {{"Title", "docprops:title"},
+                                           {"Author", "docprops:author"},
+                                           {"Subject", "docprops:subject"},
+                                           {"Keywords", "docprops:keywords"}};
+    for (const auto& pair : pairs) {
+      CStringA value;
+      output.GetProperty(pair[1], value);
+      doc.SetInfoString(pair[0], value);
+    }
+  }
+  DURING
+    PDDocSetPageMode(doc.GetPDDoc(), PDDocGetPageMode(input.GetPDDoc()));
+  HANDLER
+    // The output opens in the default page mode: nothing of its content is lost.
+  END_HANDLER
+  if (settings.RemovePageLabels) {
+    // Removing the label of every page leaves no label at all.
+    DURING
+      CosDictRemoveKeyString(doc.GetCatalog(), "PageLabels");
+    HANDLER
+      LogHostError(input);
+    END_HANDLER
+  }
+}
+
+// The first and last pages deleted as asked, one page always kept.
+void DeleteFirstAndLastPages(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitOutputSettings& settings,
+                             std::vector<int>& origin) {
+  int count = doc.GetPageCount();
+  if (settings.DeletFirstPage && count > 1) {
+    if (doc.DeletePages(0, 0)) origin.erase(origin.begin());
+    count = doc.GetPageCount();
+  }
+  if (settings.DeleteLastPage && count > 1) {
+    if (!doc.DeletePages(count - 1, count - 1))
+      input.LogMessage("An error occured while trying to delete pages from the document.");
+    else
+      origin.pop_back();
+  }
+}
+
+// A cover document before the first page and a document after the last;
+// a file that is missing or does not insert is logged and left out.
+// Answers the page count as the inserts left it.
+int InsertCoverAndAppendedDocuments(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitOutputSettings& settings,
+                                     std::vector<int>& origin) {
+  int count = doc.GetPageCount();
+  if (settings.InsertCoverDocument) {
+    if (FileExistsA(settings.CoverDocumentPath)) {
+      if (InsertFileIntoDocument(doc, settings.CoverDocumentPath, PDBeforeFirstPage, 0)) {
+        origin.insert(origin.begin(), static_cast<size_t>(std::max(doc.GetPageCount() - count, 0)), -1);
+        count = doc.GetPageCount();
+      } else {
+        input.LogMessage("Cannot insert cover page document.");
+      }
+    } else {
+      CStringA message;
+      message.Format("Cannot insert a cover document. File does not exist: %s.",
+                     settings.CoverDocumentPath.GetString());
+      input.LogMessage(message);
+    }
+  }
+  if (settings.AppendDocument) {
+    CStringA message;
+    if (!FileExistsA(settings.AppendDocumentPath)) {
+      message.Format("Cannot append a document. File %s does not exist.", settings.AppendDocumentPath.GetString());
+      input.LogMessage(message);
+    } else if (InsertFileIntoDocument(doc, settings.AppendDocumentPath, count - 1, 0)) {
+      count = doc.GetPageCount();
+    } else {
+      message.Format("Cannot append document %s.", settings.AppendDocumentPath.GetString());
+      input.LogMessage(message);
+    }
+  }
+  return count;
+}
+
+// The security settings applied; restrictions that no password guards
+// are lifted by any reader, so the output is written without them (and
+// the log says so) instead of failing this and every later output.
+bool ApplyOutputSecurity(CAcrobatDoc& doc, CAcrobatDoc& input, const CSecuritySettings& security,
+                         const CStringW& path) {
+  if (security.HasSecurity() && !SecurityHasPassword(doc, security)) {
+    CStringA message;
+    message.Format("Security was not applied to %s: permissions cannot be restricted without a password.",
+                   ToNarrow(path).GetString());
+    input.LogMessage(message);
+    return true;
+  }
+  if (ApplyPasswordSecurity(doc, security)) return true;
+  LogHostError(input);
+  return false;
+}
+
+bool SaveOutput(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitOutputSettings& settings, const CStringW& path) {
+  if (settings.Linearize) doc.AddSaveFlags(0x25);
+  bool saved;
+  if (settings.PreserveFileVersion) {
+    ASInt16 major = 1, minor = 4;
+    input.GetPDFVersion(major, minor);
+    saved = doc.SaveAsVersion(path, static_cast<ASUns16>(major), static_cast<ASUns16>(minor));
+  } else {
+    saved = doc.SaveAs(path);
+  }
+  if (!saved) LogHostError(input);
+  return saved;
 }
 
 }  // namespace
@@ -121,22 +280,8 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
   // The name the output will be saved under, for the security settings'
   // per-file passwords.
   doc.m_targetPath = path;
-
-  for (int r = 0; r < output.Ranges.GetSize(); ++r) {
-    const CRangeOfPages& range = output.Ranges[r];
-    if (range.NumPages <= 0) continue;
-    int before = doc.GetPageCount();
-    // An empty target first gets a placeholder page, removed below.
-    int firstAdded = before == 0 ? 1 : before;
-    if (before == 0) origin.push_back(-1);
-    if (!pageSource.CopyRangeToDocument(doc, range.StartPage, range.NumPages, range.Options, monitor, &origin))
-      return false;
-    FinishRange(doc, range, firstAdded);
-    origin.resize(static_cast<size_t>(doc.GetPageCount()), -1);
-  }
-
+  if (!CopyOutputRanges(doc, output, pageSource, monitor, origin)) return false;
   if (settings.UpdateLinks) pageSource.UpdateLinksAfterSplit(doc, index, outputs);
-
   if (!doc.GetPDDoc() || !doc.IsOwned() || doc.GetPageCount() == 0) return false;
   if (!doc.DeletePages(0, 0)) {
     LogHostError(input);
@@ -144,104 +289,16 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
   }
   origin.erase(origin.begin());
 
-  if (settings.CreateCoverPage && doc.GetPageCount() > 0) {
-    ASFixedRect media{};
-    CAcrobatPage cover;
-    const bool made = GetMediaBox(doc, 0, media) && doc.CreatePage(cover, PDBeforeFirstPage, media);
-    if (made) origin.insert(origin.begin(), -1);
-    if (made && !output.TitleW.IsEmpty()) {
-      CTextStamp stamp;
-      stamp.SetDefaults(10);
-      stamp.m_rotation = 0;
-      stamp.m_fontSize = 10;
-      stamp.SetTextW(output.TitleW);
-      stamp.ApplyToPage(doc.GetPDDoc(), 0, false);
-    }
-  }
-
+  if (settings.CreateCoverPage && doc.GetPageCount() > 0) AddCoverPage(doc, output, origin);
   if (settings.TransferBookmarks)
     CopyBookmarksForRange(doc, input, index, outputs, true, false, 0);
   else if (copyTagged)
     CopyTaggedBookmarksForRange(doc, input, index, outputs);
+  if (doc.GetPageCount() == 0) return false;
 
-  int count = doc.GetPageCount();
-  if (count == 0) return false;
-
-  doc.CopyInfoAndCatalogFrom(input);
-  if (output.IsCopyPropsEnabled()) {
-    // Only document information: the e-mail addresses, subject and body
-    // and the split's own flags in the same map stay out of the file.
-    POSITION pos = output.Properties.GetStartPosition();
-    while (pos) {
-      CStringA key, value;
-      output.Properties.GetNextAssoc(pos, key, value);
-      if (!key.IsEmpty() && !IsSplitSettingKey(key)) doc.SetInfoString(key, value);
-    }
-  }
-  if (output.IsOverwritePropsEnabled()) {
-    static const char* const pairs[][2] = {{"Title", "docprops:title"},
-                                           {"Author", "docprops:author"},
-                                           {"Subject", "docprops:subject"},
-                                           {"Keywords", "docprops:keywords"}};
-    for (const auto& pair : pairs) {
-      CStringA value;
-      output.GetProperty(pair[1], value);
-      doc.SetInfoString(pair[0], value);
-    }
-  }
-  DURING
-    PDDocSetPageMode(doc.GetPDDoc(), PDDocGetPageMode(input.GetPDDoc()));
-  HANDLER
-  END_HANDLER
-
-  if (settings.RemovePageLabels) {
-    // Removing the label of every page leaves no label at all.
-    DURING
-      CosDictRemoveKeyString(doc.GetCatalog(), "PageLabels");
-    HANDLER
-    END_HANDLER
-  }
-
-  if (settings.DeletFirstPage && count > 1) {
-    if (doc.DeletePages(0, 0)) origin.erase(origin.begin());
-    count = doc.GetPageCount();
-  }
-  if (settings.DeleteLastPage && count > 1) {
-    if (!doc.DeletePages(count - 1, count - 1))
-      input.LogMessage("An error occured while trying to delete pages from the document.");
-    else
-      origin.pop_back();
-    count = doc.GetPageCount();
-  }
-  if (settings.InsertCoverDocument) {
-    if (FileExistsA(settings.CoverDocumentPath)) {
-      if (InsertFileIntoDocument(doc, settings.CoverDocumentPath, PDBeforeFirstPage, 0)) {
-        origin.insert(origin.begin(), static_cast<size_t>(std::max(doc.GetPageCount() - count, 0)), -1);
-        count = doc.GetPageCount();
-      } else {
-        input.LogMessage("Cannot insert cover page document.");
-      }
-    } else {
-      CStringA message;
-      message.Format("Cannot insert a cover document. File does not exist: %s.",
-                     settings.CoverDocumentPath.GetString());
-      input.LogMessage(message);
-    }
-  }
-  if (settings.AppendDocument) {
-    CStringA message;
-    if (FileExistsA(settings.AppendDocumentPath)) {
-      if (InsertFileIntoDocument(doc, settings.AppendDocumentPath, count - 1, 0)) {
-        count = doc.GetPageCount();
-      } else {
-        message.Format("Cannot append document %s.", settings.AppendDocumentPath.GetString());
-        input.LogMessage(message);
-      }
-    } else {
-      message.Format("Cannot append a document. File %s does not exist.", settings.AppendDocumentPath.GetString());
-      input.LogMessage(message);
-    }
-  }
+  SetOutputInformation(doc, input, output, settings);
+  DeleteFirstAndLastPages(doc, input, settings, origin);
+  const int count = InsertCoverAndAppendedDocuments(doc, input, settings, origin);
   if (settings.PadToEvenNumberOfPages && count % 2 != 0) doc.InsertBlankPage(count - 1);
   // Pages appended (a document, a blank page) are the output's own. The
   // labels are the input's: a working copy of its pages has the same
@@ -251,37 +308,9 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
 
   if (settings.ExecuteCode && !settings.JavaScriptCode.IsEmpty())
     RunJavaScript(doc, ToWide(MakeOutputScriptHeader(path) + settings.JavaScriptCode));
-
   // Bookmarks that lead outside this output: nowhere, or to another file.
   if (settings.DeleteNonLocalBookmarks) doc.RemoveBrokenBookmarks(true);
-
-  if (security.HasSecurity() && !SecurityHasPassword(doc, security)) {
-    // Restrictions that no password guards are lifted by any reader; the
-    // output is written without them instead of failing this and every
-    // later output.
-    CStringA message;
-    message.Format("Security was not applied to %s: permissions cannot be restricted without a password.",
-                   ToNarrow(path).GetString());
-    input.LogMessage(message);
-  } else if (!ApplyPasswordSecurity(doc, security)) {
-    LogHostError(input);
-    return false;
-  }
-
-  if (settings.Linearize) doc.AddSaveFlags(0x25);
-  bool saved;
-  if (settings.PreserveFileVersion) {
-    ASInt16 major = 1, minor = 4;
-    input.GetPDFVersion(major, minor);
-    saved = doc.SaveAsVersion(path, static_cast<ASUns16>(major), static_cast<ASUns16>(minor));
-  } else {
-    saved = doc.SaveAs(path);
-  }
-  if (!saved) {
-    LogHostError(input);
-    return false;
-  }
-  return true;
+  return ApplyOutputSecurity(doc, input, security, path) && SaveOutput(doc, input, settings, path);
 }
 
 bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, const CSplitOutputSettings& settings,
@@ -309,9 +338,8 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
     if (monitor) {
       if (monitor->setDuration) monitor->setDuration(n, monitorData);
       if (monitor->setText) {
-        ASText hostText = ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian);
-        monitor->setText(hostText, monitorData);
-        ASTextDestroy(hostText);
+        HostTextOwner hostText(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
+        monitor->setText(hostText.get(), monitorData);
       }
       input.UpdateProgress(i);
     }

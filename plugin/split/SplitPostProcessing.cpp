@@ -58,6 +58,7 @@ bool WriteSplitErrorLog(CSplitCommand& command, CAcrobatDoc& input) {
       hostName = ASAtomGetString(AVAppGetName());
       AVAppGetVersion(&major, &minor);
     HANDLER
+      // The header then shows version 0.0 and no host name; the errors below are all written.
     END_HANDLER
     CStringA line;
     line.Format("Software build date: %s, Adobe Acrobat version: %d.%d \n", kFolinarBuildDate, major, minor);

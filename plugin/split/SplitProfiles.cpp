@@ -1,6 +1,7 @@
 #include "split/SplitProfiles.h"
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
 #include "split/SplitCommand.h"
 
@@ -17,21 +18,18 @@ bool LoadSplitProfile(const CStringW& path, CSplitCommand& command) {
   chosen.Trim();
   CSplitFeatureState& state = GetSplitFeatureState();
   state.LastSplitProfilePath = chosen.IsEmpty() ? CStringA(GetLangString("IDS_DEFAULT", "")) : ToNarrow(chosen);
-  ASCab cab = ReadCabFromFileW(ToWide(state.LastSplitProfilePath));
+  HostCab cab(ReadCabFromFileW(ToWide(state.LastSplitProfilePath)));
   if (!cab) return false;
-  bool loaded = command.LoadFromCab(cab);
-  ASCabDestroy(cab);
-  return loaded;
+  return command.LoadFromCab(cab.get());
 }
 
 bool SaveSplitProfile(const CStringW& path, const CSplitCommand& command) {
-  ASCab cab = ASCabNew();
-  bool saved = command.SaveToCab(cab);
+  HostCab cab(ASCabNew());
+  bool saved = command.SaveToCab(cab.get());
   if (saved) {
     GetSplitFeatureState().LastSplitProfilePath = ToNarrow(path);
-    saved = WriteCabToFileW(path, cab);
+    saved = WriteCabToFileW(path, cab.get());
   }
-  ASCabDestroy(cab);
   return saved;
 }
 

@@ -99,6 +99,41 @@ TEST_F(SeparatePagesBySizeTest, FailuresAreReportedAndLogged) {
   EXPECT_EQ(ToNarrow(log[0]), "An error occured while processing sizes.pdf.");
 }
 
+// The menu command's run works on its own command: the last-used settings
+// come in, what the run made of them goes back when it ends, the groups of
+// the document's pages do not.
+TEST_F(SeparatePagesBySizeTest, ARunGivesBackItsSettingsButNotThePagesItGrouped) {
+  const std::string input = MakeInput();
+  CSplitCommand& kept = GetSeparateBySizeCommand();
+  ASCab before = ASCabNew();
+  kept.SaveToCab(before);
+  struct Restore {
+    CSplitCommand& kept;
+    ASCab before;
+    ~Restore() {
+      kept.LoadFromCab(before);
+      ASCabDestroy(before);
+    }
+  } restore{kept, before};
+  kept.FilenameSettings.OutputFolder = ToWide(CStringA((dir / "kept/").c_str()));
+  kept.OutputSettings.PadToEvenNumberOfPages = true;
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
+  {
+    CSeparateBySizeRun run;
+    EXPECT_TRUE(run.Command().OutputSettings.PadToEvenNumberOfPages);
+    PrepareSeparateBySize(run.Command(), doc);
+    EXPECT_EQ(run.Command().OutputDocuments.GetSize(), 2);
+    EXPECT_EQ(kept.OutputDocuments.GetSize(), 0) << "the groups belong to the run";
+    run.Command().FilenameSettings.OverwriteExistingFiles = true;
+  }
+  EXPECT_TRUE(kept.FilenameSettings.OverwriteExistingFiles);
+  EXPECT_EQ(ToNarrow(kept.FilenameSettings.BaseFilename), " -{space}");
+  EXPECT_EQ(kept.SplitMode, SplitModePageRanges);
+  EXPECT_EQ(ToNarrow(kept.FilenameSettings.OutputFolder), CStringA((dir / "kept/").c_str()));
+  EXPECT_EQ(kept.OutputDocuments.GetSize(), 0);
+}
+
 TEST_F(SeparatePagesBySizeTest, DialogShowsAndReturnsTheFourValues) {
   CSplitCommand command;
   command.FilenameSettings.OverwriteExistingFiles = false;

@@ -165,21 +165,39 @@ TEST_F(SplitDocumentTest, NamesFromDocumentTextStayInsideTheOutputFolder) {
 }
 
 TEST_F(SplitDocumentTest, TypedFullPathAndOutputPathEqualToTheInput) {
-  // A name the user typed may be a whole path; an output never takes the
-  // input's own path, whether overwriting or not.
-  for (bool overwrite : {true, false}) {
-    CSplitCommand c;
+  // Pages 1 and 2 into the input's folder under the base name.
+  auto beside = [&](CSplitCommand& c, const char16_t* base, bool overwrite) {
     c.FilenameSettings.OutputFolder = W(dir.path());
     c.FilenameSettings.FileAutoPrefix = 0;
-    c.FilenameSettings.BaseFilename = u"book";
+    c.FilenameSettings.BaseFilename = base;
     c.FilenameSettings.OverwriteExistingFiles = overwrite;
     c.SplitMode = SplitModePageRanges;
     CGroupOfPageRanges g;
     AddPageRange(g.Ranges, 0, 2, 0);
     c.OutputDocuments.Add(g);
+  };
+  // A name the user typed may be a whole path; an output never takes the
+  // input's own path, whether overwriting or not.
+  for (bool overwrite : {true, false}) {
+    CSplitCommand c;
+    beside(c, u"book", overwrite);
     ASSERT_TRUE(Split(c));
     EXPECT_NE(N(c.OutputDocuments[0].FilenameW), input);
     EXPECT_TRUE(fs::exists(FsPath(c.OutputDocuments[0].FilenameW)));
+  }
+  // A hard link to the input is the input under another name: an output
+  // named so goes beside it, and the link keeps the input's bytes.
+  {
+    const std::string link = dir / "linked.pdf";
+    fs::create_hard_link(input, link);
+    CSplitCommand c;
+    beside(c, u"linked", true);
+    ASSERT_TRUE(Split(c));
+    const fs::path written = FsPath(c.OutputDocuments[0].FilenameW);
+    EXPECT_NE(written, fs::path(link));
+    EXPECT_EQ(PageSequence(written.string()), "Page 1|Page 2");
+    EXPECT_TRUE(fs::equivalent(link, input)) << "the link still names the input";
+    EXPECT_TRUE(testsupport::ReadFile(link) == original);
   }
   std::string typed = dir / "elsewhere/typed.pdf";
   CSplitCommand c;
