@@ -16,6 +16,10 @@ declare -A allowed=(
   # ReleaseContent, which callers pair across calls (content edits commit
   # in between); the wrapper's Release gives back what is still held.
   [plugin/document/AcrobatPage.cpp:PDPageReleasePDEContent]=1
+  # The auto-rename dialog's settings cabinet is a public member that the
+  # procedures and the watch folder fill and read directly; the dialog
+  # owns it for its life and gives it back when it goes.
+  [plugin/pageops/DlgAutoRename.cpp:ASCabDestroy]=1
 )
 
 status=0
