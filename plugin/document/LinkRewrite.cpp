@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/PIMain.h"
 #include "common/ActivityLog.h"
 #include "common/HostOwners.h"
 #include "document/PageSelection.h"

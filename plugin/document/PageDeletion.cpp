@@ -7,9 +7,10 @@
 #include <set>
 #include <vector>
 
-#include "common/StringUtils.h"
 #include "common/ActivityLog.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
+#include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
