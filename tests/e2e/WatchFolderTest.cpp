@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -45,9 +44,8 @@ bool WaitUntil(const std::function<bool()>& done, double seconds) {
 
 std::string Pdfinfo(const std::string& pdf, const std::string& field) {
   auto r = testsupport::Run({"pdfinfo", "-enc", "UTF-8", pdf});
-  std::regex line("(^|\n)" + field + ":[ \\t]*([^\n]*)");
-  std::smatch m;
-  return std::regex_search(r.out, m, line) ? m[2].str() : std::string("?");
+  std::vector<std::string> m;
+  return testsupport::RegexSearch(r.out, "(^|\n)" + field + ":[ \\t]*([^\n]*)", &m) ? m[2] : std::string("?");
 }
 
 bool QpdfCheck(const std::string& pdf) { return testsupport::Run({"qpdf", "--check", pdf}).status == 0; }
@@ -242,8 +240,8 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
 
   auto lines = testsupport::ReportMessages(report());
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(std::regex_match(lines.front(), std::regex(R"(WatchFolder Job \(Auto-Rename PDF Files\) started\. Build date: .+)")));
-  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(WatchFolder Job \(Auto-Rename PDF Files\) stopped\. Build date: .+)")));
+  EXPECT_TRUE(testsupport::RegexMatch(lines.front(), R"(WatchFolder Job \(Auto-Rename PDF Files\) started\. Build date: .+)"));
+  EXPECT_TRUE(testsupport::RegexMatch(lines.back(), R"(WatchFolder Job \(Auto-Rename PDF Files\) stopped\. Build date: .+)"));
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .*report\.pdf converted to .*report\.pdf\. \(Number of pages: 2\)\.$)"), 1u);
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .* has been moved to .*)"), taken);
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^Error: File .*broken\.pdf did not convert to PDF\.$)"), 1u);
@@ -337,16 +335,15 @@ TEST_F(WatchFolderRun, PacedByTheIntervalWithTheReportRolledOver) {
 
   std::vector<std::string> rolled;
   for (const auto& name : testsupport::FolderNames(dir.path()))
-    if (std::regex_match(name, std::regex(R"(report-\d+-\d+-\d{4}-\d+-\d+-\d+\.log)"))) rolled.push_back(name);
+    if (testsupport::RegexMatch(name, R"(report-\d+-\d+-\d{4}-\d+-\d+-\d+\.log)")) rolled.push_back(name);
   ASSERT_EQ(rolled.size(), 1u);
   EXPECT_EQ(fs::file_size(dir / rolled[0]), 1000001u);
   // The stamps, in the C locale's short forms, of the first file's move and
   // the second file's save: whole seconds, so 2 s apart or more show as 2 or more.
   std::string text = ReadFile(report());
-  std::regex stamped(R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) : (File .*? (has been moved|converted) to))");
   std::vector<std::pair<long, std::string>> events;
-  for (std::sregex_iterator it(text.begin(), text.end(), stamped), end; it != end; ++it) {
-    const auto& m = *it;
+  for (const auto& m : testsupport::RegexFindAll(
+           text, R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) : (File .*? (has been moved|converted) to))")) {
     long seconds = std::stol(m[4]) * 3600 + std::stol(m[5]) * 60 + std::stol(m[6]);
     events.emplace_back(seconds, m[8]);
   }

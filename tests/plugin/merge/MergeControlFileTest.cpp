@@ -18,12 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 std::string N(const CStringW& text) { return ToNarrow(text).GetString(); }
 
 // One line per job, then one per input, names without their folders.
@@ -63,7 +57,7 @@ class MergeControlFileTest : public ::testing::Test {
   // Parses the text ("{in}" standing for the test folder); the job text or
   // the errors, one per line.
   bool Parse(const std::string& text, std::string& result, const std::string& encoding = "utf-8") {
-    std::string body = Replace(text, "{in}", dir.path());
+    std::string body = testsupport::ReplaceAll(text, "{in}", dir.path());
     std::string path = dir / "control.txt";
     if (encoding == "utf-16") body = Utf16Bytes(body, true);
     testsupport::WriteFile(path, body);
@@ -186,7 +180,8 @@ TEST_F(MergeControlFileTest, MalformedRecordsAreErrorsWithTheirLines) {
   for (const Case& c : cases) {
     std::string errors;
     EXPECT_FALSE(Parse(c.text, errors)) << c.text;
-    EXPECT_NE(errors.find(Replace(c.error, "{in}", dir.path())), std::string::npos) << c.text << "\n" << errors;
+    EXPECT_NE(errors.find(testsupport::ReplaceAll(c.error, "{in}", dir.path())), std::string::npos)
+        << c.text << "\n" << errors;
   }
   // Nothing runs on a file with errors.
   std::string errors;
@@ -237,7 +232,7 @@ class ControlFileRunTest : public ::testing::Test {
     MakeLabelled(in + "/c.pdf", 2, "C");
   }
   void Write(const std::string& text, bool utf16) {
-    std::string body = Replace(Replace(text, "{in}", in), "{out}", out);
+    std::string body = testsupport::ReplaceAll(testsupport::ReplaceAll(text, "{in}", in), "{out}", out);
     if (utf16) body = Utf16Bytes(body, false);
     testsupport::WriteFile(control, body);
   }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "../PluginTestSupport.h"
@@ -533,9 +532,8 @@ TEST(SeparatorRangeTest, RangesOutsideTheDocumentAreRefusedAndNamesCombine) {
 std::string Labels(const std::string& path) {
   auto r = testsupport::Run({"qpdf", "--json", "--json-key=pagelabels", path});
   std::string out;
-  std::regex re(R"re("/P": "u:([^"]*)")re");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), re), end; it != end; ++it)
-    out += (out.empty() ? "" : "|") + (*it)[1].str();
+  for (const auto& label : testsupport::RegexFindAll(r.out, R"re("/P": "u:([^"]*)")re"))
+    out += (out.empty() ? "" : "|") + label[1];
   return out;
 }
 
