@@ -80,8 +80,8 @@ class HostProcess {
     std::string program = testsupport::BinDir() + "/folinar";
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home_, "HOME=" + home_, "PATH=/usr/bin:/bin",
                                     "XDG_DOCUMENTS_DIR=" + home_ + "/Documents", "LC_ALL=C"};
-    // A sanitized build's options reach the program too (leak checking off,
-    // as for every other run of it).
+    // A sanitized build's options reach the program too (its leak check
+    // and suppressions, as for every other run of it).
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
