@@ -1,4 +1,5 @@
 #include "CommandModeSupport.h"
+#include "TextMatch.h"
 
 #include <gtest/gtest.h>
 

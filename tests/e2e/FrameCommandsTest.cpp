@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;

@@ -8,6 +8,7 @@
 #include <unicode/uvernum.h>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 using testsupport::TempDir;
 

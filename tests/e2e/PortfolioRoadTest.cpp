@@ -17,6 +17,7 @@
 #include "../plugin/portfolio/MessageWriter.h"
 #include "CommandModeSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;

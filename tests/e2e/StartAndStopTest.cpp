@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;

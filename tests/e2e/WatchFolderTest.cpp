@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 extern char** environ;
 

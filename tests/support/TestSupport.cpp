@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,12 +135,6 @@ std::string FirstWordsOfPages(const std::string& path, const std::string& passwo
     out += (out.empty() ? "" : " ") + (word.empty() ? std::string("-") : word);
   }
   return out;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 std::vector<std::string> CropBoxWordsOfPages(const std::string& path) {

@@ -12,6 +12,7 @@
 
 #include "../HostFiles.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
 #include "../RaisedCode.h"

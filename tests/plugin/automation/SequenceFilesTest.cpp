@@ -12,6 +12,7 @@
 #include "../PluginTestSupport.h"
 #include "BatchRunSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "automation/SequenceFiles.h"
 #include "automation/BatchCommands.h"
 #include "automation/SequencePlayer.h"

@@ -22,6 +22,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "automation/WatchFolder.h"
 #include "common/CabinetAccess.h"
 #include "win/FsPath.h"

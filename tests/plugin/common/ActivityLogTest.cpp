@@ -11,6 +11,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "common/ActivityLog.h"
 #include "frame/AcrobatDialog.h"
 

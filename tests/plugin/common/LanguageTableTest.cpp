@@ -8,6 +8,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"

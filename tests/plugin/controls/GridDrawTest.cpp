@@ -1,6 +1,7 @@
 // The grid's drawing, geometry, scrolling and printing.
 #include "GridTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 namespace gridtest {
 namespace {

@@ -13,6 +13,7 @@
 #include "../PluginTestSupport.h"
 #include "PdfWords.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 

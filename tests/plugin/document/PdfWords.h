@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 struct PdfWord {
   std::string text;

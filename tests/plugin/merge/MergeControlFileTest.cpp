@@ -12,6 +12,7 @@
 #include "common/SystemUtils.h"
 #include "frame/ProgressMonitor.h"
 #include "merge/MergeControlFile.h"
+#include "TextMatch.h"
 
 using namespace mergetest;
 using nlohmann::json;

@@ -18,6 +18,7 @@
 #include "portfolio/ExtractionLimits.h"
 #include "portfolio/ExtractionRun.h"
 #include "portfolio/PortfolioExtractor.h"
+#include "TextMatch.h"
 
 using namespace portfoliotest;
 using testsupport::TempDir;

@@ -12,6 +12,7 @@
 #include "../PluginTestSupport.h"
 #include "../document/PdfWords.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "common/ActivityLog.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"

@@ -8,6 +8,7 @@
 #include "SplitDialogTestSupport.h"
 #include "SplitTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "document/AcrobatDoc.h"
 #include "split/DlgSplitSettings.h"
 #include "split/SplitCommand.h"

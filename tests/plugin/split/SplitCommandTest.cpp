@@ -9,6 +9,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "av/HostApp.h"
 #include "common/CabinetAccess.h"
 #include "document/AcrobatDoc.h"

@@ -1,11 +1,13 @@
-// Regular expressions for the tests, run by PCRE: std::regex made every
-// test file that used it take seconds longer to compile.
+// Searching the text that programs write, for the tests. Regular
+// expressions run by PCRE: std::regex made every test file that used it
+// take seconds longer to compile.
 #include <pcre.h>
 
 #include <memory>
 #include <stdexcept>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 namespace testsupport {
 
@@ -74,6 +76,12 @@ std::vector<std::vector<std::string>> RegexFindAll(const std::string& text, cons
     all.push_back(std::move(groups));
   }
   return all;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 size_t CountMatching(const std::vector<std::string>& lines, const std::string& pattern) {
