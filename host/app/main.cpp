@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "av/Commands.h"
 #include "av/HostApp.h"
 #include "core/FileSys.h"
 #include "win/Gdi.h"
@@ -402,6 +403,7 @@ int main(int argc, char** argv) {
     if (status == host::kStatusSuccess) status = host::kStatusCommandFailed;
   }
 
+  host::DestroyGlobalCommands();
   host::UnloadPlugins();
   host::EndAllDocumentsAtExit();
   if (size_t left = win::responder::PendingAnswers())

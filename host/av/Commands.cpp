@@ -150,6 +150,12 @@ std::vector<std::string> CommandHandlerNames() {
 
 std::string LastCommandReport(AVCommand cmd) { return cmd && Live().count(cmd) ? cmd->lastReport : ""; }
 
+void DestroyGlobalCommands() {
+  // A copy: each destroyed command leaves the list.
+  const std::vector<AVCommand> globals = Globals();
+  for (AVCommand cmd : globals) hostimpl::AVCommandDestroy(cmd);
+}
+
 }  // namespace host
 
 namespace hostimpl {

@@ -32,4 +32,9 @@ std::vector<std::string> CommandHandlerNames();
 // The last report a command received ("" when none), for logs and tests.
 std::string LastCommandReport(AVCommand cmd);
 
+// At the program's end, while the plug-ins that registered them are still
+// loaded: destroys the global commands (with their cabinets), which no one
+// else gives back.
+void DestroyGlobalCommands();
+
 }  // namespace host

@@ -2,6 +2,7 @@
 // the font's encoding translated to host text (UTF-8).
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "pd/Engine.h"
 #include "win/Unicode.h"
@@ -24,13 +25,14 @@ std::map<pdf_obj*, PDFont>& Fonts() {
 namespace host {
 
 PDFont FontNamed(const std::string& name) {
-  static std::map<std::string, PDFont> named;
-  PDFont& font = named[name];
+  // Owned here, so that they are freed at exit with the table.
+  static std::map<std::string, std::unique_ptr<_t_PDFontRec>> named;
+  std::unique_ptr<_t_PDFontRec>& font = named[name];
   if (!font) {
-    font = new _t_PDFontRec;
+    font = std::make_unique<_t_PDFontRec>();
     font->name = name;
   }
-  return font;
+  return font.get();
 }
 
 }  // namespace host

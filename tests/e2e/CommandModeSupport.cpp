@@ -1,11 +1,11 @@
 #include "CommandModeSupport.h"
+#include "TextMatch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 namespace commandmode {
 
@@ -55,7 +55,6 @@ std::vector<std::string> LogLines(const std::string& path, int* boms) {
   if (boms) *boms = count;
   EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "the file starts with the byte-order mark";
   text.erase(0, 3);
-  static const std::regex stamp(R"(^\d\d/\d\d/\d{4} , \d\d:\d\d:\d\d: )");
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -63,9 +62,9 @@ std::vector<std::string> LogLines(const std::string& path, int* boms) {
     EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
     if (end == std::string::npos) break;
     std::string line = text.substr(start, end - start);
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(line, m, stamp)) << line;
-    lines.push_back(m.empty() ? line : line.substr(m.length(0)));
+    std::vector<std::string> m;
+    EXPECT_TRUE(testsupport::RegexSearch(line, R"(^\d\d/\d\d/\d{4} , \d\d:\d\d:\d\d: )", &m)) << line;
+    lines.push_back(m.empty() ? line : line.substr(m[0].size()));
     start = end + 2;
   }
   return lines;

@@ -4,7 +4,6 @@
 // read by qpdf, pdfinfo and pdftotext -cropbox.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>

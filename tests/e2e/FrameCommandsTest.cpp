@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -150,13 +150,14 @@ TEST_F(FrameCommandsTest, EveryItemAndButtonIsInTheCommandLineDocument) {
   auto listing = Folinar({"--list-menus"});
   ASSERT_EQ(listing.status, 0) << listing.err;
   const std::string doc = ReadFile(testsupport::SourceDir() + "/docs/command-line.md");
-  const std::regex named(R"(^\s*(.*) \[(CRVT:[A-Za-z0-9]+)\])");
   std::istringstream lines(listing.out);
   std::string line;
   int seen = 0;
   while (std::getline(lines, line)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, named) || m[1] == "-" || line.rfind("Toolbar ", 0) == 0) continue;
+    std::vector<std::string> m;
+    if (!testsupport::RegexSearch(line, R"(^\s*(.*) \[(CRVT:[A-Za-z0-9]+)\])", &m) || m[1] == "-" ||
+        line.rfind("Toolbar ", 0) == 0)
+      continue;
     const std::string name = m[2];
     if (name.size() > 4 && name.compare(name.size() - 4, 4, "Menu") == 0) continue;
     ++seen;

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 
 #include <unicode/uvernum.h>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 using testsupport::TempDir;
 
@@ -106,7 +106,7 @@ TEST_F(HostProgramTest, HelpVersionAndTheQuitMenuItem) {
   EXPECT_NE(help.out.find("--open FILE"), std::string::npos);
   auto version = Folinar({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_search(version.out, std::regex("^folinar [0-9]+\\.[0-9]+\\.[0-9]+")));
+  EXPECT_TRUE(testsupport::RegexSearch(version.out, "^folinar [0-9]+\\.[0-9]+\\.[0-9]+"));
   // Without --quit the host runs until its Quit item is executed.
   auto quit = Folinar({"--menu", "Quit"});
   EXPECT_EQ(quit.status, 0) << quit.err;

@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "../plugin/portfolio/MessageWriter.h"
 #include "CommandModeSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -326,7 +326,7 @@ TEST_F(PortfolioRoad, StoppedExtractionsFailTheCommandModeRun) {
     for (auto& e : fs::recursive_directory_iterator(out)) {
       if (!e.is_regular_file()) continue;
       std::string name = e.path().filename();
-      EXPECT_TRUE(std::regex_search(name, std::regex("Report\\.(htm|csv)$|\\.report\\.(csv|xml)$|^CoverPage\\.(htm|pdf)$")))
+      EXPECT_TRUE(testsupport::RegexSearch(name, "Report\\.(htm|csv)$|\\.report\\.(csv|xml)$|^CoverPage\\.(htm|pdf)$"))
           << e.path();
     }
   }

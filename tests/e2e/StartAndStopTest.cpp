@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -53,9 +53,9 @@ std::vector<std::string> TopKeys(const std::string& path) {
 // Numbered lines: the start line first, then the stop line and the
 // closing lines naming the plug-in.
 void ExpectOpenedAndClosed(const std::string& log) {
-  EXPECT_TRUE(std::regex_search(log, std::regex(R"(^1: LOG STARTED: \d+/\d+/\d{4} , TIME: )"))) << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\d+: LOG STOPPED: \d+/\d+/\d{4} , TIME: )"))) << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\d+: Plugin : Folinar\r?\n)"))) << log;
+  EXPECT_TRUE(testsupport::RegexSearch(log, R"(^1: LOG STARTED: \d+/\d+/\d{4} , TIME: )")) << log;
+  EXPECT_TRUE(testsupport::RegexSearch(log, R"(\n\d+: LOG STOPPED: \d+/\d+/\d{4} , TIME: )")) << log;
+  EXPECT_TRUE(testsupport::RegexSearch(log, R"(\n\d+: Plugin : Folinar\r?\n)")) << log;
 }
 
 TEST_F(StartAndStopTest, FirstRunMakesTheFolderTheLogAndTheEntries) {
@@ -68,7 +68,7 @@ TEST_F(StartAndStopTest, FirstRunMakesTheFolderTheLogAndTheEntries) {
   auto check = Folinar({"--quit"});
   ASSERT_EQ(check.status, 0) << check.err;
   // The second start goes on in the same log.
-  EXPECT_EQ(std::regex_search(Log(), std::regex("LOG STARTED.*[\\s\\S]*LOG STARTED")), true);
+  EXPECT_EQ(testsupport::RegexSearch(Log(), "LOG STARTED.*[\\s\\S]*LOG STARTED"), true);
 }
 
 TEST_F(StartAndStopTest, AMissingLanguageFileIsSaidOnceAndStartGoesOn) {

@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 extern char** environ;
 
@@ -45,9 +45,8 @@ bool WaitUntil(const std::function<bool()>& done, double seconds) {
 
 std::string Pdfinfo(const std::string& pdf, const std::string& field) {
   auto r = testsupport::Run({"pdfinfo", "-enc", "UTF-8", pdf});
-  std::regex line("(^|\n)" + field + ":[ \\t]*([^\n]*)");
-  std::smatch m;
-  return std::regex_search(r.out, m, line) ? m[2].str() : std::string("?");
+  std::vector<std::string> m;
+  return testsupport::RegexSearch(r.out, "(^|\n)" + field + ":[ \\t]*([^\n]*)", &m) ? m[2] : std::string("?");
 }
 
 bool QpdfCheck(const std::string& pdf) { return testsupport::Run({"qpdf", "--check", pdf}).status == 0; }
@@ -82,8 +81,8 @@ class HostProcess {
     std::string program = testsupport::BinDir() + "/folinar";
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home_, "HOME=" + home_, "PATH=/usr/bin:/bin",
                                     "XDG_DOCUMENTS_DIR=" + home_ + "/Documents", "LC_ALL=C"};
-    // A sanitized build's options reach the program too (leak checking off,
-    // as for every other run of it).
+    // A sanitized build's options reach the program too (its leak check
+    // and suppressions, as for every other run of it).
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
@@ -242,8 +241,8 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
 
   auto lines = testsupport::ReportMessages(report());
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(std::regex_match(lines.front(), std::regex(R"(WatchFolder Job \(Auto-Rename PDF Files\) started\. Build date: .+)")));
-  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(WatchFolder Job \(Auto-Rename PDF Files\) stopped\. Build date: .+)")));
+  EXPECT_TRUE(testsupport::RegexMatch(lines.front(), R"(WatchFolder Job \(Auto-Rename PDF Files\) started\. Build date: .+)"));
+  EXPECT_TRUE(testsupport::RegexMatch(lines.back(), R"(WatchFolder Job \(Auto-Rename PDF Files\) stopped\. Build date: .+)"));
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .*report\.pdf converted to .*report\.pdf\. \(Number of pages: 2\)\.$)"), 1u);
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .* has been moved to .*)"), taken);
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^Error: File .*broken\.pdf did not convert to PDF\.$)"), 1u);
@@ -337,16 +336,15 @@ TEST_F(WatchFolderRun, PacedByTheIntervalWithTheReportRolledOver) {
 
   std::vector<std::string> rolled;
   for (const auto& name : testsupport::FolderNames(dir.path()))
-    if (std::regex_match(name, std::regex(R"(report-\d+-\d+-\d{4}-\d+-\d+-\d+\.log)"))) rolled.push_back(name);
+    if (testsupport::RegexMatch(name, R"(report-\d+-\d+-\d{4}-\d+-\d+-\d+\.log)")) rolled.push_back(name);
   ASSERT_EQ(rolled.size(), 1u);
   EXPECT_EQ(fs::file_size(dir / rolled[0]), 1000001u);
   // The stamps, in the C locale's short forms, of the first file's move and
   // the second file's save: whole seconds, so 2 s apart or more show as 2 or more.
   std::string text = ReadFile(report());
-  std::regex stamped(R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) : (File .*? (has been moved|converted) to))");
   std::vector<std::pair<long, std::string>> events;
-  for (std::sregex_iterator it(text.begin(), text.end(), stamped), end; it != end; ++it) {
-    const auto& m = *it;
+  for (const auto& m : testsupport::RegexFindAll(
+           text, R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) : (File .*? (has been moved|converted) to))")) {
     long seconds = std::stol(m[4]) * 3600 + std::stol(m[5]) * 60 + std::stol(m[6]);
     events.emplace_back(seconds, m[8]);
   }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -139,14 +139,13 @@ std::string FirstWordsOfPages(const std::string& path, const std::string& passwo
 
 std::vector<std::string> CropBoxWordsOfPages(const std::string& path) {
   auto r = Run({"pdftotext", "-cropbox", "-bbox", path, "-"});
-  const std::regex word(R"(<word [^>]*>([^<]*)</word>)");
   std::vector<std::string> pages;
   for (size_t at = r.out.find("<page "); at != std::string::npos; at = r.out.find("<page ", at + 1)) {
     const size_t end = r.out.find("</page>", at);
     const std::string page = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
     std::string line;
-    for (std::sregex_iterator it(page.begin(), page.end(), word), stop; it != stop; ++it)
-      line += (line.empty() ? "" : " ") + (*it)[1].str();
+    for (const auto& word : RegexFindAll(page, R"(<word [^>]*>([^<]*)</word>)"))
+      line += (line.empty() ? "" : " ") + word[1];
     pages.push_back(line);
   }
   return pages;
@@ -259,11 +258,6 @@ std::vector<std::string> ReportMessages(const std::string& path) {
     start = end + 2;
   }
   return lines;
-}
-
-size_t CountMatching(const std::vector<std::string>& lines, const std::string& pattern) {
-  std::regex re(pattern);
-  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, re); });
 }
 
 }  // namespace testsupport

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "../HostFiles.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
 #include "../RaisedCode.h"
@@ -65,9 +65,9 @@ struct Word {
 std::vector<Word> PopplerWords(const std::string& pdf, int page) {
   auto r = Run({"pdftotext", "-bbox", "-f", std::to_string(page + 1), "-l", std::to_string(page + 1), pdf, "-"});
   std::vector<Word> out;
-  std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), re), end; it != end; ++it)
-    out.push_back(Word{(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  for (const auto& w : testsupport::RegexFindAll(
+           r.out, "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"))
+    out.push_back(Word{w[5], std::stod(w[1]), std::stod(w[2]), std::stod(w[3]), std::stod(w[4])});
   return out;
 }
 
@@ -525,7 +525,7 @@ TEST(WordFinder, DamagedContentGivesWhatCanBeRead) {
   // A content stream cut in the middle of an operator and a string.
   std::string path = Files() / "damaged.pdf";
   std::string pdf = testsupport::ReadFile(Files() / "raw.pdf");
-  std::string fixed = std::regex_replace(pdf, std::regex("\\(Tagged text\\) Tj ET EMC"), "(Tagged te");
+  std::string fixed = testsupport::ReplaceAll(pdf, "(Tagged text) Tj ET EMC", "(Tagged te");
   testsupport::WriteFile(path, fixed);
   PDDoc doc = hostfiles::OpenPdf(path);
   PDPage page = PDDocAcquirePage(doc, 0);

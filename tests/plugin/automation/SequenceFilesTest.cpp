@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <map>
 
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include "../PluginTestSupport.h"
 #include "BatchRunSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "automation/SequenceFiles.h"
 #include "automation/BatchCommands.h"
 #include "automation/SequencePlayer.h"
@@ -241,12 +241,11 @@ namespace {
 // with the commands, inputs and outputs its text describes.
 TEST_F(SequenceFilesTest, TheDocumentedExamplesRead) {
   std::string doc = testsupport::ReadFile(testsupport::SourceDir() + "/docs/sequence-files.md");
-  std::regex block("```(json|xml)\n([\\s\\S]*?)```");
   int examples = 0;
-  for (auto it = std::sregex_iterator(doc.begin(), doc.end(), block); it != std::sregex_iterator(); ++it) {
-    std::string kind = (*it)[1];
+  for (const auto& block : testsupport::RegexFindAll(doc, "```(json|xml)\n([\\s\\S]*?)```")) {
+    std::string kind = block[1];
     std::string path = dir / ("example-" + std::to_string(examples++) + "." + kind);
-    testsupport::WriteFile(path, (*it)[2]);
+    testsupport::WriteFile(path, block[2]);
     CAcrobatCab cab;
     if (kind == "json") {
       ASSERT_TRUE(LoadSequenceCab(cab, path.c_str()));
@@ -295,11 +294,10 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
   }
   RegisterBatchCommands();
   ASSERT_TRUE(OpenLogFile((dir / "run.log").c_str(), false));
-  std::regex block("```(json|xml)\n([\\s\\S]*?)```");
   int played = 0;
-  for (auto it = std::sregex_iterator(doc.begin(), doc.end(), block); it != std::sregex_iterator(); ++it) {
-    std::string text = std::regex_replace(std::string((*it)[2]), std::regex("/home/zoe"), home);
-    std::string path = dir / ("played-" + std::to_string(played++) + "." + std::string((*it)[1]));
+  for (const auto& block : testsupport::RegexFindAll(doc, "```(json|xml)\n([\\s\\S]*?)```")) {
+    std::string text = testsupport::ReplaceAll(block[2], "/home/zoe", home);
+    std::string path = dir / ("played-" + std::to_string(played++) + "." + block[1]);
     testsupport::WriteFile(path, text);
     CAcrobatCab cab;
     CStringA error;

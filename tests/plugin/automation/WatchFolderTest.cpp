@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +22,7 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "automation/WatchFolder.h"
 #include "common/CabinetAccess.h"
 #include "win/FsPath.h"
@@ -175,7 +175,7 @@ TEST_F(WatchFolderJobTest, EntangledFoldersAreRefusedOnceAndNothingIsTaken) {
     EXPECT_EQ(job.IsValid(), valid);
     if (!valid) {
       std::string text = ToUtf8(message.GetString());
-      EXPECT_TRUE(std::regex_search(text, std::regex(c.message))) << text;
+      EXPECT_TRUE(testsupport::RegexSearch(text, c.message)) << text;
       if (strstr(c.message, "must not")) {
         // Both paths as the job holds them.
         bool withInput = c.output == in() || c.output == dir / "inLink" || c.success.find("/in") != std::string::npos ||
@@ -217,7 +217,7 @@ TEST_F(WatchFolderJobTest, ReportRollsOverOnlyAboveAMillionBytes) {
     } else {
       ASSERT_EQ(files.size(), 2u);
       // report-DAY-MONTH-YEAR-SECONDS-MINUTES-HOURS.log
-      EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(report-\d{1,2}-\d{1,2}-\d{4}-\d{1,2}-\d{1,2}-\d{1,2}\.log)")))
+      EXPECT_TRUE(testsupport::RegexMatch(files[0], R"(report-\d{1,2}-\d{1,2}-\d{4}-\d{1,2}-\d{1,2}-\d{1,2}\.log)"))
           << files[0];
       EXPECT_EQ(fs::file_size(logs / files[0]), size);
       std::string fresh = ReadFile(path);
@@ -246,7 +246,7 @@ TEST_F(WatchFolderJobTest, ControlCharactersOfFileNamesAreEscapedInTheReport) {
   // Every line of the report is a record: a time stamp, then its text.
   std::istringstream records(text.substr(3));
   for (std::string line; std::getline(records, line);)
-    EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\S.* : )"))) << line;
+    EXPECT_TRUE(testsupport::RegexSearch(line, R"(^\S.* : )")) << line;
 }
 
 // What the job takes and what it leaves where it is.
@@ -520,8 +520,8 @@ TEST_F(WatchFolderJobTest, PropertiesAreSetAlsoOnADocumentWithoutInformation) {
   job.DocProperties.m_author = "Set author";
   PollUntilIdle(job);
   std::string info = testsupport::Run({"pdfinfo", dir / "out/bare.pdf"}).out;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Set title\n"))) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Author: +Set author\n"))) << info;
+  EXPECT_TRUE(testsupport::RegexSearch(info, "Title: +Set title\n")) << info;
+  EXPECT_TRUE(testsupport::RegexSearch(info, "Author: +Set author\n")) << info;
 }
 
 }  // namespace

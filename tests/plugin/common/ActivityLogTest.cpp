@@ -5,13 +5,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "common/ActivityLog.h"
 #include "common/AcrobatDialog.h"
 
@@ -85,17 +85,16 @@ TEST_F(ActivityLogTest, RecordsAreNumberedLinesInTheirFormats)
 
     auto lines = Lines(path);
     ASSERT_EQ(lines.size(), 9u);
-    EXPECT_TRUE(std::regex_match(TextOf(lines[0]),
-                                 std::regex(R"(LOG STARTED: \d{1,2}/\d{1,2}/\d{4} , TIME: \d{1,2}:\d{1,2}:\d{1,2})")))
+    EXPECT_TRUE(testsupport::RegexMatch(TextOf(lines[0]),
+                                        R"(LOG STARTED: \d{1,2}/\d{1,2}/\d{4} , TIME: \d{1,2}:\d{1,2}:\d{1,2})"))
         << lines[0];
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(NumberOf(lines[i]), NumberOf(lines[0]) + int(i));
     EXPECT_EQ(TextOf(lines[1]), "plain");
     EXPECT_EQ(TextOf(lines[2]), "\t\tLabel : text");
     EXPECT_EQ(TextOf(lines[3]), "\tCount : -7");
-    EXPECT_TRUE(std::regex_match(TextOf(lines[4]),
-                                 std::regex(R"(\tStamp : \d\d/\d\d/\d{4} , \d\d:\d\d:\d\d)")))
+    EXPECT_TRUE(testsupport::RegexMatch(TextOf(lines[4]), R"(\tStamp : \d\d/\d\d/\d{4} , \d\d:\d\d:\d\d)"))
         << lines[4];
-    EXPECT_TRUE(std::regex_match(TextOf(lines[5]), std::regex(R"(Now : \d\d/\d\d/\d{4} , \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(testsupport::RegexMatch(TextOf(lines[5]), R"(Now : \d\d/\d\d/\d{4} , \d\d:\d\d:\d\d)"));
     EXPECT_EQ(TextOf(lines[6]), std::string(76, '-'));
     EXPECT_EQ(TextOf(lines[7]), "wide \xC3\xA9\xE6\x96\x87\xF0\x9F\x98\x80");
     EXPECT_EQ(TextOf(lines[8]), "Input : \xC3\xA9t\xC3\xA9.pdf");
@@ -152,7 +151,7 @@ TEST_F(ActivityLogTest, RolloverAboveTwoMillionBytes)
         if (c.moved) {
             ASSERT_EQ(names.size(), 2u);
             std::string other = names[0] == "Folinar.log" ? names[1] : names[0];
-            EXPECT_TRUE(std::regex_match(other, std::regex(R"(Folinar(-\d+){6}\.log)"))) << other;
+            EXPECT_TRUE(testsupport::RegexMatch(other, R"(Folinar(-\d+){6}\.log)")) << other;
             EXPECT_EQ(ReadFile(folder / other), std::string(c.size, 'x'));
             EXPECT_EQ(text.find('x'), std::string::npos);
         } else {

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
@@ -134,7 +134,6 @@ TEST_F(LanguageTableTest, EveryKeyTheCodeAsksForHasAShippedText)
     // quoted key and ask the tables loaded as the plug-in loads them.
     CStringArray missing;
     ASSERT_TRUE(LoadLanguageFiles(nullptr, missing));
-    const std::regex quotedKey("\"(IDS_[A-Z0-9_]+)\"");
     std::set<std::string> keys;
     namespace fs = std::filesystem;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(SourceDir()) / "plugin")) {
@@ -144,8 +143,8 @@ TEST_F(LanguageTableTest, EveryKeyTheCodeAsksForHasAShippedText)
         std::stringstream text;
         text << in.rdbuf();
         const std::string source = text.str();
-        for (std::sregex_iterator it(source.begin(), source.end(), quotedKey), end; it != end; ++it)
-            keys.insert((*it)[1].str());
+        for (const auto& quoted : testsupport::RegexFindAll(source, "\"(IDS_[A-Z0-9_]+)\""))
+            keys.insert(quoted[1]);
     }
     ASSERT_GT(keys.size(), 50u) << "the scan found too few keys: is " << SourceDir() << " the source tree?";
     for (const auto& key : {"IDS_SEARCHING_PAGES_", "IDS_EXTRACTING_PAGES_PROGRESS", "IDS_LESS_THAN_2_PAGES"})

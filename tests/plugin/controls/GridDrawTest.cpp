@@ -1,8 +1,7 @@
 // The grid's drawing, geometry, scrolling and printing.
-#include <regex>
-
 #include "GridTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 namespace gridtest {
 namespace {
@@ -182,11 +181,11 @@ TEST_P(GridPrint, ThreeHundredRowsGiveTheGridsPagesWithHeaderAndFooter) {
   auto check = testsupport::Run({"qpdf", "--check", pdf});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   auto info = testsupport::Run({"pdfinfo", pdf});
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(info.out, m, std::regex("Pages:\\s+(\\d+)")));
+  std::vector<std::string> m;
+  ASSERT_TRUE(testsupport::RegexSearch(info.out, "Pages:\\s+(\\d+)", &m));
   int pages = std::stoi(m[1]);
   EXPECT_GT(pages, 1);
-  EXPECT_TRUE(std::regex_search(info.out, std::regex("Page size:\\s+612 x 792")));
+  EXPECT_TRUE(testsupport::RegexSearch(info.out, "Page size:\\s+612 x 792"));
 
   std::string all = testsupport::Run({"pdftotext", "-layout", pdf, "-"}).out;
   for (int p = 1; p <= pages; ++p) {

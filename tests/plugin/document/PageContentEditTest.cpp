@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <sstream>
 
 #include "../PluginTestSupport.h"
 #include "PdfWords.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"
@@ -395,8 +395,7 @@ TEST_F(PageContentEditTest, SystemFontIsEmbeddedAndItsTextFound) {
   }
   ASSERT_TRUE(Save(doc, "sysfont.pdf"));
   auto fonts = testsupport::Run({"pdffonts", dir / "sysfont.pdf"});
-  std::regex row(R"(DejaVuSans-Bold\s+\S+( \S+)?\s+\S+\s+yes)");
-  EXPECT_TRUE(std::regex_search(fonts.out, row)) << fonts.out;
+  EXPECT_TRUE(testsupport::RegexSearch(fonts.out, R"(DejaVuSans-Bold\s+\S+( \S+)?\s+\S+\s+yes)")) << fonts.out;
   auto text = testsupport::Run({"pdftotext", "-f", "3", "-l", "3", dir / "sysfont.pdf", "-"});
   EXPECT_NE(text.out.find("Schöne Grüße"), std::string::npos) << text.out;
 }

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "../PluginTestSupport.h"
 #include "PdfWords.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 
@@ -51,12 +51,11 @@ std::map<std::string, std::string> Boxes(const std::string& pdf, int page) {
   std::string p = std::to_string(page);
   auto r = testsupport::Run({"pdfinfo", "-box", "-f", p, "-l", p, pdf});
   std::map<std::string, std::string> out;
-  std::regex re(R"(Page +\d+ (\w+Box): +([-\d.]+) +([-\d.]+) +([-\d.]+) +([-\d.]+))");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), re), end; it != end; ++it) {
+  for (const auto& m :
+       testsupport::RegexFindAll(r.out, R"(Page +\d+ (\w+Box): +([-\d.]+) +([-\d.]+) +([-\d.]+) +([-\d.]+))")) {
     std::ostringstream box;
-    box << std::stod((*it)[2]) << ' ' << std::stod((*it)[3]) << ' ' << std::stod((*it)[4]) << ' '
-        << std::stod((*it)[5]);
-    out[(*it)[1]] = box.str();
+    box << std::stod(m[2]) << ' ' << std::stod(m[3]) << ' ' << std::stod(m[4]) << ' ' << std::stod(m[5]);
+    out[m[1]] = box.str();
   }
   return out;
 }
@@ -220,9 +219,8 @@ TEST_F(PageReshapingTest, DividedPagesShowTheirPartsInReadingOrder) {
         EXPECT_EQ(box, name == "MediaBox" ? c.media : c.boxes[i])
             << c.what << " page " << page << " " << name;
       EXPECT_EQ(PageWords(out, page), c.words[i]) << c.what << " page " << page;
-      std::smatch m;
-      std::regex rot("Page +" + std::to_string(page) + " rot: +(\\d+)");
-      ASSERT_TRUE(std::regex_search(info, m, rot)) << info;
+      std::vector<std::string> m;
+      ASSERT_TRUE(testsupport::RegexSearch(info, "Page +" + std::to_string(page) + " rot: +(\\d+)", &m)) << info;
       EXPECT_EQ(std::stoi(m[1]), c.rotation) << c.what << " page " << page;
     }
   }
@@ -334,14 +332,14 @@ TEST_F(PageReshapingTest, StampedTextIsCentredInFrontOrBehind) {
   // Opacity 1.5 is drawn fully opaque, 0.4 as given; gray black in front,
   // red at 0.9 behind: the behind stamp comes first in the content.
   std::string state = StampState(out, 1);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(state, m, std::regex(R"(ca=([\d.]+),([\d.]+)\n)"))) << state;
+  std::vector<std::string> m;
+  ASSERT_TRUE(testsupport::RegexSearch(state, R"(ca=([\d.]+),([\d.]+)\n)", &m)) << state;
   EXPECT_NEAR(std::stod(m[1]), 0.4, 1e-4);
   EXPECT_EQ(std::stod(m[2]), 1.0);
-  ASSERT_TRUE(std::regex_search(state, m, std::regex(R"(fill=([\d.]+) 0 0 rg,0 g\n)"))) << state;
+  ASSERT_TRUE(testsupport::RegexSearch(state, R"(fill=([\d.]+) 0 0 rg,0 g\n)", &m)) << state;
   EXPECT_NEAR(std::stod(m[1]), 0.9, 1e-4);
   state = StampState(out, 2);
-  ASSERT_TRUE(std::regex_search(state, m, std::regex(R"(ca=([\d.]+)\n)"))) << "only the 0.4 stamp: " << state;
+  ASSERT_TRUE(testsupport::RegexSearch(state, R"(ca=([\d.]+)\n)", &m)) << "only the 0.4 stamp: " << state;
   EXPECT_NEAR(std::stod(m[1]), 0.4, 1e-4);
 }
 

@@ -1,11 +1,11 @@
 // The words of one page with their boxes, as pdftotext -bbox reads them.
 #pragma once
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 struct PdfWord {
   std::string text;
@@ -17,8 +17,8 @@ inline std::vector<PdfWord> PdfWordsOfPage(const std::string& pdf, int page) {
   std::string p = std::to_string(page + 1);
   auto r = testsupport::Run({"pdftotext", "-bbox", "-f", p, "-l", p, pdf, "-"});
   std::vector<PdfWord> out;
-  std::regex re(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), re), end; it != end; ++it)
-    out.push_back(PdfWord{(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  for (const auto& w : testsupport::RegexFindAll(
+           r.out, R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"))
+    out.push_back(PdfWord{w[5], std::stod(w[1]), std::stod(w[2]), std::stod(w[3]), std::stod(w[4])});
   return out;
 }

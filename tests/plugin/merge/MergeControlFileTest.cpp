@@ -12,17 +12,12 @@
 #include "common/SystemUtils.h"
 #include "common/ProgressMonitor.h"
 #include "merge/MergeControlFile.h"
+#include "TextMatch.h"
 
 using namespace mergetest;
 using nlohmann::json;
 
 namespace {
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 std::string N(const CStringW& text) { return ToNarrow(text).GetString(); }
 
@@ -63,7 +58,7 @@ class MergeControlFileTest : public ::testing::Test {
   // Parses the text ("{in}" standing for the test folder); the job text or
   // the errors, one per line.
   bool Parse(const std::string& text, std::string& result, const std::string& encoding = "utf-8") {
-    std::string body = Replace(text, "{in}", dir.path());
+    std::string body = testsupport::ReplaceAll(text, "{in}", dir.path());
     std::string path = dir / "control.txt";
     if (encoding == "utf-16") body = Utf16Bytes(body, true);
     testsupport::WriteFile(path, body);
@@ -186,7 +181,8 @@ TEST_F(MergeControlFileTest, MalformedRecordsAreErrorsWithTheirLines) {
   for (const Case& c : cases) {
     std::string errors;
     EXPECT_FALSE(Parse(c.text, errors)) << c.text;
-    EXPECT_NE(errors.find(Replace(c.error, "{in}", dir.path())), std::string::npos) << c.text << "\n" << errors;
+    EXPECT_NE(errors.find(testsupport::ReplaceAll(c.error, "{in}", dir.path())), std::string::npos)
+        << c.text << "\n" << errors;
   }
   // Nothing runs on a file with errors.
   std::string errors;
@@ -237,7 +233,7 @@ class ControlFileRunTest : public ::testing::Test {
     MakeLabelled(in + "/c.pdf", 2, "C");
   }
   void Write(const std::string& text, bool utf16) {
-    std::string body = Replace(Replace(text, "{in}", in), "{out}", out);
+    std::string body = testsupport::ReplaceAll(testsupport::ReplaceAll(text, "{in}", in), "{out}", out);
     if (utf16) body = Utf16Bytes(body, false);
     testsupport::WriteFile(control, body);
   }

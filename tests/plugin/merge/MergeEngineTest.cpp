@@ -2,6 +2,8 @@
 // jobs, page by page as pdftotext reads the output.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <set>

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "../PluginTestSupport.h"
 #include "MessageWriter.h"
@@ -19,6 +18,7 @@
 #include "portfolio/ExtractionLimits.h"
 #include "portfolio/ExtractionRun.h"
 #include "portfolio/PortfolioExtractor.h"
+#include "TextMatch.h"
 
 using namespace portfoliotest;
 using testsupport::TempDir;
@@ -99,9 +99,9 @@ class ExtractionRunTest : public ::testing::Test {
     return testsupport::Run({"pdftotext", "-layout", pdf, "-"}).out;
   }
   static int Pages(const std::string& pdf) {
-    std::smatch m;
+    std::vector<std::string> m;
     std::string info = testsupport::Run({"pdfinfo", pdf}).out;
-    return std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : -1;
+    return testsupport::RegexSearch(info, "Pages:\\s+(\\d+)", &m) ? std::stoi(m[1]) : -1;
   }
 
   TempDir dir;
@@ -435,8 +435,8 @@ TEST_F(ExtractionRunTest, MetadataListingInBothFormsAndItsRefusals) {
     int listed = 0;
     for (const std::string& p : {folio, holder}) {
       std::string l = testsupport::Run({"pdfdetach", "-list", p}).out;
-      std::smatch m;
-      if (std::regex_search(l, m, std::regex("^(\\d+) embedded files"))) listed += std::stoi(m[1]);
+      std::vector<std::string> m;
+      if (testsupport::RegexSearch(l, "^(\\d+) embedded files", &m)) listed += std::stoi(m[1]);
     }
     EXPECT_EQ(x.FileCount, listed);
     std::string rows = Python(

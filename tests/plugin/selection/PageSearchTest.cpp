@@ -7,12 +7,12 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "../PluginTestSupport.h"
 #include "../document/PdfWords.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "common/ActivityLog.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
@@ -534,9 +534,8 @@ TEST(SeparatorRangeTest, RangesOutsideTheDocumentAreRefusedAndNamesCombine) {
 std::string Labels(const std::string& path) {
   auto r = testsupport::Run({"qpdf", "--json", "--json-key=pagelabels", path});
   std::string out;
-  std::regex re(R"re("/P": "u:([^"]*)")re");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), re), end; it != end; ++it)
-    out += (out.empty() ? "" : "|") + (*it)[1].str();
+  for (const auto& label : testsupport::RegexFindAll(r.out, R"re("/P": "u:([^"]*)")re"))
+    out += (out.empty() ? "" : "|") + label[1];
   return out;
 }
 

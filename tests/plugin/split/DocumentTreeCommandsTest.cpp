@@ -3,12 +3,12 @@
 // key, the context menus (which act on the selected item) and double clicks.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "SplitTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "document/AcrobatDoc.h"
 #include "split/DlgSplitSettings.h"
 #include "split/SplitCommand.h"
@@ -27,8 +27,16 @@ using DocumentTreeTest = SplitDialogTest;
 // A range's description shortened: "All Pages from 1 to 2 (2 pages)" is
 // "1-2".
 std::string Short(const CStringA& description) {
-  static const std::regex all("All Pages from (\\d+) to (\\d+) \\(\\d+ pages?\\)");
-  return std::regex_replace(std::string(description), all, "$1-$2");
+  std::string text(description);
+  // The matches come left to right, so each is found again from where the
+  // last replacement ended.
+  size_t at = 0;
+  for (const auto& m : testsupport::RegexFindAll(text, "All Pages from (\\d+) to (\\d+) \\(\\d+ pages?\\)")) {
+    at = text.find(m[0], at);
+    text.replace(at, m[0].size(), m[1] + "-" + m[2]);
+    at += m[1].size() + 1 + m[2].size();
+  }
+  return text;
 }
 
 // The tree as text: "name[range,range] name[...]".

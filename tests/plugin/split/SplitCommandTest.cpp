@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "av/HostApp.h"
 #include "common/CabinetAccess.h"
 #include "document/AcrobatDoc.h"
@@ -295,8 +295,8 @@ TEST_F(SplitCommandTest, OutputSettingsReadersDefaults) {
 
 TEST_F(SplitCommandTest, TheProfileOfTheDocumentationLoads) {
   std::string doc = ReadFile(testsupport::SourceDir() + "/docs/split-settings.md");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(doc, m, std::regex("```json\n([\\s\\S]*?)```")));
+  std::vector<std::string> m;
+  ASSERT_TRUE(testsupport::RegexSearch(doc, "```json\n([\\s\\S]*?)```", &m));
   testsupport::WriteFile(dir / "hand.apr", m[1]);
   ASCab read = ReadCabFromFile((dir / "hand.apr").c_str());
   ASSERT_NE(read, nullptr);
