@@ -377,11 +377,11 @@ ASErrorCode ASFileSysCreateFolder(ASFileSys, ASPathName path, ASBool recurse) {
   const std::string& p = path->path;
   if (recurse) {
     // Asked before each of thousands of saves into one folder: a folder
-    // that stands costs one look.
+    // that stands costs one look, and anything else standing there is no
+    // folder.
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : fileErrExists;
     std::error_code ec;
-    if (fs::exists(p, ec) && !fs::is_directory(p, ec)) return fileErrExists;
     fs::create_directories(p, ec);
     if (ec) return host::FileErrorFromErrno(ec.value());
     return fs::is_directory(p, ec) ? 0 : fileErrExists;
