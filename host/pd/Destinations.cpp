@@ -87,7 +87,13 @@ PDViewDestination PDViewDestCreate(PDDoc doc, PDPage initialPage, ASAtom initial
   pdf_obj* dest = nullptr;
   host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
     dest = pdf_new_array(ctx, doc->doc, 6);
-    pdf_array_push(ctx, dest, page);
+    // A reference of its own: the engine counts the holders of an object in
+    // 16 bits and keeps an object forever once it has had more than 32,767,
+    // which a page shared by the destinations of a large outline reaches.
+    if (pdf_is_indirect(ctx, page))
+      pdf_array_push_drop(ctx, dest, pdf_new_indirect(ctx, doc->doc, pdf_to_num(ctx, page), pdf_to_gen(ctx, page)));
+    else
+      pdf_array_push(ctx, dest, page);
     pdf_array_push_name(ctx, dest, fit.c_str());
     if (fit == "XYZ") {
       PushFixed(ctx, dest, r.left);

@@ -469,6 +469,7 @@ void PDDocClose(PDDoc doc) {
   if (!doc) return;
   host::ForgetDocumentView(doc);
   host::ReleaseAllPages(doc);
+  host::ReleaseDocumentFonts(doc);
   host::CosDocRelease(&doc->cos);  // the name-tree indexes with it
   host::ReleaseSaveSecurity(doc);
   if (doc->file) ASFileClose(doc->file);

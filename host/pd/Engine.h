@@ -88,6 +88,9 @@ struct _t_PDDocRec {
   pdf_obj* madeOutlines = nullptr;
   _t_PageMapRec pageMap;
   _t_DeletedPagesRec deleted;
+  // The fonts made from this document's font dictionaries, one per
+  // dictionary, freed when the document closes (pd/Fonts.cpp).
+  std::map<pdf_obj*, PDFont> fonts;
 };
 
 namespace host {
@@ -210,5 +213,8 @@ void ReleaseSaveSecurity(PDDoc doc);
 
 // Frees every page record of a closing document.
 void ReleaseAllPages(PDDoc doc);
+
+// Frees the fonts made from a closing document's font dictionaries.
+void ReleaseDocumentFonts(PDDoc doc);
 
 }  // namespace host

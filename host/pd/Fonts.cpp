@@ -13,15 +13,6 @@ struct _t_PDFontRec {
   std::string name;               // the name of a font without a dictionary
 };
 
-namespace {
-
-std::map<pdf_obj*, PDFont>& Fonts() {
-  static std::map<pdf_obj*, PDFont> fonts;
-  return fonts;
-}
-
-}  // namespace
-
 namespace host {
 
 PDFont FontNamed(const std::string& name) {
@@ -35,25 +26,39 @@ PDFont FontNamed(const std::string& name) {
   return font.get();
 }
 
+void ReleaseDocumentFonts(PDDoc doc) {
+  fz_context* ctx = Engine();
+  for (auto& [dict, font] : doc->fonts) {
+    pdf_drop_font(ctx, font->desc);
+    pdf_drop_obj(ctx, font->dict);
+    delete font;
+  }
+  doc->fonts.clear();
+}
+
 }  // namespace host
 
 namespace hostimpl {
 
-// One font record per font dictionary, kept for the life of the process.
+// One font record per font dictionary, kept until its document closes.
 PDFont PDFontFromCosObj(CosObj fontObj) {
   pdf_obj* dict = host::CosPdf(fontObj);
   fz_context* ctx = host::Engine();
   if (!dict || !pdf_is_dict(ctx, dict)) host::Raise(cosErrBadType);
-  auto found = Fonts().find(dict);
-  if (found != Fonts().end()) return found->second;
+  PDDoc owner = host::PDDocOfCos(fontObj.docRef);
+  auto found = owner->fonts.find(dict);
+  if (found != owner->fonts.end()) return found->second;
+  // The slot is made before the engine runs, so that nothing can throw
+  // between loading the font and recording it.
+  auto font = std::make_unique<_t_PDFontRec>();
+  PDFont& slot = owner->fonts[dict];
   pdf_font_desc* desc = nullptr;
-  pdf_document* doc = host::EngineDocOf(fontObj.docRef);
-  if (host::EngineTry(pdErrBadFile, [&](fz_context* c) { desc = pdf_load_font(c, doc, nullptr, dict); })) desc = nullptr;
-  auto* font = new _t_PDFontRec;
+  if (host::EngineTry(pdErrBadFile, [&](fz_context* c) { desc = pdf_load_font(c, owner->doc, nullptr, dict); }))
+    desc = nullptr;
   font->dict = pdf_keep_obj(ctx, dict);
   font->desc = desc;
-  Fonts()[dict] = font;
-  return font;
+  slot = font.release();
+  return slot;
 }
 
 // The font's name as the document gives it (a subset prefix included).

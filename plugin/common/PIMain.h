@@ -1,12 +1,18 @@
 // The plug-in's entry, its handshake with the host and the import of the
 // host function tables.
 #pragma once
+#include <cstdint>
+
 #include "HostAPI.h"
 #include "PIHandshake.h"
 #include "mfc/CString.h"
 
 // The plug-in's identity with the host.
 extern ASExtension gExtensionID;
+
+// The same identity as the owner the host records for page content the
+// plug-in acquires.
+inline ASExtensionID SelfId() { return static_cast<ASExtensionID>(reinterpret_cast<uintptr_t>(gExtensionID)); }
 
 // The handshake version this plug-in speaks.
 constexpr ASUns32 kPluginHandshakeVersion = HANDSHAKE_V0200;

@@ -11,8 +11,6 @@
 
 namespace {
 
-ASExtensionID SelfId() { return static_cast<ASExtensionID>(reinterpret_cast<uintptr_t>(gExtensionID)); }
-
 ASFixedMatrix Identity() { return ASFixedMatrix{fixedOne, 0, 0, fixedOne, 0, 0}; }
 
 }  // namespace

@@ -12,8 +12,6 @@
 
 namespace {
 
-ASExtensionID SelfId() { return static_cast<ASExtensionID>(reinterpret_cast<uintptr_t>(gExtensionID)); }
-
 ASFixed FixedOf(double v) { return FixedFromDouble(v); }
 
 struct MoveBy {

@@ -16,8 +16,6 @@
 
 namespace {
 
-ASExtensionID SelfId() { return static_cast<ASExtensionID>(reinterpret_cast<uintptr_t>(gExtensionID)); }
-
 ASFixed FixedOf(double v) { return static_cast<ASFixed>(std::lround(v * 65536.0)); }
 
 // Rotation, transition and display duration of one page given to another.

@@ -17,8 +17,6 @@
 
 namespace {
 
-ASExtensionID SelfId() { return static_cast<ASExtensionID>(reinterpret_cast<uintptr_t>(gExtensionID)); }
-
 ASFixed FixedOf(double v) { return FixedFromDouble(v); }
 
 const char* const kStandardFontNames[14] = {

@@ -12,6 +12,7 @@
 #include "TextMatch.h"
 #include "av/HostApp.h"
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "split/SplitCommand.h"
 
@@ -143,7 +144,8 @@ TEST_F(SplitCommandTest, EverythingWrittenComesBackInANewProcess) {
   // blanks of the passwords are gone.
   CSplitCommand copy;
   copy.ErrorLogPath = "kept";
-  ASSERT_TRUE(copy.LoadFromCab(ReadCabFromFile((dir / "command.apr").c_str())));
+  HostCab command(ReadCabFromFile((dir / "command.apr").c_str()));
+  ASSERT_TRUE(copy.LoadFromCab(command.get()));
   EXPECT_EQ(copy.ErrorLogPath, CStringA("kept"));
   EXPECT_EQ(AsFile(copy, dir / "copy.apr"), ReadFile(dir / "again.apr"));
   EXPECT_EQ(copy.SecuritySettings.m_password, CStringA("open"));
@@ -226,7 +228,8 @@ TEST_F(SplitCommandTest, PartialLoadsOfDamagedCabinets) {
   EXPECT_FALSE(c4.LoadFromCab(cab));
   // Nothing at all: mode 0, refused for want of settings.
   CSplitCommand c5;
-  EXPECT_FALSE(c5.LoadFromCab(ASCabNew()));
+  HostCab nothing(ASCabNew());
+  EXPECT_FALSE(c5.LoadFromCab(nothing.get()));
   EXPECT_EQ(c5.SplitMode, 0);
 }
 
