@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-calls='ASCabDestroy|ASTextDestroy|PDPageRelease|PDERelease|ASStmClose|ASFileClose|PDWordFinderDestroy|PDDocClose|ASFileSysReleasePath|PDPageReleasePDEContent'
+calls='ASCabDestroy|ASTextDestroy|PDPageRelease|PDERelease|ASStmClose|ASFileClose|PDWordFinderDestroy|PDDocClose|ASFileSysReleasePath|PDPageReleasePDEContent|AVMenuRelease|AVMenuItemRelease|AVCommandDestroy|PDActionDestroy|PDViewDestDestroy|PDWordFinderReleaseWordList'
 
 declare -A allowed=(
   # The owners themselves.
@@ -20,6 +20,20 @@ declare -A allowed=(
   # procedures and the watch folder fill and read directly; the dialog
   # owns it for its life and gives it back when it goes.
   [plugin/pageops/DlgAutoRename.cpp:ASCabDestroy]=1
+  # The text finder acquires a page's word list in one call and gives it
+  # back in another (ReleasePage), which its callers pair across pages; the
+  # finder's owner frees what is still held when the finder goes.
+  [plugin/selection/TextFinder.cpp:PDWordFinderReleaseWordList]=1
+  # A sequence's prepared commands are postflighted and destroyed in order,
+  # each in a frame of its own so that one that raises does not keep the
+  # others; until then the list holds them.
+  [plugin/automation/SequenceCommands.cpp:AVCommandDestroy]=1
+  # Destroying an action or a destination deletes a document object (the
+  # action a bookmark or link no longer uses, the template of a remote
+  # destination once copied): an edit, not the release of a held handle.
+  [plugin/document/LinkRewrite.cpp:PDActionDestroy]=1
+  [plugin/document/BookmarkTree.cpp:PDActionDestroy]=1
+  [plugin/document/AcrobatAction.cpp:PDViewDestDestroy]=1
 )
 
 status=0

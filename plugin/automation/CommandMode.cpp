@@ -228,10 +228,8 @@ bool ParseTimeLimit(const CStringA& text, int& seconds) {
 void QuitHost() {
   AVMenubar bar = AVAppGetMenubar();
   if (!bar) return;
-  AVMenuItem quit = AVMenubarAcquireMenuItemByName(bar, "Quit");
-  if (!quit) return;
-  AVMenuItemExecute(quit);
-  AVMenuItemRelease(quit);
+  HostMenuItem quit(AVMenubarAcquireMenuItemByName(bar, "Quit"));
+  if (quit) AVMenuItemExecute(quit.get());
 }
 
 bool IsMode(const CStringA& mode, const char* name) { return mode.CompareNoCase(name) == 0; }

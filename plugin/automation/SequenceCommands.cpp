@@ -80,26 +80,25 @@ bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& 
       return false;
     }
     ASAtom name = entry.GetAtom("HandlerName", "");
-    AVCommand command = AVCommandNew(name);
-    if (!command) {
+    // Held here until the list of prepared commands takes it over.
+    HostCommand held(AVCommandNew(name));
+    if (!held) {
       LogValue("Batch command does not exists", NameOf(name), 1);
       ASAtom alternative = FindAlternativeCommand(name);
       if (alternative != ASAtomNull) {
-        command = AVCommandNew(alternative);
+        held.reset(AVCommandNew(alternative));
         LogValue("Trying to load alternative command", NameOf(alternative), 1);
         name = alternative;
       }
-      if (!command) {
+      if (!held) {
         LogValue("Error creating a batch command", NameOf(name), 1);
         prepared.push_back(CPreparedCommand{nullptr, name, false});
         continue;
       }
     }
+    AVCommand command = held.get();
     CAcrobatCab config(1), params(1);
-    if (!entry.GetCab("Config", config) || !entry.GetCab("Params", params)) {
-      AVCommandDestroy(command);
-      return false;
-    }
+    if (!entry.GetCab("Config", config) || !entry.GetCab("Params", params)) return false;
     {
       HostCab policy(ASCabNew());
       ASCabPutInt(policy.get(), "UIPolicy", 1);
@@ -161,6 +160,7 @@ bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& 
       LogValue("No Sequence preflighting callback", NameOf(name), 1);
     }
     prepared.push_back(slot);
+    held.release();
   }
   return !prepared.empty();
 }

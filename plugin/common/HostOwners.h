@@ -41,6 +41,15 @@ struct WordFinderDestroy {
 struct DocClose {
   void operator()(PDDoc doc) const { PDDocClose(doc); }
 };
+struct MenuRelease {
+  void operator()(AVMenu menu) const { AVMenuRelease(menu); }
+};
+struct MenuItemRelease {
+  void operator()(AVMenuItem item) const { AVMenuItemRelease(item); }
+};
+struct CommandDestroy {
+  void operator()(AVCommand command) const { AVCommandDestroy(command); }
+};
 template <typename Handle, typename Deleter>
 using Owner = std::unique_ptr<std::remove_pointer_t<Handle>, Deleter>;
 }  // namespace hostowners
@@ -81,6 +90,9 @@ class HostFile {
 inline ASInt32 CloseHostFile(HostFile& file) { return file ? ASFileClose(file.release()) : 0; }
 using HostWordFinder = hostowners::Owner<PDWordFinder, hostowners::WordFinderDestroy>;
 using HostDoc = hostowners::Owner<PDDoc, hostowners::DocClose>;
+using HostMenu = hostowners::Owner<AVMenu, hostowners::MenuRelease>;
+using HostMenuItem = hostowners::Owner<AVMenuItem, hostowners::MenuItemRelease>;
+using HostCommand = hostowners::Owner<AVCommand, hostowners::CommandDestroy>;
 // Any page-content object (PDEText, PDEPath, PDEContent, ... are all PDEObject).
 using HostElement = hostowners::Owner<PDEObject, hostowners::ObjectRelease>;
 

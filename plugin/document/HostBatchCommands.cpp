@@ -56,10 +56,10 @@ enum class RunStyle { OneCall, Stepwise };
 AVCommandStatus RunCommand(const char* name, const std::function<void(ASCab)>& fillParams, PDDoc doc,
                            const CStringA& filePath, bool withView, RunStyle style) {
   AVCommandStatus status = kAVCommandInError;
-  AVCommand cmd = nullptr;
+  HostCommand held;
   DURING
-    cmd = AVCommandNew(ASAtomFromString(name));
-    if (cmd) {
+    held.reset(AVCommandNew(ASAtomFromString(name)));
+    if (AVCommand cmd = held.get()) {
       {
         HostCab config(ASCabNew());
         ASCabPutInt(config.get(), "UIPolicy", kSilentPolicy);
@@ -85,7 +85,6 @@ AVCommandStatus RunCommand(const char* name, const std::function<void(ASCab)>& f
   HANDLER
     status = kAVCommandInError;
   END_HANDLER
-  if (cmd) AVCommandDestroy(cmd);
   return status;
 }
 

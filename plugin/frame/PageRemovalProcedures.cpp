@@ -22,10 +22,8 @@ namespace {
 // The host's own "FitPage" item, so the pages shown while reviewing are
 // seen whole.
 void FitPageInHost() {
-  AVMenuItem item = AVMenubarAcquireMenuItemByName(AVAppGetMenubar(), "FitPage");
-  if (!item) return;
-  AVMenuItemExecute(item);
-  AVMenuItemRelease(item);
+  HostMenuItem item(AVMenubarAcquireMenuItemByName(AVAppGetMenubar(), "FitPage"));
+  if (item) AVMenuItemExecute(item.get());
 }
 
 // The front document pages may be deleted from: two pages or more, and

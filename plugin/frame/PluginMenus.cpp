@@ -116,13 +116,13 @@ ASCallback Callback(Proc proc) {
 }
 
 void AddItem(AVMenu menu, const char* title, const char* name, Procedure procedure, bool documentBound) {
-  AVMenuItem item = AVMenuItemNew(title, name, nullptr, false, 0, 0, nullptr, gExtensionID);
-  if (procedure) AVMenuItemSetExecuteProc(item, reinterpret_cast<AVExecuteProc>(Callback(procedure)), nullptr);
+  HostMenuItem item(AVMenuItemNew(title, name, nullptr, false, 0, 0, nullptr, gExtensionID));
+  if (procedure)
+    AVMenuItemSetExecuteProc(item.get(), reinterpret_cast<AVExecuteProc>(Callback(procedure)), nullptr);
   if (documentBound)
-    AVMenuItemSetComputeEnabledProc(item, reinterpret_cast<AVComputeEnabledProc>(Callback(IsDocumentOpen)),
+    AVMenuItemSetComputeEnabledProc(item.get(), reinterpret_cast<AVComputeEnabledProc>(Callback(IsDocumentOpen)),
                                     nullptr);
-  AVMenuAddMenuItem(menu, item, 9999);
-  AVMenuItemRelease(item);
+  AVMenuAddMenuItem(menu, item.get(), 9999);
 }
 
 template <size_t N>
@@ -135,12 +135,10 @@ void AddItems(AVMenu menu, const MenuRow (&rows)[N]) {
 template <size_t N>
 void AddSubmenu(AVMenu parent, const char* menuTitle, const char* menuName, const char* itemTitle,
                 const char* itemName, const MenuRow (&rows)[N]) {
-  AVMenu menu = AVMenuNew(menuTitle, menuName, gExtensionID);
-  AddItems(menu, rows);
-  AVMenuItem opener = AVMenuItemNew(itemTitle, itemName, menu, false, 0, 0, nullptr, gExtensionID);
-  AVMenuAddMenuItem(parent, opener, 9999);
-  AVMenuItemRelease(opener);
-  AVMenuRelease(menu);
+  HostMenu menu(AVMenuNew(menuTitle, menuName, gExtensionID));
+  AddItems(menu.get(), rows);
+  HostMenuItem opener(AVMenuItemNew(itemTitle, itemName, menu.get(), false, 0, 0, nullptr, gExtensionID));
+  AVMenuAddMenuItem(parent, opener.get(), 9999);
 }
 
 }  // namespace
@@ -150,25 +148,21 @@ ASBool IsDocumentOpen(void*) { return AVAppGetActiveDoc() != nullptr; }
 void AddPluginMenus() {
   AVMenubar bar = AVAppGetMenubar();
   if (!bar) return;
-  if (AVMenu extensions = AVMenubarAcquireMenuByName(bar, "Extensions")) {
-    AddSubmenu(extensions, "SplitMenu", "CRVT:SplitDocumentsMenu", "&Split Documents", "CRVT:SplitMenu", kSplitMenu);
-    AddSubmenu(extensions, "MergeMenu", "CRVT:MergeDocuments", "&Merge Documents", "CRVT:MergeMenu", kMergeMenu);
-    AddSubmenu(extensions, "Package", "CRVT:FolinarPackageMenu", "&PDF Portfolio", "CRVT:PackageMenu",
+  if (HostMenu extensions{AVMenubarAcquireMenuByName(bar, "Extensions")}) {
+    AddSubmenu(extensions.get(), "SplitMenu", "CRVT:SplitDocumentsMenu", "&Split Documents", "CRVT:SplitMenu",
+               kSplitMenu);
+    AddSubmenu(extensions.get(), "MergeMenu", "CRVT:MergeDocuments", "&Merge Documents", "CRVT:MergeMenu",
+               kMergeMenu);
+    AddSubmenu(extensions.get(), "Package", "CRVT:FolinarPackageMenu", "&PDF Portfolio", "CRVT:PackageMenu",
                kPortfolioMenu);
     // The direct items follow the submenus.
-    AddItem(extensions, "&Auto-Rename PDF Files...", "CRVT:FolinarAutoRename", AutoRenameProc, false);
-    AddItem(extensions, "Convert, Rename and Process Files using Watch Folder ...",
+    AddItem(extensions.get(), "&Auto-Rename PDF Files...", "CRVT:FolinarAutoRename", AutoRenameProc, false);
+    AddItem(extensions.get(), "Convert, Rename and Process Files using Watch Folder ...",
             "CRVT:FolinarAutoRenameWatchFolder", WatchFolderSetupProc, false);
-    AVMenuRelease(extensions);
   }
-  if (AVMenu help = AVMenubarAcquireMenuByName(bar, "UsingExtensions")) {
-    AddItems(help, kHelpMenu);
-    AVMenuRelease(help);
-  }
-  if (AVMenu about = AVMenubarAcquireMenuByName(bar, "AboutExtensions")) {
-    AddItem(about, "Folinar...", "CRVT:FolinarAbout", AboutProc, false);
-    AVMenuRelease(about);
-  }
+  if (HostMenu help{AVMenubarAcquireMenuByName(bar, "UsingExtensions")}) AddItems(help.get(), kHelpMenu);
+  if (HostMenu about{AVMenubarAcquireMenuByName(bar, "AboutExtensions")})
+    AddItem(about.get(), "Folinar...", "CRVT:FolinarAbout", AboutProc, false);
 }
 
 HBITMAP ChooseToolbarBitmap(int smallId, int mediumId, int largeId) {
