@@ -134,7 +134,12 @@ public:
   BOOL m_bPrinting = FALSE;
 
   operator HDC() const { return m_hDC; }
-  HDC GetSafeHdc() const { return this ? m_hDC : nullptr; }
+  // Callable on a null object, as GetSafeHwnd (see there).
+  HDC GetSafeHdc() const {
+    const CDC* self = this;
+    asm("" : "+r"(self));
+    return self ? self->m_hDC : nullptr;
+  }
   static CDC* FromHandle(HDC dc);
   BOOL Attach(HDC dc);
   HDC Detach();
