@@ -971,8 +971,14 @@ void ExpectAnswers(HWND h, const std::vector<Ask>& asks) {
 
 TEST_F(WindowLayer, EditAndRichEditAnswerUndoScrollAndInputMessagesAlike) {
   const std::vector<Ask> asks = {
+      {"typed", EM_REPLACESEL, TRUE, Arg(u"x"), 0},
+      {"text", WM_SETTEXT, 0, Arg(u"one\r\ntwo"), TRUE},
+      {"a new text is no change", EM_GETMODIFY, 0, 0, FALSE},
+      {"a new text is not undone", EM_CANUNDO, 0, 0, FALSE},
       {"select", EM_SETSEL, 1, 3, 0},
       {"selection", EM_GETSEL, 0, 0, MAKELRESULT(1, 3)},
+      {"cleared", WM_CLEAR, 0, 0, 0},
+      {"length after clearing", WM_GETTEXTLENGTH, 0, 0, 6},
       {"limit", EM_LIMITTEXT, 50, 0, 0},
       {"limit read back", EM_GETLIMITTEXT, 0, 0, 50},
       {"replace", EM_REPLACESEL, TRUE, Arg(u"N"), 0},
@@ -993,19 +999,27 @@ TEST_F(WindowLayer, EditAndRichEditAnswerUndoScrollAndInputMessagesAlike) {
   int id = 100;
   for (const char16_t* cls : {u"Edit", u"RichEdit20W"}) {
     SCOPED_TRACE(ToUtf8(cls));
-    HWND e = Child(cls, ES_MULTILINE, id++, u"one\r\ntwo");
+    HWND e = Child(cls, ES_MULTILINE, id++);
     ExpectAnswers(e, asks);
     EXPECT_EQ(GetFocus(), e) << "a click takes the focus";
     EXPECT_TRUE(GetWindowLongPtrW(e, GWL_STYLE) & ES_READONLY);
     SetFocus(parent);
     EXPECT_TRUE(win::UserClick(e));
     EXPECT_EQ(GetFocus(), e);
+    Log().clear();
+    SendMessageW(e, WM_SETFOCUS, 0, 0);
+    SendMessageW(e, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{EN_SETFOCUS, EN_KILLFOCUS}));
+    SendMessageW(e, EM_SETREADONLY, FALSE, 0);
+    EXPECT_TRUE(win::UserSetText(e, u"typed"));
+    EXPECT_EQ(win::GetWindowTextString(e), u"typed");
   }
 
   HWND e = Child(u"Edit", 0, id++, u"secret");
   RECT rect{-1, -1, -1, -1}, client;
   GetClientRect(e, &client);
   ExpectAnswers(e, {
+                       {"single-line limit", EM_GETLIMITTEXT, 0, 0, 0x7FFE},
                        {"scroll to the caret", EM_SCROLLCARET, 0, 0, TRUE},
                        {"margins", EM_SETMARGINS, 0, 0, TRUE},
                        {"tab stops", EM_SETTABSTOPS, 0, 0, TRUE},
@@ -1032,9 +1046,14 @@ TEST_F(WindowLayer, RichEditAnswersSearchFormatUndoAndPositionMessages) {
   para.dwMask = PFM_ALIGNMENT;
   para.wAlignment = PFA_CENTER;
   POINT pos{-1, -1}, at{8, 16};
+  CHARRANGE sel{-1, -1};
   ExpectAnswers(re, {
                         {"select", EM_SETSEL, 6, 10, 0},
                         {"selection kind", EM_SELECTIONTYPE, 0, 0, SEL_TEXT},
+                        {"selection as a range", EM_EXGETSEL, 0, Arg(&sel), 0},
+                        {"length", EM_GETTEXTLENGTHEX, 0, 0, 16},
+                        {"limit", EM_EXLIMITTEXT, 0, 40, 0},
+                        {"limit read back", EM_GETLIMITTEXT, 0, 0, 40},
                         {"selected text", EM_GETSELTEXT, 0, Arg(selected), 4},
                         {"text range", EM_GETTEXTRANGE, 0, Arg(&range), 5},
                         {"find", EM_FINDTEXT, FR_DOWN, Arg(&find), 11},
@@ -1065,6 +1084,8 @@ TEST_F(WindowLayer, RichEditAnswersSearchFormatUndoAndPositionMessages) {
                         {"nothing to redo", EM_CANREDO, 0, 0, FALSE},
                         {"undo limit", EM_SETUNDOLIMIT, 5, 0, 5},
                     });
+  EXPECT_EQ(sel.cpMin, 6);
+  EXPECT_EQ(sel.cpMax, 10);
   EXPECT_EQ(std::u16string(selected), u"beta");
   EXPECT_EQ(std::u16string(ranged), u"gamma");
   EXPECT_EQ(find.chrgText.cpMin, 11);
@@ -1109,7 +1130,18 @@ TEST_F(WindowLayer, ListViewAnswersColumnItemViewAndInputMessages) {
   LVHITTESTINFO hit, subHit;
   hit.pt = POINT{5, 24 + 17 + 2};
   subHit.pt = POINT{80, 24 + 34 + 2};
-  RECT sub{0, 1, 0, 0};
+  RECT sub{0, 1, 0, 0}, rowRect{};
+  LVITEMW setW, getW;
+  setW.mask = getW.mask = LVIF_PARAM;
+  setW.iItem = getW.iItem = 0;
+  setW.lParam = 99;
+  LVITEMA setA, getA;
+  setA.mask = getA.mask = LVIF_PARAM;
+  setA.iItem = getA.iItem = 1;
+  setA.lParam = 98;
+  LVITEMW selectedState;
+  selectedState.state = selectedState.stateMask = LVIS_SELECTED;
+  auto images = reinterpret_cast<LPARAM>(&setW);  // only kept and given back
   ExpectAnswers(lv, {
                         {"column", LVM_SETCOLUMNW, 1, Arg(&wide), TRUE},
                         {"column narrow", LVM_SETCOLUMNA, 0, Arg(&narrow), TRUE},
@@ -1141,8 +1173,25 @@ TEST_F(WindowLayer, ListViewAnswersColumnItemViewAndInputMessages) {
                         {"hit", LVM_HITTEST, 0, Arg(&hit), 1},
                         {"sub-item hit", LVM_SUBITEMHITTEST, 0, Arg(&subHit), 2},
                         {"sub-item rectangle", LVM_GETSUBITEMRECT, 1, Arg(&sub), TRUE},
+                        {"row rectangle", LVM_GETITEMRECT, 1, Arg(&rowRect), TRUE},
+                        {"made visible", LVM_ENSUREVISIBLE, 2, FALSE, TRUE},
+                        {"extended style", LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT, 0},
+                        {"extended style read back", LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0, LVS_EX_FULLROWSELECT},
+                        {"image list", LVM_SETIMAGELIST, LVSIL_SMALL, images, 0},
+                        {"image list read back", LVM_GETIMAGELIST, LVSIL_SMALL, 0, images},
+                        {"item", LVM_SETITEMW, 0, Arg(&setW), TRUE},
+                        {"item narrow", LVM_SETITEMA, 0, Arg(&setA), TRUE},
+                        {"item read", LVM_GETITEMW, 0, Arg(&getW), TRUE},
+                        {"item read narrow", LVM_GETITEMA, 0, Arg(&getA), TRUE},
+                        {"state", LVM_SETITEMSTATE, 1, Arg(&selectedState), TRUE},
+                        {"state read back", LVM_GETITEMSTATE, 1, LVIS_SELECTED, LVIS_SELECTED},
+                        {"mark", LVM_SETSELECTIONMARK, 0, 2, -1},
+                        {"mark read back", LVM_GETSELECTIONMARK, 0, 0, 2},
                         {"dialog code", WM_GETDLGCODE, 0, 0, DLGC_WANTARROWS | DLGC_WANTCHARS},
                     });
+  EXPECT_EQ(rowRect.top, 24 + 17);
+  EXPECT_EQ(getW.lParam, 99);
+  EXPECT_EQ(getA.lParam, 98);
   EXPECT_EQ(narrowOut.cx, 40);
   EXPECT_EQ(subHit.iSubItem, 1);
   EXPECT_EQ(sub.left, 70);
@@ -1161,6 +1210,8 @@ TEST_F(WindowLayer, ListViewAnswersColumnItemViewAndInputMessages) {
       {"right click", WM_RBUTTONDOWN, 0, row(2), NM_RCLICK, 2},
       {"double click", WM_LBUTTONDBLCLK, 0, row(0), NM_DBLCLK, 2},
       {"key up", WM_KEYDOWN, VK_UP, 0, LVN_KEYDOWN, 1},
+      {"focus", WM_SETFOCUS, 0, 0, NM_SETFOCUS, 1},
+      {"focus lost", WM_KILLFOCUS, 0, 0, NM_KILLFOCUS, 1},
   };
   for (const auto& in : inputs) {
     SCOPED_TRACE(in.what);
@@ -1172,6 +1223,8 @@ TEST_F(WindowLayer, ListViewAnswersColumnItemViewAndInputMessages) {
   }
   EXPECT_TRUE(win::UserSelectText(lv, u"C"));
   EXPECT_EQ(ListView_GetNextItem(lv, -1, LVNI_SELECTED), 0);
+  EXPECT_EQ(SendMessageW(lv, LVM_DELETEALLITEMS, 0, 0), TRUE);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 0);
 }
 
 TEST_F(WindowLayer, ListBoxAnswersFindSelectionLayoutAndInputMessages) {
@@ -1179,28 +1232,59 @@ TEST_F(WindowLayer, ListBoxAnswersFindSelectionLayoutAndInputMessages) {
   HWND multi = Child(u"ListBox", LBS_MULTIPLESEL, 113);
   for (HWND l : {single, multi})
     for (const char16_t* t : {u"apple", u"banana", u"cherry"}) SendMessageW(l, LB_ADDSTRING, 0, Arg(t));
+  char16_t text[16] = {};
+  RECT itemRect{};
   ExpectAnswers(single, {
                             {"insert", LB_INSERTSTRING, 1, Arg(u"apricot"), 1},
                             {"count", LB_GETCOUNT, 0, 0, 4},
+                            {"text", LB_GETTEXT, 1, Arg(text), 7},
+                            {"text length", LB_GETTEXTLEN, 1, 0, 7},
                             {"found by prefix after the first", LB_FINDSTRING, 0, Arg(u"ap"), 1},
                             {"found whole", LB_FINDSTRINGEXACT, WPARAM(-1), Arg(u"CHERRY"), 3},
                             {"selected by prefix", LB_SELECTSTRING, WPARAM(-1), Arg(u"ban"), 2},
                             {"selection", LB_GETCURSEL, 0, 0, 2},
+                            {"item selected", LB_GETSEL, 2, 0, 1},
                             {"caret", LB_SETCARETINDEX, 3, 0, 0},
                             {"caret read back", LB_GETCARETINDEX, 0, 0, 3},
                             {"anchor", LB_SETANCHORINDEX, 2, 0, 0},
                             {"anchor read back", LB_GETANCHORINDEX, 0, 0, 2},
                             {"top", LB_SETTOPINDEX, 2, 0, 0},
                             {"top read back", LB_GETTOPINDEX, 0, 0, 2},
+                            {"item height", LB_SETITEMHEIGHT, 0, 20, 0},
+                            {"item height read back", LB_GETITEMHEIGHT, 0, 0, 20},
+                            {"item rectangle", LB_GETITEMRECT, 3, Arg(&itemRect), 0},
+                            {"item at a point", LB_ITEMFROMPOINT, 0, MAKELPARAM(5, 25), MAKELRESULT(3, 0)},
                             {"extent", LB_SETHORIZONTALEXTENT, 300, 0, 0},
                             {"extent read back", LB_GETHORIZONTALEXTENT, 0, 0, 300},
                             {"tab stops", LB_SETTABSTOPS, 0, 0, TRUE},
                             {"column width", LB_SETCOLUMNWIDTH, 50, 0, TRUE},
                             {"dialog code", WM_GETDLGCODE, 0, 0, DLGC_WANTARROWS | DLGC_WANTCHARS},
                         });
-  Log().clear();
-  SendMessageW(single, WM_LBUTTONDBLCLK, 0, 0);
-  EXPECT_EQ(Codes(WM_COMMAND), std::vector<UINT>{UINT(LBN_DBLCLK)});
+  EXPECT_EQ(std::u16string(text), u"apricot");
+  EXPECT_EQ(itemRect.top, 20);  // one row below the top item
+  // Input: what the parent is told and the item selected after it.
+  const struct {
+    const char* what;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+    UINT told;
+    int selected;
+  } inputs[] = {
+      {"double click", WM_LBUTTONDBLCLK, 0, 0, LBN_DBLCLK, 2},
+      {"home key", WM_KEYDOWN, VK_HOME, 0, LBN_SELCHANGE, 0},
+      {"click", WM_LBUTTONDOWN, 0, MAKELPARAM(5, 25), LBN_SELCHANGE, 3},
+      {"focus", WM_SETFOCUS, 0, 0, LBN_SETFOCUS, 3},
+      {"focus lost", WM_KILLFOCUS, 0, 0, LBN_KILLFOCUS, 3},
+  };
+  for (const auto& in : inputs) {
+    SCOPED_TRACE(in.what);
+    Log().clear();
+    SendMessageW(single, in.msg, in.wp, in.lp);
+    auto codes = Codes(WM_COMMAND);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), in.told), codes.end());
+    EXPECT_EQ(SendMessageW(single, LB_GETCURSEL, 0, 0), in.selected);
+  }
   EXPECT_TRUE(win::UserSelectText(single, u"CHERRY"));
   EXPECT_EQ(SendMessageW(single, LB_GETCURSEL, 0, 0), 3);
 
@@ -1212,12 +1296,14 @@ TEST_F(WindowLayer, ListBoxAnswersFindSelectionLayoutAndInputMessages) {
                            {"range cleared backwards", LB_SELITEMRANGEEX, 2, 0, 0},
                            {"count after clearing", LB_GETSELCOUNT, 0, 0, 0},
                            {"no single selection here", LB_SELECTSTRING, WPARAM(-1), Arg(u"a"), LB_ERR},
+                           {"emptied", LB_RESETCONTENT, 0, 0, 0},
+                           {"nothing left", LB_GETCOUNT, 0, 0, 0},
                        });
 }
 
 TEST_F(WindowLayer, ScrollBarSpinProgressAndSliderAnswerTheirMessages) {
   HWND edit = Child(u"Edit", 0, 114);
-  int lo = -1, hi = -1;
+  int lo = -1, hi = -1, lower = -1, upper = -1;
   SCROLLINFO info, infoOut;
   info.fMask = SIF_POS;
   info.nPos = 7;
@@ -1246,6 +1332,7 @@ TEST_F(WindowLayer, ScrollBarSpinProgressAndSliderAnswerTheirMessages) {
        {
            {"range", UDM_SETRANGE, 0, MAKELPARAM(50, 5), 0},
            {"range read back", UDM_GETRANGE, 0, 0, MAKELRESULT(50, 5)},
+           {"range read back as integers", UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), Arg(&upper), 0},
            {"position", UDM_SETPOS, 0, 20, 0},
            {"position read back", UDM_GETPOS, 0, 0, MAKELRESULT(20, 0)},
            {"base", UDM_SETBASE, 16, 0, 10},
@@ -1276,6 +1363,10 @@ TEST_F(WindowLayer, ScrollBarSpinProgressAndSliderAnswerTheirMessages) {
            {"range", TBM_SETRANGE, TRUE, MAKELPARAM(5, 50), 0},
            {"lowest", TBM_GETRANGEMIN, 0, 0, 5},
            {"highest", TBM_GETRANGEMAX, 0, 0, 50},
+           {"lowest alone", TBM_SETRANGEMIN, FALSE, 2, 0},
+           {"lowest alone read back", TBM_GETRANGEMIN, 0, 0, 2},
+           {"highest alone", TBM_SETRANGEMAX, TRUE, 60, 0},
+           {"highest alone read back", TBM_GETRANGEMAX, 0, 0, 60},
            {"position kept in the range", TBM_GETPOS, 0, 0, 5},
            {"page", TBM_SETPAGESIZE, 0, 7, 20},
            {"page read back", TBM_GETPAGESIZE, 0, 0, 7},
@@ -1296,6 +1387,12 @@ TEST_F(WindowLayer, ScrollBarSpinProgressAndSliderAnswerTheirMessages) {
   EXPECT_EQ(infoOut.nPos, 7);
   EXPECT_EQ(infoOut.nMax, 30);
   EXPECT_EQ(accelOut[1].nInc, 10u);
+  EXPECT_EQ(lower, 5);
+  EXPECT_EQ(upper, 50);
+  // An up-down made with UDS_AUTOBUDDY takes the window before it.
+  HWND buddy = Child(u"Edit", 0, 120);
+  EXPECT_EQ(SendMessageW(Child(u"msctls_updown32", UDS_AUTOBUDDY, 121), UDM_GETBUDDY, 0, 0),
+            reinterpret_cast<LRESULT>(buddy));
 
   // A person on the scroll bar: arrow clicks, then the thumb dropped.
   HWND bar = GetDlgItem(parent, 115);
