@@ -57,6 +57,35 @@ LRESULT ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, msg, w, l);
 }
 
+// One message to a control and the answer it must give.
+struct Ask {
+  const char* what;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  LRESULT answer;
+};
+
+template <typename T>
+LPARAM Arg(T* p) {
+  return reinterpret_cast<LPARAM>(p);
+}
+
+void ExpectAnswers(HWND h, const std::vector<Ask>& asks) {
+  for (const Ask& a : asks) EXPECT_EQ(SendMessageW(h, a.msg, a.wp, a.lp), a.answer) << a.what;
+}
+
+// A person's input to a control: the notification code the parent must
+// hear of it and the item selected after it.
+struct Input {
+  const char* what;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  UINT told;
+  LRESULT selected;
+};
+
 class WindowLayer : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -92,6 +121,18 @@ protected:
     for (auto& s : Log())
       if (s.msg == msg) out.push_back(s.code);
     return out;
+  }
+  // Sends each input; the parent hears of it by `notice` (WM_COMMAND or
+  // WM_NOTIFY) and `selection` asks for the selected item.
+  void ExpectInputs(HWND h, UINT notice, const Ask& selection, const std::vector<Input>& inputs) {
+    for (const Input& in : inputs) {
+      SCOPED_TRACE(in.what);
+      Log().clear();
+      SendMessageW(h, in.msg, in.wp, in.lp);
+      auto codes = Codes(notice);
+      EXPECT_NE(std::find(codes.begin(), codes.end(), in.told), codes.end());
+      EXPECT_EQ(SendMessageW(h, selection.msg, selection.wp, selection.lp), in.selected);
+    }
   }
   HWND parent = nullptr;
 };
@@ -952,23 +993,6 @@ TEST_F(WindowLayer, TooltipNarrowAndWideMessagesNameTheSameTool) {
 // message the control forgets falls to the default procedure, whose 0 (or
 // missing effect, seen by the question after it) fails the step.
 
-struct Ask {
-  const char* what;
-  UINT msg;
-  WPARAM wp;
-  LPARAM lp;
-  LRESULT answer;
-};
-
-template <typename T>
-LPARAM Arg(T* p) {
-  return reinterpret_cast<LPARAM>(p);
-}
-
-void ExpectAnswers(HWND h, const std::vector<Ask>& asks) {
-  for (const Ask& a : asks) EXPECT_EQ(SendMessageW(h, a.msg, a.wp, a.lp), a.answer) << a.what;
-}
-
 TEST_F(WindowLayer, EditAndRichEditAnswerUndoScrollAndInputMessagesAlike) {
   const std::vector<Ask> asks = {
       {"typed", EM_REPLACESEL, TRUE, Arg(u"x"), 0},
@@ -1197,30 +1221,15 @@ TEST_F(WindowLayer, ListViewAnswersColumnItemViewAndInputMessages) {
   EXPECT_EQ(sub.left, 70);
   EXPECT_EQ(sub.right, 125);
 
-  // Input: what the parent is told and the row selected after it.
-  const struct {
-    const char* what;
-    UINT msg;
-    WPARAM wp;
-    LPARAM lp;
-    UINT told;
-    int selected;
-  } inputs[] = {
-      {"left click", WM_LBUTTONDOWN, 0, row(1), NM_CLICK, 1},
-      {"right click", WM_RBUTTONDOWN, 0, row(2), NM_RCLICK, 2},
-      {"double click", WM_LBUTTONDBLCLK, 0, row(0), NM_DBLCLK, 2},
-      {"key up", WM_KEYDOWN, VK_UP, 0, LVN_KEYDOWN, 1},
-      {"focus", WM_SETFOCUS, 0, 0, NM_SETFOCUS, 1},
-      {"focus lost", WM_KILLFOCUS, 0, 0, NM_KILLFOCUS, 1},
-  };
-  for (const auto& in : inputs) {
-    SCOPED_TRACE(in.what);
-    Log().clear();
-    SendMessageW(lv, in.msg, in.wp, in.lp);
-    auto codes = Codes(WM_NOTIFY);
-    EXPECT_NE(std::find(codes.begin(), codes.end(), in.told), codes.end());
-    EXPECT_EQ(ListView_GetNextItem(lv, -1, LVNI_SELECTED), in.selected);
-  }
+  ExpectInputs(lv, WM_NOTIFY, {"selected row", LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED, 0},
+               {
+                   {"left click", WM_LBUTTONDOWN, 0, row(1), NM_CLICK, 1},
+                   {"right click", WM_RBUTTONDOWN, 0, row(2), NM_RCLICK, 2},
+                   {"double click", WM_LBUTTONDBLCLK, 0, row(0), NM_DBLCLK, 2},
+                   {"key up", WM_KEYDOWN, VK_UP, 0, LVN_KEYDOWN, 1},
+                   {"focus", WM_SETFOCUS, 0, 0, NM_SETFOCUS, 1},
+                   {"focus lost", WM_KILLFOCUS, 0, 0, NM_KILLFOCUS, 1},
+               });
   EXPECT_TRUE(win::UserSelectText(lv, u"C"));
   EXPECT_EQ(ListView_GetNextItem(lv, -1, LVNI_SELECTED), 0);
   EXPECT_EQ(SendMessageW(lv, LVM_DELETEALLITEMS, 0, 0), TRUE);
@@ -1262,29 +1271,14 @@ TEST_F(WindowLayer, ListBoxAnswersFindSelectionLayoutAndInputMessages) {
                         });
   EXPECT_EQ(std::u16string(text), u"apricot");
   EXPECT_EQ(itemRect.top, 20);  // one row below the top item
-  // Input: what the parent is told and the item selected after it.
-  const struct {
-    const char* what;
-    UINT msg;
-    WPARAM wp;
-    LPARAM lp;
-    UINT told;
-    int selected;
-  } inputs[] = {
-      {"double click", WM_LBUTTONDBLCLK, 0, 0, LBN_DBLCLK, 2},
-      {"home key", WM_KEYDOWN, VK_HOME, 0, LBN_SELCHANGE, 0},
-      {"click", WM_LBUTTONDOWN, 0, MAKELPARAM(5, 25), LBN_SELCHANGE, 3},
-      {"focus", WM_SETFOCUS, 0, 0, LBN_SETFOCUS, 3},
-      {"focus lost", WM_KILLFOCUS, 0, 0, LBN_KILLFOCUS, 3},
-  };
-  for (const auto& in : inputs) {
-    SCOPED_TRACE(in.what);
-    Log().clear();
-    SendMessageW(single, in.msg, in.wp, in.lp);
-    auto codes = Codes(WM_COMMAND);
-    EXPECT_NE(std::find(codes.begin(), codes.end(), in.told), codes.end());
-    EXPECT_EQ(SendMessageW(single, LB_GETCURSEL, 0, 0), in.selected);
-  }
+  ExpectInputs(single, WM_COMMAND, {"selected item", LB_GETCURSEL, 0, 0, 0},
+               {
+                   {"double click", WM_LBUTTONDBLCLK, 0, 0, LBN_DBLCLK, 2},
+                   {"home key", WM_KEYDOWN, VK_HOME, 0, LBN_SELCHANGE, 0},
+                   {"click", WM_LBUTTONDOWN, 0, MAKELPARAM(5, 25), LBN_SELCHANGE, 3},
+                   {"focus", WM_SETFOCUS, 0, 0, LBN_SETFOCUS, 3},
+                   {"focus lost", WM_KILLFOCUS, 0, 0, LBN_KILLFOCUS, 3},
+               });
   EXPECT_TRUE(win::UserSelectText(single, u"CHERRY"));
   EXPECT_EQ(SendMessageW(single, LB_GETCURSEL, 0, 0), 3);
 
