@@ -556,85 +556,122 @@ LRESULT EditUserSetText(HWND h, EditState* st, DWORD style, LPARAM lp) {
   return kUserInputTaken;
 }
 
+LRESULT EditLimitText(EditState* st, DWORD style, WPARAM wp) {
+  st->limit = wp ? int(wp) : ((style & ES_MULTILINE) ? 0x7FFFFFFE : 0x7FFFFFFE);
+  return 0;
+}
+
+LRESULT EditClear(HWND h, EditState* st, DWORD style) {
+  if (style & ES_READONLY) return 0;
+  if (st->selStart != st->selEnd) EditReplaceSel(h, st, u"", true, true);
+  return 0;
+}
+
+LRESULT EditUserClick(HWND h) {
+  if (!Enabled(h)) return kUserInputRefused;
+  SetFocus(h);
+  return kUserInputTaken;
+}
+
+// The groups of messages EditProc hands on: each answers whether the message
+// was one of its own.
+
+// Text, selection, limit, read-only and password character.
+bool EditTextMessages(HWND h, EditState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD style, LRESULT* answer) {
+  switch (msg) {
+    case WM_CREATE:
+      if (!(style & ES_MULTILINE)) st->limit = 0x7FFE;
+      return Answer(answer, 0);
+    case WM_SETTEXT: return Answer(answer, EditSetText(h, st, lp));
+    case EM_GETSEL: return Answer(answer, EditGetSel(st, wp, lp));
+    case EM_SETSEL: return Answer(answer, EditSetSel(h, st, wp, lp));
+    case EM_REPLACESEL:
+      EditReplaceSel(h, st, lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"", wp != 0, true);
+      return Answer(answer, 0);
+    case EM_LIMITTEXT: return Answer(answer, EditLimitText(st, style, wp));
+    case EM_GETLIMITTEXT: return Answer(answer, st->limit);
+    case EM_SETREADONLY:
+      SetWindowLongPtrW(h, GWL_STYLE, wp ? (style | ES_READONLY) : (style & ~DWORD(ES_READONLY)));
+      return Answer(answer, TRUE);
+    case EM_SETPASSWORDCHAR: return Answer(answer, EditSetPasswordChar(h, st, style, wp));
+    case EM_GETPASSWORDCHAR: return Answer(answer, (style & ES_PASSWORD) ? st->passwordChar : 0);
+  }
+  return false;
+}
+
+// Undo and the modified flag.
+bool EditUndoMessages(HWND h, EditState* st, UINT msg, WPARAM wp, LPARAM, DWORD, LRESULT* answer) {
+  switch (msg) {
+    case EM_GETMODIFY: return Answer(answer, st->modified);
+    case EM_SETMODIFY:
+      st->modified = wp != 0;
+      return Answer(answer, 0);
+    case EM_CANUNDO: return Answer(answer, st->canUndo);
+    case EM_UNDO:
+    case WM_UNDO: return Answer(answer, EditUndo(h, st));
+    case EM_EMPTYUNDOBUFFER:
+      st->canUndo = false;
+      st->undoText.clear();
+      return Answer(answer, 0);
+  }
+  return false;
+}
+
+// Lines, scrolling and the formatting rectangle.
+bool EditScrollMessages(HWND h, EditState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD, LRESULT* answer) {
+  switch (msg) {
+    case EM_GETLINECOUNT: return Answer(answer, LRESULT(EditLines(h).size()));
+    case EM_LINEINDEX:
+    case EM_LINELENGTH:
+    case EM_LINEFROMCHAR:
+    case EM_GETLINE: return Answer(answer, EditLineMessage(h, st, msg, wp, lp));
+    case EM_GETFIRSTVISIBLELINE: return Answer(answer, st->firstLine);
+    case EM_LINESCROLL:
+      st->firstLine = std::max(0, st->firstLine + int(lp));
+      return Answer(answer, TRUE);
+    case EM_SCROLLCARET:
+    case EM_SETMARGINS:
+    case EM_SETTABSTOPS:
+    case EM_SETRECT: return Answer(answer, TRUE);
+    case EM_GETRECT:
+      if (lp) GetClientRect(h, reinterpret_cast<RECT*>(lp));
+      return Answer(answer, 0);
+  }
+  return false;
+}
+
+// Keyboard, mouse, clipboard, focus, painting and simulated input.
+bool EditInputMessages(HWND h, EditState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD style, LRESULT* answer) {
+  switch (msg) {
+    case WM_CLEAR: return Answer(answer, EditClear(h, st, style));
+    case WM_COPY:
+    case WM_CUT: return Answer(answer, EditCopy(h, st, style, msg));
+    case WM_PASTE: return Answer(answer, EditPaste(h, st, style));
+    case WM_CHAR: return Answer(answer, EditChar(h, st, style, wp));
+    case WM_KEYDOWN: return Answer(answer, EditKeyDown(h, st, style, wp));
+    case WM_LBUTTONDOWN:
+      SetFocus(h);
+      return Answer(answer, 0);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: return Answer(answer, EditFocus(h, msg));
+    case WM_GETDLGCODE:
+    case WM_SETCURSOR: return EditCommonMessage(h, msg, lp, answer);
+    case WM_PAINT:
+      PaintControl(h, PaintKind::Edit);
+      return Answer(answer, 0);
+    case WMX_USERSETTEXT: return Answer(answer, EditUserSetText(h, st, style, lp));
+    case WMX_USERCLICK: return Answer(answer, EditUserClick(h));
+  }
+  return false;
+}
+
 LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = StateOf<EditState>(h);
   if (!st) return 0;
   DWORD style = StyleOf(h);
-  switch (msg) {
-    case WM_CREATE:
-      if (!(style & ES_MULTILINE)) st->limit = 0x7FFE;
-      return 0;
-    case WM_SETTEXT: return EditSetText(h, st, lp);
-    case EM_GETSEL: return EditGetSel(st, wp, lp);
-    case EM_SETSEL: return EditSetSel(h, st, wp, lp);
-    case EM_REPLACESEL:
-      EditReplaceSel(h, st, lp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : u"", wp != 0, true);
-      return 0;
-    case EM_LIMITTEXT:
-      st->limit = wp ? int(wp) : ((style & ES_MULTILINE) ? 0x7FFFFFFE : 0x7FFFFFFE);
-      return 0;
-    case EM_GETLIMITTEXT: return st->limit;
-    case EM_SETREADONLY:
-      SetWindowLongPtrW(h, GWL_STYLE, wp ? (style | ES_READONLY) : (style & ~DWORD(ES_READONLY)));
-      return TRUE;
-    case EM_GETMODIFY: return st->modified;
-    case EM_SETMODIFY:
-      st->modified = wp != 0;
-      return 0;
-    case EM_CANUNDO: return st->canUndo;
-    case EM_UNDO:
-    case WM_UNDO: return EditUndo(h, st);
-    case EM_EMPTYUNDOBUFFER:
-      st->canUndo = false;
-      st->undoText.clear();
-      return 0;
-    case EM_SETPASSWORDCHAR: return EditSetPasswordChar(h, st, style, wp);
-    case EM_GETPASSWORDCHAR: return (style & ES_PASSWORD) ? st->passwordChar : 0;
-    case EM_GETLINECOUNT: return LRESULT(EditLines(h).size());
-    case EM_LINEINDEX:
-    case EM_LINELENGTH:
-    case EM_LINEFROMCHAR:
-    case EM_GETLINE: return EditLineMessage(h, st, msg, wp, lp);
-    case EM_GETFIRSTVISIBLELINE: return st->firstLine;
-    case EM_LINESCROLL:
-      st->firstLine = std::max(0, st->firstLine + int(lp));
-      return TRUE;
-    case EM_SCROLLCARET:
-    case EM_SETMARGINS:
-    case EM_SETTABSTOPS:
-    case EM_SETRECT: return TRUE;
-    case EM_GETRECT:
-      if (lp) GetClientRect(h, reinterpret_cast<RECT*>(lp));
-      return 0;
-    case WM_CLEAR:
-      if (style & ES_READONLY) return 0;
-      if (st->selStart != st->selEnd) EditReplaceSel(h, st, u"", true, true);
-      return 0;
-    case WM_COPY:
-    case WM_CUT: return EditCopy(h, st, style, msg);
-    case WM_PASTE: return EditPaste(h, st, style);
-    case WM_CHAR: return EditChar(h, st, style, wp);
-    case WM_KEYDOWN: return EditKeyDown(h, st, style, wp);
-    case WM_LBUTTONDOWN:
-      SetFocus(h);
-      return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: return EditFocus(h, msg);
-    case WM_GETDLGCODE:
-    case WM_SETCURSOR: {
-      LRESULT answer = 0;
-      if (EditCommonMessage(h, msg, lp, &answer)) return answer;
-      break;
-    }
-    case WM_PAINT:
-      PaintControl(h, PaintKind::Edit);
-      return 0;
-    case WMX_USERSETTEXT: return EditUserSetText(h, st, style, lp);
-    case WMX_USERCLICK:
-      if (!Enabled(h)) return kUserInputRefused;
-      SetFocus(h);
-      return kUserInputTaken;
-  }
+  LRESULT answer = 0;
+  for (auto group : {EditTextMessages, EditUndoMessages, EditScrollMessages, EditInputMessages})
+    if (group(h, st, msg, wp, lp, style, &answer)) return answer;
   return DefWindowProcW(h, msg, wp, lp);
 }
 
@@ -1194,80 +1231,128 @@ LRESULT ListBoxUserSelectText(HWND h, ListBoxState* st, LPARAM lp) {
   return kUserInputTaken;
 }
 
+LRESULT ListBoxGetSelCount(HWND h, ListBoxState* st) {
+  if (!MultiSel(h)) return LB_ERR;
+  return std::count_if(st->items.begin(), st->items.end(), [](const ListItem& i) { return i.selected; });
+}
+
+LRESULT ListBoxSetTopIndex(HWND h, ListBoxState* st, WPARAM wp) {
+  if (!ListBoxValid(st, int(wp)) && wp != 0) return LB_ERR;
+  st->top = int(wp);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT ListBoxSetCaretIndex(ListBoxState* st, WPARAM wp) {
+  if (!ListBoxValid(st, int(wp))) return LB_ERR;
+  st->caret = int(wp);
+  return 0;
+}
+
+// Double clicks and focus changes reach the parent only when the box asks
+// for notifications.
+LRESULT ListBoxNotify(HWND h, DWORD style, UINT code) {
+  if (style & LBS_NOTIFY) NotifyCommand(h, code);
+  return 0;
+}
+
+// The groups of messages ListBoxProc hands on: each answers whether the
+// message was one of its own. `strings` tells whether the items hold texts.
+
+// Items, their texts and data, and finding them.
+bool ListBoxItemMessages(HWND h, ListBoxState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD style, bool strings,
+                         LRESULT* answer) {
+  switch (msg) {
+    case LB_ADDSTRING: return Answer(answer, ListBoxAddString(h, st, style, strings, lp));
+    case LB_INSERTSTRING: return Answer(answer, ListBoxInsertString(h, st, strings, wp, lp));
+    case LB_DELETESTRING: return Answer(answer, ListBoxDeleteString(h, st, wp));
+    case LB_RESETCONTENT: return Answer(answer, ListBoxResetContent(h, st));
+    case LB_GETCOUNT: return Answer(answer, LRESULT(st->items.size()));
+    case LB_GETTEXT: return Answer(answer, ItemTextOut(st->items, int(LONG_PTR(wp)), strings, lp, LB_ERR));
+    case LB_GETTEXTLEN: return Answer(answer, ItemTextLength(st->items, int(LONG_PTR(wp)), strings, LB_ERR));
+    case LB_GETITEMDATA:
+    case LB_SETITEMDATA: return Answer(answer, ListBoxItemData(st, msg, wp, lp));
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+      return Answer(answer, FindItem(st->items, int(LONG_PTR(wp)), StringArgument(strings, lp),
+                                     msg == LB_FINDSTRINGEXACT));
+  }
+  return false;
+}
+
+// The selection, the caret and the anchor.
+bool ListBoxSelectionMessages(HWND h, ListBoxState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD, bool strings,
+                              LRESULT* answer) {
+  switch (msg) {
+    case LB_SELECTSTRING: return Answer(answer, ListBoxSelectString(h, st, strings, wp, lp));
+    case LB_SETCURSEL: return Answer(answer, ListBoxSetCurSel(h, st, wp));
+    case LB_GETCURSEL: return Answer(answer, MultiSel(h) ? st->caret : st->sel);
+    case LB_SETSEL: return Answer(answer, ListBoxSetSel(h, st, wp, lp));
+    case LB_SELITEMRANGE:
+    case LB_SELITEMRANGEEX: return Answer(answer, ListBoxSelItemRange(h, st, msg, wp, lp));
+    case LB_GETSEL: return Answer(answer, ListBoxGetSel(h, st, wp));
+    case LB_GETSELCOUNT: return Answer(answer, ListBoxGetSelCount(h, st));
+    case LB_GETSELITEMS: return Answer(answer, ListBoxGetSelItems(h, st, wp, lp));
+    case LB_SETCARETINDEX: return Answer(answer, ListBoxSetCaretIndex(st, wp));
+    case LB_GETCARETINDEX: return Answer(answer, st->caret);
+    case LB_SETANCHORINDEX:
+      st->anchor = int(wp);
+      return Answer(answer, 0);
+    case LB_GETANCHORINDEX: return Answer(answer, st->anchor);
+  }
+  return false;
+}
+
+// Scrolling and geometry: the top item, item heights, extents and hit tests.
+bool ListBoxLayoutMessages(HWND h, ListBoxState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD, bool,
+                           LRESULT* answer) {
+  switch (msg) {
+    case LB_SETTOPINDEX: return Answer(answer, ListBoxSetTopIndex(h, st, wp));
+    case LB_GETTOPINDEX: return Answer(answer, st->top);
+    case LB_SETITEMHEIGHT:
+      st->itemHeight = LOWORD(lp);
+      return Answer(answer, 0);
+    case LB_GETITEMHEIGHT: return Answer(answer, st->itemHeight);
+    case LB_SETHORIZONTALEXTENT:
+      st->horizontalExtent = int(wp);
+      return Answer(answer, 0);
+    case LB_GETHORIZONTALEXTENT: return Answer(answer, st->horizontalExtent);
+    case LB_SETTABSTOPS:
+    case LB_SETCOLUMNWIDTH: return Answer(answer, TRUE);
+    case LB_GETITEMRECT: return Answer(answer, ListBoxGetItemRect(h, st, wp, lp));
+    case LB_ITEMFROMPOINT: return Answer(answer, ListBoxItemFromPoint(st, lp));
+  }
+  return false;
+}
+
+// Mouse, keyboard, focus, painting and simulated input.
+bool ListBoxInputMessages(HWND h, ListBoxState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD style, bool,
+                          LRESULT* answer) {
+  switch (msg) {
+    case WM_LBUTTONDOWN: return Answer(answer, ListBoxMouseDown(h, st, lp));
+    case WM_LBUTTONDBLCLK: return Answer(answer, ListBoxNotify(h, style, LBN_DBLCLK));
+    case WM_SETFOCUS: return Answer(answer, ListBoxNotify(h, style, LBN_SETFOCUS));
+    case WM_KILLFOCUS: return Answer(answer, ListBoxNotify(h, style, LBN_KILLFOCUS));
+    case WM_KEYDOWN: return Answer(answer, ListBoxKeyDown(h, st, wp));
+    case WM_GETDLGCODE: return Answer(answer, DLGC_WANTARROWS | DLGC_WANTCHARS);
+    case WM_PAINT:
+      PaintControl(h, PaintKind::ListBox);
+      return Answer(answer, 0);
+    case WMX_USERSELECT: return Answer(answer, ListBoxUserSelectIndex(h, st, style, wp));
+    case WMX_USERSELECTTEXT: return Answer(answer, ListBoxUserSelectText(h, st, lp));
+  }
+  return false;
+}
+
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = StateOf<ListBoxState>(h);
   if (!st) return 0;
   DWORD style = StyleOf(h);
   bool strings = ListBoxHasStrings(h);
-  switch (msg) {
-    case LB_ADDSTRING: return ListBoxAddString(h, st, style, strings, lp);
-    case LB_INSERTSTRING: return ListBoxInsertString(h, st, strings, wp, lp);
-    case LB_DELETESTRING: return ListBoxDeleteString(h, st, wp);
-    case LB_RESETCONTENT: return ListBoxResetContent(h, st);
-    case LB_GETCOUNT: return LRESULT(st->items.size());
-    case LB_GETTEXT: return ItemTextOut(st->items, int(LONG_PTR(wp)), strings, lp, LB_ERR);
-    case LB_GETTEXTLEN: return ItemTextLength(st->items, int(LONG_PTR(wp)), strings, LB_ERR);
-    case LB_GETITEMDATA:
-    case LB_SETITEMDATA: return ListBoxItemData(st, msg, wp, lp);
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-      return FindItem(st->items, int(LONG_PTR(wp)), StringArgument(strings, lp), msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: return ListBoxSelectString(h, st, strings, wp, lp);
-    case LB_SETCURSEL: return ListBoxSetCurSel(h, st, wp);
-    case LB_GETCURSEL: return MultiSel(h) ? st->caret : st->sel;
-    case LB_SETSEL: return ListBoxSetSel(h, st, wp, lp);
-    case LB_SELITEMRANGE:
-    case LB_SELITEMRANGEEX: return ListBoxSelItemRange(h, st, msg, wp, lp);
-    case LB_GETSEL: return ListBoxGetSel(h, st, wp);
-    case LB_GETSELCOUNT:
-      if (!MultiSel(h)) return LB_ERR;
-      return std::count_if(st->items.begin(), st->items.end(), [](const ListItem& i) { return i.selected; });
-    case LB_GETSELITEMS: return ListBoxGetSelItems(h, st, wp, lp);
-    case LB_SETTOPINDEX:
-      if (!ListBoxValid(st, int(wp)) && wp != 0) return LB_ERR;
-      st->top = int(wp);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case LB_GETTOPINDEX: return st->top;
-    case LB_SETCARETINDEX:
-      if (!ListBoxValid(st, int(wp))) return LB_ERR;
-      st->caret = int(wp);
-      return 0;
-    case LB_GETCARETINDEX: return st->caret;
-    case LB_SETANCHORINDEX:
-      st->anchor = int(wp);
-      return 0;
-    case LB_GETANCHORINDEX: return st->anchor;
-    case LB_SETITEMHEIGHT:
-      st->itemHeight = LOWORD(lp);
-      return 0;
-    case LB_GETITEMHEIGHT: return st->itemHeight;
-    case LB_SETHORIZONTALEXTENT:
-      st->horizontalExtent = int(wp);
-      return 0;
-    case LB_GETHORIZONTALEXTENT: return st->horizontalExtent;
-    case LB_SETTABSTOPS:
-    case LB_SETCOLUMNWIDTH: return TRUE;
-    case LB_GETITEMRECT: return ListBoxGetItemRect(h, st, wp, lp);
-    case LB_ITEMFROMPOINT: return ListBoxItemFromPoint(st, lp);
-    case WM_LBUTTONDOWN: return ListBoxMouseDown(h, st, lp);
-    case WM_LBUTTONDBLCLK:
-      if (style & LBS_NOTIFY) NotifyCommand(h, LBN_DBLCLK);
-      return 0;
-    case WM_KEYDOWN: return ListBoxKeyDown(h, st, wp);
-    case WM_SETFOCUS:
-      if (style & LBS_NOTIFY) NotifyCommand(h, LBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (style & LBS_NOTIFY) NotifyCommand(h, LBN_KILLFOCUS);
-      return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_PAINT:
-      PaintControl(h, PaintKind::ListBox);
-      return 0;
-    case WMX_USERSELECT: return ListBoxUserSelectIndex(h, st, style, wp);
-    case WMX_USERSELECTTEXT: return ListBoxUserSelectText(h, st, lp);
-  }
+  LRESULT answer = 0;
+  for (auto group :
+       {ListBoxItemMessages, ListBoxSelectionMessages, ListBoxLayoutMessages, ListBoxInputMessages})
+    if (group(h, st, msg, wp, lp, style, strings, &answer)) return answer;
   return DefWindowProcW(h, msg, wp, lp);
 }
 
@@ -1289,35 +1374,70 @@ std::vector<HWND> RadioGroupMembers(HWND control) { return GroupMembers(control)
 
 namespace {
 
+LRESULT ScrollBarSetPos(HWND h, ScrollBarState* st, WPARAM wp, LPARAM lp) {
+  int old = st->info.nPos;
+  SCROLLINFO si;
+  si.fMask = SIF_POS;
+  si.nPos = int(wp);
+  ApplyScrollInfo(st->info, si);
+  if (lp) InvalidateRect(h, nullptr, TRUE);
+  return old;
+}
+
+// SBM_SETRANGE and SBM_SETRANGEREDRAW.
+LRESULT ScrollBarSetRange(ScrollBarState* st, WPARAM wp, LPARAM lp) {
+  int old = st->info.nPos;
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE;
+  si.nMin = int(wp);
+  si.nMax = int(lp);
+  ApplyScrollInfo(st->info, si);
+  return old;
+}
+
+LRESULT ScrollBarGetRange(ScrollBarState* st, WPARAM wp, LPARAM lp) {
+  if (wp) *reinterpret_cast<int*>(wp) = st->info.nMin;
+  if (lp) *reinterpret_cast<int*>(lp) = st->info.nMax;
+  return 0;
+}
+
+// Arrow clicks as a person makes them: a line each, then the end of the
+// scroll, all told to the parent.
+LRESULT ScrollBarUserSpin(HWND h, WPARAM wp) {
+  if (!Enabled(h)) return kUserInputRefused;
+  int delta = int(LONG_PTR(wp));
+  bool vertical = (StyleOf(h) & SBS_VERT) != 0;
+  HWND parent = GetParent(h);
+  UINT code = delta > 0 ? SB_LINEDOWN : SB_LINEUP;
+  for (int i = 0; i < std::abs(delta) && IsWindow(h); ++i)
+    SendMessageW(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, 0),
+                 reinterpret_cast<LPARAM>(h));
+  SendMessageW(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0),
+               reinterpret_cast<LPARAM>(h));
+  return kUserInputTaken;
+}
+
+// The thumb dropped at a position by a person.
+LRESULT ScrollBarUserSelect(HWND h, ScrollBarState* st, WPARAM wp) {
+  if (!Enabled(h)) return kUserInputRefused;
+  bool vertical = (StyleOf(h) & SBS_VERT) != 0;
+  int pos = int(LONG_PTR(wp));
+  st->info.nTrackPos = pos;
+  SendMessageW(GetParent(h), vertical ? WM_VSCROLL : WM_HSCROLL,
+               MAKEWPARAM(SB_THUMBPOSITION, WORD(pos)), reinterpret_cast<LPARAM>(h));
+  return kUserInputTaken;
+}
+
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = StateOf<ScrollBarState>(h);
   if (!st) return 0;
   switch (msg) {
-    case SBM_SETPOS: {
-      int old = st->info.nPos;
-      SCROLLINFO si;
-      si.fMask = SIF_POS;
-      si.nPos = int(wp);
-      ApplyScrollInfo(st->info, si);
-      if (lp) InvalidateRect(h, nullptr, TRUE);
-      return old;
-    }
+    case SBM_SETPOS: return ScrollBarSetPos(h, st, wp, lp);
     case SBM_GETPOS:
       return st->info.nPos;
     case SBM_SETRANGE:
-    case SBM_SETRANGEREDRAW: {
-      int old = st->info.nPos;
-      SCROLLINFO si;
-      si.fMask = SIF_RANGE;
-      si.nMin = int(wp);
-      si.nMax = int(lp);
-      ApplyScrollInfo(st->info, si);
-      return old;
-    }
-    case SBM_GETRANGE:
-      if (wp) *reinterpret_cast<int*>(wp) = st->info.nMin;
-      if (lp) *reinterpret_cast<int*>(lp) = st->info.nMax;
-      return 0;
+    case SBM_SETRANGEREDRAW: return ScrollBarSetRange(st, wp, lp);
+    case SBM_GETRANGE: return ScrollBarGetRange(st, wp, lp);
     case SBM_SETSCROLLINFO:
       if (!lp) return 0;
       return ApplyScrollInfo(st->info, *reinterpret_cast<const SCROLLINFO*>(lp));
@@ -1330,28 +1450,8 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT:
       PaintControl(h, PaintKind::ScrollBar);
       return 0;
-    case WMX_USERSPIN: {
-      if (!Enabled(h)) return kUserInputRefused;
-      int delta = int(LONG_PTR(wp));
-      bool vertical = (StyleOf(h) & SBS_VERT) != 0;
-      HWND parent = GetParent(h);
-      UINT code = delta > 0 ? SB_LINEDOWN : SB_LINEUP;
-      for (int i = 0; i < std::abs(delta) && IsWindow(h); ++i)
-        SendMessageW(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, 0),
-                     reinterpret_cast<LPARAM>(h));
-      SendMessageW(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0),
-                   reinterpret_cast<LPARAM>(h));
-      return kUserInputTaken;
-    }
-    case WMX_USERSELECT: {
-      if (!Enabled(h)) return kUserInputRefused;
-      bool vertical = (StyleOf(h) & SBS_VERT) != 0;
-      int pos = int(LONG_PTR(wp));
-      st->info.nTrackPos = pos;
-      SendMessageW(GetParent(h), vertical ? WM_VSCROLL : WM_HSCROLL,
-                   MAKEWPARAM(SB_THUMBPOSITION, WORD(pos)), reinterpret_cast<LPARAM>(h));
-      return kUserInputTaken;
-    }
+    case WMX_USERSPIN: return ScrollBarUserSpin(h, wp);
+    case WMX_USERSELECT: return ScrollBarUserSelect(h, st, wp);
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

@@ -538,86 +538,138 @@ LRESULT LvUserCheckItem(HWND h, ListViewState* st, WPARAM wp, LPARAM lp) {
   return kUserInputTaken;
 }
 
-LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* st = StateOf<ListViewState>(h);
-  if (!st) return 0;
+LRESULT LvGetItemCount(HWND h, ListViewState* st) {
+  return (StyleOf(h) & LVS_OWNERDATA) ? st->virtualCount : int(st->items.size());
+}
+
+LRESULT LvGetSelectedCount(ListViewState* st) {
+  return std::count_if(st->items.begin(), st->items.end(),
+                       [](const LvItem& i) { return (i.state & LVIS_SELECTED) != 0; });
+}
+
+// The groups of messages ListViewProc hands on: each answers whether the
+// message was one of its own.
+
+// Columns.
+bool LvColumnMessages(HWND h, ListViewState* st, UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
   switch (msg) {
-    case LVM_INSERTCOLUMNA: return LvInsertColumn(st, wp, reinterpret_cast<const LVCOLUMNA*>(lp));
-    case LVM_INSERTCOLUMNW: return LvInsertColumn(st, wp, reinterpret_cast<const LVCOLUMNW*>(lp));
-    case LVM_SETCOLUMNA: return LvSetColumn(st, wp, reinterpret_cast<const LVCOLUMNA*>(lp));
-    case LVM_SETCOLUMNW: return LvSetColumn(st, wp, reinterpret_cast<const LVCOLUMNW*>(lp));
-    case LVM_GETCOLUMNA: return LvGetColumn(st, wp, reinterpret_cast<LVCOLUMNA*>(lp));
-    case LVM_GETCOLUMNW: return LvGetColumn(st, wp, reinterpret_cast<LVCOLUMNW*>(lp));
-    case LVM_DELETECOLUMN: return LvDeleteColumn(st, wp);
-    case LVM_GETCOLUMNWIDTH: return wp < st->columns.size() ? st->columns[wp].cx : 0;
-    case LVM_SETCOLUMNWIDTH: return LvSetColumnWidth(h, st, wp, lp);
-    case LVM_GETHEADER: return 0;
-    case LVM_INSERTITEMA: return LvInsertItem(h, st, reinterpret_cast<const LVITEMA*>(lp));
-    case LVM_INSERTITEMW: return LvInsertItem(h, st, reinterpret_cast<const LVITEMW*>(lp));
-    case LVM_SETITEMA: return LvSetItem(h, st, reinterpret_cast<const LVITEMA*>(lp));
-    case LVM_SETITEMW: return LvSetItem(h, st, reinterpret_cast<const LVITEMW*>(lp));
-    case LVM_GETITEMA: return LvGetItem(h, st, reinterpret_cast<LVITEMA*>(lp));
-    case LVM_GETITEMW: return LvGetItem(h, st, reinterpret_cast<LVITEMW*>(lp));
-    case LVM_SETITEMTEXTA: return LvSetItemText(h, st, wp, reinterpret_cast<const LVITEMA*>(lp));
-    case LVM_SETITEMTEXTW: return LvSetItemText(h, st, wp, reinterpret_cast<const LVITEMW*>(lp));
-    case LVM_GETITEMTEXTA: return LvGetItemText(h, st, wp, reinterpret_cast<LVITEMA*>(lp));
-    case LVM_GETITEMTEXTW: return LvGetItemText(h, st, wp, reinterpret_cast<LVITEMW*>(lp));
-    case LVM_DELETEITEM: return LvDeleteItem(h, st, wp);
-    case LVM_DELETEALLITEMS: return LvDeleteAllItems(h);
-    case LVM_GETITEMCOUNT: return (StyleOf(h) & LVS_OWNERDATA) ? st->virtualCount : int(st->items.size());
+    case LVM_INSERTCOLUMNA:
+      return Answer(answer, LvInsertColumn(st, wp, reinterpret_cast<const LVCOLUMNA*>(lp)));
+    case LVM_INSERTCOLUMNW:
+      return Answer(answer, LvInsertColumn(st, wp, reinterpret_cast<const LVCOLUMNW*>(lp)));
+    case LVM_SETCOLUMNA: return Answer(answer, LvSetColumn(st, wp, reinterpret_cast<const LVCOLUMNA*>(lp)));
+    case LVM_SETCOLUMNW: return Answer(answer, LvSetColumn(st, wp, reinterpret_cast<const LVCOLUMNW*>(lp)));
+    case LVM_GETCOLUMNA: return Answer(answer, LvGetColumn(st, wp, reinterpret_cast<LVCOLUMNA*>(lp)));
+    case LVM_GETCOLUMNW: return Answer(answer, LvGetColumn(st, wp, reinterpret_cast<LVCOLUMNW*>(lp)));
+    case LVM_DELETECOLUMN: return Answer(answer, LvDeleteColumn(st, wp));
+    case LVM_GETCOLUMNWIDTH: return Answer(answer, wp < st->columns.size() ? st->columns[wp].cx : 0);
+    case LVM_SETCOLUMNWIDTH: return Answer(answer, LvSetColumnWidth(h, st, wp, lp));
+    case LVM_GETHEADER: return Answer(answer, 0);
+  }
+  return false;
+}
+
+// Items and their texts: adding, changing, reading, finding and sorting.
+bool LvItemMessages(HWND h, ListViewState* st, UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
+  switch (msg) {
+    case LVM_INSERTITEMA: return Answer(answer, LvInsertItem(h, st, reinterpret_cast<const LVITEMA*>(lp)));
+    case LVM_INSERTITEMW: return Answer(answer, LvInsertItem(h, st, reinterpret_cast<const LVITEMW*>(lp)));
+    case LVM_SETITEMA: return Answer(answer, LvSetItem(h, st, reinterpret_cast<const LVITEMA*>(lp)));
+    case LVM_SETITEMW: return Answer(answer, LvSetItem(h, st, reinterpret_cast<const LVITEMW*>(lp)));
+    case LVM_GETITEMA: return Answer(answer, LvGetItem(h, st, reinterpret_cast<LVITEMA*>(lp)));
+    case LVM_GETITEMW: return Answer(answer, LvGetItem(h, st, reinterpret_cast<LVITEMW*>(lp)));
+    case LVM_SETITEMTEXTA:
+      return Answer(answer, LvSetItemText(h, st, wp, reinterpret_cast<const LVITEMA*>(lp)));
+    case LVM_SETITEMTEXTW:
+      return Answer(answer, LvSetItemText(h, st, wp, reinterpret_cast<const LVITEMW*>(lp)));
+    case LVM_GETITEMTEXTA: return Answer(answer, LvGetItemText(h, st, wp, reinterpret_cast<LVITEMA*>(lp)));
+    case LVM_GETITEMTEXTW: return Answer(answer, LvGetItemText(h, st, wp, reinterpret_cast<LVITEMW*>(lp)));
+    case LVM_DELETEITEM: return Answer(answer, LvDeleteItem(h, st, wp));
+    case LVM_DELETEALLITEMS: return Answer(answer, LvDeleteAllItems(h));
+    case LVM_GETITEMCOUNT: return Answer(answer, LvGetItemCount(h, st));
     case LVM_SETITEMCOUNT:
       st->virtualCount = int(wp);
-      return TRUE;
-    case LVM_SETITEMSTATE: return LvSetItemState(h, st, wp, lp);
-    case LVM_GETITEMSTATE: return LvGetItemState(st, wp, lp);
-    case LVM_GETNEXTITEM: return LvGetNextItem(st, wp, lp);
-    case LVM_GETSELECTEDCOUNT:
-      return std::count_if(st->items.begin(), st->items.end(),
-                           [](const LvItem& i) { return (i.state & LVIS_SELECTED) != 0; });
-    case LVM_SETSELECTIONMARK: return std::exchange(st->mark, int(lp));
-    case LVM_GETSELECTIONMARK: return st->mark;
-    case LVM_ENSUREVISIBLE: return LvEnsureVisible(h, st, wp);
-    case LVM_SCROLL: return LvScroll(h, st, lp);
-    case LVM_GETTOPINDEX: return st->top;
-    case LVM_GETCOUNTPERPAGE: return LvCountPerPage(h);
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: return LvSetExtendedStyle(h, st, wp, lp);
-    case LVM_GETEXTENDEDLISTVIEWSTYLE: return st->exStyle;
-    case LVM_SETIMAGELIST: return LvSetImageList(st, wp, lp);
-    case LVM_GETIMAGELIST: return wp > 2 ? 0 : reinterpret_cast<LRESULT>(st->images[wp]);
-    case LVM_GETITEMRECT:
-    case LVM_GETSUBITEMRECT: return LvGetItemRect(h, st, msg, wp, lp);
-    case LVM_HITTEST:
-    case LVM_SUBITEMHITTEST: return LvHitTest(h, st, lp);
-    case LVM_FINDITEMA: return LvFind(st, int(LONG_PTR(wp)), reinterpret_cast<const LVFINDINFOA*>(lp));
-    case LVM_FINDITEMW: return LvFind(st, int(LONG_PTR(wp)), reinterpret_cast<const LVFINDINFOW*>(lp));
+      return Answer(answer, TRUE);
+    case LVM_FINDITEMA:
+      return Answer(answer, LvFind(st, int(LONG_PTR(wp)), reinterpret_cast<const LVFINDINFOA*>(lp)));
+    case LVM_FINDITEMW:
+      return Answer(answer, LvFind(st, int(LONG_PTR(wp)), reinterpret_cast<const LVFINDINFOW*>(lp)));
     case LVM_SORTITEMS:
-    case LVM_SORTITEMSEX: return LvSortItems(h, st, msg, wp, lp);
+    case LVM_SORTITEMSEX: return Answer(answer, LvSortItems(h, st, msg, wp, lp));
+  }
+  return false;
+}
+
+// Item states: selection, focus and the selection mark.
+bool LvStateMessages(HWND h, ListViewState* st, UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
+  switch (msg) {
+    case LVM_SETITEMSTATE: return Answer(answer, LvSetItemState(h, st, wp, lp));
+    case LVM_GETITEMSTATE: return Answer(answer, LvGetItemState(st, wp, lp));
+    case LVM_GETNEXTITEM: return Answer(answer, LvGetNextItem(st, wp, lp));
+    case LVM_GETSELECTEDCOUNT: return Answer(answer, LvGetSelectedCount(st));
+    case LVM_SETSELECTIONMARK: return Answer(answer, std::exchange(st->mark, int(lp)));
+    case LVM_GETSELECTIONMARK: return Answer(answer, st->mark);
+  }
+  return false;
+}
+
+// The view: scrolling, geometry and hit tests, styles, image lists and colours.
+bool LvViewMessages(HWND h, ListViewState* st, UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
+  switch (msg) {
+    case LVM_ENSUREVISIBLE: return Answer(answer, LvEnsureVisible(h, st, wp));
+    case LVM_SCROLL: return Answer(answer, LvScroll(h, st, lp));
+    case LVM_GETTOPINDEX: return Answer(answer, st->top);
+    case LVM_GETCOUNTPERPAGE: return Answer(answer, LvCountPerPage(h));
+    case LVM_GETITEMRECT:
+    case LVM_GETSUBITEMRECT: return Answer(answer, LvGetItemRect(h, st, msg, wp, lp));
+    case LVM_HITTEST:
+    case LVM_SUBITEMHITTEST: return Answer(answer, LvHitTest(h, st, lp));
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: return Answer(answer, LvSetExtendedStyle(h, st, wp, lp));
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return Answer(answer, st->exStyle);
+    case LVM_SETIMAGELIST: return Answer(answer, LvSetImageList(st, wp, lp));
+    case LVM_GETIMAGELIST: return Answer(answer, wp > 2 ? 0 : reinterpret_cast<LRESULT>(st->images[wp]));
     case LVM_REDRAWITEMS:
     case LVM_UPDATE:
       InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case LVM_SETBKCOLOR: st->bk = COLORREF(lp); return TRUE;
-    case LVM_GETBKCOLOR: return st->bk;
-    case LVM_SETTEXTCOLOR: st->text = COLORREF(lp); return TRUE;
-    case LVM_GETTEXTCOLOR: return st->text;
-    case LVM_SETTEXTBKCOLOR: st->textBk = COLORREF(lp); return TRUE;
-    case LVM_GETTEXTBKCOLOR: return st->textBk;
+      return Answer(answer, TRUE);
+    case LVM_SETBKCOLOR: st->bk = COLORREF(lp); return Answer(answer, TRUE);
+    case LVM_GETBKCOLOR: return Answer(answer, st->bk);
+    case LVM_SETTEXTCOLOR: st->text = COLORREF(lp); return Answer(answer, TRUE);
+    case LVM_GETTEXTCOLOR: return Answer(answer, st->text);
+    case LVM_SETTEXTBKCOLOR: st->textBk = COLORREF(lp); return Answer(answer, TRUE);
+    case LVM_GETTEXTBKCOLOR: return Answer(answer, st->textBk);
+  }
+  return false;
+}
+
+// Mouse, keyboard, focus, painting and simulated input.
+bool LvInputMessages(HWND h, ListViewState* st, UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
+  switch (msg) {
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: return LvMouseDown(h, msg, lp);
+    case WM_RBUTTONDOWN: return Answer(answer, LvMouseDown(h, msg, lp));
     case WM_LBUTTONDBLCLK:
       LvActivate(h, NM_DBLCLK, LvRowAt(h, st, GET_Y_LPARAM(lp)), 0);
-      return 0;
-    case WM_KEYDOWN: return LvKeyDown(h, wp);
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      return Answer(answer, 0);
+    case WM_KEYDOWN: return Answer(answer, LvKeyDown(h, wp));
+    case WM_GETDLGCODE: return Answer(answer, DLGC_WANTARROWS | DLGC_WANTCHARS);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: return LvFocus(h, msg);
+    case WM_KILLFOCUS: return Answer(answer, LvFocus(h, msg));
     case WM_PAINT:
       PaintControl(h, PaintKind::ListView);
-      return 0;
-    case WMX_USERSELECT: return LvUserSelectIndex(h, st, wp);
-    case WMX_USERSELECTTEXT: return LvUserSelectText(h, st, lp);
-    case WMX_USERCHECKITEM: return LvUserCheckItem(h, st, wp, lp);
+      return Answer(answer, 0);
+    case WMX_USERSELECT: return Answer(answer, LvUserSelectIndex(h, st, wp));
+    case WMX_USERSELECTTEXT: return Answer(answer, LvUserSelectText(h, st, lp));
+    case WMX_USERCHECKITEM: return Answer(answer, LvUserCheckItem(h, st, wp, lp));
   }
+  return false;
+}
+
+LRESULT ListViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* st = StateOf<ListViewState>(h);
+  if (!st) return 0;
+  LRESULT answer = 0;
+  for (auto group : {LvColumnMessages, LvItemMessages, LvStateMessages, LvViewMessages, LvInputMessages})
+    if (group(h, st, msg, wp, lp, &answer)) return answer;
   return DefWindowProcW(h, msg, wp, lp);
 }
 

@@ -1,5 +1,6 @@
 // The progress bar: a position in a range, moved by steps.
 #include <algorithm>
+#include <utility>
 
 #include "win/CommonControlsImpl.h"
 #include "win/ControlPaint.h"
@@ -17,70 +18,62 @@ struct ProgressState : ControlState {
   COLORREF bk = CLR_DEFAULT;
 };
 
+// Moves the bar within its range; returns the position it had.
+int PbSetPos(HWND h, ProgressState* st, int p) {
+  int old = st->pos;
+  st->pos = std::clamp(p, std::min(st->lo, st->hi), std::max(st->lo, st->hi));
+  if (st->pos != old) InvalidateRect(h, nullptr, FALSE);
+  return old;
+}
+
+// PBM_SETRANGE and PBM_SETRANGE32: the old range comes back as two words.
+LRESULT PbSetRange(HWND h, ProgressState* st, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT old = MAKELRESULT(WORD(st->lo), WORD(st->hi));
+  if (msg == PBM_SETRANGE) {
+    st->lo = LOWORD(lp);
+    st->hi = HIWORD(lp);
+  } else {
+    st->lo = int(LONG_PTR(wp));
+    st->hi = int(lp);
+  }
+  PbSetPos(h, st, st->pos);
+  return old;
+}
+
+LRESULT PbGetRange(ProgressState* st, WPARAM wp, LPARAM lp) {
+  if (auto* r = reinterpret_cast<PBRANGE*>(lp)) {
+    r->iLow = st->lo;
+    r->iHigh = st->hi;
+  }
+  return wp ? st->lo : st->hi;
+}
+
+LRESULT PbStepIt(HWND h, ProgressState* st) {
+  int old = st->pos;
+  int next = st->pos + st->step;
+  // Past the end the bar starts over from the beginning.
+  if (next > st->hi) next = st->lo + (next - st->hi);
+  if (next < st->lo) next = st->hi - (st->lo - next);
+  st->pos = next;
+  InvalidateRect(h, nullptr, FALSE);
+  return old;
+}
+
 LRESULT ProgressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = StateOf<ProgressState>(h);
   if (!st) return 0;
-  auto setPos = [&](int p) {
-    int old = st->pos;
-    st->pos = std::clamp(p, std::min(st->lo, st->hi), std::max(st->lo, st->hi));
-    if (st->pos != old) InvalidateRect(h, nullptr, FALSE);
-    return old;
-  };
   switch (msg) {
-    case PBM_SETRANGE: {
-      LRESULT old = MAKELRESULT(WORD(st->lo), WORD(st->hi));
-      st->lo = LOWORD(lp);
-      st->hi = HIWORD(lp);
-      setPos(st->pos);
-      return old;
-    }
-    case PBM_SETRANGE32: {
-      LRESULT old = MAKELRESULT(WORD(st->lo), WORD(st->hi));
-      st->lo = int(LONG_PTR(wp));
-      st->hi = int(lp);
-      setPos(st->pos);
-      return old;
-    }
-    case PBM_GETRANGE: {
-      if (auto* r = reinterpret_cast<PBRANGE*>(lp)) {
-        r->iLow = st->lo;
-        r->iHigh = st->hi;
-      }
-      return wp ? st->lo : st->hi;
-    }
-    case PBM_SETPOS:
-      return setPos(int(LONG_PTR(wp)));
-    case PBM_GETPOS:
-      return st->pos;
-    case PBM_DELTAPOS:
-      return setPos(st->pos + int(LONG_PTR(wp)));
-    case PBM_SETSTEP: {
-      int old = st->step;
-      st->step = int(LONG_PTR(wp));
-      return old;
-    }
-    case PBM_GETSTEP:
-      return st->step;
-    case PBM_STEPIT: {
-      int old = st->pos;
-      int next = st->pos + st->step;
-      // Past the end the bar starts over from the beginning.
-      if (next > st->hi) next = st->lo + (next - st->hi);
-      if (next < st->lo) next = st->hi - (st->lo - next);
-      st->pos = next;
-      InvalidateRect(h, nullptr, FALSE);
-      return old;
-    }
-    case PBM_SETBARCOLOR: {
-      COLORREF old = st->bar;
-      st->bar = COLORREF(lp);
-      return old;
-    }
-    case PBM_SETBKCOLOR: {
-      COLORREF old = st->bk;
-      st->bk = COLORREF(lp);
-      return old;
-    }
+    case PBM_SETRANGE:
+    case PBM_SETRANGE32: return PbSetRange(h, st, msg, wp, lp);
+    case PBM_GETRANGE: return PbGetRange(st, wp, lp);
+    case PBM_SETPOS: return PbSetPos(h, st, int(LONG_PTR(wp)));
+    case PBM_GETPOS: return st->pos;
+    case PBM_DELTAPOS: return PbSetPos(h, st, st->pos + int(LONG_PTR(wp)));
+    case PBM_SETSTEP: return std::exchange(st->step, int(LONG_PTR(wp)));
+    case PBM_GETSTEP: return st->step;
+    case PBM_STEPIT: return PbStepIt(h, st);
+    case PBM_SETBARCOLOR: return std::exchange(st->bar, COLORREF(lp));
+    case PBM_SETBKCOLOR: return std::exchange(st->bk, COLORREF(lp));
     case WM_PAINT:
       PaintControl(h, PaintKind::Progress);
       return 0;

@@ -687,123 +687,178 @@ LRESULT RichUserSetText(HWND h, RichState* st, DWORD style, LPARAM lp) {
   return kUserInputTaken;
 }
 
+LRESULT RichHideSelection(HWND h, RichState* st, WPARAM wp) {
+  st->hideSelection = wp != 0;
+  InvalidateRect(h, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT RichSetTextMode(RichState* st, WPARAM wp) {
+  if (!st->text.empty()) return 1;
+  st->textMode = int(wp) & 3;
+  return 0;
+}
+
+LRESULT RichLineScroll(HWND h, RichState* st, LPARAM lp) {
+  st->firstLine = std::max(0, st->firstLine + int(lp));
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT RichCanPaste(DWORD style, WPARAM wp) {
+  return (wp == 0 || wp == CF_TEXT || wp == CF_UNICODETEXT) && !(style & ES_READONLY) && ClipboardHasText();
+}
+
+// WM_SETFOCUS and WM_KILLFOCUS.
+LRESULT RichFocus(HWND h, UINT msg) {
+  NotifyCommand(h, msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT RichUserClick(HWND h) {
+  if (!IsWindowEnabled(h)) return kUserInputRefused;
+  SetFocus(h);
+  return kUserInputTaken;
+}
+
+// The groups of messages RichProc hands on: each answers whether the message
+// was one of its own. `style` is the style the message came with.
+
+// Text, selection and search.
+bool RichTextMessages(HWND h, RichState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD, LRESULT* answer) {
+  switch (msg) {
+    case WM_CREATE: return Answer(answer, RichCreate(h, st));
+    case WM_SETTEXT: return Answer(answer, RichSetText(h, st, lp));
+    case WM_GETTEXT:
+      return Answer(answer, CopyOut(WithCrLf(st->text), reinterpret_cast<char16_t*>(lp), int(wp)));
+    case WM_GETTEXTLENGTH: return Answer(answer, LRESULT(WithCrLf(st->text).size()));
+    case EM_SETTEXTEX: return Answer(answer, RichSetTextEx(h, st, wp, lp));
+    case EM_GETTEXTEX: return Answer(answer, RichGetTextEx(st, wp, lp));
+    case EM_GETTEXTLENGTHEX: return Answer(answer, RichGetTextLengthEx(st, wp));
+    case EM_EXSETSEL: return Answer(answer, RichExSetSel(h, st, lp));
+    case EM_EXGETSEL: return Answer(answer, RichExGetSel(st, lp));
+    case EM_SETSEL:
+      SetSel(h, st, LONG(LONG_PTR(wp)), LONG(lp), true);
+      return Answer(answer, 0);
+    case EM_GETSEL: return Answer(answer, RichGetSel(st, wp, lp));
+    case EM_SELECTIONTYPE: return Answer(answer, st->selMin == st->selMax ? SEL_EMPTY : SEL_TEXT);
+    case EM_HIDESELECTION: return Answer(answer, RichHideSelection(h, st, wp));
+    case EM_REPLACESEL: return Answer(answer, RichReplaceSel(h, st, wp, lp));
+    case EM_GETSELTEXT:
+      return Answer(answer, PutText(SelectedText(st), reinterpret_cast<void*>(lp), !st->narrow, -1));
+    case EM_GETTEXTRANGE: return Answer(answer, RichGetTextRange(st, lp));
+    case EM_FINDTEXT:
+    case EM_FINDTEXTW:
+    case EM_FINDTEXTEX:
+    case EM_FINDTEXTEXW: return Answer(answer, RichFindText(st, msg, wp, lp));
+    case EM_LIMITTEXT:
+    case EM_EXLIMITTEXT: return Answer(answer, RichSetLimit(st, msg, wp, lp));
+    case EM_GETLIMITTEXT: return Answer(answer, st->limit);
+  }
+  return false;
+}
+
+// Character and paragraph formats, events, options and text mode.
+bool RichFormatMessages(HWND h, RichState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD style, LRESULT* answer) {
+  switch (msg) {
+    case EM_SETCHARFORMAT: return Answer(answer, RichSetCharFormat(h, st, wp, lp));
+    case EM_GETCHARFORMAT: return Answer(answer, RichGetCharFormat(st, wp, lp));
+    case EM_SETPARAFORMAT:
+    case EM_GETPARAFORMAT: return Answer(answer, RichParaFormat(h, st, msg, lp));
+    case EM_SETEVENTMASK: return Answer(answer, std::exchange(st->eventMask, DWORD(lp)));
+    case EM_GETEVENTMASK: return Answer(answer, st->eventMask);
+    case EM_SETBKGNDCOLOR: return Answer(answer, RichSetBackground(h, st, wp, lp));
+    case EM_SETREADONLY:
+      SetWindowLongPtrW(h, GWL_STYLE, wp ? (style | ES_READONLY) : (style & ~DWORD(ES_READONLY)));
+      return Answer(answer, TRUE);
+    case EM_SETOPTIONS: return Answer(answer, RichSetOptions(h, st, wp, lp));
+    case EM_GETOPTIONS: return Answer(answer, st->options | ((style & ES_READONLY) ? ECO_READONLY : 0));
+    case EM_SETTEXTMODE: return Answer(answer, RichSetTextMode(st, wp));
+    case EM_GETTEXTMODE: return Answer(answer, st->textMode);
+    case EM_SETTARGETDEVICE:
+    case EM_AUTOURLDETECT: return Answer(answer, 0);
+  }
+  return false;
+}
+
+// Undo, redo and the modified flag.
+bool RichUndoMessages(HWND h, RichState* st, UINT msg, WPARAM wp, LPARAM, DWORD, LRESULT* answer) {
+  switch (msg) {
+    case EM_GETMODIFY: return Answer(answer, st->modified);
+    case EM_SETMODIFY:
+      st->modified = wp != 0;
+      return Answer(answer, 0);
+    case EM_CANUNDO: return Answer(answer, st->canUndo);
+    case EM_CANREDO: return Answer(answer, st->canRedo);
+    case EM_UNDO:
+    case WM_UNDO: return Answer(answer, RichUndo(h, st));
+    case EM_REDO: return Answer(answer, RichRedo(h, st));
+    case EM_EMPTYUNDOBUFFER:
+      st->canUndo = st->canRedo = false;
+      return Answer(answer, 0);
+    case EM_SETUNDOLIMIT:
+      if (wp == 0) st->canUndo = false;
+      return Answer(answer, LRESULT(wp));
+  }
+  return false;
+}
+
+// Lines, scrolling and positions.
+bool RichScrollMessages(HWND h, RichState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD, LRESULT* answer) {
+  switch (msg) {
+    case EM_GETLINECOUNT: return Answer(answer, LRESULT(Paragraphs(st->text).size()));
+    case EM_LINEINDEX:
+    case EM_LINELENGTH:
+    case EM_LINEFROMCHAR:
+    case EM_EXLINEFROMCHAR:
+    case EM_GETLINE: return Answer(answer, RichLineMessage(st, msg, wp, lp));
+    case EM_SCROLLCARET: return Answer(answer, 0);
+    case EM_GETFIRSTVISIBLELINE: return Answer(answer, st->firstLine);
+    case EM_LINESCROLL: return Answer(answer, RichLineScroll(h, st, lp));
+    case EM_POSFROMCHAR: return Answer(answer, RichPosFromChar(st, wp, lp));
+    case EM_CHARFROMPOS: return Answer(answer, RichCharFromPos(st, lp));
+  }
+  return false;
+}
+
+// Keyboard, mouse, clipboard, focus, painting and simulated input.
+bool RichInputMessages(HWND h, RichState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD style, LRESULT* answer) {
+  switch (msg) {
+    case WM_CLEAR: return Answer(answer, RichClear(h, st, style));
+    case WM_COPY:
+    case WM_CUT: return Answer(answer, RichCopy(h, st, style, msg));
+    case WM_PASTE: return Answer(answer, RichPaste(h, st, style));
+    case EM_CANPASTE: return Answer(answer, RichCanPaste(style, wp));
+    case WM_CHAR: return Answer(answer, RichChar(h, st, style, wp));
+    case WM_KEYDOWN: return Answer(answer, RichKeyDown(h, st, style, wp));
+    case WM_LBUTTONDOWN:
+      SetFocus(h);
+      return Answer(answer, 0);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: return Answer(answer, RichFocus(h, msg));
+    case WM_GETDLGCODE:
+    case WM_SETCURSOR: return EditCommonMessage(h, msg, lp, answer);
+    case WM_PAINT:
+      PaintControl(h, PaintKind::RichEdit);
+      return Answer(answer, 0);
+    case WMX_USERSETTEXT: return Answer(answer, RichUserSetText(h, st, style, lp));
+    case WMX_USERCLICK: return Answer(answer, RichUserClick(h));
+  }
+  return false;
+}
+
 LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = StateOf<RichState>(h);
   if (!st) return 0;
   // The style as it was when the message came, whatever the parent does
   // when it is asked to filter it.
   DWORD style = DWORD(GetWindowLongPtrW(h, GWL_STYLE));
-  bool readOnly = (style & ES_READONLY) != 0;
   if (Filtered(h, st, msg, wp, lp)) return 0;
   if (!(st = StateOf<RichState>(h))) return 0;
-  switch (msg) {
-    case WM_CREATE: return RichCreate(h, st);
-    case WM_SETTEXT: return RichSetText(h, st, lp);
-    case WM_GETTEXT: return CopyOut(WithCrLf(st->text), reinterpret_cast<char16_t*>(lp), int(wp));
-    case WM_GETTEXTLENGTH: return LRESULT(WithCrLf(st->text).size());
-    case EM_SETTEXTEX: return RichSetTextEx(h, st, wp, lp);
-    case EM_GETTEXTEX: return RichGetTextEx(st, wp, lp);
-    case EM_GETTEXTLENGTHEX: return RichGetTextLengthEx(st, wp);
-    case EM_EXSETSEL: return RichExSetSel(h, st, lp);
-    case EM_EXGETSEL: return RichExGetSel(st, lp);
-    case EM_SETSEL:
-      SetSel(h, st, LONG(LONG_PTR(wp)), LONG(lp), true);
-      return 0;
-    case EM_GETSEL: return RichGetSel(st, wp, lp);
-    case EM_REPLACESEL: return RichReplaceSel(h, st, wp, lp);
-    case EM_GETSELTEXT: return PutText(SelectedText(st), reinterpret_cast<void*>(lp), !st->narrow, -1);
-    case EM_GETTEXTRANGE: return RichGetTextRange(st, lp);
-    case EM_FINDTEXT:
-    case EM_FINDTEXTW:
-    case EM_FINDTEXTEX:
-    case EM_FINDTEXTEXW: return RichFindText(st, msg, wp, lp);
-    case EM_SETCHARFORMAT: return RichSetCharFormat(h, st, wp, lp);
-    case EM_GETCHARFORMAT: return RichGetCharFormat(st, wp, lp);
-    case EM_SETPARAFORMAT:
-    case EM_GETPARAFORMAT: return RichParaFormat(h, st, msg, lp);
-    case EM_SETEVENTMASK: return std::exchange(st->eventMask, DWORD(lp));
-    case EM_GETEVENTMASK: return st->eventMask;
-    case EM_SETBKGNDCOLOR: return RichSetBackground(h, st, wp, lp);
-    case EM_LIMITTEXT:
-    case EM_EXLIMITTEXT: return RichSetLimit(st, msg, wp, lp);
-    case EM_GETLIMITTEXT: return st->limit;
-    case EM_GETLINECOUNT: return LRESULT(Paragraphs(st->text).size());
-    case EM_LINEINDEX:
-    case EM_LINELENGTH:
-    case EM_LINEFROMCHAR:
-    case EM_EXLINEFROMCHAR:
-    case EM_GETLINE: return RichLineMessage(st, msg, wp, lp);
-    case EM_SETREADONLY:
-      SetWindowLongPtrW(h, GWL_STYLE, wp ? (style | ES_READONLY) : (style & ~DWORD(ES_READONLY)));
-      return TRUE;
-    case EM_SETOPTIONS: return RichSetOptions(h, st, wp, lp);
-    case EM_GETOPTIONS: return st->options | (readOnly ? ECO_READONLY : 0);
-    case EM_GETMODIFY: return st->modified;
-    case EM_SETMODIFY:
-      st->modified = wp != 0;
-      return 0;
-    case EM_CANUNDO: return st->canUndo;
-    case EM_CANREDO: return st->canRedo;
-    case EM_UNDO:
-    case WM_UNDO: return RichUndo(h, st);
-    case EM_REDO: return RichRedo(h, st);
-    case EM_EMPTYUNDOBUFFER:
-      st->canUndo = st->canRedo = false;
-      return 0;
-    case EM_SETUNDOLIMIT:
-      if (wp == 0) st->canUndo = false;
-      return LRESULT(wp);
-    case EM_HIDESELECTION:
-      st->hideSelection = wp != 0;
-      InvalidateRect(h, nullptr, FALSE);
-      return 0;
-    case EM_SCROLLCARET:
-    case EM_SETTARGETDEVICE:
-    case EM_AUTOURLDETECT: return 0;
-    case EM_SETTEXTMODE:
-      if (!st->text.empty()) return 1;
-      st->textMode = int(wp) & 3;
-      return 0;
-    case EM_GETTEXTMODE: return st->textMode;
-    case EM_GETFIRSTVISIBLELINE: return st->firstLine;
-    case EM_LINESCROLL:
-      st->firstLine = std::max(0, st->firstLine + int(lp));
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case EM_SELECTIONTYPE: return st->selMin == st->selMax ? SEL_EMPTY : SEL_TEXT;
-    case EM_CANPASTE: return (wp == 0 || wp == CF_TEXT || wp == CF_UNICODETEXT) && !readOnly && ClipboardHasText();
-    case EM_POSFROMCHAR: return RichPosFromChar(st, wp, lp);
-    case EM_CHARFROMPOS: return RichCharFromPos(st, lp);
-    case WM_CLEAR: return RichClear(h, st, style);
-    case WM_COPY:
-    case WM_CUT: return RichCopy(h, st, style, msg);
-    case WM_PASTE: return RichPaste(h, st, style);
-    case WM_CHAR: return RichChar(h, st, style, wp);
-    case WM_KEYDOWN: return RichKeyDown(h, st, style, wp);
-    case WM_LBUTTONDOWN:
-      SetFocus(h);
-      return 0;
-    case WM_SETFOCUS:
-      NotifyCommand(h, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      NotifyCommand(h, EN_KILLFOCUS);
-      return 0;
-    case WM_GETDLGCODE:
-    case WM_SETCURSOR: {
-      LRESULT answer = 0;
-      if (EditCommonMessage(h, msg, lp, &answer)) return answer;
-      break;
-    }
-    case WM_PAINT:
-      PaintControl(h, PaintKind::RichEdit);
-      return 0;
-    case WMX_USERSETTEXT: return RichUserSetText(h, st, style, lp);
-    case WMX_USERCLICK:
-      if (!IsWindowEnabled(h)) return kUserInputRefused;
-      SetFocus(h);
-      return kUserInputTaken;
-  }
+  LRESULT answer = 0;
+  for (auto group :
+       {RichTextMessages, RichFormatMessages, RichUndoMessages, RichScrollMessages, RichInputMessages})
+    if (group(h, st, msg, wp, lp, style, &answer)) return answer;
   return DefWindowProcW(h, msg, wp, lp);
 }
 

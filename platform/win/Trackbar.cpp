@@ -2,6 +2,7 @@
 // time, telling the parent with scroll messages.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "win/CommonControlsImpl.h"
 #include "win/ControlPaint.h"
@@ -40,50 +41,42 @@ void TbUserMove(HWND h, int steps) {
   NotifyParent(h, &hdr, NM_RELEASEDCAPTURE);
 }
 
+// TBM_SETPOS, TBM_SETRANGE, TBM_SETRANGEMIN and TBM_SETRANGEMAX: the thumb
+// stays in the range; the control is redrawn when wParam asks for it.
+LRESULT TbSetPosOrRange(HWND h, TrackbarState* st, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case TBM_SETPOS: st->pos = int(lp); break;
+    case TBM_SETRANGE:
+      st->lo = short(LOWORD(lp));
+      st->hi = short(HIWORD(lp));
+      break;
+    case TBM_SETRANGEMIN: st->lo = int(lp); break;
+    default: st->hi = int(lp); break;  // TBM_SETRANGEMAX
+  }
+  st->pos = std::clamp(st->pos, st->lo, std::max(st->lo, st->hi));
+  if (wp != 0) InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
 LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = StateOf<TrackbarState>(h);
   if (!st) return 0;
-  auto redraw = [&](bool now) {
-    st->pos = std::clamp(st->pos, st->lo, std::max(st->lo, st->hi));
-    if (now) InvalidateRect(h, nullptr, TRUE);
-  };
   switch (msg) {
     case TBM_GETPOS: return st->pos;
     case TBM_GETRANGEMIN: return st->lo;
     case TBM_GETRANGEMAX: return st->hi;
     case TBM_SETPOS:
-      st->pos = int(lp);
-      redraw(wp != 0);
-      return 0;
     case TBM_SETRANGE:
-      st->lo = short(LOWORD(lp));
-      st->hi = short(HIWORD(lp));
-      redraw(wp != 0);
-      return 0;
     case TBM_SETRANGEMIN:
-      st->lo = int(lp);
-      redraw(wp != 0);
-      return 0;
-    case TBM_SETRANGEMAX:
-      st->hi = int(lp);
-      redraw(wp != 0);
-      return 0;
+    case TBM_SETRANGEMAX: return TbSetPosOrRange(h, st, msg, wp, lp);
     case TBM_SETTICFREQ:
       st->ticFreq = std::max(1, int(LONG_PTR(wp)));
       return 0;
     case TBM_GETNUMTICS:
       return (StyleOf(h) & TBS_NOTICKS) ? 0 : std::max(st->hi - st->lo, 0) / st->ticFreq + 1;
-    case TBM_SETPAGESIZE: {
-      int old = st->page;
-      st->page = int(lp);
-      return old;
-    }
+    case TBM_SETPAGESIZE: return std::exchange(st->page, int(lp));
     case TBM_GETPAGESIZE: return st->page;
-    case TBM_SETLINESIZE: {
-      int old = st->line;
-      st->line = std::max(1, int(lp));
-      return old;
-    }
+    case TBM_SETLINESIZE: return std::exchange(st->line, std::max(1, int(lp)));
     case TBM_GETLINESIZE: return st->line;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_KEYDOWN:

@@ -110,6 +110,84 @@ void UdStep(HWND h, int direction) {
                reinterpret_cast<LPARAM>(h));
 }
 
+// UDM_SETRANGE and UDM_SETRANGE32.
+LRESULT UdSetRange(UpDownState* st, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == UDM_SETRANGE) {
+    st->upper = short(LOWORD(lp));
+    st->lower = short(HIWORD(lp));
+  } else {
+    st->lower = int(LONG_PTR(wp));
+    st->upper = int(lp);
+  }
+  return 0;
+}
+
+LRESULT UdGetRange32(UpDownState* st, WPARAM wp, LPARAM lp) {
+  if (wp) *reinterpret_cast<int*>(wp) = st->lower;
+  if (lp) *reinterpret_cast<int*>(lp) = st->upper;
+  return 0;
+}
+
+// UDM_SETPOS and UDM_SETPOS32.
+LRESULT UdSetPosMessage(HWND h, UpDownState* st, UINT msg, LPARAM lp) {
+  int old = st->pos;
+  UdSetPos(h, st, msg == UDM_SETPOS ? short(LOWORD(lp)) : int(lp));
+  return old;
+}
+
+// UDM_GETPOS and UDM_GETPOS32: the position the buddy's text shows, and
+// whether that text could be read as one.
+LRESULT UdGetPos(HWND h, UpDownState* st, UINT msg, LPARAM lp) {
+  bool ok = UdReadBuddy(h, st);
+  if (msg == UDM_GETPOS) return MAKELRESULT(WORD(st->pos), ok ? 0 : 1);
+  if (lp) *reinterpret_cast<BOOL*>(lp) = ok ? FALSE : TRUE;
+  return st->pos;
+}
+
+LRESULT UdSetBuddy(HWND h, UpDownState* st, WPARAM wp) {
+  HWND old = st->buddy;
+  UdAttachBuddy(h, st, reinterpret_cast<HWND>(wp));
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT UdSetAccel(UpDownState* st, WPARAM wp, LPARAM lp) {
+  auto* a = reinterpret_cast<const UDACCEL*>(lp);
+  if (!a || wp == 0) return FALSE;
+  st->accel.assign(a, a + wp);
+  return TRUE;
+}
+
+LRESULT UdGetAccel(UpDownState* st, WPARAM wp, LPARAM lp) {
+  auto* a = reinterpret_cast<UDACCEL*>(lp);
+  size_t n = std::min<size_t>(wp, st->accel.size());
+  if (a) std::copy(st->accel.begin(), st->accel.begin() + LONG_PTR(n), a);
+  return LRESULT(st->accel.size());
+}
+
+LRESULT UdSetBase(UpDownState* st, WPARAM wp) {
+  int old = st->base;
+  if (wp != 10 && wp != 16) return 0;
+  st->base = int(wp);
+  return old;
+}
+
+// A click steps up in the upper (or, laid flat, the right) half.
+LRESULT UdMouseDown(HWND h, LPARAM lp) {
+  RECT r;
+  GetClientRect(h, &r);
+  bool horizontal = (StyleOf(h) & UDS_HORZ) != 0;
+  bool up = horizontal ? GET_X_LPARAM(lp) >= r.right / 2 : GET_Y_LPARAM(lp) < r.bottom / 2;
+  UdStep(h, up ? 1 : -1);
+  return 0;
+}
+
+LRESULT UdUserSpin(HWND h, WPARAM wp) {
+  if (!Enabled(h)) return kUserInputRefused;
+  int delta = int(LONG_PTR(wp));
+  for (int i = 0; i < std::abs(delta) && IsWindow(h); ++i) UdStep(h, delta > 0 ? 1 : -1);
+  return kUserInputTaken;
+}
+
 LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = StateOf<UpDownState>(h);
   if (!st) return 0;
@@ -118,78 +196,24 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (StyleOf(h) & UDS_AUTOBUDDY) UdAttachBuddy(h, st, GetWindow(h, GW_HWNDPREV));
       return 0;
     case UDM_SETRANGE:
-      st->upper = short(LOWORD(lp));
-      st->lower = short(HIWORD(lp));
-      return 0;
-    case UDM_GETRANGE:
-      return MAKELRESULT(WORD(st->upper), WORD(st->lower));
-    case UDM_SETRANGE32:
-      st->lower = int(LONG_PTR(wp));
-      st->upper = int(lp);
-      return 0;
-    case UDM_GETRANGE32:
-      if (wp) *reinterpret_cast<int*>(wp) = st->lower;
-      if (lp) *reinterpret_cast<int*>(lp) = st->upper;
-      return 0;
+    case UDM_SETRANGE32: return UdSetRange(st, msg, wp, lp);
+    case UDM_GETRANGE: return MAKELRESULT(WORD(st->upper), WORD(st->lower));
+    case UDM_GETRANGE32: return UdGetRange32(st, wp, lp);
     case UDM_SETPOS:
-    case UDM_SETPOS32: {
-      int old = st->pos;
-      UdSetPos(h, st, msg == UDM_SETPOS ? short(LOWORD(lp)) : int(lp));
-      return old;
-    }
-    case UDM_GETPOS: {
-      bool ok = UdReadBuddy(h, st);
-      return MAKELRESULT(WORD(st->pos), ok ? 0 : 1);
-    }
-    case UDM_GETPOS32: {
-      bool ok = UdReadBuddy(h, st);
-      if (lp) *reinterpret_cast<BOOL*>(lp) = ok ? FALSE : TRUE;
-      return st->pos;
-    }
-    case UDM_SETBUDDY: {
-      HWND old = st->buddy;
-      UdAttachBuddy(h, st, reinterpret_cast<HWND>(wp));
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case UDM_GETBUDDY:
-      return reinterpret_cast<LRESULT>(st->buddy);
-    case UDM_SETACCEL: {
-      auto* a = reinterpret_cast<const UDACCEL*>(lp);
-      if (!a || wp == 0) return FALSE;
-      st->accel.assign(a, a + wp);
-      return TRUE;
-    }
-    case UDM_GETACCEL: {
-      auto* a = reinterpret_cast<UDACCEL*>(lp);
-      size_t n = std::min<size_t>(wp, st->accel.size());
-      if (a) std::copy(st->accel.begin(), st->accel.begin() + LONG_PTR(n), a);
-      return LRESULT(st->accel.size());
-    }
-    case UDM_SETBASE: {
-      int old = st->base;
-      if (wp != 10 && wp != 16) return 0;
-      st->base = int(wp);
-      return old;
-    }
-    case UDM_GETBASE:
-      return st->base;
-    case WM_LBUTTONDOWN: {
-      RECT r;
-      GetClientRect(h, &r);
-      bool horizontal = (StyleOf(h) & UDS_HORZ) != 0;
-      bool up = horizontal ? GET_X_LPARAM(lp) >= r.right / 2 : GET_Y_LPARAM(lp) < r.bottom / 2;
-      UdStep(h, up ? 1 : -1);
-      return 0;
-    }
+    case UDM_SETPOS32: return UdSetPosMessage(h, st, msg, lp);
+    case UDM_GETPOS:
+    case UDM_GETPOS32: return UdGetPos(h, st, msg, lp);
+    case UDM_SETBUDDY: return UdSetBuddy(h, st, wp);
+    case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(st->buddy);
+    case UDM_SETACCEL: return UdSetAccel(st, wp, lp);
+    case UDM_GETACCEL: return UdGetAccel(st, wp, lp);
+    case UDM_SETBASE: return UdSetBase(st, wp);
+    case UDM_GETBASE: return st->base;
+    case WM_LBUTTONDOWN: return UdMouseDown(h, lp);
     case WM_PAINT:
       PaintControl(h, PaintKind::UpDown);
       return 0;
-    case WMX_USERSPIN: {
-      if (!Enabled(h)) return kUserInputRefused;
-      int delta = int(LONG_PTR(wp));
-      for (int i = 0; i < std::abs(delta) && IsWindow(h); ++i) UdStep(h, delta > 0 ? 1 : -1);
-      return kUserInputTaken;
-    }
+    case WMX_USERSPIN: return UdUserSpin(h, wp);
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

@@ -106,6 +106,13 @@ enum : UINT {
 // Result of an internal message a control does not handle.
 constexpr LRESULT kUserInputRefused = 0;
 constexpr LRESULT kUserInputTaken = 1;
+// A control procedure hands its messages to a few groups of cases, each of
+// which says whether the message was its own; this puts a group's result
+// where the procedure will return it.
+inline bool Answer(LRESULT* answer, LRESULT value) {
+  *answer = value;
+  return true;
+}
 
 // Simulated input state (keys held, cursor position).
 void SetKeyDown(int key, bool down);

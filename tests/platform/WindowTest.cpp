@@ -57,6 +57,35 @@ LRESULT ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, msg, w, l);
 }
 
+// One message to a control and the answer it must give.
+struct Ask {
+  const char* what;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  LRESULT answer;
+};
+
+template <typename T>
+LPARAM Arg(T* p) {
+  return reinterpret_cast<LPARAM>(p);
+}
+
+void ExpectAnswers(HWND h, const std::vector<Ask>& asks) {
+  for (const Ask& a : asks) EXPECT_EQ(SendMessageW(h, a.msg, a.wp, a.lp), a.answer) << a.what;
+}
+
+// A person's input to a control: the notification code the parent must
+// hear of it and the item selected after it.
+struct Input {
+  const char* what;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  UINT told;
+  LRESULT selected;
+};
+
 class WindowLayer : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -92,6 +121,18 @@ protected:
     for (auto& s : Log())
       if (s.msg == msg) out.push_back(s.code);
     return out;
+  }
+  // Sends each input; the parent hears of it by `notice` (WM_COMMAND or
+  // WM_NOTIFY) and `selection` asks for the selected item.
+  void ExpectInputs(HWND h, UINT notice, const Ask& selection, const std::vector<Input>& inputs) {
+    for (const Input& in : inputs) {
+      SCOPED_TRACE(in.what);
+      Log().clear();
+      SendMessageW(h, in.msg, in.wp, in.lp);
+      auto codes = Codes(notice);
+      EXPECT_NE(std::find(codes.begin(), codes.end(), in.told), codes.end());
+      EXPECT_EQ(SendMessageW(h, selection.msg, selection.wp, selection.lp), in.selected);
+    }
   }
   HWND parent = nullptr;
 };
@@ -945,6 +986,417 @@ TEST_F(WindowLayer, TooltipNarrowAndWideMessagesNameTheSameTool) {
   SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&wide));
   EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
   DestroyWindow(tip);
+}
+
+// ---------------------------------------------------------------------------
+// Answers to the controls' messages, asked in order on one control: a
+// message the control forgets falls to the default procedure, whose 0 (or
+// missing effect, seen by the question after it) fails the step.
+
+TEST_F(WindowLayer, EditAndRichEditAnswerUndoScrollAndInputMessagesAlike) {
+  const std::vector<Ask> asks = {
+      {"typed", EM_REPLACESEL, TRUE, Arg(u"x"), 0},
+      {"text", WM_SETTEXT, 0, Arg(u"one\r\ntwo"), TRUE},
+      {"a new text is no change", EM_GETMODIFY, 0, 0, FALSE},
+      {"a new text is not undone", EM_CANUNDO, 0, 0, FALSE},
+      {"select", EM_SETSEL, 1, 3, 0},
+      {"selection", EM_GETSEL, 0, 0, MAKELRESULT(1, 3)},
+      {"cleared", WM_CLEAR, 0, 0, 0},
+      {"length after clearing", WM_GETTEXTLENGTH, 0, 0, 6},
+      {"limit", EM_LIMITTEXT, 50, 0, 0},
+      {"limit read back", EM_GETLIMITTEXT, 0, 0, 50},
+      {"replace", EM_REPLACESEL, TRUE, Arg(u"N"), 0},
+      {"modified by the replace", EM_GETMODIFY, 0, 0, TRUE},
+      {"modified flag cleared", EM_SETMODIFY, FALSE, 0, 0},
+      {"modified no more", EM_GETMODIFY, 0, 0, FALSE},
+      {"undo offered", EM_CANUNDO, 0, 0, TRUE},
+      {"undo", WM_UNDO, 0, 0, TRUE},
+      {"replace again", EM_REPLACESEL, TRUE, Arg(u"M"), 0},
+      {"undo forgotten", EM_EMPTYUNDOBUFFER, 0, 0, 0},
+      {"nothing to undo", EM_CANUNDO, 0, 0, FALSE},
+      {"scroll a line", EM_LINESCROLL, 0, 1, TRUE},
+      {"first visible line", EM_GETFIRSTVISIBLELINE, 0, 0, 1},
+      {"read-only", EM_SETREADONLY, TRUE, 0, TRUE},
+      {"dialog code", WM_GETDLGCODE, 0, 0, DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS},
+      {"click", WM_LBUTTONDOWN, 0, 0, 0},
+  };
+  int id = 100;
+  for (const char16_t* cls : {u"Edit", u"RichEdit20W"}) {
+    SCOPED_TRACE(ToUtf8(cls));
+    HWND e = Child(cls, ES_MULTILINE, id++);
+    ExpectAnswers(e, asks);
+    EXPECT_EQ(GetFocus(), e) << "a click takes the focus";
+    EXPECT_TRUE(GetWindowLongPtrW(e, GWL_STYLE) & ES_READONLY);
+    SetFocus(parent);
+    EXPECT_TRUE(win::UserClick(e));
+    EXPECT_EQ(GetFocus(), e);
+    Log().clear();
+    SendMessageW(e, WM_SETFOCUS, 0, 0);
+    SendMessageW(e, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{EN_SETFOCUS, EN_KILLFOCUS}));
+    SendMessageW(e, EM_SETREADONLY, FALSE, 0);
+    EXPECT_TRUE(win::UserSetText(e, u"typed"));
+    EXPECT_EQ(win::GetWindowTextString(e), u"typed");
+  }
+
+  HWND e = Child(u"Edit", 0, id++, u"secret");
+  RECT rect{-1, -1, -1, -1}, client;
+  GetClientRect(e, &client);
+  ExpectAnswers(e, {
+                       {"single-line limit", EM_GETLIMITTEXT, 0, 0, 0x7FFE},
+                       {"scroll to the caret", EM_SCROLLCARET, 0, 0, TRUE},
+                       {"margins", EM_SETMARGINS, 0, 0, TRUE},
+                       {"tab stops", EM_SETTABSTOPS, 0, 0, TRUE},
+                       {"formatting rectangle", EM_SETRECT, 0, 0, TRUE},
+                       {"formatting rectangle read back", EM_GETRECT, 0, Arg(&rect), 0},
+                       {"password character", EM_SETPASSWORDCHAR, '*', 0, 0},
+                       {"password character read back", EM_GETPASSWORDCHAR, 0, 0, '*'},
+                   });
+  EXPECT_EQ(rect.right, client.right);
+  EXPECT_EQ(rect.bottom, client.bottom);
+}
+
+TEST_F(WindowLayer, RichEditAnswersSearchFormatUndoAndPositionMessages) {
+  HWND re = Child(u"RichEdit20W", ES_MULTILINE, 110, u"Alpha beta\r\ngamma");  // "gamma" starts at 11
+  char16_t selected[16] = {}, ranged[16] = {};
+  TEXTRANGEW range;
+  range.chrg = CHARRANGE{11, 16};
+  range.lpstrText = ranged;
+  FINDTEXTEXW find;
+  find.chrg = CHARRANGE{0, -1};
+  find.lpstrText = u"GAMMA";
+  find.chrgText = CHARRANGE{-5, -5};
+  PARAFORMAT para, paraOut;
+  para.dwMask = PFM_ALIGNMENT;
+  para.wAlignment = PFA_CENTER;
+  POINT pos{-1, -1}, at{8, 16};
+  CHARRANGE sel{-1, -1};
+  ExpectAnswers(re, {
+                        {"select", EM_SETSEL, 6, 10, 0},
+                        {"selection kind", EM_SELECTIONTYPE, 0, 0, SEL_TEXT},
+                        {"selection as a range", EM_EXGETSEL, 0, Arg(&sel), 0},
+                        {"length", EM_GETTEXTLENGTHEX, 0, 0, 16},
+                        {"limit", EM_EXLIMITTEXT, 0, 40, 0},
+                        {"limit read back", EM_GETLIMITTEXT, 0, 0, 40},
+                        {"selected text", EM_GETSELTEXT, 0, Arg(selected), 4},
+                        {"text range", EM_GETTEXTRANGE, 0, Arg(&range), 5},
+                        {"find", EM_FINDTEXT, FR_DOWN, Arg(&find), 11},
+                        {"find wide", EM_FINDTEXTW, FR_DOWN, Arg(&find), 11},
+                        {"find with range", EM_FINDTEXTEX, FR_DOWN, Arg(&find), 11},
+                        {"find wide with range", EM_FINDTEXTEXW, FR_DOWN, Arg(&find), 11},
+                        {"position of a character", EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&pos), 12,
+                         MAKELRESULT(8, 16)},
+                        {"character at a point", EM_CHARFROMPOS, 0, Arg(&at), 12},
+                        {"event mask", EM_SETEVENTMASK, 0, ENM_CHANGE, 0},
+                        {"event mask read back", EM_GETEVENTMASK, 0, 0, ENM_CHANGE},
+                        {"options", EM_SETOPTIONS, ECOOP_SET, ECO_AUTOVSCROLL, ECO_AUTOVSCROLL},
+                        {"read-only", EM_SETREADONLY, TRUE, 0, TRUE},
+                        {"options with read-only", EM_GETOPTIONS, 0, 0, ECO_AUTOVSCROLL | ECO_READONLY},
+                        {"writable again", EM_SETREADONLY, FALSE, 0, TRUE},
+                        {"paragraph", EM_SETPARAFORMAT, 0, Arg(&para), TRUE},
+                        {"paragraph read back", EM_GETPARAFORMAT, 0, Arg(&paraOut), PFM_ALIGNMENT},
+                        {"background", EM_SETBKGNDCOLOR, 0, RGB(1, 2, 3), CLR_DEFAULT},
+                        {"background again", EM_SETBKGNDCOLOR, 0, RGB(4, 5, 6), RGB(1, 2, 3)},
+                        {"text mode kept while there is text", EM_SETTEXTMODE, TM_PLAINTEXT, 0, 1},
+                        {"text mode", EM_GETTEXTMODE, 0, 0, TM_RICHTEXT},
+                        {"replace", EM_REPLACESEL, TRUE, Arg(u"B"), 0},
+                        {"undo", EM_UNDO, 0, 0, TRUE},
+                        {"redo offered", EM_CANREDO, 0, 0, TRUE},
+                        {"redo", EM_REDO, 0, 0, TRUE},
+                        {"undo of the redo", EM_UNDO, 0, 0, TRUE},
+                        {"undo forgotten", EM_EMPTYUNDOBUFFER, 0, 0, 0},
+                        {"nothing to redo", EM_CANREDO, 0, 0, FALSE},
+                        {"undo limit", EM_SETUNDOLIMIT, 5, 0, 5},
+                    });
+  EXPECT_EQ(sel.cpMin, 6);
+  EXPECT_EQ(sel.cpMax, 10);
+  EXPECT_EQ(std::u16string(selected), u"beta");
+  EXPECT_EQ(std::u16string(ranged), u"gamma");
+  EXPECT_EQ(find.chrgText.cpMin, 11);
+  EXPECT_EQ(find.chrgText.cpMax, 16);
+  EXPECT_EQ(pos.x, 8);
+  EXPECT_EQ(pos.y, 16);
+  EXPECT_EQ(paraOut.wAlignment, PFA_CENTER);
+}
+
+TEST_F(WindowLayer, ListViewAnswersColumnItemViewAndInputMessages) {
+  HWND lv = Child(u"SysListView32", LVS_REPORT | LVS_SINGLESEL, 111);  // rows of 17 below a 24 header
+  auto row = [](int i) { return MAKELPARAM(30, 24 + 17 * i + 2); };
+  for (const char16_t* heading : {u"File", u"Size", u"Extra"}) {
+    LVCOLUMNW col;
+    col.mask = LVCF_TEXT;
+    col.pszText = const_cast<char16_t*>(heading);
+    SendMessageW(lv, LVM_INSERTCOLUMNW, 9, Arg(&col));
+  }
+  const std::pair<const char16_t*, LPARAM> items[] = {{u"c", 30}, {u"a", 10}, {u"b", 20}};
+  for (int i = 0; i < 3; ++i) {
+    LVITEMW it;
+    it.mask = LVIF_TEXT | LVIF_PARAM;
+    it.iItem = i;
+    it.pszText = const_cast<char16_t*>(items[i].first);
+    it.lParam = items[i].second;
+    SendMessageW(lv, LVM_INSERTITEMW, 0, Arg(&it));
+  }
+  LVCOLUMNW wide;
+  wide.mask = LVCF_WIDTH;
+  wide.cx = 40;
+  LVCOLUMNA narrow, narrowOut;
+  narrow.mask = narrowOut.mask = LVCF_WIDTH;
+  narrow.cx = 70;
+  LVFINDINFOW findB;
+  findB.flags = LVFI_STRING;
+  findB.psz = u"b";
+  LVFINDINFOA findA;
+  findA.flags = LVFI_STRING;
+  findA.psz = "a";
+  PFNLVCOMPARE byParam = [](LPARAM a, LPARAM b, LPARAM) { return int(a - b); };
+  PFNLVCOMPARE backwards = [](LPARAM a, LPARAM b, LPARAM) { return int(b - a); };
+  LVHITTESTINFO hit, subHit;
+  hit.pt = POINT{5, 24 + 17 + 2};
+  subHit.pt = POINT{80, 24 + 34 + 2};
+  RECT sub{0, 1, 0, 0}, rowRect{};
+  LVITEMW setW, getW;
+  setW.mask = getW.mask = LVIF_PARAM;
+  setW.iItem = getW.iItem = 0;
+  setW.lParam = 99;
+  LVITEMA setA, getA;
+  setA.mask = getA.mask = LVIF_PARAM;
+  setA.iItem = getA.iItem = 1;
+  setA.lParam = 98;
+  LVITEMW selectedState;
+  selectedState.state = selectedState.stateMask = LVIS_SELECTED;
+  auto images = reinterpret_cast<LPARAM>(&setW);  // only kept and given back
+  ExpectAnswers(lv, {
+                        {"column", LVM_SETCOLUMNW, 1, Arg(&wide), TRUE},
+                        {"column narrow", LVM_SETCOLUMNA, 0, Arg(&narrow), TRUE},
+                        {"column width", LVM_GETCOLUMNWIDTH, 0, 0, 70},
+                        {"column read narrow", LVM_GETCOLUMNA, 1, Arg(&narrowOut), TRUE},
+                        {"width", LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(55, 0), TRUE},
+                        {"width read back", LVM_GETCOLUMNWIDTH, 1, 0, 55},
+                        {"column deleted", LVM_DELETECOLUMN, 2, 0, TRUE},
+                        {"no such column", LVM_GETCOLUMNWIDTH, 2, 0, 0},
+                        {"virtual count", LVM_SETITEMCOUNT, 7, 0, TRUE},
+                        {"found", LVM_FINDITEMW, WPARAM(-1), Arg(&findB), 2},
+                        {"found narrow", LVM_FINDITEMA, WPARAM(-1), Arg(&findA), 1},
+                        {"sorted by parameter", LVM_SORTITEMS, 0, Arg(byParam), TRUE},
+                        {"found after sorting", LVM_FINDITEMW, WPARAM(-1), Arg(&findB), 1},
+                        {"sorted by index", LVM_SORTITEMSEX, 0, Arg(backwards), TRUE},
+                        {"found after the second sort", LVM_FINDITEMA, WPARAM(-1), Arg(&findA), 2},
+                        {"background", LVM_SETBKCOLOR, 0, RGB(1, 2, 3), TRUE},
+                        {"background read back", LVM_GETBKCOLOR, 0, 0, RGB(1, 2, 3)},
+                        {"text colour", LVM_SETTEXTCOLOR, 0, RGB(4, 5, 6), TRUE},
+                        {"text colour read back", LVM_GETTEXTCOLOR, 0, 0, RGB(4, 5, 6)},
+                        {"text background", LVM_SETTEXTBKCOLOR, 0, RGB(7, 8, 9), TRUE},
+                        {"text background read back", LVM_GETTEXTBKCOLOR, 0, 0, RGB(7, 8, 9)},
+                        {"redraw", LVM_REDRAWITEMS, 0, 2, TRUE},
+                        {"update", LVM_UPDATE, 0, 0, TRUE},
+                        {"rows per page", LVM_GETCOUNTPERPAGE, 0, 0, (120 - 24) / 17},
+                        {"scroll a row", LVM_SCROLL, 0, 17, TRUE},
+                        {"top after scrolling", LVM_GETTOPINDEX, 0, 0, 1},
+                        {"scroll back", LVM_SCROLL, 0, -17, TRUE},
+                        {"hit", LVM_HITTEST, 0, Arg(&hit), 1},
+                        {"sub-item hit", LVM_SUBITEMHITTEST, 0, Arg(&subHit), 2},
+                        {"sub-item rectangle", LVM_GETSUBITEMRECT, 1, Arg(&sub), TRUE},
+                        {"row rectangle", LVM_GETITEMRECT, 1, Arg(&rowRect), TRUE},
+                        {"made visible", LVM_ENSUREVISIBLE, 2, FALSE, TRUE},
+                        {"extended style", LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT, 0},
+                        {"extended style read back", LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0, LVS_EX_FULLROWSELECT},
+                        {"image list", LVM_SETIMAGELIST, LVSIL_SMALL, images, 0},
+                        {"image list read back", LVM_GETIMAGELIST, LVSIL_SMALL, 0, images},
+                        {"item", LVM_SETITEMW, 0, Arg(&setW), TRUE},
+                        {"item narrow", LVM_SETITEMA, 0, Arg(&setA), TRUE},
+                        {"item read", LVM_GETITEMW, 0, Arg(&getW), TRUE},
+                        {"item read narrow", LVM_GETITEMA, 0, Arg(&getA), TRUE},
+                        {"state", LVM_SETITEMSTATE, 1, Arg(&selectedState), TRUE},
+                        {"state read back", LVM_GETITEMSTATE, 1, LVIS_SELECTED, LVIS_SELECTED},
+                        {"mark", LVM_SETSELECTIONMARK, 0, 2, -1},
+                        {"mark read back", LVM_GETSELECTIONMARK, 0, 0, 2},
+                        {"dialog code", WM_GETDLGCODE, 0, 0, DLGC_WANTARROWS | DLGC_WANTCHARS},
+                    });
+  EXPECT_EQ(rowRect.top, 24 + 17);
+  EXPECT_EQ(getW.lParam, 99);
+  EXPECT_EQ(getA.lParam, 98);
+  EXPECT_EQ(narrowOut.cx, 40);
+  EXPECT_EQ(subHit.iSubItem, 1);
+  EXPECT_EQ(sub.left, 70);
+  EXPECT_EQ(sub.right, 125);
+
+  ExpectInputs(lv, WM_NOTIFY, {"selected row", LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED, 0},
+               {
+                   {"left click", WM_LBUTTONDOWN, 0, row(1), NM_CLICK, 1},
+                   {"right click", WM_RBUTTONDOWN, 0, row(2), NM_RCLICK, 2},
+                   {"double click", WM_LBUTTONDBLCLK, 0, row(0), NM_DBLCLK, 2},
+                   {"key up", WM_KEYDOWN, VK_UP, 0, LVN_KEYDOWN, 1},
+                   {"focus", WM_SETFOCUS, 0, 0, NM_SETFOCUS, 1},
+                   {"focus lost", WM_KILLFOCUS, 0, 0, NM_KILLFOCUS, 1},
+               });
+  EXPECT_TRUE(win::UserSelectText(lv, u"C"));
+  EXPECT_EQ(ListView_GetNextItem(lv, -1, LVNI_SELECTED), 0);
+  EXPECT_EQ(SendMessageW(lv, LVM_DELETEALLITEMS, 0, 0), TRUE);
+  EXPECT_EQ(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+TEST_F(WindowLayer, ListBoxAnswersFindSelectionLayoutAndInputMessages) {
+  HWND single = Child(u"ListBox", LBS_NOTIFY, 112);
+  HWND multi = Child(u"ListBox", LBS_MULTIPLESEL, 113);
+  for (HWND l : {single, multi})
+    for (const char16_t* t : {u"apple", u"banana", u"cherry"}) SendMessageW(l, LB_ADDSTRING, 0, Arg(t));
+  char16_t text[16] = {};
+  RECT itemRect{};
+  ExpectAnswers(single, {
+                            {"insert", LB_INSERTSTRING, 1, Arg(u"apricot"), 1},
+                            {"count", LB_GETCOUNT, 0, 0, 4},
+                            {"text", LB_GETTEXT, 1, Arg(text), 7},
+                            {"text length", LB_GETTEXTLEN, 1, 0, 7},
+                            {"found by prefix after the first", LB_FINDSTRING, 0, Arg(u"ap"), 1},
+                            {"found whole", LB_FINDSTRINGEXACT, WPARAM(-1), Arg(u"CHERRY"), 3},
+                            {"selected by prefix", LB_SELECTSTRING, WPARAM(-1), Arg(u"ban"), 2},
+                            {"selection", LB_GETCURSEL, 0, 0, 2},
+                            {"item selected", LB_GETSEL, 2, 0, 1},
+                            {"caret", LB_SETCARETINDEX, 3, 0, 0},
+                            {"caret read back", LB_GETCARETINDEX, 0, 0, 3},
+                            {"anchor", LB_SETANCHORINDEX, 2, 0, 0},
+                            {"anchor read back", LB_GETANCHORINDEX, 0, 0, 2},
+                            {"top", LB_SETTOPINDEX, 2, 0, 0},
+                            {"top read back", LB_GETTOPINDEX, 0, 0, 2},
+                            {"item height", LB_SETITEMHEIGHT, 0, 20, 0},
+                            {"item height read back", LB_GETITEMHEIGHT, 0, 0, 20},
+                            {"item rectangle", LB_GETITEMRECT, 3, Arg(&itemRect), 0},
+                            {"item at a point", LB_ITEMFROMPOINT, 0, MAKELPARAM(5, 25), MAKELRESULT(3, 0)},
+                            {"extent", LB_SETHORIZONTALEXTENT, 300, 0, 0},
+                            {"extent read back", LB_GETHORIZONTALEXTENT, 0, 0, 300},
+                            {"tab stops", LB_SETTABSTOPS, 0, 0, TRUE},
+                            {"column width", LB_SETCOLUMNWIDTH, 50, 0, TRUE},
+                            {"dialog code", WM_GETDLGCODE, 0, 0, DLGC_WANTARROWS | DLGC_WANTCHARS},
+                        });
+  EXPECT_EQ(std::u16string(text), u"apricot");
+  EXPECT_EQ(itemRect.top, 20);  // one row below the top item
+  ExpectInputs(single, WM_COMMAND, {"selected item", LB_GETCURSEL, 0, 0, 0},
+               {
+                   {"double click", WM_LBUTTONDBLCLK, 0, 0, LBN_DBLCLK, 2},
+                   {"home key", WM_KEYDOWN, VK_HOME, 0, LBN_SELCHANGE, 0},
+                   {"click", WM_LBUTTONDOWN, 0, MAKELPARAM(5, 25), LBN_SELCHANGE, 3},
+                   {"focus", WM_SETFOCUS, 0, 0, LBN_SETFOCUS, 3},
+                   {"focus lost", WM_KILLFOCUS, 0, 0, LBN_KILLFOCUS, 3},
+               });
+  EXPECT_TRUE(win::UserSelectText(single, u"CHERRY"));
+  EXPECT_EQ(SendMessageW(single, LB_GETCURSEL, 0, 0), 3);
+
+  ExpectAnswers(multi, {
+                           {"one selected", LB_SETSEL, TRUE, 1, 0},
+                           {"count of one", LB_GETSELCOUNT, 0, 0, 1},
+                           {"range selected", LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 3), 0},
+                           {"count with the range", LB_GETSELCOUNT, 0, 0, 2},
+                           {"range cleared backwards", LB_SELITEMRANGEEX, 2, 0, 0},
+                           {"count after clearing", LB_GETSELCOUNT, 0, 0, 0},
+                           {"no single selection here", LB_SELECTSTRING, WPARAM(-1), Arg(u"a"), LB_ERR},
+                           {"emptied", LB_RESETCONTENT, 0, 0, 0},
+                           {"nothing left", LB_GETCOUNT, 0, 0, 0},
+                       });
+}
+
+TEST_F(WindowLayer, ScrollBarSpinProgressAndSliderAnswerTheirMessages) {
+  HWND edit = Child(u"Edit", 0, 114);
+  int lo = -1, hi = -1, lower = -1, upper = -1;
+  SCROLLINFO info, infoOut;
+  info.fMask = SIF_POS;
+  info.nPos = 7;
+  infoOut.fMask = SIF_POS | SIF_RANGE;
+  UDACCEL accel[2] = {{0, 3}, {2, 10}}, accelOut[2];
+  const struct {
+    const char16_t* cls;
+    DWORD style;
+    std::vector<Ask> asks;
+  } controls[] = {
+      {u"ScrollBar",
+       SBS_VERT,
+       {
+           {"range", SBM_SETRANGE, 0, 100, 0},
+           {"position", SBM_SETPOS, 40, TRUE, 0},
+           {"position read back", SBM_GETPOS, 0, 0, 40},
+           {"range redrawn, gives the old position", SBM_SETRANGEREDRAW, 0, 30, 40},
+           {"position kept in the range", SBM_GETPOS, 0, 0, 30},
+           {"range read back", SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), Arg(&hi), 0},
+           {"scroll information", SBM_SETSCROLLINFO, 0, Arg(&info), 7},
+           {"scroll information read back", SBM_GETSCROLLINFO, 0, Arg(&infoOut), TRUE},
+           {"arrows", SBM_ENABLE_ARROWS, 0, 0, TRUE},
+       }},
+      {u"msctls_updown32",
+       0,
+       {
+           {"range", UDM_SETRANGE, 0, MAKELPARAM(50, 5), 0},
+           {"range read back", UDM_GETRANGE, 0, 0, MAKELRESULT(50, 5)},
+           {"range read back as integers", UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), Arg(&upper), 0},
+           {"position", UDM_SETPOS, 0, 20, 0},
+           {"position read back", UDM_GETPOS, 0, 0, MAKELRESULT(20, 0)},
+           {"base", UDM_SETBASE, 16, 0, 10},
+           {"base read back", UDM_GETBASE, 0, 0, 16},
+           {"acceleration", UDM_SETACCEL, 2, Arg(accel), TRUE},
+           {"acceleration read back", UDM_GETACCEL, 2, Arg(accelOut), 2},
+           {"buddy", UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0, 0},
+           {"buddy read back", UDM_GETBUDDY, 0, 0, reinterpret_cast<LRESULT>(edit)},
+           {"click on the upper half", WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5), 0},
+           {"stepped by the acceleration", UDM_GETPOS, 0, 0, MAKELRESULT(23, 0)},
+       }},
+      {u"msctls_progress32",
+       0,
+       {
+           {"range", PBM_SETRANGE, 0, MAKELPARAM(10, 20), MAKELRESULT(0, 100)},
+           {"moved by a delta", PBM_DELTAPOS, 5, 0, 10},
+           {"position", PBM_GETPOS, 0, 0, 15},
+           {"step", PBM_SETSTEP, 3, 0, 10},
+           {"step read back", PBM_GETSTEP, 0, 0, 3},
+           {"bar colour", PBM_SETBARCOLOR, 0, RGB(1, 2, 3), CLR_DEFAULT},
+           {"bar colour again", PBM_SETBARCOLOR, 0, 0, RGB(1, 2, 3)},
+           {"background", PBM_SETBKCOLOR, 0, RGB(4, 5, 6), CLR_DEFAULT},
+           {"background again", PBM_SETBKCOLOR, 0, 0, RGB(4, 5, 6)},
+       }},
+      {u"msctls_trackbar32",
+       0,
+       {
+           {"range", TBM_SETRANGE, TRUE, MAKELPARAM(5, 50), 0},
+           {"lowest", TBM_GETRANGEMIN, 0, 0, 5},
+           {"highest", TBM_GETRANGEMAX, 0, 0, 50},
+           {"lowest alone", TBM_SETRANGEMIN, FALSE, 2, 0},
+           {"lowest alone read back", TBM_GETRANGEMIN, 0, 0, 2},
+           {"highest alone", TBM_SETRANGEMAX, TRUE, 60, 0},
+           {"highest alone read back", TBM_GETRANGEMAX, 0, 0, 60},
+           {"position kept in the range", TBM_GETPOS, 0, 0, 5},
+           {"page", TBM_SETPAGESIZE, 0, 7, 20},
+           {"page read back", TBM_GETPAGESIZE, 0, 0, 7},
+           {"line", TBM_SETLINESIZE, 0, 2, 1},
+           {"line read back", TBM_GETLINESIZE, 0, 0, 2},
+           {"dialog code", WM_GETDLGCODE, 0, 0, DLGC_WANTARROWS},
+           {"arrow key", WM_KEYDOWN, VK_RIGHT, 0, 0},
+           {"moved a line", TBM_GETPOS, 0, 0, 7},
+       }},
+  };
+  int id = 115;
+  for (const auto& c : controls) {
+    SCOPED_TRACE(ToUtf8(c.cls));
+    ExpectAnswers(Child(c.cls, c.style, id++), c.asks);
+  }
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 30);
+  EXPECT_EQ(infoOut.nPos, 7);
+  EXPECT_EQ(infoOut.nMax, 30);
+  EXPECT_EQ(accelOut[1].nInc, 10u);
+  EXPECT_EQ(lower, 5);
+  EXPECT_EQ(upper, 50);
+  // An up-down made with UDS_AUTOBUDDY takes the window before it.
+  HWND buddy = Child(u"Edit", 0, 120);
+  EXPECT_EQ(SendMessageW(Child(u"msctls_updown32", UDS_AUTOBUDDY, 121), UDM_GETBUDDY, 0, 0),
+            reinterpret_cast<LRESULT>(buddy));
+
+  // A person on the scroll bar: arrow clicks, then the thumb dropped.
+  HWND bar = GetDlgItem(parent, 115);
+  Log().clear();
+  EXPECT_TRUE(win::UserSpin(bar, 2));
+  EXPECT_TRUE(win::UserSelectIndex(bar, 12));
+  std::vector<WORD> codes;
+  for (const Seen& s : Log())
+    if (s.msg == WM_VSCROLL) codes.push_back(LOWORD(s.w));
+  EXPECT_EQ(codes, (std::vector<WORD>{SB_LINEDOWN, SB_LINEDOWN, SB_ENDSCROLL, SB_THUMBPOSITION}));
 }
 
 }  // namespace
