@@ -1037,83 +1037,99 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND parent, DLGPROC pro
   return win::RunModalDialog(*t, parent, proc, param);
 }
 
+namespace {
+
+// The dialog's own procedure goes first. True when it handled the message:
+// `answer` is then what the message answers (the procedure's own value for
+// the messages that answer with it, else DWLP_MSGRESULT).
+bool AskDialogProcedure(HWND h, DialogInfo* info, UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
+  SetWindowLongPtrW(h, DWLP_MSGRESULT, 0);
+  INT_PTR r = info->proc(h, msg, wp, lp);
+  if (!r) return false;
+  switch (msg) {
+    case WM_INITDIALOG:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+      *answer = r;
+      break;
+    default:
+      *answer = GetWindowLongPtrW(h, DWLP_MSGRESULT);
+  }
+  return true;
+}
+
+LRESULT DialogClose(HWND h) {
+  HWND cancel = GetDlgItem(h, IDCANCEL);
+  if (cancel && !IsWindowEnabled(cancel)) return 0;
+  SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+  return 0;
+}
+
+LRESULT DialogGetDefId(HWND h, const DialogInfo* info) {
+  int id = info ? info->defId : 0;
+  if (!id) {
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if ((GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
+          SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) {
+        id = GetDlgCtrlID(c);
+        break;
+      }
+  }
+  return id ? MAKELRESULT(id, DC_HASDEFID) : 0;
+}
+
+// WM_NEXTDLGCTL, WM_SETFOCUS and WM_ACTIVATE.
+LRESULT DialogFocus(HWND h, DialogInfo* info, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND target = nullptr;
+  if (msg == WM_NEXTDLGCTL) {
+    target = lp ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(h, GetFocus(), wp ? TRUE : FALSE);
+  } else if (msg == WM_SETFOCUS) {
+    target = (info && info->lastFocus && IsChild(h, info->lastFocus)) ? info->lastFocus : FirstTabStop(h);
+  } else if (info && LOWORD(wp) == WA_INACTIVE) {
+    HWND f = GetFocus();
+    if (f && IsChild(h, f)) info->lastFocus = f;
+  }
+  if (target) SetFocus(target);
+  return 0;
+}
+
+}  // namespace
+
 LRESULT DefDlgProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   DialogInfo* info = InfoOf(h);
   if (info && info->proc) {
-    SetWindowLongPtrW(h, DWLP_MSGRESULT, 0);
-    INT_PTR r = info->proc(h, msg, wp, lp);
-    if (r) {
-      switch (msg) {
-        case WM_INITDIALOG:
-        case WM_CTLCOLORMSGBOX:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSCROLLBAR:
-        case WM_CTLCOLORSTATIC:
-        case WM_COMPAREITEM:
-          return r;
-        default:
-          return GetWindowLongPtrW(h, DWLP_MSGRESULT);
-      }
-    }
+    LRESULT answer = 0;
+    if (AskDialogProcedure(h, info, msg, wp, lp, &answer)) return answer;
     if (!IsWindow(h)) return 0;
     info = InfoOf(h);
   }
   switch (msg) {
-    case WM_INITDIALOG:
-      return TRUE;
-    case WM_CLOSE: {
-      HWND cancel = GetDlgItem(h, IDCANCEL);
-      if (cancel && !IsWindowEnabled(cancel)) return 0;
-      SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
-      return 0;
-    }
+    case WM_INITDIALOG: return TRUE;
+    case WM_CLOSE: return DialogClose(h);
     case WM_SETFONT:
       if (info) info->font = reinterpret_cast<HFONT>(wp);
-      return DefWindowProcW(h, msg, wp, lp);
-    case DM_GETDEFID: {
-      int id = info ? info->defId : 0;
-      if (!id) {
-        for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-          if ((GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
-              SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) {
-            id = GetDlgCtrlID(c);
-            break;
-          }
-      }
-      return id ? MAKELRESULT(id, DC_HASDEFID) : 0;
-    }
+      break;
+    case DM_GETDEFID: return DialogGetDefId(h, info);
     case DM_SETDEFID:
       if (info) info->defId = int(wp);
       return TRUE;
-    case WM_NEXTDLGCTL: {
-      HWND target = lp ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(h, GetFocus(), wp ? TRUE : FALSE);
-      if (target) SetFocus(target);
-      return 0;
-    }
-    case WM_SETFOCUS: {
-      HWND target = (info && info->lastFocus && IsChild(h, info->lastFocus)) ? info->lastFocus : FirstTabStop(h);
-      if (target) SetFocus(target);
-      return 0;
-    }
-    case WM_ACTIVATE:
-      if (info && LOWORD(wp) == WA_INACTIVE) {
-        HWND f = GetFocus();
-        if (f && IsChild(h, f)) info->lastFocus = f;
-      }
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
+    case WM_NEXTDLGCTL:
+    case WM_SETFOCUS:
+    case WM_ACTIVATE: return DialogFocus(h, info, msg, wp, lp);
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
       PaintControl(h, PaintKind::Dialog);
       return 0;
-    }
     case WM_NCDESTROY:
       if (info && info->font) DeleteObject(info->font);
       Infos().erase(h);
-      return DefWindowProcW(h, msg, wp, lp);
+      break;
   }
   return DefWindowProcW(h, msg, wp, lp);
 }
