@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <limits.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +28,31 @@
 static thread_local DWORD t_lastError = 0;
 DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD error) { t_lastError = error; }
+
+// ---------------------------------------------------------------------------
+// Stack bounds
+
+// Kept here, in a library the program loads at its start, and not in the
+// plug-in module the host loads later: a late module's thread-local data is
+// made on first use, and the leak checker of the sanitizer build misreads
+// that memory and stops the program at its exit.
+const win::StackBounds& win::ThreadStack() {
+  thread_local StackBounds bounds = [] {
+    StackBounds b;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* addr = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+        b.low = static_cast<char*>(addr);
+        b.size = size;
+      }
+      pthread_attr_destroy(&attr);
+    }
+    return b;
+  }();
+  return bounds;
+}
 
 // ---------------------------------------------------------------------------
 // Memory blocks: a header followed by the bytes; the handle is the header.

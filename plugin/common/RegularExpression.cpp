@@ -1,7 +1,6 @@
 #include "common/RegularExpression.h"
 
 #include <pcre.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "win/LateLibrary.h"
+#include "win/System.h"
 #include "win/Unicode.h"
 
 namespace {
@@ -92,31 +92,6 @@ void AppendGroupValue(CStringW value, char16_t next, bool escapeCommas, CStringW
     result += value;
 }
 
-struct StackBounds {
-    char* low = nullptr;
-    size_t size = 0;
-};
-
-// The calling thread's stack, read once per thread.
-const StackBounds& ThreadStack()
-{
-    thread_local StackBounds bounds = [] {
-        StackBounds b;
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            void* addr = nullptr;
-            size_t size = 0;
-            if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
-                b.low = static_cast<char*>(addr);
-                b.size = size;
-            }
-            pthread_attr_destroy(&attr);
-        }
-        return b;
-    }();
-    return bounds;
-}
-
 // Bytes of stack one level of PCRE's recursion takes, as the library
 // measures it (a negative answer to an exec without a pattern).
 size_t PcreFrameSize()
@@ -134,7 +109,7 @@ const unsigned long CRegularExpression::kMatchLimit = 10000000;
 
 unsigned long CRegularExpression::RecursionLimitForStack()
 {
-    const StackBounds& stack = ThreadStack();
+    const win::StackBounds& stack = win::ThreadStack();
     char here = 0;
     size_t left = 256 * 1024;  // a cautious guess when the stack is unknown
     if (stack.low && &here > stack.low && static_cast<size_t>(&here - stack.low) <= stack.size)
