@@ -117,8 +117,8 @@ TEST_F(BlankPagesRoad, InkLevelsOnAScanAndADarkPage) {
   // The sensitivity dialog opens from the settings dialog; its slider goes
   // from 10 to 40.
   std::string answers = R"({ "dialogs": [
-      { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": 2120 }, { "click": "IDOK" } ] },
-      { "dialog": "IDD_BLANK_IMAGE_SETTINGS", "actions": [ { "spin": 1108, "by": 30 }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": "IDC_DBP_SENSITIVITY" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_BLANK_IMAGE_SETTINGS", "actions": [ { "spin": "IDD_BLANK_IMAGE_SETTINGS_SLIDER", "by": 30 }, { "click": "IDOK" } ] },
       { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDOK" } ] } ] })";
   Use("scan.pdf");
   auto run = Run({"--menu", "CRVT:FolinarDeleteBlankPages", "--menu", "Save"}, answers);

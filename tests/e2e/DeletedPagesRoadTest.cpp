@@ -106,14 +106,14 @@ TEST_F(DeletedPagesRoad, MenuItemsThatDeleteAndSave) {
     std::string answers;
   } roads[] = {
       {"page ranges", "", {"--menu", "CRVT:FolinarDeletePages"},
-       R"({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": 1387, "text": "12, 2-4" }, { "click": "IDOK" } ] } ] })"},
+       R"({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": "IDC_DP_PAGES", "text": "12, 2-4" }, { "click": "IDOK" } ] } ] })"},
       {"text search", "", {"--button", "CRVT:FolinarDeletePagesByTextSearch"},
-       R"({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": 1501, "text": "doomed" }, { "click": "IDOK" } ] }, )" +
+       R"({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "doomed" }, { "click": "IDOK" } ] }, )" +
            review + "] }"},
       {"blank pages", "blank", {"--menu", "CRVT:FolinarDeleteBlankPages"},
        R"({ "dialogs": [ { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": "IDOK" } ] }, )" + review + "] }"},
       {"duplicate pages", "duplicate", {"--menu", "CRVT:FolinarDeleteDuplicatePages"},
-       R"json({ "dialogs": [ { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": 1488 }, { "click": "IDOK" } ] },
+       R"json({ "dialogs": [ { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": "IDC_FDP_SEPARATE_REPORTS" }, { "click": "IDOK" } ] },
                          { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] } ],
            "messages": [ { "answer": "IDYES", "contains": "Do you want to delete 4 page(s)" } ] })json"},
   };

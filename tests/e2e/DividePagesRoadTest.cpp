@@ -173,8 +173,8 @@ TEST_F(DividePagesRoad, TwentyFivePagesMakeFiftyByMenuAndButton) {
 TEST_F(DividePagesRoad, QuartersAndCustomAreasInOrder) {
   Make(kLetters);
   auto run = Run({"--menu", "CRVT:FolinarDividePages", "--menu", "Save"}, R"json({ "dialogs": [
-      { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "select": 2022, "text": "4" }, { "check": 2011 },
-        { "set": 2012, "text": "1" }, { "set": 2013, "text": "1" }, { "click": "IDOK" } ] } ] })json");
+      { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "select": "IDC_DP_COUNT", "text": "4" }, { "check": "IDC_DP_PAGES_FROM" },
+        { "set": "IDC_DP_FROM", "text": "1" }, { "set": "IDC_DP_TO", "text": "1" }, { "click": "IDOK" } ] } ] })json");
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectChecked();
   EXPECT_EQ(testsupport::PageCount(input), 28);
@@ -186,12 +186,12 @@ TEST_F(DividePagesRoad, QuartersAndCustomAreasInOrder) {
   // added after them; the divided pages come in list order.
   testsupport::WriteFile(input, original);
   run = Run({"--menu", "CRVT:FolinarDividePages", "--menu", "Save"}, R"json({ "dialogs": [
-      { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "select": 2027, "text": "Custom" }, { "click": 2008 },
-        { "check": 2011 }, { "set": 2012, "text": "2" }, { "set": 2013, "text": "2" }, { "click": "IDOK" } ] },
-      { "dialog": "IDD_CUSTOM_PAGE_SIZES", "actions": [ { "select": 2031, "index": 1 }, { "click": 1151 },
-        { "click": 1142 }, { "click": "IDOK" } ] },
-      { "dialog": "IDD_ADD_OUTPUT_PAGE", "actions": [ { "set": 2044, "text": "380" }, { "set": 2045, "text": "20" },
-        { "set": 2046, "text": "200" }, { "set": 2047, "text": "60" }, { "click": "IDOK" } ] } ] })json");
+      { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "select": "IDC_DP_MODE", "text": "Custom" }, { "click": "IDC_DP_DEFINE_CUSTOM" },
+        { "check": "IDC_DP_PAGES_FROM" }, { "set": "IDC_DP_FROM", "text": "2" }, { "set": "IDC_DP_TO", "text": "2" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_CUSTOM_PAGE_SIZES", "actions": [ { "select": "IDC_CPS_LIST", "index": 1 }, { "click": "IDC_CPS_MOVE_UP" },
+        { "click": "IDC_CPS_ADD" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_ADD_OUTPUT_PAGE", "actions": [ { "set": "IDC_AOP_X", "text": "380" }, { "set": "IDC_AOP_Y", "text": "20" },
+        { "set": "IDC_AOP_WIDTH", "text": "200" }, { "set": "IDC_AOP_HEIGHT", "text": "60" }, { "click": "IDOK" } ] } ] })json");
   ASSERT_EQ(run.status, 0) << run.err;
   ExpectChecked();
   EXPECT_EQ(testsupport::PageCount(input), 27);
@@ -278,9 +278,9 @@ TEST_F(DividePagesRoad, CancelUnsavedAndRefusedRunsLeaveTheFileAlone) {
       {"cancelled", letters, {"--menu", "CRVT:FolinarDividePages"},
        R"json({ "dialogs": [ { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json", nullptr},
       {"custom areas cancelled", letters, {"--menu", "CRVT:FolinarDividePages"},
-       R"json({ "dialogs": [ { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "select": 2027, "text": "Custom" },
-           { "click": 2008 }, { "click": "IDCANCEL" } ] },
-         { "dialog": "IDD_CUSTOM_PAGE_SIZES", "actions": [ { "click": 1143 }, { "click": "IDCANCEL" } ] } ] })json",
+       R"json({ "dialogs": [ { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "select": "IDC_DP_MODE", "text": "Custom" },
+           { "click": "IDC_DP_DEFINE_CUSTOM" }, { "click": "IDCANCEL" } ] },
+         { "dialog": "IDD_CUSTOM_PAGE_SIZES", "actions": [ { "click": "IDC_CPS_DELETE" }, { "click": "IDCANCEL" } ] } ] })json",
        nullptr},
       {"divided but not saved", letters, {"--button", "CRVT:FolinarDividePages"}, kHalves, nullptr},
       {"modification denied", locked, {"--menu", "CRVT:FolinarDividePages"}, kHalves,

@@ -64,7 +64,7 @@ class DuplicatePagesRoad : public ::testing::Test {
 
 const char kDeleteAll[] = R"json({
   "dialogs": [
-    { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": 1488 }, { "click": "IDOK" } ] },
+    { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": "IDC_FDP_SEPARATE_REPORTS" }, { "click": "IDOK" } ] },
     { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] }
   ],
   "messages": [ { "answer": "IDYES", "contains": "Do you want to delete 4 page(s)" } ]
@@ -213,8 +213,8 @@ TEST_F(DuplicatePagesRoad, ImagePagesByAppearance) {
     SCOPED_TRACE(steps);
     testsupport::WriteFile(input, pictures);
     const std::string answers = R"json({ "dialogs": [
-      { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": 2091 }, { "spin": 1405, "by": )json" +
-                                std::to_string(steps) + R"json( }, { "check": 1488 }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": "IDC_FDP_MODE_IMAGE" }, { "spin": "IDC_FDP_IMAGE_SIMILARITY", "by": )json" +
+                                std::to_string(steps) + R"json( }, { "check": "IDC_FDP_SEPARATE_REPORTS" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] } ],
       "messages": [ { "answer": "IDYES", "contains": "Do you want to delete" } ] })json";
     auto run = Run({"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"}, answers);

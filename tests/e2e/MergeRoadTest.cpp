@@ -228,11 +228,11 @@ TEST_F(MergeRoad, PagesInsertedIntoSeveralDocumentsAndCancelWritesNothing) {
   std::string source = ThroughQpdf(Labelled("s.pdf", 1, "S"));
   std::string out = dir / "out";
   fs::create_directories(out);
-  const std::string picker = R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDOK" } ] })";
+  const std::string picker = R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] })";
   const std::string files = R"("files": [ [")" + t1 + R"(", ")" + t2 + R"("], ")" + source + R"(" ])";
   // Cancel in the picker or in the settings: nothing is written.
   for (const std::string& dialogs :
-       {std::string(R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDCANCEL" } ] })"),
+       {std::string(R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDCANCEL" } ] })"),
         picker + R"(, { "dialog": "IDD_INSERT_PAGES_FROM_FILE", "actions": [
             { "click": "IDC_IPF_SOURCE_BROWSE" }, { "click": "IDC_IPF_FOLDER_BROWSE" }, { "click": "IDCANCEL" } ] })"}) {
     auto r = Menu("CRVT:AutoMergeInsertIntoMultiple",

@@ -243,7 +243,7 @@ TEST_F(OutlineRoad, ExtractedBookmarksAreKept) {
   const std::string input = Fixture("deep");  // Intro (1) > Überblick (2) > Détail α (3), Zweiter (4); ... End (10)
   const std::string saved = dir / "extracted.pdf";
   testsupport::WriteFile(dir / "extract.json", R"({ "dialogs": [
-      { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ { "check": 1424 }, { "set": 1388, "text": "Zweiter\nEnd" },
+      { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ { "check": "IDC_EBP_LISTED" }, { "set": "IDC_EBP_TITLES", "text": "Zweiter\nEnd" },
           { "click": "IDOK" } ] } ],
     "files": [ ")" + saved + R"(" ] })");
   auto r = Host({"--open", input, "--menu", "CRVT:FolinarExtractBookmarkedPages", "--menu", "SaveAs", "--answers",

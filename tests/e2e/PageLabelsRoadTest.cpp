@@ -60,7 +60,7 @@ class PageLabelsRoad : public ::testing::Test {
   std::string LoadAndRun(const std::string& profile) {
     const std::string path = dir / ("profile" + std::to_string(runs) + ".plabels");
     testsupport::WriteFile(path, profile);
-    return R"({ "dialogs": [ { "dialog": "IDD_CREATE_PAGE_LABELS", "actions": [ { "click": 1342 }, { "click": "IDOK" } ] } ],
+    return R"({ "dialogs": [ { "dialog": "IDD_CREATE_PAGE_LABELS", "actions": [ { "click": "IDC_CPL_LOAD" }, { "click": "IDOK" } ] } ],
                 "files": [ ")" + path + R"(" ],
                 "messages": [ { "answer": "IDYES", "contains": "display a processing report" } ] })";
   }
@@ -149,11 +149,11 @@ TEST_F(PageLabelsRoad, EveryPageFoundOffersNoReport) {
   // A custom pattern that matches the body line of every page.
   auto run = Run({"--menu", "CRVT:AutoMergeCreateLabels", "--menu", "Save"},
                  R"({ "dialogs": [ { "dialog": "IDD_CREATE_PAGE_LABELS", "actions": [
-                        { "check": 1338, "state": false }, { "check": 1341 }, { "set": 1065, "text": "page \\d" },
-                        { "click": 1250 }, { "click": "IDOK" } ] },
-                      { "dialog": "IDD_TEXT_FROM_PAGE", "actions": [ { "select": 1114, "index": 3 },
-                        { "set": 1116, "text": "0" }, { "set": 1118, "text": "0" },
-                        { "set": 1117, "text": "900" }, { "set": 1036, "text": "860" }, { "click": "IDOK" } ] } ] })");
+                        { "check": "IDC_CPL_REGULAR", "state": false }, { "check": "IDC_CPL_CUSTOM" }, { "set": "IDC_CPL_PATTERN", "text": "page \\d" },
+                        { "click": "IDC_CPL_ADD_AREA" }, { "click": "IDOK" } ] },
+                      { "dialog": "IDD_TEXT_FROM_PAGE", "actions": [ { "select": "IDC_TFP_UNITS", "index": 3 },
+                        { "set": "IDC_TFP_LEFT", "text": "0" }, { "set": "IDC_TFP_TOP", "text": "0" },
+                        { "set": "IDC_TFP_RIGHT", "text": "900" }, { "set": "IDC_TFP_BOTTOM", "text": "860" }, { "click": "IDOK" } ] } ] })");
   ASSERT_EQ(run.status, 0) << run.err << HostLog();
   EXPECT_NE(run.err.find("6 page(s) have been assigned new page label(s).\nPages label(s) were not detected in 0 "
                          "page(s)."),

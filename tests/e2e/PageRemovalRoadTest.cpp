@@ -143,7 +143,7 @@ class PageRemovalRoad : public ::testing::Test {
 std::string SearchAnswers(const std::string& terms, const std::string& extraActions,
                           const std::string& reviewActions) {
   return R"json({ "dialogs": [
-    { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": 1501, "text": ")json" + terms + R"json(" } )json" +
+    { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": ")json" + terms + R"json(" } )json" +
          extraActions + R"json(, { "click": "IDOK" } ] },
     { "dialog": "IDD_SELECT_PAGES", "actions": [ )json" + reviewActions + R"json({ "click": "IDOK" } ] } ] })json";
 }
@@ -201,10 +201,10 @@ TEST_F(PageRemovalRoad, SearchRefusalsAndCancelsChangeNothing) {
       {"nothing found", SearchAnswers("omega", "", ""), "No matching pages found in the document."},
       {"no term", SearchAnswers("", "", ""), "Please enter text to search for."},
       {"settings cancelled",
-       R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": 1501, "text": "beta" }, { "click": "IDCANCEL" } ] } ] })json",
+       R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "beta" }, { "click": "IDCANCEL" } ] } ] })json",
        nullptr},
       {"review cancelled",
-       R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": 1501, "text": "beta" }, { "click": "IDOK" } ] },
+       R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "beta" }, { "click": "IDOK" } ] },
                              { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json",
        nullptr},
   };
@@ -253,9 +253,9 @@ TEST_F(PageRemovalRoad, DocumentRefusalsOfTheSearchCommands) {
 // The extract dialog with its output folder picked through File Naming.
 std::string ExtractAnswers(const std::string& folder, const std::string& options) {
   return R"json({ "dialogs": [
-    { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": 1501, "text": "alpha\nbeta" }, { "click": 1437 } )json" +
+    { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "alpha\nbeta" }, { "click": "IDC_FPT_FILE_NAMING" } )json" +
          options + R"json(, { "click": "IDOK" } ] },
-    { "dialog": "IDD_FILE_NAMING_OPTIONS", "actions": [ { "click": 1009 }, { "click": "IDOK" } ] } ],
+    { "dialog": "IDD_FILE_NAMING_OPTIONS", "actions": [ { "click": "IDC_NAMING_BROWSE" }, { "click": "IDOK" } ] } ],
     "folders": [ ")json" + folder + R"json(" ] })json";
 }
 
@@ -311,7 +311,7 @@ TEST_F(PageRemovalRoad, ExtractWithoutAFolderOpensATemporaryCopyUnderItsTitle) {
   // the source, and the source loses its found pages when asked.
   auto run = Run({"--menu", "CRVT:FolinarExtractPagesByTextSearch", "--menu", "SaveAs"},
                  R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [
-                      { "set": 1501, "text": "beta" }, { "check": 1436 }, { "click": "IDOK" } ] } ],
+                      { "set": "IDC_FPT_SEARCH_LIST", "text": "beta" }, { "check": "IDC_FPT_DELETE_EXTRACTED" }, { "click": "IDOK" } ] } ],
                     "files": [ ")json" + (dir / "saved.pdf") + R"json(" ] })json");
   ASSERT_EQ(run.status, 0) << run.err << log;
   EXPECT_TRUE(Alerted("titled \"Extracted from report\"")) << log;
@@ -327,9 +327,9 @@ namespace {
 
 // The error report, when one is offered, is saved to `report`.
 std::string RangeAnswers(const std::string& text, const std::string& report = "/dev/null") {
-  return R"json({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": 1387, "text": ")json" + text +
+  return R"json({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": "IDC_DP_PAGES", "text": ")json" + text +
          R"json(" }, { "click": "IDOK" } ] },
-      { "dialog": "IDD_PLAIN_REPORT", "actions": [ { "click": 1148 }, { "click": "IDOK" } ] } ],
+      { "dialog": "IDD_PLAIN_REPORT", "actions": [ { "click": "IDC_PLAIN_REPORT_SAVE" }, { "click": "IDOK" } ] } ],
     "messages": [ { "answer": "IDYES", "contains": "error report" } ],
     "files": [ ")json" + report + R"json(" ] })json";
 }
@@ -386,7 +386,7 @@ TEST_F(PageRemovalRoad, PageRangeRefusalsChangeNothing) {
       {RangeAnswers("1-12, 13-25"), "All pages are marked for deletion. Cannot delete all pages from the document."},
       {RangeAnswers("Last"), "Please check item number 1 (Last)."},
       {RangeAnswers("  "), "Please enter at least one valid page number or page range."},
-      {R"json({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": 1387, "text": "2" }, { "click": "IDCANCEL" } ] } ] })json",
+      {R"json({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": "IDC_DP_PAGES", "text": "2" }, { "click": "IDCANCEL" } ] } ] })json",
        nullptr},
   };
   for (const Case& c : cases) {
@@ -466,7 +466,7 @@ TEST_F(PageRemovalRoad, BookmarkTitleListsAreSavedAsUtf8AndRefusalsChangeNothing
   const std::string saved = dir / "Bookmark List.txt";
   auto run = Run({"--menu", "CRVT:FolinarExtractBookmarkedPages"},
                  R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [
-                      { "check": 1424 }, { "set": 1388, "text": "Index\nÉtude" }, { "click": 1148 }, { "click": "IDCANCEL" } ] } ],
+                      { "check": "IDC_EBP_LISTED" }, { "set": "IDC_EBP_TITLES", "text": "Index\nÉtude" }, { "click": "IDC_EBP_SAVE" }, { "click": "IDCANCEL" } ] } ],
                     "files": [ ")json" + saved + R"json(" ] })json");
   ASSERT_EQ(run.status, 0) << run.err << log;
   EXPECT_EQ(testsupport::ReadFile(saved), "\xEF\xBB\xBFIndex\r\n\xC3\x89tude");
@@ -499,9 +499,9 @@ TEST_F(PageRemovalRoad, CancelledExtractionsWriteNothing) {
   const std::string out = dir / "out";
   testsupport::Run({"mkdir", "-p", out});
   const std::string cases[] = {
-      R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": 1501, "text": "beta" }, { "check": 1436 }, { "click": "IDCANCEL" } ] } ] })json",
+      R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "beta" }, { "check": "IDC_FPT_DELETE_EXTRACTED" }, { "click": "IDCANCEL" } ] } ] })json",
       // The folder choice cancelled, then the search dialog too.
-      R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": 1501, "text": "beta" }, { "click": 1437 }, { "click": "IDCANCEL" } ] },
+      R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "beta" }, { "click": "IDC_FPT_FILE_NAMING" }, { "click": "IDCANCEL" } ] },
                              { "dialog": "IDD_FILE_NAMING_OPTIONS", "actions": [ { "click": "IDCANCEL" } ] } ] })json",
       R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json",
   };

@@ -94,13 +94,13 @@ class RenameRoad : public ::testing::Test {
 std::string FullRun(const std::string& files, const char* finalQuestionAnswer = "IDNO") {
   return std::string(R"json({
   "dialogs": [
-    { "dialog": "IDD_AUTO_RENAME", "actions": [ { "click": 1020 }, { "click": "IDOK" } ] },
-    { "dialog": "IDD_SELECT_NAME_PART_RENAME", "actions": [ { "check": 1258 }, { "click": "IDOK" } ] },
+    { "dialog": "IDD_AUTO_RENAME", "actions": [ { "click": "IDC_AR_ADD" }, { "click": "IDOK" } ] },
+    { "dialog": "IDD_SELECT_NAME_PART_RENAME", "actions": [ { "check": "IDC_ADD_KIND_1258" }, { "click": "IDOK" } ] },
     { "dialog": "IDD_TEXT_SEARCH_FORMAT",
-      "actions": [ { "set": 1531, "text": "INV-[0-9]+" }, { "check": 1067 }, { "click": "IDOK" } ] },
-    { "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDOK" } ] },
+      "actions": [ { "set": "IDC_TS_PATTERN_1531", "text": "INV-[0-9]+" }, { "check": "IDC_TS_REGEX" }, { "click": "IDOK" } ] },
+    { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] },
     { "dialog": "IDD_SPREADSHEET",
-      "actions": [ { "set": 2013, "row": 4, "column": 1, "text": "Report.txt" }, { "click": "IDOK" } ] }
+      "actions": [ { "set": "IDC_SPREADSHEET_GRID", "row": 4, "column": 1, "text": "Report.txt" }, { "click": "IDOK" } ] }
   ],
   "files": [ )json") + files + R"json( ],
   "messages": [ { "answer": ")json" + finalQuestionAnswer + R"json(", "contains": "have been renamed" } ]
@@ -167,9 +167,9 @@ TEST_F(RenameRoad, SettingsFileOpensTheNextRunAndCancelRenamesNothing) {
        "IDD_ADD_FILES"},
       {"grid cancelled",
        R"json({ "dialogs": [ )json" + okOnly +
-           R"json(, { "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDOK" } ] },
+           R"json(, { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] },
                 { "dialog": "IDD_SPREADSHEET", "actions": [
-                    { "set": 2013, "row": 0, "column": 1, "text": "Changed.pdf" }, { "click": "IDCANCEL" } ] } ],
+                    { "set": "IDC_SPREADSHEET_GRID", "row": 0, "column": 1, "text": "Changed.pdf" }, { "click": "IDCANCEL" } ] } ],
              "files": [ )json" + FilesAnswer() + R"json( ] })json",
        "IDD_SPREADSHEET"},
   };

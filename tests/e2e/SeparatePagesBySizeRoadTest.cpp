@@ -144,8 +144,8 @@ TEST_F(SeparateBySizeRoad, TheNextProcessKeepsTheSettings) {
   Make({"612x792", "612x792", "792x612"});
   const std::string out = dir / "out";
   auto run = Run({"--menu", "CRVT:FolinarSeparatePagesByPageSize"}, R"json({ "dialogs": [
-      { "dialog": "IDD_SEPARATE_PAGES", "actions": [ { "set": 1481, "text": ")json" + out +
-                                                           R"json(/" }, { "check": 1401 }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_SEPARATE_PAGES", "actions": [ { "set": "IDC_SPS_OUTPUT_FOLDER", "text": ")json" + out +
+                                                           R"json(/" }, { "check": "IDC_SPS_PAD" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ] })json");
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(Files(out).size(), 2u);

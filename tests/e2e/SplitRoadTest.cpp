@@ -108,7 +108,7 @@ TEST_F(SplitRoad, ManualSplitWithCustomNamePropertiesMailAndATextSearchRange) {
         { "rightClick": "IDC_SS_TREE" },
         { "click": "IDC_SS_ADD_DOCUMENT" },
         { "click": "IDOK" } ] },
-      { "dialog": "IDD_ENTER_PAGE_RANGES", "actions": [ { "set": 1210, "text": "1-3" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_ENTER_PAGE_RANGES", "actions": [ { "set": "IDC_PAGE_RANGES", "text": "1-3" }, { "click": "IDOK" } ] },
       { "dialog": "Document Properties", "actions": [
         { "click": 1112 }, { "set": 1113, "text": "Custom Part" },
         { "click": 1219 }, { "set": 1194, "text": "Überblick – Teil 1" }, { "set": 1195, "text": "Zoë Ørsted" },
@@ -117,7 +117,7 @@ TEST_F(SplitRoad, ManualSplitWithCustomNamePropertiesMailAndATextSearchRange) {
         { "click": 1212 }, { "set": 1215, "text": "boss@example.org" }, { "set": 1196, "text": "Part one" },
         { "check": 1218, "state": false },
         { "click": "IDOK" } ] },
-      { "dialog": "IDD_ENTER_PAGE_RANGES", "actions": [ { "set": 1210, "text": "\"INVOICE\"" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_ENTER_PAGE_RANGES", "actions": [ { "set": "IDC_PAGE_RANGES", "text": "\"INVOICE\"" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
       { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] }
     ],
@@ -188,7 +188,7 @@ TEST_F(SplitRoad, BookmarkLevelAndSeparatorSplitsChosenInTheDialogs) {
       {"separators",
        R"({ "click": "IDC_SS_MODE_SEPARATORS" }, { "select": "IDC_SS_SEPARATOR", "text": "Page Where Text Pattern Changes" },
           { "click": "IDC_SS_SEPARATOR_OPTIONS" })",
-       R"(, { "dialog": "IDD_TEXT_SEARCH", "actions": [ { "set": 1388, "text": "Account: \\w+" }, { "click": "IDOK" } ] })",
+       R"(, { "dialog": "IDD_TEXT_SEARCH", "actions": [ { "set": "IDC_TS_PATTERN_1388", "text": "Account: \\w+" }, { "click": "IDOK" } ] })",
        {{"", "4"}, {"", "4"}, {"", "4"}}},
   };
   for (const Case& c : cases) {
@@ -241,8 +241,8 @@ TEST_F(SplitRoad, MultipleFilesWriteTheReportAndCancelWritesNothing) {
   auto r = Split(input, R"({ "dialogs": [
       { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_EQUAL" },
           { "set": "IDC_SS_PAGES_EACH", "text": "2" }, { "click": "IDOK" } ] },
-      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": 1520 }, { "click": "IDOK" } ] },
-      { "dialog": "IDD_ADD_FILES", "actions": [ { "click": 1251 }, { "click": "IDOK" } ] } ],
+      { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDC_SIT_MULTIPLE" }, { "click": "IDOK" } ] },
+      { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] } ],
     "files": [ [")" + files[0] + R"(", ")" + files[1] + R"(", ")" + files[2] + R"("] ],
     "messages": [ { "answer": "IDYES", "contains": "Total number of documents splitted: 3 out of 3." } ],
     "folders": [ ")" + out + R"(" ] })");
@@ -267,7 +267,7 @@ TEST_F(SplitRoad, MultipleFilesWriteTheReportAndCancelWritesNothing) {
   const std::string cancels[] = {
       R"({ "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDCANCEL" } ] })",
       settingsOk + R"(, { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDCANCEL" } ] })",
-      settingsOk + R"(, { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": 1520 }, { "click": "IDOK" } ] },
+      settingsOk + R"(, { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDC_SIT_MULTIPLE" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDCANCEL" } ] })",
   };
   for (const auto& dialogs : cancels) {

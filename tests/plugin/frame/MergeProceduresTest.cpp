@@ -281,12 +281,12 @@ TEST_F(MergeProceduresTest, UpdateChangesTheDestinationAndOffersItsReport) {
     "dialogs": [{"dialog": "IDD_UPDATE_DOCUMENTS", "actions": [
       {"click": "IDC_UD_ADD_FILES"},
       {"click": "IDC_UD_ADD_INSTRUCTION"},
-      {"set": 1333, "row": 0, "column": 0, "text": "Replace Pages"},
-      {"set": 1333, "row": 0, "column": 1, "text": "dest"},
-      {"set": 1333, "row": 0, "column": 2, "text": "2"},
-      {"set": 1333, "row": 0, "column": 3, "text": "source"},
-      {"set": 1333, "row": 0, "column": 4, "text": "3"},
-      {"set": 1333, "row": 0, "column": 5, "text": "2"},
+      {"set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 0, "text": "Replace Pages"},
+      {"set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 1, "text": "dest"},
+      {"set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 2, "text": "2"},
+      {"set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 3, "text": "source"},
+      {"set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 4, "text": "3"},
+      {"set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 5, "text": "2"},
       {"click": "IDOK"}]}],
     "messages": [{"answer": "IDYES", "contains": "Do you want to start updating document(s)?"},
                  {"answer": "IDYES", "contains": "1 documents has been updated.\nDo you want to open processing report?"}]})";
