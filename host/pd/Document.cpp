@@ -20,6 +20,7 @@
 #include "core/FileSys.h"
 #include "pd/DeletedPages.h"
 #include "pd/Engine.h"
+#include "win/System.h"
 #include "pd/FileStream.h"
 #include "pd/PageMap.h"
 #include "pd/Trees.h"
@@ -194,37 +195,12 @@ void* RunSaveJob(void* data) {
   return nullptr;
 }
 
-// The bytes of stack left below the caller, 0 when unknown. The thread's
-// stack is asked for once (for the main thread the C library reads it
-// from /proc).
-size_t StackLeft() {
-  struct Bounds {
-    uintptr_t bottom = 0, size = 0;
-    bool known = false;
-  };
-  thread_local Bounds bounds = [] {
-    Bounds b;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0) return b;
-    void* low = nullptr;
-    size_t size = 0;
-    b.known = pthread_attr_getstack(&attr, &low, &size) == 0;
-    pthread_attr_destroy(&attr);
-    b.bottom = reinterpret_cast<uintptr_t>(low);
-    b.size = size;
-    return b;
-  }();
-  char here = 0;
-  auto at = reinterpret_cast<uintptr_t>(&here);
-  return bounds.known && at > bounds.bottom && at - bounds.bottom <= bounds.size ? at - bounds.bottom : 0;
-}
-
 ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path, int fd, pdf_write_options* opts) {
   size_t objects = static_cast<size_t>(std::max(0, pdf_xref_len(ctx, doc)));
   // A small document, whose save fits with room to spare in the stack the
   // caller has left, is saved on it: a thread per save was a fifth of the
   // time of a split into thousands of one-page files.
-  if (kSaveStackDirect + objects * kSaveStackPerObject <= StackLeft() / 2) return SaveWithEngine(ctx, doc, path, fd, opts);
+  if (kSaveStackDirect + objects * kSaveStackPerObject <= win::StackLeft() / 2) return SaveWithEngine(ctx, doc, path, fd, opts);
   size_t stack = std::min(kSaveStackMost, kSaveStackBase + objects * kSaveStackPerObject);
   SaveJob job{ctx, doc, path, fd, opts, 0};
   pthread_attr_t attr;

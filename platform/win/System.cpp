@@ -36,9 +36,13 @@ void SetLastError(DWORD error) { t_lastError = error; }
 // plug-in module the host loads later: a late module's thread-local data is
 // made on first use, and the leak checker of the sanitizer build misreads
 // that memory and stops the program at its exit.
-const win::StackBounds& win::ThreadStack() {
-  thread_local StackBounds bounds = [] {
-    StackBounds b;
+size_t win::StackLeft() {
+  struct Bounds {
+    char* low = nullptr;
+    size_t size = 0;
+  };
+  thread_local Bounds bounds = [] {
+    Bounds b;
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
       void* addr = nullptr;
@@ -51,7 +55,9 @@ const win::StackBounds& win::ThreadStack() {
     }
     return b;
   }();
-  return bounds;
+  char here = 0;
+  if (!bounds.low || &here <= bounds.low || static_cast<size_t>(&here - bounds.low) > bounds.size) return 0;
+  return static_cast<size_t>(&here - bounds.low);
 }
 
 // ---------------------------------------------------------------------------

@@ -178,12 +178,8 @@ std::string HostLogPath();
 // caller's go. True when the program could be executed.
 bool Spawn(const std::vector<std::string>& argv, const std::string& directory, const std::string& outputPath);
 
-// The calling thread's stack: its lowest address and its size (null and 0
-// when the system does not say), read once per thread.
-struct StackBounds {
-  char* low = nullptr;
-  size_t size = 0;
-};
-const StackBounds& ThreadStack();
+// The bytes of the calling thread's stack left below the caller; 0 when the
+// system does not say. The stack's bounds are read once per thread.
+size_t StackLeft();
 
 }  // namespace win

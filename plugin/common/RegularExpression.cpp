@@ -109,11 +109,8 @@ const unsigned long CRegularExpression::kMatchLimit = 10000000;
 
 unsigned long CRegularExpression::RecursionLimitForStack()
 {
-    const win::StackBounds& stack = win::ThreadStack();
-    char here = 0;
-    size_t left = 256 * 1024;  // a cautious guess when the stack is unknown
-    if (stack.low && &here > stack.low && static_cast<size_t>(&here - stack.low) <= stack.size)
-        left = static_cast<size_t>(&here - stack.low);
+    size_t left = win::StackLeft();
+    if (left == 0) left = 256 * 1024;  // a cautious guess when the stack is unknown
     // A quarter of the stack's use is kept for the callers and the library's
     // own frames above match(), the rest is shared out at twice the
     // measured frame size.
