@@ -45,7 +45,9 @@ def load_templates():
     for path in sorted(glob.glob(os.path.join(TEMPLATES, "*.json"))):
         with open(path, encoding="utf-8") as f:
             d = json.load(f)
-        controls = [(c["id"], c["name"]) for c in d.get("controls", []) if c.get("name") and c["id"] > 0]
+        # with the controls the dialog's code makes itself (the control-file editor)
+        controls = [(c["id"], c["name"]) for c in d.get("controls", []) + d.get("madeByCode", [])
+                    if c.get("name") and c["id"] > 0]
         raw.append((d["id"], d["name"], controls))
     # A control name that templates give different numbers keeps the number
     # most templates give it; the other dialogs' control gets the dialog's
@@ -458,6 +460,18 @@ def scan(path, dialogs, classes):
                 yield p, mm.end(), n, name, why
 
 
+# An action of an answer written as JSON inside a test's string: { "click": 1009 }.
+JSON_ACTION = re.compile(r'"(click|check|uncheck|set|select|spin|checkItem|rightClick)"\s*:\s*(\d+)\b')
+
+
+def json_answers(src, dialogs):
+    """Yields (start, end, number) for each action of a JSON answer that calls a control by
+    number: any number there is a control id. Convert leaves these to a hand: a JSON text is
+    often built from pieces, so the dialog it answers is not always written beside it."""
+    for mm in JSON_ACTION.finditer(src):
+        yield mm.start(2), mm.end(2), int(mm.group(2))
+
+
 def files(args):
     if args:
         return [os.path.abspath(a) for a in args]
@@ -497,11 +511,14 @@ def convert(args):
     classes = classes_to_dialogs(dialogs)
     left = 0
     for path in files(args):
+        src = open(path, encoding="utf-8").read()
+        rel = os.path.relpath(path, ROOT)
+        for start, _, n in json_answers(src, dialogs):
+            left += 1
+            print(f"{rel}:{src.count(chr(10), 0, start) + 1}: {n} left: a JSON answer; name it by hand")
         hits = list(scan(path, dialogs, classes))
         if not hits:
             continue
-        src = open(path, encoding="utf-8").read()
-        rel = os.path.relpath(path, ROOT)
         out, last = [], 0
         for start, end, n, name, why in hits:
             if name:
@@ -523,9 +540,12 @@ def check(args):
     classes = classes_to_dialogs(dialogs)
     found = 0
     for path in files(args):
-        src = None
+        src = open(path, encoding="utf-8").read()
+        for start, _, n in json_answers(src, dialogs):
+            found += 1
+            print(f"{os.path.relpath(path, ROOT)}:{src.count(chr(10), 0, start) + 1}: numeric control id {n} "
+                  "in a JSON answer (use the name its dialog's template gives it)")
         for start, _, n, name, why in scan(path, dialogs, classes):
-            src = src or open(path, encoding="utf-8").read()
             found += 1
             hint = f"use {name}" if name else why
             print(f"{os.path.relpath(path, ROOT)}:{src.count(chr(10), 0, start) + 1}: numeric dialog or control id "

@@ -199,6 +199,9 @@ def main():
             print("| %d | %s | %s | %s | %s |" % (c["id"], c.get("name", ""), kind, cell(shown), listed))
             if c["class"] != "Static":
                 label = ""
+        # controls the dialog's code makes in its place (the control-file editor)
+        for c in t.get("madeByCode", []):
+            print("| %d | %s | %s |  |  |" % (c["id"], c["name"], c.get("kind", "")))
 
 
 if __name__ == "__main__":

@@ -512,9 +512,13 @@ win::DialogTemplate CPropertySheet::BuildTemplate() const {
   sheet.caption = FromUtf8(m_strCaption.GetString());
   sheet.cx = cx + 14;
   sheet.cy = cy + 14 + 16 + 22;
-  auto add = [&](int id, const char16_t* cls, DWORD style, const char16_t* text, int x, int y, int w, int h) {
+  // The sheet's own controls carry the class library's names, so an answer
+  // can pick a page with a "select" on AFX_IDC_TAB_CONTROL.
+  auto add = [&](const char* name, int id, const char16_t* cls, DWORD style, const char16_t* text, int x, int y,
+                 int w, int h) {
     win::DialogItemTemplate item;
     item.id = id;
+    item.name = name;
     item.className = cls;
     item.style = style | WS_CHILD | WS_VISIBLE;
     item.text = text;
@@ -524,22 +528,24 @@ win::DialogTemplate CPropertySheet::BuildTemplate() const {
     item.cy = h;
     sheet.items.push_back(item);
   };
-  add(AFX_IDC_TAB_CONTROL, u"SysTabControl32", WS_TABSTOP | WS_CLIPSIBLINGS, u"", 7, 7, cx, cy + 16);
+  add("AFX_IDC_TAB_CONTROL", AFX_IDC_TAB_CONTROL, u"SysTabControl32", WS_TABSTOP | WS_CLIPSIBLINGS, u"", 7, 7, cx,
+      cy + 16);
   int by = cy + 16 + 14;
   bool wizard = (m_psh.dwFlags & PSH_WIZARD) != 0;
   if (wizard) {
-    add(ID_WIZBACK, u"Button", WS_TABSTOP, u"< &Back", sheet.cx - 7 - 50 * 3 - 8, by, 50, 14);
-    add(ID_WIZNEXT, u"Button", WS_TABSTOP | BS_DEFPUSHBUTTON, u"&Next >", sheet.cx - 7 - 50 * 2 - 4, by, 50, 14);
-    add(IDCANCEL, u"Button", WS_TABSTOP, u"Cancel", sheet.cx - 7 - 50, by, 50, 14);
+    add("ID_WIZBACK", ID_WIZBACK, u"Button", WS_TABSTOP, u"< &Back", sheet.cx - 7 - 50 * 3 - 8, by, 50, 14);
+    add("ID_WIZNEXT", ID_WIZNEXT, u"Button", WS_TABSTOP | BS_DEFPUSHBUTTON, u"&Next >", sheet.cx - 7 - 50 * 2 - 4, by,
+        50, 14);
+    add("IDCANCEL", IDCANCEL, u"Button", WS_TABSTOP, u"Cancel", sheet.cx - 7 - 50, by, 50, 14);
   } else {
     bool apply = !(m_psh.dwFlags & PSH_NOAPPLYNOW);
     int x = sheet.cx - 7 - 50;
     if (apply) {
-      add(ID_APPLY_NOW, u"Button", WS_TABSTOP | WS_DISABLED, u"&Apply", x, by, 50, 14);
+      add("ID_APPLY_NOW", ID_APPLY_NOW, u"Button", WS_TABSTOP | WS_DISABLED, u"&Apply", x, by, 50, 14);
       x -= 54;
     }
-    add(IDCANCEL, u"Button", WS_TABSTOP, u"Cancel", x, by, 50, 14);
-    add(IDOK, u"Button", WS_TABSTOP | BS_DEFPUSHBUTTON, u"OK", x - 54, by, 50, 14);
+    add("IDCANCEL", IDCANCEL, u"Button", WS_TABSTOP, u"Cancel", x, by, 50, 14);
+    add("IDOK", IDOK, u"Button", WS_TABSTOP | BS_DEFPUSHBUTTON, u"OK", x - 54, by, 50, 14);
   }
   return sheet;
 }

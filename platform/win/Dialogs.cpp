@@ -32,6 +32,9 @@ struct DialogInfo {
   LPARAM param = 0;
   int templateId = 0;
   std::string templateName;
+  // The controls its template gives (and those its code makes, by name), in
+  // order: what an answer may call them and what a message lists.
+  std::vector<win::NamedControl> controls;
   bool ended = false;
   INT_PTR result = 0;
   HFONT font = nullptr;
@@ -215,6 +218,7 @@ void IndexNames(const win::DialogTemplate& t) {
   if (!t.name.empty()) names[t.name] = t.id;
   for (const auto& item : t.items)
     if (!item.name.empty()) names[item.name] = item.id;
+  for (const auto& made : t.madeByCode) names[made.name] = made.id;
 }
 
 std::vector<std::string> FolderFiles(const std::string& folder) {
@@ -476,6 +480,20 @@ bool ParseDialogTemplate(const std::string& text, DialogTemplate* out, std::stri
       t.items.push_back(item);
     }
   }
+  if (doc.contains("madeByCode")) {
+    if (!doc["madeByCode"].is_array()) {
+      *error = "\"madeByCode\" must be a list";
+      return false;
+    }
+    for (const json& c : doc["madeByCode"]) {
+      if (!c.is_object() || !c.contains("id") || !c["id"].is_number_integer() || !c.contains("name") ||
+          !c["name"].is_string()) {
+        *error = "\"madeByCode\": each entry needs a number \"id\" and a text \"name\"";
+        return false;
+      }
+      t.madeByCode.push_back({c["id"].get<int>(), c["name"].get<std::string>()});
+    }
+  }
   *out = t;
   return true;
 }
@@ -591,6 +609,9 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND parent, DLGPROC proc
   info.param = param;
   info.templateId = t.id;
   info.templateName = t.name;
+  for (const auto& item : t.items)
+    if (item.id != -1) info.controls.push_back({item.id, item.name});
+  for (const auto& made : t.madeByCode) info.controls.push_back(made);
   SetWindowLongPtrW(h, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   LOGFONTW lf;
   lf.lfHeight = -MulDiv(t.fontSize, 96, 72);
@@ -731,24 +752,36 @@ std::string WhyRefused(HWND c, const win::DialogAction& a) {
   return " (a control of another kind, or one that refused the input)";
 }
 
+// The dialog and its pages (child dialogs), the page shown before hidden
+// ones: where an answer's controls are looked for.
+std::vector<HWND> DialogAndPages(HWND dialog) {
+  std::vector<HWND> shown, hidden;
+  if (InfoOf(dialog)) shown.push_back(dialog);
+  for (HWND c : win::ChildWindows(dialog))
+    if (InfoOf(c)) (IsWindowVisible(c) ? shown : hidden).push_back(c);
+  shown.insert(shown.end(), hidden.begin(), hidden.end());
+  return shown;
+}
+
 // The controls an answer can name in this dialog and its pages, by name
 // and number, for the message of an answer that named one it lacks.
 std::string ControlsListed(HWND dialog) {
-  std::vector<HWND> dialogs{dialog};
-  for (HWND c : win::ChildWindows(dialog))
-    if (InfoOf(c)) dialogs.push_back(c);
   std::string list;
-  for (HWND d : dialogs) {
-    DialogInfo* info = InfoOf(d);
-    const win::DialogTemplate* t = info ? win::FindDialogTemplate(info->templateId) : nullptr;
-    if (!t) continue;
-    for (const auto& item : t->items) {
-      if (item.id == -1) continue;
+  for (HWND d : DialogAndPages(dialog)) {
+    for (const auto& c : InfoOf(d)->controls)
       list += (list.empty() ? "" : ", ") +
-              (item.name.empty() ? std::to_string(item.id) : item.name + " (" + std::to_string(item.id) + ")");
-    }
+              (c.name.empty() ? std::to_string(c.id) : c.name + " (" + std::to_string(c.id) + ")");
   }
   return list.empty() ? std::string() : "; its controls are " + list;
+}
+
+// The id a control name has in this dialog: its own template's name first
+// (two dialogs may give one name different numbers), then any template's.
+int ControlIdByName(HWND dialog, const std::string& name) {
+  for (HWND d : DialogAndPages(dialog))
+    for (const auto& c : InfoOf(d)->controls)
+      if (c.name == name) return c.id;
+  return win::ResourceIdFromName(name);
 }
 
 // Plays one action; false (with the reason) when it could not be done.
@@ -759,7 +792,7 @@ bool Perform(HWND dialog, const win::DialogAction& a, std::string* why) {
   }
   int id = a.control.id;
   if (!a.control.name.empty()) {
-    id = win::ResourceIdFromName(a.control.name);
+    id = ControlIdByName(dialog, a.control.name);
     if (id == -1 && a.control.name != "IDC_STATIC") {
       *why = "no control is named \"" + a.control.name + "\"" + ControlsListed(dialog);
       return false;

@@ -38,6 +38,13 @@ struct DialogItemTemplate {
   int x = 0, y = 0, cx = 0, cy = 0;
 };
 
+// A control the dialog's own code creates (not from the template), listed so
+// that code and answers can call it by name.
+struct NamedControl {
+  int id = 0;
+  std::string name;
+};
+
 struct DialogTemplate {
   int id = 0;
   std::string name;
@@ -48,6 +55,7 @@ struct DialogTemplate {
   std::u16string fontFace = u"MS Shell Dlg";
   int fontSize = 8;
   std::vector<DialogItemTemplate> items;
+  std::vector<NamedControl> madeByCode;
 };
 
 // Parses one template; false with a message naming the problem.

@@ -18,7 +18,7 @@ class CDlgEditControlFile : public CDialogEx {
  public:
   enum { IDD = IDD_EDIT_CONTROL_FILE };
   // The editor is made at run time in the place of the template's placeholder.
-  static constexpr int kEditorId = 1521;
+  static constexpr int kEditorId = IDC_ECF_EDITOR;
   explicit CDlgEditControlFile(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;

@@ -24,7 +24,7 @@ TEST_F(AnswersFile, AnswersTheQuestionAndTheDialogOfARun) {
   std::string answers = home / "answers.json";
   testsupport::WriteFile(answers, R"({
     "messages": [ {"answer": "IDYES", "contains": "processing report"} ],
-    "dialogs": [ {"dialog": "IDD_ASKER", "actions": [ {"set": 100, "text": "Quarterly"}, {"click": "IDOK"} ]} ]
+    "dialogs": [ {"dialog": "IDD_ASKER", "actions": [ {"set": "IDC_ASKER_NAME", "text": "Quarterly"}, {"click": "IDOK"} ]} ]
   })");
   auto r = Folinar({"--answers", answers});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -535,7 +535,7 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        {"--menu", "CRVT:AutoMergeControl"},
        R"({ "dialogs": [
           { "dialog": "IDD_MERGE_CONTROL_FILE", "actions": [ { "click": "IDC_MCF_NEW" }, { "click": "IDOK" } ] },
-          { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": 1521, "text": ")" + typed + R"(" },
+          { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": "IDC_ECF_EDITOR", "text": ")" + typed + R"(" },
             { "click": "IDOK" } ] } ],
         "files": [ "@PROFILE@" ] })",
        {},

@@ -211,12 +211,12 @@ TEST_F(DividePagesRoad, RangesOrientationAndCurrentPageOnARawFile) {
     int pages;
     std::string words;
   } cases[] = {
-      {"pages from 5 to 3", {}, R"([ { "check": 2011 }, { "set": 2012, "text": "5" }, { "set": 2013, "text": "3" }, { "click": "IDOK" } ])",
+      {"pages from 5 to 3", {}, R"([ { "check": "IDC_DP_PAGES_FROM" }, { "set": "IDC_DP_FROM", "text": "5" }, { "set": "IDC_DP_TO", "text": "3" }, { "click": "IDOK" } ])",
        9, "Pg1 Lo1|Pg2 Lo2|Pg3|Lo3|Pg4|Lo4|Pg5|Lo5|Pg6 Lo6"},
       // Page 2 is turned to lie wide and page 4 is wide.
-      {"landscape only", {}, R"([ { "select": 2075, "text": "Only Landscape Pages" }, { "click": "IDOK" } ])", 8,
+      {"landscape only", {}, R"([ { "select": "IDC_DP_ORIENTATION", "text": "Only Landscape Pages" }, { "click": "IDOK" } ])", 8,
        "Pg1 Lo1|Lo2|Pg2|Pg3 Lo3|Pg4|Lo4|Pg5 Lo5|Pg6 Lo6"},
-      {"current page", {"--page", "4"}, R"([ { "check": 2010 }, { "click": "IDOK" } ])", 7,
+      {"current page", {"--page", "4"}, R"([ { "check": "IDC_DP_CURRENT_PAGE" }, { "click": "IDOK" } ])", 7,
        "Pg1 Lo1|Pg2 Lo2|Pg3 Lo3|Pg4|Lo4|Pg5 Lo5|Pg6 Lo6"},
   };
   for (const Case& c : cases) {

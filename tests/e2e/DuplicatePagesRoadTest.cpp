@@ -172,7 +172,7 @@ TEST_F(DuplicatePagesRoad, EveryPageTickedIsRefused) {
   ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", twins, input}).status, 0);
   auto run = Run({"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"}, R"json({ "dialogs": [
       { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] },
-      { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "checkItem": 2170, "index": 0 }, { "click": "IDOK" } ] } ],
+      { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "checkItem": "IDC_DDP_TREE", "index": 0 }, { "click": "IDOK" } ] } ],
       "messages": [ { "answer": "IDYES", "contains": "Do you want to delete 2 page(s)" } ] })json");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("All pages are marked for deletion. Cannot delete all pages from the document."),

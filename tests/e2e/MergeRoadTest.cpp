@@ -184,7 +184,7 @@ TEST_F(MergeRoad, ControlFileMadeInTheEditorRunsAndTheEditorKeepsFileAndPlacemen
   auto r = Menu("CRVT:AutoMergeControl", R"({
     "dialogs": [
       { "dialog": "IDD_MERGE_CONTROL_FILE", "actions": [ { "click": "IDC_MCF_NEW" }, { "click": "IDOK" } ] },
-      { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": 1521, "text": ")" + typed + R"(" }, { "click": "IDOK" } ] }
+      { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": "IDC_ECF_EDITOR", "text": ")" + typed + R"(" }, { "click": "IDOK" } ] }
     ],
     "files": [ ")" + control + R"(" ] })");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -154,7 +154,7 @@ TEST_F(PageRemovalRoad, DeleteByTextSearchKeepsUntickedPages) {
     testsupport::WriteFile(input, original);
     // "beta" is on pages 2 and 5; page 2 is unticked in the review.
     auto run = Run({how, "CRVT:FolinarDeletePagesByTextSearch", "--menu", "Save"},
-                   SearchAnswers("beta", "", R"json({ "checkItem": 1297, "index": 0, "state": false }, )json"));
+                   SearchAnswers("beta", "", R"json({ "checkItem": "IDC_SP_PAGES", "index": 0, "state": false }, )json"));
     ASSERT_EQ(run.status, 0) << run.err << log;
     EXPECT_TRUE(Alerted("1 page(s) have been deleted.")) << log;
     EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
@@ -173,7 +173,7 @@ TEST_F(PageRemovalRoad, DeleteByTextSearchKeepsUntickedPages) {
 
 TEST_F(PageRemovalRoad, DeletedPagesBecomeStubsWithTheirMessage) {
   auto run = Run({"--menu", "CRVT:FolinarDeletePagesByTextSearch", "--menu", "Save"},
-                 SearchAnswers("ALPHA\\n\\nbeta", R"json(, { "check": 1416 }, { "set": 1388, "text": "Removed by review" })json",
+                 SearchAnswers("ALPHA\\n\\nbeta", R"json(, { "check": "IDC_FPT_REPLACE_WITH_STUB" }, { "set": "IDC_FPT_STUB_MESSAGE", "text": "Removed by review" })json",
                                ""));
   ASSERT_EQ(run.status, 0) << run.err << log;
   EXPECT_TRUE(Alerted("2 page(s) have been deleted.")) << log;
@@ -195,8 +195,8 @@ TEST_F(PageRemovalRoad, SearchRefusalsAndCancelsChangeNothing) {
       {"every page found and ticked", SearchAnswers("gamma", "", ""),
        "All pages are marked for deletion. Cannot delete all pages from the document."},
       {"every page unticked",
-       SearchAnswers("beta", "", R"json({ "checkItem": 1297, "index": 0, "state": false },
-                                       { "checkItem": 1297, "index": 1, "state": false }, )json"),
+       SearchAnswers("beta", "", R"json({ "checkItem": "IDC_SP_PAGES", "index": 0, "state": false },
+                                       { "checkItem": "IDC_SP_PAGES", "index": 1, "state": false }, )json"),
        "No pages found that are matching the search criteria."},
       {"nothing found", SearchAnswers("omega", "", ""), "No matching pages found in the document."},
       {"no term", SearchAnswers("", "", ""), "Please enter text to search for."},
@@ -275,8 +275,8 @@ TEST_F(PageRemovalRoad, ExtractOrderAndRepetitionFollowTheTwoChecks) {
   int made = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.searchOrder) + std::to_string(c.repeat));
-    std::string options = std::string(R"json(, { "check": 1491, "state": )json") + (c.searchOrder ? "true" : "false") +
-                          R"json( }, { "check": 1493, "state": )json" + (c.repeat ? "true" : "false") + " }";
+    std::string options = std::string(R"json(, { "check": "IDC_FPT_SEARCH_ORDER", "state": )json") + (c.searchOrder ? "true" : "false") +
+                          R"json( }, { "check": "IDC_FPT_EXTRACT_DUPLICATES", "state": )json" + (c.repeat ? "true" : "false") + " }";
     auto run = Run({made % 2 ? "--button" : "--menu", "CRVT:FolinarExtractPagesByTextSearch"},
                    ExtractAnswers(out, options));
     ASSERT_EQ(run.status, 0) << run.err << log;
@@ -299,7 +299,7 @@ TEST_F(PageRemovalRoad, AFailedSaveOfTheExtractLeavesTheSourceWhole) {
   const std::string notAFolder = dir / "plain-file";
   testsupport::WriteFile(notAFolder, "x");
   auto run = Run({"--menu", "CRVT:FolinarExtractPagesByTextSearch", "--menu", "Save"},
-                 ExtractAnswers(notAFolder, R"json(, { "check": 1436 })json"));
+                 ExtractAnswers(notAFolder, R"json(, { "check": "IDC_FPT_DELETE_EXTRACTED" })json"));
   ASSERT_EQ(run.status, 0) << run.err << log;
   EXPECT_TRUE(Alerted("An error occured while trying to save extracted pages.")) << log;
   EXPECT_EQ(Pages(input), 25);
@@ -435,9 +435,9 @@ TEST_F(PageRemovalRoad, BookmarkedPagesOpenAsANewDocumentThatSaveAsWrites) {
     std::vector<std::string> pages;
   } cases[] = {
       {"all bookmarks", "", HeadsOf({1, 6, 20})},
-      {"titles differing in case and blanks", R"json({ "check": 1424 }, { "set": 1388, "text": "  chapter ONE \n\n index  " }, )json",
+      {"titles differing in case and blanks", R"json({ "check": "IDC_EBP_LISTED" }, { "set": "IDC_EBP_TITLES", "text": "  chapter ONE \n\n index  " }, )json",
        HeadsOf({6, 20})},
-      {"a UTF-16 title file", R"json({ "check": 1424 }, { "click": 1149 }, )json", HeadsOf({1, 20})},
+      {"a UTF-16 title file", R"json({ "check": "IDC_EBP_LISTED" }, { "click": "IDC_EBP_LOAD" }, )json", HeadsOf({1, 20})},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -448,7 +448,7 @@ TEST_F(PageRemovalRoad, BookmarkedPagesOpenAsANewDocumentThatSaveAsWrites) {
                     "--menu", "SaveAs"},
                    R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ )json" + c.actions +
                        R"json({ "click": "IDOK" } ] } ], "files": [ )json" +
-                       (c.actions.find("1149") != std::string::npos ? "\"" + titleFile + "\", " : std::string()) + "\"" +
+                       (c.actions.find("IDC_EBP_LOAD") != std::string::npos ? "\"" + titleFile + "\", " : std::string()) + "\"" +
                        out + R"json(" ] })json");
     ASSERT_EQ(run.status, 0) << run.err << log;
     EXPECT_TRUE(Alerted(std::to_string(c.pages.size()) + " page(s) have been extracted.")) << log;

@@ -308,6 +308,71 @@ TEST_F(Dialogs, PropertySheetPagesExchangeOnOk) {
   EXPECT_EQ(security.encrypt, 1);
 }
 
+// An answer calls a control by the name the dialog's own templates give it:
+// another dialog may give the same name another number, a sheet names its
+// tab control, and a control the dialog's code makes is named by its
+// template's "madeByCode".
+TEST_F(Dialogs, AnswersCallControlsByTheNamesOfTheirOwnDialog) {
+  std::string error;
+  ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9005, "name": "IDD_TEST_GENERAL", "caption": "General",
+      "rect": [0,0,150,60], "controls": [{"id": 1101, "name": "IDC_TITLE", "class": "Edit", "style": ["WS_TABSTOP"],
+      "rect": [7,7,100,14]}], "madeByCode": [{"id": 1150, "name": "IDC_NOTE"}]})", &error)) << error;
+  ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9006, "name": "IDD_TEST_SECURITY", "caption": "Security",
+      "rect": [0,0,150,80], "controls": [{"id": 1102, "name": "IDC_ENCRYPT", "class": "Button",
+      "style": ["BS_AUTOCHECKBOX"], "text": "Encrypt", "rect": [7,7,100,10]}]})", &error)) << error;
+  // Read last, so a lookup over every template takes its number for IDC_TITLE.
+  ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9007, "name": "IDD_TEST_OTHER", "rect": [0,0,150,60],
+      "controls": [{"id": 1201, "name": "IDC_TITLE", "class": "Edit", "rect": [7,7,100,14]}]})", &error)) << error;
+  struct General : CPropertyPage {
+    General() : CPropertyPage(9005) {}
+    CStringA title, note;
+    BOOL OnInitDialog() override {
+      CPropertyPage::OnInitDialog();
+      ::CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 7, 30, 100, 14, m_hWnd,
+                        reinterpret_cast<HMENU>(UINT_PTR(1150)), nullptr, nullptr);
+      return TRUE;
+    }
+    void DoDataExchange(CDataExchange* dx) override {
+      DDX_Text(dx, 1101, title);
+      if (dx->m_bSaveAndValidate) GetDlgItemText(1150, note);
+    }
+  } general;
+  struct Security : CPropertyPage {
+    Security() : CPropertyPage(9006) {}
+    int encrypt = 0;
+    void DoDataExchange(CDataExchange* dx) override { DDX_Check(dx, 1102, encrypt); }
+  } security;
+  CPropertySheet sheet("Named Options");
+  sheet.AddPage(&general);
+  sheet.AddPage(&security);
+  ASSERT_TRUE(win::responder::LoadAnswersJson(R"({"dialogs": [{"dialog": "Named Options", "actions": [
+      {"set": "IDC_TITLE", "text": "Quarterly"}, {"set": "IDC_NOTE", "text": "typed"},
+      {"select": "AFX_IDC_TAB_CONTROL", "text": "Security"}, {"check": "IDC_ENCRYPT"}, {"click": "IDOK"}]}]})",
+                                              &error))
+      << error;
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(general.title, "Quarterly");
+  EXPECT_EQ(general.note, "typed");
+  EXPECT_EQ(security.encrypt, 1);
+
+  // A name the dialog lacks is reported with the names it has.
+  win::responder::AnswerDialog("Named Options").Click("IDC_NONE");
+  CPropertySheet again("Named Options");
+  General general2;
+  again.AddPage(&general2);
+  EXPECT_EQ(again.DoModal(), IDCANCEL);
+  EXPECT_TRUE(Logged("no control is named \"IDC_NONE\"; its controls are AFX_IDC_TAB_CONTROL (12320), "
+                     "ID_APPLY_NOW (12321), IDCANCEL (2), IDOK (1), IDC_TITLE (1101), IDC_NOTE (1150)"));
+
+  for (const char* bad : {R"({"id": 9008, "madeByCode": {}})", R"({"id": 9008, "madeByCode": [{"id": 1}]})",
+                          R"({"id": 9008, "madeByCode": [{"id": "1", "name": "IDC_X"}]})"}) {
+    win::DialogTemplate t;
+    EXPECT_FALSE(win::ParseDialogTemplate(bad, &t, &error)) << bad;
+    EXPECT_NE(error.find("madeByCode"), std::string::npos) << error;
+  }
+  for (int id : {9005, 9006, 9007}) win::UnregisterDialogTemplate(id);
+}
+
 // Nobody sees this host's screen: a dialog that reports (a list of results,
 // a read-only text) has what it shows written to the log, so a script sees
 // what a person would read. A dialog that asks (fields to type in, lists to
