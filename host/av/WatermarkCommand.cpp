@@ -392,6 +392,12 @@ pdf_obj* CopiedResources(fz_context* ctx, pdf_graft_map* map, pdf_document* dst,
   return pdf_is_dict(ctx, given) ? pdf_graft_mapped_object(ctx, map, given) : pdf_new_dict(ctx, dst, 1);
 }
 
+// Kept out of line: strings made in the function that holds the engine's
+// handler would share the frame its longjmp returns to.
+[[gnu::noinline]] void SayUnusable(const std::string& path, const char* why, std::string* problem) {
+  *problem = "The watermark file " + path + " cannot be used: " + why + ".";
+}
+
 // The source page copied into the document as a form XObject: its content
 // streams one after the other, its resources, its visible box. Nothing is
 // added to the document when the page cannot be used.
@@ -403,12 +409,14 @@ void ImportPage(fz_context* ctx, pdf_document* dst, const std::string& path, int
   pdf_obj* res = nullptr;
   pdf_obj* page = nullptr;
   fz_rect box = fz_empty_rect;
+  const char* failure = nullptr;
   fz_var(src);
   fz_var(map);
   fz_var(content);
   fz_var(res);
   fz_var(page);
   fz_var(box);
+  fz_var(failure);
   fz_try(ctx) {
     src = pdf_open_document(ctx, path.c_str());
     if (index >= pdf_count_pages(ctx, src)) fz_throw(ctx, FZ_ERROR_GENERIC, "it has no page %d", index);
@@ -430,9 +438,8 @@ void ImportPage(fz_context* ctx, pdf_document* dst, const std::string& path, int
     pdf_drop_graft_map(ctx, map);
     pdf_drop_document(ctx, src);
   }
-  fz_catch(ctx) {
-    *problem = std::string("The watermark file ") + path + " cannot be used: " + fz_caught_message(ctx) + ".";
-  }
+  fz_catch(ctx) failure = fz_caught_message(ctx);
+  if (failure) SayUnusable(path, failure, problem);
 }
 
 // ---- placing ------------------------------------------------------------------
