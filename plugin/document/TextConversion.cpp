@@ -362,15 +362,18 @@ bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, int de
 // The components of both paths are kept in lists of any length (the
 // inputs come from documents and are not trusted to be short); a ".." with
 // nothing left to remove is dropped, so a path never climbs above its base.
-// The result is cut to the out buffer's size.
+// The result is cut to the out buffer's size. A base that starts at the
+// file system's root ("/home/me/docs") gives a result from the root, joined
+// with "/"; a Windows base keeps the backslashes.
 char16_t* ResolveRelativePath(const char16_t* relative, char16_t* out, const char16_t* base) {
   if (!out) return out;
+  const bool fromRoot = base && base[0] == u'/';
   std::vector<std::u16string> parts;
   auto split = [&](const char16_t* path, bool apply) {
     if (!path) return;
     std::u16string part;
     for (const char16_t* p = path;; ++p) {
-      if (*p == u'\\' || *p == 0) {
+      if (*p == u'\\' || (fromRoot && *p == u'/') || *p == 0) {
         if (!part.empty()) {
           if (apply && part == u"..") {
             if (!parts.empty()) parts.pop_back();
@@ -387,9 +390,9 @@ char16_t* ResolveRelativePath(const char16_t* relative, char16_t* out, const cha
   };
   split(base, false);
   split(relative, true);
-  std::u16string joined;
+  std::u16string joined = fromRoot ? u"/" : u"";
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) joined += u'\\';
+    if (i) joined += fromRoot ? u'/' : u'\\';
     joined += parts[i];
   }
   size_t n = std::min<size_t>(joined.size(), kResolvePathBufferChars - 1);

@@ -367,6 +367,11 @@ TEST(TextConversionTest, RelativePaths) {
       {u".\\c.pdf", u"C:\\x", u"C:\\x\\.\\c.pdf"},
       {u"c.pdf", u"\\\\server\\share", u"server\\share\\c.pdf"},
       {u"..\\..\\..\\..\\etc\\passwd", u"C:\\x", u"etc\\passwd"},  // never climbs above the root
+      // A base from the root: the link's ".." leaves the document's folder,
+      // not the whole base.
+      {u"..\\b\\c.pdf", u"/home/me/docs/", u"/home/me/b/c.pdf"},
+      {u"sub\\c.pdf", u"/home/me/docs", u"/home/me/docs/sub/c.pdf"},
+      {u"..\\..\\..\\..\\etc\\passwd", u"/x", u"/etc/passwd"},
       {u"", u"", u""},
   };
   std::vector<char16_t> out(kResolvePathBufferChars);
