@@ -397,6 +397,35 @@ TEST_F(MergeRoad, LinkedFilesMergedIntoTheOpenDocument) {
   EXPECT_NE(outline.find("b.pdf@6\n"), std::string::npos) << outline;
 }
 
+// A link relative to the document's folder may lead out of it.
+TEST_F(MergeRoad, LinkedFilesAboveTheDocumentsFolderAreFound) {
+  Labelled("a.pdf", 2, "A");
+  Labelled("docs/b.pdf", 1, "B");
+  std::string main = dir / "docs/main.pdf";
+  std::string script =
+      "import sys\n"
+      "from reportlab.pdfgen import canvas\n"
+      "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
+      "c.drawString(72, 700, 'M1')\n"
+      "for k, f in enumerate(['../a.pdf', 'b.pdf']):\n"
+      "    c.linkURL(f, (72, 600 - 30 * k, 200, 620 - 30 * k), relative=0)\n"
+      "c.showPage()\n"
+      "c.save()\n";
+  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", script, main}).status, 0);
+  inputs[main] = testsupport::ReadFile(main);
+  const std::string out = dir / "merged.pdf";
+  auto r = Menu("CRVT:AutoMergeLinkedFiles", R"({
+    "dialogs": [
+      { "dialog": "IDD_MERGE_LINKED_FILES", "actions": [ { "click": "IDOK" } ] },
+      { "dialog": "IDD_PLAIN_REPORT", "actions": [ { "click": "IDOK" } ] } ],
+    "files": [ ")" + out + R"(" ] })",
+                main, {"SaveAs"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(testsupport::FileExists(out)) << HostLog();
+  ExpectSound(out);
+  EXPECT_EQ(Order(out), "M1 A1 A2 B1") << HostLog();
+}
+
 TEST_F(MergeRoad, MergeSettingsSurviveARestartAndCancelKeepsThem) {
   std::string a = Labelled("a.pdf", 3, "A"), b = Labelled("b.pdf", 1, "B");
   std::string output = dir / "kept.pdf";
