@@ -36,6 +36,29 @@ class MergeRoad : public ::testing::Test {
     return file;
   }
 
+  // A reportlab document of `pages` pages headed M1, M2, ... whose first
+  // page links to each of `links` (URIs as written); remembered as an input.
+  std::string Linking(const std::string& name, int pages, const std::vector<std::string>& links) {
+    static const char* script =
+        "import sys\n"
+        "from reportlab.pdfgen import canvas\n"
+        "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
+        "for i in range(int(sys.argv[2])):\n"
+        "    c.drawString(72, 700, 'M%d' % (i + 1))\n"
+        "    if i == 0:\n"
+        "        for k, f in enumerate(sys.argv[3:]):\n"
+        "            c.linkURL(f, (72, 600 - 30 * k, 200, 620 - 30 * k), relative=0)\n"
+        "    c.showPage()\n"
+        "c.save()\n";
+    std::string file = dir / name;
+    std::vector<std::string> argv = {testsupport::Python(), "-c", script, file, std::to_string(pages)};
+    argv.insert(argv.end(), links.begin(), links.end());
+    auto made = testsupport::Run(argv);
+    EXPECT_EQ(made.status, 0) << made.err;
+    inputs[file] = testsupport::ReadFile(file);
+    return file;
+  }
+
   // The file rewritten by qpdf, linearized with object streams: another
   // writer's layout of the same pages.
   std::string ThroughQpdf(const std::string& file) {
@@ -356,20 +379,7 @@ TEST_F(MergeRoad, UpdateInstructionsChangeTheirDestinationsAsWritten) {
 TEST_F(MergeRoad, LinkedFilesMergedIntoTheOpenDocument) {
   Labelled("a.pdf", 2, "A");
   Labelled("b.pdf", 1, "B");
-  std::string main = dir / "main.pdf";
-  std::string script =
-      "import sys\n"
-      "from reportlab.pdfgen import canvas\n"
-      "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
-      "for i in range(3):\n"
-      "    c.drawString(72, 700, 'M%d' % (i + 1))\n"
-      "    if i == 0:\n"
-      "        for k, f in enumerate(['a.pdf', 'b.pdf', 'a.pdf']):\n"
-      "            c.linkURL(f, (72, 600 - 30 * k, 200, 620 - 30 * k), relative=0)\n"
-      "    c.showPage()\n"
-      "c.save()\n";
-  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", script, main}).status, 0);
-  inputs[main] = testsupport::ReadFile(main);
+  std::string main = Linking("main.pdf", 3, {"a.pdf", "b.pdf", "a.pdf"});
   const std::string out = dir / "merged.pdf";
   // Cancel merges nothing: the save that follows writes the document as it was.
   const std::string cancelled = dir / "cancelled.pdf";
@@ -401,18 +411,7 @@ TEST_F(MergeRoad, LinkedFilesMergedIntoTheOpenDocument) {
 TEST_F(MergeRoad, LinkedFilesAboveTheDocumentsFolderAreFound) {
   Labelled("a.pdf", 2, "A");
   Labelled("docs/b.pdf", 1, "B");
-  std::string main = dir / "docs/main.pdf";
-  std::string script =
-      "import sys\n"
-      "from reportlab.pdfgen import canvas\n"
-      "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n"
-      "c.drawString(72, 700, 'M1')\n"
-      "for k, f in enumerate(['../a.pdf', 'b.pdf']):\n"
-      "    c.linkURL(f, (72, 600 - 30 * k, 200, 620 - 30 * k), relative=0)\n"
-      "c.showPage()\n"
-      "c.save()\n";
-  ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", script, main}).status, 0);
-  inputs[main] = testsupport::ReadFile(main);
+  std::string main = Linking("docs/main.pdf", 1, {"../a.pdf", "b.pdf"});
   const std::string out = dir / "merged.pdf";
   auto r = Menu("CRVT:AutoMergeLinkedFiles", R"({
     "dialogs": [
