@@ -441,9 +441,9 @@ def sheets(classes):
     return _sheets
 
 
-def scan(path, dialogs, classes):
-    """Yields (start, end, number, name or None, reason) for each numeric id at a recognised place."""
-    src = open(path, encoding="utf-8").read()
+def scan(path, src, dialogs, classes):
+    """Yields (start, end, number, name or None, reason) for each numeric id at a recognised place
+    of the file at path, whose text is src."""
     ctx = FileContext(path, src, dialogs, classes)
     for mm in NUM.finditer(ctx.m):
         n, p = int(mm.group(1)), mm.start()
@@ -464,7 +464,7 @@ def scan(path, dialogs, classes):
 JSON_ACTION = re.compile(r'"(click|check|uncheck|set|select|spin|checkItem|rightClick)"\s*:\s*(\d+)\b')
 
 
-def json_answers(src, dialogs):
+def json_answers(src):
     """Yields (start, end, number) for each action of a JSON answer that calls a control by
     number: any number there is a control id. Convert leaves these to a hand: a JSON text is
     often built from pieces, so the dialog it answers is not always written beside it."""
@@ -513,10 +513,10 @@ def convert(args):
     for path in files(args):
         src = open(path, encoding="utf-8").read()
         rel = os.path.relpath(path, ROOT)
-        for start, _, n in json_answers(src, dialogs):
+        for start, _, n in json_answers(src):
             left += 1
             print(f"{rel}:{src.count(chr(10), 0, start) + 1}: {n} left: a JSON answer; name it by hand")
-        hits = list(scan(path, dialogs, classes))
+        hits = list(scan(path, src, dialogs, classes))
         if not hits:
             continue
         out, last = [], 0
@@ -541,11 +541,11 @@ def check(args):
     found = 0
     for path in files(args):
         src = open(path, encoding="utf-8").read()
-        for start, _, n in json_answers(src, dialogs):
+        for start, _, n in json_answers(src):
             found += 1
             print(f"{os.path.relpath(path, ROOT)}:{src.count(chr(10), 0, start) + 1}: numeric control id {n} "
                   "in a JSON answer (use the name its dialog's template gives it)")
-        for start, _, n, name, why in scan(path, dialogs, classes):
+        for start, _, n, name, why in scan(path, src, dialogs, classes):
             found += 1
             hint = f"use {name}" if name else why
             print(f"{os.path.relpath(path, ROOT)}:{src.count(chr(10), 0, start) + 1}: numeric dialog or control id "

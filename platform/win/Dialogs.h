@@ -38,8 +38,7 @@ struct DialogItemTemplate {
   int x = 0, y = 0, cx = 0, cy = 0;
 };
 
-// A control the dialog's own code creates (not from the template), listed so
-// that code and answers can call it by name.
+// A control's id and the name code and answers call it by.
 struct NamedControl {
   int id = 0;
   std::string name;
@@ -55,6 +54,8 @@ struct DialogTemplate {
   std::u16string fontFace = u"MS Shell Dlg";
   int fontSize = 8;
   std::vector<DialogItemTemplate> items;
+  // Controls the dialog's own code creates, not the template: named here so
+  // that code and answers can call them by name.
   std::vector<NamedControl> madeByCode;
 };
 
