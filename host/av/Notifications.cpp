@@ -20,6 +20,8 @@ struct IdleProc {
   std::chrono::milliseconds period;
   std::chrono::steady_clock::time_point lastRun;
   bool removed = false;
+  unsigned number = 0;  // in the order of registration, from 1
+  unsigned long long runs = 0;
 };
 
 std::vector<Notification>& NotificationList() {
@@ -62,6 +64,8 @@ std::chrono::milliseconds RunIdleProcs() {
     list[i].lastRun = now;
     AVIdleProc proc = list[i].proc;
     void* data = list[i].clientData;
+    const unsigned number = list[i].number;
+    const unsigned long long runs = ++list[i].runs;
     try {
       proc(data);
     } catch (const ASHostError& e) {
@@ -69,6 +73,11 @@ std::chrono::milliseconds RunIdleProcs() {
     } catch (...) {
       HostLog("an idle procedure failed");
     }
+    // That a procedure keeps running shows in the log without a line a run:
+    // after its 1st, 2nd, 4th, 8th... run (a few dozen lines in a year).
+    if ((runs & (runs - 1)) == 0)
+      HostLog("idle procedure " + std::to_string(number) + " has run " + std::to_string(runs) +
+              (runs == 1 ? " time" : " times"));
   }
   list.erase(std::remove_if(list.begin(), list.end(), [](const IdleProc& p) { return p.removed; }), list.end());
   milliseconds wait = seconds(3600);
@@ -106,7 +115,8 @@ void AVAppRegisterIdleProc(AVIdleProc idleProc, void* clientData, ASUns32 period
   if (!idleProc) host::Raise(genErrBadParm);
   auto ms = std::chrono::milliseconds(static_cast<long long>(period) * 1000 / host::kTicksPerSecond);
   // A new procedure runs at the first idle moment, then every period.
-  IdleList().push_back({idleProc, clientData, ms, std::chrono::steady_clock::time_point{}});
+  static unsigned registered = 0;
+  IdleList().push_back({idleProc, clientData, ms, std::chrono::steady_clock::time_point{}, false, ++registered});
 }
 
 void AVAppUnregisterIdleProc(AVIdleProc idleProc, void* clientData) {

@@ -86,9 +86,10 @@ class CommandModeRoad : public ::testing::Test {
   testsupport::CommandResult Menu(const std::vector<std::string>& args, const std::string& answers) {
     const std::string file = dir / ("answers" + std::to_string(++menus) + ".json");
     testsupport::WriteFile(file, answers);
-    std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "60", testsupport::BinDir() + "/folinar"};
+    std::vector<std::string> argv = {testsupport::BinDir() + "/folinar"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--answers", file, "--quit"});
+    argv = testsupport::UnderLimit(argv);
     auto r = testsupport::Run(argv, {"XDG_CONFIG_HOME=" + menuHome.path(), "HOME=" + menuHome.path(),
                                      "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + menuHome / "Documents"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -739,7 +740,7 @@ TEST_F(CommandModeRoad, CommandLineManualExamplesRunAsWritten) {
                                         "XDG_DOCUMENTS_DIR=" + home / "Documents"};
   auto shell = [&](const std::string& script) {
     const std::string line = "cd '" + dir.path() + "' && " + script;
-    return testsupport::Run({"/usr/bin/timeout", "-k", "5", "30", "/bin/sh", "-c", line}, env);
+    return testsupport::Run(testsupport::UnderLimit({"/bin/sh", "-c", line}), env);
   };
 
   // The listing: its lines stand in the program's, in the same order.

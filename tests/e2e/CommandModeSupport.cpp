@@ -111,12 +111,12 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 testsupport::CommandResult RunFolinar(const std::string& home, const std::vector<std::string>& variables) {
-  std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "30", testsupport::BinDir() + "/folinar"};
+  const std::vector<std::string> argv = testsupport::UnderLimit({testsupport::BinDir() + "/folinar"});
   std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",
                                   "XDG_DOCUMENTS_DIR=" + home + "/Documents", "FOLINAR_BAT_ENABLE=1"};
   env.insert(env.end(), variables.begin(), variables.end());
   auto result = testsupport::Run(argv, env);
-  EXPECT_NE(result.status, 124) << "the host did not end by itself";
+  EXPECT_NE(result.status, testsupport::kTimedOut) << "the host did not end by itself";
   return result;
 }
 

@@ -42,7 +42,7 @@ std::string Joined(const std::vector<std::string>& lines);
 
 // The host program armed for the command mode ("FOLINAR_BAT_ENABLE=1") with
 // the variables given and no others of ours, its user folders in `home`
-// (documents in home/Documents), ended after 30 seconds at most; a run that
+// (documents in home/Documents), ended at the tests' wait limit; a run that
 // had to be ended fails the test.
 testsupport::CommandResult RunFolinar(const std::string& home, const std::vector<std::string>& variables);
 

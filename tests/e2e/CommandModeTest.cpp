@@ -21,8 +21,8 @@ namespace {
 class CommandMode : public ::testing::Test {
  protected:
   // The host program armed for the command mode with the variables given
-  // (and no others of ours), its user folders in a fresh home, ended after
-  // 30 seconds at most.
+  // (and no others of ours), its user folders in a fresh home, ended at the
+  // tests' wait limit.
   testsupport::CommandResult Run(const std::vector<std::string>& variables) {
     return RunFolinar(home.path(), variables);
   }
@@ -456,7 +456,7 @@ TEST_F(CommandMode, ManualExamplesRun) {
     SCOPED_TRACE(example);
     std::filesystem::remove(dir / "folinar-run.log");
     const std::string script = "cd '" + dir.path() + "' && " + example;
-    auto run = testsupport::Run({"/usr/bin/timeout", "-k", "5", "30", "/bin/sh", "-c", script},
+    auto run = testsupport::Run(testsupport::UnderLimit({"/bin/sh", "-c", script}),
                                 {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(),
                                  "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin",
                                  "XDG_DOCUMENTS_DIR=" + home / "Documents"});

@@ -53,15 +53,16 @@ class OutlineRoad : public ::testing::Test {
     return f;
   }
   // The host program with these arguments and variables, its user folders
-  // in a fresh home, ended after a minute at most.
+  // in a fresh home, ended at the tests' wait limit.
   testsupport::CommandResult Host(const std::vector<std::string>& args, const std::vector<std::string>& vars = {}) {
-    std::vector<std::string> argv = {"/usr/bin/timeout", "-k", "5", "60", testsupport::BinDir() + "/folinar"};
+    std::vector<std::string> argv = {testsupport::BinDir() + "/folinar"};
     argv.insert(argv.end(), args.begin(), args.end());
+    argv = testsupport::UnderLimit(argv);
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
                                     "XDG_DOCUMENTS_DIR=" + home / "Documents"};
     env.insert(env.end(), vars.begin(), vars.end());
     auto r = testsupport::Run(argv, env);
-    EXPECT_NE(r.status, 124) << "the host did not end within a minute";
+    EXPECT_NE(r.status, testsupport::kTimedOut) << "the host did not end by itself";
     return r;
   }
   // A split profile of one mode into `out`, its output settings given.

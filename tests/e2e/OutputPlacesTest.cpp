@@ -179,7 +179,7 @@ TEST_F(OutputPlaces, FifosAreRefusedNotWaitedOn) {
     std::vector<std::string> variables = c.variables;
     variables.push_back("FOLINAR_LOG_FILE=" + log);
     auto result = Run(variables);
-    ASSERT_NE(result.status, 124);
+    ASSERT_NE(result.status, testsupport::kTimedOut);
     if (c.fails == 1) {
       EXPECT_NE(result.status, kDone) << result.err;
     } else if (c.fails == 0) {

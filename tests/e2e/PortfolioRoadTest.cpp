@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -382,7 +383,10 @@ TEST_F(PortfolioRoad, AKilledExtractionLeavesNoPartialFileUnderItsName) {
     pid_t pid = Start(argv, env);
     ASSERT_GT(pid, 0);
     int status = 0;
-    for (int i = 0; i < 60000 && !caught; ++i) {
+    // Looked at often, so that the short life of the part file is seen;
+    // the run ends by itself long before the limit.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::WaitLimitSeconds());
+    while (!caught && std::chrono::steady_clock::now() < end) {
       for (const auto& e : fs::directory_iterator(out))
         caught |= e.path().filename().string().find("big.txt.folinar-part-") != std::string::npos;
       if (caught || waitpid(pid, &status, WNOHANG) == pid) break;

@@ -256,9 +256,11 @@ TEST_F(SplitRoad, MultipleFilesWriteTheReportAndCancelWritesNothing) {
   // 3, 4 and 5 pages in parts of two: 2 + 2 + 3 outputs.
   EXPECT_EQ(PdfNames(out).size(), 7u);
   for (const auto& n : PdfNames(out)) ExpectSound(out + "/" + n);
-  for (int i = 0; i < 300 && !testsupport::FileExists(dir / "opened.txt"); ++i) usleep(10000);
-  EXPECT_NE(testsupport::ReadFile(dir / "opened.txt").find("Document Splitting Processing Report.htm"),
-            std::string::npos);
+  auto reportOpened = [&] {
+    return testsupport::ReadFile(dir / "opened.txt").find("Document Splitting Processing Report.htm") !=
+           std::string::npos;
+  };
+  EXPECT_TRUE(testsupport::WaitUntil(reportOpened)) << "the report was not opened";
   for (const auto& f : files) EXPECT_EQ(testsupport::ReadFile(f), contents[f]) << f;
 
   // Cancel anywhere: the settings dialog, the input type, the file picker.

@@ -29,9 +29,9 @@ class WatchFolderSetupRoad : public ::testing::Test {
       testsupport::WriteFile(file, answers);
       args.insert(args.end(), {"--answers", file});
     }
-    args.insert(args.begin(), {"/usr/bin/timeout", "60", testsupport::BinDir() + "/folinar"});
+    args.insert(args.begin(), testsupport::BinDir() + "/folinar");
     args.push_back("--quit");
-    return testsupport::Run(args, {"XDG_CONFIG_HOME=" + (home / "config"), "HOME=" + home.path(),
+    return testsupport::Run(testsupport::UnderLimit(args), {"XDG_CONFIG_HOME=" + (home / "config"), "HOME=" + home.path(),
                                    "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
   }
   std::string Data() { return home / "config/Corvantis/Folinar"; }

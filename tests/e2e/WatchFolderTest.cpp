@@ -34,15 +34,6 @@ namespace {
 
 size_t CountFiles(const std::string& folder) { return testsupport::FolderNames(folder).size(); }
 
-bool WaitUntil(const std::function<bool()>& done, double seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 std::string Pdfinfo(const std::string& pdf, const std::string& field) {
   auto r = testsupport::Run({"pdfinfo", "-enc", "UTF-8", pdf});
   std::vector<std::string> m;
@@ -99,11 +90,11 @@ class HostProcess {
   }
   // Ends the program as a user would; its exit status, or -1 when it had to
   // be killed after the deadline.
-  int Stop(int signal = SIGTERM, double seconds = 20) {
+  int Stop(int signal = SIGTERM) {
     if (pid_ <= 0) return -1;
     ::kill(pid_, signal);
     int status = 0;
-    bool ended = WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
+    bool ended = testsupport::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
     if (!ended) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);
@@ -196,7 +187,7 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
   host.Start();
   for (const auto& [name, bytes] : dropped) fs::rename(stage / name, in() + "/" + name);
   const size_t taken = 7;  // all but the extension nobody allowed and the hidden file
-  bool done = WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= taken + 1 && NoLocksLeft(); }, 30);
+  bool done = testsupport::WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= taken + 1 && NoLocksLeft(); });
   EXPECT_EQ(host.Stop(), 0);
   ASSERT_TRUE(done) << "ok: " << CountFiles(ok()) << " bad: " << CountFiles(bad());
 
@@ -278,7 +269,7 @@ TEST_F(WatchFolderRun, UnicodePropertiesComeOutWhole) {
     HostProcess host(h.path(), dir / "host");
     host.Start();
     fs::rename(stage / c.name, in() + "/" + c.name);
-    bool done = WaitUntil([&] { return fs::exists(ok() + "/" + c.name) && NoLocksLeft(); }, 30);
+    bool done = testsupport::WaitUntil([&] { return fs::exists(ok() + "/" + c.name) && NoLocksLeft(); });
     EXPECT_EQ(host.Stop(), 0);
     ASSERT_TRUE(done);
     const std::string output = out() + "/" + c.name;
@@ -305,7 +296,7 @@ TEST_F(WatchFolderRun, NamesFromPageTextStayInsideTheOutputFolder) {
   HostProcess host(home.path(), dir / "host");
   host.Start();
   for (const auto& name : testsupport::FolderNames(stage.path())) fs::rename(stage / name, in() + "/" + name);
-  bool done = WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= 6 && NoLocksLeft(); }, 30);
+  bool done = testsupport::WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= 6 && NoLocksLeft(); });
   EXPECT_EQ(host.Stop(), 0);
   ASSERT_TRUE(done);
 
@@ -330,7 +321,7 @@ TEST_F(WatchFolderRun, PacedByTheIntervalWithTheReportRolledOver) {
   HostProcess host(home.path(), dir / "host");
   host.Start();
   for (const auto& name : testsupport::FolderNames(stage.path())) fs::rename(stage / name, in() + "/" + name);
-  bool done = WaitUntil([&] { return CountFiles(ok()) == 2 && NoLocksLeft(); }, 30);
+  bool done = testsupport::WaitUntil([&] { return CountFiles(ok()) == 2 && NoLocksLeft(); });
   EXPECT_EQ(host.Stop(), 0);
   ASSERT_TRUE(done);
 
@@ -380,7 +371,7 @@ TEST_F(WatchFolderRun, FileWrittenSlowlyIsTakenOnceWhenWhole) {
       "f.close()\n";
   auto r = testsupport::Run({testsupport::Python(), "-c", writer, stage / "whole.pdf", in() + "/slow.pdf"});
   EXPECT_EQ(r.status, 0) << r.err;
-  bool done = WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= 1 && NoLocksLeft(); }, 20);
+  bool done = testsupport::WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= 1 && NoLocksLeft(); });
   EXPECT_EQ(host.Stop(), 0);
   ASSERT_TRUE(done);
   EXPECT_EQ(testsupport::FolderNames(out()), std::vector<std::string>{"slow.pdf"});
@@ -408,7 +399,7 @@ TEST_F(WatchFolderRun, ThousandFilesDroppedAtOnceSurviveAKill) {
   HostProcess first(home.path(), dir / "host");
   first.Start();
   for (const auto& name : names) fs::rename(stage / name, in() + "/" + name);
-  bool some = WaitUntil([&] { return CountFiles(ok()) >= 200; }, 30);
+  bool some = testsupport::WaitUntil([&] { return CountFiles(ok()) >= 200; });
   EXPECT_EQ(first.Stop(SIGKILL), 128 + SIGKILL);
   ASSERT_TRUE(some);
   EXPECT_LT(CountFiles(ok()), size_t(count)) << "killed mid-way";
@@ -417,7 +408,7 @@ TEST_F(WatchFolderRun, ThousandFilesDroppedAtOnceSurviveAKill) {
 
   HostProcess second(home.path(), dir / "host");
   second.Start();
-  bool done = WaitUntil([&] { return CountFiles(ok()) == size_t(count) && CountFiles(in()) == 0; }, 60);
+  bool done = testsupport::WaitUntil([&] { return CountFiles(ok()) == size_t(count) && CountFiles(in()) == 0; });
   EXPECT_EQ(second.Stop(), 0);
   std::string left;
   for (const auto& name : testsupport::FolderNames(in())) left += " " + name;
@@ -450,7 +441,7 @@ TEST_F(WatchFolderRun, TwoProgramsOnOneFolderTakeEachFileOnce) {
     WriteFile(stage / name, bytes);
     fs::rename(stage / name, in() + "/" + name);
   }
-  bool done = WaitUntil([&] { return CountFiles(ok()) >= names.size() && CountFiles(in()) == 0; }, 60);
+  bool done = testsupport::WaitUntil([&] { return CountFiles(ok()) >= names.size() && CountFiles(in()) == 0; });
   EXPECT_EQ(a.Stop(), 0);
   EXPECT_EQ(b.Stop(), 0);
   ASSERT_TRUE(done) << "ok: " << CountFiles(ok());
@@ -469,13 +460,17 @@ TEST_F(WatchFolderRun, InvalidJobIsRefusedAtStartWithOneLine) {
   MakeTextPdf(in() + "/waiting.pdf", {"Waiting"});
   HostProcess host(home.path(), dir / "host");
   host.Start();
-  // Several polls go by.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  // The refusal, then several more polls (the host logs its idle
+  // procedure's 4th run), none of which takes the file or says it again.
+  const std::string refused = "must not be the same folder or lie inside one another";
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return ReadFile(report()).find(refused) != std::string::npos; }));
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return testsupport::HostLog(home.path()).find("idle procedure 1 has run 4 times") != std::string::npos; }));
   EXPECT_EQ(host.Stop(), 0);
   EXPECT_EQ(testsupport::FolderNames(in()), std::vector<std::string>{"waiting.pdf"});
   EXPECT_EQ(CountFiles(ok()) + CountFiles(bad()), 0u);
   auto lines = testsupport::ReportMessages(report());
-  EXPECT_EQ(testsupport::CountMatching(lines, "must not be the same folder or lie inside one another"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, refused), 1u);
   std::string all;
   for (const auto& l : lines) all += l + "\n";
   EXPECT_NE(all.find(in()), std::string::npos) << all;
@@ -498,10 +493,10 @@ TEST_F(WatchFolderRun, CommandModeLeavesTheJobRecordAsItWas) {
   };
   const std::string before = record();
   ASSERT_FALSE(before.empty()) << ReadFile(cfs);
-  auto run = testsupport::Run({"/usr/bin/timeout", "-k", "5", "30", testsupport::BinDir() + "/folinar"},
+  auto run = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar"}),
                               {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
                                "FOLINAR_BAT_ENABLE=1"});
-  EXPECT_NE(run.status, 124);
+  EXPECT_NE(run.status, testsupport::kTimedOut);
   EXPECT_NE(ReadFile(cfs).find("DeleteDuplicatePages"), std::string::npos) << "the file was written at the end";
   EXPECT_EQ(record(), before);
   EXPECT_FALSE(fs::exists(report())) << "the job was not started";

@@ -217,8 +217,8 @@ TEST(Shell, OpensThroughXdgOpenWithoutAShell) {
     std::remove(log.c_str());
     HINSTANCE r = ShellExecuteA(nullptr, c.verb, c.file.c_str(), nullptr, nullptr, SW_SHOW);
     EXPECT_EQ(reinterpret_cast<intptr_t>(r), c.result) << c.file;
-    // The opener runs detached; wait for its log (bounded, not timed).
-    for (int i = 0; i < 200 && !c.logged.empty() && testsupport::ReadFile(log) != c.logged; ++i) usleep(10000);
+    // The opener runs detached; wait for its log.
+    if (!c.logged.empty()) testsupport::WaitUntil([&] { return testsupport::ReadFile(log) == c.logged; });
     EXPECT_EQ(testsupport::FileExists(log) ? testsupport::ReadFile(log) : "", c.logged) << c.file;
   }
   EXPECT_FALSE(testsupport::FileExists(dir / "pwned.pdf"));

@@ -11,7 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <stdexcept>
 
@@ -59,6 +62,37 @@ CommandResult Run(const std::vector<std::string>& argv, const std::vector<std::s
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
+}
+
+double WaitLimitSeconds() {
+  constexpr double kSeconds = 300;
+  const char* factor = std::getenv("FOLINAR_TEST_PATIENCE");
+  if (!factor || !*factor) return kSeconds;
+  char* end = nullptr;
+  double f = std::strtod(factor, &end);
+  if (*end != '\0' || !std::isfinite(f) || f <= 0)
+    throw std::runtime_error(std::string("FOLINAR_TEST_PATIENCE is no positive number: ") + factor);
+  return kSeconds * f;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(WaitLimitSeconds());
+  // Short naps first, so that a condition met at once costs little; then
+  // longer ones, so that a long wait does not take a core from the program.
+  auto nap = std::chrono::milliseconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(nap);
+    nap = std::min(nap * 2, std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+std::vector<std::string> UnderLimit(const std::vector<std::string>& argv) {
+  std::vector<std::string> limited = {"/usr/bin/timeout", "-k", "5",
+                                      std::to_string(static_cast<long>(std::ceil(WaitLimitSeconds())))};
+  limited.insert(limited.end(), argv.begin(), argv.end());
+  return limited;
 }
 
 bool FileExists(const std::string& path) {
@@ -217,8 +251,8 @@ ScopedOpener::ScopedOpener(const TempDir& dir) : log_(dir / "opened.txt"), path_
 
 std::vector<std::string> ScopedOpener::Opened(size_t count) const {
   std::vector<std::string> lines;
-  // The opener runs detached: wait for its lines (bounded, not timed).
-  for (int i = 0; i < 3000; ++i) {
+  // The opener runs detached: wait for its lines.
+  WaitUntil([&] {
     lines.clear();
     if (FileExists(log_)) {
       std::string text = ReadFile(log_), line;
@@ -231,9 +265,8 @@ std::vector<std::string> ScopedOpener::Opened(size_t count) const {
         }
       }
     }
-    if (lines.size() >= count) break;
-    usleep(10000);
-  }
+    return lines.size() >= count;
+  });
   return lines;
 }
 

@@ -2,6 +2,7 @@
 // running commands, and PDF fixtures made by producers we did not write.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,21 @@ struct CommandResult {
 // Runs argv[0] with the arguments (no shell), with extra "NAME=value"
 // environment entries, and collects its output.
 CommandResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// Waiting for what the program does. A test waits for the condition it
+// checks, never for a fixed time: the one limit below only ends a wait for
+// something that is not coming, so it is generous (five minutes, enough for
+// a two-core machine running the sanitizer build under load), and
+// FOLINAR_TEST_PATIENCE (a factor, 1 when unset) stretches it for a slower
+// run. Every wait and every child's deadline in the tests is this limit.
+double WaitLimitSeconds();
+// Asks `done` every few milliseconds until it holds (true) or the limit has
+// passed (false).
+bool WaitUntil(const std::function<bool()>& done);
+// argv run under the limit by coreutils' timeout: a run that outlives it is
+// ended (status 124) and killed five seconds later if it ignores that.
+std::vector<std::string> UnderLimit(const std::vector<std::string>& argv);
+constexpr int kTimedOut = 124;
 
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 #include <chrono>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,16 +61,27 @@ class WatchFolderJobTest : public ::testing::Test {
     job.Start();
   }
   void Drop(const std::string& name) { fs::copy_file(dir / "one.pdf", in() + "/" + name); }
-  // Polls until the job has been idle for a while past the settle time.
+  // Polls until the job rests: three polls in a row pick nothing, each
+  // begun more than `idleSeconds` (past the settle time) after the end of
+  // the first poll, which lists the folder, and of the last that picked a
+  // file. Timed from the ends of polls, so that a slow poll on a loaded
+  // machine is not taken for rest.
   static void PollUntilIdle(CWatchFolderJobItem& job, double idleSeconds = 1.6) {
-    auto idleSince = std::chrono::steady_clock::now();
-    auto end = idleSince + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      if (job.Poll()) idleSince = std::chrono::steady_clock::now();
-      else if (std::chrono::steady_clock::now() - idleSince > std::chrono::duration<double>(idleSeconds)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "the job did not come to rest";
+    const auto idle = std::chrono::duration<double>(idleSeconds);
+    std::optional<std::chrono::steady_clock::time_point> lastWork;
+    int restingPolls = 0;
+    bool rested = testsupport::WaitUntil([&] {
+      const auto start = std::chrono::steady_clock::now();
+      const bool picked = job.Poll();
+      if (picked || !lastWork) {
+        lastWork = std::chrono::steady_clock::now();
+        restingPolls = 0;
+        return false;
+      }
+      if (start - *lastWork > idle) ++restingPolls;
+      return restingPolls >= 3;
+    });
+    if (!rested) ADD_FAILURE() << "the job did not come to rest";
   }
 
   TempDir dir;
@@ -301,22 +313,26 @@ TEST_F(WatchFolderJobTest, FilesArePacedByTheIntervalFromTheEndOfEachFile) {
   Configure(job);
   job.TimeInterval = 2;
   for (const char* name : {"p1.pdf", "p2.pdf", "p3.pdf"}) Drop(name);
+  // The job stamps a file's end just before Poll returns, the test just
+  // after: a poll begun two seconds after the test's stamp is past the
+  // interval, one begun earlier than 1.9 s is inside it (allowing that
+  // moment, not the second a rounding would lose).
+  const auto interval = std::chrono::seconds(2);
   std::vector<std::chrono::steady_clock::time_point> ends;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ends.size() < 3 && std::chrono::steady_clock::now() < deadline) {
-    auto before = std::chrono::steady_clock::now();
-    if (job.Poll()) {
-      // The job stamps a file's end just before Poll returns, the test just
-      // after: allow that moment, not the second a rounding would lose.
-      EXPECT_TRUE(ends.empty() || before - ends.back() >= std::chrono::milliseconds(1900)) << "picked too early";
-      ends.push_back(std::chrono::steady_clock::now());
+  bool allTaken = testsupport::WaitUntil([&] {
+    const auto before = std::chrono::steady_clock::now();
+    const bool picked = job.Poll();
+    if (!ends.empty()) {
+      const auto waited = before - ends.back();
+      if (picked) EXPECT_GE(waited, std::chrono::milliseconds(1900)) << "picked too early";
+      // The next file was settled and queued long ago: it is taken by the
+      // first poll after the interval, however late that poll comes.
+      else EXPECT_LT(waited, interval) << "not taken once the interval had passed";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(ends.size(), 3u);
-  // Two intervals plus the work on two files: loose enough for a loaded or
-  // sanitized build, tight enough to catch a pause of twice the interval.
-  EXPECT_LT(ends[2] - ends[0], std::chrono::milliseconds(8000)) << "and not much later";
+    if (picked) ends.push_back(std::chrono::steady_clock::now());
+    return ends.size() == 3;
+  });
+  ASSERT_TRUE(allTaken) << ends.size() << " taken";
 }
 
 // A file saved but not yet moved when its process died is only moved by the
@@ -329,10 +345,11 @@ TEST_F(WatchFolderJobTest, RestartFinishesWhatADeadProcessLeft) {
     CWatchFolderConvertAndRename job;
     Configure(job);
     SetWatchFolderSavedHookForTests([](const CStringW&, const CStringW&) { raise(SIGKILL); });
-    for (int i = 0; i < 500; ++i) {
+    // Polled until the hook ends the process; still alive at the limit is a failure.
+    testsupport::WaitUntil([&] {
       job.Poll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      return false;
+    });
     _exit(3);
   }
   int status = 0;

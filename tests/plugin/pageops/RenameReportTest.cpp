@@ -24,14 +24,6 @@ using win::responder::AnswerDialog;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 class RenameReportTest : public SplitDialogTest {};
 
 TEST_F(RenameReportTest, ScriptGetsBothPathsAsDataRemovesItselfAndNeverSharesAName) {
@@ -51,7 +43,7 @@ TEST_F(RenameReportTest, ScriptGetsBothPathsAsDataRemovesItselfAndNeverSharesANa
   CStringA first;
   ASSERT_TRUE(RunPostRenameScript(script, input.c_str(), output.c_str(), &first));
   EXPECT_EQ(first, CStringA((documents + "/_batch.sh").c_str()));
-  ASSERT_TRUE(WaitFor([&] { return testsupport::FileExists(seen); }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::FileExists(seen); }));
   EXPECT_EQ(ReadFile(seen), input + "|" + output + "|700");
 
   // While the first still runs, a second script takes the next name.
@@ -60,11 +52,11 @@ TEST_F(RenameReportTest, ScriptGetsBothPathsAsDataRemovesItselfAndNeverSharesANa
   CStringA second;
   ASSERT_TRUE(RunPostRenameScript("true", "/a.pdf", "/b.pdf", &second));
   EXPECT_EQ(second, CStringA((documents + "/_batch_1.sh").c_str()));
-  EXPECT_TRUE(WaitFor([&] { return !testsupport::FileExists(documents + "/_batch_1.sh"); }));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !testsupport::FileExists(documents + "/_batch_1.sh"); }));
   EXPECT_TRUE(testsupport::FileExists(documents + "/_batch.sh"));
 
   testsupport::WriteFile(gate, "");
-  EXPECT_TRUE(WaitFor([&] { return !testsupport::FileExists(documents + "/_batch.sh"); }))
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !testsupport::FileExists(documents + "/_batch.sh"); }))
       << "the script removes itself";
   for (const char* f : {"x1", "x2", "x3"}) {
     EXPECT_FALSE(testsupport::FileExists(dir / f)) << f;

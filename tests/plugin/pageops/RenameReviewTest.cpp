@@ -296,9 +296,9 @@ TEST_F(RenameReviewTest, ScriptAfterARenameGetsBothPaths) {
   cells.Add(cell);
   ASSERT_TRUE(ApplyRenameReviewRow(0, cells, &job));
   ASSERT_EQ(job.Renamed.GetSize(), 1);
-  for (int i = 0; i < 100 && !testsupport::FileExists(record); ++i) usleep(50000);
-  usleep(100000);
   std::string expected = in + "|" + (work / "$(touch pwned) `touch pwned2`.pdf");
+  // The script runs detached and writes its record in one go.
+  testsupport::WaitUntil([&] { return testsupport::ReadFile(record) == expected; });
   EXPECT_EQ(testsupport::ReadFile(record), expected);
   EXPECT_TRUE(testsupport::FileExists(work / "$(touch pwned) `touch pwned2`.pdf"));
   for (const char* stray : {"pwned", "pwned2"}) {

@@ -31,7 +31,7 @@ class ScopedConfigHome : public testsupport::ScopedEnv {
 };
 
 // An SMTP server for one message: it writes the envelope (envelope.json)
-// and the data (data.eml) into the folder and stops.
+// and the data (data.eml) into the folder and stops when the client quits.
 class RecordingServer {
  public:
   explicit RecordingServer(const std::string& folder) {
@@ -39,8 +39,11 @@ class RecordingServer {
         "import sys, json, time, socket\n"
         "from aiosmtpd.controller import Controller\n"
         "out = sys.argv[1]\n"
-        "done = []\n"
+        "done, quit = [], []\n"
         "class H:\n"
+        "    async def handle_QUIT(self, server, session, envelope):\n"
+        "        quit.append(1)\n"
+        "        return '221 Bye'\n"
         "    async def handle_DATA(self, server, session, envelope):\n"
         "        json.dump({'from': envelope.mail_from, 'to': envelope.rcpt_tos},\n"
         "                  open(out + '/envelope.json', 'w'))\n"
@@ -55,12 +58,13 @@ class RecordingServer {
         "c = Controller(H(), hostname='127.0.0.1', port=port, authenticator=login, auth_require_tls=False)\n"
         "c.start()\n"
         "print(port, flush=True)\n"
-        "end = time.time() + 60\n"
-        "while not done and time.time() < end: time.sleep(0.05)\n"
-        "time.sleep(0.2)\n"
+        "end = time.time() + float(sys.argv[2])\n"
+        "while not (done and quit) and time.time() < end: time.sleep(0.05)\n"
         "c.stop()\n";
     WriteFile(folder + "/server.py", script);
-    std::string command = testsupport::Python() + " " + folder + "/server.py " + folder;
+    // It stops once the client has said goodbye after its message, or at the limit.
+    std::string command = testsupport::Python() + " " + folder + "/server.py " + folder + " " +
+                          std::to_string(testsupport::WaitLimitSeconds());
     pipe_ = popen(command.c_str(), "r");
     if (!pipe_) throw std::runtime_error("no server");
     char line[32] = {};

@@ -42,9 +42,9 @@ class RecordingOpener {
  public:
   explicit RecordingOpener(const testsupport::TempDir& dir)
       : m_log(dir / "opened.txt"), m_path("PATH", OpenerFolder(dir, m_log) + ":" + CurrentPath()) {}
-  // What was opened, waiting (bounded) for the detached opener to write.
+  // What was opened, waiting for the detached opener to write.
   std::string Opened(const std::string& expected) const {
-    for (int i = 0; i < 300 && Read() != expected; ++i) usleep(10000);
+    testsupport::WaitUntil([&] { return Read() == expected; });
     return Read();
   }
 

@@ -479,6 +479,10 @@ TEST_F(SplitDocumentTest, NamesAndProfilesFromPageText) {
 TEST_F(SplitDocumentTest, ProfileNamedByTheDocumentRunsNoScriptAndMailsNothing) {
   TempDir home;
   testsupport::ScopedEnv configHome("XDG_CONFIG_HOME", home.path());
+  // A script is written into the documents folder before it is started,
+  // and removes itself only after it has made the marker: from the moment
+  // a split that started one returns, the script or the marker is there.
+  testsupport::ScopedEnv documents("XDG_DOCUMENTS_DIR", home / "Documents");
   std::string marker = dir / "script-ran";
   std::string profile = dir / "crafted.apr";
   {
@@ -512,7 +516,7 @@ TEST_F(SplitDocumentTest, ProfileNamedByTheDocumentRunsNoScriptAndMailsNothing) 
   EXPECT_EQ(PdfsBelow(out), (std::set<std::string>{"from-profile.pdf"}));
   ExpectSound(out + "/from-profile.pdf");
   EXPECT_EQ(PdfInfo(out + "/from-profile.pdf").find("scripted"), std::string::npos);
-  sleep(1);  // a post-processing script would run detached
+  EXPECT_EQ(testsupport::FolderNames(home / "Documents"), std::vector<std::string>{}) << "no script was written";
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_FALSE(fs::exists(home / "Corvantis/Folinar/Outbox"));
   EXPECT_EQ(ReadFile(named), before);

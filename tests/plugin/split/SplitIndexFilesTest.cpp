@@ -172,11 +172,7 @@ class PostProcessingTest : public SplitIndexFilesTest {
   }
   // Waits for the detached script to remove itself.
   bool WaitForRemoval(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
-      if (!testsupport::FileExists(path)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return testsupport::WaitUntil([&] { return !testsupport::FileExists(path); });
   }
   std::string documents, config;
 };
@@ -204,8 +200,8 @@ TEST_F(PostProcessingTest, ScriptHandsOverNamesAsDataAndRemovesItself) {
   ASSERT_TRUE(WriteBatchFile(command, commands, doc, records, &script));
   EXPECT_EQ(script, CStringA((documents + "/_batch.sh").c_str()));
   ASSERT_TRUE(WaitForRemoval(documents + "/_batch.sh")) << "the script removes itself";
-  for (int i = 0; i < 100 && ReadFile(win::HostLogPath()).find("script-output-line") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  testsupport::WaitUntil(
+      [] { return ReadFile(win::HostLogPath()).find("script-output-line") != std::string::npos; });
 
   std::string expected = "5|" + out + "/|" + input + "|";
   for (const char* name : hostile) {
@@ -280,11 +276,10 @@ TEST_F(PostProcessingTest, TheDocumentedScriptAndLoopAreWhatRuns) {
   replace("...your commands...", commands);
   EXPECT_EQ(ReadFile(copy), expected);
   std::string log;
-  for (int i = 0; i < 100; ++i) {
+  testsupport::WaitUntil([&] {
     log = ReadFile(win::HostLogPath());
-    if (log.find("written: " + out + "/Part 2/Chapter 3.pdf\n") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return log.find("written: " + out + "/Part 2/Chapter 3.pdf\n") != std::string::npos;
+  });
   for (const char* name : {"Chapter 1.pdf", "Part 2/Chapter 2.pdf", "Part 2/Chapter 3.pdf"})
     EXPECT_NE(log.find("written: " + out + "/" + name + "\n"), std::string::npos) << name << "\n" << log;
 }
