@@ -56,10 +56,17 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 # The build's output is kept out of the way, but shown when it fails: a
 # failed compile must not end the run without a word.
+# FUZZ_NO_BUILD=1: the caller built the executables (several targets run
+# side by side on one build, and must not start builds of it at once).
 extra=()
 case $target in message | rtf) extra=(FuzzMessageSeeds) ;; esac
-cmake --build "$build" -j"$jobs" --target "$exe" "${extra[@]}" >"$build/build-$exe.log" 2>&1 ||
-  { grep -E -A5 "error|FAILED" "$build/build-$exe.log" | head -n 60 >&2; echo "fuzz: building $exe failed" >&2; exit 1; }
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+  cmake --build "$build" -j"$jobs" --target "$exe" "${extra[@]}" >"$build/build-$exe.log" 2>&1 ||
+    { grep -E -A5 "error|FAILED" "$build/build-$exe.log" | head -n 60 >&2; echo "fuzz: building $exe failed" >&2; exit 1; }
+fi
+for needed in "$exe" "${extra[@]}"; do
+  [ -x "$build/bin/$needed" ] || { echo "fuzz: $build/bin/$needed is not built" >&2; exit 1; }
+done
 
 # Seeds: the documents the test fixtures make, the examples, the examples
 # of the formats' documentation, and the hand-made texts of

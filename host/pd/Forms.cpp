@@ -2,6 +2,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "av/DocScript.h"
 #include "av/HostApp.h"
@@ -76,16 +78,30 @@ const char* AFPDFieldGetName(AFPDField fld) {
   pdf_obj* o = FieldDict(fld);
   if (!o) return nullptr;
   fz_context* ctx = Ctx();
-  std::u16string full;
-  std::set<pdf_obj*> seen;
+  // The partial names from the field up, joined once from the top down: a
+  // name built by putting each parent's part in front would copy the whole
+  // name again at every level of a deep tree.
+  std::vector<std::u16string> parts;
+  std::unordered_set<pdf_obj*> seen;
+  size_t length = 0;
   for (pdf_obj* f = o; f && seen.insert(pdf_resolve_indirect(ctx, f)).second; f = pdf_dict_get(ctx, f, PDF_NAME(Parent))) {
     pdf_obj* t = pdf_dict_get(ctx, f, PDF_NAME(T));
     if (!pdf_is_string(ctx, t)) continue;
     ASText part = ASTextFromSizedPDText(pdf_to_str_buf(ctx, t), static_cast<ASTArraySize>(pdf_to_str_len(ctx, t)));
-    full = full.empty() ? part->units : part->units + u"." + full;
+    length += part->units.size() + 1;
+    parts.push_back(std::move(part->units));
     ASTextDestroy(part);
   }
-  if (full.empty()) return nullptr;
+  // Empty parts below the lowest named level add nothing, not even a dot.
+  size_t lowest = 0;
+  while (lowest < parts.size() && parts[lowest].empty()) ++lowest;
+  if (lowest == parts.size()) return nullptr;
+  std::u16string full;
+  full.reserve(length);
+  for (size_t i = parts.size(); i-- > lowest;) {
+    full += parts[i];
+    if (i > lowest) full += u'.';
+  }
   ASText t = ASTextFromSizedUnicode(full.data(), kUTF16HostEndian, static_cast<ASTArraySize>(full.size() * 2));
   ASTArraySize n = 0;
   char* pd = ASTextGetPDTextCopy(t, &n);

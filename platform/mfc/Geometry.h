@@ -11,8 +11,9 @@ public:
   CPoint() = default;
   CPoint(int x0, int y0) { x = x0; y = y0; }
   CPoint(POINT p) : POINT(p) {}
-  bool operator==(const POINT& p) const { return x == p.x && y == p.y; }
-  bool operator!=(const POINT& p) const { return !(*this == p); }
+  // Of the class's own type, so that a comparison of two points has one
+  // best candidate, not also its reversed form; C++20 writes != from ==.
+  bool operator==(const CPoint& p) const { return x == p.x && y == p.y; }
   CPoint operator+(const POINT& p) const { return CPoint(x + p.x, y + p.y); }
   CPoint operator-(const POINT& p) const { return CPoint(x - p.x, y - p.y); }
   void Offset(int dx, int dy) { x += dx; y += dy; }
@@ -23,8 +24,7 @@ public:
   CSize() = default;
   CSize(int cx0, int cy0) { cx = cx0; cy = cy0; }
   CSize(SIZE s) : SIZE(s) {}
-  bool operator==(const SIZE& s) const { return cx == s.cx && cy == s.cy; }
-  bool operator!=(const SIZE& s) const { return !(*this == s); }
+  bool operator==(const CSize& s) const { return cx == s.cx && cy == s.cy; }
 };
 
 class CRect : public RECT {
@@ -68,8 +68,7 @@ public:
   BOOL SubtractRect(const RECT* a, const RECT* b) { return ::SubtractRect(this, a, b); }
   operator RECT*() { return this; }
   operator const RECT*() const { return this; }
-  bool operator==(const RECT& r) const { return ::EqualRect(this, &r); }
-  bool operator!=(const RECT& r) const { return !(*this == r); }
+  bool operator==(const CRect& r) const { return ::EqualRect(this, &r); }
   CRect& operator&=(const RECT& r) { ::IntersectRect(this, this, &r); return *this; }
   CRect& operator|=(const RECT& r) { ::UnionRect(this, this, &r); return *this; }
 };

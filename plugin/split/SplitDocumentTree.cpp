@@ -13,12 +13,6 @@
 #include "split/DlgSplitSettings.h"
 #include "win/CommCtrl.h"
 
-namespace {
-
-constexpr int kTree = IDC_SS_TREE;
-
-}  // namespace
-
 HTREEITEM CDlgSplitSettings::SelectedDocumentItem() const {
   HTREEITEM selected = m_tree.GetSelectedItem();
   if (!selected) return nullptr;
