@@ -354,9 +354,9 @@ bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc&
   CStringA text;
   GetHostExceptionText(text);
   LogValue("File Saving Error:", text, 2);
-  if (doc.RequestDocPermission(4) != 0)
+  if (doc.RequestDocPermission(PDPermReqOprModify) != 0)
     LogValue("Warning", "Security permissions do not allow document modification", 3);
-  if (doc.RequestDocPermission(19) != 0)
+  if (doc.RequestDocPermission(PDPermReqOprFullSave) != 0)
     LogValue("Warning", "Security permissions do not allow full save of this document", 3);
   // The unprocessed input is not copied to the output location: a file
   // there would pass for a processed one.

@@ -2,6 +2,7 @@
 // and extracted pages; each copy's action is re-targeted so that it still
 // leads to the right page. Also the removal of bookmarks that lead nowhere
 // and the small procs the merge and page extraction hand to the walks.
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -487,6 +488,82 @@ PDBookmark CopyBookmarkWithPageOffset(PDBookmark source, PDBookmark destParent, 
   whole.StartPage = 0;
   whole.LastPage = sourceDoc.GetPageCount() - 1;
   return CopyBookmarkNodeForRange(dest, destParent, source, sourceDoc, pageOffset, whole, false, false);
+}
+
+bool KeepBookmarkLeadingNowhere(PDBookmark bookmark) {
+  if (PDBookmarkHasChildren(bookmark) && !IsNullBookmark(PDBookmarkGetFirstChild(bookmark))) return true;
+  PDBookmarkUnlink(bookmark);
+  return false;
+}
+
+namespace {
+
+struct DeletedPagesRetarget {
+  CAcrobatDoc* doc = nullptr;
+  std::vector<char> gone;  // by page: deleted
+  std::vector<int> next;   // by page: the first page kept at or after it (-1: none)
+  CBookmarkRangePages range;
+};
+
+// Post-order, so that a bookmark whose target went is judged after the
+// bookmarks below it have been.
+bool RetargetDeletedPageProc(PDBookmark bookmark, void* clientData) {
+  auto* context = static_cast<DeletedPagesRetarget*>(clientData);
+  if (!PDBookmarkIsValid(bookmark)) return true;
+  PDAction action = PDBookmarkGetAction(bookmark);
+  if (!PDActionIsValid(action) || !IsAtom(PDActionGetSubtype(action), "GoTo")) return true;
+  SourceDest src;
+  if (!ReadSourceDest(action, *context->doc, src)) return true;
+  if (src.Page < 0 || src.Page >= static_cast<int>(context->gone.size()) || !context->gone[src.Page]) return true;
+  PDAction moved = CopyGoToActionForRange(*context->doc, action, *context->doc, 0, context->range, false);
+  if (PDActionIsValid(moved)) {
+    PDBookmarkSetAction(bookmark, moved);
+    return true;
+  }
+  CosObj item = PDBookmarkGetCosObj(bookmark);
+  CosDictRemoveKeyString(item, "A");
+  CosDictRemoveKeyString(item, "Dest");
+  KeepBookmarkLeadingNowhere(bookmark);
+  return true;
+}
+
+}  // namespace
+
+bool RetargetBookmarksOfDeletedPages(CAcrobatDoc& doc, const std::vector<int>& deleted) {
+  PDDoc pd = doc.GetPDDoc();
+  if (!pd) return false;
+  const int count = doc.GetPageCount();
+  DeletedPagesRetarget context;
+  context.doc = &doc;
+  context.gone.assign(static_cast<size_t>(std::max(count, 0)), 0);
+  bool any = false;
+  for (int p : deleted)
+    if (p >= 0 && p < count) {
+      context.gone[static_cast<size_t>(p)] = 1;
+      any = true;
+    }
+  if (!any) return true;
+  context.next.assign(context.gone.size() + 1, -1);
+  for (int p = count - 1; p >= 0; --p) {
+    const size_t at = static_cast<size_t>(p);
+    context.next[at] = context.gone[at] ? context.next[at + 1] : p;
+  }
+  // The merge's copies take the kept page the same way, from the filters.
+  context.range.StartPage = 0;
+  context.range.LastPage = count - 1;
+  const std::vector<int>& next = context.next;
+  context.range.Kept = [&next](int page, int lastPage) {
+    const int kept = page >= 0 && page < static_cast<int>(next.size()) ? next[static_cast<size_t>(page)] : -1;
+    return kept <= lastPage ? kept : -1;
+  };
+  bool ok = true;
+  DURING
+    PDBookmark root = PDDocGetBookmarkRoot(pd);
+    if (PDBookmarkIsValid(root)) WalkBookmarksPostOrder(root, RetargetDeletedPageProc, &context, true);
+  HANDLER
+    ok = false;
+  END_HANDLER
+  return ok;
 }
 
 bool CAcrobatDoc::CopyBookmarksForPages(CAcrobatDoc& dest, const CMap<int, int, int, int>& pageMap,

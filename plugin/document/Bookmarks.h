@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "HostAPI.h"
 #include "mfc/CString.h"
@@ -150,6 +151,17 @@ PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PD
 // The go-to as above; an invalid action when it leads nowhere.
 PDAction CopyGoToActionForRange(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int pageOffset,
                                 const CBookmarkRangePages& range, bool linkToSource);
+// The rule for a bookmark whose pages are left out, in a copy or in place:
+// it leads nowhere now, so it stays only as the heading of the bookmarks
+// below it. Removes it when it has none; true when it stays.
+bool KeepBookmarkLeadingNowhere(PDBookmark bookmark);
+// Before the pages `deleted` (any order, repeats allowed) leave the
+// document, its bookmarks follow the rule of the merge's page filters: a
+// bookmark leading to one of them leads to the first page kept after it;
+// with none kept after it, it loses its destination and stays only while
+// bookmarks below it do. Bookmarks elsewhere are untouched. False when a
+// host error stopped the walk.
+bool RetargetBookmarksOfDeletedPages(CAcrobatDoc& doc, const std::vector<int>& deleted);
 PDBookmark CopyBookmarkWithPageOffset(PDBookmark source, PDBookmark destParent, int pageOffset, CAcrobatDoc& sourceDoc,
                                       CAcrobatDoc& dest);
 

@@ -84,6 +84,9 @@ bool CAcrobatDoc::DeletePagesWithStub(const CDWordArray& pages, bool withProgres
   for (INT_PTR i = 0; i < pages.GetSize(); ++i) order.push_back(static_cast<int>(pages[i]));
   std::sort(order.begin(), order.end());
   order.erase(std::unique(order.begin(), order.end()), order.end());
+  // The bookmarks of the pages that go lead on to the pages kept after
+  // them (a stub keeps its page, and its bookmarks).
+  if (!leaveStub && !RetargetBookmarksOfDeletedPages(*this, order)) return false;
 
   ScopedMonitor monitor(*this, withProgress);
   monitor.Begin(static_cast<int>(order.size()), "Deleting pages...");

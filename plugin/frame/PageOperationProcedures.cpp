@@ -107,11 +107,13 @@ void DeleteBlankPagesProc(void*) {
     AVAlertNote("All pages are marked for deletion. Cannot delete all pages from the document.");
     return;
   }
-  // From the highest page down, so the pages still to go keep their
-  // numbers; only pages really deleted are counted.
-  int deleted = 0;
-  for (int page : pages)
-    if (document.DeletePages(page, page)) ++deleted;
+  // The deletion every page-removing command shares (their bookmarks lead
+  // on to the pages kept); only pages really deleted are counted.
+  CDWordArray doomed;
+  for (int page : pages) doomed.Add(static_cast<DWORD>(page));
+  const int before = document.GetPageCount();
+  document.DeletePagesWithStub(doomed, false, false, nullptr);
+  const int deleted = std::max(before - document.GetPageCount(), 0);
   CStringA done;
   done.Format("Total number of blank pages deleted: %d", deleted);
   AVAlertNote(done);

@@ -69,8 +69,8 @@ bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmark
     }
     // A copy that leads nowhere stays only as the heading of the children
     // it kept.
-    if (level.nowhere && !PDBookmarkHasChildren(level.copy)) PDBookmarkUnlink(level.copy);
-    else PDBookmarkSetOpen(level.copy, PDBookmarkIsOpen(level.source));
+    if (!level.nowhere || KeepBookmarkLeadingNowhere(level.copy))
+      PDBookmarkSetOpen(level.copy, PDBookmarkIsOpen(level.source));
     stack.pop_back();
   }
   return true;

@@ -15,6 +15,7 @@
 #include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "document/AcrobatDoc.h"
+#include "document/Bookmarks.h"
 #include "common/ProgressMonitor.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"
@@ -437,9 +438,15 @@ bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CS
           positions.insert(positions.begin() + at, doc.GetPageCount() - before, -1);
       }
     }
-    if (error.IsEmpty())
+    if (error.IsEmpty()) {
+      std::vector<int> doomed;
       for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i)
-        if (positions[i] >= 0 && marked.count(positions[i])) PDDocDeletePages(doc.GetPDDoc(), i, i, nullptr, nullptr);
+        if (positions[i] >= 0 && marked.count(positions[i])) doomed.push_back(i);
+      // The bookmarks of the deleted pages follow the one rule of page
+      // deletion.
+      RetargetBookmarksOfDeletedPages(doc, doomed);
+      for (int i : doomed) PDDocDeletePages(doc.GetPDDoc(), i, i, nullptr, nullptr);
+    }
   HANDLER
     GetHostExceptionText(error);
   END_HANDLER

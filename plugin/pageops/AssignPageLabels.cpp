@@ -70,14 +70,17 @@ void OnAssignPageLabelsByTextSearch(void*) {
   // which show the new labels, open with the report.
   if (AVDoc shown = AVAppGetActiveDoc()) AVDocSetViewMode(shown, PDUseNone);
   CStringArrayW missing;
-  if (!SearchDocumentText(doc, search, missing)) {
+  int labelled = 0;
+  if (!SearchDocumentText(doc, search, missing, labelled)) {
     AVAlertNote("Operation did not complete successfully.");
     return;
   }
+  // Both counts are of what the search did: the pages labelled, and the
+  // pages that kept their labels.
   const int notFound = static_cast<int>(missing.GetSize());
   CStringA summary;
   summary.Format("%d page(s) have been assigned new page label(s).\nPages label(s) were not detected in %d page(s).",
-                 doc.GetPageCount() - notFound, notFound);
+                 labelled, notFound);
   AVAlertNote(summary);
   if (notFound == 0 || !AVAlertConfirm("Do you want to display a processing report?")) return;
   CStringA report;

@@ -1,7 +1,7 @@
 // Assigning page labels by text search to the front document: the
 // settings dialog over the process-wide choices, the search that labels
-// every page, the summary and the report of the pages without a found
-// label.
+// the pages where it finds one, the summary and the report of the pages
+// without a found label (they keep their own).
 #pragma once
 
 #include "mfc/CString.h"

@@ -54,7 +54,9 @@ CStringA CPageLabelSettings::JoinPattern() const {
       {FindAlphaWithBrackets, "([A-Z][ ]?-[ ]?\\d+[ ]?\\(\\d+\\))"},
       {FindAlpha2, "([A-Z]&[A-Z][ ]?-[ ]?\\d+)"},
       {FindCustom, CustomPattern.GetString()},
-      {FindRegularNumbers, "(\\s\\d+\\s)"},
+      // A number between blanks or at an end of its area's text: a small
+      // area holds the number alone.
+      {FindRegularNumbers, "((?<!\\S)\\d+(?!\\S))"},
   };
   CStringA joined;
   for (const auto& part : parts) {

@@ -1,6 +1,6 @@
 // Page labels from the text on the pages: each page whose search areas hold
-// a match of the pattern is labelled with it; the others get their page
-// number and are listed.
+// a match of the pattern is labelled with it; the others keep the labels
+// they had and are listed.
 #pragma once
 
 #include "mfc/CString.h"
@@ -9,8 +9,11 @@
 class CAcrobatDoc;
 class CPageLabelSearchSettings;
 
-// One line per page without a match in `missing`. False without an open
-// document, when the pattern does not compile or fails on a page's text,
-// and when a host error or a cancel stops the work (labels given until
-// then stay).
-bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settings, CStringArrayW& missing);
+// `labelled` counts the pages given a found label; every other page keeps
+// the label it had (a page after a labelled one gets a range of its own
+// that carries its old label on) and has one line in `missing`. False
+// without an open document, when the pattern does not compile or fails on
+// a page's text, and when a host error or a cancel stops the work (labels
+// given until then stay, and are counted).
+bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settings, CStringArrayW& missing,
+                        int& labelled);

@@ -23,13 +23,14 @@ namespace fs = std::filesystem;
 
 // Pages 2, 3, 4 and 12 of the fixture are deleted; what is left of it, as
 // describe_links.py --names reads it. Items that led to a deleted page lead
-// nowhere and keep their children; links to them are gone; article threads
-// keep only their beads on pages left.
+// to the first page kept after it (page 5, now 2), by name or not; "End"
+// (page 12, nothing kept after it, no children) is gone. Links to deleted
+// pages are gone; article threads keep only their beads on pages left.
 #define OUTLINE_LEFT                                                                                       \
-  "Front@1\n  Preface@-\n    Preface note@-\nChapter@-\n  Section@2\nNamed gone@-\nNamed kept@3\nOld gone@-\n"
+  "Front@1\n  Preface@2\n    Preface note@2\nChapter@2\n  Section@2\nNamed gone@2\nNamed kept@3\nOld gone@2\n"
 #define KEPT_LINKS_AND_NAMES \
   "link p1: GoTo (Kept)\nlink p1: GoTo 2\nlink p1: /URI\ndest Kept@3\ndest OldKept@4\nthread Story: 1 2 3\n"
-const char kTargetsLeft[] = OUTLINE_LEFT "End@-\n" KEPT_LINKS_AND_NAMES;
+const char kTargetsLeft[] = OUTLINE_LEFT KEPT_LINKS_AND_NAMES;
 // As above when only pages 2 to 4 are deleted: page 12 (now 9) stays.
 const char kTargetsLeftWithLastPage[] = OUTLINE_LEFT "End@9\nlink p1: GoTo 9\n" KEPT_LINKS_AND_NAMES;
 
@@ -186,6 +187,70 @@ TEST_F(DeletedPagesRoad, CommandModeDeletePages) {
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   EXPECT_EQ(testsupport::ReadFile(input), before) << "the input is never changed";
   ExpectPagesGone(out + "/labelled.pdf", {2, 3, 4, 12}, true, kTargetsLeft, "i 3 4 5 6 7 8 9");
+}
+
+// The rule the merge gives pages its filters drop, on every road that
+// deletes pages: pages 3-5 and 9-10 of ten go. A bookmark of a deleted page
+// leads to the first page kept after it; with none kept after it, it stays
+// (without a destination) while it has children and goes otherwise.
+TEST_F(DeletedPagesRoad, BookmarksOfDeletedPagesFollowTheMergeRule) {
+  const char kBefore[] =
+      "Intro@1\nPart A@3\n  A.1@4\n  A.2@7\nPart B@5\nAppendix@9\n  App note@8\n  App gone@10\nTail@10\n"
+      "  Tail child@9\nLast kept@8\n";
+  const char kAfter[] =
+      "Intro@1\nPart A@3\n  A.1@3\n  A.2@4\nPart B@3\nAppendix@-\n  App note@5\nLast kept@5\n";
+  const std::string search = dir / "doomed.cfs", ranges = dir / "ranges.sequ";
+  testsupport::WriteFile(search, R"({ "FolinarCabinet": 1, "entries": { "SearchList": { "text": "doomed" } } })");
+  struct Road {
+    const char* what;
+    std::vector<std::string> commands;  // menu items; none: the command mode
+    std::string answers;
+  } roads[] = {
+      {"page ranges", {"--menu", "CRVT:FolinarDeletePages"},
+       R"({ "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": "IDC_DP_PAGES", "text": "3-5, 9-10" }, { "click": "IDOK" } ] })"},
+      {"text search", {"--button", "CRVT:FolinarDeletePagesByTextSearch"},
+       R"({ "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "doomed" }, { "click": "IDOK" } ] },
+          { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDOK" } ] })"},
+      {"command mode", {}, ""},
+      {"batch command in a sequence", {}, "ranges"},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    const std::string folder = dir / ("bm" + std::to_string(++made));
+    fs::create_directories(folder + "/out");
+    const std::string input = folder + "/marks.pdf", out = folder + "/out/marks.pdf";
+    auto r = testsupport::Run({testsupport::Python(), Script("deleted_page_bookmarks.py"), input});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(testsupport::Run({testsupport::Python(), Script("describe_links.py"), input, "--names"}).out, kBefore);
+    const std::string before = testsupport::ReadFile(input);
+    if (!road.commands.empty()) {
+      std::vector<std::string> args = {"--open", input};
+      args.insert(args.end(), road.commands.begin(), road.commands.end());
+      args.insert(args.end(), {"--menu", "SaveAs"});
+      auto run = Host(args, R"({ "dialogs": [ )" + road.answers + R"( ], "files": [ ")" + out + R"(" ] })");
+      ASSERT_EQ(run.status, 0) << run.err << HostLog();
+    } else if (road.answers.empty()) {
+      auto run = commandmode::RunFolinar(home.path(), {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + search,
+                                                       "FOLINAR_INPUT_FILE=" + input, "FOLINAR_OUTPUT_FOLDER=" + folder + "/out"});
+      ASSERT_EQ(run.status, commandmode::kDone) << run.err << run.out;
+    } else {
+      testsupport::WriteFile(ranges, commandmode::Settings(R"(
+        "Commands": { "cab": { "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_DeletePageRanges" },
+          "Params": { "cab": { "Ranges": { "text": "3-5,9-10" } } }, "Config": { "cab": {} } } } } },
+        "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
+          "0": { "cab": { "DI": { "text": ")" + input + R"(" } } } } } } },
+        "Output": { "cab": { "FileVariation": { "int": 0 },
+          "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + folder + R"(/out" } } } } })"));
+      auto run = commandmode::RunFolinar(home.path(), {"FOLINAR=" + ranges});
+      ASSERT_EQ(run.status, commandmode::kDone) << run.err << run.out;
+    }
+    EXPECT_EQ(testsupport::ReadFile(input), before) << "the input is never changed";
+    auto check = testsupport::Run({"qpdf", "--check", out});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(testsupport::FirstWordsOfPages(out), "Page Page Page Page Page");
+    EXPECT_EQ(testsupport::Run({"pdftotext", out, "-"}).out.find("doomed"), std::string::npos);
+    EXPECT_EQ(testsupport::Run({testsupport::Python(), Script("describe_links.py"), out, "--names"}).out, kAfter);
+  }
 }
 
 }  // namespace

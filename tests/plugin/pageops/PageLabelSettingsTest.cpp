@@ -34,14 +34,14 @@ TEST_F(PageLabelSettingsTest, StylesJoinInTheirFixedOrder) {
     const char* pattern;
   } cases[] = {
       {[](CPageLabelSettings&) {}, ""},
-      {[](CPageLabelSettings& s) { s.FindRegularNumbers = true; }, "(\\s\\d+\\s)"},
+      {[](CPageLabelSettings& s) { s.FindRegularNumbers = true; }, "((?<!\\S)\\d+(?!\\S))"},
       {[](CPageLabelSettings& s) {
          s.FindRegularNumbers = s.FindRoman = s.FindAlpha1 = s.FindAlpha2 = s.FindAlphaWithBrackets = true;
          s.FindCustom = true;
          s.CustomPattern = "Sheet \\d+";
        },
        "(\\([ivxIVX]+\\))|([A-Z][ ]?-[ ]?\\d+)|([A-Z][ ]?-[ ]?\\d+[ ]?\\(\\d+\\))|([A-Z]&[A-Z][ ]?-[ ]?\\d+)|"
-       "Sheet \\d+|(\\s\\d+\\s)"},
+       "Sheet \\d+|((?<!\\S)\\d+(?!\\S))"},
       // A custom pattern only counts while its style is ticked.
       {[](CPageLabelSettings& s) {
          s.FindAlpha2 = true;
@@ -66,6 +66,20 @@ TEST_F(PageLabelSettingsTest, StylesJoinInTheirFixedOrder) {
   s.FindAlpha1 = true;
   ASSERT_TRUE(regex.CompileSearchText(s.JoinPattern(), true, false, false));
   EXPECT_TRUE(regex.Match("page b - 7", 0));
+  // A plain number stands between blanks or at an end of the area's text
+  // (a small area holds it alone), never inside a word.
+  s = CPageLabelSettings();
+  ASSERT_TRUE(regex.CompileSearchText(s.JoinPattern(), true, false, false));
+  const struct {
+    const char* text;
+    const char* found;  // the first match; empty: none
+  } numbers[] = {{"1024\n", "1024"}, {"12", "12"}, {"Page 12 of 40\n", "12"}, {"x\t7", "7"},
+                 {"A12 12b 3-4\n", ""}};
+  for (const auto& n : numbers) {
+    CStringArray found;
+    regex.FindAll(n.text, found);
+    EXPECT_EQ(found.GetSize() ? std::string(found[0]) : std::string(), n.found) << n.text;
+  }
 }
 
 TEST_F(PageLabelSettingsTest, ProfilesRoundTripAndSkipMissingAreas) {

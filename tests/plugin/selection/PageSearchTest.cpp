@@ -545,8 +545,8 @@ TEST_F(PageSearchTest, PageLabelsFromTextInAFooterArea) {
     bool removeSpaces, append;
     const char* labels;
   } cases[] = {
-      {"A-", false, false, "A-12|A-12 B|3"},
-      {"P ", true, false, "P12|P12B|3"},
+      {"A-", false, false, "A-12|A-12 B"},
+      {"P ", true, false, "P12|P12B"},
   };
   for (const Case& c : cases) {
     CAcrobatDoc& doc = Open("labels.pdf");
@@ -557,7 +557,9 @@ TEST_F(PageSearchTest, PageLabelsFromTextInAFooterArea) {
     settings.RemoveSpaces = c.removeSpaces;
     settings.AppendToExisting = c.append;
     CStringArrayW missing;
-    ASSERT_TRUE(SearchDocumentText(doc, settings, missing));
+    int labelled = 0;
+    ASSERT_TRUE(SearchDocumentText(doc, settings, missing, labelled));
+    EXPECT_EQ(labelled, 2);
     ASSERT_EQ(missing.GetSize(), 1);
     EXPECT_EQ(U8(missing[0]), "3 (search area is blank)");
     std::string out = dir / "labelled.pdf";
@@ -571,10 +573,11 @@ TEST_F(PageSearchTest, PageLabelSearchFailsOnARunawayOrBadPattern) {
   CAcrobatDoc& doc = Open("runaway.pdf");
   CPageLabelSearchSettings settings;
   CStringArrayW missing;
+  int labelled = 0;
   settings.Pattern = u"([";
-  EXPECT_FALSE(SearchDocumentText(doc, settings, missing));
+  EXPECT_FALSE(SearchDocumentText(doc, settings, missing, labelled));
   settings.Pattern = u"(a+)+[bc]";
-  EXPECT_FALSE(SearchDocumentText(doc, settings, missing));
+  EXPECT_FALSE(SearchDocumentText(doc, settings, missing, labelled));
 }
 
 }  // namespace
