@@ -32,7 +32,8 @@ bool AddNamedDestination(PDDoc doc, const CStringW& name, PDViewDestination dest
 // one name, whatever the base its links offer: the first base that leads
 // there names it. A new place takes its base, or the base with a counter
 // ("Next", "Next_1", "Next_2", ...) when the name is taken by another place;
-// a name of the document that already leads to the place is used as it is.
+// a name of the document met on the way that already leads to the place is
+// used as it is.
 // Names stay as short as their base and counter, however many places share
 // a base, and each name is looked up once per run.
 class CDestinationNames {
