@@ -35,6 +35,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
@@ -48,6 +49,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Why a file named as a PDF did not open, when it is a PDF all the same: it
+// is locked by a password or a security method the host does not know, or
+// the file system would not give its bytes. Every other failure (no PDF
+// header, a body beyond repair) means the file is no PDF document.
+bool IsUnreadablePdf(ASErrorCode error) {
+  return error == pdErrNeedPassword || error == pdErrBadPassword || error == pdErrUnsupportedSecurity ||
+         (error != 0 && ErrGetSystem(error) == ErrSysMDSystem);
+}
 
 // Control characters (C0, DEL, C1, the line and paragraph separators)
 // written as \xNN or \uNNNN, so that a text taken from a file name stays
@@ -927,9 +937,10 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
   if (!HasOutputFolder()) return fail(u"Error: Output folder is not specified.");
   CAcrobatDoc document;
   CStringW extension = GetFileExtension(input);
+  const bool isPdf = extension.CompareNoCase(u"pdf") == 0;
   bool opened = false;
   DURING
-    if (extension.CompareNoCase(u"pdf") == 0) opened = document.OpenDocument(input);
+    if (isPdf) opened = document.OpenDocument(input);
     else opened = ConvertFileToPdfW(document, input, u"txt", DoNotConvertExtensions);
   HANDLER
     opened = false;
@@ -937,7 +948,15 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
   Succeeded = opened && document.GetPDDoc() != nullptr;
   if (!Succeeded) {
     CStringW message;
-    message.Format(u"Error: File %s did not convert to PDF.", input.GetString());
+    if (!isPdf) {
+      message.Format(u"Error: File %s did not convert to PDF.", input.GetString());
+    } else if (IsUnreadablePdf(document.LastOpenError())) {
+      // A PDF that is locked or cannot be read is still a PDF: the host says why.
+      message.Format(u"Error: File %s could not be opened: %s", input.GetString(),
+                     ToWide(HostErrorText(document.LastOpenError())).GetString());
+    } else {
+      message.Format(u"Error: File %s is not a PDF document.", input.GetString());
+    }
     return fail(message);
   }
   ApplyTextRecognition(document);

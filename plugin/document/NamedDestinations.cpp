@@ -154,36 +154,35 @@ bool IsNamedDestinationAt(PDDoc doc, const CStringW& name, PDViewDestination des
 }
 
 CStringW CDestinationNames::NameFor(PDDoc doc, const CStringW& base, PDViewDestination here) {
-  Chain& chain = m_chains[base];
   ViewDestinationPlace place;
   bool placed = GetViewDestinationPlace(doc, here, place);
   if (placed) {
-    auto known = chain.firstAt.find(place);
-    if (known != chain.firstAt.end()) return WithPluses(base, known->second);
+    auto known = m_named.find(place);
+    if (known != m_named.end()) return known->second;
   }
+  Chain& chain = m_chains[base];
   // Past the names already known, each looked up once.
   for (int i = chain.known;; ++i) {
-    CStringW name = WithPluses(base, i);
+    CStringW name = Numbered(base, i);
+    chain.known = i + 1;
     if (!HasNamedDestination(doc, name, true)) {
-      if (AddNamedDestination(doc, name, here, false)) {
-        chain.known = i + 1;
-        if (placed) chain.firstAt.emplace(place, i);
-      }
+      if (!AddNamedDestination(doc, name, here, false)) chain.known = i;
+      else if (placed) m_named.emplace(place, name);
       return name;
     }
-    chain.known = i + 1;
     PDViewDestination found = CosNewNull();
     ViewDestinationPlace there;
     if (FindNamedDestinationW(doc, name, found) && GetViewDestinationPlace(doc, found, there)) {
-      chain.firstAt.emplace(there, i);
+      m_named.emplace(there, name);
       if (placed && there == place) return name;
     }
   }
 }
 
-CStringW CDestinationNames::WithPluses(const CStringW& base, int count) {
-  CStringW name = base;
-  for (int i = 0; i < count; ++i) name += u"+";
+CStringW CDestinationNames::Numbered(const CStringW& base, int counter) {
+  if (counter == 0) return base;
+  CStringW name;
+  name.Format(u"%s_%d", base.GetString(), counter);
   return name;
 }
 

@@ -28,11 +28,14 @@ bool GetViewDestinationPlace(PDDoc doc, PDViewDestination dest, ViewDestinationP
 bool IsNamedDestinationAt(PDDoc doc, const CStringW& name, PDViewDestination dest);
 bool AddNamedDestination(PDDoc doc, const CStringW& name, PDViewDestination dest, bool narrowKey);
 
-// The names one run gives to destinations in one document: a base name,
-// or the base with "+" appended until the name is free or already leads
-// to the same place. It remembers, per base, the names it has looked up
-// and where each leads, so each name is looked up once per run however
-// many links share the base.
+// The names one run gives to destinations in one document. One place gets
+// one name, whatever the base its links offer: the first base that leads
+// there names it. A new place takes its base, or the base with a counter
+// ("Next", "Next_1", "Next_2", ...) when the name is taken by another place;
+// a name of the document met on the way that already leads to the place is
+// used as it is.
+// Names stay as short as their base and counter, however many places share
+// a base, and each name is looked up once per run.
 class CDestinationNames {
  public:
   // The name for the destination; a free name gets the destination (when
@@ -41,11 +44,11 @@ class CDestinationNames {
 
  private:
   struct Chain {
-    int known = 0;                                // names base, base+, ... below this exist
-    std::map<ViewDestinationPlace, int> firstAt;  // the first of them leading to each place
+    int known = 0;  // names of this base with a counter below this exist
   };
-  static CStringW WithPluses(const CStringW& base, int count);
+  static CStringW Numbered(const CStringW& base, int counter);
   std::map<CStringW, Chain> m_chains;
+  std::map<ViewDestinationPlace, CStringW> m_named;  // the name each place got or was found under
 };
 
 void TransformRectByMatrix(const ASFixedRect& rect, ASFixedRect& out, const ASFixedMatrix& matrix);

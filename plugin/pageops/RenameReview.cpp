@@ -4,6 +4,7 @@
 #include "common/Filename.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
+#include "pageops/RenameFile.h"
 #include "pageops/RenameReport.h"
 #include "split/NamingEngine.h"
 
@@ -99,11 +100,12 @@ bool ApplyRenameReviewRow(int, const CSpreadsheetColumnArray& cells, void* data)
   CStringW newPath = JoinPath(folder, base + u"." + GetFileExtension(oldPath));
   CollapseDoubleSlashes(newPath);
   // A confirmed name that is the file's present one leaves the file as it
-  // is, neither numbered nor failed.
+  // is, neither numbered nor failed. Any other name is placed as every
+  // rename places it: " (1)", " (2)", ... when taken, and with overwriting
+  // never over a file this run renamed or an input still waiting.
   bool same = IsSameFile(oldPath, newPath);
-  if (!same && !job.OverwriteExisting) MakeUniqueFileName(newPath);
   DWORD error = 0;
-  if (same || MoveFileLongPath(oldPath, newPath, error)) {
+  if (same || PlaceRenamedFile(oldPath, newPath, job.OverwriteExisting, true, error)) {
     CStringW message;
     message.Format(u"%s has been renamed to %s", oldPath.GetString(), newPath.GetString());
     job.Renamed.Add(message);
@@ -140,5 +142,9 @@ void SetUpRenameReview(CDlgSpreadsheet& dialog, CRenameJob& job) {
 bool ShowRenameReview(CRenameJob& job) {
   CDlgSpreadsheet dialog;
   SetUpRenameReview(dialog, job);
-  return dialog.DoModal() == IDOK;
+  // The files of the grid wait for their rows: no row's name replaces one.
+  for (INT_PTR i = 0; i < job.Files.GetSize(); ++i) AddPendingRenameInput(job.Files[i]);
+  const bool confirmed = dialog.DoModal() == IDOK;
+  for (INT_PTR i = 0; i < job.Files.GetSize(); ++i) RemovePendingRenameInput(job.Files[i]);
+  return confirmed;
 }

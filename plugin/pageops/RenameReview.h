@@ -26,9 +26,11 @@ class CRenameJob : public CAutoRenameSettings {
 // name gets an empty, red cell.
 bool GetRenameReviewRow(int row, CSpreadsheetColumnArray& cells, void* job);
 // The apply procedure: renames the row's file to the name its second cell
-// holds, with the input's own extension, never over another file unless
-// the settings say so (and then a file that exists still stays: the move
-// fails and is counted).
+// holds, with the input's own extension, as PlaceRenamedFile places every
+// renamed file: a taken name gets " (1)", " (2)", ...; with overwriting a
+// file that was there may be replaced, but never a file this run renamed
+// or an input still waiting (ShowRenameReview lists the grid's files as
+// waiting). A move that fails is counted.
 bool ApplyRenameReviewRow(int row, const CSpreadsheetColumnArray& cells, void* job);
 
 // Gives the grid dialog the rename run's title, button, two columns and

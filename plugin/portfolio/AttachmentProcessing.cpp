@@ -7,6 +7,7 @@
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
+#include "portfolio/EmbeddedFiles.h"
 #include "portfolio/ExtractedFileOps.h"
 #include "portfolio/ExtractionReport.h"
 #include "portfolio/MetadataScript.h"
@@ -140,7 +141,7 @@ bool ConvertAttachment(CExtractionWalk& walk, const CEmbeddedFileInfo& attachmen
   made.Path = pdfPath;
   made.MergeFields(parent);
   CStringW id;
-  if (doc.GetDocumentID(id)) made.SetFieldValueW(u"Document ID", id);
+  if (GetDocumentIdText(doc, id)) made.SetFieldValueW(u"Document ID", id);
   CStringA pages;
   pages.Format("%d", doc.GetPageCount());
   made.SetFieldValue(u"Number of Pages", pages);

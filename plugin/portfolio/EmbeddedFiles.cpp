@@ -322,6 +322,27 @@ bool AddFileAttachmentInfo(CosObj annot, CEmbeddedFileList& list) {
   return true;
 }
 
+bool GetDocumentIdText(CAcrobatDoc& doc, CStringW& id) {
+  id.Empty();
+  PDDoc pd = doc.GetPDDoc();
+  if (!pd) return false;
+  ASUns8 buffer[256];
+  ASInt32 n = 0;
+  DURING
+    n = PDDocGetID(pd, 0, buffer, sizeof buffer);
+  HANDLER
+    // An identifier the file does not give whole is no identifier.
+    n = 0;
+  END_HANDLER
+  n = std::clamp<ASInt32>(n, 0, sizeof buffer);
+  static const char16_t kDigits[] = u"0123456789abcdef";
+  for (ASInt32 i = 0; i < n; ++i) {
+    id += kDigits[buffer[i] >> 4];
+    id += kDigits[buffer[i] & 0x0F];
+  }
+  return true;
+}
+
 bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) {
   out.RemoveAll();
   if (!doc.GetPDDoc()) return false;
@@ -387,7 +408,7 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, boo
           CStringA pages;
           pages.Format("%d", inner.GetPageCount());
           record.SetFieldValue(u"Number of Pages", pages);
-          if (inner.GetDocumentID(id)) {
+          if (GetDocumentIdText(inner, id)) {
             record.DocumentID = ToNarrow(id);
             record.SetFieldValueW(u"Document ID", id);
           }

@@ -13,6 +13,12 @@ class CAcrobatDoc;
 
 typedef CArray<CEmbeddedFileInfo, const CEmbeddedFileInfo&> CEmbeddedFileList;
 
+// The first part of the document's file identifier as the reports give
+// it: two lower-case hexadecimal digits a byte (a byte below 0x10 keeps its
+// leading zero, so the text tells every identifier apart), at most 256
+// bytes. False without a document; empty when it has no identifier.
+bool GetDocumentIdText(CAcrobatDoc& doc, CStringW& id);
+
 // Every name-tree entry, then every file-attachment annotation, with the
 // schema's display names applied. False on a host error (what was read
 // is still delivered).

@@ -214,6 +214,31 @@ TEST_F(FrameCommandsTest, HelpHowToAndTutorialsOpenTheirPlaces) {
   }
 }
 
+// A dialog's Help button lands on its own section of the manual: the
+// address opened names the shipped manual and a fragment that is the id of
+// one of its sections (a fragment without a section shows the top).
+TEST_F(FrameCommandsTest, SecurityHelpOpensItsSectionOfTheManual) {
+  TempDir dir;
+  testsupport::ScopedOpener opener(dir);
+  const std::string in = testsupport::MakePdf(dir / "in.pdf", 2), before = ReadFile(in);
+  testsupport::WriteFile(dir / "answers.json", R"({ "dialogs": [
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "check": "IDC_SS_SECURE", "state": true },
+          { "click": "IDC_SS_SECURITY" }, { "click": "IDCANCEL" } ] },
+      { "dialog": "IDD_SECURITY_SETTINGS", "actions": [ { "click": "IDC_SECURITY_HELP" }, { "click": "IDCANCEL" } ] } ] })");
+  auto r = Folinar({"--open", in, "--menu", "CRVT:Folinar", "--answers", dir / "answers.json", "--quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto opened = opener.Opened(1);
+  ASSERT_EQ(opened.size(), 1u) << HostLog();
+  const std::string manual = "file://" + testsupport::BinDir() + "/Folinar.html#";
+  ASSERT_EQ(opened[0].rfind(manual, 0), 0u) << opened[0];
+  const std::string section = opened[0].substr(manual.size());
+  EXPECT_EQ(section, "SecuritySettings");
+  const std::string text = ReadFile(testsupport::BinDir() + "/Folinar.html");
+  EXPECT_TRUE(testsupport::RegexSearch(text, "<section id=\"" + section + "\"[^>]*>\\s*<h2>Passwords and permissions"))
+      << "the manual has the section the help opens";
+  EXPECT_EQ(ReadFile(in), before);
+}
+
 TEST_F(FrameCommandsTest, TheHowToDocumentsHoldTheirSections) {
   struct Case {
     const char* file;

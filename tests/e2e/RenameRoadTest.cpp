@@ -123,8 +123,9 @@ TEST_F(RenameRoad, NamesFromContentCorrectedInTheGridAreApplied) {
     auto after = Md5s();
     std::vector<std::string> names;
     for (const auto& [k, v] : after) names.push_back(k);
-    // Two inputs with one name lose nothing: the second one gets "_1".
-    EXPECT_EQ(names, (std::vector<std::string>{"INV-1001.pdf", "INV-1002.pdf", "INV-2000.pdf", "INV-2000_1.pdf",
+    // Two inputs with one name lose nothing: the second one gets " (1)",
+    // as every rename numbers a taken name (docs/auto-rename-settings.md).
+    EXPECT_EQ(names, (std::vector<std::string>{"INV-1001.pdf", "INV-1002.pdf", "INV-2000 (1).pdf", "INV-2000.pdf",
                                                "Report.pdf"}))
         << HostLog();
     EXPECT_EQ(Values(after), Values(before));
@@ -133,7 +134,7 @@ TEST_F(RenameRoad, NamesFromContentCorrectedInTheGridAreApplied) {
     // The renamed files are the inputs, readable as before.
     auto text = testsupport::Run({"pdftotext", in + "/Report.pdf", "-"});
     EXPECT_NE(text.out.find("Body of report.pdf"), std::string::npos);
-    EXPECT_EQ(testsupport::Run({"qpdf", "--check", in + "/INV-2000_1.pdf"}).status, 0);
+    EXPECT_EQ(testsupport::Run({"qpdf", "--check", in + "/INV-2000 (1).pdf"}).status, 0);
 
     const std::string log = HostLog();
     EXPECT_NE(log.find("5 file(s) out of 5 have been renamed."), std::string::npos) << log;

@@ -218,7 +218,7 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
   for (const char* name : {"report.pdf", "qpdf.pdf", "photo.jpg", "picture.png", "scan.tif", "notes.txt"})
     EXPECT_EQ(ReadFile(ok() + "/" + name), dropped[name]) << name;
   EXPECT_EQ(ReadFile(bad() + "/broken.pdf"), dropped["broken.pdf"]);
-  EXPECT_NE(ReadFile(bad() + "/broken.pdf.reason.txt").find("did not convert to PDF"), std::string::npos);
+  EXPECT_NE(ReadFile(bad() + "/broken.pdf.reason.txt").find("is not a PDF document"), std::string::npos);
   EXPECT_EQ(testsupport::FolderNames(in()), (std::vector<std::string>{".hidden.pdf", "data.xyz"}));
   EXPECT_EQ(ReadFile(in() + "/data.xyz"), dropped["data.xyz"]);
 
@@ -236,7 +236,58 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
   EXPECT_TRUE(testsupport::RegexMatch(lines.back(), R"(WatchFolder Job \(Auto-Rename PDF Files\) stopped\. Build date: .+)"));
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .*report\.pdf converted to .*report\.pdf\. \(Number of pages: 2\)\.$)"), 1u);
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .* has been moved to .*)"), taken);
-  EXPECT_EQ(testsupport::CountMatching(lines, R"(^Error: File .*broken\.pdf did not convert to PDF\.$)"), 1u);
+  EXPECT_EQ(testsupport::CountMatching(lines, R"(^Error: File .*broken\.pdf is not a PDF document\.$)"), 1u);
+}
+
+// A dropped file that the job cannot take says why, in the report and
+// beside the file in the failed folder: a file named as a PDF that is none
+// (a PDF header and nothing of a PDF after it, or text alone) is not a PDF
+// document; a PDF locked by a password is a PDF that could not be opened;
+// only a file to convert that did not convert says so (here one whose
+// extension the job takes but tells the conversion never to handle).
+TEST_F(WatchFolderRun, FilesThatCannotBeTakenSayWhy) {
+  WriteJob(home, {{"DoNotConvertExtensions", R"({ "cab": { "NumItems": { "int": 1 }, "0": { "text": "jpg" } } })"}});
+  TempDir stage;
+  WriteFile(stage / "broken.pdf", "%PDF-1.4\nthis is no PDF at all\n");
+  WriteFile(stage / "letter.pdf", "Dear reader,\nthis is a letter.\n");
+  MakeTextPdf(stage / "open.pdf", {"Secret"});
+  auto locked = testsupport::Run({"qpdf", "--encrypt", "user-pw", "owner-pw", "256", "--", stage / "open.pdf",
+                                  stage / "locked.pdf"});
+  ASSERT_EQ(locked.status, 0) << locked.err;
+  fs::remove(stage / "open.pdf");
+  WriteFile(stage / "photo.jpg", "no picture in here\n");
+  struct Case {
+    const char* name;
+    const char* reason;  // after "Error: File PATH "
+  } cases[] = {
+      {"broken.pdf", "is not a PDF document."},
+      {"letter.pdf", "is not a PDF document."},
+      {"locked.pdf", "could not be opened: The document is protected by a password."},
+      {"photo.jpg", "did not convert to PDF."},
+  };
+  std::map<std::string, std::string> dropped;
+  for (const auto& name : testsupport::FolderNames(stage.path())) dropped[name] = ReadFile(stage / name);
+  ASSERT_EQ(dropped.size(), std::size(cases));
+
+  HostProcess host(home.path(), dir / "host");
+  host.Start();
+  for (const auto& [name, bytes] : dropped) fs::rename(stage / name, in() + "/" + name);
+  bool done = testsupport::WaitUntil([&] { return CountFiles(bad()) >= 2 * std::size(cases) && NoLocksLeft(); });
+  EXPECT_EQ(host.Stop(), 0);
+  ASSERT_TRUE(done) << "bad: " << CountFiles(bad());
+
+  auto lines = testsupport::ReportMessages(report());
+  EXPECT_EQ(CountFiles(out()), 0u);
+  EXPECT_EQ(CountFiles(ok()), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = "Error: File " + in() + "/" + c.name + " " + c.reason;
+    EXPECT_EQ(ReadFile(bad() + "/" + c.name), dropped[c.name]);
+    EXPECT_EQ(ReadFile(bad() + "/" + c.name + ".reason.txt").find(line), 0u) << ReadFile(bad() + "/" + c.name + ".reason.txt");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+  }
+  // Each says one thing: no PDF is said not to have converted.
+  EXPECT_EQ(testsupport::CountMatching(lines, R"(\.pdf did not convert to PDF)"), 0u);
 }
 
 // Unicode document properties (UTF-16 in the file) come out of a job whole:

@@ -3,10 +3,15 @@
 // said, naming it.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 #include "common/HelpFile.h"
 #include "common/QuirnelApp.h"
 #include "win/Responder.h"
@@ -62,6 +67,81 @@ TEST(HelpFileTest, ContentsAndTopicsOpenTheManualAtTheirPlace) {
   EXPECT_FALSE(OpenHelpTopic("UsingPatterns.htm"));
   EXPECT_TRUE(Logged("Cannot open the help file " + missing)) << "the alert names the file";
   app.SetHelpFilePath(kept.c_str());
+}
+
+// The narrow string literals of C++ source text, comments left out: a
+// help topic is always one ("UsingPatterns.htm"), the names of files the
+// plug-in writes mostly are wide.
+std::vector<std::string> NarrowLiterals(const std::string& text) {
+  std::vector<std::string> out;
+  auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      i = text.find("*/", i + 2);
+      if (i == std::string::npos) break;
+      i += 2;
+    } else if (text[i] == '\'') {
+      for (++i; i < text.size() && text[i] != '\''; ++i)
+        if (text[i] == '\\') ++i;
+      ++i;
+    } else if (text[i] == '"') {
+      size_t start = i;
+      while (start > 0 && isWord(text[start - 1])) --start;
+      const std::string prefix = text.substr(start, i - start);
+      if (!prefix.empty() && prefix.back() == 'R') {
+        // R"delimiter( ... )delimiter"
+        size_t open = text.find('(', i);
+        const std::string close = ")" + text.substr(i + 1, open - i - 1) + "\"";
+        size_t end = text.find(close, open);
+        i = end == std::string::npos ? text.size() : end + close.size();
+        continue;
+      }
+      std::string literal;
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') literal += text[i++];
+        literal += text[i];
+      }
+      ++i;
+      if (prefix.empty()) out.push_back(literal);
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Every help topic the plug-in's code names (a narrow literal "NAME.htm")
+// is a section of the manual the build ships beside the plug-in: the one a
+// person's browser shows, not a stand-in. The address the help opens is
+// the manual with the topic's name less ".htm" as its fragment.
+TEST(HelpFileTest, EveryTopicThePlugInOpensIsASectionOfTheShippedManual) {
+  const std::string manual = testsupport::ReadFile(testsupport::BinDir() + "/Folinar.html");
+  ASSERT_FALSE(manual.empty()) << "the manual is shipped beside Folinar.api";
+  std::set<std::string> ids;
+  for (const auto& m : testsupport::RegexFindAll(manual, R"re(<[a-z0-9]+ [^>]*\bid="([^"]+)")re")) ids.insert(m[1]);
+  // Files some operations write, named in narrow text; no help opens them.
+  const std::set<std::string> written = {"toc", "DuplicatePagesReport"};
+  std::map<std::string, std::string> topics;  // topic -> a source that names it
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::SourceDir() + "/plugin")) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    for (const std::string& literal : NarrowLiterals(testsupport::ReadFile(entry.path().string()))) {
+      std::vector<std::string> m;
+      if (testsupport::RegexSearch(literal, R"(^([A-Za-z0-9_]+)\.htm$)", &m) && !written.count(m[1]))
+        topics.emplace(m[1], entry.path().lexically_relative(testsupport::SourceDir()).string());
+    }
+  }
+  // The scan finds the topics of every kind of call: a dialog's Help
+  // button, a help link, a topic handed to a base dialog.
+  for (const char* known : {"SecuritySettings", "WatchFolder", "JavaScript", "SplitPatternChanges", "MergeFolders"})
+    EXPECT_TRUE(topics.count(known)) << known;
+  EXPECT_GT(topics.size(), 40u);
+  for (const auto& [topic, source] : topics)
+    EXPECT_TRUE(ids.count(topic)) << "\"" << topic << ".htm\" (" << source << ") is no section of Folinar.html";
 }
 
 }  // namespace

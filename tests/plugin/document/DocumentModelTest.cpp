@@ -172,15 +172,16 @@ TEST_F(DocumentModelTest, NamedDestinationsInBothKeyForms) {
 }
 
 // One run of link conversion names destinations from a base: the base, or
-// the base with "+" until the name is free or already leads to the same
-// place (names already in the document count); a place met again gets the
-// name it got before.
+// the base with a counter until the name is free or already leads to the
+// same place (names already in the document count); a place met again gets
+// the name it got before, whatever base its link offers.
 TEST_F(DocumentModelTest, DestinationNamesOfOneRun) {
   PDDoc pd = doc.GetPDDoc();
   ASAtom fit = ASAtomFromString("Fit"), xyz = ASAtomFromString("XYZ");
   ASSERT_TRUE(AddNamedDestination(pd, u"Go", PDViewDestCreate(pd, nullptr, fit, nullptr, 0, 0), false));
-  ASSERT_TRUE(AddNamedDestination(pd, u"Go+", PDViewDestCreate(pd, nullptr, fit, nullptr, 0, 1), false));
+  ASSERT_TRUE(AddNamedDestination(pd, u"Go_1", PDViewDestCreate(pd, nullptr, fit, nullptr, 0, 1), false));
   ASFixedRect left10{Int32ToFixed(10), Int32ToFixed(700), 0, 0}, left99{Int32ToFixed(99), Int32ToFixed(700), 0, 0};
+  ASFixedRect top500{0, Int32ToFixed(500), 0, 0};
   struct Case {
     const char16_t* base;
     ASAtom fit;
@@ -188,14 +189,15 @@ TEST_F(DocumentModelTest, DestinationNamesOfOneRun) {
     int page;
     const char16_t* name;
   } cases[] = {
-      {u"Go", fit, nullptr, 1, u"Go+"},     // taken, leads elsewhere, then found
-      {u"Go", fit, nullptr, 2, u"Go++"},    // free: added
+      {u"Go", fit, nullptr, 1, u"Go_1"},    // taken, leads elsewhere, then found
+      {u"Go", fit, nullptr, 2, u"Go_2"},    // free: added
       {u"Go", fit, nullptr, 0, u"Go"},      // the base itself leads there
-      {u"Go", fit, nullptr, 2, u"Go++"},    // met again
-      {u"Go", xyz, &left10, 2, u"Go+++"},   // same page, another place
-      {u"Go", xyz, &left99, 2, u"Go+++"},   // at zoom 0 only the top tells places apart
-      {u"Other", fit, nullptr, 2, u"Other"},
-      {u"Go", fit, nullptr, 1, u"Go+"},
+      {u"Go", fit, nullptr, 2, u"Go_2"},    // met again
+      {u"Go", xyz, &left10, 2, u"Go_3"},    // same page, another place
+      {u"Go", xyz, &left99, 2, u"Go_3"},    // at zoom 0 only the top tells places apart
+      {u"Other", fit, nullptr, 2, u"Go_2"}, // one place, one name, whatever the link says
+      {u"Other", xyz, &top500, 2, u"Other"},
+      {u"Go", fit, nullptr, 1, u"Go_1"},
   };
   CDestinationNames names;
   for (const Case& c : cases) {
@@ -203,7 +205,8 @@ TEST_F(DocumentModelTest, DestinationNamesOfOneRun) {
     EXPECT_EQ(names.NameFor(pd, c.base, here), CStringW(c.name)) << ToNarrow(CStringW(c.base)).GetString() << " " << c.page;
     EXPECT_TRUE(IsNamedDestinationAt(pd, c.name, here)) << ToNarrow(CStringW(c.name)).GetString();
   }
-  EXPECT_FALSE(HasNamedDestination(pd, u"Go++++", true));
+  EXPECT_FALSE(HasNamedDestination(pd, u"Go_4", true));
+  EXPECT_FALSE(HasNamedDestination(pd, u"Other_1", true));
 }
 
 TEST_F(DocumentModelTest, AddedDestinationsAreFoundAfterSaving) {

@@ -18,6 +18,7 @@
 #include "TestSupport.h"
 #include "pageops/AutoRenameSettings.h"
 #include "pageops/DlgSpreadsheet.h"
+#include "pageops/RenameFile.h"
 #include "pageops/RenameReview.h"
 #include "win/Responder.h"
 
@@ -128,8 +129,7 @@ TEST_F(RenameReviewTest, AppliedRowsKeepTheExtensionAndLoseNothing) {
   const ApplyCase cases[] = {
       {"edited to another extension", "Report.txt", false, false, "Report.pdf", 0, 0},
       {"extension edited away", "Report", false, false, "Report.pdf", 0, 0},
-      {"collision gets a number", "Other.pdf", false, false, "Other_1.pdf", 0, 0},
-      {"overwrite never replaces a file", "Other.pdf", true, false, nullptr, 0, 1},
+      {"collision gets a number", "Other.pdf", false, false, "Other (1).pdf", 0, 0},
       {"empty cell is skipped", "  ", false, false, nullptr, 1, 0},
       {"only an extension is skipped", ".pdf", false, false, nullptr, 1, 0},
       {"moved into the output folder", "Moved.pdf", false, true, "Moved.pdf", 0, 0},
@@ -196,6 +196,41 @@ TEST_F(RenameReviewTest, AppliedRowsKeepTheExtensionAndLoseNothing) {
   }
 }
 
+// With overwriting, a confirmed name may replace a file that was there,
+// never one this run renamed nor an input still waiting: those names get
+// " (1)" as without overwriting.
+TEST_F(RenameReviewTest, OverwritingReplacesOnlyFilesThatWereThere) {
+  testsupport::TempDir work;
+  const std::string a = testsupport::MakePdf(work / "a.pdf", 1), b = testsupport::MakePdf(work / "b.pdf", 2),
+                    c = testsupport::MakePdf(work / "c.pdf", 3), waiting = testsupport::MakePdf(work / "d.pdf", 4);
+  testsupport::MakePdf(work / "Old.pdf", 5);
+  auto before = Md5s(work.path());
+  CRenameJob job;
+  job.OverwriteExisting = true;
+  AddPendingRenameInput(W(waiting));
+  struct Row {
+    std::string input;
+    const char* cell;
+    const char* renamedTo;
+  } rows[] = {{a, "Old", "Old.pdf"}, {b, "Old", "Old (1).pdf"}, {c, "d", "d (1).pdf"}};
+  for (const Row& row : rows) {
+    CSpreadsheetColumnArray cells;
+    CSpreadsheetColumn cell;
+    cell.Text = W(row.input);
+    cells.Add(cell);
+    cell.Text = W(row.cell);
+    cells.Add(cell);
+    EXPECT_TRUE(ApplyRenameReviewRow(0, cells, &job));
+    EXPECT_EQ(Md5s(work.path())[row.renamedTo], before[fs::path(row.input).filename().string()]) << row.renamedTo;
+  }
+  RemovePendingRenameInput(W(waiting));
+  EXPECT_EQ(job.Failed, 0);
+  EXPECT_EQ(job.Renamed.GetSize(), 3);
+  auto after = Md5s(work.path());
+  EXPECT_EQ(after.size(), 4u) << "Old.pdf alone was replaced";
+  EXPECT_EQ(after["d.pdf"], before["d.pdf"]);
+}
+
 // The grid dialog: rows filled by the procedure, the title with the record
 // count, one cell corrected through the responder (shown red), and the
 // confirmed rows as the grid then shows them; Cancel applies nothing.
@@ -253,7 +288,7 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
     auto after = Md5s(work.path());
     std::vector<std::string> names;
     for (const auto& [k, v] : after) names.push_back(k);
-    EXPECT_EQ(names, (std::vector<std::string>{"Invoice.pdf", "Invoice_1.pdf", "Report.pdf"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Invoice (1).pdf", "Invoice.pdf", "Report.pdf"}));
     EXPECT_EQ(Values(after), before);
   }
 }
