@@ -7,6 +7,7 @@
 
 #include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
+#include "common/HostOwners.h"
 #include "SplitTestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
@@ -65,6 +66,7 @@ void DoubleClick(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), WM_
 TEST_F(BookmarkPickerTest, OnlyABookmarkIntoTheDocumentCanBeChosen) {
   PDDoc pd = OpenPdf(MakeBookmarkFixture(dir, "raw"));
   ASSERT_NE(pd, nullptr);
+  HostDoc closing(pd);  // after the test's views of it are gone
   CAcrobatDoc doc(pd, true);
   CDlgSelectBookmark dialog;
   dialog.m_document = &doc;
@@ -101,6 +103,7 @@ TEST_F(BookmarkPickerTest, OnlyABookmarkIntoTheDocumentCanBeChosen) {
 TEST_F(BookmarkPickerTest, TheOutlineKeepsItsLevelsAndTitles) {
   PDDoc pd = OpenPdf(MakeBookmarkFixture(dir, "deep"));
   ASSERT_NE(pd, nullptr);
+  HostDoc closing(pd);  // after the test's views of it are gone
   CAcrobatDoc doc(pd, true);
   CDlgSelectBookmark dialog;
   dialog.m_document = &doc;
@@ -124,6 +127,7 @@ TEST_F(BookmarkPickerTest, NoBookmarksEndsTheDialogBeforeItIsShown) {
   testsupport::MakePdf(plain, 2);
   PDDoc pd = OpenPdf(plain);
   ASSERT_NE(pd, nullptr);
+  HostDoc closing(pd);  // after the test's views of it are gone
   CAcrobatDoc withoutOutline(pd, true);
   for (CAcrobatDoc* doc : {static_cast<CAcrobatDoc*>(nullptr), &withoutOutline}) {
     ClearShown();

@@ -8,6 +8,7 @@
 
 #include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
+#include "common/HostOwners.h"
 #include "SplitTestSupport.h"
 #include "document/AcrobatDoc.h"
 #include "split/DlgPageRange.h"
@@ -202,6 +203,7 @@ TEST_F(PageRangeDialogsTest, PagesComeFromBookmarks) {
   ASSERT_EQ(made.status, 0) << made.err;
   PDDoc pd = OpenPdf(path);
   ASSERT_NE(pd, nullptr);
+  HostDoc closing(pd);  // after the test's views of it are gone
   CAcrobatDoc doc(pd, true);
   CDlgPageRange dialog;
   dialog.m_document = &doc;
