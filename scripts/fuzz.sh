@@ -99,7 +99,10 @@ if [ ! -d "$seeds" ]; then
       find "$seeds.tmp" -type f -size +200k -delete
       ;;
     zip)
-      "$py" "$src/tests/fixtures/zip_fixtures.py" "$seeds.tmp" unsafe nested
+      # Names refused and kept, nested archives, and nested folders of
+      # blank names (the walk of what an archive unpacked must go down
+      # folders whose names are blanks without taking them for their parent).
+      "$py" "$src/tests/fixtures/zip_fixtures.py" "$seeds.tmp" unsafe nested blanks
       ;;
     message | rtf)
       "$build/bin/FuzzMessageSeeds" "$target" "$seeds.tmp"

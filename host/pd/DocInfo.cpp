@@ -211,9 +211,7 @@ void PDDocCopyToFile(PDDoc doc, PDDocCopyParams params) {
     host::SaveDocument(doc, PDSaveFull | PDSaveCopy, params->newPath, 0, 0);
     return;
   }
-  std::string target = host::PathOf(params->newPath);
-  if (target == doc->path) return;
-  if (!host::CopyFileBytes(doc->path, target)) host::Raise(fileErrWrite);
+  host::CopyDocumentFile(doc, host::PathOf(params->newPath));
 }
 
 // The file the document was opened from (or last saved to), opened for

@@ -254,15 +254,11 @@ namespace host {
 
 // The kernel copies: a shared copy of the blocks where the file system
 // has them (reflinks), else an in-kernel copy; a plain read and write loop
-// only where neither works.
-bool CopyFileBytes(const std::string& from, const std::string& to) {
+// only where neither works. The bytes go to the open file out, from its
+// current offset.
+bool CopyFileBytes(const std::string& from, int out) {
   int in = OpenRegularFile(from, O_RDONLY);
   if (in < 0) return false;
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
   bool ok = ::ioctl(out, FICLONE, in) == 0;
   bool kernelCopy = !ok;
   while (kernelCopy) {
@@ -291,7 +287,54 @@ bool CopyFileBytes(const std::string& from, const std::string& to) {
     }
   }
   ::close(in);
+  return ok;
+}
+
+bool CopyFileBytes(const std::string& from, const std::string& to) {
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return false;
+  bool ok = CopyFileBytes(from, out);
   return ::close(out) == 0 && ok;
+}
+
+}  // namespace host
+
+namespace {
+
+// The temporary file of a save to target: its name is the target's, cut so
+// that the marker and the six letters still fit in a file name, so a target
+// of a long name saves all the same.
+std::string SaveTempPattern(const std::string& target) {
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string name = target.substr(folder.size());
+  const size_t room = kFileNameBytes - std::strlen(host::kSaveTempMarker) - 6;
+  return folder + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
+}
+
+// The temporary file takes the mode of the file it replaces (a new file's
+// is 0644) before it is renamed into place.
+bool PlaceWithTargetMode(SaveTemp& temp, const std::string& target) {
+  struct stat st;
+  mode_t mode = 0644;
+  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  ::fchmod(temp.fd(), mode);
+  return temp.Place();
+}
+
+}  // namespace
+
+namespace host {
+
+void CopyDocumentFile(PDDoc doc, const std::string& target) {
+  CheckDoc(doc);
+  // Another name of the source (the same text, a link, another spelling) is
+  // the source: it already holds the bytes, and writing them over it would
+  // read the file while emptying it.
+  if (target == doc->path || SameFile(doc->path, target)) return;
+  SaveTemp temp(target, SaveTempPattern(target));
+  if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : fileErrWrite);
+  if (!CopyFileBytes(doc->path, temp.fd()) || !PlaceWithTargetMode(temp, target)) host::Raise(fileErrWrite);
 }
 
 void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int major, int minor) {
@@ -331,15 +374,7 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // over the file it reads from: it goes to a temporary file beside the
   // target, which then replaces the target in one step. A failed save
   // therefore leaves the old file whole.
-  // Its name is the target's, cut so that the marker and the six letters
-  // still fit in a file name: a target of a long name saves all the same.
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string name = target.substr(folder.size());
-  const size_t room = kFileNameBytes - std::strlen(host::kSaveTempMarker) - 6;
-  std::string pattern =
-      folder + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
-  SaveTemp temp(target, pattern);
+  SaveTemp temp(target, SaveTempPattern(target));
   if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : fileErrWrite);
 
   ASErrorCode error = 0;
@@ -356,13 +391,7 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // The engine may renumber objects while it writes: the page map is read
   // again from the tree.
   host::ForgetPageMap(doc);
-  if (!error) {
-    struct stat st;
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    ::fchmod(temp.fd(), mode);
-    if (!temp.Place()) error = fileErrWrite;
-  }
+  if (!error && !PlaceWithTargetMode(temp, target)) error = fileErrWrite;
   if (error) host::Raise(error);
   if (!(saveFlags & PDSaveCopy)) {
     doc->path = target;

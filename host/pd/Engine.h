@@ -189,6 +189,10 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
 
 // Copies a file's bytes; false on any failure.
 bool CopyFileBytes(const std::string& from, const std::string& to);
+// Puts the bytes of the document's file (as it was opened or last saved)
+// in place of target, through a temporary file renamed over it; nothing
+// when target is the document's own file under any name. Raises on failure.
+void CopyDocumentFile(PDDoc doc, const std::string& target);
 
 // A save writes to "<target><marker>XXXXXX" beside its target (the
 // target's name cut to fit) and renames it into place. The temporary files

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "win/FsPath.h"
@@ -252,6 +253,16 @@ std::string CkZip::SafeEntryPath(const std::string& name, std::string& reason) {
         reason = "control character in the name";
         return {};
       }
+    // A name the file system would show as another one is not unpacked:
+    // blanks and dots at the end of a name are dropped where names are
+    // shown the Windows way, so its path could not name it again (a name of
+    // blanks alone would be no name, its path the folder above it). Names
+    // are UTF-8 text here: the library converts code-page names and refuses
+    // an archive whose UTF-8 names are not.
+    if (part.back() == ' ' || part.back() == '.') {
+      reason = "a name ending in a blank or a dot";
+      return {};
+    }
     if (!out.empty()) out += '/';
     out += part;
   }
@@ -338,6 +349,12 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   }
 
   std::string path = folder + "/" + rel;
+  // The entry is written through folder handles, which reach any depth; a
+  // path that the system cannot take would leave a file nothing can name.
+  if (path.size() >= PATH_MAX) {
+    m_refusals.push_back({name, "a path longer than the system takes"});
+    return true;
+  }
   // Asked before anything is made for the entry, its folders included.
   if (!isFolder && OnStartFile && !OnStartFile(path)) return true;
   std::vector<std::string> parts = SplitPath(rel);

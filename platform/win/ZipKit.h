@@ -70,7 +70,8 @@ class CkZip {
 
   // The entry name as a relative path below the folder ("\\" read as "/",
   // "." parts dropped), or empty with the reason when it must not be
-  // unpacked: absolute, a drive letter, a ".." part, a control character.
+  // unpacked: absolute, a drive letter, a ".." part, a control character,
+  // a part that ends in a blank or a dot.
   static std::string SafeEntryPath(const std::string& name, std::string& reason);
 
  private:

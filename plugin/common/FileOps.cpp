@@ -155,26 +155,45 @@ std::vector<Entry> Entries(const std::string& folder) {
   return out;
 }
 
+// Walked with a list of folders still to read, never by recursion: an
+// archive or a share can hold folders nested as deep as path lengths allow.
+// A folder's matches come before those of its subfolders, the subfolders in
+// name order. Names are used whole: blanks at the end of a name are part of
+// it ("X/  " is a folder below "X/", not "X/" again). Only a folder text
+// that names no folder as given, as a user's typed text with stray blanks
+// around it, is tried once more trimmed.
 void Search(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, std::set<CStringW>& seen,
             bool recurse) {
-  // Trimmed first: the platform ignored trailing spaces of a folder name.
-  CStringW f = folder;
-  f.Trim();
-  if (f.IsEmpty() || !IsFolder(f)) return;
-  if (f[f.GetLength() - 1] != u'\\' && f[f.GetLength() - 1] != u'/') f += kPathSeparator;
-  CStringW longFolder;
-  ToLongFolderPath(f, longFolder);
-  std::vector<Entry> entries = Entries(FsPathFromWin(longFolder));
-  CStringW lowerPattern = Lower(pattern);
-  for (const Entry& e : entries) {
-    if (!WildcardMatch(e.lower.GetStdString(), lowerPattern.GetStdString())) continue;
-    CStringW full = f + e.name;
-    if (seen.insert(full).second) files.Add(full);
+  CStringW start = folder;
+  if (start.IsEmpty()) return;
+  if (!IsFolder(start)) {
+    start.Trim();
+    if (start.IsEmpty() || !IsFolder(start)) return;
   }
-  if (!recurse) return;
-  for (const Entry& e : entries) {
-    // A link to a folder is not followed: it could lead back up the tree.
-    if (e.folder && !e.symlink) Search(f + e.name, pattern, files, seen, true);
+  CStringW lowerPattern = Lower(pattern);
+  std::vector<CStringW> pending{start};
+  // Each folder is read once, whatever path reaches it (a bind mount can
+  // put a folder inside itself; links are not followed at all).
+  std::set<FileId> visited;
+  while (!pending.empty()) {
+    CStringW f = std::move(pending.back());
+    pending.pop_back();
+    if (f[f.GetLength() - 1] != u'\\' && f[f.GetLength() - 1] != u'/') f += kPathSeparator;
+    std::string fsFolder = Fs(f);
+    FileId id;
+    if (!GetFileId(fsFolder, id) || !visited.insert(id).second) continue;
+    std::vector<Entry> entries = Entries(fsFolder);
+    for (const Entry& e : entries) {
+      if (!WildcardMatch(e.lower.GetStdString(), lowerPattern.GetStdString())) continue;
+      CStringW full = f + e.name;
+      if (seen.insert(full).second) files.Add(full);
+    }
+    if (!recurse) break;
+    // Pushed last to first, so that the first subfolder is read next.
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+      // A link to a folder is not followed: it could lead back up the tree.
+      if (e->folder && !e->symlink) pending.push_back(f + e->name);
+    }
   }
 }
 
@@ -262,6 +281,25 @@ bool CopyFileLongPath(const CStringW& source, const CStringW& target, DWORD& err
   std::string from = Fs(source), to = Fs(target);
   if (from.empty() || to.empty()) return Fail(error, ENOENT);
   int err = CopyContents(from, to, false);
+  return err ? Fail(error, err) : Succeed(error);
+}
+
+bool ReplaceFileByCopy(const CStringW& source, const CStringW& target, DWORD& error) {
+  std::string from = Fs(source), to = Fs(target);
+  if (from.empty() || to.empty()) return Fail(error, ENOENT);
+  int in = OpenRegularFile(from, O_RDONLY);
+  if (in < 0) return Fail(error, errno);
+  int err = ReplaceFileContents(to, [in](int out) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      ssize_t n = ::read(in, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      if (!WriteAllToFd(out, buffer.data(), static_cast<size_t>(n))) return false;
+    }
+  });
+  ::close(in);
   return err ? Fail(error, err) : Succeed(error);
 }
 

@@ -42,6 +42,10 @@ bool IsSameFile(const CStringW& a, const CStringW& b);
 // ---- copy, move, delete
 // Replaces an existing target.
 bool CopyFileLongPath(const CStringW& source, const CStringW& target, DWORD& error);
+// Replaces the target by a copy of the source in one step: the copy is
+// written and synced beside the target and renamed over it, so the target
+// is either the old file or the whole copy, also after a crash.
+bool ReplaceFileByCopy(const CStringW& source, const CStringW& target, DWORD& error);
 // Fails (ERROR_ALREADY_EXISTS) when the target exists; files also move across volumes.
 bool MoveFileLongPath(const CStringW& source, const CStringW& target, DWORD& error);
 bool MoveFileLongPathA(const CStringA& source, const CStringA& target, DWORD& error);

@@ -53,6 +53,11 @@ void MinimizeHostWindow();
 // Host progress. SetHostProgressValueCheckCancel raises the host error
 // whose text is kUserCancelText when the cancel procedure answers true.
 extern const char kUserCancelText[];
+// That error: one code for every cancel of the plug-in, registered once.
+ASErrorCode UserCancelError();
+// Whether a host error is a cancel: the plug-in's own or the host's.
+// Known by its code, never by its text (another error may read the same).
+bool IsUserCancel(ASErrorCode error);
 typedef ASBool (*HostCancelProc)(void* clientData);
 void SetHostProgressValue(ProgressMonitor monitor, ASInt32 value, void* monitorData);
 // Sets the monitor's duration and text, each when the monitor has that entry.

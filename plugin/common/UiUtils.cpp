@@ -46,6 +46,14 @@ void GoToPageAndSelectArea(int page, const ASFixedRect* rect) {
 
 const char kUserCancelText[] = "Processing has been canceled by user.";
 
+ASErrorCode UserCancelError() {
+  // One registration serves every cancellation of the process.
+  static const ASErrorCode cancelError = ASRegisterErrorString(1, kUserCancelText);
+  return cancelError;
+}
+
+bool IsUserCancel(ASErrorCode error) { return error != 0 && (error == UserCancelError() || error == genErrCancelled); }
+
 void SetHostProgressDurationAndText(ProgressMonitor monitor, ASInt32 duration, const char16_t* text, void* monitorData) {
   if (!monitor) return;
   if (monitor->setDuration) monitor->setDuration(duration, monitorData);
@@ -63,11 +71,7 @@ void SetHostProgressValueCheckCancel(ProgressMonitor monitor, ASInt32 value, voi
                                      HostCancelProc cancelProc, void* cancelData) {
   if (!monitor) return;
   if (monitor->setCurrValue) monitor->setCurrValue(value, monitorData);
-  if (cancelProc && cancelProc(cancelData)) {
-    // One registration serves every cancellation of the process.
-    static ASErrorCode cancelError = ASRegisterErrorString(1, kUserCancelText);
-    ASRaise(cancelError);
-  }
+  if (cancelProc && cancelProc(cancelData)) ASRaise(UserCancelError());
   MSG msg;
   for (int i = 0; i < 11 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
     DispatchMessageW(&msg);

@@ -368,7 +368,7 @@ bool CAcrobatDoc::GetTargetOrFilePath(CStringW& path) {
 
 // The shared steps of SaveAs (logged, PDDocSave) and SaveToPath (silent,
 // PDDocSaveWithParams): a long target goes to a temporary file first and
-// is copied over; the target's folder chain is made first.
+// then replaces the target; the target's folder chain is made first.
 bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise, int major,
                               int minor) {
   if (!m_doc) {
@@ -386,10 +386,13 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
   ASFileSys fileSys = nullptr;
   ASPathName made = ToHostPathWithFileSys(work.GetString(), fileSys);
   HostPath hostPath(fileSys, made);
-  if (!hostPath && logged) {
-    CStringA message;
-    message.Format("Cannot create output path name for %s", ToNarrow(work).GetString());
-    LogMessage(message);
+  // Without a host path there is nothing to save to, logged or not.
+  if (!hostPath) {
+    if (logged) {
+      CStringA message;
+      message.Format("Cannot create output path name for %s", ToNarrow(work).GetString());
+      LogMessage(message);
+    }
     return false;
   }
   bool saved = false;
@@ -435,8 +438,10 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
   if (viaTemp) {
     DWORD error = 0;
     // The folder was made for the temporary file; the target's is made here.
+    // The target is replaced in one step and synced: a copy cut short never
+    // stands under its name, and an old target stays whole until then.
     CreateParentFolder(target);
-    if (!CopyFileLongPath(work, target, error)) {
+    if (!ReplaceFileByCopy(work, target, error)) {
       if (logged) {
         CStringA message;
         message.Format("Failed to copy %s to %s (error code %d)", ToNarrow(work).GetString(),

@@ -33,8 +33,7 @@ CStringA Formatted(const char* format, const CStringW& path) {
 // A cancel leaves the run through its frame. One error registration
 // serves every cancel of the process.
 [[noreturn]] void RaiseCancelled() {
-  static const ASErrorCode cancelled = ASRegisterErrorString(1, kUserCancelText);
-  ASRaise(cancelled);
+  ASRaise(UserCancelError());
   throw;  // not reached: ASRaise throws
 }
 

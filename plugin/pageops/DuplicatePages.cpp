@@ -22,8 +22,7 @@ namespace {
 constexpr double kTolerance = 0.000001;
 
 void RaiseCancel() {
-  static ASErrorCode cancelled = ASRegisterErrorString(1, kUserCancelText);
-  ASRaise(cancelled);
+  ASRaise(UserCancelError());
 }
 
 bool Cancelled(CancelProc cancel, void* data) { return cancel && cancel(data); }

@@ -140,7 +140,9 @@ bool Unzip(CPortfolioExtractor& extractor, CkZip& zip, const CStringW& archive, 
     ReportRefusal(extractor, archive, refusal.Name, CStringA(refusal.Reason.c_str()));
     // Entries that share their data, and files that could not be written,
     // leave the extraction incomplete: the run names them as limits.
-    CStringW entry = folder + kPathSeparator + ToWide(CStringA(refusal.Name.c_str()));
+    CStringW entry = folder;
+    AddTrailingSlash(entry);
+    entry += ToWide(CStringA(refusal.Name.c_str()));
     if (refusal.What == CkZip::Refusal::NotWritten)
       limits.Record(entry, CExtractionLimits::WriteFailure, ToWide(CStringA(refusal.Reason.c_str())));
     overlapping = overlapping || refusal.What == CkZip::Refusal::Overlapping;

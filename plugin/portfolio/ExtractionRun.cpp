@@ -402,7 +402,7 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
     }
   HANDLER
     result = false;
-    if (CurrentErrorText(ERRORCODE) == kUserCancelText) x.RunCancelled = true;
+    if (IsUserCancel(ERRORCODE)) x.RunCancelled = true;
   END_HANDLER
   // A file stopped at a limit, or not written at all, leaves the run
   // incomplete: it fails, with the limits named in the report and the log.
@@ -421,13 +421,7 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
   if (x.UseTemporaryFolder) DeleteRunFiles(x, monitor, monitorData);
   if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
 
-  long long elapsed = static_cast<long long>(time(nullptr) - start);
-  if (elapsed < 0) elapsed = 0;
-  CStringW line;
-  line.Format(u"<div>Processing time: %02d hours, %02d minutes, %02d seconds. </div>",
-              static_cast<int>((elapsed / 3600) % 24), static_cast<int>((elapsed / 60) % 60),
-              static_cast<int>(elapsed % 60));
-  x.HtmlReport.Write(line);
+  x.HtmlReport.Write(ProcessingTimeLine(static_cast<long long>(time(nullptr) - start)));
   x.HtmlReport.Write(u"</body>\n");
   x.HtmlReport.Write(u"</html>\n");
   x.HtmlReport.Close();
@@ -438,6 +432,14 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
     PumpPendingMessages(nullptr);
   }
   return result;
+}
+
+CStringW ProcessingTimeLine(long long seconds) {
+  if (seconds < 0) seconds = 0;
+  CStringW line;
+  line.Format(u"<div>Processing time: %02lld hours, %02d minutes, %02d seconds. </div>", seconds / 3600,
+              static_cast<int>((seconds / 60) % 60), static_cast<int>(seconds % 60));
+  return line;
 }
 
 bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {

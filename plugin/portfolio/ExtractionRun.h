@@ -15,6 +15,9 @@ bool ExtractPortfolios(CPortfolioExtractor& extractor);
 // One sub-run per input into OutputFolder + its name; true only when every
 // sub-run succeeded. A cancel in one sub-run ends the whole job.
 bool ExtractPortfoliosSeparately(CPortfolioExtractor& extractor);
+// The report's closing line for a run that took that many seconds: the
+// hours counted whole, a run of a day and more included.
+CStringW ProcessingTimeLine(long long seconds);
 // "CoverPage.htm" of the job in the output folder and its PDF.
 bool WriteCoverPage(CPortfolioExtractor& extractor);
 // The log lines and report lines that open one input's part of the run.

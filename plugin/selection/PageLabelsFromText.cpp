@@ -77,10 +77,7 @@ bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settin
     }
     for (int i = 0; i < count && ok; ++i) {
       monitor.SetValue(i + 1);
-      if (cancel && cancel(cancelData)) {
-        static ASErrorCode cancelled = ASRegisterErrorString(1, kUserCancelText);
-        ASRaise(cancelled);
-      }
+      if (cancel && cancel(cancelData)) ASRaise(UserCancelError());
       CAcrobatPage page;
       CStringW text;
       const bool read = doc.GetPage(page, i) &&

@@ -265,6 +265,31 @@ TEST_F(FileOpsTest, Searches) {
   EXPECT_EQ(found.GetSize(), 0);
 }
 
+TEST_F(FileOpsTest, FolderNamesOfBlanksAreNames) {
+  // X: c.pdf, "  "/a.pdf, "  "/"  "/b.pdf, " d "/e.pdf. A folder of blanks
+  // is searched once as itself, never as the folder above it again (which
+  // entered the same folder without end).
+  const std::string x = dir / "X";
+  std::filesystem::create_directories(x + "/  /  ");
+  std::filesystem::create_directories(x + "/ d ");
+  for (const char* name : {"c.pdf", "  /a.pdf", "  /  /b.pdf", " d /e.pdf"}) WriteFile(x + "/" + name, "");
+  const std::string X = x + "/";
+
+  CStringArrayW found;
+  FindFilesRecursive(W(x), u"pdf", found, true);
+  EXPECT_EQ(Narrow(found), (std::vector<std::string>{X + "c.pdf", X + "  /a.pdf", X + "  /  /b.pdf", X + " d /e.pdf"}));
+
+  // Given as the start, with or without its separator, the folder of blanks
+  // is itself.
+  for (const std::string& start : {X + "  ", X + "  /"}) {
+    found.RemoveAll();
+    FindFilesByPattern(W(start), u"*", found, true);
+    EXPECT_EQ(Narrow(found), (std::vector<std::string>{X + "  /  ", X + "  /a.pdf", X + "  /  /b.pdf"})) << start;
+  }
+  ListSubfolders(W(X + "  "), found);
+  EXPECT_EQ(Narrow(found).back(), X + "  /  ");
+}
+
 TEST_F(FileOpsTest, EmbeddedFileStreams) {
   std::string bytes("%PDF-like\0binary\xFF\r\n", 20);
   std::string path = dir / "\xE6\x97\xA5 \xF0\x9F\x98\x80.bin";

@@ -4,7 +4,10 @@
 // and pdfdetach).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "../PluginTestSupport.h"
@@ -292,6 +295,38 @@ TEST_F(DocumentServicesTest, GoingToAPageMovesThePageView) {
   AVPageView view = AVDocGetPageView(AVAppGetActiveDoc());
   ASSERT_TRUE(GoToPageByJavaScript(3));
   EXPECT_EQ(AVPageViewGetPageNum(view), 3);
+}
+
+TEST_F(DocumentServicesTest, SavesNeedATargetAndReplaceALongOneWhole) {
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.Open(W(dir / "pages.pdf")));
+  // No target, no save, logged or not: an unlogged save without a path
+  // went on and wrote over the document's own file (TearDown checks it).
+  EXPECT_FALSE(doc.SaveToPath(u"", false));
+  EXPECT_FALSE(doc.SaveAsVersion(u"", 1, 7));
+  EXPECT_FALSE(doc.SaveAs(u""));
+
+  // A target of more than 259 characters is saved to a temporary file
+  // first. It is then put in the target's place, not copied into the
+  // target's file: another name of that file (a hard link) keeps its bytes,
+  // and nothing is left beside the target.
+  const std::string folder = dir / (std::string(120, 'a') + "/" + std::string(120, 'b'));
+  std::filesystem::create_directories(folder);
+  const std::string target = folder + "/out.pdf", other = dir / "other.pdf";
+  ASSERT_GT(target.size(), 259u);
+  testsupport::WriteFile(other, "the user's other file");
+  ASSERT_EQ(::link(other.c_str(), target.c_str()), 0);
+  EXPECT_TRUE(doc.SaveToPath(W(target), false));
+  EXPECT_EQ(ReadFile(other), "the user's other file");
+  auto check = testsupport::Run({"qpdf", "--check", target});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(testsupport::FolderNames(folder), std::vector<std::string>{"out.pdf"});
+  // The logged save takes the same way.
+  ASSERT_EQ(::unlink(target.c_str()), 0);
+  ASSERT_EQ(::link(other.c_str(), target.c_str()), 0);
+  EXPECT_TRUE(doc.SaveAs(W(target)));
+  EXPECT_EQ(ReadFile(other), "the user's other file");
+  EXPECT_EQ(testsupport::Run({"qpdf", "--check", target}).status, 0);
 }
 
 }  // namespace

@@ -658,4 +658,23 @@ TEST(ExtractionLimitsExample, TheDocumentedSettingsSetTheirBudgets) {
   EXPECT_EQ(limits.InputBudget, 500ull * 1000 * 1000);
 }
 
+TEST(ExtractionProcessingTime, HoursCountOnPastADay) {
+  struct Case {
+    long long seconds;
+    const char16_t* text;
+  } cases[] = {
+      {0, u"00 hours, 00 minutes, 00 seconds"},
+      {3661, u"01 hours, 01 minutes, 01 seconds"},
+      // A run of a day and more: the hours went back to 0 at 24.
+      {86399, u"23 hours, 59 minutes, 59 seconds"},
+      {86400, u"24 hours, 00 minutes, 00 seconds"},
+      {100 * 3600 + 125, u"100 hours, 02 minutes, 05 seconds"},
+      {-5, u"00 hours, 00 minutes, 00 seconds"},  // a clock set back
+  };
+  for (const Case& c : cases) {
+    CStringW expected = CStringW(u"<div>Processing time: ") + c.text + u". </div>";
+    EXPECT_EQ(ProcessingTimeLine(c.seconds), expected) << c.seconds;
+  }
+}
+
 }  // namespace

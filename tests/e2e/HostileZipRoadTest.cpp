@@ -1,0 +1,131 @@
+// Hostile archives attached to a PDF, extracted by a user through the host
+// program (`folinar --menu CRVT:AutoExtractPackage` with an answers file):
+// the archive the zip fuzz target found (a folder named by two blanks made
+// the listing of the extracted files enter the same folder without end),
+// and one made here with names the file system would show as other names.
+// The program ends with a status of its own, writes only into the folder it
+// was given, names what it refused in its report, and leaves its input as
+// it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Every path below the folder, folders included, relative to it.
+std::set<std::string> Tree(const std::string& folder) {
+  std::set<std::string> out;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+    out.insert(fs::relative(it->path(), folder).string());
+  return out;
+}
+
+class HostileZipRoad : public ::testing::Test {
+ protected:
+  // A one-page document made by reportlab with the archive attached by qpdf
+  // under the name attachedAs.
+  std::string Portfolio(const std::string& zip, const std::string& attachedAs) {
+    const std::string src = dir / "src";
+    fs::create_directories(src);
+    testsupport::MakePdf(src + "/cover.pdf", 1);
+    const std::string attached = src + "/" + attachedAs;
+    fs::copy_file(zip, attached, fs::copy_options::overwrite_existing);
+    const std::string pdf = dir / "in/folio.pdf";
+    fs::create_directories(dir / "in");
+    auto r = testsupport::Run({"qpdf", src + "/cover.pdf", "--add-attachment", attached, "--", pdf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return pdf;
+  }
+
+  testsupport::CommandResult Extract(const std::string& pdf, const std::string& out) {
+    const std::string answers = dir / "answers.json";
+    testsupport::WriteFile(answers,
+                           R"({"files": [[")" + pdf + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
+    return testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu",
+                                                     "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}),
+                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                             "XDG_CACHE_HOME=" + (home / "cache"), "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
+  }
+
+  testsupport::TempDir dir, home;
+};
+
+TEST_F(HostileZipRoad, TheFuzzFindingIsExtractedWithoutACrash) {
+  const std::string pdf =
+      Portfolio(testsupport::SourceDir() + "/tests/fuzz/regressions/zip/folder-named-by-blanks.zip", "evil.zip");
+  const std::string input = testsupport::ReadFile(pdf);
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  auto outside = [&] {
+    std::set<std::string> paths;
+    for (const std::string& p : Tree(dir.path()))
+      if (p != "out" && p.rfind("out/", 0) != 0 && p != "answers.json") paths.insert(p);
+    return paths;
+  };
+  const std::set<std::string> before = outside();
+
+  auto r = Extract(pdf, out);
+  // Entries whose data cannot be read leave the extraction incomplete: the
+  // menu item fails (6), as docs/command-line.md lists; never a signal.
+  EXPECT_EQ(r.status, 6) << r.err;
+  EXPECT_TRUE(Contains(r.err, "menu item 'CRVT:AutoExtractPackage' failed (status 6)")) << r.err;
+  EXPECT_EQ(testsupport::ReadFile(pdf), input) << "the input is unchanged";
+  EXPECT_EQ(outside(), before) << "nothing is written outside the output folder";
+
+  // The entry whose name reads as two blanks, a backslash and "e" is
+  // refused, as are the other hostile names; the report is whole, and the
+  // failed run takes away what it unpacked.
+  const std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+  EXPECT_TRUE(Contains(report, "evil.zip:   &#92;e (a name ending in a blank or a dot)")) << report;
+  for (const char* refused : {"&#47;abs (absolute name)", "C:&#47;drive.txt (drive letter)", "lnk (symbolic link)",
+                              "secret.txt (encrypted)"})
+    EXPECT_TRUE(Contains(report, refused)) << refused;
+  EXPECT_TRUE(Contains(report, "Extraction incomplete")) << report;
+  EXPECT_TRUE(Contains(report, "</body>\n</html>\n"));
+  const std::set<std::string> tree = Tree(out);
+  EXPECT_FALSE(tree.count("evil.zip.fld")) << testing::PrintToString(tree);
+  for (const std::string& p : tree)
+    for (const fs::path& part : fs::path(p)) EXPECT_NE(part.string().find_first_not_of(' '), std::string::npos) << p;
+}
+
+TEST_F(HostileZipRoad, NamesShownAsOtherNamesAreRefusedAndTheRestExtracted) {
+  // Folders of blanks and names ending in a blank or a dot, nested below
+  // ordinary folders, as python's zipfile writes them.
+  auto made = testsupport::Run(
+      {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", dir.path(), "blanks"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string zip = dir / "blanks.zip";
+  const std::string pdf = Portfolio(zip, "names.zip");
+  const std::string input = testsupport::ReadFile(pdf);
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+
+  auto r = Extract(pdf, out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testsupport::ReadFile(pdf), input);
+  const std::set<std::string> tree = Tree(out);
+  const std::set<std::string> expanded = {"names.zip.fld/kept", "names.zip.fld/kept/inner",
+                                          "names.zip.fld/kept/inner/fine.txt", "names.zip.fld/kept/ leading.txt"};
+  std::set<std::string> got;
+  for (const std::string& p : tree)
+    if (p.rfind("names.zip.fld/", 0) == 0) got.insert(p);
+  EXPECT_EQ(got, expanded);
+  const std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+  // Names in the report are HTML, "/" written as "&#47;".
+  for (const char* refused : {"  &#47;below-blanks.txt", "kept&#47;  &#47;", "kept&#47;  &#47;  &#47;deep.txt",
+                              "kept&#47;trailing &#47;x.txt", "kept&#47;dotted.&#47;x.txt", "kept&#47;name."})
+    EXPECT_TRUE(Contains(report, std::string(refused) + " (a name ending in a blank or a dot)")) << refused;
+  EXPECT_EQ(testsupport::ReadFile(out + "/names.zip.fld/kept/inner/fine.txt"), "fine\n");
+  EXPECT_EQ(testsupport::ReadFile(out + "/names.zip.fld/kept/ leading.txt"), "leading blanks are kept\n");
+}
+
+}  // namespace
