@@ -79,7 +79,17 @@ bool OpenInputDocument(CAcrobatDoc& document, const CStringW& input, CStringArra
     if (document.LastOpenError()) AddLogLine(log, "Reason:", HostErrorText(document.LastOpenError()));
     return false;
   }
-  if (document.WasRepaired()) AddLogLineW(log, "Input file was damaged and has been repaired:", input);
+  if (document.WasRepaired()) {
+    AddLogLineW(log, "Input file was damaged and has been repaired:", input);
+    // The pages read are processed; those the repair could not read are
+    // named, and the run ends with the host's status for lost pages.
+    if (const ASInt32 lost = PDDocGetNumPagesLost(document.GetPDDoc()); lost > 0) {
+      const int read = document.GetPageCount();
+      CStringA text;
+      text.Format("%d of %d pages could be read", read, read + static_cast<int>(lost));
+      AddLogLine(log, "Pages lost in the repair:", text);
+    }
+  }
   return true;
 }
 
