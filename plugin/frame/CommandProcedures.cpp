@@ -365,8 +365,10 @@ void MergeControlFileProc(void*) {
   file.SetDefaults();
   CStringArrayW errors;
   if (!ParseMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
-    if (errors.GetSize() == 0) AVAlertNote("Error loading control file. Please check file format or path to the file.");
-    else AVAlertNote(ToNarrow(errors[0]));
+    // A control file that fails its check runs no job: the item has failed.
+    if (errors.GetSize() == 0)
+      ReportOperationFailed("Error loading control file. Please check file format or path to the file.");
+    else ReportOperationFailed(ToNarrow(errors[0]));
     return;
   }
   GetLastUsedControlFile() = ToWide(dialog.m_controlFilePath);
