@@ -338,6 +338,12 @@ RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CSt
       AddLogLine(log, "Operation failed to split", input);
       if (!command.FailureReason.IsEmpty()) AddLogLineW(log, "Reason:", command.FailureReason);
       outcome = RunOutcome::Failed;
+    } else if (!command.MailFailures.IsEmpty()) {
+      // The outputs are written and stay; a message that did not go out
+      // fails the file all the same.
+      for (INT_PTR i = 0; i < command.MailFailures.GetSize(); ++i)
+        AddLogLineW(log, "E-mail failed:", command.MailFailures[i]);
+      outcome = RunOutcome::Failed;
     }
     document.Close();
     return outcome;
