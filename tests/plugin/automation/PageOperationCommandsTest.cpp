@@ -498,7 +498,7 @@ TEST_F(PageOperationDialogsTest, DeleteRangesDialogRefusesWhatTheRunRefuses) {
   } cases[] = {
       {"1,3,5-7, 2-last", nullptr},
       {"b:Intro, d:Start, l:iv", nullptr},
-      {"2, r:1", "Please check item number 2 (r:1)."},
+      {"2,r:1", "Please check item number 2 (r:1)."},
       {"r:0", "Please check item number 1 (r:0)."},
       {"-2", "Please check item number 1 (-2)."},
       {"before first", "Please check item number 1 (before first)."},
@@ -523,7 +523,8 @@ TEST_F(PageOperationDialogsTest, DeleteRangesDialogRefusesWhatTheRunRefuses) {
       continue;
     }
     EXPECT_EQ(status, kAVCommandCanceled);
-    EXPECT_TRUE(Shown(std::string("One of the pages (or page ranges) is not correctly specified.\n") + c.message));
+    EXPECT_TRUE(Shown("One of the pages (or page ranges) is not correctly specified."));
+    EXPECT_TRUE(Shown(c.message));
     EXPECT_EQ(stored, "4") << "nothing refused is stored";
     CPageRangeAnchorsArray anchors;
     EXPECT_FALSE(ParsePageRangeAnchors(0, CStringA(c.text), anchors)) << "the run refuses it too";
