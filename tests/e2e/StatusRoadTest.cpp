@@ -356,18 +356,19 @@ TEST_F(MailRoad, AMessageThatDoesNotGoOutFailsTheSplitAndTheOutputsStay) {
 
 // ---- Delete Page Ranges' list as its manual gives it ---------------------------
 
-// The forms the manual's row for "Delete Page Ranges" accepts and refuses:
-// the texts in backquotes before and after "Not accepted:".
+// The forms the manual's row for "Delete Page Ranges" gives for its
+// parameter: the texts in backquotes of its second column, accepted before
+// "Not accepted:", refused after it.
 void ManualRangeForms(std::vector<std::string>& accepted, std::vector<std::string>& refused) {
   const std::string manual = testsupport::ReadFile(testsupport::SourceDir() + "/docs/batch-commands.md");
-  const size_t row = manual.find("\n| Delete Page Ranges |");
+  const std::string start = "\n| Delete Page Ranges | ";
+  const size_t row = manual.find(start);
   ASSERT_NE(row, std::string::npos);
-  const std::string line = manual.substr(row + 1, manual.find('\n', row + 1) - row - 1);
-  const size_t cut = line.find("Not accepted:");
-  ASSERT_NE(cut, std::string::npos) << line;
-  const size_t end = line.find(" | ", cut);
+  const size_t from = row + start.size();
+  const std::string cell = manual.substr(from, manual.find(" | ", from) - from);
+  const size_t cut = std::min(cell.find("Not accepted:"), cell.size());
   const std::regex quoted("`([^`]+)`");
-  for (auto [part, out] : {std::pair{line.substr(0, cut), &accepted}, std::pair{line.substr(cut, end - cut), &refused}})
+  for (auto [part, out] : {std::pair{cell.substr(0, cut), &accepted}, std::pair{cell.substr(cut), &refused}})
     for (std::sregex_iterator m(part.begin(), part.end(), quoted), stop; m != stop; ++m)
       if ((*m)[1] != "Ranges" && (*m)[1] != "-") out->push_back((*m)[1]);
 }
@@ -376,7 +377,6 @@ TEST_F(StatusRoad, DeletePageRangesRunsEveryFormItsManualAcceptsAndRefusesTheOth
   std::vector<std::string> accepted, refused;
   ManualRangeForms(accepted, refused);
   ASSERT_FALSE(accepted.empty());
-  ASSERT_FALSE(refused.empty());
   // Ten pages; page 4 is the destination "Destination" and the bookmark
   // "Bookmark", page 6 is labelled "Label".
   const std::string made = dir / "made.pdf", input = dir / "ten.pdf";
@@ -443,6 +443,7 @@ TEST_F(StatusRoad, DeletePageRangesRunsEveryFormItsManualAcceptsAndRefusesTheOth
     ASSERT_TRUE(left.count(form)) << "a form the test does not know yet";
     EXPECT_EQ(testsupport::FirstWordsOfPages(result), left.at(form));
   }
+  EXPECT_FALSE(refused.empty()) << "the manual says what is not accepted";
   for (const std::string& form : refused) {
     SCOPED_TRACE("refused by the manual: " + form);
     auto played = play(form);
