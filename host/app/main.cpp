@@ -20,6 +20,7 @@
 #include "av/Commands.h"
 #include "av/HostApp.h"
 #include "core/FileSys.h"
+#include "pd/LostPages.h"
 #include "win/Gdi.h"
 #include "win/System.h"
 #include "win/Responder.h"
@@ -57,9 +58,11 @@ const char* kUsage =
     "\n"
     "Exit status: 0 on success, 1 when a document cannot be opened or a menu\n"
     "item cannot be executed, 2 on a bad command line, 6 when a menu item or\n"
-    "button ran and failed; otherwise the status a\n"
-    "plug-in set (the command mode: 3 nothing could run, 4 a file or command\n"
-    "failed, 5 a host error or its time limit; docs/command-line.md).\n";
+    "button ran and failed, 7 when nothing failed but a damaged document's\n"
+    "repair could not read all its pages, 130 or 143 when stopped by SIGINT or\n"
+    "SIGTERM; otherwise the status a plug-in set (the command mode: 3 nothing\n"
+    "could run, 4 a file or command failed, 5 a host error or its time limit;\n"
+    "docs/command-line.md).\n";
 
 // A signal cancels the operation running through the host's cancel checks;
 // a run so stopped, or stopped while its documents open and its menu items
@@ -142,8 +145,11 @@ int OpenDocument(const std::string& file) {
     DocOwner doc(hostimpl::PDDocOpen(path.get(), hostimpl::ASGetDefaultFileSys(), AskForPassword, true));
     int pages = hostimpl::PDDocGetNumPages(doc.get());
     bool repaired = hostimpl::PDDocGetFlags(doc.get()) & PDDocWasRepaired;
-    std::printf("Opened %s: %d page%s%s\n", file.c_str(), pages, pages == 1 ? "" : "s",
-                repaired ? " (the file was damaged and has been repaired)" : "");
+    int lost = hostimpl::PDDocGetNumPagesLost(doc.get());
+    std::string said = !repaired ? ""
+                       : lost > 0 ? " (the file was damaged and has been repaired; " + host::PagesReadText(pages, pages + lost) + ")"
+                                  : " (the file was damaged and has been repaired)";
+    std::printf("Opened %s: %d page%s%s\n", file.c_str(), pages, pages == 1 ? "" : "s", said.c_str());
     host::HostLog("opened " + file);
     host::AddOpenDocument(doc.release());
     return host::kStatusSuccess;
@@ -411,6 +417,9 @@ int main(int argc, char** argv) {
   host::HostLog("host stopped");
   // A plug-in that ran unattended reports its outcome through the status.
   if (status == 0) status = host::ExitStatus();
+  // Pages a repair could not read make a run that did all else "done, with
+  // pages missing"; a failure says more and wins.
+  if (status == 0 && host::PagesWereLost()) status = host::kStatusPagesLost;
   if (gStoppedBusy || host::OperationStoppedBySignal()) status = 128 + host::StopSignal();
   return status;
 }

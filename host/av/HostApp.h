@@ -68,6 +68,9 @@ constexpr int kStatusSuccess = 0;
 constexpr int kStatusCannotOpen = 1;  // a document cannot be opened, no such item
 constexpr int kStatusBadCommandLine = 2;
 constexpr int kStatusCommandFailed = 6;  // a menu item or button ran and failed
+// Nothing failed, but a damaged document's repair could not read all the
+// pages it claims (pd/LostPages.h): done, with pages missing.
+constexpr int kStatusPagesLost = 7;
 
 // How a menu item or button went: `ran` is false when there is none of that
 // name or it is disabled. A run that failed has a non-zero status (the worst

@@ -22,6 +22,7 @@
 #include "pd/Engine.h"
 #include "win/System.h"
 #include "pd/FileStream.h"
+#include "pd/LostPages.h"
 #include "pd/PageMap.h"
 #include "pd/Trees.h"
 #include "win/Unicode.h"
@@ -447,6 +448,8 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
       host::Raise(error);
     }
   }
+  // A repair that could not read every page says so.
+  host::NoteLostPages(result, path);
   return result;
 }
 

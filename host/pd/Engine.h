@@ -55,6 +55,9 @@ struct _t_PageMapRec {
   // some page has no object number of its own.
   std::vector<int> engineNumbers;
   bool engineNumbersMade = false;
+  // Kids of the tree that are no dictionary (an object a damaged file lost,
+  // one of another kind), left out of the pages, as the last build found.
+  int unreadableKids = 0;
 };
 
 // Pages deleted since the last save, and what their deletion still has to
@@ -87,6 +90,9 @@ struct _t_PDDocRec {
   // never changes the document.
   pdf_obj* madeOutlines = nullptr;
   _t_PageMapRec pageMap;
+  // Pages the file claimed that the repair on opening could not read
+  // (pd/LostPages.h); 0 for a whole file.
+  int lostPages = 0;
   _t_DeletedPagesRec deleted;
   // The fonts made from this document's font dictionaries, one per
   // dictionary, freed when the document closes (pd/Fonts.cpp).

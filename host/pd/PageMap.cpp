@@ -172,6 +172,7 @@ void Clear(_t_PageMapRec& map) {
   map.numbers.clear();
   map.engineNumbers.clear();
   map.engineNumbersMade = false;
+  map.unreadableKids = 0;
   map.built = false;
 }
 
@@ -231,7 +232,10 @@ void Build(PDDoc doc) {
       continue;
     }
     KidInfo kid = level.kids[level.next++];
-    if (kid.kind == kSkip) continue;
+    if (kid.kind == kSkip) {
+      ++map.unreadableKids;
+      continue;
+    }
     if (kid.num > 0 && !seen.insert(kid.num).second) {
       if (!warned) fz_warn(ctx, "page tree: object %d listed twice or in a loop", kid.num);
       warned = true;

@@ -33,6 +33,16 @@ namespace {
 
 const char kSection[] = "Mail";
 
+std::mutex gErrorLock;
+std::string gLastError;
+
+// The text kept for LastMailError; the code is answered as it came.
+ULONG Failed(ULONG code, const std::string& why) {
+  std::lock_guard<std::mutex> hold(gErrorLock);
+  gLastError = why;
+  return code;
+}
+
 struct MailConfig {
   std::string from;      // the From header, as configured
   std::string fromAddress;
@@ -268,7 +278,8 @@ std::string BuildMessage(const MailConfig& config, const std::vector<Recipient>&
 // Written to a temporary name and renamed to ".eml" once whole, so that a
 // reader of the outbox never meets half a message.
 ULONG WriteToOutbox(const MailConfig& config, const std::string& message) {
-  if (!win::MakeFolders(config.outbox)) return MAPI_E_FAILURE;
+  if (!win::MakeFolders(config.outbox))
+    return Failed(MAPI_E_FAILURE, "the outbox folder " + config.outbox + " could not be made");
   char stamp[32];
   time_t now = std::time(nullptr);
   struct tm local {};
@@ -277,7 +288,7 @@ ULONG WriteToOutbox(const MailConfig& config, const std::string& message) {
   std::string base = config.outbox + "/Message-" + stamp + "-" + RandomToken().substr(0, 8);
   FileReplacement file(base + ".eml", 0600, base + ".tmp-XXXXXX");
   if (file.error() || !WriteAllToFd(file.fd(), message.data(), message.size()) || file.Commit() != 0)
-    return MAPI_E_FAILURE;
+    return Failed(MAPI_E_FAILURE, "the message could not be written to the outbox folder " + config.outbox);
   return SUCCESS_SUCCESS;
 }
 
@@ -334,12 +345,33 @@ const CurlLibrary* Curl() {
   return loaded;
 }
 
+// The server's last refusal (a reply of 4xx or 5xx) as the transfer went:
+// a line of its own words, cut to a reasonable length and without control
+// characters, since they are shown and logged. Its goodbye after a refusal
+// does not hide the refusal.
+struct ServerAnswer {
+  std::string refusal;
+};
+
+int KeepServerAnswer(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  if (type != CURLINFO_HEADER_IN || !data) return 0;
+  std::string line(data, std::min<size_t>(size, 512));
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  if (line.size() > 200) line = line.substr(0, 200) + "...";
+  if (!line.empty() && (line[0] == '4' || line[0] == '5')) static_cast<ServerAnswer*>(user)->refusal = line;
+  return 0;
+}
+
 ULONG SendBySmtp(const MailConfig& config, const std::vector<Recipient>& recipients, const std::string& message) {
   const CurlLibrary* lib = Curl();
-  if (!lib) return MAPI_E_FAILURE;
-  if (!IsHostName(config.server) || config.port <= 0 || config.port > 65535) return MAPI_E_FAILURE;
+  if (!lib) return Failed(MAPI_E_FAILURE, "the mail library libcurl.so.4 could not be loaded");
+  if (!IsHostName(config.server) || config.port <= 0 || config.port > 65535)
+    return Failed(MAPI_E_FAILURE, "the mail server \"" + config.server + ":" + std::to_string(config.port) +
+                                      "\" is no host name and port");
   CURL* curl = lib->easyInit();
-  if (!curl) return MAPI_E_INSUFFICIENT_MEMORY;
+  if (!curl) return Failed(MAPI_E_INSUFFICIENT_MEMORY, "out of memory");
   // The login goes into the address, not CURLOPT_USERNAME: libcurl looks in
   // ~/.netrc only for a user it did not get as an option, and the password
   // is never kept in the profile.
@@ -371,12 +403,27 @@ ULONG SendBySmtp(const MailConfig& config, const std::vector<Recipient>& recipie
   lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
   lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(config.timeout, 30L));
   lib->easySetopt(curl, CURLOPT_TIMEOUT, config.timeout);
+  // The server's answers and the transfer's error are kept to say why a
+  // message did not go out.
+  char error[CURL_ERROR_SIZE] = {};
+  ServerAnswer answer;
+  lib->easySetopt(curl, CURLOPT_ERRORBUFFER, error);
+  lib->easySetopt(curl, CURLOPT_DEBUGFUNCTION, KeepServerAnswer);
+  lib->easySetopt(curl, CURLOPT_DEBUGDATA, &answer);
+  lib->easySetopt(curl, CURLOPT_VERBOSE, 1L);
   CURLcode result = lib->easyPerform(curl);
   lib->slistFreeAll(rcpt);
   lib->easyCleanup(curl);
   if (result == CURLE_OK) return SUCCESS_SUCCESS;
-  if (result == CURLE_LOGIN_DENIED) return MAPI_E_LOGIN_FAILURE;
-  return MAPI_E_FAILURE;
+  error[CURL_ERROR_SIZE - 1] = 0;
+  std::string why = "the mail server " + config.server + ":" + std::to_string(config.port);
+  // A refusal carries the server's own words (a reply of 4xx or 5xx);
+  // otherwise the transfer's error says what went wrong.
+  if (!answer.refusal.empty())
+    why += " answered: " + answer.refusal;
+  else
+    why += ": " + (error[0] ? std::string(error) : "the transfer failed (error " + std::to_string(result) + ")");
+  return Failed(result == CURLE_LOGIN_DENIED ? MAPI_E_LOGIN_FAILURE : MAPI_E_FAILURE, why);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -405,29 +452,33 @@ bool ReviewAccepted(const std::string& subject, const std::vector<Recipient>& re
 }
 
 ULONG SendMailImpl(LHANDLE, ULONG_PTR, lpMapiMessage message, FLAGS flags, ULONG) {
-  if (!message) return MAPI_E_INVALID_MESSAGE;
+  Failed(SUCCESS_SUCCESS, "");
+  if (!message) return Failed(MAPI_E_INVALID_MESSAGE, "there is no message");
   std::vector<Recipient> recipients;
   for (ULONG i = 0; i < message->nRecipCount; ++i) {
     const MapiRecipDesc& r = message->lpRecips[i];
-    if (r.ulRecipClass < MAPI_TO || r.ulRecipClass > MAPI_BCC) return MAPI_E_BAD_RECIPTYPE;
-    std::string address = BareAddress(r.lpszAddress && *r.lpszAddress ? r.lpszAddress : r.lpszName ? r.lpszName : "");
-    if (address.empty()) return MAPI_E_INVALID_RECIPS;
+    if (r.ulRecipClass < MAPI_TO || r.ulRecipClass > MAPI_BCC)
+      return Failed(MAPI_E_BAD_RECIPTYPE, "a recipient is neither To, Cc nor Bcc");
+    const char* given = r.lpszAddress && *r.lpszAddress ? r.lpszAddress : r.lpszName ? r.lpszName : "";
+    std::string address = BareAddress(given);
+    if (address.empty()) return Failed(MAPI_E_INVALID_RECIPS, "\"" + OneLine(given) + "\" is no e-mail address");
     recipients.push_back({r.ulRecipClass, OneLine(r.lpszName), address});
   }
-  if (recipients.empty()) return MAPI_E_INVALID_RECIPS;
+  if (recipients.empty()) return Failed(MAPI_E_INVALID_RECIPS, "the message has no recipient");
   std::vector<Attachment> attachments;
   for (ULONG i = 0; message->lpFiles && i < message->nFileCount; ++i) {
     const MapiFileDesc& f = message->lpFiles[i];
-    if (!f.lpszPathName) return MAPI_E_ATTACHMENT_NOT_FOUND;
+    if (!f.lpszPathName) return Failed(MAPI_E_ATTACHMENT_NOT_FOUND, "an attachment has no file");
     std::string path = FsPathFromWin(f.lpszPathName);
     Attachment a;
     a.name = OneLine(f.lpszFileName && *f.lpszFileName ? f.lpszFileName : BaseName(path).c_str());
-    if (!ReadWholeFile(path, a.bytes)) return MAPI_E_ATTACHMENT_NOT_FOUND;
+    if (!ReadWholeFile(path, a.bytes)) return Failed(MAPI_E_ATTACHMENT_NOT_FOUND, "the attachment " + path + " cannot be read");
     attachments.push_back(std::move(a));
   }
   std::string subject = OneLine(message->lpszSubject);
   MailConfig config = ReadConfig();
-  if ((flags & MAPI_DIALOG) && !ReviewAccepted(subject, recipients, attachments)) return MAPI_USER_ABORT;
+  if ((flags & MAPI_DIALOG) && !ReviewAccepted(subject, recipients, attachments))
+    return Failed(MAPI_USER_ABORT, "the message was not sent: \"Send this message?\" was answered No");
   std::string text =
       BuildMessage(config, recipients, subject, message->lpszNoteText ? message->lpszNoteText : "", attachments);
   return config.server.empty() ? WriteToOutbox(config, text) : SendBySmtp(config, recipients, text);
@@ -482,3 +533,12 @@ struct RegisterMapi {
 } registerMapi;
 
 }  // namespace
+
+namespace win {
+
+std::string LastMailError() {
+  std::lock_guard<std::mutex> hold(gErrorLock);
+  return gLastError;
+}
+
+}  // namespace win

@@ -5,6 +5,8 @@
 // registry profile says (docs/mail.md).
 #pragma once
 
+#include <string>
+
 #include "mfc/WinTypes.h"
 
 typedef ULONG_PTR LHANDLE, *LPLHANDLE;
@@ -74,3 +76,13 @@ typedef ULONG (*LPMAPIFREEBUFFER)(LPVOID buffer);
 typedef ULONG (*LPMAPILOGON)(ULONG_PTR uiParam, LPSTR profileName, LPSTR password, FLAGS flags, ULONG reserved,
                              LPLHANDLE session);
 typedef ULONG (*LPMAPILOGOFF)(LHANDLE session, ULONG_PTR uiParam, FLAGS flags, ULONG reserved);
+
+namespace win {
+
+// Why this process's last MAPISendMail did not send its message, in words:
+// the server's answer ("554 Transaction failed"), the connection's error, or
+// what the message itself lacked; empty after a message that went out.
+// Simple MAPI itself answers with a code only.
+std::string LastMailError();
+
+}  // namespace win

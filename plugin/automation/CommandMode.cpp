@@ -79,7 +79,17 @@ bool OpenInputDocument(CAcrobatDoc& document, const CStringW& input, CStringArra
     if (document.LastOpenError()) AddLogLine(log, "Reason:", HostErrorText(document.LastOpenError()));
     return false;
   }
-  if (document.WasRepaired()) AddLogLineW(log, "Input file was damaged and has been repaired:", input);
+  if (document.WasRepaired()) {
+    AddLogLineW(log, "Input file was damaged and has been repaired:", input);
+    // The pages read are processed; those the repair could not read are
+    // named, and the run ends with the host's status for lost pages.
+    if (const ASInt32 lost = PDDocGetNumPagesLost(document.GetPDDoc()); lost > 0) {
+      const int read = document.GetPageCount();
+      CStringA text;
+      text.Format("%d of %d pages could be read", read, read + static_cast<int>(lost));
+      AddLogLine(log, "Pages lost in the repair:", text);
+    }
+  }
   return true;
 }
 
@@ -327,6 +337,12 @@ RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CSt
     } else if (!command.SplitDocument(document)) {
       AddLogLine(log, "Operation failed to split", input);
       if (!command.FailureReason.IsEmpty()) AddLogLineW(log, "Reason:", command.FailureReason);
+      outcome = RunOutcome::Failed;
+    } else if (!command.MailFailures.IsEmpty()) {
+      // The outputs are written and stay; a message that did not go out
+      // fails the file all the same.
+      for (INT_PTR i = 0; i < command.MailFailures.GetSize(); ++i)
+        AddLogLineW(log, "E-mail failed:", command.MailFailures[i]);
       outcome = RunOutcome::Failed;
     }
     document.Close();

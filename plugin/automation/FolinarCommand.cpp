@@ -118,7 +118,9 @@ bool CFolinarCommand::ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, Pr
   // Parameters that do not hold a whole split command split nothing: a
   // half-read one would write outputs nobody asked for.
   if (!params || !command.LoadFromCab(params)) return false;
-  return command.SplitDocument(document);
+  // Outputs that were written but not sent as asked leave the command in
+  // error; they are whole and stay.
+  return command.SplitDocument(document) && command.MailFailures.IsEmpty();
 }
 
 // ---- Extract Embedded Files

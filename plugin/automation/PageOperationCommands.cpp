@@ -21,6 +21,7 @@ void CBatchDeletePages::InitDefaultParams() { ResetDefaultParams(); }
 
 int CBatchDeletePages::ShowSettingsDialog(ASCab* params) {
   CDlgDeletePages dialog;
+  dialog.m_anchorListOnly = true;
   CabGetString(dialog.m_text, "Ranges", *params);
   const INT_PTR result = dialog.DoModal();
   if (result == IDOK) CabPutTextA("Ranges", *params, dialog.m_text);

@@ -98,6 +98,17 @@ void ReportSplitFailed(const CAcrobatDoc& document) {
   ReportOperationFailed(ToNarrow(text));
 }
 
+// Outputs that were written but whose e-mail did not go out: the split
+// failed in part. The outputs are whole and stay; the alert names each
+// message and why (the server's answer, the connection's error).
+void ReportMailFailures(const CStringArrayW& failures) {
+  CStringW text = u"Operation did not complete successfully.";
+  const INT_PTR shown = failures.GetSize() < 10 ? failures.GetSize() : 10;
+  for (INT_PTR i = 0; i < shown; ++i) text += u"\n" + failures[i];
+  if (failures.GetSize() > shown) text.AppendFormat(u"\n(%d more)", static_cast<int>(failures.GetSize() - shown));
+  ReportOperationFailed(ToNarrow(text));
+}
+
 }  // namespace
 
 bool CheckHostVersion() {
@@ -142,13 +153,15 @@ void SplitDocumentProc(void*) {
 
   if (!inputType.m_useCurrentDocument) {
     CStringW reportPath;
-    int split = SplitFilesWithReport(files, command, reportPath);
+    CStringArrayW mailFailures;
+    int split = SplitFilesWithReport(files, command, reportPath, &mailFailures);
     CStringA question;
     question.Format("Total number of documents splitted: %d out of %d.\nDo you want to open a processing report?",
                     split, int(files.GetSize()));
     if (split < files.GetSize()) MarkOperationFailed();
     if (AVAlertConfirm(question) && !reportPath.IsEmpty())
       ShellExecuteQuoted(reportPath.GetString(), u"open", nullptr, SW_SHOW);
+    if (!mailFailures.IsEmpty()) ReportMailFailures(mailFailures);
   } else {
     bool done = false;
     bool raised = false;
@@ -158,7 +171,11 @@ void SplitDocumentProc(void*) {
       ReportHostException();
       raised = true;
     END_HANDLER
-    if (done) ShowSplitResults(command, document);
+    if (done) {
+      ShowSplitResults(command, document);
+      // Outputs written but not sent as asked: the split has not done all.
+      if (!command.MailFailures.IsEmpty()) ReportMailFailures(command.MailFailures);
+    }
     // A split that failed without a host error says so too, rather than
     // ending as if nothing had been asked.
     else if (!raised && !command.FailureReason.IsEmpty()) ReportOperationFailed(ToNarrow(command.FailureReason));
@@ -365,8 +382,10 @@ void MergeControlFileProc(void*) {
   file.SetDefaults();
   CStringArrayW errors;
   if (!ParseMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
-    if (errors.GetSize() == 0) AVAlertNote("Error loading control file. Please check file format or path to the file.");
-    else AVAlertNote(ToNarrow(errors[0]));
+    // A control file that fails its check runs no job: the item has failed.
+    if (errors.GetSize() == 0)
+      ReportOperationFailed("Error loading control file. Please check file format or path to the file.");
+    else ReportOperationFailed(ToNarrow(errors[0]));
     return;
   }
   GetLastUsedControlFile() = ToWide(dialog.m_controlFilePath);

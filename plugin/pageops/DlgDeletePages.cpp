@@ -55,7 +55,7 @@ bool CDlgDeletePages::AddPageRangeItem(const CStringA& text) {
       return true;
     }
   }
-  if (!ParseAnchorItem(item, anchors, &IsValidPageReference)) return false;
+  if (!ParseAnchorItem(item, anchors, m_anchorListOnly ? &IsValidAnchorItem : &IsValidPageReference)) return false;
   m_anchors.Add(anchors);
   return true;
 }

@@ -36,6 +36,11 @@ class CDlgDeletePages : public CDialog {
   // reference holding "-" after "l:", "b:" or "d:" that names a label,
   // bookmark or destination of it is one page, not a range.
   CAcrobatDoc* m_document = nullptr;
+  // The dialog edits the "Ranges" of the batch command, whose run reads the
+  // plain anchor list (ParsePageRangeAnchors): each item is checked by that
+  // list's own rule, which has no "r:" form, so that nothing is stored that
+  // the run refuses.
+  bool m_anchorListOnly = false;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;

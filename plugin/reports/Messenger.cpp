@@ -77,9 +77,16 @@ BOOL CMessenger::ResolveRecipient(const CString& address, CMapiRecipient& recipi
 BOOL CMessenger::SendMail(const CString& to, const CString& subject, const CString& body,
                           const CFileAttachmentArray& attachments) {
   m_lastResult = 0;
-  if (!IsMapiAvailable()) return FALSE;
+  m_lastError.Empty();
+  if (!IsMapiAvailable()) {
+    m_lastError = "the mail interface MAPI32.DLL is not available";
+    return FALSE;
+  }
   CStringArray toList, ccList, bccList;
-  if (!SplitAddressList(to, toList)) return FALSE;
+  if (!SplitAddressList(to, toList)) {
+    m_lastError = "there is no To address";
+    return FALSE;
+  }
   if (!m_cc.IsEmpty()) SplitAddressList(m_cc, ccList);
   if (!m_bcc.IsEmpty()) SplitAddressList(m_bcc, bccList);
 
@@ -94,6 +101,7 @@ BOOL CMessenger::SendMail(const CString& to, const CString& subject, const CStri
     name.Trim();
     if (!IsExistingFile(path)) {
       m_lastResult = MAPI_E_ATTACHMENT_NOT_FOUND;
+      m_lastError = "the attachment " + path + " is not there";
       return FALSE;
     }
     paths.push_back(path);
@@ -132,5 +140,8 @@ BOOL CMessenger::SendMail(const CString& to, const CString& subject, const CStri
   message.nFileCount = static_cast<ULONG>(files.size());
   message.lpFiles = files.empty() ? nullptr : files.data();
   m_lastResult = m_sendMail(m_session, 0, &message, m_sendFlags, 0);
-  return m_lastResult == SUCCESS_SUCCESS;
+  if (m_lastResult == SUCCESS_SUCCESS) return TRUE;
+  m_lastError = win::LastMailError().c_str();
+  if (m_lastError.IsEmpty()) m_lastError.Format("the mail interface answered error %lu", m_lastResult);
+  return FALSE;
 }

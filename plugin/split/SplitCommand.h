@@ -83,6 +83,11 @@ class CSplitCommand : public CObject {
   // Why the last SplitDocument failed when the split method found nothing
   // to split by (empty otherwise); not part of the settings.
   CStringW FailureReason;
+  // The messages of the last SplitDocument that were to send outputs by
+  // e-mail and did not go out, one line each ("E-mail of NAME was not sent:
+  // WHY"); the outputs are whole and stay, but the split has not done all
+  // it was asked. Not part of the settings.
+  CStringArrayW MailFailures;
 
  private:
   bool LoadProfile(CAcrobatDoc& document, const CStringW& path, bool namedByDocument, bool& found);

@@ -261,7 +261,11 @@ class RunPaths {
   TakenFiles m_files;
 };
 
-void SendOutputsByMail(const CGroupOfPageRangesArray& outputs) {
+// Sends each output asked for by e-mail. A message that does not go out
+// is said, with the server's answer or the connection's error, in the
+// split's messages and in `failures`; the outputs themselves are whole and
+// stay. A message cancelled at its review is no failure.
+void SendOutputsByMail(const CGroupOfPageRangesArray& outputs, CAcrobatDoc& document, CStringArrayW& failures) {
   CMessenger probe;
   if (!probe.IsMapiAvailable()) return;
   for (int i = 0; i < outputs.GetSize(); ++i) {
@@ -275,14 +279,31 @@ void SendOutputsByMail(const CGroupOfPageRangesArray& outputs) {
     subject.TrimRight();
     if (!output.IsEmailEnabled() || !FileExists(output.FilenameW)) continue;
     CMessenger messenger;
+    output.GetEmailCc(messenger.m_cc);
+    output.GetEmailBcc(messenger.m_bcc);
+    const CStringW name = GetFileName(output.FilenameW);
+    auto fail = [&](const CStringA& why) {
+      CStringW line;
+      line.Format(u"E-mail of %s was not sent: %s", name.GetString(), ToWide(why).GetString());
+      document.LogMessage(ToNarrow(line));
+      failures.Add(line);
+    };
+    // A line break in an address list would start a header of its own; the
+    // message is refused rather than sent somewhere else or silently not.
+    const CStringA lists[] = {to, messenger.m_cc, messenger.m_bcc};
+    bool broken = false;
+    for (const CStringA& list : lists) broken = broken || list.FindOneOf("\r\n") >= 0;
+    if (broken) {
+      fail("its To, Cc or Bcc holds a line break.");
+      continue;
+    }
     // Without a recipient, or when asked, the message is left for review
     // in the mail dialog instead of going out.
     if (show || to.IsEmpty()) messenger.m_sendFlags = 0x0B;
-    output.GetEmailCc(messenger.m_cc);
-    output.GetEmailBcc(messenger.m_bcc);
     CFileAttachmentArray attachments;
     attachments.Add(CFileAttachment(output.FilenameW));
-    messenger.SendMail(to, subject, body, attachments);
+    if (messenger.SendMail(to, subject, body, attachments) || messenger.m_lastResult == MAPI_USER_ABORT) continue;
+    fail(messenger.m_lastError + ".");
   }
 }
 
@@ -610,13 +631,16 @@ void FinishAfterWrite(CSplitCommand& command, CAcrobatDoc& document, const CInde
     for (int i = 0; i < n; ++i)
       if (FileExists(outputs[i].FilenameW)) ShowFileInViewer(outputs[i].FilenameW);
   }
-  SendOutputsByMail(command.OutputDocuments);
+  SendOutputsByMail(command.OutputDocuments, document, command.MailFailures);
+  // The error log names the messages that did not go out as well.
+  if (!command.MailFailures.IsEmpty()) WriteSplitErrorLog(command, document);
 }
 
 }  // namespace
 
 bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   FailureReason.Empty();
+  MailFailures.RemoveAll();
   if (!document.GetPDDoc()) return false;
   RunPreprocessingScript(document);
   if (OutputSettings.UseDocumentSpecificSettings) LoadDocumentSpecificSettings(document);

@@ -63,7 +63,8 @@ void CSplitCommand::DescribeSettings(CStringArrayW& lines) const {
   }
 }
 
-int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStringW& reportPath) {
+int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStringW& reportPath,
+                         CStringArrayW* mailFailures) {
   reportPath = command.FilenameSettings.OutputFolder;
   AddTrailingSlash(reportPath);
   reportPath += u"Document Splitting Processing Report.htm";
@@ -133,6 +134,10 @@ int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStr
     report.WriteBulletList(facts);
     report.WriteMessage(u"List of output files:");
     report.WriteNumberedList(outputs);
+    for (INT_PTR k = 0; k < fileCommand.MailFailures.GetSize(); ++k) {
+      report.WriteError(fileCommand.MailFailures[k]);
+      if (mailFailures) mailFailures->Add(fileCommand.MailFailures[k]);
+    }
     report.WriteRule();
   }
   report.Close();

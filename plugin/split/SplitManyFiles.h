@@ -11,5 +11,8 @@ class CSplitCommand;
 // Processing Report.htm" (made unique with " (N)") into the command's
 // output folder; its path goes to reportPath. No output of one file may
 // take the path of an input of the list or of an output of an earlier file.
-// Answers the number of files split.
-int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStringW& reportPath);
+// Answers the number of files split. Outputs written but not sent by
+// e-mail as asked are in the report as errors, and their lines are added to
+// `mailFailures` when given.
+int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStringW& reportPath,
+                         CStringArrayW* mailFailures = nullptr);

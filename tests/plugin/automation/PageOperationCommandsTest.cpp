@@ -25,6 +25,7 @@
 #include "common/CabinetAccess.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
+#include "document/PageAnchors.h"
 #include "common/PIMain.h"
 #include "win/Responder.h"
 
@@ -483,6 +484,50 @@ TEST_F(PageOperationDialogsTest, CancelKeepsTheParameters) {
     EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandCanceled);
     EXPECT_EQ(win::responder::PendingAnswers(), 0u);
     EXPECT_TRUE(ASCabEqual(before.get(), batchtest::ParamsOf(cmd.get()).get()));
+  }
+}
+
+// The command's dialog checks "Ranges" by the rule its run reads them
+// with: what the run would refuse is refused at OK, with the message of the
+// list, and nothing is stored; the menu item's own forms ("r:") are none
+// of the command's.
+TEST_F(PageOperationDialogsTest, DeleteRangesDialogRefusesWhatTheRunRefuses) {
+  struct Case {
+    const char* text;
+    const char* message;  // null: accepted and stored
+  } cases[] = {
+      {"1,3,5-7, 2-last", nullptr},
+      {"b:Intro, d:Start, l:iv", nullptr},
+      {"2,r:1", "Please check item number 2 (r:1)."},
+      {"r:0", "Please check item number 1 (r:0)."},
+      {"-2", "Please check item number 1 (-2)."},
+      {"before first", "Please check item number 1 (before first)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ClearShown();
+    auto cmd = batchtest::NewCommand(kDeleteRanges);
+    CabPtr start = Settings(R"("Ranges": { "text": "4" })");
+    AVCommandSetParams(cmd.get(), start.get());
+    // A refused OK leaves the dialog open; with no answer left it is cancelled.
+    AnswerDialog(IDD_DELETE_PAGES).SetText(IDC_DP_PAGES, c.text).Click(IDOK);
+    const AVCommandStatus status = AVCommandShowDialog(cmd.get());
+    EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+    const std::string stored = TextEntry(batchtest::ParamsOf(cmd.get()).get(), "Ranges");
+    if (!c.message) {
+      EXPECT_EQ(status, kAVCommandReady);
+      EXPECT_EQ(stored, c.text);
+      // What the dialog stored, the run takes.
+      CPageRangeAnchorsArray anchors;
+      EXPECT_TRUE(ParsePageRangeAnchors(0, CStringA(c.text), anchors));
+      continue;
+    }
+    EXPECT_EQ(status, kAVCommandCanceled);
+    EXPECT_TRUE(Shown("One of the pages (or page ranges) is not correctly specified."));
+    EXPECT_TRUE(Shown(c.message));
+    EXPECT_EQ(stored, "4") << "nothing refused is stored";
+    CPageRangeAnchorsArray anchors;
+    EXPECT_FALSE(ParsePageRangeAnchors(0, CStringA(c.text), anchors)) << "the run refuses it too";
   }
 }
 
