@@ -359,7 +359,10 @@ int KeepServerAnswer(CURL*, curl_infotype type, char* data, size_t size, void* u
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   for (char& c : line)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  if (line.size() > 200) line = line.substr(0, 200) + "...";
+  if (line.size() > 200) {
+    line.resize(200);
+    line += "...";
+  }
   if (!line.empty() && (line[0] == '4' || line[0] == '5')) static_cast<ServerAnswer*>(user)->refusal = line;
   return 0;
 }
