@@ -19,6 +19,7 @@
 
 #include "av/Commands.h"
 #include "av/HostApp.h"
+#include "av/ProgressLine.h"
 #include "core/FileSys.h"
 #include "pd/LostPages.h"
 #include "win/Gdi.h"
@@ -329,6 +330,7 @@ int main(int argc, char** argv) {
   // Nobody sits at this host: dialogs and questions take their answers from
   // the answers file, and whatever is shown is logged.
   win::responder::SetLogSink([](const std::string& line) {
+    host::ClearProgressLine();
     std::fprintf(stderr, "folinar: %s\n", line.c_str());
     host::HostLog("ui: " + line);
   });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "av/HostApp.h"
+#include "av/ProgressLine.h"
 #include "core/HostImpl.h"
 #include "mfc/CString.h"
 #include "win/Responder.h"
@@ -72,6 +73,7 @@ namespace hostimpl {
 void AVAlertNote(const char* msg) {
   std::string text = msg ? msg : "";
   Shown().push_back(text);
+  host::ClearProgressLine();
   std::fprintf(stderr, "folinar: alert: %s\n", text.c_str());
   host::HostLog("alert: " + text);
 }

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include "av/HostApp.h"
+#include "av/ProgressLine.h"
 #include "core/HostImpl.h"
 
 namespace {
@@ -9,8 +10,16 @@ namespace {
 bool g_userCancelled = false;
 volatile sig_atomic_t g_stopSignal = 0;
 bool g_operationStopped = false;
+bool g_userCancelSaid = false;
 
-ASBool CancelRequested(void*) { return host::CancelForStopSignal() || g_userCancelled; }
+// The terminal hears of a cancel once, when the cancel check first answers
+// yes: "Cancelled." over the progress line.
+ASBool CancelRequested(void*) {
+  if (host::CancelForStopSignal()) return true;
+  if (g_userCancelled && !g_userCancelSaid) host::PrintOverProgressLine("Cancelled.");
+  g_userCancelSaid = g_userCancelled;
+  return g_userCancelled;
+}
 
 }  // namespace
 
@@ -20,6 +29,7 @@ void NoteStopSignal(int signal) { g_stopSignal = signal; }
 int StopSignal() { return g_stopSignal; }
 bool CancelForStopSignal() {
   if (!g_stopSignal) return false;
+  if (!g_operationStopped) PrintOverProgressLine("Cancelled.");
   g_operationStopped = true;
   return true;
 }

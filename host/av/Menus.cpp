@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "av/DocProgress.h"
 #include "av/HostApp.h"
 #include "core/HostImpl.h"
 #include "win/Responder.h"
@@ -198,6 +199,8 @@ CommandResult RunCommand(const std::string& what, const std::function<void()>& b
   result.status = gRunning.status;
   result.failures = std::move(gRunning.failures);
   gRunning = std::move(outer);
+  // What the program says of the item next starts on a clean line.
+  if (!gRunning.active) FinishProgress();
   return result;
 }
 

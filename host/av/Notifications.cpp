@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "av/DocProgress.h"
 #include "av/HostApp.h"
 #include "core/HostImpl.h"
 
@@ -73,6 +74,7 @@ std::chrono::milliseconds RunIdleProcs() {
     } catch (...) {
       HostLog("an idle procedure failed");
     }
+    if (!CommandRunning()) FinishProgress();
     // That a procedure keeps running shows in the log without a line a run:
     // after its 1st, 2nd, 4th, 8th... run (a few dozen lines in a year).
     if ((runs & (runs - 1)) == 0)

@@ -338,12 +338,17 @@ RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CSt
       AddLogLine(log, "Operation failed to split", input);
       if (!command.FailureReason.IsEmpty()) AddLogLineW(log, "Reason:", command.FailureReason);
       outcome = RunOutcome::Failed;
-    } else if (!command.MailFailures.IsEmpty()) {
+    } else {
+      // Only a split that succeeded names its outputs: a cancelled one may
+      // leave names it never wrote, on files of an earlier run.
+      CStringArrayW outputs;
+      for (INT_PTR i = 0; i < command.OutputDocuments.GetSize(); ++i) outputs.Add(command.OutputDocuments[i].FilenameW);
+      AddSavedOutputs(log, outputs);
       // The outputs are written and stay; a message that did not go out
       // fails the file all the same.
       for (INT_PTR i = 0; i < command.MailFailures.GetSize(); ++i)
         AddLogLineW(log, "E-mail failed:", command.MailFailures[i]);
-      outcome = RunOutcome::Failed;
+      if (!command.MailFailures.IsEmpty()) outcome = RunOutcome::Failed;
     }
     document.Close();
     return outcome;
@@ -408,7 +413,13 @@ RunOutcome CommandModeMerge(const CStringA& settings, CStringArrayW& log) {
     // success even when the others were merged.
     for (INT_PTR i = 0; i < command.DroppedInputs.GetSize(); ++i)
       AddLogLineW(log, "Input file was not merged:", command.DroppedInputs[i]);
-    if (merged && command.DroppedInputs.IsEmpty()) return RunOutcome::Done;
+    if (merged && command.DroppedInputs.IsEmpty()) {
+      // Without SaveToFile the merged document is only shown: nothing saved.
+      CStringArrayW outputs;
+      if (command.SaveToFile) outputs.Add(command.OutputFilePath);
+      AddSavedOutputs(log, outputs);
+      return RunOutcome::Done;
+    }
     AddLogLine(log, "Failed to execute a merge operation:", settings);
     // A merge reported failed leaves no output behind.
     if (merged && command.SaveToFile && FileExists(command.OutputFilePath) &&
@@ -442,7 +453,11 @@ RunOutcome RunMergeByName(const CStringA& settings, CStringArrayW& log, const ch
     for (INT_PTR i = 0; i < problems.GetSize(); ++i)
       if (problems[i].Find(kNotMergedLabel) == 0)
         AddLogLineW(log, "Input file was not merged:", problems[i].Mid(CStringW(kNotMergedLabel).GetLength()));
-    if (ran && MergedEverything(record)) return RunOutcome::Done;
+    // Each job that succeeded keeps its output, whatever became of the
+    // others; a run that made none and failed has nothing to name.
+    const bool done = ran && MergedEverything(record);
+    if (done || !record.LastOutputFiles.IsEmpty()) AddSavedOutputs(log, record.LastOutputFiles);
+    if (done) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute a merge operation:", settings);
     return RunOutcome::Failed;
   });
@@ -503,7 +518,7 @@ RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& setting
     bool done = false;
     if (DeletePagesBySearch(document.GetPDDoc(), cab, log)) {
       done = document.SaveAs(output);
-      AddLogLineW(log, done ? "Saved as:" : "Failed to save as:", output);
+      AddLogLineW(log, done ? kSavedAsLabel : "Failed to save as:", output);
     } else {
       AddLogLineW(log, "Failed to delete pages in:", input);
     }

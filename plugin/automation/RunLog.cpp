@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/FileOps.h"
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "win/FsPath.h"
@@ -31,6 +32,19 @@ void AddLogNumber(CStringArrayW& log, const char* label, int number) {
   CStringA value;
   value.Format("%d", number);
   AddLogLine(log, label, value);
+}
+
+const char kSavedAsLabel[] = "Saved as:";
+
+int AddSavedOutputs(CStringArrayW& log, const CStringArrayW& paths) {
+  int count = 0;
+  for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+    if (paths[i].IsEmpty() || !FileExists(paths[i])) continue;
+    AddLogLineW(log, kSavedAsLabel, paths[i]);
+    ++count;
+  }
+  AddLogNumber(log, "Number of output files:", count);
+  return count;
 }
 
 void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text) {

@@ -18,6 +18,13 @@ bool LogNotRegularFile(CStringArrayW& log, const CStringW& path);
 // The number formatted "%d".
 void AddLogNumber(CStringArrayW& log, const char* label, int number);
 
+// The label of a line that names a file a run wrote.
+extern const char kSavedAsLabel[];
+// A "Saved as:" line for each path that names a file on disk (one a
+// post-processing step moved away is not claimed), then "Number of output
+// files:" with how many were named. Answers that number.
+int AddSavedOutputs(CStringArrayW& log, const CStringArrayW& paths);
+
 // The local time as "dd/mm/yyyy , hh:mm:ss", then ": " and the text, one
 // line ended by CR LF.
 void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text);

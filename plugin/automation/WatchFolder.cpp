@@ -78,6 +78,45 @@ CStringW EscapeControlChars(const CStringW& text) {
   return CStringW(std::move(out));
 }
 
+// A watch folder runs for hours: what became of each file it took is one
+// line on the terminal, when standard error is one, so that the person at it
+// can read back what was done (a line redrawn in place would keep only the
+// last file). Nothing otherwise: logs and pipes stay as they were.
+void SayOnTerminal(const CStringW& message) {
+  static const bool terminal = isatty(STDERR_FILENO) != 0;
+  if (!terminal || message.IsEmpty()) return;
+  CStringW line = EscapeControlChars(message);
+  std::string bytes = ToUtf8(std::u16string_view(line.GetString(), line.GetLength()));
+  std::fprintf(stderr, "%s\n", bytes.c_str());
+  std::fflush(stderr);
+}
+
+// The file being processed, as the text of an operation of the host's
+// document progress monitor while it lasts: the host shows it on its
+// progress line when standard error is a terminal. Ended before the file's
+// lines are said.
+class FileInProgress {
+ public:
+  explicit FileInProgress(const CStringW& path) : m_monitor(AVAppGetDocProgressMonitor(&m_data)) {
+    if (!m_monitor) return;
+    if (m_monitor->beginOperation) m_monitor->beginOperation(m_data);
+    if (!m_monitor->setText) return;
+    CStringW text = u"Processing " + GetFileName(path);
+    HostTextOwner hostText(
+        ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
+    m_monitor->setText(hostText.get(), m_data);
+  }
+  ~FileInProgress() {
+    if (m_monitor && m_monitor->endOperation) m_monitor->endOperation(m_data);
+  }
+  FileInProgress(const FileInProgress&) = delete;
+  FileInProgress& operator=(const FileInProgress&) = delete;
+
+ private:
+  void* m_data = nullptr;
+  ProgressMonitor m_monitor;
+};
+
 constexpr char kLockText[] = "Folinar lock file";
 // A lock that names no owner (its writer died between creating and filling
 // it) is stale after this long.
@@ -288,6 +327,7 @@ struct CWatchFolderJobItem::Engine {
   std::set<std::string> loggedOnce;  // messages logged once per process
   CStringW invalidMessage;     // the last validation message logged
   CStringW failReason;         // why the current file failed
+  CStringW lastMessage;        // the last report line about the current file
   std::string inputIdentity;   // of the current file when its lock was taken
   // When the last file was finished, for the pacing: LastFinish counts
   // whole seconds (a file finished at 10.9 s would let the next start at
@@ -425,6 +465,7 @@ void CWatchFolderJobItem::Stop() {
 }
 
 bool CWatchFolderJobItem::Log(const CStringW& message) {
+  if (m_engine && !CurrentFile.IsEmpty()) m_engine->lastMessage = message;
   if (ReportFile.IsEmpty()) return false;
   std::string path = Fs(ReportFile);
   struct stat st {};
@@ -481,6 +522,7 @@ bool CWatchFolderJobItem::Poll() {
     ASErrorCode hostError = 0;
     bool failed = false;
     try {
+      FileInProgress shown(CurrentFile);
       DURING
         ProcessFile();
       HANDLER
@@ -810,6 +852,7 @@ bool CWatchFolderJobItem::PickNext() {
     }
     engine.lockFd = fd;
     engine.lockPath = lockPath;
+    engine.lastMessage.Empty();
     CurrentFile = path;
     if (!engine.onlyMove) Succeeded = false;
     return true;
@@ -821,6 +864,9 @@ bool CWatchFolderJobItem::FinishFile() {
   Engine& engine = *m_engine;
   LastFinish = time(nullptr);
   if (gSavedHook && Succeeded && !engine.plannedOutput.IsEmpty()) gSavedHook(CurrentFile, engine.plannedOutput);
+  // What processing said last (the output made, or why it failed), then
+  // where the file went.
+  SayOnTerminal(engine.lastMessage);
   // A file written anew under its name since its lock was taken is not the
   // file that was processed: it is not moved as done, its output of the old
   // content goes, and the next poll takes it as a new file.
@@ -829,6 +875,7 @@ bool CWatchFolderJobItem::FinishFile() {
     CStringW message;
     message.Format(u"File %s changed while it was processed; it is left for the next poll.", CurrentFile.GetString());
     Log(message);
+    SayOnTerminal(message);
     if (!engine.plannedOutput.IsEmpty()) DeleteFileLongPath(engine.plannedOutput);
     DeleteFileLongPath(engine.lockPath);
     ::close(engine.lockFd);
@@ -862,6 +909,7 @@ bool CWatchFolderJobItem::FinishFile() {
     GivenUpFiles.m_Map.SetAt(CurrentFile, message);
     Succeeded = false;
     Log(message);
+    SayOnTerminal(message);
     // The lock stays, with its reason: a later run only retries the move.
     LockFile::Append(engine.lockFd, "move failed", message);
     ::close(engine.lockFd);
@@ -869,6 +917,7 @@ bool CWatchFolderJobItem::FinishFile() {
     CStringW message;
     message.Format(u"File %s has been moved to %s.", CurrentFile.GetString(), target.GetString());
     Log(message);
+    SayOnTerminal(message);
     if (!Succeeded) {
       // The reason travels with the failed file.
       CStringW reasonPath = target + u".reason.txt";

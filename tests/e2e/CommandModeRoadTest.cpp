@@ -358,6 +358,9 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
     auto lines = LogLines(log());
     std::vector<std::string> expected = {"Batch processing mode: " + std::string(c.mode), "Using log file: " + log()};
     for (const auto& l : c.lines) expected.push_back(l + settings);
+    // Then each output written, and their number.
+    for (const auto& [name, words] : c.merged) expected.push_back("Saved as: " + out + "/" + name);
+    expected.push_back("Number of output files: " + std::to_string(c.merged.size()));
     EXPECT_EQ(Joined(lines), Joined(expected));
     for (const auto& [name, words] : c.merged) {
       ASSERT_EQ(byMode.count(name), 1u) << name << "\n" << Listed(byMode);
@@ -483,7 +486,9 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        {"FOLINAR_INPUT_FILE=" + mixed},
        out,
        {"mixedDoc (1).pdf: Gamma Alpha", "mixedDoc (2).pdf: Delta", "mixedDoc.pdf: Alpha Beta"},
-       {"Using settings file: @PROFILE@", "Using input file: " + mixed}},
+       {"Using settings file: @PROFILE@", "Using input file: " + mixed, "Saved as: " + out + "/mixedDoc.pdf",
+        "Saved as: " + out + "/mixedDoc (1).pdf", "Saved as: " + out + "/mixedDoc (2).pdf",
+        "Number of output files: 3"}},
       {"SeparateByPageSize",
        {"--open", mixed, "--menu", "CRVT:FolinarSeparatePagesByPageSize"},
        R"({ "dialogs": [
@@ -531,7 +536,7 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        {},
        out,
        {"merged.pdf: Top1 Top2 Alpha Beta Gamma Alpha Delta"},
-       {"Using settings file: @PROFILE@"}},
+       {"Using settings file: @PROFILE@", "Saved as: " + out + "/merged.pdf", "Number of output files: 1"}},
       {"MergeControlFile",
        {"--menu", "CRVT:AutoMergeControl"},
        R"({ "dialogs": [

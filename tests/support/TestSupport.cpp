@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +81,78 @@ CommandResult Run(const std::vector<std::string>& argv, const std::vector<std::s
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
+}
+
+CommandResult RunOnTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& env, int columns) {
+  CommandResult result;
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    if (master >= 0) ::close(master);
+    return result;
+  }
+  const std::string terminal = ::ptsname(master);
+  TempDir io;
+  const std::string outPath = io / "out";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // Not the program's controlling terminal: no job control stops it.
+    int err = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(err, TIOCSWINSZ, &size);
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::dup2(in, 0);
+    if (err > 2) ::close(err);
+    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    std::_Exit(127);
+  }
+  // Read while the program runs, so that it never waits on a full
+  // terminal; the read fails (EIO) once the last holder of the terminal
+  // has closed it.
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      result.err.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(outPath);
+  return result;
+}
+
+std::vector<std::string> TerminalScreen(const std::string& bytes) {
+  std::vector<std::string> rows(1);
+  size_t row = 0, column = 0;
+  for (char c : bytes) {
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      if (++row == rows.size()) rows.emplace_back();
+    } else {
+      std::string& r = rows[row];
+      if (column < r.size()) r[column] = c;
+      else r.append(column - r.size(), ' ').push_back(c);
+      ++column;
+    }
+  }
+  for (auto& r : rows) r.erase(r.find_last_not_of(' ') + 1);
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
 }
 
 double WaitLimitSeconds() {

@@ -32,6 +32,17 @@ struct CommandResult {
 // environment entries, and collects its output.
 CommandResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
+// As Run, with standard error on a pseudo-terminal of `columns` columns
+// (standard output goes to `out` as in Run): `err` holds what the terminal
+// received, its line ends as a terminal gives them ("\r\n").
+CommandResult RunOnTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                            int columns = 100);
+
+// What a terminal shows once it has received the bytes: its rows, a
+// carriage return moving back to the start of the row and later text
+// writing over earlier text; blanks at the ends of rows dropped.
+std::vector<std::string> TerminalScreen(const std::string& bytes);
+
 // Waiting for what the program does. A test waits for the condition it
 // checks, never for a fixed time: the one limit below only ends a wait for
 // something that is not coming, so it is generous (five minutes, enough for

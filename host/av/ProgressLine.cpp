@@ -1,0 +1,215 @@
+#include "av/ProgressLine.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A redraw at most every fifth of a second: a count that moves thousands of
+// times a second costs a clock reading per move, not a write.
+constexpr std::chrono::milliseconds kMinGap(200);
+constexpr size_t kDefaultColumns = 80;
+
+struct Line {
+  int terminal = 0;  // 0 not asked yet, 1 a terminal, -1 not one
+  bool drawn = false;
+  size_t drawnColumns = 0;
+  bool everDrawn = false;
+  Clock::time_point last{};
+  std::chrono::milliseconds gap = kMinGap;
+};
+
+Line& State() {
+  static Line line;
+  return line;
+}
+
+// One code point of UTF-8 at i, which moves past it; false (i unmoved) for
+// a byte that starts no well-formed sequence.
+bool NextCodePoint(const std::string& s, size_t& i, char32_t& cp) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b = byte(i);
+  size_t length = 0;
+  if (b < 0x80) {
+    cp = b;
+    ++i;
+    return true;
+  }
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+    cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    cp = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    cp = b & 0x07;
+  } else {
+    return false;
+  }
+  if (i + length > s.size()) return false;
+  for (size_t k = 1; k < length; ++k) {
+    unsigned char c = byte(i + k);
+    if ((c & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  // Overlong forms, surrogates and values past the last code point.
+  if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return false;
+  i += length;
+  return true;
+}
+
+// Characters that move or reorder what a terminal shows: controls, the
+// line and paragraph separators, and the direction overrides.
+bool MustEscape(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+bool IsZeroWidth(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x200B && c <= 0x200F) || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
+         (c >= 0xFE20 && c <= 0xFE2F) || c == 0xFEFF;
+}
+
+bool IsWide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+         (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+size_t Columns(char32_t c) { return IsZeroWidth(c) ? 0 : IsWide(c) ? 2 : 1; }
+
+size_t WindowColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
+
+// The escaped text cut to at most `room` columns; a cut text ends in "...".
+// `used` receives the columns it takes.
+std::string Fit(const std::string& text, size_t room, size_t& used) {
+  used = host::TerminalColumns(text);
+  if (used <= room) return text;
+  const size_t keep = room > 3 ? room - 3 : 0;
+  std::string out;
+  size_t columns = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t start = i;
+    char32_t cp = 0;
+    if (!NextCodePoint(text, i, cp)) break;  // escaped text is well formed
+    size_t width = Columns(cp);
+    if (columns + width > keep) break;
+    columns += width;
+    out.append(text, start, i - start);
+  }
+  const size_t dots = room - columns < 3 ? room - columns : 3;
+  out.append(dots, '.');
+  used = columns + dots;
+  return out;
+}
+
+void Write(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+namespace host {
+
+bool ProgressOnTerminal() {
+  Line& s = State();
+  if (s.terminal == 0) s.terminal = isatty(STDERR_FILENO) ? 1 : -1;
+  return s.terminal > 0;
+}
+
+std::string EscapeForTerminal(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  char buffer[16];
+  for (size_t i = 0; i < text.size();) {
+    size_t start = i;
+    char32_t cp = 0;
+    if (!NextCodePoint(text, i, cp)) {
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(text[i]));
+      out += buffer;
+      ++i;
+      continue;
+    }
+    if (!MustEscape(cp)) {
+      out.append(text, start, i - start);
+      continue;
+    }
+    if (cp < 0x80)
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(cp));
+    else
+      std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(cp));
+    out += buffer;
+  }
+  return out;
+}
+
+size_t TerminalColumns(const std::string& text) {
+  size_t columns = 0;
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    if (!NextCodePoint(text, i, cp)) {
+      ++i;
+      columns += 4;  // shown as \xNN
+      continue;
+    }
+    columns += Columns(cp);
+  }
+  return columns;
+}
+
+bool DrawProgressLine(const std::string& text) {
+  if (!ProgressOnTerminal()) return false;
+  Line& s = State();
+  const Clock::time_point now = Clock::now();
+  if (s.everDrawn && now - s.last < s.gap) return false;
+  // One column stays free: a line that fills the terminal's width moves
+  // the cursor to the next row on some terminals, and the carriage return
+  // would then redraw below it.
+  const size_t width = WindowColumns();
+  const size_t room = width > 1 ? width - 1 : 1;
+  size_t used = 0;
+  std::string out = "\r" + Fit(EscapeForTerminal(text), room, used);
+  if (s.drawn && s.drawnColumns > used) out.append(s.drawnColumns - used, ' ');
+  Write(out);
+  s.drawn = true;
+  s.drawnColumns = used;
+  s.everDrawn = true;
+  s.last = now;
+  return true;
+}
+
+void ClearProgressLine() {
+  Line& s = State();
+  if (!s.drawn) return;
+  Write("\r" + std::string(s.drawnColumns, ' ') + "\r");
+  s.drawn = false;
+  s.drawnColumns = 0;
+}
+
+void PrintOverProgressLine(const std::string& line) {
+  if (!ProgressOnTerminal()) return;
+  ClearProgressLine();
+  Write(EscapeForTerminal(line) + "\n");
+}
+
+void ResetProgressLine() { State() = Line{}; }
+
+void SetProgressRedrawGapForTests(int milliseconds) { State().gap = std::chrono::milliseconds(milliseconds); }
+
+}  // namespace host
