@@ -257,7 +257,7 @@ TEST(ProgressOnTerminal, AWatchFolderSaysWhatBecameOfEachFileOnATerminalOnly) {
     const std::vector<std::string> said = {
         "File " + in + "/report.pdf converted to " + out + "/report.pdf. (Number of pages: 2).",
         "File " + in + "/report.pdf has been moved to " + ok + "/report.pdf.",
-        "Error: File " + in + "/broken.pdf did not convert to PDF.",
+        "Error: File " + in + "/broken.pdf is not a PDF document.",
         "File " + in + "/broken.pdf has been moved to " + bad + "/broken.pdf.",
     };
     if (terminal) {
