@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "win/Unicode.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -32,37 +34,10 @@ Line& State() {
 // One code point of UTF-8 at i, which moves past it; false (i unmoved) for
 // a byte that starts no well-formed sequence.
 bool NextCodePoint(const std::string& s, size_t& i, char32_t& cp) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b = byte(i);
-  size_t length = 0;
-  if (b < 0x80) {
-    cp = b;
-    ++i;
-    return true;
-  }
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-    cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    cp = b & 0x07;
-  } else {
-    return false;
-  }
-  if (i + length > s.size()) return false;
-  for (size_t k = 1; k < length; ++k) {
-    unsigned char c = byte(i + k);
-    if ((c & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  // Overlong forms, surrogates and values past the last code point.
-  if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return false;
-  i += length;
+  const win::unicode::Decoded d = win::unicode::DecodeUtf8(s, i);
+  if (!d.valid) return false;
+  cp = d.cp;
+  i += d.units;
   return true;
 }
 
