@@ -1,6 +1,5 @@
 // Form fields over their Cos dictionaries, and running a document script.
 #include <cstring>
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
 
 #include "../split/SplitDialogTestSupport.h"
 #include "DialogIds.h"
