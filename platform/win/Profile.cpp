@@ -89,16 +89,25 @@ std::vector<Section> Load() {
   return sections;
 }
 
+// Why the first write since the last TakeProfileWriteFailure failed.
+std::string g_writeFailure;
+
+bool WriteFailed(const std::string& path, int error) {
+  if (g_writeFailure.empty()) g_writeFailure = path + ": " + std::strerror(error);
+  return false;
+}
+
 bool Save(const std::vector<Section>& sections) {
   std::string path = ProfilePath();
   std::string folder = path.substr(0, path.rfind('/'));
-  if (!MakeFolders(folder)) return false;
+  if (!MakeFolders(folder)) return WriteFailed(folder, errno ? errno : EIO);
   std::ostringstream out;
   for (const Section& s : sections) {
     out << '[' << Escape(s.name, false) << "]\n";
     for (const Entry& e : s.entries) out << Escape(e.name, true) << '=' << Escape(e.value, false) << '\n';
   }
-  return ReplaceFileContents(path, out.str()) == 0;
+  const int error = ReplaceFileContents(path, out.str());
+  return error == 0 || WriteFailed(path, error);
 }
 
 Section* FindSection(std::vector<Section>& sections, const std::string& name) {
@@ -165,6 +174,13 @@ BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
     s->entries.push_back({entry, value});
   }
   return Save(sections);
+}
+
+std::string TakeProfileWriteFailure() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  std::string failure;
+  failure.swap(g_writeFailure);
+  return failure;
 }
 
 UINT GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue) {

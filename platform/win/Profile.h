@@ -25,6 +25,11 @@ std::string ProfilePath();
 CStringA GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue = nullptr);
 // A null entry removes the whole section; a null value removes the entry.
 BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value);
+// Why the first write of the profile that failed since the last call did
+// not happen ("FILE: reason"), or "" when every write went through; the
+// record is then cleared. A dialog stores its settings in many writes and
+// says a failure once, after the last.
+std::string TakeProfileWriteFailure();
 // The default when the entry is missing or does not start with an integer.
 UINT GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue);
 BOOL WriteProfileInt(LPCSTR section, LPCSTR entry, int value);

@@ -728,9 +728,9 @@ void RunEnvironmentBatchMode(void*) {
       outcome = Worse(outcome, RunOutcome::Failed);
     }
     std::fflush(stderr);
-    AVAppSetExitStatus(StatusOfOutcome(outcome));
+    SetCommandModeExitStatus(StatusOfOutcome(outcome));
   } catch (...) {
-    AVAppSetExitStatus(kBatchModeHostError);
+    SetCommandModeExitStatus(kBatchModeHostError);
   }
   try {
     DURING

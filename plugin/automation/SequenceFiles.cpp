@@ -16,6 +16,7 @@
 #include "common/PIMain.h"
 #include "common/RegularExpression.h"
 #include "win/FsPath.h"
+#include "win/Unicode.h"
 
 namespace {
 
@@ -385,8 +386,31 @@ bool LoadSequenceXMLText(CSEQUWorkflow& workflow, const std::string& text) {
     workflow.m_errorText.Format("Elements are nested deeper than %d levels.", kMaxSequenceNesting);
     return false;
   }
+  // The parser steps over a whole UTF-8 sequence once it has seen its
+  // first byte, even past the end of the text: a file that ends inside one
+  // (or holds a zero byte inside one) would make it read on beyond its
+  // buffer. Only well-formed UTF-8 without zero bytes reaches it, so every
+  // sequence it steps over lies inside the text.
+  for (size_t i = 0; i < text.size();) {
+    const win::unicode::Decoded c = win::unicode::DecodeUtf8(text, i);
+    if (!c.valid || c.cp == 0) {
+      workflow.m_errorText.Format("The file is not UTF-8 text: byte %llu is %s.",
+                                  static_cast<unsigned long long>(i) + 1,
+                                  c.cp == 0 ? "zero" : "not part of a valid UTF-8 character");
+      return false;
+    }
+    i += c.units;
+  }
+  // And it reads a few bytes ahead of where it stands (a byte-order mark,
+  // a sequence's length): zero bytes after the text's own end keep even a
+  // step the check above missed inside this buffer, and stop it there.
+  constexpr size_t kEndPadding = 8;
+  std::string padded;
+  padded.reserve(text.size() + kEndPadding);
+  padded.assign(text);
+  padded.append(kEndPadding, '\0');
   TiXmlDocument doc;
-  doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  doc.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) {
     workflow.m_errorText = doc.ErrorDesc();
     return false;

@@ -172,3 +172,14 @@ void ReportOperationFailed(const char* text) {
   AVAlertNote(text);
   MarkOperationFailed();
 }
+
+namespace {
+ASInt32 g_commandModeStatus = -1;
+}  // namespace
+
+void SetCommandModeExitStatus(ASInt32 status) {
+  g_commandModeStatus = status;
+  AVAppSetExitStatus(status);
+}
+
+ASInt32 CommandModeExitStatus() { return g_commandModeStatus; }

@@ -42,6 +42,11 @@ void ReportHostException();
 void MarkOperationFailed();
 // Shows the alert and marks the running item failed.
 void ReportOperationFailed(const char* text);
+// The command mode's status for the program, kept so that a failure noticed
+// after the run (settings written as the plug-in unloads) can make it worse
+// in the command mode's own terms; -1 while none was set.
+void SetCommandModeExitStatus(ASInt32 status);
+ASInt32 CommandModeExitStatus();
 
 // The restore procedure pushed with every exception frame.
 void RestoreExceptionFrame(void* frame, ASErrorCode error);

@@ -30,6 +30,7 @@
 #include "common/ProgressMonitor.h"
 #include "common/PIMain.h"
 #include "common/QuirnelApp.h"
+#include "common/SettingsWrites.h"
 #include "reports/DlgAddFiles.h"
 #include "split/DlgSelectInputType.h"
 #include "split/DlgSplitResults.h"
@@ -51,8 +52,8 @@ bool LoadSplitSettings(CDlgSplitSettings& dialog) {
 }
 
 // Writes the dialog's state under "SplitSettings", keeping the other
-// entries of the settings file. A file that cannot be written is not
-// reported.
+// entries of the settings file. A file that cannot be written is reported
+// (the split still runs with the settings chosen, and then fails).
 void StoreSplitSettings(CDlgSplitSettings& dialog) {
   HostCab settings(ASCabNew());
   if (!dialog.SaveToCab(settings.get())) return;
@@ -61,7 +62,7 @@ void StoreSplitSettings(CDlgSplitSettings& dialog) {
   HostCab file(ReadSettingsForUpdate(path));
   if (!file) return;
   ASCabPutCab(file.get(), kSplitSettingsKey, settings.release());
-  WriteCabToFile(path, file.get());
+  if (!WriteCabToFile(path, file.get())) ReportSettingsNotWritten(path);
 }
 
 void ShowSplitResults(CSplitCommand& command, CAcrobatDoc& document) {

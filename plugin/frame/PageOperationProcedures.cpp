@@ -23,6 +23,7 @@
 #include "pageops/RenameReport.h"
 #include "pageops/RenameReview.h"
 #include "reports/DlgAddFiles.h"
+#include "common/SettingsWrites.h"
 
 namespace {
 
@@ -174,7 +175,8 @@ void AutoRenameProc(void*) {
   // An unreadable file leaves the dialog at its first values.
   if (HostCab last{ReadCabFromFileW(settingsPath)}) dialog.LoadFromCab(last.get());
   if (dialog.DoModal() != IDOK) return;
-  if (dialog.SettingsCab) WriteCabToFileW(settingsPath, dialog.SettingsCab);
+  if (dialog.SettingsCab && !WriteCabToFileW(settingsPath, dialog.SettingsCab))
+    ReportSettingsNotWritten(ToNarrow(settingsPath));
 
   CRenameJob job;
   job.Copy(dialog);

@@ -11,6 +11,7 @@
 #include "common/PIMain.h"
 #include "frame/PluginMenus.h"
 #include "common/QuirnelApp.h"
+#include "common/SettingsWrites.h"
 #include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"
 #include "pageops/DuplicatePagesSettings.h"
@@ -68,6 +69,8 @@ ASBool PluginInit(void) {
 ASBool PluginUnload(void) {
   UnregisterSplitCommand();
   GetSplitFeatureState().Clear();
+  // A writer of the profile that did not say its own failure.
+  CheckProfileWrites();
   const CStringA& path = GetQuirnelApp().GetSettingsFilePath();
   if (path.IsEmpty()) return true;
   CreateParentFolderA(path);
@@ -95,7 +98,7 @@ ASBool PluginUnload(void) {
   }
   // The last read is kept until the write: settings unchanged since then
   // are not written again.
-  WriteCabToFile(path, file);
+  if (!WriteCabToFile(path, file)) ReportSettingsNotWritten(path);
   ForgetLastReadCab();
   return true;
 }

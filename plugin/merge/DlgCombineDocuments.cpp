@@ -20,6 +20,7 @@
 #include "reports/ReportDialogs.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
+#include "common/SettingsWrites.h"
 
 const char kMergeTutorialsAddress[] = "https://www.corvantis.com/tutorials/";
 
@@ -220,6 +221,7 @@ void CDlgCombineDocuments::SaveToProfile() {
   for (const auto& [key, value] : values) win::WriteProfileInt(kSection, key, value);
   win::WriteProfileString(kSection, "OutputFilePath", ToNarrow(m_job.OutputFilePath));
   win::WriteProfileString(kSection, "DefaultInputFolder", g_lastMergeInputFolder);
+  CheckProfileWrites();
 }
 
 void CDlgCombineDocuments::LoadFromJob() {

@@ -18,6 +18,7 @@
 #include "win/FsPath.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
+#include "common/SettingsWrites.h"
 
 // The second line ends with a bare line feed, as new control files always
 // have.
@@ -144,6 +145,7 @@ void CDlgEditControlFile::OnDestroy() {
   if (GetWindowPlacement(&placement))
     win::WriteProfileBinary(kPlacementSection, kPlacementEntry, reinterpret_cast<const BYTE*>(&placement),
                             sizeof placement);
+  CheckProfileWrites();
   CDialogEx::OnDestroy();
 }
 

@@ -7,6 +7,7 @@
 #include "controls/HyperLink.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
+#include "common/SettingsWrites.h"
 
 namespace {
 constexpr int kInputFolder = IDC_MSF_INPUT;
@@ -146,6 +147,7 @@ void CDlgMoreMergeOptions::OnRunScriptClicked() {
 
 void CDlgMoreMergeOptions::WriteRememberFiles() {
   win::WriteProfileInt(kMergeSection, kDoNotRemember, IsDlgButtonChecked(kRememberFiles) == BST_CHECKED ? 0 : 1);
+  CheckProfileWrites();
 }
 
 // Written at once, so the choice holds also when the dialog is cancelled.

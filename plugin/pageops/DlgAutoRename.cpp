@@ -13,6 +13,7 @@
 #include "split/DlgRenamingRules.h"
 #include "split/DlgTextSearch.h"
 #include "split/NamePartEditors.h"
+#include "common/SettingsWrites.h"
 
 #include <utility>
 #include <vector>
@@ -447,7 +448,7 @@ void CDlgAutoRename::OnSaveSettings() {
   if (chooser.DoModal() != IDOK) return;
   HostCab cab(ASCabNew());
   SaveToCab(cab.get());
-  WriteCabToFile(chooser.GetPathName(), cab.get());
+  if (!WriteCabToFile(chooser.GetPathName(), cab.get())) ReportSettingsNotWritten(chooser.GetPathName());
 }
 
 void CDlgAutoRename::OnLoadSettings() {

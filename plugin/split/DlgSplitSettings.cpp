@@ -28,6 +28,7 @@
 #include "win/Profile.h"
 #include "win/System.h"
 #include "win/WinUser.h"
+#include "common/SettingsWrites.h"
 
 const char kSplitTutorialsAddress[] = "https://www.corvantis.com/folinar/tutorials/split-pdf-files";
 
@@ -374,6 +375,7 @@ void CDlgSplitSettings::SaveToProfile() {
   WriteBool("DeleteLastPage", m_output.DeleteLastPage);
   WriteBool("DeleteNonLocalBookmarks", m_output.DeleteNonLocalBookmarks);
   WriteInt("FilenameCase", m_naming.TextCase);
+  CheckProfileWrites();
 }
 
 // Controls.

@@ -9,6 +9,7 @@
 #include "document/DistanceUnits.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
+#include "common/SettingsWrites.h"
 
 namespace {
 
@@ -268,5 +269,6 @@ void CDlgTextFromPage::OnOK() {
   if (!UpdateData(TRUE)) return;
   RectFromEdits();
   win::WriteProfileInt(kProfileSection, kProfileUnits, SelectedUnit());
+  CheckProfileWrites();
   EndDialog(IDOK);
 }

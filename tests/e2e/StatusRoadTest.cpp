@@ -262,8 +262,8 @@ class MailRoad : public StatusRoad {
                            "SmtpPort=" + std::to_string(port) + "\nSmtpTimeout=20\n");
   }
   // A split profile for the command mode: pages 1-2 into one output that is
-  // sent to `to` (a JSON text).
-  std::string MailProfile(const std::string& out, const std::string& to) {
+  // sent to `to`, with a copy to `cc` when one is given (JSON texts).
+  std::string MailProfile(const std::string& out, const std::string& to, const std::string& cc = "") {
     const std::string path = dir / "mail.cfs";
     testsupport::WriteFile(path, Settings(R"("SplitMode": { "int": 2 }, "Settings": { "cab": {
         "SecuritySettings": { "cab": {} },
@@ -274,9 +274,10 @@ class MailRoad : public StatusRoad {
         "Range0": { "cab": { "StartPage": { "int": 0 }, "NumPages": { "int": 2 }, "FirstPage": { "int": 0 },
           "LastPage": { "int": 1 }, "NumActualPages": { "int": 2 }, "Step": { "int": 1 },
           "Query": { "cab": { "FirstPageQuery": { "cab": {} }, "LastPageQuery": { "cab": {} } } } } },
-        "Properties": { "cab": { "NumItems": { "int": 6 },
+        "Properties": { "cab": { "NumItems": { "int": )" + std::string(cc.empty() ? "6" : "8") + R"( },
           "0": { "text": "email:enable" }, "1": { "text": "yes" },
           "2": { "text": "email:gui" }, "3": { "text": "no" },
+          )" + (cc.empty() ? "" : R"("6": { "text": "email:cc" }, "7": { "text": )" + cc + " },") + R"(
           "4": { "text": "email:to" }, "5": { "text": )" + to + R"( } } } } })"));
     return path;
   }
@@ -292,6 +293,7 @@ TEST_F(MailRoad, AMessageThatDoesNotGoOutFailsTheSplitAndTheOutputsStay) {
     std::string to;      // as a JSON text
     std::string reason;  // what the log says after "was not sent: "
     size_t refusals;     // messages the server saw and refused
+    std::string cc = "";  // as a JSON text, none when empty
   } cases[] = {
       {"a server that refuses after DATA", server.port(), R"("boss@example.org")",
        "the mail server 127.0.0.1:" + std::to_string(server.port()) + " answered: 554 Transaction failed", 1},
@@ -299,6 +301,12 @@ TEST_F(MailRoad, AMessageThatDoesNotGoOutFailsTheSplitAndTheOutputsStay) {
        "the mail server 127.0.0.1:" + std::to_string(closed) + ": ", 0},
       {"a To with a line break", server.port(), R"("boss@example.org\r\nBcc: spy@example.org")",
        "its To, Cc or Bcc holds a line break.", 0},
+      {"a To with a bare line feed", server.port(), R"("boss@example.org\nBcc: spy@example.org")",
+       "its To, Cc or Bcc holds a line break.", 0},
+      {"a Cc with a line break", server.port(), R"("boss@example.org")", "its To, Cc or Bcc holds a line break.", 0,
+       R"("clerk@example.org\r\nBcc: spy@example.org")"},
+      {"a Cc with a line break at its end", server.port(), R"("boss@example.org")",
+       "its To, Cc or Bcc holds a line break.", 0, R"("clerk@example.org\r\n")"},
   };
   int run = 0;
   for (const Case& c : cases) {
@@ -307,7 +315,7 @@ TEST_F(MailRoad, AMessageThatDoesNotGoOutFailsTheSplitAndTheOutputsStay) {
     const std::string out = Folder("out" + std::to_string(++run));
     const std::string runLog = dir / ("run" + std::to_string(run) + ".log");
     const size_t refusedBefore = server.refused();
-    auto r = RunFolinar(home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + MailProfile(out, c.to),
+    auto r = RunFolinar(home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + MailProfile(out, c.to, c.cc),
                                       "FOLINAR_INPUT_FILE=" + input, "FOLINAR_LOG_FILE=" + runLog});
     EXPECT_EQ(r.status, kFailed) << r.err;
     // The output is whole and stays; the log and the split's error log name

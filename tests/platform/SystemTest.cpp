@@ -277,13 +277,20 @@ TEST(Profile, RoundTripsAndSurvivesAFailedWrite) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {8, 8};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(win::WriteProfileString("Settings", "New", "value") ? 1 : 0);
+    if (win::WriteProfileString("Settings", "New", "value")) _exit(1);
+    // The first failure is kept with its reason, once for many writes, and
+    // taken only once.
+    if (win::WriteProfileInt("Settings", "Other", 2)) _exit(1);
+    if (win::TakeProfileWriteFailure() != win::ProfilePath() + ": File too large") _exit(2);
+    _exit(win::TakeProfileWriteFailure().empty() ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the write did not fail, or its reason was not kept once (exit " << WEXITSTATUS(status) << ")";
   EXPECT_EQ(testsupport::ReadFile(win::ProfilePath()), before);
   EXPECT_TRUE(win::WriteProfileString("Settings", "New", "value"));
+  EXPECT_EQ(win::TakeProfileWriteFailure(), "");
 }
 
 }  // namespace

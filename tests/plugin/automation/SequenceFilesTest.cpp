@@ -175,6 +175,49 @@ TEST_F(SequenceFilesTest, XmlFormRejections) {
   EXPECT_TRUE(LoadSequenceXMLText(deepest, Nested(kMaxSequenceNesting)));
 }
 
+// The parser steps over a whole UTF-8 character from its first byte: text
+// that ends inside one, or hides a zero byte in one, is refused before it
+// could read past the text (the sanitizer build sees any such read).
+TEST_F(SequenceFilesTest, XmlThatIsNotWholeUtf8IsRefusedUnparsed) {
+  const std::string head = "<Workflow><Group><Command name=\"X\" note=\"";
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (const std::string& tail : {std::string(), std::string("\x80"), std::string("\x80\x80")}) {
+      const std::string xml = head + std::string(1, static_cast<char>(lead)) + tail;
+      CSEQUWorkflow workflow;
+      EXPECT_FALSE(LoadSequenceXMLText(workflow, xml)) << lead;
+      EXPECT_FALSE(workflow.m_errorText.IsEmpty()) << lead;
+    }
+  }
+  const struct {
+    const char* what;
+    std::string xml;
+    const char* error;  // the start of the reason, "" for the parser's own
+  } cases[] = {
+      {"a zero byte after a lead byte", head + "\xD1" + std::string(1, '\0') + "\"/></Group></Workflow>",
+       "The file is not UTF-8 text: byte 42 is "},
+      {"a zero byte alone", "<Workflow>" + std::string(1, '\0') + "</Workflow>", "The file is not UTF-8 text: byte 11 is zero."},
+      {"a Latin-1 letter before the closing quote", head + "caf\xE9\"/></Group></Workflow>",
+       "The file is not UTF-8 text: byte 45 is not part of a valid UTF-8 character."},
+      {"an encoded surrogate", head + "\xED\xA0\x80\"/></Group></Workflow>", "The file is not UTF-8 text"},
+      {"cut inside a comment", "<Workflow><!-- \xE2\x82\xAC", ""},
+      {"cut inside a tag name", "<Workflow><Gro", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSEQUWorkflow workflow;
+    EXPECT_FALSE(LoadSequenceXMLText(workflow, c.xml));
+    EXPECT_FALSE(workflow.m_errorText.IsEmpty());
+    EXPECT_EQ(std::string(workflow.m_errorText.GetString()).rfind(c.error, 0), 0u) << workflow.m_errorText.GetString();
+  }
+  // Whole UTF-8 of every length still reads, a byte-order mark included.
+  CSEQUWorkflow workflow;
+  EXPECT_TRUE(LoadSequenceXMLText(
+      workflow, "\xEF\xBB\xBF<Workflow title=\"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"><Group>"
+                "<Command name=\"X\"/></Group></Workflow>"))
+      << workflow.m_errorText.GetString();
+  EXPECT_STREQ(workflow.m_title.GetString(), "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+}
+
 TEST_F(SequenceFilesTest, NestingCountStepsOverMarkupThatIsNoElement) {
   const struct {
     const char* xml;
