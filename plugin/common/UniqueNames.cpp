@@ -365,12 +365,16 @@ void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, con
   out = result;
 }
 
-bool COutputNameClaims::ClaimCopyName(CStringW& path) {
+bool COutputNameClaims::ClaimCopyName(CStringW& path) { return ClaimName(path, u'(', " (%d)"); }
+
+bool COutputNameClaims::ClaimFileName(CStringW& path) { return ClaimName(path, u'_', "_%d"); }
+
+bool COutputNameClaims::ClaimName(CStringW& path, char16_t kind, const char* format) {
   const CStringW asked = Fitted(path, CStringW());
-  auto memo = m_next.try_emplace(asked.GetStdString(), 0).first;
+  auto memo = m_next.try_emplace(kind + asked.GetStdString(), 0).first;
   bool folderMade = false;
   for (int n = memo->second;; ++n) {
-    const CStringW candidate = n == 0 ? asked : Fitted(asked, Counter<CStringW>(" (%d)", n));
+    const CStringW candidate = n == 0 ? asked : Fitted(asked, Counter<CStringW>(format, n));
     std::u16string key = Lowered(candidate).GetStdString();
     if (m_taken.count(key) > 0) continue;
     const std::string fsPath = FsPathFromWin(candidate);

@@ -101,6 +101,8 @@ class COutputNameClaims {
   // left at the name tried, when no file can be created there (the save
   // then fails with its own reason).
   bool ClaimCopyName(CStringW& path);
+  // The same with the names of MakeUniqueFileName ("_1", "_2" ...).
+  bool ClaimFileName(CStringW& path);
   // A path the run writes without claiming it (replacing a file that
   // stood there when overwriting is asked for).
   void Note(const CStringW& path);
@@ -113,8 +115,11 @@ class COutputNameClaims {
   void Release(const CStringW& path);
 
  private:
+  bool ClaimName(CStringW& path, char16_t kind, const char* format);
+
   struct Claim {
-    // The path the name was found for: the key of its entry in m_next
+    // The path the name was found for (after a mark of the kind of
+    // numbering): the key of its entry in m_next
     // (entries of an unordered map stay where they are); none for a note.
     const std::u16string* asked = nullptr;
     int number = 0;        // its copy number, 0 for the path itself

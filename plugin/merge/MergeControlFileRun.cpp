@@ -91,7 +91,7 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
       CreateControlFileReport(file.FirstOutputFolder, report, file.ReportFilePath);
     } else {
       // Never written over a file the jobs read.
-      if (file.KeepExistingFiles || runInputs.Contains(file.ReportFilePath)) MakeUniqueFileName(file.ReportFilePath);
+      if (file.KeepExistingFiles || runInputs.Contains(file.ReportFilePath)) claims.ClaimFileName(file.ReportFilePath);
       report.Create(file.ReportFilePath, u"Merge Files Using Control File",
                     u"Merge Files Using Control File Processing Report");
     }

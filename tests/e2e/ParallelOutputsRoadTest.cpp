@@ -104,7 +104,7 @@ TEST(ParallelOutputs, RunsIntoOneFolderKeepEachOthersOutputs) {
 }
 
 // Control files run at once into one folder, each job naming its output
-// "merged": every run keeps its own.
+// "merged": every run keeps its own output and its own report.
 TEST(ParallelOutputs, ControlFilesIntoOneFolderKeepEachOthersOutputs) {
   TempDir dir;
   const std::string out = dir / "out";
@@ -132,11 +132,20 @@ TEST(ParallelOutputs, ControlFilesIntoOneFolderKeepEachOthersOutputs) {
     ASSERT_TRUE(QpdfCheck(path)) << path;
     EXPECT_EQ(testsupport::FirstWordsOfPages(path).substr(0, 5), "Run" + std::to_string(i) + " ") << path;
   }
-  std::vector<std::string> pdfs;
-  for (const auto& name : Files(out))
+  std::vector<std::string> pdfs, reports;
+  for (const auto& name : Files(out)) {
     if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") pdfs.push_back(name);
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".htm") reports.push_back(name);
+  }
   EXPECT_EQ(pdfs, (std::vector<std::string>{"merged (1).pdf", "merged (2).pdf", "merged (3).pdf", "merged.pdf"}))
       << Joined(Files(out));
+  EXPECT_EQ(reports, (std::vector<std::string>{"ReportFile.htm", "ReportFile_1.htm", "ReportFile_2.htm",
+                                               "ReportFile_3.htm"}))
+      << Joined(Files(out));
+  for (const auto& name : reports)
+    EXPECT_NE(testsupport::HtmlText(out + "/" + name).find("1 out of 1 file(s) have been merged succesfully."),
+              std::string::npos)
+        << name;
 }
 
 // With overwrite=yes, jobs of one control file whose outputs come to one

@@ -393,6 +393,12 @@ TEST_F(UniqueNamesTest, ClaimsGiveTheSearchedNamesAndTakeThemOnDisk) {
   EXPECT_TRUE(claims.Took(noted));
   EXPECT_TRUE(claims.ClaimCopyName(noted));
   EXPECT_EQ(N(noted), o + "b (1).pdf");
+  // The other numbering keeps its own count.
+  CStringW report = W(o + "a.pdf"), searched = report;
+  MakeUniqueFileName(searched);
+  EXPECT_TRUE(claims.ClaimFileName(report));
+  EXPECT_EQ(N(report), N(searched));
+  EXPECT_EQ(N(report), o + "a_1.pdf");
 
   // A link under the name, even one leading nowhere, is passed over and
   // not followed; a missing folder is made.
