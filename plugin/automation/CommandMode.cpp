@@ -498,6 +498,9 @@ RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& 
     for (INT_PTR j = 0; j < control.Commands.GetSize(); ++j)
       for (INT_PTR i = 0; i < control.Commands[j]->DroppedInputs.GetSize(); ++i)
         AddLogLineW(log, "Input file was not merged:", control.Commands[j]->DroppedInputs[i]);
+    // The names the outputs got, which runs beside this one may have made
+    // differ from the names asked for.
+    if (!control.MergedOutputs.IsEmpty()) AddSavedOutputs(log, control.MergedOutputs);
     if (ran && MergedEveryJob(control)) return RunOutcome::Done;
     AddLogLine(log, "Failed to execute control file:", settings);
     return RunOutcome::Failed;
@@ -509,15 +512,19 @@ RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& 
 RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
                                   CStringArrayW& log) {
   return RunFileWithSettings(input, settings, log, [&](ASCab cab) {
-    CStringW output = outputFolder;
-    AddTrailingSlash(output);
-    output += GetFileName(input);
-    MakeUniqueCopyName(output);
     CAcrobatDoc document;
     if (!OpenInputDocument(document, input, log, "Failed to open input file:")) return false;
     bool done = false;
     if (DeletePagesBySearch(document.GetPDDoc(), cab, log)) {
+      // Runs beside this one may save inputs of the same name into the
+      // folder: the name is claimed before the save, never merely found free.
+      CStringW output = outputFolder;
+      AddTrailingSlash(output);
+      output += GetFileName(input);
+      COutputNameClaims claims;
+      claims.ClaimCopyName(output);
       done = document.SaveAs(output);
+      if (!done) claims.Release(output);
       AddLogLineW(log, done ? kSavedAsLabel : "Failed to save as:", output);
     } else {
       AddLogLineW(log, "Failed to delete pages in:", input);
@@ -533,8 +540,12 @@ RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settin
     CabPutText("OutputFolder", cab, outputFolder.GetString());
     CAcrobatDoc document;
     if (!OpenInputDocument(document, input, log, "Failed to open input file:")) return false;
-    const bool done = ExtractPagesBySearch(document.GetPDDoc(), cab, log);
+    CStringW saved;
+    const bool done = ExtractPagesBySearch(document.GetPDDoc(), cab, log, &saved);
     if (!done) AddLogLineW(log, "Failed to extract pages from:", input);
+    // The name the extract got, which runs beside this one may have made
+    // differ from the one asked for.
+    if (done && !saved.IsEmpty()) AddLogLineW(log, kSavedAsLabel, saved);
     document.Close();
     return done;
   });

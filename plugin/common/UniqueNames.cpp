@@ -364,3 +364,74 @@ void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, con
   names.SetAt(key, overwrite && FileExists(result) ? u"*" + result : result);
   out = result;
 }
+
+bool COutputNameClaims::ClaimCopyName(CStringW& path) { return ClaimName(path, u'(', " (%d)"); }
+
+bool COutputNameClaims::ClaimFileName(CStringW& path) { return ClaimName(path, u'_', "_%d"); }
+
+bool COutputNameClaims::ClaimName(CStringW& path, char16_t kind, const char* format) {
+  const CStringW asked = Fitted(path, CStringW());
+  auto memo = m_next.try_emplace(kind + asked.GetStdString(), 0).first;
+  bool folderMade = false;
+  for (int n = memo->second;; ++n) {
+    const CStringW candidate = n == 0 ? asked : Fitted(asked, Counter<CStringW>(format, n));
+    std::u16string key = Lowered(candidate).GetStdString();
+    if (m_taken.count(key) > 0) continue;
+    const std::string fsPath = FsPathFromWin(candidate);
+    int fd = -1;
+    for (;;) {
+      fd = open(fsPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0 || errno == EINTR) {
+        if (fd >= 0) break;
+        continue;
+      }
+      // The save would make the folder; the claim comes first, so it does.
+      if (errno != ENOENT || folderMade) break;
+      folderMade = true;
+      if (!CreateParentFolder(candidate)) break;
+    }
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      memo->second = n;
+      path = candidate;
+      return false;
+    }
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    close(fd);
+    Claim claim;
+    claim.asked = &memo->first;
+    claim.number = n;
+    if (known) {
+      claim.device = static_cast<unsigned long long>(st.st_dev);
+      claim.inode = static_cast<unsigned long long>(st.st_ino);
+    }
+    m_taken[std::move(key)] = claim;
+    memo->second = n + 1;
+    path = candidate;
+    return true;
+  }
+}
+
+void COutputNameClaims::Note(const CStringW& path) { m_taken.try_emplace(Lowered(path).GetStdString()); }
+
+bool COutputNameClaims::Took(const CStringW& path) const { return m_taken.count(Lowered(path).GetStdString()) > 0; }
+
+void COutputNameClaims::Release(const CStringW& path) {
+  auto it = m_taken.find(Lowered(path).GetStdString());
+  if (it == m_taken.end()) return;
+  const Claim& claim = it->second;
+  struct stat st {};
+  // Only the empty file this run made goes: an output written over it, or
+  // a file someone put there since, stays.
+  const std::string fsPath = FsPathFromWin(path);
+  if (claim.inode != 0 && lstat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+      static_cast<unsigned long long>(st.st_dev) == claim.device &&
+      static_cast<unsigned long long>(st.st_ino) == claim.inode)
+    unlink(fsPath.c_str());
+  if (claim.asked) {
+    auto memo = m_next.find(*claim.asked);
+    if (memo != m_next.end() && claim.number < memo->second) memo->second = claim.number;
+  }
+  m_taken.erase(it);
+}

@@ -3,6 +3,10 @@
 // are replaced), then made unique on disk or within one run.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 
@@ -75,3 +79,52 @@ void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStrin
 void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name, bool overwrite);
 bool HasLowerCaseKey(const CMapStringToStringW& names, const CStringW& name);
 void AddLowerCaseKey(CMapStringToStringW& names, const CStringW& name);
+
+// ---- names claimed on disk, for one run
+// Runs started at once may write into one folder: a name found free and
+// written later could be chosen by two of them, and the second save would
+// replace the first. So a name is taken by creating an empty file under it
+// exclusively (O_CREAT|O_EXCL); a name another run created in between is
+// passed over for the next. The output is then saved over that empty file
+// (saves replace their target in one rename).
+//
+// The object also keeps what one run took, so that the run never replaces
+// its own outputs, and, per name asked for, the copy number it reached:
+// every smaller number is taken (by this run or found existing), so the
+// k-th output of one name costs one probe, not k, and the names given are
+// those a search from the start would give.
+class COutputNameClaims {
+ public:
+  // The path, or the first copy name of it that is free on disk (" (1)",
+  // " (2)" ... before the extension, as MakeUniqueCopyName gives), claimed
+  // for this run. A missing folder is made first. False, with the path
+  // left at the name tried, when no file can be created there (the save
+  // then fails with its own reason).
+  bool ClaimCopyName(CStringW& path);
+  // The same with the names of MakeUniqueFileName ("_1", "_2" ...).
+  bool ClaimFileName(CStringW& path);
+  // A path the run writes without claiming it (replacing a file that
+  // stood there when overwriting is asked for).
+  void Note(const CStringW& path);
+  // Whether the run claimed or wrote the path (names compared as in a run:
+  // letter case and the separators between folders do not count).
+  bool Took(const CStringW& path) const;
+  // The run gives the name up (its output was not written, or removed): an
+  // empty file this run claimed there is removed, and the name may be
+  // given again.
+  void Release(const CStringW& path);
+
+ private:
+  bool ClaimName(CStringW& path, char16_t kind, const char* format);
+
+  struct Claim {
+    // The path the name was found for (after a mark of the kind of
+    // numbering): the key of its entry in m_next
+    // (entries of an unordered map stay where they are); none for a note.
+    const std::u16string* asked = nullptr;
+    int number = 0;        // its copy number, 0 for the path itself
+    unsigned long long device = 0, inode = 0;  // the empty file made, 0 when none
+  };
+  std::unordered_map<std::u16string, int> m_next;     // path asked for -> first number not yet known taken
+  std::unordered_map<std::u16string, Claim> m_taken;  // name in the run -> how it was taken
+};

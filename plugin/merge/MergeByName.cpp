@@ -116,14 +116,14 @@ void WriteInputList(CHtmlReportFile& report, const MergeCommand& job) {
 // The output path of a group; false (with the job reported as failed) when
 // the job would write over one of its inputs.
 bool PlaceOutput(CMergeByNameSettings& settings, const CStringW& name, const CMergeInputSet& inputs,
-                 CStringW& path, CStringArrayW& problems, CHtmlReportFile& report) {
+                 COutputNameClaims& claims, CStringW& path, CStringArrayW& problems, CHtmlReportFile& report) {
   // The name comes from file names and a user's rewrite template: it stays
   // a name, so the output stays in the output folder.
   CStringW valid = name;
   MakeValidFileName(valid);
   if (valid.IsEmpty()) valid = u"_";
   path = OutputFolderOf(settings) + valid + u".pdf";
-  if (PrepareMergeOutputPath(path, settings.FilenameSettings.OverwriteExistingFiles, inputs)) return true;
+  if (PrepareMergeOutputPath(path, settings.FilenameSettings.OverwriteExistingFiles, inputs, claims)) return true;
   CStringW text;
   text.Format(u"The output file is one of the inputs: %s", path.GetString());
   problems.Add(text);
@@ -219,7 +219,7 @@ void ListFolderInputs(const CMergeByNameSettings& settings, std::vector<CStringA
 // Runs one group's job and records the outcome; a successful job's
 // messages go to the report only when asked.
 void RunGroupJob(CMergeByNameSettings& settings, MergeCommand& job, int number, bool reportMessagesOfSuccess,
-                 CStringArrayW& problems, CHtmlReportFile& report) {
+                 COutputNameClaims& claims, CStringArrayW& problems, CHtmlReportFile& report) {
   CStringW text;
   bool ran = job.Run(false);
   if (ran && !job.DroppedInputs.IsEmpty()) {
@@ -252,6 +252,7 @@ void RunGroupJob(CMergeByNameSettings& settings, MergeCommand& job, int number, 
       for (INT_PTR m = 0; m < job.Messages.GetSize(); ++m) report.WriteError(job.Messages[m]);
     }
     ++settings.NumFailed;
+    claims.Release(job.OutputFilePath);
   }
   problems.Append(job.Messages);
 }
@@ -336,6 +337,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
   }
   SortStringArray(candidates, 0);
   CMergeInputSet inputs;
+  COutputNameClaims claims;
   inputs.AddAll(candidates);
 
   WriteSimilarMergeCover(settings, inputs, showCover);
@@ -375,10 +377,10 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
     CStringW name;
     BuildMergedName(settings, GetFileNameWithoutExt(file), name);
     CStringW outputPath;
-    if (!PlaceOutput(settings, name, inputs, outputPath, problems, report)) continue;
+    if (!PlaceOutput(settings, name, inputs, claims, outputPath, problems, report)) continue;
     PrepareJob(settings, job, outputPath);
     job.BookmarkEachFile = settings.AddBookmarks;
-    RunGroupJob(settings, job, static_cast<int>(n + 1), true, problems, report);
+    RunGroupJob(settings, job, static_cast<int>(n + 1), true, claims, problems, report);
   }
   progress.End();
   CloseReport(report, settings.LastReportFile);
@@ -402,6 +404,7 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
   std::vector<bool> isFolder;
   ListFolderInputs(settings, lists, isFolder);
   CMergeInputSet inputs;
+  COutputNameClaims claims;
   for (const CStringArrayW& list : lists) inputs.AddAll(list);
 
   WriteFolderMergeCover(settings, inputs, showCover);
@@ -455,9 +458,9 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
       job.AddInput(GroupEntry(settings, lists[i][bestIndex]));
     }
     CStringW outputPath;
-    if (!PlaceOutput(settings, GetFileNameWithoutExt(file), inputs, outputPath, problems, report)) continue;
+    if (!PlaceOutput(settings, GetFileNameWithoutExt(file), inputs, claims, outputPath, problems, report)) continue;
     PrepareJob(settings, job, outputPath);
-    RunGroupJob(settings, job, static_cast<int>(k + 1), false, problems, report);
+    RunGroupJob(settings, job, static_cast<int>(k + 1), false, claims, problems, report);
   }
   progress.End();
   CloseReport(report, settings.LastReportFile);

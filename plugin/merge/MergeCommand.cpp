@@ -117,7 +117,9 @@ void MergeCommand::AddMessage(const CStringW& text) {
 bool CreateControlFileReport(const CStringW& folder, CHtmlReportFile& report, CStringW& path) {
   if (folder.IsEmpty()) return false;
   path = folder + u"ReportFile.htm";
-  MakeUniqueFileName(path);
+  // Control files run at once into one folder each keep their report.
+  COutputNameClaims claims;
+  claims.ClaimFileName(path);
   return report.Create(path, u"Merge Files Using Control File", u"Merge Files Using Control File Processing Report");
 }
 

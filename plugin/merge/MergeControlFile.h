@@ -34,6 +34,8 @@ class CMergeControlFile {
   MergeCommand DefaultCommand;
   bool KeepExistingFiles = true;
   int NumMerged = 0;
+  // The outputs the last run wrote and kept, in the order of their jobs.
+  CStringArrayW MergedOutputs;
   // Seconds a job's "script=" or "scriptfile=" may run: the jobs run
   // unattended, so a script that never ends must not hold up the run.
   int ScriptTimeLimit = kControlFileScriptSeconds;

@@ -76,6 +76,9 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
   if (count == 0) return false;
   CMergeInputSet runInputs;
   CollectRunInputs(file, runInputs);
+  // The names the jobs take: overwriting replaces what stood there before
+  // the run, never an output of an earlier job.
+  COutputNameClaims claims;
   CHtmlReportFile report;
   if (file.CreateReport) {
     if (file.FirstOutputFolder.IsEmpty()) {
@@ -88,7 +91,7 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
       CreateControlFileReport(file.FirstOutputFolder, report, file.ReportFilePath);
     } else {
       // Never written over a file the jobs read.
-      if (file.KeepExistingFiles || runInputs.Contains(file.ReportFilePath)) MakeUniqueFileName(file.ReportFilePath);
+      if (file.KeepExistingFiles || runInputs.Contains(file.ReportFilePath)) claims.ClaimFileName(file.ReportFilePath);
       report.Create(file.ReportFilePath, u"Merge Files Using Control File",
                     u"Merge Files Using Control File Processing Report");
     }
@@ -99,6 +102,7 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
     monitor->Show();
   }
   file.NumMerged = 0;
+  file.MergedOutputs.RemoveAll();
   for (int k = 1; k <= count; ++k) {
     MergeCommand& job = *file.Commands[k - 1];
     if (monitor) {
@@ -113,9 +117,11 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
     section.Format(u"%d. Output file: %s", k, job.OutputFilePath.GetString());
     report.WriteSection(section);
     report.Flush();
+    // The file's overwrite option is the job's.
+    job.OverwriteExistingFiles = !file.KeepExistingFiles;
     WriteJobSettings(report, job);
     WriteJobInputs(report, job);
-    if (!PrepareMergeOutputPath(job.OutputFilePath, !file.KeepExistingFiles, runInputs)) {
+    if (!PrepareMergeOutputPath(job.OutputFilePath, !file.KeepExistingFiles, runInputs, claims)) {
       CStringW text = Line(u"The output file is one of the inputs: %s", job.OutputFilePath);
       job.AddMessage(text);
       report.WriteError(Line(u"An error occured while merging document: %s", job.OutputFilePath));
@@ -128,15 +134,18 @@ bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monit
     if (ran && job.Messages.GetSize() == 0) {
       report.WriteMessage(Line(u"Document has been merged successfully: %s", job.OutputFilePath));
       ++file.NumMerged;
+      file.MergedOutputs.Add(job.OutputFilePath);
     } else if (ran) {
       report.WriteError(Line(u"The following errors occured while merging: %s", job.OutputFilePath));
       report.WriteBulletList(job.Messages);
       // A job reported failed leaves no output behind.
       if (FileExists(job.OutputFilePath) && DeleteFileLongPath(job.OutputFilePath))
         report.WriteError(Line(u"The output file has been removed: %s", job.OutputFilePath));
+      claims.Release(job.OutputFilePath);
     } else {
       report.WriteError(Line(u"An error occured while merging document: %s", job.OutputFilePath));
       if (job.Messages.GetSize() > 0) report.WriteBulletList(job.Messages);
+      claims.Release(job.OutputFilePath);
     }
   }
   report.WriteRule();

@@ -176,11 +176,15 @@ bool CMergeInputSet::Contains(const CStringW& path) const {
   return !m_files.empty() && GetFileIdentity(path, id) && m_files.count(id) > 0;
 }
 
-bool PrepareMergeOutputPath(CStringW& path, bool overwrite, const CMergeInputSet& inputs) {
+bool PrepareMergeOutputPath(CStringW& path, bool overwrite, const CMergeInputSet& inputs, COutputNameClaims& claims) {
   // An input under the output's name is reported whatever kind of file the
   // name reaches (a link to an input is not a regular file, so it would
   // otherwise quietly get a free name).
   if (overwrite && inputs.Contains(path)) return false;
-  if (!overwrite || !MayReplaceWithOutput(path)) MakeUniqueCopyName(path);
+  if (overwrite && !claims.Took(path) && MayReplaceWithOutput(path)) {
+    claims.Note(path);
+    return true;
+  }
+  if (claims.ClaimCopyName(path)) RecordMergeOutput(path);
   return true;
 }

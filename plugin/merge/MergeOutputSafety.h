@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "common/UniqueNames.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "win/FsPath.h"
@@ -62,4 +63,12 @@ class CMergeInputSet {
 // names may be replaced by an output (MayReplaceWithOutput). False when, with
 // overwrite set, the path is one of the inputs: the caller reports the job
 // and does not run it.
-bool PrepareMergeOutputPath(CStringW& path, bool overwrite, const CMergeInputSet& inputs);
+//
+// The name is claimed in `claims`, the run's: a name made unique is created
+// empty and exclusively, so that runs writing into one folder at once never
+// take the same one, and is listed in the folder's ledger, so that no
+// folder scan takes the empty file for an input. Overwriting replaces only
+// files that stood there before the run: a name the run itself took is
+// made unique too. A job that did not write its output gives the name back
+// (COutputNameClaims::Release).
+bool PrepareMergeOutputPath(CStringW& path, bool overwrite, const CMergeInputSet& inputs, COutputNameClaims& claims);

@@ -35,6 +35,7 @@ struct SubfolderRun {
   CStringArrayW messages;  // every folder's, in the order they came
   std::set<FileIdentity> visited;
   CMergeInputSet inputs;   // every user's file below the folder merged
+  COutputNameClaims names;  // the output names the run took
 };
 
 // The files the run may read, listed before anything is written: an output
@@ -69,7 +70,7 @@ bool MergeOneFolder(SubfolderRun& run, const CStringW& folder) {
   if (!run.saveInFolder && !job.DestFolder.IsEmpty()) outputFolder = job.DestFolder;
   AddTrailingSlash(outputFolder);
   job.OutputFilePath = outputFolder + name;
-  if (!PrepareMergeOutputPath(job.OutputFilePath, job.OverwriteExistingFiles, run.inputs)) {
+  if (!PrepareMergeOutputPath(job.OutputFilePath, job.OverwriteExistingFiles, run.inputs, run.names)) {
     CStringW text;
     text.Format(u"The output file is one of the inputs: %s", job.OutputFilePath.GetString());
     run.messages.Add(text);
@@ -83,6 +84,7 @@ bool MergeOneFolder(SubfolderRun& run, const CStringW& folder) {
     CStringW text;
     text.Format(u"Documents did not merge successfully. Output document: %s.", job.OutputFilePath.GetString());
     run.messages.Add(text);
+    run.names.Release(job.OutputFilePath);
   }
   run.messages.Append(job.Messages);
   return made;

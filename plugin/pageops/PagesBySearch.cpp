@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/Filename.h"
+#include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/TextSearchExtractSettings.h"
 #include "selection/RuleSearch.h"
@@ -29,7 +30,8 @@ bool DeletePagesBySearch(CAcrobatDoc& doc, const CTextSearchExtractSettings& set
   return doc.DeletePagesWithStub(pages, false, settings.ReplaceWithStub, &stub);
 }
 
-bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count) {
+bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count,
+                                CStringW* saved) {
   count = 0;
   CDWordArray hits, distinct;
   if (!FindPagesByTextSearchAll(doc, settings.SearchList, settings.UseRegex, settings.MatchCase,
@@ -43,9 +45,14 @@ bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettin
   doc.GetFilePath(sourcePath);
   doc.GetFileName(name, false);
   CStringW folder = settings.OutputFolder.IsEmpty() ? GetFolderPath(sourcePath) : settings.OutputFolder;
-  CStringW target = MakeExtractPath(settings, folder, name, sourcePath);
-  if (!extract.SaveAs(target)) return false;
+  COutputNameClaims claims;
+  CStringW target = MakeExtractPath(settings, folder, name, sourcePath, &claims);
+  if (!extract.SaveAs(target)) {
+    claims.Release(target);
+    return false;
+  }
   extract.Close();
+  if (saved) *saved = target;
   count = static_cast<unsigned>(distinct.GetSize());
   if (settings.DeleteExtractedPages) return doc.DeletePagesWithStub(distinct, false, settings.ReplaceWithStub, &settings.StubMessage);
   return true;

@@ -13,4 +13,7 @@ class CTextSearchExtractSettings;
 // found. False when the search fails (nothing changes) or the save fails.
 bool FindPagesBySearchSettings(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, CDWordArray& pages);
 bool DeletePagesBySearch(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count);
-bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count);
+// The extract's name is claimed before it is saved; saved receives the
+// path written.
+bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count,
+                                CStringW* saved = nullptr);

@@ -71,14 +71,18 @@ bool CTextSearchExtractSettings::LoadFromFile(const CStringW& path) {
 }
 
 CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStringW& folder, const CStringW& name,
-                         const CStringW& sourcePath) {
+                         const CStringW& sourcePath, COutputNameClaims* claims) {
   CStringW path = folder;
   AddTrailingSlash(path);
   path += settings.Prefix + name + settings.Suffix + u".pdf";
   // An extract never replaces the document it comes from, whatever the
   // overwrite setting says: with an empty prefix and suffix in the source's
   // folder the plain name would be the source itself.
-  if (!settings.OverwriteExistingFiles || IsSameFile(path, sourcePath)) MakeUniqueCopyName(path);
+  if (settings.OverwriteExistingFiles && !IsSameFile(path, sourcePath)) return path;
+  if (claims)
+    claims->ClaimCopyName(path);
+  else
+    MakeUniqueCopyName(path);
   return path;
 }
 

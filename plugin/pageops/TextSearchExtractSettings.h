@@ -7,6 +7,8 @@
 #include "HostAPI.h"
 #include "mfc/CString.h"
 
+class COutputNameClaims;
+
 class CTextSearchExtractSettings {
  public:
   CTextSearchExtractSettings() { Reset(); }
@@ -40,6 +42,8 @@ class CTextSearchExtractSettings {
 };
 
 // Folder + prefix + name + suffix + ".pdf", made unique unless existing
-// files may be overwritten, and always when it would be the source.
+// files may be overwritten, and always when it would be the source. With
+// claims, a name made unique is claimed on disk (COutputNameClaims), so
+// that runs saving into the folder at once never take the same one.
 CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStringW& folder, const CStringW& name,
-                         const CStringW& sourcePath);
+                         const CStringW& sourcePath, COutputNameClaims* claims = nullptr);

@@ -1,5 +1,7 @@
 #include "pageops/TextSearchPageOps.h"
 
+#include <functional>
+
 #include "document/AcrobatDoc.h"
 #include "pageops/PagesBySearch.h"
 #include "pageops/TextSearchExtractSettings.h"
@@ -9,7 +11,7 @@ namespace {
 // Loads the settings from the cabinet, runs the document's operation and
 // logs its count under the label.
 bool RunWithCabSettings(PDDoc doc, ASConstCab params, CStringArrayW& log, const char16_t* label,
-                        bool (*operation)(CAcrobatDoc&, const CTextSearchExtractSettings&, unsigned&)) {
+                        const std::function<bool(CAcrobatDoc&, const CTextSearchExtractSettings&, unsigned&)>& operation) {
   CAcrobatDoc document(doc, true);
   CTextSearchExtractSettings settings;
   settings.LoadFromCab(params);
@@ -24,11 +26,24 @@ bool RunWithCabSettings(PDDoc doc, ASConstCab params, CStringArrayW& log, const 
 }  // namespace
 
 bool DeletePagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log) {
-  return RunWithCabSettings(doc, params, log, u"Number of pages deleted:", &DeletePagesBySearch);
+  return RunWithCabSettings(
+      doc, params, log, u"Number of pages deleted:",
+      [](CAcrobatDoc& document, const CTextSearchExtractSettings& settings, unsigned& count) {
+        return DeletePagesBySearch(document, settings, count);
+      });
 }
 
 bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log) {
-  return RunWithCabSettings(doc, params, log, u"Number of pages extracted:", &ExtractPagesBySearchToFile);
+  return ExtractPagesBySearch(doc, params, log, nullptr);
+}
+
+bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log, CStringW* saved) {
+  if (saved) saved->Empty();
+  return RunWithCabSettings(
+      doc, params, log, u"Number of pages extracted:",
+      [saved](CAcrobatDoc& document, const CTextSearchExtractSettings& settings, unsigned& count) {
+        return ExtractPagesBySearchToFile(document, settings, count, saved);
+      });
 }
 
 CTextSearchExtractSettings& GetTextSearchExtractSettings() {

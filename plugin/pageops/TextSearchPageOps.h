@@ -15,8 +15,10 @@ bool DeletePagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log);
 // The found pages copied into a new file named from the source (the source
 // is never written over), then deleted from the source when asked; the
 // log gets "Number of pages extracted: N". False when the search or the
-// save fails: the source then keeps every page.
+// save fails: the source then keeps every page. saved receives the path of
+// the extract written (empty when none was).
 bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log);
+bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log, CStringW* saved);
 
 // The process-wide settings the two menu commands share, for the life of
 // the process.

@@ -523,7 +523,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        {"FOLINAR_INPUT_FILE=" + mixed, "FOLINAR_OUTPUT_FOLDER=" + out},
        out,
        {"Extracted from mixed.pdf: Gamma"},
-       {"Using settings file: @PROFILE@", "Using input file: " + mixed, "Number of pages extracted: 1"}},
+       {"Using settings file: @PROFILE@", "Using input file: " + mixed, "Number of pages extracted: 1",
+        "Saved as: " + out + "/Extracted from mixed.pdf"}},
       {"Merge",
        {"--menu", "CRVT:AutoMerge"},
        R"({ "dialogs": [
@@ -547,7 +548,7 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        {},
        out,
        {".folinar-merged: file", "Both.pdf: Alpha Beta Gamma Alpha Delta Top1 Top2", "ReportFile.htm: file"},
-       {"Using settings file: @PROFILE@"}},
+       {"Using settings file: @PROFILE@", "Saved as: " + out + "/Both.pdf", "Number of output files: 1"}},
       {"FindDuplicatePages",
        {"--open", mixed, "--menu", "CRVT:FolinarDeleteDuplicatePages"},
        R"({ "dialogs": [
@@ -685,6 +686,7 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
       {"ExtractPages", search, in, {"FOLINAR_OUTPUT_FOLDER=" + out},
        {folderLines, "Number of PDF files:  2",
         "Using settings file: " + search, "Using input file: " + aListed, "Number of pages extracted: 1",
+        "Saved as: " + out + "/Extracted from a.pdf",
         "Using settings file: " + search, "Using input file: " + bListed, "Number of pages extracted: 0"}},
       {"SeparateByPageSize", none, in, {},
        {folderLines, "Number of PDF files:  2",

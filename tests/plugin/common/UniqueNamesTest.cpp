@@ -349,3 +349,66 @@ TEST_F(UniqueNamesTest, LongPathEndToEnd) {
 }
 
 }  // namespace
+
+// Claimed names are the names a search from the start would give at that
+// moment, each made on disk (empty) before it is given, so that another run
+// finds it taken; a link is never followed to make one; a released name
+// that is still the empty file claimed goes, and is given again.
+TEST_F(UniqueNamesTest, ClaimsGiveTheSearchedNamesAndTakeThemOnDisk) {
+  const std::string o = dir.path() + "/";
+  WriteFile(o + "a.pdf", "1");
+  WriteFile(o + "a (2).pdf", "2");
+  COutputNameClaims claims;
+  auto claim = [&](const std::string& name) {
+    CStringW searched = W(o + name), claimed = W(o + name);
+    MakeUniqueCopyName(searched);
+    EXPECT_TRUE(claims.ClaimCopyName(claimed));
+    EXPECT_EQ(N(claimed), N(searched));
+    EXPECT_TRUE(std::filesystem::is_regular_file(N(claimed))) << N(claimed);
+    EXPECT_EQ(std::filesystem::file_size(N(claimed)), 0u);
+    return N(claimed);
+  };
+  EXPECT_EQ(claim("a.pdf"), o + "a (1).pdf");
+  EXPECT_EQ(claim("a.pdf"), o + "a (3).pdf");
+  // Another run takes the next name in between.
+  WriteFile(o + "a (4).pdf", "other run");
+  EXPECT_EQ(claim("a.pdf"), o + "a (5).pdf");
+  // The output was saved over one claim; an unused one goes.
+  WriteFile(o + "a (3).pdf", "%PDF-1.4 saved");
+  claims.Release(W(o + "a (3).pdf"));
+  claims.Release(W(o + "a (1).pdf"));
+  EXPECT_EQ(ReadFile(o + "a (3).pdf"), "%PDF-1.4 saved");
+  EXPECT_FALSE(std::filesystem::exists(o + "a (1).pdf"));
+  EXPECT_EQ(claim("a.pdf"), o + "a (1).pdf");
+  EXPECT_EQ(claim("a.pdf"), o + "a (6).pdf");
+  EXPECT_EQ(ReadFile(o + "a.pdf"), "1");
+  EXPECT_EQ(ReadFile(o + "a (2).pdf"), "2");
+  EXPECT_EQ(ReadFile(o + "a (4).pdf"), "other run");
+  // Names the run took count whatever their case and separators.
+  EXPECT_TRUE(claims.Took(W(o + "A (5).PDF")));
+  EXPECT_TRUE(claims.Took(W(o + "\\a (6).pdf")));
+  EXPECT_FALSE(claims.Took(W(o + "a (2).pdf")));
+  CStringW noted = W(o + "b.pdf");
+  claims.Note(noted);
+  EXPECT_TRUE(claims.Took(noted));
+  EXPECT_TRUE(claims.ClaimCopyName(noted));
+  EXPECT_EQ(N(noted), o + "b (1).pdf");
+  // The other numbering keeps its own count.
+  CStringW report = W(o + "a.pdf"), searched = report;
+  MakeUniqueFileName(searched);
+  EXPECT_TRUE(claims.ClaimFileName(report));
+  EXPECT_EQ(N(report), N(searched));
+  EXPECT_EQ(N(report), o + "a_1.pdf");
+
+  // A link under the name, even one leading nowhere, is passed over and
+  // not followed; a missing folder is made.
+  std::filesystem::create_symlink(o + "target.pdf", o + "link.pdf");
+  CStringW linked = W(o + "link.pdf");
+  EXPECT_TRUE(claims.ClaimCopyName(linked));
+  EXPECT_EQ(N(linked), o + "link (1).pdf");
+  EXPECT_FALSE(std::filesystem::exists(o + "target.pdf"));
+  CStringW deep = W(o + "new/sub/c.pdf");
+  EXPECT_TRUE(claims.ClaimCopyName(deep));
+  EXPECT_EQ(N(deep), o + "new/sub/c.pdf");
+  EXPECT_TRUE(std::filesystem::is_regular_file(o + "new/sub/c.pdf"));
+}

@@ -1,0 +1,213 @@
+// Runs that write into one folder at the same time, and jobs of one run
+// that give their outputs one name: no output may take the place of
+// another. Each run's log names the file it wrote, and the file under that
+// name is the one it wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CommandModeSupport.h"
+#include "TestSupport.h"
+
+using testsupport::TempDir;
+using namespace commandmode;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRuns = 4;
+
+// The runs started together, each in a home of its own, each waited for
+// (under the tests' limit) before this returns.
+std::vector<testsupport::CommandResult> RunAtOnce(const TempDir& dir,
+                                                  const std::vector<std::vector<std::string>>& runs) {
+  std::vector<testsupport::CommandResult> results(runs.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const std::string home = dir / ("home" + std::to_string(i));
+    fs::create_directories(home + "/Documents");
+    threads.emplace_back([&results, &runs, home, i] { results[i] = RunFolinar(home, runs[i]); });
+  }
+  for (auto& thread : threads) thread.join();
+  return results;
+}
+
+std::string Value(const std::vector<std::string>& lines, const std::string& label) {
+  for (const auto& line : lines)
+    if (line.rfind(label, 0) == 0) return line.substr(label.size());
+  return {};
+}
+
+// Four inputs all named report.pdf, each with its own words ("RunN" on the
+// first page, "DropN" on the second) and enough pages that the runs
+// overlap, written by the command mode into one output folder.
+TEST(ParallelOutputs, RunsIntoOneFolderKeepEachOthersOutputs) {
+  struct Mode {
+    const char* mode;
+    const char* settings;
+    const char* word;  // the word of run i that its output holds
+    const char* gone;  // the word of run i that its output lacks
+  };
+  const std::vector<Mode> modes = {
+      {"DeletePages", R"("SearchList": { "text": "Drop" })", "Run", "Drop"},
+      {"ExtractPages", R"("SearchList": { "text": "Drop" }, "Prefix": { "text": "" })", "Drop", "Run"},
+  };
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.mode);
+    TempDir dir;
+    const std::string out = dir / "out";
+    fs::create_directories(out);
+    testsupport::WriteFile(dir / "settings.cfs", Settings(m.settings));
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> inputs, before;
+    for (int i = 0; i < kRuns; ++i) {
+      const std::string folder = dir / ("in" + std::to_string(i));
+      fs::create_directories(folder);
+      std::vector<std::string> words = {"Run" + std::to_string(i), "Drop" + std::to_string(i)};
+      words.resize(120, "Filler");
+      inputs.push_back(MakeWordsPdf(folder + "/report.pdf", words));
+      before.push_back(testsupport::ReadFile(inputs.back()));
+      runs.push_back({std::string("FOLINAR_MODE=") + m.mode, "FOLINAR_CONFIG_FILE=" + dir / "settings.cfs",
+                      "FOLINAR_INPUT_FILE=" + inputs.back(), "FOLINAR_OUTPUT_FOLDER=" + out,
+                      "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
+    }
+    auto results = RunAtOnce(dir, runs);
+    std::set<std::string> saved;
+    for (int i = 0; i < kRuns; ++i) {
+      EXPECT_EQ(results[i].status, kDone) << results[i].err;
+      auto lines = LogLines(dir / ("run" + std::to_string(i) + ".log"));
+      const std::string path = Value(lines, "Saved as: ");
+      ASSERT_FALSE(path.empty()) << Joined(lines);
+      EXPECT_TRUE(saved.insert(path).second) << "two runs name " << path;
+      // The file the log names is this run's own.
+      ASSERT_TRUE(QpdfCheck(path)) << path;
+      const std::string text = Text(path);
+      EXPECT_NE(text.find(m.word + std::to_string(i)), std::string::npos) << path << ": " << text;
+      EXPECT_EQ(text.find(m.gone), std::string::npos) << path;
+      for (int k = 0; k < kRuns; ++k)
+        if (k != i) {
+          EXPECT_EQ(text.find(m.word + std::to_string(k)), std::string::npos) << path;
+        }
+      EXPECT_EQ(testsupport::ReadFile(inputs[i]), before[i]);
+    }
+    // Four outputs, named as one run after another would name them, and
+    // nothing else: no empty name left taken, no part file.
+    EXPECT_EQ(Files(out),
+              (std::vector<std::string>{"report (1).pdf", "report (2).pdf", "report (3).pdf", "report.pdf"}))
+        << Joined(Files(out));
+  }
+}
+
+// Control files run at once into one folder, each job naming its output
+// "merged": every run keeps its own output and its own report.
+TEST(ParallelOutputs, ControlFilesIntoOneFolderKeepEachOthersOutputs) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  std::vector<std::vector<std::string>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    fs::create_directories(folder);
+    std::vector<std::string> words = {"Run" + std::to_string(i)};
+    words.resize(120, "Filler");
+    MakeWordsPdf(folder + "/report.pdf", words);
+    const std::string control = dir / ("jobs" + std::to_string(i) + ".txt");
+    testsupport::WriteFile(control, "inputfolder=" + folder + "\noutputfolder=" + out + "\nreport.pdf,>merged\n");
+    runs.push_back({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control,
+                    "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
+  }
+  auto results = RunAtOnce(dir, runs);
+  std::set<std::string> saved;
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, kDone) << results[i].err;
+    auto lines = LogLines(dir / ("run" + std::to_string(i) + ".log"));
+    const std::string path = Value(lines, "Saved as: ");
+    ASSERT_FALSE(path.empty()) << Joined(lines);
+    EXPECT_TRUE(saved.insert(path).second) << "two runs name " << path;
+    ASSERT_TRUE(QpdfCheck(path)) << path;
+    EXPECT_EQ(testsupport::FirstWordsOfPages(path).substr(0, 5), "Run" + std::to_string(i) + " ") << path;
+  }
+  std::vector<std::string> pdfs, reports;
+  for (const auto& name : Files(out)) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") pdfs.push_back(name);
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".htm") reports.push_back(name);
+  }
+  EXPECT_EQ(pdfs, (std::vector<std::string>{"merged (1).pdf", "merged (2).pdf", "merged (3).pdf", "merged.pdf"}))
+      << Joined(Files(out));
+  EXPECT_EQ(reports, (std::vector<std::string>{"ReportFile.htm", "ReportFile_1.htm", "ReportFile_2.htm",
+                                               "ReportFile_3.htm"}))
+      << Joined(Files(out));
+  for (const auto& name : reports)
+    EXPECT_NE(testsupport::HtmlText(out + "/" + name).find("1 out of 1 file(s) have been merged succesfully."),
+              std::string::npos)
+        << name;
+}
+
+// With overwrite=yes, jobs of one control file whose outputs come to one
+// name replace only what stood there before the run, never each other:
+// each output is kept under a name of its own, the report says what was
+// written and how, and the log names every file.
+TEST(ParallelOutputs, OverwriteNeverReplacesTheRunsOwnOutputs) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // the jobs' output fields, one job per input
+    std::vector<std::string> outputs;  // the files the run leaves, sorted
+  };
+  const std::vector<Case> cases = {
+      {"one name twice", {">same", ">same"}, {"same (1).pdf", "same.pdf"}},
+      {"names that become _.pdf", {">..", ">.", ">/"}, {"_ (1).pdf", "_ (2).pdf", "_.pdf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, home;
+    const std::string in = dir / "in", out = dir / "out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    // A file from before the run under the first name is what overwrite
+    // may replace.
+    testsupport::MakePdf(out + "/" + c.outputs.back(), 1);
+    std::string control = "overwrite=yes\nreport=yes\nreportfile=" + dir / "report.htm" + "\ninputfolder=" + in +
+                          "\noutputfolder=" + out + "\n";
+    std::vector<std::string> before;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      const std::string name = "in" + std::to_string(i) + ".pdf";
+      MakeWordsPdf(in + "/" + name, {"Job" + std::to_string(i)});
+      before.push_back(testsupport::ReadFile(in + "/" + name));
+      control += name + "," + c.names[i] + "\n";
+    }
+    testsupport::WriteFile(dir / "jobs.txt", control);
+    auto run = RunFolinar(home.path(), {"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + dir / "jobs.txt",
+                                        "FOLINAR_LOG_FILE=" + dir / "run.log"});
+    EXPECT_EQ(run.status, kDone) << run.err;
+    std::vector<std::string> pdfs;
+    for (const auto& name : Files(out))
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") pdfs.push_back(name);
+    EXPECT_EQ(pdfs, c.outputs) << Joined(Files(out));
+    // Job i wrote the i-th name, as a run without the file from before
+    // would have named them; the file from before was replaced by job 0.
+    std::vector<std::string> order = c.outputs;
+    std::rotate(order.rbegin(), order.rbegin() + 1, order.rend());
+    auto lines = LogLines(dir / "run.log");
+    const std::string report = testsupport::HtmlText(dir / "report.htm");
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      const std::string path = out + "/" + order[i];
+      ASSERT_TRUE(QpdfCheck(path)) << path;
+      EXPECT_EQ(testsupport::FirstWordsOfPages(path), "Job" + std::to_string(i)) << path;
+      EXPECT_TRUE(Has(lines, "Saved as: " + path)) << Joined(lines);
+      EXPECT_NE(report.find("Document has been merged successfully: " + path), std::string::npos) << report;
+      EXPECT_EQ(testsupport::ReadFile(in + "/in" + std::to_string(i) + ".pdf"), before[i]);
+    }
+    EXPECT_NE(report.find("Overwrite existing files: Yes"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Overwrite existing files: No"), std::string::npos) << report;
+    const std::string summary = std::to_string(c.names.size()) + " out of " + std::to_string(c.names.size()) +
+                                " file(s) have been merged succesfully.";
+    EXPECT_NE(report.find(summary), std::string::npos) << report;
+  }
+}
+
+}  // namespace
