@@ -381,7 +381,7 @@ void MergeControlFileProc(void*) {
   CMergeControlFile file;
   file.SetDefaults();
   CStringArrayW errors;
-  if (!ParseMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
+  if (!CheckMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
     // A control file that fails its check runs no job: the item has failed.
     if (errors.GetSize() == 0)
       ReportOperationFailed("Error loading control file. Please check file format or path to the file.");
