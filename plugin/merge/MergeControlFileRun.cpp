@@ -77,6 +77,8 @@ class ControlFileRun {
   void Start();
   // False once the run is to stop (a cancel or a stop signal).
   bool Job(MergeCommand& job);
+  // The run stops before its next job, as the user asked.
+  void Cancel();
   void Finish();
 
   CMergeInputSet Inputs;
@@ -125,8 +127,7 @@ bool ControlFileRun::Job(MergeCommand& job) {
   }
   // The dialog's Cancel, or SIGINT/SIGTERM through the host's check.
   if ((m_monitor && m_monitor->IsCancelled()) || HostCancelRequested()) {
-    m_report.WriteParagraph(u"Processing has been canceled by the user");
-    m_file.Cancelled = true;
+    Cancel();
     return false;
   }
   ++m_file.NumJobs;
@@ -161,6 +162,12 @@ bool ControlFileRun::Job(MergeCommand& job) {
     if (job.Messages.GetSize() > 0) m_report.WriteBulletList(job.Messages);
   }
   return true;
+}
+
+void ControlFileRun::Cancel() {
+  if (m_file.Cancelled) return;
+  m_report.WriteParagraph(u"Processing has been canceled by the user");
+  m_file.Cancelled = true;
 }
 
 void ControlFileRun::Finish() {
@@ -226,6 +233,9 @@ bool RunCheckedFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
   file.CreateReport = report;
   file.ReportFilePath = reportPath;
   file.FirstOutputFolder = firstFolder;
+  // The reading asks the host's cancel check between two records, and may
+  // be the one that saw the stop.
+  if (!stopped && HostCancelRequested()) run.Cancel();
   // A file changed between the check and the run, so that fewer jobs or an
   // error were read, has not merged every job.
   if (!stopped && (jobs < count || errors.GetSize() > 0) && !file.Cancelled) file.NumJobs = count;

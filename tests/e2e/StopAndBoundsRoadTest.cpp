@@ -20,6 +20,7 @@
 
 #include "CommandModeSupport.h"
 #include "TestSupport.h"
+#include "TextMatch.h"
 
 namespace fs = std::filesystem;
 
@@ -185,8 +186,8 @@ TEST_F(StopAndBoundsRoad, AControlFileMustBeARegularFileOfBoundedSize) {
   struct Case {
     std::string path, says;
   } cases[] = {
-      {fifo, "The control file is a FIFO, not a regular file: " + fifo + "."},
-      {"/dev/zero", "The control file is a device, not a regular file: /dev/zero."},
+      {fifo, "Not a regular file: " + fifo + " (is a FIFO)"},
+      {"/dev/zero", "Not a regular file: /dev/zero (is a device)"},
       {big, "The control file is larger than 67108864 bytes: " + big + "."},
   };
   for (const Case& c : cases) {
@@ -249,8 +250,14 @@ TEST_F(StopAndBoundsRoad, ManyNamesForOneLargeStreamKeepToTheBudget) {
                             {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
   ASSERT_NE(r.status, testsupport::kTimedOut) << "one digest per name";
   EXPECT_EQ(r.status, 6) << r.err;
-  EXPECT_NE(r.err.find("input expansion budget"), std::string::npos) << r.err;
+  std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+  EXPECT_NE(report.find("input expansion budget"), std::string::npos) << report;
+  EXPECT_NE(report.find("The extraction failed: the files it wrote have been removed"), std::string::npos);
   EXPECT_TRUE(NamesEndingIn(out, ".bin").empty()) << "a failed run leaves what it wrote";
+  EXPECT_FALSE(testsupport::FileExists(out + "/bomb.pdf")) << "nor the input's copy";
+  for (const std::string& name : testsupport::FolderNames(out))
+    EXPECT_TRUE(testsupport::RegexSearch(name, "Report\\.(htm|csv)$|\\.report\\.(csv|xml)$|^CoverPage\\.(htm|pdf)$"))
+        << name;
   EXPECT_EQ(testsupport::ReadFile(in), inBefore);
 }
 
