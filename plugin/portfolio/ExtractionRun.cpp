@@ -93,13 +93,16 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
     CExtractionLimits::Limit hit = CExtractionLimits::NoLimit;
     if (!x.Limits.StartFile(copy)) {
       hit = CExtractionLimits::InputBudgetLimit;  // recorded by StartFile
-    } else if ((hit = x.Limits.AddBytes(copy, 0, expected, 0)) != CExtractionLimits::NoLimit) {
+    } else if ((hit = x.Limits.AddBytes(copy, 0, expected, expected)) != CExtractionLimits::NoLimit) {
       x.Limits.Record(copy, hit);
     }
     HostPath saved(nullptr, hit == CExtractionLimits::NoLimit ? doc.SaveWithParams(copy) : nullptr);
     if (saved) {
       const uint64_t written = InputFileSize(copy);
-      hit = written > expected ? x.Limits.AddBytes(copy, expected, written - expected, 0) : CExtractionLimits::NoLimit;
+      // Its stored size is the input's own: a copy far larger than its
+      // input is the expansion the limits stop.
+      hit = written > expected ? x.Limits.AddBytes(copy, expected, written - expected, expected)
+                               : CExtractionLimits::NoLimit;
       if (hit != CExtractionLimits::NoLimit) {
         DeleteFileLongPath(copy);
         x.Limits.Record(copy, hit);

@@ -284,6 +284,34 @@ TEST_F(StopAndBoundsRoad, ACrossReferenceSizeIsNotTakenAtItsWord) {
   EXPECT_EQ(testsupport::ReadFile(in), inBefore);
 }
 
+// The copy of the input an extraction writes counts against the input's
+// budget before it is written: with 1 MB to spend, a 3 MB input's copy is
+// not made (it was, past the budget, and the run said nothing), the run
+// fails naming the budget, and what it wrote is removed.
+TEST_F(StopAndBoundsRoad, TheInputsCopyKeepsToTheBudget) {
+  std::string in = dir / "heavy.pdf";
+  auto made = testsupport::Run({testsupport::Python(), Fixture(), "heavy", in, "3000000"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string inBefore = testsupport::ReadFile(in);
+  fs::create_directories(home / "Corvantis/Folinar");
+  testsupport::WriteFile(home / "Corvantis/Folinar/Folinar.cfs",
+                         commandmode::Settings(R"("ExtractionLimits": { "cab": { "InputBudgetMB": { "int": 1 } } })"));
+  std::string out = Folder("extracted");
+  std::string answers = dir / "answers.json";
+  testsupport::WriteFile(answers, R"({ "files": [ [ ")" + in + R"(" ] ], "folders": [ ")" + out +
+                                      R"(" ], "messages": [ "IDNO" ] })");
+  auto r = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu",
+                                                     "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}),
+                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 6) << r.err;
+  std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+  EXPECT_NE(report.find("Stopped: "), std::string::npos) << report;
+  EXPECT_NE(report.find("input expansion budget"), std::string::npos) << report;
+  EXPECT_FALSE(testsupport::FileExists(out + "/heavy.pdf"));
+  EXPECT_FALSE(testsupport::FileExists(out + "/note.txt"));
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
+}
+
 // A profile that is a FIFO, a link to /dev/zero or larger than 4 MiB is
 // never waited on nor read: the program says why and ends with status 2
 // before any menu item runs (a FIFO hung the merge dialog, the link read
