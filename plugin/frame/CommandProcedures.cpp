@@ -399,7 +399,7 @@ void MergeControlFileProc(void*) {
   bool report = !file.ReportFilePath.IsEmpty() && FileExists(file.ReportFilePath);
   CStringA text;
   if (done) {
-    text.Format("%d out of %d output file(s) have been merged.", file.NumMerged, int(file.Commands.GetSize()));
+    text.Format("%d out of %d output file(s) have been merged.", file.NumMerged, file.JobsInFile);
     if (!report) {
       AVAlertNote(text);
       return;

@@ -40,6 +40,8 @@ class CMergeControlFile {
   // and the inputs its jobs left out ("PATH: REASON"), kept once the jobs
   // are gone.
   int NumJobs = 0;
+  // The jobs of the file, run or not, once a run has started.
+  int JobsInFile = 0;
   bool Cancelled = false;
   CStringArrayW DroppedInputs;
   // Set by CheckMergeControlFile: the file the run reads its jobs from

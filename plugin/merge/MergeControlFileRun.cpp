@@ -92,6 +92,7 @@ class ControlFileRun {
 };
 
 void ControlFileRun::Start() {
+  m_file.JobsInFile = m_count;
   m_file.NumMerged = 0;
   m_file.NumJobs = 0;
   m_file.Cancelled = false;
@@ -206,7 +207,7 @@ bool RunCheckedFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
     file.FirstOutputFolder = firstFolder;
     if (!read || HostCancelRequested()) {
       file.Cancelled = true;
-      file.NumJobs = count;
+      file.NumJobs = file.JobsInFile = count;
       file.NumMerged = 0;
       return true;
     }
