@@ -378,14 +378,15 @@ TEST_F(ControlFileRunTest, ACancelStopsBeforeTheNextJob) {
   bool checked = CheckMergeControlFile(file, ToWide(CStringA(control.c_str())), errors);
   host::SetUserCancel(false);
   EXPECT_FALSE(checked);
-  EXPECT_EQ(Join(errors), "Processing has been canceled by the user");
+  EXPECT_EQ(Join(errors), "Processing has been canceled by the user\n");
 }
 
 // Settings of the whole file count for every job even when they stand
 // after the jobs: the second reading does not run the first jobs under the
 // settings read so far.
 TEST_F(ControlFileRunTest, SettingsAfterTheJobsCountForEveryJob) {
-  testsupport::WriteFile(out + "/One.pdf", "an earlier output");
+  // An earlier output (a PDF, which overwrite may replace).
+  MakeLabelled(out + "/One.pdf", 2, "C");
   Write("inputfolder={in}\noutputfolder={out}\n>One.pdf,a.pdf\n>Two.pdf,b.pdf\noverwrite=yes\nreport=no\n", false);
   ASSERT_TRUE(ParseAndRun());
   EXPECT_EQ(file.NumMerged, 2);
