@@ -23,6 +23,7 @@
 #include "core/FileSys.h"
 #include "pd/LostPages.h"
 #include "win/Gdi.h"
+#include "win/Profile.h"
 #include "win/System.h"
 #include "win/Responder.h"
 
@@ -343,6 +344,17 @@ int main(int argc, char** argv) {
     std::string error;
     if (!win::responder::LoadAnswersFile(opt.answers, &error)) return BadArgument("bad answers file: " + error);
     host::HostLog("answers read from " + opt.answers);
+  }
+  // Every dialog, the mail and the host's preferences read the profile: one
+  // that is a FIFO, a link to a device or too large would leave them
+  // without settings (or, unchecked, waiting on it), so nothing starts.
+  {
+    std::string why;
+    if (!win::ProfileReadable(&why)) {
+      std::fprintf(stderr, "folinar: the profile cannot be read: %s\n", why.c_str());
+      host::HostLog("the profile cannot be read: " + why);
+      return 2;
+    }
   }
 
   std::string pluginFolder = opt.plugins.empty() ? ProgramFolder() : opt.plugins;

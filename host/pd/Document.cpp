@@ -78,6 +78,25 @@ ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, pdf_document** out
   return 0;
 }
 
+// The cross-reference table built again from the objects the file holds.
+ASErrorCode RepairWithEngine(fz_context* ctx, pdf_document* doc) {
+  fz_try(ctx) {
+    pdf_repair_xref(ctx, doc);
+    (void)pdf_count_pages(ctx, doc);
+  }
+  fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
+  return 0;
+}
+
+// Whether the cross-reference table claims more objects than the file can
+// hold: every object takes some bytes of the file, even packed into a
+// compressed object stream, so a table longer than the file (a /Size of
+// millions in a file of kilobytes) was not written for what is there.
+bool ClaimsMoreObjectsThanTheFileHolds(fz_context* ctx, pdf_document* doc, off_t fileBytes) {
+  const long long objects = pdf_xref_len(ctx, doc);
+  return objects > 1024 && objects > static_cast<long long>(fileBytes);
+}
+
 ASErrorCode CountPages(fz_context* ctx, pdf_document* doc, int* pages) {
   fz_try(ctx) { *pages = pdf_count_pages(ctx, doc); }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
@@ -419,6 +438,20 @@ PDDoc PDDocOpen(ASPathName fileName, ASFileSys /*fileSys*/, PDAuthProc authProc,
   int repaired = 0, needsPassword = 0;
   ASErrorCode error = OpenWithEngine(ctx, path.c_str(), &doc, &needsPassword, &repaired);
   if (error) host::Raise(error);
+  // Left as it is, such a table costs its length in memory and time on
+  // every save and walk of the document, and a saved copy writes it whole
+  // (a file of 8 KB saved as 130 MB): it is rebuilt from what the file
+  // holds, as for any damaged file.
+  if (!repaired && ClaimsMoreObjectsThanTheFileHolds(ctx, doc, st.st_size)) {
+    host::HostLog(path + ": the cross-reference table claims " + std::to_string(pdf_xref_len(ctx, doc)) +
+                  " objects in a file of " + std::to_string(st.st_size) + " bytes; it is rebuilt from the file");
+    error = RepairWithEngine(ctx, doc);
+    if (error) {
+      pdf_drop_document(ctx, doc);
+      host::Raise(error);
+    }
+    repaired = 1;
+  }
   if (repaired && !doRepair) {
     pdf_drop_document(ctx, doc);
     host::Raise(pdErrBadFile);

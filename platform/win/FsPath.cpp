@@ -110,6 +110,68 @@ std::string NotRegularFileReason(const std::string& fsPath)
     return "is a device";
 }
 
+SmallFileRead ReadSmallFile(const std::string& fsPath, size_t limit, std::string& bytes, std::string* why)
+{
+    bytes.clear();
+    auto answer = [&](SmallFileRead result, const std::string& reason) {
+        if (why)
+            *why = reason;
+        if (result != SmallFileRead::Read)
+            bytes.clear();
+        return result;
+    };
+    int fd = OpenRegularFile(fsPath, O_RDONLY);
+    if (fd < 0) {
+        int err = errno;
+        if (err == ENOENT)
+            return answer(SmallFileRead::Missing, std::strerror(err));
+        std::string reason = NotRegularFileReason(fsPath);
+        if (err == ENODEV || err == EISDIR || !reason.empty())
+            return answer(SmallFileRead::NotRegular, (reason.empty() ? "is not" : reason + ", not") + std::string(" a regular file"));
+        return answer(SmallFileRead::Failed, std::strerror(err));
+    }
+    const std::string tooLarge = "is larger than " + std::to_string(limit) + " bytes";
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+        int err = errno;
+        ::close(fd);
+        return answer(SmallFileRead::Failed, std::strerror(err));
+    }
+    if (static_cast<unsigned long long>(st.st_size) > limit) {
+        ::close(fd);
+        return answer(SmallFileRead::TooLarge, tooLarge);
+    }
+    // The size said may be wrong (a file still growing, a file of the proc
+    // file system that says 0): read until the end, one byte past the
+    // limit at most.
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    char piece[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            return answer(SmallFileRead::Failed, std::strerror(err));
+        }
+        if (n == 0)
+            break;
+        if (got + static_cast<size_t>(n) > limit) {
+            ::close(fd);
+            return answer(SmallFileRead::TooLarge, tooLarge);
+        }
+        if (bytes.size() < got + static_cast<size_t>(n))
+            bytes.resize(got + static_cast<size_t>(n));
+        std::memcpy(&bytes[got], piece, static_cast<size_t>(n));
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return answer(SmallFileRead::Read, std::string());
+}
+
 namespace {
 
 constexpr std::string_view kPartMark = ".folinar-part-";

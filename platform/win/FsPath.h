@@ -39,6 +39,16 @@ int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode = 0666);
 // path that cannot be looked at.
 std::string NotRegularFileReason(const std::string& fsPath);
 
+// The one reader of small files a person may hand the program (settings,
+// profile, answers, control and sequence files): only a regular file,
+// opened as OpenRegularFile does so a FIFO or a device is never waited on,
+// and only up to `limit` bytes, checked before anything is read and again
+// while reading (a file that grows is refused, not followed). On any
+// answer but Read, `why` holds the reason for a message ("is a FIFO, not a
+// regular file", "is larger than 1048576 bytes", the system's error).
+enum class SmallFileRead { Read, Missing, NotRegular, TooLarge, Failed };
+SmallFileRead ReadSmallFile(const std::string& fsPath, size_t limit, std::string& bytes, std::string* why = nullptr);
+
 // Files written whole or not at all (extracted files, copies across
 // volumes): the bytes go to a hidden part file beside the target, which is
 // renamed to the target only once it is complete, as saves are. A run killed

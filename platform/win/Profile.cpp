@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -27,6 +26,9 @@ struct Section {
 };
 
 std::mutex g_lock;
+
+// Far more than the settings of every dialog and window placement.
+constexpr size_t kProfileLimit = kProfileLargest;
 
 std::string Lower(const std::string& text) {
   return static_cast<const char*>(CStringA(text.c_str()).MakeLower());
@@ -71,9 +73,15 @@ size_t Separator(const std::string& line) {
   return std::string::npos;
 }
 
-std::vector<Section> Load() {
-  std::vector<Section> sections;
-  std::ifstream in(ProfilePath(), std::ios::binary);
+// The sections of the file; false (and none) for a file that is there but
+// cannot be taken: not a regular file, larger than the limit, unreadable.
+bool Load(std::vector<Section>& sections, std::string* why = nullptr) {
+  sections.clear();
+  std::string bytes;
+  SmallFileRead read = ReadSmallFile(ProfilePath(), kProfileLimit, bytes, why);
+  if (read == SmallFileRead::Missing) return true;
+  if (read != SmallFileRead::Read) return false;
+  std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -86,7 +94,7 @@ std::vector<Section> Load() {
     if (eq == std::string::npos || sections.empty()) continue;  // not ours: skipped
     sections.back().entries.push_back({Unescape(line.substr(0, eq)), Unescape(line.substr(eq + 1))});
   }
-  return sections;
+  return true;
 }
 
 // Why the first write since the last TakeProfileWriteFailure failed.
@@ -128,7 +136,8 @@ Entry* FindEntry(Section* section, const std::string& name) {
 bool Lookup(LPCSTR section, LPCSTR entry, std::string* value) {
   if (!section || !entry) return false;
   std::lock_guard<std::mutex> guard(g_lock);
-  std::vector<Section> sections = Load();
+  std::vector<Section> sections;
+  Load(sections);
   Entry* e = FindEntry(FindSection(sections, section), entry);
   if (!e) return false;
   *value = e->value;
@@ -139,6 +148,15 @@ bool Lookup(LPCSTR section, LPCSTR entry, std::string* value) {
 
 std::string ProfilePath() { return DataFolder() + "/Profile.ini"; }
 
+bool ProfileReadable(std::string* why) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  std::vector<Section> sections;
+  std::string reason;
+  if (Load(sections, &reason)) return true;
+  if (why) *why = ProfilePath() + ": " + reason;
+  return false;
+}
+
 CStringA GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue) {
   std::string value;
   if (Lookup(section, entry, &value)) return CStringA(value.c_str(), static_cast<int>(value.size()));
@@ -148,7 +166,10 @@ CStringA GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue) {
 BOOL WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
   if (!section) return FALSE;
   std::lock_guard<std::mutex> guard(g_lock);
-  std::vector<Section> sections = Load();
+  std::vector<Section> sections;
+  // A profile that cannot be read is not written over: what it holds
+  // (or what stands in its place) stays as it is.
+  if (!Load(sections)) return FALSE;
   Section* s = FindSection(sections, section);
   if (!entry) {
     if (!s) return TRUE;

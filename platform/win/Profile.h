@@ -21,6 +21,14 @@ namespace win {
 
 // The profile file; the folder is not made by asking.
 std::string ProfilePath();
+// A profile is read only when it is a regular file of at most this many
+// bytes (4 MiB); anything else (a FIFO, a link to a device, a larger file)
+// gives no settings and is never written over.
+constexpr size_t kProfileLargest = 4u << 20;
+// True when the profile is missing or can be read; otherwise false with
+// "PATH: REASON" ("is a FIFO, not a regular file", "is larger than N
+// bytes"), for the program to refuse to start on it.
+bool ProfileReadable(std::string* why);
 
 CStringA GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue = nullptr);
 // A null entry removes the whole section; a null value removes the entry.

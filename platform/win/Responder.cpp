@@ -597,23 +597,22 @@ bool LoadAnswersJson(const std::string& text, std::string* error) {
 }
 
 bool LoadAnswersFile(const std::string& path, std::string* error) {
-  // A FIFO or a device is refused, never waited on.
-  int fd = OpenRegularFile(path, O_RDONLY);
-  if (fd < 0) {
-    std::string reason = NotRegularFileReason(path);
-    if (error) *error = reason.empty() ? "cannot read " + path : path + " " + reason + ", not a regular file";
-    return false;
+  // A FIFO or a device is refused, never waited on; so is a file larger
+  // than any answers file written by hand or by a test.
+  std::string bytes, reason;
+  switch (ReadSmallFile(path, kAnswersFileLargest, bytes, &reason)) {
+    case SmallFileRead::Read:
+      break;
+    case SmallFileRead::Missing:
+    case SmallFileRead::Failed:
+      if (error) *error = "cannot read " + path;
+      return false;
+    default:
+      if (error) *error = path + " " + reason;
+      return false;
   }
-  ::close(fd);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path;
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
   std::string why;
-  if (!LoadAnswersJson(text.str(), &why)) {
+  if (!LoadAnswersJson(bytes, &why)) {
     if (error) *error = path + ": " + why;
     return false;
   }

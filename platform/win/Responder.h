@@ -134,6 +134,8 @@ std::vector<std::string> TakeAnswerFailures();
 // already queued. False with a message naming the problem; nothing is queued
 // from a file with an error.
 bool LoadAnswersJson(const std::string& text, std::string* error);
+// Only a regular file of at most kAnswersFileLargest bytes (16 MiB).
+constexpr size_t kAnswersFileLargest = 16u << 20;
 bool LoadAnswersFile(const std::string& path, std::string* error);
 
 // Used by the window layer and the class library.

@@ -487,7 +487,9 @@ RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& 
     CMergeControlFile control;
     control.SetDefaults();
     CStringArrayW errors;
-    if (!ParseMergeControlFile(control, ToWide(settings), errors)) {
+    // Checked whole first, then read again job by job: the jobs are never
+    // all held at once.
+    if (!CheckMergeControlFile(control, ToWide(settings), errors)) {
       AddLogLine(log, "Failed to load control file:", settings);
       for (INT_PTR i = 0; i < errors.GetCount(); ++i) log.Add(errors[i]);
       return RunOutcome::NothingRan;
@@ -495,9 +497,8 @@ RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& 
     // A job that failed (an output refused or not written, an input left
     // out) fails the run.
     const bool ran = RunMergeControlFile(control, nullptr);
-    for (INT_PTR j = 0; j < control.Commands.GetSize(); ++j)
-      for (INT_PTR i = 0; i < control.Commands[j]->DroppedInputs.GetSize(); ++i)
-        AddLogLineW(log, "Input file was not merged:", control.Commands[j]->DroppedInputs[i]);
+    for (INT_PTR i = 0; i < control.DroppedInputs.GetSize(); ++i)
+      AddLogLineW(log, "Input file was not merged:", control.DroppedInputs[i]);
     // The names the outputs got, which runs beside this one may have made
     // differ from the names asked for.
     if (!control.MergedOutputs.IsEmpty()) AddSavedOutputs(log, control.MergedOutputs);

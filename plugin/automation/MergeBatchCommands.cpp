@@ -105,7 +105,7 @@ bool CBatchCommandMergeControlFile::ProcessDocument(AVCommand, PDDoc, ASCab para
   CMergeControlFile file;
   file.SetDefaults();
   CStringArrayW errors;
-  if (!ParseMergeControlFile(file, ToWide(path), errors)) return false;
+  if (!CheckMergeControlFile(file, ToWide(path), errors)) return false;
   // Every job of the file is to be merged; one that failed fails the
   // command.
   return RunMergeControlFile(file, nullptr) && MergedEveryJob(file);

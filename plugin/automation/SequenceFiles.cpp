@@ -254,33 +254,24 @@ void WriteItemsToCab(const CSEQUItemW& container, ASCab cab) {
 void WriteCommandParams(const CSEQUCommand& command, ASCab params) { WriteItemsToCab(command.m_root, params); }
 
 bool ReadWholeFile(const char* path, std::string& text, CStringA& error) {
-  // A FIFO or a device is refused with its reason, never waited on.
-  const std::string fsPath = FsPathFromWin(path);
-  int fd = OpenRegularFile(fsPath, O_RDONLY);
-  if (fd < 0) {
-    std::string reason = NotRegularFileReason(fsPath);
-    error = reason.empty() ? CStringA("Failed to open file") : CStringA(("The file " + reason + ", not a regular file").c_str());
-    return false;
+  // A FIFO or a device is refused with its reason, never waited on, and a
+  // file past the limit is not read.
+  std::string why;
+  switch (ReadSmallFile(FsPathFromWin(path), static_cast<size_t>(kMaxSequenceFileBytes), text, &why)) {
+    case SmallFileRead::Read:
+      return true;
+    case SmallFileRead::NotRegular:
+      error = CStringA(("The file " + why).c_str());
+      return false;
+    case SmallFileRead::TooLarge:
+      error = "The file is too large for a sequence.";
+      return false;
+    case SmallFileRead::Missing:
+    case SmallFileRead::Failed:
+      break;
   }
-  ::close(fd);
-  std::ifstream in(fsPath, std::ios::binary);
-  if (!in) {
-    error = "Failed to open file";
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxSequenceFileBytes) {
-    error = "The file is too large for a sequence.";
-    return false;
-  }
-  in.seekg(0, std::ios::beg);
-  text.resize(static_cast<size_t>(size));
-  if (size > 0 && !in.read(text.data(), size)) {
-    error = "Failed to read file";
-    return false;
-  }
-  return true;
+  error = "Failed to open file";
+  return false;
 }
 
 }  // namespace

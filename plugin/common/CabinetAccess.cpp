@@ -330,35 +330,15 @@ LastRead& Last() {
 // The file's bytes; false for a file that is missing, not a plain file,
 // or larger than any cabinet stream the host reads.
 bool ReadBytes(const std::string& file, std::string* bytes) {
-  constexpr off_t kLargest = 64 << 20;
-  int fd = OpenRegularFile(file, O_RDONLY);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargest;
-  if (ok) {
-    bytes->resize(static_cast<size_t>(st.st_size) + 1);
-    size_t got = 0;
-    while (got < bytes->size()) {
-      ssize_t n = ::read(fd, &(*bytes)[got], bytes->size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = n == 0;
-        break;
-      }
-      got += static_cast<size_t>(n);
-    }
-    // A file that grew while it was read is not kept.
-    ok = ok && got <= static_cast<size_t>(st.st_size);
-    bytes->resize(got);
-  }
-  ::close(fd);
-  return ok;
+  constexpr size_t kLargest = 64 << 20;
+  return ReadSmallFile(file, kLargest, *bytes) == SmallFileRead::Read;
 }
 
 // Whether the file holds exactly these bytes, read a piece at a time: a
 // large settings file read again and again costs no copy of itself.
 bool FileHoldsBytes(const std::string& file, const std::string& bytes) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waited on: a FIFO put in its place is simply not the same.
+  int fd = OpenRegularFile(file, O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
   bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == bytes.size();

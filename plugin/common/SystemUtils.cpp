@@ -22,6 +22,12 @@ bool KnownFolder(int csidl, CString& folder) {
 
 }  // namespace
 
+bool HostCancelRequested() {
+  void* data = nullptr;
+  CancelProc cancel = AVAppGetCancelProc(&data);
+  return cancel && cancel(data);
+}
+
 bool GetAppDataFolder(CString& folder) { return KnownFolder(CSIDL_APPDATA, folder); }
 bool GetLocalAppDataFolder(CString& folder) { return KnownFolder(CSIDL_LOCAL_APPDATA, folder); }
 bool GetDocumentsFolder(CString& folder) { return KnownFolder(CSIDL_PERSONAL, folder); }

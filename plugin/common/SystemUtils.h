@@ -59,6 +59,10 @@ ASErrorCode UserCancelError();
 // Known by its code, never by its text (another error may read the same).
 bool IsUserCancel(ASErrorCode error);
 typedef ASBool (*HostCancelProc)(void* clientData);
+// The host's cancel check: true once the user cancelled or the program was
+// told to stop (SIGINT, SIGTERM). Cheap enough to ask once per item of a
+// long loop.
+bool HostCancelRequested();
 void SetHostProgressValue(ProgressMonitor monitor, ASInt32 value, void* monitorData);
 // Sets the monitor's duration and text, each when the monitor has that entry.
 void SetHostProgressDurationAndText(ProgressMonitor monitor, ASInt32 duration, const char16_t* text, void* monitorData);

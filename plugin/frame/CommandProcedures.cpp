@@ -382,7 +382,7 @@ void MergeControlFileProc(void*) {
   CMergeControlFile file;
   file.SetDefaults();
   CStringArrayW errors;
-  if (!ParseMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
+  if (!CheckMergeControlFile(file, ToWide(dialog.m_controlFilePath), errors)) {
     // A control file that fails its check runs no job: the item has failed.
     if (errors.GetSize() == 0)
       ReportOperationFailed("Error loading control file. Please check file format or path to the file.");
@@ -400,7 +400,7 @@ void MergeControlFileProc(void*) {
   bool report = !file.ReportFilePath.IsEmpty() && FileExists(file.ReportFilePath);
   CStringA text;
   if (done) {
-    text.Format("%d out of %d output file(s) have been merged.", file.NumMerged, int(file.Commands.GetSize()));
+    text.Format("%d out of %d output file(s) have been merged.", file.NumMerged, file.JobsInFile);
     if (!report) {
       AVAlertNote(text);
       return;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/SystemUtils.h"
 #include "common/PIMain.h"
 #include "automation/FindDuplicatePagesCommand.h"
 #include "automation/WatchFolderSetup.h"
@@ -75,7 +76,8 @@ void DeleteBlankPagesProc(void*) {
       DetectBlankPages(document, stored.Threshold, stored.Selection, IsBlankPageCandidate, &found, &unreadable);
   AVSysSetWaitCursor(false, 0);
   if (!ok) {
-    AVAlertNote("Program error. Operation did not complete succesefully.");
+    // A cancel (or a stop signal) is no error: nothing is deleted.
+    if (!HostCancelRequested()) AVAlertNote("Program error. Operation did not complete succesefully.");
     return;
   }
   if (unreadable.GetSize() > 0) {

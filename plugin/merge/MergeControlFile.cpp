@@ -1,6 +1,8 @@
 // Reading a merge control file into merge jobs.
 #include "merge/MergeControlFile.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "common/CabinetAccess.h"
@@ -11,6 +13,7 @@
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
+#include "win/FsPath.h"
 #include "merge/CSVFileReader.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/TocPages.h"
@@ -39,6 +42,8 @@ void CMergeControlFile::SetDefaults() {
 
 namespace {
 
+// 64 MiB: a million jobs of long paths.
+constexpr long long kMaxControlFileBytes = 64LL << 20;
 // A script file bigger than this is not a script.
 constexpr long long kMaxScriptFileBytes = 1 << 20;
 // The most copies of one input a "duplicate=" makes.
@@ -63,7 +68,8 @@ CStringW Quoted(const CStringW& field) { return CStringW(u"\"") + field + u"\"";
 // The parse state of one file.
 class ControlFileParser {
  public:
-  ControlFileParser(CMergeControlFile& file, CStringArrayW& errors) : m_file(file), m_errors(errors) {}
+  ControlFileParser(CMergeControlFile& file, CStringArrayW& errors, const controlfile::JobSink* sink)
+      : m_file(file), m_errors(errors), m_sink(sink) {}
   ~ControlFileParser() { delete m_current; }
   ControlFileParser(const ControlFileParser&) = delete;
   ControlFileParser& operator=(const ControlFileParser&) = delete;
@@ -91,6 +97,10 @@ class ControlFileParser {
 
   CMergeControlFile& m_file;
   CStringArrayW& m_errors;
+  const controlfile::JobSink* m_sink;
+  // Jobs handed on, and whether the sink asked to stop.
+  int m_jobs = 0;
+  bool m_stopped = false;
   HostCab m_defaults;
   MergeCommand* m_current = nullptr;
   int m_line = 0;
@@ -132,10 +142,25 @@ class ControlFileParser {
 bool ControlFileParser::Parse(const CStringW& path) {
   m_file.DeleteCommands();
   m_file.FirstOutputFolder.Empty();
+  // A control file is text a person or a script wrote: one larger than
+  // this is refused before it is read (the reader takes only a regular
+  // file, so a FIFO or a device is refused too, never waited on).
+  struct stat st {};
+  if (::stat(FsPathFromWin(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxControlFileBytes) {
+    CStringW text;
+    text.Format(u"The control file is larger than %d bytes: %s.", int(kMaxControlFileBytes), path.GetString());
+    m_errors.Add(text);
+    return false;
+  }
   CCSVFileReader reader;
   if (!reader.Open(path, u',')) {
     CStringW text;
-    text.Format(u"Cannot open control file for reading: %s.", path.GetString());
+    const std::string reason = NotRegularFileReason(FsPathFromWin(path));
+    if (!reason.empty())
+      text.Format(u"The control file %s, not a regular file: %s.", ToWide(CStringA(reason.c_str())).GetString(),
+                  path.GetString());
+    else
+      text.Format(u"Cannot open control file for reading: %s.", path.GetString());
     m_errors.Add(text);
     return false;
   }
@@ -150,8 +175,16 @@ bool ControlFileParser::Parse(const CStringW& path) {
   m_file.DefaultCommand.SaveToCab(m_defaults.get());
 
   CStringArrayW fields;
+  const INT_PTR errorsBefore = m_errors.GetSize();
   try {
-    for (;;) {
+    // The first error ends the check: what follows would not run anyway,
+    // and a file of a million bad lines is not read to its end. A stop
+    // signal or a cancel ends it too.
+    while (m_errors.GetSize() == errorsBefore && !m_stopped) {
+      if (HostCancelRequested()) {
+        m_errors.Add(CStringW(u"Processing has been canceled by the user"));
+        break;
+      }
       bool read = reader.ReadFields(fields);
       if (reader.UnclosedQuote()) {
         m_line = reader.GetUnclosedQuoteLine();
@@ -171,9 +204,9 @@ bool ControlFileParser::Parse(const CStringW& path) {
   // A block never closed is no job.
   delete m_current;
   m_current = nullptr;
-  if (m_file.Commands.GetSize() == 0)
+  if (m_jobs == 0 && m_errors.GetSize() == errorsBefore)
     m_errors.Add(CStringW(u"The control file does not define any output.\r\nPlease add instructions to the control file."));
-  if (m_errors.GetSize() > 0) {
+  if (m_errors.GetSize() > errorsBefore) {
     // A half-understood file runs nothing, even for a caller that does
     // not look at the result.
     m_file.DeleteCommands();
@@ -523,16 +556,44 @@ void ControlFileParser::EndRecord() {
     if (job->TOCCoverPageFile.IsEmpty()) job->TOCCoverPageFile = m_tocCoverPages;
   }
   job->MergeMode = m_mergeMode;
-  m_file.Commands.Add(job);
+  ++m_jobs;
+  if (!m_sink) {
+    m_file.Commands.Add(job);
+  } else if (!(*m_sink)(job)) {
+    m_stopped = true;
+  }
 }
 
 }  // namespace
 
 bool ParseMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors) {
   errors.RemoveAll();
-  ControlFileParser parser(file, errors);
+  file.CheckedPath.Empty();
+  ControlFileParser parser(file, errors, nullptr);
   return parser.Parse(path);
 }
+
+bool CheckMergeControlFile(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors) {
+  errors.RemoveAll();
+  file.CheckedPath.Empty();
+  file.NumJobs = 0;
+  controlfile::JobSink count = [&file](MergeCommand* job) {
+    delete job;
+    ++file.NumJobs;
+    return true;
+  };
+  ControlFileParser parser(file, errors, &count);
+  if (!parser.Parse(path)) return false;
+  file.CheckedPath = path;
+  return true;
+}
+
+namespace controlfile {
+bool ReadJobs(CMergeControlFile& file, const CStringW& path, CStringArrayW& errors, const JobSink& sink) {
+  ControlFileParser parser(file, errors, &sink);
+  return parser.Parse(path);
+}
+}  // namespace controlfile
 
 bool ParseControlPageRange(const CStringW& value, CStringA& startPage, CStringA& lastPage) {
   CStringA* pages[2] = {&startPage, &lastPage};

@@ -1,5 +1,7 @@
 // Running the jobs of a parsed merge control file with one processing
 // report for the whole file.
+#include <memory>
+
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/SystemUtils.h"
@@ -52,113 +54,222 @@ void WriteJobInputs(CHtmlReportFile& report, const MergeCommand& job) {
   report.WriteNumberedList(lines);
 }
 
-// Every file the jobs read, the files of folder inputs included, as they
+// Every file a job reads, the files of folder inputs included, as they
 // stand before the first job writes anything.
-void CollectRunInputs(const CMergeControlFile& file, CMergeInputSet& inputs) {
-  for (INT_PTR i = 0; i < file.Commands.GetSize(); ++i) {
-    const MergeCommand& job = *file.Commands[i];
-    for (INT_PTR k = 0; k < job.Inputs.GetSize(); ++k) {
-      const CCombineEntry& entry = job.Inputs[k];
-      inputs.Add(entry.InputDocument);
-      if (entry.InputDocument.IsEmpty() || !IsFolder(entry.InputDocument)) continue;
-      CStringArrayW files;
-      FindFilesRecursive(entry.InputDocument, entry.UsePDFOnly ? u"PDF" : u"*", files, entry.IncludeSubfolders);
-      inputs.AddAll(files);
-    }
-    inputs.Add(job.TOCCoverPageFile);
+void CollectJobInputs(const MergeCommand& job, CMergeInputSet& inputs) {
+  for (INT_PTR k = 0; k < job.Inputs.GetSize(); ++k) {
+    const CCombineEntry& entry = job.Inputs[k];
+    inputs.Add(entry.InputDocument);
+    if (entry.InputDocument.IsEmpty() || !IsFolder(entry.InputDocument)) continue;
+    CStringArrayW files;
+    FindFilesRecursive(entry.InputDocument, entry.UsePDFOnly ? u"PDF" : u"*", files, entry.IncludeSubfolders);
+    inputs.AddAll(files);
   }
+  inputs.Add(job.TOCCoverPageFile);
+}
+
+// One run of a control file: the report, then each job as it comes.
+class ControlFileRun {
+ public:
+  ControlFileRun(CMergeControlFile& file, CProgressMonitorWrapper* monitor, int count)
+      : m_file(file), m_monitor(monitor), m_count(count) {}
+
+  void Start();
+  // False once the run is to stop (a cancel or a stop signal).
+  bool Job(MergeCommand& job);
+  // The run stops before its next job, as the user asked.
+  void Cancel();
+  void Finish();
+
+  CMergeInputSet Inputs;
+
+ private:
+  CMergeControlFile& m_file;
+  CProgressMonitorWrapper* m_monitor;
+  const int m_count;
+  int m_number = 0;
+  CHtmlReportFile m_report;
+  // The names the jobs take: overwriting replaces what stood there before
+  // the run, never an output of an earlier job.
+  COutputNameClaims m_claims;
+};
+
+void ControlFileRun::Start() {
+  m_file.JobsInFile = m_count;
+  m_file.NumMerged = 0;
+  m_file.NumJobs = 0;
+  m_file.Cancelled = false;
+  m_file.DroppedInputs.RemoveAll();
+  m_file.MergedOutputs.RemoveAll();
+  if (m_file.CreateReport) {
+    if (m_file.FirstOutputFolder.IsEmpty()) {
+      CString documents;
+      GetDocumentsFolder(documents);
+      m_file.FirstOutputFolder = ToWide(documents);
+      AddTrailingSlash(m_file.FirstOutputFolder);
+    }
+    if (m_file.ReportFilePath.IsEmpty()) {
+      CreateControlFileReport(m_file.FirstOutputFolder, m_report, m_file.ReportFilePath);
+    } else {
+      // Never written over a file the jobs read.
+      if (m_file.KeepExistingFiles || Inputs.Contains(m_file.ReportFilePath))
+        m_claims.ClaimFileName(m_file.ReportFilePath);
+      m_report.Create(m_file.ReportFilePath, u"Merge Files Using Control File",
+                      u"Merge Files Using Control File Processing Report");
+    }
+  }
+  if (m_monitor) {
+    m_monitor->SetRange(m_count);
+    m_monitor->SetTitle("Processing merging instructions...");
+    m_monitor->Show();
+  }
+}
+
+bool ControlFileRun::Job(MergeCommand& job) {
+  const int k = ++m_number;
+  if (m_monitor) {
+    m_monitor->SetPosition(k);
+    m_monitor->SetText(CStringA("Merging ") + ToNarrow(GetFileName(job.OutputFilePath)));
+  }
+  // The dialog's Cancel, or SIGINT/SIGTERM through the host's check.
+  if ((m_monitor && m_monitor->IsCancelled()) || HostCancelRequested()) {
+    Cancel();
+    return false;
+  }
+  ++m_file.NumJobs;
+  CStringW section;
+  section.Format(u"%d. Output file: %s", k, job.OutputFilePath.GetString());
+  m_report.WriteSection(section);
+  m_report.Flush();
+  // The file's overwrite option is the job's.
+  job.OverwriteExistingFiles = !m_file.KeepExistingFiles;
+  WriteJobSettings(m_report, job);
+  WriteJobInputs(m_report, job);
+  if (!PrepareMergeOutputPath(job.OutputFilePath, !m_file.KeepExistingFiles, Inputs, m_claims)) {
+    CStringW text = Line(u"The output file is one of the inputs: %s", job.OutputFilePath);
+    job.AddMessage(text);
+    m_report.WriteError(Line(u"An error occured while merging document: %s", job.OutputFilePath));
+    m_report.WriteBulletList(job.Messages);
+    return true;
+  }
+  // Later control files may find this output by a pattern in its folder.
+  job.RecordOutputs = true;
+  bool ran = job.Run(false);
+  m_file.DroppedInputs.Append(job.DroppedInputs);
+  if (ran && job.Messages.GetSize() == 0) {
+    m_report.WriteMessage(Line(u"Document has been merged successfully: %s", job.OutputFilePath));
+    ++m_file.NumMerged;
+    m_file.MergedOutputs.Add(job.OutputFilePath);
+  } else if (ran) {
+    m_report.WriteError(Line(u"The following errors occured while merging: %s", job.OutputFilePath));
+    m_report.WriteBulletList(job.Messages);
+    // A job reported failed leaves no output behind.
+    if (FileExists(job.OutputFilePath) && DeleteFileLongPath(job.OutputFilePath))
+      m_report.WriteError(Line(u"The output file has been removed: %s", job.OutputFilePath));
+    m_claims.Release(job.OutputFilePath);
+  } else {
+    m_report.WriteError(Line(u"An error occured while merging document: %s", job.OutputFilePath));
+    if (job.Messages.GetSize() > 0) m_report.WriteBulletList(job.Messages);
+    m_claims.Release(job.OutputFilePath);
+  }
+  return true;
+}
+
+void ControlFileRun::Cancel() {
+  if (m_file.Cancelled) return;
+  m_report.WriteParagraph(u"Processing has been canceled by the user");
+  m_file.Cancelled = true;
+}
+
+void ControlFileRun::Finish() {
+  m_report.WriteRule();
+  CStringW summary;
+  summary.Format(u"%d out of %d file(s) have been merged succesfully.", m_file.NumMerged, m_count);
+  m_report.WriteMessage(summary);
+  m_report.WriteRule();
+  bool written = m_report.IsOpen();
+  m_report.Close();
+  // A later scan of this folder does not take the report for an input.
+  if (written) RecordMergeOutput(m_file.ReportFilePath);
+  if (m_monitor) m_monitor->Hide();
+}
+
+// The jobs of a checked file, read again one at a time: each runs as soon
+// as its record ends and is gone before the next is read. The file-wide
+// settings are those the check found (a later "overwrite=" or "report="
+// counts for every job); the reading must not change them.
+bool RunCheckedFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
+  const int count = file.NumJobs;
+  if (count <= 0) return false;
+  CMergeInputSet inputs;
+  {
+    CStringArrayW errors;
+    const bool keep = file.KeepExistingFiles, report = file.CreateReport;
+    const CStringW reportPath = file.ReportFilePath, firstFolder = file.FirstOutputFolder;
+    bool read = controlfile::ReadJobs(file, file.CheckedPath, errors, [&inputs](MergeCommand* job) {
+      CollectJobInputs(*job, inputs);
+      delete job;
+      return !HostCancelRequested();
+    });
+    file.KeepExistingFiles = keep;
+    file.CreateReport = report;
+    file.ReportFilePath = reportPath;
+    file.FirstOutputFolder = firstFolder;
+    if (!read || HostCancelRequested()) {
+      file.Cancelled = true;
+      file.NumJobs = file.JobsInFile = count;
+      file.NumMerged = 0;
+      return true;
+    }
+  }
+  ControlFileRun run(file, monitor, count);
+  run.Inputs = std::move(inputs);
+  run.Start();
+  const bool keep = file.KeepExistingFiles, report = file.CreateReport;
+  const CStringW reportPath = file.ReportFilePath, firstFolder = file.FirstOutputFolder;
+  CStringArrayW errors;
+  int jobs = 0;
+  bool stopped = false;
+  controlfile::ReadJobs(file, file.CheckedPath, errors, [&](MergeCommand* job) {
+    std::unique_ptr<MergeCommand> owned(job);
+    // What the check counted is what runs: a file changed since is not
+    // read past its count.
+    if (++jobs > count) return false;
+    // The run's own settings, not those read so far.
+    file.KeepExistingFiles = keep;
+    if (!run.Job(*job)) stopped = true;
+    return !stopped;
+  });
+  file.KeepExistingFiles = keep;
+  file.CreateReport = report;
+  file.ReportFilePath = reportPath;
+  file.FirstOutputFolder = firstFolder;
+  // The reading asks the host's cancel check between two records, and may
+  // be the one that saw the stop.
+  if (!stopped && HostCancelRequested()) run.Cancel();
+  // A file changed between the check and the run, so that fewer jobs or an
+  // error were read, has not merged every job.
+  if (!stopped && (jobs < count || errors.GetSize() > 0) && !file.Cancelled) file.NumJobs = count;
+  run.Finish();
+  return true;
 }
 
 }  // namespace
 
 bool RunMergeControlFile(CMergeControlFile& file, CProgressMonitorWrapper* monitor) {
+  if (!file.CheckedPath.IsEmpty() && file.Commands.GetSize() == 0) return RunCheckedFile(file, monitor);
   const int count = static_cast<int>(file.Commands.GetSize());
   if (count == 0) return false;
-  CMergeInputSet runInputs;
-  CollectRunInputs(file, runInputs);
-  // The names the jobs take: overwriting replaces what stood there before
-  // the run, never an output of an earlier job.
-  COutputNameClaims claims;
-  CHtmlReportFile report;
-  if (file.CreateReport) {
-    if (file.FirstOutputFolder.IsEmpty()) {
-      CString documents;
-      GetDocumentsFolder(documents);
-      file.FirstOutputFolder = ToWide(documents);
-      AddTrailingSlash(file.FirstOutputFolder);
-    }
-    if (file.ReportFilePath.IsEmpty()) {
-      CreateControlFileReport(file.FirstOutputFolder, report, file.ReportFilePath);
-    } else {
-      // Never written over a file the jobs read.
-      if (file.KeepExistingFiles || runInputs.Contains(file.ReportFilePath)) claims.ClaimFileName(file.ReportFilePath);
-      report.Create(file.ReportFilePath, u"Merge Files Using Control File",
-                    u"Merge Files Using Control File Processing Report");
-    }
-  }
-  if (monitor) {
-    monitor->SetRange(count);
-    monitor->SetTitle("Processing merging instructions...");
-    monitor->Show();
-  }
-  file.NumMerged = 0;
-  file.MergedOutputs.RemoveAll();
-  for (int k = 1; k <= count; ++k) {
-    MergeCommand& job = *file.Commands[k - 1];
-    if (monitor) {
-      monitor->SetPosition(k);
-      monitor->SetText(CStringA("Merging ") + ToNarrow(GetFileName(job.OutputFilePath)));
-      if (monitor->IsCancelled()) {
-        report.WriteParagraph(u"Processing has been canceled by the user");
-        break;
-      }
-    }
-    CStringW section;
-    section.Format(u"%d. Output file: %s", k, job.OutputFilePath.GetString());
-    report.WriteSection(section);
-    report.Flush();
-    // The file's overwrite option is the job's.
-    job.OverwriteExistingFiles = !file.KeepExistingFiles;
-    WriteJobSettings(report, job);
-    WriteJobInputs(report, job);
-    if (!PrepareMergeOutputPath(job.OutputFilePath, !file.KeepExistingFiles, runInputs, claims)) {
-      CStringW text = Line(u"The output file is one of the inputs: %s", job.OutputFilePath);
-      job.AddMessage(text);
-      report.WriteError(Line(u"An error occured while merging document: %s", job.OutputFilePath));
-      report.WriteBulletList(job.Messages);
-      continue;
-    }
-    // Later control files may find this output by a pattern in its folder.
-    job.RecordOutputs = true;
-    bool ran = job.Run(false);
-    if (ran && job.Messages.GetSize() == 0) {
-      report.WriteMessage(Line(u"Document has been merged successfully: %s", job.OutputFilePath));
-      ++file.NumMerged;
-      file.MergedOutputs.Add(job.OutputFilePath);
-    } else if (ran) {
-      report.WriteError(Line(u"The following errors occured while merging: %s", job.OutputFilePath));
-      report.WriteBulletList(job.Messages);
-      // A job reported failed leaves no output behind.
-      if (FileExists(job.OutputFilePath) && DeleteFileLongPath(job.OutputFilePath))
-        report.WriteError(Line(u"The output file has been removed: %s", job.OutputFilePath));
-      claims.Release(job.OutputFilePath);
-    } else {
-      report.WriteError(Line(u"An error occured while merging document: %s", job.OutputFilePath));
-      if (job.Messages.GetSize() > 0) report.WriteBulletList(job.Messages);
-      claims.Release(job.OutputFilePath);
-    }
-  }
-  report.WriteRule();
-  CStringW summary;
-  summary.Format(u"%d out of %d file(s) have been merged succesfully.", file.NumMerged, count);
-  report.WriteMessage(summary);
-  report.WriteRule();
-  bool written = report.IsOpen();
-  report.Close();
-  // A later scan of this folder does not take the report for an input.
-  if (written) RecordMergeOutput(file.ReportFilePath);
-  if (monitor) monitor->Hide();
+  ControlFileRun run(file, monitor, count);
+  for (int i = 0; i < count; ++i) CollectJobInputs(*file.Commands[i], run.Inputs);
+  run.Start();
+  for (int i = 0; i < count; ++i)
+    if (!run.Job(*file.Commands[i])) break;
+  run.Finish();
   return true;
 }
 
-bool MergedEveryJob(const CMergeControlFile& file) { return file.NumMerged == int(file.Commands.GetSize()); }
+bool MergedEveryJob(const CMergeControlFile& file) {
+  const int jobs = file.CheckedPath.IsEmpty() ? int(file.Commands.GetSize()) : file.NumJobs;
+  return !file.Cancelled && file.NumMerged == jobs && jobs > 0;
+}

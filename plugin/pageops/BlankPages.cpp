@@ -61,6 +61,12 @@ bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& 
     }
     int k = 0;
     for (int i = last; i >= first; --i) {
+      // Each page is drawn: a long document stops at once on a cancel or a
+      // stop signal, with nothing found.
+      if (HostCancelRequested()) {
+        result = false;
+        break;
+      }
       ++k;
       if (i % 10 == 0) {
         SetHostProgressValue(monitor, k, monitorData);

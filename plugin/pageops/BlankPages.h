@@ -18,7 +18,8 @@ typedef bool (*BlankPageCallback)(int page, CAcrobatDoc& doc, void* userData);
 // blank nor kept from the scan: it is added to `unreadable` (when given)
 // and the scan goes on. True when the scan ran to its end or the callback
 // stopped it; false without a document or callback, when the range starts
-// beyond the document or on a host error outside the pages.
+// beyond the document, on a host error outside the pages, or when the
+// host's cancel check answers yes (a cancel, SIGINT or SIGTERM).
 bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection,
                       BlankPageCallback callback, void* userData, CDWordArray* unreadable = nullptr);
 

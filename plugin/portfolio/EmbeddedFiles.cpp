@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,63 @@ ASBool ReadCollectionItemEntry(CosObj key, CosObj value, void* record) {
   return ReadItemEntry(key, value, &reader);
 }
 
+namespace {
+
+// The digests of one listing, one per stream object: a document naming
+// one stream from thousands of places costs one decoding, not thousands.
+class StreamDigests {
+ public:
+  void Get(CosObj stream, CStringA& md5) {
+    if (CosObjGetType(stream) != CosStream || !CosObjIsIndirect(stream)) {
+      GetEmbeddedStreamMD5(stream, md5);
+      return;
+    }
+    const Key key{CosObjGetID(stream), CosObjGetGeneration(stream)};
+    auto made = m_made.find(key);
+    if (made != m_made.end()) {
+      md5 = made->second;
+      return;
+    }
+    GetEmbeddedStreamMD5(stream, md5);
+    m_made.emplace(key, md5);
+  }
+
+ private:
+  using Key = std::pair<CosID, CosGeneration>;
+  std::map<Key, CStringA> m_made;
+};
+
+void StreamDigest(CosObj stream, CStringA& md5, StreamDigests* digests) {
+  if (digests)
+    digests->Get(stream, md5);
+  else
+    GetEmbeddedStreamMD5(stream, md5);
+}
+
+bool FileSpecInfo(CosObj spec, CEmbeddedFileInfo& record, StreamDigests* digests);
+bool FileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record, StreamDigests* digests);
+
+// What one listing carries through the name tree's enumeration.
+struct Listing {
+  CEmbeddedFileList* list;
+  StreamDigests digests;
+  bool cancelled = false;
+};
+
+ASBool ListNameTreeEntry(CosObj, CosObj value, void* data) {
+  auto* listing = static_cast<Listing*>(data);
+  // A tree of a million names stops at once on a cancel or a stop signal.
+  if (HostCancelRequested()) {
+    listing->cancelled = true;
+    return false;
+  }
+  CEmbeddedFileInfo record;
+  if (FileSpecInfo(value, record, &listing->digests)) listing->list->Add(record);
+  return true;
+}
+
+}  // namespace
+
 bool GetEmbeddedStreamMD5(CosObj stream, CStringA& out) {
   out.Empty();
   if (CosObjGetType(stream) != CosStream) return false;
@@ -261,7 +319,15 @@ void GetEmbeddedFileParams(CosObj stream, CEmbeddedFileInfo& record) {
     record.Size = static_cast<uint64_t>(CosInteger64Value(size));
 }
 
-bool GetFileSpecInfo(CosObj spec, CEmbeddedFileInfo& record) {
+bool GetFileSpecInfo(CosObj spec, CEmbeddedFileInfo& record) { return FileSpecInfo(spec, record, nullptr); }
+
+bool GetFileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record) {
+  return FileAttachmentInfo(annot, record, nullptr);
+}
+
+namespace {
+
+bool FileSpecInfo(CosObj spec, CEmbeddedFileInfo& record, StreamDigests* digests) {
   bool ok = true;
   DURING
     CosObj ef = DictGet(spec, "EF");
@@ -275,7 +341,7 @@ bool GetFileSpecInfo(CosObj spec, CEmbeddedFileInfo& record) {
       }
       record.Description = GetCosDictText(spec, "Desc");
       ReadCollectionItem(DictGet(spec, "CI"), record);
-      GetEmbeddedStreamMD5(stream, record.MD5);
+      StreamDigest(stream, record.MD5, digests);
       GetEmbeddedFileParams(stream, record);
       record.SetFieldValueW(u"Original Filename", GetFileNameWithoutExt(record.Path));
     }
@@ -285,7 +351,7 @@ bool GetFileSpecInfo(CosObj spec, CEmbeddedFileInfo& record) {
   return ok;
 }
 
-bool GetFileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record) {
+bool FileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record, StreamDigests* digests) {
   bool ok = true;
   DURING
     CosObj fs = DictGet(annot, "FS");
@@ -298,7 +364,7 @@ bool GetFileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record) {
         record.Path = GetCosDictText(fs, key);
       }
       record.Description = GetCosDictText(annot, "Contents");
-      GetEmbeddedStreamMD5(stream, record.MD5);
+      StreamDigest(stream, record.MD5, digests);
       ReadCollectionItem(DictGet(annot, "CI"), record);
       GetEmbeddedFileParams(stream, record);
     }
@@ -307,6 +373,8 @@ bool GetFileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record) {
   END_HANDLER
   return ok;
 }
+
+}  // namespace
 
 ASBool ReadEmbeddedFilesEntry(CosObj, CosObj value, void* list) {
   auto* out = static_cast<CEmbeddedFileList*>(list);
@@ -347,25 +415,34 @@ bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) {
   out.RemoveAll();
   if (!doc.GetPDDoc()) return false;
   CEmbeddedFileList found;
+  Listing listing{&found, {}, false};
   bool ok = true;
   DURING
     PDNameTree tree = PDDocGetNameTree(doc.GetPDDoc(), ASAtomFromString("EmbeddedFiles"));
-    if (PDNameTreeIsValid(tree)) PDNameTreeEnum(tree, ReadEmbeddedFilesEntry, &found);
+    if (PDNameTreeIsValid(tree)) PDNameTreeEnum(tree, ListNameTreeEntry, &listing);
     ASAtom fileAttachment = ASAtomFromString("FileAttachment");
-    int pages = doc.GetPageCount();
+    int pages = listing.cancelled ? 0 : doc.GetPageCount();
     for (int i = 0; i < pages; ++i) {
+      if (HostCancelRequested()) {
+        listing.cancelled = true;
+        break;
+      }
       CAcrobatPage page;
       if (!doc.GetPage(page, i) || !page.GetPage()) continue;
       ASInt32 count = PDPageGetNumAnnots(page.GetPage());
       for (ASInt32 a = 0; a < count; ++a) {
         PDAnnot annot = PDPageGetAnnot(page.GetPage(), a);
-        if (PDAnnotIsValid(annot) && PDAnnotGetSubtype(annot) == fileAttachment)
-          AddFileAttachmentInfo(PDAnnotGetCosObj(annot), found);
+        CEmbeddedFileInfo record;
+        if (PDAnnotIsValid(annot) && PDAnnotGetSubtype(annot) == fileAttachment &&
+            FileAttachmentInfo(PDAnnotGetCosObj(annot), record, &listing.digests))
+          found.Add(record);
       }
     }
   HANDLER
     ok = false;
   END_HANDLER
+  // A listing cut short by a cancel is not the document's list.
+  if (listing.cancelled) ok = false;
   if (ok) ApplySchemaFieldNames(doc, found);
   out.Append(found);
   return ok;
@@ -511,6 +588,11 @@ bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, c
     ProgressMonitor monitor = doc.GetProgressMonitor();
     if (monitor && monitor->setDuration) monitor->setDuration(static_cast<ASInt32>(numbers.GetSize()), doc.m_progressClientData);
     for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
+      // A cancel or a stop signal ends the run between two files.
+      if (HostCancelRequested()) {
+        ok = false;
+        break;
+      }
       if (monitor) SetHostProgressValue(monitor, static_cast<ASInt32>(i + 1), doc.m_progressClientData);
       CEmbeddedFileInfo record;
       if (ExtractAttachmentByObjectNumber(doc, numbers[i], folder, true, nested, record, run)) out.Add(record);

@@ -86,7 +86,30 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
     if (copy.Right(1) != u"\\" && copy.Right(1) != u"/") copy += kPathSeparator;
     copy += GetFileName(input.FilePath);
     MakeUniqueFileName(copy);
-    if (HostPath saved(nullptr, doc.SaveWithParams(copy)); saved) {
+    // The copy is written for this input like its attachments: it counts
+    // against the budgets before it is made (by the input's size, which a
+    // save of it keeps to), and by what it came to once written.
+    const uint64_t expected = InputFileSize(input.FilePath);
+    CExtractionLimits::Limit hit = CExtractionLimits::NoLimit;
+    if (!x.Limits.StartFile(copy)) {
+      hit = CExtractionLimits::InputBudgetLimit;  // recorded by StartFile
+    } else if ((hit = x.Limits.AddBytes(copy, 0, expected, expected)) != CExtractionLimits::NoLimit) {
+      x.Limits.Record(copy, hit);
+    }
+    HostPath saved(nullptr, hit == CExtractionLimits::NoLimit ? doc.SaveWithParams(copy) : nullptr);
+    if (saved) {
+      const uint64_t written = InputFileSize(copy);
+      // Its stored size is the input's own: a copy far larger than its
+      // input is the expansion the limits stop.
+      hit = written > expected ? x.Limits.AddBytes(copy, expected, written - expected, expected)
+                               : CExtractionLimits::NoLimit;
+      if (hit != CExtractionLimits::NoLimit) {
+        DeleteFileLongPath(copy);
+        x.Limits.Record(copy, hit);
+        saved.reset();
+      }
+    }
+    if (saved) {
       CEmbeddedFileInfo self;
       self.Path = copy;
       self.FileName = GetFileName(copy);
@@ -98,7 +121,7 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
       self.Attachments.Copy(records);
       records.RemoveAll();
       records.Add(self);
-    } else {
+    } else if (hit == CExtractionLimits::NoLimit) {
       x.Limits.Record(copy, CExtractionLimits::WriteFailure);
     }
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -196,6 +197,46 @@ TEST(FsPath, SameFileComparesDeviceAndInode)
     EXPECT_TRUE(SameFile(fd, dir / "hard.pdf"));
     EXPECT_FALSE(SameFile(fd, dir / "copy.pdf"));
     ::close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+// The one reader of small files: a regular file up to its limit, byte for
+// byte; at the limit plus one, a FIFO (never waited on), a device and a
+// folder are refused with the reason, and nothing is handed back.
+TEST(FsPath, SmallFilesAreReadOnlyWhenRegularAndWithinTheirLimit)
+{
+    testsupport::TempDir dir;
+    const std::string exact = dir / "exact", over = dir / "over", fifo = dir / "fifo";
+    testsupport::WriteFile(exact, std::string(1000, 'a') + std::string("\0\r\n", 3));
+    testsupport::WriteFile(over, std::string(1004, 'b'));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        SmallFileRead answer;
+        std::string why;
+    } cases[] = {
+        {exact, SmallFileRead::Read, ""},
+        {over, SmallFileRead::TooLarge, "is larger than 1003 bytes"},
+        {fifo, SmallFileRead::NotRegular, "is a FIFO, not a regular file"},
+        {"/dev/zero", SmallFileRead::NotRegular, "is a device, not a regular file"},
+        {dir.path(), SmallFileRead::NotRegular, "is a folder, not a regular file"},
+        {dir / "missing", SmallFileRead::Missing, std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "left over", why;
+        EXPECT_EQ(ReadSmallFile(c.path, 1003, bytes, &why), c.answer) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+        EXPECT_EQ(bytes, c.answer == SmallFileRead::Read ? testsupport::ReadFile(exact) : std::string()) << c.path;
+    }
+    // A file that says it is empty but is not (as those of /proc do) is
+    // still read to its end, and held to the limit.
+    std::string bytes;
+    EXPECT_EQ(ReadSmallFile("/proc/self/status", 1 << 20, bytes), SmallFileRead::Read);
+    EXPECT_NE(bytes.find("Name:"), std::string::npos);
+    EXPECT_EQ(ReadSmallFile("/proc/self/status", 10, bytes), SmallFileRead::TooLarge);
 }
 
 }  // namespace

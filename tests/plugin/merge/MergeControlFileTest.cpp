@@ -13,6 +13,7 @@
 #include "common/ProgressMonitor.h"
 #include "merge/MergeControlFile.h"
 #include "TextMatch.h"
+#include "av/HostApp.h"
 
 using namespace mergetest;
 using nlohmann::json;
@@ -184,6 +185,12 @@ TEST_F(MergeControlFileTest, MalformedRecordsAreErrorsWithTheirLines) {
     EXPECT_NE(errors.find(testsupport::ReplaceAll(c.error, "{in}", dir.path())), std::string::npos)
         << c.text << "\n" << errors;
   }
+  // The check stops at the first error: the lines after it are not read.
+  std::string first;
+  EXPECT_FALSE(Parse("inputfolder={in}\ntitel=x\nreport=maybe\nmissing.pdf\n", first));
+  EXPECT_NE(first.find("line 2: \"titel=x\""), std::string::npos) << first;
+  EXPECT_EQ(first.find("line 3"), std::string::npos) << first;
+  EXPECT_EQ(first.find("line 4"), std::string::npos) << first;
   // Nothing runs on a file with errors.
   std::string errors;
   ASSERT_FALSE(Parse("inputfolder={in}\noutputfolder={in}/out\na.pdf\ntitel=x\n", errors));
@@ -237,10 +244,12 @@ class ControlFileRunTest : public ::testing::Test {
     if (utf16) body = Utf16Bytes(body, false);
     testsupport::WriteFile(control, body);
   }
+  // As the menu item, the batch command and the command mode do: checked
+  // whole, then read again and run job by job.
   bool ParseAndRun() {
     file.SetDefaults();
     CStringArrayW errors;
-    bool parsed = ParseMergeControlFile(file, ToWide(CStringA(control.c_str())), errors);
+    bool parsed = CheckMergeControlFile(file, ToWide(CStringA(control.c_str())), errors);
     EXPECT_TRUE(parsed) << Join(errors);
     return parsed && RunMergeControlFile(file);
   }
@@ -275,8 +284,10 @@ TEST_F(ControlFileRunTest, JobsOfAControlFileInBothEncodings) {
     testsupport::Run({"sh", "-c", "rm -f \"$0\"/*", out});
     Write(text, utf16);
     ASSERT_TRUE(ParseAndRun());
-    ASSERT_EQ(file.Commands.GetSize(), 5);
+    EXPECT_EQ(file.Commands.GetSize(), 0) << "the jobs are not held";
+    ASSERT_EQ(file.NumJobs, 5);
     EXPECT_EQ(file.NumMerged, 5);
+    EXPECT_TRUE(MergedEveryJob(file));
 
     std::string book = out + "/Book.pdf";
     auto enc = testsupport::Run({"qpdf", "--show-encryption", "--password=pw1", book});
@@ -339,18 +350,49 @@ TEST_F(ControlFileRunTest, ExistingOutputsAreKeptUnlessOverwriteIsOn) {
 
 TEST_F(ControlFileRunTest, ACancelStopsBeforeTheNextJob) {
   Write("inputfolder={in}\noutputfolder={out}\n>One.pdf,a.pdf\n>Two.pdf,b.pdf\n>Three.pdf,c.pdf\n", false);
+  // The jobs held in memory, and the jobs read again one at a time.
+  for (bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "streamed" : "held");
+    testsupport::Run({"sh", "-c", "rm -f \"$0\"/*", out});
+    file.SetDefaults();
+    CStringArrayW errors;
+    const CStringW path = ToWide(CStringA(control.c_str()));
+    ASSERT_TRUE(streamed ? CheckMergeControlFile(file, path, errors) : ParseMergeControlFile(file, path, errors));
+    CancelAtSecond monitor;
+    ASSERT_TRUE(RunMergeControlFile(file, &monitor));
+    EXPECT_EQ(file.NumMerged, 1);
+    EXPECT_TRUE(file.Cancelled);
+    EXPECT_FALSE(MergedEveryJob(file));
+    EXPECT_TRUE(testsupport::FileExists(out + "/One.pdf"));
+    EXPECT_FALSE(testsupport::FileExists(out + "/Two.pdf"));
+    EXPECT_FALSE(testsupport::FileExists(out + "/Three.pdf"));
+    std::string report = testsupport::ReadFile(out + "/ReportFile.htm");
+    EXPECT_NE(report.find("Processing has been canceled by the user"), std::string::npos);
+    EXPECT_NE(report.find("1 out of 3 file(s) have been merged succesfully."), std::string::npos);
+  }
+  // The host's cancel (which a stop signal answers) stops the check
+  // itself: no job runs.
+  host::SetUserCancel(true);
   file.SetDefaults();
   CStringArrayW errors;
-  ASSERT_TRUE(ParseMergeControlFile(file, ToWide(CStringA(control.c_str())), errors));
-  CancelAtSecond monitor;
-  ASSERT_TRUE(RunMergeControlFile(file, &monitor));
-  EXPECT_EQ(file.NumMerged, 1);
-  EXPECT_TRUE(testsupport::FileExists(out + "/One.pdf"));
-  EXPECT_FALSE(testsupport::FileExists(out + "/Two.pdf"));
-  EXPECT_FALSE(testsupport::FileExists(out + "/Three.pdf"));
-  std::string report = testsupport::ReadFile(out + "/ReportFile.htm");
-  EXPECT_NE(report.find("Processing has been canceled by the user"), std::string::npos);
-  EXPECT_NE(report.find("1 out of 3 file(s) have been merged succesfully."), std::string::npos);
+  bool checked = CheckMergeControlFile(file, ToWide(CStringA(control.c_str())), errors);
+  host::SetUserCancel(false);
+  EXPECT_FALSE(checked);
+  EXPECT_EQ(Join(errors), "Processing has been canceled by the user\n");
+}
+
+// Settings of the whole file count for every job even when they stand
+// after the jobs: the second reading does not run the first jobs under the
+// settings read so far.
+TEST_F(ControlFileRunTest, SettingsAfterTheJobsCountForEveryJob) {
+  // An earlier output (a PDF, which overwrite may replace).
+  MakeLabelled(out + "/One.pdf", 2, "C");
+  Write("inputfolder={in}\noutputfolder={out}\n>One.pdf,a.pdf\n>Two.pdf,b.pdf\noverwrite=yes\nreport=no\n", false);
+  ASSERT_TRUE(ParseAndRun());
+  EXPECT_EQ(file.NumMerged, 2);
+  EXPECT_EQ(Order(out + "/One.pdf"), "A1 A2 A3 A4");
+  EXPECT_FALSE(testsupport::FileExists(out + "/One (1).pdf"));
+  EXPECT_FALSE(testsupport::FileExists(out + "/ReportFile.htm"));
 }
 
 TEST_F(ControlFileRunTest, NothingIsWrittenOverAnInputOfTheRun) {

@@ -96,7 +96,8 @@ TEST_F(MergeOutputSafetyTest, InputsAreRecognisedThroughLinks) {
   };
   for (const Case& c : cases) {
     CStringW path = W(Path(c.name));
-    EXPECT_EQ(PrepareMergeOutputPath(path, c.overwrite, inputs), c.ok) << c.name;
+    COutputNameClaims claims;  // each case is a run of its own
+    EXPECT_EQ(PrepareMergeOutputPath(path, c.overwrite, inputs, claims), c.ok) << c.name;
     EXPECT_EQ(path, W(Path(c.result))) << c.name;
   }
 }
@@ -119,7 +120,8 @@ TEST_F(MergeOutputSafetyTest, RerunIntoTheInputFolderTakesOnlyTheUsersFiles) {
     job.AddInput(folder);
     CStringW out = W(Path("merged.pdf"));
     CMergeInputSet none;
-    ASSERT_TRUE(PrepareMergeOutputPath(out, overwrite, none));
+    COutputNameClaims claims;
+    ASSERT_TRUE(PrepareMergeOutputPath(out, overwrite, none, claims));
     job.OutputFilePath = out;
     ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
     EXPECT_EQ(Order(ToNarrow(out).GetString()), "A1 A2 B1 Cnote") << overwrite;

@@ -1,0 +1,349 @@
+// Long runs stopped by SIGTERM, and files that ask for more work or memory
+// than they are worth, through the host program as a script or a person
+// runs it: a control file of many jobs, a portfolio naming one stream from
+// thousands of places, a profile that is a FIFO or a device, a document
+// whose cross-reference stream claims millions of objects. Every run ends
+// by itself within the tests' limit, with the status the documents give;
+// inputs stay as they were and nothing half-written keeps a final name.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CommandModeSupport.h"
+#include "TestSupport.h"
+#include "TextMatch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Fixture() { return testsupport::SourceDir() + "/tests/fixtures/amplifier_fixtures.py"; }
+
+// The names in a folder that end in the suffix.
+std::vector<std::string> NamesEndingIn(const std::string& folder, const std::string& suffix) {
+  std::vector<std::string> out;
+  for (const std::string& name : testsupport::FolderNames(folder))
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      out.push_back(name);
+  return out;
+}
+
+// The host program started in the background with its own home, so that a
+// test can signal it once the run has visibly begun.
+class Started {
+ public:
+  Started(const std::vector<std::string>& args, const std::string& home, const std::vector<std::string>& variables) {
+    std::string program = testsupport::BinDir() + "/folinar";
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",
+                                    "XDG_DOCUMENTS_DIR=" + home + "/Documents", "LC_ALL=C"};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    env.insert(env.end(), variables.begin(), variables.end());
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> envp, argp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (auto& a : argv) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    err_ = home + "/started.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argp.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Started() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  bool Running() const { return pid_ > 0; }
+  bool Ended() {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_ = -1;
+    return true;
+  }
+  // Sends the signal and waits for the end: the exit status, or -1 when the
+  // program outlived the tests' limit (it is then killed).
+  int Stop(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+    if (!testsupport::WaitUntil([&] { return Ended(); })) return -1;
+    return status_;
+  }
+  std::string Err() const { return testsupport::ReadFile(err_); }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string err_;
+};
+
+class StopAndBoundsRoad : public ::testing::Test {
+ protected:
+  std::string Folder(const std::string& name) {
+    std::string path = dir / name;
+    fs::create_directories(path);
+    return path;
+  }
+  testsupport::TempDir dir, home;
+};
+
+// SIGTERM during a control file of 20,000 jobs stops it between two jobs:
+// status 143 within the limit (it used to run every job first), the report
+// says the run was cancelled, the outputs written are whole, no temporary
+// file is left, the input and the control file are as they were.
+TEST_F(StopAndBoundsRoad, SigtermStopsAControlFileOfManyJobs) {
+  const int kJobs = 20000;
+  std::string in = testsupport::MakePdf(dir / "in.pdf", 1);
+  std::string out = Folder("out");
+  std::string text = "inputfolder=" + dir.path() + "\noutputfolder=" + out + "\nreportfile=" + (dir / "report.htm") + "\n";
+  for (int i = 0; i < kJobs; ++i) text += ">o" + std::to_string(100000 + i) + ".pdf,in.pdf\n";
+  std::string control = dir / "jobs.txt";
+  testsupport::WriteFile(control, text);
+  const std::string inBefore = testsupport::ReadFile(in);
+
+  Started run({}, home.path(),
+              {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control,
+               "FOLINAR_LOG_FILE=" + (dir / "run.log")});
+  ASSERT_TRUE(run.Running());
+  // Once the first outputs are there the jobs are running.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return NamesEndingIn(out, ".pdf").size() >= 3 || run.Ended(); }));
+  EXPECT_EQ(run.Stop(SIGTERM), 143) << run.Err();
+
+  std::vector<std::string> outputs = NamesEndingIn(out, ".pdf");
+  EXPECT_GE(outputs.size(), 3u);
+  EXPECT_LT(outputs.size(), static_cast<size_t>(kJobs)) << "the run went on after SIGTERM";
+  for (const std::string& name : testsupport::FolderNames(out))
+    EXPECT_TRUE(name == ".folinar-merged" || (name.size() == 11 && name.substr(7) == ".pdf"))
+        << name << ": nothing but whole outputs is left";
+  // The last outputs written, the ones a stop could have cut, are whole.
+  std::sort(outputs.begin(), outputs.end());
+  for (size_t i = outputs.size() >= 2 ? outputs.size() - 2 : 0; i < outputs.size(); ++i) {
+    EXPECT_TRUE(commandmode::QpdfCheck(out + "/" + outputs[i])) << outputs[i];
+    EXPECT_EQ(commandmode::Pages(out + "/" + outputs[i]), 1);
+  }
+  EXPECT_NE(testsupport::HtmlText(dir / "report.htm").find("Processing has been canceled by the user"),
+            std::string::npos);
+  EXPECT_TRUE(commandmode::Has(commandmode::LogLines(dir / "run.log"), "Failed to execute control file: " + control));
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
+  EXPECT_EQ(testsupport::ReadFile(control), text);
+}
+
+// A control file's check stops at its first error: 200,000 missing files
+// give one error (they gave 200,000, read to the end), status 3, and no job.
+TEST_F(StopAndBoundsRoad, TheCheckOfAControlFileStopsAtItsFirstError) {
+  std::string out = Folder("out");
+  std::string text = "inputfolder=" + dir.path() + "\noutputfolder=" + out + "\n";
+  for (int i = 0; i < 200000; ++i) text += "missing" + std::to_string(i) + ".pdf\n";
+  std::string control = dir / "missing.txt";
+  testsupport::WriteFile(control, text);
+  auto r = commandmode::RunFolinar(home.path(), {"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control,
+                                                 "FOLINAR_LOG_FILE=" + (dir / "run.log")});
+  EXPECT_EQ(r.status, commandmode::kNothingRan) << r.err;
+  std::vector<std::string> log = commandmode::LogLines(dir / "run.log");
+  std::string all = commandmode::Joined(log);
+  EXPECT_NE(all.find("line 3: \"missing0.pdf\": File " + dir.path() + "/missing0.pdf does not exist."), std::string::npos)
+      << all;
+  EXPECT_EQ(all.find("line 4:"), std::string::npos) << "the check went on after its first error";
+  EXPECT_TRUE(testsupport::FolderNames(out).empty());
+  EXPECT_EQ(testsupport::ReadFile(control), text);
+}
+
+// A control file that is a FIFO or a device is refused at once, and one
+// larger than 64 MiB before it is read: status 3 with the reason.
+TEST_F(StopAndBoundsRoad, AControlFileMustBeARegularFileOfBoundedSize) {
+  std::string fifo = dir / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string big = dir / "big.txt";
+  {
+    std::string line = "// " + std::string(1020, 'x') + "\n";
+    std::string chunk;
+    for (int i = 0; i < 1024; ++i) chunk += line;
+    std::FILE* f = std::fopen(big.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 65; ++i) std::fwrite(chunk.data(), 1, chunk.size(), f);
+    std::fclose(f);
+  }
+  struct Case {
+    std::string path, says;
+  } cases[] = {
+      {fifo, "Not a regular file: " + fifo + " (is a FIFO)"},
+      {"/dev/zero", "Not a regular file: /dev/zero (is a device)"},
+      {big, "The control file is larger than 67108864 bytes: " + big + "."},
+  };
+  for (const Case& c : cases) {
+    std::string log = dir / "refused.log";
+    fs::remove(log);
+    auto r = commandmode::RunFolinar(home.path(), {"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + c.path,
+                                                   "FOLINAR_LOG_FILE=" + log});
+    EXPECT_EQ(r.status, commandmode::kNothingRan) << c.path << "\n" << r.err;
+    EXPECT_TRUE(commandmode::Has(commandmode::LogLines(log), c.says)) << commandmode::Joined(commandmode::LogLines(log));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The extraction menu item on a portfolio of 20,000 names for one small
+// stream: SIGTERM once the first files are written stops it between two
+// files (it used to write all 20,000 first), with status 143; every file
+// left is whole, and the input is as it was.
+TEST_F(StopAndBoundsRoad, SigtermStopsAnExtractionOfManyNames) {
+  const int kNames = 20000, kBytes = 4096;
+  std::string in = dir / "names.pdf";
+  auto made = testsupport::Run({testsupport::Python(), Fixture(), "names", in, std::to_string(kNames),
+                                std::to_string(kBytes)});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string inBefore = testsupport::ReadFile(in);
+  std::string out = Folder("extracted");
+  std::string answers = dir / "answers.json";
+  testsupport::WriteFile(answers, R"({ "files": [ [ ")" + in + R"(" ] ], "folders": [ ")" + out +
+                                      R"(" ], "messages": [ "IDNO" ] })");
+  Started run({"--menu", "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}, home.path(), {});
+  ASSERT_TRUE(run.Running());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return NamesEndingIn(out, ".bin").size() >= 3 || run.Ended(); }));
+  EXPECT_EQ(run.Stop(SIGTERM), 143) << run.Err();
+  std::vector<std::string> files = NamesEndingIn(out, ".bin");
+  EXPECT_LT(files.size(), static_cast<size_t>(kNames)) << "the run went on after SIGTERM";
+  for (const std::string& name : files)
+    EXPECT_EQ(fs::file_size(out + "/" + name), static_cast<uintmax_t>(kBytes)) << name << " is not whole";
+  for (const std::string& name : testsupport::FolderNames(out))
+    EXPECT_EQ(name.find(".part"), std::string::npos) << name << ": a part file is left";
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
+}
+
+// 3,000 names for one stream that expands to 50 MB: the digests of the
+// listing cost one decoding (they cost 3,000, past the tests' limit), the
+// files written stop at the input's budget (100 MB for this input), the run
+// fails with the limit named and leaves nothing behind.
+TEST_F(StopAndBoundsRoad, ManyNamesForOneLargeStreamKeepToTheBudget) {
+  std::string in = dir / "bomb.pdf";
+  auto made = testsupport::Run({testsupport::Python(), Fixture(), "names", in, "3000", std::to_string(50 << 20)});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_LT(fs::file_size(in), 1u << 20);
+  const std::string inBefore = testsupport::ReadFile(in);
+  std::string out = Folder("extracted");
+  std::string answers = dir / "answers.json";
+  testsupport::WriteFile(answers, R"({ "files": [ [ ")" + in + R"(" ] ], "folders": [ ")" + out +
+                                      R"(" ], "messages": [ "IDNO" ] })");
+  auto r = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu",
+                                                     "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}),
+                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
+  ASSERT_NE(r.status, testsupport::kTimedOut) << "one digest per name";
+  EXPECT_EQ(r.status, 6) << r.err;
+  std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+  EXPECT_NE(report.find("input expansion budget"), std::string::npos) << report;
+  EXPECT_NE(report.find("The extraction failed: the files it wrote have been removed"), std::string::npos);
+  EXPECT_TRUE(NamesEndingIn(out, ".bin").empty()) << "a failed run leaves what it wrote";
+  EXPECT_FALSE(testsupport::FileExists(out + "/bomb.pdf")) << "nor the input's copy";
+  for (const std::string& name : testsupport::FolderNames(out))
+    EXPECT_TRUE(testsupport::RegexSearch(name, "Report\\.(htm|csv)$|\\.report\\.(csv|xml)$|^CoverPage\\.(htm|pdf)$"))
+        << name;
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
+}
+
+// A document whose cross-reference stream claims 6,500,000 objects in a
+// file of 600 bytes: its copy made by a page operation holds the objects
+// the file has, not a table of millions (it was 130 MB).
+TEST_F(StopAndBoundsRoad, ACrossReferenceSizeIsNotTakenAtItsWord) {
+  std::string in = dir / "said.pdf";
+  auto made = testsupport::Run({testsupport::Python(), Fixture(), "size", in, "6500000"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string inBefore = testsupport::ReadFile(in);
+  std::string out = Folder("out");
+  std::string settings = dir / "delete.cfs";
+  testsupport::WriteFile(settings, commandmode::Settings(R"("SearchList": { "text": "NOTHERE" })"));
+  auto r = commandmode::RunFolinar(home.path(), {"FOLINAR_MODE=DeletePages", "FOLINAR_INPUT_FILE=" + in,
+                                                 "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_OUTPUT_FOLDER=" + out,
+                                                 "FOLINAR_LOG_FILE=" + (dir / "run.log")});
+  EXPECT_EQ(r.status, commandmode::kDone) << r.err;
+  std::string copy = out + "/said.pdf";
+  ASSERT_TRUE(testsupport::FileExists(copy));
+  EXPECT_LT(fs::file_size(copy), 64u << 10);
+  EXPECT_TRUE(commandmode::QpdfCheck(copy));
+  EXPECT_EQ(commandmode::Pages(copy), 1);
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
+}
+
+// The copy of the input an extraction writes counts against the input's
+// budget before it is written: with 1 MB to spend, a 3 MB input's copy is
+// not made (it was, past the budget, and the run said nothing), the run
+// fails naming the budget, and what it wrote is removed.
+TEST_F(StopAndBoundsRoad, TheInputsCopyKeepsToTheBudget) {
+  std::string in = dir / "heavy.pdf";
+  auto made = testsupport::Run({testsupport::Python(), Fixture(), "heavy", in, "3000000"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string inBefore = testsupport::ReadFile(in);
+  fs::create_directories(home / "Corvantis/Folinar");
+  testsupport::WriteFile(home / "Corvantis/Folinar/Folinar.cfs",
+                         commandmode::Settings(R"("ExtractionLimits": { "cab": { "InputBudgetMB": { "int": 1 } } })"));
+  std::string out = Folder("extracted");
+  std::string answers = dir / "answers.json";
+  testsupport::WriteFile(answers, R"({ "files": [ [ ")" + in + R"(" ] ], "folders": [ ")" + out +
+                                      R"(" ], "messages": [ "IDNO" ] })");
+  auto r = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu",
+                                                     "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}),
+                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 6) << r.err;
+  std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+  EXPECT_NE(report.find("Stopped: "), std::string::npos) << report;
+  EXPECT_NE(report.find("input expansion budget"), std::string::npos) << report;
+  EXPECT_FALSE(testsupport::FileExists(out + "/heavy.pdf"));
+  EXPECT_FALSE(testsupport::FileExists(out + "/note.txt"));
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
+}
+
+// A profile that is a FIFO, a link to /dev/zero or larger than 4 MiB is
+// never waited on nor read: the program says why and ends with status 2
+// before any menu item runs (a FIFO hung the merge dialog, the link read
+// gigabytes). What stands there is left as it was.
+TEST_F(StopAndBoundsRoad, AProfileMustBeARegularFileOfBoundedSize) {
+  std::string folder = home.path() + "/Corvantis/Folinar";
+  fs::create_directories(folder);
+  std::string profile = folder + "/Profile.ini";
+  std::string big = "[MergeSettings]\n" + std::string(5 << 20, ';') + "\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string says;
+  } cases[] = {
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(profile.c_str(), 0600), 0); }, "is a FIFO, not a regular file"},
+      {"device", [&] { fs::create_symlink("/dev/zero", profile); }, "is a device, not a regular file"},
+      {"large", [&] { testsupport::WriteFile(profile, big); }, "is larger than 4194304 bytes"},
+  };
+  std::string answers = dir / "answers.json";
+  testsupport::WriteFile(answers, R"({ "dialogs": [ { "dialog": "IDD_COMBINE_DOCUMENTS", "actions": [ { "click": "IDCANCEL" } ] } ] })");
+  for (const Case& c : cases) {
+    fs::remove(profile);
+    c.make();
+    auto r = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoMerge",
+                                                       "--answers", answers, "--quit"}),
+                              {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
+    EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("folinar: the profile cannot be read: " + profile + ": " + c.says), std::string::npos)
+        << c.name << "\n" << r.err;
+  }
+  // The last one stays as it was: nothing was written over it.
+  EXPECT_EQ(testsupport::ReadFile(profile), big);
+}
+
+}  // namespace
