@@ -80,8 +80,9 @@ TEST(Unicode, LineTextEscapesWhatBreaksALine) {
     SCOPED_TRACE(c.shown);
     EXPECT_EQ(EscapeLineText(c.bytes), c.shown);
     // Valid UTF-8 shows alike from UTF-16.
-    if (Utf16ToUtf8(Utf8ToUtf16(c.bytes)) == c.bytes)
+    if (Utf16ToUtf8(Utf8ToUtf16(c.bytes)) == c.bytes) {
       EXPECT_EQ(EscapeLineText(Utf8ToUtf16(c.bytes)), Utf8ToUtf16(c.shown));
+    }
   }
   EXPECT_EQ(EscapeLineText(std::u16string{u'a', char16_t(0xD800), u'\n', char16_t(0xDC00)}), u"a\\uD800\\x0A\\uDC00");
 }
