@@ -10,6 +10,7 @@
 #include "core/HostImpl.h"
 #include "mfc/CString.h"
 #include "win/Responder.h"
+#include "win/Unicode.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ void HostLog(const std::string& line) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", localtime_r(&now, &local));
-  std::fprintf(log.file, "%s %s\n", stamp, line.c_str());
+  // Lines name files and quote texts from documents and scripts: escaped,
+  // so that each record stays one line.
+  std::fprintf(log.file, "%s %s\n", stamp, win::unicode::EscapeLineText(line).c_str());
   std::fflush(log.file);
 }
 

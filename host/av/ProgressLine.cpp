@@ -41,13 +41,6 @@ bool NextCodePoint(const std::string& s, size_t& i, char32_t& cp) {
   return true;
 }
 
-// Characters that move or reorder what a terminal shows: controls, the
-// line and paragraph separators, and the direction overrides.
-bool MustEscape(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
-}
-
 bool IsZeroWidth(char32_t c) {
   return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
          (c >= 0x200B && c <= 0x200F) || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
@@ -108,31 +101,8 @@ bool ProgressOnTerminal() {
   return s.terminal > 0;
 }
 
-std::string EscapeForTerminal(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  char buffer[16];
-  for (size_t i = 0; i < text.size();) {
-    size_t start = i;
-    char32_t cp = 0;
-    if (!NextCodePoint(text, i, cp)) {
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(text[i]));
-      out += buffer;
-      ++i;
-      continue;
-    }
-    if (!MustEscape(cp)) {
-      out.append(text, start, i - start);
-      continue;
-    }
-    if (cp < 0x80)
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(cp));
-    else
-      std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(cp));
-    out += buffer;
-  }
-  return out;
-}
+// Logs, reports and the terminal show names alike, escaped in one place.
+std::string EscapeForTerminal(const std::string& text) { return win::unicode::EscapeLineText(text); }
 
 size_t TerminalColumns(const std::string& text) {
   size_t columns = 0;

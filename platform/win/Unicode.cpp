@@ -1,5 +1,7 @@
 #include "win/Unicode.h"
 
+#include <cstdio>
+
 namespace win::unicode {
 
 Decoded DecodeUtf16(std::u16string_view s, size_t i) {
@@ -112,6 +114,60 @@ size_t Utf8FittingLength(std::string_view s, size_t maxBytes) {
   size_t n = maxBytes;
   while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
   return n;
+}
+
+namespace {
+
+// Characters that end a line or move or reorder what is shown.
+bool BreaksLine(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+// "\xNN" below U+0080, "\uNNNN" above.
+template <class Str>
+void AppendEscape(Str& out, char32_t c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, c < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c));
+  for (const char* b = buffer; *b; ++b) out += static_cast<typename Str::value_type>(*b);
+}
+
+}  // namespace
+
+std::string EscapeLineText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const Decoded d = DecodeUtf8(text, i);
+    if (!d.valid) {
+      // One byte at a time: what follows a bad byte may start a good character.
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(text[i]));
+      out += buffer;
+      ++i;
+      continue;
+    }
+    if (BreaksLine(d.cp))
+      AppendEscape(out, d.cp);
+    else
+      out.append(text, i, d.units);
+    i += d.units;
+  }
+  return out;
+}
+
+std::u16string EscapeLineText(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const Decoded d = DecodeUtf16(text, i);
+    if (!d.valid || BreaksLine(d.cp))
+      AppendEscape(out, d.cp);  // a lone surrogate is its own unit, \uD8xx
+    else
+      out.append(text, i, d.units);
+    i += d.units;
+  }
+  return out;
 }
 
 }  // namespace win::unicode

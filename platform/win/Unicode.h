@@ -44,4 +44,13 @@ size_t Utf16CharBefore(std::u16string_view s, size_t end);
 // boundary and holds at most maxBytes bytes (a file name holds 255).
 size_t Utf8FittingLength(std::string_view s, size_t maxBytes);
 
+// The text as one line of a log, a report or a terminal, so that a name
+// taken from a file cannot break a record in two or move what is shown:
+// the C0 controls and DEL are written \xNN; the C1 controls, the line and
+// paragraph separators and the direction controls \uNNNN; each byte that
+// is not UTF-8 (each lone surrogate of UTF-16) \xNN (\uNNNN). The rest is
+// kept as it is.
+std::string EscapeLineText(std::string_view utf8);
+std::u16string EscapeLineText(std::u16string_view text);
+
 }  // namespace win::unicode

@@ -209,7 +209,7 @@ class RunTimeLimit {
     if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
     CStringArrayW log = m_header;
     AddLogNumber(log, "Time limit reached, seconds:", seconds);
-    for (INT_PTR i = 0; i < log.GetCount(); ++i) std::fprintf(stderr, "%s\n", ToNarrow(log[i]).GetString());
+    PrintLogLines(log);
     if (!m_logFile.IsEmpty()) WriteBatchModeLog(m_logFile, log);
     std::fflush(stderr);
     std::_Exit(kBatchModeHostError);
@@ -733,7 +733,7 @@ void RunEnvironmentBatchMode(void*) {
     // Every run ends alike: the lines on stderr and in the log file, the
     // status set, and the host told to quit, so a calling script never
     // waits for ever.
-    for (INT_PTR i = 0; i < log.GetCount(); ++i) std::fprintf(stderr, "%s\n", ToNarrow(log[i]).GetString());
+    PrintLogLines(log);
     if (!logFile.IsEmpty() && !WriteBatchModeLog(logFile, log)) {
       std::fprintf(stderr, "Failed to write the log file: %s\n", env.logFile.GetString());
       LogValue("Failed to write the log file:", env.logFile, 0);

@@ -1,5 +1,6 @@
 #include "automation/RunLog.h"
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "win/FsPath.h"
+#include "win/Unicode.h"
 
 void AddLogLine(CStringArrayW& log, const char* label, const char* value) {
   AddWideLogLine(log, ToWide(CStringA(label)), ToWide(CStringA(value)));
@@ -47,6 +49,14 @@ int AddSavedOutputs(CStringArrayW& log, const CStringArrayW& paths) {
   return count;
 }
 
+CStringW ShownLogLine(const CStringW& text) {
+  return CStringW(win::unicode::EscapeLineText(std::u16string_view(text.GetString(), text.GetLength())));
+}
+
+void PrintLogLines(const CStringArrayW& log) {
+  for (INT_PTR i = 0; i < log.GetCount(); ++i) std::fprintf(stderr, "%s\n", ToNarrow(ShownLogLine(log[i])).GetString());
+}
+
 void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -54,7 +64,7 @@ void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text) {
   CStringA stamp;
   stamp.Format("%02d/%02d/%d , %02d:%02d:%02d: ", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
                local.tm_hour, local.tm_min, local.tm_sec);
-  file.WriteLine(ToWide(stamp) + text);
+  file.WriteLine(ToWide(stamp) + ShownLogLine(text));
 }
 
 bool WriteBatchModeLog(const CStringW& path, const CStringArrayW& log) {

@@ -25,8 +25,16 @@ extern const char kSavedAsLabel[];
 // files:" with how many were named. Answers that number.
 int AddSavedOutputs(CStringArrayW& log, const CStringArrayW& paths);
 
-// The local time as "dd/mm/yyyy , hh:mm:ss", then ": " and the text, one
-// line ended by CR LF.
+// A line as the log shows it: names of files and texts from documents may
+// hold any character, and each control character (and anything that is
+// not a character) is escaped, so that one line stays one line.
+CStringW ShownLogLine(const CStringW& text);
+
+// Every line, as shown, on stderr.
+void PrintLogLines(const CStringArrayW& log);
+
+// The local time as "dd/mm/yyyy , hh:mm:ss", then ": " and the line as
+// shown, ended by CR LF.
 void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text);
 
 // Appends every line, time-stamped, to the UTF-8 file at path (a new or

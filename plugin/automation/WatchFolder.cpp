@@ -43,6 +43,7 @@
 #include "pageops/RenameFile.h"
 #include "common/CabinetAccess.h"
 #include "win/FsPath.h"
+#include "win/Unicode.h"
 #include "win/WinError.h"
 #include "common/AcrobatDialog.h"
 
@@ -59,23 +60,11 @@ bool IsUnreadablePdf(ASErrorCode error) {
          (error != 0 && ErrGetSystem(error) == ErrSysMDSystem);
 }
 
-// Control characters (C0, DEL, C1, the line and paragraph separators)
-// written as \xNN or \uNNNN, so that a text taken from a file name stays
-// on its own line of the report and shows what it holds.
+// Messages name files, and a file name may hold any character but "/":
+// what the report and the terminal show is escaped so that each record
+// stays one line and shows what it holds.
 CStringW EscapeControlChars(const CStringW& text) {
-  std::u16string out;
-  for (char16_t c : text.GetStdString()) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
-      for (const char* h = hex; *h; ++h) out += static_cast<char16_t>(*h);
-    } else if (c == 0x2028 || c == 0x2029) {
-      out += c == 0x2028 ? u"\\u2028" : u"\\u2029";
-    } else {
-      out += c;
-    }
-  }
-  return CStringW(std::move(out));
+  return CStringW(win::unicode::EscapeLineText(std::u16string_view(text.GetString(), text.GetLength())));
 }
 
 // A watch folder runs for hours: what became of each file it took is one
@@ -699,14 +688,12 @@ bool CWatchFolderJobItem::FindNext(CStringW& path) {
     ListFolder(engine, folder, SettleTime);
     SweepOrphanLocks();
   }
-  CStringW folderW = InputFolder;
-  AddTrailingSlash(folderW);
   while (!engine.ready.empty()) {
     std::string name = engine.ready.front();
     engine.ready.pop_front();
     auto look = engine.looks.find(name);
     if (look == engine.looks.end()) continue;
-    CStringW candidate = folderW + FromFs(name);
+    CStringW candidate = PathInFolder(InputFolder, FromFs(name));
     CStringW unused;
     if (GivenUpFiles.m_Map.Lookup(candidate, unused)) continue;
     if (GetFileExtension(candidate).CompareNoCase(u"lock") == 0) continue;
@@ -890,11 +877,8 @@ bool CWatchFolderJobItem::FinishFile() {
     return true;
   }
   LockFile::Append(engine.lockFd, "result", Succeeded ? CStringW(u"success") : CStringW(u"failed"));
-  CStringW target = Succeeded ? SuccessFolder : FailedFolder;
   AddTrailingSlash(Succeeded ? SuccessFolder : FailedFolder);
-  AddTrailingSlash(target);
-  CStringW name = GetFileName(CurrentFile);
-  target += name;
+  CStringW target = PathInFolder(Succeeded ? SuccessFolder : FailedFolder, GetFileName(CurrentFile));
   DWORD error = 0;
   bool moved = false;
   for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
@@ -1009,8 +993,8 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
     return fail(message);
   }
   ApplyTextRecognition(document);
-  CreateParentFolder(OutputFolder);
-  CreateParentFolder(OutputFolder + u"x");
+  // The folder itself, whether or not its path ends in a separator.
+  CreateParentFolder(PathInFolder(OutputFolder, u"x"));
   CStringW name;
   bool named = false;
   DURING
@@ -1024,7 +1008,7 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
     document.Close();
     return fail(message);
   }
-  CStringW output = OutputFolder + name;
+  CStringW output = PathInFolder(OutputFolder, name);
   MakeUniqueCopyName(output);
   // The plan goes into the lock before anything is written, so a run that
   // dies after the save knows the file is done.

@@ -128,7 +128,7 @@ class CWatchFolderConvertToPDF : public CWatchFolderJobItem {
   bool SetProperties = false;
   bool RunScript = false;
   CStringW Script;
-  CStringW OutputFolder;  // with its trailing separator
+  CStringW OutputFolder;  // outputs are joined to it whether or not it ends in a separator
 
  protected:
   const CStringW* GetOutputFolderToValidate() const override { return &OutputFolder; }

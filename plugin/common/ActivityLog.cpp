@@ -17,6 +17,7 @@
 #include "win/FsPath.h"
 #include "win/MemoryStatus.h"
 #include "win/System.h"
+#include "win/Unicode.h"
 #include "common/AcrobatDialog.h"
 
 namespace {
@@ -72,6 +73,26 @@ bool CreateFoldersAbove(const std::string& file)
     size_t slash = file.rfind('/');
     if (slash == std::string::npos || slash == 0) return true;
     return win::MakeFolders(file.substr(0, slash));
+}
+
+// A record as its line shows it: the tabs it starts with are its
+// indentation; in the rest (names of files, texts of documents) every
+// control character and byte that is not UTF-8 is escaped, so that one
+// record stays one line.
+template <class Char>
+std::basic_string<Char> Shown(std::basic_string_view<Char> text)
+{
+    size_t tabs = text.find_first_not_of(Char('\t'));
+    if (tabs == text.npos) return std::basic_string<Char>(text);
+    return std::basic_string<Char>(text.substr(0, tabs)) + win::unicode::EscapeLineText(text.substr(tabs));
+}
+
+void WriteNumberedLine(const std::string& text)
+{
+    CString line;
+    line.Format("%d: %s\r\n", State().lineNumber, text.c_str());
+    WriteAll(line.GetStdString());
+    ++State().lineNumber;
 }
 
 CString Tabs(int indent)
@@ -186,19 +207,15 @@ bool CloseLogFile(LPCSTR pluginName)
 void LogLine(LPCSTR text)
 {
     if (!IsLogOpen()) return;
-    CString line;
-    line.Format("%d: %s\r\n", State().lineNumber, text ? text : "");
-    WriteAll(line.GetStdString());
-    ++State().lineNumber;
+    WriteNumberedLine(Shown(std::string_view(text ? text : "")));
 }
 
 void LogLineW(LPCWSTR text)
 {
     if (!IsLogOpen()) return;
-    CStringW line;
-    line.Format(u"%d: %s\r\n", State().lineNumber, text ? text : u"");
-    WriteAll(ToNarrow(line).GetStdString());
-    ++State().lineNumber;
+    // Escaped while wide, so that a lone surrogate shows as what it is.
+    CStringW shown(Shown(std::u16string_view(text ? text : u"")));
+    WriteNumberedLine(ToNarrow(shown).GetStdString());
 }
 
 void LogValue(LPCSTR label, LPCSTR text, int indent)

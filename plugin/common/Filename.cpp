@@ -206,6 +206,14 @@ CStringA GetFolderPathNoSlashA(const CStringA& path) { return Folder(path, false
 bool AddTrailingSlash(CStringW& path) { return AddSlash(path); }
 bool AddTrailingSlashA(CStringA& path) { return AddSlash(path); }
 
+CStringW PathInFolder(const CStringW& folder, const CStringW& name) {
+  std::u16string s = folder.GetStdString();
+  if (s.empty()) return name;
+  while (s.size() > 1 && IsSep(s.back()) && IsSep(s[s.size() - 2])) s.pop_back();
+  if (!IsSep(s.back())) s += kPathSeparator;
+  return CStringW(std::move(s)) + name;
+}
+
 bool RemoveTrailingSlash(CStringW& path) {
   int n = path.GetLength();
   if (n < 2) return false;

@@ -45,6 +45,10 @@ CStringA GetFolderPathNoSlashA(const CStringA& path);
 bool AddTrailingSlash(CStringW& path);
 bool AddTrailingSlashA(CStringA& path);
 bool RemoveTrailingSlash(CStringW& path);
+// A name inside a folder: one separator between them, whatever the folder
+// ends in ("out", "out/" and "out//" with "a.pdf" give "out/a.pdf"; "/"
+// gives "/a.pdf"); an empty folder gives the name alone.
+CStringW PathInFolder(const CStringW& folder, const CStringW& name);
 // Unless the path is a network path: "\\" becomes "\", then "//" becomes "/".
 void CollapseDoubleSlashes(CStringW& path);
 void CollapseDoubleSlashesA(CStringA& path);

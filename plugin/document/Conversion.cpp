@@ -1,5 +1,10 @@
 #include "document/Conversion.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "common/CabinetAccess.h"
@@ -8,6 +13,7 @@
 #include "common/HostOwners.h"
 #include "common/TextFile.h"
 #include "document/AcrobatPage.h"
+#include "win/FsPath.h"
 
 namespace {
 
@@ -68,6 +74,7 @@ bool ClaimsSearch(ConverterSearch* search, const AVFileFilterRec& filter, const 
   if (!search || !canDoSync) return false;
   search->m_done = false;
   if (!HandlerMatches(*search, filter, uniqueId)) return false;
+  search->m_claimed = true;
   path = ToHostPath(search->m_path.GetString());
   return true;
 }
@@ -80,6 +87,31 @@ ASBool CollectSyncExtensions(AVConversionToPDFHandler handler, AVConversionEnumP
     all->Append(scratch);
   }
   return true;
+}
+
+// Whether the file is a regular file that holds text: no NUL byte, and no
+// control character but those of a text's layout (tab, line and page
+// breaks, the end-of-file mark). Read in blocks, however large the file.
+bool HoldsText(const CStringW& path) {
+  int fd = ::open(FsPathFromWin(ToNarrow(path)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool text = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  unsigned char block[65536];
+  while (text) {
+    ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      text = got == 0;
+      break;
+    }
+    for (ssize_t i = 0; i < got && text; ++i) {
+      const unsigned char c = block[i];
+      text = c >= 0x20 || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A;
+    }
+  }
+  ::close(fd);
+  return text;
 }
 
 bool RunToPdfConverters(ConverterSearch& search) {
@@ -202,7 +234,10 @@ bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* f
     if (!RunToPdfConverters(search) && fallbackExtension && *fallbackExtension) {
       CStringW fallback(fallbackExtension);
       if (fallback.CompareNoCase(u"txt") == 0) {
-        ConvertTextFileToPdf(doc, ToNarrow(path), kLetterMediaBox);
+        // Only a file that nothing else reads, and that is text, becomes
+        // pages of text: bytes that a converter could not read would come
+        // out as pages of noise.
+        if (!search.m_claimed && HoldsText(path)) ConvertTextFileToPdf(doc, ToNarrow(path), kLetterMediaBox);
       } else {
         search.m_extension = fallback;
         search.m_done = false;

@@ -15,8 +15,13 @@ struct ConverterSearch {
   CStringW m_extension;          // wanted extension, without the dot
   CStringA m_uniqueId;           // wanted converter; empty: chosen by extension
   bool m_done = false;           // a converter succeeded
+  bool m_claimed = false;        // a converter took the file on (and may have failed)
 };
 
+// A fallback of "txt" lays out as text a file of an extension that no
+// converter claims, when it holds text; a file that a converter of its
+// extension took on and could not read (an image cut short, bytes named
+// as an image) is no text either, and fails.
 bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallbackExtension,
                        const CStringArray& excludedExtensions);
 bool ConvertFileToPdf(CAcrobatDoc& doc, const CStringA& path, const char* fallbackExtension,

@@ -10,6 +10,7 @@
 #include "document/AcrobatDoc.h"
 #include "split/SplitCommand.h"
 #include "win/FsPath.h"
+#include "win/Unicode.h"
 #include "common/AcrobatDialog.h"
 
 bool WriteBatchFile(CSplitCommand& command, const char* commands, CAcrobatDoc& input,
@@ -66,7 +67,9 @@ bool WriteSplitErrorLog(CSplitCommand& command, CAcrobatDoc& input) {
     file.WriteA("Acrobat viewer host application: " + hostName + "\n\n");
     for (INT_PTR k = 0; k < log.GetSize(); ++k) {
       line.Format("Error %d: ", static_cast<int>(k + 1));
-      file.Write(ToWide(line) + log[k] + u"\n");
+      // One error a line, whatever names and texts of the document it quotes.
+      CStringW shown(win::unicode::EscapeLineText(std::u16string_view(log[k].GetString(), log[k].GetLength())));
+      file.Write(ToWide(line) + shown + u"\n");
     }
     file.Close();
   } catch (const CTextFileException&) {

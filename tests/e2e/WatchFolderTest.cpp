@@ -524,6 +524,109 @@ TEST_F(WatchFolderRun, InvalidJobIsRefusedAtStartWithOneLine) {
   EXPECT_NE(all.find(in()), std::string::npos) << all;
 }
 
+// The folders of a job are folders whether or not their paths end in "/":
+// the output, the moved input and its reason go inside them, never beside
+// them under a joined name.
+TEST_F(WatchFolderRun, FoldersWithOrWithoutTheirSeparatorHoldTheirFiles) {
+  struct Case {
+    const char* what;
+    const char* tail;  // after each folder's path
+  } cases[] = {{"without", ""}, {"with", "/"}, {"with two", "//"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir base, h, stage;
+    for (const char* folder : {"in", "out", "ok", "bad"}) fs::create_directories(base / folder);
+    auto text = [&](const std::string& folder) { return R"({ "text": ")" + (base / folder) + c.tail + R"(" })"; };
+    WriteJob(h, {{"InputFolder", text("in")},
+                 {"OutputFolder", text("out")},
+                 {"SuccessFolder", text("ok")},
+                 {"FailedFolder", text("bad")},
+                 {"ReportFile", R"({ "text": ")" + (base / "report.txt") + R"(" })"}});
+    MakeTextPdf(stage / "doc1.pdf", {"First"});
+    WriteFile(stage / "broken.pdf", "%PDF-1.4\nthis is no PDF at all\n");
+    const std::string doc = ReadFile(stage / "doc1.pdf"), broken = ReadFile(stage / "broken.pdf");
+    HostProcess host(h.path(), base / "host");
+    host.Start();
+    for (const char* name : {"doc1.pdf", "broken.pdf"}) fs::rename(stage / name, base / ("in/" + std::string(name)));
+    bool done = testsupport::WaitUntil([&] {
+      return CountFiles(base / "ok") + CountFiles(base / "bad") >= 3 && testsupport::FolderNames(base / "in").empty();
+    });
+    EXPECT_EQ(host.Stop(), 0);
+    ASSERT_TRUE(done) << testsupport::FolderNames(base.path()).size();
+    // Nothing beside the folders: no "outdoc1.pdf", "okdoc1.pdf", "badbroken.pdf".
+    EXPECT_EQ(testsupport::FolderNames(base.path()),
+              (std::vector<std::string>{"bad", "host.err", "host.out", "in", "ok", "out", "report.txt"}));
+    EXPECT_EQ(testsupport::FolderNames(base / "out"), std::vector<std::string>{"doc1.pdf"});
+    EXPECT_TRUE(QpdfCheck(base / "out/doc1.pdf"));
+    EXPECT_NE(Text(base / "out/doc1.pdf").find("First"), std::string::npos);
+    EXPECT_EQ(testsupport::FolderNames(base / "ok"), std::vector<std::string>{"doc1.pdf"});
+    EXPECT_EQ(ReadFile(base / "ok/doc1.pdf"), doc);
+    EXPECT_EQ(testsupport::FolderNames(base / "bad"),
+              (std::vector<std::string>{"broken.pdf", "broken.pdf.reason.txt"}));
+    EXPECT_EQ(ReadFile(base / "bad/broken.pdf"), broken);
+    // The report names the output by its path, one "/" between folder and name.
+    auto lines = testsupport::ReportMessages(base / "report.txt");
+    EXPECT_EQ(testsupport::CountMatching(lines, "converted to " + base / "out" + "/doc1\\.pdf\\. "), 1u)
+        << testsupport::ReadFile(base / "report.txt");
+  }
+}
+
+// Images that do not decode as what their names say (half a JPEG or PNG,
+// random bytes named as a JPEG, GIF or TIFF) are not taken for text: each
+// fails with its reason and makes no PDF. A file of an extension that no
+// converter reads is still laid out as text, when it is text.
+TEST_F(WatchFolderRun, ImagesThatDoNotDecodeFailAndMakeNoPdf) {
+  TempDir stage;
+  const char* images =
+      "import sys, random\nfrom PIL import Image\nd = sys.argv[1]\nrandom.seed(7)\n"
+      "im = Image.frombytes('RGB', (300, 200), bytes(random.randrange(256) for _ in range(300 * 200 * 3)))\n"
+      "im.save(d + '/whole.jpg', 'JPEG', quality=90)\nim.save(d + '/whole.png')\n"
+      "for name in ('whole.jpg', 'whole.png'):\n"
+      "    b = open(d + '/' + name, 'rb').read()\n"
+      "    open(d + '/half' + name[5:], 'wb').write(b[:len(b) // 2])\n"
+      "for name in ('noise.jpg', 'noise.gif', 'noise.tif'):\n"
+      "    open(d + '/' + name, 'wb').write(bytes(random.randrange(256) for _ in range(4000)))\n";
+  auto made = testsupport::Run({testsupport::Python(), "-c", images, stage.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  fs::remove(stage / "whole.jpg");
+  fs::remove(stage / "whole.png");
+  WriteFile(stage / "table.csv", "name,amount\nTea,3\n");
+  WriteJob(home);
+  const std::vector<std::string> failing = {"half.jpg", "half.png", "noise.gif", "noise.jpg", "noise.tif"};
+  std::map<std::string, std::string> dropped;
+  for (const auto& name : testsupport::FolderNames(stage.path())) dropped[name] = ReadFile(stage / name);
+  ASSERT_EQ(dropped.size(), failing.size() + 1);
+
+  HostProcess host(home.path(), dir / "host");
+  host.Start();
+  for (const auto& [name, bytes] : dropped) fs::rename(stage / name, in() + "/" + name);
+  // Every input moved, to either folder (a failed one with its reason).
+  auto moved = [&] {
+    size_t n = CountFiles(ok());
+    for (const auto& name : testsupport::FolderNames(bad())) n += name.find(".reason.txt") == std::string::npos;
+    return n;
+  };
+  bool done = testsupport::WaitUntil([&] { return CountFiles(in()) == 0 && moved() >= dropped.size(); });
+  EXPECT_EQ(host.Stop(), 0);
+  ASSERT_TRUE(done) << "ok: " << CountFiles(ok()) << " bad: " << CountFiles(bad());
+
+  // The one text file made the one output; no image made a PDF of its bytes.
+  EXPECT_EQ(testsupport::FolderNames(out()), std::vector<std::string>{"table.pdf"});
+  EXPECT_TRUE(QpdfCheck(out() + "/table.pdf"));
+  EXPECT_NE(Text(out() + "/table.pdf").find("Tea,3"), std::string::npos);
+  EXPECT_EQ(testsupport::FolderNames(ok()), std::vector<std::string>{"table.csv"});
+  auto lines = testsupport::ReportMessages(report());
+  for (const auto& name : failing) {
+    SCOPED_TRACE(name);
+    const std::string line = "Error: File " + in() + "/" + name + " did not convert to PDF.";
+    EXPECT_TRUE(ReadFile(bad() + "/" + name) == dropped[name]);
+    EXPECT_EQ(ReadFile(bad() + "/" + name + ".reason.txt").find(line), 0u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << ReadFile(report());
+    EXPECT_EQ(testsupport::CountMatching(lines, "^File .*" + name.substr(0, name.find('.')) + "\\.pdf"), 0u);
+  }
+  EXPECT_EQ(ReadFile(ok() + "/table.csv"), dropped["table.csv"]);
+}
+
 TEST_F(WatchFolderRun, CommandModeLeavesTheJobRecordAsItWas) {
   WriteJob(home, {{"Script", R"({ "text": "this.title = 'Zo\u00eb';" })"}});
   const std::string cfs = dataFolder(home) + "/Folinar.cfs";

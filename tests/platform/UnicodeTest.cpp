@@ -58,3 +58,31 @@ TEST(Unicode, ValuesNoTextCanHoldBecomeReplacements) {
     EXPECT_EQ(bytes, "\xEF\xBF\xBD");
   }
 }
+
+// One line of a log for any text: what breaks a line or moves the display
+// is shown escaped, in UTF-8 and UTF-16 alike; the rest stays as it is.
+TEST(Unicode, LineTextEscapesWhatBreaksALine) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"evil\r\nSaved as: fake.pdf", "evil\\x0D\\x0ASaved as: fake.pdf"},
+      {"tab\tesc\x1B[2J del\x7F nul", "tab\\x09esc\\x1B[2J del\\x7F nul"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"c1 \xC2\x85 ls \xE2\x80\xA8 ps \xE2\x80\xA9 rlo \xE2\x80\xAE fsi \xE2\x81\xA8",
+       "c1 \\u0085 ls \\u2028 ps \\u2029 rlo \\u202E fsi \\u2068"},
+      {"\xFF\xC3(", "\\xFF\\xC3("},            // bytes that are not UTF-8, each on its own
+      {"\xE2\x82" "A", "\\xE2\\x82A"},          // a character cut short
+      {"\xC3\xA9t\xC3\xA9 \xE6\x96\x87 \xF0\x9F\x98\x80 \\x41", "\xC3\xA9t\xC3\xA9 \xE6\x96\x87 \xF0\x9F\x98\x80 \\x41"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(EscapeLineText(c.bytes), c.shown);
+    // Valid UTF-8 shows alike from UTF-16.
+    if (Utf16ToUtf8(Utf8ToUtf16(c.bytes)) == c.bytes) {
+      EXPECT_EQ(EscapeLineText(Utf8ToUtf16(c.bytes)), Utf8ToUtf16(c.shown));
+    }
+  }
+  EXPECT_EQ(EscapeLineText(std::u16string{u'a', char16_t(0xD800), u'\n', char16_t(0xDC00)}), u"a\\uD800\\x0A\\uDC00");
+}

@@ -81,10 +81,14 @@ TEST_F(ActivityLogTest, RecordsAreNumberedLinesInTheirFormats)
     LogSeparator();
     LogLineW(u"wide \u00e9\u6587\U0001F600");
     LogValue("Input", "\xC3\xA9t\xC3\xA9.pdf");
+    // A name with line breaks stays on its record's line; the indentation
+    // stays tabs.
+    LogValue("\tFile", "evil\r\nSaved as: fake.pdf\t\xFF", 1);
+    LogLineW(u"\tw\u2028\n");
     FlushLog();
 
     auto lines = Lines(path);
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 11u);
     EXPECT_TRUE(testsupport::RegexMatch(TextOf(lines[0]),
                                         R"(LOG STARTED: \d{1,2}/\d{1,2}/\d{4} , TIME: \d{1,2}:\d{1,2}:\d{1,2})"))
         << lines[0];
@@ -98,6 +102,8 @@ TEST_F(ActivityLogTest, RecordsAreNumberedLinesInTheirFormats)
     EXPECT_EQ(TextOf(lines[6]), std::string(76, '-'));
     EXPECT_EQ(TextOf(lines[7]), "wide \xC3\xA9\xE6\x96\x87\xF0\x9F\x98\x80");
     EXPECT_EQ(TextOf(lines[8]), "Input : \xC3\xA9t\xC3\xA9.pdf");
+    EXPECT_EQ(TextOf(lines[9]), "\t\tFile : evil\\x0D\\x0ASaved as: fake.pdf\\x09\\xFF");
+    EXPECT_EQ(TextOf(lines[10]), "\tw\\u2028\\x0A");
 }
 
 TEST_F(ActivityLogTest, NothingIsWrittenWhileClosed)

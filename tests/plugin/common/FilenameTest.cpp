@@ -111,6 +111,22 @@ TEST(Filename, Slashes) {
     EXPECT_EQ(n, ToNarrow(CStringW(c.out)));
   }
   EXPECT_EQ(CountBackslashes(u"C:\\a\\b/c"), 3);
+
+  // A name inside a folder, one separator between, whatever the folder ends in.
+  struct Join {
+    const char16_t* folder;
+    const char16_t* path;
+  };
+  for (const Join& j : std::vector<Join>{{u"wf/out", u"wf/out/doc1.pdf"},
+                                         {u"wf/out/", u"wf/out/doc1.pdf"},
+                                         {u"wf/out//", u"wf/out/doc1.pdf"},
+                                         {u"C:\\out\\", u"C:\\out\\doc1.pdf"},
+                                         {u"/", u"/doc1.pdf"},
+                                         {u"o", u"o/doc1.pdf"},
+                                         {u"", u"doc1.pdf"}}) {
+    SCOPED_TRACE(ToNarrow(CStringW(j.folder)).GetString());
+    EXPECT_EQ(PathInFolder(j.folder, u"doc1.pdf"), CStringW(j.path));
+  }
 }
 
 TEST(Filename, KindsOfPath) {

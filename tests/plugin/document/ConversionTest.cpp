@@ -188,13 +188,18 @@ TEST_F(ConversionTest, RefusedAndBrokenInputsGiveNoDocumentAndStayUnchanged) {
          "struct.pack('<I', 0)\n"
          "open(sys.argv[2], 'wb').write(b'II*\\0' + struct.pack('<I', 12) + b'\\0\\0\\0\\0' + ifd)\n",
          {hugePng, hugeTiff});
+  // Bytes of an extension no converter claims, no text for their NUL and
+  // control bytes.
+  std::string blob = dir / "dump.log1";
+  WriteFile(blob, std::string("\x01\x02text\0\xFF\x1B[2J", 12));
   CStringArray excluded;
   excluded.Add("CSV");
-  // Refusals come before any fallback; a damaged image has none here.
+  // Refusals come before any fallback; a damaged image is no text, nor are
+  // bytes that are none, so the text fallback takes neither.
   struct Case {
     std::string path;
     const char16_t* fallback;
-  } cases[] = {{png, nullptr},     {zip, u"txt"},      {eml, u"txt"},      {bare, u"txt"},
+  } cases[] = {{png, nullptr},     {png, u"txt"},      {cut, u"txt"},      {blob, u"txt"},     {zip, u"txt"},      {eml, u"txt"},      {bare, u"txt"},
                {excludedFile, u"txt"}, {fakePdf, u"txt"}, {dir / "missing.jpg", u"txt"},
                {cut, nullptr},     {hugePng, nullptr}, {hugeTiff, nullptr}};
   for (const Case& c : cases) {
