@@ -231,7 +231,9 @@ ASErrorCode ASFileSysOpenFile(ASFileSys, ASPathName pathName, ASFileMode mode, A
   *fP = 0;
   int flags = O_CLOEXEC;
   if (mode & (ASFILE_WRITE | ASFILE_CREATE))
-    flags |= O_RDWR | ((mode & ASFILE_CREATE) ? O_CREAT | O_TRUNC : 0);
+    // A file created is never emptied through a symbolic link standing
+    // under its name.
+    flags |= O_RDWR | ((mode & ASFILE_CREATE) ? O_CREAT | O_TRUNC | O_NOFOLLOW : 0);
   else if (mode & ASFILE_READ)
     flags |= O_RDONLY;
   else

@@ -14,25 +14,32 @@
 
 namespace {
 
-// Opens the file behind a plug-in path (through its long form, as every
-// file call is made); folders are refused as the platform refuses them.
-int OpenPath(const char16_t* path, int flags) {
-  if (!path || !*path) return -1;
+std::string FsPathOfPlugInPath(const char16_t* path) {
   CStringW longPath;
   ToLongPath(path, longPath);
-  std::string fsPath = FsPathFromWin(longPath);
-  // Read: a FIFO or a device is refused, never waited on.
-  if ((flags & O_ACCMODE) == O_RDONLY) return OpenRegularFile(fsPath, flags);
-  // Written: a device (a log sent to /dev/null) is taken; a FIFO with no
-  // reader is refused by the non-blocking open instead of waited on.
+  return FsPathFromWin(longPath);
+}
+
+// Opens the file behind a plug-in path for reading (through its long form,
+// as every file call is made): a FIFO or a device is refused, never waited
+// on, and so is a folder.
+int OpenPathForReading(const char16_t* path) {
+  if (!path || !*path) return -1;
+  return OpenRegularFile(FsPathOfPlugInPath(path), O_RDONLY);
+}
+
+// Opens a file that is written where it stands (appended to, or a device):
+// never through a symbolic link, never waiting on a FIFO without a reader,
+// and only a regular file or a character device (a log sent to /dev/null).
+int OpenInPlace(const std::string& fsPath, int flags) {
   int fd;
-  do fd = ::open(fsPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  do fd = ::open(fsPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
     ::close(fd);
-    errno = EISDIR;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -63,8 +70,17 @@ void CTextFileBase::ResetState() {
   m_dataStart = 0;
 }
 
-int CTextFileBase::CloseHandle() {
+int CTextFileBase::CloseHandle(bool place) {
   if (m_hFile < 0) return 0;
+  if (m_replacement) {
+    // The replacement owns the descriptor: its commit closes it, and
+    // dropping it closes it and removes the temporary file.
+    m_hFile = -1;
+    int error = place ? m_replacement->Commit(false) : ECANCELED;
+    m_replacement.reset();
+    if (error) errno = error;
+    return error == 0 ? 1 : 0;
+  }
   int result = ::close(m_hFile) == 0 ? 1 : 0;
   m_hFile = -1;
   return result;
@@ -93,7 +109,7 @@ bool CTextFileRead::Open(const char16_t* path) {
   m_hasPendingByte = false;
   m_pendingLow = 0;
   m_encoding = ASCII;
-  m_hFile = OpenPath(path, O_RDONLY);
+  m_hFile = OpenPathForReading(path);
   if (m_hFile < 0) return false;
 
   BYTE bom[3] = {0, 0, 0};
@@ -335,7 +351,7 @@ bool CTextFileWrite::Open(const char16_t* path, int encoding, bool append) {
   ResetState();
   m_pendingHigh = 0;
   m_encoding = (encoding >= ASCII && encoding <= UTF_8) ? encoding : ASCII;
-  m_hFile = OpenPath(path, O_WRONLY | O_CREAT | (append ? 0 : O_TRUNC));
+  m_hFile = append ? OpenForAppending(path) : OpenReplacing(path);
   if (m_hFile < 0) return false;
   bool writeBom = true;
   if (append) {
@@ -350,6 +366,34 @@ bool CTextFileWrite::Open(const char16_t* path, int encoding, bool append) {
     }
   }
   return true;
+}
+
+int CTextFileWrite::OpenForAppending(const char16_t* path) {
+  if (!path || !*path) return -1;
+  return OpenInPlace(FsPathOfPlugInPath(path), O_WRONLY | O_CREAT);
+}
+
+int CTextFileWrite::OpenReplacing(const char16_t* path) {
+  if (!path || !*path) return -1;
+  std::string fsPath = FsPathOfPlugInPath(path);
+  unsigned mode = 0666;
+  struct stat st {};
+  if (::lstat(fsPath.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (S_ISCHR(st.st_mode)) return OpenInPlace(fsPath, O_WRONLY);
+    // A file that is replaced keeps its permissions.
+    if (S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
+  }
+  auto replacement = std::make_unique<FileReplacement>(fsPath, mode);
+  if (replacement->error()) {
+    errno = replacement->error();
+    return -1;
+  }
+  m_replacement = std::move(replacement);
+  return m_replacement->fd();
 }
 
 void CTextFileWrite::WriteBom() {
@@ -535,5 +579,5 @@ int CTextFileWrite::Close() {
     WriteCodePoint(0xFFFD);
   }
   Flush();
-  return CloseHandle();
+  return CloseHandle(true);
 }
