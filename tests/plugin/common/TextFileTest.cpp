@@ -284,7 +284,9 @@ TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_EQ(S_ISREG(st.st_mode), c.opens);
-    if (c.opens) EXPECT_EQ(ReadFile(path), "ours");
+    if (c.opens) {
+      EXPECT_EQ(ReadFile(path), "ours");
+    }
   }
 
   const std::string fifo = dir / "fifo";
