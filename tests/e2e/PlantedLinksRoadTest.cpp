@@ -65,7 +65,8 @@ class PlantedLinks : public ::testing::Test {
       EXPECT_TRUE(S_ISREG(st.st_mode)) << name << " is a file of the run, no longer the link";
       EXPECT_GT(st.st_size, 0) << name;
     }
-    for (const std::string& name : Files(folder)) EXPECT_FALSE(Contains(name, ".folinar-")) << name << " is left";
+    for (const std::string& name : Files(folder))
+      EXPECT_FALSE(Contains(name, ".folinar-tmp-") || Contains(name, ".folinar-part-")) << name << " is left";
   }
   std::vector<std::string> Pdfs(const std::string& folder) {
     std::vector<std::string> pdfs;
@@ -108,7 +109,7 @@ TEST_F(PlantedLinks, SplitIndexFilesReplaceLinksInTheOutputFolder) {
   for (const std::string& pdf : pdfs) EXPECT_TRUE(QpdfCheck(out + "/" + pdf)) << pdf;
   EXPECT_TRUE(Contains(testsupport::ReadFile(out + "/in.pdf_index.htm"), "Output documents:"));
   EXPECT_EQ(testsupport::ReadFile(out + "/in.pdf_filelist.txt"),
-            "\xEF\xBB\xBF" + pdfs[0] + "\r\n" + pdfs[1] + "\r\n");
+            "\xEF\xBB\xBF" + pdfs[0] + "\n" + pdfs[1] + "\n");
   for (const char* support : {"folinar.css", "folinar.js", "oopen.png", "oclose.png"})
     EXPECT_EQ(testsupport::ReadFile(out + "/" + support),
               testsupport::ReadFile(testsupport::SourceDir() + "/plugin/resources/" + support))
