@@ -46,6 +46,30 @@ int OpenInPlace(const std::string& fsPath, int flags) {
   return fd;
 }
 
+int OpenForAppending(const char16_t* path) {
+  if (!path || !*path) return -1;
+  return OpenInPlace(FsPathOfPlugInPath(path), O_WRONLY | O_CREAT);
+}
+
+// Puts a new file in place of whatever stands under the name (a link is
+// replaced, not followed), except a character device, written where it is.
+int OpenReplacing(const char16_t* path) {
+  if (!path || !*path) return -1;
+  std::string fsPath = FsPathOfPlugInPath(path);
+  unsigned mode = 0666;
+  struct stat st {};
+  if (::lstat(fsPath.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (S_ISCHR(st.st_mode)) return OpenInPlace(fsPath, O_WRONLY);
+    // A file that is replaced keeps its permissions.
+    if (S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
+  }
+  return CreateInPlaceOf(fsPath, mode);
+}
+
 using win::unicode::IsHighSurrogate;
 using win::unicode::IsLowSurrogate;
 
@@ -70,17 +94,8 @@ void CTextFileBase::ResetState() {
   m_dataStart = 0;
 }
 
-int CTextFileBase::CloseHandle(bool place) {
+int CTextFileBase::CloseHandle() {
   if (m_hFile < 0) return 0;
-  if (m_replacement) {
-    // The replacement owns the descriptor: its commit closes it, and
-    // dropping it closes it and removes the temporary file.
-    m_hFile = -1;
-    int error = place ? m_replacement->Commit(false) : ECANCELED;
-    m_replacement.reset();
-    if (error) errno = error;
-    return error == 0 ? 1 : 0;
-  }
   int result = ::close(m_hFile) == 0 ? 1 : 0;
   m_hFile = -1;
   return result;
@@ -368,34 +383,6 @@ bool CTextFileWrite::Open(const char16_t* path, int encoding, bool append) {
   return true;
 }
 
-int CTextFileWrite::OpenForAppending(const char16_t* path) {
-  if (!path || !*path) return -1;
-  return OpenInPlace(FsPathOfPlugInPath(path), O_WRONLY | O_CREAT);
-}
-
-int CTextFileWrite::OpenReplacing(const char16_t* path) {
-  if (!path || !*path) return -1;
-  std::string fsPath = FsPathOfPlugInPath(path);
-  unsigned mode = 0666;
-  struct stat st {};
-  if (::lstat(fsPath.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      return -1;
-    }
-    if (S_ISCHR(st.st_mode)) return OpenInPlace(fsPath, O_WRONLY);
-    // A file that is replaced keeps its permissions.
-    if (S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
-  }
-  auto replacement = std::make_unique<FileReplacement>(fsPath, mode);
-  if (replacement->error()) {
-    errno = replacement->error();
-    return -1;
-  }
-  m_replacement = std::move(replacement);
-  return m_replacement->fd();
-}
-
 void CTextFileWrite::WriteBom() {
   if (m_encoding == UNI16_BE || m_encoding == UNI16_LE) {
     WriteUnit(0xFEFF);
@@ -579,5 +566,5 @@ int CTextFileWrite::Close() {
     WriteCodePoint(0xFFFD);
   }
   Flush();
-  return CloseHandle(true);
+  return CloseHandle();
 }

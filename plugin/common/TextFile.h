@@ -11,8 +11,6 @@
 // surrogate is written as U+FFFD, so every UTF-8 file written is valid.
 #pragma once
 
-#include <memory>
-
 #include "mfc/CString.h"
 #include "mfc/WinTypes.h"
 
@@ -22,8 +20,6 @@
 #define FILE_CURRENT 1
 #define FILE_END 2
 #endif
-
-class FileReplacement;
 
 // Reads the whole file, lines joined by CR LF, into text (emptied first).
 // encodingChoice 4 keeps the encoding of the byte-order mark; any other
@@ -66,10 +62,7 @@ class CTextFileBase {
   enum { BUFFER_SIZE = 16 * 1024 };
 
   // Closes the handle without flushing; answers 0 or a nonzero success.
-  // A file being written in place of another is put under its name only
-  // when place is true (the writer's Close after a complete flush); a
-  // failed write drops it and the old file stays.
-  int CloseHandle(bool place = false);
+  int CloseHandle();
   void ResetState();
 
   int m_encoding = ASCII;
@@ -85,9 +78,6 @@ class CTextFileBase {
   char m_defaultChar = 0;  // 0 = the system's
   UINT m_codePage = 0;  // 0 = the system's ANSI code page (UTF-8)
   int m_dataStart = 0;  // length of the byte-order mark found
-  // The temporary file a writer that empties its file writes to, renamed
-  // over the file's name on Close; none for readers and appending writers.
-  std::unique_ptr<FileReplacement> m_replacement;
 };
 
 class CTextFileRead : public CTextFileBase {
@@ -124,13 +114,13 @@ class CTextFileRead : public CTextFileBase {
   char16_t m_pendingLow = 0;  // the low surrogate of a four-byte UTF-8 character
 };
 
-// A writer that starts a file anew writes a temporary file beside it that
-// replaces the file's name on Close: whatever stood there (an older file, a
+// A writer that starts a file anew puts a new file under the name at once,
+// made beside it and renamed over it: whatever stood there (an older file, a
 // symbolic link someone put in the output folder) is replaced, never written
-// through, and a write that fails leaves the old file whole. A character
-// device named as the file (a report sent to /dev/null) is written where it
-// is. An appending writer opens the file itself, and refuses a symbolic link
-// and anything else that is not a regular file or a character device.
+// through. A character device named as the file (a report sent to
+// /dev/null) is written where it is. An appending writer opens the file
+// itself, and refuses a symbolic link and anything else that is not a
+// regular file or a character device.
 class CTextFileWrite : public CTextFileBase {
  public:
   CTextFileWrite() = default;
@@ -145,9 +135,6 @@ class CTextFileWrite : public CTextFileBase {
   int Close() override;
 
  private:
-  // The descriptor to write, or -1 with errno.
-  int OpenForAppending(const char16_t* path);
-  int OpenReplacing(const char16_t* path);
   void WriteByte(BYTE b);
   void WriteBytes(const char* data, size_t count);
   void WriteUnit(char16_t unit);

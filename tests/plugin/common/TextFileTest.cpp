@@ -260,8 +260,7 @@ TEST(TextFileWrite, PathLongerThan260Characters) {
 
 // What stands under the name: a file written anew replaces a symbolic link,
 // a FIFO or an older file (which keeps its permissions) and never writes
-// through; an appending writer refuses a link and a FIFO. The new bytes
-// appear only when the file is closed.
+// through; an appending writer refuses a link and a FIFO.
 TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
   TempDir dir;
   const std::string target = dir / "thesis.txt";
@@ -305,7 +304,7 @@ TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
     CTextFileWrite file(W(kept), CTextFileBase::ASCII);
     file.WriteA("new");
     file.Flush();
-    EXPECT_EQ(ReadFile(kept), "old") << "the new bytes appear whole, on close";
+    EXPECT_EQ(ReadFile(kept), "new") << "the new file stands under the name while it is written";
   }
   struct stat st {};
   ASSERT_EQ(::stat(kept.c_str(), &st), 0);
