@@ -29,4 +29,19 @@ while IFS=: read -r file line text; do
   status=1
 done < <(grep -rnE --include='*.cpp' --include='*.h' \
   '(^|[^A-Za-z0-9_])(rename|renameat2?|MoveFileExA?W?)\(' platform host plugin || true)
+
+# Nor is a file written through a symbolic link standing under its name: an
+# open that creates, empties or appends makes the file exclusively (O_EXCL)
+# or refuses a link (O_NOFOLLOW); streams that open by name (std::ofstream,
+# fopen for writing) and std::filesystem::copy_file do neither and are not
+# used. Text files go through
+# CTextFileWrite, whose appending open adds O_NOFOLLOW itself (OpenInPlace).
+while IFS=: read -r file line text; do
+  [[ "$text" =~ ^[[:space:]]*// ]] && continue
+  [[ "$text" =~ O_NOFOLLOW|O_EXCL|OpenInPlace\( ]] && continue
+  echo "$file:$line: a write that may go through a symbolic link: $text" >&2
+  status=1
+done < <(grep -rnE --include='*.cpp' --include='*.h' \
+  '(^|[^A-Za-z0-9_])(O_TRUNC|O_APPEND|O_CREAT|std::ofstream|std::fstream)([^A-Za-z0-9_]|$)|fopen\(.*"[wa]|copy_file\(' \
+  platform host plugin || true)
 exit $status

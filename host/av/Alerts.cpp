@@ -1,4 +1,8 @@
 // Alerts, questions and the host program's own log.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -29,6 +33,22 @@ struct HostLogFile {
   ~HostLogFile() { Close(); }
 };
 
+// The log is appended to where it stands: never through a symbolic link,
+// and only a regular file; anything else leaves the host unlogged.
+FILE* OpenAppending(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = ::fdopen(fd, "a");
+  if (!file) ::close(fd);
+  return file;
+}
+
 HostLogFile& Log() {
   static HostLogFile log;
   return log;
@@ -54,7 +74,7 @@ void HostLog(const std::string& line) {
   HostLogFile& log = Log();
   std::lock_guard<std::mutex> hold(log.lock);
   if (log.path.empty()) return;
-  if (!log.file && !(log.file = std::fopen(log.path.c_str(), "ae"))) return;
+  if (!log.file && !(log.file = OpenAppending(log.path))) return;
   char stamp[32];
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -136,10 +136,29 @@ void ToTimeRec(const struct timespec& ts, ASTimeRec* out) {
   out->gmtOffset = static_cast<ASInt16>(t.tm_gmtoff / 60);
 }
 
+// Copies a regular file's bytes and permissions to a file written beside
+// `to` and renamed over it, as the move's rename would have replaced it: a
+// symbolic link standing at `to` is replaced, never written through, and a
+// copy that fails leaves what was there.
 ASErrorCode CopyFileContents(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  return ec ? host::FileErrorFromErrno(ec.value()) : 0;
+  int in = OpenRegularFile(from, O_RDONLY);
+  if (in < 0) return host::FileErrorFromErrno(errno);
+  struct stat st {};
+  FileReplacement copy(to, ::fstat(in, &st) == 0 ? (st.st_mode & 0777) : 0666);
+  int err = copy.error();
+  char buffer[1 << 16];
+  while (!err) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) err = errno;
+      break;
+    }
+    if (!WriteAllToFd(copy.fd(), buffer, static_cast<size_t>(n))) err = errno ? errno : EIO;
+  }
+  ::close(in);
+  if (!err) err = copy.Commit();
+  return err ? host::FileErrorFromErrno(err) : 0;
 }
 
 }  // namespace
@@ -231,7 +250,9 @@ ASErrorCode ASFileSysOpenFile(ASFileSys, ASPathName pathName, ASFileMode mode, A
   *fP = 0;
   int flags = O_CLOEXEC;
   if (mode & (ASFILE_WRITE | ASFILE_CREATE))
-    flags |= O_RDWR | ((mode & ASFILE_CREATE) ? O_CREAT | O_TRUNC : 0);
+    // A file created is never emptied through a symbolic link standing
+    // under its name.
+    flags |= O_RDWR | ((mode & ASFILE_CREATE) ? O_CREAT | O_TRUNC | O_NOFOLLOW : 0);
   else if (mode & ASFILE_READ)
     flags |= O_RDONLY;
   else
@@ -411,10 +432,7 @@ ASErrorCode ASFileSysMoveFile(ASFileSys, ASPathName oldPath, ASPathName newPath)
   struct stat st {};
   if (::stat(oldPath->path.c_str(), &st) != 0) return host::FileErrorFromErrno(errno);
   if (S_ISDIR(st.st_mode)) return fileErrIsFolder;
-  if (ASErrorCode err = CopyFileContents(oldPath->path, newPath->path)) {
-    ::unlink(newPath->path.c_str());
-    return err;
-  }
+  if (ASErrorCode err = CopyFileContents(oldPath->path, newPath->path)) return err;
   return ::unlink(oldPath->path.c_str()) == 0 ? 0 : host::FileErrorFromErrno(errno);
 }
 

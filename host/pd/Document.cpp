@@ -311,7 +311,7 @@ bool CopyFileBytes(const std::string& from, int out) {
 }
 
 bool CopyFileBytes(const std::string& from, const std::string& to) {
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (out < 0) return false;
   bool ok = CopyFileBytes(from, out);
   return ::close(out) == 0 && ok;

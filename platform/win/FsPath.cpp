@@ -371,6 +371,22 @@ int FileReplacement::Commit(bool sync)
     return 0;
 }
 
+int CreateInPlaceOf(const std::string& target, unsigned mode)
+{
+    std::string temp = DefaultTempTemplate(target);
+    int fd = CreateExclusive(temp, mode);
+    if (fd < 0)
+        return -1;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 bool WriteAllToFd(int fd, const void* data, size_t size)
 {
     const char* p = static_cast<const char*>(data);

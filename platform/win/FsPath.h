@@ -107,6 +107,13 @@ private:
     bool m_placed = false;
 };
 
+// A new empty file put under the target's name at once, for a writer that
+// writes it where it stands: made exclusively beside the target (created
+// with mode, less the umask) and renamed over it, so whatever stood there,
+// a symbolic link too, is replaced and never written through. The
+// descriptor, open for writing and closed on exec, or -1 with errno.
+int CreateInPlaceOf(const std::string& target, unsigned mode = 0666);
+
 // Replaces the target by bytes, through a FileReplacement. 0 or an errno.
 int ReplaceFileContents(const std::string& target, std::string_view bytes, unsigned mode = 0666);
 // Replaces the target by what write puts in the descriptor it is given;

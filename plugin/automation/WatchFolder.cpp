@@ -477,10 +477,15 @@ bool CWatchFolderJobItem::Log(const CStringW& message) {
   std::string bytes = ToUtf8(std::u16string_view(line.GetString(), line.GetLength()));
   // One write on an appending descriptor: lines of several processes
   // sharing a report never interleave.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // Never through a symbolic link, nor into anything but a regular file.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) return true;  // the line is lost; the job goes on
   struct stat now {};
-  if (::fstat(fd, &now) == 0 && now.st_size == 0) bytes.insert(0, "\xEF\xBB\xBF");
+  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
+    ::close(fd);
+    return true;
+  }
+  if (now.st_size == 0) bytes.insert(0, "\xEF\xBB\xBF");
   WriteAllToFd(fd, bytes);
   ::close(fd);
   return true;
@@ -751,7 +756,7 @@ bool CWatchFolderJobItem::PickNext() {
       // Someone holds the lock: another process at work, a file waiting for
       // its move, or a lock left by a process that died.
       std::string lp = Fs(lockPath);
-      int existing = ::open(lp.c_str(), O_RDWR | O_CLOEXEC);
+      int existing = ::open(lp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
       if (existing < 0) continue;
       if (::flock(existing, LOCK_EX | LOCK_NB) != 0) {
         ::close(existing);
@@ -908,8 +913,7 @@ bool CWatchFolderJobItem::FinishFile() {
       MakeUniqueCopyName(reasonPath);  // its name fitted to a file name's bytes too
       std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
       if (reason.empty()) reason = "The file could not be processed.";
-      std::ofstream out(Fs(reasonPath), std::ios::binary);
-      out << reason << "\r\n";
+      ReplaceFileContents(Fs(reasonPath), reason + "\r\n");
     }
     bool unlocked = DeleteFileLongPath(engine.lockPath);
     ::close(engine.lockFd);

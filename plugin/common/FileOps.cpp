@@ -51,22 +51,39 @@ bool Exists(const std::string& p) {
   return !p.empty() && ::lstat(p.c_str(), &st) == 0;
 }
 
-// Copies the bytes of a regular file; with writeThrough the target is
-// synced before the call returns.
-int CopyContents(const std::string& from, const std::string& to, bool writeThrough) {
-  std::error_code ec;
-  if (!IsRegularFile(from)) return Exists(from) ? EISDIR : ENOENT;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return ec.value() ? ec.value() : EIO;
-  if (writeThrough) {
-    int fd = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int rc = ::fsync(fd);
-    int err = rc ? errno : 0;
-    ::close(fd);
-    if (err) return err;
+// Copies what is left to read of one descriptor into another.
+bool CopyFdBytes(int in, int out) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAllToFd(out, buffer.data(), static_cast<size_t>(n))) return false;
   }
-  return 0;
+}
+
+// Copies the bytes of a regular file, with its permissions; with
+// writeThrough the target is synced before the call returns. The copy is
+// written beside the target and renamed over it, so whatever stood under
+// the target's name (an older copy, a symbolic link someone put in the
+// output folder) is replaced, never written through.
+int CopyContents(const std::string& from, const std::string& to, bool writeThrough) {
+  if (!IsRegularFile(from)) return Exists(from) ? EISDIR : ENOENT;
+  struct stat st {};
+  // A device is never renamed over: a copy goes to files only.
+  if (::lstat(to.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) return ENODEV;
+  int in = OpenRegularFile(from, O_RDONLY);
+  if (in < 0) return errno ? errno : EIO;
+  unsigned mode = ::fstat(in, &st) == 0 ? (st.st_mode & 0777) : 0666;
+  FileReplacement copy(to, mode);
+  int err = copy.error();
+  if (!err) {
+    errno = 0;
+    if (!CopyFdBytes(in, copy.fd())) err = errno ? errno : EIO;
+  }
+  ::close(in);
+  return err ? err : copy.Commit(writeThrough);
 }
 
 // Moves a file or folder; a file also moves to another volume by copying.
@@ -289,16 +306,7 @@ bool ReplaceFileByCopy(const CStringW& source, const CStringW& target, DWORD& er
   if (from.empty() || to.empty()) return Fail(error, ENOENT);
   int in = OpenRegularFile(from, O_RDONLY);
   if (in < 0) return Fail(error, errno);
-  int err = ReplaceFileContents(to, [in](int out) {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-      ssize_t n = ::read(in, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) return true;
-      if (!WriteAllToFd(out, buffer.data(), static_cast<size_t>(n))) return false;
-    }
-  });
+  int err = ReplaceFileContents(to, [in](int out) { return CopyFdBytes(in, out); });
   ::close(in);
   return err ? Fail(error, err) : Succeed(error);
 }
@@ -392,10 +400,10 @@ bool WriteAllToFd(int fd, const std::string& bytes) { return WriteAllToFd(fd, by
 bool CreateEmptyFile(const CStringW& path) {
   std::string p = Fs(path);
   if (p.empty()) return false;
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  // An empty file is put in place of whatever stands there; a symbolic
+  // link is replaced, its target not emptied.
+  FileReplacement empty(p);
+  return empty.error() == 0 && empty.Commit(false) == 0;
 }
 
 namespace {

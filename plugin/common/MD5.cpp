@@ -112,8 +112,11 @@ bool CKVLMD5::GetFileMD5(const CStringW& path, CStringA& out, bool sideFile, ULO
   }
   FormatMD5Hash(digest, out, false);
   if (sideFile) {
-    std::unique_ptr<FILE, FileCloser> side(std::fopen(FsOf(path + u".md5").c_str(), "wb"));
-    if (side) std::fwrite(out.GetString(), 1, out.GetLength(), side.get());
+    // Written beside and renamed into place: a symbolic link standing under
+    // the side file's name is replaced, not written through.
+    FileReplacement side(FsOf(path + u".md5"));
+    if (!side.error() && WriteAllToFd(side.fd(), out.GetString(), static_cast<size_t>(out.GetLength())))
+      side.Commit(false);
   }
   return true;
 }

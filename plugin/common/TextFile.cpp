@@ -14,29 +14,60 @@
 
 namespace {
 
-// Opens the file behind a plug-in path (through its long form, as every
-// file call is made); folders are refused as the platform refuses them.
-int OpenPath(const char16_t* path, int flags) {
-  if (!path || !*path) return -1;
+std::string FsPathOfPlugInPath(const char16_t* path) {
   CStringW longPath;
   ToLongPath(path, longPath);
-  std::string fsPath = FsPathFromWin(longPath);
-  // Read: a FIFO or a device is refused, never waited on.
-  if ((flags & O_ACCMODE) == O_RDONLY) return OpenRegularFile(fsPath, flags);
-  // Written: a device (a log sent to /dev/null) is taken; a FIFO with no
-  // reader is refused by the non-blocking open instead of waited on.
+  return FsPathFromWin(longPath);
+}
+
+// Opens the file behind a plug-in path for reading (through its long form,
+// as every file call is made): a FIFO or a device is refused, never waited
+// on, and so is a folder.
+int OpenPathForReading(const char16_t* path) {
+  if (!path || !*path) return -1;
+  return OpenRegularFile(FsPathOfPlugInPath(path), O_RDONLY);
+}
+
+// Opens a file that is written where it stands (appended to, or a device):
+// never through a symbolic link, never waiting on a FIFO without a reader,
+// and only a regular file or a character device (a log sent to /dev/null).
+int OpenInPlace(const std::string& fsPath, int flags) {
   int fd;
-  do fd = ::open(fsPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  do fd = ::open(fsPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
     ::close(fd);
-    errno = EISDIR;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+int OpenForAppending(const char16_t* path) {
+  if (!path || !*path) return -1;
+  return OpenInPlace(FsPathOfPlugInPath(path), O_WRONLY | O_CREAT);
+}
+
+// Puts a new file in place of whatever stands under the name (a link is
+// replaced, not followed), except a character device, written where it is.
+int OpenReplacing(const char16_t* path) {
+  if (!path || !*path) return -1;
+  std::string fsPath = FsPathOfPlugInPath(path);
+  unsigned mode = 0666;
+  struct stat st {};
+  if (::lstat(fsPath.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (S_ISCHR(st.st_mode)) return OpenInPlace(fsPath, O_WRONLY);
+    // A file that is replaced keeps its permissions.
+    if (S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
+  }
+  return CreateInPlaceOf(fsPath, mode);
 }
 
 using win::unicode::IsHighSurrogate;
@@ -93,7 +124,7 @@ bool CTextFileRead::Open(const char16_t* path) {
   m_hasPendingByte = false;
   m_pendingLow = 0;
   m_encoding = ASCII;
-  m_hFile = OpenPath(path, O_RDONLY);
+  m_hFile = OpenPathForReading(path);
   if (m_hFile < 0) return false;
 
   BYTE bom[3] = {0, 0, 0};
@@ -335,7 +366,7 @@ bool CTextFileWrite::Open(const char16_t* path, int encoding, bool append) {
   ResetState();
   m_pendingHigh = 0;
   m_encoding = (encoding >= ASCII && encoding <= UTF_8) ? encoding : ASCII;
-  m_hFile = OpenPath(path, O_WRONLY | O_CREAT | (append ? 0 : O_TRUNC));
+  m_hFile = append ? OpenForAppending(path) : OpenReplacing(path);
   if (m_hFile < 0) return false;
   bool writeBom = true;
   if (append) {

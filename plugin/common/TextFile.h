@@ -114,6 +114,13 @@ class CTextFileRead : public CTextFileBase {
   char16_t m_pendingLow = 0;  // the low surrogate of a four-byte UTF-8 character
 };
 
+// A writer that starts a file anew puts a new file under the name at once,
+// made beside it and renamed over it: whatever stood there (an older file, a
+// symbolic link someone put in the output folder) is replaced, never written
+// through. A character device named as the file (a report sent to
+// /dev/null) is written where it is. An appending writer opens the file
+// itself, and refuses a symbolic link and anything else that is not a
+// regular file or a character device.
 class CTextFileWrite : public CTextFileBase {
  public:
   CTextFileWrite() = default;

@@ -1,6 +1,7 @@
 // The ledger of what merges wrote into a folder, and the run's input set.
 #include "merge/MergeOutputSafety.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,10 @@ long long FileSize(const std::string& path) {
 Ledger ReadLedger(const std::string& folder) {
   Ledger ledger;
   std::string path = LedgerPath(folder);
+  // Only a ledger of ours is read: a symbolic link or a FIFO under its name
+  // is not followed (and is replaced when the next line is written).
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ledger;
   long long fileSize = FileSize(path);
   std::ifstream in(path, std::ios::binary);
   if (!in || fileSize <= 0) return ledger;
@@ -107,6 +112,22 @@ bool CompactLedger(const std::string& folder) {
   return ReplaceFileContents(LedgerPath(folder), '#' + std::to_string(lines.size()) + '\n' + lines) == 0;
 }
 
+// Appends a line to the ledger, never through a symbolic link: the ledger
+// is ours, so whatever else stands under its name (a link to a file
+// elsewhere, a FIFO) is first replaced by an empty ledger.
+bool AppendToLedger(const std::string& ledgerPath, const std::string& line) {
+  struct stat st;
+  if (lstat(ledgerPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+      ReplaceFileContents(ledgerPath, std::string_view()) != 0)
+    return false;
+  int fd;
+  do fd = open(ledgerPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAllToFd(fd, line.data(), line.size());
+  return close(fd) == 0 && ok;
+}
+
 bool IsListedUnchanged(const Ledger& ledger, const std::string& fsPath) {
   auto it = ledger.find(NameOf(fsPath));
   if (it == ledger.end()) return false;
@@ -122,13 +143,7 @@ bool RecordMergeOutput(const CStringW& path) {
   if (!StatFile(fsPath, stamp)) return false;
   std::string folder = FolderOf(fsPath);
   std::string ledgerPath = LedgerPath(folder);
-  {
-    std::ofstream out(ledgerPath, std::ios::binary | std::ios::app);
-    if (!out) return false;
-    out << LedgerLine(NameOf(fsPath), stamp);
-    out.flush();
-    if (!out) return false;
-  }
+  if (!AppendToLedger(ledgerPath, LedgerLine(NameOf(fsPath), stamp))) return false;
   long long size = FileSize(ledgerPath);
   long long rewritten = 0;
   if (size > kLedgerCompactFloor) {

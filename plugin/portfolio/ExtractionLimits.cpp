@@ -239,7 +239,7 @@ namespace {
 class CParentLock {
  public:
   explicit CParentLock(const std::string& parent) {
-    m_fd = open((parent + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = open((parent + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0) {
       close(m_fd);
       m_fd = -1;

@@ -1,6 +1,8 @@
 // Text files: encodings by byte-order mark, line splitting, appending,
 // characters outside the Basic Multilingual Plane, failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -254,6 +256,62 @@ TEST(TextFileWrite, PathLongerThan260Characters) {
   CStringW text;
   ASSERT_TRUE(ReadTextFile(winPath, text));
   EXPECT_EQ(text, CStringW(u"long\r\n"));
+}
+
+// What stands under the name: a file written anew replaces a symbolic link,
+// a FIFO or an older file (which keeps its permissions) and never writes
+// through; an appending writer refuses a link and a FIFO.
+TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
+  TempDir dir;
+  const std::string target = dir / "thesis.txt";
+  WriteFile(target, "a user's thesis\n");
+  struct Case {
+    const char* what;
+    bool append;
+    bool opens;
+  } cases[] = {{"a new file over a link", false, true}, {"appending through a link", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir / (std::string(c.append ? "append" : "new") + ".txt");
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    {
+      CTextFileWrite file;
+      EXPECT_EQ(file.Open(W(path), CTextFileBase::ASCII, c.append), c.opens);
+      file.WriteA("ours");
+    }
+    EXPECT_EQ(ReadFile(target), "a user's thesis\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(S_ISREG(st.st_mode), c.opens);
+    if (c.opens) {
+      EXPECT_EQ(ReadFile(path), "ours");
+    }
+  }
+
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(CTextFileWrite(W(fifo), CTextFileBase::ASCII, true).IsOpen());
+  {
+    CTextFileWrite file(W(fifo), CTextFileBase::ASCII);
+    file.WriteA("ours");
+  }
+  EXPECT_EQ(ReadFile(fifo), "ours");
+
+  const std::string kept = dir / "kept.txt";
+  WriteFile(kept, "old");
+  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+  {
+    CTextFileWrite file(W(kept), CTextFileBase::ASCII);
+    file.WriteA("new");
+    file.Flush();
+    EXPECT_EQ(ReadFile(kept), "new") << "the new file stands under the name while it is written";
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadFile(kept), "new");
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".folinar-"), std::string::npos) << e.path();
 }
 
 }  // namespace
