@@ -355,8 +355,9 @@ TEST_F(PageRemovalRoad, PageRangesByNumberKeywordAndReference) {
       {"last, r:2, b:Index, d:PG200, l:A-5", AllBut({9, 12, 20, 24, 25}), "Total number of pages deleted: 5"},
       {"l:ii - l:iv", AllBut({2, 3, 4}), "Total number of pages deleted: 3"},
       {"2, b:Nowhere, 99", AllBut({2}),
-       "2 errors occured during the processing.\nTotal number of pages deleted: 1.\nDo you want to display error "
-       "report?"},
+       // The host log shows the message's line breaks escaped.
+       "2 errors occured during the processing.\\x0ATotal number of pages deleted: 1.\\x0ADo you want to display "
+       "error report?"},
   };
   bool button = false;
   for (const Case& c : cases) {

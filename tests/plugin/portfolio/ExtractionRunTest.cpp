@@ -602,8 +602,10 @@ TEST_F(ExtractionRunTest, ARunThatFailsHalfWayLeavesOnlyItsReports) {
     for (const char* removed : {"/LoadFile.txt", "/Converted To PDF.pdf", "/TEXT/Converted To PDF.txt"})
       EXPECT_TRUE(Contains(report, "<li>" + out + removed + "</li>")) << removed << "\n" << report;
     // Files extracted in place are named; the temporary folder goes whole.
-    for (const char* removed : {"/child.pdf", "/holder.pdf"})
-      EXPECT_EQ(Contains(report, "<li>" + out + removed + "</li>"), !temporary) << removed << "\n" << report;
+    EXPECT_EQ(Contains(report, "<li>" + out + "/child.pdf</li>"), !temporary) << report;
+    // The input's copy comes after its attachments: a run stopped by then
+    // never writes it.
+    EXPECT_FALSE(Contains(report, "<li>" + out + "/holder.pdf</li>")) << report;
     EXPECT_FALSE(Contains(report.substr(report.find("have been removed")), "QNTemp")) << report;
   }
   // With room for both files the same run keeps every output.
