@@ -125,8 +125,18 @@ TEST_F(StopAndBoundsRoad, SigtermStopsAControlFileOfManyJobs) {
               {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control,
                "FOLINAR_LOG_FILE=" + (dir / "run.log")});
   ASSERT_TRUE(run.Running());
-  // Once the first outputs are there the jobs are running.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return NamesEndingIn(out, ".pdf").size() >= 3 || run.Ended(); }));
+  // Once the first outputs are written the jobs are running (a name is
+  // taken by an empty file before its job writes it, so only files with
+  // bytes count).
+  auto written = [&] {
+    size_t n = 0;
+    for (const std::string& name : NamesEndingIn(out, ".pdf")) {
+      std::error_code error;
+      if (fs::file_size(fs::path(out) / name, error) > 0 && !error) ++n;
+    }
+    return n;
+  };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return written() >= 3 || run.Ended(); }));
   EXPECT_EQ(run.Stop(SIGTERM), 143) << run.Err();
 
   std::vector<std::string> outputs = NamesEndingIn(out, ".pdf");
