@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -146,6 +147,67 @@ TEST(ParallelOutputs, ControlFilesIntoOneFolderKeepEachOthersOutputs) {
     EXPECT_NE(testsupport::HtmlText(out + "/" + name).find("1 out of 1 file(s) have been merged succesfully."),
               std::string::npos)
         << name;
+}
+
+// Splits run at once, overwrite off, each of an input named report.pdf into
+// one folder: the parts of all runs get names of their own. Every page
+// ("RunI-J") is in exactly one output and no empty name is left taken.
+TEST(ParallelOutputs, SplitsIntoOneFolderKeepEachOthersParts) {
+  constexpr int kPages = 6;
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
+      "SecuritySettings": { "cab": {} },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + out + R"(" },
+        "OverwriteExistingFiles": { "bool": false } } },
+      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> inputs, before;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    fs::create_directories(folder);
+    std::vector<std::string> words;
+    for (int j = 0; j < kPages; ++j) words.push_back("Run" + std::to_string(i) + "-" + std::to_string(j));
+    inputs.push_back(MakeWordsPdf(folder + "/report.pdf", words));
+    before.push_back(testsupport::ReadFile(inputs.back()));
+    runs.push_back({"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs", "FOLINAR_INPUT_FILE=" + inputs.back(),
+                    "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
+  }
+  auto results = RunAtOnce(dir, runs);
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, kDone) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(inputs[i]), before[i]);
+  }
+  std::map<std::string, int> seen;
+  const auto names = Files(out);
+  for (const auto& name : names) {
+    const std::string path = out + "/" + name;
+    EXPECT_GT(fs::file_size(path), 0u) << name << " left empty";
+    ASSERT_TRUE(QpdfCheck(path)) << path;
+    const std::string words = testsupport::FirstWordsOfPages(path);
+    EXPECT_EQ(words.find(' '), std::string::npos) << name << " holds more than one page: " << words;
+    ++seen[words];
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(kRuns * kPages)) << Joined(names);
+  for (int i = 0; i < kRuns; ++i)
+    for (int j = 0; j < kPages; ++j) {
+      const std::string word = "Run" + std::to_string(i) + "-" + std::to_string(j);
+      EXPECT_EQ(seen[word], 1) << word << " in " << seen[word] << " outputs: " << Joined(names);
+    }
+  // Alone, the splits name their parts as ever: the second split's parts
+  // take "_1" where the first one's stand.
+  const std::string alone = dir / "alone";
+  testsupport::WriteFile(dir / "alone.cfs", Replaced(testsupport::ReadFile(dir / "split.cfs"), out, alone));
+  for (int i = 0; i < 2; ++i) {
+    auto run = RunFolinar(dir / "home0", {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "alone.cfs",
+                                          "FOLINAR_INPUT_FILE=" + inputs[i]});
+    EXPECT_EQ(run.status, kDone) << run.err;
+  }
+  EXPECT_EQ(Files(alone), (std::vector<std::string>{"(1).pdf", "(1)_1.pdf", "(2).pdf", "(2)_1.pdf", "(3).pdf",
+                                                    "(3)_1.pdf", "(4).pdf", "(4)_1.pdf", "(5).pdf", "(5)_1.pdf",
+                                                    "_.pdf", "__1.pdf"}));
+  EXPECT_EQ(testsupport::FirstWordsOfPages(alone + "/__1.pdf"), "Run1-0");
 }
 
 // With overwrite=yes, jobs of one control file whose outputs come to one
