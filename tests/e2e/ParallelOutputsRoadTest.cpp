@@ -210,6 +210,80 @@ TEST(ParallelOutputs, SplitsIntoOneFolderKeepEachOthersParts) {
   EXPECT_EQ(testsupport::FirstWordsOfPages(alone + "/__1.pdf"), "Run1-0");
 }
 
+// Pages inserted at once by several runs into targets all named t.pdf, the
+// outputs and reports going to one folder, overwrite off: every run keeps
+// its output and its report.
+TEST(ParallelOutputs, InsertsIntoOneFolderKeepEachOthersOutputs) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  const std::string source = MakeWordsPdf(dir / "source.pdf", {"Inserted"});
+  const std::string sourceBytes = testsupport::ReadFile(source);
+  std::vector<std::string> targets, before, answers;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    const std::string home = dir / ("home" + std::to_string(i));
+    fs::create_directories(folder);
+    fs::create_directories(home + "/Documents");
+    // Enough pages that the saves of the runs overlap.
+    std::vector<std::string> words = {"Target" + std::to_string(i)};
+    words.resize(600, "Filler");
+    targets.push_back(MakeWordsPdf(folder + "/t.pdf", words));
+    before.push_back(testsupport::ReadFile(targets.back()));
+    answers.push_back(dir / ("answers" + std::to_string(i) + ".json"));
+    testsupport::WriteFile(answers.back(), R"({ "dialogs": [
+        { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] },
+        { "dialog": "IDD_INSERT_PAGES_FROM_FILE", "actions": [
+          { "click": "IDC_IPF_SOURCE_BROWSE" }, { "click": "IDC_IPF_FOLDER_BROWSE" },
+          { "check": "IDC_IPF_REPORT" }, { "click": "IDOK" } ] } ],
+      "files": [ [")" + targets.back() + R"("], ")" + source + R"(" ], "folders": [ ")" + out + R"(" ] })");
+  }
+  // Started together once every input is there.
+  std::vector<testsupport::CommandResult> results(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string home = dir / ("home" + std::to_string(i));
+    threads.emplace_back([&results, &answers, home, i] {
+      results[i] = testsupport::Run(
+          testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoMergeInsertIntoMultiple",
+                                   "--answers", answers[i], "--quit"}),
+          {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + home + "/Documents"});
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<int> found;
+  std::vector<std::string> pdfs, reports;
+  for (const auto& name : Files(out)) {
+    const std::string path = out + "/" + name;
+    EXPECT_GT(fs::file_size(path), 0u) << name << " left empty";
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".htm") reports.push_back(name);
+    if (name.size() <= 4 || name.substr(name.size() - 4) != ".pdf") continue;
+    pdfs.push_back(name);
+    ASSERT_TRUE(QpdfCheck(path)) << path;
+    const std::string text = Text(path);
+    EXPECT_NE(text.find("Inserted"), std::string::npos) << name;
+    int targetsIn = 0;
+    for (int i = 0; i < kRuns; ++i)
+      if (text.find("Target" + std::to_string(i)) != std::string::npos) {
+        ++targetsIn;
+        found.insert(i);
+      }
+    EXPECT_EQ(targetsIn, 1) << name << ": " << text;
+  }
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, 0) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(targets[i]), before[i]);
+  }
+  EXPECT_EQ(testsupport::ReadFile(source), sourceBytes);
+  EXPECT_EQ(found.size(), static_cast<size_t>(kRuns)) << Joined(Files(out));
+  EXPECT_EQ(pdfs, (std::vector<std::string>{"t (1).pdf", "t (2).pdf", "t (3).pdf", "t.pdf"})) << Joined(Files(out));
+  EXPECT_EQ(reports, (std::vector<std::string>{"Insert Pages Report (1).htm", "Insert Pages Report (2).htm",
+                                               "Insert Pages Report (3).htm", "Insert Pages Report.htm"}))
+      << Joined(Files(out));
+  for (const auto& name : reports)
+    EXPECT_NE(testsupport::HtmlText(out + "/" + name).find("Saved as:"), std::string::npos) << name;
+}
+
 // With overwrite=yes, jobs of one control file whose outputs come to one
 // name replace only what stood there before the run, never each other:
 // each output is kept under a name of its own, the report says what was
