@@ -284,6 +284,75 @@ TEST(ParallelOutputs, InsertsIntoOneFolderKeepEachOthersOutputs) {
     EXPECT_NE(testsupport::HtmlText(out + "/" + name).find("Saved as:"), std::string::npos) << name;
 }
 
+// Portfolios extracted at once, each into the same folder: every run keeps
+// its report, its listing, its load file and the files it extracted, each
+// under a name of its own, and no file is left empty.
+TEST(ParallelOutputs, ExtractionsIntoOneFolderKeepEachOthersFiles) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  // Each run's portfolio is its own: a text and a PDF whose words name the run.
+  std::vector<std::string> folios, before, answers;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    fs::create_directories(folder);
+    const std::string run = "Run" + std::to_string(i);
+    testsupport::WriteFile(folder + "/a.txt", run + "\n");
+    MakeWordsPdf(folder + "/inner.pdf", {run});
+    MakeWordsPdf(folder + "/cover.pdf", {"Cover"});
+    auto made = testsupport::Run({"qpdf", folder + "/cover.pdf", "--add-attachment", folder + "/inner.pdf", "--",
+                                  "--add-attachment", folder + "/a.txt", "--", folder + "/folio.pdf"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    folios.push_back(folder + "/folio.pdf");
+    before.push_back(testsupport::ReadFile(folios.back()));
+    answers.push_back(dir / ("answers" + std::to_string(i) + ".json"));
+    testsupport::WriteFile(answers.back(), R"({"files": [[")" + folios.back() + R"("]], "folders": [")" + out +
+                                               R"("], "messages": ["IDNO"]})");
+  }
+  std::vector<testsupport::CommandResult> results(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string home = dir / ("home" + std::to_string(i));
+    fs::create_directories(home + "/Documents");
+    threads.emplace_back([&results, &answers, home, i] {
+      results[i] = testsupport::Run(
+          testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage",
+                                   "--answers", answers[i], "--quit"}),
+          {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + home + "/Documents"});
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, 0) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(folios[i]), before[i]);
+  }
+  // Of every kind of output, one a run; the extracted files each hold
+  // one run's words, and every run's are there.
+  std::map<std::string, int> kinds;
+  std::set<std::string> texts, pdfs;
+  for (const auto& name : Files(out)) {
+    const std::string path = out + "/" + name;
+    EXPECT_GT(fs::file_size(path), 0u) << name << " left empty";
+    std::string kind = name;
+    for (const char* suffix : {"_1", "_2", "_3"}) {
+      const size_t at = kind.find(suffix);
+      if (at != std::string::npos) kind.erase(at, 2);
+    }
+    ++kinds[kind];
+    if (kind == "a.txt") texts.insert(testsupport::ReadFile(path));
+    if (kind == "inner.pdf") {
+      EXPECT_TRUE(QpdfCheck(path)) << name;
+      pdfs.insert(Text(path).substr(0, 4));
+    }
+  }
+  for (const auto& [kind, count] : kinds) EXPECT_EQ(count, kRuns) << kind << " in " << Joined(Files(out));
+  for (const char* kind : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv",
+                           "LoadFile.txt", "folio.pdf.report.csv", "folio.pdf.report.xml", "a.txt", "inner.pdf"})
+    EXPECT_EQ(kinds[kind], kRuns) << kind << " in " << Joined(Files(out));
+  EXPECT_EQ(texts, (std::set<std::string>{"Run0\n", "Run1\n", "Run2\n", "Run3\n"}));
+  EXPECT_EQ(pdfs, (std::set<std::string>{"Run0", "Run1", "Run2", "Run3"}));
+}
+
 // With overwrite=yes, jobs of one control file whose outputs come to one
 // name replace only what stood there before the run, never each other:
 // each output is kept under a name of its own, the report says what was
