@@ -280,8 +280,17 @@ TEST(ParallelOutputs, InsertsIntoOneFolderKeepEachOthersOutputs) {
   EXPECT_EQ(reports, (std::vector<std::string>{"Insert Pages Report (1).htm", "Insert Pages Report (2).htm",
                                                "Insert Pages Report (3).htm", "Insert Pages Report.htm"}))
       << Joined(Files(out));
-  for (const auto& name : reports)
-    EXPECT_NE(testsupport::HtmlText(out + "/" + name).find("Saved as:"), std::string::npos) << name;
+  // Each report tells of its own run's target, and every run has one.
+  std::set<int> told;
+  for (const auto& name : reports) {
+    const std::string report = testsupport::HtmlText(out + "/" + name);
+    EXPECT_NE(report.find("Saved as:"), std::string::npos) << name;
+    for (int i = 0; i < kRuns; ++i)
+      if (report.find(targets[i]) != std::string::npos) {
+        EXPECT_TRUE(told.insert(i).second) << name;
+      }
+  }
+  EXPECT_EQ(told.size(), static_cast<size_t>(kRuns));
 }
 
 // Portfolios extracted at once, each into the same folder: every run keeps
