@@ -362,6 +362,45 @@ TEST(ParallelOutputs, ExtractionsIntoOneFolderKeepEachOthersFiles) {
   EXPECT_EQ(pdfs, (std::set<std::string>{"Run0", "Run1", "Run2", "Run3"}));
 }
 
+// Sequences played at once, each saving its input report.pdf into one
+// folder without overwriting: every run keeps its output.
+TEST(ParallelOutputs, SequencesIntoOneFolderKeepEachOthersOutputs) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> inputs, before;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    fs::create_directories(folder);
+    std::vector<std::string> words = {"Run" + std::to_string(i)};
+    words.resize(600, "Filler");
+    inputs.push_back(MakeWordsPdf(folder + "/report.pdf", words));
+    before.push_back(testsupport::ReadFile(inputs.back()));
+    const std::string sequence = dir / ("save" + std::to_string(i) + ".sequ");
+    testsupport::WriteFile(sequence, Settings(R"(
+      "Commands": { "cab": {} },
+      "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
+        "0": { "cab": { "DI": { "text": ")" + inputs.back() + R"(" } } } } } } },
+      "Output": { "cab": { "FileVariation": { "int": 0 }, "DontOverwrite": { "bool": true },
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + out + R"(" } } } } })"));
+    runs.push_back({"FOLINAR=" + sequence});
+  }
+  auto results = RunAtOnce(dir, runs);
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, kDone) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(inputs[i]), before[i]);
+  }
+  EXPECT_EQ(Files(out), (std::vector<std::string>{"report (1).pdf", "report (2).pdf", "report (3).pdf", "report.pdf"}))
+      << Joined(Files(out));
+  std::set<std::string> runsSaved;
+  for (const auto& name : Files(out)) {
+    ASSERT_TRUE(QpdfCheck(out + "/" + name)) << name;
+    runsSaved.insert(testsupport::FirstWordsOfPages(out + "/" + name).substr(0, 4));
+  }
+  EXPECT_EQ(runsSaved, (std::set<std::string>{"Run0", "Run1", "Run2", "Run3"}));
+}
+
 // With overwrite=yes, jobs of one control file whose outputs come to one
 // name replace only what stood there before the run, never each other:
 // each output is kept under a name of its own, the report says what was
