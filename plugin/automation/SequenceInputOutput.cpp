@@ -339,11 +339,24 @@ bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc&
   }
 
   path += ".pdf";
-  if (dontOverwrite) MakeUniqueCopyNameA(path);
+  // Claimed, not merely found free: runs beside this one may save files of
+  // the same name into the folder, and the later save would replace the
+  // earlier one's output.
+  COutputNameClaims claims;
+  CStringW claimed;
+  if (dontOverwrite) {
+    claimed = ToWide(path);
+    claims.ClaimCopyName(claimed);
+    path = ToNarrow(claimed);
+  }
   if (optimize) doc.AddSaveFlags(5);
   LogValue("Saving output file:", path, 2);
   CStringA docPath;
-  if (doc.SaveTo(path)) {
+  const bool saved = doc.SaveTo(path);
+  // The empty file that held the name goes unless the save replaced it: it
+  // is no output.
+  if (!claimed.IsEmpty()) claims.Release(claimed);
+  if (saved) {
     LogValue(FileExistsA(path) ? "Output file has been succesefully created:" : "ERROR: Output file does not exists:",
              path, 3);
     doc.GetFilePathA(docPath);

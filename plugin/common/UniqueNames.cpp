@@ -301,6 +301,8 @@ bool HasLowerCaseKey(const CMapStringToStringW& names, const CStringW& name) {
 
 void AddLowerCaseKey(CMapStringToStringW& names, const CStringW& name) { names.SetAt(Lowered(name), u""); }
 
+void RemoveLowerCaseKey(CMapStringToStringW& names, const CStringW& name) { names.RemoveKey(Lowered(name)); }
+
 // The value kept under a name's key remembers, as "N|name", the number the
 // last search for a free copy of exactly that name took. A run only ever
 // adds names, so every number below it is still taken and the next search
@@ -375,42 +377,49 @@ bool COutputNameClaims::ClaimName(CStringW& path, char16_t kind, const char* for
   bool folderMade = false;
   for (int n = memo->second;; ++n) {
     const CStringW candidate = n == 0 ? asked : Fitted(asked, Counter<CStringW>(format, n));
-    std::u16string key = Lowered(candidate).GetStdString();
-    if (m_taken.count(key) > 0) continue;
-    const std::string fsPath = FsPathFromWin(candidate);
-    int fd = -1;
-    for (;;) {
-      fd = open(fsPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0 || errno == EINTR) {
-        if (fd >= 0) break;
-        continue;
-      }
-      // The save would make the folder; the claim comes first, so it does.
-      if (errno != ENOENT || folderMade) break;
-      folderMade = true;
-      if (!CreateParentFolder(candidate)) break;
-    }
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    if (m_taken.count(Lowered(candidate).GetStdString()) > 0) continue;
+    const int error = CreateClaim(candidate, &memo->first, n, folderMade);
+    if (error == EEXIST) continue;
+    path = candidate;
+    if (error != 0) {
       memo->second = n;
-      path = candidate;
       return false;
     }
-    struct stat st {};
-    const bool known = fstat(fd, &st) == 0;
-    close(fd);
-    Claim claim;
-    claim.asked = &memo->first;
-    claim.number = n;
-    if (known) {
-      claim.device = static_cast<unsigned long long>(st.st_dev);
-      claim.inode = static_cast<unsigned long long>(st.st_ino);
-    }
-    m_taken[std::move(key)] = claim;
     memo->second = n + 1;
-    path = candidate;
     return true;
   }
+}
+
+bool COutputNameClaims::TryClaim(const CStringW& path) {
+  if (Took(path)) return true;
+  bool folderMade = false;
+  return CreateClaim(path, nullptr, 0, folderMade) != EEXIST;
+}
+
+int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade) {
+  const std::string fsPath = FsPathFromWin(path);
+  int fd = -1;
+  for (;;) {
+    fd = open(fsPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) break;
+    if (errno == EINTR) continue;
+    // The save would make the folder; the claim comes first, so it does.
+    if (errno != ENOENT || folderMade) return errno;
+    folderMade = true;
+    if (!CreateParentFolder(path)) return ENOENT;
+  }
+  struct stat st {};
+  const bool known = fstat(fd, &st) == 0;
+  close(fd);
+  Claim claim;
+  claim.asked = asked;
+  claim.number = number;
+  if (known) {
+    claim.device = static_cast<unsigned long long>(st.st_dev);
+    claim.inode = static_cast<unsigned long long>(st.st_ino);
+  }
+  m_taken[Lowered(path).GetStdString()] = claim;
+  return 0;
 }
 
 void COutputNameClaims::Note(const CStringW& path) { m_taken.try_emplace(Lowered(path).GetStdString()); }

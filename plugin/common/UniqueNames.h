@@ -79,6 +79,7 @@ void MakeUniqueNameInRun(CMapStringToStringW& names, CStringW& out, const CStrin
 void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, const CStringW& name, bool overwrite);
 bool HasLowerCaseKey(const CMapStringToStringW& names, const CStringW& name);
 void AddLowerCaseKey(CMapStringToStringW& names, const CStringW& name);
+void RemoveLowerCaseKey(CMapStringToStringW& names, const CStringW& name);
 
 // ---- names claimed on disk, for one run
 // Runs started at once may write into one folder: a name found free and
@@ -103,6 +104,12 @@ class COutputNameClaims {
   bool ClaimCopyName(CStringW& path);
   // The same with the names of MakeUniqueFileName ("_1", "_2" ...).
   bool ClaimFileName(CStringW& path);
+  // Claims the path itself, for a caller that numbers names its own way.
+  // False only when a file stands under the name (made since the name was
+  // found free, by a run beside this one): the caller picks another name.
+  // When no file can be created there for another reason, nothing is
+  // claimed and the answer is true: the save fails with its own reason.
+  bool TryClaim(const CStringW& path);
   // A path the run writes without claiming it (replacing a file that
   // stood there when overwriting is asked for).
   void Note(const CStringW& path);
@@ -116,6 +123,9 @@ class COutputNameClaims {
 
  private:
   bool ClaimName(CStringW& path, char16_t kind, const char* format);
+  // Creates the empty file exclusively (its folder made when missing) and
+  // records the claim; the errno of the create when it fails.
+  int CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade);
 
   struct Claim {
     // The path the name was found for (after a mark of the kind of

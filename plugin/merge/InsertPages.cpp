@@ -80,7 +80,11 @@ bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& source
   // An empty folder would put the output at the top of the file system.
   if (folder.IsEmpty()) return Fail(report, message, u"Please select output folder.");
   CStringW output = folder + kPathSeparator + name + u".pdf";
-  if (!settings.AllowOverwrite) MakeUniqueCopyName(output);
+  // Claimed, not merely found free: runs beside this one may save a target
+  // of the same name into the folder, and the later save would replace the
+  // earlier one's output.
+  COutputNameClaims claims;
+  if (!settings.AllowOverwrite) claims.ClaimCopyName(output);
   if (report.IsOpen()) {
     CStringW text;
     text.Format(u"%s, From: %s, Saved as:%s", target.GetString(),
@@ -89,13 +93,16 @@ bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& source
   }
   // Replacing the target is what the user asked for with these options;
   // replacing a source file never is.
-  if (sourceFiles.Contains(output) || !doc.SaveAs(output))
+  if (sourceFiles.Contains(output) || !doc.SaveAs(output)) {
+    claims.Release(output);
     return Fail(report, message, WithPath(u"Cannot save output file as: %s.", output));
+  }
   doc.Close();
   return true;
 }
 
-CStringW GetInsertPagesReportPath(const InsertPagesSettings& settings, const CStringArrayW& sources) {
+CStringW GetInsertPagesReportPath(const InsertPagesSettings& settings, const CStringArrayW& sources,
+                                  COutputNameClaims& claims) {
   CStringW path;
   if (!settings.OutputFolder.IsEmpty()) {
     CStringW folder = settings.OutputFolder;
@@ -106,7 +113,9 @@ CStringW GetInsertPagesReportPath(const InsertPagesSettings& settings, const CSt
   } else {
     return CStringW();
   }
-  MakeUniqueCopyName(path);
+  // Claimed like the outputs' names, so that runs at once into one folder
+  // each keep their report.
+  claims.ClaimCopyName(path);
   return path;
 }
 
@@ -129,11 +138,14 @@ void InsertPagesIntoTargets(const CStringArrayW& targets, const CStringArrayW& s
   result = InsertPagesResult();
   result.targets = static_cast<int>(targets.GetSize());
   CHtmlReportFile report;
+  COutputNameClaims claims;
   if (settings.CreateReport) {
-    result.reportPath = GetInsertPagesReportPath(settings, sources);
+    result.reportPath = GetInsertPagesReportPath(settings, sources, claims);
     if (result.reportPath.IsEmpty() || !report.Create(result.reportPath, u"Folinar Insert Pages into Files Report",
                                                       u"Folinar Insert Pages into Files Report")) {
       AVAlertNote("Cannot create processing report file.");
+      // The empty file that held the name goes.
+      if (!result.reportPath.IsEmpty()) claims.Release(result.reportPath);
       result.reportPath.Empty();
     } else {
       report.WriteSection(u"Processing Records");

@@ -10,6 +10,7 @@
 
 class CHtmlReportFile;
 class CProgressMonitorWrapper;
+class COutputNameClaims;
 
 struct InsertPagesSettings {
   int InsertPosition = 1;  // 0 before the first page, 2 after Page, else after the last
@@ -44,8 +45,10 @@ struct InsertPagesResult {
 };
 
 // The report path ("Insert Pages Report.htm" in the output folder, else
-// beside the first source), made unique; empty when there is no folder.
-CStringW GetInsertPagesReportPath(const InsertPagesSettings& settings, const CStringArrayW& sources);
+// beside the first source), made unique and claimed for the run; empty
+// when there is no folder.
+CStringW GetInsertPagesReportPath(const InsertPagesSettings& settings, const CStringArrayW& sources,
+                                  COutputNameClaims& claims);
 // The plain-text error report of the failures.
 CStringW FormatInsertPagesErrorReport(const InsertPagesResult& result);
 // Runs every target with the progress monitor (none: no progress, no

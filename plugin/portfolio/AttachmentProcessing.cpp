@@ -55,8 +55,11 @@ bool ConvertBeside(CAcrobatDoc& doc, const CStringW& path, const char16_t* fallb
   if (!ConvertFileToPdfW(doc, path, fallbackExtension, exclusions)) return false;
   pdfPath = path;
   ReplaceFileExtension(pdfPath, u"pdf");
-  MakeUniqueFileName(pdfPath);
-  return doc.SaveAs(pdfPath);
+  COutputNameClaims claims;
+  claims.ClaimFileName(pdfPath);
+  if (doc.SaveAs(pdfPath)) return true;
+  claims.Release(pdfPath);
+  return false;
 }
 
 void CheckCancel(CExtractionWalk& walk) {

@@ -130,8 +130,12 @@ void ReadCollectionItem(CosObj item, CEmbeddedFileInfo& record) {
 
 // Writes the decoded stream to the path within the run's limits; the byte
 // count in written. A limit or failure leaves no file and is recorded.
-bool WriteStreamToFile(CosObj stream, const CStringW& path, uint64_t stored, CExtractionLimits& limits,
-                       uint64_t& written) {
+// With a unique name asked for (`asked`, the name before it was made
+// unique), the file never replaces one that came under its name meanwhile
+// (a run beside this one extracting into the same folder): it takes the
+// next free name instead, and path says which.
+bool WriteStreamToFile(CosObj stream, CStringW& path, uint64_t stored, CExtractionLimits& limits,
+                       uint64_t& written, const CStringW* asked) {
   written = 0;
   const std::string target = FsPathFromWin(path);
   // Written under a hidden part name and renamed when whole, so a run killed
@@ -165,7 +169,18 @@ bool WriteStreamToFile(CosObj stream, const CStringW& path, uint64_t stored, CEx
     throw;
   }
   if (close(fd) != 0 && error == 0) error = errno;
-  if (hit == CExtractionLimits::NoLimit && error == 0) error = RenameFileAt(AT_FDCWD, fsPath, target, true);
+  if (hit == CExtractionLimits::NoLimit && error == 0) {
+    std::string to = target;
+    error = RenameFileAt(AT_FDCWD, fsPath, to, asked == nullptr);
+    // Each try finds a name free on disk, so only a run that takes every
+    // name first keeps this going; the tries are bounded all the same.
+    for (int tries = 0; asked && error == EEXIST && tries < 1000; ++tries) {
+      path = *asked;
+      limits.MakeUniquePath(path);
+      to = FsPathFromWin(path);
+      error = RenameFileAt(AT_FDCWD, fsPath, to, false);
+    }
+  }
   if (hit != CExtractionLimits::NoLimit || error != 0) {
     unlink(fsPath.c_str());
     if (hit != CExtractionLimits::NoLimit) limits.Record(path, hit);
@@ -463,11 +478,13 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, boo
     CStringW path = ToWide(folder) + name;
     CreateParentFolder(path);
     record.FileName = name;
+    const CStringW asked = path;
     if (makeUnique) limits.MakeUniquePath(path);
     uint64_t written = 0;
     uint64_t stored = StoredSize(stream);
     if (limits.ContainerBytes && (stored == 0 || stored > limits.ContainerBytes)) stored = limits.ContainerBytes;
-    if (limits.StartFile(path) && WriteStreamToFile(stream, path, stored, limits, written)) {
+    if (limits.StartFile(path) &&
+        WriteStreamToFile(stream, path, stored, limits, written, makeUnique ? &asked : nullptr)) {
       saved = true;
       record.Path = path;
       record.Description = ToWide(description);

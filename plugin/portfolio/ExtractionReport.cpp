@@ -73,10 +73,13 @@ void CPortfolioExtractor::OpenReports() {
     CStringW temp;
     if (TempFolder.Acquire(temp)) ExtractionFolder = temp;
   }
+  // Names claimed, not merely found free: runs at once into one folder each
+  // keep their reports.
+  COutputNameClaims claims;
   ReportPath = RunOutputFolder + ReportFileName;
-  MakeUniqueFileName(ReportPath);
+  claims.ClaimFileName(ReportPath);
   LoadFilePath = RunOutputFolder + u"LoadFile.txt";
-  MakeUniqueFileName(LoadFilePath);
+  claims.ClaimFileName(LoadFilePath);
   if (CreateEmptyFile(LoadFilePath)) RunOutputs.Add(LoadFilePath);
   HtmlReport.Open(ReportPath, CTextFileBase::UTF_8);
   HtmlReport.Write(u"<html>\n<head>\n");
@@ -115,17 +118,21 @@ void CPortfolioExtractor::OpenReports() {
 bool CPortfolioExtractor::OpenMetadataListing(CStringW& path, const CStringArrayW& fieldNames,
                                               CXLSReportWriter& writer) {
   if (CaseMapMode) return OpenCaseMapListing(*this, path, fieldNames, writer);
-  MakeUniqueFileName(path);
+  COutputNameClaims claims;
+  claims.ClaimFileName(path);
   CExcelXLSRow header = HeaderRow({u"Portfolio Name", u"File Name", u"Original Filename", u"Description",
                                    u"Creation Date", u"Last Modified", u"File Size", u"MD5 Hash", u"Attachments",
                                    u"Parent Document"},
                                   fieldNames);
-  return writer.Open(path, header, writer.m_format) != FALSE;
+  if (writer.Open(path, header, writer.m_format)) return true;
+  claims.Release(path);
+  return false;
 }
 
 bool OpenCaseMapListing(CPortfolioExtractor&, CStringW& path, const CStringArrayW& fieldNames,
                         CXLSReportWriter& writer) {
-  MakeUniqueFileName(path);
+  COutputNameClaims claims;
+  claims.ClaimFileName(path);
   CStringArrayW mapped;
   for (INT_PTR i = 0; i < fieldNames.GetSize(); ++i) {
     CStringW name;
@@ -134,7 +141,9 @@ bool OpenCaseMapListing(CPortfolioExtractor&, CStringW& path, const CStringArray
   CExcelXLSRow header = HeaderRow({u"EL_Current_File_Name_tf", u"DP_Document_Type_k", u"DP_Whose_Document_k",
                                    u"DP_Supplied_MD5_Hash_tf", u"DP_Doc_Attachments_rt"},
                                   mapped);
-  return writer.Open(path, header, writer.m_format) != FALSE;
+  if (writer.Open(path, header, writer.m_format)) return true;
+  claims.Release(path);
+  return false;
 }
 
 // Path and name are CSV fields: commas, quotation marks and line breaks
@@ -144,9 +153,13 @@ bool WriteLinkedFileList(CPortfolioExtractor& extractor, const CStringW& listPat
                          bool makeUnique) {
   CStringW path = listPath;
   CollapseDoubleSlashes(path);
-  if (makeUnique) MakeUniqueFileName(path);
+  COutputNameClaims claims;
+  if (makeUnique) claims.ClaimFileName(path);
   CTextFileWrite file;
-  if (!file.Open(path, CTextFileBase::UTF_8)) return false;
+  if (!file.Open(path, CTextFileBase::UTF_8)) {
+    claims.Release(path);
+    return false;
+  }
   extractor.RunOutputs.Add(path);
   try {
     file.Write(u"Linked File,\tBates - Begin\n");
@@ -167,9 +180,13 @@ bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& fol
   CStringW base = folder;
   if (base.Right(1) != u"\\" && base.Right(1) != u"/") base += kPathSeparator;
   CStringW path = base + extractor.CaseMapLoadFileName;
-  MakeUniqueFileName(path);
+  COutputNameClaims claims;
+  claims.ClaimFileName(path);
   CTextFileWrite file;
-  if (!file.Open(path, CTextFileBase::UTF_8)) return false;
+  if (!file.Open(path, CTextFileBase::UTF_8)) {
+    claims.Release(path);
+    return false;
+  }
   extractor.RunOutputs.Add(path);
   CStringW name = GetFileNameWithoutExt(extractor.TiffExportFileName);
   // Digits of the page count, counted (no logarithm of 0).

@@ -310,9 +310,13 @@ void WriteInputHeader(CPortfolioExtractor& x, const CStringW& inputPath) {
 bool WriteCoverPage(CPortfolioExtractor& x) {
   if (x.Inputs.IsEmpty()) return false;
   CStringW path = x.OutputFolder + u"CoverPage.htm";
-  MakeUniqueFileName(path);
+  COutputNameClaims claims;
+  claims.ClaimFileName(path);
   CTextFileWrite page;
-  if (!page.Open(path, CTextFileBase::UTF_8)) return false;
+  if (!page.Open(path, CTextFileBase::UTF_8)) {
+    claims.Release(path);
+    return false;
+  }
   page.Write(
       u"<html><head><title></title><style media=\"screen\" "
       u"type=\"text/css\">body{font-size:medium;font-family:\"Arial\";}h2{padding:20px;background:#f2f2f2;}</style></"

@@ -238,16 +238,36 @@ class RunPaths {
     Reserve(inputPath);
     for (INT_PTR i = 0; i < reserved.GetSize(); ++i) Reserve(reserved[i]);
   }
+  // Unless overwriting, the name is also claimed on disk (made as an
+  // empty file exclusively): splits run at once into one folder would
+  // otherwise find the same name free, and the later save would replace
+  // the earlier one's output. A name another run took in between is now a
+  // file on disk, so the next try passes it over as any existing file.
   void MakeUnique(CStringW& out, const CStringW& path, bool overwrite) {
     CStringW candidate = path;
-    for (int n = 1;; ++n) {
+    for (int n = 1;;) {
       MakeUniqueNameOnDiskAndInRun(m_map, out, candidate, overwrite);
-      if (m_files.Take(out)) return;
-      candidate = path;
-      CStringW suffix;
-      suffix.Format(u" (%d)", n);
-      InsertBeforeExtension(candidate, suffix);
+      if (!m_files.Take(out)) {
+        candidate = path;
+        CStringW suffix;
+        suffix.Format(u" (%d)", n++);
+        InsertBeforeExtension(candidate, suffix);
+        continue;
+      }
+      if (overwrite) return;
+      if (m_claims.TryClaim(out)) {
+        m_claimed.Add(out);
+        return;
+      }
+      RemoveLowerCaseKey(m_map, out);
     }
+  }
+
+  // The names claimed and not written (a part that failed, or one named
+  // ahead of a stop) are given back: no empty file stays behind.
+  void ReleaseUnwritten() {
+    for (INT_PTR i = 0; i < m_claimed.GetSize(); ++i) m_claims.Release(m_claimed[i]);
+    m_claimed.RemoveAll();
   }
 
  private:
@@ -259,6 +279,8 @@ class RunPaths {
 
   CMapStringToStringW m_map{10};
   TakenFiles m_files;
+  COutputNameClaims m_claims;
+  CStringArrayW m_claimed;
 };
 
 // Sends each output asked for by e-mail. A message that does not go out
@@ -462,6 +484,7 @@ class OutputNamer {
   }
 
   const CIndexFileRecordArray& Records() const { return m_records; }
+  void ReleaseUnwritten() { m_paths.ReleaseUnwritten(); }
 
  private:
   static CStringW BaseText(const CFileNamingSettings& naming) {
@@ -661,6 +684,7 @@ bool CSplitCommand::SplitDocument(CAcrobatDoc& document) {
   OutputNamer namer(*this, document, inputPath);
   bool ok = WriteSplitDocuments(document, OutputDocuments, OutputSettings, SecuritySettings, working.get(),
                                 [&namer](int i) { namer.Name(i); });
+  namer.ReleaseUnwritten();
   working.reset();
   WriteSplitErrorLog(*this, document);
   if (!ok) return false;

@@ -68,10 +68,14 @@ int SplitFilesWithReport(const CStringArray& files, CSplitCommand& command, CStr
   reportPath = command.FilenameSettings.OutputFolder;
   AddTrailingSlash(reportPath);
   reportPath += u"Document Splitting Processing Report.htm";
-  MakeUniqueCopyName(reportPath);
+  // Claimed, not merely found free: batches run at once into one folder
+  // each keep their own report.
+  COutputNameClaims claims;
+  claims.ClaimCopyName(reportPath);
 
   CHtmlReportFile report;
-  report.Create(reportPath, u"Folinar plug-in for Adobe Acrobat", u"Folinar Document Splitting Report");
+  if (!report.Create(reportPath, u"Folinar plug-in for Adobe Acrobat", u"Folinar Document Splitting Report"))
+    claims.Release(reportPath);
   report.WriteSection(u"Splitting Settings");
   CStringArrayW settings;
   command.DescribeSettings(settings);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -146,6 +147,258 @@ TEST(ParallelOutputs, ControlFilesIntoOneFolderKeepEachOthersOutputs) {
     EXPECT_NE(testsupport::HtmlText(out + "/" + name).find("1 out of 1 file(s) have been merged succesfully."),
               std::string::npos)
         << name;
+}
+
+// Splits run at once, overwrite off, each of an input named report.pdf into
+// one folder: the parts of all runs get names of their own. Every page
+// ("RunI-J") is in exactly one output and no empty name is left taken.
+TEST(ParallelOutputs, SplitsIntoOneFolderKeepEachOthersParts) {
+  constexpr int kPages = 6;
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
+      "SecuritySettings": { "cab": {} },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + out + R"(" },
+        "OverwriteExistingFiles": { "bool": false } } },
+      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> inputs, before;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    fs::create_directories(folder);
+    std::vector<std::string> words;
+    for (int j = 0; j < kPages; ++j) words.push_back("Run" + std::to_string(i) + "-" + std::to_string(j));
+    inputs.push_back(MakeWordsPdf(folder + "/report.pdf", words));
+    before.push_back(testsupport::ReadFile(inputs.back()));
+    runs.push_back({"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs", "FOLINAR_INPUT_FILE=" + inputs.back(),
+                    "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
+  }
+  auto results = RunAtOnce(dir, runs);
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, kDone) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(inputs[i]), before[i]);
+  }
+  std::map<std::string, int> seen;
+  const auto names = Files(out);
+  for (const auto& name : names) {
+    const std::string path = out + "/" + name;
+    EXPECT_GT(fs::file_size(path), 0u) << name << " left empty";
+    ASSERT_TRUE(QpdfCheck(path)) << path;
+    const std::string words = testsupport::FirstWordsOfPages(path);
+    EXPECT_EQ(words.find(' '), std::string::npos) << name << " holds more than one page: " << words;
+    ++seen[words];
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(kRuns * kPages)) << Joined(names);
+  for (int i = 0; i < kRuns; ++i)
+    for (int j = 0; j < kPages; ++j) {
+      const std::string word = "Run" + std::to_string(i) + "-" + std::to_string(j);
+      EXPECT_EQ(seen[word], 1) << word << " in " << seen[word] << " outputs: " << Joined(names);
+    }
+  // Alone, the splits name their parts as ever: the second split's parts
+  // take "_1" where the first one's stand.
+  const std::string alone = dir / "alone";
+  testsupport::WriteFile(dir / "alone.cfs", Replaced(testsupport::ReadFile(dir / "split.cfs"), out, alone));
+  for (int i = 0; i < 2; ++i) {
+    auto run = RunFolinar(dir / "home0", {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "alone.cfs",
+                                          "FOLINAR_INPUT_FILE=" + inputs[i]});
+    EXPECT_EQ(run.status, kDone) << run.err;
+  }
+  EXPECT_EQ(Files(alone), (std::vector<std::string>{"(1).pdf", "(1)_1.pdf", "(2).pdf", "(2)_1.pdf", "(3).pdf",
+                                                    "(3)_1.pdf", "(4).pdf", "(4)_1.pdf", "(5).pdf", "(5)_1.pdf",
+                                                    "_.pdf", "__1.pdf"}));
+  EXPECT_EQ(testsupport::FirstWordsOfPages(alone + "/__1.pdf"), "Run1-0");
+}
+
+// Pages inserted at once by several runs into targets all named t.pdf, the
+// outputs and reports going to one folder, overwrite off: every run keeps
+// its output and its report.
+TEST(ParallelOutputs, InsertsIntoOneFolderKeepEachOthersOutputs) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  const std::string source = MakeWordsPdf(dir / "source.pdf", {"Inserted"});
+  const std::string sourceBytes = testsupport::ReadFile(source);
+  std::vector<std::string> targets, before, answers;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    const std::string home = dir / ("home" + std::to_string(i));
+    fs::create_directories(folder);
+    fs::create_directories(home + "/Documents");
+    // Enough pages that the saves of the runs overlap.
+    std::vector<std::string> words = {"Target" + std::to_string(i)};
+    words.resize(600, "Filler");
+    targets.push_back(MakeWordsPdf(folder + "/t.pdf", words));
+    before.push_back(testsupport::ReadFile(targets.back()));
+    answers.push_back(dir / ("answers" + std::to_string(i) + ".json"));
+    testsupport::WriteFile(answers.back(), R"({ "dialogs": [
+        { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] },
+        { "dialog": "IDD_INSERT_PAGES_FROM_FILE", "actions": [
+          { "click": "IDC_IPF_SOURCE_BROWSE" }, { "click": "IDC_IPF_FOLDER_BROWSE" },
+          { "check": "IDC_IPF_REPORT" }, { "click": "IDOK" } ] } ],
+      "files": [ [")" + targets.back() + R"("], ")" + source + R"(" ], "folders": [ ")" + out + R"(" ] })");
+  }
+  // Started together once every input is there.
+  std::vector<testsupport::CommandResult> results(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string home = dir / ("home" + std::to_string(i));
+    threads.emplace_back([&results, &answers, home, i] {
+      results[i] = testsupport::Run(
+          testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoMergeInsertIntoMultiple",
+                                   "--answers", answers[i], "--quit"}),
+          {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + home + "/Documents"});
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<int> found;
+  std::vector<std::string> pdfs, reports;
+  for (const auto& name : Files(out)) {
+    const std::string path = out + "/" + name;
+    EXPECT_GT(fs::file_size(path), 0u) << name << " left empty";
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".htm") reports.push_back(name);
+    if (name.size() <= 4 || name.substr(name.size() - 4) != ".pdf") continue;
+    pdfs.push_back(name);
+    ASSERT_TRUE(QpdfCheck(path)) << path;
+    const std::string text = Text(path);
+    EXPECT_NE(text.find("Inserted"), std::string::npos) << name;
+    int targetsIn = 0;
+    for (int i = 0; i < kRuns; ++i)
+      if (text.find("Target" + std::to_string(i)) != std::string::npos) {
+        ++targetsIn;
+        found.insert(i);
+      }
+    EXPECT_EQ(targetsIn, 1) << name << ": " << text;
+  }
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, 0) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(targets[i]), before[i]);
+  }
+  EXPECT_EQ(testsupport::ReadFile(source), sourceBytes);
+  EXPECT_EQ(found.size(), static_cast<size_t>(kRuns)) << Joined(Files(out));
+  EXPECT_EQ(pdfs, (std::vector<std::string>{"t (1).pdf", "t (2).pdf", "t (3).pdf", "t.pdf"})) << Joined(Files(out));
+  EXPECT_EQ(reports, (std::vector<std::string>{"Insert Pages Report (1).htm", "Insert Pages Report (2).htm",
+                                               "Insert Pages Report (3).htm", "Insert Pages Report.htm"}))
+      << Joined(Files(out));
+  // Each report tells of its own run's target, and every run has one.
+  std::set<int> told;
+  for (const auto& name : reports) {
+    const std::string report = testsupport::HtmlText(out + "/" + name);
+    EXPECT_NE(report.find("Saved as:"), std::string::npos) << name;
+    for (int i = 0; i < kRuns; ++i)
+      if (report.find(targets[i]) != std::string::npos) {
+        EXPECT_TRUE(told.insert(i).second) << name;
+      }
+  }
+  EXPECT_EQ(told.size(), static_cast<size_t>(kRuns));
+}
+
+// Portfolios extracted at once, each into the same folder: every run keeps
+// its report, its listing, its load file and the files it extracted, each
+// under a name of its own, and no file is left empty.
+TEST(ParallelOutputs, ExtractionsIntoOneFolderKeepEachOthersFiles) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  // Each run's portfolio is its own: a text and a PDF whose words name the run.
+  std::vector<std::string> folios, before, answers;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    fs::create_directories(folder);
+    const std::string run = "Run" + std::to_string(i);
+    testsupport::WriteFile(folder + "/a.txt", run + "\n");
+    MakeWordsPdf(folder + "/inner.pdf", {run});
+    MakeWordsPdf(folder + "/cover.pdf", {"Cover"});
+    auto made = testsupport::Run({"qpdf", folder + "/cover.pdf", "--add-attachment", folder + "/inner.pdf", "--",
+                                  "--add-attachment", folder + "/a.txt", "--", folder + "/folio.pdf"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    folios.push_back(folder + "/folio.pdf");
+    before.push_back(testsupport::ReadFile(folios.back()));
+    answers.push_back(dir / ("answers" + std::to_string(i) + ".json"));
+    testsupport::WriteFile(answers.back(), R"({"files": [[")" + folios.back() + R"("]], "folders": [")" + out +
+                                               R"("], "messages": ["IDNO"]})");
+  }
+  std::vector<testsupport::CommandResult> results(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string home = dir / ("home" + std::to_string(i));
+    fs::create_directories(home + "/Documents");
+    threads.emplace_back([&results, &answers, home, i] {
+      results[i] = testsupport::Run(
+          testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage",
+                                   "--answers", answers[i], "--quit"}),
+          {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + home + "/Documents"});
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, 0) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(folios[i]), before[i]);
+  }
+  // Of every kind of output, one a run; the extracted files each hold
+  // one run's words, and every run's are there.
+  std::map<std::string, int> kinds;
+  std::set<std::string> texts, pdfs;
+  for (const auto& name : Files(out)) {
+    const std::string path = out + "/" + name;
+    EXPECT_GT(fs::file_size(path), 0u) << name << " left empty";
+    std::string kind = name;
+    for (const char* suffix : {"_1", "_2", "_3"}) {
+      const size_t at = kind.find(suffix);
+      if (at != std::string::npos) kind.erase(at, 2);
+    }
+    ++kinds[kind];
+    if (kind == "a.txt") texts.insert(testsupport::ReadFile(path));
+    if (kind == "inner.pdf") {
+      EXPECT_TRUE(QpdfCheck(path)) << name;
+      pdfs.insert(Text(path).substr(0, 4));
+    }
+  }
+  for (const auto& [kind, count] : kinds) EXPECT_EQ(count, kRuns) << kind << " in " << Joined(Files(out));
+  for (const char* kind : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv",
+                           "LoadFile.txt", "folio.pdf.report.csv", "folio.pdf.report.xml", "a.txt", "inner.pdf"})
+    EXPECT_EQ(kinds[kind], kRuns) << kind << " in " << Joined(Files(out));
+  EXPECT_EQ(texts, (std::set<std::string>{"Run0\n", "Run1\n", "Run2\n", "Run3\n"}));
+  EXPECT_EQ(pdfs, (std::set<std::string>{"Run0", "Run1", "Run2", "Run3"}));
+}
+
+// Sequences played at once, each saving its input report.pdf into one
+// folder without overwriting: every run keeps its output.
+TEST(ParallelOutputs, SequencesIntoOneFolderKeepEachOthersOutputs) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> inputs, before;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    fs::create_directories(folder);
+    std::vector<std::string> words = {"Run" + std::to_string(i)};
+    words.resize(600, "Filler");
+    inputs.push_back(MakeWordsPdf(folder + "/report.pdf", words));
+    before.push_back(testsupport::ReadFile(inputs.back()));
+    const std::string sequence = dir / ("save" + std::to_string(i) + ".sequ");
+    testsupport::WriteFile(sequence, Settings(R"(
+      "Commands": { "cab": {} },
+      "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
+        "0": { "cab": { "DI": { "text": ")" + inputs.back() + R"(" } } } } } } },
+      "Output": { "cab": { "FileVariation": { "int": 0 }, "DontOverwrite": { "bool": true },
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + out + R"(" } } } } })"));
+    runs.push_back({"FOLINAR=" + sequence});
+  }
+  auto results = RunAtOnce(dir, runs);
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, kDone) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(inputs[i]), before[i]);
+  }
+  EXPECT_EQ(Files(out), (std::vector<std::string>{"report (1).pdf", "report (2).pdf", "report (3).pdf", "report.pdf"}))
+      << Joined(Files(out));
+  std::set<std::string> runsSaved;
+  for (const auto& name : Files(out)) {
+    ASSERT_TRUE(QpdfCheck(out + "/" + name)) << name;
+    runsSaved.insert(testsupport::FirstWordsOfPages(out + "/" + name).substr(0, 4));
+  }
+  EXPECT_EQ(runsSaved, (std::set<std::string>{"Run0", "Run1", "Run2", "Run3"}));
 }
 
 // With overwrite=yes, jobs of one control file whose outputs come to one

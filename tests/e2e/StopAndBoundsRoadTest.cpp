@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -354,6 +355,54 @@ TEST_F(StopAndBoundsRoad, AProfileMustBeARegularFileOfBoundedSize) {
   }
   // The last one stays as it was: nothing was written over it.
   EXPECT_EQ(testsupport::ReadFile(profile), big);
+}
+
+}  // namespace
+
+namespace {
+
+// SIGTERM during a split that names every part before writing any (links
+// between the parts are kept), overwrite off: the names of the parts not
+// written are given back, so no empty file stands under them; the parts
+// written are whole and the input is as it was.
+TEST_F(StopAndBoundsRoad, SigtermDuringASplitLeavesNoNameTaken) {
+  const int kPages = 600;
+  std::string in = testsupport::MakePdf(dir / "in.pdf", kPages);
+  const std::string inBefore = testsupport::ReadFile(in);
+  std::string out = Folder("out");
+  testsupport::WriteFile(dir / "split.cfs", commandmode::Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
+      "SecuritySettings": { "cab": {} },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + out + R"(" },
+        "OverwriteExistingFiles": { "bool": false } } },
+      "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 }, "UpdateLinks": { "bool": true } } } } })"));
+  Started run({}, home.path(),
+              {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs",
+               "FOLINAR_INPUT_FILE=" + in});
+  ASSERT_TRUE(run.Running());
+  auto written = [&] {
+    size_t n = 0;
+    for (const auto& name : NamesEndingIn(out, ".pdf"))
+      if (fs::file_size(out + "/" + name) > 0) ++n;
+    return n;
+  };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return written() >= 3 || run.Ended(); }));
+  EXPECT_EQ(run.Stop(SIGTERM), 143) << run.Err();
+
+  std::vector<std::string> outputs = NamesEndingIn(out, ".pdf");
+  EXPECT_GE(outputs.size(), 3u);
+  EXPECT_LT(outputs.size(), static_cast<size_t>(kPages)) << "the run went on after SIGTERM";
+  for (const std::string& name : testsupport::FolderNames(out)) {
+    if (name == "in_split_errors.txt") continue;
+    EXPECT_GT(fs::file_size(out + "/" + name), 0u) << name << ": a name taken and not written";
+    EXPECT_EQ(name.substr(name.size() - 4), ".pdf") << name << ": nothing half-made is left";
+  }
+  // The newest parts, the ones a stop could have cut, are whole.
+  std::sort(outputs.begin(), outputs.end(), [&](const std::string& a, const std::string& b) {
+    return fs::last_write_time(out + "/" + a) < fs::last_write_time(out + "/" + b);
+  });
+  for (size_t i = outputs.size() >= 2 ? outputs.size() - 2 : 0; i < outputs.size(); ++i)
+    EXPECT_TRUE(commandmode::QpdfCheck(out + "/" + outputs[i])) << outputs[i];
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
 }
 
 }  // namespace
