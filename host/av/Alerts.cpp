@@ -1,6 +1,5 @@
 // Alerts, questions and the host program's own log.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "av/ProgressLine.h"
 #include "core/HostImpl.h"
 #include "mfc/CString.h"
+#include "win/FsPath.h"
 #include "win/Responder.h"
 #include "win/Unicode.h"
 
@@ -36,14 +36,8 @@ struct HostLogFile {
 // The log is appended to where it stands: never through a symbolic link,
 // and only a regular file; anything else leaves the host unlogged.
 FILE* OpenAppending(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0666);
   if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE* file = ::fdopen(fd, "a");
   if (!file) ::close(fd);
   return file;

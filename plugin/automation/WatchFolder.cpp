@@ -478,14 +478,10 @@ bool CWatchFolderJobItem::Log(const CStringW& message) {
   // One write on an appending descriptor: lines of several processes
   // sharing a report never interleave.
   // Never through a symbolic link, nor into anything but a regular file.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0644);
   if (fd < 0) return true;  // the line is lost; the job goes on
   struct stat now {};
-  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
-    ::close(fd);
-    return true;
-  }
-  if (now.st_size == 0) bytes.insert(0, "\xEF\xBB\xBF");
+  if (::fstat(fd, &now) == 0 && now.st_size == 0) bytes.insert(0, "\xEF\xBB\xBF");
   WriteAllToFd(fd, bytes);
   ::close(fd);
   return true;

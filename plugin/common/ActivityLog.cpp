@@ -143,14 +143,8 @@ bool OpenLogFile(LPCSTR path, bool rollOver)
     s.path = path;
     // The log is written where it stands, so never through a symbolic link
     // and only into a regular file: anything else leaves the run unlogged.
-    int fd = ::open(fsPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    int fd = OpenRegularFile(fsPath, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
-    struct stat opened = {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Another process that has the log open for writing keeps it: the lock
     // is taken before anything is emptied.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (!rollOver && ::ftruncate(fd, 0) != 0) ||

@@ -120,11 +120,9 @@ bool AppendToLedger(const std::string& ledgerPath, const std::string& line) {
   if (lstat(ledgerPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
       ReplaceFileContents(ledgerPath, std::string_view()) != 0)
     return false;
-  int fd;
-  do fd = open(ledgerPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
+  int fd = OpenRegularFile(ledgerPath, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAllToFd(fd, line.data(), line.size());
+  bool ok = WriteAllToFd(fd, line.data(), line.size());
   return close(fd) == 0 && ok;
 }
 
