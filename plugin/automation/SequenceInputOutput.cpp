@@ -30,8 +30,10 @@ struct CConversionRequest {
   bool result = false;
   // From PDF: the output name, once the converter has given its extension,
   // is made unique rather than written over an existing file (the input
-  // among them).
+  // among them), and claimed: runs beside this one may convert files of
+  // the same name into the folder.
   bool dontOverwrite = false;
+  COutputNameClaims claims;
 };
 
 // The lists that the filter of converters to PDF builds.
@@ -168,7 +170,11 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
         std::memcpy(extension, handler->convFilter.fileDescs[0].extension, 32);
         request->path += ".";
         request->path += extension;
-        if (request->dontOverwrite) MakeUniqueCopyNameA(request->path);
+        if (request->dontOverwrite) {
+          CStringW claimed = ToWide(request->path);
+          request->claims.ClaimCopyName(claimed);
+          request->path = ToNarrow(claimed);
+        }
         LogValue("Trying to convert to output file", request->path, 2);
       }
       path = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr));
@@ -190,6 +196,8 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
     LogValue("Conversion to output file format failed", text, 2);
     goOn = true;
   END_HANDLER
+  // A name taken and not written is given back: no empty file stays.
+  if (!request->result && request->dontOverwrite) request->claims.Release(ToWide(request->path));
   return goOn;
 }
 
