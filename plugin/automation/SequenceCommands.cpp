@@ -373,10 +373,16 @@ void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringA& baseName) {
   CStringA target = GetFolderPathA(path);
   AddTrailingSlashA(target);
   target += baseName + ".pdf";
-  MakeUniqueCopyNameA(target);
+  // Claimed, not merely found free: a run beside this one may save a
+  // converted file of the same name into the folder.
+  COutputNameClaims claims;
+  CStringW claimed = ToWide(target);
+  claims.ClaimCopyName(claimed);
+  target = ToNarrow(claimed);
   doc.SetSaveFlags(64);
   LogValue("Saving temporary file as", target, 2);
   if (doc.SaveTo(target)) PDDocSetFlags(doc.GetPDDoc(), 9);
+  else claims.Release(claimed);
 }
 
 void HideHostWindow() { LogValue("The host window is not hidden: the host shows none", "", 1); }

@@ -2,7 +2,10 @@
 // the host's converters that the sequence allows, and saving each processed
 // document as PDF or through one of the host's converters from PDF, under
 // the name and in the place the sequence's output options give.
+#include <sys/stat.h>
+
 #include <cstring>
+#include <string>
 
 #include "automation/SequencePlayer.h"
 #include "common/ActivityLog.h"
@@ -13,6 +16,7 @@
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
 #include "common/PIMain.h"
+#include "win/FsPath.h"
 
 namespace {
 
@@ -26,8 +30,10 @@ struct CConversionRequest {
   bool result = false;
   // From PDF: the output name, once the converter has given its extension,
   // is made unique rather than written over an existing file (the input
-  // among them).
+  // among them), and claimed: runs beside this one may convert files of
+  // the same name into the folder.
   bool dontOverwrite = false;
+  COutputNameClaims claims;
 };
 
 // The lists that the filter of converters to PDF builds.
@@ -119,6 +125,34 @@ ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnum
   return false;
 }
 
+// What stands under a path: whether a file does, which one and how big.
+struct FileState {
+  bool exists = false;
+  unsigned long long device = 0, inode = 0;
+  long long size = 0;
+};
+
+FileState StateOf(const CStringA& path) {
+  FileState state;
+  const std::string fsPath = FsPathFromWin(path);
+  struct stat st {};
+  if (fsPath.empty() || ::stat(fsPath.c_str(), &st) != 0) return state;
+  state.exists = true;
+  state.device = static_cast<unsigned long long>(st.st_dev);
+  state.inode = static_cast<unsigned long long>(st.st_ino);
+  state.size = static_cast<long long>(st.st_size);
+  return state;
+}
+
+// Whether a conversion wrote its output: a file stands there that is not
+// what stood there before (a new file, or the old one changed in size). A
+// file merely existing proves nothing: it may have stood there already.
+bool WroteOutput(const FileState& before, const CStringA& path) {
+  const FileState after = StateOf(path);
+  return after.exists && (!before.exists || after.device != before.device || after.inode != before.inode ||
+                          after.size != before.size);
+}
+
 ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversionEnumProcData data) {
   auto* request = static_cast<CConversionRequest*>(data);
   if (!handler || !request) return true;
@@ -136,10 +170,15 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
         std::memcpy(extension, handler->convFilter.fileDescs[0].extension, 32);
         request->path += ".";
         request->path += extension;
-        if (request->dontOverwrite) MakeUniqueCopyNameA(request->path);
+        if (request->dontOverwrite) {
+          CStringW claimed = ToWide(request->path);
+          request->claims.ClaimCopyName(claimed);
+          request->path = ToNarrow(claimed);
+        }
         LogValue("Trying to convert to output file", request->path, 2);
       }
       path = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr));
+      const FileState before = StateOf(request->path);
       AVStatusMonitorProcsRec monitor;
       std::memset(&monitor, 0, sizeof monitor);
       monitor.size = sizeof monitor;
@@ -149,7 +188,7 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
       // A cancelled conversion, or one that answered done and wrote
       // nothing, saved no output.
       request->result = (status == kAVConversionSuccess || status == kAVConversionSuccessAsync) &&
-                        FileExistsA(request->path);
+                        WroteOutput(before, request->path);
     }
   HANDLER
     CStringA text;
@@ -157,6 +196,8 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
     LogValue("Conversion to output file format failed", text, 2);
     goOn = true;
   END_HANDLER
+  // A name taken and not written is given back: no empty file stays.
+  if (!request->result && request->dontOverwrite) request->claims.Release(ToWide(request->path));
   return goOn;
 }
 

@@ -492,8 +492,20 @@ bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStr
       return true;
     }
     case 7: {
-      MakeUniqueCopyNameA(target);
-      bool ok = MoveFileLongPathA(inputPath, target, error);
+      // The name is claimed, not merely found free (runs beside this one may
+      // move files of the same name into the folder), and the move then
+      // replaces only the empty file of the claim. A claim would make a
+      // missing folder, which a move never does.
+      COutputNameClaims claims;
+      CStringW claimed = ToWide(target);
+      bool held = false;
+      if (IsFolderA(destination)) {
+        held = claims.ClaimCopyName(claimed);
+        target = ToNarrow(claimed);
+      }
+      bool ok = held ? MoveFileOverwriteLongPath(ToWide(inputPath), claimed, error)
+                     : MoveFileLongPathA(inputPath, target, error);
+      if (!ok && held) claims.Release(claimed);
       LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
       if (!ok) {
         if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
@@ -503,8 +515,16 @@ bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStr
       return true;
     }
     case 8: {
-      MakeUniqueCopyNameA(target);
+      // Claimed like the moves' names above; a copy replaces the empty file.
+      COutputNameClaims claims;
+      CStringW claimed = ToWide(target);
+      bool held = false;
+      if (IsFolderA(destination)) {
+        held = claims.ClaimCopyName(claimed);
+        target = ToNarrow(claimed);
+      }
       bool ok = CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
+      if (!ok && held) claims.Release(claimed);
       LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
       return true;
     }

@@ -302,10 +302,16 @@ void UpdateDocumentsProc(void*) {
   CString folder;
   GetAppDataFolder(folder);
   if (!folder.IsEmpty() && folder.Right(1) != "\\" && folder.Right(1) != "/") folder += kPathSeparatorA;
-  CStringA reportPath = folder + "Document Update Report.htm";
-  MakeUniqueFileNameA(reportPath);
+  // Claimed, not merely found free: an update run beside this one writes
+  // its report into the same folder.
+  CStringW claimedPath = ToWide(folder + "Document Update Report.htm");
+  COutputNameClaims claims;
+  claims.ClaimFileName(claimedPath);
+  const CStringA reportPath = ToNarrow(claimedPath);
   CStringArray errors;
   UpdateDocuments(dialog.m_job, reportPath, errors, &monitor);
+  // A run that stopped before writing its report leaves no empty file.
+  claims.Release(claimedPath);
   monitor.Hide();
   CStringA outcome;
   if (errors.GetSize() > 0) outcome = "Some errors occured while updating document(s).";

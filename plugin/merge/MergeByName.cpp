@@ -33,23 +33,29 @@ CStringW OutputFolderOf(const CMergeByNameSettings& settings) {
 }
 
 // A report or cover page path in the output folder: unique unless
-// overwriting, and never over an input of the run.
-CStringW SideFilePath(const CMergeByNameSettings& settings, const char16_t* name, const CMergeInputSet& inputs) {
+// overwriting, and never over an input of the run. A unique name is
+// claimed in the run's claims (a run beside this one may write a report
+// into the same folder); the caller gives it back when it writes nothing.
+CStringW SideFilePath(const CMergeByNameSettings& settings, const char16_t* name, const CMergeInputSet& inputs,
+                      COutputNameClaims& claims) {
   CStringW path = OutputFolderOf(settings) + name;
-  if (!settings.FilenameSettings.OverwriteExistingFiles || inputs.Contains(path)) MakeUniqueFileName(path);
+  if (!settings.FilenameSettings.OverwriteExistingFiles || inputs.Contains(path)) claims.ClaimFileName(path);
   return path;
 }
 
 // The shared cover page: the summary page and its PDF form beside it, both
 // remembered as written by a merge.
-void WriteMergeCoverPage(const CMergeByNameSettings& settings, const CStringW& path, const char16_t* title,
-                         int show) {
-  CStringW pdfPath = path;
-  ReplaceFileExtension(pdfPath, u"pdf");
-  MakeUniqueFileName(pdfPath);
-  WriteProcessingReport(path, title, settings.InputFolders, OutputFolderOf(settings), show);
+void WriteMergeCoverPage(const CMergeByNameSettings& settings, const CMergeInputSet& inputs,
+                         COutputNameClaims& claims, const char16_t* title, int show) {
+  const CStringW path = SideFilePath(settings, u"CoverPage.htm", inputs, claims);
+  CStringW pdfPath;
+  if (!WriteProcessingReport(path, title, settings.InputFolders, OutputFolderOf(settings), show, &pdfPath)) {
+    // A page that could not be written leaves no empty file behind.
+    claims.Release(path);
+    if (!FileExists(path)) return;
+  }
   RecordMergeOutput(path);
-  RecordMergeOutput(pdfPath);
+  if (!pdfPath.IsEmpty()) RecordMergeOutput(pdfPath);
 }
 
 CStringW YesNo(bool value) { return value ? u"Yes" : u"No"; }
@@ -158,42 +164,44 @@ void CloseReport(CHtmlReportFile& report, const CStringW& path) {
 // The report's head shared by both merges; without a report wanted there
 // is nothing to do. False only when the report cannot be created (the run
 // then goes on without it).
-bool CreateByNameReport(CMergeByNameSettings& settings, const CMergeInputSet& inputs, const char16_t* title,
-                        const char16_t* heading, const CStringW& firstParameter, bool subfolderLine,
-                        CHtmlReportFile& report) {
+bool CreateByNameReport(CMergeByNameSettings& settings, const CMergeInputSet& inputs, COutputNameClaims& claims,
+                        const char16_t* title, const char16_t* heading, const CStringW& firstParameter,
+                        bool subfolderLine, CHtmlReportFile& report) {
   settings.LastReportFile.Empty();
   if (!settings.CreateReportFile) return true;
-  settings.LastReportFile = SideFilePath(settings, u"ReportFile.htm", inputs);
-  if (!report.Create(settings.LastReportFile, title, heading)) return false;
+  settings.LastReportFile = SideFilePath(settings, u"ReportFile.htm", inputs, claims);
+  if (!report.Create(settings.LastReportFile, title, heading)) {
+    claims.Release(settings.LastReportFile);
+    return false;
+  }
   WriteReportParameters(settings, report, firstParameter, subfolderLine);
   return true;
 }
 
-void WriteSimilarMergeCover(const CMergeByNameSettings& settings, const CMergeInputSet& inputs, int show) {
-  if (settings.CreateCoverPage)
-    WriteMergeCoverPage(settings, SideFilePath(settings, u"CoverPage.htm", inputs), u"Cover Page: Merge Documents",
-                        show);
+void WriteSimilarMergeCover(const CMergeByNameSettings& settings, const CMergeInputSet& inputs,
+                            COutputNameClaims& claims, int show) {
+  if (settings.CreateCoverPage) WriteMergeCoverPage(settings, inputs, claims, u"Cover Page: Merge Documents", show);
 }
 
-void WriteFolderMergeCover(const CMergeByNameSettings& settings, const CMergeInputSet& inputs, int show) {
+void WriteFolderMergeCover(const CMergeByNameSettings& settings, const CMergeInputSet& inputs,
+                           COutputNameClaims& claims, int show) {
   if (settings.CreateCoverPage)
-    WriteMergeCoverPage(settings, SideFilePath(settings, u"CoverPage.htm", inputs),
-                        u"Merge Documents From Multiple Folders Cover Page", show);
+    WriteMergeCoverPage(settings, inputs, claims, u"Merge Documents From Multiple Folders Cover Page", show);
 }
 
 bool WriteSimilarMergeReportHeader(CMergeByNameSettings& settings, const CMergeInputSet& inputs,
-                                   CHtmlReportFile& report) {
+                                   COutputNameClaims& claims, CHtmlReportFile& report) {
   CStringW first;
   first.Format(u"Number of characters to match between two files: %d", settings.MinMaxLength);
-  return CreateByNameReport(settings, inputs, u"Merge Files With Similar Filenames",
+  return CreateByNameReport(settings, inputs, claims, u"Merge Files With Similar Filenames",
                             u"Merge Files With Similar Filenames Processing Report", first, true, report);
 }
 
 bool WriteFolderMergeReportHeader(CMergeByNameSettings& settings, const CMergeInputSet& inputs,
-                                  CHtmlReportFile& report) {
+                                  COutputNameClaims& claims, CHtmlReportFile& report) {
   CStringW first;
   first.Format(u"Max allowed difference between filenames: %d (characters)", settings.MinMaxLength);
-  return CreateByNameReport(settings, inputs, u"Merge From Multple Folders Processing Report",
+  return CreateByNameReport(settings, inputs, claims, u"Merge From Multple Folders Processing Report",
                             u"Merge From Multple Folders Processing Report", first, false, report);
 }
 
@@ -340,9 +348,9 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
   COutputNameClaims claims;
   inputs.AddAll(candidates);
 
-  WriteSimilarMergeCover(settings, inputs, showCover);
+  WriteSimilarMergeCover(settings, inputs, claims, showCover);
   CHtmlReportFile report;
-  WriteSimilarMergeReportHeader(settings, inputs, report);
+  WriteSimilarMergeReportHeader(settings, inputs, claims, report);
   settings.NumCreated = 0;
   settings.NumFailed = 0;
 
@@ -407,9 +415,9 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
   COutputNameClaims claims;
   for (const CStringArrayW& list : lists) inputs.AddAll(list);
 
-  WriteFolderMergeCover(settings, inputs, showCover);
+  WriteFolderMergeCover(settings, inputs, claims, showCover);
   CHtmlReportFile report;
-  WriteFolderMergeReportHeader(settings, inputs, report);
+  WriteFolderMergeReportHeader(settings, inputs, claims, report);
   settings.NumCreated = 0;
   settings.NumFailed = 0;
 

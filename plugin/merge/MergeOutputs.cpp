@@ -45,9 +45,15 @@ bool MergeCommand::WriteDocPageIndex(CAcrobatDoc& output) {
   // Without an output path the index has no place beside it.
   if (OutputFilePath.IsEmpty()) return false;
   CStringW path = OutputFilePath + u".DocPageIndex.txt";
-  MakeUniqueCopyName(path);
+  // Claimed, not merely found free: a run beside this one may write the
+  // index of an output of the same name.
+  COutputNameClaims claims;
+  claims.ClaimCopyName(path);
   CTextFileWrite file;
-  if (!file.Open(path, CTextFileBase::UTF_8)) return true;
+  if (!file.Open(path, CTextFileBase::UTF_8)) {
+    claims.Release(path);
+    return true;
+  }
   try {
     PageIndexWriter writer{&file};
     PDBookmark root;
@@ -55,6 +61,7 @@ bool MergeCommand::WriteDocPageIndex(CAcrobatDoc& output) {
     file.Close();
     if (ShouldRecordOutputs()) RecordMergeOutput(path);
   } catch (const CTextFileException&) {
+    claims.Release(path);
   }
   return true;
 }

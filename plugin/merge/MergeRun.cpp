@@ -85,9 +85,14 @@ bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pa
   if (!ConvertFileToPdfW(converted, path, nullptr, noExclusions)) return false;
   pdfPath = path;
   ReplaceFileExtension(pdfPath, u"pdf");
-  MakeUniqueFileName(pdfPath);
+  // Claimed, not merely found free: a run beside this one may convert a
+  // file of the same name in the same folder.
+  COutputNameClaims claims;
+  claims.ClaimFileName(pdfPath);
   pageCount = converted.GetPageCount();
-  return converted.SaveAs(pdfPath);
+  if (converted.SaveAs(pdfPath)) return true;
+  claims.Release(pdfPath);
+  return false;
 }
 
 bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
@@ -209,15 +214,21 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
   bool ok = true;
   // A file listed twice (two page ranges of it) is copied or moved once.
   std::set<std::u16string> done;
+  // The names are claimed, not merely found free: a run beside this one may
+  // copy or move a file of the same name into the folder, and the later one
+  // would replace the earlier.
+  COutputNameClaims claims;
   for (INT_PTR i = 0; i < inputs.GetSize(); ++i) {
     const CStringW& path = inputs[i].InputDocument;
     if (path.IsEmpty() || !done.insert(path.GetString()).second) continue;
     CStringW target = DestFolder + GetFileName(path);
-    MakeUniqueCopyName(target);
+    // A claim would make a missing folder, which a copy or move never does.
+    if (IsFolder(DestFolder)) claims.ClaimCopyName(target);
     DWORD error = 0;
     bool copied = PostProcessingType == 1 ? CopyFileLongPath(path, target, error)
                                           : MoveFileOverwriteLongPath(path, target, error);
     if (!copied) {
+      claims.Release(target);
       ok = false;
       CStringW text = ToWide(Formatted(PostProcessingType == 1 ? "Error copying file to %s" : "Error moving file to %s",
                                        target));

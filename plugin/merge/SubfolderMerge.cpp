@@ -155,8 +155,12 @@ int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const C
 
   if (!job.ReportFile.IsEmpty()) {
     CHtmlReportFile report;
-    if (run.inputs.Contains(job.ReportFile)) MakeUniqueFileName(job.ReportFile);
-    if (report.Create(job.ReportFile, u"Folinar Merge Subfolders Report", u"Folinar Merge Subfolders Report")) {
+    // A report that would replace an input takes a free name, claimed like
+    // the outputs' names.
+    if (run.inputs.Contains(job.ReportFile)) run.names.ClaimFileName(job.ReportFile);
+    if (!report.Create(job.ReportFile, u"Folinar Merge Subfolders Report", u"Folinar Merge Subfolders Report")) {
+      run.names.Release(job.ReportFile);
+    } else {
       report.WriteSection(u"List of Output Files");
       report.WriteNumberedList(outputs);
       if (run.messages.GetSize() > 0) {

@@ -15,11 +15,18 @@ bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings,
                            CStringA& path) {
   CString folder;
   if (!GetAppDataFolder(folder)) return false;
-  path = folder + kPathSeparatorTextA + "Creating Pages Labels Report.htm";
-  MakeUniqueFileNameA(path);
+  // Claimed, not merely found free: a run beside this one may write its
+  // report into the same folder.
+  CStringW claimed = ToWide(folder + kPathSeparatorTextA + "Creating Pages Labels Report.htm");
+  COutputNameClaims claims;
+  claims.ClaimFileName(claimed);
+  path = ToNarrow(claimed);
   CHtmlReportFile report;
   const char* title = "Folinar Page Label Creating Report";
-  if (!report.CreateA(path, title, title)) return false;
+  if (!report.CreateA(path, title, title)) {
+    claims.Release(claimed);
+    return false;
+  }
   report.WriteRule();
   CStringW documentPath;
   doc.GetFilePath(documentPath);

@@ -152,13 +152,22 @@ bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite
   // overwriting were off.
   bool replace = overwrite && !IsProtected(to);
   bool done = false;
-  for (int attempt = 0; attempt < kMaxPlacementTries && !done; ++attempt) {
-    if (!replace) MakeUniqueCopyName(newPath);
-    if (move) {
-      done = replace ? MoveFileOverwriteLongPath(oldPath, newPath, error) : MoveFileLongPath(oldPath, newPath, error);
-    } else {
-      done = CopyFileLongPath(oldPath, newPath, error);
+  if (!move) {
+    // A copy replaces whatever stands under its name, so the name is
+    // claimed first (an empty file made exclusively): a run beside this
+    // one that copies a file of the same name takes the next one. A claim
+    // would make a missing folder, which a copy never does.
+    COutputNameClaims claims;
+    if (!replace && IsFolder(GetFolderPath(newPath))) claims.ClaimCopyName(newPath);
+    done = CopyFileLongPath(oldPath, newPath, error);
+    if (!done) {
+      claims.Release(newPath);
+      return false;
     }
+  }
+  for (int attempt = 0; move && attempt < kMaxPlacementTries && !done; ++attempt) {
+    if (!replace) MakeUniqueCopyName(newPath);
+    done = replace ? MoveFileOverwriteLongPath(oldPath, newPath, error) : MoveFileLongPath(oldPath, newPath, error);
     // Someone took the free name between the look and the move: look again.
     if (!done && (replace || error != EEXIST)) break;
   }

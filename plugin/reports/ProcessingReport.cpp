@@ -40,7 +40,8 @@ CStringW FileUriFromPath(const CStringW& path) {
 }
 
 BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,
-                           const CStringW& outputFolder, int show) {
+                           const CStringW& outputFolder, int show, CStringW* pdfPath) {
+  if (pdfPath) pdfPath->Empty();
   {
     CTextFileWrite file;
     if (!file.Open(reportPath, CTextFileBase::UTF_8, false)) return FALSE;
@@ -70,19 +71,29 @@ BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, 
   }
 
   bool saved = false;
-  return SaveReportAsPdf(reportPath, show != 0, saved) ? TRUE : FALSE;
+  return SaveReportAsPdf(reportPath, show != 0, saved, pdfPath) ? TRUE : FALSE;
 }
 
-bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved) {
+bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved, CStringW* savedPath) {
   saved = false;
+  if (savedPath) savedPath->Empty();
   CAcrobatDoc doc;
   CStringArray noExclusions;
   if (!ConvertFileToPdfW(doc, reportPath, u"txt", noExclusions)) return false;
   CStringW pdfPath = reportPath;
   ReplaceFileExtension(pdfPath, u"pdf");
-  MakeUniqueFileName(pdfPath);
+  // Claimed, not merely found free: a run beside this one may save its
+  // report's PDF into the same folder at the same time.
+  COutputNameClaims claims;
+  claims.ClaimFileName(pdfPath);
   doc.m_keepOpen = false;
   saved = doc.SaveAs(pdfPath);
+  if (!saved) {
+    // No empty file is left where the PDF was not written.
+    claims.Release(pdfPath);
+    return true;
+  }
+  if (savedPath) *savedPath = pdfPath;
   if (saved && show) {
     doc.Close();
     ShowFileInViewer(pdfPath);

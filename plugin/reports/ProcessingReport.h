@@ -13,10 +13,14 @@ CStringW FileUriFromPath(const CStringW& path);
 // folder), converts it into a PDF saved beside it (made unique on disk) and,
 // with show set, opens the PDF in the host. FALSE when the report cannot be
 // written or converted; TRUE otherwise, also when saving the PDF failed.
+// pdfPath, when given, receives the path the PDF was saved under (empty
+// when it was not saved).
 BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, const CStringArrayW& inputs,
-                           const CStringW& outputFolder, int show);
+                           const CStringW& outputFolder, int show, CStringW* pdfPath = nullptr);
 
-// Converts an HTML report into a PDF saved beside it (made unique on disk)
+// Converts an HTML report into a PDF saved beside it (under a name made
+// unique and claimed on disk, so that runs beside this one keep their own)
 // and, with show set, opens the PDF in the host. False when it cannot be
-// converted; saved tells whether the PDF was written.
-bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved);
+// converted; saved tells whether the PDF was written, pdfPath (when given)
+// where.
+bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved, CStringW* pdfPath = nullptr);

@@ -119,11 +119,18 @@ BOOL WriteTocHtml(CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css,
   CStringA narrowPath;
   if (!GetHostTempFilePath(narrowPath) || narrowPath.IsEmpty()) return FALSE;
   narrowPath += "toc.htm";
-  MakeUniqueFileNameA(narrowPath);
+  // Claimed, not merely found free: the page is written, converted and
+  // deleted under this name, and no other run may write the same one.
   CStringW path = ToWide(narrowPath);
+  COutputNameClaims claims;
+  claims.ClaimFileName(path);
+  narrowPath = ToNarrow(path);
   {
     CTextFileWrite file;
-    if (!file.Open(path, CTextFileBase::UTF_8, false)) return FALSE;
+    if (!file.Open(path, CTextFileBase::UTF_8, false)) {
+      claims.Release(path);
+      return FALSE;
+    }
     try {
       file.WriteLine(u"<!DOCTYPE html>\n<html><head><style>\n");
       file.WriteLine(useCss);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -399,6 +400,193 @@ TEST(ParallelOutputs, SequencesIntoOneFolderKeepEachOthersOutputs) {
     runsSaved.insert(testsupport::FirstWordsOfPages(out + "/" + name).substr(0, 4));
   }
   EXPECT_EQ(runsSaved, (std::set<std::string>{"Run0", "Run1", "Run2", "Run3"}));
+}
+
+// The run whose word ("RunN") the text holds; -1 when it holds none or
+// more than one.
+int RunOf(const std::string& text) {
+  int found = -1;
+  for (int i = 0; i < kRuns; ++i)
+    if (text.find("Run" + std::to_string(i)) != std::string::npos) {
+      if (found >= 0) return -1;
+      found = i;
+    }
+  return found;
+}
+
+// Sequences played at once, each converting its input report.pdf to text
+// into one folder without overwriting, and copying the input into another
+// by the rename command (copy mode, original name): every run keeps its
+// text and its copy, each under a name of its own.
+TEST(ParallelOutputs, SequenceConversionsAndCopiesIntoOneFolderKeepEachOthersFiles) {
+  TempDir dir;
+  const std::string out = dir / "out", copies = dir / "copies";
+  fs::create_directories(out);
+  fs::create_directories(copies);
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> inputs, before;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    fs::create_directories(folder);
+    // Enough pages that the conversions of the runs overlap.
+    std::vector<std::string> words = {"Run" + std::to_string(i)};
+    words.resize(600, "Filler");
+    inputs.push_back(MakeWordsPdf(folder + "/report.pdf", words));
+    before.push_back(testsupport::ReadFile(inputs.back()));
+    const std::string sequence = dir / ("convert" + std::to_string(i) + ".sequ");
+    testsupport::WriteFile(sequence, Settings(R"(
+      "Commands": { "cab": { "0": { "cab": {
+        "HandlerName": { "atom": "CRVT_Folinar_AutoRename" },
+        "Params": { "cab": { "NamePart0": { "cab": { "FileConstructionMode": { "int": 7 } } },
+          "MoveOnSuccess": { "bool": true }, "OutputFolderW": { "text": ")" + copies + R"(" } } },
+        "Config": { "cab": {} } } } } },
+      "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
+        "0": { "cab": { "DI": { "text": ")" + inputs.back() + R"(" } } } } } } },
+      "Output": { "cab": { "FileVariation": { "int": 0 }, "DontOverwrite": { "bool": true },
+        "HandlerUniqueID": { "string": "com.adobe.acrobat.plain-text" },
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + out + R"(" } } } } })"));
+    runs.push_back({"FOLINAR=" + sequence});
+  }
+  auto results = RunAtOnce(dir, runs);
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, kDone) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(inputs[i]), before[i]);
+  }
+  EXPECT_EQ(Files(out), (std::vector<std::string>{"report (1).txt", "report (2).txt", "report (3).txt", "report.txt"}))
+      << Joined(Files(out));
+  std::set<int> converted, copied;
+  for (const auto& name : Files(out)) {
+    const int run = RunOf(testsupport::ReadFile(out + "/" + name));
+    EXPECT_GE(run, 0) << name << " holds no one run's text";
+    converted.insert(run);
+  }
+  EXPECT_EQ(converted, (std::set<int>{0, 1, 2, 3}));
+  // The rename makes the name unique beside the input first (where the
+  // input itself stands), then in the folder it copies to.
+  EXPECT_EQ(Files(copies), (std::vector<std::string>{"report (1) (1).pdf", "report (1) (2).pdf", "report (1) (3).pdf",
+                                                     "report (1).pdf"}))
+      << Joined(Files(copies));
+  for (const auto& name : Files(copies)) {
+    const std::string bytes = testsupport::ReadFile(copies + "/" + name);
+    const auto at = std::find(before.begin(), before.end(), bytes);
+    ASSERT_NE(at, before.end()) << name << " is no run's input";
+    copied.insert(static_cast<int>(at - before.begin()));
+  }
+  EXPECT_EQ(copied, (std::set<int>{0, 1, 2, 3}));
+}
+
+// A conversion that fails after its name was taken (no TIFF library) gives
+// the name back: no empty file is left where its output would have gone,
+// and the file that stood under the first name keeps its bytes.
+TEST(ParallelOutputs, AFailedConversionLeavesNoEmptyFile) {
+  TempDir dir, home;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  const std::string input = MakeWordsPdf(dir / "report.pdf", {"Run0"});
+  const std::string before = testsupport::ReadFile(input);
+  testsupport::WriteFile(out + "/report.tif", "stood there");
+  const std::string sequence = dir / "tiff.sequ";
+  testsupport::WriteFile(sequence, Settings(R"(
+      "Commands": { "cab": {} },
+      "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
+        "0": { "cab": { "DI": { "text": ")" + input + R"(" } } } } } } },
+      "Output": { "cab": { "FileVariation": { "int": 0 }, "DontOverwrite": { "bool": true },
+        "HandlerUniqueID": { "string": "com.adobe.acrobat.tiff" },
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + out + R"(" } } } } })"));
+  auto run = RunFolinar(home.path(), {"FOLINAR=" + sequence, "FOLINAR_MISSING_LIBRARY=libtiff.so.6"});
+  EXPECT_EQ(run.status, kFailed) << run.err;
+  EXPECT_EQ(Files(out), (std::vector<std::string>{"report.tif"}));
+  EXPECT_EQ(testsupport::ReadFile(out + "/report.tif"), "stood there");
+  EXPECT_EQ(testsupport::ReadFile(input), before);
+}
+
+// Merges of similar names run at once, each of its own folder, into one
+// output folder, with their report and cover page, the inputs copied into
+// one folder afterwards: every run keeps its output, report, cover page
+// (and its PDF) and copies, each under a name of its own, none empty.
+TEST(ParallelOutputs, MergesByNameIntoOneFolderKeepEachOthersFiles) {
+  TempDir dir;
+  const std::string out = dir / "out", copies = dir / "copies";
+  fs::create_directories(out);
+  fs::create_directories(copies);
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> folders, before;
+  for (int i = 0; i < kRuns; ++i) {
+    folders.push_back(dir / ("in" + std::to_string(i)));
+    fs::create_directories(folders.back());
+    std::vector<std::string> words = {"Run" + std::to_string(i)};
+    words.resize(300, "Filler");
+    before.push_back(testsupport::ReadFile(MakeWordsPdf(folders.back() + "/report.pdf", words)));
+    const std::string settings = dir / ("similar" + std::to_string(i) + ".mfmf");
+    testsupport::WriteFile(settings, Settings(R"("SecuritySettings": { "cab": {} },
+        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + out + R"(" },
+                                       "OverwriteExistingFiles": { "bool": false } } },
+        "InputFolders": { "cab": { "NumItems": { "int": 1 }, "0": { "text": ")" + folders.back() + R"(" } } },
+        "MinMaxLength": { "int": 1 }, "CreateReportFile": { "bool": true }, "CreateCoverPage": { "bool": true },
+        "PostProcessing": { "int": 1 }, "DestinationFolder": { "text": ")" + copies + R"(" })"));
+    runs.push_back({"FOLINAR_MODE=MergeSimilar", "FOLINAR_CONFIG_FILE=" + settings,
+                    "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
+  }
+  auto results = RunAtOnce(dir, runs);
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, kDone) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(folders[i] + "/report.pdf"), before[i]);
+  }
+  // Of each kind one file a run, named as runs one after another name them.
+  std::map<std::string, std::vector<std::string>> kinds;
+  for (const auto& name : Files(out)) {
+    if (name[0] == '.') continue;  // the folder's record of merge outputs
+    EXPECT_GT(fs::file_size(out + "/" + name), 0u) << name << " left empty";
+    std::string kind = name;
+    for (const char* mark : {" (1)", " (2)", " (3)", "_1", "_2", "_3"}) {
+      const size_t at = kind.find(mark);
+      if (at != std::string::npos) kind.erase(at, std::strlen(mark));
+    }
+    kinds[kind].push_back(name);
+  }
+  const std::map<std::string, std::vector<std::string>> expected = {
+      // The output is named by the part of the names compared: one character.
+      {"r.pdf", {"r (1).pdf", "r (2).pdf", "r (3).pdf", "r.pdf"}},
+      {"ReportFile.htm", {"ReportFile.htm", "ReportFile_1.htm", "ReportFile_2.htm", "ReportFile_3.htm"}},
+      {"CoverPage.htm", {"CoverPage.htm", "CoverPage_1.htm", "CoverPage_2.htm", "CoverPage_3.htm"}},
+      {"CoverPage.pdf", {"CoverPage.pdf", "CoverPage_1.pdf", "CoverPage_2.pdf", "CoverPage_3.pdf"}},
+  };
+  EXPECT_EQ(kinds, expected) << Joined(Files(out));
+  // Each output, report and cover page tells of one run, and every run has one.
+  std::map<std::string, std::set<int>> told;
+  for (const auto& [kind, names] : kinds)
+    for (const auto& name : names) {
+      const std::string path = out + "/" + name;
+      std::string text;
+      if (kind == "r.pdf") {
+        ASSERT_TRUE(QpdfCheck(path)) << name;
+        text = testsupport::FirstWordsOfPages(path).substr(0, 5);
+      } else if (kind == "CoverPage.pdf") {
+        EXPECT_TRUE(QpdfCheck(path)) << name;
+        text = Text(path);
+      } else {
+        text = testsupport::HtmlText(path);
+      }
+      int run = -1;
+      for (int i = 0; i < kRuns; ++i)
+        if (text.find(kind == "r.pdf" ? "Run" + std::to_string(i) + " " : folders[i]) != std::string::npos) {
+          EXPECT_EQ(run, -1) << name << " tells of two runs";
+          run = i;
+        }
+      EXPECT_GE(run, 0) << name << ": " << text;
+      told[kind].insert(run);
+    }
+  for (const auto& [kind, runsTold] : told) EXPECT_EQ(runsTold, (std::set<int>{0, 1, 2, 3})) << kind;
+  // The copies of the inputs, one of each run's.
+  EXPECT_EQ(Files(copies), (std::vector<std::string>{"report (1).pdf", "report (2).pdf", "report (3).pdf", "report.pdf"}))
+      << Joined(Files(copies));
+  std::set<int> copied;
+  for (const auto& name : Files(copies)) {
+    const auto at = std::find(before.begin(), before.end(), testsupport::ReadFile(copies + "/" + name));
+    ASSERT_NE(at, before.end()) << name << " is no run's input";
+    copied.insert(static_cast<int>(at - before.begin()));
+  }
+  EXPECT_EQ(copied, (std::set<int>{0, 1, 2, 3}));
 }
 
 // With overwrite=yes, jobs of one control file whose outputs come to one

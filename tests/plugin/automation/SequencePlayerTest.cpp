@@ -389,6 +389,43 @@ TEST_F(SequencePlayerTest, FinalActions) {
   EXPECT_NE(text.find("ERROR: Unknown final action : 42"), std::string::npos);
 }
 
+// Moves and copies that give the file a name of its own (actions 7 and 8):
+// a taken name is passed over, and a move or copy that fails leaves no file
+// under the name it would have taken, nor a folder it would have gone to.
+TEST_F(SequencePlayerTest, FinalActionsWithANameOfTheirOwn) {
+  const std::string out = dir / "out", other = dir / "other";
+  fs::create_directories(out);
+  fs::create_directories(other);
+  testsupport::WriteFile(out + "/one.pdf", "stood there");
+  testsupport::WriteFile(other + "/one.pdf", "the other one");
+  const std::string first = testsupport::ReadFile(in + "/one.pdf");
+  CSequencePlayer player;
+  const CStringA target(out.c_str());
+  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/one.pdf").c_str()), target, false, 8));
+  EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((other + "/one.pdf").c_str()), target, false, 7));
+  EXPECT_FALSE(fs::exists(other + "/one.pdf"));
+  // Neither reaches a file that stands: missing inputs, and a folder missing.
+  for (int action : {7, 8}) {
+    SCOPED_TRACE(action);
+    EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/gone.pdf").c_str()), target, false, action));
+    EXPECT_TRUE(player.ApplyFinalFileAction(CStringA((in + "/two.pdf").c_str()), CStringA((dir / "none").c_str()),
+                                            false, action));
+    EXPECT_FALSE(fs::exists(dir / "none"));
+  }
+  EXPECT_EQ(testsupport::ReadFile(out + "/one.pdf"), "stood there");
+  EXPECT_EQ(testsupport::ReadFile(out + "/one (1).pdf"), first);
+  EXPECT_EQ(testsupport::ReadFile(out + "/one (2).pdf"), "the other one");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"one (1).pdf", "one (2).pdf", "one.pdf"}));
+  EXPECT_TRUE(fs::exists(in + "/two.pdf"));
+  FlushLog();
+  const std::string text = testsupport::ReadFile(log);
+  EXPECT_NE(text.find("Can't move file to"), std::string::npos) << text;
+  EXPECT_NE(text.find("Can't copy file to"), std::string::npos) << text;
+}
+
 // The host's own execute stops a command that never finishes.
 TEST_F(SequencePlayerTest, HostExecuteStopsACommandThatStaysWorking) {
   auto cmd = batchtest::NewCommand("FolinarTestStuck");
