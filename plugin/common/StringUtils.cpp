@@ -130,27 +130,55 @@ void ChangeCaseA(CString& text, int mode)
 
 // ---- Quoting and escaping -------------------------------------------------
 
+bool IsSpreadsheetFormula(std::u16string_view s)
+{
+    if (s.empty()) return false;
+    char16_t first = s[0];
+    return first == u'=' || first == u'@' || first == u'\t' ||
+           ((first == u'+' || first == u'-') && s.size() > 1 && !IsPlainNumber(std::u16string(s)));
+}
+
 CStringW GuardSpreadsheetFormula(const CStringW& text)
 {
     // A field that a spreadsheet would run as a formula is kept as text by a
     // leading apostrophe.
-    const std::u16string& s = text.GetStdString();
-    if (s.empty()) return text;
-    char16_t first = s[0];
-    bool formula = first == u'=' || first == u'@' || first == u'\t' ||
-                   ((first == u'+' || first == u'-') && s.size() > 1 && !IsPlainNumber(s));
-    return formula ? CStringW(u"'") + text : text;
+    return IsSpreadsheetFormula(text.GetStdString()) ? CStringW(u"'") + text : text;
 }
 
 CStringW QuoteCsvField(const CStringW& text)
 {
-    std::u16string s = text.GetStdString();
-    std::replace(s.begin(), s.end(), u'\n', u' ');
-    std::replace(s.begin(), s.end(), u'\r', u' ');
-    s = GuardSpreadsheetFormula(CStringW(std::move(s))).GetStdString();
-    ReplaceAll(s, u"\"", u"\"\"");
-    if (s.find_first_of(u",\"") != std::u16string::npos) s = u"\"" + s + u"\"";
-    return CStringW(std::move(s));
+    std::u16string out;
+    AppendQuotedCsvField(out, text.GetStdString());
+    return CStringW(std::move(out));
+}
+
+// One pass, no copies (a report writes ten such fields a row): line breaks
+// as blanks, the formula guard, quotation marks doubled, and the quotes
+// around a field that holds a comma or a quotation mark.
+void AppendQuotedCsvField(std::u16string& out, std::u16string_view text)
+{
+    bool quoted = text.find_first_of(u",\"") != std::u16string_view::npos;
+    if (quoted) out += u'"';
+    // The guard looks at the text with its line breaks made blanks (a
+    // first one is no formula; a sign followed by one is no number).
+    if (!text.empty() && text[0] != u'\n' && text[0] != u'\r') {
+        bool formula;
+        if (text.find_first_of(u"\r\n") == std::u16string_view::npos) {
+            formula = IsSpreadsheetFormula(text);
+        } else {
+            std::u16string blanked(text);
+            std::replace(blanked.begin(), blanked.end(), u'\n', u' ');
+            std::replace(blanked.begin(), blanked.end(), u'\r', u' ');
+            formula = IsSpreadsheetFormula(blanked);
+        }
+        if (formula) out += u'\'';
+    }
+    for (char16_t c : text) {
+        if (c == u'\n' || c == u'\r') out += u' ';
+        else if (c == u'"') out += u"\"\"";
+        else out += c;
+    }
+    if (quoted) out += u'"';
 }
 
 void QuoteDelimitedField(CStringW& text, WCHAR delimiter)
@@ -222,9 +250,36 @@ void EscapeXml(CStringW& text)
     const std::u16string& s = text.GetStdString();
     std::u16string out;
     out.reserve(s.size() + s.size() / 8);
+    AppendEscapedXml(out, s);
+    text = CStringW(std::move(out));
+}
+
+void AppendEscapedXml(std::u16string& out, std::u16string_view s)
+{
     for (size_t i = 0; i < s.size();) {
-        size_t units = 1;
-        char32_t cp = CodePointAt(s, i, units);
+        // ASCII, nearly every character of a listing, without the decoding
+        // and the table: the same replacements as below.
+        char16_t c = s[i];
+        if (c < 0x80) {
+            switch (c) {
+                case u'\r':
+                case u'\v': out += u"&#13;"; break;
+                case u'\n': out += u"&#10;"; break;
+                case u'&': out += u"&amp;"; break;
+                case u'<': out += u"&lt;"; break;
+                case u'>': out += u"&gt;"; break;
+                case u'"': out += u"&quot;"; break;
+                case u'\'': out += u"&apos;"; break;
+                default:
+                    if (c == 0x9 || c >= 0x20) out += c;
+                    break;
+            }
+            ++i;
+            continue;
+        }
+        win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+        size_t units = d.units;
+        char32_t cp = d.cp;
         const char16_t* entity = nullptr;
         if (cp == u'\r' || cp == u'\v') entity = u"&#13;";
         else if (cp == u'\n') entity = u"&#10;";
@@ -237,7 +292,6 @@ void EscapeXml(CStringW& text)
         }
         i += units;
     }
-    text = CStringW(std::move(out));
 }
 
 CString EscapeXmlA(const CString& text)
@@ -263,6 +317,18 @@ CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept)
     std::u16string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
+        // ASCII without the decoding and the library's call: its letters
+        // and digits are the only ones it has.
+        char16_t c = s[i];
+        if (c < 0x80) {
+            if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                keptChars.find(c) != std::u16string_view::npos)
+                out += c;
+            else
+                AppendEntity(out, c);
+            ++i;
+            continue;
+        }
         win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
         size_t units = d.units;
         char32_t cp = d.cp;

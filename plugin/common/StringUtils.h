@@ -6,6 +6,9 @@
 // do, so that accented letters, CJK and emoji survive every operation.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 
@@ -18,12 +21,17 @@ WCHAR ToUpperInvariant(WCHAR ch);
 
 // Quoting and escaping.
 CStringW QuoteCsvField(const CStringW& text);
+// QuoteCsvField's result appended to out.
+void AppendQuotedCsvField(std::u16string& out, std::u16string_view text);
 // The text behind an apostrophe when a spreadsheet would take it for a
 // formula ("=", "@", TAB, or "+"/"-" not starting a plain number).
 CStringW GuardSpreadsheetFormula(const CStringW& text);
+bool IsSpreadsheetFormula(std::u16string_view text);
 void QuoteDelimitedField(CStringW& text, WCHAR delimiter);
 void EscapeJsonString(CStringW& text);
 void EscapeXml(CStringW& text);
+// EscapeXml's result appended to out.
+void AppendEscapedXml(std::u16string& out, std::u16string_view text);
 CString EscapeXmlA(const CString& text);
 void UnescapeXml(CStringW& text);
 CStringW EscapeHtml(const CStringW& text);

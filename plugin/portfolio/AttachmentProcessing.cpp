@@ -25,13 +25,15 @@ void WriteNoteRow(CTextFileWrite& report, const char16_t* colour, const CStringW
 void WriteRows(CExtractionWalk& walk, bool attachment, const CEmbeddedFileInfo& parent,
                const CEmbeddedFileInfo& record) {
   CPortfolioExtractor& x = *walk.Extractor;
+  // Formatted once for the four files the row goes to.
+  const CRecordTexts texts = MakeRecordTexts(record);
   CStringW html, csv;
-  FormatReportRows(attachment, x.UseTemporaryFolder, *walk.Input, parent, record, walk.Columns, html, csv);
+  FormatReportRows(attachment, x.UseTemporaryFolder, *walk.Input, parent, record, walk.Columns, texts, html, csv);
   x.HtmlReport.Write(html);
   x.HtmlReport.Flush();
   CStringW parentPath = attachment ? parent.Path : CStringW();
-  if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parentPath, record, walk.Columns);
-  if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parentPath, record, walk.Columns);
+  if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parentPath, record, walk.Columns, texts);
+  if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parentPath, record, walk.Columns, texts);
   x.CsvReport.Write(csv);
   x.CsvReport.Flush();
 }

@@ -12,6 +12,8 @@ class CEmbeddedFileInfo {
  public:
   CEmbeddedFileInfo();
   CEmbeddedFileInfo(const CEmbeddedFileInfo& other);
+  // Moved, not copied, when a list of thousands of records grows.
+  CEmbeddedFileInfo(CEmbeddedFileInfo&& other) noexcept = default;
   CEmbeddedFileInfo& operator=(const CEmbeddedFileInfo& other);
   ~CEmbeddedFileInfo();
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "common/DateTime.h"
 #include "common/FileOps.h"
@@ -207,48 +209,104 @@ bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& fol
   return true;
 }
 
+CRecordTexts MakeRecordTexts(const CEmbeddedFileInfo& record) {
+  CRecordTexts texts;
+  texts.Name = GetFileName(record.Path);
+  texts.Created = FormatReportDate(record.CreationDate);
+  texts.Modified = FormatReportDate(record.ModDate);
+  texts.Md5 = ToWide(record.MD5);
+  texts.Size = SizeText(record.Size);
+  texts.Count = CountText(record.Attachments.GetSize());
+  return texts;
+}
+
+void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescription& input,
+                      const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW& columns,
+                      CStringW& htmlRow, CStringW& csvRow) {
+  FormatReportRows(attachment, noLink, input, parent, record, columns, MakeRecordTexts(record), htmlRow, csvRow);
+}
+
 void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescription& input,
                       const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW&,
-                      CStringW& htmlRow, CStringW& csvRow) {
-  CStringW name = GetFileName(record.Path);
-  CStringW created = FormatReportDate(record.CreationDate);
-  CStringW modified = FormatReportDate(record.ModDate);
-  CStringW md5 = ToWide(record.MD5);
+                      const CRecordTexts& texts, CStringW& htmlRow, CStringW& csvRow) {
   const char16_t* cell = attachment ? u"<td class=\"a\">" : u"<td>";
-  htmlRow = u"<tr>";
+  std::u16string html;
+  html.reserve(512);
+  auto addCell = [&](const CStringW& text, const char16_t* end) {
+    html += cell;
+    html += EscapeHtml(text).GetStdString();
+    html += end;
+  };
+  html += u"<tr>";
   if (noLink) {
-    htmlRow += cell + EscapeHtml(name) + u"</td>";
+    addCell(texts.Name, u"</td>");
   } else {
-    htmlRow += cell;
-    htmlRow += u"<A href=\"" + EscapeHtml(EscapeUrl(name)) + u"\">" + EscapeHtml(name) + u"</A></td>";
+    html += cell;
+    html += u"<A href=\"";
+    html += EscapeHtml(EscapeUrl(texts.Name)).GetStdString();
+    html += u"\">";
+    html += EscapeHtml(texts.Name).GetStdString();
+    html += u"</A></td>";
   }
-  htmlRow += cell + EscapeHtml(record.FileName) + u"&nbsp;</td>";
-  htmlRow += cell + EscapeHtml(record.Description) + u"</td>";
-  htmlRow += cell + EscapeHtml(created) + u"</td>";
-  htmlRow += cell + EscapeHtml(modified) + u"</td>";
-  htmlRow += cell + SizeText(record.Size) + u"</td>";
-  htmlRow += cell + EscapeHtml(md5) + u"</td>";
-  htmlRow += cell + CountText(record.Attachments.GetSize()) + u"</td></tr>\n";
+  addCell(record.FileName, u"&nbsp;</td>");
+  addCell(record.Description, u"</td>");
+  addCell(texts.Created, u"</td>");
+  addCell(texts.Modified, u"</td>");
+  html += cell;
+  html += texts.Size.GetStdString();
+  html += u"</td>";
+  addCell(texts.Md5, u"</td>");
+  html += cell;
+  html += texts.Count.GetStdString();
+  html += u"</td></tr>\n";
+  htmlRow = CStringW(std::move(html));
 
-  csvRow.Format(u"%s,%s,%s,%s,%s,%s,%llu,%s,%d,%s\n", QuoteCsvField(input.FilePath).GetString(),
-                QuoteCsvField(name).GetString(), QuoteCsvField(record.FileName).GetString(),
-                QuoteCsvField(record.Description).GetString(), QuoteCsvField(created).GetString(),
-                QuoteCsvField(modified).GetString(), static_cast<unsigned long long>(record.Size),
-                QuoteCsvField(md5).GetString(), static_cast<int>(record.Attachments.GetSize()),
-                QuoteCsvField(attachment ? parent.Path : CStringW()).GetString());
+  std::u16string csv;
+  csv.reserve(256);
+  // A field ends at a NUL character, as a C string does.
+  auto addField = [&](const CStringW& text, const char16_t* end) {
+    size_t from = csv.size();
+    AppendQuotedCsvField(csv, text.GetStdString());
+    size_t nul = csv.find(u'\0', from);
+    if (nul != std::u16string::npos) csv.resize(nul);
+    csv += end;
+  };
+  for (const CStringW* text : {&input.FilePath, &texts.Name, &record.FileName, &record.Description, &texts.Created,
+                               &texts.Modified})
+    addField(*text, u",");
+  csv += texts.Size.GetStdString();
+  csv += u',';
+  addField(texts.Md5, u",");
+  csv += texts.Count.GetStdString();
+  csv += u',';
+  addField(attachment ? parent.Path : CStringW(), u"\n");
+  csvRow = CStringW(std::move(csv));
 }
 
 bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
                        const CInputPortfolioDescription& input, const CStringW& parentPath,
                        const CEmbeddedFileInfo& record, const CStringArrayW& columns) {
+  return AddSpreadsheetRow(extractor, writer, input, parentPath, record, columns, MakeRecordTexts(record));
+}
+
+bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
+                       const CInputPortfolioDescription& input, const CStringW& parentPath,
+                       const CEmbeddedFileInfo& record, const CStringArrayW& columns, const CRecordTexts& texts) {
   if (extractor.CaseMapMode) return AddCommunicationRow(writer, parentPath, record, columns);
   CExcelXLSRow row;
-  for (const CStringW& text :
-       {input.FilePath, record.Path, record.FileName, record.Description, FormatReportDate(record.CreationDate),
-        FormatReportDate(record.ModDate), SizeText(record.Size), ToWide(record.MD5),
-        CountText(record.Attachments.GetSize()), parentPath})
-    row.Add(CExcelXLSField(text));
-  for (INT_PTR i = 0; i < columns.GetSize(); ++i) row.Add(CExcelXLSField(record.GetFieldValue(columns[i])));
+  row.SetSize(10 + columns.GetSize());
+  // The row's kind says which cells can hold a link: dates, the size, the
+  // digest and the count never do.
+  const std::pair<const CStringW*, bool> cells[] = {
+      {&input.FilePath, false}, {&record.Path, false},  {&record.FileName, false}, {&record.Description, false},
+      {&texts.Created, true},   {&texts.Modified, true}, {&texts.Size, true},       {&texts.Md5, true},
+      {&texts.Count, true},     {&parentPath, false}};
+  INT_PTR at = 0;
+  for (const auto& [text, plain] : cells) {
+    row[at].m_value = *text;
+    row[at++].m_plain = plain;
+  }
+  for (INT_PTR i = 0; i < columns.GetSize(); ++i) row[at++].m_value = record.GetFieldValue(columns[i]);
   return writer.WriteRow(row) != FALSE;
 }
 

@@ -25,11 +25,29 @@ bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& fol
 // current time when the text holds no PDF date.
 CStringW FormatReportDate(const CStringA& pdfDate);
 
+// The texts of a record that every report shows (its name, dates, digest,
+// size and count of attachments), made once for all of a row's reports.
+struct CRecordTexts {
+  CStringW Name;
+  CStringW Created;
+  CStringW Modified;
+  CStringW Md5;
+  CStringW Size;
+  CStringW Count;
+};
+CRecordTexts MakeRecordTexts(const CEmbeddedFileInfo& record);
+
 void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescription& input,
                       const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW& columns,
                       CStringW& htmlRow, CStringW& csvRow);
+void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescription& input,
+                      const CEmbeddedFileInfo& parent, const CEmbeddedFileInfo& record, const CStringArrayW& columns,
+                      const CRecordTexts& texts, CStringW& htmlRow, CStringW& csvRow);
 bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
                        const CInputPortfolioDescription& input, const CStringW& parentPath,
                        const CEmbeddedFileInfo& record, const CStringArrayW& columns);
+bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
+                       const CInputPortfolioDescription& input, const CStringW& parentPath,
+                       const CEmbeddedFileInfo& record, const CStringArrayW& columns, const CRecordTexts& texts);
 bool AddCommunicationRow(CXLSReportWriter& writer, const CStringW& parentPath, const CEmbeddedFileInfo& record,
                          const CStringArrayW& columns);

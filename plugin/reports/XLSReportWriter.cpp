@@ -29,16 +29,9 @@ void CopyColumns(CExcelXLSRow& to, const CExcelXLSRow& from) {
   for (INT_PTR i = 0; i < from.GetSize(); ++i) to.Add(from[i]);
 }
 
-CStringW Escaped(CStringW text) {
-  EscapeXml(text);
-  return text;
-}
-
-}  // namespace
-
-CStringW GetRelativePath(const CStringW& target, const CStringW& baseFolder) {
+// GetRelativePath with the base folder already split.
+CStringW RelativeToParts(const CStringW& target, const std::vector<std::u16string>& from) {
   std::vector<std::u16string> to = PathComponents(target);
-  std::vector<std::u16string> from = PathComponents(baseFolder);
   size_t shared = 0;
   while (shared < to.size() && shared < from.size() && to[shared] == from[shared]) ++shared;
   std::u16string out;
@@ -46,6 +39,12 @@ CStringW GetRelativePath(const CStringW& target, const CStringW& baseFolder) {
   for (size_t i = shared; i < to.size(); ++i) out += to[i] + u"/";
   if (!out.empty()) out.pop_back();
   return CStringW(std::move(out));
+}
+
+}  // namespace
+
+CStringW GetRelativePath(const CStringW& target, const CStringW& baseFolder) {
+  return RelativeToParts(target, PathComponents(baseFolder));
 }
 
 CXLSReportWriter::~CXLSReportWriter() { Close(); }
@@ -59,6 +58,8 @@ BOOL CXLSReportWriter::Open(const CStringW& path, const CExcelXLSRow& header, in
   m_path = path;
   m_rowCount = 0;
   m_format = format;
+  m_baseParts = PathComponents(GetFolderPath(path));
+  m_linkMemo.clear();
   switch (format) {
     case FormatXml:
       if (!m_text.Open(path, CTextFileBase::UTF_8, false)) return FALSE;
@@ -125,10 +126,30 @@ BOOL CXLSReportWriter::WriteRow(const CExcelXLSRow& row) {
   return TRUE;
 }
 
-CStringW CXLSReportWriter::LinkFor(const CExcelXLSField& cell) {
+CStringW CXLSReportWriter::LinkFor(const CExcelXLSField& cell, INT_PTR column) {
   CStringW link = cell.m_hyperlink;
-  if (!link.IsEmpty() || !m_autoLinks) return link;
-  CStringW trimmed = cell.m_value;
+  if (!link.IsEmpty() || !m_autoLinks || cell.m_plain) return link;
+  // A column often holds the same text row after row (the input's path):
+  // its link is found once (again when the link options change).
+  const int options = (m_autoLinks ? 1 : 0) | (m_relativeLinks ? 2 : 0);
+  if (options != m_memoOptions) {
+    m_linkMemo.clear();
+    m_memoOptions = options;
+  }
+  if (column >= 0 && static_cast<size_t>(column) < m_linkMemo.size() &&
+      m_linkMemo[static_cast<size_t>(column)].first == cell.m_value)
+    return m_linkMemo[static_cast<size_t>(column)].second;
+  link = FindLink(cell.m_value);
+  if (column >= 0 && column < 1024) {
+    if (m_linkMemo.size() <= static_cast<size_t>(column)) m_linkMemo.resize(static_cast<size_t>(column) + 1);
+    m_linkMemo[static_cast<size_t>(column)] = {cell.m_value, link};
+  }
+  return link;
+}
+
+CStringW CXLSReportWriter::FindLink(const CStringW& value) const {
+  CStringW link;
+  CStringW trimmed = value;
   trimmed.Trim();
   // The expressions are asked only of texts that start as they require
   // (a path: "/" or a letter and ":"; an address: "h", "w" or "f"):
@@ -141,40 +162,56 @@ CStringW CXLSReportWriter::LinkFor(const CExcelXLSField& cell) {
     return c == u'h' || c == u'H' || c == u'w' || c == u'W' || c == u'f' || c == u'F';
   };
   if (startsLikePath(trimmed) && m_pathExpression.MatchW(trimmed, 0))
-    link = m_relativeLinks ? GetRelativePath(trimmed, GetFolderPath(m_path)) : cell.m_value;
-  if (link.IsEmpty() && startsLikeAddress(cell.m_value) && m_urlExpression.MatchW(cell.m_value, 0))
-    link = cell.m_value;
+    link = m_relativeLinks ? RelativeToParts(trimmed, m_baseParts) : value;
+  if (link.IsEmpty() && startsLikeAddress(value) && m_urlExpression.MatchW(value, 0)) link = value;
   return link;
 }
 
 void CXLSReportWriter::WriteXmlRow(const CExcelXLSRow& row) {
-  m_text.WriteLine(u"<ss:Row>");
+  // The row is made in one text and written at once: the same lines, ended
+  // as WriteLine ends them.
+  std::u16string& text = m_rowText;
+  text.assign(u"<ss:Row>\r\n");
   for (INT_PTR i = 0; i < row.GetSize(); ++i) {
     const CExcelXLSField& cell = row[i];
-    CStringW link = LinkFor(cell);
-    CStringW line;
-    if (!link.IsEmpty())
-      line.Format(u"<ss:Cell ss:StyleID=\"s62\" ss:HRef=\"%s\"><ss:Data ss:Type=\"%s\">%s</ss:Data></ss:Cell>",
-                  Escaped(link).GetString(), Escaped(cell.m_type).GetString(), Escaped(cell.m_value).GetString());
-    else
-      line.Format(u"<ss:Cell><ss:Data ss:Type=\"%s\">%s</ss:Data></ss:Cell>", Escaped(cell.m_type).GetString(),
-                  Escaped(cell.m_value).GetString());
-    m_text.WriteLine(line);
+    CStringW link = LinkFor(cell, i);
+    if (!link.IsEmpty()) {
+      text += u"<ss:Cell ss:StyleID=\"s62\" ss:HRef=\"";
+      AppendEscapedXml(text, link.GetStdString());
+      text += u"\"><ss:Data ss:Type=\"";
+    } else {
+      text += u"<ss:Cell><ss:Data ss:Type=\"";
+    }
+    AppendEscapedXml(text, cell.m_type.GetStdString());
+    text += u"\">";
+    AppendEscapedXml(text, cell.m_value.GetStdString());
+    text += u"</ss:Data></ss:Cell>\r\n";
   }
-  m_text.WriteLine(u"</ss:Row>");
+  text += u"</ss:Row>\r\n";
+  m_text.Write(text.c_str());
 }
 
 void CXLSReportWriter::WriteDelimitedRow(const CExcelXLSRow& row) {
-  CStringW line;
+  std::u16string& line = m_rowText;
+  line.clear();
+  const char16_t specials[] = {u'"', u'\r', u'\n', m_separator, 0};
   for (INT_PTR i = 0; i < row.GetSize(); ++i) {
+    const std::u16string& value = row[i].m_value.GetStdString();
+    if (i > 0) line += m_separator;
     // Text files are opened by spreadsheets too: a value that would run as
-    // a formula is kept as text.
-    CStringW value = GuardSpreadsheetFormula(row[i].m_value);
-    QuoteDelimitedField(value, m_separator);
-    if (i > 0) line += CStringW(std::u16string(1, m_separator));
-    line += value;
+    // a formula is kept as text by an apostrophe. A value holding a
+    // quotation mark, a line break or the separator is quoted, its
+    // quotation marks doubled.
+    const bool quoted = value.find_first_of(specials) != std::u16string::npos;
+    if (quoted) line += u'"';
+    if (IsSpreadsheetFormula(value)) line += u'\'';
+    for (char16_t c : value) {
+      if (c == u'"') line += u'"';
+      line += c;
+    }
+    if (quoted) line += u'"';
   }
-  m_text.WriteLine(line);
+  m_text.WriteLine(line.c_str());
 }
 
 void CXLSReportWriter::WriteJsonRow(const CExcelXLSRow& row) {

@@ -2,6 +2,10 @@
 // 2003 workbook, comma- or tab-separated text, JSON or an HTML table.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "common/TextFile.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
@@ -19,6 +23,8 @@ class CExcelXLSField {
   CStringW m_hyperlink;
   CStringW m_unused;
   int m_width = 100;
+  // Never a link (a number, a digest, a date): no link is looked for.
+  bool m_plain = false;
 };
 
 typedef CArray<CExcelXLSField, const CExcelXLSField&> CExcelXLSRow;
@@ -60,5 +66,15 @@ class CXLSReportWriter {
   void WriteXmlRow(const CExcelXLSRow& row);
   void WriteDelimitedRow(const CExcelXLSRow& row);
   void WriteJsonRow(const CExcelXLSRow& row);
-  CStringW LinkFor(const CExcelXLSField& cell);
+  // The cell's link: its own, or with m_autoLinks the path or web address
+  // it holds; column is its place in the row.
+  CStringW LinkFor(const CExcelXLSField& cell, INT_PTR column);
+  CStringW FindLink(const CStringW& value) const;
+
+  // The folder of m_path split into its components, for relative links.
+  std::vector<std::u16string> m_baseParts;
+  // The last text of each column and its link.
+  std::vector<std::pair<CStringW, CStringW>> m_linkMemo;
+  int m_memoOptions = -1;  // m_autoLinks and m_relativeLinks when it was filled
+  std::u16string m_rowText;  // one XML row, its room kept from row to row
 };
