@@ -465,10 +465,10 @@ bool CWatchFolderJobItem::Log(const CStringW& message) {
     CStringW rolled;
     rolled.Format(u"%s-%d-%d-%d-%d-%d-%d.log", RemoveFileExtension(ReportFile).GetString(), t.tm_mday, t.tm_mon + 1,
                   t.tm_year + 1900, t.tm_sec, t.tm_min, t.tm_hour);
-    // Two rollovers in one second must not overwrite the first one's file.
-    MakeUniqueCopyName(rolled);
+    // Two rollovers in one second, or two processes sharing the report,
+    // must not overwrite the first one's file: the move never replaces.
     DWORD error = 0;
-    MoveFileLongPath(ReportFile, rolled, error);
+    MoveToFreeName(ReportFile, rolled, true, error);
   }
   CStringW line;
   // Messages name files, and a file name may hold any character but "/":
@@ -881,12 +881,9 @@ bool CWatchFolderJobItem::FinishFile() {
   AddTrailingSlash(Succeeded ? SuccessFolder : FailedFolder);
   CStringW target = PathInFolder(Succeeded ? SuccessFolder : FailedFolder, GetFileName(CurrentFile));
   DWORD error = 0;
-  bool moved = false;
-  for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
-    MakeUniqueCopyName(target);
-    moved = MoveFileLongPath(CurrentFile, target, error);
-    if (!moved && error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
-  }
+  // Never over a file that stands there: one another process moved there,
+  // or a user's, sends this one to the next free name.
+  bool moved = MoveToFreeName(CurrentFile, target, true, error);
   if (!moved) {
     CStringW message;
     message.Format(u"Error (%d) while moving file %s to %s.", static_cast<int>(error), CurrentFile.GetString(),
@@ -906,10 +903,14 @@ bool CWatchFolderJobItem::FinishFile() {
     if (!Succeeded) {
       // The reason travels with the failed file.
       CStringW reasonPath = target + u".reason.txt";
-      MakeUniqueCopyName(reasonPath);  // its name fitted to a file name's bytes too
+      // Claimed (its name fitted to a file name's bytes too), so that the
+      // write replaces only the empty file this process made, never a file
+      // another one or a user put there.
+      COutputNameClaims claims;
+      claims.ClaimCopyName(reasonPath);
       std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
       if (reason.empty()) reason = "The file could not be processed.";
-      ReplaceFileContents(Fs(reasonPath), reason + "\r\n");
+      if (ReplaceFileContents(Fs(reasonPath), reason + "\r\n") != 0) claims.Release(reasonPath);
     }
     bool unlocked = DeleteFileLongPath(engine.lockPath);
     ::close(engine.lockFd);
@@ -1008,7 +1009,8 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
     document.Close();
     return fail(message);
   }
-  CStringW output = PathInFolder(OutputFolder, name);
+  const CStringW asked = PathInFolder(OutputFolder, name);
+  CStringW output = asked;
   MakeUniqueCopyName(output);
   // The plan goes into the lock before anything is written, so a run that
   // dies after the save knows the file is done.
@@ -1043,15 +1045,17 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
   END_HANDLER
   document.Close();
   if (saved) {
+    // The move never replaces: a name another process (or a user) took
+    // since it was planned sends the output to the next free one, which
+    // goes into the lock before the move.
     DWORD error = 0;
-    saved = false;
-    for (int attempt = 0; attempt < 100 && !saved; ++attempt) {
-      saved = MoveFileLongPath(temp, output, error);
-      if (saved || (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)) break;
-      MakeUniqueCopyName(output);
+    CStringW target = asked;
+    saved = MoveToFreeName(temp, target, true, error, [&](const CStringW& next) {
+      if (next == output) return;
+      output = next;
       LockFile::Append(engine.lockFd, "output", output);
       engine.plannedOutput = output;
-    }
+    });
   }
   // Empty after the rename; what a failed save left goes with it.
   if (!saved || ::rmdir(Fs(tempFolder).c_str()) != 0) DeleteFolderTree(tempFolder);

@@ -13,6 +13,7 @@
 #include "Filename.h"
 #include "StringUtils.h"
 #include "win/FsPath.h"
+#include "win/WinError.h"
 #include "win/IcuLibrary.h"
 #include "win/Unicode.h"
 
@@ -288,10 +289,58 @@ bool MakeUniqueFolderName(CStringW& folder) {
   CStringW base = folder;
   int n = base.GetLength();
   if (base[n - 1] == u'\\' || base[n - 1] == u'/') base.Truncate(n - 1);
+  // The root (or nothing left of the path) is never made anew.
+  if (base.IsEmpty()) return false;
+  // A folder found free and made later could be made by a run beside this
+  // one too, and both would write into it. mkdir is exclusive: the name is
+  // taken by making the folder, and one that stands (folder or file) sends
+  // the search to the next number.
+  bool parentMade = false;
   CStringW candidate = base;
-  for (int i = 1; IsFolder(candidate); ++i) candidate = base + Counter<CStringW>("_%d", i);
+  for (int i = 1;;) {
+    const std::string fsPath = FsPathFromWin(candidate);
+    if (::mkdir(fsPath.c_str(), 0777) == 0) break;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == ENOENT && !parentMade) {
+      parentMade = true;
+      if (CreateParentFolder(candidate)) continue;
+    }
+    if (error != EEXIST) {
+      folder = candidate + kPathSeparator;
+      return false;
+    }
+    candidate = base + Counter<CStringW>("_%d", i++);
+  }
   folder = candidate + kPathSeparator;
   return true;
+}
+
+bool MoveToFreeName(const CStringW& source, CStringW& path, bool copyNames, DWORD& error,
+                    const std::function<void(const CStringW&)>& beforeMove) {
+  const CStringW asked = Fitted(path, CStringW());
+  const char* format = copyNames ? " (%d)" : "_%d";
+  // Each name is tried once, so the moves end at the first name nothing
+  // stands under (or at an error of another kind).
+  for (int n = 0;; ++n) {
+    const CStringW candidate = n == 0 ? asked : Fitted(asked, Counter<CStringW>(format, n));
+    struct stat st {};
+    // What stands there, a link too, is passed over without a try.
+    if (::lstat(FsPathFromWin(candidate).c_str(), &st) == 0) continue;
+    path = candidate;
+    if (beforeMove) beforeMove(candidate);
+    if (MoveFileLongPath(source, candidate, error)) return true;
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+  }
+}
+
+bool ReleaseFolderName(const CStringW& folder) {
+  CStringW path = folder;
+  int n = path.GetLength();
+  if (n > 1 && (path[n - 1] == u'\\' || path[n - 1] == u'/')) path.Truncate(n - 1);
+  if (path.IsEmpty()) return false;
+  // rmdir takes only an empty folder: whatever a run wrote there stays.
+  return ::rmdir(FsPathFromWin(path).c_str()) == 0;
 }
 
 bool HasLowerCaseKey(const CMapStringToStringW& names, const CStringW& name) {

@@ -3,6 +3,7 @@
 // are replaced), then made unique on disk or within one run.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -65,9 +66,27 @@ bool MakeUniqueFileNameA(CStringA& path);
 // report.pdf -> report (1).pdf ...; x -> x (1).
 bool MakeUniqueCopyName(CStringW& path);
 bool MakeUniqueCopyNameA(CStringA& path);
-// Out\ -> Out_1\ ...; the result always ends in '\'; false for an empty
-// folder.
+// Out\ -> Out_1\ ...; the result always ends in '\'. The folder is made
+// (its parents too when missing): a name is taken by making it, so runs
+// beside each other never share one, and anything standing under a name
+// (a folder or a file) passes it over. False for an empty folder or the
+// root, or when the folder cannot be made (the folder then names the one
+// tried).
 bool MakeUniqueFolderName(CStringW& folder);
+// Moves the file at `source` to the first name of `path` that is free on
+// disk (copyNames: " (1)", " (2)" ... as MakeUniqueCopyName gives, else
+// "_1", "_2" ... as MakeUniqueFileName gives) and never replaces anything:
+// a name taken since it was found free (by a run beside this one), and a
+// link that points nowhere, send the file to the next name. `beforeMove`,
+// when given, is told each name before the move to it is tried. True with
+// the path set to the name taken; false with the error of the move (the
+// file stays where it was, the path names the name tried).
+bool MoveToFreeName(const CStringW& source, CStringW& path, bool copyNames, DWORD& error,
+                    const std::function<void(const CStringW&)>& beforeMove = {});
+// A folder that MakeUniqueFolderName made for a run that then wrote
+// nothing into it is removed; one that holds anything stays. True when it
+// was removed.
+bool ReleaseFolderName(const CStringW& folder);
 
 // ---- unique within a run; the map belongs to the caller for one run
 // a.pdf, then a (1).pdf, a (2).pdf; letter case does not count.

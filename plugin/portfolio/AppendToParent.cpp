@@ -22,12 +22,16 @@ bool AppendAttachmentsToParentDocument(CPortfolioExtractor&, const CCombineEntry
   CStringW target = parentEntry.InputDocument;
   CStringW merged = target;
   InsertBeforeExtension(merged, u".merged");
-  MakeUniqueFileName(merged);
+  // Claimed, so that no run beside this one writes the same name between
+  // the merge and the move; what stands there is then this run's own.
+  COutputNameClaims claims;
+  const bool claimed = claims.ClaimFileName(merged);
   job.OutputFilePath = merged;
   DWORD error = 0;
-  bool ok = job.Run(false) && MoveFileOverwriteLongPath(merged, target, error);
+  bool ok = claimed && job.Run(false) && MoveFileOverwriteLongPath(merged, target, error);
   if (!ok) {
-    DeleteFileLongPath(merged);
+    if (claimed) DeleteFileLongPath(merged);
+    claims.Release(merged);
     CStringW row;
     row.Format(u"<tr><td bgcolor=\"Red\" colspan=\"7\">An error occured while appending attachments to %s.</td></tr>",
                EscapeHtml(GetFileName(target)).GetString());

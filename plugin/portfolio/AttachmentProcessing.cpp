@@ -93,10 +93,12 @@ bool SkipDuplicate(CPortfolioExtractor& x, const CEmbeddedFileInfo& attachment, 
 bool GivePdfItsExtension(CStringW& path) {
   if (!IsPdfFile(path)) return false;
   if (GetFileExtension(path).CompareNoCase(u"pdf") == 0) return true;
+  // Moved without replacing, as extracted files are put in place: a run
+  // beside this one that took the name keeps its file, and this one goes
+  // to the next free name.
   CStringW moved = path + u".pdf";
-  MakeUniqueFileName(moved);
   DWORD error = 0;
-  if (!MoveFileOverwriteLongPath(path, moved, error)) return false;
+  if (!MoveToFreeName(path, moved, false, error)) return false;
   path = moved;
   return true;
 }

@@ -230,8 +230,8 @@ bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo&
   CStringW name = GetFileName(record.Path);
   if (static_cast<size_t>(ToNarrow(name).GetLength()) > kFolderNameBytes) CutNameToBytes(name, kFolderNameBytes);
   CStringW folder = GetFolderPath(record.Path) + name + u".fld";
+  // Made here, under a name no run beside this one has taken.
   if (!MakeUniqueFolderName(folder)) return false;
-  if (!CreateParentFolder(folder + u"stub.txt")) return false;
   extractor.CompoundFolders.Add(folder);
   int savedDepth = limits.Depth;
   uint64_t savedContainer = limits.ContainerBytes;
@@ -241,7 +241,14 @@ bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo&
   bool ok = ExpandCompoundFileByType(extractor, record.Path, folder, results);
   limits.Depth = savedDepth;
   limits.ContainerBytes = savedContainer;
-  if (!ok) return false;
+  if (!ok) {
+    // A folder the expansion left empty goes (and so from the run's list).
+    if (ReleaseFolderName(folder)) {
+      for (INT_PTR i = extractor.CompoundFolders.GetSize(); i-- > 0;)
+        if (extractor.CompoundFolders[i] == folder) extractor.CompoundFolders.RemoveAt(i);
+    }
+    return false;
+  }
   if (out.IsEmpty()) out = std::move(results);
   else out.Append(results);
   extractor.CompoundFolders.Add(record.Path);

@@ -22,8 +22,12 @@ bool CreatePlaceholder(const char* pattern, const CEmbeddedFileInfo& record, CSt
   message.Format(ToWide(CStringA(pattern)).GetString(), GetFileName(record.Path).GetString(),
                  static_cast<unsigned long long>(record.Size));
   StampStubText(doc, 0, message);
-  MakeUniqueFileName(path);
-  return doc.SaveAs(path);
+  // Claimed, not merely found free: a run beside this one keeps its file.
+  COutputNameClaims claims;
+  claims.ClaimFileName(path);
+  if (doc.SaveAs(path)) return true;
+  claims.Release(path);
+  return false;
 }
 
 }  // namespace

@@ -85,7 +85,10 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
     CStringW copy = x.ExtractionFolder;
     if (copy.Right(1) != u"\\" && copy.Right(1) != u"/") copy += kPathSeparator;
     copy += GetFileName(input.FilePath);
-    MakeUniqueFileName(copy);
+    // Claimed, not merely found free: a run beside this one extracting an
+    // input of the same name into the folder keeps its copy.
+    COutputNameClaims claims;
+    claims.ClaimFileName(copy);
     // The copy is written for this input like its attachments: it counts
     // against the budgets before it is made (by the input's size, which a
     // save of it keeps to), and by what it came to once written.
@@ -124,6 +127,7 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
     } else if (hit == CExtractionLimits::NoLimit) {
       x.Limits.Record(copy, CExtractionLimits::WriteFailure);
     }
+    if (!saved) claims.Release(copy);
   }
   x.ReportLimitHits();
   doc.Close();
@@ -219,7 +223,10 @@ void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& inpu
 // the merge failed.
 bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor monitor, void* monitorData) {
   x.MergedDocumentPath = x.RunOutputFolder + x.MergedDocumentName;
-  MakeUniqueFileName(x.MergedDocumentPath);
+  // Claimed before the merge, which takes a while: a run beside this one
+  // merging into the folder keeps its document.
+  COutputNameClaims claims;
+  claims.ClaimFileName(x.MergedDocumentPath);
   x.SaveMergedDocument = true;
   job.Monitor = monitor;
   job.MonitorClientData = monitorData;
@@ -244,7 +251,10 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
     PumpPendingMessages(nullptr);
     if (x.ConvertMergedToText) ExportMergedToText(x, x.MergedDocumentPath, x.RunOutputFolder);
     if (x.ConvertMergedToTiff) ExportMergedToTiff(x, x.MergedDocumentPath, x.RunOutputFolder);
-  } else if (x.ShowMergeErrors) {
+  } else {
+    claims.Release(x.MergedDocumentPath);
+  }
+  if (!merged && x.ShowMergeErrors) {
     CStringA text;
     text.Format("An error occured while merging documents: %s",
                 failure ? CurrentErrorText(failure).GetString() : "");
@@ -475,9 +485,13 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
   x.ResetRun();
   if (x.CreateCoverPage) WriteCoverPage(x);
   x.ReportPath = x.OutputFolder + u"Processing Report.htm";
-  MakeUniqueFileName(x.ReportPath);
+  COutputNameClaims claims;
+  claims.ClaimFileName(x.ReportPath);
   CTextFileWrite summary;
-  if (!summary.Open(x.ReportPath, CTextFileBase::UTF_8)) return false;
+  if (!summary.Open(x.ReportPath, CTextFileBase::UTF_8)) {
+    claims.Release(x.ReportPath);
+    return false;
+  }
   summary.Write(u"<html>\n<head>\n");
   summary.Write(u"<title>Tessaril&#153; Processing Report</title>");
   summary.Write(
@@ -506,12 +520,16 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
     copy.Inputs.Add(x.Inputs[i]);
     CStringW name = GetFileNameWithoutExt(x.Inputs[i].FilePath);
     copy.OutputFolder = x.OutputFolder + name + kPathSeparator;
+    // Made here, under a name no run beside this one has taken.
     MakeUniqueFolderName(copy.OutputFolder);
-    CreateParentFolder(copy.OutputFolder + u"stub.txt");
     copy.MergedDocumentName.Format(u"%s %s", name.GetString(), x.MergedDocumentName.GetString());
     copy.CreateCoverPage = copy.ProcessSeparately = copy.OpenMergedDocument = false;
-    // Every sub-run counts: one failed input fails the job.
-    if (!ExtractPortfolios(copy)) result = false;
+    // Every sub-run counts: one failed input fails the job; a folder it
+    // left empty goes.
+    if (!ExtractPortfolios(copy)) {
+      result = false;
+      ReleaseFolderName(copy.OutputFolder);
+    }
     x.FileCount += copy.FileCount;
     x.AttachmentCount += copy.AttachmentCount;
     summary.Write(FormatLink(u"<dd><a href=\"%s\">Output folder: %s</a></dd>\n", copy.OutputFolder));

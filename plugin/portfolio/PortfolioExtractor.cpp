@@ -203,9 +203,15 @@ bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& tar
   CStringW folder = CopyFolder;
   RemoveTrailingSlash(folder);
   target = folder + kPathSeparator + GetFileName(source);
-  MakeUniqueFileName(target);
+  // Claimed, not merely found free: the copy then replaces only the empty
+  // file this run made, never a file a run beside it copied there.
+  COutputNameClaims claims;
+  claims.ClaimFileName(target);
   DWORD error = 0;
-  if (!CopyFileLongPath(source, target, error)) return false;
+  if (!CopyFileLongPath(source, target, error)) {
+    claims.Release(target);
+    return false;
+  }
   RunOutputs.Add(target);
   return true;
 }

@@ -101,11 +101,16 @@ bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, Pro
   CStringW reportPath = tiffFolder + u"ConversionReport.txt";
   CreateParentFolder(diiPath);
   CreateParentFolder(logPath);
-  MakeUniqueFileName(reportPath);
+  // Claimed, not merely found free: runs beside this one into the folder
+  // each keep their report.
+  COutputNameClaims claims;
+  claims.ClaimFileName(reportPath);
   CTextFileWrite dii, opticon, report;
   if (!dii.Open(diiPath, CTextFileBase::UTF_8) || !opticon.Open(logPath, CTextFileBase::UTF_8) ||
-      !report.Open(reportPath, CTextFileBase::UTF_8))
+      !report.Open(reportPath, CTextFileBase::UTF_8)) {
+    claims.Release(reportPath);
     return false;
+  }
   x.RunOutputs.Add(diiPath);
   x.RunOutputs.Add(logPath);
   x.RunOutputs.Add(reportPath);
@@ -285,12 +290,17 @@ bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, cons
 
 bool ExportMergedToText(CPortfolioExtractor& x, const CStringW& mergedPath, const CStringW& runOutputFolder) {
   bool ok = false;
+  // The name is claimed before the export writes it, so runs beside this
+  // one into the folder each keep their text; an export that fails gives
+  // it back.
+  COutputNameClaims claims;
+  CStringW path;
   DURING
     CAcrobatDoc doc;
     if (doc.OpenDocument(mergedPath)) {
-      CStringW path = runOutputFolder + u"TEXT" + kPathSeparator + GetFileNameWithoutExt(x.MergedDocumentName) + u".txt";
+      path = runOutputFolder + u"TEXT" + kPathSeparator + GetFileNameWithoutExt(x.MergedDocumentName) + u".txt";
       CreateParentFolder(path);
-      MakeUniqueFileName(path);
+      claims.ClaimFileName(path);
       ok = doc.ExportWithConverter(path, "com.adobe.acrobat.plain-text");
       doc.Close();
       if (ok) x.RunOutputs.Add(path);
@@ -299,5 +309,6 @@ bool ExportMergedToText(CPortfolioExtractor& x, const CStringW& mergedPath, cons
   HANDLER
     ok = false;
   END_HANDLER
+  if (!ok && !path.IsEmpty()) claims.Release(path);
   return ok;
 }

@@ -128,4 +128,29 @@ TEST_F(HostileZipRoad, NamesShownAsOtherNamesAreRefusedAndTheRestExtracted) {
   EXPECT_EQ(testsupport::ReadFile(out + "/names.zip.fld/kept/ leading.txt"), "leading blanks are kept\n");
 }
 
+// An attached archive that does not open as one (its head says zip, the
+// rest is not) is kept as the file it is; the folder made for what would
+// have come out of it is not left behind empty.
+TEST_F(HostileZipRoad, AnArchiveThatDoesNotOpenLeavesNoEmptyFolder) {
+  const std::string zip = dir / "broken.zip";
+  testsupport::WriteFile(zip, std::string("PK\x03\x04", 4) + "this is not the rest of a zip archive\n");
+  const std::string pdf = Portfolio(zip, "broken.zip");
+  const std::string input = testsupport::ReadFile(pdf);
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+
+  auto r = Extract(pdf, out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testsupport::ReadFile(pdf), input);
+  const std::set<std::string> tree = Tree(out);
+  EXPECT_EQ(testsupport::ReadFile(out + "/broken.zip"), testsupport::ReadFile(zip));
+  for (const std::string& p : tree) {
+    EXPECT_EQ(p.find(".fld"), std::string::npos) << testing::PrintToString(tree);
+    if (fs::is_directory(out + "/" + p)) {
+      EXPECT_FALSE(fs::is_empty(out + "/" + p)) << p << " left empty";
+    }
+  }
+  EXPECT_TRUE(Contains(testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm"), "Unpacking failed"));
+}
+
 }  // namespace

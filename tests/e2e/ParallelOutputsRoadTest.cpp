@@ -363,6 +363,91 @@ TEST(ParallelOutputs, ExtractionsIntoOneFolderKeepEachOthersFiles) {
   EXPECT_EQ(pdfs, (std::set<std::string>{"Run0", "Run1", "Run2", "Run3"}));
 }
 
+// Sequences played at once, each extracting the files of its own
+// carrier.pdf (pages, and a note attached) into one folder: every run keeps
+// its copy of the input, its merged document and that document's text,
+// each under a name of its own, and no file is left empty.
+TEST(ParallelOutputs, SequenceExtractionsIntoOneFolderKeepEachOthersDocuments) {
+  TempDir dir;
+  const std::string out = dir / "extracted";
+  fs::create_directories(out);
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> inputs, before;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string folder = dir / ("in" + std::to_string(i));
+    fs::create_directories(folder);
+    std::vector<std::string> words = {"Run" + std::to_string(i)};
+    words.resize(80, "Filler");
+    MakeWordsPdf(folder + "/pages.pdf", words);
+    testsupport::WriteFile(folder + "/note.txt", "Note" + std::to_string(i) + "\n");
+    auto made = testsupport::Run(
+        {"qpdf", folder + "/pages.pdf", "--add-attachment", folder + "/note.txt", "--", folder + "/carrier.pdf"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    inputs.push_back(folder + "/carrier.pdf");
+    before.push_back(testsupport::ReadFile(inputs.back()));
+    const std::string saved = dir / ("saved" + std::to_string(i));
+    fs::create_directories(saved);
+    const std::string sequence = dir / ("extract" + std::to_string(i) + ".sequ");
+    testsupport::WriteFile(sequence, Settings(R"(
+      "Commands": { "cab": {
+        "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_ExtractPackageCommand" },
+          "Params": { "cab": { "OutputFolder": { "text": ")" + out + R"(/" } } }, "Config": { "cab": {} } } } } },
+      "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
+        "0": { "cab": { "DI": { "text": ")" + inputs.back() + R"(" } } } } } } },
+      "Output": { "cab": { "FileVariation": { "int": 0 }, "DontOverwrite": { "bool": true },
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + saved + R"(" } } } } })"));
+    runs.push_back({"FOLINAR=" + sequence});
+  }
+  auto results = RunAtOnce(dir, runs);
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(results[i].status, kDone) << results[i].err;
+    EXPECT_EQ(testsupport::ReadFile(inputs[i]), before[i]);
+  }
+  // Of every kind of output, one a run, none empty ("_1" ... and " (1)" ...
+  // are what a run beside another adds to a name).
+  const std::string text = out + "/TEXT";
+  std::map<std::string, int> kinds;
+  std::set<std::string> copies, merged, texts;
+  for (const std::string& folder : {out, text}) {
+    for (const auto& name : Files(folder)) {
+      const std::string path = folder + "/" + name;
+      // The merges' ledger is the folder's, one for all runs.
+      if (fs::is_directory(path) || name == ".folinar-merged") continue;
+      EXPECT_GT(fs::file_size(path), 0u) << name << " left empty";
+      std::string kind = (folder == text ? "TEXT/" : "") + name;
+      for (const char* suffix : {"_1", "_2", "_3", " (1)", " (2)", " (3)"}) {
+        const size_t at = kind.find(suffix);
+        if (at != std::string::npos) kind.erase(at, std::string(suffix).size());
+      }
+      ++kinds[kind];
+      if (kind == "carrier.pdf") {
+        EXPECT_TRUE(QpdfCheck(path)) << name;
+        copies.insert(testsupport::FirstWordsOfPages(path).substr(0, 4));
+      }
+      if (kind == "Converted To PDF.pdf") {
+        EXPECT_TRUE(QpdfCheck(path)) << name;
+        const std::string words = Text(path);
+        for (int i = 0; i < kRuns; ++i)
+          if (words.find("Run" + std::to_string(i)) != std::string::npos) merged.insert("Run" + std::to_string(i));
+      }
+      if (kind == "TEXT/Converted To PDF.txt") {
+        const std::string words = testsupport::ReadFile(path);
+        for (int i = 0; i < kRuns; ++i)
+          if (words.find("Run" + std::to_string(i)) != std::string::npos) texts.insert("Run" + std::to_string(i));
+      }
+    }
+  }
+  std::string listing;
+  for (const auto& [kind, count] : kinds) listing += kind + " x" + std::to_string(count) + "\n";
+  for (const auto& [kind, count] : kinds) EXPECT_EQ(count, kRuns) << kind << " in\n" << listing;
+  for (const char* kind : {"carrier.pdf", "Converted To PDF.pdf", "TEXT/Converted To PDF.txt"})
+    EXPECT_EQ(kinds[kind], kRuns) << kind << " in\n" << listing;
+  const std::set<std::string> all = {"Run0", "Run1", "Run2", "Run3"};
+  EXPECT_EQ(copies, all);
+  EXPECT_EQ(merged, all);
+  EXPECT_EQ(texts, all);
+}
+
 // Sequences played at once, each saving its input report.pdf into one
 // folder without overwriting: every run keeps its output.
 TEST(ParallelOutputs, SequencesIntoOneFolderKeepEachOthersOutputs) {

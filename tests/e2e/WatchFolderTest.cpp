@@ -501,6 +501,73 @@ TEST_F(WatchFolderRun, TwoProgramsOnOneFolderTakeEachFileOnce) {
   EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), names.size());
 }
 
+// Two programs watching their own input folders write into one output,
+// success and failed folder, where links to files not yet made stand
+// under the names their outputs, moved inputs and reasons would take (as
+// a user or another program could put files there): every file of both
+// ends under a name of its own, and no link is replaced or written
+// through.
+TEST_F(WatchFolderRun, TwoProgramsIntoOneFolderKeepEachOthersAndUsersFiles) {
+  TempDir otherHome;
+  const std::string in2 = dir / "in2", victim = dir / "victim";
+  fs::create_directories(in2);
+  fs::create_directories(victim);
+  WriteJob(home);
+  WriteJob(otherHome, {{"InputFolder", R"({ "text": ")" + in2 + R"(" })"},
+                       {"ReportFile", R"({ "text": ")" + (dir / "report2.txt") + R"(" })"}});
+  const std::vector<std::string> planted = {out() + "/doc.pdf", ok() + "/doc.pdf", bad() + "/broken.pdf.reason.txt"};
+  for (size_t i = 0; i < planted.size(); ++i)
+    fs::create_symlink(victim + "/target" + std::to_string(i), planted[i]);
+  TempDir stage;
+  std::map<std::string, std::string> docs, broken;  // bytes -> the folder they were dropped into
+  for (const std::string& folder : {in(), in2}) {
+    const std::string word = folder == in() ? "FirstFolder" : "SecondFolder";
+    const std::string name = folder == in() ? "a" : "b";
+    docs[ReadFile(MakeTextPdf(stage / (name + ".pdf"), {word}))] = word;
+    WriteFile(stage / (name + "-broken.pdf"), "%PDF-1.4\nno PDF from " + word + "\n");
+    broken[ReadFile(stage / (name + "-broken.pdf"))] = folder;
+  }
+  HostProcess a(home.path(), dir / "hostA"), b(otherHome.path(), dir / "hostB");
+  a.Start();
+  b.Start();
+  for (const std::string name : {"a", "b"}) {
+    const std::string folder = name == "a" ? in() : in2;
+    fs::rename(stage / (name + ".pdf"), folder + "/doc.pdf");
+    fs::rename(stage / (name + "-broken.pdf"), folder + "/broken.pdf");
+  }
+  bool done = testsupport::WaitUntil([&] {
+    return CountFiles(ok()) >= 3 && CountFiles(bad()) >= 5 && CountFiles(in()) == 0 && CountFiles(in2) == 0;
+  });
+  EXPECT_EQ(a.Stop(), 0);
+  EXPECT_EQ(b.Stop(), 0);
+  ASSERT_TRUE(done) << "ok: " << CountFiles(ok()) << " bad: " << CountFiles(bad());
+
+  for (size_t i = 0; i < planted.size(); ++i) {
+    EXPECT_TRUE(fs::is_symlink(planted[i])) << planted[i];
+    EXPECT_EQ(fs::read_symlink(planted[i]).string(), victim + "/target" + std::to_string(i));
+  }
+  EXPECT_TRUE(testsupport::FolderNames(victim).empty()) << "written through a link";
+  EXPECT_EQ(testsupport::FolderNames(out()), (std::vector<std::string>{"doc (1).pdf", "doc (2).pdf", "doc.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(ok()), (std::vector<std::string>{"doc (1).pdf", "doc (2).pdf", "doc.pdf"}));
+  EXPECT_EQ(testsupport::FolderNames(bad()),
+            (std::vector<std::string>{"broken (1).pdf", "broken (1).pdf.reason.txt", "broken.pdf",
+                                      "broken.pdf.reason (1).txt", "broken.pdf.reason.txt"}));
+  std::set<std::string> outputs, moved, failed, reasons;
+  for (const char* name : {"doc.pdf", "doc (1).pdf", "doc (2).pdf"}) {
+    if (fs::is_symlink(out() + "/" + name)) continue;
+    EXPECT_TRUE(QpdfCheck(out() + "/" + name)) << name;
+    outputs.insert(Text(out() + "/" + name).substr(0, Text(out() + "/" + name).find_first_of("\n\f")));
+    moved.insert(docs[ReadFile(ok() + "/" + name)]);
+  }
+  for (const char* name : {"broken.pdf", "broken (1).pdf"}) failed.insert(broken[ReadFile(bad() + "/" + name)]);
+  for (const char* name : {"broken (1).pdf.reason.txt", "broken.pdf.reason (1).txt"})
+    reasons.insert(ReadFile(bad() + "/" + name).substr(0, ReadFile(bad() + "/" + name).find(" is not a PDF")));
+  EXPECT_EQ(outputs, (std::set<std::string>{"FirstFolder", "SecondFolder"}));
+  EXPECT_EQ(moved, (std::set<std::string>{"FirstFolder", "SecondFolder"}));
+  EXPECT_EQ(failed, (std::set<std::string>{in(), in2}));
+  EXPECT_EQ(reasons, (std::set<std::string>{"Error: File " + in() + "/broken.pdf", "Error: File " + in2 + "/broken.pdf"}));
+}
+
 TEST_F(WatchFolderRun, InvalidJobIsRefusedAtStartWithOneLine) {
   // The output folder reached through a link to the input folder.
   fs::create_directory_symlink(in(), dir / "link");

@@ -135,16 +135,90 @@ TEST_F(UniqueNamesTest, OnDisk) {
   }
   EXPECT_EQ(ReadFile(o + "a.pdf"), "1");  // nothing on disk changes
 
+}
+
+// A folder name is taken by making the folder: what stands under a name,
+// folder or file, passes it over, each call takes a new one, and a folder
+// left empty is given back while one holding anything stays.
+TEST_F(UniqueNamesTest, FolderNamesAreTakenByMakingTheFolder) {
+  const std::string o = dir.path() + "/";
   std::filesystem::create_directories(o + "run");
-  std::filesystem::create_directories(o + "run_1");
+  WriteFile(o + "run_1", "a file, not a folder");
   CStringW folder = W(o + "run\\");
   EXPECT_TRUE(MakeUniqueFolderName(folder));
   EXPECT_EQ(N(folder), o + "run_2/");
-  CStringW fresh = W(o + "new");
+  EXPECT_TRUE(std::filesystem::is_directory(o + "run_2"));
+  EXPECT_EQ(ReadFile(o + "run_1"), "a file, not a folder");
+  CStringW again = W(o + "run");
+  EXPECT_TRUE(MakeUniqueFolderName(again));
+  EXPECT_EQ(N(again), o + "run_3/");
+  // Missing parents are made with it.
+  CStringW fresh = W(o + "deep/new");
   EXPECT_TRUE(MakeUniqueFolderName(fresh));
-  EXPECT_EQ(N(fresh), o + "new/");
-  CStringW empty;
-  EXPECT_FALSE(MakeUniqueFolderName(empty));
+  EXPECT_EQ(N(fresh), o + "deep/new/");
+  EXPECT_TRUE(std::filesystem::is_directory(o + "deep/new"));
+  // A link standing under a name is passed over, never followed.
+  std::filesystem::create_directories(o + "elsewhere");
+  std::filesystem::create_directory_symlink(o + "elsewhere", o + "linked");
+  CStringW linked = W(o + "linked");
+  EXPECT_TRUE(MakeUniqueFolderName(linked));
+  EXPECT_EQ(N(linked), o + "linked_1/");
+  for (const char* bad : {"", "/"}) {
+    CStringW none = W(bad);
+    EXPECT_FALSE(MakeUniqueFolderName(none)) << bad;
+  }
+  // A folder that cannot be made: the name tried, and false.
+  WriteFile(o + "plain", "x");
+  CStringW inside = W(o + "plain/sub");
+  EXPECT_FALSE(MakeUniqueFolderName(inside));
+
+  WriteFile(o + "run_3/kept.txt", "kept");
+  EXPECT_FALSE(ReleaseFolderName(W(o + "run_3/")));
+  EXPECT_EQ(ReadFile(o + "run_3/kept.txt"), "kept");
+  EXPECT_TRUE(ReleaseFolderName(W(o + "run_2/")));
+  EXPECT_FALSE(std::filesystem::exists(o + "run_2"));
+  CStringW reused = W(o + "run");
+  EXPECT_TRUE(MakeUniqueFolderName(reused));
+  EXPECT_EQ(N(reused), o + "run_2/");
+}
+
+// A file moved to a free name never replaces what stands there: files,
+// folders and links that point nowhere are passed over, the names are
+// those MakeUniqueFileName and MakeUniqueCopyName give, and a move that
+// cannot be made leaves the file where it was.
+TEST_F(UniqueNamesTest, MovesToAFreeNameReplaceNothing) {
+  const std::string o = dir.path() + "/";
+  WriteFile(o + "a.pdf", "kept");
+  std::filesystem::create_directories(o + "a_1.pdf");
+  std::filesystem::create_symlink(o + "nowhere/x", o + "a_2.pdf");
+  std::filesystem::create_symlink(o + "nowhere/y", o + "a (1).pdf");
+  struct Case {
+    bool copyNames;
+    const char* taken;
+  } cases[] = {{false, "a_3.pdf"}, {false, "a_4.pdf"}, {true, "a (2).pdf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    WriteFile(o + "moving", c.taken);
+    CStringW path = W(o + "a.pdf");
+    std::vector<std::string> told;
+    DWORD error = 0;
+    EXPECT_TRUE(MoveToFreeName(W(o + "moving"), path, c.copyNames, error,
+                               [&](const CStringW& next) { told.push_back(N(next)); }));
+    EXPECT_EQ(N(path), o + c.taken);
+    EXPECT_EQ(told, std::vector<std::string>{o + c.taken});
+    EXPECT_EQ(ReadFile(o + c.taken), c.taken);
+    EXPECT_FALSE(std::filesystem::exists(o + "moving"));
+  }
+  EXPECT_EQ(ReadFile(o + "a.pdf"), "kept");
+  EXPECT_TRUE(std::filesystem::is_symlink(o + "a_2.pdf"));
+  EXPECT_TRUE(std::filesystem::is_symlink(o + "a (1).pdf"));
+  EXPECT_FALSE(std::filesystem::exists(o + "nowhere"));
+  // Nothing to move: false, and no name taken.
+  CStringW path = W(o + "b.pdf");
+  DWORD error = 0;
+  EXPECT_FALSE(MoveToFreeName(W(o + "missing"), path, false, error));
+  EXPECT_NE(error, 0u);
+  EXPECT_FALSE(std::filesystem::exists(o + "b.pdf"));
 }
 
 TEST_F(UniqueNamesTest, WithinARun) {
