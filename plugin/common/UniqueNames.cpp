@@ -352,6 +352,8 @@ void AddLowerCaseKey(CMapStringToStringW& names, const CStringW& name) { names.S
 
 void RemoveLowerCaseKey(CMapStringToStringW& names, const CStringW& name) { names.RemoveKey(Lowered(name)); }
 
+void NoteChosenNameInRun(CMapStringToStringW& names, const CStringW& path) { names.SetAt(Lowered(path), path); }
+
 // The value kept under a name's key remembers, as "N|name", the number the
 // last search for a free copy of exactly that name took. A run only ever
 // adds names, so every number below it is still taken and the next search
@@ -443,6 +445,12 @@ bool COutputNameClaims::TryClaim(const CStringW& path) {
   if (Took(path)) return true;
   bool folderMade = false;
   return CreateClaim(path, nullptr, 0, folderMade) != EEXIST;
+}
+
+bool COutputNameClaims::ClaimIfFree(const CStringW& path) {
+  if (Took(path)) return false;
+  bool folderMade = false;
+  return CreateClaim(path, nullptr, 0, folderMade) == 0;
 }
 
 int COutputNameClaims::CreateClaim(const CStringW& path, const std::u16string* asked, int number, bool& folderMade) {

@@ -99,6 +99,10 @@ void MakeUniqueNameOnDiskAndInRun(CMapStringToStringW& names, CStringW& out, con
 bool HasLowerCaseKey(const CMapStringToStringW& names, const CStringW& name);
 void AddLowerCaseKey(CMapStringToStringW& names, const CStringW& name);
 void RemoveLowerCaseKey(CMapStringToStringW& names, const CStringW& name);
+// Takes a name the run chose as MakeUniqueNameOnDiskAndInRun takes the one
+// it gives without overwriting, for a caller that found it free on disk
+// itself (by claiming it): the path (already fitted) is new to the run.
+void NoteChosenNameInRun(CMapStringToStringW& names, const CStringW& path);
 
 // ---- names claimed on disk, for one run
 // Runs started at once may write into one folder: a name found free and
@@ -129,6 +133,10 @@ class COutputNameClaims {
   // When no file can be created there for another reason, nothing is
   // claimed and the answer is true: the save fails with its own reason.
   bool TryClaim(const CStringW& path);
+  // Claims the path itself only when it is free: true when the empty file
+  // was made now (so nothing stood under the name), false otherwise, with
+  // nothing claimed (the caller then searches as usual).
+  bool ClaimIfFree(const CStringW& path);
   // A path the run writes without claiming it (replacing a file that
   // stood there when overwriting is asked for).
   void Note(const CStringW& path);

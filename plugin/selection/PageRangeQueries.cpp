@@ -15,11 +15,15 @@ bool GetEqualPageRanges(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs, int 
   if (!doc.GetPDDoc() || pagesPerDocument < 1) return false;
   outputs.RemoveAll();
   int count = doc.GetPageCount();
-  for (int s = 0; s < count; s += pagesPerDocument) {
-    CGroupOfPageRanges group;
-    AddPageRange(group.Ranges, s, std::min(pagesPerDocument, count - s), options);
-    outputs.Add(group);
-    if (s > count - pagesPerDocument) break;  // no overflow past the last page
+  if (count <= 0) return true;
+  // The outputs made in place: a single-page split of a large document has
+  // as many outputs as pages, and copying each into a growing array cost
+  // more than making them.
+  const int parts = count / pagesPerDocument + (count % pagesPerDocument != 0 ? 1 : 0);
+  outputs.SetSize(parts);
+  for (int k = 0; k < parts; ++k) {
+    const int s = k * pagesPerDocument;  // below count: no overflow
+    AddPageRange(outputs[k].Ranges, s, std::min(pagesPerDocument, count - s), options);
   }
   return true;
 }

@@ -1,6 +1,9 @@
 // CSplitCommand::SplitDocument: one open document split by the command's
 // settings, from the pre-split script to the e-mail of the outputs.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -206,12 +209,21 @@ class TakenFiles {
     return fresh;
   }
 
+  // Take for a path under which nothing stood when the run looked, or the
+  // run has just made a file exclusively (no link, no file id another name
+  // could share): its spelling only, without asking the file system again.
+  bool TakeMade(const CStringW& path) {
+    const std::string fsPath = FsPathFromWin(ToNarrow(path));
+    return m_spellings.insert(SpellingOf(path, fsPath, false)).second;
+  }
+
  private:
-  std::string SpellingOf(const CStringW& path, const std::string& fsPath) {
+  std::string SpellingOf(const CStringW& path, const std::string& fsPath, bool mayBeLink = true) {
     std::filesystem::path p(fsPath);
     std::filesystem::path leaf = p.filename();
     std::error_code error;
-    if (leaf.empty() || leaf == "." || leaf == ".." || std::filesystem::is_symlink(p, error)) return Spelling(path);
+    if (leaf.empty() || leaf == "." || leaf == ".." || (mayBeLink && std::filesystem::is_symlink(p, error)))
+      return Spelling(path);
     std::string parent = p.parent_path().string();
     auto known = m_folders.find(parent);
     if (known == m_folders.end()) {
@@ -244,6 +256,7 @@ class RunPaths {
   // the earlier one's output. A name another run took in between is now a
   // file on disk, so the next try passes it over as any existing file.
   void MakeUnique(CStringW& out, const CStringW& path, bool overwrite) {
+    if (overwrite ? TakeWhereNothingStands(out, path) : ClaimAsAsked(out, path)) return;
     CStringW candidate = path;
     for (int n = 1;;) {
       MakeUniqueNameOnDiskAndInRun(m_map, out, candidate, overwrite);
@@ -271,6 +284,40 @@ class RunPaths {
   }
 
  private:
+  // The common case in one exclusive create: a name new to the run whose
+  // claim succeeds was free on disk, so the search below would give it as
+  // it is; its checks (is it there, is it a link, which file is it) are
+  // answered by the create. Anything else is left to the search.
+  bool ClaimAsAsked(CStringW& out, const CStringW& path) {
+    CStringW name = path;
+    FitFileName(name);
+    if (HasLowerCaseKey(m_map, name) || !m_claims.ClaimIfFree(name)) return false;
+    if (!m_files.TakeMade(name)) {
+      // Another spelling of a file the run keeps for itself.
+      m_claims.Release(name);
+      return false;
+    }
+    NoteChosenNameInRun(m_map, name);
+    m_claimed.Add(name);
+    out = name;
+    return true;
+  }
+
+  // The same when overwriting, in one look: where nothing stands under a
+  // name new to the run, the search below would give it as it is (there is
+  // nothing to keep, to replace or to follow).
+  bool TakeWhereNothingStands(CStringW& out, const CStringW& path) {
+    CStringW name = path;
+    FitFileName(name);
+    if (HasLowerCaseKey(m_map, name)) return false;
+    struct stat st {};
+    if (lstat(FsPathFromWin(ToNarrow(name)).c_str(), &st) == 0 || errno != ENOENT) return false;
+    if (!m_files.TakeMade(name)) return false;
+    NoteChosenNameInRun(m_map, name);
+    out = name;
+    return true;
+  }
+
   void Reserve(const CStringW& path) {
     if (path.IsEmpty()) return;
     AddLowerCaseKey(m_map, path);
