@@ -200,16 +200,21 @@ check_split1() {
   done
 }
 
-# The outputs are in page order: output K (the last number in its name)
-# holds page K's text and no other page's, for ten outputs spread over the
-# document. Each 1,000-page block of the input says "Page P" and "Invoice
-# INV-<P-1>" with P its page within the block.
+# The outputs are in page order: output K holds page K's text and no other
+# page's, for ten outputs spread over the document. Ours are named
+# "<input>Doc.pdf" for page 1 and "<input>Doc (N).pdf" for page N+1,
+# qpdf's "part-K.pdf". Each 1,000-page block of the input says "Page P" and
+# "Invoice INV-<P-1>" with P its page within the block.
 check_split_order() {
   local side="$1" f k i p text
   declare -A by_number=()
   while IFS= read -r f; do
-    [[ "$f" =~ ([0-9]+)\.pdf$ ]] || fail "split1 $side: no number in the name $f"
-    by_number[$((10#${BASH_REMATCH[1]}))]="$f"
+    if [ "$side" = peer ] && [[ "$f" =~ -([0-9]+)\.pdf$ ]]; then k=$((10#${BASH_REMATCH[1]}))
+    elif [ "$side" = ours ] && [[ "$f" =~ \ \(([0-9]+)\)\.pdf$ ]]; then k=$((10#${BASH_REMATCH[1]} + 1))
+    elif [ "$side" = ours ] && [[ "$f" =~ Doc\.pdf$ ]]; then k=1
+    else fail "split1 $side: the name $f says no page"; fi
+    [ -z "${by_number[$k]:-}" ] || fail "split1 $side: $f and ${by_number[$k]} both say page $k"
+    by_number[$k]="$f"
   done < <(find "$WORK/split-$side" -maxdepth 1 -name '*.pdf' -printf '%f\n')
   for ((i = 0; i < 10; ++i)); do
     k=$((1 + i * (SIZE - 1) / 9))
