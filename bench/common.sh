@@ -8,13 +8,23 @@
 # build/ beside bench/), makes a scratch folder WORK that goes at exit, and
 # points the settings, cache and home folders into it, so that every run
 # starts from fresh settings and leaves the user's own alone. It sets BUILD,
-# FOLINAR (the host program) and WORK.
+# FOLINAR (the host program) and WORK. With CORES set (a taskset list such
+# as "6,7" or "4-7"), PIN holds the taskset command that pins a run to
+# those cores (empty otherwise), and the build runs pinned to them, one job
+# per core.
 set -euo pipefail
 
 bench_setup() {
   local name="$1" build="${2:-}"
   BUILD="$(cd "${build:-$HERE/../build}" && pwd)"
-  cmake --build "$BUILD" --target folinar FolinarModule -j3 >/dev/null
+  PIN=()
+  local jobs=3
+  if [ -n "${CORES:-}" ]; then
+    PIN=(taskset -c "$CORES")
+    "${PIN[@]}" true || { echo "bench: CORES=$CORES is not a core list taskset takes" >&2; exit 2; }
+    jobs=$(core_count "$CORES")
+  fi
+  "${PIN[@]}" cmake --build "$BUILD" --target folinar FolinarModule -j"$jobs" >/dev/null
   FOLINAR="$BUILD/bin/folinar"
   WORK="$(mktemp -d "${TMPDIR:-/tmp}/folinar-$name-bench.XXXXXX")"
   # KEEP_WORK=1 leaves the scratch folder (its inputs and outputs) for a
@@ -23,6 +33,15 @@ bench_setup() {
   else trap 'rm -rf "$WORK"' EXIT; fi
   export XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache" HOME="$WORK/home"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$HOME"
+}
+
+# core_count LIST: the number of cores a taskset list ("6,7", "0-3,6") names.
+core_count() {
+  local n=0 part
+  for part in ${1//,/ }; do
+    if [[ "$part" == *-* ]]; then n=$((n + ${part#*-} - ${part%-*} + 1)); else n=$((n + 1)); fi
+  done
+  echo "$n"
 }
 
 # measure COMMAND...: "seconds kilobytes" of one whole run (wall time, peak

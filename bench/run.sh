@@ -7,11 +7,17 @@
 #     then rewritten by `qpdf` (qpdf's own output is the input it reads
 #     fastest; mutool and poppler read it as well as any).
 #   - Both sides are timed as whole processes (start-up included), one after
-#     the other, alternating which goes first, RUNS times (at least 7).
+#     the other, alternating which goes first, RUNS times (at least 7),
+#     after one warm-up run of each side that is not counted (it fills the
+#     page cache and the dynamic loader's, for both alike). With CORES set
+#     (a taskset list, e.g. CORES=6,7), both sides run pinned to those cores.
 #     The table gives the median seconds of each side, the minimum and the
 #     median of the per-run ratio ours / peer, and the peak resident memory
 #     of each side (the largest over the runs). The load average is printed
-#     with every row: figures taken under load are not figures.
+#     with every row (the larger of the one-minute loads before and after
+#     it): figures taken under load are not figures, so a row whose load
+#     passed the machine's number of cores is marked "LOADED" in its last
+#     column and followed by a line saying so, and the run ends with status 3.
 #   - Each side's output is checked after its runs (files, pages, qpdf
 #     --check); a run that fails or writes the wrong thing stops the bench.
 #
@@ -19,9 +25,17 @@
 #   split1   single-page split of N pages, default naming (N files) against
 #            `qpdf --split-pages`; a line after each row gives the median
 #            time from the start of the run to the first output written
-#            (the earliest modification time among the outputs)
+#            (the earliest modification time among the outputs). Both
+#            sides' outputs are checked in page order: ten of them, spread
+#            over the document, must each hold the text of their own page
+#            (pdftotext), and no other page's
 #   merge    F files of 5 pages merged into one (bookmarks of each file)
 #            against `mutool merge`
+#   mergec   F different files, as a corpus would have them, merged into
+#            one against `mutool merge`: 1 to 12 pages of three page sizes,
+#            an outline of chapters, sections and pages, links to pages
+#            near and far and to web addresses (make_merge_inputs.py
+#            varied); ours must keep every link and outline entry
 #   open     `folinar --open one.pdf --quit` against `pdfinfo one.pdf`;
 #            `folinar --quit` against `qpdf --version`
 #   cfs      `folinar --quit` with the settings file the largest merge
@@ -34,8 +48,10 @@
 #            must give the same files with the same bytes
 #
 #   bash bench/run.sh [BUILD_DIR]
-# Environment: JOBS (default "split1 merge open cfs zip": the jobs to run;
-# cfs reads the settings file merge leaves, so it needs merge too),
+# Environment: JOBS (default "split1 merge mergec open cfs zip": the jobs to
+# run; cfs reads the settings file the largest merge leaves, and without
+# the merge job one merge of ours makes it), CORES (a taskset list: both
+# sides, and the build, pinned to it), MERGEC_SIZES (default "200"),
 # RUNS (default 7), SPLIT_SIZES (default "2000 20000 100000"),
 # MERGE_SIZES (default "200 2000"), ZIP_SIZES (default "2000 10000"),
 # RUNS_LARGE (default 3): the runs of a split of 100,000 pages or more, which
@@ -49,22 +65,28 @@ RUNS_LARGE="${RUNS_LARGE:-3}"
 SPLIT_SIZES="${SPLIT_SIZES:-2000 20000 100000}"
 MERGE_SIZES="${MERGE_SIZES:-200 2000}"
 ZIP_SIZES="${ZIP_SIZES:-2000 10000}"
-JOBS="${JOBS:-split1 merge open cfs zip}"
+MERGEC_SIZES="${MERGEC_SIZES:-200}"
+JOBS="${JOBS:-split1 merge mergec open cfs zip}"
 for job in $JOBS; do
-  case "$job" in split1|merge|open|cfs|zip) ;; *) echo "bench: no job $job" >&2; exit 2 ;; esac
+  case "$job" in split1|merge|mergec|open|cfs|zip) ;; *) echo "bench: no job $job" >&2; exit 2 ;; esac
 done
 wants() { [[ " $JOBS " == *" $1 "* ]]; }
 wants split1 || SPLIT_SIZES=""
+# The merge whose settings file the cfs job reads: the largest.
+CFS_MERGE=$(printf '%s\n' $MERGE_SIZES | sort -n | tail -1)
 wants merge || MERGE_SIZES=""
+wants mergec || MERGEC_SIZES=""
 wants zip || ZIP_SIZES=""
 [ "$RUNS" -ge 1 ] && [ "$RUNS_LARGE" -ge 1 ] || { echo "bench: RUNS and RUNS_LARGE must be 1 or more" >&2; exit 2; }
 bench_setup run "${1:-}"
-for tool in qpdf mutool pdfinfo pdfdetach unzip python3; do
+for tool in qpdf mutool pdfinfo pdftotext pdfdetach unzip python3; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 2; }
 done
 
 fail() { echo "bench: $*" >&2; exit 1; }
 load() { cut -d' ' -f1 /proc/loadavg; }
+MACHINE_CORES=$(nproc --all)
+LOADED_ROWS=0
 count_pdfs() { find "$1" -maxdepth 1 -name '*.pdf' | wc -l; }
 
 # ---- inputs
@@ -98,14 +120,15 @@ PY
 }
 
 # ---- timing
-# timed SECONDS_VAR KIB_VAR COMMAND...: one whole run, its wall seconds and
-# peak resident KiB; T0 is left at the time it started.
+# timed SECONDS_VAR KIB_VAR COMMAND...: one whole run (pinned to CORES when
+# set), its wall seconds and peak resident KiB; T0 is left at the time it
+# started.
 timed() {
   local -n _s="$1" _m="$2"
   shift 2
   local t1
   T0=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$WORK/mem" "$@" >"$WORK/last.out" 2>&1 || {
+  "${PIN[@]}" /usr/bin/time -f '%M' -o "$WORK/mem" "$@" >"$WORK/last.out" 2>&1 || {
     cat "$WORK/last.out" >&2
     fail "failed: $*"
   }
@@ -119,12 +142,16 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 printf '%-8s %7s %9s %9s %-14s %7s %7s %8s %8s %5s\n' job size "ours s" "peer s" peer "min x" "med x" "ours MiB" "peer MiB" load
 # compare JOB SIZE PEER_NAME [RUNS]: runs the commands OURS and PEER (arrays,
 # each run preceded by clean_JOB ours|peer, which clears that side's output,
-# and followed by after_JOB ours|peer when the job has one) RUNS times
-# alternately, then check_JOB, and prints the row.
+# and followed by after_JOB ours|peer when the job has one) once each to
+# warm up, then RUNS times alternately, then check_JOB, and prints the row.
 compare() {
   local job="$1" size="$2" peer="$3" runs="${4:-$RUNS}"
-  local ours_t=() peer_t=() ratios=() ours_m=0 peer_m=0 s m a b l
+  local ours_t=() peer_t=() ratios=() ours_m=0 peer_m=0 s m a b l l2 side
   l=$(load)
+  for side in ours peer; do
+    "clean_$job" "$side"
+    if [ "$side" = ours ]; then timed s m "${OURS[@]}"; else timed s m "${PEER[@]}"; fi
+  done
   for ((r = 0; r < runs; ++r)); do
     for side in $([ $((r % 2)) -eq 0 ] && echo "ours peer" || echo "peer ours"); do
       "clean_$job" "$side"
@@ -135,11 +162,19 @@ compare() {
     done
     ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')")
   done
+  l2=$(load)
+  l=$(awk -v a="$l" -v b="$l2" 'BEGIN { print (b > a ? b : a) }')
   "check_$job"
-  printf '%-8s %7s %9.3f %9.3f %-14s %7.2f %7.2f %8d %8d %5s\n' "$job" "$size" \
+  local mark=""
+  if awk -v l="$l" -v n="$MACHINE_CORES" 'BEGIN { exit !(l > n) }'; then mark=" LOADED"; LOADED_ROWS=$((LOADED_ROWS + 1)); fi
+  printf '%-8s %7s %9.3f %9.3f %-14s %7.2f %7.2f %8d %8d %5s%s\n' "$job" "$size" \
     "$(printf '%s\n' "${ours_t[@]}" | median)" "$(printf '%s\n' "${peer_t[@]}" | median)" "$peer" \
     "$(printf '%s\n' "${ratios[@]}" | sort -g | first_line)" "$(printf '%s\n' "${ratios[@]}" | median)" \
-    $((ours_m / 1024)) $((peer_m / 1024)) "$l"
+    $((ours_m / 1024)) $((peer_m / 1024)) "$l" "$mark"
+  if [ -n "$mark" ]; then
+    printf '%-8s %7s ^ taken at a load of %s on %s cores: not a figure, take it again on a quiet machine\n' \
+      "$job" "$size" "$l" "$MACHINE_CORES"
+  fi
 }
 
 # ---- split1: one file per page
@@ -161,6 +196,35 @@ check_split1() {
       [ "$(pages "$f")" -eq 1 ] || fail "$f has $(pages "$f") pages"
       qpdf --check "$f" >/dev/null || fail "$f does not pass qpdf --check"
     done
+    check_split_order "$side"
+  done
+}
+
+# The outputs are in page order: output K holds page K's text and no other
+# page's, for ten outputs spread over the document. Ours are named
+# "<input>Doc.pdf" for page 1 and "<input>Doc (N).pdf" for page N+1,
+# qpdf's "part-K.pdf". Each 1,000-page block of the input says "Page P" and
+# "Invoice INV-<P-1>" with P its page within the block.
+check_split_order() {
+  local side="$1" f k i p text
+  declare -A by_number=()
+  while IFS= read -r f; do
+    if [ "$side" = peer ] && [[ "$f" =~ -([0-9]+)\.pdf$ ]]; then k=$((10#${BASH_REMATCH[1]}))
+    elif [ "$side" = ours ] && [[ "$f" =~ \ \(([0-9]+)\)\.pdf$ ]]; then k=$((10#${BASH_REMATCH[1]} + 1))
+    elif [ "$side" = ours ] && [[ "$f" =~ Doc\.pdf$ ]]; then k=1
+    else fail "split1 $side: the name $f says no page"; fi
+    [ -z "${by_number[$k]:-}" ] || fail "split1 $side: $f and ${by_number[$k]} both say page $k"
+    by_number[$k]="$f"
+  done < <(find "$WORK/split-$side" -maxdepth 1 -name '*.pdf' -printf '%f\n')
+  for ((i = 0; i < 10; ++i)); do
+    k=$((1 + i * (SIZE - 1) / 9))
+    f="${by_number[$k]:-}"
+    [ -n "$f" ] || fail "split1 $side: no output numbered $k"
+    p=$(((k - 1) % 1000 + 1))
+    text=$(pdftotext -q "$WORK/split-$side/$f" - | tr -d '\f')
+    grep -qx "Page $p" <<<"$text" || fail "split1 $side: $f does not hold page $k (\"Page $p\"): $(tr '\n' ' ' <<<"$text")"
+    grep -qx "Invoice INV-$(printf %06d $((p - 1)))" <<<"$text" || fail "split1 $side: $f does not hold page $k's invoice"
+    [ "$(grep -cE '^(Page [0-9]+|Invoice INV-[0-9]+)$' <<<"$text")" -eq 2 ] || fail "split1 $side: $f holds another page's text too"
   done
 }
 
@@ -201,6 +265,19 @@ make_merge_files() {
   MERGE_FILES=()
   for ((k = 0; k < n; ++k)); do MERGE_FILES+=("$WORK/merge-in/in$(printf %04d "$k").pdf"); done
 }
+# merge_answers ANSWERS OUTPUT FILE...: the answers that merge the files
+# into OUTPUT through the merge dialog.
+merge_answers() {
+  local answers="$1" out="$2" sep="" f
+  shift 2
+  {
+    printf '{ "files": [ ['
+    for f in "$@"; do printf '%s"%s"' "$sep" "$f"; sep=", "; done
+    printf '] ],\n  "dialogs": [ { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [ { "click": "IDC_MD_ADD_FILES" },\n'
+    printf '      { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": "%s" },\n' "$out"
+    printf '      { "click": "IDOK" } ] } ] }\n'
+  } > "$answers"
+}
 clean_merge() { rm -f "$WORK/merged-$1.pdf"; }
 check_merge() {
   local side
@@ -212,22 +289,60 @@ check_merge() {
 
 for SIZE in $MERGE_SIZES; do
   make_merge_files "$SIZE"
-  {
-    printf '{ "files": [ ['
-    sep=""
-    for f in "${MERGE_FILES[@]}"; do printf '%s"%s"' "$sep" "$f"; sep=", "; done
-    printf '] ],\n  "dialogs": [ { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [ { "click": "IDC_MD_ADD_FILES" },\n'
-    printf '      { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": "%s" },\n' "$WORK/merged-ours.pdf"
-    printf '      { "click": "IDOK" } ] } ] }\n'
-  } > "$WORK/merge.json"
-  # The settings start fresh; from the second run on, each run finds the
-  # job of the one before remembered, as a user's second merge does.
+  merge_answers "$WORK/merge.json" "$WORK/merged-ours.pdf" "${MERGE_FILES[@]}"
+  # The settings start fresh before the warm-up run; from then on each run
+  # finds the job of the one before remembered, as a user's second merge
+  # does.
   rm -rf "$XDG_CONFIG_HOME"
   OURS=("$FOLINAR" --menu CRVT:AutoMerge --answers "$WORK/merge.json" --quit)
   PEER=(mutool merge -o "$WORK/merged-peer.pdf" "${MERGE_FILES[@]}")
   compare merge "$SIZE" "mutool merge" "$([ "$SIZE" -ge 1000 ] && echo "$RUNS_LARGE" || echo "$RUNS")"
   # The settings file the largest merge leaves is the cfs job's input.
   cp "$XDG_CONFIG_HOME/Corvantis/Folinar/Folinar.cfs" "$WORK/merged.cfs"
+done
+
+# ---- mergec: F different files with outlines and links into one
+# Link annotations, and outline entries (objects with a title and a
+# parent), of a file.
+count_links() { mutool show -g "$1" grep | grep -c '/Subtype/Link' || true; }
+count_outline() { mutool show -g "$1" grep | grep '/Parent' | grep -c '/Title[(<]' || true; }
+clean_mergec() { rm -f "$WORK/mergedc-$1.pdf"; }
+check_mergec() {
+  local side want_pages=0 want_links=0 want_titles=0 f
+  for f in "${MERGEC_FILES[@]}"; do
+    want_pages=$((want_pages + $(pages "$f")))
+    want_links=$((want_links + $(count_links "$f")))
+    want_titles=$((want_titles + $(count_outline "$f")))
+  done
+  for side in ours peer; do
+    [ "$(pages "$WORK/mergedc-$side.pdf")" -eq "$want_pages" ] || fail "mergec $side made $(pages "$WORK/mergedc-$side.pdf") pages, not $want_pages"
+    qpdf --check "$WORK/mergedc-$side.pdf" >/dev/null || fail "mergedc-$side.pdf does not pass qpdf --check"
+  done
+  # Ours keeps every link and every file's outline entries (under one more
+  # entry per file at most).
+  local links titles
+  links=$(count_links "$WORK/mergedc-ours.pdf")
+  titles=$(count_outline "$WORK/mergedc-ours.pdf")
+  [ "$links" -eq "$want_links" ] || fail "mergec ours kept $links links of $want_links"
+  [ "$titles" -ge "$want_titles" ] && [ "$titles" -le $((want_titles + SIZE)) ] ||
+    fail "mergec ours has $titles outline entries for the inputs' $want_titles"
+}
+
+for SIZE in $MERGEC_SIZES; do
+  rm -rf "$WORK/mergec-gen" "$WORK/mergec-in"
+  /usr/bin/python3 "$HERE/make_merge_inputs.py" "$WORK/mergec-gen" "$SIZE" 12 varied >/dev/null
+  mkdir -p "$WORK/mergec-in"
+  MERGEC_FILES=()
+  for f in "$WORK"/mergec-gen/in*.pdf; do
+    qpdf "$f" "$WORK/mergec-in/$(basename "$f")"
+    MERGEC_FILES+=("$WORK/mergec-in/$(basename "$f")")
+  done
+  merge_answers "$WORK/mergec.json" "$WORK/mergedc-ours.pdf" "${MERGEC_FILES[@]}"
+  rm -rf "$XDG_CONFIG_HOME"
+  OURS=("$FOLINAR" --menu CRVT:AutoMerge --answers "$WORK/mergec.json" --quit)
+  PEER=(mutool merge -o "$WORK/mergedc-peer.pdf" "${MERGEC_FILES[@]}")
+  compare mergec "$SIZE" "mutool merge" "$([ "$SIZE" -ge 1000 ] && echo "$RUNS_LARGE" || echo "$RUNS")"
+  rm -rf "$WORK/mergec-gen" "$WORK/mergec-in" "$WORK"/mergedc-*.pdf
 done
 
 # ---- open: start-up
@@ -246,6 +361,16 @@ fi
 
 # ---- cfs: start-up with the settings the largest merge leaves (2,000 files
 # by default: 5 MB)
+# Without the merge job, one merge of ours (of the largest merge size)
+# leaves it.
+if wants cfs && [ ! -f "$WORK/merged.cfs" ]; then
+  make_merge_files "$CFS_MERGE"
+  merge_answers "$WORK/merge.json" "$WORK/merged-ours.pdf" "${MERGE_FILES[@]}"
+  rm -rf "$XDG_CONFIG_HOME"
+  timed s m "$FOLINAR" --menu CRVT:AutoMerge --answers "$WORK/merge.json" --quit
+  cp "$XDG_CONFIG_HOME/Corvantis/Folinar/Folinar.cfs" "$WORK/merged.cfs"
+  rm -f "$WORK/merged-ours.pdf"
+fi
 if wants cfs && [ -f "$WORK/merged.cfs" ]; then
   CFS_BIG="$WORK/cfs-big" CFS_FRESH="$WORK/cfs-fresh"
   clean_cfs() {
@@ -304,4 +429,8 @@ JSON
   rm -rf "$WORK/zip-ours" "$WORK/zip-peer" "$IN"
 done
 
-echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."
+echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $MACHINE_CORES cores${CORES:+, both sides pinned to cores $CORES}."
+if [ "$LOADED_ROWS" -gt 0 ]; then
+  echo "bench: $LOADED_ROWS row(s) taken at a load above $MACHINE_CORES: not figures" >&2
+  exit 3
+fi

@@ -11,17 +11,21 @@
 // cabinet always gives the same bytes. Pointers are not written. Reading
 // raises fileErrBadFile for anything that is not such a document; the
 // readers of settings files take that as "no cabinet".
-#include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <iterator>
 #include <memory>
-#include <set>
-#include <utility>
-#include <vector>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <locale.h>
 
 #include "ASTextImpl.h"
 #include "Cabinet.h"
@@ -216,275 +220,567 @@ struct CabDeleter {
 };
 using CabHolder = std::unique_ptr<_t_ASCabinetRec, CabDeleter>;
 
-const std::string& NeedString(const json& j) {
-  if (!j.is_string()) Bad();
-  return j.get_ref<const std::string&>();
+// The entry types a stream names, and the one a name stands for.
+enum class EntryType { Bool, Int, Double, Atom, String, StringHex, Text, TextHex, Binary, Null, Cab, Unknown };
+
+EntryType TypeNamed(std::string_view name) {
+  static constexpr std::pair<std::string_view, EntryType> kNames[] = {
+      {"bool", EntryType::Bool},     {"int", EntryType::Int},         {"double", EntryType::Double},
+      {"atom", EntryType::Atom},     {"string", EntryType::String},   {"stringHex", EntryType::StringHex},
+      {"text", EntryType::Text},     {"textHex", EntryType::TextHex}, {"binary", EntryType::Binary},
+      {"null", EntryType::Null},     {"cab", EntryType::Cab},
+  };
+  for (const auto& [n, type] : kNames)
+    if (n == name) return type;
+  return EntryType::Unknown;
 }
 
-void PutEntryFromJson(ASCab cab, const std::string& key, const json& entry, int depth);
+// A value that is not an object nor an array, as the reader met it.
+struct Scalar {
+  enum Kind { Null, False, True, Number, String } kind = Null;
+  std::string_view number;    // Number: its text
+  bool integer = false;       // Number: without fraction or exponent
+  const std::string* string = nullptr;  // String: its characters, escapes resolved
+};
 
-void FillCabFromJson(ASCab cab, const json& entries, int depth) {
-  if (!entries.is_object() || depth > host::kMaxCabDepth) Bad();
-  for (const auto& [key, entry] : entries.items()) PutEntryFromJson(cab, key, entry, depth);
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-CabHolder CabFromJson(const json& entries, int depth) {
-  CabHolder cab(hostimpl::ASCabNew());
-  FillCabFromJson(cab.get(), entries, depth);
-  return cab;
-}
-
-void PutEntryFromJson(ASCab cab, const std::string& key, const json& entry, int depth) {
-  if (!entry.is_object() || entry.size() != 1 || key.find('\0') != std::string::npos) Bad();
-  const std::string& type = entry.begin().key();
-  const json& val = entry.begin().value();
-  const char* k = key.c_str();
-  if (type == "bool") {
-    if (!val.is_boolean()) Bad();
-    hostimpl::ASCabPutBool(cab, k, val.get<bool>());
-  } else if (type == "int") {
-    if (!val.is_number_integer()) Bad();
-    if (val.is_number_unsigned() ? val.get<uint64_t>() > INT32_MAX
-                                 : (val.get<int64_t>() < INT32_MIN || val.get<int64_t>() > INT32_MAX))
-      Bad();
-    hostimpl::ASCabPutInt(cab, k, static_cast<ASInt32>(val.get<int64_t>()));
-  } else if (type == "double") {
-    double d;
-    if (val.is_number()) {
-      d = val.get<double>();
-    } else {
-      const std::string& s = NeedString(val);
-      if (s == "nan") d = std::numeric_limits<double>::quiet_NaN();
-      else if (s == "inf") d = std::numeric_limits<double>::infinity();
-      else if (s == "-inf") d = -std::numeric_limits<double>::infinity();
-      else Bad();
-    }
-    hostimpl::ASCabPutDouble(cab, k, d);
-  } else if (type == "atom") {
-    hostimpl::ASCabPutAtom(cab, k, val.is_null() ? ASAtomNull : hostimpl::ASAtomFromString(NeedString(val).c_str()));
-  } else if (type == "string" || type == "stringHex") {
-    hostimpl::ASCabPutString(cab, k, HostString(type == "string" ? NeedString(val) : FromHex(NeedString(val))));
-  } else if (type == "text") {
-    hostimpl::ASCabPutText(cab, k, host::TextFromUtf8(NeedString(val)));
-  } else if (type == "textHex") {
-    std::string be = FromHex(NeedString(val));
-    if (be.size() % 2) Bad();
-    ASText t = hostimpl::ASTextNew();
-    for (size_t i = 0; i < be.size(); i += 2)
-      t->units.push_back(static_cast<char16_t>(static_cast<unsigned char>(be[i]) << 8 | static_cast<unsigned char>(be[i + 1])));
-    hostimpl::ASCabPutText(cab, k, t);
-  } else if (type == "binary") {
-    std::string bytes = FromBase64(NeedString(val));
-    void* blob = hostimpl::ASmalloc(bytes.size() ? bytes.size() : 1);
-    if (!blob) host::Raise(genErrNoMemory);
-    std::memcpy(blob, bytes.data(), bytes.size());
-    hostimpl::ASCabPutBinary(cab, k, blob, static_cast<ASTArraySize>(bytes.size()));
-  } else if (type == "null") {
-    if (!val.is_null()) Bad();
-    hostimpl::ASCabPutNull(cab, k);
-  } else if (type == "cab") {
-    hostimpl::ASCabPutCab(cab, k, CabFromJson(val, depth + 1).release());
-  } else {
-    Bad();
+// Whether FromHex takes the text, and whether what it gives holds a zero
+// byte (which no C string can).
+bool HexReads(const std::string& s, bool* holdsZero) {
+  if (s.size() % 2) return false;
+  *holdsZero = false;
+  for (size_t i = 0; i < s.size(); i += 2) {
+    int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    if (hi == 0 && lo == 0) *holdsZero = true;
   }
+  return true;
 }
 
-// A walk over the text that checks every entry at every depth as
-// PutEntryFromJson would, but builds only the top cabinet: each of its
-// sub-cabinets keeps the place of its text, and is built when first
-// asked for (host::ReadDeferredCab). Reading a large settings file thus
-// costs a scan of it, not a tree of it.
-class StreamReader : public nlohmann::json_sax<json> {
+// Whether FromBase64 takes the text.
+bool Base64Reads(const std::string& s) {
+  size_t digits = 0;
+  bool padding = false;
+  for (char c : s) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    if (c == '=') {
+      padding = true;
+      continue;
+    }
+    if (!c || !std::strchr(kB64, c) || padding) return false;
+    ++digits;
+  }
+  return digits % 4 != 1;  // a lone trailing digit carries no whole byte
+}
+
+// An integer's value as the format reads it: a negative one that a 64-bit
+// signed number holds, or another that a 64-bit unsigned one holds; any
+// other number reads as a floating-point one.
+struct IntegerValue {
+  bool fits = false, negative = false;
+  int64_t i = 0;
+  uint64_t u = 0;
+};
+
+IntegerValue ReadInteger(std::string_view text) {
+  IntegerValue v;
+  const char* end = text.data() + text.size();
+  v.negative = !text.empty() && text[0] == '-';
+  auto r = v.negative ? std::from_chars(text.data(), end, v.i) : std::from_chars(text.data(), end, v.u);
+  v.fits = r.ec == std::errc() && r.ptr == end;
+  return v;
+}
+
+double NumberValue(const Scalar& s) {
+  if (s.integer) {
+    IntegerValue v = ReadInteger(s.number);
+    if (v.fits) return v.negative ? static_cast<double>(v.i) : static_cast<double>(v.u);
+  }
+  // Read in the C locale, whatever the process's locale says a decimal
+  // point is.
+  static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  std::string text(s.number);
+  return c ? strtod_l(text.c_str(), nullptr, c) : std::strtod(text.c_str(), nullptr);
+}
+
+// Checks one entry's value against its type and, given a cabinet, puts it
+// there under the key. False for a value its type cannot hold.
+bool PutScalar(ASCab into, const char* key, EntryType type, const Scalar& v) {
+  const bool isString = v.kind == Scalar::String;
+  switch (type) {
+    case EntryType::Bool:
+      if (v.kind != Scalar::True && v.kind != Scalar::False) return false;
+      if (into) hostimpl::ASCabPutBool(into, key, v.kind == Scalar::True);
+      return true;
+    case EntryType::Int: {
+      if (v.kind != Scalar::Number || !v.integer) return false;
+      IntegerValue n = ReadInteger(v.number);
+      if (!n.fits || (n.negative ? n.i < INT32_MIN : n.u > INT32_MAX)) return false;
+      if (into) hostimpl::ASCabPutInt(into, key, n.negative ? static_cast<ASInt32>(n.i) : static_cast<ASInt32>(n.u));
+      return true;
+    }
+    case EntryType::Double: {
+      double d;
+      if (v.kind == Scalar::Number) {
+        if (!into) return true;
+        d = NumberValue(v);
+      } else if (isString && *v.string == "nan") {
+        d = std::numeric_limits<double>::quiet_NaN();
+      } else if (isString && *v.string == "inf") {
+        d = std::numeric_limits<double>::infinity();
+      } else if (isString && *v.string == "-inf") {
+        d = -std::numeric_limits<double>::infinity();
+      } else {
+        return false;
+      }
+      if (into) hostimpl::ASCabPutDouble(into, key, d);
+      return true;
+    }
+    case EntryType::Atom:
+      if (v.kind != Scalar::Null && !isString) return false;
+      if (into) hostimpl::ASCabPutAtom(into, key, isString ? hostimpl::ASAtomFromString(v.string->c_str()) : ASAtomNull);
+      return true;
+    case EntryType::String:
+      if (!isString || v.string->find('\0') != std::string::npos) return false;
+      if (into) hostimpl::ASCabPutString(into, key, HostString(*v.string));
+      return true;
+    case EntryType::StringHex: {
+      bool zero = false;
+      if (!isString || !HexReads(*v.string, &zero) || zero) return false;
+      if (into) hostimpl::ASCabPutString(into, key, HostString(FromHex(*v.string)));
+      return true;
+    }
+    case EntryType::Text:
+      if (!isString) return false;
+      if (into) hostimpl::ASCabPutText(into, key, host::TextFromUtf8(*v.string));
+      return true;
+    case EntryType::TextHex: {
+      bool zero = false;
+      if (!isString || !HexReads(*v.string, &zero) || v.string->size() % 4) return false;
+      if (!into) return true;
+      std::string be = FromHex(*v.string);
+      ASText t = hostimpl::ASTextNew();
+      for (size_t i = 0; i < be.size(); i += 2)
+        t->units.push_back(static_cast<char16_t>(static_cast<unsigned char>(be[i]) << 8 | static_cast<unsigned char>(be[i + 1])));
+      hostimpl::ASCabPutText(into, key, t);
+      return true;
+    }
+    case EntryType::Binary: {
+      if (!isString || !Base64Reads(*v.string)) return false;
+      if (!into) return true;
+      std::string bytes = FromBase64(*v.string);
+      void* blob = hostimpl::ASmalloc(bytes.size() ? bytes.size() : 1);
+      if (!blob) host::Raise(genErrNoMemory);
+      std::memcpy(blob, bytes.data(), bytes.size());
+      hostimpl::ASCabPutBinary(into, key, blob, static_cast<ASTArraySize>(bytes.size()));
+      return true;
+    }
+    case EntryType::Null:
+      if (v.kind != Scalar::Null) return false;
+      if (into) hostimpl::ASCabPutNull(into, key);
+      return true;
+    case EntryType::Cab:
+    case EntryType::Unknown:
+      return false;
+  }
+  return false;
+}
+
+// Reads a cabinet's text in one pass over it, without copying it: the JSON
+// (comments allowed) and every entry at every depth are checked as they
+// would be built, and one level is built. Each sub-cabinet of that level
+// keeps the place of its text and is built when first asked for
+// (host::ReadDeferredCab), by a reader of that text alone. A large settings
+// file thus costs one scan at start, not a tree of it. The walk keeps its
+// own stack, so no nesting of the text can exhaust the program's.
+class TextReader {
  public:
-  StreamReader(std::shared_ptr<const std::string> text, const char* const* cursor)
-      : m_text(std::move(text)), m_cursor(cursor), m_top(hostimpl::ASCabNew()), m_scratch(hostimpl::ASCabNew()) {}
-  // Reads one sub-cabinet's entries object at the given depth, the same
-  // way: its entries built, its own sub-cabinets kept as their text.
-  StreamReader(std::shared_ptr<const std::string> text, const char* const* cursor, int depth)
-      : StreamReader(std::move(text), cursor) {
-    m_entriesDepth = depth;
-  }
+  TextReader(std::shared_ptr<const std::string> text, size_t begin, size_t end)
+      : m_text(std::move(text)), m_p(m_text->data() + begin), m_end(m_text->data() + end) {}
 
-  bool null() override { return Scalar(json(nullptr)); }
-  bool boolean(bool value) override { return Scalar(json(value)); }
-  bool number_integer(number_integer_t value) override { return Scalar(json(value)); }
-  bool number_unsigned(number_unsigned_t value) override { return Scalar(json(value)); }
-  bool number_float(number_float_t value, const string_t&) override { return Scalar(json(value)); }
-  bool string(string_t& value) override { return Scalar(json(value)); }
-  bool binary(binary_t&) override { return false; }
-
-  bool start_object(std::size_t) override {
-    if (m_stack.empty() && m_entriesDepth) {
-      if (m_entriesDepth > host::kMaxCabDepth) return false;
-      return Push({Kind::Entries, 0, m_entriesDepth, true, {}, {}, Offset() - 1});
+  // The whole stream: the document, its signature, and the top cabinet's
+  // entries built into `top` (which the caller gives empty).
+  bool ReadDocument(ASCab top) {
+    m_into = top;
+    if (m_p < m_end && static_cast<unsigned char>(*m_p) == 0xEF) {
+      if (m_end - m_p < 3 || static_cast<unsigned char>(m_p[1]) != 0xBB || static_cast<unsigned char>(m_p[2]) != 0xBF)
+        return false;
+      m_p += 3;
     }
-    if (m_stack.empty()) return Push({Kind::Document});
-    Level& up = m_stack.back();
-    switch (up.kind) {
-      case Kind::Skip:
-        ++up.nesting;
-        return true;
-      case Kind::Document:
-        if (up.key != "entries") return Push({Kind::Skip, 1});
-        hostimpl::ASCabMakeEmpty(m_top);
-        return Push({Kind::Entries, 0, 1, true});
-      case Kind::Entries:
-        return Push({Kind::Entry, 0, up.depth, up.build});
-      case Kind::Entry: {
-        if (up.key != "cab" || up.depth + 1 > host::kMaxCabDepth) return false;
-        Level sub{Kind::Entries, 0, up.depth + 1, false};
-        sub.begin = Offset() - 1;
-        return Push(std::move(sub));
-      }
-    }
-    return false;
+    if (!Space() || Next() != '{') return false;
+    ++m_p;
+    m_stack.push_back({Kind::Document});
+    return Walk();
   }
 
-  bool end_object() override {
-    if (m_stack.back().kind == Kind::Skip) {
-      if (--m_stack.back().nesting == 0) m_stack.pop_back();
-      return true;
-    }
-    Level done = std::move(m_stack.back());
-    m_stack.pop_back();
-    if (done.kind == Kind::Document) return m_signed;
-    if (m_stack.empty()) return true;  // a sub-cabinet's entries, read whole
-    if (done.kind == Kind::Entries && !m_stack.empty() && m_stack.back().kind == Kind::Entry) {
-      Level& entry = m_stack.back();
-      if (entry.build) {
-        // A sub-cabinet of the top one: kept as its text.
-        ASCab sub = hostimpl::ASCabNew();
-        sub->deferred = m_text;
-        sub->deferredBegin = done.begin;
-        sub->deferredEnd = Offset();
-        sub->deferredDepth = done.depth;
-        entry.value = host::CabValue();
-        entry.value.type = kASValueCabinet;
-        entry.value.cab = sub;
-      }
-      return true;
-    }
-    if (done.kind == Kind::Entry) {
-      if (done.types.size() != 1) return false;
-      Level& entries = m_stack.back();
-      if (done.build) host::CabPut(m_top, entries.key.c_str(), std::move(done.value));
-    }
-    return true;
-  }
-
-  bool start_array(std::size_t) override {
-    if (m_stack.empty()) return false;
-    Level& up = m_stack.back();
-    if (up.kind == Kind::Skip) return ++up.nesting, true;
-    if (up.kind == Kind::Document && up.key != "entries") return Push({Kind::Skip, 1});
-    return false;
-  }
-
-  bool end_array() override {
-    if (--m_stack.back().nesting == 0) m_stack.pop_back();
-    return true;
-  }
-
-  bool key(string_t& name) override {
-    Level& up = m_stack.back();
-    if (up.kind == Kind::Skip) return true;
-    if (up.kind == Kind::Entries && name.find('\0') != std::string::npos) return false;
-    if (up.kind == Kind::Entry) up.types.insert(name);
-    up.key = name;
-    return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-  ASCab Take() { return std::exchange(m_top, nullptr); }
-  ~StreamReader() override {
-    if (m_top) hostimpl::ASCabDestroy(m_top);
-    hostimpl::ASCabDestroy(m_scratch);
+  // One cabinet's entries object, at `depth`, built into `into`.
+  bool ReadEntries(ASCab into, int depth) {
+    m_into = into;
+    if (depth > host::kMaxCabDepth || !Space() || Next() != '{') return false;
+    ++m_p;
+    m_stack.push_back({Kind::Entries, true, depth});
+    return Walk();
   }
 
  private:
-  enum class Kind { Document, Skip, Entries, Entry };
-  struct Level {
+  enum class Kind : unsigned char { Document, SkipObject, SkipArray, Entries, Entry };
+  enum class Member : unsigned char { Other, Signature, Entries };
+  struct Frame {
     Kind kind;
-    int nesting = 0;  // Skip: open objects and arrays
-    int depth = 0;    // Entries, Entry: the cabinet's depth
-    bool build = false;
-    std::string key;  // the last key met at this level
-    std::set<std::string> types;  // Entry: the types it names
-    size_t begin = 0;  // Entries: where its text starts
-    host::CabValue value;
+    bool build = false;  // Entries, Entry: the level being built
+    int depth = 0;       // Entries, Entry: the cabinet's depth
+    size_t begin = 0;    // Entries: where its text starts
+    unsigned types = 0;  // Entry: the types it names, one bit each
+    EntryType type = EntryType::Unknown;  // Entry: the last named
+    Member member = Member::Other;        // Document: the last member named
+    std::string key;                      // Entries being built: the last key
   };
+  enum class State { First, Next, After };  // in a container: just opened, after a comma, after a value
 
-  bool Push(Level level) {
-    m_stack.push_back(std::move(level));
+  int Next() const { return m_p < m_end && *m_p ? static_cast<unsigned char>(*m_p) : -1; }
+  size_t Offset() const { return static_cast<size_t>(m_p - m_text->data()); }
+
+  // Whitespace and comments; false for a comment that is not one.
+  bool Space() {
+    for (;;) {
+      while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r')) ++m_p;
+      if (m_p >= m_end || *m_p != '/') return true;
+      ++m_p;
+      if (m_p < m_end && *m_p == '/') {
+        while (++m_p < m_end && *m_p != '\n' && *m_p != '\r' && *m_p != '\0') {
+        }
+        if (m_p < m_end) ++m_p;
+      } else if (m_p < m_end && *m_p == '*') {
+        ++m_p;
+        for (;;) {
+          if (m_p >= m_end || *m_p == '\0') return false;
+          if (*m_p++ != '*') continue;
+          if (m_p < m_end && *m_p == '/') {
+            ++m_p;
+            break;
+          }
+        }
+      } else {
+        return false;
+      }
+    }
+  }
+
+  bool Continuation(unsigned char low, unsigned char high) {
+    if (m_p >= m_end) return false;
+    auto c = static_cast<unsigned char>(*m_p);
+    if (c < low || c > high) return false;
+    ++m_p;
     return true;
   }
 
-  size_t Offset() const { return static_cast<size_t>(*m_cursor - m_text->data()); }
+  bool CodeUnit(int* unit) {
+    if (m_end - m_p < 4) return false;
+    int v = 0;
+    for (int k = 0; k < 4; ++k) {
+      int d = HexDigit(m_p[k]);
+      if (d < 0) return false;
+      v = v << 4 | d;
+    }
+    m_p += 4;
+    *unit = v;
+    return true;
+  }
 
-  // A value where the level takes one: the signature, or an entry's value
-  // checked (and, at the top, kept) as PutEntryFromJson takes it.
-  bool Scalar(json value) {
-    if (m_stack.empty()) return false;
-    Level& up = m_stack.back();
-    switch (up.kind) {
-      case Kind::Skip:
-        return true;
+  static void AppendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | cp >> 18);
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // A string at its opening quote, into `out` with escapes resolved: well
+  // formed UTF-8, no control character, escapes of paired surrogates only.
+  bool ReadString(std::string& out) {
+    out.clear();
+    ++m_p;
+    for (;;) {
+      const char* run = m_p;
+      while (m_p < m_end) {
+        auto c = static_cast<unsigned char>(*m_p);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++m_p;
+      }
+      out.append(run, static_cast<size_t>(m_p - run));
+      if (m_p >= m_end) return false;
+      auto c = static_cast<unsigned char>(*m_p);
+      const char* start = m_p++;
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (m_p >= m_end) return false;
+        switch (*m_p++) {
+          case '"': out += '"'; break;
+          case '\\': out += '\\'; break;
+          case '/': out += '/'; break;
+          case 'b': out += '\b'; break;
+          case 'f': out += '\f'; break;
+          case 'n': out += '\n'; break;
+          case 'r': out += '\r'; break;
+          case 't': out += '\t'; break;
+          case 'u': {
+            int first = 0, second = 0;
+            if (!CodeUnit(&first)) return false;
+            unsigned cp = static_cast<unsigned>(first);
+            if (first >= 0xD800 && first <= 0xDBFF) {
+              if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u') return false;
+              m_p += 2;
+              if (!CodeUnit(&second) || second < 0xDC00 || second > 0xDFFF) return false;
+              cp = 0x10000 + ((static_cast<unsigned>(first) - 0xD800) << 10) + (static_cast<unsigned>(second) - 0xDC00);
+            } else if (first >= 0xDC00 && first <= 0xDFFF) {
+              return false;
+            }
+            AppendUtf8(out, cp);
+            break;
+          }
+          default:
+            return false;
+        }
+        continue;
+      }
+      bool ok;
+      if (c >= 0xC2 && c <= 0xDF) ok = Continuation(0x80, 0xBF);
+      else if (c == 0xE0) ok = Continuation(0xA0, 0xBF) && Continuation(0x80, 0xBF);
+      else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) ok = Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF);
+      else if (c == 0xED) ok = Continuation(0x80, 0x9F) && Continuation(0x80, 0xBF);
+      else if (c == 0xF0) ok = Continuation(0x90, 0xBF) && Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF);
+      else if (c >= 0xF1 && c <= 0xF3) ok = Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF);
+      else if (c == 0xF4) ok = Continuation(0x80, 0x8F) && Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF);
+      else ok = false;
+      if (!ok) return false;
+      out.append(start, static_cast<size_t>(m_p - start));
+    }
+  }
+
+  bool Digits() {
+    if (m_p >= m_end || *m_p < '0' || *m_p > '9') return false;
+    while (m_p < m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
+    return true;
+  }
+
+  // A number, a string or a literal at the current character.
+  bool ReadScalar(Scalar& s) {
+    int c = Next();
+    if (c == '"') {
+      s.kind = Scalar::String;
+      s.string = &m_value;
+      return ReadString(m_value);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      const char* start = m_p;
+      if (*m_p == '-') ++m_p;
+      if (m_p < m_end && *m_p == '0') ++m_p;
+      else if (!Digits()) return false;
+      s.integer = true;
+      if (m_p < m_end && *m_p == '.') {
+        ++m_p;
+        s.integer = false;
+        if (!Digits()) return false;
+      }
+      if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+        ++m_p;
+        s.integer = false;
+        if (m_p < m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
+        if (!Digits()) return false;
+      }
+      s.kind = Scalar::Number;
+      s.number = std::string_view(start, static_cast<size_t>(m_p - start));
+      // A number no double holds is no number, wherever it stands.
+      return (s.integer && ReadInteger(s.number).fits) || std::isfinite(NumberValue(s));
+    }
+    auto literal = [&](std::string_view word, Scalar::Kind kind) {
+      if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word) return false;
+      m_p += word.size();
+      s.kind = kind;
+      return true;
+    };
+    if (c == 't') return literal("true", Scalar::True);
+    if (c == 'f') return literal("false", Scalar::False);
+    if (c == 'n') return literal("null", Scalar::Null);
+    return false;
+  }
+
+  // A member's name in the innermost object.
+  bool OnKey(const std::string& name) {
+    Frame& f = m_stack.back();
+    switch (f.kind) {
       case Kind::Document:
-        if (up.key == "entries") return false;
-        if (up.key == kSignature)
-          m_signed = value.is_number_integer() && value.get<int64_t>() == kFormatVersion;
+        f.member = name == "entries" ? Member::Entries : name == kSignature ? Member::Signature : Member::Other;
+        return true;
+      case Kind::Entries:
+        if (name.find('\0') != std::string::npos) return false;
+        if (f.build) f.key = name;
+        return true;
+      case Kind::Entry:
+        f.type = TypeNamed(name);
+        f.types |= 1u << static_cast<unsigned>(f.type);
+        return true;
+      case Kind::SkipObject:
+      case Kind::SkipArray:
+        return true;
+    }
+    return false;
+  }
+
+  // An object or array opened where the innermost container takes a value.
+  bool Open(bool object) {
+    Frame& f = m_stack.back();
+    size_t at = Offset() - 1;
+    switch (f.kind) {
+      case Kind::Document:
+        if (f.member != Member::Entries) {
+          m_stack.push_back({object ? Kind::SkipObject : Kind::SkipArray});
+          return true;
+        }
+        if (!object) return false;
+        // A second entries object replaces the first.
+        hostimpl::ASCabMakeEmpty(m_into);
+        m_stack.push_back({Kind::Entries, true, 1});
+        return true;
+      case Kind::SkipObject:
+      case Kind::SkipArray:
+        m_stack.push_back({object ? Kind::SkipObject : Kind::SkipArray});
+        return true;
+      case Kind::Entries:
+        if (!object) return false;
+        m_stack.push_back({Kind::Entry, f.build, f.depth});
+        return true;
+      case Kind::Entry: {
+        if (!object || f.type != EntryType::Cab || f.depth + 1 > host::kMaxCabDepth) return false;
+        Frame sub{Kind::Entries, false, f.depth + 1};
+        sub.begin = at;
+        m_stack.push_back(std::move(sub));
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A scalar where the innermost container takes a value.
+  bool OnScalar(const Scalar& s) {
+    Frame& f = m_stack.back();
+    switch (f.kind) {
+      case Kind::Document:
+        if (f.member == Member::Entries) return false;
+        if (f.member == Member::Signature) {
+          IntegerValue n = s.kind == Scalar::Number && s.integer ? ReadInteger(s.number) : IntegerValue{};
+          m_signed = n.fits && !n.negative && n.u == static_cast<uint64_t>(kFormatVersion);
+        }
+        return true;
+      case Kind::SkipObject:
+      case Kind::SkipArray:
         return true;
       case Kind::Entries:
         return false;
       case Kind::Entry: {
-        try {
-          PutEntryFromJson(m_scratch, "v", json{{up.key, std::move(value)}}, up.depth);
-        } catch (const ASHostError&) {
-          return false;
-        }
-        if (up.build) up.value = std::move(m_scratch->Entries().find("v")->second);
-        return true;
+        ASCab into = f.build ? m_into : nullptr;
+        return PutScalar(into, into ? m_stack[m_stack.size() - 2].key.c_str() : nullptr, f.type, s);
       }
     }
     return false;
   }
 
+  // The innermost container closed (the character after it is current).
+  bool Close() {
+    Frame done = std::move(m_stack.back());
+    m_stack.pop_back();
+    switch (done.kind) {
+      case Kind::Document:
+        return m_signed;
+      case Kind::Entry:
+        return done.types != 0 && (done.types & (done.types - 1)) == 0;
+      case Kind::Entries:
+        if (!m_stack.empty() && m_stack.back().kind == Kind::Entry && m_stack.back().build) {
+          // A sub-cabinet of the level being built: kept as its text.
+          host::CabValue value;
+          value.type = kASValueCabinet;
+          value.cab = hostimpl::ASCabNew();
+          value.cab->deferred = m_text;
+          value.cab->deferredBegin = done.begin;
+          value.cab->deferredEnd = Offset();
+          value.cab->deferredDepth = done.depth;
+          host::CabPut(m_into, m_stack[m_stack.size() - 2].key.c_str(), std::move(value));
+        }
+        return true;
+      case Kind::SkipObject:
+      case Kind::SkipArray:
+        return true;
+    }
+    return false;
+  }
+
+  bool Walk() {
+    State state = State::First;
+    while (!m_stack.empty()) {
+      if (!Space()) return false;
+      const bool object = m_stack.back().kind != Kind::SkipArray;
+      const int c = Next();
+      if (state == State::After) {
+        if (c == ',') {
+          ++m_p;
+          state = State::Next;
+          continue;
+        }
+        if (c != (object ? '}' : ']')) return false;
+        ++m_p;
+        if (!Close()) return false;
+        continue;
+      }
+      if (state == State::First && c == (object ? '}' : ']')) {
+        ++m_p;
+        if (!Close()) return false;
+        state = State::After;
+        continue;
+      }
+      if (object) {
+        if (c != '"' || !ReadString(m_name) || !OnKey(m_name) || !Space() || Next() != ':') return false;
+        ++m_p;
+        if (!Space()) return false;
+      }
+      const int v = Next();
+      if (v == '{' || v == '[') {
+        ++m_p;
+        if (!Open(v == '{')) return false;
+        state = State::First;
+        continue;
+      }
+      Scalar s;
+      if (!ReadScalar(s) || !OnScalar(s)) return false;
+      state = State::After;
+    }
+    // Nothing may follow but space and comments (a zero byte ends the text).
+    return Space() && Next() == -1;
+  }
+
   std::shared_ptr<const std::string> m_text;
-  const char* const* m_cursor;
-  ASCab m_top;
-  ASCab m_scratch;
-  std::vector<Level> m_stack;
+  const char* m_p;
+  const char* m_end;
+  ASCab m_into = nullptr;
+  std::vector<Frame> m_stack;
+  std::string m_name, m_value;  // the last member name and string read
   bool m_signed = false;
-  int m_entriesDepth = 0;  // reading a sub-cabinet's entries: their depth
-};
-
-// Walks the text a character at a time and says where it is, so that the
-// reader can note where a sub-cabinet's text begins and ends.
-class CountingIterator {
- public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
-  CountingIterator(const char* at, const char** cursor) : m_at(at), m_cursor(cursor) {}
-  reference operator*() const { return *m_at; }
-  CountingIterator& operator++() {
-    *m_cursor = ++m_at;
-    return *this;
-  }
-  CountingIterator operator++(int) {
-    CountingIterator before = *this;
-    ++*this;
-    return before;
-  }
-  bool operator==(const CountingIterator& other) const { return m_at == other.m_at; }
-  bool operator!=(const CountingIterator& other) const { return m_at != other.m_at; }
-
- private:
-  const char* m_at;
-  const char** m_cursor;
 };
 
 }  // namespace
@@ -497,21 +793,18 @@ void ReadDeferredCab(ASCab cab) {
   // One level at a time, as the whole stream was read: a sub-cabinet of
   // many sub-cabinets (a remembered job of thousands of files) costs no
   // tree of all of them at once, only of those asked for.
-  const char* cursor = text->data() + cab->deferredBegin;
-  StreamReader reader(text, &cursor, cab->deferredDepth);
-  CountingIterator first(cursor, &cursor), last(text->data() + cab->deferredEnd, &cursor);
+  CabHolder built(hostimpl::ASCabNew());
   bool ok = false;
   try {
-    ok = json::sax_parse(first, last, &reader, nlohmann::detail::input_format_t::json, /*strict=*/true,
-                         /*ignore_comments=*/true);
+    ok = TextReader(text, cab->deferredBegin, cab->deferredEnd).ReadEntries(built.get(), cab->deferredDepth);
   } catch (const ASHostError&) {
     ok = false;
   }
   // The text was checked when the stream was read.
   if (!ok) Raise(fileErrBadFile);
-  CabHolder built(reader.Take());
   std::swap(cab->Entries(), built->Entries());
 }
+
 
 bool SameAsDeferredText(ASConstCab built, ASConstCab unread) {
   if (!unread->deferred || built->deferred) return false;
@@ -545,28 +838,27 @@ void ASCabWriteToStream(ASConstCab theCab, ASStm stm) {
 ASCab ASCabReadFromStream(ASStm stm) {
   if (!stm) host::Raise(genErrBadParm);
   std::string text;
-  // Read from memory (a settings file), the text is sized once.
-  if (size_t left = host::StreamBytesLeft(stm)) text.reserve(std::min(left, kMaxStreamBytes + 1));
-  char buf[65536];
-  for (;;) {
-    ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-    if (text.size() > kMaxStreamBytes) Bad();
+  // Read from memory (a settings file), the text is taken in one copy.
+  if (!host::TakeMemoryStream(stm, text)) {
+    char buf[65536];
+    for (;;) {
+      ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+      if (text.size() > kMaxStreamBytes) Bad();
+    }
   }
+  if (text.size() > kMaxStreamBytes) Bad();
   auto kept = std::make_shared<const std::string>(std::move(text));
-  const char* cursor = kept->data();
-  StreamReader reader(kept, &cursor);
-  CountingIterator first(kept->data(), &cursor), last(kept->data() + kept->size(), &cursor);
+  CabHolder top(ASCabNew());
   bool ok = false;
   try {
-    ok = json::sax_parse(first, last, &reader, nlohmann::detail::input_format_t::json, /*strict=*/true,
-                         /*ignore_comments=*/true);
+    ok = TextReader(kept, 0, kept->size()).ReadDocument(top.get());
   } catch (const ASHostError&) {
     ok = false;
   }
   if (!ok) Bad();
-  return reader.Take();
+  return top.release();
 }
 
 }  // namespace hostimpl

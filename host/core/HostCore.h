@@ -32,7 +32,8 @@ void ResetTableOffers();
 // The depth of the exception-frame stack (for tests and the callback guard).
 int ExceptionFrameDepth();
 
-// The bytes a stream over memory has left to read; 0 when it cannot say.
-size_t StreamBytesLeft(ASStm stm);
+// Takes all a stream over memory has left to read into `out`, in one
+// copy; false, with nothing taken, for any other stream.
+bool TakeMemoryStream(ASStm stm, std::string& out);
 
 }  // namespace host

@@ -156,9 +156,16 @@ ASStm ReaderStmRdOpen(std::function<size_t(char*, size_t)> reader, std::function
 
 namespace host {
 
-size_t StreamBytesLeft(ASStm stm) {
+bool TakeMemoryStream(ASStm stm, std::string& out) {
   auto* memory = dynamic_cast<MemReadStm*>(stm);
-  return memory ? memory->size - memory->pos : 0;
+  if (!memory) return false;
+  try {
+    out.assign(memory->data + memory->pos, memory->size - memory->pos);
+  } catch (const std::bad_alloc&) {
+    Raise(genErrNoMemory);
+  }
+  memory->pos = memory->size;
+  return true;
 }
 
 }  // namespace host

@@ -143,12 +143,14 @@ SmallFileRead ReadSmallFile(const std::string& fsPath, size_t limit, std::string
     }
     // The size said may be wrong (a file still growing, a file of the proc
     // file system that says 0): read until the end, one byte past the
-    // limit at most.
+    // limit at most. The bytes the size says go straight into the buffer,
+    // sized once; only what comes past them is read a piece at a time.
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     char piece[65536];
     for (;;) {
-        ssize_t n = ::read(fd, piece, sizeof piece);
+        const bool within = got < bytes.size();
+        ssize_t n = within ? ::read(fd, &bytes[got], bytes.size() - got) : ::read(fd, piece, sizeof piece);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -162,9 +164,8 @@ SmallFileRead ReadSmallFile(const std::string& fsPath, size_t limit, std::string
             ::close(fd);
             return answer(SmallFileRead::TooLarge, tooLarge);
         }
-        if (bytes.size() < got + static_cast<size_t>(n))
-            bytes.resize(got + static_cast<size_t>(n));
-        std::memcpy(&bytes[got], piece, static_cast<size_t>(n));
+        if (!within)
+            bytes.append(piece, static_cast<size_t>(n));
         got += static_cast<size_t>(n);
     }
     ::close(fd);

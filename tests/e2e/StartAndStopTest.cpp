@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "TextMatch.h"
@@ -138,6 +142,64 @@ TEST_F(StartAndStopTest, ASettingsFileThatDoesNotReadIsKeptBeside) {
   EXPECT_EQ(ReadFile(aside[0]), damaged);
   EXPECT_EQ(TopKeys(Settings()).size(), 6u);
   EXPECT_NE(Log().find("could not be read; kept as " + aside[0]), std::string::npos) << Log();
+}
+
+// A merge of many files is remembered in the settings file; each start
+// reads it and leaves it as it is, and a fault deep inside one remembered
+// file's record refuses the whole file at start, as any damage does.
+TEST_F(StartAndStopTest, ARememberedMergeIsReadAtStartAndAFaultDeepInsideRefusesTheFile) {
+  std::filesystem::create_directories(home / "in");
+  std::vector<std::string> files;
+  std::map<std::string, std::string> inputs;
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "in/in%04d.pdf", i);
+    files.push_back(testsupport::MakePdf(home / name, 1));
+    inputs[files.back()] = ReadFile(files.back());
+  }
+  std::string answers = R"({ "files": [ [)";
+  for (size_t i = 0; i < files.size(); ++i) answers += (i ? ", \"" : "\"") + files[i] + "\"";
+  answers += R"(] ], "dialogs": [ { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [ { "click": "IDC_MD_ADD_FILES" },
+      { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + (home / "merged.pdf") + R"(" },
+      { "click": "IDOK" } ] } ] })";
+  testsupport::WriteFile(home / "merge.json", answers);
+  auto merged = Folinar({"--menu", "CRVT:AutoMerge", "--answers", home / "merge.json", "--quit"});
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  auto pages = testsupport::Run({"qpdf", "--show-npages", home / "merged.pdf"});
+  ASSERT_EQ(pages.out, "40\n") << pages.err;
+  const std::string remembered = ReadFile(Settings());
+  for (const std::string& f : files) ASSERT_NE(remembered.find("\"" + f + "\""), std::string::npos) << f;
+
+  // Read whole at start, used by nobody, left as it is.
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(Settings().c_str(), &before), 0);
+  auto quiet = Folinar({"--quit"});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  ASSERT_EQ(::stat(Settings().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(Settings()), remembered);
+  EXPECT_EQ(Log().find("could not be read"), std::string::npos) << Log();
+
+  // The last file's name, deep in the job's record, made a number: a
+  // value its type cannot hold.
+  std::string damaged = remembered;
+  const std::string last = "\"" + files.back() + "\"";
+  size_t at = damaged.rfind(last);
+  ASSERT_NE(at, std::string::npos);
+  damaged.replace(at, last.size(), "39");
+  testsupport::WriteFile(Settings(), damaged);
+  auto refused = Folinar({"--quit"});
+  ASSERT_EQ(refused.status, 0) << refused.err;
+  std::vector<std::string> aside;
+  for (const auto& e : std::filesystem::directory_iterator(Data()))
+    if (e.path().filename().string().rfind("Folinar.cfs.unreadable-", 0) == 0) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFile(aside[0]), damaged);
+  const std::string fresh = ReadFile(Settings());
+  EXPECT_EQ(fresh.find(files.front()), std::string::npos) << "nothing of the refused file is kept";
+  EXPECT_EQ(TopKeys(Settings()).size(), 6u);
+  EXPECT_NE(Log().find("could not be read; kept as " + aside[0]), std::string::npos) << Log();
+  for (const auto& [file, bytes] : inputs) EXPECT_EQ(ReadFile(file), bytes) << file;
 }
 
 TEST_F(StartAndStopTest, ASaveCutShortLeavesTheOldFileWhichTheNextStartReads) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -407,6 +408,123 @@ TEST(CabinetStream, AnythingElseIsNoCabinet) {
   };
   for (const Case& c : cases) EXPECT_EQ(RaisedCode([&] { Read(c.text); }), fileErrBadFile) << c.name;
   EXPECT_EQ(RaisedCode([] { Read(Nested(64)); }), 0);
+}
+
+// The text is JSON as RFC 8259 has it, with comments, read to its end (or
+// to a zero byte after the document); each case reads or is refused as a
+// whole, and what reads gives the value said.
+TEST(CabinetStream, TheTextIsStrictJsonWithComments) {
+  const std::string sig = "{\"FolinarCabinet\": 1, \"entries\": ";
+  auto one = [&](const std::string& type, const std::string& value) {
+    return sig + "{\"a\": {\"" + type + "\": " + value + "}}}";
+  };
+  auto intIs = [](int want) { return [want](ASConstCab c) { return ASCabGetInt(c, "a", -1) == want; }; };
+  auto textIs = [](const char* want) {
+    return [want](ASConstCab c) {
+      ASText t = ASCabGetText(c, "a");
+      return t && std::strcmp(ASTextGetEncoded(t, 0), want) == 0;
+    };
+  };
+  auto doubleBits = [](double want) {
+    return [want](ASConstCab c) {
+      double got = ASCabGetDouble(c, "a", 42);
+      return ASCabGetType(c, "a") == kASValueDouble && std::memcmp(&got, &want, sizeof got) == 0;
+    };
+  };
+  auto anything = [](ASConstCab) { return true; };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::function<bool(ASConstCab)> reads;  // empty: refused
+  } cases[] = {
+      {"byte order mark", "\xEF\xBB\xBF" + one("int", "5"), intIs(5)},
+      {"broken byte order mark", "\xEF\xBB" + one("int", "5"), {}},
+      {"comments between all tokens",
+       "/*a*/{/*b*/\"FolinarCabinet\"/*c*/:/*d*/1/*e*/,\"entries\"://x\n{\"a\"://y\r{\"int\"/**/:/***/7}}}/* end **/",
+       intIs(7)},
+      {"line comment at the very end", one("int", "5") + "// no newline", intIs(5)},
+      {"open block comment", one("int", "5") + "/* never closed", {}},
+      {"lone slash", one("int", "5") + "/", {}},
+      {"zero byte after the document", one("int", "5") + std::string("\0 trailing words", 16), intIs(5)},
+      {"zero byte for a value", sig + std::string("{\"a\": {\"int\": \0}}}", 18), {}},
+      {"words after the document", one("int", "5") + " x", {}},
+      {"trailing comma", sig + "{\"a\": {\"int\": 5},}}", {}},
+      {"form feed is no space", "\f" + one("int", "5"), {}},
+      {"names in escapes", "{\"Folinar\\u0043abinet\": 1, \"\\u0065ntries\": {\"a\": {\"\\u0069nt\": 9}}}", intIs(9)},
+      {"escaped zero in a name", sig + "{\"a\\u0000b\": {\"int\": 5}}}", {}},
+      {"escaped zero in a skipped name", "{\"x\\u0000\": 1, " + one("int", "5").substr(1), intIs(5)},
+      {"paired surrogates", one("text", "\"\\ud83d\\ude00\""), textIs("\xF0\x9F\x98\x80")},
+      {"lone high surrogate", one("text", "\"\\ud83d x\""), {}},
+      {"lone low surrogate", one("text", "\"\\ude00\""), {}},
+      {"all escapes", one("text", R"("\"\\\/\b\f\n\r\t\u00e9")"), textIs("\"\\/\b\f\n\r\t\xC3\xA9")},
+      {"unknown escape", one("text", R"("\x41")"), {}},
+      {"four-byte UTF-8", one("text", "\"\xF0\x9F\x98\x80\""), textIs("\xF0\x9F\x98\x80")},
+      {"overlong UTF-8", one("text", "\"\xC0\x80\""), {}},
+      {"surrogate in UTF-8", one("text", "\"\xED\xA0\x80\""), {}},
+      {"past U+10FFFF", one("text", "\"\xF4\x90\x80\x80\""), {}},
+      {"cut UTF-8", one("text", "\"\xE2\x82\""), {}},
+      {"raw tab in a string", one("text", "\"a\tb\""), {}},
+      {"delete in a string", one("text", "\"a\x7F\""), textIs("a\x7F")},
+      {"negative zero int", one("int", "-0"), intIs(0)},
+      {"int limits", sig + "{\"a\": {\"int\": -2147483648}, \"b\": {\"int\": 2147483647}}}",
+       [](ASConstCab c) { return ASCabGetInt(c, "a", 0) == INT32_MIN && ASCabGetInt(c, "b", 0) == INT32_MAX; }},
+      {"int with exponent", one("int", "1e2"), {}},
+      {"int far out of range", one("int", "-99999999999999999999999"), {}},
+      {"leading zero", one("int", "01"), {}},
+      {"point without digits", one("double", "1."), {}},
+      {"fraction without integer", one("double", ".5"), {}},
+      {"exponent without digits", one("double", "1e"), {}},
+      {"minus alone", one("double", "-"), {}},
+      {"double with exponent", one("double", "1E+2"), doubleBits(100.0)},
+      {"double written as an integer", one("double", "12"), doubleBits(12.0)},
+      {"double as -0 reads as an integer's zero", one("double", "-0"), doubleBits(0.0)},
+      {"double -0.0", one("double", "-0.0"), doubleBits(-0.0)},
+      // No number may stand for an infinity, even where nothing reads it.
+      {"double beyond range", one("double", "1e400"), {}},
+      {"integer beyond any double", "{\"x\": 1" + std::string(400, '0') + ", " + one("int", "5").substr(1), {}},
+      {"double below range", one("double", "1e-400"), doubleBits(0.0)},
+      {"double of a huge integer", one("double", "123456789012345678901234567890"), doubleBits(123456789012345678901234567890.0)},
+      {"double as nan text", one("double", "\"nan\""), [](ASConstCab c) { return std::isnan(ASCabGetDouble(c, "a", 0)); }},
+      {"cut literal", one("bool", "tru"), {}},
+      {"literal with more letters", one("bool", "truely"), {}},
+      {"null atom", one("atom", "null"), [](ASConstCab c) { return ASCabGetType(c, "a") == kASValueAtom; }},
+      {"atom as a number", one("atom", "1"), {}},
+      {"hex in escapes", one("stringHex", "\"\\u0034\\u0061\""),
+       [](ASConstCab c) { return ASCabGetString(c, "a") && std::strcmp(ASCabGetString(c, "a"), "J") == 0; }},
+      {"hex of a zero byte", one("stringHex", "\"4a00\""), {}},
+      {"text hex of odd units", one("textHex", "\"004a00\""), {}},
+      {"text hex with a zero unit", one("textHex", "\"0000004a\""), anything},
+      {"padding alone", one("binary", "\"=\""), anything},
+      {"the same type twice", sig + "{\"a\": {\"int\": 5, \"int\": 6}}}", intIs(6)},
+      {"the same key twice", sig + "{\"a\": {\"int\": 5}, \"a\": {\"int\": 6}}}", intIs(6)},
+      {"entries twice", sig + "{\"b\": {\"int\": 1}}, \"entries\": {\"a\": {\"int\": 2}}}",
+       [](ASConstCab c) { return ASCabNumEntries(c) == 1 && ASCabGetInt(c, "a", 0) == 2; }},
+      {"signature said again as an object", "{\"FolinarCabinet\": 1, \"FolinarCabinet\": {}, \"entries\": {}}", anything},
+      {"signature said again otherwise", "{\"FolinarCabinet\": 1, \"FolinarCabinet\": 2, \"entries\": {}}", {}},
+      {"signature as a double", "{\"FolinarCabinet\": 1.0, \"entries\": {}}", {}},
+      {"other members of any shape", "{\"x\": [1, {\"y\": [true, null, \"z\"]}, []], \"FolinarCabinet\": 1}", anything},
+      {"deep other member", "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"FolinarCabinet\": 1}",
+       anything},
+      {"cab as an array", one("cab", "[]"), {}},
+      {"unknown type holding an object", one("list", "{}"), {}},
+      {"sub-cabinet read later",
+       sig + "{\"a\": {\"cab\": {/* kept */ \"b\": {\"cab\": {\"c\": {\"text\": \"\\u00e9\"}}}}}}}",
+       [](ASConstCab c) {
+         ASConstCab b = ASCabGetCab(ASCabGetCab(c, "a"), "b");
+         ASText t = b ? ASCabGetText(b, "c") : nullptr;
+         return t && std::strcmp(ASTextGetEncoded(t, 0), "\xC3\xA9") == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    CabPtr cab;
+    ASErrorCode code = RaisedCode([&] { cab = Read(c.text); });
+    if (!c.reads) {
+      EXPECT_EQ(code, fileErrBadFile) << c.name;
+      continue;
+    }
+    ASSERT_EQ(code, 0) << c.name;
+    EXPECT_TRUE(c.reads(cab.get())) << c.name;
+  }
 }
 
 // Each level of a stream is built only when asked for, down to the
