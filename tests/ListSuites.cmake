@@ -5,7 +5,10 @@
 # Input variables: EXE (the test executable), WORKDIR, ENVIRONMENT (a list
 # of NAME=value), TIMEOUT (seconds), TESTS_FILE (where the registrations are
 # kept until the executable changes).
-if(NOT EXISTS "${TESTS_FILE}" OR "${EXE}" IS_NEWER_THAN "${TESTS_FILE}")
+# The longest suites start first (see SuiteCosts.cmake).
+set(costs_file "${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.cmake")
+if(NOT EXISTS "${TESTS_FILE}" OR "${EXE}" IS_NEWER_THAN "${TESTS_FILE}" OR "${costs_file}" IS_NEWER_THAN "${TESTS_FILE}")
+  include("${costs_file}")
   execute_process(COMMAND "${EXE}" --gtest_list_tests WORKING_DIRECTORY "${WORKDIR}"
                   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 600)
   if(NOT status EQUAL 0)
@@ -28,10 +31,16 @@ if(NOT EXISTS "${TESTS_FILE}" OR "${EXE}" IS_NEWER_THAN "${TESTS_FILE}")
   list(REMOVE_DUPLICATES suites)
   set(registrations "")
   foreach(suite IN LISTS suites)
+    set(cost "")
+    foreach(entry IN LISTS FOLINAR_SUITE_COSTS)
+      if(entry MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+        set(cost " COST ${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
     string(APPEND registrations
       "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
-      "ENVIRONMENT [==[${ENVIRONMENT}]==] TIMEOUT ${TIMEOUT})\n")
+      "ENVIRONMENT [==[${ENVIRONMENT}]==] TIMEOUT ${TIMEOUT}${cost})\n")
   endforeach()
   file(WRITE "${TESTS_FILE}" "${registrations}")
 endif()
