@@ -69,6 +69,18 @@ bool DisplayPathFromDI(const CStringA& di, CStringA& display) {
 
 // The program (a path) is started detached with the input as its one
 // argument: no shell ever reads the path.
+// A final action's target name claimed, not merely found free (runs beside
+// this one may put files of the same name into the folder): the first free
+// copy name, in target and claimed. Only in a folder that exists, since a
+// claim would make a missing folder, which a move or copy never does.
+bool ClaimTargetName(COutputNameClaims& claims, const CStringA& destination, CStringA& target, CStringW& claimed) {
+  claimed = ToWide(target);
+  if (!IsFolderA(destination)) return false;
+  const bool held = claims.ClaimCopyName(claimed);
+  target = ToNarrow(claimed);
+  return held;
+}
+
 bool StartProgram(const CStringA& program, const CStringA& argument) {
   return win::Spawn({FsPathFromWin(program.GetString()), FsPathFromWin(argument.GetString())}, std::string(),
                     std::string());
@@ -492,17 +504,10 @@ bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStr
       return true;
     }
     case 7: {
-      // The name is claimed, not merely found free (runs beside this one may
-      // move files of the same name into the folder), and the move then
-      // replaces only the empty file of the claim. A claim would make a
-      // missing folder, which a move never does.
+      // The move replaces only the empty file of its claim.
       COutputNameClaims claims;
-      CStringW claimed = ToWide(target);
-      bool held = false;
-      if (IsFolderA(destination)) {
-        held = claims.ClaimCopyName(claimed);
-        target = ToNarrow(claimed);
-      }
+      CStringW claimed;
+      const bool held = ClaimTargetName(claims, destination, target, claimed);
       bool ok = held ? MoveFileOverwriteLongPath(ToWide(inputPath), claimed, error)
                      : MoveFileLongPathA(inputPath, target, error);
       if (!ok && held) claims.Release(claimed);
@@ -515,14 +520,10 @@ bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStr
       return true;
     }
     case 8: {
-      // Claimed like the moves' names above; a copy replaces the empty file.
+      // The copy replaces the empty file of its claim.
       COutputNameClaims claims;
-      CStringW claimed = ToWide(target);
-      bool held = false;
-      if (IsFolderA(destination)) {
-        held = claims.ClaimCopyName(claimed);
-        target = ToNarrow(claimed);
-      }
+      CStringW claimed;
+      const bool held = ClaimTargetName(claims, destination, target, claimed);
       bool ok = CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
       if (!ok && held) claims.Release(claimed);
       LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
