@@ -165,8 +165,14 @@ bool PlaceRenamedFile(const CStringW& oldPath, CStringW& newPath, bool overwrite
       return false;
     }
   }
+  // Each try searches from the asked name again, so a name taken between
+  // the look and the move gives the next free copy name, not a copy name of it.
+  const CStringW asked = newPath;
   for (int attempt = 0; move && attempt < kMaxPlacementTries && !done; ++attempt) {
-    if (!replace) MakeUniqueCopyName(newPath);
+    if (!replace) {
+      newPath = asked;
+      MakeUniqueCopyName(newPath);
+    }
     done = replace ? MoveFileOverwriteLongPath(oldPath, newPath, error) : MoveFileLongPath(oldPath, newPath, error);
     // Someone took the free name between the look and the move: look again.
     if (!done && (replace || error != EEXIST)) break;
@@ -195,8 +201,10 @@ bool RenameDocumentFile(CAcrobatDoc& document, ASConstCab settings, bool closeAn
     // A Linux folder is joined with '/', so messages show the real path.
     char16_t last = folder[folder.GetLength() - 1];
     if (last != u'/' && last != u'\\') folder += folder.Find(u'/') >= 0 ? u"/" : u"\\";
+    // Made unique in that folder as it is placed (PlaceRenamedFile), from
+    // this name: a search here first would start the placement from a name
+    // another run may take meanwhile, and give "a (1) (1).pdf" for "a (2).pdf".
     newPath = folder + GetFileName(newPath);
-    makeUnique(newPath);
   }
   DWORD error = 0;
   if (closeAndMove) {
