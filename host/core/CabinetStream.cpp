@@ -57,9 +57,9 @@ std::string Base64(const unsigned char* p, size_t n) {
 }
 
 // Whitespace (a person may wrap long values) and missing padding are fine;
-// any other character, or padding before the end, is not.
-std::string FromBase64(const std::string& s) {
-  std::string out;
+// any other character, or padding before the end, is not. Whether the text
+// reads, and its bytes in out when given.
+bool ReadBase64(const std::string& s, std::string* out) {
   unsigned acc = 0;
   int bits = 0;
   bool padding = false;
@@ -70,15 +70,20 @@ std::string FromBase64(const std::string& s) {
       continue;
     }
     const char* at = c ? std::strchr(kB64, c) : nullptr;
-    if (!at || padding) Bad();
+    if (!at || padding) return false;
     acc = (acc << 6) | static_cast<unsigned>(at - kB64);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
-      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+      if (out) out->push_back(static_cast<char>((acc >> bits) & 0xFF));
     }
   }
-  if (bits >= 6) Bad();  // a lone trailing character carries no whole byte
+  return bits < 6;  // a lone trailing character carries no whole byte
+}
+
+std::string FromBase64(const std::string& s) {
+  std::string out;
+  if (!ReadBase64(s, &out)) Bad();
   return out;
 }
 
@@ -263,22 +268,6 @@ bool HexReads(const std::string& s, bool* holdsZero) {
   return true;
 }
 
-// Whether FromBase64 takes the text.
-bool Base64Reads(const std::string& s) {
-  size_t digits = 0;
-  bool padding = false;
-  for (char c : s) {
-    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-    if (c == '=') {
-      padding = true;
-      continue;
-    }
-    if (!c || !std::strchr(kB64, c) || padding) return false;
-    ++digits;
-  }
-  return digits % 4 != 1;  // a lone trailing digit carries no whole byte
-}
-
 // An integer's value as the format reads it: a negative one that a 64-bit
 // signed number holds, or another that a 64-bit unsigned one holds; any
 // other number reads as a floating-point one.
@@ -372,7 +361,7 @@ bool PutScalar(ASCab into, const char* key, EntryType type, const Scalar& v) {
       return true;
     }
     case EntryType::Binary: {
-      if (!isString || !Base64Reads(*v.string)) return false;
+      if (!isString || !ReadBase64(*v.string, nullptr)) return false;
       if (!into) return true;
       std::string bytes = FromBase64(*v.string);
       void* blob = hostimpl::ASmalloc(bytes.size() ? bytes.size() : 1);
