@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "Filename.h"
@@ -537,6 +538,15 @@ void CTextFileWrite::WriteLine(const char16_t* text) {
   WriteEndOfLine();
 }
 
+namespace {
+
+long long MonotonicMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 void CTextFileWrite::Flush() {
   if (m_hFile < 0) {
     m_bufferPos = -1;
@@ -556,6 +566,15 @@ void CTextFileWrite::Flush() {
     done += static_cast<int>(put);
   }
   m_bufferPos = -1;
+  if (count > 0) m_flushedAt = MonotonicMilliseconds();
+}
+
+bool CTextFileWrite::FlushIfDue(int interval) {
+  if (m_bufferPos < 0 || m_hFile < 0) return false;
+  long long now = MonotonicMilliseconds();
+  if (now - m_flushedAt < interval) return false;
+  Flush();
+  return true;
 }
 
 int CTextFileWrite::Close() {

@@ -132,6 +132,10 @@ class CTextFileWrite : public CTextFileBase {
   void WriteA(const char* text);
   void WriteLine(const char16_t* text);
   void Flush();
+  // Flushes what waits when the last flush is at least `interval`
+  // milliseconds old: rows that come faster than that reach the file in
+  // batches, a row after a quiet spell at once. Answers whether it wrote.
+  bool FlushIfDue(int interval);
   int Close() override;
 
  private:
@@ -142,4 +146,5 @@ class CTextFileWrite : public CTextFileBase {
   void WriteEndOfLine();
   void WriteBom();
   char16_t m_pendingHigh = 0;  // a high surrogate waiting for its low half
+  long long m_flushedAt = 0;   // monotonic milliseconds of the last flush
 };

@@ -15,6 +15,25 @@
 
 namespace {
 
+// Rows that come faster than this reach the reports' files together: a row
+// after a quiet spell is written at once, one among thousands of quick ones
+// at most this long after the rows before it (one write per row made
+// writing the reports of a 10,000-entry archive cost more than unpacking
+// it). Before any step that may take long, everything is written.
+constexpr int kReportFlushMilliseconds = 100;
+
+// Merge entries are large: moved to the end of their list, not copied.
+void AddMoved(CCombineEntryArray& entries, CCombineEntry&& entry) {
+  INT_PTR at = entries.GetSize();
+  entries.SetSize(at + 1);
+  entries[at] = std::move(entry);
+}
+
+void FlushReports(CPortfolioExtractor& x) {
+  x.HtmlReport.Flush();
+  x.CsvReport.Flush();
+}
+
 // A row of the report's table spanning its columns, with the text escaped.
 void WriteNoteRow(CTextFileWrite& report, const char16_t* colour, const CStringW& text) {
   CStringW row;
@@ -30,12 +49,12 @@ void WriteRows(CExtractionWalk& walk, bool attachment, const CEmbeddedFileInfo& 
   CStringW html, csv;
   FormatReportRows(attachment, x.UseTemporaryFolder, *walk.Input, parent, record, walk.Columns, texts, html, csv);
   x.HtmlReport.Write(html);
-  x.HtmlReport.Flush();
+  x.HtmlReport.FlushIfDue(kReportFlushMilliseconds);
   CStringW parentPath = attachment ? parent.Path : CStringW();
   if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parentPath, record, walk.Columns, texts);
   if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parentPath, record, walk.Columns, texts);
   x.CsvReport.Write(csv);
-  x.CsvReport.Flush();
+  x.CsvReport.FlushIfDue(kReportFlushMilliseconds);
 }
 
 void CopyUnused(CPortfolioExtractor& x, const CStringW& source) {
@@ -270,6 +289,7 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
   x.ExtractedFiles.Add(path);
   WriteAttachmentRows(walk, attachment, parent, isPdf);
   const bool runScript = x.RunMetadataScript && !x.MetadataScript.IsEmpty();
+  if (runScript || x.AppendToParent || x.MergeAttachments || x.ConvertAttachments) FlushReports(x);
   if (isPdf && runScript) RunScriptOnAttachment(walk, attachment, parent, path);
   if (!x.AppendToParent && !x.MergeAttachments && !x.ConvertAttachments) return true;
 
@@ -300,9 +320,10 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
   entry.BookmarkTitle = x.GetAttachmentBookmarkTitle(attachment, documentNumber, index + 1);
   entry.LastPage = -1;
   entry.UseLastBookmarkParent = true;
-  if (x.MergeAttachments) merge.Add(entry);
+  if (x.MergeAttachments && x.AppendToParent) merge.Add(entry);
+  else if (x.MergeAttachments) AddMoved(merge, std::move(entry));
   if (x.AppendToParent) {
-    attachmentEntries.Add(entry);
+    AddMoved(attachmentEntries, std::move(entry));
     // Only a file whose own content now stands in the parent may go.
     if (converted) appendedSources.Add(attachment.Path);
   }
@@ -313,7 +334,7 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
   CPortfolioExtractor& x = *walk.Extractor;
   CCombineEntryArray& merge = *walk.MergeInputs;
   CheckCancel(walk);
-  x.HtmlReport.Flush();
+  x.HtmlReport.FlushIfDue(kReportFlushMilliseconds);
   CMapStringToStringW duplicates;
   CEmbeddedFileList descendants;
   record.CollectDescendants(descendants);
@@ -338,6 +359,7 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
   // errors.
   CStringW mergedPath = record.Path;
   if (x.MergeOutputs && !record.Path.IsEmpty() && !IsPdfFile(record.Path)) {
+    FlushReports(x);
     CAcrobatDoc doc;
     CStringW pdfPath;
     if (ConvertBeside(doc, record.Path, nullptr, CStringArray(), pdfPath)) {
@@ -361,7 +383,10 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
   entry.SecondText = ToWide(id);
   entry.TransferBookmarks = true;
   entry.LastPage = -1;
-  merge.Add(entry);
+  // The entry is the parent of the attachments appended to it below.
+  const bool appends = m > 0 && x.ExtractNestedAttachments && x.AppendToParent;
+  if (appends) merge.Add(entry);
+  else AddMoved(merge, std::move(entry));
 
   INT_PTR kept = x.ExtractedFiles.GetSize();
   CCombineEntryArray attachmentEntries;
@@ -373,6 +398,7 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
       ProcessAttachment(walk, descendants[l], static_cast<int>(l), record, duplicates, attachmentEntries,
                         appendedSources);
     }
+    if (x.AppendToParent && !attachmentEntries.IsEmpty()) FlushReports(x);
     if (x.AppendToParent && !attachmentEntries.IsEmpty() &&
         AppendAttachmentsToParentDocument(x, entry, attachmentEntries, x.HtmlReport, true)) {
       for (INT_PTR i = 0; i < appendedSources.GetSize(); ++i) {
@@ -389,5 +415,8 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
       x.ExtractedFiles.SetSize(kept);
     }
   }
-  if (x.RunMetadataScript && !x.MetadataScript.IsEmpty()) AddMetadataByScript(x, record, walk.Columns, x.MetadataScript);
+  if (x.RunMetadataScript && !x.MetadataScript.IsEmpty()) {
+    FlushReports(x);
+    AddMetadataByScript(x, record, walk.Columns, x.MetadataScript);
+  }
 }

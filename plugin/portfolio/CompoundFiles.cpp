@@ -269,6 +269,8 @@ bool ExpandCompoundFiles(CPortfolioExtractor& extractor, CEmbeddedFileList& reco
       html.Format(u"<ul><li>Expanding a compound file: %s (%d KB, path length %d chars)</li></ul>\n",
                   EscapeHtml(record.Path).GetString(), static_cast<int>(record.Size / 1024), record.Path.GetLength());
       report.Write(html);
+      // Unpacking may take long: what the report holds so far is written.
+      report.Flush();
       CEmbeddedFileList results;
       if (!ExpandCompoundFile(extractor, record, results)) {
         report.Write(u"<p>Unpacking failed...</p>.");
@@ -276,7 +278,9 @@ bool ExpandCompoundFiles(CPortfolioExtractor& extractor, CEmbeddedFileList& reco
         // The archive keeps its row (its own fields among them); what came
         // out follows it and is examined next.
         record.Expanded = true;
-        records.InsertAt(j + 1, &results);
+        // Moved in, not copied: an archive's records are thousands.
+        records.InsertAt(j + 1, CEmbeddedFileInfo(), results.GetSize());
+        for (INT_PTR k = 0; k < results.GetSize(); ++k) records[j + 1 + k] = std::move(results[k]);
       }
     } else {
       LogValue("Processing item MD5", record.MD5);
