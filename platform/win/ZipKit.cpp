@@ -21,7 +21,8 @@ namespace {
 #define FOLINAR_ZIP_FUNCTIONS(X)                                                                                  \
   X(zip_open) X(zip_discard) X(zip_error_init_with_code) X(zip_error_strerror) X(zip_error_fini) X(zip_strerror) \
   X(zip_get_num_entries) X(zip_get_name) X(zip_stat_init) X(zip_stat_index) X(zip_file_get_external_attributes)   \
-  X(zip_fopen_index) X(zip_fread) X(zip_file_strerror) X(zip_fclose)
+  X(zip_fopen_index) X(zip_fread) X(zip_file_strerror) X(zip_fclose) X(zip_error_init) X(zip_source_buffer_create) \
+  X(zip_open_from_source) X(zip_source_free)
 
 struct ZipLibrary {
   FOLINAR_ZIP_FUNCTIONS(FOLINAR_LATE_POINTER)
@@ -35,6 +36,9 @@ const ZipLibrary* Zip() {
 }
 
 constexpr size_t kBlock = 64 * 1024;
+// Archives up to this size are read into memory once and unpacked from
+// there; larger ones are read through the file.
+constexpr uint64_t kArchiveInMemory = 64ull * 1024 * 1024;
 // Folders kept open while unpacking, at most (well below a process's
 // descriptors).
 constexpr size_t kOpenFolders = 128;
@@ -79,14 +83,17 @@ bool ReadAt(int fd, uint64_t offset, void* into, size_t count) {
 
 }  // namespace
 
-std::vector<bool> CkZip::FindOverlappingEntries(int fd, size_t maxEntries) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_size < 22) return {};
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
+namespace {
+
+// The archive's bytes through `readAt(offset, into, count)`, of `size` bytes
+// in all.
+template <class Read>
+std::vector<bool> OverlappingEntries(uint64_t size, const Read& readAt, size_t maxEntries) {
+  if (size < 22) return {};
   // The end record lies in the last 22 bytes plus a comment of at most 64 KiB.
   uint64_t tailStart = size > 22 + 65535 ? size - 22 - 65535 : 0;
   std::vector<unsigned char> tail(size - tailStart);
-  if (!ReadAt(fd, tailStart, tail.data(), tail.size())) return {};
+  if (!readAt(tailStart, tail.data(), tail.size())) return {};
   size_t end = std::string::npos;
   for (size_t i = tail.size() - 22 + 1; i-- > 0;)
     if (Le(&tail[i], 4) == 0x06054b50) {
@@ -101,9 +108,9 @@ std::vector<bool> CkZip::FindOverlappingEntries(int fd, size_t maxEntries) {
     // Zip64: the locator just before the end record names the zip64 end record.
     uint64_t at = tailStart + end;
     unsigned char locator[20], record[56];
-    if (at < 20 || !ReadAt(fd, at - 20, locator, sizeof locator) || Le(locator, 4) != 0x07064b50) return {};
+    if (at < 20 || !readAt(at - 20, locator, sizeof locator) || Le(locator, 4) != 0x07064b50) return {};
     uint64_t recordAt = Le64(locator + 8);
-    if (size < sizeof record || recordAt > size - sizeof record || !ReadAt(fd, recordAt, record, sizeof record) ||
+    if (size < sizeof record || recordAt > size - sizeof record || !readAt(recordAt, record, sizeof record) ||
         Le(record, 4) != 0x06064b50)
       return {};
     count = Le64(record + 32);
@@ -113,7 +120,7 @@ std::vector<bool> CkZip::FindOverlappingEntries(int fd, size_t maxEntries) {
   if (dirOffset > size || dirSize > size - dirOffset) return {};
   if (count > maxEntries) count = maxEntries;
   std::vector<unsigned char> dir(static_cast<size_t>(dirSize));
-  if (!ReadAt(fd, dirOffset, dir.data(), dir.size())) return {};
+  if (!readAt(dirOffset, dir.data(), dir.size())) return {};
 
   struct Span {
     uint64_t start, end;
@@ -146,7 +153,7 @@ std::vector<bool> CkZip::FindOverlappingEntries(int fd, size_t maxEntries) {
     // The local header's own name and extra field lengths place the data.
     unsigned char header[30];
     uint64_t dataStart = local + 30;
-    if (local <= size - 30 && ReadAt(fd, local, header, sizeof header) && Le(header, 4) == 0x04034b50)
+    if (local <= size - 30 && readAt(local, header, sizeof header) && Le(header, 4) == 0x04034b50)
       dataStart += Le(header + 26, 2) + Le(header + 28, 2);
     uint64_t dataEnd = compressed > size ? size : dataStart + compressed;
     spans.push_back({local, dataEnd, index});
@@ -161,6 +168,15 @@ std::vector<bool> CkZip::FindOverlappingEntries(int fd, size_t maxEntries) {
     else reached = std::max(reached, span.end);
   }
   return overlapping;
+}
+
+}  // namespace
+
+std::vector<bool> CkZip::FindOverlappingEntries(int fd, size_t maxEntries) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 0) return {};
+  auto read = [fd](uint64_t offset, void* into, size_t count) { return ReadAt(fd, offset, into, count); };
+  return OverlappingEntries(static_cast<uint64_t>(st.st_size), read, maxEntries);
 }
 
 CkZip::~CkZip() {
@@ -195,7 +211,29 @@ void CkZip::Close() {
   // An archive is only ever open once the library was loaded.
   if (m_zip) Zip()->zip_discard(m_zip);
   m_zip = nullptr;
+  m_archive.reset();
 }
+
+namespace {
+
+// The whole file read into memory when it is a regular file of at least
+// an end record and at most the bound, read to its end; null otherwise
+// (the archive is then read through the file).
+std::unique_ptr<unsigned char[]> ReadArchive(int fd, uint64_t& bytes) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22 ||
+      static_cast<uint64_t>(st.st_size) > kArchiveInMemory)
+    return nullptr;
+  bytes = static_cast<uint64_t>(st.st_size);
+  auto data = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(bytes));
+  if (!ReadAt(fd, 0, data.get(), static_cast<size_t>(bytes))) return nullptr;
+  // Grown since: read through the file, which sees all of it.
+  unsigned char more;
+  if (pread(fd, &more, 1, static_cast<off_t>(bytes)) != 0) return nullptr;
+  return data;
+}
+
+}  // namespace
 
 bool CkZip::OpenZip(const char* path) {
   Close();
@@ -205,6 +243,40 @@ bool CkZip::OpenZip(const char* path) {
     m_error = std::string("Cannot open the archive ") + path + ": the zip library (libzip) is not installed";
     return false;
   }
+  m_overlapping.clear();
+  uint64_t bytes = 0;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    m_archive = ReadArchive(fd, bytes);
+    if (!m_archive) m_overlapping = FindOverlappingEntries(fd, static_cast<size_t>(MaxEntries));
+    close(fd);
+  }
+  if (m_archive) {
+    const unsigned char* data = m_archive.get();
+    auto read = [data, bytes](uint64_t offset, void* into, size_t count) {
+      if (offset > bytes || count > bytes - offset) return false;
+      std::memcpy(into, data + offset, count);
+      return true;
+    };
+    m_overlapping = OverlappingEntries(bytes, read, static_cast<size_t>(MaxEntries));
+    zip_error_t error;
+    lib->zip_error_init(&error);
+    zip_source_t* source = lib->zip_source_buffer_create(data, bytes, 0, &error);
+    if (source) {
+      m_zip = lib->zip_open_from_source(source, ZIP_RDONLY, &error);
+      if (!m_zip) lib->zip_source_free(source);
+    }
+    if (!m_zip) {
+      m_error = std::string("Cannot open the archive ") + path + ": " + lib->zip_error_strerror(&error);
+      lib->zip_error_fini(&error);
+      m_archive.reset();
+      m_overlapping.clear();
+      return false;
+    }
+    lib->zip_error_fini(&error);
+    m_archiveBytes = bytes;
+    return true;
+  }
   int code = 0;
   m_zip = lib->zip_open(path, ZIP_RDONLY, &code);
   if (!m_zip) {
@@ -212,16 +284,11 @@ bool CkZip::OpenZip(const char* path) {
     lib->zip_error_init_with_code(&error, code);
     m_error = std::string("Cannot open the archive ") + path + ": " + lib->zip_error_strerror(&error);
     lib->zip_error_fini(&error);
+    m_overlapping.clear();
     return false;
   }
   struct stat st {};
   m_archiveBytes = stat(path, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  m_overlapping.clear();
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    m_overlapping = FindOverlappingEntries(fd, static_cast<size_t>(MaxEntries));
-    close(fd);
-  }
   return true;
 }
 

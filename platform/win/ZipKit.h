@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,6 +86,10 @@ class CkZip {
 
   zip* m_zip = nullptr;
   uint64_t m_archiveBytes = 0;
+  // An archive up to a bound is read once and unpacked from memory: read
+  // through the file, every entry cost the library three seeks and reads
+  // of its header. Held while the archive is open.
+  std::unique_ptr<unsigned char[]> m_archive;
   bool m_utf8 = false;
   std::vector<bool> m_overlapping;
   std::string m_error;
