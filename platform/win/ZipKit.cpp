@@ -36,9 +36,6 @@ const ZipLibrary* Zip() {
 }
 
 constexpr size_t kBlock = 64 * 1024;
-// Archives up to this size are read into memory once and unpacked from
-// there; larger ones are read through the file.
-constexpr uint64_t kArchiveInMemory = 64ull * 1024 * 1024;
 // Folders kept open while unpacking, at most (well below a process's
 // descriptors).
 constexpr size_t kOpenFolders = 128;
@@ -217,12 +214,12 @@ void CkZip::Close() {
 namespace {
 
 // The whole file read into memory when it is a regular file of at least
-// an end record and at most the bound, read to its end; null otherwise
+// an end record and at most `limit` bytes, read to its end; null otherwise
 // (the archive is then read through the file).
-std::unique_ptr<unsigned char[]> ReadArchive(int fd, uint64_t& bytes) {
+std::unique_ptr<unsigned char[]> ReadArchive(int fd, uint64_t limit, uint64_t& bytes) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22 ||
-      static_cast<uint64_t>(st.st_size) > kArchiveInMemory)
+      static_cast<uint64_t>(st.st_size) > limit)
     return nullptr;
   bytes = static_cast<uint64_t>(st.st_size);
   auto data = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(bytes));
@@ -247,7 +244,7 @@ bool CkZip::OpenZip(const char* path) {
   uint64_t bytes = 0;
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
-    m_archive = ReadArchive(fd, bytes);
+    m_archive = ReadArchive(fd, MemoryBytes, bytes);
     if (!m_archive) m_overlapping = FindOverlappingEntries(fd, static_cast<size_t>(MaxEntries));
     close(fd);
   }

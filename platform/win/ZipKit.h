@@ -62,6 +62,10 @@ class CkZip {
   // archive's own size.
   std::function<bool(const std::string& path, uint64_t soFar, uint64_t block, uint64_t stored)> OnBytes;
 
+  // Archives up to this many bytes are read into memory once when opened
+  // and unpacked from there; larger ones are read through the file.
+  uint64_t MemoryBytes = 64ull * 1024 * 1024;
+
   // For each entry of the archive's central directory, in its order: true
   // when the entry's local header and data overlap those of an entry
   // before it (by offset), as in archives that name one compressed stream
@@ -86,7 +90,7 @@ class CkZip {
 
   zip* m_zip = nullptr;
   uint64_t m_archiveBytes = 0;
-  // An archive up to a bound is read once and unpacked from memory: read
+  // The archive's bytes when it was read into memory (MemoryBytes): read
   // through the file, every entry cost the library three seeks and reads
   // of its header. Held while the archive is open.
   std::unique_ptr<unsigned char[]> m_archive;

@@ -218,6 +218,30 @@ TEST(TextFileWrite, BuffersLargeOutputAndSeeks) {
   EXPECT_EQ(ReadFile(path), expected);
 }
 
+// Rows that follow a flush closely wait in the buffer; once the interval
+// has passed since the last flush the next one writes them, and closing
+// writes whatever still waits.
+TEST(TextFileWrite, FlushIfDueWritesOnlyOnceTheIntervalHasPassed) {
+  TempDir dir;
+  std::string path = dir / "rows.csv";
+  const int hour = 3600 * 1000;
+  CTextFileWrite file(W(path), 0);
+  file.WriteLine(u"a,1");
+  EXPECT_TRUE(file.FlushIfDue(0));
+  EXPECT_EQ(ReadFile(path), "a,1\r\n");
+  file.WriteLine(u"b,2");
+  EXPECT_FALSE(file.FlushIfDue(hour));
+  EXPECT_EQ(ReadFile(path), "a,1\r\n");
+  EXPECT_TRUE(file.FlushIfDue(0));
+  EXPECT_EQ(ReadFile(path), "a,1\r\nb,2\r\n");
+  // Nothing waiting: nothing to write, due or not.
+  EXPECT_FALSE(file.FlushIfDue(0));
+  file.WriteLine(u"c,3");
+  EXPECT_FALSE(file.FlushIfDue(hour));
+  file.Close();
+  EXPECT_EQ(ReadFile(path), "a,1\r\nb,2\r\nc,3\r\n");
+}
+
 TEST(TextFileWrite, OpenFailureAndWriteFailure) {
   TempDir dir;
   CTextFileWrite bad(W(dir / "no/such/f.txt"), 3);
