@@ -158,7 +158,10 @@ void CloseInput(CPortfolioExtractor& x) {
   text.Format(u"Number of skipped duplicate attachments: %d</strong></p>\n", x.DuplicateCount);
   x.HtmlReport.Write(text);
   x.HtmlReport.Write(u"</ul>\n");
+  // The next input's extraction or the merge may take long: both reports
+  // are written out here.
   x.HtmlReport.Flush();
+  x.CsvReport.Flush();
 }
 
 // The records of one input: its metadata listings (CSV and XML) opened,
