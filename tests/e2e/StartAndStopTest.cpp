@@ -227,13 +227,20 @@ TEST_F(StartAndStopTest, ALargeSettingsFileIsHeldOnceAndLeftAsItIs) {
   std::filesystem::create_directories(fresh / "Corvantis/Folinar");
   testsupport::WriteFile(fresh / "Corvantis/Folinar/Folinar.cfs", ReadFile(Settings()));
 
-  // A person's own entry of 24 MiB, a record inside a record as a
-  // remembered job is: nobody at start needs what it holds.
+  // A person's own record of 24 MiB, a record of many entries inside a
+  // record as a remembered job is: nobody at start needs what it holds.
   constexpr long kBig = 24l << 20;
+  std::string notes = "\"Notes\": {\"cab\": {";
+  for (int i = 0; i < 24 * 1024; ++i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%s\"Page%05d\": ", i ? ", " : "", i);
+    notes += key + ("{\"text\": \"" + std::string(1000, 'n') + "\"}");
+  }
+  notes += "}},";
   std::string text = ReadFile(Settings());
   size_t entries = text.find("\"entries\": {");
   ASSERT_NE(entries, std::string::npos);
-  text.insert(entries + 12, "\"Notes\": {\"cab\": {\"Page\": {\"text\": \"" + std::string(kBig, 'n') + "\"}}},");
+  text.insert(entries + 12, notes);
   testsupport::WriteFile(Settings(), text);
   struct stat before {}, after {};
   ASSERT_EQ(::stat(Settings().c_str(), &before), 0);
