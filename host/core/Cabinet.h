@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "HostCore.h"
 #include "HostImpl.h"
 
 namespace host {
@@ -80,7 +81,7 @@ struct _t_ASCabinetRec {
   }
   const Map& Entries() const { return const_cast<_t_ASCabinetRec*>(this)->Entries(); }
 
-  std::shared_ptr<const std::string> deferred;  // the stream's text, while unread
+  std::shared_ptr<const host::StreamText> deferred;  // the stream's text, while unread
   size_t deferredBegin = 0, deferredEnd = 0;    // this cabinet's entries object in it
   int deferredDepth = 0;
 

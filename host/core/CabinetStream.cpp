@@ -390,7 +390,7 @@ bool PutScalar(ASCab into, const char* key, EntryType type, const Scalar& v) {
 // own stack, so no nesting of the text can exhaust the program's.
 class TextReader {
  public:
-  TextReader(std::shared_ptr<const std::string> text, size_t begin, size_t end)
+  TextReader(std::shared_ptr<const host::StreamText> text, size_t begin, size_t end)
       : m_text(std::move(text)), m_p(m_text->data() + begin), m_end(m_text->data() + end) {}
 
   // The whole stream: the document, its signature, and the top cabinet's
@@ -763,7 +763,7 @@ class TextReader {
     return Space() && Next() == -1;
   }
 
-  std::shared_ptr<const std::string> m_text;
+  std::shared_ptr<const host::StreamText> m_text;
   const char* m_p;
   const char* m_end;
   ASCab m_into = nullptr;
@@ -777,7 +777,7 @@ class TextReader {
 namespace host {
 
 void ReadDeferredCab(ASCab cab) {
-  std::shared_ptr<const std::string> text = std::move(cab->deferred);
+  std::shared_ptr<const host::StreamText> text = std::move(cab->deferred);
   cab->deferred.reset();
   // One level at a time, as the whole stream was read: a sub-cabinet of
   // many sub-cabinets (a remembered job of thousands of files) costs no
@@ -826,23 +826,26 @@ void ASCabWriteToStream(ASConstCab theCab, ASStm stm) {
 // hand; so are members other than the signature and "entries" at the top.
 ASCab ASCabReadFromStream(ASStm stm) {
   if (!stm) host::Raise(genErrBadParm);
-  std::string text;
-  // Read from memory (a settings file), the text is taken in one copy.
-  if (!host::TakeMemoryStream(stm, text)) {
+  auto text = std::make_shared<host::StreamText>();
+  // A settings file (or its bytes in memory) is taken whole, in one read.
+  if (!host::TakeWholeStream(stm, kMaxStreamBytes, *text)) {
+    std::string read;
     char buf[65536];
     for (;;) {
       ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
       if (n <= 0) break;
-      text.append(buf, static_cast<size_t>(n));
-      if (text.size() > kMaxStreamBytes) Bad();
+      read.append(buf, static_cast<size_t>(n));
+      if (read.size() > kMaxStreamBytes) Bad();
     }
+    text->Allocate(read.size());
+    if (!read.empty()) std::memcpy(text->bytes.get(), read.data(), read.size());
+    text->size = read.size();
   }
-  if (text.size() > kMaxStreamBytes) Bad();
-  auto kept = std::make_shared<const std::string>(std::move(text));
+  std::shared_ptr<const host::StreamText> kept = std::move(text);
   CabHolder top(ASCabNew());
   bool ok = false;
   try {
-    ok = TextReader(kept, 0, kept->size()).ReadDocument(top.get());
+    ok = TextReader(kept, 0, kept->size).ReadDocument(top.get());
   } catch (const ASHostError&) {
     ok = false;
   }

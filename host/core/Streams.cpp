@@ -8,11 +8,15 @@
 // not needed). A memory read stream borrows the caller's bytes, which must
 // outlive it.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "FileSys.h"
 #include "HostCore.h"
@@ -156,15 +160,51 @@ ASStm ReaderStmRdOpen(std::function<size_t(char*, size_t)> reader, std::function
 
 namespace host {
 
-bool TakeMemoryStream(ASStm stm, std::string& out) {
-  auto* memory = dynamic_cast<MemReadStm*>(stm);
-  if (!memory) return false;
-  try {
-    out.assign(memory->data + memory->pos, memory->size - memory->pos);
-  } catch (const std::bad_alloc&) {
-    Raise(genErrNoMemory);
+void StreamText::Free::operator()(char* p) const { std::free(p); }
+
+void StreamText::Allocate(size_t n) {
+  constexpr size_t kHugePage = 2u << 20;
+  char* p = nullptr;
+  if (n >= kHugePage) {
+    size_t whole = (n + kHugePage - 1) / kHugePage * kHugePage;
+    p = static_cast<char*>(std::aligned_alloc(kHugePage, whole));
+    // Only advice: without it the pages are ordinary ones.
+    if (p) ::madvise(p, whole, MADV_HUGEPAGE);
   }
-  memory->pos = memory->size;
+  if (!p) p = static_cast<char*>(std::malloc(n ? n : 1));
+  if (!p) Raise(genErrNoMemory);
+  bytes.reset(p);
+  size = 0;
+}
+
+bool TakeWholeStream(ASStm stm, size_t limit, StreamText& out) {
+  if (auto* memory = dynamic_cast<MemReadStm*>(stm)) {
+    size_t n = memory->size - memory->pos;
+    if (n > limit) Raise(fileErrBadFile);
+    out.Allocate(n);
+    if (n) std::memcpy(out.bytes.get(), memory->data + memory->pos, n);
+    out.size = n;
+    memory->pos = memory->size;
+    return true;
+  }
+  auto* file = dynamic_cast<FileReadStm*>(stm);
+  if (!file) return false;
+  ASFilePos at = hostimpl::ASFileGetPos(file->file);
+  ASFilePos end = hostimpl::ASFileGetEOF(file->file);
+  size_t n = end > at ? static_cast<size_t>(end - at) : 0;
+  if (n > limit) Raise(fileErrBadFile);
+  // One more byte than the file holds: reading it tells a file that grew
+  // meanwhile, whose end this read has not reached.
+  StreamText read;
+  read.Allocate(n + 1);
+  size_t got = file->Read(read.bytes.get(), n + 1);
+  if (got > n) {
+    // Rare: give back what was read as the start of a stream read on.
+    hostimpl::ASFileSetPos(file->file, at);
+    return false;
+  }
+  read.size = got;
+  out = std::move(read);
   return true;
 }
 

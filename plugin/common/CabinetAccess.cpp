@@ -17,6 +17,7 @@
 
 #include "common/HostOwners.h"
 #include "win/FsPath.h"
+#include "win/LanedMD5.h"
 
 namespace {
 
@@ -271,18 +272,6 @@ ASCab ReadCabFromHostPath(ASPathName path) {
   return cab.release();
 }
 
-// Reads one cabinet from bytes in memory; none when they do not hold one.
-ASCab ReadCabFromBytes(const std::string& bytes) {
-  ASCab cab = nullptr;
-  DURING
-    HostStm stm(ASMemStmRdOpen(bytes.data(), static_cast<ASSize_t>(bytes.size())));
-    cab = ASCabReadFromStream(stm.get());
-  HANDLER
-    cab = nullptr;
-  END_HANDLER
-  return cab;
-}
-
 // Writes one cabinet to a new file; false on any failure.
 bool WriteCabToHostPath(ASPathName path, ASConstCab cab) {
   ASFileSys fs = ASGetDefaultFileSys();
@@ -311,14 +300,30 @@ bool WriteCabToHostPath(ASPathName path, ASConstCab cab) {
 
 namespace {
 
-// The last file read, parsed, with the bytes it was parsed from. A run
+// What a file held when it was read: its length and a digest of its bytes.
+// A digest stands in for a copy of the bytes: a large settings file is then
+// held once in memory (by the host, in its parse), and comparing the file
+// again reads it through a small buffer. The digest is MD5's strength, not
+// a quicker 64-bit hash's: a file taken for unchanged is not read again,
+// and the settings written at unload are built on that parse, so a
+// collision could write over what another program put in the file
+// meanwhile. MD5 run over eight lanes at once (LanedMD5) costs a third of
+// plain MD5's time, which a start with a large file would mostly spend on
+// it.
+struct Fingerprint {
+  unsigned long long size = 0;
+  unsigned char digest[LanedMD5::DIGEST_SIZE] = {};
+  bool operator==(const Fingerprint&) const = default;
+};
+
+// The last file read, parsed, with the fingerprint of its bytes. A run
 // reads the settings file at start, when the watch folder starts and at
 // unload, mostly unchanged in between: those reads share one parse. The
-// bytes are read again each time (cheap beside the parse) and compared, so
-// a change by anyone, however quick, is seen.
+// file is digested again each time (cheap beside the parse) and compared,
+// so a change by anyone, however quick, is seen.
 struct LastRead {
   std::string path;
-  std::string bytes;
+  Fingerprint print;
   ASCab cab = nullptr;
 };
 
@@ -327,35 +332,35 @@ LastRead& Last() {
   return last;
 }
 
-// The file's bytes; false for a file that is missing, not a plain file,
-// or larger than any cabinet stream the host reads.
-bool ReadBytes(const std::string& file, std::string* bytes) {
-  constexpr size_t kLargest = 64 << 20;
-  return ReadSmallFile(file, kLargest, *bytes) == SmallFileRead::Read;
-}
-
-// Whether the file holds exactly these bytes, read a piece at a time: a
-// large settings file read again and again costs no copy of itself.
-bool FileHoldsBytes(const std::string& file, const std::string& bytes) {
-  // Never waited on: a FIFO put in its place is simply not the same.
+// The fingerprint of a file; false for a file that is missing, not a plain
+// file, unreadable, or larger than any cabinet stream the host reads.
+bool FingerprintFile(const std::string& file, Fingerprint* print) {
+  constexpr unsigned long long kLargest = 64 << 20;
+  // Never waited on: a FIFO put in its place is simply not a settings file.
   int fd = OpenRegularFile(file, O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
-  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == bytes.size();
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= kLargest;
+  LanedMD5 digest;
   char piece[65536];
-  size_t at = 0;
-  while (same) {
+  unsigned long long at = 0;
+  while (ok) {
     ssize_t n = ::read(fd, piece, sizeof piece);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      same = n == 0 && at == bytes.size();
+      ok = n == 0;
       break;
     }
-    same = at + static_cast<size_t>(n) <= bytes.size() && std::memcmp(piece, bytes.data() + at, static_cast<size_t>(n)) == 0;
-    at += static_cast<size_t>(n);
+    at += static_cast<unsigned long long>(n);
+    // A file that grows past the limit while it is read is no settings file either.
+    ok = at <= kLargest;
+    if (ok) digest.Update(piece, static_cast<size_t>(n));
   }
   ::close(fd);
-  return same;
+  if (!ok) return false;
+  print->size = at;
+  digest.Finish(print->digest);
+  return true;
 }
 
 ASCab ReadCabFromPathText(const char* path) {
@@ -382,7 +387,8 @@ namespace {
 // a cabinet equal to this one (what a new read of a rewrite would give).
 bool FileAlreadyHolds(const std::string& file, ASConstCab cab) {
   LastRead& last = Last();
-  return last.cab && last.path == file && ASCabEqual(last.cab, cab) && FileHoldsBytes(file, last.bytes);
+  Fingerprint now;
+  return last.cab && last.path == file && ASCabEqual(last.cab, cab) && FingerprintFile(file, &now) && now == last.print;
 }
 
 }  // namespace
@@ -390,18 +396,21 @@ bool FileAlreadyHolds(const std::string& file, ASConstCab cab) {
 ASCab ReadCabFromFile(const char* path) {
   if (!path) return nullptr;
   std::string file = FsPathFromWin(path);
-  LastRead& last = Last();
-  if (last.cab && last.path == file && FileHoldsBytes(file, last.bytes)) return ASCabDup(last.cab);
-  std::string bytes;
+  Fingerprint now;
   // Not a plain file of a reasonable size: read through the host as it is.
-  if (!ReadBytes(file, &bytes)) return ReadCabFromPathText(path);
-  // The parse is of the very bytes kept, however the file changes meanwhile.
-  ASCab cab = ReadCabFromBytes(bytes);
+  if (!FingerprintFile(file, &now)) return ReadCabFromPathText(path);
+  LastRead& last = Last();
+  if (last.cab && last.path == file && last.print == now) return ASCabDup(last.cab);
+  // The host reads the file whole into its own text, once, after the
+  // digest was taken: a change in between leaves a parse that is newer
+  // than its digest, which the next comparison takes for a change and
+  // reads again, never an older parse taken for the file's present bytes.
+  ASCab cab = ReadCabFromPathText(path);
   if (cab) {
     ForgetLastReadCab();
     last.cab = ASCabDup(cab);
     last.path = file;
-    last.bytes = std::move(bytes);
+    last.print = now;
   }
   return cab;
 }

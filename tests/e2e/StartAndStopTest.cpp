@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -200,6 +201,61 @@ TEST_F(StartAndStopTest, ARememberedMergeIsReadAtStartAndAFaultDeepInsideRefuses
   EXPECT_EQ(TopKeys(Settings()).size(), 6u);
   EXPECT_NE(Log().find("could not be read; kept as " + aside[0]), std::string::npos) << Log();
   for (const auto& [file, bytes] : inputs) EXPECT_EQ(ReadFile(file), bytes) << file;
+}
+
+// The peak resident KiB of one run of the program with this environment,
+// and its status.
+std::pair<int, long> StatusAndPeakKiB(const std::vector<std::string>& env) {
+  std::vector<std::string> argv = {testsupport::Python(), "-c",
+                                   "import resource,subprocess,sys\n"
+                                   "r=subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL)\n"
+                                   "print(r.returncode,resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)"};
+  for (const std::string& a : testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--quit"})) argv.push_back(a);
+  auto r = testsupport::Run(argv, env);
+  int status = -1;
+  long kib = 0;
+  if (std::sscanf(r.out.c_str(), "%d %ld", &status, &kib) != 2) return {-1, 0};
+  return {status, kib};
+}
+
+// A large settings file is held once while the program runs: its bytes
+// are not copied into a second buffer beside the parse, so a start needs
+// about the file's size more than a fresh one, not twice it.
+TEST_F(StartAndStopTest, ALargeSettingsFileIsHeldOnceAndLeftAsItIs) {
+  ASSERT_EQ(Folinar({"--quit"}).status, 0);
+  TempDir fresh;
+  std::filesystem::create_directories(fresh / "Corvantis/Folinar");
+  testsupport::WriteFile(fresh / "Corvantis/Folinar/Folinar.cfs", ReadFile(Settings()));
+
+  // A person's own record of 24 MiB, a record of many entries inside a
+  // record as a remembered job is: nobody at start needs what it holds.
+  constexpr long kBig = 24l << 20;
+  std::string notes = "\"Notes\": {\"cab\": {";
+  for (int i = 0; i < 24 * 1024; ++i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%s\"Page%05d\": ", i ? ", " : "", i);
+    notes += key + ("{\"text\": \"" + std::string(1000, 'n') + "\"}");
+  }
+  notes += "}},";
+  std::string text = ReadFile(Settings());
+  size_t entries = text.find("\"entries\": {");
+  ASSERT_NE(entries, std::string::npos);
+  text.insert(entries + 12, notes);
+  testsupport::WriteFile(Settings(), text);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(Settings().c_str(), &before), 0);
+
+  auto [freshStatus, freshKiB] = StatusAndPeakKiB({"XDG_CONFIG_HOME=" + fresh.path(), "HOME=" + home.path()});
+  ASSERT_EQ(freshStatus, 0);
+  auto [bigStatus, bigKiB] = StatusAndPeakKiB(Env());
+  ASSERT_EQ(bigStatus, 0);
+  EXPECT_LT(bigKiB - freshKiB, kBig / 1024 * 3 / 2) << "fresh " << freshKiB << " KiB, large " << bigKiB << " KiB";
+  EXPECT_GT(bigKiB - freshKiB, kBig / 1024 / 2) << "the large file was not read at all";
+
+  ASSERT_EQ(::stat(Settings().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(Settings()), text);
+  EXPECT_EQ(Log().find("could not be read"), std::string::npos) << Log();
 }
 
 TEST_F(StartAndStopTest, ASaveCutShortLeavesTheOldFileWhichTheNextStartReads) {

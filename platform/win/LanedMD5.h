@@ -1,0 +1,30 @@
+// A digest of large buffers that is quick to make: MD5 over eight lanes at
+// once. Each group of 512 bytes gives one 64-byte block to each lane (the
+// group's first block to lane 0, its second to lane 1, ...); the digest is
+// the MD5 digest of the eight lanes' states, the bytes after the last whole
+// group and the byte count. Finding two inputs with one digest means
+// finding them for MD5 in a lane or in the last step, so it tells
+// contents apart as surely as MD5 does, at several times its speed.
+// It is not MD5 of the bytes: only other LanedMD5 digests compare with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class LanedMD5 {
+public:
+    enum { LANES = 8, GROUP = 64 * LANES, DIGEST_SIZE = 16 };
+
+    LanedMD5();
+    void Update(const void* data, size_t size);
+    // The digest of all bytes added since the last Finish; starts over.
+    void Finish(unsigned char digest[DIGEST_SIZE]);
+
+private:
+    void Start();
+    void Groups(const unsigned char* groups, size_t count);
+
+    uint32_t m_state[4][LANES];   // word k of each lane's state
+    uint64_t m_length = 0;        // bytes added
+    unsigned char m_pending[GROUP];
+};
