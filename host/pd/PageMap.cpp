@@ -1,6 +1,7 @@
 // The page map and the page-tree edits that keep it current.
 #include "pd/PageMap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -457,6 +458,18 @@ void Build(PDDoc doc) {
       }
     path.push_back(std::move(level));
   };
+  // The map is sized once from the root's count, which is no larger than
+  // the objects the file lists (a count read from the file is not trusted
+  // further): growing it page by page rehashed it again and again.
+  int expected = 0;
+  (void)host::EngineTry(pdErrBadFile, [&](fz_context* c) {
+    expected = std::min(pdf_dict_get_int(c, root, PDF_NAME(Count)), pdf_xref_len(c, doc->doc));
+  });
+  if (expected > 0) {
+    map.pages.reserve(static_cast<size_t>(expected));
+    map.numbers.reserve(static_cast<size_t>(expected));
+    seen.reserve(static_cast<size_t>(expected));
+  }
   seen.insert(RefNum(ctx, root));
   enter(root);
   while (!path.empty()) {

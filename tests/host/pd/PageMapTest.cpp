@@ -171,9 +171,8 @@ TEST(PageMapTest, PagesAreReadWhenReached) {
     return pdf_get_xref_entry(ctx, doc->doc, pdf_to_num(ctx, pdf_array_get(ctx, kids, index)))->obj != nullptr;
   };
   for (int i = 0; i < kPages; ++i) EXPECT_FALSE(isRead(i)) << "page " << i + 1;
-  PDPage page = PDDocAcquirePage(doc, 7);
-  EXPECT_EQ(PDPageGetNumber(page), 7);
-  PDPageRelease(page);
+  // Reaching page 8's content reads page 8, and no other.
+  EXPECT_NE(ContentOf(doc, 7).find("(Page 8)"), std::string::npos);
   EXPECT_TRUE(isRead(7));
   EXPECT_FALSE(isRead(8));
   ExpectMapAgrees(doc);
