@@ -1,6 +1,8 @@
 // The page map and the page-tree edits that keep it current.
 #include "pd/PageMap.h"
 
+#include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "pd/DeletedPages.h"
@@ -42,6 +44,238 @@ KidKind KindOf(fz_context* ctx, pdf_obj* o) {
   return kPage;
 }
 
+// ---- a kid's kind from its bytes ----
+//
+// Telling pages from nodes by the engine's reading of each kid parses every
+// page's whole dictionary (its resources, boxes, annotations) when the
+// document opens: most of the time a big document takes to open, and most
+// of its memory, for pages a job may never reach. A kid stored plainly in
+// the file is read here as bytes instead, and only as far as its kind
+// needs; the engine reads the page when a job reaches it. Only a
+// dictionary the engine would read without a word is answered this way:
+// the header names the object the table lists, every token is a plain
+// name, number, reference, boolean, null, array or dictionary, nesting is
+// shallow, and "endobj" follows. Anything else (strings, comments, streams,
+// escaped names, an indirect type, a damaged object) is left to the
+// engine, which reads, warns or repairs exactly as before.
+constexpr size_t kQuickBytes = 2048;
+constexpr int kQuickDepth = 16;
+
+struct QuickScan {
+  const char* p;
+  const char* end;
+};
+
+bool IsWhite(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+bool IsDelim(char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
+enum TokKind { tEnd, tBad, tDictOpen, tDictClose, tArrOpen, tArrClose, tName, tInt, tReal, tWord };
+struct Tok {
+  TokKind kind;
+  const char* text;
+  size_t len;
+};
+
+Tok NextTok(QuickScan& s) {
+  while (s.p < s.end && IsWhite(*s.p)) ++s.p;
+  if (s.p >= s.end) return {tEnd, s.p, 0};
+  const char* start = s.p;
+  char c = *s.p;
+  if (c == '<' || c == '>') {
+    if (s.p + 1 < s.end && s.p[1] == c) {
+      s.p += 2;
+      return {c == '<' ? tDictOpen : tDictClose, start, 2};
+    }
+    return {tBad, start, 0};  // a hex string, or a stray bracket
+  }
+  if (c == '[' || c == ']') {
+    ++s.p;
+    return {c == '[' ? tArrOpen : tArrClose, start, 1};
+  }
+  if (c == '/') {
+    ++s.p;
+    while (s.p < s.end && !IsWhite(*s.p) && !IsDelim(*s.p)) {
+      if (*s.p == '#') return {tBad, start, 0};
+      ++s.p;
+    }
+    if (s.p >= s.end) return {tBad, start, 0};
+    return {tName, start + 1, static_cast<size_t>(s.p - start - 1)};
+  }
+  if (IsDelim(c)) return {tBad, start, 0};  // strings, comments, braces
+  while (s.p < s.end && !IsWhite(*s.p) && !IsDelim(*s.p)) ++s.p;
+  if (s.p >= s.end) return {tBad, start, 0};
+  size_t len = static_cast<size_t>(s.p - start);
+  size_t i = (c == '+' || c == '-') ? 1 : 0;
+  size_t digits = 0, dots = 0;
+  for (size_t k = i; k < len; ++k) {
+    if (start[k] >= '0' && start[k] <= '9') ++digits;
+    else if (start[k] == '.') ++dots;
+    else {
+      digits = 0;
+      break;
+    }
+  }
+  if (digits > 0 && dots == 0 && i == 0 && len <= 9) return {tInt, start, len};
+  if (digits > 0 && dots <= 1 && (dots == 1 || i == 1) && len <= 32) return {tReal, start, len};
+  for (size_t k = 0; k < len; ++k)
+    if (!((start[k] >= 'a' && start[k] <= 'z') || (start[k] >= 'A' && start[k] <= 'Z'))) return {tBad, start, 0};
+  return {tWord, start, len};
+}
+
+bool TokIs(const Tok& t, TokKind kind, const char* text) {
+  size_t n = std::strlen(text);
+  return t.kind == kind && t.len == n && std::memcmp(t.text, text, n) == 0;
+}
+
+int ParseIntTok(const Tok& t) {
+  int v = 0;
+  for (size_t k = 0; k < t.len; ++k) v = v * 10 + (t.text[k] - '0');
+  return v;
+}
+
+// What a top-level value of the dictionary was, as far as the kind needs.
+enum ValueKind { vOther, vName, vArray, vRef };
+
+// Reads one value whose first token is `first`; false when the bytes are
+// not of the plain kind the engine reads without a word. `after` receives
+// the token after the value when reading it took one more (an integer that
+// is no reference), else tEnd.
+bool SkipValue(QuickScan& s, Tok first, int depth, ValueKind* kind, Tok* after);
+
+bool SkipDictBody(QuickScan& s, int depth) {
+  Tok key = NextTok(s);
+  for (;;) {
+    if (key.kind == tDictClose) return true;
+    if (key.kind != tName) return false;
+    ValueKind kind;
+    Tok after;
+    if (!SkipValue(s, NextTok(s), depth, &kind, &after)) return false;
+    key = after.kind != tEnd ? after : NextTok(s);
+  }
+}
+
+bool SkipValue(QuickScan& s, Tok first, int depth, ValueKind* kind, Tok* after) {
+  *kind = vOther;
+  *after = Tok{tEnd, nullptr, 0};
+  switch (first.kind) {
+    case tName:
+      *kind = vName;
+      return true;
+    case tReal:
+      return true;
+    case tWord:
+      return TokIs(first, tWord, "true") || TokIs(first, tWord, "false") || TokIs(first, tWord, "null");
+    case tInt: {
+      // An integer, or the first of "num gen R".
+      Tok second = NextTok(s);
+      if (second.kind != tInt) {
+        *after = second;
+        return second.kind == tName || second.kind == tDictClose;
+      }
+      if (!TokIs(NextTok(s), tWord, "R")) return false;
+      *kind = vRef;
+      return true;
+    }
+    case tArrOpen: {
+      if (depth >= kQuickDepth) return false;
+      *kind = vArray;
+      // Inside an array: names, numbers, references, booleans, nulls and
+      // nested arrays and dictionaries.
+      int ints = 0;
+      for (;;) {
+        Tok t = NextTok(s);
+        if (t.kind == tArrClose) return true;
+        if (t.kind == tInt) {
+          ++ints;
+          continue;
+        }
+        if (TokIs(t, tWord, "R")) {
+          if (ints < 2) return false;
+          ints = 0;
+          continue;
+        }
+        ints = 0;
+        if (t.kind == tName || t.kind == tReal) continue;
+        if (t.kind == tWord) {
+          if (!TokIs(t, tWord, "true") && !TokIs(t, tWord, "false") && !TokIs(t, tWord, "null")) return false;
+          continue;
+        }
+        if (t.kind == tArrOpen || t.kind == tDictOpen) {
+          ValueKind inner;
+          Tok innerAfter;
+          if (!SkipValue(s, t, depth + 1, &inner, &innerAfter) || innerAfter.kind != tEnd) return false;
+          continue;
+        }
+        return false;
+      }
+    }
+    case tDictOpen:
+      if (depth >= kQuickDepth) return false;
+      return SkipDictBody(s, depth + 1);
+    default:
+      return false;
+  }
+}
+
+// The kind of the dictionary in the bytes of object `num` (generation
+// `gen`), or -1 when the engine must read it.
+int KindFromBytes(const char* bytes, size_t n, int num, int gen) {
+  QuickScan s{bytes, bytes + n};
+  Tok a = NextTok(s), b = NextTok(s), c = NextTok(s);
+  if (a.kind != tInt || b.kind != tInt || !TokIs(c, tWord, "obj") || ParseIntTok(a) != num || ParseIntTok(b) != gen)
+    return -1;
+  if (NextTok(s).kind != tDictOpen) return -1;
+  ValueKind typeKind = vOther, kidsKind = vOther;
+  bool hasType = false, hasKids = false;
+  Tok typeName{tEnd, nullptr, 0};
+  Tok key = NextTok(s);
+  for (;;) {
+    if (key.kind == tDictClose) break;
+    if (key.kind != tName) return -1;
+    Tok first = NextTok(s);
+    ValueKind kind;
+    Tok after;
+    if (!SkipValue(s, first, 1, &kind, &after)) return -1;
+    // A repeated key is left to the engine's reading.
+    if (key.len == 4 && std::memcmp(key.text, "Type", 4) == 0) {
+      if (hasType) return -1;
+      hasType = true;
+      typeKind = kind;
+      typeName = first;
+    } else if (key.len == 4 && std::memcmp(key.text, "Kids", 4) == 0) {
+      if (hasKids) return -1;
+      hasKids = true;
+      kidsKind = kind;
+    }
+    key = after.kind != tEnd ? after : NextTok(s);
+  }
+  if (!TokIs(NextTok(s), tWord, "endobj")) return -1;
+  if (hasType && typeKind == vRef) return -1;
+  if (hasType && typeKind == vName) {
+    if (TokIs(typeName, tName, "Pages")) return kNode;
+    if (TokIs(typeName, tName, "Page")) return kPage;
+  }
+  if (!hasKids) return kPage;
+  if (kidsKind == vRef) return -1;
+  return kidsKind == vArray ? kNode : kPage;
+}
+
+// A kid's kind read from the file's bytes when the kid is an object stored
+// plainly there and not read yet; -1 otherwise. Inside an engine frame.
+int QuickKind(fz_context* ctx, pdf_document* pdf, pdf_obj* kid, char* buf) {
+  if (!pdf_is_indirect(ctx, kid) || !pdf->file || pdf->local_xref_nesting > 0) return -1;
+  int num = pdf_to_num(ctx, kid);
+  if (num <= 0 || num >= pdf_xref_len(ctx, pdf)) return -1;
+  pdf_xref_entry* entry = pdf_get_xref_entry(ctx, pdf, num);
+  if (!entry || entry->type != 'n' || entry->obj || entry->stm_buf || entry->ofs <= 0) return -1;
+  fz_seek(ctx, pdf->file, entry->ofs, SEEK_SET);
+  size_t n = fz_read(ctx, pdf->file, reinterpret_cast<unsigned char*>(buf), kQuickBytes);
+  return KindFromBytes(buf, n, num, entry->gen);
+}
+
 ASErrorCode ReadKidCount(fz_context* ctx, pdf_obj* node, int* out) {
   fz_try(ctx) { *out = pdf_array_len(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids))); }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
@@ -54,11 +288,12 @@ ASErrorCode ReadKids(fz_context* ctx, pdf_obj* node, pdf_obj** out) {
   return 0;
 }
 
-ASErrorCode ReadKid(fz_context* ctx, pdf_obj* kids, int i, KidInfo* out) {
+ASErrorCode ReadKid(fz_context* ctx, pdf_document* pdf, pdf_obj* kids, int i, char* buf, KidInfo* out) {
   *out = KidInfo{nullptr, 0, kSkip};
   fz_try(ctx) {
     pdf_obj* kid = pdf_array_get(ctx, kids, i);
-    *out = KidInfo{kid, RefNum(ctx, kid), KindOf(ctx, kid)};
+    int quick = QuickKind(ctx, pdf, kid, buf);
+    *out = KidInfo{kid, RefNum(ctx, kid), quick >= 0 ? static_cast<KidKind>(quick) : KindOf(ctx, kid)};
   }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrBadFile); }
   return 0;
@@ -203,6 +438,7 @@ void Build(PDDoc doc) {
   };
   std::vector<Level> path;
   std::unordered_set<int> seen;
+  std::vector<char> quickBytes(kQuickBytes);
   bool warned = false;
   auto enter = [&](pdf_obj* node) {
     int n = 0;
@@ -214,7 +450,7 @@ void Build(PDDoc doc) {
     pdf_obj* kids = nullptr;
     if (ReadKids(ctx, node, &kids)) n = 0;
     for (int i = 0; i < n; ++i)
-      if (ReadKid(ctx, kids, i, &level.kids[static_cast<size_t>(i)])) {
+      if (ReadKid(ctx, doc->doc, kids, i, quickBytes.data(), &level.kids[static_cast<size_t>(i)])) {
         // A kid that cannot be read is left out.
         level.kids[static_cast<size_t>(i)] = KidInfo{nullptr, 0, kSkip};
         if (!warned) fz_warn(ctx, "page tree: a kid cannot be read");
@@ -222,6 +458,18 @@ void Build(PDDoc doc) {
       }
     path.push_back(std::move(level));
   };
+  // The map is sized once from the root's count, which is no larger than
+  // the objects the file lists (a count read from the file is not trusted
+  // further): growing it page by page rehashed it again and again.
+  int expected = 0;
+  (void)host::EngineTry(pdErrBadFile, [&](fz_context* c) {
+    expected = std::min(pdf_dict_get_int(c, root, PDF_NAME(Count)), pdf_xref_len(c, doc->doc));
+  });
+  if (expected > 0) {
+    map.pages.reserve(static_cast<size_t>(expected));
+    map.numbers.reserve(static_cast<size_t>(expected));
+    seen.reserve(static_cast<size_t>(expected));
+  }
   seen.insert(RefNum(ctx, root));
   enter(root);
   while (!path.empty()) {

@@ -128,6 +128,57 @@ TEST(PageMapTest, WrongCountsAreReadByThePages) {
   EXPECT_EQ(Order(out), (std::vector<int>{1, 1, 2, 3, 4}));
 }
 
+// The text of a page's content stream, as the map numbers the page.
+std::string ContentOf(PDDoc doc, int index) {
+  fz_context* ctx = host::Engine();
+  PDPage page = PDDocAcquirePage(doc, index);
+  pdf_obj* contents = pdf_dict_get(ctx, host::CosPdf(PDPageGetCosObj(page)), PDF_NAME(Contents));
+  fz_buffer* buf = pdf_load_stream(ctx, contents);
+  unsigned char* data = nullptr;
+  size_t n = fz_buffer_storage(ctx, buf, &data);
+  std::string text(reinterpret_cast<char*>(data), n);
+  fz_drop_buffer(ctx, buf);
+  PDPageRelease(page);
+  return text;
+}
+
+// Pages and nodes in every shape a kid takes (no /Type, /Type and /Kids
+// both, strings and comments that hold "/Type /Pages", escaped names,
+// references for /Kids, a stream, deep and long dictionaries, an integer
+// kid): each is a page or a node as the engine reads it, in tree order.
+TEST(PageMapTest, EveryShapeOfKidIsAPageOrANodeAsWritten) {
+  testsupport::TempDir dir;
+  PDDoc doc = hostfiles::OpenPdf(Fixture(dir, "kinds"));
+  ASSERT_EQ(PDDocGetNumPages(doc), 14);
+  ExpectMapAgrees(doc);
+  for (int i = 0; i < 14; ++i)
+    EXPECT_NE(ContentOf(doc, i).find("(Page " + std::to_string(i + 1) + ")"), std::string::npos) << "page " << i + 1;
+  PDDocClose(doc);
+}
+
+// Opening a document reads its page tree's nodes, not its pages: a page's
+// dictionary is read when something reaches the page.
+TEST(PageMapTest, PagesAreReadWhenReached) {
+  constexpr int kPages = 30;
+  testsupport::TempDir dir;
+  PDDoc doc = hostfiles::OpenPdf(Fixture(dir, "shared", kPages));
+  ASSERT_EQ(PDDocGetNumPages(doc), kPages);
+  fz_context* ctx = host::Engine();
+  // The one node's kids, as references (not followed).
+  pdf_obj* kids = pdf_dict_getp(ctx, pdf_trailer(ctx, doc->doc), "Root/Pages/Kids");
+  ASSERT_EQ(pdf_array_len(ctx, kids), kPages);
+  auto isRead = [&](int index) {
+    return pdf_get_xref_entry(ctx, doc->doc, pdf_to_num(ctx, pdf_array_get(ctx, kids, index)))->obj != nullptr;
+  };
+  for (int i = 0; i < kPages; ++i) EXPECT_FALSE(isRead(i)) << "page " << i + 1;
+  // Reaching page 8's content reads page 8, and no other.
+  EXPECT_NE(ContentOf(doc, 7).find("(Page 8)"), std::string::npos);
+  EXPECT_TRUE(isRead(7));
+  EXPECT_FALSE(isRead(8));
+  ExpectMapAgrees(doc);
+  PDDocClose(doc);
+}
+
 // The words of a page as a finder reads them, joined by spaces.
 std::string Words(PDWordFinder finder, int page) {
   std::string out;
