@@ -16,8 +16,14 @@ namespace host {
 // read in page order is read from the disk about once, while the memory
 // held stays bounded whatever the file's size. The file stays open until
 // the stream is dropped.
+// A page's reading touches a few places of the file at once (its object,
+// its contents, an object stream), and the engine keeps every object it
+// parsed, so blocks are read again only for streams: eight blocks hold
+// that. Every slot is filled before one is reused, so a larger cache was
+// simply held whole for the life of the document (2 MiB for any file of
+// that size or more, a tenth of a text search's memory).
 constexpr size_t kFileStreamBlockSize = 64 * 1024;
-constexpr size_t kFileStreamBlocks = 32;
+constexpr size_t kFileStreamBlocks = 8;
 
 // Raises the engine's error when the file cannot be opened. blockSize and
 // blocks are at least 1.

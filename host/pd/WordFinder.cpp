@@ -96,8 +96,11 @@ struct CachedPage {
 };
 
 // Pages whose words a finder keeps: enough for the link rewriting, which
-// asks for the words of a page once per link on it.
-constexpr size_t kCachedPages = 8;
+// asks for the words of a page once per link on it, and for a caller
+// going between two pages. A search reads each page once, so more pages
+// kept only held their words (over 100 KB a page of full text) for
+// nothing.
+constexpr size_t kCachedPages = 2;
 
 }  // namespace
 
