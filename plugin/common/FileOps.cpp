@@ -51,6 +51,38 @@ bool Exists(const std::string& p) {
   return !p.empty() && ::lstat(p.c_str(), &st) == 0;
 }
 
+// The one look every file question of the plug-in takes: the item the path
+// names, a symbolic link followed to what it points at (a dangling link is
+// no item).
+bool StatPath(const CStringW& path, struct stat& st) {
+  std::string p = Fs(path);
+  return !p.empty() && ::stat(p.c_str(), &st) == 0;
+}
+
+// The folder holding the path, trailing separators aside; empty for a
+// bare name or the root.
+std::string ParentFolder(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  size_t slash = p.rfind('/');
+  if (p == "/" || slash == std::string::npos) return {};
+  if (slash == 0) return "/";
+  p.resize(slash);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+// Creates the folder with every missing folder above it; true when a folder
+// stands there afterwards. A folder that stands already costs one look:
+// it is asked before each of thousands of saves into one folder.
+bool MakeFolders(const std::string& p) {
+  if (p.empty()) return false;
+  struct stat st {};
+  if (::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  return !ec && fs::is_directory(p, ec);
+}
+
 // Copies what is left to read of one descriptor into another.
 bool CopyFdBytes(int in, int out) {
   std::vector<char> buffer(1 << 16);
@@ -220,14 +252,6 @@ void SearchW(const CStringW& folder, const CStringW& pattern, CStringArrayW& fil
   Search(folder, pattern, files, seen, recurse);
 }
 
-void SearchA(const CStringA& folder, const CStringW& pattern, CStringArray& files, bool recurse) {
-  CStringArrayW wide;
-  for (int i = 0; i < files.GetSize(); ++i) wide.Add(ToWide(files[i]));
-  int before = wide.GetSize();
-  SearchW(ToWide(folder), pattern, wide, recurse);
-  for (int i = before; i < wide.GetSize(); ++i) files.Add(ToNarrow(wide[i]));
-}
-
 CStringW ExtensionPattern(const CStringW& extension) { return CStringW(u"*.") + extension; }
 
 }  // namespace
@@ -235,9 +259,8 @@ CStringW ExtensionPattern(const CStringW& extension) { return CStringW(u"*.") + 
 // ---------------------------------------------------------------- tests
 
 bool FileExists(const CStringW& path) {
-  std::string p = Fs(path);
   struct stat st {};
-  return !p.empty() && ::stat(p.c_str(), &st) == 0;
+  return StatPath(path, st);
 }
 
 bool FileExistsA(const CStringA& path) { return FileExists(ToWide(path)); }
@@ -276,21 +299,18 @@ bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props) {
 }
 
 bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props) {
-  if (path.IsEmpty() || !props) return false;
-  props->size = sizeof(ASFileSysItemPropsRec);
-  ASFileSys fileSys = ASGetDefaultFileSys();
-  return ItemProps(HostPath(fileSys, NarrowHostPath(fileSys, path.GetString())), props);
+  return GetHostItemProps(ToWide(path), props);
 }
 
+// Asked of the platform as FileExists is, not of the host's item
+// properties: the host's look follows links too, and one look for both
+// questions cannot answer them differently for one path.
 bool IsFolder(const CStringW& path) {
-  ASFileSysItemPropsRec props{};
-  return GetHostItemProps(path, &props) && props.isThere && props.type == kASFileSysFolder;
+  struct stat st {};
+  return StatPath(path, st) && S_ISDIR(st.st_mode);
 }
 
-bool IsFolderA(const CStringA& path) {
-  ASFileSysItemPropsRec props{};
-  return GetHostItemPropsA(path, &props) && props.isThere && props.type == kASFileSysFolder;
-}
+bool IsFolderA(const CStringA& path) { return IsFolder(ToWide(path)); }
 
 // ---------------------------------------------------------------- copy, move, delete
 
@@ -406,48 +426,19 @@ bool CreateEmptyFile(const CStringW& path) {
   return empty.error() == 0 && empty.Commit(false) == 0;
 }
 
-namespace {
-
-// Creates the folder (or, with parentOnly, the folder holding the path)
-// with every missing folder above it.
-bool CreateFolderOf(const HostPath& hostPath, bool parentOnly) {
-  if (!hostPath) return false;
-  ASFileSys fileSys = hostPath.fileSys();
-  bool ok = true;
-  DURING
-    if (parentOnly) {
-      HostPath parent(fileSys, ASFileSysAcquireParent(fileSys, hostPath.get()));
-      if (parent) ASFileSysCreateFolder(fileSys, parent.get(), true);
-    } else {
-      ASFileSysCreateFolder(fileSys, hostPath.get(), true);
-    }
-  HANDLER
-    ok = false;
-  END_HANDLER
-  return ok;
-}
-
-}  // namespace
-
+// A folder that cannot be made is not this call's failure: the save that
+// follows names it, with the reason the file system gives.
 bool CreateParentFolder(const CStringW& path) {
-  if (path.IsEmpty()) return false;
-  ASFileSys fileSys = nullptr;
-  ASPathName hostPath = ToHostPathWithFileSys(path, fileSys);
-  return CreateFolderOf(HostPath(fileSys, hostPath), true);
+  std::string p = Fs(path);
+  if (p.empty()) return false;
+  std::string parent = ParentFolder(p);
+  if (!parent.empty()) MakeFolders(parent);
+  return true;
 }
 
-bool CreateParentFolderA(const CStringA& path) {
-  if (path.IsEmpty()) return false;
-  ASFileSys fileSys = ASGetDefaultFileSys();
-  return CreateFolderOf(HostPath(fileSys, NarrowHostPath(fileSys, path.GetString())), true);
-}
+bool CreateParentFolderA(const CStringA& path) { return CreateParentFolder(ToWide(path)); }
 
-bool CreateFolderPath(const CStringW& folder) {
-  if (folder.IsEmpty()) return false;
-  ASFileSys fileSys = nullptr;
-  ASPathName hostPath = ToHostPathWithFileSys(folder, fileSys);
-  return CreateFolderOf(HostPath(fileSys, hostPath), false) && IsFolder(folder);
-}
+bool CreateFolderPath(const CStringW& folder) { return MakeFolders(Fs(folder)); }
 
 bool GetHostTempFilePath(CStringA& path) {
   path.Empty();
@@ -565,15 +556,21 @@ void FindFilesRecursive(const CStringW& folder, const CStringW& extension, CStri
 }
 
 void FindFilesRecursiveA(const CStringA& folder, const CStringA& extension, CStringArray& files, bool recurse) {
-  SearchA(folder, ExtensionPattern(ToWide(extension)), files, recurse);
+  FindFilesByPatternA(folder, CStringA("*.") + extension, files, recurse);
 }
 
 void FindFilesByPattern(const CStringW& folder, const CStringW& pattern, CStringArrayW& files, bool recurse) {
   SearchW(folder, pattern, files, recurse);
 }
 
+// The search itself is the wide one: the narrow list is converted in and
+// its new entries out once.
 void FindFilesByPatternA(const CStringA& folder, const CStringA& pattern, CStringArray& files, bool recurse) {
-  SearchA(folder, ToWide(pattern), files, recurse);
+  CStringArrayW wide;
+  for (int i = 0; i < files.GetSize(); ++i) wide.Add(ToWide(files[i]));
+  int before = wide.GetSize();
+  SearchW(ToWide(folder), ToWide(pattern), wide, recurse);
+  for (int i = before; i < wide.GetSize(); ++i) files.Add(ToNarrow(wide[i]));
 }
 
 void ListSubfolders(const CStringW& folder, CStringArrayW& folders) {

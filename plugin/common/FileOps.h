@@ -1,9 +1,13 @@
 // Testing, copying, moving, deleting, creating and listing files and
 // folders, and handing paths to the host's file system.
 //
-// Direct file calls go through the file-system boundary on the long-path
-// form of their paths, so paths of any length work; the shell's file
-// operations are plain POSIX calls here. Error codes are the platform's
+// The one place the plug-in asks about files: every question and change
+// (exists, is a folder, same file, make a folder, list, remove, move) takes
+// a wide path and goes to the platform's file calls on the long-path form
+// of that path, so paths of any length work. A host path (ASPathName) is
+// made only for a host call that needs one (item properties, reading a
+// file, embedding). The narrow (...A) forms take UTF-8 and convert it to
+// wide once, then answer as the wide form does. Error codes are the platform's
 // (ERROR_ALREADY_EXISTS, ERROR_FILE_NOT_FOUND ... of win/WinError.h).
 // Hidden entries are those whose names begin with '.'.
 #pragma once
@@ -32,6 +36,8 @@ bool FileExistsA(const CStringA& path);
 // The host's properties of the item (props->size is set here).
 bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props);
 bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props);
+// FileExists and IsFolder follow a symbolic link to what it names; a
+// dangling link is no file.
 bool IsFolder(const CStringW& path);
 bool IsFolderA(const CStringA& path);
 // Whether two paths name one file: the same normalised text, or one file
@@ -71,7 +77,7 @@ bool ShellFileOperationA(const char* source, const char* target, UINT function,
 // Creates or empties the file.
 bool CreateEmptyFile(const CStringW& path);
 // Creates the folder of the file with every missing folder above it; false
-// only for a host error.
+// only for an empty path (a folder that cannot be made shows at the save).
 bool CreateParentFolder(const CStringW& path);
 bool CreateParentFolderA(const CStringA& path);
 // Creates the folder itself with every missing folder above it; true when

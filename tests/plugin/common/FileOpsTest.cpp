@@ -46,6 +46,13 @@ TEST_F(FileOpsTest, ExistenceAndFolders) {
   std::string longFile = longFolder + "/f.txt";
   WriteFile(longFile, "x");
   ASSERT_GT(longFile.size(), 300u);
+  // Links are followed to what they name, by every form of both questions;
+  // a dangling link and a file standing where a folder is asked are no
+  // folder.
+  std::string folderLink = dir / "to folder \xE6\x97\xA5", fileLink = dir / "to file", dangling = dir / "dangling";
+  std::filesystem::create_directory_symlink(longFolder, folderLink);
+  std::filesystem::create_symlink(longFile, fileLink);
+  std::filesystem::create_symlink(dir / "missing", dangling);
   struct Case {
     std::string path;
     bool exists, folder;
@@ -56,6 +63,11 @@ TEST_F(FileOpsTest, ExistenceAndFolders) {
       {longFolder, true, true},
       {dir / "missing", false, false},
       {"", false, false},
+      {folderLink, true, true},
+      {folderLink + "/f.txt", true, false},
+      {fileLink, true, false},
+      {dangling, false, false},
+      {longFile + "/below", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -63,6 +75,10 @@ TEST_F(FileOpsTest, ExistenceAndFolders) {
     EXPECT_EQ(FileExistsA(CStringA(c.path)), c.exists);
     EXPECT_EQ(IsFolder(W(c.path)), c.folder);
     EXPECT_EQ(IsFolderA(CStringA(c.path)), c.folder);
+    // The host's item properties answer as the plug-in's questions do.
+    ASFileSysItemPropsRec props{};
+    EXPECT_EQ(GetHostItemProps(W(c.path), &props), c.exists);
+    EXPECT_EQ(GetHostItemPropsA(CStringA(c.path), &props) && props.type == kASFileSysFolder, c.folder);
   }
   // The Windows form of the same path, with backslashes.
   CStringW windowsForm = W(longFile);
@@ -183,6 +199,22 @@ TEST_F(FileOpsTest, ShellCopyAndCreating) {
   EXPECT_TRUE(CreateParentFolder(deepWindows));  // already there
   EXPECT_TRUE(CreateParentFolderA(CStringA(dir / "n1/n2/f.pdf")));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "n1/n2"));
+  // Trailing separators belong to the last name: its folder is made, not
+  // the name itself.
+  EXPECT_TRUE(CreateParentFolder(W(dir / "t1/t2//")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "t1"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "t1/t2"));
+  // A folder that cannot be made (a file stands in its way) is left to the
+  // save that follows; nothing is put in the file's place.
+  EXPECT_TRUE(CreateParentFolder(W(src + "/sub/f.pdf")));
+  EXPECT_EQ(ReadFile(src), "data");
+  EXPECT_FALSE(CreateParentFolder(u""));
+  EXPECT_TRUE(CreateFolderPath(W(dir / "m1/m2")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "m1/m2"));
+  EXPECT_TRUE(CreateFolderPath(W(dir / "m1/m2")));  // already there
+  EXPECT_FALSE(CreateFolderPath(W(src)));           // a file is no folder
+  EXPECT_FALSE(CreateFolderPath(W(src + "/m3")));
+  EXPECT_FALSE(CreateFolderPath(u""));
   EXPECT_TRUE(CreateEmptyFile(deepWindows));
   EXPECT_TRUE(FileExists(deepWindows));
 }
