@@ -97,6 +97,11 @@ void CallFileHook(const CStringW& input) {
   if (gFileHook) gFileHook(input);
 }
 
+// The split, rename and merge settings are read by the narrow reader, which
+// keeps the last file's parse for a later write of the same file to compare
+// with.
+ASCab ReadSettingsCab(const CStringW& settings) { return ReadCabFromFile(ToNarrow(settings)); }
+
 // The settings-file steps shared by the four file runners with a settings
 // cabinet. Answers the cabinet or none with the outcome set.
 HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStringArrayW& log,
@@ -135,46 +140,29 @@ RunOutcome RunFileWithSettings(const CStringW& input, const CStringW& settings, 
   });
 }
 
-// A folder runner of the wide modes: every "*.pdf" directly in the folder.
+// A folder runner: every "*.pdf" directly in the folder. withLines names
+// the folder and counts its files; without it, only an empty folder is
+// named.
 template <class FileRunner>
-RunOutcome RunWideFolder(const CStringW& folder, CStringArrayW& log, FileRunner&& runFile) {
+RunOutcome RunFolder(const CStringW& folder, CStringArrayW& log, bool withLines, FileRunner&& runFile) {
   CStringArrayW files;
   FindFilesRecursive(folder, u"pdf", files, false);
   // The listing takes a sub-folder named like "x.pdf" as it takes a file;
   // it is no input file, so it is neither counted nor opened.
   for (INT_PTR i = files.GetCount(); i-- > 0;)
     if (IsFolder(files[i])) files.RemoveAt(i);
-  AddLogLineW(log, "Input folder: ", folder);
+  if (withLines) AddLogLineW(log, "Input folder: ", folder);
   if (!IsFolder(folder)) {
     AddLogLineW(log, "Input folder does not exist:", folder);
     return RunOutcome::NothingRan;
   }
-  AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
+  if (withLines) AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
+  else if (files.GetCount() == 0) AddLogLineW(log, "No PDF files in folder:", folder);
   // A folder with nothing to process is a failed input, as a missing file is.
   if (files.GetCount() == 0) return RunOutcome::Failed;
   RunOutcome outcome = RunOutcome::Done;
   for (INT_PTR i = 0; i < files.GetCount(); ++i)
     outcome = Worse(outcome, LogNotRegularFile(log, files[i]) ? RunOutcome::Failed : runFile(files[i]));
-  return outcome;
-}
-
-template <class FileRunner>
-RunOutcome RunNarrowFolder(const CStringA& folder, CStringArrayW& log, bool withLines, FileRunner&& runFile) {
-  CStringArray files;
-  FindFilesByPatternA(folder, "*.pdf", files, false);
-  for (INT_PTR i = files.GetCount(); i-- > 0;)
-    if (IsFolderA(files[i])) files.RemoveAt(i);
-  if (withLines) AddLogLine(log, "Input folder: ", folder);
-  if (!IsFolderA(folder)) {
-    AddLogLine(log, "Input folder does not exist:", folder);
-    return RunOutcome::NothingRan;
-  }
-  if (withLines) AddLogNumber(log, "Number of PDF files: ", static_cast<int>(files.GetCount()));
-  else if (files.GetCount() == 0) AddLogLine(log, "No PDF files in folder:", folder);
-  if (files.GetCount() == 0) return RunOutcome::Failed;
-  RunOutcome outcome = RunOutcome::Done;
-  for (INT_PTR i = 0; i < files.GetCount(); ++i)
-    outcome = Worse(outcome, LogNotRegularFile(log, ToWide(files[i])) ? RunOutcome::Failed : runFile(files[i]));
   return outcome;
 }
 
@@ -272,27 +260,29 @@ void StripQuotes(CStringA& text) {
 
 // ---- sequence files
 
-RunOutcome RunSequenceFile(const CStringA& path, CStringArrayW& log) {
-  if (LogNotRegularFile(log, ToWide(path))) return RunOutcome::NothingRan;
-  if (path.IsEmpty() || !FileExistsA(path)) {
-    AddLogLine(log, "Sequence file does not exist:", path);
+RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log) {
+  if (LogNotRegularFile(log, path)) return RunOutcome::NothingRan;
+  if (path.IsEmpty() || !FileExists(path)) {
+    AddLogLineW(log, "Sequence file does not exist:", path);
     return RunOutcome::NothingRan;
   }
+  // The sequence readers take the narrow (UTF-8) form.
+  const CStringA narrowPath = ToNarrow(path);
   CAcrobatCab sequence;
-  if (LoadSequenceCab(sequence, path)) {
+  if (LoadSequenceCab(sequence, narrowPath)) {
     LogValue("Sequence file is loaded from Cab format", "", 1);
-    AddLogLine(log, "Sequence file is loaded from Cab format:", path);
+    AddLogLineW(log, "Sequence file is loaded from Cab format:", path);
   } else {
     CSEQUWorkflow workflow;
-    if (!LoadSequenceXML(workflow, path)) {
+    if (!LoadSequenceXML(workflow, narrowPath)) {
       LogValue("Sequence file failed to load from XML format", "", 1);
-      AddLogLine(log, "Sequence file failed to load:", path);
+      AddLogLineW(log, "Sequence file failed to load:", path);
       if (!workflow.m_errorText.IsEmpty()) AddLogLine(log, "Reason:", workflow.m_errorText);
       return RunOutcome::NothingRan;
     }
     ConvertSequenceToCab(workflow, sequence);
     LogValue("Sequence file is loaded from XML format", "", 1);
-    AddLogLine(log, "Sequence file is loaded from XML format:", path);
+    AddLogLineW(log, "Sequence file is loaded from XML format:", path);
   }
   CSequencePlayer player;
   player.Run(sequence, nullptr);
@@ -305,37 +295,37 @@ RunOutcome RunSequenceFile(const CStringA& path, CStringArrayW& log) {
                CStringA(FsPathFromWin(outcome.path).c_str()));
     for (const CStringA& failure : outcome.failures) AddLogLine(log, "Sequence command failed:", failure);
   }
-  if (player.FoundNoInput()) AddLogLine(log, "Sequence found no input file:", path);
-  if (player.Aborted()) AddLogLine(log, "Sequence run was aborted:", path);
+  if (player.FoundNoInput()) AddLogLineW(log, "Sequence found no input file:", path);
+  if (player.Aborted()) AddLogLineW(log, "Sequence run was aborted:", path);
   return player.Succeeded() ? RunOutcome::Done : RunOutcome::Failed;
 }
 
-// ---- split and rename (narrow paths)
+// ---- split and rename
 
-RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CStringArrayW& log) {
+RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
   return Guarded(log, [&] {
-    const bool inputExists = FileExistsA(input);
-    if (!inputExists) AddLogLine(log, "Input file does not exist:", input);
-    if (!FileExistsA(settings)) {
-      AddLogLine(log, "Settings file does not exist:", settings);
+    const bool inputExists = FileExists(input);
+    if (!inputExists) AddLogLineW(log, "Input file does not exist:", input);
+    if (!FileExists(settings)) {
+      AddLogLineW(log, "Settings file does not exist:", settings);
       return RunOutcome::NothingRan;
     }
     if (!inputExists) return RunOutcome::Failed;
-    AddLogLine(log, "Using settings file:", settings);
-    AddLogLine(log, "Using input file:", input);
-    CallFileHook(ToWide(input));
+    AddLogLineW(log, "Using settings file:", settings);
+    AddLogLineW(log, "Using input file:", input);
+    CallFileHook(input);
     CAcrobatDoc document;
-    if (!OpenInputDocument(document, ToWide(input), log, "Failed to open input PDF file:")) return RunOutcome::Failed;
+    if (!OpenInputDocument(document, input, log, "Failed to open input PDF file:")) return RunOutcome::Failed;
     CSplitCommand command;
     bool loaded = false;
-    if (HostCab cab{ReadCabFromFile(settings)}) loaded = command.LoadFromCab(cab.get());
+    if (HostCab cab{ReadSettingsCab(settings)}) loaded = command.LoadFromCab(cab.get());
     RunOutcome outcome = RunOutcome::Done;
     if (!loaded) {
       // A half-read split command would write outputs nobody asked for.
-      AddLogLine(log, "Failed to load a settings file:", settings);
+      AddLogLineW(log, "Failed to load a settings file:", settings);
       outcome = RunOutcome::NothingRan;
     } else if (!command.SplitDocument(document)) {
-      AddLogLine(log, "Operation failed to split", input);
+      AddLogLineW(log, "Operation failed to split", input);
       if (!command.FailureReason.IsEmpty()) AddLogLineW(log, "Reason:", command.FailureReason);
       outcome = RunOutcome::Failed;
     } else {
@@ -355,56 +345,55 @@ RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CSt
   });
 }
 
-RunOutcome CommandModeSplitFolder(const CStringA& folder, const CStringA& settings, CStringArrayW& log) {
-  return RunNarrowFolder(folder, log, false,
-                         [&](const CStringA& file) { return CommandModeSplit(file, settings, log); });
+RunOutcome CommandModeSplitFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log) {
+  return RunFolder(folder, log, false, [&](const CStringW& file) { return CommandModeSplit(file, settings, log); });
 }
 
-RunOutcome CommandModeRenameFile(const CStringA& input, const CStringA& settings, CStringArrayW& log) {
+RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings, CStringArrayW& log) {
   return Guarded(log, [&] {
-    const bool inputExists = FileExistsA(input);
-    if (!inputExists) AddLogLine(log, "PDF file does not exist:", input);
-    if (!FileExistsA(settings)) {
-      AddLogLine(log, "Settings file does not exist:", settings);
+    const bool inputExists = FileExists(input);
+    if (!inputExists) AddLogLineW(log, "PDF file does not exist:", input);
+    if (!FileExists(settings)) {
+      AddLogLineW(log, "Settings file does not exist:", settings);
       return RunOutcome::NothingRan;
     }
     if (!inputExists) return RunOutcome::Failed;
-    AddLogLine(log, "Using settings file:", settings);
-    AddLogLine(log, "Input PDF file:", input);
-    HostCab cab(ReadCabFromFile(settings));
+    AddLogLineW(log, "Using settings file:", settings);
+    AddLogLineW(log, "Input PDF file:", input);
+    HostCab cab(ReadSettingsCab(settings));
     if (!cab) {
-      AddLogLine(log, "Failed to open input settings file:", settings);
+      AddLogLineW(log, "Failed to open input settings file:", settings);
       return RunOutcome::NothingRan;
     }
-    CallFileHook(ToWide(input));
-    return RenameFileWithSettings(ToWide(input), cab.get(), log) ? RunOutcome::Done : RunOutcome::Failed;
+    CallFileHook(input);
+    return RenameFileWithSettings(input, cab.get(), log) ? RunOutcome::Done : RunOutcome::Failed;
   });
 }
 
-RunOutcome CommandModeRenameFilesInFolder(const CStringA& folder, const CStringA& settings, CStringArrayW& log) {
-  return RunNarrowFolder(folder, log, true,
-                         [&](const CStringA& file) { return CommandModeRenameFile(file, settings, log); });
+RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log) {
+  return RunFolder(folder, log, true,
+                   [&](const CStringW& file) { return CommandModeRenameFile(file, settings, log); });
 }
 
 // ---- merges
 
-RunOutcome CommandModeMerge(const CStringA& settings, CStringArrayW& log) {
+RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log) {
   return Guarded(log, [&] {
-    if (!FileExistsA(settings)) {
-      AddLogLine(log, "Settings file does not exist:", settings);
+    if (!FileExists(settings)) {
+      AddLogLineW(log, "Settings file does not exist:", settings);
       return RunOutcome::NothingRan;
     }
-    AddLogLine(log, "Using settings file:", settings);
-    HostCab cab(ReadCabFromFile(settings));
+    AddLogLineW(log, "Using settings file:", settings);
+    HostCab cab(ReadSettingsCab(settings));
     if (!cab) {
-      AddLogLine(log, "Failed to load a settings file:", settings);
+      AddLogLineW(log, "Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
     }
     MergeCommand command;
     const bool loaded = command.LoadFromCab(cab.get());
     cab.reset();
     if (!loaded) {
-      AddLogLine(log, "Failed to load a settings file:", settings);
+      AddLogLineW(log, "Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
     }
     command.OpenInViewer = false;
@@ -420,7 +409,7 @@ RunOutcome CommandModeMerge(const CStringA& settings, CStringArrayW& log) {
       AddSavedOutputs(log, outputs);
       return RunOutcome::Done;
     }
-    AddLogLine(log, "Failed to execute a merge operation:", settings);
+    AddLogLineW(log, "Failed to execute a merge operation:", settings);
     // A merge reported failed leaves no output behind.
     if (merged && command.SaveToFile && FileExists(command.OutputFilePath) &&
         DeleteFileLongPath(command.OutputFilePath))
@@ -432,17 +421,18 @@ RunOutcome CommandModeMerge(const CStringA& settings, CStringArrayW& log) {
 namespace {
 
 template <class Settings, class Merge>
-RunOutcome RunMergeByName(const CStringA& settings, CStringArrayW& log, const char* missingLabel,
+RunOutcome RunMergeByName(const CStringW& settings, CStringArrayW& log, const char* missingLabel,
                           const char* usingLabel, Merge&& merge) {
   return Guarded(log, [&] {
-    if (!FileExistsA(settings)) {
-      AddLogLine(log, missingLabel, settings);
+    if (!FileExists(settings)) {
+      AddLogLineW(log, missingLabel, settings);
       return RunOutcome::NothingRan;
     }
-    AddLogLine(log, usingLabel, settings);
+    AddLogLineW(log, usingLabel, settings);
     Settings record;
-    if (!LoadMergeSettingsFile(record, settings)) {
-      AddLogLine(log, "Failed to load a settings file:", settings);
+    // The settings reader takes the narrow (UTF-8) form.
+    if (!LoadMergeSettingsFile(record, ToNarrow(settings))) {
+      AddLogLineW(log, "Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
     }
     CStringArrayW problems;
@@ -458,39 +448,39 @@ RunOutcome RunMergeByName(const CStringA& settings, CStringArrayW& log, const ch
     const bool done = ran && MergedEverything(record);
     if (done || !record.LastOutputFiles.IsEmpty()) AddSavedOutputs(log, record.LastOutputFiles);
     if (done) return RunOutcome::Done;
-    AddLogLine(log, "Failed to execute a merge operation:", settings);
+    AddLogLineW(log, "Failed to execute a merge operation:", settings);
     return RunOutcome::Failed;
   });
 }
 
 }  // namespace
 
-RunOutcome CommandModeMergeFolders(const CStringA& settings, CStringArrayW& log) {
+RunOutcome CommandModeMergeFolders(const CStringW& settings, CStringArrayW& log) {
   return RunMergeByName<CMergeByNameSettings>(
       settings, log, "Settings file does not exist", "Using settings file",
       [](CMergeByNameSettings& record, CStringArrayW& problems) { return MergeFromFolders(record, problems, 0); });
 }
 
-RunOutcome CommandModeMergeSimilar(const CStringA& settings, CStringArrayW& log) {
+RunOutcome CommandModeMergeSimilar(const CStringW& settings, CStringArrayW& log) {
   return RunMergeByName<CMergeSimilarSettings>(
       settings, log, "Settings file does not exist:", "Using settings file:",
       [](CMergeSimilarSettings& record, CStringArrayW& problems) { return MergeSimilarFiles(record, problems, 0); });
 }
 
-RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& log) {
+RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& log) {
   return Guarded(log, [&] {
-    if (!FileExistsA(settings)) {
-      AddLogLine(log, "Settings file does not exist:", settings);
+    if (!FileExists(settings)) {
+      AddLogLineW(log, "Settings file does not exist:", settings);
       return RunOutcome::NothingRan;
     }
-    AddLogLine(log, "Using settings file:", settings);
+    AddLogLineW(log, "Using settings file:", settings);
     CMergeControlFile control;
     control.SetDefaults();
     CStringArrayW errors;
     // Checked whole first, then read again job by job: the jobs are never
     // all held at once.
-    if (!CheckMergeControlFile(control, ToWide(settings), errors)) {
-      AddLogLine(log, "Failed to load control file:", settings);
+    if (!CheckMergeControlFile(control, settings, errors)) {
+      AddLogLineW(log, "Failed to load control file:", settings);
       for (INT_PTR i = 0; i < errors.GetCount(); ++i) log.Add(errors[i]);
       return RunOutcome::NothingRan;
     }
@@ -503,12 +493,12 @@ RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& 
     // differ from the names asked for.
     if (!control.MergedOutputs.IsEmpty()) AddSavedOutputs(log, control.MergedOutputs);
     if (ran && MergedEveryJob(control)) return RunOutcome::Done;
-    AddLogLine(log, "Failed to execute control file:", settings);
+    AddLogLineW(log, "Failed to execute control file:", settings);
     return RunOutcome::Failed;
   });
 }
 
-// ---- the four modes with a settings cabinet (wide paths)
+// ---- the four modes with a settings cabinet
 
 RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
                                   CStringArrayW& log) {
@@ -584,46 +574,48 @@ RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& 
 
 RunOutcome CommandModeDeletePagesInFolder(const CStringW& folder, const CStringW& settings,
                                           const CStringW& outputFolder, CStringArrayW& log) {
-  return RunWideFolder(folder, log, [&](const CStringW& file) {
+  return RunFolder(folder, log, true, [&](const CStringW& file) {
     return CommandModeDeletePages(file, settings, outputFolder, log);
   });
 }
 
 RunOutcome CommandModeExtractPagesInFolder(const CStringW& folder, const CStringW& settings,
                                            const CStringW& outputFolder, CStringArrayW& log) {
-  return RunWideFolder(folder, log, [&](const CStringW& file) {
+  return RunFolder(folder, log, true, [&](const CStringW& file) {
     return CommandModeExtractPages(file, settings, outputFolder, log);
   });
 }
 
 RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings,
                                                  CStringArrayW& log) {
-  return RunWideFolder(folder, log,
-                       [&](const CStringW& file) { return CommandModeSeparateByPageSize(file, settings, log); });
+  return RunFolder(folder, log, true,
+                   [&](const CStringW& file) { return CommandModeSeparateByPageSize(file, settings, log); });
 }
 
 RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings,
                                                  CStringArrayW& log) {
-  return RunWideFolder(folder, log,
-                       [&](const CStringW& file) { return CommandModeFindDuplicatePages(file, settings, log); });
+  return RunFolder(folder, log, true,
+                   [&](const CStringW& file) { return CommandModeFindDuplicatePages(file, settings, log); });
 }
 
 // ---- the run
 
 namespace {
 
+// The paths are converted to wide once, here; every runner takes them so.
 struct Environment {
-  CStringA sequence, settings, inputFile, inputFolder, outputFolder, logFile, mode, timeLimit;
+  CStringW sequence, settings, inputFile, inputFolder, outputFolder, logFile;
+  CStringA mode, timeLimit;
 };
 
 RunOutcome RunMode(const Environment& env, CStringArrayW& log) {
   const CStringA& mode = env.mode;
   const bool hasInput = !env.inputFile.IsEmpty() || !env.inputFolder.IsEmpty();
   const bool inFolder = !env.inputFolder.IsEmpty();
-  const CStringW settingsW = ToWide(env.settings);
-  const CStringW inputW = ToWide(env.inputFile);
-  const CStringW folderW = ToWide(env.inputFolder);
-  const CStringW outputW = ToWide(env.outputFolder);
+  const CStringW& settings = env.settings;
+  const CStringW& input = env.inputFile;
+  const CStringW& folder = env.inputFolder;
+  const CStringW& output = env.outputFolder;
   const bool needsInput = IsMode(mode, "Split") || IsMode(mode, "RenameFile") ||
                           IsMode(mode, "SeparateByPageSize") || IsMode(mode, "FindDuplicatePages");
   if (needsInput && !hasInput) {
@@ -631,58 +623,60 @@ RunOutcome RunMode(const Environment& env, CStringArrayW& log) {
     return RunOutcome::NothingRan;
   }
   // A FIFO or a device would hold the run: named, and nothing runs.
-  if (LogNotRegularFile(log, settingsW)) return RunOutcome::NothingRan;
-  if (!inFolder && LogNotRegularFile(log, inputW)) return RunOutcome::Failed;
+  if (LogNotRegularFile(log, settings)) return RunOutcome::NothingRan;
+  if (!inFolder && LogNotRegularFile(log, input)) return RunOutcome::Failed;
   if (IsMode(mode, "Split"))
-    return inFolder ? CommandModeSplitFolder(env.inputFolder, env.settings, log)
-                    : CommandModeSplit(env.inputFile, env.settings, log);
-  if (IsMode(mode, "MergeControlFile")) return CommandModeMergeControlFile(env.settings, log);
-  if (IsMode(mode, "MergeSimilar")) return CommandModeMergeSimilar(env.settings, log);
-  if (IsMode(mode, "MergeFolders")) return CommandModeMergeFolders(env.settings, log);
-  if (IsMode(mode, "Merge")) return CommandModeMerge(env.settings, log);
+    return inFolder ? CommandModeSplitFolder(folder, settings, log)
+                    : CommandModeSplit(input, settings, log);
+  if (IsMode(mode, "MergeControlFile")) return CommandModeMergeControlFile(settings, log);
+  if (IsMode(mode, "MergeSimilar")) return CommandModeMergeSimilar(settings, log);
+  if (IsMode(mode, "MergeFolders")) return CommandModeMergeFolders(settings, log);
+  if (IsMode(mode, "Merge")) return CommandModeMerge(settings, log);
   if (IsMode(mode, "DeletePages") || IsMode(mode, "ExtractPages")) {
-    if (env.outputFolder.IsEmpty()) {
+    if (output.IsEmpty()) {
       AddLogLine(log, "Output folder is not specified", "");
       return RunOutcome::NothingRan;
     }
-    if (!IsFolderA(env.outputFolder)) {
-      AddLogLine(log, "Output folder does not exist:", env.outputFolder);
+    if (!IsFolder(output)) {
+      AddLogLineW(log, "Output folder does not exist:", output);
       return RunOutcome::NothingRan;
     }
     if (IsMode(mode, "DeletePages"))
-      return inFolder ? CommandModeDeletePagesInFolder(folderW, settingsW, outputW, log)
-                      : CommandModeDeletePages(inputW, settingsW, outputW, log);
-    return inFolder ? CommandModeExtractPagesInFolder(folderW, settingsW, outputW, log)
-                    : CommandModeExtractPages(inputW, settingsW, outputW, log);
+      return inFolder ? CommandModeDeletePagesInFolder(folder, settings, output, log)
+                      : CommandModeDeletePages(input, settings, output, log);
+    return inFolder ? CommandModeExtractPagesInFolder(folder, settings, output, log)
+                    : CommandModeExtractPages(input, settings, output, log);
   }
   if (IsMode(mode, "RenameFile"))
-    return inFolder ? CommandModeRenameFilesInFolder(env.inputFolder, env.settings, log)
-                    : CommandModeRenameFile(env.inputFile, env.settings, log);
+    return inFolder ? CommandModeRenameFilesInFolder(folder, settings, log)
+                    : CommandModeRenameFile(input, settings, log);
   if (IsMode(mode, "SeparateByPageSize"))
-    return inFolder ? CommandModeSeparateByPageSizeInFolder(folderW, settingsW, log)
-                    : CommandModeSeparateByPageSize(inputW, settingsW, log);
+    return inFolder ? CommandModeSeparateByPageSizeInFolder(folder, settings, log)
+                    : CommandModeSeparateByPageSize(input, settings, log);
   if (IsMode(mode, "FindDuplicatePages"))
-    return inFolder ? CommandModeFindDuplicatePagesInFolder(folderW, settingsW, log)
-                    : CommandModeFindDuplicatePages(inputW, settingsW, log);
+    return inFolder ? CommandModeFindDuplicatePagesInFolder(folder, settings, log)
+                    : CommandModeFindDuplicatePages(input, settings, log);
   AddLogLine(log, "Unknown batch processing mode:", mode);
   return RunOutcome::NothingRan;
 }
 
+// A path variable without its quotes, as a wide path.
+CStringW GetPathEnv(const char* name, bool stripQuotes) {
+  CStringA value = GetEnv(name);
+  if (stripQuotes) StripQuotes(value);
+  return ToWide(value);
+}
+
 Environment ReadEnvironment() {
   Environment env;
-  env.sequence = GetEnv("FOLINAR");
-  env.settings = GetEnv("FOLINAR_CONFIG_FILE");
-  env.inputFile = GetEnv("FOLINAR_INPUT_FILE");
-  env.inputFolder = GetEnv("FOLINAR_INPUT_FOLDER");
-  env.outputFolder = GetEnv("FOLINAR_OUTPUT_FOLDER");
-  env.logFile = GetEnv("FOLINAR_LOG_FILE");
+  env.sequence = GetPathEnv("FOLINAR", false);
+  env.settings = GetPathEnv("FOLINAR_CONFIG_FILE", true);
+  env.inputFile = GetPathEnv("FOLINAR_INPUT_FILE", true);
+  env.inputFolder = GetPathEnv("FOLINAR_INPUT_FOLDER", true);
+  env.outputFolder = GetPathEnv("FOLINAR_OUTPUT_FOLDER", true);
+  env.logFile = GetPathEnv("FOLINAR_LOG_FILE", true);
   env.mode = GetEnv("FOLINAR_MODE");
   env.timeLimit = GetEnv("FOLINAR_TIME_LIMIT");
-  StripQuotes(env.inputFolder);
-  StripQuotes(env.inputFile);
-  StripQuotes(env.settings);
-  StripQuotes(env.logFile);
-  StripQuotes(env.outputFolder);
   env.mode.Trim();
   env.timeLimit.Trim();
   return env;
@@ -697,8 +691,8 @@ void RunEnvironmentBatchMode(void*) {
     const Environment env = ReadEnvironment();
     CStringArrayW log;
     AddLogLine(log, "Batch processing mode:", env.mode);
-    if (!env.logFile.IsEmpty()) AddLogLine(log, "Using log file:", env.logFile);
-    const CStringW logFile = ToWide(env.logFile);
+    if (!env.logFile.IsEmpty()) AddLogLineW(log, "Using log file:", env.logFile);
+    const CStringW& logFile = env.logFile;
 
     RunOutcome outcome = RunOutcome::Done;
     int seconds = 0;
@@ -735,8 +729,9 @@ void RunEnvironmentBatchMode(void*) {
     // waits for ever.
     PrintLogLines(log);
     if (!logFile.IsEmpty() && !WriteBatchModeLog(logFile, log)) {
-      std::fprintf(stderr, "Failed to write the log file: %s\n", env.logFile.GetString());
-      LogValue("Failed to write the log file:", env.logFile, 0);
+      const CStringA narrowLogFile = ToNarrow(logFile);
+      std::fprintf(stderr, "Failed to write the log file: %s\n", narrowLogFile.GetString());
+      LogValue("Failed to write the log file:", narrowLogFile, 0);
       outcome = Worse(outcome, RunOutcome::Failed);
     }
     std::fflush(stderr);

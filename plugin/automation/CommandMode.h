@@ -30,16 +30,16 @@ void RunEnvironmentBatchMode(void* clientData);
 // (texts longer than one character), then trims white space at both ends.
 void StripQuotes(CStringA& text);
 
-RunOutcome RunSequenceFile(const CStringA& path, CStringArrayW& log);
+RunOutcome RunSequenceFile(const CStringW& path, CStringArrayW& log);
 
-RunOutcome CommandModeSplit(const CStringA& input, const CStringA& settings, CStringArrayW& log);
-RunOutcome CommandModeSplitFolder(const CStringA& folder, const CStringA& settings, CStringArrayW& log);
-RunOutcome CommandModeRenameFile(const CStringA& input, const CStringA& settings, CStringArrayW& log);
-RunOutcome CommandModeRenameFilesInFolder(const CStringA& folder, const CStringA& settings, CStringArrayW& log);
-RunOutcome CommandModeMerge(const CStringA& settings, CStringArrayW& log);
-RunOutcome CommandModeMergeFolders(const CStringA& settings, CStringArrayW& log);
-RunOutcome CommandModeMergeSimilar(const CStringA& settings, CStringArrayW& log);
-RunOutcome CommandModeMergeControlFile(const CStringA& settings, CStringArrayW& log);
+RunOutcome CommandModeSplit(const CStringW& input, const CStringW& settings, CStringArrayW& log);
+RunOutcome CommandModeSplitFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log);
+RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings, CStringArrayW& log);
+RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log);
+RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log);
+RunOutcome CommandModeMergeFolders(const CStringW& settings, CStringArrayW& log);
+RunOutcome CommandModeMergeSimilar(const CStringW& settings, CStringArrayW& log);
+RunOutcome CommandModeMergeControlFile(const CStringW& settings, CStringArrayW& log);
 RunOutcome CommandModeDeletePages(const CStringW& input, const CStringW& settings, const CStringW& outputFolder,
                                   CStringArrayW& log);
 RunOutcome CommandModeDeletePagesInFolder(const CStringW& folder, const CStringW& settings,

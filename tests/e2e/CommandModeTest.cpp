@@ -235,6 +235,63 @@ TEST_F(CommandMode, SplitOverAFolder) {
   EXPECT_TRUE(Has(lines, "Using settings file: " + dir / "split.cfs")) << Joined(lines);
 }
 
+// Every mode reaches its files by one road: a quoted folder with accents
+// and CJK in its name, given through a symbolic link, holds one PDF and a
+// folder named like a PDF; the split and the page delete both find the one
+// PDF, name the paths as given, and leave the inputs as they were.
+TEST_F(CommandMode, EveryModeFindsTheSameFilesThroughALinkedFolder) {
+  const std::string real = dir / "r\xC3\xA9el \xE6\x97\xA5", folder = dir / "l\xC3\xAFen";
+  std::filesystem::create_directories(real + "/sub.pdf");
+  std::filesystem::create_directory_symlink(real, folder);
+  const std::string input =
+      MakeWordsPdf(real + "/\xC3\xA9t\xC3\xA9.pdf", {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"});
+  const std::string before = testsupport::ReadFile(input);
+  const std::string parts = dir / "parts", out = dir / "out \xC3\xA9";
+  std::filesystem::create_directories(parts);
+  std::filesystem::create_directories(out);
+  testsupport::WriteFile(dir / "split.cfs", SplitProfile(parts));
+  testsupport::WriteFile(dir / "delete.cfs", Settings(R"("SearchList": { "text": "Beta" })"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> variables;
+    std::string folderLine;
+  } cases[] = {
+      {"split", {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=\"" + dir / "split.cfs" + "\""}, ""},
+      {"page delete",
+       {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + dir / "delete.cfs", "FOLINAR_OUTPUT_FOLDER=\"" + out + "\""},
+       "Input folder:  " + folder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(log());
+    auto vars = c.variables;
+    vars.push_back("FOLINAR_INPUT_FOLDER=\"" + folder + "\"");
+    vars.push_back("FOLINAR_LOG_FILE=" + log());
+    auto run = Run(vars);
+    auto lines = LogLines(log());
+    EXPECT_EQ(run.status, kDone) << run.err << Joined(lines);
+    if (!c.folderLine.empty()) {
+      EXPECT_TRUE(Has(lines, c.folderLine)) << Joined(lines);
+      EXPECT_TRUE(Has(lines, "Number of PDF files:  1")) << Joined(lines);
+    }
+    EXPECT_TRUE(Has(lines, "Using input file: " + folder + "/\xC3\xA9t\xC3\xA9.pdf")) << Joined(lines);
+    // The folder is no input.
+    for (const auto& line : lines) EXPECT_EQ(line.find("sub.pdf"), std::string::npos) << line;
+    EXPECT_EQ(testsupport::ReadFile(input), before);
+  }
+  auto split = Files(parts);
+  ASSERT_EQ(split.size(), 2u) << Joined(split);
+  for (const auto& f : split) {
+    EXPECT_TRUE(QpdfCheck(parts + "/" + f)) << f;
+    EXPECT_EQ(Pages(parts + "/" + f), 3) << f;
+  }
+  const std::string kept = out + "/\xC3\xA9t\xC3\xA9.pdf";
+  ASSERT_TRUE(QpdfCheck(kept));
+  EXPECT_EQ(Pages(kept), 5);
+  EXPECT_EQ(Text(kept).find("Beta"), std::string::npos);
+  EXPECT_EQ(Files(real), (std::vector<std::string>{"sub.pdf", "\xC3\xA9t\xC3\xA9.pdf"}));
+}
+
 // What became of each input is in the log: a damaged file that was
 // repaired, one that does not open with its reason, a folder that is not
 // there (not an empty one), and a split that found nothing to split by.
