@@ -240,7 +240,7 @@ TEST_F(CommandMode, SplitOverAFolder) {
 // folder named like a PDF; the split and the page delete both find the one
 // PDF, name the paths as given, and leave the inputs as they were.
 TEST_F(CommandMode, EveryModeFindsTheSameFilesThroughALinkedFolder) {
-  const std::string real = dir / "r\xC3\xA9el \xE6\x97\xA5", folder = dir / "l\xC3\xAFen";
+  const std::string real = dir / "r\xC3\xA9" "el \xE6\x97\xA5", folder = dir / "l\xC3\xAF" "en";
   std::filesystem::create_directories(real + "/sub.pdf");
   std::filesystem::create_directory_symlink(real, folder);
   const std::string input =
