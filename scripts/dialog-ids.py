@@ -15,8 +15,10 @@ names. Where those dialogs give the number two names, or none, the number is
 left as it is and listed: convert it by hand.
 
 Only numbers in places that take an id are looked at (calls that take a
-control id, message-map entries, data exchange, the answers of a test, tables
-of ids, id constants), so a page count of 1000 is never taken for a control.
+control id, a dialog class made with one of its controls, message-map entries,
+data exchange, the answers of a test, tables of ids, id constants and the
+bounds they are compared with), so a page count of 1000 is never taken for a
+control.
 Both convert and check are idempotent and read the same places: whatever
 convert leaves is what check reports.
 """
@@ -372,15 +374,20 @@ def control_place(ctx, p, n):
     name, arg, open_at, br = enclosing_call(m, p)
     if br == "(" and arg in CONTROL_ARGS.get(name, ()):
         return "call"
+    # a dialog class made with a control of its own: CDlgTextSearchBase(IDD, "...", 1388, parent)
+    if br == "(" and n >= 1000 and name in ctx.classes and \
+            any(n in ctx.dialogs[d][1] for d in ctx.classes[name]):
+        return "call"
     if br == "(" and name in ("SetBoldFont", "Item", "SetCheck"):
         return False
     before = m[max(0, p - 80):p]
     after = m[p:p + 40]
-    # declarations and comparisons of ids: constexpr int kBrowse = 1009; case 1009: id == 1009
+    # declarations and comparisons of ids: constexpr int kBrowse = 1009; case 1009: id == 1009;
+    # the bound of a run of ids: for (int id = IDC_FIRST; id <= 1074; ++id)
     if re.search(r"\b(case)\s+$", before):
         return True
     if re.search(r"\b(k\w+|id|Id|\w+Id|\w+ID|ctrl\w*|control\w*|button\w*|radio\w*|edit\w*|check\w*|"
-                 r"nID\w*|idc\w*|IDC_\w+)\s*(=|==|!=)\s*$", before) and n >= 1000:
+                 r"nID\w*|idc\w*|IDC_\w+)\s*(=|==|!=|<=|>=|<|>)\s*$", before) and n >= 1000:
         return True
     if br == "{" and n >= 1000:
         # a list or table of ids: for (int id : {1001, 1002}), {1025, 155}, {&m_link, 1432, "..."},

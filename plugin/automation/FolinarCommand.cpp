@@ -11,6 +11,7 @@
 #include "portfolio/ExtractionLimits.h"
 #include "portfolio/ExtractionRun.h"
 #include "portfolio/PortfolioExtractor.h"
+#include "selection/SeparatorPages.h"
 #include "split/DlgSplitSettings.h"
 #include "split/SplitCommand.h"
 
@@ -55,20 +56,20 @@ void CFolinarCommand::DescribeParams(ASCab params, ASCab desc) {
       break;
     case SplitModeSeparatorPages:
       switch (output.SeparatorType) {
-        case 0:
+        case kSeparatorBlank:
           method = "Split by blank page";
           break;
-        case 1:
+        case kSeparatorAlmostBlank:
           method = "Split by blank image page";
           break;
-        case 2:
+        case kSeparatorMatchingText:
           method.Format("Split by separator page with matching text: %s",
                         ToNarrow(output.SeparatorQuery.Pattern).GetString());
           break;
-        case 3:
+        case kSeparatorTextChange:
           method = "Split at the page where text changes";
           break;
-        case 4:
+        case kSeparatorPatternChange:
           method.Format("Split where pattern changes: %s", ToNarrow(output.TextChangeQuery.Pattern).GetString());
           break;
         default:

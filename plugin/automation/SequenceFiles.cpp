@@ -457,7 +457,8 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target) {
   ASCabPutCab(root, "Commands", commands);
 
   ASCab input = ASCabNew();
-  ASInt32 variation = workflow.m_inputs.empty() ? 2 : (workflow.m_inputs.front().m_isFolder ? 1 : 0);
+  ASInt32 variation = kInputAskUser;
+  if (!workflow.m_inputs.empty()) variation = workflow.m_inputs.front().m_isFolder ? kInputFolder : kInputListedFiles;
   ASCabPutInt(input, "FileVariation", variation);
   ASCab paths = ASCabNew();
   for (size_t i = 0; i < workflow.m_inputs.size(); ++i) {
@@ -474,7 +475,7 @@ bool ConvertSequenceToCab(const CSEQUWorkflow& workflow, CAcrobatCab& target) {
   ASCabPutCab(root, "Input", input);
 
   ASCab output = ASCabNew();
-  ASCabPutInt(output, "FileVariation", 3);
+  ASCabPutInt(output, "FileVariation", kOutputNotSaved);
   ASCabPutCab(root, "Output", output);
   return true;
 }

@@ -18,6 +18,21 @@
 template <typename T>
 using OCArray = std::vector<T>;
 
+// Where a sequence takes its input files from ("FileVariation" of "Input").
+enum : int {
+  kInputListedFiles = 0,
+  kInputFolder = 1,
+  kInputAskUser = 2,
+};
+
+// Where a sequence puts its outputs ("FileVariation" of "Output").
+enum : int {
+  kOutputPreselectedFolder = 0,
+  kOutputChosenFolder = 1,
+  kOutputInputFileFolder = 2,
+  kOutputNotSaved = 3,
+};
+
 // Item type codes of the XML form, by the `type` attribute.
 enum : int {
   kSequItemNone = 0,

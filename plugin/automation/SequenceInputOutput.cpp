@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "automation/SequenceFiles.h"
 #include "automation/SequencePlayer.h"
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
@@ -286,9 +287,9 @@ bool CSequencePlayer::OpenInputDocument(const CStringA& path, CAcrobatDoc& doc, 
 }
 
 bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc& doc, CAcrobatCab& output) {
-  ASInt32 variation = 2;
-  output.GetInt("FileVariation", variation, 2);
-  if (variation == 3) return true;
+  ASInt32 variation = kOutputInputFileFolder;
+  output.GetInt("FileVariation", variation, kOutputInputFileFolder);
+  if (variation == kOutputNotSaved) return true;
   bool addToBaseName = output.GetBool("AddToBaseName", false);
   bool dontOverwrite = output.GetBool("DontOverwrite", true);
   bool optimize = output.GetBool("OptimizePDF", true);
@@ -313,7 +314,7 @@ bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc&
     }
   };
   switch (variation) {
-    case 0: {
+    case kOutputPreselectedFolder: {
       if (m_alternativeDestinationMode) {
         path = m_alternativeDestination;
         AddTrailingSlashA(path);
@@ -339,7 +340,7 @@ bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc&
       path += kPathSeparatorTextA + outputName;
       break;
     }
-    case 1:
+    case kOutputChosenFolder:
       if (m_alternativeDestinationMode) {
         intoAlternativeDestination();
         break;
@@ -349,7 +350,7 @@ bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc&
       LogValue("ERROR: The sequence asks for its output folder in a dialog, which an unattended run cannot show",
                "", 2);
       return false;
-    case 2:
+    case kOutputInputFileFolder:
       if (m_alternativeDestinationMode) intoAlternativeDestination();
       else path = drive + dir + outputName;
       break;

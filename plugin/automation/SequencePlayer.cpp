@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "automation/SequenceFiles.h"
 #include "common/ActivityLog.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
@@ -149,12 +150,12 @@ bool CSequencePlayer::LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& comma
   ASInt32 variation = -1;
   input.GetInt("FileVariation", variation, -1);
   if (!source.IsEmpty()) {
-    LogValue(variation == 1 ? "Alternative source folder path" : "Source file path", source, 1);
+    LogValue(variation == kInputFolder ? "Alternative source folder path" : "Source file path", source, 1);
     ListAlternativeSource(source, extensions, inputFiles);
     return true;
   }
   switch (variation) {
-    case 0: {
+    case kInputListedFiles: {
       CAcrobatCab paths(1);
       if (!input.GetCab("PreselectedFilesPaths", paths)) return false;
       if (!ListPreselectedFiles(paths, extensions, inputFiles)) {
@@ -163,13 +164,13 @@ bool CSequencePlayer::LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& comma
       }
       return true;
     }
-    case 1:
+    case kInputFolder:
       if (!ListPreselectedFolder(input, extensions, inputFiles)) {
         LogValue("No pre-selected folder/file paths available", "", 1);
         return false;
       }
       return true;
-    case 2:
+    case kInputAskUser:
       // Files chosen in a dialog: nobody is there to choose them.
       LogValue("Prompting user for the input document.", "", 1);
       LogValue("ERROR: The sequence asks for its input files in a dialog, which an unattended run cannot show", "",

@@ -123,7 +123,8 @@ bool CheckHostVersion() {
 void SplitDocumentProc(void*) {
   if (!CheckHostVersion()) return;
   CAcrobatDoc document(true);
-  if (document.RequestDocPermission(4) != 0 || document.RequestDocPermission(5) != 0) {
+  if (document.RequestDocPermission(PDPermReqOprCopy) != 0 ||
+      document.RequestDocPermission(PDPermReqOprAccessible) != 0) {
     ShowLangAlert("IDS_SECURITY_NOT_PERMITING");
     return;
   }
@@ -188,7 +189,8 @@ void SplitDocumentProc(void*) {
 void SeparatePagesBySizeProc(void*) {
   if (!CheckHostVersion()) return;
   CAcrobatDoc document(true);
-  if (document.RequestDocPermission(4) != 0 || document.RequestDocPermission(5) != 0) {
+  if (document.RequestDocPermission(PDPermReqOprCopy) != 0 ||
+      document.RequestDocPermission(PDPermReqOprAccessible) != 0) {
     ShowLangAlert("IDS_SECURITY_NOT_PERMITING");
     return;
   }

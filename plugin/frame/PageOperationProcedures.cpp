@@ -35,7 +35,7 @@ int CheckDocumentForPageDeletion(CAcrobatDoc& document) {
     AVAlertNote("Please open a document for processing. There are no open documents to work on.");
     return 0;
   }
-  if (document.RequestPagePermission(3) != 0) {
+  if (document.RequestPagePermission(PDPermReqOprModify) != 0) {
     AVAlertNote("Security settings do not permit deleting pages from this document.");
     return 0;
   }

@@ -35,7 +35,7 @@ bool CanDeletePagesFrom(CAcrobatDoc& document, int& pageCount) {
     AVAlertNote("The current document has just one page. Cannot delete any pages.");
     return false;
   }
-  if (document.RequestDocPermission(4) != 0 || document.RequestDocPermission(PDPermReqOprModify) != 0) {
+  if (document.RequestDocPermission(PDPermReqOprCopy) != 0 || document.RequestDocPermission(PDPermReqOprModify) != 0) {
     AVAlertNote("Document security settings do not permit document modifications.");
     return false;
   }
@@ -58,7 +58,7 @@ BookmarkTitleChoice& LastBookmarkTitles() {
 void ExtractBookmarkedPagesProc(void*) {
   if (!CheckHostVersion()) return;
   CAcrobatDoc document(true);
-  if (document.RequestDocPermission(4) != 0) {
+  if (document.RequestDocPermission(PDPermReqOprCopy) != 0) {
     AVAlertNote("Document security settings do not permit page extraction.");
     return;
   }
@@ -176,7 +176,7 @@ void DeletePagesByTextSearchProc(void*) {
 void ExtractPagesByTextSearchProc(void*) {
   if (!CheckHostVersion()) return;
   CAcrobatDoc document(true);
-  if (document.RequestDocPermission(5) != 0) {
+  if (document.RequestDocPermission(PDPermReqOprAccessible) != 0) {
     AVAlertNote("Document security settings do not permit page copying or extraction.");
     return;
   }

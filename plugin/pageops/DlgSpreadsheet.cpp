@@ -84,7 +84,7 @@ BOOL CDlgSpreadsheet::OnInitDialog() {
   m_grid.SetModified(FALSE, -1, -1);
   if (!OkText.IsEmpty()) SetDlgItemText(IDOK, OkText);
   if (!CancelText.IsEmpty()) SetDlgItemText(IDCANCEL, CancelText);
-  for (int id = IDC_SPREADSHEET_EDITABLE_SAMPLE; id <= 1074; ++id)
+  for (int id = IDC_SPREADSHEET_EDITABLE_SAMPLE; id <= IDC_SPREADSHEET_READONLY_TEXT; ++id)
     if (CWnd* legend = GetDlgItem(id)) legend->ShowWindow(SW_HIDE);
   CStringW title;
   title.Format(u"%s - %d record(s)", Caption.GetString(), m_grid.GetRowCount() - 1);

@@ -44,7 +44,7 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
                          CStringArrayW& textFiles, CStringArray& batesTexts) {
   CAcrobatDoc doc;
   if (!doc.OpenDocument(source)) return false;
-  if (doc.RequestPagePermission(5) != 0) return false;
+  if (doc.RequestPagePermission(PDPermReqOprAccessible) != 0) return false;
   CStringW name = GetFileNameWithoutExt(source);
   CStringW pdfFolder = outputFolder + u"PDF" + kPathSeparator;
   CStringW tiffFolder = outputFolder + u"TIFF and TEXT" + kPathSeparator;

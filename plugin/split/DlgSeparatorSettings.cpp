@@ -9,6 +9,7 @@
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
+#include "selection/SeparatorPages.h"
 #include "split/DlgTextFromPage.h"
 #include "split/DlgTextSearch.h"
 #include "split/SplitOutputSettings.h"
@@ -322,16 +323,16 @@ bool EditQuery(CWnd* parent, CTextQuery& query) {
 
 bool EditSeparatorOptions(CWnd* parent, int separatorType, CSplitOutputSettings& output) {
   switch (separatorType) {
-    case 1: {
+    case kSeparatorAlmostBlank: {
       CDlgBlankPageSettings dialog(parent);
       dialog.m_threshold = output.BlankImageThreshold;
       if (dialog.DoModal() != IDOK) return false;
       output.BlankImageThreshold = dialog.m_threshold;
       return true;
     }
-    case 2: return EditQuery<CDlgTextSeparatorSettings>(parent, output.SeparatorQuery);
-    case 7: return EditQuery<CDlgListOfKeywordsSettings>(parent, output.SeparatorQuery);
-    case 5: {
+    case kSeparatorMatchingText: return EditQuery<CDlgTextSeparatorSettings>(parent, output.SeparatorQuery);
+    case kSeparatorKeywords: return EditQuery<CDlgListOfKeywordsSettings>(parent, output.SeparatorQuery);
+    case kSeparatorSizeChange: {
       CDlgSplitByPageSizeOptions dialog(parent);
       dialog.m_tolerance = output.BlankImageThreshold;
       dialog.m_combine = output.TextChangeQuery.CombineIntoOneDocumentBasedOnText;
@@ -340,7 +341,7 @@ bool EditSeparatorOptions(CWnd* parent, int separatorType, CSplitOutputSettings&
       output.TextChangeQuery.CombineIntoOneDocumentBasedOnText = dialog.m_combine != 0;
       return true;
     }
-    case 6: {
+    case kSeparatorStamp: {
       CDlgSplitByStampedPages dialog(parent);
       dialog.m_combine = output.TextChangeQuery.CombineIntoOneDocumentBasedOnText;
       if (dialog.DoModal() != IDOK) return false;

@@ -17,6 +17,7 @@
 #include "split/DlgDocumentSpecificRules.h"
 #include "split/DlgOutputOptions.h"
 #include "split/DlgScripts.h"
+#include "selection/SeparatorPages.h"
 #include "split/DlgSeparatorSettings.h"
 #include "split/DlgSelectInputTextFile.h"
 #include "split/DlgTextFromPage.h"
@@ -47,29 +48,34 @@ struct ComboItem {
 };
 
 const ComboItem kPrefixes[] = {
-    {"IDS_PREFIX_NONE", 0},
-    {"IDS_PREFIX_AUTOINCREMENT_NUMBER", 13},
-    {"Use auto-incrementing number (with leading zeroes)", 16},
-    {"IDS_PREFIX_FILENAME", 1},
-    {"IDS_PREFIX_TODAYSDATE", 2},
-    {"IDS_PREFIX_DATE_DMY", 6},
-    {"IDS_PREFIX_DATE_MY", 7},
-    {"IDS_PREFIX_DATE_YEAR", 8},
-    {"IDS_PREFIX_DATE_YEAR_HMS", 11},
-    {"IDS_PREFIX_WINDOWS_USER_NAME", 9},
-    {"IDS_PREFIX_COMPUTER_NAME", 10},
-    {"IDS_PREFIX_DOCUMENT_TITLE", 3},
-    {"IDS_PREFIX_DOCUMENT_AUTHOR", 4},
-    {"IDS_PREFIX_DOCUMENT_CREATE", 5},
-    {"IDS_PREFIX_NUM_PAGES_4", 12},
-    {"Bates Numbers Range", 14},
-    {"Bates Numbers (First Page)", 15},
+    {"IDS_PREFIX_NONE", AutoPrefixNone},
+    {"IDS_PREFIX_AUTOINCREMENT_NUMBER", AutoPrefixCounter},
+    {"Use auto-incrementing number (with leading zeroes)", AutoPrefixPaddedCounter},
+    {"IDS_PREFIX_FILENAME", AutoPrefixInputFilename},
+    {"IDS_PREFIX_TODAYSDATE", AutoPrefixTodaysDate},
+    {"IDS_PREFIX_DATE_DMY", AutoPrefixDateDayMonthYear},
+    {"IDS_PREFIX_DATE_MY", AutoPrefixDateMonthYear},
+    {"IDS_PREFIX_DATE_YEAR", AutoPrefixDateYear},
+    {"IDS_PREFIX_DATE_YEAR_HMS", AutoPrefixDateAndTime},
+    {"IDS_PREFIX_WINDOWS_USER_NAME", AutoPrefixUserName},
+    {"IDS_PREFIX_COMPUTER_NAME", AutoPrefixComputerName},
+    {"IDS_PREFIX_DOCUMENT_TITLE", AutoPrefixDocumentTitle},
+    {"IDS_PREFIX_DOCUMENT_AUTHOR", AutoPrefixDocumentAuthor},
+    {"IDS_PREFIX_DOCUMENT_CREATE", AutoPrefixCreationDate},
+    {"IDS_PREFIX_NUM_PAGES_4", AutoPrefixPageCount},
+    {"Bates Numbers Range", AutoPrefixBatesRange},
+    {"Bates Numbers (First Page)", AutoPrefixFirstBatesNumber},
 };
 
 const ComboItem kSeparators[] = {
-    {"IDS_PAGE_MATCHING_TEXT", 2},      {"IDS_PAGE_CHANGING_TEXT", 3}, {"IDS_PAGE_CHANGING_PATTERN", 4},
-    {"Page With Keywords From List", 7}, {"IDS_PAGE_WITH_RUBBER_STAMP", 6}, {"IDS_BLANK_PAGE", 0},
-    {"IDS_BLANK_IMAGE_PAGE", 1},        {"IDS_PAGE_SIZE_CHANGE", 5},
+    {"IDS_PAGE_MATCHING_TEXT", kSeparatorMatchingText},
+    {"IDS_PAGE_CHANGING_TEXT", kSeparatorTextChange},
+    {"IDS_PAGE_CHANGING_PATTERN", kSeparatorPatternChange},
+    {"Page With Keywords From List", kSeparatorKeywords},
+    {"IDS_PAGE_WITH_RUBBER_STAMP", kSeparatorStamp},
+    {"IDS_BLANK_PAGE", kSeparatorBlank},
+    {"IDS_BLANK_IMAGE_PAGE", kSeparatorAlmostBlank},
+    {"IDS_PAGE_SIZE_CHANGE", kSeparatorSizeChange},
 };
 
 // Texts not given by a key are shown as they are.
@@ -232,14 +238,14 @@ CDlgSplitSettings::CDlgSplitSettings(CWnd* parent) : CAcrobatDialog(static_cast<
   m_naming.OutputFolder = CStringW(DefaultSplitOutputFolder());
   m_naming.UseInputFolder = false;
   m_naming.BaseFilename = u"Split";
-  m_naming.FileAutoPrefix = 1;
+  m_naming.FileAutoPrefix = AutoPrefixInputFilename;
   m_naming.OverwriteExistingFiles = true;
   m_naming.CreateFolders = false;
   m_naming.UseParentBookmarkTitles = false;
   m_naming.UseBookmarkTitlesToNameFiles = true;
   m_naming.MaxLength = 100;
   m_security.SetDefaults();
-  m_splitMode = 0;
+  m_splitMode = SplitModeEqualParts;
 }
 
 CDlgSplitSettings::~CDlgSplitSettings() = default;
@@ -297,7 +303,7 @@ void CDlgSplitSettings::LoadFromProfile() {
   m_output.EqualPagesNumber = ProfileInt("NumEqualPages", 1);
   m_output.StartBookmarkLevel = ProfileInt("StartBookmarkLevel", 1);
   m_output.EndBookmarkLevel = ProfileInt("EndBookmarkLevel", 1);
-  m_output.SeparatorType = ProfileInt("SeparatorType", 0);
+  m_output.SeparatorType = ProfileInt("SeparatorType", kSeparatorBlank);
   m_output.BlankImageThreshold = ProfileInt("BlankPageThreshold", 10);
   CTextQuery& query = m_output.SeparatorQuery;
   query.Pattern = CStringW(win::GetProfileString(kSection, "TextSeparatorPattern", ""));
@@ -311,7 +317,7 @@ void CDlgSplitSettings::LoadFromProfile() {
   query.AreaRight = ASFixed(ProfileInt("TextSeparatorAreaRight", 0));
   query.AreaTop = ASFixed(ProfileInt("TextSeparatorAreaTop", 0));
   query.AreaBottom = ASFixed(ProfileInt("TextSeparatorAreaBottom", 0));
-  m_splitMode = ProfileInt("SplitMode", 2);
+  m_splitMode = ProfileInt("SplitMode", SplitModePageRanges);
   m_output.Linearize = ProfileBool("bLinearize", 0);
   m_output.RemovePageLabels = ProfileBool("bRemovePageLabels", 0);
   m_output.TransferBookmarks = ProfileBool("bTransferBookmarks", 0);
@@ -324,7 +330,7 @@ void CDlgSplitSettings::LoadFromProfile() {
   CStringA folder = win::GetProfileString(kSection, "OutputFolder", nullptr);
   if (folder.IsEmpty()) folder = DefaultSplitOutputFolder();
   m_naming.OutputFolder = CStringW(folder);
-  m_naming.FileAutoPrefix = ProfileInt("FileNameAutoPrefix", 1);
+  m_naming.FileAutoPrefix = ProfileInt("FileNameAutoPrefix", AutoPrefixInputFilename);
   m_naming.CreateFolders = ProfileBool("CreateFoldersForBookmarks", 0);
   m_naming.UseParentBookmarkTitles = ProfileBool("UseBookmarkTitles", 0);
   m_naming.UseBookmarkTitlesToNameFiles = ProfileBool("UseBookmarkTitlesToNameFiles", 1);
@@ -442,30 +448,30 @@ void CDlgSplitSettings::EnableControl(int id, bool enable) {
 
 int CDlgSplitSettings::SelectedSeparatorType() const {
   int item = m_separatorCombo.GetCurSel();
-  return item < 0 ? 0 : int(m_separatorCombo.GetItemData(item));
+  return item < 0 ? kSeparatorBlank : int(m_separatorCombo.GetItemData(item));
 }
 
 void CDlgSplitSettings::CheckSplitModeRadio() {
   int radio = kRadioEqual;
-  if (m_splitMode == 1) {
+  if (m_splitMode == SplitModeBookmarkLevels) {
     radio = kRadioBookmarks;
-  } else if (m_splitMode == 2) {
+  } else if (m_splitMode == SplitModePageRanges) {
     radio = kRadioManual;
-  } else if (m_splitMode == 3) {
+  } else if (m_splitMode == SplitModeSeparatorPages) {
     radio = kRadioSeparators;
     if (!SelectComboItemByData(m_separatorCombo, DWORD_PTR(m_output.SeparatorType))) {
-      m_output.SeparatorType = 0;
-      SelectComboItemByData(m_separatorCombo, 0);
+      m_output.SeparatorType = kSeparatorBlank;
+      SelectComboItemByData(m_separatorCombo, kSeparatorBlank);
     }
   }
   CheckRadioButton(kRadioEqual, kRadioManual, radio);
 }
 
 int CDlgSplitSettings::SplitModeFromRadios() const {
-  if (IsChecked(kRadioManual)) return 2;
-  if (IsChecked(kRadioBookmarks)) return 1;
-  if (IsChecked(kRadioSeparators)) return 3;
-  return 0;
+  if (IsChecked(kRadioManual)) return SplitModePageRanges;
+  if (IsChecked(kRadioBookmarks)) return SplitModeBookmarkLevels;
+  if (IsChecked(kRadioSeparators)) return SplitModeSeparatorPages;
+  return SplitModeEqualParts;
 }
 
 void CDlgSplitSettings::FillNameComponentList() {
@@ -556,7 +562,7 @@ void CDlgSplitSettings::UpdateControls() {
   TransferControls(true);
   EnableControl(IDC_SS_SCRIPT_LINK, IsChecked(IDC_SS_APPLY_SCRIPT));
   EnableControl(IDC_SS_RULES_LINK, IsChecked(IDC_SS_USE_RULES));
-  bool manual = m_splitMode == 2;
+  bool manual = m_splitMode == SplitModePageRanges;
   HTREEITEM selected = m_tree.GetSelectedItem();
   bool rangeSelected = selected && m_tree.GetParentItem(selected);
   for (int id : {IDC_SS_TB_DELETE_ALL, IDC_SS_TB_IMPORT, IDC_SS_IMPORT, IDC_SS_ADD_DOCUMENT, IDC_SS_TB_NEW_DOCUMENT})
@@ -571,14 +577,15 @@ void CDlgSplitSettings::UpdateControls() {
   EnableControl(IDC_SS_PREFIX, true);
   EnableControl(IDC_SS_SECURITY, m_secureOutput);
   EnableControl(IDC_SS_BROWSE, !m_naming.UseInputFolder);
-  bool levels = m_splitMode == 1 && DocumentHasBookmarks;
+  bool levels = m_splitMode == SplitModeBookmarkLevels && DocumentHasBookmarks;
   EnableControl(IDC_SS_LEVEL_FIRST, levels);
   EnableControl(IDC_SS_LEVEL_LAST, levels);
-  EnableControl(IDC_SS_SEPARATOR, m_splitMode == 3);
-  if (m_splitMode == 3) m_output.SeparatorType = SelectedSeparatorType();
+  EnableControl(IDC_SS_SEPARATOR, m_splitMode == SplitModeSeparatorPages);
+  if (m_splitMode == SplitModeSeparatorPages) m_output.SeparatorType = SelectedSeparatorType();
   EnableControl(IDC_SS_SEPARATOR_OPTIONS,
-                m_splitMode == 3 && m_separatorCombo.GetCurSel() >= 0 && SelectedSeparatorType() != 0);
-  EnableControl(IDC_SS_PAGES_EACH, m_splitMode == 0);
+                m_splitMode == SplitModeSeparatorPages && m_separatorCombo.GetCurSel() >= 0 &&
+                    SelectedSeparatorType() != kSeparatorBlank);
+  EnableControl(IDC_SS_PAGES_EACH, m_splitMode == SplitModeEqualParts);
   switch (m_splitMode) {
     case 0:
     case 3: EnableControl(IDOK, m_output.EqualPagesNumber > 0); break;
@@ -607,7 +614,7 @@ void CDlgSplitSettings::OnBookmarkMode() {
 
 void CDlgSplitSettings::OnPrefixChanged() {
   int item = m_prefixCombo.GetCurSel();
-  m_naming.FileAutoPrefix = item < 0 ? 1 : int(m_prefixCombo.GetItemData(item));
+  m_naming.FileAutoPrefix = item < 0 ? AutoPrefixInputFilename : int(m_prefixCombo.GetItemData(item));
 }
 
 void CDlgSplitSettings::OnBaseNameChanged() {
@@ -635,7 +642,7 @@ void CDlgSplitSettings::OnSeparatorOptions() {
   TransferControls(true);
   CTextQuery& change = m_output.TextChangeQuery;
   switch (SelectedSeparatorType()) {
-    case 3: {
+    case kSeparatorTextChange: {
       CDlgTextFromPage area(this);
       if (Document) area.m_document = Document->GetPDDoc();
       area.m_rect = ASFixedRect{change.AreaLeft, change.AreaTop, change.AreaRight, change.AreaBottom};
@@ -653,7 +660,7 @@ void CDlgSplitSettings::OnSeparatorOptions() {
       change.CombineIntoOneDocumentBasedOnText = area.m_combine != 0;
       break;
     }
-    case 4: {
+    case kSeparatorPatternChange: {
       CDlgTextSearch search(this);
       search.m_query = change;
       search.m_caption = "Define Text Pattern";
@@ -817,29 +824,30 @@ bool CDlgSplitSettings::ValidateSettings() {
     ShowLangAlert(key);
     valid = false;
   };
-  if (m_splitMode == 0 && m_output.EqualPagesNumber == 0) fail("IDS_NUM_PAGES_NEED_TO_BE_GREATER_THAN_ZERO");
-  if (m_splitMode == 1 && (m_output.StartBookmarkLevel < 1 || m_output.EndBookmarkLevel < 1))
+  if (m_splitMode == SplitModeEqualParts && m_output.EqualPagesNumber == 0)
+    fail("IDS_NUM_PAGES_NEED_TO_BE_GREATER_THAN_ZERO");
+  if (m_splitMode == SplitModeBookmarkLevels && (m_output.StartBookmarkLevel < 1 || m_output.EndBookmarkLevel < 1))
     fail("IDS_BOOKMARK_LEVELS_ARE_INVALID");
-  if (m_splitMode == 2) {
+  if (m_splitMode == SplitModePageRanges) {
     if (m_tree.GetCount() <= 1) fail("IDS_NO_OUTPUT_DOCUMENTS");
     if (Document && !PageRangesWithinDocument()) ShowLangAlert("IDS_WARNING_ONE_OR_MORE_PAGE_RANGE_IS_OUT_OF_BOUNDS");
   }
-  if (m_splitMode == 3) {
+  if (m_splitMode == SplitModeSeparatorPages) {
     m_output.SeparatorType = SelectedSeparatorType();
     switch (m_output.SeparatorType) {
-      case 2:
+      case kSeparatorMatchingText:
         if (m_output.SeparatorQuery.Pattern.IsEmpty()) fail("IDS_NO_TEXT_PATTERN_SPECIFIED");
         break;
-      case 7:
+      case kSeparatorKeywords:
         if (m_output.SeparatorQuery.Pattern.IsEmpty()) {
           ShowLangAlert("No search keywords specified", "No search keywords specified");
           valid = false;
         }
         break;
-      case 4:
+      case kSeparatorPatternChange:
         if (m_output.TextChangeQuery.Pattern.IsEmpty()) fail("IDS_NO_TEXT_PATTERN_SPECIFIED");
         break;
-      case 3: {
+      case kSeparatorTextChange: {
         const CTextQuery& q = m_output.TextChangeQuery;
         if (IsRectDegenerate(ASFixedRect{q.AreaLeft, q.AreaTop, q.AreaRight, q.AreaBottom}))
           fail("IDS_SEARCH_AREA_IS_EMPTY");

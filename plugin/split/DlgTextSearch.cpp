@@ -151,7 +151,7 @@ void CDlgTextSearchBase::OnOK() {
 // The split's search.
 
 CDlgTextSearch::CDlgTextSearch(CWnd* parent)
-    : CDlgTextSearchBase(IDD, "SplitPatternChanges.htm", 1388, parent) {}
+    : CDlgTextSearchBase(IDD, "SplitPatternChanges.htm", IDC_TS_PATTERN_1388, parent) {}
 
 void CDlgTextSearch::DoDataExchange(CDataExchange* dx) {
   CDlgTextSearchBase::DoDataExchange(dx);
@@ -177,7 +177,7 @@ void CDlgTextSearch::ReadExtra() {
 // The condition of a renaming rule.
 
 CDlgTextSearchRule::CDlgTextSearchRule(CWnd* parent)
-    : CDlgTextSearchBase(IDD, "AutoRenameRule.htm", 1388, parent) {}
+    : CDlgTextSearchBase(IDD, "AutoRenameRule.htm", IDC_TS_PATTERN_1388, parent) {}
 
 void CDlgTextSearchRule::DoDataExchange(CDataExchange* dx) {
   CDlgTextSearchBase::DoDataExchange(dx);
@@ -218,7 +218,7 @@ BEGIN_MESSAGE_MAP(CDlgTextSearchWithFormat, CDlgTextSearchBase)
 END_MESSAGE_MAP()
 
 CDlgTextSearchWithFormat::CDlgTextSearchWithFormat(CWnd* parent)
-    : CDlgTextSearchBase(IDD, "RenamingPDFFiles.htm", 1531, parent) {}
+    : CDlgTextSearchBase(IDD, "RenamingPDFFiles.htm", IDC_TS_PATTERN_1531, parent) {}
 
 void CDlgTextSearchWithFormat::DoDataExchange(CDataExchange* dx) {
   CDlgTextSearchBase::DoDataExchange(dx);

@@ -171,7 +171,7 @@ bool CFileNamePart::SaveToCab(ASCab cab) const {
 
 bool CFileNamePart::LoadFromCab(ASConstCab cab, int depth) {
   LoadFields(kNamePartFields, *this, cab);
-  if (FileConstructionMode >= 10) FileConstructionMode = 0;
+  if (FileConstructionMode > NamePartLookup) FileConstructionMode = NamePartNumber;
   if (!ASCabKnown(cab, "CustomTextW")) CabGetStringAsText(CustomTextW, "CustomText", cab);
   if (ASCabGetCab(cab, "LookupTable")) {
     CabGetTextMap("LookupTable", cab, LookupTable.m_Map);
@@ -236,7 +236,7 @@ void CFileNamingSettings::SetDefaults() {
   OverwriteExistingFiles = true;
   OutputFolder.Empty();
   BaseFilename = u"Doc";
-  FileAutoPrefix = 1;
+  FileAutoPrefix = AutoPrefixInputFilename;
   CreateFolders = false;
   UseParentBookmarkTitles = false;
   UseBookmarkTitlesToNameFiles = true;
@@ -284,7 +284,7 @@ bool CFileNamingSettings::LoadFromCab(ASConstCab cab) {
     CabGetStringAsText(BaseFilename, "BaseFilename", cab);
     CabGetStringAsText(OutputFolder, "OutPutFolder", cab);
   }
-  if (FileAutoPrefix > 16) FileAutoPrefix = 0;
+  if (FileAutoPrefix > AutoPrefixLast) FileAutoPrefix = AutoPrefixNone;
 
   NameParts.RemoveAll();
   int parts = BoundedCount(cab, "NumFileSuffixes");
@@ -326,7 +326,7 @@ CStringW GetFilenamePrefixName(int prefix) {
       u"Bates number (first page)",
       u"Auto-incrementing number (with leading zeroes)",
   };
-  if (prefix >= 0 && prefix <= 16) return names[prefix];
+  if (prefix >= AutoPrefixNone && prefix <= AutoPrefixLast) return names[prefix];
   return u"Unknown filename prefix";
 }
 

@@ -27,6 +27,30 @@ enum {
   NamePartLookup = 9
 };
 
+// Automatic prefixes in front of the base name
+// (CFileNamingSettings::FileAutoPrefix); GetFilenamePrefixName gives each
+// its display name.
+enum {
+  AutoPrefixNone = 0,
+  AutoPrefixInputFilename = 1,
+  AutoPrefixTodaysDate = 2,
+  AutoPrefixDocumentTitle = 3,
+  AutoPrefixDocumentAuthor = 4,
+  AutoPrefixCreationDate = 5,
+  AutoPrefixDateDayMonthYear = 6,
+  AutoPrefixDateMonthYear = 7,
+  AutoPrefixDateYear = 8,
+  AutoPrefixUserName = 9,
+  AutoPrefixComputerName = 10,
+  AutoPrefixDateAndTime = 11,
+  AutoPrefixPageCount = 12,
+  AutoPrefixCounter = 13,
+  AutoPrefixBatesRange = 14,
+  AutoPrefixFirstBatesNumber = 15,
+  AutoPrefixPaddedCounter = 16,
+  AutoPrefixLast = AutoPrefixPaddedCounter
+};
+
 // How deep rule parts may nest children inside children. Deeper levels of
 // a settings file are not read, so a crafted file cannot exhaust the stack.
 constexpr int kMaxNamePartDepth = 16;
@@ -84,7 +108,7 @@ class CFileNamingSettings {
   bool OverwriteExistingFiles = true;
   CStringW OutputFolder;
   CStringW BaseFilename;
-  int FileAutoPrefix = 1;
+  int FileAutoPrefix = AutoPrefixInputFilename;
   bool CreateFolders = false;
   bool UseParentBookmarkTitles = false;
   bool UseBookmarkTitlesToNameFiles = true;

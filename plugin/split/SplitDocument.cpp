@@ -34,12 +34,12 @@ constexpr unsigned kHostLinearizedFlag = 0x400;
 // Automatic prefixes whose text the document does not supply.
 bool IsTypedPrefix(int prefix) {
   switch (prefix) {
-    case 1:   // the input's file name
-    case 3:   // title
-    case 4:   // author
-    case 5:   // creation date
-    case 14:  // Bates numbers
-    case 15: return false;
+    case AutoPrefixInputFilename:
+    case AutoPrefixDocumentTitle:
+    case AutoPrefixDocumentAuthor:
+    case AutoPrefixCreationDate:
+    case AutoPrefixBatesRange:
+    case AutoPrefixFirstBatesNumber: return false;
     default: return true;
   }
 }
@@ -428,7 +428,7 @@ bool BuildOutputRanges(CSplitCommand& command, CAcrobatDoc& document) {
       outputs.RemoveAll();
       double threshold = settings.BlankImageThreshold / 10000.0;
       int type = settings.SeparatorType;
-      bool textChange = type >= 3 && type <= 6;
+      bool textChange = type >= kSeparatorTextChange && type <= kSeparatorStamp;
       return GetSeparatorPageRanges(document, outputs, type, threshold,
                                     textChange ? settings.TextChangeQuery : settings.SeparatorQuery,
                                     textChange ? false : settings.AllowDuplicateSplitPages);
@@ -546,9 +546,9 @@ class OutputNamer {
     CStringW prefix;
     m_command.GetFilenamePrefixValue(m_document, i, prefix);
     switch (m_naming.FileAutoPrefix) {
-      case 12: prefix.Format(u"%04d", m_command.OutputDocuments[i].GetPageCount()); break;
-      case 13: prefix.Format(u"%d ", m_counter++); break;
-      case 16: prefix.Format(u"%04d ", m_counter++); break;
+      case AutoPrefixPageCount: prefix.Format(u"%04d", m_command.OutputDocuments[i].GetPageCount()); break;
+      case AutoPrefixCounter: prefix.Format(u"%d ", m_counter++); break;
+      case AutoPrefixPaddedCounter: prefix.Format(u"%04d ", m_counter++); break;
       default: break;
     }
     // Text from the document stands inside one name.

@@ -48,37 +48,41 @@ bool CSplitCommand::GetFilenamePrefixValue(CAcrobatDoc& document, int outputInde
   NamingTime now;
   CStringW value;
   switch (FilenameSettings.FileAutoPrefix) {
-    case 1:
+    case AutoPrefixInputFilename:
       document.GetFileName(text, false);
       if (text.IsEmpty()) text = u"NoName";
       break;
-    case 2:
+    case AutoPrefixTodaysDate:
       now = GetNamingTime();
       text.Format(u"%s-%d-%d", MonthName(now.month).GetString(), now.day, now.year);
       break;
-    case 3: text = document.GetInfoText("Title", value) ? value : CStringW(u"No Title"); break;
-    case 4: text = document.GetInfoText("Author", value) ? value : CStringW(u"No Author"); break;
-    case 5:
+    case AutoPrefixDocumentTitle:
+      text = document.GetInfoText("Title", value) ? value : CStringW(u"No Title");
+      break;
+    case AutoPrefixDocumentAuthor:
+      text = document.GetInfoText("Author", value) ? value : CStringW(u"No Author");
+      break;
+    case AutoPrefixCreationDate:
       text = document.GetInfoText("CreationDate", value) ? CreationDateText(value) : FileCreationDateText(document);
       break;
-    case 6:
+    case AutoPrefixDateDayMonthYear:
       now = GetNamingTime();
       text.Format(u"%d-%s-%d", now.day, MonthName(now.month).GetString(), now.year);
       break;
-    case 7:
+    case AutoPrefixDateMonthYear:
       now = GetNamingTime();
       text.Format(u"%s-%d", MonthName(now.month).GetString(), now.year);
       break;
-    case 8: text.Format(u"%d", GetNamingTime().year); break;
-    case 9: text = ToWide(GetUserNameString()); break;
-    case 10: text = ToWide(GetComputerNameString()); break;
-    case 11:
+    case AutoPrefixDateYear: text.Format(u"%d", GetNamingTime().year); break;
+    case AutoPrefixUserName: text = ToWide(GetUserNameString()); break;
+    case AutoPrefixComputerName: text = ToWide(GetComputerNameString()); break;
+    case AutoPrefixDateAndTime:
       now = GetNamingTime();
       text.Format(u"%d-%s-%d-%2dh-%2dm-%2ds", now.day, MonthName(now.month).GetString(), now.year, now.hour,
                   now.minute, now.second);
       break;
-    case 14:
-    case 15: {
+    case AutoPrefixBatesRange:
+    case AutoPrefixFirstBatesNumber: {
       // An output index outside the list has no pages to read.
       if (!group) break;
       CStringW first;
@@ -87,7 +91,7 @@ bool CSplitCommand::GetFilenamePrefixValue(CAcrobatDoc& document, int outputInde
         break;
       }
       text = first;
-      if (FilenameSettings.FileAutoPrefix == 14) {
+      if (FilenameSettings.FileAutoPrefix == AutoPrefixBatesRange) {
         CStringW last;
         document.GetPageBatesNumber(group->GetLastPage(), last);
         text += CStringW(u"-") + last;

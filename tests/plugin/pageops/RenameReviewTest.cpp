@@ -251,7 +251,8 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
     answer.Call([&](HWND h) {
       EXPECT_EQ(win::GetWindowTextUtf8(h), "Review and Confirm New Filenames - 3 record(s)");
       EXPECT_EQ(Text(h, IDOK), "Rename");
-      for (int id = IDC_SPREADSHEET_EDITABLE_SAMPLE; id <= 1074; ++id) EXPECT_FALSE(Visible(h, id)) << id;
+      for (int id = IDC_SPREADSHEET_EDITABLE_SAMPLE; id <= IDC_SPREADSHEET_READONLY_TEXT; ++id)
+        EXPECT_FALSE(Visible(h, id)) << id;
       EXPECT_EQ(U(dialog.m_grid.GetItemText(0, 0)), "Input File");
       EXPECT_EQ(U(dialog.m_grid.GetItemText(0, 1)), "Output Filename (double-click on the cell to edit)");
       EXPECT_EQ(dialog.m_grid.GetCell(0, 1)->GetBackClr(), COLORREF(0x5C5C5C));

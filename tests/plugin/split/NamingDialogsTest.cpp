@@ -44,7 +44,7 @@ TEST_F(NamingDialogsTest, KindDialogsCheckTheKindAndGiveTheChosenOne) {
     dialog.m_kind = c.incoming;
     auto& answer = AnswerDialog(c.rename ? IDD_SELECT_NAME_PART_RENAME : IDD_SELECT_NAME_PART).Call([&](HWND h) {
       EXPECT_EQ(win::GetWindowTextUtf8(h), "Select What To Add To Output Filename ");
-      for (int id = IDC_ADD_KIND_1254; id <= 1262; ++id)
+      for (int id = IDC_ADD_KIND_1254; id <= IDC_ADD_KIND_1262; ++id)
         EXPECT_EQ(Checked(h, id), id == c.checkedRadio) << c.incoming << " radio " << id;
       EXPECT_EQ(GetDlgItem(h, IDC_ADD_KIND_1261) != nullptr, !c.rename) << "the renaming dialog offers no 1261";
       EXPECT_EQ(Text(h, IDOK), "Next >>");
