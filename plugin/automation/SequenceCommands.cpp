@@ -65,7 +65,97 @@ void PutSaveFolder(ASCab params, const CStringA& folder) {
 
 typedef ASBool (*FileProc)(AVCommand, PDDoc);
 
+// The host command a sequence entry names, or the one that stands in for
+// a command this host no longer has; `name` becomes the stand-in's.
+HostCommand CreateCommand(const CSequencePlayer& player, ASAtom& name) {
+  HostCommand held(AVCommandNew(name));
+  if (held) return held;
+  LogValue("Batch command does not exists", NameOf(name), 1);
+  ASAtom alternative = player.FindAlternativeCommand(name);
+  if (alternative != ASAtomNull) {
+    held.reset(AVCommandNew(alternative));
+    LogValue("Trying to load alternative command", NameOf(alternative), 1);
+    name = alternative;
+  }
+  if (!held) LogValue("Error creating a batch command", NameOf(name), 1);
+  return held;
+}
+
+// The descriptions of a command's parameters, one line each.
+void LogParamsDescription(AVCommand command) {
+  HostCab props(ASCabNew());
+  AVCommandGetProps(command, props.get());
+  CStringA title = GetCommandTitle(props.get());
+  if (!ASCabKnown(props.get(), "ParamsDesc")) {
+    LogValue("Command does not support parameter descriptions", title, 1);
+    return;
+  }
+  LogValue("Command's parameters description:", title, 1);
+  ASConstCab desc = ASCabGetCab(props.get(), "ParamsDesc");
+  for (int j = 0; desc && j < 100; ++j) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", j);
+    CStringA text = TextEntry(desc, key);
+    if (text.IsEmpty() && j > 0) break;
+    char label[16];
+    std::snprintf(label, sizeof label, "%d", j + 1);
+    LogValue(label, text, 2);
+  }
+}
+
+// The command runs without its dialogs, with the entry's parameters and
+// configuration; false when the entry lacks either.
+bool ConfigureCommand(AVCommand command, CAcrobatCab& entry, const CStringA* redirectedSaveFolder) {
+  CAcrobatCab config(1), params(1);
+  if (!entry.GetCab("Config", config) || !entry.GetCab("Params", params)) return false;
+  {
+    HostCab policy(ASCabNew());
+    ASCabPutInt(policy.get(), "UIPolicy", 1);
+    AVCommandSetConfig(command, policy.get());
+  }
+  if (redirectedSaveFolder) RedirectSaveToAlternativeFolder(params.GetCabinet(), *redirectedSaveFolder);
+  ASInt32 paramCount = params.GetNumEntries();
+  LogNumber("Params cab entries", paramCount, 1);
+  if (paramCount > 0 && AVCommandSetParams(command, params.GetCabinet()) == kAVCommandInError)
+    LogNumber("ERROR: Setting parameters failed", 1432, 1);
+  LogParamsDescription(command);
+  if (AVCommandSetConfig(command, config.GetCabinet()) == kAVCommandInError)
+    LogNumber("ERROR: Setting command configuration failed", 1467, 1);
+  return true;
+}
+
+// A password no one can type: the command cannot do what the sequence
+// asks, so the files it would process fail instead of being saved without
+// it.
+bool NeedsPassword(AVCommand command, ASAtom name) {
+  if (!SameName(name, "DocSecurity")) return false;
+  HostCab current(ASCabNew());
+  AVCommandGetParams(command, current.get());
+  if (ASCabGetAtom(current.get(), "CryptHandler", ASAtomFromString("none")) != ASAtomFromString("Standard"))
+    return false;
+  LogLine("\tERROR: \"Set Security\" command requires a password, which an unattended run cannot ask for; "
+          "the files of this sequence fail.");
+  return true;
+}
+
 }  // namespace
+
+void CSequencePlayer::PreflightPreparedCommand(const CPreparedCommand& slot) const {
+  AVCommandHandler handler = AVAppFindCommandHandlerByName(slot.name);
+  if (slot.needsAnswer) {
+    // It never runs, so it is not prepared either.
+  } else if (!handler) {
+    LogValue("\tCommand handler is not available", NameOf(slot.name), 0);
+  } else if (handler->PreflightSequence && ShouldPreflightCommand(slot.command, slot.name)) {
+    LogValue("Preflighting the sequence", NameOf(slot.name), 1);
+    ASBool status = handler->PreflightSequence(slot.command);
+    LogValue(status == kAVCommandInError ? "Preflighting the sequence returned an error"
+                                         : "Preflighting the sequence is completed",
+             "", 1);
+  } else {
+    LogValue("No Sequence preflighting callback", NameOf(slot.name), 1);
+  }
+}
 
 bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& prepared) {
   ASInt32 count = commands.GetNumEntries();
@@ -81,84 +171,15 @@ bool CSequencePlayer::PrepareCommands(CAcrobatCab& commands, CPreparedCommands& 
     }
     ASAtom name = entry.GetAtom("HandlerName", "");
     // Held here until the list of prepared commands takes it over.
-    HostCommand held(AVCommandNew(name));
+    HostCommand held = CreateCommand(*this, name);
     if (!held) {
-      LogValue("Batch command does not exists", NameOf(name), 1);
-      ASAtom alternative = FindAlternativeCommand(name);
-      if (alternative != ASAtomNull) {
-        held.reset(AVCommandNew(alternative));
-        LogValue("Trying to load alternative command", NameOf(alternative), 1);
-        name = alternative;
-      }
-      if (!held) {
-        LogValue("Error creating a batch command", NameOf(name), 1);
-        prepared.push_back(CPreparedCommand{nullptr, name, false});
-        continue;
-      }
+      prepared.push_back(CPreparedCommand{nullptr, name, false});
+      continue;
     }
-    AVCommand command = held.get();
-    CAcrobatCab config(1), params(1);
-    if (!entry.GetCab("Config", config) || !entry.GetCab("Params", params)) return false;
-    {
-      HostCab policy(ASCabNew());
-      ASCabPutInt(policy.get(), "UIPolicy", 1);
-      AVCommandSetConfig(command, policy.get());
-    }
-    if (m_alternativeDestinationMode && SequenceHostMajorVersion() > 10 && SameName(name, kSaveCommand))
-      RedirectSaveToAlternativeFolder(params.GetCabinet(), m_alternativeDestination);
-    ASInt32 paramCount = params.GetNumEntries();
-    LogNumber("Params cab entries", paramCount, 1);
-    if (paramCount > 0 && AVCommandSetParams(command, params.GetCabinet()) == kAVCommandInError)
-      LogNumber("ERROR: Setting parameters failed", 1432, 1);
-
-    HostCab props(ASCabNew());
-    AVCommandGetProps(command, props.get());
-    CStringA title = GetCommandTitle(props.get());
-    if (ASCabKnown(props.get(), "ParamsDesc")) {
-      LogValue("Command's parameters description:", title, 1);
-      ASConstCab desc = ASCabGetCab(props.get(), "ParamsDesc");
-      for (int j = 0; desc && j < 100; ++j) {
-        std::snprintf(key, sizeof key, "%d", j);
-        CStringA text = TextEntry(desc, key);
-        if (text.IsEmpty() && j > 0) break;
-        char label[16];
-        std::snprintf(label, sizeof label, "%d", j + 1);
-        LogValue(label, text, 2);
-      }
-    } else {
-      LogValue("Command does not support parameter descriptions", title, 1);
-    }
-    props.reset();
-    if (AVCommandSetConfig(command, config.GetCabinet()) == kAVCommandInError)
-      LogNumber("ERROR: Setting command configuration failed", 1467, 1);
-
-    CPreparedCommand slot{command, name, false};
-    // A password no one can type: the command cannot do what the sequence
-    // asks, so the files it would process fail instead of being saved
-    // without it.
-    if (SameName(name, "DocSecurity")) {
-      HostCab current(ASCabNew());
-      AVCommandGetParams(command, current.get());
-      if (ASCabGetAtom(current.get(), "CryptHandler", ASAtomFromString("none")) == ASAtomFromString("Standard")) {
-        LogLine("\tERROR: \"Set Security\" command requires a password, which an unattended run cannot ask for; "
-                "the files of this sequence fail.");
-        slot.needsAnswer = true;
-      }
-    }
-    AVCommandHandler handler = AVAppFindCommandHandlerByName(name);
-    if (slot.needsAnswer) {
-      // It never runs, so it is not prepared either.
-    } else if (!handler) {
-      LogValue("\tCommand handler is not available", NameOf(name), 0);
-    } else if (handler->PreflightSequence && ShouldPreflightCommand(command, name)) {
-      LogValue("Preflighting the sequence", NameOf(name), 1);
-      ASBool status = handler->PreflightSequence(command);
-      LogValue(status == kAVCommandInError ? "Preflighting the sequence returned an error"
-                                           : "Preflighting the sequence is completed",
-               "", 1);
-    } else {
-      LogValue("No Sequence preflighting callback", NameOf(name), 1);
-    }
+    const bool redirect = m_alternativeDestinationMode && m_hostMajor > 10 && SameName(name, kSaveCommand);
+    if (!ConfigureCommand(held.get(), entry, redirect ? &m_alternativeDestination : nullptr)) return false;
+    CPreparedCommand slot{held.get(), name, NeedsPassword(held.get(), name)};
+    PreflightPreparedCommand(slot);
     prepared.push_back(slot);
     held.release();
   }
@@ -177,14 +198,14 @@ CStringA GetCommandTitle(ASConstCab properties) {
 
 // The "DocSecurity" command's password check is made in preparation; its
 // dialog is never shown here.
-bool ShouldPreflightCommand(AVCommand, ASAtom name) {
+bool CSequencePlayer::ShouldPreflightCommand(AVCommand, ASAtom name) const {
   if (SameName(name, "AccessibilityCheck")) return false;
-  if (SameName(name, "DocSecurity")) return SequenceHostMajorVersion() > 5;
+  if (SameName(name, "DocSecurity")) return m_hostMajor > 5;
   return true;
 }
 
-bool ShouldPostflightCommand(AVCommand, ASAtom name) {
-  if (SameName(name, "DocSecurity")) return SequenceHostMajorVersion() > 5;
+bool CSequencePlayer::ShouldPostflightCommand(AVCommand, ASAtom name) const {
+  if (SameName(name, "DocSecurity")) return m_hostMajor > 5;
   return true;
 }
 

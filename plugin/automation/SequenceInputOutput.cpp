@@ -286,100 +286,62 @@ bool CSequencePlayer::OpenInputDocument(const CStringA& path, CAcrobatDoc& doc, 
   }
 }
 
-bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc& doc, CAcrobatCab& output) {
-  ASInt32 variation = kOutputInputFileFolder;
-  output.GetInt("FileVariation", variation, kOutputInputFileFolder);
-  if (variation == kOutputNotSaved) return true;
-  bool addToBaseName = output.GetBool("AddToBaseName", false);
-  bool dontOverwrite = output.GetBool("DontOverwrite", true);
-  bool optimize = output.GetBool("OptimizePDF", true);
-  output.GetBool("RunPDFOptimizer", false);  // read; it has no effect
-  CStringA prefix, suffix;
-  if (addToBaseName) {
-    output.GetString("InsertBeforeBaseName", prefix);
-    output.GetString("InsertAfterBaseName", suffix);
-  }
-  CStringA drive, dir, name, ext;
-  SplitPathA(inputPath, drive, dir, name, ext);
-  CStringA outputName = prefix + name + suffix;
+namespace {
 
-  CStringA path;
-  auto intoAlternativeDestination = [&] {
-    if (IsFolderA(m_alternativeDestination)) {
-      path = m_alternativeDestination;
-      AddTrailingSlashA(path);
-      path += outputName;
-    } else {
-      path = RemoveFileExtensionA(m_alternativeDestination);
-    }
-  };
-  switch (variation) {
-    case kOutputPreselectedFolder: {
-      if (m_alternativeDestinationMode) {
-        path = m_alternativeDestination;
-        AddTrailingSlashA(path);
-        path += outputName;
-        break;
-      }
-      CAcrobatCab folder(1);
-      CStringA di;
-      if (!output.GetCab("PreselectedFolderPath", folder) || !folder.GetString("DI", di)) return false;
-      ASFileSys fs = ASGetDefaultFileSys();
-      HostPath host;
-      DURING
-        host = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("DIPath"), di.GetString(), nullptr));
-      HANDLER
-        host.reset();
-      END_HANDLER
-      if (!host) return false;
-      char* display = ASFileSysDisplayStringFromPath(fs, host.get());
-      host.reset();
-      if (!display) return false;
-      path = display;
-      ASfree(display);
-      path += kPathSeparatorTextA + outputName;
-      break;
-    }
-    case kOutputChosenFolder:
-      if (m_alternativeDestinationMode) {
-        intoAlternativeDestination();
-        break;
-      }
-      // The folder would be chosen in a dialog, and an unattended run has
-      // no one to choose it.
-      LogValue("ERROR: The sequence asks for its output folder in a dialog, which an unattended run cannot show",
-               "", 2);
-      return false;
-    case kOutputInputFileFolder:
-      if (m_alternativeDestinationMode) intoAlternativeDestination();
-      else path = drive + dir + outputName;
-      break;
-    default:
-      return false;
-  }
+// The display path of the folder the sequence's output names by its
+// device-independent path; false when it names none.
+bool PreselectedOutputFolder(CAcrobatCab& output, CStringA& folderPath) {
+  CAcrobatCab folder(1);
+  CStringA di;
+  if (!output.GetCab("PreselectedFolderPath", folder) || !folder.GetString("DI", di)) return false;
+  ASFileSys fs = ASGetDefaultFileSys();
+  HostPath host;
+  DURING
+    host = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("DIPath"), di.GetString(), nullptr));
+  HANDLER
+    host.reset();
+  END_HANDLER
+  if (!host) return false;
+  char* display = ASFileSysDisplayStringFromPath(fs, host.get());
+  host.reset();
+  if (!display) return false;
+  folderPath = display;
+  ASfree(display);
+  return true;
+}
 
-  // An id given empty names no converter: the output is a PDF, named and
-  // kept from overwriting like any other (not a file without extension
-  // written over whatever has the name).
-  CStringA converterId;
-  output.GetString("HandlerUniqueID", converterId);
-  if (!converterId.IsEmpty()) {
-    LogValue("Starting conversion handler", converterId, 2);
-    CConversionRequest request;
-    request.document = &doc;
-    request.path = path;
-    request.converterId = converterId;
-    request.dontOverwrite = dontOverwrite;
-    DURING
-      AVConversionEnumFromPDFConverters(FromPDFConverterCallback, &request);
-    HANDLER
-      request.result = false;
-    END_HANDLER
-    LogValue("Conversion status", request.result ? "Completed" : "Failed", 2);
-    // A conversion that failed saved nothing: the file counts as failed.
-    return request.result;
-  }
+// The output through the converter the sequence names, which writes the
+// file itself.
+bool ConvertOutput(CAcrobatDoc& doc, const CStringA& path, const CStringA& converterId, bool dontOverwrite) {
+  LogValue("Starting conversion handler", converterId, 2);
+  CConversionRequest request;
+  request.document = &doc;
+  request.path = path;
+  request.converterId = converterId;
+  request.dontOverwrite = dontOverwrite;
+  DURING
+    AVConversionEnumFromPDFConverters(FromPDFConverterCallback, &request);
+  HANDLER
+    request.result = false;
+  END_HANDLER
+  LogValue("Conversion status", request.result ? "Completed" : "Failed", 2);
+  // A conversion that failed saved nothing: the file counts as failed.
+  return request.result;
+}
 
+// Why a save failed, as far as the document's permissions tell.
+void LogSaveFailure(CAcrobatDoc& doc) {
+  CStringA text;
+  GetHostExceptionText(text);
+  LogValue("File Saving Error:", text, 2);
+  if (doc.RequestDocPermission(PDPermReqOprModify) != 0)
+    LogValue("Warning", "Security permissions do not allow document modification", 3);
+  if (doc.RequestDocPermission(PDPermReqOprFullSave) != 0)
+    LogValue("Warning", "Security permissions do not allow full save of this document", 3);
+}
+
+// The output saved as a PDF at the path (without its extension).
+bool SavePdfOutput(CAcrobatDoc& doc, CStringA path, bool dontOverwrite, bool optimize) {
   path += ".pdf";
   // Claimed, not merely found free: runs beside this one may save files of
   // the same name into the folder, and the later save would replace the
@@ -406,14 +368,78 @@ bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc&
     // A save the host reported done that left no file saved nothing.
     return FileExistsA(path);
   }
-  CStringA text;
-  GetHostExceptionText(text);
-  LogValue("File Saving Error:", text, 2);
-  if (doc.RequestDocPermission(PDPermReqOprModify) != 0)
-    LogValue("Warning", "Security permissions do not allow document modification", 3);
-  if (doc.RequestDocPermission(PDPermReqOprFullSave) != 0)
-    LogValue("Warning", "Security permissions do not allow full save of this document", 3);
+  LogSaveFailure(doc);
   // The unprocessed input is not copied to the output location: a file
   // there would pass for a processed one.
   return false;
+}
+
+}  // namespace
+
+// The alternative destination is a folder the output goes into, or the
+// output's own path.
+CStringA CSequencePlayer::PathInAlternativeDestination(const CStringA& outputName) const {
+  if (!IsFolderA(m_alternativeDestination)) return RemoveFileExtensionA(m_alternativeDestination);
+  CStringA path = m_alternativeDestination;
+  AddTrailingSlashA(path);
+  return path + outputName;
+}
+
+// Where the output goes, without its extension, as the sequence's file
+// variation says; false when no path can be had unattended.
+bool CSequencePlayer::ChooseOutputPath(const CStringA& inputPath, CAcrobatCab& output, ASInt32 variation,
+                                       CStringA& path) {
+  CStringA prefix, suffix;
+  if (output.GetBool("AddToBaseName", false)) {
+    output.GetString("InsertBeforeBaseName", prefix);
+    output.GetString("InsertAfterBaseName", suffix);
+  }
+  CStringA drive, dir, name, ext;
+  SplitPathA(inputPath, drive, dir, name, ext);
+  CStringA outputName = prefix + name + suffix;
+  switch (variation) {
+    case kOutputPreselectedFolder:
+      if (m_alternativeDestinationMode) {
+        path = m_alternativeDestination;
+        AddTrailingSlashA(path);
+        path += outputName;
+        return true;
+      }
+      if (!PreselectedOutputFolder(output, path)) return false;
+      path += kPathSeparatorTextA + outputName;
+      return true;
+    case kOutputChosenFolder:
+      if (m_alternativeDestinationMode) {
+        path = PathInAlternativeDestination(outputName);
+        return true;
+      }
+      // The folder would be chosen in a dialog, and an unattended run has
+      // no one to choose it.
+      LogValue("ERROR: The sequence asks for its output folder in a dialog, which an unattended run cannot show",
+               "", 2);
+      return false;
+    case kOutputInputFileFolder:
+      path = m_alternativeDestinationMode ? PathInAlternativeDestination(outputName) : drive + dir + outputName;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc& doc, CAcrobatCab& output) {
+  ASInt32 variation = kOutputInputFileFolder;
+  output.GetInt("FileVariation", variation, kOutputInputFileFolder);
+  if (variation == kOutputNotSaved) return true;
+  bool dontOverwrite = output.GetBool("DontOverwrite", true);
+  bool optimize = output.GetBool("OptimizePDF", true);
+  output.GetBool("RunPDFOptimizer", false);  // read; it has no effect
+  CStringA path;
+  if (!ChooseOutputPath(inputPath, output, variation, path)) return false;
+  // An id given empty names no converter: the output is a PDF, named and
+  // kept from overwriting like any other (not a file without extension
+  // written over whatever has the name).
+  CStringA converterId;
+  output.GetString("HandlerUniqueID", converterId);
+  if (!converterId.IsEmpty()) return ConvertOutput(doc, path, converterId, dontOverwrite);
+  return SavePdfOutput(doc, path, dontOverwrite, optimize);
 }

@@ -18,9 +18,6 @@
 
 namespace {
 
-ASUns16 gHostMajor = 0;
-ASUns16 gHostMinor = 0;
-
 const char* const kAliases[][2] = {
     {"COMP:AddHeadFoot", "HeadFootCmd"},
     {"COMP:RemoveHeadFoot", "RemoveHeadFootCmd"},
@@ -87,12 +84,6 @@ bool StartProgram(const CStringA& program, const CStringA& argument) {
                     std::string());
 }
 
-}  // namespace
-
-ASUns16 SequenceHostMajorVersion() { return gHostMajor; }
-
-namespace {
-
 // The text of the last error a command reported, which the host keeps in
 // the command's "LastError" cabinet; empty when there is none.
 CStringA LastCommandError(AVCommand command) {
@@ -132,8 +123,9 @@ bool CSequencePlayer::Run(CAcrobatCab& sequence, CProgressMonitorWrapper* monito
 
 bool CSequencePlayer::LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& commands, CAcrobatCab& input,
                                        CAcrobatCab& output, CStringArray& inputFiles, CStringArray& converterIds) {
-  AVAppGetVersion(&gHostMajor, &gHostMinor);
-  if (gHostMajor < 6) return false;
+  ASUns16 hostMinor = 0;
+  AVAppGetVersion(&m_hostMajor, &hostMinor);
+  if (m_hostMajor < 6) return false;
   CStringA source = m_useAlternativeSource ? m_alternativeSource : CStringA();
   LogMemoryStatus(1, true);
   if (!sequence.GetCab("Commands", commands) || !sequence.GetCab("Input", input) ||
@@ -335,7 +327,7 @@ void CSequencePlayer::ShowFileProgress(FilePlay& play, int fileNumber, int fileC
   // The host's document windows keep the documents shown in them, and
   // nothing closes one from here: the document is processed without a
   // window, which the headless host never shows anyway.
-  if (gHostMajor > 10 && play.doc.GetPDDoc() && !play.monitor) HideHostWindow();
+  if (m_hostMajor > 10 && play.doc.GetPDDoc() && !play.monitor) HideHostWindow();
   if (!play.monitor) return;
   char title[512];
   std::snprintf(title, sizeof title, "Processing file %d out %d (%s)", fileNumber, fileCount,
@@ -392,7 +384,7 @@ bool CSequencePlayer::ExecuteOnFile(FilePlay& play, CPreparedCommand& slot) {
     play.doc.GetFilePathA(path);
     if (SetCommandInputs(slot.command, play.doc.GetPDDoc(), path) == kAVCommandInError)
       LogNumber("ERROR: Setting input file failed", 1971, 2);
-    if (!m_alternativeDestinationMode && gHostMajor > 10) SetSaveFolderOfSaveCommand(slot.command, play.inputFolder);
+    if (!m_alternativeDestinationMode && m_hostMajor > 10) SetSaveFolderOfSaveCommand(slot.command, play.inputFolder);
     AVCommandStatus status = ExecuteCommand(slot.command);
     SaveTemporaryDocument(play.doc, play.baseName);
     if (status == kAVCommandDone) {
@@ -458,78 +450,110 @@ bool CSequencePlayer::SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPrepa
   return false;
 }
 
+namespace {
+
+// The final actions, one step each: each logs what it did or could not do;
+// none retries.
+
+void CopyToTarget(const CStringA& inputPath, const CStringA& target, bool failIfExists) {
+  DWORD error = 0;
+  bool ok = !(failIfExists && FileExistsA(target)) && CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
+  LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
+}
+
+// A move that keeps a file already at the target, or one that replaces it.
+void MoveToTarget(const CStringA& inputPath, const CStringA& destination, const CStringA& target, bool overwrite) {
+  DWORD error = 0;
+  bool ok = overwrite ? MoveFileOverwriteLongPath(ToWide(inputPath), ToWide(target), error)
+                      : MoveFileLongPathA(inputPath, target, error);
+  LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
+  if (!ok && overwrite) {
+    if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
+    LogNumber("Error code", static_cast<int>(error), 1);
+  }
+}
+
+void DeleteInput(const CStringA& inputPath) {
+  bool ok = DeleteFileLongPath(ToWide(inputPath));
+  LogValue(ok ? "File is deleted" : "Can't delete file", inputPath, 1);
+}
+
+// The destination is the new name, in the input's own folder.
+void RenameInPlace(const CStringA& inputPath, const CStringA& destination) {
+  CStringA drive, dir, name, ext;
+  SplitPathA(inputPath, drive, dir, name, ext);
+  CStringA target = drive + dir + destination;
+  DWORD error = 0;
+  bool ok = MoveFileLongPathA(inputPath, target, error);
+  LogValue(ok ? "File is renamed to" : "Can't rename file to", target, 1);
+}
+
+void RunProgramOnInput(const CStringA& inputPath, const CStringA& destination) {
+  bool ok = StartProgram(destination, inputPath);
+  LogValue(ok ? "File is executed" : "An error occured while trying to execute file", destination, 1);
+}
+
+// The move replaces only the empty file of its claim.
+void MoveToClaimedName(const CStringA& inputPath, const CStringA& destination, CStringA target) {
+  COutputNameClaims claims;
+  CStringW claimed;
+  const bool held = ClaimTargetName(claims, destination, target, claimed);
+  DWORD error = 0;
+  bool ok = held ? MoveFileOverwriteLongPath(ToWide(inputPath), claimed, error)
+                 : MoveFileLongPathA(inputPath, target, error);
+  if (!ok && held) claims.Release(claimed);
+  LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
+  if (!ok) {
+    if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
+    LogNumber("Error code", static_cast<int>(error), 1);
+    LogValue("Input file location", inputPath, 1);
+  }
+}
+
+// The copy replaces the empty file of its claim.
+void CopyToClaimedName(const CStringA& inputPath, const CStringA& destination, CStringA target) {
+  COutputNameClaims claims;
+  CStringW claimed;
+  const bool held = ClaimTargetName(claims, destination, target, claimed);
+  DWORD error = 0;
+  bool ok = CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
+  if (!ok && held) claims.Release(claimed);
+  LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
+}
+
+}  // namespace
+
 bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStringA& destination, bool failIfExists,
                                            int finalAction) {
+  // The actions that put the input into a folder name it there by its own name.
   CStringA target = destination;
-  if (finalAction != 0 && finalAction != 3 && finalAction != 4 && finalAction != 5) {
-    AddTrailingSlashA(target);
-    target += GetFileNameA(inputPath);
-  }
-  DWORD error = 0;
+  AddTrailingSlashA(target);
+  target += GetFileNameA(inputPath);
   switch (finalAction) {
     case 0:
       return true;
-    case 1: {
-      bool ok = !(failIfExists && FileExistsA(target)) &&
-                CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
-      LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
+    case 1:
+      CopyToTarget(inputPath, target, failIfExists);
       return true;
-    }
     case 2:
-    case 6: {
-      bool ok = finalAction == 2 ? MoveFileLongPathA(inputPath, target, error)
-                                 : MoveFileOverwriteLongPath(ToWide(inputPath), ToWide(target), error);
-      LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
-      if (!ok && finalAction == 6) {
-        if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
-        LogNumber("Error code", static_cast<int>(error), 1);
-      }
+    case 6:
+      MoveToTarget(inputPath, destination, target, finalAction == 6);
       return true;
-    }
-    case 3: {
-      bool ok = DeleteFileLongPath(ToWide(inputPath));
-      LogValue(ok ? "File is deleted" : "Can't delete file", inputPath, 1);
+    case 3:
+      DeleteInput(inputPath);
       return true;
-    }
-    case 4: {
-      CStringA drive, dir, name, ext;
-      SplitPathA(inputPath, drive, dir, name, ext);
-      target = drive + dir + destination;
-      bool ok = MoveFileLongPathA(inputPath, target, error);
-      LogValue(ok ? "File is renamed to" : "Can't rename file to", target, 1);
+    case 4:
+      RenameInPlace(inputPath, destination);
       return true;
-    }
-    case 5: {
-      bool ok = StartProgram(destination, inputPath);
-      LogValue(ok ? "File is executed" : "An error occured while trying to execute file", destination, 1);
+    case 5:
+      RunProgramOnInput(inputPath, destination);
       return true;
-    }
-    case 7: {
-      // The move replaces only the empty file of its claim.
-      COutputNameClaims claims;
-      CStringW claimed;
-      const bool held = ClaimTargetName(claims, destination, target, claimed);
-      bool ok = held ? MoveFileOverwriteLongPath(ToWide(inputPath), claimed, error)
-                     : MoveFileLongPathA(inputPath, target, error);
-      if (!ok && held) claims.Release(claimed);
-      LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
-      if (!ok) {
-        if (!IsFolderA(destination)) LogValue("Missing output folder", destination, 1);
-        LogNumber("Error code", static_cast<int>(error), 1);
-        LogValue("Input file location", inputPath, 1);
-      }
+    case 7:
+      MoveToClaimedName(inputPath, destination, target);
       return true;
-    }
-    case 8: {
-      // The copy replaces the empty file of its claim.
-      COutputNameClaims claims;
-      CStringW claimed;
-      const bool held = ClaimTargetName(claims, destination, target, claimed);
-      bool ok = CopyFileLongPath(ToWide(inputPath), ToWide(target), error);
-      if (!ok && held) claims.Release(claimed);
-      LogValue(ok ? "File is copied to" : "Can't copy file to", target, 1);
+    case 8:
+      CopyToClaimedName(inputPath, destination, target);
       return true;
-    }
     default:
       LogNumber("ERROR: Unknown final action", finalAction, 1);
       return false;

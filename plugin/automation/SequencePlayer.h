@@ -76,6 +76,10 @@ class CSequencePlayer {
   AVCommandStatus SetCommandInputs(AVCommand command, PDDoc doc, const CStringA& filePath);
   void PostflightInputFile(CAcrobatDoc& doc, CPreparedCommands& prepared);
   bool PostflightSequence(CPreparedCommands& prepared);
+  // Whether the sequence preflight and postflight of a command may run on
+  // the host of this run.
+  bool ShouldPreflightCommand(AVCommand command, ASAtom name) const;
+  bool ShouldPostflightCommand(AVCommand command, ASAtom name) const;
 
   // Opening input files and saving outputs.
   bool OpenInputDocument(const CStringA& path, CAcrobatDoc& doc, const CStringArray& converterIds);
@@ -114,20 +118,21 @@ class CSequencePlayer {
   bool ExecuteOnFile(FilePlay& play, CPreparedCommand& slot);
   bool SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPreparedCommands& prepared, int finalAction,
                       const CStringA& destination);
+  // Logs and runs the sequence preflight of a prepared command, where it may run.
+  void PreflightPreparedCommand(const CPreparedCommand& slot) const;
+  // The steps of SaveOutputDocument that depend on the options.
+  bool ChooseOutputPath(const CStringA& inputPath, CAcrobatCab& output, ASInt32 variation, CStringA& path);
+  CStringA PathInAlternativeDestination(const CStringA& outputName) const;
 
   std::unordered_map<ASAtom, ASAtom> m_aliases;
   bool m_loaded = false;
   bool m_foundNoInput = false;
   bool m_aborted = false;
   std::vector<CSequenceFileOutcome> m_outcomes;
+  ASUns16 m_hostMajor = 0;  // the host's version, asked at the start of every run
 };
 
-// The host's version asked at the start of every run (major number).
-ASUns16 SequenceHostMajorVersion();
-
 CStringA GetCommandTitle(ASConstCab properties);
-bool ShouldPreflightCommand(AVCommand command, ASAtom name);
-bool ShouldPostflightCommand(AVCommand command, ASAtom name);
 AVCommandStatus ExecuteCommand(AVCommand command);
 bool SetSaveFolderOfSaveCommand(AVCommand command, const CStringA& inputFolder);
 bool RedirectSaveToAlternativeFolder(ASCab params, const CStringA& alternativeDestination);

@@ -345,11 +345,15 @@ class LockFile {
     // The kernel drops this lock when the process dies, whatever the way:
     // that is how a later process knows the owner is gone.
     ::flock(fd, LOCK_EX);
+    WriteOwner(fd);
+    error = 0;
+    return fd;
+  }
+  // The owner's lines: machine, boot, process and its start time.
+  static void WriteOwner(int fd) {
     std::string text = std::string(kLockText) + "\r\nhost: " + HostName() + "\r\nboot: " + BootId() +
                        "\r\npid: " + std::to_string(::getpid()) + "\r\nstart: " + OwnStartTime() + "\r\n";
     WriteAllToFd(fd, text);
-    error = 0;
-    return fd;
   }
   static void Append(int fd, const std::string& key, const CStringW& value) {
     // Paths as the file system names them, for the people and programs who read locks.
@@ -731,6 +735,154 @@ bool CWatchFolderJobItem::FindNext(CStringW& path) {
   return false;
 }
 
+namespace {
+
+// What the lock protocol gave for a picked file.
+enum class LockClaim {
+  Created,      // the lock was made anew: the file is ours to process
+  TakenOver,    // a dead owner's lock is ours now, with what it had written
+  Skipped,      // held by a live owner, foreign, gone meanwhile or not makeable
+};
+
+// Opens an existing lock and holds it, when its owner is gone: -1 while it
+// lives, or when the lock was replaced or removed meanwhile.
+int HoldAbandonedLock(const std::string& lp, struct stat& held) {
+  int existing = ::open(lp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (existing < 0) return -1;
+  if (::flock(existing, LOCK_EX | LOCK_NB) != 0) {
+    ::close(existing);
+    return -1;  // its owner lives
+  }
+  if (::fstat(existing, &held) != 0 || !SameFile(existing, lp)) {
+    ::close(existing);  // replaced or removed meanwhile
+    return -1;
+  }
+  return existing;
+}
+
+// A lock whose owner may live, or that another program or machine wrote,
+// is left alone; said once per lock.
+void NoteLockLeftAlone(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, const CStringW& path,
+                       const std::string& lp, const LockInfo& info) {
+  if (info.ours && (info.host.empty() || info.host == HostName())) return;
+  if (!engine.loggedOnce.insert("foreign:" + lp).second) return;
+  CStringW line;
+  line.Format(u"File %s is locked by %s; it is left alone.", path.GetString(),
+              info.host.empty() ? u"another program" : FromFs(info.host).GetString());
+  job.Log(line);
+}
+
+void NoteLockNotMade(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, const CStringW& lockPath,
+                     int error) {
+  if (!engine.loggedOnce.insert("lockfail:" + Fs(lockPath)).second) return;
+  CStringW line;
+  line.Format(u"Error: cannot create lock file %s: %s", lockPath.GetString(), ErrnoText(error).GetString());
+  job.Log(line);
+}
+
+// What a dead owner left decides the job: when it got as far as a result or
+// an output of this very file, only the move is left; otherwise the file is
+// processed again.
+struct DeadOwnersWork {
+  bool onlyMove = false;
+  bool succeeded = false;
+  CStringW output;  // the output it planned, as its lock names it
+  CStringW reason;  // why it failed, as its lock says
+};
+
+DeadOwnersWork JudgeDeadOwnersWork(const LockInfo& info, const std::string& identity) {
+  DeadOwnersWork work;
+  // Its work concerned this file, not one dropped later under its name.
+  bool sameInput = info.input.empty() || info.input == identity;
+  work.output = info.output.empty() ? CStringW() : FromFs(info.output);
+  bool outputExists = sameInput && !work.output.IsEmpty() && FileExists(work.output);
+  work.onlyMove = (sameInput && !info.result.empty()) || outputExists;
+  if (!work.onlyMove) return work;
+  work.succeeded = info.result.empty() ? true : info.result == "success";
+  work.reason = FromUtf8Text(info.reason);
+  return work;
+}
+
+// Carries a dead owner's lock over as ours: our owner lines, the input it
+// concerns, and what is left of the dead owner's work.
+void AdoptDeadOwnersLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, int fd,
+                         const CStringW& path, const LockInfo& info, const std::string& identity) {
+  ::ftruncate(fd, 0);
+  ::lseek(fd, 0, SEEK_SET);
+  LockFile::WriteOwner(fd);
+  LockFile::Append(fd, "input", identity);
+  engine.inputIdentity = identity;
+  DeadOwnersWork work = JudgeDeadOwnersWork(info, identity);
+  CStringW line;
+  if (work.onlyMove) {
+    engine.onlyMove = true;
+    engine.plannedOutput = work.output;
+    job.Succeeded = work.succeeded;
+    engine.failReason = work.reason;
+    if (!info.reason.empty()) LockFile::Append(fd, "reason", engine.failReason);
+    if (!info.output.empty()) LockFile::Append(fd, "output", work.output);
+    LockFile::Append(fd, "result", job.Succeeded ? CStringW(u"success") : CStringW(u"failed"));
+    line.Format(u"Stale lock of %s taken over (process %s on %s is gone): only the move is left.",
+                path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host).GetString());
+  } else {
+    // The dead owner's half-written output, if any, goes.
+    if (!work.output.IsEmpty() && !info.pid.empty())
+      DeleteFolderTree(TempOutputFolder(work.output, info.pid, info.start));
+    line.Format(u"Stale lock of %s taken over (process %s on %s is gone): the file is processed again.",
+                path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host.empty() ? "?" : info.host).GetString());
+  }
+  job.Log(line);
+  LogLineW(line.GetString());
+}
+
+// A lock that exists: someone holds it (another process at work, a file
+// waiting for its move), or a process that died left it.
+LockClaim ClaimExistingLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, const CStringW& path,
+                            const CStringW& lockPath, int& fd) {
+  std::string lp = Fs(lockPath);
+  struct stat held {};
+  int existing = HoldAbandonedLock(lp, held);
+  if (existing < 0) return LockClaim::Skipped;
+  LockInfo info = ParseLock(ReadFd(existing));
+  if (!IsStaleLock(info, held)) {
+    NoteLockLeftAlone(job, engine, path, lp, info);
+    ::close(existing);
+    return LockClaim::Skipped;
+  }
+  std::string identity = FileIdentity(Fs(path));
+  if (identity.empty()) {
+    // The owner died after the move: only its lock was left.
+    ::unlink(lp.c_str());
+    ::close(existing);
+    return LockClaim::Skipped;
+  }
+  AdoptDeadOwnersLock(job, engine, existing, path, info, identity);
+  fd = existing;
+  return LockClaim::TakenOver;
+}
+
+LockClaim ClaimLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, const CStringW& path,
+                    const CStringW& lockPath, int& fd) {
+  int error = 0;
+  fd = LockFile::Create(lockPath, error);
+  if (fd >= 0) return LockClaim::Created;
+  if (error == EEXIST) return ClaimExistingLock(job, engine, path, lockPath, fd);
+  NoteLockNotMade(job, engine, lockPath, error);
+  return LockClaim::Skipped;
+}
+
+// The decisions about one file start afresh with each candidate.
+void ForgetFileDecisions(CWatchFolderJobItem::Engine& engine) {
+  engine.onlyMove = false;
+  engine.plannedOutput.Empty();
+  engine.failReason.Empty();
+  engine.inputIdentity.clear();
+}
+
+}  // namespace
+
+// Picks the next settled file and claims its lock; a file whose lock is
+// not ours to take is passed over for the one after it.
 bool CWatchFolderJobItem::PickNext() {
   if (!CurrentFile.IsEmpty()) return false;
   Engine& engine = *m_engine;
@@ -742,91 +894,9 @@ bool CWatchFolderJobItem::PickNext() {
       return false;
     }
     CStringW lockPath = GetLockFilePath(path);
-    engine.onlyMove = false;
-    engine.plannedOutput.Empty();
-    engine.failReason.Empty();
-    engine.inputIdentity.clear();
-    int error = 0;
-    int fd = LockFile::Create(lockPath, error);
-    if (fd < 0 && error == EEXIST) {
-      // Someone holds the lock: another process at work, a file waiting for
-      // its move, or a lock left by a process that died.
-      std::string lp = Fs(lockPath);
-      int existing = ::open(lp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-      if (existing < 0) continue;
-      if (::flock(existing, LOCK_EX | LOCK_NB) != 0) {
-        ::close(existing);
-        continue;  // its owner lives
-      }
-      struct stat held {};
-      if (::fstat(existing, &held) != 0 || !SameFile(existing, lp)) {
-        ::close(existing);  // replaced or removed meanwhile
-        continue;
-      }
-      LockInfo info = ParseLock(ReadFd(existing));
-      bool stale = IsStaleLock(info, held);
-      if (!stale) {
-        if (!info.ours || (!info.host.empty() && info.host != HostName())) {
-          std::string key = "foreign:" + lp;
-          if (engine.loggedOnce.insert(key).second) {
-            CStringW line;
-            line.Format(u"File %s is locked by %s; it is left alone.", path.GetString(),
-                        info.host.empty() ? u"another program" : FromFs(info.host).GetString());
-            Log(line);
-          }
-        }
-        ::close(existing);
-        continue;
-      }
-      // Take the dead owner's lock over: rewrite it as ours, keeping what it
-      // had done.
-      std::string identity = FileIdentity(Fs(path));
-      if (identity.empty()) {
-        // The owner died after the move: only its lock was left.
-        ::unlink(lp.c_str());
-        ::close(existing);
-        continue;
-      }
-      // Its work concerned this file, not one dropped later under its name.
-      bool sameInput = info.input.empty() || info.input == identity;
-      CStringW output = info.output.empty() ? CStringW() : FromFs(info.output);
-      bool outputExists = sameInput && !output.IsEmpty() && FileExists(output);
-      ::ftruncate(existing, 0);
-      ::lseek(existing, 0, SEEK_SET);
-      std::string text = std::string(kLockText) + "\r\nhost: " + HostName() + "\r\nboot: " + BootId() +
-                         "\r\npid: " + std::to_string(::getpid()) + "\r\nstart: " + OwnStartTime() + "\r\n";
-      WriteAllToFd(existing, text);
-      fd = existing;
-      CStringW line;
-      LockFile::Append(existing, "input", identity);
-      engine.inputIdentity = identity;
-      if ((sameInput && !info.result.empty()) || outputExists) {
-        engine.onlyMove = true;
-        engine.plannedOutput = output;
-        Succeeded = info.result.empty() ? true : info.result == "success";
-        engine.failReason = FromUtf8Text(info.reason);
-        if (!info.reason.empty()) LockFile::Append(fd, "reason", engine.failReason);
-        if (!info.output.empty()) LockFile::Append(fd, "output", output);
-        LockFile::Append(fd, "result", Succeeded ? CStringW(u"success") : CStringW(u"failed"));
-        line.Format(u"Stale lock of %s taken over (process %s on %s is gone): only the move is left.",
-                    path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host).GetString());
-      } else {
-        // The dead owner's half-written output, if any, goes.
-        if (!output.IsEmpty() && !info.pid.empty()) DeleteFolderTree(TempOutputFolder(output, info.pid, info.start));
-        line.Format(u"Stale lock of %s taken over (process %s on %s is gone): the file is processed again.",
-                    path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host.empty() ? "?" : info.host).GetString());
-      }
-      Log(line);
-      LogLineW(line.GetString());
-    } else if (fd < 0) {
-      std::string key = "lockfail:" + Fs(lockPath);
-      if (engine.loggedOnce.insert(key).second) {
-        CStringW line;
-        line.Format(u"Error: cannot create lock file %s: %s", lockPath.GetString(), ErrnoText(error).GetString());
-        Log(line);
-      }
-      continue;
-    }
+    ForgetFileDecisions(engine);
+    int fd = -1;
+    if (ClaimLock(*this, engine, path, lockPath, fd) == LockClaim::Skipped) continue;
     // The file may have been finished by another process between our look
     // and our lock: its input is gone then.
     if (!FileExists(path)) {

@@ -4,14 +4,59 @@
 
 #include "automation/WatchFolder.h"
 #include "common/CabinetAccess.h"
+#include "common/SettingsFields.h"
 
 namespace {
 
 bool gJobInUse = false;
 
-ASInt32 ClampToInt32(int64_t value) {
-  return static_cast<ASInt32>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+// Seconds kept as a 32-bit integer: a longer time is stored as the longest
+// one that fits.
+struct Seconds {
+  using Default = ASInt32;
+  static void Put(ASCab cab, const char* key, int64_t value) {
+    ASCabPutInt(cab, key, static_cast<ASInt32>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)));
+  }
+  static void Get(ASConstCab cab, const char* key, int64_t& value, ASInt32 def) { value = ASCabGetInt(cab, key, def); }
+};
+
+// Narrow texts (file extensions) read empty when missing.
+struct NarrowTextList {
+  struct Default {};
+  static void Put(ASCab cab, const char* key, const CStringArray& value) { CabPutStringArray(key, cab, value); }
+  static void Get(ASConstCab cab, const char* key, CStringArray& value, Default) {
+    CabGetStringArray(key, cab, value);
+  }
+};
+
+constexpr settingsfield::Maker<Seconds> SecondsField{};
+constexpr settingsfield::Maker<NarrowTextList> NarrowTextListField{};
+
+using Job = CWatchFolderConvertAndRename;
+
+// The document properties (a record of their own) and the allowed
+// extensions (which fall back to the converters' when none are stored)
+// are read and written beside the table.
+const auto kWatchFolderFields = std::tuple{
+    BoolField("Run", &Job::Run, false),
+    BoolField("RenameFiles", &Job::RenameFiles, false),
+    BoolField("ReduceFileSize", &Job::ReduceFileSize, false),
+    BoolField("RunTextRecognition", &Job::RunTextRecognition, false),
+    BoolField("SetProperties", &Job::SetProperties, false),
+    BoolField("RunScript", &Job::RunScript, false),
+    SecondsField("TimeInterval", &Job::TimeInterval, 20),
+    TextField("Script", &Job::Script, u""),
+    TextField("InputFolder", &Job::InputFolder, u""),
+    TextField("SuccessFolder", &Job::SuccessFolder, u""),
+    TextField("FailedFolder", &Job::FailedFolder, u""),
+    TextField("ReportFile", &Job::ReportFile, u""),
+    TextField("OutputFolder", &Job::OutputFolder, u""),
+    TextField("AutoRenameSettings", &Job::AutoRenameSettings, u""),
+    BoolField("AllowPDFFiles", &Job::AllowPDFFiles, true),
+    BoolField("ConvertNonPDFFiles", &Job::ConvertNonPDFFiles, true),
+    NarrowTextListField("DoNotConvertExtensions", &Job::DoNotConvertExtensions),
+    SecondsField("SettleTime", &Job::SettleTime, 2),
+};
 
 }  // namespace
 
@@ -25,55 +70,22 @@ void SetWatchFolderJobInUse(bool inUse) { gJobInUse = inUse; }
 
 bool SaveWatchFolderSettings(const CWatchFolderConvertAndRename& job, ASCab cab) {
   if (!cab) return false;
-  ASCabPutBool(cab, "ReduceFileSize", job.ReduceFileSize);
-  ASCabPutBool(cab, "RunTextRecognition", job.RunTextRecognition);
-  ASCabPutBool(cab, "Run", job.Run);
-  ASCabPutBool(cab, "RenameFiles", job.RenameFiles);
+  SaveFields(kWatchFolderFields, job, cab);
   ASCab properties = ASCabNew();
   job.DocProperties.SaveToCab(properties);
   ASCabPutCab(cab, "DocProperties", properties);
-  ASCabPutBool(cab, "SetProperties", job.SetProperties);
-  ASCabPutBool(cab, "RunScript", job.RunScript);
-  ASCabPutInt(cab, "TimeInterval", ClampToInt32(job.TimeInterval));
-  CabPutText("Script", cab, job.Script.GetString());
-  CabPutText("InputFolder", cab, job.InputFolder.GetString());
-  CabPutText("SuccessFolder", cab, job.SuccessFolder.GetString());
-  CabPutText("FailedFolder", cab, job.FailedFolder.GetString());
-  CabPutText("ReportFile", cab, job.ReportFile.GetString());
-  CabPutText("OutputFolder", cab, job.OutputFolder.GetString());
-  CabPutText("AutoRenameSettings", cab, job.AutoRenameSettings.GetString());
   CabPutTextIntMap("AllowedExtensions", cab, job.AllowedExtensions);
-  ASCabPutBool(cab, "AllowPDFFiles", job.AllowPDFFiles);
-  ASCabPutBool(cab, "ConvertNonPDFFiles", job.ConvertNonPDFFiles);
-  CabPutStringArray("DoNotConvertExtensions", cab, job.DoNotConvertExtensions);
-  ASCabPutInt(cab, "SettleTime", ClampToInt32(job.SettleTime));
   return true;
 }
 
 bool LoadWatchFolderSettings(CWatchFolderConvertAndRename& job, ASConstCab cab) {
   if (!cab) return false;
-  job.Run = ASCabGetBool(cab, "Run", false);
-  job.RenameFiles = ASCabGetBool(cab, "RenameFiles", false);
-  job.ReduceFileSize = ASCabGetBool(cab, "ReduceFileSize", false);
-  job.RunTextRecognition = ASCabGetBool(cab, "RunTextRecognition", false);
-  job.SetProperties = ASCabGetBool(cab, "SetProperties", false);
-  job.RunScript = ASCabGetBool(cab, "RunScript", false);
-  job.TimeInterval = ASCabGetInt(cab, "TimeInterval", 20);
+  LoadFields(kWatchFolderFields, job, cab);
   job.DocProperties.Clear();
   if (ASCabGetType(cab, "DocProperties") == kASValueCabinet) job.DocProperties.LoadFromCab(ASCabGetCab(cab, "DocProperties"));
-  CabGetText(job.Script, "Script", cab, u"");
-  CabGetText(job.InputFolder, "InputFolder", cab, u"");
-  CabGetText(job.SuccessFolder, "SuccessFolder", cab, u"");
-  CabGetText(job.FailedFolder, "FailedFolder", cab, u"");
-  CabGetText(job.ReportFile, "ReportFile", cab, u"");
-  CabGetText(job.OutputFolder, "OutputFolder", cab, u"");
-  CabGetText(job.AutoRenameSettings, "AutoRenameSettings", cab, u"");
   if (!CabGetTextIntMap("AllowedExtensions", cab, job.AllowedExtensions) || job.AllowedExtensions.IsEmpty())
     job.LoadConverterExtensions();
-  job.AllowPDFFiles = ASCabGetBool(cab, "AllowPDFFiles", true);
-  job.ConvertNonPDFFiles = ASCabGetBool(cab, "ConvertNonPDFFiles", true);
-  CabGetStringArray("DoNotConvertExtensions", cab, job.DoNotConvertExtensions);
   // A settle time below one second would take files still being written.
-  job.SettleTime = std::max<int64_t>(1, ASCabGetInt(cab, "SettleTime", 2));
+  job.SettleTime = std::max<int64_t>(1, job.SettleTime);
   return true;
 }

@@ -15,9 +15,12 @@
 
 namespace {
 
-// Both counters serve one collection at a time (all on the host's thread).
-int g_sequenceCounter = 0;
-int g_groupCounter = 0;
+// The numbering of one collection: each bookmark's place in reading order,
+// and its group (a new one for each bookmark outside a joined subtree).
+struct BookmarkCounters {
+  int sequence = 0;
+  int group = 0;
+};
 
 typedef std::set<std::pair<void*, void*>> VisitedSet;
 
@@ -172,14 +175,14 @@ namespace {
 // bookmark leads nowhere).
 bool CollectOneBookmark(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookmark bookmark,
                         CList<CBookmarkInfo, const CBookmarkInfo&>& list, int depth, bool joined, bool nestedNames,
-                        CStringW& fileName, bool& childrenJoined) {
+                        BookmarkCounters& counters, CStringW& fileName, bool& childrenJoined) {
   CBookmarkInfo info;
   info.Level = depth;
   info.Joined = joined;
   bool ownFlag = joined;
-  info.Sequence = g_sequenceCounter++;
-  if (!joined) ++g_groupCounter;
-  info.GroupNumber = g_groupCounter;
+  info.Sequence = counters.sequence++;
+  if (!joined) ++counters.group;
+  info.GroupNumber = counters.group;
 
   CStringW prefix;
   if (nestedNames && !parentFileName.IsEmpty()) {
@@ -232,12 +235,13 @@ bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookma
     int depth;
     bool joined;
   };
+  BookmarkCounters counters;  // a collection numbers its bookmarks from 0
   ReadEachOnce(bookmark, Given{parentFileName, depth, joined}, [&](const Given& given, PDBookmark b) {
     CStringW fileName;
     bool childrenJoined = false, descend = false;
     DURING
-      descend = CollectOneBookmark(doc, given.parentName, b, list, given.depth, given.joined, nestedNames, fileName,
-                                   childrenJoined);
+      descend = CollectOneBookmark(doc, given.parentName, b, list, given.depth, given.joined, nestedNames, counters,
+                                   fileName, childrenJoined);
     HANDLER
       descend = false;
     END_HANDLER
@@ -251,8 +255,6 @@ bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookma
 bool CAcrobatDoc::GetBookmarkPageRanges(int levelA, int levelB, CGroupOfPageRangesArray& outputs, bool nestedNames) {
   if (levelA < 0 || levelB < 0) return false;
   int lowest = std::min(levelA, levelB), deepest = std::min(std::max(levelA, levelB), kDeepestSplitLevel);
-  g_sequenceCounter = 0;
-  g_groupCounter = 0;
   CList<CBookmarkInfo, const CBookmarkInfo&> list;
   PDBookmark root = PDDocGetBookmarkRoot(m_doc);
   if (!CollectBookmarks(*this, CStringW(), root, list, 0, deepest, false, nestedNames)) return false;

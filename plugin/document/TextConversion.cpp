@@ -1,7 +1,7 @@
 #include "document/TextConversion.h"
 
 #include <cstring>
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,20 +37,20 @@ CStringW PDTextToWide(const std::string& bytes) {
   return ASTextToCString(t.get());
 }
 
-// Ids of the indirect objects the current dump has entered.
-std::map<ASUns32, int>& Visited() {
-  static std::map<ASUns32, int> visited;
-  return visited;
-}
+// One dump: the ids of the indirect objects it has entered.
+struct XmlWalk {
+  std::set<ASUns32> visited;
+};
 
 // An object as XML at a depth of the walk (the object a caller asked for
-// is at depth 1); the depth travels with the walk, so one walk never sees
-// another's.
-bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, int depth);
+// is at depth 1); the walk and the depth travel with it, so one walk never
+// sees another's.
+bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, XmlWalk& walk, int depth);
 
 struct DictEnumData {
   CStringA* children;
   bool expand;
+  XmlWalk* walk;
   int depth;
 };
 
@@ -59,7 +59,7 @@ ASBool WriteDictEntry(CosObj key, CosObj value, void* clientData) {
   CStringA keyText;
   CosValueToXmlText(key, keyText);
   CStringA element;
-  ObjectToXml(value, element, data->expand, keyText.GetString(), data->depth + 1);
+  ObjectToXml(value, element, data->expand, keyText.GetString(), *data->walk, data->depth + 1);
   *data->children += element;
   return true;
 }
@@ -237,10 +237,8 @@ void Base64EncodeBytes(const CByteArray& bytes, CStringA& text) {
 }
 
 bool CosTreeToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
-  Visited().clear();
-  bool result = CosObjectToXML(obj, xml, expand, key);
-  Visited().clear();
-  return result;
+  // Each dump starts with no object entered.
+  return CosObjectToXML(obj, xml, expand, key);
 }
 
 // An indirect object met again is written without children, so loops
@@ -251,19 +249,19 @@ bool CosTreeToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
 constexpr int kDeepestXml = 256;
 
 bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
-  return ObjectToXml(obj, xml, expand, key, 1);
+  XmlWalk walk;
+  return ObjectToXml(obj, xml, expand, key, walk, 1);
 }
 
 namespace {
 
-bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, int depth) {
+bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, XmlWalk& walk, int depth) {
   if (depth > kDeepestXml) expand = false;
   xml.Empty();
   bool indirect = CosObjIsIndirect(obj);
   ASUns32 id = indirect ? static_cast<ASUns32>(CosObjGetID(obj)) : 0;
   if (indirect) {
-    if (Visited().count(id)) expand = false;
-    Visited()[id] = 1;
+    if (!walk.visited.insert(id).second) expand = false;
   }
   CStringA type, value, children;
   bool ok = false;
@@ -310,7 +308,7 @@ bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, int de
           children.AppendFormat("<cropbox key=\"CropBox\" left=\"%f\" right=\"%f\" top=\"%f\" bottom=\"%f\"/>",
                                 crop.left / 65536.0, crop.right / 65536.0, crop.top / 65536.0, crop.bottom / 65536.0);
         } else if (expand) {
-          DictEnumData data{&children, expand, depth};
+          DictEnumData data{&children, expand, &walk, depth};
           CosObjEnum(obj, WriteDictEntry, &data);
         }
         break;
@@ -321,7 +319,7 @@ bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, int de
           ASTArraySize n = CosArrayLength(obj);
           for (ASTArraySize i = 0; i < n; ++i) {
             CStringA element;
-            ObjectToXml(CosArrayGet(obj, i), element, expand, nullptr, depth + 1);
+            ObjectToXml(CosArrayGet(obj, i), element, expand, nullptr, walk, depth + 1);
             children += element;
           }
         }
@@ -333,7 +331,7 @@ bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, int de
         for (char c : data) bytes.Add(static_cast<BYTE>(c));
         CStringA base64, dictXml;
         Base64EncodeBytes(bytes, base64);
-        ObjectToXml(CosStreamDict(obj), dictXml, true, "streamdict", depth + 1);
+        ObjectToXml(CosStreamDict(obj), dictXml, true, "streamdict", walk, depth + 1);
         children.Format("\r\n<data>%s</data>\r\n%s", base64.GetString(), dictXml.GetString());
         break;
       }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/ActivityLog.h"
 #include "common/LanguageTable.h"
@@ -254,79 +255,126 @@ bool AddSeparatorRange(CGroupOfPageRangesArray& outputs, int first, int last, in
   return true;
 }
 
+namespace {
+
+// Turns the separator pages found (P, with their texts T) into output
+// documents of the page count c: one step for each way the separators
+// divide the document.
+class SeparatorRanges {
+ public:
+  SeparatorRanges(CGroupOfPageRangesArray& outputs, int pageCount, const CTextQuery& query,
+                  const CDWordArray& found, const CStringArray& names)
+      : m_outputs(outputs), m_pageCount(pageCount), m_query(query) {
+    for (INT_PTR k = 0; k < found.GetSize(); ++k) {
+      P.push_back(static_cast<int>(found[k]));
+      T.push_back(names[k]);
+    }
+  }
+
+  // Blank separators are left out: the pages between them form the outputs.
+  void BetweenBlankSeparators() {
+    int s = 0;
+    for (int p : P) {
+      if (p > s) Add(s, p - 1, CStringA());
+      s = p + 1;
+    }
+    if (s <= m_pageCount - 1) Add(s, m_pageCount - 1, CStringA());
+  }
+
+  // A page found twice in a row (two texts on one page) starts one output.
+  void DropRepeatedPages() {
+    for (size_t k = P.size(); k-- > 1;)
+      if (P[k] == P[k - 1]) {
+        P.erase(P.begin() + static_cast<long>(k));
+        T.erase(T.begin() + static_cast<long>(k));
+      }
+  }
+
+  // No separator at all: the whole document is one output.
+  bool AddWholeWhenNone() {
+    if (!P.empty()) return false;
+    Add(0, m_pageCount - 1, CStringA());
+    return true;
+  }
+
+  // The separator pages themselves go into no output.
+  void ExcludingSeparators() {
+    AddLeadingPages();
+    int r = 1;
+    for (size_t k = 1; k < P.size(); ++k) {
+      if (P[k] - P[k - 1] < 2) {
+        ++r;
+      } else {
+        AddRun(P[k - 1] + 1, P[k] - 1, k - 1, r);
+        r = 1;
+      }
+    }
+    if (P.back() + 1 <= m_pageCount - 1) AddRun(P.back() + 1, m_pageCount - 1, P.size() - 1, r);
+  }
+
+  // Each separator starts its output, or ends it when the break comes
+  // after the separator page.
+  void IncludingSeparators() {
+    if (m_query.PrevBreakPage) {
+      for (int& p : P) ++p;
+      P.insert(P.begin(), 0);
+      T.insert(T.begin(), T[0]);
+    } else {
+      AddLeadingPages();
+    }
+    int r = 1;
+    for (size_t k = 1; k < P.size(); ++k) {
+      if (P[k] <= P[k - 1]) {
+        ++r;
+      } else {
+        AddRun(P[k - 1], P[k] - 1, k - 1, r);
+        r = 1;
+      }
+    }
+    if (P.back() <= m_pageCount - 1) AddRun(P.back(), m_pageCount - 1, P.size() - 1, r);
+  }
+
+ private:
+  void Add(int first, int last, const CStringA& name) {
+    AddSeparatorRange(m_outputs, first, last, m_pageCount, name, m_query.CombineIntoOneDocumentBasedOnText);
+  }
+
+  // The pages from..to added r times, named by the texts k, k-1, ... k-r+1.
+  void AddRun(int from, int to, size_t k, int r) {
+    for (int j = 0; j < r && static_cast<long>(k) - j >= 0; ++j) Add(from, to, T[k - static_cast<size_t>(j)]);
+  }
+
+  // Pages before the first separator form an output of their own, also a
+  // single page: none may be left out of every output.
+  void AddLeadingPages() {
+    if (m_query.IncludePagesBeforeFirstMatch && P[0] > 0) Add(0, P[0] - 1, CStringA());
+  }
+
+  CGroupOfPageRangesArray& m_outputs;
+  const int m_pageCount;
+  const CTextQuery& m_query;
+  std::vector<int> P;
+  std::vector<CStringA> T;
+};
+
+}  // namespace
+
 bool GetSeparatorPageRanges(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs, int type, double tolerance,
                             const CTextQuery& query, bool allowDuplicates) {
   if (type < 0 || type > kSeparatorKeywords) return false;
   CDWordArray found;
   CStringArray names;
   if (!FindSeparatorPages(doc, found, names, type, tolerance, query)) return false;
-  int c = doc.GetPageCount();
-  bool combine = query.CombineIntoOneDocumentBasedOnText;
-  std::vector<int> P;
-  std::vector<CStringA> T;
-  for (INT_PTR k = 0; k < found.GetSize(); ++k) {
-    P.push_back(static_cast<int>(found[k]));
-    T.push_back(names[k]);
-  }
-  auto add = [&](int first, int last, const CStringA& name) { AddSeparatorRange(outputs, first, last, c, name, combine); };
-
+  SeparatorRanges ranges(outputs, doc.GetPageCount(), query, found, names);
   if (type == kSeparatorBlank || type == kSeparatorAlmostBlank) {
-    int s = 0;
-    for (int p : P) {
-      if (p > s) add(s, p - 1, CStringA());
-      s = p + 1;
-    }
-    if (s <= c - 1) add(s, c - 1, CStringA());
+    ranges.BetweenBlankSeparators();
     return true;
   }
-
-  if (!allowDuplicates)
-    for (size_t k = P.size(); k-- > 1;)
-      if (P[k] == P[k - 1]) {
-        P.erase(P.begin() + static_cast<long>(k));
-        T.erase(T.begin() + static_cast<long>(k));
-      }
-  if (P.empty()) {
-    add(0, c - 1, CStringA());
-    return true;
-  }
-  // The pages from..to added r times, named by the texts k, k-1, ... k-r+1.
-  auto addRun = [&](int from, int to, size_t k, int r) {
-    for (int j = 0; j < r && static_cast<long>(k) - j >= 0; ++j) add(from, to, T[k - static_cast<size_t>(j)]);
-  };
-  // Pages before the first separator form an output of their own, also a
-  // single page: none may be left out of every output.
-  bool leading = query.IncludePagesBeforeFirstMatch;
-  if (query.ExcludeSeparatorPages) {
-    if (leading && P[0] > 0) add(0, P[0] - 1, CStringA());
-    int r = 1;
-    for (size_t k = 1; k < P.size(); ++k) {
-      if (P[k] - P[k - 1] < 2) {
-        ++r;
-      } else {
-        addRun(P[k - 1] + 1, P[k] - 1, k - 1, r);
-        r = 1;
-      }
-    }
-    if (P.back() + 1 <= c - 1) addRun(P.back() + 1, c - 1, P.size() - 1, r);
-    return true;
-  }
-  if (query.PrevBreakPage) {
-    for (int& p : P) ++p;
-    P.insert(P.begin(), 0);
-    T.insert(T.begin(), T[0]);
-  } else if (leading && P[0] > 0) {
-    add(0, P[0] - 1, CStringA());
-  }
-  int r = 1;
-  for (size_t k = 1; k < P.size(); ++k) {
-    if (P[k] <= P[k - 1]) {
-      ++r;
-    } else {
-      addRun(P[k - 1], P[k] - 1, k - 1, r);
-      r = 1;
-    }
-  }
-  if (P.back() <= c - 1) addRun(P.back(), c - 1, P.size() - 1, r);
+  if (!allowDuplicates) ranges.DropRepeatedPages();
+  if (ranges.AddWholeWhenNone()) return true;
+  if (query.ExcludeSeparatorPages)
+    ranges.ExcludingSeparators();
+  else
+    ranges.IncludingSeparators();
   return true;
 }

@@ -150,6 +150,34 @@ TEST_F(WatchFolderJobTest, SettingsRecordRoundTripAndReaderDefaults) {
   EXPECT_FALSE(LoadWatchFolderSettings(loaded, nullptr));
 }
 
+// Times beyond a 32-bit integer are stored as the nearest that fits, and a
+// settle time below one second reads as one.
+TEST_F(WatchFolderJobTest, SettingsRecordClampsItsTimes) {
+  struct Case {
+    int64_t interval, settle;        // in the job
+    ASInt32 storedInterval, storedSettle;
+    int64_t loadedInterval, loadedSettle;
+  } cases[] = {
+      {int64_t{1} << 40, 0, INT32_MAX, 0, INT32_MAX, 1},
+      {-(int64_t{1} << 40), -5, INT32_MIN, -5, INT32_MIN, 1},
+      {0, 1, 0, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    CWatchFolderConvertAndRename job;
+    job.TimeInterval = c.interval;
+    job.SettleTime = c.settle;
+    ASCab cab = ASCabNew();
+    ASSERT_TRUE(SaveWatchFolderSettings(job, cab));
+    EXPECT_EQ(ASCabGetInt(cab, "TimeInterval", 7), c.storedInterval) << c.interval;
+    EXPECT_EQ(ASCabGetInt(cab, "SettleTime", 7), c.storedSettle) << c.settle;
+    CWatchFolderConvertAndRename loaded;
+    ASSERT_TRUE(LoadWatchFolderSettings(loaded, cab));
+    ASCabDestroy(cab);
+    EXPECT_EQ(loaded.TimeInterval, c.loadedInterval) << c.interval;
+    EXPECT_EQ(loaded.SettleTime, c.loadedSettle) << c.settle;
+  }
+}
+
 // Entangled folders are refused, naming both, logged once however often
 // the job polls, and nothing is taken.
 TEST_F(WatchFolderJobTest, EntangledFoldersAreRefusedOnceAndNothingIsTaken) {
