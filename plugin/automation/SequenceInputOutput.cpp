@@ -390,7 +390,7 @@ bool CSequencePlayer::SaveOutputDocument(const CStringA& inputPath, CAcrobatDoc&
     claims.ClaimCopyName(claimed);
     path = ToNarrow(claimed);
   }
-  if (optimize) doc.AddSaveFlags(5);
+  if (optimize) doc.AddSaveFlags(PDSaveFull | PDSaveLinearized);
   LogValue("Saving output file:", path, 2);
   CStringA docPath;
   const bool saved = doc.SaveTo(path);
