@@ -113,8 +113,7 @@ int CFolinarCommand::ShowSettingsDialog(ASCab* params) {
 
 bool CFolinarCommand::ProcessDocument(AVCommand cmd, PDDoc doc, ASCab params, ProgressMonitor monitor) {
   CAcrobatDoc document(doc, true);
-  document.m_progressMonitor = monitor;
-  document.m_progressClientData = cmd;
+  document.SetProgressMonitor(monitor, cmd);
   CSplitCommand command;
   // Parameters that do not hold a whole split command split nothing: a
   // half-read one would write outputs nobody asked for.

@@ -72,8 +72,7 @@ bool CBatchDividePagesCommand::ProcessDocument(AVCommand cmd, PDDoc doc, ASCab p
     if (area.right == area.left || area.top == area.bottom) return false;
   }
   CAcrobatDoc document(doc, true);
-  document.m_progressMonitor = monitor;
-  document.m_progressClientData = cmd;
+  document.SetProgressMonitor(monitor, cmd);
   settings.m_progressMonitor = monitor;
   settings.m_progressClientData = cmd;
   return DividePages(settings, document);

@@ -400,7 +400,7 @@ void SaveTemporaryDocument(CAcrobatDoc& doc, const CStringA& baseName) {
   CStringW claimed = ToWide(target);
   claims.ClaimCopyName(claimed);
   target = ToNarrow(claimed);
-  doc.SetSaveFlags(64);
+  doc.SetSaveFlags(PDSaveForceIncremental);
   LogValue("Saving temporary file as", target, 2);
   if (doc.SaveTo(target)) PDDocSetFlags(doc.GetPDDoc(), 9);
   else claims.Release(claimed);

@@ -353,7 +353,7 @@ bool SavePdfOutput(CAcrobatDoc& doc, CStringA path, bool dontOverwrite, bool opt
     claims.ClaimCopyName(claimed);
     path = ToNarrow(claimed);
   }
-  if (optimize) doc.AddSaveFlags(5);
+  if (optimize) doc.AddSaveFlags(PDSaveFull | PDSaveLinearized);
   LogValue("Saving output file:", path, 2);
   CStringA docPath;
   const bool saved = doc.SaveTo(path);

@@ -117,7 +117,7 @@ void CAcrobatDoc::InitMembers() {
   m_doc = nullptr;
   m_owned = false;
   m_keepOpen = false;
-  m_saveFlags = 0x25;
+  m_saveFlags = PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage;
   m_progressMonitor = nullptr;
   m_progressClientData = nullptr;
   m_messageProc = nullptr;
@@ -255,27 +255,6 @@ bool CAcrobatDoc::GetPage(CAcrobatPage& page, int pageNumber) {
   return true;
 }
 
-bool CAcrobatDoc::SurveyPageContent(int maxPages, int& pagesRead, int& pagesWithText, int& pagesWithoutImages) {
-  pagesRead = pagesWithText = pagesWithoutImages = 0;
-  if (!m_doc) return false;
-  HostWordFinder finder;
-  DURING
-    finder.reset(PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr));
-  HANDLER
-    finder.reset();
-  END_HANDLER
-  int n = std::min(maxPages, GetPageCount());
-  for (int i = 0; i < n; ++i) {
-    CAcrobatPage page;
-    if (!GetPage(page, i)) continue;
-    if (page.HasText(finder.get())) ++pagesWithText;
-    ASFixedRect unused;
-    if (page.HasNoImages(unused)) ++pagesWithoutImages;
-    ++pagesRead;
-  }
-  return true;
-}
-
 CosDoc CAcrobatDoc::GetCosDoc() { return m_doc ? PDDocGetCosDoc(m_doc) : nullptr; }
 
 CosObj CAcrobatDoc::GetCatalog() { return m_doc ? CosDocGetRoot(GetCosDoc()) : CosNewNull(); }
@@ -366,18 +345,53 @@ bool CAcrobatDoc::GetTargetOrFilePath(CStringW& path) {
 
 // ---- saving
 
-// The shared steps of SaveAs (logged, PDDocSave) and SaveToPath (silent,
-// PDDocSaveWithParams): a long target goes to a temporary file first and
-// then replaces the target; the target's folder chain is made first.
-bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise, int major,
-                              int minor) {
+namespace {
+
+// The second flags word of an optimised save. The host reads only the
+// first word, so the bits of this one have no names of their own.
+constexpr ASUns32 kOptimisedSaveFlags2 = 0x3C2;
+
+// The longest target the host saves to directly.
+constexpr int kLongestHostTarget = 259;
+
+}  // namespace
+
+void CAcrobatDoc::WriteTo(ASPathName hostPath, ASFileSys fileSys, const SaveOptions& options) {
+  HostPath parent(fileSys, ASFileSysAcquireParent(fileSys, hostPath));
+  if (parent) ASFileSysCreateFolder(fileSys, parent.get(), true);
+  if (!options.withParameters) {
+    PDDocSave(m_doc, m_saveFlags, hostPath, fileSys, GetProgressMonitor(), m_progressClientData);
+    return;
+  }
+  PDDocSaveParamsRec params;
+  std::memset(&params, 0, sizeof params);
+  params.size = sizeof params;
+  params.saveFlags = m_saveFlags;
+  params.newPath = hostPath;
+  params.fileSys = fileSys;
+  params.mon = GetProgressMonitor();
+  params.monClientData = m_progressClientData;
+  if (options.majorVersion > 0) {
+    params.major = options.majorVersion;
+    params.minor = options.minorVersion;
+  } else {
+    PDDocGetVersion(m_doc, &params.major, &params.minor);
+  }
+  params.saveFlags2 = options.optimise ? kOptimisedSaveFlags2 : 0;
+  PDDocSaveWithParams(m_doc, &params);
+}
+
+// A long target is saved to a temporary file first, which then replaces
+// the target; the target's folder chain is made first.
+bool CAcrobatDoc::Save(const CStringW& target, const SaveOptions& options) {
+  const bool logged = options.logFailures;
   if (!m_doc) {
     if (logged) LogMessage("SaveAs() failed, input document is invalid.");
     return false;
   }
   CStringW work = target;
   bool viaTemp = false;
-  if (target.GetLength() > 259) {
+  if (target.GetLength() > kLongestHostTarget) {
     CStringA temp;
     if (!GetHostTempFilePath(temp)) return false;
     work = ToWide(temp);
@@ -397,28 +411,7 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
   }
   bool saved = false;
   DURING
-    HostPath parent(fileSys, ASFileSysAcquireParent(fileSys, hostPath.get()));
-    if (parent) ASFileSysCreateFolder(fileSys, parent.get(), true);
-    if (withParams) {
-      PDDocSaveParamsRec params;
-      std::memset(&params, 0, sizeof params);
-      params.size = sizeof params;
-      params.saveFlags = m_saveFlags;
-      params.newPath = hostPath.get();
-      params.fileSys = fileSys;
-      params.mon = GetProgressMonitor();
-      params.monClientData = m_progressClientData;
-      if (major > 0) {
-        params.major = static_cast<ASInt16>(major);
-        params.minor = static_cast<ASInt16>(minor);
-      } else {
-        PDDocGetVersion(m_doc, &params.major, &params.minor);
-      }
-      params.saveFlags2 = optimise ? 0x3C2 : 0;
-      PDDocSaveWithParams(m_doc, &params);
-    } else {
-      PDDocSave(m_doc, m_saveFlags, hostPath.get(), fileSys, GetProgressMonitor(), m_progressClientData);
-    }
+    WriteTo(hostPath.get(), fileSys, options);
     saved = true;
   HANDLER
     saved = false;
@@ -454,69 +447,23 @@ bool CAcrobatDoc::SaveRoutine(const CStringW& target, bool logged, bool withPara
   return true;
 }
 
-bool CAcrobatDoc::SaveAs(const CStringW& target) { return SaveRoutine(target, true, false, false); }
-
 bool CAcrobatDoc::SaveAsVersion(const CStringW& target, ASUns16 major, ASUns16 minor) {
   // Version 0 would mean "keep the document's own"; a version is always
   // written as asked.
-  return SaveRoutine(target, false, true, false, major > 0 ? major : 1, minor);
-}
-
-bool CAcrobatDoc::SaveToPath(const CStringW& target, bool optimise) {
-  return SaveRoutine(target, false, true, optimise);
+  return Save(target, {.majorVersion = static_cast<ASInt16>(major > 0 ? major : 1),
+                       .minorVersion = static_cast<ASInt16>(minor)});
 }
 
 bool CAcrobatDoc::SaveToHostPath(ASPathName path) {
   if (!m_doc || !path) return false;
   bool saved = false;
   DURING
-    ASFileSys fileSys = ASGetDefaultFileSys();
-    HostPath parent(fileSys, ASFileSysAcquireParent(fileSys, path));
-    if (parent) ASFileSysCreateFolder(fileSys, parent.get(), true);
-    PDDocSaveParamsRec params;
-    std::memset(&params, 0, sizeof params);
-    params.size = sizeof params;
-    params.saveFlags = m_saveFlags;
-    params.newPath = path;
-    params.fileSys = fileSys;
-    params.mon = GetProgressMonitor();
-    params.monClientData = m_progressClientData;
-    PDDocGetVersion(m_doc, &params.major, &params.minor);
-    PDDocSaveWithParams(m_doc, &params);
+    WriteTo(path, ASGetDefaultFileSys(), {});
     saved = true;
   HANDLER
     saved = false;
   END_HANDLER
   return saved;
-}
-
-ASPathName CAcrobatDoc::SaveToTempFile() {
-  HostPath path(ASGetDefaultFileSys(), ASFileSysGetTempPathName(ASGetDefaultFileSys(), nullptr));
-  if (!path || !SaveToHostPath(path.get())) return nullptr;
-  return path.release();
-}
-
-ASPathName CAcrobatDoc::SaveWithParams(const CStringW& path) {
-  if (!m_doc) return nullptr;
-  ASFileSys fileSys = nullptr;
-  ASPathName made = ToHostPathWithFileSys(path.GetString(), fileSys);
-  HostPath hostPath(fileSys, made);
-  if (!hostPath) return nullptr;
-  bool ok = false;
-  DURING
-    PDDocCopyParamsRec params;
-    std::memset(&params, 0, sizeof params);
-    params.size = sizeof params;
-    params.newPath = hostPath.get();
-    params.fileSys = ASGetDefaultFileSys();
-    params.saveChanges = true;
-    PDDocCopyToFile(m_doc, &params);
-    ok = true;
-  HANDLER
-    ok = false;
-  END_HANDLER
-  if (!ok) return nullptr;
-  return hostPath.release();
 }
 
 // ---- information
@@ -674,55 +621,6 @@ bool CAcrobatDoc::GetPageLabel(int page, CStringW& label) {
   return !label.IsEmpty();
 }
 
-bool CAcrobatDoc::SetPageLabelPrefix(int page, const CStringW& prefix, bool withNumbers) {
-  if (!m_doc) return false;
-  ASInt32 length = 0;
-  char* bytes = ToUtf16BEWithBOM(prefix.GetString(), prefix.GetLength(), length);
-  bool ok = false;
-  DURING
-    // Decimal numbers after the prefix, so the labelled pages read
-    // prefix1, prefix2, ... rather than all the same bare prefix.
-    PDPageLabel label = PDPageLabelNew(m_doc, ASAtomFromString(withNumbers ? "D" : "None"), bytes, length, 1);
-    PDDocSetPageLabel(m_doc, page, label);
-    ok = true;
-  HANDLER
-    ok = false;
-  END_HANDLER
-  ASfree(bytes);
-  return ok;
-}
-
-bool CAcrobatDoc::CopyPageLabelsFrom(CAcrobatDoc& source, const std::vector<int>& origin) {
-  if (!m_doc || !source.GetPDDoc()) return false;
-  PDDoc from = source.GetPDDoc();
-  const int sourceCount = source.GetPageCount(), count = std::min(GetPageCount(), static_cast<int>(origin.size()));
-  bool ok = true;
-  DURING
-    if (CosObjGetType(CosDictGetKeyString(source.GetCatalog(), "PageLabels")) != CosNull) {
-      for (int i = 0; i < count; ++i) {
-        const int o = origin[static_cast<size_t>(i)];
-        if (o < 0 || o >= sourceCount) continue;
-        ASInt32 first = -1;
-        PDPageLabel label = PDDocGetPageLabel(from, o, &first, nullptr);
-        // A new range where the page does not carry on the one before it.
-        if (i > 0 && origin[static_cast<size_t>(i - 1)] == o - 1 && first != o) continue;
-        ASAtom style = ASAtomFromString("D");
-        const char* prefix = nullptr;
-        ASInt32 prefixChars = 0, start = o + 1;
-        if (CosObjGetType(label) != CosNull) {
-          style = PDPageLabelGetStyle(label);
-          prefix = PDPageLabelGetPrefix(label, &prefixChars);
-          start = PDPageLabelGetStart(label) + (o - first);
-        }
-        PDDocSetPageLabel(m_doc, i, PDPageLabelNew(m_doc, style, prefix, prefixChars, start));
-      }
-    }
-  HANDLER
-    ok = false;
-  END_HANDLER
-  return ok;
-}
-
 bool CAcrobatDoc::ExecuteJavaScript(const char* script) {
   if (!script || !m_doc || !HasForms()) return false;
   bool ok = false;
@@ -775,26 +673,6 @@ bool NameTreeHasEntry(PDNameTree tree, const char* key) {
   END_HANDLER
   ASfree(bytes);
   return found;
-}
-
-bool CAcrobatDoc::HasEmbeddedFiles() {
-  if (!m_doc) return false;
-  return PDNameTreeIsValid(PDDocGetNameTree(m_doc, ASAtomFromString("EmbeddedFiles")));
-}
-
-bool CAcrobatDoc::HasXFAForm() {
-  if (!m_doc || !HasForms()) return false;
-  bool has = false;
-  DURING
-    CosObj catalog = GetCatalog();
-    if (AFPDDocHasForm(m_doc) && CosObjGetType(catalog) != CosNull) {
-      CosObj form = CosDictGetKeyString(catalog, "AcroForm");
-      has = CosObjGetType(form) == CosDict && CosDictKnownKeyString(form, "XFA");
-    }
-  HANDLER
-    has = false;
-  END_HANDLER
-  return has;
 }
 
 // ---- form fields

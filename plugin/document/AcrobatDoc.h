@@ -108,6 +108,7 @@ class CAcrobatDoc {
   void AppendLogLine(const CStringW& text);
   // The problems logged so far, oldest first.
   const CStringArrayW& GetMessageLog() const { return m_log; }
+  void ClearMessageLog() { m_log.RemoveAll(); }
   void LogMessage(const CStringA& text);
   void ReportStatus(const CStringA& text);
   void SendToMessageCallback(const CStringW& text);
@@ -120,8 +121,6 @@ class CAcrobatDoc {
   int GetPageCount();
   // Acquires the 0-based page into the wrapper (which releases it).
   bool GetPage(CAcrobatPage& page, int pageNumber);
-  // Over the first maxPages pages: pages read, with text, without images.
-  bool SurveyPageContent(int maxPages, int& pagesRead, int& pagesWithText, int& pagesWithoutImages);
   CosDoc GetCosDoc();
   CosObj GetCatalog();
   int GetDocFlags();
@@ -134,18 +133,38 @@ class CAcrobatDoc {
   bool GetFileName(CStringW& name, bool withExtension);
   bool GetTargetOrFilePath(CStringW& path);
 
-  // Saving.
-  bool SaveAs(const CStringW& target);
+  // Saving. Every save writes the whole document with the wrapper's save
+  // flags (PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage unless a
+  // caller changes them), makes the target's folder first and goes through
+  // a temporary file for a target longer than the host accepts. The other
+  // entry points are Save with fixed options.
+  struct SaveOptions {
+    // Failures are written to the message log and the message callback.
+    bool logFailures = false;
+    // The host's save-with-parameters call, which carries a PDF version and
+    // the second flags word; otherwise its plain save.
+    bool withParameters = true;
+    // The second flags word asks the host to optimise the output.
+    bool optimise = false;
+    // The PDF version written in the header; a major of 0 keeps the
+    // document's own.
+    ASInt16 majorVersion = 0;
+    ASInt16 minorVersion = 0;
+  };
+  bool Save(const CStringW& target, const SaveOptions& options);
+  // Logged, through the host's plain save.
+  bool SaveAs(const CStringW& target) { return Save(target, {.logFailures = true, .withParameters = false}); }
   bool SaveAsPath(const CStringA& target) { return SaveAs(ToWide(target)); }
-  bool SaveToPath(const CStringW& target, bool optimise);
-  // Saves with the given PDF version in the header.
-  bool SaveAsVersion(const CStringW& target, ASUns16 major, ASUns16 minor);
-  void AddSaveFlags(ASUns16 flags) { m_saveFlags = static_cast<ASUns16>(m_saveFlags | flags); }
-  void SetSaveFlags(ASUns16 flags) { m_saveFlags = flags; }
+  // Silent, through the save with parameters.
+  bool SaveToPath(const CStringW& target, bool optimise) { return Save(target, {.optimise = optimise}); }
   bool SaveTo(const CStringA& target) { return SaveToPath(ToWide(target), false); }
+  // Silent, with the given PDF version in the header (a major of 0 is
+  // written as 1: a version is always written as asked).
+  bool SaveAsVersion(const CStringW& target, ASUns16 major, ASUns16 minor);
+  void AddSaveFlags(PDSaveFlags flags) { m_saveFlags = static_cast<ASUns16>(m_saveFlags | flags); }
+  void SetSaveFlags(PDSaveFlags flags) { m_saveFlags = static_cast<ASUns16>(flags); }
+  // To a host path the caller has, on the default file system, silent.
   bool SaveToHostPath(ASPathName path);
-  ASPathName SaveToTempFile();
-  ASPathName SaveWithParams(const CStringW& path);
 
   // Information, catalog, labels, forms.
   bool GetInfoString(const CStringA& key, CStringA& value);
@@ -154,14 +173,6 @@ class CAcrobatDoc {
   void SetDocumentProperties(const CDocumentProperties& properties);
   bool CopyInfoAndCatalogFrom(CAcrobatDoc& source);
   bool GetPageLabel(int page, CStringW& label);
-  // The prefix followed by decimal numbers from 1, or (withNumbers false)
-  // the prefix alone on every page of its range.
-  bool SetPageLabelPrefix(int page, const CStringW& prefix, bool withNumbers = true);
-  // Labels this document's pages as their source pages are labelled:
-  // origin[i] is the page of `source` that page i was copied from, -1 for
-  // a page of its own (which carries on the numbering before it). Nothing
-  // when the source has no labels.
-  bool CopyPageLabelsFrom(CAcrobatDoc& source, const std::vector<int>& origin);
   bool ExecuteJavaScript(const char* script);
   bool GetPageBatesNumber(int pageNumber, CStringW& text);
   // Embeds the file in the "EmbeddedFiles" name tree; an empty description
@@ -169,8 +180,6 @@ class CAcrobatDoc {
   bool AttachFile(const CStringW& path, const CStringW& description = CStringW());
   bool AttachFileWithProperties(const CStringW& path, const CStringW* description,
                                 const CMapStringToStringW& properties);
-  bool HasEmbeddedFiles();
-  bool HasXFAForm();
   bool GetFormFields(CArray<CFormField, const CFormField&>& fields);
 
   // Pages: made, inserted, replaced, moved; their sizes and area text.
@@ -188,10 +197,7 @@ class CAcrobatDoc {
   bool ReplacePages(CAcrobatDoc& source, int firstPage, int sourceStart, int count);
   bool ReplacePagesFromFile(const CStringA& path, int firstPage, int sourceStart, int count);
   bool MovePage(int afterPage, int page);
-  bool ReversePageRange(int firstPage, int lastPage);
-  bool InterleavePages(int start, int step, int firstMoved, int lastMoved, int groupSize);
   bool GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& sizes);
-  bool GetTextInPageArea(int page, const ASFixedRect& rect, CStringW& text, int withAnnots);
   // Copies of pages with their content, annotations, rotation, transition
   // and display duration; a page cut into parts (division type 0 the given
   // rectangles on the page as displayed, origin at its lower left; 1
@@ -274,11 +280,44 @@ class CAcrobatDoc {
   bool ExportByExtension(const CStringA& outputPath, const char* uniqueId);
   bool ExportWithConverter(const CStringW& outputPath, const char* uniqueId);
 
-  // Public members set by callers.
+  // What the callers set: the path a document being built will be saved
+  // to, where messages and progress go, and whether the document stays
+  // open when the wrapper goes.
+  void SetTargetPath(const CStringW& path) { m_targetPath = path; }
+  const CStringW& GetTargetPath() const { return m_targetPath; }
+  void SetMessageCallback(AcrobatDocMessageProc proc, intptr_t userData) {
+    m_messageProc = proc;
+    m_messageUserData = userData;
+  }
+  bool HasMessageCallback() const { return m_messageProc != nullptr; }
+  // A monitor of the caller's own; without one GetProgressMonitor asks the
+  // host for its document monitor and keeps that one's client data.
+  void SetProgressMonitor(ProgressMonitor monitor, void* clientData) {
+    m_progressMonitor = monitor;
+    m_progressClientData = clientData;
+  }
+  bool HasOwnProgressMonitor() const { return m_progressMonitor != nullptr; }
+  void* GetProgressClientData() const { return m_progressClientData; }
+  void SetKeepOpen(bool keepOpen) { m_keepOpen = keepOpen; }
+  bool KeepsOpen() const { return m_keepOpen; }
+
+ private:
+  bool ReadInfoBytes(const CStringA& key, std::string& bytes);
+  // Writes the document to the host path; the caller has made the host
+  // path and its folder.
+  void WriteTo(ASPathName hostPath, ASFileSys fileSys, const SaveOptions& options);
+
+  PDDoc m_doc = nullptr;
+  bool m_owned = false;
+  bool m_keepOpen = false;
+  ASUns16 m_saveFlags = PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage;
+  ASErrorCode m_openError = 0;
+  CStringW m_targetPath;
   AcrobatDocMessageProc m_messageProc = nullptr;
   intptr_t m_messageUserData = 0;
+  ProgressMonitor m_progressMonitor = nullptr;
   void* m_progressClientData = nullptr;
-  CStringW m_targetPath;
+  CStringArrayW m_log;
 
   // The named destinations this document's links use, by the page they lead
   // to, gathered once for a split so that each output can hold the names
@@ -290,21 +329,6 @@ class CAcrobatDoc {
     ASFixed zoom;
   };
   std::shared_ptr<std::unordered_multimap<int, LinkName>> m_linkNamesByPage;
-  ProgressMonitor m_progressMonitor = nullptr;
-  bool m_keepOpen = false;
-  ASErrorCode m_openError = 0;
-  CStringArrayW m_log;
-
- private:
-  // A major version above 0 is written as the file's version; otherwise the
-  // document's own.
-  bool SaveRoutine(const CStringW& target, bool logged, bool withParams, bool optimise, int major = 0,
-                   int minor = 0);
-  bool ReadInfoBytes(const CStringA& key, std::string& bytes);
-
-  PDDoc m_doc = nullptr;
-  bool m_owned = false;
-  ASUns16 m_saveFlags = 0x25;
 };
 
 // The document of the host's active document window, or none.

@@ -49,7 +49,7 @@ bool UpdateLinksOnPages(CAcrobatDoc& doc, const CPageSelection& selection, LinkF
   PDDoc pd = doc.GetPDDoc();
   if (!pd) return false;
   ProgressMonitor monitor = doc.GetProgressMonitor();
-  void* monitorData = doc.m_progressClientData;
+  void* monitorData = doc.GetProgressClientData();
   int n = doc.GetPageCount();
   int first = selection.FirstPage > 0 ? selection.FirstPage : 0;
   int last = selection.LastPage;

@@ -120,34 +120,6 @@ bool CAcrobatDoc::MovePage(int afterPage, int page) {
   return true;
 }
 
-bool CAcrobatDoc::ReversePageRange(int firstPage, int lastPage) {
-  if (!m_doc || firstPage < 0 || lastPage >= GetPageCount()) return false;
-  DURING
-    for (int i = 0; i < lastPage - firstPage; ++i) PDDocMovePage(m_doc, firstPage + i - 1, lastPage);
-  HANDLER
-    return false;
-  END_HANDLER
-  return true;
-}
-
-// Spreads the block firstMoved..lastMoved through the pages before it: a
-// group of pages after every step pages, starting after page start + step.
-// A group size below 1 moves nothing (it would never get anywhere).
-bool CAcrobatDoc::InterleavePages(int start, int step, int firstMoved, int lastMoved, int groupSize) {
-  if (groupSize < 1) return true;
-  int pos = start + step;
-  int src = firstMoved;
-  while (pos + 1 < src && src <= lastMoved) {
-    for (int g = 0; g < groupSize && src <= lastMoved && pos + 1 < src; ++g) {
-      MovePage(pos, src);
-      ++src;
-      ++pos;
-    }
-    pos += step;
-  }
-  return true;
-}
-
 bool CAcrobatDoc::GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& sizes) {
   sizes.RemoveAll();
   if (!m_doc) return false;
@@ -176,17 +148,3 @@ bool CAcrobatDoc::GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& size
   return true;
 }
 
-bool CAcrobatDoc::GetTextInPageArea(int page, const ASFixedRect& rect, CStringW& text, int withAnnots) {
-  text.Empty();
-  if (!m_doc || page < 0 || page >= GetPageCount()) return false;
-  bool result = false;
-  DURING
-    HostWordFinder finder(PDDocCreateWordFinder(m_doc, nullptr, nullptr, nullptr, 0, 4, nullptr));
-    CAcrobatPage p;
-    p.Attach(PDDocAcquirePage(m_doc, page));
-    result = p.GetText(finder.get(), rect, true, text, withAnnots != 0, 0.5);
-  HANDLER
-    result = false;
-  END_HANDLER
-  return result;
-}

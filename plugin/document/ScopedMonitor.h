@@ -11,7 +11,7 @@
 class ScopedMonitor {
  public:
   ScopedMonitor(CAcrobatDoc& doc, bool wanted) : m_monitor(wanted ? doc.GetProgressMonitor() : nullptr),
-                                                  m_data(doc.m_progressClientData) {}
+                                                  m_data(doc.GetProgressClientData()) {}
   ~ScopedMonitor() { End(); }
   ScopedMonitor(const ScopedMonitor&) = delete;
   ScopedMonitor& operator=(const ScopedMonitor&) = delete;

@@ -13,6 +13,7 @@
 #include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "frame/CommandProcedures.h"
+#include "frame/ProcedureDocument.h"
 #include "pageops/BlankPages.h"
 #include "pageops/DlgAutoRename.h"
 #include "pageops/DlgDeleteBlankPages.h"
@@ -132,7 +133,7 @@ void DeleteDuplicatePagesProc(void*) {
   // comparison needs no text.
   if (stored.Mode != 1) {
     int pagesRead = 0, pagesWithText = 0, pagesWithoutImages = 0;
-    document.SurveyPageContent(10, pagesRead, pagesWithText, pagesWithoutImages);
+    SurveyPageContent(document, 10, pagesRead, pagesWithText, pagesWithoutImages);
     if (pagesRead > 0 && pagesWithText == 0)
       AVAlertNote(
           "Some or all pages in this document do not contain any searchable text.\nIf this is a scanned paper "

@@ -6,6 +6,7 @@
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
 #include "frame/CommandProcedures.h"
+#include "frame/ProcedureDocument.h"
 #include "common/PIMain.h"
 #include "document/PageAnchors.h"
 #include "pageops/DlgDeletePages.h"
@@ -92,7 +93,7 @@ void ExtractBookmarkedPagesProc(void*) {
   END_HANDLER
   title.reset();
   // The window keeps the new document from now on.
-  if (shown) extract.m_keepOpen = true;
+  if (shown) extract.SetKeepOpen(true);
   CStringA done;
   done.Format("%d page(s) have been extracted.", extract.GetPageCount());
   AVAlertNote(done);
@@ -211,7 +212,7 @@ void ExtractPagesByTextSearchProc(void*) {
   // The extract is in a file before any page leaves the source: a failed
   // save must not leave the pages in no file at all.
   HostPath tempPath;
-  if (!toFolder) tempPath = HostPath(ASGetDefaultFileSys(), extract.SaveToTempFile());
+  if (!toFolder) tempPath = HostPath(ASGetDefaultFileSys(), SaveToTempFile(extract));
   if (toFolder ? !extract.SaveAs(outputPath) : !tempPath) {
     AVAlertNote("An error occured while trying to save extracted pages.");
     return;

@@ -210,7 +210,7 @@ bool FlattenAllPagesByScript(CAcrobatDoc& doc) { return FlattenPagesByScript(doc
 
 bool FlattenFormFields(CAcrobatDoc& doc) {
   if (doc.RequestFormPermission(PDPermReqOprCopy) != 0) return false;
-  if (doc.HasXFAForm()) return FlattenAllPagesByScript(doc);
+  if (HasXFAForm(doc)) return FlattenAllPagesByScript(doc);
   bool ok = true;
   for (int i = 0; i < doc.GetPageCount(); ++i) ok = FlattenWidgetAppearances(doc, i) && ok;
   RemoveAcroForm(doc);
@@ -241,4 +241,19 @@ bool PrefixFormFieldNames(CAcrobatDoc& doc, const CStringA& prefix, const CStrin
     ok = false;
   END_HANDLER
   return ok;
+}
+
+bool HasXFAForm(CAcrobatDoc& doc) {
+  if (!doc.GetPDDoc() || !gFormsHFT) return false;
+  bool has = false;
+  DURING
+    CosObj catalog = doc.GetCatalog();
+    if (AFPDDocHasForm(doc.GetPDDoc()) && CosObjGetType(catalog) != CosNull) {
+      CosObj form = CosDictGetKeyString(catalog, "AcroForm");
+      has = CosObjGetType(form) == CosDict && CosDictKnownKeyString(form, "XFA");
+    }
+  HANDLER
+    has = false;
+  END_HANDLER
+  return has;
 }

@@ -8,6 +8,9 @@
 
 class CAcrobatDoc;
 
+// The document has a form whose "AcroForm" holds an "XFA" entry; false
+// without document or without the host's forms.
+bool HasXFAForm(CAcrobatDoc& doc);
 bool FlattenFormFields(CAcrobatDoc& doc);
 bool FlattenPagesByScript(CAcrobatDoc& doc, int firstPage, int lastPage);
 bool FlattenAllPagesByScript(CAcrobatDoc& doc);

@@ -47,7 +47,7 @@ bool MergeLinkedFiles(CAcrobatDoc& doc, LinkedFilesMergeInfo& info, CStringW& me
   }
 
   ProgressMonitor monitor = doc.GetProgressMonitor();
-  void* monitorData = doc.m_progressClientData;
+  void* monitorData = doc.GetProgressClientData();
   auto endMonitor = [&] {
     if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
   };

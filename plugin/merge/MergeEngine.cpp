@@ -2,6 +2,7 @@
 // in one job (what they share is copied once), and its bookmark added as
 // the last child of its parent; so the work grows with the pages merged.
 #include "merge/MergeEngine.h"
+#include "merge/MergePageOrder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -174,7 +175,7 @@ int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry,
   N -= static_cast<int>(doomed.size());
   if (N < 1) return 0;
 
-  if (entry.ReversePageOrder) output.ReversePageRange(P + 1, P + N);
+  if (entry.ReversePageOrder) ReversePageRange(output, P + 1, P + N);
 
   if (padToEven && N % 2 != 0) {
     CAcrobatPage last;
@@ -246,7 +247,7 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
 }
 
 int PrepareMergeEntries(CAcrobatDoc& output, CCombineEntryArray& inputs, ProgressMonitor monitor) {
-  void* data = output.m_progressClientData;
+  void* data = output.GetProgressClientData();
   if (monitor && monitor->setText) {
     HostTextOwner text(ASTextFromScriptText("Preparing documents...", kASRomanScript));
     monitor->setText(text.get(), data);
@@ -287,10 +288,10 @@ bool AddHeadingBookmark(CAcrobatDoc& output, const CStringW& title, int indent, 
 
 bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryArray& inputs, bool padToEven,
                     bool duplicatePages, int fitType, bool flattenForms, bool renameFormFields) {
-  output.m_log.RemoveAll();
-  bool ownMonitor = output.m_progressMonitor != nullptr;
+  output.ClearMessageLog();
+  bool ownMonitor = output.HasOwnProgressMonitor();
   ProgressMonitor monitor = output.GetProgressMonitor();
-  void* monitorData = output.m_progressClientData;
+  void* monitorData = output.GetProgressClientData();
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
   auto setText = [&](const char* text) {
@@ -333,7 +334,7 @@ bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryAr
             u"---------------------Processing canceled by the user-------------------------");
         RaiseCancelled();
       }
-      if (output.m_messageProc) {
+      if (output.HasMessageCallback()) {
         CStringA line;
         line.Format("File %d: %s", i + 1, ToNarrow(entry.InputDocument).GetString());
         output.SendToMessageCallback(ToWide(line));
@@ -347,7 +348,7 @@ bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryAr
         CStringA text;
         GetHostExceptionText(text);
         // A text the log ends with already is not said twice.
-        if (!output.m_log.GetSize() || ToNarrow(output.m_log[output.m_log.GetSize() - 1]) != text)
+        if (!output.GetMessageLog().GetSize() || ToNarrow(output.GetMessageLog()[output.GetMessageLog().GetSize() - 1]) != text)
           output.LogMessage(text);
         P = start;
         continue;
@@ -384,7 +385,7 @@ bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryAr
         setText("Arranging pages...");
         output.UpdateProgress(static_cast<int>(b) + 1);
         int group = std::max(1, entry.NumPagesPerInsert);
-        output.InterleavePages(insertAt, G, inputs[blocks[b - 1]].StopPage + 1, entry.StopPage, group);
+        InterleavePages(output, insertAt, G, inputs[blocks[b - 1]].StopPage + 1, entry.StopPage, group);
         G += group;
       }
     }

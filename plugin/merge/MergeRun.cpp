@@ -203,7 +203,7 @@ bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved) {
     shown = false;
   END_HANDLER
   // The window keeps the document now.
-  if (shown) output.m_keepOpen = true;
+  if (shown) output.SetKeepOpen(true);
   return shown;
 }
 
@@ -285,15 +285,13 @@ bool OutputIsAnInput(MergeCommand& job, const CMergeInputSet& inputFiles, const 
 // The engine on copies of the expanded inputs, where it writes its
 // results; the inputs it could not merge are noted as dropped.
 bool MergeExpandedInputs(MergeCommand& job, CAcrobatDoc& output, const CCombineEntryArray& expanded) {
-  output.m_messageProc = job.MessageProc;
-  output.m_messageUserData = job.MessageUserData;
-  output.m_progressMonitor = job.Monitor;
-  output.m_progressClientData = job.MonitorClientData;
+  output.SetMessageCallback(job.MessageProc, job.MessageUserData);
+  output.SetProgressMonitor(job.Monitor, job.MonitorClientData);
   CCombineEntryArray working;
   working.Copy(expanded);
   bool merged = MergeDocuments(output, job.MergeMode, 0, working, job.PadToEvenPages, job.DuplicatePages,
                                job.BookmarksFitType, job.FlattenForms, job.RenameFormFields);
-  output.m_progressMonitor = nullptr;
+  output.SetProgressMonitor(nullptr, output.GetProgressClientData());
   for (INT_PTR i = 0; i < working.GetSize(); ++i)
     if (working[i].Failed && !working[i].InputDocument.IsEmpty())
       job.DropInput(working[i].ConvertedFrom.IsEmpty() ? working[i].InputDocument : working[i].ConvertedFrom,
@@ -342,7 +340,7 @@ bool FinishOutputPages(MergeCommand& job, CAcrobatDoc& output) {
 // A run that gave no page: the expansion's messages stay, the engine's log
 // follows them. Always false.
 bool ReportNothingMerged(MergeCommand& job, CAcrobatDoc& output, bool merged, bool empty, bool interactive) {
-  job.Messages.Append(output.m_log);
+  job.Messages.Append(output.GetMessageLog());
   if (merged)
     Alert(interactive, "An error occurred during document merging. Some input parameters may be invalid. Please "
                        "verify input page numbers.");
@@ -399,10 +397,10 @@ void PostProcessOriginals(MergeCommand& job, const CCombineEntryArray& expanded)
 
 // The engine's log joins the job's messages; the first lines are shown.
 void ReportEngineLog(MergeCommand& job, const CAcrobatDoc& output, bool interactive) {
-  job.Messages.Append(output.m_log);
-  if (!interactive || output.m_log.GetSize() == 0) return;
+  job.Messages.Append(output.GetMessageLog());
+  if (!interactive || output.GetMessageLog().GetSize() == 0) return;
   CStringA text = "The following errors occured while merging documents:\n";
-  for (INT_PTR i = 0; i < output.m_log.GetSize() && i < 5; ++i) text += ToNarrow(output.m_log[i]) + "\n";
+  for (INT_PTR i = 0; i < output.GetMessageLog().GetSize() && i < 5; ++i) text += ToNarrow(output.GetMessageLog()[i]) + "\n";
   AVAlertNote(text);
 }
 

@@ -603,14 +603,14 @@ bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, c
       for (INT_PTR i = 0; i < all.GetSize(); ++i) numbers.Add(static_cast<DWORD>(all[i].ObjectNumber));
     }
     ProgressMonitor monitor = doc.GetProgressMonitor();
-    if (monitor && monitor->setDuration) monitor->setDuration(static_cast<ASInt32>(numbers.GetSize()), doc.m_progressClientData);
+    if (monitor && monitor->setDuration) monitor->setDuration(static_cast<ASInt32>(numbers.GetSize()), doc.GetProgressClientData());
     for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
       // A cancel or a stop signal ends the run between two files.
       if (HostCancelRequested()) {
         ok = false;
         break;
       }
-      if (monitor) SetHostProgressValue(monitor, static_cast<ASInt32>(i + 1), doc.m_progressClientData);
+      if (monitor) SetHostProgressValue(monitor, static_cast<ASInt32>(i + 1), doc.GetProgressClientData());
       CEmbeddedFileInfo record;
       if (ExtractAttachmentByObjectNumber(doc, numbers[i], folder, true, nested, record, run)) out.Add(record);
     }

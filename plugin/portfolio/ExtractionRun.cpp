@@ -20,6 +20,7 @@
 #include "portfolio/CompoundFiles.h"
 #include "portfolio/ExtractedFileOps.h"
 #include "portfolio/ExtractionReport.h"
+#include "portfolio/PortfolioDocument.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "portfolio/RenameFiles.h"
 #include "portfolio/TiffTextExport.h"
@@ -80,7 +81,7 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
   }
   if (x.RenameOptions.NumberFiles || x.RenameOptions.RenameByFields)
     RenameExtractedFiles(x, records, x.RenameOptions, true, nullptr, nullptr);
-  bool coverSheet = doc.HasEmbeddedFiles() && doc.GetPageCount() <= 1;
+  bool coverSheet = HasEmbeddedFiles(doc) && doc.GetPageCount() <= 1;
   if (!coverSheet) {
     CStringW copy = x.ExtractionFolder;
     if (copy.Right(1) != u"\\" && copy.Right(1) != u"/") copy += kPathSeparator;
@@ -99,7 +100,7 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
     } else if ((hit = x.Limits.AddBytes(copy, 0, expected, expected)) != CExtractionLimits::NoLimit) {
       x.Limits.Record(copy, hit);
     }
-    HostPath saved(nullptr, hit == CExtractionLimits::NoLimit ? doc.SaveWithParams(copy) : nullptr);
+    HostPath saved(nullptr, hit == CExtractionLimits::NoLimit ? SaveWithParams(doc, copy) : nullptr);
     if (saved) {
       const uint64_t written = InputFileSize(copy);
       // Its stored size is the input's own: a copy far larger than its

@@ -86,7 +86,7 @@ bool SaveReportAsPdf(const CStringW& reportPath, bool show, bool& saved, CString
   // report's PDF into the same folder at the same time.
   COutputNameClaims claims;
   claims.ClaimFileName(pdfPath);
-  doc.m_keepOpen = false;
+  doc.SetKeepOpen(false);
   saved = doc.SaveAs(pdfPath);
   if (!saved) {
     // No empty file is left where the PDF was not written.

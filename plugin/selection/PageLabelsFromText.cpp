@@ -8,6 +8,7 @@
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/ScopedMonitor.h"
+#include "document/TextConversion.h"
 #include "selection/PageLabelSearchSettings.h"
 #include "common/RegularExpression.h"
 #include "selection/WordFinderHolder.h"
@@ -98,7 +99,7 @@ bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settin
         CStringW label = settings.Prefix + found + settings.Suffix;
         if (settings.RemoveSpaces) label.Remove(u' ');
         if (settings.AppendToExisting) label = existing[static_cast<size_t>(i)] + label;
-        if (doc.SetPageLabelPrefix(i, label, false)) {
+        if (SetPageLabelPrefix(doc, i, label, false)) {
           ++labelled;
           previousLabelled = true;
           continue;
@@ -121,5 +122,24 @@ bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settin
     ok = false;
   END_HANDLER
   monitor.End();
+  return ok;
+}
+
+bool SetPageLabelPrefix(CAcrobatDoc& doc, int page, const CStringW& prefix, bool withNumbers) {
+  PDDoc pdDoc = doc.GetPDDoc();
+  if (!pdDoc) return false;
+  ASInt32 length = 0;
+  char* bytes = ToUtf16BEWithBOM(prefix.GetString(), prefix.GetLength(), length);
+  bool ok = false;
+  DURING
+    // Decimal numbers after the prefix, so the labelled pages read
+    // prefix1, prefix2, ... rather than all the same bare prefix.
+    PDPageLabel label = PDPageLabelNew(pdDoc, ASAtomFromString(withNumbers ? "D" : "None"), bytes, length, 1);
+    PDDocSetPageLabel(pdDoc, page, label);
+    ok = true;
+  HANDLER
+    ok = false;
+  END_HANDLER
+  ASfree(bytes);
   return ok;
 }

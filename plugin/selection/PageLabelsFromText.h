@@ -17,3 +17,8 @@ class CPageLabelSearchSettings;
 // given until then stay, and are counted).
 bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settings, CStringArrayW& missing,
                         int& labelled);
+
+// Labels the 0-based page's range with the prefix followed by decimal
+// numbers from 1, or (withNumbers false) with the prefix alone on every
+// page of the range. False without document or on a host error.
+bool SetPageLabelPrefix(CAcrobatDoc& doc, int page, const CStringW& prefix, bool withNumbers = true);

@@ -11,6 +11,7 @@
 #include "document/PageRanges.h"
 #include "common/RegularExpression.h"
 #include "selection/TextFinder.h"
+#include "split/SplitPageFacts.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ CStringW GetLetterPartText(int counter) {
 
 CStringW GetAreaPartText(CAcrobatDoc& document, int page, const CFileNamePart& part, int counter) {
   CStringW text;
-  if (!document.GetTextInPageArea(page, part.PageRect, text, 1)) text = IntText(counter + 1);
+  if (!GetTextInPageArea(document, page, part.PageRect, text, 1)) text = IntText(counter + 1);
   text.Trim();
   return text;
 }

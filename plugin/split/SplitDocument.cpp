@@ -394,7 +394,7 @@ std::unique_ptr<CAcrobatDoc> MakeLinkedWorkingCopy(CAcrobatDoc& document, const 
     return nullptr;
   }
   // Links to pages outside every output lead back to the user's file.
-  working->m_targetPath = inputPath;
+  working->SetTargetPath(inputPath);
   CPageSelection all;
   int seen = 0, converted = 0, named = 0;
   working->ConvertLinksToNamedDests(all, seen, converted, named);

@@ -17,6 +17,7 @@
 #include "common/PIMain.h"
 #include "document/SecuritySettings.h"
 #include "split/SplitOutputSettings.h"
+#include "split/SplitPageFacts.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ bool ApplyOutputSecurity(CAcrobatDoc& doc, CAcrobatDoc& input, const CSecuritySe
 }
 
 bool SaveOutput(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitOutputSettings& settings, const CStringW& path) {
-  if (settings.Linearize) doc.AddSaveFlags(0x25);
+  if (settings.Linearize) doc.AddSaveFlags(PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage);
   bool saved;
   if (settings.PreserveFileVersion) {
     ASInt16 major = 1, minor = 4;
@@ -279,7 +280,7 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
   std::vector<int> origin;
   // The name the output will be saved under, for the security settings'
   // per-file passwords.
-  doc.m_targetPath = path;
+  doc.SetTargetPath(path);
   if (!CopyOutputRanges(doc, output, pageSource, monitor, origin)) return false;
   if (settings.UpdateLinks) pageSource.UpdateLinksAfterSplit(doc, index, outputs);
   if (!doc.GetPDDoc() || !doc.IsOwned() || doc.GetPageCount() == 0) return false;
@@ -304,7 +305,7 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
   // labels are the input's: a working copy of its pages has the same
   // numbers.
   origin.resize(static_cast<size_t>(doc.GetPageCount()), -1);
-  if (!settings.RemovePageLabels) doc.CopyPageLabelsFrom(input, origin);
+  if (!settings.RemovePageLabels) CopyPageLabelsFrom(doc, input, origin);
 
   if (settings.ExecuteCode && !settings.JavaScriptCode.IsEmpty())
     RunJavaScript(doc, ToWide(MakeOutputScriptHeader(path) + settings.JavaScriptCode));
@@ -319,7 +320,7 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
   CAcrobatDoc& source = pageSource ? *pageSource : input;
   int n = static_cast<int>(outputs.GetSize());
   ProgressMonitor monitor = input.GetProgressMonitor();
-  void* monitorData = input.m_progressClientData;
+  void* monitorData = input.GetProgressClientData();
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
   if (monitor && monitor->beginOperation) monitor->beginOperation(monitorData);

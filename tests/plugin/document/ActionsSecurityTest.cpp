@@ -185,7 +185,7 @@ TEST_F(ActionsTest, SecurityThatCannotBeEnforcedIsRefusedAndNothingIsApplied) {
   restrictOnly.m_allowAll = false;
   restrictOnly.m_canPrint = false;
   EXPECT_FALSE(ApplyPasswordSecurity(doc, restrictOnly));
-  ASSERT_GT(doc.m_log.GetSize(), 0);
+  ASSERT_GT(doc.GetMessageLog().GetSize(), 0);
   std::string out = Save("plain.pdf");
   auto shown = testsupport::Run({"qpdf", "--show-encryption", out});
   EXPECT_NE(shown.out.find("File is not encrypted"), std::string::npos) << shown.out;

@@ -191,7 +191,7 @@ TEST_F(BookmarksTest, SplitCopiesLeadIntoTheirOwnPartOrTheOther) {
   CAcrobatDoc part;
   ASSERT_TRUE(part.CreateNew());
   ASSERT_TRUE(part.InsertPages(source, -2, 0, 5));
-  part.m_targetPath = outputs[0].FilenameW;
+  part.SetTargetPath(outputs[0].FilenameW);
   ASSERT_TRUE(CopyBookmarksForRange(part, source, 0, outputs, false, false, 0));
   std::string out = dir / "part1.pdf";
   ASSERT_TRUE(part.SaveAs(W(out)));
@@ -338,7 +338,7 @@ TEST_F(BookmarksTest, TaggedSubtreeFoundDeepInAnOutline) {
     CAcrobatDoc part;
     ASSERT_TRUE(part.CreateNew());
     ASSERT_TRUE(part.InsertPages(source, -2, 0, 1));
-    part.m_targetPath = W(dir / (std::string(name) + ".pdf"));
+    part.SetTargetPath(W(dir / (std::string(name) + ".pdf")));
     ASSERT_TRUE(HasTaggedBookmarks(source));
     ASSERT_TRUE(CopyTaggedBookmarksForRange(part, source, 0, outputs));
     PDBookmark root;

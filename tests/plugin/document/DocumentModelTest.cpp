@@ -13,6 +13,7 @@
 #include "document/Geometry.h"
 #include "document/NamedDestinations.h"
 #include "document/TextConversion.h"
+#include "selection/PageLabelsFromText.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -124,7 +125,7 @@ TEST_F(DocumentModelTest, SavedDocumentPassesQpdfAndKeepsInfo) {
   props.m_title = "Report \xC3\xA9t\xC3\xA9";  // UTF-8 host text
   props.m_author = "Bo";
   doc.SetDocumentProperties(props);
-  ASSERT_TRUE(doc.SetPageLabelPrefix(1, u"App-"));
+  ASSERT_TRUE(SetPageLabelPrefix(doc, 1, u"App-"));
   std::string target = dir / "deep/er/out.pdf";
   ASSERT_TRUE(doc.SaveAs(ToWide(CStringA(target.c_str()))));
   auto check = testsupport::Run({"qpdf", "--check", target});
@@ -298,15 +299,15 @@ TEST_F(DocumentModelTest, DamagedCopiesOpenRepairedOrFailCleanly) {
   std::string notPdf = dir / "text.pdf";
   testsupport::WriteFile(notPdf, "just text\n");
   CAcrobatDoc bad;
-  bad.m_keepOpen = true;
+  bad.SetKeepOpen(true);
   EXPECT_FALSE(bad.Open(ToWide(CStringA(notPdf.c_str()))));
   EXPECT_EQ(bad.GetPDDoc(), nullptr);
-  bad.m_keepOpen = true;
+  bad.SetKeepOpen(true);
   EXPECT_FALSE(bad.Open(u"/no/such/file.pdf"));
-  EXPECT_TRUE(bad.m_keepOpen);  // a missing file leaves the flag alone
+  EXPECT_TRUE(bad.KeepsOpen());  // a missing file leaves the flag alone
   EXPECT_FALSE(bad.SaveAs(u"/tmp/x.pdf"));
-  ASSERT_EQ(bad.m_log.GetSize(), 1);
-  EXPECT_EQ(bad.m_log[0], CStringW(u"SaveAs() failed, input document is invalid."));
+  ASSERT_EQ(bad.GetMessageLog().GetSize(), 1);
+  EXPECT_EQ(bad.GetMessageLog()[0], CStringW(u"SaveAs() failed, input document is invalid."));
 }
 
 TEST(GeometryTest, PaperSizeNames) {

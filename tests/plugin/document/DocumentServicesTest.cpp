@@ -17,8 +17,10 @@
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
+#include "frame/ProcedureDocument.h"
 #include "mfc/Controls.h"
 #include "portfolio/EmbeddedFileInfo.h"
+#include "portfolio/PortfolioDocument.h"
 #include "win/CommCtrl.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
@@ -62,7 +64,7 @@ TEST_F(DocumentServicesTest, AttachedToTheActiveDocumentWithoutOwningIt) {
   {
     CAcrobatDoc none(true);
     EXPECT_EQ(none.GetPDDoc(), nullptr);
-    EXPECT_FALSE(none.m_keepOpen);
+    EXPECT_FALSE(none.KeepsOpen());
   }
   OpenInHost(dir / "raw.pdf");
   PDDoc active = OpenInHost(dir / "pages.pdf");
@@ -70,7 +72,7 @@ TEST_F(DocumentServicesTest, AttachedToTheActiveDocumentWithoutOwningIt) {
   {
     CAcrobatDoc front(true);
     EXPECT_EQ(front.GetPDDoc(), active);
-    EXPECT_TRUE(front.m_keepOpen);
+    EXPECT_TRUE(front.KeepsOpen());
     EXPECT_FALSE(front.IsOwned());
     // A new document replaces the borrowed one and is the wrapper's own.
     ASSERT_TRUE(front.CreateNew());
@@ -98,19 +100,19 @@ TEST_F(DocumentServicesTest, PagesSurveyAndBatesNumbers) {
   // pages.pdf: text on pages 0 to 3; page 4 is empty (no elements, so not
   // counted as a page without images); 5 and 6 are paths only.
   int read = -1, withText = -1, noImages = -1;
-  ASSERT_TRUE(pages.SurveyPageContent(100, read, withText, noImages));
+  ASSERT_TRUE(SurveyPageContent(pages, 100, read, withText, noImages));
   EXPECT_EQ(read, 7);
   EXPECT_EQ(withText, 4);
   EXPECT_EQ(noImages, 6);
-  ASSERT_TRUE(pages.SurveyPageContent(2, read, withText, noImages));
+  ASSERT_TRUE(SurveyPageContent(pages, 2, read, withText, noImages));
   EXPECT_EQ(read, 2);
   EXPECT_EQ(withText, 2);
   // raw.pdf has an inline image.
-  ASSERT_TRUE(raw.SurveyPageContent(5, read, withText, noImages));
+  ASSERT_TRUE(SurveyPageContent(raw, 5, read, withText, noImages));
   EXPECT_EQ(read, 1);
   EXPECT_EQ(withText, 1);
   EXPECT_EQ(noImages, 0);
-  EXPECT_FALSE(empty.SurveyPageContent(5, read, withText, noImages));
+  EXPECT_FALSE(SurveyPageContent(empty, 5, read, withText, noImages));
   EXPECT_EQ(read, 0);
 
   CStringW bates = u"stale";
@@ -131,9 +133,9 @@ TEST_F(DocumentServicesTest, ProgressGoesToTheCallersMonitorOrTheHosts) {
   // Without a monitor of its own the wrapper hands out the host's, with its
   // client data, but UpdateProgress leaves the host's monitor alone.
   EXPECT_EQ(doc.GetProgressMonitor(), hostMonitor);
-  ASSERT_NE(doc.m_progressClientData, nullptr);
+  ASSERT_NE(doc.GetProgressClientData(), nullptr);
   doc.UpdateProgress(5);
-  EXPECT_EQ(hostMonitor->getCurrValue(doc.m_progressClientData), 0);
+  EXPECT_EQ(hostMonitor->getCurrValue(doc.GetProgressClientData()), 0);
 
   struct Seen {
     int value = -1;
@@ -141,8 +143,7 @@ TEST_F(DocumentServicesTest, ProgressGoesToTheCallersMonitorOrTheHosts) {
   _t_ProgressMonitorRec own{};
   own.size = sizeof own;
   own.setCurrValue = [](ASInt32 v, void* data) { static_cast<Seen*>(data)->value = v; };
-  doc.m_progressMonitor = &own;
-  doc.m_progressClientData = &seen;
+  doc.SetProgressMonitor(&own, &seen);
   EXPECT_EQ(doc.GetProgressMonitor(), &own);
   doc.UpdateProgress(7);
   EXPECT_EQ(seen.value, 7);
@@ -202,9 +203,9 @@ TEST_F(DocumentServicesTest, AttachedFilesLandInTheEmbeddedFilesTree) {
   testsupport::WriteFile(second, "second\n");
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.Open(W(dir / "pages.pdf")));
-  EXPECT_FALSE(doc.HasEmbeddedFiles());
+  EXPECT_FALSE(HasEmbeddedFiles(doc));
   EXPECT_FALSE(doc.AttachFile(W(dir / "missing.txt"), u"gone"));
-  EXPECT_FALSE(doc.HasEmbeddedFiles());  // nothing made for a missing file
+  EXPECT_FALSE(HasEmbeddedFiles(doc));  // nothing made for a missing file
 
   ASSERT_TRUE(doc.AttachFile(W(plain), u"Meeting notes"));
   ASSERT_TRUE(doc.AttachFile(W(plain)));

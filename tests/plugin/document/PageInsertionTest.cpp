@@ -12,6 +12,8 @@
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "merge/DocumentUpdateRecord.h"
+#include "merge/MergePageOrder.h"
+#include "split/SplitPageFacts.h"
 
 using testsupport::ReadFile;
 
@@ -78,14 +80,14 @@ TEST_F(PageInsertionTest, ReorderingPages) {
     const char* order;
   };
   const Case cases[] = {
-      {"reverse 2..5", [](CAcrobatDoc& d) { return d.ReversePageRange(2, 5); }, true, "P1 P2 P6 P5 P4 P3"},
-      {"reverse 0..5", [](CAcrobatDoc& d) { return d.ReversePageRange(0, 5); }, true, "P6 P5 P4 P3 P2 P1"},
-      {"reverse from -1", [](CAcrobatDoc& d) { return d.ReversePageRange(-1, 3); }, false, "P1 P2 P3 P4 P5 P6"},
-      {"reverse to 6", [](CAcrobatDoc& d) { return d.ReversePageRange(0, 6); }, false, "P1 P2 P3 P4 P5 P6"},
-      {"interleave from -1", [](CAcrobatDoc& d) { return d.InterleavePages(-1, 1, 3, 5, 1); }, true, "P1 P4 P2 P5 P3 P6"},
-      {"interleave from 0", [](CAcrobatDoc& d) { return d.InterleavePages(0, 1, 3, 5, 1); }, true, "P1 P2 P4 P3 P5 P6"},
-      {"interleave by twos", [](CAcrobatDoc& d) { return d.InterleavePages(-1, 1, 3, 5, 2); }, true, "P1 P4 P5 P2 P6 P3"},
-      {"interleave group 0", [](CAcrobatDoc& d) { return d.InterleavePages(-1, 0, 3, 5, 0); }, true, "P1 P2 P3 P4 P5 P6"},
+      {"reverse 2..5", [](CAcrobatDoc& d) { return ReversePageRange(d, 2, 5); }, true, "P1 P2 P6 P5 P4 P3"},
+      {"reverse 0..5", [](CAcrobatDoc& d) { return ReversePageRange(d, 0, 5); }, true, "P6 P5 P4 P3 P2 P1"},
+      {"reverse from -1", [](CAcrobatDoc& d) { return ReversePageRange(d, -1, 3); }, false, "P1 P2 P3 P4 P5 P6"},
+      {"reverse to 6", [](CAcrobatDoc& d) { return ReversePageRange(d, 0, 6); }, false, "P1 P2 P3 P4 P5 P6"},
+      {"interleave from -1", [](CAcrobatDoc& d) { return InterleavePages(d, -1, 1, 3, 5, 1); }, true, "P1 P4 P2 P5 P3 P6"},
+      {"interleave from 0", [](CAcrobatDoc& d) { return InterleavePages(d, 0, 1, 3, 5, 1); }, true, "P1 P2 P4 P3 P5 P6"},
+      {"interleave by twos", [](CAcrobatDoc& d) { return InterleavePages(d, -1, 1, 3, 5, 2); }, true, "P1 P4 P5 P2 P6 P3"},
+      {"interleave group 0", [](CAcrobatDoc& d) { return InterleavePages(d, -1, 0, 3, 5, 0); }, true, "P1 P2 P3 P4 P5 P6"},
       {"move last first", [](CAcrobatDoc& d) { return d.MovePage(-1, 5); }, true, "P6 P1 P2 P3 P4 P5"},
       {"move first last", [](CAcrobatDoc& d) { return d.MovePage(-2, 0); }, true, "P2 P3 P4 P5 P6 P1"},
       {"move to 9", [](CAcrobatDoc& d) { return d.MovePage(9, 0); }, false, "P1 P2 P3 P4 P5 P6"},
@@ -97,7 +99,7 @@ TEST_F(PageInsertionTest, ReorderingPages) {
   }
   CAcrobatDoc none;
   EXPECT_FALSE(none.MovePage(0, 1));
-  EXPECT_FALSE(none.ReversePageRange(0, 1));
+  EXPECT_FALSE(ReversePageRange(none, 0, 1));
 }
 
 TEST_F(PageInsertionTest, InsertingAndReplacingCutTheCountToTheSource) {
@@ -231,12 +233,12 @@ TEST_F(PageInsertionTest, TextOfAPageArea) {
   CStringW text;
   // The whole second page in view space (top-left origin).
   ASFixedRect all{0, 0, 612 << 16, 792 << 16};
-  ASSERT_TRUE(doc.GetTextInPageArea(1, all, text, 0));
+  ASSERT_TRUE(GetTextInPageArea(doc, 1, all, text, 0));
   EXPECT_NE(ToNarrow(text).Find("P2"), -1);
   ASFixedRect top{0, 0, 612 << 16, 100 << 16};
-  doc.GetTextInPageArea(1, top, text, 0);
+  GetTextInPageArea(doc, 1, top, text, 0);
   EXPECT_EQ(ToNarrow(text).Find("P2"), -1);
-  EXPECT_FALSE(doc.GetTextInPageArea(2, all, text, 0));
+  EXPECT_FALSE(GetTextInPageArea(doc, 2, all, text, 0));
   EXPECT_TRUE(text.IsEmpty());
 }
 

@@ -228,8 +228,8 @@ TEST_F(PageReferencesTest, StubTextsBeyondAscii) {
       EXPECT_EQ(text.find(c.utf8) != std::string::npos, stubbed && c.drawn) << c.utf8 << " page " << page;
     }
     bool logged = false;
-    for (INT_PTR i = 0; i < copy.m_log.GetSize(); ++i)
-      logged = logged || copy.m_log[i] == CStringW(u"The stub text could not be drawn on page 2.");
+    for (INT_PTR i = 0; i < copy.GetMessageLog().GetSize(); ++i)
+      logged = logged || copy.GetMessageLog()[i] == CStringW(u"The stub text could not be drawn on page 2.");
     EXPECT_EQ(logged, !c.drawn) << c.utf8;
   }
 

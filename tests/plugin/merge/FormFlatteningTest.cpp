@@ -135,7 +135,7 @@ TEST(FormFlatteningReportlab, FlattenedFieldsKeepTheirWordsAndLooks) {
     std::string original = testsupport::ReadFile(input);
     CAcrobatDoc doc;
     ASSERT_TRUE(doc.OpenPath(CStringA(input.c_str())));
-    EXPECT_EQ(doc.HasXFAForm(), std::string(name) == "form_xfa.pdf");
+    EXPECT_EQ(HasXFAForm(doc), std::string(name) == "form_xfa.pdf");
     ASSERT_TRUE(FlattenFormFields(doc));
     std::string out = dir / (std::string("flat_") + name);
     ASSERT_TRUE(doc.SaveAsPath(CStringA(out.c_str())));
@@ -159,7 +159,7 @@ TEST(FormFlatteningReportlab, XfaOnlyFormIsNotFlattened) {
   host::SetHostLogPath(dir / "host.log");
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.OpenPath(CStringA((dir / "xfa_only.pdf").c_str())));
-  EXPECT_TRUE(doc.HasXFAForm());
+  EXPECT_TRUE(HasXFAForm(doc));
   EXPECT_FALSE(FlattenFormFields(doc));
   EXPECT_TRUE(CosDictKnownKeyString(doc.GetCatalog(), "AcroForm"));
   host::SetHostLogPath("");

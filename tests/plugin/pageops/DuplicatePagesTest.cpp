@@ -218,8 +218,7 @@ TEST_F(DuplicatePagesTest, ACancelEndsAsACancelWithTheMonitorClosed) {
   own.size = sizeof own;
   own.beginOperation = [](void* data) { ++static_cast<Seen*>(data)->begun; };
   own.endOperation = [](void* data) { ++static_cast<Seen*>(data)->ended; };
-  doc.m_progressMonitor = &own;
-  doc.m_progressClientData = &seen;
+  doc.SetProgressMonitor(&own, &seen);
   for (unsigned mode : {1u, 0u}) {
     CDuplicatePagesSettings s;
     s.Mode = mode;
@@ -232,8 +231,7 @@ TEST_F(DuplicatePagesTest, ACancelEndsAsACancelWithTheMonitorClosed) {
   }
   EXPECT_EQ(seen.begun, 2);
   EXPECT_EQ(seen.ended, 2);
-  doc.m_progressMonitor = nullptr;
-  doc.m_progressClientData = nullptr;
+  doc.SetProgressMonitor(nullptr, nullptr);
 }
 
 }  // namespace

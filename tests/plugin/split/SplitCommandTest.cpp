@@ -378,7 +378,7 @@ TEST_F(SplitCommandTest, ADocumentNamesItsOwnProfileWithoutScriptsOrMail) {
   EXPECT_FALSE(c.OutputDocuments[0].Properties.Lookup("email:to", value));
   EXPECT_FALSE(c.OutputDocuments[0].Properties.Lookup("email:enable", value));
   EXPECT_TRUE(c.OutputDocuments[0].Properties.Lookup("docprops:author", value));
-  EXPECT_TRUE(doc.m_log.IsEmpty());
+  EXPECT_TRUE(doc.GetMessageLog().IsEmpty());
 
   // A profile that is not there: the log line, then the command's own
   // settings (no rule finds the document).
@@ -391,8 +391,8 @@ TEST_F(SplitCommandTest, ADocumentNamesItsOwnProfileWithoutScriptsOrMail) {
   CAcrobatDoc missing;
   ASSERT_TRUE(missing.Open(W(dir / "missing_profile.pdf")));
   EXPECT_FALSE(own.LoadDocumentSpecificSettings(missing));
-  ASSERT_EQ(missing.m_log.GetSize(), 1);
-  EXPECT_EQ(missing.m_log[0], CStringW(u"File does not exist. Error loading document-specific settings from: "
+  ASSERT_EQ(missing.GetMessageLog().GetSize(), 1);
+  EXPECT_EQ(missing.GetMessageLog()[0], CStringW(u"File does not exist. Error loading document-specific settings from: "
                                        u"/nonexistent/folder/none.apr"));
   EXPECT_EQ(own.OutputSettings.EqualPagesNumber, 4);
   EXPECT_EQ(own.SplitMode, SplitModePageRanges);
@@ -402,7 +402,7 @@ TEST_F(SplitCommandTest, ADocumentNamesItsOwnProfileWithoutScriptsOrMail) {
   ASSERT_TRUE(plain.Open(W(dir / "named.pdf")));
   CSplitCommand untouched;
   EXPECT_FALSE(untouched.LoadDocumentSpecificSettings(plain));
-  EXPECT_TRUE(plain.m_log.IsEmpty());
+  EXPECT_TRUE(plain.GetMessageLog().IsEmpty());
 }
 
 }  // namespace
