@@ -170,11 +170,11 @@ bool CBatchCommandExtractPackage::ProcessDocument(AVCommand, PDDoc doc, ASCab pa
   CInputPortfolioDescription input;
   input.FilePath = path;
   extractor.Inputs.Add(input);
-  extractor.OutputFolder = ToWide(folder);
-  extractor.MergeOutputs = true;
-  extractor.OpenMergedDocument = false;
-  extractor.ShowMergeErrors = false;
-  extractor.UseTemporaryFolder = false;
+  extractor.Settings.OutputFolder = ToWide(folder);
+  extractor.Settings.MergeOutputs = true;
+  extractor.Settings.OpenMergedDocument = false;
+  extractor.Settings.ShowMergeErrors = false;
+  extractor.Settings.UseTemporaryFolder = false;
   LoadExtractionLimitSettings(extractor.Limits);
   return ExtractPortfolios(extractor);
 }

@@ -515,28 +515,28 @@ void ExtractPortfoliosProc(void*) {
   if (files.IsEmpty()) return;
   CPortfolioExtractor extractor;
   AddInputs(extractor, files);
-  extractor.OutputFolder = folder;
-  extractor.MergeOutputs = false;
-  extractor.OpenMergedDocument = false;
-  extractor.ShowMergeErrors = false;
-  extractor.UseTemporaryFolder = false;
-  extractor.ConvertAttachments = false;
-  extractor.MergeAttachments = false;
-  extractor.CreateCoverPage = true;
+  extractor.Settings.OutputFolder = folder;
+  extractor.Settings.MergeOutputs = false;
+  extractor.Settings.OpenMergedDocument = false;
+  extractor.Settings.ShowMergeErrors = false;
+  extractor.Settings.UseTemporaryFolder = false;
+  extractor.Settings.ConvertAttachments = false;
+  extractor.Settings.MergeAttachments = false;
+  extractor.Settings.CreateCoverPage = true;
   LoadExtractionLimitSettings(extractor.Limits);
   bool done = ExtractPortfolios(extractor);
   if (!done) MarkOperationFailed();
   CStringA question;
   if (done)
     question.Format("%d file(s) have been extracted from %d PDF portfolio(s). Do you want to display processing report?",
-                    extractor.FileCount + extractor.AttachmentCount, static_cast<int>(files.GetSize()));
+                    extractor.Counters.FileCount + extractor.Counters.AttachmentCount, static_cast<int>(files.GetSize()));
   else
     question.Format(
         "An error occured while extracting files.\n%d file(s) have been extracted from %d PDF portfolio(s).\nDo you "
         "want to display processing report?",
-        extractor.FileCount + extractor.AttachmentCount, static_cast<int>(files.GetSize()));
-  if (AVAlertConfirm(question) && !extractor.ReportPath.IsEmpty())
-    ShellExecuteQuoted(extractor.ReportPath, u"open", nullptr, SW_SHOWNORMAL);
+        extractor.Counters.FileCount + extractor.Counters.AttachmentCount, static_cast<int>(files.GetSize()));
+  if (AVAlertConfirm(question) && !extractor.Reports.ReportPath.IsEmpty())
+    ShellExecuteQuoted(extractor.Reports.ReportPath, u"open", nullptr, SW_SHOWNORMAL);
 }
 
 void ExportPortfolioMetadataProc(void*) {
@@ -560,10 +560,10 @@ void ExportPortfolioMetadataProc(void*) {
   CStringA text;
   if (done)
     text.Format("%d PDF file(s) have been processed. Metadata for %d embedded files have been exported.",
-                static_cast<int>(files.GetSize()), extractor.FileCount);
+                static_cast<int>(files.GetSize()), extractor.Counters.FileCount);
   else
     text.Format("Operation did not complete successfully. Metadata for %d embedded files have been exported.",
-                extractor.FileCount);
+                extractor.Counters.FileCount);
   AVAlertNote(text);
   if (!done) MarkOperationFailed();
 }

@@ -30,8 +30,8 @@ void AddMoved(CCombineEntryArray& entries, CCombineEntry&& entry) {
 }
 
 void FlushReports(CPortfolioExtractor& x) {
-  x.HtmlReport.Flush();
-  x.CsvReport.Flush();
+  x.Reports.HtmlReport.Flush();
+  x.Reports.CsvReport.Flush();
 }
 
 // A row of the report's table spanning its columns, with the text escaped.
@@ -47,26 +47,26 @@ void WriteRows(CExtractionWalk& walk, bool attachment, const CEmbeddedFileInfo& 
   // Formatted once for the four files the row goes to.
   const CRecordTexts texts = MakeRecordTexts(record);
   CStringW html, csv;
-  FormatReportRows(attachment, x.UseTemporaryFolder, *walk.Input, parent, record, walk.Columns, texts, html, csv);
-  x.HtmlReport.Write(html);
-  x.HtmlReport.FlushIfDue(kReportFlushMilliseconds);
+  FormatReportRows(attachment, x.Settings.UseTemporaryFolder, *walk.Input, parent, record, walk.Columns, texts, html, csv);
+  x.Reports.HtmlReport.Write(html);
+  x.Reports.HtmlReport.FlushIfDue(kReportFlushMilliseconds);
   CStringW parentPath = attachment ? parent.Path : CStringW();
   if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parentPath, record, walk.Columns, texts);
   if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parentPath, record, walk.Columns, texts);
-  x.CsvReport.Write(csv);
-  x.CsvReport.FlushIfDue(kReportFlushMilliseconds);
+  x.Reports.CsvReport.Write(csv);
+  x.Reports.CsvReport.FlushIfDue(kReportFlushMilliseconds);
 }
 
 void CopyUnused(CPortfolioExtractor& x, const CStringW& source) {
-  if (!x.CopyUnconvertedAttachments || x.CopyFolder.IsEmpty() || !IsFolder(x.CopyFolder)) return;
+  if (!x.Settings.CopyUnconvertedAttachments || x.Settings.CopyFolder.IsEmpty() || !IsFolder(x.Settings.CopyFolder)) return;
   CStringW target;
   CStringW text;
   if (x.CopyToCopyFolder(source, target)) {
     text.Format(u"Attachment %s has been copied to %s", source.GetString(), target.GetString());
-    WriteNoteRow(x.HtmlReport, u"GreenYellow", text);
+    WriteNoteRow(x.Reports.HtmlReport, u"GreenYellow", text);
   } else {
     text.Format(u"Could not copy %s to %s", source.GetString(), target.GetString());
-    WriteNoteRow(x.HtmlReport, u"Tomato", text);
+    WriteNoteRow(x.Reports.HtmlReport, u"Tomato", text);
   }
 }
 
@@ -90,7 +90,7 @@ void CheckCancel(CExtractionWalk& walk) {
 // A file met before below the same first-level file (by its digest) is
 // noted in the report and deleted; answers whether it was.
 bool SkipDuplicate(CPortfolioExtractor& x, const CEmbeddedFileInfo& attachment, CMapStringToStringW& duplicates) {
-  if (attachment.MD5.IsEmpty() || !x.SkipDuplicateAttachments) return false;
+  if (attachment.MD5.IsEmpty() || !x.Settings.SkipDuplicateAttachments) return false;
   CStringW earlier;
   CStringW digest = ToWide(attachment.MD5);
   if (!duplicates.Lookup(digest, earlier)) {
@@ -100,10 +100,10 @@ bool SkipDuplicate(CPortfolioExtractor& x, const CEmbeddedFileInfo& attachment, 
   CStringW text;
   text.Format(u"Duplicate attachment skipped: %s (MD5: %s)", GetFileName(attachment.Path).GetString(),
               digest.GetString());
-  WriteNoteRow(x.HtmlReport, u"LightYellow", text);
-  x.HtmlReport.Write(u"\n");
+  WriteNoteRow(x.Reports.HtmlReport, u"LightYellow", text);
+  x.Reports.HtmlReport.Write(u"\n");
   DeleteFolderTree(attachment.Path);
-  ++x.DuplicateCount;
+  ++x.Counters.DuplicateCount;
   return true;
 }
 
@@ -129,18 +129,18 @@ void WriteAttachmentRows(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, c
   CPortfolioExtractor& x = *walk.Extractor;
   {
     CStringW html, csv;
-    FormatReportRows(true, x.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
-    x.HtmlReport.Write(html);
+    FormatReportRows(true, x.Settings.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
+    x.Reports.HtmlReport.Write(html);
   }
   attachment.MergeFields(parent);
   attachment.SetFieldValueW(kFileIdField, CStringW());
-  if (x.CaseMapMode) attachment.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
+  if (x.Settings.CaseMapMode) attachment.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
   if (isPdf) attachment.SetFieldValue(kFileIdField, MakeDocumentId(*walk.MergeInputs));
   CStringW html, csv;
-  FormatReportRows(true, x.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
+  FormatReportRows(true, x.Settings.UseTemporaryFolder, *walk.Input, parent, attachment, walk.Columns, html, csv);
   if (walk.CsvListing) AddSpreadsheetRow(x, *walk.CsvListing, *walk.Input, parent.Path, attachment, walk.Columns);
   if (walk.XmlListing) AddSpreadsheetRow(x, *walk.XmlListing, *walk.Input, parent.Path, attachment, walk.Columns);
-  x.CsvReport.Write(csv);
+  x.Reports.CsvReport.Write(csv);
 }
 
 // The metadata script on a PDF attachment, which sees its parent.
@@ -150,8 +150,8 @@ void RunScriptOnAttachment(CExtractionWalk& walk, const CEmbeddedFileInfo& attac
   CEmbeddedFileInfo copy(attachment);
   copy.Path = path;
   copy.SetFieldValueW(u"Parent Document", parent.Path);
-  if (x.CaseMapMode) copy.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
-  AddMetadataByScript(x, copy, walk.Columns, x.MetadataScript);
+  if (x.Settings.CaseMapMode) copy.SetFieldValueW(u"Subject", GetFileName(attachment.Path));
+  AddMetadataByScript(x, copy, walk.Columns, x.Settings.MetadataScript);
 }
 
 // A file that is no PDF converted beside itself, with rows of its own;
@@ -161,7 +161,7 @@ bool ConvertAttachment(CExtractionWalk& walk, const CEmbeddedFileInfo& attachmen
   CPortfolioExtractor& x = *walk.Extractor;
   CAcrobatDoc doc;
   CStringW pdfPath;
-  if (!ConvertBeside(doc, path, x.ConvertUnknownAsText ? u"txt" : nullptr, x.NoConvertExtensions, pdfPath))
+  if (!ConvertBeside(doc, path, x.Settings.ConvertUnknownAsText ? u"txt" : nullptr, x.Settings.NoConvertExtensions, pdfPath))
     return false;
   CEmbeddedFileInfo made(attachment);
   made.Path = pdfPath;
@@ -173,14 +173,14 @@ bool ConvertAttachment(CExtractionWalk& walk, const CEmbeddedFileInfo& attachmen
   made.SetFieldValue(u"Number of Pages", pages);
   made.SetFieldValueW(kFileIdField, fileId);
   made.SetFieldValueW(u"Parent Document", parent.Path);
-  if (x.CaseMapMode) made.SetFieldValueW(u"Subject", GetFileName(pdfPath));
+  if (x.Settings.CaseMapMode) made.SetFieldValueW(u"Subject", GetFileName(pdfPath));
   doc.Close();
-  if (runScript) AddMetadataByScript(x, made, walk.Columns, x.MetadataScript);
-  x.ExtractedFiles.Add(pdfPath);
+  if (runScript) AddMetadataByScript(x, made, walk.Columns, x.Settings.MetadataScript);
+  x.Run.ExtractedFiles.Add(pdfPath);
   FillEmbeddedFileInfoFromFile(pdfPath, made);
   made.FileName = attachment.FileName;
   WriteRows(walk, true, parent, made);
-  ++x.ConvertedCount;
+  ++x.Counters.ConvertedCount;
   path = pdfPath;
   return true;
 }
@@ -194,16 +194,16 @@ enum class Unconverted { LeftOut, Failed, Placeholder };
 Unconverted NoteUnconverted(CPortfolioExtractor& x, const CEmbeddedFileInfo& attachment, CStringW& path) {
   CStringW text;
   text.Format(u"Attachment %s is not converted to PDF format", path.GetString());
-  WriteNoteRow(x.HtmlReport, u"Gold", text);
-  ++x.NotConvertedCount;
+  WriteNoteRow(x.Reports.HtmlReport, u"Gold", text);
+  ++x.Counters.NotConvertedCount;
   CopyUnused(x, path);
-  if (!x.AppendToParent && !x.MergeAttachments) return Unconverted::LeftOut;
-  if (!x.InsertPlaceholders || HasListedExtension(path, x.NoConvertExtensions)) return Unconverted::LeftOut;
+  if (!x.Settings.AppendToParent && !x.Settings.MergeAttachments) return Unconverted::LeftOut;
+  if (!x.Settings.InsertPlaceholders || HasListedExtension(path, x.Settings.NoConvertExtensions)) return Unconverted::LeftOut;
   CStringW placeholder = path;
   ReplaceFileExtension(placeholder, u"pdf");
   if (!CreateUnconvertiblePlaceholder(x, attachment, placeholder)) return Unconverted::Failed;
   path = placeholder;
-  x.ExtractedFiles.Add(path);
+  x.Run.ExtractedFiles.Add(path);
   return Unconverted::Placeholder;
 }
 
@@ -217,12 +217,12 @@ bool StubIfNotInsertable(CPortfolioExtractor& x, const CEmbeddedFileInfo& attach
   else stub += u".stub.pdf";
   CreateUnusablePlaceholder(x, attachment, stub);
   path = stub;
-  x.ExtractedFiles.Add(path);
+  x.Run.ExtractedFiles.Add(path);
   CStringW text;
   text.Format(u"Attachment %s cannot be inserted into output document due to security settings or format",
               before.GetString());
-  WriteNoteRow(x.HtmlReport, u"Gold", text);
-  ++x.NotInsertableCount;
+  WriteNoteRow(x.Reports.HtmlReport, u"Gold", text);
+  ++x.Counters.NotInsertableCount;
   CopyUnused(x, attachment.Path);
   return true;
 }
@@ -236,10 +236,10 @@ CStringA MakeDocumentId(const CCombineEntryArray& mergeInputs) {
 }
 
 CStringA GetSeparatorPageText(CPortfolioExtractor& x, const CCombineEntry& entry) {
-  ++x.SeparatorCounter;
+  ++x.Counters.SeparatorCounter;
   CStringA text;
-  if (x.SeparatorPageText == 1) text = ToNarrow(GetFileName(entry.InputDocument));
-  else if (x.SeparatorPageText == 2) text.Format("DOCUMENT %d", x.SeparatorCounter);
+  if (x.Settings.SeparatorPageText == 1) text = ToNarrow(GetFileName(entry.InputDocument));
+  else if (x.Settings.SeparatorPageText == 2) text.Format("DOCUMENT %d", x.Counters.SeparatorCounter);
   return text;
 }
 
@@ -286,12 +286,12 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
     return true;
   }
   const bool isPdf = GivePdfItsExtension(path);
-  x.ExtractedFiles.Add(path);
+  x.Run.ExtractedFiles.Add(path);
   WriteAttachmentRows(walk, attachment, parent, isPdf);
-  const bool runScript = x.RunMetadataScript && !x.MetadataScript.IsEmpty();
-  if (runScript || x.AppendToParent || x.MergeAttachments || x.ConvertAttachments) FlushReports(x);
+  const bool runScript = x.Settings.RunMetadataScript && !x.Settings.MetadataScript.IsEmpty();
+  if (runScript || x.Settings.AppendToParent || x.Settings.MergeAttachments || x.Settings.ConvertAttachments) FlushReports(x);
   if (isPdf && runScript) RunScriptOnAttachment(walk, attachment, parent, path);
-  if (!x.AppendToParent && !x.MergeAttachments && !x.ConvertAttachments) return true;
+  if (!x.Settings.AppendToParent && !x.Settings.MergeAttachments && !x.Settings.ConvertAttachments) return true;
 
   // The entry for the merged document or the parent.
   CCombineEntry entry;
@@ -301,7 +301,7 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
   const int documentNumber = static_cast<int>(merge.GetSize()) + 1;
   bool converted = false;
   if (!isPdf) {
-    if (x.ConvertAttachments && ConvertAttachment(walk, attachment, parent, entry.SecondText, runScript, path)) {
+    if (x.Settings.ConvertAttachments && ConvertAttachment(walk, attachment, parent, entry.SecondText, runScript, path)) {
       converted = true;
     } else {
       switch (NoteUnconverted(x, attachment, path)) {
@@ -312,17 +312,17 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
     }
     entry.TransferBookmarks = false;
   }
-  if ((!x.AppendToParent && !x.MergeAttachments) || path.IsEmpty()) return true;
+  if ((!x.Settings.AppendToParent && !x.Settings.MergeAttachments) || path.IsEmpty()) return true;
   if (StubIfNotInsertable(x, attachment, path)) converted = false;
   entry.InputDocument = path;
   entry.CoverPageText = GetSeparatorPageText(x, entry);
-  entry.InsertCoverPage = x.InsertSeparatorPages;
+  entry.InsertCoverPage = x.Settings.InsertSeparatorPages;
   entry.BookmarkTitle = x.GetAttachmentBookmarkTitle(attachment, documentNumber, index + 1);
   entry.LastPage = -1;
   entry.UseLastBookmarkParent = true;
-  if (x.MergeAttachments && x.AppendToParent) merge.Add(entry);
-  else if (x.MergeAttachments) AddMoved(merge, std::move(entry));
-  if (x.AppendToParent) {
+  if (x.Settings.MergeAttachments && x.Settings.AppendToParent) merge.Add(entry);
+  else if (x.Settings.MergeAttachments) AddMoved(merge, std::move(entry));
+  if (x.Settings.AppendToParent) {
     AddMoved(attachmentEntries, std::move(entry));
     // Only a file whose own content now stands in the parent may go.
     if (converted) appendedSources.Add(attachment.Path);
@@ -330,12 +330,93 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
   return true;
 }
 
+namespace {
+
+// A file bound for the merged document that is not a PDF is converted
+// now, as the merge would convert it, so that the input's count of
+// converted files, written when the input is closed, holds it. One that
+// cannot be converted is left to the merge, which names it among its
+// errors. Answers the path the merge takes.
+CStringW ConvertForMerge(CPortfolioExtractor& x, const CEmbeddedFileInfo& record) {
+  CStringW mergedPath = record.Path;
+  if (!x.Settings.MergeOutputs || record.Path.IsEmpty() || IsPdfFile(record.Path)) return mergedPath;
+  FlushReports(x);
+  CAcrobatDoc doc;
+  CStringW pdfPath;
+  if (ConvertBeside(doc, record.Path, nullptr, CStringArray(), pdfPath)) {
+    x.Run.ExtractedFiles.Add(pdfPath);
+    mergedPath = pdfPath;
+    ++x.Counters.ConvertedCount;
+  } else {
+    CStringW text;
+    text.Format(u"Attachment %s is not converted to PDF format", record.Path.GetString());
+    WriteNoteRow(x.Reports.HtmlReport, u"Gold", text);
+    ++x.Counters.NotConvertedCount;
+  }
+  return mergedPath;
+}
+
+// The merge job's entry of a first-level file.
+CCombineEntry MakeRecordEntry(CPortfolioExtractor& x, const CCombineEntryArray& merge,
+                              const CEmbeddedFileInfo& record, const CStringW& mergedPath, const CStringA& id) {
+  CCombineEntry entry;
+  entry.InputDocument = mergedPath;
+  entry.BookmarkTitle =
+      x.GetDocumentBookmarkTitle(record.Path, static_cast<int>(merge.GetSize()) + 1, record.Description);
+  entry.CoverPageText = GetSeparatorPageText(x, entry);
+  entry.InsertCoverPage = x.Settings.InsertSeparatorPages;
+  entry.SecondText = ToWide(id);
+  entry.TransferBookmarks = true;
+  entry.LastPage = -1;
+  return entry;
+}
+
+// The files whose content now stands in their parent deleted, each named
+// in the report.
+void DeleteAppendedSources(CPortfolioExtractor& x, const CStringArrayW& appendedSources) {
+  for (INT_PTR i = 0; i < appendedSources.GetSize(); ++i) {
+    CStringW text;
+    CStringW name = GetFileName(appendedSources[i]);
+    if (DeleteFolderTree(appendedSources[i])) {
+      text.Format(u"%s have been appended to main document and deleted from disk.", name.GetString());
+      WriteNoteRow(x.Reports.HtmlReport, u"Khaki", text);
+    } else {
+      text.Format(u"Cannot delete %s from disk.", name.GetString());
+      WriteNoteRow(x.Reports.HtmlReport, u"Tomato", text);
+    }
+  }
+}
+
+// The attachments below a first-level file, each processed in turn; those
+// appended to the parent (entry) leave the list of extracted files.
+void ProcessRecordAttachments(CExtractionWalk& walk, CEmbeddedFileInfo& record, CEmbeddedFileList& descendants,
+                              const CCombineEntry& entry) {
+  CPortfolioExtractor& x = *walk.Extractor;
+  INT_PTR kept = x.Run.ExtractedFiles.GetSize();
+  CMapStringToStringW duplicates;
+  CCombineEntryArray attachmentEntries;
+  CStringArrayW appendedSources;
+  x.Reports.HtmlReport.Write(u"<tr><td bgcolor=\"LightYellow\" colspan=\"7\">Attachments:</td></tr>\n");
+  for (INT_PTR l = 0; l < descendants.GetSize(); ++l) {
+    CheckCancel(walk);
+    ProcessAttachment(walk, descendants[l], static_cast<int>(l), record, duplicates, attachmentEntries,
+                      appendedSources);
+  }
+  if (x.Settings.AppendToParent && !attachmentEntries.IsEmpty()) FlushReports(x);
+  if (x.Settings.AppendToParent && !attachmentEntries.IsEmpty() &&
+      AppendAttachmentsToParentDocument(x, entry, attachmentEntries, x.Reports.HtmlReport, true)) {
+    DeleteAppendedSources(x, appendedSources);
+    x.Run.ExtractedFiles.SetSize(kept);
+  }
+}
+
+}  // namespace
+
 void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
   CPortfolioExtractor& x = *walk.Extractor;
   CCombineEntryArray& merge = *walk.MergeInputs;
   CheckCancel(walk);
-  x.HtmlReport.FlushIfDue(kReportFlushMilliseconds);
-  CMapStringToStringW duplicates;
+  x.Reports.HtmlReport.FlushIfDue(kReportFlushMilliseconds);
   CEmbeddedFileList descendants;
   record.CollectDescendants(descendants);
   INT_PTR m = descendants.GetSize();
@@ -349,74 +430,18 @@ void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record) {
     WriteRows(walk, false, kNoParent, record);
     return;
   }
-  x.ExtractedFiles.Add(record.Path);
+  x.Run.ExtractedFiles.Add(record.Path);
   WriteRows(walk, false, kNoParent, record);
 
-  // A file bound for the merged document that is not a PDF is converted
-  // now, as the merge would convert it, so that the input's count of
-  // converted files, written when the input is closed, holds it. One that
-  // cannot be converted is left to the merge, which names it among its
-  // errors.
-  CStringW mergedPath = record.Path;
-  if (x.MergeOutputs && !record.Path.IsEmpty() && !IsPdfFile(record.Path)) {
-    FlushReports(x);
-    CAcrobatDoc doc;
-    CStringW pdfPath;
-    if (ConvertBeside(doc, record.Path, nullptr, CStringArray(), pdfPath)) {
-      x.ExtractedFiles.Add(pdfPath);
-      mergedPath = pdfPath;
-      ++x.ConvertedCount;
-    } else {
-      CStringW text;
-      text.Format(u"Attachment %s is not converted to PDF format", record.Path.GetString());
-      WriteNoteRow(x.HtmlReport, u"Gold", text);
-      ++x.NotConvertedCount;
-    }
-  }
-
-  CCombineEntry entry;
-  entry.InputDocument = mergedPath;
-  entry.BookmarkTitle =
-      x.GetDocumentBookmarkTitle(record.Path, static_cast<int>(merge.GetSize()) + 1, record.Description);
-  entry.CoverPageText = GetSeparatorPageText(x, entry);
-  entry.InsertCoverPage = x.InsertSeparatorPages;
-  entry.SecondText = ToWide(id);
-  entry.TransferBookmarks = true;
-  entry.LastPage = -1;
+  CCombineEntry entry = MakeRecordEntry(x, merge, record, ConvertForMerge(x, record), id);
   // The entry is the parent of the attachments appended to it below.
-  const bool appends = m > 0 && x.ExtractNestedAttachments && x.AppendToParent;
+  const bool appends = m > 0 && x.Settings.ExtractNestedAttachments && x.Settings.AppendToParent;
   if (appends) merge.Add(entry);
   else AddMoved(merge, std::move(entry));
 
-  INT_PTR kept = x.ExtractedFiles.GetSize();
-  CCombineEntryArray attachmentEntries;
-  CStringArrayW appendedSources;
-  if (m > 0 && x.ExtractNestedAttachments) {
-    x.HtmlReport.Write(u"<tr><td bgcolor=\"LightYellow\" colspan=\"7\">Attachments:</td></tr>\n");
-    for (INT_PTR l = 0; l < m; ++l) {
-      CheckCancel(walk);
-      ProcessAttachment(walk, descendants[l], static_cast<int>(l), record, duplicates, attachmentEntries,
-                        appendedSources);
-    }
-    if (x.AppendToParent && !attachmentEntries.IsEmpty()) FlushReports(x);
-    if (x.AppendToParent && !attachmentEntries.IsEmpty() &&
-        AppendAttachmentsToParentDocument(x, entry, attachmentEntries, x.HtmlReport, true)) {
-      for (INT_PTR i = 0; i < appendedSources.GetSize(); ++i) {
-        CStringW text;
-        CStringW name = GetFileName(appendedSources[i]);
-        if (DeleteFolderTree(appendedSources[i])) {
-          text.Format(u"%s have been appended to main document and deleted from disk.", name.GetString());
-          WriteNoteRow(x.HtmlReport, u"Khaki", text);
-        } else {
-          text.Format(u"Cannot delete %s from disk.", name.GetString());
-          WriteNoteRow(x.HtmlReport, u"Tomato", text);
-        }
-      }
-      x.ExtractedFiles.SetSize(kept);
-    }
-  }
-  if (x.RunMetadataScript && !x.MetadataScript.IsEmpty()) {
+  if (m > 0 && x.Settings.ExtractNestedAttachments) ProcessRecordAttachments(walk, record, descendants, entry);
+  if (x.Settings.RunMetadataScript && !x.Settings.MetadataScript.IsEmpty()) {
     FlushReports(x);
-    AddMetadataByScript(x, record, walk.Columns, x.MetadataScript);
+    AddMetadataByScript(x, record, walk.Columns, x.Settings.MetadataScript);
   }
 }

@@ -45,11 +45,11 @@ void ReportRefusal(CPortfolioExtractor& extractor, const CStringW& archive, cons
                    const CStringA& reason) {
   CStringA name(rawName.c_str());
   LogValue("ZIP entry refused", EscapeForLog(rawName) + ": " + reason, 1);
-  if (!extractor.HtmlReport.IsOpen()) return;
+  if (!extractor.Reports.HtmlReport.IsOpen()) return;
   CStringW html;
   html.Format(u"<ul><li>Not unpacked from %s: %s (%s)</li></ul>\n", EscapeHtml(archive).GetString(),
               EscapeHtml(ToWide(name)).GetString(), EscapeHtml(ToWide(reason)).GetString());
-  extractor.HtmlReport.Write(html);
+  extractor.Reports.HtmlReport.Write(html);
 }
 
 // A record for a file that came out of a container.
@@ -107,7 +107,7 @@ bool ExpandMessageFile(CPortfolioExtractor& extractor, const CStringW& path, con
     FlushLog();
     return false;
   }
-  message.PreferRtf = extractor.PreferRtfBody;
+  message.PreferRtf = extractor.Settings.PreferRtfBody;
   CMSGOutputFileEntry root;
   CStringArray errors;
   bool ok = message.ExtractContent(narrowFolder, root, errors);
@@ -232,7 +232,7 @@ bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo&
   CStringW folder = GetFolderPath(record.Path) + name + u".fld";
   // Made here, under a name no run beside this one has taken.
   if (!MakeUniqueFolderName(folder)) return false;
-  extractor.CompoundFolders.Add(folder);
+  extractor.Run.CompoundFolders.Add(folder);
   int savedDepth = limits.Depth;
   uint64_t savedContainer = limits.ContainerBytes;
   limits.Depth = record.ContainerDepth + 1;
@@ -244,14 +244,14 @@ bool ExpandCompoundFile(CPortfolioExtractor& extractor, const CEmbeddedFileInfo&
   if (!ok) {
     // A folder the expansion left empty goes (and so from the run's list).
     if (ReleaseFolderName(folder)) {
-      for (INT_PTR i = extractor.CompoundFolders.GetSize(); i-- > 0;)
-        if (extractor.CompoundFolders[i] == folder) extractor.CompoundFolders.RemoveAt(i);
+      for (INT_PTR i = extractor.Run.CompoundFolders.GetSize(); i-- > 0;)
+        if (extractor.Run.CompoundFolders[i] == folder) extractor.Run.CompoundFolders.RemoveAt(i);
     }
     return false;
   }
   if (out.IsEmpty()) out = std::move(results);
   else out.Append(results);
-  extractor.CompoundFolders.Add(record.Path);
+  extractor.Run.CompoundFolders.Add(record.Path);
   return true;
 }
 

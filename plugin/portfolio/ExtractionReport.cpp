@@ -66,60 +66,60 @@ CStringW FormatReportDate(const CStringA& pdfDate) {
 }
 
 void CPortfolioExtractor::OpenReports() {
-  RunOutputFolder = OutputFolder;
-  RunOutputFolder.Trim();
-  if (RunOutputFolder.IsEmpty()) return;
-  if (RunOutputFolder.Right(1) != u"\\" && RunOutputFolder.Right(1) != u"/") RunOutputFolder += kPathSeparator;
-  ExtractionFolder = RunOutputFolder;
-  if (UseTemporaryFolder) {
+  Run.RunOutputFolder = Settings.OutputFolder;
+  Run.RunOutputFolder.Trim();
+  if (Run.RunOutputFolder.IsEmpty()) return;
+  if (Run.RunOutputFolder.Right(1) != u"\\" && Run.RunOutputFolder.Right(1) != u"/") Run.RunOutputFolder += kPathSeparator;
+  Run.ExtractionFolder = Run.RunOutputFolder;
+  if (Settings.UseTemporaryFolder) {
     CStringW temp;
-    if (TempFolder.Acquire(temp)) ExtractionFolder = temp;
+    if (Run.TempFolder.Acquire(temp)) Run.ExtractionFolder = temp;
   }
   // Names claimed, not merely found free: runs at once into one folder each
   // keep their reports.
   COutputNameClaims claims;
-  ReportPath = RunOutputFolder + ReportFileName;
-  claims.ClaimFileName(ReportPath);
-  LoadFilePath = RunOutputFolder + u"LoadFile.txt";
-  claims.ClaimFileName(LoadFilePath);
-  if (CreateEmptyFile(LoadFilePath)) RunOutputs.Add(LoadFilePath);
-  HtmlReport.Open(ReportPath, CTextFileBase::UTF_8);
-  HtmlReport.Write(u"<html>\n<head>\n");
-  HtmlReport.Write(u"<title>PDF Portfolio Extraction Report</title>");
-  HtmlReport.Write(
+  Reports.ReportPath = Run.RunOutputFolder + Settings.ReportFileName;
+  claims.ClaimFileName(Reports.ReportPath);
+  Reports.LoadFilePath = Run.RunOutputFolder + u"LoadFile.txt";
+  claims.ClaimFileName(Reports.LoadFilePath);
+  if (CreateEmptyFile(Reports.LoadFilePath)) Run.RunOutputs.Add(Reports.LoadFilePath);
+  Reports.HtmlReport.Open(Reports.ReportPath, CTextFileBase::UTF_8);
+  Reports.HtmlReport.Write(u"<html>\n<head>\n");
+  Reports.HtmlReport.Write(u"<title>PDF Portfolio Extraction Report</title>");
+  Reports.HtmlReport.Write(
       u"<style TYPE=\"text/css\">body {font: 10pt arial } th {font: 12pt arial; font-weight:bold; "
       u"background-color:Coral } td.a {font: 10pt arial; background-color:LemonChiffon } td {font: 10pt arial; } h2 "
       u"{font: 12pt arial; font-weight: bold}</style><BODY>\n");
-  CStringW twin = GetReportTwinPath(ReportPath);
-  CsvReport.Open(twin, CTextFileBase::UTF_8);
-  CsvReport.Write(
+  CStringW twin = GetReportTwinPath(Reports.ReportPath);
+  Reports.CsvReport.Open(twin, CTextFileBase::UTF_8);
+  Reports.CsvReport.Write(
       u"Portfolio Name,File Name,Original Filename,Description,Creation Date,Last Modified,File Size (Bytes),MD5 "
       u"Hash,Attachments,Parent Document\n");
   CStringW text;
   text.Format(
       u"<h1>Tessaril&#153; Processing Report</h1><h2>Total Number of PDF Portfolios processed: %d<br/>Output "
       u"folder: %s<br/>\n",
-      static_cast<int>(Inputs.GetSize()), EscapeHtml(RunOutputFolder).GetString());
-  HtmlReport.Write(text);
+      static_cast<int>(Inputs.GetSize()), EscapeHtml(Run.RunOutputFolder).GetString());
+  Reports.HtmlReport.Write(text);
   CStringW escapedTwin = EscapeHtml(twin);
   // Links are file URIs of the paths (percent-encoded), so a path that
   // starts with "/" does not make a fourth slash and no name cuts a link.
   text.Format(u"Spreadsheet-ready (CSV text file) version of this report: <a href=\"%s\">%s</a></h2>\n",
               EscapeHtml(FileUriFromPath(twin)).GetString(), escapedTwin.GetString());
-  HtmlReport.Write(text);
+  Reports.HtmlReport.Write(text);
   text.Format(u"Software build date: %s", ToWide(CStringA(kFolinarBuildDate)).GetString());
-  HtmlReport.Write(text);
-  if (CreateLoadFile) {
-    CStringW escaped = EscapeHtml(LoadFilePath);
+  Reports.HtmlReport.Write(text);
+  if (Settings.CreateLoadFile) {
+    CStringW escaped = EscapeHtml(Reports.LoadFilePath);
     text.Format(u"<h2>Load file (list of all processed files in text format): <a href=\"%s\">%s</a></h2>\n",
-                EscapeHtml(FileUriFromPath(LoadFilePath)).GetString(), escaped.GetString());
-    HtmlReport.Write(text);
+                EscapeHtml(FileUriFromPath(Reports.LoadFilePath)).GetString(), escaped.GetString());
+    Reports.HtmlReport.Write(text);
   }
 }
 
 bool CPortfolioExtractor::OpenMetadataListing(CStringW& path, const CStringArrayW& fieldNames,
                                               CXLSReportWriter& writer) {
-  if (CaseMapMode) return OpenCaseMapListing(*this, path, fieldNames, writer);
+  if (Settings.CaseMapMode) return OpenCaseMapListing(*this, path, fieldNames, writer);
   COutputNameClaims claims;
   claims.ClaimFileName(path);
   CExcelXLSRow header = HeaderRow({u"Portfolio Name", u"File Name", u"Original Filename", u"Description",
@@ -162,7 +162,7 @@ bool WriteLinkedFileList(CPortfolioExtractor& extractor, const CStringW& listPat
     claims.Release(path);
     return false;
   }
-  extractor.RunOutputs.Add(path);
+  extractor.Run.RunOutputs.Add(path);
   try {
     file.Write(u"Linked File,\tBates - Begin\n");
     for (INT_PTR i = 0; i < files.GetSize(); ++i) {
@@ -181,7 +181,7 @@ bool WriteLinkedFileList(CPortfolioExtractor& extractor, const CStringW& listPat
 bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& folder, int pageCount) {
   CStringW base = folder;
   if (base.Right(1) != u"\\" && base.Right(1) != u"/") base += kPathSeparator;
-  CStringW path = base + extractor.CaseMapLoadFileName;
+  CStringW path = base + extractor.Settings.CaseMapLoadFileName;
   COutputNameClaims claims;
   claims.ClaimFileName(path);
   CTextFileWrite file;
@@ -189,8 +189,8 @@ bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& fol
     claims.Release(path);
     return false;
   }
-  extractor.RunOutputs.Add(path);
-  CStringW name = GetFileNameWithoutExt(extractor.TiffExportFileName);
+  extractor.Run.RunOutputs.Add(path);
+  CStringW name = GetFileNameWithoutExt(extractor.Settings.TiffExportFileName);
   // Digits of the page count, counted (no logarithm of 0).
   int width = 1;
   for (int n = pageCount; n >= 10; n /= 10) ++width;
@@ -292,7 +292,7 @@ bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
 bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
                        const CInputPortfolioDescription& input, const CStringW& parentPath,
                        const CEmbeddedFileInfo& record, const CStringArrayW& columns, const CRecordTexts& texts) {
-  if (extractor.CaseMapMode) return AddCommunicationRow(writer, parentPath, record, columns);
+  if (extractor.Settings.CaseMapMode) return AddCommunicationRow(writer, parentPath, record, columns);
   CExcelXLSRow row;
   row.SetSize(10 + columns.GetSize());
   // The row's kind says which cells can hold a link: dates, the size, the

@@ -58,7 +58,85 @@ uint64_t InputFileSize(const CStringW& path) {
   return error ? 0 : static_cast<uint64_t>(bytes);
 }
 
+// The host's progress bar and cancel check as one run uses them.
+struct CRunProgress {
+  ProgressMonitor Monitor = nullptr;
+  void* MonitorData = nullptr;
+  HostCancelProc Cancel = nullptr;
+  void* CancelData = nullptr;
+};
+
 enum InputOutcome { NotOpened, NotExtracted, Extracted };
+
+// The copy of the input saved into the extraction folder under its own
+// name, within the run's budgets; false (with the limit or the failure
+// recorded) when it was not kept.
+bool SaveInputCopy(CPortfolioExtractor& x, CAcrobatDoc& doc, const CInputPortfolioDescription& input,
+                   const CStringW& copy) {
+  // The copy is written for this input like its attachments: it counts
+  // against the budgets before it is made (by the input's size, which a
+  // save of it keeps to), and by what it came to once written.
+  const uint64_t expected = InputFileSize(input.FilePath);
+  CExtractionLimits::Limit hit = CExtractionLimits::NoLimit;
+  if (!x.Limits.StartFile(copy)) {
+    hit = CExtractionLimits::InputBudgetLimit;  // recorded by StartFile
+  } else if ((hit = x.Limits.AddBytes(copy, 0, expected, expected)) != CExtractionLimits::NoLimit) {
+    x.Limits.Record(copy, hit);
+  }
+  HostPath saved(nullptr, hit == CExtractionLimits::NoLimit ? SaveWithParams(doc, copy) : nullptr);
+  if (saved) {
+    const uint64_t written = InputFileSize(copy);
+    // Its stored size is the input's own: a copy far larger than its
+    // input is the expansion the limits stop.
+    hit = written > expected ? x.Limits.AddBytes(copy, expected, written - expected, expected)
+                             : CExtractionLimits::NoLimit;
+    if (hit != CExtractionLimits::NoLimit) {
+      DeleteFileLongPath(copy);
+      x.Limits.Record(copy, hit);
+      saved.reset();
+    }
+  }
+  if (!saved && hit == CExtractionLimits::NoLimit) x.Limits.Record(copy, CExtractionLimits::WriteFailure);
+  return static_cast<bool>(saved);
+}
+
+// The input saved as the first-level file of what was extracted from it:
+// its record holds the records extracted so far as its attachments.
+void SaveInputAsFirstLevelFile(CPortfolioExtractor& x, CAcrobatDoc& doc, const CInputPortfolioDescription& input,
+                               CEmbeddedFileList& records) {
+  CStringW copy = x.Run.ExtractionFolder;
+  if (copy.Right(1) != u"\\" && copy.Right(1) != u"/") copy += kPathSeparator;
+  copy += GetFileName(input.FilePath);
+  // Claimed, not merely found free: a run beside this one extracting an
+  // input of the same name into the folder keeps its copy.
+  COutputNameClaims claims;
+  claims.ClaimFileName(copy);
+  if (!SaveInputCopy(x, doc, input, copy)) {
+    claims.Release(copy);
+    return;
+  }
+  CEmbeddedFileInfo self;
+  self.Path = copy;
+  self.FileName = GetFileName(copy);
+  self.Size = InputFileSize(input.FilePath);
+  doc.GetInfoText("Title", self.Description);
+  if (self.Description.IsEmpty()) doc.GetInfoText("Subject", self.Description);
+  CKVLMD5 md5;
+  md5.GetFileMD5(copy, self.MD5, false, nullptr);
+  self.Attachments.Copy(records);
+  records.RemoveAll();
+  records.Add(self);
+}
+
+// Whatever the rest of the run does with them, these were written.
+void AddToRunOutputs(CPortfolioExtractor& x, const CEmbeddedFileList& records) {
+  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+    x.Run.RunOutputs.Add(records[i].Path);
+    CEmbeddedFileList below;
+    records[i].CollectDescendants(below);
+    for (INT_PTR k = 0; k < below.GetSize(); ++k) x.Run.RunOutputs.Add(below[k].Path);
+  }
+}
 
 // The extraction of one input: open it, extract its attachments, expand
 // archives and messages, rename the files, and save the input itself as the
@@ -67,78 +145,25 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
                           CEmbeddedFileList& records) {
   CAcrobatDoc doc;
   if (!doc.OpenDocument(input.FilePath)) {
-    x.HtmlReport.Write(u"<h3>Error occured while trying to process this PDF document.</h3>\n");
+    x.Reports.HtmlReport.Write(u"<h3>Error occured while trying to process this PDF document.</h3>\n");
     LogLineW(CStringW(u"Input file could not be opened: ") + input.FilePath);
     return NotOpened;
   }
-  bool ok = ExtractAttachments(doc, ToNarrow(x.ExtractionFolder), x.ExtractNestedAttachments, input.SelectedItems,
+  bool ok = ExtractAttachments(doc, ToNarrow(x.Run.ExtractionFolder), x.Settings.ExtractNestedAttachments, input.SelectedItems,
                                records, &x.Limits);
   x.ReportLimitHits();
-  if (x.ExpandArchivesAndMessages) {
+  if (x.Settings.ExpandArchivesAndMessages) {
     void* monitorData = nullptr;
     ProgressMonitor monitor = AVAppGetDocProgressMonitor(&monitorData);
-    ExpandCompoundFiles(x, records, x.HtmlReport, monitor, monitorData);
+    ExpandCompoundFiles(x, records, x.Reports.HtmlReport, monitor, monitorData);
   }
-  if (x.RenameOptions.NumberFiles || x.RenameOptions.RenameByFields)
-    RenameExtractedFiles(x, records, x.RenameOptions, true, nullptr, nullptr);
+  if (x.Settings.RenameOptions.NumberFiles || x.Settings.RenameOptions.RenameByFields)
+    RenameExtractedFiles(x, records, x.Settings.RenameOptions, true, nullptr, nullptr);
   bool coverSheet = HasEmbeddedFiles(doc) && doc.GetPageCount() <= 1;
-  if (!coverSheet) {
-    CStringW copy = x.ExtractionFolder;
-    if (copy.Right(1) != u"\\" && copy.Right(1) != u"/") copy += kPathSeparator;
-    copy += GetFileName(input.FilePath);
-    // Claimed, not merely found free: a run beside this one extracting an
-    // input of the same name into the folder keeps its copy.
-    COutputNameClaims claims;
-    claims.ClaimFileName(copy);
-    // The copy is written for this input like its attachments: it counts
-    // against the budgets before it is made (by the input's size, which a
-    // save of it keeps to), and by what it came to once written.
-    const uint64_t expected = InputFileSize(input.FilePath);
-    CExtractionLimits::Limit hit = CExtractionLimits::NoLimit;
-    if (!x.Limits.StartFile(copy)) {
-      hit = CExtractionLimits::InputBudgetLimit;  // recorded by StartFile
-    } else if ((hit = x.Limits.AddBytes(copy, 0, expected, expected)) != CExtractionLimits::NoLimit) {
-      x.Limits.Record(copy, hit);
-    }
-    HostPath saved(nullptr, hit == CExtractionLimits::NoLimit ? SaveWithParams(doc, copy) : nullptr);
-    if (saved) {
-      const uint64_t written = InputFileSize(copy);
-      // Its stored size is the input's own: a copy far larger than its
-      // input is the expansion the limits stop.
-      hit = written > expected ? x.Limits.AddBytes(copy, expected, written - expected, expected)
-                               : CExtractionLimits::NoLimit;
-      if (hit != CExtractionLimits::NoLimit) {
-        DeleteFileLongPath(copy);
-        x.Limits.Record(copy, hit);
-        saved.reset();
-      }
-    }
-    if (saved) {
-      CEmbeddedFileInfo self;
-      self.Path = copy;
-      self.FileName = GetFileName(copy);
-      self.Size = InputFileSize(input.FilePath);
-      doc.GetInfoText("Title", self.Description);
-      if (self.Description.IsEmpty()) doc.GetInfoText("Subject", self.Description);
-      CKVLMD5 md5;
-      md5.GetFileMD5(copy, self.MD5, false, nullptr);
-      self.Attachments.Copy(records);
-      records.RemoveAll();
-      records.Add(self);
-    } else if (hit == CExtractionLimits::NoLimit) {
-      x.Limits.Record(copy, CExtractionLimits::WriteFailure);
-    }
-    if (!saved) claims.Release(copy);
-  }
+  if (!coverSheet) SaveInputAsFirstLevelFile(x, doc, input, records);
   x.ReportLimitHits();
   doc.Close();
-  // Whatever the rest of the run does with them, these were written.
-  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
-    x.RunOutputs.Add(records[i].Path);
-    CEmbeddedFileList below;
-    records[i].CollectDescendants(below);
-    for (INT_PTR k = 0; k < below.GetSize(); ++k) x.RunOutputs.Add(below[k].Path);
-  }
+  AddToRunOutputs(x, records);
   return ok ? Extracted : NotExtracted;
 }
 
@@ -146,39 +171,72 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
 // insertion and duplicate counts.
 void CloseInput(CPortfolioExtractor& x) {
   CStringW text;
-  x.HtmlReport.Write(u"</table>\n");
-  text.Format(u"<p><strong>Number of non-PDF attachments converted into PDF format: %d<br />\n", x.ConvertedCount);
-  x.HtmlReport.Write(text);
-  text.Format(u"Number of non-PDF attachments not converted into PDF format: %d<br />\n", x.NotConvertedCount);
-  x.HtmlReport.Write(text);
+  x.Reports.HtmlReport.Write(u"</table>\n");
+  text.Format(u"<p><strong>Number of non-PDF attachments converted into PDF format: %d<br />\n", x.Counters.ConvertedCount);
+  x.Reports.HtmlReport.Write(text);
+  text.Format(u"Number of non-PDF attachments not converted into PDF format: %d<br />\n", x.Counters.NotConvertedCount);
+  x.Reports.HtmlReport.Write(text);
   text.Format(
       u"Number of attachments that cannot be inserted into output document(s) due to security or format "
       u"restrictions: %d<br />\n",
-      x.NotInsertableCount);
-  x.HtmlReport.Write(text);
-  text.Format(u"Number of skipped duplicate attachments: %d</strong></p>\n", x.DuplicateCount);
-  x.HtmlReport.Write(text);
-  x.HtmlReport.Write(u"</ul>\n");
+      x.Counters.NotInsertableCount);
+  x.Reports.HtmlReport.Write(text);
+  text.Format(u"Number of skipped duplicate attachments: %d</strong></p>\n", x.Counters.DuplicateCount);
+  x.Reports.HtmlReport.Write(text);
+  x.Reports.HtmlReport.Write(u"</ul>\n");
   // The next input's extraction or the merge may take long: both reports
   // are written out here.
-  x.HtmlReport.Flush();
-  x.CsvReport.Flush();
+  x.Reports.HtmlReport.Flush();
+  x.Reports.CsvReport.Flush();
+}
+
+// The attachments below the first-level files, at any depth.
+int CountAttachments(const CEmbeddedFileList& records) {
+  int a = 0;
+  for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+    CEmbeddedFileList below;
+    records[i].CollectDescendants(below);
+    a += static_cast<int>(below.GetSize());
+  }
+  return a;
+}
+
+// An input's n first-level files and a attachments counted, reported and
+// logged; the report's table of them begun.
+void CountAndReportExtracted(CPortfolioExtractor& x, int n, int a) {
+  x.Counters.FileCount += n;
+  x.Counters.AttachmentCount += a;
+  CStringW text;
+  x.Reports.HtmlReport.Write(u"<p>");
+  text.Format(u"Total number of extracted files (first level files plus attachments): %d<br />", n + a);
+  x.Reports.HtmlReport.Write(text);
+  text.Format(u"Number of extracted files: %d<br />", n);
+  x.Reports.HtmlReport.Write(text);
+  text.Format(u"Number of extracted attachments: %d<br />", a);
+  x.Reports.HtmlReport.Write(text);
+  x.Reports.HtmlReport.Write(u"</p>");
+  x.Reports.HtmlReport.Write(
+      u"<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>Filename</th><th>Original "
+      u"Filename</th><th>Description</th><th>Created</th><th>Modified</th><th>File Size</th><th>MD5 "
+      u"Hash</th><th>Num Attachments</th></tr>");
+  LogNumber("Number of extracted files", n);
+  LogNumber("Number of extracted attachments", a);
+  FlushLog();
 }
 
 // The records of one input: its metadata listings (CSV and XML) opened,
 // its file and attachment counts reported and logged, and each first-level
 // file processed in turn.
 void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& input, CEmbeddedFileList& records,
-                  bool extracted, CCombineEntryArray& merge, ProgressMonitor monitor, void* monitorData,
-                  HostCancelProc cancel, void* cancelData) {
+                  bool extracted, CCombineEntryArray& merge, const CRunProgress& progress) {
   CExtractionWalk walk;
   walk.Extractor = &x;
   walk.Input = &input;
   walk.MergeInputs = &merge;
-  walk.Monitor = monitor;
-  walk.MonitorData = monitorData;
-  walk.Cancel = cancel;
-  walk.CancelData = cancelData;
+  walk.Monitor = progress.Monitor;
+  walk.MonitorData = progress.MonitorData;
+  walk.Cancel = progress.Cancel;
+  walk.CancelData = progress.CancelData;
   if (records.GetSize() > 0) CollectFieldNames(records, walk.Columns);
   walk.Columns.Add(kSequenceIdField);
   walk.Columns.Add(kFileIdField);
@@ -186,39 +244,15 @@ void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& inpu
   csv.m_format = CXLSReportWriter::FormatCsv;
   xml.m_format = CXLSReportWriter::FormatXml;
   xml.m_autoLinks = xml.m_relativeLinks = true;
-  CStringW base = x.RunOutputFolder + GetFileName(input.FilePath);
+  CStringW base = x.Run.RunOutputFolder + GetFileName(input.FilePath);
   CStringW csvPath = base + u".report.csv", xmlPath = base + u".report.xml";
   if (x.OpenMetadataListing(csvPath, walk.Columns, csv)) walk.CsvListing = &csv;
   if (x.OpenMetadataListing(xmlPath, walk.Columns, xml)) walk.XmlListing = &xml;
   if (extracted) {
     int n = static_cast<int>(records.GetSize());
-    int a = 0;
-    if (x.ExtractNestedAttachments) {
-      for (INT_PTR i = 0; i < records.GetSize(); ++i) {
-        CEmbeddedFileList below;
-        records[i].CollectDescendants(below);
-        a += static_cast<int>(below.GetSize());
-      }
-    }
-    x.FileCount += n;
-    x.AttachmentCount += a;
-    CStringW text;
-    x.HtmlReport.Write(u"<p>");
-    text.Format(u"Total number of extracted files (first level files plus attachments): %d<br />", n + a);
-    x.HtmlReport.Write(text);
-    text.Format(u"Number of extracted files: %d<br />", n);
-    x.HtmlReport.Write(text);
-    text.Format(u"Number of extracted attachments: %d<br />", a);
-    x.HtmlReport.Write(text);
-    x.HtmlReport.Write(u"</p>");
-    x.HtmlReport.Write(
-        u"<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>Filename</th><th>Original "
-        u"Filename</th><th>Description</th><th>Created</th><th>Modified</th><th>File Size</th><th>MD5 "
-        u"Hash</th><th>Num Attachments</th></tr>");
-    LogNumber("Number of extracted files", n);
-    LogNumber("Number of extracted attachments", a);
-    FlushLog();
-    SetHostProgressDurationAndText(monitor, n + a, u"Processing files...", monitorData);
+    int a = x.Settings.ExtractNestedAttachments ? CountAttachments(records) : 0;
+    CountAndReportExtracted(x, n, a);
+    SetHostProgressDurationAndText(progress.Monitor, n + a, u"Processing files...", progress.MonitorData);
     for (INT_PTR i = 0; i < records.GetSize(); ++i) ProcessFirstLevelRecord(walk, records[i]);
   }
 }
@@ -226,22 +260,22 @@ void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& inpu
 // The merged document of the run and its text and TIFF exports. False when
 // the merge failed.
 bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor monitor, void* monitorData) {
-  x.MergedDocumentPath = x.RunOutputFolder + x.MergedDocumentName;
+  x.Settings.MergedDocumentPath = x.Run.RunOutputFolder + x.Settings.MergedDocumentName;
   // Claimed before the merge, which takes a while: a run beside this one
   // merging into the folder keeps its document.
   COutputNameClaims claims;
-  claims.ClaimFileName(x.MergedDocumentPath);
-  x.SaveMergedDocument = true;
+  claims.ClaimFileName(x.Settings.MergedDocumentPath);
+  x.Settings.SaveMergedDocument = true;
   job.Monitor = monitor;
   job.MonitorClientData = monitorData;
   job.OpenInViewer = false;
-  job.SaveToFile = x.SaveMergedDocument;
-  job.OutputFilePath = x.MergedDocumentPath;
+  job.SaveToFile = x.Settings.SaveMergedDocument;
+  job.OutputFilePath = x.Settings.MergedDocumentPath;
   job.CreateDocumentIndexFile = true;
   job.FlattenForms = true;
   job.MessageProc = WriteMergeMessage;
-  job.MessageUserData = reinterpret_cast<intptr_t>(&x.HtmlReport);
-  x.HtmlReport.Write(u"<h3>Merging Files:</h3><ul>\n");
+  job.MessageUserData = reinterpret_cast<intptr_t>(&x.Reports.HtmlReport);
+  x.Reports.HtmlReport.Write(u"<h3>Merging Files:</h3><ul>\n");
   bool merged = false;
   ASErrorCode failure = 0;
   DURING
@@ -250,62 +284,180 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
     failure = ERRORCODE;
   END_HANDLER
   if (merged) {
-    x.RunOutputs.Add(x.MergedDocumentPath);
-    x.RunOutputs.Add(x.MergedDocumentPath + u".DocPageIndex.txt");
+    x.Run.RunOutputs.Add(x.Settings.MergedDocumentPath);
+    x.Run.RunOutputs.Add(x.Settings.MergedDocumentPath + u".DocPageIndex.txt");
     PumpPendingMessages(nullptr);
-    if (x.ConvertMergedToText) ExportMergedToText(x, x.MergedDocumentPath, x.RunOutputFolder);
-    if (x.ConvertMergedToTiff) ExportMergedToTiff(x, x.MergedDocumentPath, x.RunOutputFolder);
+    if (x.Settings.ConvertMergedToText) ExportMergedToText(x, x.Settings.MergedDocumentPath, x.Run.RunOutputFolder);
+    if (x.Settings.ConvertMergedToTiff) ExportMergedToTiff(x, x.Settings.MergedDocumentPath, x.Run.RunOutputFolder);
   } else {
-    claims.Release(x.MergedDocumentPath);
+    claims.Release(x.Settings.MergedDocumentPath);
   }
-  if (!merged && x.ShowMergeErrors) {
+  if (!merged && x.Settings.ShowMergeErrors) {
     CStringA text;
     text.Format("An error occured while merging documents: %s",
                 failure ? CurrentErrorText(failure).GetString() : "");
     AVAlertNote(text);
   }
-  x.HtmlReport.Write(u"</ul>");
+  x.Reports.HtmlReport.Write(u"</ul>");
   if (job.Messages.GetSize() > 0) {
-    x.HtmlReport.Write(u"<hr><strong>The following errors occured while merging documents:</strong>\n<ol>\n");
+    x.Reports.HtmlReport.Write(u"<hr><strong>The following errors occured while merging documents:</strong>\n<ol>\n");
     for (INT_PTR i = 0; i < job.Messages.GetSize(); ++i) {
       CStringW item;
       item.Format(u"<li>%s</li>\n", EscapeHtml(job.Messages[i]).GetString());
-      x.HtmlReport.Write(item);
+      x.Reports.HtmlReport.Write(item);
     }
-    x.HtmlReport.Write(u"</ol><hr>\n");
+    x.Reports.HtmlReport.Write(u"</ol><hr>\n");
   }
   return merged;
 }
 
 // The end of the run: the temporary folder and the expansion folders go.
 void DeleteRunFiles(CPortfolioExtractor& x, ProgressMonitor monitor, void* monitorData) {
-  int count = static_cast<int>(x.ExtractedFiles.GetSize());
+  int count = static_cast<int>(x.Run.ExtractedFiles.GetSize());
   SetHostProgressDurationAndText(monitor, count, u"Deleting temporary files...", monitorData);
   SetHostProgressValue(monitor, count / 2, monitorData);
   PumpPendingMessages(nullptr);
-  x.HtmlReport.Write(u"<div>Deleting temporary files...</div>\n");
-  x.TempFolder.Release();
+  x.Reports.HtmlReport.Write(u"<div>Deleting temporary files...</div>\n");
+  x.Run.TempFolder.Release();
   CleanTempFolder();
-  x.HtmlReport.Write(u"<div>Deleting compound files...</div>\n");
+  x.Reports.HtmlReport.Write(u"<div>Deleting compound files...</div>\n");
   CStringArrayW failed;
-  for (INT_PTR i = 0; i < x.CompoundFolders.GetSize(); ++i) {
-    const CStringW& item = x.CompoundFolders[i];
+  for (INT_PTR i = 0; i < x.Run.CompoundFolders.GetSize(); ++i) {
+    const CStringW& item = x.Run.CompoundFolders[i];
     // Inside the temporary folder it is already gone with it.
     if (!FileExists(item) && !IsFolder(item)) continue;
     if (!DeleteFolderTree(item)) failed.Add(item);
   }
-  x.CompoundFolders.RemoveAll();
+  x.Run.CompoundFolders.RemoveAll();
   if (failed.GetSize() > 0) {
-    x.HtmlReport.Write(u"<hr><strong>The following files could not be deleted after processing:</strong>\n<ol>\n");
+    x.Reports.HtmlReport.Write(u"<hr><strong>The following files could not be deleted after processing:</strong>\n<ol>\n");
     for (INT_PTR i = 0; i < failed.GetSize(); ++i) {
       CStringW item;
       item.Format(u"<li>%s</li>\n", EscapeHtml(failed[i]).GetString());
-      x.HtmlReport.Write(item);
+      x.Reports.HtmlReport.Write(item);
     }
-    x.HtmlReport.Write(u"</ol><hr>\n");
+    x.Reports.HtmlReport.Write(u"</ol><hr>\n");
   } else {
-    x.HtmlReport.Write(u"<hr>All temporary files have been successfully deleted after processing.<hr>\n");
+    x.Reports.HtmlReport.Write(u"<hr>All temporary files have been successfully deleted after processing.<hr>\n");
   }
+}
+
+// The progress bar begun over the run's inputs.
+CRunProgress BeginRunProgress(const CPortfolioExtractor& x) {
+  CRunProgress progress;
+  progress.Monitor = AVAppGetDocProgressMonitor(&progress.MonitorData);
+  progress.Cancel = AVAppGetCancelProc(&progress.CancelData);
+  if (progress.Monitor && progress.Monitor->beginOperation) progress.Monitor->beginOperation(progress.MonitorData);
+  SetHostProgressDurationAndText(progress.Monitor, static_cast<ASInt32>(x.Inputs.GetSize()), u"Initializing...",
+                                 progress.MonitorData);
+  SetHostProgressValue(progress.Monitor, 0, progress.MonitorData);
+  return progress;
+}
+
+void EndRunProgress(const CRunProgress& progress) {
+  if (progress.Monitor && progress.Monitor->endOperation) progress.Monitor->endOperation(progress.MonitorData);
+}
+
+// Nothing can be reported where the report cannot be written (a folder
+// that is read-only, or missing and not creatable): the run fails before
+// it extracts anything.
+bool FailWithoutReport(CPortfolioExtractor& x, const CRunProgress& progress) {
+  CStringW line;
+  line.Format(u"Cannot create the extraction report: %s", x.Reports.ReportPath.GetString());
+  LogLineW(line);
+  FlushLog();
+  x.Limits.Record(x.Reports.ReportPath, CExtractionLimits::WriteFailure);
+  x.RemoveRunOutputs();
+  x.Reports.CsvReport.Close();
+  if (x.Settings.UseTemporaryFolder) x.Run.TempFolder.Release();
+  EndRunProgress(progress);
+  return false;
+}
+
+// Every input extracted and processed in turn, its entries added to the
+// merge job's; false when an input could not be opened.
+bool ExtractEachInput(CPortfolioExtractor& x, CCombineEntryArray& merge, const CRunProgress& progress) {
+  bool result = true;
+  for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i) {
+    const CInputPortfolioDescription& input = x.Inputs[i];
+    SetHostProgressDurationAndText(progress.Monitor, static_cast<ASInt32>(x.Inputs.GetSize()), u"Extracting files...",
+                                   progress.MonitorData);
+    SetHostProgressValueCheckCancel(progress.Monitor, static_cast<ASInt32>(i + 1), progress.MonitorData,
+                                    progress.Cancel, progress.CancelData);
+    WriteInputHeader(x, input.FilePath);
+    x.Counters.ConvertedCount = x.Counters.NotConvertedCount = x.Counters.NotInsertableCount = 0;
+    // Every input gets its own budget, whatever the ones before spent.
+    x.Limits.BeginInput(InputFileSize(input.FilePath));
+    CEmbeddedFileList records;
+    InputOutcome outcome = ExtractInput(x, input, records);
+    // An input that cannot be opened is an input the run did not do: the
+    // run fails, as one failed input fails a run of separate inputs.
+    if (outcome == NotOpened) result = false;
+    else
+      ProcessInput(x, input, records, outcome == Extracted, merge, progress);
+    CloseInput(x);
+  }
+  return result;
+}
+
+// Links and attachments taken out of every extracted file, each named in
+// the report first.
+void RemoveLinksAndAttachmentsFromExtractedFiles(CPortfolioExtractor& x) {
+  x.Reports.HtmlReport.Write(u"<div>Deleting links and attachments from the files...</div><ol>\n");
+  for (INT_PTR i = 0; i < x.Run.ExtractedFiles.GetSize(); ++i) {
+    CStringW item;
+    item.Format(u"<li>%s</li>\n", EscapeHtml(x.Run.ExtractedFiles[i]).GetString());
+    x.Reports.HtmlReport.Write(item);
+    x.Reports.HtmlReport.Flush();
+    RemoveLinksAndAttachmentsFromFile(x.Run.ExtractedFiles[i]);
+  }
+  x.Reports.HtmlReport.Write(u"</ol>\n");
+}
+
+// The load file, when asked for, lists the extracted PDFs; otherwise the
+// empty file its name was claimed with goes.
+void WriteOrRemoveLoadFile(CPortfolioExtractor& x) {
+  if (!x.Settings.CreateLoadFile) {
+    DeleteFileLongPath(x.Reports.LoadFilePath);
+    return;
+  }
+  CStringArrayW pdfs;
+  for (INT_PTR i = 0; i < x.Run.ExtractedFiles.GetSize(); ++i)
+    if (x.Run.ExtractedFiles[i].Right(4).CompareNoCase(u".pdf") == 0) pdfs.Add(x.Run.ExtractedFiles[i]);
+  WriteLinkedFileList(x, x.Reports.LoadFilePath, pdfs, false);
+}
+
+// What the run makes of the extracted files once every input is done:
+// links removed, the merge and its exports, the TIFF and text export, the
+// load file. False when the merge failed.
+bool FinishRunOutputs(CPortfolioExtractor& x, MergeCommand& job, const CRunProgress& progress) {
+  bool result = true;
+  if (x.Settings.RemoveLinksAndAttachments) RemoveLinksAndAttachmentsFromExtractedFiles(x);
+  if (x.Settings.MergeOutputs && !MergeRunOutputs(x, job, progress.Monitor, progress.MonitorData)) result = false;
+  if (x.Settings.ExportFilesToTiffAndText) ExportToTiffAndText(x, x.Run.ExtractedFiles, progress.Monitor, progress.MonitorData);
+  WriteOrRemoveLoadFile(x);
+  return result;
+}
+
+// A file stopped at a limit, or not written at all, leaves the run
+// incomplete: false, with the limits named in the report and the log.
+bool ReportLimitsMet(CPortfolioExtractor& x) {
+  x.ReportLimitHits();
+  if (x.Limits.Hits.GetSize() == 0) return true;
+  CStringW text;
+  text.Format(u"<p><strong>Extraction incomplete: %d file(s) were stopped at a limit or could not be written.</strong></p>\n",
+              static_cast<int>(x.Limits.Hits.GetSize()));
+  x.Reports.HtmlReport.Write(text);
+  return false;
+}
+
+// The report's closing lines, and both reports closed.
+void CloseRunReports(CPortfolioExtractor& x, time_t start) {
+  x.Reports.HtmlReport.Write(ProcessingTimeLine(static_cast<long long>(time(nullptr) - start)));
+  x.Reports.HtmlReport.Write(u"</body>\n");
+  x.Reports.HtmlReport.Write(u"</html>\n");
+  x.Reports.HtmlReport.Close();
+  x.Reports.CsvReport.Close();
 }
 
 }  // namespace
@@ -315,15 +467,15 @@ void WriteInputHeader(CPortfolioExtractor& x, const CStringW& inputPath) {
   LogTime("Start processing at");
   LogValue("Processing portfolio", ToNarrow(inputPath));
   FlushLog();
-  x.HtmlReport.Write(FormatLink(u"<ul><li>Input PDF Package / File: <a href=\"%s\">%s</a></li>\n", inputPath));
+  x.Reports.HtmlReport.Write(FormatLink(u"<ul><li>Input PDF Package / File: <a href=\"%s\">%s</a></li>\n", inputPath));
   CStringW size;
   size.Format(u"<li>File size: %llu Bytes</li>\n", static_cast<unsigned long long>(InputFileSize(inputPath)));
-  x.HtmlReport.Write(size);
+  x.Reports.HtmlReport.Write(size);
 }
 
 bool WriteCoverPage(CPortfolioExtractor& x) {
   if (x.Inputs.IsEmpty()) return false;
-  CStringW path = x.OutputFolder + u"CoverPage.htm";
+  CStringW path = x.Settings.OutputFolder + u"CoverPage.htm";
   COutputNameClaims claims;
   claims.ClaimFileName(path);
   CTextFileWrite page;
@@ -355,7 +507,7 @@ bool WriteCoverPage(CPortfolioExtractor& x) {
   page.Write(u"<h4>Input File(s):</h4><ol>\n");
   for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i)
     page.Write(FormatLink(u"<li><a href=\"%s\">%s</a></li>", x.Inputs[i].FilePath));
-  page.Write(FormatLink(u"</ol><h4>Output Folder: <a href=\"%s\">%s</a></h4>\n", x.OutputFolder));
+  page.Write(FormatLink(u"</ol><h4>Output Folder: <a href=\"%s\">%s</a></h4>\n", x.Settings.OutputFolder));
   page.Write(u"</body>\n");
   page.Write(u"</html>\n");
   page.Close();
@@ -364,111 +516,39 @@ bool WriteCoverPage(CPortfolioExtractor& x) {
 }
 
 bool ExtractPortfolios(CPortfolioExtractor& x) {
-  if (x.ProcessSeparately) return ExtractPortfoliosSeparately(x);
+  if (x.Settings.ProcessSeparately) return ExtractPortfoliosSeparately(x);
   if (x.Inputs.IsEmpty()) return false;
   // Without an output folder the files would land wherever the process
   // happens to run.
-  CStringW folder = x.OutputFolder;
+  CStringW folder = x.Settings.OutputFolder;
   if (folder.Trim().IsEmpty()) return false;
   x.ResetRun();
   time_t start = time(nullptr);
-  if (x.CreateCoverPage) WriteCoverPage(x);
-  if (x.MinimizeHost) MinimizeHostWindow();
-
-  void* monitorData = nullptr;
-  ProgressMonitor monitor = AVAppGetDocProgressMonitor(&monitorData);
-  void* cancelData = nullptr;
-  HostCancelProc cancel = AVAppGetCancelProc(&cancelData);
-  if (monitor && monitor->beginOperation) monitor->beginOperation(monitorData);
-  SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(x.Inputs.GetSize()), u"Initializing...", monitorData);
-  SetHostProgressValue(monitor, 0, monitorData);
+  if (x.Settings.CreateCoverPage) WriteCoverPage(x);
+  if (x.Settings.MinimizeHost) MinimizeHostWindow();
+  const CRunProgress progress = BeginRunProgress(x);
 
   x.OpenReports();
   MergeCommand job;
   bool result = true;
-  // Nothing can be reported where the report cannot be written (a folder
-  // that is read-only, or missing and not creatable): the run fails before
-  // it extracts anything.
-  if (!x.HtmlReport.IsOpen()) {
-    CStringW line;
-    line.Format(u"Cannot create the extraction report: %s", x.ReportPath.GetString());
-    LogLineW(line);
-    FlushLog();
-    x.Limits.Record(x.ReportPath, CExtractionLimits::WriteFailure);
-    x.RemoveRunOutputs();
-    x.CsvReport.Close();
-    if (x.UseTemporaryFolder) x.TempFolder.Release();
-    if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
-    return false;
-  }
+  if (!x.Reports.HtmlReport.IsOpen()) return FailWithoutReport(x, progress);
   DURING
-    for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i) {
-      const CInputPortfolioDescription& input = x.Inputs[i];
-      SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(x.Inputs.GetSize()), u"Extracting files...",
-                                     monitorData);
-      SetHostProgressValueCheckCancel(monitor, static_cast<ASInt32>(i + 1), monitorData, cancel, cancelData);
-      WriteInputHeader(x, input.FilePath);
-      x.ConvertedCount = x.NotConvertedCount = x.NotInsertableCount = 0;
-      // Every input gets its own budget, whatever the ones before spent.
-      x.Limits.BeginInput(InputFileSize(input.FilePath));
-      CEmbeddedFileList records;
-      InputOutcome outcome = ExtractInput(x, input, records);
-      // An input that cannot be opened is an input the run did not do: the
-      // run fails, as one failed input fails a run of separate inputs.
-      if (outcome == NotOpened) result = false;
-      else
-        ProcessInput(x, input, records, outcome == Extracted, job.Inputs, monitor, monitorData, cancel, cancelData);
-      CloseInput(x);
-    }
-    if (x.RemoveLinksAndAttachments) {
-      x.HtmlReport.Write(u"<div>Deleting links and attachments from the files...</div><ol>\n");
-      for (INT_PTR i = 0; i < x.ExtractedFiles.GetSize(); ++i) {
-        CStringW item;
-        item.Format(u"<li>%s</li>\n", EscapeHtml(x.ExtractedFiles[i]).GetString());
-        x.HtmlReport.Write(item);
-        x.HtmlReport.Flush();
-        RemoveLinksAndAttachmentsFromFile(x.ExtractedFiles[i]);
-      }
-      x.HtmlReport.Write(u"</ol>\n");
-    }
-    if (x.MergeOutputs && !MergeRunOutputs(x, job, monitor, monitorData)) result = false;
-    if (x.ExportFilesToTiffAndText) ExportToTiffAndText(x, x.ExtractedFiles, monitor, monitorData);
-    if (x.CreateLoadFile) {
-      CStringArrayW pdfs;
-      for (INT_PTR i = 0; i < x.ExtractedFiles.GetSize(); ++i)
-        if (x.ExtractedFiles[i].Right(4).CompareNoCase(u".pdf") == 0) pdfs.Add(x.ExtractedFiles[i]);
-      WriteLinkedFileList(x, x.LoadFilePath, pdfs, false);
-    } else {
-      DeleteFileLongPath(x.LoadFilePath);
-    }
+    if (!ExtractEachInput(x, job.Inputs, progress)) result = false;
+    if (!FinishRunOutputs(x, job, progress)) result = false;
   HANDLER
     result = false;
-    if (IsUserCancel(ERRORCODE)) x.RunCancelled = true;
+    if (IsUserCancel(ERRORCODE)) x.Run.RunCancelled = true;
   END_HANDLER
-  // A file stopped at a limit, or not written at all, leaves the run
-  // incomplete: it fails, with the limits named in the report and the log.
-  x.ReportLimitHits();
-  if (x.Limits.Hits.GetSize() > 0) {
-    result = false;
-    CStringW text;
-    text.Format(u"<p><strong>Extraction incomplete: %d file(s) were stopped at a limit or could not be written.</strong></p>\n",
-                static_cast<int>(x.Limits.Hits.GetSize()));
-    x.HtmlReport.Write(text);
-  }
+  if (!ReportLimitsMet(x)) result = false;
   // A run that failed leaves no output that could pass for a whole one; a
   // run the user stopped keeps what it finished, as a stopped split does.
-  if (!result && !x.RunCancelled) x.RemoveRunOutputs();
+  if (!result && !x.Run.RunCancelled) x.RemoveRunOutputs();
 
-  if (x.UseTemporaryFolder) DeleteRunFiles(x, monitor, monitorData);
-  if (monitor && monitor->endOperation) monitor->endOperation(monitorData);
-
-  x.HtmlReport.Write(ProcessingTimeLine(static_cast<long long>(time(nullptr) - start)));
-  x.HtmlReport.Write(u"</body>\n");
-  x.HtmlReport.Write(u"</html>\n");
-  x.HtmlReport.Close();
-  x.CsvReport.Close();
+  if (x.Settings.UseTemporaryFolder) DeleteRunFiles(x, progress.Monitor, progress.MonitorData);
+  EndRunProgress(progress);
+  CloseRunReports(x, start);
   LogTime("Processing completed");
-  if (x.OpenMergedDocument && result && !job.OutputFilePath.IsEmpty()) {
+  if (x.Settings.OpenMergedDocument && result && !job.OutputFilePath.IsEmpty()) {
     OpenDocumentInViewer(job.OutputFilePath);
     PumpPendingMessages(nullptr);
   }
@@ -483,19 +563,11 @@ CStringW ProcessingTimeLine(long long seconds) {
   return line;
 }
 
-bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
-  CStringW folder = x.OutputFolder;
-  if (x.Inputs.IsEmpty() || folder.Trim().IsEmpty()) return false;
-  x.ResetRun();
-  if (x.CreateCoverPage) WriteCoverPage(x);
-  x.ReportPath = x.OutputFolder + u"Processing Report.htm";
-  COutputNameClaims claims;
-  claims.ClaimFileName(x.ReportPath);
-  CTextFileWrite summary;
-  if (!summary.Open(x.ReportPath, CTextFileBase::UTF_8)) {
-    claims.Release(x.ReportPath);
-    return false;
-  }
+namespace {
+
+// The summary's head: the inputs' count, the output folder, the date and
+// the user.
+void WriteSummaryHeader(const CPortfolioExtractor& x, CTextFileWrite& summary) {
   summary.Write(u"<html>\n<head>\n");
   summary.Write(u"<title>Tessaril&#153; Processing Report</title>");
   summary.Write(
@@ -505,47 +577,74 @@ bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
   text.Format(
       u"<h1>Tessaril&#153; Processing Report For Multiple Input Files</h1><h2>Total Number of PDF Portfolios "
       u"Processed: %d<br/>Output Folder: %s<br/>\n",
-      static_cast<int>(x.Inputs.GetSize()), EscapeHtml(x.OutputFolder).GetString());
+      static_cast<int>(x.Inputs.GetSize()), EscapeHtml(x.Settings.OutputFolder).GetString());
   summary.Write(text);
   text.Format(u"Processing Date: %s<br />", EscapeHtml(Now("%c")).GetString());
   summary.Write(text);
   text.Format(u"User Name: %s</h2>", EscapeHtml(ToWide(GetUserNameString())).GetString());
   summary.Write(text);
   summary.Write(u"<dl>\n");
+}
 
+// The sub-run of one input into a folder of its own, with its lines in
+// the summary; false when it failed.
+bool ExtractOneInputSeparately(CPortfolioExtractor& x, INT_PTR i, CPortfolioExtractor& copy,
+                               CTextFileWrite& summary) {
+  bool result = true;
+  CStringW text;
+  text.Format(u"<dt><a href=\"%s\">%d. Input file: %s</a></dt><br />\n",
+              EscapeHtml(FileUriFromPath(x.Inputs[i].FilePath)).GetString(), static_cast<int>(i + 1),
+              EscapeHtml(x.Inputs[i].FilePath).GetString());
+  summary.Write(text);
+  copy.Inputs.RemoveAll();
+  copy.Inputs.Add(x.Inputs[i]);
+  CStringW name = GetFileNameWithoutExt(x.Inputs[i].FilePath);
+  copy.Settings.OutputFolder = x.Settings.OutputFolder + name + kPathSeparator;
+  // Made here, under a name no run beside this one has taken.
+  MakeUniqueFolderName(copy.Settings.OutputFolder);
+  copy.Settings.MergedDocumentName.Format(u"%s %s", name.GetString(), x.Settings.MergedDocumentName.GetString());
+  copy.Settings.CreateCoverPage = copy.Settings.ProcessSeparately = copy.Settings.OpenMergedDocument = false;
+  // Every sub-run counts: one failed input fails the job; a folder it
+  // left empty goes.
+  if (!ExtractPortfolios(copy)) {
+    result = false;
+    ReleaseFolderName(copy.Settings.OutputFolder);
+  }
+  x.Counters.FileCount += copy.Counters.FileCount;
+  x.Counters.AttachmentCount += copy.Counters.AttachmentCount;
+  summary.Write(FormatLink(u"<dd><a href=\"%s\">Output folder: %s</a></dd>\n", copy.Settings.OutputFolder));
+  summary.Write(FormatLink(u"<dd><a href=\"%s\">Processing report: %s</a></dd>\n", copy.Reports.ReportPath));
+  text.Format(u"<dd>Total number of processed files: %d</dd>\n", copy.Counters.FileCount);
+  summary.Write(text);
+  text.Format(u"<dd>Total number of extracted attachments: %d</dd><br />\n", copy.Counters.AttachmentCount);
+  summary.Write(text);
+  summary.Flush();
+  return result;
+}
+
+}  // namespace
+
+bool ExtractPortfoliosSeparately(CPortfolioExtractor& x) {
+  CStringW folder = x.Settings.OutputFolder;
+  if (x.Inputs.IsEmpty() || folder.Trim().IsEmpty()) return false;
+  x.ResetRun();
+  if (x.Settings.CreateCoverPage) WriteCoverPage(x);
+  x.Reports.ReportPath = x.Settings.OutputFolder + u"Processing Report.htm";
+  COutputNameClaims claims;
+  claims.ClaimFileName(x.Reports.ReportPath);
+  CTextFileWrite summary;
+  if (!summary.Open(x.Reports.ReportPath, CTextFileBase::UTF_8)) {
+    claims.Release(x.Reports.ReportPath);
+    return false;
+  }
+  WriteSummaryHeader(x, summary);
   bool result = true;
   for (INT_PTR i = 0; i < x.Inputs.GetSize(); ++i) {
     CPortfolioExtractor copy(x);
-    text.Format(u"<dt><a href=\"%s\">%d. Input file: %s</a></dt><br />\n",
-                EscapeHtml(FileUriFromPath(x.Inputs[i].FilePath)).GetString(), static_cast<int>(i + 1),
-                EscapeHtml(x.Inputs[i].FilePath).GetString());
-    summary.Write(text);
-    copy.Inputs.RemoveAll();
-    copy.Inputs.Add(x.Inputs[i]);
-    CStringW name = GetFileNameWithoutExt(x.Inputs[i].FilePath);
-    copy.OutputFolder = x.OutputFolder + name + kPathSeparator;
-    // Made here, under a name no run beside this one has taken.
-    MakeUniqueFolderName(copy.OutputFolder);
-    copy.MergedDocumentName.Format(u"%s %s", name.GetString(), x.MergedDocumentName.GetString());
-    copy.CreateCoverPage = copy.ProcessSeparately = copy.OpenMergedDocument = false;
-    // Every sub-run counts: one failed input fails the job; a folder it
-    // left empty goes.
-    if (!ExtractPortfolios(copy)) {
-      result = false;
-      ReleaseFolderName(copy.OutputFolder);
-    }
-    x.FileCount += copy.FileCount;
-    x.AttachmentCount += copy.AttachmentCount;
-    summary.Write(FormatLink(u"<dd><a href=\"%s\">Output folder: %s</a></dd>\n", copy.OutputFolder));
-    summary.Write(FormatLink(u"<dd><a href=\"%s\">Processing report: %s</a></dd>\n", copy.ReportPath));
-    text.Format(u"<dd>Total number of processed files: %d</dd>\n", copy.FileCount);
-    summary.Write(text);
-    text.Format(u"<dd>Total number of extracted attachments: %d</dd><br />\n", copy.AttachmentCount);
-    summary.Write(text);
-    summary.Flush();
+    if (!ExtractOneInputSeparately(x, i, copy, summary)) result = false;
     // A cancel ends the job, not only the input it came in.
-    if (copy.RunCancelled) {
-      x.RunCancelled = true;
+    if (copy.Run.RunCancelled) {
+      x.Run.RunCancelled = true;
       break;
     }
   }

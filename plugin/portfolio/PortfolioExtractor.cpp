@@ -37,7 +37,7 @@ void CAttachmentBookmarkOptions::SetDefaults() {
   NumberOffset = 0;
 }
 
-CPortfolioExtractor::CPortfolioExtractor() { DocumentIdFormat.Prefix = "A"; }
+CPortfolioExtractor::CPortfolioExtractor() = default;
 
 CPortfolioExtractor::CPortfolioExtractor(const CPortfolioExtractor& other) { CopySettings(other); }
 
@@ -46,47 +46,7 @@ CPortfolioExtractor::~CPortfolioExtractor() = default;
 void CPortfolioExtractor::CopySettings(const CPortfolioExtractor& o) {
   if (&o == this) return;
   Inputs.Copy(o.Inputs);
-  OutputFolder = o.OutputFolder;
-  MinimizeHost = o.MinimizeHost;
-  CopyFolder = o.CopyFolder;
-  CopyUnconvertedAttachments = o.CopyUnconvertedAttachments;
-  MergeOutputs = o.MergeOutputs;
-  OpenMergedDocument = o.OpenMergedDocument;
-  ShowMergeErrors = o.ShowMergeErrors;
-  SaveMergedDocument = o.SaveMergedDocument;
-  MergedDocumentPath = o.MergedDocumentPath;
-  ExtractNestedAttachments = o.ExtractNestedAttachments;
-  UseTemporaryFolder = o.UseTemporaryFolder;
-  ConvertAttachments = o.ConvertAttachments;
-  AppendToParent = o.AppendToParent;
-  CreateCoverPage = o.CreateCoverPage;
-  MergeAttachments = o.MergeAttachments;
-  InsertPlaceholders = o.InsertPlaceholders;
-  ConvertMergedToTiff = o.ConvertMergedToTiff;
-  CreateLoadFile = o.CreateLoadFile;
-  CreateTiffLoadFile = o.CreateTiffLoadFile;
-  ConvertMergedToText = o.ConvertMergedToText;
-  RemoveLinksAndAttachments = o.RemoveLinksAndAttachments;
-  ExportFilesToTiffAndText = o.ExportFilesToTiffAndText;
-  NoConvertExtensions.Copy(o.NoConvertExtensions);
-  ConvertUnknownAsText = o.ConvertUnknownAsText;
-  ExpandArchivesAndMessages = o.ExpandArchivesAndMessages;
-  ProcessSeparately = o.ProcessSeparately;
-  SkipDuplicateAttachments = o.SkipDuplicateAttachments;
-  DocumentIdFormat = o.DocumentIdFormat;
-  RenameOptions = o.RenameOptions;
-  BookmarkOptions = o.BookmarkOptions;
-  InsertSeparatorPages = o.InsertSeparatorPages;
-  SeparatorPageText = o.SeparatorPageText;
-  RunMetadataScript = o.RunMetadataScript;
-  MetadataScript = o.MetadataScript;
-  MaxNameLength = o.MaxNameLength;
-  PreferRtfBody = o.PreferRtfBody;
-  MergedDocumentName = o.MergedDocumentName;
-  ReportFileName = o.ReportFileName;
-  TiffExportFileName = o.TiffExportFileName;
-  CaseMapLoadFileName = o.CaseMapLoadFileName;
-  CaseMapMode = o.CaseMapMode;
+  Settings = o.Settings;
   // The limits of a run are settings too (tests and callers may narrow them).
   Limits.MaxDepth = o.Limits.MaxDepth;
   Limits.MaxFiles = o.Limits.MaxFiles;
@@ -99,32 +59,32 @@ void CPortfolioExtractor::CopySettings(const CPortfolioExtractor& o) {
 }
 
 void CPortfolioExtractor::ResetRun() {
-  FileCount = AttachmentCount = SeparatorCounter = DuplicateCount = 0;
-  ConvertedCount = NotConvertedCount = NotInsertableCount = 0;
-  RunCancelled = false;
-  ExtractedFiles.RemoveAll();
-  RunOutputs.RemoveAll();
-  ReportPath.Empty();
-  CStringW probe = OutputFolder + kPathSeparator + u"test.txt";
+  Counters = CExtractionCounters();
+  Run.RunCancelled = false;
+  Run.ExtractedFiles.RemoveAll();
+  Run.RunOutputs.RemoveAll();
+  Reports.ReportPath.Empty();
+  CStringW probe = Settings.OutputFolder + kPathSeparator + u"test.txt";
   CollapseDoubleSlashes(probe);
-  if (!OutputFolder.IsEmpty()) CreateParentFolder(probe);
+  if (!Settings.OutputFolder.IsEmpty()) CreateParentFolder(probe);
   // What a killed run was still writing never took a final name; its part
   // files go now.
-  if (!OutputFolder.IsEmpty()) RemoveStalePartFiles(FsPathFromWin(OutputFolder));
-  CompoundFolders.RemoveAll();
+  if (!Settings.OutputFolder.IsEmpty()) RemoveStalePartFiles(FsPathFromWin(Settings.OutputFolder));
+  Run.CompoundFolders.RemoveAll();
   Limits.Reset();
   // This run's own folder from an earlier run goes, and so do the folders
   // of runs that ended; a folder another run holds stays.
-  TempFolder.Release();
+  Run.TempFolder.Release();
   CleanTempFolder();
 }
 
 CStringW CPortfolioExtractor::GetDocumentBookmarkTitle(const CStringW& path, int documentNumber,
                                                        const CStringW& description) const {
+  const CAttachmentBookmarkOptions& options = Settings.BookmarkOptions;
   CStringW title;
-  if (BookmarkOptions.NumberBookmarks)
-    title.Format(u"%s%d\t", BookmarkOptions.FilePrefix.GetString(), documentNumber + BookmarkOptions.NumberOffset);
-  if (BookmarkOptions.TitleSource != 1 && !description.IsEmpty()) title += description;
+  if (options.NumberBookmarks)
+    title.Format(u"%s%d\t", options.FilePrefix.GetString(), documentNumber + options.NumberOffset);
+  if (options.TitleSource != 1 && !description.IsEmpty()) title += description;
   else title += GetFileNameWithoutExt(path);
   title.Trim();
   return title;
@@ -132,11 +92,12 @@ CStringW CPortfolioExtractor::GetDocumentBookmarkTitle(const CStringW& path, int
 
 CStringW CPortfolioExtractor::GetAttachmentBookmarkTitle(const CEmbeddedFileInfo& record, int documentNumber,
                                                          int attachmentNumber) const {
+  const CAttachmentBookmarkOptions& options = Settings.BookmarkOptions;
   CStringW title;
-  if (BookmarkOptions.NumberBookmarks)
-    title.Format(u"%s%d\t", BookmarkOptions.FilePrefix.GetString(), documentNumber + BookmarkOptions.NumberOffset);
-  if (BookmarkOptions.NumberAttachmentBookmarks)
-    title.AppendFormat(u"%s%d\t", BookmarkOptions.AttachmentPrefix.GetString(), attachmentNumber);
+  if (options.NumberBookmarks)
+    title.Format(u"%s%d\t", options.FilePrefix.GetString(), documentNumber + options.NumberOffset);
+  if (options.NumberAttachmentBookmarks)
+    title.AppendFormat(u"%s%d\t", options.AttachmentPrefix.GetString(), attachmentNumber);
   title += GetFileName(record.Path);
   title.Trim();
   return title;
@@ -144,63 +105,63 @@ CStringW CPortfolioExtractor::GetAttachmentBookmarkTitle(const CEmbeddedFileInfo
 
 void CPortfolioExtractor::ReportLimitHits() {
   for (; Limits.HitsReported < Limits.Hits.GetSize(); ++Limits.HitsReported) {
-    if (!HtmlReport.IsOpen()) continue;
+    if (!Reports.HtmlReport.IsOpen()) continue;
     const CExtractionLimits::CHit& hit = Limits.Hits[Limits.HitsReported];
     CStringW html;
     html.Format(u"<ul><li>Stopped: %s: %s</li></ul>\n", EscapeHtml(hit.Path).GetString(), EscapeHtml(hit.Text).GetString());
-    HtmlReport.Write(html);
+    Reports.HtmlReport.Write(html);
   }
 }
 
 void CPortfolioExtractor::RemoveRunOutputs() {
   CStringArrayW all;
-  all.Append(RunOutputs);
-  all.Append(ExtractedFiles);
-  all.Append(CompoundFolders);
+  all.Append(Run.RunOutputs);
+  all.Append(Run.ExtractedFiles);
+  all.Append(Run.CompoundFolders);
   // Inputs and the reports that say what happened stay, whatever a list
   // holds.
-  std::set<std::u16string> seen = {std::u16string(ReportPath.GetString()),
-                                   std::u16string(GetReportTwinPath(ReportPath).GetString())};
+  std::set<std::u16string> seen = {std::u16string(Reports.ReportPath.GetString()),
+                                   std::u16string(GetReportTwinPath(Reports.ReportPath).GetString())};
   for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) seen.insert(std::u16string(Inputs[i].FilePath.GetString()));
   CStringArrayW removed, kept;
   for (INT_PTR i = 0; i < all.GetSize(); ++i) {
     const CStringW& path = all[i];
     if (path.IsEmpty() || !seen.insert(std::u16string(path.GetString())).second) continue;
     // The run's temporary folder goes whole at its end, failed or not.
-    if (TempFolder.IsHeld() && path.Left(TempFolder.Path().GetLength()) == TempFolder.Path()) continue;
+    if (Run.TempFolder.IsHeld() && path.Left(Run.TempFolder.Path().GetLength()) == Run.TempFolder.Path()) continue;
     // Gone already: inside a folder removed before, or appended and deleted.
     if (!FileExists(path)) continue;
     (DeleteFolderTree(path) ? removed : kept).Add(path);
   }
-  RunOutputs.RemoveAll();
-  ExtractedFiles.RemoveAll();
-  CompoundFolders.RemoveAll();
+  Run.RunOutputs.RemoveAll();
+  Run.ExtractedFiles.RemoveAll();
+  Run.CompoundFolders.RemoveAll();
   for (INT_PTR i = 0; i < removed.GetSize(); ++i) LogLineW(CStringW(u"Output removed because the extraction failed: ") + removed[i]);
   for (INT_PTR i = 0; i < kept.GetSize(); ++i) LogLineW(CStringW(u"Output could not be removed: ") + kept[i]);
   FlushLog();
-  if (!HtmlReport.IsOpen() || removed.GetSize() + kept.GetSize() == 0) return;
-  HtmlReport.Write(
+  if (!Reports.HtmlReport.IsOpen() || removed.GetSize() + kept.GetSize() == 0) return;
+  Reports.HtmlReport.Write(
       u"<hr><strong>The extraction failed: the files it wrote have been removed (the reports stay):</strong>\n<ol>\n");
   for (INT_PTR i = 0; i < removed.GetSize(); ++i) {
     CStringW item;
     item.Format(u"<li>%s</li>\n", EscapeHtml(removed[i]).GetString());
-    HtmlReport.Write(item);
+    Reports.HtmlReport.Write(item);
   }
-  HtmlReport.Write(u"</ol><hr>\n");
+  Reports.HtmlReport.Write(u"</ol><hr>\n");
   if (kept.GetSize() == 0) return;
-  HtmlReport.Write(u"<strong>These files could not be removed:</strong>\n<ol>\n");
+  Reports.HtmlReport.Write(u"<strong>These files could not be removed:</strong>\n<ol>\n");
   for (INT_PTR i = 0; i < kept.GetSize(); ++i) {
     CStringW item;
     item.Format(u"<li>%s</li>\n", EscapeHtml(kept[i]).GetString());
-    HtmlReport.Write(item);
+    Reports.HtmlReport.Write(item);
   }
-  HtmlReport.Write(u"</ol><hr>\n");
+  Reports.HtmlReport.Write(u"</ol><hr>\n");
 }
 
 bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& target) {
   target.Empty();
-  if (!CopyUnconvertedAttachments || CopyFolder.IsEmpty() || !IsFolder(CopyFolder)) return false;
-  CStringW folder = CopyFolder;
+  if (!Settings.CopyUnconvertedAttachments || Settings.CopyFolder.IsEmpty() || !IsFolder(Settings.CopyFolder)) return false;
+  CStringW folder = Settings.CopyFolder;
   RemoveTrailingSlash(folder);
   target = folder + kPathSeparator + GetFileName(source);
   // Claimed, not merely found free: the copy then replaces only the empty
@@ -212,7 +173,7 @@ bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& tar
     claims.Release(target);
     return false;
   }
-  RunOutputs.Add(target);
+  Run.RunOutputs.Add(target);
   return true;
 }
 

@@ -43,45 +43,15 @@ class CAttachmentBookmarkOptions {
   int NumberOffset;
 };
 
-class CPortfolioExtractor {
- public:
-  CPortfolioExtractor();
-  CPortfolioExtractor(const CPortfolioExtractor& other);
-  CPortfolioExtractor& operator=(const CPortfolioExtractor&) = delete;
-  ~CPortfolioExtractor();
+// What a run is asked to do. A run of separate inputs copies it whole into
+// each input's sub-run.
+struct CExtractionSettings {
+  CExtractionSettings() { DocumentIdFormat.Prefix = "A"; }
 
-  // Every setting but ListingFile; inputs deeply. Run state and writers
-  // stay as they are.
-  void CopySettings(const CPortfolioExtractor& other);
-  // Counters and lists of the run back to zero, the output folder made,
-  // and this run's temporary folder (if any) released.
-  void ResetRun();
-
-  // Titles of the merged document's entries.
-  CStringW GetDocumentBookmarkTitle(const CStringW& path, int documentNumber, const CStringW& description) const;
-  CStringW GetAttachmentBookmarkTitle(const CEmbeddedFileInfo& record, int documentNumber, int attachmentNumber) const;
-  // Copies the file into CopyFolder (when asked for and it exists).
-  bool CopyToCopyFolder(const CStringW& source, CStringW& target);
-
-  // The run's reports: HTML report, its CSV twin and the load file.
-  void OpenReports();
-  // The limits met since the last call, one report line each ("Stopped:
-  // path: limit").
-  void ReportLimitHits();
-  // Removes what RunOutputs, ExtractedFiles, CompoundFolders, the merged
-  // document and the load file hold (never an input or a report), names
-  // each in the report and the log, and empties the lists.
-  void RemoveRunOutputs();
-  // A metadata listing with its header row; the path is made unique.
-  bool OpenMetadataListing(CStringW& path, const CStringArrayW& fieldNames, class CXLSReportWriter& writer);
-
-  // ---- settings
-  CArray<CInputPortfolioDescription, const CInputPortfolioDescription&> Inputs;
   CStringW OutputFolder;
   bool MinimizeHost = false;
   CStringW CopyFolder;
   bool CopyUnconvertedAttachments = false;
-  CStringW ListingFile;
   bool MergeOutputs = false;
   bool OpenMergedDocument = false;
   bool ShowMergeErrors = false;
@@ -120,33 +90,91 @@ class CPortfolioExtractor {
   CStringW TiffExportFileName = u"TIFF Export.pdf";
   CStringW CaseMapLoadFileName = u"CaseMapLoadFile.txt";
   bool CaseMapMode = false;
+};
 
-  // ---- run state
-  CStringArrayW ExtractedFiles;
+// What a run counted: written into its reports and read by its caller.
+// Back to zero when a run starts.
+struct CExtractionCounters {
   int FileCount = 0;
   int AttachmentCount = 0;
   int SeparatorCounter = 0;
-  CStringW ReportPath;
-  CStringArrayW CompoundFolders;
+  // Of the input being extracted (back to zero for each input).
   int ConvertedCount = 0;
   int NotConvertedCount = 0;
   int NotInsertableCount = 0;
   int DuplicateCount = 0;
-  CTextFileWrite CsvReport;
+};
+
+// The run's reports: the HTML report, its CSV twin, and the load file.
+struct CExtractionReports {
+  CStringW ReportPath;
   CTextFileWrite HtmlReport;
-  CStringW ExtractionFolder;
+  CTextFileWrite CsvReport;
   CStringW LoadFilePath;
+};
+
+// Where one run works and what it wrote.
+struct CExtractionRunState {
+  // The output folder as the run writes into it, and the folder it
+  // extracts into (its temporary folder, or the output folder).
   CStringW RunOutputFolder;
-  // The run ended because the user cancelled it.
-  bool RunCancelled = false;
+  CStringW ExtractionFolder;
+  CStringArrayW ExtractedFiles;
+  CStringArrayW CompoundFolders;
   // What the run wrote under final names besides its reports: extracted and
   // expanded files, conversions, copies, exports. A run that fails removes
   // them (RemoveRunOutputs), so what is left never looks like a whole run.
   CStringArrayW RunOutputs;
-  // What one run may write (containers, files, bytes), with what it met.
-  CExtractionLimits Limits;
+  // The run ended because the user cancelled it.
+  bool RunCancelled = false;
   // This run's own temporary folder while it holds one.
   CRunTempFolder TempFolder;
+};
+
+class CPortfolioExtractor {
+ public:
+  CPortfolioExtractor();
+  CPortfolioExtractor(const CPortfolioExtractor& other);
+  CPortfolioExtractor& operator=(const CPortfolioExtractor&) = delete;
+  ~CPortfolioExtractor();
+
+  // Every setting but ListingFile; inputs deeply. Run state and writers
+  // stay as they are.
+  void CopySettings(const CPortfolioExtractor& other);
+  // Counters and lists of the run back to zero, the output folder made,
+  // and this run's temporary folder (if any) released.
+  void ResetRun();
+
+  // Titles of the merged document's entries.
+  CStringW GetDocumentBookmarkTitle(const CStringW& path, int documentNumber, const CStringW& description) const;
+  CStringW GetAttachmentBookmarkTitle(const CEmbeddedFileInfo& record, int documentNumber, int attachmentNumber) const;
+  // Copies the file into CopyFolder (when asked for and it exists).
+  bool CopyToCopyFolder(const CStringW& source, CStringW& target);
+
+  // The run's reports: HTML report, its CSV twin and the load file.
+  void OpenReports();
+  // The limits met since the last call, one report line each ("Stopped:
+  // path: limit").
+  void ReportLimitHits();
+  // Removes what RunOutputs, ExtractedFiles, CompoundFolders, the merged
+  // document and the load file hold (never an input or a report), names
+  // each in the report and the log, and empties the lists.
+  void RemoveRunOutputs();
+  // A metadata listing with its header row; the path is made unique.
+  bool OpenMetadataListing(CStringW& path, const CStringArrayW& fieldNames, class CXLSReportWriter& writer);
+
+  // What to extract, and how.
+  CArray<CInputPortfolioDescription, const CInputPortfolioDescription&> Inputs;
+  CExtractionSettings Settings;
+  // Read only by the listing of portfolios (ExportPortfolioListing).
+  CStringW ListingFile;
+  // What one run may write (containers, files, bytes), with what it met:
+  // its settings are copied with the others.
+  CExtractionLimits Limits;
+
+  CExtractionCounters Counters;
+  CExtractionReports Reports;
+  CExtractionRunState Run;
 };
 
 // Field keys of the document ids and their pattern.

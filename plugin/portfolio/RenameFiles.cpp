@@ -127,7 +127,7 @@ bool RenameExtractedFiles(CPortfolioExtractor& extractor, CEmbeddedFileList& rec
     SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(records.GetSize()), u"Renaming files...", monitorData);
     for (INT_PTR i = 0; i < records.GetSize(); ++i) {
       CStringW newPath;
-      RenameByFields(records[i], records[i], options, extractor.MaxNameLength, firstLevel, newPath);
+      RenameByFields(records[i], records[i], options, extractor.Settings.MaxNameLength, firstLevel, newPath);
     }
   }
   if (options.NumberFiles) NumberExtractedFiles(records, options, firstLevel, 0);

@@ -72,16 +72,16 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
       if (page.SaveAs(pdfPath)) {
         allPagePdfs.Add(pdfPath);
         batesTexts.Add(bates);
-        extractor.RunOutputs.Add(pdfPath);
+        extractor.Run.RunOutputs.Add(pdfPath);
       }
       if (page.ExportWithConverter(textPath, "com.adobe.acrobat.text") ||
           page.ExportWithConverter(textPath, "com.adobe.acrobat.plain-text")) {
         textFiles.Add(textPath);
-        extractor.RunOutputs.Add(textPath);
+        extractor.Run.RunOutputs.Add(textPath);
       }
       if (page.ExportWithConverter(tiffPath, "com.adobe.acrobat.tiff")) {
         tiffFiles.Add(tiffPath);
-        extractor.RunOutputs.Add(tiffPath);
+        extractor.Run.RunOutputs.Add(tiffPath);
       }
       page.Close();
     }
@@ -92,9 +92,105 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
   return ok;
 }
 
+namespace {
+
+// The Opticon lines of one document: a line per page image, keyed by the
+// page's Bates number or else the image's name; the first line counts the
+// pages.
+void WriteOpticonLines(CTextFileWrite& opticon, const CStringArrayW& tiffs, const CStringArray& bates) {
+  int tiffCount = static_cast<int>(tiffs.GetSize());
+  for (int p = 0; p < tiffCount; ++p) {
+    CStringW key = p < bates.GetSize() ? ToWide(bates[p]) : CStringW();
+    if (key.IsEmpty()) key = GetFileNameWithoutExt(tiffs[p]);
+    CStringW count;
+    if (p == 0) count.Format(u"%d", tiffCount);
+    CStringW line;
+    line.Format(u"%s,%s,%s,%s,,,%s\n", key.GetString(), u"VOLUME", tiffs[p].GetString(), p == 0 ? u"Y" : u"",
+                count.GetString());
+    opticon.Write(line);
+  }
+  opticon.Flush();
+}
+
+// The Summation record of one document: its id (counted in pages of the
+// documents before it), the folder and its page images.
+void WriteSummationRecord(CPortfolioExtractor& x, CTextFileWrite& dii, const CStringW& file, const CStringW& folder,
+                          int pagesBefore, const CStringArrayW& tiffs) {
+  int tiffCount = static_cast<int>(tiffs.GetSize());
+  CStringW line;
+  line.Format(u"; Input file name: %s\n", file.GetString());
+  dii.Write(line);
+  dii.Write(u"@FULLTEXT PAGE\n");
+  dii.Write(u"; Edit a record number that comes after @T tag to match your database\n");
+  line.Format(u"@T %s %d\n", Narrow2W(x.Settings.DocumentIdFormat.Format(pagesBefore)).GetString(), tiffCount);
+  dii.Write(line);
+  line.Format(u"@D %s%s\n", folder.GetString(), u"TIFF and TEXT");
+  dii.Write(line);
+  dii.Write(u"@C HASIMAGE YES\n");
+  for (int p = 0; p < tiffCount; ++p) {
+    line.Format(u"%s\n", GetFileName(tiffs[p]).GetString());
+    dii.Write(line);
+  }
+  dii.Write(u"\n");
+  dii.Flush();
+}
+
+// What the export writes besides the pages: its two load files and its
+// report, opened together and closed together.
+struct CExportListings {
+  CTextFileWrite Dii, Opticon, Report;
+};
+
+// The n-th file exported page by page, its pages added to the run's lists;
+// one that cannot be exported is copied to the copy folder when asked for.
+// Answers the number of pages exported.
+int ExportOneFile(CPortfolioExtractor& x, CExportListings& out, const CStringW& file, int n, int pagesBefore,
+                  CStringArrayW& allPdfs, CStringArrayW& allTiffs, CStringArrayW& allTexts) {
+  const CStringW& folder = x.Settings.OutputFolder;
+  CStringW prefix;
+  prefix.Format(u"File_%d_", n);
+  CStringArrayW tiffs, texts;
+  CStringArray bates;
+  CStringW line;
+  if (!ExportDocumentPages(x, file, folder, prefix, allPdfs, tiffs, texts, bates)) {
+    if (x.Settings.CopyUnconvertedAttachments && !x.Settings.CopyFolder.IsEmpty()) {
+      CStringW target;
+      x.CopyToCopyFolder(file, target);
+    }
+    line.Format(u"%d - File %s cannot be converted to TIFF/TEXT format due to document security restrictions.\n", n,
+                file.GetString());
+    out.Report.Write(line);
+    out.Report.Flush();
+    return 0;
+  }
+  line.Format(u"%d - File %s has been converted to TIFF/TEXT format.\n", n, file.GetString());
+  out.Report.Write(line);
+  out.Report.Flush();
+  allTiffs.Append(tiffs);
+  allTexts.Append(texts);
+  WriteOpticonLines(out.Opticon, tiffs, bates);
+  WriteSummationRecord(x, out.Dii, file, folder, pagesBefore, tiffs);
+  return static_cast<int>(tiffs.GetSize());
+}
+
+// The lists of every page's PDF, TIFF and text file.
+void WritePageLists(CPortfolioExtractor& x, const CStringW& tiffFolder, const CStringArrayW& allPdfs,
+                    const CStringArrayW& allTiffs, const CStringArrayW& allTexts) {
+  CStringW pdfList = x.Settings.OutputFolder + u"PDF" + kPathSeparator + u"LoadFilePDF.txt";
+  CStringW tiffList = tiffFolder + u"CasemapLoadFileTIFF.txt";
+  CStringW textList = tiffFolder + u"CasemapLoadFileTEXT.txt";
+  CreateParentFolder(pdfList);
+  CreateParentFolder(tiffList);
+  WriteLinkedFileList(x, pdfList, allPdfs, true);
+  WriteLinkedFileList(x, tiffList, allTiffs, true);
+  WriteLinkedFileList(x, textList, allTexts, true);
+}
+
+}  // namespace
+
 bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, ProgressMonitor monitor,
                          void* monitorData) {
-  CStringW folder = x.OutputFolder;
+  CStringW folder = x.Settings.OutputFolder;
   CStringW tiffFolder = folder + u"TIFF and TEXT" + kPathSeparator;
   CStringW diiPath = tiffFolder + u"SummationLoadFile.dii";
   CStringW logPath = tiffFolder + u"OpticonLoadFile.log";
@@ -105,15 +201,15 @@ bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, Pro
   // each keep their report.
   COutputNameClaims claims;
   claims.ClaimFileName(reportPath);
-  CTextFileWrite dii, opticon, report;
-  if (!dii.Open(diiPath, CTextFileBase::UTF_8) || !opticon.Open(logPath, CTextFileBase::UTF_8) ||
-      !report.Open(reportPath, CTextFileBase::UTF_8)) {
+  CExportListings out;
+  if (!out.Dii.Open(diiPath, CTextFileBase::UTF_8) || !out.Opticon.Open(logPath, CTextFileBase::UTF_8) ||
+      !out.Report.Open(reportPath, CTextFileBase::UTF_8)) {
     claims.Release(reportPath);
     return false;
   }
-  x.RunOutputs.Add(diiPath);
-  x.RunOutputs.Add(logPath);
-  x.RunOutputs.Add(reportPath);
+  x.Run.RunOutputs.Add(diiPath);
+  x.Run.RunOutputs.Add(logPath);
+  x.Run.RunOutputs.Add(reportPath);
 
   SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(files.GetSize()), u"Exporting documents...", monitorData);
   void* cancelData = nullptr;
@@ -122,71 +218,14 @@ bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, Pro
   CStringArrayW allPdfs, allTiffs, allTexts;
   int pageCount = 0;
   for (INT_PTR i = 0; i < files.GetSize(); ++i) {
-    int n = static_cast<int>(i) + 1;
     SetHostProgressValueCheckCancel(monitor, static_cast<ASInt32>(i), monitorData, cancel, cancelData);
-    const CStringW& file = files[i];
-    if (GetFileExtension(file).CompareNoCase(u"pdf") != 0) continue;
-    CStringW prefix;
-    prefix.Format(u"File_%d_", n);
-    CStringArrayW tiffs, texts;
-    CStringArray bates;
-    CStringW line;
-    if (ExportDocumentPages(x, file, folder, prefix, allPdfs, tiffs, texts, bates)) {
-      line.Format(u"%d - File %s has been converted to TIFF/TEXT format.\n", n, file.GetString());
-      report.Write(line);
-      report.Flush();
-      allTiffs.Append(tiffs);
-      allTexts.Append(texts);
-      int tiffCount = static_cast<int>(tiffs.GetSize());
-      for (int p = 0; p < tiffCount; ++p) {
-        CStringW key = p < bates.GetSize() ? ToWide(bates[p]) : CStringW();
-        if (key.IsEmpty()) key = GetFileNameWithoutExt(tiffs[p]);
-        CStringW count;
-        if (p == 0) count.Format(u"%d", tiffCount);
-        line.Format(u"%s,%s,%s,%s,,,%s\n", key.GetString(), u"VOLUME", tiffs[p].GetString(), p == 0 ? u"Y" : u"",
-                    count.GetString());
-        opticon.Write(line);
-      }
-      opticon.Flush();
-      line.Format(u"; Input file name: %s\n", file.GetString());
-      dii.Write(line);
-      dii.Write(u"@FULLTEXT PAGE\n");
-      dii.Write(u"; Edit a record number that comes after @T tag to match your database\n");
-      line.Format(u"@T %s %d\n", Narrow2W(x.DocumentIdFormat.Format(pageCount)).GetString(), tiffCount);
-      dii.Write(line);
-      line.Format(u"@D %s%s\n", folder.GetString(), u"TIFF and TEXT");
-      dii.Write(line);
-      dii.Write(u"@C HASIMAGE YES\n");
-      for (int p = 0; p < tiffCount; ++p) {
-        line.Format(u"%s\n", GetFileName(tiffs[p]).GetString());
-        dii.Write(line);
-      }
-      dii.Write(u"\n");
-      dii.Flush();
-      pageCount += tiffCount;
-    } else {
-      if (x.CopyUnconvertedAttachments && !x.CopyFolder.IsEmpty()) {
-        CStringW target;
-        x.CopyToCopyFolder(file, target);
-      }
-      line.Format(u"%d - File %s cannot be converted to TIFF/TEXT format due to document security restrictions.\n", n,
-                  file.GetString());
-      report.Write(line);
-      report.Flush();
-    }
+    if (GetFileExtension(files[i]).CompareNoCase(u"pdf") != 0) continue;
+    pageCount += ExportOneFile(x, out, files[i], static_cast<int>(i) + 1, pageCount, allPdfs, allTiffs, allTexts);
   }
-  dii.Close();
-  opticon.Close();
-  report.Close();
-
-  CStringW pdfList = folder + u"PDF" + kPathSeparator + u"LoadFilePDF.txt";
-  CStringW tiffList = tiffFolder + u"CasemapLoadFileTIFF.txt";
-  CStringW textList = tiffFolder + u"CasemapLoadFileTEXT.txt";
-  CreateParentFolder(pdfList);
-  CreateParentFolder(tiffList);
-  WriteLinkedFileList(x, pdfList, allPdfs, true);
-  WriteLinkedFileList(x, tiffList, allTiffs, true);
-  WriteLinkedFileList(x, textList, allTexts, true);
+  out.Dii.Close();
+  out.Opticon.Close();
+  out.Report.Close();
+  WritePageLists(x, tiffFolder, allPdfs, allTiffs, allTexts);
   return true;
 }
 
@@ -258,16 +297,16 @@ bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, cons
     if (doc.OpenDocument(mergedPath)) {
       CStringW folder = runOutputFolder + u"TIFF" + kPathSeparator;
       CreateParentFolder(folder + u"test.txt");
-      CStringW path = folder + x.TiffExportFileName;
+      CStringW path = folder + x.Settings.TiffExportFileName;
       ReplaceFileExtension(path, u"tif");
       int pageCount = doc.GetPageCount();
       ok = doc.ExportByExtension(ToNarrow(path), nullptr);
       doc.Close();
-      if (ok) x.RunOutputs.Add(path);
+      if (ok) x.Run.RunOutputs.Add(path);
       if (ok) {
         // The host writes one file of all pages; the page list names a file
         // per page, so every file it names is made from that one.
-        CStringW name = GetFileNameWithoutExt(x.TiffExportFileName);
+        CStringW name = GetFileNameWithoutExt(x.Settings.TiffExportFileName);
         int width = 1;
         for (int n = pageCount; n >= 10; n /= 10) ++width;
         CStringArrayW pages;
@@ -275,12 +314,12 @@ bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, cons
           CStringW page;
           page.Format(u"%s%s_Page_%0*d.tif", folder.GetString(), name.GetString(), width, i);
           pages.Add(page);
-          x.RunOutputs.Add(page);
+          x.Run.RunOutputs.Add(page);
         }
         ok = SplitTiffPages(path, pages) == pageCount;
-        if (ok && x.CreateTiffLoadFile) WriteTiffLinkedFileList(x, folder, pageCount);
+        if (ok && x.Settings.CreateTiffLoadFile) WriteTiffLinkedFileList(x, folder, pageCount);
       }
-      if (!ok && x.ShowMergeErrors) AVAlertNote("Conversion to TIFF format did not complete successefully.");
+      if (!ok && x.Settings.ShowMergeErrors) AVAlertNote("Conversion to TIFF format did not complete successefully.");
     }
   HANDLER
     ok = false;
@@ -298,13 +337,13 @@ bool ExportMergedToText(CPortfolioExtractor& x, const CStringW& mergedPath, cons
   DURING
     CAcrobatDoc doc;
     if (doc.OpenDocument(mergedPath)) {
-      path = runOutputFolder + u"TEXT" + kPathSeparator + GetFileNameWithoutExt(x.MergedDocumentName) + u".txt";
+      path = runOutputFolder + u"TEXT" + kPathSeparator + GetFileNameWithoutExt(x.Settings.MergedDocumentName) + u".txt";
       CreateParentFolder(path);
       claims.ClaimFileName(path);
       ok = doc.ExportWithConverter(path, "com.adobe.acrobat.plain-text");
       doc.Close();
-      if (ok) x.RunOutputs.Add(path);
-      if (!ok && x.ShowMergeErrors) AVAlertNote("Conversion to text format did not complete successefully.");
+      if (ok) x.Run.RunOutputs.Add(path);
+      if (!ok && x.Settings.ShowMergeErrors) AVAlertNote("Conversion to text format did not complete successefully.");
     }
   HANDLER
     ok = false;

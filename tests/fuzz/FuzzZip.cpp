@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   records.Add(record);
   // The report is written as a run writes it: refused names go into it.
   std::string report = fuzz::Scratch("zip") + "a/report.htm";
-  extractor.HtmlReport.Open(ToWide(CStringA(report.c_str())), CTextFileBase::UTF_8);
-  ExpandCompoundFiles(extractor, records, extractor.HtmlReport, nullptr, nullptr);
-  extractor.HtmlReport.Close();
+  extractor.Reports.HtmlReport.Open(ToWide(CStringA(report.c_str())), CTextFileBase::UTF_8);
+  ExpandCompoundFiles(extractor, records, extractor.Reports.HtmlReport, nullptr, nullptr);
+  extractor.Reports.HtmlReport.Close();
   if (!fuzz::OnlyBelow("zip", {"a/b/input.zip", "a/report.htm"})) std::abort();
   return 0;
 }

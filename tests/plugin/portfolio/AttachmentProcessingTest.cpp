@@ -48,8 +48,8 @@ class AttachmentProcessingTest : public ::testing::Test {
   // The holder copied into the output folder as its own first-level file,
   // its attachments extracted below it, and the walk run over it.
   CEmbeddedFileInfo Walk(CPortfolioExtractor& x, CCombineEntryArray& merge) {
-    x.OutputFolder = W(dir / "out");
-    x.UseTemporaryFolder = false;
+    x.Settings.OutputFolder = W(dir / "out");
+    x.Settings.UseTemporaryFolder = false;
     x.ResetRun();
     x.OpenReports();
     std::string copy = dir / "out/holder.pdf";
@@ -60,7 +60,7 @@ class AttachmentProcessingTest : public ::testing::Test {
     CAcrobatDoc doc;
     EXPECT_TRUE(doc.Open(W(dir / "holder.pdf")));
     CDWordArray all;
-    EXPECT_TRUE(ExtractAttachments(doc, ToNarrow(x.ExtractionFolder), true, all, first.Attachments));
+    EXPECT_TRUE(ExtractAttachments(doc, ToNarrow(x.Run.ExtractionFolder), true, all, first.Attachments));
     doc.Close();
     CExtractionWalk walk;
     walk.Extractor = &x;
@@ -72,8 +72,8 @@ class AttachmentProcessingTest : public ::testing::Test {
     records.Add(first);
     CollectFieldNames(records, walk.Columns);
     ProcessFirstLevelRecord(walk, records[0]);
-    x.HtmlReport.Close();
-    x.CsvReport.Close();
+    x.Reports.HtmlReport.Close();
+    x.Reports.CsvReport.Close();
     return records[0];
   }
   // The text of each page, by pdftotext.
@@ -95,9 +95,9 @@ class AttachmentProcessingTest : public ::testing::Test {
 
 TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
   CPortfolioExtractor x;
-  x.SkipDuplicateAttachments = true;
-  x.InsertSeparatorPages = true;
-  x.SeparatorPageText = 2;
+  x.Settings.SkipDuplicateAttachments = true;
+  x.Settings.InsertSeparatorPages = true;
+  x.Settings.SeparatorPageText = 2;
   CCombineEntryArray merge;
   CEmbeddedFileInfo first = Walk(x, merge);
   ASSERT_EQ(first.Attachments.GetSize(), 5);
@@ -120,10 +120,10 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
                                               "DOC5\tAttachment:5\tx.dwg"}));
   EXPECT_EQ(texts, (std::vector<std::string>{"DOCUMENT 1", "DOCUMENT 2", "DOCUMENT 3", "DOCUMENT 4", "DOCUMENT 5"}));
   EXPECT_EQ(ids, (std::vector<std::string>{"DOC1", "DOC2", "DOC3", "DOC4", "DOC5"}));
-  EXPECT_EQ(x.DuplicateCount, 1);
-  EXPECT_EQ(x.ConvertedCount, 1);
-  EXPECT_EQ(x.NotConvertedCount, 1);
-  std::string folder = Fs(x.ExtractionFolder);
+  EXPECT_EQ(x.Counters.DuplicateCount, 1);
+  EXPECT_EQ(x.Counters.ConvertedCount, 1);
+  EXPECT_EQ(x.Counters.NotConvertedCount, 1);
+  std::string folder = Fs(x.Run.ExtractionFolder);
   EXPECT_FALSE(std::filesystem::exists(folder + "notes.txt"));  // the duplicate, deleted
   EXPECT_TRUE(std::filesystem::exists(folder + "x.dwg"));       // never converted: stays
   EXPECT_TRUE(std::filesystem::exists(folder + "scan.pdf"));
@@ -132,7 +132,7 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
   EXPECT_EQ(S(first.GetFieldValue(u"File ID")), "DOC1");
   EXPECT_EQ(S(first.GetFieldValue(u"Sequence ID")), "DOC1");
 
-  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
+  std::string report = testsupport::ReadFile(Fs(x.Reports.ReportPath));
   EXPECT_NE(report.find("Duplicate attachment skipped: notes.txt (MD5: "), std::string::npos);
   EXPECT_NE(report.find("is not converted to PDF format"), std::string::npos);
 
@@ -165,12 +165,12 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
 
 TEST_F(AttachmentProcessingTest, AppendedToTheParentInOrder) {
   CPortfolioExtractor x;
-  x.AppendToParent = true;
-  x.MergeAttachments = false;
-  x.SkipDuplicateAttachments = true;
+  x.Settings.AppendToParent = true;
+  x.Settings.MergeAttachments = false;
+  x.Settings.SkipDuplicateAttachments = true;
   CCombineEntryArray merge;
   CEmbeddedFileInfo first = Walk(x, merge);
-  std::string folder = Fs(x.ExtractionFolder);
+  std::string folder = Fs(x.Run.ExtractionFolder);
   // Its own three pages, then child.pdf's two, the notes, scan, and the
   // placeholder of x.dwg.
   auto pages = PageTexts(Fs(first.Path));
@@ -187,26 +187,26 @@ TEST_F(AttachmentProcessingTest, AppendedToTheParentInOrder) {
   EXPECT_EQ(ListFiles(folder), (std::vector<std::string>{
                                    "LoadFile.txt", "PDF Portfolio Extraction Report.csv",
                                    "PDF Portfolio Extraction Report.htm", "holder.pdf", "x.dwg"}));
-  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
+  std::string report = testsupport::ReadFile(Fs(x.Reports.ReportPath));
   EXPECT_NE(report.find("notes-copy.txt have been appended to main document and deleted from disk."),
             std::string::npos);
   EXPECT_EQ(report.find("x.dwg have been appended"), std::string::npos);
   // Only the parent is left among the run's files.
-  EXPECT_EQ(x.ExtractedFiles.GetSize(), 1);
+  EXPECT_EQ(x.Run.ExtractedFiles.GetSize(), 1);
 }
 
 TEST_F(AttachmentProcessingTest, WithoutMergingAttachmentsShareTheNextId) {
   CPortfolioExtractor x;
-  x.MergeAttachments = false;
-  x.ConvertAttachments = false;
+  x.Settings.MergeAttachments = false;
+  x.Settings.ConvertAttachments = false;
   CCombineEntryArray merge;
   CEmbeddedFileInfo first = Walk(x, merge);
   ASSERT_EQ(merge.GetSize(), 1);
   // Rows: the file and its five attachments, nothing skipped.
-  std::string csv = testsupport::ReadFile(Fs(GetReportTwinPath(x.ReportPath)));
+  std::string csv = testsupport::ReadFile(Fs(GetReportTwinPath(x.Reports.ReportPath)));
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 6);
-  EXPECT_EQ(x.SeparatorCounter, 1);
-  EXPECT_EQ(x.ExtractedFiles.GetSize(), 6);
+  EXPECT_EQ(x.Counters.SeparatorCounter, 1);
+  EXPECT_EQ(x.Run.ExtractedFiles.GetSize(), 6);
   EXPECT_EQ(first.Attachments.GetSize(), 5);
 }
 

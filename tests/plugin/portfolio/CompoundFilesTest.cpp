@@ -26,7 +26,7 @@ class CompoundFilesTest : public ::testing::Test {
     ASSERT_TRUE(LoadPluginInProcess());
     fs::create_directories(dir / "in");
     reportPath = dir / "report.htm";
-    x.HtmlReport.Open(W(reportPath), CTextFileBase::UTF_8);
+    x.Reports.HtmlReport.Open(W(reportPath), CTextFileBase::UTF_8);
   }
 
   std::string MakeZip(const std::string& name) {
@@ -44,8 +44,8 @@ class CompoundFilesTest : public ::testing::Test {
     record.Path = W(zip);
     record.Size = fs::file_size(zip);
     records.Add(record);
-    ExpandCompoundFiles(x, records, x.HtmlReport, nullptr, nullptr);
-    x.HtmlReport.Close();
+    ExpandCompoundFiles(x, records, x.Reports.HtmlReport, nullptr, nullptr);
+    x.Reports.HtmlReport.Close();
     // Read as a browser shows it.
     return Python("import html,sys; print(html.unescape(open(sys.argv[1], encoding='utf-8-sig').read()))", {reportPath});
   }
@@ -116,7 +116,7 @@ TEST_F(CompoundFilesTest, UnsafeNamesLinksAndEncryptedEntriesAreRefusedAndTheRes
     EXPECT_EQ(records[i].ContainerDepth, 1);
     EXPECT_EQ(S(records[i].MD5), Md5OfFile(Fs(records[i].Path)));
   }
-  EXPECT_EQ(x.CompoundFolders.GetSize(), 2);
+  EXPECT_EQ(x.Run.CompoundFolders.GetSize(), 2);
 
   struct Refused {
     const char* name;
@@ -154,7 +154,7 @@ TEST_F(CompoundFilesTest, EntryCountExpansionAndNestingAreBounded) {
     records.RemoveAll();
     std::string zip = MakeZip(c.fixture);
     std::string report = Expand(zip);
-    x.HtmlReport.Open(W(reportPath), CTextFileBase::UTF_8);
+    x.Reports.HtmlReport.Open(W(reportPath), CTextFileBase::UTF_8);
     ExpectNothingStray();
     EXPECT_EQ(ListFiles(zip + ".fld").size(), c.files);
     if (c.hit != CExtractionLimits::NoLimit) {
@@ -194,7 +194,7 @@ TEST_F(CompoundFilesTest, NestedBombAndSharedStreamStopWithinTheBudget) {
     std::string zip = MakeZip(c.fixture);
     EXPECT_LT(fs::file_size(zip), 30000u);
     std::string report = Expand(zip);
-    x.HtmlReport.Open(W(reportPath), CTextFileBase::UTF_8);
+    x.Reports.HtmlReport.Open(W(reportPath), CTextFileBase::UTF_8);
     ExpectNothingStray();
     uint64_t bytes = 0;
     for (auto& e : fs::recursive_directory_iterator(zip + ".fld"))

@@ -37,33 +37,33 @@ class ExtractedFileOpsTest : public ::testing::Test {
 
 TEST(PortfolioSettingsTest, DefaultsCopiesAndHeaderNames) {
   CPortfolioExtractor x;
-  EXPECT_EQ(x.SeparatorPageText, 1);
-  EXPECT_EQ(x.MaxNameLength, 64);
-  EXPECT_EQ(x.RenameOptions.DateFormat, 1);
-  EXPECT_EQ(S(x.RenameOptions.Separator), "_");
-  EXPECT_EQ(S(x.BookmarkOptions.FilePrefix), "DOC");
-  EXPECT_EQ(S(x.BookmarkOptions.AttachmentPrefix), "Attachment:");
-  EXPECT_EQ(S(x.DocumentIdFormat.Format(0)), "A000001");
+  EXPECT_EQ(x.Settings.SeparatorPageText, 1);
+  EXPECT_EQ(x.Settings.MaxNameLength, 64);
+  EXPECT_EQ(x.Settings.RenameOptions.DateFormat, 1);
+  EXPECT_EQ(S(x.Settings.RenameOptions.Separator), "_");
+  EXPECT_EQ(S(x.Settings.BookmarkOptions.FilePrefix), "DOC");
+  EXPECT_EQ(S(x.Settings.BookmarkOptions.AttachmentPrefix), "Attachment:");
+  EXPECT_EQ(S(x.Settings.DocumentIdFormat.Format(0)), "A000001");
   // Nothing converted as text, deleted as a duplicate or run unless asked.
-  EXPECT_FALSE(x.ConvertUnknownAsText);
-  EXPECT_FALSE(x.SkipDuplicateAttachments);
-  EXPECT_FALSE(x.RunMetadataScript);
+  EXPECT_FALSE(x.Settings.ConvertUnknownAsText);
+  EXPECT_FALSE(x.Settings.SkipDuplicateAttachments);
+  EXPECT_FALSE(x.Settings.RunMetadataScript);
 
   x.ListingFile = u"list.csv";
-  x.FileCount = 5;
-  x.ExtractedFiles.Add(u"a.pdf");
+  x.Counters.FileCount = 5;
+  x.Run.ExtractedFiles.Add(u"a.pdf");
   CInputPortfolioDescription input;
   input.FilePath = u"in.pdf";
   input.SelectedItems.Add(7);
   x.Inputs.Add(input);
-  x.NoConvertExtensions.Add("dwg");
+  x.Settings.NoConvertExtensions.Add("dwg");
   CPortfolioExtractor copy(x);
   EXPECT_TRUE(copy.ListingFile.IsEmpty());
-  EXPECT_EQ(copy.FileCount, 0);
-  EXPECT_TRUE(copy.ExtractedFiles.IsEmpty());
+  EXPECT_EQ(copy.Counters.FileCount, 0);
+  EXPECT_TRUE(copy.Run.ExtractedFiles.IsEmpty());
   ASSERT_EQ(copy.Inputs.GetSize(), 1);
   EXPECT_EQ(copy.Inputs[0].SelectedItems[0], 7u);
-  EXPECT_EQ(S(CStringA(copy.NoConvertExtensions[0])), "dwg");
+  EXPECT_EQ(S(CStringA(copy.Settings.NoConvertExtensions[0])), "dwg");
 
   CStringW field;
   EXPECT_TRUE(LookupHeaderFieldName(u"FOLDER Location", field));
@@ -102,11 +102,11 @@ TEST(PortfolioSettingsTest, EntryTitles) {
   CEmbeddedFileInfo record;
   record.Path = u"/tmp/a.xlsx";
   EXPECT_EQ(S(x.GetAttachmentBookmarkTitle(record, 3, 2)), "DOC3\tAttachment:2\ta.xlsx");
-  x.BookmarkOptions.TitleSource = 1;
-  x.BookmarkOptions.NumberOffset = 100;
+  x.Settings.BookmarkOptions.TitleSource = 1;
+  x.Settings.BookmarkOptions.NumberOffset = 100;
   EXPECT_EQ(S(x.GetDocumentBookmarkTitle(u"C:\\in\\minutes.pdf", 1, u"Minutes")), "DOC101\tminutes");
-  x.BookmarkOptions.NumberBookmarks = false;
-  x.BookmarkOptions.NumberAttachmentBookmarks = false;
+  x.Settings.BookmarkOptions.NumberBookmarks = false;
+  x.Settings.BookmarkOptions.NumberAttachmentBookmarks = false;
   EXPECT_EQ(S(x.GetAttachmentBookmarkTitle(record, 3, 2)), "a.xlsx");
 }
 
@@ -114,18 +114,18 @@ TEST_F(ExtractedFileOpsTest, CopiesIntoTheCopyFolder) {
   std::string source = dir / "x.dwg";
   testsupport::WriteFile(source, "drawing");
   CPortfolioExtractor x;
-  x.CopyUnconvertedAttachments = true;
-  x.CopyFolder = W(dir / "missing");
+  x.Settings.CopyUnconvertedAttachments = true;
+  x.Settings.CopyFolder = W(dir / "missing");
   CStringW target;
   EXPECT_FALSE(x.CopyToCopyFolder(W(source), target));
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));  // not made
   std::filesystem::create_directories(dir / "copies");
-  x.CopyFolder = W(dir / "copies");
+  x.Settings.CopyFolder = W(dir / "copies");
   ASSERT_TRUE(x.CopyToCopyFolder(W(source), target));
   ASSERT_TRUE(x.CopyToCopyFolder(W(source), target));
   EXPECT_EQ(S(GetFileName(target)), "x_1.dwg");
   EXPECT_EQ(testsupport::ReadFile(Fs(target)), "drawing");
-  x.CopyUnconvertedAttachments = false;
+  x.Settings.CopyUnconvertedAttachments = false;
   EXPECT_FALSE(x.CopyToCopyFolder(W(source), target));
 }
 
@@ -298,10 +298,10 @@ TEST_F(ExtractedFileOpsTest, TemporaryFoldersOfRunsDoNotMeet) {
   testsupport::WriteFile(leftover + "old.txt", "old");
   // This process cleans and runs while the child holds its folder.
   CPortfolioExtractor x;
-  x.OutputFolder = W(dir / "out");
+  x.Settings.OutputFolder = W(dir / "out");
   x.ResetRun();
   CStringW mine;
-  ASSERT_TRUE(x.TempFolder.Acquire(mine));
+  ASSERT_TRUE(x.Run.TempFolder.Acquire(mine));
   EXPECT_NE(mine, endedPath);
   EXPECT_TRUE(std::filesystem::exists(received));
   EXPECT_FALSE(std::filesystem::exists(leftover));

@@ -69,15 +69,15 @@ TEST_F(ExtractionReportTest, ReportsOpenInTheTrimmedFolderAndNeverOverwrite) {
   std::filesystem::create_directories(folder);
   for (int run = 0; run < 2; ++run) {
     CPortfolioExtractor x;
-    x.OutputFolder = W("  " + folder + "  ");
-    x.UseTemporaryFolder = false;
+    x.Settings.OutputFolder = W("  " + folder + "  ");
+    x.Settings.UseTemporaryFolder = false;
     x.OpenReports();
-    x.HtmlReport.Close();
-    x.CsvReport.Close();
+    x.Reports.HtmlReport.Close();
+    x.Reports.CsvReport.Close();
     std::string suffix = run ? "_1" : "";
-    EXPECT_EQ(S(x.ReportPath), folder + "/PDF Portfolio Extraction Report" + suffix + ".htm");
-    EXPECT_EQ(S(x.LoadFilePath), folder + "/LoadFile" + suffix + ".txt");
-    EXPECT_EQ(S(x.ExtractionFolder), folder + "/");
+    EXPECT_EQ(S(x.Reports.ReportPath), folder + "/PDF Portfolio Extraction Report" + suffix + ".htm");
+    EXPECT_EQ(S(x.Reports.LoadFilePath), folder + "/LoadFile" + suffix + ".txt");
+    EXPECT_EQ(S(x.Run.ExtractionFolder), folder + "/");
   }
   auto files = ListFiles(folder);
   EXPECT_EQ(files, (std::vector<std::string>{"LoadFile.txt", "LoadFile_1.txt", "PDF Portfolio Extraction Report.csv",
@@ -95,8 +95,8 @@ TEST_F(ExtractionReportTest, ReportsOpenInTheTrimmedFolderAndNeverOverwrite) {
 
 TEST_F(ExtractionReportTest, RowsKeepAwkwardNamesInTheirCells) {
   CPortfolioExtractor x;
-  x.OutputFolder = W(dir.path());
-  x.UseTemporaryFolder = false;
+  x.Settings.OutputFolder = W(dir.path());
+  x.Settings.UseTemporaryFolder = false;
   x.OpenReports();
   CInputPortfolioDescription input;
   input.FilePath = u"/in/a, \"b\".pdf";
@@ -111,21 +111,21 @@ TEST_F(ExtractionReportTest, RowsKeepAwkwardNamesInTheirCells) {
   CStringArrayW columns;
   CStringW html, csv;
   FormatReportRows(true, false, input, parent, record, columns, html, csv);
-  x.HtmlReport.Write(u"<table>" + html + u"</table>");
-  x.CsvReport.Write(csv);
+  x.Reports.HtmlReport.Write(u"<table>" + html + u"</table>");
+  x.Reports.CsvReport.Write(csv);
   FormatReportRows(false, true, input, CEmbeddedFileInfo(), record, columns, html, csv);
-  x.HtmlReport.Write(u"<table>" + html + u"</table>");
+  x.Reports.HtmlReport.Write(u"<table>" + html + u"</table>");
   EXPECT_EQ(html.Find(u"<A "), -1);  // no link with the temporary folder
-  x.CsvReport.Write(csv);
-  x.HtmlReport.Close();
-  x.CsvReport.Close();
+  x.Reports.CsvReport.Write(csv);
+  x.Reports.HtmlReport.Close();
+  x.Reports.CsvReport.Close();
 
-  std::string cells = HtmlCells(Fs(x.ReportPath));
+  std::string cells = HtmlCells(Fs(x.Reports.ReportPath));
   EXPECT_NE(cells.find("R&D <draft> \"v2\", final.pdf|=cmd|' /C calc'!A0\u00a0|Line one\nline, two|"),
             std::string::npos)
       << cells;
   EXPECT_NE(cells.find("|5000000000|0123456789abcdef0123456789abcdef|0"), std::string::npos) << cells;
-  std::string rows = CsvRows(Fs(GetReportTwinPath(x.ReportPath)));
+  std::string rows = CsvRows(Fs(GetReportTwinPath(x.Reports.ReportPath)));
   // Ten columns each; the parent path in the last, the formula guarded.
   // A line break inside a CSV field becomes a blank.
   EXPECT_NE(rows.find("/in/a, \"b\".pdf|R&D <draft> \"v2\", final.pdf|'=cmd|' /C calc'!A0|Line one line, two|"),
@@ -150,7 +150,7 @@ TEST_F(ExtractionReportTest, MetadataListingsReadBack) {
   columns.Add(u"To");
   for (int format : {CXLSReportWriter::FormatCsv, CXLSReportWriter::FormatXml}) {
     for (bool caseMap : {false, true}) {
-      x.CaseMapMode = caseMap;
+      x.Settings.CaseMapMode = caseMap;
       CXLSReportWriter writer;
       writer.m_format = format;
       CStringW path = W(dir / (format == CXLSReportWriter::FormatCsv ? "l.csv" : "l.xml"));

@@ -91,8 +91,8 @@ class ExtractionRunTest : public ::testing::Test {
       input.FilePath = W(p);
       x.Inputs.Add(input);
     }
-    x.OutputFolder = W(out + "/");
-    x.CreateCoverPage = false;
+    x.Settings.OutputFolder = W(out + "/");
+    x.Settings.CreateCoverPage = false;
   }
 
   static std::string Text(const std::string& pdf) {
@@ -120,14 +120,14 @@ TEST_F(ExtractionRunTest, MessagesInsideZipsAreExpandedWithTheirAttachmentsBelow
       {dir / "mail.msg", zip});
   inputs.Add(zip);
   CPortfolioExtractor x;
-  x.HtmlReport.Open(W(dir / "report.htm"), CTextFileBase::UTF_8);
+  x.Reports.HtmlReport.Open(W(dir / "report.htm"), CTextFileBase::UTF_8);
   CEmbeddedFileList records;
   CEmbeddedFileInfo record;
   record.Path = W(zip);
   record.Size = fs::file_size(zip);
   records.Add(record);
-  ASSERT_TRUE(ExpandCompoundFiles(x, records, x.HtmlReport, nullptr, nullptr));
-  x.HtmlReport.Close();
+  ASSERT_TRUE(ExpandCompoundFiles(x, records, x.Reports.HtmlReport, nullptr, nullptr));
+  x.Reports.HtmlReport.Close();
 
   // The body file of the message with its attachments below it, and the
   // zip's other file; the attached message is expanded in turn.
@@ -150,7 +150,7 @@ TEST_F(ExtractionRunTest, MessagesInsideZipsAreExpandedWithTheirAttachmentsBelow
   EXPECT_NE(std::find(names.begin(), names.end(), "readme.txt"), names.end());
   // Both archives and the message file are deleted when a run ends.
   std::vector<std::string> compound;
-  for (INT_PTR i = 0; i < x.CompoundFolders.GetSize(); ++i) compound.push_back(Fs(x.CompoundFolders[i]));
+  for (INT_PTR i = 0; i < x.Run.CompoundFolders.GetSize(); ++i) compound.push_back(Fs(x.Run.CompoundFolders[i]));
   for (const char* tail : {"outer.zip", "inner.zip", "mail.msg"}) {
     bool listed = false;
     for (const std::string& c : compound) listed |= c.size() >= strlen(tail) && c.substr(c.size() - strlen(tail)) == tail;
@@ -186,13 +186,13 @@ TEST_F(ExtractionRunTest, ConvertedFilesOfAPortfolioAreCounted) {
   std::string out = dir / "out";
   CPortfolioExtractor x;
   Prepare(x, {folio}, out);
-  x.MergeOutputs = true;
+  x.Settings.MergeOutputs = true;
   ASSERT_TRUE(ExtractPortfolios(x));
-  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
+  std::string report = testsupport::ReadFile(Fs(x.Reports.ReportPath));
   EXPECT_TRUE(Contains(report, "Number of extracted files: 2<br />")) << report;
   EXPECT_TRUE(Contains(report, "Number of non-PDF attachments converted into PDF format: 2<br />")) << report;
   EXPECT_TRUE(Contains(report, "Number of non-PDF attachments not converted into PDF format: 0<br />")) << report;
-  std::string text = Text(Fs(x.MergedDocumentPath));
+  std::string text = Text(Fs(x.Settings.MergedDocumentPath));
   for (const char* part : {"Meeting notes", "Agenda items"}) EXPECT_TRUE(Contains(text, part)) << part;
 }
 
@@ -201,18 +201,18 @@ TEST_F(ExtractionRunTest, MergedDocumentWithConversionSeparatorsTiffAndText) {
   std::string out = dir / "out";
   CPortfolioExtractor x;
   Prepare(x, {holder}, out);
-  x.CreateCoverPage = true;
-  x.UseTemporaryFolder = false;
-  x.MergeOutputs = true;
-  x.InsertSeparatorPages = true;
-  x.SeparatorPageText = 2;
-  x.ConvertMergedToTiff = true;
-  x.ConvertMergedToText = true;
+  x.Settings.CreateCoverPage = true;
+  x.Settings.UseTemporaryFolder = false;
+  x.Settings.MergeOutputs = true;
+  x.Settings.InsertSeparatorPages = true;
+  x.Settings.SeparatorPageText = 2;
+  x.Settings.ConvertMergedToTiff = true;
+  x.Settings.ConvertMergedToText = true;
   ASSERT_TRUE(ExtractPortfolios(x));
-  EXPECT_EQ(x.FileCount, 1);
-  EXPECT_EQ(x.AttachmentCount, 2);
+  EXPECT_EQ(x.Counters.FileCount, 1);
+  EXPECT_EQ(x.Counters.AttachmentCount, 2);
 
-  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
+  std::string report = testsupport::ReadFile(Fs(x.Reports.ReportPath));
   EXPECT_TRUE(Contains(report, "Number of extracted files: 1<br />"));
   EXPECT_TRUE(Contains(report, "Number of extracted attachments: 2<br />"));
   EXPECT_TRUE(Contains(report, "Number of non-PDF attachments converted into PDF format: 1<br />"));
@@ -289,18 +289,18 @@ TEST_F(ExtractionRunTest, TemporaryFilesAndExpandedArchivesGoAtTheEnd) {
   std::string out = dir / "out";
   CPortfolioExtractor x;
   Prepare(x, {holder}, out);
-  x.MergeOutputs = true;
-  ASSERT_TRUE(x.UseTemporaryFolder);
+  x.Settings.MergeOutputs = true;
+  ASSERT_TRUE(x.Settings.UseTemporaryFolder);
   ASSERT_TRUE(ExtractPortfolios(x));
-  EXPECT_FALSE(x.TempFolder.IsHeld());
-  EXPECT_TRUE(x.CompoundFolders.IsEmpty());
+  EXPECT_FALSE(x.Run.TempFolder.IsHeld());
+  EXPECT_TRUE(x.Run.CompoundFolders.IsEmpty());
   // Nothing extracted stays behind; what was merged lives in the merged
   // document, the zip's text converted on the way.
   for (const std::string& f : ListFiles(out))
     EXPECT_TRUE(f.find("Report") != std::string::npos || f.find(".report.") != std::string::npos ||
                 f == "LoadFile.txt" || f.find("Converted To PDF") != std::string::npos || f.rfind("TEXT/", 0) == 0)
         << f;
-  std::string report = testsupport::ReadFile(Fs(x.ReportPath));
+  std::string report = testsupport::ReadFile(Fs(x.Reports.ReportPath));
   EXPECT_TRUE(Contains(report, "<hr>All temporary files have been successfully deleted after processing.<hr>\n"));
   EXPECT_TRUE(Contains(Text(out + "/Converted To PDF.pdf"), "zipped text"));
 }
@@ -321,11 +321,11 @@ TEST_F(ExtractionRunTest, RenamesByNumbersAndByFields) {
     std::string out = dir / c.name;
     CPortfolioExtractor x;
     Prepare(x, {dir / "portfolio.pdf"}, out);
-    x.UseTemporaryFolder = false;
-    x.ExtractNestedAttachments = false;
-    x.RenameOptions.NumberFiles = !c.byFields;
-    x.RenameOptions.RenameByFields = c.byFields;
-    x.RenameOptions.NameFields.Add("<Client>");
+    x.Settings.UseTemporaryFolder = false;
+    x.Settings.ExtractNestedAttachments = false;
+    x.Settings.RenameOptions.NumberFiles = !c.byFields;
+    x.Settings.RenameOptions.RenameByFields = c.byFields;
+    x.Settings.RenameOptions.NameFields.Add("<Client>");
     ASSERT_TRUE(ExtractPortfolios(x));
     std::vector<std::string> extracted;
     for (const std::string& f : ListFiles(out))
@@ -345,11 +345,11 @@ TEST_F(ExtractionRunTest, SeparateRunsGetFoldersOfTheirOwnAndEveryResultCounts) 
   fs::create_directories(out + "/a");
   CPortfolioExtractor x;
   Prepare(x, {a, b}, out);
-  x.ProcessSeparately = true;
-  x.MergeOutputs = true;
+  x.Settings.ProcessSeparately = true;
+  x.Settings.MergeOutputs = true;
   ASSERT_TRUE(ExtractPortfolios(x));
-  EXPECT_EQ(x.FileCount, 2);
-  EXPECT_EQ(x.AttachmentCount, 2);
+  EXPECT_EQ(x.Counters.FileCount, 2);
+  EXPECT_EQ(x.Counters.AttachmentCount, 2);
   EXPECT_TRUE(fs::exists(out + "/a_1/a Converted To PDF.pdf"));
   EXPECT_TRUE(fs::exists(out + "/b/b Converted To PDF.pdf"));
   EXPECT_TRUE(fs::is_empty(out + "/a"));
@@ -364,8 +364,8 @@ TEST_F(ExtractionRunTest, SeparateRunsGetFoldersOfTheirOwnAndEveryResultCounts) 
   inputs.Add(dir / "broken.pdf");
   CPortfolioExtractor y;
   Prepare(y, {dir / "broken.pdf", a}, dir / "out2");
-  y.ProcessSeparately = true;
-  y.MergeOutputs = true;
+  y.Settings.ProcessSeparately = true;
+  y.Settings.MergeOutputs = true;
   EXPECT_FALSE(ExtractPortfolios(y));
   EXPECT_TRUE(fs::exists(dir / "out2/a/a Converted To PDF.pdf"));
   // The input that does not open says so and gets no spreadsheets.
@@ -376,11 +376,11 @@ TEST_F(ExtractionRunTest, SeparateRunsGetFoldersOfTheirOwnAndEveryResultCounts) 
   // A cancel ends the whole job, not only the input it came in.
   CPortfolioExtractor z;
   Prepare(z, {a, b}, dir / "out3");
-  z.ProcessSeparately = true;
+  z.Settings.ProcessSeparately = true;
   host::SetUserCancel(true);
   EXPECT_FALSE(ExtractPortfolios(z));
   host::SetUserCancel(false);
-  EXPECT_TRUE(z.RunCancelled);
+  EXPECT_TRUE(z.Run.RunCancelled);
   EXPECT_TRUE(fs::exists(dir / "out3/a"));
   EXPECT_FALSE(fs::exists(dir / "out3/b"));
   std::string report = testsupport::ReadFile(dir / "out3/a/PDF Portfolio Extraction Report.htm");
@@ -396,7 +396,7 @@ TEST_F(ExtractionRunTest, NoInputsWriteNothing) {
   Prepare(x, {}, out);
   x.ListingFile = W(out + "/list.csv");
   EXPECT_FALSE(ExtractPortfolios(x));
-  x.ProcessSeparately = true;
+  x.Settings.ProcessSeparately = true;
   EXPECT_FALSE(ExtractPortfolios(x));
   EXPECT_FALSE(fs::exists(out) && !ListFiles(out).empty());
 
@@ -409,8 +409,8 @@ TEST_F(ExtractionRunTest, NoInputsWriteNothing) {
   for (bool separately : {false, true}) {
     CPortfolioExtractor y;
     Prepare(y, {holder}, "");
-    y.OutputFolder.Empty();
-    y.ProcessSeparately = separately;
+    y.Settings.OutputFolder.Empty();
+    y.Settings.ProcessSeparately = separately;
     EXPECT_FALSE(ExtractPortfolios(y));
   }
   fs::current_path(cwd);
@@ -438,7 +438,7 @@ TEST_F(ExtractionRunTest, MetadataListingInBothFormsAndItsRefusals) {
       std::vector<std::string> m;
       if (testsupport::RegexSearch(l, "^(\\d+) embedded files", &m)) listed += std::stoi(m[1]);
     }
-    EXPECT_EQ(x.FileCount, listed);
+    EXPECT_EQ(x.Counters.FileCount, listed);
     std::string rows = Python(
         "import csv,sys,xml.dom.minidom as m\n"
         "p=sys.argv[1]\n"
@@ -475,23 +475,23 @@ TEST_F(ExtractionRunTest, MetadataListingInBothFormsAndItsRefusals) {
 
 TEST_F(ExtractionRunTest, MetadataExportDuringARunLeavesTheRunsFolderWhole) {
   CPortfolioExtractor run;
-  run.OutputFolder = W(dir / "out/");
+  run.Settings.OutputFolder = W(dir / "out/");
   run.ResetRun();
   run.OpenReports();
-  std::string temp = Fs(run.ExtractionFolder);
-  ASSERT_NE(temp, Fs(run.RunOutputFolder));
+  std::string temp = Fs(run.Run.ExtractionFolder);
+  ASSERT_NE(temp, Fs(run.Run.RunOutputFolder));
   testsupport::WriteFile(temp + "/extracted.txt", "in progress\n");
 
   MakeFixtures(dir.path(), {"portfolio.pdf"});
   inputs.Add(dir / "portfolio.pdf");
   CPortfolioExtractor listing;
   Prepare(listing, {dir / "portfolio.pdf"}, dir.path());
-  listing.OutputFolder.Empty();
+  listing.Settings.OutputFolder.Empty();
   listing.ListingFile = W(dir / "list.csv");
   ASSERT_TRUE(ExportPortfolioListing(listing));
   EXPECT_EQ(testsupport::ReadFile(temp + "/extracted.txt"), "in progress\n");
-  run.HtmlReport.Close();
-  run.CsvReport.Close();
+  run.Reports.HtmlReport.Close();
+  run.Reports.CsvReport.Close();
 }
 
 // Attachments keep their Unicode names (/UF before the /F stand-in) in the
@@ -504,15 +504,15 @@ TEST_F(ExtractionRunTest, UnicodeNamesConvertedCountAndTheRowOfAnUnpackedZip) {
   std::string out = dir / "out";
   CPortfolioExtractor x;
   Prepare(x, {dir / "unicode.pdf"}, out);
-  x.UseTemporaryFolder = false;
-  x.MergeOutputs = true;
+  x.Settings.UseTemporaryFolder = false;
+  x.Settings.MergeOutputs = true;
   ASSERT_TRUE(ExtractPortfolios(x));
 
   const std::string resume = "r\xC3\xA9sum\xC3\xA9", overview = "\xC3\x9C" "bersicht \xC3\xB1",
                     note = "\xD0\xB7\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB0";
   for (const std::string& file : {resume + ".txt", overview + ".pdf", note + ".txt", resume + ".pdf", note + ".pdf"})
     EXPECT_TRUE(fs::exists(out + "/" + file)) << file;
-  std::string report = Unescaped(Fs(x.ReportPath));
+  std::string report = Unescaped(Fs(x.Reports.ReportPath));
   std::string csv = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.csv");
   std::string listing = testsupport::ReadFile(out + "/unicode.pdf.report.csv");
   for (const std::string& name : {resume + ".txt", overview + ".pdf", note + ".txt"}) {
@@ -535,7 +535,7 @@ TEST_F(ExtractionRunTest, UnicodeNamesConvertedCountAndTheRowOfAnUnpackedZip) {
   inputs.Add(dir / "unicode-folio.pdf");
   CPortfolioExtractor folio;
   Prepare(folio, {dir / "unicode-folio.pdf"}, dir / "folio");
-  folio.UseTemporaryFolder = false;
+  folio.Settings.UseTemporaryFolder = false;
   ASSERT_TRUE(ExtractPortfolios(folio));
   std::string rows = Python(
       "import csv,sys\n"
@@ -565,7 +565,7 @@ TEST_F(ExtractionRunTest, ReadOnlyOutputFolderFailsTheRun) {
   }
   CPortfolioExtractor x;
   Prepare(x, {holder}, out);
-  x.UseTemporaryFolder = false;
+  x.Settings.UseTemporaryFolder = false;
   bool done = ExtractPortfolios(x);
   if (root) testsupport::Run({"chattr", "-i", out});
   else fs::permissions(out, fs::perms::owner_all);
@@ -588,11 +588,11 @@ TEST_F(ExtractionRunTest, ARunThatFailsHalfWayLeavesOnlyItsReports) {
     std::string out = dir / (temporary ? "out-temp" : "out-direct");
     CPortfolioExtractor x;
     Prepare(x, {holder}, out);
-    x.UseTemporaryFolder = temporary;
-    x.MergeOutputs = true;
+    x.Settings.UseTemporaryFolder = temporary;
+    x.Settings.MergeOutputs = true;
     x.Limits.MaxFiles = 1;
     EXPECT_FALSE(ExtractPortfolios(x));
-    EXPECT_FALSE(x.RunCancelled);
+    EXPECT_FALSE(x.Run.RunCancelled);
     EXPECT_EQ(ListFiles(out),
               (std::vector<std::string>{"PDF Portfolio Extraction Report.csv", "PDF Portfolio Extraction Report.htm",
                                         "holder.pdf.report.csv", "holder.pdf.report.xml"}));
@@ -611,8 +611,8 @@ TEST_F(ExtractionRunTest, ARunThatFailsHalfWayLeavesOnlyItsReports) {
   // With room for both files the same run keeps every output.
   CPortfolioExtractor x;
   Prepare(x, {holder}, dir / "out-whole");
-  x.UseTemporaryFolder = false;
-  x.MergeOutputs = true;
+  x.Settings.UseTemporaryFolder = false;
+  x.Settings.MergeOutputs = true;
   ASSERT_TRUE(ExtractPortfolios(x));
   for (const char* kept : {"/child.pdf", "/notes.txt", "/holder.pdf", "/Converted To PDF.pdf", "/LoadFile.txt"})
     EXPECT_TRUE(fs::exists(dir / "out-whole" + kept)) << kept;
@@ -629,7 +629,7 @@ TEST_F(ExtractionRunTest, AnInputThatCannotBeOpenedFailsTheRun) {
   std::string out = dir / "out";
   CPortfolioExtractor x;
   Prepare(x, {holder, broken}, out);
-  x.UseTemporaryFolder = false;
+  x.Settings.UseTemporaryFolder = false;
   EXPECT_FALSE(ExtractPortfolios(x));
   EXPECT_FALSE(fs::exists(out + "/notes.txt"));
   std::string report = Unescaped(out + "/PDF Portfolio Extraction Report.htm");

@@ -93,7 +93,7 @@ TEST_F(RenameFilesTest, NumbersShowNesting) {
 TEST_F(RenameFilesTest, GrownNamesStayWithin255Bytes) {
   // 62 four-byte characters: within the characters a name may keep, but
   // 248 bytes before the extension and a duplicate's " (1)".
-  x.MaxNameLength = 200;
+  x.Settings.MaxNameLength = 200;
   std::string emoji;
   for (int i = 0; i < 62; ++i) emoji += "\xF0\x9F\x98\x80";
   std::string longName(250, 'n');

@@ -37,9 +37,9 @@ TEST(TiffTextExportTest, PagesLoadFilesAndListsAgreeWithOutsideTools) {
   for (const std::string& p : {word, three, two, bad}) inputs.Add(p);
 
   CPortfolioExtractor x;
-  x.OutputFolder = W(dir / "out/");
-  x.CopyUnconvertedAttachments = true;
-  x.CopyFolder = W(dir / "copies/");
+  x.Settings.OutputFolder = W(dir / "out/");
+  x.Settings.CopyUnconvertedAttachments = true;
+  x.Settings.CopyFolder = W(dir / "copies/");
   fs::create_directories(dir / "copies");
   CStringArrayW files;
   for (const std::string& p : {word, three, two, bad}) files.Add(W(p));
