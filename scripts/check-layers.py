@@ -140,7 +140,11 @@ def host_part(rank, rel):
 
 
 def check_host(root, doc_path):
-    """Problems with the includes of host/ and platform/; also how many files were read."""
+    """Problems with the includes of host/ and platform/; also how many files were read.
+
+    A tree with neither (a plug-in alone) has nothing to check here."""
+    if not any(os.path.isdir(os.path.join(root, tree)) for tree in HOST_TREES):
+        return [], 0, None
     layers, known = read_host_order(doc_path)
     rank = {}
     problems = []
@@ -251,8 +255,9 @@ def main():
     if problems or host_problems:
         return 1
     print(f"check-layers: {files} files, every include goes down ({' < '.join(order)})")
-    print(f"check-layers: {host_files} files of the host and the platform, every include goes down "
-          f"({host_order})")
+    if host_order:
+        print(f"check-layers: {host_files} files of the host and the platform, every include goes down "
+              f"({host_order})")
     return 0
 
 

@@ -118,7 +118,10 @@ TEST_F(StopAndBoundsRoad, KilledRunLeavesTheOldReportWhole) {
   const std::string report = dir / "report.htm";
   const std::string oldReport = "<html><body><p>The report of last night's run, whole.</p></body></html>\n";
   testsupport::WriteFile(report, oldReport);
-  std::string text = "inputfolder=" + dir.path() + "\noutputfolder=" + out + "\nreportfile=" + report + "\n";
+  // Overwriting: the report is written in place of the old one, not
+  // beside it under a free name.
+  std::string text = "overwrite=yes\ninputfolder=" + dir.path() + "\noutputfolder=" + out + "\nreportfile=" + report +
+                     "\n";
   for (int i = 0; i < kJobs; ++i) text += ">o" + std::to_string(100000 + i) + ".pdf,in.pdf\n";
   std::string control = dir / "jobs.txt";
   testsupport::WriteFile(control, text);
@@ -141,6 +144,7 @@ TEST_F(StopAndBoundsRoad, KilledRunLeavesTheOldReportWhole) {
   ASSERT_EQ(run.Stop(SIGKILL), 128 + SIGKILL) << "the run ended before it could be killed: " << run.Err();
 
   EXPECT_EQ(testsupport::ReadFile(report), oldReport) << "a half report stands in place of the old one";
+  EXPECT_EQ(NamesEndingIn(dir.path(), ".htm"), std::vector<std::string>{"report.htm"}) << "no report beside it";
   EXPECT_EQ(testsupport::ReadFile(in), inBefore);
   EXPECT_EQ(testsupport::ReadFile(control), text);
 }
