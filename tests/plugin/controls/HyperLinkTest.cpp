@@ -240,7 +240,7 @@ TEST_F(HyperLinkTest, ClicksByKindOfLink) {
 // underlined, the module's hand cursor, the address of its kind, the click
 // given; a control the dialog lacks leaves the link unattached.
 TEST_F(HyperLinkTest, SetUpLinkAttachesAndSetsUpByKind) {
-  MakeStatic("Edit options", SS_LEFT, {20, 20, 300, 40}, 1001);
+  HWND commandStatic = MakeStatic("Edit options", SS_LEFT, {20, 20, 300, 40}, 1001);
   MakeStatic("Tutorials", SS_LEFT, {20, 60, 300, 80}, 1002);
   struct Seen {
     int calls = 0;
@@ -253,7 +253,7 @@ TEST_F(HyperLinkTest, SetUpLinkAttachesAndSetsUpByKind) {
   EXPECT_FALSE(SetUpLink(&parent, {.link = &missing, .id = 1003, .tip = "none"}));
   EXPECT_EQ(missing.m_hWnd, nullptr);
 
-  EXPECT_EQ(command.m_hWnd, GetDlgItem(parent.m_hWnd, 1001));
+  EXPECT_EQ(command.m_hWnd, commandStatic);
   EXPECT_EQ(command.GetUnderline(), 1);
   EXPECT_EQ(command.GetLinkCursor(), LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197)));
   EXPECT_NE(command.GetLinkCursor(), nullptr);
