@@ -4,6 +4,12 @@
 # makes the temporary file exclusively, syncs it, renames it and syncs the
 # folder. This fails on a rename anywhere else in the product's sources,
 # except in the files listed below, each with the reason it is not a writer.
+# It also tells a whole file from a log: a file is emptied or cut where it
+# stands (O_TRUNC, truncate, ftruncate) only in the files listed with the
+# reason it is not a whole file put in place of another, and added to at its
+# end (O_APPEND, an appending fopen, CTextFileWrite::Mode::AppendLog) only
+# in the writers of logs listed, so a report that starts anew cannot be
+# written over its old self in place and leave half of itself when killed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,8 +40,9 @@ done < <(grep -rnE --include='*.cpp' --include='*.h' \
 # open that creates, empties or appends makes the file exclusively (O_EXCL)
 # or refuses a link (O_NOFOLLOW); streams that open by name (std::ofstream,
 # fopen for writing) and std::filesystem::copy_file do neither and are not
-# used. Text files go through
-# CTextFileWrite, whose appending open adds O_NOFOLLOW itself (OpenInPlace).
+# used. Text files go through CTextFileWrite, which writes a whole file
+# through FileReplacement and whose appending open adds O_NOFOLLOW itself
+# (OpenInPlace).
 while IFS=: read -r file line text; do
   [[ "$text" =~ ^[[:space:]]*// ]] && continue
   [[ "$text" =~ O_NOFOLLOW|O_EXCL|OpenInPlace\( ]] && continue
@@ -44,4 +51,53 @@ while IFS=: read -r file line text; do
 done < <(grep -rnE --include='*.cpp' --include='*.h' \
   '(^|[^A-Za-z0-9_])(O_TRUNC|O_APPEND|O_CREAT|std::ofstream|std::fstream)([^A-Za-z0-9_]|$)|fopen\(.*"[wa]|copy_file\(' \
   platform host plugin || true)
+
+# Emptied or cut where it stands, each not a whole file replacing another.
+declare -A truncates=(
+  # A part file of this process's own, renamed to the entry when whole.
+  [platform/win/ZipKit.cpp]=1
+  [plugin/portfolio/EmbeddedFiles.cpp]=1
+  # Copies into a replacement's temporary by its path, placed when whole.
+  [host/pd/Document.cpp]=1
+  # The host's file entries: a file opened to be created and its end set,
+  # as the plug-in asks for them.
+  [host/core/FileSys.cpp]=1
+  # A dead owner's lock file taken over and rewritten as ours.
+  [plugin/automation/WatchFolder.cpp]=1
+  # The activity log, emptied at the start of a run under its lock.
+  [plugin/common/ActivityLog.cpp]=1
+)
+while IFS=: read -r file line text; do
+  [ -n "${truncates[$file]:-}" ] && continue
+  [[ "$text" =~ ^[[:space:]]*// ]] && continue
+  echo "$file:$line: a file emptied in place (a whole file goes through FileReplacement): $text" >&2
+  status=1
+done < <(grep -rnE --include='*.cpp' --include='*.h' \
+  '(^|[^A-Za-z0-9_])(O_TRUNC([^A-Za-z0-9_]|$)|f?truncate\()' platform host plugin || true)
+
+# Added to at the end, each a log that grows.
+declare -A logs=(
+  # The text writer itself, which offers both.
+  [plugin/common/TextFile.h]=1
+  [plugin/common/TextFile.cpp]=1
+  # The run log of command mode.
+  [plugin/automation/RunLog.cpp]=1
+  # The watch folder's report, a line per event.
+  [plugin/automation/WatchFolder.cpp]=1
+  # A processing report reopened to add a further block, as asked.
+  [plugin/reports/HtmlReportFile.cpp]=1
+  # The ledger of outputs a merge has written.
+  [plugin/merge/MergeOutputSafety.cpp]=1
+  # The host's log.
+  [host/av/Alerts.cpp]=1
+  # The output of a program started, gathered into its log.
+  [platform/win/System.cpp]=1
+)
+while IFS=: read -r file line text; do
+  [ -n "${logs[$file]:-}" ] && continue
+  [[ "$text" =~ ^[[:space:]]*// ]] && continue
+  echo "$file:$line: appended to, but not a log (a whole file goes through FileReplacement): $text" >&2
+  status=1
+done < <(grep -rnE --include='*.cpp' --include='*.h' \
+  '(^|[^A-Za-z0-9_])O_APPEND([^A-Za-z0-9_]|$)|fopen\(.*"a|Mode::AppendLog' platform host plugin || true)
 exit $status

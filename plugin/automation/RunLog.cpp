@@ -69,7 +69,7 @@ void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text) {
 
 bool WriteBatchModeLog(const CStringW& path, const CStringArrayW& log) {
   CTextFileWrite file;
-  if (!file.Open(path.GetString(), CTextFileBase::UTF_8, true)) return false;
+  if (!file.Open(path.GetString(), CTextFileBase::UTF_8, CTextFileWrite::Mode::AppendLog)) return false;
   try {
     for (INT_PTR i = 0; i < log.GetCount(); ++i) WriteTimeStampedLine(file, log[i]);
     file.Close();

@@ -52,9 +52,11 @@ int OpenForAppending(const char16_t* path) {
   return OpenInPlace(FsPathOfPlugInPath(path), O_WRONLY | O_CREAT);
 }
 
-// Puts a new file in place of whatever stands under the name (a link is
-// replaced, not followed), except a character device, written where it is.
-int OpenReplacing(const char16_t* path) {
+// Where a whole file is written: a character device where it is, anything
+// else beside the name, to be put in place of whatever stands there (a link
+// is replaced, not followed) once it is whole. The descriptor, or -1 with
+// errno (a folder, a folder that does not exist).
+int OpenWholeFile(const char16_t* path, std::unique_ptr<FileReplacement>& replacement) {
   if (!path || !*path) return -1;
   std::string fsPath = FsPathOfPlugInPath(path);
   unsigned mode = 0666;
@@ -68,7 +70,13 @@ int OpenReplacing(const char16_t* path) {
     // A file that is replaced keeps its permissions.
     if (S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
   }
-  return CreateInPlaceOf(fsPath, mode);
+  auto made = std::make_unique<FileReplacement>(fsPath, mode);
+  if (made->error()) {
+    errno = made->error();
+    return -1;
+  }
+  replacement = std::move(made);
+  return replacement->fd();
 }
 
 using win::unicode::IsHighSurrogate;
@@ -354,20 +362,26 @@ bool ReadTextFile(const char16_t* path, CStringW& text, int encodingChoice) {
 
 // ---------------------------------------------------------------- writer
 
+CTextFileWrite::CTextFileWrite() = default;
+
+CTextFileWrite::CTextFileWrite(const char16_t* path, int encoding, Mode mode) { Open(path, encoding, mode); }
+
 CTextFileWrite::~CTextFileWrite() {
   try {
     Close();
   } catch (const CTextFileException&) {
-    // A destructor cannot report it; the file is closed either way.
+    // A destructor cannot report it; the file is closed either way (and a
+    // whole file that failed is not put in place).
   }
 }
 
-bool CTextFileWrite::Open(const char16_t* path, int encoding, bool append) {
+bool CTextFileWrite::Open(const char16_t* path, int encoding, Mode mode) {
   Close();
   ResetState();
   m_pendingHigh = 0;
   m_encoding = (encoding >= ASCII && encoding <= UTF_8) ? encoding : ASCII;
-  m_hFile = append ? OpenForAppending(path) : OpenReplacing(path);
+  bool append = mode == Mode::AppendLog;
+  m_hFile = append ? OpenForAppending(path) : OpenWholeFile(path, m_replacement);
   if (m_hFile < 0) return false;
   bool writeBom = true;
   if (append) {
@@ -560,7 +574,7 @@ void CTextFileWrite::Flush() {
     if (put <= 0) {
       DWORD err = WinErrorFromErrno(put < 0 ? errno : ENOSPC);
       m_bufferPos = -1;
-      CloseHandle();
+      Abandon();
       throw CTextFileException(err);
     }
     done += static_cast<int>(put);
@@ -585,5 +599,20 @@ int CTextFileWrite::Close() {
     WriteCodePoint(0xFFFD);
   }
   Flush();
-  return CloseHandle();
+  if (!m_replacement) return CloseHandle();
+  // The descriptor belongs to the replacement, which closes it and puts the
+  // whole file under its name.
+  m_hFile = -1;
+  int error = m_replacement->Commit();
+  m_replacement.reset();
+  return error == 0 ? 1 : 0;
+}
+
+void CTextFileWrite::Abandon() {
+  if (!m_replacement) {
+    CloseHandle();
+    return;
+  }
+  m_hFile = -1;
+  m_replacement.reset();
 }

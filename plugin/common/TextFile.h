@@ -11,6 +11,8 @@
 // surrogate is written as U+FFFD, so every UTF-8 file written is valid.
 #pragma once
 
+#include <memory>
+
 #include "mfc/CString.h"
 #include "mfc/WinTypes.h"
 
@@ -25,6 +27,8 @@
 // encodingChoice 4 keeps the encoding of the byte-order mark; any other
 // value reads the file as UTF-8. False when the file cannot be opened.
 bool ReadTextFile(const char16_t* path, CStringW& text, int encodingChoice = 4);
+
+class FileReplacement;
 
 class CTextFileException {
  public:
@@ -114,20 +118,29 @@ class CTextFileRead : public CTextFileBase {
   char16_t m_pendingLow = 0;  // the low surrogate of a four-byte UTF-8 character
 };
 
-// A writer that starts a file anew puts a new file under the name at once,
-// made beside it and renamed over it: whatever stood there (an older file, a
-// symbolic link someone put in the output folder) is replaced, never written
-// through. A character device named as the file (a report sent to
-// /dev/null) is written where it is. An appending writer opens the file
-// itself, and refuses a symbolic link and anything else that is not a
-// regular file or a character device.
+// A writer either makes a whole file or adds to a log, and says which when it
+// opens:
+// - WholeFile: the file is written beside its name (a hidden temporary made
+//   exclusively) and put in place of whatever stood there only once Close
+//   has written all of it. Until then the old file, if any, stands whole
+//   under the name; a run killed or a write that fails half-way leaves it
+//   so, never a half file. Whatever stood there (an older file, whose
+//   permissions the new one keeps, a symbolic link someone put in the
+//   output folder, a FIFO) is replaced, never written through. A character
+//   device named as the file (a report sent to /dev/null) is written where
+//   it is.
+// - AppendLog: a log that grows is opened where it stands and written at
+//   its end; a symbolic link and anything else that is not a regular file
+//   or a character device is refused.
 class CTextFileWrite : public CTextFileBase {
  public:
-  CTextFileWrite() = default;
-  CTextFileWrite(const char16_t* path, int encoding, bool append = false) { Open(path, encoding, append); }
+  enum class Mode { WholeFile, AppendLog };
+
+  CTextFileWrite();
+  CTextFileWrite(const char16_t* path, int encoding, Mode mode = Mode::WholeFile);
   ~CTextFileWrite();
 
-  bool Open(const char16_t* path, int encoding, bool append = false);
+  bool Open(const char16_t* path, int encoding, Mode mode = Mode::WholeFile);
   void Write(const char16_t* text);
   void WriteA(const char* text);
   void WriteLine(const char16_t* text);
@@ -145,6 +158,12 @@ class CTextFileWrite : public CTextFileBase {
   void WriteCodePoint(char32_t cp);
   void WriteEndOfLine();
   void WriteBom();
+  // Closes without placing anything: a whole file not yet in place is
+  // dropped and the old one stays.
+  void Abandon();
   char16_t m_pendingHigh = 0;  // a high surrogate waiting for its low half
   long long m_flushedAt = 0;   // monotonic milliseconds of the last flush
+  // The whole file being written beside its name; empty for a log, a
+  // device or nothing open.
+  std::unique_ptr<FileReplacement> m_replacement;
 };

@@ -258,21 +258,22 @@ void CHyperLink::ReportError(int error) {
   AfxMessageBox("Unable to open hyperlink:\n\n" + text, MB_ICONEXCLAMATION);
 }
 
-bool AttachCommandLink(CHyperLink& link, CWnd* dialog, int id, const char* tip, HCURSOR cursor,
-                       void (*click)(HWND, void*), void* data) {
-  if (!link.SubclassDlgItem(UINT(id), dialog)) return false;
-  link.SetURL("");
-  link.SetToolTipText(tip);
+bool SetUpLink(CWnd* dialog, const LinkSetup& setup) {
+  CHyperLink& link = *setup.link;
+  if (setup.id && !link.SubclassDlgItem(UINT(setup.id), dialog)) return false;
+  // The kind is set before the address, and the tooltip after it: an
+  // address the shell opens would otherwise become the tooltip.
+  link.m_bHelpTopic = setup.helpTopic ? TRUE : FALSE;
+  link.SetURL(setup.url);
+  link.SetToolTipText(setup.tip);
   link.SetUnderline(1);
-  link.SetLinkCursor(cursor);
-  link.m_pfnClickCallback = click;
-  link.m_pClickCallbackData = data;
+  link.SetLinkCursor(LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197)));
+  link.SetColors(setup.colour, setup.colour, RGB(62, 62, 62));
+  link.m_pfnClickCallback = setup.click;
+  link.m_pClickCallbackData = setup.data;
   return true;
 }
 
 void SetUpHelpLink(CHyperLink& link, const char* topic, const char* tooltip) {
-  link.SetURL(topic);
-  link.SetToolTipText(tooltip);
-  link.SetUnderline(1);
-  link.SetLinkCursor(LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197)));
+  SetUpLink(nullptr, {.link = &link, .tip = tooltip, .url = topic});
 }

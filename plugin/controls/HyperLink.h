@@ -67,10 +67,27 @@ private:
   bool m_bFontsMade = false;
 };
 
-// Makes the dialog's control `id` an underlined link with the cursor and
-// tooltip given; a click runs `click` with `data` instead of opening an
-// address. False when the dialog has no such control.
-bool AttachCommandLink(CHyperLink& link, CWnd* dialog, int id, const char* tip, HCURSOR cursor,
-                       void (*click)(HWND, void*), void* data);
-// A link to a help topic: the tooltip, underlined, the module's hand cursor.
+// What a dialog's link is: every dialog with links says only this, and
+// SetUpLink makes each link the same way (underlined, the module's hand
+// cursor, the colours, the tooltip).
+struct LinkSetup {
+  CHyperLink* link = nullptr;
+  // The dialog's control the link attaches to; 0 when it is attached
+  // already (a DDX_Control, or a subclass of the dialog's own).
+  int id = 0;
+  const char* tip = "";
+  // A help topic or, when helpTopic is false, an address the shell opens;
+  // empty: a click runs `click` with `data`.
+  const char* url = "";
+  bool helpTopic = true;
+  void (*click)(HWND control, void* data) = nullptr;
+  void* data = nullptr;
+  // Unvisited and visited; the hover colour is the class's.
+  COLORREF colour = RGB(0, 0, 128);
+};
+// Attaches the link (when it names a control) and sets it up. False when
+// the dialog has no such control; the link is then left as it was.
+bool SetUpLink(CWnd* dialog, const LinkSetup& setup);
+// A link to a help topic on a control attached already: the tooltip,
+// underlined, the module's hand cursor.
 void SetUpHelpLink(CHyperLink& link, const char* topic, const char* tooltip);

@@ -95,28 +95,20 @@ BOOL CDlgCombineDocuments::OnInitDialog() {
   CDialog::OnInitDialog();
   AppendVersionToCaption(m_hWnd);
 
-  HCURSOR hand = LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197));
-  const struct {
-    CHyperLink* link;
-    int id;
-    const char* tip;
-    void (*click)(HWND, void*);
-  } commandLinks[] = {
-      {&m_tocLink, IDC_MD_TOC_LINK, "Click to edit table of contents options...",
-       [](HWND w, void* d) { LinkClicked(w, d, &CDlgCombineDocuments::EditTableOfContents); }},
-      {&m_moreLink, IDC_MD_MORE_LINK, "Click to edit processing options...",
-       [](HWND w, void* d) { LinkClicked(w, d, &CDlgCombineDocuments::EditMoreOptions); }},
-  };
-  for (const auto& l : commandLinks) AttachCommandLink(*l.link, this, l.id, l.tip, hand, l.click, this);
-  for (auto [link, id] :
-       {std::pair{&m_tutorialsLink, IDC_MD_TUTORIALS_LINK}, std::pair{&m_tutorialsLink2, IDC_MD_TUTORIALS_LINK2}}) {
-    if (!AttachCommandLink(*link, this, id, "Click to visit online collection of step-by-step tutorials", hand,
-                           nullptr, nullptr))
-      continue;
-    link->m_bHelpTopic = FALSE;
-    link->SetURL(kMergeTutorialsAddress);
-    link->SetColors(RGB(0, 0, 0x80), RGB(0, 0, 0x80), RGB(0x3E, 0x3E, 0x3E));
-  }
+  const char* tutorialsTip = "Click to visit online collection of step-by-step tutorials";
+  for (const LinkSetup& link : {
+           LinkSetup{.link = &m_tocLink, .id = IDC_MD_TOC_LINK, .tip = "Click to edit table of contents options...",
+                     .click = [](HWND w, void* d) { LinkClicked(w, d, &CDlgCombineDocuments::EditTableOfContents); },
+                     .data = this},
+           LinkSetup{.link = &m_moreLink, .id = IDC_MD_MORE_LINK, .tip = "Click to edit processing options...",
+                     .click = [](HWND w, void* d) { LinkClicked(w, d, &CDlgCombineDocuments::EditMoreOptions); },
+                     .data = this},
+           LinkSetup{.link = &m_tutorialsLink, .id = IDC_MD_TUTORIALS_LINK, .tip = tutorialsTip,
+                     .url = kMergeTutorialsAddress, .helpTopic = false},
+           LinkSetup{.link = &m_tutorialsLink2, .id = IDC_MD_TUTORIALS_LINK2, .tip = tutorialsTip,
+                     .url = kMergeTutorialsAddress, .helpTopic = false},
+       })
+    SetUpLink(this, link);
 
   GetToPdfConverterExtensions(m_converterExtensions);
   RECT removeAll{};

@@ -112,12 +112,11 @@ void CDlgTableOfContentsSettings::BuildStyleList() {
 BOOL CDlgTableOfContentsSettings::OnInitDialog() {
   CDialog::OnInitDialog();
   ShowTexts();
-  HCURSOR hand = LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197));
   for (int i = 0; i < 3; ++i)
-    AttachCommandLink(m_pasteLinks[i], this, IDC_TOC_PASTE_CSS + i, "Paste text from the clipboard", hand, PasteInto,
-                      reinterpret_cast<void*>(intptr_t(kPasteTargets[i])));
-  if (m_helpLink.SubclassDlgItem(IDC_TOC_HELP_LINK, this))
-    SetUpHelpLink(m_helpLink, kHelpTopic, "Click to learn more about this operation");
+    SetUpLink(this, {.link = &m_pasteLinks[i], .id = IDC_TOC_PASTE_CSS + i, .tip = "Paste text from the clipboard",
+                     .click = PasteInto, .data = reinterpret_cast<void*>(intptr_t(kPasteTargets[i]))});
+  SetUpLink(this, {.link = &m_helpLink, .id = IDC_TOC_HELP_LINK, .tip = "Click to learn more about this operation",
+                   .url = kHelpTopic});
   BuildStyleList();
   SetRichEditText(::GetDlgItem(m_hWnd, IDC_TOC_COVER_FILE), m_coverFile.GetString());
   m_coverOn = m_coverFile.IsEmpty() ? 0 : 1;

@@ -84,25 +84,13 @@ BOOL CDlgUpdateDocuments::OnInitDialog() {
     b.button->Invalidate();
   }
 
-  HCURSOR hand = LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197));
-  const struct {
-    CHyperLink* link;
-    const char* topic;
-    const char* tip;
-  } links[] = {
-      {&m_howLink, "WhatIsUpdateDocuments.htm",
-       "Click to open a help topic that explains how to use this operation to update PDF documents"},
-      {&m_whatLink, "WhatAreUpdateInstructions.htm",
-       "Click to open a help topic that explains all details about different update instructions"},
-  };
-  for (const auto& l : links) {
-    l.link->m_bHelpTopic = TRUE;
-    l.link->SetURL(l.topic);
-    l.link->SetToolTipText(l.tip);
-    l.link->SetUnderline(1);
-    l.link->SetLinkCursor(hand);
-    l.link->SetColors(0x202020, 0x202020, 0x3E3E3E);
-  }
+  // Both links are attached by the data exchange.
+  SetUpLink(this, {.link = &m_howLink,
+                   .tip = "Click to open a help topic that explains how to use this operation to update PDF documents",
+                   .url = "WhatIsUpdateDocuments.htm", .colour = RGB(0x20, 0x20, 0x20)});
+  SetUpLink(this, {.link = &m_whatLink,
+                   .tip = "Click to open a help topic that explains all details about different update instructions",
+                   .url = "WhatAreUpdateInstructions.htm", .colour = RGB(0x20, 0x20, 0x20)});
 
   if (CreateBoldFont(::GetDlgItem(m_hWnd, IDC_UD_FILES_GROUP), m_boldFont, 0, "Tahoma")) {
     m_filesGroup.SetFont(&m_boldFont);

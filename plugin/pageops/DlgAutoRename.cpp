@@ -74,25 +74,16 @@ void CDlgAutoRename::DoDataExchange(CDataExchange* dx) {
 BOOL CDlgAutoRename::OnInitDialog() {
   CDialog::OnInitDialog();
   SetBoldFont(*this, m_boldFont, {IDC_AR_INFORMATION_GROUP, IDC_AR_COMPOSE_GROUP});
-  const struct {
-    CHyperLink* link;
-    int id;
-    const char* url;
-    bool helpTopic;
-    const char* tip;
-  } links[] = {
-      {&m_learnLink, IDC_AR_LEARN_MORE, kHelpTopic, true,
-       "Click to open a help topic that explains how to use this operation"},
-      {&m_tutorialsLink, IDC_AR_TUTORIALS, kTutorialsAddress, false,
-       "Click to visit online collection of step-by-step tutorials"},
-      {&m_emailLink, IDC_AR_EMAIL, kSupportAddress, false, "Click to send us an email..."},
-  };
-  for (const auto& l : links) {
-    if (!l.link->SubclassDlgItem(UINT(l.id), this)) continue;
-    SetUpHelpLink(*l.link, l.url, l.tip);
-    l.link->m_bHelpTopic = l.helpTopic ? TRUE : FALSE;
-    l.link->SetColors(0x800000, 0x800000, 0x3E3E3E);
-  }
+  for (const LinkSetup& link : {
+           LinkSetup{.link = &m_learnLink, .id = IDC_AR_LEARN_MORE,
+                     .tip = "Click to open a help topic that explains how to use this operation", .url = kHelpTopic},
+           LinkSetup{.link = &m_tutorialsLink, .id = IDC_AR_TUTORIALS,
+                     .tip = "Click to visit online collection of step-by-step tutorials", .url = kTutorialsAddress,
+                     .helpTopic = false},
+           LinkSetup{.link = &m_emailLink, .id = IDC_AR_EMAIL, .tip = "Click to send us an email...",
+                     .url = kSupportAddress, .helpTopic = false},
+       })
+    SetUpLink(this, link);
   RECT up{};
   ::GetWindowRect(::GetDlgItem(m_hWnd, kUp), &up);
   int size = up.right - up.left <= 32 ? 16 : 32;

@@ -68,7 +68,7 @@ CHtmlReportFile::~CHtmlReportFile() { Close(); }
 BOOL CHtmlReportFile::Create(const char16_t* path, const char16_t* title, const char16_t* heading) {
   Close();
   m_appending = false;
-  if (!Open(path, UTF_8, false)) return FALSE;
+  if (!Open(path, UTF_8, Mode::WholeFile)) return FALSE;
   Write(u"<html>\n<head>\n");
   Write(kFirstStyle);
   WriteEscaped(u"<title>%s</title>\n", {title});
@@ -88,7 +88,7 @@ BOOL CHtmlReportFile::Reopen(const char16_t* path, const char16_t* heading) {
   // Only the closing text this class wrote is written over: a report that
   // was never closed (or any other file) keeps every byte it has.
   bool overwriteClosing = path && EndsWithClosing(path);
-  if (!Open(path, UTF_8, true)) return FALSE;
+  if (!Open(path, UTF_8, Mode::AppendLog)) return FALSE;
   m_appending = true;
   if (overwriteClosing) Seek(-kClosingLength, FILE_END);
   WriteHeadingBlock(heading);

@@ -44,7 +44,7 @@ BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, 
   if (pdfPath) pdfPath->Empty();
   {
     CTextFileWrite file;
-    if (!file.Open(reportPath, CTextFileBase::UTF_8, false)) return FALSE;
+    if (!file.Open(reportPath, CTextFileBase::UTF_8, CTextFileWrite::Mode::WholeFile)) return FALSE;
     // The heading and the paths are escaped and the links are file URIs, so
     // that no name can add mark-up or cut a link short.
     file.Write(CStringW(u"<html><head><title>") + kReportTitle +

@@ -82,7 +82,7 @@ void CDlgPlainReport::OnSave() {
   // A failed write must not pass for a saved report.
   CTextFileWrite file;
   try {
-    if (file.Open(path, CTextFileBase::UTF_8, false)) {
+    if (file.Open(path, CTextFileBase::UTF_8, CTextFileWrite::Mode::WholeFile)) {
       file.Write(text);
       if (file.Close()) return;
     }

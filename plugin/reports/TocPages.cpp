@@ -127,7 +127,7 @@ BOOL WriteTocHtml(CAcrobatDoc& source, CAcrobatDoc& target, const CStringW& css,
   narrowPath = ToNarrow(path);
   {
     CTextFileWrite file;
-    if (!file.Open(path, CTextFileBase::UTF_8, false)) {
+    if (!file.Open(path, CTextFileBase::UTF_8, CTextFileWrite::Mode::WholeFile)) {
       claims.Release(path);
       return FALSE;
     }

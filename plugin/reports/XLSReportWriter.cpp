@@ -62,7 +62,7 @@ BOOL CXLSReportWriter::Open(const CStringW& path, const CExcelXLSRow& header, in
   m_linkMemo.clear();
   switch (format) {
     case FormatXml:
-      if (!m_text.Open(path, CTextFileBase::UTF_8, false)) return FALSE;
+      if (!m_text.Open(path, CTextFileBase::UTF_8, CTextFileWrite::Mode::WholeFile)) return FALSE;
       CopyColumns(m_columns, header);
       m_text.WriteLine(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
       m_text.WriteLine(u"<?mso-application progid=\"Excel.Sheet\"?>");
@@ -81,12 +81,12 @@ BOOL CXLSReportWriter::Open(const CStringW& path, const CExcelXLSRow& header, in
     case FormatCsv:
     case FormatTab:
       m_separator = format == FormatCsv ? u',' : u'\t';
-      if (!m_text.Open(path, CTextFileBase::UTF_8, false)) return FALSE;
+      if (!m_text.Open(path, CTextFileBase::UTF_8, CTextFileWrite::Mode::WholeFile)) return FALSE;
       CopyColumns(m_columns, header);
       return WriteRow(header);
     case FormatJson:
       // JSON is written without a byte-order mark, which JSON readers refuse.
-      if (!m_text.Open(path, CTextFileBase::ASCII, false)) return FALSE;
+      if (!m_text.Open(path, CTextFileBase::ASCII, CTextFileWrite::Mode::WholeFile)) return FALSE;
       CopyColumns(m_columns, header);
       m_text.WriteLine(u"{\"Data\":[");
       return TRUE;

@@ -484,25 +484,20 @@ BOOL CDlgSplitSettings::OnInitDialog() {
   CAcrobatDialog::OnInitDialog();
   AppendVersionToCaption(m_hWnd);
 
-  HCURSOR hand = LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197));
-  const struct {
-    CHyperLink* link;
-    int id;
-    const char* tip;
-    void (*click)(HWND, void*);
-  } links[] = {
-      {&m_tutorialsLink, IDC_SS_TUTORIALS_LINK, "Click to navigate to the collection of step-by-step online tutorials",
-       nullptr},
-      {&m_scriptLink, IDC_SS_SCRIPT_LINK, "Click to edit the pre-processing script...",
-       [](HWND w, void* d) { LinkClicked(w, d, &CDlgSplitSettings::EditPreprocessingScript); }},
-      {&m_rulesLink, IDC_SS_RULES_LINK, "Click to edit document-specific profiles...",
-       [](HWND w, void* d) { LinkClicked(w, d, &CDlgSplitSettings::EditDocumentSpecificRules); }},
-  };
   // The script and rules links have no address: a click runs their action.
   // The tutorials link opens its web page with the shell.
-  for (const auto& l : links) AttachCommandLink(*l.link, this, l.id, l.tip, hand, l.click, this);
-  m_tutorialsLink.m_bHelpTopic = FALSE;
-  m_tutorialsLink.SetURL(kSplitTutorialsAddress);
+  for (const LinkSetup& link : {
+           LinkSetup{.link = &m_tutorialsLink, .id = IDC_SS_TUTORIALS_LINK,
+                     .tip = "Click to navigate to the collection of step-by-step online tutorials",
+                     .url = kSplitTutorialsAddress, .helpTopic = false},
+           LinkSetup{.link = &m_scriptLink, .id = IDC_SS_SCRIPT_LINK, .tip = "Click to edit the pre-processing script...",
+                     .click = [](HWND w, void* d) { LinkClicked(w, d, &CDlgSplitSettings::EditPreprocessingScript); },
+                     .data = this},
+           LinkSetup{.link = &m_rulesLink, .id = IDC_SS_RULES_LINK, .tip = "Click to edit document-specific profiles...",
+                     .click = [](HWND w, void* d) { LinkClicked(w, d, &CDlgSplitSettings::EditDocumentSpecificRules); },
+                     .data = this},
+       })
+    SetUpLink(this, link);
 
   RECT upButton{};
   ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_SS_NAME_UP), &upButton);

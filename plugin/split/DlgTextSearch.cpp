@@ -192,20 +192,8 @@ void CDlgTextSearchRule::InitExtra() {
   }
   // The tutorial page and the support address are not part of this build:
   // the links show their texts and lead nowhere.
-  const struct {
-    CHyperLink* link;
-    int id;
-    const char* tip;
-  } links[] = {{&m_tutorialLink, IDC_TSR_TUTORIAL, "Click to visit online step-by-step tutorial"},
-               {&m_supportLink, IDC_TSR_SUPPORT, "Click to send us an email..."}};
-  for (const auto& l : links) {
-    if (!l.link->SubclassDlgItem(UINT(l.id), this)) continue;
-    l.link->SetURL("");
-    l.link->SetLinkCursor(LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197)));
-    l.link->SetUnderline(1);
-    l.link->SetColors(RGB(0, 0, 128), RGB(0, 0, 128), RGB(62, 62, 62));
-    l.link->SetToolTipText(l.tip);
-  }
+  SetUpLink(this, {.link = &m_tutorialLink, .id = IDC_TSR_TUTORIAL, .tip = "Click to visit online step-by-step tutorial"});
+  SetUpLink(this, {.link = &m_supportLink, .id = IDC_TSR_SUPPORT, .tip = "Click to send us an email..."});
 }
 
 void CDlgTextSearchRule::ReadExtra() { m_query.StopRunningOtherQueries = m_skipOtherRules != 0; }

@@ -108,6 +108,47 @@ class StopAndBoundsRoad : public ::testing::Test {
   testsupport::TempDir dir, home;
 };
 
+// A run killed (SIGKILL: nothing of it runs after) while its report is
+// being written leaves the report that stood under the name before, whole,
+// never the head of a new one; the temporary beside it is no report.
+TEST_F(StopAndBoundsRoad, KilledRunLeavesTheOldReportWhole) {
+  const int kJobs = 20000;
+  std::string in = testsupport::MakePdf(dir / "in.pdf", 1);
+  std::string out = Folder("out");
+  const std::string report = dir / "report.htm";
+  const std::string oldReport = "<html><body><p>The report of last night's run, whole.</p></body></html>\n";
+  testsupport::WriteFile(report, oldReport);
+  // Overwriting: the report is written in place of the old one, not
+  // beside it under a free name.
+  std::string text = "overwrite=yes\ninputfolder=" + dir.path() + "\noutputfolder=" + out + "\nreportfile=" + report +
+                     "\n";
+  for (int i = 0; i < kJobs; ++i) text += ">o" + std::to_string(100000 + i) + ".pdf,in.pdf\n";
+  std::string control = dir / "jobs.txt";
+  testsupport::WriteFile(control, text);
+  const std::string inBefore = testsupport::ReadFile(in);
+
+  Started run({}, home.path(),
+              {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control,
+               "FOLINAR_LOG_FILE=" + (dir / "run.log")});
+  ASSERT_TRUE(run.Running());
+  // Jobs are running once outputs with bytes show: the report is open.
+  auto written = [&] {
+    size_t n = 0;
+    for (const std::string& name : NamesEndingIn(out, ".pdf")) {
+      std::error_code error;
+      if (fs::file_size(fs::path(out) / name, error) > 0 && !error) ++n;
+    }
+    return n;
+  };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return written() >= 3 || run.Ended(); }));
+  ASSERT_EQ(run.Stop(SIGKILL), 128 + SIGKILL) << "the run ended before it could be killed: " << run.Err();
+
+  EXPECT_EQ(testsupport::ReadFile(report), oldReport) << "a half report stands in place of the old one";
+  EXPECT_EQ(NamesEndingIn(dir.path(), ".htm"), std::vector<std::string>{"report.htm"}) << "no report beside it";
+  EXPECT_EQ(testsupport::ReadFile(in), inBefore);
+  EXPECT_EQ(testsupport::ReadFile(control), text);
+}
+
 // SIGTERM during a control file of 20,000 jobs stops it between two jobs:
 // status 143 within the limit (it used to run every job first), the report
 // says the run was cancelled, the outputs written are whole, no temporary

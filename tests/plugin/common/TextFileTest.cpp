@@ -1,7 +1,10 @@
 // Text files: encodings by byte-order mark, line splitting, appending,
 // characters outside the Basic Multilingual Plane, failures.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -180,7 +183,7 @@ TEST(TextFileWrite, AppendWritesTheByteOrderMarkOnlyToAnEmptyFile) {
   WriteFile(full, Bytes({0xEF, 0xBB, 0xBF, 'a'}));
   WriteFile(empty, "");
   for (const std::string& path : {full, empty}) {
-    CTextFileWrite file(W(path), 3, true);
+    CTextFileWrite file(W(path), 3, CTextFileWrite::Mode::AppendLog);
     ASSERT_TRUE(file.IsOpen());
     file.Write(u"b");
   }
@@ -188,7 +191,7 @@ TEST(TextFileWrite, AppendWritesTheByteOrderMarkOnlyToAnEmptyFile) {
   EXPECT_EQ(ReadFile(empty), Bytes({0xEF, 0xBB, 0xBF, 'b'}));
   // Appending to a missing file creates it.
   {
-    CTextFileWrite file(W(dir / "new.txt"), 2, true);
+    CTextFileWrite file(W(dir / "new.txt"), 2, CTextFileWrite::Mode::AppendLog);
     file.Write(u"c");
   }
   EXPECT_EQ(ReadFile(dir / "new.txt"), Bytes({0xFF, 0xFE, 'c', 0}));
@@ -225,7 +228,8 @@ TEST(TextFileWrite, FlushIfDueWritesOnlyOnceTheIntervalHasPassed) {
   TempDir dir;
   std::string path = dir / "rows.csv";
   const int hour = 3600 * 1000;
-  CTextFileWrite file(W(path), 0);
+  // A log, so that what reaches the file can be read under its name.
+  CTextFileWrite file(W(path), 0, CTextFileWrite::Mode::AppendLog);
   file.WriteLine(u"a,1");
   EXPECT_TRUE(file.FlushIfDue(0));
   EXPECT_EQ(ReadFile(path), "a,1\r\n");
@@ -282,25 +286,27 @@ TEST(TextFileWrite, PathLongerThan260Characters) {
   EXPECT_EQ(text, CStringW(u"long\r\n"));
 }
 
-// What stands under the name: a file written anew replaces a symbolic link,
-// a FIFO or an older file (which keeps its permissions) and never writes
-// through; an appending writer refuses a link and a FIFO.
+// What stands under the name: a whole file replaces a symbolic link, a FIFO
+// or an older file (which keeps its permissions) once it is closed, and
+// never writes through; an appending writer refuses a link and a FIFO.
 TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
   TempDir dir;
   const std::string target = dir / "thesis.txt";
   WriteFile(target, "a user's thesis\n");
   struct Case {
     const char* what;
-    bool append;
+    CTextFileWrite::Mode mode;
     bool opens;
-  } cases[] = {{"a new file over a link", false, true}, {"appending through a link", true, false}};
+  } cases[] = {{"a new file over a link", CTextFileWrite::Mode::WholeFile, true},
+               {"appending through a link", CTextFileWrite::Mode::AppendLog, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = dir / (std::string(c.append ? "append" : "new") + ".txt");
+    const bool append = c.mode == CTextFileWrite::Mode::AppendLog;
+    const std::string path = dir / (std::string(append ? "append" : "new") + ".txt");
     ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
     {
       CTextFileWrite file;
-      EXPECT_EQ(file.Open(W(path), CTextFileBase::ASCII, c.append), c.opens);
+      EXPECT_EQ(file.Open(W(path), CTextFileBase::ASCII, c.mode), c.opens);
       file.WriteA("ours");
     }
     EXPECT_EQ(ReadFile(target), "a user's thesis\n");
@@ -314,7 +320,7 @@ TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
 
   const std::string fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(CTextFileWrite(W(fifo), CTextFileBase::ASCII, true).IsOpen());
+  EXPECT_FALSE(CTextFileWrite(W(fifo), CTextFileBase::ASCII, CTextFileWrite::Mode::AppendLog).IsOpen());
   {
     CTextFileWrite file(W(fifo), CTextFileBase::ASCII);
     file.WriteA("ours");
@@ -328,7 +334,7 @@ TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
     CTextFileWrite file(W(kept), CTextFileBase::ASCII);
     file.WriteA("new");
     file.Flush();
-    EXPECT_EQ(ReadFile(kept), "new") << "the new file stands under the name while it is written";
+    EXPECT_EQ(ReadFile(kept), "old") << "the old file stands whole under the name while the new one is written";
   }
   struct stat st {};
   ASSERT_EQ(::stat(kept.c_str(), &st), 0);
@@ -336,6 +342,64 @@ TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
   EXPECT_EQ(ReadFile(kept), "new");
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().find(".folinar-"), std::string::npos) << e.path();
+}
+
+
+// A whole file reaches its name only when closed: a process killed while
+// writing it, or a write that fails (here the file-size limit), leaves the
+// old file whole under the name and no half file beside it; a log killed
+// the same way keeps what was flushed to it.
+TEST(TextFileWrite, KilledOrFailedWholeFileLeavesTheOldOne) {
+  enum How { Killed, WriteFails };
+  struct Case {
+    const char* what;
+    How how;
+    CTextFileWrite::Mode mode;
+    std::string after;
+  } cases[] = {
+      {"killed whole file", Killed, CTextFileWrite::Mode::WholeFile, "old report, whole\n"},
+      {"failed whole file", WriteFails, CTextFileWrite::Mode::WholeFile, "old report, whole\n"},
+      {"killed log", Killed, CTextFileWrite::Mode::AppendLog, "old report, whole\nnew rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "report.htm";
+    WriteFile(path, "old report, whole\n");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.how == WriteFails) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      CTextFileWrite file(W(path), CTextFileBase::ASCII, c.mode);
+      if (!file.IsOpen()) ::_exit(2);
+      file.WriteA("new rows");
+      file.Flush();
+      if (c.how == Killed) ::raise(SIGKILL);
+      try {
+        for (int i = 0; i < 1000; ++i) file.WriteA("a row of a report that will not fit the limit\n");
+        file.Close();
+      } catch (const CTextFileException&) {
+        ::_exit(file.IsOpen() ? 4 : 0);
+      }
+      ::_exit(3);  // the write did not fail
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (c.how == Killed) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(ReadFile(path), c.after);
+    size_t others = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      others += e.path().filename() != "report.htm" && c.how == WriteFails;
+    EXPECT_EQ(others, 0u) << "a failed write left its temporary behind";
+  }
 }
 
 }  // namespace

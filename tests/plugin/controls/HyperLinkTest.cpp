@@ -10,6 +10,7 @@
 
 #include "../PluginTestSupport.h"
 #include "ControlTestSupport.h"
+#include "common/SystemUtils.h"
 #include "win/Responder.h"
 #include "win/WinUser.h"
 
@@ -233,6 +234,39 @@ TEST_F(HyperLinkTest, ClicksByKindOfLink) {
   Click(help.m_hWnd);
   EXPECT_TRUE(help.GetVisited());
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
+}
+
+// The one set-up of a dialog's links: attached to the dialog's control,
+// underlined, the module's hand cursor, the address of its kind, the click
+// given; a control the dialog lacks leaves the link unattached.
+TEST_F(HyperLinkTest, SetUpLinkAttachesAndSetsUpByKind) {
+  HWND commandStatic = MakeStatic("Edit options", SS_LEFT, {20, 20, 300, 40}, 1001);
+  MakeStatic("Tutorials", SS_LEFT, {20, 60, 300, 80}, 1002);
+  struct Seen {
+    int calls = 0;
+  } seen;
+  CHyperLink command, web, missing;
+  ASSERT_TRUE(SetUpLink(&parent, {.link = &command, .id = 1001, .tip = "Click to edit options...",
+                                  .click = [](HWND, void* d) { ++static_cast<Seen*>(d)->calls; }, .data = &seen}));
+  ASSERT_TRUE(SetUpLink(&parent, {.link = &web, .id = 1002, .tip = "Click to visit the tutorials",
+                                  .url = "https://example.org/tutorials", .helpTopic = false}));
+  EXPECT_FALSE(SetUpLink(&parent, {.link = &missing, .id = 1003, .tip = "none"}));
+  EXPECT_EQ(missing.m_hWnd, nullptr);
+
+  EXPECT_EQ(command.m_hWnd, commandStatic);
+  EXPECT_EQ(command.GetUnderline(), 1);
+  EXPECT_EQ(command.GetLinkCursor(), LoadCursorA(GetModuleInstance(), MAKEINTRESOURCEA(197)));
+  EXPECT_NE(command.GetLinkCursor(), nullptr);
+  Click(command.m_hWnd);
+  EXPECT_EQ(seen.calls, 1);
+
+  EXPECT_EQ(web.GetURL(), CString("https://example.org/tutorials"));
+  EXPECT_FALSE(web.m_bHelpTopic);
+  EXPECT_EQ(web.m_pfnClickCallback, nullptr);
+  EXPECT_EQ(web.GetUnderline(), 1);
+  Snapshot shot(parent.m_hWnd);
+  EXPECT_TRUE(InkIs(shot, web.m_hWnd, kLink));
+  EXPECT_TRUE(HasUnderline(shot, web.m_hWnd));
 }
 
 TEST_F(HyperLinkTest, WebLinkWithoutAnOpenerReportsCode31AndStaysUnvisited) {
