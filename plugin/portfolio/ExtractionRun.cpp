@@ -231,15 +231,15 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
   COutputNameClaims claims;
   claims.ClaimFileName(x.MergedDocumentPath);
   x.SaveMergedDocument = true;
-  job.Monitor = monitor;
-  job.MonitorClientData = monitorData;
-  job.OpenInViewer = false;
-  job.SaveToFile = x.SaveMergedDocument;
-  job.OutputFilePath = x.MergedDocumentPath;
-  job.CreateDocumentIndexFile = true;
-  job.FlattenForms = true;
-  job.MessageProc = WriteMergeMessage;
-  job.MessageUserData = reinterpret_cast<intptr_t>(&x.HtmlReport);
+  job.Feedback.Monitor = monitor;
+  job.Feedback.MonitorClientData = monitorData;
+  job.Output.OpenInViewer = false;
+  job.Output.SaveToFile = x.SaveMergedDocument;
+  job.Output.OutputFilePath = x.MergedDocumentPath;
+  job.Output.CreateDocumentIndexFile = true;
+  job.Pages.FlattenForms = true;
+  job.Feedback.MessageProc = WriteMergeMessage;
+  job.Feedback.MessageUserData = reinterpret_cast<intptr_t>(&x.HtmlReport);
   x.HtmlReport.Write(u"<h3>Merging Files:</h3><ul>\n");
   bool merged = false;
   ASErrorCode failure = 0;
@@ -264,11 +264,11 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
     AVAlertNote(text);
   }
   x.HtmlReport.Write(u"</ul>");
-  if (job.Messages.GetSize() > 0) {
+  if (job.Report.Messages.GetSize() > 0) {
     x.HtmlReport.Write(u"<hr><strong>The following errors occured while merging documents:</strong>\n<ol>\n");
-    for (INT_PTR i = 0; i < job.Messages.GetSize(); ++i) {
+    for (INT_PTR i = 0; i < job.Report.Messages.GetSize(); ++i) {
       CStringW item;
-      item.Format(u"<li>%s</li>\n", EscapeHtml(job.Messages[i]).GetString());
+      item.Format(u"<li>%s</li>\n", EscapeHtml(job.Report.Messages[i]).GetString());
       x.HtmlReport.Write(item);
     }
     x.HtmlReport.Write(u"</ol><hr>\n");
@@ -467,8 +467,8 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
   x.HtmlReport.Close();
   x.CsvReport.Close();
   LogTime("Processing completed");
-  if (x.OpenMergedDocument && result && !job.OutputFilePath.IsEmpty()) {
-    OpenDocumentInViewer(job.OutputFilePath);
+  if (x.OpenMergedDocument && result && !job.Output.OutputFilePath.IsEmpty()) {
+    OpenDocumentInViewer(job.Output.OutputFilePath);
     PumpPendingMessages(nullptr);
   }
   return result;
