@@ -59,9 +59,9 @@ void CountKept(const std::string& pdf, long& bookmarks, long& links) {
 
 bool MergeAll(const std::vector<std::string>& inputs, const std::string& out) {
   MergeCommand job;
-  job.OpenInViewer = false;
-  job.SaveToFile = true;
-  job.OutputFilePath = ToWide(CStringA(out.c_str()));
+  job.Output.OpenInViewer = false;
+  job.Output.SaveToFile = true;
+  job.Output.OutputFilePath = ToWide(CStringA(out.c_str()));
   for (const std::string& path : inputs) {
     CCombineEntry entry;
     entry.InputDocument = ToWide(CStringA(path.c_str()));

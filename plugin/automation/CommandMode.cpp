@@ -396,24 +396,24 @@ RunOutcome CommandModeMerge(const CStringW& settings, CStringArrayW& log) {
       AddLogLineW(log, "Failed to load a settings file:", settings);
       return RunOutcome::NothingRan;
     }
-    command.OpenInViewer = false;
+    command.Output.OpenInViewer = false;
     const bool merged = command.Run(false);
     // An input left out is named with its reason, and the run is not a
     // success even when the others were merged.
-    for (INT_PTR i = 0; i < command.DroppedInputs.GetSize(); ++i)
-      AddLogLineW(log, "Input file was not merged:", command.DroppedInputs[i]);
-    if (merged && command.DroppedInputs.IsEmpty()) {
+    for (INT_PTR i = 0; i < command.Report.DroppedInputs.GetSize(); ++i)
+      AddLogLineW(log, "Input file was not merged:", command.Report.DroppedInputs[i]);
+    if (merged && command.Report.DroppedInputs.IsEmpty()) {
       // Without SaveToFile the merged document is only shown: nothing saved.
       CStringArrayW outputs;
-      if (command.SaveToFile) outputs.Add(command.OutputFilePath);
+      if (command.Output.SaveToFile) outputs.Add(command.Output.OutputFilePath);
       AddSavedOutputs(log, outputs);
       return RunOutcome::Done;
     }
     AddLogLineW(log, "Failed to execute a merge operation:", settings);
     // A merge reported failed leaves no output behind.
-    if (merged && command.SaveToFile && FileExists(command.OutputFilePath) &&
-        DeleteFileLongPath(command.OutputFilePath))
-      AddLogLineW(log, "Output file removed:", command.OutputFilePath);
+    if (merged && command.Output.SaveToFile && FileExists(command.Output.OutputFilePath) &&
+        DeleteFileLongPath(command.Output.OutputFilePath))
+      AddLogLineW(log, "Output file removed:", command.Output.OutputFilePath);
     return RunOutcome::Failed;
   });
 }

@@ -54,7 +54,7 @@ int CBatchCommandMerge::ShowSettingsDialog(ASCab* params) {
   job.LoadFromCab(*params);
   CDlgCombineDocuments dialog(nullptr, &job);
   dialog.BatchMode = true;
-  job.SaveToFile = true;
+  job.Output.SaveToFile = true;
   INT_PTR answer = dialog.DoModal();
   if (answer == IDOK) job.SaveToCab(*params);
   return int(answer);
@@ -67,11 +67,11 @@ bool CBatchCommandMerge::ProcessDocument(AVCommand, PDDoc, ASCab params, Progres
   // Nobody sees a result in a viewer here: it is saved, or the merge is
   // not run (and the inputs are never moved for a result that went
   // nowhere).
-  if (job.OutputFilePath.IsEmpty()) return false;
-  job.SaveToFile = true;
-  job.OpenInViewer = false;
+  if (job.Output.OutputFilePath.IsEmpty()) return false;
+  job.Output.SaveToFile = true;
+  job.Output.OpenInViewer = false;
   // Nobody watches a batch run: a script that never ends must not hold it.
-  job.ScriptTimeLimit = CMergeControlFile::kControlFileScriptSeconds;
+  job.Output.ScriptTimeLimit = CMergeControlFile::kControlFileScriptSeconds;
   return job.Run(false);
 }
 

@@ -261,13 +261,13 @@ void MergeIntoSingleProc(void*) {
   // saved, saved.
   bool merged = job.Run(true);
   AVSysSetWaitCursor(false, 0);
-  if (merged && !job.DroppedInputs.IsEmpty()) {
+  if (merged && !job.Report.DroppedInputs.IsEmpty()) {
     // An input left out fails the merge, and a failed merge leaves no
     // output file behind.
     CStringW text = u"Operation did not complete successfully. These input files were not merged:";
-    for (INT_PTR i = 0; i < job.DroppedInputs.GetSize(); ++i) text += u"\n" + job.DroppedInputs[i];
-    if (job.SaveToFile && FileExists(job.OutputFilePath) && DeleteFileLongPath(job.OutputFilePath))
-      text += u"\nThe output file has been removed: " + job.OutputFilePath;
+    for (INT_PTR i = 0; i < job.Report.DroppedInputs.GetSize(); ++i) text += u"\n" + job.Report.DroppedInputs[i];
+    if (job.Output.SaveToFile && FileExists(job.Output.OutputFilePath) && DeleteFileLongPath(job.Output.OutputFilePath))
+      text += u"\nThe output file has been removed: " + job.Output.OutputFilePath;
     ReportOperationFailed(ToNarrow(text));
     return;
   }
@@ -276,8 +276,8 @@ void MergeIntoSingleProc(void*) {
     return;
   }
   CStringA text;
-  text.Format("%d page(s) from %d input documents have been successfully merged.", job.outputPageCount,
-              job.mergedInputCount);
+  text.Format("%d page(s) from %d input documents have been successfully merged.", job.Report.outputPageCount,
+              job.Report.mergedInputCount);
   AVAlertNote(text);
 }
 
@@ -460,12 +460,12 @@ void MergeSubfoldersProc(void*) {
   s.overwrite = dialog.m_overwriteExistingFiles != 0;
   s.reportFile = dialog.m_createReport ? dialog.m_reportFile : CStringA();
 
-  s.job.BookmarkEachFile = true;
-  s.job.SaveToFile = true;
-  s.job.OpenInViewer = false;
-  s.job.DestFolder = s.outputFolder;
-  s.job.ReportFile = ToWide(s.reportFile);
-  s.job.OverwriteExistingFiles = s.overwrite;
+  s.job.Bookmarks.BookmarkEachFile = true;
+  s.job.Output.SaveToFile = true;
+  s.job.Output.OpenInViewer = false;
+  s.job.Afterwards.DestFolder = s.outputFolder;
+  s.job.Report.ReportFile = ToWide(s.reportFile);
+  s.job.Output.OverwriteExistingFiles = s.overwrite;
   CCustomMonitor monitor;
   monitor.Create(nullptr);
   CStringArrayW outputs;

@@ -186,32 +186,32 @@ BOOL CDlgCombineDocuments::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
 
 void CDlgCombineDocuments::LoadFromProfile() {
   if (BatchMode) {
-    m_job.OpenInViewer = false;
-    m_job.SaveToFile = true;
+    m_job.Output.OpenInViewer = false;
+    m_job.Output.SaveToFile = true;
     return;
   }
-  m_job.NumPagesToInterleave = ProfileInt("PageToInterleave", 1);
-  m_job.MergeMode = ProfileInt("MergeOperation", 0);
-  m_job.PadToEvenPages = ProfileInt("PadWithBlankPage", 0) != 0;
-  m_job.FlattenForms = ProfileInt("FlattenForms", 1) != 0;
-  m_job.RenameFormFields = ProfileInt("RenameFormFields", 1) != 0;
-  m_job.DuplicatePages = ProfileInt("DuplicatePages", 0) != 0;
-  m_job.OpenInViewer = ProfileInt("OpenInViewer", 1) != 0;
-  m_job.SaveToFile = ProfileInt("SaveToFile", 0) != 0;
-  m_job.OutputFilePath = ToWide(win::GetProfileString(kSection, "OutputFilePath", ""));
+  m_job.Pages.NumPagesToInterleave = ProfileInt("PageToInterleave", 1);
+  m_job.Pages.MergeMode = ProfileInt("MergeOperation", 0);
+  m_job.Pages.PadToEvenPages = ProfileInt("PadWithBlankPage", 0) != 0;
+  m_job.Pages.FlattenForms = ProfileInt("FlattenForms", 1) != 0;
+  m_job.Pages.RenameFormFields = ProfileInt("RenameFormFields", 1) != 0;
+  m_job.Pages.DuplicatePages = ProfileInt("DuplicatePages", 0) != 0;
+  m_job.Output.OpenInViewer = ProfileInt("OpenInViewer", 1) != 0;
+  m_job.Output.SaveToFile = ProfileInt("SaveToFile", 0) != 0;
+  m_job.Output.OutputFilePath = ToWide(win::GetProfileString(kSection, "OutputFilePath", ""));
   g_lastMergeInputFolder = win::GetProfileString(kSection, "DefaultInputFolder", "");
 }
 
 void CDlgCombineDocuments::SaveToProfile() {
   if (BatchMode) return;
   const std::pair<const char*, int> values[] = {
-      {"PageToInterleave", m_job.NumPagesToInterleave}, {"MergeOperation", m_job.MergeMode},
-      {"PadWithBlankPage", m_job.PadToEvenPages},       {"FlattenForms", m_job.FlattenForms},
-      {"RenameFormFields", m_job.RenameFormFields},     {"DuplicatePages", m_job.DuplicatePages},
-      {"OpenInViewer", m_job.OpenInViewer},             {"SaveToFile", m_job.SaveToFile},
+      {"PageToInterleave", m_job.Pages.NumPagesToInterleave}, {"MergeOperation", m_job.Pages.MergeMode},
+      {"PadWithBlankPage", m_job.Pages.PadToEvenPages},       {"FlattenForms", m_job.Pages.FlattenForms},
+      {"RenameFormFields", m_job.Pages.RenameFormFields},     {"DuplicatePages", m_job.Pages.DuplicatePages},
+      {"OpenInViewer", m_job.Output.OpenInViewer},             {"SaveToFile", m_job.Output.SaveToFile},
   };
   for (const auto& [key, value] : values) win::WriteProfileInt(kSection, key, value);
-  win::WriteProfileString(kSection, "OutputFilePath", ToNarrow(m_job.OutputFilePath));
+  win::WriteProfileString(kSection, "OutputFilePath", ToNarrow(m_job.Output.OutputFilePath));
   win::WriteProfileString(kSection, "DefaultInputFolder", g_lastMergeInputFolder);
   CheckProfileWrites();
 }
@@ -220,13 +220,13 @@ void CDlgCombineDocuments::LoadFromJob() {
   // A mode this dialog does not offer (the portfolio) leaves the selection
   // as it was, so that OK asks for one.
   for (int i = 0; i < m_operation.GetCount(); ++i)
-    if (m_operation.GetItemData(i) == DWORD_PTR(m_job.MergeMode)) m_operation.SetCurSel(i);
-  m_pad = m_job.PadToEvenPages;
-  m_duplicatePages = m_job.DuplicatePages;
-  m_flatten = m_job.FlattenForms;
-  m_rename = m_job.RenameFormFields;
-  m_saveToFile = m_job.SaveToFile;
-  m_outputPath = m_job.OutputFilePath;
+    if (m_operation.GetItemData(i) == DWORD_PTR(m_job.Pages.MergeMode)) m_operation.SetCurSel(i);
+  m_pad = m_job.Pages.PadToEvenPages;
+  m_duplicatePages = m_job.Pages.DuplicatePages;
+  m_flatten = m_job.Pages.FlattenForms;
+  m_rename = m_job.Pages.RenameFormFields;
+  m_saveToFile = m_job.Output.SaveToFile;
+  m_outputPath = m_job.Output.OutputFilePath;
   UpdateData(FALSE);
   EnableDlgItem(m_hWnd, IDC_MD_RENAME_FIELDS, !m_flatten);
   FillInputList();
@@ -243,18 +243,18 @@ bool CDlgCombineDocuments::ValidateAndStore() {
     AfxMessageBox("Please specify output file name.", MB_OK);
     return false;
   }
-  m_job.PadToEvenPages = m_pad != 0;
-  m_job.DuplicatePages = m_duplicatePages != 0;
-  m_job.FlattenForms = m_flatten != 0;
-  m_job.RenameFormFields = m_rename != 0;
-  m_job.OpenInViewer = !BatchMode;
-  m_job.SaveToFile = m_saveToFile != 0;
-  m_job.OutputFilePath = m_outputPath;
+  m_job.Pages.PadToEvenPages = m_pad != 0;
+  m_job.Pages.DuplicatePages = m_duplicatePages != 0;
+  m_job.Pages.FlattenForms = m_flatten != 0;
+  m_job.Pages.RenameFormFields = m_rename != 0;
+  m_job.Output.OpenInViewer = !BatchMode;
+  m_job.Output.SaveToFile = m_saveToFile != 0;
+  m_job.Output.OutputFilePath = m_outputPath;
   if (m_operation.GetCurSel() < 0) {
     AfxMessageBox("Please select a merge operation to perform.", MB_OK);
     return false;
   }
-  m_job.MergeMode = int(GetComboSelItemData(m_operation, kAppend));
+  m_job.Pages.MergeMode = int(GetComboSelItemData(m_operation, kAppend));
   SaveToProfile();
   return true;
 }
@@ -471,17 +471,17 @@ void CDlgCombineDocuments::OnSetPageRange() {
 
 void CDlgCombineDocuments::OnProperties() {
   CDlgMergeDocumentProperties dialog(this);
-  dialog.m_title = m_job.Properties.m_title;
-  dialog.m_author = m_job.Properties.m_author;
-  dialog.m_subject = m_job.Properties.m_subject;
-  dialog.m_keywords = m_job.Properties.m_keywords;
-  dialog.m_zoom = m_job.BookmarksFitType;
+  dialog.m_title = m_job.Output.Properties.m_title;
+  dialog.m_author = m_job.Output.Properties.m_author;
+  dialog.m_subject = m_job.Output.Properties.m_subject;
+  dialog.m_keywords = m_job.Output.Properties.m_keywords;
+  dialog.m_zoom = m_job.Bookmarks.BookmarksFitType;
   if (dialog.DoModal() != IDOK) return;
-  m_job.Properties.m_title = dialog.m_title;
-  m_job.Properties.m_author = dialog.m_author;
-  m_job.Properties.m_subject = dialog.m_subject;
-  m_job.Properties.m_keywords = dialog.m_keywords;
-  m_job.BookmarksFitType = dialog.m_zoom;
+  m_job.Output.Properties.m_title = dialog.m_title;
+  m_job.Output.Properties.m_author = dialog.m_author;
+  m_job.Output.Properties.m_subject = dialog.m_subject;
+  m_job.Output.Properties.m_keywords = dialog.m_keywords;
+  m_job.Bookmarks.BookmarksFitType = dialog.m_zoom;
 }
 
 void CDlgCombineDocuments::EditTableOfContents() {

@@ -130,10 +130,10 @@ void CDlgMoreMergeOptions::DoDataExchange(CDataExchange* dx) {
 BOOL CDlgMoreMergeOptions::OnInitDialog() {
   CDialog::OnInitDialog();
   if (m_command) {
-    SetRichEditText(::GetDlgItem(m_hWnd, kScript), m_command->JavaScript);
-    m_carbonCopy = m_command->CarbonCopy ? 1 : 0;
-    m_repeatPages = m_command->RepeatPages;
-    m_runScript = m_command->RunScript ? 1 : 0;
+    SetRichEditText(::GetDlgItem(m_hWnd, kScript), m_command->Output.JavaScript);
+    m_carbonCopy = m_command->Output.CarbonCopy ? 1 : 0;
+    m_repeatPages = m_command->Output.RepeatPages;
+    m_runScript = m_command->Output.RunScript ? 1 : 0;
   }
   m_rememberFiles = win::GetProfileInt(kMergeSection, kDoNotRemember, 1) == 0 ? 1 : 0;
   UpdateData(FALSE);
@@ -160,10 +160,10 @@ void CDlgMoreMergeOptions::OnOK() {
     return;
   }
   if (m_command) {
-    GetRichEditText(::GetDlgItem(m_hWnd, kScript), m_command->JavaScript);
-    m_command->RepeatPages = m_repeatPages;
-    m_command->CarbonCopy = m_carbonCopy != 0;
-    m_command->RunScript = m_runScript != 0;
+    GetRichEditText(::GetDlgItem(m_hWnd, kScript), m_command->Output.JavaScript);
+    m_command->Output.RepeatPages = m_repeatPages;
+    m_command->Output.CarbonCopy = m_carbonCopy != 0;
+    m_command->Output.RunScript = m_runScript != 0;
   }
   WriteRememberFiles();
   EndDialog(IDOK);

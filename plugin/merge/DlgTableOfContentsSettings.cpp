@@ -47,23 +47,23 @@ END_MESSAGE_MAP()
 CDlgTableOfContentsSettings::CDlgTableOfContentsSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
 
 void CDlgTableOfContentsSettings::SetFromJob(const MergeCommand& job) {
-  m_create = job.CreateTOC ? 1 : 0;
-  m_css = job.TOCCSS;
-  m_header = job.TOCHeader;
-  m_footer = job.TOCFooter;
-  m_bookmark = job.TOCBookmark;
-  m_coverFile = job.TOCCoverPageFile;
-  m_styleName = job.TOCProfile;
+  m_create = job.Contents.CreateTOC ? 1 : 0;
+  m_css = job.Contents.TOCCSS;
+  m_header = job.Contents.TOCHeader;
+  m_footer = job.Contents.TOCFooter;
+  m_bookmark = job.Contents.TOCBookmark;
+  m_coverFile = job.Contents.TOCCoverPageFile;
+  m_styleName = job.Contents.TOCProfile;
 }
 
 void CDlgTableOfContentsSettings::StoreIntoJob(MergeCommand& job) const {
-  job.CreateTOC = m_create != 0;
-  job.TOCCSS = m_css;
-  job.TOCHeader = m_header;
-  job.TOCFooter = m_footer;
-  job.TOCBookmark = m_bookmark;
-  job.TOCCoverPageFile = m_coverFile;
-  job.TOCProfile = m_styleName;
+  job.Contents.CreateTOC = m_create != 0;
+  job.Contents.TOCCSS = m_css;
+  job.Contents.TOCHeader = m_header;
+  job.Contents.TOCFooter = m_footer;
+  job.Contents.TOCBookmark = m_bookmark;
+  job.Contents.TOCCoverPageFile = m_coverFile;
+  job.Contents.TOCProfile = m_styleName;
 }
 
 void CDlgTableOfContentsSettings::DoDataExchange(CDataExchange* dx) {

@@ -97,16 +97,16 @@ CCombineEntry GroupEntry(const CMergeByNameSettings& settings, const CStringW& f
 }
 
 void PrepareJob(const CMergeByNameSettings& settings, MergeCommand& job, const CStringW& outputPath) {
-  CopySecuritySettings(job.Security, settings.SecuritySettings);
-  job.SaveToFile = true;
-  job.OutputFilePath = outputPath;
-  job.OpenInViewer = false;
-  job.OverwriteExistingFiles = settings.FilenameSettings.OverwriteExistingFiles;
-  job.RecordOutputs = true;
+  CopySecuritySettings(job.Output.Security, settings.SecuritySettings);
+  job.Output.SaveToFile = true;
+  job.Output.OutputFilePath = outputPath;
+  job.Output.OpenInViewer = false;
+  job.Output.OverwriteExistingFiles = settings.FilenameSettings.OverwriteExistingFiles;
+  job.Output.RecordOutputs = true;
   PumpPendingMessages(nullptr);
-  if (settings.CreatePortfolio) job.MergeMode = 2;
-  job.PostProcessingType = static_cast<int>(settings.PostProcessing);
-  job.DestFolder = settings.DestinationFolder;
+  if (settings.CreatePortfolio) job.Pages.MergeMode = 2;
+  job.Afterwards.PostProcessingType = static_cast<int>(settings.PostProcessing);
+  job.Afterwards.DestFolder = settings.DestinationFolder;
 }
 
 void WriteInputList(CHtmlReportFile& report, const MergeCommand& job) {
@@ -230,39 +230,39 @@ void RunGroupJob(CMergeByNameSettings& settings, MergeCommand& job, int number, 
                  COutputNameClaims& claims, CStringArrayW& problems, CHtmlReportFile& report) {
   CStringW text;
   bool ran = job.Run(false);
-  if (ran && !job.DroppedInputs.IsEmpty()) {
+  if (ran && !job.Report.DroppedInputs.IsEmpty()) {
     // An input left out fails the job, and a failed job leaves no output.
     ran = false;
-    for (INT_PTR d = 0; d < job.DroppedInputs.GetSize(); ++d)
-      job.AddMessage(u"Input file was not merged: " + job.DroppedInputs[d]);
-    if (FileExists(job.OutputFilePath) && DeleteFileLongPath(job.OutputFilePath))
-      job.AddMessage(u"The output file has been removed: " + job.OutputFilePath);
+    for (INT_PTR d = 0; d < job.Report.DroppedInputs.GetSize(); ++d)
+      job.AddMessage(u"Input file was not merged: " + job.Report.DroppedInputs[d]);
+    if (FileExists(job.Output.OutputFilePath) && DeleteFileLongPath(job.Output.OutputFilePath))
+      job.AddMessage(u"The output file has been removed: " + job.Output.OutputFilePath);
   }
   if (ran) {
     ++settings.NumCreated;
-    settings.LastOutputFiles.Add(job.OutputFilePath);
-    if (reportMessagesOfSuccess && job.Messages.GetSize() > 0) {
-      text.Format(u"Document merged with errors. Output document: %s.", job.OutputFilePath.GetString());
+    settings.LastOutputFiles.Add(job.Output.OutputFilePath);
+    if (reportMessagesOfSuccess && job.Report.Messages.GetSize() > 0) {
+      text.Format(u"Document merged with errors. Output document: %s.", job.Output.OutputFilePath.GetString());
       problems.Add(text);
     }
     if (report.IsOpen()) {
-      text.Format(u"%d. Output file: %s", number, job.OutputFilePath.GetString());
+      text.Format(u"%d. Output file: %s", number, job.Output.OutputFilePath.GetString());
       report.WriteSection(text);
       WriteInputList(report, job);
       if (reportMessagesOfSuccess)
-        for (INT_PTR m = 0; m < job.Messages.GetSize(); ++m) report.WriteError(job.Messages[m]);
+        for (INT_PTR m = 0; m < job.Report.Messages.GetSize(); ++m) report.WriteError(job.Report.Messages[m]);
     }
   } else {
-    text.Format(u"Documents did not merge successfully. Output document: %s.", job.OutputFilePath.GetString());
+    text.Format(u"Documents did not merge successfully. Output document: %s.", job.Output.OutputFilePath.GetString());
     problems.Add(text);
     if (report.IsOpen()) {
       report.WriteError(text);
-      for (INT_PTR m = 0; m < job.Messages.GetSize(); ++m) report.WriteError(job.Messages[m]);
+      for (INT_PTR m = 0; m < job.Report.Messages.GetSize(); ++m) report.WriteError(job.Report.Messages[m]);
     }
     ++settings.NumFailed;
-    claims.Release(job.OutputFilePath);
+    claims.Release(job.Output.OutputFilePath);
   }
-  problems.Append(job.Messages);
+  problems.Append(job.Report.Messages);
 }
 
 }  // namespace
@@ -387,7 +387,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
     CStringW outputPath;
     if (!PlaceOutput(settings, name, inputs, claims, outputPath, problems, report)) continue;
     PrepareJob(settings, job, outputPath);
-    job.BookmarkEachFile = settings.AddBookmarks;
+    job.Bookmarks.BookmarkEachFile = settings.AddBookmarks;
     RunGroupJob(settings, job, static_cast<int>(n + 1), true, claims, problems, report);
   }
   progress.End();

@@ -12,43 +12,43 @@
 #include "reports/TocPages.h"
 
 MergeCommand::MergeCommand() {
-  TOCBookmark = u"Contents";
-  GetDefaultTocStyle(TOCCSS, TOCHeader, TOCFooter);
+  Contents.TOCBookmark = u"Contents";
+  GetDefaultTocStyle(Contents.TOCCSS, Contents.TOCHeader, Contents.TOCFooter);
 }
 
 namespace {
 
 const auto kMergeJobFields = std::tuple{
-    BoolField("RunScript", &MergeCommand::RunScript, false),
-    TextField("JavaScript", &MergeCommand::JavaScript),
-    IntField("NumPagesToInterleave", &MergeCommand::NumPagesToInterleave, 1),
-    IntField("MergeMode", &MergeCommand::MergeMode, 0),
-    IntField("PostProcessingType", &MergeCommand::PostProcessingType, 0),
-    TextField("DestFolder", &MergeCommand::DestFolder),
-    TextField("ReportFile", &MergeCommand::ReportFile),
-    BoolField("OverwriteExistingFiles", &MergeCommand::OverwriteExistingFiles, false),
-    BoolField("DeleteConvertedPDF", &MergeCommand::DeleteConvertedPDF, true),
-    BoolField("CreateDocumentIndexFile", &MergeCommand::CreateDocumentIndexFile, false),
-    BoolField("PadToEvenPages", &MergeCommand::PadToEvenPages, false),
-    BoolField("DuplicatePages", &MergeCommand::DuplicatePages, true),
-    BoolField("OpenInViewer", &MergeCommand::OpenInViewer, true),
-    BoolField("SaveToFile", &MergeCommand::SaveToFile, false),
-    TextField("OutputFilePath", &MergeCommand::OutputFilePath),
-    IntField("BookmarksFitType", &MergeCommand::BookmarksFitType, 0),
-    IntField("RepeatPages", &MergeCommand::RepeatPages, 0),
-    BoolField("CarbonCopy", &MergeCommand::CarbonCopy, false),
-    BoolField("BookmarkEachFile", &MergeCommand::BookmarkEachFile, true),
-    BoolField("FlattenForms", &MergeCommand::FlattenForms, false),
-    BoolField("RenameFormFields", &MergeCommand::RenameFormFields, true),
-    IntField("PageMode", &MergeCommand::PageMode, 3),
-    BoolField("CreateTOC", &MergeCommand::CreateTOC, false),
-    IntField("TOCInsertAt", &MergeCommand::TOCInsertAt, 0),
-    TextField("TOCCoverPageFile", &MergeCommand::TOCCoverPageFile),
-    TextField("TOCCSS", &MergeCommand::TOCCSS),
-    TextField("TOCHeader", &MergeCommand::TOCHeader),
-    TextField("TOCFooter", &MergeCommand::TOCFooter),
-    TextField("TOCBookmark", &MergeCommand::TOCBookmark, u"Contents"),
-    NarrowTextField("TOCProfile", &MergeCommand::TOCProfile),
+    BoolField("RunScript", [](auto& job) -> auto& { return job.Output.RunScript; }, false),
+    TextField("JavaScript", [](auto& job) -> auto& { return job.Output.JavaScript; }),
+    IntField("NumPagesToInterleave", [](auto& job) -> auto& { return job.Pages.NumPagesToInterleave; }, 1),
+    IntField("MergeMode", [](auto& job) -> auto& { return job.Pages.MergeMode; }, 0),
+    IntField("PostProcessingType", [](auto& job) -> auto& { return job.Afterwards.PostProcessingType; }, 0),
+    TextField("DestFolder", [](auto& job) -> auto& { return job.Afterwards.DestFolder; }),
+    TextField("ReportFile", [](auto& job) -> auto& { return job.Report.ReportFile; }),
+    BoolField("OverwriteExistingFiles", [](auto& job) -> auto& { return job.Output.OverwriteExistingFiles; }, false),
+    BoolField("DeleteConvertedPDF", [](auto& job) -> auto& { return job.Afterwards.DeleteConvertedPDF; }, true),
+    BoolField("CreateDocumentIndexFile", [](auto& job) -> auto& { return job.Output.CreateDocumentIndexFile; }, false),
+    BoolField("PadToEvenPages", [](auto& job) -> auto& { return job.Pages.PadToEvenPages; }, false),
+    BoolField("DuplicatePages", [](auto& job) -> auto& { return job.Pages.DuplicatePages; }, true),
+    BoolField("OpenInViewer", [](auto& job) -> auto& { return job.Output.OpenInViewer; }, true),
+    BoolField("SaveToFile", [](auto& job) -> auto& { return job.Output.SaveToFile; }, false),
+    TextField("OutputFilePath", [](auto& job) -> auto& { return job.Output.OutputFilePath; }),
+    IntField("BookmarksFitType", [](auto& job) -> auto& { return job.Bookmarks.BookmarksFitType; }, 0),
+    IntField("RepeatPages", [](auto& job) -> auto& { return job.Output.RepeatPages; }, 0),
+    BoolField("CarbonCopy", [](auto& job) -> auto& { return job.Output.CarbonCopy; }, false),
+    BoolField("BookmarkEachFile", [](auto& job) -> auto& { return job.Bookmarks.BookmarkEachFile; }, true),
+    BoolField("FlattenForms", [](auto& job) -> auto& { return job.Pages.FlattenForms; }, false),
+    BoolField("RenameFormFields", [](auto& job) -> auto& { return job.Pages.RenameFormFields; }, true),
+    IntField("PageMode", [](auto& job) -> auto& { return job.Bookmarks.PageMode; }, 3),
+    BoolField("CreateTOC", [](auto& job) -> auto& { return job.Contents.CreateTOC; }, false),
+    IntField("TOCInsertAt", [](auto& job) -> auto& { return job.Contents.TOCInsertAt; }, 0),
+    TextField("TOCCoverPageFile", [](auto& job) -> auto& { return job.Contents.TOCCoverPageFile; }),
+    TextField("TOCCSS", [](auto& job) -> auto& { return job.Contents.TOCCSS; }),
+    TextField("TOCHeader", [](auto& job) -> auto& { return job.Contents.TOCHeader; }),
+    TextField("TOCFooter", [](auto& job) -> auto& { return job.Contents.TOCFooter; }),
+    TextField("TOCBookmark", [](auto& job) -> auto& { return job.Contents.TOCBookmark; }, u"Contents"),
+    NarrowTextField("TOCProfile", [](auto& job) -> auto& { return job.Contents.TOCProfile; }),
 };
 
 }  // namespace
@@ -65,10 +65,10 @@ bool MergeCommand::SaveToCab(ASCab cab) const {
     ASCabPutCab(cab, key, sub.release());
   }
   HostCab properties(ASCabNew());
-  Properties.SaveToCab(properties.get());
+  Output.Properties.SaveToCab(properties.get());
   ASCabPutCab(cab, "Properties", properties.release());
   HostCab security(ASCabNew());
-  Security.SaveToCab(security.get());
+  Output.Security.SaveToCab(security.get());
   ASCabPutCab(cab, "Security", security.release());
   return true;
 }
@@ -86,22 +86,22 @@ bool MergeCommand::LoadFromCab(ASConstCab cab) {
     entry.LoadFromCab(sub);
     Inputs.Add(entry);
   }
-  Properties.Clear();
-  if (ASCab properties = ASCabGetCab(cab, "Properties")) Properties.LoadFromCab(properties);
-  Security.SetDefaults();
-  if (ASCab security = ASCabGetCab(cab, "Security")) Security.LoadFromCab(security);
+  Output.Properties.Clear();
+  if (ASCab properties = ASCabGetCab(cab, "Properties")) Output.Properties.LoadFromCab(properties);
+  Output.Security.SetDefaults();
+  if (ASCab security = ASCabGetCab(cab, "Security")) Output.Security.LoadFromCab(security);
   return true;
 }
 
 MergeCommand* MergeCommand::CreateFromCab(ASConstCab cab) {
   auto* job = new MergeCommand;
   job->LoadFromCab(cab);
-  job->OutputFilePath.Empty();
+  job->Output.OutputFilePath.Empty();
   return job;
 }
 
 CStringA MergeCommand::GetMergeModeName() const {
-  switch (MergeMode) {
+  switch (Pages.MergeMode) {
     case 0: return "Append Files";
     case 1: return "Interleave Pages";
     case 2: return "Merge Into PDF Portfolio";
@@ -110,8 +110,8 @@ CStringA MergeCommand::GetMergeModeName() const {
 }
 
 void MergeCommand::AddMessage(const CStringW& text) {
-  Messages.Add(text);
-  if (MessageProc) MessageProc(text, MessageUserData);
+  Report.Messages.Add(text);
+  if (Feedback.MessageProc) Feedback.MessageProc(text, Feedback.MessageUserData);
 }
 
 bool CreateControlFileReport(const CStringW& folder, CHtmlReportFile& report, CStringW& path) {

@@ -17,6 +17,85 @@ class CHtmlReportFile;
 class CMergeInputSet;
 
 
+// The parts of a merge job, each read by one stage of its run.
+
+// How the engine takes the inputs' pages.
+struct MergeJobPages {
+  int MergeMode = 0;  // 0 append, 1 interleave, 2 portfolio; others append
+  int NumPagesToInterleave = 1;
+  bool DuplicatePages = true;
+  bool PadToEvenPages = false;
+  bool FlattenForms = false;
+  bool RenameFormFields = true;
+};
+
+// The bookmarks made for the inputs and how the output shows them.
+struct MergeJobBookmarks {
+  bool BookmarkEachFile = true;
+  int BookmarksFitType = 0;
+  short PageMode = 3;
+};
+
+// The contents pages put into the output.
+struct MergeJobContents {
+  bool CreateTOC = false;
+  CStringW TOCCSS, TOCHeader, TOCFooter;
+  CStringW TOCBookmark;
+  int TOCInsertAt = 0;
+  CStringW TOCCoverPageFile;
+  CStringA TOCProfile;
+};
+
+// The output document: where it goes, what is written into it and what is
+// done to it once merged.
+struct MergeJobOutput {
+  bool OpenInViewer = true;
+  bool SaveToFile = false;
+  CStringW OutputFilePath;
+  bool OverwriteExistingFiles = false;
+  CDocumentProperties Properties;
+  CSecuritySettings Security;
+  bool CreateDocumentIndexFile = false;
+  int RepeatPages = 0;
+  bool CarbonCopy = false;
+  bool RunScript = false;
+  CStringW JavaScript;
+  // Above 0: seconds the script may take, for jobs that run unattended; a
+  // script that would take longer is not run. Not stored.
+  int ScriptTimeLimit = 0;
+  // The output (and page index) is noted as written by a merge, so that a
+  // later folder scan leaves it out (merge/MergeOutputSafety.h). Set by the
+  // merges that write into folders they may read again; a job with a folder
+  // input does it anyway.
+  bool RecordOutputs = false;
+};
+
+// What happens to the input files after a successful run.
+struct MergeJobAfterwards {
+  bool DeleteConvertedPDF = true;
+  int PostProcessingType = 0;  // 0 nothing, 1 copy, 2 move the inputs into DestFolder
+  CStringW DestFolder;
+};
+
+// What a run reports: its report file and the results it leaves.
+struct MergeJobReport {
+  CStringW ReportFile;
+  int mergedInputCount = 0;
+  int outputPageCount = 0;
+  CStringArrayW Messages;
+  // The inputs the last Run left out, each "PATH: REASON" (missing, not
+  // readable, not a PDF, protected, failed to convert or to open).
+  CStringArrayW DroppedInputs;
+};
+
+// Where a run sends its messages and progress while it goes.
+struct MergeJobFeedback {
+  AcrobatDocMessageProc MessageProc = nullptr;
+  intptr_t MessageUserData = 0;
+  ProgressMonitor Monitor = nullptr;
+  void* MonitorClientData = nullptr;
+};
+
 class MergeCommand {
  public:
   MergeCommand();
@@ -40,64 +119,27 @@ class MergeCommand {
   bool MergeIntoPortfolio(bool interactive);
   bool WriteDocPageIndex(CAcrobatDoc& output);
   bool PostProcessInputs(const CCombineEntryArray& inputs, CStringArrayW& messages);
-  // RecordOutputs, or any input is a folder.
+  // Output.RecordOutputs, or any input is a folder.
   bool ShouldRecordOutputs() const;
 
-  int MergeMode = 0;  // 0 append, 1 interleave, 2 portfolio; others append
-  bool OpenInViewer = true;
-  bool PadToEvenPages = false;
-  bool SaveToFile = false;
-  CStringW OutputFilePath;
-  int NumPagesToInterleave = 1;
   CCombineEntryArray Inputs;
-  CDocumentProperties Properties;
-  bool DuplicatePages = true;
-  int BookmarksFitType = 0;
-  bool DeleteConvertedPDF = true;
-  CSecuritySettings Security;
-  bool CreateDocumentIndexFile = false;
-  bool BookmarkEachFile = true;
-  bool OverwriteExistingFiles = false;
-  CStringW ReportFile;
-  short PageMode = 3;
-  int mergedInputCount = 0;
-  int outputPageCount = 0;
-  CStringArrayW Messages;
-  // The inputs the last Run left out, each "PATH: REASON" (missing, not
-  // readable, not a PDF, protected, failed to convert or to open).
-  CStringArrayW DroppedInputs;
-  bool FlattenForms = false;
-  bool RenameFormFields = true;
-  int PostProcessingType = 0;  // 0 nothing, 1 copy, 2 move the inputs into DestFolder
-  CStringW DestFolder;
-  bool CreateTOC = false;
-  CStringW TOCCSS, TOCHeader, TOCFooter;
-  CStringW TOCBookmark;
-  int TOCInsertAt = 0;
-  CStringW TOCCoverPageFile;
-  CStringA TOCProfile;
-  int RepeatPages = 0;
-  bool CarbonCopy = false;
-  bool RunScript = false;
-  CStringW JavaScript;
-  // Above 0: seconds the script may take, for jobs that run unattended; a
-  // script that would take longer is not run. Not stored.
-  int ScriptTimeLimit = 0;
-  AcrobatDocMessageProc MessageProc = nullptr;
-  intptr_t MessageUserData = 0;
-  ProgressMonitor Monitor = nullptr;
-  void* MonitorClientData = nullptr;
-  // The output (and page index) is noted as written by a merge, so that a
-  // later folder scan leaves it out (merge/MergeOutputSafety.h). Set by the
-  // merges that write into folders they may read again; a job with a folder
-  // input does it anyway.
-  bool RecordOutputs = false;
+  MergeJobPages Pages;
+  MergeJobBookmarks Bookmarks;
+  MergeJobContents Contents;
+  MergeJobOutput Output;
+  MergeJobAfterwards Afterwards;
+  MergeJobReport Report;
+  MergeJobFeedback Feedback;
 
  private:
   // listed receives every user's file the inputs name or the folder scans
   // find, merged or not.
   bool ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
                     CStringArrayW& converted, CMergeInputSet& listed);
+  struct InputExpansion;
+  void AddExpanded(InputExpansion& expansion, CCombineEntry entry) const;
+  void ExpandFolderInput(InputExpansion& expansion, const CCombineEntry& input);
+  void ExpandFileInput(InputExpansion& expansion, CCombineEntry& input);
   bool ConvertInput(const CStringW& path, CStringW& pdfPath, int& pageCount, const CStringArray& extensions);
   void ShowResult(CAcrobatDoc& output, bool saved);
 };

@@ -32,12 +32,12 @@ void CMergeControlFile::SetDefaults() {
   KeepExistingFiles = true;
   NumMerged = 0;
   ScriptTimeLimit = kControlFileScriptSeconds;
-  DefaultCommand.OpenInViewer = false;
-  DefaultCommand.PadToEvenPages = false;
-  DefaultCommand.SaveToFile = true;
-  DefaultCommand.OutputFilePath.Empty();
-  DefaultCommand.NumPagesToInterleave = 0;
-  DefaultCommand.Security.SetDefaults();
+  DefaultCommand.Output.OpenInViewer = false;
+  DefaultCommand.Pages.PadToEvenPages = false;
+  DefaultCommand.Output.SaveToFile = true;
+  DefaultCommand.Output.OutputFilePath.Empty();
+  DefaultCommand.Pages.NumPagesToInterleave = 0;
+  DefaultCommand.Output.Security.SetDefaults();
 }
 
 namespace {
@@ -240,7 +240,7 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
   }
   if (field[0] == u'>') {
     // A name, not a path: the output stays in the output folder.
-    m_current->OutputFilePath = SafeOutputPath(m_outputFolder, field.Mid(1));
+    m_current->Output.OutputFilePath = SafeOutputPath(m_outputFolder, field.Mid(1));
     return Then::NextField;
   }
   if (field.Left(2) == u"*.") {
@@ -291,8 +291,8 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
     return Then::NextField;
   }
   if (key == u"password") {
-    m_current->Security.m_passwordProtect = true;
-    m_current->Security.m_password = ToNarrow(stripped);
+    m_current->Output.Security.m_passwordProtect = true;
+    m_current->Output.Security.m_password = ToNarrow(stripped);
     return Then::NextField;
   }
   if (key == u"author" || key == u"subject" || key == u"title" || key == u"keywords") {
@@ -339,7 +339,7 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
     return Then::NextField;
   }
   if (key == u"document") {
-    if (!stripped.IsEmpty()) m_current->OutputFilePath = SafeOutputPath(m_outputFolder, stripped);
+    if (!stripped.IsEmpty()) m_current->Output.OutputFilePath = SafeOutputPath(m_outputFolder, stripped);
     return Then::NextField;
   }
   if (key == u"filepath") return Inputs(InputKind::FullPath, stripped, field);
@@ -525,37 +525,37 @@ void ControlFileParser::EndRecord() {
     delete job;
     return;
   }
-  job->OutputFilePath.Trim();
-  if (job->OutputFilePath.IsEmpty()) {
+  job->Output.OutputFilePath.Trim();
+  if (job->Output.OutputFilePath.IsEmpty()) {
     // Named after the first input file; a leading bookmark heading has none.
     CStringW first;
     for (INT_PTR i = 0; i < job->Inputs.GetSize() && first.IsEmpty(); ++i) first = job->Inputs[i].InputDocument;
     // Without any "outputfolder=" the documents folder, as for ">" names,
     // never the process's working folder.
     const CStringW& folder = m_file.FirstOutputFolder.IsEmpty() ? m_documentsFolder : m_file.FirstOutputFolder;
-    job->OutputFilePath = folder + GetFileNameWithoutExt(first) + u".pdf";
+    job->Output.OutputFilePath = folder + GetFileNameWithoutExt(first) + u".pdf";
   }
-  job->FlattenForms = m_flattenForms;
-  job->RenameFormFields = m_renameFields;
-  job->PadToEvenPages = m_padToEven;
-  job->CreateTOC = m_createToc;
-  job->PageMode = static_cast<short>(m_pageMode);
-  job->TOCInsertAt = m_tocInsertAt;
-  job->DuplicatePages = m_duplicatePages;
-  job->Properties.m_title = m_title;
-  job->Properties.m_author = m_author;
-  job->Properties.m_subject = m_subject;
-  job->Properties.m_keywords = m_keywords;
-  job->RunScript = !m_script.IsEmpty();
-  job->JavaScript = m_script;
-  job->ScriptTimeLimit = m_file.ScriptTimeLimit;
-  job->TOCCoverPageFile = m_tocCoverPages;
+  job->Pages.FlattenForms = m_flattenForms;
+  job->Pages.RenameFormFields = m_renameFields;
+  job->Pages.PadToEvenPages = m_padToEven;
+  job->Contents.CreateTOC = m_createToc;
+  job->Bookmarks.PageMode = static_cast<short>(m_pageMode);
+  job->Contents.TOCInsertAt = m_tocInsertAt;
+  job->Pages.DuplicatePages = m_duplicatePages;
+  job->Output.Properties.m_title = m_title;
+  job->Output.Properties.m_author = m_author;
+  job->Output.Properties.m_subject = m_subject;
+  job->Output.Properties.m_keywords = m_keywords;
+  job->Output.RunScript = !m_script.IsEmpty();
+  job->Output.JavaScript = m_script;
+  job->Output.ScriptTimeLimit = m_file.ScriptTimeLimit;
+  job->Contents.TOCCoverPageFile = m_tocCoverPages;
   if (!m_tocStyle.IsEmpty() && FileExists(m_tocStyle)) {
-    LoadTocSettings(m_tocStyle, job->TOCCSS, job->TOCHeader, job->TOCFooter, job->TOCBookmark,
-                    job->TOCCoverPageFile);
-    if (job->TOCCoverPageFile.IsEmpty()) job->TOCCoverPageFile = m_tocCoverPages;
+    LoadTocSettings(m_tocStyle, job->Contents.TOCCSS, job->Contents.TOCHeader, job->Contents.TOCFooter, job->Contents.TOCBookmark,
+                    job->Contents.TOCCoverPageFile);
+    if (job->Contents.TOCCoverPageFile.IsEmpty()) job->Contents.TOCCoverPageFile = m_tocCoverPages;
   }
-  job->MergeMode = m_mergeMode;
+  job->Pages.MergeMode = m_mergeMode;
   ++m_jobs;
   if (!m_sink) {
     m_file.Commands.Add(job);

@@ -24,11 +24,11 @@ CStringW Line(const char16_t* format, const CStringW& value) {
 void WriteJobSettings(CHtmlReportFile& report, const MergeCommand& job) {
   CStringArrayW lines;
   lines.Add(Line(u"Merging mode: %s", ToWide(job.GetMergeModeName())));
-  lines.Add(Line(u"Overwrite existing files: %s", YesNo(job.OverwriteExistingFiles)));
-  lines.Add(Line(u"Create table of contents: %s", YesNo(job.CreateTOC)));
-  lines.Add(Line(u"Bookmark each input file: %s", YesNo(job.BookmarkEachFile)));
-  lines.Add(Line(u"Pad to even pages: %s", YesNo(job.PadToEvenPages)));
-  if (job.MergeMode == 1) lines.Add(Line(u"Duplicate pages if not enough: %s", YesNo(job.DuplicatePages)));
+  lines.Add(Line(u"Overwrite existing files: %s", YesNo(job.Output.OverwriteExistingFiles)));
+  lines.Add(Line(u"Create table of contents: %s", YesNo(job.Contents.CreateTOC)));
+  lines.Add(Line(u"Bookmark each input file: %s", YesNo(job.Bookmarks.BookmarkEachFile)));
+  lines.Add(Line(u"Pad to even pages: %s", YesNo(job.Pages.PadToEvenPages)));
+  if (job.Pages.MergeMode == 1) lines.Add(Line(u"Duplicate pages if not enough: %s", YesNo(job.Pages.DuplicatePages)));
   report.WriteBulletList(lines);
 }
 
@@ -40,7 +40,7 @@ void WriteJobInputs(CHtmlReportFile& report, const MergeCommand& job) {
     const CCombineEntry& entry = job.Inputs[i];
     if (entry.InputDocument.IsEmpty()) continue;
     CStringW line;
-    if (job.MergeMode == 1)
+    if (job.Pages.MergeMode == 1)
       line.Format(u"Input file: %s, Pages: %s - %s, Num. pages to interleave: %d", entry.InputDocument.GetString(),
                   entry.StartPageExpression.GetString(), entry.LastPageExpression.GetString(),
                   entry.NumPagesPerInsert);
@@ -65,7 +65,7 @@ void CollectJobInputs(const MergeCommand& job, CMergeInputSet& inputs) {
     FindFilesRecursive(entry.InputDocument, entry.UsePDFOnly ? u"PDF" : u"*", files, entry.IncludeSubfolders);
     inputs.AddAll(files);
   }
-  inputs.Add(job.TOCCoverPageFile);
+  inputs.Add(job.Contents.TOCCoverPageFile);
 }
 
 // One run of a control file: the report, then each job as it comes.
@@ -129,7 +129,7 @@ bool ControlFileRun::Job(MergeCommand& job) {
   const int k = ++m_number;
   if (m_monitor) {
     m_monitor->SetPosition(k);
-    m_monitor->SetText(CStringA("Merging ") + ToNarrow(GetFileName(job.OutputFilePath)));
+    m_monitor->SetText(CStringA("Merging ") + ToNarrow(GetFileName(job.Output.OutputFilePath)));
   }
   // The dialog's Cancel, or SIGINT/SIGTERM through the host's check.
   if ((m_monitor && m_monitor->IsCancelled()) || HostCancelRequested()) {
@@ -138,39 +138,39 @@ bool ControlFileRun::Job(MergeCommand& job) {
   }
   ++m_file.NumJobs;
   CStringW section;
-  section.Format(u"%d. Output file: %s", k, job.OutputFilePath.GetString());
+  section.Format(u"%d. Output file: %s", k, job.Output.OutputFilePath.GetString());
   m_report.WriteSection(section);
   m_report.Flush();
   // The file's overwrite option is the job's.
-  job.OverwriteExistingFiles = !m_file.KeepExistingFiles;
+  job.Output.OverwriteExistingFiles = !m_file.KeepExistingFiles;
   WriteJobSettings(m_report, job);
   WriteJobInputs(m_report, job);
-  if (!PrepareMergeOutputPath(job.OutputFilePath, !m_file.KeepExistingFiles, Inputs, m_claims)) {
-    CStringW text = Line(u"The output file is one of the inputs: %s", job.OutputFilePath);
+  if (!PrepareMergeOutputPath(job.Output.OutputFilePath, !m_file.KeepExistingFiles, Inputs, m_claims)) {
+    CStringW text = Line(u"The output file is one of the inputs: %s", job.Output.OutputFilePath);
     job.AddMessage(text);
-    m_report.WriteError(Line(u"An error occured while merging document: %s", job.OutputFilePath));
-    m_report.WriteBulletList(job.Messages);
+    m_report.WriteError(Line(u"An error occured while merging document: %s", job.Output.OutputFilePath));
+    m_report.WriteBulletList(job.Report.Messages);
     return true;
   }
   // Later control files may find this output by a pattern in its folder.
-  job.RecordOutputs = true;
+  job.Output.RecordOutputs = true;
   bool ran = job.Run(false);
-  m_file.DroppedInputs.Append(job.DroppedInputs);
-  if (ran && job.Messages.GetSize() == 0) {
-    m_report.WriteMessage(Line(u"Document has been merged successfully: %s", job.OutputFilePath));
+  m_file.DroppedInputs.Append(job.Report.DroppedInputs);
+  if (ran && job.Report.Messages.GetSize() == 0) {
+    m_report.WriteMessage(Line(u"Document has been merged successfully: %s", job.Output.OutputFilePath));
     ++m_file.NumMerged;
-    m_file.MergedOutputs.Add(job.OutputFilePath);
+    m_file.MergedOutputs.Add(job.Output.OutputFilePath);
   } else if (ran) {
-    m_report.WriteError(Line(u"The following errors occured while merging: %s", job.OutputFilePath));
-    m_report.WriteBulletList(job.Messages);
+    m_report.WriteError(Line(u"The following errors occured while merging: %s", job.Output.OutputFilePath));
+    m_report.WriteBulletList(job.Report.Messages);
     // A job reported failed leaves no output behind.
-    if (FileExists(job.OutputFilePath) && DeleteFileLongPath(job.OutputFilePath))
-      m_report.WriteError(Line(u"The output file has been removed: %s", job.OutputFilePath));
-    m_claims.Release(job.OutputFilePath);
+    if (FileExists(job.Output.OutputFilePath) && DeleteFileLongPath(job.Output.OutputFilePath))
+      m_report.WriteError(Line(u"The output file has been removed: %s", job.Output.OutputFilePath));
+    m_claims.Release(job.Output.OutputFilePath);
   } else {
-    m_report.WriteError(Line(u"An error occured while merging document: %s", job.OutputFilePath));
-    if (job.Messages.GetSize() > 0) m_report.WriteBulletList(job.Messages);
-    m_claims.Release(job.OutputFilePath);
+    m_report.WriteError(Line(u"An error occured while merging document: %s", job.Output.OutputFilePath));
+    if (job.Report.Messages.GetSize() > 0) m_report.WriteBulletList(job.Report.Messages);
+    m_claims.Release(job.Output.OutputFilePath);
   }
   return true;
 }

@@ -104,60 +104,135 @@ PDBookmark AddInputBookmark(CAcrobatDoc& output, const CCombineEntry& entry, int
   return made;
 }
 
-// Inserts the input's pages and finishes its block; answers the pages the
-// block holds (0 when the input gave none, -1 when its pages could not be
-// inserted, which the log says). Host errors leave through the caller's
-// frame for this input.
-int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry, int index, int& P, bool padToEven,
-                  int fitType, bool flattenForms, bool renameFormFields) {
-  int F = entry.StartPage;
-  int N = entry.LastPage - entry.StartPage + 1;
-  int O = P - F + 1;
+// What the caller asked of one merge.
+struct MergeOptions {
+  int mode;
+  int insertAt;
+  bool padToEven;
+  bool duplicatePages;
+  int fitType;
+  bool flattenForms;
+  bool renameFormFields;
 
-  if (entry.InsertCoverPage) {
-    ASFixedRect letter{};
-    GetPaperSizeRect(6, letter);
-    CAcrobatPage cover;
-    if (output.CreatePage(cover, P, letter)) {
-      cover.Release();
-      ++P;
-      O = P - F + 1;
-      output.AddTextStamp(false, P, entry.CoverPageText, 12, 0, 0, 1.0f, false);
-      CAcrobatPage drawn;
-      if (entry.AddBarcode && output.GetPage(drawn, P)) entry.Barcode.Draw(drawn);
-    }
+  bool Interleaves() const { return mode == kMergeInterleave; }
+  // Shorter inputs repeat their pages until they give as many groups as
+  // the longest.
+  bool Repeats() const { return Interleaves() && duplicatePages; }
+};
+
+// The host progress monitor of a merge: the output's own, which its owner
+// ends, or one the merge takes from the host and ends itself.
+class MergeProgress {
+ public:
+  explicit MergeProgress(CAcrobatDoc& output)
+      : outputHadMonitor_(output.HasOwnProgressMonitor()),
+        monitor_(output.GetProgressMonitor()),
+        data_(output.GetProgressClientData()) {}
+
+  ProgressMonitor Monitor() const { return monitor_; }
+  void Begin(int count) {
+    if (!monitor_) return;
+    if (monitor_->beginOperation) monitor_->beginOperation(data_);
+    if (monitor_->setDuration) monitor_->setDuration(count, data_);
+    SetText("Merging documents...");
+  }
+  void SetText(const char* text) {
+    if (!monitor_ || !monitor_->setText) return;
+    HostTextOwner t(ASTextFromScriptText(text, kASRomanScript));
+    monitor_->setText(t.get(), data_);
+  }
+  void SetValue(int value) {
+    if (monitor_ && monitor_->setCurrValue) monitor_->setCurrValue(value, data_);
+  }
+  void End() {
+    if (monitor_ && !outputHadMonitor_ && monitor_->endOperation) monitor_->endOperation(data_);
   }
 
-  if (flattenForms) {
+ private:
+  bool outputHadMonitor_;
+  ProgressMonitor monitor_;
+  void* data_;
+};
+
+// The host's cancel question, asked before each input is merged.
+struct HostCancel {
+  void* data = nullptr;
+  CancelProc proc = AVAppGetCancelProc(&data);
+
+  // Leaves the merge through its frame when the user asked to stop.
+  void StopWhenAsked(CAcrobatDoc& output) const {
+    if (!proc || !proc(data)) return;
+    output.LogMessage("Processing canceled by the user");
+    output.SendToMessageCallback(u"---------------------Processing canceled by the user-------------------------");
+    RaiseCancelled();
+  }
+};
+
+// A letter-size cover page at the insertion point with the entry's text
+// (and barcode); the insertion point then stands on it.
+void AddCoverPage(CAcrobatDoc& output, CCombineEntry& entry, int& P) {
+  ASFixedRect letter{};
+  GetPaperSizeRect(6, letter);
+  CAcrobatPage cover;
+  if (!output.CreatePage(cover, P, letter)) return;
+  cover.Release();
+  ++P;
+  output.AddTextStamp(false, P, entry.CoverPageText, 12, 0, 0, 1.0f, false);
+  CAcrobatPage drawn;
+  if (entry.AddBarcode && output.GetPage(drawn, P)) entry.Barcode.Draw(drawn);
+}
+
+// The input's form fields flattened, or renamed apart from the other
+// inputs' so that merged fields do not share their values.
+void PrepareFormFields(CAcrobatDoc& output, CAcrobatDoc& input, int index, const MergeOptions& options) {
+  if (options.flattenForms) {
     FlattenFormFields(input);
-  } else if (renameFormFields) {
+  } else if (options.renameFormFields) {
     output.SendToMessageCallback(u"Renaming form fields...");
     CStringA prefix;
     prefix.Format("doc%d_", index);
     PrefixFormFieldNames(input, prefix, "");
   }
+}
 
-  if (!output.InsertPages(input, P, F, N)) {
+// The entry's pages inserted after page P, their links led to the output's
+// pages (offset O from the input's); false, logged, when they could not be.
+bool InsertInputPages(CAcrobatDoc& output, CAcrobatDoc& input, const CCombineEntry& entry, int P, int O) {
+  const int F = entry.StartPage;
+  if (!output.InsertPages(input, P, F, entry.LastPage - F + 1)) {
     output.LogMessage(Formatted("Cannot insert pages from %s", entry.InputDocument));
-    return -1;
+    return false;
   }
-
   CPageSelection range;
   range.PageSelection = 2;
   range.FirstPage = F;
   range.LastPage = entry.LastPage;
   UpdateMergedLinks(output, input, range, O);
+  return true;
+}
 
-  // Page filters on the inserted block, counted from the input's pages.
-  std::vector<int> doomed;
+// The page filters on the N pages inserted after page P, counted from the
+// input's pages: the output pages they drop, ascending, and the first they
+// keep (-1 when none).
+struct FilteredBlock {
+  std::vector<int> dropped;
   int firstKept = -1;
-  for (int k = 0; k < N; ++k) {
-    if (entry.DropsPage(F + k)) doomed.push_back(P + 1 + k);
-    else if (firstKept < 0) firstKept = P + 1 + k;
-  }
+};
 
-  // The input's bookmark leads to its first page the filters keep; with no
-  // page kept it is left out, as a bookmark to a dropped page leads nowhere.
+FilteredBlock FilterBlock(const CCombineEntry& entry, int P, int N) {
+  FilteredBlock block;
+  for (int k = 0; k < N; ++k) {
+    if (entry.DropsPage(entry.StartPage + k)) block.dropped.push_back(P + 1 + k);
+    else if (block.firstKept < 0) block.firstKept = P + 1 + k;
+  }
+  return block;
+}
+
+// The input's bookmark leads to its first page the filters keep; with no
+// page kept it is left out, as a bookmark to a dropped page leads nowhere.
+// The input's own bookmarks go below it when the entry asks.
+void AddBlockBookmarks(CAcrobatDoc& output, CAcrobatDoc& input, const CCombineEntry& entry, int firstKept, int P,
+                       int O, int fitType) {
   PDBookmark parent;
   if (firstKept >= 0) {
     parent = AddInputBookmark(output, entry, firstKept, fitType);
@@ -171,21 +246,152 @@ int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry,
     TransferBookmarksFrom(output, input, parent, O, entry);
     PDBookmarkSetOpen(parent, false);
   }
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) output.DeletePages(*it, *it);
-  N -= static_cast<int>(doomed.size());
+}
+
+// A blank page the size of the input's last page after the output's last
+// page; answers the pages added.
+int AddPaddingPage(CAcrobatDoc& output, CAcrobatDoc& input, const CCombineEntry& entry) {
+  CAcrobatPage last;
+  ASFixedRect media{};
+  if (!input.GetPage(last, entry.LastPage) || !last.GetMediaBox(media)) return 0;
+  CAcrobatPage blank;
+  return output.CreatePage(blank, output.GetPageCount() - 1, media) ? 1 : 0;
+}
+
+// Inserts the input's pages and finishes its block; answers the pages the
+// block holds (0 when the input gave none, -1 when its pages could not be
+// inserted, which the log says). A cover page moves P past itself. Host
+// errors leave through the caller's frame for this input.
+int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry, int index, int& P,
+                  const MergeOptions& options) {
+  if (entry.InsertCoverPage) AddCoverPage(output, entry, P);
+  const int O = P - entry.StartPage + 1;
+  PrepareFormFields(output, input, index, options);
+  if (!InsertInputPages(output, input, entry, P, O)) return -1;
+
+  int N = entry.LastPage - entry.StartPage + 1;
+  const FilteredBlock block = FilterBlock(entry, P, N);
+  AddBlockBookmarks(output, input, entry, block.firstKept, P, O, options.fitType);
+  for (auto it = block.dropped.rbegin(); it != block.dropped.rend(); ++it) output.DeletePages(*it, *it);
+  N -= static_cast<int>(block.dropped.size());
   if (N < 1) return 0;
 
   if (entry.ReversePageOrder) ReversePageRange(output, P + 1, P + N);
-
-  if (padToEven && N % 2 != 0) {
-    CAcrobatPage last;
-    ASFixedRect media{};
-    if (input.GetPage(last, entry.LastPage) && last.GetMediaBox(media)) {
-      CAcrobatPage blank;
-      if (output.CreatePage(blank, output.GetPageCount() - 1, media)) ++N;
-    }
-  }
+  if (options.padToEven && N % 2 != 0) N += AddPaddingPage(output, input, entry);
   return N;
+}
+
+// Repeats the N pages of the block after page P until it gives as many
+// groups as the longest input; answers the pages added. In 64 bits and
+// bounded: the cycles of the longest input times this input's group can be
+// more than any page count should be.
+int RepeatBlockPages(CAcrobatDoc& output, const CCombineEntry& entry, int P, int N, int largestCycles) {
+  int64_t want = static_cast<int64_t>(largestCycles) * entry.NumPagesPerInsert - N;
+  int64_t D = std::clamp<int64_t>(want, 0, kMaxRepeatedPages);
+  if (D < want) output.LogMessage(Formatted("Too many repeated pages; the repetition is cut for %s", entry.InputDocument));
+  for (int64_t k = 0; k < D; ++k) output.DuplicatePage(output.GetPageCount() - 1, P + 1 + static_cast<int>(k % N));
+  return static_cast<int>(D);
+}
+
+// The state of one merge as it goes through the inputs.
+struct MergeState {
+  CAcrobatDoc& output;
+  CCombineEntryArray& inputs;
+  const MergeOptions& options;
+  MergeProgress& progress;
+  const HostCancel& cancel;
+  int largestCycles = 0;
+  // The page after which the next input's pages go.
+  int P = 0;
+  // Inputs that gave a block of pages, in order: only they take part in
+  // the arrangement of an interleave.
+  std::vector<int> blocks;
+};
+
+// The host error that ended an input, logged unless the log ends with it
+// already.
+void LogInputError(CAcrobatDoc& output) {
+  CStringA text;
+  GetHostExceptionText(text);
+  const CStringArrayW& log = output.GetMessageLog();
+  if (!log.GetSize() || ToNarrow(log[log.GetSize() - 1]) != text) output.LogMessage(text);
+}
+
+// The block of input i after the run's insertion point; answers its pages
+// (below 1 when it gave none). A host error is logged and ends only this
+// input.
+int InsertBlock(MergeState& run, CAcrobatDoc& input, int i) {
+  int N = 0;
+  DURING
+    N = MergeOneInput(run.output, input, run.inputs[i], i, run.P, run.options);
+  HANDLER
+    LogInputError(run.output);
+    N = 0;
+  END_HANDLER
+  return N;
+}
+
+// Input i merged after the run's insertion point: a heading adds its
+// bookmark; an input that cannot be prepared, or that gives no pages,
+// leaves at most its cover page.
+void MergeInput(MergeState& run, CAcrobatDoc& input, int i) {
+  CCombineEntry& entry = run.inputs[i];
+  run.progress.SetValue(i);
+  if (entry.IsHeading()) {
+    AddHeadingBookmark(run.output, entry.BookmarkTitle, entry.Indent, -1);
+    return;
+  }
+  int cycles = 0;
+  if (!PrepareMergeEntry(run.output, input, i, run.inputs, cycles)) return;
+  run.cancel.StopWhenAsked(run.output);
+  if (run.output.HasMessageCallback()) {
+    CStringA line;
+    line.Format("File %d: %s", i + 1, ToNarrow(entry.InputDocument).GetString());
+    run.output.SendToMessageCallback(ToWide(line));
+  }
+  if (!input.GetPDDoc()) return;
+  int N = InsertBlock(run, input, i);
+  if (N < 1) return;
+  // A group never holds more than the block: a larger one from a settings
+  // file would only move the whole block at once.
+  if (run.options.Interleaves()) entry.NumPagesPerInsert = std::clamp(entry.NumPagesPerInsert, 1, N);
+  if (run.options.Repeats()) N += RepeatBlockPages(run.output, entry, run.P, N, run.largestCycles);
+  run.P += N;
+  entry.StopPage = run.P;
+  run.blocks.push_back(i);
+}
+
+// The blocks, appended one after the other from insertAt, arranged into
+// groups taken in turn from each.
+void ArrangeInterleaved(MergeState& run) {
+  if (run.blocks.empty()) return;
+  const CCombineEntryArray& inputs = run.inputs;
+  int G = std::max(1, inputs[run.blocks[0]].NumPagesPerInsert);
+  for (size_t b = 1; b < run.blocks.size(); ++b) {
+    const CCombineEntry& entry = inputs[run.blocks[b]];
+    run.progress.SetText("Arranging pages...");
+    run.output.UpdateProgress(static_cast<int>(b) + 1);
+    int group = std::max(1, entry.NumPagesPerInsert);
+    InterleavePages(run.output, run.options.insertAt, G, inputs[run.blocks[b - 1]].StopPage + 1, entry.StopPage,
+                               group);
+    G += group;
+  }
+}
+
+// Every input merged in order, then arranged when interleaving. Host
+// errors outside one input's pages, and a cancel, leave through the
+// caller's frame.
+void MergeAllInputs(MergeState& run) {
+  const int count = static_cast<int>(run.inputs.GetSize());
+  if (run.options.Repeats()) run.largestCycles = PrepareMergeEntries(run.output, run.inputs, run.progress.Monitor());
+  CStringA counted;
+  counted.Format("Merging %d documents.", count);
+  run.output.SendToMessageCallback(ToWide(counted));
+  run.progress.SetText("Merging documents...");
+  run.P = run.options.insertAt;
+  CAcrobatDoc input;
+  for (int i = 0; i < count; ++i) MergeInput(run, input, i);
+  if (run.options.Interleaves()) ArrangeInterleaved(run);
 }
 
 }  // namespace
@@ -289,113 +495,21 @@ bool AddHeadingBookmark(CAcrobatDoc& output, const CStringW& title, int indent, 
 bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryArray& inputs, bool padToEven,
                     bool duplicatePages, int fitType, bool flattenForms, bool renameFormFields) {
   output.ClearMessageLog();
-  bool ownMonitor = output.HasOwnProgressMonitor();
-  ProgressMonitor monitor = output.GetProgressMonitor();
-  void* monitorData = output.GetProgressClientData();
-  void* cancelData = nullptr;
-  CancelProc cancel = AVAppGetCancelProc(&cancelData);
-  auto setText = [&](const char* text) {
-    if (!monitor || !monitor->setText) return;
-    HostTextOwner t(ASTextFromScriptText(text, kASRomanScript));
-    monitor->setText(t.get(), monitorData);
-  };
-  int count = static_cast<int>(inputs.GetSize());
-  if (monitor) {
-    if (monitor->beginOperation) monitor->beginOperation(monitorData);
-    if (monitor->setDuration) monitor->setDuration(count, monitorData);
-    setText("Merging documents...");
-  }
-
+  const MergeOptions options{mode, insertAt, padToEven, duplicatePages, fitType, flattenForms, renameFormFields};
+  MergeProgress progress(output);
+  const HostCancel cancel;
+  progress.Begin(static_cast<int>(inputs.GetSize()));
+  MergeState run{output, inputs, options, progress, cancel};
   bool result = true;
-  // Inputs that gave a block of pages, in order: only they take part in
-  // the arrangement of an interleave.
-  std::vector<int> blocks;
   DURING
-    int largestCycles = 0;
-    if (mode == kMergeInterleave && duplicatePages) largestCycles = PrepareMergeEntries(output, inputs, monitor);
-    CStringA counted;
-    counted.Format("Merging %d documents.", count);
-    output.SendToMessageCallback(ToWide(counted));
-    setText("Merging documents...");
-    int P = insertAt;
-    CAcrobatDoc input;
-    for (int i = 0; i < count; ++i) {
-      CCombineEntry& entry = inputs[i];
-      if (monitor && monitor->setCurrValue) monitor->setCurrValue(i, monitorData);
-      if (entry.IsHeading()) {
-        AddHeadingBookmark(output, entry.BookmarkTitle, entry.Indent, -1);
-        continue;
-      }
-      int cycles = 0;
-      if (!PrepareMergeEntry(output, input, i, inputs, cycles)) continue;
-      if (cancel && cancel(cancelData)) {
-        output.LogMessage("Processing canceled by the user");
-        output.SendToMessageCallback(
-            u"---------------------Processing canceled by the user-------------------------");
-        RaiseCancelled();
-      }
-      if (output.HasMessageCallback()) {
-        CStringA line;
-        line.Format("File %d: %s", i + 1, ToNarrow(entry.InputDocument).GetString());
-        output.SendToMessageCallback(ToWide(line));
-      }
-      if (!input.GetPDDoc()) continue;
-      int N = 0;
-      int start = P;
-      DURING
-        N = MergeOneInput(output, input, entry, i, start, padToEven, fitType, flattenForms, renameFormFields);
-      HANDLER
-        CStringA text;
-        GetHostExceptionText(text);
-        // A text the log ends with already is not said twice.
-        if (!output.GetMessageLog().GetSize() || ToNarrow(output.GetMessageLog()[output.GetMessageLog().GetSize() - 1]) != text)
-          output.LogMessage(text);
-        P = start;
-        continue;
-      END_HANDLER
-      if (N < 1) {
-        // Nothing of this input stays but its cover page, when it has one
-        // (none of its pages could be inserted, or the filters kept none).
-        P = start;
-        continue;
-      }
-      P = start;
-      // A group never holds more than the block: a larger one from a
-      // settings file would only move the whole block at once.
-      if (mode == kMergeInterleave) entry.NumPagesPerInsert = std::clamp(entry.NumPagesPerInsert, 1, N);
-      if (mode == kMergeInterleave && duplicatePages) {
-        // In 64 bits and bounded: the cycles of the longest input times this
-        // input's group can be more than any page count should be.
-        int64_t want = static_cast<int64_t>(largestCycles) * entry.NumPagesPerInsert - N;
-        int64_t D = std::clamp<int64_t>(want, 0, kMaxRepeatedPages);
-        if (D < want) output.LogMessage(Formatted("Too many repeated pages; the repetition is cut for %s", entry.InputDocument));
-        for (int64_t k = 0; k < D; ++k)
-          output.DuplicatePage(output.GetPageCount() - 1, P + 1 + static_cast<int>(k % N));
-        N += static_cast<int>(D);
-      }
-      P += N;
-      entry.StopPage = P;
-      blocks.push_back(i);
-    }
-
-    if (mode == kMergeInterleave && !blocks.empty()) {
-      int G = std::max(1, inputs[blocks[0]].NumPagesPerInsert);
-      for (size_t b = 1; b < blocks.size(); ++b) {
-        const CCombineEntry& entry = inputs[blocks[b]];
-        setText("Arranging pages...");
-        output.UpdateProgress(static_cast<int>(b) + 1);
-        int group = std::max(1, entry.NumPagesPerInsert);
-        InterleavePages(output, insertAt, G, inputs[blocks[b - 1]].StopPage + 1, entry.StopPage, group);
-        G += group;
-      }
-    }
+    MergeAllInputs(run);
   HANDLER
     CStringA text;
     GetHostExceptionText(text);
     output.LogMessage(text);
     result = false;
   END_HANDLER
-  if (monitor && !ownMonitor && monitor->endOperation) monitor->endOperation(monitorData);
+  progress.End();
   return result;
 }
 

@@ -43,8 +43,8 @@ CStringA Formatted(const char* format, const CStringW& path) {
 
 bool MergeCommand::WriteDocPageIndex(CAcrobatDoc& output) {
   // Without an output path the index has no place beside it.
-  if (OutputFilePath.IsEmpty()) return false;
-  CStringW path = OutputFilePath + u".DocPageIndex.txt";
+  if (Output.OutputFilePath.IsEmpty()) return false;
+  CStringW path = Output.OutputFilePath + u".DocPageIndex.txt";
   // Claimed, not merely found free: a run beside this one may write the
   // index of an output of the same name.
   COutputNameClaims claims;
@@ -95,30 +95,30 @@ bool MergeCommand::MergeIntoPortfolio(bool interactive) {
     }
     for (INT_PTR f = 0; f < files.GetSize(); ++f) {
       if (IsFolder(files[f])) continue;
-      if (!OutputFilePath.IsEmpty() && IsSameFile(files[f], OutputFilePath)) overInput = true;
+      if (!Output.OutputFilePath.IsEmpty() && IsSameFile(files[f], Output.OutputFilePath)) overInput = true;
       if (!portfolio.AttachFile(files[f])) AddMessage(Formatted("Failed to attach %s to portfolio.", files[f]));
     }
   }
-  bool secured = ApplyPasswordSecurity(portfolio, Security);
-  if (!secured) AddMessage(Formatted("Failed to set security settings to %s.", OutputFilePath));
+  bool secured = ApplyPasswordSecurity(portfolio, Output.Security);
+  if (!secured) AddMessage(Formatted("Failed to set security settings to %s.", Output.OutputFilePath));
   bool saved = false;
-  if (SaveToFile && !OutputFilePath.IsEmpty()) {
+  if (Output.SaveToFile && !Output.OutputFilePath.IsEmpty()) {
     if (overInput) {
       // The portfolio holds copies of its inputs: it never replaces one.
-      AddMessage(Formatted("The output file is one of the inputs: %s", OutputFilePath));
+      AddMessage(Formatted("The output file is one of the inputs: %s", Output.OutputFilePath));
     } else if (secured) {
-      saved = portfolio.SaveAs(OutputFilePath);
-      if (saved && ShouldRecordOutputs()) RecordMergeOutput(OutputFilePath);
+      saved = portfolio.SaveAs(Output.OutputFilePath);
+      if (saved && ShouldRecordOutputs()) RecordMergeOutput(Output.OutputFilePath);
       if (!saved) {
         CStringA text = Formatted(
             "An error occurred while saving output document to:\n %s.\nMake sure this file is not open in Adobe "
             "Acrobat.",
-            OutputFilePath);
+            Output.OutputFilePath);
         AddMessage(text);
         if (interactive) AVAlertNote(text);
       }
     }
   }
-  if (OpenInViewer) ShowMergeResultInViewer(portfolio, saved);
+  if (Output.OpenInViewer) ShowMergeResultInViewer(portfolio, saved);
   return saved;
 }

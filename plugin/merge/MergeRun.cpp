@@ -74,7 +74,7 @@ CStringW WhyNotConverted(const CStringW& path) {
 }  // namespace
 
 void MergeCommand::DropInput(const CStringW& path, const CStringW& reason) {
-  DroppedInputs.Add(path + u": " + reason);
+  Report.DroppedInputs.Add(path + u": " + reason);
 }
 
 // The converted document saved beside its source under a free name.
@@ -95,13 +95,104 @@ bool MergeCommand::ConvertInput(const CStringW& path, CStringW& pdfPath, int& pa
   return false;
 }
 
+// What expanding a job's inputs gathers.
+struct MergeCommand::InputExpansion {
+  bool interactive;
+  const CStringArray& extensions;
+  CCombineEntryArray& expanded;
+  CStringArrayW& converted;
+  CMergeInputSet& listed;
+};
+
+// Every file entry gets its interleave group.
+void MergeCommand::AddExpanded(InputExpansion& expansion, CCombineEntry entry) const {
+  if (!entry.IsHeading() && entry.NumPagesPerInsert < 1) entry.NumPagesPerInsert = Pages.NumPagesToInterleave;
+  expansion.expanded.Add(entry);
+}
+
+// Every mergeable file the folder entry finds, converted when it is not a
+// PDF, each an entry of its own; the others are dropped with their reason.
+void MergeCommand::ExpandFolderInput(InputExpansion& expansion, const CCombineEntry& input) {
+  const CStringW& path = input.InputDocument;
+  CStringArrayW files;
+  FindFilesRecursive(path, input.UsePDFOnly ? u"PDF" : u"*", files, input.IncludeSubfolders);
+  // What earlier merges wrote here is not an input of this one.
+  RemoveRecordedMergeOutputs(files);
+  expansion.listed.AddAll(files);
+  if (input.SortFilesInFolder) SortStringArrayNatural(files, input.SortOrder);
+  for (INT_PTR f = 0; f < files.GetSize(); ++f) {
+    const CStringW& file = files[f];
+    if (IsFolder(file)) continue;
+    if (!IsMergeableInputFile(file, expansion.extensions)) {
+      AddMessage(Formatted("File cannot be merged: %s. Please verify document access permissions.", file));
+      DropInput(file, WhyNotMergeable(file));
+      continue;
+    }
+    CCombineEntry entry = input;
+    entry.SourceFolder = path;
+    entry.InputDocument = file;
+    if (!IsPdfFile(file)) {
+      int pages = 0;
+      if (!ConvertInput(file, entry.InputDocument, pages, expansion.extensions)) {
+        AddMessage(Formatted("File cannot be converted to PDF: %s", file));
+        DropInput(file, WhyNotConverted(file));
+        continue;
+      }
+      expansion.converted.Add(entry.InputDocument);
+      entry.ConvertedFrom = file;
+    }
+    if (Bookmarks.BookmarkEachFile)
+      entry.BookmarkTitle = input.UseFileExtensionInBookmarkName ? GetFileName(entry.InputDocument)
+                                                                 : GetFileNameWithoutExt(entry.InputDocument);
+    AddExpanded(expansion, entry);
+  }
+}
+
+// A PDF entry kept when it can be merged; any other file converted first.
+// An input that cannot be taken is told (when interactive) and dropped.
+void MergeCommand::ExpandFileInput(InputExpansion& expansion, CCombineEntry& input) {
+  const CStringW& path = input.InputDocument;
+  if (IsPdfFile(path)) {
+    if (IsMergeablePdf(path)) {
+      if (input.NumPagesPerInsert < 1) input.NumPagesPerInsert = Pages.NumPagesToInterleave;
+      AddExpanded(expansion, input);
+    } else {
+      Alert(expansion.interactive,
+            Formatted("Input document %s is missing or has restricted access rights.", GetFileName(path)));
+      AddMessage(Formatted("File cannot be merged: %s, verify document access permissions.", path));
+      DropInput(path, WhyNotMergeable(path));
+    }
+    return;
+  }
+  // A file that is not there is missing, not unconvertible.
+  if (!FileExists(path)) {
+    Alert(expansion.interactive,
+          Formatted("Input document %s is missing or has restricted access rights.", GetFileName(path)));
+    AddMessage(Formatted("File cannot be merged: %s, verify document access permissions.", path));
+    DropInput(path, u"the file does not exist");
+    return;
+  }
+  CCombineEntry entry = input;
+  int pages = 0;
+  if (!ConvertInput(path, entry.InputDocument, pages, expansion.extensions)) {
+    Alert(expansion.interactive, Formatted("Input document %s did not properly convert into PDF format.", path));
+    AddMessage(Formatted("File cannot be converted to PDF: %s", path));
+    DropInput(path, WhyNotConverted(path));
+    return;
+  }
+  // The job keeps naming the user's file: the converted copy is
+  // temporary, and a later run converts again.
+  input.TotalPages = pages;
+  entry.TotalPages = pages;
+  if (Bookmarks.BookmarkEachFile) entry.BookmarkTitle = GetFileNameWithoutExt(path);
+  entry.ConvertedFrom = path;
+  expansion.converted.Add(entry.InputDocument);
+  AddExpanded(expansion, entry);
+}
+
 bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions, CCombineEntryArray& expanded,
                                 CStringArrayW& converted, CMergeInputSet& listed) {
-  // Every file entry's interleave group, and where a converted file came from.
-  auto add = [&](CCombineEntry entry) {
-    if (!entry.IsHeading() && entry.NumPagesPerInsert < 1) entry.NumPagesPerInsert = NumPagesToInterleave;
-    expanded.Add(entry);
-  };
+  InputExpansion expansion{interactive, extensions, expanded, converted, listed};
   for (INT_PTR i = 0; i < Inputs.GetSize(); ++i) {
     CCombineEntry& input = Inputs[i];
     const CStringW& path = input.InputDocument;
@@ -110,78 +201,12 @@ bool MergeCommand::ExpandInputs(bool interactive, const CStringArray& extensions
     const bool folder = IsFolder(path);
     if (!folder) listed.Add(path);
     if (path.IsEmpty()) {
-      if (!input.BookmarkTitle.IsEmpty()) add(input);
-      continue;
+      if (!input.BookmarkTitle.IsEmpty()) AddExpanded(expansion, input);
+    } else if (folder) {
+      ExpandFolderInput(expansion, input);
+    } else {
+      ExpandFileInput(expansion, input);
     }
-    if (folder) {
-      CStringArrayW files;
-      FindFilesRecursive(path, input.UsePDFOnly ? u"PDF" : u"*", files, input.IncludeSubfolders);
-      // What earlier merges wrote here is not an input of this one.
-      RemoveRecordedMergeOutputs(files);
-      listed.AddAll(files);
-      if (input.SortFilesInFolder) SortStringArrayNatural(files, input.SortOrder);
-      for (INT_PTR f = 0; f < files.GetSize(); ++f) {
-        const CStringW& file = files[f];
-        if (IsFolder(file)) continue;
-        if (!IsMergeableInputFile(file, extensions)) {
-          AddMessage(Formatted("File cannot be merged: %s. Please verify document access permissions.", file));
-          DropInput(file, WhyNotMergeable(file));
-          continue;
-        }
-        CCombineEntry entry = input;
-        entry.SourceFolder = path;
-        entry.InputDocument = file;
-        if (!IsPdfFile(file)) {
-          int pages = 0;
-          if (!ConvertInput(file, entry.InputDocument, pages, extensions)) {
-            AddMessage(Formatted("File cannot be converted to PDF: %s", file));
-            DropInput(file, WhyNotConverted(file));
-            continue;
-          }
-          converted.Add(entry.InputDocument);
-          entry.ConvertedFrom = file;
-        }
-        if (BookmarkEachFile)
-          entry.BookmarkTitle = input.UseFileExtensionInBookmarkName ? GetFileName(entry.InputDocument)
-                                                                     : GetFileNameWithoutExt(entry.InputDocument);
-        add(entry);
-      }
-      continue;
-    }
-    if (IsPdfFile(path)) {
-      if (IsMergeablePdf(path)) {
-        if (input.NumPagesPerInsert < 1) input.NumPagesPerInsert = NumPagesToInterleave;
-        add(input);
-      } else {
-        Alert(interactive, Formatted("Input document %s is missing or has restricted access rights.", GetFileName(path)));
-        AddMessage(Formatted("File cannot be merged: %s, verify document access permissions.", path));
-        DropInput(path, WhyNotMergeable(path));
-      }
-      continue;
-    }
-    // A file that is not there is missing, not unconvertible.
-    if (!FileExists(path)) {
-      Alert(interactive, Formatted("Input document %s is missing or has restricted access rights.", GetFileName(path)));
-      AddMessage(Formatted("File cannot be merged: %s, verify document access permissions.", path));
-      DropInput(path, u"the file does not exist");
-      continue;
-    }
-    CCombineEntry entry = input;
-    int pages = 0;
-    if (!ConvertInput(path, entry.InputDocument, pages, extensions)) {
-      Alert(interactive, Formatted("Input document %s did not properly convert into PDF format.", path));
-      AddMessage(Formatted("File cannot be converted to PDF: %s", path));
-      DropInput(path, WhyNotConverted(path));
-      continue;
-    }
-    // The job keeps naming the user's file: the converted copy is
-    // temporary, and a later run converts again.
-    input.TotalPages = pages;
-    entry.TotalPages = pages;
-    if (BookmarkEachFile) entry.BookmarkTitle = GetFileNameWithoutExt(path);
-    entry.ConvertedFrom = path;
-    converted.Add(entry.InputDocument);
-    add(entry);
   }
   return expanded.GetSize() > 0;
 }
@@ -208,9 +233,9 @@ bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved) {
 }
 
 bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringArrayW& messages) {
-  if (PostProcessingType == 0) return true;
-  if (DestFolder.IsEmpty()) return false;
-  AddTrailingSlash(DestFolder);
+  if (Afterwards.PostProcessingType == 0) return true;
+  if (Afterwards.DestFolder.IsEmpty()) return false;
+  AddTrailingSlash(Afterwards.DestFolder);
   bool ok = true;
   // A file listed twice (two page ranges of it) is copied or moved once.
   std::set<std::u16string> done;
@@ -221,26 +246,26 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
   for (INT_PTR i = 0; i < inputs.GetSize(); ++i) {
     const CStringW& path = inputs[i].InputDocument;
     if (path.IsEmpty() || !done.insert(path.GetString()).second) continue;
-    CStringW target = DestFolder + GetFileName(path);
+    CStringW target = Afterwards.DestFolder + GetFileName(path);
     // A claim would make a missing folder, which a copy or move never does.
-    if (IsFolder(DestFolder)) claims.ClaimCopyName(target);
+    if (IsFolder(Afterwards.DestFolder)) claims.ClaimCopyName(target);
     DWORD error = 0;
-    bool copied = PostProcessingType == 1 ? CopyFileLongPath(path, target, error)
+    bool copied = Afterwards.PostProcessingType == 1 ? CopyFileLongPath(path, target, error)
                                           : MoveFileOverwriteLongPath(path, target, error);
     if (!copied) {
       claims.Release(target);
       ok = false;
-      CStringW text = ToWide(Formatted(PostProcessingType == 1 ? "Error copying file to %s" : "Error moving file to %s",
+      CStringW text = ToWide(Formatted(Afterwards.PostProcessingType == 1 ? "Error copying file to %s" : "Error moving file to %s",
                                        target));
       messages.Add(text);
-      if (&messages == &Messages && MessageProc) MessageProc(text, MessageUserData);
+      if (&messages == &Report.Messages && Feedback.MessageProc) Feedback.MessageProc(text, Feedback.MessageUserData);
     }
   }
   return ok;
 }
 
 bool MergeCommand::ShouldRecordOutputs() const {
-  if (RecordOutputs) return true;
+  if (Output.RecordOutputs) return true;
   for (INT_PTR i = 0; i < Inputs.GetSize(); ++i)
     if (!Inputs[i].InputDocument.IsEmpty() && IsFolder(Inputs[i].InputDocument)) return true;
   return false;
@@ -274,9 +299,9 @@ void ReportNoInputs(MergeCommand& job, bool interactive) {
 // reported and not run.
 bool OutputIsAnInput(MergeCommand& job, const CMergeInputSet& inputFiles, const CStringArrayW& converted,
                      bool interactive) {
-  if (!job.SaveToFile || job.OutputFilePath.IsEmpty() || !inputFiles.Contains(job.OutputFilePath)) return false;
-  if (job.DeleteConvertedPDF) DeleteFiles(converted);
-  CStringA text = Formatted("The output file is one of the inputs: %s", job.OutputFilePath);
+  if (!job.Output.SaveToFile || job.Output.OutputFilePath.IsEmpty() || !inputFiles.Contains(job.Output.OutputFilePath)) return false;
+  if (job.Afterwards.DeleteConvertedPDF) DeleteFiles(converted);
+  CStringA text = Formatted("The output file is one of the inputs: %s", job.Output.OutputFilePath);
   job.AddMessage(text);
   Alert(interactive, text);
   return true;
@@ -285,12 +310,13 @@ bool OutputIsAnInput(MergeCommand& job, const CMergeInputSet& inputFiles, const 
 // The engine on copies of the expanded inputs, where it writes its
 // results; the inputs it could not merge are noted as dropped.
 bool MergeExpandedInputs(MergeCommand& job, CAcrobatDoc& output, const CCombineEntryArray& expanded) {
-  output.SetMessageCallback(job.MessageProc, job.MessageUserData);
-  output.SetProgressMonitor(job.Monitor, job.MonitorClientData);
+  output.SetMessageCallback(job.Feedback.MessageProc, job.Feedback.MessageUserData);
+  output.SetProgressMonitor(job.Feedback.Monitor, job.Feedback.MonitorClientData);
   CCombineEntryArray working;
   working.Copy(expanded);
-  bool merged = MergeDocuments(output, job.MergeMode, 0, working, job.PadToEvenPages, job.DuplicatePages,
-                               job.BookmarksFitType, job.FlattenForms, job.RenameFormFields);
+  bool merged = MergeDocuments(output, job.Pages.MergeMode, 0, working, job.Pages.PadToEvenPages,
+                               job.Pages.DuplicatePages,
+                               job.Bookmarks.BookmarksFitType, job.Pages.FlattenForms, job.Pages.RenameFormFields);
   output.SetProgressMonitor(nullptr, output.GetProgressClientData());
   for (INT_PTR i = 0; i < working.GetSize(); ++i)
     if (working[i].Failed && !working[i].InputDocument.IsEmpty())
@@ -302,7 +328,7 @@ bool MergeExpandedInputs(MergeCommand& job, CAcrobatDoc& output, const CCombineE
 // The PDF copies made of inputs that were no PDF: deleted, or, kept beside
 // their sources, noted as a merge's files rather than new inputs.
 void DisposeOfConvertedInputs(MergeCommand& job, const CStringArrayW& converted) {
-  if (job.DeleteConvertedPDF) {
+  if (job.Afterwards.DeleteConvertedPDF) {
     DeleteFiles(converted);
   } else if (job.ShouldRecordOutputs()) {
     for (INT_PTR i = 0; i < converted.GetSize(); ++i) RecordMergeOutput(converted[i]);
@@ -312,35 +338,35 @@ void DisposeOfConvertedInputs(MergeCommand& job, const CStringArrayW& converted)
 // Properties, bookmarks, the placeholder page removed, pages repeated and
 // the contents pages; answers whether the output is empty.
 bool FinishOutputPages(MergeCommand& job, CAcrobatDoc& output) {
-  output.SetDocumentProperties(job.Properties);
+  output.SetDocumentProperties(job.Output.Properties);
   PDBookmark root;
   if (output.GetBookmarkRoot(root)) SetAllBookmarksOpen(root, false);
-  if (output.HasBookmarks()) PDDocSetPageMode(output.GetPDDoc(), job.PageMode);
+  if (output.HasBookmarks()) PDDocSetPageMode(output.GetPDDoc(), job.Bookmarks.PageMode);
   // The placeholder cannot go while it is the only page: then no input
   // gave a page, and the output is empty whatever its page count says.
   bool empty = output.GetPageCount() <= 1;
   if (!empty) output.DeletePages(0, 0);
   int pages = empty ? 0 : output.GetPageCount();
-  if (job.RepeatPages > 0 && pages > 0) {
+  if (job.Output.RepeatPages > 0 && pages > 0) {
     // Bounded, so that a settings file cannot make the output unbounded.
-    int copies = job.RepeatPages;
+    int copies = job.Output.RepeatPages;
     int most = kMaxRepeatedPages / pages - 1;
     if (copies > most) {
       copies = most < 0 ? 0 : most;
       job.AddMessage(CStringA("Too many repeated pages; the repetition is cut"));
     }
-    if (copies > 0) output.DuplicatePages(copies, job.CarbonCopy, 0, pages - 1);
+    if (copies > 0) output.DuplicatePages(copies, job.Output.CarbonCopy, 0, pages - 1);
   }
-  if (job.CreateTOC && !empty)
-    CreateTocDocument(output, job.TOCCSS, job.TOCHeader, job.TOCFooter, job.TOCBookmark, job.TOCCoverPageFile,
-                      job.PadToEvenPages);
+  if (job.Contents.CreateTOC && !empty)
+    CreateTocDocument(output, job.Contents.TOCCSS, job.Contents.TOCHeader, job.Contents.TOCFooter, job.Contents.TOCBookmark, job.Contents.TOCCoverPageFile,
+                      job.Pages.PadToEvenPages);
   return empty;
 }
 
 // A run that gave no page: the expansion's messages stay, the engine's log
 // follows them. Always false.
 bool ReportNothingMerged(MergeCommand& job, CAcrobatDoc& output, bool merged, bool empty, bool interactive) {
-  job.Messages.Append(output.GetMessageLog());
+  job.Report.Messages.Append(output.GetMessageLog());
   if (merged)
     Alert(interactive, "An error occurred during document merging. Some input parameters may be invalid. Please "
                        "verify input page numbers.");
@@ -352,13 +378,13 @@ bool ReportNothingMerged(MergeCommand& job, CAcrobatDoc& output, bool merged, bo
 // The security settings, then the script; false when the security could
 // not be set, and the output is then never written without it.
 bool SecureAndRunScript(MergeCommand& job, CAcrobatDoc& output, bool interactive) {
-  bool secured = ApplyPasswordSecurity(output, job.Security);
+  bool secured = ApplyPasswordSecurity(output, job.Output.Security);
   if (!secured) {
-    CStringA text = Formatted("Failed to set security settings to %s.", job.OutputFilePath);
+    CStringA text = Formatted("Failed to set security settings to %s.", job.Output.OutputFilePath);
     job.AddMessage(text);
     Alert(interactive, text);
   }
-  if (job.RunScript && RunJavaScript(output, job.JavaScript, job.ScriptTimeLimit) != kAVCommandDone)
+  if (job.Output.RunScript && RunJavaScript(output, job.Output.JavaScript, job.Output.ScriptTimeLimit) != kAVCommandDone)
     job.AddMessage(CStringA("The document script did not run to its end."));
   return secured;
 }
@@ -366,18 +392,18 @@ bool SecureAndRunScript(MergeCommand& job, CAcrobatDoc& output, bool interactive
 // Saves the output to the job's path; a failure is said once, and no later
 // alert follows it.
 bool SaveMergedOutput(MergeCommand& job, CAcrobatDoc& output, bool& interactive) {
-  if (job.Monitor && job.Monitor->setText) {
+  if (job.Feedback.Monitor && job.Feedback.Monitor->setText) {
     HostTextOwner text(ASTextFromScriptText("Saving file...", kASRomanScript));
-    job.Monitor->setText(text.get(), job.MonitorClientData);
+    job.Feedback.Monitor->setText(text.get(), job.Feedback.MonitorClientData);
     PumpPendingMessages(nullptr);
   }
-  bool saved = output.SaveAs(job.OutputFilePath);
-  if (saved && job.ShouldRecordOutputs()) RecordMergeOutput(job.OutputFilePath);
+  bool saved = output.SaveAs(job.Output.OutputFilePath);
+  if (saved && job.ShouldRecordOutputs()) RecordMergeOutput(job.Output.OutputFilePath);
   if (!saved) {
     CStringA text = Formatted(
         "An error occurred while saving output document to:\n %s.\nMake sure this document is not open in Adobe "
         "Acrobat for viewing.",
-        job.OutputFilePath);
+        job.Output.OutputFilePath);
     job.AddMessage(text);
     Alert(interactive, text);
     interactive = false;
@@ -392,12 +418,12 @@ void PostProcessOriginals(MergeCommand& job, const CCombineEntryArray& expanded)
   originals.Copy(expanded);
   for (INT_PTR i = 0; i < originals.GetSize(); ++i)
     if (!originals[i].ConvertedFrom.IsEmpty()) originals[i].InputDocument = originals[i].ConvertedFrom;
-  job.PostProcessInputs(originals, job.Messages);
+  job.PostProcessInputs(originals, job.Report.Messages);
 }
 
 // The engine's log joins the job's messages; the first lines are shown.
 void ReportEngineLog(MergeCommand& job, const CAcrobatDoc& output, bool interactive) {
-  job.Messages.Append(output.GetMessageLog());
+  job.Report.Messages.Append(output.GetMessageLog());
   if (!interactive || output.GetMessageLog().GetSize() == 0) return;
   CStringA text = "The following errors occured while merging documents:\n";
   for (INT_PTR i = 0; i < output.GetMessageLog().GetSize() && i < 5; ++i) text += ToNarrow(output.GetMessageLog()[i]) + "\n";
@@ -407,9 +433,9 @@ void ReportEngineLog(MergeCommand& job, const CAcrobatDoc& output, bool interact
 }  // namespace
 
 bool MergeCommand::Run(bool interactive) {
-  mergedInputCount = 0;
-  outputPageCount = 0;
-  if (MergeMode == kMergePortfolio) return MergeIntoPortfolio(interactive);
+  Report.mergedInputCount = 0;
+  Report.outputPageCount = 0;
+  if (Pages.MergeMode == kMergePortfolio) return MergeIntoPortfolio(interactive);
   CAcrobatDoc output;
   if (!StartOutput(output)) return false;
   if (Inputs.GetSize() == 0) return false;
@@ -418,8 +444,8 @@ bool MergeCommand::Run(bool interactive) {
   GetToPdfConverterExtensions(extensions);
   CStringArrayW converted;
   CCombineEntryArray expanded;
-  Messages.RemoveAll();
-  DroppedInputs.RemoveAll();
+  Report.Messages.RemoveAll();
+  Report.DroppedInputs.RemoveAll();
   CMergeInputSet inputFiles;
   if (!ExpandInputs(interactive, extensions, expanded, converted, inputFiles)) {
     ReportNoInputs(*this, interactive);
@@ -432,16 +458,16 @@ bool MergeCommand::Run(bool interactive) {
   const bool empty = FinishOutputPages(*this, output);
   if (!merged || empty || output.GetPageCount() == 0) return ReportNothingMerged(*this, output, merged, empty, interactive);
 
-  if (CreateDocumentIndexFile) WriteDocPageIndex(output);
+  if (Output.CreateDocumentIndexFile) WriteDocPageIndex(output);
   const bool secured = SecureAndRunScript(*this, output, interactive);
-  const bool saving = secured && SaveToFile && !OutputFilePath.IsEmpty();
+  const bool saving = secured && Output.SaveToFile && !Output.OutputFilePath.IsEmpty();
   const bool saved = saving && SaveMergedOutput(*this, output, interactive);
   const bool saveFailed = !secured || (saving && !saved);
   if (!saveFailed) PostProcessOriginals(*this, expanded);
-  if (OpenInViewer) ShowMergeResultInViewer(output, saved);
+  if (Output.OpenInViewer) ShowMergeResultInViewer(output, saved);
   ReportEngineLog(*this, output, interactive);
   if (saveFailed) return false;
-  mergedInputCount = static_cast<int>(expanded.GetSize());
-  outputPageCount = output.GetPageCount();
+  Report.mergedInputCount = static_cast<int>(expanded.GetSize());
+  Report.outputPageCount = output.GetPageCount();
   return true;
 }

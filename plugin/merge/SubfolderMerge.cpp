@@ -67,26 +67,26 @@ bool MergeOneFolder(SubfolderRun& run, const CStringW& folder) {
   name = GetFileName(name) + u".pdf";
   CStringW outputFolder = folder;
   // DestFolder is a folder whether or not it ends in a separator.
-  if (!run.saveInFolder && !job.DestFolder.IsEmpty()) outputFolder = job.DestFolder;
+  if (!run.saveInFolder && !job.Afterwards.DestFolder.IsEmpty()) outputFolder = job.Afterwards.DestFolder;
   AddTrailingSlash(outputFolder);
-  job.OutputFilePath = outputFolder + name;
-  if (!PrepareMergeOutputPath(job.OutputFilePath, job.OverwriteExistingFiles, run.inputs, run.names)) {
+  job.Output.OutputFilePath = outputFolder + name;
+  if (!PrepareMergeOutputPath(job.Output.OutputFilePath, job.Output.OverwriteExistingFiles, run.inputs, run.names)) {
     CStringW text;
-    text.Format(u"The output file is one of the inputs: %s", job.OutputFilePath.GetString());
+    text.Format(u"The output file is one of the inputs: %s", job.Output.OutputFilePath.GetString());
     run.messages.Add(text);
     return false;
   }
 
   bool made = job.Run(false);
   if (made) {
-    run.outputs.Add(job.OutputFilePath);
+    run.outputs.Add(job.Output.OutputFilePath);
   } else {
     CStringW text;
-    text.Format(u"Documents did not merge successfully. Output document: %s.", job.OutputFilePath.GetString());
+    text.Format(u"Documents did not merge successfully. Output document: %s.", job.Output.OutputFilePath.GetString());
     run.messages.Add(text);
-    run.names.Release(job.OutputFilePath);
+    run.names.Release(job.Output.OutputFilePath);
   }
-  run.messages.Append(job.Messages);
+  run.messages.Append(job.Report.Messages);
   return made;
 }
 
@@ -107,10 +107,10 @@ bool MergeFolderTree(SubfolderRun& run, const CStringW& folder, int depth) {
 // go, not a place to copy or move the inputs to.
 class PostProcessingOff {
  public:
-  explicit PostProcessingOff(MergeCommand& job) : m_job(job), m_type(job.PostProcessingType) {
-    job.PostProcessingType = 0;
+  explicit PostProcessingOff(MergeCommand& job) : m_job(job), m_type(job.Afterwards.PostProcessingType) {
+    job.Afterwards.PostProcessingType = 0;
   }
-  ~PostProcessingOff() { m_job.PostProcessingType = m_type; }
+  ~PostProcessingOff() { m_job.Afterwards.PostProcessingType = m_type; }
   PostProcessingOff(const PostProcessingOff&) = delete;
   PostProcessingOff& operator=(const PostProcessingOff&) = delete;
 
@@ -153,13 +153,13 @@ int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const C
   }
   if (monitor) monitor->Hide();
 
-  if (!job.ReportFile.IsEmpty()) {
+  if (!job.Report.ReportFile.IsEmpty()) {
     CHtmlReportFile report;
     // A report that would replace an input takes a free name, claimed like
     // the outputs' names.
-    if (run.inputs.Contains(job.ReportFile)) run.names.ClaimFileName(job.ReportFile);
-    if (!report.Create(job.ReportFile, u"Folinar Merge Subfolders Report", u"Folinar Merge Subfolders Report")) {
-      run.names.Release(job.ReportFile);
+    if (run.inputs.Contains(job.Report.ReportFile)) run.names.ClaimFileName(job.Report.ReportFile);
+    if (!report.Create(job.Report.ReportFile, u"Folinar Merge Subfolders Report", u"Folinar Merge Subfolders Report")) {
+      run.names.Release(job.Report.ReportFile);
     } else {
       report.WriteSection(u"List of Output Files");
       report.WriteNumberedList(outputs);
@@ -168,7 +168,7 @@ int MergeSubfolders(MergeCommand& job, CProgressMonitorWrapper* monitor, const C
         report.WriteNumberedList(run.messages);
       }
       report.Close();
-      RecordMergeOutput(job.ReportFile);
+      RecordMergeOutput(job.Report.ReportFile);
     }
   }
   return static_cast<int>(outputs.GetSize());

@@ -14,8 +14,8 @@ bool AppendAttachmentsToParentDocument(CPortfolioExtractor&, const CCombineEntry
   MergeCommand job;
   job.AddInput(parentEntry);
   for (INT_PTR i = 0; i < attachmentEntries.GetSize(); ++i) job.AddInput(attachmentEntries[i]);
-  job.SaveToFile = true;
-  job.OpenInViewer = false;
+  job.Output.SaveToFile = true;
+  job.Output.OpenInViewer = false;
   // The merged document is written beside the parent and then takes its
   // place, so the parent is read whole before it is replaced, and a merge
   // that fails leaves it as it was.
@@ -26,7 +26,7 @@ bool AppendAttachmentsToParentDocument(CPortfolioExtractor&, const CCombineEntry
   // the merge and the move; what stands there is then this run's own.
   COutputNameClaims claims;
   const bool claimed = claims.ClaimFileName(merged);
-  job.OutputFilePath = merged;
+  job.Output.OutputFilePath = merged;
   DWORD error = 0;
   bool ok = claimed && job.Run(false) && MoveFileOverwriteLongPath(merged, target, error);
   if (!ok) {

@@ -266,15 +266,15 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
   COutputNameClaims claims;
   claims.ClaimFileName(x.Settings.MergedDocumentPath);
   x.Settings.SaveMergedDocument = true;
-  job.Monitor = monitor;
-  job.MonitorClientData = monitorData;
-  job.OpenInViewer = false;
-  job.SaveToFile = x.Settings.SaveMergedDocument;
-  job.OutputFilePath = x.Settings.MergedDocumentPath;
-  job.CreateDocumentIndexFile = true;
-  job.FlattenForms = true;
-  job.MessageProc = WriteMergeMessage;
-  job.MessageUserData = reinterpret_cast<intptr_t>(&x.Reports.HtmlReport);
+  job.Feedback.Monitor = monitor;
+  job.Feedback.MonitorClientData = monitorData;
+  job.Output.OpenInViewer = false;
+  job.Output.SaveToFile = x.Settings.SaveMergedDocument;
+  job.Output.OutputFilePath = x.Settings.MergedDocumentPath;
+  job.Output.CreateDocumentIndexFile = true;
+  job.Pages.FlattenForms = true;
+  job.Feedback.MessageProc = WriteMergeMessage;
+  job.Feedback.MessageUserData = reinterpret_cast<intptr_t>(&x.Reports.HtmlReport);
   x.Reports.HtmlReport.Write(u"<h3>Merging Files:</h3><ul>\n");
   bool merged = false;
   ASErrorCode failure = 0;
@@ -299,11 +299,11 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
     AVAlertNote(text);
   }
   x.Reports.HtmlReport.Write(u"</ul>");
-  if (job.Messages.GetSize() > 0) {
+  if (job.Report.Messages.GetSize() > 0) {
     x.Reports.HtmlReport.Write(u"<hr><strong>The following errors occured while merging documents:</strong>\n<ol>\n");
-    for (INT_PTR i = 0; i < job.Messages.GetSize(); ++i) {
+    for (INT_PTR i = 0; i < job.Report.Messages.GetSize(); ++i) {
       CStringW item;
-      item.Format(u"<li>%s</li>\n", EscapeHtml(job.Messages[i]).GetString());
+      item.Format(u"<li>%s</li>\n", EscapeHtml(job.Report.Messages[i]).GetString());
       x.Reports.HtmlReport.Write(item);
     }
     x.Reports.HtmlReport.Write(u"</ol><hr>\n");
@@ -548,8 +548,8 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
   EndRunProgress(progress);
   CloseRunReports(x, start);
   LogTime("Processing completed");
-  if (x.Settings.OpenMergedDocument && result && !job.OutputFilePath.IsEmpty()) {
-    OpenDocumentInViewer(job.OutputFilePath);
+  if (x.OpenMergedDocument && result && !job.Output.OutputFilePath.IsEmpty()) {
+    OpenDocumentInViewer(job.Output.OutputFilePath);
     PumpPendingMessages(nullptr);
   }
   return result;

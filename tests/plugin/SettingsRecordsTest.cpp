@@ -528,38 +528,38 @@ std::vector<Kind> Kinds() {
                                  }),
       Make<MergeCommand>("merge-job",
                          [](MergeCommand& m) {
-                           m.RunScript = true;
-                           m.JavaScript = u"this.x = 1;";
-                           m.NumPagesToInterleave = 3;
-                           m.MergeMode = 1;
-                           m.PostProcessingType = 2;
-                           m.DestFolder = u"/done";
-                           m.ReportFile = u"/r.html";
-                           m.OverwriteExistingFiles = m.CreateDocumentIndexFile = m.PadToEvenPages = true;
-                           m.DeleteConvertedPDF = m.DuplicatePages = m.OpenInViewer = false;
-                           m.SaveToFile = true;
-                           m.OutputFilePath = u"/out.pdf";
-                           m.BookmarksFitType = 2;
-                           m.RepeatPages = 2;
-                           m.CarbonCopy = true;
-                           m.BookmarkEachFile = m.RenameFormFields = false;
-                           m.FlattenForms = true;
-                           m.PageMode = 1;
-                           m.CreateTOC = true;
-                           m.TOCInsertAt = 1;
-                           m.TOCCoverPageFile = u"/toc.pdf";
-                           m.TOCCSS = u"p{}";
-                           m.TOCHeader = u"H";
-                           m.TOCFooter = u"F";
-                           m.TOCBookmark = u"Inhalt";
-                           m.TOCProfile = "toc.profile";
+                           m.Output.RunScript = true;
+                           m.Output.JavaScript = u"this.x = 1;";
+                           m.Pages.NumPagesToInterleave = 3;
+                           m.Pages.MergeMode = 1;
+                           m.Afterwards.PostProcessingType = 2;
+                           m.Afterwards.DestFolder = u"/done";
+                           m.Report.ReportFile = u"/r.html";
+                           m.Output.OverwriteExistingFiles = m.Output.CreateDocumentIndexFile = m.Pages.PadToEvenPages = true;
+                           m.Afterwards.DeleteConvertedPDF = m.Pages.DuplicatePages = m.Output.OpenInViewer = false;
+                           m.Output.SaveToFile = true;
+                           m.Output.OutputFilePath = u"/out.pdf";
+                           m.Bookmarks.BookmarksFitType = 2;
+                           m.Output.RepeatPages = 2;
+                           m.Output.CarbonCopy = true;
+                           m.Bookmarks.BookmarkEachFile = m.Pages.RenameFormFields = false;
+                           m.Pages.FlattenForms = true;
+                           m.Bookmarks.PageMode = 1;
+                           m.Contents.CreateTOC = true;
+                           m.Contents.TOCInsertAt = 1;
+                           m.Contents.TOCCoverPageFile = u"/toc.pdf";
+                           m.Contents.TOCCSS = u"p{}";
+                           m.Contents.TOCHeader = u"H";
+                           m.Contents.TOCFooter = u"F";
+                           m.Contents.TOCBookmark = u"Inhalt";
+                           m.Contents.TOCProfile = "toc.profile";
                            CCombineEntry e;
                            FillEntry(e, 0);
                            m.Inputs.Add(e);
                            FillEntry(e, 1);
                            m.Inputs.Add(e);
-                           FillProperties(m.Properties);
-                           FillSecurity(m.Security);
+                           FillProperties(m.Output.Properties);
+                           FillSecurity(m.Output.Security);
                          }),
       Make<CAutoRenameSettings>(
           "auto-rename",

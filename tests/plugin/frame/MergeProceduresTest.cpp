@@ -73,7 +73,7 @@ TEST_F(MergeProceduresTest, MergeIntoSingleReportsPagesAndInputs) {
   AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS).Click(IDOK);
   AnswerFileDialog({b});
   AnswerDialog(IDD_INPUT_DOCUMENT_SETTINGS).Click(IDOK);
-  GetGlobalMergeCommand().OpenInViewer = false;
+  GetGlobalMergeCommand().Output.OpenInViewer = false;
   MergeIntoSingleProc(nullptr);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
   EXPECT_FALSE(host::WaitCursorShown());

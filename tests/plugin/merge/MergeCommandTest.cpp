@@ -62,28 +62,28 @@ TEST_F(MergeCommandTest, EntryLoadsStoredDefaultsAndRoundTripsWithoutItsRunField
 
 TEST_F(MergeCommandTest, JobRoundTripsAndLoadsItsDefaults) {
   MergeCommand job;
-  EXPECT_EQ(job.TOCBookmark, CStringW(u"Contents"));
-  EXPECT_FALSE(job.TOCCSS.IsEmpty());
-  job.NumPagesToInterleave = 3;
-  job.MergeMode = 1;
-  job.JavaScript = u"app.alert(1)";
-  job.TOCProfile = "Style";
-  job.Properties.m_title = "Title";
-  job.Security.m_passwordProtect = true;
-  job.Security.m_password = "secret";
+  EXPECT_EQ(job.Contents.TOCBookmark, CStringW(u"Contents"));
+  EXPECT_FALSE(job.Contents.TOCCSS.IsEmpty());
+  job.Pages.NumPagesToInterleave = 3;
+  job.Pages.MergeMode = 1;
+  job.Output.JavaScript = u"app.alert(1)";
+  job.Contents.TOCProfile = "Style";
+  job.Output.Properties.m_title = "Title";
+  job.Output.Security.m_passwordProtect = true;
+  job.Output.Security.m_password = "secret";
   job.AddInput(Input("/in/a.pdf", "A"));
   job.AddInput(Input("/in/b.pdf"));
   Cab cab;
   ASSERT_TRUE(job.SaveToCab(cab.cab));
   MergeCommand back;
   ASSERT_TRUE(back.LoadFromCab(cab.cab));
-  EXPECT_EQ(back.NumPagesToInterleave, 3);
-  EXPECT_EQ(back.MergeMode, 1);
-  EXPECT_EQ(back.JavaScript, job.JavaScript);
-  EXPECT_EQ(back.TOCProfile, job.TOCProfile);
-  EXPECT_EQ(back.TOCCSS, job.TOCCSS);
-  EXPECT_EQ(back.Properties.m_title, job.Properties.m_title);
-  EXPECT_EQ(back.Security.m_password, job.Security.m_password);
+  EXPECT_EQ(back.Pages.NumPagesToInterleave, 3);
+  EXPECT_EQ(back.Pages.MergeMode, 1);
+  EXPECT_EQ(back.Output.JavaScript, job.Output.JavaScript);
+  EXPECT_EQ(back.Contents.TOCProfile, job.Contents.TOCProfile);
+  EXPECT_EQ(back.Contents.TOCCSS, job.Contents.TOCCSS);
+  EXPECT_EQ(back.Output.Properties.m_title, job.Output.Properties.m_title);
+  EXPECT_EQ(back.Output.Security.m_password, job.Output.Security.m_password);
   ASSERT_EQ(back.Inputs.GetSize(), 2);
   EXPECT_EQ(back.Inputs[0].BookmarkTitle, CStringW(u"A"));
   EXPECT_EQ(back.Inputs[1].InputDocument, CStringW(u"/in/b.pdf"));
@@ -91,11 +91,11 @@ TEST_F(MergeCommandTest, JobRoundTripsAndLoadsItsDefaults) {
   Cab empty;
   MergeCommand defaults;
   ASSERT_TRUE(defaults.LoadFromCab(empty.cab));
-  EXPECT_EQ(defaults.NumPagesToInterleave, 1);
-  EXPECT_EQ(defaults.TOCBookmark, CStringW(u"Contents"));
-  EXPECT_TRUE(defaults.TOCCSS.IsEmpty());
-  EXPECT_EQ(defaults.PageMode, 3);
-  EXPECT_TRUE(defaults.DeleteConvertedPDF && defaults.OpenInViewer && defaults.RenameFormFields);
+  EXPECT_EQ(defaults.Pages.NumPagesToInterleave, 1);
+  EXPECT_EQ(defaults.Contents.TOCBookmark, CStringW(u"Contents"));
+  EXPECT_TRUE(defaults.Contents.TOCCSS.IsEmpty());
+  EXPECT_EQ(defaults.Bookmarks.PageMode, 3);
+  EXPECT_TRUE(defaults.Afterwards.DeleteConvertedPDF && defaults.Output.OpenInViewer && defaults.Pages.RenameFormFields);
 }
 
 TEST_F(MergeCommandTest, MissingInputCabinetStopsTheLoad) {
@@ -115,26 +115,26 @@ TEST_F(MergeCommandTest, ModeNamesMessagesAndCreatedJobs) {
   MergeCommand job;
   const char* names[] = {"Append Files", "Interleave Pages", "Merge Into PDF Portfolio", "Unknown Operation"};
   for (int mode : {0, 1, 2, 7}) {
-    job.MergeMode = mode;
+    job.Pages.MergeMode = mode;
     EXPECT_EQ(job.GetMergeModeName(), CStringA(names[mode == 7 ? 3 : mode]));
   }
   static CStringArrayW seen;
   seen.RemoveAll();
-  job.MessageProc = [](const CStringW& text, intptr_t data) {
+  job.Feedback.MessageProc = [](const CStringW& text, intptr_t data) {
     EXPECT_EQ(data, 42);
     seen.Add(text);
   };
-  job.MessageUserData = 42;
+  job.Feedback.MessageUserData = 42;
   job.AddMessage(CStringA("one"));
-  EXPECT_EQ(job.Messages.GetSize(), 1);
+  EXPECT_EQ(job.Report.Messages.GetSize(), 1);
   EXPECT_EQ(seen.GetSize(), 1);
 
-  job.OutputFilePath = u"/out/x.pdf";
+  job.Output.OutputFilePath = u"/out/x.pdf";
   job.AddInput(Input("/in/a.pdf"));
   Cab cab;
   job.SaveToCab(cab.cab);
   std::unique_ptr<MergeCommand> made(MergeCommand::CreateFromCab(cab.cab));
-  EXPECT_TRUE(made->OutputFilePath.IsEmpty());
+  EXPECT_TRUE(made->Output.OutputFilePath.IsEmpty());
   EXPECT_EQ(made->Inputs.GetSize(), 1);
 }
 

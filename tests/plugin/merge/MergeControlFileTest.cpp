@@ -27,12 +27,12 @@ std::string DescribeJobs(const CMergeControlFile& file) {
   std::string out;
   for (INT_PTR i = 0; i < file.Commands.GetSize(); ++i) {
     const MergeCommand& job = *file.Commands[i];
-    out += "job " + N(GetFileName(job.OutputFilePath)) + " mode " + std::to_string(job.MergeMode);
-    if (!job.Properties.m_title.IsEmpty()) out += " title '" + std::string(job.Properties.m_title) + "'";
-    if (!job.Properties.m_author.IsEmpty()) out += " author '" + std::string(job.Properties.m_author) + "'";
-    if (job.Security.m_passwordProtect) out += " password '" + std::string(job.Security.m_password) + "'";
-    if (job.PadToEvenPages) out += " pad";
-    if (job.RunScript) out += " script '" + N(job.JavaScript) + "'";
+    out += "job " + N(GetFileName(job.Output.OutputFilePath)) + " mode " + std::to_string(job.Pages.MergeMode);
+    if (!job.Output.Properties.m_title.IsEmpty()) out += " title '" + std::string(job.Output.Properties.m_title) + "'";
+    if (!job.Output.Properties.m_author.IsEmpty()) out += " author '" + std::string(job.Output.Properties.m_author) + "'";
+    if (job.Output.Security.m_passwordProtect) out += " password '" + std::string(job.Output.Security.m_password) + "'";
+    if (job.Pages.PadToEvenPages) out += " pad";
+    if (job.Output.RunScript) out += " script '" + N(job.Output.JavaScript) + "'";
     out += "\n";
     for (INT_PTR k = 0; k < job.Inputs.GetSize(); ++k) {
       const CCombineEntry& e = job.Inputs[k];
@@ -147,15 +147,15 @@ TEST_F(MergeControlFileTest, OutputNamesFollowTheOutputFolders) {
   ASSERT_TRUE(Parse("inputfolder={in}\noutputfolder={in}/one\noutputfolder={in}/two\na.pdf\n>B.pdf,b.pdf\n", jobs));
   ASSERT_EQ(file.Commands.GetSize(), 2);
   EXPECT_EQ(N(file.FirstOutputFolder), dir.path() + "/one/");
-  EXPECT_EQ(N(file.Commands[0]->OutputFilePath), dir.path() + "/one/a.pdf");
-  EXPECT_EQ(N(file.Commands[1]->OutputFilePath), dir.path() + "/two/B.pdf");
+  EXPECT_EQ(N(file.Commands[0]->Output.OutputFilePath), dir.path() + "/one/a.pdf");
+  EXPECT_EQ(N(file.Commands[1]->Output.OutputFilePath), dir.path() + "/two/B.pdf");
   // Without an output folder: the documents folder, not the working folder.
   ASSERT_TRUE(Parse("{in}/a.pdf\n", jobs));
   CString documents;
   ASSERT_TRUE(GetDocumentsFolder(documents));
   CStringW expected = ToWide(documents);
   AddTrailingSlash(expected);
-  EXPECT_EQ(N(file.Commands[0]->OutputFilePath), N(expected) + "a.pdf");
+  EXPECT_EQ(N(file.Commands[0]->Output.OutputFilePath), N(expected) + "a.pdf");
   EXPECT_TRUE(file.FirstOutputFolder.IsEmpty());
 }
 
@@ -438,7 +438,7 @@ TEST_F(ControlFileRunTest, ScriptsRunWithinTheirTimeLimit) {
   ASSERT_TRUE(ParseMergeControlFile(file, ToWide(CStringA(control.c_str())), errors)) << Join(errors);
   ASSERT_TRUE(RunMergeControlFile(file));
   EXPECT_EQ(file.NumMerged, 1);
-  EXPECT_NE(Join(file.Commands[0]->Messages).find("The document script did not run to its end."), std::string::npos);
+  EXPECT_NE(Join(file.Commands[0]->Report.Messages).find("The document script did not run to its end."), std::string::npos);
   // The job is reported failed, so it leaves no output.
   EXPECT_FALSE(testsupport::FileExists(out + "/Loop.pdf"));
   auto info = testsupport::Run({"pdfinfo", out + "/Done.pdf"});

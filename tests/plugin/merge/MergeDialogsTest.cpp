@@ -300,13 +300,13 @@ TEST_F(MergeDialogsTest, ProcessingOptionsRangeAndRememberedFileList) {
     if (!c.accepted) answer.Click(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), c.accepted ? IDOK : IDCANCEL) << c.repeat;
     EXPECT_EQ(Shown("Value outside of the 0...10000 range. Please enter a correct number."), !c.accepted) << c.repeat;
-    EXPECT_EQ(job.RepeatPages, c.accepted ? std::stoi(c.repeat) : 0) << c.repeat;
+    EXPECT_EQ(job.Output.RepeatPages, c.accepted ? std::stoi(c.repeat) : 0) << c.repeat;
   }
 
   // The fields go into the job on OK; the script edit follows its box.
   MergeCommand job;
-  job.JavaScript = u"app.alert(1);";
-  job.RunScript = true;
+  job.Output.JavaScript = u"app.alert(1);";
+  job.Output.RunScript = true;
   CDlgMoreMergeOptions dialog;
   dialog.m_command = &job;
   AnswerDialog(IDD_MORE_MERGE_OPTIONS)
@@ -322,10 +322,10 @@ TEST_F(MergeDialogsTest, ProcessingOptionsRangeAndRememberedFileList) {
       .SetText(IDC_MMO_REPEAT, "3")
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
-  EXPECT_EQ(job.RepeatPages, 3);
-  EXPECT_TRUE(job.CarbonCopy);
-  EXPECT_FALSE(job.RunScript);
-  EXPECT_EQ(std::string(CStringA(job.JavaScript)), "app.alert(1);");
+  EXPECT_EQ(job.Output.RepeatPages, 3);
+  EXPECT_TRUE(job.Output.CarbonCopy);
+  EXPECT_FALSE(job.Output.RunScript);
+  EXPECT_EQ(std::string(CStringA(job.Output.JavaScript)), "app.alert(1);");
 
   // Ticking "Save input file list" holds even when the dialog is cancelled;
   // the job is not touched.
@@ -335,7 +335,7 @@ TEST_F(MergeDialogsTest, ProcessingOptionsRangeAndRememberedFileList) {
   AnswerDialog(IDD_MORE_MERGE_OPTIONS).SetText(IDC_MMO_REPEAT, "7").Check(IDC_MMO_REMEMBER_FILES).Click(IDCANCEL);
   EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
   EXPECT_EQ(win::GetProfileInt("MergeSettings", "DoNotRememberFiles", 1), 0u);
-  EXPECT_EQ(untouched.RepeatPages, 0);
+  EXPECT_EQ(untouched.Output.RepeatPages, 0);
   CDlgMoreMergeOptions clear;
   clear.m_command = &untouched;
   AnswerDialog(IDD_MORE_MERGE_OPTIONS)

@@ -233,7 +233,7 @@ TEST_F(MergeDocumentsDialogTest, RefusalsOnOk) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL) << c.what;
     EXPECT_TRUE(Shown(c.refusal)) << c.what;
     if (c.batch) {
-      EXPECT_FALSE(local.OpenInViewer);
+      EXPECT_FALSE(local.Output.OpenInViewer);
     }
   }
 }
@@ -244,7 +244,7 @@ TEST_F(MergeDocumentsDialogTest, ProfilesAndSettingsLoadBackEqual) {
   std::string output = dir / "merged.pdf";
   job.AddInput(Input(a, "First"));
   job.AddInput(Input(b, "Second"));
-  job.Properties.m_title = "Joined";
+  job.Output.Properties.m_title = "Joined";
   CDlgCombineDocuments first(nullptr, &job);
   AnswerDialog(IDD_MERGE_DOCUMENTS)
       .Select(IDC_MD_OPERATION, "Interleave Pages")
@@ -304,11 +304,11 @@ TEST_F(MergeDocumentsDialogTest, ProfilesAndSettingsLoadBackEqual) {
   CDlgCombineDocuments third(nullptr, &restarted);
   AnswerDialog(IDD_MERGE_DOCUMENTS).Click(IDCANCEL);
   third.DoModal();
-  EXPECT_EQ(restarted.MergeMode, 1);
-  EXPECT_TRUE(restarted.PadToEvenPages);
-  EXPECT_FALSE(restarted.FlattenForms);
-  EXPECT_TRUE(restarted.SaveToFile);
-  EXPECT_EQ(restarted.OutputFilePath, W(output));
+  EXPECT_EQ(restarted.Pages.MergeMode, 1);
+  EXPECT_TRUE(restarted.Pages.PadToEvenPages);
+  EXPECT_FALSE(restarted.Pages.FlattenForms);
+  EXPECT_TRUE(restarted.Output.SaveToFile);
+  EXPECT_EQ(restarted.Output.OutputFilePath, W(output));
 }
 
 TEST_F(MergeDocumentsDialogTest, InputListExportAndImportThroughTheButtons) {
@@ -385,10 +385,10 @@ TEST_F(MergeDocumentsDialogTest, MergeSetUpThroughTheDialogs) {
   AnswerDialog(IDD_TOC_SETTINGS).Check(IDC_TOC_CREATE).SetText(IDC_TOC_BOOKMARK, "Contents").Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   ASSERT_EQ(job.Inputs.GetSize(), 3);
-  EXPECT_TRUE(job.CreateTOC);
-  EXPECT_EQ(job.TOCBookmark, CStringW(u"Contents"));
+  EXPECT_TRUE(job.Contents.CreateTOC);
+  EXPECT_EQ(job.Contents.TOCBookmark, CStringW(u"Contents"));
 
-  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
   QpdfChecks(output);
   std::string order = Order(output);
   EXPECT_NE(order.find("A2 A3 B1 B2 F1 G1 G2"), std::string::npos) << order;
@@ -406,8 +406,8 @@ TEST_F(MergeDocumentsDialogTest, EachInputKindOpensItsOwnSettings) {
   job.AddInput(Input(dir / "letter.docx"));
   job.AddInput(Input(dir / "scans"));
   job.AddInput(Input(a));
-  job.Properties.m_author = "Ann";
-  job.BookmarksFitType = 1;
+  job.Output.Properties.m_author = "Ann";
+  job.Bookmarks.BookmarksFitType = 1;
   CDlgCombineDocuments dialog(nullptr, &job);
   AnswerDialog(IDD_MERGE_DOCUMENTS)
       .Call([](HWND h) {
@@ -457,8 +457,8 @@ TEST_F(MergeDocumentsDialogTest, EachInputKindOpensItsOwnSettings) {
   ASSERT_EQ(job.Inputs.GetSize(), 3);
   EXPECT_TRUE(job.Inputs[1].IncludeSubfolders);
   EXPECT_EQ(job.Inputs[2].NumPagesPerInsert, 2);
-  EXPECT_EQ(job.Properties.m_title, CStringA("Book"));
-  EXPECT_EQ(job.BookmarksFitType, 4);
+  EXPECT_EQ(job.Output.Properties.m_title, CStringA("Book"));
+  EXPECT_EQ(job.Bookmarks.BookmarksFitType, 4);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
 }
 

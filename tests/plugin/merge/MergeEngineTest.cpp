@@ -44,8 +44,8 @@ class MergeEngineTest : public ::testing::Test {
 };
 
 TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
-  auto interleave = [](MergeCommand& job) { job.MergeMode = 1; job.DuplicatePages = false; };
-  auto interleaveRepeating = [](MergeCommand& job) { job.MergeMode = 1; };
+  auto interleave = [](MergeCommand& job) { job.Pages.MergeMode = 1; job.Pages.DuplicatePages = false; };
+  auto interleaveRepeating = [](MergeCommand& job) { job.Pages.MergeMode = 1; };
   const std::vector<Case> cases = {
       {"append", {{"A", 3, None}, {"B", 3, None}}, NoJob, "A1 A2 A3 B1 B2 B3"},
       {"interleave one by one", {{"A", 4, None}, {"B", 4, None}}, interleave, "A1 B1 A2 B2 A3 B3 A4 B4"},
@@ -71,21 +71,21 @@ TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
        "A1 A2 C1 C2"},
       {"reversed", {{"A", 3, [](CCombineEntry& e) { e.ReversePageOrder = true; }}}, NoJob, "A3 A2 A1"},
       {"padded to even counts", {{"A", 3, None}, {"B", 2, None}, {"C", 1, None}},
-       [](MergeCommand& job) { job.PadToEvenPages = true; }, "A1 A2 A3 - B1 B2 C1 -"},
+       [](MergeCommand& job) { job.Pages.PadToEvenPages = true; }, "A1 A2 A3 - B1 B2 C1 -"},
       {"range by page numbers", {{"A", 5, [](CCombineEntry& e) { e.StartPage = 1; e.LastPage = 3; }}}, NoJob,
        "A2 A3 A4"},
       {"range past the end is cut", {{"A", 3, [](CCombineEntry& e) { e.StartPage = 1; e.LastPage = 40; }}}, NoJob,
        "A2 A3"},
       {"start from an anchor", {{"A", 3, [](CCombineEntry& e) { e.StartPageExpression = u"last"; }}}, NoJob,
        "A3"},
-      {"carbon copies", {{"A", 2, None}}, [](MergeCommand& job) { job.RepeatPages = 2; job.CarbonCopy = true; },
+      {"carbon copies", {{"A", 2, None}}, [](MergeCommand& job) { job.Output.RepeatPages = 2; job.Output.CarbonCopy = true; },
        "A1 A1 A1 A2 A2 A2"},
-      {"repeated run", {{"A", 2, None}}, [](MergeCommand& job) { job.RepeatPages = 2; }, "A1 A2 A1 A2 A1 A2"},
+      {"repeated run", {{"A", 2, None}}, [](MergeCommand& job) { job.Output.RepeatPages = 2; }, "A1 A2 A1 A2 A1 A2"},
       {"page anchor that names no page, in the middle",
        {{"A", 2, None}, {"B", 3, [](CCombineEntry& e) { e.StartPageExpression = u"nowhere"; }}, {"C", 2, None}},
        NoJob, "A1 A2 C1 C2"},
       {"padded past a missing input", {{"A", 3, None}, {"X", 0, None}, {"C", 1, None}},
-       [](MergeCommand& job) { job.PadToEvenPages = true; }, "A1 A2 A3 - C1 -"},
+       [](MergeCommand& job) { job.Pages.PadToEvenPages = true; }, "A1 A2 A3 - C1 -"},
       {"reversed every other page past a missing input",
        {{"A", 5, [](CCombineEntry& e) { e.NthPageFilter = 2; e.ReversePageOrder = true; }}, {"X", 0, None},
         {"B", 2, None}},
@@ -97,17 +97,17 @@ TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MergeCommand job;
-    job.OpenInViewer = false;
-    job.SaveToFile = true;
+    job.Output.OpenInViewer = false;
+    job.Output.SaveToFile = true;
     std::string out = dir / "out.pdf";
-    job.OutputFilePath = ToWide(CStringA(out.c_str()));
+    job.Output.OutputFilePath = ToWide(CStringA(out.c_str()));
     for (const InputSpec& spec : c.inputs) {
       CCombineEntry entry = Input(spec.pages ? Labelled(spec.prefix, spec.pages) : dir / "missing.pdf");
       spec.tweak(entry);
       job.AddInput(entry);
     }
     c.tweak(job);
-    ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+    ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
     EXPECT_EQ(Order(out), c.order);
     EXPECT_TRUE(QpdfChecks(out));
   }
@@ -133,15 +133,15 @@ TEST_F(MergeEngineTest, InputBookmarksLeadToTheirFirstKeptPage) {
   for (const BookmarkCase& c : cases) {
     SCOPED_TRACE(c.name);
     MergeCommand job;
-    job.OpenInViewer = false;
-    job.SaveToFile = true;
+    job.Output.OpenInViewer = false;
+    job.Output.SaveToFile = true;
     std::string out = dir / "marked.pdf";
-    job.OutputFilePath = ToWide(CStringA(out.c_str()));
+    job.Output.OutputFilePath = ToWide(CStringA(out.c_str()));
     job.AddInput(Input(Labelled("A", 2), "A"));
     CCombineEntry b = Input(Labelled("B", 4), "B");
     c.tweak(b);
     job.AddInput(b);
-    ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+    ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
     EXPECT_EQ(Order(out), c.order);
     EXPECT_EQ(Outline(out), c.outline);
     EXPECT_TRUE(QpdfChecks(out));
@@ -185,15 +185,15 @@ TEST_F(MergeEngineTest, TransferredBookmarksLeadToKeptPages) {
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.name);
     MergeCommand job;
-    job.OpenInViewer = false;
-    job.SaveToFile = true;
+    job.Output.OpenInViewer = false;
+    job.Output.SaveToFile = true;
     std::string out = dir / "filtered.pdf";
-    job.OutputFilePath = ToWide(CStringA(out.c_str()));
+    job.Output.OutputFilePath = ToWide(CStringA(out.c_str()));
     job.AddInput(Input(Labelled("A", 2)));
     CCombineEntry input = Input(*c.input);
     c.filter(input);
     job.AddInput(input);
-    ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+    ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
     EXPECT_EQ(Outline(out), c.outline);
     EXPECT_TRUE(QpdfChecks(out));
     // An item with a destination leads to a page of the output.
@@ -219,15 +219,15 @@ TEST_F(MergeEngineTest, RepeatedPagesKeepTheirWidgetsInTheForm) {
   auto made = testsupport::Run({testsupport::Python(), Fixtures() + "form_fixtures.py", dir.path()});
   ASSERT_EQ(made.status, 0) << made.err;
   MergeCommand job;
-  job.OpenInViewer = false;
-  job.SaveToFile = true;
-  job.MergeMode = 1;
-  job.DuplicatePages = true;
+  job.Output.OpenInViewer = false;
+  job.Output.SaveToFile = true;
+  job.Pages.MergeMode = 1;
+  job.Pages.DuplicatePages = true;
   std::string out = dir / "repeated.pdf";
-  job.OutputFilePath = ToWide(CStringA(out.c_str()));
+  job.Output.OutputFilePath = ToWide(CStringA(out.c_str()));
   job.AddInput(Input(dir / "form.pdf"));
   job.AddInput(Input(Labelled("B", 3)));
-  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
   EXPECT_EQ(Order(out), "Form B1 Form B2 Form B3");
   auto check = testsupport::Run({"qpdf", "--check", out});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
@@ -259,10 +259,10 @@ namespace {
 // by a decoder we did not write.
 TEST_F(MergeEngineTest, CoverPageCarriesItsTextAndBarcode) {
   MergeCommand job;
-  job.OpenInViewer = false;
-  job.SaveToFile = true;
+  job.Output.OpenInViewer = false;
+  job.Output.SaveToFile = true;
   std::string out = dir / "covered.pdf";
-  job.OutputFilePath = ToWide(CStringA(out.c_str()));
+  job.Output.OutputFilePath = ToWide(CStringA(out.c_str()));
   CCombineEntry entry = Input(Labelled("A", 1));
   entry.InsertCoverPage = true;
   entry.CoverPageText = "Exhibit";
@@ -271,7 +271,7 @@ TEST_F(MergeEngineTest, CoverPageCarriesItsTextAndBarcode) {
   entry.Barcode.BarcodeText = "EXHIBIT-7";
   entry.Barcode.Location = ASFixedRect{Int32ToFixed(72), Int32ToFixed(200), Int32ToFixed(400), Int32ToFixed(100)};
   job.AddInput(entry);
-  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
   EXPECT_EQ(Order(out), "Exhibit A1");
   ASSERT_EQ(testsupport::Run({"pdftoppm", "-r", "216", "-gray", "-png", "-f", "1", "-l", "1", "-singlefile", out,
                               dir / "cover"}).status, 0);

@@ -111,10 +111,10 @@ TEST_F(MergeOutputSafetyTest, RerunIntoTheInputFolderTakesOnlyTheUsersFiles) {
   std::string aBytes = ReadFile(a), bBytes = ReadFile(b);
   for (bool overwrite : {false, true, false}) {
     MergeCommand job;
-    job.OpenInViewer = false;
-    job.SaveToFile = true;
-    job.CreateDocumentIndexFile = true;
-    job.DeleteConvertedPDF = false;  // the converted text stays beside it
+    job.Output.OpenInViewer = false;
+    job.Output.SaveToFile = true;
+    job.Output.CreateDocumentIndexFile = true;
+    job.Afterwards.DeleteConvertedPDF = false;  // the converted text stays beside it
     CCombineEntry folder = Input(dir.path());
     folder.UsePDFOnly = false;
     job.AddInput(folder);
@@ -122,8 +122,8 @@ TEST_F(MergeOutputSafetyTest, RerunIntoTheInputFolderTakesOnlyTheUsersFiles) {
     CMergeInputSet none;
     COutputNameClaims claims;
     ASSERT_TRUE(PrepareMergeOutputPath(out, overwrite, none, claims));
-    job.OutputFilePath = out;
-    ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+    job.Output.OutputFilePath = out;
+    ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
     EXPECT_EQ(Order(ToNarrow(out).GetString()), "A1 A2 B1 Cnote") << overwrite;
   }
   EXPECT_TRUE(testsupport::FileExists(Path("merged.pdf")));
@@ -142,13 +142,13 @@ TEST_F(MergeOutputSafetyTest, JobWritingOverItsOwnInputIsNotRun) {
   std::string aBytes = ReadFile(a), bBytes = ReadFile(b);
   for (const char* target : {"a.pdf", "link.pdf", "damaged.pdf"}) {
     MergeCommand job;
-    job.OpenInViewer = false;
-    job.SaveToFile = true;
+    job.Output.OpenInViewer = false;
+    job.Output.SaveToFile = true;
     job.AddInput(Input(dir.path()));
-    job.OutputFilePath = W(Path(target));
+    job.Output.OutputFilePath = W(Path(target));
     EXPECT_FALSE(job.Run(false)) << target;
-    EXPECT_NE(Join(job.Messages).find("The output file is one of the inputs:"), std::string::npos)
-        << Join(job.Messages);
+    EXPECT_NE(Join(job.Report.Messages).find("The output file is one of the inputs:"), std::string::npos)
+        << Join(job.Report.Messages);
   }
   EXPECT_EQ(ReadFile(a), aBytes);
   EXPECT_EQ(ReadFile(b), bBytes);

@@ -33,13 +33,13 @@ TEST_F(MergeOutputsTest, PageIndexListsBookmarksThatLeadToPages) {
   SetBookmarkTitle(b, u"B");
   ASSERT_TRUE(AddChildBookmark(b, u"C", 2, c, false));
   MergeCommand job;
-  job.OutputFilePath = W(dir / "out.pdf");
+  job.Output.OutputFilePath = W(dir / "out.pdf");
   ASSERT_TRUE(job.WriteDocPageIndex(doc));
   EXPECT_EQ(ReadFile(dir / "out.pdf.DocPageIndex.txt"), "\xEF\xBB\xBF" "A\t1\r\nC\t3\r\n");
   ASSERT_TRUE(job.WriteDocPageIndex(doc));
   EXPECT_TRUE(testsupport::FileExists(dir / "out.pdf.DocPageIndex (1).txt"));
   // No output path: no index anywhere, the working folder included.
-  job.OutputFilePath.Empty();
+  job.Output.OutputFilePath.Empty();
   EXPECT_FALSE(job.WriteDocPageIndex(doc));
   EXPECT_FALSE(testsupport::FileExists(".DocPageIndex.txt"));
 }
@@ -48,25 +48,25 @@ TEST_F(MergeOutputsTest, PortfolioAttachesTheInputsAndWritesOnlyWhenSaving) {
   std::string a = MakeLabelled(dir / "a.pdf", 1, "A");
   testsupport::WriteFile(dir / "notes.txt", "notes");
   MergeCommand job;
-  job.MergeMode = 2;
+  job.Pages.MergeMode = 2;
   job.AddInput(Input(a));
   job.AddInput(Input(dir / "notes.txt"));
   std::string out = dir / "portfolio.pdf";
-  job.OutputFilePath = W(out);
+  job.Output.OutputFilePath = W(out);
   testsupport::WriteFile(out, "kept");
 
   // Not saved: the file at the output path is left alone; the window is
   // titled with the next counter.
-  job.SaveToFile = false;
-  job.OpenInViewer = true;
+  job.Output.SaveToFile = false;
+  job.Output.OpenInViewer = true;
   int next = NextMergeResultsNumber() + 1;
   EXPECT_FALSE(job.Run(false));
   EXPECT_EQ(ReadFile(out), "kept");
   EXPECT_EQ(host::DocumentWindowTitle(host::ActiveDocument()), "MergeResults " + std::to_string(next));
 
-  job.SaveToFile = true;
-  job.OpenInViewer = false;
-  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  job.Output.SaveToFile = true;
+  job.Output.OpenInViewer = false;
+  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
   ASSERT_TRUE(QpdfChecks(out));
   auto list = testsupport::Run({"pdfdetach", "-list", out});
   EXPECT_NE(list.out.find("a.pdf"), std::string::npos) << list.out;
@@ -76,7 +76,7 @@ TEST_F(MergeOutputsTest, PortfolioAttachesTheInputsAndWritesOnlyWhenSaving) {
   EXPECT_NE(json.out.find("/Collection"), std::string::npos);
 
   // An output path that names an input: nothing replaces that input.
-  job.OutputFilePath = W(a);
+  job.Output.OutputFilePath = W(a);
   std::string before = ReadFile(a);
   EXPECT_FALSE(job.Run(false));
   EXPECT_EQ(ReadFile(a), before);
@@ -88,31 +88,31 @@ TEST_F(MergeOutputsTest, FailedSaveIsAFailureAndMovesNoInput) {
   ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
   std::string dest = dir / "dest";
   MergeCommand job;
-  job.OpenInViewer = false;
-  job.SaveToFile = true;
-  job.OutputFilePath = W(locked + "/out.pdf");
-  job.PostProcessingType = 2;
-  job.DestFolder = W(dest);
+  job.Output.OpenInViewer = false;
+  job.Output.SaveToFile = true;
+  job.Output.OutputFilePath = W(locked + "/out.pdf");
+  job.Afterwards.PostProcessingType = 2;
+  job.Afterwards.DestFolder = W(dest);
   job.AddInput(Input(a));
   bool root = geteuid() == 0;  // root writes into read-only folders
   if (!root) {
     EXPECT_FALSE(job.Run(false));
     EXPECT_TRUE(testsupport::FileExists(a));
-    EXPECT_NE(Join(job.Messages).find("An error occurred while saving output document to:"), std::string::npos);
+    EXPECT_NE(Join(job.Report.Messages).find("An error occurred while saving output document to:"), std::string::npos);
   }
   // A folder that cannot be made fails for root too.
   testsupport::WriteFile(dir / "file", "x");
-  job.OutputFilePath = W(dir / "file/out.pdf");
+  job.Output.OutputFilePath = W(dir / "file/out.pdf");
   EXPECT_FALSE(job.Run(false));
   EXPECT_TRUE(testsupport::FileExists(a));
-  EXPECT_EQ(job.outputPageCount, 0);
+  EXPECT_EQ(job.Report.outputPageCount, 0);
 
   // Saved: the input is moved, made unique beside an existing namesake.
   mkdir(dest.c_str(), 0700);
   testsupport::WriteFile(dest + "/a.pdf", "other");
-  job.OutputFilePath = W(dir / "out.pdf");
-  job.PostProcessingType = 1;
-  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  job.Output.OutputFilePath = W(dir / "out.pdf");
+  job.Afterwards.PostProcessingType = 1;
+  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
   EXPECT_EQ(ReadFile(dest + "/a (1).pdf"), ReadFile(a));
 }
 

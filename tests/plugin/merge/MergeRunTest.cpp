@@ -16,10 +16,10 @@ class MergeRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
-    job.OpenInViewer = false;
-    job.SaveToFile = true;
+    job.Output.OpenInViewer = false;
+    job.Output.SaveToFile = true;
     out = dir / "out.pdf";
-    job.OutputFilePath = ToWide(CStringA(out.c_str()));
+    job.Output.OutputFilePath = ToWide(CStringA(out.c_str()));
   }
   std::string Path(const std::string& name) { return dir / name; }
   testsupport::TempDir dir;
@@ -33,9 +33,9 @@ TEST_F(MergeRunTest, AppendKeepsEachInputsTreeLinksDestinationsAndFields) {
   std::string aBytes = ReadFile(a), bBytes = ReadFile(b);
   job.AddInput(Input(a, "Input A"));
   job.AddInput(Input(b, "Input B"));
-  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
-  EXPECT_EQ(job.mergedInputCount, 2);
-  EXPECT_EQ(job.outputPageCount, 5) << Join(job.Messages);
+  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
+  EXPECT_EQ(job.Report.mergedInputCount, 2);
+  EXPECT_EQ(job.Report.outputPageCount, 5) << Join(job.Report.Messages);
   ASSERT_TRUE(QpdfChecks(out));
   EXPECT_EQ(Order(out), "A1 A2 A3 B1 B2");
   // Links in any order within their page.
@@ -105,16 +105,16 @@ TEST_F(MergeRunTest, UsableInputsMergeAndEachUnusableOneIsNamed) {
   std::vector<std::string> before;
   for (const std::string& path : inputs) before.push_back(testsupport::FileExists(path) ? ReadFile(path) : "");
   for (const std::string& path : inputs) job.AddInput(Input(path));
-  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
   ASSERT_TRUE(QpdfChecks(out));
   // The picture's page has no words.
   EXPECT_EQ(Order(out), "A1 A2 E1 E2 R1 - HTML1 Z1");
-  EXPECT_EQ(job.mergedInputCount, 6);
-  EXPECT_EQ(job.outputPageCount, 8);
+  EXPECT_EQ(job.Report.mergedInputCount, 6);
+  EXPECT_EQ(job.Report.outputPageCount, 8);
   auto pages = testsupport::Run({"qpdf", "--show-npages", out});
   EXPECT_EQ(pages.out, "8\n");
 
-  std::string messages = Join(job.Messages);
+  std::string messages = Join(job.Report.Messages);
   struct Unusable {
     std::string path;
     const char* why;
@@ -151,14 +151,14 @@ TEST_F(MergeRunTest, FolderFilesAreSortedConvertedAndBookmarkedAfterAHeading) {
   heading.BookmarkTitle = u"Heading";
   job.AddInput(heading);
   job.AddInput(Input(folder));
-  ASSERT_TRUE(job.Run(false)) << Join(job.Messages);
+  ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
   ASSERT_TRUE(QpdfChecks(out));
   EXPECT_EQ(Order(out), "Web Two1 Two2 Ten1");
-  EXPECT_EQ(job.mergedInputCount, 4);
+  EXPECT_EQ(job.Report.mergedInputCount, 4);
   EXPECT_EQ(Describe(out), "Heading@-\nb.pdf@1\nfile2.pdf@2\nfile10.pdf@4\n");
   // Found files are named as the folder joins them, with "/".
-  EXPECT_NE(Join(job.Messages).find("File cannot be merged: " + folder + "/c.xyz. Please verify document access permissions."),
-            std::string::npos) << Join(job.Messages);
+  EXPECT_NE(Join(job.Report.Messages).find("File cannot be merged: " + folder + "/c.xyz. Please verify document access permissions."),
+            std::string::npos) << Join(job.Report.Messages);
   EXPECT_FALSE(testsupport::FileExists(folder + "/b.pdf"));
 }
 
@@ -168,23 +168,23 @@ TEST_F(MergeRunTest, FolderFilesAreSortedConvertedAndBookmarkedAfterAHeading) {
 TEST_F(MergeRunTest, NothingToMergeIsAFailureThatSaysWhy) {
   job.AddInput(Input(Path("gone.pdf")));
   EXPECT_FALSE(job.Run(false));
-  std::string messages = Join(job.Messages);
+  std::string messages = Join(job.Report.Messages);
   EXPECT_NE(messages.find("No input documents are available for merging."), std::string::npos) << messages;
   EXPECT_FALSE(testsupport::FileExists(out));
 
   MergeCommand anchored;
-  anchored.OpenInViewer = false;
-  anchored.SaveToFile = true;
-  anchored.OutputFilePath = job.OutputFilePath;
+  anchored.Output.OpenInViewer = false;
+  anchored.Output.SaveToFile = true;
+  anchored.Output.OutputFilePath = job.Output.OutputFilePath;
   CCombineEntry entry = Input(MakeLabelled(Path("a.pdf"), 2, "A"));
   entry.StartPageExpression = u"nowhere";
   anchored.AddInput(entry);
   EXPECT_FALSE(anchored.Run(false));
-  messages = Join(anchored.Messages);
+  messages = Join(anchored.Report.Messages);
   EXPECT_NE(messages.find("Invalid page anchor reference in " + Path("a.pdf") + " (nowhere)"), std::string::npos)
       << messages;
   EXPECT_EQ(messages.find("No input documents"), std::string::npos) << messages;
-  EXPECT_EQ(anchored.outputPageCount, 0) << messages;
+  EXPECT_EQ(anchored.Report.outputPageCount, 0) << messages;
   EXPECT_FALSE(testsupport::FileExists(out));
 }
 

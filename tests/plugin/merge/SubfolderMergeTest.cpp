@@ -35,9 +35,9 @@ class SubfolderMergeTest : public ::testing::Test {
     ASSERT_EQ(symlink(root.c_str(), (root + "/A/loop").c_str()), 0);
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))
       if (e.is_regular_file()) inputs[e.path().string()] = ReadFile(e.path());
-    job.BookmarkEachFile = true;
-    job.SaveToFile = true;
-    job.OpenInViewer = false;
+    job.Bookmarks.BookmarkEachFile = true;
+    job.Output.SaveToFile = true;
+    job.Output.OpenInViewer = false;
   }
   void ExpectInputsUnchanged() {
     for (const auto& [path, bytes] : inputs) EXPECT_EQ(ReadFile(path), bytes) << path;
@@ -50,14 +50,14 @@ class SubfolderMergeTest : public ::testing::Test {
 
 TEST_F(SubfolderMergeTest, EachFolderItsOwnDocumentAgainAndAgain) {
   std::string report = dir / "report.htm";
-  job.ReportFile = W(report);
+  job.Report.ReportFile = W(report);
   struct Run {
     bool overwrite;
     const char* output;
   } runs[] = {{false, "/A/A.pdf"}, {true, "/A/A.pdf"}, {false, "/A/A (1).pdf"}};
   for (const Run& r : runs) {
     bool overwrite = r.overwrite;
-    job.OverwriteExistingFiles = overwrite;
+    job.Output.OverwriteExistingFiles = overwrite;
     CStringArrayW outputs;
     ASSERT_EQ(MergeSubfolders(job, nullptr, W(root), true, outputs), 3);
     std::string a = N(outputs[0]);
@@ -80,15 +80,15 @@ TEST_F(SubfolderMergeTest, EachFolderItsOwnDocumentAgainAndAgain) {
 TEST_F(SubfolderMergeTest, DestinationFolderWithoutSeparatorAndNoPostProcessing) {
   std::string out = dir / "out";
   std::filesystem::create_directories(out);
-  job.DestFolder = W(out);
-  job.PostProcessingType = 2;
+  job.Afterwards.DestFolder = W(out);
+  job.Afterwards.PostProcessingType = 2;
   CStringArrayW outputs;
   ASSERT_EQ(MergeSubfolders(job, nullptr, W(root), false, outputs), 3);
   EXPECT_EQ(Order(out + "/A.pdf"), "A1 A2");
   EXPECT_EQ(Order(out + "/B.pdf"), "B1");
   EXPECT_EQ(Order(out + "/C.pdf"), "C1");
   EXPECT_FALSE(testsupport::FileExists(out + "/a1.pdf"));
-  EXPECT_EQ(job.PostProcessingType, 2);
+  EXPECT_EQ(job.Afterwards.PostProcessingType, 2);
   ExpectInputsUnchanged();
 }
 
@@ -98,22 +98,22 @@ TEST_F(SubfolderMergeTest, DestinationFolderWithoutSeparatorAndNoPostProcessing)
 TEST_F(SubfolderMergeTest, NothingIsWrittenOverAnInputOfTheRun) {
   std::string user = MakeLabelled(root + "/C/A.pdf", 1, "U");
   inputs[user] = ReadFile(user);
-  job.DestFolder = W(root + "/C/");
-  job.OverwriteExistingFiles = true;
-  job.ReportFile = W(root + "/C/c.pdf");
+  job.Afterwards.DestFolder = W(root + "/C/");
+  job.Output.OverwriteExistingFiles = true;
+  job.Report.ReportFile = W(root + "/C/c.pdf");
   CStringArrayW outputs;
   EXPECT_EQ(MergeSubfolders(job, nullptr, W(root), false, outputs), 2);
   EXPECT_EQ(Order(root + "/C/B.pdf"), "B1");
   EXPECT_EQ(Order(root + "/C/C.pdf"), "U1 C1");
   ExpectInputsUnchanged();
-  EXPECT_EQ(N(job.ReportFile), root + "/C/c_1.pdf");
+  EXPECT_EQ(N(job.Report.ReportFile), root + "/C/c_1.pdf");
   std::string html = ReadFile(root + "/C/c_1.pdf");
   EXPECT_NE(html.find("The output file is one of the inputs:"), std::string::npos) << html;
 }
 
 TEST_F(SubfolderMergeTest, CancelKeepsTheFirstOutputAndWritesTheReport) {
   std::string report = dir / "report.htm";
-  job.ReportFile = W(report);
+  job.Report.ReportFile = W(report);
   CancelAtSecond monitor;
   CStringArrayW outputs;
   // A and its sub-folder B are merged before the cancel; C is not.

@@ -71,9 +71,9 @@ TEST_F(TocSettingsDialogTest, EnableRulesFollowCreateStyleAndCover) {
   // Not creating still stores the texts; the default style gives its texts
   // and an empty style name.
   MergeCommand job;
-  job.TOCCSS = u"p{}";
-  job.TOCBookmark = u"Old";
-  job.TOCProfile = "Custom TOC";
+  job.Contents.TOCCSS = u"p{}";
+  job.Contents.TOCBookmark = u"Old";
+  job.Contents.TOCProfile = "Custom TOC";
   CDlgTableOfContentsSettings off;
   off.SetFromJob(job);
   AnswerDialog(IDD_TOC_SETTINGS)
@@ -83,10 +83,10 @@ TEST_F(TocSettingsDialogTest, EnableRulesFollowCreateStyleAndCover) {
       .Click(IDOK);
   ASSERT_EQ(off.DoModal(), IDOK);
   off.StoreIntoJob(job);
-  EXPECT_FALSE(job.CreateTOC);
-  EXPECT_EQ(job.TOCBookmark, CStringW(u"Contents"));
-  EXPECT_EQ(job.TOCCSS, CStringW(u"p{}"));
-  EXPECT_EQ(job.TOCProfile, CStringA("Custom TOC"));
+  EXPECT_FALSE(job.Contents.CreateTOC);
+  EXPECT_EQ(job.Contents.TOCBookmark, CStringW(u"Contents"));
+  EXPECT_EQ(job.Contents.TOCCSS, CStringW(u"p{}"));
+  EXPECT_EQ(job.Contents.TOCProfile, CStringA("Custom TOC"));
 
   CDlgTableOfContentsSettings standard;
   standard.SetFromJob(job);

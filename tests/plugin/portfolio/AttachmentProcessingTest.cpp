@@ -140,10 +140,10 @@ TEST_F(AttachmentProcessingTest, MergeEntriesForEveryUsableAttachment) {
   // separator page before each document.
   MergeCommand job;
   job.Inputs.Copy(merge);
-  job.SaveToFile = true;
-  job.OpenInViewer = false;
+  job.Output.SaveToFile = true;
+  job.Output.OpenInViewer = false;
   std::string merged = dir / "out/merged.pdf";
-  job.OutputFilePath = W(merged);
+  job.Output.OutputFilePath = W(merged);
   ASSERT_TRUE(job.Run(false));
   auto pages = PageTexts(merged);
   int separators = 0;
