@@ -548,7 +548,7 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
   EndRunProgress(progress);
   CloseRunReports(x, start);
   LogTime("Processing completed");
-  if (x.OpenMergedDocument && result && !job.Output.OutputFilePath.IsEmpty()) {
+  if (x.Settings.OpenMergedDocument && result && !job.Output.OutputFilePath.IsEmpty()) {
     OpenDocumentInViewer(job.Output.OutputFilePath);
     PumpPendingMessages(nullptr);
   }
