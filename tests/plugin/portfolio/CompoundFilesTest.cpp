@@ -66,15 +66,17 @@ class CompoundFilesTest : public ::testing::Test {
     return out;
   }
 
-  // No link anywhere below the test folder, and no file but the report,
-  // the archives and what lies in their ".fld" folders.
+  // No link anywhere below the test folder, and no file but the report
+  // (or, while it is open, the file beside it that takes its name when it
+  // closes), the archives and what lies in their ".fld" folders.
   void ExpectNothingStray() {
     std::string in = dir / "in/";
+    std::string reportBeingWritten = dir / ".report.htm.folinar-tmp-";
     for (auto& entry : fs::recursive_directory_iterator(dir.path())) {
       EXPECT_FALSE(entry.is_symlink()) << entry.path();
       if (!entry.is_regular_file()) continue;
       std::string p = entry.path().string();
-      if (p == reportPath) continue;
+      if (p == reportPath || p.rfind(reportBeingWritten, 0) == 0) continue;
       ASSERT_EQ(p.rfind(in, 0), 0u) << "stray file " << p;
       std::string first = p.substr(in.size(), p.find('/', in.size()) - in.size());
       auto endsWith = [&](const char* tail) {

@@ -244,7 +244,7 @@ TEST_F(ExtractedFileOpsTest, MergeMessagesAreEscapedListItems) {
   CStringW message = u"File <b>&\"x\".pdf could not be read";
   WriteMergeMessageItem(&message, &report);
   WriteMergeMessageItem(&message, nullptr);  // nothing without a report
-  // Flushed at once: on disk before the report is closed.
+  report.Close();
   std::string bytes = testsupport::ReadFile(path);
   EXPECT_EQ(bytes.find("<b>"), std::string::npos);
   std::string text = Python(
