@@ -199,7 +199,7 @@ int CAcrobatDoc::RequestFormPermission(int operation) {
   return PDDocPermRequest(m_doc, PDPermReqObjForm, operation, nullptr);
 }
 
-bool CAcrobatDoc::IsPageCopyAllowed() { return m_doc && RequestPagePermission(5) == 0; }
+bool CAcrobatDoc::IsPageCopyAllowed() { return m_doc && RequestPagePermission(PDPermReqOprAccessible) == 0; }
 
 // ---- messages
 

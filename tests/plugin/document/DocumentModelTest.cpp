@@ -87,7 +87,7 @@ TEST_F(DocumentModelTest, FactsOfTheDocument) {
   EXPECT_EQ(doc.RequestDocPermission(PDPermReqOprModify), 0);
   EXPECT_TRUE(doc.IsPageCopyAllowed());
   CAcrobatDoc empty;
-  EXPECT_EQ(empty.RequestPagePermission(5), -1);
+  EXPECT_EQ(empty.RequestPagePermission(PDPermReqOprAccessible), -1);
   EXPECT_FALSE(empty.IsPageCopyAllowed());
 }
 
