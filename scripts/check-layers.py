@@ -34,25 +34,32 @@ ITEM = re.compile(r"^\s*\d+\.\s+`([A-Za-z0-9_]+)/?`")
 INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
 
 
-def read_order(doc_path):
-    """The folders of the numbered list under SECTION, lowest first."""
+def section_lines(doc_path, section):
     try:
         with open(doc_path, encoding="utf-8") as f:
             lines = f.read().splitlines()
     except OSError as e:
         sys.exit(f"check-layers: cannot read the order: {e}")
-    order = []
+    out = []
     inside = False
     for line in lines:
-        if line.strip() == SECTION:
+        if line.strip() == section:
             inside = True
             continue
         if inside and line.startswith("## "):
             break
         if inside:
-            m = ITEM.match(line)
-            if m:
-                order.append(m.group(1))
+            out.append(line)
+    return out
+
+
+def read_order(doc_path):
+    """The folders of the numbered list under SECTION, lowest first."""
+    order = []
+    for line in section_lines(doc_path, SECTION):
+        m = ITEM.match(line)
+        if m:
+            order.append(m.group(1))
     if not order:
         sys.exit(f"check-layers: {doc_path} has no numbered list of folders under \"{SECTION}\"")
     twice = sorted({name for name in order if order.count(name) > 1})
@@ -93,25 +100,6 @@ PART = re.compile(r"`((?:host|platform)/[A-Za-z0-9_./]+)`")
 KNOWN_UP = re.compile(r"^\s*-\s+`((?:host|platform)/[^`]+)`\s+includes\s+`([^`]+)`")
 HOST_TREES = ("host", "platform")
 HOST_INCLUDE_PATH = ("host", os.path.join("host", "sdk"), "platform")
-
-
-def section_lines(doc_path, section):
-    try:
-        with open(doc_path, encoding="utf-8") as f:
-            lines = f.read().splitlines()
-    except OSError as e:
-        sys.exit(f"check-layers: cannot read the order: {e}")
-    out = []
-    inside = False
-    for line in lines:
-        if line.strip() == section:
-            inside = True
-            continue
-        if inside and line.startswith("## "):
-            break
-        if inside:
-            out.append(line)
-    return out
 
 
 def read_host_order(doc_path):
