@@ -34,6 +34,15 @@ ITEM = re.compile(r"^\s*\d+\.\s+`([A-Za-z0-9_]+)/?`")
 INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
 
 
+def source_files(top):
+    """The C++ sources and headers below top, in a stable order."""
+    for dirpath, dirnames, filenames in os.walk(top):
+        dirnames.sort()
+        for filename in sorted(filenames):
+            if filename.endswith((".h", ".cpp")):
+                yield os.path.join(dirpath, filename)
+
+
 def section_lines(doc_path, section):
     try:
         with open(doc_path, encoding="utf-8") as f:
@@ -146,44 +155,39 @@ def check_host(root, doc_path):
     used = set()
     files = 0
     for tree in HOST_TREES:
-        for dirpath, dirnames, filenames in os.walk(os.path.join(root, tree)):
-            dirnames.sort()
-            for filename in sorted(filenames):
-                if not filename.endswith((".h", ".cpp")):
-                    continue
-                source = os.path.join(dirpath, filename)
-                shown = os.path.relpath(source, root)
-                own = host_part(rank, shown)
-                if own is None:
-                    problems.append(f"{shown}: its folder is not in the order of docs/architecture.md")
-                    continue
-                files += 1
-                with open(source, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m or m.group(1) != '"':
-                            continue
-                        name = m.group(2)
-                        beside = os.path.normpath(os.path.join(dirpath, name))
-                        found = beside if os.path.isfile(beside) else None
-                        for base in HOST_INCLUDE_PATH:
-                            if found is None and os.path.isfile(os.path.join(root, base, name)):
-                                found = os.path.normpath(os.path.join(root, base, name))
-                        if found is None:
-                            if os.path.isfile(os.path.join(root, "plugin", name)):
-                                problems.append(f"{shown}:{number}: includes {name} of the plug-in, "
-                                                "which the host and the platform know nothing of")
-                            continue
-                        target = host_part(rank, os.path.relpath(found, root))
-                        if target is None or target == own:
-                            continue
-                        if rank[target] <= rank[own]:
-                            continue
-                        if (shown, name) in known:
-                            used.add((shown, name))
-                            continue
-                        problems.append(f"{shown}:{number}: includes {name}: {own} (layer {rank[own] + 1}) "
-                                        f"may not include {target} (layer {rank[target] + 1}), which comes after it")
+        for source in source_files(os.path.join(root, tree)):
+            shown = os.path.relpath(source, root)
+            own = host_part(rank, shown)
+            if own is None:
+                problems.append(f"{shown}: its folder is not in the order of docs/architecture.md")
+                continue
+            files += 1
+            with open(source, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m or m.group(1) != '"':
+                        continue
+                    name = m.group(2)
+                    beside = os.path.normpath(os.path.join(os.path.dirname(source), name))
+                    found = beside if os.path.isfile(beside) else None
+                    for base in HOST_INCLUDE_PATH:
+                        if found is None and os.path.isfile(os.path.join(root, base, name)):
+                            found = os.path.normpath(os.path.join(root, base, name))
+                    if found is None:
+                        if os.path.isfile(os.path.join(root, "plugin", name)):
+                            problems.append(f"{shown}:{number}: includes {name} of the plug-in, "
+                                            "which the host and the platform know nothing of")
+                        continue
+                    target = host_part(rank, os.path.relpath(found, root))
+                    if target is None or target == own:
+                        continue
+                    if rank[target] <= rank[own]:
+                        continue
+                    if (shown, name) in known:
+                        used.add((shown, name))
+                        continue
+                    problems.append(f"{shown}:{number}: includes {name}: {own} (layer {rank[own] + 1}) "
+                                    f"may not include {target} (layer {rank[target] + 1}), which comes after it")
     for shown, name in sorted(known - used):
         problems.append(f"docs/architecture.md: {shown} is listed as including {name}, which goes up, "
                         "but it no longer does")
@@ -204,33 +208,28 @@ def main():
             problems.append(f"docs/architecture.md: folder {name} is in the order but not in plugin/")
 
     files = 0
-    for dirpath, dirnames, filenames in os.walk(plugin_dir):
-        dirnames.sort()
-        for filename in sorted(filenames):
-            if not filename.endswith((".h", ".cpp")):
-                continue
-            source = os.path.join(dirpath, filename)
-            shown = os.path.relpath(source, root)
-            own = folder_of(plugin_dir, source)
-            if own not in rank:
-                where = f"folder {own}" if own else "the top of plugin/"
-                problems.append(f"{shown}: {where} is not in the order of docs/architecture.md")
-                continue
-            files += 1
-            with open(source, encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    target = included_folder(plugin_dir, source, m.group(1), m.group(2))
-                    if target is None or target == own:
-                        continue
-                    if target not in rank:
-                        problems.append(f"{shown}:{number}: includes {m.group(2)} of folder {target or 'plugin/'}, "
-                                        "which is not in the order of docs/architecture.md")
-                    elif rank[target] > rank[own]:
-                        problems.append(f"{shown}:{number}: includes {m.group(2)}: {own} (layer {rank[own] + 1}) "
-                                        f"may not include {target} (layer {rank[target] + 1}), which comes after it")
+    for source in source_files(plugin_dir):
+        shown = os.path.relpath(source, root)
+        own = folder_of(plugin_dir, source)
+        if own not in rank:
+            where = f"folder {own}" if own else "the top of plugin/"
+            problems.append(f"{shown}: {where} is not in the order of docs/architecture.md")
+            continue
+        files += 1
+        with open(source, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                target = included_folder(plugin_dir, source, m.group(1), m.group(2))
+                if target is None or target == own:
+                    continue
+                if target not in rank:
+                    problems.append(f"{shown}:{number}: includes {m.group(2)} of folder {target or 'plugin/'}, "
+                                    "which is not in the order of docs/architecture.md")
+                elif rank[target] > rank[own]:
+                    problems.append(f"{shown}:{number}: includes {m.group(2)}: {own} (layer {rank[own] + 1}) "
+                                    f"may not include {target} (layer {rank[target] + 1}), which comes after it")
     host_problems, host_files, host_order = check_host(root, doc_path)
     for problem in problems + host_problems:
         print(problem, file=sys.stderr)
