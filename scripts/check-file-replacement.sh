@@ -67,13 +67,20 @@ declare -A truncates=(
   # The activity log, emptied at the start of a run under its lock.
   [plugin/common/ActivityLog.cpp]=1
 )
-while IFS=: read -r file line text; do
-  [ -n "${truncates[$file]:-}" ] && continue
-  [[ "$text" =~ ^[[:space:]]*// ]] && continue
-  echo "$file:$line: a file emptied in place (a whole file goes through FileReplacement): $text" >&2
-  status=1
-done < <(grep -rnE --include='*.cpp' --include='*.h' \
-  '(^|[^A-Za-z0-9_])(O_TRUNC([^A-Za-z0-9_]|$)|f?truncate\()' platform host plugin || true)
+# only_in FILES WHAT PATTERN: every line of the sources that matches the
+# pattern, outside a comment, stands in one of the files listed; any other
+# is named as WHAT.
+only_in() {
+  local -n allowed="$1"
+  local file line text
+  while IFS=: read -r file line text; do
+    [ -n "${allowed[$file]:-}" ] && continue
+    [[ "$text" =~ ^[[:space:]]*// ]] && continue
+    echo "$file:$line: $2 (a whole file goes through FileReplacement): $text" >&2
+    status=1
+  done < <(grep -rnE --include='*.cpp' --include='*.h' "$3" platform host plugin || true)
+}
+only_in truncates "a file emptied in place" '(^|[^A-Za-z0-9_])(O_TRUNC([^A-Za-z0-9_]|$)|f?truncate\()'
 
 # Added to at the end, each a log that grows.
 declare -A logs=(
@@ -93,11 +100,5 @@ declare -A logs=(
   # The output of a program started, gathered into its log.
   [platform/win/System.cpp]=1
 )
-while IFS=: read -r file line text; do
-  [ -n "${logs[$file]:-}" ] && continue
-  [[ "$text" =~ ^[[:space:]]*// ]] && continue
-  echo "$file:$line: appended to, but not a log (a whole file goes through FileReplacement): $text" >&2
-  status=1
-done < <(grep -rnE --include='*.cpp' --include='*.h' \
-  '(^|[^A-Za-z0-9_])O_APPEND([^A-Za-z0-9_]|$)|fopen\(.*"a|Mode::AppendLog' platform host plugin || true)
+only_in logs "appended to, but not a log" '(^|[^A-Za-z0-9_])O_APPEND([^A-Za-z0-9_]|$)|fopen\(.*"a|Mode::AppendLog'
 exit $status
