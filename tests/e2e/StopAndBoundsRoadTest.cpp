@@ -105,6 +105,22 @@ class StopAndBoundsRoad : public ::testing::Test {
     fs::create_directories(path);
     return path;
   }
+  // A control file's text: its head, then one job a line merging in.pdf
+  // into o100000.pdf, o100001.pdf and on.
+  static std::string ManyJobs(std::string head, int jobs) {
+    for (int i = 0; i < jobs; ++i) head += ">o" + std::to_string(100000 + i) + ".pdf,in.pdf\n";
+    return head;
+  }
+  // The outputs with bytes in the folder: a name is taken by an empty file
+  // before its job writes it, so only these show that jobs are running.
+  static size_t OutputsWritten(const std::string& out) {
+    size_t n = 0;
+    for (const std::string& name : NamesEndingIn(out, ".pdf")) {
+      std::error_code error;
+      if (fs::file_size(fs::path(out) / name, error) > 0 && !error) ++n;
+    }
+    return n;
+  }
   testsupport::TempDir dir, home;
 };
 
@@ -120,9 +136,8 @@ TEST_F(StopAndBoundsRoad, KilledRunLeavesTheOldReportWhole) {
   testsupport::WriteFile(report, oldReport);
   // Overwriting: the report is written in place of the old one, not
   // beside it under a free name.
-  std::string text = "overwrite=yes\ninputfolder=" + dir.path() + "\noutputfolder=" + out + "\nreportfile=" + report +
-                     "\n";
-  for (int i = 0; i < kJobs; ++i) text += ">o" + std::to_string(100000 + i) + ".pdf,in.pdf\n";
+  std::string text = ManyJobs(
+      "overwrite=yes\ninputfolder=" + dir.path() + "\noutputfolder=" + out + "\nreportfile=" + report + "\n", kJobs);
   std::string control = dir / "jobs.txt";
   testsupport::WriteFile(control, text);
   const std::string inBefore = testsupport::ReadFile(in);
@@ -132,15 +147,7 @@ TEST_F(StopAndBoundsRoad, KilledRunLeavesTheOldReportWhole) {
                "FOLINAR_LOG_FILE=" + (dir / "run.log")});
   ASSERT_TRUE(run.Running());
   // Jobs are running once outputs with bytes show: the report is open.
-  auto written = [&] {
-    size_t n = 0;
-    for (const std::string& name : NamesEndingIn(out, ".pdf")) {
-      std::error_code error;
-      if (fs::file_size(fs::path(out) / name, error) > 0 && !error) ++n;
-    }
-    return n;
-  };
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return written() >= 3 || run.Ended(); }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OutputsWritten(out) >= 3 || run.Ended(); }));
   ASSERT_EQ(run.Stop(SIGKILL), 128 + SIGKILL) << "the run ended before it could be killed: " << run.Err();
 
   EXPECT_EQ(testsupport::ReadFile(report), oldReport) << "a half report stands in place of the old one";
@@ -157,8 +164,9 @@ TEST_F(StopAndBoundsRoad, SigtermStopsAControlFileOfManyJobs) {
   const int kJobs = 20000;
   std::string in = testsupport::MakePdf(dir / "in.pdf", 1);
   std::string out = Folder("out");
-  std::string text = "inputfolder=" + dir.path() + "\noutputfolder=" + out + "\nreportfile=" + (dir / "report.htm") + "\n";
-  for (int i = 0; i < kJobs; ++i) text += ">o" + std::to_string(100000 + i) + ".pdf,in.pdf\n";
+  std::string text =
+      ManyJobs("inputfolder=" + dir.path() + "\noutputfolder=" + out + "\nreportfile=" + (dir / "report.htm") + "\n",
+               kJobs);
   std::string control = dir / "jobs.txt";
   testsupport::WriteFile(control, text);
   const std::string inBefore = testsupport::ReadFile(in);
@@ -167,18 +175,8 @@ TEST_F(StopAndBoundsRoad, SigtermStopsAControlFileOfManyJobs) {
               {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control,
                "FOLINAR_LOG_FILE=" + (dir / "run.log")});
   ASSERT_TRUE(run.Running());
-  // Once the first outputs are written the jobs are running (a name is
-  // taken by an empty file before its job writes it, so only files with
-  // bytes count).
-  auto written = [&] {
-    size_t n = 0;
-    for (const std::string& name : NamesEndingIn(out, ".pdf")) {
-      std::error_code error;
-      if (fs::file_size(fs::path(out) / name, error) > 0 && !error) ++n;
-    }
-    return n;
-  };
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return written() >= 3 || run.Ended(); }));
+  // Once the first outputs are written the jobs are running.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OutputsWritten(out) >= 3 || run.Ended(); }));
   EXPECT_EQ(run.Stop(SIGTERM), 143) << run.Err();
 
   std::vector<std::string> outputs = NamesEndingIn(out, ".pdf");
@@ -420,13 +418,7 @@ TEST_F(StopAndBoundsRoad, SigtermDuringASplitLeavesNoNameTaken) {
               {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs",
                "FOLINAR_INPUT_FILE=" + in});
   ASSERT_TRUE(run.Running());
-  auto written = [&] {
-    size_t n = 0;
-    for (const auto& name : NamesEndingIn(out, ".pdf"))
-      if (fs::file_size(out + "/" + name) > 0) ++n;
-    return n;
-  };
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return written() >= 3 || run.Ended(); }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return OutputsWritten(out) >= 3 || run.Ended(); }));
   EXPECT_EQ(run.Stop(SIGTERM), 143) << run.Err();
 
   std::vector<std::string> outputs = NamesEndingIn(out, ".pdf");
