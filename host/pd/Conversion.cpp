@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +66,153 @@ void AddUriLinks(fz_context* ctx, pdf_document* pdf, pdf_obj* pageObj, fz_page* 
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// The letters a typographic ligature stands for, as UTF-16 in hex, or
+// null when the code is none of U+FB00..U+FB06.
+const char* LigatureLetters(unsigned code) {
+  static const char* const kLetters[] = {"00660066", "00660069", "0066006c", "006600660069",
+                                         "00660066006c", "00730074", "00730074"};
+  return code >= 0xFB00 && code <= 0xFB06 ? kLetters[code - 0xFB00] : nullptr;
+}
+
+bool IsHex(const std::string& s) {
+  if (s.empty() || s.size() > 8) return false;
+  for (char c : s)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// A code of the character map, kept as its hex digits: the width of a code
+// is the map's, not ours to change.
+struct MappedCode {
+  std::string code;
+  std::string unicode;
+};
+
+std::string HexOf(unsigned value, size_t digits) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%0*x", static_cast<int>(digits), value);
+  return buf;
+}
+
+// The layout shapes "fi", "ffl" and the like into one glyph, and the engine
+// maps such a glyph to its ligature character (U+FB01...), so the text of
+// the page read back, searched or copied said "oﬃce" for "office". Rewrites
+// the font's character map so each ligature glyph reads as its letters.
+// The map is the engine's own, in the one shape it writes (ranges of one
+// destination, single characters); anything else leaves it as it is.
+// Returns the new map, or an empty string when nothing needed a change.
+std::string SpelledOutCMap(const std::string& cmap) {
+  const size_t first = cmap.find("beginbf");
+  const size_t lastEnd = cmap.rfind("endbf");
+  if (first == std::string::npos || lastEnd == std::string::npos || lastEnd < first) return {};
+  size_t tailAt = cmap.find('\n', lastEnd);
+  tailAt = tailAt == std::string::npos ? cmap.size() : tailAt + 1;
+  // The head ends with the count of the first block, which goes with it.
+  size_t headEnd = cmap.rfind('\n', first);
+  headEnd = headEnd == std::string::npos ? 0 : headEnd + 1;
+
+  std::vector<std::array<std::string, 3>> ranges;
+  std::vector<MappedCode> chars;
+  bool changed = false;
+  std::istringstream in(cmap.substr(headEnd, tailAt - headEnd));
+  std::string line;
+  enum { None, Range, Char } block = None;
+  while (std::getline(in, line)) {
+    if (line.find("beginbfrange") != std::string::npos) {
+      block = Range;
+      continue;
+    }
+    if (line.find("beginbfchar") != std::string::npos) {
+      block = Char;
+      continue;
+    }
+    if (line.rfind("endbf", 0) == 0) {
+      block = None;
+      continue;
+    }
+    std::vector<std::string> cells;
+    for (size_t at = 0; (at = line.find('<', at)) != std::string::npos;) {
+      const size_t end = line.find('>', at);
+      if (end == std::string::npos) return {};
+      cells.push_back(line.substr(at + 1, end - at - 1));
+      at = end + 1;
+    }
+    if (line.find('[') != std::string::npos) return {};
+    for (const auto& cell : cells)
+      if (!IsHex(cell)) return {};
+    if (block == Range && cells.size() == 3 && cells[0].size() == cells[1].size() && cells[2].size() == 4) {
+      const unsigned lo = std::stoul(cells[0], nullptr, 16), hi = std::stoul(cells[1], nullptr, 16);
+      const unsigned dst = std::stoul(cells[2], nullptr, 16);
+      if (hi < lo || hi - lo > 0xFF) return {};
+      // A range stays whole unless a ligature lies inside it.
+      if (dst + (hi - lo) < 0xFB00 || dst > 0xFB06) {
+        ranges.push_back({cells[0], cells[1], cells[2]});
+        continue;
+      }
+      changed = true;
+      for (unsigned k = 0; k <= hi - lo; ++k) {
+        const char* letters = LigatureLetters(dst + k);
+        chars.push_back({HexOf(lo + k, cells[0].size()), letters ? letters : HexOf((dst + k) & 0xFFFF, 4)});
+      }
+    } else if (block == Char && cells.size() == 2) {
+      const char* letters = cells[1].size() == 4 ? LigatureLetters(std::stoul(cells[1], nullptr, 16)) : nullptr;
+      changed |= letters != nullptr;
+      chars.push_back({cells[0], letters ? letters : cells[1]});
+    } else if (!cells.empty()) {
+      return {};
+    }
+  }
+  if (!changed) return {};
+  std::string out = cmap.substr(0, headEnd);
+  // At most 100 entries a block, as the format asks.
+  for (size_t i = 0; i < ranges.size(); i += 100) {
+    const size_t n = std::min<size_t>(100, ranges.size() - i);
+    out += std::to_string(n) + " beginbfrange\n";
+    for (size_t k = i; k < i + n; ++k) out += "<" + ranges[k][0] + "> <" + ranges[k][1] + "> <" + ranges[k][2] + ">\n";
+    out += "endbfrange\n";
+  }
+  for (size_t i = 0; i < chars.size(); i += 100) {
+    const size_t n = std::min<size_t>(100, chars.size() - i);
+    out += std::to_string(n) + " beginbfchar\n";
+    for (size_t k = i; k < i + n; ++k) out += "<" + chars[k].code + "> <" + chars[k].unicode + ">\n";
+    out += "endbfchar\n";
+  }
+  return out + cmap.substr(tailAt);
+}
+
+// Spells out the ligatures of every font the drawing made (see
+// SpelledOutCMap). Engine code only: errors leave through the engine.
+void SpellOutLigatures(fz_context* ctx, pdf_document* pdf) {
+  const int objects = pdf_xref_len(ctx, pdf);
+  for (int num = 1; num < objects; ++num) {
+    pdf_obj* font = pdf_load_object(ctx, pdf, num);
+    fz_buffer* bytes = nullptr;
+    fz_buffer* rewritten = nullptr;
+    fz_var(bytes);
+    fz_var(rewritten);
+    fz_try(ctx) {
+      pdf_obj* map = pdf_is_dict(ctx, font) ? pdf_dict_get(ctx, font, PDF_NAME(ToUnicode)) : nullptr;
+      if (pdf_is_stream(ctx, map)) {
+        bytes = pdf_load_stream(ctx, map);
+        unsigned char* data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, bytes, &data);
+        const std::string spelled = SpelledOutCMap(std::string(reinterpret_cast<const char*>(data), size));
+        if (!spelled.empty()) {
+          rewritten = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(spelled.data()),
+                                                     spelled.size());
+          pdf_update_stream(ctx, pdf, map, rewritten, 0);
+        }
+      }
+    }
+    fz_always(ctx) {
+      fz_drop_buffer(ctx, rewritten);
+      fz_drop_buffer(ctx, bytes);
+      pdf_drop_obj(ctx, font);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+  }
+}
+
 // Draws every page of the source into a new engine document, as page
 // content of its own, with its links. Engine code only: errors leave
 // through the engine.
@@ -100,6 +250,7 @@ void DrawPagesIntoNewPdf(fz_context* ctx, fz_document* src, pdf_document** out, 
       fz_drop_page(ctx, page);
       page = nullptr;
     }
+    SpellOutLigatures(ctx, pdf);
     *pageCount = n;
     *out = pdf;
   }

@@ -180,6 +180,25 @@ TEST_F(PortfolioRoad, ExtractWritesReportsListingsCoverPageAndExpandedFiles) {
   }
 }
 
+// The cover page is typeset, and the typesetting draws "ff", "fi", "fl",
+// "ffi" and "ffl" as one glyph each; read back, copied or searched, the
+// page still says the letters, not ligature characters (U+FB00..U+FB06).
+TEST_F(PortfolioRoad, CoverPageReadsBackWithTheLettersOfItsLigatures) {
+  const std::string out = dir / "office affluent flows of fifty";
+  fs::create_directories(out);
+  auto r = Menu("CRVT:AutoExtractPackage",
+                R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto text = testsupport::Run({"pdftotext", "-layout", out + "/CoverPage.pdf", "-"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(Contains(text.out, "office affluent flows of fifty")) << text.out;
+  EXPECT_TRUE(Contains(text.out, "Tessaril Job Cover Page")) << text.out;
+  for (int ligature = 0x80; ligature <= 0x86; ++ligature)  // U+FB00..U+FB06 in UTF-8
+    EXPECT_FALSE(Contains(text.out, std::string("\xEF\xAC") + static_cast<char>(ligature))) << text.out;
+  auto check = testsupport::Run({"qpdf", "--check", out + "/CoverPage.pdf"});
+  EXPECT_EQ(check.status, 0) << check.out;
+}
+
 TEST_F(PortfolioRoad, CancelInTheFolderPickerEndsTheExtraction) {
   auto r = Menu("CRVT:AutoExtractPackage", R"({"files": [[")" + folio + R"("]]})");
   EXPECT_EQ(r.status, 0) << r.err;
