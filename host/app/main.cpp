@@ -22,6 +22,7 @@
 #include "av/ProgressLine.h"
 #include "core/FileSys.h"
 #include "pd/LostPages.h"
+#include "pd/SaveTemps.h"
 #include "win/Gdi.h"
 #include "win/Profile.h"
 #include "win/System.h"

@@ -41,6 +41,7 @@ extern "C" {
 #include "av/HostApp.h"
 #include "core/ASTextImpl.h"
 #include "core/FileSys.h"
+#include "core/HostImpl.h"
 #include "pd/AnnotFlattening.h"
 #include "pd/Engine.h"
 
@@ -709,3 +710,27 @@ DocScriptOutcome RunDocumentScript(PDDoc doc, const std::string& name, const std
 }
 
 }  // namespace host
+
+namespace hostimpl {
+
+// Runs the script with the document as "this" in the host's document
+// scripting, the same as the "JavaScript" command's. A failing script
+// answers false, with its message in the host's log. The script's value,
+// when asked for and defined, is an ASmalloc'ed copy (NULL otherwise).
+ASBool AFExecuteThisScript(PDDoc doc, const char* script, char** returnValue) {
+  if (!doc || !doc->doc || !script) host::Raise(genErrBadParm);
+  if (returnValue) *returnValue = nullptr;
+  host::DocScriptOutcome outcome = host::RunDocumentScript(doc, "script", script);
+  if (!outcome.ok) {
+    host::HostLog("script error: " + outcome.error);
+    return false;
+  }
+  if (returnValue && outcome.hasValue) {
+    size_t n = outcome.value.size() + 1;
+    *returnValue = static_cast<char*>(ASmalloc(n));
+    if (*returnValue) std::memcpy(*returnValue, outcome.value.c_str(), n);
+  }
+  return true;
+}
+
+}  // namespace hostimpl

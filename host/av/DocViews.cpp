@@ -10,6 +10,7 @@
 #include "av/HostApp.h"
 #include "core/HostCore.h"
 #include "core/HostImpl.h"
+#include "pd/Engine.h"
 #include "pd/TextSelect.h"
 #include "win/WinUser.h"
 
@@ -71,10 +72,16 @@ void SetPageViewZoom(AVPageView view, const std::string& zoomType) {
   if (view) view->zoomType = zoomType;
 }
 
-// A later document at the same address must not inherit the old view.
-void ForgetDocumentView(PDDoc doc) { Views().erase(doc); }
-
 }  // namespace host
+
+namespace {
+
+// A later document at the same address must not inherit the old view: the
+// view goes as its document closes.
+void ForgetDocumentView(PDDoc doc) { Views().erase(doc); }
+const bool kViewsGoWithTheirDocuments = (host::SetDocumentClosingHook(ForgetDocumentView), true);
+
+}  // namespace
 
 namespace hostimpl {
 

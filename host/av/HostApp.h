@@ -10,6 +10,7 @@
 #include "PIHandshake.h"
 #include "AVTypes.h"
 #include "core/HostCore.h"
+#include "core/HostLog.h"
 
 namespace host {
 
@@ -139,19 +140,12 @@ void SetAppVersion(ASUns16 major, ASUns16 minor);
 
 // ---- alerts and log ---------------------------------------------------------
 
-// Where the host writes its own log lines (besides stderr for alerts).
-void SetHostLogPath(const std::string& path);
-void HostLog(const std::string& line);
+// The host's own log: core/HostLog.h.
 // Lines of alert notes shown so far (for tests).
 const std::vector<std::string>& AlertsShown();
 void ClearAlertsShown();
 
 // ---- documents ----------------------------------------------------------------
-
-// Removes the temporary files of saves that a process which has ended (a
-// crash, a kill) left beside their targets, as its journal lists them;
-// answers how many. The host program calls it at start.
-int RemoveLeftoverSaveTemps();
 
 // Writes the active document over its file, or (asked, or for a document
 // without a file) to a path chosen in a save dialog. False when there is
@@ -169,8 +163,6 @@ AVDoc ViewOfDocument(PDDoc doc);
 // "FitPage", ...): the host's "FitPage" item and scripts set it.
 std::string PageViewZoom(AVPageView view);
 void SetPageViewZoom(AVPageView view, const std::string& zoomType);
-// Drops the document's view as the document closes.
-void ForgetDocumentView(PDDoc doc);
 void CloseAllDocuments();
 // At the program's end: as CloseAllDocuments, but the memory is left to the
 // exit to take back, except in builds that check for leaks.

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "av/HostApp.h"
+#include "core/HostLog.h"
 #include "core/FileSys.h"
 #include "pd/DeletedPages.h"
 #include "pd/Engine.h"
@@ -317,6 +317,16 @@ bool CopyFileBytes(const std::string& from, const std::string& to) {
   return ::close(out) == 0 && ok;
 }
 
+namespace {
+DocumentClosingHook closingHook = nullptr;
+}  // namespace
+
+void SetDocumentClosingHook(DocumentClosingHook hook) { closingHook = hook; }
+
+void DocumentClosing(PDDoc doc) {
+  if (closingHook) closingHook(doc);
+}
+
 }  // namespace host
 
 namespace {
@@ -508,7 +518,7 @@ void PDDocSave(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, ASFileSys f
 
 void PDDocClose(PDDoc doc) {
   if (!doc) return;
-  host::ForgetDocumentView(doc);
+  host::DocumentClosing(doc);
   host::ReleaseAllPages(doc);
   host::ReleaseDocumentFonts(doc);
   host::CosDocRelease(&doc->cos);  // the name-tree indexes with it

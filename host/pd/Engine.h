@@ -15,6 +15,7 @@ extern "C" {
 #include "core/HostCore.h"
 #include "core/HostImpl.h"
 #include "pd/PointerSet.h"
+#include "pd/SaveTemps.h"
 
 // The Cos side of a document. Every object handed to the plug-in is kept
 // alive (one reference each) until the document closes, so a CosObj never
@@ -200,17 +201,6 @@ bool CopyFileBytes(const std::string& from, const std::string& to);
 // when target is the document's own file under any name. Raises on failure.
 void CopyDocumentFile(PDDoc doc, const std::string& target);
 
-// A save writes to "<target><marker>XXXXXX" beside its target (the
-// target's name cut to fit) and renames it into place. The temporary files
-// being written are listed in a journal of the process while they exist; a
-// crash leaves the journal, and the next start removes what it lists
-// (RemoveLeftoverSaveTemps). The journal is kept, empty, between saves.
-constexpr const char* kSaveTempMarker = ".folinar-save-";
-void NoteSaveTemp(const std::string& path);
-void ForgetSaveTemp(const std::string& path);
-// Removes this process's journal when it lists no save (a normal exit does).
-void CloseSaveJournal();
-
 // The deepest outline a save writes, and the step that holds a document's
 // outline to it before a save (answering how many bookmarks it moved up).
 constexpr int kMaxSavedOutlineDepth = 1000;
@@ -226,5 +216,12 @@ void ReleaseAllPages(PDDoc doc);
 
 // Frees the fonts made from a closing document's font dictionaries.
 void ReleaseDocumentFonts(PDDoc doc);
+
+// What a layer above keeps of a document (the application: its view) goes
+// as the document closes: that layer sets the hook once, and PDDocClose
+// calls it first, so the document layer never calls up into it.
+using DocumentClosingHook = void (*)(PDDoc doc);
+void SetDocumentClosingHook(DocumentClosingHook hook);
+void DocumentClosing(PDDoc doc);
 
 }  // namespace host

@@ -1,11 +1,9 @@
-// Form fields over their Cos dictionaries, and running a document script.
+// Form fields over their Cos dictionaries.
 #include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "av/DocScript.h"
-#include "av/HostApp.h"
 #include "core/ASTextImpl.h"
 #include "pd/Engine.h"
 
@@ -140,26 +138,6 @@ ASBool AFPDDocHasForm(PDDoc doc) {
           pdf_dict_getp(ctx, root, "AcroForm/XFA") != nullptr;
   });
   return has;
-}
-
-// Runs the script with the document as "this" in the host's document
-// scripting, the same as the "JavaScript" command's. A failing script
-// answers false, with its message in the host's log. The script's value,
-// when asked for and defined, is an ASmalloc'ed copy (NULL otherwise).
-ASBool AFExecuteThisScript(PDDoc doc, const char* script, char** returnValue) {
-  if (!doc || !doc->doc || !script) host::Raise(genErrBadParm);
-  if (returnValue) *returnValue = nullptr;
-  host::DocScriptOutcome outcome = host::RunDocumentScript(doc, "script", script);
-  if (!outcome.ok) {
-    host::HostLog("script error: " + outcome.error);
-    return false;
-  }
-  if (returnValue && outcome.hasValue) {
-    size_t n = outcome.value.size() + 1;
-    *returnValue = static_cast<char*>(ASmalloc(n));
-    if (*returnValue) std::memcpy(*returnValue, outcome.value.c_str(), n);
-  }
-  return true;
 }
 
 }  // namespace hostimpl

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "av/HostApp.h"
+#include "core/HostLog.h"
 #include "pd/PageMap.h"
 
 namespace {

@@ -26,8 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "av/HostApp.h"
+#include "core/HostLog.h"
 #include "pd/Engine.h"
+#include "pd/SaveTemps.h"
 #include "win/System.h"
 
 namespace {
