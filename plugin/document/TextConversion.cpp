@@ -255,6 +255,100 @@ bool CosObjectToXML(CosObj obj, CStringA& xml, bool expand, const char* key) {
 
 namespace {
 
+// A page is written as its number, rotation and crop box, never with its
+// entries: its "Parent" leads to every other page.
+void PageXml(CosObj obj, CStringA& value, CStringA& children) {
+  ASInt32 pageNum = PDPageNumFromCosObj(obj);
+  value.Format("%d", pageNum);
+  PDDoc pdDoc = PDDocFromCosDoc(CosObjGetDoc(obj));
+  ASFixedRect crop;
+  PDRotate rotate = 0;
+  {
+    HostPage page(PDDocAcquirePage(pdDoc, pageNum));
+    rotate = PDPageGetRotate(page.get());
+    PDPageGetBox(page.get(), ASAtomFromString("CropBox"), &crop);
+  }
+  children.Format("<rotation key=\"Rotation\" angle=\"%d\" />", static_cast<int>(rotate));
+  children.AppendFormat("<cropbox key=\"CropBox\" left=\"%f\" right=\"%f\" top=\"%f\" bottom=\"%f\"/>",
+                        crop.left / 65536.0, crop.right / 65536.0, crop.top / 65536.0, crop.bottom / 65536.0);
+}
+
+bool IsPage(CosObj dict) {
+  CosObj typeObj = CosDictGetKeyString(dict, "Type");
+  return CosObjGetType(typeObj) == CosName && std::strcmp(ASAtomGetString(CosNameValue(typeObj)), "Page") == 0;
+}
+
+void ArrayChildrenXml(CosObj obj, CStringA& children, XmlWalk& walk, int depth) {
+  ASTArraySize n = CosArrayLength(obj);
+  for (ASTArraySize i = 0; i < n; ++i) {
+    CStringA element;
+    ObjectToXml(CosArrayGet(obj, i), element, true, nullptr, walk, depth + 1);
+    children += element;
+  }
+}
+
+// A stream always carries its decoded data, and its dictionary in full.
+void StreamChildrenXml(CosObj obj, CStringA& children, XmlWalk& walk, int depth) {
+  std::string data = ReadStreamData(obj);
+  CByteArray bytes;
+  for (char c : data) bytes.Add(static_cast<BYTE>(c));
+  CStringA base64, dictXml;
+  Base64EncodeBytes(bytes, base64);
+  ObjectToXml(CosStreamDict(obj), dictXml, true, "streamdict", walk, depth + 1);
+  children.Format("\r\n<data>%s</data>\r\n%s", base64.GetString(), dictXml.GetString());
+}
+
+// The element's type, value and children by the object's kind. Raises as
+// the host does.
+void ElementParts(CosObj obj, bool expand, XmlWalk& walk, int depth, CStringA& type, CStringA& value,
+                  CStringA& children) {
+  switch (CosObjGetType(obj)) {
+    case CosInteger:
+      type = "int";
+      value.Format("%d", CosIntegerValue(obj));
+      break;
+    case CosFixed:
+      type = "fixed";
+      value.Format("%f", static_cast<double>(CosFloatValue(obj)));
+      break;
+    case CosBoolean:
+      type = "bool";
+      value = CosBooleanValue(obj) ? "true" : "false";
+      break;
+    case CosName:
+      type = "name";
+      CosValueToXmlText(obj, value);
+      break;
+    case CosString: {
+      type = "text-base64";
+      CByteArray bytes;
+      CosStringToBytes(obj, bytes);
+      Base64EncodeBytes(bytes, value);
+      break;
+    }
+    case CosDict:
+      type = "dict";
+      if (IsPage(obj)) {
+        PageXml(obj, value, children);
+      } else if (expand) {
+        DictEnumData data{&children, expand, &walk, depth};
+        CosObjEnum(obj, WriteDictEntry, &data);
+      }
+      break;
+    case CosArray:
+      type = "array";
+      if (expand) ArrayChildrenXml(obj, children, walk, depth);
+      break;
+    case CosStream:
+      type = "stream";
+      StreamChildrenXml(obj, children, walk, depth);
+      break;
+    default:
+      type = "null";
+      break;
+  }
+}
+
 bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, XmlWalk& walk, int depth) {
   if (depth > kDeepestXml) expand = false;
   xml.Empty();
@@ -266,79 +360,7 @@ bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, XmlWal
   CStringA type, value, children;
   bool ok = false;
   DURING
-    switch (CosObjGetType(obj)) {
-      case CosInteger:
-        type = "int";
-        value.Format("%d", CosIntegerValue(obj));
-        break;
-      case CosFixed:
-        type = "fixed";
-        value.Format("%f", static_cast<double>(CosFloatValue(obj)));
-        break;
-      case CosBoolean:
-        type = "bool";
-        value = CosBooleanValue(obj) ? "true" : "false";
-        break;
-      case CosName:
-        type = "name";
-        CosValueToXmlText(obj, value);
-        break;
-      case CosString: {
-        type = "text-base64";
-        CByteArray bytes;
-        CosStringToBytes(obj, bytes);
-        Base64EncodeBytes(bytes, value);
-        break;
-      }
-      case CosDict: {
-        type = "dict";
-        CosObj typeObj = CosDictGetKeyString(obj, "Type");
-        if (CosObjGetType(typeObj) == CosName && std::strcmp(ASAtomGetString(CosNameValue(typeObj)), "Page") == 0) {
-          ASInt32 pageNum = PDPageNumFromCosObj(obj);
-          value.Format("%d", pageNum);
-          PDDoc pdDoc = PDDocFromCosDoc(CosObjGetDoc(obj));
-          ASFixedRect crop;
-          PDRotate rotate = 0;
-          {
-            HostPage page(PDDocAcquirePage(pdDoc, pageNum));
-            rotate = PDPageGetRotate(page.get());
-            PDPageGetBox(page.get(), ASAtomFromString("CropBox"), &crop);
-          }
-          children.Format("<rotation key=\"Rotation\" angle=\"%d\" />", static_cast<int>(rotate));
-          children.AppendFormat("<cropbox key=\"CropBox\" left=\"%f\" right=\"%f\" top=\"%f\" bottom=\"%f\"/>",
-                                crop.left / 65536.0, crop.right / 65536.0, crop.top / 65536.0, crop.bottom / 65536.0);
-        } else if (expand) {
-          DictEnumData data{&children, expand, &walk, depth};
-          CosObjEnum(obj, WriteDictEntry, &data);
-        }
-        break;
-      }
-      case CosArray:
-        type = "array";
-        if (expand) {
-          ASTArraySize n = CosArrayLength(obj);
-          for (ASTArraySize i = 0; i < n; ++i) {
-            CStringA element;
-            ObjectToXml(CosArrayGet(obj, i), element, expand, nullptr, walk, depth + 1);
-            children += element;
-          }
-        }
-        break;
-      case CosStream: {
-        type = "stream";
-        std::string data = ReadStreamData(obj);
-        CByteArray bytes;
-        for (char c : data) bytes.Add(static_cast<BYTE>(c));
-        CStringA base64, dictXml;
-        Base64EncodeBytes(bytes, base64);
-        ObjectToXml(CosStreamDict(obj), dictXml, true, "streamdict", walk, depth + 1);
-        children.Format("\r\n<data>%s</data>\r\n%s", base64.GetString(), dictXml.GetString());
-        break;
-      }
-      default:
-        type = "null";
-        break;
-    }
+    ElementParts(obj, expand, walk, depth, type, value, children);
     ok = true;
   HANDLER
     CStringA message;

@@ -13,6 +13,7 @@
 #include "document/LinkAnnot.h"
 #include "document/PasswordSecurity.h"
 #include "document/SecuritySettings.h"
+#include "document/TextConversion.h"
 
 using nlohmann::json;
 using testsupport::ReadFile;
@@ -607,6 +608,55 @@ TEST_F(ActionsTest, LinkAppearanceWritesHighlightBorderAndStyle) {
   CLinkAnnot gone(links.back());
   EXPECT_FALSE(gone.IsValid());
   EXPECT_FALSE(gone.SetBorder('S', 3));
+}
+
+// The XML dump of an object (the form a go-to-attachment action's target
+// takes): each kind with its value, a page by its number and boxes, a
+// stream with its data and its dictionary, and an object met again (a
+// cycle) without its children; unexpanded, the object alone.
+TEST_F(ActionsTest, AnObjectsXmlDumpGivesEachKindAndStopsAtWhatItMetBefore) {
+  CosDoc cos = PDDocGetCosDoc(pd);
+  PDPage page = PDDocAcquirePage(pd, 0);
+  CosObj pageObj = PDPageGetCosObj(page);
+  PDPageRelease(page);
+  CosObj contents = CosDictGet(pageObj, A("Contents"));
+  if (CosObjGetType(contents) == CosArray) contents = CosArrayGet(contents, 0);
+  ASSERT_EQ(CosObjGetType(contents), CosStream);
+  CosObj loop = CosNewArray(cos, true, 2);
+  CosArrayPut(loop, 0, CosNewInteger(cos, false, 7));
+  CosArrayPut(loop, 1, loop);
+  CosObj root = CosNewDict(cos, false, 6);
+  CosDictPut(root, A("N"), CosNewName(cos, false, A("Leaf")));
+  CosDictPut(root, A("B"), CosNewBoolean(cos, false, true));
+  CosDictPut(root, A("S"), CosNewString(cos, false, "hi", 2));
+  CosDictPut(root, A("P"), pageObj);
+  CosDictPut(root, A("L"), loop);
+  CosDictPut(root, A("C"), contents);
+
+  CStringA dump;
+  ASSERT_TRUE(CosObjectToXML(root, dump, true, "root"));
+  const std::string xml = dump.GetString();
+  const std::string loopId = std::to_string(CosObjGetID(loop));
+  for (const std::string& part : {
+           std::string("<element type=\"dict\" indirect=\"false\" id=\"0\" value=\"\" key=\"root\">"),
+           std::string("<element type=\"name\" indirect=\"false\" id=\"0\" value=\"Leaf\" key=\"N\"></element>"),
+           std::string("<element type=\"bool\" indirect=\"false\" id=\"0\" value=\"true\" key=\"B\"></element>"),
+           std::string("<element type=\"text-base64\" indirect=\"false\" id=\"0\" value=\"aGk=\" key=\"S\"></element>"),
+           std::string("value=\"0\" key=\"P\"><rotation key=\"Rotation\" angle=\"0\" /><cropbox key=\"CropBox\""),
+           // The array inside itself is written once more, without children.
+           "<element type=\"array\" indirect=\"true\" id=\"" + loopId + "\" value=\"\" key=\"L\">" +
+               "<element type=\"int\" indirect=\"false\" id=\"0\" value=\"7\"></element>\r\n" +
+               "<element type=\"array\" indirect=\"true\" id=\"" + loopId + "\" value=\"\"></element>\r\n</element>",
+           std::string("\r\n<data>"),
+           std::string("key=\"streamdict\""),
+       })
+    EXPECT_NE(xml.find(part), std::string::npos) << part << "\nin\n" << xml;
+  // A page's entries are not written: its parent leads to every page.
+  EXPECT_EQ(xml.find("key=\"Parent\""), std::string::npos) << xml;
+
+  CStringA alone;
+  ASSERT_TRUE(CosObjectToXML(root, alone, false, nullptr));
+  EXPECT_EQ(std::string(alone.GetString()), "<element type=\"dict\" indirect=\"false\" id=\"0\" value=\"\"></element>\r\n");
 }
 
 }  // namespace
