@@ -17,23 +17,19 @@ void SetMonitorText(ProgressMonitor monitor, void* data, const CStringA& text) {
 
 }  // namespace
 
-bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection,
-                      BlankPageCallback callback, void* userData, CDWordArray* unreadable) {
-  PDDoc pd = doc.GetPDDoc();
-  if (!pd || !callback) return false;
-  bool result = true;
-  const int n = doc.GetPageCount();
-  // The host's own monitor: a monitor set on the wrapper belongs to
-  // another caller's run.
-  void* monitorData = nullptr;
-  ProgressMonitor monitor = AVAppGetDocProgressMonitor(&monitorData);
+namespace {
 
-  int first = selection.FirstPage, last = selection.LastPage;
+// The pages the selection names, first and last (inclusive; last may still
+// lie outside the document, which the scan corrects); false when none.
+bool SelectedRange(CAcrobatDoc& doc, const CPageSelection& selection, int& first, int& last) {
+  const int n = doc.GetPageCount();
+  first = selection.FirstPage;
+  last = selection.LastPage;
   if (selection.PageSelection == 0) {
     first = 0;
     last = n - 1;
   } else if (selection.PageSelection == 1) {
-    AVDoc view = AVDocFromPDDoc(pd);
+    AVDoc view = AVDocFromPDDoc(doc.GetPDDoc());
     AVPageView pageView = view ? AVDocGetPageView(view) : nullptr;
     if (pageView) {
       first = last = AVPageViewGetPageNum(pageView);
@@ -48,6 +44,41 @@ bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& 
   // Any other selection value keeps its numbers as given: a negative first
   // page must still not be acquired.
   if (first < 0) first = 0;
+  return true;
+}
+
+// Draws page i and says whether it is blank; false when it could not be
+// drawn. One damaged page does not end the scan of the others.
+bool TestPageBlank(CAcrobatDoc& doc, int i, double threshold, bool& blank) {
+  CAcrobatPage page;
+  bool drawn = false;
+  blank = false;
+  if (!doc.GetPage(page, i)) return false;
+  DURING
+    drawn = page.TestBlank(threshold, blank);
+  HANDLER
+    drawn = false;
+  END_HANDLER
+  // Released once, here, before the callback may delete the page; the
+  // wrapper does not release it again.
+  page.Release();
+  return drawn;
+}
+
+}  // namespace
+
+bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection,
+                      BlankPageCallback callback, void* userData, CDWordArray* unreadable) {
+  PDDoc pd = doc.GetPDDoc();
+  if (!pd || !callback) return false;
+  bool result = true;
+  const int n = doc.GetPageCount();
+  // The host's own monitor: a monitor set on the wrapper belongs to
+  // another caller's run.
+  void* monitorData = nullptr;
+  ProgressMonitor monitor = AVAppGetDocProgressMonitor(&monitorData);
+  int first = 0, last = 0;
+  if (!SelectedRange(doc, selection, first, last)) return false;
 
   bool begun = false;
   DURING
@@ -75,20 +106,8 @@ bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& 
         SetMonitorText(monitor, monitorData, text);
       }
       if (!IsPageInSubset(i, selection.PageSubset)) continue;
-      CAcrobatPage page;
-      bool blank = false, drawn = false;
-      if (doc.GetPage(page, i)) {
-        // One damaged page does not end the scan of the others.
-        DURING
-          drawn = page.TestBlank(threshold, blank);
-        HANDLER
-          drawn = false;
-        END_HANDLER
-        // Released once, here, before the callback may delete the page;
-        // the wrapper does not release it again.
-        page.Release();
-      }
-      if (!drawn) {
+      bool blank = false;
+      if (!TestPageBlank(doc, i, threshold, blank)) {
         if (unreadable) unreadable->Add(static_cast<DWORD>(i));
         continue;
       }
