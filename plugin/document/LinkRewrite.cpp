@@ -341,8 +341,93 @@ void CAcrobatDoc::AddLinkNamesToSplitOutput(CAcrobatDoc& output, const CGroupOfP
   }
 }
 
-// The output still holds one leading page in front of its own pages, so
-// its page i is position i - 1 of the output document.
+namespace {
+
+// Where a link of a split output leads in the source document, as its
+// action says, and how the page is shown.
+struct SourceTarget {
+  int page = -1;
+  ASAtom fit = ASAtomFromString("XYZ");
+  ASFixedRect rect;
+  ASFixed zoom = 0;
+  bool wasGoTo = false;
+  PDViewDestination resolved{};
+  CStringW name;
+};
+
+// A go-to action; false when it leads nowhere. The output still holds one
+// leading page in front of its own pages, so its page i is position i - 1
+// of the output document.
+bool GoToTarget(PDDoc source, PDDoc out, PDAction action, const CGroupOfPageRanges& group, int sourceCount,
+                SourceTarget& t) {
+  t.wasGoTo = true;
+  GetActionDestName(action, t.name);
+  ASInt32 p = -1;
+  if (!t.name.IsEmpty()) {
+    // A name reads the same in the source: where it leads there.
+    if (!ResolveNamedDest(source, t.name, t.resolved, p, t.fit, t.rect, t.zoom)) return false;
+    t.page = p;
+    return true;
+  }
+  // An explicit destination came along with the copied pages and names a
+  // page of the output: back to the source page shown there.
+  t.resolved = PDViewDestResolve(PDActionGetDest(action), out);
+  if (!PDViewDestIsValid(t.resolved)) return false;
+  PDViewDestGetAttr(t.resolved, &p, &t.fit, &t.rect, &t.zoom);
+  t.page = group.GetSourcePage(p - 1, sourceCount);
+  return true;
+}
+
+// A named action that moves by pages, from the source page the link's own
+// page (of the output) was copied from; -1 when it names no such move.
+int NamedActionTarget(PDDoc out, PDAction action, const CGroupOfPageRanges& group, int page, int sourceCount,
+                      bool& isName) {
+  CAcrobatAction wrapped;
+  wrapped.m_action = action;
+  wrapped.m_doc = out;
+  CosObj entry;
+  wrapped.GetEntry(entry, "N");
+  isName = CosObjGetType(entry) == CosName;
+  if (!isName) return -1;
+  const char* named = ASAtomGetString(CosNameValue(entry));
+  int sp = group.GetSourcePage(page - 1, sourceCount);
+  if (!strcmp(named, "NextPage")) return sp >= 0 ? (sp + 1 < sourceCount ? sp + 1 : sp) : -1;
+  if (!strcmp(named, "PrevPage")) return sp >= 0 ? (sp - 1 > 0 ? sp - 1 : 0) : -1;
+  if (!strcmp(named, "FirstPage")) return 0;
+  if (!strcmp(named, "LastPage")) return sourceCount - 1;
+  return -1;
+}
+
+// Points the link at the target: a page of this output, another output
+// (by the name, which that output holds, or by its page), or else the
+// source file itself. True when the link's action was replaced.
+bool PointLinkAt(CAcrobatDoc& source, CAcrobatDoc& output, PDAnnot annot, const SourceTarget& t,
+                 const CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs, int outputIndex,
+                 int sourceCount) {
+  int position = 0, holder = outputIndex;
+  if (FindOutputDocumentForPage(outputs, t.page, sourceCount, position, holder)) {
+    if (holder == outputIndex) {
+      if (!t.name.IsEmpty()) return output.SetLinkGoToNamed(annot, t.name, position + 1, t.fit, t.rect, t.zoom);
+      return output.SetLinkGoTo(annot, position + 1, t.fit, t.rect, t.zoom);
+    }
+    const CStringW& file = outputs[holder].FilenameW;
+    // The other output holds every name that leads into its pages (see
+    // UpdateLinksAfterSplit), so the link opens it by that name.
+    if (t.wasGoTo && !t.name.IsEmpty()) return output.SetLinkGoToRNamedRelative(file, annot, t.name);
+    if (t.wasGoTo) return output.SetLinkGoToRFromDest(file, annot, t.resolved, position);
+    return output.SetLinkGoToRToPage(file, annot, position, t.fit, t.rect, t.zoom);
+  }
+  // A working copy names the user's file it was made from, which does not
+  // hold the names given on the copy: its links lead to the page.
+  CStringW sourcePath;
+  source.GetTargetOrFilePath(sourcePath);
+  if (!t.name.IsEmpty() && source.GetTargetPath().IsEmpty())
+    return output.SetLinkGoToRNamed(sourcePath, annot, t.name);
+  return output.SetLinkGoToRToPage(sourcePath, annot, t.page, t.fit, t.rect, t.zoom);
+}
+
+}  // namespace
+
 void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot annot, int outputIndex,
                                         const CArray<CGroupOfPageRanges, const CGroupOfPageRanges&>& outputs) {
   if (!IsLinkOrWidget(annot) || !m_doc || !output.GetPDDoc()) return;
@@ -353,78 +438,21 @@ void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot a
   DURING
     PDAction action = PDLinkAnnotGetAction(annot);
     if (!PDActionIsValid(action)) return;
-    int target = -1;
-    ASAtom fit = ASAtomFromString("XYZ");
-    ASFixedRect rect;
-    SetRectUndefined(rect);
-    ASFixed zoom = 0;
-    bool wasGoTo = false;
-    PDViewDestination resolved{};
+    SourceTarget t;
+    SetRectUndefined(t.rect);
     ASAtom subtype = PDActionGetSubtype(action);
-    CStringW name;
     if (IsAtom(subtype, "GoTo")) {
-      wasGoTo = true;
-      GetActionDestName(action, name);
-      ASInt32 p = -1;
-      if (!name.IsEmpty()) {
-        // A name reads the same in the source: where it leads there.
-        if (!ResolveNamedDest(m_doc, name, resolved, p, fit, rect, zoom)) return;
-        target = p;
-      } else {
-        // An explicit destination came along with the copied pages and
-        // names a page of the output: back to the source page shown there.
-        resolved = PDViewDestResolve(PDActionGetDest(action), out);
-        if (!PDViewDestIsValid(resolved)) return;
-        PDViewDestGetAttr(resolved, &p, &fit, &rect, &zoom);
-        target = group.GetSourcePage(p - 1, sourceCount);
-      }
+      if (!GoToTarget(m_doc, out, action, group, sourceCount, t)) return;
     } else if (IsAtom(subtype, "Named")) {
-      CAcrobatAction wrapped;
-      wrapped.m_action = action;
-      wrapped.m_doc = out;
-      CosObj entry;
-      wrapped.GetEntry(entry, "N");
-      if (CosObjGetType(entry) != CosName) return;
-      const char* named = ASAtomGetString(CosNameValue(entry));
-      int sp = group.GetSourcePage(page - 1, sourceCount);
-      if (!strcmp(named, "NextPage")) {
-        if (sp >= 0) target = sp + 1 < sourceCount ? sp + 1 : sp;
-      } else if (!strcmp(named, "PrevPage")) {
-        if (sp >= 0) target = sp - 1 > 0 ? sp - 1 : 0;
-      } else if (!strcmp(named, "FirstPage")) {
-        target = 0;
-      } else if (!strcmp(named, "LastPage")) {
-        target = sourceCount - 1;
-      }
+      bool isName = false;
+      t.page = NamedActionTarget(out, action, group, page, sourceCount, isName);
+      if (!isName) return;
     } else {
       return;
     }
-    if (target < 0) return;
-
-    int position = 0, holder = outputIndex;
-    bool set = false;
+    if (t.page < 0) return;
     PDAnnotWillChangeAction(annot);
-    if (FindOutputDocumentForPage(outputs, target, sourceCount, position, holder)) {
-      if (holder == outputIndex) {
-        if (!name.IsEmpty()) set = output.SetLinkGoToNamed(annot, name, position + 1, fit, rect, zoom);
-        else set = output.SetLinkGoTo(annot, position + 1, fit, rect, zoom);
-      } else {
-        const CStringW& file = outputs[holder].FilenameW;
-        // The other output holds every name that leads into its pages (see
-        // UpdateLinksAfterSplit), so the link opens it by that name.
-        if (wasGoTo && !name.IsEmpty()) set = output.SetLinkGoToRNamedRelative(file, annot, name);
-        else if (wasGoTo) set = output.SetLinkGoToRFromDest(file, annot, resolved, position);
-        else set = output.SetLinkGoToRToPage(file, annot, position, fit, rect, zoom);
-      }
-    } else {
-      // A working copy names the user's file it was made from, which does
-      // not hold the names given on the copy: its links lead to the page.
-      CStringW sourcePath;
-      GetTargetOrFilePath(sourcePath);
-      if (!name.IsEmpty() && m_targetPath.IsEmpty()) set = output.SetLinkGoToRNamed(sourcePath, annot, name);
-      else set = output.SetLinkGoToRToPage(sourcePath, annot, target, fit, rect, zoom);
-    }
-    if (set) DestroyReplacedAction(annot, action);
+    if (PointLinkAt(*this, output, annot, t, outputs, outputIndex, sourceCount)) DestroyReplacedAction(annot, action);
   HANDLER
     LogValue("A link could not be pointed at the output", HostErrorText(ERRORCODE), 1);
   END_HANDLER
