@@ -174,6 +174,55 @@ void DeletePagesByTextSearchProc(void*) {
   AVAlertNote(done);
 }
 
+namespace {
+
+// The pages the search finds, extracted into a new document; false (with
+// the alert said) when the search fails, finds nothing, or the extract
+// cannot be made.
+bool ExtractFoundPages(CAcrobatDoc& document, const CTextSearchExtractSettings& stored, CAcrobatDoc& extract,
+                       CDWordArray& distinct) {
+  CDWordArray hits;
+  if (!FindPagesByTextSearchAll(document, stored.SearchList, stored.UseRegex, stored.MatchCase, stored.WholeWords,
+                                stored.IgnoreLineBreaks, hits, distinct)) {
+    ReportOperationFailed("Operation did not complete successfully");
+    return false;
+  }
+  if (distinct.IsEmpty()) {
+    AVAlertNote("No matching pages found in the document.");
+    return false;
+  }
+  if (!extract.CreateNew() ||
+      !document.ExtractPageList(extract, hits, !stored.AllowDuplicates, stored.ExtractDuplicates, true)) {
+    AVAlertNote("An error occured while extracting pages.");
+    return false;
+  }
+  return true;
+}
+
+// Opens the extract: the file saved in the output folder, or the temporary
+// file under its window title; the window's document asks to be saved.
+void ShowExtract(bool toFolder, const CStringW& outputPath, HostPath& tempPath, const CStringW& title) {
+  AVDoc shown = nullptr;
+  if (toFolder) {
+    shown = OpenDocumentInViewer(outputPath);
+  } else {
+    HostTextOwner windowTitle(CreateASText(title));
+    DURING
+      shown = AVDocOpenFromFile(tempPath.get(), ASGetDefaultFileSys(), windowTitle.get());
+    HANDLER
+      shown = nullptr;
+    END_HANDLER
+    windowTitle.reset();
+    tempPath.reset();
+  }
+  if (shown) {
+    CAcrobatDoc opened(AVDocGetPDDoc(shown), true);
+    opened.SetNeedsSave();
+  }
+}
+
+}  // namespace
+
 void ExtractPagesByTextSearchProc(void*) {
   if (!CheckHostVersion()) return;
   CAcrobatDoc document(true);
@@ -189,22 +238,9 @@ void ExtractPagesByTextSearchProc(void*) {
   if (dialog.DoModal() != IDOK) return;
   stored = dialog.m_settings;
 
-  CDWordArray hits, distinct;
-  if (!FindPagesByTextSearchAll(document, stored.SearchList, stored.UseRegex, stored.MatchCase, stored.WholeWords,
-                                stored.IgnoreLineBreaks, hits, distinct)) {
-    ReportOperationFailed("Operation did not complete successfully");
-    return;
-  }
-  if (distinct.IsEmpty()) {
-    AVAlertNote("No matching pages found in the document.");
-    return;
-  }
+  CDWordArray distinct;
   CAcrobatDoc extract;
-  if (!extract.CreateNew() ||
-      !document.ExtractPageList(extract, hits, !stored.AllowDuplicates, stored.ExtractDuplicates, true)) {
-    AVAlertNote("An error occured while extracting pages.");
-    return;
-  }
+  if (!ExtractFoundPages(document, stored, extract, distinct)) return;
   CStringW name, sourcePath, outputPath;
   document.GetFileName(name, false);
   document.GetFilePath(sourcePath);
@@ -222,22 +258,5 @@ void ExtractPagesByTextSearchProc(void*) {
     AVAlertNote("An error occured while deleting pages.");
 
   extract.Close();
-  AVDoc shown = nullptr;
-  if (toFolder) {
-    shown = OpenDocumentInViewer(outputPath);
-  } else {
-    CStringW title = stored.Prefix + name + stored.Suffix;
-    HostTextOwner windowTitle(CreateASText(title));
-    DURING
-      shown = AVDocOpenFromFile(tempPath.get(), ASGetDefaultFileSys(), windowTitle.get());
-    HANDLER
-      shown = nullptr;
-    END_HANDLER
-    windowTitle.reset();
-    tempPath.reset();
-  }
-  if (shown) {
-    CAcrobatDoc opened(AVDocGetPDDoc(shown), true);
-    opened.SetNeedsSave();
-  }
+  ShowExtract(toFolder, outputPath, tempPath, stored.Prefix + name + stored.Suffix);
 }
