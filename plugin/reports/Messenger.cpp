@@ -24,6 +24,51 @@ F Export(HMODULE library, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
+// The attachments' paths and names, trimmed, as the mail interface reads
+// them. Every attachment is sent or nothing is: a file that is not there
+// (its path taken as it is, "?" and "*" included) stops the message, so
+// that nobody believes a document went out that did not; false then, with
+// the path in missing.
+bool GatherAttachments(const CFileAttachmentArray& attachments, std::vector<CString>& paths,
+                       std::vector<CString>& names, CString& missing) {
+  for (INT_PTR i = 0; i < attachments.GetSize(); ++i) {
+    CString path = ToNarrow(attachments[i].m_path);
+    CString name = ToNarrow(attachments[i].m_name);
+    path.Trim();
+    name.Trim();
+    if (!IsExistingFile(path)) {
+      missing = path;
+      return false;
+    }
+    paths.push_back(path);
+    names.push_back(name);
+  }
+  return true;
+}
+
+// The interface's records of the files and recipients, pointing into the
+// texts given (which must outlive them).
+std::vector<MapiFileDesc> FileRecords(const std::vector<CString>& paths, const std::vector<CString>& names) {
+  std::vector<MapiFileDesc> files(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    files[i].lpszPathName = const_cast<LPSTR>(paths[i].GetString());
+    files[i].lpszFileName = names[i].IsEmpty() ? nullptr : const_cast<LPSTR>(names[i].GetString());
+    files[i].nPosition = static_cast<ULONG>(-1);
+  }
+  return files;
+}
+
+std::vector<MapiRecipDesc> RecipientRecords(const std::vector<CMapiRecipient>& recipients) {
+  std::vector<MapiRecipDesc> records(recipients.size());
+  for (size_t i = 0; i < recipients.size(); ++i) {
+    records[i].ulRecipClass = recipients[i].m_class;
+    records[i].lpszName = const_cast<LPSTR>(recipients[i].m_name.GetString());
+    records[i].lpszAddress =
+        recipients[i].m_address.IsEmpty() ? nullptr : const_cast<LPSTR>(recipients[i].m_address.GetString());
+  }
+  return records;
+}
+
 }  // namespace
 
 CMessenger::CMessenger() {
@@ -90,29 +135,14 @@ BOOL CMessenger::SendMail(const CString& to, const CString& subject, const CStri
   if (!m_cc.IsEmpty()) SplitAddressList(m_cc, ccList);
   if (!m_bcc.IsEmpty()) SplitAddressList(m_bcc, bccList);
 
-  // Every attachment is sent or nothing is: a file that is not there (its
-  // path taken as it is, "?" and "*" included) stops the message, so that
-  // nobody believes a document went out that did not.
   std::vector<CString> paths, names;
-  for (INT_PTR i = 0; i < attachments.GetSize(); ++i) {
-    CString path = ToNarrow(attachments[i].m_path);
-    CString name = ToNarrow(attachments[i].m_name);
-    path.Trim();
-    name.Trim();
-    if (!IsExistingFile(path)) {
-      m_lastResult = MAPI_E_ATTACHMENT_NOT_FOUND;
-      m_lastError = "the attachment " + path + " is not there";
-      return FALSE;
-    }
-    paths.push_back(path);
-    names.push_back(name);
+  CString missing;
+  if (!GatherAttachments(attachments, paths, names, missing)) {
+    m_lastResult = MAPI_E_ATTACHMENT_NOT_FOUND;
+    m_lastError = "the attachment " + missing + " is not there";
+    return FALSE;
   }
-  std::vector<MapiFileDesc> files(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    files[i].lpszPathName = const_cast<LPSTR>(paths[i].GetString());
-    files[i].lpszFileName = names[i].IsEmpty() ? nullptr : const_cast<LPSTR>(names[i].GetString());
-    files[i].nPosition = static_cast<ULONG>(-1);
-  }
+  std::vector<MapiFileDesc> files = FileRecords(paths, names);
 
   std::vector<CMapiRecipient> recipients;
   const std::pair<CStringArray*, ULONG> lists[] = {{&toList, MAPI_TO}, {&ccList, MAPI_CC}, {&bccList, MAPI_BCC}};
@@ -122,13 +152,7 @@ BOOL CMessenger::SendMail(const CString& to, const CString& subject, const CStri
       if (ResolveRecipient(list->GetAt(i), r, kind)) recipients.push_back(std::move(r));
     }
   }
-  std::vector<MapiRecipDesc> records(recipients.size());
-  for (size_t i = 0; i < recipients.size(); ++i) {
-    records[i].ulRecipClass = recipients[i].m_class;
-    records[i].lpszName = const_cast<LPSTR>(recipients[i].m_name.GetString());
-    records[i].lpszAddress =
-        recipients[i].m_address.IsEmpty() ? nullptr : const_cast<LPSTR>(recipients[i].m_address.GetString());
-  }
+  std::vector<MapiRecipDesc> records = RecipientRecords(recipients);
 
   CString subjectCopy = subject, bodyCopy = body;
   MapiMessage message{};
