@@ -11,6 +11,7 @@
 // cabinet always gives the same bytes. Pointers are not written. Reading
 // raises fileErrBadFile for anything that is not such a document; the
 // readers of settings files take that as "no cabinet".
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -435,10 +436,37 @@ class TextReader {
   int Next() const { return m_p < m_end && *m_p ? static_cast<unsigned char>(*m_p) : -1; }
   size_t Offset() const { return static_cast<size_t>(m_p - m_text->data()); }
 
+  // Whitespace. A written file's indentation is most of its bytes: runs
+  // of spaces are passed eight at a time.
+  void SkipWhite() {
+    const char* p = m_p;
+    for (;;) {
+      while (m_end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t others = word ^ 0x2020202020202020ull;  // a byte other than a space is not zero
+        if (others) {
+          if constexpr (std::endian::native == std::endian::little)
+            p += std::countr_zero(others) / 8;
+          else
+            p += std::countl_zero(others) / 8;
+          break;
+        }
+        p += 8;
+      }
+      if (p < m_end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) {
+        ++p;
+        continue;
+      }
+      break;
+    }
+    m_p = p;
+  }
+
   // Whitespace and comments; false for a comment that is not one.
   bool Space() {
     for (;;) {
-      while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r')) ++m_p;
+      SkipWhite();
       if (m_p >= m_end || *m_p != '/') return true;
       ++m_p;
       if (m_p < m_end && *m_p == '/') {
@@ -500,6 +528,32 @@ class TextReader {
     }
   }
 
+  // Passes, eight bytes at a time, the bytes of a string that stand for
+  // themselves, and stops at or before the first that does not (a quote,
+  // a backslash, a control character, or a byte of a longer UTF-8
+  // sequence). Per byte b, (b - k) & ~b has its top bit set when b < k;
+  // a borrow carries only towards later bytes (on a little-endian
+  // machine), so the first byte it marks is exact.
+  void SkipPlain() {
+    if constexpr (std::endian::native != std::endian::little) return;
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+    const char* p = m_p;
+    while (m_end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      const uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
+      const uint64_t stops = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                              ((word - kOnes * 0x20) & ~word) | word) &
+                             kTops;
+      if (stops) {
+        p += std::countr_zero(stops) / 8;
+        break;
+      }
+      p += 8;
+    }
+    m_p = p;
+  }
+
   // A string at its opening quote, into `out` with escapes resolved: well
   // formed UTF-8, no control character, escapes of paired surrogates only.
   bool ReadString(std::string& out) {
@@ -507,6 +561,7 @@ class TextReader {
     ++m_p;
     for (;;) {
       const char* run = m_p;
+      SkipPlain();
       while (m_p < m_end) {
         auto c = static_cast<unsigned char>(*m_p);
         if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
