@@ -27,6 +27,9 @@
 #include <vector>
 
 #include <locale.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ASTextImpl.h"
 #include "Cabinet.h"
@@ -436,11 +439,33 @@ class TextReader {
   int Next() const { return m_p < m_end && *m_p ? static_cast<unsigned char>(*m_p) : -1; }
   size_t Offset() const { return static_cast<size_t>(m_p - m_text->data()); }
 
-  // Whitespace. A written file's indentation is most of its bytes: runs
-  // of spaces are passed eight at a time.
+  // Whitespace. Most of it is short (none or one space between tokens),
+  // passed a byte at a time; the rest is a written file's indentation,
+  // most of its bytes, which follows a line break and is passed sixteen
+  // bytes at a time (eight where the processor has no vector instructions
+  // for it).
   void SkipWhite() {
     const char* p = m_p;
-    for (;;) {
+    while (p < m_end) {
+      const char c = *p;
+      if (c == ' ' || c == '\t' || c == '\r') {
+        ++p;
+        continue;
+      }
+      if (c != '\n') break;
+      ++p;
+#if defined(__SSE2__)
+      const __m128i spaces = _mm_set1_epi8(' ');
+      while (m_end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, spaces))) & 0xFFFFu;
+        if (others) {
+          p += std::countr_zero(others);
+          break;
+        }
+        p += 16;
+      }
+#else
       while (m_end - p >= 8) {
         uint64_t word;
         std::memcpy(&word, p, 8);
@@ -454,11 +479,7 @@ class TextReader {
         }
         p += 8;
       }
-      if (p < m_end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) {
-        ++p;
-        continue;
-      }
-      break;
+#endif
     }
     m_p = p;
   }
@@ -528,28 +549,45 @@ class TextReader {
     }
   }
 
-  // Passes, eight bytes at a time, the bytes of a string that stand for
-  // themselves, and stops at or before the first that does not (a quote,
-  // a backslash, a control character, or a byte of a longer UTF-8
-  // sequence). Per byte b, (b - k) & ~b has its top bit set when b < k;
-  // a borrow carries only towards later bytes (on a little-endian
-  // machine), so the first byte it marks is exact.
+  // Passes the bytes of a string that stand for themselves, sixteen or
+  // eight at a time, and stops at or before the first that does not (a
+  // quote, a backslash, a control character, or a byte of a longer UTF-8
+  // sequence).
   void SkipPlain() {
-    if constexpr (std::endian::native != std::endian::little) return;
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
     const char* p = m_p;
-    while (m_end - p >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      const uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
-      const uint64_t stops = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                              ((word - kOnes * 0x20) & ~word) | word) &
-                             kTops;
-      if (stops) {
-        p += std::countr_zero(stops) / 8;
-        break;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
+    while (m_end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // Signed bytes: those of 0x80 and above are below a space too.
+      const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                         _mm_cmplt_epi8(bytes, space));
+      const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (found) {
+        m_p = p + std::countr_zero(found);
+        return;
       }
-      p += 8;
+      p += 16;
+    }
+#endif
+    // Per byte b, (b - k) & ~b has its top bit set when b < k; a borrow
+    // carries only towards later bytes (on a little-endian machine), so
+    // the first byte it marks is exact.
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+      while (m_end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t quotes = word ^ (kOnes * '"'), backslashes = word ^ (kOnes * '\\');
+        const uint64_t stops = (((quotes - kOnes) & ~quotes) | ((backslashes - kOnes) & ~backslashes) |
+                                ((word - kOnes * 0x20) & ~word) | word) &
+                               kTops;
+        if (stops) {
+          p += std::countr_zero(stops) / 8;
+          break;
+        }
+        p += 8;
+      }
     }
     m_p = p;
   }
