@@ -250,6 +250,7 @@ struct Scalar {
   std::string_view number;    // Number: its text
   bool integer = false;       // Number: without fraction or exponent
   const std::string* string = nullptr;  // String: its characters, escapes resolved
+  bool holdsZero = false;               // String: a zero among them (from an escape)
 };
 
 int HexDigit(char c) {
@@ -340,7 +341,7 @@ bool PutScalar(ASCab into, const char* key, EntryType type, const Scalar& v) {
       if (into) hostimpl::ASCabPutAtom(into, key, isString ? hostimpl::ASAtomFromString(v.string->c_str()) : ASAtomNull);
       return true;
     case EntryType::String:
-      if (!isString || v.string->find('\0') != std::string::npos) return false;
+      if (!isString || v.holdsZero) return false;
       if (into) hostimpl::ASCabPutString(into, key, HostString(*v.string));
       return true;
     case EntryType::StringHex: {
@@ -596,6 +597,7 @@ class TextReader {
   // formed UTF-8, no control character, escapes of paired surrogates only.
   bool ReadString(std::string& out) {
     out.clear();
+    m_zero = false;
     ++m_p;
     for (;;) {
       const char* run = m_p;
@@ -634,6 +636,7 @@ class TextReader {
             } else if (first >= 0xDC00 && first <= 0xDFFF) {
               return false;
             }
+            if (cp == 0) m_zero = true;
             AppendUtf8(out, cp);
             break;
           }
@@ -668,7 +671,9 @@ class TextReader {
     if (c == '"') {
       s.kind = Scalar::String;
       s.string = &m_value;
-      return ReadString(m_value);
+      const bool read = ReadString(m_value);
+      s.holdsZero = m_zero;
+      return read;
     }
     if (c == '-' || (c >= '0' && c <= '9')) {
       const char* start = m_p;
@@ -712,7 +717,7 @@ class TextReader {
         f.member = name == "entries" ? Member::Entries : name == kSignature ? Member::Signature : Member::Other;
         return true;
       case Kind::Entries:
-        if (name.find('\0') != std::string::npos) return false;
+        if (m_zero) return false;  // the name just read holds a zero
         if (f.build) f.key = name;
         return true;
       case Kind::Entry:
@@ -862,6 +867,7 @@ class TextReader {
   ASCab m_into = nullptr;
   std::vector<Frame> m_stack;
   std::string m_name, m_value;  // the last member name and string read
+  bool m_zero = false;          // the last string read holds a zero (only an escape gives one)
   bool m_signed = false;
 };
 

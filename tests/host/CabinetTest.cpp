@@ -573,6 +573,24 @@ TEST(CabinetStream, EveryCharacterIsMetWhereverItStands) {
       }
     }
   }
+  // An escaped zero, which no C string holds, in a level not yet built:
+  // refused in a name or a string, read in a text, and a later string is
+  // not taken for one that holds it.
+  const std::string nested = sig + "{\"s\": {\"cab\": {";
+  struct Zero {
+    const char* name;
+    std::string text;
+    bool reads;
+  } zeros[] = {
+      {"name", nested + "\"a\\u0000\": {\"int\": 1}}}}}", false},
+      {"string", nested + "\"a\": {\"string\": \"x\\u0000\"}}}}}", false},
+      {"text", nested + "\"a\": {\"text\": \"x\\u0000\"}}}}}", true},
+      {"string after a text", nested + "\"a\": {\"text\": \"\\u0000\"}, \"b\": {\"string\": \"y\"}}}}}", true},
+  };
+  for (const Zero& z : zeros) {
+    ASErrorCode code = RaisedCode([&] { Read(z.text); });
+    EXPECT_EQ(code, z.reads ? 0 : fileErrBadFile) << z.name;
+  }
 }
 
 // Each level of a stream is built only when asked for, down to the
