@@ -154,8 +154,9 @@ void GroupsPlain(LaneStates& state, const unsigned char* groups, size_t count) {
 typedef void (*GroupsProc)(LaneStates&, const unsigned char*, size_t);
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// Wider registers where the processor has them: the same steps, three to
-// six times as fast.
+// Wider registers where the processor has them: the same steps, about
+// twice as fast with AVX2 and four times as fast with AVX-512 as in the
+// baseline's registers. Each gives the same digest.
 [[gnu::target("avx2")]] void GroupsAVX2(LaneStates& state, const unsigned char* groups, size_t count)
 {
     AllLanes<32>(state, groups, count);
