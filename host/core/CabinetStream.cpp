@@ -11,6 +11,7 @@
 // cabinet always gives the same bytes. Pointers are not written. Reading
 // raises fileErrBadFile for anything that is not such a document; the
 // readers of settings files take that as "no cabinet".
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -26,6 +27,9 @@
 #include <vector>
 
 #include <locale.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ASTextImpl.h"
 #include "Cabinet.h"
@@ -246,6 +250,7 @@ struct Scalar {
   std::string_view number;    // Number: its text
   bool integer = false;       // Number: without fraction or exponent
   const std::string* string = nullptr;  // String: its characters, escapes resolved
+  bool holdsZero = false;               // String: a zero among them (from an escape)
 };
 
 int HexDigit(char c) {
@@ -336,7 +341,7 @@ bool PutScalar(ASCab into, const char* key, EntryType type, const Scalar& v) {
       if (into) hostimpl::ASCabPutAtom(into, key, isString ? hostimpl::ASAtomFromString(v.string->c_str()) : ASAtomNull);
       return true;
     case EntryType::String:
-      if (!isString || v.string->find('\0') != std::string::npos) return false;
+      if (!isString || v.holdsZero) return false;
       if (into) hostimpl::ASCabPutString(into, key, HostString(*v.string));
       return true;
     case EntryType::StringHex: {
@@ -435,10 +440,55 @@ class TextReader {
   int Next() const { return m_p < m_end && *m_p ? static_cast<unsigned char>(*m_p) : -1; }
   size_t Offset() const { return static_cast<size_t>(m_p - m_text->data()); }
 
+  // Whitespace. Most of it is short (none or one space between tokens),
+  // passed a byte at a time; the rest is a written file's indentation,
+  // most of its bytes, which follows a line break and is passed sixteen
+  // bytes at a time (eight where the processor has no vector instructions
+  // for it).
+  void SkipWhite() {
+    const char* p = m_p;
+    while (p < m_end) {
+      const char c = *p;
+      if (c == ' ' || c == '\t' || c == '\r') {
+        ++p;
+        continue;
+      }
+      if (c != '\n') break;
+      ++p;
+#if defined(__SSE2__)
+      const __m128i spaces = _mm_set1_epi8(' ');
+      while (m_end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, spaces))) & 0xFFFFu;
+        if (others) {
+          p += std::countr_zero(others);
+          break;
+        }
+        p += 16;
+      }
+#else
+      while (m_end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t others = word ^ 0x2020202020202020ull;  // a byte other than a space is not zero
+        if (others) {
+          if constexpr (std::endian::native == std::endian::little)
+            p += std::countr_zero(others) / 8;
+          else
+            p += std::countl_zero(others) / 8;
+          break;
+        }
+        p += 8;
+      }
+#endif
+    }
+    m_p = p;
+  }
+
   // Whitespace and comments; false for a comment that is not one.
   bool Space() {
     for (;;) {
-      while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r')) ++m_p;
+      SkipWhite();
       if (m_p >= m_end || *m_p != '/') return true;
       ++m_p;
       if (m_p < m_end && *m_p == '/') {
@@ -500,13 +550,58 @@ class TextReader {
     }
   }
 
+  // Passes the bytes of a string that stand for themselves, sixteen or
+  // eight at a time, and stops at or before the first that does not (a
+  // quote, a backslash, a control character, or a byte of a longer UTF-8
+  // sequence).
+  void SkipPlain() {
+    const char* p = m_p;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(' ');
+    while (m_end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // Signed bytes: those of 0x80 and above are below a space too.
+      const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                         _mm_cmplt_epi8(bytes, space));
+      const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (found) {
+        m_p = p + std::countr_zero(found);
+        return;
+      }
+      p += 16;
+    }
+#endif
+    // Per byte b, (b - k) & ~b has its top bit set when b < k; a borrow
+    // carries only towards later bytes (on a little-endian machine), so
+    // the first byte it marks is exact.
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+      while (m_end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t quotes = word ^ (kOnes * '"'), backslashes = word ^ (kOnes * '\\');
+        const uint64_t stops = (((quotes - kOnes) & ~quotes) | ((backslashes - kOnes) & ~backslashes) |
+                                ((word - kOnes * 0x20) & ~word) | word) &
+                               kTops;
+        if (stops) {
+          p += std::countr_zero(stops) / 8;
+          break;
+        }
+        p += 8;
+      }
+    }
+    m_p = p;
+  }
+
   // A string at its opening quote, into `out` with escapes resolved: well
   // formed UTF-8, no control character, escapes of paired surrogates only.
   bool ReadString(std::string& out) {
     out.clear();
+    m_zero = false;
     ++m_p;
     for (;;) {
       const char* run = m_p;
+      SkipPlain();
       while (m_p < m_end) {
         auto c = static_cast<unsigned char>(*m_p);
         if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
@@ -541,6 +636,7 @@ class TextReader {
             } else if (first >= 0xDC00 && first <= 0xDFFF) {
               return false;
             }
+            if (cp == 0) m_zero = true;
             AppendUtf8(out, cp);
             break;
           }
@@ -575,7 +671,9 @@ class TextReader {
     if (c == '"') {
       s.kind = Scalar::String;
       s.string = &m_value;
-      return ReadString(m_value);
+      const bool read = ReadString(m_value);
+      s.holdsZero = m_zero;
+      return read;
     }
     if (c == '-' || (c >= '0' && c <= '9')) {
       const char* start = m_p;
@@ -619,7 +717,7 @@ class TextReader {
         f.member = name == "entries" ? Member::Entries : name == kSignature ? Member::Signature : Member::Other;
         return true;
       case Kind::Entries:
-        if (name.find('\0') != std::string::npos) return false;
+        if (m_zero) return false;  // the name just read holds a zero
         if (f.build) f.key = name;
         return true;
       case Kind::Entry:
@@ -769,6 +867,7 @@ class TextReader {
   ASCab m_into = nullptr;
   std::vector<Frame> m_stack;
   std::string m_name, m_value;  // the last member name and string read
+  bool m_zero = false;          // the last string read holds a zero (only an escape gives one)
   bool m_signed = false;
 };
 

@@ -7,10 +7,6 @@
 
 namespace {
 
-// One word of each lane. GCC's vector types: the same expression works on
-// every lane, in whatever vector registers the target has.
-typedef uint32_t Lanes __attribute__((vector_size(4 * LanedMD5::LANES)));
-
 #define ROTL(x, n) (((x) << (n)) | ((x) >> (32 - (n))))
 #define STEP(f, a, b, c, d, word, constant, shift) a = b + ROTL(a + f(b, c, d) + (word) + (constant), shift)
 #define F(x, y, z) (z ^ (x & (y ^ z)))
@@ -27,32 +23,45 @@ uint32_t Word(const unsigned char* p)
     return w;
 }
 
-}  // namespace
+// The lanes' states, word k of lane j at [k][j].
+typedef uint32_t LaneStates[4][LanedMD5::LANES];
 
-LanedMD5::LanedMD5() { Start(); }
+// A vector of n words (a template's own typedef loses the size).
+template <int n>
+struct VectorOf;
+template <>
+struct VectorOf<16> {
+    typedef uint32_t Type __attribute__((vector_size(64)));
+};
+template <>
+struct VectorOf<32> {
+    typedef uint32_t Type __attribute__((vector_size(128)));
+};
 
-void LanedMD5::Start()
+// MD5's 64 steps over whole groups for the lanes [first, first + BATCH).
+// GCC's vector types: the same expression works on a batch of lanes at
+// once, in whatever vector registers the caller's target has. Word i of
+// lane j is the group's word LANES * i + j, so word i of a batch's lanes
+// lies in one run of bytes: one load, no gathering.
+template <int BATCH>
+[[gnu::always_inline]] inline void Batch(LaneStates& state, int first, const unsigned char* groups, size_t count)
 {
-    const uint32_t initial[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    for (int k = 0; k < 4; ++k)
-        for (int lane = 0; lane < LANES; ++lane) m_state[k][lane] = initial[k];
-    m_length = 0;
-}
-
-void LanedMD5::Groups(const unsigned char* groups, size_t count)
-{
+    typedef typename VectorOf<BATCH>::Type Lanes;
     Lanes a, b, c, d;
-    std::memcpy(&a, m_state[0], sizeof a);
-    std::memcpy(&b, m_state[1], sizeof b);
-    std::memcpy(&c, m_state[2], sizeof c);
-    std::memcpy(&d, m_state[3], sizeof d);
-    for (; count; --count, groups += GROUP) {
-        // Word i of every lane's block.
+    std::memcpy(&a, &state[0][first], sizeof a);
+    std::memcpy(&b, &state[1][first], sizeof b);
+    std::memcpy(&c, &state[2][first], sizeof c);
+    std::memcpy(&d, &state[3][first], sizeof d);
+    for (; count; --count, groups += LanedMD5::GROUP) {
         Lanes m[16];
-        for (int i = 0; i < 16; ++i)
-            for (int lane = 0; lane < LANES; ++lane) m[i][lane] = Word(groups + 64 * lane + 4 * i);
+        for (int i = 0; i < 16; ++i) {
+            const unsigned char* words = groups + 4 * (LanedMD5::LANES * i + first);
+            if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(&m[i], words, sizeof(Lanes));
+            else
+                for (int lane = 0; lane < BATCH; ++lane) m[i][lane] = Word(words + 4 * lane);
+        }
         Lanes aa = a, bb = b, cc = c, dd = d;
-
         STEP(F, a, b, c, d, m[0], 0xd76aa478, 7);
         STEP(F, d, a, b, c, m[1], 0xe8c7b756, 12);
         STEP(F, c, d, a, b, m[2], 0x242070db, 17);
@@ -123,10 +132,68 @@ void LanedMD5::Groups(const unsigned char* groups, size_t count)
         c += cc;
         d += dd;
     }
-    std::memcpy(m_state[0], &a, sizeof a);
-    std::memcpy(m_state[1], &b, sizeof b);
-    std::memcpy(m_state[2], &c, sizeof c);
-    std::memcpy(m_state[3], &d, sizeof d);
+    std::memcpy(&state[0][first], &a, sizeof a);
+    std::memcpy(&state[1][first], &b, sizeof b);
+    std::memcpy(&state[2][first], &c, sizeof c);
+    std::memcpy(&state[3][first], &d, sizeof d);
+}
+
+// All lanes, BATCH at a time: as many as the target's registers hold
+// with room for the steps (a batch's lanes are one chain of dependent
+// steps; two registers' worth in a batch gives the processor two chains
+// to overlap).
+template <int BATCH>
+[[gnu::always_inline]] inline void AllLanes(LaneStates& state, const unsigned char* groups, size_t count)
+{
+    static_assert(LanedMD5::LANES % BATCH == 0);
+    for (int first = 0; first < LanedMD5::LANES; first += BATCH) Batch<BATCH>(state, first, groups, count);
+}
+
+void GroupsPlain(LaneStates& state, const unsigned char* groups, size_t count) { AllLanes<16>(state, groups, count); }
+
+typedef void (*GroupsProc)(LaneStates&, const unsigned char*, size_t);
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Wider registers where the processor has them: the same steps, about
+// twice as fast with AVX2 and four times as fast with AVX-512 as in the
+// baseline's registers. Each gives the same digest.
+[[gnu::target("avx2")]] void GroupsAVX2(LaneStates& state, const unsigned char* groups, size_t count)
+{
+    AllLanes<32>(state, groups, count);
+}
+
+[[gnu::target("avx512f,avx512vl")]] void GroupsAVX512(LaneStates& state, const unsigned char* groups, size_t count)
+{
+    AllLanes<32>(state, groups, count);
+}
+
+GroupsProc ChooseGroups()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) return GroupsAVX512;
+    if (__builtin_cpu_supports("avx2")) return GroupsAVX2;
+    return GroupsPlain;
+}
+#else
+GroupsProc ChooseGroups() { return GroupsPlain; }
+#endif
+
+}  // namespace
+
+LanedMD5::LanedMD5() { Start(); }
+
+void LanedMD5::Start()
+{
+    const uint32_t initial[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+    for (int k = 0; k < 4; ++k)
+        for (int lane = 0; lane < LANES; ++lane) m_state[k][lane] = initial[k];
+    m_length = 0;
+}
+
+void LanedMD5::Groups(const unsigned char* groups, size_t count)
+{
+    static const GroupsProc groupsProc = ChooseGroups();
+    if (count) groupsProc(m_state, groups, count);
 }
 
 void LanedMD5::Update(const void* data, size_t size)

@@ -1,10 +1,13 @@
-// A digest of large buffers that is quick to make: MD5 over eight lanes at
-// once. Each group of 512 bytes gives one 64-byte block to each lane (the
-// group's first block to lane 0, its second to lane 1, ...); the digest is
-// the MD5 digest of the eight lanes' states, the bytes after the last whole
-// group and the byte count. Finding two inputs with one digest means
-// finding them for MD5 in a lane or in the last step, so it tells
-// contents apart as surely as MD5 does, at several times its speed.
+// A digest of large buffers that is quick to make: MD5 over 32 lanes at
+// once. Each group of 2,048 bytes gives one 64-byte block to each lane,
+// the words dealt round the lanes (the group's word 0 to lane 0, word 1 to
+// lane 1, ..., word 32 to lane 0 again), so that a word of every lane
+// comes from one run of bytes; the digest is the MD5 digest of the lanes'
+// states, the bytes after the last whole group and the byte count. Each
+// lane is MD5 over a fixed selection of the bytes, so finding two inputs
+// with one digest means finding them for MD5 in a lane or in the last
+// step: it tells contents apart as surely as MD5 does, at many times its
+// speed (the lanes go through vector registers side by side).
 // It is not MD5 of the bytes: only other LanedMD5 digests compare with it.
 #pragma once
 
@@ -13,7 +16,7 @@
 
 class LanedMD5 {
 public:
-    enum { LANES = 8, GROUP = 64 * LANES, DIGEST_SIZE = 16 };
+    enum { LANES = 32, GROUP = 64 * LANES, DIGEST_SIZE = 16 };
 
     LanedMD5();
     void Update(const void* data, size_t size);

@@ -307,9 +307,10 @@ namespace {
 // a quicker 64-bit hash's: a file taken for unchanged is not read again,
 // and the settings written at unload are built on that parse, so a
 // collision could write over what another program put in the file
-// meanwhile. MD5 run over eight lanes at once (LanedMD5) costs a third of
-// plain MD5's time, which a start with a large file would mostly spend on
-// it.
+// meanwhile. MD5 run over many lanes at once in vector registers
+// (LanedMD5) costs a small part of plain MD5's time, which a start with a
+// large file (digested at each of its reads) would otherwise mostly spend
+// on it.
 struct Fingerprint {
   unsigned long long size = 0;
   unsigned char digest[LanedMD5::DIGEST_SIZE] = {};

@@ -258,6 +258,61 @@ TEST_F(StartAndStopTest, ALargeSettingsFileIsHeldOnceAndLeftAsItIs) {
   EXPECT_EQ(Log().find("could not be read"), std::string::npos) << Log();
 }
 
+// A large settings file that another program changes while the program
+// runs (one byte deep inside, the size unchanged) is read again at stop:
+// the settings the run saves go into the file as it is then, and the
+// other program's change stays.
+TEST_F(StartAndStopTest, AChangeToALargeSettingsFileWhileRunningIsKeptAtStop) {
+  ASSERT_EQ(Folinar({"--quit"}).status, 0);
+  std::string text = ReadFile(Settings());
+  size_t entries = text.find("\"entries\": {");
+  ASSERT_NE(entries, std::string::npos);
+  std::string notes = "\"Notes\": {\"cab\": {";
+  for (int i = 0; i < 4000; ++i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%s\"Page%05d\": ", i ? ", " : "", i);
+    notes += key + ("{\"text\": \"" + std::string(200, 'n') + "\"}");
+  }
+  notes += "}},";
+  text.insert(entries + 12, notes);
+  // A key the run's own record no longer has: the stop has something to
+  // write (settings it would store unchanged are not written at all).
+  size_t record = text.find("\"cab\": {", text.find("\"DeleteDuplicatePages\""));
+  ASSERT_NE(record, std::string::npos);
+  text.insert(record + 8, "\"Retired\": {\"int\": 1},");
+  testsupport::WriteFile(Settings(), text);
+  // The byte the other program changes: inside the 3,001st note.
+  const size_t changed = text.find("\"Page03000\"") + 30;
+  ASSERT_EQ(text[changed], 'n');
+  const std::string doc = testsupport::MakePdf(home / "one.pdf", 1);
+  const std::string docBytes = ReadFile(doc);
+
+  // Running until stopped, once the document is open (the settings were
+  // read at start by then); the change is made, then the stop is asked.
+  const std::string line =
+      "\"$FOLINAR_BIN\" --open \"$DOC\" & pid=$!; "
+      "until grep -q \"opened $DOC\" \"$XDG_CONFIG_HOME/Corvantis/Folinar/folinar-host.log\" 2>/dev/null; do "
+      "kill -0 $pid 2>/dev/null || exit 9; sleep 0.02; done; "
+      "printf m | dd of=\"$XDG_CONFIG_HOME/Corvantis/Folinar/Folinar.cfs\" bs=1 seek=" + std::to_string(changed) +
+      " conv=notrunc status=none || exit 8; kill -TERM $pid; wait $pid";
+  auto env = Env();
+  env.push_back("FOLINAR_BIN=" + testsupport::BinDir() + "/folinar");
+  env.push_back("DOC=" + doc);
+  auto r = testsupport::Run(testsupport::UnderLimit({"/bin/sh", "-c", line}), env);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::string after = ReadFile(Settings());
+  EXPECT_EQ(after.find("\"Retired\""), std::string::npos) << "the run's own settings were written";
+  auto notesRead = testsupport::Run({testsupport::Python(), "-c",
+                                     "import json,sys\nn=json.load(open(sys.argv[1]))['entries']['Notes']['cab']\n"
+                                     "print(len(n), n['Page03000']['text'].count('m'), n['Page02999']['text'].count('m'))",
+                                     Settings()});
+  EXPECT_EQ(notesRead.out, "4000 1 0\n") << notesRead.err;
+  for (const auto& e : std::filesystem::directory_iterator(Data()))
+    EXPECT_NE(e.path().filename().string().rfind("Folinar.cfs.unreadable-", 0), 0u) << e.path();
+  EXPECT_EQ(ReadFile(doc), docBytes);
+}
+
 TEST_F(StartAndStopTest, ASaveCutShortLeavesTheOldFileWhichTheNextStartReads) {
   // A first run writes the file; a person's own entry, large enough that
   // the next write passes the size limit, is added to it.

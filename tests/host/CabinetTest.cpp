@@ -527,6 +527,72 @@ TEST(CabinetStream, TheTextIsStrictJsonWithComments) {
   }
 }
 
+// The reader passes runs of spaces and of plain characters several bytes
+// at a time: a character that ends a run (a quote, a backslash, a control
+// character, a byte of a longer UTF-8 sequence) is met wherever it stands,
+// and a run of any length ends where it ends, in built and in unread
+// levels alike.
+TEST(CabinetStream, EveryCharacterIsMetWhereverItStands) {
+  const std::string sig = "{\"FolinarCabinet\": 1, \"entries\": ";
+  struct Stop {
+    const char* name;
+    std::string raw;     // as the file holds it
+    std::string value;   // as the text reads (UTF-8); empty: refused
+  } stops[] = {
+      {"escaped quote", "\\\"", "\""},
+      {"escaped backslash", "\\\\", "\\"},
+      {"escaped newline", "\\n", "\n"},
+      {"two-byte UTF-8", "\xC3\xA9", "\xC3\xA9"},
+      {"raw tab", "\t", ""},
+      {"raw zero byte", std::string(1, '\0'), ""},
+      {"raw unit separator", "\x1F", ""},
+      {"lone continuation byte", "\x80", ""},
+  };
+  for (const Stop& stop : stops) {
+    for (size_t before = 0; before < 18; ++before) {
+      for (size_t spaces : {0u, 1u, 7u, 8u, 9u, 17u}) {
+        const std::string lead(before, 'x'), pad(spaces, ' ');
+        const std::string entry = "\"a\":" + pad + "{\"text\":" + pad + "\"" + lead + stop.raw + "yz\"" + pad + "}";
+        const std::string text = sig + "{" + pad + entry + ", \"s\": {\"cab\": {" + entry + "}}" + pad + "}" + pad + "}";
+        const std::string where = std::string(stop.name) + " after " + std::to_string(before) + " bytes, " +
+                                  std::to_string(spaces) + " spaces";
+        CabPtr cab;
+        ASErrorCode code = RaisedCode([&] { cab = Read(text); });
+        if (stop.value.empty()) {
+          EXPECT_EQ(code, fileErrBadFile) << where;
+          continue;
+        }
+        ASSERT_EQ(code, 0) << where;
+        const std::string want = lead + stop.value + "yz";
+        const ASConstCab levels[] = {cab.get(), ASCabGetCab(cab.get(), "s")};
+        for (ASConstCab at : levels) {
+          ASText t = at ? ASCabGetText(at, "a") : nullptr;
+          ASSERT_TRUE(t) << where;
+          EXPECT_EQ(std::string(ASTextGetEncoded(t, 0)), want) << where;
+        }
+      }
+    }
+  }
+  // An escaped zero, which no C string holds, in a level not yet built:
+  // refused in a name or a string, read in a text, and a later string is
+  // not taken for one that holds it.
+  const std::string nested = sig + "{\"s\": {\"cab\": {";
+  struct Zero {
+    const char* name;
+    std::string text;
+    bool reads;
+  } zeros[] = {
+      {"name", nested + "\"a\\u0000\": {\"int\": 1}}}}}", false},
+      {"string", nested + "\"a\": {\"string\": \"x\\u0000\"}}}}}", false},
+      {"text", nested + "\"a\": {\"text\": \"x\\u0000\"}}}}}", true},
+      {"string after a text", nested + "\"a\": {\"text\": \"\\u0000\"}, \"b\": {\"string\": \"y\"}}}}}", true},
+  };
+  for (const Zero& z : zeros) {
+    ASErrorCode code = RaisedCode([&] { Read(z.text); });
+    EXPECT_EQ(code, z.reads ? 0 : fileErrBadFile) << z.name;
+  }
+}
+
 // Each level of a stream is built only when asked for, down to the
 // deepest a stream may hold: every level keeps its own entries (a value
 // and a sibling beside the way down), and what is written is what was read.
