@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "win/MD5Digest.h"
 
@@ -167,16 +168,34 @@ typedef void (*GroupsProc)(LaneStates&, const unsigned char*, size_t);
     AllLanes<32>(state, groups, count);
 }
 
-GroupsProc ChooseGroups()
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) return GroupsAVX512;
-    if (__builtin_cpu_supports("avx2")) return GroupsAVX2;
-    return GroupsPlain;
-}
-#else
-GroupsProc ChooseGroups() { return GroupsPlain; }
 #endif
+
+// Two batches of the widest registers' size in the baseline's registers:
+// the same steps as the widest ways, on any processor (tests compare them).
+void GroupsPlainWide(LaneStates& state, const unsigned char* groups, size_t count)
+{
+    AllLanes<32>(state, groups, count);
+}
+
+// The ways this processor can run, the widest first; the first is used.
+std::vector<GroupsProc> AvailableWays()
+{
+    std::vector<GroupsProc> ways;
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) ways.push_back(GroupsAVX512);
+    if (__builtin_cpu_supports("avx2")) ways.push_back(GroupsAVX2);
+#endif
+    ways.push_back(GroupsPlain);
+    ways.push_back(GroupsPlainWide);
+    return ways;
+}
+
+const std::vector<GroupsProc>& Ways()
+{
+    static const std::vector<GroupsProc> ways = AvailableWays();
+    return ways;
+}
 
 }  // namespace
 
@@ -190,10 +209,16 @@ void LanedMD5::Start()
     m_length = 0;
 }
 
+int LanedMD5::Ways() { return static_cast<int>(::Ways().size()); }
+
+void LanedMD5::UseWay(int way)
+{
+    if (way >= 0 && way < Ways()) m_way = way;
+}
+
 void LanedMD5::Groups(const unsigned char* groups, size_t count)
 {
-    static const GroupsProc groupsProc = ChooseGroups();
-    if (count) groupsProc(m_state, groups, count);
+    if (count) ::Ways()[static_cast<size_t>(m_way)](m_state, groups, count);
 }
 
 void LanedMD5::Update(const void* data, size_t size)

@@ -23,6 +23,13 @@ public:
     // The digest of all bytes added since the last Finish; starts over.
     void Finish(unsigned char digest[DIGEST_SIZE]);
 
+    // The ways this processor can run the lanes: 0 is the one chosen for
+    // it, 1 and up the others it can run (narrower registers, smaller
+    // batches), all of which must give the same digest. For tests.
+    static int Ways();
+    // Runs the lanes the given way from now on (one of Ways()).
+    void UseWay(int way);
+
 private:
     void Start();
     void Groups(const unsigned char* groups, size_t count);
@@ -30,4 +37,5 @@ private:
     uint32_t m_state[4][LANES];   // word k of each lane's state
     uint64_t m_length = 0;        // bytes added
     unsigned char m_pending[GROUP];
+    int m_way = 0;
 };

@@ -1,4 +1,4 @@
-// The eight-lane digest that tells a settings file unchanged: the same
+// The laned digest that tells a settings file unchanged: the same
 // digest however the bytes are fed, and another one for any change of a
 // byte (in any lane or in the bytes after the last whole group), of the
 // length (zeros added), or of the order of the lanes' blocks.
@@ -12,8 +12,9 @@
 
 namespace {
 
-std::string Digest(const std::string& bytes, size_t piece = 0) {
+std::string Digest(const std::string& bytes, size_t piece = 0, int way = 0) {
   LanedMD5 d;
+  d.UseWay(way);
   if (piece == 0) piece = bytes.size() ? bytes.size() : 1;
   for (size_t at = 0; at < bytes.size(); at += piece) d.Update(bytes.data() + at, std::min(piece, bytes.size() - at));
   unsigned char out[LanedMD5::DIGEST_SIZE];
@@ -60,6 +61,21 @@ TEST(LanedMD5Test, AnyChangeGivesAnotherDigest) {
   std::memcpy(swapped.data(), bytes.data() + 64, 64);
   std::memcpy(swapped.data() + 64, bytes.data(), 64);
   EXPECT_TRUE(seen.insert(Digest(swapped)).second);
+}
+
+// Each way the processor can run the lanes (wider registers, larger
+// batches, and the baseline's) gives the one digest: a way that dropped or
+// mixed up a lane's word would let a changed file pass for unchanged.
+TEST(LanedMD5Test, EveryWayOfRunningTheLanesGivesTheSameDigest) {
+  ASSERT_GE(LanedMD5::Ways(), 2);
+  for (size_t n : {size_t{0}, size_t{100}, size_t{LanedMD5::GROUP}, size_t{3 * LanedMD5::GROUP + 77}}) {
+    const std::string bytes = Bytes(n);
+    const std::string chosen = Digest(bytes);
+    for (int way = 1; way < LanedMD5::Ways(); ++way) {
+      EXPECT_EQ(Digest(bytes, 0, way), chosen) << n << " bytes, way " << way;
+      EXPECT_EQ(Digest(bytes, 333, way), chosen) << n << " bytes in pieces, way " << way;
+    }
+  }
 }
 
 }  // namespace
