@@ -917,6 +917,83 @@ bool CWatchFolderJobItem::PickNext() {
   }
 }
 
+namespace {
+
+using Engine = CWatchFolderJobItem::Engine;
+
+// The engine forgets the file it finished and starts the pacing to the next.
+void ForgetFinishedFile(CWatchFolderJobItem& job, Engine& engine) {
+  engine.lockFd = -1;
+  engine.lockPath.Empty();
+  engine.plannedOutput.Empty();
+  engine.onlyMove = false;
+  job.CurrentFile.Empty();
+  engine.finished = std::chrono::steady_clock::now();
+}
+
+// A file written anew under its name since its lock was taken is not the
+// file that was processed: it is not moved as done, its output of the old
+// content goes, and the next poll takes it as a new file.
+bool ChangedSinceLocked(CWatchFolderJobItem& job, const Engine& engine) {
+  const std::string identity = FileIdentity(Fs(job.CurrentFile));
+  return !identity.empty() && !engine.inputIdentity.empty() && identity != engine.inputIdentity;
+}
+
+void LeaveForNextPoll(CWatchFolderJobItem& job, Engine& engine) {
+  CStringW message;
+  message.Format(u"File %s changed while it was processed; it is left for the next poll.", job.CurrentFile.GetString());
+  job.Log(message);
+  SayOnTerminal(message);
+  if (!engine.plannedOutput.IsEmpty()) DeleteFileLongPath(engine.plannedOutput);
+  DeleteFileLongPath(engine.lockPath);
+  ::close(engine.lockFd);
+  ForgetFinishedFile(job, engine);
+  engine.inputIdentity.clear();
+  job.Succeeded = false;
+}
+
+// The lock stays, with its reason: a later run only retries the move.
+void KeepLockedAfterFailedMove(CWatchFolderJobItem& job, Engine& engine, const CStringW& target, DWORD error) {
+  CStringW message;
+  message.Format(u"Error (%d) while moving file %s to %s.", static_cast<int>(error), job.CurrentFile.GetString(),
+                 target.GetString());
+  job.GivenUpFiles.m_Map.SetAt(job.CurrentFile, message);
+  job.Succeeded = false;
+  job.Log(message);
+  SayOnTerminal(message);
+  LockFile::Append(engine.lockFd, "move failed", message);
+  ::close(engine.lockFd);
+}
+
+// The reason travels with the failed file.
+void WriteFailReason(const Engine& engine, const CStringW& target) {
+  CStringW reasonPath = target + u".reason.txt";
+  // Claimed (its name fitted to a file name's bytes too), so that the
+  // write replaces only the empty file this process made, never a file
+  // another one or a user put there.
+  COutputNameClaims claims;
+  claims.ClaimCopyName(reasonPath);
+  std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
+  if (reason.empty()) reason = "The file could not be processed.";
+  if (ReplaceFileContents(Fs(reasonPath), reason + "\r\n") != 0) claims.Release(reasonPath);
+}
+
+void UnlockMovedFile(CWatchFolderJobItem& job, Engine& engine, const CStringW& target) {
+  CStringW message;
+  message.Format(u"File %s has been moved to %s.", job.CurrentFile.GetString(), target.GetString());
+  job.Log(message);
+  SayOnTerminal(message);
+  if (!job.Succeeded) WriteFailReason(engine, target);
+  bool unlocked = DeleteFileLongPath(engine.lockPath);
+  ::close(engine.lockFd);
+  if (!unlocked) {
+    message.Format(u"Failed to unlock file after processing: %s.", job.CurrentFile.GetString());
+    job.Log(message);
+  }
+}
+
+}  // namespace
+
 bool CWatchFolderJobItem::FinishFile() {
   if (CurrentFile.IsEmpty()) return false;
   Engine& engine = *m_engine;
@@ -925,26 +1002,8 @@ bool CWatchFolderJobItem::FinishFile() {
   // What processing said last (the output made, or why it failed), then
   // where the file went.
   SayOnTerminal(engine.lastMessage);
-  // A file written anew under its name since its lock was taken is not the
-  // file that was processed: it is not moved as done, its output of the old
-  // content goes, and the next poll takes it as a new file.
-  const std::string identity = FileIdentity(Fs(CurrentFile));
-  if (!identity.empty() && !engine.inputIdentity.empty() && identity != engine.inputIdentity) {
-    CStringW message;
-    message.Format(u"File %s changed while it was processed; it is left for the next poll.", CurrentFile.GetString());
-    Log(message);
-    SayOnTerminal(message);
-    if (!engine.plannedOutput.IsEmpty()) DeleteFileLongPath(engine.plannedOutput);
-    DeleteFileLongPath(engine.lockPath);
-    ::close(engine.lockFd);
-    engine.lockFd = -1;
-    engine.lockPath.Empty();
-    engine.plannedOutput.Empty();
-    engine.onlyMove = false;
-    engine.inputIdentity.clear();
-    CurrentFile.Empty();
-    Succeeded = false;
-    engine.finished = std::chrono::steady_clock::now();
+  if (ChangedSinceLocked(*this, engine)) {
+    LeaveForNextPoll(*this, engine);
     return true;
   }
   LockFile::Append(engine.lockFd, "result", Succeeded ? CStringW(u"success") : CStringW(u"failed"));
@@ -953,48 +1012,9 @@ bool CWatchFolderJobItem::FinishFile() {
   DWORD error = 0;
   // Never over a file that stands there: one another process moved there,
   // or a user's, sends this one to the next free name.
-  bool moved = MoveToFreeName(CurrentFile, target, true, error);
-  if (!moved) {
-    CStringW message;
-    message.Format(u"Error (%d) while moving file %s to %s.", static_cast<int>(error), CurrentFile.GetString(),
-                   target.GetString());
-    GivenUpFiles.m_Map.SetAt(CurrentFile, message);
-    Succeeded = false;
-    Log(message);
-    SayOnTerminal(message);
-    // The lock stays, with its reason: a later run only retries the move.
-    LockFile::Append(engine.lockFd, "move failed", message);
-    ::close(engine.lockFd);
-  } else {
-    CStringW message;
-    message.Format(u"File %s has been moved to %s.", CurrentFile.GetString(), target.GetString());
-    Log(message);
-    SayOnTerminal(message);
-    if (!Succeeded) {
-      // The reason travels with the failed file.
-      CStringW reasonPath = target + u".reason.txt";
-      // Claimed (its name fitted to a file name's bytes too), so that the
-      // write replaces only the empty file this process made, never a file
-      // another one or a user put there.
-      COutputNameClaims claims;
-      claims.ClaimCopyName(reasonPath);
-      std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
-      if (reason.empty()) reason = "The file could not be processed.";
-      if (ReplaceFileContents(Fs(reasonPath), reason + "\r\n") != 0) claims.Release(reasonPath);
-    }
-    bool unlocked = DeleteFileLongPath(engine.lockPath);
-    ::close(engine.lockFd);
-    if (!unlocked) {
-      message.Format(u"Failed to unlock file after processing: %s.", CurrentFile.GetString());
-      Log(message);
-    }
-  }
-  engine.lockFd = -1;
-  engine.lockPath.Empty();
-  engine.plannedOutput.Empty();
-  engine.onlyMove = false;
-  CurrentFile.Empty();
-  engine.finished = std::chrono::steady_clock::now();
+  if (MoveToFreeName(CurrentFile, target, true, error)) UnlockMovedFile(*this, engine, target);
+  else KeepLockedAfterFailedMove(*this, engine, target, error);
+  ForgetFinishedFile(*this, engine);
   return true;
 }
 
