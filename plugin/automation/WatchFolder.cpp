@@ -1048,82 +1048,73 @@ bool CWatchFolderConvertToPDF::GetOutputName(CAcrobatDoc&, const CStringW& input
   return true;
 }
 
-bool CWatchFolderConvertToPDF::ProcessFile() {
-  Engine& engine = WatchFolderEngineAccess::Of(*this);
-  CStringW input = CurrentFile;
-  auto fail = [&](const CStringW& reason) {
-    Succeeded = false;
-    engine.failReason = reason;
-    LockFile::Append(engine.lockFd, "reason", reason);
-    Log(reason);
-    return false;
-  };
-  if (!HasOutputFolder()) return fail(u"Error: Output folder is not specified.");
-  CAcrobatDoc document;
-  CStringW extension = GetFileExtension(input);
-  const bool isPdf = extension.CompareNoCase(u"pdf") == 0;
+namespace {
+
+// Opens a PDF as it is, or converts any other file; a host error while
+// doing so is a file that did not open.
+bool OpenOrConvert(CAcrobatDoc& document, const CStringW& input, bool isPdf, const CStringArray& doNotConvert) {
   bool opened = false;
   DURING
     if (isPdf) opened = document.OpenDocument(input);
-    else opened = ConvertFileToPdfW(document, input, u"txt", DoNotConvertExtensions);
+    else opened = ConvertFileToPdfW(document, input, u"txt", doNotConvert);
   HANDLER
     opened = false;
   END_HANDLER
-  Succeeded = opened && document.GetPDDoc() != nullptr;
-  if (!Succeeded) {
-    CStringW message;
-    if (!isPdf) {
-      message.Format(u"Error: File %s did not convert to PDF.", input.GetString());
-    } else if (IsUnreadablePdf(document.LastOpenError())) {
-      // A PDF that is locked or cannot be read is still a PDF: the host says why.
-      message.Format(u"Error: File %s could not be opened: %s", input.GetString(),
-                     ToWide(HostErrorText(document.LastOpenError())).GetString());
-    } else {
-      message.Format(u"Error: File %s is not a PDF document.", input.GetString());
-    }
-    return fail(message);
+  return opened;
+}
+
+CStringW NotOpenedMessage(const CAcrobatDoc& document, const CStringW& input, bool isPdf) {
+  CStringW message;
+  if (!isPdf) {
+    message.Format(u"Error: File %s did not convert to PDF.", input.GetString());
+  } else if (IsUnreadablePdf(document.LastOpenError())) {
+    // A PDF that is locked or cannot be read is still a PDF: the host says why.
+    message.Format(u"Error: File %s could not be opened: %s", input.GetString(),
+                   ToWide(HostErrorText(document.LastOpenError())).GetString());
+  } else {
+    message.Format(u"Error: File %s is not a PDF document.", input.GetString());
   }
-  ApplyTextRecognition(document);
-  // The folder itself, whether or not its path ends in a separator.
-  CreateParentFolder(PathInFolder(OutputFolder, u"x"));
-  CStringW name;
+  return message;
+}
+
+// The output's file name as the job's naming makes it, fit for a file
+// name; a host error while naming is no name.
+bool NameOutput(CWatchFolderConvertToPDF& job, CAcrobatDoc& document, const CStringW& input, CStringW& name) {
   bool named = false;
   DURING
-    named = GetOutputName(document, input, name);
+    named = job.GetOutputName(document, input, name);
   HANDLER
     named = false;
   END_HANDLER
-  if (!named || !MakeSafeOutputName(name)) {
-    CStringW message;
-    message.Format(u"ERROR: File naming settings are not generating a correct file name for %s.", input.GetString());
-    document.Close();
-    return fail(message);
-  }
-  const CStringW asked = PathInFolder(OutputFolder, name);
-  CStringW output = asked;
-  MakeUniqueCopyName(output);
-  // The plan goes into the lock before anything is written, so a run that
-  // dies after the save knows the file is done.
+  return named && MakeSafeOutputName(name);
+}
+
+// The plan goes into the lock before anything is written, so a run that
+// dies after the save knows the file is done.
+void PlanOutput(Engine& engine, const CStringW& output) {
   LockFile::Append(engine.lockFd, "output", output);
   engine.plannedOutput = output;
-  if (SetProperties) document.SetDocumentProperties(DocProperties);
-  if (RunScript && !Script.IsEmpty()) {
-    AVCommandStatus status = kAVCommandDone;
-    DURING
-      status = RunJavaScript(document, Script);
-    HANDLER
-      status = -1;
-    END_HANDLER
-    if (status != kAVCommandDone) {
-      CStringW message;
-      message.Format(u"Script failed to execute on %s.", output.GetString());
-      Log(message);
-    }
+}
+
+// A script that fails is logged; the file goes on.
+void RunJobScript(CWatchFolderConvertToPDF& job, CAcrobatDoc& document, const CStringW& output) {
+  AVCommandStatus status = kAVCommandDone;
+  DURING
+    status = RunJavaScript(document, job.Script);
+  HANDLER
+    status = -1;
+  END_HANDLER
+  if (status != kAVCommandDone) {
+    CStringW message;
+    message.Format(u"Script failed to execute on %s.", output.GetString());
+    job.Log(message);
   }
-  ApplyReduceFileSize(document);
-  int pages = document.GetPageCount();
-  // Saved under a hidden temporary name and renamed into place: the output
-  // name never shows a half-written file, and a rename never replaces one.
+}
+
+// Saved under a hidden temporary name and renamed into place: the output
+// name never shows a half-written file, and a rename never replaces one.
+// The document is closed either way.
+bool SaveIntoPlace(CAcrobatDoc& document, const CStringW& asked, CStringW& output, Engine& engine) {
   CStringW tempFolder = TempOutputFolder(output, std::to_string(::getpid()), OwnStartTime());
   CStringW temp = tempFolder + GetFileName(output);
   CreateParentFolder(temp);
@@ -1143,13 +1134,51 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
     saved = MoveToFreeName(temp, target, true, error, [&](const CStringW& next) {
       if (next == output) return;
       output = next;
-      LockFile::Append(engine.lockFd, "output", output);
-      engine.plannedOutput = output;
+      PlanOutput(engine, output);
     });
   }
   // Empty after the rename; what a failed save left goes with it.
   if (!saved || ::rmdir(Fs(tempFolder).c_str()) != 0) DeleteFolderTree(tempFolder);
-  if (!saved) {
+  return saved;
+}
+
+}  // namespace
+
+bool CWatchFolderConvertToPDF::ProcessFile() {
+  Engine& engine = WatchFolderEngineAccess::Of(*this);
+  CStringW input = CurrentFile;
+  auto fail = [&](const CStringW& reason) {
+    Succeeded = false;
+    engine.failReason = reason;
+    LockFile::Append(engine.lockFd, "reason", reason);
+    Log(reason);
+    return false;
+  };
+  if (!HasOutputFolder()) return fail(u"Error: Output folder is not specified.");
+  CAcrobatDoc document;
+  CStringW extension = GetFileExtension(input);
+  const bool isPdf = extension.CompareNoCase(u"pdf") == 0;
+  Succeeded = OpenOrConvert(document, input, isPdf, DoNotConvertExtensions) && document.GetPDDoc() != nullptr;
+  if (!Succeeded) return fail(NotOpenedMessage(document, input, isPdf));
+  ApplyTextRecognition(document);
+  // The folder itself, whether or not its path ends in a separator.
+  CreateParentFolder(PathInFolder(OutputFolder, u"x"));
+  CStringW name;
+  if (!NameOutput(*this, document, input, name)) {
+    CStringW message;
+    message.Format(u"ERROR: File naming settings are not generating a correct file name for %s.", input.GetString());
+    document.Close();
+    return fail(message);
+  }
+  const CStringW asked = PathInFolder(OutputFolder, name);
+  CStringW output = asked;
+  MakeUniqueCopyName(output);
+  PlanOutput(engine, output);
+  if (SetProperties) document.SetDocumentProperties(DocProperties);
+  if (RunScript && !Script.IsEmpty()) RunJobScript(*this, document, output);
+  ApplyReduceFileSize(document);
+  int pages = document.GetPageCount();
+  if (!SaveIntoPlace(document, asked, output, engine)) {
     engine.plannedOutput.Empty();
     CStringW message;
     message.Format(u"Error: File %s did not save to %s.", input.GetString(), output.GetString());
