@@ -85,6 +85,16 @@ class ControlFileParser {
     line.Format(u"line %d: ", m_line);
     m_errors.Add(line + text);
   }
+  // The file is refused (with its error) when larger than a control file
+  // may be.
+  bool TooLarge(const CStringW& path);
+  bool Open(CCSVFileReader& reader, const CStringW& path);
+  // The folders and the default job a file starts from.
+  void StartFile();
+  // Record after record, until the end, the first error, a stop or a cancel.
+  void ReadRecords(CCSVFileReader& reader, INT_PTR errorsBefore);
+  // A file without a job, or with an error, runs nothing.
+  bool EndFile(INT_PTR errorsBefore);
   void Record(const CStringArrayW& fields);
   Then Field(const CStringW& field);
   // A comment, or the start or end of a block: the rest of the line is
@@ -157,6 +167,25 @@ class ControlFileParser {
 bool ControlFileParser::Parse(const CStringW& path) {
   m_file.DeleteCommands();
   m_file.FirstOutputFolder.Empty();
+  if (TooLarge(path)) return false;
+  CCSVFileReader reader;
+  if (!Open(reader, path)) return false;
+  // Every line of a control file is an instruction; there is no header.
+  reader.Rewind();
+  StartFile();
+  const INT_PTR errorsBefore = m_errors.GetSize();
+  try {
+    ReadRecords(reader, errorsBefore);
+  } catch (const CTextFileException&) {
+    CStringW text;
+    text.Format(u"Cannot read control file: %s.", path.GetString());
+    m_errors.Add(text);
+  }
+  reader.Close();
+  return EndFile(errorsBefore);
+}
+
+bool ControlFileParser::TooLarge(const CStringW& path) {
   // A control file is text a person or a script wrote: one larger than
   // this is refused before it is read (the reader takes only a regular
   // file, so a FIFO or a device is refused too, never waited on).
@@ -165,22 +194,25 @@ bool ControlFileParser::Parse(const CStringW& path) {
     CStringW text;
     text.Format(u"The control file is larger than %d bytes: %s.", int(kMaxControlFileBytes), path.GetString());
     m_errors.Add(text);
-    return false;
+    return true;
   }
-  CCSVFileReader reader;
-  if (!reader.Open(path, u',')) {
-    CStringW text;
-    const std::string reason = NotRegularFileReason(FsPathFromWin(path));
-    if (!reason.empty())
-      text.Format(u"The control file %s, not a regular file: %s.", ToWide(CStringA(reason.c_str())).GetString(),
-                  path.GetString());
-    else
-      text.Format(u"Cannot open control file for reading: %s.", path.GetString());
-    m_errors.Add(text);
-    return false;
-  }
-  // Every line of a control file is an instruction; there is no header.
-  reader.Rewind();
+  return false;
+}
+
+bool ControlFileParser::Open(CCSVFileReader& reader, const CStringW& path) {
+  if (reader.Open(path, u',')) return true;
+  CStringW text;
+  const std::string reason = NotRegularFileReason(FsPathFromWin(path));
+  if (!reason.empty())
+    text.Format(u"The control file %s, not a regular file: %s.", ToWide(CStringA(reason.c_str())).GetString(),
+                path.GetString());
+  else
+    text.Format(u"Cannot open control file for reading: %s.", path.GetString());
+  m_errors.Add(text);
+  return false;
+}
+
+void ControlFileParser::StartFile() {
   CString documents;
   GetDocumentsFolder(documents);
   m_documentsFolder = ToWide(documents);
@@ -188,34 +220,31 @@ bool ControlFileParser::Parse(const CStringW& path) {
   m_outputFolder = m_documentsFolder;
   m_defaults.reset(ASCabNew());
   m_file.DefaultCommand.SaveToCab(m_defaults.get());
+}
 
+void ControlFileParser::ReadRecords(CCSVFileReader& reader, INT_PTR errorsBefore) {
   CStringArrayW fields;
-  const INT_PTR errorsBefore = m_errors.GetSize();
-  try {
-    // The first error ends the check: what follows would not run anyway,
-    // and a file of a million bad lines is not read to its end. A stop
-    // signal or a cancel ends it too.
-    while (m_errors.GetSize() == errorsBefore && !m_stopped) {
-      if (HostCancelRequested()) {
-        m_errors.Add(CStringW(u"Processing has been canceled by the user"));
-        break;
-      }
-      bool read = reader.ReadFields(fields);
-      if (reader.UnclosedQuote()) {
-        m_line = reader.GetUnclosedQuoteLine();
-        Error(u"a quotation mark is not closed; the rest of the file would be one field");
-        break;
-      }
-      if (!read) break;
-      m_line = reader.GetRecordLine();
-      Record(fields);
+  // The first error ends the check: what follows would not run anyway,
+  // and a file of a million bad lines is not read to its end. A stop
+  // signal or a cancel ends it too.
+  while (m_errors.GetSize() == errorsBefore && !m_stopped) {
+    if (HostCancelRequested()) {
+      m_errors.Add(CStringW(u"Processing has been canceled by the user"));
+      break;
     }
-  } catch (const CTextFileException&) {
-    CStringW text;
-    text.Format(u"Cannot read control file: %s.", path.GetString());
-    m_errors.Add(text);
+    bool read = reader.ReadFields(fields);
+    if (reader.UnclosedQuote()) {
+      m_line = reader.GetUnclosedQuoteLine();
+      Error(u"a quotation mark is not closed; the rest of the file would be one field");
+      break;
+    }
+    if (!read) break;
+    m_line = reader.GetRecordLine();
+    Record(fields);
   }
-  reader.Close();
+}
+
+bool ControlFileParser::EndFile(INT_PTR errorsBefore) {
   // A block never closed is no job.
   delete m_current;
   m_current = nullptr;
