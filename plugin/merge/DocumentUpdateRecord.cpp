@@ -266,6 +266,137 @@ bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& ins
   return true;
 }
 
+namespace {
+
+// The instructions of each destination document, in order. A document is
+// known as a file (two spellings of one file are one document, two files
+// never one), and before anything is saved: a save puts a new file in its
+// place. A path that names no file is a document of its own.
+struct DocumentGroups {
+  std::vector<std::vector<INT_PTR>> groups;
+  std::vector<size_t> groupOf;  // by instruction
+
+  explicit DocumentGroups(const CDocumentUpdateJob& job) {
+    const INT_PTR count = job.Instructions.GetSize();
+    groupOf.resize(static_cast<size_t>(count));
+    std::map<FileIdentity, size_t> groupOfFile;
+    for (INT_PTR i = 0; i < count; ++i) {
+      FileIdentity id;
+      size_t group = groups.size();
+      if (GetFileIdentity(ToWide(job.Instructions[i].DestDocPath), id))
+        group = groupOfFile.emplace(id, groups.size()).first->second;
+      if (group == groups.size()) groups.emplace_back();
+      groups[group].push_back(i);
+      groupOf[static_cast<size_t>(i)] = group;
+    }
+  }
+  const std::vector<INT_PTR>& Of(INT_PTR i) const { return groups[groupOf[static_cast<size_t>(i)]]; }
+};
+
+// Shows the instruction on the monitor; true when the user canceled.
+bool CanceledAt(CProgressMonitorWrapper* monitor, INT_PTR i, const CDocumentUpdateInstruction& instruction,
+                CStringArray& errors, CHtmlReportFile& report) {
+  if (!monitor) return false;
+  monitor->SetPosition(static_cast<int>(i + 1));
+  monitor->SetText(CStringA("Processing ") + instruction.DestDocID);
+  if (!monitor->IsCancelled()) return false;
+  errors.Add("Processing has been canceled by the user.");
+  report.WriteParagraphA("Processing has been canceled by the user");
+  return true;
+}
+
+void WriteDocumentDetails(CAcrobatDoc& doc, CHtmlReportFile& report) {
+  report.WriteRaw(u"<h2>Document Details</h2>");
+  report.WriteRaw(u"<ul>");
+  CStringA title;
+  doc.GetInfoString("Title", title);
+  report.WriteValueA("Document title", title);
+  report.WriteNumberA("Number of pages", doc.GetPageCount());
+  CStringA size;
+  size.Format("%lld", static_cast<long long>(doc.GetFileSize()));
+  report.WriteValueA("File size", size);
+  report.WriteRaw(u"</ul>");
+}
+
+bool MayEdit(CAcrobatDoc& doc, const CStringA& path, CStringArray& errors, CHtmlReportFile& report) {
+  if (doc.RequestDocPermission(PDPermReqOprModify) == 0) return true;
+  // The caller must see this: the document was not updated.
+  const char* text = "This document does not have access permissions for document editing.";
+  report.WriteErrorA(text);
+  CStringA error;
+  error.Format("%s: %s", path.GetString(), text);
+  errors.Add(error);
+  return false;
+}
+
+// The records of a document's instructions. A first instruction that does
+// not apply leaves the document as it is; a later one is only left out.
+bool MakeUpdateList(CAcrobatDoc& doc, CDocumentUpdateJob& job, const std::vector<INT_PTR>& group,
+                    CStringArray& errors, CHtmlReportFile& report, CDocumentUpdateList& list) {
+  report.WriteRaw(u"<h2>Processing Description</h2>");
+  CStringA message;
+  CDocumentUpdateRecord record;
+  if (!ApplyDocumentUpdateRecord(doc, job.Instructions[group.front()], record, message, report)) {
+    errors.Add(message);
+    return false;
+  }
+  list.Records.Add(record);
+  for (size_t g = 1; g < group.size(); ++g) {
+    CDocumentUpdateInstruction& next = job.Instructions[group[g]];
+    CDocumentUpdateRecord nextRecord;
+    if (ApplyDocumentUpdateRecord(doc, next, nextRecord, message, report))
+      list.Records.Add(nextRecord);
+    else
+      errors.Add(message);
+  }
+  return true;
+}
+
+void SaveUpdatedDocument(CAcrobatDoc& doc, const CStringA& path, CDocumentUpdateJob& job, CStringArray& errors,
+                         CHtmlReportFile& report) {
+  doc.AddSaveFlags(PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage);
+  if (doc.SaveToPath(ToWide(path), false)) {
+    ++job.NumUpdated;
+    CStringA text = WithText("%s has been updated.", path);
+    report.WriteMessageA(text);
+    job.UpdatedMessages.Add(text);
+    report.WriteRule();
+  } else {
+    CStringA text = WithText("An error occured while saving updates for %s.", path);
+    errors.Add(text);
+    report.WriteErrorA(text);
+  }
+}
+
+// Every instruction of one document applied in one transaction, and the
+// document saved in its place.
+void UpdateDocument(CDocumentUpdateJob& job, const std::vector<INT_PTR>& group, const CStringA& path,
+                    CStringArray& errors, CHtmlReportFile& report) {
+  report.WriteRule();
+  report.WriteSectionA(WithText("Document to update: %s", path));
+  CAcrobatDoc doc;
+  if (!doc.OpenPath(path)) {
+    CStringA text = WithText("Cannot open %s for processing.", path);
+    errors.Add(text);
+    report.WriteErrorA(text);
+    return;
+  }
+  WriteDocumentDetails(doc, report);
+  if (!MayEdit(doc, path, errors, report)) return;
+  CDocumentUpdateList list;
+  if (!MakeUpdateList(doc, job, group, errors, report, list)) return;
+  if (!InsertReplacePagesFromFiles(doc, list, errors, 0)) {
+    CStringA text = WithText("Update transaction failed for %s.", path);
+    errors.Add(text);
+    report.WriteErrorA(text);
+    for (INT_PTR m = 0; m < list.Messages.GetSize(); ++m) report.WriteErrorA(list.Messages[m]);
+    return;
+  }
+  SaveUpdatedDocument(doc, path, job, errors, report);
+}
+
+}  // namespace
+
 bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStringArray& errors,
                      CProgressMonitorWrapper* monitor) {
   job.NumUpdated = 0;
@@ -284,104 +415,15 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStrin
   }
   CHtmlReportFile report;
   report.CreateA(reportPath, "Folinar Document Updating Report", "Folinar Document Updating Report");
-  // The instructions of each destination document, in order. A document is
-  // known as a file (two spellings of one file are one document, two files
-  // never one), and before anything is saved: a save puts a new file in its
-  // place. A path that names no file is a document of its own.
-  std::vector<std::vector<INT_PTR>> groups;
-  std::vector<size_t> groupOf(static_cast<size_t>(count));
-  std::map<FileIdentity, size_t> groupOfFile;
-  for (INT_PTR i = 0; i < count; ++i) {
-    FileIdentity id;
-    size_t group = groups.size();
-    if (GetFileIdentity(ToWide(job.Instructions[i].DestDocPath), id))
-      group = groupOfFile.emplace(id, groups.size()).first->second;
-    if (group == groups.size()) groups.emplace_back();
-    groups[group].push_back(i);
-    groupOf[static_cast<size_t>(i)] = group;
-  }
-
+  const DocumentGroups documents(job);
   for (INT_PTR i = 0; i < count; ++i) {
     CDocumentUpdateInstruction& instruction = job.Instructions[i];
-    if (monitor) {
-      monitor->SetPosition(static_cast<int>(i + 1));
-      monitor->SetText(CStringA("Processing ") + instruction.DestDocID);
-      if (monitor->IsCancelled()) {
-        errors.Add("Processing has been canceled by the user.");
-        report.WriteParagraphA("Processing has been canceled by the user");
-        break;
-      }
-    }
+    if (CanceledAt(monitor, i, instruction, errors, report)) break;
     const CStringA path = instruction.DestDocPath;
-    const std::vector<INT_PTR>& group = groups[groupOf[static_cast<size_t>(i)]];
+    const std::vector<INT_PTR>& group = documents.Of(i);
     // Taken with the first instruction of its document.
     if (group.front() != i) continue;
-    report.WriteRule();
-    report.WriteSectionA(WithText("Document to update: %s", path));
-    CAcrobatDoc doc;
-    if (!doc.OpenPath(path)) {
-      CStringA text = WithText("Cannot open %s for processing.", path);
-      errors.Add(text);
-      report.WriteErrorA(text);
-      continue;
-    }
-    report.WriteRaw(u"<h2>Document Details</h2>");
-    report.WriteRaw(u"<ul>");
-    CStringA title;
-    doc.GetInfoString("Title", title);
-    report.WriteValueA("Document title", title);
-    report.WriteNumberA("Number of pages", doc.GetPageCount());
-    CStringA size;
-    size.Format("%lld", static_cast<long long>(doc.GetFileSize()));
-    report.WriteValueA("File size", size);
-    report.WriteRaw(u"</ul>");
-
-    if (doc.RequestDocPermission(PDPermReqOprModify) != 0) {
-      // The caller must see this: the document was not updated.
-      const char* text = "This document does not have access permissions for document editing.";
-      report.WriteErrorA(text);
-      CStringA error;
-      error.Format("%s: %s", path.GetString(), text);
-      errors.Add(error);
-      continue;
-    }
-
-    report.WriteRaw(u"<h2>Processing Description</h2>");
-    CDocumentUpdateRecord record;
-    if (!ApplyDocumentUpdateRecord(doc, instruction, record, message, report)) {
-      errors.Add(message);
-      continue;
-    }
-    CDocumentUpdateList list;
-    list.Records.Add(record);
-    for (size_t g = 1; g < group.size(); ++g) {
-      CDocumentUpdateInstruction& next = job.Instructions[group[g]];
-      CDocumentUpdateRecord nextRecord;
-      if (ApplyDocumentUpdateRecord(doc, next, nextRecord, message, report))
-        list.Records.Add(nextRecord);
-      else
-        errors.Add(message);
-    }
-
-    if (!InsertReplacePagesFromFiles(doc, list, errors, 0)) {
-      CStringA text = WithText("Update transaction failed for %s.", path);
-      errors.Add(text);
-      report.WriteErrorA(text);
-      for (INT_PTR m = 0; m < list.Messages.GetSize(); ++m) report.WriteErrorA(list.Messages[m]);
-      continue;
-    }
-    doc.AddSaveFlags(PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage);
-    if (doc.SaveToPath(ToWide(path), false)) {
-      ++job.NumUpdated;
-      CStringA text = WithText("%s has been updated.", path);
-      report.WriteMessageA(text);
-      job.UpdatedMessages.Add(text);
-      report.WriteRule();
-    } else {
-      CStringA text = WithText("An error occured while saving updates for %s.", path);
-      errors.Add(text);
-      report.WriteErrorA(text);
-    }
+    UpdateDocument(job, group, path, errors, report);
   }
   if (monitor) monitor->Hide();
   report.Close();
