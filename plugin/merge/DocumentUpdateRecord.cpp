@@ -202,6 +202,37 @@ bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringA& path) const {
   return FileMap.Lookup(id, path) != 0;
 }
 
+namespace {
+
+// The source's first page from its anchor; false with the reason.
+bool ResolveSourcePage(CDocumentUpdateInstruction& instruction, CDocumentUpdateRecord& record, CStringA& text) {
+  CAcrobatDoc source;
+  if (!source.OpenPath(instruction.SourceDocPath)) {
+    text = WithText("Cannot open source file: %s", instruction.SourceDocPath);
+    return false;
+  }
+  instruction.SourceStartPage.Trim();
+  if (!source.ResolvePageAnchor(instruction.SourceStartPage, record.SourcePage)) {
+    text.Format("Page number or anchor \"%s\" does not exists in %s", instruction.SourceStartPage.GetString(),
+                instruction.SourceDocPath.GetString());
+    return false;
+  }
+  return true;
+}
+
+void WriteResolvedPages(const CDocumentUpdateInstruction& instruction, const CDocumentUpdateRecord& record,
+                        CHtmlReportFile& report) {
+  report.WriteNumberA("First page (physical page number)", record.DestPage + 1);
+  report.WriteNumberA("Number of pages", record.PageCount);
+  if (record.Operation != CDocumentUpdateRecord::OpDelete) {
+    report.WriteValueA("Source page number", instruction.SourceStartPage);
+    report.WriteNumberA("Source page number (physical)", record.SourcePage + 1);
+    report.WriteValueA("Source file", record.SourcePath);
+  }
+}
+
+}  // namespace
+
 bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& instruction,
                                CDocumentUpdateRecord& record, CStringA& message, CHtmlReportFile& report) {
   CStringA destName = FileNameOf(instruction.DestDocPath);
@@ -244,24 +275,10 @@ bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& ins
   record.PageCount = instruction.SourcePageCount;
 
   if (record.Operation != CDocumentUpdateRecord::OpDelete) {
-    CAcrobatDoc source;
-    if (!source.OpenPath(instruction.SourceDocPath))
-      return fail(WithText("Cannot open source file: %s", instruction.SourceDocPath));
-    instruction.SourceStartPage.Trim();
-    if (!source.ResolvePageAnchor(instruction.SourceStartPage, record.SourcePage)) {
-      CStringA text;
-      text.Format("Page number or anchor \"%s\" does not exists in %s", instruction.SourceStartPage.GetString(),
-                  instruction.SourceDocPath.GetString());
-      return fail(text);
-    }
+    CStringA text;
+    if (!ResolveSourcePage(instruction, record, text)) return fail(text);
   }
-  report.WriteNumberA("First page (physical page number)", record.DestPage + 1);
-  report.WriteNumberA("Number of pages", record.PageCount);
-  if (record.Operation != CDocumentUpdateRecord::OpDelete) {
-    report.WriteValueA("Source page number", instruction.SourceStartPage);
-    report.WriteNumberA("Source page number (physical)", record.SourcePage + 1);
-    report.WriteValueA("Source file", record.SourcePath);
-  }
+  WriteResolvedPages(instruction, record, report);
   report.WriteRaw(u"</ul>");
   return true;
 }
@@ -430,6 +447,63 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStrin
   return true;
 }
 
+namespace {
+
+// Each source file is opened once for all the records that name it.
+class SourceDocuments {
+ public:
+  // Null when the file does not open.
+  CAcrobatDoc* Of(const CStringA& path) {
+    auto found = m_sources.find(path.GetString());
+    if (found == m_sources.end()) {
+      auto source = std::make_unique<CAcrobatDoc>();
+      if (!source->OpenPath(path)) source.reset();
+      found = m_sources.emplace(path.GetString(), std::move(source)).first;
+    }
+    return found->second.get();
+  }
+
+ private:
+  std::map<std::string, std::unique_ptr<CAcrobatDoc>> m_sources;
+};
+
+// One insert or replace at the current position of its initial page; the
+// error says why it failed. The map grows by the pages that really came:
+// fewer than asked when the source has fewer, so later records still find
+// their pages.
+void InsertOrReplace(CAcrobatDoc& doc, const CDocumentUpdateRecord& rec, SourceDocuments& sources,
+                     std::vector<int>& positions, CStringA& error) {
+  int at = -1;
+  for (size_t i = 0; i < positions.size() && at < 0; ++i)
+    if (positions[i] == rec.DestPage) at = static_cast<int>(i);
+  if (at < 0) {
+    error.Format("Invalid insertion page number %d (from %s)", rec.DestPage, rec.SourcePath.GetString());
+  } else if (rec.Operation == CDocumentUpdateRecord::OpReplace) {
+    CAcrobatDoc* source = sources.Of(rec.SourcePath);
+    if (!source || !doc.ReplacePages(*source, at, rec.SourcePage, rec.PageCount))
+      error.Format("An error occuring while replacing pages from %s", rec.SourcePath.GetString());
+  } else {
+    int before = doc.GetPageCount();
+    CAcrobatDoc* source = sources.Of(rec.SourcePath);
+    if (!source || !doc.InsertPages(*source, at - 1, rec.SourcePage, rec.PageCount))
+      error.Format("An error occuring while inserting pages from %s", rec.SourcePath.GetString());
+    else
+      positions.insert(positions.begin() + at, doc.GetPageCount() - before, -1);
+  }
+}
+
+// The pages marked for deletion, from the last; their bookmarks follow the
+// one rule of page deletion.
+void DeleteMarkedPages(CAcrobatDoc& doc, const std::vector<int>& positions, const std::set<int>& marked) {
+  std::vector<int> doomed;
+  for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i)
+    if (positions[i] >= 0 && marked.count(positions[i])) doomed.push_back(i);
+  RetargetBookmarksOfDeletedPages(doc, doomed);
+  for (int i : doomed) PDDocDeletePages(doc.GetPDDoc(), i, i, nullptr, nullptr);
+}
+
+}  // namespace
+
 // Every record's destination page counts in the document as it was before
 // the list: a position map tells which initial page each current position
 // holds (-1 for inserted pages), and deletions wait until the end.
@@ -437,17 +511,7 @@ bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CS
   if (!doc.GetPDDoc()) return false;
   list.Messages.RemoveAll();
   CStringA error;
-  // Each source file is opened once for all the records that name it.
-  std::map<std::string, std::unique_ptr<CAcrobatDoc>> sources;
-  auto sourceOf = [&](const CStringA& path) -> CAcrobatDoc* {
-    auto found = sources.find(path.GetString());
-    if (found == sources.end()) {
-      auto source = std::make_unique<CAcrobatDoc>();
-      if (!source->OpenPath(path)) source.reset();
-      found = sources.emplace(path.GetString(), std::move(source)).first;
-    }
-    return found->second.get();
-  };
+  SourceDocuments sources;
   DURING
     std::vector<int> positions(doc.GetPageCount());
     for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i);
@@ -460,35 +524,9 @@ bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CS
       }
       if (rec.Operation != CDocumentUpdateRecord::OpInsert && rec.Operation != CDocumentUpdateRecord::OpReplace) continue;
       if (rec.PageCount <= 0 || rec.SourcePage < 0) continue;
-      int at = -1;
-      for (size_t i = 0; i < positions.size() && at < 0; ++i)
-        if (positions[i] == rec.DestPage) at = static_cast<int>(i);
-      if (at < 0) {
-        error.Format("Invalid insertion page number %d (from %s)", rec.DestPage, rec.SourcePath.GetString());
-      } else if (rec.Operation == CDocumentUpdateRecord::OpReplace) {
-        CAcrobatDoc* source = sourceOf(rec.SourcePath);
-        if (!source || !doc.ReplacePages(*source, at, rec.SourcePage, rec.PageCount))
-          error.Format("An error occuring while replacing pages from %s", rec.SourcePath.GetString());
-      } else {
-        // The map grows by the pages that really came: fewer than asked when
-        // the source has fewer, so later records still find their pages.
-        int before = doc.GetPageCount();
-        CAcrobatDoc* source = sourceOf(rec.SourcePath);
-        if (!source || !doc.InsertPages(*source, at - 1, rec.SourcePage, rec.PageCount))
-          error.Format("An error occuring while inserting pages from %s", rec.SourcePath.GetString());
-        else
-          positions.insert(positions.begin() + at, doc.GetPageCount() - before, -1);
-      }
+      InsertOrReplace(doc, rec, sources, positions, error);
     }
-    if (error.IsEmpty()) {
-      std::vector<int> doomed;
-      for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i)
-        if (positions[i] >= 0 && marked.count(positions[i])) doomed.push_back(i);
-      // The bookmarks of the deleted pages follow the one rule of page
-      // deletion.
-      RetargetBookmarksOfDeletedPages(doc, doomed);
-      for (int i : doomed) PDDocDeletePages(doc.GetPDDoc(), i, i, nullptr, nullptr);
-    }
+    if (error.IsEmpty()) DeleteMarkedPages(doc, positions, marked);
   HANDLER
     GetHostExceptionText(error);
   END_HANDLER
