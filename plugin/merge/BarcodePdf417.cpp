@@ -138,109 +138,131 @@ bool IsMixed(unsigned char c) { return MixedValue(c) >= 0; }
 bool IsPunct(unsigned char c) { return PunctValue(c) >= 0; }
 
 // Text values of a text run, with byte shifts kept as codewords: the
-// result is the run's codewords.
-void CompactText(const unsigned char* s, int length, std::vector<int>& out) {
-  std::vector<int> values;
-  auto flush = [&]() {
-    if (values.size() % 2) values.push_back(kPS);
-    for (size_t i = 0; i < values.size(); i += 2) out.push_back(30 * values[i] + values[i + 1]);
-    values.clear();
-  };
-  auto punctFollows = [&](int i) { return i + 2 < length && IsPunct(s[i + 1]) && IsPunct(s[i + 2]); };
-  auto capitalsFollow = [&](int i) {
-    return i + 2 < length && s[i + 1] >= 'A' && s[i + 1] <= 'Z' && s[i + 2] >= 'A' && s[i + 2] <= 'Z';
-  };
-  SubMode mode = kAlpha;
-  for (int i = 0; i < length; ++i) {
-    unsigned char c = s[i];
-    if (mode == kPunct && !IsPunct(c)) {
-      values.push_back(kPS);  // 29 in punctuation returns to alpha
-      mode = kAlpha;
-    }
-    switch (mode) {
-      case kAlpha:
-        if (IsUpper(c)) {
-          values.push_back(c == ' ' ? 26 : c - 'A');
-          continue;
-        }
-        if (c >= 'a' && c <= 'z') {
-          values.push_back(kLL);
-          mode = kLower;
-          values.push_back(c - 'a');
-          continue;
-        }
-        break;
-      case kLower:
-        if (IsLower(c)) {
-          values.push_back(c == ' ' ? 26 : c - 'a');
-          continue;
-        }
-        if (c >= 'A' && c <= 'Z') {
-          if (capitalsFollow(i)) {
-            values.push_back(kML);
-            values.push_back(kAL);
-            mode = kAlpha;
-          } else {
-            values.push_back(kAS);
-          }
-          values.push_back(c - 'A');
-          continue;
-        }
-        break;
-      case kMixed:
-        if (IsMixed(c)) {
-          values.push_back(MixedValue(c));
-          continue;
-        }
-        if (c >= 'a' && c <= 'z') {
-          values.push_back(kLL);
-          mode = kLower;
-          values.push_back(c - 'a');
-          continue;
-        }
-        if (c >= 'A' && c <= 'Z') {
-          values.push_back(kAL);
-          mode = kAlpha;
-          values.push_back(c - 'A');
-          continue;
-        }
-        if (IsPunct(c)) {
-          if (punctFollows(i)) {
-            values.push_back(kPL);
-            mode = kPunct;
-          } else {
-            values.push_back(kPS);
-          }
-          values.push_back(PunctValue(c));
-          continue;
-        }
-        break;
-      case kPunct:
-        values.push_back(PunctValue(c));
-        continue;
-    }
-    // From alpha or lower: mixed, punctuation, or a byte shift.
-    if (IsMixed(c)) {
-      values.push_back(kML);
-      mode = kMixed;
-      values.push_back(MixedValue(c));
-    } else if (IsPunct(c)) {
-      if (punctFollows(i)) {
-        values.push_back(kML);
-        values.push_back(kPL);
-        mode = kPunct;
-      } else {
-        values.push_back(kPS);
+// result is the run's codewords. Each character is taken in the sub-mode
+// the compaction is in, or latched or shifted to one that has it.
+class TextCompactor {
+ public:
+  TextCompactor(const unsigned char* s, int length, std::vector<int>& out) : m_s(s), m_length(length), m_out(out) {}
+
+  void Compact() {
+    for (int i = 0; i < m_length; ++i) {
+      unsigned char c = m_s[i];
+      if (m_mode == kPunct && !IsPunct(c)) {
+        m_values.push_back(kPS);  // 29 in punctuation returns to alpha
+        m_mode = kAlpha;
       }
-      values.push_back(PunctValue(c));
+      if (!TakeInMode(c, i)) TakeElsewhere(c, i);
+    }
+    Flush();
+  }
+
+ private:
+  void Flush() {
+    if (m_values.size() % 2) m_values.push_back(kPS);
+    for (size_t i = 0; i < m_values.size(); i += 2) m_out.push_back(30 * m_values[i] + m_values[i + 1]);
+    m_values.clear();
+  }
+  bool PunctFollows(int i) const { return i + 2 < m_length && IsPunct(m_s[i + 1]) && IsPunct(m_s[i + 2]); }
+  bool CapitalsFollow(int i) const {
+    return i + 2 < m_length && m_s[i + 1] >= 'A' && m_s[i + 1] <= 'Z' && m_s[i + 2] >= 'A' && m_s[i + 2] <= 'Z';
+  }
+  void Latch(int value, SubMode mode) {
+    m_values.push_back(value);
+    m_mode = mode;
+  }
+
+  // False when the character is for the fallback below.
+  bool TakeInMode(unsigned char c, int i) {
+    switch (m_mode) {
+      case kAlpha: return TakeInAlpha(c);
+      case kLower: return TakeInLower(c, i);
+      case kMixed: return TakeInMixed(c, i);
+      case kPunct:
+        m_values.push_back(PunctValue(c));
+        return true;
+    }
+    return false;
+  }
+  bool TakeInAlpha(unsigned char c) {
+    if (IsUpper(c)) {
+      m_values.push_back(c == ' ' ? 26 : c - 'A');
+      return true;
+    }
+    if (c >= 'a' && c <= 'z') {
+      Latch(kLL, kLower);
+      m_values.push_back(c - 'a');
+      return true;
+    }
+    return false;
+  }
+  bool TakeInLower(unsigned char c, int i) {
+    if (IsLower(c)) {
+      m_values.push_back(c == ' ' ? 26 : c - 'a');
+      return true;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      if (CapitalsFollow(i)) {
+        m_values.push_back(kML);
+        Latch(kAL, kAlpha);
+      } else {
+        m_values.push_back(kAS);
+      }
+      m_values.push_back(c - 'A');
+      return true;
+    }
+    return false;
+  }
+  bool TakeInMixed(unsigned char c, int i) {
+    if (IsMixed(c)) {
+      m_values.push_back(MixedValue(c));
+      return true;
+    }
+    if (c >= 'a' && c <= 'z') {
+      Latch(kLL, kLower);
+      m_values.push_back(c - 'a');
+      return true;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      Latch(kAL, kAlpha);
+      m_values.push_back(c - 'A');
+      return true;
+    }
+    if (IsPunct(c)) {
+      if (PunctFollows(i)) Latch(kPL, kPunct);
+      else m_values.push_back(kPS);
+      m_values.push_back(PunctValue(c));
+      return true;
+    }
+    return false;
+  }
+  // From alpha or lower: mixed, punctuation, or a byte shift.
+  void TakeElsewhere(unsigned char c, int i) {
+    if (IsMixed(c)) {
+      Latch(kML, kMixed);
+      m_values.push_back(MixedValue(c));
+    } else if (IsPunct(c)) {
+      if (PunctFollows(i)) {
+        m_values.push_back(kML);
+        Latch(kPL, kPunct);
+      } else {
+        m_values.push_back(kPS);
+      }
+      m_values.push_back(PunctValue(c));
     } else {
-      flush();
-      out.push_back(kShiftByte);
-      out.push_back(c);
+      Flush();
+      m_out.push_back(kShiftByte);
+      m_out.push_back(c);
     }
   }
-  flush();
-}
+
+  const unsigned char* m_s;
+  int m_length;
+  std::vector<int>& m_out;
+  std::vector<int> m_values;
+  SubMode m_mode = kAlpha;
+};
+
+void CompactText(const unsigned char* s, int length, std::vector<int>& out) { TextCompactor(s, length, out).Compact(); }
 
 // --- byte and numeric compaction ----------------------------------------
 
