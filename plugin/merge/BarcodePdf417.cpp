@@ -340,6 +340,111 @@ void AddErrorCorrection(int* codewords, int n, int k) {
   for (int j = 0; j < k; ++j) codewords[n + j] = (929 - rem[j]) % 929;
 }
 
+// --- symbol ---------------------------------------------------------------
+
+// Each run compacted into the codewords after the length descriptor;
+// false when they do not fit a symbol.
+bool CompactRuns(const unsigned char* s, const std::vector<Run>& runs, int* codewords, int& count) {
+  std::vector<int> part;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const Run& run = runs[r];
+    part.clear();
+    int projected = count;
+    switch (run.kind) {
+      case kBytes:
+        projected = count + run.length - run.length / 6;
+        if (projected < kMaxCodewords - 1) CompactBytes(s + run.start, run.length, part);
+        break;
+      case kNumeric:
+        projected = count + run.length / 44 * 15 + (run.length % 44 ? (run.length % 44) / 3 + 1 : 0);
+        if (projected < kMaxCodewords - 1) CompactNumeric(s + run.start, run.length, part);
+        break;
+      case kText:
+        if (r > 0) part.push_back(kLatchText);
+        CompactText(s + run.start, run.length, part);
+        projected = count + static_cast<int>(part.size());
+        break;
+    }
+    // The projections are the usual estimates; the codewords really made
+    // must fit too, so that nothing is written past the record.
+    if (projected >= kMaxCodewords - 1 || count + static_cast<int>(part.size()) > kMaxCodewords - 2) return false;
+    for (int cw : part) codewords[count++] = cw;
+  }
+  return true;
+}
+
+struct SymbolShape {
+  int rows;
+  int columns;
+  int level;  // of error correction
+};
+
+// Rows and columns near the aspect ratio for the data codewords, and the
+// highest error level the rest of the symbol holds.
+SymbolShape ChooseShape(int count, float aspectRatio, float yHeight) {
+  // Error level from the amount of data, within what the symbol can hold.
+  int level = count <= 40 ? 2 : count <= 160 ? 3 : count <= 320 ? 4 : 5;
+  while (level > 0 && (2 << level) > kMaxCodewords - count) --level;
+
+  const double n = count + (2 << level);
+  const double m = 73 * aspectRatio - 4;
+  int columns = static_cast<int>((std::sqrt(68 * aspectRatio * n * yHeight + m * m) - m) / (34 * aspectRatio) + 0.5);
+  if (columns < 1) columns = 1;
+  if (columns > 30) columns = 30;
+  int rows = (static_cast<int>(n) - 1) / columns + 1;
+  if (rows < 3) rows = 3;
+  if (rows > 90) {
+    rows = 90;
+    columns = (static_cast<int>(n) - 1) / 90 + 1;
+  }
+  if (rows * columns > kMaxCodewords) {
+    if (columns < 22) {
+      columns = 16;
+      rows = 58;
+    } else {
+      columns = 29;
+      rows = 32;
+    }
+  }
+  level = 8;
+  while (level > 0 && (2 << level) > rows * columns - count) --level;
+  return {rows, columns, level};
+}
+
+// One row r: start pattern, left indicator, the row's codewords, right
+// indicator and stop pattern, in the patterns of the row's cluster.
+void DrawRow(std::uint8_t* row, int r, const SymbolShape& shape, const int* codewords) {
+  const int rows = shape.rows, columns = shape.columns, level = shape.level;
+  int bit = 0;
+  auto put = [&](std::uint32_t pattern, int width) {
+    for (int k = width - 1; k >= 0; --k, ++bit) {
+      if ((pattern >> k) & 1) row[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+    }
+  };
+  const int cluster = r % 3;
+  const int t = 30 * (r / 3);
+  int left = 0, right = 0;
+  switch (cluster) {
+    case 0:
+      left = t + (rows - 1) / 3;
+      right = t + columns - 1;
+      break;
+    case 1:
+      left = t + 3 * level + (rows - 1) % 3;
+      right = t + (rows - 1) / 3;
+      break;
+    default:
+      left = t + columns - 1;
+      right = t + 3 * level + (rows - 1) % 3;
+      break;
+  }
+  put(kStartPattern, 17);
+  put(kPdf417Patterns[cluster][left], 17);
+  for (int c = 0; c < columns; ++c) put(kPdf417Patterns[cluster][codewords[r * columns + c]], 17);
+  put(kPdf417Patterns[cluster][right], 17);
+  put(kStopPattern, 18);
+}
+
 }  // namespace
 
 PDF417Encoder::PDF417Encoder() { SetDefaults(); }
@@ -375,111 +480,31 @@ void PDF417Encoder::Encode() {
 
   std::vector<Run> runs;
   Segment(s, len, runs);
-
   int count = 1;  // codeword 0 is the length descriptor
-  std::vector<int> part;
-  for (size_t r = 0; r < runs.size(); ++r) {
-    const Run& run = runs[r];
-    part.clear();
-    int projected = count;
-    switch (run.kind) {
-      case kBytes:
-        projected = count + run.length - run.length / 6;
-        if (projected < kMaxCodewords - 1) CompactBytes(s + run.start, run.length, part);
-        break;
-      case kNumeric:
-        projected = count + run.length / 44 * 15 + (run.length % 44 ? (run.length % 44) / 3 + 1 : 0);
-        if (projected < kMaxCodewords - 1) CompactNumeric(s + run.start, run.length, part);
-        break;
-      case kText:
-        if (r > 0) part.push_back(kLatchText);
-        CompactText(s + run.start, run.length, part);
-        projected = count + static_cast<int>(part.size());
-        break;
-    }
-    // The projections are the usual estimates; the codewords really made
-    // must fit too, so that nothing is written past the record.
-    if (projected >= kMaxCodewords - 1 || count + static_cast<int>(part.size()) > kMaxCodewords - 2) {
-      error = 1;
-      return;
-    }
-    for (int cw : part) codewords[count++] = cw;
+  if (!CompactRuns(s, runs, codewords, count)) {
+    error = 1;
+    return;
   }
 
-  // Error level from the amount of data, within what the symbol can hold.
-  int level = count <= 40 ? 2 : count <= 160 ? 3 : count <= 320 ? 4 : 5;
-  while (level > 0 && (2 << level) > kMaxCodewords - count) --level;
-
-  const double n = count + (2 << level);
-  const double m = 73 * aspectRatio - 4;
-  int columns = static_cast<int>((std::sqrt(68 * aspectRatio * n * yHeight + m * m) - m) / (34 * aspectRatio) + 0.5);
-  if (columns < 1) columns = 1;
-  if (columns > 30) columns = 30;
-  int rows = (static_cast<int>(n) - 1) / columns + 1;
-  if (rows < 3) rows = 3;
-  if (rows > 90) {
-    rows = 90;
-    columns = (static_cast<int>(n) - 1) / 90 + 1;
-  }
-  if (rows * columns > kMaxCodewords) {
-    if (columns < 22) {
-      columns = 16;
-      rows = 58;
-    } else {
-      columns = 29;
-      rows = 32;
-    }
-  }
-  level = 8;
-  while (level > 0 && (2 << level) > rows * columns - count) --level;
-  const int correction = 2 << level;
-  const int dataCount = rows * columns - correction;
+  const SymbolShape shape = ChooseShape(count, aspectRatio, yHeight);
+  const int correction = 2 << shape.level;
+  const int dataCount = shape.rows * shape.columns - correction;
   while (count < dataCount) codewords[count++] = kLatchText;  // padding
   codewords[0] = dataCount;
   codewordCount = dataCount;
-  errorLevel = level;
-  codeRows = rows;
-  codeColumns = columns;
+  errorLevel = shape.level;
+  codeRows = shape.rows;
+  codeColumns = shape.columns;
   AddErrorCorrection(codewords, dataCount, correction);
 
-  bitColumns = 17 * columns + 69;
+  bitColumns = 17 * shape.columns + 69;
   const int rowBytes = RowBytes();
-  bitmapLength = rowBytes * rows;
+  bitmapLength = rowBytes * shape.rows;
   bitmap = static_cast<std::uint8_t*>(std::calloc(static_cast<size_t>(bitmapLength), 1));
   if (!bitmap) {
     bitmapLength = 0;
     error = 1;
     return;
   }
-  for (int r = 0; r < rows; ++r) {
-    std::uint8_t* row = bitmap + r * rowBytes;
-    int bit = 0;
-    auto put = [&](std::uint32_t pattern, int width) {
-      for (int k = width - 1; k >= 0; --k, ++bit) {
-        if ((pattern >> k) & 1) row[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
-      }
-    };
-    const int cluster = r % 3;
-    const int t = 30 * (r / 3);
-    int left = 0, right = 0;
-    switch (cluster) {
-      case 0:
-        left = t + (rows - 1) / 3;
-        right = t + columns - 1;
-        break;
-      case 1:
-        left = t + 3 * level + (rows - 1) % 3;
-        right = t + (rows - 1) / 3;
-        break;
-      default:
-        left = t + columns - 1;
-        right = t + 3 * level + (rows - 1) % 3;
-        break;
-    }
-    put(kStartPattern, 17);
-    put(kPdf417Patterns[cluster][left], 17);
-    for (int c = 0; c < columns; ++c) put(kPdf417Patterns[cluster][codewords[r * columns + c]], 17);
-    put(kPdf417Patterns[cluster][right], 17);
-    put(kStopPattern, 18);
-  }
+  for (int r = 0; r < shape.rows; ++r) DrawRow(bitmap + r * rowBytes, r, shape, codewords);
 }
