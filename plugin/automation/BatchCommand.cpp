@@ -183,30 +183,56 @@ AVCommandStatus CBatchCommand::ShowDialog(AVCommand cmd) {
   return status;
 }
 
-AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
+namespace {
+
+// What the work of a command runs on, read from the command.
+struct WorkInputs {
   ASCab params = nullptr;
   PDDoc doc = nullptr;
   ProgressMonitor monitor = nullptr;
+};
+
+// Reads the command's parameters, document and progress monitor, makes its
+// state cabinet and, on a shown document, keeps the cursor and shows the
+// busy one. False when the host raised on the way.
+bool PrepareWork(AVCommand cmd, WorkInputs& inputs) {
   bool ready = false;
   DURING
-    params = AVCommandGetCab(cmd, kParams);
-    doc = AVCommandGetPDDoc(cmd);
+    inputs.params = AVCommandGetCab(cmd, kParams);
+    inputs.doc = AVCommandGetPDDoc(cmd);
     void* monitorData = nullptr;
-    monitor = AVCommandGetProgressMonitor(cmd, &monitorData);
+    inputs.monitor = AVCommandGetProgressMonitor(cmd, &monitorData);
     ASCab state = AVCommandGetCab(cmd, kCommandState);
     if (!state) {
       state = ASCabNew();
       AVCommandPutCab(cmd, kCommandState, state);
     }
-    if (doc && AVCommandGetStatus(cmd) == kAVCommandReady && AVCommandGetAVDoc(cmd)) {
+    if (inputs.doc && AVCommandGetStatus(cmd) == kAVCommandReady && AVCommandGetAVDoc(cmd)) {
       ASCabPutPointer(state, kCursorKey, kCursorType, AVSysGetCursor(), nullptr);
       AVSysSetCursor(AVSysGetStandardCursor(kAVBusyCursorNumber));
     }
     ready = true;
   HANDLER
-    // Not ready: answered as an error of the command just below.
+    // Not ready: answered as an error of the command by the caller.
   END_HANDLER
-  if (!ready || !doc) return kAVCommandInError;
+  return ready;
+}
+
+// The busy cursor stays until the host cancels or resets the command.
+AVCommandStatus AnswerRaised(AVCommand cmd, ASErrorCode code) {
+  DURING
+    ReportError(cmd, code, nullptr);
+  HANDLER
+    // The error status answered below says it all the same.
+  END_HANDLER
+  return kAVCommandInError;
+}
+
+}  // namespace
+
+AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
+  WorkInputs inputs;
+  if (!PrepareWork(cmd, inputs) || !inputs.doc) return kAVCommandInError;
 
   bool processed = false;
   bool raised = false;
@@ -214,7 +240,7 @@ AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
   try {
     DURING
       if (gWorkHook) gWorkHook(cmd);
-      processed = ProcessDocument(cmd, doc, params, monitor);
+      processed = ProcessDocument(cmd, inputs.doc, inputs.params, inputs.monitor);
     HANDLER
       raised = true;
       code = ERRORCODE;
@@ -224,15 +250,7 @@ AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
     code = genErrGeneral;
   }
 
-  if (raised) {
-    // The busy cursor stays until the host cancels or resets the command.
-    DURING
-      ReportError(cmd, code, nullptr);
-    HANDLER
-      // The error status answered below says it all the same.
-    END_HANDLER
-    return kAVCommandInError;
-  }
+  if (raised) return AnswerRaised(cmd, code);
 
   AVCommandStatus status = kAVCommandDone;
   DURING

@@ -682,6 +682,56 @@ Environment ReadEnvironment() {
   return env;
 }
 
+// What the environment asks: the sequence file, then the mode with its
+// settings file.
+RunOutcome RunWhatIsAsked(const Environment& env, CStringArrayW& log) {
+  RunOutcome result = RunOutcome::Done;
+  bool asked = false;
+  if (!env.sequence.IsEmpty()) {
+    asked = true;
+    result = Worse(result, RunSequenceFile(env.sequence, log));
+  }
+  if (!env.settings.IsEmpty()) {
+    asked = true;
+    result = Worse(result, RunMode(env, log));
+  } else if (!env.mode.IsEmpty()) {
+    AddLogLine(log, "Settings file is not specified", "");
+    result = Worse(result, RunOutcome::NothingRan);
+  }
+  if (!asked && env.mode.IsEmpty()) {
+    AddLogLine(log, "Nothing to do: neither a sequence file nor a settings file is given", "");
+    result = RunOutcome::NothingRan;
+  }
+  return result;
+}
+
+RunOutcome RunWithinTimeLimit(const Environment& env, CStringArrayW& log) {
+  int seconds = 0;
+  if (!ParseTimeLimit(env.timeLimit, seconds)) {
+    AddLogLine(log, "Time limit is not a number of seconds:", env.timeLimit);
+    return RunOutcome::NothingRan;
+  }
+  RunTimeLimit limit(seconds, log, env.logFile);
+  RunOutcome outcome = Guarded(log, [&] { return RunWhatIsAsked(env, log); });
+  limit.Finish();
+  return outcome;
+}
+
+// Every run ends alike: the lines on stderr and in the log file, the
+// status set, and the host told to quit, so a calling script never
+// waits for ever.
+void EndRun(const CStringArrayW& log, const CStringW& logFile, RunOutcome outcome) {
+  PrintLogLines(log);
+  if (!logFile.IsEmpty() && !WriteBatchModeLog(logFile, log)) {
+    const CStringA narrowLogFile = ToNarrow(logFile);
+    std::fprintf(stderr, "Failed to write the log file: %s\n", narrowLogFile.GetString());
+    LogValue("Failed to write the log file:", narrowLogFile, 0);
+    outcome = Worse(outcome, RunOutcome::Failed);
+  }
+  std::fflush(stderr);
+  SetCommandModeExitStatus(StatusOfOutcome(outcome));
+}
+
 }  // namespace
 
 void RunEnvironmentBatchMode(void*) {
@@ -692,50 +742,8 @@ void RunEnvironmentBatchMode(void*) {
     CStringArrayW log;
     AddLogLine(log, "Batch processing mode:", env.mode);
     if (!env.logFile.IsEmpty()) AddLogLineW(log, "Using log file:", env.logFile);
-    const CStringW& logFile = env.logFile;
-
-    RunOutcome outcome = RunOutcome::Done;
-    int seconds = 0;
-    if (!ParseTimeLimit(env.timeLimit, seconds)) {
-      AddLogLine(log, "Time limit is not a number of seconds:", env.timeLimit);
-      outcome = RunOutcome::NothingRan;
-    } else {
-      RunTimeLimit limit(seconds, log, logFile);
-      outcome = Guarded(log, [&] {
-        RunOutcome result = RunOutcome::Done;
-        bool asked = false;
-        if (!env.sequence.IsEmpty()) {
-          asked = true;
-          result = Worse(result, RunSequenceFile(env.sequence, log));
-        }
-        if (!env.settings.IsEmpty()) {
-          asked = true;
-          result = Worse(result, RunMode(env, log));
-        } else if (!env.mode.IsEmpty()) {
-          AddLogLine(log, "Settings file is not specified", "");
-          result = Worse(result, RunOutcome::NothingRan);
-        }
-        if (!asked && env.mode.IsEmpty()) {
-          AddLogLine(log, "Nothing to do: neither a sequence file nor a settings file is given", "");
-          result = RunOutcome::NothingRan;
-        }
-        return result;
-      });
-      limit.Finish();
-    }
-
-    // Every run ends alike: the lines on stderr and in the log file, the
-    // status set, and the host told to quit, so a calling script never
-    // waits for ever.
-    PrintLogLines(log);
-    if (!logFile.IsEmpty() && !WriteBatchModeLog(logFile, log)) {
-      const CStringA narrowLogFile = ToNarrow(logFile);
-      std::fprintf(stderr, "Failed to write the log file: %s\n", narrowLogFile.GetString());
-      LogValue("Failed to write the log file:", narrowLogFile, 0);
-      outcome = Worse(outcome, RunOutcome::Failed);
-    }
-    std::fflush(stderr);
-    SetCommandModeExitStatus(StatusOfOutcome(outcome));
+    const RunOutcome outcome = RunWithinTimeLimit(env, log);
+    EndRun(log, env.logFile, outcome);
   } catch (...) {
     SetCommandModeExitStatus(kBatchModeHostError);
   }

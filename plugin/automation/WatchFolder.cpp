@@ -917,6 +917,83 @@ bool CWatchFolderJobItem::PickNext() {
   }
 }
 
+namespace {
+
+using Engine = CWatchFolderJobItem::Engine;
+
+// The engine forgets the file it finished and starts the pacing to the next.
+void ForgetFinishedFile(CWatchFolderJobItem& job, Engine& engine) {
+  engine.lockFd = -1;
+  engine.lockPath.Empty();
+  engine.plannedOutput.Empty();
+  engine.onlyMove = false;
+  job.CurrentFile.Empty();
+  engine.finished = std::chrono::steady_clock::now();
+}
+
+// A file written anew under its name since its lock was taken is not the
+// file that was processed: it is not moved as done, its output of the old
+// content goes, and the next poll takes it as a new file.
+bool ChangedSinceLocked(CWatchFolderJobItem& job, const Engine& engine) {
+  const std::string identity = FileIdentity(Fs(job.CurrentFile));
+  return !identity.empty() && !engine.inputIdentity.empty() && identity != engine.inputIdentity;
+}
+
+void LeaveForNextPoll(CWatchFolderJobItem& job, Engine& engine) {
+  CStringW message;
+  message.Format(u"File %s changed while it was processed; it is left for the next poll.", job.CurrentFile.GetString());
+  job.Log(message);
+  SayOnTerminal(message);
+  if (!engine.plannedOutput.IsEmpty()) DeleteFileLongPath(engine.plannedOutput);
+  DeleteFileLongPath(engine.lockPath);
+  ::close(engine.lockFd);
+  ForgetFinishedFile(job, engine);
+  engine.inputIdentity.clear();
+  job.Succeeded = false;
+}
+
+// The lock stays, with its reason: a later run only retries the move.
+void KeepLockedAfterFailedMove(CWatchFolderJobItem& job, Engine& engine, const CStringW& target, DWORD error) {
+  CStringW message;
+  message.Format(u"Error (%d) while moving file %s to %s.", static_cast<int>(error), job.CurrentFile.GetString(),
+                 target.GetString());
+  job.GivenUpFiles.m_Map.SetAt(job.CurrentFile, message);
+  job.Succeeded = false;
+  job.Log(message);
+  SayOnTerminal(message);
+  LockFile::Append(engine.lockFd, "move failed", message);
+  ::close(engine.lockFd);
+}
+
+// The reason travels with the failed file.
+void WriteFailReason(const Engine& engine, const CStringW& target) {
+  CStringW reasonPath = target + u".reason.txt";
+  // Claimed (its name fitted to a file name's bytes too), so that the
+  // write replaces only the empty file this process made, never a file
+  // another one or a user put there.
+  COutputNameClaims claims;
+  claims.ClaimCopyName(reasonPath);
+  std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
+  if (reason.empty()) reason = "The file could not be processed.";
+  if (ReplaceFileContents(Fs(reasonPath), reason + "\r\n") != 0) claims.Release(reasonPath);
+}
+
+void UnlockMovedFile(CWatchFolderJobItem& job, Engine& engine, const CStringW& target) {
+  CStringW message;
+  message.Format(u"File %s has been moved to %s.", job.CurrentFile.GetString(), target.GetString());
+  job.Log(message);
+  SayOnTerminal(message);
+  if (!job.Succeeded) WriteFailReason(engine, target);
+  bool unlocked = DeleteFileLongPath(engine.lockPath);
+  ::close(engine.lockFd);
+  if (!unlocked) {
+    message.Format(u"Failed to unlock file after processing: %s.", job.CurrentFile.GetString());
+    job.Log(message);
+  }
+}
+
+}  // namespace
+
 bool CWatchFolderJobItem::FinishFile() {
   if (CurrentFile.IsEmpty()) return false;
   Engine& engine = *m_engine;
@@ -925,26 +1002,8 @@ bool CWatchFolderJobItem::FinishFile() {
   // What processing said last (the output made, or why it failed), then
   // where the file went.
   SayOnTerminal(engine.lastMessage);
-  // A file written anew under its name since its lock was taken is not the
-  // file that was processed: it is not moved as done, its output of the old
-  // content goes, and the next poll takes it as a new file.
-  const std::string identity = FileIdentity(Fs(CurrentFile));
-  if (!identity.empty() && !engine.inputIdentity.empty() && identity != engine.inputIdentity) {
-    CStringW message;
-    message.Format(u"File %s changed while it was processed; it is left for the next poll.", CurrentFile.GetString());
-    Log(message);
-    SayOnTerminal(message);
-    if (!engine.plannedOutput.IsEmpty()) DeleteFileLongPath(engine.plannedOutput);
-    DeleteFileLongPath(engine.lockPath);
-    ::close(engine.lockFd);
-    engine.lockFd = -1;
-    engine.lockPath.Empty();
-    engine.plannedOutput.Empty();
-    engine.onlyMove = false;
-    engine.inputIdentity.clear();
-    CurrentFile.Empty();
-    Succeeded = false;
-    engine.finished = std::chrono::steady_clock::now();
+  if (ChangedSinceLocked(*this, engine)) {
+    LeaveForNextPoll(*this, engine);
     return true;
   }
   LockFile::Append(engine.lockFd, "result", Succeeded ? CStringW(u"success") : CStringW(u"failed"));
@@ -953,48 +1012,9 @@ bool CWatchFolderJobItem::FinishFile() {
   DWORD error = 0;
   // Never over a file that stands there: one another process moved there,
   // or a user's, sends this one to the next free name.
-  bool moved = MoveToFreeName(CurrentFile, target, true, error);
-  if (!moved) {
-    CStringW message;
-    message.Format(u"Error (%d) while moving file %s to %s.", static_cast<int>(error), CurrentFile.GetString(),
-                   target.GetString());
-    GivenUpFiles.m_Map.SetAt(CurrentFile, message);
-    Succeeded = false;
-    Log(message);
-    SayOnTerminal(message);
-    // The lock stays, with its reason: a later run only retries the move.
-    LockFile::Append(engine.lockFd, "move failed", message);
-    ::close(engine.lockFd);
-  } else {
-    CStringW message;
-    message.Format(u"File %s has been moved to %s.", CurrentFile.GetString(), target.GetString());
-    Log(message);
-    SayOnTerminal(message);
-    if (!Succeeded) {
-      // The reason travels with the failed file.
-      CStringW reasonPath = target + u".reason.txt";
-      // Claimed (its name fitted to a file name's bytes too), so that the
-      // write replaces only the empty file this process made, never a file
-      // another one or a user put there.
-      COutputNameClaims claims;
-      claims.ClaimCopyName(reasonPath);
-      std::string reason = ToUtf8(std::u16string_view(engine.failReason.GetString(), engine.failReason.GetLength()));
-      if (reason.empty()) reason = "The file could not be processed.";
-      if (ReplaceFileContents(Fs(reasonPath), reason + "\r\n") != 0) claims.Release(reasonPath);
-    }
-    bool unlocked = DeleteFileLongPath(engine.lockPath);
-    ::close(engine.lockFd);
-    if (!unlocked) {
-      message.Format(u"Failed to unlock file after processing: %s.", CurrentFile.GetString());
-      Log(message);
-    }
-  }
-  engine.lockFd = -1;
-  engine.lockPath.Empty();
-  engine.plannedOutput.Empty();
-  engine.onlyMove = false;
-  CurrentFile.Empty();
-  engine.finished = std::chrono::steady_clock::now();
+  if (MoveToFreeName(CurrentFile, target, true, error)) UnlockMovedFile(*this, engine, target);
+  else KeepLockedAfterFailedMove(*this, engine, target, error);
+  ForgetFinishedFile(*this, engine);
   return true;
 }
 
@@ -1028,82 +1048,73 @@ bool CWatchFolderConvertToPDF::GetOutputName(CAcrobatDoc&, const CStringW& input
   return true;
 }
 
-bool CWatchFolderConvertToPDF::ProcessFile() {
-  Engine& engine = WatchFolderEngineAccess::Of(*this);
-  CStringW input = CurrentFile;
-  auto fail = [&](const CStringW& reason) {
-    Succeeded = false;
-    engine.failReason = reason;
-    LockFile::Append(engine.lockFd, "reason", reason);
-    Log(reason);
-    return false;
-  };
-  if (!HasOutputFolder()) return fail(u"Error: Output folder is not specified.");
-  CAcrobatDoc document;
-  CStringW extension = GetFileExtension(input);
-  const bool isPdf = extension.CompareNoCase(u"pdf") == 0;
+namespace {
+
+// Opens a PDF as it is, or converts any other file; a host error while
+// doing so is a file that did not open.
+bool OpenOrConvert(CAcrobatDoc& document, const CStringW& input, bool isPdf, const CStringArray& doNotConvert) {
   bool opened = false;
   DURING
     if (isPdf) opened = document.OpenDocument(input);
-    else opened = ConvertFileToPdfW(document, input, u"txt", DoNotConvertExtensions);
+    else opened = ConvertFileToPdfW(document, input, u"txt", doNotConvert);
   HANDLER
     opened = false;
   END_HANDLER
-  Succeeded = opened && document.GetPDDoc() != nullptr;
-  if (!Succeeded) {
-    CStringW message;
-    if (!isPdf) {
-      message.Format(u"Error: File %s did not convert to PDF.", input.GetString());
-    } else if (IsUnreadablePdf(document.LastOpenError())) {
-      // A PDF that is locked or cannot be read is still a PDF: the host says why.
-      message.Format(u"Error: File %s could not be opened: %s", input.GetString(),
-                     ToWide(HostErrorText(document.LastOpenError())).GetString());
-    } else {
-      message.Format(u"Error: File %s is not a PDF document.", input.GetString());
-    }
-    return fail(message);
+  return opened;
+}
+
+CStringW NotOpenedMessage(const CAcrobatDoc& document, const CStringW& input, bool isPdf) {
+  CStringW message;
+  if (!isPdf) {
+    message.Format(u"Error: File %s did not convert to PDF.", input.GetString());
+  } else if (IsUnreadablePdf(document.LastOpenError())) {
+    // A PDF that is locked or cannot be read is still a PDF: the host says why.
+    message.Format(u"Error: File %s could not be opened: %s", input.GetString(),
+                   ToWide(HostErrorText(document.LastOpenError())).GetString());
+  } else {
+    message.Format(u"Error: File %s is not a PDF document.", input.GetString());
   }
-  ApplyTextRecognition(document);
-  // The folder itself, whether or not its path ends in a separator.
-  CreateParentFolder(PathInFolder(OutputFolder, u"x"));
-  CStringW name;
+  return message;
+}
+
+// The output's file name as the job's naming makes it, fit for a file
+// name; a host error while naming is no name.
+bool NameOutput(CWatchFolderConvertToPDF& job, CAcrobatDoc& document, const CStringW& input, CStringW& name) {
   bool named = false;
   DURING
-    named = GetOutputName(document, input, name);
+    named = job.GetOutputName(document, input, name);
   HANDLER
     named = false;
   END_HANDLER
-  if (!named || !MakeSafeOutputName(name)) {
-    CStringW message;
-    message.Format(u"ERROR: File naming settings are not generating a correct file name for %s.", input.GetString());
-    document.Close();
-    return fail(message);
-  }
-  const CStringW asked = PathInFolder(OutputFolder, name);
-  CStringW output = asked;
-  MakeUniqueCopyName(output);
-  // The plan goes into the lock before anything is written, so a run that
-  // dies after the save knows the file is done.
+  return named && MakeSafeOutputName(name);
+}
+
+// The plan goes into the lock before anything is written, so a run that
+// dies after the save knows the file is done.
+void PlanOutput(Engine& engine, const CStringW& output) {
   LockFile::Append(engine.lockFd, "output", output);
   engine.plannedOutput = output;
-  if (SetProperties) document.SetDocumentProperties(DocProperties);
-  if (RunScript && !Script.IsEmpty()) {
-    AVCommandStatus status = kAVCommandDone;
-    DURING
-      status = RunJavaScript(document, Script);
-    HANDLER
-      status = -1;
-    END_HANDLER
-    if (status != kAVCommandDone) {
-      CStringW message;
-      message.Format(u"Script failed to execute on %s.", output.GetString());
-      Log(message);
-    }
+}
+
+// A script that fails is logged; the file goes on.
+void RunJobScript(CWatchFolderConvertToPDF& job, CAcrobatDoc& document, const CStringW& output) {
+  AVCommandStatus status = kAVCommandDone;
+  DURING
+    status = RunJavaScript(document, job.Script);
+  HANDLER
+    status = -1;
+  END_HANDLER
+  if (status != kAVCommandDone) {
+    CStringW message;
+    message.Format(u"Script failed to execute on %s.", output.GetString());
+    job.Log(message);
   }
-  ApplyReduceFileSize(document);
-  int pages = document.GetPageCount();
-  // Saved under a hidden temporary name and renamed into place: the output
-  // name never shows a half-written file, and a rename never replaces one.
+}
+
+// Saved under a hidden temporary name and renamed into place: the output
+// name never shows a half-written file, and a rename never replaces one.
+// The document is closed either way.
+bool SaveIntoPlace(CAcrobatDoc& document, const CStringW& asked, CStringW& output, Engine& engine) {
   CStringW tempFolder = TempOutputFolder(output, std::to_string(::getpid()), OwnStartTime());
   CStringW temp = tempFolder + GetFileName(output);
   CreateParentFolder(temp);
@@ -1123,13 +1134,51 @@ bool CWatchFolderConvertToPDF::ProcessFile() {
     saved = MoveToFreeName(temp, target, true, error, [&](const CStringW& next) {
       if (next == output) return;
       output = next;
-      LockFile::Append(engine.lockFd, "output", output);
-      engine.plannedOutput = output;
+      PlanOutput(engine, output);
     });
   }
   // Empty after the rename; what a failed save left goes with it.
   if (!saved || ::rmdir(Fs(tempFolder).c_str()) != 0) DeleteFolderTree(tempFolder);
-  if (!saved) {
+  return saved;
+}
+
+}  // namespace
+
+bool CWatchFolderConvertToPDF::ProcessFile() {
+  Engine& engine = WatchFolderEngineAccess::Of(*this);
+  CStringW input = CurrentFile;
+  auto fail = [&](const CStringW& reason) {
+    Succeeded = false;
+    engine.failReason = reason;
+    LockFile::Append(engine.lockFd, "reason", reason);
+    Log(reason);
+    return false;
+  };
+  if (!HasOutputFolder()) return fail(u"Error: Output folder is not specified.");
+  CAcrobatDoc document;
+  CStringW extension = GetFileExtension(input);
+  const bool isPdf = extension.CompareNoCase(u"pdf") == 0;
+  Succeeded = OpenOrConvert(document, input, isPdf, DoNotConvertExtensions) && document.GetPDDoc() != nullptr;
+  if (!Succeeded) return fail(NotOpenedMessage(document, input, isPdf));
+  ApplyTextRecognition(document);
+  // The folder itself, whether or not its path ends in a separator.
+  CreateParentFolder(PathInFolder(OutputFolder, u"x"));
+  CStringW name;
+  if (!NameOutput(*this, document, input, name)) {
+    CStringW message;
+    message.Format(u"ERROR: File naming settings are not generating a correct file name for %s.", input.GetString());
+    document.Close();
+    return fail(message);
+  }
+  const CStringW asked = PathInFolder(OutputFolder, name);
+  CStringW output = asked;
+  MakeUniqueCopyName(output);
+  PlanOutput(engine, output);
+  if (SetProperties) document.SetDocumentProperties(DocProperties);
+  if (RunScript && !Script.IsEmpty()) RunJobScript(*this, document, output);
+  ApplyReduceFileSize(document);
+  int pages = document.GetPageCount();
+  if (!SaveIntoPlace(document, asked, output, engine)) {
     engine.plannedOutput.Empty();
     CStringW message;
     message.Format(u"Error: File %s did not save to %s.", input.GetString(), output.GetString());

@@ -138,109 +138,131 @@ bool IsMixed(unsigned char c) { return MixedValue(c) >= 0; }
 bool IsPunct(unsigned char c) { return PunctValue(c) >= 0; }
 
 // Text values of a text run, with byte shifts kept as codewords: the
-// result is the run's codewords.
-void CompactText(const unsigned char* s, int length, std::vector<int>& out) {
-  std::vector<int> values;
-  auto flush = [&]() {
-    if (values.size() % 2) values.push_back(kPS);
-    for (size_t i = 0; i < values.size(); i += 2) out.push_back(30 * values[i] + values[i + 1]);
-    values.clear();
-  };
-  auto punctFollows = [&](int i) { return i + 2 < length && IsPunct(s[i + 1]) && IsPunct(s[i + 2]); };
-  auto capitalsFollow = [&](int i) {
-    return i + 2 < length && s[i + 1] >= 'A' && s[i + 1] <= 'Z' && s[i + 2] >= 'A' && s[i + 2] <= 'Z';
-  };
-  SubMode mode = kAlpha;
-  for (int i = 0; i < length; ++i) {
-    unsigned char c = s[i];
-    if (mode == kPunct && !IsPunct(c)) {
-      values.push_back(kPS);  // 29 in punctuation returns to alpha
-      mode = kAlpha;
-    }
-    switch (mode) {
-      case kAlpha:
-        if (IsUpper(c)) {
-          values.push_back(c == ' ' ? 26 : c - 'A');
-          continue;
-        }
-        if (c >= 'a' && c <= 'z') {
-          values.push_back(kLL);
-          mode = kLower;
-          values.push_back(c - 'a');
-          continue;
-        }
-        break;
-      case kLower:
-        if (IsLower(c)) {
-          values.push_back(c == ' ' ? 26 : c - 'a');
-          continue;
-        }
-        if (c >= 'A' && c <= 'Z') {
-          if (capitalsFollow(i)) {
-            values.push_back(kML);
-            values.push_back(kAL);
-            mode = kAlpha;
-          } else {
-            values.push_back(kAS);
-          }
-          values.push_back(c - 'A');
-          continue;
-        }
-        break;
-      case kMixed:
-        if (IsMixed(c)) {
-          values.push_back(MixedValue(c));
-          continue;
-        }
-        if (c >= 'a' && c <= 'z') {
-          values.push_back(kLL);
-          mode = kLower;
-          values.push_back(c - 'a');
-          continue;
-        }
-        if (c >= 'A' && c <= 'Z') {
-          values.push_back(kAL);
-          mode = kAlpha;
-          values.push_back(c - 'A');
-          continue;
-        }
-        if (IsPunct(c)) {
-          if (punctFollows(i)) {
-            values.push_back(kPL);
-            mode = kPunct;
-          } else {
-            values.push_back(kPS);
-          }
-          values.push_back(PunctValue(c));
-          continue;
-        }
-        break;
-      case kPunct:
-        values.push_back(PunctValue(c));
-        continue;
-    }
-    // From alpha or lower: mixed, punctuation, or a byte shift.
-    if (IsMixed(c)) {
-      values.push_back(kML);
-      mode = kMixed;
-      values.push_back(MixedValue(c));
-    } else if (IsPunct(c)) {
-      if (punctFollows(i)) {
-        values.push_back(kML);
-        values.push_back(kPL);
-        mode = kPunct;
-      } else {
-        values.push_back(kPS);
+// result is the run's codewords. Each character is taken in the sub-mode
+// the compaction is in, or latched or shifted to one that has it.
+class TextCompactor {
+ public:
+  TextCompactor(const unsigned char* s, int length, std::vector<int>& out) : m_s(s), m_length(length), m_out(out) {}
+
+  void Compact() {
+    for (int i = 0; i < m_length; ++i) {
+      unsigned char c = m_s[i];
+      if (m_mode == kPunct && !IsPunct(c)) {
+        m_values.push_back(kPS);  // 29 in punctuation returns to alpha
+        m_mode = kAlpha;
       }
-      values.push_back(PunctValue(c));
+      if (!TakeInMode(c, i)) TakeElsewhere(c, i);
+    }
+    Flush();
+  }
+
+ private:
+  void Flush() {
+    if (m_values.size() % 2) m_values.push_back(kPS);
+    for (size_t i = 0; i < m_values.size(); i += 2) m_out.push_back(30 * m_values[i] + m_values[i + 1]);
+    m_values.clear();
+  }
+  bool PunctFollows(int i) const { return i + 2 < m_length && IsPunct(m_s[i + 1]) && IsPunct(m_s[i + 2]); }
+  bool CapitalsFollow(int i) const {
+    return i + 2 < m_length && m_s[i + 1] >= 'A' && m_s[i + 1] <= 'Z' && m_s[i + 2] >= 'A' && m_s[i + 2] <= 'Z';
+  }
+  void Latch(int value, SubMode mode) {
+    m_values.push_back(value);
+    m_mode = mode;
+  }
+
+  // False when the character is for the fallback below.
+  bool TakeInMode(unsigned char c, int i) {
+    switch (m_mode) {
+      case kAlpha: return TakeInAlpha(c);
+      case kLower: return TakeInLower(c, i);
+      case kMixed: return TakeInMixed(c, i);
+      case kPunct:
+        m_values.push_back(PunctValue(c));
+        return true;
+    }
+    return false;
+  }
+  bool TakeInAlpha(unsigned char c) {
+    if (IsUpper(c)) {
+      m_values.push_back(c == ' ' ? 26 : c - 'A');
+      return true;
+    }
+    if (c >= 'a' && c <= 'z') {
+      Latch(kLL, kLower);
+      m_values.push_back(c - 'a');
+      return true;
+    }
+    return false;
+  }
+  bool TakeInLower(unsigned char c, int i) {
+    if (IsLower(c)) {
+      m_values.push_back(c == ' ' ? 26 : c - 'a');
+      return true;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      if (CapitalsFollow(i)) {
+        m_values.push_back(kML);
+        Latch(kAL, kAlpha);
+      } else {
+        m_values.push_back(kAS);
+      }
+      m_values.push_back(c - 'A');
+      return true;
+    }
+    return false;
+  }
+  bool TakeInMixed(unsigned char c, int i) {
+    if (IsMixed(c)) {
+      m_values.push_back(MixedValue(c));
+      return true;
+    }
+    if (c >= 'a' && c <= 'z') {
+      Latch(kLL, kLower);
+      m_values.push_back(c - 'a');
+      return true;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      Latch(kAL, kAlpha);
+      m_values.push_back(c - 'A');
+      return true;
+    }
+    if (IsPunct(c)) {
+      if (PunctFollows(i)) Latch(kPL, kPunct);
+      else m_values.push_back(kPS);
+      m_values.push_back(PunctValue(c));
+      return true;
+    }
+    return false;
+  }
+  // From alpha or lower: mixed, punctuation, or a byte shift.
+  void TakeElsewhere(unsigned char c, int i) {
+    if (IsMixed(c)) {
+      Latch(kML, kMixed);
+      m_values.push_back(MixedValue(c));
+    } else if (IsPunct(c)) {
+      if (PunctFollows(i)) {
+        m_values.push_back(kML);
+        Latch(kPL, kPunct);
+      } else {
+        m_values.push_back(kPS);
+      }
+      m_values.push_back(PunctValue(c));
     } else {
-      flush();
-      out.push_back(kShiftByte);
-      out.push_back(c);
+      Flush();
+      m_out.push_back(kShiftByte);
+      m_out.push_back(c);
     }
   }
-  flush();
-}
+
+  const unsigned char* m_s;
+  int m_length;
+  std::vector<int>& m_out;
+  std::vector<int> m_values;
+  SubMode m_mode = kAlpha;
+};
+
+void CompactText(const unsigned char* s, int length, std::vector<int>& out) { TextCompactor(s, length, out).Compact(); }
 
 // --- byte and numeric compaction ----------------------------------------
 
@@ -318,6 +340,111 @@ void AddErrorCorrection(int* codewords, int n, int k) {
   for (int j = 0; j < k; ++j) codewords[n + j] = (929 - rem[j]) % 929;
 }
 
+// --- symbol ---------------------------------------------------------------
+
+// Each run compacted into the codewords after the length descriptor;
+// false when they do not fit a symbol.
+bool CompactRuns(const unsigned char* s, const std::vector<Run>& runs, int* codewords, int& count) {
+  std::vector<int> part;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const Run& run = runs[r];
+    part.clear();
+    int projected = count;
+    switch (run.kind) {
+      case kBytes:
+        projected = count + run.length - run.length / 6;
+        if (projected < kMaxCodewords - 1) CompactBytes(s + run.start, run.length, part);
+        break;
+      case kNumeric:
+        projected = count + run.length / 44 * 15 + (run.length % 44 ? (run.length % 44) / 3 + 1 : 0);
+        if (projected < kMaxCodewords - 1) CompactNumeric(s + run.start, run.length, part);
+        break;
+      case kText:
+        if (r > 0) part.push_back(kLatchText);
+        CompactText(s + run.start, run.length, part);
+        projected = count + static_cast<int>(part.size());
+        break;
+    }
+    // The projections are the usual estimates; the codewords really made
+    // must fit too, so that nothing is written past the record.
+    if (projected >= kMaxCodewords - 1 || count + static_cast<int>(part.size()) > kMaxCodewords - 2) return false;
+    for (int cw : part) codewords[count++] = cw;
+  }
+  return true;
+}
+
+struct SymbolShape {
+  int rows;
+  int columns;
+  int level;  // of error correction
+};
+
+// Rows and columns near the aspect ratio for the data codewords, and the
+// highest error level the rest of the symbol holds.
+SymbolShape ChooseShape(int count, float aspectRatio, float yHeight) {
+  // Error level from the amount of data, within what the symbol can hold.
+  int level = count <= 40 ? 2 : count <= 160 ? 3 : count <= 320 ? 4 : 5;
+  while (level > 0 && (2 << level) > kMaxCodewords - count) --level;
+
+  const double n = count + (2 << level);
+  const double m = 73 * aspectRatio - 4;
+  int columns = static_cast<int>((std::sqrt(68 * aspectRatio * n * yHeight + m * m) - m) / (34 * aspectRatio) + 0.5);
+  if (columns < 1) columns = 1;
+  if (columns > 30) columns = 30;
+  int rows = (static_cast<int>(n) - 1) / columns + 1;
+  if (rows < 3) rows = 3;
+  if (rows > 90) {
+    rows = 90;
+    columns = (static_cast<int>(n) - 1) / 90 + 1;
+  }
+  if (rows * columns > kMaxCodewords) {
+    if (columns < 22) {
+      columns = 16;
+      rows = 58;
+    } else {
+      columns = 29;
+      rows = 32;
+    }
+  }
+  level = 8;
+  while (level > 0 && (2 << level) > rows * columns - count) --level;
+  return {rows, columns, level};
+}
+
+// One row r: start pattern, left indicator, the row's codewords, right
+// indicator and stop pattern, in the patterns of the row's cluster.
+void DrawRow(std::uint8_t* row, int r, const SymbolShape& shape, const int* codewords) {
+  const int rows = shape.rows, columns = shape.columns, level = shape.level;
+  int bit = 0;
+  auto put = [&](std::uint32_t pattern, int width) {
+    for (int k = width - 1; k >= 0; --k, ++bit) {
+      if ((pattern >> k) & 1) row[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+    }
+  };
+  const int cluster = r % 3;
+  const int t = 30 * (r / 3);
+  int left = 0, right = 0;
+  switch (cluster) {
+    case 0:
+      left = t + (rows - 1) / 3;
+      right = t + columns - 1;
+      break;
+    case 1:
+      left = t + 3 * level + (rows - 1) % 3;
+      right = t + (rows - 1) / 3;
+      break;
+    default:
+      left = t + columns - 1;
+      right = t + 3 * level + (rows - 1) % 3;
+      break;
+  }
+  put(kStartPattern, 17);
+  put(kPdf417Patterns[cluster][left], 17);
+  for (int c = 0; c < columns; ++c) put(kPdf417Patterns[cluster][codewords[r * columns + c]], 17);
+  put(kPdf417Patterns[cluster][right], 17);
+  put(kStopPattern, 18);
+}
+
 }  // namespace
 
 PDF417Encoder::PDF417Encoder() { SetDefaults(); }
@@ -353,111 +480,31 @@ void PDF417Encoder::Encode() {
 
   std::vector<Run> runs;
   Segment(s, len, runs);
-
   int count = 1;  // codeword 0 is the length descriptor
-  std::vector<int> part;
-  for (size_t r = 0; r < runs.size(); ++r) {
-    const Run& run = runs[r];
-    part.clear();
-    int projected = count;
-    switch (run.kind) {
-      case kBytes:
-        projected = count + run.length - run.length / 6;
-        if (projected < kMaxCodewords - 1) CompactBytes(s + run.start, run.length, part);
-        break;
-      case kNumeric:
-        projected = count + run.length / 44 * 15 + (run.length % 44 ? (run.length % 44) / 3 + 1 : 0);
-        if (projected < kMaxCodewords - 1) CompactNumeric(s + run.start, run.length, part);
-        break;
-      case kText:
-        if (r > 0) part.push_back(kLatchText);
-        CompactText(s + run.start, run.length, part);
-        projected = count + static_cast<int>(part.size());
-        break;
-    }
-    // The projections are the usual estimates; the codewords really made
-    // must fit too, so that nothing is written past the record.
-    if (projected >= kMaxCodewords - 1 || count + static_cast<int>(part.size()) > kMaxCodewords - 2) {
-      error = 1;
-      return;
-    }
-    for (int cw : part) codewords[count++] = cw;
+  if (!CompactRuns(s, runs, codewords, count)) {
+    error = 1;
+    return;
   }
 
-  // Error level from the amount of data, within what the symbol can hold.
-  int level = count <= 40 ? 2 : count <= 160 ? 3 : count <= 320 ? 4 : 5;
-  while (level > 0 && (2 << level) > kMaxCodewords - count) --level;
-
-  const double n = count + (2 << level);
-  const double m = 73 * aspectRatio - 4;
-  int columns = static_cast<int>((std::sqrt(68 * aspectRatio * n * yHeight + m * m) - m) / (34 * aspectRatio) + 0.5);
-  if (columns < 1) columns = 1;
-  if (columns > 30) columns = 30;
-  int rows = (static_cast<int>(n) - 1) / columns + 1;
-  if (rows < 3) rows = 3;
-  if (rows > 90) {
-    rows = 90;
-    columns = (static_cast<int>(n) - 1) / 90 + 1;
-  }
-  if (rows * columns > kMaxCodewords) {
-    if (columns < 22) {
-      columns = 16;
-      rows = 58;
-    } else {
-      columns = 29;
-      rows = 32;
-    }
-  }
-  level = 8;
-  while (level > 0 && (2 << level) > rows * columns - count) --level;
-  const int correction = 2 << level;
-  const int dataCount = rows * columns - correction;
+  const SymbolShape shape = ChooseShape(count, aspectRatio, yHeight);
+  const int correction = 2 << shape.level;
+  const int dataCount = shape.rows * shape.columns - correction;
   while (count < dataCount) codewords[count++] = kLatchText;  // padding
   codewords[0] = dataCount;
   codewordCount = dataCount;
-  errorLevel = level;
-  codeRows = rows;
-  codeColumns = columns;
+  errorLevel = shape.level;
+  codeRows = shape.rows;
+  codeColumns = shape.columns;
   AddErrorCorrection(codewords, dataCount, correction);
 
-  bitColumns = 17 * columns + 69;
+  bitColumns = 17 * shape.columns + 69;
   const int rowBytes = RowBytes();
-  bitmapLength = rowBytes * rows;
+  bitmapLength = rowBytes * shape.rows;
   bitmap = static_cast<std::uint8_t*>(std::calloc(static_cast<size_t>(bitmapLength), 1));
   if (!bitmap) {
     bitmapLength = 0;
     error = 1;
     return;
   }
-  for (int r = 0; r < rows; ++r) {
-    std::uint8_t* row = bitmap + r * rowBytes;
-    int bit = 0;
-    auto put = [&](std::uint32_t pattern, int width) {
-      for (int k = width - 1; k >= 0; --k, ++bit) {
-        if ((pattern >> k) & 1) row[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
-      }
-    };
-    const int cluster = r % 3;
-    const int t = 30 * (r / 3);
-    int left = 0, right = 0;
-    switch (cluster) {
-      case 0:
-        left = t + (rows - 1) / 3;
-        right = t + columns - 1;
-        break;
-      case 1:
-        left = t + 3 * level + (rows - 1) % 3;
-        right = t + (rows - 1) / 3;
-        break;
-      default:
-        left = t + columns - 1;
-        right = t + 3 * level + (rows - 1) % 3;
-        break;
-    }
-    put(kStartPattern, 17);
-    put(kPdf417Patterns[cluster][left], 17);
-    for (int c = 0; c < columns; ++c) put(kPdf417Patterns[cluster][codewords[r * columns + c]], 17);
-    put(kPdf417Patterns[cluster][right], 17);
-    put(kStopPattern, 18);
-  }
+  for (int r = 0; r < shape.rows; ++r) DrawRow(bitmap + r * rowBytes, r, shape, codewords);
 }

@@ -35,79 +35,107 @@ bool CCSVFileReader::Rewind() {
   return true;
 }
 
+namespace {
+
+// Splits the characters of a record into fields: a quote opens or closes a
+// quoted part, a doubled quote inside one stands for itself, and a
+// separator or line break outside quotes ends the field.
+class FieldSplitter {
+ public:
+  FieldSplitter(WCHAR delimiter, WCHAR quote, CStringArrayW& fields, int& quoteLine)
+      : m_delimiter(delimiter), m_quote(quote), m_fields(fields), m_quoteLine(quoteLine) {}
+
+  bool AtFieldStart() const { return m_state == FieldStart; }
+  void Take(const CStringW& line, int lineNumber) {
+    const int length = line.GetLength();
+    for (int i = 0; i < length; ++i) Take(line[i], lineNumber);
+  }
+
+ private:
+  enum State { FieldStart, InField, AfterQuote };
+
+  void EndField() {
+    m_fields.Add(m_field);
+    m_field.Empty();
+    m_quotes = 0;
+    m_state = FieldStart;
+  }
+  void Take(WCHAR c, int lineNumber) {
+    const bool breaks = c == u'\n' || c == m_delimiter;
+    switch (m_state) {
+      case FieldStart:
+        if (c == m_quote) {
+          m_quotes = 1;
+          m_quoteLine = lineNumber;
+          m_state = InField;
+        } else if (breaks) {
+          m_fields.Add(m_field);
+        } else {
+          m_field += c;
+          m_state = InField;
+        }
+        break;
+      case InField:
+        if (c == m_quote) {
+          if (++m_quotes % 2 == 1) m_quoteLine = lineNumber;
+          m_state = AfterQuote;
+        } else if (!breaks || m_quotes % 2 == 1) {
+          m_field += c;
+        } else {
+          EndField();
+        }
+        break;
+      case AfterQuote:
+        if (c == m_quote) {
+          m_field += c;
+          if (m_quotes > 1) --m_quotes;
+          m_state = InField;
+        } else if (breaks && m_quotes % 2 == 0) {
+          EndField();
+        } else {
+          m_field += c;
+          m_state = InField;
+        }
+        break;
+    }
+  }
+
+  WCHAR m_delimiter;
+  WCHAR m_quote;
+  CStringArrayW& m_fields;
+  int& m_quoteLine;
+  State m_state = FieldStart;
+  CStringW m_field;
+  int m_quotes = 0;
+};
+
+}  // namespace
+
 bool CCSVFileReader::ReadFields(CStringArrayW& fields) {
   m_unclosedQuote = false;
   if (!m_file.IsOpen() || m_file.IsEof()) return false;
   fields.RemoveAll();
-  enum State { FieldStart, InField, AfterQuote };
-  State state = FieldStart;
-  CStringW field;
-  int quotes = 0;
+  FieldSplitter splitter(Delimiter, Quote, fields, m_quoteLine);
   m_recordLine = 0;
   CStringW line;
-  for (;;) {
-    bool gotLine = false;
-    while (m_file.ReadLine(line)) {
-      ++m_linesRead;
-      if (state == FieldStart && line.IsEmpty()) continue;  // a blank line between records
-      gotLine = true;
-      break;
-    }
-    if (!gotLine) break;
+  while (NextRecordLine(line, splitter.AtFieldStart())) {
     if (m_recordLine == 0) m_recordLine = m_linesRead;
     line += u'\n';
-    const int length = line.GetLength();
-    for (int i = 0; i < length; ++i) {
-      const WCHAR c = line[i];
-      const bool breaks = c == u'\n' || c == Delimiter;
-      switch (state) {
-        case FieldStart:
-          if (c == Quote) {
-            quotes = 1;
-            m_quoteLine = m_linesRead;
-            state = InField;
-          } else if (breaks) {
-            fields.Add(field);
-          } else {
-            field += c;
-            state = InField;
-          }
-          break;
-        case InField:
-          if (c == Quote) {
-            if (++quotes % 2 == 1) m_quoteLine = m_linesRead;
-            state = AfterQuote;
-          } else if (!breaks || quotes % 2 == 1) {
-            field += c;
-          } else {
-            fields.Add(field);
-            field.Empty();
-            quotes = 0;
-            state = FieldStart;
-          }
-          break;
-        case AfterQuote:
-          if (c == Quote) {
-            field += c;
-            if (quotes > 1) --quotes;
-            state = InField;
-          } else if (breaks && quotes % 2 == 0) {
-            fields.Add(field);
-            field.Empty();
-            quotes = 0;
-            state = FieldStart;
-          } else {
-            field += c;
-            state = InField;
-          }
-          break;
-      }
-    }
-    if (m_file.IsEof() || state == FieldStart) break;
+    splitter.Take(line, m_linesRead);
+    if (m_file.IsEof() || splitter.AtFieldStart()) break;
   }
   // Only an open quote keeps a field going past the end of its line.
-  if (state != FieldStart) m_unclosedQuote = true;
+  if (!splitter.AtFieldStart()) m_unclosedQuote = true;
   if (fields.GetSize() == 0) return false;
   ++m_recordIndex;
   return true;
+}
+
+bool CCSVFileReader::NextRecordLine(CStringW& line, bool atFieldStart) {
+  while (m_file.ReadLine(line)) {
+    ++m_linesRead;
+    if (atFieldStart && line.IsEmpty()) continue;  // a blank line between records
+    return true;
+  }
+  return false;
 }

@@ -47,6 +47,10 @@ class CCSVFileReader {
   WCHAR Quote = u'"';
 
  private:
+  // The next line of the file for the record; at the start of a field a
+  // blank line, which lies between records, is skipped.
+  bool NextRecordLine(CStringW& line, bool atFieldStart);
+
   CTextFileRead m_file;
   CStringW m_path;
   CStringArrayW m_header;

@@ -202,6 +202,37 @@ bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringA& path) const {
   return FileMap.Lookup(id, path) != 0;
 }
 
+namespace {
+
+// The source's first page from its anchor; false with the reason.
+bool ResolveSourcePage(CDocumentUpdateInstruction& instruction, CDocumentUpdateRecord& record, CStringA& text) {
+  CAcrobatDoc source;
+  if (!source.OpenPath(instruction.SourceDocPath)) {
+    text = WithText("Cannot open source file: %s", instruction.SourceDocPath);
+    return false;
+  }
+  instruction.SourceStartPage.Trim();
+  if (!source.ResolvePageAnchor(instruction.SourceStartPage, record.SourcePage)) {
+    text.Format("Page number or anchor \"%s\" does not exists in %s", instruction.SourceStartPage.GetString(),
+                instruction.SourceDocPath.GetString());
+    return false;
+  }
+  return true;
+}
+
+void WriteResolvedPages(const CDocumentUpdateInstruction& instruction, const CDocumentUpdateRecord& record,
+                        CHtmlReportFile& report) {
+  report.WriteNumberA("First page (physical page number)", record.DestPage + 1);
+  report.WriteNumberA("Number of pages", record.PageCount);
+  if (record.Operation != CDocumentUpdateRecord::OpDelete) {
+    report.WriteValueA("Source page number", instruction.SourceStartPage);
+    report.WriteNumberA("Source page number (physical)", record.SourcePage + 1);
+    report.WriteValueA("Source file", record.SourcePath);
+  }
+}
+
+}  // namespace
+
 bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& instruction,
                                CDocumentUpdateRecord& record, CStringA& message, CHtmlReportFile& report) {
   CStringA destName = FileNameOf(instruction.DestDocPath);
@@ -244,27 +275,144 @@ bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& ins
   record.PageCount = instruction.SourcePageCount;
 
   if (record.Operation != CDocumentUpdateRecord::OpDelete) {
-    CAcrobatDoc source;
-    if (!source.OpenPath(instruction.SourceDocPath))
-      return fail(WithText("Cannot open source file: %s", instruction.SourceDocPath));
-    instruction.SourceStartPage.Trim();
-    if (!source.ResolvePageAnchor(instruction.SourceStartPage, record.SourcePage)) {
-      CStringA text;
-      text.Format("Page number or anchor \"%s\" does not exists in %s", instruction.SourceStartPage.GetString(),
-                  instruction.SourceDocPath.GetString());
-      return fail(text);
-    }
+    CStringA text;
+    if (!ResolveSourcePage(instruction, record, text)) return fail(text);
   }
-  report.WriteNumberA("First page (physical page number)", record.DestPage + 1);
-  report.WriteNumberA("Number of pages", record.PageCount);
-  if (record.Operation != CDocumentUpdateRecord::OpDelete) {
-    report.WriteValueA("Source page number", instruction.SourceStartPage);
-    report.WriteNumberA("Source page number (physical)", record.SourcePage + 1);
-    report.WriteValueA("Source file", record.SourcePath);
-  }
+  WriteResolvedPages(instruction, record, report);
   report.WriteRaw(u"</ul>");
   return true;
 }
+
+namespace {
+
+// The instructions of each destination document, in order. A document is
+// known as a file (two spellings of one file are one document, two files
+// never one), and before anything is saved: a save puts a new file in its
+// place. A path that names no file is a document of its own.
+struct DocumentGroups {
+  std::vector<std::vector<INT_PTR>> groups;
+  std::vector<size_t> groupOf;  // by instruction
+
+  explicit DocumentGroups(const CDocumentUpdateJob& job) {
+    const INT_PTR count = job.Instructions.GetSize();
+    groupOf.resize(static_cast<size_t>(count));
+    std::map<FileIdentity, size_t> groupOfFile;
+    for (INT_PTR i = 0; i < count; ++i) {
+      FileIdentity id;
+      size_t group = groups.size();
+      if (GetFileIdentity(ToWide(job.Instructions[i].DestDocPath), id))
+        group = groupOfFile.emplace(id, groups.size()).first->second;
+      if (group == groups.size()) groups.emplace_back();
+      groups[group].push_back(i);
+      groupOf[static_cast<size_t>(i)] = group;
+    }
+  }
+  const std::vector<INT_PTR>& Of(INT_PTR i) const { return groups[groupOf[static_cast<size_t>(i)]]; }
+};
+
+// Shows the instruction on the monitor; true when the user canceled.
+bool CanceledAt(CProgressMonitorWrapper* monitor, INT_PTR i, const CDocumentUpdateInstruction& instruction,
+                CStringArray& errors, CHtmlReportFile& report) {
+  if (!monitor) return false;
+  monitor->SetPosition(static_cast<int>(i + 1));
+  monitor->SetText(CStringA("Processing ") + instruction.DestDocID);
+  if (!monitor->IsCancelled()) return false;
+  errors.Add("Processing has been canceled by the user.");
+  report.WriteParagraphA("Processing has been canceled by the user");
+  return true;
+}
+
+void WriteDocumentDetails(CAcrobatDoc& doc, CHtmlReportFile& report) {
+  report.WriteRaw(u"<h2>Document Details</h2>");
+  report.WriteRaw(u"<ul>");
+  CStringA title;
+  doc.GetInfoString("Title", title);
+  report.WriteValueA("Document title", title);
+  report.WriteNumberA("Number of pages", doc.GetPageCount());
+  CStringA size;
+  size.Format("%lld", static_cast<long long>(doc.GetFileSize()));
+  report.WriteValueA("File size", size);
+  report.WriteRaw(u"</ul>");
+}
+
+bool MayEdit(CAcrobatDoc& doc, const CStringA& path, CStringArray& errors, CHtmlReportFile& report) {
+  if (doc.RequestDocPermission(PDPermReqOprModify) == 0) return true;
+  // The caller must see this: the document was not updated.
+  const char* text = "This document does not have access permissions for document editing.";
+  report.WriteErrorA(text);
+  CStringA error;
+  error.Format("%s: %s", path.GetString(), text);
+  errors.Add(error);
+  return false;
+}
+
+// The records of a document's instructions. A first instruction that does
+// not apply leaves the document as it is; a later one is only left out.
+bool MakeUpdateList(CAcrobatDoc& doc, CDocumentUpdateJob& job, const std::vector<INT_PTR>& group,
+                    CStringArray& errors, CHtmlReportFile& report, CDocumentUpdateList& list) {
+  report.WriteRaw(u"<h2>Processing Description</h2>");
+  CStringA message;
+  CDocumentUpdateRecord record;
+  if (!ApplyDocumentUpdateRecord(doc, job.Instructions[group.front()], record, message, report)) {
+    errors.Add(message);
+    return false;
+  }
+  list.Records.Add(record);
+  for (size_t g = 1; g < group.size(); ++g) {
+    CDocumentUpdateInstruction& next = job.Instructions[group[g]];
+    CDocumentUpdateRecord nextRecord;
+    if (ApplyDocumentUpdateRecord(doc, next, nextRecord, message, report))
+      list.Records.Add(nextRecord);
+    else
+      errors.Add(message);
+  }
+  return true;
+}
+
+void SaveUpdatedDocument(CAcrobatDoc& doc, const CStringA& path, CDocumentUpdateJob& job, CStringArray& errors,
+                         CHtmlReportFile& report) {
+  doc.AddSaveFlags(PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage);
+  if (doc.SaveToPath(ToWide(path), false)) {
+    ++job.NumUpdated;
+    CStringA text = WithText("%s has been updated.", path);
+    report.WriteMessageA(text);
+    job.UpdatedMessages.Add(text);
+    report.WriteRule();
+  } else {
+    CStringA text = WithText("An error occured while saving updates for %s.", path);
+    errors.Add(text);
+    report.WriteErrorA(text);
+  }
+}
+
+// Every instruction of one document applied in one transaction, and the
+// document saved in its place.
+void UpdateDocument(CDocumentUpdateJob& job, const std::vector<INT_PTR>& group, const CStringA& path,
+                    CStringArray& errors, CHtmlReportFile& report) {
+  report.WriteRule();
+  report.WriteSectionA(WithText("Document to update: %s", path));
+  CAcrobatDoc doc;
+  if (!doc.OpenPath(path)) {
+    CStringA text = WithText("Cannot open %s for processing.", path);
+    errors.Add(text);
+    report.WriteErrorA(text);
+    return;
+  }
+  WriteDocumentDetails(doc, report);
+  if (!MayEdit(doc, path, errors, report)) return;
+  CDocumentUpdateList list;
+  if (!MakeUpdateList(doc, job, group, errors, report, list)) return;
+  if (!InsertReplacePagesFromFiles(doc, list, errors, 0)) {
+    CStringA text = WithText("Update transaction failed for %s.", path);
+    errors.Add(text);
+    report.WriteErrorA(text);
+    for (INT_PTR m = 0; m < list.Messages.GetSize(); ++m) report.WriteErrorA(list.Messages[m]);
+    return;
+  }
+  SaveUpdatedDocument(doc, path, job, errors, report);
+}
+
+}  // namespace
 
 bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStringArray& errors,
                      CProgressMonitorWrapper* monitor) {
@@ -284,109 +432,77 @@ bool UpdateDocuments(CDocumentUpdateJob& job, const CStringA& reportPath, CStrin
   }
   CHtmlReportFile report;
   report.CreateA(reportPath, "Folinar Document Updating Report", "Folinar Document Updating Report");
-  // The instructions of each destination document, in order. A document is
-  // known as a file (two spellings of one file are one document, two files
-  // never one), and before anything is saved: a save puts a new file in its
-  // place. A path that names no file is a document of its own.
-  std::vector<std::vector<INT_PTR>> groups;
-  std::vector<size_t> groupOf(static_cast<size_t>(count));
-  std::map<FileIdentity, size_t> groupOfFile;
-  for (INT_PTR i = 0; i < count; ++i) {
-    FileIdentity id;
-    size_t group = groups.size();
-    if (GetFileIdentity(ToWide(job.Instructions[i].DestDocPath), id))
-      group = groupOfFile.emplace(id, groups.size()).first->second;
-    if (group == groups.size()) groups.emplace_back();
-    groups[group].push_back(i);
-    groupOf[static_cast<size_t>(i)] = group;
-  }
-
+  const DocumentGroups documents(job);
   for (INT_PTR i = 0; i < count; ++i) {
     CDocumentUpdateInstruction& instruction = job.Instructions[i];
-    if (monitor) {
-      monitor->SetPosition(static_cast<int>(i + 1));
-      monitor->SetText(CStringA("Processing ") + instruction.DestDocID);
-      if (monitor->IsCancelled()) {
-        errors.Add("Processing has been canceled by the user.");
-        report.WriteParagraphA("Processing has been canceled by the user");
-        break;
-      }
-    }
+    if (CanceledAt(monitor, i, instruction, errors, report)) break;
     const CStringA path = instruction.DestDocPath;
-    const std::vector<INT_PTR>& group = groups[groupOf[static_cast<size_t>(i)]];
+    const std::vector<INT_PTR>& group = documents.Of(i);
     // Taken with the first instruction of its document.
     if (group.front() != i) continue;
-    report.WriteRule();
-    report.WriteSectionA(WithText("Document to update: %s", path));
-    CAcrobatDoc doc;
-    if (!doc.OpenPath(path)) {
-      CStringA text = WithText("Cannot open %s for processing.", path);
-      errors.Add(text);
-      report.WriteErrorA(text);
-      continue;
-    }
-    report.WriteRaw(u"<h2>Document Details</h2>");
-    report.WriteRaw(u"<ul>");
-    CStringA title;
-    doc.GetInfoString("Title", title);
-    report.WriteValueA("Document title", title);
-    report.WriteNumberA("Number of pages", doc.GetPageCount());
-    CStringA size;
-    size.Format("%lld", static_cast<long long>(doc.GetFileSize()));
-    report.WriteValueA("File size", size);
-    report.WriteRaw(u"</ul>");
-
-    if (doc.RequestDocPermission(PDPermReqOprModify) != 0) {
-      // The caller must see this: the document was not updated.
-      const char* text = "This document does not have access permissions for document editing.";
-      report.WriteErrorA(text);
-      CStringA error;
-      error.Format("%s: %s", path.GetString(), text);
-      errors.Add(error);
-      continue;
-    }
-
-    report.WriteRaw(u"<h2>Processing Description</h2>");
-    CDocumentUpdateRecord record;
-    if (!ApplyDocumentUpdateRecord(doc, instruction, record, message, report)) {
-      errors.Add(message);
-      continue;
-    }
-    CDocumentUpdateList list;
-    list.Records.Add(record);
-    for (size_t g = 1; g < group.size(); ++g) {
-      CDocumentUpdateInstruction& next = job.Instructions[group[g]];
-      CDocumentUpdateRecord nextRecord;
-      if (ApplyDocumentUpdateRecord(doc, next, nextRecord, message, report))
-        list.Records.Add(nextRecord);
-      else
-        errors.Add(message);
-    }
-
-    if (!InsertReplacePagesFromFiles(doc, list, errors, 0)) {
-      CStringA text = WithText("Update transaction failed for %s.", path);
-      errors.Add(text);
-      report.WriteErrorA(text);
-      for (INT_PTR m = 0; m < list.Messages.GetSize(); ++m) report.WriteErrorA(list.Messages[m]);
-      continue;
-    }
-    doc.AddSaveFlags(PDSaveFull | PDSaveLinearized | PDSaveCollectGarbage);
-    if (doc.SaveToPath(ToWide(path), false)) {
-      ++job.NumUpdated;
-      CStringA text = WithText("%s has been updated.", path);
-      report.WriteMessageA(text);
-      job.UpdatedMessages.Add(text);
-      report.WriteRule();
-    } else {
-      CStringA text = WithText("An error occured while saving updates for %s.", path);
-      errors.Add(text);
-      report.WriteErrorA(text);
-    }
+    UpdateDocument(job, group, path, errors, report);
   }
   if (monitor) monitor->Hide();
   report.Close();
   return true;
 }
+
+namespace {
+
+// Each source file is opened once for all the records that name it.
+class SourceDocuments {
+ public:
+  // Null when the file does not open.
+  CAcrobatDoc* Of(const CStringA& path) {
+    auto found = m_sources.find(path.GetString());
+    if (found == m_sources.end()) {
+      auto source = std::make_unique<CAcrobatDoc>();
+      if (!source->OpenPath(path)) source.reset();
+      found = m_sources.emplace(path.GetString(), std::move(source)).first;
+    }
+    return found->second.get();
+  }
+
+ private:
+  std::map<std::string, std::unique_ptr<CAcrobatDoc>> m_sources;
+};
+
+// One insert or replace at the current position of its initial page; the
+// error says why it failed. The map grows by the pages that really came:
+// fewer than asked when the source has fewer, so later records still find
+// their pages.
+void InsertOrReplace(CAcrobatDoc& doc, const CDocumentUpdateRecord& rec, SourceDocuments& sources,
+                     std::vector<int>& positions, CStringA& error) {
+  int at = -1;
+  for (size_t i = 0; i < positions.size() && at < 0; ++i)
+    if (positions[i] == rec.DestPage) at = static_cast<int>(i);
+  if (at < 0) {
+    error.Format("Invalid insertion page number %d (from %s)", rec.DestPage, rec.SourcePath.GetString());
+  } else if (rec.Operation == CDocumentUpdateRecord::OpReplace) {
+    CAcrobatDoc* source = sources.Of(rec.SourcePath);
+    if (!source || !doc.ReplacePages(*source, at, rec.SourcePage, rec.PageCount))
+      error.Format("An error occuring while replacing pages from %s", rec.SourcePath.GetString());
+  } else {
+    int before = doc.GetPageCount();
+    CAcrobatDoc* source = sources.Of(rec.SourcePath);
+    if (!source || !doc.InsertPages(*source, at - 1, rec.SourcePage, rec.PageCount))
+      error.Format("An error occuring while inserting pages from %s", rec.SourcePath.GetString());
+    else
+      positions.insert(positions.begin() + at, doc.GetPageCount() - before, -1);
+  }
+}
+
+// The pages marked for deletion, from the last; their bookmarks follow the
+// one rule of page deletion.
+void DeleteMarkedPages(CAcrobatDoc& doc, const std::vector<int>& positions, const std::set<int>& marked) {
+  std::vector<int> doomed;
+  for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i)
+    if (positions[i] >= 0 && marked.count(positions[i])) doomed.push_back(i);
+  RetargetBookmarksOfDeletedPages(doc, doomed);
+  for (int i : doomed) PDDocDeletePages(doc.GetPDDoc(), i, i, nullptr, nullptr);
+}
+
+}  // namespace
 
 // Every record's destination page counts in the document as it was before
 // the list: a position map tells which initial page each current position
@@ -395,17 +511,7 @@ bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CS
   if (!doc.GetPDDoc()) return false;
   list.Messages.RemoveAll();
   CStringA error;
-  // Each source file is opened once for all the records that name it.
-  std::map<std::string, std::unique_ptr<CAcrobatDoc>> sources;
-  auto sourceOf = [&](const CStringA& path) -> CAcrobatDoc* {
-    auto found = sources.find(path.GetString());
-    if (found == sources.end()) {
-      auto source = std::make_unique<CAcrobatDoc>();
-      if (!source->OpenPath(path)) source.reset();
-      found = sources.emplace(path.GetString(), std::move(source)).first;
-    }
-    return found->second.get();
-  };
+  SourceDocuments sources;
   DURING
     std::vector<int> positions(doc.GetPageCount());
     for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i);
@@ -418,35 +524,9 @@ bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CS
       }
       if (rec.Operation != CDocumentUpdateRecord::OpInsert && rec.Operation != CDocumentUpdateRecord::OpReplace) continue;
       if (rec.PageCount <= 0 || rec.SourcePage < 0) continue;
-      int at = -1;
-      for (size_t i = 0; i < positions.size() && at < 0; ++i)
-        if (positions[i] == rec.DestPage) at = static_cast<int>(i);
-      if (at < 0) {
-        error.Format("Invalid insertion page number %d (from %s)", rec.DestPage, rec.SourcePath.GetString());
-      } else if (rec.Operation == CDocumentUpdateRecord::OpReplace) {
-        CAcrobatDoc* source = sourceOf(rec.SourcePath);
-        if (!source || !doc.ReplacePages(*source, at, rec.SourcePage, rec.PageCount))
-          error.Format("An error occuring while replacing pages from %s", rec.SourcePath.GetString());
-      } else {
-        // The map grows by the pages that really came: fewer than asked when
-        // the source has fewer, so later records still find their pages.
-        int before = doc.GetPageCount();
-        CAcrobatDoc* source = sourceOf(rec.SourcePath);
-        if (!source || !doc.InsertPages(*source, at - 1, rec.SourcePage, rec.PageCount))
-          error.Format("An error occuring while inserting pages from %s", rec.SourcePath.GetString());
-        else
-          positions.insert(positions.begin() + at, doc.GetPageCount() - before, -1);
-      }
+      InsertOrReplace(doc, rec, sources, positions, error);
     }
-    if (error.IsEmpty()) {
-      std::vector<int> doomed;
-      for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i)
-        if (positions[i] >= 0 && marked.count(positions[i])) doomed.push_back(i);
-      // The bookmarks of the deleted pages follow the one rule of page
-      // deletion.
-      RetargetBookmarksOfDeletedPages(doc, doomed);
-      for (int i : doomed) PDDocDeletePages(doc.GetPDDoc(), i, i, nullptr, nullptr);
-    }
+    if (error.IsEmpty()) DeleteMarkedPages(doc, positions, marked);
   HANDLER
     GetHostExceptionText(error);
   END_HANDLER

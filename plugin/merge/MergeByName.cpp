@@ -316,21 +316,22 @@ bool BuildMergedName(const CMergeSimilarSettings& settings, const CStringW& name
   return true;
 }
 
-bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems, int showCover) {
-  settings.LastOutputFiles.RemoveAll();
-  if (settings.UseRegexToCompareFilename) {
-    if (settings.RegexToCompareFilenames.IsEmpty() || !settings.Regex.CompileNoCaseW(settings.RegexToCompareFilenames))
-      return false;
-  } else if (settings.MinMaxLength < kMinMergeNameLength) {
-    // Nothing to compare would put every file into one output.
-    problems.Add(u"Minumal required length of the common part of the filenames should be between 1..128");
-    return false;
-  }
-  if (!HasOutputFolder(settings, problems)) return false;
+namespace {
 
-  // Candidates: every file of the folders (never what an earlier merge wrote
-  // there) and the single files, sorted by path.
-  CStringArrayW candidates;
+// The expression compiles, or the common part of the names is long enough.
+bool HasNameComparison(CMergeSimilarSettings& settings, CStringArrayW& problems) {
+  if (settings.UseRegexToCompareFilename)
+    return !settings.RegexToCompareFilenames.IsEmpty() &&
+           settings.Regex.CompileNoCaseW(settings.RegexToCompareFilenames);
+  if (settings.MinMaxLength >= kMinMergeNameLength) return true;
+  // Nothing to compare would put every file into one output.
+  problems.Add(u"Minumal required length of the common part of the filenames should be between 1..128");
+  return false;
+}
+
+// Candidates: every file of the folders (never what an earlier merge wrote
+// there) and the single files, sorted by path.
+void ListCandidates(const CMergeSimilarSettings& settings, CStringArrayW& candidates) {
   for (INT_PTR i = 0; i < settings.InputFolders.GetSize(); ++i) {
     const CStringW& entry = settings.InputFolders[i];
     if (IsFolder(entry)) {
@@ -344,6 +345,33 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
     }
   }
   SortStringArray(candidates, 0);
+}
+
+// The later candidates whose names match the key join the job and leave
+// the candidates. Only files a merge can take join a group: never the
+// report, the cover page or other files of the folder that merely share a
+// prefix.
+void GatherSimilar(const CMergeSimilarSettings& settings, CStringArrayW& candidates, INT_PTR n, const CStringW& key,
+                   MergeCommand& job) {
+  for (INT_PTR later = n + 1; later < candidates.GetSize();) {
+    const CStringW& other = candidates[later];
+    if (IsAcceptedInput(settings, other) && NamesMatch(settings, key, Lower(GetFileNameWithoutExt(other)))) {
+      job.AddInput(GroupEntry(settings, other));
+      candidates.RemoveAt(later);
+    } else {
+      ++later;
+    }
+  }
+}
+
+}  // namespace
+
+bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems, int showCover) {
+  settings.LastOutputFiles.RemoveAll();
+  if (!HasNameComparison(settings, problems)) return false;
+  if (!HasOutputFolder(settings, problems)) return false;
+  CStringArrayW candidates;
+  ListCandidates(settings, candidates);
   CMergeInputSet inputs;
   COutputNameClaims claims;
   inputs.AddAll(candidates);
@@ -371,17 +399,7 @@ bool MergeSimilarFiles(CMergeSimilarSettings& settings, CStringArrayW& problems,
     }
     MergeCommand job;
     job.AddInput(GroupEntry(settings, file));
-    // Only files a merge can take join a group: never the report, the
-    // cover page or other files of the folder that merely share a prefix.
-    for (INT_PTR later = n + 1; later < candidates.GetSize();) {
-      const CStringW& other = candidates[later];
-      if (IsAcceptedInput(settings, other) && NamesMatch(settings, key, Lower(GetFileNameWithoutExt(other)))) {
-        job.AddInput(GroupEntry(settings, other));
-        candidates.RemoveAt(later);
-      } else {
-        ++later;
-      }
-    }
+    GatherSimilar(settings, candidates, n, key, job);
     CStringW name;
     BuildMergedName(settings, GetFileNameWithoutExt(file), name);
     CStringW outputPath;
@@ -403,6 +421,47 @@ int FileNameDifference(const CStringW& a, const CStringW& b) {
   while (common < shorter && la[common] == lb[common]) ++common;
   return std::max(la.GetLength(), lb.GetLength()) - common;
 }
+
+namespace {
+
+// The file of a list whose name differs least from the file's; -1 for an
+// empty list.
+INT_PTR ClosestName(const CStringArrayW& list, const CStringW& file, int& best) {
+  best = 10000;
+  INT_PTR bestIndex = -1;
+  for (INT_PTR c = 0; c < list.GetSize(); ++c) {
+    int difference = FileNameDifference(GetFileName(file), GetFileName(list[c]));
+    if (difference < best) {
+      best = difference;
+      bestIndex = c;
+    }
+  }
+  return bestIndex;
+}
+
+// Beside a file of the first folder: from every other folder the file of
+// the closest name, when it is close enough, and each single file.
+void AddClosestFiles(const CMergeByNameSettings& settings, const std::vector<CStringArrayW>& lists,
+                     const std::vector<bool>& isFolder, const CStringW& file, MergeCommand& job,
+                     CStringArrayW& problems) {
+  for (INT_PTR i = 1; i < static_cast<INT_PTR>(lists.size()); ++i) {
+    if (!isFolder[i]) {
+      job.AddInput(GroupEntry(settings, lists[i][0]));
+      continue;
+    }
+    int best = 0;
+    INT_PTR bestIndex = ClosestName(lists[i], file, best);
+    if (bestIndex < 0 || best > settings.MinMaxLength) {
+      CStringW text;
+      text.Format(u"No match for %s from %s.", GetFileName(file).GetString(), settings.InputFolders[i].GetString());
+      problems.Add(text);
+      continue;
+    }
+    job.AddInput(GroupEntry(settings, lists[i][bestIndex]));
+  }
+}
+
+}  // namespace
 
 bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, int showCover) {
   settings.LastOutputFiles.RemoveAll();
@@ -443,28 +502,7 @@ bool MergeFromFolders(CMergeByNameSettings& settings, CStringArrayW& problems, i
     }
     MergeCommand job;
     job.AddInput(GroupEntry(settings, file));
-    for (INT_PTR i = 1; i < count; ++i) {
-      if (!isFolder[i]) {
-        job.AddInput(GroupEntry(settings, lists[i][0]));
-        continue;
-      }
-      int best = 10000;
-      INT_PTR bestIndex = -1;
-      for (INT_PTR c = 0; c < lists[i].GetSize(); ++c) {
-        int difference = FileNameDifference(GetFileName(file), GetFileName(lists[i][c]));
-        if (difference < best) {
-          best = difference;
-          bestIndex = c;
-        }
-      }
-      if (bestIndex < 0 || best > settings.MinMaxLength) {
-        CStringW text;
-        text.Format(u"No match for %s from %s.", GetFileName(file).GetString(), settings.InputFolders[i].GetString());
-        problems.Add(text);
-        continue;
-      }
-      job.AddInput(GroupEntry(settings, lists[i][bestIndex]));
-    }
+    AddClosestFiles(settings, lists, isFolder, file, job, problems);
     CStringW outputPath;
     if (!PlaceOutput(settings, GetFileNameWithoutExt(file), inputs, claims, outputPath, problems, report)) continue;
     PrepareJob(settings, job, outputPath);

@@ -85,8 +85,33 @@ class ControlFileParser {
     line.Format(u"line %d: ", m_line);
     m_errors.Add(line + text);
   }
+  // The file is refused (with its error) when larger than a control file
+  // may be.
+  bool TooLarge(const CStringW& path);
+  bool Open(CCSVFileReader& reader, const CStringW& path);
+  // The folders and the default job a file starts from.
+  void StartFile();
+  // Record after record, until the end, the first error, a stop or a cancel.
+  void ReadRecords(CCSVFileReader& reader, INT_PTR errorsBefore);
+  // A file without a job, or with an error, runs nothing.
+  bool EndFile(INT_PTR errorsBefore);
   void Record(const CStringArrayW& fields);
   Then Field(const CStringW& field);
+  // A comment, or the start or end of a block: the rest of the line is
+  // not read.
+  bool LineMarker(const CStringW& lower);
+  // A "key=value" field.
+  Then KeyField(const CStringW& field, int equals);
+  void InsertBookmark(const CStringW& raw);
+  void SetFolder(const CStringW& key, const CStringW& folder);
+  // Keywords that store their text; false when the key is not one.
+  bool TextKeyword(const CStringW& key, const CStringW& raw, const CStringW& stripped, Then& then);
+  // The script is read whole, once its size is known to be within bounds.
+  void ReadScriptFile(const CStringW& path);
+  // "pagerange=" and "page="; false when the key is neither.
+  bool PageKeyword(const CStringW& key, const CStringW& raw, const CStringW& field);
+  // "filepath=", "filename=" and "filter="; false when the key is none.
+  bool InputKeyword(const CStringW& key, const CStringW& value, const CStringW& field, Then& then);
   // Keywords whose value is "yes" or "no"; false when the key is not one.
   bool FlagKeyword(const CStringW& key, const CStringW& value, const CStringW& field, Then& then);
   bool NumberKeyword(const CStringW& key, const CStringW& value, const CStringW& field, Then& then);
@@ -142,6 +167,25 @@ class ControlFileParser {
 bool ControlFileParser::Parse(const CStringW& path) {
   m_file.DeleteCommands();
   m_file.FirstOutputFolder.Empty();
+  if (TooLarge(path)) return false;
+  CCSVFileReader reader;
+  if (!Open(reader, path)) return false;
+  // Every line of a control file is an instruction; there is no header.
+  reader.Rewind();
+  StartFile();
+  const INT_PTR errorsBefore = m_errors.GetSize();
+  try {
+    ReadRecords(reader, errorsBefore);
+  } catch (const CTextFileException&) {
+    CStringW text;
+    text.Format(u"Cannot read control file: %s.", path.GetString());
+    m_errors.Add(text);
+  }
+  reader.Close();
+  return EndFile(errorsBefore);
+}
+
+bool ControlFileParser::TooLarge(const CStringW& path) {
   // A control file is text a person or a script wrote: one larger than
   // this is refused before it is read (the reader takes only a regular
   // file, so a FIFO or a device is refused too, never waited on).
@@ -150,22 +194,25 @@ bool ControlFileParser::Parse(const CStringW& path) {
     CStringW text;
     text.Format(u"The control file is larger than %d bytes: %s.", int(kMaxControlFileBytes), path.GetString());
     m_errors.Add(text);
-    return false;
+    return true;
   }
-  CCSVFileReader reader;
-  if (!reader.Open(path, u',')) {
-    CStringW text;
-    const std::string reason = NotRegularFileReason(FsPathFromWin(path));
-    if (!reason.empty())
-      text.Format(u"The control file %s, not a regular file: %s.", ToWide(CStringA(reason.c_str())).GetString(),
-                  path.GetString());
-    else
-      text.Format(u"Cannot open control file for reading: %s.", path.GetString());
-    m_errors.Add(text);
-    return false;
-  }
-  // Every line of a control file is an instruction; there is no header.
-  reader.Rewind();
+  return false;
+}
+
+bool ControlFileParser::Open(CCSVFileReader& reader, const CStringW& path) {
+  if (reader.Open(path, u',')) return true;
+  CStringW text;
+  const std::string reason = NotRegularFileReason(FsPathFromWin(path));
+  if (!reason.empty())
+    text.Format(u"The control file %s, not a regular file: %s.", ToWide(CStringA(reason.c_str())).GetString(),
+                path.GetString());
+  else
+    text.Format(u"Cannot open control file for reading: %s.", path.GetString());
+  m_errors.Add(text);
+  return false;
+}
+
+void ControlFileParser::StartFile() {
   CString documents;
   GetDocumentsFolder(documents);
   m_documentsFolder = ToWide(documents);
@@ -173,34 +220,31 @@ bool ControlFileParser::Parse(const CStringW& path) {
   m_outputFolder = m_documentsFolder;
   m_defaults.reset(ASCabNew());
   m_file.DefaultCommand.SaveToCab(m_defaults.get());
+}
 
+void ControlFileParser::ReadRecords(CCSVFileReader& reader, INT_PTR errorsBefore) {
   CStringArrayW fields;
-  const INT_PTR errorsBefore = m_errors.GetSize();
-  try {
-    // The first error ends the check: what follows would not run anyway,
-    // and a file of a million bad lines is not read to its end. A stop
-    // signal or a cancel ends it too.
-    while (m_errors.GetSize() == errorsBefore && !m_stopped) {
-      if (HostCancelRequested()) {
-        m_errors.Add(CStringW(u"Processing has been canceled by the user"));
-        break;
-      }
-      bool read = reader.ReadFields(fields);
-      if (reader.UnclosedQuote()) {
-        m_line = reader.GetUnclosedQuoteLine();
-        Error(u"a quotation mark is not closed; the rest of the file would be one field");
-        break;
-      }
-      if (!read) break;
-      m_line = reader.GetRecordLine();
-      Record(fields);
+  // The first error ends the check: what follows would not run anyway,
+  // and a file of a million bad lines is not read to its end. A stop
+  // signal or a cancel ends it too.
+  while (m_errors.GetSize() == errorsBefore && !m_stopped) {
+    if (HostCancelRequested()) {
+      m_errors.Add(CStringW(u"Processing has been canceled by the user"));
+      break;
     }
-  } catch (const CTextFileException&) {
-    CStringW text;
-    text.Format(u"Cannot read control file: %s.", path.GetString());
-    m_errors.Add(text);
+    bool read = reader.ReadFields(fields);
+    if (reader.UnclosedQuote()) {
+      m_line = reader.GetUnclosedQuoteLine();
+      Error(u"a quotation mark is not closed; the rest of the file would be one field");
+      break;
+    }
+    if (!read) break;
+    m_line = reader.GetRecordLine();
+    Record(fields);
   }
-  reader.Close();
+}
+
+bool ControlFileParser::EndFile(INT_PTR errorsBefore) {
   // A block never closed is no job.
   delete m_current;
   m_current = nullptr;
@@ -229,15 +273,7 @@ void ControlFileParser::Record(const CStringArrayW& fields) {
 ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
   CStringW lower = field;
   lower.MakeLower();
-  if (lower.Left(2) == u"//") return Then::EndRecord;
-  if (lower.Left(10) == u"<begindoc>") {
-    m_inBlock = true;
-    return Then::EndRecord;
-  }
-  if (lower.Left(8) == u"<enddoc>") {
-    m_inBlock = false;
-    return Then::EndRecord;
-  }
+  if (LineMarker(lower)) return Then::EndRecord;
   if (field[0] == u'>') {
     // A name, not a path: the output stays in the output folder.
     m_current->Output.OutputFilePath = SafeOutputPath(m_outputFolder, field.Mid(1));
@@ -250,7 +286,23 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
   }
   int equals = field.Find(u'=');
   if (equals < 0) return Inputs(InputKind::Bare, field, field);
+  return KeyField(field, equals);
+}
 
+bool ControlFileParser::LineMarker(const CStringW& lower) {
+  if (lower.Left(2) == u"//") return true;
+  if (lower.Left(10) == u"<begindoc>") {
+    m_inBlock = true;
+    return true;
+  }
+  if (lower.Left(8) == u"<enddoc>") {
+    m_inBlock = false;
+    return true;
+  }
+  return false;
+}
+
+ControlFileParser::Then ControlFileParser::KeyField(const CStringW& field, int equals) {
   // Lower-casing may change a text's length, so the key is cut first.
   CStringW key = field.Left(equals);
   key.Trim();
@@ -259,97 +311,26 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
   CStringW stripped = raw;
   stripped.Trim();
 
+  Then then = Then::NextField;
   if (key == u"insertbookmark") {
-    CCombineEntry heading;
-    heading.BookmarkTitle = ToWide(ToNarrow(raw));
-    heading.Indent = m_indent;
-    heading.LastPage = -1;
-    m_current->AddInput(heading);
-    m_pendingBookmark.Empty();
+    InsertBookmark(raw);
     return Then::EndRecord;
   }
   if (key == u"inputfolder" || key == u"outputfolder") {
-    CStringW folder = raw + kPathSeparator;
-    if (key == u"inputfolder") {
-      m_inputFolder = folder;
-    } else {
-      m_outputFolder = folder;
-      if (m_file.FirstOutputFolder.IsEmpty()) m_file.FirstOutputFolder = folder;
-    }
+    SetFolder(key, raw + kPathSeparator);
     return Then::EndRecord;
   }
-  if (key == u"reportfile") {
-    m_file.ReportFilePath = stripped;
-    return Then::NextField;
-  }
-  if (key == u"tocstyle") {
-    m_tocStyle = stripped;
-    return Then::NextField;
-  }
-  if (key == u"toccoverpages") {
-    m_tocCoverPages = stripped;
-    return Then::NextField;
-  }
-  if (key == u"password") {
-    m_current->Output.Security.m_passwordProtect = true;
-    m_current->Output.Security.m_password = ToNarrow(stripped);
-    return Then::NextField;
-  }
-  if (key == u"author" || key == u"subject" || key == u"title" || key == u"keywords") {
-    CStringA text = ToNarrow(raw);
-    ChangeCaseA(text, 3);
-    (key == u"author" ? m_author : key == u"subject" ? m_subject : key == u"title" ? m_title : m_keywords) = text;
-    return Then::EndRecord;
-  }
-  if (key == u"script") {
-    m_script = stripped;
-    return Then::EndRecord;
-  }
+  if (TextKeyword(key, raw, stripped, then)) return then;
   if (key == u"scriptfile") {
-    m_script.Empty();
-    ASFileSysItemPropsRec props{};
-    bool readable = !stripped.IsEmpty() && !IsFolder(stripped) && GetHostItemProps(stripped, &props);
-    long long size = (static_cast<long long>(props.fileSizeHigh) << 32) | props.fileSizeLow;
-    // The size is checked before anything is read.
-    CStringW text, message;
-    if (readable && size > kMaxScriptFileBytes)
-      message.Format(u"Script file %s is too large.", stripped.GetString());
-    else if (!readable || !ReadTextFile(stripped.GetString(), text))
-      message.Format(u"Script file %s does not exist.", stripped.GetString());
-    if (!message.IsEmpty()) {
-      Error(message);
-    } else {
-      text.Trim();
-      m_script = text;
-    }
+    ReadScriptFile(stripped);
     return Then::EndRecord;
   }
-  if (key == u"bookmark") {
-    m_pendingBookmark = ToNarrow(raw);
-    return Then::NextField;
-  }
-  if (key == u"pagerange") {
-    if (!ParseControlPageRange(raw, m_startPage, m_lastPage))
-      Error(Quoted(field) + u": the page range is not of the form first-last (such as 3-7 or {3}-{Last})");
-    return Then::NextField;
-  }
-  if (key == u"page") {
-    if (!ParseControlPage(raw, m_startPage)) Error(Quoted(field) + u": no page is given");
-    m_lastPage = m_startPage;
-    return Then::NextField;
-  }
+  if (PageKeyword(key, raw, field)) return Then::NextField;
   if (key == u"document") {
     if (!stripped.IsEmpty()) m_current->Output.OutputFilePath = SafeOutputPath(m_outputFolder, stripped);
     return Then::NextField;
   }
-  if (key == u"filepath") return Inputs(InputKind::FullPath, stripped, field);
-  if (key == u"filename") return Inputs(InputKind::FileName, stripped, field);
-  if (key == u"filter") {
-    CStringW pattern = stripped;
-    pattern.MakeLower();
-    return Inputs(InputKind::Filter, pattern, field);
-  }
-  Then then = Then::NextField;
+  if (InputKeyword(key, stripped, field, then)) return then;
   if (NumberKeyword(key, raw, field, then)) return then;
   if (FlagKeyword(key, stripped, field, then)) return then;
   // A file whose name holds "=" is still an input.
@@ -358,6 +339,99 @@ ControlFileParser::Then ControlFileParser::Field(const CStringW& field) {
     return Inputs(InputKind::Bare, field, field);
   Error(Quoted(field) + u": unknown keyword \"" + field.Left(equals) + u"=\"");
   return Then::EndRecord;
+}
+
+void ControlFileParser::InsertBookmark(const CStringW& raw) {
+  CCombineEntry heading;
+  heading.BookmarkTitle = ToWide(ToNarrow(raw));
+  heading.Indent = m_indent;
+  heading.LastPage = -1;
+  m_current->AddInput(heading);
+  m_pendingBookmark.Empty();
+}
+
+void ControlFileParser::SetFolder(const CStringW& key, const CStringW& folder) {
+  if (key == u"inputfolder") {
+    m_inputFolder = folder;
+    return;
+  }
+  m_outputFolder = folder;
+  if (m_file.FirstOutputFolder.IsEmpty()) m_file.FirstOutputFolder = folder;
+}
+
+bool ControlFileParser::TextKeyword(const CStringW& key, const CStringW& raw, const CStringW& stripped, Then& then) {
+  then = Then::NextField;
+  if (key == u"reportfile") {
+    m_file.ReportFilePath = stripped;
+  } else if (key == u"tocstyle") {
+    m_tocStyle = stripped;
+  } else if (key == u"toccoverpages") {
+    m_tocCoverPages = stripped;
+  } else if (key == u"password") {
+    m_current->Output.Security.m_passwordProtect = true;
+    m_current->Output.Security.m_password = ToNarrow(stripped);
+  } else if (key == u"bookmark") {
+    m_pendingBookmark = ToNarrow(raw);
+  } else if (key == u"author" || key == u"subject" || key == u"title" || key == u"keywords") {
+    CStringA text = ToNarrow(raw);
+    ChangeCaseA(text, 3);
+    (key == u"author" ? m_author : key == u"subject" ? m_subject : key == u"title" ? m_title : m_keywords) = text;
+    then = Then::EndRecord;
+  } else if (key == u"script") {
+    m_script = stripped;
+    then = Then::EndRecord;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ControlFileParser::ReadScriptFile(const CStringW& path) {
+  m_script.Empty();
+  ASFileSysItemPropsRec props{};
+  bool readable = !path.IsEmpty() && !IsFolder(path) && GetHostItemProps(path, &props);
+  long long size = (static_cast<long long>(props.fileSizeHigh) << 32) | props.fileSizeLow;
+  // The size is checked before anything is read.
+  CStringW text, message;
+  if (readable && size > kMaxScriptFileBytes)
+    message.Format(u"Script file %s is too large.", path.GetString());
+  else if (!readable || !ReadTextFile(path.GetString(), text))
+    message.Format(u"Script file %s does not exist.", path.GetString());
+  if (!message.IsEmpty()) {
+    Error(message);
+  } else {
+    text.Trim();
+    m_script = text;
+  }
+}
+
+bool ControlFileParser::PageKeyword(const CStringW& key, const CStringW& raw, const CStringW& field) {
+  if (key == u"pagerange") {
+    if (!ParseControlPageRange(raw, m_startPage, m_lastPage))
+      Error(Quoted(field) + u": the page range is not of the form first-last (such as 3-7 or {3}-{Last})");
+    return true;
+  }
+  if (key == u"page") {
+    if (!ParseControlPage(raw, m_startPage)) Error(Quoted(field) + u": no page is given");
+    m_lastPage = m_startPage;
+    return true;
+  }
+  return false;
+}
+
+bool ControlFileParser::InputKeyword(const CStringW& key, const CStringW& value, const CStringW& field, Then& then) {
+  if (key == u"filepath") {
+    then = Inputs(InputKind::FullPath, value, field);
+  } else if (key == u"filename") {
+    then = Inputs(InputKind::FileName, value, field);
+  } else if (key == u"filter") {
+    CStringW pattern = value;
+    pattern.MakeLower();
+    then = Inputs(InputKind::Filter, pattern, field);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool ControlFileParser::NumberKeyword(const CStringW& key, const CStringW& value, const CStringW& field,

@@ -153,6 +153,14 @@ class ListReader {
 
  private:
   void Document(const std::vector<ListField>& fields, int line);
+  // The page and title fields before the first key; false when the line
+  // is dropped.
+  bool ReadPositional(const std::vector<ListField>& fields, size_t keysFrom, int line, CCombineEntry& entry);
+  // The keys of a document line; false when the line is dropped.
+  bool ReadDocumentKeys(const std::vector<ListField>& fields, size_t keysFrom, int line, CCombineEntry& entry);
+  // The pages asked checked against the document's; false when the file
+  // cannot be merged.
+  bool CheckDocumentPages(int line, CCombineEntry& entry);
   void Folder(const std::vector<ListField>& fields, int line);
   bool Page(const ListField& field, const char* which, const CStringW& path, int line, int& page);
 
@@ -211,11 +219,26 @@ void ListReader::Document(const std::vector<ListField>& fields, int line) {
   const CStringW name = fields[0].text;
   const bool heading = name.IsEmpty() && !fields[0].quoted;
   if (!heading) entry.InputDocument = m_folder + name;
-  const CStringW& path = entry.InputDocument;
 
   // Positional fields up to the first key.
   size_t keysFrom = 1;
   while (keysFrom < fields.size() && !KeyOf(fields[keysFrom])) ++keysFrom;
+  if (!ReadPositional(fields, keysFrom, line, entry)) return;
+  if (!ReadDocumentKeys(fields, keysFrom, line, entry)) return;
+  if (heading) {
+    if (entry.BookmarkTitle.IsEmpty())
+      Problem(u"The line names no document.", m_path, line, true);
+    else
+      m_inputs.Add(entry);
+    return;
+  }
+  if (!CheckDocumentPages(line, entry)) return;
+  m_inputs.Add(entry);
+}
+
+bool ListReader::ReadPositional(const std::vector<ListField>& fields, size_t keysFrom, int line,
+                                CCombineEntry& entry) {
+  const CStringW& path = entry.InputDocument;
   std::vector<const ListField*> positional;
   for (size_t i = 1; i < keysFrom; ++i) positional.push_back(&fields[i]);
   size_t titleAt = 2;
@@ -223,22 +246,28 @@ void ListReader::Document(const std::vector<ListField>& fields, int line) {
     if (positional[0]->text.CompareNoCase(u"All") == 0) {
       titleAt = 1;
     } else if (!Page(*positional[0], "start", path, line, entry.StartPage)) {
-      return;
+      return false;
     }
   }
   if (titleAt == 2 && positional.size() > 1 && !positional[1]->text.IsEmpty() &&
       positional[1]->text.CompareNoCase(u"All") != 0 && !Page(*positional[1], "end", path, line, entry.LastPage))
-    return;
+    return false;
   const ListField& last = fields.back();
   const bool endsWithComma = fields.size() > 1 && last.text.IsEmpty() && !last.quoted;
   if (positional.size() > titleAt)
     entry.BookmarkTitle = positional[titleAt]->text;
   else if (!endsWithComma)
-    entry.BookmarkTitle = name;
+    entry.BookmarkTitle = fields[0].text;
   for (size_t i = titleAt + 1; i < positional.size(); ++i) {
     if (positional[i]->text.IsEmpty()) continue;
     Problem(CStringW(u"The field \"") + positional[i]->text + u"\" is not read.", path, line, false);
   }
+  return true;
+}
+
+bool ListReader::ReadDocumentKeys(const std::vector<ListField>& fields, size_t keysFrom, int line,
+                                  CCombineEntry& entry) {
+  const CStringW& path = entry.InputDocument;
   for (size_t i = keysFrom; i < fields.size(); ++i) {
     const ListField& field = fields[i];
     if (IsKey(field, u"TransferBookmarks=")) {
@@ -249,21 +278,18 @@ void ListReader::Document(const std::vector<ListField>& fields, int line) {
       int indent = 0;
       if (!ReadWholeNumber(ValueOf(field, u"BookmarkIndent="), indent) || indent < 0) {
         Problem(CStringW(u"\"") + field.text + u"\" is not a bookmark level; the line is ignored.", path, line, true);
-        return;
+        return false;
       }
       entry.Indent = indent;
     } else if (!field.text.IsEmpty()) {
       Problem(CStringW(u"The field \"") + field.text + u"\" is not read.", path, line, false);
     }
   }
-  if (heading) {
-    if (entry.BookmarkTitle.IsEmpty())
-      Problem(u"The line names no document.", m_path, line, true);
-    else
-      m_inputs.Add(entry);
-    return;
-  }
+  return true;
+}
 
+bool ListReader::CheckDocumentPages(int line, CCombineEntry& entry) {
+  const CStringW& path = entry.InputDocument;
   if (!m_haveExtensions) {
     GetToPdfConverterExtensions(m_extensions);
     m_haveExtensions = true;
@@ -271,7 +297,7 @@ void ListReader::Document(const std::vector<ListField>& fields, int line) {
   int pageCount = -1;
   if (!CanMergeInputFile(path, pageCount, m_extensions)) {
     Problem(u"File not found or is unusable. Please check file permissions.", path, line, true);
-    return;
+    return false;
   }
   CStringW text;
   if (pageCount >= 0 && (entry.StartPage < 0 || entry.StartPage >= pageCount)) {
@@ -289,7 +315,7 @@ void ListReader::Document(const std::vector<ListField>& fields, int line) {
     text.Format(u"Last page number (%d) is invalid. Document has only %d page(s).", entry.LastPage + 1, pageCount);
     Problem(text, path, line, false);
   }
-  m_inputs.Add(entry);
+  return true;
 }
 
 void ListReader::Folder(const std::vector<ListField>& fields, int line) {

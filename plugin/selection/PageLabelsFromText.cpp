@@ -45,6 +45,101 @@ std::vector<LabelBefore> ReadLabelsBefore(PDDoc pd, int count) {
   return before;
 }
 
+// Logs a pattern that does not compile.
+bool CompileLabelPattern(CRegularExpression& regex, const CPageLabelSearchSettings& settings) {
+  if (regex.CompileSearchTextW(settings.Pattern, true, settings.MatchCase, settings.WholeWords)) return true;
+  LogLine(CStringA("Page labels: the pattern \"") + ToNarrow(settings.Pattern) +
+          "\" does not compile: " + regex.GetErrorText());
+  return false;
+}
+
+// What one run of the search works with.
+struct LabelRun {
+  CAcrobatDoc& doc;
+  const CPageLabelSearchSettings& settings;
+  CRegularExpression& regex;
+  PDWordFinder words;
+  ScopedMonitor& monitor;
+  CancelProc cancel;
+  void* cancelData;
+};
+
+// What the search found on one page.
+struct PageMatch {
+  bool read = false;  // the page's text was read
+  CStringW text;
+  CStringW found;  // the first match, trimmed
+};
+
+// False (and logged) when the pattern fails on the page's text.
+bool FindOnPage(LabelRun& run, CAcrobatPage& page, int i, PageMatch& match) {
+  match.read = run.doc.GetPage(page, i) && page.GetTextInRects(run.words, run.settings.Areas,
+                                                               run.settings.Areas.GetSize() > 0, match.text, true, 0.5);
+  CStringArrayW matches;
+  if (match.read) run.regex.FindAllW(match.text, matches);
+  if (match.read && run.regex.GetLastExecError() != 0) {
+    LogLine(CStringA("Page labels stopped: the pattern \"") + ToNarrow(run.settings.Pattern) +
+            "\" failed on the text of page " + CStringA(std::to_string(i + 1).c_str()) + ": " +
+            run.regex.GetLastExecErrorText());
+    return false;
+  }
+  match.found = matches.GetSize() > 0 ? matches[0] : CStringW();
+  match.found.Trim();
+  return true;
+}
+
+bool LabelPage(LabelRun& run, int i, const CStringW& found, const std::vector<CStringW>& existing) {
+  CStringW label = run.settings.Prefix + found + run.settings.Suffix;
+  if (run.settings.RemoveSpaces) label.Remove(u' ');
+  if (run.settings.AppendToExisting) label = existing[static_cast<size_t>(i)] + label;
+  return SetPageLabelPrefix(run.doc, i, label, false);
+}
+
+void NoteMissing(CStringArrayW& missing, int i, const PageMatch& match) {
+  CStringW line = CStringW(std::to_string(i + 1).c_str());
+  CStringW trimmed = match.text;
+  trimmed.Trim();
+  if (match.read && trimmed.IsEmpty()) line += u" (search area is blank)";
+  missing.Add(line);
+}
+
+void RestoreLabelBefore(CAcrobatDoc& doc, int i, const LabelBefore& b) {
+  PDDocSetPageLabel(doc.GetPDDoc(), i,
+                    PDPageLabelNew(doc.GetPDDoc(), b.style, b.prefix.empty() ? nullptr : b.prefix.data(),
+                                   static_cast<ASInt32>(b.prefix.size()), b.start));
+}
+
+// Labels each page from the text found on it; false when the pattern
+// failed on a page. A cancel is raised as a host error.
+bool LabelPages(LabelRun& run, int count, CStringArrayW& missing, int& labelled) {
+  // A page without a found label keeps its own: the range of a labelled
+  // page before it would otherwise carry on over it.
+  const std::vector<LabelBefore> before = ReadLabelsBefore(run.doc.GetPDDoc(), count);
+  bool previousLabelled = false;
+  std::vector<CStringW> existing;
+  if (run.settings.AppendToExisting) {
+    existing.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) run.doc.GetPageLabel(i, existing[static_cast<size_t>(i)]);
+  }
+  for (int i = 0; i < count; ++i) {
+    run.monitor.SetValue(i + 1);
+    if (run.cancel && run.cancel(run.cancelData)) ASRaise(UserCancelError());
+    CAcrobatPage page;
+    PageMatch match;
+    if (!FindOnPage(run, page, i, match)) return false;
+    // A match of blanks alone finds no label.
+    if (!match.found.IsEmpty() && LabelPage(run, i, match.found, existing)) {
+      ++labelled;
+      previousLabelled = true;
+      continue;
+    }
+    NoteMissing(missing, i, match);
+    if (previousLabelled) RestoreLabelBefore(run.doc, i, before[static_cast<size_t>(i)]);
+    previousLabelled = false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settings, CStringArrayW& missing,
@@ -55,69 +150,16 @@ bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settin
   int count = doc.GetPageCount();
   CWordFinderHolder words(doc.GetPDDoc());
   CRegularExpression regex;
-  if (!regex.CompileSearchTextW(settings.Pattern, true, settings.MatchCase, settings.WholeWords)) {
-    LogLine(CStringA("Page labels: the pattern \"") + ToNarrow(settings.Pattern) +
-            "\" does not compile: " + regex.GetErrorText());
-    return false;
-  }
+  if (!CompileLabelPattern(regex, settings)) return false;
   ScopedMonitor monitor(doc, true);
   monitor.Begin(count, "Searching document text...");
   monitor.SetValue(0);
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
+  LabelRun run{doc, settings, regex, words.get(), monitor, cancel, cancelData};
   bool ok = true;
   DURING
-    // A page without a found label keeps its own: the range of a labelled
-    // page before it would otherwise carry on over it.
-    const std::vector<LabelBefore> before = ReadLabelsBefore(doc.GetPDDoc(), count);
-    bool previousLabelled = false;
-    std::vector<CStringW> existing;
-    if (settings.AppendToExisting) {
-      existing.resize(static_cast<size_t>(count));
-      for (int i = 0; i < count; ++i) doc.GetPageLabel(i, existing[static_cast<size_t>(i)]);
-    }
-    for (int i = 0; i < count && ok; ++i) {
-      monitor.SetValue(i + 1);
-      if (cancel && cancel(cancelData)) ASRaise(UserCancelError());
-      CAcrobatPage page;
-      CStringW text;
-      const bool read = doc.GetPage(page, i) &&
-                        page.GetTextInRects(words.get(), settings.Areas, settings.Areas.GetSize() > 0, text, true, 0.5);
-      CStringArrayW matches;
-      if (read) regex.FindAllW(text, matches);
-      if (read && regex.GetLastExecError() != 0) {
-        LogLine(CStringA("Page labels stopped: the pattern \"") + ToNarrow(settings.Pattern) +
-                "\" failed on the text of page " + CStringA(std::to_string(i + 1).c_str()) + ": " +
-                regex.GetLastExecErrorText());
-        ok = false;
-        break;
-      }
-      CStringW found = matches.GetSize() > 0 ? matches[0] : CStringW();
-      found.Trim();
-      // A match of blanks alone finds no label.
-      if (!found.IsEmpty()) {
-        CStringW label = settings.Prefix + found + settings.Suffix;
-        if (settings.RemoveSpaces) label.Remove(u' ');
-        if (settings.AppendToExisting) label = existing[static_cast<size_t>(i)] + label;
-        if (SetPageLabelPrefix(doc, i, label, false)) {
-          ++labelled;
-          previousLabelled = true;
-          continue;
-        }
-      }
-      CStringW line = CStringW(std::to_string(i + 1).c_str());
-      CStringW trimmed = text;
-      trimmed.Trim();
-      if (read && trimmed.IsEmpty()) line += u" (search area is blank)";
-      missing.Add(line);
-      if (previousLabelled) {
-        const LabelBefore& b = before[static_cast<size_t>(i)];
-        PDDocSetPageLabel(doc.GetPDDoc(), i,
-                          PDPageLabelNew(doc.GetPDDoc(), b.style, b.prefix.empty() ? nullptr : b.prefix.data(),
-                                         static_cast<ASInt32>(b.prefix.size()), b.start));
-      }
-      previousLabelled = false;
-    }
+    ok = LabelPages(run, count, missing, labelled);
   HANDLER
     ok = false;
   END_HANDLER

@@ -44,11 +44,9 @@ void RuleHit(CAcrobatPage* page, const TextMatch& match, const CStringW& matched
   rule.Hits.Add(hit);
 }
 
-}  // namespace
-
-bool SearchPagesByTextRules(CAcrobatDoc& doc, CTextSearchRuleArray& rules, bool countLineEnds) {
-  if (!doc.GetPDDoc() || rules.GetSize() == 0) return false;
-  PDDoc pd = doc.GetPDDoc();
+// Each rule's pages resolved, its pattern compiled (one that does not is
+// logged) and its format directive read.
+void PrepareRules(PDDoc pd, CTextSearchRuleArray& rules) {
   for (INT_PTR r = 0; r < rules.GetSize(); ++r) {
     CTextSearchRule& rule = rules[r];
     rule.ResolvePageRange(pd);
@@ -60,6 +58,58 @@ bool SearchPagesByTextRules(CAcrobatDoc& doc, CTextSearchRuleArray& rules, bool 
     CStringW format;
     if (GetFormatDirective(rule.RegExp, format)) rule.Format = format;
   }
+}
+
+void ShowPageProgress(ScopedMonitor& monitor, int i, int count) {
+  if (i % 4 != 0) return;
+  monitor.Report(i + 1);
+  CStringA text;
+  text.Format("Processing page %d out of %d", i + 1, count);
+  monitor.SetText(text);
+}
+
+// One rule on the loaded page i, within its area when it has one; false
+// when the search failed.
+bool FindByRule(CTextFinder& finder, CTextSearchRule& rule, int i, const CStringW& path) {
+  CLocationFilterArray filters;
+  if (rule.UseArea) {
+    CLocationFilter filter;
+    filter.Include = true;
+    finder.GetPage().ViewToPageRect(rule.Area, filter.Area);
+    filters.Add(filter);
+  }
+  if (!rule.Expression.IsCompiled()) return true;
+  RuleContext context{&rule, path};
+  return finder.FindExpression(rule.Expression, i, RuleHit, filters, &context);
+}
+
+// The rules whose pages take in page i, in order, until one fails or one
+// that stops on a match found something. The page is loaded only when a
+// rule asks for it.
+bool SearchPageByRules(CTextFinder& finder, CTextSearchRuleArray& rules, int i, const CStringW& path) {
+  bool ok = true;
+  bool loaded = false;
+  for (INT_PTR r = 0; r < rules.GetSize() && ok; ++r) {
+    CTextSearchRule& rule = rules[r];
+    if (!rule.PageRange.ContainsPage(i)) continue;
+    if (!loaded) {
+      if (!finder.LoadPage(i)) ASRaise(pdErrBadPageNumber);
+      loaded = true;
+    }
+    INT_PTR before = rule.Hits.GetSize();
+    if (!FindByRule(finder, rule, i, path)) ok = false;
+    if (rule.StopSearchOnMatch && rule.Hits.GetSize() > before) break;
+  }
+  if (loaded) finder.ReleasePage(i);
+  return ok;
+}
+
+}  // namespace
+
+bool SearchPagesByTextRules(CAcrobatDoc& doc, CTextSearchRuleArray& rules, bool countLineEnds) {
+  if (!doc.GetPDDoc() || rules.GetSize() == 0) return false;
+  PDDoc pd = doc.GetPDDoc();
+  PrepareRules(pd, rules);
   int count = doc.GetPageCount();
   CTextFinder finder;
   ScopedMonitor monitor(doc, true);
@@ -74,37 +124,10 @@ bool SearchPagesByTextRules(CAcrobatDoc& doc, CTextSearchRuleArray& rules, bool 
   bool ok = true;
   DURING
     for (int i = 0; i < count && ok; ++i) {
-      if (i % 4 == 0) {
-        monitor.Report(i + 1);
-        CStringA text;
-        text.Format("Processing page %d out of %d", i + 1, count);
-        monitor.SetText(text);
-      }
+      ShowPageProgress(monitor, i, count);
       // A fresh host word finder every 15 pages keeps its memory bounded.
       if (i > 0 && i % 15 == 0) finder.OpenDocument(pd, WXE_XY_SORT);
-      bool loaded = false;
-      for (INT_PTR r = 0; r < rules.GetSize() && ok; ++r) {
-        CTextSearchRule& rule = rules[r];
-        if (!rule.PageRange.ContainsPage(i)) continue;
-        if (!loaded) {
-          if (!finder.LoadPage(i)) ASRaise(pdErrBadPageNumber);
-          loaded = true;
-        }
-        CLocationFilterArray filters;
-        if (rule.UseArea) {
-          CLocationFilter filter;
-          filter.Include = true;
-          finder.GetPage().ViewToPageRect(rule.Area, filter.Area);
-          filters.Add(filter);
-        }
-        INT_PTR before = rule.Hits.GetSize();
-        if (rule.Expression.IsCompiled()) {
-          RuleContext context{&rule, path};
-          if (!finder.FindExpression(rule.Expression, i, RuleHit, filters, &context)) ok = false;
-        }
-        if (rule.StopSearchOnMatch && rule.Hits.GetSize() > before) break;
-      }
-      if (loaded) finder.ReleasePage(i);
+      ok = SearchPageByRules(finder, rules, i, path);
     }
   HANDLER
     ok = false;
