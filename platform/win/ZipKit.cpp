@@ -8,13 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <numeric>
-#include <thread>
-#include <unordered_set>
 
 #include "win/FsPath.h"
 #include "win/LateLibrary.h"
@@ -182,193 +176,12 @@ std::vector<bool> CkZip::FindOverlappingEntries(int fd, size_t maxEntries) {
   return OverlappingEntries(static_cast<uint64_t>(st.st_size), read, maxEntries);
 }
 
-namespace {
-
-// Archives of more entries than this have their small files finished by the
-// writer thread.
-constexpr int64_t kWriterEntries = 64;
-// Files handed to the writer and not yet finished, at most: each holds a
-// descriptor and its bytes (one block at most).
-constexpr size_t kWriterQueue = 64;
-
-}  // namespace
-
-// A file is made, and its bytes read, in the archive's order on the
-// unpacking thread; an entry whose bytes all came in one block is handed
-// over with its open part file, and the writer writes, closes and renames
-// it. Per file, those three system calls cost more than everything else
-// unpacking does, and they go on beside the next entries. Files are
-// finished in the order they were handed over.
-class CkZip::Writer {
- public:
-  struct Job {
-    int64_t Index = 0;
-    int DirFd = -1;
-    int Fd = -1;
-    std::string Part, Leaf, Name;
-    std::vector<char> Bytes;
-    Written File;
-  };
-  struct Done {
-    int64_t Index = 0;
-    bool Ok = false;
-    Refusal Why;
-    Written File;
-  };
-
-  Writer() : m_thread([this] { Run(); }) {}
-  ~Writer() {
-    {
-      std::unique_lock<std::mutex> lock(m_lock);
-      m_stop = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
-  }
-
-  // Whether a part file of that name in that folder is still being finished.
-  bool Pending(int dirFd, const std::string& part) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    return m_pending.count(Key(dirFd, part)) != 0;
-  }
-  void Add(Job&& job) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_idle.wait(lock, [this] { return m_queue.size() < kWriterQueue; });
-    m_pending.insert(Key(job.DirFd, job.Part));
-    m_queue.push_back(std::move(job));
-    lock.unlock();
-    m_wake.notify_one();
-  }
-  // Waits until every file handed over is finished.
-  void Drain() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
-  }
-  std::vector<Done> Take() {
-    Drain();
-    std::unique_lock<std::mutex> lock(m_lock);
-    return std::move(m_done);
-  }
-
- private:
-  static std::string Key(int dirFd, const std::string& part) { return std::to_string(dirFd) + '/' + part; }
-
-  void Run() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    for (;;) {
-      m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-      // Whatever was handed over is finished even when stopping: no part
-      // file is left behind.
-      if (m_queue.empty()) return;
-      Job job = std::move(m_queue.front());
-      m_queue.pop_front();
-      m_busy = true;
-      lock.unlock();
-      Done done = Finish(job);
-      lock.lock();
-      m_pending.erase(Key(job.DirFd, job.Part));
-      m_done.push_back(std::move(done));
-      m_busy = false;
-      m_idle.notify_all();
-    }
-  }
-
-  static Done Finish(Job& job) {
-    Done done;
-    done.Index = job.Index;
-    std::string failure;
-    for (size_t at = 0; at < job.Bytes.size();) {
-      ssize_t w = write(job.Fd, job.Bytes.data() + at, job.Bytes.size() - at);
-      if (w <= 0) {
-        failure = std::strerror(errno);
-        break;
-      }
-      at += static_cast<size_t>(w);
-    }
-    if (close(job.Fd) != 0 && failure.empty()) failure = std::strerror(errno);
-    bool exists = false;
-    if (failure.empty()) {
-      int err = RenameFileAt(job.DirFd, job.Part, job.Leaf, false);
-      exists = err == EEXIST;
-      if (err) failure = exists ? "a file of that name exists" : std::strerror(err);
-    }
-    if (failure.empty()) {
-      done.Ok = true;
-      done.File = std::move(job.File);
-      return done;
-    }
-    unlinkat(job.DirFd, job.Part.c_str(), 0);
-    done.Why = exists ? Refusal{job.Name, failure} : Refusal{job.Name, failure, Refusal::NotWritten};
-    return done;
-  }
-
-  std::mutex m_lock;
-  std::condition_variable m_wake;  // work for the writer
-  std::condition_variable m_idle;  // room in the queue, or all finished
-  std::deque<Job> m_queue;
-  std::unordered_set<std::string> m_pending;
-  std::vector<Done> m_done;
-  bool m_busy = false;
-  bool m_stop = false;
-  std::thread m_thread;
-};
-
-CkZip::CkZip() = default;
-
 CkZip::~CkZip() {
-  int written = 0;
-  FinishWrites(written);
   CloseFolders();
   Close();
 }
 
-void CkZip::Refuse(int64_t index, Refusal refusal) {
-  m_refusals.push_back(std::move(refusal));
-  m_refusalAt.push_back(index);
-}
-
-namespace {
-
-// The list in the order of the entries its items came from (stable: an
-// entry's items keep theirs).
-template <class T>
-void SortByEntry(std::vector<T>& items, std::vector<int64_t>& at) {
-  if (std::is_sorted(at.begin(), at.end())) return;
-  std::vector<size_t> order(items.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a] < at[b]; });
-  std::vector<T> sorted;
-  std::vector<int64_t> sortedAt;
-  sorted.reserve(items.size());
-  sortedAt.reserve(items.size());
-  for (size_t i : order) {
-    sorted.push_back(std::move(items[i]));
-    sortedAt.push_back(at[i]);
-  }
-  items = std::move(sorted);
-  at = std::move(sortedAt);
-}
-
-}  // namespace
-
-void CkZip::FinishWrites(int& written) {
-  if (!m_writer) return;
-  for (Writer::Done& done : m_writer->Take()) {
-    if (done.Ok) {
-      m_written.push_back(std::move(done.File));
-      m_writtenAt.push_back(done.Index);
-      ++written;
-    } else {
-      Refuse(done.Index, std::move(done.Why));
-    }
-  }
-  SortByEntry(m_written, m_writtenAt);
-  SortByEntry(m_refusals, m_refusalAt);
-}
-
 void CkZip::CloseFolders() {
-  // The writer may still be finishing files in them.
-  if (m_writer) m_writer->Drain();
   for (const auto& [path, fd] : m_folders) close(fd);
   m_folders.clear();
 }
@@ -378,9 +191,6 @@ int CkZip::EntryFolder(int dirFd, const std::vector<std::string>& parts) {
   for (const std::string& part : parts) key += part + '/';
   auto found = m_folders.find(key);
   if (found != m_folders.end()) return found->second;
-  // A folder is made only after every file before it is in place, as when
-  // unpacking alone: a file of the same name comes first and keeps it.
-  if (m_writer) m_writer->Drain();
   // Folders one by one below the base, each opened without following links.
   int fd = dup(dirFd);
   for (const std::string& part : parts) {
@@ -425,7 +235,6 @@ std::unique_ptr<unsigned char[]> ReadArchive(int fd, uint64_t limit, uint64_t& b
 bool CkZip::OpenZip(const char* path) {
   Close();
   m_refusals.clear();
-  m_refusalAt.clear();
   const ZipLibrary* lib = Zip();
   if (!lib) {
     m_error = std::string("Cannot open the archive ") + path + ": the zip library (libzip) is not installed";
@@ -531,9 +340,7 @@ int CkZip::Unzip(const char* folder) {
     return -1;
   }
   m_refusals.clear();
-  m_refusalAt.clear();
   m_written.clear();
-  m_writtenAt.clear();
   std::string base = folder;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   mkdir(base.c_str(), 0755);
@@ -545,25 +352,14 @@ int CkZip::Unzip(const char* folder) {
   int written = 0;
   bool ok = true;
   int64_t count = Zip()->zip_get_num_entries(m_zip, 0);
-  if (count > kWriterEntries) {
-    try {
-      m_writer = std::make_unique<Writer>();
-    } catch (const std::system_error&) {
-      // No thread to be had: everything is done here.
-    }
-  }
   for (int64_t i = 0; i < count && ok; ++i) {
     if (i >= MaxEntries) {
-      Refuse(i, {std::to_string(count - i) + " entries",
-                 "entry count limit (" + std::to_string(MaxEntries) + " entries per archive)"});
+      m_refusals.push_back({std::to_string(count - i) + " entries",
+                            "entry count limit (" + std::to_string(MaxEntries) + " entries per archive)"});
       break;
     }
     ok = UnzipEntry(dirFd, i, base, written);
   }
-  FinishWrites(written);
-  m_writer.reset();
-  m_writtenAt.clear();
-  m_refusalAt.clear();
   CloseFolders();
   close(dirFd);
   return ok ? written : -1;
@@ -584,7 +380,7 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   std::string reason;
   std::string rel = SafeEntryPath(name, reason);
   if (rel.empty()) {
-    Refuse(index, {name, reason});
+    m_refusals.push_back({name, reason});
     return true;
   }
   bool isFolder = !name.empty() && (name.back() == '/' || name.back() == '\\');
@@ -598,21 +394,21 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     } else if (S_ISDIR(mode)) {
       isFolder = true;
     } else if (S_ISLNK(mode)) {
-      Refuse(index, {name, "symbolic link"});
+      m_refusals.push_back({name, "symbolic link"});
       return true;
     } else if (!S_ISREG(mode)) {
-      Refuse(index, {name, "not a regular file"});
+      m_refusals.push_back({name, "not a regular file"});
       return true;
     }
   }
   if (!isFolder && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
-    Refuse(index, {name, "encrypted"});
+    m_refusals.push_back({name, "encrypted"});
     return true;
   }
   // One compressed stream named from many entries would be written once
   // per entry: only the first of them is unpacked.
   if (!isFolder && static_cast<size_t>(index) < m_overlapping.size() && m_overlapping[static_cast<size_t>(index)]) {
-    Refuse(index, {name, "its data overlaps another entry's", Refusal::Overlapping});
+    m_refusals.push_back({name, "its data overlaps another entry's", Refusal::Overlapping});
     return true;
   }
 
@@ -620,7 +416,7 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   // The entry is written through folder handles, which reach any depth; a
   // path that the system cannot take would leave a file nothing can name.
   if (path.size() >= PATH_MAX) {
-    Refuse(index, {name, "a path longer than the system takes"});
+    m_refusals.push_back({name, "a path longer than the system takes"});
     return true;
   }
   // Asked before anything is made for the entry, its folders included.
@@ -630,7 +426,7 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   if (!isFolder) parts.pop_back();
   int fd = EntryFolder(dirFd, parts);
   if (fd < 0) {
-    Refuse(index, {name, "its folder cannot be made"});
+    m_refusals.push_back({name, "its folder cannot be made"});
     return true;
   }
   if (isFolder) return true;
@@ -640,12 +436,9 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   // that exists, so the name is not probed first (a probe per entry was a
   // system call per file for the rare duplicate).
   const std::string part = PartFileLeaf(leaf);
-  // An entry of the same name before this one, whose part file the writer
-  // has yet to rename, is in place first: the part file is not shared.
-  if (m_writer && m_writer->Pending(fd, part)) m_writer->Drain();
   int out = openat(fd, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) {
-    Refuse(index, {name, std::strerror(errno), Refusal::NotWritten});
+    m_refusals.push_back({name, std::strerror(errno), Refusal::NotWritten});
     return true;
   }
   MD5Digest digest;
@@ -654,22 +447,6 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   zip_file_t* in = lib->zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
   std::string failure;
   uint64_t soFar = 0;
-  // With the writer, the first block is held until the next read tells
-  // whether it is the whole file: a whole file is handed over.
-  std::vector<char> held;
-  bool holding = false;
-  bool whole = false;
-  auto writeOut = [&](const char* data, size_t count) {
-    for (size_t done = 0; done < count;) {
-      ssize_t w = write(out, data + done, count - done);
-      if (w <= 0) {
-        failure = std::strerror(errno);
-        return false;
-      }
-      done += static_cast<size_t>(w);
-    }
-    return true;
-  };
   if (!in) {
     failure = lib->zip_strerror(m_zip);
   } else {
@@ -677,53 +454,28 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     if (buffer.size() != kBlock) buffer.resize(kBlock);
     for (;;) {
       zip_int64_t n = lib->zip_fread(in, buffer.data(), buffer.size());
-      if (holding) {
-        // The held block is written before anything this read brought, as
-        // it would have been before the read.
-        holding = false;
-        if (n == 0) {
-          whole = true;
-          break;
-        }
-        if (!writeOut(held.data(), held.size())) break;
-      }
       if (n < 0) {
         failure = lib->zip_file_strerror(in);
         break;
       }
-      if (n == 0) {
-        whole = soFar == 0;
-        break;
-      }
+      if (n == 0) break;
       if (OnBytes && !OnBytes(path, soFar, static_cast<uint64_t>(n), stored)) {
         failure = "limit";
         break;
       }
-      if (m_writer && soFar == 0) {
-        held.assign(buffer.data(), buffer.data() + n);
-        holding = true;
-      } else if (!writeOut(buffer.data(), static_cast<size_t>(n))) {
-        break;
+      for (zip_int64_t done = 0; done < n;) {
+        ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
+        if (w <= 0) {
+          failure = std::strerror(errno);
+          break;
+        }
+        done += w;
       }
+      if (!failure.empty()) break;
       digest.Update(buffer.data(), static_cast<size_t>(n));
       soFar += static_cast<uint64_t>(n);
     }
     lib->zip_fclose(in);
-  }
-  if (whole && m_writer) {
-    Writer::Job job;
-    job.Index = index;
-    job.DirFd = fd;
-    job.Fd = out;
-    job.Part = part;
-    job.Leaf = std::move(leaf);
-    job.Name = std::move(name);
-    job.Bytes = std::move(held);
-    job.File.Path = std::move(path);
-    job.File.Bytes = soFar;
-    digest.Finish(job.File.Md5);
-    m_writer->Add(std::move(job));
-    return true;
   }
   if (close(out) != 0 && failure.empty()) failure = std::strerror(errno);
   bool exists = false;
@@ -736,15 +488,14 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     unlinkat(fd, part.c_str(), 0);
     // A limit is recorded by the hook itself; a name taken is a refusal
     // like the others, not a failure to write.
-    if (exists) Refuse(index, {name, failure});
-    else if (failure != "limit") Refuse(index, {name, failure, Refusal::NotWritten});
+    if (exists) m_refusals.push_back({name, failure});
+    else if (failure != "limit") m_refusals.push_back({name, failure, Refusal::NotWritten});
   } else {
     Written file;
     file.Path = path;
     file.Bytes = soFar;
     digest.Finish(file.Md5);
     m_written.push_back(std::move(file));
-    m_writtenAt.push_back(index);
     ++written;
   }
   return true;

@@ -27,7 +27,7 @@ class CkZip {
     Kind What = Refused;
   };
 
-  CkZip();
+  CkZip() = default;
   ~CkZip();
   CkZip(const CkZip&) = delete;
   CkZip& operator=(const CkZip&) = delete;
@@ -80,13 +80,8 @@ class CkZip {
   static std::string SafeEntryPath(const std::string& name, std::string& reason);
 
  private:
-  class Writer;
   void Close();
   bool UnzipEntry(int dirFd, int64_t index, const std::string& folder, int& written);
-  void Refuse(int64_t index, Refusal refusal);
-  // Waits for the files handed to the writer and takes in what became of
-  // them.
-  void FinishWrites(int& written);
   // The folder of an entry below the base (made when missing, never
   // through a link), kept open for the entries after it; -1 when it
   // cannot be made.
@@ -104,13 +99,6 @@ class CkZip {
   std::string m_error;
   std::vector<Refusal> m_refusals;
   std::vector<Written> m_written;
-  // The entry each refusal and written file came from: what the writer
-  // finished joins the lists in the archive's order.
-  std::vector<int64_t> m_refusalAt;
-  std::vector<int64_t> m_writtenAt;
-  // Finishes small entries (their write, close and rename) on a second
-  // thread while the next ones are read; null when unpacking alone.
-  std::unique_ptr<Writer> m_writer;
   std::vector<char> m_buffer;  // one block, made once for all entries
   // Open folders by their path below the base: archives list a folder's
   // entries together or in turns, and each would otherwise walk and open

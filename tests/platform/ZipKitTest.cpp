@@ -104,49 +104,4 @@ TEST(ZipKit, AnArchiveReadIntoMemoryUnpacksAsOneReadThroughItsFile) {
   }
 }
 
-// An archive of a few hundred entries, whose small files are finished
-// beside the reading, comes out as one unpacked entry by entry: of two
-// entries of one name the first is kept, a file met before a folder of its
-// name keeps it (and the other way round), refusals are listed in the
-// archive's order, every digest is that of the bytes on disk, and no part
-// file is left.
-TEST(ZipKit, ClashingNamesInALargeArchiveComeOutInTheArchivesOrder) {
-  testsupport::TempDir dir;
-  fs::create_directories(dir / "in");
-  ASSERT_EQ(testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py",
-                              dir / "in", "clashes"})
-                .status,
-            0);
-  const std::string zip = dir / "in/clashes.zip";
-  const std::string before = testsupport::ReadFile(zip);
-  for (uint64_t memoryBytes : {64ull << 20, 0ull}) {
-    SCOPED_TRACE(memoryBytes);
-    const std::string folder = dir / (memoryBytes ? "memory" : "file");
-    Outcome o = Unpack(zip, folder, memoryBytes);
-    ASSERT_TRUE(o.opened) << o.error;
-    EXPECT_EQ(o.refusals, (std::vector<std::string>{"dup.txt: a file of that name exists (0)",
-                                                    "x/y.txt: its folder cannot be made (0)",
-                                                    "../e: \"..\" in the name (0)",
-                                                    "d: a file of that name exists (0)"}));
-    // 200 numbered files, the first dup.txt, f01/later.txt, x, empty.txt, big.bin.
-    EXPECT_EQ(o.written, 205);
-    EXPECT_EQ(o.files.size(), 205u);
-    std::vector<std::string> written;
-    for (const std::string& line : o.files) written.push_back(line.substr(0, line.find(' ')) + line.substr(line.rfind(' ')));
-    EXPECT_EQ(written, o.onDisk) << "each digest is that of the file on disk";
-    EXPECT_EQ(testsupport::ReadFile(folder + "/dup.txt"), "first\n");
-    EXPECT_EQ(testsupport::ReadFile(folder + "/x"), "a file named x\n");
-    EXPECT_TRUE(fs::is_directory(folder + "/d"));
-    EXPECT_EQ(fs::file_size(folder + "/empty.txt"), 0u);
-    std::string big;
-    for (int i = 0; i < 800; ++i)
-      for (int b = 0; b < 256; ++b) big += static_cast<char>(b);
-    EXPECT_EQ(testsupport::ReadFile(folder + "/big.bin"), big);
-    EXPECT_EQ(testsupport::ReadFile(folder + "/f06/n195.txt"), "entry 195\n");
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-      EXPECT_EQ(entry.path().filename().string().find("folinar-part"), std::string::npos) << entry.path();
-  }
-  EXPECT_EQ(testsupport::ReadFile(zip), before);
-}
-
 }  // namespace
