@@ -261,6 +261,11 @@ void PrintListing() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without TZ the C library looks at /etc/localtime again on every local
+  // time it converts (the zip library converts one per archive entry: a
+  // system call each); named as that same file, it is read once. Set
+  // before any thread starts, and never over a zone the user chose.
+  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
   Options opt;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

@@ -11,6 +11,7 @@
 // non-copyable.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -100,6 +101,15 @@ public:
         m_data.resize(size_t(newSize));
     }
     void FreeExtra() { m_data.shrink_to_fit(); }
+    // Room for at least this many elements in all, made at once: an array
+    // grown one element at a time to a known size otherwise moves them all
+    // again at each growth step. Room is at least doubled when it grows, so
+    // that calls for a few more each time stay linear.
+    void Reserve(INT_PTR count)
+    {
+        if (count > 0 && size_t(count) > m_data.capacity())
+            m_data.reserve(std::max(size_t(count), m_data.capacity() * 2));
+    }
     void RemoveAll() noexcept { m_data.clear(); }
 
     const TYPE& GetAt(INT_PTR index) const { return m_data[Check(index)]; }
@@ -497,11 +507,20 @@ public:
     INT_PTR GetCount() const noexcept { return m_count; }
     INT_PTR GetSize() const noexcept { return m_count; }
     bool IsEmpty() const noexcept { return m_count == 0; }
-    UINT GetHashTableSize() const noexcept { return UINT(m_buckets.size()); }
+    UINT GetHashTableSize() const noexcept { return m_buckets.empty() ? m_pendingSize : UINT(m_buckets.size()); }
 
     // Sets the bucket count; the class library allows it only while empty,
-    // here existing entries are moved.
-    void InitHashTable(UINT hashSize, BOOL /*allocNow*/ = TRUE) { Rehash(hashSize ? hashSize : 1); }
+    // here existing entries are moved. Without allocNow a map that has no
+    // table yet makes it at its first entry: a map that most often stays
+    // empty (one per record of thousands) then allocates nothing.
+    void InitHashTable(UINT hashSize, BOOL allocNow = TRUE)
+    {
+        if (!allocNow && m_buckets.empty()) {
+            m_pendingSize = hashSize ? hashSize : 1;
+            return;
+        }
+        Rehash(hashSize ? hashSize : 1);
+    }
 
     BOOL Lookup(ARG_KEY key, VALUE& rValue) const
     {
@@ -519,7 +538,7 @@ public:
         if (CAssoc* assoc = Find(key))
             return assoc->value;
         if (m_buckets.empty())
-            Rehash(kDefaultHashSize);
+            Rehash(m_pendingSize ? m_pendingSize : kDefaultHashSize);
         else if (size_t(m_count) >= m_buckets.size())
             Rehash(UINT(m_buckets.size() * 2 + 1));
         UINT hash = HashKey<ARG_KEY>(key);
@@ -628,6 +647,8 @@ private:
     {
         if (!other.m_buckets.empty())
             Rehash(other.GetHashTableSize());
+        else
+            m_pendingSize = other.m_pendingSize;
         for (const CAssoc* a = other.First(); a; a = other.Next(a))
             (*this)[a->key] = a->value;
     }
@@ -635,10 +656,12 @@ private:
     {
         m_buckets.swap(other.m_buckets);
         std::swap(m_count, other.m_count);
+        std::swap(m_pendingSize, other.m_pendingSize);
     }
 
     std::vector<CAssoc*> m_buckets;
     INT_PTR m_count = 0;
+    UINT m_pendingSize = 0;  // the table's size to come while it has none (0: the default)
 };
 
 class CMapStringToString : public CMap<CString, LPCSTR, CString, LPCSTR> {

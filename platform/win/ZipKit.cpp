@@ -352,6 +352,8 @@ int CkZip::Unzip(const char* folder) {
   int written = 0;
   bool ok = true;
   int64_t count = Zip()->zip_get_num_entries(m_zip, 0);
+  // A file per entry at most, and no more than the entry limit.
+  if (count > 0) m_written.reserve(static_cast<size_t>(std::min<int64_t>(count, std::max(MaxEntries, 0))));
   for (int64_t i = 0; i < count && ok; ++i) {
     if (i >= MaxEntries) {
       m_refusals.push_back({std::to_string(count - i) + " entries",

@@ -224,6 +224,13 @@ void Search(const CStringW& folder, const CStringW& pattern, CStringArrayW& file
   // Each folder is read once, whatever path reaches it (a bind mount can
   // put a folder inside itself; links are not followed at all).
   std::set<FileId> visited;
+  // A path is listed once. Names within one folder differ, so only files
+  // given by the caller, or a folder path read twice (a folder replaced
+  // while it is walked), can bring one again: the paths are held in `seen`
+  // only from then on (holding every path of a folder of thousands cost
+  // more than reading it).
+  bool dedupe = !seen.empty();
+  std::set<CStringW> readFolders;
   while (!pending.empty()) {
     CStringW f = std::move(pending.back());
     pending.pop_back();
@@ -231,11 +238,15 @@ void Search(const CStringW& folder, const CStringW& pattern, CStringArrayW& file
     std::string fsFolder = Fs(f);
     FileId id;
     if (!GetFileId(fsFolder, id) || !visited.insert(id).second) continue;
+    if (!readFolders.insert(f).second && !dedupe) {
+      dedupe = true;
+      for (INT_PTR i = 0; i < files.GetSize(); ++i) seen.insert(files[i]);
+    }
     std::vector<Entry> entries = Entries(fsFolder);
     for (const Entry& e : entries) {
       if (!WildcardMatch(e.lower.GetStdString(), lowerPattern.GetStdString())) continue;
       CStringW full = f + e.name;
-      if (seen.insert(full).second) files.Add(full);
+      if (!dedupe || seen.insert(full).second) files.Add(full);
     }
     if (!recurse) break;
     // Pushed last to first, so that the first subfolder is read next.

@@ -173,6 +173,7 @@ bool ExpandZipFile(CPortfolioExtractor& extractor, const CStringW& path, const C
   // in the folder's order. A file the zip kit wrote is known with its
   // digest and size; anything else is read.
   std::unordered_map<std::string, const CkZip::Written*> written;
+  written.reserve(zip.WrittenFiles().size());
   for (const CkZip::Written& file : zip.WrittenFiles()) written.emplace(file.Path, &file);
   CStringArrayW files;
   FindFilesByPattern(folder, u"*", files, true);

@@ -3,12 +3,34 @@
 #include <utility>
 #include <vector>
 
-CEmbeddedFileInfo::CEmbeddedFileInfo() { Fields.InitHashTable(10); }
+// The field table is made at the first field: most records never get one.
+CEmbeddedFileInfo::CEmbeddedFileInfo() { Fields.InitHashTable(10, FALSE); }
 
 CEmbeddedFileInfo::CEmbeddedFileInfo(const CEmbeddedFileInfo& other) : CEmbeddedFileInfo() { Copy(other); }
 
 CEmbeddedFileInfo& CEmbeddedFileInfo::operator=(const CEmbeddedFileInfo& other) {
   Copy(other);
+  return *this;
+}
+
+CEmbeddedFileInfo& CEmbeddedFileInfo::operator=(CEmbeddedFileInfo&& other) noexcept {
+  if (&other == this) return *this;
+  // Taken whole before anything of this record goes, which may hold it.
+  CEmbeddedFileInfo taken(std::move(other));
+  other.Fields.InitHashTable(10, FALSE);
+  Path = std::move(taken.Path);
+  FileName = std::move(taken.FileName);
+  Size = taken.Size;
+  Description = std::move(taken.Description);
+  ModDate = std::move(taken.ModDate);
+  CreationDate = std::move(taken.CreationDate);
+  MD5 = std::move(taken.MD5);
+  Attachments = std::move(taken.Attachments);
+  ObjectNumber = taken.ObjectNumber;
+  DocumentID = std::move(taken.DocumentID);
+  ContainerDepth = taken.ContainerDepth;
+  Expanded = taken.Expanded;
+  Fields = std::move(taken.Fields);
   return *this;
 }
 

@@ -15,6 +15,9 @@ class CEmbeddedFileInfo {
   // Moved, not copied, when a list of thousands of records grows.
   CEmbeddedFileInfo(CEmbeddedFileInfo&& other) noexcept = default;
   CEmbeddedFileInfo& operator=(const CEmbeddedFileInfo& other);
+  // Moved in too (the other record may sit in this one's child list); the
+  // other is left empty, as a new record.
+  CEmbeddedFileInfo& operator=(CEmbeddedFileInfo&& other) noexcept;
   ~CEmbeddedFileInfo();
 
   // Assigns every member of the other record to this one.

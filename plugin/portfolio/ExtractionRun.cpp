@@ -253,6 +253,8 @@ void ProcessInput(CPortfolioExtractor& x, const CInputPortfolioDescription& inpu
     int a = x.Settings.ExtractNestedAttachments ? CountAttachments(records) : 0;
     CountAndReportExtracted(x, n, a);
     SetHostProgressDurationAndText(progress.Monitor, n + a, u"Processing files...", progress.MonitorData);
+    // An entry per file at most, most often: made room for once.
+    merge.Reserve(merge.GetSize() + n + a);
     for (INT_PTR i = 0; i < records.GetSize(); ++i) ProcessFirstLevelRecord(walk, records[i]);
   }
 }

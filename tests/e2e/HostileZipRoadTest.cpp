@@ -153,4 +153,68 @@ TEST_F(HostileZipRoad, AnArchiveThatDoesNotOpenLeavesNoEmptyFolder) {
   EXPECT_TRUE(Contains(testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm"), "Unpacking failed"));
 }
 
+// An archive of a few hundred small files with names that clash: what the
+// user finds is what unpacking entry by entry gives. The first of two
+// entries of one name is kept, a file keeps its name against a later
+// folder entry and the other way round, the report names the refused
+// entries in the archive's order, and no half-written part file is left.
+TEST_F(HostileZipRoad, ClashingNamesInALargeArchiveAreSettledInTheArchivesOrder) {
+  auto made = testsupport::Run(
+      {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", dir.path(), "clashes"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string pdf = Portfolio(dir / "clashes.zip", "clashes.zip");
+  const std::string input = testsupport::ReadFile(pdf);
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+
+  auto r = Extract(pdf, out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testsupport::ReadFile(pdf), input);
+  // What came out of the PDF is the archive as attached (pdfdetach's copy).
+  const std::string detached = dir / "detached.zip";
+  ASSERT_EQ(testsupport::Run({"pdfdetach", "-save", "1", "-o", detached, pdf}).status, 0);
+  EXPECT_EQ(testsupport::ReadFile(out + "/clashes.zip"), testsupport::ReadFile(detached));
+
+  const std::string fld = out + "/clashes.zip.fld";
+  EXPECT_EQ(testsupport::ReadFile(fld + "/dup.txt"), "first\n");
+  EXPECT_EQ(testsupport::ReadFile(fld + "/x"), "a file named x\n");
+  EXPECT_TRUE(fs::is_directory(fld + "/d"));
+  EXPECT_FALSE(fs::exists(fld + "/e")) << "nothing lands outside the archive's folder";
+  EXPECT_FALSE(fs::exists(dir / "e"));
+  EXPECT_EQ(fs::file_size(fld + "/big.bin"), 204800u);
+  // Every file python's zipfile reads is there with its bytes, save the
+  // second dup.txt, x/y.txt and the unsafe name.
+  auto digests = testsupport::Run(
+      {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", "--digests", detached});
+  ASSERT_EQ(digests.status, 0) << digests.err;
+  std::set<std::string> expected, got;
+  std::set<std::string> names;
+  for (size_t at = 0; at < digests.out.size();) {
+    size_t end = digests.out.find('\n', at);
+    std::string line = digests.out.substr(at, end - at);
+    at = end == std::string::npos ? digests.out.size() : end + 1;
+    std::string name = line.substr(33);
+    if (names.insert(name).second && name != "x/y.txt" && name != "../e" && name != "d") expected.insert(line);
+  }
+  for (const std::string& p : Tree(fld)) {
+    EXPECT_EQ(p.find("folinar-part"), std::string::npos) << p;
+    if (!fs::is_regular_file(fld + "/" + p)) continue;
+    got.insert(testsupport::Run({"md5sum", fld + "/" + p}).out.substr(0, 32) + " " + p);
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got.size(), 205u);
+
+  // The refused entries, in the archive's order.
+  const std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+  size_t last = 0;
+  for (const char* refused : {"dup.txt (a file of that name exists)", "x&#47;y.txt (its folder cannot be made)",
+                              "..&#47;e (&#34;..&#34; in the name)", ": d (a file of that name exists)"}) {
+    size_t at = report.find(refused);
+    ASSERT_NE(at, std::string::npos) << refused << "\n" << report.substr(0, 4000);
+    EXPECT_GT(at, last) << refused << " comes after the refusal before it";
+    last = at;
+  }
+  EXPECT_FALSE(Contains(report, "Extraction incomplete"));
+}
+
 }  // namespace

@@ -240,6 +240,36 @@ TEST(CMapTest, GrowsAndKeepsEveryEntry)
     EXPECT_EQ(seen.size(), size_t(n));
 }
 
+// A table asked for without allocation is made at the first entry with
+// the size asked for: the map iterates as one whose table was made at once,
+// and copies keep the size.
+TEST(CMapTest, ATableMadeLaterIteratesAsOneMadeAtOnce)
+{
+    CMapStringToStringW now, later;
+    now.InitHashTable(10);
+    later.InitHashTable(10, FALSE);
+    EXPECT_EQ(later.GetHashTableSize(), 10u);
+    CMapStringToStringW emptyCopy(later);
+    EXPECT_EQ(emptyCopy.GetHashTableSize(), 10u);
+    for (const char16_t* key : {u"Subject", u"From", u"To", u"Date", u"Author", u"Title", u"Keywords"}) {
+        now.SetAt(key, key);
+        later.SetAt(key, key);
+        emptyCopy.SetAt(key, key);
+    }
+    auto order = [](const CMapStringToStringW& map) {
+        std::vector<CStringW> keys;
+        CStringW key, value;
+        for (POSITION pos = map.GetStartPosition(); pos;) {
+            map.GetNextAssoc(pos, key, value);
+            keys.push_back(key);
+        }
+        return keys;
+    };
+    EXPECT_EQ(later.GetHashTableSize(), 10u);
+    EXPECT_EQ(order(later), order(now));
+    EXPECT_EQ(order(emptyCopy), order(now));
+}
+
 TEST(CMapTest, RemovingTheReturnedEntryDuringIteration)
 {
     CMap<int, int, int, int> map;

@@ -275,6 +275,26 @@ TEST_F(DocumentServicesTest, EmbeddedFileRecordsCopyDeeply) {
   EXPECT_EQ(copy.Attachments.GetSize(), 0);
   EXPECT_EQ(copy.Fields.GetCount(), 1);
   EXPECT_EQ(copy.Fields[u"From"], CStringW(u"a@b"));
+
+  // So does moving it over it, the child's own children and fields
+  // included; the record moved from is left as a new one.
+  CEmbeddedFileInfo grandchild;
+  grandchild.Path = u"deep.txt";
+  outer.Attachments[0].Attachments.Add(grandchild);
+  outer.Attachments[0].Size = 7;
+  outer = std::move(outer.Attachments[0]);
+  EXPECT_EQ(outer.Path, CStringW(u"changed"));
+  EXPECT_EQ(outer.Size, 7u);
+  EXPECT_EQ(outer.Fields.GetCount(), 1);
+  EXPECT_EQ(outer.Fields[u"From"], CStringW(u"a@b"));
+  ASSERT_EQ(outer.Attachments.GetSize(), 1);
+  EXPECT_EQ(outer.Attachments[0].Path, CStringW(u"deep.txt"));
+  CEmbeddedFileInfo moved;
+  moved = std::move(copy);
+  EXPECT_EQ(moved.Path, CStringW(u"inner.msg"));
+  EXPECT_EQ(moved.Fields[u"From"], CStringW(u"a@b"));
+  EXPECT_TRUE(copy.Fields.IsEmpty());
+  EXPECT_EQ(copy.Fields.GetHashTableSize(), 10u);
 }
 
 }  // namespace
