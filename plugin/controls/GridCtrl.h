@@ -476,6 +476,14 @@ protected:
   CGridDropTarget m_DropTarget;
   CImageList* m_pImageList = nullptr;
 
+private:
+  // Steps of a left-button press.
+  bool SettleClickOnCell(UINT flags, CPoint point);
+  void EnterDividerModeAt(CPoint point);
+  bool BeginColumnSizing(CPoint point, const CRect& client, const CRect& visible);
+  bool BeginRowSizing(CPoint point, const CRect& client, const CRect& visible);
+  void BeginClickSelection(UINT flags);
+
   friend class CGridDropTarget;
   friend class CInPlaceEdit;
 };

@@ -278,6 +278,29 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point) {
   }
   EndEditing();
 
+  if (SettleClickOnCell(flags, point)) return;
+
+  SetCapture();
+  if (m_MouseMode == MOUSE_NOTHING) EnterDividerModeAt(point);
+
+  CRect client;
+  GetClientRect(&client);
+  CRect visible;
+  GetVisibleNonFixedCellRange(&visible);
+  if (m_MouseMode == MOUSE_OVER_COL_DIVIDE) {
+    if (!BeginColumnSizing(point, client, visible)) return;
+  } else if (m_MouseMode == MOUSE_OVER_ROW_DIVIDE) {
+    if (!BeginRowSizing(point, client, visible)) return;
+  } else if (m_MouseMode != MOUSE_PREPARE_DRAG) {
+    BeginClickSelection(flags);
+  }
+  m_LastMousePoint = point;
+}
+
+// Lets the clicked cell see the press, then decides between editing the
+// current cell, keeping or toggling a selected one, or moving the focus.
+// Returns true when the press is fully handled.
+bool CGridCtrl::SettleClickOnCell(UINT flags, CPoint point) {
   CRect cellRect;
   GetCellRect(m_LeftClickDownCell, &cellRect);
   CGridCellBase* clicked = GetCell(m_LeftClickDownCell.row, m_LeftClickDownCell.col);
@@ -289,7 +312,7 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point) {
   bool ctrl = (flags & MK_CONTROL) != 0;
   if (m_LeftClickDownCell == m_idCurrentCell && !ctrl && inText && IsCellEditable(m_LeftClickDownCell)) {
     m_MouseMode = MOUSE_PREPARE_EDIT;
-    return;
+    return true;
   }
   if (IsCellSelected(m_LeftClickDownCell.row, m_LeftClickDownCell.col)) {
     SetFocusCell(m_LeftClickDownCell);
@@ -299,98 +322,105 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point) {
         SelectRows(m_LeftClickDownCell, TRUE, FALSE);
       else
         SelectCells(m_LeftClickDownCell, TRUE, FALSE);
-      return;
+      return true;
     }
     if (m_bAllowDragAndDrop) m_MouseMode = MOUSE_PREPARE_DRAG;
   } else if (m_MouseMode != MOUSE_OVER_COL_DIVIDE && m_MouseMode != MOUSE_OVER_ROW_DIVIDE) {
     bool fixed = m_LeftClickDownCell.row < m_nFixedRows || m_LeftClickDownCell.col < m_nFixedCols;
     SetFocusCell(fixed ? CCellID() : m_LeftClickDownCell);
   }
+  return false;
+}
 
-  SetCapture();
-  if (m_MouseMode == MOUSE_NOTHING) {
-    if (m_bAllowColumnResize && MouseOverColumnResizeArea(point)) {
-      ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
-      m_MouseMode = MOUSE_OVER_COL_DIVIDE;
-    } else if (m_bAllowRowResize && MouseOverRowResizeArea(point)) {
-      ::SetCursor(::LoadCursorA(nullptr, IDC_SIZENS));
-      m_MouseMode = MOUSE_OVER_ROW_DIVIDE;
+void CGridCtrl::EnterDividerModeAt(CPoint point) {
+  if (m_bAllowColumnResize && MouseOverColumnResizeArea(point)) {
+    ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
+    m_MouseMode = MOUSE_OVER_COL_DIVIDE;
+  } else if (m_bAllowRowResize && MouseOverRowResizeArea(point)) {
+    ::SetCursor(::LoadCursorA(nullptr, IDC_SIZENS));
+    m_MouseMode = MOUSE_OVER_ROW_DIVIDE;
+  }
+}
+
+// Picks the column whose right edge is under the pointer and confines the
+// cursor while it is dragged. Returns false (capture released) when there is
+// no such column.
+bool CGridCtrl::BeginColumnSizing(CPoint point, const CRect& client, const CRect& visible) {
+  m_MouseMode = MOUSE_SIZING_COL;
+  CCellID cell = GetCellFromPoint(point);
+  CPoint start;
+  bool lastNarrow = GetColumnWidth(m_nCols - 1) < m_nResizeCaptureRange;
+  if (lastNarrow && std::abs(point.x - visible.right) < m_nResizeCaptureRange) {
+    cell.col = m_nCols - 1;
+  } else {
+    if (!GetCellOrigin(0, cell.col, &start)) cell.col = -1;
+    if (cell.col >= 0 && point.x - start.x < m_nResizeCaptureRange) --cell.col;
+    if (!m_bHiddenColUnhide)
+      while (cell.col > 0 && GetColumnWidth(cell.col) == 0) --cell.col;
+  }
+  if (cell.col < 0 || !GetCellOrigin(0, cell.col, &start)) {
+    m_MouseMode = MOUSE_NOTHING;
+    ReleaseCapture();
+    return false;
+  }
+  m_LeftClickDownCell.col = cell.col;
+  InvertBand(point, true);
+  CRect confine(start.x + 1, client.top, client.right, client.bottom);
+  confine.right = std::max(confine.left + 1, LONG(client.right - GetFixedColumnWidth() + start.x));
+  ClientToScreen(&confine);
+  ::ClipCursor(&confine);
+  return true;
+}
+
+// The row counterpart of BeginColumnSizing.
+bool CGridCtrl::BeginRowSizing(CPoint point, const CRect& client, const CRect& visible) {
+  m_MouseMode = MOUSE_SIZING_ROW;
+  CCellID cell = GetCellFromPoint(point);
+  CPoint start;
+  bool lastNarrow = GetRowHeight(m_nRows - 1) < m_nResizeCaptureRange;
+  if (lastNarrow && std::abs(point.y - visible.bottom) < m_nResizeCaptureRange) {
+    cell.row = m_nRows - 1;
+  } else {
+    if (!GetCellOrigin(cell.row, 0, &start)) cell.row = -1;
+    if (cell.row >= 0 && point.y - start.y < m_nResizeCaptureRange) --cell.row;
+    if (!m_bHiddenRowUnhide)
+      while (cell.row > 0 && GetRowHeight(cell.row) == 0) --cell.row;
+  }
+  if (cell.row < 0 || !GetCellOrigin(cell.row, 0, &start)) {
+    m_MouseMode = MOUSE_NOTHING;
+    ReleaseCapture();
+    return false;
+  }
+  m_LeftClickDownCell.row = cell.row;
+  InvertBand(point, false);
+  CRect confine(client.left, start.y + 1, client.right, client.bottom);
+  ClientToScreen(&confine);
+  ::ClipCursor(&confine);
+  return true;
+}
+
+// Tells the owner a selection is starting, keeps the old selection when
+// Ctrl adds to it, and starts selecting (or hands a fixed cell its click).
+void CGridCtrl::BeginClickSelection(UINT flags) {
+  SendMessageToParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, GVN_SELCHANGING);
+  m_PrevSelectedCellMap.RemoveAll();
+  if (flags & MK_CONTROL) {
+    for (POSITION pos = m_SelectedCellMap.GetStartPosition(); pos;) {
+      ULONGLONG key;
+      CCellID cell;
+      m_SelectedCellMap.GetNextAssoc(pos, key, cell);
+      m_PrevSelectedCellMap.SetAt(key, cell);
     }
   }
-
-  CRect client;
-  GetClientRect(&client);
-  CRect visible;
-  GetVisibleNonFixedCellRange(&visible);
-  if (m_MouseMode == MOUSE_OVER_COL_DIVIDE) {
-    m_MouseMode = MOUSE_SIZING_COL;
-    CCellID cell = GetCellFromPoint(point);
-    CPoint start;
-    bool lastNarrow = GetColumnWidth(m_nCols - 1) < m_nResizeCaptureRange;
-    if (lastNarrow && std::abs(point.x - visible.right) < m_nResizeCaptureRange) {
-      cell.col = m_nCols - 1;
-    } else {
-      if (!GetCellOrigin(0, cell.col, &start)) cell.col = -1;
-      if (cell.col >= 0 && point.x - start.x < m_nResizeCaptureRange) --cell.col;
-      if (!m_bHiddenColUnhide)
-        while (cell.col > 0 && GetColumnWidth(cell.col) == 0) --cell.col;
-    }
-    if (cell.col < 0 || !GetCellOrigin(0, cell.col, &start)) {
-      m_MouseMode = MOUSE_NOTHING;
-      ReleaseCapture();
-      return;
-    }
-    m_LeftClickDownCell.col = cell.col;
-    InvertBand(point, true);
-    CRect confine(start.x + 1, client.top, client.right, client.bottom);
-    confine.right = std::max(confine.left + 1, LONG(client.right - GetFixedColumnWidth() + start.x));
-    ClientToScreen(&confine);
-    ::ClipCursor(&confine);
-  } else if (m_MouseMode == MOUSE_OVER_ROW_DIVIDE) {
-    m_MouseMode = MOUSE_SIZING_ROW;
-    CCellID cell = GetCellFromPoint(point);
-    CPoint start;
-    bool lastNarrow = GetRowHeight(m_nRows - 1) < m_nResizeCaptureRange;
-    if (lastNarrow && std::abs(point.y - visible.bottom) < m_nResizeCaptureRange) {
-      cell.row = m_nRows - 1;
-    } else {
-      if (!GetCellOrigin(cell.row, 0, &start)) cell.row = -1;
-      if (cell.row >= 0 && point.y - start.y < m_nResizeCaptureRange) --cell.row;
-      if (!m_bHiddenRowUnhide)
-        while (cell.row > 0 && GetRowHeight(cell.row) == 0) --cell.row;
-    }
-    if (cell.row < 0 || !GetCellOrigin(cell.row, 0, &start)) {
-      m_MouseMode = MOUSE_NOTHING;
-      ReleaseCapture();
-      return;
-    }
-    m_LeftClickDownCell.row = cell.row;
-    InvertBand(point, false);
-    CRect confine(client.left, start.y + 1, client.right, client.bottom);
-    ClientToScreen(&confine);
-    ::ClipCursor(&confine);
-  } else if (m_MouseMode != MOUSE_PREPARE_DRAG) {
-    SendMessageToParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, GVN_SELCHANGING);
-    m_PrevSelectedCellMap.RemoveAll();
-    if (flags & MK_CONTROL) {
-      for (POSITION pos = m_SelectedCellMap.GetStartPosition(); pos;) {
-        ULONGLONG key;
-        CCellID cell;
-        m_SelectedCellMap.GetNextAssoc(pos, key, cell);
-        m_PrevSelectedCellMap.SetAt(key, cell);
-      }
-    }
-    if (m_LeftClickDownCell.row < m_nFixedRows) {
-      OnFixedRowClick(m_LeftClickDownCell);
-    } else if (m_LeftClickDownCell.col < m_nFixedCols) {
-      OnFixedColumnClick(m_LeftClickDownCell);
-    } else {
-      m_MouseMode = m_bListMode ? MOUSE_SELECT_ROW : MOUSE_SELECT_CELLS;
-      OnSelecting(m_LeftClickDownCell);
-      m_nTimerID = SetTimer(GRID_TIMER_ID, UINT(m_nTimerInterval));
-    }
+  if (m_LeftClickDownCell.row < m_nFixedRows) {
+    OnFixedRowClick(m_LeftClickDownCell);
+  } else if (m_LeftClickDownCell.col < m_nFixedCols) {
+    OnFixedColumnClick(m_LeftClickDownCell);
+  } else {
+    m_MouseMode = m_bListMode ? MOUSE_SELECT_ROW : MOUSE_SELECT_CELLS;
+    OnSelecting(m_LeftClickDownCell);
+    m_nTimerID = SetTimer(GRID_TIMER_ID, UINT(m_nTimerInterval));
   }
-  m_LastMousePoint = point;
 }
 
 void CGridCtrl::OnFixedRowClick(CCellID& cell) {
