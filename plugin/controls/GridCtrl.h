@@ -484,6 +484,17 @@ private:
   bool BeginRowSizing(CPoint point, const CRect& client, const CRect& visible);
   void BeginClickSelection(UINT flags);
 
+  // Steps of painting: what is in view and where, then cells and lines.
+  struct PaintArea {
+    CRect clip, visible;
+    int fixedWidth = 0, fixedHeight = 0;
+    int minRow = 0, minCol = 0, maxRow = 0, maxCol = 0;
+  };
+  void DrawCellAt(CDC* dc, int row, int col, const CRect& rect);
+  void DrawHeaderCells(CDC* dc, const PaintArea& area);
+  void DrawScrolledCells(CDC* dc, const PaintArea& area);
+  void DrawGridLines(CDC* dc, const PaintArea& area);
+
   friend class CGridDropTarget;
   friend class CInPlaceEdit;
 };

@@ -75,23 +75,34 @@ void CGridCtrl::EraseBkgnd(CDC* dc) {
 
 void CGridCtrl::OnDraw(CDC* dc) {
   if (!m_bAllowDraw) return;
-  CRect clip;
-  if (dc->GetClipBox(&clip) == ERROR) return;
+  PaintArea area;
+  if (dc->GetClipBox(&area.clip) == ERROR) return;
   EraseBkgnd(dc);
-  int fixedWidth = GetFixedColumnWidth(), fixedHeight = GetFixedRowHeight();
+  area.fixedWidth = GetFixedColumnWidth();
+  area.fixedHeight = GetFixedRowHeight();
   CCellID topLeft = GetTopLeftNonFixedCell();
-  int minRow = topLeft.row, minCol = topLeft.col;
-  CRect visible;
-  CellRange range = GetVisibleNonFixedCellRange(&visible);
-  int maxRow = range.GetMaxRow(), maxCol = range.GetMaxCol();
+  area.minRow = topLeft.row;
+  area.minCol = topLeft.col;
+  CellRange range = GetVisibleNonFixedCellRange(&area.visible);
+  area.maxRow = range.GetMaxRow();
+  area.maxCol = range.GetMaxCol();
 
-  auto draw = [&](int row, int col, const CRect& rect) {
-    if (CGridCellBase* cell = GetCell(row, col)) {
-      cell->SetCoords(row, col);
-      cell->Draw(dc, row, col, rect, FALSE);
-    }
-  };
-  // Fixed rows in fixed columns.
+  DrawHeaderCells(dc, area);
+  DrawScrolledCells(dc, area);
+  DrawGridLines(dc, area);
+}
+
+void CGridCtrl::DrawCellAt(CDC* dc, int row, int col, const CRect& rect) {
+  if (CGridCellBase* cell = GetCell(row, col)) {
+    cell->SetCoords(row, col);
+    cell->Draw(dc, row, col, rect, FALSE);
+  }
+}
+
+// The fixed cells: those in both fixed rows and fixed columns, then the
+// scrolled rows' fixed columns, then the fixed rows' scrolled columns.
+void CGridCtrl::DrawHeaderCells(CDC* dc, const PaintArea& area) {
+  const CRect& clip = area.clip;
   int y = 0;
   for (int row = 0; row < m_nFixedRows; ++row) {
     int h = GetRowHeight(row);
@@ -100,14 +111,13 @@ void CGridCtrl::OnDraw(CDC* dc) {
     for (int col = 0; col < m_nFixedCols; ++col) {
       int w = GetColumnWidth(col);
       if (w <= 0) continue;
-      draw(row, col, CRect(x, y, x + w - 1, y + h - 1));
+      DrawCellAt(dc, row, col, CRect(x, y, x + w - 1, y + h - 1));
       x += w;
     }
     y += h;
   }
-  // Scrolled rows in fixed columns.
-  y = fixedHeight;
-  for (int row = minRow; row >= 0 && row <= maxRow; ++row) {
+  y = area.fixedHeight;
+  for (int row = area.minRow; row >= 0 && row <= area.maxRow; ++row) {
     int h = GetRowHeight(row);
     if (h <= 0) continue;
     if (y >= clip.bottom) break;
@@ -118,69 +128,74 @@ void CGridCtrl::OnDraw(CDC* dc) {
         if (w <= 0) continue;
         if (x >= clip.right) break;
         CRect rect(x, y, x + w - 1, y + h - 1);
-        if (rect.right >= clip.left) draw(row, col, rect);
+        if (rect.right >= clip.left) DrawCellAt(dc, row, col, rect);
         x += w;
       }
     }
     y += h;
   }
-  // Fixed rows in scrolled columns.
   y = 0;
   for (int row = 0; row < m_nFixedRows; ++row) {
     int h = GetRowHeight(row);
     if (h <= 0) continue;
     if (y >= clip.bottom) break;
-    int x = fixedWidth;
-    for (int col = minCol; col >= 0 && col <= maxCol; ++col) {
+    int x = area.fixedWidth;
+    for (int col = area.minCol; col >= 0 && col <= area.maxCol; ++col) {
       int w = GetColumnWidth(col);
       if (w <= 0) continue;
       if (x >= clip.right) break;
       CRect rect(x, y, x + w - 1, y + h - 1);
-      if (rect.right >= clip.left && rect.bottom >= clip.top) draw(row, col, rect);
+      if (rect.right >= clip.left && rect.bottom >= clip.top) DrawCellAt(dc, row, col, rect);
       x += w;
     }
     y += h;
   }
-  // Scrolled rows in scrolled columns.
-  y = fixedHeight;
-  for (int row = minRow; row >= 0 && row <= maxRow; ++row) {
+}
+
+// The scrolled rows in the scrolled columns, only those the clip box meets.
+void CGridCtrl::DrawScrolledCells(CDC* dc, const PaintArea& area) {
+  const CRect& clip = area.clip;
+  int y = area.fixedHeight;
+  for (int row = area.minRow; row >= 0 && row <= area.maxRow; ++row) {
     int h = GetRowHeight(row);
     if (h <= 0) continue;
     if (y >= clip.bottom) break;
     if (y + h - 1 >= clip.top) {
-      int x = fixedWidth;
-      for (int col = minCol; col >= 0 && col <= maxCol; ++col) {
+      int x = area.fixedWidth;
+      for (int col = area.minCol; col >= 0 && col <= area.maxCol; ++col) {
         int w = GetColumnWidth(col);
         if (w <= 0) continue;
         if (x >= clip.right) break;
         CRect rect(x, y, x + w - 1, y + h - 1);
-        if (rect.right >= clip.left) draw(row, col, rect);
+        if (rect.right >= clip.left) DrawCellAt(dc, row, col, rect);
         x += w;
       }
     }
     y += h;
   }
+}
 
+void CGridCtrl::DrawGridLines(CDC* dc, const PaintArea& area) {
   CPen pen(PS_SOLID, 0, m_crGridLineColour);
   CPen* old = dc->SelectObject(&pen);
   if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_VERT) {
-    int x = fixedWidth;
-    for (int col = minCol; col >= 0 && col <= maxCol; ++col) {
+    int x = area.fixedWidth;
+    for (int col = area.minCol; col >= 0 && col <= area.maxCol; ++col) {
       int w = GetColumnWidth(col);
       if (w <= 0) continue;
       x += w;
-      dc->MoveTo(x - 1, fixedHeight);
-      dc->LineTo(x - 1, visible.bottom);
+      dc->MoveTo(x - 1, area.fixedHeight);
+      dc->LineTo(x - 1, area.visible.bottom);
     }
   }
   if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_HORZ) {
-    y = fixedHeight;
-    for (int row = minRow; row >= 0 && row <= maxRow; ++row) {
+    int y = area.fixedHeight;
+    for (int row = area.minRow; row >= 0 && row <= area.maxRow; ++row) {
       int h = GetRowHeight(row);
       if (h <= 0) continue;
       y += h;
-      dc->MoveTo(fixedWidth, y - 1);
-      dc->LineTo(visible.right, y - 1);
+      dc->MoveTo(area.fixedWidth, y - 1);
+      dc->LineTo(area.visible.right, y - 1);
     }
   }
   dc->SelectObject(old);
