@@ -495,6 +495,13 @@ private:
   void DrawScrolledCells(CDC* dc, const PaintArea& area);
   void DrawGridLines(CDC* dc, const PaintArea& area);
 
+  // Steps of choosing the cell a key moves to.
+  int FirstVisibleScrolledColumn();
+  int LastVisibleScrolledColumn();
+  void StepAcrossForKey(UINT key, CCellID* next, bool* wrapped, int* wrapDirection);
+  void StepByPageForKey(UINT key, CCellID* next);
+  void JumpHomeOrEndForKey(UINT key, bool ctrl, CCellID* next);
+
   friend class CGridDropTarget;
   friend class CInPlaceEdit;
 };

@@ -727,16 +727,6 @@ CCellID CGridCtrl::NextCellForKey(UINT key, bool ctrl, bool* wrapped, int* wrapD
   CCellID next = m_idCurrentCell;
   *wrapped = false;
   *wrapDirection = 0;
-  auto firstVisibleCol = [&]() {
-    int c = m_nFixedCols;
-    while (c < m_nCols - 1 && GetColumnWidth(c) == 0) ++c;
-    return c;
-  };
-  auto lastVisibleCol = [&]() {
-    int c = m_nCols - 1;
-    while (c > m_nFixedCols && GetColumnWidth(c) == 0) --c;
-    return c;
-  };
   switch (key) {
     case VK_DOWN:
       for (int r = next.row + 1; r < m_nRows; ++r)
@@ -754,39 +744,7 @@ CCellID CGridCtrl::NextCellForKey(UINT key, bool ctrl, bool* wrapped, int* wrapD
       break;
     case VK_RIGHT:
     case VK_TAB:
-      if (key == VK_TAB && KeyHeld(VK_SHIFT)) {
-        int c = next.col - 1;
-        while (c >= m_nFixedCols && GetColumnWidth(c) == 0) --c;
-        if (c >= m_nFixedCols) {
-          next.col = c;
-        } else {
-          int r = next.row - 1;
-          while (r >= m_nFixedRows && GetRowHeight(r) == 0) --r;
-          if (r >= m_nFixedRows) {
-            next.row = r;
-            next.col = lastVisibleCol();
-            *wrapped = true;
-            *wrapDirection = -1;
-          }
-        }
-        break;
-      }
-      {
-        int c = next.col + 1;
-        while (c < m_nCols && GetColumnWidth(c) == 0) ++c;
-        if (c < m_nCols) {
-          next.col = c;
-        } else if (key == VK_TAB) {
-          int r = next.row + 1;
-          while (r < m_nRows && GetRowHeight(r) == 0) ++r;
-          if (r < m_nRows) {
-            next.row = r;
-            next.col = firstVisibleCol();
-            *wrapped = true;
-            *wrapDirection = 1;
-          }
-        }
-      }
+      StepAcrossForKey(key, &next, wrapped, wrapDirection);
       break;
     case VK_LEFT: {
       int c = next.col - 1;
@@ -795,43 +753,104 @@ CCellID CGridCtrl::NextCellForKey(UINT key, bool ctrl, bool* wrapped, int* wrapD
       break;
     }
     case VK_NEXT:
-    case VK_PRIOR: {
-      CCellID before = GetTopLeftNonFixedCell();
-      SendMessage(WM_VSCROLL, key == VK_NEXT ? SB_PAGEDOWN : SB_PAGEUP, 0);
-      CCellID after = GetTopLeftNonFixedCell();
-      int moved = after.row - before.row;
-      if (moved != 0)
-        next.row = std::clamp(next.row + moved, m_nFixedRows, m_nRows - 1);
-      else
-        next.row = key == VK_NEXT ? m_nRows - 1 : m_nFixedRows;
+    case VK_PRIOR:
+      StepByPageForKey(key, &next);
       break;
-    }
     case VK_HOME:
-      if (ctrl) {
-        SendMessage(WM_VSCROLL, SB_TOP, 0);
-        SendMessage(WM_HSCROLL, SB_LEFT, 0);
-        next.row = m_nFixedRows;
-      } else {
-        SendMessage(WM_HSCROLL, SB_LEFT, 0);
-        while (next.row < m_nRows - 1 && GetRowHeight(next.row) == 0) ++next.row;
-      }
-      next.col = firstVisibleCol();
-      break;
     case VK_END:
-      if (ctrl) {
-        SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
-        SendMessage(WM_HSCROLL, SB_RIGHT, 0);
-        next.row = m_nRows - 1;
-      } else {
-        SendMessage(WM_HSCROLL, SB_RIGHT, 0);
-        while (next.row > m_nFixedRows && GetRowHeight(next.row) == 0) --next.row;
-      }
-      next.col = lastVisibleCol();
+      JumpHomeOrEndForKey(key, ctrl, &next);
       break;
     default:
       break;
   }
   return next;
+}
+
+int CGridCtrl::FirstVisibleScrolledColumn() {
+  int c = m_nFixedCols;
+  while (c < m_nCols - 1 && GetColumnWidth(c) == 0) ++c;
+  return c;
+}
+
+int CGridCtrl::LastVisibleScrolledColumn() {
+  int c = m_nCols - 1;
+  while (c > m_nFixedCols && GetColumnWidth(c) == 0) --c;
+  return c;
+}
+
+// Right arrow and Tab move to the next visible column; Tab wraps to the
+// next row's first column, Shift+Tab back to the previous row's last.
+void CGridCtrl::StepAcrossForKey(UINT key, CCellID* next, bool* wrapped, int* wrapDirection) {
+  if (key == VK_TAB && KeyHeld(VK_SHIFT)) {
+    int c = next->col - 1;
+    while (c >= m_nFixedCols && GetColumnWidth(c) == 0) --c;
+    if (c >= m_nFixedCols) {
+      next->col = c;
+    } else {
+      int r = next->row - 1;
+      while (r >= m_nFixedRows && GetRowHeight(r) == 0) --r;
+      if (r >= m_nFixedRows) {
+        next->row = r;
+        next->col = LastVisibleScrolledColumn();
+        *wrapped = true;
+        *wrapDirection = -1;
+      }
+    }
+    return;
+  }
+  int c = next->col + 1;
+  while (c < m_nCols && GetColumnWidth(c) == 0) ++c;
+  if (c < m_nCols) {
+    next->col = c;
+  } else if (key == VK_TAB) {
+    int r = next->row + 1;
+    while (r < m_nRows && GetRowHeight(r) == 0) ++r;
+    if (r < m_nRows) {
+      next->row = r;
+      next->col = FirstVisibleScrolledColumn();
+      *wrapped = true;
+      *wrapDirection = 1;
+    }
+  }
+}
+
+// Page Down/Up scroll a page and move the focus by as many rows as the view
+// moved; when the view cannot move the focus goes to the last or first row.
+void CGridCtrl::StepByPageForKey(UINT key, CCellID* next) {
+  CCellID before = GetTopLeftNonFixedCell();
+  SendMessage(WM_VSCROLL, key == VK_NEXT ? SB_PAGEDOWN : SB_PAGEUP, 0);
+  CCellID after = GetTopLeftNonFixedCell();
+  int moved = after.row - before.row;
+  if (moved != 0)
+    next->row = std::clamp(next->row + moved, m_nFixedRows, m_nRows - 1);
+  else
+    next->row = key == VK_NEXT ? m_nRows - 1 : m_nFixedRows;
+}
+
+// Home and End go to the row's first or last visible column; with Ctrl to
+// the grid's first or last row too.
+void CGridCtrl::JumpHomeOrEndForKey(UINT key, bool ctrl, CCellID* next) {
+  if (key == VK_HOME) {
+    if (ctrl) {
+      SendMessage(WM_VSCROLL, SB_TOP, 0);
+      SendMessage(WM_HSCROLL, SB_LEFT, 0);
+      next->row = m_nFixedRows;
+    } else {
+      SendMessage(WM_HSCROLL, SB_LEFT, 0);
+      while (next->row < m_nRows - 1 && GetRowHeight(next->row) == 0) ++next->row;
+    }
+    next->col = FirstVisibleScrolledColumn();
+    return;
+  }
+  if (ctrl) {
+    SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+    next->row = m_nRows - 1;
+  } else {
+    SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+    while (next->row > m_nFixedRows && GetRowHeight(next->row) == 0) --next->row;
+  }
+  next->col = LastVisibleScrolledColumn();
 }
 
 void CGridCtrl::MoveFocusByKey(UINT key, CCellID next, bool shift, bool wrappedTab, int wrapDirection) {
