@@ -118,6 +118,10 @@ private:
   void PlaceCaret();
   void CloseCompletionList();
   void CompletionPrefix(int& start, int& end) const;
+  // Steps of a typed character.
+  void Backspace();
+  void EnterLineOrCompletion();
+  bool TypeCharacter(UINT ch);
   void CopySelection();
   void Paste();
   void CreateEditorCaret();
