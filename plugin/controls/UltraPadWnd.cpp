@@ -500,59 +500,15 @@ void CUltraPadWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {
         m_ctrlHeld = true;
         break;
       case VK_END:
-        m_caretColumn = m_lines[m_caretLine].length;
-        break;
       case VK_HOME:
-        m_caretColumn = 0;
-        break;
       case VK_LEFT:
-        if (m_caretColumn > 0) {
-          int offset = OffsetOf(m_caretLine, m_caretColumn);
-          m_caretColumn -= offset - PreviousCharStart(offset);
-        } else if (m_caretLine > 0) {
-          --m_caretLine;
-          m_caretColumn = m_lines[m_caretLine].length;
-        }
-        break;
       case VK_RIGHT:
-        if (m_caretColumn < m_lines[m_caretLine].length) {
-          m_caretColumn = std::min(m_lines[m_caretLine].length,
-                                   m_caretColumn + CharLength(OffsetOf(m_caretLine, m_caretColumn)));
-        } else if (m_caretLine + 1 < GetLineCount()) {
-          ++m_caretLine;
-          m_caretColumn = 0;
-        }
-        break;
       case VK_UP:
-        if (m_caretLine > 0) {
-          --m_caretLine;
-          m_caretColumn = SnapColumn(m_caretLine, m_caretColumn);
-        } else {
-          m_caretColumn = 0;
-        }
-        break;
       case VK_DOWN:
-        if (m_caretLine + 1 < GetLineCount()) {
-          ++m_caretLine;
-          m_caretColumn = SnapColumn(m_caretLine, m_caretColumn);
-        } else {
-          m_caretColumn = m_lines[m_caretLine].length;
-        }
+        MoveCaretForKey(key);
         break;
       case VK_DELETE:
-        if (HasSelection()) {
-          DeleteSelection();
-        } else {
-          int offset = OffsetOf(m_caretLine, m_caretColumn);
-          if (offset < GetTextLength() - 2) {
-            if (m_text.compare(static_cast<size_t>(offset), 2, "\r\n") == 0) {
-              RemoveBytes(offset, 2);
-              m_caretColumn = m_lines[m_caretLine].length;
-            } else {
-              RemoveBytes(offset, CharLength(offset));
-            }
-          }
-        }
+        DeleteForward();
         SplitLines();
         keepSelection = true;
         break;
@@ -571,6 +527,73 @@ void CUltraPadWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (!(m_shiftHeld || m_ctrlHeld || keepSelection)) ClearSelection();
   UpdateCaret();
   Invalidate(FALSE);
+}
+
+// The arrows step a character or a line, crossing line ends; Home and End go
+// to the ends of the caret's line.
+void CUltraPadWnd::MoveCaretForKey(UINT key) {
+  switch (key) {
+    case VK_END:
+      m_caretColumn = m_lines[m_caretLine].length;
+      break;
+    case VK_HOME:
+      m_caretColumn = 0;
+      break;
+    case VK_LEFT:
+      if (m_caretColumn > 0) {
+        int offset = OffsetOf(m_caretLine, m_caretColumn);
+        m_caretColumn -= offset - PreviousCharStart(offset);
+      } else if (m_caretLine > 0) {
+        --m_caretLine;
+        m_caretColumn = m_lines[m_caretLine].length;
+      }
+      break;
+    case VK_RIGHT:
+      if (m_caretColumn < m_lines[m_caretLine].length) {
+        m_caretColumn = std::min(m_lines[m_caretLine].length,
+                                 m_caretColumn + CharLength(OffsetOf(m_caretLine, m_caretColumn)));
+      } else if (m_caretLine + 1 < GetLineCount()) {
+        ++m_caretLine;
+        m_caretColumn = 0;
+      }
+      break;
+    case VK_UP:
+      if (m_caretLine > 0) {
+        --m_caretLine;
+        m_caretColumn = SnapColumn(m_caretLine, m_caretColumn);
+      } else {
+        m_caretColumn = 0;
+      }
+      break;
+    case VK_DOWN:
+      if (m_caretLine + 1 < GetLineCount()) {
+        ++m_caretLine;
+        m_caretColumn = SnapColumn(m_caretLine, m_caretColumn);
+      } else {
+        m_caretColumn = m_lines[m_caretLine].length;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Deletes the selection, or else the character (or line break) after the
+// caret.
+void CUltraPadWnd::DeleteForward() {
+  if (HasSelection()) {
+    DeleteSelection();
+    return;
+  }
+  int offset = OffsetOf(m_caretLine, m_caretColumn);
+  if (offset < GetTextLength() - 2) {
+    if (m_text.compare(static_cast<size_t>(offset), 2, "\r\n") == 0) {
+      RemoveBytes(offset, 2);
+      m_caretColumn = m_lines[m_caretLine].length;
+    } else {
+      RemoveBytes(offset, CharLength(offset));
+    }
+  }
 }
 
 void CUltraPadWnd::OnKeyUp(UINT key, UINT repeat, UINT flags) {

@@ -118,6 +118,9 @@ private:
   void PlaceCaret();
   void CloseCompletionList();
   void CompletionPrefix(int& start, int& end) const;
+  // Steps of a pressed key.
+  void MoveCaretForKey(UINT key);
+  void DeleteForward();
   // Steps of a typed character.
   void Backspace();
   void EnterLineOrCompletion();
