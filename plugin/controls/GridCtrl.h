@@ -494,6 +494,9 @@ private:
   void DrawHeaderCells(CDC* dc, const PaintArea& area);
   void DrawScrolledCells(CDC* dc, const PaintArea& area);
   void DrawGridLines(CDC* dc, const PaintArea& area);
+  // Steps of printing a page.
+  void FindPrintPageStart(int page);
+  void PrintBodyCells(CDC* dc);
 
   // Steps of choosing the cell a key moves to.
   int FirstVisibleScrolledColumn();

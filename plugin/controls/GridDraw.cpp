@@ -700,8 +700,24 @@ void CGridCtrl::OnPrint(CDC* dc, CPrintInfo* info) {
   ::OffsetWindowOrgEx(dc->m_hDC, 0, -((m_nHeaderHeight + m_nGap) * m_CharSize.cy + GetFixedRowHeight()),
                       nullptr);
 
-  // Where this page starts: repeat the page split.
-  int page = int(info->m_nCurPage);
+  FindPrintPageStart(int(info->m_nCurPage));
+
+  PrintFixedColumnCells(dc, info);
+  PrintColumnHeadings(dc, info);
+
+  PrintBodyCells(dc);
+
+  dc->SetWindowOrg(-m_nLeftMargin * m_CharSize.cx, 0);
+  info->m_rectDraw = CRect(0, m_LogicalPageSize.cy - m_nFooterHeight * m_CharSize.cy,
+                           m_LogicalPageSize.cx - (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx,
+                           m_LogicalPageSize.cy);
+  PrintFooter(dc, info);
+  dc->SelectObject(oldFont);
+}
+
+// Where a page starts: the page split repeated up to it, as the first row
+// and column to print.
+void CGridCtrl::FindPrintPageStart(int page) {
   int rowPage = (page - 1) / m_nPageMultiplier, colPage = (page - 1) % m_nPageMultiplier;
   m_nCurrPrintRow = m_nFixedRows;
   for (int r = m_nFixedRows, p = 0, sum = 0; r < m_nRows && p < rowPage; ++r) {
@@ -723,10 +739,11 @@ void CGridCtrl::OnPrint(CDC* dc, CPrintInfo* info) {
       m_nPrintColumn = c;
     }
   }
+}
 
-  PrintFixedColumnCells(dc, info);
-  PrintColumnHeadings(dc, info);
-
+// The page's scrolled cells with their grid lines, as many rows and
+// columns as fit.
+void CGridCtrl::PrintBodyCells(CDC* dc) {
   CPen* oldPen = static_cast<CPen*>(dc->SelectStockObject(BLACK_PEN));
   int y = 0, used = 0;
   for (int row = m_nCurrPrintRow; row < m_nRows; ++row) {
@@ -763,13 +780,6 @@ void CGridCtrl::OnPrint(CDC* dc, CPrintInfo* info) {
     y += h;
   }
   dc->SelectObject(oldPen);
-
-  dc->SetWindowOrg(-m_nLeftMargin * m_CharSize.cx, 0);
-  info->m_rectDraw = CRect(0, m_LogicalPageSize.cy - m_nFooterHeight * m_CharSize.cy,
-                           m_LogicalPageSize.cx - (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx,
-                           m_LogicalPageSize.cy);
-  PrintFooter(dc, info);
-  dc->SelectObject(oldFont);
 }
 
 void CGridCtrl::PrintFixedRowCells(int startCol, int stopCol, int& row, CRect& rect, CDC* dc, BOOL& first) {
