@@ -497,6 +497,9 @@ private:
   // Steps of printing a page.
   void FindPrintPageStart(int page);
   void PrintBodyCells(CDC* dc);
+  // Steps of scrolling.
+  int ScrollLineStep(bool vert, bool forward, int first);
+  void ScrollToThumb(int bar, UINT thumb, int pos, const CCellID& topLeft, const CRect& moved);
 
   // Steps of choosing the cell a key moves to.
   int FirstVisibleScrolledColumn();

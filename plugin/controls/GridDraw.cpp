@@ -498,9 +498,7 @@ void CGridCtrl::Scroll(int bar, UINT code, UINT thumb) {
   CCellID topLeft = GetTopLeftNonFixedCell();
   const int first = vert ? topLeft.row : topLeft.col;
   const int fixedCount = vert ? m_nFixedRows : m_nFixedCols;
-  const int count = vert ? m_nRows : m_nCols;
   const int maxPos = vert ? m_nVScrollMax : m_nHScrollMax;
-  auto size = [&](int i) { return vert ? GetRowHeight(i) : GetColumnWidth(i); };
   int pos = GetScrollPos32(bar);
   CRect client;
   GetClientRect(&client);
@@ -520,20 +518,12 @@ void CGridCtrl::Scroll(int bar, UINT code, UINT thumb) {
       InvalidateRect(&moved);
   };
   switch (code) {
-    case SB_LINEDOWN: {  // = SB_LINERIGHT
-      if (pos >= maxPos) break;
-      int step = 0;
-      for (int i = first; i < count && (step = size(i)) == 0; ++i) {}
-      moveTo(std::min(pos + step, maxPos), false);
+    case SB_LINEDOWN:  // = SB_LINERIGHT
+      if (pos < maxPos) moveTo(std::min(pos + ScrollLineStep(vert, true, first), maxPos), false);
       break;
-    }
-    case SB_LINEUP: {  // = SB_LINELEFT
-      if (pos <= 0 || first <= fixedCount) break;
-      int step = 0;
-      for (int i = first - 1; i >= fixedCount && (step = size(i)) == 0; --i) {}
-      moveTo(std::max(0, pos - step), false);
+    case SB_LINEUP:  // = SB_LINELEFT
+      if (pos > 0 && first > fixedCount) moveTo(std::max(0, pos - ScrollLineStep(vert, false, first)), false);
       break;
-    }
     case SB_PAGEDOWN:
       if (pos < maxPos) moveTo(std::min(pos + page, maxPos), false);
       break;
@@ -547,18 +537,36 @@ void CGridCtrl::Scroll(int bar, UINT code, UINT thumb) {
       if (pos < maxPos) moveTo(maxPos, true);
       break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-      // Without a drag of the bar itself (no tracking position beyond the
-      // current one) the message carries the position.
-      int track = GetScrollPos32(bar, TRUE);
-      if (track == pos) track = int(thumb);
-      SetScrollPos32(bar, track);
-      if (GetTopLeftNonFixedCell() != topLeft) InvalidateRect(&moved);
+    case SB_THUMBTRACK:
+      ScrollToThumb(bar, thumb, pos, topLeft, moved);
       break;
-    }
     default:
       break;
   }
+}
+
+// One line's scroll: the size of the first row (or column) that has one,
+// from the top-left one forward or from the one before it backward.
+int CGridCtrl::ScrollLineStep(bool vert, bool forward, int first) {
+  auto size = [&](int i) { return vert ? GetRowHeight(i) : GetColumnWidth(i); };
+  int step = 0;
+  if (forward) {
+    const int count = vert ? m_nRows : m_nCols;
+    for (int i = first; i < count && (step = size(i)) == 0; ++i) {}
+  } else {
+    const int fixedCount = vert ? m_nFixedRows : m_nFixedCols;
+    for (int i = first - 1; i >= fixedCount && (step = size(i)) == 0; --i) {}
+  }
+  return step;
+}
+
+void CGridCtrl::ScrollToThumb(int bar, UINT thumb, int pos, const CCellID& topLeft, const CRect& moved) {
+  // Without a drag of the bar itself (no tracking position beyond the
+  // current one) the message carries the position.
+  int track = GetScrollPos32(bar, TRUE);
+  if (track == pos) track = int(thumb);
+  SetScrollPos32(bar, track);
+  if (GetTopLeftNonFixedCell() != topLeft) InvalidateRect(&moved);
 }
 
 void CGridCtrl::OnSize(UINT type, int cx, int cy) {
