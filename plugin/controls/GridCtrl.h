@@ -483,6 +483,13 @@ private:
   bool BeginColumnSizing(CPoint point, const CRect& client, const CRect& visible);
   bool BeginRowSizing(CPoint point, const CRect& client, const CRect& visible);
   void BeginClickSelection(UINT flags);
+  // Steps of a release and of a move of the mouse.
+  void FinishSizing(CPoint point, bool column);
+  void TrackPressedMove(CPoint point);
+  void TrackHover(CPoint point);
+  // Steps of changing the selected range.
+  void RedrawSelectionCell(int row, int col, CDC* dc, BOOL forceRepaint);
+  void DeselectForRange(const CellRange& wanted, CDC* dc, BOOL forceRepaint);
 
   // Steps of painting: what is in view and where, then cells and lines.
   struct PaintArea {

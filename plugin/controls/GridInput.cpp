@@ -118,43 +118,7 @@ void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol,
   if (maxCol >= 0 && maxCol < m_nFixedCols) maxCol = m_nFixedCols;
   CellRange wanted(minRow, minCol, maxRow, maxCol);
   CDC* dc = forceRepaint && GetSafeHwnd() ? GetDC() : nullptr;
-  auto redraw = [&](int row, int col) {
-    if (!IsCellVisible(row, col)) return;
-    if (forceRepaint && dc)
-      RedrawCell(row, col, dc);
-    else
-      InvalidateCell(row, col);
-  };
-
-  if (selectCells) {
-    // Deselect what is selected now (entries of cells that went away are
-    // dropped), redrawing those that leave the selection.
-    std::vector<std::pair<ULONGLONG, CCellID>> current;
-    for (POSITION pos = m_SelectedCellMap.GetStartPosition(); pos;) {
-      ULONGLONG key;
-      CCellID cell;
-      m_SelectedCellMap.GetNextAssoc(pos, key, cell);
-      current.emplace_back(key, cell);
-    }
-    for (auto& [key, cell] : current) {
-      if (!IsValid(cell)) {
-        m_SelectedCellMap.RemoveKey(key);
-        continue;
-      }
-      SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) & ~GVIS_SELECTED);
-      if (!wanted.InRange(cell)) redraw(cell.row, cell.col);
-    }
-    if (!(m_bListMode && m_bSingleRowSelection)) {
-      for (POSITION pos = m_PrevSelectedCellMap.GetStartPosition(); pos;) {
-        ULONGLONG key;
-        CCellID cell;
-        m_PrevSelectedCellMap.GetNextAssoc(pos, key, cell);
-        if (!IsValid(cell)) continue;
-        SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | GVIS_SELECTED);
-        redraw(cell.row, cell.col);
-      }
-    }
-  }
+  if (selectCells) DeselectForRange(wanted, dc, forceRepaint);
   if (minRow >= 0 && minCol >= 0 && maxRow >= 0 && maxCol >= 0) {
     for (int row = minRow; row <= maxRow && row < m_nRows; ++row)
       for (int col = minCol; col <= maxCol && col < m_nCols; ++col) {
@@ -164,11 +128,50 @@ void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol,
         if (selected == bool(selectCells)) continue;
         SetItemState(row, col, selectCells ? (cell->GetState() | GVIS_SELECTED)
                                            : (cell->GetState() & ~GVIS_SELECTED));
-        redraw(row, col);
+        RedrawSelectionCell(row, col, dc, forceRepaint);
       }
   }
   if (dc) ReleaseDC(dc);
   ::SetCursor(oldCursor);
+}
+
+void CGridCtrl::RedrawSelectionCell(int row, int col, CDC* dc, BOOL forceRepaint) {
+  if (!IsCellVisible(row, col)) return;
+  if (forceRepaint && dc)
+    RedrawCell(row, col, dc);
+  else
+    InvalidateCell(row, col);
+}
+
+// Deselects what is selected now (entries of cells that went away are
+// dropped), redrawing those that leave the selection, then selects again
+// what was selected before a Ctrl-click.
+void CGridCtrl::DeselectForRange(const CellRange& wanted, CDC* dc, BOOL forceRepaint) {
+  std::vector<std::pair<ULONGLONG, CCellID>> current;
+  for (POSITION pos = m_SelectedCellMap.GetStartPosition(); pos;) {
+    ULONGLONG key;
+    CCellID cell;
+    m_SelectedCellMap.GetNextAssoc(pos, key, cell);
+    current.emplace_back(key, cell);
+  }
+  for (auto& [key, cell] : current) {
+    if (!IsValid(cell)) {
+      m_SelectedCellMap.RemoveKey(key);
+      continue;
+    }
+    SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) & ~GVIS_SELECTED);
+    if (!wanted.InRange(cell)) RedrawSelectionCell(cell.row, cell.col, dc, forceRepaint);
+  }
+  if (!(m_bListMode && m_bSingleRowSelection)) {
+    for (POSITION pos = m_PrevSelectedCellMap.GetStartPosition(); pos;) {
+      ULONGLONG key;
+      CCellID cell;
+      m_PrevSelectedCellMap.GetNextAssoc(pos, key, cell);
+      if (!IsValid(cell)) continue;
+      SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | GVIS_SELECTED);
+      RedrawSelectionCell(cell.row, cell.col, dc, forceRepaint);
+    }
+  }
 }
 
 void CGridCtrl::ResetSelectedRange() {
@@ -449,65 +452,76 @@ void CGridCtrl::OnMouseMove(UINT flags, CPoint point) {
   GetClientRect(&client);
   if (!client.PtInRect(point) && m_MouseMode != MOUSE_DRAGGING) return;
 
-  if (m_bLMouseButtonDown && m_MouseMode != MOUSE_NOTHING && IsValid(m_LeftClickDownCell)) {
-    switch (m_MouseMode) {
-      case MOUSE_SELECT_COL:
-      case MOUSE_SELECT_ROW:
-      case MOUSE_SELECT_CELLS: {
-        CCellID cell = GetCellFromPoint(point);
-        if (!IsValid(cell) || cell == m_idCurrentCell) break;
-        OnSelecting(cell);
-        bool fixed = cell.row < m_nFixedRows || cell.col < m_nFixedCols;
-        if (!fixed || m_MouseMode == MOUSE_SELECT_COL || m_MouseMode == MOUSE_SELECT_ROW) SetFocusCell(cell);
-        break;
-      }
-      case MOUSE_SIZING_COL:
-        InvertBand(m_LastMousePoint, true);
-        InvertBand(point, true);
-        break;
-      case MOUSE_SIZING_ROW:
-        InvertBand(m_LastMousePoint, false);
-        InvertBand(point, false);
-        break;
-      case MOUSE_PREPARE_EDIT:
-      case MOUSE_PREPARE_DRAG:
-        m_MouseMode = MOUSE_PREPARE_DRAG;
-        OnBeginDrag();
-        break;
-      default:
-        break;
+  if (m_bLMouseButtonDown && m_MouseMode != MOUSE_NOTHING && IsValid(m_LeftClickDownCell))
+    TrackPressedMove(point);
+  else
+    TrackHover(point);
+  m_LastMousePoint = point;
+  (void)flags;
+}
+
+// A move with the button down extends the selection, moves a resize band
+// or starts a drag.
+void CGridCtrl::TrackPressedMove(CPoint point) {
+  switch (m_MouseMode) {
+    case MOUSE_SELECT_COL:
+    case MOUSE_SELECT_ROW:
+    case MOUSE_SELECT_CELLS: {
+      CCellID cell = GetCellFromPoint(point);
+      if (!IsValid(cell) || cell == m_idCurrentCell) break;
+      OnSelecting(cell);
+      bool fixed = cell.row < m_nFixedRows || cell.col < m_nFixedCols;
+      if (!fixed || m_MouseMode == MOUSE_SELECT_COL || m_MouseMode == MOUSE_SELECT_ROW) SetFocusCell(cell);
+      break;
+    }
+    case MOUSE_SIZING_COL:
+      InvertBand(m_LastMousePoint, true);
+      InvertBand(point, true);
+      break;
+    case MOUSE_SIZING_ROW:
+      InvertBand(m_LastMousePoint, false);
+      InvertBand(point, false);
+      break;
+    case MOUSE_PREPARE_EDIT:
+    case MOUSE_PREPARE_DRAG:
+      m_MouseMode = MOUSE_PREPARE_DRAG;
+      OnBeginDrag();
+      break;
+    default:
+      break;
+  }
+}
+
+// A move without a press shows the resize cursor over a divider, or lets
+// the cell under the pointer know and shows its title tip.
+void CGridCtrl::TrackHover(CPoint point) {
+  if (m_bAllowColumnResize && MouseOverColumnResizeArea(point)) {
+    if (m_MouseMode != MOUSE_OVER_COL_DIVIDE) {
+      ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
+      m_MouseMode = MOUSE_OVER_COL_DIVIDE;
+    }
+  } else if (m_bAllowRowResize && MouseOverRowResizeArea(point)) {
+    if (m_MouseMode != MOUSE_OVER_ROW_DIVIDE) {
+      ::SetCursor(::LoadCursorA(nullptr, IDC_SIZENS));
+      m_MouseMode = MOUSE_OVER_ROW_DIVIDE;
     }
   } else {
-    if (m_bAllowColumnResize && MouseOverColumnResizeArea(point)) {
-      if (m_MouseMode != MOUSE_OVER_COL_DIVIDE) {
-        ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
-        m_MouseMode = MOUSE_OVER_COL_DIVIDE;
-      }
-    } else if (m_bAllowRowResize && MouseOverRowResizeArea(point)) {
-      if (m_MouseMode != MOUSE_OVER_ROW_DIVIDE) {
-        ::SetCursor(::LoadCursorA(nullptr, IDC_SIZENS));
-        m_MouseMode = MOUSE_OVER_ROW_DIVIDE;
-      }
-    } else {
-      if (m_MouseMode != MOUSE_NOTHING) {
-        ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
-        m_MouseMode = MOUSE_NOTHING;
-      }
-      CCellID cell = GetCellFromPoint(point);
-      if (CGridCellBase* over = GetCell(cell.row, cell.col)) {
-        over->OnMouseOver();
-        CRect textRect, cellRect;
-        if (m_bTitleTips && !over->GetTipText().IsEmpty() && !m_bRMouseButtonDown && !over->IsEditing() &&
-            over->IsTipAllowed() && GetCellRect(cell, &textRect) && GetCellRect(cell, &cellRect) &&
-            over->GetTipTextRect(&textRect)) {
-          m_TitleTip.Show(textRect, over->GetTipText(), 0, &cellRect, over->GetFont(), m_crTTipFgClr,
-                          m_crTTipBackClr);
-        }
+    if (m_MouseMode != MOUSE_NOTHING) {
+      ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+      m_MouseMode = MOUSE_NOTHING;
+    }
+    CCellID cell = GetCellFromPoint(point);
+    if (CGridCellBase* over = GetCell(cell.row, cell.col)) {
+      over->OnMouseOver();
+      CRect textRect, cellRect;
+      if (m_bTitleTips && !over->GetTipText().IsEmpty() && !m_bRMouseButtonDown && !over->IsEditing() &&
+          over->IsTipAllowed() && GetCellRect(cell, &textRect) && GetCellRect(cell, &cellRect) &&
+          over->GetTipTextRect(&textRect)) {
+        m_TitleTip.Show(textRect, over->GetTipText(), 0, &cellRect, over->GetFont(), m_crTTipFgClr,
+                        m_crTTipBackClr);
       }
     }
   }
-  m_LastMousePoint = point;
-  (void)flags;
 }
 
 void CGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
@@ -536,32 +550,12 @@ void CGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
       SendMessageToParent(m_idCurrentCell.row, m_idCurrentCell.col, GVN_SELCHANGED);
       break;
     }
-    case MOUSE_SIZING_COL: {
-      InvertBand(m_LastMousePoint, true);
-      CPoint start;
-      if (m_LeftClickDownPoint != point && (point.x != 0 || point.y != 0) &&
-          GetCellOrigin(0, m_LeftClickDownCell.col, &start)) {
-        int width = point.x - start.x;
-        width = std::max(width, m_bAllowColHide ? 0 : 1);
-        SetColumnWidth(m_LeftClickDownCell.col, width);
-        ResetScrollBars();
-        Invalidate();
-      }
+    case MOUSE_SIZING_COL:
+      FinishSizing(point, true);
       break;
-    }
-    case MOUSE_SIZING_ROW: {
-      InvertBand(m_LastMousePoint, false);
-      CPoint start;
-      if (m_LeftClickDownPoint != point && (point.x != 0 || point.y != 0) &&
-          GetCellOrigin(m_LeftClickDownCell.row, 0, &start)) {
-        int height = point.y - start.y;
-        height = std::max(height, m_bAllowRowHide ? 0 : 1);
-        SetRowHeight(m_LeftClickDownCell.row, height);
-        ResetScrollBars();
-        Invalidate();
-      }
+    case MOUSE_SIZING_ROW:
+      FinishSizing(point, false);
       break;
-    }
     default:
       SendMessageToParent(m_idCurrentCell.row, m_idCurrentCell.col, GVN_SELCHANGED);
       if (CGridCellBase* cell = GetCell(m_idCurrentCell.row, m_idCurrentCell.col)) cell->OnClick(point);
@@ -576,6 +570,30 @@ void CGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
       owner->PostMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), reinterpret_cast<LPARAM>(m_hWnd));
   }
   (void)flags;
+}
+
+// Ends a column (or row) resize: the band is taken away and, when the
+// pointer moved, the size follows it (0 only where hiding is allowed).
+void CGridCtrl::FinishSizing(CPoint point, bool column) {
+  InvertBand(m_LastMousePoint, column);
+  CPoint start;
+  if (column) {
+    if (m_LeftClickDownPoint != point && (point.x != 0 || point.y != 0) &&
+        GetCellOrigin(0, m_LeftClickDownCell.col, &start)) {
+      int width = point.x - start.x;
+      width = std::max(width, m_bAllowColHide ? 0 : 1);
+      SetColumnWidth(m_LeftClickDownCell.col, width);
+      ResetScrollBars();
+      Invalidate();
+    }
+  } else if (m_LeftClickDownPoint != point && (point.x != 0 || point.y != 0) &&
+             GetCellOrigin(m_LeftClickDownCell.row, 0, &start)) {
+    int height = point.y - start.y;
+    height = std::max(height, m_bAllowRowHide ? 0 : 1);
+    SetRowHeight(m_LeftClickDownCell.row, height);
+    ResetScrollBars();
+    Invalidate();
+  }
 }
 
 void CGridCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
