@@ -79,21 +79,10 @@ bool ImageSize(CImageList* images, int image, CSize* size) {
 
 }  // namespace
 
-BOOL CGridCellBase::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBkgnd) {
-  CGridCtrl* grid = GetGrid();
-  if (!grid || !dc) return FALSE;
-  if (rect.Width() <= 0 || rect.Height() <= 0) return FALSE;
-  CGridCellBase* def = GetDefaultCell();
-  if (!def) return FALSE;
-
-  int saved = dc->SaveDC();
-  dc->SetBkMode(TRANSPARENT);
-
-  COLORREF textClr = GetTextClr() == CLR_DEFAULT ? def->GetTextClr() : GetTextClr();
-  COLORREF backClr = GetBackClr() == CLR_DEFAULT ? def->GetBackClr() : GetBackClr();
-  if (GetBackClr() != CLR_DEFAULT) eraseBkgnd = TRUE;
-
-  bool gridLines = grid->GetGridLines() != GVL_NONE;
+// Fills the cell for its state (focused, selected or plain) and sets the
+// text colour; a focused cell gets its frame. Leaves rect as the cell's area.
+void CGridCellBase::PaintStateBackground(CDC* dc, CGridCtrl* grid, CRect& rect, COLORREF textClr,
+                                         COLORREF backClr, BOOL eraseBkgnd, bool gridLines) {
   if (IsFocused() || IsDropHighlighted()) {
     rect.right++;
     rect.bottom++;
@@ -133,19 +122,73 @@ BOOL CGridCellBase::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBkgnd)
     }
     dc->SetTextColor(textClr);
   }
+}
 
-  if (IsFixed() && gridLines) {
-    CCellID focus = grid->GetFocusCell();
-    if (grid->m_bTrackFocusCell && grid->IsValid(focus) && (focus.row == row || focus.col == col)) {
-      rect.right++;
-      rect.bottom++;
-      dc->DrawEdge(&rect, BDR_SUNKENINNER, BF_RECT);
-      rect.DeflateRect(1, 1);
-    } else {
-      RaisedEdge(dc, rect);
-      rect.DeflateRect(1, 1);
-    }
+// A header cell looks pressed in the focus cell's row or column and raised
+// elsewhere; either way the edge is taken off rect.
+void CGridCellBase::DrawHeaderEdge(CDC* dc, CGridCtrl* grid, int row, int col, CRect& rect) {
+  CCellID focus = grid->GetFocusCell();
+  if (grid->m_bTrackFocusCell && grid->IsValid(focus) && (focus.row == row || focus.col == col)) {
+    rect.right++;
+    rect.bottom++;
+    dc->DrawEdge(&rect, BDR_SUNKENINNER, BF_RECT);
+    rect.DeflateRect(1, 1);
+  } else {
+    RaisedEdge(dc, rect);
+    rect.DeflateRect(1, 1);
   }
+}
+
+// The triangle of the sorted column's header, pointing up when ascending;
+// the room it takes is taken off rect unless the text runs vertically.
+void CGridCellBase::DrawSortArrow(CDC* dc, CGridCtrl* grid, CRect& rect) {
+  CSize size = dc->GetTextExtent(u"M", 1);
+  int s = size.cy - 4;
+  if (s >= rect.Height()) s = rect.Height() - 4;
+  if (rect.left + s < rect.right) {
+    const LOGFONT* lf = GetFont();
+    bool vertical = lf && lf->lfEscapement == 900;
+    int y = rect.bottom - 2 - s;
+    int x = vertical ? (rect.left + rect.right - s) / 2 : rect.right - s;
+    CPen light(PS_SOLID, 1, ::GetSysColor(COLOR_3DHIGHLIGHT));
+    CPen shadow(PS_SOLID, 1, ::GetSysColor(COLOR_3DSHADOW));
+    CPen* old = dc->SelectObject(&light);
+    auto triangle = [&](int dx, int dy) {
+      if (grid->GetSortAscending()) {
+        Line(dc, x + dx, y + s + dy, x + s / 2 + dx, y + dy);
+        Line(dc, x + s / 2 + dx, y + dy, x + s + dx, y + s + dy);
+        Line(dc, x + s + dx, y + s + dy, x + dx, y + s + dy);
+      } else {
+        Line(dc, x + dx, y + dy, x + s / 2 + dx, y + s + dy);
+        Line(dc, x + s / 2 + dx, y + s + dy, x + s + dx, y + dy);
+        Line(dc, x + s + dx, y + dy, x + dx, y + dy);
+      }
+    };
+    triangle(1, 1);
+    dc->SelectObject(&shadow);
+    triangle(0, 0);
+    dc->SelectObject(old);
+    if (!vertical) rect.right -= s;
+  }
+}
+
+BOOL CGridCellBase::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBkgnd) {
+  CGridCtrl* grid = GetGrid();
+  if (!grid || !dc) return FALSE;
+  if (rect.Width() <= 0 || rect.Height() <= 0) return FALSE;
+  CGridCellBase* def = GetDefaultCell();
+  if (!def) return FALSE;
+
+  int saved = dc->SaveDC();
+  dc->SetBkMode(TRANSPARENT);
+
+  COLORREF textClr = GetTextClr() == CLR_DEFAULT ? def->GetTextClr() : GetTextClr();
+  COLORREF backClr = GetBackClr() == CLR_DEFAULT ? def->GetBackClr() : GetBackClr();
+  if (GetBackClr() != CLR_DEFAULT) eraseBkgnd = TRUE;
+
+  bool gridLines = grid->GetGridLines() != GVL_NONE;
+  PaintStateBackground(dc, grid, rect, textClr, backClr, eraseBkgnd, gridLines);
+  if (IsFixed() && gridLines) DrawHeaderEdge(dc, grid, row, col, rect);
 
   if (!dc->IsPrinting())
     if (CFont* font = GetFontObject()) dc->SelectObject(font);
@@ -161,36 +204,7 @@ BOOL CGridCellBase::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBkgnd)
       imageSize.cy <= rect.Height())
     images->Draw(dc, GetImage(), rect.TopLeft(), ILD_NORMAL);
 
-  if (grid->GetSortColumn() == col && row == 0) {
-    CSize size = dc->GetTextExtent(u"M", 1);
-    int s = size.cy - 4;
-    if (s >= rect.Height()) s = rect.Height() - 4;
-    if (rect.left + s < rect.right) {
-      const LOGFONT* lf = GetFont();
-      bool vertical = lf && lf->lfEscapement == 900;
-      int y = rect.bottom - 2 - s;
-      int x = vertical ? (rect.left + rect.right - s) / 2 : rect.right - s;
-      CPen light(PS_SOLID, 1, ::GetSysColor(COLOR_3DHIGHLIGHT));
-      CPen shadow(PS_SOLID, 1, ::GetSysColor(COLOR_3DSHADOW));
-      CPen* old = dc->SelectObject(&light);
-      auto triangle = [&](int dx, int dy) {
-        if (grid->GetSortAscending()) {
-          Line(dc, x + dx, y + s + dy, x + s / 2 + dx, y + dy);
-          Line(dc, x + s / 2 + dx, y + dy, x + s + dx, y + s + dy);
-          Line(dc, x + s + dx, y + s + dy, x + dx, y + s + dy);
-        } else {
-          Line(dc, x + dx, y + dy, x + s / 2 + dx, y + s + dy);
-          Line(dc, x + s / 2 + dx, y + s + dy, x + s + dx, y + dy);
-          Line(dc, x + s + dx, y + dy, x + dx, y + dy);
-        }
-      };
-      triangle(1, 1);
-      dc->SelectObject(&shadow);
-      triangle(0, 0);
-      dc->SelectObject(old);
-      if (!vertical) rect.right -= s;
-    }
-  }
+  if (grid->GetSortColumn() == col && row == 0) DrawSortArrow(dc, grid, rect);
 
   GetTextRect(&rect);
   rect.right++;

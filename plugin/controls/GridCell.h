@@ -141,6 +141,13 @@ public:
 
 protected:
   DWORD m_nState = 0;
+
+private:
+  // Steps of Draw.
+  void PaintStateBackground(CDC* dc, CGridCtrl* grid, CRect& rect, COLORREF textClr, COLORREF backClr,
+                            BOOL eraseBkgnd, bool gridLines);
+  void DrawHeaderEdge(CDC* dc, CGridCtrl* grid, int row, int col, CRect& rect);
+  void DrawSortArrow(CDC* dc, CGridCtrl* grid, CRect& rect);
 };
 
 class CGridCell : public CGridCellBase {

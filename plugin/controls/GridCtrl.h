@@ -476,6 +476,45 @@ protected:
   CGridDropTarget m_DropTarget;
   CImageList* m_pImageList = nullptr;
 
+private:
+  // Steps of a left-button press.
+  bool SettleClickOnCell(UINT flags, CPoint point);
+  void EnterDividerModeAt(CPoint point);
+  bool BeginColumnSizing(CPoint point, const CRect& client, const CRect& visible);
+  bool BeginRowSizing(CPoint point, const CRect& client, const CRect& visible);
+  void BeginClickSelection(UINT flags);
+  // Steps of a release and of a move of the mouse.
+  void FinishSizing(CPoint point, bool column);
+  void TrackPressedMove(CPoint point);
+  void TrackHover(CPoint point);
+  // Steps of changing the selected range.
+  void RedrawSelectionCell(int row, int col, CDC* dc, BOOL forceRepaint);
+  void DeselectForRange(const CellRange& wanted, CDC* dc, BOOL forceRepaint);
+
+  // Steps of painting: what is in view and where, then cells and lines.
+  struct PaintArea {
+    CRect clip, visible;
+    int fixedWidth = 0, fixedHeight = 0;
+    int minRow = 0, minCol = 0, maxRow = 0, maxCol = 0;
+  };
+  void DrawCellAt(CDC* dc, int row, int col, const CRect& rect);
+  void DrawHeaderCells(CDC* dc, const PaintArea& area);
+  void DrawScrolledCells(CDC* dc, const PaintArea& area);
+  void DrawGridLines(CDC* dc, const PaintArea& area);
+  // Steps of printing a page.
+  void FindPrintPageStart(int page);
+  void PrintBodyCells(CDC* dc);
+  // Steps of scrolling.
+  int ScrollLineStep(bool vert, bool forward, int first);
+  void ScrollToThumb(int bar, UINT thumb, int pos, const CCellID& topLeft, const CRect& moved);
+
+  // Steps of choosing the cell a key moves to.
+  int FirstVisibleScrolledColumn();
+  int LastVisibleScrolledColumn();
+  void StepAcrossForKey(UINT key, CCellID* next, bool* wrapped, int* wrapDirection);
+  void StepByPageForKey(UINT key, CCellID* next);
+  void JumpHomeOrEndForKey(UINT key, bool ctrl, CCellID* next);
+
   friend class CGridDropTarget;
   friend class CInPlaceEdit;
 };

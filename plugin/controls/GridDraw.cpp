@@ -75,23 +75,34 @@ void CGridCtrl::EraseBkgnd(CDC* dc) {
 
 void CGridCtrl::OnDraw(CDC* dc) {
   if (!m_bAllowDraw) return;
-  CRect clip;
-  if (dc->GetClipBox(&clip) == ERROR) return;
+  PaintArea area;
+  if (dc->GetClipBox(&area.clip) == ERROR) return;
   EraseBkgnd(dc);
-  int fixedWidth = GetFixedColumnWidth(), fixedHeight = GetFixedRowHeight();
+  area.fixedWidth = GetFixedColumnWidth();
+  area.fixedHeight = GetFixedRowHeight();
   CCellID topLeft = GetTopLeftNonFixedCell();
-  int minRow = topLeft.row, minCol = topLeft.col;
-  CRect visible;
-  CellRange range = GetVisibleNonFixedCellRange(&visible);
-  int maxRow = range.GetMaxRow(), maxCol = range.GetMaxCol();
+  area.minRow = topLeft.row;
+  area.minCol = topLeft.col;
+  CellRange range = GetVisibleNonFixedCellRange(&area.visible);
+  area.maxRow = range.GetMaxRow();
+  area.maxCol = range.GetMaxCol();
 
-  auto draw = [&](int row, int col, const CRect& rect) {
-    if (CGridCellBase* cell = GetCell(row, col)) {
-      cell->SetCoords(row, col);
-      cell->Draw(dc, row, col, rect, FALSE);
-    }
-  };
-  // Fixed rows in fixed columns.
+  DrawHeaderCells(dc, area);
+  DrawScrolledCells(dc, area);
+  DrawGridLines(dc, area);
+}
+
+void CGridCtrl::DrawCellAt(CDC* dc, int row, int col, const CRect& rect) {
+  if (CGridCellBase* cell = GetCell(row, col)) {
+    cell->SetCoords(row, col);
+    cell->Draw(dc, row, col, rect, FALSE);
+  }
+}
+
+// The fixed cells: those in both fixed rows and fixed columns, then the
+// scrolled rows' fixed columns, then the fixed rows' scrolled columns.
+void CGridCtrl::DrawHeaderCells(CDC* dc, const PaintArea& area) {
+  const CRect& clip = area.clip;
   int y = 0;
   for (int row = 0; row < m_nFixedRows; ++row) {
     int h = GetRowHeight(row);
@@ -100,14 +111,13 @@ void CGridCtrl::OnDraw(CDC* dc) {
     for (int col = 0; col < m_nFixedCols; ++col) {
       int w = GetColumnWidth(col);
       if (w <= 0) continue;
-      draw(row, col, CRect(x, y, x + w - 1, y + h - 1));
+      DrawCellAt(dc, row, col, CRect(x, y, x + w - 1, y + h - 1));
       x += w;
     }
     y += h;
   }
-  // Scrolled rows in fixed columns.
-  y = fixedHeight;
-  for (int row = minRow; row >= 0 && row <= maxRow; ++row) {
+  y = area.fixedHeight;
+  for (int row = area.minRow; row >= 0 && row <= area.maxRow; ++row) {
     int h = GetRowHeight(row);
     if (h <= 0) continue;
     if (y >= clip.bottom) break;
@@ -118,69 +128,74 @@ void CGridCtrl::OnDraw(CDC* dc) {
         if (w <= 0) continue;
         if (x >= clip.right) break;
         CRect rect(x, y, x + w - 1, y + h - 1);
-        if (rect.right >= clip.left) draw(row, col, rect);
+        if (rect.right >= clip.left) DrawCellAt(dc, row, col, rect);
         x += w;
       }
     }
     y += h;
   }
-  // Fixed rows in scrolled columns.
   y = 0;
   for (int row = 0; row < m_nFixedRows; ++row) {
     int h = GetRowHeight(row);
     if (h <= 0) continue;
     if (y >= clip.bottom) break;
-    int x = fixedWidth;
-    for (int col = minCol; col >= 0 && col <= maxCol; ++col) {
+    int x = area.fixedWidth;
+    for (int col = area.minCol; col >= 0 && col <= area.maxCol; ++col) {
       int w = GetColumnWidth(col);
       if (w <= 0) continue;
       if (x >= clip.right) break;
       CRect rect(x, y, x + w - 1, y + h - 1);
-      if (rect.right >= clip.left && rect.bottom >= clip.top) draw(row, col, rect);
+      if (rect.right >= clip.left && rect.bottom >= clip.top) DrawCellAt(dc, row, col, rect);
       x += w;
     }
     y += h;
   }
-  // Scrolled rows in scrolled columns.
-  y = fixedHeight;
-  for (int row = minRow; row >= 0 && row <= maxRow; ++row) {
+}
+
+// The scrolled rows in the scrolled columns, only those the clip box meets.
+void CGridCtrl::DrawScrolledCells(CDC* dc, const PaintArea& area) {
+  const CRect& clip = area.clip;
+  int y = area.fixedHeight;
+  for (int row = area.minRow; row >= 0 && row <= area.maxRow; ++row) {
     int h = GetRowHeight(row);
     if (h <= 0) continue;
     if (y >= clip.bottom) break;
     if (y + h - 1 >= clip.top) {
-      int x = fixedWidth;
-      for (int col = minCol; col >= 0 && col <= maxCol; ++col) {
+      int x = area.fixedWidth;
+      for (int col = area.minCol; col >= 0 && col <= area.maxCol; ++col) {
         int w = GetColumnWidth(col);
         if (w <= 0) continue;
         if (x >= clip.right) break;
         CRect rect(x, y, x + w - 1, y + h - 1);
-        if (rect.right >= clip.left) draw(row, col, rect);
+        if (rect.right >= clip.left) DrawCellAt(dc, row, col, rect);
         x += w;
       }
     }
     y += h;
   }
+}
 
+void CGridCtrl::DrawGridLines(CDC* dc, const PaintArea& area) {
   CPen pen(PS_SOLID, 0, m_crGridLineColour);
   CPen* old = dc->SelectObject(&pen);
   if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_VERT) {
-    int x = fixedWidth;
-    for (int col = minCol; col >= 0 && col <= maxCol; ++col) {
+    int x = area.fixedWidth;
+    for (int col = area.minCol; col >= 0 && col <= area.maxCol; ++col) {
       int w = GetColumnWidth(col);
       if (w <= 0) continue;
       x += w;
-      dc->MoveTo(x - 1, fixedHeight);
-      dc->LineTo(x - 1, visible.bottom);
+      dc->MoveTo(x - 1, area.fixedHeight);
+      dc->LineTo(x - 1, area.visible.bottom);
     }
   }
   if (m_nGridLines == GVL_BOTH || m_nGridLines == GVL_HORZ) {
-    y = fixedHeight;
-    for (int row = minRow; row >= 0 && row <= maxRow; ++row) {
+    int y = area.fixedHeight;
+    for (int row = area.minRow; row >= 0 && row <= area.maxRow; ++row) {
       int h = GetRowHeight(row);
       if (h <= 0) continue;
       y += h;
-      dc->MoveTo(fixedWidth, y - 1);
-      dc->LineTo(visible.right, y - 1);
+      dc->MoveTo(area.fixedWidth, y - 1);
+      dc->LineTo(area.visible.right, y - 1);
     }
   }
   dc->SelectObject(old);
@@ -483,9 +498,7 @@ void CGridCtrl::Scroll(int bar, UINT code, UINT thumb) {
   CCellID topLeft = GetTopLeftNonFixedCell();
   const int first = vert ? topLeft.row : topLeft.col;
   const int fixedCount = vert ? m_nFixedRows : m_nFixedCols;
-  const int count = vert ? m_nRows : m_nCols;
   const int maxPos = vert ? m_nVScrollMax : m_nHScrollMax;
-  auto size = [&](int i) { return vert ? GetRowHeight(i) : GetColumnWidth(i); };
   int pos = GetScrollPos32(bar);
   CRect client;
   GetClientRect(&client);
@@ -505,20 +518,12 @@ void CGridCtrl::Scroll(int bar, UINT code, UINT thumb) {
       InvalidateRect(&moved);
   };
   switch (code) {
-    case SB_LINEDOWN: {  // = SB_LINERIGHT
-      if (pos >= maxPos) break;
-      int step = 0;
-      for (int i = first; i < count && (step = size(i)) == 0; ++i) {}
-      moveTo(std::min(pos + step, maxPos), false);
+    case SB_LINEDOWN:  // = SB_LINERIGHT
+      if (pos < maxPos) moveTo(std::min(pos + ScrollLineStep(vert, true, first), maxPos), false);
       break;
-    }
-    case SB_LINEUP: {  // = SB_LINELEFT
-      if (pos <= 0 || first <= fixedCount) break;
-      int step = 0;
-      for (int i = first - 1; i >= fixedCount && (step = size(i)) == 0; --i) {}
-      moveTo(std::max(0, pos - step), false);
+    case SB_LINEUP:  // = SB_LINELEFT
+      if (pos > 0 && first > fixedCount) moveTo(std::max(0, pos - ScrollLineStep(vert, false, first)), false);
       break;
-    }
     case SB_PAGEDOWN:
       if (pos < maxPos) moveTo(std::min(pos + page, maxPos), false);
       break;
@@ -532,18 +537,36 @@ void CGridCtrl::Scroll(int bar, UINT code, UINT thumb) {
       if (pos < maxPos) moveTo(maxPos, true);
       break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-      // Without a drag of the bar itself (no tracking position beyond the
-      // current one) the message carries the position.
-      int track = GetScrollPos32(bar, TRUE);
-      if (track == pos) track = int(thumb);
-      SetScrollPos32(bar, track);
-      if (GetTopLeftNonFixedCell() != topLeft) InvalidateRect(&moved);
+    case SB_THUMBTRACK:
+      ScrollToThumb(bar, thumb, pos, topLeft, moved);
       break;
-    }
     default:
       break;
   }
+}
+
+// One line's scroll: the size of the first row (or column) that has one,
+// from the top-left one forward or from the one before it backward.
+int CGridCtrl::ScrollLineStep(bool vert, bool forward, int first) {
+  auto size = [&](int i) { return vert ? GetRowHeight(i) : GetColumnWidth(i); };
+  int step = 0;
+  if (forward) {
+    const int count = vert ? m_nRows : m_nCols;
+    for (int i = first; i < count && (step = size(i)) == 0; ++i) {}
+  } else {
+    const int fixedCount = vert ? m_nFixedRows : m_nFixedCols;
+    for (int i = first - 1; i >= fixedCount && (step = size(i)) == 0; --i) {}
+  }
+  return step;
+}
+
+void CGridCtrl::ScrollToThumb(int bar, UINT thumb, int pos, const CCellID& topLeft, const CRect& moved) {
+  // Without a drag of the bar itself (no tracking position beyond the
+  // current one) the message carries the position.
+  int track = GetScrollPos32(bar, TRUE);
+  if (track == pos) track = int(thumb);
+  SetScrollPos32(bar, track);
+  if (GetTopLeftNonFixedCell() != topLeft) InvalidateRect(&moved);
 }
 
 void CGridCtrl::OnSize(UINT type, int cx, int cy) {
@@ -685,8 +708,24 @@ void CGridCtrl::OnPrint(CDC* dc, CPrintInfo* info) {
   ::OffsetWindowOrgEx(dc->m_hDC, 0, -((m_nHeaderHeight + m_nGap) * m_CharSize.cy + GetFixedRowHeight()),
                       nullptr);
 
-  // Where this page starts: repeat the page split.
-  int page = int(info->m_nCurPage);
+  FindPrintPageStart(int(info->m_nCurPage));
+
+  PrintFixedColumnCells(dc, info);
+  PrintColumnHeadings(dc, info);
+
+  PrintBodyCells(dc);
+
+  dc->SetWindowOrg(-m_nLeftMargin * m_CharSize.cx, 0);
+  info->m_rectDraw = CRect(0, m_LogicalPageSize.cy - m_nFooterHeight * m_CharSize.cy,
+                           m_LogicalPageSize.cx - (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx,
+                           m_LogicalPageSize.cy);
+  PrintFooter(dc, info);
+  dc->SelectObject(oldFont);
+}
+
+// Where a page starts: the page split repeated up to it, as the first row
+// and column to print.
+void CGridCtrl::FindPrintPageStart(int page) {
   int rowPage = (page - 1) / m_nPageMultiplier, colPage = (page - 1) % m_nPageMultiplier;
   m_nCurrPrintRow = m_nFixedRows;
   for (int r = m_nFixedRows, p = 0, sum = 0; r < m_nRows && p < rowPage; ++r) {
@@ -708,10 +747,11 @@ void CGridCtrl::OnPrint(CDC* dc, CPrintInfo* info) {
       m_nPrintColumn = c;
     }
   }
+}
 
-  PrintFixedColumnCells(dc, info);
-  PrintColumnHeadings(dc, info);
-
+// The page's scrolled cells with their grid lines, as many rows and
+// columns as fit.
+void CGridCtrl::PrintBodyCells(CDC* dc) {
   CPen* oldPen = static_cast<CPen*>(dc->SelectStockObject(BLACK_PEN));
   int y = 0, used = 0;
   for (int row = m_nCurrPrintRow; row < m_nRows; ++row) {
@@ -748,13 +788,6 @@ void CGridCtrl::OnPrint(CDC* dc, CPrintInfo* info) {
     y += h;
   }
   dc->SelectObject(oldPen);
-
-  dc->SetWindowOrg(-m_nLeftMargin * m_CharSize.cx, 0);
-  info->m_rectDraw = CRect(0, m_LogicalPageSize.cy - m_nFooterHeight * m_CharSize.cy,
-                           m_LogicalPageSize.cx - (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx,
-                           m_LogicalPageSize.cy);
-  PrintFooter(dc, info);
-  dc->SelectObject(oldFont);
 }
 
 void CGridCtrl::PrintFixedRowCells(int startCol, int stopCol, int& row, CRect& rect, CDC* dc, BOOL& first) {

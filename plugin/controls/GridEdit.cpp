@@ -186,6 +186,21 @@ void CGridCtrl::OnEditPaste() {
   PasteFromDataObject(target, &data, TRUE);
 }
 
+// Lines at "\n"; a final line break ends the last line rather than starting
+// an empty one.
+static std::vector<CStringW> PastedLines(const CStringW& text) {
+  std::vector<CStringW> lines;
+  int start = 0;
+  while (start <= text.GetLength()) {
+    int end = text.Find(u'\n', start);
+    if (end < 0) end = text.GetLength();
+    lines.push_back(text.Mid(start, end - start));
+    start = end + 1;
+  }
+  if (lines.size() > 1 && lines.back().IsEmpty()) lines.pop_back();
+  return lines;
+}
+
 BOOL CGridCtrl::PasteFromDataObject(CCellID cell, COleDataObject* data, BOOL selectPasted) {
   if (!IsValid(cell) || !m_bEditable || !IsCellEditable(cell) || !data->IsDataAvailable(CF_TEXT)) return FALSE;
   HGLOBAL block = data->GetGlobalData(CF_TEXT);
@@ -197,18 +212,9 @@ BOOL CGridCtrl::PasteFromDataObject(CCellID cell, COleDataObject* data, BOOL sel
   GlobalFree(block);
   CStringW text = CStringW(CStringA(narrow));
 
-  // Lines at "\n"; fields at Tab only. A comma belongs to the text (file
-  // names and titles hold commas), and a final line break ends the last line
-  // rather than starting an empty one.
-  std::vector<CStringW> lines;
-  int start = 0;
-  while (start <= text.GetLength()) {
-    int end = text.Find(u'\n', start);
-    if (end < 0) end = text.GetLength();
-    lines.push_back(text.Mid(start, end - start));
-    start = end + 1;
-  }
-  if (lines.size() > 1 && lines.back().IsEmpty()) lines.pop_back();
+  // Fields at Tab only. A comma belongs to the text (file names and titles
+  // hold commas).
+  std::vector<CStringW> lines = PastedLines(text);
 
   int maxRow = -1, maxCol = -1;
   int rowOffset = 0;

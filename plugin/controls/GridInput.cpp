@@ -118,43 +118,7 @@ void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol,
   if (maxCol >= 0 && maxCol < m_nFixedCols) maxCol = m_nFixedCols;
   CellRange wanted(minRow, minCol, maxRow, maxCol);
   CDC* dc = forceRepaint && GetSafeHwnd() ? GetDC() : nullptr;
-  auto redraw = [&](int row, int col) {
-    if (!IsCellVisible(row, col)) return;
-    if (forceRepaint && dc)
-      RedrawCell(row, col, dc);
-    else
-      InvalidateCell(row, col);
-  };
-
-  if (selectCells) {
-    // Deselect what is selected now (entries of cells that went away are
-    // dropped), redrawing those that leave the selection.
-    std::vector<std::pair<ULONGLONG, CCellID>> current;
-    for (POSITION pos = m_SelectedCellMap.GetStartPosition(); pos;) {
-      ULONGLONG key;
-      CCellID cell;
-      m_SelectedCellMap.GetNextAssoc(pos, key, cell);
-      current.emplace_back(key, cell);
-    }
-    for (auto& [key, cell] : current) {
-      if (!IsValid(cell)) {
-        m_SelectedCellMap.RemoveKey(key);
-        continue;
-      }
-      SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) & ~GVIS_SELECTED);
-      if (!wanted.InRange(cell)) redraw(cell.row, cell.col);
-    }
-    if (!(m_bListMode && m_bSingleRowSelection)) {
-      for (POSITION pos = m_PrevSelectedCellMap.GetStartPosition(); pos;) {
-        ULONGLONG key;
-        CCellID cell;
-        m_PrevSelectedCellMap.GetNextAssoc(pos, key, cell);
-        if (!IsValid(cell)) continue;
-        SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | GVIS_SELECTED);
-        redraw(cell.row, cell.col);
-      }
-    }
-  }
+  if (selectCells) DeselectForRange(wanted, dc, forceRepaint);
   if (minRow >= 0 && minCol >= 0 && maxRow >= 0 && maxCol >= 0) {
     for (int row = minRow; row <= maxRow && row < m_nRows; ++row)
       for (int col = minCol; col <= maxCol && col < m_nCols; ++col) {
@@ -164,11 +128,50 @@ void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol,
         if (selected == bool(selectCells)) continue;
         SetItemState(row, col, selectCells ? (cell->GetState() | GVIS_SELECTED)
                                            : (cell->GetState() & ~GVIS_SELECTED));
-        redraw(row, col);
+        RedrawSelectionCell(row, col, dc, forceRepaint);
       }
   }
   if (dc) ReleaseDC(dc);
   ::SetCursor(oldCursor);
+}
+
+void CGridCtrl::RedrawSelectionCell(int row, int col, CDC* dc, BOOL forceRepaint) {
+  if (!IsCellVisible(row, col)) return;
+  if (forceRepaint && dc)
+    RedrawCell(row, col, dc);
+  else
+    InvalidateCell(row, col);
+}
+
+// Deselects what is selected now (entries of cells that went away are
+// dropped), redrawing those that leave the selection, then selects again
+// what was selected before a Ctrl-click.
+void CGridCtrl::DeselectForRange(const CellRange& wanted, CDC* dc, BOOL forceRepaint) {
+  std::vector<std::pair<ULONGLONG, CCellID>> current;
+  for (POSITION pos = m_SelectedCellMap.GetStartPosition(); pos;) {
+    ULONGLONG key;
+    CCellID cell;
+    m_SelectedCellMap.GetNextAssoc(pos, key, cell);
+    current.emplace_back(key, cell);
+  }
+  for (auto& [key, cell] : current) {
+    if (!IsValid(cell)) {
+      m_SelectedCellMap.RemoveKey(key);
+      continue;
+    }
+    SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) & ~GVIS_SELECTED);
+    if (!wanted.InRange(cell)) RedrawSelectionCell(cell.row, cell.col, dc, forceRepaint);
+  }
+  if (!(m_bListMode && m_bSingleRowSelection)) {
+    for (POSITION pos = m_PrevSelectedCellMap.GetStartPosition(); pos;) {
+      ULONGLONG key;
+      CCellID cell;
+      m_PrevSelectedCellMap.GetNextAssoc(pos, key, cell);
+      if (!IsValid(cell)) continue;
+      SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | GVIS_SELECTED);
+      RedrawSelectionCell(cell.row, cell.col, dc, forceRepaint);
+    }
+  }
 }
 
 void CGridCtrl::ResetSelectedRange() {
@@ -278,6 +281,29 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point) {
   }
   EndEditing();
 
+  if (SettleClickOnCell(flags, point)) return;
+
+  SetCapture();
+  if (m_MouseMode == MOUSE_NOTHING) EnterDividerModeAt(point);
+
+  CRect client;
+  GetClientRect(&client);
+  CRect visible;
+  GetVisibleNonFixedCellRange(&visible);
+  if (m_MouseMode == MOUSE_OVER_COL_DIVIDE) {
+    if (!BeginColumnSizing(point, client, visible)) return;
+  } else if (m_MouseMode == MOUSE_OVER_ROW_DIVIDE) {
+    if (!BeginRowSizing(point, client, visible)) return;
+  } else if (m_MouseMode != MOUSE_PREPARE_DRAG) {
+    BeginClickSelection(flags);
+  }
+  m_LastMousePoint = point;
+}
+
+// Lets the clicked cell see the press, then decides between editing the
+// current cell, keeping or toggling a selected one, or moving the focus.
+// Returns true when the press is fully handled.
+bool CGridCtrl::SettleClickOnCell(UINT flags, CPoint point) {
   CRect cellRect;
   GetCellRect(m_LeftClickDownCell, &cellRect);
   CGridCellBase* clicked = GetCell(m_LeftClickDownCell.row, m_LeftClickDownCell.col);
@@ -289,7 +315,7 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point) {
   bool ctrl = (flags & MK_CONTROL) != 0;
   if (m_LeftClickDownCell == m_idCurrentCell && !ctrl && inText && IsCellEditable(m_LeftClickDownCell)) {
     m_MouseMode = MOUSE_PREPARE_EDIT;
-    return;
+    return true;
   }
   if (IsCellSelected(m_LeftClickDownCell.row, m_LeftClickDownCell.col)) {
     SetFocusCell(m_LeftClickDownCell);
@@ -299,98 +325,105 @@ void CGridCtrl::OnLButtonDown(UINT flags, CPoint point) {
         SelectRows(m_LeftClickDownCell, TRUE, FALSE);
       else
         SelectCells(m_LeftClickDownCell, TRUE, FALSE);
-      return;
+      return true;
     }
     if (m_bAllowDragAndDrop) m_MouseMode = MOUSE_PREPARE_DRAG;
   } else if (m_MouseMode != MOUSE_OVER_COL_DIVIDE && m_MouseMode != MOUSE_OVER_ROW_DIVIDE) {
     bool fixed = m_LeftClickDownCell.row < m_nFixedRows || m_LeftClickDownCell.col < m_nFixedCols;
     SetFocusCell(fixed ? CCellID() : m_LeftClickDownCell);
   }
+  return false;
+}
 
-  SetCapture();
-  if (m_MouseMode == MOUSE_NOTHING) {
-    if (m_bAllowColumnResize && MouseOverColumnResizeArea(point)) {
-      ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
-      m_MouseMode = MOUSE_OVER_COL_DIVIDE;
-    } else if (m_bAllowRowResize && MouseOverRowResizeArea(point)) {
-      ::SetCursor(::LoadCursorA(nullptr, IDC_SIZENS));
-      m_MouseMode = MOUSE_OVER_ROW_DIVIDE;
+void CGridCtrl::EnterDividerModeAt(CPoint point) {
+  if (m_bAllowColumnResize && MouseOverColumnResizeArea(point)) {
+    ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
+    m_MouseMode = MOUSE_OVER_COL_DIVIDE;
+  } else if (m_bAllowRowResize && MouseOverRowResizeArea(point)) {
+    ::SetCursor(::LoadCursorA(nullptr, IDC_SIZENS));
+    m_MouseMode = MOUSE_OVER_ROW_DIVIDE;
+  }
+}
+
+// Picks the column whose right edge is under the pointer and confines the
+// cursor while it is dragged. Returns false (capture released) when there is
+// no such column.
+bool CGridCtrl::BeginColumnSizing(CPoint point, const CRect& client, const CRect& visible) {
+  m_MouseMode = MOUSE_SIZING_COL;
+  CCellID cell = GetCellFromPoint(point);
+  CPoint start;
+  bool lastNarrow = GetColumnWidth(m_nCols - 1) < m_nResizeCaptureRange;
+  if (lastNarrow && std::abs(point.x - visible.right) < m_nResizeCaptureRange) {
+    cell.col = m_nCols - 1;
+  } else {
+    if (!GetCellOrigin(0, cell.col, &start)) cell.col = -1;
+    if (cell.col >= 0 && point.x - start.x < m_nResizeCaptureRange) --cell.col;
+    if (!m_bHiddenColUnhide)
+      while (cell.col > 0 && GetColumnWidth(cell.col) == 0) --cell.col;
+  }
+  if (cell.col < 0 || !GetCellOrigin(0, cell.col, &start)) {
+    m_MouseMode = MOUSE_NOTHING;
+    ReleaseCapture();
+    return false;
+  }
+  m_LeftClickDownCell.col = cell.col;
+  InvertBand(point, true);
+  CRect confine(start.x + 1, client.top, client.right, client.bottom);
+  confine.right = std::max(confine.left + 1, LONG(client.right - GetFixedColumnWidth() + start.x));
+  ClientToScreen(&confine);
+  ::ClipCursor(&confine);
+  return true;
+}
+
+// The row counterpart of BeginColumnSizing.
+bool CGridCtrl::BeginRowSizing(CPoint point, const CRect& client, const CRect& visible) {
+  m_MouseMode = MOUSE_SIZING_ROW;
+  CCellID cell = GetCellFromPoint(point);
+  CPoint start;
+  bool lastNarrow = GetRowHeight(m_nRows - 1) < m_nResizeCaptureRange;
+  if (lastNarrow && std::abs(point.y - visible.bottom) < m_nResizeCaptureRange) {
+    cell.row = m_nRows - 1;
+  } else {
+    if (!GetCellOrigin(cell.row, 0, &start)) cell.row = -1;
+    if (cell.row >= 0 && point.y - start.y < m_nResizeCaptureRange) --cell.row;
+    if (!m_bHiddenRowUnhide)
+      while (cell.row > 0 && GetRowHeight(cell.row) == 0) --cell.row;
+  }
+  if (cell.row < 0 || !GetCellOrigin(cell.row, 0, &start)) {
+    m_MouseMode = MOUSE_NOTHING;
+    ReleaseCapture();
+    return false;
+  }
+  m_LeftClickDownCell.row = cell.row;
+  InvertBand(point, false);
+  CRect confine(client.left, start.y + 1, client.right, client.bottom);
+  ClientToScreen(&confine);
+  ::ClipCursor(&confine);
+  return true;
+}
+
+// Tells the owner a selection is starting, keeps the old selection when
+// Ctrl adds to it, and starts selecting (or hands a fixed cell its click).
+void CGridCtrl::BeginClickSelection(UINT flags) {
+  SendMessageToParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, GVN_SELCHANGING);
+  m_PrevSelectedCellMap.RemoveAll();
+  if (flags & MK_CONTROL) {
+    for (POSITION pos = m_SelectedCellMap.GetStartPosition(); pos;) {
+      ULONGLONG key;
+      CCellID cell;
+      m_SelectedCellMap.GetNextAssoc(pos, key, cell);
+      m_PrevSelectedCellMap.SetAt(key, cell);
     }
   }
-
-  CRect client;
-  GetClientRect(&client);
-  CRect visible;
-  GetVisibleNonFixedCellRange(&visible);
-  if (m_MouseMode == MOUSE_OVER_COL_DIVIDE) {
-    m_MouseMode = MOUSE_SIZING_COL;
-    CCellID cell = GetCellFromPoint(point);
-    CPoint start;
-    bool lastNarrow = GetColumnWidth(m_nCols - 1) < m_nResizeCaptureRange;
-    if (lastNarrow && std::abs(point.x - visible.right) < m_nResizeCaptureRange) {
-      cell.col = m_nCols - 1;
-    } else {
-      if (!GetCellOrigin(0, cell.col, &start)) cell.col = -1;
-      if (cell.col >= 0 && point.x - start.x < m_nResizeCaptureRange) --cell.col;
-      if (!m_bHiddenColUnhide)
-        while (cell.col > 0 && GetColumnWidth(cell.col) == 0) --cell.col;
-    }
-    if (cell.col < 0 || !GetCellOrigin(0, cell.col, &start)) {
-      m_MouseMode = MOUSE_NOTHING;
-      ReleaseCapture();
-      return;
-    }
-    m_LeftClickDownCell.col = cell.col;
-    InvertBand(point, true);
-    CRect confine(start.x + 1, client.top, client.right, client.bottom);
-    confine.right = std::max(confine.left + 1, LONG(client.right - GetFixedColumnWidth() + start.x));
-    ClientToScreen(&confine);
-    ::ClipCursor(&confine);
-  } else if (m_MouseMode == MOUSE_OVER_ROW_DIVIDE) {
-    m_MouseMode = MOUSE_SIZING_ROW;
-    CCellID cell = GetCellFromPoint(point);
-    CPoint start;
-    bool lastNarrow = GetRowHeight(m_nRows - 1) < m_nResizeCaptureRange;
-    if (lastNarrow && std::abs(point.y - visible.bottom) < m_nResizeCaptureRange) {
-      cell.row = m_nRows - 1;
-    } else {
-      if (!GetCellOrigin(cell.row, 0, &start)) cell.row = -1;
-      if (cell.row >= 0 && point.y - start.y < m_nResizeCaptureRange) --cell.row;
-      if (!m_bHiddenRowUnhide)
-        while (cell.row > 0 && GetRowHeight(cell.row) == 0) --cell.row;
-    }
-    if (cell.row < 0 || !GetCellOrigin(cell.row, 0, &start)) {
-      m_MouseMode = MOUSE_NOTHING;
-      ReleaseCapture();
-      return;
-    }
-    m_LeftClickDownCell.row = cell.row;
-    InvertBand(point, false);
-    CRect confine(client.left, start.y + 1, client.right, client.bottom);
-    ClientToScreen(&confine);
-    ::ClipCursor(&confine);
-  } else if (m_MouseMode != MOUSE_PREPARE_DRAG) {
-    SendMessageToParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, GVN_SELCHANGING);
-    m_PrevSelectedCellMap.RemoveAll();
-    if (flags & MK_CONTROL) {
-      for (POSITION pos = m_SelectedCellMap.GetStartPosition(); pos;) {
-        ULONGLONG key;
-        CCellID cell;
-        m_SelectedCellMap.GetNextAssoc(pos, key, cell);
-        m_PrevSelectedCellMap.SetAt(key, cell);
-      }
-    }
-    if (m_LeftClickDownCell.row < m_nFixedRows) {
-      OnFixedRowClick(m_LeftClickDownCell);
-    } else if (m_LeftClickDownCell.col < m_nFixedCols) {
-      OnFixedColumnClick(m_LeftClickDownCell);
-    } else {
-      m_MouseMode = m_bListMode ? MOUSE_SELECT_ROW : MOUSE_SELECT_CELLS;
-      OnSelecting(m_LeftClickDownCell);
-      m_nTimerID = SetTimer(GRID_TIMER_ID, UINT(m_nTimerInterval));
-    }
+  if (m_LeftClickDownCell.row < m_nFixedRows) {
+    OnFixedRowClick(m_LeftClickDownCell);
+  } else if (m_LeftClickDownCell.col < m_nFixedCols) {
+    OnFixedColumnClick(m_LeftClickDownCell);
+  } else {
+    m_MouseMode = m_bListMode ? MOUSE_SELECT_ROW : MOUSE_SELECT_CELLS;
+    OnSelecting(m_LeftClickDownCell);
+    m_nTimerID = SetTimer(GRID_TIMER_ID, UINT(m_nTimerInterval));
   }
-  m_LastMousePoint = point;
 }
 
 void CGridCtrl::OnFixedRowClick(CCellID& cell) {
@@ -419,65 +452,76 @@ void CGridCtrl::OnMouseMove(UINT flags, CPoint point) {
   GetClientRect(&client);
   if (!client.PtInRect(point) && m_MouseMode != MOUSE_DRAGGING) return;
 
-  if (m_bLMouseButtonDown && m_MouseMode != MOUSE_NOTHING && IsValid(m_LeftClickDownCell)) {
-    switch (m_MouseMode) {
-      case MOUSE_SELECT_COL:
-      case MOUSE_SELECT_ROW:
-      case MOUSE_SELECT_CELLS: {
-        CCellID cell = GetCellFromPoint(point);
-        if (!IsValid(cell) || cell == m_idCurrentCell) break;
-        OnSelecting(cell);
-        bool fixed = cell.row < m_nFixedRows || cell.col < m_nFixedCols;
-        if (!fixed || m_MouseMode == MOUSE_SELECT_COL || m_MouseMode == MOUSE_SELECT_ROW) SetFocusCell(cell);
-        break;
-      }
-      case MOUSE_SIZING_COL:
-        InvertBand(m_LastMousePoint, true);
-        InvertBand(point, true);
-        break;
-      case MOUSE_SIZING_ROW:
-        InvertBand(m_LastMousePoint, false);
-        InvertBand(point, false);
-        break;
-      case MOUSE_PREPARE_EDIT:
-      case MOUSE_PREPARE_DRAG:
-        m_MouseMode = MOUSE_PREPARE_DRAG;
-        OnBeginDrag();
-        break;
-      default:
-        break;
+  if (m_bLMouseButtonDown && m_MouseMode != MOUSE_NOTHING && IsValid(m_LeftClickDownCell))
+    TrackPressedMove(point);
+  else
+    TrackHover(point);
+  m_LastMousePoint = point;
+  (void)flags;
+}
+
+// A move with the button down extends the selection, moves a resize band
+// or starts a drag.
+void CGridCtrl::TrackPressedMove(CPoint point) {
+  switch (m_MouseMode) {
+    case MOUSE_SELECT_COL:
+    case MOUSE_SELECT_ROW:
+    case MOUSE_SELECT_CELLS: {
+      CCellID cell = GetCellFromPoint(point);
+      if (!IsValid(cell) || cell == m_idCurrentCell) break;
+      OnSelecting(cell);
+      bool fixed = cell.row < m_nFixedRows || cell.col < m_nFixedCols;
+      if (!fixed || m_MouseMode == MOUSE_SELECT_COL || m_MouseMode == MOUSE_SELECT_ROW) SetFocusCell(cell);
+      break;
+    }
+    case MOUSE_SIZING_COL:
+      InvertBand(m_LastMousePoint, true);
+      InvertBand(point, true);
+      break;
+    case MOUSE_SIZING_ROW:
+      InvertBand(m_LastMousePoint, false);
+      InvertBand(point, false);
+      break;
+    case MOUSE_PREPARE_EDIT:
+    case MOUSE_PREPARE_DRAG:
+      m_MouseMode = MOUSE_PREPARE_DRAG;
+      OnBeginDrag();
+      break;
+    default:
+      break;
+  }
+}
+
+// A move without a press shows the resize cursor over a divider, or lets
+// the cell under the pointer know and shows its title tip.
+void CGridCtrl::TrackHover(CPoint point) {
+  if (m_bAllowColumnResize && MouseOverColumnResizeArea(point)) {
+    if (m_MouseMode != MOUSE_OVER_COL_DIVIDE) {
+      ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
+      m_MouseMode = MOUSE_OVER_COL_DIVIDE;
+    }
+  } else if (m_bAllowRowResize && MouseOverRowResizeArea(point)) {
+    if (m_MouseMode != MOUSE_OVER_ROW_DIVIDE) {
+      ::SetCursor(::LoadCursorA(nullptr, IDC_SIZENS));
+      m_MouseMode = MOUSE_OVER_ROW_DIVIDE;
     }
   } else {
-    if (m_bAllowColumnResize && MouseOverColumnResizeArea(point)) {
-      if (m_MouseMode != MOUSE_OVER_COL_DIVIDE) {
-        ::SetCursor(::LoadCursorA(nullptr, IDC_SIZEWE));
-        m_MouseMode = MOUSE_OVER_COL_DIVIDE;
-      }
-    } else if (m_bAllowRowResize && MouseOverRowResizeArea(point)) {
-      if (m_MouseMode != MOUSE_OVER_ROW_DIVIDE) {
-        ::SetCursor(::LoadCursorA(nullptr, IDC_SIZENS));
-        m_MouseMode = MOUSE_OVER_ROW_DIVIDE;
-      }
-    } else {
-      if (m_MouseMode != MOUSE_NOTHING) {
-        ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
-        m_MouseMode = MOUSE_NOTHING;
-      }
-      CCellID cell = GetCellFromPoint(point);
-      if (CGridCellBase* over = GetCell(cell.row, cell.col)) {
-        over->OnMouseOver();
-        CRect textRect, cellRect;
-        if (m_bTitleTips && !over->GetTipText().IsEmpty() && !m_bRMouseButtonDown && !over->IsEditing() &&
-            over->IsTipAllowed() && GetCellRect(cell, &textRect) && GetCellRect(cell, &cellRect) &&
-            over->GetTipTextRect(&textRect)) {
-          m_TitleTip.Show(textRect, over->GetTipText(), 0, &cellRect, over->GetFont(), m_crTTipFgClr,
-                          m_crTTipBackClr);
-        }
+    if (m_MouseMode != MOUSE_NOTHING) {
+      ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+      m_MouseMode = MOUSE_NOTHING;
+    }
+    CCellID cell = GetCellFromPoint(point);
+    if (CGridCellBase* over = GetCell(cell.row, cell.col)) {
+      over->OnMouseOver();
+      CRect textRect, cellRect;
+      if (m_bTitleTips && !over->GetTipText().IsEmpty() && !m_bRMouseButtonDown && !over->IsEditing() &&
+          over->IsTipAllowed() && GetCellRect(cell, &textRect) && GetCellRect(cell, &cellRect) &&
+          over->GetTipTextRect(&textRect)) {
+        m_TitleTip.Show(textRect, over->GetTipText(), 0, &cellRect, over->GetFont(), m_crTTipFgClr,
+                        m_crTTipBackClr);
       }
     }
   }
-  m_LastMousePoint = point;
-  (void)flags;
 }
 
 void CGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
@@ -506,32 +550,12 @@ void CGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
       SendMessageToParent(m_idCurrentCell.row, m_idCurrentCell.col, GVN_SELCHANGED);
       break;
     }
-    case MOUSE_SIZING_COL: {
-      InvertBand(m_LastMousePoint, true);
-      CPoint start;
-      if (m_LeftClickDownPoint != point && (point.x != 0 || point.y != 0) &&
-          GetCellOrigin(0, m_LeftClickDownCell.col, &start)) {
-        int width = point.x - start.x;
-        width = std::max(width, m_bAllowColHide ? 0 : 1);
-        SetColumnWidth(m_LeftClickDownCell.col, width);
-        ResetScrollBars();
-        Invalidate();
-      }
+    case MOUSE_SIZING_COL:
+      FinishSizing(point, true);
       break;
-    }
-    case MOUSE_SIZING_ROW: {
-      InvertBand(m_LastMousePoint, false);
-      CPoint start;
-      if (m_LeftClickDownPoint != point && (point.x != 0 || point.y != 0) &&
-          GetCellOrigin(m_LeftClickDownCell.row, 0, &start)) {
-        int height = point.y - start.y;
-        height = std::max(height, m_bAllowRowHide ? 0 : 1);
-        SetRowHeight(m_LeftClickDownCell.row, height);
-        ResetScrollBars();
-        Invalidate();
-      }
+    case MOUSE_SIZING_ROW:
+      FinishSizing(point, false);
       break;
-    }
     default:
       SendMessageToParent(m_idCurrentCell.row, m_idCurrentCell.col, GVN_SELCHANGED);
       if (CGridCellBase* cell = GetCell(m_idCurrentCell.row, m_idCurrentCell.col)) cell->OnClick(point);
@@ -546,6 +570,30 @@ void CGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
       owner->PostMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), reinterpret_cast<LPARAM>(m_hWnd));
   }
   (void)flags;
+}
+
+// Ends a column (or row) resize: the band is taken away and, when the
+// pointer moved, the size follows it (0 only where hiding is allowed).
+void CGridCtrl::FinishSizing(CPoint point, bool column) {
+  InvertBand(m_LastMousePoint, column);
+  CPoint start;
+  if (column) {
+    if (m_LeftClickDownPoint != point && (point.x != 0 || point.y != 0) &&
+        GetCellOrigin(0, m_LeftClickDownCell.col, &start)) {
+      int width = point.x - start.x;
+      width = std::max(width, m_bAllowColHide ? 0 : 1);
+      SetColumnWidth(m_LeftClickDownCell.col, width);
+      ResetScrollBars();
+      Invalidate();
+    }
+  } else if (m_LeftClickDownPoint != point && (point.x != 0 || point.y != 0) &&
+             GetCellOrigin(m_LeftClickDownCell.row, 0, &start)) {
+    int height = point.y - start.y;
+    height = std::max(height, m_bAllowRowHide ? 0 : 1);
+    SetRowHeight(m_LeftClickDownCell.row, height);
+    ResetScrollBars();
+    Invalidate();
+  }
 }
 
 void CGridCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
@@ -697,16 +745,6 @@ CCellID CGridCtrl::NextCellForKey(UINT key, bool ctrl, bool* wrapped, int* wrapD
   CCellID next = m_idCurrentCell;
   *wrapped = false;
   *wrapDirection = 0;
-  auto firstVisibleCol = [&]() {
-    int c = m_nFixedCols;
-    while (c < m_nCols - 1 && GetColumnWidth(c) == 0) ++c;
-    return c;
-  };
-  auto lastVisibleCol = [&]() {
-    int c = m_nCols - 1;
-    while (c > m_nFixedCols && GetColumnWidth(c) == 0) --c;
-    return c;
-  };
   switch (key) {
     case VK_DOWN:
       for (int r = next.row + 1; r < m_nRows; ++r)
@@ -724,39 +762,7 @@ CCellID CGridCtrl::NextCellForKey(UINT key, bool ctrl, bool* wrapped, int* wrapD
       break;
     case VK_RIGHT:
     case VK_TAB:
-      if (key == VK_TAB && KeyHeld(VK_SHIFT)) {
-        int c = next.col - 1;
-        while (c >= m_nFixedCols && GetColumnWidth(c) == 0) --c;
-        if (c >= m_nFixedCols) {
-          next.col = c;
-        } else {
-          int r = next.row - 1;
-          while (r >= m_nFixedRows && GetRowHeight(r) == 0) --r;
-          if (r >= m_nFixedRows) {
-            next.row = r;
-            next.col = lastVisibleCol();
-            *wrapped = true;
-            *wrapDirection = -1;
-          }
-        }
-        break;
-      }
-      {
-        int c = next.col + 1;
-        while (c < m_nCols && GetColumnWidth(c) == 0) ++c;
-        if (c < m_nCols) {
-          next.col = c;
-        } else if (key == VK_TAB) {
-          int r = next.row + 1;
-          while (r < m_nRows && GetRowHeight(r) == 0) ++r;
-          if (r < m_nRows) {
-            next.row = r;
-            next.col = firstVisibleCol();
-            *wrapped = true;
-            *wrapDirection = 1;
-          }
-        }
-      }
+      StepAcrossForKey(key, &next, wrapped, wrapDirection);
       break;
     case VK_LEFT: {
       int c = next.col - 1;
@@ -765,43 +771,104 @@ CCellID CGridCtrl::NextCellForKey(UINT key, bool ctrl, bool* wrapped, int* wrapD
       break;
     }
     case VK_NEXT:
-    case VK_PRIOR: {
-      CCellID before = GetTopLeftNonFixedCell();
-      SendMessage(WM_VSCROLL, key == VK_NEXT ? SB_PAGEDOWN : SB_PAGEUP, 0);
-      CCellID after = GetTopLeftNonFixedCell();
-      int moved = after.row - before.row;
-      if (moved != 0)
-        next.row = std::clamp(next.row + moved, m_nFixedRows, m_nRows - 1);
-      else
-        next.row = key == VK_NEXT ? m_nRows - 1 : m_nFixedRows;
+    case VK_PRIOR:
+      StepByPageForKey(key, &next);
       break;
-    }
     case VK_HOME:
-      if (ctrl) {
-        SendMessage(WM_VSCROLL, SB_TOP, 0);
-        SendMessage(WM_HSCROLL, SB_LEFT, 0);
-        next.row = m_nFixedRows;
-      } else {
-        SendMessage(WM_HSCROLL, SB_LEFT, 0);
-        while (next.row < m_nRows - 1 && GetRowHeight(next.row) == 0) ++next.row;
-      }
-      next.col = firstVisibleCol();
-      break;
     case VK_END:
-      if (ctrl) {
-        SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
-        SendMessage(WM_HSCROLL, SB_RIGHT, 0);
-        next.row = m_nRows - 1;
-      } else {
-        SendMessage(WM_HSCROLL, SB_RIGHT, 0);
-        while (next.row > m_nFixedRows && GetRowHeight(next.row) == 0) --next.row;
-      }
-      next.col = lastVisibleCol();
+      JumpHomeOrEndForKey(key, ctrl, &next);
       break;
     default:
       break;
   }
   return next;
+}
+
+int CGridCtrl::FirstVisibleScrolledColumn() {
+  int c = m_nFixedCols;
+  while (c < m_nCols - 1 && GetColumnWidth(c) == 0) ++c;
+  return c;
+}
+
+int CGridCtrl::LastVisibleScrolledColumn() {
+  int c = m_nCols - 1;
+  while (c > m_nFixedCols && GetColumnWidth(c) == 0) --c;
+  return c;
+}
+
+// Right arrow and Tab move to the next visible column; Tab wraps to the
+// next row's first column, Shift+Tab back to the previous row's last.
+void CGridCtrl::StepAcrossForKey(UINT key, CCellID* next, bool* wrapped, int* wrapDirection) {
+  if (key == VK_TAB && KeyHeld(VK_SHIFT)) {
+    int c = next->col - 1;
+    while (c >= m_nFixedCols && GetColumnWidth(c) == 0) --c;
+    if (c >= m_nFixedCols) {
+      next->col = c;
+    } else {
+      int r = next->row - 1;
+      while (r >= m_nFixedRows && GetRowHeight(r) == 0) --r;
+      if (r >= m_nFixedRows) {
+        next->row = r;
+        next->col = LastVisibleScrolledColumn();
+        *wrapped = true;
+        *wrapDirection = -1;
+      }
+    }
+    return;
+  }
+  int c = next->col + 1;
+  while (c < m_nCols && GetColumnWidth(c) == 0) ++c;
+  if (c < m_nCols) {
+    next->col = c;
+  } else if (key == VK_TAB) {
+    int r = next->row + 1;
+    while (r < m_nRows && GetRowHeight(r) == 0) ++r;
+    if (r < m_nRows) {
+      next->row = r;
+      next->col = FirstVisibleScrolledColumn();
+      *wrapped = true;
+      *wrapDirection = 1;
+    }
+  }
+}
+
+// Page Down/Up scroll a page and move the focus by as many rows as the view
+// moved; when the view cannot move the focus goes to the last or first row.
+void CGridCtrl::StepByPageForKey(UINT key, CCellID* next) {
+  CCellID before = GetTopLeftNonFixedCell();
+  SendMessage(WM_VSCROLL, key == VK_NEXT ? SB_PAGEDOWN : SB_PAGEUP, 0);
+  CCellID after = GetTopLeftNonFixedCell();
+  int moved = after.row - before.row;
+  if (moved != 0)
+    next->row = std::clamp(next->row + moved, m_nFixedRows, m_nRows - 1);
+  else
+    next->row = key == VK_NEXT ? m_nRows - 1 : m_nFixedRows;
+}
+
+// Home and End go to the row's first or last visible column; with Ctrl to
+// the grid's first or last row too.
+void CGridCtrl::JumpHomeOrEndForKey(UINT key, bool ctrl, CCellID* next) {
+  if (key == VK_HOME) {
+    if (ctrl) {
+      SendMessage(WM_VSCROLL, SB_TOP, 0);
+      SendMessage(WM_HSCROLL, SB_LEFT, 0);
+      next->row = m_nFixedRows;
+    } else {
+      SendMessage(WM_HSCROLL, SB_LEFT, 0);
+      while (next->row < m_nRows - 1 && GetRowHeight(next->row) == 0) ++next->row;
+    }
+    next->col = FirstVisibleScrolledColumn();
+    return;
+  }
+  if (ctrl) {
+    SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+    next->row = m_nRows - 1;
+  } else {
+    SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+    while (next->row > m_nFixedRows && GetRowHeight(next->row) == 0) --next->row;
+  }
+  next->col = LastVisibleScrolledColumn();
 }
 
 void CGridCtrl::MoveFocusByKey(UINT key, CCellID next, bool shift, bool wrappedTab, int wrapDirection) {

@@ -47,39 +47,63 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT item) {
   GetWindowText(text);
   int marker = -1;
   CSize extent(0, 0);
-  CPoint textAt(0, 0), iconAt(0, 0);
-  // A size of 0 draws the icon at 32 pixels, and it is placed at the size
-  // it is drawn at, so that it sits centred.
-  const int iconWidth = m_nIconWidth ? m_nIconWidth : 32;
-  const int iconHeight = m_nIconHeight ? m_nIconHeight : 32;
   if (!text.IsEmpty()) {
     marker = RemoveMnemonicMarker(text);
     extent = dc->GetTextExtent(text);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(m_crText);
-    textAt.y = rect.bottom / 2 - extent.cy / 2;
-    if (m_nIconID) {
-      textAt.x = (rect.right - iconWidth) / 2 - extent.cx / 2 + (m_bIconAtRight ? 0 : iconWidth);
-    } else {
-      textAt.x = rect.right / 2 - extent.cx / 2;
-    }
-    iconAt.y = (rect.bottom - rect.top - iconHeight + 1) / 2;
-    iconAt.x = m_bIconAtRight ? rect.right - iconWidth - 6 : 6;
-  } else {
-    iconAt.y = (rect.bottom - iconHeight) / 2;
-    iconAt.x = (rect.right - iconWidth) / 2;
   }
-  // Read at the size it is drawn at, not shared: a shared icon keeps the size
-  // of its first load, and another window may have loaded this one smaller.
-  HICON icon = m_nIconID ? static_cast<HICON>(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(m_nIconID), IMAGE_ICON,
-                                                         iconWidth, iconHeight, 0))
-                         : nullptr;
+  CPoint textAt(0, 0), iconAt(0, 0);
+  PlaceTextAndIcon(rect, extent, !text.IsEmpty(), &textAt, &iconAt);
   if (pressed) {
     textAt.Offset(1, 1);
     iconAt.Offset(1, 1);
   }
   textAt.Offset(rect.left, rect.top);
   iconAt.Offset(rect.left, rect.top);
+  DrawTextAndIcon(dc, text, extent, textAt, iconAt, disabled);
+  DrawFocusAndPressedEdges(dc, rect, state, pressed);
+  if (marker >= 0 && !text.IsEmpty() && marker < text.GetLength() && !disabled)
+    UnderlineMnemonic(dc, text, marker, textAt);
+  if (oldFont) dc->SelectObject(oldFont);
+}
+
+// A size of 0 draws the icon at 32 pixels, and it is placed at the size it is
+// drawn at, so that it sits centred.
+int CIconButton::DrawnIconWidth() const { return m_nIconWidth ? m_nIconWidth : 32; }
+int CIconButton::DrawnIconHeight() const { return m_nIconHeight ? m_nIconHeight : 32; }
+
+// With a label the icon sits at one side and the label is centred in what
+// is left; without one the icon is centred. Positions are relative to rect.
+void CIconButton::PlaceTextAndIcon(const CRect& rect, CSize extent, bool hasText, CPoint* textAt,
+                                   CPoint* iconAt) const {
+  const int iconWidth = DrawnIconWidth();
+  const int iconHeight = DrawnIconHeight();
+  if (hasText) {
+    textAt->y = rect.bottom / 2 - extent.cy / 2;
+    if (m_nIconID) {
+      textAt->x = (rect.right - iconWidth) / 2 - extent.cx / 2 + (m_bIconAtRight ? 0 : iconWidth);
+    } else {
+      textAt->x = rect.right / 2 - extent.cx / 2;
+    }
+    iconAt->y = (rect.bottom - rect.top - iconHeight + 1) / 2;
+    iconAt->x = m_bIconAtRight ? rect.right - iconWidth - 6 : 6;
+  } else {
+    iconAt->y = (rect.bottom - iconHeight) / 2;
+    iconAt->x = (rect.right - iconWidth) / 2;
+  }
+}
+
+// Draws the label and the icon, greyed when the button is disabled.
+void CIconButton::DrawTextAndIcon(CDC* dc, const CString& text, CSize extent, CPoint textAt, CPoint iconAt,
+                                  bool disabled) {
+  const int iconWidth = DrawnIconWidth();
+  const int iconHeight = DrawnIconHeight();
+  // Read at the size it is drawn at, not shared: a shared icon keeps the size
+  // of its first load, and another window may have loaded this one smaller.
+  HICON icon = m_nIconID ? static_cast<HICON>(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(m_nIconID), IMAGE_ICON,
+                                                         iconWidth, iconHeight, 0))
+                         : nullptr;
   if (disabled) {
     if (!text.IsEmpty())
       DrawStateA(dc->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)), 0, textAt.x, textAt.y,
@@ -95,7 +119,10 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT item) {
     if (icon) DrawIconEx(dc->m_hDC, iconAt.x, iconAt.y, icon, iconWidth, iconHeight, 0, nullptr, DI_NORMAL);
   }
   if (icon) DestroyIcon(icon);
+}
 
+// The focus frame and rectangle, and the sunken edge of a pressed button.
+void CIconButton::DrawFocusAndPressedEdges(CDC* dc, const CRect& rect, UINT state, bool pressed) {
   if (state & ODS_FOCUS) {
     CBrush frame;
     frame.CreateSolidBrush(GetSysColor(COLOR_3DDKSHADOW));
@@ -116,20 +143,21 @@ void CIconButton::DrawItem(LPDRAWITEMSTRUCT item) {
     dc->LineTo(rect.left, rect.bottom - 1);
     dc->SelectObject(oldPen);
   }
-  if (marker >= 0 && !text.IsEmpty() && marker < text.GetLength() && !disabled) {
-    CSize before = dc->GetTextExtent(text.Left(marker));
-    // The marked character, whole even when it takes several bytes.
-    int length = 1;
-    while (marker + length < text.GetLength() && (BYTE(text[marker + length]) & 0xC0) == 0x80) ++length;
-    CSize marked = dc->GetTextExtent(text.Mid(marker, length));
-    CPen pen(PS_SOLID, 1, m_crText);
-    CPen* oldPen = dc->SelectObject(&pen);
-    int y = textAt.y + marked.cy;
-    dc->MoveTo(textAt.x + before.cx, y);
-    dc->LineTo(textAt.x + before.cx + marked.cx, y);
-    dc->SelectObject(oldPen);
-  }
-  if (oldFont) dc->SelectObject(oldFont);
+}
+
+// Underlines the character the removed "&" marked.
+void CIconButton::UnderlineMnemonic(CDC* dc, const CString& text, int marker, CPoint textAt) {
+  CSize before = dc->GetTextExtent(text.Left(marker));
+  // The marked character, whole even when it takes several bytes.
+  int length = 1;
+  while (marker + length < text.GetLength() && (BYTE(text[marker + length]) & 0xC0) == 0x80) ++length;
+  CSize marked = dc->GetTextExtent(text.Mid(marker, length));
+  CPen pen(PS_SOLID, 1, m_crText);
+  CPen* oldPen = dc->SelectObject(&pen);
+  int y = textAt.y + marked.cy;
+  dc->MoveTo(textAt.x + before.cx, y);
+  dc->LineTo(textAt.x + before.cx + marked.cx, y);
+  dc->SelectObject(oldPen);
 }
 
 CWnd* CIconButton::TipOwner() const {

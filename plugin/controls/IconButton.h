@@ -41,6 +41,13 @@ private:
   void ShowTip();
   void HideTip();
   CWnd* TipOwner() const;
+  // Steps of DrawItem.
+  int DrawnIconWidth() const;
+  int DrawnIconHeight() const;
+  void PlaceTextAndIcon(const CRect& rect, CSize extent, bool hasText, CPoint* textAt, CPoint* iconAt) const;
+  void DrawTextAndIcon(CDC* dc, const CString& text, CSize extent, CPoint textAt, CPoint iconAt, bool disabled);
+  void DrawFocusAndPressedEdges(CDC* dc, const CRect& rect, UINT state, bool pressed);
+  void UnderlineMnemonic(CDC* dc, const CString& text, int marker, CPoint textAt);
 
   int m_nTipWidth = 0, m_nTipHeight = 0;
   CPoint m_ptMouse;

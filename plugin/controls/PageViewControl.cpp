@@ -78,6 +78,70 @@ CRect CPageViewControl::ToPixels(const ASFixedRect& r) const {
   return out;
 }
 
+// The part of the page to fit in the control: the chosen view area, a
+// band of the crop box at the scroll position in band mode, or else the
+// whole crop box. Sets how much of the page the band shows.
+ASFixedRect CPageViewControl::AreaInView(const CRect& client, int rotation) {
+  m_dVisibleFraction = 0;
+  ASFixedRect area = m_CropBox;
+  if (IsRectDefined(m_ViewArea)) {
+    area = m_ViewArea;
+  } else if (m_nViewMode == 1 && client.Width() > 0) {
+    double k = double(client.Height()) / client.Width();
+    double L = ToDouble(m_CropBox.left), T = ToDouble(m_CropBox.top);
+    double R = ToDouble(m_CropBox.right), B = ToDouble(m_CropBox.bottom);
+    double W = R - L, H = T - B, p = m_dScrollPos;
+    // A crop box of no height (or no width) has no band to scroll: it is
+    // shown whole, all of it visible.
+    auto fraction = [](double e, double length) { return length > 0 ? 1 - e / length : 1.0; };
+    switch (rotation) {
+      case 0: {
+        double e = std::max(0.0, H - k * W);
+        double top = T - e * p;
+        area = {m_CropBox.left, FixedFromDouble(top), m_CropBox.right, FixedFromDouble(top - kBandDepth)};
+        m_dVisibleFraction = fraction(e, H);
+        break;
+      }
+      case 90: {
+        double e = std::max(0.0, W - k * H);
+        double left = L + e * p;
+        area = {FixedFromDouble(left), m_CropBox.top, FixedFromDouble(left + kBandDepth), m_CropBox.bottom};
+        m_dVisibleFraction = fraction(e, W);
+        break;
+      }
+      case 180: {
+        double e = std::max(0.0, H - k * W);
+        double top = B + e * p;
+        area = {m_CropBox.left, FixedFromDouble(top), m_CropBox.right, FixedFromDouble(top + kBandDepth)};
+        m_dVisibleFraction = fraction(e, H);
+        break;
+      }
+      case 270: {
+        double e = std::max(0.0, W - k * H);
+        double left = R - e * p;
+        area = {FixedFromDouble(left), m_CropBox.top, FixedFromDouble(left - kBandDepth), m_CropBox.bottom};
+        m_dVisibleFraction = fraction(e, W);
+        break;
+      }
+      default: break;
+    }
+    if ((rotation == 0 || rotation == 180) && !(H > 0)) area = m_CropBox;
+    if ((rotation == 90 || rotation == 270) && !(W > 0)) area = m_CropBox;
+  }
+  return area;
+}
+
+// Frames the marked area in red.
+void CPageViewControl::DrawMarkedArea(CDC& dc) {
+  CRect marked = ToPixels(m_MarkedArea);
+  CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+  CPen* oldPen = dc.SelectObject(&red);
+  CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+  dc.Rectangle(&marked);
+  dc.SelectObject(oldPen);
+  if (oldBrush) dc.SelectObject(oldBrush);
+}
+
 bool CPageViewControl::DrawPage(CDC& dc, const CRect& client) {
   PDDoc doc = DocumentShown();
   if (!doc || m_nPageIndex < 0) return false;
@@ -93,52 +157,7 @@ bool CPageViewControl::DrawPage(CDC& dc, const CRect& client) {
       PDPageGetCropBox(page.get(), &m_CropBox);
       int rotation = PDPageGetRotate(page.get());
       ASFixedRect view{0, 0, FixedFromDouble(client.Width()), FixedFromDouble(client.Height())};
-      m_dVisibleFraction = 0;
-      ASFixedRect area = m_CropBox;
-      if (IsRectDefined(m_ViewArea)) {
-        area = m_ViewArea;
-      } else if (m_nViewMode == 1 && client.Width() > 0) {
-        double k = double(client.Height()) / client.Width();
-        double L = ToDouble(m_CropBox.left), T = ToDouble(m_CropBox.top);
-        double R = ToDouble(m_CropBox.right), B = ToDouble(m_CropBox.bottom);
-        double W = R - L, H = T - B, p = m_dScrollPos;
-        // A crop box of no height (or no width) has no band to scroll: it is
-        // shown whole, all of it visible.
-        auto fraction = [](double e, double length) { return length > 0 ? 1 - e / length : 1.0; };
-        switch (rotation) {
-          case 0: {
-            double e = std::max(0.0, H - k * W);
-            double top = T - e * p;
-            area = {m_CropBox.left, FixedFromDouble(top), m_CropBox.right, FixedFromDouble(top - kBandDepth)};
-            m_dVisibleFraction = fraction(e, H);
-            break;
-          }
-          case 90: {
-            double e = std::max(0.0, W - k * H);
-            double left = L + e * p;
-            area = {FixedFromDouble(left), m_CropBox.top, FixedFromDouble(left + kBandDepth), m_CropBox.bottom};
-            m_dVisibleFraction = fraction(e, W);
-            break;
-          }
-          case 180: {
-            double e = std::max(0.0, H - k * W);
-            double top = B + e * p;
-            area = {m_CropBox.left, FixedFromDouble(top), m_CropBox.right, FixedFromDouble(top + kBandDepth)};
-            m_dVisibleFraction = fraction(e, H);
-            break;
-          }
-          case 270: {
-            double e = std::max(0.0, W - k * H);
-            double left = R - e * p;
-            area = {FixedFromDouble(left), m_CropBox.top, FixedFromDouble(left - kBandDepth), m_CropBox.bottom};
-            m_dVisibleFraction = fraction(e, W);
-            break;
-          }
-          default: break;
-        }
-        if ((rotation == 0 || rotation == 180) && !(H > 0)) area = m_CropBox;
-        if ((rotation == 90 || rotation == 270) && !(W > 0)) area = m_CropBox;
-      }
+      ASFixedRect area = AreaInView(client, rotation);
       if (::GetPageToViewMatrix(view, area, rotation, m_PageToView)) {
         ASFixedMatrixInvert(&m_ViewToPage, &m_PageToView);
         m_rcPage = ToPixels(m_CropBox);
@@ -149,15 +168,7 @@ bool CPageViewControl::DrawPage(CDC& dc, const CRect& client) {
         dc.RestoreDC(-1);
         ASFixedRect clientFixed{0, 0, FixedFromDouble(client.Width()), FixedFromDouble(client.Height())};
         ASFixedMatrixTransformRect(&m_VisiblePageArea, &m_ViewToPage, &clientFixed);
-        if (m_bShowMarkedArea) {
-          CRect marked = ToPixels(m_MarkedArea);
-          CPen red(PS_SOLID, 1, RGB(255, 0, 0));
-          CPen* oldPen = dc.SelectObject(&red);
-          CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
-          dc.Rectangle(&marked);
-          dc.SelectObject(oldPen);
-          if (oldBrush) dc.SelectObject(oldBrush);
-        }
+        if (m_bShowMarkedArea) DrawMarkedArea(dc);
         drawn = true;
       }
     }

@@ -54,6 +54,8 @@ private:
   // Draws the page into `dc`; false when there is no page to show or it
   // cannot be drawn.
   bool DrawPage(CDC& dc, const CRect& client);
+  ASFixedRect AreaInView(const CRect& client, int rotation);
+  void DrawMarkedArea(CDC& dc);
   void DrawNoPreview(CDC& dc, const CRect& client);
   CRect ToPixels(const ASFixedRect& r) const;
 

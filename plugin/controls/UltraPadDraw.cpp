@@ -211,6 +211,12 @@ void CUltraPadWnd::ScanLine(int line) {
       [](int) {});
 }
 
+// Colours bytes [from, to) of a line, clipped to the line.
+static void PaintColumns(std::vector<COLORREF>& colour, int from, int to, COLORREF c) {
+  const int length = static_cast<int>(colour.size());
+  for (int k = std::max(0, from); k < std::min(length, to); ++k) colour[k] = c;
+}
+
 void CUltraPadWnd::DrawLine(CDC* dc, int line, const RECT& rect, int selStart, int selEnd) {
   const std::string bytes = GetLine(line);
   const int length = static_cast<int>(bytes.size());
@@ -219,12 +225,24 @@ void CUltraPadWnd::DrawLine(CDC* dc, int line, const RECT& rect, int selStart, i
   // Colour of each byte, then each character drawn at its own column.
   std::vector<COLORREF> colour(static_cast<size_t>(length), kText);
   std::vector<bool> drawn(static_cast<size_t>(length), false);
+  ColourLine(bytes, colour, drawn);
+  const int x = DrawLineCharacters(dc, line, bytes, colour, drawn, rect, selStart, selEnd);
+
+  if (length >= 3 && bytes[0] == '<') {
+    CPen pen(PS_DASH, 1, m_separatorColor);
+    CPen* old = dc->SelectObject(&pen);
+    int y = (rect.top + rect.bottom) / 2 + 1;
+    dc->MoveTo(x + m_charWidth / 3, y);
+    dc->LineTo(rect.right, y);
+    dc->SelectObject(old);
+  }
+}
+
+// Marks the bytes of tokens as drawn and colours comments, carrying the
+// block-comment and string state over from line to line.
+void CUltraPadWnd::ColourLine(const std::string& bytes, std::vector<COLORREF>& colour, std::vector<bool>& drawn) {
   const Syntax syntax = SyntaxOf(m_syntaxType);
   bool lineComment = false;
-  const bool typeSkipsBefore = m_syntaxType == 3 || m_syntaxType == 6;
-  auto paint = [&](int from, int to, COLORREF c) {
-    for (int k = std::max(0, from); k < std::min(length, to); ++k) colour[k] = c;
-  };
   ForEachToken(
       bytes,
       [&](int at, const std::string& token) {
@@ -240,45 +258,59 @@ void CUltraPadWnd::DrawLine(CDC* dc, int line, const RECT& rect, int selStart, i
           comment = m_inBlockComment = true;
         }
         if (comment) {
-          paint(at, at + n, m_commentColor);
+          PaintColumns(colour, at, at + n, m_commentColor);
           return;
         }
-        const std::string keyed = m_keywordsCaseSensitive ? token : Lower(token);
-        for (const auto& word : m_keywords) {
-          size_t w = FindWord(keyed, word, !typeSkipsBefore);
-          if (w != std::string::npos) paint(at + static_cast<int>(w), at + static_cast<int>(w + word.size()), m_keywordColor);
-        }
-        const std::string constant = m_constantsCaseSensitive ? token : Lower(token);
-        for (const auto& word : m_constants) {
-          size_t w = FindWord(constant, word, true);
-          if (w != std::string::npos) {
-            paint(at + static_cast<int>(w), at + static_cast<int>(w + word.size()), m_constantColor);
-            break;
-          }
-        }
-        size_t s = token.find_first_of("\"'{");
-        size_t e = s == std::string::npos ? std::string::npos : token.find_last_of("\"'}");
-        if (e != std::string::npos && e <= s) e = std::string::npos;
-        const int S = s == std::string::npos ? -1 : static_cast<int>(s);
-        const int E = e == std::string::npos ? -1 : static_cast<int>(e);
-        if (!m_inString) {
-          if (S >= 0) {
-            paint(at + S, E >= 0 ? at + E + 1 : at + n, m_stringColor);
-            if (E < 0) m_inString = true;
-          }
-        } else if (E >= 0) {
-          paint(at + S, at + E + 1, m_stringColor);
-        } else if (S >= 0) {
-          paint(at, at + S + 1, m_stringColor);
-          m_inString = false;
-        } else {
-          paint(at, at + n, m_stringColor);
-        }
+        ColourToken(token, at, colour);
       },
       [](int) {});
+}
 
-  // Characters one width each (a tab by the tab rule), selected ones white
-  // on black; spaces and tabs are drawn only when selected.
+// Colours the keywords, the first constant and the quoted parts of a token
+// outside comments.
+void CUltraPadWnd::ColourToken(const std::string& token, int at, std::vector<COLORREF>& colour) {
+  const int n = static_cast<int>(token.size());
+  const bool typeSkipsBefore = m_syntaxType == 3 || m_syntaxType == 6;
+  const std::string keyed = m_keywordsCaseSensitive ? token : Lower(token);
+  for (const auto& word : m_keywords) {
+    size_t w = FindWord(keyed, word, !typeSkipsBefore);
+    if (w != std::string::npos)
+      PaintColumns(colour, at + static_cast<int>(w), at + static_cast<int>(w + word.size()), m_keywordColor);
+  }
+  const std::string constant = m_constantsCaseSensitive ? token : Lower(token);
+  for (const auto& word : m_constants) {
+    size_t w = FindWord(constant, word, true);
+    if (w != std::string::npos) {
+      PaintColumns(colour, at + static_cast<int>(w), at + static_cast<int>(w + word.size()), m_constantColor);
+      break;
+    }
+  }
+  size_t s = token.find_first_of("\"'{");
+  size_t e = s == std::string::npos ? std::string::npos : token.find_last_of("\"'}");
+  if (e != std::string::npos && e <= s) e = std::string::npos;
+  const int S = s == std::string::npos ? -1 : static_cast<int>(s);
+  const int E = e == std::string::npos ? -1 : static_cast<int>(e);
+  if (!m_inString) {
+    if (S >= 0) {
+      PaintColumns(colour, at + S, E >= 0 ? at + E + 1 : at + n, m_stringColor);
+      if (E < 0) m_inString = true;
+    }
+  } else if (E >= 0) {
+    PaintColumns(colour, at + S, at + E + 1, m_stringColor);
+  } else if (S >= 0) {
+    PaintColumns(colour, at, at + S + 1, m_stringColor);
+    m_inString = false;
+  } else {
+    PaintColumns(colour, at, at + n, m_stringColor);
+  }
+}
+
+// Characters one width each (a tab by the tab rule), selected ones white
+// on black; spaces and tabs are drawn only when selected. Returns the x
+// after the last character.
+int CUltraPadWnd::DrawLineCharacters(CDC* dc, int line, const std::string& bytes, const std::vector<COLORREF>& colour,
+                                     const std::vector<bool>& drawn, const RECT& rect, int selStart, int selEnd) {
+  const int length = static_cast<int>(bytes.size());
   dc->SetBkMode(TRANSPARENT);
   int x = rect.left;
   for (int c = 0; c < length;) {
@@ -293,13 +325,5 @@ void CUltraPadWnd::DrawLine(CDC* dc, int line, const RECT& rect, int selStart, i
     x = next;
     c += charLength;
   }
-
-  if (length >= 3 && bytes[0] == '<') {
-    CPen pen(PS_DASH, 1, m_separatorColor);
-    CPen* old = dc->SelectObject(&pen);
-    int y = (rect.top + rect.bottom) / 2 + 1;
-    dc->MoveTo(x + m_charWidth / 3, y);
-    dc->LineTo(rect.right, y);
-    dc->SelectObject(old);
-  }
+  return x;
 }

@@ -500,59 +500,15 @@ void CUltraPadWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {
         m_ctrlHeld = true;
         break;
       case VK_END:
-        m_caretColumn = m_lines[m_caretLine].length;
-        break;
       case VK_HOME:
-        m_caretColumn = 0;
-        break;
       case VK_LEFT:
-        if (m_caretColumn > 0) {
-          int offset = OffsetOf(m_caretLine, m_caretColumn);
-          m_caretColumn -= offset - PreviousCharStart(offset);
-        } else if (m_caretLine > 0) {
-          --m_caretLine;
-          m_caretColumn = m_lines[m_caretLine].length;
-        }
-        break;
       case VK_RIGHT:
-        if (m_caretColumn < m_lines[m_caretLine].length) {
-          m_caretColumn = std::min(m_lines[m_caretLine].length,
-                                   m_caretColumn + CharLength(OffsetOf(m_caretLine, m_caretColumn)));
-        } else if (m_caretLine + 1 < GetLineCount()) {
-          ++m_caretLine;
-          m_caretColumn = 0;
-        }
-        break;
       case VK_UP:
-        if (m_caretLine > 0) {
-          --m_caretLine;
-          m_caretColumn = SnapColumn(m_caretLine, m_caretColumn);
-        } else {
-          m_caretColumn = 0;
-        }
-        break;
       case VK_DOWN:
-        if (m_caretLine + 1 < GetLineCount()) {
-          ++m_caretLine;
-          m_caretColumn = SnapColumn(m_caretLine, m_caretColumn);
-        } else {
-          m_caretColumn = m_lines[m_caretLine].length;
-        }
+        MoveCaretForKey(key);
         break;
       case VK_DELETE:
-        if (HasSelection()) {
-          DeleteSelection();
-        } else {
-          int offset = OffsetOf(m_caretLine, m_caretColumn);
-          if (offset < GetTextLength() - 2) {
-            if (m_text.compare(static_cast<size_t>(offset), 2, "\r\n") == 0) {
-              RemoveBytes(offset, 2);
-              m_caretColumn = m_lines[m_caretLine].length;
-            } else {
-              RemoveBytes(offset, CharLength(offset));
-            }
-          }
-        }
+        DeleteForward();
         SplitLines();
         keepSelection = true;
         break;
@@ -571,6 +527,73 @@ void CUltraPadWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {
   if (!(m_shiftHeld || m_ctrlHeld || keepSelection)) ClearSelection();
   UpdateCaret();
   Invalidate(FALSE);
+}
+
+// The arrows step a character or a line, crossing line ends; Home and End go
+// to the ends of the caret's line.
+void CUltraPadWnd::MoveCaretForKey(UINT key) {
+  switch (key) {
+    case VK_END:
+      m_caretColumn = m_lines[m_caretLine].length;
+      break;
+    case VK_HOME:
+      m_caretColumn = 0;
+      break;
+    case VK_LEFT:
+      if (m_caretColumn > 0) {
+        int offset = OffsetOf(m_caretLine, m_caretColumn);
+        m_caretColumn -= offset - PreviousCharStart(offset);
+      } else if (m_caretLine > 0) {
+        --m_caretLine;
+        m_caretColumn = m_lines[m_caretLine].length;
+      }
+      break;
+    case VK_RIGHT:
+      if (m_caretColumn < m_lines[m_caretLine].length) {
+        m_caretColumn = std::min(m_lines[m_caretLine].length,
+                                 m_caretColumn + CharLength(OffsetOf(m_caretLine, m_caretColumn)));
+      } else if (m_caretLine + 1 < GetLineCount()) {
+        ++m_caretLine;
+        m_caretColumn = 0;
+      }
+      break;
+    case VK_UP:
+      if (m_caretLine > 0) {
+        --m_caretLine;
+        m_caretColumn = SnapColumn(m_caretLine, m_caretColumn);
+      } else {
+        m_caretColumn = 0;
+      }
+      break;
+    case VK_DOWN:
+      if (m_caretLine + 1 < GetLineCount()) {
+        ++m_caretLine;
+        m_caretColumn = SnapColumn(m_caretLine, m_caretColumn);
+      } else {
+        m_caretColumn = m_lines[m_caretLine].length;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Deletes the selection, or else the character (or line break) after the
+// caret.
+void CUltraPadWnd::DeleteForward() {
+  if (HasSelection()) {
+    DeleteSelection();
+    return;
+  }
+  int offset = OffsetOf(m_caretLine, m_caretColumn);
+  if (offset < GetTextLength() - 2) {
+    if (m_text.compare(static_cast<size_t>(offset), 2, "\r\n") == 0) {
+      RemoveBytes(offset, 2);
+      m_caretColumn = m_lines[m_caretLine].length;
+    } else {
+      RemoveBytes(offset, CharLength(offset));
+    }
+  }
 }
 
 void CUltraPadWnd::OnKeyUp(UINT key, UINT repeat, UINT flags) {
@@ -596,57 +619,11 @@ void CUltraPadWnd::OnChar(UINT ch, UINT, UINT) {
     case 3:  // Ctrl+C
       CopySelection();
       break;
-    case 8: {  // Backspace
-      bool selected = HasSelection() && (m_selStartLine != m_selEndLine || m_selStartColumn != m_selEndColumn);
-      if (selected) {
-        DeleteSelection();
-      } else {
-        int offset = OffsetOf(m_caretLine, m_caretColumn);
-        if (offset > 0) {  // nothing stands before the first byte
-          if (m_text[offset - 1] == '\n' && offset >= 2 && m_text[offset - 2] == '\r') {
-            // Joins the line to the one before; the caret stays where that
-            // one ended.
-            int previous = m_caretLine - 1;
-            int end = previous >= 0 ? m_lines[previous].length : 0;
-            RemoveBytes(offset - 2, 2);
-            m_caretLine = std::max(0, previous);
-            m_caretColumn = end;
-          } else {
-            // A lone LF, like any other character, goes alone.
-            int start = PreviousCharStart(offset);
-            RemoveBytes(start, offset - start);
-            m_caretColumn = std::max(0, m_caretColumn - (offset - start));
-          }
-        }
-      }
-      if (m_completion.m_hWnd) {
-        CloseCompletionList();
-        SplitLines();
-        ShowCompletionList();
-      }
+    case 8:  // Backspace
+      Backspace();
       break;
-    }
     case 13:  // Enter
-      if (m_completion.m_hWnd) {
-        CStringA word;
-        int index = m_completion.GetCurSel();
-        if (index >= 0) m_completion.GetText(index, word);
-        CloseCompletionList();
-        if (word.IsEmpty()) break;  // nothing chosen: the prefix stays
-        DeleteSelection();
-        // The completion replaces the prefix it was chosen for.
-        int start, end;
-        CompletionPrefix(start, end);
-        RemoveBytes(start, end - start);
-        SplitLines();
-        LineAndColumnOf(start, m_caretLine, m_caretColumn);
-        InsertText(word, word.GetLength());
-        m_caretColumn += word.GetLength();
-      } else {
-        InsertText("\r\n", 2);
-        ++m_caretLine;
-        m_caretColumn = 0;
-      }
+      EnterLineOrCompletion();
       break;
     case 22:  // Ctrl+V
       Paste();
@@ -654,37 +631,101 @@ void CUltraPadWnd::OnChar(UINT ch, UINT, UINT) {
     case 27:  // Esc
       CloseCompletionList();
       break;
-    default: {
-      if (m_ctrlHeld) {
-        m_shiftHeld = m_ctrlHeld = false;
-        ShowCompletionList();
-        break;
-      }
-      // Characters arrive as UTF-16 units; a pair makes one character.
-      char32_t cp = ch;
-      if (ch >= 0xD800 && ch <= 0xDBFF) {
-        m_highSurrogate = static_cast<char16_t>(ch);
-        return;
-      }
-      if (ch >= 0xDC00 && ch <= 0xDFFF) {
-        if (!m_highSurrogate) return;
-        cp = 0x10000 + ((static_cast<char32_t>(m_highSurrogate) - 0xD800) << 10) + (ch - 0xDC00);
-      }
-      m_highSurrogate = 0;
-      std::string bytes = Utf8Of(cp);
-      InsertBytes(OffsetOf(m_caretLine, m_caretColumn), bytes);
-      m_caretColumn += static_cast<int>(bytes.size());
-      if (m_completion.m_hWnd) {
-        CloseCompletionList();
-        SplitLines();
-        ShowCompletionList();
-      }
+    default:
+      if (!TypeCharacter(ch)) return;
       break;
-    }
   }
   SplitLines();
   UpdateCaret();
   Invalidate(FALSE);
+}
+
+// Deletes the selection, or else the character (or line break) before the
+// caret; an open completion list follows the shorter prefix.
+void CUltraPadWnd::Backspace() {
+  bool selected = HasSelection() && (m_selStartLine != m_selEndLine || m_selStartColumn != m_selEndColumn);
+  if (selected) {
+    DeleteSelection();
+  } else {
+    int offset = OffsetOf(m_caretLine, m_caretColumn);
+    if (offset > 0) {  // nothing stands before the first byte
+      if (m_text[offset - 1] == '\n' && offset >= 2 && m_text[offset - 2] == '\r') {
+        // Joins the line to the one before; the caret stays where that
+        // one ended.
+        int previous = m_caretLine - 1;
+        int end = previous >= 0 ? m_lines[previous].length : 0;
+        RemoveBytes(offset - 2, 2);
+        m_caretLine = std::max(0, previous);
+        m_caretColumn = end;
+      } else {
+        // A lone LF, like any other character, goes alone.
+        int start = PreviousCharStart(offset);
+        RemoveBytes(start, offset - start);
+        m_caretColumn = std::max(0, m_caretColumn - (offset - start));
+      }
+    }
+  }
+  if (m_completion.m_hWnd) {
+    CloseCompletionList();
+    SplitLines();
+    ShowCompletionList();
+  }
+}
+
+// With the completion list open Enter takes the chosen word; otherwise it
+// breaks the line.
+void CUltraPadWnd::EnterLineOrCompletion() {
+  if (!m_completion.m_hWnd) {
+    InsertText("\r\n", 2);
+    ++m_caretLine;
+    m_caretColumn = 0;
+    return;
+  }
+  CStringA word;
+  int index = m_completion.GetCurSel();
+  if (index >= 0) m_completion.GetText(index, word);
+  CloseCompletionList();
+  if (word.IsEmpty()) return;  // nothing chosen: the prefix stays
+  DeleteSelection();
+  // The completion replaces the prefix it was chosen for.
+  int start, end;
+  CompletionPrefix(start, end);
+  RemoveBytes(start, end - start);
+  SplitLines();
+  LineAndColumnOf(start, m_caretLine, m_caretColumn);
+  InsertText(word, word.GetLength());
+  m_caretColumn += word.GetLength();
+}
+
+// Inserts a typed character (Ctrl plus a key opens the completion list
+// instead). Returns false while half of a surrogate pair is pending or
+// dropped, when nothing changed.
+bool CUltraPadWnd::TypeCharacter(UINT ch) {
+  if (m_ctrlHeld) {
+    m_shiftHeld = m_ctrlHeld = false;
+    ShowCompletionList();
+    return true;
+  }
+  // Characters arrive as UTF-16 units; a pair makes one character.
+  char32_t cp = ch;
+  if (ch >= 0xD800 && ch <= 0xDBFF) {
+    m_highSurrogate = static_cast<char16_t>(ch);
+    return false;
+  }
+  if (ch >= 0xDC00 && ch <= 0xDFFF) {
+    if (!m_highSurrogate) return false;
+    cp = 0x10000 + ((static_cast<char32_t>(m_highSurrogate) - 0xD800) << 10) + (ch - 0xDC00);
+  }
+  m_highSurrogate = 0;
+  std::string bytes = Utf8Of(cp);
+  InsertBytes(OffsetOf(m_caretLine, m_caretColumn), bytes);
+  m_caretColumn += static_cast<int>(bytes.size());
+  if (m_completion.m_hWnd) {
+    CloseCompletionList();
+    SplitLines();
+    ShowCompletionList();
+  }
+  return true;
 }
 
 void CUltraPadWnd::CopySelection() {

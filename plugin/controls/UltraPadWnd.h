@@ -118,6 +118,13 @@ private:
   void PlaceCaret();
   void CloseCompletionList();
   void CompletionPrefix(int& start, int& end) const;
+  // Steps of a pressed key.
+  void MoveCaretForKey(UINT key);
+  void DeleteForward();
+  // Steps of a typed character.
+  void Backspace();
+  void EnterLineOrCompletion();
+  bool TypeCharacter(UINT ch);
   void CopySelection();
   void Paste();
   void CreateEditorCaret();
@@ -129,6 +136,10 @@ private:
   // Drawing (UltraPadDraw.cpp).
   void DrawVisibleLines(CDC* dc);
   void DrawLine(CDC* dc, int line, const RECT& rect, int selStart, int selEnd);
+  void ColourLine(const std::string& bytes, std::vector<COLORREF>& colour, std::vector<bool>& drawn);
+  void ColourToken(const std::string& token, int at, std::vector<COLORREF>& colour);
+  int DrawLineCharacters(CDC* dc, int line, const std::string& bytes, const std::vector<COLORREF>& colour,
+                         const std::vector<bool>& drawn, const RECT& rect, int selStart, int selEnd);
   void ScanLine(int line);  // the colouring state only
   void SelectedColumns(int line, int left, int right, int& from, int& to) const;
   static void SetWordList(std::vector<std::string>& words, const char* list, int length, bool caseSensitive);
