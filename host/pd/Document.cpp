@@ -239,9 +239,13 @@ ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path,
 class SaveTemp {
  public:
   // Made from a template ending in "XXXXXX" beside the target; error() says
-  // whether it was.
-  SaveTemp(const std::string& target, std::string pattern) : m_file(std::in_place, target, 0600, std::move(pattern)) {
-    if (!m_file->error()) {
+  // whether it was. With Temp::UnnamedIfPossible it has no name where the
+  // file system allows, and then nothing for the journal to list: a process
+  // that dies leaves nothing behind.
+  SaveTemp(const std::string& target, std::string pattern,
+           FileReplacement::Temp kind = FileReplacement::Temp::Named)
+      : m_file(std::in_place, target, 0600, std::move(pattern), kind) {
+    if (!m_file->error() && !m_file->tempPath().empty()) {
       m_path = m_file->tempPath();
       host::NoteSaveTemp(m_path);
     }
@@ -332,11 +336,14 @@ std::string SaveTempPattern(const std::string& target) {
   return folder + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
 }
 
+// The mode of a new file.
+constexpr mode_t kNewFileMode = 0644;
+
 // The temporary file takes the mode of the file it replaces (a new file's
 // is 0644) before it is renamed into place.
 bool PlaceWithTargetMode(SaveTemp& temp, const std::string& target) {
   struct stat st;
-  mode_t mode = 0644;
+  mode_t mode = kNewFileMode;
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
   ::fchmod(temp.fd(), mode);
   return temp.Place();
@@ -393,8 +400,14 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // The engine reads the open file lazily, so a document is never written
   // over the file it reads from: it goes to a temporary file beside the
   // target, which then replaces the target in one step. A failed save
-  // therefore leaves the old file whole.
-  SaveTemp temp(target, SaveTempPattern(target));
+  // therefore leaves the old file whole. A new file (most of a split's
+  // thousands) is written without a name and linked under its own when
+  // whole: fewer steps in the folder than a hidden name made, renamed and
+  // listed in the journal. An incremental save copies the original by name.
+  struct stat targetStat;
+  const bool newTarget = !opts.do_incremental && ::stat(target.c_str(), &targetStat) != 0 && errno == ENOENT;
+  SaveTemp temp(target, SaveTempPattern(target),
+                newTarget ? FileReplacement::Temp::UnnamedIfPossible : FileReplacement::Temp::Named);
   if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : fileErrWrite);
 
   ASErrorCode error = 0;
@@ -411,7 +424,14 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // The engine may renumber objects while it writes: the page map is read
   // again from the tree.
   host::ForgetPageMap(doc);
-  if (!error && !PlaceWithTargetMode(temp, target)) error = fileErrWrite;
+  if (!error && newTarget) {
+    // A target that was not there a moment ago takes a new file's mode
+    // without another look.
+    ::fchmod(temp.fd(), kNewFileMode);
+    if (!temp.Place()) error = fileErrWrite;
+  } else if (!error && !PlaceWithTargetMode(temp, target)) {
+    error = fileErrWrite;
+  }
   if (error) host::Raise(error);
   if (!(saveFlags & PDSaveCopy)) {
     doc->path = target;
