@@ -234,6 +234,9 @@ ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path,
   return job.error;
 }
 
+// The mode of a new file.
+constexpr mode_t kNewFileMode = 0644;
+
 // The temporary file of one save: listed in the process's journal while it
 // exists, and removed on every way out unless it became the target.
 class SaveTemp {
@@ -260,12 +263,13 @@ class SaveTemp {
   int error() const { return m_file->error(); }
   const std::string& path() const { return m_path; }
   int fd() const { return m_file->fd(); }
-  // Renamed over the target: true when done. Not synced: a split writes
+  // Renamed (or linked) over the target, with the mode of the file it
+  // replaces (a new file's is 0644): true when done. Not synced: a split writes
   // thousands of small documents, and a sync of the file and the folder
   // cost 8 to 18 ms each here (a 20,000-page split would wait minutes on
   // the disk, longer than the whole split takes), so saves stay as durable
   // as they were.
-  bool Place() { return m_file->Commit(false) == 0; }
+  bool Place() { return m_file->CommitWithTargetMode(kNewFileMode, false) == 0; }
 
  private:
   std::optional<FileReplacement> m_file;
@@ -336,18 +340,6 @@ std::string SaveTempPattern(const std::string& target) {
   return folder + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
 }
 
-// The mode of a new file.
-constexpr mode_t kNewFileMode = 0644;
-
-// The temporary file takes the mode of the file it replaces (a new file's
-// is 0644) before it is renamed into place.
-bool PlaceWithTargetMode(SaveTemp& temp, const std::string& target) {
-  struct stat st;
-  mode_t mode = kNewFileMode;
-  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  ::fchmod(temp.fd(), mode);
-  return temp.Place();
-}
 
 }  // namespace
 
@@ -361,7 +353,7 @@ void CopyDocumentFile(PDDoc doc, const std::string& target) {
   if (target == doc->path || SameFile(doc->path, target)) return;
   SaveTemp temp(target, SaveTempPattern(target));
   if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : fileErrWrite);
-  if (!CopyFileBytes(doc->path, temp.fd()) || !PlaceWithTargetMode(temp, target)) host::Raise(fileErrWrite);
+  if (!CopyFileBytes(doc->path, temp.fd()) || !temp.Place()) host::Raise(fileErrWrite);
 }
 
 void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int major, int minor) {
@@ -400,14 +392,14 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // The engine reads the open file lazily, so a document is never written
   // over the file it reads from: it goes to a temporary file beside the
   // target, which then replaces the target in one step. A failed save
-  // therefore leaves the old file whole. A new file (most of a split's
-  // thousands) is written without a name and linked under its own when
-  // whole: fewer steps in the folder than a hidden name made, renamed and
-  // listed in the journal. An incremental save copies the original by name.
-  struct stat targetStat;
-  const bool newTarget = !opts.do_incremental && ::stat(target.c_str(), &targetStat) != 0 && errno == ENOENT;
+  // therefore leaves the old file whole. A full save is written without a
+  // name and linked under the target's when whole (a target that stands is
+  // replaced in one step): fewer steps in the folder than a hidden name
+  // made, renamed and listed in the journal, which counts for a split's
+  // thousands of new files. An incremental save copies the original by
+  // name.
   SaveTemp temp(target, SaveTempPattern(target),
-                newTarget ? FileReplacement::Temp::UnnamedIfPossible : FileReplacement::Temp::Named);
+                opts.do_incremental ? FileReplacement::Temp::Named : FileReplacement::Temp::UnnamedIfPossible);
   if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : fileErrWrite);
 
   ASErrorCode error = 0;
@@ -424,14 +416,7 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // The engine may renumber objects while it writes: the page map is read
   // again from the tree.
   host::ForgetPageMap(doc);
-  if (!error && newTarget) {
-    // A target that was not there a moment ago takes a new file's mode
-    // without another look.
-    ::fchmod(temp.fd(), kNewFileMode);
-    if (!temp.Place()) error = fileErrWrite;
-  } else if (!error && !PlaceWithTargetMode(temp, target)) {
-    error = fileErrWrite;
-  }
+  if (!error && !temp.Place()) error = fileErrWrite;
   if (error) host::Raise(error);
   if (!(saveFlags & PDSaveCopy)) {
     doc->path = target;

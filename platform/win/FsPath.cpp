@@ -422,7 +422,7 @@ int FileReplacement::Commit(bool sync)
     if (m_fd < 0)
         return m_error ? m_error : EBADF;
     if (m_unnamed)
-        return CommitUnnamed(sync);
+        return CommitUnnamed(sync, false);
     int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
     if (::close(m_fd) != 0 && !error)
         error = errno;
@@ -441,14 +441,30 @@ int FileReplacement::Commit(bool sync)
     return 0;
 }
 
-int FileReplacement::CommitUnnamed(bool sync)
+int FileReplacement::CommitWithTargetMode(unsigned newFileMode, bool sync)
+{
+    if (m_fd < 0)
+        return m_error ? m_error : EBADF;
+    if (m_unnamed) {
+        ::fchmod(m_fd, static_cast<mode_t>(newFileMode));
+        return CommitUnnamed(sync, true);
+    }
+    struct stat st {};
+    ::fchmod(m_fd, ::stat(m_target.c_str(), &st) == 0 ? st.st_mode & 07777 : static_cast<mode_t>(newFileMode));
+    return Commit(sync);
+}
+
+int FileReplacement::CommitUnnamed(bool sync, bool keepTargetMode)
 {
     int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
     if (!error)
         error = LinkUnnamed(m_fd, m_target);
     if (error == EEXIST) {
-        // The target appeared while the file was written: it is replaced
-        // in one step, as a named temporary file replaces it.
+        // The target stands (or appeared while the file was written): it
+        // is replaced in one step, as a named temporary file replaces it.
+        struct stat st {};
+        if (keepTargetMode && ::stat(m_target.c_str(), &st) == 0)
+            ::fchmod(m_fd, st.st_mode & 07777);
         std::string hidden = m_template;
         error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {

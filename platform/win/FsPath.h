@@ -111,9 +111,14 @@ public:
     // under the target's name; a target that appeared meanwhile is
     // replaced as by a named file (linked under a hidden name first).
     int Commit(bool sync = true);
+    // Commit, the file first given the mode of the file it replaces (the
+    // target followed if it is a link), or newFileMode (as given, whatever
+    // the umask) where there is none. A file without a name asks only once
+    // the target's name turns out to be taken.
+    int CommitWithTargetMode(unsigned newFileMode, bool sync = true);
 
 private:
-    int CommitUnnamed(bool sync);
+    int CommitUnnamed(bool sync, bool keepTargetMode);
 
     std::string m_target;
     std::string m_temp;

@@ -168,8 +168,9 @@ TEST(FsPath, ReplacingAFileMakesNamesAndModesAsAsked)
 }
 
 // A file written without a name is seen in its folder only once whole,
-// under the target's name; a target that appeared while it was written is
-// replaced in one step, and a file never committed leaves nothing.
+// under the target's name, with a new file's mode or the mode of the target
+// it replaces; a target that appeared while it was written is replaced in
+// one step, and a file never committed leaves nothing.
 TEST(FsPath, AFileWithoutANameAppearsOnlyWhole)
 {
     enum class End { Commit, TargetAppears, Dropped };
@@ -185,10 +186,12 @@ TEST(FsPath, AFileWithoutANameAppearsOnlyWhole)
                 GTEST_SKIP() << "this file system makes no files without a name";
             ASSERT_TRUE(WriteAllToFd(file.fd(), "%PDF-1.7", 8));
             EXPECT_TRUE(testsupport::FolderNames(dir.path()).empty()) << "nothing is seen while it is written";
-            if (end == End::TargetAppears)
+            if (end == End::TargetAppears) {
                 testsupport::WriteFile(target, "old");
+                ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+            }
             if (end != End::Dropped) {
-                ASSERT_EQ(file.Commit(false), 0);
+                ASSERT_EQ(file.CommitWithTargetMode(0644, false), 0);
             }
         }
         if (end == End::Dropped) {
@@ -196,6 +199,9 @@ TEST(FsPath, AFileWithoutANameAppearsOnlyWhole)
         } else {
             EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{"part.pdf"});
             EXPECT_EQ(testsupport::ReadFile(target), "%PDF-1.7");
+            struct stat st {};
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, end == End::TargetAppears ? 0640u : 0644u);
         }
     }
     // A folder that is missing is said as for a named file.
