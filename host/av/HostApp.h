@@ -142,6 +142,8 @@ void SetAppVersion(ASUns16 major, ASUns16 minor);
 // Where the host writes its own log lines (besides stderr for alerts).
 void SetHostLogPath(const std::string& path);
 void HostLog(const std::string& line);
+// Lines logged together, in one write.
+void HostLogLines(const std::vector<std::string>& lines);
 // Lines of alert notes shown so far (for tests).
 const std::vector<std::string>& AlertsShown();
 void ClearAlertsShown();

@@ -340,7 +340,6 @@ std::string SaveTempPattern(const std::string& target) {
   return folder + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
 }
 
-
 }  // namespace
 
 namespace host {

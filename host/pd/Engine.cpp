@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,19 +38,21 @@ constexpr size_t kGrowGeometricallyFrom = 4096;
 // steps of the top pad set below; the engine, which makes most of the
 // allocations, asks after each of them whether the heap's end has moved
 // (a read of a variable, no system call) and advises what is new once.
-// Nothing before the engine started is advised.
-uintptr_t gHeapAdvisedTo = 0;
+// Nothing before the engine started is advised; a heap handed back in
+// part is advised again as it grows.
+std::atomic<uintptr_t> gHeapAdvisedTo{0};
 
 constexpr uintptr_t kSmallPage = 4096;
 
 void AdviseHeapGrowth() {
   auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
-  if (end <= gHeapAdvisedTo || end == static_cast<uintptr_t>(-1)) return;
-  if (gHeapAdvisedTo != 0) {
-    uintptr_t from = gHeapAdvisedTo & ~(kSmallPage - 1);
+  uintptr_t advised = gHeapAdvisedTo.load(std::memory_order_relaxed);
+  if (end == advised || end == static_cast<uintptr_t>(-1)) return;
+  if (advised != 0 && end > advised) {
+    uintptr_t from = advised & ~(kSmallPage - 1);
     ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
   }
-  gHeapAdvisedTo = end;
+  gHeapAdvisedTo.store(end, std::memory_order_relaxed);
 }
 
 void* EngineMalloc(void*, size_t size) {
