@@ -341,6 +341,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "folinar: %s\n", line.c_str());
     host::HostLog("ui: " + line);
   });
+  // What a dialog shows (a split's results name every output) goes out in
+  // one write to each: a line at a time was two system calls per output.
+  win::responder::SetLogLinesSink([](const std::vector<std::string>& lines) {
+    host::ClearProgressLine();
+    std::string text;
+    std::vector<std::string> logged;
+    logged.reserve(lines.size());
+    for (const std::string& line : lines) {
+      text += "folinar: " + line + "\n";
+      logged.push_back("ui: " + line);
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    host::HostLogLines(logged);
+  });
   if (opt.describeDialogs)
     win::responder::SetDescribeSink([](const std::string& json) {
       std::printf("%s\n", json.c_str());

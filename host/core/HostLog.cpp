@@ -8,6 +8,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "win/FsPath.h"
 #include "win/Unicode.h"
@@ -55,7 +56,9 @@ void SetHostLogPath(const std::string& path) {
   log.path = path;
 }
 
-void HostLog(const std::string& line) {
+void HostLog(const std::string& line) { HostLogLines({line}); }
+
+void HostLogLines(const std::vector<std::string>& lines) {
   HostLogFile& log = Log();
   std::lock_guard<std::mutex> hold(log.lock);
   if (log.path.empty()) return;
@@ -65,9 +68,12 @@ void HostLog(const std::string& line) {
   std::tm local{};
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", localtime_r(&now, &local));
   // Lines name files and quote texts from documents and scripts: escaped,
-  // so that each record stays one line.
-  std::fprintf(log.file, "%s %s\n", stamp, win::unicode::EscapeLineText(line).c_str());
+  // so that each record stays one line. They go out in one write, which
+  // the file's append mode keeps whole beside another process's lines.
+  std::string text;
+  for (const std::string& line : lines) text += std::string(stamp) + " " + win::unicode::EscapeLineText(line) + "\n";
   std::fflush(log.file);
+  WriteAllToFd(::fileno(log.file), text.data(), text.size());
 }
 
 }  // namespace host

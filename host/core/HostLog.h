@@ -2,6 +2,7 @@
 // stamped. Every layer of the host logs here; the program sets the path.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -9,5 +10,7 @@ namespace host {
 // empty path leaves the host unlogged.
 void SetHostLogPath(const std::string& path);
 void HostLog(const std::string& line);
+// Lines logged together, in one write.
+void HostLogLines(const std::vector<std::string>& lines);
 
 }  // namespace host

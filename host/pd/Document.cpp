@@ -234,14 +234,21 @@ ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path,
   return job.error;
 }
 
+// The mode of a new file.
+constexpr mode_t kNewFileMode = 0644;
+
 // The temporary file of one save: listed in the process's journal while it
 // exists, and removed on every way out unless it became the target.
 class SaveTemp {
  public:
   // Made from a template ending in "XXXXXX" beside the target; error() says
-  // whether it was.
-  SaveTemp(const std::string& target, std::string pattern) : m_file(std::in_place, target, 0600, std::move(pattern)) {
-    if (!m_file->error()) {
+  // whether it was. With Temp::UnnamedIfPossible it has no name where the
+  // file system allows, and then nothing for the journal to list: a process
+  // that dies leaves nothing behind.
+  SaveTemp(const std::string& target, std::string pattern,
+           FileReplacement::Temp kind = FileReplacement::Temp::Named)
+      : m_file(std::in_place, target, 0600, std::move(pattern), kind) {
+    if (!m_file->error() && !m_file->tempPath().empty()) {
       m_path = m_file->tempPath();
       host::NoteSaveTemp(m_path);
     }
@@ -256,12 +263,13 @@ class SaveTemp {
   int error() const { return m_file->error(); }
   const std::string& path() const { return m_path; }
   int fd() const { return m_file->fd(); }
-  // Renamed over the target: true when done. Not synced: a split writes
+  // Renamed (or linked) over the target, with the mode of the file it
+  // replaces (a new file's is 0644): true when done. Not synced: a split writes
   // thousands of small documents, and a sync of the file and the folder
   // cost 8 to 18 ms each here (a 20,000-page split would wait minutes on
   // the disk, longer than the whole split takes), so saves stay as durable
   // as they were.
-  bool Place() { return m_file->Commit(false) == 0; }
+  bool Place() { return m_file->CommitWithTargetMode(kNewFileMode, false) == 0; }
 
  private:
   std::optional<FileReplacement> m_file;
@@ -342,16 +350,6 @@ std::string SaveTempPattern(const std::string& target) {
   return folder + name.substr(0, win::unicode::Utf8FittingLength(name, room)) + host::kSaveTempMarker + "XXXXXX";
 }
 
-// The temporary file takes the mode of the file it replaces (a new file's
-// is 0644) before it is renamed into place.
-bool PlaceWithTargetMode(SaveTemp& temp, const std::string& target) {
-  struct stat st;
-  mode_t mode = 0644;
-  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  ::fchmod(temp.fd(), mode);
-  return temp.Place();
-}
-
 }  // namespace
 
 namespace host {
@@ -364,7 +362,7 @@ void CopyDocumentFile(PDDoc doc, const std::string& target) {
   if (target == doc->path || SameFile(doc->path, target)) return;
   SaveTemp temp(target, SaveTempPattern(target));
   if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : fileErrWrite);
-  if (!CopyFileBytes(doc->path, temp.fd()) || !PlaceWithTargetMode(temp, target)) host::Raise(fileErrWrite);
+  if (!CopyFileBytes(doc->path, temp.fd()) || !temp.Place()) host::Raise(fileErrWrite);
 }
 
 void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int major, int minor) {
@@ -403,8 +401,14 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // The engine reads the open file lazily, so a document is never written
   // over the file it reads from: it goes to a temporary file beside the
   // target, which then replaces the target in one step. A failed save
-  // therefore leaves the old file whole.
-  SaveTemp temp(target, SaveTempPattern(target));
+  // therefore leaves the old file whole. A full save is written without a
+  // name and linked under the target's when whole (a target that stands is
+  // replaced in one step): fewer steps in the folder than a hidden name
+  // made, renamed and listed in the journal, which counts for a split's
+  // thousands of new files. An incremental save copies the original by
+  // name.
+  SaveTemp temp(target, SaveTempPattern(target),
+                opts.do_incremental ? FileReplacement::Temp::Named : FileReplacement::Temp::UnnamedIfPossible);
   if (temp.error()) host::Raise(temp.error() == ENOENT ? fileErrNotFound : fileErrWrite);
 
   ASErrorCode error = 0;
@@ -421,7 +425,7 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // The engine may renumber objects while it writes: the page map is read
   // again from the tree.
   host::ForgetPageMap(doc);
-  if (!error && !PlaceWithTargetMode(temp, target)) error = fileErrWrite;
+  if (!error && !temp.Place()) error = fileErrWrite;
   if (error) host::Raise(error);
   if (!(saveFlags & PDSaveCopy)) {
     doc->path = target;

@@ -2,7 +2,11 @@
 #include "pd/Engine.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,19 +30,50 @@ void OnError(void*, const char* message) { LastMessage() = message ? message : "
 // room already there; one asked smaller, but not by half, stays as it is.
 constexpr size_t kGrowGeometricallyFrom = 4096;
 
-void* EngineMalloc(void*, size_t size) { return std::malloc(size); }
+// The heap in huge pages where the system gives them on request
+// (transparent huge pages in their "madvise" mode). A split of thousands of
+// parts keeps what it reads of the input and a record of every part, so
+// its heap grows all along, and on a virtual machine faulting that in a
+// small page at a time was a fifth of the split's time. The heap grows in
+// steps of the top pad set below; the engine, which makes most of the
+// allocations, asks after each of them whether the heap's end has moved
+// (a read of a variable, no system call) and advises what is new once.
+// Nothing before the engine started is advised; a heap handed back in
+// part is advised again as it grows.
+std::atomic<uintptr_t> gHeapAdvisedTo{0};
+
+constexpr uintptr_t kSmallPage = 4096;
+
+void AdviseHeapGrowth() {
+  auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+  uintptr_t advised = gHeapAdvisedTo.load(std::memory_order_relaxed);
+  if (end == advised || end == static_cast<uintptr_t>(-1)) return;
+  if (advised != 0 && end > advised) {
+    uintptr_t from = advised & ~(kSmallPage - 1);
+    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+  }
+  gHeapAdvisedTo.store(end, std::memory_order_relaxed);
+}
+
+void* EngineMalloc(void*, size_t size) {
+  void* block = std::malloc(size);
+  AdviseHeapGrowth();
+  return block;
+}
 
 void* EngineRealloc(void*, void* block, size_t size) {
+  void* moved = nullptr;
   if (block && size >= kGrowGeometricallyFrom) {
     size_t have = malloc_usable_size(block);
     if (size <= have && size >= have / 2) return block;
     if (size > have) {
       size_t roomy = size + size / 2;
-      if (roomy > size)
-        if (void* grown = std::realloc(block, roomy)) return grown;
+      if (roomy > size) moved = std::realloc(block, roomy);
     }
   }
-  return std::realloc(block, size);
+  if (!moved) moved = std::realloc(block, size);
+  AdviseHeapGrowth();
+  return moved;
 }
 
 void EngineFree(void*, void* block) { std::free(block); }
@@ -60,6 +95,7 @@ fz_context* Engine() {
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    AdviseHeapGrowth();
     fz_context* c = fz_new_context(&gEngineAlloc, nullptr, FZ_STORE_DEFAULT);
     if (!c) {
       std::fprintf(stderr, "folinar: the PDF engine could not be started\n");

@@ -957,8 +957,13 @@ INT_PTR RunModalLoop(HWND dialog) {
     responder::DescribeShown(DescribeDialog(dialog, *info));
   if (IsWindow(dialog)) {
     std::vector<std::string> shows = ReportedContents(dialog);
-    if (!shows.empty()) responder::LogLine(label + " shows:");
-    for (const std::string& line : shows) responder::LogLine("  " + line);
+    if (!shows.empty()) {
+      std::vector<std::string> lines;
+      lines.reserve(shows.size() + 1);
+      lines.push_back(label + " shows:");
+      for (const std::string& line : shows) lines.push_back("  " + line);
+      responder::LogLines(lines);
+    }
   }
   INT_PTR result = IDCANCEL;
   for (int guard = 0; guard < 100000; ++guard) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -287,24 +288,35 @@ std::string DefaultTempTemplate(const std::string& target)
     return folder + "." + leaf + std::string(kTempMark) + std::string(kFill);
 }
 
+// Fills the template's trailing "XXXXXX" with random letters.
+void FillTemplate(std::string& name, int attempt)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        uint64_t mixed = static_cast<uint64_t>(::getpid()) * 2654435761u + static_cast<uint64_t>(attempt);
+        for (unsigned char& r : random)
+            r = static_cast<unsigned char>(mixed >>= 7);
+    }
+    for (size_t i = 0; i < sizeof random; ++i)
+        name[name.size() - kFill.size() + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+}
+
+bool IsTemplate(const std::string& name)
+{
+    return name.size() >= kFill.size() && name.compare(name.size() - kFill.size(), kFill.size(), kFill) == 0;
+}
+
 // Creates a new file from a template ending in "XXXXXX", never opening one
 // that exists. The descriptor, or -1 with errno.
 int CreateExclusive(std::string& name, unsigned mode)
 {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    if (name.size() < kFill.size() || name.compare(name.size() - kFill.size(), kFill.size(), kFill) != 0) {
+    if (!IsTemplate(name)) {
         errno = EINVAL;
         return -1;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[6];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-            uint64_t mixed = static_cast<uint64_t>(::getpid()) * 2654435761u + static_cast<uint64_t>(attempt);
-            for (unsigned char& r : random)
-                r = static_cast<unsigned char>(mixed >>= 7);
-        }
-        for (size_t i = 0; i < sizeof random; ++i)
-            name[name.size() - kFill.size() + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        FillTemplate(name, attempt);
         int fd;
         do
             fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -314,6 +326,52 @@ int CreateExclusive(std::string& name, unsigned mode)
     }
     errno = EEXIST;
     return -1;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file without a name is given one through its entry under
+// /proc/self/fd, which any process may link; without /proc none is made.
+bool CanNameUnnamedFiles()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A file without a name in the target's folder, or -1 where the kernel or
+// the file system makes none (the caller then makes a named one).
+int CreateUnnamed(const std::string& target, unsigned mode)
+{
+    if (!CanNameUnnamedFiles())
+        return -1;
+    int fd;
+    do
+        fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Gives the file without a name the name; never replaces anything (EEXIST).
+// 0 or an errno value.
+int LinkUnnamed(int fd, const std::string& name)
+{
+    // A process allowed to link a descriptor itself saves the look-up of
+    // its /proc entry; the answer holds for the whole run.
+    static std::atomic<bool> emptyPathRefused{false};
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return errno;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
+    char entry[40];
+    std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, entry, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // Makes a rename in the folder last: failures are not reported, since the
@@ -332,9 +390,18 @@ void SyncFolderOf(const std::string& path)
 
 }  // namespace
 
-FileReplacement::FileReplacement(std::string target, unsigned mode, std::string tempTemplate)
+FileReplacement::FileReplacement(std::string target, unsigned mode, std::string tempTemplate, Temp temp)
     : m_target(std::move(target)), m_temp(tempTemplate.empty() ? DefaultTempTemplate(m_target) : std::move(tempTemplate))
 {
+    if (temp == Temp::UnnamedIfPossible && IsTemplate(m_temp)) {
+        m_fd = CreateUnnamed(m_target, mode);
+        if (m_fd >= 0) {
+            m_unnamed = true;
+            m_template = std::move(m_temp);
+            m_temp.clear();
+            return;
+        }
+    }
     m_fd = CreateExclusive(m_temp, mode);
     if (m_fd < 0) {
         m_error = errno;
@@ -354,6 +421,8 @@ int FileReplacement::Commit(bool sync)
 {
     if (m_fd < 0)
         return m_error ? m_error : EBADF;
+    if (m_unnamed)
+        return CommitUnnamed(sync, false);
     int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
     if (::close(m_fd) != 0 && !error)
         error = errno;
@@ -363,6 +432,56 @@ int FileReplacement::Commit(bool sync)
     if (error) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
+        m_error = error;
+        return error;
+    }
+    m_placed = true;
+    if (sync)
+        SyncFolderOf(m_target);
+    return 0;
+}
+
+int FileReplacement::CommitWithTargetMode(unsigned newFileMode, bool sync)
+{
+    if (m_fd < 0)
+        return m_error ? m_error : EBADF;
+    if (m_unnamed) {
+        ::fchmod(m_fd, static_cast<mode_t>(newFileMode));
+        return CommitUnnamed(sync, true);
+    }
+    struct stat st {};
+    ::fchmod(m_fd, ::stat(m_target.c_str(), &st) == 0 ? st.st_mode & 07777 : static_cast<mode_t>(newFileMode));
+    return Commit(sync);
+}
+
+int FileReplacement::CommitUnnamed(bool sync, bool keepTargetMode)
+{
+    int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
+    if (!error)
+        error = LinkUnnamed(m_fd, m_target);
+    if (error == EEXIST) {
+        // The target stands (or appeared while the file was written): it
+        // is replaced in one step, as a named temporary file replaces it.
+        struct stat st {};
+        if (keepTargetMode && ::stat(m_target.c_str(), &st) == 0)
+            ::fchmod(m_fd, st.st_mode & 07777);
+        std::string hidden = m_template;
+        error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            FillTemplate(hidden, attempt);
+            error = LinkUnnamed(m_fd, hidden);
+        }
+        if (!error && ::rename(hidden.c_str(), m_target.c_str()) != 0) {
+            error = errno;
+            ::unlink(hidden.c_str());
+        }
+    }
+    // Closed only now: the descriptor is what names the file. What a write
+    // could not do was said by the write (and the sync), on the local file
+    // systems that make files without a name.
+    ::close(m_fd);
+    m_fd = -1;
+    if (error) {
         m_error = error;
         return error;
     }

@@ -108,6 +108,7 @@ struct State {
   std::vector<std::string> log;
   std::vector<std::string> failures;
   std::function<void(const std::string&)> sink;
+  std::function<void(const std::vector<std::string>&)> linesSink;
   std::function<void(const std::string&)> describe;
 };
 
@@ -351,6 +352,7 @@ size_t PendingAnswers() {
 const std::vector<std::string>& Log() { return S().log; }
 void ClearLog() { S().log.clear(); }
 void SetLogSink(std::function<void(const std::string&)> sink) { S().sink = std::move(sink); }
+void SetLogLinesSink(std::function<void(const std::vector<std::string>&)> sink) { S().linesSink = std::move(sink); }
 void SetDescribeSink(std::function<void(const std::string&)> sink) { S().describe = std::move(sink); }
 bool Describing() { return static_cast<bool>(S().describe); }
 void DescribeShown(const std::string& json) {
@@ -369,6 +371,15 @@ std::vector<std::string> TakeAnswerFailures() {
 void LogLine(const std::string& line) {
   S().log.push_back(line);
   if (S().sink) S().sink(line);
+}
+
+void LogLines(const std::vector<std::string>& lines) {
+  if (!S().linesSink) {
+    for (const std::string& line : lines) LogLine(line);
+    return;
+  }
+  S().log.insert(S().log.end(), lines.begin(), lines.end());
+  S().linesSink(lines);
 }
 
 bool TakeDialogAnswer(int templateId, const std::string& templateName, DialogAnswer* answer) {

@@ -116,6 +116,12 @@ void ClearLog();
 // Also hands each log line to `sink` (the host program writes them to its
 // log and to the terminal).
 void SetLogSink(std::function<void(const std::string&)> sink);
+// Lines shown together (what a dialog shows: a split's results list every
+// output) are logged as LogLine logs each, and handed to `sink` in one call
+// where one is set (the host program then writes them in one go, not a
+// write to the terminal and one to its log per line).
+void LogLines(const std::vector<std::string>& lines);
+void SetLogLinesSink(std::function<void(const std::vector<std::string>&)> sink);
 // Also hands a description of each dialog shown (one JSON object: its
 // template and the items its lists and drop-downs hold once it is set up)
 // to `sink`; the host program prints them for `--describe-dialogs`.

@@ -357,28 +357,42 @@ constexpr int kLongestHostTarget = 259;
 }  // namespace
 
 void CAcrobatDoc::WriteTo(ASPathName hostPath, ASFileSys fileSys, const SaveOptions& options) {
+  auto write = [&] {
+    if (!options.withParameters) {
+      PDDocSave(m_doc, m_saveFlags, hostPath, fileSys, GetProgressMonitor(), m_progressClientData);
+      return;
+    }
+    PDDocSaveParamsRec params;
+    std::memset(&params, 0, sizeof params);
+    params.size = sizeof params;
+    params.saveFlags = m_saveFlags;
+    params.newPath = hostPath;
+    params.fileSys = fileSys;
+    params.mon = GetProgressMonitor();
+    params.monClientData = m_progressClientData;
+    if (options.majorVersion > 0) {
+      params.major = options.majorVersion;
+      params.minor = options.minorVersion;
+    } else {
+      PDDocGetVersion(m_doc, &params.major, &params.minor);
+    }
+    params.saveFlags2 = options.optimise ? kOptimisedSaveFlags2 : 0;
+    PDDocSaveWithParams(m_doc, &params);
+  };
+  // The target's folder is made when the save finds it missing: a split
+  // saves thousands of files into one folder, and a look at the folder
+  // before each save was a twentieth of its time.
+  bool written = false;
+  DURING
+    write();
+    written = true;
+  HANDLER
+    if (ERRORCODE != fileErrNotFound) RERAISE();
+  END_HANDLER
+  if (written) return;
   HostPath parent(fileSys, ASFileSysAcquireParent(fileSys, hostPath));
   if (parent) ASFileSysCreateFolder(fileSys, parent.get(), true);
-  if (!options.withParameters) {
-    PDDocSave(m_doc, m_saveFlags, hostPath, fileSys, GetProgressMonitor(), m_progressClientData);
-    return;
-  }
-  PDDocSaveParamsRec params;
-  std::memset(&params, 0, sizeof params);
-  params.size = sizeof params;
-  params.saveFlags = m_saveFlags;
-  params.newPath = hostPath;
-  params.fileSys = fileSys;
-  params.mon = GetProgressMonitor();
-  params.monClientData = m_progressClientData;
-  if (options.majorVersion > 0) {
-    params.major = options.majorVersion;
-    params.minor = options.minorVersion;
-  } else {
-    PDDocGetVersion(m_doc, &params.major, &params.minor);
-  }
-  params.saveFlags2 = options.optimise ? kOptimisedSaveFlags2 : 0;
-  PDDocSaveWithParams(m_doc, &params);
+  write();
 }
 
 // A long target is saved to a temporary file first, which then replaces

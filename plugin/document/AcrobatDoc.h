@@ -303,8 +303,8 @@ class CAcrobatDoc {
 
  private:
   bool ReadInfoBytes(const CStringA& key, std::string& bytes);
-  // Writes the document to the host path; the caller has made the host
-  // path and its folder.
+  // Writes the document to the host path, making its folder only when the
+  // save finds it missing.
   void WriteTo(ASPathName hostPath, ASFileSys fileSys, const SaveOptions& options);
 
   PDDoc m_doc = nullptr;

@@ -4,12 +4,14 @@
 // information. The outputs are checked with qpdf and pdfinfo.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -429,6 +431,69 @@ TEST_F(SplitRoad, TheBundledExampleSplitsAsTheReadmeSays) {
   answers.replace(answers.find("\"" + out + "\""), out.size() + 2, "\"" + again + "\"");
   ASSERT_EQ(Split(sample, answers).status, 0);
   EXPECT_EQ(PdfNames(again), names);
+}
+
+// The names that appeared in a folder while an inotify watch on it was
+// open: made, linked or moved there (to), or moved away (from).
+struct FolderEvents {
+  std::vector<std::string> to, from;
+};
+
+FolderEvents ReadFolderEvents(int watch) {
+  FolderEvents events;
+  alignas(inotify_event) char buffer[1 << 16];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(at);
+      std::string name = e->len ? e->name : "";
+      if (e->mask & (IN_CREATE | IN_MOVED_TO)) events.to.push_back(name);
+      if (e->mask & IN_MOVED_FROM) events.from.push_back(name);
+      EXPECT_FALSE(e->mask & IN_Q_OVERFLOW) << "the watch lost events";
+      at += sizeof(inotify_event) + e->len;
+    }
+  }
+  return events;
+}
+
+// A person (or a program syncing the folder) watching the output folder
+// of a single-page split of a qpdf file sees each part appear once, whole,
+// under its own name: no other name is ever made in the folder, nothing is
+// renamed there, and each part holds its own page and no other.
+TEST_F(SplitRoad, AWatchedFolderSeesEachPartAppearOnceUnderItsOwnName) {
+  const int kPages = 12;
+  const std::string made = testsupport::MakePdf(dir / "made.pdf", kPages);
+  const std::string letters = dir / "letters.pdf";
+  ASSERT_EQ(testsupport::Run({"qpdf", made, letters}).status, 0);
+  const std::string lettersBefore = testsupport::ReadFile(letters);
+  const std::string out = Folder("watched");
+  int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM), 0);
+  auto r = Split(letters, OpenDocumentAnswers(
+                              R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "1" })", out));
+  FolderEvents events = ReadFolderEvents(watch);
+  ::close(watch);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::vector<std::string> names = PdfNames(out);
+  ASSERT_EQ(names.size(), static_cast<size_t>(kPages)) << HostLog();
+  EXPECT_EQ(testsupport::FolderNames(out), names) << "nothing but the parts is left";
+  std::vector<std::string> appeared = events.to;
+  std::sort(appeared.begin(), appeared.end());
+  EXPECT_EQ(appeared, names) << "each part appears once, under its own name only";
+  EXPECT_TRUE(events.from.empty()) << events.from.front() << " was renamed in the folder";
+  std::set<std::string> pages;
+  for (const auto& n : names) {
+    ExpectSound(out + "/" + n);
+    EXPECT_EQ(Info(out + "/" + n)["Pages"], "1") << n;
+    std::string text = testsupport::Run({"pdftotext", out + "/" + n, "-"}).out;
+    size_t page = text.find("Page ");
+    ASSERT_NE(page, std::string::npos) << n;
+    EXPECT_EQ(text.find("Page ", page + 1), std::string::npos) << n << " holds another page";
+    pages.insert(text.substr(page, text.find_first_of("\n\f", page) - page));
+  }
+  EXPECT_EQ(pages.size(), static_cast<size_t>(kPages)) << "every page in a part of its own";
+  EXPECT_EQ(testsupport::ReadFile(letters), lettersBefore);
 }
 
 // SIGINT or SIGTERM during a long split cancels it as the user's cancel

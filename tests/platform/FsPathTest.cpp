@@ -167,6 +167,49 @@ TEST(FsPath, ReplacingAFileMakesNamesAndModesAsAsked)
     EXPECT_EQ(testsupport::ReadFile(dir / longLeaf), "l");
 }
 
+// A file written without a name is seen in its folder only once whole,
+// under the target's name, with a new file's mode or the mode of the target
+// it replaces; a target that appeared while it was written is replaced in
+// one step, and a file never committed leaves nothing.
+TEST(FsPath, AFileWithoutANameAppearsOnlyWhole)
+{
+    enum class End { Commit, TargetAppears, Dropped };
+    for (End end : {End::Commit, End::TargetAppears, End::Dropped}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        testsupport::TempDir dir;
+        const std::string target = dir / "part.pdf";
+        {
+            FileReplacement file(target, 0600, dir / "part.pdf.save-XXXXXX",
+                                 FileReplacement::Temp::UnnamedIfPossible);
+            ASSERT_EQ(file.error(), 0);
+            if (!file.tempPath().empty())
+                GTEST_SKIP() << "this file system makes no files without a name";
+            ASSERT_TRUE(WriteAllToFd(file.fd(), "%PDF-1.7", 8));
+            EXPECT_TRUE(testsupport::FolderNames(dir.path()).empty()) << "nothing is seen while it is written";
+            if (end == End::TargetAppears) {
+                testsupport::WriteFile(target, "old");
+                ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+            }
+            if (end != End::Dropped) {
+                ASSERT_EQ(file.CommitWithTargetMode(0644, false), 0);
+            }
+        }
+        if (end == End::Dropped) {
+            EXPECT_TRUE(testsupport::FolderNames(dir.path()).empty());
+        } else {
+            EXPECT_EQ(testsupport::FolderNames(dir.path()), std::vector<std::string>{"part.pdf"});
+            EXPECT_EQ(testsupport::ReadFile(target), "%PDF-1.7");
+            struct stat st {};
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, end == End::TargetAppears ? 0640u : 0644u);
+        }
+    }
+    // A folder that is missing is said as for a named file.
+    testsupport::TempDir dir;
+    FileReplacement missing(dir / "gone/part.pdf", 0600, {}, FileReplacement::Temp::UnnamedIfPossible);
+    EXPECT_EQ(missing.error(), ENOENT);
+}
+
 // One file under other names (a hard link, a symbolic link, a spelling
 // with "." and "..") is the same file; a copy and a missing path are not.
 TEST(FsPath, SameFileComparesDeviceAndInode)
