@@ -53,8 +53,10 @@ int OpenForAppending(const char16_t* path) {
 }
 
 // Where a whole file is written: a character device where it is, anything
-// else beside the name, to be put in place of whatever stands there (a link
-// is replaced, not followed) once it is whole. The descriptor, or -1 with
+// else into a file without a name in the folder (beside the name, hidden,
+// where the file system makes none), to be put in place of whatever stands
+// there (a link is replaced, not followed) once it is whole: a run killed
+// meanwhile leaves nothing of it behind. The descriptor, or -1 with
 // errno (a folder, a folder that does not exist).
 int OpenWholeFile(const char16_t* path, std::unique_ptr<FileReplacement>& replacement) {
   if (!path || !*path) return -1;
@@ -70,7 +72,7 @@ int OpenWholeFile(const char16_t* path, std::unique_ptr<FileReplacement>& replac
     // A file that is replaced keeps its permissions.
     if (S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
   }
-  auto made = std::make_unique<FileReplacement>(fsPath, mode);
+  auto made = std::make_unique<FileReplacement>(fsPath, mode, std::string{}, FileReplacement::Temp::UnnamedIfPossible);
   if (made->error()) {
     errno = made->error();
     return -1;
