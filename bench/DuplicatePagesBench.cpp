@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench: the plug-in did not load: %s\n", why.c_str());
     return 2;
   }
-  std::filesystem::path work = std::filesystem::temp_directory_path() / ("folinar-dupbench-" + std::to_string(getpid()));
+  std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("folinar-dupbench-" + std::to_string(getpid()));
   std::filesystem::create_directories(work);
   int failures = 0;
   for (int pages : sizes) {

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     Result ours, mutool, qpdf;
     std::string oursOut = (work / "ours.pdf").string(), mutoolOut = (work / "mutool.pdf").string(),
                 qpdfOut = (work / "qpdf.pdf").string();
-    ours.seconds = Best(3, [&] { return RunInChild("merge", &ours.peakKiB, [&] { return MergeAll(inputs, oursOut); }); });
+    ours.seconds =
+        Best(3, [&] { return RunInChild("merge", &ours.peakKiB, [&] { return MergeAll(inputs, oursOut); }); });
     Finish(ours, oursOut);
     std::vector<std::string> mutoolArgs{"mutool", "merge", "-o", mutoolOut};
     mutoolArgs.insert(mutoolArgs.end(), inputs.begin(), inputs.end());
@@ -132,8 +133,8 @@ int main(int argc, char** argv) {
 
     std::printf("\n%d files, %d pages, %ld bookmarks and %ld links in the inputs\n", count, count * 10,
                 static_cast<long>(count) * 12, static_cast<long>(count) * 20);
-    std::printf("%-8s %9s %7s %10s %7s %9s %7s %10s %8s\n", "tool", "seconds", "ratio", "peak KiB", "ratio",
-                "size KiB", "ratio", "bookmarks", "links");
+    std::printf("%-8s %9s %7s %10s %7s %9s %7s %10s %8s\n", "tool", "seconds", "ratio", "peak KiB", "ratio", "size KiB",
+                "ratio", "bookmarks", "links");
     Row("ours", ours, ours);
     Row("mutool", mutool, ours);
     Row("qpdf", qpdf, ours);

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {2000, 8000, 32000};
-  std::filesystem::path work = std::filesystem::temp_directory_path() / ("folinar-order-bench-" + std::to_string(getpid()));
+  std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("folinar-order-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(work);
   const std::string script = std::string(FOLINAR_SOURCE_DIR) + "/tests/fixtures/reading_order_fixtures.py";
   const char* python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
       Counts counts;
       double shown = WordsTime(doc, 0, &counts);
       double reading = WordsTime(doc, WXE_XY_SORT, &counts);
-      std::printf("%-10s %7ld %8ld %12.4f %12.4f %12.4f\n", name, counts.lines, counts.words, shown, reading, std::max(0.0, reading - shown));
+      std::printf("%-10s %7ld %8ld %12.4f %12.4f %12.4f\n", name, counts.lines, counts.words, shown, reading,
+                  std::max(0.0, reading - shown));
       std::fflush(stdout);
       PDDocClose(doc);
     }

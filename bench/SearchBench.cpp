@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(work);
   std::string pdf = (work / "text.pdf").string();
   std::printf("Making a %d-page text document with reportlab...\n", pages);
-  if (RunTool({std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", "-c", kMakeDocument, pdf, std::to_string(pages)}, nullptr) < 0) return 2;
+  if (RunTool({std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", "-c", kMakeDocument, pdf,
+               std::to_string(pages)},
+              nullptr) < 0)
+    return 2;
 
   CAcrobatDoc doc;
   if (!doc.Open(ToWide(CStringA(pdf.c_str())))) {

@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
   std::string pdf = (work / "book.pdf").string();
   std::string script = std::string(FOLINAR_SOURCE_DIR) + "/tests/fixtures/split_fixtures.py";
   std::printf("Making a %d-page document (outline of three levels, links) with reportlab...\n", pages);
-  if (RunTool({"/usr/bin/python3", script, pdf, std::to_string(pages), std::to_string(chapter)}, nullptr) < 0)
-    return 2;
+  if (RunTool({"/usr/bin/python3", script, pdf, std::to_string(pages), std::to_string(chapter)}, nullptr) < 0) return 2;
   long inputKiB = static_cast<long>(fs::file_size(pdf) / 1024);
   std::printf("Input: %ld KiB; memory goal: at most %ld KiB\n\n", inputKiB, 64 * 1024 + inputKiB);
   std::printf("%-34s %9s %8s %7s %10s\n", "job", "seconds", "outputs", "ratio", "peak KiB");

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "av/Commands.h"
@@ -25,8 +25,8 @@
 #include "pd/SaveTemps.h"
 #include "win/Gdi.h"
 #include "win/Profile.h"
-#include "win/System.h"
 #include "win/Responder.h"
+#include "win/System.h"
 
 namespace {
 
@@ -149,9 +149,10 @@ int OpenDocument(const std::string& file) {
     int pages = hostimpl::PDDocGetNumPages(doc.get());
     bool repaired = hostimpl::PDDocGetFlags(doc.get()) & PDDocWasRepaired;
     int lost = hostimpl::PDDocGetNumPagesLost(doc.get());
-    std::string said = !repaired ? ""
-                       : lost > 0 ? " (the file was damaged and has been repaired; " + host::PagesReadText(pages, pages + lost) + ")"
-                                  : " (the file was damaged and has been repaired)";
+    std::string said =
+        !repaired  ? ""
+        : lost > 0 ? " (the file was damaged and has been repaired; " + host::PagesReadText(pages, pages + lost) + ")"
+                   : " (the file was damaged and has been repaired)";
     std::printf("Opened %s: %d page%s%s\n", file.c_str(), pages, pages == 1 ? "" : "s", said.c_str());
     host::HostLog("opened " + file);
     host::AddOpenDocument(doc.release());
@@ -204,7 +205,8 @@ std::string NotRunnable(const std::string& name, bool button) {
   }
   const char* kind = button ? "button" : "menu item";
   for (const auto& k : known)
-    if (k.name == name && !k.enabled) return std::string("no enabled ") + kind + " named '" + name + "': it is disabled now";
+    if (k.name == name && !k.enabled)
+      return std::string("no enabled ") + kind + " named '" + name + "': it is disabled now";
   auto lower = [](std::string t) {
     for (auto& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return t;

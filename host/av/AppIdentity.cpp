@@ -15,9 +15,7 @@ namespace {
 
 namespace hostimpl {
 
-ASAtom AVAppGetName(void) {
-  return ASAtomFromString("Folinar");
-}
+ASAtom AVAppGetName(void) { return ASAtomFromString("Folinar"); }
 
 // Three letters and a terminating zero, as the host interface fixes: the
 // stand-in host speaks English.

@@ -318,9 +318,9 @@ AVCommandStatus AVCommandExecute(AVCommand cmd) {
     if (cmd->cancelRequested) return AVCommandCancel(cmd);
     if (steps >= host::kMaxCommandSteps) {
       AVCommandCancel(cmd);
-      host::ReportCommandError(cmd, genErrGeneral, "The command was still working after " +
-                                                       std::to_string(host::kMaxCommandSteps) +
-                                                       " steps and was cancelled.");
+      host::ReportCommandError(cmd, genErrGeneral,
+                               "The command was still working after " + std::to_string(host::kMaxCommandSteps) +
+                                   " steps and was cancelled.");
       return cmd->status = kAVCommandInError;
     }
     status = AVCommandWork(cmd);
@@ -340,8 +340,7 @@ AVCommandStatus AVCommandCancel(AVCommand cmd) {
 AVCommandStatus AVCommandReset(AVCommand cmd) {
   Check(cmd);
   cmd->cancelRequested = false;
-  AVCommandStatus status =
-      cmd->handler.Reset ? Guarded(cmd, [&] { return cmd->handler.Reset(cmd); }) : kAVCommandReady;
+  AVCommandStatus status = cmd->handler.Reset ? Guarded(cmd, [&] { return cmd->handler.Reset(cmd); }) : kAVCommandReady;
   return cmd->status = status;
 }
 

@@ -76,13 +76,12 @@ std::deque<Converter>& ToPdfConverters() {
     Add(l, Route::Engine, "bmp", {"bmp", "dib", "rle"}, "Bitmap", "com.folinar.topdf.bmp");
     Add(l, Route::Engine, "gif", {"gif"}, "CompuServe GIF", "com.folinar.topdf.gif");
     Add(l, Route::Engine, "jpx", {"jpx", "jp2", "jpf", "j2k", "j2c", "jpc"}, "JPEG2000", "com.folinar.topdf.jpx");
-    Add(l, Route::Engine, "pnm", {"pnm", "pbm", "pgm", "ppm", "pam"}, "Portable anymap",
-        "com.folinar.topdf.pnm");
+    Add(l, Route::Engine, "pnm", {"pnm", "pbm", "pgm", "ppm", "pam"}, "Portable anymap", "com.folinar.topdf.pnm");
     Add(l, Route::Text, "txt", {"txt", "text"}, "Plain text", "com.folinar.topdf.text");
     Add(l, Route::Engine, "html", {"htm", "html", "xhtml"}, "HTML", "com.folinar.topdf.html");
     Add(l, Route::Office, "",
-        {"doc", "docx", "dot", "dotx", "rtf", "odt", "ott", "xls", "xlsx", "ods", "ppt", "pptx", "odp", "odg",
-         "vsd", "wpd", "pub"},
+        {"doc", "docx", "dot", "dotx", "rtf", "odt", "ott", "xls", "xlsx", "ods", "ppt", "pptx", "odp", "odg", "vsd",
+         "wpd", "pub"},
         "Office documents (LibreOffice)", "com.folinar.topdf.office");
     return l;
   }());
@@ -116,10 +115,10 @@ PDDoc ConvertWithOffice(const std::string& source) {
   ::mkdir(outDir.c_str(), 0700);
   // A relative name that starts with "-" must not read as an option.
   std::string input = source.empty() || source[0] == '/' ? source : "./" + source;
-  bool ran = host::RunProgram({program, "--headless", "--norestore", "--nolockcheck",
-                               "-env:UserInstallation=file://" + work + "/profile", "--convert-to", "pdf",
-                               "--outdir", outDir, input},
-                              kOfficeTimeLimitSeconds);
+  bool ran = host::RunProgram(
+      {program, "--headless", "--norestore", "--nolockcheck", "-env:UserInstallation=file://" + work + "/profile",
+       "--convert-to", "pdf", "--outdir", outDir, input},
+      kOfficeTimeLimitSeconds);
   std::string base = source.substr(source.find_last_of('/') + 1);
   size_t dot = base.find_last_of('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
@@ -196,9 +195,8 @@ AVConversionStatus AVConversionConvertToPDFWithHandler(AVConversionToPDFHandler 
 }
 
 AVConversionStatus AVConversionConvertFromPDFWithHandler(AVConversionFromPDFHandler handler, ASCab /*settings*/,
-                                                         AVConversionFlags /*flags*/, PDDoc inPDDoc,
-                                                         ASPathName outPath, ASFileSys /*outFileSys*/,
-                                                         AVStatusMonitorProcs statusMonitor) {
+                                                         AVConversionFlags /*flags*/, PDDoc inPDDoc, ASPathName outPath,
+                                                         ASFileSys /*outFileSys*/, AVStatusMonitorProcs statusMonitor) {
   if (!handler || !inPDDoc || !outPath) host::Raise(genErrBadParm);
   Converter* c = ConverterOf(handler->clientData, false);
   if (!c) return kAVConversionFailed;

@@ -141,8 +141,8 @@ void SetText(ASText text, void* clientData) {
 }
 
 _t_ProgressMonitorRec& Monitor() {
-  static _t_ProgressMonitorRec monitor{sizeof(_t_ProgressMonitorRec), Begin, End, SetDuration, SetCurrValue,
-                                       GetDuration, GetCurrValue, SetText};
+  static _t_ProgressMonitorRec monitor{
+      sizeof(_t_ProgressMonitorRec), Begin, End, SetDuration, SetCurrValue, GetDuration, GetCurrValue, SetText};
   return monitor;
 }
 

@@ -197,8 +197,8 @@ void SetInfoProperty(js_State* J, const char* key) {
   js_pushundefined(J);
 }
 
-#define INFO_ACCESSORS(lower, key)                                   \
-  void Get_##lower(js_State* J) { GetInfoProperty(J, key); }         \
+#define INFO_ACCESSORS(lower, key)                           \
+  void Get_##lower(js_State* J) { GetInfoProperty(J, key); } \
   void Set_##lower(js_State* J) { SetInfoProperty(J, key); }
 INFO_ACCESSORS(title, "Title")
 INFO_ACCESSORS(author, "Author")
@@ -346,10 +346,8 @@ ASErrorCode CollectFieldNames(fz_context* ctx, pdf_obj* top, std::vector<std::st
       pdf_obj* field = pdf_array_get(ctx, fields, i);
       pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
       bool terminal = !pdf_is_array(ctx, kids) || !pdf_dict_get(ctx, pdf_array_get(ctx, kids, 0), PDF_NAME(T));
-      if (terminal)
-        todo.emplace_back(field, -1);
-      else if (depth < 32)
-        todo.emplace_back(kids, depth + 1);
+      if (terminal) todo.emplace_back(field, -1);
+      else if (depth < 32) todo.emplace_back(kids, depth + 1);
     }
     if (depth < 0) terminals.push_back(fields);
   }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PIHandshake.h"
 #include "AVTypes.h"
+#include "PIHandshake.h"
 #include "core/HostCore.h"
 #include "core/HostLog.h"
 

@@ -1,8 +1,8 @@
 // The menu bar: menus and items by name, each item executable.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <functional>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -76,7 +76,8 @@ void AddHostMenus(MenuStore& s) {
   auto file = std::make_unique<_t_AVMenuRec>();
   file->title = "&File";
   file->name = "File";
-  for (auto [title, name, proc] : {std::tuple{"&Save", "Save", &SaveProc}, std::tuple{"Save &As...", "SaveAs", &SaveAsProc}}) {
+  for (auto [title, name, proc] :
+       {std::tuple{"&Save", "Save", &SaveProc}, std::tuple{"Save &As...", "SaveAs", &SaveAsProc}}) {
     auto item = std::make_unique<_t_AVMenuItemRec>();
     item->title = title;
     item->name = name;
@@ -114,8 +115,8 @@ void AddHostMenus(MenuStore& s) {
   // The help menu's two submenus where plug-ins add their manuals and
   // their about boxes.
   AVMenu help = s.bar.menus.back();
-  for (auto [title, name] : {std::pair{"&Using Extensions", "UsingExtensions"},
-                             std::pair{"&About Extensions", "AboutExtensions"}}) {
+  for (auto [title, name] :
+       {std::pair{"&Using Extensions", "UsingExtensions"}, std::pair{"&About Extensions", "AboutExtensions"}}) {
     auto sub = std::make_unique<_t_AVMenuRec>();
     sub->title = title;
     sub->name = name;
@@ -281,10 +282,8 @@ AVMenuItem AVMenubarAcquireMenuItemByName(AVMenubar menubar, const char* name) {
 void AVMenubarAddMenu(AVMenubar menubar, AVMenu menu, AVMenuIndex menuIndex) {
   if (!menubar || !menu) host::Raise(genErrBadParm);
   auto& v = menubar->menus;
-  if (menuIndex < 0 || static_cast<size_t>(menuIndex) >= v.size())
-    v.push_back(menu);
-  else
-    v.insert(v.begin() + menuIndex, menu);
+  if (menuIndex < 0 || static_cast<size_t>(menuIndex) >= v.size()) v.push_back(menu);
+  else v.insert(v.begin() + menuIndex, menu);
 }
 
 AVMenu AVMenuNew(const char* title, const char* name, ASExtension) {
@@ -309,12 +308,9 @@ void AVMenuAddMenuItem(AVMenu menu, AVMenuItem item, AVMenuIndex index) {
   if (!menu || !item) host::Raise(genErrBadParm);
   auto& v = menu->items;
   item->parent = menu;
-  if (index == PREPEND_MENUITEM)
-    v.insert(v.begin(), item);
-  else if (index < 0 || static_cast<size_t>(index) >= v.size())
-    v.push_back(item);
-  else
-    v.insert(v.begin() + index, item);
+  if (index == PREPEND_MENUITEM) v.insert(v.begin(), item);
+  else if (index < 0 || static_cast<size_t>(index) >= v.size()) v.push_back(item);
+  else v.insert(v.begin() + index, item);
 }
 
 AVMenuItem AVMenuItemNew(const char* title, const char* name, AVMenu submenu, ASBool, char, ASUns16, void*,

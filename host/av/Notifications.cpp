@@ -106,10 +106,9 @@ void AVAppRegisterNotification(NSelector nsel, ASExtension owner, ASCallback pro
 
 void AVAppUnregisterNotification(NSelector nsel, ASExtension /*owner*/, ASCallback proc, void* clientData) {
   auto& list = NotificationList();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](const Notification& n) {
-                              return n.nsel == nsel && n.proc == proc && n.clientData == clientData;
-                            }),
+  list.erase(std::remove_if(
+                 list.begin(), list.end(),
+                 [&](const Notification& n) { return n.nsel == nsel && n.proc == proc && n.clientData == clientData; }),
              list.end());
 }
 

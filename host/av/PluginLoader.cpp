@@ -99,7 +99,8 @@ bool HandshakeWithPlugin(PlugInMainProcType main, const std::string& path, void*
   plugin.extension = extension;
   plugin.name = hs.extensionName ? hostimpl::ASAtomGetString(hs.extensionName) : "";
   plugin.exportHFTs = reinterpret_cast<PIExportHFTsProcType>(hs.exportHFTsCallback);
-  plugin.importReplaceAndRegister = reinterpret_cast<PIImportReplaceAndRegisterProcType>(hs.importReplaceAndRegisterCallback);
+  plugin.importReplaceAndRegister =
+      reinterpret_cast<PIImportReplaceAndRegisterProcType>(hs.importReplaceAndRegisterCallback);
   plugin.init = reinterpret_cast<PIInitProcType>(hs.initCallback);
   plugin.unload = reinterpret_cast<PIUnloadProcType>(hs.unloadCallback);
 
@@ -140,10 +141,8 @@ int LoadPluginsFrom(const std::string& folder) {
   int loaded = 0;
   for (const auto& name : names) {
     std::string why;
-    if (LoadPluginModule(folder + "/" + name, &why))
-      ++loaded;
-    else
-      std::fprintf(stderr, "folinar: plug-in %s not loaded: %s\n", name.c_str(), why.c_str());
+    if (LoadPluginModule(folder + "/" + name, &why)) ++loaded;
+    else std::fprintf(stderr, "folinar: plug-in %s not loaded: %s\n", name.c_str(), why.c_str());
   }
   return loaded;
 }

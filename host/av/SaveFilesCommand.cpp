@@ -27,10 +27,8 @@ std::string NameEntry(ASConstCab cab, const char* key) {
       const char* s = ASCabGetString(cab, key);
       return s ? s : "";
     }
-    case kASValueAtom:
-      return ASAtomGetString(ASCabGetAtom(cab, key, ASAtomNull));
-    default:
-      return {};
+    case kASValueAtom: return ASAtomGetString(ASCabGetAtom(cab, key, ASAtomNull));
+    default: return {};
   }
 }
 

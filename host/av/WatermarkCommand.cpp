@@ -126,7 +126,8 @@ double Number(ASCab cab, const char* key, double fallback, double low, double hi
 int Choice(ASCab cab, const char* key, int fallback, int count) {
   int v = WholeNumber(cab, key, fallback);
   if (v < 0 || v >= count)
-    throw BadParameter{std::string("The watermark parameter ") + key + " has no meaning for " + std::to_string(v) + "."};
+    throw BadParameter{std::string("The watermark parameter ") + key + " has no meaning for " + std::to_string(v) +
+                       "."};
   return v;
 }
 
@@ -245,16 +246,22 @@ struct Stamp {
 };
 
 const char* StandardEquivalent(const std::string& name) {
-  static const char* const standard[] = {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
-                                         "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
-                                         "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"};
+  static const char* const standard[] = {"Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+                                         "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+                                         "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique"};
   for (const char* s : standard)
     if (name == s) return s;
   struct Alias {
     const char *name, *standard;
-  } aliases[] = {{"Arial", "Helvetica"},          {"ArialMT", "Helvetica"},          {"Arial,Bold", "Helvetica-Bold"},
-                 {"Arial-BoldMT", "Helvetica-Bold"}, {"Times New Roman", "Times-Roman"}, {"TimesNewRoman", "Times-Roman"},
-                 {"TimesNewRomanPSMT", "Times-Roman"}, {"Courier New", "Courier"},      {"CourierNew", "Courier"},
+  } aliases[] = {{"Arial", "Helvetica"},
+                 {"ArialMT", "Helvetica"},
+                 {"Arial,Bold", "Helvetica-Bold"},
+                 {"Arial-BoldMT", "Helvetica-Bold"},
+                 {"Times New Roman", "Times-Roman"},
+                 {"TimesNewRoman", "Times-Roman"},
+                 {"TimesNewRomanPSMT", "Times-Roman"},
+                 {"Courier New", "Courier"},
+                 {"CourierNew", "Courier"},
                  {"CourierNewPSMT", "Courier"}};
   for (const Alias& a : aliases)
     if (name == a.name) return a.standard;
@@ -575,7 +582,8 @@ PDEContent StampContent(const Settings& s, const Stamp& stamp, PDDoc doc, PDPage
   int runs = 0;
   for (const Stamp::Line& line : stamp.lines) {
     if (line.bytes.empty()) continue;
-    ASFixedMatrix m = pde::FromFz(fz_concat(fz_translate(static_cast<float>(line.x), static_cast<float>(line.baseline)), place));
+    ASFixedMatrix m =
+        pde::FromFz(fz_concat(fz_translate(static_cast<float>(line.x), static_cast<float>(line.baseline)), place));
     PDETextAdd(text.obj, kPDETextRun, runs++, reinterpret_cast<const ASUns8*>(line.bytes.data()),
                static_cast<ASInt32>(line.bytes.size()), stamp.font.obj, &stamp.state, sizeof stamp.state, &ts,
                sizeof ts, &m, nullptr);

@@ -96,13 +96,10 @@ size_t TerminatedLength(const void* data, size_t width) {
 size_t UnitWidth(ASUnicodeFormat format) {
   switch (format) {
     case kUTF16BigEndian:
-    case kUTF16HostEndian:
-      return 2;
-    case kUTF8:
-      return 1;
+    case kUTF16HostEndian: return 2;
+    case kUTF8: return 1;
     case kUCS4BigEndian:
-    case kUCS4HostEndian:
-      return 4;
+    case kUCS4HostEndian: return 4;
   }
   host::Raise(genErrBadParm);
 }
@@ -121,10 +118,8 @@ std::u16string DecodeUnicode(const void* data, size_t nBytes, ASUnicodeFormat fo
       size_t n = nBytes / 2;
       out.resize(n);
       for (size_t i = 0; i < n; ++i) {
-        if (format == kUTF16BigEndian)
-          out[i] = static_cast<char16_t>((p[2 * i] << 8) | p[2 * i + 1]);
-        else
-          std::memcpy(&out[i], p + 2 * i, 2);
+        if (format == kUTF16BigEndian) out[i] = static_cast<char16_t>((p[2 * i] << 8) | p[2 * i + 1]);
+        else std::memcpy(&out[i], p + 2 * i, 2);
       }
       if (!out.empty() && out[0] == 0xFEFF) out.erase(0, 1);
       return out;
@@ -137,8 +132,7 @@ std::u16string DecodeUnicode(const void* data, size_t nBytes, ASUnicodeFormat fo
         if (format == kUCS4BigEndian)
           cp = (char32_t(p[4 * i]) << 24) | (char32_t(p[4 * i + 1]) << 16) | (char32_t(p[4 * i + 2]) << 8) |
                p[4 * i + 3];
-        else
-          std::memcpy(&cp, p + 4 * i, 4);
+        else std::memcpy(&cp, p + 4 * i, 4);
         if (i == 0 && cp == 0xFEFF) continue;
         AppendUtf16(out, cp);
       }
@@ -311,11 +305,8 @@ ASUTF16Val* ASTextGetUnicodeCopy(ASConstText str, ASUnicodeFormat format) {
   const std::u16string& u = Need(str)->units;
   std::string bytes;
   switch (format) {
-    case kUTF8:
-      bytes = host::Utf16ToUtf8(u);
-      return HostCopy<ASUTF16Val>(bytes.data(), bytes.size(), 1);
-    case kUTF16HostEndian:
-      return HostCopy<ASUTF16Val>(u.data(), u.size() * 2, 2);
+    case kUTF8: bytes = host::Utf16ToUtf8(u); return HostCopy<ASUTF16Val>(bytes.data(), bytes.size(), 1);
+    case kUTF16HostEndian: return HostCopy<ASUTF16Val>(u.data(), u.size() * 2, 2);
     case kUTF16BigEndian:
       for (char16_t c : u) bytes.push_back(static_cast<char>(c >> 8)), bytes.push_back(static_cast<char>(c & 0xFF));
       return HostCopy<ASUTF16Val>(bytes.data(), bytes.size(), 2);

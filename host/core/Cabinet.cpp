@@ -48,26 +48,16 @@ void CabValue::Steal(CabValue& o) noexcept {
 bool CabValue::DeepEquals(const CabValue& o) const {
   if (type != o.type) return false;
   switch (type) {
-    case kASValueBool:
-      return b == o.b;
-    case kASValueInteger:
-      return i == o.i;
-    case kASValueAtom:
-      return atom == o.atom;
-    case kASValueDouble:
-      return d == o.d || (std::isnan(d) && std::isnan(o.d));
-    case kASValueString:
-      return std::strcmp(str, o.str) == 0;
-    case kASValueText:
-      return text->units == o.text->units;
-    case kASValueBinary:
-      return blobSize == o.blobSize && (blobSize == 0 || std::memcmp(blob, o.blob, blobSize) == 0);
-    case kASValuePointer:
-      return ptr == o.ptr && ptrType == o.ptrType;
-    case kASValueCabinet:
-      return hostimpl::ASCabEqual(cab, o.cab);
-    default:
-      return true;
+    case kASValueBool: return b == o.b;
+    case kASValueInteger: return i == o.i;
+    case kASValueAtom: return atom == o.atom;
+    case kASValueDouble: return d == o.d || (std::isnan(d) && std::isnan(o.d));
+    case kASValueString: return std::strcmp(str, o.str) == 0;
+    case kASValueText: return text->units == o.text->units;
+    case kASValueBinary: return blobSize == o.blobSize && (blobSize == 0 || std::memcmp(blob, o.blob, blobSize) == 0);
+    case kASValuePointer: return ptr == o.ptr && ptrType == o.ptrType;
+    case kASValueCabinet: return hostimpl::ASCabEqual(cab, o.cab);
+    default: return true;
   }
 }
 
@@ -219,9 +209,7 @@ void ASCabMunge(ASCab theCab, ASConstCab keyCab, ASCabMungeAction action) {
       if (theCab == keyCab) return entries.clear();
       for (const auto& kv : keys) entries.erase(kv.first);
       return;
-    case kASMungeRemoveUnknown:
-      std::erase_if(entries, [&](const auto& kv) { return !keys.count(kv.first); });
-      return;
+    case kASMungeRemoveUnknown: std::erase_if(entries, [&](const auto& kv) { return !keys.count(kv.first); }); return;
     case kASMungeRemoveDefaults:
       if (theCab == keyCab) return entries.clear();
       for (auto it = entries.begin(); it != entries.end();) {
@@ -238,10 +226,8 @@ void ASCabMunge(ASCab theCab, ASConstCab keyCab, ASCabMungeAction action) {
         it = remove ? entries.erase(it) : std::next(it);
       }
       return;
-    case kASMungeRemoveBadPointers:
-      return;
-    case kASMungeCopy:
-      return ASCabCopy(keyCab, theCab);
+    case kASMungeRemoveBadPointers: return;
+    case kASMungeCopy: return ASCabCopy(keyCab, theCab);
     case kASMungeCopyOnlyNew:
       if (theCab == keyCab) return;
       for (const auto& [key, value] : keys)

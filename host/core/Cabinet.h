@@ -33,9 +33,9 @@ class CabValue {
   ASInt32 i = 0;
   double d = 0;
   ASAtom atom = ASAtomNull;
-  char* str = nullptr;      // allocated with ASmalloc
+  char* str = nullptr;  // allocated with ASmalloc
   ASText text = nullptr;
-  void* blob = nullptr;     // allocated with ASmalloc
+  void* blob = nullptr;  // allocated with ASmalloc
   ASTArraySize blobSize = 0;
   void* ptr = nullptr;
   std::string ptrType;
@@ -82,7 +82,7 @@ struct _t_ASCabinetRec {
   const Map& Entries() const { return const_cast<_t_ASCabinetRec*>(this)->Entries(); }
 
   std::shared_ptr<const host::StreamText> deferred;  // the stream's text, while unread
-  size_t deferredBegin = 0, deferredEnd = 0;    // this cabinet's entries object in it
+  size_t deferredBegin = 0, deferredEnd = 0;         // this cabinet's entries object in it
   int deferredDepth = 0;
 
  private:

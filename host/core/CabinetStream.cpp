@@ -149,10 +149,8 @@ struct TextWriter {
 
   void Value(const host::CabValue& v, int depth, int indent) {
     switch (v.type) {
-      case kASValueBool:
-        return Typed("bool", indent, [&] { out += v.b ? "true" : "false"; });
-      case kASValueInteger:
-        return Typed("int", indent, [&] { out += std::to_string(v.i); });
+      case kASValueBool: return Typed("bool", indent, [&] { out += v.b ? "true" : "false"; });
+      case kASValueInteger: return Typed("int", indent, [&] { out += std::to_string(v.i); });
       case kASValueDouble:
         if (std::isnan(v.d)) return Typed("double", indent, [&] { out += "\"nan\""; });
         if (std::isinf(v.d)) return Typed("double", indent, [&] { out += v.d > 0 ? "\"inf\"" : "\"-inf\""; });
@@ -165,27 +163,23 @@ struct TextWriter {
       }
       case kASValueString:
         if (host::IsValidUtf8(v.str)) return Typed("string", indent, [&] { Scalar(json(v.str)); });
-        return Typed("stringHex", indent, [&] {
-          Scalar(json(Hex(reinterpret_cast<const unsigned char*>(v.str), std::strlen(v.str))));
-        });
+        return Typed("stringHex", indent,
+                     [&] { Scalar(json(Hex(reinterpret_cast<const unsigned char*>(v.str), std::strlen(v.str)))); });
       case kASValueText: {
         const std::u16string& u = v.text->units;
         if (host::HasOnlyPairedSurrogates(u)) return Typed("text", indent, [&] { Scalar(json(host::Utf16ToUtf8(u))); });
         std::string be;
         for (char16_t c : u) be.push_back(static_cast<char>(c >> 8)), be.push_back(static_cast<char>(c & 0xFF));
-        return Typed("textHex", indent, [&] {
-          Scalar(json(Hex(reinterpret_cast<const unsigned char*>(be.data()), be.size())));
-        });
+        return Typed("textHex", indent,
+                     [&] { Scalar(json(Hex(reinterpret_cast<const unsigned char*>(be.data()), be.size()))); });
       }
       case kASValueBinary:
         return Typed("binary", indent, [&] {
           Scalar(json(Base64(static_cast<const unsigned char*>(v.blob), static_cast<size_t>(v.blobSize))));
         });
-      case kASValueCabinet:
-        return Typed("cab", indent, [&] { Entries(v.cab, depth + 1, indent + 2); });
+      case kASValueCabinet: return Typed("cab", indent, [&] { Entries(v.cab, depth + 1, indent + 2); });
       case kASValueNull:
-      default:
-        return Typed("null", indent, [&] { out += "null"; });
+      default: return Typed("null", indent, [&] { out += "null"; });
     }
   }
 
@@ -234,10 +228,10 @@ enum class EntryType { Bool, Int, Double, Atom, String, StringHex, Text, TextHex
 
 EntryType TypeNamed(std::string_view name) {
   static constexpr std::pair<std::string_view, EntryType> kNames[] = {
-      {"bool", EntryType::Bool},     {"int", EntryType::Int},         {"double", EntryType::Double},
-      {"atom", EntryType::Atom},     {"string", EntryType::String},   {"stringHex", EntryType::StringHex},
-      {"text", EntryType::Text},     {"textHex", EntryType::TextHex}, {"binary", EntryType::Binary},
-      {"null", EntryType::Null},     {"cab", EntryType::Cab},
+      {"bool", EntryType::Bool}, {"int", EntryType::Int},         {"double", EntryType::Double},
+      {"atom", EntryType::Atom}, {"string", EntryType::String},   {"stringHex", EntryType::StringHex},
+      {"text", EntryType::Text}, {"textHex", EntryType::TextHex}, {"binary", EntryType::Binary},
+      {"null", EntryType::Null}, {"cab", EntryType::Cab},
   };
   for (const auto& [n, type] : kNames)
     if (n == name) return type;
@@ -247,8 +241,8 @@ EntryType TypeNamed(std::string_view name) {
 // A value that is not an object nor an array, as the reader met it.
 struct Scalar {
   enum Kind { Null, False, True, Number, String } kind = Null;
-  std::string_view number;    // Number: its text
-  bool integer = false;       // Number: without fraction or exponent
+  std::string_view number;              // Number: its text
+  bool integer = false;                 // Number: without fraction or exponent
   const std::string* string = nullptr;  // String: its characters, escapes resolved
   bool holdsZero = false;               // String: a zero among them (from an escape)
 };
@@ -338,7 +332,8 @@ bool PutScalar(ASCab into, const char* key, EntryType type, const Scalar& v) {
     }
     case EntryType::Atom:
       if (v.kind != Scalar::Null && !isString) return false;
-      if (into) hostimpl::ASCabPutAtom(into, key, isString ? hostimpl::ASAtomFromString(v.string->c_str()) : ASAtomNull);
+      if (into)
+        hostimpl::ASCabPutAtom(into, key, isString ? hostimpl::ASAtomFromString(v.string->c_str()) : ASAtomNull);
       return true;
     case EntryType::String:
       if (!isString || v.holdsZero) return false;
@@ -361,7 +356,8 @@ bool PutScalar(ASCab into, const char* key, EntryType type, const Scalar& v) {
       std::string be = FromHex(*v.string);
       ASText t = hostimpl::ASTextNew();
       for (size_t i = 0; i < be.size(); i += 2)
-        t->units.push_back(static_cast<char16_t>(static_cast<unsigned char>(be[i]) << 8 | static_cast<unsigned char>(be[i + 1])));
+        t->units.push_back(
+            static_cast<char16_t>(static_cast<unsigned char>(be[i]) << 8 | static_cast<unsigned char>(be[i + 1])));
       hostimpl::ASCabPutText(into, key, t);
       return true;
     }
@@ -380,8 +376,7 @@ bool PutScalar(ASCab into, const char* key, EntryType type, const Scalar& v) {
       if (into) hostimpl::ASCabPutNull(into, key);
       return true;
     case EntryType::Cab:
-    case EntryType::Unknown:
-      return false;
+    case EntryType::Unknown: return false;
   }
   return false;
 }
@@ -427,10 +422,10 @@ class TextReader {
   enum class Member : unsigned char { Other, Signature, Entries };
   struct Frame {
     Kind kind;
-    bool build = false;  // Entries, Entry: the level being built
-    int depth = 0;       // Entries, Entry: the cabinet's depth
-    size_t begin = 0;    // Entries: where its text starts
-    unsigned types = 0;  // Entry: the types it names, one bit each
+    bool build = false;                   // Entries, Entry: the level being built
+    int depth = 0;                        // Entries, Entry: the cabinet's depth
+    size_t begin = 0;                     // Entries: where its text starts
+    unsigned types = 0;                   // Entry: the types it names, one bit each
     EntryType type = EntryType::Unknown;  // Entry: the last named
     Member member = Member::Other;        // Document: the last member named
     std::string key;                      // Entries being built: the last key
@@ -472,10 +467,8 @@ class TextReader {
         std::memcpy(&word, p, 8);
         const uint64_t others = word ^ 0x2020202020202020ull;  // a byte other than a space is not zero
         if (others) {
-          if constexpr (std::endian::native == std::endian::little)
-            p += std::countr_zero(others) / 8;
-          else
-            p += std::countl_zero(others) / 8;
+          if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(others) / 8;
+          else p += std::countl_zero(others) / 8;
           break;
         }
         p += 8;
@@ -640,18 +633,19 @@ class TextReader {
             AppendUtf8(out, cp);
             break;
           }
-          default:
-            return false;
+          default: return false;
         }
         continue;
       }
       bool ok;
       if (c >= 0xC2 && c <= 0xDF) ok = Continuation(0x80, 0xBF);
       else if (c == 0xE0) ok = Continuation(0xA0, 0xBF) && Continuation(0x80, 0xBF);
-      else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) ok = Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF);
+      else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+        ok = Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF);
       else if (c == 0xED) ok = Continuation(0x80, 0x9F) && Continuation(0x80, 0xBF);
       else if (c == 0xF0) ok = Continuation(0x90, 0xBF) && Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF);
-      else if (c >= 0xF1 && c <= 0xF3) ok = Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF);
+      else if (c >= 0xF1 && c <= 0xF3)
+        ok = Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF);
       else if (c == 0xF4) ok = Continuation(0x80, 0x8F) && Continuation(0x80, 0xBF) && Continuation(0x80, 0xBF);
       else ok = false;
       if (!ok) return false;
@@ -725,8 +719,7 @@ class TextReader {
         f.types |= 1u << static_cast<unsigned>(f.type);
         return true;
       case Kind::SkipObject:
-      case Kind::SkipArray:
-        return true;
+      case Kind::SkipArray: return true;
     }
     return false;
   }
@@ -747,9 +740,7 @@ class TextReader {
         m_stack.push_back({Kind::Entries, true, 1});
         return true;
       case Kind::SkipObject:
-      case Kind::SkipArray:
-        m_stack.push_back({object ? Kind::SkipObject : Kind::SkipArray});
-        return true;
+      case Kind::SkipArray: m_stack.push_back({object ? Kind::SkipObject : Kind::SkipArray}); return true;
       case Kind::Entries:
         if (!object) return false;
         m_stack.push_back({Kind::Entry, f.build, f.depth});
@@ -777,10 +768,8 @@ class TextReader {
         }
         return true;
       case Kind::SkipObject:
-      case Kind::SkipArray:
-        return true;
-      case Kind::Entries:
-        return false;
+      case Kind::SkipArray: return true;
+      case Kind::Entries: return false;
       case Kind::Entry: {
         ASCab into = f.build ? m_into : nullptr;
         return PutScalar(into, into ? m_stack[m_stack.size() - 2].key.c_str() : nullptr, f.type, s);
@@ -794,10 +783,8 @@ class TextReader {
     Frame done = std::move(m_stack.back());
     m_stack.pop_back();
     switch (done.kind) {
-      case Kind::Document:
-        return m_signed;
-      case Kind::Entry:
-        return done.types != 0 && (done.types & (done.types - 1)) == 0;
+      case Kind::Document: return m_signed;
+      case Kind::Entry: return done.types != 0 && (done.types & (done.types - 1)) == 0;
       case Kind::Entries:
         if (!m_stack.empty() && m_stack.back().kind == Kind::Entry && m_stack.back().build) {
           // A sub-cabinet of the level being built: kept as its text.
@@ -812,8 +799,7 @@ class TextReader {
         }
         return true;
       case Kind::SkipObject:
-      case Kind::SkipArray:
-        return true;
+      case Kind::SkipArray: return true;
     }
     return false;
   }
@@ -892,7 +878,6 @@ void ReadDeferredCab(ASCab cab) {
   if (!ok) Raise(fileErrBadFile);
   std::swap(cab->Entries(), built->Entries());
 }
-
 
 bool SameAsDeferredText(ASConstCab built, ASConstCab unread) {
   if (!unread->deferred || built->deferred) return false;

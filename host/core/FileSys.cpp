@@ -108,7 +108,8 @@ std::string BaseFolderOf(ASPathName relativeTo) {
 std::string DIFromPath(ASPathName path, ASPathName relativeTo) {
   std::string p = host::PathOf(path);
   if (!relativeTo) return p;
-  fs::path rel = fs::path(p).lexically_normal().lexically_relative(fs::path(BaseFolderOf(relativeTo)).lexically_normal());
+  fs::path rel =
+      fs::path(p).lexically_normal().lexically_relative(fs::path(BaseFolderOf(relativeTo)).lexically_normal());
   return rel.empty() ? p : rel.generic_string();
 }
 
@@ -173,37 +174,27 @@ ASPathName MakePath(const std::string& linuxPath) { return NewPath(linuxPath); }
 
 ASErrorCode FileErrorFromErrno(int err) {
   switch (err) {
-    case 0:
-      return 0;
-    case ENOENT:
-      return fileErrNotFound;
+    case 0: return 0;
+    case ENOENT: return fileErrNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY:
-      return fileErrPermission;
-    case EISDIR:
-      return fileErrIsFolder;
+    case ETXTBSY: return fileErrPermission;
+    case EISDIR: return fileErrIsFolder;
     case ENODEV:
-    case ENXIO:
-      return fileErrNotRegular;
+    case ENXIO: return fileErrNotRegular;
     case EEXIST:
-    case ENOTEMPTY:
-      return fileErrExists;
+    case ENOTEMPTY: return fileErrExists;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-    case EINVAL:
-      return fileErrBadPath;
+    case EINVAL: return fileErrBadPath;
     case EMFILE:
-    case ENFILE:
-      return fileErrTooManyOpen;
+    case ENFILE: return fileErrTooManyOpen;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return fileErrWrite;
-    default:
-      return fileErrIO;
+    case EFBIG: return fileErrWrite;
+    default: return fileErrIO;
   }
 }
 
@@ -253,10 +244,8 @@ ASErrorCode ASFileSysOpenFile(ASFileSys, ASPathName pathName, ASFileMode mode, A
     // A file created is never emptied through a symbolic link standing
     // under its name.
     flags |= O_RDWR | ((mode & ASFILE_CREATE) ? O_CREAT | O_TRUNC | O_NOFOLLOW : 0);
-  else if (mode & ASFILE_READ)
-    flags |= O_RDONLY;
-  else
-    return genErrBadParm;
+  else if (mode & ASFILE_READ) flags |= O_RDONLY;
+  else return genErrBadParm;
   // Only regular files: a FIFO or a device would hold the run.
   int fd = OpenRegularFile(pathName->path, flags);
   if (fd < 0) return host::FileErrorFromErrno(errno);

@@ -7,20 +7,20 @@
 
 namespace hostimpl {
 #define HFT_PROC(ret, name, params, args) ret name params;
-#include "tables/Core.inc"
+#include "tables/ASExtra.inc"
 #include "tables/AcroSupport.inc"
+#include "tables/AcroView.inc"
+#include "tables/Core.inc"
 #include "tables/Cos.inc"
-#include "tables/PDModel.inc"
-#include "tables/PDFEditWrite.inc"
+#include "tables/Forms.inc"
 #include "tables/PDFEditRead.inc"
+#include "tables/PDFEditWrite.inc"
+#include "tables/PDMetadata.inc"
+#include "tables/PDModel.inc"
+#include "tables/PDSRead.inc"
+#include "tables/PDSWrite.inc"
 #include "tables/PDSysFont.inc"
 #include "tables/PagePDEContent.inc"
-#include "tables/AcroView.inc"
-#include "tables/PDSWrite.inc"
-#include "tables/PDSRead.inc"
 #include "tables/Win.inc"
-#include "tables/ASExtra.inc"
-#include "tables/PDMetadata.inc"
-#include "tables/Forms.inc"
 #undef HFT_PROC
 }  // namespace hostimpl

@@ -81,7 +81,8 @@ struct OwnedMemReadStm : MemReadStm {
 };
 
 struct ReaderStm : _t_ASStmRec {
-  ReaderStm(std::function<size_t(char*, size_t)> r, std::function<void()> c) : reader(std::move(r)), closer(std::move(c)) {}
+  ReaderStm(std::function<size_t(char*, size_t)> r, std::function<void()> c)
+      : reader(std::move(r)), closer(std::move(c)) {}
   ~ReaderStm() override {
     if (closer) closer();
   }

@@ -237,7 +237,8 @@ ASBool PDFileSpecIsValid(PDFileSpec fileSpec) {
     if (pdf_is_string(ctx, o)) {
       valid = true;
     } else if (pdf_is_dict(ctx, o)) {
-      for (const char* key : {"F", "UF", "DOS", "Mac", "Unix"}) valid = valid || pdf_is_string(ctx, pdf_dict_gets(ctx, o, key));
+      for (const char* key : {"F", "UF", "DOS", "Mac", "Unix"})
+        valid = valid || pdf_is_string(ctx, pdf_dict_gets(ctx, o, key));
     }
   });
   return valid;
@@ -364,10 +365,8 @@ void PDLinkAnnotSetBorder(PDLinkAnnot linkAnnot, const PDLinkAnnotBorder* border
 
 void CosDocSetDirty(CosDoc dP, ASBool isDirty) {
   PDDoc doc = host::PDDocOfCos(dP);
-  if (isDirty)
-    doc->flags |= PDDocNeedsSave | PDDocIsModified;
-  else
-    doc->flags &= ~PDDocNeedsSave;
+  if (isDirty) doc->flags |= PDDocNeedsSave | PDDocIsModified;
+  else doc->flags &= ~PDDocNeedsSave;
 }
 
 PDAction PDLinkAnnotGetAction(PDLinkAnnot linkAnnot) {

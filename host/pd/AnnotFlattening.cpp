@@ -232,7 +232,8 @@ void FlattenPage(PDDoc doc, int index, bool remakeAll, std::set<int>* removedWid
         pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), all);
         pdf_array_push_drop(ctx, all, pdf_add_stream(ctx, pdf, head, nullptr, 0));
         if (pdf_is_array(ctx, contents)) {
-          for (int i = 0, k = pdf_array_len(ctx, contents); i < k; ++i) pdf_array_push(ctx, all, pdf_array_get(ctx, contents, i));
+          for (int i = 0, k = pdf_array_len(ctx, contents); i < k; ++i)
+            pdf_array_push(ctx, all, pdf_array_get(ctx, contents, i));
         } else if (contents) {
           pdf_array_push(ctx, all, contents);
         }

@@ -135,10 +135,8 @@ void PDPageAddAnnot(PDPage page, ASInt32 addAfter, PDAnnot annot) {
     pdf_obj* arr = Annots(ctx, page);
     if (!pdf_is_array(ctx, arr)) arr = pdf_dict_put_array(ctx, page->obj, PDF_NAME(Annots), 4);
     int n = pdf_array_len(ctx, arr);
-    if (addAfter < -1 || addAfter >= n - 1)
-      pdf_array_push(ctx, arr, a);
-    else
-      pdf_array_insert(ctx, arr, a, addAfter + 1);
+    if (addAfter < -1 || addAfter >= n - 1) pdf_array_push(ctx, arr, a);
+    else pdf_array_insert(ctx, arr, a, addAfter + 1);
     pdf_dict_put(ctx, a, PDF_NAME(P), page->obj);
   });
   page->doc->flags |= PDDocNeedsSave | PDDocIsModified;
@@ -197,7 +195,8 @@ void PDAnnotSetRect(PDAnnot annot, const ASFixedRect* rect) {
   pdf_obj* a = AnnotDict(annot);
   if (!rect) host::Raise(genErrBadParm);
   pdf_document* doc = host::EngineDocOf(annot.docRef);
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { pdf_dict_put_drop(ctx, a, PDF_NAME(Rect), RectArray(ctx, doc, *rect)); });
+  host::EngineRun(pdErrGeneral,
+                  [&](fz_context* ctx) { pdf_dict_put_drop(ctx, a, PDF_NAME(Rect), RectArray(ctx, doc, *rect)); });
   Touched(annot.docRef);
 }
 
@@ -206,7 +205,8 @@ ASBool PDAnnotGetDate(PDAnnot annot, ASTimeRec* date) {
   if (!date) host::Raise(genErrBadParm);
   std::string s;
   const char* text = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { text = pdf_to_str_buf(ctx, pdf_dict_get(ctx, a, PDF_NAME(M))); });
+  host::EngineRun(pdErrBadFile,
+                  [&](fz_context* ctx) { text = pdf_to_str_buf(ctx, pdf_dict_get(ctx, a, PDF_NAME(M))); });
   if (text) s = text;
   return ParseDate(s, date);
 }
@@ -264,7 +264,8 @@ ASUns32 PDAnnotGetFlags(PDAnnot annot) {
 
 void PDAnnotSetFlags(PDAnnot annot, ASUns32 flags) {
   pdf_obj* a = NeedDict(annot);
-  host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { pdf_dict_put_int(ctx, a, PDF_NAME(F), static_cast<int>(flags)); });
+  host::EngineRun(pdErrGeneral,
+                  [&](fz_context* ctx) { pdf_dict_put_int(ctx, a, PDF_NAME(F), static_cast<int>(flags)); });
   MarkModified(annot.docRef);
 }
 

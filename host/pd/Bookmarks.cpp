@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // The engine document of a bookmark's Cos document, or nullptr.
 pdf_document* DocOf(PDBookmark bm) {
   CosDoc cos = bm.docRef;
@@ -123,10 +122,8 @@ pdf_obj* NewRefTo(fz_context* ctx, pdf_document* doc, pdf_obj* dict) {
 // Sets or (for nullptr) removes a link entry.
 void SetLink(pdf_document* doc, pdf_obj* dict, pdf_obj* key, pdf_obj* target) {
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    if (target)
-      pdf_dict_put_drop(ctx, dict, key, NewRefTo(ctx, doc, target));
-    else
-      pdf_dict_del(ctx, dict, key);
+    if (target) pdf_dict_put_drop(ctx, dict, key, NewRefTo(ctx, doc, target));
+    else pdf_dict_del(ctx, dict, key);
   });
 }
 
@@ -171,12 +168,9 @@ int ShownBelow(pdf_obj* dict) {
 // is open: the root always shows them, an item without any has none.
 void WriteCount(pdf_obj* n, bool root, bool open, int shown) {
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    if (root)
-      pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
-    else if (shown == 0)
-      pdf_dict_del(ctx, n, PDF_NAME(Count));
-    else
-      pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
+    if (root) pdf_dict_put_int(ctx, n, PDF_NAME(Count), shown);
+    else if (shown == 0) pdf_dict_del(ctx, n, PDF_NAME(Count));
+    else pdf_dict_put_int(ctx, n, PDF_NAME(Count), open ? shown : -shown);
   });
 }
 
@@ -227,14 +221,10 @@ bool WouldLoop(pdf_obj* item, pdf_obj* parent) {
 // Makes prev and next neighbours among the parent's children; a missing
 // one makes the other the first or the last.
 void Join(pdf_document* doc, pdf_obj* parent, pdf_obj* prev, pdf_obj* next) {
-  if (prev)
-    SetLink(doc, prev, PDF_NAME(Next), next);
-  else
-    SetLink(doc, parent, PDF_NAME(First), next);
-  if (next)
-    SetLink(doc, next, PDF_NAME(Prev), prev);
-  else
-    SetLink(doc, parent, PDF_NAME(Last), prev);
+  if (prev) SetLink(doc, prev, PDF_NAME(Next), next);
+  else SetLink(doc, parent, PDF_NAME(First), next);
+  if (next) SetLink(doc, next, PDF_NAME(Prev), prev);
+  else SetLink(doc, parent, PDF_NAME(Last), prev);
 }
 
 // Takes an item out of its parent's list of children.
@@ -274,8 +264,8 @@ void InsertItem(pdf_document* doc, pdf_obj* parent, pdf_obj* after, pdf_obj* ite
   // The item that will follow: read from the links when they agree, else
   // from the parent's list.
   pdf_obj* next = after ? Link(after, PDF_NAME(Next)) : Link(parent, PDF_NAME(First));
-  bool agrees = after ? Link(after, PDF_NAME(Parent)) == parent && (next ? Link(next, PDF_NAME(Prev)) == after
-                                                                         : Link(parent, PDF_NAME(Last)) == after)
+  bool agrees = after ? Link(after, PDF_NAME(Parent)) == parent &&
+                            (next ? Link(next, PDF_NAME(Prev)) == after : Link(parent, PDF_NAME(Last)) == after)
                       : !next || (Link(next, PDF_NAME(Parent)) == parent && !Link(next, PDF_NAME(Prev)));
   if (!agrees) {
     std::vector<pdf_obj*> kids = Children(parent);
@@ -482,7 +472,7 @@ void PDBookmarkSetOpen(PDBookmark bookmark, ASBool isOpen) {
   pdf_obj* d = NeedItem(bookmark);
   if (IsRoot(bookmark, d)) return;  // the root is always open
   int shown = ShownBelow(d);
-  if (shown == 0) return;           // a leaf has no open state to keep
+  if (shown == 0) return;  // a leaf has no open state to keep
   int count = IntOf(d, PDF_NAME(Count), 0);
   if ((count > 0) == (isOpen != 0) && (count < 0 ? -count : count) == shown) return;
   host::EngineRun(pdErrBadFile,
@@ -655,10 +645,8 @@ ASInt32 PDBookmarkGetFlags(PDBookmark bookmark) {
 void PDBookmarkSetFlags(PDBookmark bookmark, ASInt32 flags) {
   pdf_obj* d = NeedItem(bookmark);
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    if (flags)
-      pdf_dict_put_int(ctx, d, PDF_NAME(F), flags);
-    else
-      pdf_dict_del(ctx, d, PDF_NAME(F));
+    if (flags) pdf_dict_put_int(ctx, d, PDF_NAME(F), flags);
+    else pdf_dict_del(ctx, d, PDF_NAME(F));
   });
   Touch(bookmark.docRef);
 }

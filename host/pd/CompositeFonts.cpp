@@ -33,9 +33,10 @@ namespace {
 
 // HarfBuzz's subsetter, opened when the first subset is made (the shaping
 // library itself is the document engine's and is there from the start).
-#define FOLINAR_HB_SUBSET_FUNCTIONS(X)                                                                    \
-  X(hb_subset_input_create_or_fail) X(hb_subset_input_glyph_set) X(hb_subset_input_set_flags)             \
-  X(hb_subset_input_set) X(hb_subset_or_fail) X(hb_subset_input_destroy)
+#define FOLINAR_HB_SUBSET_FUNCTIONS(X) \
+  X(hb_subset_input_create_or_fail)    \
+  X(hb_subset_input_glyph_set)         \
+  X(hb_subset_input_set_flags) X(hb_subset_input_set) X(hb_subset_or_fail) X(hb_subset_input_destroy)
 
 struct HbSubsetLibrary {
   FOLINAR_HB_SUBSET_FUNCTIONS(FOLINAR_LATE_POINTER)
@@ -64,7 +65,8 @@ const char* GenericFamily(const std::string& name) {
 
 std::string PatternText(FcPattern* p, const char* object) {
   FcChar8* v = nullptr;
-  return win::Fontconfig().FcPatternGetString(p, object, 0, &v) == FcResultMatch && v ? reinterpret_cast<const char*>(v) : "";
+  return win::Fontconfig().FcPatternGetString(p, object, 0, &v) == FcResultMatch && v ? reinterpret_cast<const char*>(v)
+                                                                                      : "";
 }
 
 struct FontFile {
@@ -92,7 +94,9 @@ bool FindCoveringFile(const std::string& name, const std::u32string& text, FontF
     FcCharSet* has = nullptr;
     // Glyph outlines in a "glyf" table: what a TrueType descendant font holds.
     if (PatternText(font, FC_FONTFORMAT) != "TrueType") continue;
-    if (win::Fontconfig().FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !win::Fontconfig().FcCharSetIsSubset(need, has)) continue;
+    if (win::Fontconfig().FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+        !win::Fontconfig().FcCharSetIsSubset(need, has))
+      continue;
     found->path = PatternText(font, FC_FILE);
     found->postscriptName = PatternText(font, FC_POSTSCRIPT_NAME);
     found->index = 0;
@@ -171,8 +175,8 @@ std::string SubsetBytes(hb_face_t* face, const std::map<int, char32_t>& glyphs) 
   // Layout tables serve shaping, which a shown string of glyph numbers
   // does not need.
   hb_set_t* drop = HbSubset().hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
-                       HB_TAG('k', 'e', 'r', 'n')})
+  for (hb_tag_t tag :
+       {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'), HB_TAG('k', 'e', 'r', 'n')})
     hb_set_add(drop, tag);
   hb_face_t* subset = HbSubset().hb_subset_or_fail(face, input);
   HbSubset().hb_subset_input_destroy(input);
@@ -279,7 +283,8 @@ pdf_obj* CompositeFontFace::AddToDocument(pdf_document* doc, const std::u32strin
     fz_var(cid);
     fz_var(unicode);
     fz_try(ctx) {
-      fontBuf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(packed.data()), packed.size());
+      fontBuf =
+          fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(packed.data()), packed.size());
       fileDict = pdf_new_dict(ctx, doc, 2);
       pdf_dict_put_int(ctx, fileDict, PDF_NAME(Length1), static_cast<int64_t>(fontLength));
       pdf_dict_put(ctx, fileDict, PDF_NAME(Filter), PDF_NAME(FlateDecode));

@@ -69,7 +69,7 @@ void AddUriLinks(fz_context* ctx, pdf_document* pdf, pdf_obj* pageObj, fz_page* 
 // The letters a typographic ligature stands for, as UTF-16 in hex, or
 // null when the code is none of U+FB00..U+FB06.
 const char* LigatureLetters(unsigned code) {
-  static const char* const kLetters[] = {"00660066", "00660069", "0066006c", "006600660069",
+  static const char* const kLetters[] = {"00660066",     "00660069", "0066006c", "006600660069",
                                          "00660066006c", "00730074", "00730074"};
   return code >= 0xFB00 && code <= 0xFB06 ? kLetters[code - 0xFB00] : nullptr;
 }
@@ -322,7 +322,7 @@ bool JpegIsWhole(const std::string& bytes) {
       --at;
       continue;
     }
-    if (marker == 0xD9) return true;                                 // end of image
+    if (marker == 0xD9) return true;                                     // end of image
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
     if (at + 2 > n) return false;
     const size_t length = (static_cast<size_t>(b[at]) << 8) | b[at + 1];
@@ -344,8 +344,8 @@ std::string DecodeText(const std::string& bytes) {
     bool little = at(0) == 0xFF;
     std::u16string units;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      units += little ? static_cast<char16_t>(at(i) | (at(i + 1) << 8))
-                      : static_cast<char16_t>((at(i) << 8) | at(i + 1));
+      units +=
+          little ? static_cast<char16_t>(at(i) | (at(i + 1) << 8)) : static_cast<char16_t>((at(i) << 8) | at(i + 1));
     return host::Utf16ToUtf8(units);
   }
   if (host::IsValidUtf8(bytes)) return bytes;
@@ -446,8 +446,8 @@ PDDoc ConvertTextFileWithEngine(const std::string& path) {
   pdf_document* pdf = nullptr;
   int pages = 0;
   EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(html.data()),
-                                                   html.size());
+    fz_buffer* buf =
+        fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(html.data()), html.size());
     fz_stream* stm = nullptr;
     fz_try(ctx) stm = fz_open_buffer(ctx, buf);
     fz_always(ctx) fz_drop_buffer(ctx, buf);

@@ -69,8 +69,7 @@ CosObj NewObject(CosDoc doc, bool indirect, pdf_obj* made) {
   pdf_document* pdf = host::EngineDocOf(doc);
   if (!indirect) return AdoptMade(doc, made);
   pdf_obj* ref = nullptr;
-  ASErrorCode error =
-      host::EngineTry(genErrNoMemory, [&](fz_context* ctx) { ref = pdf_add_object(ctx, pdf, made); });
+  ASErrorCode error = host::EngineTry(genErrNoMemory, [&](fz_context* ctx) { ref = pdf_add_object(ctx, pdf, made); });
   pdf_drop_obj(Ctx(), made);
   if (error) host::Raise(error);
   return AdoptMade(doc, ref);
@@ -258,7 +257,10 @@ CosObj CosNewFloat(CosDoc dP, ASBool indirect, float value) {
 }
 
 CosObj CosNewBoolean(CosDoc dP, ASBool indirect, ASBool value) {
-  return MakeNew(dP, indirect, [&](fz_context* ctx) { (void)ctx; return value ? PDF_TRUE : PDF_FALSE; });
+  return MakeNew(dP, indirect, [&](fz_context* ctx) {
+    (void)ctx;
+    return value ? PDF_TRUE : PDF_FALSE;
+  });
 }
 
 CosObj CosNewName(CosDoc dP, ASBool indirect, ASAtom name) {
@@ -268,7 +270,8 @@ CosObj CosNewName(CosDoc dP, ASBool indirect, ASAtom name) {
 
 CosObj CosNewString(CosDoc dP, ASBool indirect, const char* str, ASTArraySize nBytes) {
   if (nBytes < 0 || (!str && nBytes)) host::Raise(genErrBadParm);
-  return MakeNew(dP, indirect, [&](fz_context* ctx) { return pdf_new_string(ctx, str ? str : "", static_cast<size_t>(nBytes)); });
+  return MakeNew(dP, indirect,
+                 [&](fz_context* ctx) { return pdf_new_string(ctx, str ? str : "", static_cast<size_t>(nBytes)); });
 }
 
 CosObj CosNewDict(CosDoc dP, ASBool indirect, ASTArraySize nEntries) {
@@ -314,8 +317,8 @@ CosObj CosNewStream(CosDoc dP, ASBool, ASStm stm, ASInt32 streamStart, ASBool de
       if (want == 0) break;
       ASTArraySize got = ASStmRead(block.data(), 1, static_cast<ASTArraySize>(want), stm);
       if (got <= 0) break;
-      error = host::EngineTry(genErrNoMemory,
-                              [&](fz_context* ctx) { fz_append_data(ctx, buf, block.data(), static_cast<size_t>(got)); });
+      error = host::EngineTry(
+          genErrNoMemory, [&](fz_context* ctx) { fz_append_data(ctx, buf, block.data(), static_cast<size_t>(got)); });
       total += static_cast<size_t>(got);
     }
   } catch (...) {
@@ -368,9 +371,7 @@ ASInt64 CosInteger64Value(CosObj obj) {
   return static_cast<ASInt64>(v);
 }
 
-ASFixed CosFixedValue(CosObj obj) {
-  return FixedFromDouble(pdf_to_real(Ctx(), Need(obj, IsNumber)));
-}
+ASFixed CosFixedValue(CosObj obj) { return FixedFromDouble(pdf_to_real(Ctx(), Need(obj, IsNumber))); }
 
 float CosFloatValue(CosObj obj) { return pdf_to_real(Ctx(), Need(obj, IsNumber)); }
 
@@ -393,9 +394,7 @@ ASTArraySize CosCopyStringValue(CosObj obj, char* buffer, ASTArraySize bufferSiz
 
 ASBool CosDictKnown(CosObj dict, ASAtom key) { return CosDictKnownKeyString(dict, AtomText(key)); }
 
-ASBool CosDictKnownKeyString(CosObj dict, const char* key) {
-  return CosObjGetType(DictGet(dict, key)) != CosNull;
-}
+ASBool CosDictKnownKeyString(CosObj dict, const char* key) { return CosObjGetType(DictGet(dict, key)) != CosNull; }
 
 CosObj CosDictGet(CosObj dict, ASAtom key) { return DictGet(dict, AtomText(key)); }
 
@@ -487,7 +486,8 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
     host::EngineRun(cosErrGeneral, [&](fz_context* ctx) { stm = pdf_open_stream(ctx, s); });
     auto reader = [stm](char* p, size_t n) {
       size_t got = 0;
-      ASErrorCode error = host::EngineTry(cosErrGeneral, [&](fz_context* ctx) { got = fz_read(ctx, stm, reinterpret_cast<unsigned char*>(p), n); });
+      ASErrorCode error = host::EngineTry(
+          cosErrGeneral, [&](fz_context* ctx) { got = fz_read(ctx, stm, reinterpret_cast<unsigned char*>(p), n); });
       if (error) host::Raise(error);
       return got;
     };
@@ -508,14 +508,16 @@ ASInt32 CosStreamLength(CosObj stream) {
 CosObj CosDocGetRoot(CosDoc dP) {
   pdf_document* pdf = host::EngineDocOf(dP);
   pdf_obj* root = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)); });
+  host::EngineRun(pdErrBadFile,
+                  [&](fz_context* ctx) { root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)); });
   return host::CosBorrow(dP, root);
 }
 
 CosObj CosDocGetInfoDict(CosDoc dP) {
   pdf_document* pdf = host::EngineDocOf(dP);
   pdf_obj* info = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { info = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Info)); });
+  host::EngineRun(pdErrBadFile,
+                  [&](fz_context* ctx) { info = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Info)); });
   return host::CosBorrow(dP, info);
 }
 

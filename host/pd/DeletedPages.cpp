@@ -86,7 +86,8 @@ void RemoveNamedDests(PDDoc doc, Settling& s) {
     for (int i = n - 1; i >= 0; --i) {
       const char* name = nullptr;
       host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-        if (ExplicitToGone(ctx, s, pdf_dict_get_val(ctx, old, i))) name = pdf_to_name(ctx, pdf_dict_get_key(ctx, old, i));
+        if (ExplicitToGone(ctx, s, pdf_dict_get_val(ctx, old, i)))
+          name = pdf_to_name(ctx, pdf_dict_get_key(ctx, old, i));
       });
       if (!name) continue;
       std::string key = name;
@@ -103,7 +104,8 @@ void ClearOutlineDests(PDDoc doc, const Settling& s) {
   std::vector<pdf_obj*> todo;
   std::unordered_set<int> seen;  // a loop passes through numbered objects only
   host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
-    pdf_obj* root = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root)), PDF_NAME(Outlines));
+    pdf_obj* root =
+        pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root)), PDF_NAME(Outlines));
     pdf_obj* first = pdf_dict_get(ctx, root, PDF_NAME(First));
     if (first) host::EngineGuard(ctx, [&] { todo.push_back(first); });
   });

@@ -83,7 +83,8 @@ PDViewDestination PDViewDestCreate(PDDoc doc, PDPage initialPage, ASAtom initial
     page = host::PageRef(doc, pageNumber);
     if (!page) host::Raise(pdErrBadPageNumber);
   }
-  ASFixedRect r = initialRect ? *initialRect : ASFixedRect{PDViewDestNULL, PDViewDestNULL, PDViewDestNULL, PDViewDestNULL};
+  ASFixedRect r =
+      initialRect ? *initialRect : ASFixedRect{PDViewDestNULL, PDViewDestNULL, PDViewDestNULL, PDViewDestNULL};
   pdf_obj* dest = nullptr;
   host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
     dest = pdf_new_array(ctx, doc->doc, 6);
@@ -92,8 +93,7 @@ PDViewDestination PDViewDestCreate(PDDoc doc, PDPage initialPage, ASAtom initial
     // which a page shared by the destinations of a large outline reaches.
     if (pdf_is_indirect(ctx, page))
       pdf_array_push_drop(ctx, dest, pdf_new_indirect(ctx, doc->doc, pdf_to_num(ctx, page), pdf_to_gen(ctx, page)));
-    else
-      pdf_array_push(ctx, dest, page);
+    else pdf_array_push(ctx, dest, page);
     pdf_array_push_name(ctx, dest, fit.c_str());
     if (fit == "XYZ") {
       PushFixed(ctx, dest, r.left);
@@ -128,7 +128,8 @@ ASBool PDViewDestIsValid(PDViewDestination dest) {
     pdf_obj* a = DestArray(ctx, o);
     if (!a || pdf_array_len(ctx, a) < 2) return;
     pdf_obj* page = pdf_array_get(ctx, a, 0);
-    bool pageOk = pdf_is_int(ctx, page) || (pdf_is_dict(ctx, page) && pdf_name_eq(ctx, pdf_dict_get(ctx, page, PDF_NAME(Type)), PDF_NAME(Page)));
+    bool pageOk = pdf_is_int(ctx, page) ||
+                  (pdf_is_dict(ctx, page) && pdf_name_eq(ctx, pdf_dict_get(ctx, page, PDF_NAME(Type)), PDF_NAME(Page)));
     const char* fit = pdf_to_name(ctx, pdf_array_get(ctx, a, 1));
     bool fitOk = false;
     for (const char* f : kFits) fitOk = fitOk || std::strcmp(fit, f) == 0;
@@ -170,7 +171,8 @@ PDViewDestination PDViewDestResolve(PDViewDestination dest, PDDoc doc) {
 // The page number (-1 when the destination's page is not one of its
 // document's), fit type, rectangle and zoom; unset values are
 // PDViewDestNULL, except the zoom of fits that have none, which is 0.
-void PDViewDestGetAttr(PDViewDestination dest, ASInt32* pageNum, ASAtom* fitType, ASFixedRect* destRect, ASFixed* zoom) {
+void PDViewDestGetAttr(PDViewDestination dest, ASInt32* pageNum, ASAtom* fitType, ASFixedRect* destRect,
+                       ASFixed* zoom) {
   pdf_obj* o = host::CosPdf(dest);
   if (!o) host::Raise(genErrBadParm);
   ASFixedRect r{PDViewDestNULL, PDViewDestNULL, PDViewDestNULL, PDViewDestNULL};

@@ -26,81 +26,59 @@ ASInt32 CopyOut(const std::string& bytes, char* buffer, ASInt32 bufSize) {
 // any one of them sufficing; 0 when the request is always granted, -1 when
 // the operation is unknown for the object.
 int BitsFor(PDPermReqObj obj, PDPermReqOpr opr) {
-  constexpr int print = 0x4, modify = 0x8, copy = 0x10, annots = 0x20, fill = 0x100, access = 0x200,
-                assemble = 0x400, printHigh = 0x800;
+  constexpr int print = 0x4, modify = 0x8, copy = 0x10, annots = 0x20, fill = 0x100, access = 0x200, assemble = 0x400,
+                printHigh = 0x800;
   switch (obj) {
     case PDPermReqObjDoc:
       switch (opr) {
         case PDPermReqOprOpen:
-        case PDPermReqOprFullSave:
-          return 0;
+        case PDPermReqOprFullSave: return 0;
         case PDPermReqOprCopy:
-        case PDPermReqOprExport:
-          return copy;
-        case PDPermReqOprAccessible:
-          return copy | access;
-        case PDPermReqOprPrintHigh:
-          return printHigh;
-        case PDPermReqOprPrintLow:
-          return print;
-        case PDPermReqOprFillIn:
-          return fill | annots;
+        case PDPermReqOprExport: return copy;
+        case PDPermReqOprAccessible: return copy | access;
+        case PDPermReqOprPrintHigh: return printHigh;
+        case PDPermReqOprPrintLow: return print;
+        case PDPermReqOprFillIn: return fill | annots;
         case PDPermReqOprAll:
-        case PDPermReqOprSecure:
-          return 0xFFFF;  // owner only
+        case PDPermReqOprSecure: return 0xFFFF;  // owner only
         case PDPermReqOprCreate:
         case PDPermReqOprDelete:
         case PDPermReqOprModify:
-        case PDPermReqOprImport:
-          return modify;
-        default:
-          return -1;
+        case PDPermReqOprImport: return modify;
+        default: return -1;
       }
     case PDPermReqObjPage:
       switch (opr) {
-        case PDPermReqOprCopy:
-          return copy;
-        case PDPermReqOprAccessible:
-          return copy | access;
+        case PDPermReqOprCopy: return copy;
+        case PDPermReqOprAccessible: return copy | access;
         case PDPermReqOprCreate:
         case PDPermReqOprDelete:
         case PDPermReqOprRotate:
         case PDPermReqOprCrop:
         case PDPermReqOprInsert:
         case PDPermReqOprReplace:
-        case PDPermReqOprReorder:
-          return modify | assemble;
-        case PDPermReqOprModify:
-          return modify;
-        case PDPermReqOprExtractPages:
-          return copy;
-        default:
-          return -1;
+        case PDPermReqOprReorder: return modify | assemble;
+        case PDPermReqOprModify: return modify;
+        case PDPermReqOprExtractPages: return copy;
+        default: return -1;
       }
     case PDPermReqObjForm:
       switch (opr) {
         // Turning the form into page content (flattening) changes the
         // form and the annotations alike.
-        case PDPermReqOprCopy:
-          return modify | annots;
+        case PDPermReqOprCopy: return modify | annots;
         case PDPermReqOprFillIn:
-        case PDPermReqOprModify:
-          return fill | annots;
+        case PDPermReqOprModify: return fill | annots;
         case PDPermReqOprCreate:
-        case PDPermReqOprDelete:
-          return annots;
-        default:
-          return -1;
+        case PDPermReqOprDelete: return annots;
+        default: return -1;
       }
     case PDPermReqObjAnnot:
     case PDPermReqObjLink:
-    case PDPermReqObjSignature:
-      return annots;
+    case PDPermReqObjSignature: return annots;
     case PDPermReqObjBookmark:
-    case PDPermReqObjThumbnail:
-      return modify | assemble;
-    default:
-      return -2;
+    case PDPermReqObjThumbnail: return modify | assemble;
+    default: return -2;
   }
 }
 
@@ -262,7 +240,8 @@ ASInt32 PDXlateToPDFDocEncEx(ASBool useUnicode, const char* hostStr, ASInt32 hos
       size_t n = win::unicode::DecodeUtf16(units, i).units;
       std::string one = pdText(units.substr(i, n));
       i += n - 1;
-      bool wide = one.size() >= 2 && static_cast<unsigned char>(one[0]) == 0xFE && static_cast<unsigned char>(one[1]) == 0xFF;
+      bool wide =
+          one.size() >= 2 && static_cast<unsigned char>(one[0]) == 0xFE && static_cast<unsigned char>(one[1]) == 0xFF;
       bytes += wide ? std::string("?") : one;
     }
   }

@@ -7,24 +7,24 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/HostLog.h"
 #include "core/FileSys.h"
+#include "core/HostLog.h"
 #include "pd/DeletedPages.h"
 #include "pd/Engine.h"
-#include "win/System.h"
 #include "pd/FileStream.h"
 #include "pd/LostPages.h"
 #include "pd/PageMap.h"
 #include "pd/Trees.h"
+#include "win/System.h"
 #include "win/Unicode.h"
 
 #include "win/FsPath.h"
@@ -55,8 +55,7 @@ bool IsPdfHeaderAnywhere(const std::string& path) {
 // Each engine call runs in a function of its own, whose results go out
 // through pointers: nothing the engine's error jump could clobber is read
 // after it.
-ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, pdf_document** out, int* needsPassword,
-                           int* repaired) {
+ASErrorCode OpenWithEngine(fz_context* ctx, const char* path, pdf_document** out, int* needsPassword, int* repaired) {
   pdf_document* doc = nullptr;
   fz_var(doc);
   fz_try(ctx) {
@@ -148,8 +147,7 @@ void CountedDrop(fz_context* ctx, void* state) {
 // name with truncation, since truncating a file makes ext4 push its data
 // to the disk when it is closed, which cost a split of thousands of files
 // a seventh of its time.
-ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path, int tempFd,
-                           pdf_write_options* opts) {
+ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path, int tempFd, pdf_write_options* opts) {
   fz_output* out = nullptr;
   fz_var(out);
   fz_try(ctx) {
@@ -220,7 +218,8 @@ ASErrorCode SaveOnOwnStack(fz_context* ctx, pdf_document* doc, const char* path,
   // A small document, whose save fits with room to spare in the stack the
   // caller has left, is saved on it: a thread per save was a fifth of the
   // time of a split into thousands of one-page files.
-  if (kSaveStackDirect + objects * kSaveStackPerObject <= win::StackLeft() / 2) return SaveWithEngine(ctx, doc, path, fd, opts);
+  if (kSaveStackDirect + objects * kSaveStackPerObject <= win::StackLeft() / 2)
+    return SaveWithEngine(ctx, doc, path, fd, opts);
   size_t stack = std::min(kSaveStackMost, kSaveStackBase + objects * kSaveStackPerObject);
   SaveJob job{ctx, doc, path, fd, opts, 0};
   pthread_attr_t attr;
@@ -245,8 +244,7 @@ class SaveTemp {
   // whether it was. With Temp::UnnamedIfPossible it has no name where the
   // file system allows, and then nothing for the journal to list: a process
   // that dies leaves nothing behind.
-  SaveTemp(const std::string& target, std::string pattern,
-           FileReplacement::Temp kind = FileReplacement::Temp::Named)
+  SaveTemp(const std::string& target, std::string pattern, FileReplacement::Temp kind = FileReplacement::Temp::Named)
       : m_file(std::in_place, target, 0600, std::move(pattern), kind) {
     if (!m_file->error() && !m_file->tempPath().empty()) {
       m_path = m_file->tempPath();
@@ -377,8 +375,7 @@ void SaveDocument(PDDoc doc, PDSaveFlags saveFlags, ASPathName newPath, int majo
   // 100,000) is written held to kMaxSavedOutlineDepth levels.
   if (int moved = host::LimitOutlineDepth(doc, host::kMaxSavedOutlineDepth))
     host::HostLog("the outline was deeper than " + std::to_string(host::kMaxSavedOutlineDepth) + " levels: " +
-                  std::to_string(moved) + " bookmark(s) below that level were moved up to it before saving " +
-                  target);
+                  std::to_string(moved) + " bookmark(s) below that level were moved up to it before saving " + target);
   // Writing may renumber objects the name-tree indexes hold.
   host::tree::ForgetIndexes(doc->doc);
 

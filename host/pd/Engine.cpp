@@ -122,12 +122,9 @@ std::string TakeEngineText(char* text) {
 ASErrorCode EngineErrorCode(fz_context* ctx, ASErrorCode fallback) {
   LastMessage() = fz_caught_message(ctx);
   switch (fz_caught(ctx)) {
-    case FZ_ERROR_MEMORY:
-      return genErrNoMemory;
-    case FZ_ERROR_SYNTAX:
-      return fallback == pdErrCantSave ? fallback : pdErrBadFile;
-    default:
-      return fallback;
+    case FZ_ERROR_MEMORY: return genErrNoMemory;
+    case FZ_ERROR_SYNTAX: return fallback == pdErrCantSave ? fallback : pdErrBadFile;
+    default: return fallback;
   }
 }
 

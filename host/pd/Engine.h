@@ -70,7 +70,7 @@ struct _t_DeletedPagesRec {
     int first, last;  // the pages taken out, numbered as before the cut
     int countBefore;  // the page count before it
   };
-  std::vector<Cut> labelCuts;      // in the order they were made, not yet applied to the labels
+  std::vector<Cut> labelCuts;       // in the order they were made, not yet applied to the labels
   std::unordered_set<int> objects;  // object numbers of the deleted pages
 };
 
@@ -181,9 +181,9 @@ std::string TakeEngineText(char* text);
 
 // Cos objects as the host sees them.
 CosDoc CosDocOf(PDDoc doc);
-PDDoc PDDocOfCos(CosDoc doc);            // raises genErrBadParm for no document
-pdf_document* EngineDocOf(CosDoc doc);   // raises genErrBadParm for no document
-pdf_obj* CosPdf(CosObj obj);             // the engine object, nullptr for the null object
+PDDoc PDDocOfCos(CosDoc doc);           // raises genErrBadParm for no document
+pdf_document* EngineDocOf(CosDoc doc);  // raises genErrBadParm for no document
+pdf_obj* CosPdf(CosObj obj);            // the engine object, nullptr for the null object
 // A CosObj for an engine object the caller borrows (it gets kept).
 CosObj CosBorrow(CosDoc doc, pdf_obj* obj);
 // A CosObj for an engine object the caller owns one reference of (it passes).

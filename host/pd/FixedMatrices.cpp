@@ -22,8 +22,9 @@ void ASFixedMatrixTransform(ASFixedPoint* result, const ASFixedMatrix* m, const 
 // The bounds of the transformed rectangle, top above bottom.
 void ASFixedMatrixTransformRect(ASFixedRect* result, const ASFixedMatrix* m, const ASFixedRect* r) {
   if (!result || !m || !r) host::Raise(genErrBadParm);
-  fz_rect f = fz_make_rect(pde::FloatFromFixed(std::min(r->left, r->right)), pde::FloatFromFixed(std::min(r->top, r->bottom)),
-                           pde::FloatFromFixed(std::max(r->left, r->right)), pde::FloatFromFixed(std::max(r->top, r->bottom)));
+  fz_rect f =
+      fz_make_rect(pde::FloatFromFixed(std::min(r->left, r->right)), pde::FloatFromFixed(std::min(r->top, r->bottom)),
+                   pde::FloatFromFixed(std::max(r->left, r->right)), pde::FloatFromFixed(std::max(r->top, r->bottom)));
   f = fz_transform_rect(f, pde::ToFz(*m));
   result->left = pde::FixedFromFloat(f.x0);
   result->bottom = pde::FixedFromFloat(f.y0);

@@ -98,7 +98,8 @@ ASInt32 PDFontXlateToHost(PDFont font, const ASUns8* in, ASInt32 inLen, ASUns8* 
     p += n;
     int ucs[8];
     int count = 0;
-    if (d && d->to_unicode && cid >= 0) count = pdf_lookup_cmap_full(d->to_unicode, static_cast<unsigned int>(cid), ucs);
+    if (d && d->to_unicode && cid >= 0)
+      count = pdf_lookup_cmap_full(d->to_unicode, static_cast<unsigned int>(cid), ucs);
     if (count <= 0 && d && cid >= 0 && static_cast<size_t>(cid) < d->cid_to_ucs_len && d->cid_to_ucs[cid] &&
         d->cid_to_ucs[cid] != 0xFFFD) {
       ucs[0] = d->cid_to_ucs[cid];

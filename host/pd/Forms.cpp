@@ -81,7 +81,8 @@ const char* AFPDFieldGetName(AFPDField fld) {
   std::vector<std::u16string> parts;
   std::unordered_set<pdf_obj*> seen;
   size_t length = 0;
-  for (pdf_obj* f = o; f && seen.insert(pdf_resolve_indirect(ctx, f)).second; f = pdf_dict_get(ctx, f, PDF_NAME(Parent))) {
+  for (pdf_obj* f = o; f && seen.insert(pdf_resolve_indirect(ctx, f)).second;
+       f = pdf_dict_get(ctx, f, PDF_NAME(Parent))) {
     pdf_obj* t = pdf_dict_get(ctx, f, PDF_NAME(T));
     if (!pdf_is_string(ctx, t)) continue;
     ASText part = ASTextFromSizedPDText(pdf_to_str_buf(ctx, t), static_cast<ASTArraySize>(pdf_to_str_len(ctx, t)));

@@ -52,7 +52,8 @@ ASBool PDDocSetXAPMetadata(PDDoc doc, ASText metadata) {
   host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
     pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc->doc), PDF_NAME(Root));
     pdf_obj* md = pdf_dict_get(ctx, root, PDF_NAME(Metadata));
-    fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    fz_buffer* buf =
+        fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     pdf_obj* dict = nullptr;
     fz_var(dict);
     fz_try(ctx) {

@@ -41,7 +41,8 @@ PDNameTree PDDocGetNameTree(PDDoc doc, ASAtom theTree) {
   const char* name = ASAtomGetString(theTree);
   if (!name || !*name) host::Raise(genErrBadParm);
   pdf_obj* tree = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { tree = pdf_dict_gets(ctx, NamesDict(ctx, doc->doc, false), name); });
+  host::EngineRun(pdErrBadFile,
+                  [&](fz_context* ctx) { tree = pdf_dict_gets(ctx, NamesDict(ctx, doc->doc, false), name); });
   if (!pdf_is_dict(Ctx(), tree)) return CosObj{};
   return host::CosBorrow(&doc->cos, tree);
 }
@@ -76,8 +77,8 @@ ASBool PDNameTreeIsValid(PDNameTree theTree) {
 CosObj PDNameTreeGet(PDNameTree theTree, const char* key, ASInt32 keyLen) {
   if (!PDNameTreeIsValid(theTree) || !key || keyLen < 0) return CosObj{};
   ASErrorCode error = 0;
-  CosObj value = FindForCaller(host::CosPdf(theTree), std::string_view(key, static_cast<size_t>(keyLen)),
-                               theTree.docRef, &error);
+  CosObj value =
+      FindForCaller(host::CosPdf(theTree), std::string_view(key, static_cast<size_t>(keyLen)), theTree.docRef, &error);
   if (error) host::Raise(error);
   return value;
 }
@@ -120,7 +121,8 @@ void PDNameTreeEnum(PDNameTree theTree, CosObjEnumProc proc, void* clientData) {
     // Not a structured binding: clang before 16 cannot capture one in a lambda.
     const Key& key = entry.first;
     pdf_obj* keyObj = nullptr;
-    host::EngineRun(pdErrGeneral, [&](fz_context* ctx) { keyObj = pdf_new_string(ctx, key.bytes.data(), key.bytes.size()); });
+    host::EngineRun(pdErrGeneral,
+                    [&](fz_context* ctx) { keyObj = pdf_new_string(ctx, key.bytes.data(), key.bytes.size()); });
     CosObj k = host::CosAdopt(theTree.docRef, keyObj);
     if (!proc(k, host::CosBorrow(theTree.docRef, entry.second), clientData)) break;
   }

@@ -49,39 +49,44 @@ PDDoc NeedDoc(PDDoc doc) {
 
 void Modified(PDDoc doc) { doc->flags |= PDDocNeedsSave | PDDocIsModified; }
 
-int NumOf(fz_context* ctx, pdf_obj* o) { return pdf_is_indirect(ctx, o) ? pdf_to_num(ctx, o) : pdf_obj_parent_num(ctx, o); }
+int NumOf(fz_context* ctx, pdf_obj* o) {
+  return pdf_is_indirect(ctx, o) ? pdf_to_num(ctx, o) : pdf_obj_parent_num(ctx, o);
+}
 
 int PageCount(PDDoc doc) { return host::PageCount(doc); }
 
 // One annotation of a copied page.
 struct AnnotPlan {
-  int page = 0;             // index into the job's pages
-  pdf_obj* src = nullptr;   // the source annotation (reference or direct dictionary), borrowed
-  int dstNum = 0;           // its object in the target (0 for a direct one)
-  bool dropDest = false;    // its explicit destination leads to a page not copied
+  int page = 0;            // index into the job's pages
+  pdf_obj* src = nullptr;  // the source annotation (reference or direct dictionary), borrowed
+  int dstNum = 0;          // its object in the target (0 for a direct one)
+  bool dropDest = false;   // its explicit destination leads to a page not copied
   bool destInAction = false;
-  bool named = false;       // its destination is a name
+  bool named = false;  // its destination is a name
 };
 
 struct CopyJob {
   pdf_document* src = nullptr;
   pdf_document* dst = nullptr;
   bool sameDoc = false;
-  std::unordered_map<int, int> map;          // source object -> target object
-  std::unordered_set<int> copiedPages;       // source page objects being copied
-  std::unordered_set<int> keptFields;        // field nodes of copied widgets
-  std::vector<int> fieldTops;                // their top-level nodes (source numbers)
-  std::vector<pdf_obj*> srcPages;            // borrowed
-  std::vector<int> dstPages;                 // target objects, in order
-  std::vector<AnnotPlan> annots;             // in the order of their pages
-  std::vector<size_t> firstAnnot;            // per page: its first plan; one more entry ends the last
+  std::unordered_map<int, int> map;     // source object -> target object
+  std::unordered_set<int> copiedPages;  // source page objects being copied
+  std::unordered_set<int> keptFields;   // field nodes of copied widgets
+  std::vector<int> fieldTops;           // their top-level nodes (source numbers)
+  std::vector<pdf_obj*> srcPages;       // borrowed
+  std::vector<int> dstPages;            // target objects, in order
+  std::vector<AnnotPlan> annots;        // in the order of their pages
+  std::vector<size_t> firstAnnot;       // per page: its first plan; one more entry ends the last
 };
 
-bool IsType(fz_context* ctx, pdf_obj* dict, pdf_obj* type) { return pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Type)), type); }
+bool IsType(fz_context* ctx, pdf_obj* dict, pdf_obj* type) {
+  return pdf_name_eq(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Type)), type);
+}
 
 bool LooksLikeAnnot(fz_context* ctx, pdf_obj* d) {
   pdf_obj* type = pdf_dict_get(ctx, d, PDF_NAME(Type));
-  return (!type || pdf_name_eq(ctx, type, PDF_NAME(Annot))) && pdf_is_name(ctx, pdf_dict_get(ctx, d, PDF_NAME(Subtype))) &&
+  return (!type || pdf_name_eq(ctx, type, PDF_NAME(Annot))) &&
+         pdf_is_name(ctx, pdf_dict_get(ctx, d, PDF_NAME(Subtype))) &&
          pdf_is_array(ctx, pdf_dict_get(ctx, d, PDF_NAME(Rect)));
 }
 
@@ -304,7 +309,8 @@ pdf_obj* CopyAnnot(fz_context* ctx, CopyJob* job, const AnnotPlan& plan) {
 
 // The inheritable page attributes a page copy carries itself.
 pdf_obj* const* InheritedKeys() {
-  static pdf_obj* const keys[] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate), nullptr};
+  static pdf_obj* const keys[] = {PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate),
+                                  nullptr};
   return keys;
 }
 
@@ -328,7 +334,8 @@ void CopyPage(fz_context* ctx, CopyJob* job, int i) {
     for (pdf_obj* const* ik = InheritedKeys(); *ik; ++ik)
       if (pdf_obj* v = pdf_dict_get_inheritable(ctx, page, *ik))
         if (pdf_obj* c = CopyObj(ctx, job, v, 1)) pdf_dict_put_drop(ctx, out, *ik, c);
-    if (!pdf_dict_get(ctx, out, PDF_NAME(MediaBox))) pdf_dict_put_rect(ctx, out, PDF_NAME(MediaBox), fz_make_rect(0, 0, 612, 792));
+    if (!pdf_dict_get(ctx, out, PDF_NAME(MediaBox)))
+      pdf_dict_put_rect(ctx, out, PDF_NAME(MediaBox), fz_make_rect(0, 0, 612, 792));
     pdf_obj* annots = nullptr;
     for (size_t a = job->firstAnnot[i]; a < job->firstAnnot[i + 1]; ++a) {
       if (!annots) annots = pdf_dict_put_array(ctx, out, PDF_NAME(Annots), 4);
@@ -353,7 +360,8 @@ struct NameUse {
 pdf_obj* CopiedDestName(fz_context* ctx, CopyJob* job, const AnnotPlan& plan) {
   if (!plan.dstNum) return nullptr;
   pdf_obj* d = pdf_load_object(ctx, job->dst, plan.dstNum);
-  pdf_obj* name = pdf_keep_obj(ctx, plan.destInAction ? pdf_dict_getp(ctx, d, "A/D") : pdf_dict_get(ctx, d, PDF_NAME(Dest)));
+  pdf_obj* name =
+      pdf_keep_obj(ctx, plan.destInAction ? pdf_dict_getp(ctx, d, "A/D") : pdf_dict_get(ctx, d, PDF_NAME(Dest)));
   pdf_drop_obj(ctx, d);
   return name;
 }
@@ -379,7 +387,8 @@ void CopyNamedDests(PDDoc target, CopyJob& job) {
     if (!n) continue;
     fz_context* ctx = Ctx();
     bool isName = pdf_is_name(ctx, n);
-    std::string key = isName ? std::string(pdf_to_name(ctx, n)) : std::string(pdf_to_str_buf(ctx, n), pdf_to_str_len(ctx, n));
+    std::string key =
+        isName ? std::string(pdf_to_name(ctx, n)) : std::string(pdf_to_str_buf(ctx, n), pdf_to_str_len(ctx, n));
     pdf_drop_obj(ctx, n);
     auto [at, added] = byKey.emplace(std::make_pair(key, isName), uses.size());
     if (added) uses.push_back(NameUse{key, isName, {}});
@@ -526,7 +535,8 @@ void JoinFields(CopyJob& job) {
         for (int j = 0; j < pdf_dict_len(c, srcEntries); ++j) {
           pdf_obj* key = pdf_dict_get_key(c, srcEntries, j);
           if (pdf_dict_get(c, entries, key)) continue;
-          if (pdf_obj* v = CopyObj(c, &job, pdf_dict_get_val(c, srcEntries, j), 1)) pdf_dict_put_drop(c, entries, key, v);
+          if (pdf_obj* v = CopyObj(c, &job, pdf_dict_get_val(c, srcEntries, j), 1))
+            pdf_dict_put_drop(c, entries, key, v);
         }
       }
     }
@@ -544,7 +554,8 @@ void JoinFields(CopyJob& job) {
     if (pdf_to_bool(c, pdf_dict_gets(c, srcForm, "NeedAppearances")))
       pdf_dict_puts_drop(c, form, "NeedAppearances", PDF_TRUE);
     int sig = pdf_to_int(c, pdf_dict_get(c, srcForm, PDF_NAME(SigFlags)));
-    if (sig) pdf_dict_put_int(c, form, PDF_NAME(SigFlags), sig | pdf_to_int(c, pdf_dict_get(c, form, PDF_NAME(SigFlags))));
+    if (sig)
+      pdf_dict_put_int(c, form, PDF_NAME(SigFlags), sig | pdf_to_int(c, pdf_dict_get(c, form, PDF_NAME(SigFlags))));
   });
 }
 
@@ -564,7 +575,8 @@ void End(ProgressMonitor mon, void* data) {
 
 // Copies the planned pages one engine frame each; answers how many were
 // copied before a cancel. Progress counts on from `before`.
-int CopyPlannedPages(CopyJob& job, ProgressMonitor mon, void* monData, int before, CancelProc cancel, void* cancelData) {
+int CopyPlannedPages(CopyJob& job, ProgressMonitor mon, void* monData, int before, CancelProc cancel,
+                     void* cancelData) {
   int count = static_cast<int>(job.srcPages.size());
   int done = 0;
   for (; done < count; ++done) {
@@ -645,8 +657,9 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPageNum, ASFixedRect mediaBox) {
   if (afterPageNum < -2 || afterPageNum >= count) host::Raise(pdErrBadPageNumber);
   int at = afterPageNum == -2 ? count : afterPageNum + 1;
   auto f = [](ASFixed v) { return static_cast<float>(v / 65536.0); };
-  fz_rect box = fz_make_rect(std::min(f(mediaBox.left), f(mediaBox.right)), std::min(f(mediaBox.bottom), f(mediaBox.top)),
-                             std::max(f(mediaBox.left), f(mediaBox.right)), std::max(f(mediaBox.bottom), f(mediaBox.top)));
+  fz_rect box =
+      fz_make_rect(std::min(f(mediaBox.left), f(mediaBox.right)), std::min(f(mediaBox.bottom), f(mediaBox.top)),
+                   std::max(f(mediaBox.left), f(mediaBox.right)), std::max(f(mediaBox.bottom), f(mediaBox.top)));
   if (fz_is_empty_rect(box)) host::Raise(genErrBadParm);
   int num = 0;
   host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
@@ -710,8 +723,9 @@ void PDDocInsertPageList(PDDoc doc, ASInt32 mergeAfterThisPage, PDDoc doc2, cons
     job.dstPages.resize(copied);
     if (copied > 0) {
       // Only what lies on pages actually copied takes part from here on.
-      job.annots.erase(std::remove_if(job.annots.begin(), job.annots.end(), [&](const AnnotPlan& a) { return a.page >= copied; }),
-                       job.annots.end());
+      job.annots.erase(
+          std::remove_if(job.annots.begin(), job.annots.end(), [&](const AnnotPlan& a) { return a.page >= copied; }),
+          job.annots.end());
       CopyNamedDests(doc, job);
       JoinFields(job);
       host::InsertPageObjects(doc, at + done, job.dstPages);
@@ -753,8 +767,8 @@ void PDDocReplacePages(PDDoc doc, ASInt32 startPage, PDDoc fromDoc, ASInt32 from
   NeedDoc(fromDoc);
   int count = PageCount(doc);
   int srcCount = PageCount(fromDoc);
-  if (numPages < 1 || startPage < 0 || fromStartPage < 0 || numPages > count - startPage ||
-      fromStartPage >= srcCount || numPages > srcCount - fromStartPage)
+  if (numPages < 1 || startPage < 0 || fromStartPage < 0 || numPages > count - startPage || fromStartPage >= srcCount ||
+      numPages > srcCount - fromStartPage)
     host::Raise(pdErrBadPageNumber);
 
   CopyJob job;
@@ -821,7 +835,8 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterThisPage, ASInt32 pageToMove) {
 // pages; the pages left keep their labels, and what else leads to the
 // deleted pages is settled before the next save (pd/DeletedPages.h). A
 // document keeps at least one page.
-void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ProgressMonitor progMon, void* progMonClientData) {
+void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, ProgressMonitor progMon,
+                      void* progMonClientData) {
   NeedDoc(doc);
   int count = PageCount(doc);
   if (firstPage < 0 || lastPage < firstPage || lastPage >= count) host::Raise(pdErrBadPageNumber);

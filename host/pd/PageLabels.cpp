@@ -296,7 +296,8 @@ ASAtom PDPageLabelGetStyle(PDPageLabel pgLabel) {
   pdf_obj* label = host::CosPdf(pgLabel);
   if (!label) host::Raise(genErrBadParm);
   const char* style = "";
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { style = pdf_to_name(ctx, pdf_dict_get(ctx, label, PDF_NAME(S))); });
+  host::EngineRun(pdErrBadFile,
+                  [&](fz_context* ctx) { style = pdf_to_name(ctx, pdf_dict_get(ctx, label, PDF_NAME(S))); });
   return *style ? ASAtomFromString(style) : ASAtomNull;
 }
 

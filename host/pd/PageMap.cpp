@@ -34,7 +34,9 @@ struct KidInfo {
 int RefNum(fz_context* ctx, pdf_obj* o) { return pdf_is_indirect(ctx, o) ? pdf_to_num(ctx, o) : 0; }
 
 // The object number of a reference or of an object's own dictionary.
-int NumOf(fz_context* ctx, pdf_obj* o) { return pdf_is_indirect(ctx, o) ? pdf_to_num(ctx, o) : pdf_obj_parent_num(ctx, o); }
+int NumOf(fz_context* ctx, pdf_obj* o) {
+  return pdf_is_indirect(ctx, o) ? pdf_to_num(ctx, o) : pdf_obj_parent_num(ctx, o);
+}
 
 KidKind KindOf(fz_context* ctx, pdf_obj* o) {
   if (!pdf_is_dict(ctx, o)) return kSkip;
@@ -161,13 +163,9 @@ bool SkipValue(QuickScan& s, Tok first, int depth, ValueKind* kind, Tok* after) 
   *kind = vOther;
   *after = Tok{tEnd, nullptr, 0};
   switch (first.kind) {
-    case tName:
-      *kind = vName;
-      return true;
-    case tReal:
-      return true;
-    case tWord:
-      return TokIs(first, tWord, "true") || TokIs(first, tWord, "false") || TokIs(first, tWord, "null");
+    case tName: *kind = vName; return true;
+    case tReal: return true;
+    case tWord: return TokIs(first, tWord, "true") || TokIs(first, tWord, "false") || TokIs(first, tWord, "null");
     case tInt: {
       // An integer, or the first of "num gen R".
       Tok second = NextTok(s);
@@ -215,8 +213,7 @@ bool SkipValue(QuickScan& s, Tok first, int depth, ValueKind* kind, Tok* after) 
     case tDictOpen:
       if (depth >= kQuickDepth) return false;
       return SkipDictBody(s, depth + 1);
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -653,7 +650,8 @@ void MovePageTo(PDDoc doc, int from, int to) {
   if (from < 0 || from >= count || to < 0 || to >= count) Raise(pdErrBadPageNumber);
   if (from == to) return;
   int num = 0;
-  if (ASErrorCode e = EngineTry(pdErrBadFile, [&](fz_context* ctx) { num = RefNum(ctx, map.pages[static_cast<size_t>(from)]); }))
+  if (ASErrorCode e =
+          EngineTry(pdErrBadFile, [&](fz_context* ctx) { num = RefNum(ctx, map.pages[static_cast<size_t>(from)]); }))
     Raise(e);
   if (num <= 0) Raise(pdErrBadFile);
   RemovePages(doc, from, from);

@@ -8,8 +8,8 @@
 // out as the engine's device makes them, with the same float arithmetic.
 #include "pd/PageText.h"
 
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "pd/Engine.h"
@@ -37,9 +37,9 @@ void PageText::Clear() {
 namespace {
 
 // The line-making distances, in units of the glyph size.
-constexpr float kSpaceDist = 0.15f;     // a smaller gap joins the characters
-constexpr float kSpaceMaxDist = 0.8f;   // a larger one starts a new line
-constexpr float kBaselineDist = 0.8f;   // off the baseline by less: the same line
+constexpr float kSpaceDist = 0.15f;    // a smaller gap joins the characters
+constexpr float kSpaceMaxDist = 0.8f;  // a larger one starts a new line
+constexpr float kBaselineDist = 0.8f;  // off the baseline by less: the same line
 
 // What stays the same along a span: its matrix but for the translation.
 struct SpanShape {
@@ -66,11 +66,9 @@ struct TextDevice {
 int DirectionOf(int c, int curDir) {
   if (c >= 0 && c < 128) return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ? 1 : curDir;
   switch (ucdn_get_bidi_class(static_cast<uint32_t>(c))) {
-    case UCDN_BIDI_CLASS_L:
-      return 1;
+    case UCDN_BIDI_CLASS_L: return 1;
     case UCDN_BIDI_CLASS_R:
-    case UCDN_BIDI_CLASS_AL:
-      return -1;
+    case UCDN_BIDI_CLASS_AL: return -1;
     case UCDN_BIDI_CLASS_EN:
     case UCDN_BIDI_CLASS_ES:
     case UCDN_BIDI_CLASS_ET:
@@ -81,21 +79,33 @@ int DirectionOf(int c, int curDir) {
     case UCDN_BIDI_CLASS_B:
     case UCDN_BIDI_CLASS_S:
     case UCDN_BIDI_CLASS_WS:
-    case UCDN_BIDI_CLASS_ON:
-      return curDir;
-    default:
-      return 0;
+    case UCDN_BIDI_CLASS_ON: return curDir;
+    default: return 0;
   }
 }
 
 bool IsWhiteSpace(int c) {
   switch (c) {
-    case 0x0009: case 0x0020: case 0x00A0: case 0x1680: case 0x180E: case 0x2000: case 0x2001: case 0x2002:
-    case 0x2003: case 0x2004: case 0x2005: case 0x2006: case 0x2007: case 0x2008: case 0x2009: case 0x200A:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return false;
+    case 0x0009:
+    case 0x0020:
+    case 0x00A0:
+    case 0x1680:
+    case 0x180E:
+    case 0x2000:
+    case 0x2001:
+    case 0x2002:
+    case 0x2003:
+    case 0x2004:
+    case 0x2005:
+    case 0x2006:
+    case 0x2007:
+    case 0x2008:
+    case 0x2009:
+    case 0x200A:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return false;
   }
 }
 
@@ -221,8 +231,8 @@ float Advance(fz_context* ctx, PageText* out, fz_font* font, int fontIndex, int 
   if (gid < 0) return 0;
   uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(fontIndex)) << 33) |
                  (static_cast<uint64_t>(wmode != 0) << 32) | static_cast<uint32_t>(gid);
-  PageText::Advance& slot = out->advances[(static_cast<uint32_t>(gid) * 31u + static_cast<uint32_t>(fontIndex)) %
-                                          PageText::kAdvances];
+  PageText::Advance& slot =
+      out->advances[(static_cast<uint32_t>(gid) * 31u + static_cast<uint32_t>(fontIndex)) % PageText::kAdvances];
   if (slot.key != key + 1) {
     slot.advance = fz_advance_glyph(ctx, font, gid, wmode);
     slot.key = key + 1;

@@ -16,9 +16,9 @@ extern "C" {
 namespace host {
 
 struct TextChar {
-  int c;         // unicode
-  int font;      // index into PageText::fonts
-  float size;    // the expansion of the glyph's matrix
+  int c;       // unicode
+  int font;    // index into PageText::fonts
+  float size;  // the expansion of the glyph's matrix
   fz_point origin;
   fz_quad quad;  // from the pen position to the next, spanning the font's ascent and descent
 };
@@ -29,7 +29,7 @@ struct TextLine {
   int wmode;       // 0 horizontal, 1 vertical
   uint32_t first;  // its first character in PageText::chars
   uint32_t count;
-  fz_rect box;     // the union of its characters' quads' rectangles
+  fz_rect box;  // the union of its characters' quads' rectangles
 };
 
 // The engine's rectangle of a quad and union of two rectangles, written

@@ -31,7 +31,8 @@ bool UsesTransparency(fz_context* ctx, pdf_obj* resources, int depth) {
     pdf_obj* CA = pdf_dict_get(ctx, g, PDF_NAME(CA));
     if ((ca && pdf_to_real(ctx, ca) < 1) || (CA && pdf_to_real(ctx, CA) < 1)) return true;
     pdf_obj* bm = pdf_dict_get(ctx, g, PDF_NAME(BM));
-    if (pdf_is_name(ctx, bm) && !pdf_name_eq(ctx, bm, PDF_NAME(Normal)) && std::string(pdf_to_name(ctx, bm)) != "Compatible")
+    if (pdf_is_name(ctx, bm) && !pdf_name_eq(ctx, bm, PDF_NAME(Normal)) &&
+        std::string(pdf_to_name(ctx, bm)) != "Compatible")
       return true;
   }
   pdf_obj* xo = pdf_dict_get(ctx, resources, PDF_NAME(XObject));

@@ -222,7 +222,8 @@ void PDPageNotifyContentsDidChange(PDPage page) {
 CosObj PDPageGetCosResources(PDPage page) {
   NeedPage(page);
   pdf_obj* res = nullptr;
-  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) { res = pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(Resources)); });
+  host::EngineRun(pdErrBadFile,
+                  [&](fz_context* ctx) { res = pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(Resources)); });
   return res && pdf_is_dict(host::Engine(), res) ? host::CosBorrow(&page->doc->cos, res) : CosNewNull();
 }
 

@@ -112,7 +112,9 @@ struct Axis {
   CoverTree cover;
   std::set<Key> byStart;
 
-  size_t Edge(float v) const { return static_cast<size_t>(std::lower_bound(edges.begin(), edges.end(), v) - edges.begin()); }
+  size_t Edge(float v) const {
+    return static_cast<size_t>(std::lower_bound(edges.begin(), edges.end(), v) - edges.begin());
+  }
 };
 
 }  // namespace
@@ -241,7 +243,8 @@ void LineOrder::Order(const std::vector<fz_rect>& boxes, std::vector<int>* out) 
         continue;
       }
       // Sorting it again at every cut would cost too much: it is kept.
-      std::vector<int> lines(work_.begin() + static_cast<long>(next.begin), work_.begin() + static_cast<long>(next.end));
+      std::vector<int> lines(work_.begin() + static_cast<long>(next.begin),
+                             work_.begin() + static_cast<long>(next.end));
       next.region = std::make_unique<Region>(lines, boxes, next.cuts);
     }
     float threshold = 0;
@@ -256,10 +259,8 @@ void LineOrder::Order(const std::vector<fz_rect>& boxes, std::vector<int>* out) 
       size_t begin = work_.size();
       for (const Key& k : next.region->axis[0].byStart) work_.push_back(k.line);
       next.region.reset();
-      if (small)
-        OrderSpan(begin, work_.size(), next.cuts, out);
-      else
-        OrderLeaf(begin, work_.size(), out);
+      if (small) OrderSpan(begin, work_.size(), next.cuts, out);
+      else OrderLeaf(begin, work_.size(), out);
     }
   }
   boxes_ = nullptr;

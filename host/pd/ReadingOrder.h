@@ -55,8 +55,8 @@ class LineOrder {
 
   size_t small_, budget_;
   const std::vector<fz_rect>* boxes_ = nullptr;
-  std::vector<int> work_;  // lines of the regions ordered by sorting, each in a span
-  std::vector<int> row_;   // each line's row while a region is ordered by rows
+  std::vector<int> work_;         // lines of the regions ordered by sorting, each in a span
+  std::vector<int> row_;          // each line's row while a region is ordered by rows
   std::vector<Pending> pending_;  // the last one is read next
 };
 

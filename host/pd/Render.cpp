@@ -68,8 +68,8 @@ fz_image* NearestPixelImage(fz_context* ctx, fz_image* image, fz_matrix ctm) {
   // bitmap, as a rule) is left to the engine, which reads only what shows.
   const double drawn = static_cast<double>(tw) * th;
   if (drawn > kMaxSampledReadPixels) return nullptr;
-  const float k = static_cast<float>(
-      std::max(1.0, std::min<double>(kSampledReadScale, std::sqrt(kMaxSampledReadPixels / drawn))));
+  const float k =
+      static_cast<float>(std::max(1.0, std::min<double>(kSampledReadScale, std::sqrt(kMaxSampledReadPixels / drawn))));
   fz_matrix read = ctm;
   read.a *= k, read.b *= k, read.c *= k, read.d *= k;
   int rw = 0, rh = 0;

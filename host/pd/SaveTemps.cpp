@@ -44,8 +44,8 @@ struct Journal {
   std::string name;       // its path while it exists
   bool unusable = false;  // no journal can be kept: saves go on without one
   std::set<std::string> paths;
-  size_t written = 0;     // the bytes it holds
-  pid_t owner = 0;        // the process that made it
+  size_t written = 0;  // the bytes it holds
+  pid_t owner = 0;     // the process that made it
   // A normal exit removes the journal; one that still lists saves is left
   // for the next start, as a crash leaves it.
   ~Journal() { CloseIfEmpty(); }

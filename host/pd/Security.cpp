@@ -27,9 +27,8 @@ struct SaveSecurity {
 
 namespace {
 
-constexpr PDPerms kPdfPermBits =
-    pdPermPrint | pdPermEdit | pdPermCopy | pdPermEditNotes | pdPermFillandSign | pdPermAccessible | pdPermDocAssembly |
-    pdPermHighQualityPrint;
+constexpr PDPerms kPdfPermBits = pdPermPrint | pdPermEdit | pdPermCopy | pdPermEditNotes | pdPermFillandSign |
+                                 pdPermAccessible | pdPermDocAssembly | pdPermHighQualityPrint;
 // Bits 7, 8 and 13 to 32 of /P are 1 in every revision from 3 on.
 constexpr ASUns32 kPdfReservedOnes = 0xFFFFF0C0u;
 

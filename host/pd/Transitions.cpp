@@ -25,10 +25,8 @@ void PDPageSetTransition(PDPage page, PDTrans trans) {
   NeedPage(page);
   pdf_obj* t = host::CosPdf(trans);
   host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    if (t)
-      pdf_dict_put(ctx, page->obj, PDF_NAME(Trans), t);
-    else
-      pdf_dict_del(ctx, page->obj, PDF_NAME(Trans));
+    if (t) pdf_dict_put(ctx, page->obj, PDF_NAME(Trans), t);
+    else pdf_dict_del(ctx, page->obj, PDF_NAME(Trans));
   });
   page->doc->flags |= PDDocNeedsSave | PDDocIsModified;
 }
@@ -52,10 +50,8 @@ ASFixed PDPageGetDuration(PDPage page) {
 void PDPageSetDuration(PDPage page, ASFixed duration) {
   NeedPage(page);
   host::EngineRun(pdErrGeneral, [&](fz_context* ctx) {
-    if (duration < 0)
-      pdf_dict_del(ctx, page->obj, PDF_NAME(Dur));
-    else
-      pdf_dict_put_real(ctx, page->obj, PDF_NAME(Dur), pde::FloatFromFixed(duration));
+    if (duration < 0) pdf_dict_del(ctx, page->obj, PDF_NAME(Dur));
+    else pdf_dict_put_real(ctx, page->obj, PDF_NAME(Dur), pde::FloatFromFixed(duration));
   });
   page->doc->flags |= PDDocNeedsSave | PDDocIsModified;
 }

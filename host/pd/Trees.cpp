@@ -580,7 +580,6 @@ void SplitUp(Walk& w, std::vector<pdf_obj*>& path, std::vector<int>& kidIndex, s
   }
 }
 
-
 ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value, Key* keyOut, pdf_obj** storedKey);
 
 // ---- the lookup index of a name tree ----
@@ -627,8 +626,8 @@ class NameTable {
   static constexpr uint8_t kLent = 0x80;     // the value was handed to the plug-in
   struct Slot {
     uint64_t hash;
-    pdf_obj* value;      // nullptr for an empty slot
-    char key[kInline];   // the bytes, or (kLongKey) the key object's pointer
+    pdf_obj* value;     // nullptr for an empty slot
+    char key[kInline];  // the bytes, or (kLongKey) the key object's pointer
     uint8_t tag;
     pdf_obj* keyObject() const {
       pdf_obj* o = nullptr;
@@ -1123,8 +1122,8 @@ ASErrorCode PutInTree(Kind kind, pdf_obj* root, pdf_obj* keyObj, pdf_obj* value,
   // A direct key of the tree's own type goes in as it is (no second copy of
   // every key); any other is stored as a new key of that type.
   e = host::EngineTry(pdErrGeneral, [&](fz_context* ctx) {
-    bool asItIs = !pdf_is_indirect(ctx, keyObj) &&
-                  (kind == Kind::Numbers ? pdf_is_int(ctx, keyObj) : pdf_is_string(ctx, keyObj));
+    bool asItIs =
+        !pdf_is_indirect(ctx, keyObj) && (kind == Kind::Numbers ? pdf_is_int(ctx, keyObj) : pdf_is_string(ctx, keyObj));
     keyCopy = asItIs ? pdf_keep_obj(ctx, keyObj) : NewKeyObj(ctx, kind, key);
   });
   if (e) return e;

@@ -29,11 +29,11 @@ namespace {
 // thousands of words), and a character's quad is taken into user space
 // only when it is asked for.
 struct PageChars {
-  fz_matrix toUser = fz_identity;       // display space to user space
-  std::vector<fz_quad> boxes;           // each character's quad, display space
-  std::vector<int> styles;              // each character's style, an index into table
-  std::deque<_t_PDStyleRec> table;      // every (font, size) met on the page; never moves
-  std::u16string text;                  // each word's text, ended by a 0
+  fz_matrix toUser = fz_identity;   // display space to user space
+  std::vector<fz_quad> boxes;       // each character's quad, display space
+  std::vector<int> styles;          // each character's style, an index into table
+  std::deque<_t_PDStyleRec> table;  // every (font, size) met on the page; never moves
+  std::u16string text;              // each word's text, ended by a 0
 
   // Empty, keeping the room.
   void Clear() {
@@ -55,7 +55,7 @@ struct _t_PDWordRec {
   size_t textStart = 0;              // its text there, in UTF-16 units
   size_t textSize = 0;
   ASUns16 attr = 0;
-  bool pairs = false;                // the text holds a high surrogate
+  bool pairs = false;  // the text holds a high surrogate
 
   std::u16string_view Text() const { return {chars->text.data() + textStart, textSize}; }
   const char16_t* CText() const { return chars->text.c_str() + textStart; }  // ended by a 0
@@ -82,7 +82,8 @@ struct PageSignature {
   bool operator==(const PageSignature& o) const {
     return page == o.page && contentsCount == o.contentsCount &&
            std::equal(contents, contents + kStreams, o.contents) && contentsObj == o.contentsObj &&
-           resources == o.resources && rotate == o.rotate && std::memcmp(&mediaBox, &o.mediaBox, sizeof mediaBox) == 0 &&
+           resources == o.resources && rotate == o.rotate &&
+           std::memcmp(&mediaBox, &o.mediaBox, sizeof mediaBox) == 0 &&
            std::memcmp(&cropBox, &o.cropBox, sizeof cropBox) == 0;
   }
 };
@@ -121,7 +122,7 @@ struct _t_PDWordFinderRec {
   PDDoc doc = nullptr;
   ASUns16 order = 0;
   std::list<std::shared_ptr<CachedPage>> cache;  // most recently used first
-  std::map<ASInt32, PageWordList> wordLists;  // acquired, by page
+  std::map<ASInt32, PageWordList> wordLists;     // acquired, by page
   // The page last read for an area only: asked again, it is read whole and
   // cached (link rewriting asks for one area per link of a page).
   ASInt32 areaPage = -1;
@@ -180,7 +181,7 @@ FontInfo DescribeFont(fz_context* ctx, fz_font* f) {
     float ascent, descent;
   };
   static const Metric kMetrics[] = {
-      {"Helvetica", 0.718f, -0.207f}, {"Arial", 0.718f, -0.207f},     {"Times-Bold", 0.676f, -0.205f},
+      {"Helvetica", 0.718f, -0.207f},    {"Arial", 0.718f, -0.207f}, {"Times-Bold", 0.676f, -0.205f},
       {"Times-Italic", 0.683f, -0.205f}, {"Times", 0.683f, -0.217f}, {"Courier", 0.629f, -0.157f},
   };
   FontInfo info{CleanFontName(fz_font_name(ctx, f)), false, 0, 0};
@@ -209,7 +210,8 @@ fz_quad StandardHeight(const host::TextChar* ch, const FontInfo& font, fz_point 
   auto along = [&](fz_point p) { return (p.x - ch->origin.x) * dir.x + (p.y - ch->origin.y) * dir.y; };
   float s0 = along(ch->quad.ll), s1 = along(ch->quad.lr);
   auto at = [&](float s, float h) {
-    return fz_make_point(ch->origin.x + dir.x * s + up.x * h * ch->size, ch->origin.y + dir.y * s + up.y * h * ch->size);
+    return fz_make_point(ch->origin.x + dir.x * s + up.x * h * ch->size,
+                         ch->origin.y + dir.y * s + up.y * h * ch->size);
   };
   fz_quad q;
   q.ll = at(s0, descent);
@@ -279,12 +281,11 @@ void AppendUtf16(std::u16string* s, int c) {
 
 bool IsAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-
 // The styles of a page as (font, size) pairs, each entered once into the
 // page's table.
 struct StyleIndex {
   PageChars* chars;
-  const std::vector<FontInfo>* fonts;  // the page's, by index
+  const std::vector<FontInfo>* fonts;             // the page's, by index
   std::map<std::pair<int, uint32_t>, int> known;  // by the size's bits: a not-a-number size is a style too
   int lastFont = -1;
   float lastSize = 0;
@@ -343,10 +344,8 @@ void WordsOf(const Line& line, PageFonts& fonts, StyleIndex& styles, std::vector
                                   (other ? WXE_HAS_NONALPHANUM : 0) | WXE_WORD_IS_UNICODE);
     size_t j = i;
     while (j < n && IsSpace(scratch[j].c)) ++j;
-    if (j >= n)
-      w.attr |= WXE_LAST_WORD_ON_LINE;
-    else
-      w.attr |= WXE_ADJACENT_TO_SPACE;
+    if (j >= n) w.attr |= WXE_LAST_WORD_ON_LINE;
+    else w.attr |= WXE_ADJACENT_TO_SPACE;
   }
 }
 
@@ -419,10 +418,9 @@ std::vector<ASFixedRect> Widened(const ASFixedRect* rects, ASInt32 count) {
   std::vector<ASFixedRect> out;
   for (ASInt32 i = 0; i < count; ++i) {
     const ASFixedRect& r = rects[i];
-    out.push_back(ASFixedRect{clamp(int64_t{std::min(r.left, r.right)} - kMargin),
-                              clamp(int64_t{std::max(r.top, r.bottom)} + kMargin),
-                              clamp(int64_t{std::max(r.left, r.right)} + kMargin),
-                              clamp(int64_t{std::min(r.top, r.bottom)} - kMargin)});
+    out.push_back(ASFixedRect{
+        clamp(int64_t{std::min(r.left, r.right)} - kMargin), clamp(int64_t{std::max(r.top, r.bottom)} + kMargin),
+        clamp(int64_t{std::max(r.left, r.right)} + kMargin), clamp(int64_t{std::min(r.top, r.bottom)} - kMargin)});
   }
   return out;
 }
@@ -502,12 +500,12 @@ struct PageRead {
   host::PageText text;
   std::vector<Line> lines;
   PageFonts fonts;
-  std::vector<int> all;  // every line's index, in the order read
+  std::vector<int> all;        // every line's index, in the order read
   std::vector<fz_rect> boxes;  // every line's box, in the order read
   host::LineOrder orderer;
   std::vector<int> order;
-  std::vector<bool> kept;           // each line's words wanted (an area's lines only)
-  std::vector<size_t> lineStarts;   // each line's first word, and the word count last
+  std::vector<bool> kept;          // each line's words wanted (an area's lines only)
+  std::vector<size_t> lineStarts;  // each line's first word, and the word count last
 
   // The lines in reading order, into `order`.
   void OrderLines() {
@@ -805,8 +803,7 @@ void PDWordFinderAcquireWordList(PDWordFinder wordFinder, ASInt32 pageNum, PDWor
       for (size_t k = lineStarts[static_cast<size_t>(li)]; k < lineStarts[static_cast<size_t>(li) + 1]; ++k)
         list.xySorted.push_back(&list.words[k]);
     read.Done();
-    if (wordFinder->order & WXE_XY_SORT)
-      list.inOrder = list.xySorted;
+    if (wordFinder->order & WXE_XY_SORT) list.inOrder = list.xySorted;
     else
       for (auto& w : list.words) list.inOrder.push_back(&w);
     found = wordFinder->wordLists.emplace(pageNum, std::move(list)).first;

@@ -42,7 +42,8 @@ bool Seek(fz_context* ctx, fz_stream* stm, int64_t pos) {
 
 pdf_font_desc* LoadFont(fz_context*, pdf_document* doc, pdf_obj* rdb, pdf_obj* dict) {
   pdf_font_desc* desc = nullptr;
-  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { desc = pdf_load_font(ctx, doc, rdb, dict); })) return nullptr;
+  if (host::EngineTry(pdErrBadFile, [&](fz_context* ctx) { desc = pdf_load_font(ctx, doc, rdb, dict); }))
+    return nullptr;
   return desc;
 }
 
@@ -159,19 +160,12 @@ class Parser {
         case PDF_TOK_CLOSE_ARRAY:
           if (!arrays.empty()) arrays.pop_back();
           continue;
-        case PDF_TOK_INT:
-          op.num = static_cast<float>(buf->i);
-          break;
-        case PDF_TOK_REAL:
-          op.num = buf->f;
-          break;
+        case PDF_TOK_INT: op.num = static_cast<float>(buf->i); break;
+        case PDF_TOK_REAL: op.num = buf->f; break;
         case PDF_TOK_NAME:
         case PDF_TOK_STRING:
-        case PDF_TOK_KEYWORD:
-          op.str.assign(buf->scratch, buf->len);
-          break;
-        default:
-          break;
+        case PDF_TOK_KEYWORD: op.str.assign(buf->scratch, buf->len); break;
+        default: break;
       }
       if (damaged) break;
       if (tok != PDF_TOK_KEYWORD || !arrays.empty()) {
@@ -217,10 +211,8 @@ class Parser {
   void AddState(const std::string& raw) {
     if (raw.empty()) return;
     auto& items = Top()->items;
-    if (!items.empty() && !items.back().elem)
-      items.back().raw += raw;
-    else
-      items.push_back(Item{raw, nullptr});
+    if (!items.empty() && !items.back().elem) items.back().raw += raw;
+    else items.push_back(Item{raw, nullptr});
   }
 
   void AddElement(Element* e) {
@@ -228,9 +220,7 @@ class Parser {
     Top()->items.push_back(Item{"", e});
   }
 
-  static float Num(const std::vector<Operand>& ops, size_t i) {
-    return i < ops.size() ? ops[i].num : 0.0f;
-  }
+  static float Num(const std::vector<Operand>& ops, size_t i) { return i < ops.size() ? ops[i].num : 0.0f; }
 
   void FlushPath() {
     if (!pathRaw_.empty()) AddState(pathRaw_);
@@ -358,12 +348,11 @@ class Parser {
         run.bytes = str->str;
         Show(run, str->str);
       }
-      if (opName == "Tj")
-        run.showRaw = chunk;
-      else if (opName == "'")
-        run.showRaw = " " + HexString(run.bytes) + " Tj";
+      if (opName == "Tj") run.showRaw = chunk;
+      else if (opName == "'") run.showRaw = " " + HexString(run.bytes) + " Tj";
       else
-        run.showRaw = " " + pde::Num(gs_.wordSpace) + " Tw " + pde::Num(gs_.charSpace) + " Tc " + HexString(run.bytes) + " Tj";
+        run.showRaw =
+            " " + pde::Num(gs_.wordSpace) + " Tw " + pde::Num(gs_.charSpace) + " Tc " + HexString(run.bytes) + " Tj";
     }
     text->bbox = fz_union_rect(text->bbox, run.bbox);
     text->pieces.push_back(TextPiece{chunk, static_cast<int>(text->runs.size())});
@@ -380,8 +369,7 @@ class Parser {
     else if (o == "Tf") {
       gs_.fontName = ops.empty() ? "" : ops[0].str;
       gs_.fontSize = Num(ops, 1);
-    } else
-      return false;
+    } else return false;
     return true;
   }
 
@@ -393,7 +381,8 @@ class Parser {
         saved_.pop_back();
       }
     } else if (o == "cm")
-      gs_.ctm = fz_concat(fz_make_matrix(Num(ops, 0), Num(ops, 1), Num(ops, 2), Num(ops, 3), Num(ops, 4), Num(ops, 5)), gs_.ctm);
+      gs_.ctm = fz_concat(fz_make_matrix(Num(ops, 0), Num(ops, 1), Num(ops, 2), Num(ops, 3), Num(ops, 4), Num(ops, 5)),
+                          gs_.ctm);
     else if (o == "w") gs_.lineWidth = Num(ops, 0);
     else if (o == "J") gs_.lineCap = static_cast<int>(Num(ops, 0));
     else if (o == "j") gs_.lineJoin = static_cast<int>(Num(ops, 0));
@@ -410,22 +399,18 @@ class Parser {
       c.space = ops.empty() ? "" : ops[0].str;
       c.n = c.space == "DeviceRGB" ? 3 : c.space == "DeviceCMYK" ? 4 : c.space == "Pattern" ? 0 : 1;
       for (float& v : c.v) v = 0;
-    } else if (o == "sc" || o == "scn")
-      SetColourN(gs_.fill, ops);
-    else if (o == "SC" || o == "SCN")
-      SetColourN(gs_.stroke, ops);
-    else if (o == "d" || o == "ri" || o == "gs" || o == "d0" || o == "d1" || o == "BX" || o == "EX" ||
-             o == "MP" || o == "DP")
+    } else if (o == "sc" || o == "scn") SetColourN(gs_.fill, ops);
+    else if (o == "SC" || o == "SCN") SetColourN(gs_.stroke, ops);
+    else if (o == "d" || o == "ri" || o == "gs" || o == "d0" || o == "d1" || o == "BX" || o == "EX" || o == "MP" ||
+             o == "DP")
       ;
-    else
-      return TextStateOp(o, ops);
+    else return TextStateOp(o, ops);
     return true;
   }
 
   void Operator(const std::string& o, const std::vector<Operand>& ops, const std::string& chunk) {
     // Path construction collects until the painting operator.
-    if (o == "m" || o == "l" || o == "c" || o == "v" || o == "y" || o == "h" || o == "re" || o == "W" ||
-        o == "W*") {
+    if (o == "m" || o == "l" || o == "c" || o == "v" || o == "y" || o == "h" || o == "re" || o == "W" || o == "W*") {
       if (text_) {  // not allowed in a text object; kept in place
         text_->pieces.push_back(TextPiece{chunk, -1});
         return;
@@ -450,10 +435,16 @@ class Parser {
       }
       return;
     }
-    static const std::map<std::string, ASUns32> kPaint = {
-        {"S", kPDEStroke}, {"s", kPDEStroke}, {"f", kPDEFill}, {"F", kPDEFill}, {"f*", kPDEEoFill},
-        {"B", kPDEFill | kPDEStroke}, {"B*", kPDEEoFill | kPDEStroke}, {"b", kPDEFill | kPDEStroke},
-        {"b*", kPDEEoFill | kPDEStroke}, {"n", kPDEInvisible}};
+    static const std::map<std::string, ASUns32> kPaint = {{"S", kPDEStroke},
+                                                          {"s", kPDEStroke},
+                                                          {"f", kPDEFill},
+                                                          {"F", kPDEFill},
+                                                          {"f*", kPDEEoFill},
+                                                          {"B", kPDEFill | kPDEStroke},
+                                                          {"B*", kPDEEoFill | kPDEStroke},
+                                                          {"b", kPDEFill | kPDEStroke},
+                                                          {"b*", kPDEEoFill | kPDEStroke},
+                                                          {"n", kPDEInvisible}};
     auto paint = kPaint.find(o);
     if (paint != kPaint.end() && !text_) {
       if (o == "n" || pathData_.empty()) {

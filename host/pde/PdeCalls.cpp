@@ -11,8 +11,7 @@ namespace {
 
 Run& RunOf(PDEObject text, ASUns32 flags, ASInt32 index) {
   Text* t = As<Text>(text, kPDEText);
-  if (!(flags & kPDETextRun) || index < 0 || index >= static_cast<ASInt32>(t->runs.size()))
-    host::Raise(genErrBadParm);
+  if (!(flags & kPDETextRun) || index < 0 || index >= static_cast<ASInt32>(t->runs.size())) host::Raise(genErrBadParm);
   return t->runs[index];
 }
 
@@ -431,24 +430,13 @@ void PDEPathAddSegment(PDEPath path, ASUns32 segType, ASFixed x1, ASFixed y1, AS
   auto& d = p->data;
   switch (segType) {
     case kPDEMoveTo:
-    case kPDELineTo:
-      d.insert(d.end(), {static_cast<ASInt32>(segType), x1, y1});
-      break;
-    case kPDECurveTo:
-      d.insert(d.end(), {kPDECurveTo, x1, y1, x2, y2, x3, y3});
-      break;
+    case kPDELineTo: d.insert(d.end(), {static_cast<ASInt32>(segType), x1, y1}); break;
+    case kPDECurveTo: d.insert(d.end(), {kPDECurveTo, x1, y1, x2, y2, x3, y3}); break;
     case kPDECurveToV:
-    case kPDECurveToY:
-      d.insert(d.end(), {static_cast<ASInt32>(segType), x1, y1, x2, y2});
-      break;
-    case kPDERect:
-      d.insert(d.end(), {kPDERect, x1, y1, x2, y2});
-      break;
-    case kPDEClosePath:
-      d.push_back(kPDEClosePath);
-      break;
-    default:
-      host::Raise(genErrBadParm);
+    case kPDECurveToY: d.insert(d.end(), {static_cast<ASInt32>(segType), x1, y1, x2, y2}); break;
+    case kPDERect: d.insert(d.end(), {kPDERect, x1, y1, x2, y2}); break;
+    case kPDEClosePath: d.push_back(kPDEClosePath); break;
+    default: host::Raise(genErrBadParm);
   }
   p->changed = true;
 }

@@ -13,8 +13,8 @@ namespace pde {
 
 void StateFromRecord(const PDEGraphicState& record, ASUns32 size, GState* gs) {
   auto colour = [](const PDEColorSpec& spec, Colour* c) {
-    c->space = spec.space && spec.space->type == kPDEColorSpace ? static_cast<ColorSpace*>(spec.space)->name
-                                                                 : "DeviceGray";
+    c->space =
+        spec.space && spec.space->type == kPDEColorSpace ? static_cast<ColorSpace*>(spec.space)->name : "DeviceGray";
     c->n = c->space == "DeviceRGB" ? 3 : c->space == "DeviceCMYK" ? 4 : 1;
     for (int i = 0; i < 4; ++i) c->v[i] = FloatFromFixed(spec.value.color[i]);
   };
@@ -58,15 +58,16 @@ void TextStateInto(const PDETextState* ts, ASUns32 size, GState* gs) {
 fz_rect RunBox(const Run& r) {
   const Font* f = r.font;
   float size = r.gs.fontSize, hs = r.gs.hScale / 100.0f, adv = 0;
-  for (unsigned char c : r.bytes) adv += (f->widths[c] / 1000.0f * size + r.gs.charSpace + (c == 32 ? r.gs.wordSpace : 0)) * hs;
+  for (unsigned char c : r.bytes)
+    adv += (f->widths[c] / 1000.0f * size + r.gs.charSpace + (c == 32 ? r.gs.wordSpace : 0)) * hs;
   fz_rect box = fz_make_rect(0, f->descent * size + r.gs.rise, adv, f->ascent * size + r.gs.rise);
   return fz_transform_rect(box, r.matrix);
 }
 
-const char* const kStandardFonts[] = {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
-                                      "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
-                                      "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
-                                      "Symbol", "ZapfDingbats"};
+const char* const kStandardFonts[] = {"Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+                                      "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+                                      "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+                                      "Symbol",      "ZapfDingbats"};
 
 bool IsStandardFont(const std::string& name) {
   for (const char* n : kStandardFonts)
@@ -82,7 +83,8 @@ void Measure(Font* f, const char* const* names, bool unicode1252) {
     for (int c = 0; c < 256; ++c) {
       int gid = 0;
       if (names && names[c]) gid = fz_encode_character_by_glyph_name(ctx, f->face, names[c]);
-      if (!gid && unicode1252 && fz_unicode_from_windows_1252[c]) gid = fz_encode_character(ctx, f->face, fz_unicode_from_windows_1252[c]);
+      if (!gid && unicode1252 && fz_unicode_from_windows_1252[c])
+        gid = fz_encode_character(ctx, f->face, fz_unicode_from_windows_1252[c]);
       if (!gid && !names) gid = fz_encode_character(ctx, f->face, c);
       f->widths[c] = gid ? fz_advance_glyph(ctx, f->face, gid, 0) * 1000.0f : 0.0f;
     }
@@ -122,14 +124,16 @@ std::deque<_t_PDSysFontRec>& SysFonts() {
 
 std::string FcText(FcPattern* p, const char* object) {
   FcChar8* v = nullptr;
-  return win::Fontconfig().FcPatternGetString(p, object, 0, &v) == FcResultMatch && v ? reinterpret_cast<const char*>(v) : "";
+  return win::Fontconfig().FcPatternGetString(p, object, 0, &v) == FcResultMatch && v ? reinterpret_cast<const char*>(v)
+                                                                                      : "";
 }
 
 // The installed fonts whose object (PostScript name or family) is the name.
 FcFontSet* ListFonts(const char* object, const std::string& name) {
   FcPattern* pattern = win::Fontconfig().FcPatternCreate();
   win::Fontconfig().FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcObjectSet* os = win::Fontconfig().FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FONTFORMAT, nullptr);
+  FcObjectSet* os = win::Fontconfig().FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE,
+                                                       FC_FONTFORMAT, nullptr);
   FcFontSet* set = win::Fontconfig().FcFontList(nullptr, pattern, os);
   win::Fontconfig().FcObjectSetDestroy(os);
   win::Fontconfig().FcPatternDestroy(pattern);
@@ -263,8 +267,9 @@ PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont, ASUns32 flags) {
   (void)flags;  // the font file always goes into the document: readers may lack it
   if (!sysFont) host::Raise(genErrBadParm);
   fz_font* face = nullptr;
-  host::EngineRun(pdErrBadFile,
-                  [&](fz_context* ctx) { face = fz_new_font_from_file(ctx, nullptr, sysFont->file.c_str(), sysFont->index, 0); });
+  host::EngineRun(pdErrBadFile, [&](fz_context* ctx) {
+    face = fz_new_font_from_file(ctx, nullptr, sysFont->file.c_str(), sysFont->index, 0);
+  });
   auto* f = new Font;
   f->created = true;
   f->embed = true;
@@ -322,8 +327,9 @@ ASBool PDEContainerGetDict(PDEContainer container, CosObj* dict, ASBool* isInlin
     // A name stands for an entry of the resources' "Properties".
     std::string name = c->propsRaw.substr(1);
     host::EngineTry(pdErrBadFile, [&](fz_context* ctx) {
-      found = pdf_keep_obj(ctx, pdf_dict_gets(ctx, pdf_dict_get(ctx, inner ? inner->resources : nullptr, PDF_NAME(Properties)),
-                                              name.c_str()));
+      found = pdf_keep_obj(
+          ctx, pdf_dict_gets(ctx, pdf_dict_get(ctx, inner ? inner->resources : nullptr, PDF_NAME(Properties)),
+                             name.c_str()));
     });
   } else {
     // The inline dictionary, read again from the operator's bytes.

@@ -111,20 +111,14 @@ std::string MatrixText(const fz_matrix& m) {
   return Num(m.a) + " " + Num(m.b) + " " + Num(m.c) + " " + Num(m.d) + " " + Num(m.e) + " " + Num(m.f);
 }
 
-bool IsIdentity(const fz_matrix& m) {
-  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
-}
+bool IsIdentity(const fz_matrix& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0; }
 
 std::string ColourText(const Colour& c, bool stroke) {
   switch (c.n) {
-    case 1:
-      return Num(c.v[0]) + (stroke ? " G\n" : " g\n");
-    case 3:
-      return Num(c.v[0]) + " " + Num(c.v[1]) + " " + Num(c.v[2]) + (stroke ? " RG\n" : " rg\n");
-    case 4:
-      return Num(c.v[0]) + " " + Num(c.v[1]) + " " + Num(c.v[2]) + " " + Num(c.v[3]) + (stroke ? " K\n" : " k\n");
-    default:
-      return "";
+    case 1: return Num(c.v[0]) + (stroke ? " G\n" : " g\n");
+    case 3: return Num(c.v[0]) + " " + Num(c.v[1]) + " " + Num(c.v[2]) + (stroke ? " RG\n" : " rg\n");
+    case 4: return Num(c.v[0]) + " " + Num(c.v[1]) + " " + Num(c.v[2]) + " " + Num(c.v[3]) + (stroke ? " K\n" : " k\n");
+    default: return "";
   }
 }
 
@@ -159,8 +153,7 @@ std::string PathOps(const std::vector<ASInt32>& d) {
         out += "h\n";
         i += 1;
         break;
-      default:
-        return out;  // unknown operator: the rest cannot be read
+      default: return out;  // unknown operator: the rest cannot be read
     }
   }
   return out;
@@ -194,8 +187,8 @@ std::string GStateText(const GState& gs, ResourceSink* sink, bool text) {
   out += Num(gs.lineWidth) + " w " + std::to_string(gs.lineCap) + " J " + std::to_string(gs.lineJoin) + " j " +
          Num(gs.miterLimit) + " M [] 0 d\n";
   if (text)
-    out += Num(gs.charSpace) + " Tc " + Num(gs.wordSpace) + " Tw " + Num(gs.hScale) + " Tz " + Num(gs.rise) +
-           " Ts " + std::to_string(gs.render) + " Tr\n";
+    out += Num(gs.charSpace) + " Tc " + Num(gs.wordSpace) + " Tw " + Num(gs.hScale) + " Tz " + Num(gs.rise) + " Ts " +
+           std::to_string(gs.render) + " Tr\n";
   return out;
 }
 
@@ -256,7 +249,8 @@ std::string CreatedForm(const XObj& x, ResourceSink* sink) {
   if (!sink || !x.obj || !pdf_is_indirect(engine, x.obj) || pdf_get_bound_document(engine, x.obj) != sink->doc)
     host::Raise(pdfEditErrGeneral);
   host::EngineRun(pdErrCantSave, [&](fz_context* ctx) {
-    if (x.resources && pdf_is_dict(ctx, x.resources) && !pdf_is_dict(ctx, pdf_dict_get(ctx, x.obj, PDF_NAME(Resources))))
+    if (x.resources && pdf_is_dict(ctx, x.resources) &&
+        !pdf_is_dict(ctx, pdf_dict_get(ctx, x.obj, PDF_NAME(Resources))))
       pdf_dict_put_drop(ctx, x.obj, PDF_NAME(Resources), pdf_copy_dict(ctx, x.resources));
   });
   std::string out = "\nq\n";
@@ -266,8 +260,7 @@ std::string CreatedForm(const XObj& x, ResourceSink* sink) {
 
 std::string WriteElement(const Element& e, ResourceSink* sink) {
   switch (e.type) {
-    case kPDEText:
-      return WriteText(static_cast<const Text&>(e), sink);
+    case kPDEText: return WriteText(static_cast<const Text&>(e), sink);
     case kPDEContainer: {
       const auto& c = static_cast<const Container&>(e);
       std::string inner = c.content ? Write(*c.content, sink) : "";
@@ -474,7 +467,8 @@ void WriteChangedForms(Content& content) {
           host::EngineRun(pdErrCantSave, [&](fz_context* ctx) {
             sink.resources = pdf_dict_get(ctx, x->obj, PDF_NAME(Resources));
             if (!pdf_is_dict(ctx, sink.resources)) {
-              pdf_obj* copy = pdf_is_dict(ctx, x->resources) ? pdf_copy_dict(ctx, x->resources) : pdf_new_dict(ctx, doc, 4);
+              pdf_obj* copy =
+                  pdf_is_dict(ctx, x->resources) ? pdf_copy_dict(ctx, x->resources) : pdf_new_dict(ctx, doc, 4);
               pdf_dict_put_drop(ctx, x->obj, PDF_NAME(Resources), copy);
               sink.resources = copy;
             }

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "pd/Engine.h"
 #include "PDETypes.h"
+#include "pd/Engine.h"
 
 struct _t_PDEObjectRec {
   explicit _t_PDEObjectRec(int t) : type(t) {}
@@ -86,16 +86,16 @@ struct Font : _t_PDEObjectRec {
   // Fonts made by the plug-in have no dictionary until content using them
   // is written into a document; their metrics come from the face.
   bool created = false;
-  bool embed = false;            // a system font whose file goes into the document
-  fz_font* face = nullptr;       // kept
-  float widths[256] = {};        // advance per code, thousandths of the size
+  bool embed = false;       // a system font whose file goes into the document
+  fz_font* face = nullptr;  // kept
+  float widths[256] = {};   // advance per code, thousandths of the size
   float ascent = 0.8f, descent = -0.2f;
   std::map<pdf_document*, pdf_obj*> made;  // the dictionary added to each document, kept
 };
 
 struct Element : _t_PDEObjectRec {
   using _t_PDEObjectRec::_t_PDEObjectRec;
-  std::string raw;     // the operators as parsed ("" for a created element)
+  std::string raw;  // the operators as parsed ("" for a created element)
   bool parsed = false;
   bool changed = false;
   fz_matrix drawnCtm = fz_identity;  // the transformation in effect where it was parsed
@@ -109,12 +109,12 @@ struct Element : _t_PDEObjectRec {
 struct Content;
 
 struct Run {
-  std::string bytes;       // the shown string bytes, in the font's encoding
-  std::string showRaw;     // the show operator with its operands, as a plain Tj or TJ
-  fz_matrix tm = fz_identity;  // text matrix where the run starts
+  std::string bytes;               // the shown string bytes, in the font's encoding
+  std::string showRaw;             // the show operator with its operands, as a plain Tj or TJ
+  fz_matrix tm = fz_identity;      // text matrix where the run starts
   fz_matrix matrix = fz_identity;  // tm x ctm: the run's matrix in content space
   GState gs;
-  Font* font = nullptr;    // kept
+  Font* font = nullptr;  // kept
   fz_rect bbox = fz_empty_rect;
   bool moved = false;
 };
@@ -142,8 +142,8 @@ struct Path : Element {
 struct XObj : Element {
   using Element::Element;
   ~XObj() override;
-  std::string name;           // resource name ("" for an inline image)
-  pdf_obj* obj = nullptr;     // the XObject or shading (kept), or the form stream
+  std::string name;              // resource name ("" for an inline image)
+  pdf_obj* obj = nullptr;        // the XObject or shading (kept), or the form stream
   pdf_obj* resources = nullptr;  // resources the name was found in (kept)
   Content* content = nullptr;    // forms: the parsed content, once asked for
   CosDoc cosDoc = nullptr;
@@ -153,9 +153,9 @@ struct Container : Element {
   Container() : Element(kPDEContainer) {}
   ~Container() override;
   std::string tag;
-  std::string propsRaw;       // the properties operand as written ("" for none)
-  pdf_obj* dict = nullptr;    // inline properties, kept (created containers)
-  bool closed = true;         // an EMC ends it in the stream
+  std::string propsRaw;     // the properties operand as written ("" for none)
+  pdf_obj* dict = nullptr;  // inline properties, kept (created containers)
+  bool closed = true;       // an EMC ends it in the stream
   std::string openRaw, closeRaw;
   Content* content = nullptr;
 };
@@ -190,7 +190,7 @@ struct Content : _t_PDEObjectRec {
   pdf_document* doc = nullptr;
   pdf_obj* resources = nullptr;  // kept
   CosDoc cosDoc = nullptr;
-  bool changed = false;          // elements added or removed
+  bool changed = false;  // elements added or removed
   // Page content: the saves left open at the end of the parsed operators and
   // the transformation in effect once they are closed, so that elements
   // added after them start from the page's own state.

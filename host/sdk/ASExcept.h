@@ -11,7 +11,7 @@
 // next twelve, the error number in the low sixteen. Codes of severity 0 are
 // silent: they are never shown to the user.
 #define ErrBuildCode(severity, sys, err) \
-  ((ASErrorCode)((((ASUns32)(severity)) << 28) | (((ASUns32)(sys)) << 16) | ((ASUns32)(err) & 0xFFFF)))
+  ((ASErrorCode)((((ASUns32)(severity)) << 28) | (((ASUns32)(sys)) << 16) | ((ASUns32)(err)&0xFFFF)))
 #define ErrGetSeverity(code) ((((ASUns32)(code)) >> 28) & 0xF)
 #define ErrGetSystem(code) ((((ASUns32)(code)) >> 16) & 0xFFF)
 #define ErrGetCode(code) (((ASUns32)(code)) & 0xFFFF)
@@ -133,15 +133,14 @@ inline ASErrorCode ASCaughtErrorCode() {
 // Frames nest (a DURING inside another, or inside a HANDLER): the inner
 // frame hides the outer one on purpose, so ERRORCODE always means the
 // innermost frame.
-#define DURING                                                                       \
-  {                                                                                  \
-    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wshadow\"") \
-        ASExceptionFrame asFrame_;                                                   \
+#define DURING                                                                                               \
+  {                                                                                                          \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wshadow\"") ASExceptionFrame asFrame_; \
     _Pragma("GCC diagnostic pop") try {
-#define HANDLER                     \
-  asFrame_.Close();                 \
-  }                                 \
-  catch (const ASHostError&) {      \
+#define HANDLER                \
+  asFrame_.Close();            \
+  }                            \
+  catch (const ASHostError&) { \
     asFrame_.Caught(ASCaughtErrorCode());
 #define END_HANDLER \
   }                 \

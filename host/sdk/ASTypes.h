@@ -48,7 +48,7 @@ inline ASFixed FixedFromDouble(double v) {
   double f = v * 65536.0;
   if (f >= 2147483647.0) return static_cast<ASFixed>(0x7FFFFFFF);
   if (f <= -2147483648.0) return static_cast<ASFixed>(0x80000000u);
-  long long i = static_cast<long long>(f);  // toward zero; in range here
+  long long i = static_cast<long long>(f);   // toward zero; in range here
   double rest = f - static_cast<double>(i);  // exact
   if (rest >= 0.5) ++i;
   else if (rest <= -0.5) --i;
@@ -127,12 +127,11 @@ typedef enum {
   kASMungeRemoveBadPointers,  // (kept for the interface; nothing to do here)
   kASMungeCopy,               // copy every entry of the key cabinet in
   // 5 is not an action of this host.
-  kASMungeCopyOnlyNew = 6     // copy the entries whose keys are not yet present
+  kASMungeCopyOnlyNew = 6  // copy the entries whose keys are not yet present
 } ASCabMungeAction;
 
 typedef void (*ASCabPointerDestroyProc)(void* ptr);
-typedef ASBool (*ASCabEnumProc)(ASConstCab theCab, const char* theKey, ASCabValueType itsType,
-                                void* clientData);
+typedef ASBool (*ASCabEnumProc)(ASConstCab theCab, const char* theKey, ASCabValueType itsType, void* clientData);
 
 // File modes for ASFileSysOpenFile.
 #define ASFILE_READ ((ASFileMode)1)

@@ -12,13 +12,7 @@ typedef struct _t_AVCommandRec* AVCommand;
 
 // Where a command stands. The numbering is the host's own.
 typedef ASInt32 AVCommandStatus;
-enum {
-  kAVCommandReady = 0,
-  kAVCommandWorking = 1,
-  kAVCommandDone = 2,
-  kAVCommandCanceled = 3,
-  kAVCommandInError = 4
-};
+enum { kAVCommandReady = 0, kAVCommandWorking = 1, kAVCommandDone = 2, kAVCommandCanceled = 3, kAVCommandInError = 4 };
 
 // How much user interface a command may show ("UIPolicy" of its
 // configuration cabinet). The headless host never shows any.

@@ -39,4 +39,3 @@ typedef ASInt32 CosStreamOpenMode;
 // How CosNewStream takes its data (the decodeSource argument).
 #define cosStreamDataEncoded ((ASBool)0)  // the source bytes are stored as they are
 #define cosStreamDataDecoded ((ASBool)1)  // the source bytes are encoded with the dictionary's filters
-

@@ -16,9 +16,9 @@ enum HFT_CAT(HFT_TABLE, Selectors) {
 extern HFT HFT_CAT(HFT_CAT(g, HFT_TABLE), HFT);
 extern ASVersion HFT_CAT(HFT_CAT(g, HFT_TABLE), Version);
 
-#define HFT_PROC(ret, name, params, args)                                                   \
-  typedef ret(*name##_SELPROTO) params;                                                     \
-  inline ret name params {                                                                  \
+#define HFT_PROC(ret, name, params, args)                                                           \
+  typedef ret(*name##_SELPROTO) params;                                                             \
+  inline ret name params {                                                                          \
     return reinterpret_cast<name##_SELPROTO>(HFT_CAT(HFT_CAT(g, HFT_TABLE), HFT)[name##_SEL]) args; \
   }
 #include HFT_INC

@@ -8,13 +8,13 @@
 #pragma once
 #include "ASExcept.h"
 #include "ASTypes.h"
+#include "AVCommandTypes.h"
 #include "AVTypes.h"
-#include "PDTypes.h"
+#include "PDActionTypes.h"
+#include "PDBookmarkTypes.h"
 #include "PDETypes.h"
 #include "PDPageTypes.h"
-#include "PDActionTypes.h"
-#include "AVCommandTypes.h"
-#include "PDBookmarkTypes.h"
+#include "PDTypes.h"
 
 // The tables in the order the host lists them.
 #define FOLINAR_HFT_TABLES(X) \

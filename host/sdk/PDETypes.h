@@ -154,11 +154,11 @@ typedef struct _t_PDSysFontRec* PDSysFont;
 
 // Font attributes (PDEFontGetAttrs). The record is 84 bytes.
 typedef struct {
-  ASAtom name;       // the base font name, with any subset prefix
-  ASAtom type;       // Type1, TrueType, Type0, Type3...
+  ASAtom name;  // the base font name, with any subset prefix
+  ASAtom type;  // Type1, TrueType, Type0, Type3...
   ASAtom charSet;
-  ASAtom encoding;   // the base encoding's name, or ASAtomNull
-  ASUns32 flags;     // font descriptor flags
+  ASAtom encoding;  // the base encoding's name, or ASAtomNull
+  ASUns32 flags;    // font descriptor flags
   ASFixed fontBBox[4];
   ASInt16 missingWidth;
   ASInt16 stemV;

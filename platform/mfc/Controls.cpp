@@ -76,7 +76,9 @@ void CListBox::GetText(int index, CStringA& text) const {
   ItemText<CStringW, LB_GETTEXTLEN, LB_GETTEXT>(m_hWnd, index, w);
   text = ToNarrow(w);
 }
-void CListBox::GetText(int index, CStringW& text) const { ItemText<CStringW, LB_GETTEXTLEN, LB_GETTEXT>(m_hWnd, index, text); }
+void CListBox::GetText(int index, CStringW& text) const {
+  ItemText<CStringW, LB_GETTEXTLEN, LB_GETTEXT>(m_hWnd, index, text);
+}
 
 // ---------------------------------------------------------------------------
 // CListCtrl
@@ -518,9 +520,7 @@ LRESULT CCheckListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
-    case LB_RESETCONTENT:
-      m_checks.clear();
-      break;
+    case LB_RESETCONTENT: m_checks.clear(); break;
     case LB_DELETESTRING: {
       LRESULT r = CListBox::WindowProc(msg, wParam, lParam);
       if (r != LB_ERR && wParam < m_checks.size()) m_checks.erase(m_checks.begin() + std::ptrdiff_t(wParam));
@@ -535,8 +535,7 @@ LRESULT CCheckListBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return r;
     }
-    default:
-      break;
+    default: break;
   }
   return CListBox::WindowProc(msg, wParam, lParam);
 }

@@ -8,7 +8,7 @@
 #include "mfc/Wnd.h"
 
 class CImageList {
-public:
+ public:
   CImageList() = default;
   ~CImageList() { DeleteImageList(); }
   CImageList(const CImageList&) = delete;
@@ -54,11 +54,13 @@ public:
 };
 
 class CStatic : public CWnd {
-public:
+ public:
   BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
     return CWnd::Create("Static", text, style, rect, parent, id);
   }
-  HICON SetIcon(HICON icon) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon), 0)); }
+  HICON SetIcon(HICON icon) {
+    return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
+  }
   HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON, 0, 0)); }
   HBITMAP SetBitmap(HBITMAP bitmap) {
     return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
@@ -69,7 +71,7 @@ public:
 };
 
 class CButton : public CWnd {
-public:
+ public:
   BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create("Button", text, style, rect, parent, id);
   }
@@ -79,7 +81,9 @@ public:
   void SetState(BOOL highlight) { SendMessage(BM_SETSTATE, highlight, 0); }
   UINT GetButtonStyle() const { return UINT(GetStyle() & 0xFFFF); }
   void SetButtonStyle(UINT style, BOOL redraw = TRUE) { SendMessage(BM_SETSTYLE, style, redraw); }
-  HICON SetIcon(HICON icon) { return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon))); }
+  HICON SetIcon(HICON icon) {
+    return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
+  }
   HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(BM_GETIMAGE, IMAGE_ICON, 0)); }
   HBITMAP SetBitmap(HBITMAP bitmap) {
     return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
@@ -90,7 +94,7 @@ public:
 };
 
 class CEdit : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create("Edit", "", style, rect, parent, id);
   }
@@ -101,9 +105,14 @@ public:
     start = int(a);
     end = int(b);
   }
-  void SetSel(int start, int end, BOOL noScroll = FALSE) { SendMessage(EM_SETSEL, WPARAM(start), end); (void)noScroll; }
+  void SetSel(int start, int end, BOOL noScroll = FALSE) {
+    SendMessage(EM_SETSEL, WPARAM(start), end);
+    (void)noScroll;
+  }
   void SetSel(DWORD selection, BOOL noScroll = FALSE) { SetSel(LOWORD(selection), HIWORD(selection), noScroll); }
-  void ReplaceSel(LPCSTR text, BOOL canUndo = FALSE) { SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text)); }
+  void ReplaceSel(LPCSTR text, BOOL canUndo = FALSE) {
+    SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
+  }
   void ReplaceSel(LPCWSTR text, BOOL canUndo = FALSE) {
     ::SendMessageW(m_hWnd, EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
   }
@@ -136,7 +145,7 @@ public:
 };
 
 class CComboBox : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create("ComboBox", "", style, rect, parent, id);
   }
@@ -184,7 +193,7 @@ public:
 };
 
 class CListBox : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create("ListBox", "", style, rect, parent, id);
   }
@@ -251,14 +260,14 @@ public:
 // LBS_OWNERDRAWFIXED and LBS_HASSTRINGS; the checks are kept here, item by
 // item, beside the list's own item data.
 class CCheckListBox : public CListBox {
-public:
+ public:
   // 0 clear, 1 checked (2 indeterminate is kept but drawn as checked).
   void SetCheck(int index, int check);
   int GetCheck(int index) const;
   void DrawItem(LPDRAWITEMSTRUCT item) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-private:
+ private:
   // The check turned over as a person's click or key does it, the parent
   // told.
   void ToggleByPerson(int index);
@@ -267,7 +276,7 @@ private:
 };
 
 class CScrollBar : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create("ScrollBar", "", style, rect, parent, id);
   }
@@ -292,7 +301,7 @@ public:
 };
 
 class CListCtrl : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(WC_LISTVIEWA, "", style, rect, parent, id);
   }
@@ -308,7 +317,9 @@ public:
     return BOOL(SendMessage(LVM_SETCOLUMNA, WPARAM(index), reinterpret_cast<LPARAM>(column)));
   }
   int GetColumnWidth(int index) const { return int(SendMessage(LVM_GETCOLUMNWIDTH, WPARAM(index), 0)); }
-  BOOL SetColumnWidth(int index, int width) { return BOOL(SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(index), MAKELPARAM(width, 0))); }
+  BOOL SetColumnWidth(int index, int width) {
+    return BOOL(SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(index), MAKELPARAM(width, 0)));
+  }
   int InsertItem(const LVITEMA* item) { return int(SendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(item))); }
   int InsertItem(int index, LPCSTR text);
   int InsertItem(int index, LPCSTR text, int image);
@@ -331,17 +342,23 @@ public:
   BOOL DeleteAllItems() { return BOOL(SendMessage(LVM_DELETEALLITEMS, 0, 0)); }
   int GetItemCount() const { return int(SendMessage(LVM_GETITEMCOUNT, 0, 0)); }
   BOOL SetItemCount(int count) { return BOOL(SendMessage(LVM_SETITEMCOUNT, WPARAM(count), 0)); }
-  int GetNextItem(int start, int flags) const { return int(SendMessage(LVM_GETNEXTITEM, WPARAM(start), MAKELPARAM(flags, 0))); }
+  int GetNextItem(int start, int flags) const {
+    return int(SendMessage(LVM_GETNEXTITEM, WPARAM(start), MAKELPARAM(flags, 0)));
+  }
   POSITION GetFirstSelectedItemPosition() const;
   int GetNextSelectedItem(POSITION& pos) const;
   UINT GetSelectedCount() const { return UINT(SendMessage(LVM_GETSELECTEDCOUNT, 0, 0)); }
   int SetSelectionMark(int index) { return int(SendMessage(LVM_SETSELECTIONMARK, 0, index)); }
   int GetSelectionMark() const { return int(SendMessage(LVM_GETSELECTIONMARK, 0, 0)); }
-  BOOL EnsureVisible(int index, BOOL partialOK) { return BOOL(SendMessage(LVM_ENSUREVISIBLE, WPARAM(index), partialOK)); }
+  BOOL EnsureVisible(int index, BOOL partialOK) {
+    return BOOL(SendMessage(LVM_ENSUREVISIBLE, WPARAM(index), partialOK));
+  }
   DWORD SetExtendedStyle(DWORD style) { return DWORD(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, style)); }
   DWORD GetExtendedStyle() const { return DWORD(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0)); }
   CImageList* SetImageList(CImageList* list, int which);
-  HIMAGELIST GetImageList(int which) const { return reinterpret_cast<HIMAGELIST>(SendMessage(LVM_GETIMAGELIST, WPARAM(which), 0)); }
+  HIMAGELIST GetImageList(int which) const {
+    return reinterpret_cast<HIMAGELIST>(SendMessage(LVM_GETIMAGELIST, WPARAM(which), 0));
+  }
   BOOL GetCheck(int index) const { return ((GetItemState(index, LVIS_STATEIMAGEMASK) >> 12) - 1) == 1; }
   BOOL SetCheck(int index, BOOL check = TRUE) {
     return SetItemState(index, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
@@ -359,7 +376,9 @@ public:
   }
   int HitTest(LVHITTESTINFO* info) const { return int(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(info))); }
   int HitTest(CPoint point, UINT* flags = nullptr) const;
-  int SubItemHitTest(LVHITTESTINFO* info) { return int(SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(info))); }
+  int SubItemHitTest(LVHITTESTINFO* info) {
+    return int(SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(info)));
+  }
   int FindItem(LVFINDINFOA* info, int start = -1) const {
     return int(SendMessage(LVM_FINDITEMA, WPARAM(start), reinterpret_cast<LPARAM>(info)));
   }
@@ -380,7 +399,7 @@ public:
 };
 
 class CTreeCtrl : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(WC_TREEVIEWA, "", style, rect, parent, id);
   }
@@ -390,8 +409,8 @@ public:
   HTREEITEM InsertItem(LPCSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
   HTREEITEM InsertItem(LPCSTR text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
                        HTREEITEM after = TVI_LAST);
-  HTREEITEM InsertItem(UINT mask, LPCSTR text, int image, int selectedImage, UINT state, UINT stateMask,
-                       LPARAM param, HTREEITEM parent, HTREEITEM after);
+  HTREEITEM InsertItem(UINT mask, LPCSTR text, int image, int selectedImage, UINT state, UINT stateMask, LPARAM param,
+                       HTREEITEM parent, HTREEITEM after);
   HTREEITEM InsertItem(LPCWSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
   BOOL DeleteItem(HTREEITEM item) { return BOOL(SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item))); }
   BOOL DeleteAllItems() { return BOOL(SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT))); }
@@ -410,7 +429,9 @@ public:
   HTREEITEM GetPrevVisibleItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PREVIOUSVISIBLE); }
   HTREEITEM GetDropHilightItem() const { return GetNextItem(nullptr, TVGN_DROPHILITE); }
   BOOL SelectItem(HTREEITEM item) { return Select(item, TVGN_CARET); }
-  BOOL Select(HTREEITEM item, UINT code) { return BOOL(SendMessage(TVM_SELECTITEM, code, reinterpret_cast<LPARAM>(item))); }
+  BOOL Select(HTREEITEM item, UINT code) {
+    return BOOL(SendMessage(TVM_SELECTITEM, code, reinterpret_cast<LPARAM>(item)));
+  }
   BOOL SelectDropTarget(HTREEITEM item) { return Select(item, TVGN_DROPHILITE); }
   CStringA GetItemText(HTREEITEM item) const;
   CStringW GetItemTextW(HTREEITEM item) const;
@@ -431,7 +452,9 @@ public:
   BOOL EnsureVisible(HTREEITEM item) { return BOOL(SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item))); }
   CImageList* SetImageList(CImageList* list, int which);
   BOOL SortChildren(HTREEITEM item) { return BOOL(SendMessage(TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(item))); }
-  BOOL SortChildrenCB(LPTVSORTCB sort) { return BOOL(SendMessage(TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(sort))); }
+  BOOL SortChildrenCB(LPTVSORTCB sort) {
+    return BOOL(SendMessage(TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(sort)));
+  }
   BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const;
   HTREEITEM HitTest(CPoint point, UINT* flags = nullptr) const;
   BOOL GetCheck(HTREEITEM item) const { return ((GetItemState(item, TVIS_STATEIMAGEMASK) >> 12) - 1) == 1; }
@@ -441,7 +464,7 @@ public:
 };
 
 class CSpinButtonCtrl : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(UPDOWN_CLASSA, "", style, rect, parent, id);
   }
@@ -454,12 +477,17 @@ public:
   int SetPos(int pos) { return int(short(SendMessage(UDM_SETPOS, 0, MAKELPARAM(pos, 0)))); }
   int GetPos() const { return int(SendMessage(UDM_GETPOS, 0, 0)); }
   int SetPos32(int pos) { return int(SendMessage(UDM_SETPOS32, 0, pos)); }
-  int GetPos32(LPBOOL error = nullptr) const { return int(SendMessage(UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(error))); }
+  int GetPos32(LPBOOL error = nullptr) const {
+    return int(SendMessage(UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(error)));
+  }
   CWnd* SetBuddy(CWnd* buddy) {
-    return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr), 0)));
+    return CWnd::FromHandle(reinterpret_cast<HWND>(
+        SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr), 0)));
   }
   CWnd* GetBuddy() const { return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY, 0, 0))); }
-  BOOL SetAccel(int count, UDACCEL* accel) { return BOOL(SendMessage(UDM_SETACCEL, WPARAM(count), reinterpret_cast<LPARAM>(accel))); }
+  BOOL SetAccel(int count, UDACCEL* accel) {
+    return BOOL(SendMessage(UDM_SETACCEL, WPARAM(count), reinterpret_cast<LPARAM>(accel)));
+  }
   UINT GetAccel(int count, UDACCEL* accel) const {
     return UINT(SendMessage(UDM_GETACCEL, WPARAM(count), reinterpret_cast<LPARAM>(accel)));
   }
@@ -468,7 +496,7 @@ public:
 };
 
 class CSliderCtrl : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(TRACKBAR_CLASSA, "", style, rect, parent, id);
   }
@@ -487,7 +515,7 @@ public:
 };
 
 class CProgressCtrl : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(PROGRESS_CLASSA, "", style, rect, parent, id);
   }
@@ -509,7 +537,7 @@ public:
 };
 
 class CTabCtrl : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(WC_TABCONTROLA, "", style, rect, parent, id);
   }
@@ -539,7 +567,7 @@ public:
 };
 
 class CRichEditCtrl : public CWnd {
-public:
+ public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(RICHEDIT_CLASSA, "", style, rect, parent, id);
   }
@@ -555,23 +583,45 @@ public:
     end = r.cpMax;
   }
   void GetSel(CHARRANGE& range) const { SendMessage(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range)); }
-  void ReplaceSel(LPCSTR text, BOOL canUndo = FALSE) { SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text)); }
+  void ReplaceSel(LPCSTR text, BOOL canUndo = FALSE) {
+    SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
+  }
   void ReplaceSel(LPCWSTR text, BOOL canUndo = FALSE) {
     ::SendMessageW(m_hWnd, EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
   }
   DWORD SetEventMask(DWORD mask) { return DWORD(SendMessage(EM_SETEVENTMASK, 0, LPARAM(mask))); }
   DWORD GetEventMask() const { return DWORD(SendMessage(EM_GETEVENTMASK, 0, 0)); }
-  COLORREF SetBackgroundColor(BOOL sysColor, COLORREF c) { return COLORREF(SendMessage(EM_SETBKGNDCOLOR, sysColor, LPARAM(c))); }
-  BOOL SetDefaultCharFormat(CHARFORMATA& cf) { return BOOL(SendMessage(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf))); }
-  BOOL SetDefaultCharFormat(CHARFORMAT2A& cf) { return BOOL(SendMessage(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf))); }
-  BOOL SetSelectionCharFormat(CHARFORMATA& cf) { return BOOL(SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf))); }
-  BOOL SetSelectionCharFormat(CHARFORMAT2A& cf) { return BOOL(SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf))); }
-  BOOL SetWordCharFormat(CHARFORMATA& cf) { return BOOL(SendMessage(EM_SETCHARFORMAT, SCF_SELECTION | SCF_WORD, reinterpret_cast<LPARAM>(&cf))); }
-  DWORD GetSelectionCharFormat(CHARFORMATA& cf) const { return DWORD(SendMessage(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf))); }
-  DWORD GetSelectionCharFormat(CHARFORMAT2A& cf) const { return DWORD(SendMessage(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf))); }
-  DWORD GetDefaultCharFormat(CHARFORMATA& cf) const { return DWORD(SendMessage(EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf))); }
+  COLORREF SetBackgroundColor(BOOL sysColor, COLORREF c) {
+    return COLORREF(SendMessage(EM_SETBKGNDCOLOR, sysColor, LPARAM(c)));
+  }
+  BOOL SetDefaultCharFormat(CHARFORMATA& cf) {
+    return BOOL(SendMessage(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf)));
+  }
+  BOOL SetDefaultCharFormat(CHARFORMAT2A& cf) {
+    return BOOL(SendMessage(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf)));
+  }
+  BOOL SetSelectionCharFormat(CHARFORMATA& cf) {
+    return BOOL(SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)));
+  }
+  BOOL SetSelectionCharFormat(CHARFORMAT2A& cf) {
+    return BOOL(SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)));
+  }
+  BOOL SetWordCharFormat(CHARFORMATA& cf) {
+    return BOOL(SendMessage(EM_SETCHARFORMAT, SCF_SELECTION | SCF_WORD, reinterpret_cast<LPARAM>(&cf)));
+  }
+  DWORD GetSelectionCharFormat(CHARFORMATA& cf) const {
+    return DWORD(SendMessage(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)));
+  }
+  DWORD GetSelectionCharFormat(CHARFORMAT2A& cf) const {
+    return DWORD(SendMessage(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)));
+  }
+  DWORD GetDefaultCharFormat(CHARFORMATA& cf) const {
+    return DWORD(SendMessage(EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf)));
+  }
   BOOL SetParaFormat(PARAFORMAT& pf) { return BOOL(SendMessage(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf))); }
-  DWORD GetParaFormat(PARAFORMAT& pf) const { return DWORD(SendMessage(EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf))); }
+  DWORD GetParaFormat(PARAFORMAT& pf) const {
+    return DWORD(SendMessage(EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf)));
+  }
   void LimitText(long chars = 0) { SendMessage(EM_EXLIMITTEXT, 0, chars); }
   long GetLimitText() const { return long(SendMessage(EM_GETLIMITTEXT, 0, 0)); }
   long GetTextLength() const { return long(::SendMessageW(m_hWnd, WM_GETTEXTLENGTH, 0, 0)); }
@@ -599,7 +649,9 @@ public:
   void EmptyUndoBuffer() { SendMessage(EM_EMPTYUNDOBUFFER, 0, 0); }
   UINT SetUndoLimit(UINT limit) { return UINT(SendMessage(EM_SETUNDOLIMIT, limit, 0)); }
   void HideSelection(BOOL hide, BOOL) { SendMessage(EM_HIDESELECTION, hide, 0); }
-  BOOL SetTargetDevice(HDC dc, long width) { return BOOL(SendMessage(EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(dc), width)); }
+  BOOL SetTargetDevice(HDC dc, long width) {
+    return BOOL(SendMessage(EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(dc), width));
+  }
   int GetFirstVisibleLine() const { return int(SendMessage(EM_GETFIRSTVISIBLELINE, 0, 0)); }
   void LineScroll(int lines, int chars = 0) { SendMessage(EM_LINESCROLL, WPARAM(chars), lines); }
   void Copy() { SendMessage(WM_COPY, 0, 0); }
@@ -615,11 +667,13 @@ public:
     SendMessage(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), index);
     return CPoint(p);
   }
-  int CharFromPos(CPoint point) const { return int(SendMessage(EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(static_cast<POINT*>(&point)))); }
+  int CharFromPos(CPoint point) const {
+    return int(SendMessage(EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(static_cast<POINT*>(&point))));
+  }
 };
 
 class CToolTipCtrl : public CWnd {
-public:
+ public:
   BOOL Create(CWnd* parent, DWORD style = 0);
   BOOL AddTool(CWnd* wnd, LPCSTR text = LPSTR_TEXTCALLBACKA, LPCRECT rect = nullptr, UINT_PTR id = 0);
   void DelTool(CWnd* wnd, UINT_PTR id = 0);

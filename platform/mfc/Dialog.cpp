@@ -13,8 +13,8 @@
 
 #include "win/Dialogs.h"
 #include "win/FsPath.h"
-#include "win/StructuredStorage.h"
 #include "win/Responder.h"
+#include "win/StructuredStorage.h"
 #include "win/WindowImpl.h"
 
 namespace afx_detail {
@@ -277,8 +277,8 @@ BOOL CWnd::UpdateData(BOOL saveAndValidate) {
 // CDialog
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_COMMAND(IDOK, &CDialog::OnOK)
-  ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog() = default;
@@ -514,8 +514,8 @@ win::DialogTemplate CPropertySheet::BuildTemplate() const {
   sheet.cy = cy + 14 + 16 + 22;
   // The sheet's own controls carry the class library's names, so an answer
   // can pick a page with a "select" on AFX_IDC_TAB_CONTROL.
-  auto add = [&](const char* name, int id, const char16_t* cls, DWORD style, const char16_t* text, int x, int y,
-                 int w, int h) {
+  auto add = [&](const char* name, int id, const char16_t* cls, DWORD style, const char16_t* text, int x, int y, int w,
+                 int h) {
     win::DialogItemTemplate item;
     item.id = id;
     item.name = name;
@@ -556,8 +556,8 @@ bool CPropertySheet::CreatePageWindow(int index) {
   if (page->m_hWnd) return true;
   win::DialogTemplate t;
   if (!page->GetTemplate(&t)) return false;
-  t.style = (t.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE | WS_THICKFRAME)) |
-            WS_CHILD | DS_CONTROL;
+  t.style = (t.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE | WS_THICKFRAME)) | WS_CHILD |
+            DS_CONTROL;
   t.exStyle |= WS_EX_CONTROLPARENT;
   HWND h = page->CreateFromTemplate(t, m_hWnd);
   if (!h) return false;
@@ -622,8 +622,7 @@ bool CPropertySheet::Apply() {
 
 LRESULT CPropertySheet::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_INITDIALOG:
-      return OnInitDialog();
+    case WM_INITDIALOG: return OnInitDialog();
     case WM_NOTIFY: {
       auto* nm = reinterpret_cast<NMHDR*>(lParam);
       if (nm && nm->idFrom == AFX_IDC_TAB_CONTROL) {
@@ -871,13 +870,13 @@ INT_PTR BrowserProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG: SetWindowLongPtrW(h, GWLP_USERDATA, lp); return TRUE;
     case BFFM_SETSELECTIONA:
       if (state && lp)
-        Select(h, state, wp ? win::detail::TextIn(reinterpret_cast<const char*>(lp))
-                            : reinterpret_cast<LPCITEMIDLIST>(lp)->path);
+        Select(h, state,
+               wp ? win::detail::TextIn(reinterpret_cast<const char*>(lp)) : reinterpret_cast<LPCITEMIDLIST>(lp)->path);
       return TRUE;
     case BFFM_SETSELECTIONW:
       if (state && lp)
-        Select(h, state, wp ? std::u16string(reinterpret_cast<const char16_t*>(lp))
-                            : reinterpret_cast<LPCITEMIDLIST>(lp)->path);
+        Select(h, state,
+               wp ? std::u16string(reinterpret_cast<const char16_t*>(lp)) : reinterpret_cast<LPCITEMIDLIST>(lp)->path);
       return TRUE;
     case BFFM_ENABLEOK: EnableWindow(GetDlgItem(h, IDOK), lp != 0); return TRUE;
     case BFFM_SETSTATUSTEXTA:
@@ -905,7 +904,8 @@ const win::DialogTemplate* BrowserTemplate() {
       { "id": 14147, "class": "Static", "text": "", "rect": [7, 22, 216, 20] },
       { "id": 1, "class": "Button", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "text": "OK", "rect": [119, 59, 50, 14] },
       { "id": 2, "class": "Button", "style": ["WS_TABSTOP"], "text": "Cancel", "rect": [173, 59, 50, 14] }
-    ] })", &error);
+    ] })",
+                                  &error);
   return win::FindDialogTemplate(IDD_FOLDER_BROWSER);
 }
 

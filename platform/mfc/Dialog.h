@@ -10,7 +10,7 @@
 #include "win/Dialogs.h"
 
 class CDataExchange {
-public:
+ public:
   CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
   BOOL m_bSaveAndValidate;
   CWnd* m_pDlgWnd;
@@ -49,7 +49,7 @@ void DDV_MinMaxLongLong(CDataExchange* dx, LONGLONG value, LONGLONG minVal, LONG
 void DDV_MinMaxDouble(CDataExchange* dx, const double& value, double minVal, double maxVal);
 
 class CDialog : public CWnd {
-public:
+ public:
   CDialog();
   explicit CDialog(UINT templateId, CWnd* parent = nullptr);
   explicit CDialog(LPCSTR templateName, CWnd* parent = nullptr);
@@ -78,7 +78,7 @@ public:
 
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-protected:
+ protected:
   // The template to create from (a copy the caller may adjust).
   virtual bool GetTemplate(win::DialogTemplate* out) const;
   HWND CreateFromTemplate(const win::DialogTemplate& dialog, HWND parent);
@@ -88,7 +88,7 @@ protected:
 // The class library's later dialog base: the same behaviour as CDialog
 // here (its background and theme extras have no counterpart headless).
 class CDialogEx : public CDialog {
-public:
+ public:
   CDialogEx() = default;
   explicit CDialogEx(UINT templateId, CWnd* parent = nullptr) : CDialog(templateId, parent) {}
   explicit CDialogEx(LPCSTR templateName, CWnd* parent = nullptr) : CDialog(templateName, parent) {}
@@ -135,7 +135,7 @@ class CPropertySheet;
 class CTabCtrl;
 
 class CPropertyPage : public CDialog {
-public:
+ public:
   CPropertyPage();
   explicit CPropertyPage(UINT templateId, UINT captionId = 0);
   explicit CPropertyPage(LPCSTR templateName, UINT captionId = 0);
@@ -158,14 +158,14 @@ public:
   PROPSHEETPAGE m_psp;
   CStringA m_strCaption;
 
-protected:
+ protected:
   friend class CPropertySheet;
   CPropertySheet* m_pSheet = nullptr;
   BOOL m_bModified = FALSE;
 };
 
 class CPropertySheet : public CWnd {
-public:
+ public:
   CPropertySheet();
   explicit CPropertySheet(LPCSTR caption, CWnd* parent = nullptr, UINT selectPage = 0);
   explicit CPropertySheet(UINT captionId, CWnd* parent = nullptr, UINT selectPage = 0);
@@ -197,7 +197,7 @@ public:
   CStringA m_strCaption;
   CWnd* m_pParentWnd = nullptr;
 
-protected:
+ protected:
   win::DialogTemplate BuildTemplate() const;
   bool CreatePageWindow(int index);
   bool Apply();
@@ -249,7 +249,7 @@ struct OPENFILENAMEA {
 typedef OPENFILENAMEA OPENFILENAME;
 
 class CFileDialog : public CDialog {
-public:
+ public:
   explicit CFileDialog(BOOL openFileDialog, LPCSTR defaultExt = nullptr, LPCSTR fileName = nullptr,
                        DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR filter = nullptr,
                        CWnd* parent = nullptr, DWORD size = 0, BOOL vistaStyle = TRUE);
@@ -265,7 +265,7 @@ public:
 
   OPENFILENAME m_ofn;
 
-protected:
+ protected:
   BOOL m_bOpenFileDialog;
   CStringA m_defaultExt;
   CStringA m_fileName;

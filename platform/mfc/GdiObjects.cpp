@@ -72,9 +72,7 @@ CFont* CFont::FromHandle(HFONT font) { return TempObject<CFont>(font, OBJ_FONT);
 CBitmap* CBitmap::FromHandle(HBITMAP bitmap) { return TempObject<CBitmap>(bitmap, OBJ_BITMAP); }
 CRgn* CRgn::FromHandle(HRGN region) { return TempObject<CRgn>(region, OBJ_REGION); }
 
-BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) {
-  return bitmap && Attach(::CreatePatternBrush(*bitmap));
-}
+BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) { return bitmap && Attach(::CreatePatternBrush(*bitmap)); }
 
 BOOL CFont::CreatePointFontIndirect(const LOGFONTA* log, CDC* dc) {
   if (!log) return FALSE;
@@ -204,8 +202,7 @@ static void InvertFrame(HDC dc, const RECT& r, SIZE size, HBRUSH brush) {
   ::SelectObject(dc, old);
 }
 
-void CDC::DrawDragRect(const RECT* rect, SIZE size, const RECT* last, SIZE lastSize, CBrush* brush,
-                       CBrush* lastBrush) {
+void CDC::DrawDragRect(const RECT* rect, SIZE size, const RECT* last, SIZE lastSize, CBrush* brush, CBrush* lastBrush) {
   HBRUSH halftone = ::CreateHatchBrush(HS_DIAGCROSS, RGB(128, 128, 128));
   HBRUSH now = brush ? static_cast<HBRUSH>(*brush) : halftone;
   HBRUSH before = lastBrush ? static_cast<HBRUSH>(*lastBrush) : now;
@@ -215,6 +212,5 @@ void CDC::DrawDragRect(const RECT* rect, SIZE size, const RECT* last, SIZE lastS
 }
 
 BOOL CDC::DrawState(CPoint p, CSize s, LPCSTR text, UINT flags, BOOL, int, CBrush* brush) {
-  return ::DrawStateText(m_hDC, brush ? static_cast<HBRUSH>(*brush) : nullptr, text, p.x, p.y, s.cx, s.cy,
-                         flags);
+  return ::DrawStateText(m_hDC, brush ? static_cast<HBRUSH>(*brush) : nullptr, text, p.x, p.y, s.cx, s.cy, flags);
 }

@@ -14,7 +14,7 @@
 class CWnd;
 
 class CGdiObject {
-public:
+ public:
   CGdiObject() = default;
   virtual ~CGdiObject();
   CGdiObject(const CGdiObject&) = delete;
@@ -40,7 +40,7 @@ public:
 };
 
 class CPen : public CGdiObject {
-public:
+ public:
   CPen() = default;
   CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
   operator HPEN() const { return static_cast<HPEN>(m_hObject); }
@@ -51,7 +51,7 @@ public:
 };
 
 class CBrush : public CGdiObject {
-public:
+ public:
   CBrush() = default;
   explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
   CBrush(int hatch, COLORREF color) { CreateHatchBrush(hatch, color); }
@@ -66,16 +66,15 @@ public:
 };
 
 class CFont : public CGdiObject {
-public:
+ public:
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }
   BOOL CreateFontIndirect(const LOGFONTA* log) { return Attach(::CreateFontIndirectA(log)); }
   BOOL CreateFontIndirect(const LOGFONTW* log) { return Attach(::CreateFontIndirectW(log)); }
-  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                  BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
-                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR face) {
-    return Attach(::CreateFontA(height, width, escapement, orientation, weight, italic, underline,
-                                strikeOut, charSet, outPrecision, clipPrecision, quality,
-                                pitchAndFamily, face));
+  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                  BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                  BYTE pitchAndFamily, LPCSTR face) {
+    return Attach(::CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                                outPrecision, clipPrecision, quality, pitchAndFamily, face));
   }
   // Size in tenths of a point; the height is taken in the context's logical
   // units (the screen's 96 pixels per inch without one).
@@ -87,7 +86,7 @@ public:
 };
 
 class CBitmap : public CGdiObject {
-public:
+ public:
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
   BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
@@ -105,7 +104,7 @@ public:
 };
 
 class CRgn : public CGdiObject {
-public:
+ public:
   operator HRGN() const { return static_cast<HRGN>(m_hObject); }
   BOOL CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
   BOOL CreateRectRgnIndirect(const RECT* rect) { return Attach(::CreateRectRgnIndirect(rect)); }
@@ -123,7 +122,7 @@ public:
 };
 
 class CDC {
-public:
+ public:
   CDC() = default;
   virtual ~CDC();
   CDC(const CDC&) = delete;
@@ -163,8 +162,12 @@ public:
   CGdiObject* SelectStockObject(int index);
   CFont* GetCurrentFont() const { return CFont::FromHandle(static_cast<HFONT>(::GetCurrentObject(m_hDC, OBJ_FONT))); }
   CPen* GetCurrentPen() const { return CPen::FromHandle(static_cast<HPEN>(::GetCurrentObject(m_hDC, OBJ_PEN))); }
-  CBrush* GetCurrentBrush() const { return CBrush::FromHandle(static_cast<HBRUSH>(::GetCurrentObject(m_hDC, OBJ_BRUSH))); }
-  CBitmap* GetCurrentBitmap() const { return CBitmap::FromHandle(static_cast<HBITMAP>(::GetCurrentObject(m_hDC, OBJ_BITMAP))); }
+  CBrush* GetCurrentBrush() const {
+    return CBrush::FromHandle(static_cast<HBRUSH>(::GetCurrentObject(m_hDC, OBJ_BRUSH)));
+  }
+  CBitmap* GetCurrentBitmap() const {
+    return CBitmap::FromHandle(static_cast<HBITMAP>(::GetCurrentObject(m_hDC, OBJ_BITMAP)));
+  }
 
   // Colours and modes.
   COLORREF SetTextColor(COLORREF c) { return ::SetTextColor(m_hDC, c); }
@@ -178,15 +181,43 @@ public:
   int SetStretchBltMode(int mode) { return ::SetStretchBltMode(m_hDC, mode); }
   int SetMapMode(int mode) { return ::SetMapMode(m_hDC, mode); }
   int GetMapMode() const { return ::GetMapMode(m_hDC); }
-  CPoint SetViewportOrg(int x, int y) { POINT old; ::SetViewportOrgEx(m_hDC, x, y, &old); return old; }
+  CPoint SetViewportOrg(int x, int y) {
+    POINT old;
+    ::SetViewportOrgEx(m_hDC, x, y, &old);
+    return old;
+  }
   CPoint SetViewportOrg(POINT p) { return SetViewportOrg(p.x, p.y); }
-  CPoint GetViewportOrg() const { POINT p; ::GetViewportOrgEx(m_hDC, &p); return p; }
-  CPoint OffsetViewportOrg(int dx, int dy) { POINT old; ::OffsetViewportOrgEx(m_hDC, dx, dy, &old); return old; }
-  CPoint SetWindowOrg(int x, int y) { POINT old; ::SetWindowOrgEx(m_hDC, x, y, &old); return old; }
+  CPoint GetViewportOrg() const {
+    POINT p;
+    ::GetViewportOrgEx(m_hDC, &p);
+    return p;
+  }
+  CPoint OffsetViewportOrg(int dx, int dy) {
+    POINT old;
+    ::OffsetViewportOrgEx(m_hDC, dx, dy, &old);
+    return old;
+  }
+  CPoint SetWindowOrg(int x, int y) {
+    POINT old;
+    ::SetWindowOrgEx(m_hDC, x, y, &old);
+    return old;
+  }
   CPoint SetWindowOrg(POINT p) { return SetWindowOrg(p.x, p.y); }
-  CPoint GetWindowOrg() const { POINT p; ::GetWindowOrgEx(m_hDC, &p); return p; }
-  CSize SetViewportExt(int x, int y) { SIZE old; ::SetViewportExtEx(m_hDC, x, y, &old); return old; }
-  CSize SetWindowExt(int x, int y) { SIZE old; ::SetWindowExtEx(m_hDC, x, y, &old); return old; }
+  CPoint GetWindowOrg() const {
+    POINT p;
+    ::GetWindowOrgEx(m_hDC, &p);
+    return p;
+  }
+  CSize SetViewportExt(int x, int y) {
+    SIZE old;
+    ::SetViewportExtEx(m_hDC, x, y, &old);
+    return old;
+  }
+  CSize SetWindowExt(int x, int y) {
+    SIZE old;
+    ::SetWindowExtEx(m_hDC, x, y, &old);
+    return old;
+  }
   void LPtoDP(POINT* p, int count = 1) const { ::LPtoDP(m_hDC, p, count); }
   void LPtoDP(RECT* r) const { ::LPtoDP(m_hDC, reinterpret_cast<POINT*>(r), 2); }
   void DPtoLP(POINT* p, int count = 1) const { ::DPtoLP(m_hDC, p, count); }
@@ -198,17 +229,27 @@ public:
   int ExcludeClipRect(int l, int t, int r, int b) { return ::ExcludeClipRect(m_hDC, l, t, r, b); }
   int ExcludeClipRect(const RECT* r) { return ::ExcludeClipRect(m_hDC, r->left, r->top, r->right, r->bottom); }
   int SelectClipRgn(CRgn* region) { return ::SelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr); }
-  int SelectClipRgn(CRgn* region, int mode) { return ::ExtSelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr, mode); }
+  int SelectClipRgn(CRgn* region, int mode) {
+    return ::ExtSelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr, mode);
+  }
   int GetClipBox(RECT* rect) const { return ::GetClipBox(m_hDC, rect); }
   BOOL PtVisible(int x, int y) const { return ::PtVisible(m_hDC, x, y); }
   BOOL RectVisible(const RECT* r) const { return ::RectVisible(m_hDC, r); }
 
   // Lines and shapes.
-  CPoint MoveTo(int x, int y) { POINT old; ::MoveToEx(m_hDC, x, y, &old); return old; }
+  CPoint MoveTo(int x, int y) {
+    POINT old;
+    ::MoveToEx(m_hDC, x, y, &old);
+    return old;
+  }
   CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
   BOOL LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
   BOOL LineTo(POINT p) { return ::LineTo(m_hDC, p.x, p.y); }
-  CPoint GetCurrentPosition() const { POINT p; ::GetCurrentPositionEx(m_hDC, &p); return p; }
+  CPoint GetCurrentPosition() const {
+    POINT p;
+    ::GetCurrentPositionEx(m_hDC, &p);
+    return p;
+  }
   BOOL Polyline(const POINT* p, int count) { return ::Polyline(m_hDC, p, count); }
   BOOL Polygon(const POINT* p, int count) { return ::Polygon(m_hDC, p, count); }
   BOOL PolyPolygon(const POINT* p, const INT* counts, int n) { return ::PolyPolygon(m_hDC, p, counts, n); }
@@ -218,8 +259,12 @@ public:
   BOOL RoundRect(const RECT* r, POINT p) { return ::RoundRect(m_hDC, r->left, r->top, r->right, r->bottom, p.x, p.y); }
   BOOL Ellipse(int l, int t, int r, int b) { return ::Ellipse(m_hDC, l, t, r, b); }
   BOOL Ellipse(const RECT* r) { return ::Ellipse(m_hDC, r->left, r->top, r->right, r->bottom); }
-  BOOL Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) { return ::Arc(m_hDC, l, t, r, b, x1, y1, x2, y2); }
-  BOOL Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) { return ::Pie(m_hDC, l, t, r, b, x1, y1, x2, y2); }
+  BOOL Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    return ::Arc(m_hDC, l, t, r, b, x1, y1, x2, y2);
+  }
+  BOOL Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    return ::Pie(m_hDC, l, t, r, b, x1, y1, x2, y2);
+  }
   COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
   COLORREF GetPixel(POINT p) const { return ::GetPixel(m_hDC, p.x, p.y); }
   COLORREF SetPixel(int x, int y, COLORREF c) { return ::SetPixel(m_hDC, x, y, c); }
@@ -238,8 +283,8 @@ public:
   BOOL DrawFrameControl(RECT* r, UINT type, UINT state) { return ::DrawFrameControl(m_hDC, r, type, state); }
   // The rubber band of a drag: the new frame (size thick) is drawn by
   // inverting through the brush, the old one (when given) is erased.
-  void DrawDragRect(const RECT* rect, SIZE size, const RECT* last, SIZE lastSize,
-                    CBrush* brush = nullptr, CBrush* lastBrush = nullptr);
+  void DrawDragRect(const RECT* rect, SIZE size, const RECT* last, SIZE lastSize, CBrush* brush = nullptr,
+                    CBrush* lastBrush = nullptr);
   BOOL FillRgn(CRgn* region, CBrush* brush) { return ::FillRgn(m_hDC, *region, *brush); }
   BOOL FrameRgn(CRgn* region, CBrush* brush, int w, int h) { return ::FrameRgn(m_hDC, *region, *brush, w, h); }
 
@@ -268,14 +313,28 @@ public:
   BOOL ExtTextOut(int x, int y, UINT options, const RECT* r, const CStringW& text, const INT* dx) {
     return ::ExtTextOutW(m_hDC, x, y, options, r, text, static_cast<UINT>(text.GetLength()), dx);
   }
-  int DrawText(const CStringA& text, RECT* r, UINT format) { return ::DrawTextA(m_hDC, text, text.GetLength(), r, format); }
+  int DrawText(const CStringA& text, RECT* r, UINT format) {
+    return ::DrawTextA(m_hDC, text, text.GetLength(), r, format);
+  }
   int DrawText(LPCSTR text, int count, RECT* r, UINT format) { return ::DrawTextA(m_hDC, text, count, r, format); }
-  int DrawText(const CStringW& text, RECT* r, UINT format) { return ::DrawTextW(m_hDC, text, text.GetLength(), r, format); }
+  int DrawText(const CStringW& text, RECT* r, UINT format) {
+    return ::DrawTextW(m_hDC, text, text.GetLength(), r, format);
+  }
   int DrawText(LPCWSTR text, int count, RECT* r, UINT format) { return ::DrawTextW(m_hDC, text, count, r, format); }
   CSize GetTextExtent(const CStringA& text) const { return GetTextExtent(static_cast<LPCSTR>(text), text.GetLength()); }
-  CSize GetTextExtent(LPCSTR text, int count) const { SIZE s{}; ::GetTextExtentPoint32A(m_hDC, text, count, &s); return s; }
-  CSize GetTextExtent(const CStringW& text) const { return GetTextExtent(static_cast<LPCWSTR>(text), text.GetLength()); }
-  CSize GetTextExtent(LPCWSTR text, int count) const { SIZE s{}; ::GetTextExtentPoint32W(m_hDC, text, count, &s); return s; }
+  CSize GetTextExtent(LPCSTR text, int count) const {
+    SIZE s{};
+    ::GetTextExtentPoint32A(m_hDC, text, count, &s);
+    return s;
+  }
+  CSize GetTextExtent(const CStringW& text) const {
+    return GetTextExtent(static_cast<LPCWSTR>(text), text.GetLength());
+  }
+  CSize GetTextExtent(LPCWSTR text, int count) const {
+    SIZE s{};
+    ::GetTextExtentPoint32W(m_hDC, text, count, &s);
+    return s;
+  }
   CSize GetOutputTextExtent(const CStringA& text) const { return GetTextExtent(text); }
   BOOL GetTextMetrics(TEXTMETRICA* tm) const { return ::GetTextMetricsA(m_hDC, tm); }
   BOOL GetTextMetrics(TEXTMETRICW* tm) const { return ::GetTextMetricsW(m_hDC, tm); }
@@ -289,30 +348,30 @@ public:
 // Window contexts: made with the window's device context (the window layer
 // hands it out through BeginPaint, GetDC and GetWindowDC).
 class CPaintDC : public CDC {
-public:
+ public:
   explicit CPaintDC(CWnd* window);
   ~CPaintDC() override;
   PAINTSTRUCT m_ps;
 
-protected:
+ protected:
   HWND m_hWnd = nullptr;
 };
 
 class CClientDC : public CDC {
-public:
+ public:
   explicit CClientDC(CWnd* window);
   ~CClientDC() override;
 
-protected:
+ protected:
   HWND m_hWnd = nullptr;
 };
 
 class CWindowDC : public CDC {
-public:
+ public:
   explicit CWindowDC(CWnd* window);
   ~CWindowDC() override;
 
-protected:
+ protected:
   HWND m_hWnd = nullptr;
 };
 

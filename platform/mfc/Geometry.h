@@ -7,30 +7,44 @@
 #include "win/Gdi.h"
 
 class CPoint : public POINT {
-public:
+ public:
   CPoint() = default;
-  CPoint(int x0, int y0) { x = x0; y = y0; }
+  CPoint(int x0, int y0) {
+    x = x0;
+    y = y0;
+  }
   CPoint(POINT p) : POINT(p) {}
   // Of the class's own type, so that a comparison of two points has one
   // best candidate, not also its reversed form; C++20 writes != from ==.
   bool operator==(const CPoint& p) const { return x == p.x && y == p.y; }
   CPoint operator+(const POINT& p) const { return CPoint(x + p.x, y + p.y); }
   CPoint operator-(const POINT& p) const { return CPoint(x - p.x, y - p.y); }
-  void Offset(int dx, int dy) { x += dx; y += dy; }
+  void Offset(int dx, int dy) {
+    x += dx;
+    y += dy;
+  }
 };
 
 class CSize : public SIZE {
-public:
+ public:
   CSize() = default;
-  CSize(int cx0, int cy0) { cx = cx0; cy = cy0; }
+  CSize(int cx0, int cy0) {
+    cx = cx0;
+    cy = cy0;
+  }
   CSize(SIZE s) : SIZE(s) {}
   bool operator==(const CSize& s) const { return cx == s.cx && cy == s.cy; }
 };
 
 class CRect : public RECT {
-public:
+ public:
   CRect() = default;
-  CRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+  CRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
   CRect(const RECT& r) : RECT(r) {}
   CRect(const RECT* r) : RECT(r ? *r : RECT{}) {}
   CRect(POINT p, SIZE s) : CRect(p.x, p.y, p.x + s.cx, p.y + s.cy) {}
@@ -51,9 +65,19 @@ public:
   void CopyRect(const RECT* r) { ::CopyRect(this, r); }
   BOOL EqualRect(const RECT* r) const { return ::EqualRect(this, r); }
   void InflateRect(int dx, int dy) { ::InflateRect(this, dx, dy); }
-  void InflateRect(int l, int t, int r, int b) { left -= l; top -= t; right += r; bottom += b; }
+  void InflateRect(int l, int t, int r, int b) {
+    left -= l;
+    top -= t;
+    right += r;
+    bottom += b;
+  }
   void DeflateRect(int dx, int dy) { ::InflateRect(this, -dx, -dy); }
-  void DeflateRect(int l, int t, int r, int b) { left += l; top += t; right -= r; bottom -= b; }
+  void DeflateRect(int l, int t, int r, int b) {
+    left += l;
+    top += t;
+    right -= r;
+    bottom -= b;
+  }
   void OffsetRect(int dx, int dy) { ::OffsetRect(this, dx, dy); }
   void OffsetRect(POINT p) { ::OffsetRect(this, p.x, p.y); }
   void MoveToXY(int x, int y) { OffsetRect(x - left, y - top); }
@@ -69,7 +93,12 @@ public:
   operator RECT*() { return this; }
   operator const RECT*() const { return this; }
   bool operator==(const CRect& r) const { return ::EqualRect(this, &r); }
-  CRect& operator&=(const RECT& r) { ::IntersectRect(this, this, &r); return *this; }
-  CRect& operator|=(const RECT& r) { ::UnionRect(this, this, &r); return *this; }
+  CRect& operator&=(const RECT& r) {
+    ::IntersectRect(this, this, &r);
+    return *this;
+  }
+  CRect& operator|=(const RECT& r) {
+    ::UnionRect(this, this, &r);
+    return *this;
+  }
 };
-

@@ -5,7 +5,7 @@
 #include "mfc/Wnd.h"
 
 class CMenu {
-public:
+ public:
   CMenu() = default;
   ~CMenu() { DestroyMenu(); }
   CMenu(const CMenu&) = delete;
@@ -26,7 +26,7 @@ public:
   UINT EnableMenuItem(UINT item, UINT enable) { return ::EnableMenuItem(m_hMenu, item, enable); }
   BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect = nullptr);
 
-private:
+ private:
   bool m_borrowed = false;
   CMenu* m_subMenus = nullptr;  // views handed out by GetSubMenu
   int m_subMenuCount = 0;

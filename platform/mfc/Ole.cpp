@@ -37,8 +37,7 @@ BOOL AfxOleInit() { return TRUE; }
 // ---------------------------------------------------------------------------
 // CSharedFile
 
-CSharedFile::CSharedFile(UINT allocFlags, UINT growBytes)
-    : m_flags(allocFlags), m_grow(growBytes ? growBytes : 4096) {}
+CSharedFile::CSharedFile(UINT allocFlags, UINT growBytes) : m_flags(allocFlags), m_grow(growBytes ? growBytes : 4096) {}
 
 CSharedFile::~CSharedFile() {
   if (m_block) GlobalFree(m_block);
@@ -49,8 +48,8 @@ BOOL CSharedFile::Write(const void* data, UINT bytes) {
   if (m_length + bytes > m_capacity) {
     size_t need = m_length + bytes;
     size_t capacity = (need + m_grow - 1) / m_grow * m_grow;
-    HGLOBAL grown = m_block ? GlobalReAlloc(m_block, capacity, GMEM_MOVEABLE)
-                            : GlobalAlloc(m_flags | GMEM_MOVEABLE, capacity);
+    HGLOBAL grown =
+        m_block ? GlobalReAlloc(m_block, capacity, GMEM_MOVEABLE) : GlobalAlloc(m_flags | GMEM_MOVEABLE, capacity);
     if (!grown) return FALSE;
     m_block = grown;
     m_capacity = capacity;
@@ -162,9 +161,9 @@ DROPEFFECT COleDataSource::DoDragDrop(DWORD effects, LPCRECT, void*) {
       if (target != current) {
         leave();
         current = target;
-        effect = current ? current->OnDragEnter(current->GetRegisteredWindow(), &data, keys,
-                                                ClientPoint(current, screen))
-                         : DROPEFFECT_NONE;
+        effect = current
+                     ? current->OnDragEnter(current->GetRegisteredWindow(), &data, keys, ClientPoint(current, screen))
+                     : DROPEFFECT_NONE;
       } else if (current) {
         effect = current->OnDragOver(current->GetRegisteredWindow(), &data, keys, ClientPoint(current, screen));
       }

@@ -36,7 +36,7 @@ BOOL AfxOleInit();
 // A growing memory file over one movable block (the class library's shared
 // file): what is written can be handed to the clipboard as one block.
 class CSharedFile {
-public:
+ public:
   explicit CSharedFile(UINT allocFlags = GMEM_MOVEABLE, UINT growBytes = 4096);
   ~CSharedFile();
   CSharedFile(const CSharedFile&) = delete;
@@ -48,7 +48,7 @@ public:
   // The block, sized to what was written; the caller owns it.
   HGLOBAL Detach();
 
-private:
+ private:
   HGLOBAL m_block = nullptr;
   size_t m_length = 0;
   size_t m_capacity = 0;
@@ -57,7 +57,7 @@ private:
 };
 
 class COleDataSource : public CCmdTarget {
-public:
+ public:
   COleDataSource();
   ~COleDataSource() override;
 
@@ -83,12 +83,12 @@ public:
   HGLOBAL CopyGlobalData(CLIPFORMAT format) const;
   BOOL HasFormat(CLIPFORMAT format) const { return m_data.count(format) != 0; }
 
-private:
+ private:
   std::map<CLIPFORMAT, HGLOBAL> m_data;
 };
 
 class COleDataObject {
-public:
+ public:
   COleDataObject() = default;
   ~COleDataObject() { Release(); }
   COleDataObject(const COleDataObject&) = delete;
@@ -104,13 +104,13 @@ public:
   // A new copy of the data; the caller frees it. Null when not available.
   HGLOBAL GetGlobalData(CLIPFORMAT format) const;
 
-private:
+ private:
   bool m_clipboard = false;
   COleDataSource* m_source = nullptr;
 };
 
 class COleDropTarget : public CCmdTarget {
-public:
+ public:
   COleDropTarget() = default;
   ~COleDropTarget() override;
 
@@ -129,7 +129,7 @@ public:
   // The target registered for a window, null when none.
   static COleDropTarget* ForWindow(HWND hwnd);
 
-protected:
+ protected:
   CWnd* m_pWnd = nullptr;
   HWND m_hWnd = nullptr;
 };

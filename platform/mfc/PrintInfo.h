@@ -5,7 +5,7 @@
 #include "mfc/WinTypes.h"
 
 class CPrintInfo {
-public:
+ public:
   void SetMinPage(UINT page) { m_nMinPage = page; }
   void SetMaxPage(UINT page) { m_nMaxPage = page; }
   UINT GetMinPage() const { return m_nMinPage; }
@@ -19,7 +19,7 @@ public:
   UINT m_nNumPreviewPages = 1;
   CRect m_rectDraw;
 
-private:
+ private:
   UINT m_nMinPage = 1;
   UINT m_nMaxPage = 0xFFFF;
 };

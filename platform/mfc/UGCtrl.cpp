@@ -5,8 +5,8 @@
 #include <new>
 #include <numeric>
 
-#include "win/WindowImpl.h"
 #include "win/WinUser.h"
+#include "win/WindowImpl.h"
 
 namespace {
 
@@ -115,7 +115,8 @@ int CUGCtrl::AttachGrid(CWnd* parent, UINT id) {
   POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
   ::ScreenToClient(parent->GetSafeHwnd(), &corners[0]);
   ::ScreenToClient(parent->GetSafeHwnd(), &corners[1]);
-  DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | (::GetWindowLong(placeholder, GWL_STYLE) & WS_DISABLED);
+  DWORD style =
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | (::GetWindowLong(placeholder, GWL_STYLE) & WS_DISABLED);
   // The placeholder keeps its place in the dialog but no longer answers to
   // the id, so that the dialog finds the grid by it.
   ::ShowWindow(placeholder, SW_HIDE);
@@ -518,17 +519,13 @@ void CUGCtrl::Paint() {
 LRESULT CUGCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   using namespace win::detail;
   switch (msg) {
-    case WM_PAINT:
-      Paint();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_SETFONT:
       m_font = reinterpret_cast<HFONT>(wParam);
       if (lParam) RedrawAll();
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(m_font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(m_font);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: {
       POINT p{short(LOWORD(lParam)), short(HIWORD(lParam))};
@@ -543,10 +540,8 @@ LRESULT CUGCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       CStringW wide(text->c_str());
       return PersonSetsCell(col, row, CStringA(wide)) ? kUserInputTaken : kUserInputRefused;
     }
-    case WMX_USERSELECT:
-      return PersonClicksRowNumber(long(LONG_PTR(wParam))) ? kUserInputTaken : kUserInputRefused;
-    default:
-      break;
+    case WMX_USERSELECT: return PersonClicksRowNumber(long(LONG_PTR(wParam))) ? kUserInputTaken : kUserInputRefused;
+    default: break;
   }
   return CWnd::WindowProc(msg, wParam, lParam);
 }

@@ -67,28 +67,58 @@ class CUGCell {
   double GetNumber() const { return m_number; }
   int SetBool(BOOL value);
   BOOL GetBool() const { return m_number != 0; }
-  int SetDataType(int type) { m_dataType = type; return UG_SUCCESS; }
+  int SetDataType(int type) {
+    m_dataType = type;
+    return UG_SUCCESS;
+  }
   int GetDataType() const { return m_dataType; }
-  int SetCellType(int type) { m_cellType = type; return UG_SUCCESS; }
+  int SetCellType(int type) {
+    m_cellType = type;
+    return UG_SUCCESS;
+  }
   int GetCellType() const { return m_cellType; }
   // A drop list's choices: one text with "\n" after every choice.
-  int SetLabelText(LPCSTR text) { m_label = text ? text : ""; return UG_SUCCESS; }
+  int SetLabelText(LPCSTR text) {
+    m_label = text ? text : "";
+    return UG_SUCCESS;
+  }
   LPCSTR GetLabelText() const { return m_label; }
   // Input mask: "0" a required digit, "9" an optional digit, any other
   // character itself.
-  int SetMask(LPCSTR mask) { m_mask = mask ? mask : ""; return UG_SUCCESS; }
+  int SetMask(LPCSTR mask) {
+    m_mask = mask ? mask : "";
+    return UG_SUCCESS;
+  }
   LPCSTR GetMask() const { return m_mask; }
-  int SetReadOnly(BOOL on) { m_readOnly = on != FALSE; return UG_SUCCESS; }
+  int SetReadOnly(BOOL on) {
+    m_readOnly = on != FALSE;
+    return UG_SUCCESS;
+  }
   BOOL GetReadOnly() const { return m_readOnly; }
-  int SetTextColor(COLORREF c) { m_textColor = c; return UG_SUCCESS; }
+  int SetTextColor(COLORREF c) {
+    m_textColor = c;
+    return UG_SUCCESS;
+  }
   COLORREF GetTextColor() const { return m_textColor; }
-  int SetHTextColor(COLORREF c) { m_hTextColor = c; return UG_SUCCESS; }
+  int SetHTextColor(COLORREF c) {
+    m_hTextColor = c;
+    return UG_SUCCESS;
+  }
   COLORREF GetHTextColor() const { return m_hTextColor; }
-  int SetBackColor(COLORREF c) { m_backColor = c; return UG_SUCCESS; }
+  int SetBackColor(COLORREF c) {
+    m_backColor = c;
+    return UG_SUCCESS;
+  }
   COLORREF GetBackColor() const { return m_backColor; }
-  int SetHBackColor(COLORREF c) { m_hBackColor = c; return UG_SUCCESS; }
+  int SetHBackColor(COLORREF c) {
+    m_hBackColor = c;
+    return UG_SUCCESS;
+  }
   COLORREF GetHBackColor() const { return m_hBackColor; }
-  int SetFormatClass(CUGCellFormat* format) { m_format = format; return UG_SUCCESS; }
+  int SetFormatClass(CUGCellFormat* format) {
+    m_format = format;
+    return UG_SUCCESS;
+  }
   CUGCellFormat* GetFormatClass() const { return m_format; }
   // The choices of a drop list, in order.
   std::vector<CStringA> Choices() const;
@@ -129,21 +159,42 @@ class CUGCtrl : public CWnd {
   int SetColWidth(int col, int width);
   int GetColWidth(int col, int* width) const;
   int GetColWidth(int col) const;
-  int SetSH_Width(int width) { m_sideWidth = width; return UG_SUCCESS; }
+  int SetSH_Width(int width) {
+    m_sideWidth = width;
+    return UG_SUCCESS;
+  }
   int GetSH_Width() const { return m_sideWidth; }
-  int SetTH_Height(int height) { m_topHeight = height; return UG_SUCCESS; }
+  int SetTH_Height(int height) {
+    m_topHeight = height;
+    return UG_SUCCESS;
+  }
   int GetTH_Height() const { return m_topHeight; }
-  int SetDefRowHeight(int height) { m_rowHeight = height; return UG_SUCCESS; }
+  int SetDefRowHeight(int height) {
+    m_rowHeight = height;
+    return UG_SUCCESS;
+  }
   int GetDefRowHeight() const { return m_rowHeight; }
 
   // ---- cells -----------------------------------------------------------
   int GetCell(int col, long row, CUGCell* cell) const;
   // Stores a cell; OnSetCell hears of it first.
   int SetCell(int col, long row, CUGCell* cell);
-  int GetGridDefault(CUGCell* cell) const { *cell = m_gridDefault; return UG_SUCCESS; }
-  int SetGridDefault(CUGCell* cell) { m_gridDefault = *cell; return UG_SUCCESS; }
-  int GetHeadingDefault(CUGCell* cell) const { *cell = m_headingDefault; return UG_SUCCESS; }
-  int SetHeadingDefault(CUGCell* cell) { m_headingDefault = *cell; return UG_SUCCESS; }
+  int GetGridDefault(CUGCell* cell) const {
+    *cell = m_gridDefault;
+    return UG_SUCCESS;
+  }
+  int SetGridDefault(CUGCell* cell) {
+    m_gridDefault = *cell;
+    return UG_SUCCESS;
+  }
+  int GetHeadingDefault(CUGCell* cell) const {
+    *cell = m_headingDefault;
+    return UG_SUCCESS;
+  }
+  int SetHeadingDefault(CUGCell* cell) {
+    m_headingDefault = *cell;
+    return UG_SUCCESS;
+  }
   int QuickSetText(int col, long row, LPCSTR text);
   int QuickGetText(int col, long row, CStringA* text) const;
   LPCSTR QuickGetText(int col, long row) const;
@@ -163,9 +214,18 @@ class CUGCtrl : public CWnd {
   int GotoRow(long row) { return GotoCell(m_currentCol < 0 ? 0 : m_currentCol, row); }
   int GetCurrentCol() const { return m_currentCol; }
   long GetCurrentRow() const { return m_currentRow; }
-  int SetMultiSelectMode(int mode) { m_multiSelect = mode; return UG_SUCCESS; }
-  int SetHighlightRow(BOOL on) { m_highlightRow = on != FALSE; return UG_SUCCESS; }
-  int SetCurrentCellMode(int mode) { m_currentCellMode = mode; return UG_SUCCESS; }
+  int SetMultiSelectMode(int mode) {
+    m_multiSelect = mode;
+    return UG_SUCCESS;
+  }
+  int SetHighlightRow(BOOL on) {
+    m_highlightRow = on != FALSE;
+    return UG_SUCCESS;
+  }
+  int SetCurrentCellMode(int mode) {
+    m_currentCellMode = mode;
+    return UG_SUCCESS;
+  }
   int SelectRange(int startCol, long startRow, int endCol, long endRow);
   int ClearSelections();
   // The first selected cell (top row first); UG_ERROR when none is.

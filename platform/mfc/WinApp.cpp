@@ -58,7 +58,8 @@ BOOL CWinApp::HtmlHelp(DWORD_PTR data, UINT command) {
   std::string file = FsPathFromWin(m_helpFilePath);
   struct stat st;
   if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::string text = "Cannot open the help file " + (m_helpFilePath.empty() ? std::string("(none)") : m_helpFilePath) + ".";
+    std::string text =
+        "Cannot open the help file " + (m_helpFilePath.empty() ? std::string("(none)") : m_helpFilePath) + ".";
     MessageBoxA(nullptr, text.c_str(), m_pszAppName ? m_pszAppName : "Help", MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }

@@ -43,17 +43,16 @@ class CDataExchange;
 // Reflected messages arrive at the child with this offset.
 #define WM_REFLECT_BASE 0xBC00
 
-typedef BOOL (*AFX_MSG_THUNK)(CCmdTarget* target, UINT msg, WPARAM wParam, LPARAM lParam,
-                              LRESULT* result);
+typedef BOOL (*AFX_MSG_THUNK)(CCmdTarget* target, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 enum AfxEntryKind : UINT {
-  AfxKindMessage,        // nMessage
-  AfxKindRegistered,     // *pRegistered
-  AfxKindCommand,        // WM_COMMAND with nCode, id in [nID, nLastID]
-  AfxKindNotify,         // WM_NOTIFY with nCode, id in [nID, nLastID]
-  AfxKindReflectCommand, // WM_COMMAND reflected to the control, nCode
-  AfxKindReflectNotify,  // WM_NOTIFY reflected to the control, nCode
-  AfxKindReflectMessage, // other reflected messages (nMessage without the base)
+  AfxKindMessage,         // nMessage
+  AfxKindRegistered,      // *pRegistered
+  AfxKindCommand,         // WM_COMMAND with nCode, id in [nID, nLastID]
+  AfxKindNotify,          // WM_NOTIFY with nCode, id in [nID, nLastID]
+  AfxKindReflectCommand,  // WM_COMMAND reflected to the control, nCode
+  AfxKindReflectNotify,   // WM_NOTIFY reflected to the control, nCode
+  AfxKindReflectMessage,  // other reflected messages (nMessage without the base)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -71,49 +70,58 @@ struct AFX_MSGMAP {
   const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-#define DECLARE_MESSAGE_MAP()                                  \
-protected:                                                     \
-  static const AFX_MSGMAP* PASCAL GetThisMessageMap();         \
+#define DECLARE_MESSAGE_MAP()                          \
+ protected:                                            \
+  static const AFX_MSGMAP* PASCAL GetThisMessageMap(); \
   const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
-  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }  \
-  const AFX_MSGMAP* PASCAL theClass::GetThisMessageMap() {                           \
-    using ThisClass [[maybe_unused]] = theClass;                                      \
-    using TheBaseClass [[maybe_unused]] = baseClass;                                  \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* PASCAL theClass::GetThisMessageMap() {                          \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass [[maybe_unused]] = baseClass;                                \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-#define END_MESSAGE_MAP()                                                            \
-  {0, 0, 0, 0, 0, nullptr, nullptr}                                                  \
-  }                                                                                  \
-  ;                                                                                  \
+#define END_MESSAGE_MAP()                                                                       \
+  { 0, 0, 0, 0, 0, nullptr, nullptr }                                                           \
+  }                                                                                             \
+  ;                                                                                             \
   static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-  return &messageMap;                                                                \
+  return &messageMap;                                                                           \
   }
 
-#define AFX_THUNK(body)                                                                      \
-  [](CCmdTarget * afxTarget, UINT afxMsg, WPARAM afxW, LPARAM afxL, LRESULT * afxResult) -> BOOL { \
-    [[maybe_unused]] auto* afxThis = static_cast<ThisClass*>(afxTarget);                    \
-    (void)afxMsg;                                                                            \
-    (void)afxW;                                                                              \
-    (void)afxL;                                                                              \
-    (void)afxResult;                                                                         \
-    body                                                                                     \
+#define AFX_THUNK(body)                                                                          \
+  [](CCmdTarget* afxTarget, UINT afxMsg, WPARAM afxW, LPARAM afxL, LRESULT* afxResult) -> BOOL { \
+    [[maybe_unused]] auto* afxThis = static_cast<ThisClass*>(afxTarget);                         \
+    (void)afxMsg;                                                                                \
+    (void)afxW;                                                                                  \
+    (void)afxL;                                                                                  \
+    (void)afxResult;                                                                             \
+    body                                                                                         \
   }
 #define AFX_CALL(fn) (afxThis->*(fn))
 
 // Commands and control notifications.
-#define ON_COMMAND(id, fn) \
-  {WM_COMMAND, 0, UINT(id), UINT(id), AfxKindCommand, AFX_THUNK(AFX_CALL(fn)(); return TRUE;), nullptr},
-#define ON_COMMAND_EX(id, fn) \
-  {WM_COMMAND, 0, UINT(id), UINT(id), AfxKindCommand, AFX_THUNK(return AFX_CALL(fn)(LOWORD(afxW));), nullptr},
-#define ON_COMMAND_RANGE(id, idLast, fn)                                   \
-  {WM_COMMAND, 0, UINT(id), UINT(idLast), AfxKindCommand,                 \
-   AFX_THUNK(AFX_CALL(fn)(LOWORD(afxW)); return TRUE;), nullptr},
-#define ON_CONTROL(code, id, fn) \
-  {WM_COMMAND, UINT(code), UINT(id), UINT(id), AfxKindCommand, AFX_THUNK(AFX_CALL(fn)(); return TRUE;), nullptr},
-#define ON_CONTROL_RANGE(code, id, idLast, fn)                              \
-  {WM_COMMAND, UINT(code), UINT(id), UINT(idLast), AfxKindCommand,         \
-   AFX_THUNK(AFX_CALL(fn)(LOWORD(afxW)); return TRUE;), nullptr},
+#define ON_COMMAND(id, fn)                                                                                \
+  { WM_COMMAND, 0, UINT(id), UINT(id), AfxKindCommand, AFX_THUNK(AFX_CALL(fn)(); return TRUE;), nullptr } \
+  ,
+#define ON_COMMAND_EX(id, fn)                                                                                   \
+  { WM_COMMAND, 0, UINT(id), UINT(id), AfxKindCommand, AFX_THUNK(return AFX_CALL(fn)(LOWORD(afxW));), nullptr } \
+  ,
+#define ON_COMMAND_RANGE(id, idLast, fn)                                                                        \
+  {                                                                                                             \
+    WM_COMMAND, 0, UINT(id), UINT(idLast), AfxKindCommand, AFX_THUNK(AFX_CALL(fn)(LOWORD(afxW)); return TRUE;), \
+        nullptr                                                                                                 \
+  }                                                                                                             \
+  ,
+#define ON_CONTROL(code, id, fn)                                                                                   \
+  { WM_COMMAND, UINT(code), UINT(id), UINT(id), AfxKindCommand, AFX_THUNK(AFX_CALL(fn)(); return TRUE;), nullptr } \
+  ,
+#define ON_CONTROL_RANGE(code, id, idLast, fn)                       \
+  {                                                                  \
+    WM_COMMAND, UINT(code), UINT(id), UINT(idLast), AfxKindCommand,  \
+        AFX_THUNK(AFX_CALL(fn)(LOWORD(afxW)); return TRUE;), nullptr \
+  }                                                                  \
+  ,
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_BN_DOUBLECLICKED(id, fn) ON_CONTROL(BN_DOUBLECLICKED, id, fn)
 #define ON_BN_SETFOCUS(id, fn) ON_CONTROL(BN_SETFOCUS, id, fn)
@@ -142,67 +150,110 @@ protected:                                                     \
 #define ON_LBN_SELCANCEL(id, fn) ON_CONTROL(LBN_SELCANCEL, id, fn)
 #define ON_STN_CLICKED(id, fn) ON_CONTROL(STN_CLICKED, id, fn)
 #define ON_STN_DBLCLK(id, fn) ON_CONTROL(STN_DBLCLK, id, fn)
-#define ON_NOTIFY(code, id, fn)                                                   \
-  {WM_NOTIFY, UINT(code), UINT(id), UINT(id), AfxKindNotify,                     \
-   AFX_THUNK(AFX_CALL(fn)(reinterpret_cast<NMHDR*>(afxL), afxResult); return TRUE;), nullptr},
-#define ON_NOTIFY_RANGE(code, id, idLast, fn)                                      \
-  {WM_NOTIFY, UINT(code), UINT(id), UINT(idLast), AfxKindNotify,                  \
-   AFX_THUNK(AFX_CALL(fn)(UINT(afxW), reinterpret_cast<NMHDR*>(afxL), afxResult); return TRUE;), nullptr},
-#define ON_NOTIFY_EX(code, id, fn)                                                \
-  {WM_NOTIFY, UINT(code), UINT(id), UINT(id), AfxKindNotify,                     \
-   AFX_THUNK(return AFX_CALL(fn)(UINT(afxW), reinterpret_cast<NMHDR*>(afxL), afxResult);), nullptr},
-#define ON_NOTIFY_EX_RANGE(code, id, idLast, fn)                                   \
-  {WM_NOTIFY, UINT(code), UINT(id), UINT(idLast), AfxKindNotify,                  \
-   AFX_THUNK(return AFX_CALL(fn)(UINT(afxW), reinterpret_cast<NMHDR*>(afxL), afxResult);), nullptr},
+#define ON_NOTIFY(code, id, fn)                                                                   \
+  {                                                                                               \
+    WM_NOTIFY, UINT(code), UINT(id), UINT(id), AfxKindNotify,                                     \
+        AFX_THUNK(AFX_CALL(fn)(reinterpret_cast<NMHDR*>(afxL), afxResult); return TRUE;), nullptr \
+  }                                                                                               \
+  ,
+#define ON_NOTIFY_RANGE(code, id, idLast, fn)                                                                 \
+  {                                                                                                           \
+    WM_NOTIFY, UINT(code), UINT(id), UINT(idLast), AfxKindNotify,                                             \
+        AFX_THUNK(AFX_CALL(fn)(UINT(afxW), reinterpret_cast<NMHDR*>(afxL), afxResult); return TRUE;), nullptr \
+  }                                                                                                           \
+  ,
+#define ON_NOTIFY_EX(code, id, fn)                                                                      \
+  {                                                                                                     \
+    WM_NOTIFY, UINT(code), UINT(id), UINT(id), AfxKindNotify,                                           \
+        AFX_THUNK(return AFX_CALL(fn)(UINT(afxW), reinterpret_cast<NMHDR*>(afxL), afxResult);), nullptr \
+  }                                                                                                     \
+  ,
+#define ON_NOTIFY_EX_RANGE(code, id, idLast, fn)                                                        \
+  {                                                                                                     \
+    WM_NOTIFY, UINT(code), UINT(id), UINT(idLast), AfxKindNotify,                                       \
+        AFX_THUNK(return AFX_CALL(fn)(UINT(afxW), reinterpret_cast<NMHDR*>(afxL), afxResult);), nullptr \
+  }                                                                                                     \
+  ,
 
 // Reflection: handled by the control itself.
-#define ON_CONTROL_REFLECT(code, fn) \
-  {WM_COMMAND, UINT(code), 0, 0, AfxKindReflectCommand, AFX_THUNK(AFX_CALL(fn)(); return TRUE;), nullptr},
-#define ON_CONTROL_REFLECT_EX(code, fn) \
-  {WM_COMMAND, UINT(code), 0, 0, AfxKindReflectCommand, AFX_THUNK(return AFX_CALL(fn)();), nullptr},
-#define ON_NOTIFY_REFLECT(code, fn)                                          \
-  {WM_NOTIFY, UINT(code), 0, 0, AfxKindReflectNotify,                        \
-   AFX_THUNK(AFX_CALL(fn)(reinterpret_cast<NMHDR*>(afxL), afxResult); return TRUE;), nullptr},
-#define ON_NOTIFY_REFLECT_EX(code, fn)                                       \
-  {WM_NOTIFY, UINT(code), 0, 0, AfxKindReflectNotify,                        \
-   AFX_THUNK(return AFX_CALL(fn)(reinterpret_cast<NMHDR*>(afxL), afxResult);), nullptr},
-#define ON_WM_CTLCOLOR_REFLECT()                                                                \
-  {WM_CTLCOLOR, 0, 0, 0, AfxKindReflectMessage,                                                 \
-   AFX_THUNK(HBRUSH b = afxThis->CtlColor(CDC::FromHandle(reinterpret_cast<HDC>(afxW)),          \
-                                          UINT(afxMsg - WM_CTLCOLORMSGBOX));                     \
-             *afxResult = reinterpret_cast<LRESULT>(b); return b != nullptr;), nullptr},
-#define ON_WM_HSCROLL_REFLECT()                                                                 \
-  {WM_HSCROLL, 0, 0, 0, AfxKindReflectMessage,                                                  \
-   AFX_THUNK(afxThis->HScroll(LOWORD(afxW), HIWORD(afxW)); return TRUE;), nullptr},
-#define ON_WM_VSCROLL_REFLECT()                                                                 \
-  {WM_VSCROLL, 0, 0, 0, AfxKindReflectMessage,                                                  \
-   AFX_THUNK(afxThis->VScroll(LOWORD(afxW), HIWORD(afxW)); return TRUE;), nullptr},
+#define ON_CONTROL_REFLECT(code, fn)                                                                        \
+  { WM_COMMAND, UINT(code), 0, 0, AfxKindReflectCommand, AFX_THUNK(AFX_CALL(fn)(); return TRUE;), nullptr } \
+  ,
+#define ON_CONTROL_REFLECT_EX(code, fn)                                                               \
+  { WM_COMMAND, UINT(code), 0, 0, AfxKindReflectCommand, AFX_THUNK(return AFX_CALL(fn)();), nullptr } \
+  ,
+#define ON_NOTIFY_REFLECT(code, fn)                                                               \
+  {                                                                                               \
+    WM_NOTIFY, UINT(code), 0, 0, AfxKindReflectNotify,                                            \
+        AFX_THUNK(AFX_CALL(fn)(reinterpret_cast<NMHDR*>(afxL), afxResult); return TRUE;), nullptr \
+  }                                                                                               \
+  ,
+#define ON_NOTIFY_REFLECT_EX(code, fn)                                                      \
+  {                                                                                         \
+    WM_NOTIFY, UINT(code), 0, 0, AfxKindReflectNotify,                                      \
+        AFX_THUNK(return AFX_CALL(fn)(reinterpret_cast<NMHDR*>(afxL), afxResult);), nullptr \
+  }                                                                                         \
+  ,
+#define ON_WM_CTLCOLOR_REFLECT()                                                             \
+  {                                                                                          \
+    WM_CTLCOLOR, 0, 0, 0, AfxKindReflectMessage,                                             \
+        AFX_THUNK(HBRUSH b = afxThis->CtlColor(CDC::FromHandle(reinterpret_cast<HDC>(afxW)), \
+                                               UINT(afxMsg - WM_CTLCOLORMSGBOX));            \
+                  *afxResult = reinterpret_cast<LRESULT>(b); return b != nullptr;),          \
+        nullptr                                                                              \
+  }                                                                                          \
+  ,
+#define ON_WM_HSCROLL_REFLECT()                                                                                        \
+  {                                                                                                                    \
+    WM_HSCROLL, 0, 0, 0, AfxKindReflectMessage, AFX_THUNK(afxThis->HScroll(LOWORD(afxW), HIWORD(afxW)); return TRUE;), \
+        nullptr                                                                                                        \
+  }                                                                                                                    \
+  ,
+#define ON_WM_VSCROLL_REFLECT()                                                                                        \
+  {                                                                                                                    \
+    WM_VSCROLL, 0, 0, 0, AfxKindReflectMessage, AFX_THUNK(afxThis->VScroll(LOWORD(afxW), HIWORD(afxW)); return TRUE;), \
+        nullptr                                                                                                        \
+  }                                                                                                                    \
+  ,
 
 // Any message.
-#define ON_MESSAGE(msg, fn) \
-  {UINT(msg), 0, 0, 0, AfxKindMessage, AFX_THUNK(*afxResult = AFX_CALL(fn)(afxW, afxL); return TRUE;), nullptr},
-#define ON_REGISTERED_MESSAGE(var, fn) \
-  {0, 0, 0, 0, AfxKindRegistered, AFX_THUNK(*afxResult = AFX_CALL(fn)(afxW, afxL); return TRUE;), &(var)},
+#define ON_MESSAGE(msg, fn)                                                                                       \
+  { UINT(msg), 0, 0, 0, AfxKindMessage, AFX_THUNK(*afxResult = AFX_CALL(fn)(afxW, afxL); return TRUE;), nullptr } \
+  ,
+#define ON_REGISTERED_MESSAGE(var, fn)                                                                      \
+  { 0, 0, 0, 0, AfxKindRegistered, AFX_THUNK(*afxResult = AFX_CALL(fn)(afxW, afxL); return TRUE;), &(var) } \
+  ,
 
 #define AFX_WM(msg, call) {UINT(msg), 0, 0, 0, AfxKindMessage, AFX_THUNK(call), nullptr},
 #define AFX_PT CPoint(GET_X_LPARAM(afxL), GET_Y_LPARAM(afxL))
 
 // Window messages.
-#define ON_WM_CREATE() AFX_WM(WM_CREATE, *afxResult = afxThis->OnCreate(reinterpret_cast<LPCREATESTRUCT>(afxL)); return TRUE;)
+#define ON_WM_CREATE() \
+  AFX_WM(WM_CREATE, *afxResult = afxThis->OnCreate(reinterpret_cast<LPCREATESTRUCT>(afxL)); return TRUE;)
 #define ON_WM_DESTROY() AFX_WM(WM_DESTROY, afxThis->OnDestroy(); return TRUE;)
 #define ON_WM_NCDESTROY() AFX_WM(WM_NCDESTROY, afxThis->OnNcDestroy(); return TRUE;)
 #define ON_WM_CLOSE() AFX_WM(WM_CLOSE, afxThis->OnClose(); return TRUE;)
 #define ON_WM_PAINT() AFX_WM(WM_PAINT, afxThis->OnPaint(); return TRUE;)
-#define ON_WM_ERASEBKGND() AFX_WM(WM_ERASEBKGND, *afxResult = afxThis->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(afxW))); return TRUE;)
+#define ON_WM_ERASEBKGND() \
+  AFX_WM(WM_ERASEBKGND, *afxResult = afxThis->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(afxW))); return TRUE;)
 #define ON_WM_TIMER() AFX_WM(WM_TIMER, afxThis->OnTimer(UINT_PTR(afxW)); return TRUE;)
-#define ON_WM_SIZE() AFX_WM(WM_SIZE, afxThis->OnSize(UINT(afxW), short(LOWORD(afxL)), short(HIWORD(afxL))); return TRUE;)
+#define ON_WM_SIZE() \
+  AFX_WM(WM_SIZE, afxThis->OnSize(UINT(afxW), short(LOWORD(afxL)), short(HIWORD(afxL))); return TRUE;)
 #define ON_WM_MOVE() AFX_WM(WM_MOVE, afxThis->OnMove(short(LOWORD(afxL)), short(HIWORD(afxL))); return TRUE;)
 #define ON_WM_SHOWWINDOW() AFX_WM(WM_SHOWWINDOW, afxThis->OnShowWindow(BOOL(afxW), UINT(afxL)); return TRUE;)
 #define ON_WM_ENABLE() AFX_WM(WM_ENABLE, afxThis->OnEnable(BOOL(afxW)); return TRUE;)
-#define ON_WM_ACTIVATE() AFX_WM(WM_ACTIVATE, afxThis->OnActivate(LOWORD(afxW), CWnd::FromHandle(reinterpret_cast<HWND>(afxL)), BOOL(HIWORD(afxW))); return TRUE;)
-#define ON_WM_SETFOCUS() AFX_WM(WM_SETFOCUS, afxThis->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(afxW))); return TRUE;)
-#define ON_WM_KILLFOCUS() AFX_WM(WM_KILLFOCUS, afxThis->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(afxW))); return TRUE;)
-#define ON_WM_SETCURSOR() AFX_WM(WM_SETCURSOR, *afxResult = afxThis->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(afxW)), LOWORD(afxL), HIWORD(afxL)); return TRUE;)
+#define ON_WM_ACTIVATE()                                                                                        \
+  AFX_WM(WM_ACTIVATE,                                                                                           \
+         afxThis->OnActivate(LOWORD(afxW), CWnd::FromHandle(reinterpret_cast<HWND>(afxL)), BOOL(HIWORD(afxW))); \
+         return TRUE;)
+#define ON_WM_SETFOCUS() \
+  AFX_WM(WM_SETFOCUS, afxThis->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(afxW))); return TRUE;)
+#define ON_WM_KILLFOCUS() \
+  AFX_WM(WM_KILLFOCUS, afxThis->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(afxW))); return TRUE;)
+#define ON_WM_SETCURSOR()                                                                                              \
+  AFX_WM(WM_SETCURSOR, *afxResult = afxThis->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(afxW)), LOWORD(afxL), \
+                                                         HIWORD(afxL));                                                \
+         return TRUE;)
 #define ON_WM_NCHITTEST() AFX_WM(WM_NCHITTEST, *afxResult = afxThis->OnNcHitTest(AFX_PT); return TRUE;)
 #define ON_WM_GETDLGCODE() AFX_WM(WM_GETDLGCODE, *afxResult = afxThis->OnGetDlgCode(); return TRUE;)
 #define ON_WM_MOUSEMOVE() AFX_WM(WM_MOUSEMOVE, afxThis->OnMouseMove(UINT(afxW), AFX_PT); return TRUE;)
@@ -214,8 +265,10 @@ protected:                                                     \
 #define ON_WM_RBUTTONDBLCLK() AFX_WM(WM_RBUTTONDBLCLK, afxThis->OnRButtonDblClk(UINT(afxW), AFX_PT); return TRUE;)
 #define ON_WM_MBUTTONDOWN() AFX_WM(WM_MBUTTONDOWN, afxThis->OnMButtonDown(UINT(afxW), AFX_PT); return TRUE;)
 #define ON_WM_MBUTTONUP() AFX_WM(WM_MBUTTONUP, afxThis->OnMButtonUp(UINT(afxW), AFX_PT); return TRUE;)
-#define ON_WM_MOUSEWHEEL() AFX_WM(WM_MOUSEWHEEL, *afxResult = afxThis->OnMouseWheel(LOWORD(afxW), short(HIWORD(afxW)), AFX_PT); return TRUE;)
-#define ON_WM_MOUSEHWHEEL() AFX_WM(WM_MOUSEHWHEEL, afxThis->OnMouseHWheel(LOWORD(afxW), short(HIWORD(afxW)), AFX_PT); return TRUE;)
+#define ON_WM_MOUSEWHEEL() \
+  AFX_WM(WM_MOUSEWHEEL, *afxResult = afxThis->OnMouseWheel(LOWORD(afxW), short(HIWORD(afxW)), AFX_PT); return TRUE;)
+#define ON_WM_MOUSEHWHEEL() \
+  AFX_WM(WM_MOUSEHWHEEL, afxThis->OnMouseHWheel(LOWORD(afxW), short(HIWORD(afxW)), AFX_PT); return TRUE;)
 #define ON_WM_MOUSELEAVE() AFX_WM(WM_MOUSELEAVE, afxThis->OnMouseLeave(); return TRUE;)
 #define ON_WM_NCMOUSEMOVE() AFX_WM(WM_NCMOUSEMOVE, afxThis->OnNcMouseMove(UINT(afxW), AFX_PT); return TRUE;)
 #define ON_WM_NCLBUTTONDOWN() AFX_WM(WM_NCLBUTTONDOWN, afxThis->OnNcLButtonDown(UINT(afxW), AFX_PT); return TRUE;)
@@ -224,29 +277,49 @@ protected:                                                     \
 #define ON_WM_KEYDOWN() AFX_WM(WM_KEYDOWN, afxThis->OnKeyDown(UINT(afxW), LOWORD(afxL), HIWORD(afxL)); return TRUE;)
 #define ON_WM_KEYUP() AFX_WM(WM_KEYUP, afxThis->OnKeyUp(UINT(afxW), LOWORD(afxL), HIWORD(afxL)); return TRUE;)
 #define ON_WM_CHAR() AFX_WM(WM_CHAR, afxThis->OnChar(UINT(afxW), LOWORD(afxL), HIWORD(afxL)); return TRUE;)
-#define ON_WM_SYSKEYDOWN() AFX_WM(WM_SYSKEYDOWN, afxThis->OnSysKeyDown(UINT(afxW), LOWORD(afxL), HIWORD(afxL)); return TRUE;)
-#define ON_WM_HSCROLL() AFX_WM(WM_HSCROLL, afxThis->OnHScroll(LOWORD(afxW), HIWORD(afxW), reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(afxL)))); return TRUE;)
-#define ON_WM_VSCROLL() AFX_WM(WM_VSCROLL, afxThis->OnVScroll(LOWORD(afxW), HIWORD(afxW), reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(afxL)))); return TRUE;)
-#define ON_WM_CAPTURECHANGED() AFX_WM(WM_CAPTURECHANGED, afxThis->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(afxL))); return TRUE;)
-#define ON_WM_CONTEXTMENU() AFX_WM(WM_CONTEXTMENU, afxThis->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(afxW)), AFX_PT); return TRUE;)
+#define ON_WM_SYSKEYDOWN() \
+  AFX_WM(WM_SYSKEYDOWN, afxThis->OnSysKeyDown(UINT(afxW), LOWORD(afxL), HIWORD(afxL)); return TRUE;)
+#define ON_WM_HSCROLL()                                                                                     \
+  AFX_WM(WM_HSCROLL,                                                                                        \
+         afxThis->OnHScroll(LOWORD(afxW), HIWORD(afxW),                                                     \
+                            reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(afxL)))); \
+         return TRUE;)
+#define ON_WM_VSCROLL()                                                                                     \
+  AFX_WM(WM_VSCROLL,                                                                                        \
+         afxThis->OnVScroll(LOWORD(afxW), HIWORD(afxW),                                                     \
+                            reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(afxL)))); \
+         return TRUE;)
+#define ON_WM_CAPTURECHANGED() \
+  AFX_WM(WM_CAPTURECHANGED, afxThis->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(afxL))); return TRUE;)
+#define ON_WM_CONTEXTMENU() \
+  AFX_WM(WM_CONTEXTMENU, afxThis->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(afxW)), AFX_PT); return TRUE;)
 #define ON_WM_SYSCOMMAND() AFX_WM(WM_SYSCOMMAND, afxThis->OnSysCommand(UINT(afxW), afxL); return TRUE;)
-#define ON_WM_GETMINMAXINFO() AFX_WM(WM_GETMINMAXINFO, afxThis->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(afxL)); return TRUE;)
-#define ON_WM_WINDOWPOSCHANGED() AFX_WM(WM_WINDOWPOSCHANGED, afxThis->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(afxL)); return TRUE;)
+#define ON_WM_GETMINMAXINFO() \
+  AFX_WM(WM_GETMINMAXINFO, afxThis->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(afxL)); return TRUE;)
+#define ON_WM_WINDOWPOSCHANGED() \
+  AFX_WM(WM_WINDOWPOSCHANGED, afxThis->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(afxL)); return TRUE;)
 #define ON_WM_CANCELMODE() AFX_WM(WM_CANCELMODE, afxThis->OnCancelMode(); return TRUE;)
-#define ON_WM_DRAWITEM() AFX_WM(WM_DRAWITEM, afxThis->OnDrawItem(int(afxW), reinterpret_cast<LPDRAWITEMSTRUCT>(afxL)); *afxResult = TRUE; return TRUE;)
-#define ON_WM_MEASUREITEM() AFX_WM(WM_MEASUREITEM, afxThis->OnMeasureItem(int(afxW), reinterpret_cast<LPMEASUREITEMSTRUCT>(afxL)); *afxResult = TRUE; return TRUE;)
+#define ON_WM_DRAWITEM()                                                                                           \
+  AFX_WM(WM_DRAWITEM, afxThis->OnDrawItem(int(afxW), reinterpret_cast<LPDRAWITEMSTRUCT>(afxL)); *afxResult = TRUE; \
+         return TRUE;)
+#define ON_WM_MEASUREITEM()                                                                              \
+  AFX_WM(WM_MEASUREITEM, afxThis->OnMeasureItem(int(afxW), reinterpret_cast<LPMEASUREITEMSTRUCT>(afxL)); \
+         *afxResult = TRUE; return TRUE;)
 // All WM_CTLCOLOR* messages come to OnCtlColor with the kind (CTLCOLOR_*).
-#define ON_WM_CTLCOLOR()                                                                              \
-  {WM_CTLCOLOR, 0, 0, 0, AfxKindMessage,                                                              \
-   AFX_THUNK(*afxResult = reinterpret_cast<LRESULT>(afxThis->OnCtlColor(                             \
-                 CDC::FromHandle(reinterpret_cast<HDC>(afxW)), CWnd::FromHandle(reinterpret_cast<HWND>(afxL)), \
-                 UINT(afxMsg - WM_CTLCOLORMSGBOX)));                                                  \
-             return TRUE;),                                                                           \
-   nullptr},
+#define ON_WM_CTLCOLOR()                                                                                            \
+  {                                                                                                                 \
+    WM_CTLCOLOR, 0, 0, 0, AfxKindMessage,                                                                           \
+        AFX_THUNK(*afxResult = reinterpret_cast<LRESULT>(afxThis->OnCtlColor(                                       \
+                      CDC::FromHandle(reinterpret_cast<HDC>(afxW)), CWnd::FromHandle(reinterpret_cast<HWND>(afxL)), \
+                      UINT(afxMsg - WM_CTLCOLORMSGBOX)));                                                           \
+                  return TRUE;),                                                                                    \
+        nullptr                                                                                                     \
+  }                                                                                                                 \
+  ,
 
 class CCmdTarget : public CObject {
   DECLARE_DYNAMIC(CCmdTarget)
-public:
+ public:
   CCmdTarget() = default;
   virtual ~CCmdTarget() = default;
   CCmdTarget(const CCmdTarget&) = delete;
@@ -255,7 +328,7 @@ public:
   // Runs the first command entry for (id, code) in the map chain.
   virtual BOOL OnCmdMsg(UINT id, int code, WPARAM wParam, LPARAM lParam);
 
-protected:
+ protected:
   static const AFX_MSGMAP* PASCAL GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
   // The first entry in the map chain that matches; null when none does.
@@ -264,7 +337,7 @@ protected:
 
 class CWnd : public CCmdTarget {
   DECLARE_DYNCREATE(CWnd)
-public:
+ public:
   CWnd();
   explicit CWnd(HWND hwnd);
   ~CWnd() override;
@@ -295,12 +368,12 @@ public:
 
   // Creation.
   virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
-  virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,
-                      CWnd* parent, UINT id, void* context = nullptr);
-  virtual BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
-                        const RECT& rect, CWnd* parent, UINT id, LPVOID param = nullptr);
-  BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                int width, int height, HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
+  virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                      void* context = nullptr);
+  virtual BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                        UINT id, LPVOID param = nullptr);
+  BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
+                HWND parent, HMENU idOrMenu, LPVOID param = nullptr);
   virtual BOOL DestroyWindow();
   virtual void PreSubclassWindow() {}
   virtual void PostNcDestroy() {}
@@ -433,7 +506,9 @@ public:
   void GetScrollRange(int bar, int* minPos, int* maxPos) const { ::GetScrollRange(m_hWnd, bar, minPos, maxPos); }
   int GetScrollLimit(int bar);
   void ShowScrollBar(UINT bar, BOOL show = TRUE) { ::ShowScrollBar(m_hWnd, int(bar), show); }
-  BOOL EnableScrollBarCtrl(int bar, BOOL enable = TRUE) { return ::EnableScrollBar(m_hWnd, UINT(bar), enable ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH); }
+  BOOL EnableScrollBarCtrl(int bar, BOOL enable = TRUE) {
+    return ::EnableScrollBar(m_hWnd, UINT(bar), enable ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+  }
   void ScrollWindow(int dx, int dy, LPCRECT rect = nullptr, LPCRECT clip = nullptr) {
     ::ScrollWindow(m_hWnd, dx, dy, rect, clip);
   }
@@ -447,9 +522,7 @@ public:
   static CWnd* GetActiveWindow();
   BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
   static CWnd* GetForegroundWindow();
-  UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) {
-    return ::SetTimer(m_hWnd, id, elapse, proc);
-  }
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
   BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
   // Relations.
@@ -519,7 +592,7 @@ public:
   afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
   afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
 
-protected:
+ protected:
   DECLARE_MESSAGE_MAP()
 
   friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
@@ -531,7 +604,7 @@ inline WNDPROC AfxGetAfxWndProc() { return &AfxWndProc; }
 
 // The class library's exception for a failed data exchange.
 class CUserException {
-public:
+ public:
   virtual ~CUserException() = default;
   void Delete() {}
 };

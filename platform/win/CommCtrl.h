@@ -837,8 +837,7 @@ typedef NMTTDISPINFOA TOOLTIPTEXT;
 #define CFM_FACE 0x20000000
 #define CFM_COLOR 0x40000000
 #define CFM_SIZE 0x80000000
-#define CFM_EFFECTS \
-  (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR | CFM_STRIKEOUT | CFE_PROTECTED | CFM_LINK)
+#define CFM_EFFECTS (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR | CFM_STRIKEOUT | CFE_PROTECTED | CFM_LINK)
 #define CFM_ALL (CFM_EFFECTS | CFM_SIZE | CFM_FACE | CFM_OFFSET | CFM_CHARSET)
 #define CFE_BOLD 0x00000001
 #define CFE_ITALIC 0x00000002
@@ -989,17 +988,16 @@ struct SELCHANGE {
 // ---------------------------------------------------------------------------
 // Convenience macros of the common-control header.
 #define ListView_GetItemCount(h) (int)SendMessageW((h), LVM_GETITEMCOUNT, 0, 0)
-#define ListView_SetExtendedListViewStyle(h, s) \
-  (DWORD) SendMessageW((h), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(s))
+#define ListView_SetExtendedListViewStyle(h, s) (DWORD) SendMessageW((h), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(s))
 #define ListView_GetNextItem(h, i, f) (int)SendMessageW((h), LVM_GETNEXTITEM, (WPARAM)(i), MAKELPARAM((f), 0))
-#define ListView_SetItemState(h, i, data, mask)                                  \
-  do {                                                                           \
-    LVITEMW lvi_;                                                                \
-    lvi_.stateMask = (mask);                                                     \
-    lvi_.state = (data);                                                         \
-    SendMessageW((h), LVM_SETITEMSTATE, (WPARAM)(i), (LPARAM)&lvi_);             \
+#define ListView_SetItemState(h, i, data, mask)                      \
+  do {                                                               \
+    LVITEMW lvi_;                                                    \
+    lvi_.stateMask = (mask);                                         \
+    lvi_.state = (data);                                             \
+    SendMessageW((h), LVM_SETITEMSTATE, (WPARAM)(i), (LPARAM)&lvi_); \
   } while (0)
-#define ListView_GetItemState(h, i, mask) (UINT)SendMessageW((h), LVM_GETITEMSTATE, (WPARAM)(i), (LPARAM)(mask))
+#define ListView_GetItemState(h, i, mask) (UINT) SendMessageW((h), LVM_GETITEMSTATE, (WPARAM)(i), (LPARAM)(mask))
 #define ListView_SetCheckState(h, i, f) \
   ListView_SetItemState(h, i, INDEXTOSTATEIMAGEMASK((f) ? 2 : 1), LVIS_STATEIMAGEMASK)
 #define ListView_GetCheckState(h, i) \
@@ -1016,7 +1014,5 @@ struct SELCHANGE {
 #define TreeView_GetParent(h, item) TreeView_GetNextItem(h, item, TVGN_PARENT)
 #define TreeView_GetRoot(h) TreeView_GetNextItem(h, nullptr, TVGN_ROOT)
 #define TreeView_GetSelection(h) TreeView_GetNextItem(h, nullptr, TVGN_CARET)
-#define TreeView_SelectItem(h, item) \
-  (BOOL) SendMessageW((h), TVM_SELECTITEM, TVGN_CARET, (LPARAM)(HTREEITEM)(item))
-#define TreeView_Expand(h, item, code) \
-  (BOOL) SendMessageW((h), TVM_EXPAND, (WPARAM)(code), (LPARAM)(HTREEITEM)(item))
+#define TreeView_SelectItem(h, item) (BOOL) SendMessageW((h), TVM_SELECTITEM, TVGN_CARET, (LPARAM)(HTREEITEM)(item))
+#define TreeView_Expand(h, item, code) (BOOL) SendMessageW((h), TVM_EXPAND, (WPARAM)(code), (LPARAM)(HTREEITEM)(item))

@@ -11,8 +11,8 @@
 #include "win/WindowImpl.h"
 
 namespace win::detail {
-bool RichEditCharFormat(HWND h, int index, bool* bold, bool* italic, bool* underline, COLORREF* color,
-                        int* heightTwips, std::u16string* face);
+bool RichEditCharFormat(HWND h, int index, bool* bold, bool* italic, bool* underline, COLORREF* color, int* heightTwips,
+                        std::u16string* face);
 }
 
 using namespace win::detail;
@@ -28,8 +28,11 @@ void Text(HDC dc, const std::u16string& text, RECT r, UINT format) {
 HBRUSH AskColours(HWND h, HDC dc, UINT msg) {
   HWND parent = ParentOf(h);
   HBRUSH brush = nullptr;
-  if (parent) brush = reinterpret_cast<HBRUSH>(SendMessageW(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
-  if (!brush) brush = reinterpret_cast<HBRUSH>(DefWindowProcW(h, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
+  if (parent)
+    brush =
+        reinterpret_cast<HBRUSH>(SendMessageW(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
+  if (!brush)
+    brush = reinterpret_cast<HBRUSH>(DefWindowProcW(h, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
   return brush;
 }
 
@@ -96,8 +99,8 @@ void PaintButton(HWND h, HDC dc, RECT r) {
     if ((style & BS_ICON) && icon) {
       SIZE size = IconSize(icon);
       int offset = (flags & DFCS_PUSHED) ? 1 : 0;
-      DrawIconEx(dc, r.left + (r.right - r.left - size.cx) / 2 + offset, r.top + (r.bottom - r.top - size.cy) / 2 + offset,
-                 icon, 0, 0, 0, nullptr, DI_NORMAL);
+      DrawIconEx(dc, r.left + (r.right - r.left - size.cx) / 2 + offset,
+                 r.top + (r.bottom - r.top - size.cy) / 2 + offset, icon, 0, 0, 0, nullptr, DI_NORMAL);
       return;
     }
     Text(dc, text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -136,7 +139,8 @@ void PaintStatic(HWND h, HDC dc, RECT r) {
   }
   FillRect(dc, &r, brush);
   if (type == SS_ICON || type == SS_BITMAP) {
-    auto image = reinterpret_cast<HANDLE>(SendMessageW(h, STM_GETIMAGE, type == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP, 0));
+    auto image =
+        reinterpret_cast<HANDLE>(SendMessageW(h, STM_GETIMAGE, type == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP, 0));
     if (image && type == SS_ICON) DrawIconEx(dc, r.left, r.top, static_cast<HICON>(image), 0, 0, 0, nullptr, DI_NORMAL);
     return;
   }
@@ -151,7 +155,8 @@ void PaintStatic(HWND h, HDC dc, RECT r) {
 }
 
 void PaintEditLike(HWND h, HDC dc, RECT r, const std::u16string& text, bool password, char16_t maskChar) {
-  HBRUSH brush = AskColours(h, dc, (StyleOf(h) & ES_READONLY) || !IsWindowEnabled(h) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+  HBRUSH brush =
+      AskColours(h, dc, (StyleOf(h) & ES_READONLY) || !IsWindowEnabled(h) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
   FillRect(dc, &r, brush);
   SetBkMode(dc, TRANSPARENT);
   if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
@@ -264,7 +269,8 @@ void PaintListView(HWND h, HDC dc, RECT r) {
       item.mask = LVIF_IMAGE;
       item.iItem = i;
       int cx = 0, cy = 0;
-      if (SendMessageW(h, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) && ImageList_GetIconSize(images, &cx, &cy)) {
+      if (SendMessageW(h, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) &&
+          ImageList_GetIconSize(images, &cx, &cy)) {
         if (item.iImage >= 0)
           ImageList_Draw(images, item.iImage, dc, x + 2, row.top + (row.bottom - row.top - cy) / 2, ILD_NORMAL);
         imageWidth = cx + 2;

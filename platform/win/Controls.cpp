@@ -70,8 +70,7 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return reinterpret_cast<LRESULT>(old);
     }
     case STM_GETICON:
-    case STM_GETIMAGE:
-      return reinterpret_cast<LRESULT>(st->image);
+    case STM_GETIMAGE: return reinterpret_cast<LRESULT>(st->image);
     case WM_NCHITTEST:
       if (!(style & SS_NOTIFY)) return HTTRANSPARENT;
       break;
@@ -84,11 +83,8 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ENABLE:
       if (style & SS_NOTIFY) NotifyCommand(h, wp ? STN_ENABLE : STN_DISABLE);
       return 0;
-    case WM_GETDLGCODE:
-      return DLGC_STATIC;
-    case WM_PAINT:
-      PaintControl(h, PaintKind::Static);
-      return 0;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_PAINT: PaintControl(h, PaintKind::Static); return 0;
     case WMX_USERCLICK:
       if (!Enabled(h) || !(style & SS_NOTIFY)) return kUserInputRefused;
       NotifyCommand(h, STN_CLICKED);
@@ -108,9 +104,7 @@ struct ButtonState : ControlState {
 };
 
 DWORD ButtonType(HWND h) { return StyleOf(h) & BS_TYPEMASK; }
-bool IsCheckType(DWORD t) {
-  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE;
-}
+bool IsCheckType(DWORD t) { return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE; }
 bool IsRadioType(DWORD t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
 
 void ButtonClicked(HWND h) {
@@ -178,8 +172,7 @@ LRESULT ButtonMouseDown(HWND h, ButtonState* st, DWORD type, UINT msg) {
   SetCapture(h);
   SetFocus(h);
   InvalidateRect(h, nullptr, TRUE);
-  if (msg == WM_LBUTTONDBLCLK && (IsRadioType(type) || type == BS_OWNERDRAW ||
-                                  (StyleOf(h) & BS_NOTIFY)))
+  if (msg == WM_LBUTTONDBLCLK && (IsRadioType(type) || type == BS_OWNERDRAW || (StyleOf(h) & BS_NOTIFY)))
     NotifyCommand(h, BN_DOUBLECLICKED);
   return 0;
 }
@@ -287,9 +280,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCHITTEST:
       if (type == BS_GROUPBOX) return HTTRANSPARENT;
       break;
-    case WM_PAINT:
-      PaintControl(h, PaintKind::Button);
-      return 0;
+    case WM_PAINT: PaintControl(h, PaintKind::Button); return 0;
     case WMX_USERCLICK: return ButtonUserClick(h, type);
     case WMX_USERSETCHECK: return ButtonUserSetCheck(h, st, type, wp);
   }
@@ -481,8 +472,7 @@ LRESULT EditPaste(HWND h, EditState* st, DWORD style) {
   text = PasteText(text, (style & ES_MULTILINE) != 0, u"\r\n");
   // A number box refuses the whole paste rather than keep some of its
   // digits: "12-34" is not 1234.
-  if ((style & ES_NUMBER) &&
-      std::any_of(text.begin(), text.end(), [](char16_t c) { return c < u'0' || c > u'9'; })) {
+  if ((style & ES_NUMBER) && std::any_of(text.begin(), text.end(), [](char16_t c) { return c < u'0' || c > u'9'; })) {
     MessageBeep(0);
     return 0;
   }
@@ -603,9 +593,7 @@ bool EditTextMessages(HWND h, EditState* st, UINT msg, WPARAM wp, LPARAM lp, DWO
 bool EditUndoMessages(HWND h, EditState* st, UINT msg, WPARAM wp, LPARAM, DWORD, LRESULT* answer) {
   switch (msg) {
     case EM_GETMODIFY: return Answer(answer, st->modified);
-    case EM_SETMODIFY:
-      st->modified = wp != 0;
-      return Answer(answer, 0);
+    case EM_SETMODIFY: st->modified = wp != 0; return Answer(answer, 0);
     case EM_CANUNDO: return Answer(answer, st->canUndo);
     case EM_UNDO:
     case WM_UNDO: return Answer(answer, EditUndo(h, st));
@@ -626,9 +614,7 @@ bool EditScrollMessages(HWND h, EditState* st, UINT msg, WPARAM wp, LPARAM lp, D
     case EM_LINEFROMCHAR:
     case EM_GETLINE: return Answer(answer, EditLineMessage(h, st, msg, wp, lp));
     case EM_GETFIRSTVISIBLELINE: return Answer(answer, st->firstLine);
-    case EM_LINESCROLL:
-      st->firstLine = std::max(0, st->firstLine + int(lp));
-      return Answer(answer, TRUE);
+    case EM_LINESCROLL: st->firstLine = std::max(0, st->firstLine + int(lp)); return Answer(answer, TRUE);
     case EM_SCROLLCARET:
     case EM_SETMARGINS:
     case EM_SETTABSTOPS:
@@ -649,16 +635,12 @@ bool EditInputMessages(HWND h, EditState* st, UINT msg, WPARAM wp, LPARAM lp, DW
     case WM_PASTE: return Answer(answer, EditPaste(h, st, style));
     case WM_CHAR: return Answer(answer, EditChar(h, st, style, wp));
     case WM_KEYDOWN: return Answer(answer, EditKeyDown(h, st, style, wp));
-    case WM_LBUTTONDOWN:
-      SetFocus(h);
-      return Answer(answer, 0);
+    case WM_LBUTTONDOWN: SetFocus(h); return Answer(answer, 0);
     case WM_SETFOCUS:
     case WM_KILLFOCUS: return Answer(answer, EditFocus(h, msg));
     case WM_GETDLGCODE:
     case WM_SETCURSOR: return EditCommonMessage(h, msg, lp, answer);
-    case WM_PAINT:
-      PaintControl(h, PaintKind::Edit);
-      return Answer(answer, 0);
+    case WM_PAINT: PaintControl(h, PaintKind::Edit); return Answer(answer, 0);
     case WMX_USERSETTEXT: return Answer(answer, EditUserSetText(h, st, style, lp));
     case WMX_USERCLICK: return Answer(answer, EditUserClick(h));
   }
@@ -686,9 +668,8 @@ struct ListItem {
 
 int InsertSorted(std::vector<ListItem>& items, ListItem item) {
   std::u16string key = Lower(item.text);
-  auto it = std::upper_bound(items.begin(), items.end(), key, [](const std::u16string& k, const ListItem& i) {
-    return k < Lower(i.text);
-  });
+  auto it = std::upper_bound(items.begin(), items.end(), key,
+                             [](const std::u16string& k, const ListItem& i) { return k < Lower(i.text); });
   int index = int(it - items.begin());
   items.insert(it, std::move(item));
   return index;
@@ -980,30 +961,20 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_SELECTSTRING: return ComboSelectString(h, st, strings, wp, lp);
     case CB_GETITEMDATA:
     case CB_SETITEMDATA: return ComboItemData(st, msg, wp, lp);
-    case CB_LIMITTEXT:
-      st->limit = int(wp);
-      return TRUE;
+    case CB_LIMITTEXT: st->limit = int(wp); return TRUE;
     case CB_SHOWDROPDOWN: return ComboShowDropDown(h, st, wp);
     case CB_GETDROPPEDSTATE: return st->dropped;
     case CB_SETEDITSEL: return ComboSetEditSel(h, st, lp);
     case CB_GETEDITSEL: return ComboGetEditSel(st, wp, lp);
-    case CB_SETITEMHEIGHT:
-      st->itemHeight = int(lp);
-      return 0;
+    case CB_SETITEMHEIGHT: st->itemHeight = int(lp); return 0;
     case CB_GETITEMHEIGHT: return st->itemHeight;
-    case CB_SETEXTENDEDUI:
-      st->extendedUI = wp != 0;
-      return CB_OKAY;
+    case CB_SETEXTENDEDUI: st->extendedUI = wp != 0; return CB_OKAY;
     case CB_GETEXTENDEDUI: return st->extendedUI;
-    case CB_SETDROPPEDWIDTH:
-      st->droppedWidth = int(wp);
-      return st->droppedWidth;
+    case CB_SETDROPPEDWIDTH: st->droppedWidth = int(wp); return st->droppedWidth;
     case CB_GETDROPPEDWIDTH: return ComboDroppedWidth(h, st);
     case CB_GETDROPPEDCONTROLRECT: return ComboDroppedControlRect(h, st, lp);
     case WM_SETTEXT: return ComboSetText(h, st, lp);
-    case WM_SETFOCUS:
-      NotifyCommand(h, CBN_SETFOCUS);
-      return 0;
+    case WM_SETFOCUS: NotifyCommand(h, CBN_SETFOCUS); return 0;
     case WM_KILLFOCUS: return ComboKillFocus(h, st);
     case WM_LBUTTONDOWN:
       SetFocus(h);
@@ -1011,9 +982,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_KEYDOWN: return ComboKeyDown(h, st, wp);
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
-    case WM_PAINT:
-      PaintControl(h, PaintKind::Combo);
-      return 0;
+    case WM_PAINT: PaintControl(h, PaintKind::Combo); return 0;
     case WMX_USERSELECT: return ComboUserSelect(h, st, wp);
     case WMX_USERSELECTTEXT:
     case WMX_USERSETTEXT: return ComboUserText(h, st, msg, lp);
@@ -1178,8 +1147,7 @@ LRESULT ListBoxGetItemRect(HWND h, ListBoxState* st, WPARAM wp, LPARAM lp) {
   if (!ListBoxValid(st, i) || !lp) return LB_ERR;
   RECT c;
   GetClientRect(h, &c);
-  *reinterpret_cast<RECT*>(lp) = RECT{0, (i - st->top) * st->itemHeight, c.right,
-                                      (i - st->top + 1) * st->itemHeight};
+  *reinterpret_cast<RECT*>(lp) = RECT{0, (i - st->top) * st->itemHeight, c.right, (i - st->top + 1) * st->itemHeight};
   return 0;
 }
 
@@ -1274,8 +1242,8 @@ bool ListBoxItemMessages(HWND h, ListBoxState* st, UINT msg, WPARAM wp, LPARAM l
     case LB_SETITEMDATA: return Answer(answer, ListBoxItemData(st, msg, wp, lp));
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
-      return Answer(answer, FindItem(st->items, int(LONG_PTR(wp)), StringArgument(strings, lp),
-                                     msg == LB_FINDSTRINGEXACT));
+      return Answer(answer,
+                    FindItem(st->items, int(LONG_PTR(wp)), StringArgument(strings, lp), msg == LB_FINDSTRINGEXACT));
   }
   return false;
 }
@@ -1295,27 +1263,20 @@ bool ListBoxSelectionMessages(HWND h, ListBoxState* st, UINT msg, WPARAM wp, LPA
     case LB_GETSELITEMS: return Answer(answer, ListBoxGetSelItems(h, st, wp, lp));
     case LB_SETCARETINDEX: return Answer(answer, ListBoxSetCaretIndex(st, wp));
     case LB_GETCARETINDEX: return Answer(answer, st->caret);
-    case LB_SETANCHORINDEX:
-      st->anchor = int(wp);
-      return Answer(answer, 0);
+    case LB_SETANCHORINDEX: st->anchor = int(wp); return Answer(answer, 0);
     case LB_GETANCHORINDEX: return Answer(answer, st->anchor);
   }
   return false;
 }
 
 // Scrolling and geometry: the top item, item heights, extents and hit tests.
-bool ListBoxLayoutMessages(HWND h, ListBoxState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD, bool,
-                           LRESULT* answer) {
+bool ListBoxLayoutMessages(HWND h, ListBoxState* st, UINT msg, WPARAM wp, LPARAM lp, DWORD, bool, LRESULT* answer) {
   switch (msg) {
     case LB_SETTOPINDEX: return Answer(answer, ListBoxSetTopIndex(h, st, wp));
     case LB_GETTOPINDEX: return Answer(answer, st->top);
-    case LB_SETITEMHEIGHT:
-      st->itemHeight = LOWORD(lp);
-      return Answer(answer, 0);
+    case LB_SETITEMHEIGHT: st->itemHeight = LOWORD(lp); return Answer(answer, 0);
     case LB_GETITEMHEIGHT: return Answer(answer, st->itemHeight);
-    case LB_SETHORIZONTALEXTENT:
-      st->horizontalExtent = int(wp);
-      return Answer(answer, 0);
+    case LB_SETHORIZONTALEXTENT: st->horizontalExtent = int(wp); return Answer(answer, 0);
     case LB_GETHORIZONTALEXTENT: return Answer(answer, st->horizontalExtent);
     case LB_SETTABSTOPS:
     case LB_SETCOLUMNWIDTH: return Answer(answer, TRUE);
@@ -1335,9 +1296,7 @@ bool ListBoxInputMessages(HWND h, ListBoxState* st, UINT msg, WPARAM wp, LPARAM 
     case WM_KILLFOCUS: return Answer(answer, ListBoxNotify(h, style, LBN_KILLFOCUS));
     case WM_KEYDOWN: return Answer(answer, ListBoxKeyDown(h, st, wp));
     case WM_GETDLGCODE: return Answer(answer, DLGC_WANTARROWS | DLGC_WANTCHARS);
-    case WM_PAINT:
-      PaintControl(h, PaintKind::ListBox);
-      return Answer(answer, 0);
+    case WM_PAINT: PaintControl(h, PaintKind::ListBox); return Answer(answer, 0);
     case WMX_USERSELECT: return Answer(answer, ListBoxUserSelectIndex(h, st, style, wp));
     case WMX_USERSELECTTEXT: return Answer(answer, ListBoxUserSelectText(h, st, lp));
   }
@@ -1350,8 +1309,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   DWORD style = StyleOf(h);
   bool strings = ListBoxHasStrings(h);
   LRESULT answer = 0;
-  for (auto group :
-       {ListBoxItemMessages, ListBoxSelectionMessages, ListBoxLayoutMessages, ListBoxInputMessages})
+  for (auto group : {ListBoxItemMessages, ListBoxSelectionMessages, ListBoxLayoutMessages, ListBoxInputMessages})
     if (group(h, st, msg, wp, lp, style, strings, &answer)) return answer;
   return DefWindowProcW(h, msg, wp, lp);
 }
@@ -1410,10 +1368,8 @@ LRESULT ScrollBarUserSpin(HWND h, WPARAM wp) {
   HWND parent = GetParent(h);
   UINT code = delta > 0 ? SB_LINEDOWN : SB_LINEUP;
   for (int i = 0; i < std::abs(delta) && IsWindow(h); ++i)
-    SendMessageW(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, 0),
-                 reinterpret_cast<LPARAM>(h));
-  SendMessageW(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0),
-               reinterpret_cast<LPARAM>(h));
+    SendMessageW(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(h));
+  SendMessageW(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(h));
   return kUserInputTaken;
 }
 
@@ -1423,8 +1379,8 @@ LRESULT ScrollBarUserSelect(HWND h, ScrollBarState* st, WPARAM wp) {
   bool vertical = (StyleOf(h) & SBS_VERT) != 0;
   int pos = int(LONG_PTR(wp));
   st->info.nTrackPos = pos;
-  SendMessageW(GetParent(h), vertical ? WM_VSCROLL : WM_HSCROLL,
-               MAKEWPARAM(SB_THUMBPOSITION, WORD(pos)), reinterpret_cast<LPARAM>(h));
+  SendMessageW(GetParent(h), vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, WORD(pos)),
+               reinterpret_cast<LPARAM>(h));
   return kUserInputTaken;
 }
 
@@ -1433,8 +1389,7 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (!st) return 0;
   switch (msg) {
     case SBM_SETPOS: return ScrollBarSetPos(h, st, wp, lp);
-    case SBM_GETPOS:
-      return st->info.nPos;
+    case SBM_GETPOS: return st->info.nPos;
     case SBM_SETRANGE:
     case SBM_SETRANGEREDRAW: return ScrollBarSetRange(st, wp, lp);
     case SBM_GETRANGE: return ScrollBarGetRange(st, wp, lp);
@@ -1445,11 +1400,8 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!lp) return FALSE;
       ReadScrollInfo(st->info, reinterpret_cast<SCROLLINFO*>(lp));
       return TRUE;
-    case SBM_ENABLE_ARROWS:
-      return TRUE;
-    case WM_PAINT:
-      PaintControl(h, PaintKind::ScrollBar);
-      return 0;
+    case SBM_ENABLE_ARROWS: return TRUE;
+    case WM_PAINT: PaintControl(h, PaintKind::ScrollBar); return 0;
     case WMX_USERSPIN: return ScrollBarUserSpin(h, wp);
     case WMX_USERSELECT: return ScrollBarUserSelect(h, st, wp);
   }
@@ -1510,9 +1462,7 @@ bool UserSetCellText(HWND control, int row, int column, const std::u16string& te
   return Take(control, WMX_USERSETTEXT, MAKEWPARAM(column + 1, row + 1), reinterpret_cast<LPARAM>(&text));
 }
 bool UserSetCheck(HWND control, int state) { return Take(control, WMX_USERSETCHECK, WPARAM(state), 0); }
-bool UserSelectIndex(HWND control, int index) {
-  return Take(control, WMX_USERSELECT, WPARAM(LONG_PTR(index)), 0);
-}
+bool UserSelectIndex(HWND control, int index) { return Take(control, WMX_USERSELECT, WPARAM(LONG_PTR(index)), 0); }
 bool UserSelectText(HWND control, const std::u16string& text) {
   return Take(control, WMX_USERSELECTTEXT, 0, reinterpret_cast<LPARAM>(&text));
 }
@@ -1574,8 +1524,7 @@ bool UserMouse(HWND control, UINT message, int x, int y, UINT keys) {
   if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL) {
     HWND target = GetCapture() ? GetCapture() : control;
     LRESULT hit = SendMessageW(control, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
-    SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control),
-                 MAKELPARAM(WORD(hit), WORD(message)));
+    SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(WORD(hit), WORD(message)));
     POINT p = screen;
     ScreenToClient(target, &p);
     Deliver(target, message, keys, MAKELPARAM(WORD(p.x), WORD(p.y)));

@@ -27,8 +27,7 @@ LRESULT DefEraseBackground(HWND hwnd, const Window* w, WPARAM wParam) {
 LRESULT DefSetCursor(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam) {
   // The parent has the first say, as on the platform.
   HWND parent = w->parent;
-  if (parent && (w->style & WS_CHILD) && SendMessageW(parent, WM_SETCURSOR, wParam, lParam))
-    return TRUE;
+  if (parent && (w->style & WS_CHILD) && SendMessageW(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
   if ((w = Find(hwnd)) == nullptr) return FALSE;
   if (LOWORD(lParam) == HTCLIENT && w->cls && w->cls->cursor) {
     SetCursor(w->cls->cursor);
@@ -68,31 +67,25 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
   switch (msg) {
-    case WM_NCCREATE:
-      return TRUE;
+    case WM_NCCREATE: return TRUE;
     case WM_SETTEXT:
       w->text = lParam ? std::u16string(reinterpret_cast<const char16_t*>(lParam)) : std::u16string();
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
-    case WM_GETTEXT:
-      return CopyOut(w->text, reinterpret_cast<char16_t*>(lParam), int(wParam));
-    case WM_GETTEXTLENGTH:
-      return LRESULT(w->text.size());
+    case WM_GETTEXT: return CopyOut(w->text, reinterpret_cast<char16_t*>(lParam), int(wParam));
+    case WM_GETTEXTLENGTH: return LRESULT(w->text.size());
     case WM_SETFONT:
       w->font = reinterpret_cast<HFONT>(wParam);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(w->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
     case WM_SETREDRAW:
       w->redraw = wParam != 0;
       if (w->redraw) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_PAINT: return DefPaint(hwnd);
     case WM_ERASEBKGND: return DefEraseBackground(hwnd, w, wParam);
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(hwnd, WM_CLOSE, 0, 0);
       return 0;
@@ -114,8 +107,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
     case WM_NOTIFY:
     case WM_COMMAND:
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

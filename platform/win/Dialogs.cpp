@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <map>
-#include <set>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "mfc/CString.h"
@@ -91,49 +91,189 @@ std::string ModuleFolder() {
 const std::map<std::string, DWORD>& StyleNames() {
   static const std::map<std::string, DWORD> names = {
 #define S(n) {#n, DWORD(n)}
-      S(WS_OVERLAPPED), S(WS_POPUP), S(WS_CHILD), S(WS_MINIMIZE), S(WS_VISIBLE), S(WS_DISABLED),
-      S(WS_CLIPSIBLINGS), S(WS_CLIPCHILDREN), S(WS_MAXIMIZE), S(WS_CAPTION), S(WS_BORDER),
-      S(WS_DLGFRAME), S(WS_VSCROLL), S(WS_HSCROLL), S(WS_SYSMENU), S(WS_THICKFRAME), S(WS_GROUP),
-      S(WS_TABSTOP), S(WS_MINIMIZEBOX), S(WS_MAXIMIZEBOX), S(WS_OVERLAPPEDWINDOW), S(WS_POPUPWINDOW),
-      S(WS_EX_DLGMODALFRAME), S(WS_EX_NOPARENTNOTIFY), S(WS_EX_TOPMOST), S(WS_EX_ACCEPTFILES),
-      S(WS_EX_TRANSPARENT), S(WS_EX_TOOLWINDOW), S(WS_EX_WINDOWEDGE), S(WS_EX_CLIENTEDGE),
-      S(WS_EX_CONTROLPARENT), S(WS_EX_STATICEDGE), S(WS_EX_APPWINDOW),
-      S(DS_ABSALIGN), S(DS_SYSMODAL), S(DS_3DLOOK), S(DS_FIXEDSYS), S(DS_SETFONT), S(DS_MODALFRAME),
-      S(DS_CONTROL), S(DS_CENTER), S(DS_SHELLFONT),
-      S(SS_LEFT), S(SS_CENTER), S(SS_RIGHT), S(SS_ICON), S(SS_BLACKRECT), S(SS_GRAYRECT),
-      S(SS_WHITERECT), S(SS_BLACKFRAME), S(SS_GRAYFRAME), S(SS_WHITEFRAME), S(SS_SIMPLE),
-      S(SS_LEFTNOWORDWRAP), S(SS_OWNERDRAW), S(SS_BITMAP), S(SS_ETCHEDHORZ), S(SS_ETCHEDVERT),
-      S(SS_ETCHEDFRAME), S(SS_NOPREFIX), S(SS_NOTIFY), S(SS_CENTERIMAGE), S(SS_SUNKEN),
-      S(SS_ENDELLIPSIS), S(SS_PATHELLIPSIS),
-      S(BS_PUSHBUTTON), S(BS_DEFPUSHBUTTON), S(BS_CHECKBOX), S(BS_AUTOCHECKBOX), S(BS_RADIOBUTTON),
-      S(BS_3STATE), S(BS_AUTO3STATE), S(BS_GROUPBOX), S(BS_USERBUTTON), S(BS_AUTORADIOBUTTON),
-      S(BS_OWNERDRAW), S(BS_LEFTTEXT), S(BS_ICON), S(BS_BITMAP), S(BS_LEFT), S(BS_RIGHT),
-      S(BS_CENTER), S(BS_TOP), S(BS_BOTTOM), S(BS_VCENTER), S(BS_PUSHLIKE), S(BS_MULTILINE),
-      S(BS_NOTIFY), S(BS_FLAT),
-      S(ES_LEFT), S(ES_CENTER), S(ES_RIGHT), S(ES_MULTILINE), S(ES_UPPERCASE), S(ES_LOWERCASE),
-      S(ES_PASSWORD), S(ES_AUTOVSCROLL), S(ES_AUTOHSCROLL), S(ES_NOHIDESEL), S(ES_OEMCONVERT),
-      S(ES_READONLY), S(ES_WANTRETURN), S(ES_NUMBER),
-      S(CBS_SIMPLE), S(CBS_DROPDOWN), S(CBS_DROPDOWNLIST), S(CBS_OWNERDRAWFIXED),
-      S(CBS_OWNERDRAWVARIABLE), S(CBS_AUTOHSCROLL), S(CBS_OEMCONVERT), S(CBS_SORT),
-      S(CBS_HASSTRINGS), S(CBS_NOINTEGRALHEIGHT), S(CBS_DISABLENOSCROLL), S(CBS_UPPERCASE),
+      S(WS_OVERLAPPED),
+      S(WS_POPUP),
+      S(WS_CHILD),
+      S(WS_MINIMIZE),
+      S(WS_VISIBLE),
+      S(WS_DISABLED),
+      S(WS_CLIPSIBLINGS),
+      S(WS_CLIPCHILDREN),
+      S(WS_MAXIMIZE),
+      S(WS_CAPTION),
+      S(WS_BORDER),
+      S(WS_DLGFRAME),
+      S(WS_VSCROLL),
+      S(WS_HSCROLL),
+      S(WS_SYSMENU),
+      S(WS_THICKFRAME),
+      S(WS_GROUP),
+      S(WS_TABSTOP),
+      S(WS_MINIMIZEBOX),
+      S(WS_MAXIMIZEBOX),
+      S(WS_OVERLAPPEDWINDOW),
+      S(WS_POPUPWINDOW),
+      S(WS_EX_DLGMODALFRAME),
+      S(WS_EX_NOPARENTNOTIFY),
+      S(WS_EX_TOPMOST),
+      S(WS_EX_ACCEPTFILES),
+      S(WS_EX_TRANSPARENT),
+      S(WS_EX_TOOLWINDOW),
+      S(WS_EX_WINDOWEDGE),
+      S(WS_EX_CLIENTEDGE),
+      S(WS_EX_CONTROLPARENT),
+      S(WS_EX_STATICEDGE),
+      S(WS_EX_APPWINDOW),
+      S(DS_ABSALIGN),
+      S(DS_SYSMODAL),
+      S(DS_3DLOOK),
+      S(DS_FIXEDSYS),
+      S(DS_SETFONT),
+      S(DS_MODALFRAME),
+      S(DS_CONTROL),
+      S(DS_CENTER),
+      S(DS_SHELLFONT),
+      S(SS_LEFT),
+      S(SS_CENTER),
+      S(SS_RIGHT),
+      S(SS_ICON),
+      S(SS_BLACKRECT),
+      S(SS_GRAYRECT),
+      S(SS_WHITERECT),
+      S(SS_BLACKFRAME),
+      S(SS_GRAYFRAME),
+      S(SS_WHITEFRAME),
+      S(SS_SIMPLE),
+      S(SS_LEFTNOWORDWRAP),
+      S(SS_OWNERDRAW),
+      S(SS_BITMAP),
+      S(SS_ETCHEDHORZ),
+      S(SS_ETCHEDVERT),
+      S(SS_ETCHEDFRAME),
+      S(SS_NOPREFIX),
+      S(SS_NOTIFY),
+      S(SS_CENTERIMAGE),
+      S(SS_SUNKEN),
+      S(SS_ENDELLIPSIS),
+      S(SS_PATHELLIPSIS),
+      S(BS_PUSHBUTTON),
+      S(BS_DEFPUSHBUTTON),
+      S(BS_CHECKBOX),
+      S(BS_AUTOCHECKBOX),
+      S(BS_RADIOBUTTON),
+      S(BS_3STATE),
+      S(BS_AUTO3STATE),
+      S(BS_GROUPBOX),
+      S(BS_USERBUTTON),
+      S(BS_AUTORADIOBUTTON),
+      S(BS_OWNERDRAW),
+      S(BS_LEFTTEXT),
+      S(BS_ICON),
+      S(BS_BITMAP),
+      S(BS_LEFT),
+      S(BS_RIGHT),
+      S(BS_CENTER),
+      S(BS_TOP),
+      S(BS_BOTTOM),
+      S(BS_VCENTER),
+      S(BS_PUSHLIKE),
+      S(BS_MULTILINE),
+      S(BS_NOTIFY),
+      S(BS_FLAT),
+      S(ES_LEFT),
+      S(ES_CENTER),
+      S(ES_RIGHT),
+      S(ES_MULTILINE),
+      S(ES_UPPERCASE),
+      S(ES_LOWERCASE),
+      S(ES_PASSWORD),
+      S(ES_AUTOVSCROLL),
+      S(ES_AUTOHSCROLL),
+      S(ES_NOHIDESEL),
+      S(ES_OEMCONVERT),
+      S(ES_READONLY),
+      S(ES_WANTRETURN),
+      S(ES_NUMBER),
+      S(CBS_SIMPLE),
+      S(CBS_DROPDOWN),
+      S(CBS_DROPDOWNLIST),
+      S(CBS_OWNERDRAWFIXED),
+      S(CBS_OWNERDRAWVARIABLE),
+      S(CBS_AUTOHSCROLL),
+      S(CBS_OEMCONVERT),
+      S(CBS_SORT),
+      S(CBS_HASSTRINGS),
+      S(CBS_NOINTEGRALHEIGHT),
+      S(CBS_DISABLENOSCROLL),
+      S(CBS_UPPERCASE),
       S(CBS_LOWERCASE),
-      S(LBS_NOTIFY), S(LBS_SORT), S(LBS_NOREDRAW), S(LBS_MULTIPLESEL), S(LBS_OWNERDRAWFIXED),
-      S(LBS_OWNERDRAWVARIABLE), S(LBS_HASSTRINGS), S(LBS_USETABSTOPS), S(LBS_NOINTEGRALHEIGHT),
-      S(LBS_MULTICOLUMN), S(LBS_WANTKEYBOARDINPUT), S(LBS_EXTENDEDSEL), S(LBS_DISABLENOSCROLL),
-      S(LBS_NOSEL), S(LBS_STANDARD),
-      S(SBS_HORZ), S(SBS_VERT),
-      S(LVS_ICON), S(LVS_REPORT), S(LVS_SMALLICON), S(LVS_LIST), S(LVS_SINGLESEL),
-      S(LVS_SHOWSELALWAYS), S(LVS_SORTASCENDING), S(LVS_SORTDESCENDING), S(LVS_SHAREIMAGELISTS),
-      S(LVS_NOLABELWRAP), S(LVS_AUTOARRANGE), S(LVS_EDITLABELS), S(LVS_OWNERDATA), S(LVS_NOSCROLL),
-      S(LVS_NOCOLUMNHEADER), S(LVS_NOSORTHEADER),
-      S(TVS_HASBUTTONS), S(TVS_HASLINES), S(TVS_LINESATROOT), S(TVS_EDITLABELS),
-      S(TVS_DISABLEDRAGDROP), S(TVS_SHOWSELALWAYS), S(TVS_CHECKBOXES), S(TVS_TRACKSELECT),
-      S(TVS_SINGLEEXPAND), S(TVS_INFOTIP), S(TVS_FULLROWSELECT),
-      S(UDS_WRAP), S(UDS_SETBUDDYINT), S(UDS_ALIGNRIGHT), S(UDS_ALIGNLEFT), S(UDS_AUTOBUDDY),
-      S(UDS_ARROWKEYS), S(UDS_HORZ), S(UDS_NOTHOUSANDS),
-      S(PBS_SMOOTH), S(PBS_VERTICAL), S(PBS_MARQUEE), S(TBS_AUTOTICKS), S(TBS_VERT), S(TBS_TOP), S(TBS_BOTH), S(TBS_NOTICKS),
-      S(TCS_BUTTONS), S(TCS_MULTILINE), S(TCS_FIXEDWIDTH), S(TCS_FOCUSNEVER),
-      S(TTS_ALWAYSTIP), S(TTS_NOPREFIX), S(TTS_BALLOON),
+      S(LBS_NOTIFY),
+      S(LBS_SORT),
+      S(LBS_NOREDRAW),
+      S(LBS_MULTIPLESEL),
+      S(LBS_OWNERDRAWFIXED),
+      S(LBS_OWNERDRAWVARIABLE),
+      S(LBS_HASSTRINGS),
+      S(LBS_USETABSTOPS),
+      S(LBS_NOINTEGRALHEIGHT),
+      S(LBS_MULTICOLUMN),
+      S(LBS_WANTKEYBOARDINPUT),
+      S(LBS_EXTENDEDSEL),
+      S(LBS_DISABLENOSCROLL),
+      S(LBS_NOSEL),
+      S(LBS_STANDARD),
+      S(SBS_HORZ),
+      S(SBS_VERT),
+      S(LVS_ICON),
+      S(LVS_REPORT),
+      S(LVS_SMALLICON),
+      S(LVS_LIST),
+      S(LVS_SINGLESEL),
+      S(LVS_SHOWSELALWAYS),
+      S(LVS_SORTASCENDING),
+      S(LVS_SORTDESCENDING),
+      S(LVS_SHAREIMAGELISTS),
+      S(LVS_NOLABELWRAP),
+      S(LVS_AUTOARRANGE),
+      S(LVS_EDITLABELS),
+      S(LVS_OWNERDATA),
+      S(LVS_NOSCROLL),
+      S(LVS_NOCOLUMNHEADER),
+      S(LVS_NOSORTHEADER),
+      S(TVS_HASBUTTONS),
+      S(TVS_HASLINES),
+      S(TVS_LINESATROOT),
+      S(TVS_EDITLABELS),
+      S(TVS_DISABLEDRAGDROP),
+      S(TVS_SHOWSELALWAYS),
+      S(TVS_CHECKBOXES),
+      S(TVS_TRACKSELECT),
+      S(TVS_SINGLEEXPAND),
+      S(TVS_INFOTIP),
+      S(TVS_FULLROWSELECT),
+      S(UDS_WRAP),
+      S(UDS_SETBUDDYINT),
+      S(UDS_ALIGNRIGHT),
+      S(UDS_ALIGNLEFT),
+      S(UDS_AUTOBUDDY),
+      S(UDS_ARROWKEYS),
+      S(UDS_HORZ),
+      S(UDS_NOTHOUSANDS),
+      S(PBS_SMOOTH),
+      S(PBS_VERTICAL),
+      S(PBS_MARQUEE),
+      S(TBS_AUTOTICKS),
+      S(TBS_VERT),
+      S(TBS_TOP),
+      S(TBS_BOTH),
+      S(TBS_NOTICKS),
+      S(TCS_BUTTONS),
+      S(TCS_MULTILINE),
+      S(TCS_FIXEDWIDTH),
+      S(TCS_FOCUSNEVER),
+      S(TTS_ALWAYSTIP),
+      S(TTS_NOPREFIX),
+      S(TTS_BALLOON),
 #undef S
   };
   return names;
@@ -141,20 +281,18 @@ const std::map<std::string, DWORD>& StyleNames() {
 
 const std::map<std::string, int>& StandardIds() {
   static const std::map<std::string, int> ids = {
-      {"IDOK", IDOK},       {"IDCANCEL", IDCANCEL}, {"IDABORT", IDABORT}, {"IDRETRY", IDRETRY},
-      {"IDIGNORE", IDIGNORE}, {"IDYES", IDYES},     {"IDNO", IDNO},       {"IDCLOSE", IDCLOSE},
-      {"IDHELP", IDHELP},   {"IDC_STATIC", -1},
+      {"IDOK", IDOK},   {"IDCANCEL", IDCANCEL}, {"IDABORT", IDABORT}, {"IDRETRY", IDRETRY}, {"IDIGNORE", IDIGNORE},
+      {"IDYES", IDYES}, {"IDNO", IDNO},         {"IDCLOSE", IDCLOSE}, {"IDHELP", IDHELP},   {"IDC_STATIC", -1},
   };
   return ids;
 }
 
 std::u16string ClassAlias(const std::string& name) {
   static const std::map<std::string, const char16_t*> aliases = {
-      {"listview", u"SysListView32"},      {"treeview", u"SysTreeView32"},
-      {"spin", u"msctls_updown32"},        {"updown", u"msctls_updown32"},
-      {"progress", u"msctls_progress32"},  {"tab", u"SysTabControl32"},
-      {"slider", u"msctls_trackbar32"},    {"trackbar", u"msctls_trackbar32"},
-      {"richedit", u"RichEdit20W"},        {"tooltip", u"tooltips_class32"},
+      {"listview", u"SysListView32"},   {"treeview", u"SysTreeView32"},     {"spin", u"msctls_updown32"},
+      {"updown", u"msctls_updown32"},   {"progress", u"msctls_progress32"}, {"tab", u"SysTabControl32"},
+      {"slider", u"msctls_trackbar32"}, {"trackbar", u"msctls_trackbar32"}, {"richedit", u"RichEdit20W"},
+      {"tooltip", u"tooltips_class32"},
   };
   std::string lower;
   for (char c : name) lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
@@ -361,12 +499,11 @@ void ReadFolder() {
     win::DialogTemplate t;
     if (!ParseFile(path, ReadText(path), &t)) continue;
     // The index logged repeated ids already.
-    if (r.loaded.count(t.id) && !indexed) LogLine("dialog template " + path + " repeats the id " + std::to_string(t.id));
+    if (r.loaded.count(t.id) && !indexed)
+      LogLine("dialog template " + path + " repeats the id " + std::to_string(t.id));
     auto lt = r.loaded.find(t.id);
-    if (lt == r.loaded.end())
-      r.loaded.emplace(t.id, t);
-    else if (auto pt = r.paths.find(t.id); pt == r.paths.end() || !r.parsed.count(pt->second))
-      lt->second = t;
+    if (lt == r.loaded.end()) r.loaded.emplace(t.id, t);
+    else if (auto pt = r.paths.find(t.id); pt == r.paths.end() || !r.parsed.count(pt->second)) lt->second = t;
     IndexNames(t);
   }
 }
@@ -601,8 +738,8 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND parent, DLGPROC proc
     x = area.left + (area.right - area.left - width) / 2;
     y = area.top + (area.bottom - area.top - height) / 2;
   }
-  HWND h = CreateWindowExW(t.exStyle, u"#32770", t.caption.c_str(), style & ~WS_VISIBLE, x, y, width,
-                           height, parent, nullptr, nullptr, nullptr);
+  HWND h = CreateWindowExW(t.exStyle, u"#32770", t.caption.c_str(), style & ~WS_VISIBLE, x, y, width, height, parent,
+                           nullptr, nullptr, nullptr);
   if (!h) return nullptr;
   DialogInfo& info = Infos()[h];
   info.proc = proc;
@@ -622,12 +759,12 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HWND parent, DLGPROC proc
   for (const auto& item : t.items) {
     if (!IsWindow(h)) return nullptr;
     UINT_PTR id = item.id == -1 ? 0xFFFF : UINT_PTR(item.id);
-    HWND c = CreateWindowExW(item.exStyle, item.className.c_str(), item.text.c_str(), item.style,
-                             DluX(item.x), DluY(item.y), DluX(item.cx), DluY(item.cy), h,
-                             reinterpret_cast<HMENU>(id), nullptr, nullptr);
+    HWND c =
+        CreateWindowExW(item.exStyle, item.className.c_str(), item.text.c_str(), item.style, DluX(item.x), DluY(item.y),
+                        DluX(item.cx), DluY(item.cy), h, reinterpret_cast<HMENU>(id), nullptr, nullptr);
     if (!c) {
-      LogLine("dialog " + std::to_string(t.id) + ": control " + std::to_string(item.id) +
-              " of class \"" + ToUtf8(item.className) + "\" could not be created");
+      LogLine("dialog " + std::to_string(t.id) + ": control " + std::to_string(item.id) + " of class \"" +
+              ToUtf8(item.className) + "\" could not be created");
       continue;
     }
     if (DialogInfo* i = InfoOf(h)) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(i->font), FALSE);
@@ -685,9 +822,7 @@ HWND FindControl(HWND dialog, int id) {
   return hidden;
 }
 
-std::string Describe(const win::ControlRef& ref) {
-  return ref.name.empty() ? std::to_string(ref.id) : ref.name;
-}
+std::string Describe(const win::ControlRef& ref) { return ref.name.empty() ? std::to_string(ref.id) : ref.name; }
 
 std::string ActionName(win::DialogActionKind kind) {
   switch (kind) {
@@ -744,8 +879,8 @@ std::string WhyRefused(HWND c, const win::DialogAction& a) {
   bool picksItem = a.kind == win::DialogActionKind::SelectText || a.kind == win::DialogActionKind::SelectIndex ||
                    a.kind == win::DialogActionKind::CheckItem;
   if (picksItem) {
-    std::string wanted = a.kind == win::DialogActionKind::SelectText ? "\"" + ToUtf8(a.text) + "\""
-                                                                      : "index " + std::to_string(a.value);
+    std::string wanted =
+        a.kind == win::DialogActionKind::SelectText ? "\"" + ToUtf8(a.text) + "\"" : "index " + std::to_string(a.value);
     std::string items = ListItems(c);
     return ": no item " + wanted + (items.empty() ? std::string(" (or a control of another kind)") : "; " + items);
   }
@@ -1042,7 +1177,8 @@ std::string NameOf(LPCSTR name) {
 HWND CreateDialogParamW(HINSTANCE, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
   const win::DialogTemplate* t = TemplateFor(templateName);
   if (!t) {
-    Missing(IS_INTRESOURCE(templateName) ? std::to_string(reinterpret_cast<ULONG_PTR>(templateName)) : ToUtf8(templateName));
+    Missing(IS_INTRESOURCE(templateName) ? std::to_string(reinterpret_cast<ULONG_PTR>(templateName))
+                                         : ToUtf8(templateName));
     return nullptr;
   }
   return win::CreateDialogFromTemplate(*t, parent, proc, param);
@@ -1060,7 +1196,8 @@ HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND parent, DLGPROC pro
 INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
   const win::DialogTemplate* t = TemplateFor(templateName);
   if (!t) {
-    Missing(IS_INTRESOURCE(templateName) ? std::to_string(reinterpret_cast<ULONG_PTR>(templateName)) : ToUtf8(templateName));
+    Missing(IS_INTRESOURCE(templateName) ? std::to_string(reinterpret_cast<ULONG_PTR>(templateName))
+                                         : ToUtf8(templateName));
     return -1;
   }
   return win::RunModalDialog(*t, parent, proc, param);
@@ -1093,11 +1230,8 @@ bool AskDialogProcedure(HWND h, DialogInfo* info, UINT msg, WPARAM wp, LPARAM lp
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-    case WM_COMPAREITEM:
-      *answer = r;
-      break;
-    default:
-      *answer = GetWindowLongPtrW(h, DWLP_MSGRESULT);
+    case WM_COMPAREITEM: *answer = r; break;
+    default: *answer = GetWindowLongPtrW(h, DWLP_MSGRESULT);
   }
   return true;
 }
@@ -1161,9 +1295,7 @@ LRESULT DefDlgProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
     case WM_ACTIVATE: return DialogFocus(h, info, msg, wp, lp);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
-      PaintControl(h, PaintKind::Dialog);
-      return 0;
+    case WM_PAINT: PaintControl(h, PaintKind::Dialog); return 0;
     case WM_NCDESTROY:
       if (info && info->font) DeleteObject(info->font);
       Infos().erase(h);

@@ -79,8 +79,7 @@ int ResourceIdFromName(const std::string& name);
 
 // Creates a dialog (hidden unless the template says WS_VISIBLE) and sends it
 // WM_INITDIALOG. `modal` dialogs are shown and run by RunModalLoop.
-HWND CreateDialogFromTemplate(const DialogTemplate& dialog, HWND parent, DLGPROC proc,
-                              LPARAM param);
+HWND CreateDialogFromTemplate(const DialogTemplate& dialog, HWND parent, DLGPROC proc, LPARAM param);
 // Runs a created dialog modally: the responder's answers for its template
 // are played, then, if it is still open, it is cancelled (WM_COMMAND with
 // IDCANCEL, then EndDialog(IDCANCEL) if that did not close it) and the

@@ -13,6 +13,8 @@
 
 namespace win {
 
+// The list stays as written: the formatter cannot settle on one layout of it.
+// clang-format off
 #define FOLINAR_DRAWING_FUNCTIONS(X)                                                                                \
   X(cairo_arc) X(cairo_arc_negative) X(cairo_clip) X(cairo_close_path) X(cairo_create) X(cairo_destroy)             \
   X(cairo_fill) X(cairo_fill_preserve) X(cairo_font_options_create) X(cairo_font_options_destroy)                   \
@@ -49,6 +51,7 @@ namespace win {
   X(pango_layout_set_ellipsize) X(pango_layout_set_font_description) X(pango_layout_set_height)                     \
   X(pango_layout_set_tabs) X(pango_layout_set_text) X(pango_layout_set_width) X(pango_layout_set_wrap)              \
   X(pango_tab_array_free) X(pango_tab_array_new_with_positions)
+// clang-format on
 
 struct DrawingLibrary {
   FOLINAR_DRAWING_FUNCTIONS(FOLINAR_LATE_POINTER)

@@ -77,9 +77,7 @@ bool EditKeyChord(HWND control, UINT msg, WPARAM wp) {
   UINT command = 0;
   if (msg == WM_CHAR) {
     switch (wp) {
-      case 0x01:
-        SendMessageW(control, EM_SETSEL, 0, -1);
-        return true;
+      case 0x01: SendMessageW(control, EM_SETSEL, 0, -1); return true;
       case 0x03: command = WM_COPY; break;
       case 0x16: command = WM_PASTE; break;
       case 0x18: command = WM_CUT; break;

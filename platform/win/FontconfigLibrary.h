@@ -10,11 +10,14 @@
 
 namespace win {
 
+// The list stays as written: the formatter cannot settle on one layout of it.
+// clang-format off
 #define FOLINAR_FONTCONFIG_FUNCTIONS(X)                                                                            \
   X(FcInit) X(FcCharSetAddChar) X(FcCharSetCreate) X(FcCharSetDestroy) X(FcCharSetIsSubset) X(FcConfigSubstitute) \
   X(FcDefaultSubstitute) X(FcFontList) X(FcFontSetDestroy) X(FcFontSort) X(FcObjectSetBuild)                     \
   X(FcObjectSetDestroy) X(FcPatternAddBool) X(FcPatternAddString) X(FcPatternCreate) X(FcPatternDestroy)         \
   X(FcPatternGetCharSet) X(FcPatternGetInteger) X(FcPatternGetString)
+// clang-format on
 
 struct FontconfigLibrary {
   FOLINAR_FONTCONFIG_FUNCTIONS(FOLINAR_LATE_POINTER)

@@ -1,8 +1,8 @@
 #include "win/FsPath.h"
 
 #include <dirent.h>
-#include <pthread.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/random.h>
@@ -33,145 +33,126 @@ std::string FsPathFromWin(const CStringA& path) { return FsPathFromWin(path.GetS
 
 std::string FsPathFromWin(const CStringW& path) { return FsPathFromWin(ToUtf8(path.GetStdString())); }
 
-std::string FsPathFromWin(const std::string& utf8)
-{
-    std::string path(utf8);
-    for (char& c : path) {
-        if (c == '\\')
-            c = '/';
-    }
+std::string FsPathFromWin(const std::string& utf8) {
+  std::string path(utf8);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
 
-    std::string_view rest(path);
-    bool unc = false;
-    if (StartsWith(rest, "//?/UNC/")) {
-        rest.remove_prefix(8);
-        unc = true;
-    } else if (StartsWith(rest, "//?/")) {
-        rest.remove_prefix(4);
-    } else if (StartsWith(rest, "//")) {
-        rest.remove_prefix(2);
-        unc = true;
-    }
+  std::string_view rest(path);
+  bool unc = false;
+  if (StartsWith(rest, "//?/UNC/")) {
+    rest.remove_prefix(8);
+    unc = true;
+  } else if (StartsWith(rest, "//?/")) {
+    rest.remove_prefix(4);
+  } else if (StartsWith(rest, "//")) {
+    rest.remove_prefix(2);
+    unc = true;
+  }
 
-    std::string out = unc ? "//" : "";
-    if (!unc && rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == ':') {
-        rest.remove_prefix(2);
-        if (rest.empty())
-            return "/";
-    }
-    for (char c : rest) {
-        // Skip a separator that follows one (or follows the UNC "//").
-        if (c == '/' && !out.empty() && out.back() == '/')
-            continue;
-        out += c;
-    }
-    return out;
+  std::string out = unc ? "//" : "";
+  if (!unc && rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == ':') {
+    rest.remove_prefix(2);
+    if (rest.empty()) return "/";
+  }
+  for (char c : rest) {
+    // Skip a separator that follows one (or follows the UNC "//").
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
 }
 
 CStringA WinPathFromFs(const std::string& path) { return CStringA(path); }
 
-int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode)
-{
-    int fd;
-    do
-        fd = ::open(fsPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        // A FIFO opened for writing with no reader answers ENXIO.
-        if (errno == ENXIO)
-            errno = ENODEV;
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
-        ::close(fd);
-        errno = err;
-        return -1;
-    }
-    if ((flags & O_NONBLOCK) == 0) {
-        int status = ::fcntl(fd, F_GETFL);
-        if (status >= 0)
-            ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-    }
-    return fd;
-}
-
-std::string NotRegularFileReason(const std::string& fsPath)
-{
-    struct stat st {};
-    if (::stat(fsPath.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return std::string();
-    if (S_ISDIR(st.st_mode))
-        return "is a folder";
-    if (S_ISFIFO(st.st_mode))
-        return "is a FIFO";
-    if (S_ISSOCK(st.st_mode))
-        return "is a socket";
-    return "is a device";
-}
-
-SmallFileRead ReadSmallFile(const std::string& fsPath, size_t limit, std::string& bytes, std::string* why)
-{
-    bytes.clear();
-    auto answer = [&](SmallFileRead result, const std::string& reason) {
-        if (why)
-            *why = reason;
-        if (result != SmallFileRead::Read)
-            bytes.clear();
-        return result;
-    };
-    int fd = OpenRegularFile(fsPath, O_RDONLY);
-    if (fd < 0) {
-        int err = errno;
-        if (err == ENOENT)
-            return answer(SmallFileRead::Missing, std::strerror(err));
-        std::string reason = NotRegularFileReason(fsPath);
-        if (err == ENODEV || err == EISDIR || !reason.empty())
-            return answer(SmallFileRead::NotRegular, (reason.empty() ? "is not" : reason + ", not") + std::string(" a regular file"));
-        return answer(SmallFileRead::Failed, std::strerror(err));
-    }
-    const std::string tooLarge = "is larger than " + std::to_string(limit) + " bytes";
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
-        int err = errno;
-        ::close(fd);
-        return answer(SmallFileRead::Failed, std::strerror(err));
-    }
-    if (static_cast<unsigned long long>(st.st_size) > limit) {
-        ::close(fd);
-        return answer(SmallFileRead::TooLarge, tooLarge);
-    }
-    // The size said may be wrong (a file still growing, a file of the proc
-    // file system that says 0): read until the end, one byte past the
-    // limit at most. The bytes the size says go straight into the buffer,
-    // sized once; only what comes past them is read a piece at a time.
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    char piece[65536];
-    for (;;) {
-        const bool within = got < bytes.size();
-        ssize_t n = within ? ::read(fd, &bytes[got], bytes.size() - got) : ::read(fd, piece, sizeof piece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            return answer(SmallFileRead::Failed, std::strerror(err));
-        }
-        if (n == 0)
-            break;
-        if (got + static_cast<size_t>(n) > limit) {
-            ::close(fd);
-            return answer(SmallFileRead::TooLarge, tooLarge);
-        }
-        if (!within)
-            bytes.append(piece, static_cast<size_t>(n));
-        got += static_cast<size_t>(n);
-    }
+int OpenRegularFile(const std::string& fsPath, int flags, unsigned mode) {
+  int fd;
+  do fd = ::open(fsPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // A FIFO opened for writing with no reader answers ENXIO.
+    if (errno == ENXIO) errno = ENODEV;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     ::close(fd);
-    bytes.resize(got);
-    return answer(SmallFileRead::Read, std::string());
+    errno = err;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) {
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+std::string NotRegularFileReason(const std::string& fsPath) {
+  struct stat st {};
+  if (::stat(fsPath.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::string();
+  if (S_ISDIR(st.st_mode)) return "is a folder";
+  if (S_ISFIFO(st.st_mode)) return "is a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "is a socket";
+  return "is a device";
+}
+
+SmallFileRead ReadSmallFile(const std::string& fsPath, size_t limit, std::string& bytes, std::string* why) {
+  bytes.clear();
+  auto answer = [&](SmallFileRead result, const std::string& reason) {
+    if (why) *why = reason;
+    if (result != SmallFileRead::Read) bytes.clear();
+    return result;
+  };
+  int fd = OpenRegularFile(fsPath, O_RDONLY);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ENOENT) return answer(SmallFileRead::Missing, std::strerror(err));
+    std::string reason = NotRegularFileReason(fsPath);
+    if (err == ENODEV || err == EISDIR || !reason.empty())
+      return answer(SmallFileRead::NotRegular,
+                    (reason.empty() ? "is not" : reason + ", not") + std::string(" a regular file"));
+    return answer(SmallFileRead::Failed, std::strerror(err));
+  }
+  const std::string tooLarge = "is larger than " + std::to_string(limit) + " bytes";
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+    int err = errno;
+    ::close(fd);
+    return answer(SmallFileRead::Failed, std::strerror(err));
+  }
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return answer(SmallFileRead::TooLarge, tooLarge);
+  }
+  // The size said may be wrong (a file still growing, a file of the proc
+  // file system that says 0): read until the end, one byte past the
+  // limit at most. The bytes the size says go straight into the buffer,
+  // sized once; only what comes past them is read a piece at a time.
+  bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  char piece[65536];
+  for (;;) {
+    const bool within = got < bytes.size();
+    ssize_t n = within ? ::read(fd, &bytes[got], bytes.size() - got) : ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return answer(SmallFileRead::Failed, std::strerror(err));
+    }
+    if (n == 0) break;
+    if (got + static_cast<size_t>(n) > limit) {
+      ::close(fd);
+      return answer(SmallFileRead::TooLarge, tooLarge);
+    }
+    if (!within) bytes.append(piece, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return answer(SmallFileRead::Read, std::string());
 }
 
 namespace {
@@ -184,86 +165,69 @@ constexpr size_t kMaxLeafBytes = 255;
 // an archive of thousands; a forked child asks anew.
 std::atomic<pid_t> g_pid{0};
 
-pid_t ProcessId()
-{
-    static std::once_flag hook;
-    std::call_once(hook, [] { ::pthread_atfork(nullptr, nullptr, [] { g_pid = 0; }); });
-    pid_t pid = g_pid.load(std::memory_order_relaxed);
-    if (pid == 0) {
-        pid = ::getpid();
-        g_pid.store(pid, std::memory_order_relaxed);
-    }
-    return pid;
+pid_t ProcessId() {
+  static std::once_flag hook;
+  std::call_once(hook, [] { ::pthread_atfork(nullptr, nullptr, [] { g_pid = 0; }); });
+  pid_t pid = g_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = ::getpid();
+    g_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
 }
 
 }  // namespace
 
-std::string PartFileLeaf(const std::string& leaf)
-{
-    std::string tail = std::string(kPartMark) + std::to_string(static_cast<long>(ProcessId()));
-    if (1 + leaf.size() + tail.size() <= kMaxLeafBytes)
-        return "." + leaf + tail;
-    // A target leaf near the file system's limit: the part file keeps its
-    // start, cut at a character boundary, and a digest of the whole leaf,
-    // so the part name fits and two long leaves sharing a start stay apart.
-    uint32_t digest = 2166136261u;
-    for (unsigned char c : leaf)
-        digest = (digest ^ c) * 16777619u;
-    char hex[10];
-    std::snprintf(hex, sizeof hex, "~%08x", digest);
-    size_t keep = kMaxLeafBytes - 1 - tail.size() - (sizeof hex - 1);
-    while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80)
-        --keep;
-    return "." + leaf.substr(0, keep) + hex + tail;
+std::string PartFileLeaf(const std::string& leaf) {
+  std::string tail = std::string(kPartMark) + std::to_string(static_cast<long>(ProcessId()));
+  if (1 + leaf.size() + tail.size() <= kMaxLeafBytes) return "." + leaf + tail;
+  // A target leaf near the file system's limit: the part file keeps its
+  // start, cut at a character boundary, and a digest of the whole leaf,
+  // so the part name fits and two long leaves sharing a start stay apart.
+  uint32_t digest = 2166136261u;
+  for (unsigned char c : leaf) digest = (digest ^ c) * 16777619u;
+  char hex[10];
+  std::snprintf(hex, sizeof hex, "~%08x", digest);
+  size_t keep = kMaxLeafBytes - 1 - tail.size() - (sizeof hex - 1);
+  while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
+  return "." + leaf.substr(0, keep) + hex + tail;
 }
 
-std::string PartFilePath(const std::string& target)
-{
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + PartFileLeaf(leaf);
+std::string PartFilePath(const std::string& target) {
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + PartFileLeaf(leaf);
 }
 
-int RenameFileAt(int dirFd, const std::string& from, const std::string& to, bool replace)
-{
-    if (replace)
-        return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
-    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the flag: test, then rename.
+int RenameFileAt(int dirFd, const std::string& from, const std::string& to, bool replace) {
+  if (replace) return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: test, then rename.
+  struct stat st {};
+  if (::fstatat(dirFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
+}
+
+void RemoveStalePartFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  int dirFd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    size_t mark = name.rfind(kPartMark);
+    if (name.empty() || name[0] != '.' || mark == std::string_view::npos) continue;
+    std::string digits(name.substr(mark + kPartMark.size()));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+    long pid = std::strtol(digits.c_str(), nullptr, 10);
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
     struct stat st {};
-    if (::fstatat(dirFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
-}
-
-void RemoveStalePartFiles(const std::string& folder)
-{
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return;
-    int dirFd = ::dirfd(dir);
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view name(entry->d_name);
-        size_t mark = name.rfind(kPartMark);
-        if (name.empty() || name[0] != '.' || mark == std::string_view::npos)
-            continue;
-        std::string digits(name.substr(mark + kPartMark.size()));
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
-            continue;
-        long pid = std::strtol(digits.c_str(), nullptr, 10);
-        if (pid <= 0 || pid == static_cast<long>(::getpid()))
-            continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)
-            continue;
-        struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(dirFd, entry->d_name, 0);
-    }
-    ::closedir(dir);
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 namespace {
@@ -273,310 +237,261 @@ constexpr std::string_view kFill = "XXXXXX";
 
 // The default template for a target: its hidden name with a mark, the leaf
 // cut at a character boundary so the filled-in name still fits.
-std::string DefaultTempTemplate(const std::string& target)
-{
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
-    size_t room = kMaxLeafBytes - 1 - kTempMark.size() - kFill.size();
-    if (leaf.size() > room) {
-        size_t keep = room;
-        while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80)
-            --keep;
-        leaf.resize(keep);
-    }
-    return folder + "." + leaf + std::string(kTempMark) + std::string(kFill);
+std::string DefaultTempTemplate(const std::string& target) {
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+  size_t room = kMaxLeafBytes - 1 - kTempMark.size() - kFill.size();
+  if (leaf.size() > room) {
+    size_t keep = room;
+    while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
+    leaf.resize(keep);
+  }
+  return folder + "." + leaf + std::string(kTempMark) + std::string(kFill);
 }
 
 // Fills the template's trailing "XXXXXX" with random letters.
-void FillTemplate(std::string& name, int attempt)
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char random[6];
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        uint64_t mixed = static_cast<uint64_t>(::getpid()) * 2654435761u + static_cast<uint64_t>(attempt);
-        for (unsigned char& r : random)
-            r = static_cast<unsigned char>(mixed >>= 7);
-    }
-    for (size_t i = 0; i < sizeof random; ++i)
-        name[name.size() - kFill.size() + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+void FillTemplate(std::string& name, int attempt) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6];
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    uint64_t mixed = static_cast<uint64_t>(::getpid()) * 2654435761u + static_cast<uint64_t>(attempt);
+    for (unsigned char& r : random) r = static_cast<unsigned char>(mixed >>= 7);
+  }
+  for (size_t i = 0; i < sizeof random; ++i)
+    name[name.size() - kFill.size() + i] = kLetters[random[i] % (sizeof kLetters - 1)];
 }
 
-bool IsTemplate(const std::string& name)
-{
-    return name.size() >= kFill.size() && name.compare(name.size() - kFill.size(), kFill.size(), kFill) == 0;
+bool IsTemplate(const std::string& name) {
+  return name.size() >= kFill.size() && name.compare(name.size() - kFill.size(), kFill.size(), kFill) == 0;
 }
 
 // Creates a new file from a template ending in "XXXXXX", never opening one
 // that exists. The descriptor, or -1 with errno.
-int CreateExclusive(std::string& name, unsigned mode)
-{
-    if (!IsTemplate(name)) {
-        errno = EINVAL;
-        return -1;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        FillTemplate(name, attempt);
-        int fd;
-        do
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-        while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
+int CreateExclusive(std::string& name, unsigned mode) {
+  if (!IsTemplate(name)) {
+    errno = EINVAL;
     return -1;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    FillTemplate(name, attempt);
+    int fd;
+    do fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A file without a name is given one through its entry under
 // /proc/self/fd, which any process may link; without /proc none is made.
-bool CanNameUnnamedFiles()
-{
-    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-    return can;
+bool CanNameUnnamedFiles() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
 }
 
 // A file without a name in the target's folder, or -1 where the kernel or
 // the file system makes none (the caller then makes a named one).
-int CreateUnnamed(const std::string& target, unsigned mode)
-{
-    if (!CanNameUnnamedFiles())
-        return -1;
-    int fd;
-    do
-        fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
-    while (fd < 0 && errno == EINTR);
-    return fd;
+int CreateUnnamed(const std::string& target, unsigned mode) {
+  if (!CanNameUnnamedFiles()) return -1;
+  int fd;
+  do fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+  while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 // Gives the file without a name the name; never replaces anything (EEXIST).
 // 0 or an errno value.
-int LinkUnnamed(int fd, const std::string& name)
-{
-    // A process allowed to link a descriptor itself saves the look-up of
-    // its /proc entry; the answer holds for the whole run.
-    static std::atomic<bool> emptyPathRefused{false};
-    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
-            return 0;
-        if (errno != ENOENT && errno != EPERM)
-            return errno;
-        emptyPathRefused.store(true, std::memory_order_relaxed);
-    }
-    char entry[40];
-    std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", fd);
-    return ::linkat(AT_FDCWD, entry, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+int LinkUnnamed(int fd, const std::string& name) {
+  // A process allowed to link a descriptor itself saves the look-up of
+  // its /proc entry; the answer holds for the whole run.
+  static std::atomic<bool> emptyPathRefused{false};
+  if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    emptyPathRefused.store(true, std::memory_order_relaxed);
+  }
+  char entry[40];
+  std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, entry, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // Makes a rename in the folder last: failures are not reported, since the
 // target is already in place (and some file systems refuse to sync a
 // folder).
-void SyncFolderOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+void SyncFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
 
 FileReplacement::FileReplacement(std::string target, unsigned mode, std::string tempTemplate, Temp temp)
-    : m_target(std::move(target)), m_temp(tempTemplate.empty() ? DefaultTempTemplate(m_target) : std::move(tempTemplate))
-{
-    if (temp == Temp::UnnamedIfPossible && IsTemplate(m_temp)) {
-        m_fd = CreateUnnamed(m_target, mode);
-        if (m_fd >= 0) {
-            m_unnamed = true;
-            m_template = std::move(m_temp);
-            m_temp.clear();
-            return;
-        }
+    : m_target(std::move(target)),
+      m_temp(tempTemplate.empty() ? DefaultTempTemplate(m_target) : std::move(tempTemplate)) {
+  if (temp == Temp::UnnamedIfPossible && IsTemplate(m_temp)) {
+    m_fd = CreateUnnamed(m_target, mode);
+    if (m_fd >= 0) {
+      m_unnamed = true;
+      m_template = std::move(m_temp);
+      m_temp.clear();
+      return;
     }
-    m_fd = CreateExclusive(m_temp, mode);
-    if (m_fd < 0) {
-        m_error = errno;
-        m_temp.clear();
-    }
+  }
+  m_fd = CreateExclusive(m_temp, mode);
+  if (m_fd < 0) {
+    m_error = errno;
+    m_temp.clear();
+  }
 }
 
-FileReplacement::~FileReplacement()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (!m_placed && !m_temp.empty())
-        ::unlink(m_temp.c_str());
+FileReplacement::~FileReplacement() {
+  if (m_fd >= 0) ::close(m_fd);
+  if (!m_placed && !m_temp.empty()) ::unlink(m_temp.c_str());
 }
 
-int FileReplacement::Commit(bool sync)
-{
-    if (m_fd < 0)
-        return m_error ? m_error : EBADF;
-    if (m_unnamed)
-        return CommitUnnamed(sync, false);
-    int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
-    if (::close(m_fd) != 0 && !error)
-        error = errno;
-    m_fd = -1;
-    if (!error && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(m_temp.c_str());
-        m_temp.clear();
-        m_error = error;
-        return error;
-    }
-    m_placed = true;
-    if (sync)
-        SyncFolderOf(m_target);
-    return 0;
+int FileReplacement::Commit(bool sync) {
+  if (m_fd < 0) return m_error ? m_error : EBADF;
+  if (m_unnamed) return CommitUnnamed(sync, false);
+  int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
+  if (::close(m_fd) != 0 && !error) error = errno;
+  m_fd = -1;
+  if (!error && ::rename(m_temp.c_str(), m_target.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+    m_error = error;
+    return error;
+  }
+  m_placed = true;
+  if (sync) SyncFolderOf(m_target);
+  return 0;
 }
 
-int FileReplacement::CommitWithTargetMode(unsigned newFileMode, bool sync)
-{
-    if (m_fd < 0)
-        return m_error ? m_error : EBADF;
-    if (m_unnamed) {
-        ::fchmod(m_fd, static_cast<mode_t>(newFileMode));
-        return CommitUnnamed(sync, true);
-    }
+int FileReplacement::CommitWithTargetMode(unsigned newFileMode, bool sync) {
+  if (m_fd < 0) return m_error ? m_error : EBADF;
+  if (m_unnamed) {
+    ::fchmod(m_fd, static_cast<mode_t>(newFileMode));
+    return CommitUnnamed(sync, true);
+  }
+  struct stat st {};
+  ::fchmod(m_fd, ::stat(m_target.c_str(), &st) == 0 ? st.st_mode & 07777 : static_cast<mode_t>(newFileMode));
+  return Commit(sync);
+}
+
+int FileReplacement::CommitUnnamed(bool sync, bool keepTargetMode) {
+  int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
+  if (!error) error = LinkUnnamed(m_fd, m_target);
+  if (error == EEXIST) {
+    // The target stands (or appeared while the file was written): it
+    // is replaced in one step, as a named temporary file replaces it.
     struct stat st {};
-    ::fchmod(m_fd, ::stat(m_target.c_str(), &st) == 0 ? st.st_mode & 07777 : static_cast<mode_t>(newFileMode));
-    return Commit(sync);
-}
-
-int FileReplacement::CommitUnnamed(bool sync, bool keepTargetMode)
-{
-    int error = !sync || ::fsync(m_fd) == 0 ? 0 : errno;
-    if (!error)
-        error = LinkUnnamed(m_fd, m_target);
-    if (error == EEXIST) {
-        // The target stands (or appeared while the file was written): it
-        // is replaced in one step, as a named temporary file replaces it.
-        struct stat st {};
-        if (keepTargetMode && ::stat(m_target.c_str(), &st) == 0)
-            ::fchmod(m_fd, st.st_mode & 07777);
-        std::string hidden = m_template;
-        error = EEXIST;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            FillTemplate(hidden, attempt);
-            error = LinkUnnamed(m_fd, hidden);
-        }
-        if (!error && ::rename(hidden.c_str(), m_target.c_str()) != 0) {
-            error = errno;
-            ::unlink(hidden.c_str());
-        }
+    if (keepTargetMode && ::stat(m_target.c_str(), &st) == 0) ::fchmod(m_fd, st.st_mode & 07777);
+    std::string hidden = m_template;
+    error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+      FillTemplate(hidden, attempt);
+      error = LinkUnnamed(m_fd, hidden);
     }
-    // Closed only now: the descriptor is what names the file. What a write
-    // could not do was said by the write (and the sync), on the local file
-    // systems that make files without a name.
-    ::close(m_fd);
-    m_fd = -1;
-    if (error) {
-        m_error = error;
-        return error;
+    if (!error && ::rename(hidden.c_str(), m_target.c_str()) != 0) {
+      error = errno;
+      ::unlink(hidden.c_str());
     }
-    m_placed = true;
-    if (sync)
-        SyncFolderOf(m_target);
-    return 0;
+  }
+  // Closed only now: the descriptor is what names the file. What a write
+  // could not do was said by the write (and the sync), on the local file
+  // systems that make files without a name.
+  ::close(m_fd);
+  m_fd = -1;
+  if (error) {
+    m_error = error;
+    return error;
+  }
+  m_placed = true;
+  if (sync) SyncFolderOf(m_target);
+  return 0;
 }
 
-int CreateInPlaceOf(const std::string& target, unsigned mode)
-{
-    std::string temp = DefaultTempTemplate(target);
-    int fd = CreateExclusive(temp, mode);
-    if (fd < 0)
-        return -1;
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        ::close(fd);
-        errno = error;
-        return -1;
+int CreateInPlaceOf(const std::string& target, unsigned mode) {
+  std::string temp = DefaultTempTemplate(target);
+  int fd = CreateExclusive(temp, mode);
+  if (fd < 0) return -1;
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAllToFd(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
     }
-    return fd;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
-bool WriteAllToFd(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+int ReplaceFileContents(const std::string& target, std::string_view bytes, unsigned mode) {
+  return ReplaceFileContents(
+      target, [bytes](int fd) { return WriteAllToFd(fd, bytes.data(), bytes.size()); }, mode);
 }
 
-int ReplaceFileContents(const std::string& target, std::string_view bytes, unsigned mode)
-{
-    return ReplaceFileContents(
-        target, [bytes](int fd) { return WriteAllToFd(fd, bytes.data(), bytes.size()); }, mode);
-}
-
-int ReplaceFileContents(const std::string& target, const std::function<bool(int fd)>& writeBytes, unsigned mode)
-{
-    FileReplacement file(target, mode);
-    if (file.error())
-        return file.error();
-    errno = 0;
-    if (!writeBytes(file.fd()))
-        return errno ? errno : EIO;
-    return file.Commit();
+int ReplaceFileContents(const std::string& target, const std::function<bool(int fd)>& writeBytes, unsigned mode) {
+  FileReplacement file(target, mode);
+  if (file.error()) return file.error();
+  errno = 0;
+  if (!writeBytes(file.fd())) return errno ? errno : EIO;
+  return file.Commit();
 }
 
 namespace {
 
-FileId IdOf(const struct stat& st)
-{
-    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+FileId IdOf(const struct stat& st) {
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
 }  // namespace
 
-bool GetFileId(const std::string& fsPath, FileId& id)
-{
-    struct stat st {};
-    if (fsPath.empty() || ::stat(fsPath.c_str(), &st) != 0)
-        return false;
-    id = IdOf(st);
-    return true;
+bool GetFileId(const std::string& fsPath, FileId& id) {
+  struct stat st {};
+  if (fsPath.empty() || ::stat(fsPath.c_str(), &st) != 0) return false;
+  id = IdOf(st);
+  return true;
 }
 
-bool GetFileId(int fd, FileId& id)
-{
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        return false;
-    id = IdOf(st);
-    return true;
+bool GetFileId(int fd, FileId& id) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+  id = IdOf(st);
+  return true;
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    FileId ia, ib;
-    return GetFileId(a, ia) && GetFileId(b, ib) && ia == ib;
+bool SameFile(const std::string& a, const std::string& b) {
+  FileId ia, ib;
+  return GetFileId(a, ia) && GetFileId(b, ib) && ia == ib;
 }
 
-bool SameFile(int fd, const std::string& fsPath)
-{
-    FileId ia, ib;
-    return GetFileId(fd, ia) && GetFileId(fsPath, ib) && ia == ib;
+bool SameFile(int fd, const std::string& fsPath) {
+  FileId ia, ib;
+  return GetFileId(fd, ia) && GetFileId(fsPath, ib) && ia == ib;
 }

@@ -73,62 +73,62 @@ void RemoveStalePartFiles(const std::string& folder);
 // name lasts. A write that fails or is cut off (a full disk, a file-size
 // limit, an exception) leaves the old file whole and no temporary behind.
 class FileReplacement {
-public:
-    // The temporary file has a hidden name beside the target, or, for a
-    // target that does not exist yet, none at all where the file system
-    // makes such files in the target's folder (elsewhere it has a name):
-    // nothing is then ever seen beside the target, a process that dies
-    // while writing leaves nothing to find and remove, and Commit only
-    // links the finished file under the target's name, one step instead of
-    // making, renaming and removing a name.
-    enum class Temp { Named, UnnamedIfPossible };
+ public:
+  // The temporary file has a hidden name beside the target, or, for a
+  // target that does not exist yet, none at all where the file system
+  // makes such files in the target's folder (elsewhere it has a name):
+  // nothing is then ever seen beside the target, a process that dies
+  // while writing leaves nothing to find and remove, and Commit only
+  // links the finished file under the target's name, one step instead of
+  // making, renaming and removing a name.
+  enum class Temp { Named, UnnamedIfPossible };
 
-    // Makes the temporary file (created with mode, less the umask). Its
-    // name is tempTemplate with the trailing "XXXXXX" filled in, or, when
-    // that is empty, a hidden name beside the target. error() says whether
-    // it was made.
-    explicit FileReplacement(std::string target, unsigned mode = 0666, std::string tempTemplate = {},
-                             Temp temp = Temp::Named);
-    // Removes the temporary file unless it became the target.
-    ~FileReplacement();
-    FileReplacement(const FileReplacement&) = delete;
-    FileReplacement& operator=(const FileReplacement&) = delete;
+  // Makes the temporary file (created with mode, less the umask). Its
+  // name is tempTemplate with the trailing "XXXXXX" filled in, or, when
+  // that is empty, a hidden name beside the target. error() says whether
+  // it was made.
+  explicit FileReplacement(std::string target, unsigned mode = 0666, std::string tempTemplate = {},
+                           Temp temp = Temp::Named);
+  // Removes the temporary file unless it became the target.
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // 0 once the temporary file is made, else the errno value.
-    int error() const { return m_error; }
-    // The temporary file, open for writing (also when something else
-    // writes to it by its path, the descriptor stays open until Commit).
-    int fd() const { return m_fd; }
-    // Empty for a temporary file without a name.
-    const std::string& tempPath() const { return m_temp; }
-    const std::string& target() const { return m_target; }
+  // 0 once the temporary file is made, else the errno value.
+  int error() const { return m_error; }
+  // The temporary file, open for writing (also when something else
+  // writes to it by its path, the descriptor stays open until Commit).
+  int fd() const { return m_fd; }
+  // Empty for a temporary file without a name.
+  const std::string& tempPath() const { return m_temp; }
+  const std::string& target() const { return m_target; }
 
-    // Syncs (when sync) and closes the temporary file, renames it over the
-    // target and syncs the folder (when sync). 0 or an errno value; on
-    // failure the temporary file is gone and the target untouched. Without
-    // sync the old file still stays whole if the process dies, but not
-    // necessarily if the machine does. A file without a name is linked
-    // under the target's name; a target that appeared meanwhile is
-    // replaced as by a named file (linked under a hidden name first).
-    int Commit(bool sync = true);
-    // Commit, the file first given the mode of the file it replaces (the
-    // target followed if it is a link), or newFileMode (as given, whatever
-    // the umask) where there is none. A file without a name asks only once
-    // the target's name turns out to be taken.
-    int CommitWithTargetMode(unsigned newFileMode, bool sync = true);
+  // Syncs (when sync) and closes the temporary file, renames it over the
+  // target and syncs the folder (when sync). 0 or an errno value; on
+  // failure the temporary file is gone and the target untouched. Without
+  // sync the old file still stays whole if the process dies, but not
+  // necessarily if the machine does. A file without a name is linked
+  // under the target's name; a target that appeared meanwhile is
+  // replaced as by a named file (linked under a hidden name first).
+  int Commit(bool sync = true);
+  // Commit, the file first given the mode of the file it replaces (the
+  // target followed if it is a link), or newFileMode (as given, whatever
+  // the umask) where there is none. A file without a name asks only once
+  // the target's name turns out to be taken.
+  int CommitWithTargetMode(unsigned newFileMode, bool sync = true);
 
-private:
-    int CommitUnnamed(bool sync, bool keepTargetMode);
+ private:
+  int CommitUnnamed(bool sync, bool keepTargetMode);
 
-    std::string m_target;
-    std::string m_temp;
-    // The hidden name's template, kept for a file without a name whose
-    // target appeared while it was written.
-    std::string m_template;
-    bool m_unnamed = false;
-    int m_fd = -1;
-    int m_error = 0;
-    bool m_placed = false;
+  std::string m_target;
+  std::string m_temp;
+  // The hidden name's template, kept for a file without a name whose
+  // target appeared while it was written.
+  std::string m_template;
+  bool m_unnamed = false;
+  int m_fd = -1;
+  int m_error = 0;
+  bool m_placed = false;
 };
 
 // A new empty file put under the target's name at once, for a writer that
@@ -142,8 +142,7 @@ int CreateInPlaceOf(const std::string& target, unsigned mode = 0666);
 int ReplaceFileContents(const std::string& target, std::string_view bytes, unsigned mode = 0666);
 // Replaces the target by what write puts in the descriptor it is given;
 // writeBytes answers false when it could not write everything (EIO is returned).
-int ReplaceFileContents(const std::string& target, const std::function<bool(int fd)>& writeBytes,
-                        unsigned mode = 0666);
+int ReplaceFileContents(const std::string& target, const std::function<bool(int fd)>& writeBytes, unsigned mode = 0666);
 // Writes all bytes to a descriptor, going on after short writes and
 // interruptions. False with errno on failure.
 bool WriteAllToFd(int fd, const void* data, size_t size);

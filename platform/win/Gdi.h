@@ -572,7 +572,7 @@ struct PendingPixels;  // what a bitmap's pixels are still to be made from
 // picture file is decoded when its pixels are first used: a toolbar makes
 // its pictures at start-up, and most runs only ever ask their sizes.
 class BitmapSurface {
-public:
+ public:
   BitmapSurface() = default;
   ~BitmapSurface();  // the surface itself is freed with the bitmap
   BitmapSurface(const BitmapSurface&) = delete;
@@ -584,7 +584,7 @@ public:
   // The pixels are made from this when first asked for; the bitmap owns it.
   void Defer(PendingPixels* pending);
 
-private:
+ private:
   cairo_surface_t* Make() const;
   mutable cairo_surface_t* m_surface = nullptr;
   mutable std::atomic<PendingPixels*> m_pending{nullptr};
@@ -621,9 +621,7 @@ DWORD GetObjectType(HGDIOBJ object);
 HWND WindowFromDC(HDC dc);
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-inline HPEN SelectObject(HDC dc, HPEN pen) {
-  return static_cast<HPEN>(SelectObject(dc, static_cast<HGDIOBJ>(pen)));
-}
+inline HPEN SelectObject(HDC dc, HPEN pen) { return static_cast<HPEN>(SelectObject(dc, static_cast<HGDIOBJ>(pen))); }
 inline HBRUSH SelectObject(HDC dc, HBRUSH brush) {
   return static_cast<HBRUSH>(SelectObject(dc, static_cast<HGDIOBJ>(brush)));
 }
@@ -639,15 +637,12 @@ BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ GetStockObject(int index);
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
-inline int GetObject(HGDIOBJ object, int size, LPVOID buffer) {
-  return GetObjectA(object, size, buffer);
-}
+inline int GetObject(HGDIOBJ object, int size, LPVOID buffer) { return GetObjectA(object, size, buffer); }
 
 // Pens, brushes, fonts.
 HPEN CreatePen(int style, int width, COLORREF color);
 HPEN CreatePenIndirect(const LOGPEN* log);
-HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
-                  const DWORD* styles);
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styles);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
@@ -656,21 +651,17 @@ HFONT CreateFontIndirectA(const LOGFONTA* log);
 HFONT CreateFontIndirectW(const LOGFONTW* log);
 inline HFONT CreateFontIndirect(const LOGFONTA* log) { return CreateFontIndirectA(log); }
 inline HFONT CreateFontIndirect(const LOGFONTW* log) { return CreateFontIndirectW(log); }
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCSTR face);
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCWSTR face);
-inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                        DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                        DWORD outPrecision, DWORD clipPrecision, DWORD quality,
-                        DWORD pitchAndFamily, LPCSTR face) {
-  return CreateFontA(height, width, escapement, orientation, weight, italic, underline,
-                     strikeOut, charSet, outPrecision, clipPrecision, quality,
-                     pitchAndFamily, face);
+inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                        DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                        DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
+  return CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                     outPrecision, clipPrecision, quality, pitchAndFamily, face);
 }
 COLORREF SetDCBrushColor(HDC dc, COLORREF color);
 COLORREF SetDCPenColor(HDC dc, COLORREF color);
@@ -678,12 +669,10 @@ COLORREF SetDCPenColor(HDC dc, COLORREF color);
 // Bitmaps.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
-                         HANDLE section, DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID buffer);
 LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* buffer);
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
-              UINT usage);
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
 BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size);
 
 // Colours, modes, state.
@@ -763,10 +752,9 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect);
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
-            DWORD rop);
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
-                int swidth, int sheight, DWORD rop);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int swidth, int sheight,
+                DWORD rop);
 
 // Icons: 32-bit images with alpha.
 HICON CreateIconFromArgb(int width, int height, const DWORD* argbPixels);
@@ -788,29 +776,20 @@ BOOL DestroyIcon(HICON icon);
 HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags);
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
-BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
-                HBRUSH flickerFree, UINT flags);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree, UINT flags);
 
 // Text. Narrow text is UTF-8, wide text UTF-16; a count of -1 means
 // "up to the terminating zero" where the platform allows it.
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
-inline BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
-  return TextOutA(dc, x, y, text, count);
-}
-inline BOOL TextOut(HDC dc, int x, int y, LPCWSTR text, int count) {
-  return TextOutW(dc, x, y, text, count);
-}
-BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text,
-                 UINT count, const INT* dx);
-BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text,
-                 UINT count, const INT* dx);
-inline BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text,
-                       UINT count, const INT* dx) {
+inline BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) { return TextOutA(dc, x, y, text, count); }
+inline BOOL TextOut(HDC dc, int x, int y, LPCWSTR text, int count) { return TextOutW(dc, x, y, text, count); }
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx);
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx);
+inline BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx) {
   return ExtTextOutA(dc, x, y, options, rect, text, count, dx);
 }
-inline BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text,
-                       UINT count, const INT* dx) {
+inline BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx) {
   return ExtTextOutW(dc, x, y, options, rect, text, count, dx);
 }
 int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
@@ -837,10 +816,8 @@ int GetTextFaceA(HDC dc, int count, LPSTR face);
 // DST_ICON (lData the icon) and DST_TEXT / DST_PREFIXTEXT (lData the text);
 // DSS_DISABLED embosses: the shape in the highlight colour one pixel down
 // and right, then in the shadow colour.
-BOOL DrawStateA(HDC dc, HBRUSH brush, void* proc, LPARAM lData, WPARAM wData, int x, int y, int cx, int cy,
-                UINT flags);
-BOOL DrawStateText(HDC dc, HBRUSH brush, LPCSTR text, int x, int y, int cx, int cy,
-                   UINT flags);
+BOOL DrawStateA(HDC dc, HBRUSH brush, void* proc, LPARAM lData, WPARAM wData, int x, int y, int cx, int cy, UINT flags);
+BOOL DrawStateText(HDC dc, HBRUSH brush, LPCSTR text, int x, int y, int cx, int cy, UINT flags);
 
 // System colours and metrics.
 DWORD GetSysColor(int index);

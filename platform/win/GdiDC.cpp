@@ -75,7 +75,7 @@ void LogicalMatrix(HDC dc, cairo_matrix_t* matrix) {
       break;
   }
   win::Drawing().cairo_matrix_init(matrix, sx, 0, 0, sy, s.viewportOrg.x - sx * s.windowOrg.x,
-                    s.viewportOrg.y - sy * s.windowOrg.y);
+                                   s.viewportOrg.y - sy * s.windowOrg.y);
 }
 
 void ToDevice(HDC dc, double* x, double* y) {
@@ -87,7 +87,8 @@ void ToDevice(HDC dc, double* x, double* y) {
 static void ToLogical(HDC dc, double* x, double* y) {
   cairo_matrix_t m;
   LogicalMatrix(dc, &m);
-  if (win::Drawing().cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) win::Drawing().cairo_matrix_transform_point(&m, x, y);
+  if (win::Drawing().cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS)
+    win::Drawing().cairo_matrix_transform_point(&m, x, y);
 }
 
 RECT ToDeviceRect(HDC dc, int left, int top, int right, int bottom) {
@@ -139,8 +140,7 @@ Step::Step(HDC dc, bool logical) : m_cr(dc->cr) {
 Step::~Step() { win::Drawing().cairo_restore(m_cr); }
 
 void SetSourceColor(cairo_t* cr, COLORREF color) {
-  win::Drawing().cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
-                       GetBValue(color) / 255.0);
+  win::Drawing().cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
 }
 
 COLORREF BrushColor(HDC dc, HBRUSH brush) {
@@ -211,8 +211,8 @@ static uint32_t Ternary(unsigned op, uint32_t p, uint32_t s, uint32_t d) {
 }
 
 static uint32_t PixelOf(COLORREF color) {
-  return (static_cast<uint32_t>(GetRValue(color)) << 16) |
-         (static_cast<uint32_t>(GetGValue(color)) << 8) | GetBValue(color);
+  return (static_cast<uint32_t>(GetRValue(color)) << 16) | (static_cast<uint32_t>(GetGValue(color)) << 8) |
+         GetBValue(color);
 }
 
 void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const SourcePixels* source) {
@@ -220,8 +220,8 @@ void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const Sou
   unsigned op = (rop >> 16) & 0xFF;
   int sw = win::Drawing().cairo_image_surface_get_width(dc->surface);
   int sh = win::Drawing().cairo_image_surface_get_height(dc->surface);
-  cairo_rectangle_int_t target{device.left + dc->originX, device.top + dc->originY,
-                               device.right - device.left, device.bottom - device.top};
+  cairo_rectangle_int_t target{device.left + dc->originX, device.top + dc->originY, device.right - device.left,
+                               device.bottom - device.top};
   if (target.width <= 0 || target.height <= 0) return;
   cairo_region_t* region = win::Drawing().cairo_region_create_rectangle(&target);
   cairo_rectangle_int_t whole{0, 0, sw, sh};
@@ -247,13 +247,14 @@ void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const Sou
           int sy = y - dc->originY + source->dy;
           if (sx < 0 || sy < 0 || sx >= source->width || sy >= source->height) continue;
           s = *reinterpret_cast<const uint32_t*>(source->data + static_cast<size_t>(sy) * source->stride +
-                                                 static_cast<size_t>(sx) * 4) & 0xFFFFFF;
+                                                 static_cast<size_t>(sx) * 4) &
+              0xFFFFFF;
         }
         // Copies of the source or the pattern, the common operations
         // (dialogs copy their page views this way), skip the general form.
         uint32_t v = op == ((SRCCOPY >> 16) & 0xFF)   ? s
                      : op == ((PATCOPY >> 16) & 0xFF) ? p
-                                                       : Ternary(op, p, s, row[x]);
+                                                      : Ternary(op, p, s, row[x]);
         row[x] = 0xFF000000u | v;
       }
     }
@@ -400,7 +401,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     case OBJ_PEN: return swap(s.pen, static_cast<HPEN>(object));
     case OBJ_BRUSH: return swap(s.brush, static_cast<HBRUSH>(object));
     case OBJ_FONT: return swap(s.font, static_cast<HFONT>(object));
-    case OBJ_REGION: return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(dc, static_cast<HRGN>(object))));
+    case OBJ_REGION:
+      return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(dc, static_cast<HRGN>(object))));
     case OBJ_BITMAP: {
       auto* bitmap = static_cast<HBITMAP>(object);
       if (!dc->memory) return nullptr;
@@ -421,8 +423,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       }
       return old;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -439,13 +440,13 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
   }
 }
 
-#define DC_ACCESSOR(type, name, field)         \
-  type Set##name(HDC dc, type value) {         \
-    if (!dc) return 0;                         \
-    type old = dc->state.field;                \
-    dc->state.field = value;                   \
-    return old;                                \
-  }                                            \
+#define DC_ACCESSOR(type, name, field) \
+  type Set##name(HDC dc, type value) { \
+    if (!dc) return 0;                 \
+    type old = dc->state.field;        \
+    dc->state.field = value;           \
+    return old;                        \
+  }                                    \
   type Get##name(HDC dc) { return dc ? dc->state.field : 0; }
 
 DC_ACCESSOR(COLORREF, TextColor, textColor)
@@ -631,7 +632,8 @@ BOOL PtVisible(HDC dc, int x, int y) {
   GetClipBox(dc, &box);
   double dx = x, dy = y;
   ToDevice(dc, &dx, &dy);
-  if (dc->state.clip && !win::Drawing().cairo_region_contains_point(dc->state.clip, static_cast<int>(dx), static_cast<int>(dy)))
+  if (dc->state.clip &&
+      !win::Drawing().cairo_region_contains_point(dc->state.clip, static_cast<int>(dx), static_cast<int>(dy)))
     return FALSE;
   return PtInRect(&box, POINT{x, y});
 }
@@ -665,10 +667,26 @@ static bool UsePen(HDC dc, cairo_t* cr) {
   win::Drawing().cairo_set_line_width(cr, width);
   win::Drawing().cairo_set_matrix(cr, &m);
   switch (pen->log.lopnStyle & PS_STYLE_MASK) {
-    case PS_DASH: { double d[] = {18, 6}; win::Drawing().cairo_set_dash(cr, d, 2, 0); break; }
-    case PS_DOT: { double d[] = {3, 3}; win::Drawing().cairo_set_dash(cr, d, 2, 0); break; }
-    case PS_DASHDOT: { double d[] = {9, 6, 3, 6}; win::Drawing().cairo_set_dash(cr, d, 4, 0); break; }
-    case PS_DASHDOTDOT: { double d[] = {9, 3, 3, 3, 3, 3}; win::Drawing().cairo_set_dash(cr, d, 6, 0); break; }
+    case PS_DASH: {
+      double d[] = {18, 6};
+      win::Drawing().cairo_set_dash(cr, d, 2, 0);
+      break;
+    }
+    case PS_DOT: {
+      double d[] = {3, 3};
+      win::Drawing().cairo_set_dash(cr, d, 2, 0);
+      break;
+    }
+    case PS_DASHDOT: {
+      double d[] = {9, 6, 3, 6};
+      win::Drawing().cairo_set_dash(cr, d, 4, 0);
+      break;
+    }
+    case PS_DASHDOTDOT: {
+      double d[] = {9, 3, 3, 3, 3, 3};
+      win::Drawing().cairo_set_dash(cr, d, 6, 0);
+      break;
+    }
     default: break;
   }
   win::Drawing().cairo_set_line_cap(cr, width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
@@ -718,7 +736,8 @@ static void StrokeDevicePolyline(HDC dc, const std::vector<std::pair<double, dou
     return;
   }
   win::Drawing().cairo_move_to(cr, pts[0].first + offset, pts[0].second + offset);
-  for (size_t i = 1; i < pts.size(); ++i) win::Drawing().cairo_line_to(cr, pts[i].first + offset, pts[i].second + offset);
+  for (size_t i = 1; i < pts.size(); ++i)
+    win::Drawing().cairo_line_to(cr, pts[i].first + offset, pts[i].second + offset);
   if (closed) win::Drawing().cairo_close_path(cr);
   win::Drawing().cairo_stroke(cr);
 }
@@ -744,8 +763,7 @@ BOOL GetCurrentPositionEx(HDC dc, POINT* point) {
 
 BOOL LineTo(HDC dc, int x, int y) {
   if (!dc) return FALSE;
-  StrokeDevicePolyline(dc, {DevicePoint(dc, dc->state.current.x, dc->state.current.y), DevicePoint(dc, x, y)},
-                       false);
+  StrokeDevicePolyline(dc, {DevicePoint(dc, dc->state.current.x, dc->state.current.y), DevicePoint(dc, x, y)}, false);
   dc->state.current = {x, y};
   return TRUE;
 }
@@ -927,7 +945,8 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   if (dc->memory && dc->bitmap == DefaultBitmap()) return CLR_INVALID;
   win::Drawing().cairo_surface_flush(dc->surface);
   const unsigned char* data = win::Drawing().cairo_image_surface_get_data(dc->surface);
-  uint32_t p = *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(py) * win::Drawing().cairo_image_surface_get_stride(dc->surface) + px * 4);
+  uint32_t p = *reinterpret_cast<const uint32_t*>(
+      data + static_cast<size_t>(py) * win::Drawing().cairo_image_surface_get_stride(dc->surface) + px * 4);
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
@@ -940,9 +959,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   return color & 0xFFFFFF;
 }
 
-BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
-  return SetPixel(dc, x, y, color) != CLR_INVALID;
-}
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) { return SetPixel(dc, x, y, color) != CLR_INVALID; }
 
 // ---------------------------------------------------------------------------
 // Rectangles with brushes
@@ -1059,14 +1076,11 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
       EdgeLines(dc, r, flags, inner, inner);
     }
   } else {
-    if (edge & BDR_RAISEDOUTER)
-      EdgeLines(dc, r, flags, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+    if (edge & BDR_RAISEDOUTER) EdgeLines(dc, r, flags, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
     else if (edge & BDR_SUNKENOUTER)
       EdgeLines(dc, r, flags, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
-    if (edge & BDR_RAISEDINNER)
-      EdgeLines(dc, r, flags, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
-    else if (edge & BDR_SUNKENINNER)
-      EdgeLines(dc, r, flags, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
+    if (edge & BDR_RAISEDINNER) EdgeLines(dc, r, flags, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+    else if (edge & BDR_SUNKENINNER) EdgeLines(dc, r, flags, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
   }
   if (flags & BF_MIDDLE) FillRect(dc, &r, GetSysColorBrush((flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
   if (flags & BF_ADJUST) *rect = r;
@@ -1079,10 +1093,26 @@ static void Triangle(HDC dc, const RECT& r, int direction, COLORREF color) {
   int cx = r.left + w / 2, cy = r.top + h / 2;
   POINT pts[3];
   switch (direction) {
-    case DFCS_SCROLLUP: pts[0] = {cx, cy - size / 2}; pts[1] = {cx - size, cy + size / 2}; pts[2] = {cx + size, cy + size / 2}; break;
-    case DFCS_SCROLLLEFT: pts[0] = {cx - size / 2, cy}; pts[1] = {cx + size / 2, cy - size}; pts[2] = {cx + size / 2, cy + size}; break;
-    case DFCS_SCROLLRIGHT: pts[0] = {cx + size / 2, cy}; pts[1] = {cx - size / 2, cy - size}; pts[2] = {cx - size / 2, cy + size}; break;
-    default: pts[0] = {cx, cy + size / 2}; pts[1] = {cx - size, cy - size / 2}; pts[2] = {cx + size, cy - size / 2}; break;
+    case DFCS_SCROLLUP:
+      pts[0] = {cx, cy - size / 2};
+      pts[1] = {cx - size, cy + size / 2};
+      pts[2] = {cx + size, cy + size / 2};
+      break;
+    case DFCS_SCROLLLEFT:
+      pts[0] = {cx - size / 2, cy};
+      pts[1] = {cx + size / 2, cy - size};
+      pts[2] = {cx + size / 2, cy + size};
+      break;
+    case DFCS_SCROLLRIGHT:
+      pts[0] = {cx + size / 2, cy};
+      pts[1] = {cx - size / 2, cy - size};
+      pts[2] = {cx - size / 2, cy + size};
+      break;
+    default:
+      pts[0] = {cx, cy + size / 2};
+      pts[1] = {cx - size, cy - size / 2};
+      pts[2] = {cx + size, cy - size / 2};
+      break;
   }
   HBRUSH brush = CreateSolidBrush(color);
   HPEN pen = CreatePen(PS_SOLID, 1, color);
@@ -1109,7 +1139,8 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
         return TRUE;
       }
       int side = std::min(r.right - r.left, r.bottom - r.top);
-      RECT box{r.left, r.top + (r.bottom - r.top - side) / 2, r.left + side, r.top + (r.bottom - r.top - side) / 2 + side};
+      RECT box{r.left, r.top + (r.bottom - r.top - side) / 2, r.left + side,
+               r.top + (r.bottom - r.top - side) / 2 + side};
       if (kind & DFCS_BUTTONRADIO) {
         HBRUSH fill = CreateSolidBrush(GetSysColor(pushed || inactive ? COLOR_BTNFACE : COLOR_WINDOW));
         HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
@@ -1165,9 +1196,7 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
       DeleteObject(pen);
       return TRUE;
     }
-    default:
-      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-      return TRUE;
+    default: FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE)); return TRUE;
   }
 }
 
@@ -1237,8 +1266,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
   return TRUE;
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int swidth,
-                int sheight, DWORD rop) {
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int swidth, int sheight,
+                DWORD rop) {
   if (!dest) return FALSE;
   if (width == swidth && height == sheight) return BitBlt(dest, x, y, width, height, source, sx, sy, rop);
   if (!UsesSource(rop)) return PatBlt(dest, x, y, width, height, rop);
@@ -1257,7 +1286,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   win::Drawing().cairo_translate(cr, scaleX < 0 ? w : 0, scaleY < 0 ? h : 0);
   win::Drawing().cairo_scale(cr, scaleX, scaleY);
   win::Drawing().cairo_set_source_surface(cr, source->surface, -(sdx + source->originX), -(sdy + source->originY));
-  win::Drawing().cairo_pattern_set_filter(win::Drawing().cairo_get_source(cr), dest->state.stretchMode == HALFTONE ? CAIRO_FILTER_BILINEAR
+  win::Drawing().cairo_pattern_set_filter(win::Drawing().cairo_get_source(cr), dest->state.stretchMode == HALFTONE
+                                                                                   ? CAIRO_FILTER_BILINEAR
                                                                                    : CAIRO_FILTER_NEAREST);
   win::Drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   win::Drawing().cairo_paint(cr);
@@ -1294,9 +1324,7 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
   return TRUE;
 }
 
-BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
-  return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
-}
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
 
 BOOL DrawStateA(HDC dc, HBRUSH brush, void*, LPARAM lData, WPARAM, int x, int y, int cx, int cy, UINT flags) {
   if (!dc) return FALSE;
@@ -1323,7 +1351,8 @@ BOOL DrawStateA(HDC dc, HBRUSH brush, void*, LPARAM lData, WPARAM, int x, int y,
     win::Drawing().cairo_surface_flush(shape);
     const unsigned char* src = win::Drawing().cairo_image_surface_get_data(scaled);
     unsigned char* dst = win::Drawing().cairo_image_surface_get_data(shape);
-    int ss = win::Drawing().cairo_image_surface_get_stride(scaled), ds = win::Drawing().cairo_image_surface_get_stride(shape);
+    int ss = win::Drawing().cairo_image_surface_get_stride(scaled),
+        ds = win::Drawing().cairo_image_surface_get_stride(shape);
     for (int row = 0; row < height; ++row)
       for (int col = 0; col < width; ++col) {
         uint32_t p = *reinterpret_cast<const uint32_t*>(src + row * ss + col * 4);

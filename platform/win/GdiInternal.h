@@ -81,14 +81,14 @@ void AttachSurface(HDC dc, cairo_surface_t* surface);
 // Opens a drawing step: cairo state saved, logical-to-device transformation
 // and the clipping of the context applied. The destructor restores.
 class Step {
-public:
+ public:
   explicit Step(HDC dc, bool logical = true);
   ~Step();
   Step(const Step&) = delete;
   Step& operator=(const Step&) = delete;
   cairo_t* cr() const { return m_cr; }
 
-private:
+ private:
   cairo_t* m_cr;
 };
 
@@ -117,8 +117,7 @@ struct SourcePixels {
   int dx = 0;  // source x = dest device x + dx
   int dy = 0;
 };
-void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern,
-              const SourcePixels* source);
+void RasterOp(HDC dc, const RECT& device, DWORD rop, COLORREF pattern, const SourcePixels* source);
 
 // Fonts.
 struct FontMetrics {

@@ -37,8 +37,7 @@ static void Destroy(HGDIOBJ object) {
       if (brush->pattern) Release(brush->pattern);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   delete object;
 }
@@ -112,8 +111,8 @@ HBITMAP NewBitmap(int width, int height, int bitsPerPixel) {
   bitmap->width = width;
   bitmap->height = height;
   bitmap->bitsPerPixel = bitsPerPixel;
-  bitmap->surface = win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1),
-                                               std::max(height, 1));
+  bitmap->surface =
+      win::Drawing().cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(width, 1), std::max(height, 1));
   if (win::Drawing().cairo_surface_status(bitmap->surface) != CAIRO_STATUS_SUCCESS) {
     win::Drawing().cairo_surface_destroy(bitmap->surface);
     delete bitmap;
@@ -216,8 +215,7 @@ struct Stock {
     // The context colour brush and pen take the context's colour when used.
     objects[DC_BRUSH] = StockBrush(BS_SOLID, RGB(255, 255, 255));
     objects[DC_PEN] = StockPen(PS_SOLID, RGB(0, 0, 0));
-    for (size_t i = 0; i < kSysColors.size(); ++i)
-      sysBrushes[i] = StockBrush(BS_SOLID, kSysColors[i]);
+    for (size_t i = 0; i < kSysColors.size(); ++i) sysBrushes[i] = StockBrush(BS_SOLID, kSysColors[i]);
     defaultBitmap = gdi::NewBitmap(1, 1, 1);
     defaultBitmap->stock = true;
   }
@@ -433,9 +431,8 @@ HFONT CreateFontIndirectA(const LOGFONTA* log) {
   return CreateFontIndirectW(&wide);
 }
 
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCWSTR face) {
   LOGFONTW log;
   log.lfHeight = height;
@@ -455,14 +452,12 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
   return CreateFontIndirectW(&log);
 }
 
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCSTR face) {
   std::u16string wide = face ? FromUtf8(face) : std::u16string();
-  return CreateFontW(height, width, escapement, orientation, weight, italic, underline,
-                     strikeOut, charSet, outPrecision, clipPrecision, quality,
-                     pitchAndFamily, wide.c_str());
+  return CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                     outPrecision, clipPrecision, quality, pitchAndFamily, wide.c_str());
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
@@ -474,9 +469,7 @@ BOOL DeleteObject(HGDIOBJ object) {
   return TRUE;
 }
 
-DWORD GetObjectType(HGDIOBJ object) {
-  return object ? static_cast<DWORD>(object->objectType) : 0;
-}
+DWORD GetObjectType(HGDIOBJ object) { return object ? static_cast<DWORD>(object->objectType) : 0; }
 
 static int GetObjectImpl(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
   if (!object) return 0;
@@ -488,10 +481,8 @@ static int GetObjectImpl(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
     return n;
   };
   switch (object->objectType) {
-    case OBJ_PEN:
-      return put(&static_cast<HPEN>(object)->log, sizeof(LOGPEN));
-    case OBJ_BRUSH:
-      return put(&static_cast<HBRUSH>(object)->log, sizeof(LOGBRUSH));
+    case OBJ_PEN: return put(&static_cast<HPEN>(object)->log, sizeof(LOGPEN));
+    case OBJ_BRUSH: return put(&static_cast<HBRUSH>(object)->log, sizeof(LOGBRUSH));
     case OBJ_FONT: {
       const LOGFONTW& log = static_cast<HFONT>(object)->log;
       if (wide) return put(&log, sizeof(LOGFONTW));
@@ -513,22 +504,16 @@ static int GetObjectImpl(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
         section.dsBmih.biHeight = -bitmap->height;
         section.dsBmih.biBitCount = 32;
         section.dsBmih.biSizeImage = static_cast<DWORD>(gdi::BitmapBytes(bitmap->width, bitmap->height));
-        if (size >= static_cast<int>(sizeof(DIBSECTION)) || !buffer)
-          return put(&section, sizeof(DIBSECTION));
+        if (size >= static_cast<int>(sizeof(DIBSECTION)) || !buffer) return put(&section, sizeof(DIBSECTION));
       }
       return put(&section.dsBm, sizeof(BITMAP));
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
-int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
-  return GetObjectImpl(object, size, buffer, false);
-}
-int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
-  return GetObjectImpl(object, size, buffer, true);
-}
+int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) { return GetObjectImpl(object, size, buffer, false); }
+int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) { return GetObjectImpl(object, size, buffer, true); }
 
 // ---------------------------------------------------------------------------
 // Bitmaps
@@ -708,9 +693,7 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
   return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
 }
 
-HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-  return CreateRectRgn(left, top, right, bottom);
-}
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom) { return CreateRectRgn(left, top, right, bottom); }
 
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
   if (!dest || !a || (mode != RGN_COPY && !b)) return ERROR;
@@ -721,9 +704,7 @@ int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
     case RGN_XOR: win::Drawing().cairo_region_xor(result, b->region); break;
     case RGN_DIFF: win::Drawing().cairo_region_subtract(result, b->region); break;
     case RGN_COPY: break;
-    default:
-      win::Drawing().cairo_region_destroy(result);
-      return ERROR;
+    default: win::Drawing().cairo_region_destroy(result); return ERROR;
   }
   win::Drawing().cairo_region_destroy(dest->region);
   dest->region = result;
@@ -756,9 +737,7 @@ BOOL PtInRegion(HRGN region, int x, int y) {
   return region && win::Drawing().cairo_region_contains_point(region->region, x, y);
 }
 
-BOOL EqualRgn(HRGN a, HRGN b) {
-  return a && b && win::Drawing().cairo_region_equal(a->region, b->region);
-}
+BOOL EqualRgn(HRGN a, HRGN b) { return a && b && win::Drawing().cairo_region_equal(a->region, b->region); }
 
 // ---------------------------------------------------------------------------
 // Icons
@@ -778,8 +757,7 @@ HICON CreateIconFromArgb(int width, int height, const DWORD* argb) {
       uint32_t p = argb ? argb[y * width + x] : 0;
       uint32_t a = p >> 24;
       auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-      row[x] = (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) |
-               mul(p & 0xFF);
+      row[x] = (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
     }
   }
   win::Drawing().cairo_surface_mark_dirty(icon->surface);
@@ -913,9 +891,7 @@ BOOL OffsetRect(RECT* rect, int dx, int dy) {
   rect->bottom += dy;
   return TRUE;
 }
-BOOL IsRectEmpty(const RECT* rect) {
-  return !rect || rect->right <= rect->left || rect->bottom <= rect->top;
-}
+BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 BOOL PtInRect(const RECT* rect, POINT p) {
   return rect && p.x >= rect->left && p.x < rect->right && p.y >= rect->top && p.y < rect->bottom;
 }
@@ -968,8 +944,7 @@ BOOL SubtractRect(RECT* dest, const RECT* a, const RECT* b) {
   return TRUE;
 }
 BOOL EqualRect(const RECT* a, const RECT* b) {
-  return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
-         a->bottom == b->bottom;
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }
 int MulDiv(int number, int numerator, int denominator) {
   if (denominator == 0) return -1;

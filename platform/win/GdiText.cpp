@@ -68,8 +68,8 @@ PangoFontDescription* Describe(const LOGFONTW& log) {
   if (face.empty() && (log.lfPitchAndFamily & 0xF0) == FF_MODERN) family = "Liberation Mono";
   if (face.empty() && (log.lfPitchAndFamily & 0xF0) == FF_ROMAN) family = "Liberation Serif";
   win::Drawing().pango_font_description_set_family(desc, family);
-  win::Drawing().pango_font_description_set_weight(desc, static_cast<PangoWeight>(
-                                              log.lfWeight <= 0 ? 400 : std::clamp<int>(log.lfWeight, 100, 1000)));
+  win::Drawing().pango_font_description_set_weight(
+      desc, static_cast<PangoWeight>(log.lfWeight <= 0 ? 400 : std::clamp<int>(log.lfWeight, 100, 1000)));
   win::Drawing().pango_font_description_set_style(desc, log.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   win::Drawing().pango_font_description_set_absolute_size(desc, EmPixels(log) * PANGO_SCALE);
   return desc;
@@ -114,7 +114,8 @@ void LoadScaledFont(PangoFont* font) {
   const win::DrawingLibrary& draw = win::Drawing();
   // The type check of PANGO_IS_CAIRO_FONT, through the table; the cast is
   // then a plain one.
-  if (!font || !draw.g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(font), draw.pango_cairo_font_get_type()))
+  if (!font ||
+      !draw.g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(font), draw.pango_cairo_font_get_type()))
     return;
   if (cairo_scaled_font_t* scaled = draw.pango_cairo_font_get_scaled_font(reinterpret_cast<PangoCairoFont*>(font))) {
     cairo_font_extents_t extents;
@@ -125,7 +126,8 @@ void LoadScaledFont(PangoFont* font) {
 // The fonts a line of text in `desc` is laid out with (as a layout itemizes
 // it) and the one an empty line is measured by, with their faces opened.
 void LoadFontsFor(PangoContext* ctx, PangoFontDescription* desc) {
-  if (PangoFontset* fontset = win::Drawing().pango_context_load_fontset(ctx, desc, win::Drawing().pango_context_get_language(ctx))) {
+  if (PangoFontset* fontset =
+          win::Drawing().pango_context_load_fontset(ctx, desc, win::Drawing().pango_context_get_language(ctx))) {
     PangoFont* font = win::Drawing().pango_fontset_get_font(fontset, 'A');
     LoadScaledFont(font);
     if (font) win::Drawing().g_object_unref(font);
@@ -188,8 +190,9 @@ double CellPerEm(const char* family) {
   PangoFontDescription* desc = win::Drawing().pango_font_description_from_string(family);
   win::Drawing().pango_font_description_set_absolute_size(desc, 1000 * PANGO_SCALE);
   PangoFontMetrics* metrics = win::Drawing().pango_context_get_metrics(MeasureContext(), desc, nullptr);
-  double ratio = (win::Drawing().pango_font_metrics_get_ascent(metrics) + win::Drawing().pango_font_metrics_get_descent(metrics)) /
-                 (1000.0 * PANGO_SCALE);
+  double ratio =
+      (win::Drawing().pango_font_metrics_get_ascent(metrics) + win::Drawing().pango_font_metrics_get_descent(metrics)) /
+      (1000.0 * PANGO_SCALE);
   win::Drawing().pango_font_metrics_unref(metrics);
   win::Drawing().pango_font_description_free(desc);
   if (ratio <= 0) ratio = 1.15;
@@ -214,8 +217,10 @@ struct Layout {
     win::Drawing().pango_font_description_free(desc);
     if (log.lfUnderline || log.lfStrikeOut) {
       PangoAttrList* attrs = win::Drawing().pango_attr_list_new();
-      if (log.lfUnderline) win::Drawing().pango_attr_list_insert(attrs, win::Drawing().pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-      if (log.lfStrikeOut) win::Drawing().pango_attr_list_insert(attrs, win::Drawing().pango_attr_strikethrough_new(TRUE));
+      if (log.lfUnderline)
+        win::Drawing().pango_attr_list_insert(attrs, win::Drawing().pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+      if (log.lfStrikeOut)
+        win::Drawing().pango_attr_list_insert(attrs, win::Drawing().pango_attr_strikethrough_new(TRUE));
       win::Drawing().pango_layout_set_attributes(layout, attrs);
       win::Drawing().pango_attr_list_unref(attrs);
     }
@@ -223,7 +228,9 @@ struct Layout {
   ~Layout() { win::Drawing().g_object_unref(layout); }
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
-  void SetText(const std::string& text) { win::Drawing().pango_layout_set_text(layout, text.data(), static_cast<int>(text.size())); }
+  void SetText(const std::string& text) {
+    win::Drawing().pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  }
   PangoRectangle Logical() const {
     PangoRectangle ink, logical;
     win::Drawing().pango_layout_get_pixel_extents(layout, &ink, &logical);
@@ -365,21 +372,23 @@ int DrawTextUtf8(HDC dc, std::string text, RECT* rect, UINT format) {
     if (format & DT_TABSTOP) tab = std::max<int>(1, (format >> 8) & 0xFF);
     TEXTMETRICW tm;
     GetTextMetricsW(dc, &tm);
-    PangoTabArray* tabs = win::Drawing().pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, tab * tm.tmAveCharWidth);
+    PangoTabArray* tabs =
+        win::Drawing().pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, tab * tm.tmAveCharWidth);
     win::Drawing().pango_layout_set_tabs(layout.layout, tabs);
     win::Drawing().pango_tab_array_free(tabs);
   }
   if (wrap || (ellipsis && !(format & DT_CALCRECT))) {
     win::Drawing().pango_layout_set_width(layout.layout, std::max(width, 0) * PANGO_SCALE);
-    win::Drawing().pango_layout_set_wrap(layout.layout, (format & DT_EDITCONTROL) ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+    win::Drawing().pango_layout_set_wrap(layout.layout,
+                                         (format & DT_EDITCONTROL) ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
   }
   if (ellipsis && !(format & DT_CALCRECT)) {
-    win::Drawing().pango_layout_set_ellipsize(layout.layout,
-                               (format & DT_PATH_ELLIPSIS) ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
+    win::Drawing().pango_layout_set_ellipsize(
+        layout.layout, (format & DT_PATH_ELLIPSIS) ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
     if (wrap) win::Drawing().pango_layout_set_height(layout.layout, std::max(height, 1) * PANGO_SCALE);
     else win::Drawing().pango_layout_set_height(layout.layout, -1);  // one line per paragraph
   }
-  PangoAlignment alignment = (format & DT_CENTER) ? PANGO_ALIGN_CENTER
+  PangoAlignment alignment = (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
                              : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
                                                    : PANGO_ALIGN_LEFT;
   win::Drawing().pango_layout_set_alignment(layout.layout, alignment);
@@ -483,14 +492,12 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT*) {
   std::string utf8 = text ? std::string(text, count) : std::string();
-  return TextOutUtf8(dc, x, y, utf8, (options & ETO_OPAQUE) ? rect : nullptr,
-                     (options & ETO_CLIPPED) ? rect : nullptr);
+  return TextOutUtf8(dc, x, y, utf8, (options & ETO_OPAQUE) ? rect : nullptr, (options & ETO_CLIPPED) ? rect : nullptr);
 }
 
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT*) {
   std::string utf8 = text ? Utf8OfW(text, static_cast<int>(count)) : std::string();
-  return TextOutUtf8(dc, x, y, utf8, (options & ETO_OPAQUE) ? rect : nullptr,
-                     (options & ETO_CLIPPED) ? rect : nullptr);
+  return TextOutUtf8(dc, x, y, utf8, (options & ETO_OPAQUE) ? rect : nullptr, (options & ETO_CLIPPED) ? rect : nullptr);
 }
 
 int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
@@ -533,9 +540,11 @@ FontMetrics MetricsOf(HDC dc, HFONT font) {
   m.ascent = static_cast<int>(std::ceil(win::Drawing().pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
   m.descent = static_cast<int>(std::ceil(win::Drawing().pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
   m.em = EmPixels(log);
-  m.aveCharWidth = std::max(1, static_cast<int>(std::lround(win::Drawing().pango_font_metrics_get_approximate_char_width(metrics) /
-                                                             double(PANGO_SCALE))));
-  int digit = static_cast<int>(std::lround(win::Drawing().pango_font_metrics_get_approximate_digit_width(metrics) / double(PANGO_SCALE)));
+  m.aveCharWidth =
+      std::max(1, static_cast<int>(std::lround(win::Drawing().pango_font_metrics_get_approximate_char_width(metrics) /
+                                               double(PANGO_SCALE))));
+  int digit = static_cast<int>(
+      std::lround(win::Drawing().pango_font_metrics_get_approximate_digit_width(metrics) / double(PANGO_SCALE)));
   win::Drawing().pango_font_metrics_unref(metrics);
   PangoLayout* layout = win::Drawing().pango_layout_new(MeasureContext());
   win::Drawing().pango_layout_set_font_description(layout, desc);

@@ -41,12 +41,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if ((w = Find(hwnd)) == nullptr) return TRUE;
     RECT c = ClientInWindow(*w);
     if (sized) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(Width(c), Height(c)));
-    if (moved && IsWindow(hwnd))
-      SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(r.left + c.left, r.top + c.top));
+    if (moved && IsWindow(hwnd)) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(r.left + c.left, r.top + c.top));
     if (!(flags & SWP_NOREDRAW)) {
       InvalidateRect(hwnd, nullptr, TRUE);
-      if (Window* again = Find(hwnd); again && again->parent)
-        InvalidateRect(again->parent, nullptr, TRUE);
+      if (Window* again = Find(hwnd); again && again->parent) InvalidateRect(again->parent, nullptr, TRUE);
     }
   }
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
@@ -55,8 +53,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPos(hwnd, nullptr, x, y, width, height,
-                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
@@ -75,7 +72,8 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
   placement->ptMaxPosition = POINT{-1, -1};
   RECT r{};
   GetWindowRect(hwnd, &r);
-  if (HWND parent = (w->style & WS_CHILD) ? GetParent(hwnd) : nullptr) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  if (HWND parent = (w->style & WS_CHILD) ? GetParent(hwnd) : nullptr)
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   placement->rcNormalPosition = r;
   return TRUE;
 }
@@ -145,6 +143,4 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
   return TRUE;
 }
 
-BOOL BringWindowToTop(HWND hwnd) {
-  return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }

@@ -13,9 +13,12 @@
 
 namespace win {
 
+// The list stays as written: the formatter cannot settle on one layout of it.
+// clang-format off
 #define FOLINAR_ICU_FUNCTIONS(X)                                                                                      \
   X(u_foldCase) X(u_isUWhiteSpace) X(u_strToLower) X(u_strToUpper) X(u_strCaseCompare) X(u_charType) X(u_toupper)  \
   X(u_tolower) X(u_isalnum) X(u_isspace) X(u_isdigit) X(u_isprint) X(ucnv_open) X(ucnv_toUChars) X(ucnv_close)
+// clang-format on
 
 struct IcuLibrary {
   FOLINAR_ICU_FUNCTIONS(FOLINAR_LATE_POINTER)

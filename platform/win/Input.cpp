@@ -38,10 +38,8 @@ HWND SetActiveWindow(HWND hwnd) {
   if (hwnd == old) return old;
   if (hwnd && !IsWindow(hwnd)) return nullptr;
   s.active = hwnd;
-  if (old && IsWindow(old))
-    SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
-  if (hwnd && IsWindow(hwnd))
-    SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+  if (old && IsWindow(old)) SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+  if (hwnd && IsWindow(hwnd)) SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
   return old;
 }
 
@@ -64,8 +62,7 @@ HWND SetCapture(HWND hwnd) {
   HWND old = s.capture;
   if (!IsWindow(hwnd)) return old;
   s.capture = hwnd;
-  if (old && old != hwnd && IsWindow(old))
-    SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (old && old != hwnd && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return old;
 }
 
@@ -103,8 +100,7 @@ HICON StockHandle(std::map<uintptr_t, std::unique_ptr<HICON__>>& table, uintptr_
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   static std::map<uintptr_t, std::unique_ptr<HICON__>> cursors;
-  uintptr_t key = IS_INTRESOURCE(name) ? reinterpret_cast<uintptr_t>(name)
-                                       : std::hash<std::string>()(name ? name : "");
+  uintptr_t key = IS_INTRESOURCE(name) ? reinterpret_cast<uintptr_t>(name) : std::hash<std::string>()(name ? name : "");
   if (instance) key ^= 0x40000000;
   return StockHandle(cursors, key);
 }
@@ -122,8 +118,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     return win::detail::SharedModuleIcon(instance, reinterpret_cast<uintptr_t>(name), 0, 0);
   }
   static std::map<uintptr_t, std::unique_ptr<HICON__>> icons;
-  uintptr_t key = IS_INTRESOURCE(name) ? reinterpret_cast<uintptr_t>(name)
-                                       : std::hash<std::string>()(name ? name : "");
+  uintptr_t key = IS_INTRESOURCE(name) ? reinterpret_cast<uintptr_t>(name) : std::hash<std::string>()(name ? name : "");
   return StockHandle(icons, key);
 }
 

@@ -15,27 +15,27 @@
 #include <cstdint>
 
 class LanedMD5 {
-public:
-    enum { LANES = 32, GROUP = 64 * LANES, DIGEST_SIZE = 16 };
+ public:
+  enum { LANES = 32, GROUP = 64 * LANES, DIGEST_SIZE = 16 };
 
-    LanedMD5();
-    void Update(const void* data, size_t size);
-    // The digest of all bytes added since the last Finish; starts over.
-    void Finish(unsigned char digest[DIGEST_SIZE]);
+  LanedMD5();
+  void Update(const void* data, size_t size);
+  // The digest of all bytes added since the last Finish; starts over.
+  void Finish(unsigned char digest[DIGEST_SIZE]);
 
-    // The ways this processor can run the lanes: 0 is the one chosen for
-    // it, 1 and up the others it can run (narrower registers, smaller
-    // batches), all of which must give the same digest. For tests.
-    static int Ways();
-    // Runs the lanes the given way from now on (one of Ways()).
-    void UseWay(int way);
+  // The ways this processor can run the lanes: 0 is the one chosen for
+  // it, 1 and up the others it can run (narrower registers, smaller
+  // batches), all of which must give the same digest. For tests.
+  static int Ways();
+  // Runs the lanes the given way from now on (one of Ways()).
+  void UseWay(int way);
 
-private:
-    void Start();
-    void Groups(const unsigned char* groups, size_t count);
+ private:
+  void Start();
+  void Groups(const unsigned char* groups, size_t count);
 
-    uint32_t m_state[4][LANES];   // word k of each lane's state
-    uint64_t m_length = 0;        // bytes added
-    unsigned char m_pending[GROUP];
-    int m_way = 0;
+  uint32_t m_state[4][LANES];  // word k of each lane's state
+  uint64_t m_length = 0;       // bytes added
+  unsigned char m_pending[GROUP];
+  int m_way = 0;
 };

@@ -77,8 +77,8 @@ const Table& RequireLateTable(const char* file, Fill fill) {
 // A table's members and their filling from a list X(name) of the library's
 // functions, each pointer of the type of the declared function.
 #define FOLINAR_LATE_POINTER(name) decltype(&::name) name;
-#define FOLINAR_LATE_RESOLVE(name) win::ResolveLate(library, #name, table.name) &&
+#define FOLINAR_LATE_RESOLVE(name) win::ResolveLate(library, #name, table.name)&&
 // The same for names a library's header turns into versioned ones
 // (ICU's u_isspace is u_isspace_72): the export looked up is the expansion.
 #define FOLINAR_LATE_NAME(name) #name
-#define FOLINAR_LATE_RESOLVE_EXPANDED(name) win::ResolveLate(library, FOLINAR_LATE_NAME(name), table.name) &&
+#define FOLINAR_LATE_RESOLVE_EXPANDED(name) win::ResolveLate(library, FOLINAR_LATE_NAME(name), table.name)&&

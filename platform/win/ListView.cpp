@@ -43,8 +43,7 @@ struct ListViewState : ControlState {
 constexpr int kLvRowHeight = 17;
 constexpr int kLvHeaderHeight = 24;
 
-LRESULT LvNotify(HWND h, UINT code, int item, int sub, UINT newState, UINT oldState, UINT changed,
-                 LPARAM param) {
+LRESULT LvNotify(HWND h, UINT code, int item, int sub, UINT newState, UINT oldState, UINT changed, LPARAM param) {
   NMLISTVIEW nm;
   nm.iItem = item;
   nm.iSubItem = sub;
@@ -157,8 +156,7 @@ LRESULT LvInsertItem(HWND h, ListViewState* st, const LVITEM_T<Ch>* it) {
   if (it->mask & LVIF_PARAM) item.param = it->lParam;
   if (it->mask & LVIF_STATE) item.state = it->state & it->stateMask;
   if (it->mask & LVIF_INDENT) item.indent = it->iIndent;
-  if ((st->exStyle & LVS_EX_CHECKBOXES) && !(item.state & LVIS_STATEIMAGEMASK))
-    item.state |= INDEXTOSTATEIMAGEMASK(1);
+  if ((st->exStyle & LVS_EX_CHECKBOXES) && !(item.state & LVIS_STATEIMAGEMASK)) item.state |= INDEXTOSTATEIMAGEMASK(1);
   int i = std::clamp(it->iItem, 0, int(st->items.size()));
   DWORD style = StyleOf(h);
   if (style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
@@ -553,10 +551,8 @@ LRESULT LvGetSelectedCount(ListViewState* st) {
 // Columns.
 bool LvColumnMessages(HWND h, ListViewState* st, UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
   switch (msg) {
-    case LVM_INSERTCOLUMNA:
-      return Answer(answer, LvInsertColumn(st, wp, reinterpret_cast<const LVCOLUMNA*>(lp)));
-    case LVM_INSERTCOLUMNW:
-      return Answer(answer, LvInsertColumn(st, wp, reinterpret_cast<const LVCOLUMNW*>(lp)));
+    case LVM_INSERTCOLUMNA: return Answer(answer, LvInsertColumn(st, wp, reinterpret_cast<const LVCOLUMNA*>(lp)));
+    case LVM_INSERTCOLUMNW: return Answer(answer, LvInsertColumn(st, wp, reinterpret_cast<const LVCOLUMNW*>(lp)));
     case LVM_SETCOLUMNA: return Answer(answer, LvSetColumn(st, wp, reinterpret_cast<const LVCOLUMNA*>(lp)));
     case LVM_SETCOLUMNW: return Answer(answer, LvSetColumn(st, wp, reinterpret_cast<const LVCOLUMNW*>(lp)));
     case LVM_GETCOLUMNA: return Answer(answer, LvGetColumn(st, wp, reinterpret_cast<LVCOLUMNA*>(lp)));
@@ -578,22 +574,16 @@ bool LvItemMessages(HWND h, ListViewState* st, UINT msg, WPARAM wp, LPARAM lp, L
     case LVM_SETITEMW: return Answer(answer, LvSetItem(h, st, reinterpret_cast<const LVITEMW*>(lp)));
     case LVM_GETITEMA: return Answer(answer, LvGetItem(h, st, reinterpret_cast<LVITEMA*>(lp)));
     case LVM_GETITEMW: return Answer(answer, LvGetItem(h, st, reinterpret_cast<LVITEMW*>(lp)));
-    case LVM_SETITEMTEXTA:
-      return Answer(answer, LvSetItemText(h, st, wp, reinterpret_cast<const LVITEMA*>(lp)));
-    case LVM_SETITEMTEXTW:
-      return Answer(answer, LvSetItemText(h, st, wp, reinterpret_cast<const LVITEMW*>(lp)));
+    case LVM_SETITEMTEXTA: return Answer(answer, LvSetItemText(h, st, wp, reinterpret_cast<const LVITEMA*>(lp)));
+    case LVM_SETITEMTEXTW: return Answer(answer, LvSetItemText(h, st, wp, reinterpret_cast<const LVITEMW*>(lp)));
     case LVM_GETITEMTEXTA: return Answer(answer, LvGetItemText(h, st, wp, reinterpret_cast<LVITEMA*>(lp)));
     case LVM_GETITEMTEXTW: return Answer(answer, LvGetItemText(h, st, wp, reinterpret_cast<LVITEMW*>(lp)));
     case LVM_DELETEITEM: return Answer(answer, LvDeleteItem(h, st, wp));
     case LVM_DELETEALLITEMS: return Answer(answer, LvDeleteAllItems(h));
     case LVM_GETITEMCOUNT: return Answer(answer, LvGetItemCount(h, st));
-    case LVM_SETITEMCOUNT:
-      st->virtualCount = int(wp);
-      return Answer(answer, TRUE);
-    case LVM_FINDITEMA:
-      return Answer(answer, LvFind(st, int(LONG_PTR(wp)), reinterpret_cast<const LVFINDINFOA*>(lp)));
-    case LVM_FINDITEMW:
-      return Answer(answer, LvFind(st, int(LONG_PTR(wp)), reinterpret_cast<const LVFINDINFOW*>(lp)));
+    case LVM_SETITEMCOUNT: st->virtualCount = int(wp); return Answer(answer, TRUE);
+    case LVM_FINDITEMA: return Answer(answer, LvFind(st, int(LONG_PTR(wp)), reinterpret_cast<const LVFINDINFOA*>(lp)));
+    case LVM_FINDITEMW: return Answer(answer, LvFind(st, int(LONG_PTR(wp)), reinterpret_cast<const LVFINDINFOW*>(lp)));
     case LVM_SORTITEMS:
     case LVM_SORTITEMSEX: return Answer(answer, LvSortItems(h, st, msg, wp, lp));
   }
@@ -629,9 +619,7 @@ bool LvViewMessages(HWND h, ListViewState* st, UINT msg, WPARAM wp, LPARAM lp, L
     case LVM_SETIMAGELIST: return Answer(answer, LvSetImageList(st, wp, lp));
     case LVM_GETIMAGELIST: return Answer(answer, wp > 2 ? 0 : reinterpret_cast<LRESULT>(st->images[wp]));
     case LVM_REDRAWITEMS:
-    case LVM_UPDATE:
-      InvalidateRect(h, nullptr, TRUE);
-      return Answer(answer, TRUE);
+    case LVM_UPDATE: InvalidateRect(h, nullptr, TRUE); return Answer(answer, TRUE);
     case LVM_SETBKCOLOR: st->bk = COLORREF(lp); return Answer(answer, TRUE);
     case LVM_GETBKCOLOR: return Answer(answer, st->bk);
     case LVM_SETTEXTCOLOR: st->text = COLORREF(lp); return Answer(answer, TRUE);
@@ -647,16 +635,12 @@ bool LvInputMessages(HWND h, ListViewState* st, UINT msg, WPARAM wp, LPARAM lp, 
   switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN: return Answer(answer, LvMouseDown(h, msg, lp));
-    case WM_LBUTTONDBLCLK:
-      LvActivate(h, NM_DBLCLK, LvRowAt(h, st, GET_Y_LPARAM(lp)), 0);
-      return Answer(answer, 0);
+    case WM_LBUTTONDBLCLK: LvActivate(h, NM_DBLCLK, LvRowAt(h, st, GET_Y_LPARAM(lp)), 0); return Answer(answer, 0);
     case WM_KEYDOWN: return Answer(answer, LvKeyDown(h, wp));
     case WM_GETDLGCODE: return Answer(answer, DLGC_WANTARROWS | DLGC_WANTCHARS);
     case WM_SETFOCUS:
     case WM_KILLFOCUS: return Answer(answer, LvFocus(h, msg));
-    case WM_PAINT:
-      PaintControl(h, PaintKind::ListView);
-      return Answer(answer, 0);
+    case WM_PAINT: PaintControl(h, PaintKind::ListView); return Answer(answer, 0);
     case WMX_USERSELECT: return Answer(answer, LvUserSelectIndex(h, st, wp));
     case WMX_USERSELECTTEXT: return Answer(answer, LvUserSelectText(h, st, lp));
     case WMX_USERCHECKITEM: return Answer(answer, LvUserCheckItem(h, st, wp, lp));

@@ -44,7 +44,7 @@ ULONG Failed(ULONG code, const std::string& why) {
 }
 
 struct MailConfig {
-  std::string from;      // the From header, as configured
+  std::string from;  // the From header, as configured
   std::string fromAddress;
   std::string server;    // empty: the outbox
   std::string security;  // "starttls", "ssl" or "none"
@@ -85,8 +85,7 @@ std::string BareAddress(const std::string& text) {
   if (Lower(s.substr(0, 5)) == "smtp:") s = s.substr(5);
   s = Trimmed(s);
   size_t at = s.find('@');
-  if (at == std::string::npos || at == 0 || at + 1 >= s.size() || s.find('@', at + 1) != std::string::npos)
-    return "";
+  if (at == std::string::npos || at == 0 || at + 1 >= s.size() || s.find('@', at + 1) != std::string::npos) return "";
   for (unsigned char c : s)
     if (c <= ' ' || c == 0x7F || std::strchr("<>()[],;:\"\\", c)) return "";
   return s;
@@ -329,19 +328,18 @@ struct CurlLibrary {
 
 // Loaded and set up once per process; nothing when the library is missing.
 const CurlLibrary* Curl() {
-  static const CurlLibrary* loaded =
-      win::LoadLateTable<CurlLibrary>("libcurl.so.4", [](void* library, CurlLibrary& c) {
-        if (!win::ResolveLate(library, "curl_global_init", c.globalInit) ||
-            !win::ResolveLate(library, "curl_easy_init", c.easyInit) ||
-            !win::ResolveLate(library, "curl_easy_setopt", c.easySetopt) ||
-            !win::ResolveLate(library, "curl_easy_perform", c.easyPerform) ||
-            !win::ResolveLate(library, "curl_easy_cleanup", c.easyCleanup) ||
-            !win::ResolveLate(library, "curl_slist_append", c.slistAppend) ||
-            !win::ResolveLate(library, "curl_slist_free_all", c.slistFreeAll))
-          return false;
-        c.globalInit(CURL_GLOBAL_DEFAULT);
-        return true;
-      });
+  static const CurlLibrary* loaded = win::LoadLateTable<CurlLibrary>("libcurl.so.4", [](void* library, CurlLibrary& c) {
+    if (!win::ResolveLate(library, "curl_global_init", c.globalInit) ||
+        !win::ResolveLate(library, "curl_easy_init", c.easyInit) ||
+        !win::ResolveLate(library, "curl_easy_setopt", c.easySetopt) ||
+        !win::ResolveLate(library, "curl_easy_perform", c.easyPerform) ||
+        !win::ResolveLate(library, "curl_easy_cleanup", c.easyCleanup) ||
+        !win::ResolveLate(library, "curl_slist_append", c.slistAppend) ||
+        !win::ResolveLate(library, "curl_slist_free_all", c.slistFreeAll))
+      return false;
+    c.globalInit(CURL_GLOBAL_DEFAULT);
+    return true;
+  });
   return loaded;
 }
 
@@ -422,10 +420,8 @@ ULONG SendBySmtp(const MailConfig& config, const std::vector<Recipient>& recipie
   std::string why = "the mail server " + config.server + ":" + std::to_string(config.port);
   // A refusal carries the server's own words (a reply of 4xx or 5xx);
   // otherwise the transfer's error says what went wrong.
-  if (!answer.refusal.empty())
-    why += " answered: " + answer.refusal;
-  else
-    why += ": " + (error[0] ? std::string(error) : "the transfer failed (error " + std::to_string(result) + ")");
+  if (!answer.refusal.empty()) why += " answered: " + answer.refusal;
+  else why += ": " + (error[0] ? std::string(error) : "the transfer failed (error " + std::to_string(result) + ")");
   return Failed(result == CURLE_LOGIN_DENIED ? MAPI_E_LOGIN_FAILURE : MAPI_E_FAILURE, why);
 }
 
@@ -475,7 +471,8 @@ ULONG SendMailImpl(LHANDLE, ULONG_PTR, lpMapiMessage message, FLAGS flags, ULONG
     std::string path = FsPathFromWin(f.lpszPathName);
     Attachment a;
     a.name = OneLine(f.lpszFileName && *f.lpszFileName ? f.lpszFileName : BaseName(path).c_str());
-    if (!ReadWholeFile(path, a.bytes)) return Failed(MAPI_E_ATTACHMENT_NOT_FOUND, "the attachment " + path + " cannot be read");
+    if (!ReadWholeFile(path, a.bytes))
+      return Failed(MAPI_E_ATTACHMENT_NOT_FOUND, "the attachment " + path + " cannot be read");
     attachments.push_back(std::move(a));
   }
   std::string subject = OneLine(message->lpszSubject);

@@ -68,8 +68,7 @@ typedef struct {
   lpMapiFileDesc lpFiles;
 } MapiMessage, *lpMapiMessage;
 
-typedef ULONG (*LPMAPISENDMAIL)(LHANDLE session, ULONG_PTR uiParam, lpMapiMessage message, FLAGS flags,
-                                ULONG reserved);
+typedef ULONG (*LPMAPISENDMAIL)(LHANDLE session, ULONG_PTR uiParam, lpMapiMessage message, FLAGS flags, ULONG reserved);
 typedef ULONG (*LPMAPIRESOLVENAME)(LHANDLE session, ULONG_PTR uiParam, LPSTR name, FLAGS flags, ULONG reserved,
                                    lpMapiRecipDesc* recipient);
 typedef ULONG (*LPMAPIFREEBUFFER)(LPVOID buffer);

@@ -63,7 +63,7 @@ bool TakeQueuedOrMadeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remov
     for (HWND top : std::vector<HWND>(Desktop()->children)) {
       if (HWND p = FindPaintable(top, filter)) {
         *out = MSG{};
-    out->pt = s.cursorPos;
+        out->pt = s.cursorPos;
         out->hwnd = p;
         out->message = WM_PAINT;
         out->time = s.clock;
@@ -75,7 +75,7 @@ bool TakeQueuedOrMadeMessage(MSG* out, HWND filter, UINT lo, UINT hi, UINT remov
     for (auto& t : s.timers) {
       if (!t.fired || !WindowMatches(t.hwnd, filter)) continue;
       *out = MSG{};
-    out->pt = s.cursorPos;
+      out->pt = s.cursorPos;
       out->hwnd = t.hwnd;
       out->message = WM_TIMER;
       out->wParam = t.id;
@@ -176,8 +176,7 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_GETLBTEXT:
     case LB_GETTEXT: {
       bool cb = msg == CB_GETLBTEXT;
-      if (!(cb ? CarriesStringsCB(hwnd) : CarriesStringsLB(hwnd)))
-        return SendMessageW(hwnd, msg, wParam, lParam);
+      if (!(cb ? CarriesStringsCB(hwnd) : CarriesStringsLB(hwnd))) return SendMessageW(hwnd, msg, wParam, lParam);
       std::u16string t;
       if (!WideItemText(hwnd, cb ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, msg, wParam, &t)) return -1;
       std::string u = ToUtf8(t);
@@ -187,8 +186,7 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_GETLBTEXTLEN:
     case LB_GETTEXTLEN: {
       bool cb = msg == CB_GETLBTEXTLEN;
-      if (!(cb ? CarriesStringsCB(hwnd) : CarriesStringsLB(hwnd)))
-        return SendMessageW(hwnd, msg, wParam, lParam);
+      if (!(cb ? CarriesStringsCB(hwnd) : CarriesStringsLB(hwnd))) return SendMessageW(hwnd, msg, wParam, lParam);
       std::u16string t;
       if (!WideItemText(hwnd, msg, cb ? CB_GETLBTEXT : LB_GETTEXT, wParam, &t)) return -1;
       return LRESULT(ToUtf8(t).size());
@@ -209,8 +207,7 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::memcpy(reinterpret_cast<char*>(lParam), u.data(), size_t(n));
       return n;
     }
-    default:
-      return SendMessageW(hwnd, msg, wParam, lParam);
+    default: return SendMessageW(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -239,9 +236,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
-BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return PostMessageW(hwnd, msg, wParam, lParam);
-}
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return PostMessageW(hwnd, msg, wParam, lParam); }
 
 BOOL PostThreadMessageA(DWORD, UINT msg, WPARAM wParam, LPARAM lParam) {
   return PostMessageW(nullptr, msg, wParam, lParam);
@@ -389,8 +384,7 @@ int PumpMessages(HWND window, int limit, bool deferCommands) {
 void UpdateAllWindows() {
   MSG msg;
   int guard = 0;
-  while (guard++ < 10000 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
-    DispatchMessageW(&msg);
+  while (guard++ < 10000 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
 void SetPreTranslateHook(PreTranslateHook hook) { S().preTranslate = hook; }

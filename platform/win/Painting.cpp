@@ -65,8 +65,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   HDC dc = nullptr;
   if (win::detail::PaintsAreSeen()) {
     dc = GetDC(hwnd);
-    if (dc && !IsRectEmpty(&clipped))
-      IntersectClipRect(dc, clipped.left, clipped.top, clipped.right, clipped.bottom);
+    if (dc && !IsRectEmpty(&clipped)) IntersectClipRect(dc, clipped.left, clipped.top, clipped.right, clipped.bottom);
   } else if ((dc = win::CreateScratchWindowDC(hwnd, 1, 1))) {
     HandedOut().push_back(dc);
     IntersectClipRect(dc, 0, 0, 0, 0);

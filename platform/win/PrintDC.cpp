@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int kDotsPerInch = 600;
-constexpr int kPageWidth = 8500 * kDotsPerInch / 1000;   // US Letter, 8.5 in
-constexpr int kPageHeight = 11 * kDotsPerInch;            // 11 in
+constexpr int kPageWidth = 8500 * kDotsPerInch / 1000;  // US Letter, 8.5 in
+constexpr int kPageHeight = 11 * kDotsPerInch;          // 11 in
 
 cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int length) {
   auto* bytes = static_cast<std::vector<unsigned char>*>(closure);

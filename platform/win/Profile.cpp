@@ -30,9 +30,7 @@ std::mutex g_lock;
 // Far more than the settings of every dialog and window placement.
 constexpr size_t kProfileLimit = kProfileLargest;
 
-std::string Lower(const std::string& text) {
-  return static_cast<const char*>(CStringA(text.c_str()).MakeLower());
-}
+std::string Lower(const std::string& text) { return static_cast<const char*>(CStringA(text.c_str()).MakeLower()); }
 
 std::string Escape(const std::string& text, bool name) {
   std::string out;

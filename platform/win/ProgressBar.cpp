@@ -74,9 +74,7 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case PBM_STEPIT: return PbStepIt(h, st);
     case PBM_SETBARCOLOR: return std::exchange(st->bar, COLORREF(lp));
     case PBM_SETBKCOLOR: return std::exchange(st->bk, COLORREF(lp));
-    case WM_PAINT:
-      PaintControl(h, PaintKind::Progress);
-      return 0;
+    case WM_PAINT: PaintControl(h, PaintKind::Progress); return 0;
   }
   return DefWindowProcW(h, msg, wp, lp);
 }
@@ -84,7 +82,5 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 namespace win::detail {
-void RegisterProgressBarClass() {
-  RegisterBuiltinClass(u"msctls_progress32", ProgressProc, 0, nullptr, COLOR_BTNFACE);
-}
+void RegisterProgressBarClass() { RegisterBuiltinClass(u"msctls_progress32", ProgressProc, 0, nullptr, COLOR_BTNFACE); }
 }  // namespace win::detail

@@ -119,11 +119,24 @@ State& S() {
 
 const std::map<std::string, int>& ButtonNames() {
   static const std::map<std::string, int> names = {
-      {"IDOK", IDOK},     {"IDCANCEL", IDCANCEL}, {"IDABORT", IDABORT},     {"IDRETRY", IDRETRY},
-      {"IDIGNORE", IDIGNORE}, {"IDYES", IDYES},   {"IDNO", IDNO},           {"IDCLOSE", IDCLOSE},
-      {"IDHELP", IDHELP}, {"IDTRYAGAIN", IDTRYAGAIN}, {"IDCONTINUE", IDCONTINUE},
-      {"OK", IDOK},       {"CANCEL", IDCANCEL},   {"YES", IDYES},           {"NO", IDNO},
-      {"ABORT", IDABORT}, {"RETRY", IDRETRY},     {"IGNORE", IDIGNORE},
+      {"IDOK", IDOK},
+      {"IDCANCEL", IDCANCEL},
+      {"IDABORT", IDABORT},
+      {"IDRETRY", IDRETRY},
+      {"IDIGNORE", IDIGNORE},
+      {"IDYES", IDYES},
+      {"IDNO", IDNO},
+      {"IDCLOSE", IDCLOSE},
+      {"IDHELP", IDHELP},
+      {"IDTRYAGAIN", IDTRYAGAIN},
+      {"IDCONTINUE", IDCONTINUE},
+      {"OK", IDOK},
+      {"CANCEL", IDCANCEL},
+      {"YES", IDYES},
+      {"NO", IDNO},
+      {"ABORT", IDABORT},
+      {"RETRY", IDRETRY},
+      {"IGNORE", IDIGNORE},
   };
   return names;
 }
@@ -313,9 +326,9 @@ int ChooseMenuCommand(const std::vector<MenuChoice>& items, int x, int y) {
     return 0;
   }
   for (const auto& item : items) {
-    bool match = answer.text.empty() ? item.id == answer.id
-                                     : (MenuKey(item.text) == MenuKey(answer.text) ||
-                                        MenuKey(item.path) == MenuKey(answer.text));
+    bool match = answer.text.empty()
+                     ? item.id == answer.id
+                     : (MenuKey(item.text) == MenuKey(answer.text) || MenuKey(item.path) == MenuKey(answer.text));
     if (!match) continue;
     if (!item.enabled) {
       LogLine(shown + " -> " + ToUtf8(item.path) + " is disabled: dismissed");
@@ -345,8 +358,7 @@ void Clear() {
 
 size_t PendingAnswers() {
   State& s = S();
-  return s.dialogs.size() + s.messages.size() + s.files.size() + s.folders.size() + s.menus.size() +
-         s.passwords.size();
+  return s.dialogs.size() + s.messages.size() + s.files.size() + s.folders.size() + s.menus.size() + s.passwords.size();
 }
 
 const std::vector<std::string>& Log() { return S().log; }
@@ -403,8 +415,7 @@ int ShowMessageBox(HWND, const std::u16string& text, const std::u16string& capti
   std::string shown = "message box \"" + ToUtf8(caption) + "\": " + ToUtf8(text);
   for (auto it = q.begin(); it != q.end(); ++it) {
     if (std::find(buttons.begin(), buttons.end(), it->button) == buttons.end()) continue;
-    if (!it->contains.empty() && lowerText.find(win::detail::Lower(it->contains)) == std::u16string::npos)
-      continue;
+    if (!it->contains.empty() && lowerText.find(win::detail::Lower(it->contains)) == std::u16string::npos) continue;
     int button = it->button;
     q.erase(it);
     LogLine(shown + " -> " + ButtonName(button));
@@ -428,7 +439,9 @@ std::u16string ChosenPath(const std::string& answer) {
 
 bool ChoosePaths(FileDialogKind kind, const std::u16string& title, std::vector<std::u16string>* paths) {
   paths->clear();
-  std::string what = kind == FileDialogKind::Folder ? "folder dialog" : kind == FileDialogKind::Save ? "save dialog" : "open dialog";
+  std::string what = kind == FileDialogKind::Folder ? "folder dialog"
+                     : kind == FileDialogKind::Save ? "save dialog"
+                                                    : "open dialog";
   std::string label = what + " \"" + ToUtf8(title) + "\"";
   if (kind == FileDialogKind::Folder) {
     if (S().folders.empty()) {
@@ -612,8 +625,7 @@ bool LoadAnswersFile(const std::string& path, std::string* error) {
   // than any answers file written by hand or by a test.
   std::string bytes, reason;
   switch (ReadSmallFile(path, kAnswersFileLargest, bytes, &reason)) {
-    case SmallFileRead::Read:
-      break;
+    case SmallFileRead::Read: break;
     case SmallFileRead::Missing:
     case SmallFileRead::Failed:
       if (error) *error = "cannot read " + path;

@@ -56,7 +56,7 @@ struct DialogAction {
 
 // The actions for one showing of one dialog, built fluently.
 class DialogAnswer {
-public:
+ public:
   DialogAnswer& SetText(ControlRef control, const std::string& utf8);
   DialogAnswer& SetText(ControlRef control, const std::u16string& text);
   // Edits one cell of a table control as a person would: clicks the cell,
@@ -77,7 +77,7 @@ public:
   DialogAnswer& Call(std::function<void(HWND dialog)> code);
   const std::vector<DialogAction>& Actions() const { return m_actions; }
 
-private:
+ private:
   // Queues a new action of that kind on that control and hands it back to
   // be filled in.
   DialogAction& Add(DialogActionKind kind, ControlRef control);

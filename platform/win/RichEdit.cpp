@@ -274,9 +274,10 @@ std::u16string SelectedText(RichState* st) {
 // Writes text to a caller's buffer as UTF-16 or UTF-8 (with a zero).
 LRESULT PutText(const std::u16string& text, void* buffer, bool wide, int units) {
   if (!buffer) return 0;
-  if (wide) return units < 0 ? (std::copy(text.begin(), text.end(), static_cast<char16_t*>(buffer)),
-                                static_cast<char16_t*>(buffer)[text.size()] = 0, LRESULT(text.size()))
-                             : CopyOut(text, static_cast<char16_t*>(buffer), units);
+  if (wide)
+    return units < 0 ? (std::copy(text.begin(), text.end(), static_cast<char16_t*>(buffer)),
+                        static_cast<char16_t*>(buffer)[text.size()] = 0, LRESULT(text.size()))
+                     : CopyOut(text, static_cast<char16_t*>(buffer), units);
   std::string u = ToUtf8(text);
   if (units < 0) {
     std::memcpy(buffer, u.c_str(), u.size() + 1);
@@ -293,7 +294,9 @@ LONG FindText(RichState* st, DWORD flags, LONG from, LONG to, const std::u16stri
   std::u16string needle = matchCase ? what : Lower(what);
   LONG n = LONG(hay.size());
   if (to < 0 || to > n) to = n;
-  auto isWord = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c > 0x7F; };
+  auto isWord = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c > 0x7F;
+  };
   auto ok = [&](LONG i) {
     if (!(flags & FR_WHOLEWORD)) return true;
     bool before = i > 0 && isWord(hay[size_t(i - 1)]);
@@ -365,8 +368,7 @@ LRESULT RichGetTextEx(RichState* st, WPARAM wp, LPARAM lp) {
   if (!gte || !lp) return 0;
   std::u16string t = (gte->flags & GT_SELECTION) ? SelectedText(st) : st->text;
   if (gte->flags & GT_USECRLF) t = WithCrLf(t);
-  if (gte->codepage == CP_UNICODE)
-    return CopyOut(t, reinterpret_cast<char16_t*>(lp), int(gte->cb / sizeof(char16_t)));
+  if (gte->codepage == CP_UNICODE) return CopyOut(t, reinterpret_cast<char16_t*>(lp), int(gte->cb / sizeof(char16_t)));
   return CopyOut(t, reinterpret_cast<char*>(lp), int(gte->cb));
 }
 
@@ -467,10 +469,10 @@ LRESULT RichGetCharFormat(RichState* st, WPARAM wp, LPARAM lp) {
     WriteAnyFormat(lp, st->defaultFormat, CFM_ALL | CFM_WEIGHT | CFM_BACKCOLOR);
     return CFM_ALL;
   }
-  CharFormat first = st->insertFormatSet ? st->insertFormat
+  CharFormat first = st->insertFormatSet                     ? st->insertFormat
                      : st->selMin < LONG(st->formats.size()) ? st->formats[size_t(st->selMin)]
-                     : st->selMin > 0 ? st->formats[size_t(st->selMin - 1)]
-                                      : st->defaultFormat;
+                     : st->selMin > 0                        ? st->formats[size_t(st->selMin - 1)]
+                                                             : st->defaultFormat;
   DWORD mask = CFM_ALL | CFM_WEIGHT | CFM_BACKCOLOR;
   for (LONG i = st->selMin + 1; i < st->selMax; ++i) {
     const CharFormat& f = st->formats[size_t(i)];
@@ -729,23 +731,19 @@ bool RichTextMessages(HWND h, RichState* st, UINT msg, WPARAM wp, LPARAM lp, DWO
   switch (msg) {
     case WM_CREATE: return Answer(answer, RichCreate(h, st));
     case WM_SETTEXT: return Answer(answer, RichSetText(h, st, lp));
-    case WM_GETTEXT:
-      return Answer(answer, CopyOut(WithCrLf(st->text), reinterpret_cast<char16_t*>(lp), int(wp)));
+    case WM_GETTEXT: return Answer(answer, CopyOut(WithCrLf(st->text), reinterpret_cast<char16_t*>(lp), int(wp)));
     case WM_GETTEXTLENGTH: return Answer(answer, LRESULT(WithCrLf(st->text).size()));
     case EM_SETTEXTEX: return Answer(answer, RichSetTextEx(h, st, wp, lp));
     case EM_GETTEXTEX: return Answer(answer, RichGetTextEx(st, wp, lp));
     case EM_GETTEXTLENGTHEX: return Answer(answer, RichGetTextLengthEx(st, wp));
     case EM_EXSETSEL: return Answer(answer, RichExSetSel(h, st, lp));
     case EM_EXGETSEL: return Answer(answer, RichExGetSel(st, lp));
-    case EM_SETSEL:
-      SetSel(h, st, LONG(LONG_PTR(wp)), LONG(lp), true);
-      return Answer(answer, 0);
+    case EM_SETSEL: SetSel(h, st, LONG(LONG_PTR(wp)), LONG(lp), true); return Answer(answer, 0);
     case EM_GETSEL: return Answer(answer, RichGetSel(st, wp, lp));
     case EM_SELECTIONTYPE: return Answer(answer, st->selMin == st->selMax ? SEL_EMPTY : SEL_TEXT);
     case EM_HIDESELECTION: return Answer(answer, RichHideSelection(h, st, wp));
     case EM_REPLACESEL: return Answer(answer, RichReplaceSel(h, st, wp, lp));
-    case EM_GETSELTEXT:
-      return Answer(answer, PutText(SelectedText(st), reinterpret_cast<void*>(lp), !st->narrow, -1));
+    case EM_GETSELTEXT: return Answer(answer, PutText(SelectedText(st), reinterpret_cast<void*>(lp), !st->narrow, -1));
     case EM_GETTEXTRANGE: return Answer(answer, RichGetTextRange(st, lp));
     case EM_FINDTEXT:
     case EM_FINDTEXTW:
@@ -785,17 +783,13 @@ bool RichFormatMessages(HWND h, RichState* st, UINT msg, WPARAM wp, LPARAM lp, D
 bool RichUndoMessages(HWND h, RichState* st, UINT msg, WPARAM wp, LPARAM, DWORD, LRESULT* answer) {
   switch (msg) {
     case EM_GETMODIFY: return Answer(answer, st->modified);
-    case EM_SETMODIFY:
-      st->modified = wp != 0;
-      return Answer(answer, 0);
+    case EM_SETMODIFY: st->modified = wp != 0; return Answer(answer, 0);
     case EM_CANUNDO: return Answer(answer, st->canUndo);
     case EM_CANREDO: return Answer(answer, st->canRedo);
     case EM_UNDO:
     case WM_UNDO: return Answer(answer, RichUndo(h, st));
     case EM_REDO: return Answer(answer, RichRedo(h, st));
-    case EM_EMPTYUNDOBUFFER:
-      st->canUndo = st->canRedo = false;
-      return Answer(answer, 0);
+    case EM_EMPTYUNDOBUFFER: st->canUndo = st->canRedo = false; return Answer(answer, 0);
     case EM_SETUNDOLIMIT:
       if (wp == 0) st->canUndo = false;
       return Answer(answer, LRESULT(wp));
@@ -831,16 +825,12 @@ bool RichInputMessages(HWND h, RichState* st, UINT msg, WPARAM wp, LPARAM lp, DW
     case EM_CANPASTE: return Answer(answer, RichCanPaste(style, wp));
     case WM_CHAR: return Answer(answer, RichChar(h, st, style, wp));
     case WM_KEYDOWN: return Answer(answer, RichKeyDown(h, st, style, wp));
-    case WM_LBUTTONDOWN:
-      SetFocus(h);
-      return Answer(answer, 0);
+    case WM_LBUTTONDOWN: SetFocus(h); return Answer(answer, 0);
     case WM_SETFOCUS:
     case WM_KILLFOCUS: return Answer(answer, RichFocus(h, msg));
     case WM_GETDLGCODE:
     case WM_SETCURSOR: return EditCommonMessage(h, msg, lp, answer);
-    case WM_PAINT:
-      PaintControl(h, PaintKind::RichEdit);
-      return Answer(answer, 0);
+    case WM_PAINT: PaintControl(h, PaintKind::RichEdit); return Answer(answer, 0);
     case WMX_USERSETTEXT: return Answer(answer, RichUserSetText(h, st, style, lp));
     case WMX_USERCLICK: return Answer(answer, RichUserClick(h));
   }
@@ -856,8 +846,7 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (Filtered(h, st, msg, wp, lp)) return 0;
   if (!(st = StateOf<RichState>(h))) return 0;
   LRESULT answer = 0;
-  for (auto group :
-       {RichTextMessages, RichFormatMessages, RichUndoMessages, RichScrollMessages, RichInputMessages})
+  for (auto group : {RichTextMessages, RichFormatMessages, RichUndoMessages, RichScrollMessages, RichInputMessages})
     if (group(h, st, msg, wp, lp, style, &answer)) return answer;
   return DefWindowProcW(h, msg, wp, lp);
 }
@@ -872,8 +861,8 @@ void RegisterRichEditClass() {
 }
 
 // The format of one character of a rich edit control, for its painting.
-bool RichEditCharFormat(HWND h, int index, bool* bold, bool* italic, bool* underline, COLORREF* color,
-                        int* heightTwips, std::u16string* face) {
+bool RichEditCharFormat(HWND h, int index, bool* bold, bool* italic, bool* underline, COLORREF* color, int* heightTwips,
+                        std::u16string* face) {
   auto* st = StateOf<RichState>(h);
   if (!st || index < 0 || index >= int(st->formats.size())) return false;
   const CharFormat& f = st->formats[size_t(index)];

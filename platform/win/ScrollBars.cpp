@@ -43,8 +43,7 @@ void ReadScrollInfo(const SCROLLINFO& source, SCROLLINFO* info) {
 
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
   if (!info) return 0;
-  if (bar == SB_CTL)
-    return int(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
+  if (bar == SB_CTL) return int(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
   Window* w = Find(hwnd);
   if (!w || (bar != SB_HORZ && bar != SB_VERT)) return 0;
   int pos = ApplyScrollInfo(w->scroll[bar], *info);
@@ -54,8 +53,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
 
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
   if (!info) return FALSE;
-  if (bar == SB_CTL)
-    return SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)) ? TRUE : FALSE;
+  if (bar == SB_CTL) return SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)) ? TRUE : FALSE;
   Window* w = Find(hwnd);
   if (!w || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
   ReadScrollInfo(w->scroll[bar], info);
@@ -118,16 +116,14 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rect, const RECT* clip)
   return ScrollWindowEx(hwnd, dx, dy, rect, clip, nullptr, nullptr, SW_INVALIDATE | SW_SCROLLCHILDREN) != ERROR;
 }
 
-int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT*, const RECT*, HRGN, RECT* updateRect,
-                   UINT flags) {
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT*, const RECT*, HRGN, RECT* updateRect, UINT flags) {
   Window* w = Find(hwnd);
   if (!w) return ERROR;
   if (flags & SW_SCROLLCHILDREN) {
     for (HWND c : std::vector<HWND>(w->children)) {
       Window* cw = Find(c);
       if (!cw) continue;
-      SetWindowPos(c, nullptr, cw->rect.left + dx, cw->rect.top + dy, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(c, nullptr, cw->rect.left + dx, cw->rect.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
   RECT client;

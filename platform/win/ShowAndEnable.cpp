@@ -10,20 +10,16 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!w) return FALSE;
   bool was = (w->style & WS_VISIBLE) != 0;
   bool show = cmd != SW_HIDE;
-  if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE)
-    w->style |= WS_MINIMIZE;
-  else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL)
-    w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-  else if (cmd == SW_SHOWMAXIMIZED)
-    w->style |= WS_MAXIMIZE;
+  if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) w->style |= WS_MINIMIZE;
+  else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+  else if (cmd == SW_SHOWMAXIMIZED) w->style |= WS_MAXIMIZE;
   if (was == show) return was;
   SendMessageW(hwnd, WM_SHOWWINDOW, show, 0);
   if ((w = Find(hwnd)) == nullptr) return was;
   if (show) {
     w->style |= WS_VISIBLE;
     InvalidateRect(hwnd, nullptr, TRUE);
-    if (!w->parent && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE)
-      SetActiveWindow(hwnd);
+    if (!w->parent && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE) SetActiveWindow(hwnd);
   } else {
     w->style &= ~WS_VISIBLE;
     if (w->parent) InvalidateRect(w->parent, nullptr, TRUE);

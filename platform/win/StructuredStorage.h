@@ -43,51 +43,48 @@
 enum STGTY { STGTY_STORAGE = 1, STGTY_STREAM = 2 };
 
 struct STATSTG {
-    LPWSTR pwcsName = nullptr;  // freed with CoTaskMemFree
-    DWORD type = 0;             // STGTY_
-    uint64_t cbSize = 0;        // bytes of a stream; 0 for a storage
+  LPWSTR pwcsName = nullptr;  // freed with CoTaskMemFree
+  DWORD type = 0;             // STGTY_
+  uint64_t cbSize = 0;        // bytes of a stream; 0 for a storage
 };
 
 class IStream {
-public:
-    virtual HRESULT Read(void* buffer, ULONG bytes, ULONG* read) = 0;
-    virtual HRESULT Stat(STATSTG* out, DWORD statFlag) = 0;
-    virtual ULONG Release() = 0;
+ public:
+  virtual HRESULT Read(void* buffer, ULONG bytes, ULONG* read) = 0;
+  virtual HRESULT Stat(STATSTG* out, DWORD statFlag) = 0;
+  virtual ULONG Release() = 0;
 
-protected:
-    virtual ~IStream() = default;
+ protected:
+  virtual ~IStream() = default;
 };
 
 class IEnumSTATSTG {
-public:
-    // S_OK with one element per call; S_FALSE once the elements are done.
-    virtual HRESULT Next(ULONG count, STATSTG* out, ULONG* fetched) = 0;
-    virtual ULONG Release() = 0;
+ public:
+  // S_OK with one element per call; S_FALSE once the elements are done.
+  virtual HRESULT Next(ULONG count, STATSTG* out, ULONG* fetched) = 0;
+  virtual ULONG Release() = 0;
 
-protected:
-    virtual ~IEnumSTATSTG() = default;
+ protected:
+  virtual ~IEnumSTATSTG() = default;
 };
 
 class IStorage {
-public:
-    virtual HRESULT OpenStream(LPCWSTR name, void* reserved1, DWORD mode, DWORD reserved2,
-                               IStream** out) = 0;
-    virtual HRESULT OpenStorage(LPCWSTR name, IStorage* priority, DWORD mode, void* exclude,
-                                DWORD reserved, IStorage** out) = 0;
-    virtual HRESULT EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3,
-                                 IEnumSTATSTG** out) = 0;
-    virtual HRESULT Stat(STATSTG* out, DWORD statFlag) = 0;
-    virtual ULONG Release() = 0;
+ public:
+  virtual HRESULT OpenStream(LPCWSTR name, void* reserved1, DWORD mode, DWORD reserved2, IStream** out) = 0;
+  virtual HRESULT OpenStorage(LPCWSTR name, IStorage* priority, DWORD mode, void* exclude, DWORD reserved,
+                              IStorage** out) = 0;
+  virtual HRESULT EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3, IEnumSTATSTG** out) = 0;
+  virtual HRESULT Stat(STATSTG* out, DWORD statFlag) = 0;
+  virtual ULONG Release() = 0;
 
-protected:
-    virtual ~IStorage() = default;
+ protected:
+  virtual ~IStorage() = default;
 };
 
 // S_OK for a compound file, S_FALSE for a readable file of another kind,
 // STG_E_FILENOTFOUND when it cannot be read.
 HRESULT StgIsStorageFile(LPCWSTR path);
-HRESULT StgOpenStorage(LPCWSTR path, IStorage* priority, DWORD mode, void* exclude,
-                       DWORD reserved, IStorage** out);
+HRESULT StgOpenStorage(LPCWSTR path, IStorage* priority, DWORD mode, void* exclude, DWORD reserved, IStorage** out);
 
 // Blocks freed with CoTaskMemFree (declared with the folder picker's calls).
 void* CoTaskMemAlloc(size_t bytes);
@@ -95,7 +92,7 @@ void CoTaskMemFree(void* memory);
 namespace win::detail {
 // True when the block came from CoTaskMemAlloc; it is then freed.
 bool FreeTaskBlock(void* block);
-}
+}  // namespace win::detail
 
 // The text of a status, from the system's message table (structured
 // storage statuses and the common ones).
@@ -108,6 +105,6 @@ bool FreeTaskBlock(void* block);
 // Only FORMAT_MESSAGE_FROM_SYSTEM is served; with ALLOCATE_BUFFER the
 // buffer argument receives a block freed with LocalFree. Answers the
 // number of characters written, 0 for an unknown status.
-DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
-                     LPSTR buffer, DWORD size, void* arguments);
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
+                     void* arguments);
 void* LocalFree(void* block);

@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <link.h>
 #include <limits.h>
+#include <link.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -80,8 +80,8 @@ GlobalBlock* BlockOf(HGLOBAL handle) {
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes) {
-  void* memory = (flags & GMEM_ZEROINIT) ? std::calloc(1, sizeof(GlobalBlock) + bytes)
-                                         : std::malloc(sizeof(GlobalBlock) + bytes);
+  void* memory =
+      (flags & GMEM_ZEROINIT) ? std::calloc(1, sizeof(GlobalBlock) + bytes) : std::malloc(sizeof(GlobalBlock) + bytes);
   if (!memory) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -103,8 +103,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, size_t bytes, UINT flags) {
     return nullptr;
   }
   block = static_cast<GlobalBlock*>(memory);
-  if ((flags & GMEM_ZEROINIT) && bytes > old)
-    std::memset(reinterpret_cast<char*>(block + 1) + old, 0, bytes - old);
+  if ((flags & GMEM_ZEROINIT) && bytes > old) std::memset(reinterpret_cast<char*>(block + 1) + old, 0, bytes - old);
   block->size = bytes;
   return block;
 }
@@ -148,8 +147,8 @@ struct Clipboard {
   bool open = false;
   HWND openedBy = nullptr;
   HWND owner = nullptr;
-  std::map<UINT, HGLOBAL> data;  // in the order formats are numbered
-  std::vector<UINT> order;       // in the order they were set
+  std::map<UINT, HGLOBAL> data;            // in the order formats are numbered
+  std::vector<UINT> order;                 // in the order they were set
   std::map<std::string, UINT> registered;  // lower-cased name -> format
   std::map<UINT, std::string> names;
   UINT nextFormat = 0xC000;
@@ -215,8 +214,7 @@ HGLOBAL Synthesize(Clipboard& c, UINT format) {
 
 bool Available(Clipboard& c, UINT format) {
   if (c.data.count(format)) return true;
-  if (IsNarrowText(format))
-    return c.data.count(CF_UNICODETEXT) || c.data.count(CF_TEXT) || c.data.count(CF_OEMTEXT);
+  if (IsNarrowText(format)) return c.data.count(CF_UNICODETEXT) || c.data.count(CF_TEXT) || c.data.count(CF_OEMTEXT);
   if (format == CF_UNICODETEXT) return c.data.count(CF_TEXT) || c.data.count(CF_OEMTEXT);
   return false;
 }
@@ -683,12 +681,11 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verbText, LPCSTR fileText, LPCSTR parameter
   return Result(42);
 }
 
-HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
-                        int show) {
+HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show) {
   auto narrow = [](LPCWSTR text) { return text ? ToUtf8(std::u16string_view(text)) : std::string(); };
   std::string v = narrow(verb), f = narrow(file), p = narrow(parameters), d = narrow(directory);
-  return ShellExecuteA(owner, verb ? v.c_str() : nullptr, file ? f.c_str() : nullptr,
-                       parameters ? p.c_str() : nullptr, directory ? d.c_str() : nullptr, show);
+  return ShellExecuteA(owner, verb ? v.c_str() : nullptr, file ? f.c_str() : nullptr, parameters ? p.c_str() : nullptr,
+                       directory ? d.c_str() : nullptr, show);
 }
 
 namespace win {

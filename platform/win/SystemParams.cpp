@@ -18,9 +18,7 @@ Params& P() {
   return params;
 }
 
-RECT ScreenRect() {
-  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-}
+RECT ScreenRect() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 // The dialog font of the layer as a narrow LOGFONT.
 LOGFONTA DialogFont() {
@@ -69,11 +67,8 @@ BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT) {
       if (!value) return FALSE;
       *static_cast<UINT*>(value) = UINT(P().wheelLines);
       return TRUE;
-    case SPI_SETWHEELSCROLLLINES:
-      P().wheelLines = int(param);
-      return TRUE;
-    default:
-      return FALSE;
+    case SPI_SETWHEELSCROLLLINES: P().wheelLines = int(param); return TRUE;
+    default: return FALSE;
   }
 }
 

@@ -217,9 +217,7 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN: return TabMouseDown(h, st, lp);
     case WM_KEYDOWN: return TabKeyDown(h, st, wp);
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_PAINT:
-      PaintControl(h, PaintKind::Tab);
-      return 0;
+    case WM_PAINT: PaintControl(h, PaintKind::Tab); return 0;
     case WMX_USERSELECT: return TabUserSelectIndex(h, st, wp);
     case WMX_USERSELECTTEXT: return TabUserSelectText(h, st, lp);
   }

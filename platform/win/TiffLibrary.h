@@ -9,10 +9,13 @@
 
 namespace win {
 
+// The list stays as written: the formatter cannot settle on one layout of it.
+// clang-format off
 #define FOLINAR_TIFF_FUNCTIONS(X)                                                                                 \
   X(TIFFOpen) X(TIFFClose) X(TIFFSetField) X(TIFFGetField) X(TIFFDefaultStripSize) X(TIFFWriteScanline)           \
   X(TIFFWriteDirectory) X(TIFFReadDirectory) X(TIFFIsTiled) X(TIFFNumberOfStrips) X(TIFFReadRawStrip)            \
   X(TIFFWriteRawStrip)
+// clang-format on
 
 struct TiffLibrary {
   FOLINAR_TIFF_FUNCTIONS(FOLINAR_LATE_POINTER)

@@ -91,8 +91,7 @@ void TipShow(HWND h, TooltipState* st) {
   SendMessageW(st->tools[size_t(st->current)].hwnd, WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
   POINT p;
   GetCursorPos(&p);
-  SetWindowPos(h, HWND_TOP, p.x + 12, p.y + 20, int(text.size()) * 7 + 8, 20,
-               SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(h, HWND_TOP, p.x + 12, p.y + 20, int(text.size()) * 7 + 8, 20, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   SetTimer(h, kPopTimer, UINT(st->delays[TTDT_AUTOPOP]), nullptr);
 }
 
@@ -237,9 +236,7 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TTM_GETMAXTIPWIDTH: return st->maxWidth;
     case TTM_SETTIPBKCOLOR: st->bk = COLORREF(wp); return 0;
     case TTM_SETTIPTEXTCOLOR: st->fg = COLORREF(wp); return 0;
-    case TTM_POP:
-      TipPop(h, st);
-      return 0;
+    case TTM_POP: TipPop(h, st); return 0;
     case TTM_UPDATE:
       if (st->shown && st->current >= 0) Find(h)->text = ToolText(h, st, st->current);
       return 0;
@@ -250,9 +247,7 @@ LRESULT TooltipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TTM_RELAYEVENT: return TipRelayEvent(h, st, lp);
     case WM_TIMER: return TipTimer(h, st, wp);
     case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_PAINT:
-      PaintControl(h, PaintKind::Tooltip);
-      return 0;
+    case WM_PAINT: PaintControl(h, PaintKind::Tooltip); return 0;
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

@@ -69,11 +69,8 @@ LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TBM_SETRANGE:
     case TBM_SETRANGEMIN:
     case TBM_SETRANGEMAX: return TbSetPosOrRange(h, st, msg, wp, lp);
-    case TBM_SETTICFREQ:
-      st->ticFreq = std::max(1, int(LONG_PTR(wp)));
-      return 0;
-    case TBM_GETNUMTICS:
-      return (StyleOf(h) & TBS_NOTICKS) ? 0 : std::max(st->hi - st->lo, 0) / st->ticFreq + 1;
+    case TBM_SETTICFREQ: st->ticFreq = std::max(1, int(LONG_PTR(wp))); return 0;
+    case TBM_GETNUMTICS: return (StyleOf(h) & TBS_NOTICKS) ? 0 : std::max(st->hi - st->lo, 0) / st->ticFreq + 1;
     case TBM_SETPAGESIZE: return std::exchange(st->page, int(lp));
     case TBM_GETPAGESIZE: return st->page;
     case TBM_SETLINESIZE: return std::exchange(st->line, std::max(1, int(lp)));
@@ -83,9 +80,7 @@ LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp == VK_RIGHT || wp == VK_DOWN) TbUserMove(h, 1);
       else if (wp == VK_LEFT || wp == VK_UP) TbUserMove(h, -1);
       return 0;
-    case WM_PAINT:
-      PaintControl(h, PaintKind::Trackbar);
-      return 0;
+    case WM_PAINT: PaintControl(h, PaintKind::Trackbar); return 0;
     case WMX_USERSPIN: {
       if (!Enabled(h)) return kUserInputRefused;
       TbUserMove(h, int(LONG_PTR(wp)));
@@ -98,7 +93,5 @@ LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 namespace win::detail {
-void RegisterTrackbarClass() {
-  RegisterBuiltinClass(u"msctls_trackbar32", TrackbarProc, 0, nullptr, COLOR_BTNFACE);
-}
+void RegisterTrackbarClass() { RegisterBuiltinClass(u"msctls_trackbar32", TrackbarProc, 0, nullptr, COLOR_BTNFACE); }
 }  // namespace win::detail

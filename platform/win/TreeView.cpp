@@ -252,8 +252,7 @@ HTREEITEM TvNext(TreeViewState* st, HTREEITEM item, UINT code) {
       auto& k = st->nodes[item].kids;
       return k.empty() ? nullptr : k.front();
     }
-    case TVGN_PARENT:
-      return valid(item) ? st->nodes[item].parent : nullptr;
+    case TVGN_PARENT: return valid(item) ? st->nodes[item].parent : nullptr;
     case TVGN_NEXT:
     case TVGN_PREVIOUS: {
       if (!valid(item)) return nullptr;
@@ -481,8 +480,7 @@ LRESULT TvUserCheckItem(HWND h, TreeViewState* st, WPARAM wp, LPARAM lp) {
   std::vector<HTREEITEM> all;
   TvAll(st, st->roots, all);
   int i = int(LONG_PTR(wp));
-  if (!Enabled(h) || i < 0 || i >= int(all.size()) || !(StyleOf(h) & TVS_CHECKBOXES))
-    return kUserInputRefused;
+  if (!Enabled(h) || i < 0 || i >= int(all.size()) || !(StyleOf(h) & TVS_CHECKBOXES)) return kUserInputRefused;
   TvNode& n = st->nodes[all[size_t(i)]];
   n.state = (n.state & ~TVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(lp ? 2 : 1);
   InvalidateRect(h, nullptr, TRUE);
@@ -511,9 +509,7 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case TVM_SETIMAGELIST: return TvSetImageList(st, wp, lp);
     case TVM_GETIMAGELIST: return wp > 2 ? 0 : reinterpret_cast<LRESULT>(st->images[wp]);
     case TVM_GETINDENT: return st->indent;
-    case TVM_SETINDENT:
-      st->indent = int(wp);
-      return 0;
+    case TVM_SETINDENT: st->indent = int(wp); return 0;
     case TVM_SORTCHILDREN:
     case TVM_SORTCHILDRENCB: return TvSortChildren(h, st, msg, lp);
     case TVM_GETITEMRECT: return TvGetItemRect(h, st, wp, lp);
@@ -525,9 +521,7 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK: return TvMouse(h, msg, lp);
     case WM_KEYDOWN: return TvKeyDown(h, wp);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_PAINT:
-      PaintControl(h, PaintKind::TreeView);
-      return 0;
+    case WM_PAINT: PaintControl(h, PaintKind::TreeView); return 0;
     case WMX_USERSELECT: return TvUserSelectIndex(h, st, wp);
     case WMX_USERSELECTTEXT: return TvUserSelectText(h, st, lp);
     case WMX_USERCHECKITEM: return TvUserCheckItem(h, st, wp, lp);

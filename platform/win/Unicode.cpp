@@ -25,17 +25,13 @@ Decoded DecodeUtf8(std::string_view text, size_t i) {
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
     need = 2;
     cp = b0 & 0x0F;
-    if (b0 == 0xE0)
-      lo = 0xA0;  // no overlong forms
-    else if (b0 == 0xED)
-      hi = 0x9F;  // no encoded surrogates
+    if (b0 == 0xE0) lo = 0xA0;       // no overlong forms
+    else if (b0 == 0xED) hi = 0x9F;  // no encoded surrogates
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     need = 3;
     cp = b0 & 0x07;
-    if (b0 == 0xF0)
-      lo = 0x90;
-    else if (b0 == 0xF4)
-      hi = 0x8F;  // nothing beyond U+10FFFF
+    if (b0 == 0xF0) lo = 0x90;
+    else if (b0 == 0xF4) hi = 0x8F;  // nothing beyond U+10FFFF
   } else {
     return {kReplacement, 1, false};
   }
@@ -147,10 +143,8 @@ std::string EscapeLineText(std::string_view text) {
       ++i;
       continue;
     }
-    if (BreaksLine(d.cp))
-      AppendEscape(out, d.cp);
-    else
-      out.append(text, i, d.units);
+    if (BreaksLine(d.cp)) AppendEscape(out, d.cp);
+    else out.append(text, i, d.units);
     i += d.units;
   }
   return out;
@@ -161,10 +155,8 @@ std::u16string EscapeLineText(std::u16string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     const Decoded d = DecodeUtf16(text, i);
-    if (!d.valid || BreaksLine(d.cp))
-      AppendEscape(out, d.cp);  // a lone surrogate is its own unit, \uD8xx
-    else
-      out.append(text, i, d.units);
+    if (!d.valid || BreaksLine(d.cp)) AppendEscape(out, d.cp);  // a lone surrogate is its own unit, \uD8xx
+    else out.append(text, i, d.units);
     i += d.units;
   }
   return out;

@@ -210,9 +210,7 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case UDM_SETBASE: return UdSetBase(st, wp);
     case UDM_GETBASE: return st->base;
     case WM_LBUTTONDOWN: return UdMouseDown(h, lp);
-    case WM_PAINT:
-      PaintControl(h, PaintKind::UpDown);
-      return 0;
+    case WM_PAINT: PaintControl(h, PaintKind::UpDown); return 0;
     case WMX_USERSPIN: return UdUserSpin(h, wp);
   }
   return DefWindowProcW(h, msg, wp, lp);
@@ -221,7 +219,5 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 namespace win::detail {
-void RegisterUpDownClass() {
-  RegisterBuiltinClass(u"msctls_updown32", UpDownProc, 0, nullptr, COLOR_BTNFACE);
-}
+void RegisterUpDownClass() { RegisterBuiltinClass(u"msctls_updown32", UpDownProc, 0, nullptr, COLOR_BTNFACE); }
 }  // namespace win::detail

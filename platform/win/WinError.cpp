@@ -2,9 +2,8 @@
 
 #include <cerrno>
 
-DWORD WinErrorFromErrno(int err)
-{
-    switch (err) {
+DWORD WinErrorFromErrno(int err) {
+  switch (err) {
     case 0: return ERROR_SUCCESS;
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
@@ -28,5 +27,5 @@ DWORD WinErrorFromErrno(int err)
     case ENOTSUP: return ERROR_NOT_SUPPORTED;
     case EIO: return ERROR_READ_FAULT;
     default: return ERROR_GEN_FAILURE;
-    }
+  }
 }

@@ -44,8 +44,7 @@ void DestroyTree(HWND h) {
   }
   SendMessageW(h, WM_NCDESTROY, 0, 0);
   WindowManagerState& s = S();
-  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
-                                [h](const TimerRec& t) { return t.hwnd == h; }),
+  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [h](const TimerRec& t) { return t.hwnd == h; }),
                  s.timers.end());
   if (s.caret.owner == h) s.caret = WindowManagerState::Caret{};
   if ((w = Find(h)) == nullptr) return;
@@ -73,9 +72,7 @@ std::vector<HWND>& SiblingsOf(Window* w) {
   return Desktop()->children;
 }
 
-void RemoveFrom(std::vector<HWND>& list, HWND h) {
-  list.erase(std::remove(list.begin(), list.end(), h), list.end());
-}
+void RemoveFrom(std::vector<HWND>& list, HWND h) { list.erase(std::remove(list.begin(), list.end(), h), list.end()); }
 
 RECT ScreenRect(Window* w) {
   RECT r = w->rect;
@@ -114,13 +111,9 @@ Window* Find(HWND hwnd) {
 RECT ClientInWindow(const Window& w) {
   RECT r{0, 0, Width(w.rect), Height(w.rect)};
   int frame = 0;
-  if ((w.style & WS_CAPTION) == WS_CAPTION || (w.style & WS_DLGFRAME) ||
-      (w.exStyle & WS_EX_DLGMODALFRAME))
-    frame = 3;
-  else if (w.style & WS_THICKFRAME)
-    frame = 4;
-  else if (w.style & WS_BORDER)
-    frame = 1;
+  if ((w.style & WS_CAPTION) == WS_CAPTION || (w.style & WS_DLGFRAME) || (w.exStyle & WS_EX_DLGMODALFRAME)) frame = 3;
+  else if (w.style & WS_THICKFRAME) frame = 4;
+  else if (w.style & WS_BORDER) frame = 1;
   if (w.exStyle & WS_EX_CLIENTEDGE) frame += 2;
   if (w.exStyle & WS_EX_STATICEDGE) frame += 1;
   r.left += frame;
@@ -146,8 +139,7 @@ LRESULT NotifyCommand(HWND control, UINT code) {
   if (!w) return 0;
   HWND parent = ParentOf(control);
   if (!parent) return 0;
-  return SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(w->id), WORD(code)),
-                      reinterpret_cast<LPARAM>(control));
+  return SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(w->id), WORD(code)), reinterpret_cast<LPARAM>(control));
 }
 
 LRESULT NotifyParent(HWND control, NMHDR* header, UINT code) {
@@ -185,9 +177,8 @@ void SetCreateHook(CreateHook hook, void* data) {
 }
 }  // namespace win::detail
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                     LPVOID param) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   if (!className) return nullptr;
   const WindowClass* cls = FindClass(className);
   if (!cls) {
@@ -262,14 +253,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   return IsWindow(h) ? h : nullptr;
 }
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                     LPVOID param) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   if (!className) return nullptr;
   std::u16string cls = FromUtf8(className);
   std::u16string name = TextIn(windowName);
-  return CreateWindowExW(exStyle, cls.c_str(), windowName ? name.c_str() : nullptr, style, x, y,
-                         width, height, parent, menu, instance, param);
+  return CreateWindowExW(exStyle, cls.c_str(), windowName ? name.c_str() : nullptr, style, x, y, width, height, parent,
+                         menu, instance, param);
 }
 
 BOOL DestroyWindow(HWND hwnd) {

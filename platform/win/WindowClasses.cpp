@@ -12,8 +12,7 @@ const WindowClass* FindClass(const std::u16string& name) {
   return it == S().classes.end() ? nullptr : it->second.get();
 }
 
-void RegisterBuiltinClass(const char16_t* name, WNDPROC proc, UINT style, LPCSTR cursor,
-                          int background) {
+void RegisterBuiltinClass(const char16_t* name, WNDPROC proc, UINT style, LPCSTR cursor, int background) {
   auto cls = std::make_unique<WindowClass>();
   cls->name = name;
   cls->proc = proc;
@@ -30,8 +29,8 @@ using namespace win::detail;
 
 namespace {
 
-ATOM AddClass(const std::u16string& name, UINT style, WNDPROC proc, HCURSOR cursor,
-              HBRUSH background, HICON icon, int wndExtra) {
+ATOM AddClass(const std::u16string& name, UINT style, WNDPROC proc, HCURSOR cursor, HBRUSH background, HICON icon,
+              int wndExtra) {
   if (name.empty() || !proc) return 0;
   EnsureBuiltinClasses();
   auto key = Lower(name);
@@ -65,14 +64,14 @@ void FillClassInfo(const WindowClass& c, WC* wc) {
 
 ATOM RegisterClassA(const WNDCLASSA* wc) {
   if (!wc || !wc->lpszClassName) return 0;
-  return AddClass(FromUtf8(wc->lpszClassName), wc->style, wc->lpfnWndProc, wc->hCursor,
-                  wc->hbrBackground, wc->hIcon, wc->cbWndExtra);
+  return AddClass(FromUtf8(wc->lpszClassName), wc->style, wc->lpfnWndProc, wc->hCursor, wc->hbrBackground, wc->hIcon,
+                  wc->cbWndExtra);
 }
 
 ATOM RegisterClassW(const WNDCLASSW* wc) {
   if (!wc || !wc->lpszClassName) return 0;
-  return AddClass(wc->lpszClassName, wc->style, wc->lpfnWndProc, wc->hCursor, wc->hbrBackground,
-                  wc->hIcon, wc->cbWndExtra);
+  return AddClass(wc->lpszClassName, wc->style, wc->lpfnWndProc, wc->hCursor, wc->hbrBackground, wc->hIcon,
+                  wc->cbWndExtra);
 }
 
 BOOL UnregisterClassA(LPCSTR name, HINSTANCE) {

@@ -57,8 +57,7 @@ struct Window {
 
 Window* Find(HWND hwnd);
 const WindowClass* FindClass(const std::u16string& name);
-void RegisterBuiltinClass(const char16_t* name, WNDPROC proc, UINT style, LPCSTR cursor,
-                          int background);
+void RegisterBuiltinClass(const char16_t* name, WNDPROC proc, UINT style, LPCSTR cursor, int background);
 void EnsureBuiltinClasses();
 
 // The control state of `hwnd`, created on first use.
@@ -96,9 +95,10 @@ std::u16string TextIn(const Ch* text);
 // Internal messages of simulated user input (see win::User*).
 enum : UINT {
   WMX_USERCLICK = 0x03A0,
-  WMX_USERSETTEXT = 0x03A1,   // lParam: const std::u16string*; wParam: 0, or MAKEWPARAM(column + 1, row + 1) for a table cell
-  WMX_USERSETCHECK = 0x03A2,  // wParam: state
-  WMX_USERSELECT = 0x03A3,    // wParam: index
+  WMX_USERSETTEXT =
+      0x03A1,  // lParam: const std::u16string*; wParam: 0, or MAKEWPARAM(column + 1, row + 1) for a table cell
+  WMX_USERSETCHECK = 0x03A2,    // wParam: state
+  WMX_USERSELECT = 0x03A3,      // wParam: index
   WMX_USERSELECTTEXT = 0x03A4,  // lParam: const std::u16string*
   WMX_USERCHECKITEM = 0x03A5,   // wParam: index, lParam: checked
   WMX_USERSPIN = 0x03A6,        // wParam: delta (signed)

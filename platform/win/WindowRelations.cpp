@@ -53,9 +53,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
 }
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) { return GetWindowLongPtrW(hwnd, index); }
-LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
-  return SetWindowLongPtrW(hwnd, index, value);
-}
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) { return SetWindowLongPtrW(hwnd, index, value); }
 
 BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
   Window* w = Find(hwnd);
@@ -201,8 +199,7 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
 
 HWND FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR windowName) {
   std::u16string c = TextIn(className), n = TextIn(windowName);
-  return FindWindowExW(parent, after, className ? c.c_str() : nullptr,
-                       windowName ? n.c_str() : nullptr);
+  return FindWindowExW(parent, after, className ? c.c_str() : nullptr, windowName ? n.c_str() : nullptr);
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT point) {
@@ -211,8 +208,7 @@ HWND ChildWindowFromPoint(HWND parent, POINT point) {
   for (HWND c : p->children) {
     Window* w = Find(c);
     if (!w || !(w->style & WS_VISIBLE)) continue;
-    if (point.x >= w->rect.left && point.x < w->rect.right && point.y >= w->rect.top &&
-        point.y < w->rect.bottom)
+    if (point.x >= w->rect.left && point.x < w->rect.right && point.y >= w->rect.top && point.y < w->rect.bottom)
       return c;
   }
   RECT r;

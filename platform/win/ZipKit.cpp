@@ -18,11 +18,14 @@ namespace {
 
 // libzip (and the cryptography library behind it) is loaded when the first
 // archive is opened.
+// The list stays as written: the formatter cannot settle on one layout of it.
+// clang-format off
 #define FOLINAR_ZIP_FUNCTIONS(X)                                                                                  \
   X(zip_open) X(zip_discard) X(zip_error_init_with_code) X(zip_error_strerror) X(zip_error_fini) X(zip_strerror) \
   X(zip_get_num_entries) X(zip_get_name) X(zip_stat_init) X(zip_stat_index) X(zip_file_get_external_attributes)   \
   X(zip_fopen_index) X(zip_fread) X(zip_file_strerror) X(zip_fclose) X(zip_error_init) X(zip_source_buffer_create) \
   X(zip_open_from_source) X(zip_source_free)
+// clang-format on
 
 struct ZipLibrary {
   FOLINAR_ZIP_FUNCTIONS(FOLINAR_LATE_POINTER)
@@ -218,8 +221,7 @@ namespace {
 // (the archive is then read through the file).
 std::unique_ptr<unsigned char[]> ReadArchive(int fd, uint64_t limit, uint64_t& bytes) {
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22 ||
-      static_cast<uint64_t>(st.st_size) > limit)
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22 || static_cast<uint64_t>(st.st_size) > limit)
     return nullptr;
   bytes = static_cast<uint64_t>(st.st_size);
   auto data = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(bytes));
@@ -301,7 +303,8 @@ std::string CkZip::SafeEntryPath(const std::string& name, std::string& reason) {
     reason = "absolute name";
     return {};
   }
-  if (text.size() >= 2 && text[1] == ':' && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+  if (text.size() >= 2 && text[1] == ':' &&
+      ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
     reason = "drive letter";
     return {};
   }

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/HostOwners.h"
-#include "document/TextConversion.h"
 #include "common/PIMain.h"
+#include "document/TextConversion.h"
 
 namespace {
 
@@ -66,10 +66,10 @@ void CBatchCommand::GetParams(AVCommand cmd, ASCab params) {
       AVCommandPutCab(cmd, kParams, stored);
     }
     ASCabMunge(params, stored, kASMungeCopy);
-  HANDLER
+    HANDLER
     DURING
       ASCabMakeEmpty(params);
-    HANDLER
+      HANDLER
       // The cabinet stays as it was left; the caller reads what is there.
     END_HANDLER
   END_HANDLER
@@ -86,7 +86,7 @@ AVCommandStatus CBatchCommand::SetParams(AVCommand cmd, ASCab params) {
       AVCommandPutCab(cmd, kParamsDesc, nullptr);
       status = kAVCommandReady;
     }
-  HANDLER
+    HANDLER
     status = kAVCommandInError;
   END_HANDLER
   return status;
@@ -124,7 +124,7 @@ void CBatchCommand::GetProps(AVCommand cmd, ASCab props) {
         ASCabPutCab(props, kParamsDesc, desc.release());
       }
     }
-  HANDLER
+    HANDLER
     // The properties put so far are answered; the others stay unanswered.
   END_HANDLER
 }
@@ -135,7 +135,7 @@ void CBatchCommand::OnCreated(AVCommand cmd) {
   DURING
     HostCab empty(ASCabNew());
     AVCommandSetParams(cmd, empty.get());
-  HANDLER
+    HANDLER
     // The command then starts with no parameters, as the host made it.
   END_HANDLER
 }
@@ -145,7 +145,7 @@ void CBatchCommand::RegisterCommands() {
     if (!AVAppFindGlobalCommandByName(m_name)) {
       if (AVCommand cmd = AVCommandNew(m_name)) AVAppRegisterGlobalCommand(cmd);
     }
-  HANDLER
+    HANDLER
     // A command the host cannot register is simply not offered in sequences.
   END_HANDLER
 }
@@ -155,7 +155,7 @@ AVCommandStatus CBatchCommand::ShowDialog(AVCommand cmd) {
   DURING
     params.reset(ASCabNew());
     AVCommandGetParams(cmd, params.get());
-  HANDLER
+    HANDLER
     // The dialog then starts from what was read, or from nothing.
   END_HANDLER
   if (!params) return kAVCommandInError;
@@ -176,7 +176,7 @@ AVCommandStatus CBatchCommand::ShowDialog(AVCommand cmd) {
       // Parameters the command rejects are not stored: the dialog did not
       // give the command settings it can run with.
       status = AVCommandSetParams(cmd, params.get()) == kAVCommandReady ? kAVCommandReady : kAVCommandInError;
-    HANDLER
+      HANDLER
       status = kAVCommandInError;
     END_HANDLER
   }
@@ -212,7 +212,7 @@ bool PrepareWork(AVCommand cmd, WorkInputs& inputs) {
       AVSysSetCursor(AVSysGetStandardCursor(kAVBusyCursorNumber));
     }
     ready = true;
-  HANDLER
+    HANDLER
     // Not ready: answered as an error of the command by the caller.
   END_HANDLER
   return ready;
@@ -222,7 +222,7 @@ bool PrepareWork(AVCommand cmd, WorkInputs& inputs) {
 AVCommandStatus AnswerRaised(AVCommand cmd, ASErrorCode code) {
   DURING
     ReportError(cmd, code, nullptr);
-  HANDLER
+    HANDLER
     // The error status answered below says it all the same.
   END_HANDLER
   return kAVCommandInError;
@@ -241,7 +241,7 @@ AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
     DURING
       if (gWorkHook) gWorkHook(cmd);
       processed = ProcessDocument(cmd, inputs.doc, inputs.params, inputs.monitor);
-    HANDLER
+      HANDLER
       raised = true;
       code = ERRORCODE;
     END_HANDLER
@@ -262,7 +262,7 @@ AVCommandStatus CBatchCommand::Work(AVCommand cmd) {
       HostTextOwner message(CreateASTextA(m_props.Title + " failed."));
       ReportError(cmd, genErrGeneral, message.get());
     }
-  HANDLER
+    HANDLER
     status = kAVCommandInError;
   END_HANDLER
   return status;
@@ -278,7 +278,7 @@ AVCommandStatus CBatchCommand::SetStatus(AVCommand cmd, AVCommandStatus status) 
       RestoreKeptCursor(cmd, state);
     }
     AVCommandPutCab(cmd, kCommandState, nullptr);
-  HANDLER
+    HANDLER
     answer = kAVCommandInError;
   END_HANDLER
   return answer;
@@ -321,9 +321,7 @@ bool CBatchCommand::RegisterHandler() {
 void CBatchCommand::SetWorkHookForTests(WorkHook hook) { gWorkHook = hook; }
 
 ASCab CBatchCommand::ResetDefaultParams() {
-  if (m_defaultParams)
-    ASCabMakeEmpty(m_defaultParams.get());
-  else
-    m_defaultParams.reset(ASCabNew());
+  if (m_defaultParams) ASCabMakeEmpty(m_defaultParams.get());
+  else m_defaultParams.reset(ASCabNew());
   return m_defaultParams.get();
 }

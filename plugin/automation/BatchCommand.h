@@ -131,7 +131,7 @@ struct CBatchCommandProcs {
       DURING
         Self().InitDefaultParams();
         ok = true;
-      HANDLER
+        HANDLER
         ok = false;
       END_HANDLER
     });
@@ -141,7 +141,7 @@ struct CBatchCommandProcs {
     GuardVoid([] {
       DURING
         Self().Terminate();
-      HANDLER
+        HANDLER
         // Unloading: what is not given back now the host frees at exit.
       END_HANDLER
     });
@@ -210,7 +210,7 @@ bool RegisterBatchCommand(const char* hostName, const char* title) noexcept {
       command.SetTitles(title);
       if (AVCommandHandlerRec* rec = command.GetHandlerRecord()) CBatchCommandProcs<Command>::Fill(*rec);
       registered = command.RegisterHandler();
-    HANDLER
+      HANDLER
       registered = false;
     END_HANDLER
   } catch (...) {

@@ -86,8 +86,7 @@ bool RegisterDividePagesCommand() {
   return RegisterBatchCommand<gDividePagesCommand>("CRVT_FolinarDividePagesCommand", "Divide Pages");
 }
 bool RegisterSeparatePagesBySizeCommand() {
-  return RegisterBatchCommand<gSeparatePagesBySizeCommand>("CRVT_FolinarSeparatePagesBySize",
-                                                           "Separate Pages By Size");
+  return RegisterBatchCommand<gSeparatePagesBySizeCommand>("CRVT_FolinarSeparatePagesBySize", "Separate Pages By Size");
 }
 bool RegisterFindDuplicatePagesCommand() {
   return RegisterBatchCommand<gFindDuplicatePagesCommand>("CRVT_Folinar_FindDuplicatePages", "Find Duplicate Pages");

@@ -10,15 +10,15 @@
 
 #include "automation/AcrobatCab.h"
 #include "automation/FindDuplicatePagesCommand.h"
+#include "automation/RunLog.h"
 #include "automation/SequenceFiles.h"
 #include "automation/SequencePlayer.h"
-#include "automation/RunLog.h"
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
-#include "common/PIMain.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "merge/MergeByName.h"
@@ -54,7 +54,7 @@ RunOutcome Guarded(CStringArrayW& log, Work&& work) {
   try {
     DURING
       outcome = work();
-    HANDLER
+      HANDLER
       CStringA text = HostErrorText(ERRORCODE);
       AddLogLine(log, kExceptionLabel, text);
       LogValue(kExceptionLabel, text, 0);
@@ -104,8 +104,7 @@ ASCab ReadSettingsCab(const CStringW& settings) { return ReadCabFromFile(ToNarro
 
 // The settings-file steps shared by the four file runners with a settings
 // cabinet. Answers the cabinet or none with the outcome set.
-HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStringArrayW& log,
-                            RunOutcome& outcome) {
+HostCab OpenSettingsForFile(const CStringW& input, const CStringW& settings, CStringArrayW& log, RunOutcome& outcome) {
   const bool inputExists = FileExists(input);
   if (!inputExists) AddLogLineW(log, "Input file does not exist:", input);
   if (!FileExists(settings)) {
@@ -238,14 +237,10 @@ RunOutcome Worse(RunOutcome a, RunOutcome b) { return static_cast<int>(a) >= sta
 
 int StatusOfOutcome(RunOutcome outcome) {
   switch (outcome) {
-    case RunOutcome::Done:
-      return kBatchModeDone;
-    case RunOutcome::NothingRan:
-      return kBatchModeNothingRan;
-    case RunOutcome::Failed:
-      return kBatchModeFailed;
-    case RunOutcome::HostError:
-      break;
+    case RunOutcome::Done: return kBatchModeDone;
+    case RunOutcome::NothingRan: return kBatchModeNothingRan;
+    case RunOutcome::Failed: return kBatchModeFailed;
+    case RunOutcome::HostError: break;
   }
   return kBatchModeHostError;
 }
@@ -371,8 +366,7 @@ RunOutcome CommandModeRenameFile(const CStringW& input, const CStringW& settings
 }
 
 RunOutcome CommandModeRenameFilesInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log) {
-  return RunFolder(folder, log, true,
-                   [&](const CStringW& file) { return CommandModeRenameFile(file, settings, log); });
+  return RunFolder(folder, log, true, [&](const CStringW& file) { return CommandModeRenameFile(file, settings, log); });
 }
 
 // ---- merges
@@ -574,26 +568,22 @@ RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& 
 
 RunOutcome CommandModeDeletePagesInFolder(const CStringW& folder, const CStringW& settings,
                                           const CStringW& outputFolder, CStringArrayW& log) {
-  return RunFolder(folder, log, true, [&](const CStringW& file) {
-    return CommandModeDeletePages(file, settings, outputFolder, log);
-  });
+  return RunFolder(folder, log, true,
+                   [&](const CStringW& file) { return CommandModeDeletePages(file, settings, outputFolder, log); });
 }
 
 RunOutcome CommandModeExtractPagesInFolder(const CStringW& folder, const CStringW& settings,
                                            const CStringW& outputFolder, CStringArrayW& log) {
-  return RunFolder(folder, log, true, [&](const CStringW& file) {
-    return CommandModeExtractPages(file, settings, outputFolder, log);
-  });
+  return RunFolder(folder, log, true,
+                   [&](const CStringW& file) { return CommandModeExtractPages(file, settings, outputFolder, log); });
 }
 
-RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings,
-                                                 CStringArrayW& log) {
+RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log) {
   return RunFolder(folder, log, true,
                    [&](const CStringW& file) { return CommandModeSeparateByPageSize(file, settings, log); });
 }
 
-RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings,
-                                                 CStringArrayW& log) {
+RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log) {
   return RunFolder(folder, log, true,
                    [&](const CStringW& file) { return CommandModeFindDuplicatePages(file, settings, log); });
 }
@@ -616,8 +606,8 @@ RunOutcome RunMode(const Environment& env, CStringArrayW& log) {
   const CStringW& input = env.inputFile;
   const CStringW& folder = env.inputFolder;
   const CStringW& output = env.outputFolder;
-  const bool needsInput = IsMode(mode, "Split") || IsMode(mode, "RenameFile") ||
-                          IsMode(mode, "SeparateByPageSize") || IsMode(mode, "FindDuplicatePages");
+  const bool needsInput = IsMode(mode, "Split") || IsMode(mode, "RenameFile") || IsMode(mode, "SeparateByPageSize") ||
+                          IsMode(mode, "FindDuplicatePages");
   if (needsInput && !hasInput) {
     AddLogLine(log, "Input file or folder is not specified", "");
     return RunOutcome::NothingRan;
@@ -626,8 +616,7 @@ RunOutcome RunMode(const Environment& env, CStringArrayW& log) {
   if (LogNotRegularFile(log, settings)) return RunOutcome::NothingRan;
   if (!inFolder && LogNotRegularFile(log, input)) return RunOutcome::Failed;
   if (IsMode(mode, "Split"))
-    return inFolder ? CommandModeSplitFolder(folder, settings, log)
-                    : CommandModeSplit(input, settings, log);
+    return inFolder ? CommandModeSplitFolder(folder, settings, log) : CommandModeSplit(input, settings, log);
   if (IsMode(mode, "MergeControlFile")) return CommandModeMergeControlFile(settings, log);
   if (IsMode(mode, "MergeSimilar")) return CommandModeMergeSimilar(settings, log);
   if (IsMode(mode, "MergeFolders")) return CommandModeMergeFolders(settings, log);
@@ -750,7 +739,7 @@ void RunEnvironmentBatchMode(void*) {
   try {
     DURING
       QuitHost();
-    HANDLER
+      HANDLER
       // The exit status is set: the host ends with it when its loop ends.
     END_HANDLER
   } catch (...) {

@@ -49,11 +49,9 @@ RunOutcome CommandModeExtractPages(const CStringW& input, const CStringW& settin
 RunOutcome CommandModeExtractPagesInFolder(const CStringW& folder, const CStringW& settings,
                                            const CStringW& outputFolder, CStringArrayW& log);
 RunOutcome CommandModeSeparateByPageSize(const CStringW& input, const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings,
-                                                 CStringArrayW& log);
+RunOutcome CommandModeSeparateByPageSizeInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log);
 RunOutcome CommandModeFindDuplicatePages(const CStringW& input, const CStringW& settings, CStringArrayW& log);
-RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings,
-                                                 CStringArrayW& log);
+RunOutcome CommandModeFindDuplicatePagesInFolder(const CStringW& folder, const CStringW& settings, CStringArrayW& log);
 
 // Tests: lets RunEnvironmentBatchMode run again in the same process.
 void ResetCommandModeForTests();

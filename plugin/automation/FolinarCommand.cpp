@@ -1,13 +1,13 @@
 #include "automation/FolinarCommand.h"
 
+#include "common/AcrobatDialog.h"
 #include "common/CabinetAccess.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
+#include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/TextConversion.h"
-#include "common/AcrobatDialog.h"
-#include "common/QuirnelApp.h"
 #include "portfolio/ExtractionLimits.h"
 #include "portfolio/ExtractionRun.h"
 #include "portfolio/PortfolioExtractor.h"
@@ -56,37 +56,27 @@ void CFolinarCommand::DescribeParams(ASCab params, ASCab desc) {
       break;
     case SplitModeSeparatorPages:
       switch (output.SeparatorType) {
-        case kSeparatorBlank:
-          method = "Split by blank page";
-          break;
-        case kSeparatorAlmostBlank:
-          method = "Split by blank image page";
-          break;
+        case kSeparatorBlank: method = "Split by blank page"; break;
+        case kSeparatorAlmostBlank: method = "Split by blank image page"; break;
         case kSeparatorMatchingText:
           method.Format("Split by separator page with matching text: %s",
                         ToNarrow(output.SeparatorQuery.Pattern).GetString());
           break;
-        case kSeparatorTextChange:
-          method = "Split at the page where text changes";
-          break;
+        case kSeparatorTextChange: method = "Split at the page where text changes"; break;
         case kSeparatorPatternChange:
           method.Format("Split where pattern changes: %s", ToNarrow(output.TextChangeQuery.Pattern).GetString());
           break;
-        default:
-          break;
+        default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   PutDescription(desc, "1", method);
 
   const CFileNamingSettings& naming = command.FilenameSettings;
   CStringA folder;
-  if (naming.UseInputFolder)
-    folder = "Output folder: use input document folder";
-  else
-    folder.Format("Output folder: %s", ToNarrow(naming.OutputFolder).GetString());
+  if (naming.UseInputFolder) folder = "Output folder: use input document folder";
+  else folder.Format("Output folder: %s", ToNarrow(naming.OutputFolder).GetString());
   PutDescription(desc, "2", folder);
 
   if (command.SecuritySettings.m_passwordProtect)
@@ -137,10 +127,8 @@ void CBatchCommandExtractPackage::InitDefaultParams() {
 
 void CBatchCommandExtractPackage::DescribeParams(ASCab params, ASCab desc) {
   CStringA folder;
-  if (params && ASCabKnown(params, kOutputFolderKey))
-    CabGetString(folder, kOutputFolderKey, params);
-  else
-    folder = "Not specified";
+  if (params && ASCabKnown(params, kOutputFolderKey)) CabGetString(folder, kOutputFolderKey, params);
+  else folder = "Not specified";
   PutDescription(desc, "1", "Extract File to Folder: " + folder);
 }
 

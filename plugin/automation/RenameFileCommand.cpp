@@ -6,9 +6,7 @@
 
 int& CBatchCommandRenameFile::RenameCounter = ::RenameCounter;
 
-CBatchCommandRenameFile::CBatchCommandRenameFile() {
-  SetTitles("Auto-Rename File");
-}
+CBatchCommandRenameFile::CBatchCommandRenameFile() { SetTitles("Auto-Rename File"); }
 
 void CBatchCommandRenameFile::InitDefaultParams() {
   // No defaults: keys the parameters lack take the settings' own defaults
@@ -30,8 +28,7 @@ int CBatchCommandRenameFile::ShowSettingsDialog(ASCab* params) {
   return static_cast<int>(result);
 }
 
-bool CBatchCommandRenameFile::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab params,
-                                              ProgressMonitor /*monitor*/) {
+bool CBatchCommandRenameFile::ProcessDocument(AVCommand /*cmd*/, PDDoc doc, ASCab params, ProgressMonitor /*monitor*/) {
   CAcrobatDoc document(doc, true);
   CStringArrayW log;
   // The host keeps the document open: its file is copied to the new name.

@@ -26,9 +26,7 @@ bool LogNotRegularFile(CStringArrayW& log, const CStringW& path) {
   return true;
 }
 
-void AddWideLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value) {
-  log.Add(label + u" " + value);
-}
+void AddWideLogLine(CStringArrayW& log, const CStringW& label, const CStringW& value) { log.Add(label + u" " + value); }
 
 void AddLogNumber(CStringArrayW& log, const char* label, int number) {
   CStringA value;
@@ -62,8 +60,8 @@ void WriteTimeStampedLine(CTextFileWrite& file, const CStringW& text) {
   std::tm local{};
   localtime_r(&now, &local);
   CStringA stamp;
-  stamp.Format("%02d/%02d/%d , %02d:%02d:%02d: ", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
-               local.tm_hour, local.tm_min, local.tm_sec);
+  stamp.Format("%02d/%02d/%d , %02d:%02d:%02d: ", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
+               local.tm_min, local.tm_sec);
   file.WriteLine(ToWide(stamp) + ShownLogLine(text));
 }
 

@@ -10,11 +10,11 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/HostBatchCommands.h"
 #include "document/TextConversion.h"
-#include "common/PIMain.h"
 
 namespace {
 
@@ -34,10 +34,8 @@ CStringA NameEntry(ASConstCab cab, const char* key) {
       const char* s = ASCabGetString(cab, key);
       return s ? CStringA(s) : CStringA();
     }
-    case kASValueAtom:
-      return ASAtomGetString(ASCabGetAtom(cab, key, ASAtomNull));
-    default:
-      return CStringA();
+    case kASValueAtom: return ASAtomGetString(ASCabGetAtom(cab, key, ASAtomNull));
+    default: return CStringA();
   }
 }
 
@@ -133,8 +131,9 @@ bool NeedsPassword(AVCommand command, ASAtom name) {
   AVCommandGetParams(command, current.get());
   if (ASCabGetAtom(current.get(), "CryptHandler", ASAtomFromString("none")) != ASAtomFromString("Standard"))
     return false;
-  LogLine("\tERROR: \"Set Security\" command requires a password, which an unattended run cannot ask for; "
-          "the files of this sequence fail.");
+  LogLine(
+      "\tERROR: \"Set Security\" command requires a password, which an unattended run cannot ask for; "
+      "the files of this sequence fail.");
   return true;
 }
 
@@ -284,14 +283,14 @@ AVCommandStatus ExecuteCommand(AVCommand command) {
         break;
       }
     }
-  HANDLER
+    HANDLER
     LogNumber("Exeption occured in ExecuteCommand() function", 1, 0);
     status = kAVCommandInError;
   END_HANDLER
   if (status == kAVCommandInError) {
     DURING
       AVCommandCancel(command);
-    HANDLER
+      HANDLER
       // Already in error: a command that will not cancel is reset before its next use.
     END_HANDLER
   }
@@ -313,7 +312,7 @@ void CSequencePlayer::PostflightInputFile(CAcrobatDoc& doc, CPreparedCommands& p
         LogValue("No Postflighting callback for input file", "", 1);
       }
     }
-  HANDLER
+    HANDLER
     CStringA text;
     GetHostExceptionText(text);
     LogValue("Exception occuring during file postflight", text, 1);
@@ -339,7 +338,7 @@ bool CSequencePlayer::PostflightSequence(CPreparedCommands& prepared) {
       slot.command = nullptr;
       AVCommandDestroy(command);
     }
-  HANDLER
+    HANDLER
     CStringA text;
     GetHostExceptionText(text);
     LogValue("Exception during command postflight", text, 1);
@@ -350,7 +349,7 @@ bool CSequencePlayer::PostflightSequence(CPreparedCommands& prepared) {
     if (!slot.command) continue;
     DURING
       AVCommandDestroy(slot.command);
-    HANDLER
+      HANDLER
       // Nothing more to do with it: the host frees what is left at exit.
     END_HANDLER
   }

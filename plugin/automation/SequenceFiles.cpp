@@ -34,7 +34,7 @@ int ItemTypeCode(const char* type) {
     const char* name;
     int code;
   } kTypes[] = {
-      {"boolean", kSequItemBoolean}, {"text", kSequItemText},   {"integer", kSequItemInteger},
+      {"boolean", kSequItemBoolean}, {"text", kSequItemText},     {"integer", kSequItemInteger},
       {"double", kSequItemDouble},   {"string", kSequItemString}, {"atom", kSequItemAtom},
       {"null", kSequItemNull},       {"binary", kSequItemBinary},
   };
@@ -48,8 +48,7 @@ int ItemTypeCode(const char* type) {
 // first other character ends it). False when it does not fit in 32 bits: a
 // value the sequence's author never meant must not become another one.
 bool ParseSequenceInt(const char* text, ASInt32& value) {
-  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f')
-    ++text;
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' || *text == '\f') ++text;
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
   long long magnitude = 0;
@@ -200,12 +199,8 @@ void ParseSequenceSources(const TiXmlElement* element, CSEQUWorkflow& workflow) 
 void WriteItemToCab(const CSEQUItemW& item, ASCab cab) {
   const char* key = item.m_name.GetString();
   switch (item.m_type) {
-    case kSequItemBoolean:
-      ASCabPutBool(cab, key, item.m_value.CompareNoCase(u"true") == 0);
-      break;
-    case kSequItemText:
-      CabPutText(key, cab, item.m_value.GetString());
-      break;
+    case kSequItemBoolean: ASCabPutBool(cab, key, item.m_value.CompareNoCase(u"true") == 0); break;
+    case kSequItemText: CabPutText(key, cab, item.m_value.GetString()); break;
     case kSequItemInteger: {
       ASInt32 value = 0;
       CStringA text = ToNarrow(item.m_value);
@@ -218,23 +213,16 @@ void WriteItemToCab(const CSEQUItemW& item, ASCab cab) {
       if (!text.IsEmpty() && ParseSequenceDouble(text.GetString(), value)) ASCabPutDouble(cab, key, value);
       break;
     }
-    case kSequItemString:
-      CabPutHostString(cab, key, ToNarrow(item.m_value).GetString());
-      break;
-    case kSequItemAtom:
-      ASCabPutAtom(cab, key, ASAtomFromString(ToNarrow(item.m_value).GetString()));
-      break;
-    case kSequItemNull:
-      ASCabPutNull(cab, key);
-      break;
+    case kSequItemString: CabPutHostString(cab, key, ToNarrow(item.m_value).GetString()); break;
+    case kSequItemAtom: ASCabPutAtom(cab, key, ASAtomFromString(ToNarrow(item.m_value).GetString())); break;
+    case kSequItemNull: ASCabPutNull(cab, key); break;
     case kSequItemBinary: {
       ASTArraySize size = 0;
       void* blob = DecodeSequenceBase64(ToNarrow(item.m_value), size);
       ASCabPutBinary(cab, key, blob, size);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -258,17 +246,11 @@ bool ReadWholeFile(const char* path, std::string& text, CStringA& error) {
   // file past the limit is not read.
   std::string why;
   switch (ReadSmallFile(FsPathFromWin(path), static_cast<size_t>(kMaxSequenceFileBytes), text, &why)) {
-    case SmallFileRead::Read:
-      return true;
-    case SmallFileRead::NotRegular:
-      error = CStringA(("The file " + why).c_str());
-      return false;
-    case SmallFileRead::TooLarge:
-      error = "The file is too large for a sequence.";
-      return false;
+    case SmallFileRead::Read: return true;
+    case SmallFileRead::NotRegular: error = CStringA(("The file " + why).c_str()); return false;
+    case SmallFileRead::TooLarge: error = "The file is too large for a sequence."; return false;
     case SmallFileRead::Missing:
-    case SmallFileRead::Failed:
-      break;
+    case SmallFileRead::Failed: break;
   }
   error = "Failed to open file";
   return false;
@@ -359,7 +341,7 @@ bool LoadSequenceCab(CAcrobatCab& target, const char* path) {
     HostFile file(opened);
     HostStm stm(ASFileStmRdOpen(file.get(), 0));
     if (stm) cab.reset(ASCabReadFromStream(stm.get()));
-  HANDLER
+    HANDLER
     failed = true;
     ReportHostException();
   END_HANDLER

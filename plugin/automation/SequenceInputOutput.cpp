@@ -13,10 +13,10 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "common/UniqueNames.h"
 #include "document/Conversion.h"
 #include "document/TextConversion.h"
-#include "common/PIMain.h"
 #include "win/FsPath.h"
 
 namespace {
@@ -94,7 +94,7 @@ ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnum
   HostPath path;
   DURING
     path = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), request->path.GetString(), nullptr));
-  HANDLER
+    HANDLER
     path.reset();
   END_HANDLER
   if (!path) return false;
@@ -109,7 +109,7 @@ ASBool ToPDFConverterCallback(AVConversionToPDFHandler handler, AVConversionEnum
   DURING
     status =
         AVConversionConvertToPDFWithHandler(handler, nullptr, kAVConversionNoFlags, path.get(), fs, &made, &monitor);
-  HANDLER
+    HANDLER
     status = kAVConversionFailed;
   END_HANDLER
   path.reset();
@@ -150,8 +150,8 @@ FileState StateOf(const CStringA& path) {
 // file merely existing proves nothing: it may have stood there already.
 bool WroteOutput(const FileState& before, const CStringA& path) {
   const FileState after = StateOf(path);
-  return after.exists && (!before.exists || after.device != before.device || after.inode != before.inode ||
-                          after.size != before.size);
+  return after.exists &&
+         (!before.exists || after.device != before.device || after.inode != before.inode || after.size != before.size);
 }
 
 ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversionEnumProcData data) {
@@ -188,10 +188,10 @@ ASBool FromPDFConverterCallback(AVConversionFromPDFHandler handler, AVConversion
       LogNumber("Conversion result code", status, 2);
       // A cancelled conversion, or one that answered done and wrote
       // nothing, saved no output.
-      request->result = (status == kAVConversionSuccess || status == kAVConversionSuccessAsync) &&
-                        WroteOutput(before, request->path);
+      request->result =
+          (status == kAVConversionSuccess || status == kAVConversionSuccessAsync) && WroteOutput(before, request->path);
     }
-  HANDLER
+    HANDLER
     CStringA text;
     GetHostExceptionText(text);
     LogValue("Conversion to output file format failed", text, 2);
@@ -234,7 +234,7 @@ bool CSequencePlayer::LoadInputFileTypes(CAcrobatCab& input, CStringArray& conve
   LogLine("\tEnumerating PDF converters.");
   DURING
     AVConversionEnumToPDFConverters(ToPDFConverterFilter, &lists);
-  HANDLER
+    HANDLER
     LogValue("Enumerating PDF converters failed; the types found so far are used", HostErrorText(ERRORCODE), 1);
   END_HANDLER
   extensions.Append(lists.extensions);
@@ -269,7 +269,7 @@ bool CSequencePlayer::OpenInputDocument(const CStringA& path, CAcrobatDoc& doc, 
     if (!request.extension.IsEmpty()) {
       DURING
         AVConversionEnumToPDFConverters(ToPDFConverterCallback, &request);
-      HANDLER
+        HANDLER
         request.result = false;
       END_HANDLER
     }
@@ -298,7 +298,7 @@ bool PreselectedOutputFolder(CAcrobatCab& output, CStringA& folderPath) {
   HostPath host;
   DURING
     host = HostPath(fs, ASFileSysCreatePathName(fs, ASAtomFromString("DIPath"), di.GetString(), nullptr));
-  HANDLER
+    HANDLER
     host.reset();
   END_HANDLER
   if (!host) return false;
@@ -321,7 +321,7 @@ bool ConvertOutput(CAcrobatDoc& doc, const CStringA& path, const CStringA& conve
   request.dontOverwrite = dontOverwrite;
   DURING
     AVConversionEnumFromPDFConverters(FromPDFConverterCallback, &request);
-  HANDLER
+    HANDLER
     request.result = false;
   END_HANDLER
   LogValue("Conversion status", request.result ? "Completed" : "Failed", 2);
@@ -415,14 +415,13 @@ bool CSequencePlayer::ChooseOutputPath(const CStringA& inputPath, CAcrobatCab& o
       }
       // The folder would be chosen in a dialog, and an unattended run has
       // no one to choose it.
-      LogValue("ERROR: The sequence asks for its output folder in a dialog, which an unattended run cannot show",
-               "", 2);
+      LogValue("ERROR: The sequence asks for its output folder in a dialog, which an unattended run cannot show", "",
+               2);
       return false;
     case kOutputInputFileFolder:
       path = m_alternativeDestinationMode ? PathInAlternativeDestination(outputName) : drive + dir + outputName;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -9,10 +9,10 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
-#include "common/SystemUtils.h"
-#include "common/UniqueNames.h"
 #include "common/PIMain.h"
 #include "common/ProgressMonitor.h"
+#include "common/SystemUtils.h"
+#include "common/UniqueNames.h"
 #include "win/FsPath.h"
 #include "win/System.h"
 
@@ -91,7 +91,7 @@ CStringA LastCommandError(AVCommand command) {
   DURING
     if (ASCab record = AVCommandGetCab(command, "LastError"))
       if (const char* value = ASCabGetString(record, "Text")) text = value;
-  HANDLER
+    HANDLER
     // No text: the caller names the host's error instead.
   END_HANDLER
   return text;
@@ -128,8 +128,7 @@ bool CSequencePlayer::LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& comma
   if (m_hostMajor < 6) return false;
   CStringA source = m_useAlternativeSource ? m_alternativeSource : CStringA();
   LogMemoryStatus(1, true);
-  if (!sequence.GetCab("Commands", commands) || !sequence.GetCab("Input", input) ||
-      !sequence.GetCab("Output", output))
+  if (!sequence.GetCab("Commands", commands) || !sequence.GetCab("Input", input) || !sequence.GetCab("Output", output))
     return false;
   LogValue("Sequence information has been successfully loaded.", "", 1);
   CStringArray extensions;
@@ -165,12 +164,9 @@ bool CSequencePlayer::LoadSequenceInfo(CAcrobatCab& sequence, CAcrobatCab& comma
     case kInputAskUser:
       // Files chosen in a dialog: nobody is there to choose them.
       LogValue("Prompting user for the input document.", "", 1);
-      LogValue("ERROR: The sequence asks for its input files in a dialog, which an unattended run cannot show", "",
-               1);
+      LogValue("ERROR: The sequence asks for its input files in a dialog, which an unattended run cannot show", "", 1);
       return false;
-    default:
-      LogNumber("ERROR: Unknown input option", 1780, 1);
-      return false;
+    default: LogNumber("ERROR: Unknown input option", 1780, 1); return false;
   }
 }
 
@@ -184,10 +180,8 @@ bool CSequencePlayer::ListPreselectedFiles(CAcrobatCab& paths, const CStringArra
     if (!paths.GetCab(key, entry)) continue;
     CStringA di, display;
     if (!entry.GetString("DI", di) || !DisplayPathFromDI(di, display)) continue;
-    if (IsFolderA(display))
-      SearchFolder(display, extensions, files, !m_noRecursion);
-    else
-      files.Add(display);
+    if (IsFolderA(display)) SearchFolder(display, extensions, files, !m_noRecursion);
+    else files.Add(display);
   }
   return files.GetSize() > before;
 }
@@ -205,20 +199,16 @@ bool CSequencePlayer::ListPreselectedFolder(CAcrobatCab& input, const CStringArr
   }
   LogValue("Source folder path", di, 1);
   if (!DisplayPathFromDI(di, display)) return false;
-  if (IsFolderA(display))
-    SearchFolder(display, extensions, files, !m_noRecursion);
-  else
-    files.Add(display);
+  if (IsFolderA(display)) SearchFolder(display, extensions, files, !m_noRecursion);
+  else files.Add(display);
   return true;
 }
 
 bool CSequencePlayer::ListAlternativeSource(const CStringA& source, const CStringArray& extensions,
                                             CStringArray& files) {
   INT_PTR before = files.GetSize();
-  if (IsFolderA(source))
-    SearchFolder(source, extensions, files, !m_noRecursion);
-  else
-    files.Add(source);
+  if (IsFolderA(source)) SearchFolder(source, extensions, files, !m_noRecursion);
+  else files.Add(source);
   return files.GetSize() > before;
 }
 
@@ -244,8 +234,7 @@ bool CSequencePlayer::ProcessInputFiles(CAcrobatCab& sequence, int finalAction, 
     for (int i = 0; i < count && !m_aborted; ++i) {
       CSequenceFileOutcome outcome;
       outcome.path = files[i];
-      PlayOneFile(files[i], commands, output, converterIds, i + 1, count, finalAction, destination, monitor,
-                  outcome);
+      PlayOneFile(files[i], commands, output, converterIds, i + 1, count, finalAction, destination, monitor, outcome);
       outcome.succeeded = outcome.saved && outcome.failures.empty();
       m_outcomes.push_back(std::move(outcome));
     }
@@ -281,8 +270,12 @@ void CSequencePlayer::PlayOneFile(const CStringA& inputPath, CAcrobatCab& comman
   if (!OpenFileToPlay(inputPath, doc, converterIds)) return;
   CStringA docPath;
   doc.GetFilePathA(docPath);
-  FilePlay play{inputPath, doc, GetFileNameWithoutExtA(docPath.IsEmpty() ? inputPath : docPath),
-                GetFolderPathNoSlashA(inputPath), monitor, outcome};
+  FilePlay play{inputPath,
+                doc,
+                GetFileNameWithoutExtA(docPath.IsEmpty() ? inputPath : docPath),
+                GetFolderPathNoSlashA(inputPath),
+                monitor,
+                outcome};
 
   CPreparedCommands prepared;
   PrepareFileCommands(commands, prepared);
@@ -401,7 +394,7 @@ bool CSequencePlayer::ExecuteOnFile(FilePlay& play, CPreparedCommand& slot) {
       text.Format("it ended with status %d, not done", static_cast<int>(status));
       play.CommandFailed(slot.name, text);
     }
-  HANDLER
+    HANDLER
     raised = true;
     errorText = HostErrorText(ERRORCODE);
   END_HANDLER
@@ -414,8 +407,8 @@ bool CSequencePlayer::ExecuteOnFile(FilePlay& play, CPreparedCommand& slot) {
   return raised;
 }
 
-bool CSequencePlayer::SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPreparedCommands& prepared,
-                                     int finalAction, const CStringA& destination) {
+bool CSequencePlayer::SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPreparedCommands& prepared, int finalAction,
+                                     const CStringA& destination) {
   bool saved = false;
   bool raised = false;
   DURING
@@ -430,7 +423,7 @@ bool CSequencePlayer::SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPrepa
     FlushLog();
     DURING
       play.doc.Close();
-    HANDLER
+      HANDLER
       CStringA text;
       GetHostExceptionText(text);
       LogValue("Exception occured during a document closing", text, 1);
@@ -438,7 +431,7 @@ bool CSequencePlayer::SaveFileOutput(FilePlay& play, CAcrobatCab& output, CPrepa
     PostflightSequence(prepared);
     ApplyFinalFileAction(play.inputPath, destination, false, finalAction);
     FlushLog();
-  HANDLER
+    HANDLER
     raised = true;
   END_HANDLER
   if (!raised) return saved;
@@ -499,8 +492,8 @@ void MoveToClaimedName(const CStringA& inputPath, const CStringA& destination, C
   CStringW claimed;
   const bool held = ClaimTargetName(claims, destination, target, claimed);
   DWORD error = 0;
-  bool ok = held ? MoveFileOverwriteLongPath(ToWide(inputPath), claimed, error)
-                 : MoveFileLongPathA(inputPath, target, error);
+  bool ok =
+      held ? MoveFileOverwriteLongPath(ToWide(inputPath), claimed, error) : MoveFileLongPathA(inputPath, target, error);
   if (!ok && held) claims.Release(claimed);
   LogValue(ok ? "File is moved to" : "Can't move file to", target, 1);
   if (!ok) {
@@ -530,32 +523,15 @@ bool CSequencePlayer::ApplyFinalFileAction(const CStringA& inputPath, const CStr
   AddTrailingSlashA(target);
   target += GetFileNameA(inputPath);
   switch (finalAction) {
-    case 0:
-      return true;
-    case 1:
-      CopyToTarget(inputPath, target, failIfExists);
-      return true;
+    case 0: return true;
+    case 1: CopyToTarget(inputPath, target, failIfExists); return true;
     case 2:
-    case 6:
-      MoveToTarget(inputPath, destination, target, finalAction == 6);
-      return true;
-    case 3:
-      DeleteInput(inputPath);
-      return true;
-    case 4:
-      RenameInPlace(inputPath, destination);
-      return true;
-    case 5:
-      RunProgramOnInput(inputPath, destination);
-      return true;
-    case 7:
-      MoveToClaimedName(inputPath, destination, target);
-      return true;
-    case 8:
-      CopyToClaimedName(inputPath, destination, target);
-      return true;
-    default:
-      LogNumber("ERROR: Unknown final action", finalAction, 1);
-      return false;
+    case 6: MoveToTarget(inputPath, destination, target, finalAction == 6); return true;
+    case 3: DeleteInput(inputPath); return true;
+    case 4: RenameInPlace(inputPath, destination); return true;
+    case 5: RunProgramOnInput(inputPath, destination); return true;
+    case 7: MoveToClaimedName(inputPath, destination, target); return true;
+    case 8: CopyToClaimedName(inputPath, destination, target); return true;
+    default: LogNumber("ERROR: Unknown final action", finalAction, 1); return false;
   }
 }

@@ -67,8 +67,7 @@ class CSequencePlayer {
   bool ListPreselectedFolder(CAcrobatCab& input, const CStringArray& extensions, CStringArray& files);
   bool ListAlternativeSource(const CStringA& source, const CStringArray& extensions, CStringArray& files);
   ASAtom FindAlternativeCommand(ASAtom name) const;
-  bool ApplyFinalFileAction(const CStringA& inputPath, const CStringA& destination, bool failIfExists,
-                            int finalAction);
+  bool ApplyFinalFileAction(const CStringA& inputPath, const CStringA& destination, bool failIfExists, int finalAction);
 
   // Driving the host commands.
   bool PrepareCommands(CAcrobatCab& commands, CPreparedCommands& prepared);

@@ -31,7 +31,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/AcrobatDialog.h"
 #include "common/ActivityLog.h"
+#include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
@@ -41,11 +43,9 @@
 #include "document/Conversion.h"
 #include "document/HostBatchCommands.h"
 #include "pageops/RenameFile.h"
-#include "common/CabinetAccess.h"
 #include "win/FsPath.h"
 #include "win/Unicode.h"
 #include "win/WinError.h"
-#include "common/AcrobatDialog.h"
 
 namespace fs = std::filesystem;
 
@@ -91,8 +91,7 @@ class FileInProgress {
     if (m_monitor->beginOperation) m_monitor->beginOperation(m_data);
     if (!m_monitor->setText) return;
     CStringW text = u"Processing " + GetFileName(path);
-    HostTextOwner hostText(
-        ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
+    HostTextOwner hostText(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
     m_monitor->setText(hostText.get(), m_data);
   }
   ~FileInProgress() {
@@ -309,15 +308,15 @@ struct CWatchFolderJobItem::Engine {
   std::vector<std::string> orphanLocks;             // locks whose file was not listed
   std::chrono::steady_clock::time_point lastListing{};
   std::string listedFolder;
-  int lockFd = -1;             // the held lock of the current file
+  int lockFd = -1;  // the held lock of the current file
   CStringW lockPath;
-  CStringW plannedOutput;      // of the current file
-  bool onlyMove = false;       // the current file was done by a dead owner: move only
+  CStringW plannedOutput;            // of the current file
+  bool onlyMove = false;             // the current file was done by a dead owner: move only
   std::set<std::string> loggedOnce;  // messages logged once per process
-  CStringW invalidMessage;     // the last validation message logged
-  CStringW failReason;         // why the current file failed
-  CStringW lastMessage;        // the last report line about the current file
-  std::string inputIdentity;   // of the current file when its lock was taken
+  CStringW invalidMessage;           // the last validation message logged
+  CStringW failReason;               // why the current file failed
+  CStringW lastMessage;              // the last report line about the current file
+  std::string inputIdentity;         // of the current file when its lock was taken
   // When the last file was finished, for the pacing: LastFinish counts
   // whole seconds (a file finished at 10.9 s would let the next start at
   // 12.0 s, 1.1 s later, under a 2 s interval) and follows clock changes.
@@ -400,8 +399,7 @@ bool CWatchFolderJobItem::SetFolders(const CStringW& input, const CStringW& succ
 
 bool CWatchFolderJobItem::Validate(CStringW& message) {
   message = u"One of the folders or report file is not specified.";
-  if (InputFolder.IsEmpty() || SuccessFolder.IsEmpty() || FailedFolder.IsEmpty() || ReportFile.IsEmpty())
-    return false;
+  if (InputFolder.IsEmpty() || SuccessFolder.IsEmpty() || FailedFolder.IsEmpty() || ReportFile.IsEmpty()) return false;
   for (const CStringW* folder : {&InputFolder, &SuccessFolder, &FailedFolder}) {
     if (!IsFolder(*folder)) {
       message.Format(u"%s folder does not exist.", folder->GetString());
@@ -519,7 +517,7 @@ bool CWatchFolderJobItem::Poll() {
       FileInProgress shown(CurrentFile);
       DURING
         ProcessFile();
-      HANDLER
+        HANDLER
         hostError = ERRORCODE;
       END_HANDLER
     } catch (...) {
@@ -631,8 +629,8 @@ LeaseResult TestReadLease(const std::string& path) {
 static bool IsStaleLock(const LockInfo& info, const struct stat& held) {
   if (info.ours && !info.host.empty() && info.host == HostName()) {
     bool sameBoot = !info.boot.empty() && info.boot == BootId();
-    bool ownerAlive = sameBoot && !info.pid.empty() &&
-                      ProcessStartTime(std::strtol(info.pid.c_str(), nullptr, 10)) == info.start;
+    bool ownerAlive =
+        sameBoot && !info.pid.empty() && ProcessStartTime(std::strtol(info.pid.c_str(), nullptr, 10)) == info.start;
     return !ownerAlive && !(info.pid == std::to_string(::getpid()) && info.start == OwnStartTime());
   }
   return (info.ours || held.st_size == 0) && info.host.empty() && held.st_size < 64 &&
@@ -661,7 +659,8 @@ void CWatchFolderJobItem::SweepOrphanLocks() {
     if (remove && !listed) {
       listed = true;
       std::error_code ec;
-      for (fs::directory_iterator it(engine.listedFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      for (fs::directory_iterator it(engine.listedFolder, ec); !ec && it != fs::directory_iterator();
+           it.increment(ec)) {
         std::string other = it->path().filename().string();
         if (!IsLockName(other)) stems.insert(Stem(other));
       }
@@ -739,9 +738,9 @@ namespace {
 
 // What the lock protocol gave for a picked file.
 enum class LockClaim {
-  Created,      // the lock was made anew: the file is ours to process
-  TakenOver,    // a dead owner's lock is ours now, with what it had written
-  Skipped,      // held by a live owner, foreign, gone meanwhile or not makeable
+  Created,    // the lock was made anew: the file is ours to process
+  TakenOver,  // a dead owner's lock is ours now, with what it had written
+  Skipped,    // held by a live owner, foreign, gone meanwhile or not makeable
 };
 
 // Opens an existing lock and holds it, when its owner is gone: -1 while it
@@ -805,8 +804,8 @@ DeadOwnersWork JudgeDeadOwnersWork(const LockInfo& info, const std::string& iden
 
 // Carries a dead owner's lock over as ours: our owner lines, the input it
 // concerns, and what is left of the dead owner's work.
-void AdoptDeadOwnersLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, int fd,
-                         const CStringW& path, const LockInfo& info, const std::string& identity) {
+void AdoptDeadOwnersLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& engine, int fd, const CStringW& path,
+                         const LockInfo& info, const std::string& identity) {
   ::ftruncate(fd, 0);
   ::lseek(fd, 0, SEEK_SET);
   LockFile::WriteOwner(fd);
@@ -822,14 +821,15 @@ void AdoptDeadOwnersLock(CWatchFolderJobItem& job, CWatchFolderJobItem::Engine& 
     if (!info.reason.empty()) LockFile::Append(fd, "reason", engine.failReason);
     if (!info.output.empty()) LockFile::Append(fd, "output", work.output);
     LockFile::Append(fd, "result", job.Succeeded ? CStringW(u"success") : CStringW(u"failed"));
-    line.Format(u"Stale lock of %s taken over (process %s on %s is gone): only the move is left.",
-                path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host).GetString());
+    line.Format(u"Stale lock of %s taken over (process %s on %s is gone): only the move is left.", path.GetString(),
+                FromFs(info.pid).GetString(), FromFs(info.host).GetString());
   } else {
     // The dead owner's half-written output, if any, goes.
     if (!work.output.IsEmpty() && !info.pid.empty())
       DeleteFolderTree(TempOutputFolder(work.output, info.pid, info.start));
     line.Format(u"Stale lock of %s taken over (process %s on %s is gone): the file is processed again.",
-                path.GetString(), FromFs(info.pid).GetString(), FromFs(info.host.empty() ? "?" : info.host).GetString());
+                path.GetString(), FromFs(info.pid).GetString(),
+                FromFs(info.host.empty() ? "?" : info.host).GetString());
   }
   job.Log(line);
   LogLineW(line.GetString());
@@ -1057,7 +1057,7 @@ bool OpenOrConvert(CAcrobatDoc& document, const CStringW& input, bool isPdf, con
   DURING
     if (isPdf) opened = document.OpenDocument(input);
     else opened = ConvertFileToPdfW(document, input, u"txt", doNotConvert);
-  HANDLER
+    HANDLER
     opened = false;
   END_HANDLER
   return opened;
@@ -1083,7 +1083,7 @@ bool NameOutput(CWatchFolderConvertToPDF& job, CAcrobatDoc& document, const CStr
   bool named = false;
   DURING
     named = job.GetOutputName(document, input, name);
-  HANDLER
+    HANDLER
     named = false;
   END_HANDLER
   return named && MakeSafeOutputName(name);
@@ -1101,7 +1101,7 @@ void RunJobScript(CWatchFolderConvertToPDF& job, CAcrobatDoc& document, const CS
   AVCommandStatus status = kAVCommandDone;
   DURING
     status = RunJavaScript(document, job.Script);
-  HANDLER
+    HANDLER
     status = -1;
   END_HANDLER
   if (status != kAVCommandDone) {
@@ -1121,7 +1121,7 @@ bool SaveIntoPlace(CAcrobatDoc& document, const CStringW& asked, CStringW& outpu
   bool saved = false;
   DURING
     saved = document.SaveAs(temp);
-  HANDLER
+    HANDLER
     saved = false;
   END_HANDLER
   document.Close();
@@ -1234,7 +1234,8 @@ void CWatchFolderConvertToPDF::GetExtensionsText(CStringW& text) const {
     AllowedExtensions.GetNextAssoc(pos, key, value);
     keys.push_back(key);
   }
-  std::sort(keys.begin(), keys.end(), [](const CStringW& a, const CStringW& b) { return a.Compare(b.GetString()) < 0; });
+  std::sort(keys.begin(), keys.end(),
+            [](const CStringW& a, const CStringW& b) { return a.Compare(b.GetString()) < 0; });
   text.Empty();
   for (const CStringW& key : keys) text += key + u"\n";
 }

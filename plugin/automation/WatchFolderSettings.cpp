@@ -24,9 +24,7 @@ struct Seconds {
 struct NarrowTextList {
   struct Default {};
   static void Put(ASCab cab, const char* key, const CStringArray& value) { CabPutStringArray(key, cab, value); }
-  static void Get(ASConstCab cab, const char* key, CStringArray& value, Default) {
-    CabGetStringArray(key, cab, value);
-  }
+  static void Get(ASConstCab cab, const char* key, CStringArray& value, Default) { CabGetStringArray(key, cab, value); }
 };
 
 constexpr settingsfield::Maker<Seconds> SecondsField{};
@@ -82,7 +80,8 @@ bool LoadWatchFolderSettings(CWatchFolderConvertAndRename& job, ASConstCab cab) 
   if (!cab) return false;
   LoadFields(kWatchFolderFields, job, cab);
   job.DocProperties.Clear();
-  if (ASCabGetType(cab, "DocProperties") == kASValueCabinet) job.DocProperties.LoadFromCab(ASCabGetCab(cab, "DocProperties"));
+  if (ASCabGetType(cab, "DocProperties") == kASValueCabinet)
+    job.DocProperties.LoadFromCab(ASCabGetCab(cab, "DocProperties"));
   if (!CabGetTextIntMap("AllowedExtensions", cab, job.AllowedExtensions) || job.AllowedExtensions.IsEmpty())
     job.LoadConverterExtensions();
   // A settle time below one second would take files still being written.

@@ -5,8 +5,8 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
-#include "common/SystemUtils.h"
 #include "common/QuirnelApp.h"
+#include "common/SystemUtils.h"
 #include "pageops/AutoRenameSettings.h"
 #include "pageops/DlgAutoRename.h"
 #include "win/WinUser.h"
@@ -171,15 +171,15 @@ bool ShowWatchFolderSetup(CWatchFolderConvertAndRename& job, CWnd* parent) {
 // Folders
 
 BEGIN_MESSAGE_MAP(CPropPageWatchFolder, CPropertyPage)
-  ON_BN_CLICKED(kRun, &CPropPageWatchFolder::OnRunClicked)
-  ON_CBN_SELCHANGE(kInterval, &CPropPageWatchFolder::OnIntervalChanged)
-  ON_BN_CLICKED(kInputBrowse, &CPropPageWatchFolder::OnBrowseInput)
-  ON_BN_CLICKED(kOutputBrowse, &CPropPageWatchFolder::OnBrowseOutput)
-  ON_BN_CLICKED(kSuccessBrowse, &CPropPageWatchFolder::OnBrowseSuccess)
-  ON_BN_CLICKED(kFailedBrowse, &CPropPageWatchFolder::OnBrowseFailed)
-  ON_BN_CLICKED(kReportBrowse, &CPropPageWatchFolder::OnBrowseReport)
-  ON_BN_CLICKED(kSetDefaults, &CPropPageWatchFolder::OnSetDefaults)
-  ON_BN_CLICKED(kViewReport, &CPropPageWatchFolder::OnViewReport)
+ON_BN_CLICKED(kRun, &CPropPageWatchFolder::OnRunClicked)
+ON_CBN_SELCHANGE(kInterval, &CPropPageWatchFolder::OnIntervalChanged)
+ON_BN_CLICKED(kInputBrowse, &CPropPageWatchFolder::OnBrowseInput)
+ON_BN_CLICKED(kOutputBrowse, &CPropPageWatchFolder::OnBrowseOutput)
+ON_BN_CLICKED(kSuccessBrowse, &CPropPageWatchFolder::OnBrowseSuccess)
+ON_BN_CLICKED(kFailedBrowse, &CPropPageWatchFolder::OnBrowseFailed)
+ON_BN_CLICKED(kReportBrowse, &CPropPageWatchFolder::OnBrowseReport)
+ON_BN_CLICKED(kSetDefaults, &CPropPageWatchFolder::OnSetDefaults)
+ON_BN_CLICKED(kViewReport, &CPropPageWatchFolder::OnViewReport)
 END_MESSAGE_MAP()
 
 CPropPageWatchFolder::CPropPageWatchFolder(CWatchFolderConvertAndRename& job)
@@ -274,9 +274,9 @@ void CPropPageWatchFolder::OnViewReport() {
 // Rename and Process
 
 BEGIN_MESSAGE_MAP(CPropPageWatchFolderProcessing, CPropertyPage)
-  ON_BN_CLICKED(kRename, &CPropPageWatchFolderProcessing::OnRenameClicked)
-  ON_BN_CLICKED(kEditRenaming, &CPropPageWatchFolderProcessing::OnEdit)
-  ON_BN_CLICKED(kClear, &CPropPageWatchFolderProcessing::OnClear)
+ON_BN_CLICKED(kRename, &CPropPageWatchFolderProcessing::OnRenameClicked)
+ON_BN_CLICKED(kEditRenaming, &CPropPageWatchFolderProcessing::OnEdit)
+ON_BN_CLICKED(kClear, &CPropPageWatchFolderProcessing::OnClear)
 END_MESSAGE_MAP()
 
 CPropPageWatchFolderProcessing::CPropPageWatchFolderProcessing(CWatchFolderConvertAndRename& job)
@@ -314,8 +314,7 @@ void CPropPageWatchFolderProcessing::OnEdit() {
   CDlgAutoRename dialog(this);
   dialog.BatchMode = true;
   if (HostCab cab{ReadCabFromFileW(m_job.AutoRenameSettings)}) dialog.LoadFromCab(cab.get());
-  if (dialog.DoModal() == IDOK && dialog.SettingsCab &&
-      !WriteCabToFileW(m_job.AutoRenameSettings, dialog.SettingsCab))
+  if (dialog.DoModal() == IDOK && dialog.SettingsCab && !WriteCabToFileW(m_job.AutoRenameSettings, dialog.SettingsCab))
     AfxMessageBox("Error saving settings to the file.");
   RefreshDescription();
 }
@@ -338,9 +337,9 @@ BOOL CPropPageWatchFolderProcessing::OnApply() {
 // Convert to PDF
 
 BEGIN_MESSAGE_MAP(CPropPageWatchFolderConvertToPDF, CPropertyPage)
-  ON_BN_CLICKED(kConvert, &CPropPageWatchFolderConvertToPDF::OnConvertClicked)
-  ON_BN_CLICKED(kAllowAll, &CPropPageWatchFolderConvertToPDF::OnAllowAll)
-  ON_BN_CLICKED(kClear, &CPropPageWatchFolderConvertToPDF::OnClearList)
+ON_BN_CLICKED(kConvert, &CPropPageWatchFolderConvertToPDF::OnConvertClicked)
+ON_BN_CLICKED(kAllowAll, &CPropPageWatchFolderConvertToPDF::OnAllowAll)
+ON_BN_CLICKED(kClear, &CPropPageWatchFolderConvertToPDF::OnClearList)
 END_MESSAGE_MAP()
 
 CPropPageWatchFolderConvertToPDF::CPropPageWatchFolderConvertToPDF(CWatchFolderConvertAndRename& job)
@@ -378,8 +377,7 @@ BOOL CPropPageWatchFolderConvertToPDF::OnApply() {
   GetDlgItemText(kFormats, text);
   CStringArrayW extensions;
   int position = 0;
-  for (CStringW part = text.Tokenize(u"\n\r ,;", position); position >= 0;
-       part = text.Tokenize(u"\n\r ,;", position))
+  for (CStringW part = text.Tokenize(u"\n\r ,;", position); position >= 0; part = text.Tokenize(u"\n\r ,;", position))
     extensions.Add(part);
   m_job.SetExtensions(extensions);
   m_job.ConvertNonPDFFiles = Checked(*this, kConvert);
@@ -390,7 +388,7 @@ BOOL CPropPageWatchFolderConvertToPDF::OnApply() {
 // Scripting
 
 BEGIN_MESSAGE_MAP(CPropPageWatchFolderScript, CPropertyPage)
-  ON_BN_CLICKED(kRunScript, &CPropPageWatchFolderScript::OnRunScriptClicked)
+ON_BN_CLICKED(kRunScript, &CPropPageWatchFolderScript::OnRunScriptClicked)
 END_MESSAGE_MAP()
 
 CPropPageWatchFolderScript::CPropPageWatchFolderScript(CWatchFolderConvertAndRename& job)
@@ -399,8 +397,7 @@ CPropPageWatchFolderScript::CPropPageWatchFolderScript(CWatchFolderConvertAndRen
 BOOL CPropPageWatchFolderScript::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   if (m_helpLink.SubclassDlgItem(kScriptHelpLink, this))
-    SetUpHelpLink(m_helpLink, "JavaScript.htm",
-                  "Click to read help information about Acrobat JavaScript syntax...");
+    SetUpHelpLink(m_helpLink, "JavaScript.htm", "Click to read help information about Acrobat JavaScript syntax...");
   CheckDlgButton(kRunScript, m_job.RunScript ? BST_CHECKED : BST_UNCHECKED);
   SetRichEditTextWithFont(::GetDlgItem(m_hWnd, kScript), m_job.Script, "Cascadia Code", 9);
   return TRUE;

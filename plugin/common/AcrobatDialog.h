@@ -8,11 +8,11 @@
 #include "mfc/Wnd.h"
 
 class CAcrobatDialog : public CDialog {
-public:
+ public:
   CAcrobatDialog(UINT templateId, CWnd* parent);
   ~CAcrobatDialog() override;
 
-protected:
+ protected:
   DECLARE_MESSAGE_MAP()
 };
 
@@ -29,7 +29,7 @@ extern const int kFolinarVersionMinor;
 extern const char kFolinarBuildDate[];
 
 class CDlgAbout : public CDialog {
-public:
+ public:
   enum { IDD = IDD_ABOUTBOX };
   explicit CDlgAbout(CWnd* parent = nullptr);
 
@@ -38,7 +38,7 @@ public:
   CWnd m_aboutGroup;  // group box 1107
   CString m_version;  // static 1097
 
-protected:
+ protected:
   void DoDataExchange(CDataExchange* dx) override;
   DECLARE_MESSAGE_MAP()
 };

@@ -12,67 +12,62 @@
 #include <system_error>
 
 #include "HostAPI.h"
+#include "common/AcrobatDialog.h"
 #include "common/Filename.h"
 #include "mfc/CTime.h"
 #include "win/FsPath.h"
 #include "win/MemoryStatus.h"
 #include "win/System.h"
 #include "win/Unicode.h"
-#include "common/AcrobatDialog.h"
 
 namespace {
 
 struct LogState {
-    int fd = -1;
-    CString path;
-    int lineNumber = 1;  // never reset by a reopen
-    bool closingDetails = true;
+  int fd = -1;
+  CString path;
+  int lineNumber = 1;  // never reset by a reopen
+  bool closingDetails = true;
 };
 
-LogState& State()
-{
-    static LogState state;
-    return state;
+LogState& State() {
+  static LogState state;
+  return state;
 }
 
-struct tm Now()
-{
-    time_t now = time(nullptr);
-    struct tm t = {};
-    localtime_r(&now, &t);
-    return t;
+struct tm Now() {
+  time_t now = time(nullptr);
+  struct tm t = {};
+  localtime_r(&now, &t);
+  return t;
 }
 
-void CloseFile()
-{
-    LogState& s = State();
-    if (s.fd >= 0) {
-        ::fsync(s.fd);
-        ::close(s.fd);  // closing also drops the lock
-    }
-    s.fd = -1;
+void CloseFile() {
+  LogState& s = State();
+  if (s.fd >= 0) {
+    ::fsync(s.fd);
+    ::close(s.fd);  // closing also drops the lock
+  }
+  s.fd = -1;
 }
 
-void WriteAll(const std::string& bytes)
-{
-    LogState& s = State();
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(s.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::system_error(errno ? errno : EIO, std::generic_category(), "activity log");
-        done += size_t(n);
-    }
+void WriteAll(const std::string& bytes) {
+  LogState& s = State();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(s.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::system_error(errno ? errno : EIO, std::generic_category(), "activity log");
+    done += size_t(n);
+  }
 }
 
 // Creates every missing folder above the file, so that a first run, whose
 // data folder does not exist yet, still gets its log; false when one cannot
 // be made.
-bool CreateFoldersAbove(const std::string& file)
-{
-    size_t slash = file.rfind('/');
-    if (slash == std::string::npos || slash == 0) return true;
-    return win::MakeFolders(file.substr(0, slash));
+bool CreateFoldersAbove(const std::string& file) {
+  size_t slash = file.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  return win::MakeFolders(file.substr(0, slash));
 }
 
 // A record as its line shows it: the tabs it starts with are its
@@ -80,195 +75,168 @@ bool CreateFoldersAbove(const std::string& file)
 // control character and byte that is not UTF-8 is escaped, so that one
 // record stays one line.
 template <class Char>
-std::basic_string<Char> Shown(std::basic_string_view<Char> text)
-{
-    size_t tabs = text.find_first_not_of(Char('\t'));
-    if (tabs == text.npos) return std::basic_string<Char>(text);
-    return std::basic_string<Char>(text.substr(0, tabs)) + win::unicode::EscapeLineText(text.substr(tabs));
+std::basic_string<Char> Shown(std::basic_string_view<Char> text) {
+  size_t tabs = text.find_first_not_of(Char('\t'));
+  if (tabs == text.npos) return std::basic_string<Char>(text);
+  return std::basic_string<Char>(text.substr(0, tabs)) + win::unicode::EscapeLineText(text.substr(tabs));
 }
 
-void WriteNumberedLine(const std::string& text)
-{
-    CString line;
-    line.Format("%d: %s\r\n", State().lineNumber, text.c_str());
-    WriteAll(line.GetStdString());
-    ++State().lineNumber;
+void WriteNumberedLine(const std::string& text) {
+  CString line;
+  line.Format("%d: %s\r\n", State().lineNumber, text.c_str());
+  WriteAll(line.GetStdString());
+  ++State().lineNumber;
 }
 
-CString Tabs(int indent)
-{
-    return indent > 0 ? CString('\t', indent) : CString();
-}
+CString Tabs(int indent) { return indent > 0 ? CString('\t', indent) : CString(); }
 
 }  // namespace
 
-bool IsLogOpen()
-{
-    return State().fd >= 0;
-}
+bool IsLogOpen() { return State().fd >= 0; }
 
-CString GetLogFilePath()
-{
-    return State().path;
-}
+CString GetLogFilePath() { return State().path; }
 
 // Lines go to the file with write(2) as they are logged, so nothing waits in
 // a buffer of ours and a crash of the process loses none of them. Syncing
 // to the disk here made every caller that flushes per file (an archive of
 // 10,000 entries) wait on the disk 10,000 times; the log is synced when it
 // is closed.
-void FlushLog()
-{
-}
+void FlushLog() {}
 
-bool OpenLogFile(LPCSTR path, bool rollOver)
-{
-    if (!path || !*path) return false;
-    if (IsLogOpen()) CloseLogFile(nullptr);
-    LogState& s = State();
-    std::string fsPath = FsPathFromWin(path);
-    if (!CreateFoldersAbove(fsPath)) return false;
+bool OpenLogFile(LPCSTR path, bool rollOver) {
+  if (!path || !*path) return false;
+  if (IsLogOpen()) CloseLogFile(nullptr);
+  LogState& s = State();
+  std::string fsPath = FsPathFromWin(path);
+  if (!CreateFoldersAbove(fsPath)) return false;
 
-    if (rollOver) {
-        struct stat st = {};
-        if (::stat(fsPath.c_str(), &st) == 0 && st.st_size > kLogRolloverLimit) {
-            struct tm t = Now();
-            CString moved = RemoveFileExtensionA(CString(path));
-            moved.AppendFormat("-%d-%d-%d-%d-%d-%d.log", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
-                               t.tm_sec, t.tm_min, t.tm_hour);
-            if (::rename(fsPath.c_str(), FsPathFromWin(moved).c_str()) != 0) return false;
-        }
+  if (rollOver) {
+    struct stat st = {};
+    if (::stat(fsPath.c_str(), &st) == 0 && st.st_size > kLogRolloverLimit) {
+      struct tm t = Now();
+      CString moved = RemoveFileExtensionA(CString(path));
+      moved.AppendFormat("-%d-%d-%d-%d-%d-%d.log", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_sec, t.tm_min,
+                         t.tm_hour);
+      if (::rename(fsPath.c_str(), FsPathFromWin(moved).c_str()) != 0) return false;
     }
+  }
 
-    s.path = path;
-    // The log is written where it stands, so never through a symbolic link
-    // and only into a regular file: anything else leaves the run unlogged.
-    int fd = OpenRegularFile(fsPath, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
-    // Another process that has the log open for writing keeps it: the lock
-    // is taken before anything is emptied.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (!rollOver && ::ftruncate(fd, 0) != 0) ||
-        ::lseek(fd, 0, rollOver ? SEEK_END : SEEK_SET) < 0) {
-        ::close(fd);
-        return false;
-    }
-    s.fd = fd;
-    try {
-        struct tm t = Now();
-        CString line;
-        line.Format("LOG STARTED: %d/%d/%d , TIME: %d:%d:%d", t.tm_mday, t.tm_mon + 1,
-                    t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
-        LogLine(line);
-        FlushLog();
-    } catch (const std::system_error&) {
-        CloseFile();
-        return false;
-    }
-    return true;
-}
-
-bool CloseLogFile(LPCSTR pluginName)
-{
-    if (!IsLogOpen()) return true;
-    try {
-        // The lines naming the plug-in, the host and the build come before
-        // the stop line, so that "LOG STOPPED" is the last line of a run.
-        // The host lines need the host's tables, which are gone (or never
-        // came) when the library unloads without a handshake.
-        if (State().closingDetails && gAcroViewHFT) {
-            if (pluginName) LogValue("Plugin", pluginName, 0);
-            CString hostName;
-            char language[8] = {};
-            ASUns16 major = 0;
-            ASUns16 minor = 0;
-            DURING
-                hostName = ASAtomGetString(AVAppGetName());
-                AVAppGetLanguage(language);
-                AVAppGetVersion(&major, &minor);
-            HANDLER
-              // The host's name and version are then logged empty.
-            END_HANDLER
-            LogValue("Acrobat viewer host application", hostName, 0);
-            LogValue("Language", language, 0);
-            CString line;
-            line.Format("Software build date: %s, Adobe Acrobat version: %d.%d ", kFolinarBuildDate, major, minor);
-            LogLine(line);
-        }
-        struct tm t = Now();
-        CString line;
-        line.Format("LOG STOPPED: %d/%d/%d , TIME: %d:%d:%d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
-                    t.tm_hour, t.tm_min, t.tm_sec);
-        LogLine(line);
-    } catch (const std::system_error&) {
-        // The log is closed below whatever the last lines met.
-    }
-    CloseFile();
-    return true;
-}
-
-void LogLine(LPCSTR text)
-{
-    if (!IsLogOpen()) return;
-    WriteNumberedLine(Shown(std::string_view(text ? text : "")));
-}
-
-void LogLineW(LPCWSTR text)
-{
-    if (!IsLogOpen()) return;
-    // Escaped while wide, so that a lone surrogate shows as what it is.
-    CStringW shown(Shown(std::u16string_view(text ? text : u"")));
-    WriteNumberedLine(ToNarrow(shown).GetStdString());
-}
-
-void LogValue(LPCSTR label, LPCSTR text, int indent)
-{
-    if (!IsLogOpen()) return;
-    CString line = Tabs(indent);
-    line.AppendFormat("%s : %s", label ? label : "", text ? text : "");
-    LogLine(line);
-}
-
-void LogNumber(LPCSTR label, int number, int indent)
-{
-    if (!IsLogOpen()) return;
-    CString line = Tabs(indent);
-    line.AppendFormat("%s : %d", label ? label : "", number);
-    LogLine(line);
-}
-
-void LogTimeStamp(LPCSTR label, int indent)
-{
-    if (!IsLogOpen()) return;
+  s.path = path;
+  // The log is written where it stands, so never through a symbolic link
+  // and only into a regular file: anything else leaves the run unlogged.
+  int fd = OpenRegularFile(fsPath, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
+  if (fd < 0) return false;
+  // Another process that has the log open for writing keeps it: the lock
+  // is taken before anything is emptied.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (!rollOver && ::ftruncate(fd, 0) != 0) ||
+      ::lseek(fd, 0, rollOver ? SEEK_END : SEEK_SET) < 0) {
+    ::close(fd);
+    return false;
+  }
+  s.fd = fd;
+  try {
     struct tm t = Now();
-    CString line = Tabs(indent);
-    line.AppendFormat("%s : %02d/%02d/%d , %02d:%02d:%02d", label ? label : "", t.tm_mday,
-                      t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    CString line;
+    line.Format("LOG STARTED: %d/%d/%d , TIME: %d:%d:%d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
+                t.tm_min, t.tm_sec);
     LogLine(line);
+    FlushLog();
+  } catch (const std::system_error&) {
+    CloseFile();
+    return false;
+  }
+  return true;
 }
 
-void LogTime(LPCSTR label)
-{
-    LogTimeStamp(label, 0);
+bool CloseLogFile(LPCSTR pluginName) {
+  if (!IsLogOpen()) return true;
+  try {
+    // The lines naming the plug-in, the host and the build come before
+    // the stop line, so that "LOG STOPPED" is the last line of a run.
+    // The host lines need the host's tables, which are gone (or never
+    // came) when the library unloads without a handshake.
+    if (State().closingDetails && gAcroViewHFT) {
+      if (pluginName) LogValue("Plugin", pluginName, 0);
+      CString hostName;
+      char language[8] = {};
+      ASUns16 major = 0;
+      ASUns16 minor = 0;
+      DURING
+        hostName = ASAtomGetString(AVAppGetName());
+        AVAppGetLanguage(language);
+        AVAppGetVersion(&major, &minor);
+        HANDLER
+        // The host's name and version are then logged empty.
+      END_HANDLER
+      LogValue("Acrobat viewer host application", hostName, 0);
+      LogValue("Language", language, 0);
+      CString line;
+      line.Format("Software build date: %s, Adobe Acrobat version: %d.%d ", kFolinarBuildDate, major, minor);
+      LogLine(line);
+    }
+    struct tm t = Now();
+    CString line;
+    line.Format("LOG STOPPED: %d/%d/%d , TIME: %d:%d:%d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour,
+                t.tm_min, t.tm_sec);
+    LogLine(line);
+  } catch (const std::system_error&) {
+    // The log is closed below whatever the last lines met.
+  }
+  CloseFile();
+  return true;
 }
 
-void LogSeparator()
-{
-    LogLine(CString('-', 76));
+void LogLine(LPCSTR text) {
+  if (!IsLogOpen()) return;
+  WriteNumberedLine(Shown(std::string_view(text ? text : "")));
 }
 
-void LogMemoryStatus(int indent, bool enabled)
-{
-    if (!enabled || !IsLogOpen()) return;
-    LogValue("Global memory usage", "", indent);
-    MEMORYSTATUSEX status = {};
-    status.dwLength = sizeof status;
-    GlobalMemoryStatusEx(&status);
-    auto mb = [](ULONGLONG bytes) { return static_cast<int>(bytes / 1000000); };
-    LogNumber("Total physical memory (MB) ", mb(status.ullTotalPhys), indent + 1);
-    LogNumber("Total virtual memory (MB) ", mb(status.ullTotalVirtual), indent + 1);
-    LogNumber("Total page file (MB) ", mb(status.ullTotalPageFile), indent + 1);
-    LogNumber("Memory load (percents) ", static_cast<int>(status.dwMemoryLoad), indent + 1);
-    LogNumber("Available physical memory (MB) ", mb(status.ullAvailPhys), indent + 1);
-    LogNumber("Available virtual memory (MB) ", mb(status.ullAvailVirtual), indent + 1);
-    LogNumber("Available page file memory (MB) ", mb(status.ullAvailPageFile), indent + 1);
+void LogLineW(LPCWSTR text) {
+  if (!IsLogOpen()) return;
+  // Escaped while wide, so that a lone surrogate shows as what it is.
+  CStringW shown(Shown(std::u16string_view(text ? text : u"")));
+  WriteNumberedLine(ToNarrow(shown).GetStdString());
+}
+
+void LogValue(LPCSTR label, LPCSTR text, int indent) {
+  if (!IsLogOpen()) return;
+  CString line = Tabs(indent);
+  line.AppendFormat("%s : %s", label ? label : "", text ? text : "");
+  LogLine(line);
+}
+
+void LogNumber(LPCSTR label, int number, int indent) {
+  if (!IsLogOpen()) return;
+  CString line = Tabs(indent);
+  line.AppendFormat("%s : %d", label ? label : "", number);
+  LogLine(line);
+}
+
+void LogTimeStamp(LPCSTR label, int indent) {
+  if (!IsLogOpen()) return;
+  struct tm t = Now();
+  CString line = Tabs(indent);
+  line.AppendFormat("%s : %02d/%02d/%d , %02d:%02d:%02d", label ? label : "", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
+                    t.tm_hour, t.tm_min, t.tm_sec);
+  LogLine(line);
+}
+
+void LogTime(LPCSTR label) { LogTimeStamp(label, 0); }
+
+void LogSeparator() { LogLine(CString('-', 76)); }
+
+void LogMemoryStatus(int indent, bool enabled) {
+  if (!enabled || !IsLogOpen()) return;
+  LogValue("Global memory usage", "", indent);
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof status;
+  GlobalMemoryStatusEx(&status);
+  auto mb = [](ULONGLONG bytes) { return static_cast<int>(bytes / 1000000); };
+  LogNumber("Total physical memory (MB) ", mb(status.ullTotalPhys), indent + 1);
+  LogNumber("Total virtual memory (MB) ", mb(status.ullTotalVirtual), indent + 1);
+  LogNumber("Total page file (MB) ", mb(status.ullTotalPageFile), indent + 1);
+  LogNumber("Memory load (percents) ", static_cast<int>(status.dwMemoryLoad), indent + 1);
+  LogNumber("Available physical memory (MB) ", mb(status.ullAvailPhys), indent + 1);
+  LogNumber("Available virtual memory (MB) ", mb(status.ullAvailVirtual), indent + 1);
+  LogNumber("Available page file memory (MB) ", mb(status.ullAvailPageFile), indent + 1);
 }

@@ -209,10 +209,8 @@ bool PutPairs(const char* name, ASCab cab, const Map& map, PutValue putValue) {
   Value value{};
   for (POSITION pos = map.GetStartPosition(); pos; ++i) {
     map.GetNextAssoc(pos, key, value);
-    if constexpr (std::is_same_v<Key, CStringA>)
-      ASCabPutText(sub, IndexKey(2 * i), NarrowToText(key));
-    else
-      ASCabPutText(sub, IndexKey(2 * i), WideToText(key));
+    if constexpr (std::is_same_v<Key, CStringA>) ASCabPutText(sub, IndexKey(2 * i), NarrowToText(key));
+    else ASCabPutText(sub, IndexKey(2 * i), WideToText(key));
     putValue(sub, IndexKey(2 * i + 1), value);
   }
   ASCabPutCab(cab, name, sub);
@@ -232,8 +230,8 @@ bool CabPutTextMap(const char* name, ASCab cab, const CMapStringToStringW& map) 
 }
 
 bool CabPutTextIntMap(const char* name, ASCab cab, const CMapStringWToInt& map) {
-  return PutPairs<CMapStringWToInt, CStringW, int>(
-      name, cab, map, [](ASCab sub, const char* key, int v) { ASCabPutInt(sub, key, v); });
+  return PutPairs<CMapStringWToInt, CStringW, int>(name, cab, map,
+                                                   [](ASCab sub, const char* key, int v) { ASCabPutInt(sub, key, v); });
 }
 
 bool CabPutTextA(const char* key, ASCab cab, const char* text) {
@@ -288,7 +286,7 @@ bool WriteCabToHostPath(ASPathName path, ASConstCab cab) {
         ok = true;
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   // The file's close is where its last data reaches the disk.
@@ -368,7 +366,7 @@ ASCab ReadCabFromPathText(const char* path) {
   ASPathName hostPath = nullptr;
   DURING
     hostPath = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("Cstring"), path, nullptr);
-  HANDLER
+    HANDLER
     hostPath = nullptr;
   END_HANDLER
   return ReadCabFromHostPath(hostPath);
@@ -442,7 +440,7 @@ bool WriteCabToFileW(const char16_t* path, ASConstCab cab) {
   HostPath temp;
   DURING
     temp = HostPath(fs, ASFileSysGetTempPathName(fs, target.get()));
-  HANDLER
+    HANDLER
     // No temporary name, so no write: the old settings stay as they are.
   END_HANDLER
   bool ok = false;

@@ -198,9 +198,8 @@ std::vector<Entry> Entries(const std::string& folder) {
     CStringW lower = Lower(wide);
     out.push_back({std::move(wide), it->is_directory(e2), it->is_symlink(e2), std::move(lower)});
   }
-  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-    return a.lower != b.lower ? a.lower < b.lower : a.name < b.name;
-  });
+  std::sort(out.begin(), out.end(),
+            [](const Entry& a, const Entry& b) { return a.lower != b.lower ? a.lower < b.lower : a.name < b.name; });
   return out;
 }
 
@@ -283,7 +282,7 @@ ASPathName NarrowHostPath(ASFileSys fileSys, const char* path) {
   ASPathName hostPath = nullptr;
   DURING
     hostPath = ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"), path, nullptr);
-  HANDLER
+    HANDLER
     hostPath = nullptr;
   END_HANDLER
   return hostPath;
@@ -294,7 +293,7 @@ bool ItemProps(const HostPath& hostPath, ASFileSysItemProps props) {
   ASInt32 err = -1;
   DURING
     err = ASFileSysGetItemProps(hostPath.fileSys(), hostPath.get(), props);
-  HANDLER
+    HANDLER
     err = ERRORCODE;
   END_HANDLER
   return err == 0;
@@ -309,9 +308,7 @@ bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props) {
   return ItemProps(HostPath(fileSys, ToHostPath(path)), props);
 }
 
-bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props) {
-  return GetHostItemProps(ToWide(path), props);
-}
+bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props) { return GetHostItemProps(ToWide(path), props); }
 
 // Asked of the platform as FileExists is, not of the host's item
 // properties: the host's look follows links too, and one look for both
@@ -404,8 +401,7 @@ bool ShellFileOperation(const char16_t* source, const char16_t* target, UINT fun
       if (function == FO_MOVE) return MovePath(from, to, true) == 0;
       return CopyContents(from, to, false) == 0;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -463,7 +459,7 @@ bool GetHostTempFilePath(CStringA& path) {
         ASfree(display);
       }
     }
-  HANDLER
+    HANDLER
     // No temporary name: the path stays empty, which the callers test.
   END_HANDLER
   return true;
@@ -482,7 +478,7 @@ ASPathName ToHostPathEx(const char16_t* path, const void* additionalData) {
   ASPathName result = nullptr;
   DURING
     result = ASFileSysCreatePathName(ASGetDefaultFileSys(), ASAtomFromString("ASTextPath"), text.get(), additionalData);
-  HANDLER
+    HANDLER
     result = nullptr;
   END_HANDLER
   return result;
@@ -508,7 +504,7 @@ ASPathName ToHostPathWithFileSys(const char16_t* path, ASFileSys& fileSys) {
       ASAtom type = ASAtomFromString("ASTextPath");
       fileSys = ASFileSysGetFileSysByPathName(type, text.get());
       if (fileSys) result = ASFileSysCreatePathName(fileSys, type, text.get(), nullptr);
-    HANDLER
+      HANDLER
       result = nullptr;
     END_HANDLER
   } else {
@@ -524,7 +520,7 @@ ASFileSys GetHostFileSys() {
   ASFileSys fileSys = nullptr;
   DURING
     fileSys = ASFileSysGetFileSysByPathName(ASAtomFromString("ASTextPath"), probe.get());
-  HANDLER
+    HANDLER
     fileSys = nullptr;
   END_HANDLER
   return fileSys ? fileSys : ASGetDefaultFileSys();
@@ -538,7 +534,7 @@ bool HostPathToString(ASPathName path, CStringW& text) {
   DURING
     ok = ASFileSysDisplayASTextFromPath(ASGetDefaultFileSys(), path, display.get()) == 0;
     if (ok) text = CStringW(ASTextGetUnicode(display.get()));
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -554,7 +550,7 @@ bool ReadHostFile(const HostPath& path, const std::function<bool(ASStm)>& read) 
       HostStm stm(ASFileStmRdOpen(file.get(), 0));
       ok = stm && read(stm.get());
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -625,7 +621,7 @@ CosObj CreateEmbeddedFileStream(CosDoc doc, const CStringW& path) {
     PutDate(doc, params, "CreationDate", props.creationDateKnown, props.creationDate);
     PutDate(doc, params, "ModDate", props.modDateKnown, props.modDate);
     CosDictPutKeyString(CosStreamDict(stream), "Params", params);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok ? stream : CosNewNull();

@@ -1,8 +1,8 @@
 #include "Filename.h"
 
+#include <sys/stat.h>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 
 #include "win/FsPath.h"
 
@@ -191,10 +191,8 @@ bool InsertBeforeExtension(CStringW& path, const CStringW& text) {
   if (text.IsEmpty()) return true;
   std::u16string s = path.GetStdString();
   size_t dot = ExtDot(s);
-  if (dot == std::u16string::npos)
-    s += text.GetStdString();
-  else
-    s.insert(dot, text.GetStdString());
+  if (dot == std::u16string::npos) s += text.GetStdString();
+  else s.insert(dot, text.GetStdString());
   path = CStringW(std::move(s));
   return true;
 }
@@ -273,12 +271,9 @@ bool IsValidPdfFilePath(const CStringW& path) {
   size_t rest;
   bool drive = s.size() >= 3 && ((s[0] >= u'A' && s[0] <= u'Z') || (s[0] >= u'a' && s[0] <= u'z')) && s[1] == u':' &&
                IsSep(s[2]);
-  if (drive)
-    rest = 3;
-  else if (s.size() >= 2 && s[0] == u'/' && !IsSep(s[1]))
-    rest = 1;
-  else
-    return false;
+  if (drive) rest = 3;
+  else if (s.size() >= 2 && s[0] == u'/' && !IsSep(s[1])) rest = 1;
+  else return false;
   // At least one character of a name before ".pdf".
   if (s.size() < rest + 5) return false;
   for (size_t i = rest; i < s.size(); ++i)
@@ -291,12 +286,9 @@ bool IsValidPdfFilePath(const CStringW& path) {
 
 bool ToLongPath(const CStringW& path, CStringW& longPath) {
   const std::u16string& s = path.GetStdString();
-  if (s.rfind(u"\\\\?\\", 0) == 0)
-    longPath = path;
-  else if (s.rfind(u"\\\\", 0) == 0)
-    longPath = CStringW(u"\\\\?\\UNC" + s.substr(1));
-  else
-    longPath = CStringW(u"\\\\?\\" + s);
+  if (s.rfind(u"\\\\?\\", 0) == 0) longPath = path;
+  else if (s.rfind(u"\\\\", 0) == 0) longPath = CStringW(u"\\\\?\\UNC" + s.substr(1));
+  else longPath = CStringW(u"\\\\?\\" + s);
   return true;
 }
 
@@ -312,10 +304,8 @@ bool GetShortPath(const CStringW& path, CStringW& shortPath) {
   if (::stat(FsPathFromWin(longPath).c_str(), &st) != 0) return false;
   // The long form minus its prefix: the path as given.
   const std::u16string& l = longPath.GetStdString();
-  if (l.rfind(u"\\\\?\\UNC\\", 0) == 0)
-    shortPath = CStringW(u"\\\\" + l.substr(8));
-  else
-    shortPath = CStringW(l.substr(4));
+  if (l.rfind(u"\\\\?\\UNC\\", 0) == 0) shortPath = CStringW(u"\\\\" + l.substr(8));
+  else shortPath = CStringW(l.substr(4));
   return !shortPath.IsEmpty();
 }
 

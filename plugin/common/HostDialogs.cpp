@@ -37,7 +37,7 @@ AVFileFilterRec** BuildHostFileFilters(const char16_t* filterText, AVArraySize& 
     std::vector<CStringW> parts;
     CStringW pattern = fields[i + 1];
     int from = 0;
-    for (int semi = pattern.Find(u';'); ; semi = pattern.Find(u';', from)) {
+    for (int semi = pattern.Find(u';');; semi = pattern.Find(u';', from)) {
       parts.push_back(semi < 0 ? pattern.Mid(from) : pattern.Mid(from, semi - from));
       if (semi < 0) break;
       from = semi + 1;
@@ -112,7 +112,7 @@ bool HostOpenFilesDialog(const char16_t* title, CStringArrayW& paths, const char
       }
       ASfree(chosen);
     }
-  HANDLER
+    HANDLER
     // A dialog that failed chose nothing: no paths, as when cancelled.
   END_HANDLER
   FreeHostFileFilters(filters, filterCount);
@@ -159,7 +159,7 @@ bool HostChooseFolderDialogA(const char* title, CString& folder) {
       ASfree(display);
       chosen = true;
     }
-  HANDLER
+    HANDLER
     chosen = false;
   END_HANDLER
   return chosen;
@@ -189,7 +189,7 @@ bool HostChooseFolderDialog(const char16_t* title, CStringW& folder) {
       folder = WideOf(display.get());
       chosen = true;
     }
-  HANDLER
+    HANDLER
     chosen = false;
   END_HANDLER
   return chosen;

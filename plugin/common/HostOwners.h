@@ -102,8 +102,7 @@ class HostPath {
   HostPath() = default;
   HostPath(ASFileSys fileSys, ASPathName path) : m_fileSys(fileSys), m_path(path) {}
   ~HostPath() { reset(); }
-  HostPath(HostPath&& other) noexcept
-      : m_fileSys(other.m_fileSys), m_path(std::exchange(other.m_path, nullptr)) {}
+  HostPath(HostPath&& other) noexcept : m_fileSys(other.m_fileSys), m_path(std::exchange(other.m_path, nullptr)) {}
   HostPath& operator=(HostPath&& other) noexcept {
     if (this != &other) {
       reset();
@@ -157,7 +156,7 @@ class HostPageContent {
     m_content = nullptr;
     DURING
       PDPageReleasePDEContent(m_page, m_owner);
-    HANDLER
+      HANDLER
       // Raised only for a page no longer there, whose content went with it.
     END_HANDLER
   }

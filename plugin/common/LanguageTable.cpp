@@ -8,10 +8,9 @@
 
 namespace {
 
-CMapStringToString& Table()
-{
-    static CMapStringToString table(10);
-    return table;
+CMapStringToString& Table() {
+  static CMapStringToString table(10);
+  return table;
 }
 
 // The file was read with a 512-byte line buffer: a longer line came in
@@ -19,97 +18,79 @@ CMapStringToString& Table()
 // at character boundaries here.
 constexpr int kLinePiece = 511;
 
-bool IsBlank(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-void ApplyLine(CString line)
-{
-    // The line end counted as one character in the original reading.
-    if (line.GetLength() + 1 < 2) return;
-    int start = 0;
-    while (start < line.GetLength() && IsBlank(line[start])) ++start;
-    line = line.Mid(start);
-    if (line.IsEmpty() || line[0] == '#') return;
-    int equals = line.Find('=');
-    if (equals <= 0) return;
-    CString key = line.Left(equals);
-    key.TrimRight();
-    CString value = line.Mid(equals + 1);
-    value.TrimRight();
-    if (key.IsEmpty()) return;
-    Table()[key] = value;
+void ApplyLine(CString line) {
+  // The line end counted as one character in the original reading.
+  if (line.GetLength() + 1 < 2) return;
+  int start = 0;
+  while (start < line.GetLength() && IsBlank(line[start])) ++start;
+  line = line.Mid(start);
+  if (line.IsEmpty() || line[0] == '#') return;
+  int equals = line.Find('=');
+  if (equals <= 0) return;
+  CString key = line.Left(equals);
+  key.TrimRight();
+  CString value = line.Mid(equals + 1);
+  value.TrimRight();
+  if (key.IsEmpty()) return;
+  Table()[key] = value;
 }
 
 }  // namespace
 
-bool LoadLanguageTable(LPCSTR path)
-{
-    CTextFileRead file;
-    if (!path || !file.OpenA(path)) return false;
-    CString line;
-    try {
-        while (file.ReadLineA(line)) {
-            while (line.GetLength() > kLinePiece) {
-                CString piece = line.Left(kLinePiece);
-                ApplyLine(piece);
-                line = line.Mid(piece.GetLength());
-            }
-            ApplyLine(line);
-        }
-    } catch (const CTextFileException&) {
-        // A file that stops half way keeps the lines read before.
+bool LoadLanguageTable(LPCSTR path) {
+  CTextFileRead file;
+  if (!path || !file.OpenA(path)) return false;
+  CString line;
+  try {
+    while (file.ReadLineA(line)) {
+      while (line.GetLength() > kLinePiece) {
+        CString piece = line.Left(kLinePiece);
+        ApplyLine(piece);
+        line = line.Mid(piece.GetLength());
+      }
+      ApplyLine(line);
     }
-    return true;
+  } catch (const CTextFileException&) {
+    // A file that stops half way keeps the lines read before.
+  }
+  return true;
 }
 
-bool LoadLanguageFiles(LPCSTR folder, CStringArray& missingMessages)
-{
-    CString base = folder ? CString(folder) : GetModuleFolder();
-    if (!base.IsEmpty() && base[base.GetLength() - 1] != '/' && base[base.GetLength() - 1] != '\\')
-        base += "/";
-    bool all = true;
-    for (const char* name : {"LanguageTable.lan", "Folinar.lan"}) {
-        if (!LoadLanguageTable(base + name)) {
-            missingMessages.Add(CString(name) +
-                                " file is missing. Please install correct version of the software.");
-            all = false;
-        }
+bool LoadLanguageFiles(LPCSTR folder, CStringArray& missingMessages) {
+  CString base = folder ? CString(folder) : GetModuleFolder();
+  if (!base.IsEmpty() && base[base.GetLength() - 1] != '/' && base[base.GetLength() - 1] != '\\') base += "/";
+  bool all = true;
+  for (const char* name : {"LanguageTable.lan", "Folinar.lan"}) {
+    if (!LoadLanguageTable(base + name)) {
+      missingMessages.Add(CString(name) + " file is missing. Please install correct version of the software.");
+      all = false;
     }
-    return all;
+  }
+  return all;
 }
 
-void SetLangString(LPCSTR key, LPCSTR text)
-{
-    Table()[key ? key : ""] = text ? text : "";
+void SetLangString(LPCSTR key, LPCSTR text) { Table()[key ? key : ""] = text ? text : ""; }
+
+LPCSTR GetLangString(LPCSTR key, LPCSTR fallback) {
+  const auto* pair = Table().PLookup(key ? key : "");
+  return pair ? pair->value.GetString() : fallback;
 }
 
-LPCSTR GetLangString(LPCSTR key, LPCSTR fallback)
-{
-    const auto* pair = Table().PLookup(key ? key : "");
-    return pair ? pair->value.GetString() : fallback;
+void ShowLangAlert(LPCSTR key, LPCSTR fallback) {
+  LPCSTR text = GetLangString(key, fallback);
+  AVAlertNote(text ? text : "");
 }
 
-void ShowLangAlert(LPCSTR key, LPCSTR fallback)
-{
-    LPCSTR text = GetLangString(key, fallback);
-    AVAlertNote(text ? text : "");
+CStringW& GetMonthName(CStringW& out, int month) {
+  static const char* const keys[] = {
+      "IDS_MONTH_JAN", "IDS_MONTH_FEB", "IDS_MONTH_MAR", "IDS_MONTH_APR", "IDS_MONTH_MAY", "IDS_MONTH_JUN",
+      "IDS_MONTH_JUL", "IDS_MONTH_AUG", "IDS_MONTH_SEP", "IDS_MONTH_OCT", "IDS_MONTH_NOV", "IDS_MONTH_DEC",
+  };
+  if (month >= 1 && month <= 12) out = ToWide(CString(GetLangString(keys[month - 1], "")));
+  else out = u"Unknown";
+  return out;
 }
 
-CStringW& GetMonthName(CStringW& out, int month)
-{
-    static const char* const keys[] = {
-        "IDS_MONTH_JAN", "IDS_MONTH_FEB", "IDS_MONTH_MAR", "IDS_MONTH_APR",
-        "IDS_MONTH_MAY", "IDS_MONTH_JUN", "IDS_MONTH_JUL", "IDS_MONTH_AUG",
-        "IDS_MONTH_SEP", "IDS_MONTH_OCT", "IDS_MONTH_NOV", "IDS_MONTH_DEC",
-    };
-    if (month >= 1 && month <= 12) out = ToWide(CString(GetLangString(keys[month - 1], "")));
-    else out = u"Unknown";
-    return out;
-}
-
-void ClearLanguageTable()
-{
-    Table().RemoveAll();
-}
+void ClearLanguageTable() { Table().RemoveAll(); }

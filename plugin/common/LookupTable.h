@@ -10,26 +10,26 @@
 void CopyStringMap(const CMapStringToStringW& source, CMapStringToStringW& target);
 
 class CLookupTable {
-public:
-    CLookupTable() = default;
-    virtual ~CLookupTable() = default;
+ public:
+  CLookupTable() = default;
+  virtual ~CLookupTable() = default;
 
-    // The value of the key, after the key's search-and-replace when that is
-    // on and its expression compiles. Keys compare exactly.
-    bool Lookup(const CStringW& key, CStringW& value) const;
-    // Lines "key,value\n" in the map's order, or sorted by code unit.
-    void GetText(CStringW& text) const;
-    void GetSortedText(CStringW& text) const;
-    // Replaces all entries by the lines of the text; lines with fewer than
-    // two fields are skipped.
-    void SetText(const CStringW& text);
-    void Copy(const CLookupTable& other);
+  // The value of the key, after the key's search-and-replace when that is
+  // on and its expression compiles. Keys compare exactly.
+  bool Lookup(const CStringW& key, CStringW& value) const;
+  // Lines "key,value\n" in the map's order, or sorted by code unit.
+  void GetText(CStringW& text) const;
+  void GetSortedText(CStringW& text) const;
+  // Replaces all entries by the lines of the text; lines with fewer than
+  // two fields are skipped.
+  void SetText(const CStringW& text);
+  void Copy(const CLookupTable& other);
 
-    CMapStringToStringW m_Map;
-    bool SearchAndReplaceBeforeLookup = false;
-    CStringW SearchRegexBeforeLookup;
-    CStringW ReplaceRegexBeforeLookup;
+  CMapStringToStringW m_Map;
+  bool SearchAndReplaceBeforeLookup = false;
+  CStringW SearchRegexBeforeLookup;
+  CStringW ReplaceRegexBeforeLookup;
 
-private:
-    void GetLines(CStringArrayW& lines) const;
+ private:
+  void GetLines(CStringArrayW& lines) const;
 };

@@ -48,8 +48,8 @@ ASBool ExportNothing(void) { return true; }
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) ASBool PlugInMain(ASUns32 appHandshakeVersion,
-                                                                   ASUns32* handshakeVersion,
-                                                                   PISetupSDKProcType* setupProc, void*) {
+                                                                    ASUns32* handshakeVersion,
+                                                                    PISetupSDKProcType* setupProc, void*) {
   *handshakeVersion = appHandshakeVersion < kPluginHandshakeVersion ? appHandshakeVersion : kPluginHandshakeVersion;
   *setupProc = PluginSetup;
   return true;
@@ -131,8 +131,7 @@ ASBool PluginHandshake(ASUns32 handshakeVersion, void* handshakeData) {
 
 ASBool PluginImportAndRegister(void) {
   AVAppRegisterNotification(AVAppDidInitializeNSEL, gExtensionID,
-                            ASCallbackCreate(gExtensionID, reinterpret_cast<ASCallback>(OnAppDidInitialize)),
-                            nullptr);
+                            ASCallbackCreate(gExtensionID, reinterpret_cast<ASCallback>(OnAppDidInitialize)), nullptr);
   // Forms is optional: whatever the host answers is kept.
   ImportHostFunctionTable("Forms", 0x10002, &gFormsVersion, &gFormsHFT);
   return true;

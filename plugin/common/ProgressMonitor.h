@@ -9,7 +9,7 @@
 #include "mfc/Wnd.h"
 
 class CProgressMonitorWrapper {
-public:
+ public:
   virtual BOOL Show() = 0;
   virtual void Hide() = 0;
   virtual void SetText(const char* text) = 0;
@@ -18,7 +18,7 @@ public:
   virtual BOOL SetPosition(int value) = 0;
   virtual bool IsCancelled() = 0;
 
-protected:
+ protected:
   // Not deleted through the interface.
   ~CProgressMonitorWrapper() = default;
 };
@@ -29,7 +29,7 @@ protected:
 void PumpProgressMessages();
 
 class CDlgProgressMonitor : public CDialog {
-public:
+ public:
   enum { IDD = IDD_PROGRESS_MONITOR };
   explicit CDlgProgressMonitor(CWnd* parent = nullptr);
 
@@ -46,12 +46,12 @@ public:
   int m_total = 100;
   int m_flag = 1;
 
-protected:
+ protected:
   DECLARE_MESSAGE_MAP()
 };
 
 class CCustomMonitor final : public CProgressMonitorWrapper {
-public:
+ public:
   CCustomMonitor() = default;
   ~CCustomMonitor();
   CCustomMonitor(const CCustomMonitor&) = delete;
@@ -72,7 +72,7 @@ public:
 
   CDlgProgressMonitor* GetDialog() const { return m_dialog; }
 
-private:
+ private:
   bool HasWindow() const;
   void DeleteDialog();
   CDlgProgressMonitor* m_dialog = nullptr;

@@ -22,101 +22,98 @@ struct real_pcre;
 struct pcre_extra;
 
 struct CRegexpMatchW {
-    int Start = 0;   // UTF-16 index of the match
-    int Length = 0;  // in UTF-16 units
-    CStringW Text;
+  int Start = 0;   // UTF-16 index of the match
+  int Length = 0;  // in UTF-16 units
+  CStringW Text;
 };
 typedef CArray<CRegexpMatchW, const CRegexpMatchW&> CRegexpMatchWArray;
 
 class CRegularExpression {
-public:
-    CRegularExpression() = default;
-    CRegularExpression(const CRegularExpression&) = delete;
-    CRegularExpression& operator=(const CRegularExpression&) = delete;
-    virtual ~CRegularExpression();
+ public:
+  CRegularExpression() = default;
+  CRegularExpression(const CRegularExpression&) = delete;
+  CRegularExpression& operator=(const CRegularExpression&) = delete;
+  virtual ~CRegularExpression();
 
-    bool Compile(LPCSTR pattern, int options);
-    bool CompileW(LPCWSTR pattern, int options);
-    bool CompileNoCase(LPCSTR pattern);
-    bool CompileNoCaseW(LPCWSTR pattern);
-    // A user's search text: escaped unless it is an expression, bounded by
-    // word boundaries (Unicode letters, marks, digits and "_" are word
-    // characters) for whole words, case-blind unless matchCase.
-    bool CompileSearchText(LPCSTR text, bool isRegex, bool matchCase, bool wholeWords);
-    bool CompileSearchTextW(LPCWSTR text, bool isRegex, bool matchCase, bool wholeWords);
-    // A query's pattern: escaped unless UseRegExp; for WholeWords bounded by
-    // white space or the ends of the text.
-    bool CompileQuery(LPCSTR pattern, bool useRegExp, bool matchCase, bool wholeWords);
-    bool CompileQueryPattern(const CStringW& pattern, bool useRegExp, bool matchCase, bool wholeWords);
+  bool Compile(LPCSTR pattern, int options);
+  bool CompileW(LPCWSTR pattern, int options);
+  bool CompileNoCase(LPCSTR pattern);
+  bool CompileNoCaseW(LPCWSTR pattern);
+  // A user's search text: escaped unless it is an expression, bounded by
+  // word boundaries (Unicode letters, marks, digits and "_" are word
+  // characters) for whole words, case-blind unless matchCase.
+  bool CompileSearchText(LPCSTR text, bool isRegex, bool matchCase, bool wholeWords);
+  bool CompileSearchTextW(LPCWSTR text, bool isRegex, bool matchCase, bool wholeWords);
+  // A query's pattern: escaped unless UseRegExp; for WholeWords bounded by
+  // white space or the ends of the text.
+  bool CompileQuery(LPCSTR pattern, bool useRegExp, bool matchCase, bool wholeWords);
+  bool CompileQueryPattern(const CStringW& pattern, bool useRegExp, bool matchCase, bool wholeWords);
 
-    bool Match(LPCSTR text, int execOptions) const;
-    bool MatchW(LPCWSTR text, int execOptions) const;
+  bool Match(LPCSTR text, int execOptions) const;
+  bool MatchW(LPCWSTR text, int execOptions) const;
 
-    // One non-empty match from a start position; false on none.
-    bool FindNext(LPCSTR text, int startByte, int execOptions, int& outStart, int& outLength,
-                  CStringA& outText) const;
-    bool FindNextW(LPCWSTR text, int startChar, int execOptions, int& outStart, int& outLength,
-                   CStringW& outText) const;
-    bool FindW(LPCWSTR text, int startChar, int execOptions, int& outStart, int& outLength) const;
+  // One non-empty match from a start position; false on none.
+  bool FindNext(LPCSTR text, int startByte, int execOptions, int& outStart, int& outLength, CStringA& outText) const;
+  bool FindNextW(LPCWSTR text, int startChar, int execOptions, int& outStart, int& outLength, CStringW& outText) const;
+  bool FindW(LPCWSTR text, int startChar, int execOptions, int& outStart, int& outLength) const;
 
-    // Every non-empty match, each search starting where the last ended;
-    // true when at least one was collected.
-    bool FindAll(LPCSTR text, CStringArray& out) const;
-    bool FindAllW(LPCWSTR text, CStringArrayW& out) const;
-    bool FindAllMatchesW(LPCWSTR text, CRegexpMatchWArray& out) const;
+  // Every non-empty match, each search starting where the last ended;
+  // true when at least one was collected.
+  bool FindAll(LPCSTR text, CStringArray& out) const;
+  bool FindAllW(LPCWSTR text, CStringArrayW& out) const;
+  bool FindAllMatchesW(LPCWSTR text, CRegexpMatchWArray& out) const;
 
-    // Group 0 is the whole match.
-    bool GetGroup(LPCSTR text, int execOptions, int group, CStringA& out) const;
-    bool GetGroupW(LPCWSTR text, int execOptions, int group, CStringW& out) const;
-    bool GetGroupFromW(LPCWSTR text, int startChar, int execOptions, int group, CStringW& out) const;
-    // Every group from 1 on that captured text, empty ones left out.
-    bool GetGroups(LPCSTR text, int execOptions, CStringArray& out) const;
-    bool GetGroupsW(LPCWSTR text, int execOptions, CStringArrayW& out) const;
+  // Group 0 is the whole match.
+  bool GetGroup(LPCSTR text, int execOptions, int group, CStringA& out) const;
+  bool GetGroupW(LPCWSTR text, int execOptions, int group, CStringW& out) const;
+  bool GetGroupFromW(LPCWSTR text, int startChar, int execOptions, int group, CStringW& out) const;
+  // Every group from 1 on that captured text, empty ones left out.
+  bool GetGroups(LPCSTR text, int execOptions, CStringArray& out) const;
+  bool GetGroupsW(LPCWSTR text, int execOptions, CStringArrayW& out) const;
 
-    // Replaces every match by the template ("\0".."\9" groups, "\1>" upper
-    // case, "\1<" lower case, "\n", "\r", "\t", "\\"); the text after each
-    // match is searched afresh, as if it stood alone.
-    bool ReplaceW(LPCWSTR templ, LPCWSTR text, CStringW& out) const;
-    int ExpandTemplateEscape(char16_t escape, char16_t next, LPCWSTR text, CStringW& result,
-                             int startChar, int execOptions) const;
+  // Replaces every match by the template ("\0".."\9" groups, "\1>" upper
+  // case, "\1<" lower case, "\n", "\r", "\t", "\\"); the text after each
+  // match is searched afresh, as if it stood alone.
+  bool ReplaceW(LPCWSTR templ, LPCWSTR text, CStringW& out) const;
+  int ExpandTemplateEscape(char16_t escape, char16_t next, LPCWSTR text, CStringW& result, int startChar,
+                           int execOptions) const;
 
-    bool IsCompiled() const { return m_regex != nullptr; }
-    const CStringW& GetPattern() const { return m_pattern; }
-    int GetOptions() const { return m_options; }
-    const CStringA& GetErrorText() const { return m_error; }
-    // The PCRE code of the last exec that failed other than by finding no
-    // match (0 when the last exec matched or found nothing), and its text.
-    int GetLastExecError() const { return m_execError; }
-    CStringA GetLastExecErrorText() const;
-    bool HitLimit() const;
+  bool IsCompiled() const { return m_regex != nullptr; }
+  const CStringW& GetPattern() const { return m_pattern; }
+  int GetOptions() const { return m_options; }
+  const CStringA& GetErrorText() const { return m_error; }
+  // The PCRE code of the last exec that failed other than by finding no
+  // match (0 when the last exec matched or found nothing), and its text.
+  int GetLastExecError() const { return m_execError; }
+  CStringA GetLastExecErrorText() const;
+  bool HitLimit() const;
 
-    bool Negate = false;
-    bool EscapeCommas = false;
+  bool Negate = false;
+  bool EscapeCommas = false;
 
-    // The limits every exec runs under: the match limit, and the recursion
-    // limit derived from the stack left to the calling thread.
-    static const unsigned long kMatchLimit;
-    static unsigned long RecursionLimitForStack();
+  // The limits every exec runs under: the match limit, and the recursion
+  // limit derived from the stack left to the calling thread.
+  static const unsigned long kMatchLimit;
+  static unsigned long RecursionLimitForStack();
 
-private:
-    friend bool RegexReplaceFirstW(LPCWSTR, LPCWSTR, int, LPCWSTR, CStringW&);
-    bool CompileUtf8(const std::string& pattern, int options, const CStringW& stored);
-    void Release();
-    // One exec on UTF-8 bytes (a piece of them: the piece is a subject of
-    // its own); the result of pcre_exec, errors recorded.
-    int Exec(const char* subject, size_t length, size_t startByte, int execOptions, int* ovector) const;
-    bool FindNextUtf8(const std::string& subject, size_t startByte, int execOptions, int& start,
-                      int& end) const;
-    // Expands a template for one match whose groups are in the vector.
-    CStringW ExpandTemplate(const std::u16string& tmpl, const char* subject, const int* ovector,
-                            int count, bool escapeCommas) const;
+ private:
+  friend bool RegexReplaceFirstW(LPCWSTR, LPCWSTR, int, LPCWSTR, CStringW&);
+  bool CompileUtf8(const std::string& pattern, int options, const CStringW& stored);
+  void Release();
+  // One exec on UTF-8 bytes (a piece of them: the piece is a subject of
+  // its own); the result of pcre_exec, errors recorded.
+  int Exec(const char* subject, size_t length, size_t startByte, int execOptions, int* ovector) const;
+  bool FindNextUtf8(const std::string& subject, size_t startByte, int execOptions, int& start, int& end) const;
+  // Expands a template for one match whose groups are in the vector.
+  CStringW ExpandTemplate(const std::u16string& tmpl, const char* subject, const int* ovector, int count,
+                          bool escapeCommas) const;
 
-    real_pcre* m_regex = nullptr;
-    pcre_extra* m_extra = nullptr;  // the limits; owned
-    CStringW m_pattern;
-    int m_options = 0;
-    CStringA m_error;
-    mutable int m_execError = 0;
+  real_pcre* m_regex = nullptr;
+  pcre_extra* m_extra = nullptr;  // the limits; owned
+  CStringW m_pattern;
+  int m_options = 0;
+  CStringA m_error;
+  mutable int m_execError = 0;
 };
 
 // One-shot capture group of the first match of a case-sensitive pattern.

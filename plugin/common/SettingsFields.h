@@ -59,18 +59,14 @@ struct Int {
 struct Double {
   using Default = double;
   static void Put(ASCab cab, const char* key, double value) { ASCabPutDouble(cab, key, value); }
-  static void Get(ASConstCab cab, const char* key, double& value, double def) {
-    value = ASCabGetDouble(cab, key, def);
-  }
+  static void Get(ASConstCab cab, const char* key, double& value, double def) { value = ASCabGetDouble(cab, key, def); }
 };
 
 // A fixed-point number kept as a double.
 struct Fixed {
   using Default = double;
   static void Put(ASCab cab, const char* key, ASFixed value) { CabPutFixed(key, cab, value); }
-  static void Get(ASConstCab cab, const char* key, ASFixed& value, double def) {
-    value = CabGetFixed(key, cab, def);
-  }
+  static void Get(ASConstCab cab, const char* key, ASFixed& value, double def) { value = CabGetFixed(key, cab, def); }
 };
 
 // A wide text kept as text.
@@ -126,9 +122,7 @@ struct Rect {
 struct TextList {
   struct Default {};
   static void Put(ASCab cab, const char* key, const CStringArrayW& value) { CabPutTextArray(key, cab, value); }
-  static void Get(ASConstCab cab, const char* key, CStringArrayW& value, Default) {
-    CabGetTextArray(key, cab, value);
-  }
+  static void Get(ASConstCab cab, const char* key, CStringArrayW& value, Default) { CabGetTextArray(key, cab, value); }
   static bool Same(const CStringArrayW& a, const CStringArrayW& b) {
     if (a.GetSize() != b.GetSize()) return false;
     for (INT_PTR i = 0; i < a.GetSize(); ++i)
@@ -184,10 +178,8 @@ struct Field {
   bool Equal(const Record& a, const Record& b) const {
     const auto& x = std::invoke(access, a);
     const auto& y = std::invoke(access, b);
-    if constexpr (requires { Kind::Same(x, y); })
-      return Kind::Same(x, y);
-    else
-      return x == y;
+    if constexpr (requires { Kind::Same(x, y); }) return Kind::Same(x, y);
+    else return x == y;
   }
 };
 

@@ -26,10 +26,8 @@ void ReportSettingsNotWritten(const CStringA& where) {
   }
   AVAlertNote(text);
   const ASInt32 commandMode = CommandModeExitStatus();
-  if (commandMode < 0)
-    MarkOperationFailed();
-  else if (commandMode != kCommandModeHostError)
-    SetCommandModeExitStatus(kCommandModeFailed);
+  if (commandMode < 0) MarkOperationFailed();
+  else if (commandMode != kCommandModeHostError) SetCommandModeExitStatus(kCommandModeFailed);
 }
 
 bool CheckProfileWrites() {

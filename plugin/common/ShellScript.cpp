@@ -22,10 +22,8 @@ constexpr int kMaxScriptNames = 10000;
 std::string ShellExportLine(const std::string& name, const std::string& value) {
   std::string quoted = "export " + name + "='";
   for (char c : value) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
   }
   quoted += "'\n";
   return quoted;

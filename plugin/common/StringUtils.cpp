@@ -1,8 +1,8 @@
 #include "common/StringUtils.h"
 
 #include <algorithm>
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,200 +16,175 @@ namespace {
 
 // The code point at index i and the number of code units it takes; a lone
 // surrogate is taken as itself.
-char32_t CodePointAt(const std::u16string& s, size_t i, size_t& units)
-{
-    win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
-    units = d.units;
-    return d.cp;
+char32_t CodePointAt(const std::u16string& s, size_t i, size_t& units) {
+  win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+  units = d.units;
+  return d.cp;
 }
 
 using win::unicode::AppendUtf16;
 
-void AppendEntity(std::u16string& out, char32_t cp)
-{
-    std::string digits = "&#" + std::to_string(static_cast<unsigned>(cp)) + ";";
-    out.append(digits.begin(), digits.end());
+void AppendEntity(std::u16string& out, char32_t cp) {
+  std::string digits = "&#" + std::to_string(static_cast<unsigned>(cp)) + ";";
+  out.append(digits.begin(), digits.end());
 }
 
 // White space for title case: what isspace accepts; nothing above 255.
-bool IsTitleSpace(char16_t c)
-{
-    return c <= 255 && std::isspace(static_cast<unsigned char>(c));
-}
+bool IsTitleSpace(char16_t c) { return c <= 255 && std::isspace(static_cast<unsigned char>(c)); }
 
-void ReplaceAll(std::u16string& s, std::u16string_view from, std::u16string_view to)
-{
-    if (from.empty()) return;
-    size_t pos = 0;
-    while ((pos = s.find(from, pos)) != std::u16string::npos) {
-        s.replace(pos, from.size(), to);
-        pos += to.size();
-    }
+void ReplaceAll(std::u16string& s, std::u16string_view from, std::u16string_view to) {
+  if (from.empty()) return;
+  size_t pos = 0;
+  while ((pos = s.find(from, pos)) != std::u16string::npos) {
+    s.replace(pos, from.size(), to);
+    pos += to.size();
+  }
 }
 
 // A plain number cannot be taken for a formula by a spreadsheet.
-bool IsPlainNumber(const std::u16string& s)
-{
-    size_t i = 0;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
-    size_t digits = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        if (s[i] >= u'0' && s[i] <= u'9') ++digits;
-        else if (s[i] == u'.' && !point) point = true;
-        else return false;
-    }
-    return digits > 0;
+bool IsPlainNumber(const std::u16string& s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+  size_t digits = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= u'0' && s[i] <= u'9') ++digits;
+    else if (s[i] == u'.' && !point) point = true;
+    else return false;
+  }
+  return digits > 0;
 }
 
-const CStringW& AsString(const void* p)
-{
-    return *static_cast<const CStringW*>(p);
-}
+const CStringW& AsString(const void* p) { return *static_cast<const CStringW*>(p); }
 
-void SortWith(CStringArrayW& array, int (*compare)(const void*, const void*))
-{
-    std::sort(array.begin(), array.end(),
-              [compare](const CStringW& a, const CStringW& b) { return compare(&a, &b) < 0; });
+void SortWith(CStringArrayW& array, int (*compare)(const void*, const void*)) {
+  std::sort(array.begin(), array.end(),
+            [compare](const CStringW& a, const CStringW& b) { return compare(&a, &b) < 0; });
 }
 
 }  // namespace
 
 // ---- Letter case ----------------------------------------------------------
 
-void MakeLowerInvariant(CStringW& text)
-{
-    if (!text.IsEmpty()) text.MakeLower();
+void MakeLowerInvariant(CStringW& text) {
+  if (!text.IsEmpty()) text.MakeLower();
 }
 
-void MakeUpperInvariant(CStringW& text)
-{
-    if (!text.IsEmpty()) text.MakeUpper();
+void MakeUpperInvariant(CStringW& text) {
+  if (!text.IsEmpty()) text.MakeUpper();
 }
 
-WCHAR ToUpperInvariant(WCHAR ch)
-{
-    UChar32 upper = win::Icu().u_toupper(ch);
-    return upper > 0xFFFF ? ch : static_cast<WCHAR>(upper);
+WCHAR ToUpperInvariant(WCHAR ch) {
+  UChar32 upper = win::Icu().u_toupper(ch);
+  return upper > 0xFFFF ? ch : static_cast<WCHAR>(upper);
 }
 
-void ChangeCase(CStringW& text, int mode)
-{
-    switch (mode) {
-        case 1: MakeLowerInvariant(text); break;
-        case 2: MakeUpperInvariant(text); break;
-        case 3: {
-            MakeLowerInvariant(text);
-            std::u16string s = text.GetStdString();
-            std::u16string out;
-            out.reserve(s.size());
-            for (size_t i = 0; i < s.size();) {
-                size_t units = 1;
-                char32_t cp = CodePointAt(s, i, units);
-                if (i == 0 || IsTitleSpace(s[i - 1])) cp = static_cast<char32_t>(win::Icu().u_toupper(cp));
-                if (win::unicode::IsSurrogate(cp))
-                    out += char16_t(cp);  // a lone surrogate stays as it was
-                else
-                    AppendUtf16(out, cp);
-                i += units;
-            }
-            text = CStringW(std::move(out));
-            break;
-        }
-        default: break;
+void ChangeCase(CStringW& text, int mode) {
+  switch (mode) {
+    case 1: MakeLowerInvariant(text); break;
+    case 2: MakeUpperInvariant(text); break;
+    case 3: {
+      MakeLowerInvariant(text);
+      std::u16string s = text.GetStdString();
+      std::u16string out;
+      out.reserve(s.size());
+      for (size_t i = 0; i < s.size();) {
+        size_t units = 1;
+        char32_t cp = CodePointAt(s, i, units);
+        if (i == 0 || IsTitleSpace(s[i - 1])) cp = static_cast<char32_t>(win::Icu().u_toupper(cp));
+        if (win::unicode::IsSurrogate(cp)) out += char16_t(cp);  // a lone surrogate stays as it was
+        else AppendUtf16(out, cp);
+        i += units;
+      }
+      text = CStringW(std::move(out));
+      break;
     }
+    default: break;
+  }
 }
 
-void ChangeCaseA(CString& text, int mode)
-{
-    if (mode < 1 || mode > 3) return;
-    CStringW wide = ToWide(text);
-    ChangeCase(wide, mode);
-    text = ToNarrow(wide);
+void ChangeCaseA(CString& text, int mode) {
+  if (mode < 1 || mode > 3) return;
+  CStringW wide = ToWide(text);
+  ChangeCase(wide, mode);
+  text = ToNarrow(wide);
 }
 
 // ---- Quoting and escaping -------------------------------------------------
 
-bool IsSpreadsheetFormula(std::u16string_view s)
-{
-    if (s.empty()) return false;
-    char16_t first = s[0];
-    return first == u'=' || first == u'@' || first == u'\t' ||
-           ((first == u'+' || first == u'-') && s.size() > 1 && !IsPlainNumber(std::u16string(s)));
+bool IsSpreadsheetFormula(std::u16string_view s) {
+  if (s.empty()) return false;
+  char16_t first = s[0];
+  return first == u'=' || first == u'@' || first == u'\t' ||
+         ((first == u'+' || first == u'-') && s.size() > 1 && !IsPlainNumber(std::u16string(s)));
 }
 
-CStringW GuardSpreadsheetFormula(const CStringW& text)
-{
-    // A field that a spreadsheet would run as a formula is kept as text by a
-    // leading apostrophe.
-    return IsSpreadsheetFormula(text.GetStdString()) ? CStringW(u"'") + text : text;
+CStringW GuardSpreadsheetFormula(const CStringW& text) {
+  // A field that a spreadsheet would run as a formula is kept as text by a
+  // leading apostrophe.
+  return IsSpreadsheetFormula(text.GetStdString()) ? CStringW(u"'") + text : text;
 }
 
-CStringW QuoteCsvField(const CStringW& text)
-{
-    std::u16string out;
-    AppendQuotedCsvField(out, text.GetStdString());
-    return CStringW(std::move(out));
+CStringW QuoteCsvField(const CStringW& text) {
+  std::u16string out;
+  AppendQuotedCsvField(out, text.GetStdString());
+  return CStringW(std::move(out));
 }
 
 // One pass, no copies (a report writes ten such fields a row): line breaks
 // as blanks, the formula guard, quotation marks doubled, and the quotes
 // around a field that holds a comma or a quotation mark.
-void AppendQuotedCsvField(std::u16string& out, std::u16string_view text)
-{
-    bool quoted = text.find_first_of(u",\"") != std::u16string_view::npos;
-    if (quoted) out += u'"';
-    // The guard looks at the text with its line breaks made blanks (a
-    // first one is no formula; a sign followed by one is no number).
-    if (!text.empty() && text[0] != u'\n' && text[0] != u'\r') {
-        bool formula;
-        if (text.find_first_of(u"\r\n") == std::u16string_view::npos) {
-            formula = IsSpreadsheetFormula(text);
-        } else {
-            std::u16string blanked(text);
-            std::replace(blanked.begin(), blanked.end(), u'\n', u' ');
-            std::replace(blanked.begin(), blanked.end(), u'\r', u' ');
-            formula = IsSpreadsheetFormula(blanked);
-        }
-        if (formula) out += u'\'';
+void AppendQuotedCsvField(std::u16string& out, std::u16string_view text) {
+  bool quoted = text.find_first_of(u",\"") != std::u16string_view::npos;
+  if (quoted) out += u'"';
+  // The guard looks at the text with its line breaks made blanks (a
+  // first one is no formula; a sign followed by one is no number).
+  if (!text.empty() && text[0] != u'\n' && text[0] != u'\r') {
+    bool formula;
+    if (text.find_first_of(u"\r\n") == std::u16string_view::npos) {
+      formula = IsSpreadsheetFormula(text);
+    } else {
+      std::u16string blanked(text);
+      std::replace(blanked.begin(), blanked.end(), u'\n', u' ');
+      std::replace(blanked.begin(), blanked.end(), u'\r', u' ');
+      formula = IsSpreadsheetFormula(blanked);
     }
-    for (char16_t c : text) {
-        if (c == u'\n' || c == u'\r') out += u' ';
-        else if (c == u'"') out += u"\"\"";
-        else out += c;
-    }
-    if (quoted) out += u'"';
+    if (formula) out += u'\'';
+  }
+  for (char16_t c : text) {
+    if (c == u'\n' || c == u'\r') out += u' ';
+    else if (c == u'"') out += u"\"\"";
+    else out += c;
+  }
+  if (quoted) out += u'"';
 }
 
-void QuoteDelimitedField(CStringW& text, WCHAR delimiter)
-{
-    int doubled = text.Replace(u"\"", u"\"\"");
-    const char16_t specials[] = {u'\r', u'\n', delimiter, 0};
-    if (doubled > 0 || text.GetStdString().find_first_of(specials) != std::u16string::npos)
-        text = u"\"" + text + u"\"";
+void QuoteDelimitedField(CStringW& text, WCHAR delimiter) {
+  int doubled = text.Replace(u"\"", u"\"\"");
+  const char16_t specials[] = {u'\r', u'\n', delimiter, 0};
+  if (doubled > 0 || text.GetStdString().find_first_of(specials) != std::u16string::npos) text = u"\"" + text + u"\"";
 }
 
-void EscapeJsonString(CStringW& text)
-{
-    // Every control character goes out as \u00XX, so that no reader meets a
-    // raw one inside a string.
-    static const char hex[] = "0123456789ABCDEF";
-    const std::u16string& s = text.GetStdString();
-    std::u16string out;
-    out.reserve(s.size());
-    for (char16_t c : s) {
-        if (c == u'\\' || c == u'"') {
-            out += u'\\';
-            out += c;
-        } else if (c < 0x20 || c == 0x7F) {
-            out += u"\\u00";
-            out += char16_t(hex[c >> 4]);
-            out += char16_t(hex[c & 0xF]);
-        } else {
-            out += c;
-        }
+void EscapeJsonString(CStringW& text) {
+  // Every control character goes out as \u00XX, so that no reader meets a
+  // raw one inside a string.
+  static const char hex[] = "0123456789ABCDEF";
+  const std::u16string& s = text.GetStdString();
+  std::u16string out;
+  out.reserve(s.size());
+  for (char16_t c : s) {
+    if (c == u'\\' || c == u'"') {
+      out += u'\\';
+      out += c;
+    } else if (c < 0x20 || c == 0x7F) {
+      out += u"\\u00";
+      out += char16_t(hex[c >> 4]);
+      out += char16_t(hex[c & 0xF]);
+    } else {
+      out += c;
     }
-    text = CStringW(std::move(out));
+  }
+  text = CStringW(std::move(out));
 }
 
 // The XML replacements shared by the wide and narrow forms, in their order;
@@ -228,378 +203,331 @@ const char* const kXmlReplacements[][2] = {
 };
 
 // kXmlReplacements by the one character each replaces.
-static const std::vector<std::pair<char32_t, std::u16string>>& XmlReplacementsByCodePoint()
-{
-    static const auto table = [] {
-        std::vector<std::pair<char32_t, std::u16string>> out;
-        for (const auto& r : kXmlReplacements) {
-            std::u16string from = ToWide(r[0]).GetStdString();
-            size_t units = 1;
-            out.emplace_back(CodePointAt(from, 0, units), ToWide(r[1]).GetStdString());
-        }
-        return out;
-    }();
-    return table;
+static const std::vector<std::pair<char32_t, std::u16string>>& XmlReplacementsByCodePoint() {
+  static const auto table = [] {
+    std::vector<std::pair<char32_t, std::u16string>> out;
+    for (const auto& r : kXmlReplacements) {
+      std::u16string from = ToWide(r[0]).GetStdString();
+      size_t units = 1;
+      out.emplace_back(CodePointAt(from, 0, units), ToWide(r[1]).GetStdString());
+    }
+    return out;
+  }();
+  return table;
 }
 
 // One pass over the text (it runs for every cell of a spreadsheet): the
 // replacements of kXmlReplacements, line breaks as character references,
 // and characters XML cannot hold left out.
-void EscapeXml(CStringW& text)
-{
-    const std::u16string& s = text.GetStdString();
-    std::u16string out;
-    out.reserve(s.size() + s.size() / 8);
-    AppendEscapedXml(out, s);
-    text = CStringW(std::move(out));
+void EscapeXml(CStringW& text) {
+  const std::u16string& s = text.GetStdString();
+  std::u16string out;
+  out.reserve(s.size() + s.size() / 8);
+  AppendEscapedXml(out, s);
+  text = CStringW(std::move(out));
 }
 
-void AppendEscapedXml(std::u16string& out, std::u16string_view s)
-{
-    for (size_t i = 0; i < s.size();) {
-        // ASCII, nearly every character of a listing, without the decoding
-        // and the table: the same replacements as below.
-        char16_t c = s[i];
-        if (c < 0x80) {
-            switch (c) {
-                case u'\r':
-                case u'\v': out += u"&#13;"; break;
-                case u'\n': out += u"&#10;"; break;
-                case u'&': out += u"&amp;"; break;
-                case u'<': out += u"&lt;"; break;
-                case u'>': out += u"&gt;"; break;
-                case u'"': out += u"&quot;"; break;
-                case u'\'': out += u"&apos;"; break;
-                default:
-                    if (c == 0x9 || c >= 0x20) out += c;
-                    break;
-            }
-            ++i;
-            continue;
-        }
-        win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
-        size_t units = d.units;
-        char32_t cp = d.cp;
-        const char16_t* entity = nullptr;
-        if (cp == u'\r' || cp == u'\v') entity = u"&#13;";
-        else if (cp == u'\n') entity = u"&#10;";
-        for (const auto& r : XmlReplacementsByCodePoint())
-            if (r.first == cp) entity = r.second.c_str();
-        if (entity) {
-            out += entity;
-        } else if (cp == 0x9 || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000) {
-            out.append(s, i, units);
-        }
-        i += units;
+void AppendEscapedXml(std::u16string& out, std::u16string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    // ASCII, nearly every character of a listing, without the decoding
+    // and the table: the same replacements as below.
+    char16_t c = s[i];
+    if (c < 0x80) {
+      switch (c) {
+        case u'\r':
+        case u'\v': out += u"&#13;"; break;
+        case u'\n': out += u"&#10;"; break;
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'"': out += u"&quot;"; break;
+        case u'\'': out += u"&apos;"; break;
+        default:
+          if (c == 0x9 || c >= 0x20) out += c;
+          break;
+      }
+      ++i;
+      continue;
     }
-}
-
-CString EscapeXmlA(const CString& text)
-{
-    CString out = text;
-    for (const auto& r : kXmlReplacements) out.Replace(r[0], r[1]);
-    return out;
-}
-
-void UnescapeXml(CStringW& text)
-{
-    text.Replace(u"&lt;", u"<");
-    text.Replace(u"&gt;", u">");
-    text.Replace(u"&quot;", u"\"");
-    text.Replace(u"&apos;", u"'");
-    text.Replace(u"&amp;", u"&");
-}
-
-CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept)
-{
-    const std::u16string_view keptChars = kept ? kept : u"";
-    const std::u16string& s = text.GetStdString();
-    std::u16string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        // ASCII without the decoding and the library's call: its letters
-        // and digits are the only ones it has.
-        char16_t c = s[i];
-        if (c < 0x80) {
-            if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                keptChars.find(c) != std::u16string_view::npos)
-                out += c;
-            else
-                AppendEntity(out, c);
-            ++i;
-            continue;
-        }
-        win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
-        size_t units = d.units;
-        char32_t cp = d.cp;
-        if (!d.valid)
-            AppendEntity(out, 0xFFFD);  // half a character stands for nothing
-        else if (win::Icu().u_isalnum(cp) || (cp < 0x80 && keptChars.find(char16_t(cp)) != std::u16string_view::npos))
-            out.append(s, i, units);
-        else
-            AppendEntity(out, cp);
-        i += units;
+    win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+    size_t units = d.units;
+    char32_t cp = d.cp;
+    const char16_t* entity = nullptr;
+    if (cp == u'\r' || cp == u'\v') entity = u"&#13;";
+    else if (cp == u'\n') entity = u"&#10;";
+    for (const auto& r : XmlReplacementsByCodePoint())
+      if (r.first == cp) entity = r.second.c_str();
+    if (entity) {
+      out += entity;
+    } else if (cp == 0x9 || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000) {
+      out.append(s, i, units);
     }
-    return CStringW(std::move(out));
+    i += units;
+  }
 }
 
-CStringW EscapeHtml(const CStringW& text)
-{
-    // Quotes are escaped too, so that the result is safe inside attribute
-    // values as well as in element text.
-    return EscapeHtmlKeeping(text, u"?,!+-[]. ():");
+CString EscapeXmlA(const CString& text) {
+  CString out = text;
+  for (const auto& r : kXmlReplacements) out.Replace(r[0], r[1]);
+  return out;
 }
 
-CString EscapeHtmlA(const CString& text)
-{
-    return ToNarrow(EscapeHtml(ToWide(text)));
+void UnescapeXml(CStringW& text) {
+  text.Replace(u"&lt;", u"<");
+  text.Replace(u"&gt;", u">");
+  text.Replace(u"&quot;", u"\"");
+  text.Replace(u"&apos;", u"'");
+  text.Replace(u"&amp;", u"&");
 }
 
-CString EscapeUrlA(const CString& text)
-{
-    static const std::string kept = ",+;/?:@=#&._$*'()";
-    static const char hex[] = "0123456789abcdef";
-    const std::string& s = text.GetStdString();
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (std::isalnum(c) || (c != 0 && kept.find(char(c)) != std::string::npos)) {
-            out += char(c);
-        } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(s[i + 2]) == 0x9C ||
-                    static_cast<unsigned char>(s[i + 2]) == 0x9D)) {
-            // The typographic double quotes stay as they are.
-            out.append(s, i, 3);
-            i += 2;
-        } else {
-            // Characters beyond ASCII go as the percent forms of their UTF-8
-            // bytes, always two digits so the next character is never read
-            // as part of the code.
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
+CStringW EscapeHtmlKeeping(const CStringW& text, const char16_t* kept) {
+  const std::u16string_view keptChars = kept ? kept : u"";
+  const std::u16string& s = text.GetStdString();
+  std::u16string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    // ASCII without the decoding and the library's call: its letters
+    // and digits are the only ones it has.
+    char16_t c = s[i];
+    if (c < 0x80) {
+      if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+          keptChars.find(c) != std::u16string_view::npos)
+        out += c;
+      else AppendEntity(out, c);
+      ++i;
+      continue;
     }
-    return CString(std::move(out));
+    win::unicode::Decoded d = win::unicode::DecodeUtf16(s, i);
+    size_t units = d.units;
+    char32_t cp = d.cp;
+    if (!d.valid) AppendEntity(out, 0xFFFD);  // half a character stands for nothing
+    else if (win::Icu().u_isalnum(cp) || (cp < 0x80 && keptChars.find(char16_t(cp)) != std::u16string_view::npos))
+      out.append(s, i, units);
+    else AppendEntity(out, cp);
+    i += units;
+  }
+  return CStringW(std::move(out));
 }
 
-CStringW EscapeUrl(const CStringW& text)
-{
-    return ToWide(EscapeUrlA(ToNarrow(text)));
+CStringW EscapeHtml(const CStringW& text) {
+  // Quotes are escaped too, so that the result is safe inside attribute
+  // values as well as in element text.
+  return EscapeHtmlKeeping(text, u"?,!+-[]. ():");
 }
 
-int EncodeCharAsEntity(WCHAR ch, CStringW& text)
-{
-    CStringW entity;
-    entity.Format(u"&#%u;", static_cast<unsigned>(ch));
-    return text.Replace(CStringW(ch).GetString(), entity.GetString());
-}
+CString EscapeHtmlA(const CString& text) { return ToNarrow(EscapeHtml(ToWide(text))); }
 
-int EncodeCharAsEntityA(char ch, CString& text)
-{
-    // Only a single-byte character is a whole character in UTF-8.
-    if (static_cast<unsigned char>(ch) >= 0x80 || ch == 0) return 0;
-    CString entity;
-    entity.Format("&#%u;", static_cast<unsigned>(static_cast<unsigned char>(ch)));
-    return text.Replace(CString(ch).GetString(), entity.GetString());
-}
-
-int DecodeCharEntities(CStringW& text)
-{
-    std::u16string s = text.GetStdString();
-    int count = 0;
-    size_t pos = 0;
-    while ((pos = s.find(u"&#", pos)) != std::u16string::npos) {
-        // "&#" digits ";": the number must be a character (not NUL, not
-        // beyond U+10FFFF) and the ';' must close the digits, so that text
-        // between a stray "&#1" and a later ';' is never swallowed.
-        size_t i = pos + 2;
-        char32_t value = 0;
-        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
-            if (value <= 0x10FFFF) value = value * 10 + (s[i] - u'0');  // stays above, never wraps
-            ++i;
-        }
-        if (i == pos + 2 || i >= s.size() || s[i] != u';' || value == 0 || value > 0x10FFFF) {
-            pos += 2;
-            continue;
-        }
-        std::u16string entity = s.substr(pos, i + 1 - pos);
-        std::u16string ch;
-        if (win::unicode::IsSurrogate(value))
-            ch += char16_t(value);  // half of a pair written as two entities
-        else
-            AppendUtf16(ch, value);
-        ReplaceAll(s, entity, ch);
-        ++count;
-        pos += 1;
+CString EscapeUrlA(const CString& text) {
+  static const std::string kept = ",+;/?:@=#&._$*'()";
+  static const char hex[] = "0123456789abcdef";
+  const std::string& s = text.GetStdString();
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (std::isalnum(c) || (c != 0 && kept.find(char(c)) != std::string::npos)) {
+      out += char(c);
+    } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(s[i + 2]) == 0x9C || static_cast<unsigned char>(s[i + 2]) == 0x9D)) {
+      // The typographic double quotes stay as they are.
+      out.append(s, i, 3);
+      i += 2;
+    } else {
+      // Characters beyond ASCII go as the percent forms of their UTF-8
+      // bytes, always two digits so the next character is never read
+      // as part of the code.
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
     }
-    if (count > 0) text = CStringW(std::move(s));
-    return count;
+  }
+  return CString(std::move(out));
+}
+
+CStringW EscapeUrl(const CStringW& text) { return ToWide(EscapeUrlA(ToNarrow(text))); }
+
+int EncodeCharAsEntity(WCHAR ch, CStringW& text) {
+  CStringW entity;
+  entity.Format(u"&#%u;", static_cast<unsigned>(ch));
+  return text.Replace(CStringW(ch).GetString(), entity.GetString());
+}
+
+int EncodeCharAsEntityA(char ch, CString& text) {
+  // Only a single-byte character is a whole character in UTF-8.
+  if (static_cast<unsigned char>(ch) >= 0x80 || ch == 0) return 0;
+  CString entity;
+  entity.Format("&#%u;", static_cast<unsigned>(static_cast<unsigned char>(ch)));
+  return text.Replace(CString(ch).GetString(), entity.GetString());
+}
+
+int DecodeCharEntities(CStringW& text) {
+  std::u16string s = text.GetStdString();
+  int count = 0;
+  size_t pos = 0;
+  while ((pos = s.find(u"&#", pos)) != std::u16string::npos) {
+    // "&#" digits ";": the number must be a character (not NUL, not
+    // beyond U+10FFFF) and the ';' must close the digits, so that text
+    // between a stray "&#1" and a later ';' is never swallowed.
+    size_t i = pos + 2;
+    char32_t value = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+      if (value <= 0x10FFFF) value = value * 10 + (s[i] - u'0');  // stays above, never wraps
+      ++i;
+    }
+    if (i == pos + 2 || i >= s.size() || s[i] != u';' || value == 0 || value > 0x10FFFF) {
+      pos += 2;
+      continue;
+    }
+    std::u16string entity = s.substr(pos, i + 1 - pos);
+    std::u16string ch;
+    if (win::unicode::IsSurrogate(value)) ch += char16_t(value);  // half of a pair written as two entities
+    else AppendUtf16(ch, value);
+    ReplaceAll(s, entity, ch);
+    ++count;
+    pos += 1;
+  }
+  if (count > 0) text = CStringW(std::move(s));
+  return count;
 }
 
 // ---- Clean-ups ------------------------------------------------------------
 
-void RemoveBlankLines(CStringW& text)
-{
-    CRegularExpression runs;
-    CRegularExpression ends;
-    if (!runs.Compile("((\\r\\n)+[ \\t]*(\\r\\n)+)+|(\\r+[ \\t]*\\r+)|(\\n+[ \\t]*\\n+)", 0) ||
-        !ends.Compile("(\\A[ \\t]*[\\r\\n]+)|([\\r\\n]+[ \\t]*\\z)", 0))
-        return;
-    CStringW out;
-    runs.ReplaceW(u"\r", text, out);
-    CStringW second;
-    ends.ReplaceW(u"", out, second);
-    text = second;
+void RemoveBlankLines(CStringW& text) {
+  CRegularExpression runs;
+  CRegularExpression ends;
+  if (!runs.Compile("((\\r\\n)+[ \\t]*(\\r\\n)+)+|(\\r+[ \\t]*\\r+)|(\\n+[ \\t]*\\n+)", 0) ||
+      !ends.Compile("(\\A[ \\t]*[\\r\\n]+)|([\\r\\n]+[ \\t]*\\z)", 0))
+    return;
+  CStringW out;
+  runs.ReplaceW(u"\r", text, out);
+  CStringW second;
+  ends.ReplaceW(u"", out, second);
+  text = second;
 }
 
-void RemoveInvalidXmlChars(const CStringW& text, CStringW& out)
-{
-    const std::u16string& s = text.GetStdString();
-    std::u16string kept;
-    kept.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        size_t units = 1;
-        char32_t cp = CodePointAt(s, i, units);
-        bool valid = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-                     (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
-        if (valid) kept.append(s, i, units);
-        i += units;
-    }
-    out = CStringW(std::move(kept));
+void RemoveInvalidXmlChars(const CStringW& text, CStringW& out) {
+  const std::u16string& s = text.GetStdString();
+  std::u16string kept;
+  kept.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t units = 1;
+    char32_t cp = CodePointAt(s, i, units);
+    bool valid = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+                 (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
+    if (valid) kept.append(s, i, units);
+    i += units;
+  }
+  out = CStringW(std::move(kept));
 }
 
-bool RemoveNonAlphanumericChars(CStringW& text)
-{
-    const std::u16string& s = text.GetStdString();
-    std::u16string kept;
-    for (size_t i = 0; i < s.size();) {
-        size_t units = 1;
-        char32_t cp = CodePointAt(s, i, units);
-        if (win::Icu().u_isalnum(cp) || win::Icu().u_isspace(cp)) kept.append(s, i, units);
-        i += units;
-    }
-    text = CStringW(std::move(kept));
-    return true;
+bool RemoveNonAlphanumericChars(CStringW& text) {
+  const std::u16string& s = text.GetStdString();
+  std::u16string kept;
+  for (size_t i = 0; i < s.size();) {
+    size_t units = 1;
+    char32_t cp = CodePointAt(s, i, units);
+    if (win::Icu().u_isalnum(cp) || win::Icu().u_isspace(cp)) kept.append(s, i, units);
+    i += units;
+  }
+  text = CStringW(std::move(kept));
+  return true;
 }
 
-bool ReplaceNonPrintableChars(CStringW& text, WCHAR replacement)
-{
-    const std::u16string& s = text.GetStdString();
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        size_t units = 1;
-        char32_t cp = CodePointAt(s, i, units);
-        bool lone = win::unicode::IsSurrogate(cp);
-        if (!lone && win::Icu().u_isprint(cp)) out.append(s, i, units);
-        else out += replacement;
-        i += units;
-    }
-    text = CStringW(std::move(out));
-    return true;
+bool ReplaceNonPrintableChars(CStringW& text, WCHAR replacement) {
+  const std::u16string& s = text.GetStdString();
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    size_t units = 1;
+    char32_t cp = CodePointAt(s, i, units);
+    bool lone = win::unicode::IsSurrogate(cp);
+    if (!lone && win::Icu().u_isprint(cp)) out.append(s, i, units);
+    else out += replacement;
+    i += units;
+  }
+  text = CStringW(std::move(out));
+  return true;
 }
 
-void ControlCharsToSpaces(CStringW& text)
-{
-    std::u16string s = text.GetStdString();
-    for (char16_t& c : s)
-        if (c < 32) c = u' ';
-    text = CStringW(std::move(s));
+void ControlCharsToSpaces(CStringW& text) {
+  std::u16string s = text.GetStdString();
+  for (char16_t& c : s)
+    if (c < 32) c = u' ';
+  text = CStringW(std::move(s));
 }
 
-bool KeepFirstLine(CStringW& text)
-{
-    int end = text.FindOneOf(u"\r\n");
-    if (end > 0) text.Truncate(end);
-    return true;
+bool KeepFirstLine(CStringW& text) {
+  int end = text.FindOneOf(u"\r\n");
+  if (end > 0) text.Truncate(end);
+  return true;
 }
 
 // ---- Tests ----------------------------------------------------------------
 
-bool IsControlChar(BYTE ch)
-{
-    return ch < 32 || ch == 127;
+bool IsControlChar(BYTE ch) { return ch < 32 || ch == 127; }
+
+bool IsAsciiString(const CStringW& text) {
+  for (char16_t c : text.GetStdString())
+    if (c >= 128) return false;
+  return true;
 }
 
-bool IsAsciiString(const CStringW& text)
-{
-    for (char16_t c : text.GetStdString())
-        if (c >= 128) return false;
-    return true;
+bool IsAllDigitsA(const CString& text) {
+  if (text.IsEmpty()) return false;
+  for (char c : text.GetStdString())
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
-bool IsAllDigitsA(const CString& text)
-{
-    if (text.IsEmpty()) return false;
-    for (char c : text.GetStdString())
-        if (c < '0' || c > '9') return false;
-    return true;
+bool EqualFirstChars(LPCWSTR a, LPCWSTR b, int count) {
+  std::u16string_view va(a ? a : u"");
+  std::u16string_view vb(b ? b : u"");
+  size_t n = std::min(va.size(), static_cast<size_t>(std::max(count, 0)));
+  if (n == 0) return true;
+  if (vb.size() < n) return false;
+  return va.substr(0, n) == vb.substr(0, n);
 }
 
-bool EqualFirstChars(LPCWSTR a, LPCWSTR b, int count)
-{
-    std::u16string_view va(a ? a : u"");
-    std::u16string_view vb(b ? b : u"");
-    size_t n = std::min(va.size(), static_cast<size_t>(std::max(count, 0)));
-    if (n == 0) return true;
-    if (vb.size() < n) return false;
-    return va.substr(0, n) == vb.substr(0, n);
-}
-
-bool MapHasKey(const CMapStringToStringW& map, LPCWSTR key)
-{
-    return map.PLookup(key ? key : u"") != nullptr;
-}
+bool MapHasKey(const CMapStringToStringW& map, LPCWSTR key) { return map.PLookup(key ? key : u"") != nullptr; }
 
 // ---- Sorting --------------------------------------------------------------
 
-int CompareOrdinalAscending(const void* a, const void* b)
-{
-    int r = AsString(a).GetStdString().compare(AsString(b).GetStdString());
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+int CompareOrdinalAscending(const void* a, const void* b) {
+  int r = AsString(a).GetStdString().compare(AsString(b).GetStdString());
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int CompareOrdinalDescending(const void* a, const void* b)
-{
-    return CompareOrdinalAscending(b, a);
+int CompareOrdinalDescending(const void* a, const void* b) { return CompareOrdinalAscending(b, a); }
+
+int CompareNaturalAscending(const void* a, const void* b) {
+  return StrCmpLogicalW(AsString(a).GetString(), AsString(b).GetString());
 }
 
-int CompareNaturalAscending(const void* a, const void* b)
-{
-    return StrCmpLogicalW(AsString(a).GetString(), AsString(b).GetString());
+int CompareNaturalDescending(const void* a, const void* b) {
+  return StrCmpLogicalW(AsString(b).GetString(), AsString(a).GetString());
 }
 
-int CompareNaturalDescending(const void* a, const void* b)
-{
-    return StrCmpLogicalW(AsString(b).GetString(), AsString(a).GetString());
+void SortStringArray(CStringArrayW& array, int order) {
+  SortWith(array, order == 1 ? CompareOrdinalDescending : CompareOrdinalAscending);
 }
 
-void SortStringArray(CStringArrayW& array, int order)
-{
-    SortWith(array, order == 1 ? CompareOrdinalDescending : CompareOrdinalAscending);
+void SortStringArrayNatural(CStringArrayW& array, int order) {
+  SortWith(array, order == 1 ? CompareNaturalDescending : CompareNaturalAscending);
 }
 
-void SortStringArrayNatural(CStringArrayW& array, int order)
-{
-    SortWith(array, order == 1 ? CompareNaturalDescending : CompareNaturalAscending);
-}
-
-bool ReadWholeNumber(const CStringW& text, int& number)
-{
-    CStringW t = text;
-    t.Trim();
-    int i = 0;
-    bool negative = false;
-    if (i < t.GetLength() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
-    if (i >= t.GetLength()) return false;
-    long long n = 0;
-    for (; i < t.GetLength(); ++i) {
-        WCHAR c = t[i];
-        if (c < u'0' || c > u'9') return false;
-        n = n * 10 + (c - u'0');
-        if (n > INT_MAX) return false;
-    }
-    number = static_cast<int>(negative ? -n : n);
-    return true;
+bool ReadWholeNumber(const CStringW& text, int& number) {
+  CStringW t = text;
+  t.Trim();
+  int i = 0;
+  bool negative = false;
+  if (i < t.GetLength() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+  if (i >= t.GetLength()) return false;
+  long long n = 0;
+  for (; i < t.GetLength(); ++i) {
+    WCHAR c = t[i];
+    if (c < u'0' || c > u'9') return false;
+    n = n * 10 + (c - u'0');
+    if (n > INT_MAX) return false;
+  }
+  number = static_cast<int>(negative ? -n : n);
+  return true;
 }

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "win/Gdi.h"
 #include "win/System.h"
-#include "common/HostOwners.h"
 
 namespace {
 
@@ -119,16 +119,13 @@ bool Shell(const char* path, const char* verb, const char* parameters, int show)
 
 }  // namespace
 
-bool ShellExecuteHiddenA(const char* path, const char* parameters) {
-  return Shell(path, "open", parameters, SW_HIDE);
-}
+bool ShellExecuteHiddenA(const char* path, const char* parameters) { return Shell(path, "open", parameters, SW_HIDE); }
 
 bool ShellExecuteQuotedA(const char* path, const char* verb, const char* parameters) {
   return Shell(path, verb, parameters, SW_SHOW);
 }
 
-bool ShellExecuteQuoted(const char16_t* path, const char16_t* verb, const char16_t* parameters,
-                        int showCommand) {
+bool ShellExecuteQuoted(const char16_t* path, const char16_t* verb, const char16_t* parameters, int showCommand) {
   if (!path || !*path) return false;
   CStringA narrowPath = ToNarrow(CStringW(path));
   CStringA narrowVerb = verb ? ToNarrow(CStringW(verb)) : CStringA();
@@ -154,9 +151,8 @@ bool PDTextToCStringA(const char* pdText, CString& text) {
   std::vector<char> host(bytes * 2 + 10, '\0');
   ASInt32 produced = 0;
   DURING
-    produced = PDXlateToHostEx(pdText, static_cast<ASInt32>(bytes), host.data(),
-                               static_cast<ASInt32>(host.size()));
-  HANDLER
+    produced = PDXlateToHostEx(pdText, static_cast<ASInt32>(bytes), host.data(), static_cast<ASInt32>(host.size()));
+    HANDLER
     produced = 0;
   END_HANDLER
   if (produced <= 0) return false;
@@ -174,12 +170,11 @@ bool CosStringToCStringA(CosObj string, CString& text) {
     if (length > 0) {
       std::vector<char> host(static_cast<size_t>(length) * 4 + 1, '\0');
       // The buffer keeps a zero at its end, so the text always stops there.
-      PDXlateToHostEx(bytes, static_cast<ASInt32>(length), host.data(),
-                      static_cast<ASInt32>(host.size() - 1));
+      PDXlateToHostEx(bytes, static_cast<ASInt32>(length), host.data(), static_cast<ASInt32>(host.size() - 1));
       text = host.data();
       ok = true;
     }
-  HANDLER
+    HANDLER
     text.Empty();
     ok = false;
   END_HANDLER
@@ -201,7 +196,7 @@ bool CosStringToCString(CosObj string, CStringW& text) {
       }
       ok = true;
     }
-  HANDLER
+    HANDLER
     text.Empty();
     ok = false;
   END_HANDLER

@@ -37,8 +37,7 @@ bool GetClipboardText(CStringW& text);
 // Shell. A missing path gives false; true when the shell started it.
 bool ShellExecuteHiddenA(const char* path, const char* parameters);
 bool ShellExecuteQuotedA(const char* path, const char* verb, const char* parameters);
-bool ShellExecuteQuoted(const char16_t* path, const char16_t* verb, const char16_t* parameters,
-                        int showCommand);
+bool ShellExecuteQuoted(const char16_t* path, const char16_t* verb, const char16_t* parameters, int showCommand);
 
 // Responsiveness. Takes waiting messages for the window (or, null, the
 // whole thread) and dispatches them, at most 1000; a message whose window
@@ -124,8 +123,7 @@ void AppendVersionToCaption(HWND window);
 void GetRichEditText(HWND richEdit, CStringW& text);
 void ReplaceRichEditRange(HWND richEdit, const char16_t* text, LONG first, LONG last);
 void SetRichEditText(HWND richEdit, const char16_t* text);
-void ReplaceRichEditRangeWithFormat(HWND richEdit, const char16_t* text, LONG first, LONG last,
-                                    CHARFORMAT2W& format);
+void ReplaceRichEditRangeWithFormat(HWND richEdit, const char16_t* text, LONG first, LONG last, CHARFORMAT2W& format);
 void SetRichEditTextWithFont(HWND richEdit, const char16_t* text, const char* faceName, int pointSize);
 bool CreateBoldFont(HWND control, CFont& font, int heightChange, const char* faceName);
 // Gives the window's controls a bold "Tahoma" font made from the first

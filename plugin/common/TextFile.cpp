@@ -255,10 +255,8 @@ char16_t CTextFileRead::ReadUnit() {
       if (m_endOfFile) return 0;
       return m_encoding == UNI16_BE ? static_cast<char16_t>(a << 8 | b) : static_cast<char16_t>(b << 8 | a);
     }
-    case UTF_8:
-      return ReadUtf8Unit();
-    default:
-      return ReadByte();
+    case UTF_8: return ReadUtf8Unit();
+    default: return ReadByte();
   }
 }
 
@@ -489,10 +487,8 @@ void CTextFileWrite::Write(const char16_t* text) {
     std::u16string_view view(text);
     for (size_t i = 0; i < view.size(); ++i) {
       bool paired = IsHighSurrogate(view[i]) && i + 1 < view.size() && IsLowSurrogate(view[i + 1]);
-      if (paired)
-        ++i;
-      else if (IsHighSurrogate(view[i]) || IsLowSurrogate(view[i]))
-        m_usedDefaultChar = true;
+      if (paired) ++i;
+      else if (IsHighSurrogate(view[i]) || IsLowSurrogate(view[i])) m_usedDefaultChar = true;
     }
     std::string bytes = ToUtf8(view);
     WriteBytes(bytes.data(), bytes.size());

@@ -73,15 +73,15 @@ class CTextFileBase {
   int m_hFile = -1;  // file descriptor; -1 = closed
   bool m_endOfFile = false;
   BYTE m_buffer[BUFFER_SIZE];
-  int m_bufferPos = -1;  // index of the last byte used; -1 = empty
+  int m_bufferPos = -1;   // index of the last byte used; -1 = empty
   int m_bufferCount = 0;  // bytes in the buffer (reader)
   bool m_hasPushedBack = false;
   char16_t m_pushedBack = 0;  // a byte for ANSI lines, a code unit otherwise
   bool m_firstLine = true;
   bool m_usedDefaultChar = false;
   char m_defaultChar = 0;  // 0 = the system's
-  UINT m_codePage = 0;  // 0 = the system's ANSI code page (UTF-8)
-  int m_dataStart = 0;  // length of the byte-order mark found
+  UINT m_codePage = 0;     // 0 = the system's ANSI code page (UTF-8)
+  int m_dataStart = 0;     // length of the byte-order mark found
 };
 
 class CTextFileRead : public CTextFileBase {

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "common/HostOwners.h"
 #include "common/SystemUtils.h"
 #include "mfc/Dialog.h"
 #include "mfc/Wnd.h"
 #include "win/WinUser.h"
-#include "common/HostOwners.h"
 
 BOOL PumpPendingMessages(HWND window) {
   const int kLimit = 1000;
@@ -37,7 +37,7 @@ void GoToPageAndSelectArea(int page, const ASFixedRect* rect) {
       AVPageViewScrollToRect(view, &device, true, true, 40);
     }
     AVPageViewEndOperation(view);
-  HANDLER
+    HANDLER
     // The operation is closed on every path.
     if (view) AVPageViewEndOperation(view);
   END_HANDLER
@@ -54,7 +54,8 @@ ASErrorCode UserCancelError() {
 
 bool IsUserCancel(ASErrorCode error) { return error != 0 && (error == UserCancelError() || error == genErrCancelled); }
 
-void SetHostProgressDurationAndText(ProgressMonitor monitor, ASInt32 duration, const char16_t* text, void* monitorData) {
+void SetHostProgressDurationAndText(ProgressMonitor monitor, ASInt32 duration, const char16_t* text,
+                                    void* monitorData) {
   if (!monitor) return;
   if (monitor->setDuration) monitor->setDuration(duration, monitorData);
   if (monitor->setText) {
@@ -73,8 +74,7 @@ void SetHostProgressValueCheckCancel(ProgressMonitor monitor, ASInt32 value, voi
   if (monitor->setCurrValue) monitor->setCurrValue(value, monitorData);
   if (cancelProc && cancelProc(cancelData)) ASRaise(UserCancelError());
   MSG msg;
-  for (int i = 0; i < 11 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
-    DispatchMessageW(&msg);
+  for (int i = 0; i < 11 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageW(&msg);
   for (int i = 0; i < 11 && PeekMessageW(&msg, nullptr, WM_MOUSEMOVE, WM_MOUSEHWHEEL, PM_REMOVE); ++i)
     DispatchMessageW(&msg);
 }
@@ -159,8 +159,7 @@ static void SetSelectionText(HWND richEdit, const char16_t* text) {
   SETTEXTEX set;
   set.flags = ST_KEEPUNDO | ST_SELECTION;
   set.codepage = 1200;
-  SendMessageW(richEdit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
-               reinterpret_cast<LPARAM>(text ? text : u""));
+  SendMessageW(richEdit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set), reinterpret_cast<LPARAM>(text ? text : u""));
 }
 
 static void ReplaceRange(HWND richEdit, const char16_t* text, LONG first, LONG last, CHARFORMAT2W* format) {
@@ -191,8 +190,7 @@ void EnableDlgItem(HWND dialog, int id, bool enable) {
 
 void SetRichEditText(HWND richEdit, const char16_t* text) { ReplaceRichEditRange(richEdit, text, 0, -1); }
 
-void ReplaceRichEditRangeWithFormat(HWND richEdit, const char16_t* text, LONG first, LONG last,
-                                    CHARFORMAT2W& format) {
+void ReplaceRichEditRangeWithFormat(HWND richEdit, const char16_t* text, LONG first, LONG last, CHARFORMAT2W& format) {
   ReplaceRange(richEdit, text, first, last, &format);
 }
 

@@ -13,15 +13,15 @@
 #include "Filename.h"
 #include "StringUtils.h"
 #include "win/FsPath.h"
-#include "win/WinError.h"
 #include "win/IcuLibrary.h"
 #include "win/Unicode.h"
+#include "win/WinError.h"
 
 namespace {
 
 bool IsInvalidNameUnit(char32_t ch) {
-  return (ch < 0x80 && std::u16string_view(u"\"/*?<>:|\t\n\r\\").find(static_cast<char16_t>(ch)) !=
-                           std::u16string_view::npos) ||
+  return (ch < 0x80 &&
+          std::u16string_view(u"\"/*?<>:|\t\n\r\\").find(static_cast<char16_t>(ch)) != std::u16string_view::npos) ||
          IsNotPrintable(ch);
 }
 
@@ -68,10 +68,8 @@ bool ReplaceFromEnd(std::basic_string<T>& s, Invalid invalid) {
     }
     if (!invalid(ch)) continue;
     clean = false;
-    if (i + width < s.size() && s[i + width] == T('_'))
-      s.erase(i, width);
-    else
-      s.replace(i, width, 1, T('_'));
+    if (i + width < s.size() && s[i + width] == T('_')) s.erase(i, width);
+    else s.replace(i, width, 1, T('_'));
   }
   return clean;
 }
@@ -185,7 +183,8 @@ bool MakeValidFileNameA(CStringA& name) {
   std::string s = name.GetStdString();
   const std::string invalid = GetInvalidFileNameCharsA().GetStdString();
   bool clean = ReplaceFromEnd(s, [&](char32_t ch) {
-    return ch < 0x80 && (invalid.find(static_cast<char>(ch)) != std::string::npos || IsControlChar(static_cast<BYTE>(ch)));
+    return ch < 0x80 &&
+           (invalid.find(static_cast<char>(ch)) != std::string::npos || IsControlChar(static_cast<BYTE>(ch)));
   });
   if (s == "." || s == "..") {
     s.assign(s.size(), '_');
@@ -244,7 +243,8 @@ CStringW SafeOutputPath(const CStringW& folder, const CStringW& name) {
   CStringW safe = name;
   if (!MakeSafeOutputName(safe)) safe = u"_.pdf";
   CStringW path = folder;
-  if (!path.IsEmpty() && path[path.GetLength() - 1] != u'\\' && path[path.GetLength() - 1] != u'/') path += kPathSeparator;
+  if (!path.IsEmpty() && path[path.GetLength() - 1] != u'\\' && path[path.GetLength() - 1] != u'/')
+    path += kPathSeparator;
   return path + safe;
 }
 
@@ -264,23 +264,26 @@ bool MayReplaceWithOutput(const CStringW& path) {
 }
 
 bool MakeUniqueFileName(CStringW& path) {
-  FirstFree(path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter<CStringW>("_%d", n); });
+  FirstFree(
+      path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter<CStringW>("_%d", n); });
   return true;
 }
 
 bool MakeUniqueFileNameA(CStringA& path) {
-  FirstFree(path, [](const CStringA& p) { return FileExistsA(p); }, [](int n) { return Counter<CStringA>("_%d", n); });
+  FirstFree(
+      path, [](const CStringA& p) { return FileExistsA(p); }, [](int n) { return Counter<CStringA>("_%d", n); });
   return true;
 }
 
 bool MakeUniqueCopyName(CStringW& path) {
-  FirstFree(path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter<CStringW>(" (%d)", n); });
+  FirstFree(
+      path, [](const CStringW& p) { return FileExists(p); }, [](int n) { return Counter<CStringW>(" (%d)", n); });
   return true;
 }
 
 bool MakeUniqueCopyNameA(CStringA& path) {
-  FirstFree(path, [](const CStringA& p) { return FileExistsA(p); },
-            [](int n) { return Counter<CStringA>(" (%d)", n); });
+  FirstFree(
+      path, [](const CStringA& p) { return FileExistsA(p); }, [](int n) { return Counter<CStringA>(" (%d)", n); });
   return true;
 }
 

@@ -159,7 +159,7 @@ class COutputNameClaims {
     // numbering): the key of its entry in m_next
     // (entries of an unordered map stay where they are); none for a note.
     const std::u16string* asked = nullptr;
-    int number = 0;        // its copy number, 0 for the path itself
+    int number = 0;                            // its copy number, 0 for the path itself
     unsigned long long device = 0, inode = 0;  // the empty file made, 0 when none
   };
   std::unordered_map<std::u16string, int> m_next;     // path asked for -> first number not yet known taken

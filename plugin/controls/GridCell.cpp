@@ -81,8 +81,8 @@ bool ImageSize(CImageList* images, int image, CSize* size) {
 
 // Fills the cell for its state (focused, selected or plain) and sets the
 // text colour; a focused cell gets its frame. Leaves rect as the cell's area.
-void CGridCellBase::PaintStateBackground(CDC* dc, CGridCtrl* grid, CRect& rect, COLORREF textClr,
-                                         COLORREF backClr, BOOL eraseBkgnd, bool gridLines) {
+void CGridCellBase::PaintStateBackground(CDC* dc, CGridCtrl* grid, CRect& rect, COLORREF textClr, COLORREF backClr,
+                                         BOOL eraseBkgnd, bool gridLines) {
   if (IsFocused() || IsDropHighlighted()) {
     rect.right++;
     rect.bottom++;
@@ -200,8 +200,7 @@ BOOL CGridCellBase::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBkgnd)
 
   CImageList* images = grid->m_pImageList;
   CSize imageSize;
-  if (ImageSize(images, GetImage(), &imageSize) && imageSize.cx <= rect.Width() &&
-      imageSize.cy <= rect.Height())
+  if (ImageSize(images, GetImage(), &imageSize) && imageSize.cx <= rect.Width() && imageSize.cy <= rect.Height())
     images->Draw(dc, GetImage(), rect.TopLeft(), ILD_NORMAL);
 
   if (grid->GetSortColumn() == col && row == 0) DrawSortArrow(dc, grid, rect);
@@ -219,8 +218,7 @@ BOOL CGridCellBase::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBkgnd)
 BOOL CGridCellBase::GetTextRect(LPRECT rect) {
   CGridCtrl* grid = GetGrid();
   CSize imageSize;
-  if (grid && ImageSize(grid->m_pImageList, GetImage(), &imageSize))
-    rect->left += imageSize.cx + int(GetMargin()) + 1;
+  if (grid && ImageSize(grid->m_pImageList, GetImage(), &imageSize)) rect->left += imageSize.cx + int(GetMargin()) + 1;
   return TRUE;
 }
 
@@ -295,18 +293,15 @@ BOOL CGridCellBase::PrintCell(CDC* dc, int /*row*/, int /*col*/, CRect rect) {
   dc->SetBkMode(TRANSPARENT);
   if (grid->m_bShadedPrintOut) {
     COLORREF back = CLR_DEFAULT;
-    if (IsFixed())
-      back = GetBackClr() != CLR_DEFAULT ? GetBackClr() : def->GetBackClr();
-    else if (GetBackClr() != CLR_DEFAULT && GetBackClr() != def->GetBackClr())
-      back = GetBackClr();
+    if (IsFixed()) back = GetBackClr() != CLR_DEFAULT ? GetBackClr() : def->GetBackClr();
+    else if (GetBackClr() != CLR_DEFAULT && GetBackClr() != def->GetBackClr()) back = GetBackClr();
     if (back != CLR_DEFAULT) {
       CRect fill = rect;
       fill.right++;
       fill.bottom++;
       dc->FillSolidRect(&fill, back);
     }
-    COLORREF text = GetBackClr() != CLR_DEFAULT && GetTextClr() != CLR_DEFAULT ? GetTextClr()
-                                                                               : def->GetTextClr();
+    COLORREF text = GetBackClr() != CLR_DEFAULT && GetTextClr() != CLR_DEFAULT ? GetTextClr() : def->GetTextClr();
     if (dc->GetDeviceCaps(NUMCOLORS) == 2 && dc->GetDeviceCaps(TECHNOLOGY) != DT_RASPRINTER) {
       text = RGB(GetRValue(text) * 0.30, GetGValue(text) * 0.59, GetBValue(text) * 0.11);
     }

@@ -26,7 +26,7 @@ class CGridCtrl;
 
 // The address of a cell; (-1, -1) is no cell.
 class CCellID {
-public:
+ public:
   int row;
   int col;
   CCellID(int r = -1, int c = -1) : row(r), col(c) {}
@@ -37,7 +37,7 @@ public:
 
 // A rectangle of cells; all four -1 is no range.
 class CellRange {
-public:
+ public:
   CellRange(int minRow = -1, int minCol = -1, int maxRow = -1, int maxCol = -1)
       : m_nMinRow(minRow), m_nMinCol(minCol), m_nMaxRow(maxRow), m_nMaxCol(maxCol) {}
   int GetMinRow() const { return m_nMinRow; }
@@ -51,8 +51,8 @@ public:
     m_nMaxCol = maxCol;
   }
   bool IsValid() const {
-    return m_nMinRow >= 0 && m_nMinCol >= 0 && m_nMaxRow >= 0 && m_nMaxCol >= 0 &&
-           m_nMinRow <= m_nMaxRow && m_nMinCol <= m_nMaxCol;
+    return m_nMinRow >= 0 && m_nMinCol >= 0 && m_nMaxRow >= 0 && m_nMaxCol >= 0 && m_nMinRow <= m_nMaxRow &&
+           m_nMinCol <= m_nMaxCol;
   }
   bool InRange(int row, int col) const {
     return row >= m_nMinRow && row <= m_nMaxRow && col >= m_nMinCol && col <= m_nMaxCol;
@@ -60,17 +60,16 @@ public:
   bool InRange(const CCellID& cell) const { return InRange(cell.row, cell.col); }
   CCellID GetTopLeft() const { return CCellID(m_nMinRow, m_nMinCol); }
   bool operator==(const CellRange& o) const {
-    return m_nMinRow == o.m_nMinRow && m_nMinCol == o.m_nMinCol && m_nMaxRow == o.m_nMaxRow &&
-           m_nMaxCol == o.m_nMaxCol;
+    return m_nMinRow == o.m_nMinRow && m_nMinCol == o.m_nMinCol && m_nMaxRow == o.m_nMaxRow && m_nMaxCol == o.m_nMaxCol;
   }
 
-private:
+ private:
   int m_nMinRow, m_nMinCol, m_nMaxRow, m_nMaxCol;
 };
 
 class CGridCellBase : public CObject {
   DECLARE_DYNAMIC(CGridCellBase)
-public:
+ public:
   CGridCellBase() = default;
   ~CGridCellBase() override = default;
   CGridCellBase& operator=(const CGridCellBase& cell);
@@ -139,20 +138,20 @@ public:
   virtual void OnDblClick(CPoint) {}
   virtual BOOL OnSetCursor();
 
-protected:
+ protected:
   DWORD m_nState = 0;
 
-private:
+ private:
   // Steps of Draw.
-  void PaintStateBackground(CDC* dc, CGridCtrl* grid, CRect& rect, COLORREF textClr, COLORREF backClr,
-                            BOOL eraseBkgnd, bool gridLines);
+  void PaintStateBackground(CDC* dc, CGridCtrl* grid, CRect& rect, COLORREF textClr, COLORREF backClr, BOOL eraseBkgnd,
+                            bool gridLines);
   void DrawHeaderEdge(CDC* dc, CGridCtrl* grid, int row, int col, CRect& rect);
   void DrawSortArrow(CDC* dc, CGridCtrl* grid, CRect& rect);
 };
 
 class CGridCell : public CGridCellBase {
   DECLARE_DYNCREATE(CGridCell)
-public:
+ public:
   CGridCell();
   ~CGridCell() override;
   CGridCell(const CGridCell&) = delete;
@@ -193,7 +192,7 @@ public:
 
   virtual CStringW GetEditText() const { return GetText(); }
 
-protected:
+ protected:
   CStringW m_strText;
   LPARAM m_lParam = 0;
   int m_nImage = -1;
@@ -209,7 +208,7 @@ protected:
 
 class CGridDefaultCell : public CGridCell {
   DECLARE_DYNAMIC(CGridDefaultCell)
-public:
+ public:
   CGridDefaultCell();
   ~CGridDefaultCell() override;
 
@@ -230,7 +229,7 @@ public:
   UINT GetMargin() const override { return m_nMargin; }
   const LOGFONT* GetFont() const override { return m_plfFont; }
 
-protected:
+ protected:
   CSize m_Size;
   mutable CFont m_Font;
   DWORD m_dwStyle = 0;

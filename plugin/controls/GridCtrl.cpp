@@ -135,9 +135,9 @@ CGridCellBase* CGridCtrl::GetCell(int row, int col) const {
 }
 
 BOOL CGridCtrl::IsValid(const CellRange& range) const {
-  return range.GetMinRow() >= 0 && range.GetMinCol() >= 0 && range.GetMaxRow() >= 0 &&
-         range.GetMaxCol() >= 0 && range.GetMaxRow() < m_nRows && range.GetMaxCol() < m_nCols &&
-         range.GetMinRow() <= range.GetMaxRow() && range.GetMinCol() <= range.GetMaxCol();
+  return range.GetMinRow() >= 0 && range.GetMinCol() >= 0 && range.GetMaxRow() >= 0 && range.GetMaxCol() >= 0 &&
+         range.GetMaxRow() < m_nRows && range.GetMaxCol() < m_nCols && range.GetMinRow() <= range.GetMaxRow() &&
+         range.GetMinCol() <= range.GetMaxCol();
 }
 
 CGridDefaultCell* CGridCtrl::GetDefaultCell(BOOL fixedRow, BOOL fixedCol) const {
@@ -341,8 +341,7 @@ BOOL CGridCtrl::SetFixedRowCount(int fixedRows) {
   if (fixedRows > m_nFixedRows) {
     for (int r = m_nFixedRows; r < fixedRows; ++r)
       for (int c = 0; c < m_nCols; ++c)
-        if (CGridCellBase* cell = GetCell(r, c))
-          cell->SetState(cell->GetState() | GVIS_FIXED | GVIS_FIXEDROW);
+        if (CGridCellBase* cell = GetCell(r, c)) cell->SetState(cell->GetState() | GVIS_FIXED | GVIS_FIXEDROW);
   } else {
     for (int r = fixedRows; r < m_nFixedRows; ++r)
       for (int c = 0; c < m_nCols; ++c)
@@ -365,8 +364,7 @@ BOOL CGridCtrl::SetFixedColumnCount(int fixedCols) {
   if (fixedCols > m_nFixedCols) {
     for (int r = 0; r < m_nRows; ++r)
       for (int c = m_nFixedCols; c < fixedCols; ++c)
-        if (CGridCellBase* cell = GetCell(r, c))
-          cell->SetState(cell->GetState() | GVIS_FIXED | GVIS_FIXEDCOL);
+        if (CGridCellBase* cell = GetCell(r, c)) cell->SetState(cell->GetState() | GVIS_FIXED | GVIS_FIXEDCOL);
   } else {
     for (int r = 0; r < m_nRows; ++r)
       for (int c = fixedCols; c < m_nFixedCols; ++c)
@@ -389,10 +387,8 @@ BOOL CGridCtrl::DeleteRow(int row) {
   m_arRowHeights.RemoveAt(row);
   --m_nRows;
   if (row < m_nFixedRows) --m_nFixedRows;
-  if (row == m_idCurrentCell.row)
-    m_idCurrentCell = CCellID();
-  else if (row < m_idCurrentCell.row)
-    --m_idCurrentCell.row;
+  if (row == m_idCurrentCell.row) m_idCurrentCell = CCellID();
+  else if (row < m_idCurrentCell.row) --m_idCurrentCell.row;
   m_idTopLeftCell = CCellID();
   ResetScrollBars();
   ResetSortState();
@@ -445,13 +441,9 @@ BOOL CGridCtrl::SetRowHeight(int row, int height) {
   return TRUE;
 }
 
-int CGridCtrl::GetColumnWidth(int col) const {
-  return col < 0 || col >= m_nCols ? -1 : int(m_arColWidths[col]);
-}
+int CGridCtrl::GetColumnWidth(int col) const { return col < 0 || col >= m_nCols ? -1 : int(m_arColWidths[col]); }
 
-int CGridCtrl::GetRowHeight(int row) const {
-  return row < 0 || row >= m_nRows ? -1 : int(m_arRowHeights[row]);
-}
+int CGridCtrl::GetRowHeight(int row) const { return row < 0 || row >= m_nRows ? -1 : int(m_arRowHeights[row]); }
 
 BOOL CGridCtrl::SetColumnSortType(int col, int type) {
   if (col < 0 || col >= m_arColumnSortTypes.GetSize() || type < 0) return FALSE;

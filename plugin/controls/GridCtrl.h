@@ -95,7 +95,7 @@ typedef void (*GRIDCELLMODIFIEDPROC)(CGridCtrl* grid, int row, int col, LPARAM d
 
 // The grid's drop target.
 class CGridDropTarget : public COleDropTarget {
-public:
+ public:
   CGridCtrl* m_pGridCtrl = nullptr;
   BOOL m_bRegistered = FALSE;
 
@@ -107,7 +107,7 @@ public:
   BOOL OnDrop(CWnd* wnd, COleDataObject* data, DROPEFFECT effect, CPoint point) override;
   DROPEFFECT OnDragScroll(CWnd* wnd, DWORD keyState, CPoint point) override;
 
-private:
+ private:
   bool m_registering = false;
 };
 
@@ -116,7 +116,7 @@ class CGridCtrl : public CWnd {
   friend class CGridCell;
   friend class CGridCellBase;
 
-public:
+ public:
   CGridCtrl(int rows = 0, int cols = 0, int fixedRows = 0, int fixedCols = 0);
   ~CGridCtrl() override;
 
@@ -236,8 +236,8 @@ public:
   void SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol, BOOL forceRepaint = FALSE,
                         BOOL selectCells = TRUE);
   void SetSelectedRange(const CellRange& range, BOOL forceRepaint = FALSE, BOOL selectCells = TRUE) {
-    SetSelectedRange(range.GetMinRow(), range.GetMinCol(), range.GetMaxRow(), range.GetMaxCol(),
-                     forceRepaint, selectCells);
+    SetSelectedRange(range.GetMinRow(), range.GetMinCol(), range.GetMaxRow(), range.GetMaxCol(), forceRepaint,
+                     selectCells);
   }
   void ResetSelectedRange();
   BOOL IsCellSelected(int row, int col) const;
@@ -353,7 +353,7 @@ public:
   BOOL CanPaste() const;
   BOOL CanSelectAll() const { return m_bEnableSelection; }
 
-protected:
+ protected:
   void PreSubclassWindow() override;
   DECLARE_MESSAGE_MAP()
 
@@ -476,7 +476,7 @@ protected:
   CGridDropTarget m_DropTarget;
   CImageList* m_pImageList = nullptr;
 
-private:
+ private:
   // Steps of a left-button press.
   bool SettleClickOnCell(UINT flags, CPoint point);
   void EnterDividerModeAt(CPoint point);

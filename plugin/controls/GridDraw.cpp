@@ -27,8 +27,7 @@ CMemDC2::CMemDC2(CDC* dc) : m_pDC(dc) {
 
 CMemDC2::~CMemDC2() {
   if (m_bMemDC) {
-    m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), this, m_rect.left, m_rect.top,
-                  SRCCOPY);
+    m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), this, m_rect.left, m_rect.top, SRCCOPY);
     SelectObject(m_oldBitmap);
   } else {
     m_hDC = m_hAttribDC = nullptr;
@@ -504,18 +503,14 @@ void CGridCtrl::Scroll(int bar, UINT code, UINT thumb) {
   GetClientRect(&client);
   // The scrolled area: below the fixed rows, or right of the fixed columns.
   CRect moved = client;
-  if (vert)
-    moved.top = GetFixedRowHeight();
-  else
-    moved.left = GetFixedColumnWidth();
+  if (vert) moved.top = GetFixedRowHeight();
+  else moved.left = GetFixedColumnWidth();
   int page = vert ? client.Height() - GetFixedRowHeight() : client.Width() - GetFixedColumnWidth();
   auto moveTo = [&](int target, bool whole) {
     SetScrollPos32(bar, target);
     if (GetScrollPos32(bar) == pos) return;
-    if (whole)
-      Invalidate();
-    else
-      InvalidateRect(&moved);
+    if (whole) Invalidate();
+    else InvalidateRect(&moved);
   };
   switch (code) {
     case SB_LINEDOWN:  // = SB_LINERIGHT
@@ -537,11 +532,8 @@ void CGridCtrl::Scroll(int bar, UINT code, UINT thumb) {
       if (pos < maxPos) moveTo(maxPos, true);
       break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-      ScrollToThumb(bar, thumb, pos, topLeft, moved);
-      break;
-    default:
-      break;
+    case SB_THUMBTRACK: ScrollToThumb(bar, thumb, pos, topLeft, moved); break;
+    default: break;
   }
 }
 
@@ -552,10 +544,12 @@ int CGridCtrl::ScrollLineStep(bool vert, bool forward, int first) {
   int step = 0;
   if (forward) {
     const int count = vert ? m_nRows : m_nCols;
-    for (int i = first; i < count && (step = size(i)) == 0; ++i) {}
+    for (int i = first; i < count && (step = size(i)) == 0; ++i) {
+    }
   } else {
     const int fixedCount = vert ? m_nFixedRows : m_nFixedCols;
-    for (int i = first - 1; i >= fixedCount && (step = size(i)) == 0; --i) {}
+    for (int i = first - 1; i >= fixedCount && (step = size(i)) == 0; --i) {
+    }
   }
   return step;
 }
@@ -666,8 +660,8 @@ void CGridCtrl::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
     m_LogicalPageSize.cx = (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx + GetVirtualWidth();
     m_LogicalPageSize.cy = ::MulDiv(m_LogicalPageSize.cx, m_PaperSize.cy, m_PaperSize.cx);
   }
-  m_nPageHeight = m_LogicalPageSize.cy - (m_nHeaderHeight + m_nFooterHeight + 2 * m_nGap) * m_CharSize.cy -
-                  GetFixedRowHeight();
+  m_nPageHeight =
+      m_LogicalPageSize.cy - (m_nHeaderHeight + m_nFooterHeight + 2 * m_nGap) * m_CharSize.cy - GetFixedRowHeight();
   int pagesDown = 1, sum = 0;
   for (int r = m_nFixedRows; r < m_nRows; ++r) {
     int h = GetRowHeight(r);
@@ -705,8 +699,7 @@ void CGridCtrl::OnPrint(CDC* dc, CPrintInfo* info) {
   info->m_rectDraw = CRect(0, 0, m_LogicalPageSize.cx - (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx,
                            m_nHeaderHeight * m_CharSize.cy);
   PrintHeader(dc, info);
-  ::OffsetWindowOrgEx(dc->m_hDC, 0, -((m_nHeaderHeight + m_nGap) * m_CharSize.cy + GetFixedRowHeight()),
-                      nullptr);
+  ::OffsetWindowOrgEx(dc->m_hDC, 0, -((m_nHeaderHeight + m_nGap) * m_CharSize.cy + GetFixedRowHeight()), nullptr);
 
   FindPrintPageStart(int(info->m_nCurPage));
 
@@ -716,9 +709,9 @@ void CGridCtrl::OnPrint(CDC* dc, CPrintInfo* info) {
   PrintBodyCells(dc);
 
   dc->SetWindowOrg(-m_nLeftMargin * m_CharSize.cx, 0);
-  info->m_rectDraw = CRect(0, m_LogicalPageSize.cy - m_nFooterHeight * m_CharSize.cy,
-                           m_LogicalPageSize.cx - (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx,
-                           m_LogicalPageSize.cy);
+  info->m_rectDraw =
+      CRect(0, m_LogicalPageSize.cy - m_nFooterHeight * m_CharSize.cy,
+            m_LogicalPageSize.cx - (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx, m_LogicalPageSize.cy);
   PrintFooter(dc, info);
   dc->SelectObject(oldFont);
 }

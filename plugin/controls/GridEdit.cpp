@@ -58,8 +58,7 @@ void CGridCtrl::OnEndInPlaceEdit(NMHDR* header, LRESULT* result) {
       OnKeyDown(key, 0, 0);
       OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, CPoint(-1, -1), key);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -169,12 +168,9 @@ void CGridCtrl::OnEditPaste() {
   if (!m_bEditable) return;
   CCellID target;
   CellRange range = GetSelectedCellRange();
-  if (IsValid(range))
-    target = range.GetTopLeft();
-  else if (IsValid(m_idCurrentCell))
-    target = m_idCurrentCell;
-  else
-    target = GetTopLeftNonFixedCell();
+  if (IsValid(range)) target = range.GetTopLeft();
+  else if (IsValid(m_idCurrentCell)) target = m_idCurrentCell;
+  else target = GetTopLeftNonFixedCell();
   if (!IsValid(target)) return;
   CGridCellBase* cell = GetCell(target.row, target.col);
   if (cell && cell->IsEditing()) {

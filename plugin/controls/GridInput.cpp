@@ -7,34 +7,34 @@
 #include "win/WindowImpl.h"
 
 BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_SIZE()
-  ON_WM_HSCROLL()
-  ON_WM_VSCROLL()
-  ON_WM_GETDLGCODE()
-  ON_WM_MOUSEMOVE()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_RBUTTONUP()
-  ON_WM_MOUSEWHEEL()
-  ON_WM_SETCURSOR()
-  ON_WM_TIMER()
-  ON_WM_CAPTURECHANGED()
-  ON_WM_KEYDOWN()
-  ON_WM_CHAR()
-  ON_WM_SYSKEYDOWN()
-  ON_MESSAGE(WM_IME_CHAR, &CGridCtrl::OnImeChar)
-  ON_MESSAGE(WM_SETFONT, &CGridCtrl::OnSetFont)
-  ON_MESSAGE(WM_GETFONT, &CGridCtrl::OnGetFont)
-  ON_MESSAGE(WM_SYSCOLORCHANGE, &CGridCtrl::OnSysColorChange)
-  ON_NOTIFY(GVN_ENDLABELEDIT, IDC_INPLACE_CONTROL, &CGridCtrl::OnEndInPlaceEdit)
-  ON_MESSAGE(win::detail::WMX_USERSETTEXT, &CGridCtrl::OnUserSetText)
-  ON_COMMAND(ID_EDIT_COPY, &CGridCtrl::OnEditCopy)
-  ON_COMMAND(ID_EDIT_CUT, &CGridCtrl::OnEditCut)
-  ON_COMMAND(ID_EDIT_PASTE, &CGridCtrl::OnEditPaste)
-  ON_COMMAND(ID_EDIT_SELECT_ALL, &CGridCtrl::OnEditSelectAll)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_GETDLGCODE()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEWHEEL()
+ON_WM_SETCURSOR()
+ON_WM_TIMER()
+ON_WM_CAPTURECHANGED()
+ON_WM_KEYDOWN()
+ON_WM_CHAR()
+ON_WM_SYSKEYDOWN()
+ON_MESSAGE(WM_IME_CHAR, &CGridCtrl::OnImeChar)
+ON_MESSAGE(WM_SETFONT, &CGridCtrl::OnSetFont)
+ON_MESSAGE(WM_GETFONT, &CGridCtrl::OnGetFont)
+ON_MESSAGE(WM_SYSCOLORCHANGE, &CGridCtrl::OnSysColorChange)
+ON_NOTIFY(GVN_ENDLABELEDIT, IDC_INPLACE_CONTROL, &CGridCtrl::OnEndInPlaceEdit)
+ON_MESSAGE(win::detail::WMX_USERSETTEXT, &CGridCtrl::OnUserSetText)
+ON_COMMAND(ID_EDIT_COPY, &CGridCtrl::OnEditCopy)
+ON_COMMAND(ID_EDIT_CUT, &CGridCtrl::OnEditCut)
+ON_COMMAND(ID_EDIT_PASTE, &CGridCtrl::OnEditPaste)
+ON_COMMAND(ID_EDIT_SELECT_ALL, &CGridCtrl::OnEditSelectAll)
 END_MESSAGE_MAP()
 
 namespace {
@@ -108,8 +108,7 @@ CellRange CGridCtrl::GetSelectedCellRange() const {
   return range;
 }
 
-void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol, BOOL forceRepaint,
-                                 BOOL selectCells) {
+void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol, BOOL forceRepaint, BOOL selectCells) {
   if (!m_bEnableSelection) return;
   HCURSOR oldCursor = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   if (minRow >= 0 && minRow < m_nFixedRows) minRow = m_nFixedRows;
@@ -126,8 +125,7 @@ void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol,
         if (!cell) continue;
         bool selected = cell->IsSelected();
         if (selected == bool(selectCells)) continue;
-        SetItemState(row, col, selectCells ? (cell->GetState() | GVIS_SELECTED)
-                                           : (cell->GetState() & ~GVIS_SELECTED));
+        SetItemState(row, col, selectCells ? (cell->GetState() | GVIS_SELECTED) : (cell->GetState() & ~GVIS_SELECTED));
         RedrawSelectionCell(row, col, dc, forceRepaint);
       }
   }
@@ -137,10 +135,8 @@ void CGridCtrl::SetSelectedRange(int minRow, int minCol, int maxRow, int maxCol,
 
 void CGridCtrl::RedrawSelectionCell(int row, int col, CDC* dc, BOOL forceRepaint) {
   if (!IsCellVisible(row, col)) return;
-  if (forceRepaint && dc)
-    RedrawCell(row, col, dc);
-  else
-    InvalidateCell(row, col);
+  if (forceRepaint && dc) RedrawCell(row, col, dc);
+  else InvalidateCell(row, col);
 }
 
 // Deselects what is selected now (entries of cells that went away are
@@ -208,8 +204,7 @@ void CGridCtrl::SelectRows(CCellID cell, BOOL forceRedraw, BOOL selectCells) {
 
 void CGridCtrl::SelectColumns(CCellID cell, BOOL forceRedraw, BOOL selectCells) {
   if (!m_bEnableSelection || !IsValid(cell) || cell.col < m_nFixedCols) return;
-  if (m_bSingleColSelection)
-    SetSelectedRange(m_nFixedRows, cell.col, m_nRows - 1, cell.col, forceRedraw, selectCells);
+  if (m_bSingleColSelection) SetSelectedRange(m_nFixedRows, cell.col, m_nRows - 1, cell.col, forceRedraw, selectCells);
   else
     SetSelectedRange(m_nFixedRows, std::min(m_SelectionStartCell.col, cell.col), m_nRows - 1,
                      std::max(m_SelectionStartCell.col, cell.col), forceRedraw, selectCells);
@@ -321,10 +316,8 @@ bool CGridCtrl::SettleClickOnCell(UINT flags, CPoint point) {
     SetFocusCell(m_LeftClickDownCell);
     if (ctrl) {
       SetFocusCell(m_LeftClickDownCell);
-      if (m_bListMode)
-        SelectRows(m_LeftClickDownCell, TRUE, FALSE);
-      else
-        SelectCells(m_LeftClickDownCell, TRUE, FALSE);
+      if (m_bListMode) SelectRows(m_LeftClickDownCell, TRUE, FALSE);
+      else SelectCells(m_LeftClickDownCell, TRUE, FALSE);
       return true;
     }
     if (m_bAllowDragAndDrop) m_MouseMode = MOUSE_PREPARE_DRAG;
@@ -452,10 +445,8 @@ void CGridCtrl::OnMouseMove(UINT flags, CPoint point) {
   GetClientRect(&client);
   if (!client.PtInRect(point) && m_MouseMode != MOUSE_DRAGGING) return;
 
-  if (m_bLMouseButtonDown && m_MouseMode != MOUSE_NOTHING && IsValid(m_LeftClickDownCell))
-    TrackPressedMove(point);
-  else
-    TrackHover(point);
+  if (m_bLMouseButtonDown && m_MouseMode != MOUSE_NOTHING && IsValid(m_LeftClickDownCell)) TrackPressedMove(point);
+  else TrackHover(point);
   m_LastMousePoint = point;
   (void)flags;
 }
@@ -487,8 +478,7 @@ void CGridCtrl::TrackPressedMove(CPoint point) {
       m_MouseMode = MOUSE_PREPARE_DRAG;
       OnBeginDrag();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -517,8 +507,7 @@ void CGridCtrl::TrackHover(CPoint point) {
       if (m_bTitleTips && !over->GetTipText().IsEmpty() && !m_bRMouseButtonDown && !over->IsEditing() &&
           over->IsTipAllowed() && GetCellRect(cell, &textRect) && GetCellRect(cell, &cellRect) &&
           over->GetTipTextRect(&textRect)) {
-        m_TitleTip.Show(textRect, over->GetTipText(), 0, &cellRect, over->GetFont(), m_crTTipFgClr,
-                        m_crTTipBackClr);
+        m_TitleTip.Show(textRect, over->GetTipText(), 0, &cellRect, over->GetFont(), m_crTTipFgClr, m_crTTipBackClr);
       }
     }
   }
@@ -537,8 +526,8 @@ void CGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
   switch (m_MouseMode) {
     case MOUSE_PREPARE_EDIT:
       if (GetCellRect(m_idCurrentCell, &cellRect))
-        OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col,
-                   CPoint(point.x - cellRect.left, point.y - cellRect.top), VK_LBUTTON);
+        OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, CPoint(point.x - cellRect.left, point.y - cellRect.top),
+                   VK_LBUTTON);
       break;
     case MOUSE_PREPARE_DRAG: {
       if (CGridCellBase* cell = GetCell(m_idCurrentCell.row, m_idCurrentCell.col)) cell->OnClick(point);
@@ -550,12 +539,8 @@ void CGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
       SendMessageToParent(m_idCurrentCell.row, m_idCurrentCell.col, GVN_SELCHANGED);
       break;
     }
-    case MOUSE_SIZING_COL:
-      FinishSizing(point, true);
-      break;
-    case MOUSE_SIZING_ROW:
-      FinishSizing(point, false);
-      break;
+    case MOUSE_SIZING_COL: FinishSizing(point, true); break;
+    case MOUSE_SIZING_ROW: FinishSizing(point, false); break;
     default:
       SendMessageToParent(m_idCurrentCell.row, m_idCurrentCell.col, GVN_SELCHANGED);
       if (CGridCellBase* cell = GetCell(m_idCurrentCell.row, m_idCurrentCell.col)) cell->OnClick(point);
@@ -669,10 +654,8 @@ BOOL CGridCtrl::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
       ::GetCursorPos(&point);
       ScreenToClient(&point);
       CCellID cell = GetCellFromPoint(point);
-      if (CGridCellBase* target = GetCell(cell.row, cell.col))
-        target->OnSetCursor();
-      else
-        ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+      if (CGridCellBase* target = GetCell(cell.row, cell.col)) target->OnSetCursor();
+      else ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
     }
   }
   return TRUE;
@@ -721,8 +704,7 @@ void CGridCtrl::OnCaptureChanged(CWnd* wnd) {
 BOOL CGridCtrl::OnMouseWheel(UINT flags, short delta, CPoint point) {
   int notches = delta / WHEEL_DELTA;
   if (m_nRowsPerWheelNotch == WHEEL_PAGESCROLL) {
-    for (int i = 0; i < std::abs(notches); ++i)
-      PostMessage(WM_VSCROLL, notches > 0 ? SB_PAGEUP : SB_PAGEDOWN, 0);
+    for (int i = 0; i < std::abs(notches); ++i) PostMessage(WM_VSCROLL, notches > 0 ? SB_PAGEUP : SB_PAGEDOWN, 0);
   } else {
     int lines = int(m_nRowsPerWheelNotch) * delta / WHEEL_DELTA;
     for (int i = 0; i < std::abs(lines); ++i) PostMessage(WM_VSCROLL, lines > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
@@ -761,9 +743,7 @@ CCellID CGridCtrl::NextCellForKey(UINT key, bool ctrl, bool* wrapped, int* wrapD
         }
       break;
     case VK_RIGHT:
-    case VK_TAB:
-      StepAcrossForKey(key, &next, wrapped, wrapDirection);
-      break;
+    case VK_TAB: StepAcrossForKey(key, &next, wrapped, wrapDirection); break;
     case VK_LEFT: {
       int c = next.col - 1;
       while (c >= m_nFixedCols && GetColumnWidth(c) == 0) --c;
@@ -771,15 +751,10 @@ CCellID CGridCtrl::NextCellForKey(UINT key, bool ctrl, bool* wrapped, int* wrapD
       break;
     }
     case VK_NEXT:
-    case VK_PRIOR:
-      StepByPageForKey(key, &next);
-      break;
+    case VK_PRIOR: StepByPageForKey(key, &next); break;
     case VK_HOME:
-    case VK_END:
-      JumpHomeOrEndForKey(key, ctrl, &next);
-      break;
-    default:
-      break;
+    case VK_END: JumpHomeOrEndForKey(key, ctrl, &next); break;
+    default: break;
   }
   return next;
 }
@@ -839,10 +814,8 @@ void CGridCtrl::StepByPageForKey(UINT key, CCellID* next) {
   SendMessage(WM_VSCROLL, key == VK_NEXT ? SB_PAGEDOWN : SB_PAGEUP, 0);
   CCellID after = GetTopLeftNonFixedCell();
   int moved = after.row - before.row;
-  if (moved != 0)
-    next->row = std::clamp(next->row + moved, m_nFixedRows, m_nRows - 1);
-  else
-    next->row = key == VK_NEXT ? m_nRows - 1 : m_nFixedRows;
+  if (moved != 0) next->row = std::clamp(next->row + moved, m_nFixedRows, m_nRows - 1);
+  else next->row = key == VK_NEXT ? m_nRows - 1 : m_nFixedRows;
 }
 
 // Home and End go to the row's first or last visible column; with Ctrl to
@@ -933,12 +906,8 @@ void CGridCtrl::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
     return;
   }
   switch (ch) {
-    case VK_DELETE:
-      ClearSelectedText();
-      return;
-    case VK_F2:
-      OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, CPoint(-1, -1), VK_LBUTTON);
-      return;
+    case VK_DELETE: ClearSelectedText(); return;
+    case VK_F2: OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, CPoint(-1, -1), VK_LBUTTON); return;
     case VK_TAB:
       if (!m_bHandleTabKey) break;
       [[fallthrough]];
@@ -956,8 +925,7 @@ void CGridCtrl::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
       if (next != m_idCurrentCell) MoveFocusByKey(ch, next, shift, wrapped, direction);
       return;
     }
-    default:
-      break;
+    default: break;
   }
   CWnd::OnKeyDown(ch, repeat, flags);
 }

@@ -65,8 +65,7 @@ int CompareCellsAsDates(LPARAM cell1, LPARAM cell2, LPARAM) {
   if (!a || !b) return 0;
   CStringW ta = a->GetText(), tb = b->GetText();
   CTime timeA, timeB;
-  if (ParseDateTime(ta, timeA) && ParseDateTime(tb, timeB))
-    return timeA < timeB ? -1 : (timeB < timeA ? 1 : 0);
+  if (ParseDateTime(ta, timeA) && ParseDateTime(tb, timeB)) return timeA < timeB ? -1 : (timeB < timeA ? 1 : 0);
   return CompareNoCase(ta, tb);
 }
 

@@ -15,12 +15,12 @@ constexpr int kUnderlineSlack = 10;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CHyperLink, CStatic)
-  ON_WM_CTLCOLOR_REFLECT()
-  ON_WM_SETCURSOR()
-  ON_WM_MOUSEMOVE()
-  ON_WM_TIMER()
-  ON_CONTROL_REFLECT(STN_CLICKED, &CHyperLink::OnClicked)
-  ON_WM_ERASEBKGND()
+ON_WM_CTLCOLOR_REFLECT()
+ON_WM_SETCURSOR()
+ON_WM_MOUSEMOVE()
+ON_WM_TIMER()
+ON_CONTROL_REFLECT(STN_CLICKED, &CHyperLink::OnClicked)
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CHyperLink::CHyperLink() = default;
@@ -50,8 +50,7 @@ void CHyperLink::PreSubclassWindow() {
 
   CFont* font = GetFont();
   if (!font) font = CFont::FromHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
-  if (!font || !font->GetSafeHandle())
-    font = CFont::FromHandle(static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT)));
+  if (!font || !font->GetSafeHandle()) font = CFont::FromHandle(static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT)));
   if (font && font->GetSafeHandle() && !m_bFontsMade) {
     LOGFONTA log{};
     font->GetLogFont(&log);
@@ -89,7 +88,8 @@ void CHyperLink::SetColors(COLORREF link, COLORREF visited, COLORREF hover) {
 void CHyperLink::SetUnderline(int mode) {
   if (mode == m_nUnderline) return;
   if (GetSafeHwnd()) {
-    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(mode == 1 ? m_UnderlineFont.GetSafeHandle() : m_StdFont.GetSafeHandle()),
+    SendMessage(WM_SETFONT,
+                reinterpret_cast<WPARAM>(mode == 1 ? m_UnderlineFont.GetSafeHandle() : m_StdFont.GetSafeHandle()),
                 TRUE);
     Invalidate();
   }

@@ -7,7 +7,7 @@
 #include "mfc/Wnd.h"
 
 class CHyperLink : public CStatic {
-public:
+ public:
   CHyperLink();
   ~CHyperLink() override;
 
@@ -39,7 +39,7 @@ public:
   BOOL DestroyWindow() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
-protected:
+ protected:
   void PreSubclassWindow() override;
 
   afx_msg HBRUSH CtlColor(CDC* dc, UINT ctlColor);
@@ -50,7 +50,7 @@ protected:
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   DECLARE_MESSAGE_MAP()
 
-private:
+ private:
   COLORREF m_crLinkColour = RGB(0, 0, 128);
   COLORREF m_crVisitedColour = RGB(0, 0, 128);
   COLORREF m_crHoverColour = RGB(62, 62, 62);

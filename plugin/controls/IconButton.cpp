@@ -10,8 +10,8 @@ int RemoveMnemonicMarker(CString& text) {
 }
 
 BEGIN_MESSAGE_MAP(CIconButton, CButton)
-  ON_WM_MOUSEMOVE()
-  ON_WM_NCHITTEST()
+ON_WM_MOUSEMOVE()
+ON_WM_NCHITTEST()
 END_MESSAGE_MAP()
 
 CIconButton::CIconButton()
@@ -26,9 +26,8 @@ CIconButton::~CIconButton() {
 
 void CIconButton::RecreateFont() {
   m_Font.DeleteObject();
-  m_Font.CreateFont(m_nFontHeight, m_nFontWidth, 0, 0, m_nFontWeight, m_bItalic, m_bUnderline, m_bStrikeOut,
-                    m_nCharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, m_nPitchAndFamily,
-                    m_strFaceName);
+  m_Font.CreateFont(m_nFontHeight, m_nFontWidth, 0, 0, m_nFontWeight, m_bItalic, m_bUnderline, m_bStrikeOut, m_nCharSet,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, m_nPitchAndFamily, m_strFaceName);
 }
 
 void CIconButton::DrawItem(LPDRAWITEMSTRUCT item) {
@@ -106,8 +105,8 @@ void CIconButton::DrawTextAndIcon(CDC* dc, const CString& text, CSize extent, CP
                          : nullptr;
   if (disabled) {
     if (!text.IsEmpty())
-      DrawStateA(dc->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)), 0, textAt.x, textAt.y,
-                 extent.cx, extent.cy, DST_PREFIXTEXT | DSS_DISABLED);
+      DrawStateA(dc->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)), 0, textAt.x,
+                 textAt.y, extent.cx, extent.cy, DST_PREFIXTEXT | DSS_DISABLED);
     if (icon) {
       auto mono = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, iconWidth, iconHeight, LR_MONOCHROME));
       DrawStateA(dc->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(mono), 0, iconAt.x, iconAt.y, iconWidth,

@@ -10,7 +10,7 @@
 int RemoveMnemonicMarker(CString& text);
 
 class CIconButton : public CButton {
-public:
+ public:
   CIconButton();
   ~CIconButton() override;
 
@@ -32,12 +32,12 @@ public:
   // Where the drawn tip is, in the owner's client coordinates.
   CRect GetTipRect() const { return m_rcTip; }
 
-protected:
+ protected:
   afx_msg void OnMouseMove(UINT flags, CPoint point);
   afx_msg LRESULT OnNcHitTest(CPoint point);
   DECLARE_MESSAGE_MAP()
 
-private:
+ private:
   void ShowTip();
   void HideTip();
   CWnd* TipOwner() const;

@@ -4,25 +4,23 @@
 #include "controls/GridCtrl.h"
 
 BEGIN_MESSAGE_MAP(CInPlaceEdit, CRichEditCtrl)
-  ON_WM_KILLFOCUS()
-  ON_WM_CHAR()
-  ON_WM_KEYDOWN()
-  ON_WM_GETDLGCODE()
-  ON_MESSAGE(WM_SYSCHAR, &CInPlaceEdit::OnSysChar)
+ON_WM_KILLFOCUS()
+ON_WM_CHAR()
+ON_WM_KEYDOWN()
+ON_WM_GETDLGCODE()
+ON_MESSAGE(WM_SYSCHAR, &CInPlaceEdit::OnSysChar)
 END_MESSAGE_MAP()
 
-CInPlaceEdit::CInPlaceEdit(CWnd* parent, CRect& rect, DWORD style, UINT id, int row, int col,
-                           CStringW initText, UINT firstChar)
+CInPlaceEdit::CInPlaceEdit(CWnd* parent, CRect& rect, DWORD style, UINT id, int row, int col, CStringW initText,
+                           UINT firstChar)
     : m_nRow(row), m_nColumn(col), m_sInitText(initText), m_Rect(rect) {
   m_bExitOnArrows = firstChar != VK_LBUTTON;
   DWORD editStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | style;
   auto* grid = static_cast<CGridCtrl*>(parent);
   if (CGridCellBase* cell = grid ? grid->GetCell(row, col) : nullptr) {
     DWORD format = cell->GetFormat();
-    if (format & DT_RIGHT)
-      editStyle |= ES_RIGHT;
-    else if (format & DT_CENTER)
-      editStyle |= ES_CENTER;
+    if (format & DT_RIGHT) editStyle |= ES_RIGHT;
+    else if (format & DT_CENTER) editStyle |= ES_CENTER;
   }
   if (!Create(editStyle, rect, parent, id)) {
     delete this;
@@ -34,9 +32,7 @@ CInPlaceEdit::CInPlaceEdit(CWnd* parent, CRect& rect, DWORD style, UINT id, int 
   int length = initText.GetLength();
   switch (firstChar) {
     case VK_LBUTTON:
-    case VK_RETURN:
-      SetSel(length, length);
-      return;
+    case VK_RETURN: SetSel(length, length); return;
     case VK_BACK:
       SetSel(length, length);
       PostMessage(WM_CHAR, VK_BACK, 0);
@@ -50,9 +46,7 @@ CInPlaceEdit::CInPlaceEdit(CWnd* parent, CRect& rect, DWORD style, UINT id, int 
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
-    case VK_DOWN:
-      SetSel(0, -1);
-      return;
+    case VK_DOWN: SetSel(0, -1); return;
     default:
       SetSel(0, -1);
       PostMessage(firstChar >= 128 ? WM_IME_CHAR : WM_CHAR, firstChar, 0);
@@ -88,8 +82,7 @@ CStringW CInPlaceEdit::GetEditTextW() const {
 }
 
 void CInPlaceEdit::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  bool navigation = ch == VK_PRIOR || ch == VK_NEXT || ch == VK_LEFT || ch == VK_UP || ch == VK_RIGHT ||
-                    ch == VK_DOWN;
+  bool navigation = ch == VK_PRIOR || ch == VK_NEXT || ch == VK_LEFT || ch == VK_UP || ch == VK_RIGHT || ch == VK_DOWN;
   if (navigation && (m_bExitOnArrows || ::GetKeyState(VK_CONTROL) < 0)) {
     m_nLastChar = ch;
     GetParent()->SetFocus();
@@ -148,8 +141,7 @@ void CInPlaceEdit::EndEdit() {
   info.item.strText = text;
   info.item.lParam = LPARAM(m_nLastChar);
   HWND self = m_hWnd;
-  if (CWnd* owner = GetOwner())
-    owner->SendMessage(WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+  if (CWnd* owner = GetOwner()) owner->SendMessage(WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
   if (::IsWindow(self)) DestroyWindow();
 }
 

@@ -2,15 +2,14 @@
 // text is edited. It deletes itself when its window is destroyed.
 #pragma once
 
-#include "mfc/Controls.h"
 #include "mfc/CString.h"
+#include "mfc/Controls.h"
 
 class CGridCtrl;
 
 class CInPlaceEdit : public CRichEditCtrl {
-public:
-  CInPlaceEdit(CWnd* parent, CRect& rect, DWORD style, UINT id, int row, int col, CStringW initText,
-               UINT firstChar);
+ public:
+  CInPlaceEdit(CWnd* parent, CRect& rect, DWORD style, UINT id, int row, int col, CStringW initText, UINT firstChar);
   ~CInPlaceEdit() override;
 
   void EndEdit();
@@ -25,7 +24,7 @@ public:
   afx_msg UINT OnGetDlgCode();
   afx_msg LRESULT OnSysChar(WPARAM, LPARAM);
 
-protected:
+ protected:
   void PostNcDestroy() override;
   DECLARE_MESSAGE_MAP()
 

@@ -6,13 +6,13 @@
 #include "mfc/GdiObjects.h"
 
 class CMemDC2 : public CDC {
-public:
+ public:
   explicit CMemDC2(CDC* dc);
   ~CMemDC2() override;
   CMemDC2* operator->() { return this; }
   operator CMemDC2*() { return this; }
 
-private:
+ private:
   CBitmap m_bitmap;
   CBitmap* m_oldBitmap = nullptr;
   CDC* m_pDC;

@@ -11,12 +11,12 @@
 IMPLEMENT_DYNAMIC(CPageViewControl, CWnd)
 
 BEGIN_MESSAGE_MAP(CPageViewControl, CStatic)
-  ON_WM_PAINT()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_MOUSEMOVE()
-  ON_WM_MOUSEWHEEL()
-  ON_WM_SETCURSOR()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
 namespace {
@@ -172,7 +172,7 @@ bool CPageViewControl::DrawPage(CDC& dc, const CRect& client) {
         drawn = true;
       }
     }
-  HANDLER
+    HANDLER
     drawn = false;
   END_HANDLER
   return drawn;
@@ -185,8 +185,7 @@ void CPageViewControl::DrawNoPreview(CDC& dc, const CRect& client) {
   const CString text("No Preview Available");
   CRect measured(0, 0, 0, 0);
   dc.DrawText(text, &measured, DT_CALCRECT);
-  measured.OffsetRect(client.left + (client.Width() - measured.Width()) / 2,
-                      client.top + client.Height() / 2 - 4);
+  measured.OffsetRect(client.left + (client.Width() - measured.Width()) / 2, client.top + client.Height() / 2 - 4);
   dc.SetBkMode(TRANSPARENT);
   dc.DrawText(text, &measured, DT_LEFT | DT_NOCLIP);
   if (oldFont) dc.SelectObject(oldFont);
@@ -260,7 +259,8 @@ void CPageViewControl::OnLButtonUp(UINT flags, CPoint point) {
       else m_MarkedArea = area;
     }
     Invalidate();
-    if (!m_bZoomMode && m_pfnSelectionCallback) m_pfnSelectionCallback(m_MarkedArea, m_nPageIndex, m_pSelectionClientData);
+    if (!m_bZoomMode && m_pfnSelectionCallback)
+      m_pfnSelectionCallback(m_MarkedArea, m_nPageIndex, m_pSelectionClientData);
   }
   CStatic::OnLButtonUp(flags, point);
 }

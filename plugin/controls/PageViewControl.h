@@ -13,7 +13,7 @@
 class CPageViewControl : public CStatic {
   DECLARE_DYNAMIC(CPageViewControl)
 
-public:
+ public:
   CPageViewControl();
   ~CPageViewControl() override;
 
@@ -40,7 +40,7 @@ public:
   CRect GetPageRect() const { return m_rcPage; }
   const ASFixedMatrix& GetPageToViewMatrix() const { return m_PageToView; }
 
-protected:
+ protected:
   afx_msg void OnPaint();
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -49,7 +49,7 @@ protected:
   afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
   DECLARE_MESSAGE_MAP()
 
-private:
+ private:
   PDDoc DocumentShown() const;
   // Draws the page into `dc`; false when there is no page to show or it
   // cannot be drawn.

@@ -11,7 +11,7 @@
 IMPLEMENT_DYNAMIC(CPaperSizeControl, CWnd)
 
 BEGIN_MESSAGE_MAP(CPaperSizeControl, CStatic)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CPaperSizeControl::CPaperSizeControl() = default;
@@ -38,14 +38,15 @@ void CPaperSizeControl::ComputeScale() {
   double sx = double(std::abs(m_rcClient.Width()) - 10) / (std::abs(m_rcBounds.right - m_rcBounds.left) + 1);
   double sy = double(std::abs(m_rcClient.Height()) - 10) / (std::abs(m_rcBounds.bottom - m_rcBounds.top) + 1);
   m_dScale = std::min(sx, sy);
-  m_nOffsetX = (m_rcClient.right + m_rcClient.left) / 2 -
-               int(std::trunc(((m_rcBounds.left + m_rcBounds.right) / 2) * m_dScale));
+  m_nOffsetX =
+      (m_rcClient.right + m_rcClient.left) / 2 - int(std::trunc(((m_rcBounds.left + m_rcBounds.right) / 2) * m_dScale));
   m_nOffsetY = m_rcClient.bottom - (m_rcClient.bottom + m_rcClient.top) / 2 -
                int(std::trunc(((m_rcBounds.bottom + m_rcBounds.top) / 2) * m_dScale));
 }
 
 CPoint CPaperSizeControl::PageToClient(int x, int y) const {
-  return CPoint(int(std::trunc(x * m_dScale)) + m_nOffsetX, m_rcClient.bottom - int(std::trunc(y * m_dScale)) - m_nOffsetY);
+  return CPoint(int(std::trunc(x * m_dScale)) + m_nOffsetX,
+                m_rcClient.bottom - int(std::trunc(y * m_dScale)) - m_nOffsetY);
 }
 
 CRect CPaperSizeControl::ItemRect(const PAPER_RECTANGLE& item) const {

@@ -22,7 +22,7 @@ struct PAPER_RECTANGLE {
 class CPaperSizeControl : public CStatic {
   DECLARE_DYNAMIC(CPaperSizeControl)
 
-public:
+ public:
   CPaperSizeControl();
   ~CPaperSizeControl() override;
 
@@ -36,11 +36,11 @@ public:
   // An item's rectangle in client coordinates, sides ordered.
   CRect ItemRect(const PAPER_RECTANGLE& item) const;
 
-protected:
+ protected:
   afx_msg void OnPaint();
   DECLARE_MESSAGE_MAP()
 
-private:
+ private:
   void ComputeScale();
 
   CBitmap m_Bitmap;

@@ -13,7 +13,7 @@
 IMPLEMENT_DYNAMIC(CPathDialog, CObject)
 
 BEGIN_MESSAGE_MAP(CPathDialogSub, CWnd)
-  ON_COMMAND(IDOK, &CPathDialogSub::OnOK)
+ON_COMMAND(IDOK, &CPathDialogSub::OnOK)
 END_MESSAGE_MAP()
 
 namespace {

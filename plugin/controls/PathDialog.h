@@ -12,21 +12,21 @@ class CPathDialog;
 
 // Takes the browser's OK over, so the check runs before the browser ends.
 class CPathDialogSub : public CWnd {
-public:
+ public:
   explicit CPathDialogSub(CPathDialog* dialog) : m_pDialog(dialog) {}
 
-protected:
+ protected:
   afx_msg void OnOK();
   DECLARE_MESSAGE_MAP()
 
-private:
+ private:
   CPathDialog* m_pDialog;
 };
 
 class CPathDialog : public CObject {
   DECLARE_DYNAMIC(CPathDialog)
 
-public:
+ public:
   CPathDialog(LPCSTR caption, LPCSTR title, LPCSTR initialPath, CWnd* parent = nullptr);
   ~CPathDialog() override;
 
@@ -43,7 +43,7 @@ public:
   // the item has none (an empty or relative path).
   static int GetFolderFromItem(LPCITEMIDLIST item, CStringW& path);
 
-private:
+ private:
   static int CALLBACK BrowseCallbackProc(HWND h, UINT msg, LPARAM lp, LPARAM data);
   friend class CPathDialogSub;
 

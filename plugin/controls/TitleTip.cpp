@@ -4,8 +4,8 @@
 #include <new>
 
 BEGIN_MESSAGE_MAP(CTitleTip, CWnd)
-  ON_WM_MOUSEMOVE()
-  ON_WM_DESTROY()
+ON_WM_MOUSEMOVE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CTitleTip::CTitleTip() {
@@ -38,8 +38,8 @@ void CTitleTip::OnDestroy() {
   CWnd::OnDestroy();
 }
 
-void CTitleTip::Show(CRect rectTitle, LPCWSTR title, int xoffset, LPRECT hover, const LOGFONT* font,
-                     COLORREF textColor, COLORREF backColor) {
+void CTitleTip::Show(CRect rectTitle, LPCWSTR title, int xoffset, LPRECT hover, const LOGFONT* font, COLORREF textColor,
+                     COLORREF backColor) {
   if (!::IsWindow(GetSafeHwnd())) Create(m_pParentWnd);
   if (rectTitle.IsRectEmpty() || IsWindowVisible() || !m_pParentWnd) return;
 
@@ -75,7 +75,7 @@ void CTitleTip::Show(CRect rectTitle, LPCWSTR title, int xoffset, LPRECT hover, 
   if (display.right > rectTitle.right - xoffset) {
     m_shown = text;
     ::SetWindowPos(m_hWnd, HWND_TOP, display.left, display.top, display.Width(), display.Height(),
-                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+                   SWP_SHOWWINDOW | SWP_NOACTIVATE);
     CClientDC tipDC(this);
     CFont* tipOld = tipDC.SelectObject(font ? &tipFont : m_pParentWnd->GetFont());
     if (backColor != CLR_DEFAULT) {
@@ -147,7 +147,7 @@ BOOL CTitleTip::PreTranslateMessage(MSG* msg) {
         ::ScreenToClient(under, &point);
         if (dblClick) message = WM_LBUTTONDBLCLK;
       } else {
-        message = message == WM_LBUTTONDOWN ? WM_NCLBUTTONDOWN
+        message = message == WM_LBUTTONDOWN   ? WM_NCLBUTTONDOWN
                   : message == WM_RBUTTONDOWN ? WM_NCRBUTTONDOWN
                                               : WM_NCMBUTTONDOWN;
         ::PostMessageA(under, message, WPARAM(hit), MAKELPARAM(point.x, point.y));
@@ -161,8 +161,7 @@ BOOL CTitleTip::PreTranslateMessage(MSG* msg) {
       Hide();
       if (m_pParentWnd) m_pParentWnd->PostMessage(msg->message, msg->wParam, msg->lParam);
       return TRUE;
-    default:
-      break;
+    default: break;
   }
   if (!GetFocus()) {
     Hide();

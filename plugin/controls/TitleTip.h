@@ -9,14 +9,13 @@
 #define TITLETIP_CLASSNAME "ZTitleTip"
 
 class CTitleTip : public CWnd {
-public:
+ public:
   CTitleTip();
   ~CTitleTip() override;
 
   virtual BOOL Create(CWnd* parent);
-  void Show(CRect rectTitle, LPCWSTR title, int xoffset = 0, LPRECT hover = nullptr,
-            const LOGFONT* font = nullptr, COLORREF textColor = CLR_DEFAULT,
-            COLORREF backColor = CLR_DEFAULT);
+  void Show(CRect rectTitle, LPCWSTR title, int xoffset = 0, LPRECT hover = nullptr, const LOGFONT* font = nullptr,
+            COLORREF textColor = CLR_DEFAULT, COLORREF backColor = CLR_DEFAULT);
   void Hide();
   void SetParentWnd(CWnd* parent) { m_pParentWnd = parent; }
   BOOL IsCreated() const { return m_bCreated; }
@@ -27,7 +26,7 @@ public:
   afx_msg void OnMouseMove(UINT flags, CPoint point);
   afx_msg void OnDestroy();
 
-protected:
+ protected:
   DECLARE_MESSAGE_MAP()
 
   CWnd* m_pParentWnd = nullptr;

@@ -41,18 +41,14 @@ Syntax SyntaxOf(int type) {
   switch (type) {
     case 1:
     case 2:
-    case 4:
-      return {"//", "/*", "*/"};
-    case 3:
-      return {nullptr, "<!--", "-->"};
-    case 5:
-      return {"--", "/*", "*/"};
+    case 4: return {"//", "/*", "*/"};
+    case 3: return {nullptr, "<!--", "-->"};
+    case 5: return {"--", "/*", "*/"};
     case 6:
       // "*/" closes a block as in the other languages, so a comment cannot
       // swallow the rest of a control file.
       return {"//", "/*", "*/"};
-    default:
-      return {nullptr, nullptr, nullptr};
+    default: return {nullptr, nullptr, nullptr};
   }
 }
 
@@ -98,9 +94,9 @@ void CUltraPadWnd::SetSyntaxType(int type) {
     bool constantCase;
   };
   static const Table tables[] = {
-      {kKeywords1, true, nullptr, true},          {kKeywords2, true, kConstants2, true},
-      {kKeywords3, false, nullptr, false},        {kKeywords4, false, kConstants4, false},
-      {kKeywords5, false, kConstants5, false},    {kKeywords6, true, kConstants6, true},
+      {kKeywords1, true, nullptr, true},       {kKeywords2, true, kConstants2, true},
+      {kKeywords3, false, nullptr, false},     {kKeywords4, false, kConstants4, false},
+      {kKeywords5, false, kConstants5, false}, {kKeywords6, true, kConstants6, true},
   };
   if (type >= 1 && type <= 6) {
     const Table& t = tables[type - 1];

@@ -27,8 +27,7 @@ const char kKeywords2[] =
     "try;typedef;typeid;typename;union;unsigned;using;uuid;virtual;void;volatile;__wchar_t;wchar_t;"
     "while;#define;#elif;#else;#endif;#error;#if;#ifdef;#ifndef;#import;#include;#line;#pragma;"
     "#undef;#using;auto_rename;auto_search;embedded_idl;exclude;once;pack;";
-const char kConstants2[] =
-    "TRUE;FALSE;NULL;";
+const char kConstants2[] = "TRUE;FALSE;NULL;";
 
 // HTML tags
 const char kKeywords3[] =
@@ -62,8 +61,7 @@ const char kKeywords3[] =
 const char kKeywords4[] =
     "break;catch;@cc_on;continue;debugger;do;else;@elif;@else;@end;for;function;in;@if;if;return;"
     "switch;@set;this;throw;try;var;while;with;";
-const char kConstants4[] =
-    "true;false;null;";
+const char kConstants4[] = "true;false;null;";
 
 // SQL
 const char kKeywords5[] =
@@ -97,7 +95,6 @@ const char kKeywords6[] =
     "duplicate;portfolio;overwrite;subfolders;padtoeven;evenpagesonly;oddpagesonly;"
     "duplicatepagesinterleave;numpagestointerleave;interleavepages;extractnth;filename;filepath;"
     "skipmissing;flattenforms;renamefields;sortingorder;createtoc;tocstyle;";
-const char kConstants6[] =
-    "<begindoc>;<enddoc>;descending;ascending;yes;no";
+const char kConstants6[] = "<begindoc>;<enddoc>;descending;ascending;yes;no";
 
 }  // namespace ultrapad

@@ -15,22 +15,22 @@
 IMPLEMENT_DYNAMIC(CUltraPadWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CUltraPadWnd, CWnd)
-  ON_WM_KEYDOWN()
-  ON_WM_KEYUP()
-  ON_WM_CHAR()
-  ON_WM_HSCROLL()
-  ON_WM_VSCROLL()
-  ON_WM_ERASEBKGND()
-  ON_WM_SETCURSOR()
-  ON_WM_MOUSEMOVE()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_MOUSEWHEEL()
-  ON_WM_SIZE()
-  ON_WM_SETFOCUS()
-  ON_WM_PAINT()
-  ON_MESSAGE(win::detail::WMX_USERSETTEXT, &CUltraPadWnd::OnUserSetText)
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_CHAR()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
+ON_WM_ERASEBKGND()
+ON_WM_SETCURSOR()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEWHEEL()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+ON_WM_PAINT()
+ON_MESSAGE(win::detail::WMX_USERSETTEXT, &CUltraPadWnd::OnUserSetText)
 END_MESSAGE_MAP()
 
 // A person's "set text" from the scripted responder (an answers file):
@@ -413,19 +413,14 @@ void CUltraPadWnd::ScrollByCode(int bar, UINT code, UINT pos) {
   int p = info.nPos;
   switch (code) {
     case SB_LINEUP:
-    case SB_PAGEUP:
-      p = std::max(info.nMin, p - step);
-      break;
+    case SB_PAGEUP: p = std::max(info.nMin, p - step); break;
     case SB_LINEDOWN:
     case SB_PAGEDOWN:
       if (p + step <= info.nMax - static_cast<int>(info.nPage)) p += step;
       break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-      p = static_cast<int>(pos) - static_cast<int>(pos) % step;
-      break;
-    default:
-      break;
+    case SB_THUMBPOSITION: p = static_cast<int>(pos) - static_cast<int>(pos) % step; break;
+    default: break;
   }
   SetScrollPos(bar, p);
   PlaceCaret();
@@ -486,8 +481,8 @@ void CUltraPadWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     m_completion.SendMessage(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
     keepSelection = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
   } else {
-    const bool moves = key == VK_END || key == VK_HOME || key == VK_LEFT || key == VK_RIGHT || key == VK_UP ||
-                       key == VK_DOWN;
+    const bool moves =
+        key == VK_END || key == VK_HOME || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
     switch (key) {
       case VK_SHIFT:
         if (!m_shiftHeld) {
@@ -496,25 +491,19 @@ void CUltraPadWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {
         }
         m_shiftHeld = true;
         break;
-      case VK_CONTROL:
-        m_ctrlHeld = true;
-        break;
+      case VK_CONTROL: m_ctrlHeld = true; break;
       case VK_END:
       case VK_HOME:
       case VK_LEFT:
       case VK_RIGHT:
       case VK_UP:
-      case VK_DOWN:
-        MoveCaretForKey(key);
-        break;
+      case VK_DOWN: MoveCaretForKey(key); break;
       case VK_DELETE:
         DeleteForward();
         SplitLines();
         keepSelection = true;
         break;
-      case VK_BACK:
-        keepSelection = true;
-        break;
+      case VK_BACK: keepSelection = true; break;
       default:
         if (!m_ctrlHeld) DeleteSelection();
         break;
@@ -533,12 +522,8 @@ void CUltraPadWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 // to the ends of the caret's line.
 void CUltraPadWnd::MoveCaretForKey(UINT key) {
   switch (key) {
-    case VK_END:
-      m_caretColumn = m_lines[m_caretLine].length;
-      break;
-    case VK_HOME:
-      m_caretColumn = 0;
-      break;
+    case VK_END: m_caretColumn = m_lines[m_caretLine].length; break;
+    case VK_HOME: m_caretColumn = 0; break;
     case VK_LEFT:
       if (m_caretColumn > 0) {
         int offset = OffsetOf(m_caretLine, m_caretColumn);
@@ -550,8 +535,8 @@ void CUltraPadWnd::MoveCaretForKey(UINT key) {
       break;
     case VK_RIGHT:
       if (m_caretColumn < m_lines[m_caretLine].length) {
-        m_caretColumn = std::min(m_lines[m_caretLine].length,
-                                 m_caretColumn + CharLength(OffsetOf(m_caretLine, m_caretColumn)));
+        m_caretColumn =
+            std::min(m_lines[m_caretLine].length, m_caretColumn + CharLength(OffsetOf(m_caretLine, m_caretColumn)));
       } else if (m_caretLine + 1 < GetLineCount()) {
         ++m_caretLine;
         m_caretColumn = 0;
@@ -573,8 +558,7 @@ void CUltraPadWnd::MoveCaretForKey(UINT key) {
         m_caretColumn = m_lines[m_caretLine].length;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -792,9 +776,9 @@ void CUltraPadWnd::ShowCompletionList() {
   CloseCompletionList();
   int x = ColumnToX(m_caretLine, m_caretColumn) - GetScrollPos(SB_HORZ);
   int y = m_caretLine * m_lineHeight - GetScrollPos(SB_VERT) + m_lineHeight;
-  if (!m_completion.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_SORT |
-                               LBS_WANTKEYBOARDINPUT,
-                           CRect(x, y, x + 100, y + 200), this, kCompletionId))
+  if (!m_completion.Create(
+          WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_SORT | LBS_WANTKEYBOARDINPUT,
+          CRect(x, y, x + 100, y + 200), this, kCompletionId))
     return;
   m_completion.SetFont(&m_font);
   int start, end;

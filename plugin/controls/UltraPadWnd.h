@@ -16,7 +16,7 @@
 class CUltraPadWnd : public CWnd {
   DECLARE_DYNAMIC(CUltraPadWnd)
 
-public:
+ public:
   // Draws one visible line in place of the built-in drawing: the line's
   // bytes, its rectangle and its selected columns (-1, -1 for none).
   typedef void (*LineDrawHook)(CDC* dc, const char* line, int length, const RECT& rect, int selectionStart,
@@ -77,7 +77,7 @@ public:
   COLORREF m_separatorColor = 0x505050;
   LineDrawHook m_lineDrawHook = nullptr;
 
-protected:
+ protected:
   afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
   afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
@@ -91,7 +91,7 @@ protected:
   afx_msg void OnPaint();
   DECLARE_MESSAGE_MAP()
 
-private:
+ private:
   struct Line {
     int start;
     int length;
@@ -102,7 +102,7 @@ private:
 
   // Text model.
   int OffsetOf(int line, int column) const;
-  int CharLength(int offset) const;     // bytes of the character at an offset
+  int CharLength(int offset) const;  // bytes of the character at an offset
   int PreviousCharStart(int offset) const;
   int SnapColumn(int line, int column) const;  // down to a character start
   void LineAndColumnOf(int offset, int& line, int& column) const;

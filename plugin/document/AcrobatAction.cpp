@@ -8,18 +8,20 @@
 #include <string>
 
 #include "common/FileOps.h"
+#include "common/FilePathPatterns.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "document/NamedDestinations.h"
 #include "document/TextConversion.h"
-#include "common/FilePathPatterns.h"
 
 namespace {
 
-const char* const kActionNames[] = {"GoTo", "GoToR", "Launch", "Thread", "Sound", "Movie",
+const char* const kActionNames[] = {"GoTo", "GoToR", "Launch",     "Thread",     "Sound", "Movie",
                                     "URI",  "Hide",  "ImportData", "JavaScript", "Named", "GoToE"};
 
-bool IsAtomText(ASAtom atom, const char* text) { return atom != ASAtomNull && std::strcmp(ASAtomGetString(atom), text) == 0; }
+bool IsAtomText(ASAtom atom, const char* text) {
+  return atom != ASAtomNull && std::strcmp(ASAtomGetString(atom), text) == 0;
+}
 
 bool IsDestAction(ASAtom subtype) {
   return IsAtomText(subtype, "GoTo") || IsAtomText(subtype, "GoToR") || IsAtomText(subtype, "GoToE");
@@ -68,7 +70,7 @@ PDDoc CAcrobatAction::GetDoc() {
   if (m_doc) return m_doc;
   DURING
     m_doc = PDDocFromCosDoc(GetCosDoc());
-  HANDLER
+    HANDLER
     m_doc = nullptr;
   END_HANDLER
   return m_doc;
@@ -228,7 +230,7 @@ bool GetActionDestName(PDAction action, CStringW& name) {
       CosType dt = CosObjGetType(d);
       if (dt == CosName || dt == CosString) found = CosStringOrNameToText(d, name, false, false);
     }
-  HANDLER
+    HANDLER
     found = false;
   END_HANDLER
   return found;
@@ -256,7 +258,7 @@ bool CAcrobatAction::GetDestAttributes(int& page, ASAtom& fit, ASFixedRect& rect
       page = p;
       ok = true;
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -308,7 +310,7 @@ bool CAcrobatAction::GetDestPageAndRect(int& page, ASFixedRect& rect) {
         page = p;
         ok = true;
       }
-    HANDLER
+      HANDLER
       ok = false;
     END_HANDLER
     return ok;
@@ -327,7 +329,7 @@ bool CAcrobatAction::GetDestPageAndRect(int& page, ASFixedRect& rect) {
       PDViewDestGetAttr(PDActionGetDest(m_action), &p, nullptr, &rect, nullptr);
       page = p;
       ok = true;
-    HANDLER
+      HANDLER
       ok = false;
     END_HANDLER
     return ok;
@@ -482,7 +484,7 @@ bool GetNextActions(PDAction action, CArray<PDAction, PDAction>& actions) {
         for (int i = 0; i < n; ++i) actions.Add(PDActionFromCosObj(CosArrayGet(next, i)));
       }
     }
-  HANDLER
+    HANDLER
     actions.RemoveAll();
   END_HANDLER
   return actions.GetSize() > 0;
@@ -546,7 +548,9 @@ bool CAcrobatAction::SetFileSpecText(const CStringW& path) {
   char* pdText = HostStringToPDText(ToNarrow(path).GetString(), true, length);
   std::string bytes(pdText ? pdText : "", pdText ? length : 0);  // may hold zero bytes (UTF-16BE)
   if (pdText) ASfree(pdText);
-  auto newString = [&](CosDoc d) { return CosNewString(d, false, bytes.data(), static_cast<ASTArraySize>(bytes.size())); };
+  auto newString = [&](CosDoc d) {
+    return CosNewString(d, false, bytes.data(), static_cast<ASTArraySize>(bytes.size()));
+  };
   CosDoc cosDoc = CosObjGetDoc(f);
   CosType type = CosObjGetType(f);
   if (type == CosDict) {
@@ -586,7 +590,7 @@ bool MakeRelativeDIPath(const CStringW& path, ASPathName base, CStringW& out) {
         out = GetFileName(madeText);
       }
     }
-  HANDLER
+    HANDLER
     out.Empty();
   END_HANDLER
   return !out.IsEmpty();
@@ -610,16 +614,13 @@ bool CAcrobatAction::SetNewWindow(int mode) {
   if (IsNull(obj)) return false;
   CosDoc cosDoc = CosObjGetDoc(obj);
   switch (mode) {
-    case 1:
-      return PutEntry("NewWindow", CosNewBoolean(cosDoc, false, true));
-    case 2:
-      return PutEntry("NewWindow", CosNewBoolean(cosDoc, false, false));
+    case 1: return PutEntry("NewWindow", CosNewBoolean(cosDoc, false, true));
+    case 2: return PutEntry("NewWindow", CosNewBoolean(cosDoc, false, false));
     case 0:
       if (CosObjGetType(obj) != CosDict) return false;
       if (CosDictKnown(obj, ASAtomFromString("NewWindow"))) CosDictRemove(obj, ASAtomFromString("NewWindow"));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -650,7 +651,7 @@ bool AppendNextAction(PDAction action, PDAction next) {
         ok = true;
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;

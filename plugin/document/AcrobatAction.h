@@ -43,8 +43,7 @@ class CAcrobatAction {
   bool CreateGoToRFromDest(const CStringW& targetPath, const CStringW& basePath, PDDoc doc, PDViewDestination dest,
                            int page);
   bool CreateGoToRNamedRelative(PDDoc doc, const CStringW& targetPath, const CStringW& name);
-  bool CreateGoToRNamedFromBase(const CStringW& targetPath, const CStringW& basePath, PDDoc doc,
-                                const CStringW& name);
+  bool CreateGoToRNamedFromBase(const CStringW& targetPath, const CStringW& basePath, PDDoc doc, const CStringW& name);
   bool CreateGoToRToPage(PDDoc doc, const CStringW& targetPath, const CStringW& basePath, int page, ASAtom fit,
                          const ASFixedRect& rect, ASFixed zoom);
 

@@ -151,7 +151,7 @@ bool CAcrobatDoc::Open(const CStringW& path) {
       m_doc = PDDocOpen(hostPath.get(), ASGetDefaultFileSys(), nullptr, true);
       m_owned = m_doc != nullptr;
     }
-  HANDLER
+    HANDLER
     m_owned = false;
     m_doc = nullptr;
     m_openError = ERRORCODE;
@@ -166,7 +166,7 @@ bool CAcrobatDoc::CreateNew() {
   Close();
   DURING
     m_doc = PDDocCreate();
-  HANDLER
+    HANDLER
     m_doc = nullptr;
   END_HANDLER
   m_owned = m_doc != nullptr;
@@ -236,7 +236,7 @@ int CAcrobatDoc::GetPageCount() {
   int n = 0;
   DURING
     n = PDDocGetNumPages(m_doc);
-  HANDLER
+    HANDLER
     n = 0;
   END_HANDLER
   return n;
@@ -247,7 +247,7 @@ bool CAcrobatDoc::GetPage(CAcrobatPage& page, int pageNumber) {
   PDPage acquired = nullptr;
   DURING
     acquired = PDDocAcquirePage(m_doc, pageNumber);
-  HANDLER
+    HANDLER
     acquired = nullptr;
   END_HANDLER
   if (!acquired) return false;
@@ -288,7 +288,7 @@ long long CAcrobatDoc::GetFileSize() {
   DURING
     ASFile file = PDDocGetFile(m_doc);
     if (file) size = static_cast<ASInt32>(ASFileGetEOF(file));
-  HANDLER
+    HANDLER
     size = 0;
   END_HANDLER
   return size;
@@ -316,7 +316,7 @@ bool CAcrobatDoc::GetFilePath(CStringW& path) {
       path = ASTextToCString(text.get());
       ok = !path.IsEmpty();
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -386,7 +386,7 @@ void CAcrobatDoc::WriteTo(ASPathName hostPath, ASFileSys fileSys, const SaveOpti
   DURING
     write();
     written = true;
-  HANDLER
+    HANDLER
     if (ERRORCODE != fileErrNotFound) RERAISE();
   END_HANDLER
   if (written) return;
@@ -427,7 +427,7 @@ bool CAcrobatDoc::Save(const CStringW& target, const SaveOptions& options) {
   DURING
     WriteTo(hostPath.get(), fileSys, options);
     saved = true;
-  HANDLER
+    HANDLER
     saved = false;
   END_HANDLER
   hostPath.reset();
@@ -474,7 +474,7 @@ bool CAcrobatDoc::SaveToHostPath(ASPathName path) {
   DURING
     WriteTo(path, ASGetDefaultFileSys(), {});
     saved = true;
-  HANDLER
+    HANDLER
     saved = false;
   END_HANDLER
   return saved;
@@ -494,7 +494,7 @@ bool CAcrobatDoc::ReadInfoBytes(const CStringA& key, std::string& bytes) {
     if (n > 0) PDDocGetInfo(m_doc, key.GetString(), buffer.data(), n);
     bytes.assign(buffer.data(), static_cast<size_t>(n));
     ok = true;
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -543,8 +543,8 @@ bool IsNonAsciiUtf8(const std::string& bytes) {
 // that are not UTF-8 at all, are written as they are.
 std::string InfoStringBytes(const CStringA& value) {
   const std::string& bytes = value.GetStdString();
-  bool marked = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-                static_cast<unsigned char>(bytes[1]) == 0xFF;
+  bool marked =
+      bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF;
   if (marked || !IsNonAsciiUtf8(bytes)) return bytes;
   CStringW wide = ToWide(value);
   std::string out = "\xFE\xFF";
@@ -564,7 +564,7 @@ bool CAcrobatDoc::SetInfoString(const CStringA& key, const CStringA& value) {
   DURING
     PDDocSetInfo(m_doc, key.GetString(), bytes.data(), ASInt32(bytes.size()));
     ok = true;
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -575,9 +575,9 @@ bool CAcrobatDoc::SetInfoString(const CStringA& key, const CStringA& value) {
 void CAcrobatDoc::SetDocumentProperties(const CDocumentProperties& properties) {
   if (!m_doc) return;
   const std::pair<const char*, const CStringA*> entries[] = {{"Title", &properties.m_title},
-                                                              {"Author", &properties.m_author},
-                                                              {"Subject", &properties.m_subject},
-                                                              {"Keywords", &properties.m_keywords}};
+                                                             {"Author", &properties.m_author},
+                                                             {"Subject", &properties.m_subject},
+                                                             {"Keywords", &properties.m_keywords}};
   for (const auto& [key, value] : entries)
     if (!value->IsEmpty()) SetInfoString(key, *value);
 }
@@ -585,18 +585,19 @@ void CAcrobatDoc::SetDocumentProperties(const CDocumentProperties& properties) {
 // The entries go over byte for byte, so text in any encoding stays whole.
 bool CAcrobatDoc::CopyInfoAndCatalogFrom(CAcrobatDoc& source) {
   if (!m_doc) return false;
-  static const char* const infoKeys[] = {"Title", "Author", "Subject", "Keywords", "Creator", "Producer", "CreationDate"};
+  static const char* const infoKeys[] = {"Title",   "Author",   "Subject",     "Keywords",
+                                         "Creator", "Producer", "CreationDate"};
   for (const char* key : infoKeys) {
     std::string bytes;
     if (!source.ReadInfoBytes(key, bytes) || bytes.empty()) continue;
     DURING
       PDDocSetInfo(m_doc, key, bytes.data(), static_cast<ASInt32>(bytes.size()));
-    HANDLER
+      HANDLER
       // An entry the target refuses is left out; the others still go over.
     END_HANDLER
   }
-  static const char* const catalogKeys[] = {"URI",      "Lang",       "AA",         "OutputIntents",     "OpenAction",
-                                            "PageMode", "PageLayout", "MarkInfo", "SpiderInfo", "ViewerPreferences",
+  static const char* const catalogKeys[] = {"URI",      "Lang",       "AA",       "OutputIntents", "OpenAction",
+                                            "PageMode", "PageLayout", "MarkInfo", "SpiderInfo",    "ViewerPreferences",
                                             "Metadata"};
   for (const char* key : catalogKeys) CopyCatalogEntry(*this, source, key);
   return true;
@@ -616,7 +617,7 @@ bool CopyCatalogEntry(CAcrobatDoc& target, CAcrobatDoc& source, const char* key)
       CosDictPutKeyString(target.GetCatalog(), key, copy);
       copied = true;
     }
-  HANDLER
+    HANDLER
     copied = false;
   END_HANDLER
   return copied;
@@ -629,7 +630,7 @@ bool CAcrobatDoc::GetPageLabel(int page, CStringW& label) {
     HostTextOwner text(ASTextNew());
     PDDocGetLabelForPageNumWithASText(m_doc, page, text.get());
     label = ASTextToCString(text.get());
-  HANDLER
+    HANDLER
     label.Empty();
   END_HANDLER
   return !label.IsEmpty();
@@ -640,7 +641,7 @@ bool CAcrobatDoc::ExecuteJavaScript(const char* script) {
   bool ok = false;
   DURING
     ok = AFExecuteThisScript(m_doc, script, nullptr);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -662,7 +663,7 @@ PDDoc GetActivePDDoc() {
   DURING
     AVDoc active = AVAppGetActiveDoc();
     doc = active ? AVDocGetPDDoc(active) : nullptr;
-  HANDLER
+    HANDLER
     doc = nullptr;
   END_HANDLER
   return doc;
@@ -682,7 +683,7 @@ bool NameTreeHasEntry(PDNameTree tree, const char* key) {
   bool found = false;
   DURING
     found = CosObjGetType(PDNameTreeGet(tree, bytes, length)) != CosNull;
-  HANDLER
+    HANDLER
     found = false;
   END_HANDLER
   ASfree(bytes);
@@ -701,7 +702,7 @@ bool CAcrobatDoc::GetFormFields(CArray<CFormField, const CFormField&>& fields) {
       CosObj list = CosDictGetKeyString(form, "Fields");
       if (CosObjGetType(list) == CosArray) ok = CollectFormFields(list, fields);
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -733,7 +734,7 @@ bool CollectFields(CosObj list, CArray<CFormField, const CFormField&>& out, std:
       }
       ok = true;
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -811,8 +812,7 @@ bool CFormField::LoadFromField(AFPDField field) {
         bool wide = static_cast<unsigned char>(fullName[0]) == 0xFE && static_cast<unsigned char>(fullName[1]) == 0xFF;
         if (wide)
           while (fullName[n] || fullName[n + 1]) n += 2;
-        else
-          n = std::strlen(fullName);
+        else n = std::strlen(fullName);
         ASInt32 need = PDXlateToHostEx(fullName, static_cast<ASInt32>(n), nullptr, 0);
         std::vector<char> host(static_cast<size_t>(need) + 1, 0);
         PDXlateToHostEx(fullName, static_cast<ASInt32>(n), host.data(), need);
@@ -846,7 +846,7 @@ bool CFormField::LoadFromField(AFPDField field) {
         ok = true;
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -861,7 +861,7 @@ bool CFormField::SetName(const CStringA& name) {
     CosObj text = CosNewString(CosObjGetDoc(dict), false, name.GetString(), name.GetLength());
     CosDictPutKeyString(dict, "T", text);
     ok = true;
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;

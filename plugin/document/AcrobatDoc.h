@@ -191,8 +191,8 @@ class CAcrobatDoc {
   bool InsertPagesWithFlags(CAcrobatDoc& source, int afterPage, int sourceStart, int count, ASUns16 insertFlags);
   // The listed source pages in one copy: what they share is copied once and
   // links between them lead to their copies. A cancel keeps what was copied.
-  bool InsertPageList(CAcrobatDoc& source, int afterPage, const std::vector<ASInt32>& pages, CancelProc cancel = nullptr,
-                      void* cancelData = nullptr);
+  bool InsertPageList(CAcrobatDoc& source, int afterPage, const std::vector<ASInt32>& pages,
+                      CancelProc cancel = nullptr, void* cancelData = nullptr);
   bool InsertPagesFromFile(const CStringA& path, int afterPage, int sourceStart, int count);
   bool ReplacePages(CAcrobatDoc& source, int firstPage, int sourceStart, int count);
   bool ReplacePagesFromFile(const CStringA& path, int firstPage, int sourceStart, int count);

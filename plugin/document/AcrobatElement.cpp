@@ -63,18 +63,10 @@ bool CAcrobatElement::ApplyToElement(const Change& change) {
       CPDEText text;
       text.Attach(m_element);
       switch (change.op) {
-        case Op::MoveBy:
-          text.MoveBy(change.a, change.b);
-          break;
-        case Op::Scale:
-          text.Scale(change.sx, change.sy);
-          break;
-        case Op::MoveTo:
-          text.MoveTo(change.a, change.b);
-          break;
-        case Op::Transform:
-          text.Transform(change.matrix);
-          break;
+        case Op::MoveBy: text.MoveBy(change.a, change.b); break;
+        case Op::Scale: text.Scale(change.sx, change.sy); break;
+        case Op::MoveTo: text.MoveTo(change.a, change.b); break;
+        case Op::Transform: text.Transform(change.matrix); break;
       }
     } else if (type != kPDEContainer && type != kPDEGroup) {
       ASFixedMatrix m;
@@ -82,7 +74,7 @@ bool CAcrobatElement::ApplyToElement(const Change& change) {
       Apply(change, m);
       PDEElementSetMatrix(m_element, &m);
     }
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;
@@ -91,9 +83,7 @@ bool CAcrobatElement::ApplyToElement(const Change& change) {
 bool CAcrobatElement::MoveBy(int dx, int dy) { return ApplyToElement(Change{Op::MoveBy, dx, dy}); }
 bool CAcrobatElement::Scale(double sx, double sy) { return ApplyToElement(Change{Op::Scale, 0, 0, sx, sy}); }
 bool CAcrobatElement::MoveTo(int x, int y) { return ApplyToElement(Change{Op::MoveTo, x, y}); }
-bool CAcrobatElement::Transform(const ASFixedMatrix* m) {
-  return ApplyToElement(Change{Op::Transform, 0, 0, 1, 1, m});
-}
+bool CAcrobatElement::Transform(const ASFixedMatrix* m) { return ApplyToElement(Change{Op::Transform, 0, 0, 1, 1, m}); }
 
 int CPDEText::GetNumRuns() { return m_element ? PDETextGetNumRuns(m_element) : 0; }
 
@@ -109,7 +99,7 @@ bool CPDEText::ApplyToRuns(const Change& change) {
       Apply(change, m);
       PDETextRunSetMatrix(m_element, i, &m);
     }
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;

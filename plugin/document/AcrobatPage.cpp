@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "common/HostOwners.h"
-#include "document/Geometry.h"
 #include "common/PIMain.h"
+#include "document/Geometry.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void CAcrobatPage::Attach(PDPage page) {
 void CAcrobatPage::Release() {
   DURING
     if (m_contentAcquired) ReleaseContent();
-  HANDLER
+    HANDLER
     // Only for a page no longer there, whose content went with it.
   END_HANDLER
   HostPage released(m_page);
@@ -95,20 +95,11 @@ bool CAcrobatPage::GetRotatedCropBox(ASFixedRect& out) {
   ASFixedRect c;
   if (!GetCropBox(c)) return false;
   switch (GetRotation()) {
-    case 0:
-      out = c;
-      break;
-    case 90:
-      out = ASFixedRect{c.bottom, c.left, c.top, c.right};
-      break;
-    case 180:
-      out = ASFixedRect{c.right, c.bottom, c.left, c.top};
-      break;
-    case 270:
-      out = ASFixedRect{c.top, c.right, c.bottom, c.left};
-      break;
-    default:
-      break;
+    case 0: out = c; break;
+    case 90: out = ASFixedRect{c.bottom, c.left, c.top, c.right}; break;
+    case 180: out = ASFixedRect{c.right, c.bottom, c.left, c.top}; break;
+    case 270: out = ASFixedRect{c.top, c.right, c.bottom, c.left}; break;
+    default: break;
   }
   return true;
 }
@@ -189,18 +180,10 @@ bool CAcrobatPage::PageToViewRect(const ASFixedRect& p, ASFixedRect& v) {
   ASFixedRect c;
   if (!GetCropBox(c)) return false;
   switch (GetRotation()) {
-    case 90:
-      v = ASFixedRect{p.bottom - c.bottom, p.left - c.left, p.top - c.bottom, p.right - c.left};
-      break;
-    case 180:
-      v = ASFixedRect{c.right - p.right, p.bottom - c.bottom, c.right - p.left, p.top - c.bottom};
-      break;
-    case 270:
-      v = ASFixedRect{c.top - p.top, c.right - p.right, c.top - p.bottom, c.right - p.left};
-      break;
-    default:
-      v = ASFixedRect{p.left - c.left, c.top - p.top, p.right - c.left, c.top - p.bottom};
-      break;
+    case 90: v = ASFixedRect{p.bottom - c.bottom, p.left - c.left, p.top - c.bottom, p.right - c.left}; break;
+    case 180: v = ASFixedRect{c.right - p.right, p.bottom - c.bottom, c.right - p.left, p.top - c.bottom}; break;
+    case 270: v = ASFixedRect{c.top - p.top, c.right - p.right, c.top - p.bottom, c.right - p.left}; break;
+    default: v = ASFixedRect{p.left - c.left, c.top - p.top, p.right - c.left, c.top - p.bottom}; break;
   }
   return true;
 }
@@ -209,18 +192,10 @@ bool CAcrobatPage::ViewToPageRect(const ASFixedRect& v, ASFixedRect& p) {
   ASFixedRect c;
   if (!GetCropBox(c)) return false;
   switch (GetRotation()) {
-    case 90:
-      p = ASFixedRect{v.top + c.left, v.right + c.bottom, v.bottom + c.left, v.left + c.bottom};
-      break;
-    case 180:
-      p = ASFixedRect{c.right - v.right, v.bottom + c.bottom, c.right - v.left, v.top + c.bottom};
-      break;
-    case 270:
-      p = ASFixedRect{c.right - v.bottom, c.top - v.left, c.right - v.top, c.top - v.right};
-      break;
-    default:
-      p = ASFixedRect{v.left + c.left, c.top - v.top, v.right + c.left, c.top - v.bottom};
-      break;
+    case 90: p = ASFixedRect{v.top + c.left, v.right + c.bottom, v.bottom + c.left, v.left + c.bottom}; break;
+    case 180: p = ASFixedRect{c.right - v.right, v.bottom + c.bottom, c.right - v.left, v.top + c.bottom}; break;
+    case 270: p = ASFixedRect{c.right - v.bottom, c.top - v.left, c.right - v.top, c.top - v.right}; break;
+    default: p = ASFixedRect{v.left + c.left, c.top - v.top, v.right + c.left, c.top - v.bottom}; break;
   }
   return true;
 }

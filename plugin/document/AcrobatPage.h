@@ -102,11 +102,11 @@ class CAcrobatPage {
   bool IsBlankStrict();
 
   // Page text and annotation text.
-  bool GetText(PDWordFinder wordFinder, const ASFixedRect& viewRect, bool useRect, CStringW& text,
-               bool withAnnots, double threshold);
+  bool GetText(PDWordFinder wordFinder, const ASFixedRect& viewRect, bool useRect, CStringW& text, bool withAnnots,
+               double threshold);
   bool GetTextA(PDWordFinder wordFinder, const ASFixedRect& viewRect, bool useRect, CStringA& text, bool withAnnots);
-  bool GetTextInRects(PDWordFinder wordFinder, const CArray<ASFixedRect, const ASFixedRect&>& viewRects,
-                      bool useRects, CStringW& text, bool withAnnots, double threshold);
+  bool GetTextInRects(PDWordFinder wordFinder, const CArray<ASFixedRect, const ASFixedRect&>& viewRects, bool useRects,
+                      CStringW& text, bool withAnnots, double threshold);
   bool HasText(PDWordFinder wordFinder);
   bool HasNoImages(ASFixedRect& rect);
   bool GetAnnotsText(CStringA& text, const ASFixedRect& viewRect, bool useRect, bool skipFreeText);
@@ -134,8 +134,7 @@ class CAcrobatPage {
   bool RemoveContainersByTag(const CStringA& tag);
 
  protected:
-  bool Walk(PDEContent content, const ASFixedMatrix& matrix, bool enterForms, PageElementProc proc,
-            void* clientData);
+  bool Walk(PDEContent content, const ASFixedMatrix& matrix, bool enterForms, PageElementProc proc, void* clientData);
   bool EnumWords(PDWordFinder wordFinder, CPageWordFilter& filter);
 
   PDPage m_page = nullptr;

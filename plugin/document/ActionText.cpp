@@ -13,8 +13,9 @@ constexpr int kMaxChainDepth = 64;
 
 CStringW DestText(int page, WCHAR sep, ASAtom fit, const ASFixedRect& r, ASFixed zoom) {
   CStringW text;
-  text.Format(u"%d%c{%s;%f;%f;%f;%f;%f}", page + 1, sep, ToWide(CStringA(fit == ASAtomNull ? "" : ASAtomGetString(fit))).GetString(),
-              r.left / 65536.0, r.right / 65536.0, r.top / 65536.0, r.bottom / 65536.0, zoom / 65536.0);
+  text.Format(u"%d%c{%s;%f;%f;%f;%f;%f}", page + 1, sep,
+              ToWide(CStringA(fit == ASAtomNull ? "" : ASAtomGetString(fit))).GetString(), r.left / 65536.0,
+              r.right / 65536.0, r.top / 65536.0, r.bottom / 65536.0, zoom / 65536.0);
   return text;
 }
 
@@ -74,10 +75,8 @@ bool OwnActionText(CAcrobatAction& action, bool resolvePath, bool explicitDest, 
   bool named = GetActionDestName(action.m_action, name);
   if (!name.IsEmpty()) EncodeCharAsEntity(sep, name);
   CStringW path, message;
-  if (resolvePath)
-    action.GetTargetFilePath(path, message);
-  else
-    action.GetFileSpecText(path);
+  if (resolvePath) action.GetTargetFilePath(path, message);
+  else action.GetFileSpecText(path);
   EncodeCharAsEntity(sep, path);
   const CStringW fileRef = CStringW(sep) + u"file://" + path;
 
@@ -89,12 +88,9 @@ bool OwnActionText(CAcrobatAction& action, bool resolvePath, bool explicitDest, 
       }
       return DestinationText(action, sep, text);
     case kActionGoToR:
-      if (named)
-        text = u"@" + name + fileRef;
-      else if (DestinationText(action, sep, text))
-        text += fileRef;
-      else
-        text = u"1" + fileRef;
+      if (named) text = u"@" + name + fileRef;
+      else if (DestinationText(action, sep, text)) text += fileRef;
+      else text = u"1" + fileRef;
       AppendNewWindow(action, text, sep);
       return true;
     case kActionLaunch:
@@ -152,7 +148,7 @@ bool ActionText(CAcrobatAction& action, CStringW& text, bool resolvePath, bool e
   DURING
     ok = OwnActionText(action, resolvePath, explicitDest, sep, text);
     if (ok) AppendFollowingActions(action, text, resolvePath, explicitDest, sep, chain);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -168,7 +164,8 @@ bool GetActionTextW(CAcrobatAction& action, CStringW& text, bool resolvePath, bo
 
 bool GetActionTextA(CAcrobatAction& action, CStringA& text, bool resolvePath, bool explicitDest, char separator) {
   CStringW wide;
-  bool ok = GetActionTextW(action, wide, resolvePath, explicitDest, static_cast<WCHAR>(static_cast<unsigned char>(separator)));
+  bool ok = GetActionTextW(action, wide, resolvePath, explicitDest,
+                           static_cast<WCHAR>(static_cast<unsigned char>(separator)));
   text = ToNarrow(wide);
   return ok;
 }

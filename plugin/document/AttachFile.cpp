@@ -68,7 +68,7 @@ bool CAcrobatDoc::AttachFileWithProperties(const CStringW& path, const CStringW*
       PDNameTreePut(tree, key, spec);
       attached = true;
     }
-  HANDLER
+    HANDLER
     attached = false;
   END_HANDLER
   return attached;

@@ -12,9 +12,9 @@
 #include "Bookmarks.h"
 #include "NamedDestinations.h"
 #include "common/Filename.h"
+#include "common/RegularExpression.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
-#include "common/RegularExpression.h"
 
 namespace {
 
@@ -69,10 +69,8 @@ PDAction GoToSourceFile(CAcrobatDoc& dest, CAcrobatDoc& sourceDoc, PDViewDestina
   sourceDoc.GetFilePath(sourcePath);
   dest.GetTargetOrFilePath(basePath);
   CAcrobatAction result;
-  if (!destName.IsEmpty())
-    result.CreateGoToRNamedRelative(dest.GetPDDoc(), sourcePath, destName);
-  else
-    result.CreateGoToRFromDest(sourcePath, basePath, dest.GetPDDoc(), sourceDest, page);
+  if (!destName.IsEmpty()) result.CreateGoToRNamedRelative(dest.GetPDDoc(), sourcePath, destName);
+  else result.CreateGoToRFromDest(sourcePath, basePath, dest.GetPDDoc(), sourceDest, page);
   if (newWindowMode) result.SetNewWindow(newWindowMode);
   return result.m_action;
 }
@@ -83,17 +81,16 @@ CosObj CopyActionForSplitChain(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& 
   if (!PDActionIsValid(action)) return CosNewNull();
   CosObj result;
   if (IsAtom(PDActionGetSubtype(action), "GoTo"))
-    result = PDActionGetCosObj(
-        CopyGoToActionForSplit(dest, action, sourceDoc, index, outputs, linkToSource, 2, pageOffset));
-  else
-    result = CopyOtherAction(dest, action, sourceDoc, false, repointFileActions);
+    result =
+        PDActionGetCosObj(CopyGoToActionForSplit(dest, action, sourceDoc, index, outputs, linkToSource, 2, pageOffset));
+  else result = CopyOtherAction(dest, action, sourceDoc, false, repointFileActions);
   CArray<PDAction, PDAction> next;
   if (depth < kMaxActionChain && CosObjGetType(result) == CosDict && GetNextActions(action, next) &&
       next.GetSize() > 0) {
     CosObj array = CosNewArray(dest.GetCosDoc(), false, static_cast<ASTArraySize>(next.GetSize()));
     for (int i = 0; i < next.GetSize(); ++i) {
-      CosObj copy = CopyActionForSplitChain(dest, next[i], sourceDoc, index, outputs, repointFileActions,
-                                            linkToSource, pageOffset, depth + 1);
+      CosObj copy = CopyActionForSplitChain(dest, next[i], sourceDoc, index, outputs, repointFileActions, linkToSource,
+                                            pageOffset, depth + 1);
       if (PDActionIsValid(PDActionFromCosObj(copy))) CosArrayPut(array, i, copy);
     }
     CosDictPut(result, ASAtomFromString("Next"), array);
@@ -157,13 +154,11 @@ bool CopyForPages(CAcrobatDoc& source, CAcrobatDoc& dest, const CMap<int, int, i
     PDBookmark copy = NullBookmark();
     if (leads && pageMap.Lookup(page, mapped))
       copy = CopyBookmarkWithPageOffset(child, parent, mapped - page, source, dest);
-    else if (!leads && hasChildren)
-      copy = CopyBookmarkWithPageOffset(child, parent, 0, source, dest);
+    else if (!leads && hasChildren) copy = CopyBookmarkWithPageOffset(child, parent, 0, source, dest);
     if (!hasChildren) continue;
     if (IsNullBookmark(copy))
       stack.push_back(Level{parent, PDBookmarkGetFirstChild(child), NullBookmark(), NullBookmark()});
-    else
-      stack.push_back(Level{copy, PDBookmarkGetFirstChild(child), copy, child});
+    else stack.push_back(Level{copy, PDBookmarkGetFirstChild(child), copy, child});
   }
   return true;
 }
@@ -314,7 +309,7 @@ bool CopyBookmarksForRange(CAcrobatDoc& dest, CAcrobatDoc& source, int index, co
       CopyBookmarkSubtreeForSplit(dest, destRoot, tops[i], source, index, outputs, linkToSource, repointFileActions,
                                   pageOffset);
     PDBookmarkSetOpen(destRoot, PDBookmarkIsOpen(sourceRoot));
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -334,9 +329,8 @@ bool HasTaggedBookmarks(CAcrobatDoc& source) {
   bool found = false;
   DURING
     PDBookmark root = PDDocGetBookmarkRoot(source.GetPDDoc());
-    if (PDBookmarkIsValid(root))
-      WalkBookmarksPostOrder(root, NoteTagProc, &found, true);
-  HANDLER
+    if (PDBookmarkIsValid(root)) WalkBookmarksPostOrder(root, NoteTagProc, &found, true);
+    HANDLER
     // Unknown: the copy itself looks.
     found = true;
   END_HANDLER
@@ -354,7 +348,7 @@ bool CopyTaggedBookmarksForRange(CAcrobatDoc& dest, CAcrobatDoc& source, int ind
     CollectBookmarkChildren(sourceRoot, tops);
     for (int i = 0; i < tops.GetSize(); ++i)
       CopyTaggedBookmarkSubtree(dest, false, destRoot, tops[i], source, index, outputs);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -364,8 +358,8 @@ bool CopyBookmarkSubtreeForSplit(CAcrobatDoc& dest, PDBookmark destParent, PDBoo
                                  int index, const CGroupOfPageRangesArray& outputs, bool linkToSource,
                                  bool repointFileActions, int pageOffset) {
   VisitedSet seen;
-  return SplitSubtree(dest, destParent, source, sourceDoc, index, outputs, linkToSource, repointFileActions,
-                      pageOffset, seen);
+  return SplitSubtree(dest, destParent, source, sourceDoc, index, outputs, linkToSource, repointFileActions, pageOffset,
+                      seen);
 }
 
 bool CopyTaggedBookmarkSubtree(CAcrobatDoc& dest, bool inTagged, PDBookmark destParent, PDBookmark source,
@@ -374,9 +368,9 @@ bool CopyTaggedBookmarkSubtree(CAcrobatDoc& dest, bool inTagged, PDBookmark dest
   return TaggedSubtree(dest, inTagged, destParent, source, sourceDoc, index, outputs, seen);
 }
 
-PDBookmark CopyBookmarkNodeForSplit(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
-                                    CAcrobatDoc& sourceDoc, int index, const CGroupOfPageRangesArray& outputs,
-                                    bool linkToSource, bool repointFileActions, int pageOffset) {
+PDBookmark CopyBookmarkNodeForSplit(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, CAcrobatDoc& sourceDoc,
+                                    int index, const CGroupOfPageRangesArray& outputs, bool linkToSource,
+                                    bool repointFileActions, int pageOffset) {
   PDBookmark copy = NewCopyOf(destParent, source);
   CosObj action = CopyActionForSplit(dest, PDBookmarkGetAction(source), sourceDoc, index, outputs, repointFileActions,
                                      linkToSource, pageOffset);
@@ -409,8 +403,7 @@ PDAction CopyGoToActionForSplit(CAcrobatDoc& dest, PDAction action, CAcrobatDoc&
   // source, so the source's page count decides the pages counted from its
   // end.
   int position = -1, found = index;
-  bool inOutput =
-      FindOutputDocumentForPage(outputs, pageOffset + page, sourceDoc.GetPageCount(), position, found);
+  bool inOutput = FindOutputDocumentForPage(outputs, pageOffset + page, sourceDoc.GetPageCount(), position, found);
   CAcrobatAction result;
   if (inOutput && found == index) {
     if (!name.IsEmpty()) {
@@ -437,9 +430,9 @@ PDAction CopyGoToActionForSplit(CAcrobatDoc& dest, PDAction action, CAcrobatDoc&
 
 // ---- merge and extraction copies
 
-PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
-                                    CAcrobatDoc& sourceDoc, int pageOffset, const CBookmarkRangePages& range,
-                                    bool linkToSource, bool repointFileActions, bool* leadsNowhere) {
+PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, CAcrobatDoc& sourceDoc,
+                                    int pageOffset, const CBookmarkRangePages& range, bool linkToSource,
+                                    bool repointFileActions, bool* leadsNowhere) {
   PDBookmark copy = NewCopyOf(destParent, source);
   PDAction action = PDBookmarkGetAction(source);
   if (!PDActionIsValid(action)) return copy;
@@ -560,7 +553,7 @@ bool RetargetBookmarksOfDeletedPages(CAcrobatDoc& doc, const std::vector<int>& d
   DURING
     PDBookmark root = PDDocGetBookmarkRoot(pd);
     if (PDBookmarkIsValid(root)) WalkBookmarksPostOrder(root, RetargetDeletedPageProc, &context, true);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -599,8 +592,7 @@ bool RemoveBrokenBookmarkProc(PDBookmark bookmark, void* remoteToo) {
     }
   }
   if (leads) return true;
-  if (!PDBookmarkHasChildren(bookmark) || IsNullBookmark(PDBookmarkGetFirstChild(bookmark)))
-    PDBookmarkUnlink(bookmark);
+  if (!PDBookmarkHasChildren(bookmark) || IsNullBookmark(PDBookmarkGetFirstChild(bookmark))) PDBookmarkUnlink(bookmark);
   return true;
 }
 
@@ -614,7 +606,7 @@ bool CAcrobatDoc::RemoveBrokenBookmarks(bool remoteToo) {
       WalkBookmarksPostOrder(root, RemoveBrokenBookmarkProc, remoteToo ? &remote : nullptr, true);
       ok = true;
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;

@@ -10,8 +10,8 @@
 #include "AcrobatDoc.h"
 #include "Bookmarks.h"
 #include "common/Filename.h"
-#include "common/UniqueNames.h"
 #include "common/RegularExpression.h"
+#include "common/UniqueNames.h"
 
 namespace {
 
@@ -242,7 +242,7 @@ bool CollectBookmarks(CAcrobatDoc& doc, const CStringW& parentFileName, PDBookma
     DURING
       descend = CollectOneBookmark(doc, given.parentName, b, list, given.depth, given.joined, nestedNames, counters,
                                    fileName, childrenJoined);
-    HANDLER
+      HANDLER
       descend = false;
     END_HANDLER
     return descend && given.depth < deepestLevel
@@ -311,7 +311,7 @@ bool CollectBookmarkInfoByLevel(CAcrobatDoc& doc, PDBookmark bookmark, int level
         info.Level = depth;
         ranges.SetAt(b, info);
       }
-    HANDLER
+      HANDLER
       readable = false;
     END_HANDLER
     return readable ? std::optional<int>(depth + 1) : std::nullopt;

@@ -9,8 +9,8 @@
 #include "Bookmarks.h"
 #include "NamedDestinations.h"
 #include "common/HostOwners.h"
-#include "common/StringUtils.h"
 #include "common/RegularExpression.h"
+#include "common/StringUtils.h"
 
 namespace {
 
@@ -89,12 +89,9 @@ bool MatchBookmarkTitleProc(PDBookmark bookmark, void* clientData) {
   auto* m = static_cast<TitleMatcher*>(clientData);
   CStringW title = GetBookmarkTitle(bookmark);
   bool match;
-  if (m->UseRegex)
-    match = m->Regex.MatchW(title, 0);
-  else if (m->MatchCase)
-    match = title == m->Title;
-  else
-    match = title.CompareNoCase(m->Title) == 0;
+  if (m->UseRegex) match = m->Regex.MatchW(title, 0);
+  else if (m->MatchCase) match = title == m->Title;
+  else match = title.CompareNoCase(m->Title) == 0;
   if (!match) return true;
   m->Found = bookmark;
   return false;
@@ -246,8 +243,7 @@ bool CollectBookmarkDescendants(PDBookmark bookmark, CBookmarkList& list) {
 bool CollectBookmarkChildren(PDBookmark bookmark, CBookmarkList& list) {
   if (!PDBookmarkIsValid(bookmark)) return false;
   VisitedSet seen;
-  for (PDBookmark c = PDBookmarkGetFirstChild(bookmark); !IsNullBookmark(c) && Visit(seen, c);
-       c = PDBookmarkGetNext(c))
+  for (PDBookmark c = PDBookmarkGetFirstChild(bookmark); !IsNullBookmark(c) && Visit(seen, c); c = PDBookmarkGetNext(c))
     list.Add(c);
   return true;
 }
@@ -354,8 +350,8 @@ bool SetBookmarkGoToPage(PDBookmark bookmark, int page) {
   return SetBookmarkAction(bookmark, action.m_action);
 }
 
-bool SetRemoteBookmarkDestinationFit(PDBookmark bookmark, const char* fitName, ASFixed left, ASFixed top,
-                                     ASFixed right, ASFixed bottom, ASFixed zoom, bool keepPosition) {
+bool SetRemoteBookmarkDestinationFit(PDBookmark bookmark, const char* fitName, ASFixed left, ASFixed top, ASFixed right,
+                                     ASFixed bottom, ASFixed zoom, bool keepPosition) {
   if (!PDBookmarkIsValid(bookmark) || !fitName) return false;
   CAcrobatAction action;
   action.m_action = PDBookmarkGetAction(bookmark);
@@ -377,7 +373,7 @@ bool SetBookmarkDestinationFit(PDBookmark bookmark, const char* fitName, ASFixed
   DURING
     ASFixedRect rect{left, top, right, bottom};
     built = ChangeDestinationFit(doc, action, ASAtomFromString(fitName), rect, keepPosition, zoom, dest);
-  HANDLER
+    HANDLER
     built = false;
   END_HANDLER
   if (!built) return false;
@@ -432,7 +428,7 @@ bool AddChildBookmarkAtPage(PDBookmark parent, const char* initialTitle, int pag
   bool ok = false;
   DURING
     ok = InsertChildBookmark(parent, initialTitle, added, asFirst) && SetBookmarkGoToPage(added, page);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -446,7 +442,7 @@ bool AddChildBookmark(PDBookmark parent, const CStringW& title, int page, PDBook
       ok = SetBookmarkGoToPage(added, page);
       SetBookmarkTitle(added, title);
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "HostAPI.h"
+#include "document/PageRanges.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "document/PageRanges.h"
 
 class CAcrobatDoc;
 
@@ -30,8 +30,8 @@ typedef bool (*BookmarkPathProc)(PDBookmark bookmark, int levelIndex, const CStr
 
 // ---- handles
 PDBookmark NullBookmark();
-bool IsNullBookmark(PDBookmark bookmark);   // its Cos object is the null object
-bool IsZeroBookmark(PDBookmark bookmark);   // both words 0 ("not found")
+bool IsNullBookmark(PDBookmark bookmark);  // its Cos object is the null object
+bool IsZeroBookmark(PDBookmark bookmark);  // both words 0 ("not found")
 bool SameBookmark(PDBookmark a, PDBookmark b);
 
 // ---- walks and searches
@@ -66,8 +66,8 @@ bool SetBookmarkAction(PDBookmark bookmark, PDAction action);
 bool SetBookmarkGoToPage(PDBookmark bookmark, int page);
 bool SetBookmarkDestinationFit(PDBookmark bookmark, const char* fitName, ASFixed left, ASFixed top, ASFixed right,
                                ASFixed bottom, ASFixed zoom, bool keepPosition, bool rewriteNamedDest);
-bool SetRemoteBookmarkDestinationFit(PDBookmark bookmark, const char* fitName, ASFixed left, ASFixed top,
-                                     ASFixed right, ASFixed bottom, ASFixed zoom, bool keepPosition);
+bool SetRemoteBookmarkDestinationFit(PDBookmark bookmark, const char* fitName, ASFixed left, ASFixed top, ASFixed right,
+                                     ASFixed bottom, ASFixed zoom, bool keepPosition);
 bool SetBookmarkInheritZoom(PDBookmark bookmark);
 bool ApplyToBookmarkTree(PDBookmark bookmark, bool recursive);
 
@@ -122,9 +122,9 @@ bool CopyBookmarkSubtreeForSplit(CAcrobatDoc& dest, PDBookmark destParent, PDBoo
                                  bool repointFileActions, int pageOffset);
 bool CopyTaggedBookmarkSubtree(CAcrobatDoc& dest, bool inTagged, PDBookmark destParent, PDBookmark source,
                                CAcrobatDoc& sourceDoc, int index, const CGroupOfPageRangesArray& outputs);
-PDBookmark CopyBookmarkNodeForSplit(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
-                                    CAcrobatDoc& sourceDoc, int index, const CGroupOfPageRangesArray& outputs,
-                                    bool linkToSource, bool repointFileActions, int pageOffset);
+PDBookmark CopyBookmarkNodeForSplit(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, CAcrobatDoc& sourceDoc,
+                                    int index, const CGroupOfPageRangesArray& outputs, bool linkToSource,
+                                    bool repointFileActions, int pageOffset);
 CosObj CopyActionForSplit(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int index,
                           const CGroupOfPageRangesArray& outputs, bool repointFileActions, bool linkToSource,
                           int pageOffset);
@@ -145,9 +145,9 @@ struct CBookmarkRangePages {
 // A copy of `source` for the range's pages, moved by pageOffset. A go-to
 // whose page the range leaves out leads to the next page it keeps; with
 // none kept after it, the copy has no action and *leadsNowhere is set.
-PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source,
-                                    CAcrobatDoc& sourceDoc, int pageOffset, const CBookmarkRangePages& range,
-                                    bool linkToSource, bool repointFileActions, bool* leadsNowhere = nullptr);
+PDBookmark CopyBookmarkNodeForRange(CAcrobatDoc& dest, PDBookmark destParent, PDBookmark source, CAcrobatDoc& sourceDoc,
+                                    int pageOffset, const CBookmarkRangePages& range, bool linkToSource,
+                                    bool repointFileActions, bool* leadsNowhere = nullptr);
 // The go-to as above; an invalid action when it leads nowhere.
 PDAction CopyGoToActionForRange(CAcrobatDoc& dest, PDAction action, CAcrobatDoc& sourceDoc, int pageOffset,
                                 const CBookmarkRangePages& range, bool linkToSource);

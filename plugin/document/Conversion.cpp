@@ -19,9 +19,9 @@ namespace {
 
 // Extensions of archives, programs, fonts and mail that are never handed to
 // a converter.
-const char* const kNeverConverted[] = {"exe", "com", "zip", "gzip", "tar", "gz",  "rar", "z",   "arc",
-                                       "lha", "lzh", "bzip2", "cab", "dmg", "dll", "bin", "jar", "ocx",
-                                       "vbx", "lib", "iso", "ttf", "fdf", "pdx", "msg", "xdp", "eml"};
+const char* const kNeverConverted[] = {"exe", "com", "zip",   "gzip", "tar", "gz",  "rar", "z",   "arc",
+                                       "lha", "lzh", "bzip2", "cab",  "dmg", "dll", "bin", "jar", "ocx",
+                                       "vbx", "lib", "iso",   "ttf",  "fdf", "pdx", "msg", "xdp", "eml"};
 
 // Pages made of text: US Letter, 62 lines of at most 80 characters, the
 // first line 32 points below the top edge.
@@ -142,7 +142,7 @@ bool GetToPdfConverterExtensions(CStringArray& extensions) {
   extensions.RemoveAll();
   DURING
     AVConversionEnumToPDFConverters(CollectSyncExtensions, &extensions);
-  HANDLER
+    HANDLER
     // The extensions gathered before the failure are still offered.
   END_HANDLER
   return true;
@@ -160,7 +160,7 @@ ASBool ToPdfConverterProc(AVConversionToPDFHandler handler, AVConversionEnumProc
   DURING
     status = AVConversionConvertToPDFWithHandler(handler, nullptr, kAVConversionNoFlags, path.get(),
                                                  ASGetDefaultFileSys(), &made, &monitor);
-  HANDLER
+    HANDLER
     status = kAVConversionFailed;
   END_HANDLER
   path.reset();
@@ -183,7 +183,7 @@ ASBool FromPdfConverterProc(AVConversionFromPDFHandler handler, AVConversionEnum
   DURING
     status = AVConversionConvertFromPDFWithHandler(handler, nullptr, kAVConversionNoFlags, search->m_doc->GetPDDoc(),
                                                    path.get(), ASGetDefaultFileSys(), &monitor);
-  HANDLER
+    HANDLER
     status = kAVConversionFailed;
   END_HANDLER
   path.reset();
@@ -222,8 +222,7 @@ bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* f
   if (extension.IsEmpty()) return false;
   if (IsNeverConvertedExtension(extension)) return false;
   if (InCallerList(extension, excludedExtensions)) return false;
-  if (extension.CompareNoCase(u"txt") == 0 && ConvertTextFileToPdf(doc, ToNarrow(path), kLetterMediaBox))
-    return true;
+  if (extension.CompareNoCase(u"txt") == 0 && ConvertTextFileToPdf(doc, ToNarrow(path), kLetterMediaBox)) return true;
 
   bool failed = false;
   DURING
@@ -244,7 +243,7 @@ bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* f
         RunToPdfConverters(search);
       }
     }
-  HANDLER
+    HANDLER
     failed = true;
   END_HANDLER
   if (failed) {
@@ -257,8 +256,7 @@ bool ConvertFileToPdfW(CAcrobatDoc& doc, const CStringW& path, const char16_t* f
 bool ConvertFileToPdf(CAcrobatDoc& doc, const CStringA& path, const char* fallbackExtension,
                       const CStringArray& excludedExtensions) {
   CStringW fallback = fallbackExtension ? ToWide(CStringA(fallbackExtension)) : CStringW();
-  return ConvertFileToPdfW(doc, ToWide(path), fallbackExtension ? fallback.GetString() : nullptr,
-                           excludedExtensions);
+  return ConvertFileToPdfW(doc, ToWide(path), fallbackExtension ? fallback.GetString() : nullptr, excludedExtensions);
 }
 
 bool CAcrobatDoc::ExportWithConverter(const CStringW& outputPath, const char* uniqueId) {
@@ -272,7 +270,7 @@ bool CAcrobatDoc::ExportWithConverter(const CStringW& outputPath, const char* un
     search.m_uniqueId = uniqueId ? uniqueId : "";
     AVConversionEnumFromPDFConverters(FromPdfConverterProc, &search);
     done = search.m_done;
-  HANDLER
+    HANDLER
     done = false;
   END_HANDLER
   return done;
@@ -297,7 +295,7 @@ bool DetectFileTypeByHeader(const CStringW& path) {
                  std::strncmp(buffer, "%!PS-Adobe", 10) == 0;
       }
     }
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;
@@ -318,7 +316,7 @@ bool OpenInWindow(const HostPath& hostPath, AVDoc* view) {
     AVDoc shown = AVDocOpenFromFile(hostPath.get(), ASGetDefaultFileSys(), nullptr);
     if (view) *view = shown;
     opened = true;
-  HANDLER
+    HANDLER
     opened = false;
   END_HANDLER
   return opened;
@@ -343,7 +341,7 @@ bool ShowFileInViewerA(const CStringA& path) {
     ASFileSys fileSys = ASGetDefaultFileSys();
     ASPathName made = ASFileSysCreatePathName(fileSys, ASAtomFromString("Cstring"), path.GetString(), nullptr);
     hostPath = HostPath(fileSys, made);
-  HANDLER
+    HANDLER
     hostPath.reset();
   END_HANDLER
   return OpenInWindow(hostPath, nullptr);
@@ -356,7 +354,7 @@ CosObj GetActionDictEntry(PDAction action, const char* key) {
     CosObj dict = PDActionGetCosObj(action);
     if (!CosObjEqual(dict, CosNewNull()) && CosObjGetType(dict) == CosDict)
       entry = CosDictGet(dict, ASAtomFromString(key));
-  HANDLER
+    HANDLER
     entry = CosNewNull();
   END_HANDLER
   return entry;

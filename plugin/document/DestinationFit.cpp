@@ -112,7 +112,8 @@ bool KeepPosition(const char* newFit, const char* oldFit, int rotation, const AS
 }  // namespace
 
 void TruncateCosArray(CosObj array, int count) {
-  while (CosArrayLength(array) > count && CosArrayLength(array) > 0) CosArrayRemoveNth(array, CosArrayLength(array) - 1);
+  while (CosArrayLength(array) > count && CosArrayLength(array) > 0)
+    CosArrayRemoveNth(array, CosArrayLength(array) - 1);
 }
 
 bool CAcrobatAction::SetRemoteDest(int page, ASAtom fit, const ASFixedRect& rect, ASFixed zoom) {
@@ -142,7 +143,8 @@ bool CAcrobatAction::SetRemoteDest(int page, ASAtom fit, const ASFixedRect& rect
 
 // Every fit name is checked before anything is written, so an unknown one
 // leaves the destination as it was; "FitR" gets its four sides.
-bool CAcrobatAction::ChangeRemoteDestFit(const char* fitName, const ASFixedRect& rect, ASFixed zoom, bool keepPosition) {
+bool CAcrobatAction::ChangeRemoteDestFit(const char* fitName, const ASFixedRect& rect, ASFixed zoom,
+                                         bool keepPosition) {
   if (!IsValid() || std::strcmp(ASAtomGetString(GetSubtype()), "GoToR") != 0) return false;
   bool known = false;
   for (const char* f : kFitNames) known = known || Is(fitName, f);

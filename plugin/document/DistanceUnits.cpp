@@ -10,8 +10,8 @@ double RoundToDecimals(double value, int decimals) {
   scaled += scaled >= 0 ? 0.5 : -0.5;
   // Truncated through a 32-bit integer as the conversions expect; values
   // beyond its range are truncated as doubles instead of wrapping round.
-  double whole = std::fabs(scaled) < 2147483648.0 ? static_cast<double>(static_cast<int32_t>(scaled))
-                                                   : std::trunc(scaled);
+  double whole =
+      std::fabs(scaled) < 2147483648.0 ? static_cast<double>(static_cast<int32_t>(scaled)) : std::trunc(scaled);
   for (int i = 0; i < decimals; ++i) whole /= 10.0;
   return whole;
 }

@@ -45,8 +45,7 @@ struct BookmarkCollectContext {
 bool CollectBookmarkReferenceProc(PDBookmark bookmark, void* clientData) {
   auto* context = static_cast<BookmarkCollectContext*>(clientData);
   CExternalReference record;
-  if (FillExternalReference(context->doc, PDBookmarkGetAction(bookmark), -1, record))
-    context->references->Add(record);
+  if (FillExternalReference(context->doc, PDBookmarkGetAction(bookmark), -1, record)) context->references->Add(record);
   return true;
 }
 
@@ -127,8 +126,7 @@ bool GetActionFileReference(PDDoc doc, PDAction action, const CMergedFileMap& me
     case kActionURI:
       if (!UriFilePath(doc, wrapped, path)) return false;
       break;
-    default:
-      return false;
+    default: return false;
   }
   if (path.IsEmpty()) return false;
   int mergedAt = 0;
@@ -139,7 +137,7 @@ bool GetActionFileReference(PDDoc doc, PDAction action, const CMergedFileMap& me
     ASFixedRect empty{0, 0, 0, 0};
     created = goTo.CreateGoTo(doc, mergedAt + destPage, ASAtomFromString("XYZ"), empty, 0);
     if (created) out = goTo.m_action;
-  HANDLER
+    HANDLER
     created = false;
   END_HANDLER
   return created;
@@ -149,8 +147,7 @@ bool FixBookmarkFileLinkProc(PDBookmark bookmark, void* clientData) {
   auto* context = static_cast<BookmarkFixContext*>(clientData);
   if (!context) return true;
   PDAction replacement;
-  if (GetActionFileReference(GetBookmarkDoc(bookmark), PDBookmarkGetAction(bookmark), *context->merged,
-                             replacement)) {
+  if (GetActionFileReference(GetBookmarkDoc(bookmark), PDBookmarkGetAction(bookmark), *context->merged, replacement)) {
     ApplyToBookmarkTree(bookmark, false);
     SetBookmarkAction(bookmark, replacement);
     ++context->fixed;
@@ -208,7 +205,7 @@ bool CAcrobatDoc::RemoveLinkAndAttachmentAnnots() {
         if (subtype == link || subtype == attachment) page.RemoveAnnot(a);
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;

@@ -17,7 +17,7 @@ class CExternalReference {
   ~CExternalReference() = default;
 
   CStringW m_targetPath;
-  int m_position = -1;  // index among the page's annotations; -1 for a bookmark
+  int m_position = -1;   // index among the page's annotations; -1 for a bookmark
   int m_actionType = 0;  // 2 GoToR, 3 Launch, 7 URI
   CStringW m_text;
   int m_mergedAtPage = -1;

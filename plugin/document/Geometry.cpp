@@ -1,12 +1,12 @@
 #include "document/Geometry.h"
 
 #include "common/SystemUtils.h"
-#include "mfc/Controls.h"
 #include "document/DistanceUnits.h"
+#include "mfc/Controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -180,9 +180,7 @@ void GetRectMinMax(const ASFixedRect& r, double& minX, double& maxX, double& min
 void RotateRectInBox(const ASFixedRect& r, const ASFixedRect& box, int rotation, ASFixedRect& out) {
   ASFixed W = GetRectWidth(box), H = GetRectHeight(box);
   switch (rotation) {
-    case 0:
-      out = r;
-      break;
+    case 0: out = r; break;
     case 90:  // (x, y) -> (y, W - x)
       out.left = r.bottom;
       out.top = W - r.left;
@@ -201,8 +199,7 @@ void RotateRectInBox(const ASFixedRect& r, const ASFixedRect& box, int rotation,
       out.right = H - r.bottom;
       out.bottom = r.left;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -296,7 +293,7 @@ int GetHostPageUnits() {
   intptr_t preference = 1;
   DURING
     preference = reinterpret_cast<intptr_t>(AVAppGetPreference(avpPageUnits));
-  HANDLER
+    HANDLER
     preference = 1;
   END_HANDLER
   switch (preference) {

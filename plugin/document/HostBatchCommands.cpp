@@ -41,7 +41,7 @@ AVCommandStatus GiveInputs(AVCommand cmd, PDDoc doc, const CStringA& filePath, b
       if (AVDoc view = AVDocFromPDDoc(doc)) ASCabPutPointer(inputs.get(), "AVDoc", "AVDoc", view, nullptr);
     }
     status = AVCommandSetInputs(cmd, inputs.get());
-  HANDLER
+    HANDLER
     status = kAVCommandInError;
   END_HANDLER
   if (baseCopy) ASfree(baseCopy);
@@ -82,7 +82,7 @@ AVCommandStatus RunCommand(const char* name, const std::function<void(ASCab)>& f
         }
       }
     }
-  HANDLER
+    HANDLER
     status = kAVCommandInError;
   END_HANDLER
   return status;
@@ -168,7 +168,7 @@ void SetDefaultWatermarkParams(WatermarkParams& params) {
     ASCabPutDouble(cab, "VERT_VALUE", 0);
     ASCabPutDouble(cab, "SCALE", 1.0);
     ASCabPutDouble(cab, "OPACITY", 1.0);
-  HANDLER
+    HANDLER
     // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
@@ -177,7 +177,7 @@ void SetWatermarkText(WatermarkParams& params, const CStringW& text) {
   if (!params.m_cab) return;
   DURING
     ASCabPutText(params.m_cab, "SRCTEXT", CreateASText(text));
-  HANDLER
+    HANDLER
     // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
@@ -187,7 +187,7 @@ void SetWatermarkFont(WatermarkParams& params, const CStringA& fontName, double 
   DURING
     ASCabPutAtom(params.m_cab, "FONT_NAME", ASAtomFromString(fontName.GetString()));
     ASCabPutDouble(params.m_cab, "FONT_SIZE", size);
-  HANDLER
+    HANDLER
     // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
@@ -197,7 +197,7 @@ void SetWatermarkFontTypeAndEncoding(WatermarkParams& params, const CStringA& fo
   DURING
     if (!encoding.IsEmpty()) ASCabPutAtom(params.m_cab, "FONT_ENCODING", ASAtomFromString(encoding.GetString()));
     if (!fontType.IsEmpty()) ASCabPutAtom(params.m_cab, "FONT_TYPE", ASAtomFromString(fontType.GetString()));
-  HANDLER
+    HANDLER
     // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
@@ -209,7 +209,7 @@ void SetWatermarkPages(WatermarkParams& params, int firstPage, int lastPage, boo
     ASCabPutInt(params.m_cab, "END", lastPage);
     ASCabPutBool(params.m_cab, "EVEN", even);
     ASCabPutBool(params.m_cab, "ODD", odd);
-  HANDLER
+    HANDLER
     // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }
@@ -222,7 +222,7 @@ void SetWatermarkPosition(WatermarkParams& params, double horizontal, double ver
     ASCabPutDouble(params.m_cab, "VERT_VALUE", vertical);
     ASCabPutInt(params.m_cab, "HORIZ_ALIGN", horizontalAlign);
     ASCabPutInt(params.m_cab, "VERT_ALIGN", verticalAlign);
-  HANDLER
+    HANDLER
     // A value the cabinet refuses stays at its default; the command still runs.
   END_HANDLER
 }

@@ -3,8 +3,15 @@
 #include "document/Geometry.h"
 
 CLinkAppearance::CLinkAppearance()
-    : m_highlight('I'), m_borderStyle('U'), m_borderWidth(1), m_color(), m_flags(0), m_secondColor(), m_flag1(false),
-      m_rect(), m_flag2(false) {
+    : m_highlight('I'),
+      m_borderStyle('U'),
+      m_borderWidth(1),
+      m_color(),
+      m_flags(0),
+      m_secondColor(),
+      m_flag1(false),
+      m_rect(),
+      m_flag2(false) {
   ClearRect(m_rect);
 }
 

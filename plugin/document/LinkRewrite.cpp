@@ -4,10 +4,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "common/PIMain.h"
 #include "common/ActivityLog.h"
 #include "common/HostOwners.h"
-#include "document/PageSelection.h"
+#include "common/PIMain.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatAction.h"
@@ -16,6 +15,7 @@
 #include "document/Geometry.h"
 #include "document/NamedDestinations.h"
 #include "document/PageRanges.h"
+#include "document/PageSelection.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ bool UpdateLinksOnPages(CAcrobatDoc& doc, const CPageSelection& selection, LinkF
         if (proc && !proc(i, a, a == count - 1, annot, clientData)) go = false;
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   if (begun && monitor->endOperation) monitor->endOperation(monitorData);
@@ -150,7 +150,7 @@ bool ConvertLinkToNamedDestProc(int page, int, bool, PDAnnot annot, void* client
         }
       }
     }
-  HANDLER
+    HANDLER
     // A link the host will not change keeps the action it had.
   END_HANDLER
   return true;
@@ -167,7 +167,7 @@ bool CAcrobatDoc::ConvertLinksToNamedDests(const CPageSelection& selection, int&
   bool result = false;
   DURING
     result = UpdateLinksOnPages(*this, selection, ConvertLinkToNamedDestProc, nullptr, &context);
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   seen = context.seen;
@@ -185,8 +185,8 @@ bool CAcrobatDoc::SetLinkGoTo(PDAnnot annot, int page, ASAtom fit, const ASFixed
   return true;
 }
 
-bool CAcrobatDoc::SetLinkGoToNamed(PDAnnot annot, const CStringW& name, int page, ASAtom fit,
-                                   const ASFixedRect& rect, ASFixed zoom) {
+bool CAcrobatDoc::SetLinkGoToNamed(PDAnnot annot, const CStringW& name, int page, ASAtom fit, const ASFixedRect& rect,
+                                   ASFixed zoom) {
   if (!HasNamedDestination(m_doc, name, true)) {
     PDViewDestination dest = MakeViewDestination(m_doc, page, fit, rect, zoom);
     AddNamedDestination(m_doc, name, dest, false);
@@ -206,8 +206,8 @@ bool CAcrobatDoc::SetLinkGoToRFromDest(const CStringW& file, PDAnnot annot, PDVi
   return true;
 }
 
-bool CAcrobatDoc::SetLinkGoToRToPage(const CStringW& file, PDAnnot annot, int page, ASAtom fit,
-                                     const ASFixedRect& rect, ASFixed zoom) {
+bool CAcrobatDoc::SetLinkGoToRToPage(const CStringW& file, PDAnnot annot, int page, ASAtom fit, const ASFixedRect& rect,
+                                     ASFixed zoom) {
   CStringW base;
   GetTargetOrFilePath(base);
   CAcrobatAction action;
@@ -236,8 +236,8 @@ bool CAcrobatDoc::SetLinkGoToRNamed(const CStringW& filePath, PDAnnot annot, con
 
 // Where a named destination of the document leads; false when the name is
 // unknown or does not resolve to a place.
-static bool ResolveNamedDest(PDDoc doc, const CStringW& name, PDViewDestination& resolved, ASInt32& page,
-                             ASAtom& fit, ASFixedRect& rect, ASFixed& zoom) {
+static bool ResolveNamedDest(PDDoc doc, const CStringW& name, PDViewDestination& resolved, ASInt32& page, ASAtom& fit,
+                             ASFixedRect& rect, ASFixed& zoom) {
   if (!FindNamedDestinationW(doc, name, resolved)) return false;
   resolved = PDViewDestResolve(resolved, doc);
   if (!PDViewDestIsValid(resolved)) return false;
@@ -259,7 +259,7 @@ bool CAcrobatDoc::UpdateLinksAfterSplit(CAcrobatDoc& output, int outputIndex,
     bool acquired = true;
     DURING
       page.Attach(PDDocAcquirePage(out, i));
-    HANDLER
+      HANDLER
       acquired = false;
     END_HANDLER
     if (!acquired) return false;
@@ -285,7 +285,7 @@ void CAcrobatDoc::GatherLinkNamesByPage() {
     bool acquired = true;
     DURING
       page.Attach(PDDocAcquirePage(m_doc, i));
-    HANDLER
+      HANDLER
       acquired = false;
     END_HANDLER
     if (!acquired) continue;
@@ -307,7 +307,7 @@ void CAcrobatDoc::GatherLinkNamesByPage() {
               ResolveNamedDest(m_doc, name, dest, p, entry.fit, entry.rect, entry.zoom) && p >= 0)
             m_linkNamesByPage->emplace(static_cast<int>(p), entry);
         }
-      HANDLER
+        HANDLER
         LogValue("A link's named destination could not be read", HostErrorText(ERRORCODE), 1);
       END_HANDLER
     }
@@ -334,7 +334,7 @@ void CAcrobatDoc::AddLinkNamesToSplitOutput(CAcrobatDoc& output, const CGroupOfP
           PDViewDestination dest = MakeViewDestination(out, p + 1, entry.fit, entry.rect, entry.zoom);
           AddNamedDestination(out, entry.name, dest, false);
         }
-      HANDLER
+        HANDLER
         LogValue("A named destination could not be added to an output", ToNarrow(entry.name), 1);
       END_HANDLER
     }
@@ -421,8 +421,7 @@ bool PointLinkAt(CAcrobatDoc& source, CAcrobatDoc& output, PDAnnot annot, const 
   // hold the names given on the copy: its links lead to the page.
   CStringW sourcePath;
   source.GetTargetOrFilePath(sourcePath);
-  if (!t.name.IsEmpty() && source.GetTargetPath().IsEmpty())
-    return output.SetLinkGoToRNamed(sourcePath, annot, t.name);
+  if (!t.name.IsEmpty() && source.GetTargetPath().IsEmpty()) return output.SetLinkGoToRNamed(sourcePath, annot, t.name);
   return output.SetLinkGoToRToPage(sourcePath, annot, t.page, t.fit, t.rect, t.zoom);
 }
 
@@ -453,7 +452,7 @@ void CAcrobatDoc::RewriteLinkAfterSplit(CAcrobatDoc& output, int page, PDAnnot a
     if (t.page < 0) return;
     PDAnnotWillChangeAction(annot);
     if (PointLinkAt(*this, output, annot, t, outputs, outputIndex, sourceCount)) DestroyReplacedAction(annot, action);
-  HANDLER
+    HANDLER
     LogValue("A link could not be pointed at the output", HostErrorText(ERRORCODE), 1);
   END_HANDLER
 }
@@ -485,8 +484,8 @@ bool CopyLinkWithNewTarget(PDAnnot annot, PDDoc destination, int linkPage, int t
   for (INT_PTR e = 0; e < entries.GetSize(); ++e) {
     ASAtom key = CosNameValue(entries[e].key);
     const char* k = ASAtomGetString(key);
-    if (!strcmp(k, "P") || !strcmp(k, "A") || !strcmp(k, "Dest") || !strcmp(k, "StructParent") ||
-        !strcmp(k, "Popup") || !strcmp(k, "Parent"))
+    if (!strcmp(k, "P") || !strcmp(k, "A") || !strcmp(k, "Dest") || !strcmp(k, "StructParent") || !strcmp(k, "Popup") ||
+        !strcmp(k, "Parent"))
       continue;
     CosDictPut(copy, key, CosObjCopy(entries[e].value, cosDest, false));
   }
@@ -538,7 +537,7 @@ bool CopyMergedLinkProc(int page, int, bool, PDAnnot annot, void* clientData) {
     if (newPage < 0 || newPage > context->lastPage) return true;
     if (linkPage < 0 || linkPage > context->lastPage) return true;
     CopyLinkWithNewTarget(annot, context->destination, linkPage, newPage, fit, rect, zoom);
-  HANDLER
+    HANDLER
     LogValue("A link could not be copied into the merged document", HostErrorText(ERRORCODE), 1);
   END_HANDLER
   return true;
@@ -554,7 +553,7 @@ bool UpdateMergedLinks(CAcrobatDoc& destination, CAcrobatDoc& source, const CPag
   bool result = false;
   DURING
     result = UpdateLinksOnPages(source, selection, CopyMergedLinkProc, nullptr, &context);
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;

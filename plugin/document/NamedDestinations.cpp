@@ -26,7 +26,7 @@ CosObj LookUpWide(PDNameTree tree, const CStringW& name) {
   CosObj value = CosNewNull();
   DURING
     value = LookUp(tree, key, length);
-  HANDLER
+    HANDLER
     value = CosNewNull();
   END_HANDLER
   ASfree(key);
@@ -39,7 +39,7 @@ CosObj LookUpNarrow(PDNameTree tree, const CStringA& name) {
   CosObj value = CosNewNull();
   DURING
     value = LookUp(tree, key, length);
-  HANDLER
+    HANDLER
     value = CosNewNull();
   END_HANDLER
   ASfree(key);
@@ -85,7 +85,7 @@ bool FindNamedDestination(PDDoc doc, const CStringA& name, PDViewDestination& de
   DURING
     PDNameTree tree = DestsTree(doc);
     if (PDNameTreeIsValid(tree)) found = ValueToDestination(LookUpNarrow(tree, name), dest);
-  HANDLER
+    HANDLER
     found = false;
   END_HANDLER
   return found;
@@ -101,7 +101,7 @@ bool FindNamedDestinationW(PDDoc doc, const CStringW& name, PDViewDestination& d
       if (CosObjGetType(value) != CosNull) found = ValueToDestination(value, dest);
       else fallback = true;
     }
-  HANDLER
+    HANDLER
     found = false;
   END_HANDLER
   if (fallback) return FindNamedDestination(doc, ToNarrow(name), dest);
@@ -136,7 +136,7 @@ bool GetViewDestinationPlace(PDDoc doc, PDViewDestination dest, ViewDestinationP
       }
       valid = true;
     }
-  HANDLER
+    HANDLER
     valid = false;
   END_HANDLER
   return valid;
@@ -209,7 +209,7 @@ bool AddNamedDestination(PDDoc doc, const CStringW& name, PDViewDestination dest
         char* bytes = HostStringToPDText(ToNarrow(name).GetString(), false, length);
         DURING
           key = CosNewString(cosDoc, false, bytes, length);
-        HANDLER
+          HANDLER
           ASfree(bytes);
           ASRaise(ERRORCODE);
         END_HANDLER
@@ -220,7 +220,7 @@ bool AddNamedDestination(PDDoc doc, const CStringW& name, PDViewDestination dest
       PDNameTreePut(tree, key, value);
       added = true;
     }
-  HANDLER
+    HANDLER
     added = false;
   END_HANDLER
   return added;

@@ -56,10 +56,10 @@ void TransformRectByMatrix(const ASFixedRect& rect, ASFixedRect& out, const ASFi
 // Owns one host text and destroys it with itself.
 class HostText {
  public:
-  HostText();                              // HostTextNew
+  HostText();                               // HostTextNew
   explicit HostText(const CStringW& text);  // HostTextFromWide
-  explicit HostText(ASConstText text);     // HostTextCopy: the given text stays the caller's
-  ~HostText();                             // HostTextDestroy
+  explicit HostText(ASConstText text);      // HostTextCopy: the given text stays the caller's
+  ~HostText();                              // HostTextDestroy
   HostText(const HostText&) = delete;
   HostText& operator=(const HostText&) = delete;
 

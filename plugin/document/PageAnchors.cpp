@@ -127,7 +127,7 @@ bool CAcrobatDoc::FindNamedDestPage(const CStringA& name, int& page) {
       page = number;
       found = number >= 0;
     }
-  HANDLER
+    HANDLER
     found = false;
   END_HANDLER
   return found;
@@ -149,7 +149,7 @@ bool CAcrobatDoc::FindBookmarkPage(const CStringA& title, int& page) {
       action.m_doc = m_doc;
       found = action.GetDestPage(page);
     }
-  HANDLER
+    HANDLER
     found = false;
   END_HANDLER
   return found;
@@ -161,7 +161,7 @@ bool CAcrobatDoc::FindPageByLabel(const CStringA& label, int& page) {
   HostTextOwner text(CreateASTextA(label));
   DURING
     page = PDDocFindPageNumForLabelWithASText(m_doc, text.get());
-  HANDLER
+    HANDLER
     page = -1;
   END_HANDLER
   return page >= 0;
@@ -247,7 +247,7 @@ bool CollectPageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& ancho
       int low = std::min(first, second), high = std::max(first, second);
       for (int p = std::max(low, 0); p <= high && p < n; ++p) pages[p] = p;
     }
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;
@@ -262,7 +262,7 @@ bool ResolvePageReferences(CAcrobatDoc& doc, const CPageRangeAnchorsArray& ancho
   bool result = false;
   DURING
     result = doc.DeletePagesInSet(pages, false);
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   int after = doc.GetPageCount();

@@ -21,8 +21,7 @@ bool ParseAnchorOffset(const CStringA& reference, int start, CStringA& text, int
 bool ParsePageRangeAnchors(int unused, const CStringA& list, CPageRangeAnchorsArray& out);
 // One item: a range of two references joined by "-" (further pieces
 // ignored) or one reference, each accepted by `isValid`.
-bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out,
-                     bool (*isValid)(const CStringA&) = nullptr);
+bool ParseAnchorItem(const CStringA& item, CPageRangeAnchors& out, bool (*isValid)(const CStringA&) = nullptr);
 bool IsValidAnchorItem(const CStringA& text);
 // The pages the anchors designate, without deleting them; a reference
 // that does not resolve adds a message. False without a document.

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "document/AcrobatElement.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
+#include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
-#include "common/PIMain.h"
 
 namespace {
 
@@ -49,14 +49,9 @@ ASBool MovePatternProc(CosObj, CosObj value, void* clientData) {
   auto* move = static_cast<PatternMove*>(clientData);
   CosObj pattern;
   switch (CosObjGetType(value)) {
-    case CosDict:
-      pattern = value;
-      break;
-    case CosStream:
-      pattern = CosStreamDict(value);
-      break;
-    default:
-      return true;
+    case CosDict: pattern = value; break;
+    case CosStream: pattern = CosStreamDict(value); break;
+    default: return true;
   }
   ASFixedMatrix old{fixedOne, 0, 0, fixedOne, 0, 0};
   ASAtom matrixKey = ASAtomFromString("Matrix");
@@ -96,8 +91,7 @@ void PutContentCopy(CAcrobatPage& target, CAcrobatPage& source) {
   PDEContentGetAttrs(source.GetContent(), &attrs, sizeof attrs);
   CosDoc doc = target.GetCosDoc();
   CosObj contents, resources;
-  PDEContentToCosObj(source.GetContent(), kPDEContentToPage, &attrs, sizeof attrs, doc, nullptr, &contents,
-                     &resources);
+  PDEContentToCosObj(source.GetContent(), kPDEContentToPage, &attrs, sizeof attrs, doc, nullptr, &contents, &resources);
   CosObj pageDict = PDPageGetCosObj(target.GetPage());
   CosDictPut(pageDict, ASAtomFromString("Contents"), CosObjCopy(contents, doc, true));
   CosDictPut(pageDict, ASAtomFromString("Resources"), CosObjCopy(resources, doc, true));
@@ -156,7 +150,7 @@ bool CAcrobatPage::MoveContent(ASFixed dx, ASFixed dy, const ASFixedRect&, bool)
   HostPageContent held;
   DURING
     held = HostPageContent(m_page, SelfId());
-  HANDLER
+    HANDLER
     // Nothing held: the moves below are not written to the page.
   END_HANDLER
   MoveBy move{dx, dy};
@@ -221,7 +215,7 @@ bool CAcrobatPage::MoveAnnot(int index, double dx, double dy) {
     PDAnnotGetRect(annot, &r);
     OffsetRect(r, FixedOf(dx), FixedOf(dy));
     PDAnnotSetRect(annot, &r);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -338,9 +332,7 @@ bool CAcrobatPage::RemoveContainersByTag(const CStringA& tag) {
       removed = true;
     }
   }
-  if (removed)
-    CommitContent();
-  else
-    ReleaseContent();
+  if (removed) CommitContent();
+  else ReleaseContent();
   return true;
 }

@@ -15,10 +15,10 @@
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/Bookmarks.h"
-#include "document/ScopedMonitor.h"
 #include "document/HostBatchCommands.h"
 #include "document/LinkRewrite.h"
 #include "document/NamedDestinations.h"
+#include "document/ScopedMonitor.h"
 #include "document/TextStamp.h"
 
 namespace {
@@ -49,7 +49,7 @@ void StampStubText(CAcrobatDoc& doc, int p, const CStringW& text) {
   SetWatermarkText(params, text);
   DURING
     if (params.m_cab) ASCabPutInt(params.m_cab, "ROTATION", 0);
-  HANDLER
+    HANDLER
     // The stub is then drawn at the command's default angle; it still says the page went.
   END_HANDLER
   SetWatermarkFont(params, "Helvetica", 12);
@@ -68,7 +68,7 @@ bool CAcrobatDoc::DeletePages(int firstPage, int lastPage) {
   if (!m_doc) return false;
   DURING
     PDDocDeletePages(m_doc, firstPage, lastPage, nullptr, nullptr);
-  HANDLER
+    HANDLER
     return false;
   END_HANDLER
   return true;
@@ -114,7 +114,7 @@ bool CAcrobatDoc::DeletePagesWithStub(const CDWordArray& pages, bool withProgres
       page.Release();
       if (stubText && !stubText->IsEmpty()) StampStubText(*this, p, *stubText);
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -165,7 +165,7 @@ void RelinkCopiedPages(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet&
         if (!positions.Lookup(to, toPosition)) continue;
         CopyLinkWithNewTarget(annot, target.GetPDDoc(), position, toPosition, fit, rect, zoom);
       }
-    HANDLER
+      HANDLER
       LogValue("Links of a copied page could not be put back", HostErrorText(ERRORCODE), 1);
     END_HANDLER
   }
@@ -179,7 +179,7 @@ void FinishExtraction(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet& 
                       bool listedTwice) {
   DURING
     PDDocSetPageMode(target.GetPDDoc(), PDUseBookmarks);
-  HANDLER
+    HANDLER
     // The document then opens as the host shows any other; its content is whole.
   END_HANDLER
   if (copied <= 0) return;
@@ -189,7 +189,7 @@ void FinishExtraction(CAcrobatDoc& source, CAcrobatDoc& target, const CPageSet& 
       PDBookmark destRoot = PDDocGetBookmarkRoot(target.GetPDDoc());
       PDBookmark sourceRoot = PDDocGetBookmarkRoot(source.GetPDDoc());
       source.CopyBookmarksForPages(target, firstPositions, destRoot, sourceRoot);
-    HANDLER
+      HANDLER
       LogValue("Bookmarks could not be copied to the extracted pages", HostErrorText(ERRORCODE), 1);
     END_HANDLER
   }
@@ -274,8 +274,8 @@ bool CAcrobatDoc::ExtractPageList(CAcrobatDoc& target, CDWordArray& pages, bool 
   CPageSet firstPositions;
   int count = static_cast<int>(pages.GetSize());
   int copied = CopyForExtraction(
-      *this, target, count, count, withProgress, [&](int j) { return static_cast<int>(pages[j]); },
-      !allowDuplicates, firstPositions);
+      *this, target, count, count, withProgress, [&](int j) { return static_cast<int>(pages[j]); }, !allowDuplicates,
+      firstPositions);
   return copied > 0;
 }
 
@@ -331,7 +331,7 @@ bool AddPlaceholderPage(CAcrobatDoc& source, CAcrobatDoc& target, int sourcePage
   ASFixedRect media{};
   DURING
     PDPageGetMediaBox(HostPage(PDDocAcquirePage(source.GetPDDoc(), sourcePage)).get(), &media);
-  HANDLER
+    HANDLER
     return false;
   END_HANDLER
   CAcrobatPage page;
@@ -358,8 +358,8 @@ bool CAcrobatDoc::CopySelectedPagesTo(CAcrobatDoc& target, const CPageSet& set, 
   return true;
 }
 
-bool CAcrobatDoc::CopyRangeToDocument(CAcrobatDoc& target, int start, int count, unsigned flags,
-                                      void* /*progress*/, std::vector<int>* copied) {
+bool CAcrobatDoc::CopyRangeToDocument(CAcrobatDoc& target, int start, int count, unsigned flags, void* /*progress*/,
+                                      std::vector<int>* copied) {
   if (!m_doc || !target.GetPDDoc()) return false;
   int c = GetPageCount();
   int a = start;

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "document/AcrobatDoc.h"
 #include "common/HostOwners.h"
+#include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 
 namespace {
@@ -21,7 +21,7 @@ bool CopyPagesFrom(PDDoc target, CAcrobatDoc& source, int sourceStart, int count
   if (sourceStart + count - 1 >= sourceCount) count = sourceCount - sourceStart;
   DURING
     call(source.GetPDDoc(), count);
-  HANDLER
+    HANDLER
     return false;
   END_HANDLER
   return true;
@@ -33,7 +33,7 @@ bool CAcrobatDoc::CreatePage(CAcrobatPage& page, int afterPage, const ASFixedRec
   if (!m_doc) return false;
   DURING
     page.Attach(PDDocCreatePage(m_doc, afterPage, mediaBox));
-  HANDLER
+    HANDLER
     return false;
   END_HANDLER
   return true;
@@ -56,7 +56,7 @@ bool CAcrobatDoc::InsertBlankPage(int afterPage) {
     CAcrobatPage previous;
     previous.Attach(PDDocAcquirePage(m_doc, afterPage));
     previous.GetCropBox(crop);
-  HANDLER
+    HANDLER
     return false;
   END_HANDLER
   return CreatePage(page, afterPage, crop);
@@ -73,14 +73,14 @@ bool CAcrobatDoc::InsertPagesWithFlags(CAcrobatDoc& source, int afterPage, int s
   });
 }
 
-bool CAcrobatDoc::InsertPageList(CAcrobatDoc& source, int afterPage, const std::vector<ASInt32>& pages, CancelProc cancel,
-                                 void* cancelData) {
+bool CAcrobatDoc::InsertPageList(CAcrobatDoc& source, int afterPage, const std::vector<ASInt32>& pages,
+                                 CancelProc cancel, void* cancelData) {
   if (!m_doc || !source.GetPDDoc()) return false;
   if (pages.empty()) return true;
   DURING
-    PDDocInsertPageList(m_doc, afterPage, source.GetPDDoc(), pages.data(), static_cast<ASInt32>(pages.size()), 0, nullptr,
-                        nullptr, cancel, cancelData);
-  HANDLER
+    PDDocInsertPageList(m_doc, afterPage, source.GetPDDoc(), pages.data(), static_cast<ASInt32>(pages.size()), 0,
+                        nullptr, nullptr, cancel, cancelData);
+    HANDLER
     return false;
   END_HANDLER
   return true;
@@ -114,7 +114,7 @@ bool CAcrobatDoc::MovePage(int afterPage, int page) {
   if (!m_doc) return false;
   DURING
     PDDocMovePage(m_doc, afterPage, page);
-  HANDLER
+    HANDLER
     return false;
   END_HANDLER
   return true;
@@ -129,22 +129,21 @@ bool CAcrobatDoc::GetPageSizes(CArray<CPageSizeInfo, const CPageSizeInfo&>& size
     CAcrobatPage page;
     DURING
       page.Attach(PDDocAcquirePage(m_doc, i));
-    HANDLER
+      HANDLER
       continue;
     END_HANDLER
     CPageSizeInfo& info = sizes[i];
     DURING
       if (!page.GetCropBox(info.m_cropBox)) ASRaise(genErrBadParm);
-    HANDLER
+      HANDLER
       info.m_cropBox = ASFixedRect{ASFixed(0x80000000), ASFixed(0x80000000), ASFixed(0x80000000), ASFixed(0x80000000)};
     END_HANDLER
     DURING
       info.m_rotation = page.GetRotation();
-    HANDLER
+      HANDLER
       info.m_rotation = 0;
     END_HANDLER
     info.m_reserved = 0;
   }
   return true;
 }
-

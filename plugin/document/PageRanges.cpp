@@ -216,7 +216,7 @@ CStringW CRangeOfPages::GetDescription() const {
     }
     CStringW word = count == 1 ? Lang("IDS_PAGE", "page") : Lang("IDS_PAGES", "pages");
     unsigned parity = Options & kRangeAllPages;
-    CStringW format = parity == kRangeEvenPages  ? Lang("IDS_FORMAT_EVEN_PAGES_FROM", "Even Pages from %d to %d (%d %s)")
+    CStringW format = parity == kRangeEvenPages ? Lang("IDS_FORMAT_EVEN_PAGES_FROM", "Even Pages from %d to %d (%d %s)")
                       : parity == kRangeOddPages ? Lang("IDS_FORMAT_ODD_PAGES_FROM", "Odd Pages from %d to %d (%d %s)")
                                                  : Lang("IDS_FORMAT_ALL_PAGES_FROM", "All Pages from %d to %d (%d %s)");
     text = FormatRangeText(format, first, to, count, word);
@@ -272,9 +272,7 @@ bool CGroupOfPageRanges::RemoveRange(int index) {
 
 int CGroupOfPageRanges::GetFirstPage() const { return Ranges.GetSize() ? Ranges[0].FirstPage : 0; }
 
-int CGroupOfPageRanges::GetLastPage() const {
-  return Ranges.GetSize() ? Ranges[Ranges.GetSize() - 1].LastPage : 0;
-}
+int CGroupOfPageRanges::GetLastPage() const { return Ranges.GetSize() ? Ranges[Ranges.GetSize() - 1].LastPage : 0; }
 
 int CGroupOfPageRanges::GetPageCount() const {
   int sum = 0;
@@ -400,9 +398,7 @@ bool CGroupOfPageRanges::RemoveExcludedPages(const CRangeOfPagesList& excluded, 
   return true;
 }
 
-bool CGroupOfPageRanges::GetProperty(LPCSTR key, CStringA& value) const {
-  return key && Properties.Lookup(key, value);
-}
+bool CGroupOfPageRanges::GetProperty(LPCSTR key, CStringA& value) const { return key && Properties.Lookup(key, value); }
 
 void CGroupOfPageRanges::SetProperty(LPCSTR key, LPCSTR value) {
   if (key) Properties.SetAt(key, value ? value : "");

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "document/TextQuery.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "document/TextQuery.h"
 
 enum {
   kRangeOddPages = 0x01,

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/MD5.h"
 #include "common/HostOwners.h"
+#include "common/MD5.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
 #include "win/Gdi.h"
@@ -84,7 +84,7 @@ class PageCanvas {
     ASErrorCode error = 0;
     DURING
       PDPageDrawContentsToWindow(page, nullptr, dc_, false, &m, nullptr, nullptr, nullptr);
-    HANDLER
+      HANDLER
       error = ERRORCODE;
     END_HANDLER
     if (error) {
@@ -133,12 +133,8 @@ bool DrawsNothing(PDPage page) {
   DURING
     CosObj contents = CosDictGetKeyString(PDPageGetCosObj(page), "Contents");
     switch (CosObjGetType(contents)) {
-      case CosNull:
-        nothing = true;
-        break;
-      case CosStream:
-        nothing = IsWhiteSpaceStream(contents);
-        break;
+      case CosNull: nothing = true; break;
+      case CosStream: nothing = IsWhiteSpaceStream(contents); break;
       case CosArray: {
         nothing = true;
         ASTArraySize n = CosArrayLength(contents);
@@ -148,10 +144,9 @@ bool DrawsNothing(PDPage page) {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
-  HANDLER
+    HANDLER
     nothing = false;
   END_HANDLER
   return nothing;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
 #include "document/TextStamp.h"
-#include "common/PIMain.h"
 
 namespace {
 
@@ -39,10 +39,22 @@ ASFixedRect PageRectOfShownPart(const ASFixedRect& crop, int rotation, double le
   const double w = r - l, h = t - b;
   auto point = [&](double u, double v, double& x, double& y) {
     switch (rotation) {
-      case 90: x = l + v * w; y = b + u * h; break;
-      case 180: x = r - u * w; y = b + v * h; break;
-      case 270: x = r - v * w; y = t - u * h; break;
-      default: x = l + u * w; y = t - v * h; break;
+      case 90:
+        x = l + v * w;
+        y = b + u * h;
+        break;
+      case 180:
+        x = r - u * w;
+        y = b + v * h;
+        break;
+      case 270:
+        x = r - v * w;
+        y = t - u * h;
+        break;
+      default:
+        x = l + u * w;
+        y = t - v * h;
+        break;
     }
   };
   double x1, y1, x2, y2;
@@ -109,8 +121,8 @@ void BeginProgress(ProgressMonitor monitor, void* data, int duration, const char
   if (monitor->beginOperation) monitor->beginOperation(data);
   if (monitor->setDuration) monitor->setDuration(duration, data);
   if (monitor->setText) {
-    HostTextOwner t(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(CStringA(text)).GetString()),
-                                      kUTF16HostEndian));
+    HostTextOwner t(
+        ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(ToWide(CStringA(text)).GetString()), kUTF16HostEndian));
     monitor->setText(t.get(), data);
   }
 }
@@ -128,7 +140,7 @@ bool CAcrobatDoc::DuplicatePage(int afterPage, int sourcePage) {
     if (!CreatePage(copy, afterPage, media)) E_RETURN(false);
     CopyPageLook(source, copy);
     ok = copy.CopyRegionFrom(source, media, true);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -200,7 +212,7 @@ bool CAcrobatDoc::DividePage(int pageNumber, int afterPage, const CArray<ASFixed
       if (!part.CopyContentFrom(page)) E_RETURN(false);
     }
     if (pieces.GetSize() > 0) show(page, pieces[0]);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -282,8 +294,8 @@ bool CAcrobatDoc::AddTextStamp(bool allPages, int pageNumber, const CStringA& te
     ASFixed h = (crop.right - crop.left) / 2 + crop.left - dx * fixedOne;
     ASFixed v = (crop.top - crop.bottom) / 2 + crop.bottom - dy * fixedOne;
     ASFixedMatrix move{fixedOne, 0, 0, fixedOne, h, v};
-    ASFixedMatrix turn{FixedOf(std::cos(angle)), FixedOf(std::sin(angle)), FixedOf(-std::sin(angle)),
-                       FixedOf(std::cos(angle)), 0, 0};
+    ASFixedMatrix turn{
+        FixedOf(std::cos(angle)), FixedOf(std::sin(angle)), FixedOf(-std::sin(angle)), FixedOf(std::cos(angle)), 0, 0};
     ASFixedMatrix size{fontSize * fixedOne, 0, 0, fontSize * fixedOne, 0, 0};
     ASFixedMatrix placed, matrix;
     ASFixedMatrixConcat(&placed, &move, &turn);
@@ -304,7 +316,7 @@ bool CAcrobatDoc::AddTextStamp(bool allPages, int pageNumber, const CStringA& te
       content.reset();
       PDPageNotifyContentsDidChange(page.get());
     }
-  HANDLER
+    HANDLER
     GetHostExceptionText(error);
     if (error.IsEmpty()) error = "An error occurred.";
   END_HANDLER

@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "common/CabinetAccess.h"
+#include "common/HostOwners.h"
 #include "common/SettingsFields.h"
 #include "document/AcrobatDoc.h"
 #include "mfc/Controls.h"
 #include "mfc/Wnd.h"
-#include "common/HostOwners.h"
 
 namespace {
 
@@ -129,8 +129,7 @@ bool ValidatePageRangeInput(int firstPage, int lastPage, bool checkDocument) {
     return false;
   }
   if (lastPage < firstPage) {
-    AfxMessageBox("Starting page number is greater than ending page number.\nPlease enter a valid page number.",
-                  MB_OK);
+    AfxMessageBox("Starting page number is greater than ending page number.\nPlease enter a valid page number.", MB_OK);
     return false;
   }
   if (!checkDocument) return true;
@@ -140,9 +139,10 @@ bool ValidatePageRangeInput(int firstPage, int lastPage, bool checkDocument) {
   int count = PDDocGetNumPages(doc);
   if (count < lastPage) {
     CStringA text;
-    text.Format("Ending page number (%d) is greater than number of pages in the document (%d).\n"
-                "Please enter a valid page number.",
-                lastPage, count);
+    text.Format(
+        "Ending page number (%d) is greater than number of pages in the document (%d).\n"
+        "Please enter a valid page number.",
+        lastPage, count);
     AfxMessageBox(text, MB_OK);
     return false;
   }

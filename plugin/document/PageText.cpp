@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/LanguageTable.h"
 #include "common/HostOwners.h"
+#include "common/LanguageTable.h"
 #include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
@@ -86,10 +86,8 @@ void CountContent(PDEContent content, CDWordArray& census) {
     PDEElement e = PDEContentGetElem(content, i);
     if (!e) continue;
     int type = PDEObjectGetType(e);
-    if (type == kPDEContainer)
-      CountContent(PDEContainerGetContent(e), census);
-    else
-      Bump(census, type);
+    if (type == kPDEContainer) CountContent(PDEContainerGetContent(e), census);
+    else Bump(census, type);
   }
 }
 
@@ -128,7 +126,7 @@ bool CAcrobatPage::GetText(PDWordFinder wordFinder, const ASFixedRect& viewRect,
       CStringA annots;
       if (GetAnnotsText(annots, viewRect, useRect, true)) text += ToWide(annots);
     }
-  HANDLER
+    HANDLER
     return false;
   END_HANDLER
   return result;
@@ -187,7 +185,7 @@ bool CAcrobatPage::HasNoImages(ASFixedRect& rect) {
   int images = 0;
   DURING
     WalkContent(CountKind, &images);
-  HANDLER
+    HANDLER
     ReleaseContent();
     return false;
   END_HANDLER
@@ -260,7 +258,7 @@ bool CAcrobatPage::GetBatesNumberText(CStringA& text) {
         break;
       }
     }
-  HANDLER
+    HANDLER
     // The text read so far is answered: a mark whose form cannot be read adds none.
   END_HANDLER
   return !text.IsEmpty();
@@ -286,7 +284,7 @@ bool IsBatesForm(PDEElement element) {
         }
       }
     }
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;
@@ -354,9 +352,9 @@ bool CAcrobatPage::CountElementKinds(CDWordArray& census) {
     const char* name;
     int kind;
   };
-  static const Kind kAnnotKinds[] = {{"Text", 37}, {"FreeText", 37}, {"Popup", 44}, {"Highlight", 51},
-                                     {"Stamp", 52}, {"Widget", 4}};
-  static const Kind kActionKinds[] = {{"GoTo", 38}, {"GoToR", 39}, {"URI", 43}, {"Launch", 48},
+  static const Kind kAnnotKinds[] = {{"Text", 37},      {"FreeText", 37}, {"Popup", 44},
+                                     {"Highlight", 51}, {"Stamp", 52},    {"Widget", 4}};
+  static const Kind kActionKinds[] = {{"GoTo", 38},       {"GoToR", 39},     {"URI", 43},       {"Launch", 48},
                                       {"SubmitForm", 45}, {"ResetForm", 46}, {"JavaScript", 47}};
   for (int i = 0; i < annots; ++i) {
     PDAnnot annot = PDPageGetAnnot(m_page, i);

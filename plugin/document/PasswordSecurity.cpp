@@ -97,7 +97,7 @@ bool Apply(CAcrobatDoc& doc, const CSecuritySettings& settings, bool withMethod)
       PDDocSetFlags(pd, PDDocRequiresFullSave);
       ok = true;
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   if (rec) ASfree(rec);

@@ -10,8 +10,8 @@
 // without a monitor.
 class ScopedMonitor {
  public:
-  ScopedMonitor(CAcrobatDoc& doc, bool wanted) : m_monitor(wanted ? doc.GetProgressMonitor() : nullptr),
-                                                  m_data(doc.GetProgressClientData()) {}
+  ScopedMonitor(CAcrobatDoc& doc, bool wanted)
+      : m_monitor(wanted ? doc.GetProgressMonitor() : nullptr), m_data(doc.GetProgressClientData()) {}
   ~ScopedMonitor() { End(); }
   ScopedMonitor(const ScopedMonitor&) = delete;
   ScopedMonitor& operator=(const ScopedMonitor&) = delete;

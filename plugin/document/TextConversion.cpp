@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/HostOwners.h"
-#include "common/StringUtils.h"
 #include "common/PIMain.h"
+#include "common/StringUtils.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ CosObj NewCosTextString(CosDoc doc, const CStringW& text) {
   CosObj result = CosNewNull();
   DURING
     result = CosNewString(doc, false, bytes, length);
-  HANDLER
+    HANDLER
     ASfree(bytes);
     ASRaise(ERRORCODE);
   END_HANDLER
@@ -343,9 +343,7 @@ void ElementParts(CosObj obj, bool expand, XmlWalk& walk, int depth, CStringA& t
       type = "stream";
       StreamChildrenXml(obj, children, walk, depth);
       break;
-    default:
-      type = "null";
-      break;
+    default: type = "null"; break;
   }
 }
 
@@ -362,7 +360,7 @@ bool ObjectToXml(CosObj obj, CStringA& xml, bool expand, const char* key, XmlWal
   DURING
     ElementParts(obj, expand, walk, depth, type, value, children);
     ok = true;
-  HANDLER
+    HANDLER
     CStringA message;
     GetHostExceptionText(message);
     if (!message.IsEmpty()) AVAlertNote(message.GetString());

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "common/CabinetAccess.h"
-#include "common/SettingsFields.h"
 #include "common/RegularExpression.h"
+#include "common/SettingsFields.h"
 
 namespace {
 

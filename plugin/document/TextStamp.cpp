@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatElement.h"
 #include "document/AcrobatPage.h"
 #include "document/PathObjects.h"
 #include "document/TextConversion.h"
-#include "common/PIMain.h"
 #include "win/Unicode.h"
 
 namespace {
@@ -20,9 +20,10 @@ namespace {
 ASFixed FixedOf(double v) { return FixedFromDouble(v); }
 
 const char* const kStandardFontNames[14] = {
-    "Times-Roman", "Times-Bold",   "Times-Italic",         "Times-BoldItalic", "Helvetica",
-    "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Courier", "Courier-Bold",
-    "Courier-Oblique", "Courier-BoldOblique", "Symbol", "ZapfDingbats"};
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Symbol",      "ZapfDingbats"};
 
 // Degrees to radians as the stamp has always done it (3.14, not pi).
 double Radians(int degrees) { return degrees * 3.14 / 180.0; }
@@ -48,9 +49,7 @@ PDEFont MakeStandardFont(int index, PDEFontAttrs& attrs, bool winAnsi) {
 
 }  // namespace
 
-const char* GetStandardFontName(int index) {
-  return index >= 0 && index < 14 ? kStandardFontNames[index] : nullptr;
-}
+const char* GetStandardFontName(int index) { return index >= 0 && index < 14 ? kStandardFontNames[index] : nullptr; }
 
 CStringA ToWinAnsi(const CStringW& text) {
   std::string out;
@@ -93,9 +92,7 @@ void CTextStamp::SetDefaults(int fontSize) {
   m_elementName = "Watermark";
 }
 
-void CTextStamp::SetTextW(const CStringW& text) {
-  m_text.reset(CreateASText(text));
-}
+void CTextStamp::SetTextW(const CStringW& text) { m_text.reset(CreateASText(text)); }
 
 bool CTextStamp::IsTextEmpty() const { return !m_text || ASTextIsEmpty(m_text.get()); }
 
@@ -118,7 +115,7 @@ PDEExtGState CTextStamp::MakeExtGState(PDDoc doc) const {
     ext.reset(PDEExtGStateCreateNew(PDDocGetCosDoc(doc)));
     PDEExtGStateSetOpacityFill(ext.get(), FixedOf(m_fillOpacity));
     PDEExtGStateSetOpacityStroke(ext.get(), FixedOf(m_strokeOpacity));
-  HANDLER
+    HANDLER
     ext.reset();
   END_HANDLER
   return ext.release();
@@ -143,8 +140,12 @@ void CTextStamp::BuildGraphicState(PDEColorSpace space, PDEExtGState ext) {
 // Rotates by the angle, then moves to (h, v); the font size scales first.
 ASFixedMatrix CTextStamp::MatrixAt(ASFixed h, ASFixed v, double radians) const {
   ASFixedMatrix move{fixedOne, 0, 0, fixedOne, h, v};
-  ASFixedMatrix rotate{FixedOf(std::cos(radians)), FixedOf(std::sin(radians)), FixedOf(-std::sin(radians)),
-                       FixedOf(std::cos(radians)), 0, 0};
+  ASFixedMatrix rotate{FixedOf(std::cos(radians)),
+                       FixedOf(std::sin(radians)),
+                       FixedOf(-std::sin(radians)),
+                       FixedOf(std::cos(radians)),
+                       0,
+                       0};
   ASFixedMatrix placed, out;
   ASFixedMatrixConcat(&placed, &move, &rotate);
   ASFixedMatrix size{m_fontSize * fixedOne, 0, 0, m_fontSize * fixedOne, 0, 0};
@@ -192,8 +193,8 @@ bool CTextStamp::ApplyToPage(PDDoc doc, int pageIndex, bool allPages) {
 
     text.reset(PDETextCreate());
     PDETextAdd(text.get(), kPDETextRun, 0, reinterpret_cast<const ASUns8*>(static_cast<LPCSTR>(bytes)),
-               bytes.GetLength(), font.get(), &m_graphicState, sizeof m_graphicState, &m_textState,
-               sizeof m_textState, &matrix, nullptr);
+               bytes.GetLength(), font.get(), &m_graphicState, sizeof m_graphicState, &m_textState, sizeof m_textState,
+               &matrix, nullptr);
 
     ASInt32 index = m_behindContent ? kPDEBeforeFirst : kPDEAfterLast;
     if (!allPages && m_elementName.IsEmpty()) m_elementName = "Watermark";
@@ -211,7 +212,7 @@ bool CTextStamp::ApplyToPage(PDDoc doc, int pageIndex, bool allPages) {
       content.reset();
       PDPageNotifyContentsDidChange(page.get());
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -235,8 +236,8 @@ bool CTextStamp::FreeResources() {
   return true;
 }
 
-bool DrawStampLines(CTextStamp& stamp, PDDoc doc, PDPage page, PDEContent content, ASFixed x, ASFixed y,
-                    ASFixed step, const CStringArray& lines) {
+bool DrawStampLines(CTextStamp& stamp, PDDoc doc, PDPage page, PDEContent content, ASFixed x, ASFixed y, ASFixed step,
+                    const CStringArray& lines) {
   if (!stamp.m_text) stamp.m_text.reset(ASTextNew());
   bool ok = true;
   DURING
@@ -252,7 +253,7 @@ bool DrawStampLines(CTextStamp& stamp, PDDoc doc, PDPage page, PDEContent conten
     PDEContentAddElem(content, stamp.m_behindContent ? kPDEBeforeFirst : kPDEAfterLast, stamp.m_textElement.get());
     PDPageSetPDEContent(page, SelfId());
     PDPageNotifyContentsDidChange(page);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   stamp.FreeResources();

@@ -67,8 +67,8 @@ const char* GetStandardFontName(int index);
 
 // Draws lines of text into the page content, one step apart downwards, and
 // writes the content to the page; false on a host error.
-bool DrawStampLines(CTextStamp& stamp, PDDoc doc, PDPage page, PDEContent content, ASFixed x, ASFixed y,
-                    ASFixed step, const CStringArray& lines);
+bool DrawStampLines(CTextStamp& stamp, PDDoc doc, PDPage page, PDEContent content, ASFixed x, ASFixed y, ASFixed step,
+                    const CStringArray& lines);
 
 // Text as bytes of the Windows Latin-1 encoding that stamp fonts use;
 // characters it lacks become "?".

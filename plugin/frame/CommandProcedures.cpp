@@ -1,36 +1,36 @@
 #include "frame/CommandProcedures.h"
 
+#include "common/AcrobatDialog.h"
+#include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/LanguageTable.h"
+#include "common/PIMain.h"
+#include "common/ProgressMonitor.h"
+#include "common/QuirnelApp.h"
+#include "common/SettingsWrites.h"
 #include "common/SystemUtils.h"
-#include "common/ActivityLog.h"
+#include "common/UniqueNames.h"
+#include "controls/PathDialog.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
-#include "common/AcrobatDialog.h"
 #include "merge/DlgCombineDocuments.h"
 #include "merge/DlgControlFile.h"
-#include "merge/DlgMergeSubFolders.h"
-#include "merge/MergeControlFile.h"
-#include "merge/SubfolderMerge.h"
 #include "merge/DlgMergeByName.h"
 #include "merge/DlgMergeSettings.h"
-#include "merge/MergeByName.h"
+#include "merge/DlgMergeSubFolders.h"
 #include "merge/DlgUpdateDocuments.h"
+#include "merge/MergeByName.h"
 #include "merge/MergeCommand.h"
+#include "merge/MergeControlFile.h"
+#include "merge/SubfolderMerge.h"
 #include "pageops/DlgSeparatePages.h"
 #include "pageops/SeparatePagesBySize.h"
-#include "controls/PathDialog.h"
 #include "portfolio/ExtractionLimits.h"
 #include "portfolio/ExtractionRun.h"
 #include "portfolio/PortfolioExtractor.h"
-#include "common/UniqueNames.h"
-#include "common/ProgressMonitor.h"
-#include "common/PIMain.h"
-#include "common/QuirnelApp.h"
-#include "common/SettingsWrites.h"
 #include "reports/DlgAddFiles.h"
 #include "split/DlgSelectInputType.h"
 #include "split/DlgSplitResults.h"
@@ -79,7 +79,8 @@ void ShowSplitResults(CSplitCommand& command, CAcrobatDoc& document) {
     return;
   }
   int errors = int(document.GetMessageLog().GetSize());
-  if (errors == 0) results.m_summary.Format("Operation completed successfully.\nNumber of documents created: %d", created);
+  if (errors == 0)
+    results.m_summary.Format("Operation completed successfully.\nNumber of documents created: %d", created);
   else results.m_summary.Format("Number of documents created: %d\nNumber of errors: %d", created, errors);
   results.m_outputFolder = CStringA(command.FilenameSettings.OutputFolder);
   results.m_errorLogPath = command.ErrorLogPath;
@@ -169,7 +170,7 @@ void SplitDocumentProc(void*) {
     bool raised = false;
     DURING
       done = command.SplitDocument(document);
-    HANDLER
+      HANDLER
       ReportHostException();
       raised = true;
     END_HANDLER
@@ -180,7 +181,8 @@ void SplitDocumentProc(void*) {
     }
     // A split that failed without a host error says so too, rather than
     // ending as if nothing had been asked.
-    else if (!raised && !command.FailureReason.IsEmpty()) ReportOperationFailed(ToNarrow(command.FailureReason));
+    else if (!raised && !command.FailureReason.IsEmpty())
+      ReportOperationFailed(ToNarrow(command.FailureReason));
     else if (!raised) ReportSplitFailed(document);
   }
   document.FinishCreatedDoc();
@@ -212,7 +214,7 @@ void SeparatePagesBySizeProc(void*) {
   bool done = false;
   DURING
     done = command.SplitDocument(document);
-  HANDLER
+    HANDLER
     done = false;
   END_HANDLER
   if (done) ShowSplitResults(command, document);
@@ -339,7 +341,8 @@ bool gOpenMergeReport = false;
 // for one.
 void ShowMergeByNameResults(const CMergeByNameSettings& settings, const CStringArrayW& problems, bool done) {
   CDlgSplitResults results;
-  for (INT_PTR i = 0; i < settings.LastOutputFiles.GetSize(); ++i) results.m_outputFiles.Add(settings.LastOutputFiles[i]);
+  for (INT_PTR i = 0; i < settings.LastOutputFiles.GetSize(); ++i)
+    results.m_outputFiles.Add(settings.LastOutputFiles[i]);
   for (INT_PTR i = 0; i < problems.GetSize(); ++i) results.m_lines.Add(problems[i]);
   if (done && settings.NumFailed == 0)
     results.m_summary.Format("%d output document(s) have been successfully merged.", settings.NumCreated);
@@ -475,7 +478,8 @@ void MergeSubfoldersProc(void*) {
   CStringA text;
   text.Format("%d files have been merged.", merged);
   if (!s.reportFile.IsEmpty() && FileExistsA(s.reportFile)) {
-    if (AVAlertConfirm(text + " Do you want to display a report file?")) ShellExecuteQuotedA(s.reportFile, "open", nullptr);
+    if (AVAlertConfirm(text + " Do you want to display a report file?"))
+      ShellExecuteQuotedA(s.reportFile, "open", nullptr);
   } else {
     MessageBoxA(nullptr, text, "Folinar", MB_OK);
   }
@@ -528,8 +532,9 @@ void ExtractPortfoliosProc(void*) {
   if (!done) MarkOperationFailed();
   CStringA question;
   if (done)
-    question.Format("%d file(s) have been extracted from %d PDF portfolio(s). Do you want to display processing report?",
-                    extractor.Counters.FileCount + extractor.Counters.AttachmentCount, static_cast<int>(files.GetSize()));
+    question.Format(
+        "%d file(s) have been extracted from %d PDF portfolio(s). Do you want to display processing report?",
+        extractor.Counters.FileCount + extractor.Counters.AttachmentCount, static_cast<int>(files.GetSize()));
   else
     question.Format(
         "An error occured while extracting files.\n%d file(s) have been extracted from %d PDF portfolio(s).\nDo you "

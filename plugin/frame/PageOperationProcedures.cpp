@@ -4,13 +4,14 @@
 #include <functional>
 #include <vector>
 
-#include "common/SystemUtils.h"
-#include "common/PIMain.h"
 #include "automation/FindDuplicatePagesCommand.h"
 #include "automation/WatchFolderSetup.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
+#include "common/SettingsWrites.h"
+#include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "frame/CommandProcedures.h"
 #include "frame/ProcedureDocument.h"
@@ -25,7 +26,6 @@
 #include "pageops/RenameReport.h"
 #include "pageops/RenameReview.h"
 #include "reports/DlgAddFiles.h"
-#include "common/SettingsWrites.h"
 
 namespace {
 
@@ -161,8 +161,7 @@ void DeleteDuplicatePagesProc(void*) {
       // pages; refuse it as the text-search deletion does.
       if (review.m_pages.GetCount() >= pageCount)
         AVAlertNote("All pages are marked for deletion. Cannot delete all pages from the document.");
-      else if (!document.DeletePagesInSet(review.m_pages, true))
-        AVAlertNote("An error occured while deleting pages.");
+      else if (!document.DeletePagesInSet(review.m_pages, true)) AVAlertNote("An error occured while deleting pages.");
     }
   }
   // The reports are written by the batch command's operation, one

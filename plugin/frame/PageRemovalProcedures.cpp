@@ -2,13 +2,13 @@
 // document or copy them into a new one: by text search, by page ranges and
 // by bookmarks.
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
+#include "document/PageAnchors.h"
 #include "document/TextConversion.h"
 #include "frame/CommandProcedures.h"
 #include "frame/ProcedureDocument.h"
-#include "common/PIMain.h"
-#include "document/PageAnchors.h"
 #include "pageops/DlgDeletePages.h"
 #include "pageops/DlgExtractBookmarkedPages.h"
 #include "pageops/DlgFindPagesWithText.h"
@@ -88,7 +88,7 @@ void ExtractBookmarkedPagesProc(void*) {
   bool shown = false;
   DURING
     shown = AVDocOpenFromPDDoc(extract.GetPDDoc(), title.get()) != nullptr;
-  HANDLER
+    HANDLER
     shown = false;
   END_HANDLER
   title.reset();
@@ -124,9 +124,10 @@ void DeletePageRangesProc(void*) {
     return;
   }
   CStringA question;
-  question.Format("%d errors occured during the processing.\nTotal number of pages deleted: %d.\nDo you want to display "
-                  "error report?",
-                  static_cast<int>(errors.GetSize()), static_cast<int>(deleted));
+  question.Format(
+      "%d errors occured during the processing.\nTotal number of pages deleted: %d.\nDo you want to display "
+      "error report?",
+      static_cast<int>(errors.GetSize()), static_cast<int>(deleted));
   if (!AVAlertConfirm(question)) return;
   CDlgPlainReport report;
   for (INT_PTR i = 0; i < errors.GetSize(); ++i) report.m_text += (i ? CStringW(u"\r\n") : CStringW()) + errors[i];
@@ -209,7 +210,7 @@ void ShowExtract(bool toFolder, const CStringW& outputPath, HostPath& tempPath, 
     HostTextOwner windowTitle(CreateASText(title));
     DURING
       shown = AVDocOpenFromFile(tempPath.get(), ASGetDefaultFileSys(), windowTitle.get());
-    HANDLER
+      HANDLER
       shown = nullptr;
     END_HANDLER
     windowTitle.reset();

@@ -7,11 +7,11 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/HostOwners.h"
-#include "frame/CommandProcedures.h"
 #include "common/PIMain.h"
-#include "frame/PluginMenus.h"
 #include "common/QuirnelApp.h"
 #include "common/SettingsWrites.h"
+#include "frame/CommandProcedures.h"
+#include "frame/PluginMenus.h"
 #include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"
 #include "pageops/DuplicatePagesSettings.h"
@@ -140,9 +140,9 @@ void StartWatchFolder() {
 
 void OnAppDidInitialize(void*) {
   if (EnvironmentSet("FOLINAR") || EnvironmentSet("FOLINAR_BAT_ENABLE")) {
-    AVAppRegisterIdleProc(
-        reinterpret_cast<AVIdleProc>(ASCallbackCreate(gExtensionID, reinterpret_cast<ASCallback>(RunEnvironmentBatchMode))),
-        nullptr, kCommandModePeriod);
+    AVAppRegisterIdleProc(reinterpret_cast<AVIdleProc>(
+                              ASCallbackCreate(gExtensionID, reinterpret_cast<ASCallback>(RunEnvironmentBatchMode))),
+                          nullptr, kCommandModePeriod);
     return;
   }
   StartWatchFolder();

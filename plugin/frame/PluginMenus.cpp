@@ -3,9 +3,9 @@
 #include "common/ActivityLog.h"
 #include "common/HostOwners.h"
 #include "common/LanguageTable.h"
+#include "common/PIMain.h"
 #include "common/SystemUtils.h"
 #include "frame/CommandProcedures.h"
-#include "common/PIMain.h"
 #include "merge/DlgMergeSettings.h"
 #include "pageops/AssignPageLabels.h"
 #include "win/Gdi.h"
@@ -83,29 +83,55 @@ struct ButtonRow {
 
 const ButtonRow kButtons[] = {
     {"CRVT:Folinar", "Split Document", "Split Document", SplitDocumentProc, {311, 312, 313}},
-    {"CRVT:FolinarMergeSingle", "Merge Files Into Single Document", "Merge Into Single", MergeIntoSingleProc,
+    {"CRVT:FolinarMergeSingle",
+     "Merge Files Into Single Document",
+     "Merge Into Single",
+     MergeIntoSingleProc,
      {314, 315, 316}},
-    {"CRVT:FolinarMergeFolders", "Merge Documents From Multiple Folders", "Merge From Folders", MergeFromFoldersProc,
+    {"CRVT:FolinarMergeFolders",
+     "Merge Documents From Multiple Folders",
+     "Merge From Folders",
+     MergeFromFoldersProc,
      {317, 318, 319}},
-    {"CRVT:FolinarMergeSimilar", "Merge Documents With Similar Filenames", "Merge Similar", MergeSimilarProc,
+    {"CRVT:FolinarMergeSimilar",
+     "Merge Documents With Similar Filenames",
+     "Merge Similar",
+     MergeSimilarProc,
      {320, 321, 322}},
-    {"CRVT:FolinarMergeControl", "Merge Documents Using Control File", "Merge Using Control File",
-     MergeControlFileProc, {323, 324, 325}},
-    {"CRVT:AutoMergeInsertIntoMultiple", "Insert Pages into Multiple Documents", "Insert Pages into Multiple Documents",
-     InsertPagesIntoMultipleDocuments, {353, 354, 355}},
+    {"CRVT:FolinarMergeControl",
+     "Merge Documents Using Control File",
+     "Merge Using Control File",
+     MergeControlFileProc,
+     {323, 324, 325}},
+    {"CRVT:AutoMergeInsertIntoMultiple",
+     "Insert Pages into Multiple Documents",
+     "Insert Pages into Multiple Documents",
+     InsertPagesIntoMultipleDocuments,
+     {353, 354, 355}},
     {"CRVT:AutoMergeLinkedFiles", "Merge Linked Files", "Merge Linked Files", MergeLinkedFilesProc, {350, 351, 352}},
     {"CRVT:FolinarRenameFiles", "Auto-Rename PDF Files", "Auto-Rename PDF Files", AutoRenameProc, {326, 327, 328}},
     {"CRVT:FolinarDividePages", "Divide Pages", "Divide Pages", DividePagesProc, {329, 330, 331}},
-    {"CRVT:FolinarDeletePageRanges", "Delete Page Ranges", "Delete Page Ranges", DeletePageRangesProc,
-     {332, 333, 334}},
-    {"CRVT:FolinarDeletePagesByTextSearch", "Delete Pages by Text Search", "Delete Pages by Text Search",
-     DeletePagesByTextSearchProc, {335, 336, 337}},
-    {"CRVT:FolinarExtractPagesByTextSearch", "Extract Pages by Text Search", "Extract Pages by Text Search",
-     ExtractPagesByTextSearchProc, {338, 339, 340}},
-    {"CRVT:FolinarExtractBookmarkedPages", "Extract Bookmarked Pages", "Extract Bookmarked Pages",
-     ExtractBookmarkedPagesProc, {341, 342, 343}},
-    {"CRVT:FolinarFindAndDeleteDuplicatePages", "Find and Delete Duplicate Pages", "Delete Duplicate Pages",
-     DeleteDuplicatePagesProc, {344, 345, 346}},
+    {"CRVT:FolinarDeletePageRanges", "Delete Page Ranges", "Delete Page Ranges", DeletePageRangesProc, {332, 333, 334}},
+    {"CRVT:FolinarDeletePagesByTextSearch",
+     "Delete Pages by Text Search",
+     "Delete Pages by Text Search",
+     DeletePagesByTextSearchProc,
+     {335, 336, 337}},
+    {"CRVT:FolinarExtractPagesByTextSearch",
+     "Extract Pages by Text Search",
+     "Extract Pages by Text Search",
+     ExtractPagesByTextSearchProc,
+     {338, 339, 340}},
+    {"CRVT:FolinarExtractBookmarkedPages",
+     "Extract Bookmarked Pages",
+     "Extract Bookmarked Pages",
+     ExtractBookmarkedPagesProc,
+     {341, 342, 343}},
+    {"CRVT:FolinarFindAndDeleteDuplicatePages",
+     "Find and Delete Duplicate Pages",
+     "Delete Duplicate Pages",
+     DeleteDuplicatePagesProc,
+     {344, 345, 346}},
     {"CRVT:FolinarDeleteBlankPages", "Delete Blank Pages", "Delete Blank Pages", DeleteBlankPagesProc, {347, 348, 349}},
     {"CRVT:FolinarHelpButton", "Open Folinar User Manual", "User Manual", HelpProc, {357, 358, 360}},
 };
@@ -117,8 +143,7 @@ ASCallback Callback(Proc proc) {
 
 void AddItem(AVMenu menu, const char* title, const char* name, Procedure procedure, bool documentBound) {
   HostMenuItem item(AVMenuItemNew(title, name, nullptr, false, 0, 0, nullptr, gExtensionID));
-  if (procedure)
-    AVMenuItemSetExecuteProc(item.get(), reinterpret_cast<AVExecuteProc>(Callback(procedure)), nullptr);
+  if (procedure) AVMenuItemSetExecuteProc(item.get(), reinterpret_cast<AVExecuteProc>(Callback(procedure)), nullptr);
   if (documentBound)
     AVMenuItemSetComputeEnabledProc(item.get(), reinterpret_cast<AVComputeEnabledProc>(Callback(IsDocumentOpen)),
                                     nullptr);
@@ -128,13 +153,13 @@ void AddItem(AVMenu menu, const char* title, const char* name, Procedure procedu
 template <size_t N>
 void AddItems(AVMenu menu, const MenuRow (&rows)[N]) {
   for (const MenuRow& row : rows)
-    AddItem(menu, row.title ? row.title : GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", ""), row.name,
-            row.procedure, row.documentBound);
+    AddItem(menu, row.title ? row.title : GetLangString("IDS_SPLIT_DOCUMENT_MENU_ENTRY", ""), row.name, row.procedure,
+            row.documentBound);
 }
 
 template <size_t N>
-void AddSubmenu(AVMenu parent, const char* menuTitle, const char* menuName, const char* itemTitle,
-                const char* itemName, const MenuRow (&rows)[N]) {
+void AddSubmenu(AVMenu parent, const char* menuTitle, const char* menuName, const char* itemTitle, const char* itemName,
+                const MenuRow (&rows)[N]) {
   HostMenu menu(AVMenuNew(menuTitle, menuName, gExtensionID));
   AddItems(menu.get(), rows);
   HostMenuItem opener(AVMenuItemNew(itemTitle, itemName, menu.get(), false, 0, 0, nullptr, gExtensionID));
@@ -151,8 +176,7 @@ void AddPluginMenus() {
   if (HostMenu extensions{AVMenubarAcquireMenuByName(bar, "Extensions")}) {
     AddSubmenu(extensions.get(), "SplitMenu", "CRVT:SplitDocumentsMenu", "&Split Documents", "CRVT:SplitMenu",
                kSplitMenu);
-    AddSubmenu(extensions.get(), "MergeMenu", "CRVT:MergeDocuments", "&Merge Documents", "CRVT:MergeMenu",
-               kMergeMenu);
+    AddSubmenu(extensions.get(), "MergeMenu", "CRVT:MergeDocuments", "&Merge Documents", "CRVT:MergeMenu", kMergeMenu);
     AddSubmenu(extensions.get(), "Package", "CRVT:FolinarPackageMenu", "&PDF Portfolio", "CRVT:PackageMenu",
                kPortfolioMenu);
     // The direct items follow the submenus.
@@ -201,7 +225,7 @@ void CreatePluginToolbar() {
       SetToolButtonLabel(button, HostTextOwner(ASTextFromEncoded(row.label, ASGetHostEncoding())).get());
       AVToolBarAddButton(toolBar, button, false, nullptr);
     }
-  HANDLER
+    HANDLER
     CStringA text;
     GetHostExceptionText(text);
     LogValue("The toolbar could not be completed", text, 0);

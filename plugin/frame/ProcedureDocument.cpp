@@ -12,7 +12,7 @@ bool SurveyPageContent(CAcrobatDoc& doc, int maxPages, int& pagesRead, int& page
   HostWordFinder finder;
   DURING
     finder.reset(PDDocCreateWordFinder(doc.GetPDDoc(), nullptr, nullptr, nullptr, 0, 4, nullptr));
-  HANDLER
+    HANDLER
     finder.reset();
   END_HANDLER
   int n = std::min(maxPages, doc.GetPageCount());

@@ -177,9 +177,7 @@ class TextCompactor {
       case kAlpha: return TakeInAlpha(c);
       case kLower: return TakeInLower(c, i);
       case kMixed: return TakeInMixed(c, i);
-      case kPunct:
-        m_values.push_back(PunctValue(c));
-        return true;
+      case kPunct: m_values.push_back(PunctValue(c)); return true;
     }
     return false;
   }

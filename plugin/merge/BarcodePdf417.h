@@ -35,7 +35,5 @@ class PDF417Encoder {
 
   // Bytes of one bitmap row.
   int RowBytes() const { return (bitColumns - 1) / 8 + 1; }
-  bool Module(int row, int column) const {
-    return (bitmap[row * RowBytes() + column / 8] >> (7 - column % 8)) & 1;
-  }
+  bool Module(int row, int column) const { return (bitmap[row * RowBytes() + column / 8] >> (7 - column % 8)) & 1; }
 };

@@ -53,8 +53,8 @@ bool TransferBookmarkSubtree(PDBookmark source, PDBookmark destParent, CBookmark
     if (limit > 0 && limit < indent + 1) return;
     bool nowhere = false;
     if (!skip)
-      parent = CopyBookmarkNodeForRange(*context.Dest, parent, from, *context.Source, context.PageOffset,
-                                        range, context.LinkToSource, context.RepointFileActions, &nowhere);
+      parent = CopyBookmarkNodeForRange(*context.Dest, parent, from, *context.Source, context.PageOffset, range,
+                                        context.LinkToSource, context.RepointFileActions, &nowhere);
     stack.push_back(Level{parent, from, PDBookmarkGetFirstChild(from), isRoot ? 0 : indent + 1, nowhere});
   };
   bool sourceIsRoot = IsNullBookmark(PDBookmarkGetParent(source));

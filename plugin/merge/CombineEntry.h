@@ -33,39 +33,39 @@ class CCombineEntry {
   // The first page from `page` to `last` the filters keep; -1 when none.
   int KeptPageAtOrAfter(int page, int last) const;
 
-  CStringW InputDocument;          // empty: a bookmark heading
+  CStringW InputDocument;  // empty: a bookmark heading
   int StartPage = 0;
-  int LastPage = 0;                // below 0: the document's last page
-  CStringW StartPageExpression;    // a page reference replacing StartPage
+  int LastPage = 0;              // below 0: the document's last page
+  CStringW StartPageExpression;  // a page reference replacing StartPage
   CStringW LastPageExpression;
-  int NthPageFilter = 1;           // above 1: every Nth page of the range
-  int NumPagesPerInsert = 0;       // below 1: the job's NumPagesToInterleave
-  CStringW BookmarkTitle;          // empty: no bookmark for the input
-  CStringW SecondText;             // carried with the entry, never stored
+  int NthPageFilter = 1;      // above 1: every Nth page of the range
+  int NumPagesPerInsert = 0;  // below 1: the job's NumPagesToInterleave
+  CStringW BookmarkTitle;     // empty: no bookmark for the input
+  CStringW SecondText;        // carried with the entry, never stored
   bool UseFileExtensionInBookmarkName = true;
   bool ReversePageOrder = false;
-  int PageSubset = 0;              // 0 all, 1 odd, 2 even page numbers
+  int PageSubset = 0;  // 0 all, 1 odd, 2 even page numbers
   bool TransferBookmarks = true;
-  int BookmarksCopyToLevel = 0;    // above 0: copy bookmarks only down to this depth
+  int BookmarksCopyToLevel = 0;  // above 0: copy bookmarks only down to this depth
   bool UseLastBookmarkParent = false;
   int Indent = 0;
   bool InsertCoverPage = false;
   CStringA CoverPageText;
   bool AddBarcode = false;
-  CBarcode Barcode;                // drawn on the cover page with AddBarcode
+  CBarcode Barcode;  // drawn on the cover page with AddBarcode
   bool SortFilesInFolder = true;
-  int SortOrder = 0;               // 0 ascending, 1 descending (natural order)
+  int SortOrder = 0;  // 0 ascending, 1 descending (natural order)
   bool IncludeSubfolders = false;
-  CStringW SourceFolder;           // the scanned folder of a folder-found file; not stored
+  CStringW SourceFolder;  // the scanned folder of a folder-found file; not stored
   bool HierarchicalFolderBookmarks = true;
   bool PointFolderBookmarkToFirstFile = true;
   bool UsePDFOnly = false;
   int CurrentPage = 0;
   int TotalPages = 0;
-  int StopPage = 0;                // output index of the last page of the input's block
-  bool Failed = false;             // not stored
-  CStringW FailureReason;          // why it Failed; not stored
-  int Cycles = 0;                  // not stored
+  int StopPage = 0;        // output index of the last page of the input's block
+  bool Failed = false;     // not stored
+  CStringW FailureReason;  // why it Failed; not stored
+  int Cycles = 0;          // not stored
   // For a run's copy of a converted file: the user's file it was made
   // from, which is what the run copies or moves afterwards. Not stored.
   CStringW ConvertedFrom;

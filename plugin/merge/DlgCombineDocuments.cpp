@@ -9,10 +9,11 @@
 #include "common/Filename.h"
 #include "common/HelpFile.h"
 #include "common/HostOwners.h"
+#include "common/SettingsWrites.h"
 #include "common/SystemUtils.h"
+#include "controls/HyperLink.h"
 #include "document/Conversion.h"
 #include "merge/DlgMergeSettings.h"
-#include "controls/HyperLink.h"
 #include "merge/DlgMergeSubFolders.h"
 #include "merge/DlgTableOfContentsSettings.h"
 #include "merge/MergeCommand.h"
@@ -20,7 +21,6 @@
 #include "reports/ReportDialogs.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
-#include "common/SettingsWrites.h"
 
 const char kMergeTutorialsAddress[] = "https://www.corvantis.com/tutorials/";
 
@@ -51,29 +51,29 @@ void LinkClicked(HWND, void* data, void (CDlgCombineDocuments::*action)()) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgCombineDocuments, CDialog)
-  ON_BN_CLICKED(IDC_MD_ADD_FILES, &CDlgCombineDocuments::OnAddDocuments)
-  ON_BN_CLICKED(IDC_MD_ADD_FOLDER, &CDlgCombineDocuments::OnAddFolder)
-  ON_BN_CLICKED(IDC_MD_REMOVE, &CDlgCombineDocuments::OnRemove)
-  ON_BN_CLICKED(IDC_MD_REMOVE_ALL, &CDlgCombineDocuments::OnRemoveAll)
-  ON_BN_CLICKED(IDC_MD_SORT_UP, &CDlgCombineDocuments::OnSortAscending)
-  ON_BN_CLICKED(IDC_MD_SORT_DOWN, &CDlgCombineDocuments::OnSortDescending)
-  ON_BN_CLICKED(IDC_MD_UP, &CDlgCombineDocuments::OnMoveUp)
-  ON_BN_CLICKED(IDC_MD_DOWN, &CDlgCombineDocuments::OnMoveDown)
-  ON_BN_CLICKED(IDC_MD_DUPLICATE, &CDlgCombineDocuments::OnDuplicate)
-  ON_BN_CLICKED(IDC_MD_PAGE_RANGE, &CDlgCombineDocuments::OnSetPageRange)
-  ON_BN_CLICKED(IDC_MD_PROPERTIES, &CDlgCombineDocuments::OnProperties)
-  ON_BN_CLICKED(IDC_MD_IMPORT, &CDlgCombineDocuments::OnImport)
-  ON_BN_CLICKED(IDC_MD_EXPORT, &CDlgCombineDocuments::OnExport)
-  ON_BN_CLICKED(IDC_MD_BROWSE, &CDlgCombineDocuments::OnBrowse)
-  ON_BN_CLICKED(IDC_MD_SAVE_PROFILE, &CDlgCombineDocuments::OnSaveProfile)
-  ON_BN_CLICKED(IDC_MD_LOAD_PROFILE, &CDlgCombineDocuments::OnLoadProfile)
-  ON_BN_CLICKED(IDC_MD_HELP, &CDlgCombineDocuments::OnHelp)
-  ON_BN_CLICKED(IDC_MD_FLATTEN, &CDlgCombineDocuments::OnFlattenClicked)
-  ON_BN_CLICKED(IDC_MD_SAVE_TO_FILE, &CDlgCombineDocuments::OnStateChanged)
-  ON_CBN_SELCHANGE(IDC_MD_OPERATION, &CDlgCombineDocuments::OnStateChanged)
-  ON_NOTIFY(NM_CLICK, IDC_MD_INPUTS, &CDlgCombineDocuments::OnListClick)
-  ON_NOTIFY(LVN_ITEMACTIVATE, IDC_MD_INPUTS, &CDlgCombineDocuments::OnListActivate)
-  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgCombineDocuments::OnToolTipText)
+ON_BN_CLICKED(IDC_MD_ADD_FILES, &CDlgCombineDocuments::OnAddDocuments)
+ON_BN_CLICKED(IDC_MD_ADD_FOLDER, &CDlgCombineDocuments::OnAddFolder)
+ON_BN_CLICKED(IDC_MD_REMOVE, &CDlgCombineDocuments::OnRemove)
+ON_BN_CLICKED(IDC_MD_REMOVE_ALL, &CDlgCombineDocuments::OnRemoveAll)
+ON_BN_CLICKED(IDC_MD_SORT_UP, &CDlgCombineDocuments::OnSortAscending)
+ON_BN_CLICKED(IDC_MD_SORT_DOWN, &CDlgCombineDocuments::OnSortDescending)
+ON_BN_CLICKED(IDC_MD_UP, &CDlgCombineDocuments::OnMoveUp)
+ON_BN_CLICKED(IDC_MD_DOWN, &CDlgCombineDocuments::OnMoveDown)
+ON_BN_CLICKED(IDC_MD_DUPLICATE, &CDlgCombineDocuments::OnDuplicate)
+ON_BN_CLICKED(IDC_MD_PAGE_RANGE, &CDlgCombineDocuments::OnSetPageRange)
+ON_BN_CLICKED(IDC_MD_PROPERTIES, &CDlgCombineDocuments::OnProperties)
+ON_BN_CLICKED(IDC_MD_IMPORT, &CDlgCombineDocuments::OnImport)
+ON_BN_CLICKED(IDC_MD_EXPORT, &CDlgCombineDocuments::OnExport)
+ON_BN_CLICKED(IDC_MD_BROWSE, &CDlgCombineDocuments::OnBrowse)
+ON_BN_CLICKED(IDC_MD_SAVE_PROFILE, &CDlgCombineDocuments::OnSaveProfile)
+ON_BN_CLICKED(IDC_MD_LOAD_PROFILE, &CDlgCombineDocuments::OnLoadProfile)
+ON_BN_CLICKED(IDC_MD_HELP, &CDlgCombineDocuments::OnHelp)
+ON_BN_CLICKED(IDC_MD_FLATTEN, &CDlgCombineDocuments::OnFlattenClicked)
+ON_BN_CLICKED(IDC_MD_SAVE_TO_FILE, &CDlgCombineDocuments::OnStateChanged)
+ON_CBN_SELCHANGE(IDC_MD_OPERATION, &CDlgCombineDocuments::OnStateChanged)
+ON_NOTIFY(NM_CLICK, IDC_MD_INPUTS, &CDlgCombineDocuments::OnListClick)
+ON_NOTIFY(LVN_ITEMACTIVATE, IDC_MD_INPUTS, &CDlgCombineDocuments::OnListActivate)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgCombineDocuments::OnToolTipText)
 END_MESSAGE_MAP()
 
 CDlgCombineDocuments::CDlgCombineDocuments(CWnd* parent, MergeCommand* job)
@@ -97,16 +97,26 @@ BOOL CDlgCombineDocuments::OnInitDialog() {
 
   const char* tutorialsTip = "Click to visit online collection of step-by-step tutorials";
   for (const LinkSetup& link : {
-           LinkSetup{.link = &m_tocLink, .id = IDC_MD_TOC_LINK, .tip = "Click to edit table of contents options...",
-                     .click = [](HWND w, void* d) { LinkClicked(w, d, &CDlgCombineDocuments::EditTableOfContents); },
-                     .data = this},
-           LinkSetup{.link = &m_moreLink, .id = IDC_MD_MORE_LINK, .tip = "Click to edit processing options...",
-                     .click = [](HWND w, void* d) { LinkClicked(w, d, &CDlgCombineDocuments::EditMoreOptions); },
-                     .data = this},
-           LinkSetup{.link = &m_tutorialsLink, .id = IDC_MD_TUTORIALS_LINK, .tip = tutorialsTip,
-                     .url = kMergeTutorialsAddress, .helpTopic = false},
-           LinkSetup{.link = &m_tutorialsLink2, .id = IDC_MD_TUTORIALS_LINK2, .tip = tutorialsTip,
-                     .url = kMergeTutorialsAddress, .helpTopic = false},
+           LinkSetup{.link = &m_tocLink,
+          .id = IDC_MD_TOC_LINK,
+          .tip = "Click to edit table of contents options...",
+          .click = [](HWND w, void*d) { LinkClicked(w, d, &CDlgCombineDocuments::EditTableOfContents); },
+          .data = this},
+           LinkSetup{.link = &m_moreLink,
+           .id = IDC_MD_MORE_LINK,
+           .tip = "Click to edit processing options...",
+           .click = [](HWND w, void*d) { LinkClicked(w, d, &CDlgCombineDocuments::EditMoreOptions); },
+           .data = this},
+           LinkSetup{.link = &m_tutorialsLink,
+           .id = IDC_MD_TUTORIALS_LINK,
+           .tip = tutorialsTip,
+           .url = kMergeTutorialsAddress,
+           .helpTopic = false},
+           LinkSetup{.link = &m_tutorialsLink2,
+           .id = IDC_MD_TUTORIALS_LINK2,
+           .tip = tutorialsTip,
+           .url = kMergeTutorialsAddress,
+           .helpTopic = false},
        })
     SetUpLink(this, link);
 
@@ -131,7 +141,8 @@ BOOL CDlgCombineDocuments::OnInitDialog() {
   AddComboBoxItem(m_operation, "Interleave Pages", kInterleave);
 
   m_images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
-  m_images.Add(static_cast<HICON>(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(122), IMAGE_ICON, 16, 16, LR_SHARED)));
+  m_images.Add(
+      static_cast<HICON>(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(122), IMAGE_ICON, 16, 16, LR_SHARED)));
   m_list.SetImageList(&m_images, LVSIL_SMALL);
   RECT listRect{};
   m_list.GetClientRect(&listRect);
@@ -205,10 +216,14 @@ void CDlgCombineDocuments::LoadFromProfile() {
 void CDlgCombineDocuments::SaveToProfile() {
   if (BatchMode) return;
   const std::pair<const char*, int> values[] = {
-      {"PageToInterleave", m_job.Pages.NumPagesToInterleave}, {"MergeOperation", m_job.Pages.MergeMode},
-      {"PadWithBlankPage", m_job.Pages.PadToEvenPages},       {"FlattenForms", m_job.Pages.FlattenForms},
-      {"RenameFormFields", m_job.Pages.RenameFormFields},     {"DuplicatePages", m_job.Pages.DuplicatePages},
-      {"OpenInViewer", m_job.Output.OpenInViewer},             {"SaveToFile", m_job.Output.SaveToFile},
+      {"PageToInterleave", m_job.Pages.NumPagesToInterleave},
+      {"MergeOperation", m_job.Pages.MergeMode},
+      {"PadWithBlankPage", m_job.Pages.PadToEvenPages},
+      {"FlattenForms", m_job.Pages.FlattenForms},
+      {"RenameFormFields", m_job.Pages.RenameFormFields},
+      {"DuplicatePages", m_job.Pages.DuplicatePages},
+      {"OpenInViewer", m_job.Output.OpenInViewer},
+      {"SaveToFile", m_job.Output.SaveToFile},
   };
   for (const auto& [key, value] : values) win::WriteProfileInt(kSection, key, value);
   win::WriteProfileString(kSection, "OutputFilePath", ToNarrow(m_job.Output.OutputFilePath));
@@ -370,8 +385,9 @@ void CDlgCombineDocuments::OnAddDocuments() {
   UpdateButtons();
   if (refused.GetSize() > 0) {
     CDlgPlainReport report(this);
-    report.m_text.Format(u"Document access or security permissions do not allow merging of the following %d document(s):\n",
-                         int(refused.GetSize()));
+    report.m_text.Format(
+        u"Document access or security permissions do not allow merging of the following %d document(s):\n",
+        int(refused.GetSize()));
     for (INT_PTR i = 0; i < refused.GetSize(); ++i) report.m_text += refused[i] + u"\n";
     report.DoModal();
   }
@@ -524,8 +540,9 @@ void CDlgCombineDocuments::OnImport() {
     report.DoModal();
   }
   if (m_job.Inputs.GetSize() == before)
-    AVAlertNote("No new documents have been added. Please check input file format and verify existence of the "
-                "referenced documents.");
+    AVAlertNote(
+        "No new documents have been added. Please check input file format and verify existence of the "
+        "referenced documents.");
 }
 
 void CDlgCombineDocuments::OnBrowse() {

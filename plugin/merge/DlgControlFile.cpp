@@ -1,24 +1,24 @@
 #include "merge/DlgControlFile.h"
 
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <type_traits>
-#include <unistd.h>
 
 #include "DialogIds.h"
 #include "HostAPI.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
+#include "common/SettingsWrites.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "controls/HyperLink.h"
 #include "win/FsPath.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
-#include "common/SettingsWrites.h"
 
 // The second line ends with a bare line feed, as new control files always
 // have.
@@ -74,9 +74,9 @@ bool SaveControlFileText(const CStringA& path, const CStringA& text) {
 // ---- the editor
 
 BEGIN_MESSAGE_MAP(CDlgEditControlFile, CDialogEx)
-  ON_BN_CLICKED(IDC_ECF_HELP, &CDlgEditControlFile::OnHelp)
-  ON_WM_SIZE()
-  ON_WM_DESTROY()
+ON_BN_CLICKED(IDC_ECF_HELP, &CDlgEditControlFile::OnHelp)
+ON_WM_SIZE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CDlgEditControlFile::CDlgEditControlFile(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
@@ -151,8 +151,8 @@ void CDlgEditControlFile::OnDestroy() {
 
 BOOL CDlgEditControlFile::PreTranslateMessage(MSG* msg) {
   if (m_editor.m_hWnd) {
-    const bool arrow = msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT || msg->wParam == VK_UP ||
-                       msg->wParam == VK_DOWN;
+    const bool arrow =
+        msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT || msg->wParam == VK_UP || msg->wParam == VK_DOWN;
     const UINT repeat = UINT(msg->lParam & 0xFFFF);
     const UINT flags = UINT(msg->lParam >> 16);
     switch (msg->message) {
@@ -164,15 +164,12 @@ BOOL CDlgEditControlFile::PreTranslateMessage(MSG* msg) {
         if (!arrow) break;
         m_editor.OnKeyUp(UINT(msg->wParam), repeat, flags);
         return TRUE;
-      case WM_CHAR:
-        m_editor.OnChar(UINT(msg->wParam), repeat, flags);
-        return TRUE;
+      case WM_CHAR: m_editor.OnChar(UINT(msg->wParam), repeat, flags); return TRUE;
       case WM_MOUSEWHEEL:
         m_editor.OnMouseWheel(UINT(LOWORD(msg->wParam)), GET_WHEEL_DELTA_WPARAM(msg->wParam),
                               CPoint(GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)));
         return TRUE;
-      default:
-        break;
+      default: break;
     }
   }
   return CDialogEx::PreTranslateMessage(msg);
@@ -200,9 +197,9 @@ void CDlgEditControlFile::OnOK() {
 // ---- the chooser
 
 BEGIN_MESSAGE_MAP(CDlgMergeFromControlFile, CDialog)
-  ON_BN_CLICKED(IDC_MCF_SELECT, &CDlgMergeFromControlFile::OnSelectControlFile)
-  ON_BN_CLICKED(IDC_MCF_NEW, &CDlgMergeFromControlFile::OnNewControlFile)
-  ON_BN_CLICKED(IDC_MCF_EDIT, &CDlgMergeFromControlFile::OnEditControlFile)
+ON_BN_CLICKED(IDC_MCF_SELECT, &CDlgMergeFromControlFile::OnSelectControlFile)
+ON_BN_CLICKED(IDC_MCF_NEW, &CDlgMergeFromControlFile::OnNewControlFile)
+ON_BN_CLICKED(IDC_MCF_EDIT, &CDlgMergeFromControlFile::OnEditControlFile)
 END_MESSAGE_MAP()
 
 CDlgMergeFromControlFile::CDlgMergeFromControlFile(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

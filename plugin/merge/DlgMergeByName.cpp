@@ -8,14 +8,14 @@
 #include "common/HelpFile.h"
 #include "common/HostOwners.h"
 #include "common/LanguageTable.h"
+#include "common/RegularExpression.h"
 #include "common/StringParser.h"
 #include "common/SystemUtils.h"
-#include "document/AcrobatDoc.h"
 #include "controls/HyperLink.h"
+#include "document/AcrobatDoc.h"
 #include "reports/DlgSecuritySettings.h"
 #include "reports/ReportDialogs.h"
 #include "reports/ReportIcons.h"
-#include "common/RegularExpression.h"
 #include "win/WinUser.h"
 
 namespace {
@@ -33,19 +33,20 @@ const char kFilterM[] = "Merge From Multiple Folders Settings (*.mfmf)|*.mfmf; *
 const char16_t kFilterT[] =
     u"Adobe PDF Files (*.pdf)|*.pdf; *.pdf|TIFF Files (*.tif)|*.tif; *.tif|PNG Files (*.png)|*.png; *.png|All Files "
     u"(*.*)|*.*||";
-const char kDefaultExtensions[] = "doc\r\ndocx\r\nrtf\r\nxls\r\nxlsx\r\ntiff\r\npng\r\njpg\r\njpeg\r\nhtm\r\nhtml\r\ntxt\r\nps\r\npsd";
+const char kDefaultExtensions[] =
+    "doc\r\ndocx\r\nrtf\r\nxls\r\nxlsx\r\ntiff\r\npng\r\njpg\r\njpeg\r\nhtm\r\nhtml\r\ntxt\r\nps\r\npsd";
 
 }  // namespace
 
 // ---- output options
 
 BEGIN_MESSAGE_MAP(CDlgOutputOptionsMergeFolders, CDialog)
-  ON_CBN_SELCHANGE(IDC_OOMF_TYPE, &CDlgOutputOptionsMergeFolders::Update)
-  ON_BN_CLICKED(IDC_OOMF_COVER, &CDlgOutputOptionsMergeFolders::Update)
-  ON_BN_CLICKED(IDC_OOMF_MOVE, &CDlgOutputOptionsMergeFolders::Update)
-  ON_BN_CLICKED(IDC_OOMF_DEFAULTS, &CDlgOutputOptionsMergeFolders::OnSetDefaults)
-  ON_BN_CLICKED(IDC_OOMF_SELECT_DESTINATION, &CDlgOutputOptionsMergeFolders::OnSelectDestination)
-  ON_BN_CLICKED(IDC_OOMF_HELP, &CDlgOutputOptionsMergeFolders::OnHelp)
+ON_CBN_SELCHANGE(IDC_OOMF_TYPE, &CDlgOutputOptionsMergeFolders::Update)
+ON_BN_CLICKED(IDC_OOMF_COVER, &CDlgOutputOptionsMergeFolders::Update)
+ON_BN_CLICKED(IDC_OOMF_MOVE, &CDlgOutputOptionsMergeFolders::Update)
+ON_BN_CLICKED(IDC_OOMF_DEFAULTS, &CDlgOutputOptionsMergeFolders::OnSetDefaults)
+ON_BN_CLICKED(IDC_OOMF_SELECT_DESTINATION, &CDlgOutputOptionsMergeFolders::OnSelectDestination)
+ON_BN_CLICKED(IDC_OOMF_HELP, &CDlgOutputOptionsMergeFolders::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgOutputOptionsMergeFolders::CDlgOutputOptionsMergeFolders(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -118,22 +119,22 @@ void CDlgOutputOptionsMergeFolders::OnOK() {
 // ---- what both merge-by-name dialogs share
 
 BEGIN_MESSAGE_MAP(CDlgMergeByName, CDialog)
-  ON_BN_CLICKED(IDC_MFF_ADD_FOLDER, &CDlgMergeByName::OnAddFolder)
-  ON_BN_CLICKED(IDC_MFF_ADD_FILE, &CDlgMergeByName::OnAddFile)
-  ON_BN_CLICKED(IDC_MFF_EDIT, &CDlgMergeByName::OnEdit)
-  ON_BN_CLICKED(IDC_MFF_REMOVE, &CDlgMergeByName::OnRemove)
-  ON_BN_CLICKED(IDC_MFF_REMOVE_ALL, &CDlgMergeByName::OnRemoveAll)
-  ON_BN_CLICKED(IDC_MFF_UP, &CDlgMergeByName::OnMoveUp)
-  ON_BN_CLICKED(IDC_MFF_DOWN, &CDlgMergeByName::OnMoveDown)
-  ON_BN_CLICKED(IDC_MFF_BROWSE, &CDlgMergeByName::OnBrowse)
-  ON_BN_CLICKED(IDC_MFF_OUTPUT_OPTIONS, &CDlgMergeByName::OnOutputOptions)
-  ON_BN_CLICKED(IDC_MFF_SECURITY, &CDlgMergeByName::OnSecurityOptions)
-  ON_BN_CLICKED(IDC_MFF_SAVE, &CDlgMergeByName::OnSaveSettings)
-  ON_BN_CLICKED(IDC_MFF_LOAD, &CDlgMergeByName::OnLoadSettings)
-  ON_BN_CLICKED(IDC_MFF_LEARN, &CDlgMergeByName::OnLearnMore)
-  ON_BN_CLICKED(IDC_MFF_LENGTH_HELP, &CDlgMergeByName::OnLengthHelp)
-  ON_NOTIFY(LVN_ITEMACTIVATE, IDC_MFF_LIST, &CDlgMergeByName::OnListActivate)
-  ON_NOTIFY(NM_CLICK, IDC_MFF_LIST, &CDlgMergeByName::OnListClick)
+ON_BN_CLICKED(IDC_MFF_ADD_FOLDER, &CDlgMergeByName::OnAddFolder)
+ON_BN_CLICKED(IDC_MFF_ADD_FILE, &CDlgMergeByName::OnAddFile)
+ON_BN_CLICKED(IDC_MFF_EDIT, &CDlgMergeByName::OnEdit)
+ON_BN_CLICKED(IDC_MFF_REMOVE, &CDlgMergeByName::OnRemove)
+ON_BN_CLICKED(IDC_MFF_REMOVE_ALL, &CDlgMergeByName::OnRemoveAll)
+ON_BN_CLICKED(IDC_MFF_UP, &CDlgMergeByName::OnMoveUp)
+ON_BN_CLICKED(IDC_MFF_DOWN, &CDlgMergeByName::OnMoveDown)
+ON_BN_CLICKED(IDC_MFF_BROWSE, &CDlgMergeByName::OnBrowse)
+ON_BN_CLICKED(IDC_MFF_OUTPUT_OPTIONS, &CDlgMergeByName::OnOutputOptions)
+ON_BN_CLICKED(IDC_MFF_SECURITY, &CDlgMergeByName::OnSecurityOptions)
+ON_BN_CLICKED(IDC_MFF_SAVE, &CDlgMergeByName::OnSaveSettings)
+ON_BN_CLICKED(IDC_MFF_LOAD, &CDlgMergeByName::OnLoadSettings)
+ON_BN_CLICKED(IDC_MFF_LEARN, &CDlgMergeByName::OnLearnMore)
+ON_BN_CLICKED(IDC_MFF_LENGTH_HELP, &CDlgMergeByName::OnLengthHelp)
+ON_NOTIFY(LVN_ITEMACTIVATE, IDC_MFF_LIST, &CDlgMergeByName::OnListActivate)
+ON_NOTIFY(NM_CLICK, IDC_MFF_LIST, &CDlgMergeByName::OnListClick)
 END_MESSAGE_MAP()
 
 CDlgMergeByName::CDlgMergeByName(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
@@ -262,18 +263,15 @@ void CDlgMergeByName::EditFolder(int index) {
 
 void CDlgMergeByName::EditFile(int index) {
   CStringArrayW paths;
-  if (!HostOpenFilesDialog(u"Select input file", paths, kHostPdfFilter, nullptr, false) || paths.GetSize() == 0)
-    return;
+  if (!HostOpenFilesDialog(u"Select input file", paths, kHostPdfFilter, nullptr, false) || paths.GetSize() == 0) return;
   Settings().InputFolders[index] = paths[0];
 }
 
 void CDlgMergeByName::OnEdit() {
   const int entry = SelectedEntry();
   if (entry < 0) return;
-  if (IsFolderEntry(entry))
-    EditFolder(entry);
-  else
-    EditFile(entry);
+  if (IsFolderEntry(entry)) EditFolder(entry);
+  else EditFile(entry);
   RefillList();
   SelectEntry(entry);
   UpdateButtons();
@@ -437,9 +435,9 @@ void CDlgMergeFromFolders::OnOK() {
 // ---- similar names
 
 BEGIN_MESSAGE_MAP(CDlgMergeSimilar, CDlgMergeByName)
-  ON_BN_CLICKED(IDC_MSM_BY_LENGTH, &CDlgMergeSimilar::OnUpdateButtons)
-  ON_BN_CLICKED(IDC_MSM_BY_PATTERN, &CDlgMergeSimilar::OnUpdateButtons)
-  ON_BN_CLICKED(IDC_MSM_ADD_FOLDER, &CDlgMergeSimilar::OnAddFolderSimilar)
+ON_BN_CLICKED(IDC_MSM_BY_LENGTH, &CDlgMergeSimilar::OnUpdateButtons)
+ON_BN_CLICKED(IDC_MSM_BY_PATTERN, &CDlgMergeSimilar::OnUpdateButtons)
+ON_BN_CLICKED(IDC_MSM_ADD_FOLDER, &CDlgMergeSimilar::OnAddFolderSimilar)
 END_MESSAGE_MAP()
 
 CDlgMergeSimilar::CDlgMergeSimilar(CWnd* parent) : CDlgMergeByName(static_cast<UINT>(IDD), parent) {}
@@ -521,8 +519,7 @@ void CDlgMergeSimilar::OnAddFile() {
   if (!HostOpenFilesDialog(u"Input Files", paths, kFilterT, nullptr, true)) return;
   CDlgErrorReport report(this);
   for (int i = 0; i < paths.GetSize(); ++i) {
-    if (IsDocumentModifiable(paths[i]))
-      m_settings.InputFolders.Add(paths[i]);
+    if (IsDocumentModifiable(paths[i])) m_settings.InputFolders.Add(paths[i]);
     else
       report.m_problems.Add(
           CProblemDescription("Security permissions do not allow document merging", CString(paths[i]), i + 1, true));

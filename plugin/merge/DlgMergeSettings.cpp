@@ -6,11 +6,11 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HelpFile.h"
-#include "document/PageSelection.h"
 #include "common/SystemUtils.h"
+#include "controls/HyperLink.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
-#include "controls/HyperLink.h"
+#include "document/PageSelection.h"
 #include "reports/DlgAddFiles.h"
 #include "reports/ReportDialogs.h"
 #include "win/WinUser.h"
@@ -25,7 +25,7 @@ int CountPdfPages(const CStringW& path) {
   DURING
     CAcrobatDoc document;
     if (document.OpenDocument(path)) pages = document.GetPageCount();
-  HANDLER
+    HANDLER
     pages = 0;
   END_HANDLER
   return pages;
@@ -37,8 +37,8 @@ int CountPdfPages(const CStringW& path) {
 // Input document settings
 
 BEGIN_MESSAGE_MAP(CDlgCombineDocumentSettings, CDialog)
-  ON_BN_CLICKED(IDC_IDS_ALL, &CDlgCombineDocumentSettings::ApplyEnableRules)
-  ON_BN_CLICKED(IDC_IDS_BOOKMARK_ON, &CDlgCombineDocumentSettings::ApplyEnableRules)
+ON_BN_CLICKED(IDC_IDS_ALL, &CDlgCombineDocumentSettings::ApplyEnableRules)
+ON_BN_CLICKED(IDC_IDS_BOOKMARK_ON, &CDlgCombineDocumentSettings::ApplyEnableRules)
 END_MESSAGE_MAP()
 
 CDlgCombineDocumentSettings::CDlgCombineDocumentSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -142,8 +142,8 @@ void CDlgCombineDocumentSettings::OnOK() {
 // Processing page range of a folder's documents
 
 BEGIN_MESSAGE_MAP(CDlgMergePages, CDialogEx)
-  ON_BN_CLICKED(IDC_MP_ALL, &CDlgMergePages::ApplyEnableRules)
-  ON_BN_CLICKED(IDC_MP_TO_END, &CDlgMergePages::ApplyEnableRules)
+ON_BN_CLICKED(IDC_MP_ALL, &CDlgMergePages::ApplyEnableRules)
+ON_BN_CLICKED(IDC_MP_TO_END, &CDlgMergePages::ApplyEnableRules)
 END_MESSAGE_MAP()
 
 CDlgMergePages::CDlgMergePages(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
@@ -223,10 +223,10 @@ void CDlgMergePages::OnOK() {
 // Input folder settings
 
 BEGIN_MESSAGE_MAP(CDlgInputFolderInformation, CDialog)
-  ON_BN_CLICKED(IDC_IFS_SORT, &CDlgInputFolderInformation::ApplyEnableRules)
-  ON_BN_CLICKED(IDC_IFS_SUBFOLDERS, &CDlgInputFolderInformation::ApplyEnableRules)
-  ON_BN_CLICKED(IDC_IFS_SUBFOLDER_BOOKMARKS, &CDlgInputFolderInformation::ApplyEnableRules)
-  ON_BN_CLICKED(IDC_IFS_PAGE_RANGE, &CDlgInputFolderInformation::OnPageRange)
+ON_BN_CLICKED(IDC_IFS_SORT, &CDlgInputFolderInformation::ApplyEnableRules)
+ON_BN_CLICKED(IDC_IFS_SUBFOLDERS, &CDlgInputFolderInformation::ApplyEnableRules)
+ON_BN_CLICKED(IDC_IFS_SUBFOLDER_BOOKMARKS, &CDlgInputFolderInformation::ApplyEnableRules)
+ON_BN_CLICKED(IDC_IFS_PAGE_RANGE, &CDlgInputFolderInformation::OnPageRange)
 END_MESSAGE_MAP()
 
 CDlgInputFolderInformation::CDlgInputFolderInformation(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -326,13 +326,13 @@ CStringW g_lastInsertOutputFolder;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgInsertPagesFromFile, CDialogEx)
-  ON_BN_CLICKED(IDC_IPF_SOURCE_BROWSE, &CDlgInsertPagesFromFile::OnBrowseSource)
-  ON_BN_CLICKED(IDC_IPF_FOLDER_BROWSE, &CDlgInsertPagesFromFile::OnBrowseFolder)
-  ON_BN_CLICKED(IDC_IPF_SAME_FOLDER, &CDlgInsertPagesFromFile::ApplyEnableRules)
-  ON_BN_CLICKED(IDC_IPF_KEEP_NAMES, &CDlgInsertPagesFromFile::ApplyEnableRules)
-  ON_BN_CLICKED(IDC_IPF_ADD_TO_NAMES, &CDlgInsertPagesFromFile::ApplyEnableRules)
-  ON_BN_CLICKED(IDC_IPF_ADD_BOOKMARK, &CDlgInsertPagesFromFile::ApplyEnableRules)
-  ON_CBN_SELCHANGE(IDC_IPF_MODE, &CDlgInsertPagesFromFile::ApplyEnableRules)
+ON_BN_CLICKED(IDC_IPF_SOURCE_BROWSE, &CDlgInsertPagesFromFile::OnBrowseSource)
+ON_BN_CLICKED(IDC_IPF_FOLDER_BROWSE, &CDlgInsertPagesFromFile::OnBrowseFolder)
+ON_BN_CLICKED(IDC_IPF_SAME_FOLDER, &CDlgInsertPagesFromFile::ApplyEnableRules)
+ON_BN_CLICKED(IDC_IPF_KEEP_NAMES, &CDlgInsertPagesFromFile::ApplyEnableRules)
+ON_BN_CLICKED(IDC_IPF_ADD_TO_NAMES, &CDlgInsertPagesFromFile::ApplyEnableRules)
+ON_BN_CLICKED(IDC_IPF_ADD_BOOKMARK, &CDlgInsertPagesFromFile::ApplyEnableRules)
+ON_CBN_SELCHANGE(IDC_IPF_MODE, &CDlgInsertPagesFromFile::ApplyEnableRules)
 END_MESSAGE_MAP()
 
 CDlgInsertPagesFromFile::CDlgInsertPagesFromFile(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
@@ -394,8 +394,9 @@ BOOL CDlgInsertPagesFromFile::OnInitDialog() {
   CDialogEx::OnInitDialog();
   SetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_SOURCE),
                   SourceFiles.GetSize() ? SourceFiles[0].GetString() : u"Press Browse button to select input file...");
-  SetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_FOLDER),
-                  OutputFolder.IsEmpty() ? u"Press Browse button to select output folder..." : OutputFolder.GetString());
+  SetRichEditText(::GetDlgItem(m_hWnd, IDC_IPF_FOLDER), OutputFolder.IsEmpty()
+                                                            ? u"Press Browse button to select output folder..."
+                                                            : OutputFolder.GetString());
   AddComboBoxItem(m_mode, "Before first page of each document", 0);
   AddComboBoxItem(m_mode, "After last page of each document", 1);
   AddComboBoxItem(m_mode, "At specific page location", kModeAtPage);
@@ -471,7 +472,7 @@ void InsertPagesIntoMultipleDocuments(void*) {
 // Merge linked files
 
 BEGIN_MESSAGE_MAP(CDlgMergeLinkedFiles, CDialogEx)
-  ON_BN_CLICKED(IDC_MLF_HELP, &CDlgMergeLinkedFiles::OnHelp)
+ON_BN_CLICKED(IDC_MLF_HELP, &CDlgMergeLinkedFiles::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgMergeLinkedFiles::CDlgMergeLinkedFiles(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}

@@ -3,11 +3,11 @@
 #include "DialogIds.h"
 #include "HostAPI.h"
 #include "common/FileOps.h"
+#include "common/SettingsWrites.h"
 #include "common/SystemUtils.h"
 #include "controls/HyperLink.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
-#include "common/SettingsWrites.h"
 
 namespace {
 constexpr int kInputFolder = IDC_MSF_INPUT;
@@ -24,11 +24,11 @@ constexpr char kDoNotRemember[] = "DoNotRememberFiles";
 // ---- sub-folders
 
 BEGIN_MESSAGE_MAP(CDlgMergeSubFolders, CDialogEx)
-  ON_BN_CLICKED(IDC_MSF_SELECT_INPUT, &CDlgMergeSubFolders::OnSelectInputFolder)
-  ON_BN_CLICKED(IDC_MSF_SELECT_OUTPUT, &CDlgMergeSubFolders::OnSelectOutputFolder)
-  ON_BN_CLICKED(IDC_MSF_SELECT_REPORT, &CDlgMergeSubFolders::OnSelectReportFile)
-  ON_BN_CLICKED(IDC_MSF_SAVE_IN_INPUT, &CDlgMergeSubFolders::OnOptionClicked)
-  ON_BN_CLICKED(IDC_MSF_REPORT, &CDlgMergeSubFolders::OnOptionClicked)
+ON_BN_CLICKED(IDC_MSF_SELECT_INPUT, &CDlgMergeSubFolders::OnSelectInputFolder)
+ON_BN_CLICKED(IDC_MSF_SELECT_OUTPUT, &CDlgMergeSubFolders::OnSelectOutputFolder)
+ON_BN_CLICKED(IDC_MSF_SELECT_REPORT, &CDlgMergeSubFolders::OnSelectReportFile)
+ON_BN_CLICKED(IDC_MSF_SAVE_IN_INPUT, &CDlgMergeSubFolders::OnOptionClicked)
+ON_BN_CLICKED(IDC_MSF_REPORT, &CDlgMergeSubFolders::OnOptionClicked)
 END_MESSAGE_MAP()
 
 CDlgMergeSubFolders::CDlgMergeSubFolders(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
@@ -113,8 +113,8 @@ void CDlgMergeSubFolders::OnOK() {
 // ---- processing options
 
 BEGIN_MESSAGE_MAP(CDlgMoreMergeOptions, CDialog)
-  ON_BN_CLICKED(IDC_MMO_RUN_SCRIPT, &CDlgMoreMergeOptions::OnRunScriptClicked)
-  ON_BN_CLICKED(IDC_MMO_REMEMBER_FILES, &CDlgMoreMergeOptions::OnRememberFilesClicked)
+ON_BN_CLICKED(IDC_MMO_RUN_SCRIPT, &CDlgMoreMergeOptions::OnRunScriptClicked)
+ON_BN_CLICKED(IDC_MMO_REMEMBER_FILES, &CDlgMoreMergeOptions::OnRememberFilesClicked)
 END_MESSAGE_MAP()
 
 CDlgMoreMergeOptions::CDlgMoreMergeOptions(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

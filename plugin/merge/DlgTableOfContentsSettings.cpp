@@ -5,9 +5,9 @@
 #include "common/Filename.h"
 #include "common/HelpFile.h"
 #include "common/SystemUtils.h"
+#include "controls/HyperLink.h"
 #include "document/AcrobatDoc.h"
 #include "merge/MergeCommand.h"
-#include "controls/HyperLink.h"
 #include "reports/TocPages.h"
 #include "win/WinUser.h"
 
@@ -34,14 +34,14 @@ CStringA GetTocStyleFolder() {
 }
 
 BEGIN_MESSAGE_MAP(CDlgTableOfContentsSettings, CDialog)
-  ON_BN_CLICKED(IDC_TOC_CREATE, &CDlgTableOfContentsSettings::ApplyEnableRules)
-  ON_BN_CLICKED(IDC_TOC_COVER_ON, &CDlgTableOfContentsSettings::ApplyEnableRules)
-  ON_CBN_SELCHANGE(IDC_TOC_STYLE, &CDlgTableOfContentsSettings::OnStyleChanged)
-  ON_BN_CLICKED(IDC_TOC_DEFAULTS, &CDlgTableOfContentsSettings::OnSetDefaults)
-  ON_BN_CLICKED(IDC_TOC_COVER_BROWSE, &CDlgTableOfContentsSettings::OnBrowseCover)
-  ON_BN_CLICKED(IDC_TOC_SAVE, &CDlgTableOfContentsSettings::OnSaveStyle)
-  ON_BN_CLICKED(IDC_TOC_LOAD, &CDlgTableOfContentsSettings::OnLoadStyle)
-  ON_BN_CLICKED(IDC_TOC_HELP, &CDlgTableOfContentsSettings::OnHelp)
+ON_BN_CLICKED(IDC_TOC_CREATE, &CDlgTableOfContentsSettings::ApplyEnableRules)
+ON_BN_CLICKED(IDC_TOC_COVER_ON, &CDlgTableOfContentsSettings::ApplyEnableRules)
+ON_CBN_SELCHANGE(IDC_TOC_STYLE, &CDlgTableOfContentsSettings::OnStyleChanged)
+ON_BN_CLICKED(IDC_TOC_DEFAULTS, &CDlgTableOfContentsSettings::OnSetDefaults)
+ON_BN_CLICKED(IDC_TOC_COVER_BROWSE, &CDlgTableOfContentsSettings::OnBrowseCover)
+ON_BN_CLICKED(IDC_TOC_SAVE, &CDlgTableOfContentsSettings::OnSaveStyle)
+ON_BN_CLICKED(IDC_TOC_LOAD, &CDlgTableOfContentsSettings::OnLoadStyle)
+ON_BN_CLICKED(IDC_TOC_HELP, &CDlgTableOfContentsSettings::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgTableOfContentsSettings::CDlgTableOfContentsSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -113,9 +113,14 @@ BOOL CDlgTableOfContentsSettings::OnInitDialog() {
   CDialog::OnInitDialog();
   ShowTexts();
   for (int i = 0; i < 3; ++i)
-    SetUpLink(this, {.link = &m_pasteLinks[i], .id = IDC_TOC_PASTE_CSS + i, .tip = "Paste text from the clipboard",
-                     .click = PasteInto, .data = reinterpret_cast<void*>(intptr_t(kPasteTargets[i]))});
-  SetUpLink(this, {.link = &m_helpLink, .id = IDC_TOC_HELP_LINK, .tip = "Click to learn more about this operation",
+    SetUpLink(this, {.link = &m_pasteLinks[i],
+                     .id = IDC_TOC_PASTE_CSS + i,
+                     .tip = "Paste text from the clipboard",
+                     .click = PasteInto,
+                     .data = reinterpret_cast<void*>(intptr_t(kPasteTargets[i]))});
+  SetUpLink(this, {.link = &m_helpLink,
+                   .id = IDC_TOC_HELP_LINK,
+                   .tip = "Click to learn more about this operation",
                    .url = kHelpTopic});
   BuildStyleList();
   SetRichEditText(::GetDlgItem(m_hWnd, IDC_TOC_COVER_FILE), m_coverFile.GetString());

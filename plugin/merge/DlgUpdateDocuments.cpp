@@ -27,14 +27,14 @@ CStringA WithNumber(const char* format, int number) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgUpdateDocuments, CDialog)
-  ON_BN_CLICKED(IDC_UD_ADD_FILES, &CDlgUpdateDocuments::OnAddFiles)
-  ON_BN_CLICKED(IDC_UD_DELETE_FILE, &CDlgUpdateDocuments::OnDeleteFile)
-  ON_BN_CLICKED(IDC_UD_DELETE_ALL_FILES, &CDlgUpdateDocuments::OnDeleteAllFiles)
-  ON_BN_CLICKED(IDC_UD_ADD_INSTRUCTION, &CDlgUpdateDocuments::OnAddInstruction)
-  ON_BN_CLICKED(IDC_UD_DELETE_INSTRUCTION, &CDlgUpdateDocuments::OnDeleteInstruction)
-  ON_BN_CLICKED(IDC_UD_DELETE_ALL_INSTRUCTIONS, &CDlgUpdateDocuments::OnDeleteAllInstructions)
-  ON_BN_CLICKED(IDC_UD_SAVE_SETTINGS, &CDlgUpdateDocuments::OnSaveSettings)
-  ON_BN_CLICKED(IDC_UD_LOAD_SETTINGS, &CDlgUpdateDocuments::OnLoadSettings)
+ON_BN_CLICKED(IDC_UD_ADD_FILES, &CDlgUpdateDocuments::OnAddFiles)
+ON_BN_CLICKED(IDC_UD_DELETE_FILE, &CDlgUpdateDocuments::OnDeleteFile)
+ON_BN_CLICKED(IDC_UD_DELETE_ALL_FILES, &CDlgUpdateDocuments::OnDeleteAllFiles)
+ON_BN_CLICKED(IDC_UD_ADD_INSTRUCTION, &CDlgUpdateDocuments::OnAddInstruction)
+ON_BN_CLICKED(IDC_UD_DELETE_INSTRUCTION, &CDlgUpdateDocuments::OnDeleteInstruction)
+ON_BN_CLICKED(IDC_UD_DELETE_ALL_INSTRUCTIONS, &CDlgUpdateDocuments::OnDeleteAllInstructions)
+ON_BN_CLICKED(IDC_UD_SAVE_SETTINGS, &CDlgUpdateDocuments::OnSaveSettings)
+ON_BN_CLICKED(IDC_UD_LOAD_SETTINGS, &CDlgUpdateDocuments::OnLoadSettings)
 END_MESSAGE_MAP()
 
 CDlgUpdateDocuments::CDlgUpdateDocuments(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -87,10 +87,12 @@ BOOL CDlgUpdateDocuments::OnInitDialog() {
   // Both links are attached by the data exchange.
   SetUpLink(this, {.link = &m_howLink,
                    .tip = "Click to open a help topic that explains how to use this operation to update PDF documents",
-                   .url = "WhatIsUpdateDocuments.htm", .colour = RGB(0x20, 0x20, 0x20)});
+                   .url = "WhatIsUpdateDocuments.htm",
+                   .colour = RGB(0x20, 0x20, 0x20)});
   SetUpLink(this, {.link = &m_whatLink,
                    .tip = "Click to open a help topic that explains all details about different update instructions",
-                   .url = "WhatAreUpdateInstructions.htm", .colour = RGB(0x20, 0x20, 0x20)});
+                   .url = "WhatAreUpdateInstructions.htm",
+                   .colour = RGB(0x20, 0x20, 0x20)});
 
   if (CreateBoldFont(::GetDlgItem(m_hWnd, IDC_UD_FILES_GROUP), m_boldFont, 0, "Tahoma")) {
     m_filesGroup.SetFont(&m_boldFont);
@@ -183,9 +185,9 @@ void CDlgUpdateDocuments::FillFileGrid() {
   UpdateButtons();
 }
 
-void CDlgUpdateDocuments::AddInstructionRow(const CStringA& operation, const CStringA& destId,
-                                            const CStringA& destPage, const CStringA& sourceId,
-                                            const CStringA& sourcePage, const CStringA& pageCount) {
+void CDlgUpdateDocuments::AddInstructionRow(const CStringA& operation, const CStringA& destId, const CStringA& destPage,
+                                            const CStringA& sourceId, const CStringA& sourcePage,
+                                            const CStringA& pageCount) {
   MyCug& grid = m_instructionGrid;
   grid.AppendRow();
   long row = grid.GetNumberRows() - 1;
@@ -413,7 +415,8 @@ void CDlgUpdateDocuments::OnLoadSettings() {
   // the job first takes the rows typed so far, so that a file that cannot
   // be read loses none of them.
   GridToJob();
-  if (!m_job.LoadFromFile(chooser.GetPathName())) AVAlertNote("An error occured while trying to load the settings file.");
+  if (!m_job.LoadFromFile(chooser.GetPathName()))
+    AVAlertNote("An error occured while trying to load the settings file.");
   ShowJob();
 }
 

@@ -11,12 +11,12 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
-#include "common/PIMain.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
+#include "common/ProgressMonitor.h"
 #include "common/SettingsFields.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
-#include "common/ProgressMonitor.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"
 
@@ -198,9 +198,7 @@ bool CDocumentUpdateJob::SaveToFile(const CStringA& path) const {
   return WriteCabToFile(path, cab.get());
 }
 
-bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringA& path) const {
-  return FileMap.Lookup(id, path) != 0;
-}
+bool CDocumentUpdateJob::LookupPath(const CStringA& id, CStringA& path) const { return FileMap.Lookup(id, path) != 0; }
 
 namespace {
 
@@ -233,8 +231,8 @@ void WriteResolvedPages(const CDocumentUpdateInstruction& instruction, const CDo
 
 }  // namespace
 
-bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& instruction,
-                               CDocumentUpdateRecord& record, CStringA& message, CHtmlReportFile& report) {
+bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& instruction, CDocumentUpdateRecord& record,
+                               CStringA& message, CHtmlReportFile& report) {
   CStringA destName = FileNameOf(instruction.DestDocPath);
   switch (instruction.Operation) {
     case CDocumentUpdateInstruction::OpDelete: record.Operation = CDocumentUpdateRecord::OpDelete; break;
@@ -263,8 +261,7 @@ bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& ins
   if (!doc.ResolvePageAnchor(instruction.DestStartPage, record.DestPage) || record.DestPage < 0 ||
       record.DestPage >= doc.GetPageCount()) {
     CStringA text;
-    text.Format("Page label \"%s\" does not exists in %s", instruction.DestStartPage.GetString(),
-                destName.GetString());
+    text.Format("Page label \"%s\" does not exists in %s", instruction.DestStartPage.GetString(), destName.GetString());
     return fail(text);
   }
   // A delete running past the last page deletes the pages there are; a
@@ -348,8 +345,8 @@ bool MayEdit(CAcrobatDoc& doc, const CStringA& path, CStringArray& errors, CHtml
 
 // The records of a document's instructions. A first instruction that does
 // not apply leaves the document as it is; a later one is only left out.
-bool MakeUpdateList(CAcrobatDoc& doc, CDocumentUpdateJob& job, const std::vector<INT_PTR>& group,
-                    CStringArray& errors, CHtmlReportFile& report, CDocumentUpdateList& list) {
+bool MakeUpdateList(CAcrobatDoc& doc, CDocumentUpdateJob& job, const std::vector<INT_PTR>& group, CStringArray& errors,
+                    CHtmlReportFile& report, CDocumentUpdateList& list) {
   report.WriteRaw(u"<h2>Processing Description</h2>");
   CStringA message;
   CDocumentUpdateRecord record;
@@ -361,10 +358,8 @@ bool MakeUpdateList(CAcrobatDoc& doc, CDocumentUpdateJob& job, const std::vector
   for (size_t g = 1; g < group.size(); ++g) {
     CDocumentUpdateInstruction& next = job.Instructions[group[g]];
     CDocumentUpdateRecord nextRecord;
-    if (ApplyDocumentUpdateRecord(doc, next, nextRecord, message, report))
-      list.Records.Add(nextRecord);
-    else
-      errors.Add(message);
+    if (ApplyDocumentUpdateRecord(doc, next, nextRecord, message, report)) list.Records.Add(nextRecord);
+    else errors.Add(message);
   }
   return true;
 }
@@ -487,8 +482,7 @@ void InsertOrReplace(CAcrobatDoc& doc, const CDocumentUpdateRecord& rec, SourceD
     CAcrobatDoc* source = sources.Of(rec.SourcePath);
     if (!source || !doc.InsertPages(*source, at - 1, rec.SourcePage, rec.PageCount))
       error.Format("An error occuring while inserting pages from %s", rec.SourcePath.GetString());
-    else
-      positions.insert(positions.begin() + at, doc.GetPageCount() - before, -1);
+    else positions.insert(positions.begin() + at, doc.GetPageCount() - before, -1);
   }
 }
 
@@ -522,12 +516,13 @@ bool InsertReplacePagesFromFiles(CAcrobatDoc& doc, CDocumentUpdateList& list, CS
         for (int k = 0; k < rec.DeleteCount; ++k) marked.insert(rec.DestPage + k);
         continue;
       }
-      if (rec.Operation != CDocumentUpdateRecord::OpInsert && rec.Operation != CDocumentUpdateRecord::OpReplace) continue;
+      if (rec.Operation != CDocumentUpdateRecord::OpInsert && rec.Operation != CDocumentUpdateRecord::OpReplace)
+        continue;
       if (rec.PageCount <= 0 || rec.SourcePage < 0) continue;
       InsertOrReplace(doc, rec, sources, positions, error);
     }
     if (error.IsEmpty()) DeleteMarkedPages(doc, positions, marked);
-  HANDLER
+    HANDLER
     GetHostExceptionText(error);
   END_HANDLER
   if (error.IsEmpty()) return true;

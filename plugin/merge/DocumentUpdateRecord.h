@@ -84,8 +84,8 @@ class CDocumentUpdateJob {
 
 // Resolves one instruction against the open destination document and
 // writes its report lines.
-bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& instruction,
-                               CDocumentUpdateRecord& record, CStringA& message, CHtmlReportFile& report);
+bool ApplyDocumentUpdateRecord(CAcrobatDoc& doc, CDocumentUpdateInstruction& instruction, CDocumentUpdateRecord& record,
+                               CStringA& message, CHtmlReportFile& report);
 // Runs the job, one destination document at a time, each saved in place
 // once. False only when the job does not pass its checks; every failure
 // (a refused editing permission too) is added to errors.

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
-#include "common/PIMain.h"
 
 namespace {
 
@@ -88,7 +88,11 @@ ASFixedMatrix PlaceAppearance(CosObj appearance, const ASFixedRect& rect) {
   double sx = (x1 - x0) > 1e-9 ? (right - left) / (x1 - x0) : 1;
   double sy = (y1 - y0) > 1e-9 ? (top - bottom) / (y1 - y0) : 1;
   if (!std::isfinite(x0)) x0 = y0 = 0;
-  return ASFixedMatrix{FixedFromDouble(sx), 0, 0, FixedFromDouble(sy), FixedFromDouble(left - sx * x0),
+  return ASFixedMatrix{FixedFromDouble(sx),
+                       0,
+                       0,
+                       FixedFromDouble(sy),
+                       FixedFromDouble(left - sx * x0),
                        FixedFromDouble(bottom - sy * y0)};
 }
 
@@ -165,15 +169,15 @@ bool FlattenWidgetAppearances(CAcrobatDoc& doc, int pageIndex) {
           CosDictPutKeyString(dict, "Type", CosNewName(page.GetCosDoc(), false, ASAtomFromString("XObject")));
         if (!CosDictKnownKeyString(dict, "Subtype"))
           CosDictPutKeyString(dict, "Subtype", CosNewName(page.GetCosDoc(), false, ASAtomFromString("Form")));
-        HostElement form(reinterpret_cast<PDEObject>(PDEFormCreateFromCosObj(
-            &appearance, CosObjGetType(resources) == CosNull ? nullptr : &resources, &matrix)));
+        HostElement form(reinterpret_cast<PDEObject>(
+            PDEFormCreateFromCosObj(&appearance, CosObjGetType(resources) == CosNull ? nullptr : &resources, &matrix)));
         PDEContentAddElem(content, PDEContentGetNumElems(content) - 1, reinterpret_cast<PDEElement>(form.get()));
         drawn = true;
       }
       page.RemoveAnnot(a);
     }
     if (drawn) page.CommitContent();
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   page.ReleaseContent();
@@ -200,7 +204,7 @@ bool FlattenPagesByScript(CAcrobatDoc& doc, int firstPage, int lastPage) {
       script.Format("this.flattenPages(%d,%d);", firstPage, lastPage);
       ok = AFExecuteThisScript(doc.GetPDDoc(), script, nullptr);
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -232,12 +236,13 @@ bool PrefixFormFieldNames(CAcrobatDoc& doc, const CStringA& prefix, const CStrin
           ASTArraySize length = 0;
           const char* bytes = CosStringValue(CosDictGetKeyString(field, "T"), &length);
           std::string name = AffixName(std::string(bytes ? bytes : "", bytes ? length : 0), prefix, suffix);
-          CosDictPutKeyString(field, "T", CosNewString(cos, false, name.data(), static_cast<ASTArraySize>(name.size())));
+          CosDictPutKeyString(field, "T",
+                              CosNewString(cos, false, name.data(), static_cast<ASTArraySize>(name.size())));
         }
         ok = true;
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -252,7 +257,7 @@ bool HasXFAForm(CAcrobatDoc& doc) {
       CosObj form = CosDictGetKeyString(catalog, "AcroForm");
       has = CosObjGetType(form) == CosDict && CosDictKnownKeyString(form, "XFA");
     }
-  HANDLER
+    HANDLER
     has = false;
   END_HANDLER
   return has;

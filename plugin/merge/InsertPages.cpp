@@ -3,11 +3,11 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/ProgressMonitor.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
-#include "common/ProgressMonitor.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"
 #include "reports/ReportDialogs.h"
@@ -60,12 +60,10 @@ bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& source
       PDBookmark added;
       if (doc.GetBookmarkRoot(root)) {
         bool ok = false;
-        if (settings.InsertPosition == 0)
-          ok = AddChildBookmark(root, settings.BookmarkText, 0, added, true);
+        if (settings.InsertPosition == 0) ok = AddChildBookmark(root, settings.BookmarkText, 0, added, true);
         else if (settings.InsertPosition == 2)
           ok = AddChildBookmark(root, settings.BookmarkText, settings.Page + 1, added, true);
-        else
-          ok = AddChildBookmark(root, settings.BookmarkText, doc.GetPageCount() - sourcePages, added, false);
+        else ok = AddChildBookmark(root, settings.BookmarkText, doc.GetPageCount() - sourcePages, added, false);
         if (ok) SetBookmarkInheritZoom(added);
       }
     }
@@ -87,8 +85,8 @@ bool InsertPagesIntoDocument(const CStringW& target, const CStringArrayW& source
   if (!settings.AllowOverwrite) claims.ClaimCopyName(output);
   if (report.IsOpen()) {
     CStringW text;
-    text.Format(u"%s, From: %s, Saved as:%s", target.GetString(),
-                sources.GetSize() > 0 ? sources[0].GetString() : u"", output.GetString());
+    text.Format(u"%s, From: %s, Saved as:%s", target.GetString(), sources.GetSize() > 0 ? sources[0].GetString() : u"",
+                output.GetString());
     report.WriteValue(u"Insert into", text);
   }
   // Replacing the target is what the user asked for with these options;
@@ -165,10 +163,8 @@ void InsertPagesIntoTargets(const CStringArrayW& targets, const CStringArrayW& s
     }
     PumpPendingMessages(nullptr);
     CStringW message;
-    if (InsertPagesIntoDocument(targets[i], sources, settings, report, message))
-      ++result.succeeded;
-    else
-      result.failures.Add(message);
+    if (InsertPagesIntoDocument(targets[i], sources, settings, report, message)) ++result.succeeded;
+    else result.failures.Add(message);
     if (monitor && monitor->IsCancelled()) break;
   }
   if (monitor) monitor->Hide();

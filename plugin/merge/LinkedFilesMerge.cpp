@@ -29,7 +29,7 @@ bool CollectLinks(CAcrobatDoc& doc, CExternalReferenceArray& links, CStringW& me
   bool collected = false;
   DURING
     collected = doc.CollectLinkAnnotations(links);
-  HANDLER
+    HANDLER
     collected = false;
   END_HANDLER
   if (!collected) {
@@ -77,8 +77,8 @@ struct Appended {
   CStringArrayW errors;
 };
 
-void AppendLinkedFile(CAcrobatDoc& doc, LinkedFilesMergeInfo& info, CExternalReference& link,
-                      const CStringW& target, Appended& appended) {
+void AppendLinkedFile(CAcrobatDoc& doc, LinkedFilesMergeInfo& info, CExternalReference& link, const CStringW& target,
+                      Appended& appended) {
   int first = doc.GetPageCount();
   CStringW error;
   if (AppendFileToDocument(doc, link.m_targetPath, info.conversionExtensions, info.pdfOnly, error)) {
@@ -166,8 +166,7 @@ bool MergeLinkedFiles(CAcrobatDoc& doc, LinkedFilesMergeInfo& info, CStringW& me
     }
     AppendLinkedFile(doc, info, link, target, appended);
   }
-  if (info.adjustLinks &&
-      !CollectExternalReferences(doc.GetPDDoc(), links, info.linksAdjusted, info.bookmarksAdjusted))
+  if (info.adjustLinks && !CollectExternalReferences(doc.GetPDDoc(), links, info.linksAdjusted, info.bookmarksAdjusted))
     appended.errors.Add(u"An error occured while trying to adjust links.");
   info.report = MergeReport(info, appended);
   progress.End();

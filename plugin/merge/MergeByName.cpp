@@ -45,8 +45,8 @@ CStringW SideFilePath(const CMergeByNameSettings& settings, const char16_t* name
 
 // The shared cover page: the summary page and its PDF form beside it, both
 // remembered as written by a merge.
-void WriteMergeCoverPage(const CMergeByNameSettings& settings, const CMergeInputSet& inputs,
-                         COutputNameClaims& claims, const char16_t* title, int show) {
+void WriteMergeCoverPage(const CMergeByNameSettings& settings, const CMergeInputSet& inputs, COutputNameClaims& claims,
+                         const char16_t* title, int show) {
   const CStringW path = SideFilePath(settings, u"CoverPage.htm", inputs, claims);
   CStringW pdfPath;
   if (!WriteProcessingReport(path, title, settings.InputFolders, OutputFolderOf(settings), show, &pdfPath)) {
@@ -159,7 +159,6 @@ void CloseReport(CHtmlReportFile& report, const CStringW& path) {
   report.Close();
   RecordMergeOutput(path);
 }
-
 
 // The report's head shared by both merges; without a report wanted there
 // is nothing to do. False only when the report cannot be created (the run

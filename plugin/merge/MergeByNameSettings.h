@@ -4,11 +4,11 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "common/RegularExpression.h"
+#include "document/SecuritySettings.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "common/RegularExpression.h"
 #include "split/FileNaming.h"
-#include "document/SecuritySettings.h"
 
 class CMergeByNameSettingsBase {
  public:

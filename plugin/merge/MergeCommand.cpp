@@ -19,36 +19,66 @@ MergeCommand::MergeCommand() {
 namespace {
 
 const auto kMergeJobFields = std::tuple{
-    BoolField("RunScript", [](auto& job) -> auto& { return job.Output.RunScript; }, false),
-    TextField("JavaScript", [](auto& job) -> auto& { return job.Output.JavaScript; }),
-    IntField("NumPagesToInterleave", [](auto& job) -> auto& { return job.Pages.NumPagesToInterleave; }, 1),
-    IntField("MergeMode", [](auto& job) -> auto& { return job.Pages.MergeMode; }, 0),
-    IntField("PostProcessingType", [](auto& job) -> auto& { return job.Afterwards.PostProcessingType; }, 0),
-    TextField("DestFolder", [](auto& job) -> auto& { return job.Afterwards.DestFolder; }),
-    TextField("ReportFile", [](auto& job) -> auto& { return job.Report.ReportFile; }),
-    BoolField("OverwriteExistingFiles", [](auto& job) -> auto& { return job.Output.OverwriteExistingFiles; }, false),
-    BoolField("DeleteConvertedPDF", [](auto& job) -> auto& { return job.Afterwards.DeleteConvertedPDF; }, true),
-    BoolField("CreateDocumentIndexFile", [](auto& job) -> auto& { return job.Output.CreateDocumentIndexFile; }, false),
-    BoolField("PadToEvenPages", [](auto& job) -> auto& { return job.Pages.PadToEvenPages; }, false),
-    BoolField("DuplicatePages", [](auto& job) -> auto& { return job.Pages.DuplicatePages; }, true),
-    BoolField("OpenInViewer", [](auto& job) -> auto& { return job.Output.OpenInViewer; }, true),
-    BoolField("SaveToFile", [](auto& job) -> auto& { return job.Output.SaveToFile; }, false),
-    TextField("OutputFilePath", [](auto& job) -> auto& { return job.Output.OutputFilePath; }),
-    IntField("BookmarksFitType", [](auto& job) -> auto& { return job.Bookmarks.BookmarksFitType; }, 0),
-    IntField("RepeatPages", [](auto& job) -> auto& { return job.Output.RepeatPages; }, 0),
-    BoolField("CarbonCopy", [](auto& job) -> auto& { return job.Output.CarbonCopy; }, false),
-    BoolField("BookmarkEachFile", [](auto& job) -> auto& { return job.Bookmarks.BookmarkEachFile; }, true),
-    BoolField("FlattenForms", [](auto& job) -> auto& { return job.Pages.FlattenForms; }, false),
-    BoolField("RenameFormFields", [](auto& job) -> auto& { return job.Pages.RenameFormFields; }, true),
-    IntField("PageMode", [](auto& job) -> auto& { return job.Bookmarks.PageMode; }, 3),
-    BoolField("CreateTOC", [](auto& job) -> auto& { return job.Contents.CreateTOC; }, false),
-    IntField("TOCInsertAt", [](auto& job) -> auto& { return job.Contents.TOCInsertAt; }, 0),
-    TextField("TOCCoverPageFile", [](auto& job) -> auto& { return job.Contents.TOCCoverPageFile; }),
-    TextField("TOCCSS", [](auto& job) -> auto& { return job.Contents.TOCCSS; }),
-    TextField("TOCHeader", [](auto& job) -> auto& { return job.Contents.TOCHeader; }),
-    TextField("TOCFooter", [](auto& job) -> auto& { return job.Contents.TOCFooter; }),
-    TextField("TOCBookmark", [](auto& job) -> auto& { return job.Contents.TOCBookmark; }, u"Contents"),
-    NarrowTextField("TOCProfile", [](auto& job) -> auto& { return job.Contents.TOCProfile; }),
+    BoolField(
+        "RunScript", [](auto& job) -> auto& { return job.Output.RunScript; }, false),
+    TextField(
+        "JavaScript", [](auto& job) -> auto& { return job.Output.JavaScript; }),
+    IntField(
+        "NumPagesToInterleave", [](auto& job) -> auto& { return job.Pages.NumPagesToInterleave; }, 1),
+    IntField(
+        "MergeMode", [](auto& job) -> auto& { return job.Pages.MergeMode; }, 0),
+    IntField(
+        "PostProcessingType", [](auto& job) -> auto& { return job.Afterwards.PostProcessingType; }, 0),
+    TextField(
+        "DestFolder", [](auto& job) -> auto& { return job.Afterwards.DestFolder; }),
+    TextField(
+        "ReportFile", [](auto& job) -> auto& { return job.Report.ReportFile; }),
+    BoolField(
+        "OverwriteExistingFiles", [](auto& job) -> auto& { return job.Output.OverwriteExistingFiles; }, false),
+    BoolField(
+        "DeleteConvertedPDF", [](auto& job) -> auto& { return job.Afterwards.DeleteConvertedPDF; }, true),
+    BoolField(
+        "CreateDocumentIndexFile", [](auto& job) -> auto& { return job.Output.CreateDocumentIndexFile; }, false),
+    BoolField(
+        "PadToEvenPages", [](auto& job) -> auto& { return job.Pages.PadToEvenPages; }, false),
+    BoolField(
+        "DuplicatePages", [](auto& job) -> auto& { return job.Pages.DuplicatePages; }, true),
+    BoolField(
+        "OpenInViewer", [](auto& job) -> auto& { return job.Output.OpenInViewer; }, true),
+    BoolField(
+        "SaveToFile", [](auto& job) -> auto& { return job.Output.SaveToFile; }, false),
+    TextField(
+        "OutputFilePath", [](auto& job) -> auto& { return job.Output.OutputFilePath; }),
+    IntField(
+        "BookmarksFitType", [](auto& job) -> auto& { return job.Bookmarks.BookmarksFitType; }, 0),
+    IntField(
+        "RepeatPages", [](auto& job) -> auto& { return job.Output.RepeatPages; }, 0),
+    BoolField(
+        "CarbonCopy", [](auto& job) -> auto& { return job.Output.CarbonCopy; }, false),
+    BoolField(
+        "BookmarkEachFile", [](auto& job) -> auto& { return job.Bookmarks.BookmarkEachFile; }, true),
+    BoolField(
+        "FlattenForms", [](auto& job) -> auto& { return job.Pages.FlattenForms; }, false),
+    BoolField(
+        "RenameFormFields", [](auto& job) -> auto& { return job.Pages.RenameFormFields; }, true),
+    IntField(
+        "PageMode", [](auto& job) -> auto& { return job.Bookmarks.PageMode; }, 3),
+    BoolField(
+        "CreateTOC", [](auto& job) -> auto& { return job.Contents.CreateTOC; }, false),
+    IntField(
+        "TOCInsertAt", [](auto& job) -> auto& { return job.Contents.TOCInsertAt; }, 0),
+    TextField(
+        "TOCCoverPageFile", [](auto& job) -> auto& { return job.Contents.TOCCoverPageFile; }),
+    TextField(
+        "TOCCSS", [](auto& job) -> auto& { return job.Contents.TOCCSS; }),
+    TextField(
+        "TOCHeader", [](auto& job) -> auto& { return job.Contents.TOCHeader; }),
+    TextField(
+        "TOCFooter", [](auto& job) -> auto& { return job.Contents.TOCFooter; }),
+    TextField(
+        "TOCBookmark", [](auto& job) -> auto& { return job.Contents.TOCBookmark; }, u"Contents"),
+    NarrowTextField(
+        "TOCProfile", [](auto& job) -> auto& { return job.Contents.TOCProfile; }),
 };
 
 }  // namespace

@@ -8,14 +8,13 @@
 
 #include "HostAPI.h"
 #include "document/AcrobatDoc.h"
+#include "document/SecuritySettings.h"
 #include "merge/CombineEntry.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "document/SecuritySettings.h"
 
 class CHtmlReportFile;
 class CMergeInputSet;
-
 
 // The parts of a merge job, each read by one stage of its run.
 

@@ -9,15 +9,15 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
+#include "common/RegularExpression.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
-#include "win/FsPath.h"
 #include "merge/CSVFileReader.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/TocPages.h"
-#include "common/RegularExpression.h"
+#include "win/FsPath.h"
 
 CMergeControlFile::~CMergeControlFile() { DeleteCommands(); }
 
@@ -206,8 +206,7 @@ bool ControlFileParser::Open(CCSVFileReader& reader, const CStringW& path) {
   if (!reason.empty())
     text.Format(u"The control file %s, not a regular file: %s.", ToWide(CStringA(reason.c_str())).GetString(),
                 path.GetString());
-  else
-    text.Format(u"Cannot open control file for reading: %s.", path.GetString());
+  else text.Format(u"Cannot open control file for reading: %s.", path.GetString());
   m_errors.Add(text);
   return false;
 }
@@ -249,7 +248,8 @@ bool ControlFileParser::EndFile(INT_PTR errorsBefore) {
   delete m_current;
   m_current = nullptr;
   if (m_jobs == 0 && m_errors.GetSize() == errorsBefore)
-    m_errors.Add(CStringW(u"The control file does not define any output.\r\nPlease add instructions to the control file."));
+    m_errors.Add(
+        CStringW(u"The control file does not define any output.\r\nPlease add instructions to the control file."));
   if (m_errors.GetSize() > errorsBefore) {
     // A half-understood file runs nothing, even for a caller that does
     // not look at the result.
@@ -393,8 +393,7 @@ void ControlFileParser::ReadScriptFile(const CStringW& path) {
   long long size = (static_cast<long long>(props.fileSizeHigh) << 32) | props.fileSizeLow;
   // The size is checked before anything is read.
   CStringW text, message;
-  if (readable && size > kMaxScriptFileBytes)
-    message.Format(u"Script file %s is too large.", path.GetString());
+  if (readable && size > kMaxScriptFileBytes) message.Format(u"Script file %s is too large.", path.GetString());
   else if (!readable || !ReadTextFile(path.GetString(), text))
     message.Format(u"Script file %s does not exist.", path.GetString());
   if (!message.IsEmpty()) {
@@ -434,8 +433,7 @@ bool ControlFileParser::InputKeyword(const CStringW& key, const CStringW& value,
   return true;
 }
 
-bool ControlFileParser::NumberKeyword(const CStringW& key, const CStringW& value, const CStringW& field,
-                                      Then& then) {
+bool ControlFileParser::NumberKeyword(const CStringW& key, const CStringW& value, const CStringW& field, Then& then) {
   struct Keyword {
     const char16_t* name;
     Then then;
@@ -467,8 +465,7 @@ bool ControlFileParser::NumberKeyword(const CStringW& key, const CStringW& value
   return false;
 }
 
-bool ControlFileParser::FlagKeyword(const CStringW& key, const CStringW& value, const CStringW& field,
-                                    Then& then) {
+bool ControlFileParser::FlagKeyword(const CStringW& key, const CStringW& value, const CStringW& field, Then& then) {
   struct Keyword {
     const char16_t* name;
     Then then;
@@ -479,10 +476,8 @@ bool ControlFileParser::FlagKeyword(const CStringW& key, const CStringW& value, 
       {u"skipmissing", Then::EndRecord, [this](bool yes) { m_skipMissing = yes; }},
       {u"createtoc", Then::EndRecord, [this](bool yes) { m_createToc = yes; }},
       // "no" takes back only the subset that keyword chose.
-      {u"evenpagesonly", Then::EndRecord,
-       [this](bool yes) { m_subset = yes ? 2 : (m_subset == 2 ? 0 : m_subset); }},
-      {u"oddpagesonly", Then::EndRecord,
-       [this](bool yes) { m_subset = yes ? 1 : (m_subset == 1 ? 0 : m_subset); }},
+      {u"evenpagesonly", Then::EndRecord, [this](bool yes) { m_subset = yes ? 2 : (m_subset == 2 ? 0 : m_subset); }},
+      {u"oddpagesonly", Then::EndRecord, [this](bool yes) { m_subset = yes ? 1 : (m_subset == 1 ? 0 : m_subset); }},
       {u"report", Then::EndRecord, [this](bool yes) { m_file.CreateReport = yes; }},
       {u"copybookmarks", Then::EndRecord, [this](bool yes) { m_copyBookmarks = yes; }},
       {u"portfolio", Then::EndRecord, [this](bool yes) { m_mergeMode = yes ? 2 : 0; }},
@@ -497,19 +492,15 @@ bool ControlFileParser::FlagKeyword(const CStringW& key, const CStringW& value, 
   lower.MakeLower();
   if (key == u"sortingorder") {
     then = Then::EndRecord;
-    if (lower == u"ascending" || lower == u"descending")
-      m_descending = lower == u"descending";
-    else
-      Error(Quoted(field) + u": \"sortingorder=\" takes ascending or descending");
+    if (lower == u"ascending" || lower == u"descending") m_descending = lower == u"descending";
+    else Error(Quoted(field) + u": \"sortingorder=\" takes ascending or descending");
     return true;
   }
   for (const Keyword& keyword : keywords) {
     if (key != keyword.name) continue;
     then = keyword.then;
-    if (lower == u"yes" || lower == u"no")
-      keyword.set(lower == u"yes");
-    else
-      Error(Quoted(field) + u": \"" + keyword.name + u"=\" takes yes or no");
+    if (lower == u"yes" || lower == u"no") keyword.set(lower == u"yes");
+    else Error(Quoted(field) + u": \"" + keyword.name + u"=\" takes yes or no");
     return true;
   }
   return false;
@@ -521,10 +512,8 @@ ControlFileParser::Then ControlFileParser::Inputs(InputKind kind, const CStringW
     case InputKind::Filter:
     case InputKind::Extension: {
       if (value.IsEmpty()) return Then::NextField;
-      if (kind == InputKind::Filter)
-        FindFilesByPattern(m_inputFolder, value, paths, m_subfolders);
-      else
-        FindFilesRecursive(m_inputFolder, value, paths, m_subfolders);
+      if (kind == InputKind::Filter) FindFilesByPattern(m_inputFolder, value, paths, m_subfolders);
+      else FindFilesRecursive(m_inputFolder, value, paths, m_subfolders);
       // What earlier merges wrote there is not an input.
       RemoveRecordedMergeOutputs(paths);
       SortStringArrayNatural(paths, m_descending ? 1 : 0);
@@ -625,8 +614,8 @@ void ControlFileParser::EndRecord() {
   job->Output.ScriptTimeLimit = m_file.ScriptTimeLimit;
   job->Contents.TOCCoverPageFile = m_tocCoverPages;
   if (!m_tocStyle.IsEmpty() && FileExists(m_tocStyle)) {
-    LoadTocSettings(m_tocStyle, job->Contents.TOCCSS, job->Contents.TOCHeader, job->Contents.TOCFooter, job->Contents.TOCBookmark,
-                    job->Contents.TOCCoverPageFile);
+    LoadTocSettings(m_tocStyle, job->Contents.TOCCSS, job->Contents.TOCHeader, job->Contents.TOCFooter,
+                    job->Contents.TOCBookmark, job->Contents.TOCCoverPageFile);
     if (job->Contents.TOCCoverPageFile.IsEmpty()) job->Contents.TOCCoverPageFile = m_tocCoverPages;
   }
   job->Pages.MergeMode = m_mergeMode;

@@ -4,9 +4,9 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/ProgressMonitor.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
-#include "common/ProgressMonitor.h"
 #include "merge/MergeControlFile.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"
@@ -42,14 +42,12 @@ void WriteJobInputs(CHtmlReportFile& report, const MergeCommand& job) {
     CStringW line;
     if (job.Pages.MergeMode == 1)
       line.Format(u"Input file: %s, Pages: %s - %s, Num. pages to interleave: %d", entry.InputDocument.GetString(),
-                  entry.StartPageExpression.GetString(), entry.LastPageExpression.GetString(),
-                  entry.NumPagesPerInsert);
+                  entry.StartPageExpression.GetString(), entry.LastPageExpression.GetString(), entry.NumPagesPerInsert);
     else
       line.Format(u"Input file: %s, Pages: %s - %s", entry.InputDocument.GetString(),
                   entry.StartPageExpression.GetString(), entry.LastPageExpression.GetString());
     lines.Add(line);
-    if (!FileExists(entry.InputDocument))
-      report.WriteError(Line(u"Document doest not exist: %s", entry.InputDocument));
+    if (!FileExists(entry.InputDocument)) report.WriteError(Line(u"Document doest not exist: %s", entry.InputDocument));
   }
   report.WriteNumberedList(lines);
 }

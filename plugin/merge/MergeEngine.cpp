@@ -11,7 +11,7 @@
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/HostOwners.h"
-#include "document/PageSelection.h"
+#include "common/PIMain.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatAction.h"
 #include "document/AcrobatPage.h"
@@ -19,7 +19,7 @@
 #include "document/Conversion.h"
 #include "document/Geometry.h"
 #include "document/LinkRewrite.h"
-#include "common/PIMain.h"
+#include "document/PageSelection.h"
 #include "merge/BookmarkTransfer.h"
 #include "merge/FormFlattening.h"
 
@@ -94,10 +94,8 @@ PDBookmark AddInputBookmark(CAcrobatDoc& output, const CCombineEntry& entry, int
     relative.Replace(u'/', u'\\');
     CStringW path = relative + entry.BookmarkTitle;
     PDAction pd = action.m_action;
-    if (entry.PointFolderBookmarkToFirstFile)
-      made = FindOrAddBookmarkPath(parent, path, SetBookmarkActionProc, &pd);
-    else
-      made = FindOrAddBookmarkPathIndexed(parent, path, SetLastBookmarkActionProc, &pd);
+    if (entry.PointFolderBookmarkToFirstFile) made = FindOrAddBookmarkPath(parent, path, SetBookmarkActionProc, &pd);
+    else made = FindOrAddBookmarkPathIndexed(parent, path, SetLastBookmarkActionProc, &pd);
     if (!PDBookmarkIsValid(made)) return parent;
   }
   PDBookmarkSetOpen(made, false);
@@ -231,8 +229,8 @@ FilteredBlock FilterBlock(const CCombineEntry& entry, int P, int N) {
 // The input's bookmark leads to its first page the filters keep; with no
 // page kept it is left out, as a bookmark to a dropped page leads nowhere.
 // The input's own bookmarks go below it when the entry asks.
-void AddBlockBookmarks(CAcrobatDoc& output, CAcrobatDoc& input, const CCombineEntry& entry, int firstKept, int P,
-                       int O, int fitType) {
+void AddBlockBookmarks(CAcrobatDoc& output, CAcrobatDoc& input, const CCombineEntry& entry, int firstKept, int P, int O,
+                       int fitType) {
   PDBookmark parent;
   if (firstKept >= 0) {
     parent = AddInputBookmark(output, entry, firstKept, fitType);
@@ -288,7 +286,8 @@ int MergeOneInput(CAcrobatDoc& output, CAcrobatDoc& input, CCombineEntry& entry,
 int RepeatBlockPages(CAcrobatDoc& output, const CCombineEntry& entry, int P, int N, int largestCycles) {
   int64_t want = static_cast<int64_t>(largestCycles) * entry.NumPagesPerInsert - N;
   int64_t D = std::clamp<int64_t>(want, 0, kMaxRepeatedPages);
-  if (D < want) output.LogMessage(Formatted("Too many repeated pages; the repetition is cut for %s", entry.InputDocument));
+  if (D < want)
+    output.LogMessage(Formatted("Too many repeated pages; the repetition is cut for %s", entry.InputDocument));
   for (int64_t k = 0; k < D; ++k) output.DuplicatePage(output.GetPageCount() - 1, P + 1 + static_cast<int>(k % N));
   return static_cast<int>(D);
 }
@@ -324,7 +323,7 @@ int InsertBlock(MergeState& run, CAcrobatDoc& input, int i) {
   int N = 0;
   DURING
     N = MergeOneInput(run.output, input, run.inputs[i], i, run.P, run.options);
-  HANDLER
+    HANDLER
     LogInputError(run.output);
     N = 0;
   END_HANDLER
@@ -372,8 +371,7 @@ void ArrangeInterleaved(MergeState& run) {
     run.progress.SetText("Arranging pages...");
     run.output.UpdateProgress(static_cast<int>(b) + 1);
     int group = std::max(1, entry.NumPagesPerInsert);
-    InterleavePages(run.output, run.options.insertAt, G, inputs[run.blocks[b - 1]].StopPage + 1, entry.StopPage,
-                               group);
+    InterleavePages(run.output, run.options.insertAt, G, inputs[run.blocks[b - 1]].StopPage + 1, entry.StopPage, group);
     G += group;
   }
 }
@@ -427,8 +425,8 @@ bool PrepareMergeEntry(CAcrobatDoc& output, CAcrobatDoc& input, int index, CComb
     const CStringW& expression;
     int& page;
   };
-  for (Anchor anchor : {Anchor{entry.StartPageExpression, entry.StartPage},
-                        Anchor{entry.LastPageExpression, entry.LastPage}}) {
+  for (Anchor anchor :
+       {Anchor{entry.StartPageExpression, entry.StartPage}, Anchor{entry.LastPageExpression, entry.LastPage}}) {
     if (anchor.expression.IsEmpty()) continue;
     int page = -1;
     if (!input.ResolvePageAnchor(ToNarrow(anchor.expression), page)) {
@@ -486,7 +484,7 @@ bool AddHeadingBookmark(CAcrobatDoc& output, const CStringW& title, int indent, 
       }
       ok = SetBookmarkTitle(made, title);
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -503,7 +501,7 @@ bool MergeDocuments(CAcrobatDoc& output, int mode, int insertAt, CCombineEntryAr
   bool result = true;
   DURING
     MergeAllInputs(run);
-  HANDLER
+    HANDLER
     CStringA text;
     GetHostExceptionText(text);
     output.LogMessage(text);

@@ -35,8 +35,9 @@ const char16_t* const kHeaderLines[] = {
     u"| Blank lines are allowed in the file and will be ignored.\n\n",
 };
 
-const char16_t* const kKeys[] = {u"Path=",      u"TransferBookmarks=", u"Folder=",   u"BookmarkIndent=",
-                                 u"IncludeSubfolders=", u"Sort=",      u"SortOrder=", u"CreateSubFolderBookmarks="};
+const char16_t* const kKeys[] = {u"Path=",           u"TransferBookmarks=",       u"Folder=",
+                                 u"BookmarkIndent=", u"IncludeSubfolders=",       u"Sort=",
+                                 u"SortOrder=",      u"CreateSubFolderBookmarks="};
 
 // One field of a line: its text, and how many of its first characters
 // stood outside quotation marks (a key is only recognised there).
@@ -226,18 +227,15 @@ void ListReader::Document(const std::vector<ListField>& fields, int line) {
   if (!ReadPositional(fields, keysFrom, line, entry)) return;
   if (!ReadDocumentKeys(fields, keysFrom, line, entry)) return;
   if (heading) {
-    if (entry.BookmarkTitle.IsEmpty())
-      Problem(u"The line names no document.", m_path, line, true);
-    else
-      m_inputs.Add(entry);
+    if (entry.BookmarkTitle.IsEmpty()) Problem(u"The line names no document.", m_path, line, true);
+    else m_inputs.Add(entry);
     return;
   }
   if (!CheckDocumentPages(line, entry)) return;
   m_inputs.Add(entry);
 }
 
-bool ListReader::ReadPositional(const std::vector<ListField>& fields, size_t keysFrom, int line,
-                                CCombineEntry& entry) {
+bool ListReader::ReadPositional(const std::vector<ListField>& fields, size_t keysFrom, int line, CCombineEntry& entry) {
   const CStringW& path = entry.InputDocument;
   std::vector<const ListField*> positional;
   for (size_t i = 1; i < keysFrom; ++i) positional.push_back(&fields[i]);
@@ -254,10 +252,8 @@ bool ListReader::ReadPositional(const std::vector<ListField>& fields, size_t key
     return false;
   const ListField& last = fields.back();
   const bool endsWithComma = fields.size() > 1 && last.text.IsEmpty() && !last.quoted;
-  if (positional.size() > titleAt)
-    entry.BookmarkTitle = positional[titleAt]->text;
-  else if (!endsWithComma)
-    entry.BookmarkTitle = fields[0].text;
+  if (positional.size() > titleAt) entry.BookmarkTitle = positional[titleAt]->text;
+  else if (!endsWithComma) entry.BookmarkTitle = fields[0].text;
   for (size_t i = titleAt + 1; i < positional.size(); ++i) {
     if (positional[i]->text.IsEmpty()) continue;
     Problem(CStringW(u"The field \"") + positional[i]->text + u"\" is not read.", path, line, false);
@@ -345,8 +341,9 @@ void ListReader::Folder(const std::vector<ListField>& fields, int line) {
       known = true;
     }
     if (known) continue;
-    int* number = IsKey(field, u"SortOrder=") ? &entry.SortOrder : IsKey(field, u"BookmarkIndent=") ? &entry.Indent
-                                                                                                   : nullptr;
+    int* number = IsKey(field, u"SortOrder=")        ? &entry.SortOrder
+                  : IsKey(field, u"BookmarkIndent=") ? &entry.Indent
+                                                     : nullptr;
     if (number) {
       const char16_t* key = IsKey(field, u"SortOrder=") ? u"SortOrder=" : u"BookmarkIndent=";
       if (!ReadWholeNumber(ValueOf(field, key), *number) || *number < 0) {
@@ -420,12 +417,9 @@ bool WriteMergeInputListFile(const CStringW& path, const CCombineEntryArray& inp
       // as a key or a comment.
       line = Field(name);
       if (!entry.InputDocument.IsEmpty() && line.IsEmpty()) line = u"\"\"";
-      if (entry.LastPage < 0 && entry.StartPage <= 0)
-        line.AppendFormat(u",All,%s", title.GetString());
-      else if (entry.LastPage < 0)
-        line.AppendFormat(u",%d,All,%s", entry.StartPage + 1, title.GetString());
-      else
-        line.AppendFormat(u",%d,%d,%s", entry.StartPage + 1, entry.LastPage + 1, title.GetString());
+      if (entry.LastPage < 0 && entry.StartPage <= 0) line.AppendFormat(u",All,%s", title.GetString());
+      else if (entry.LastPage < 0) line.AppendFormat(u",%d,All,%s", entry.StartPage + 1, title.GetString());
+      else line.AppendFormat(u",%d,%d,%s", entry.StartPage + 1, entry.LastPage + 1, title.GetString());
       line.AppendFormat(u",TransferBookmarks=%s,BookmarkIndent=%d\n", entry.TransferBookmarks ? u"YES" : u"NO",
                         entry.Indent);
       file.Write(line);

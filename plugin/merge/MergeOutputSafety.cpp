@@ -107,7 +107,8 @@ bool CompactLedger(const std::string& folder) {
   std::string lines;
   for (const auto& entry : ledger) {
     FileStamp now;
-    if (StatFile(folder + "/" + entry.first, now) && now == entry.second) lines += LedgerLine(entry.first, entry.second);
+    if (StatFile(folder + "/" + entry.first, now) && now == entry.second)
+      lines += LedgerLine(entry.first, entry.second);
   }
   return ReplaceFileContents(LedgerPath(folder), '#' + std::to_string(lines.size()) + '\n' + lines) == 0;
 }

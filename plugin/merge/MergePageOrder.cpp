@@ -7,7 +7,7 @@ bool ReversePageRange(CAcrobatDoc& doc, int firstPage, int lastPage) {
   if (!pdDoc || firstPage < 0 || lastPage >= doc.GetPageCount()) return false;
   DURING
     for (int i = 0; i < lastPage - firstPage; ++i) PDDocMovePage(pdDoc, firstPage + i - 1, lastPage);
-  HANDLER
+    HANDLER
     return false;
   END_HANDLER
   return true;

@@ -5,8 +5,8 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
-#include "common/PIMain.h"
 #include "common/HostOwners.h"
+#include "common/PIMain.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
@@ -224,7 +224,7 @@ bool ShowMergeResultInViewer(CAcrobatDoc& output, bool saved) {
   bool shown = false;
   DURING
     shown = AVDocOpenFromPDDoc(doc, title.get()) != nullptr;
-  HANDLER
+    HANDLER
     shown = false;
   END_HANDLER
   // The window keeps the document now.
@@ -251,12 +251,12 @@ bool MergeCommand::PostProcessInputs(const CCombineEntryArray& inputs, CStringAr
     if (IsFolder(Afterwards.DestFolder)) claims.ClaimCopyName(target);
     DWORD error = 0;
     bool copied = Afterwards.PostProcessingType == 1 ? CopyFileLongPath(path, target, error)
-                                          : MoveFileOverwriteLongPath(path, target, error);
+                                                     : MoveFileOverwriteLongPath(path, target, error);
     if (!copied) {
       claims.Release(target);
       ok = false;
-      CStringW text = ToWide(Formatted(Afterwards.PostProcessingType == 1 ? "Error copying file to %s" : "Error moving file to %s",
-                                       target));
+      CStringW text = ToWide(Formatted(
+          Afterwards.PostProcessingType == 1 ? "Error copying file to %s" : "Error moving file to %s", target));
       messages.Add(text);
       if (&messages == &Report.Messages && Feedback.MessageProc) Feedback.MessageProc(text, Feedback.MessageUserData);
     }
@@ -299,7 +299,8 @@ void ReportNoInputs(MergeCommand& job, bool interactive) {
 // reported and not run.
 bool OutputIsAnInput(MergeCommand& job, const CMergeInputSet& inputFiles, const CStringArrayW& converted,
                      bool interactive) {
-  if (!job.Output.SaveToFile || job.Output.OutputFilePath.IsEmpty() || !inputFiles.Contains(job.Output.OutputFilePath)) return false;
+  if (!job.Output.SaveToFile || job.Output.OutputFilePath.IsEmpty() || !inputFiles.Contains(job.Output.OutputFilePath))
+    return false;
   if (job.Afterwards.DeleteConvertedPDF) DeleteFiles(converted);
   CStringA text = Formatted("The output file is one of the inputs: %s", job.Output.OutputFilePath);
   job.AddMessage(text);
@@ -314,14 +315,15 @@ bool MergeExpandedInputs(MergeCommand& job, CAcrobatDoc& output, const CCombineE
   output.SetProgressMonitor(job.Feedback.Monitor, job.Feedback.MonitorClientData);
   CCombineEntryArray working;
   working.Copy(expanded);
-  bool merged = MergeDocuments(output, job.Pages.MergeMode, 0, working, job.Pages.PadToEvenPages,
-                               job.Pages.DuplicatePages,
-                               job.Bookmarks.BookmarksFitType, job.Pages.FlattenForms, job.Pages.RenameFormFields);
+  bool merged =
+      MergeDocuments(output, job.Pages.MergeMode, 0, working, job.Pages.PadToEvenPages, job.Pages.DuplicatePages,
+                     job.Bookmarks.BookmarksFitType, job.Pages.FlattenForms, job.Pages.RenameFormFields);
   output.SetProgressMonitor(nullptr, output.GetProgressClientData());
   for (INT_PTR i = 0; i < working.GetSize(); ++i)
     if (working[i].Failed && !working[i].InputDocument.IsEmpty())
-      job.DropInput(working[i].ConvertedFrom.IsEmpty() ? working[i].InputDocument : working[i].ConvertedFrom,
-                    working[i].FailureReason.IsEmpty() ? CStringW(u"it could not be merged") : working[i].FailureReason);
+      job.DropInput(
+          working[i].ConvertedFrom.IsEmpty() ? working[i].InputDocument : working[i].ConvertedFrom,
+          working[i].FailureReason.IsEmpty() ? CStringW(u"it could not be merged") : working[i].FailureReason);
   return merged;
 }
 
@@ -358,8 +360,8 @@ bool FinishOutputPages(MergeCommand& job, CAcrobatDoc& output) {
     if (copies > 0) output.DuplicatePages(copies, job.Output.CarbonCopy, 0, pages - 1);
   }
   if (job.Contents.CreateTOC && !empty)
-    CreateTocDocument(output, job.Contents.TOCCSS, job.Contents.TOCHeader, job.Contents.TOCFooter, job.Contents.TOCBookmark, job.Contents.TOCCoverPageFile,
-                      job.Pages.PadToEvenPages);
+    CreateTocDocument(output, job.Contents.TOCCSS, job.Contents.TOCHeader, job.Contents.TOCFooter,
+                      job.Contents.TOCBookmark, job.Contents.TOCCoverPageFile, job.Pages.PadToEvenPages);
   return empty;
 }
 
@@ -368,10 +370,10 @@ bool FinishOutputPages(MergeCommand& job, CAcrobatDoc& output) {
 bool ReportNothingMerged(MergeCommand& job, CAcrobatDoc& output, bool merged, bool empty, bool interactive) {
   job.Report.Messages.Append(output.GetMessageLog());
   if (merged)
-    Alert(interactive, "An error occurred during document merging. Some input parameters may be invalid. Please "
-                       "verify input page numbers.");
-  else if (empty || output.GetPageCount() == 0)
-    Alert(interactive, "Output document does not contain any pages.");
+    Alert(interactive,
+          "An error occurred during document merging. Some input parameters may be invalid. Please "
+          "verify input page numbers.");
+  else if (empty || output.GetPageCount() == 0) Alert(interactive, "Output document does not contain any pages.");
   return false;
 }
 
@@ -384,7 +386,8 @@ bool SecureAndRunScript(MergeCommand& job, CAcrobatDoc& output, bool interactive
     job.AddMessage(text);
     Alert(interactive, text);
   }
-  if (job.Output.RunScript && RunJavaScript(output, job.Output.JavaScript, job.Output.ScriptTimeLimit) != kAVCommandDone)
+  if (job.Output.RunScript &&
+      RunJavaScript(output, job.Output.JavaScript, job.Output.ScriptTimeLimit) != kAVCommandDone)
     job.AddMessage(CStringA("The document script did not run to its end."));
   return secured;
 }
@@ -426,7 +429,8 @@ void ReportEngineLog(MergeCommand& job, const CAcrobatDoc& output, bool interact
   job.Report.Messages.Append(output.GetMessageLog());
   if (!interactive || output.GetMessageLog().GetSize() == 0) return;
   CStringA text = "The following errors occured while merging documents:\n";
-  for (INT_PTR i = 0; i < output.GetMessageLog().GetSize() && i < 5; ++i) text += ToNarrow(output.GetMessageLog()[i]) + "\n";
+  for (INT_PTR i = 0; i < output.GetMessageLog().GetSize() && i < 5; ++i)
+    text += ToNarrow(output.GetMessageLog()[i]) + "\n";
   AVAlertNote(text);
 }
 
@@ -456,7 +460,8 @@ bool MergeCommand::Run(bool interactive) {
   const bool merged = MergeExpandedInputs(*this, output, expanded);
   DisposeOfConvertedInputs(*this, converted);
   const bool empty = FinishOutputPages(*this, output);
-  if (!merged || empty || output.GetPageCount() == 0) return ReportNothingMerged(*this, output, merged, empty, interactive);
+  if (!merged || empty || output.GetPageCount() == 0)
+    return ReportNothingMerged(*this, output, merged, empty, interactive);
 
   if (Output.CreateDocumentIndexFile) WriteDocPageIndex(output);
   const bool secured = SecureAndRunScript(*this, output, interactive);

@@ -10,8 +10,8 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kHeadingBack = 0x848484;
 }  // namespace
 
-const char* const MyCug::kHeadings[kColumns] = {"Operation",   "Destination Document", "First Page",
-                                                "Source Document", "First Page",       "Page Count"};
+const char* const MyCug::kHeadings[kColumns] = {"Operation",       "Destination Document", "First Page",
+                                                "Source Document", "First Page",           "Page Count"};
 const int MyCug::kWidths[kColumns] = {110, 250, 75, 250, 75, 75};
 
 void MyCug::OnSetup() {
@@ -104,8 +104,7 @@ int MyCug::OnSortEvaluate(CUGCell* cell1, CUGCell* cell2, int flags) {
       if (cell1->GetNumber() < cell2->GetNumber()) return -1;
       if (cell1->GetNumber() > cell2->GetNumber()) return 1;
       return 0;
-    default:
-      break;
+    default: break;
   }
   bool text1 = cell1->GetTextLength() > 0, text2 = cell2->GetTextLength() > 0;
   if (!text1 || !text2) return text1 == text2 ? 0 : (text1 ? -1 : 1);

@@ -8,8 +8,8 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
-#include "common/UniqueNames.h"
 #include "common/ProgressMonitor.h"
+#include "common/UniqueNames.h"
 #include "merge/MergeOutputSafety.h"
 #include "reports/HtmlReportFile.h"
 #include "win/FsPath.h"
@@ -34,7 +34,7 @@ struct SubfolderRun {
   CStringArrayW& outputs;
   CStringArrayW messages;  // every folder's, in the order they came
   std::set<FileIdentity> visited;
-  CMergeInputSet inputs;   // every user's file below the folder merged
+  CMergeInputSet inputs;    // every user's file below the folder merged
   COutputNameClaims names;  // the output names the run took
 };
 

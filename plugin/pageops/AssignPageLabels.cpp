@@ -6,9 +6,9 @@
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DlgCreatePageLabels.h"
-#include "selection/PageLabelSearchSettings.h"
 #include "pageops/PageLabelSettings.h"
 #include "reports/HtmlReportFile.h"
+#include "selection/PageLabelSearchSettings.h"
 #include "selection/PageLabelsFromText.h"
 
 bool WritePageLabelsReport(CAcrobatDoc& doc, const CPageLabelSettings& settings, const CStringArrayW& missing,

@@ -2,8 +2,8 @@
 
 #include "common/CabinetAccess.h"
 #include "common/HostOwners.h"
-#include "common/SettingsFields.h"
 #include "common/QuirnelApp.h"
+#include "common/SettingsFields.h"
 
 namespace {
 

@@ -56,7 +56,7 @@ bool TestPageBlank(CAcrobatDoc& doc, int i, double threshold, bool& blank) {
   if (!doc.GetPage(page, i)) return false;
   DURING
     drawn = page.TestBlank(threshold, blank);
-  HANDLER
+    HANDLER
     drawn = false;
   END_HANDLER
   // Released once, here, before the callback may delete the page; the
@@ -67,8 +67,8 @@ bool TestPageBlank(CAcrobatDoc& doc, int i, double threshold, bool& blank) {
 
 }  // namespace
 
-bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection,
-                      BlankPageCallback callback, void* userData, CDWordArray* unreadable) {
+bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection, BlankPageCallback callback,
+                      void* userData, CDWordArray* unreadable) {
   PDDoc pd = doc.GetPDDoc();
   if (!pd || !callback) return false;
   bool result = true;
@@ -113,7 +113,7 @@ bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& 
       }
       if (blank && !callback(i, doc, userData)) break;
     }
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   if (monitor && begun && monitor->endOperation) monitor->endOperation(monitorData);

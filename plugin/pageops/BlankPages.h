@@ -20,8 +20,8 @@ typedef bool (*BlankPageCallback)(int page, CAcrobatDoc& doc, void* userData);
 // stopped it; false without a document or callback, when the range starts
 // beyond the document, on a host error outside the pages, or when the
 // host's cancel check answers yes (a cancel, SIGINT or SIGTERM).
-bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection,
-                      BlankPageCallback callback, void* userData, CDWordArray* unreadable = nullptr);
+bool DetectBlankPages(CAcrobatDoc& doc, double threshold, const CPageSelection& selection, BlankPageCallback callback,
+                      void* userData, CDWordArray* unreadable = nullptr);
 
 // What the blank-pages command shows and uses next time in this process.
 struct CBlankPageSettings {

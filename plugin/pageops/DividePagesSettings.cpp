@@ -170,9 +170,7 @@ bool CDividePagesSettings::SetInputPageFromDocument(PDDoc doc, int page) {
 
 double CDividePagesSettings::GetInputPageWidth() const { return (InputPageSize.right - InputPageSize.left) / 65536.0; }
 
-double CDividePagesSettings::GetInputPageHeight() const {
-  return (InputPageSize.top - InputPageSize.bottom) / 65536.0;
-}
+double CDividePagesSettings::GetInputPageHeight() const { return (InputPageSize.top - InputPageSize.bottom) / 65536.0; }
 
 ProgressMonitor CDividePagesSettings::GetProgressMonitor() {
   if (m_progressMonitor) return m_progressMonitor;
@@ -258,7 +256,7 @@ bool DividePages(CDividePagesSettings& settings, CAcrobatDoc& doc) {
       }
       shift += doc.GetPageCount() - before;
     }
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   if (begun && monitor->endOperation) monitor->endOperation(data);

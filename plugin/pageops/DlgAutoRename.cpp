@@ -6,6 +6,7 @@
 #include "common/HelpFile.h"
 #include "common/HostOwners.h"
 #include "common/LanguageTable.h"
+#include "common/SettingsWrites.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
@@ -13,7 +14,6 @@
 #include "split/DlgRenamingRules.h"
 #include "split/DlgTextSearch.h"
 #include "split/NamePartEditors.h"
-#include "common/SettingsWrites.h"
 
 #include <utility>
 #include <vector>
@@ -29,8 +29,7 @@ constexpr int kTree = IDC_AR_TREE, kAdd = IDC_AR_ADD, kAddRule = IDC_AR_ADD_RULE
 constexpr char kHelpTopic[] = "RenamingPDFFiles.htm";
 constexpr char kTutorialsAddress[] = "https://www.corvantis.com/tutorials/";
 constexpr char kSupportAddress[] = "mailto:support@corvantis.com";
-constexpr char kProfileFilter[] =
-    "Document Naming Settings (*.docren)|*.docren; *.docren|All Files (*.*)|*.*||";
+constexpr char kProfileFilter[] = "Document Naming Settings (*.docren)|*.docren; *.docren|All Files (*.*)|*.*||";
 constexpr char kRulePrompt[] =
     "Enter a search expression to create a renaming rule. If the document matches the rule, then all filenaming "
     "components below it are used to name the file.";
@@ -38,23 +37,23 @@ constexpr char kRulePrompt[] =
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgAutoRename, CDialog)
-  ON_BN_CLICKED(kAdd, &CDlgAutoRename::OnAdd)
-  ON_BN_CLICKED(kAddRule, &CDlgAutoRename::OnAddRule)
-  ON_BN_CLICKED(kEdit, &CDlgAutoRename::OnEdit)
-  ON_BN_CLICKED(kDuplicate, &CDlgAutoRename::OnDuplicate)
-  ON_BN_CLICKED(kRemove, &CDlgAutoRename::OnRemove)
-  ON_BN_CLICKED(kRemoveAll, &CDlgAutoRename::OnRemoveAll)
-  ON_BN_CLICKED(kUp, &CDlgAutoRename::OnMoveUp)
-  ON_BN_CLICKED(kDown, &CDlgAutoRename::OnMoveDown)
-  ON_BN_CLICKED(kOptions, &CDlgAutoRename::OnOptions)
-  ON_BN_CLICKED(kMoveOnSuccess, &CDlgAutoRename::OnMoveOnSuccessClicked)
-  ON_BN_CLICKED(kSelectFolder, &CDlgAutoRename::OnSelectOutputFolder)
-  ON_BN_CLICKED(kSave, &CDlgAutoRename::OnSaveSettings)
-  ON_BN_CLICKED(kLoad, &CDlgAutoRename::OnLoadSettings)
-  ON_NOTIFY(NM_DBLCLK, kTree, &CDlgAutoRename::OnTreeDoubleClick)
-  ON_NOTIFY(TVN_SELCHANGED, kTree, &CDlgAutoRename::OnTreeSelChanged)
-  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgAutoRename::OnToolTipText)
-  ON_WM_DESTROY()
+ON_BN_CLICKED(kAdd, &CDlgAutoRename::OnAdd)
+ON_BN_CLICKED(kAddRule, &CDlgAutoRename::OnAddRule)
+ON_BN_CLICKED(kEdit, &CDlgAutoRename::OnEdit)
+ON_BN_CLICKED(kDuplicate, &CDlgAutoRename::OnDuplicate)
+ON_BN_CLICKED(kRemove, &CDlgAutoRename::OnRemove)
+ON_BN_CLICKED(kRemoveAll, &CDlgAutoRename::OnRemoveAll)
+ON_BN_CLICKED(kUp, &CDlgAutoRename::OnMoveUp)
+ON_BN_CLICKED(kDown, &CDlgAutoRename::OnMoveDown)
+ON_BN_CLICKED(kOptions, &CDlgAutoRename::OnOptions)
+ON_BN_CLICKED(kMoveOnSuccess, &CDlgAutoRename::OnMoveOnSuccessClicked)
+ON_BN_CLICKED(kSelectFolder, &CDlgAutoRename::OnSelectOutputFolder)
+ON_BN_CLICKED(kSave, &CDlgAutoRename::OnSaveSettings)
+ON_BN_CLICKED(kLoad, &CDlgAutoRename::OnLoadSettings)
+ON_NOTIFY(NM_DBLCLK, kTree, &CDlgAutoRename::OnTreeDoubleClick)
+ON_NOTIFY(TVN_SELCHANGED, kTree, &CDlgAutoRename::OnTreeSelChanged)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgAutoRename::OnToolTipText)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CDlgAutoRename::CDlgAutoRename(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -75,13 +74,20 @@ BOOL CDlgAutoRename::OnInitDialog() {
   CDialog::OnInitDialog();
   SetBoldFont(*this, m_boldFont, {IDC_AR_INFORMATION_GROUP, IDC_AR_COMPOSE_GROUP});
   for (const LinkSetup& link : {
-           LinkSetup{.link = &m_learnLink, .id = IDC_AR_LEARN_MORE,
-                     .tip = "Click to open a help topic that explains how to use this operation", .url = kHelpTopic},
-           LinkSetup{.link = &m_tutorialsLink, .id = IDC_AR_TUTORIALS,
-                     .tip = "Click to visit online collection of step-by-step tutorials", .url = kTutorialsAddress,
-                     .helpTopic = false},
-           LinkSetup{.link = &m_emailLink, .id = IDC_AR_EMAIL, .tip = "Click to send us an email...",
-                     .url = kSupportAddress, .helpTopic = false},
+           LinkSetup{.link = &m_learnLink,
+          .id = IDC_AR_LEARN_MORE,
+          .tip = "Click to open a help topic that explains how to use this operation",
+          .url = kHelpTopic},
+           LinkSetup{.link = &m_tutorialsLink,
+           .id = IDC_AR_TUTORIALS,
+           .tip = "Click to visit online collection of step-by-step tutorials",
+           .url = kTutorialsAddress,
+           .helpTopic = false},
+           LinkSetup{.link = &m_emailLink,
+           .id = IDC_AR_EMAIL,
+           .tip = "Click to send us an email...",
+           .url = kSupportAddress,
+           .helpTopic = false},
        })
     SetUpLink(this, link);
   RECT up{};
@@ -268,9 +274,7 @@ bool CDlgAutoRename::EditComponent(CFileNamePart& part) {
       return true;
     }
     case NamePartCustomText: return EditCustomTextPart(part, this);
-    case NamePartOriginalFilename:
-      part.FileConstructionMode = NamePartOriginalFilename;
-      return true;
+    case NamePartOriginalFilename: part.FileConstructionMode = NamePartOriginalFilename; return true;
     case NamePartRule: {
       CDlgTextSearchRule rule(this);
       rule.m_caption = "Renaming Rule";
@@ -297,12 +301,9 @@ void CDlgAutoRename::OnAdd() {
   HTREEITEM selected = m_tree.GetSelectedItem();
   HTREEITEM item;
   const CFileNamePart* current = ComponentOf(selected);
-  if (current && current->FileConstructionMode == NamePartRule)
-    item = InsertComponent(part, selected, TVI_LAST);
-  else if (selected)
-    item = InsertComponent(part, m_tree.GetParentItem(selected), selected);
-  else
-    item = InsertComponent(part, nullptr, TVI_LAST);
+  if (current && current->FileConstructionMode == NamePartRule) item = InsertComponent(part, selected, TVI_LAST);
+  else if (selected) item = InsertComponent(part, m_tree.GetParentItem(selected), selected);
+  else item = InsertComponent(part, nullptr, TVI_LAST);
   if (selected) m_tree.Expand(m_tree.GetParentItem(item) ? m_tree.GetParentItem(item) : selected, TVE_EXPAND);
   if (item) m_tree.SelectItem(item);
   UpdateButtons();
@@ -516,10 +517,10 @@ BOOL CDlgAutoRename::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
 // ---- options
 
 BEGIN_MESSAGE_MAP(CDlgAutoRenameOptions, CDialogEx)
-  ON_BN_CLICKED(IDC_ARO_RULES, &CDlgAutoRenameOptions::OnSpecifyRules)
-  ON_BN_CLICKED(IDC_ARO_HELP, &CDlgAutoRenameOptions::OnHelp)
-  ON_BN_CLICKED(IDC_ARO_USE_RULES, &CDlgAutoRenameOptions::OnBoxClicked)
-  ON_BN_CLICKED(IDC_ARO_EXECUTE_SCRIPT, &CDlgAutoRenameOptions::OnBoxClicked)
+ON_BN_CLICKED(IDC_ARO_RULES, &CDlgAutoRenameOptions::OnSpecifyRules)
+ON_BN_CLICKED(IDC_ARO_HELP, &CDlgAutoRenameOptions::OnHelp)
+ON_BN_CLICKED(IDC_ARO_USE_RULES, &CDlgAutoRenameOptions::OnBoxClicked)
+ON_BN_CLICKED(IDC_ARO_EXECUTE_SCRIPT, &CDlgAutoRenameOptions::OnBoxClicked)
 END_MESSAGE_MAP()
 
 CDlgAutoRenameOptions::CDlgAutoRenameOptions(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}

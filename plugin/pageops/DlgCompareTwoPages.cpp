@@ -18,10 +18,10 @@ constexpr int kDetails = IDC_CTP_DETAILS;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgCompareTwoPages, CDialogEx)
-  ON_EN_CHANGE(IDC_CTP_FIRST, &CDlgCompareTwoPages::OnFirstPageChanged)
-  ON_EN_CHANGE(IDC_CTP_SECOND, &CDlgCompareTwoPages::OnSecondPageChanged)
-  ON_BN_CLICKED(IDC_CTP_CALCULATE, &CDlgCompareTwoPages::CalculateSimilarity)
-  ON_BN_CLICKED(IDC_CTP_AUTO, &CDlgCompareTwoPages::OnAutoCalculate)
+ON_EN_CHANGE(IDC_CTP_FIRST, &CDlgCompareTwoPages::OnFirstPageChanged)
+ON_EN_CHANGE(IDC_CTP_SECOND, &CDlgCompareTwoPages::OnSecondPageChanged)
+ON_BN_CLICKED(IDC_CTP_CALCULATE, &CDlgCompareTwoPages::CalculateSimilarity)
+ON_BN_CLICKED(IDC_CTP_AUTO, &CDlgCompareTwoPages::OnAutoCalculate)
 END_MESSAGE_MAP()
 
 CDlgCompareTwoPages::CDlgCompareTwoPages(CWnd* parent)

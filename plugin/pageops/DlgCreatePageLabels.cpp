@@ -2,8 +2,8 @@
 
 #include "DialogIds.h"
 #include "common/HelpFile.h"
-#include "common/SystemUtils.h"
 #include "common/RegularExpression.h"
+#include "common/SystemUtils.h"
 #include "split/DlgTextFromPage.h"
 #include "win/WinUser.h"
 
@@ -25,24 +25,23 @@ constexpr int kAddArea = IDC_CPL_ADD_AREA;
 constexpr int kEditArea = IDC_CPL_EDIT_AREA;
 constexpr int kRemoveArea = IDC_CPL_REMOVE_AREA;
 constexpr int kRemoveAll = IDC_CPL_REMOVE_ALL;
-constexpr char kProfileFilter[] =
-    "Folinar Page Labels Settings (*.plabels)|*.plabels; *.plabels|All Files (*.*)|*.*||";
+constexpr char kProfileFilter[] = "Folinar Page Labels Settings (*.plabels)|*.plabels; *.plabels|All Files (*.*)|*.*||";
 constexpr char kAreaInfo[] =
     "This dialog provides a way to define location of the text that will be searched for matching text patterns.";
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgCreatePageLabels, CDialog)
-  ON_BN_CLICKED(kCustom, &CDlgCreatePageLabels::UpdateControls)
-  ON_LBN_SELCHANGE(kAreaList, &CDlgCreatePageLabels::UpdateControls)
-  ON_LBN_DBLCLK(kAreaList, &CDlgCreatePageLabels::OnEditArea)
-  ON_BN_CLICKED(kAddArea, &CDlgCreatePageLabels::OnAddArea)
-  ON_BN_CLICKED(kEditArea, &CDlgCreatePageLabels::OnEditArea)
-  ON_BN_CLICKED(kRemoveArea, &CDlgCreatePageLabels::OnRemoveArea)
-  ON_BN_CLICKED(kRemoveAll, &CDlgCreatePageLabels::OnRemoveAll)
-  ON_BN_CLICKED(IDC_CPL_PATTERN_HELP, &CDlgCreatePageLabels::OnPatternHelp)
-  ON_BN_CLICKED(IDC_CPL_LOAD, &CDlgCreatePageLabels::OnLoadSettings)
-  ON_BN_CLICKED(IDC_CPL_SAVE, &CDlgCreatePageLabels::OnSaveSettings)
+ON_BN_CLICKED(kCustom, &CDlgCreatePageLabels::UpdateControls)
+ON_LBN_SELCHANGE(kAreaList, &CDlgCreatePageLabels::UpdateControls)
+ON_LBN_DBLCLK(kAreaList, &CDlgCreatePageLabels::OnEditArea)
+ON_BN_CLICKED(kAddArea, &CDlgCreatePageLabels::OnAddArea)
+ON_BN_CLICKED(kEditArea, &CDlgCreatePageLabels::OnEditArea)
+ON_BN_CLICKED(kRemoveArea, &CDlgCreatePageLabels::OnRemoveArea)
+ON_BN_CLICKED(kRemoveAll, &CDlgCreatePageLabels::OnRemoveAll)
+ON_BN_CLICKED(IDC_CPL_PATTERN_HELP, &CDlgCreatePageLabels::OnPatternHelp)
+ON_BN_CLICKED(IDC_CPL_LOAD, &CDlgCreatePageLabels::OnLoadSettings)
+ON_BN_CLICKED(IDC_CPL_SAVE, &CDlgCreatePageLabels::OnSaveSettings)
 END_MESSAGE_MAP()
 
 CDlgCreatePageLabels::CDlgCreatePageLabels(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -66,10 +65,14 @@ BOOL CDlgCreatePageLabels::OnInitDialog() {
 
 void CDlgCreatePageLabels::SettingsToControls() {
   const CPageLabelSettings& s = m_settings;
-  const std::pair<int, bool> checks[] = {{kRegular, s.FindRegularNumbers}, {kRoman, s.FindRoman},
-                                         {kAlpha1, s.FindAlpha1},          {kAlpha2, s.FindAlpha2},
-                                         {kAlphaBrackets, s.FindAlphaWithBrackets}, {kCustom, s.FindCustom},
-                                         {kAppend, s.AppendToExisting},    {kRemoveSpaces, s.RemoveSpaces}};
+  const std::pair<int, bool> checks[] = {{kRegular, s.FindRegularNumbers},
+                                         {kRoman, s.FindRoman},
+                                         {kAlpha1, s.FindAlpha1},
+                                         {kAlpha2, s.FindAlpha2},
+                                         {kAlphaBrackets, s.FindAlphaWithBrackets},
+                                         {kCustom, s.FindCustom},
+                                         {kAppend, s.AppendToExisting},
+                                         {kRemoveSpaces, s.RemoveSpaces}};
   for (const auto& [id, on] : checks) CheckDlgButton(id, on ? BST_CHECKED : BST_UNCHECKED);
   SetDlgItemText(kPattern, s.CustomPattern);
   SetDlgItemText(kPrefix, s.Prefix);

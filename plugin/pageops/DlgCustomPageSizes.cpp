@@ -63,14 +63,14 @@ void ShowOutputAreas(CPaperSizeControl& diagram, double width, double height, co
 // ---- Custom Paze Size -------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDlgCustomPageSizes, CDialog)
-  ON_BN_CLICKED(kAdd, &CDlgCustomPageSizes::OnAdd)
-  ON_BN_CLICKED(kEdit, &CDlgCustomPageSizes::OnEdit)
-  ON_BN_CLICKED(kDelete, &CDlgCustomPageSizes::OnDelete)
-  ON_BN_CLICKED(kMoveUp, &CDlgCustomPageSizes::OnMoveUp)
-  ON_BN_CLICKED(kMoveDown, &CDlgCustomPageSizes::OnMoveDown)
-  ON_LBN_DBLCLK(kList, &CDlgCustomPageSizes::OnEdit)
-  ON_LBN_SELCHANGE(kList, &CDlgCustomPageSizes::OnSelChange)
-  ON_LBN_SELCANCEL(kList, &CDlgCustomPageSizes::OnSelCancel)
+ON_BN_CLICKED(kAdd, &CDlgCustomPageSizes::OnAdd)
+ON_BN_CLICKED(kEdit, &CDlgCustomPageSizes::OnEdit)
+ON_BN_CLICKED(kDelete, &CDlgCustomPageSizes::OnDelete)
+ON_BN_CLICKED(kMoveUp, &CDlgCustomPageSizes::OnMoveUp)
+ON_BN_CLICKED(kMoveDown, &CDlgCustomPageSizes::OnMoveDown)
+ON_LBN_DBLCLK(kList, &CDlgCustomPageSizes::OnEdit)
+ON_LBN_SELCHANGE(kList, &CDlgCustomPageSizes::OnSelChange)
+ON_LBN_SELCANCEL(kList, &CDlgCustomPageSizes::OnSelCancel)
 END_MESSAGE_MAP()
 
 CDlgCustomPageSizes::CDlgCustomPageSizes(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -159,8 +159,7 @@ void CDlgCustomPageSizes::OnEdit() {
   if (s < 0 || s >= m_areas.GetSize()) return;
   const ASFixedRect& old = m_areas[s];
   ASFixedRect area;
-  if (!AskArea(Points(old.left), Points(old.bottom), Points(old.right - old.left), Points(old.top - old.bottom),
-               area))
+  if (!AskArea(Points(old.left), Points(old.bottom), Points(old.right - old.left), Points(old.top - old.bottom), area))
     return;
   m_areas[s] = area;
   RefreshList(s);
@@ -202,7 +201,7 @@ void CDlgCustomPageSizes::OnSelCancel() { UpdateButtons(); }
 // ---- Add Page Description ---------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDlgAddOutputPage, CDialog)
-  ON_CBN_SELCHANGE(kUnits, &CDlgAddOutputPage::OnUnitsChange)
+ON_CBN_SELCHANGE(kUnits, &CDlgAddOutputPage::OnUnitsChange)
 END_MESSAGE_MAP()
 
 CDlgAddOutputPage::CDlgAddOutputPage(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

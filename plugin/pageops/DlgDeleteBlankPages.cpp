@@ -20,10 +20,10 @@ constexpr int kSensitivity = IDC_DBP_SENSITIVITY;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDeleteBlankPages, CDialog)
-  ON_BN_CLICKED(kAllPages, &CDlgDeleteBlankPages::UpdateControls)
-  ON_BN_CLICKED(kCurrentPage, &CDlgDeleteBlankPages::UpdateControls)
-  ON_BN_CLICKED(kPageRange, &CDlgDeleteBlankPages::UpdateControls)
-  ON_BN_CLICKED(kSensitivity, &CDlgDeleteBlankPages::OnSetSensitivity)
+ON_BN_CLICKED(kAllPages, &CDlgDeleteBlankPages::UpdateControls)
+ON_BN_CLICKED(kCurrentPage, &CDlgDeleteBlankPages::UpdateControls)
+ON_BN_CLICKED(kPageRange, &CDlgDeleteBlankPages::UpdateControls)
+ON_BN_CLICKED(kSensitivity, &CDlgDeleteBlankPages::OnSetSensitivity)
 END_MESSAGE_MAP()
 
 CDlgDeleteBlankPages::CDlgDeleteBlankPages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -46,7 +46,7 @@ void CDlgDeleteBlankPages::SettingsToControls() {
   m_endPage = m_selection.LastPage + 1 > 0 ? m_selection.LastPage + 1 : m_startPage;
   SetDlgItemInt(kFirstPage, static_cast<UINT>(std::max(m_startPage, 0)), FALSE);
   SetDlgItemInt(kLastPage, static_cast<UINT>(std::max(m_endPage, 0)), FALSE);
-  const int radio = m_selection.PageSelection == 1 ? kCurrentPage
+  const int radio = m_selection.PageSelection == 1   ? kCurrentPage
                     : m_selection.PageSelection == 2 ? kPageRange
                                                      : kAllPages;
   CheckRadioButton(kAllPages, kPageRange, radio);

@@ -23,8 +23,7 @@ CStringW EntryText(const DuplicatePageEntry& entry) {
   if (entry.mismatchingWords != 0)
     text.Format(u"Page %s, similarity %d%%, mismatch %d word(s)", label.GetString(),
                 static_cast<int>(entry.similarity * 100.0), entry.mismatchingWords);
-  else
-    text.Format(u"Page %s (duplicate)", label.GetString());
+  else text.Format(u"Page %s (duplicate)", label.GetString());
   if (!entry.note.IsEmpty()) text += ToWide(entry.note);
   return text;
 }
@@ -32,13 +31,13 @@ CStringW EntryText(const DuplicatePageEntry& entry) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDeleteDuplicatePages, CDialog)
-  ON_BN_CLICKED(IDC_DDP_CHECK_ALL, &CDlgDeleteDuplicatePages::OnCheckAll)
-  ON_BN_CLICKED(IDC_DDP_UNCHECK_ALL, &CDlgDeleteDuplicatePages::OnUncheckAll)
-  ON_BN_CLICKED(IDC_DDP_BOOKMARK, &CDlgDeleteDuplicatePages::OnBookmarkPages)
-  ON_BN_CLICKED(IDC_DDP_EXTRACT, &CDlgDeleteDuplicatePages::OnExtractPages)
-  ON_BN_CLICKED(IDC_DDP_SAVE_REPORT, &CDlgDeleteDuplicatePages::OnSaveReport)
-  ON_NOTIFY(TVN_SELCHANGED, IDC_DDP_TREE, &CDlgDeleteDuplicatePages::OnSelectionChanged)
-  ON_WM_SIZE()
+ON_BN_CLICKED(IDC_DDP_CHECK_ALL, &CDlgDeleteDuplicatePages::OnCheckAll)
+ON_BN_CLICKED(IDC_DDP_UNCHECK_ALL, &CDlgDeleteDuplicatePages::OnUncheckAll)
+ON_BN_CLICKED(IDC_DDP_BOOKMARK, &CDlgDeleteDuplicatePages::OnBookmarkPages)
+ON_BN_CLICKED(IDC_DDP_EXTRACT, &CDlgDeleteDuplicatePages::OnExtractPages)
+ON_BN_CLICKED(IDC_DDP_SAVE_REPORT, &CDlgDeleteDuplicatePages::OnSaveReport)
+ON_NOTIFY(TVN_SELCHANGED, IDC_DDP_TREE, &CDlgDeleteDuplicatePages::OnSelectionChanged)
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CDlgDeleteDuplicatePages::CDlgDeleteDuplicatePages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -174,7 +173,8 @@ void CDlgDeleteDuplicatePages::OnBookmarkPages() {
 void CDlgDeleteDuplicatePages::OnExtractPages() {
   CollectAllCheckedPages();
   if (m_pages.GetCount() == 0) {
-    AVAlertNote("No pages have been selected for processing.\nPlease make sure that at least one page is checked in the list.");
+    AVAlertNote(
+        "No pages have been selected for processing.\nPlease make sure that at least one page is checked in the list.");
     return;
   }
   CAcrobatDoc source(m_document, true);

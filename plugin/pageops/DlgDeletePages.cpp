@@ -13,7 +13,7 @@ constexpr char kHelpTopic[] = "DeletePageRanges.htm";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDeletePages, CDialog)
-  ON_BN_CLICKED(IDC_DP_HELP, &CDlgDeletePages::OnHelp)
+ON_BN_CLICKED(IDC_DP_HELP, &CDlgDeletePages::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgDeletePages::CDlgDeletePages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

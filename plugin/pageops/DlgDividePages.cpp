@@ -44,17 +44,17 @@ int EditNumber(CWnd* dialog, int id) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDividePages, CDialog)
-  ON_CBN_SELCHANGE(kMode, &CDlgDividePages::OnModeChange)
-  ON_CBN_SELCHANGE(kCount, &CDlgDividePages::OnModeChange)
-  ON_BN_CLICKED(kAllPages, &CDlgDividePages::OnRadio)
-  ON_BN_CLICKED(kCurrentPage, &CDlgDividePages::OnRadio)
-  ON_BN_CLICKED(kPagesFrom, &CDlgDividePages::OnRadio)
-  ON_EN_CHANGE(kFrom, &CDlgDividePages::OnRadio)
-  ON_EN_CHANGE(kTo, &CDlgDividePages::OnRadio)
-  ON_EN_CHANGE(kSampleEdit, &CDlgDividePages::OnSamplePageChange)
-  ON_BN_CLICKED(kDefineCustom, &CDlgDividePages::OnDefineCustomPages)
-  ON_BN_CLICKED(kSave, &CDlgDividePages::OnSave)
-  ON_BN_CLICKED(kLoad, &CDlgDividePages::OnLoad)
+ON_CBN_SELCHANGE(kMode, &CDlgDividePages::OnModeChange)
+ON_CBN_SELCHANGE(kCount, &CDlgDividePages::OnModeChange)
+ON_BN_CLICKED(kAllPages, &CDlgDividePages::OnRadio)
+ON_BN_CLICKED(kCurrentPage, &CDlgDividePages::OnRadio)
+ON_BN_CLICKED(kPagesFrom, &CDlgDividePages::OnRadio)
+ON_EN_CHANGE(kFrom, &CDlgDividePages::OnRadio)
+ON_EN_CHANGE(kTo, &CDlgDividePages::OnRadio)
+ON_EN_CHANGE(kSampleEdit, &CDlgDividePages::OnSamplePageChange)
+ON_BN_CLICKED(kDefineCustom, &CDlgDividePages::OnDefineCustomPages)
+ON_BN_CLICKED(kSave, &CDlgDividePages::OnSave)
+ON_BN_CLICKED(kLoad, &CDlgDividePages::OnLoad)
 END_MESSAGE_MAP()
 
 CDlgDividePages::CDlgDividePages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -89,7 +89,8 @@ BOOL CDlgDividePages::OnInitDialog() {
   m_preview.m_pdDoc = GetActivePDDoc();
   m_diagram.SubclassDlgItem(kDiagram, this);
   if (m_helpLink.SubclassDlgItem(kHelpLink, this))
-    SetUpHelpLink(m_helpLink, "DividingPages.htm", "Click to open a help article that explains how to use this operation");
+    SetUpHelpLink(m_helpLink, "DividingPages.htm",
+                  "Click to open a help article that explains how to use this operation");
   if (pages == 0) {
     EnableDlgItem(m_hWnd, kSpin, false);
     EnableDlgItem(m_hWnd, kSampleEdit, false);
@@ -119,7 +120,9 @@ void CDlgDividePages::SettingsToControls() {
   SelectComboItem(m_count, m_settings.NumAutoOutputPage);
   SelectComboItem(m_orientation, m_settings.OrientationSubSet);
   UpdatePreview();
-  const int radio = m_settings.PageSelection == 1 ? kCurrentPage : m_settings.PageSelection == 2 ? kPagesFrom : kAllPages;
+  const int radio = m_settings.PageSelection == 1   ? kCurrentPage
+                    : m_settings.PageSelection == 2 ? kPagesFrom
+                                                    : kAllPages;
   CheckRadioButton(kAllPages, kPagesFrom, radio);
   SetDlgItemInt(kFrom, static_cast<UINT>(m_settings.StartPage + 1), TRUE);
   SetDlgItemInt(kTo, static_cast<UINT>(m_settings.EndPage + 1), TRUE);
@@ -149,7 +152,7 @@ void CDlgDividePages::UpdatePreview() {
     m_settings.SetInputPageFromDocument(GetActivePDDoc(), m_samplePage - 1);
   double width = m_settings.GetInputPageWidth(), height = m_settings.GetInputPageHeight();
   const int rotation = m_settings.InputPageRotation;
-  const char* orientation = rotation == 0    ? "0 degrees (Portrait)"
+  const char* orientation = rotation == 0     ? "0 degrees (Portrait)"
                             : rotation == 90  ? "90 degrees (Landscape)"
                             : rotation == 180 ? "180 degrees (Portrait)"
                             : rotation == 270 ? "270 degrees (Landscape)"
@@ -164,8 +167,8 @@ void CDlgDividePages::UpdatePreview() {
 
   int id = 0, w = 0, h = 0;
   CStringA name;
-  const int nearest = FindNearestPaperSize(std::min(unrotatedWidth, unrotatedHeight),
-                                           std::max(unrotatedWidth, unrotatedHeight), 5);
+  const int nearest =
+      FindNearestPaperSize(std::min(unrotatedWidth, unrotatedHeight), std::max(unrotatedWidth, unrotatedHeight), 5);
   if (!GetPaperSizeInfo(FindPaperSizeIndex(nearest), id, w, h, name)) name = "Custom Size";
   SetDlgItemText(kPaperSize, name);
 
@@ -239,7 +242,7 @@ bool CDlgDividePages::ControlsToSettings() {
   m_settings.EndPage = end - 1;
   m_settings.PageSelection = IsDlgButtonChecked(kCurrentPage) == BST_CHECKED ? 1
                              : IsDlgButtonChecked(kPagesFrom) == BST_CHECKED ? 2
-                                                                              : 0;
+                                                                             : 0;
   m_settings.CopyCropMargins = m_copyCropMargins;
   m_settings.PageDivisionMode = static_cast<int>(GetComboSelItemData(m_mode.m_hWnd, 0));
   m_settings.NumAutoOutputPage = static_cast<int>(GetComboSelItemData(m_count.m_hWnd, 2));
@@ -270,6 +273,5 @@ void CDlgDividePages::OnLoad() {
   }
   if (!m_settings.LoadFromSubCab(kDividePagesProfileKey, cab.get()))
     AVAlertNote("Corrupted or incorrect file format. Can't load settings.");
-  else
-    SettingsToControls();
+  else SettingsToControls();
 }

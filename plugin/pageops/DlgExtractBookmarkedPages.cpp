@@ -25,13 +25,13 @@ constexpr int kLineHeight = 16;  // the rich edit's line height in pixels
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgExtractBookmarkedPages, CDialog)
-  ON_BN_CLICKED(kAllBookmarks, &CDlgExtractBookmarkedPages::UpdateControls)
-  ON_BN_CLICKED(kListedBookmarks, &CDlgExtractBookmarkedPages::UpdateControls)
-  ON_BN_CLICKED(kAdd, &CDlgExtractBookmarkedPages::OnAdd)
-  ON_BN_CLICKED(kAddAll, &CDlgExtractBookmarkedPages::OnAddAll)
-  ON_BN_CLICKED(kClear, &CDlgExtractBookmarkedPages::OnClear)
-  ON_BN_CLICKED(kLoad, &CDlgExtractBookmarkedPages::OnLoadFromFile)
-  ON_BN_CLICKED(kSave, &CDlgExtractBookmarkedPages::OnSaveToFile)
+ON_BN_CLICKED(kAllBookmarks, &CDlgExtractBookmarkedPages::UpdateControls)
+ON_BN_CLICKED(kListedBookmarks, &CDlgExtractBookmarkedPages::UpdateControls)
+ON_BN_CLICKED(kAdd, &CDlgExtractBookmarkedPages::OnAdd)
+ON_BN_CLICKED(kAddAll, &CDlgExtractBookmarkedPages::OnAddAll)
+ON_BN_CLICKED(kClear, &CDlgExtractBookmarkedPages::OnClear)
+ON_BN_CLICKED(kLoad, &CDlgExtractBookmarkedPages::OnLoadFromFile)
+ON_BN_CLICKED(kSave, &CDlgExtractBookmarkedPages::OnSaveToFile)
 END_MESSAGE_MAP()
 
 CDlgExtractBookmarkedPages::CDlgExtractBookmarkedPages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -46,7 +46,8 @@ BOOL CDlgExtractBookmarkedPages::OnInitDialog() {
   SetRichEditText(list, text.GetString());
   UpdateControls();
   if (m_helpLink.SubclassDlgItem(IDC_EBP_LINK, this))
-    SetUpHelpLink(m_helpLink, "ExtractBookmarkedPages.htm", "Click to open a help topic that provides more information...");
+    SetUpHelpLink(m_helpLink, "ExtractBookmarkedPages.htm",
+                  "Click to open a help topic that provides more information...");
   return TRUE;
 }
 

@@ -40,15 +40,15 @@ const struct {
 // ---- Find Duplicate Pages ---------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDlgFindDuplicatePages, CDialogEx)
-  ON_BN_CLICKED(kModeText, &CDlgFindDuplicatePages::OnModeClicked)
-  ON_BN_CLICKED(kModeImage, &CDlgFindDuplicatePages::OnModeClicked)
-  ON_BN_CLICKED(kSaveReport, &CDlgFindDuplicatePages::OnModeClicked)
-  ON_CBN_SELCHANGE(kPresets, &CDlgFindDuplicatePages::OnPresetChanged)
-  ON_BN_CLICKED(kEdit, &CDlgFindDuplicatePages::OnEdit)
-  ON_BN_CLICKED(kBrowse, &CDlgFindDuplicatePages::OnBrowse)
-  ON_BN_CLICKED(IDC_FDP_HELP, &CDlgFindDuplicatePages::OnHelp)
-  ON_BN_CLICKED(IDC_FDP_LOAD_SETTINGS, &CDlgFindDuplicatePages::OnLoadSettings)
-  ON_BN_CLICKED(IDC_FDP_SAVE_SETTINGS, &CDlgFindDuplicatePages::OnSaveSettings)
+ON_BN_CLICKED(kModeText, &CDlgFindDuplicatePages::OnModeClicked)
+ON_BN_CLICKED(kModeImage, &CDlgFindDuplicatePages::OnModeClicked)
+ON_BN_CLICKED(kSaveReport, &CDlgFindDuplicatePages::OnModeClicked)
+ON_CBN_SELCHANGE(kPresets, &CDlgFindDuplicatePages::OnPresetChanged)
+ON_BN_CLICKED(kEdit, &CDlgFindDuplicatePages::OnEdit)
+ON_BN_CLICKED(kBrowse, &CDlgFindDuplicatePages::OnBrowse)
+ON_BN_CLICKED(IDC_FDP_HELP, &CDlgFindDuplicatePages::OnHelp)
+ON_BN_CLICKED(IDC_FDP_LOAD_SETTINGS, &CDlgFindDuplicatePages::OnLoadSettings)
+ON_BN_CLICKED(IDC_FDP_SAVE_SETTINGS, &CDlgFindDuplicatePages::OnSaveSettings)
 END_MESSAGE_MAP()
 
 CDlgFindDuplicatePages::CDlgFindDuplicatePages(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
@@ -170,7 +170,8 @@ void CDlgFindDuplicatePages::OnSaveSettings() {
   CFileDialog chooser(FALSE, "duppages", "Find Duplicate Pages Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                       kProfileFilter, this);
   if (chooser.DoModal() != IDOK) return;
-  if (!m_settings.SaveToFile(ToWide(chooser.GetPathName()))) AVAlertNote("Can't save settings to a file. System error.");
+  if (!m_settings.SaveToFile(ToWide(chooser.GetPathName())))
+    AVAlertNote("Can't save settings to a file. System error.");
 }
 
 void CDlgFindDuplicatePages::OnOK() {
@@ -196,8 +197,8 @@ void CDlgFindDuplicatePages::OnOK() {
 // ---- Page Similarity Settings -----------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDlgCustomTextCompare, CDialogEx)
-  ON_WM_HSCROLL()
-  ON_BN_CLICKED(IDC_CTC_FROM_SAMPLE, &CDlgCustomTextCompare::OnSetFromSample)
+ON_WM_HSCROLL()
+ON_BN_CLICKED(IDC_CTC_FROM_SAMPLE, &CDlgCustomTextCompare::OnSetFromSample)
 END_MESSAGE_MAP()
 
 CDlgCustomTextCompare::CDlgCustomTextCompare(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}

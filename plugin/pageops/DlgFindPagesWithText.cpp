@@ -47,13 +47,13 @@ CStringW NamingSummaryText(const CStringW& outputFolder, const CStringW& prefix,
 }
 
 BEGIN_MESSAGE_MAP(CDlgFindPagesWithText, CDialog)
-  ON_BN_CLICKED(kReplaceWithStub, &CDlgFindPagesWithText::UpdateControls)
-  ON_BN_CLICKED(kDeleteExtracted, &CDlgFindPagesWithText::UpdateControls)
-  ON_BN_CLICKED(kFileNaming, &CDlgFindPagesWithText::OnFileNaming)
-  ON_BN_CLICKED(IDC_FPT_CLEAR, &CDlgFindPagesWithText::OnClear)
-  ON_BN_CLICKED(IDC_FPT_SAVE, &CDlgFindPagesWithText::OnSave)
-  ON_BN_CLICKED(IDC_FPT_LOAD, &CDlgFindPagesWithText::OnLoad)
-  ON_BN_CLICKED(IDC_FPT_HELP, &CDlgFindPagesWithText::OnHelp)
+ON_BN_CLICKED(kReplaceWithStub, &CDlgFindPagesWithText::UpdateControls)
+ON_BN_CLICKED(kDeleteExtracted, &CDlgFindPagesWithText::UpdateControls)
+ON_BN_CLICKED(kFileNaming, &CDlgFindPagesWithText::OnFileNaming)
+ON_BN_CLICKED(IDC_FPT_CLEAR, &CDlgFindPagesWithText::OnClear)
+ON_BN_CLICKED(IDC_FPT_SAVE, &CDlgFindPagesWithText::OnSave)
+ON_BN_CLICKED(IDC_FPT_LOAD, &CDlgFindPagesWithText::OnLoad)
+ON_BN_CLICKED(IDC_FPT_HELP, &CDlgFindPagesWithText::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgFindPagesWithText::CDlgFindPagesWithText(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

@@ -10,7 +10,7 @@ constexpr int kPageList = IDC_SP_PAGES;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgSelectPages, CDialog)
-  ON_LBN_SELCHANGE(kPageList, &CDlgSelectPages::OnSelChange)
+ON_LBN_SELCHANGE(kPageList, &CDlgSelectPages::OnSelChange)
 END_MESSAGE_MAP()
 
 CDlgSelectPages::CDlgSelectPages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -39,10 +39,8 @@ void CDlgSelectPages::OnSelChange() {
   int item = m_list.GetCurSel();
   if (item < 0) return;
   int page = static_cast<int>(m_list.GetItemData(item));
-  if (m_navigateByScript)
-    GoToPageByJavaScript(page);
-  else
-    GoToPageAndSelectArea(page);
+  if (m_navigateByScript) GoToPageByJavaScript(page);
+  else GoToPageAndSelectArea(page);
 }
 
 void CDlgSelectPages::OnOK() {

@@ -25,10 +25,10 @@ constexpr char kFilter[] = "Separate Pages by Size Settings (*.sps)|*.sps; *.sps
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgSeparatePages, CDialog)
-  ON_BN_CLICKED(kBrowse, &CDlgSeparatePages::OnBrowse)
-  ON_BN_CLICKED(kHelp, &CDlgSeparatePages::OnHelp)
-  ON_BN_CLICKED(kLoad, &CDlgSeparatePages::OnLoadSettings)
-  ON_BN_CLICKED(kSave, &CDlgSeparatePages::OnSaveSettings)
+ON_BN_CLICKED(kBrowse, &CDlgSeparatePages::OnBrowse)
+ON_BN_CLICKED(kHelp, &CDlgSeparatePages::OnHelp)
+ON_BN_CLICKED(kLoad, &CDlgSeparatePages::OnLoadSettings)
+ON_BN_CLICKED(kSave, &CDlgSeparatePages::OnSaveSettings)
 END_MESSAGE_MAP()
 
 CDlgSeparatePages::CDlgSeparatePages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -100,8 +100,8 @@ void CDlgSeparatePages::OnLoadSettings() {
 
 void CDlgSeparatePages::OnSaveSettings() {
   ReadControls();
-  CFileDialog chooser(FALSE, "sps", "Separate Pages By Size Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                      kFilter, this);
+  CFileDialog chooser(FALSE, "sps", "Separate Pages By Size Settings", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kFilter,
+                      this);
   if (chooser.DoModal() != IDOK) return;
   CSplitCommand command;
   CopyTo(command);

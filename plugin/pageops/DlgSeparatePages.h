@@ -3,8 +3,8 @@
 #pragma once
 
 #include "DialogIds.h"
-#include "mfc/Dialog.h"
 #include "mfc/CString.h"
+#include "mfc/Dialog.h"
 
 class CSplitCommand;
 

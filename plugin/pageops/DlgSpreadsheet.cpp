@@ -18,7 +18,7 @@ void MarkEditedCell(CGridCtrl* grid, int row, int col, LPARAM) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgSpreadsheet, CDialog)
-  ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CDlgSpreadsheet::CDlgSpreadsheet(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

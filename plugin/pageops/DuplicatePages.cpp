@@ -21,9 +21,7 @@ namespace {
 
 constexpr double kTolerance = 0.000001;
 
-void RaiseCancel() {
-  ASRaise(UserCancelError());
-}
+void RaiseCancel() { ASRaise(UserCancelError()); }
 
 bool Cancelled(CancelProc cancel, void* data) { return cancel && cancel(data); }
 
@@ -97,8 +95,8 @@ void TextSearch::Index() {
 // Whether ComparePage takes candidates by rare words: a word metric, a
 // minimum similarity above 0 that some page can reach.
 bool TextSearch::UsesWordIndex() const {
-  return m_s.Metric >= 1 && m_s.Metric <= 4 && m_s.Metric != 3 && m_s.MaxChars >= 0 &&
-         m_s.MinSimilarity > kTolerance && m_s.MinSimilarity <= 1.0 + kTolerance;
+  return m_s.Metric >= 1 && m_s.Metric <= 4 && m_s.Metric != 3 && m_s.MaxChars >= 0 && m_s.MinSimilarity > kTolerance &&
+         m_s.MinSimilarity <= 1.0 + kTolerance;
 }
 
 void TextSearch::IndexWords() {
@@ -341,7 +339,7 @@ bool FindDuplicatePages(CAcrobatDoc& doc, CDuplicatePagesSettings settings, Dupl
       }
       search.ComparePage(j);
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -410,7 +408,7 @@ bool ComparePagesBySimilarity(CAcrobatDoc& doc, CDuplicatePagesSettings settings
         processed[p] = true;
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;

@@ -42,12 +42,11 @@ CStringW FormatDuplicatePageLine(const DuplicatePageEntry& entry) {
   const CStringW duplicateLabel = ToWide(entry.duplicateLabel);
   CStringW line;
   if (entry.mismatchingWords != 0) {
-    line.Format(u"Page %s, similar (%d%%) to page %s, %d word(s) difference out of %d.",
-                duplicateLabel.GetString(), Percent(entry.similarity), label.GetString(),
-                entry.mismatchingWords, entry.totalWords);
+    line.Format(u"Page %s, similar (%d%%) to page %s, %d word(s) difference out of %d.", duplicateLabel.GetString(),
+                Percent(entry.similarity), label.GetString(), entry.mismatchingWords, entry.totalWords);
   } else {
-    line.Format(u"Page %s (Duplicate of page %s), Similarity = %f", duplicateLabel.GetString(),
-                label.GetString(), entry.similarity);
+    line.Format(u"Page %s (Duplicate of page %s), Similarity = %f", duplicateLabel.GetString(), label.GetString(),
+                entry.similarity);
   }
   if (!entry.note.IsEmpty()) line += ToWide(entry.note);
   if (!entry.wordDifferences.IsEmpty()) {
@@ -57,8 +56,7 @@ CStringW FormatDuplicatePageLine(const DuplicatePageEntry& entry) {
   return line;
 }
 
-void WriteDuplicatePagesReportBody(CHtmlReportFile& report, CAcrobatDoc& doc,
-                                   const CDuplicatePagesSettings& settings,
+void WriteDuplicatePagesReportBody(CHtmlReportFile& report, CAcrobatDoc& doc, const CDuplicatePagesSettings& settings,
                                    const DuplicatePageEntries& entries) {
   if (!report.IsOpen()) return;
 

@@ -11,8 +11,7 @@ class CHtmlReportFile;
 
 // Writes the body into an open report and closes it; nothing when the
 // report is not open.
-void WriteDuplicatePagesReportBody(CHtmlReportFile& report, CAcrobatDoc& doc,
-                                   const CDuplicatePagesSettings& settings,
+void WriteDuplicatePagesReportBody(CHtmlReportFile& report, CAcrobatDoc& doc, const CDuplicatePagesSettings& settings,
                                    const DuplicatePageEntries& entries);
 
 // The list line of one entry, as the report and the review dialog word it.

@@ -20,15 +20,13 @@ struct Preset {
 };
 
 const Preset kPresets[] = {
-    {true, false, 0, 0.99, 5, 5, 4},  {true, true, 1, 0.98, 10, 8, 4},  {true, true, 1, 0.97, 20, 10, 4},
-    {false, false, 0, 1.0, 0, 0, 4},  {false, false, 0, 0.99, 3, 1, 4}, {false, false, 0, 1.0, 0, 0, 3},
+    {true, false, 0, 0.99, 5, 5, 4}, {true, true, 1, 0.98, 10, 8, 4},  {true, true, 1, 0.97, 20, 10, 4},
+    {false, false, 0, 1.0, 0, 0, 4}, {false, false, 0, 0.99, 3, 1, 4}, {false, false, 0, 1.0, 0, 0, 3},
 };
 
 // Punctuation in the wide-character sense: visible characters that are
 // neither letters, digits nor spaces, symbols included.
-bool IsPunctuation(UChar32 c) {
-  return (win::GeneralCategoryMask(c) & (U_GC_P_MASK | U_GC_S_MASK)) != 0;
-}
+bool IsPunctuation(UChar32 c) { return (win::GeneralCategoryMask(c) & (U_GC_P_MASK | U_GC_S_MASK)) != 0; }
 
 // Letters (with their combining marks) and digits of any script.
 bool IsLetterOrDigit(UChar32 c) {

@@ -37,9 +37,9 @@ class CWordDictionary {
   size_t Slot(std::u16string_view word, size_t hash) const;
   void Grow();
 
-  std::u16string m_chars;            // every word, one after another
-  std::vector<size_t> m_starts{0};   // where each word begins; the end last
-  std::vector<uint32_t> m_slots;     // id + 1 of a word, or 0 when empty
+  std::u16string m_chars;           // every word, one after another
+  std::vector<size_t> m_starts{0};  // where each word begins; the end last
+  std::vector<uint32_t> m_slots;    // id + 1 of a word, or 0 when empty
 };
 
 struct CPageComparisonResult {

@@ -16,8 +16,8 @@ const char16_t kDeletedStub[] = u"This page has been deleted";
 }  // namespace
 
 bool FindPagesBySearchSettings(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, CDWordArray& pages) {
-  return FindPagesByTextSearch(doc, settings.SearchList, settings.UseRegex, settings.MatchCase,
-                               settings.WholeWords, settings.IgnoreLineBreaks, pages);
+  return FindPagesByTextSearch(doc, settings.SearchList, settings.UseRegex, settings.MatchCase, settings.WholeWords,
+                               settings.IgnoreLineBreaks, pages);
 }
 
 bool DeletePagesBySearch(CAcrobatDoc& doc, const CTextSearchExtractSettings& settings, unsigned& count) {
@@ -34,8 +34,8 @@ bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettin
                                 CStringW* saved) {
   count = 0;
   CDWordArray hits, distinct;
-  if (!FindPagesByTextSearchAll(doc, settings.SearchList, settings.UseRegex, settings.MatchCase,
-                                settings.WholeWords, settings.IgnoreLineBreaks, hits, distinct))
+  if (!FindPagesByTextSearchAll(doc, settings.SearchList, settings.UseRegex, settings.MatchCase, settings.WholeWords,
+                                settings.IgnoreLineBreaks, hits, distinct))
     return false;
   if (distinct.IsEmpty()) return true;
   CAcrobatDoc extract;
@@ -54,6 +54,7 @@ bool ExtractPagesBySearchToFile(CAcrobatDoc& doc, const CTextSearchExtractSettin
   extract.Close();
   if (saved) *saved = target;
   count = static_cast<unsigned>(distinct.GetSize());
-  if (settings.DeleteExtractedPages) return doc.DeletePagesWithStub(distinct, false, settings.ReplaceWithStub, &settings.StubMessage);
+  if (settings.DeleteExtractedPages)
+    return doc.DeletePagesWithStub(distinct, false, settings.ReplaceWithStub, &settings.StubMessage);
   return true;
 }

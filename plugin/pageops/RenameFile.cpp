@@ -34,9 +34,7 @@ std::set<std::string>& PendingInputs() {
 
 std::string Key(const CStringW& path) { return FsPathFromWin(path); }
 
-bool IsProtected(const std::string& key) {
-  return RenamedTargets().count(key) > 0 || PendingInputs().count(key) > 0;
-}
+bool IsProtected(const std::string& key) { return RenamedTargets().count(key) > 0 || PendingInputs().count(key) > 0; }
 
 bool IsSurrogatePair(const std::u16string& s, size_t i) {
   return i + 1 < s.size() && s[i] >= 0xD800 && s[i] <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;

@@ -1,12 +1,12 @@
 #include "pageops/RenameReport.h"
 
 #include "HostAPI.h"
+#include "common/AcrobatDialog.h"
 #include "common/ShellScript.h"
 #include "mfc/CTime.h"
 #include "pageops/RenameReview.h"
 #include "reports/ReportDialogs.h"
 #include "win/FsPath.h"
-#include "common/AcrobatDialog.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "pageops/DlgSpreadsheet.h"
 #include "pageops/AutoRenameSettings.h"
+#include "pageops/DlgSpreadsheet.h"
 
 // The settings are those of the auto-rename dialog, copied at the start of
 // the run.

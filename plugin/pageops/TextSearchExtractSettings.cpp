@@ -2,9 +2,9 @@
 
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
+#include "common/Filename.h"
 #include "common/HostOwners.h"
 #include "common/SettingsFields.h"
-#include "common/Filename.h"
 #include "common/UniqueNames.h"
 
 namespace {
@@ -79,10 +79,8 @@ CStringW MakeExtractPath(const CTextSearchExtractSettings& settings, const CStri
   // overwrite setting says: with an empty prefix and suffix in the source's
   // folder the plain name would be the source itself.
   if (settings.OverwriteExistingFiles && !IsSameFile(path, sourcePath)) return path;
-  if (claims)
-    claims->ClaimCopyName(path);
-  else
-    MakeUniqueCopyName(path);
+  if (claims) claims->ClaimCopyName(path);
+  else MakeUniqueCopyName(path);
   return path;
 }
 

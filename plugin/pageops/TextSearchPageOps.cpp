@@ -10,8 +10,9 @@ namespace {
 
 // Loads the settings from the cabinet, runs the document's operation and
 // logs its count under the label.
-bool RunWithCabSettings(PDDoc doc, ASConstCab params, CStringArrayW& log, const char16_t* label,
-                        const std::function<bool(CAcrobatDoc&, const CTextSearchExtractSettings&, unsigned&)>& operation) {
+bool RunWithCabSettings(
+    PDDoc doc, ASConstCab params, CStringArrayW& log, const char16_t* label,
+    const std::function<bool(CAcrobatDoc&, const CTextSearchExtractSettings&, unsigned&)>& operation) {
   CAcrobatDoc document(doc, true);
   CTextSearchExtractSettings settings;
   settings.LoadFromCab(params);
@@ -26,11 +27,10 @@ bool RunWithCabSettings(PDDoc doc, ASConstCab params, CStringArrayW& log, const 
 }  // namespace
 
 bool DeletePagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log) {
-  return RunWithCabSettings(
-      doc, params, log, u"Number of pages deleted:",
-      [](CAcrobatDoc& document, const CTextSearchExtractSettings& settings, unsigned& count) {
-        return DeletePagesBySearch(document, settings, count);
-      });
+  return RunWithCabSettings(doc, params, log, u"Number of pages deleted:",
+                            [](CAcrobatDoc& document, const CTextSearchExtractSettings& settings, unsigned& count) {
+                              return DeletePagesBySearch(document, settings, count);
+                            });
 }
 
 bool ExtractPagesBySearch(PDDoc doc, ASConstCab params, CStringArrayW& log) {

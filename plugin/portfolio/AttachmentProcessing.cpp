@@ -47,7 +47,8 @@ void WriteRows(CExtractionWalk& walk, bool attachment, const CEmbeddedFileInfo& 
   // Formatted once for the four files the row goes to.
   const CRecordTexts texts = MakeRecordTexts(record);
   CStringW html, csv;
-  FormatReportRows(attachment, x.Settings.UseTemporaryFolder, *walk.Input, parent, record, walk.Columns, texts, html, csv);
+  FormatReportRows(attachment, x.Settings.UseTemporaryFolder, *walk.Input, parent, record, walk.Columns, texts, html,
+                   csv);
   x.Reports.HtmlReport.Write(html);
   x.Reports.HtmlReport.FlushIfDue(kReportFlushMilliseconds);
   CStringW parentPath = attachment ? parent.Path : CStringW();
@@ -58,7 +59,8 @@ void WriteRows(CExtractionWalk& walk, bool attachment, const CEmbeddedFileInfo& 
 }
 
 void CopyUnused(CPortfolioExtractor& x, const CStringW& source) {
-  if (!x.Settings.CopyUnconvertedAttachments || x.Settings.CopyFolder.IsEmpty() || !IsFolder(x.Settings.CopyFolder)) return;
+  if (!x.Settings.CopyUnconvertedAttachments || x.Settings.CopyFolder.IsEmpty() || !IsFolder(x.Settings.CopyFolder))
+    return;
   CStringW target;
   CStringW text;
   if (x.CopyToCopyFolder(source, target)) {
@@ -161,7 +163,8 @@ bool ConvertAttachment(CExtractionWalk& walk, const CEmbeddedFileInfo& attachmen
   CPortfolioExtractor& x = *walk.Extractor;
   CAcrobatDoc doc;
   CStringW pdfPath;
-  if (!ConvertBeside(doc, path, x.Settings.ConvertUnknownAsText ? u"txt" : nullptr, x.Settings.NoConvertExtensions, pdfPath))
+  if (!ConvertBeside(doc, path, x.Settings.ConvertUnknownAsText ? u"txt" : nullptr, x.Settings.NoConvertExtensions,
+                     pdfPath))
     return false;
   CEmbeddedFileInfo made(attachment);
   made.Path = pdfPath;
@@ -198,7 +201,8 @@ Unconverted NoteUnconverted(CPortfolioExtractor& x, const CEmbeddedFileInfo& att
   ++x.Counters.NotConvertedCount;
   CopyUnused(x, path);
   if (!x.Settings.AppendToParent && !x.Settings.MergeAttachments) return Unconverted::LeftOut;
-  if (!x.Settings.InsertPlaceholders || HasListedExtension(path, x.Settings.NoConvertExtensions)) return Unconverted::LeftOut;
+  if (!x.Settings.InsertPlaceholders || HasListedExtension(path, x.Settings.NoConvertExtensions))
+    return Unconverted::LeftOut;
   CStringW placeholder = path;
   ReplaceFileExtension(placeholder, u"pdf");
   if (!CreateUnconvertiblePlaceholder(x, attachment, placeholder)) return Unconverted::Failed;
@@ -271,9 +275,9 @@ bool HasListedExtension(const CStringW& path, const CStringArray& extensions) {
   return false;
 }
 
-bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int index,
-                       const CEmbeddedFileInfo& parent, CMapStringToStringW& duplicates,
-                       CCombineEntryArray& attachmentEntries, CStringArrayW& appendedSources) {
+bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int index, const CEmbeddedFileInfo& parent,
+                       CMapStringToStringW& duplicates, CCombineEntryArray& attachmentEntries,
+                       CStringArrayW& appendedSources) {
   CPortfolioExtractor& x = *walk.Extractor;
   CCombineEntryArray& merge = *walk.MergeInputs;
   if (SkipDuplicate(x, attachment, duplicates)) return true;
@@ -289,7 +293,8 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
   x.Run.ExtractedFiles.Add(path);
   WriteAttachmentRows(walk, attachment, parent, isPdf);
   const bool runScript = x.Settings.RunMetadataScript && !x.Settings.MetadataScript.IsEmpty();
-  if (runScript || x.Settings.AppendToParent || x.Settings.MergeAttachments || x.Settings.ConvertAttachments) FlushReports(x);
+  if (runScript || x.Settings.AppendToParent || x.Settings.MergeAttachments || x.Settings.ConvertAttachments)
+    FlushReports(x);
   if (isPdf && runScript) RunScriptOnAttachment(walk, attachment, parent, path);
   if (!x.Settings.AppendToParent && !x.Settings.MergeAttachments && !x.Settings.ConvertAttachments) return true;
 
@@ -301,7 +306,8 @@ bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int
   const int documentNumber = static_cast<int>(merge.GetSize()) + 1;
   bool converted = false;
   if (!isPdf) {
-    if (x.Settings.ConvertAttachments && ConvertAttachment(walk, attachment, parent, entry.SecondText, runScript, path)) {
+    if (x.Settings.ConvertAttachments &&
+        ConvertAttachment(walk, attachment, parent, entry.SecondText, runScript, path)) {
       converted = true;
     } else {
       switch (NoteUnconverted(x, attachment, path)) {
@@ -357,8 +363,8 @@ CStringW ConvertForMerge(CPortfolioExtractor& x, const CEmbeddedFileInfo& record
 }
 
 // The merge job's entry of a first-level file.
-CCombineEntry MakeRecordEntry(CPortfolioExtractor& x, const CCombineEntryArray& merge,
-                              const CEmbeddedFileInfo& record, const CStringW& mergedPath, const CStringA& id) {
+CCombineEntry MakeRecordEntry(CPortfolioExtractor& x, const CCombineEntryArray& merge, const CEmbeddedFileInfo& record,
+                              const CStringW& mergedPath, const CStringA& id) {
   CCombineEntry entry;
   entry.InputDocument = mergedPath;
   entry.BookmarkTitle =

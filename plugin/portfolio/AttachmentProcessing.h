@@ -19,24 +19,24 @@ class CInputPortfolioDescription;
 struct CExtractionWalk {
   CPortfolioExtractor* Extractor = nullptr;
   const CInputPortfolioDescription* Input = nullptr;
-  CStringArrayW Columns;                       // field names of the input's records
-  CXLSReportWriter* CsvListing = nullptr;      // the input's metadata spreadsheets
+  CStringArrayW Columns;                   // field names of the input's records
+  CXLSReportWriter* CsvListing = nullptr;  // the input's metadata spreadsheets
   CXLSReportWriter* XmlListing = nullptr;
-  CCombineEntryArray* MergeInputs = nullptr;   // entries of the run's merge job
+  CCombineEntryArray* MergeInputs = nullptr;  // entries of the run's merge job
   ProgressMonitor Monitor = nullptr;
   void* MonitorData = nullptr;
   HostCancelProc Cancel = nullptr;
   void* CancelData = nullptr;
-  int Progress = 0;                            // first-level records and attachments so far
+  int Progress = 0;  // first-level records and attachments so far
 };
 
 // One first-level record and everything below it. Raises the host error of
 // a cancel.
 void ProcessFirstLevelRecord(CExtractionWalk& walk, CEmbeddedFileInfo& record);
 
-bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int index,
-                       const CEmbeddedFileInfo& parent, CMapStringToStringW& duplicates,
-                       CCombineEntryArray& attachmentEntries, CStringArrayW& appendedSources);
+bool ProcessAttachment(CExtractionWalk& walk, CEmbeddedFileInfo& attachment, int index, const CEmbeddedFileInfo& parent,
+                       CMapStringToStringW& duplicates, CCombineEntryArray& attachmentEntries,
+                       CStringArrayW& appendedSources);
 // Replaces the parent PDF by itself followed by the attachment entries;
 // with the delete flag the entries' files are deleted afterwards.
 bool AppendAttachmentsToParentDocument(CPortfolioExtractor& extractor, const CCombineEntry& parentEntry,

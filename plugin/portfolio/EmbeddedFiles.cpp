@@ -2,9 +2,9 @@
 #include "portfolio/EmbeddedFiles.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -18,11 +18,11 @@
 #include "common/MD5.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
-#include "win/MD5Digest.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "portfolio/PortfolioSchema.h"
 #include "win/FsPath.h"
+#include "win/MD5Digest.h"
 
 namespace {
 
@@ -93,21 +93,11 @@ ASBool ReadItemEntry(CosObj key, CosObj value, void* data) {
 CStringW ItemValueText(CosObj value, int level) {
   CStringW text;
   switch (CosObjGetType(value)) {
-    case CosInteger:
-      text.Format(u"%lld", static_cast<long long>(CosInteger64Value(value)));
-      break;
-    case CosReal:
-      text.Format(u"%f", static_cast<double>(CosFloatValue(value)));
-      break;
-    case CosBoolean:
-      text = CosBooleanValue(value) ? u"yes" : u"no";
-      break;
-    case CosName:
-      text = ToWide(CStringA(ASAtomGetString(CosNameValue(value))));
-      break;
-    case CosString:
-      CosStringToCString(value, text);
-      break;
+    case CosInteger: text.Format(u"%lld", static_cast<long long>(CosInteger64Value(value))); break;
+    case CosReal: text.Format(u"%f", static_cast<double>(CosFloatValue(value))); break;
+    case CosBoolean: text = CosBooleanValue(value) ? u"yes" : u"no"; break;
+    case CosName: text = ToWide(CStringA(ASAtomGetString(CosNameValue(value)))); break;
+    case CosString: CosStringToCString(value, text); break;
     case CosDict:
       if (level == 0) {
         CEmbeddedFileInfo scratch;
@@ -116,8 +106,7 @@ CStringW ItemValueText(CosObj value, int level) {
         text = ToWide(scratch.GetFieldValueA("P") + scratch.GetFieldValueA("D"));
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return text;
 }
@@ -134,8 +123,8 @@ void ReadCollectionItem(CosObj item, CEmbeddedFileInfo& record) {
 // unique), the file never replaces one that came under its name meanwhile
 // (a run beside this one extracting into the same folder): it takes the
 // next free name instead, and path says which.
-bool WriteStreamToFile(CosObj stream, CStringW& path, uint64_t stored, CExtractionLimits& limits,
-                       uint64_t& written, const CStringW* asked) {
+bool WriteStreamToFile(CosObj stream, CStringW& path, uint64_t stored, CExtractionLimits& limits, uint64_t& written,
+                       const CStringW* asked) {
   written = 0;
   const std::string target = FsPathFromWin(path);
   // Written under a hidden part name and renamed when whole, so a run killed
@@ -259,10 +248,8 @@ class StreamDigests {
 };
 
 void StreamDigest(CosObj stream, CStringA& md5, StreamDigests* digests) {
-  if (digests)
-    digests->Get(stream, md5);
-  else
-    GetEmbeddedStreamMD5(stream, md5);
+  if (digests) digests->Get(stream, md5);
+  else GetEmbeddedStreamMD5(stream, md5);
 }
 
 bool FileSpecInfo(CosObj spec, CEmbeddedFileInfo& record, StreamDigests* digests);
@@ -305,7 +292,7 @@ bool GetEmbeddedStreamMD5(CosObj stream, CStringA& out) {
       }
       return digest.Update(data, count);
     });
-  HANDLER
+    HANDLER
     bomb = true;
   END_HANDLER
   // No digest is made of no data, nor of data cut short.
@@ -360,7 +347,7 @@ bool FileSpecInfo(CosObj spec, CEmbeddedFileInfo& record, StreamDigests* digests
       GetEmbeddedFileParams(stream, record);
       record.SetFieldValueW(u"Original Filename", GetFileNameWithoutExt(record.Path));
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -383,7 +370,7 @@ bool FileAttachmentInfo(CosObj annot, CEmbeddedFileInfo& record, StreamDigests* 
       ReadCollectionItem(DictGet(annot, "CI"), record);
       GetEmbeddedFileParams(stream, record);
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -413,7 +400,7 @@ bool GetDocumentIdText(CAcrobatDoc& doc, CStringW& id) {
   ASInt32 n = 0;
   DURING
     n = PDDocGetID(pd, 0, buffer, sizeof buffer);
-  HANDLER
+    HANDLER
     // An identifier the file does not give whole is no identifier.
     n = 0;
   END_HANDLER
@@ -453,7 +440,7 @@ bool CollectEmbeddedFiles(CAcrobatDoc& doc, CEmbeddedFileList& out) {
           found.Add(record);
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   // A listing cut short by a cancel is not the document's list.
@@ -518,7 +505,7 @@ bool SaveEmbeddedFile(CosObj stream, CosObj nameObj, const CStringA& folder, boo
         }
       }
     }
-  HANDLER
+    HANDLER
     saved = false;
   END_HANDLER
   return saved;
@@ -535,7 +522,7 @@ bool ExtractFileAttachmentAnnot(CAcrobatDoc&, CosObj annot, const CStringA& fold
     CStringA description = GetCosDictTextA(annot, "Contents");
     if (!IsNullObj(stream) && !IsNullObj(nameObj))
       result = SaveEmbeddedFile(stream, nameObj, folder, makeUnique, description, record, nested, limits);
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;
@@ -553,7 +540,7 @@ bool ExtractFileSpec(CAcrobatDoc&, CosObj spec, const CStringA& folder, bool mak
       if (!IsNullObj(stream))
         result = SaveEmbeddedFile(stream, nameObj, folder, makeUnique, description, record, nested, limits);
     }
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;
@@ -562,7 +549,8 @@ bool ExtractFileSpec(CAcrobatDoc&, CosObj spec, const CStringA& folder, bool mak
 bool ExtractAttachmentObject(CAcrobatDoc& doc, CosObj obj, const CStringA& folder, bool makeUnique, bool nested,
                              CEmbeddedFileInfo& record, CExtractionLimits& limits) {
   if (CosObjGetType(obj) != CosDict) return false;
-  if (CosDictKnownKeyString(obj, "FS")) return ExtractFileAttachmentAnnot(doc, obj, folder, makeUnique, nested, record, limits);
+  if (CosDictKnownKeyString(obj, "FS"))
+    return ExtractFileAttachmentAnnot(doc, obj, folder, makeUnique, nested, record, limits);
   if (CosDictKnownKeyString(obj, "EF")) return ExtractFileSpec(doc, obj, folder, makeUnique, nested, record, limits);
   return false;
 }
@@ -573,7 +561,7 @@ bool ExtractAttachmentByObjectNumber(CAcrobatDoc& doc, unsigned objectNumber, co
   CosObj obj = CosNewNull();
   DURING
     obj = CosDocGetObjByID(doc.GetCosDoc(), static_cast<CosID>(objectNumber));
-  HANDLER
+    HANDLER
     return false;
   END_HANDLER
   if (IsNullObj(obj)) return false;
@@ -603,7 +591,8 @@ bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, c
       for (INT_PTR i = 0; i < all.GetSize(); ++i) numbers.Add(static_cast<DWORD>(all[i].ObjectNumber));
     }
     ProgressMonitor monitor = doc.GetProgressMonitor();
-    if (monitor && monitor->setDuration) monitor->setDuration(static_cast<ASInt32>(numbers.GetSize()), doc.GetProgressClientData());
+    if (monitor && monitor->setDuration)
+      monitor->setDuration(static_cast<ASInt32>(numbers.GetSize()), doc.GetProgressClientData());
     for (INT_PTR i = 0; i < numbers.GetSize(); ++i) {
       // A cancel or a stop signal ends the run between two files.
       if (HostCancelRequested()) {
@@ -614,7 +603,7 @@ bool ExtractAttachments(CAcrobatDoc& doc, const CStringA& folder, bool nested, c
       CEmbeddedFileInfo record;
       if (ExtractAttachmentByObjectNumber(doc, numbers[i], folder, true, nested, record, run)) out.Add(record);
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   run.ContainerBytes = outerBytes;

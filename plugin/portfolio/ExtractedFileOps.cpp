@@ -56,7 +56,7 @@ bool RemoveLinksAndAttachmentsFromFile(const CStringW& path) {
       }
       saved = doc.SaveToPath(path, false);
     }
-  HANDLER
+    HANDLER
     saved = false;
   END_HANDLER
   return saved;
@@ -87,7 +87,7 @@ bool CanModifyPdfFile(const CStringW& path) {
   bool allowed = false;
   DURING
     allowed = IsDocumentModifiable(path);
-  HANDLER
+    HANDLER
     allowed = false;
   END_HANDLER
   return allowed;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/ActivityLog.h"
-#include "common/HostOwners.h"
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/QuirnelApp.h"
 #include "common/SystemUtils.h"
 #include "win/FsPath.h"
@@ -155,15 +155,9 @@ CStringW Megabytes(uint64_t bytes) {
 CStringW CExtractionLimits::Describe(Limit which) const {
   CStringW text;
   switch (which) {
-    case DepthLimit:
-      text.Format(u"container depth limit (%d levels)", MaxDepth);
-      break;
-    case FileCountLimit:
-      text.Format(u"file count limit (%d files per run)", MaxFiles);
-      break;
-    case ByteBudgetLimit:
-      text.Format(u"byte budget (%s per run)", Megabytes(MaxBytes).GetString());
-      break;
+    case DepthLimit: text.Format(u"container depth limit (%d levels)", MaxDepth); break;
+    case FileCountLimit: text.Format(u"file count limit (%d files per run)", MaxFiles); break;
+    case ByteBudgetLimit: text.Format(u"byte budget (%s per run)", Megabytes(MaxBytes).GetString()); break;
     case FreeSpaceLimit:
       text.Format(u"free space reserve (%s of free space is always left)", Megabytes(FreeSpaceReserve).GetString());
       break;
@@ -172,18 +166,16 @@ CStringW CExtractionLimits::Describe(Limit which) const {
                   static_cast<unsigned long long>(BombRatio));
       break;
     case InputBudgetLimit:
-      text.Format(u"input expansion budget (%llu bytes for this input: %llu times its size, at least 100 MB, at most %s)",
-                  static_cast<unsigned long long>(InputBudget), static_cast<unsigned long long>(InputRatio),
-                  Megabytes(InputCap).GetString());
+      text.Format(
+          u"input expansion budget (%llu bytes for this input: %llu times its size, at least 100 MB, at most %s)",
+          static_cast<unsigned long long>(InputBudget), static_cast<unsigned long long>(InputRatio),
+          Megabytes(InputCap).GetString());
       break;
     case OverlapLimit:
       text = u"overlapping entries (an entry whose data lies inside another entry's is not unpacked)";
       break;
-    case WriteFailure:
-      text = u"the file cannot be written";
-      break;
-    default:
-      break;
+    case WriteFailure: text = u"the file cannot be written"; break;
+    default: break;
   }
   return text;
 }

@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "common/AcrobatDialog.h"
 #include "common/DateTime.h"
 #include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
-#include "common/AcrobatDialog.h"
 #include "portfolio/PortfolioExtractor.h"
 #include "reports/ProcessingReport.h"
 
@@ -69,7 +69,8 @@ void CPortfolioExtractor::OpenReports() {
   Run.RunOutputFolder = Settings.OutputFolder;
   Run.RunOutputFolder.Trim();
   if (Run.RunOutputFolder.IsEmpty()) return;
-  if (Run.RunOutputFolder.Right(1) != u"\\" && Run.RunOutputFolder.Right(1) != u"/") Run.RunOutputFolder += kPathSeparator;
+  if (Run.RunOutputFolder.Right(1) != u"\\" && Run.RunOutputFolder.Right(1) != u"/")
+    Run.RunOutputFolder += kPathSeparator;
   Run.ExtractionFolder = Run.RunOutputFolder;
   if (Settings.UseTemporaryFolder) {
     CStringW temp;
@@ -122,10 +123,10 @@ bool CPortfolioExtractor::OpenMetadataListing(CStringW& path, const CStringArray
   if (Settings.CaseMapMode) return OpenCaseMapListing(*this, path, fieldNames, writer);
   COutputNameClaims claims;
   claims.ClaimFileName(path);
-  CExcelXLSRow header = HeaderRow({u"Portfolio Name", u"File Name", u"Original Filename", u"Description",
-                                   u"Creation Date", u"Last Modified", u"File Size", u"MD5 Hash", u"Attachments",
-                                   u"Parent Document"},
-                                  fieldNames);
+  CExcelXLSRow header =
+      HeaderRow({u"Portfolio Name", u"File Name", u"Original Filename", u"Description", u"Creation Date",
+                 u"Last Modified", u"File Size", u"MD5 Hash", u"Attachments", u"Parent Document"},
+                fieldNames);
   if (writer.Open(path, header, writer.m_format)) return true;
   claims.Release(path);
   return false;
@@ -198,8 +199,8 @@ bool WriteTiffLinkedFileList(CPortfolioExtractor& extractor, const CStringW& fol
     file.Write(u"Linked File,\tBates - Begin\n");
     for (int i = 1; i <= pageCount; ++i) {
       CStringW line;
-      line.Format(u"%s%s_Page_%0*d.tif, %s_Page_%0*d\n", base.GetString(), name.GetString(), width, i,
-                  name.GetString(), width, i);
+      line.Format(u"%s%s_Page_%0*d.tif, %s_Page_%0*d\n", base.GetString(), name.GetString(), width, i, name.GetString(),
+                  width, i);
       file.Write(line);
     }
     file.Close();
@@ -271,8 +272,8 @@ void FormatReportRows(bool attachment, bool noLink, const CInputPortfolioDescrip
     if (nul != std::u16string::npos) csv.resize(nul);
     csv += end;
   };
-  for (const CStringW* text : {&input.FilePath, &texts.Name, &record.FileName, &record.Description, &texts.Created,
-                               &texts.Modified})
+  for (const CStringW* text :
+       {&input.FilePath, &texts.Name, &record.FileName, &record.Description, &texts.Created, &texts.Modified})
     addField(*text, u",");
   csv += texts.Size.GetStdString();
   csv += u',';
@@ -298,7 +299,7 @@ bool AddSpreadsheetRow(CPortfolioExtractor& extractor, CXLSReportWriter& writer,
   // The row's kind says which cells can hold a link: dates, the size, the
   // digest and the count never do.
   const std::pair<const CStringW*, bool> cells[] = {
-      {&input.FilePath, false}, {&record.Path, false},  {&record.FileName, false}, {&record.Description, false},
+      {&input.FilePath, false}, {&record.Path, false},   {&record.FileName, false}, {&record.Description, false},
       {&texts.Created, true},   {&texts.Modified, true}, {&texts.Size, true},       {&texts.Md5, true},
       {&texts.Count, true},     {&parentPath, false}};
   INT_PTR at = 0;

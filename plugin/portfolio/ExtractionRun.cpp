@@ -141,16 +141,15 @@ void AddToRunOutputs(CPortfolioExtractor& x, const CEmbeddedFileList& records) {
 // The extraction of one input: open it, extract its attachments, expand
 // archives and messages, rename the files, and save the input itself as the
 // first-level file unless it is a portfolio's cover sheet.
-InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescription& input,
-                          CEmbeddedFileList& records) {
+InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescription& input, CEmbeddedFileList& records) {
   CAcrobatDoc doc;
   if (!doc.OpenDocument(input.FilePath)) {
     x.Reports.HtmlReport.Write(u"<h3>Error occured while trying to process this PDF document.</h3>\n");
     LogLineW(CStringW(u"Input file could not be opened: ") + input.FilePath);
     return NotOpened;
   }
-  bool ok = ExtractAttachments(doc, ToNarrow(x.Run.ExtractionFolder), x.Settings.ExtractNestedAttachments, input.SelectedItems,
-                               records, &x.Limits);
+  bool ok = ExtractAttachments(doc, ToNarrow(x.Run.ExtractionFolder), x.Settings.ExtractNestedAttachments,
+                               input.SelectedItems, records, &x.Limits);
   x.ReportLimitHits();
   if (x.Settings.ExpandArchivesAndMessages) {
     void* monitorData = nullptr;
@@ -172,7 +171,8 @@ InputOutcome ExtractInput(CPortfolioExtractor& x, const CInputPortfolioDescripti
 void CloseInput(CPortfolioExtractor& x) {
   CStringW text;
   x.Reports.HtmlReport.Write(u"</table>\n");
-  text.Format(u"<p><strong>Number of non-PDF attachments converted into PDF format: %d<br />\n", x.Counters.ConvertedCount);
+  text.Format(u"<p><strong>Number of non-PDF attachments converted into PDF format: %d<br />\n",
+              x.Counters.ConvertedCount);
   x.Reports.HtmlReport.Write(text);
   text.Format(u"Number of non-PDF attachments not converted into PDF format: %d<br />\n", x.Counters.NotConvertedCount);
   x.Reports.HtmlReport.Write(text);
@@ -282,7 +282,7 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
   ASErrorCode failure = 0;
   DURING
     merged = job.Run(false);
-  HANDLER
+    HANDLER
     failure = ERRORCODE;
   END_HANDLER
   if (merged) {
@@ -296,8 +296,7 @@ bool MergeRunOutputs(CPortfolioExtractor& x, MergeCommand& job, ProgressMonitor 
   }
   if (!merged && x.Settings.ShowMergeErrors) {
     CStringA text;
-    text.Format("An error occured while merging documents: %s",
-                failure ? CurrentErrorText(failure).GetString() : "");
+    text.Format("An error occured while merging documents: %s", failure ? CurrentErrorText(failure).GetString() : "");
     AVAlertNote(text);
   }
   x.Reports.HtmlReport.Write(u"</ul>");
@@ -332,7 +331,8 @@ void DeleteRunFiles(CPortfolioExtractor& x, ProgressMonitor monitor, void* monit
   }
   x.Run.CompoundFolders.RemoveAll();
   if (failed.GetSize() > 0) {
-    x.Reports.HtmlReport.Write(u"<hr><strong>The following files could not be deleted after processing:</strong>\n<ol>\n");
+    x.Reports.HtmlReport.Write(
+        u"<hr><strong>The following files could not be deleted after processing:</strong>\n<ol>\n");
     for (INT_PTR i = 0; i < failed.GetSize(); ++i) {
       CStringW item;
       item.Format(u"<li>%s</li>\n", EscapeHtml(failed[i]).GetString());
@@ -395,8 +395,7 @@ bool ExtractEachInput(CPortfolioExtractor& x, CCombineEntryArray& merge, const C
     // An input that cannot be opened is an input the run did not do: the
     // run fails, as one failed input fails a run of separate inputs.
     if (outcome == NotOpened) result = false;
-    else
-      ProcessInput(x, input, records, outcome == Extracted, merge, progress);
+    else ProcessInput(x, input, records, outcome == Extracted, merge, progress);
     CloseInput(x);
   }
   return result;
@@ -436,7 +435,8 @@ bool FinishRunOutputs(CPortfolioExtractor& x, MergeCommand& job, const CRunProgr
   bool result = true;
   if (x.Settings.RemoveLinksAndAttachments) RemoveLinksAndAttachmentsFromExtractedFiles(x);
   if (x.Settings.MergeOutputs && !MergeRunOutputs(x, job, progress.Monitor, progress.MonitorData)) result = false;
-  if (x.Settings.ExportFilesToTiffAndText) ExportToTiffAndText(x, x.Run.ExtractedFiles, progress.Monitor, progress.MonitorData);
+  if (x.Settings.ExportFilesToTiffAndText)
+    ExportToTiffAndText(x, x.Run.ExtractedFiles, progress.Monitor, progress.MonitorData);
   WriteOrRemoveLoadFile(x);
   return result;
 }
@@ -447,8 +447,9 @@ bool ReportLimitsMet(CPortfolioExtractor& x) {
   x.ReportLimitHits();
   if (x.Limits.Hits.GetSize() == 0) return true;
   CStringW text;
-  text.Format(u"<p><strong>Extraction incomplete: %d file(s) were stopped at a limit or could not be written.</strong></p>\n",
-              static_cast<int>(x.Limits.Hits.GetSize()));
+  text.Format(
+      u"<p><strong>Extraction incomplete: %d file(s) were stopped at a limit or could not be written.</strong></p>\n",
+      static_cast<int>(x.Limits.Hits.GetSize()));
   x.Reports.HtmlReport.Write(text);
   return false;
 }
@@ -537,7 +538,7 @@ bool ExtractPortfolios(CPortfolioExtractor& x) {
   DURING
     if (!ExtractEachInput(x, job.Inputs, progress)) result = false;
     if (!FinishRunOutputs(x, job, progress)) result = false;
-  HANDLER
+    HANDLER
     result = false;
     if (IsUserCancel(ERRORCODE)) x.Run.RunCancelled = true;
   END_HANDLER
@@ -590,8 +591,7 @@ void WriteSummaryHeader(const CPortfolioExtractor& x, CTextFileWrite& summary) {
 
 // The sub-run of one input into a folder of its own, with its lines in
 // the summary; false when it failed.
-bool ExtractOneInputSeparately(CPortfolioExtractor& x, INT_PTR i, CPortfolioExtractor& copy,
-                               CTextFileWrite& summary) {
+bool ExtractOneInputSeparately(CPortfolioExtractor& x, INT_PTR i, CPortfolioExtractor& copy, CTextFileWrite& summary) {
   bool result = true;
   CStringW text;
   text.Format(u"<dt><a href=\"%s\">%d. Input file: %s</a></dt><br />\n",

@@ -17,25 +17,14 @@ CStringW EscapeScriptString(const CStringW& text) {
   for (int i = 0; i < text.GetLength(); ++i) {
     char16_t c = text[i];
     switch (c) {
-      case u'\\':
-        out += u"\\\\";
-        break;
-      case u'\'':
-        out += u"\\'";
-        break;
+      case u'\\': out += u"\\\\"; break;
+      case u'\'': out += u"\\'"; break;
       case u'\n':
-      case u'\r':
-        out += u"\\n";
-        break;
+      case u'\r': out += u"\\n"; break;
       // A line or paragraph separator would end the string too.
-      case 0x2028:
-        out += u"\\u2028";
-        break;
-      case 0x2029:
-        out += u"\\u2029";
-        break;
-      default:
-        out += c;
+      case 0x2028: out += u"\\u2028"; break;
+      case 0x2029: out += u"\\u2029"; break;
+      default: out += c;
     }
   }
   return out;

@@ -14,5 +14,5 @@ CStringW EscapeScriptString(const CStringW& text);
 CStringW BuildMetadataScript(const CEmbeddedFileInfo& record, const CStringArrayW& columns);
 // Runs the definitions and the script on the record's file and saves it
 // back; false when the file does not open or the save fails.
-bool AddMetadataByScript(CPortfolioExtractor& extractor, const CEmbeddedFileInfo& record,
-                         const CStringArrayW& columns, const CStringA& script);
+bool AddMetadataByScript(CPortfolioExtractor& extractor, const CEmbeddedFileInfo& record, const CStringArrayW& columns,
+                         const CStringA& script);

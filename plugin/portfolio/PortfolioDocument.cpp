@@ -27,7 +27,7 @@ ASPathName SaveWithParams(CAcrobatDoc& doc, const CStringW& path) {
     params.saveChanges = true;
     PDDocCopyToFile(doc.GetPDDoc(), &params);
     ok = true;
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   if (!ok) return nullptr;

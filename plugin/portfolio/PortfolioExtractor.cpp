@@ -22,7 +22,7 @@ namespace {
 const std::unordered_map<std::string, const char16_t*>& HeaderFieldMap() {
   static const std::unordered_map<std::string, const char16_t*> map{
       {"date", u"DP_Document_Date_d"}, {"subject", u"DP_Summary_t"}, {"folder location", u"DP_Original_Location_k"},
-      {"from", u"DP_From_k"},          {"cc", u"DP_CC_k"},            {"to", u"DP_To_k"}};
+      {"from", u"DP_From_k"},          {"cc", u"DP_CC_k"},           {"to", u"DP_To_k"}};
   return map;
 }
 
@@ -108,7 +108,8 @@ void CPortfolioExtractor::ReportLimitHits() {
     if (!Reports.HtmlReport.IsOpen()) continue;
     const CExtractionLimits::CHit& hit = Limits.Hits[Limits.HitsReported];
     CStringW html;
-    html.Format(u"<ul><li>Stopped: %s: %s</li></ul>\n", EscapeHtml(hit.Path).GetString(), EscapeHtml(hit.Text).GetString());
+    html.Format(u"<ul><li>Stopped: %s: %s</li></ul>\n", EscapeHtml(hit.Path).GetString(),
+                EscapeHtml(hit.Text).GetString());
     Reports.HtmlReport.Write(html);
   }
 }
@@ -136,7 +137,8 @@ void CPortfolioExtractor::RemoveRunOutputs() {
   Run.RunOutputs.RemoveAll();
   Run.ExtractedFiles.RemoveAll();
   Run.CompoundFolders.RemoveAll();
-  for (INT_PTR i = 0; i < removed.GetSize(); ++i) LogLineW(CStringW(u"Output removed because the extraction failed: ") + removed[i]);
+  for (INT_PTR i = 0; i < removed.GetSize(); ++i)
+    LogLineW(CStringW(u"Output removed because the extraction failed: ") + removed[i]);
   for (INT_PTR i = 0; i < kept.GetSize(); ++i) LogLineW(CStringW(u"Output could not be removed: ") + kept[i]);
   FlushLog();
   if (!Reports.HtmlReport.IsOpen() || removed.GetSize() + kept.GetSize() == 0) return;
@@ -160,7 +162,8 @@ void CPortfolioExtractor::RemoveRunOutputs() {
 
 bool CPortfolioExtractor::CopyToCopyFolder(const CStringW& source, CStringW& target) {
   target.Empty();
-  if (!Settings.CopyUnconvertedAttachments || Settings.CopyFolder.IsEmpty() || !IsFolder(Settings.CopyFolder)) return false;
+  if (!Settings.CopyUnconvertedAttachments || Settings.CopyFolder.IsEmpty() || !IsFolder(Settings.CopyFolder))
+    return false;
   CStringW folder = Settings.CopyFolder;
   RemoveTrailingSlash(folder);
   target = folder + kPathSeparator + GetFileName(source);

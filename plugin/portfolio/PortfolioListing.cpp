@@ -2,6 +2,7 @@
 // extracted.
 #include <filesystem>
 
+#include "common/FileOps.h"
 #include "common/Filename.h"
 #include "common/StringUtils.h"
 #include "document/AcrobatDoc.h"
@@ -9,7 +10,6 @@
 #include "portfolio/ExtractionReport.h"
 #include "portfolio/ExtractionRun.h"
 #include "portfolio/PortfolioExtractor.h"
-#include "common/FileOps.h"
 #include "win/FsPath.h"
 
 namespace {
@@ -68,8 +68,8 @@ void WriteXmlHeader(CTextFileWrite& out, const CStringArrayW& columns) {
   out.Write(u"<ss:Column ss:Width=\"120\"/>\n");
   for (INT_PTR c = 0; c < columns.GetSize(); ++c) out.Write(u"<ss:Column ss:Width=\"200\"/>\n");
   out.Write(u"<ss:Row>\r\n");
-  for (const char16_t* name : {u"Portfolio", u"Filename", u"Description", u"Created", u"Modified", u"Size",
-                               u"MD5 Hash"})
+  for (const char16_t* name :
+       {u"Portfolio", u"Filename", u"Description", u"Created", u"Modified", u"Size", u"MD5 Hash"})
     out.Write(XmlCell(name));
   for (INT_PTR c = 0; c < columns.GetSize(); ++c) out.Write(XmlCell(columns[c]));
   out.Write(u"</ss:Row>\r\n");
@@ -106,10 +106,10 @@ void WriteCsvRow(CTextFileWrite& out, const CStringW& portfolio, const CEmbedded
   CStringW created = FormatReportDate(entry.CreationDate);
   CStringW modified = FormatReportDate(entry.ModDate);
   CStringW line;
-  line.Format(u"\n%s,%s,%s,%s,%s,%llu,%s", QuoteCsvField(portfolio).GetString(),
-              QuoteCsvField(entry.Path).GetString(), QuoteCsvField(entry.Description).GetString(),
-              QuoteCsvField(created).GetString(), QuoteCsvField(modified).GetString(),
-              static_cast<unsigned long long>(entry.Size), QuoteCsvField(ToWide(entry.MD5)).GetString());
+  line.Format(u"\n%s,%s,%s,%s,%s,%llu,%s", QuoteCsvField(portfolio).GetString(), QuoteCsvField(entry.Path).GetString(),
+              QuoteCsvField(entry.Description).GetString(), QuoteCsvField(created).GetString(),
+              QuoteCsvField(modified).GetString(), static_cast<unsigned long long>(entry.Size),
+              QuoteCsvField(ToWide(entry.MD5)).GetString());
   out.Write(line);
   for (INT_PTR c = 0; c < columns.GetSize(); ++c) {
     CStringW value = QuoteCsvField(entry.GetFieldValue(columns[c]));

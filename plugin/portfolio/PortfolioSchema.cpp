@@ -41,8 +41,7 @@ ASBool ReadSchemaFieldEntry(CosObj key, CosObj value, void* data) {
   CosObj name = CosDictGetKeyString(value, "N");
   if (CosObjGetType(name) == CosString) CosStringToCString(name, field.Name);
   CosObj order = CosDictGetKeyString(value, "O");
-  if (CosObjGetType(order) == CosInteger || CosObjGetType(order) == CosReal)
-    field.Order = CosIntegerValue(order);
+  if (CosObjGetType(order) == CosInteger || CosObjGetType(order) == CosReal) field.Order = CosIntegerValue(order);
   CosObj visible = CosDictGetKeyString(value, "V");
   if (CosObjGetType(visible) == CosBoolean) field.Visible = CosBooleanValue(visible);
   AddSchemaField(*schema, keyText, field);
@@ -63,7 +62,7 @@ bool GetCollectionSchema(CAcrobatDoc& doc, CMapStringToPtr& schema) {
         read = true;
       }
     }
-  HANDLER
+    HANDLER
     read = false;
   END_HANDLER
   return read;

@@ -3,8 +3,8 @@
 #include "common/ActivityLog.h"
 #include "common/DateTime.h"
 #include "common/FileOps.h"
-#include "common/SystemUtils.h"
 #include "common/Filename.h"
+#include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "portfolio/PortfolioExtractor.h"
 
@@ -59,7 +59,8 @@ bool RenameByFields(CEmbeddedFileInfo& record, const CEmbeddedFileInfo& parent, 
     if (maxNameLength > 0 && name.GetLength() > maxNameLength) {
       name = name.Left(maxNameLength);
       // Never half a surrogate pair.
-      if (name[name.GetLength() - 1] >= 0xD800 && name[name.GetLength() - 1] <= 0xDBFF) name = name.Left(name.GetLength() - 1);
+      if (name[name.GetLength() - 1] >= 0xD800 && name[name.GetLength() - 1] <= 0xDBFF)
+        name = name.Left(name.GetLength() - 1);
     }
     FitName(name, Utf8Bytes(ext) + kUniqueSuffixBytes);
     newPath = folder + name + ext;

@@ -85,7 +85,7 @@ bool ExportDocumentPages(CPortfolioExtractor& extractor, const CStringW& source,
       }
       page.Close();
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   doc.Close();
@@ -211,7 +211,8 @@ bool ExportToTiffAndText(CPortfolioExtractor& x, const CStringArrayW& files, Pro
   x.Run.RunOutputs.Add(logPath);
   x.Run.RunOutputs.Add(reportPath);
 
-  SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(files.GetSize()), u"Exporting documents...", monitorData);
+  SetHostProgressDurationAndText(monitor, static_cast<ASInt32>(files.GetSize()), u"Exporting documents...",
+                                 monitorData);
   void* cancelData = nullptr;
   CancelProc cancel = AVAppGetCancelProc(&cancelData);
 
@@ -262,7 +263,8 @@ int SplitTiffPages(const CStringW& input, const CStringArrayW& outputs) {
     for (ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION})
       if (tiff->TIFFGetField(in, tag, &f)) tiff->TIFFSetField(out, tag, f);
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    if (tiff->TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue)) tiff->TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
+    if (tiff->TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue))
+      tiff->TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
     uint64_t* sizes = nullptr;
     tiff->TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &sizes);
     tstrip_t strips = tiff->TIFFNumberOfStrips(in);
@@ -275,7 +277,8 @@ int SplitTiffPages(const CStringW& input, const CStringArrayW& outputs) {
       }
       tmsize_t size = static_cast<tmsize_t>(sizes[s]);
       buffer.resize(static_cast<size_t>(size));
-      if (tiff->TIFFReadRawStrip(in, s, buffer.data(), size) != size || tiff->TIFFWriteRawStrip(out, s, buffer.data(), size) < 0)
+      if (tiff->TIFFReadRawStrip(in, s, buffer.data(), size) != size ||
+          tiff->TIFFWriteRawStrip(out, s, buffer.data(), size) < 0)
         ok = false;
     }
     if (ok) ok = tiff->TIFFWriteDirectory(out) != 0;
@@ -321,7 +324,7 @@ bool ExportMergedToTiff(CPortfolioExtractor& x, const CStringW& mergedPath, cons
       }
       if (!ok && x.Settings.ShowMergeErrors) AVAlertNote("Conversion to TIFF format did not complete successefully.");
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -337,7 +340,8 @@ bool ExportMergedToText(CPortfolioExtractor& x, const CStringW& mergedPath, cons
   DURING
     CAcrobatDoc doc;
     if (doc.OpenDocument(mergedPath)) {
-      path = runOutputFolder + u"TEXT" + kPathSeparator + GetFileNameWithoutExt(x.Settings.MergedDocumentName) + u".txt";
+      path =
+          runOutputFolder + u"TEXT" + kPathSeparator + GetFileNameWithoutExt(x.Settings.MergedDocumentName) + u".txt";
       CreateParentFolder(path);
       claims.ClaimFileName(path);
       ok = doc.ExportWithConverter(path, "com.adobe.acrobat.plain-text");
@@ -345,7 +349,7 @@ bool ExportMergedToText(CPortfolioExtractor& x, const CStringW& mergedPath, cons
       if (ok) x.Run.RunOutputs.Add(path);
       if (!ok && x.Settings.ShowMergeErrors) AVAlertNote("Conversion to text format did not complete successefully.");
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   if (!ok && !path.IsEmpty()) claims.Release(path);

@@ -12,11 +12,11 @@
 #include "win/WinUser.h"
 
 BEGIN_MESSAGE_MAP(CDlgAddFiles, CDialog)
-  ON_BN_CLICKED(IDC_ADD_FILES_FILES, &CDlgAddFiles::OnAddFiles)
-  ON_BN_CLICKED(IDC_ADD_FILES_FOLDER, &CDlgAddFiles::OnAddFolder)
-  ON_BN_CLICKED(IDC_ADD_FILES_REMOVE, &CDlgAddFiles::OnRemove)
-  ON_BN_CLICKED(IDC_ADD_FILES_REMOVE_ALL, &CDlgAddFiles::OnRemoveAll)
-  ON_NOTIFY(NM_CLICK, IDC_ADD_FILES_LIST, &CDlgAddFiles::OnListClick)
+ON_BN_CLICKED(IDC_ADD_FILES_FILES, &CDlgAddFiles::OnAddFiles)
+ON_BN_CLICKED(IDC_ADD_FILES_FOLDER, &CDlgAddFiles::OnAddFolder)
+ON_BN_CLICKED(IDC_ADD_FILES_REMOVE, &CDlgAddFiles::OnRemove)
+ON_BN_CLICKED(IDC_ADD_FILES_REMOVE_ALL, &CDlgAddFiles::OnRemoveAll)
+ON_NOTIFY(NM_CLICK, IDC_ADD_FILES_LIST, &CDlgAddFiles::OnListClick)
 END_MESSAGE_MAP()
 
 CDlgAddFiles::CDlgAddFiles(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

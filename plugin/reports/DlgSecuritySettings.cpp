@@ -5,9 +5,9 @@
 #include "win/WinUser.h"
 
 BEGIN_MESSAGE_MAP(CDlgSecuritySettings, CDialog)
-  ON_BN_CLICKED(IDC_SECURITY_REQUIRE_OPEN, &CDlgSecuritySettings::OnCheckClicked)
-  ON_BN_CLICKED(IDC_SECURITY_RESTRICT, &CDlgSecuritySettings::OnCheckClicked)
-  ON_BN_CLICKED(IDC_SECURITY_HELP, &CDlgSecuritySettings::OnHelp)
+ON_BN_CLICKED(IDC_SECURITY_REQUIRE_OPEN, &CDlgSecuritySettings::OnCheckClicked)
+ON_BN_CLICKED(IDC_SECURITY_RESTRICT, &CDlgSecuritySettings::OnCheckClicked)
+ON_BN_CLICKED(IDC_SECURITY_HELP, &CDlgSecuritySettings::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgSecuritySettings::CDlgSecuritySettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -74,12 +74,9 @@ namespace {
 // empty; otherwise the person is told why.
 bool PasswordPairAccepted(const CString& password, const CString& repeat, const char* kind) {
   CString message;
-  if (password != repeat)
-    message.Format("Document \"%s\" passwords do not match. Please verify and try again.", kind);
-  else if (password.IsEmpty())
-    message.Format("Please specify a document \"%s\" password.", kind);
-  else
-    return true;
+  if (password != repeat) message.Format("Document \"%s\" passwords do not match. Please verify and try again.", kind);
+  else if (password.IsEmpty()) message.Format("Please specify a document \"%s\" password.", kind);
+  else return true;
   AfxMessageBox(message.GetString(), MB_OK);
   return false;
 }

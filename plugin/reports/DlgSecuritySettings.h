@@ -4,10 +4,10 @@
 #pragma once
 
 #include "DialogIds.h"
+#include "document/SecuritySettings.h"
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
-#include "document/SecuritySettings.h"
 
 class CDlgSecuritySettings : public CDialog {
  public:

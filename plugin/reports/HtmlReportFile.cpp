@@ -4,9 +4,9 @@
 #include <string>
 
 #include "HostAPI.h"
+#include "common/AcrobatDialog.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
-#include "common/AcrobatDialog.h"
 #include "mfc/CTime.h"
 #include "win/FsPath.h"
 
@@ -173,7 +173,9 @@ BOOL CHtmlReportFile::WriteNumber(const char16_t* label, int number) {
   Write(tail);
   return TRUE;
 }
-BOOL CHtmlReportFile::WriteNumberA(const char* label, int number) { return WriteNumber(ToWide(CString(label)), number); }
+BOOL CHtmlReportFile::WriteNumberA(const char* label, int number) {
+  return WriteNumber(ToWide(CString(label)), number);
+}
 
 BOOL CHtmlReportFile::WriteList(const char16_t* open, const CStringArrayW& items, const char16_t* close) {
   if (!IsOpen()) return FALSE;

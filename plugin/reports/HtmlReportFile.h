@@ -36,7 +36,9 @@ class CHtmlReportFile : public CTextFileWrite {
   BOOL CreateA(const char* path, const char* title, const char* heading);
   BOOL Reopen(const char16_t* path, const char16_t* heading);
   int Close() override;
-  void Flush() { if (IsOpen()) CTextFileWrite::Flush(); }
+  void Flush() {
+    if (IsOpen()) CTextFileWrite::Flush();
+  }
   BOOL IsOpen() const { return CTextFileWrite::IsOpen(); }
   bool IsAppending() const { return m_appending; }
 

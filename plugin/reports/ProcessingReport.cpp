@@ -54,8 +54,8 @@ BOOL WriteProcessingReport(const CStringW& reportPath, const CStringW& heading, 
     file.Write(u"<p>\n");
     ReportFacts facts = GetReportFacts();
     const std::pair<const char16_t*, const CString*> lines[] = {
-        {u"Processing Date", &facts.m_date},        {u"User Name", &facts.m_user},
-        {u"Computer Name", &facts.m_computer},      {u"Adobe Acrobat Version", &facts.m_hostVersion},
+        {u"Processing Date", &facts.m_date},          {u"User Name", &facts.m_user},
+        {u"Computer Name", &facts.m_computer},        {u"Adobe Acrobat Version", &facts.m_hostVersion},
         {u"Software Build Date", &facts.m_buildDate},
     };
     for (const auto& [label, value] : lines)

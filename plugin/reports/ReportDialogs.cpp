@@ -50,7 +50,7 @@ BOOL CDlgErrorReport::OnInitDialog() {
 // ---------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDlgPlainReport, CDialog)
-  ON_BN_CLICKED(IDC_PLAIN_REPORT_SAVE, &CDlgPlainReport::OnSave)
+ON_BN_CLICKED(IDC_PLAIN_REPORT_SAVE, &CDlgPlainReport::OnSave)
 END_MESSAGE_MAP()
 
 CDlgPlainReport::CDlgPlainReport(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

@@ -49,7 +49,7 @@ class CDlgPlainReport : public CDialog {
   BOOL OnInitDialog() override;
   void OnSave();
 
-  CFont m_font;  // not created by the dialog
+  CFont m_font;     // not created by the dialog
   CStringW m_text;  // lines separated by CR LF
   CRichEditCtrl m_edit;
 

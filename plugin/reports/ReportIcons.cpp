@@ -12,6 +12,5 @@ int IconSizeForButton(HWND button) {
 // The module's own pictures, shared for the life of the process (the image
 // lists copy them).
 HICON LoadReportIcon(int id, int size) {
-  return static_cast<HICON>(
-      LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, LR_SHARED));
+  return static_cast<HICON>(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, LR_SHARED));
 }

@@ -3,10 +3,10 @@
 #include "common/CabinetAccess.h"
 #include "common/FileOps.h"
 #include "common/HostOwners.h"
+#include "common/RegularExpression.h"
 #include "common/StringUtils.h"
 #include "common/TextFile.h"
 #include "common/UniqueNames.h"
-#include "document/PageSelection.h"
 #include "document/AcrobatAction.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
@@ -14,22 +14,24 @@
 #include "document/Conversion.h"
 #include "document/LinkAnnot.h"
 #include "document/LinkRewrite.h"
-#include "common/RegularExpression.h"
+#include "document/PageSelection.h"
 
 namespace {
 
 CStringW DefaultCss() {
-  CStringW css = u"/* DEFAULT SETTINGS: TOC WITH PAGE NUMBERS AND LEADERS */ \n"
-                 u"body { color: #404040; padding:1cm; padding-top:0cm; font-family:Helvetica; font-size: medium; }\n"
-                 u"ol.toc { max-width: 100%; padding: 0; overflow-x: hidden; list-style: none; }\n"
-                 u"ol.toc li.item::after { float: left; width: 0; white-space: nowrap; content: \"";
+  CStringW css =
+      u"/* DEFAULT SETTINGS: TOC WITH PAGE NUMBERS AND LEADERS */ \n"
+      u"body { color: #404040; padding:1cm; padding-top:0cm; font-family:Helvetica; font-size: medium; }\n"
+      u"ol.toc { max-width: 100%; padding: 0; overflow-x: hidden; list-style: none; }\n"
+      u"ol.toc li.item::after { float: left; width: 0; white-space: nowrap; content: \"";
   for (int i = 0; i < 100; ++i) css += u". ";
-  css += u"\"}\n"
-         u"span.label { padding-right: 0.33em; background: white; }\n"
-         u"span.page { float: right; padding-left: 0.33em; background: white; position: relative; z-index: 1 }\n"
-         u"h1 { font-size: 40pt; border-bottom: 0.2cm solid; }\n"
-         u"a { text-decoration:none; color: #404040; }\n"
-         u"#level1 { font-size: x-large; margin-top: 0.20cm; margin-bottom: 0.20cm; }\n";
+  css +=
+      u"\"}\n"
+      u"span.label { padding-right: 0.33em; background: white; }\n"
+      u"span.page { float: right; padding-left: 0.33em; background: white; position: relative; z-index: 1 }\n"
+      u"h1 { font-size: 40pt; border-bottom: 0.2cm solid; }\n"
+      u"a { text-decoration:none; color: #404040; }\n"
+      u"#level1 { font-size: x-large; margin-top: 0.20cm; margin-bottom: 0.20cm; }\n";
   for (int level = 2; level <= 8; ++level) {
     CStringW line;
     line.Format(u"#level%d { margin-left: %dcm; }\n", level, level - 1);
@@ -99,9 +101,10 @@ void WriteTocItem(CTextFileWrite& file, PDBookmark bookmark, int pageOffset) {
   if (GetBookmarkGoToPage(bookmark, page) && page >= 0)
     // The blank between label and number keeps them apart where a layout
     // engine does not float the number to the right.
-    line.Format(u"<li class=\"item\" id=\"level%d\"><a href=\"aaaa%d\"><span class=\"label\">%s</span> "
-                u"<span class=\"page\">%d</span></a></li>",
-                level, anchor, label.GetString(), page + pageOffset + 1);
+    line.Format(
+        u"<li class=\"item\" id=\"level%d\"><a href=\"aaaa%d\"><span class=\"label\">%s</span> "
+        u"<span class=\"page\">%d</span></a></li>",
+        level, anchor, label.GetString(), page + pageOffset + 1);
   else
     line.Format(u"<li class=\"nopage\" id=\"level%d\"><a href=\"aaaa%d\"><span class=\"label\">%s</span></a></li>",
                 level, anchor, label.GetString());
@@ -187,7 +190,7 @@ bool TocLinkProc(int, int, bool, PDAnnot annot, void* clientData) {
       if (objectNumber > 0x7FFFFFFF) break;
     }
     CosObj object = objectNumber <= 0x7FFFFFFF ? CosDocGetObjByID(PDDocGetCosDoc(doc), static_cast<CosID>(objectNumber))
-                                              : CosNewNull();
+                                               : CosNewNull();
     if (CosObjGetType(object) != CosNull) {
       PDBookmark bookmark = PDBookmarkFromCosObj(object);
       if (PDBookmarkIsValid(bookmark)) {
@@ -196,12 +199,12 @@ bool TocLinkProc(int, int, bool, PDAnnot annot, void* clientData) {
       }
     }
     PDLinkAnnotSetAction(annot, PDActionIsValid(copy) ? copy : PDAction{});
-  HANDLER
+    HANDLER
     // A number that leads to no object, or an object that is no bookmark,
     // leaves the link without an action.
     DURING
       PDLinkAnnotSetAction(annot, PDAction{});
-    HANDLER
+      HANDLER
       // The link keeps whatever action the host left on it.
     END_HANDLER
   END_HANDLER

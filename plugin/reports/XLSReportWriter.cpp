@@ -66,11 +66,13 @@ BOOL CXLSReportWriter::Open(const CStringW& path, const CExcelXLSRow& header, in
       CopyColumns(m_columns, header);
       m_text.WriteLine(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
       m_text.WriteLine(u"<?mso-application progid=\"Excel.Sheet\"?>");
-      m_text.WriteLine(u"<ss:Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-                       u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                       u"xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">");
-      m_text.WriteLine(u"<Styles><Style ss:ID=\"s62\" ss:Name=\"Hyperlink\"><Font ss:Color=\"#0000FF\" "
-                       u"ss:Underline=\"Single\"/></Style></Styles>");
+      m_text.WriteLine(
+          u"<ss:Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+          u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+          u"xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">");
+      m_text.WriteLine(
+          u"<Styles><Style ss:ID=\"s62\" ss:Name=\"Hyperlink\"><Font ss:Color=\"#0000FF\" "
+          u"ss:Underline=\"Single\"/></Style></Styles>");
       m_text.WriteLine(u"<ss:Worksheet ss:Name=\"Sheet1\">\n<ss:Table>\r\n");
       for (INT_PTR i = 0; i < header.GetSize(); ++i) {
         CStringW line;
@@ -98,8 +100,7 @@ BOOL CXLSReportWriter::Open(const CStringW& path, const CExcelXLSRow& header, in
       CopyColumns(m_columns, header);
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -107,16 +108,10 @@ BOOL CXLSReportWriter::WriteRow(const CExcelXLSRow& row) {
   if (!IsOpen()) return FALSE;
   ++m_rowCount;
   switch (m_format) {
-    case FormatXml:
-      WriteXmlRow(row);
-      break;
+    case FormatXml: WriteXmlRow(row); break;
     case FormatCsv:
-    case FormatTab:
-      WriteDelimitedRow(row);
-      break;
-    case FormatJson:
-      WriteJsonRow(row);
-      break;
+    case FormatTab: WriteDelimitedRow(row); break;
+    case FormatJson: WriteJsonRow(row); break;
     case FormatHtml:
       m_html.BeginRow();
       for (INT_PTR i = 0; i < row.GetSize(); ++i) m_html.WriteCell(row[i].m_value);
@@ -238,18 +233,13 @@ void CXLSReportWriter::WriteJsonRow(const CExcelXLSRow& row) {
 BOOL CXLSReportWriter::Close() {
   if (!IsOpen()) return TRUE;
   switch (m_format) {
-    case FormatXml:
-      m_text.WriteLine(u"</ss:Table>\n</ss:Worksheet></ss:Workbook>");
-      break;
-    case FormatJson:
-      m_text.WriteLine(u"]}");
-      break;
+    case FormatXml: m_text.WriteLine(u"</ss:Table>\n</ss:Worksheet></ss:Workbook>"); break;
+    case FormatJson: m_text.WriteLine(u"]}"); break;
     case FormatHtml:
       m_html.EndTable();
       m_html.Close();
       break;
-    default:
-      break;
+    default: break;
   }
   m_text.Close();
   return TRUE;

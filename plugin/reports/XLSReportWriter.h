@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/RegularExpression.h"
 #include "common/TextFile.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "reports/HtmlReportFile.h"
-#include "common/RegularExpression.h"
 
 class CExcelXLSField {
  public:
@@ -75,6 +75,6 @@ class CXLSReportWriter {
   std::vector<std::u16string> m_baseParts;
   // The last text of each column and its link.
   std::vector<std::pair<CStringW, CStringW>> m_linkMemo;
-  int m_memoOptions = -1;  // m_autoLinks and m_relativeLinks when it was filled
+  int m_memoOptions = -1;    // m_autoLinks and m_relativeLinks when it was filled
   std::u16string m_rowText;  // one XML row, its room kept from row to row
 };

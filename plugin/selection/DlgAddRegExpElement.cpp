@@ -60,7 +60,7 @@ const Element kElements[] = {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgAddRegExpElement, CDialog)
-  ON_NOTIFY(NM_DBLCLK, kTreeId, &CDlgAddRegExpElement::OnTreeDoubleClick)
+ON_NOTIFY(NM_DBLCLK, kTreeId, &CDlgAddRegExpElement::OnTreeDoubleClick)
 END_MESSAGE_MAP()
 
 CDlgAddRegExpElement::CDlgAddRegExpElement(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent), m_patterns(10) {}

@@ -51,7 +51,7 @@ bool CFontFilter::MatchWord(PDWordFinder finder, PDWord word) const {
   bool result = false;
   DURING
     if (PDWordHasCharStyles(finder, word)) result = MatchesStyle(PDWordGetNthCharStyle(finder, word, 0));
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;
@@ -80,7 +80,7 @@ bool CFontFilter::MatchWordStyles(PDWordFinder finder, PDWord word, int& first, 
         end = index;
       }
     }
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;

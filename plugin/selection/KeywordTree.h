@@ -11,9 +11,9 @@
 #include "mfc/Collections.h"
 
 struct CSearchMatch {
-  int End = 0;     // index of the keyword's last unit in the text
-  int Length = 0;  // the keyword's length
-  CStringW Text;   // the keyword
+  int End = 0;            // index of the keyword's last unit in the text
+  int Length = 0;         // the keyword's length
+  CStringW Text;          // the keyword
   void* Value = nullptr;  // the owner's value for the keyword
 };
 typedef CArray<CSearchMatch, const CSearchMatch&> CSearchMatchArray;

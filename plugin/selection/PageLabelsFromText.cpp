@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "common/ActivityLog.h"
+#include "common/RegularExpression.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/ScopedMonitor.h"
 #include "document/TextConversion.h"
 #include "selection/PageLabelSearchSettings.h"
-#include "common/RegularExpression.h"
 #include "selection/WordFinderHolder.h"
 
 namespace {
@@ -160,7 +160,7 @@ bool SearchDocumentText(CAcrobatDoc& doc, const CPageLabelSearchSettings& settin
   bool ok = true;
   DURING
     ok = LabelPages(run, count, missing, labelled);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   monitor.End();
@@ -179,7 +179,7 @@ bool SetPageLabelPrefix(CAcrobatDoc& doc, int page, const CStringW& prefix, bool
     PDPageLabel label = PDPageLabelNew(pdDoc, ASAtomFromString(withNumbers ? "D" : "None"), bytes, length, 1);
     PDDocSetPageLabel(pdDoc, page, label);
     ok = true;
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   ASfree(bytes);

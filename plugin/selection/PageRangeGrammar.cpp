@@ -4,9 +4,9 @@
 #include <string>
 
 #include "DialogIds.h"
+#include "common/RegularExpression.h"
 #include "common/StringParser.h"
 #include "mfc/Wnd.h"
-#include "common/RegularExpression.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ bool ParsePageRangeEntry(CDialogEnterPageRanges& dialog, const CStringA& item) {
 }
 
 BEGIN_MESSAGE_MAP(CDialogEnterPageRanges, CDialog)
-  ON_COMMAND(IDOK, &CDialogEnterPageRanges::OnOK)
+ON_COMMAND(IDOK, &CDialogEnterPageRanges::OnOK)
 END_MESSAGE_MAP()
 
 CDialogEnterPageRanges::CDialogEnterPageRanges(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

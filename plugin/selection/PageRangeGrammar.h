@@ -9,11 +9,11 @@
 #pragma once
 
 #include "DialogIds.h"
-#include "mfc/Controls.h"
+#include "document/PageRanges.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
+#include "mfc/Controls.h"
 #include "mfc/Dialog.h"
-#include "document/PageRanges.h"
 
 // The defaults the import file sets for its quoted and "Regex=" items.
 void SetPageRangeImportDefaults(bool matchCase, bool wholeWords);

@@ -5,10 +5,10 @@
 
 #include "common/ActivityLog.h"
 #include "common/LanguageTable.h"
+#include "common/RegularExpression.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/ScopedMonitor.h"
-#include "common/RegularExpression.h"
 #include "selection/WordFinderHolder.h"
 
 bool GetEqualPageRanges(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs, int pagesPerDocument, unsigned options) {
@@ -54,8 +54,8 @@ bool QueryMatches(const CTextQuery& query, CAcrobatPage& page, PDWordFinder word
   }
   bool match = regex.MatchW(text, 0);
   if (regex.GetLastExecError() != 0) {
-    LogLine(CStringA("Page query stopped: the pattern \"") + ToNarrow(query.Pattern) + "\" failed: " +
-            regex.GetLastExecErrorText());
+    LogLine(CStringA("Page query stopped: the pattern \"") + ToNarrow(query.Pattern) +
+            "\" failed: " + regex.GetLastExecErrorText());
     ASRaise(genErrGeneral);
   }
   return match;
@@ -200,7 +200,7 @@ bool ResolvePageRangeQueries(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs,
   ASErrorCode error = 0;
   DURING
     SearchPages(doc, outputs, found, firstPage, last, monitor, words.get());
-  HANDLER
+    HANDLER
     error = ERRORCODE;
   END_HANDLER
   if (error) {

@@ -32,10 +32,8 @@ void RuleHit(CAcrobatPage* page, const TextMatch& match, const CStringW& matched
   for (size_t q = 0; q < match.Quads.size(); ++q) {
     ASFixedRect box;
     GetQuadBounds(match.Quads[q], box);
-    if (q == 0)
-      hit.Location = box;
-    else
-      UnionRects(hit.Location, box, hit.Location);
+    if (q == 0) hit.Location = box;
+    else UnionRects(hit.Location, box, hit.Location);
   }
   if (!rule.Format.IsEmpty()) {
     CStringW formatted;
@@ -53,8 +51,8 @@ void PrepareRules(PDDoc pd, CTextSearchRuleArray& rules) {
     CStringW pattern = rule.RegExp;
     if (!rule.Expression.CompileSearchTextW(pattern, rule.UseRegExp, rule.MatchCase, rule.WholeWords) &&
         !pattern.IsEmpty())
-      LogLine(CStringA("Text search: the pattern \"") + ToNarrow(pattern) + "\" does not compile: " +
-              rule.Expression.GetErrorText());
+      LogLine(CStringA("Text search: the pattern \"") + ToNarrow(pattern) +
+              "\" does not compile: " + rule.Expression.GetErrorText());
     CStringW format;
     if (GetFormatDirective(rule.RegExp, format)) rule.Format = format;
   }
@@ -129,7 +127,7 @@ bool SearchPagesByTextRules(CAcrobatDoc& doc, CTextSearchRuleArray& rules, bool 
       if (i > 0 && i % 15 == 0) finder.OpenDocument(pd, WXE_XY_SORT);
       ok = SearchPageByRules(finder, rules, i, path);
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   finder.ReleaseDocument();
@@ -184,7 +182,7 @@ bool FindPagesByTextSearchAll(CAcrobatDoc& doc, const CStringW& searchList, bool
   return SearchLines(doc, searchList, useRegex, matchCase, wholeWords, ignoreLineBreaks, false, &allHits, distinct);
 }
 
-bool FindPagesByTextSearch(CAcrobatDoc& doc, const CStringW& searchList, bool useRegex, bool matchCase,
-                           bool wholeWords, bool ignoreLineBreaks, CDWordArray& distinct) {
+bool FindPagesByTextSearch(CAcrobatDoc& doc, const CStringW& searchList, bool useRegex, bool matchCase, bool wholeWords,
+                           bool ignoreLineBreaks, CDWordArray& distinct) {
   return SearchLines(doc, searchList, useRegex, matchCase, wholeWords, ignoreLineBreaks, true, nullptr, distinct);
 }

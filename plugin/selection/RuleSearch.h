@@ -24,5 +24,5 @@ bool SearchPagesByTextRules(CAcrobatDoc& doc, CTextSearchRuleArray& rules, bool 
 bool FindPagesByTextSearchAll(CAcrobatDoc& doc, const CStringW& searchList, bool useRegex, bool matchCase,
                               bool wholeWords, bool ignoreLineBreaks, CDWordArray& allHits, CDWordArray& distinct);
 // The same, each term stopping at its first hit on a page.
-bool FindPagesByTextSearch(CAcrobatDoc& doc, const CStringW& searchList, bool useRegex, bool matchCase,
-                           bool wholeWords, bool ignoreLineBreaks, CDWordArray& distinct);
+bool FindPagesByTextSearch(CAcrobatDoc& doc, const CStringW& searchList, bool useRegex, bool matchCase, bool wholeWords,
+                           bool ignoreLineBreaks, CDWordArray& distinct);

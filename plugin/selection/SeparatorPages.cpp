@@ -9,13 +9,13 @@
 
 #include "common/ActivityLog.h"
 #include "common/LanguageTable.h"
+#include "common/RegularExpression.h"
 #include "common/StringParser.h"
 #include "common/StringUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/Geometry.h"
 #include "document/ScopedMonitor.h"
-#include "common/RegularExpression.h"
 #include "selection/TextFinder.h"
 #include "selection/WordFinderHolder.h"
 
@@ -227,7 +227,7 @@ bool FindSeparatorPages(CAcrobatDoc& doc, CDWordArray& pages, CStringArray& text
     if (!doc.GetPage(page, i)) continue;
     DURING
       failed = !search.TestPage(i, page);
-    HANDLER
+      HANDLER
       LogNumber("A page could not be searched for a separator; it counts as none", static_cast<int>(i), 1);
     END_HANDLER
   }
@@ -262,8 +262,8 @@ namespace {
 // divide the document.
 class SeparatorRanges {
  public:
-  SeparatorRanges(CGroupOfPageRangesArray& outputs, int pageCount, const CTextQuery& query,
-                  const CDWordArray& found, const CStringArray& names)
+  SeparatorRanges(CGroupOfPageRangesArray& outputs, int pageCount, const CTextQuery& query, const CDWordArray& found,
+                  const CStringArray& names)
       : m_outputs(outputs), m_pageCount(pageCount), m_query(query) {
     for (INT_PTR k = 0; k < found.GetSize(); ++k) {
       P.push_back(static_cast<int>(found[k]));
@@ -372,9 +372,7 @@ bool GetSeparatorPageRanges(CAcrobatDoc& doc, CGroupOfPageRangesArray& outputs, 
   }
   if (!allowDuplicates) ranges.DropRepeatedPages();
   if (ranges.AddWholeWhenNone()) return true;
-  if (query.ExcludeSeparatorPages)
-    ranges.ExcludingSeparators();
-  else
-    ranges.IncludingSeparators();
+  if (query.ExcludeSeparatorPages) ranges.ExcludingSeparators();
+  else ranges.IncludingSeparators();
   return true;
 }

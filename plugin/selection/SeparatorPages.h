@@ -3,10 +3,10 @@
 // documents they make, each named by the text its separator page gave.
 #pragma once
 
-#include "mfc/CString.h"
-#include "mfc/Collections.h"
 #include "document/PageRanges.h"
 #include "document/TextQuery.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
 
 class CAcrobatDoc;
 

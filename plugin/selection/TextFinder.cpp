@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "common/ActivityLog.h"
+#include "common/RegularExpression.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
-#include "selection/XBitArray.h"
-#include "common/RegularExpression.h"
 #include "selection/WordFinderHolder.h"
+#include "selection/XBitArray.h"
 #include "win/IcuLibrary.h"
 
 namespace {
@@ -65,7 +65,8 @@ char32_t CharAt(const std::u16string& t, int pos, int& first) {
 // A letter, mark or digit of any script, or "_": the whole character is
 // classified, so that Cyrillic and Greek words are words too.
 bool IsWordChar(char32_t c) {
-  return c == U'_' || (win::GeneralCategoryMask(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+  return c == U'_' ||
+         (win::GeneralCategoryMask(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
 bool IsDigit(char32_t c) { return win::Icu().u_isdigit(static_cast<UChar32>(c)) != 0; }
@@ -110,7 +111,8 @@ bool StandsAsWholeWord(const std::u16string& t, int s, int e) {
     char32_t after = CharAt(t, e + 1, first);
     if (IsWordChar(after)) return false;
     int last;
-    if ((after == U'.' || after == U'-') && e + 2 < n && IsDigit(CharAt(t, e, last)) && IsDigit(CharAt(t, e + 2, first)))
+    if ((after == U'.' || after == U'-') && e + 2 < n && IsDigit(CharAt(t, e, last)) &&
+        IsDigit(CharAt(t, e + 2, first)))
       return false;
   }
   return true;
@@ -152,7 +154,7 @@ bool CTextFinder::OpenDocument(PDDoc doc, ASUns16 flags) {
   m_doc = doc;
   DURING
     m_wordFinder.reset(PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, flags, nullptr));
-  HANDLER
+    HANDLER
     m_wordFinder.reset();
   END_HANDLER
   POSITION pos = Keywords.GetStartPosition();
@@ -187,7 +189,8 @@ void CTextFinder::ClearPageText() {
 void CTextFinder::Append(char16_t ch, PDWord word, int offset) {
   // At least doubling: growing by a fixed step copies the index once per
   // step, which is quadratic on a page with a great deal of text.
-  if (m_index.size() == m_index.capacity()) m_index.reserve(std::max(m_index.size() + kIndexGrowth, 2 * m_index.size()));
+  if (m_index.size() == m_index.capacity())
+    m_index.reserve(std::max(m_index.size() + kIndexGrowth, 2 * m_index.size()));
   m_buffer.push_back(ch);
   m_index.push_back(CWordCharIndex{word, offset, word ? ch : char16_t(0)});
 }
@@ -240,10 +243,8 @@ void CTextFinder::AddWordToText(PDWord word, bool fromLoadPage) {
     spaced = true;
   }
   if (attr & kAttrLineEnd) {
-    if (CountLineEnds)
-      Append(u'\n', nullptr, 0);
-    else if (!spaced)
-      Append(u' ', nullptr, 0);
+    if (CountLineEnds) Append(u'\n', nullptr, 0);
+    else if (!spaced) Append(u' ', nullptr, 0);
   }
 }
 
@@ -274,7 +275,7 @@ bool CTextFinder::LoadPage(int pageNumber) {
   bool ok = false;
   DURING
     ok = BuildPageText(pageNumber, true);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   if (!ok) ReleasePage(pageNumber);
@@ -286,7 +287,7 @@ bool CTextFinder::ReleasePage(int) {
   if (m_wordListAcquired && m_wordFinder) {
     DURING
       PDWordFinderReleaseWordList(m_wordFinder.get(), m_wordListPage);
-    HANDLER
+      HANDLER
       // The list is the finder's: it goes with the finder at the latest.
     END_HANDLER
   }
@@ -383,7 +384,7 @@ bool CTextFinder::FindExpression(const CRegularExpression& regex, int pageNumber
       }
       from = start + length;
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -425,7 +426,7 @@ bool CTextFinder::FindKeywords(int pageNumber, TextHitProc proc, void* context) 
         proc(&m_page, match, matched, entry ? entry->second : CStringW(), m_text, context);
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   ReleasePage(pageNumber);
@@ -479,7 +480,7 @@ bool FindTextOnPage(CAcrobatDoc& doc, int firstPage, int lastPage, const ASFixed
         }
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;

@@ -49,8 +49,8 @@ struct TextMatch {
 // Called for every hit with the page, the match, the matched text, the
 // keyword's value (keyword hits), the whole page text and the caller's
 // context.
-typedef void (*TextHitProc)(CAcrobatPage* page, const TextMatch& match, const CStringW& matched,
-                            const CStringW& value, const CStringW& pageText, void* context);
+typedef void (*TextHitProc)(CAcrobatPage* page, const TextMatch& match, const CStringW& matched, const CStringW& value,
+                            const CStringW& pageText, void* context);
 
 // One term of FindTextOnPage.
 struct CSearchString {

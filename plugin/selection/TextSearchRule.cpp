@@ -109,10 +109,8 @@ bool CTextSearchRule::SaveToCab(ASCab cab) const {
   EscapeXml(code);
   CabPutText("ActionCode", cab, code);
   FontFilter.SaveToCab(cab, "FontFilter");
-  if (CustomFields)
-    ASCabPutCab(cab, "CustomFields", ASCabDup(CustomFields));
-  else
-    ASCabRemove(cab, "CustomFields");
+  if (CustomFields) ASCabPutCab(cab, "CustomFields", ASCabDup(CustomFields));
+  else ASCabRemove(cab, "CustomFields");
   return true;
 }
 

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "common/RegularExpression.h"
 #include "document/PageSelection.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "selection/FontFilter.h"
-#include "common/RegularExpression.h"
 
 struct CFindTextEntryW {
   int Page = 0;            // zero-based page index

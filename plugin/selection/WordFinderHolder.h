@@ -11,7 +11,7 @@ class CWordFinderHolder {
     if (!doc) return;
     DURING
       m_finder.reset(PDDocCreateWordFinder(doc, nullptr, nullptr, nullptr, 0, WXE_XY_SORT, nullptr));
-    HANDLER
+      HANDLER
       m_finder.reset();
     END_HANDLER
   }

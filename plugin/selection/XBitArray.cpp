@@ -35,10 +35,8 @@ void CXBitArray::SetRange(uint64_t first, uint64_t count, int value) {
   uint64_t last = count > m_bitCount - first ? m_bitCount - 1 : first + count - 1;
   for (uint64_t i = first; i <= last; ++i) {
     uint8_t mask = static_cast<uint8_t>(1u << (i % 8));
-    if (value)
-      m_bits[i / 8] |= mask;
-    else
-      m_bits[i / 8] &= static_cast<uint8_t>(~mask);
+    if (value) m_bits[i / 8] |= mask;
+    else m_bits[i / 8] &= static_cast<uint8_t>(~mask);
   }
 }
 

@@ -21,10 +21,10 @@ constexpr int kEmailEdits[] = {IDC_PE_TO, IDC_PE_CC, IDC_PE_BCC, IDC_PE_SUBJECT,
 // File name and description.
 
 BEGIN_MESSAGE_MAP(CPropPageFilename, CPropertyPage)
-  ON_BN_CLICKED(kAutomaticName, &CPropPageFilename::OnChoiceClicked)
-  ON_BN_CLICKED(kCustomName, &CPropPageFilename::OnChoiceClicked)
-  ON_BN_CLICKED(kOverwrite, &CPropPageFilename::OnChoiceClicked)
-  ON_BN_CLICKED(IDC_PF_BROWSE, &CPropPageFilename::OnBrowse)
+ON_BN_CLICKED(kAutomaticName, &CPropPageFilename::OnChoiceClicked)
+ON_BN_CLICKED(kCustomName, &CPropPageFilename::OnChoiceClicked)
+ON_BN_CLICKED(kOverwrite, &CPropPageFilename::OnChoiceClicked)
+ON_BN_CLICKED(IDC_PF_BROWSE, &CPropPageFilename::OnBrowse)
 END_MESSAGE_MAP()
 
 CPropPageFilename::CPropPageFilename() : CPropertyPage(static_cast<UINT>(IDD)) {}
@@ -93,7 +93,7 @@ BOOL CPropPageFilename::OnApply() {
 // E-mail.
 
 BEGIN_MESSAGE_MAP(CPropPageEmail, CPropertyPage)
-  ON_BN_CLICKED(kEmailEnabled, &CPropPageEmail::OnEnableClicked)
+ON_BN_CLICKED(kEmailEnabled, &CPropPageEmail::OnEnableClicked)
 END_MESSAGE_MAP()
 
 CPropPageEmail::CPropPageEmail() : CPropertyPage(static_cast<UINT>(IDD)) {}

@@ -21,11 +21,11 @@ CStringW FileNameOf(const CStringW& path) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgDocumentSpecificRules, CDialog)
-  ON_BN_CLICKED(IDC_DSR_ADD, &CDlgDocumentSpecificRules::OnAddRule)
-  ON_BN_CLICKED(IDC_DSR_EDIT, &CDlgDocumentSpecificRules::OnEditRule)
-  ON_BN_CLICKED(IDC_DSR_DELETE, &CDlgDocumentSpecificRules::OnDeleteRule)
-  ON_BN_CLICKED(IDC_DSR_DELETE_ALL, &CDlgDocumentSpecificRules::OnDeleteAll)
-  ON_BN_CLICKED(IDC_DSR_HELP, &CDlgDocumentSpecificRules::OnHelp)
+ON_BN_CLICKED(IDC_DSR_ADD, &CDlgDocumentSpecificRules::OnAddRule)
+ON_BN_CLICKED(IDC_DSR_EDIT, &CDlgDocumentSpecificRules::OnEditRule)
+ON_BN_CLICKED(IDC_DSR_DELETE, &CDlgDocumentSpecificRules::OnDeleteRule)
+ON_BN_CLICKED(IDC_DSR_DELETE_ALL, &CDlgDocumentSpecificRules::OnDeleteAll)
+ON_BN_CLICKED(IDC_DSR_HELP, &CDlgDocumentSpecificRules::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgDocumentSpecificRules::CDlgDocumentSpecificRules(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -107,8 +107,8 @@ bool CDlgDocumentSpecificRules::AskForRule(const CTextSearchRule* current, CText
   rule.RegExp = search.m_query.Pattern;
   rule.MatchCase = search.m_query.MatchCase;
   rule.WholeWords = false;
-  rule.Area = ASFixedRect{search.m_query.AreaLeft, search.m_query.AreaTop, search.m_query.AreaRight,
-                          search.m_query.AreaBottom};
+  rule.Area =
+      ASFixedRect{search.m_query.AreaLeft, search.m_query.AreaTop, search.m_query.AreaRight, search.m_query.AreaBottom};
   rule.UseArea = search.m_query.UseAreaFilter;
   rule.StopSearchOnMatch = true;
   rule.Description = path;

@@ -89,7 +89,7 @@ CDlgSelectWhatToAddToFilenameRename::CDlgSelectWhatToAddToFilenameRename(CWnd* p
 // Custom text.
 
 BEGIN_MESSAGE_MAP(CDlgEnterCustomText, CDialog)
-  ON_BN_CLICKED(IDC_CUSTOM_TEXT_ADD_KEYWORD, &CDlgEnterCustomText::OnAddKeyword)
+ON_BN_CLICKED(IDC_CUSTOM_TEXT_ADD_KEYWORD, &CDlgEnterCustomText::OnAddKeyword)
 END_MESSAGE_MAP()
 
 CDlgEnterCustomText::CDlgEnterCustomText(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -122,7 +122,7 @@ void CDlgEnterCustomText::OnAddKeyword() {
 // Numbering.
 
 BEGIN_MESSAGE_MAP(CDlgFileNumberingSettings, CDialog)
-  ON_BN_CLICKED(IDC_NUMBERING_PAD, &CDlgFileNumberingSettings::OnPadClicked)
+ON_BN_CLICKED(IDC_NUMBERING_PAD, &CDlgFileNumberingSettings::OnPadClicked)
 END_MESSAGE_MAP()
 
 CDlgFileNumberingSettings::CDlgFileNumberingSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -172,7 +172,7 @@ void CDlgFileNumberingSettings::OnOK() {
 // Naming options of extracted pages.
 
 BEGIN_MESSAGE_MAP(CDlgFileNamingOptions, CDialog)
-  ON_BN_CLICKED(IDC_NAMING_BROWSE, &CDlgFileNamingOptions::OnBrowse)
+ON_BN_CLICKED(IDC_NAMING_BROWSE, &CDlgFileNamingOptions::OnBrowse)
 END_MESSAGE_MAP()
 
 CDlgFileNamingOptions::CDlgFileNamingOptions(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

@@ -34,17 +34,17 @@ bool DocumentPathAccepted(const CStringA& path, const char* emptyMessage) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgOutputOptions, CDialog)
-  ON_BN_CLICKED(IDC_OO_1130, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(IDC_OO_LIMIT_PAGES, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(IDC_OO_INSERT, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(IDC_OO_APPEND, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(IDC_OO_REMOVE_NON_ALNUM, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(IDC_OO_1354, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(IDC_OO_USE_RULES, &CDlgOutputOptions::OnOptionClicked)
-  ON_BN_CLICKED(IDC_OO_COVER_BROWSE, &CDlgOutputOptions::OnBrowseCover)
-  ON_BN_CLICKED(IDC_OO_APPEND_BROWSE, &CDlgOutputOptions::OnBrowseAppended)
-  ON_BN_CLICKED(IDC_OO_RULES, &CDlgOutputOptions::OnRenamingRules)
-  ON_BN_CLICKED(IDC_OO_HELP, &CDlgOutputOptions::OnHelp)
+ON_BN_CLICKED(IDC_OO_1130, &CDlgOutputOptions::OnOptionClicked)
+ON_BN_CLICKED(IDC_OO_LIMIT_PAGES, &CDlgOutputOptions::OnOptionClicked)
+ON_BN_CLICKED(IDC_OO_INSERT, &CDlgOutputOptions::OnOptionClicked)
+ON_BN_CLICKED(IDC_OO_APPEND, &CDlgOutputOptions::OnOptionClicked)
+ON_BN_CLICKED(IDC_OO_REMOVE_NON_ALNUM, &CDlgOutputOptions::OnOptionClicked)
+ON_BN_CLICKED(IDC_OO_1354, &CDlgOutputOptions::OnOptionClicked)
+ON_BN_CLICKED(IDC_OO_USE_RULES, &CDlgOutputOptions::OnOptionClicked)
+ON_BN_CLICKED(IDC_OO_COVER_BROWSE, &CDlgOutputOptions::OnBrowseCover)
+ON_BN_CLICKED(IDC_OO_APPEND_BROWSE, &CDlgOutputOptions::OnBrowseAppended)
+ON_BN_CLICKED(IDC_OO_RULES, &CDlgOutputOptions::OnRenamingRules)
+ON_BN_CLICKED(IDC_OO_HELP, &CDlgOutputOptions::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgOutputOptions::CDlgOutputOptions(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -110,8 +110,7 @@ void CDlgOutputOptions::OnOptionClicked() { EnableControls(); }
 
 bool CDlgOutputOptions::ChooseDocument(const char16_t* title, int richEdit, CStringA& path) {
   CStringArrayW paths;
-  if (!HostOpenFilesDialog(title, paths, u"Adobe Acrobat Files (*.pdf)|*.pdf||", nullptr, true) ||
-      paths.GetSize() == 0)
+  if (!HostOpenFilesDialog(title, paths, u"Adobe Acrobat Files (*.pdf)|*.pdf||", nullptr, true) || paths.GetSize() == 0)
     return false;
   path = CStringA(paths[0]);
   SetRichEditText(::GetDlgItem(m_hWnd, richEdit), paths[0]);

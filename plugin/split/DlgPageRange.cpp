@@ -4,9 +4,9 @@
 
 #include "DialogIds.h"
 #include "common/LanguageTable.h"
+#include "common/RegularExpression.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
-#include "common/RegularExpression.h"
 #include "split/DlgSelectBookmark.h"
 #include "split/DlgTextFromPage.h"
 #include "split/SplitCommand.h"
@@ -47,15 +47,15 @@ CStringA WithNumber(const char* key, int number) {
 // Range of pages
 
 BEGIN_MESSAGE_MAP(CDlgPageRange, CDialog)
-  ON_EN_CHANGE(kFirstEdit, &CDlgPageRange::OnFirstPageChanged)
-  ON_EN_CHANGE(kNumberEdit, &CDlgPageRange::OnNumberChanged)
-  ON_EN_CHANGE(kLastEdit, &CDlgPageRange::OnLastPageChanged)
-  ON_BN_CLICKED(kEvenCheck, &CDlgPageRange::OnParityClicked)
-  ON_BN_CLICKED(kOddCheck, &CDlgPageRange::OnParityClicked)
-  ON_BN_CLICKED(kWatermarkCheck, &CDlgPageRange::OnWatermarkClicked)
-  ON_BN_CLICKED(IDC_PR_FIRST_BOOKMARK, &CDlgPageRange::OnFirstFromBookmark)
-  ON_BN_CLICKED(IDC_PR_LAST_BOOKMARK, &CDlgPageRange::OnLastFromBookmark)
-  ON_NOTIFY(NM_RELEASEDCAPTURE, kSlider, &CDlgPageRange::OnTransparencyReleased)
+ON_EN_CHANGE(kFirstEdit, &CDlgPageRange::OnFirstPageChanged)
+ON_EN_CHANGE(kNumberEdit, &CDlgPageRange::OnNumberChanged)
+ON_EN_CHANGE(kLastEdit, &CDlgPageRange::OnLastPageChanged)
+ON_BN_CLICKED(kEvenCheck, &CDlgPageRange::OnParityClicked)
+ON_BN_CLICKED(kOddCheck, &CDlgPageRange::OnParityClicked)
+ON_BN_CLICKED(kWatermarkCheck, &CDlgPageRange::OnWatermarkClicked)
+ON_BN_CLICKED(IDC_PR_FIRST_BOOKMARK, &CDlgPageRange::OnFirstFromBookmark)
+ON_BN_CLICKED(IDC_PR_LAST_BOOKMARK, &CDlgPageRange::OnLastFromBookmark)
+ON_NOTIFY(NM_RELEASEDCAPTURE, kSlider, &CDlgPageRange::OnTransparencyReleased)
 END_MESSAGE_MAP()
 
 CDlgPageRange::CDlgPageRange(CWnd* parent)
@@ -293,14 +293,14 @@ void CDlgPageRange::OnOK() {
 // Pages by text search
 
 BEGIN_MESSAGE_MAP(CDlgPagesFromContent, CDialog)
-  ON_BN_CLICKED(KindSinglePage, &CDlgPagesFromContent::OnKindClicked)
-  ON_BN_CLICKED(KindSetOfPages, &CDlgPagesFromContent::OnKindClicked)
-  ON_BN_CLICKED(KindPageRanges, &CDlgPagesFromContent::OnKindClicked)
-  ON_BN_CLICKED(IDC_PC_FIRST_AREA, &CDlgPagesFromContent::OnAreaFilterClicked)
-  ON_BN_CLICKED(IDC_PC_LAST_AREA, &CDlgPagesFromContent::OnAreaFilterClicked)
-  ON_BN_CLICKED(IDC_PC_FIRST_EDIT_AREA, &CDlgPagesFromContent::OnFirstArea)
-  ON_BN_CLICKED(IDC_PC_LAST_EDIT_AREA, &CDlgPagesFromContent::OnLastArea)
-  ON_BN_CLICKED(IDC_PC_HELP, &CDlgPagesFromContent::OnHelp)
+ON_BN_CLICKED(KindSinglePage, &CDlgPagesFromContent::OnKindClicked)
+ON_BN_CLICKED(KindSetOfPages, &CDlgPagesFromContent::OnKindClicked)
+ON_BN_CLICKED(KindPageRanges, &CDlgPagesFromContent::OnKindClicked)
+ON_BN_CLICKED(IDC_PC_FIRST_AREA, &CDlgPagesFromContent::OnAreaFilterClicked)
+ON_BN_CLICKED(IDC_PC_LAST_AREA, &CDlgPagesFromContent::OnAreaFilterClicked)
+ON_BN_CLICKED(IDC_PC_FIRST_EDIT_AREA, &CDlgPagesFromContent::OnFirstArea)
+ON_BN_CLICKED(IDC_PC_LAST_EDIT_AREA, &CDlgPagesFromContent::OnLastArea)
+ON_BN_CLICKED(IDC_PC_HELP, &CDlgPagesFromContent::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgPagesFromContent::CDlgPagesFromContent(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -334,7 +334,7 @@ void SetArea(CTextQuery& q, const ASFixedRect& r) {
 }  // namespace
 
 void CDlgPagesFromContent::SetQuery(const CPageRangeQuery& query) {
-  m_kind = query.Target == kQueryTargetSetOfPages  ? KindSetOfPages
+  m_kind = query.Target == kQueryTargetSetOfPages   ? KindSetOfPages
            : query.Target == kQueryTargetPageRanges ? KindPageRanges
                                                     : KindSinglePage;
   const CTextQuery& first = query.FirstPageQuery;
@@ -459,7 +459,7 @@ constexpr DWORD kListOrder[18] = {37, 39, 38, 40, 41, 42, 4, 3, 5, 16, 47, 48, 4
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgExtractByElements, CDialog)
-  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgExtractByElements::OnToolTipText)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgExtractByElements::OnToolTipText)
 END_MESSAGE_MAP()
 
 CDlgExtractByElements::CDlgExtractByElements(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

@@ -6,11 +6,11 @@
 
 #include "DialogIds.h"
 #include "HostAPI.h"
+#include "document/PageRanges.h"
+#include "document/TextQuery.h"
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
-#include "document/PageRanges.h"
-#include "document/TextQuery.h"
 
 class CAcrobatDoc;
 

@@ -54,11 +54,11 @@ void CDlgFindAndReplaceText::OnOK() {
 }
 
 BEGIN_MESSAGE_MAP(CDlgSpecifyRenamingRules, CDialog)
-  ON_BN_CLICKED(IDC_RULES_ADD, &CDlgSpecifyRenamingRules::OnAdd)
-  ON_BN_CLICKED(IDC_RULES_DELETE, &CDlgSpecifyRenamingRules::OnDeleteRule)
-  ON_BN_CLICKED(IDC_RULES_DELETE_ALL, &CDlgSpecifyRenamingRules::OnDeleteAll)
-  ON_LBN_SELCHANGE(IDC_RULES_SELECTED, &CDlgSpecifyRenamingRules::OnSelectedChanged)
-  ON_LBN_DBLCLK(IDC_RULES_SELECTED, &CDlgSpecifyRenamingRules::OnSelectedDoubleClick)
+ON_BN_CLICKED(IDC_RULES_ADD, &CDlgSpecifyRenamingRules::OnAdd)
+ON_BN_CLICKED(IDC_RULES_DELETE, &CDlgSpecifyRenamingRules::OnDeleteRule)
+ON_BN_CLICKED(IDC_RULES_DELETE_ALL, &CDlgSpecifyRenamingRules::OnDeleteAll)
+ON_LBN_SELCHANGE(IDC_RULES_SELECTED, &CDlgSpecifyRenamingRules::OnSelectedChanged)
+ON_LBN_DBLCLK(IDC_RULES_SELECTED, &CDlgSpecifyRenamingRules::OnSelectedDoubleClick)
 END_MESSAGE_MAP()
 
 CDlgSpecifyRenamingRules::CDlgSpecifyRenamingRules(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

@@ -3,11 +3,11 @@
 #include "DialogIds.h"
 #include "HostAPI.h"
 #include "common/HelpFile.h"
+#include "common/RegularExpression.h"
 #include "common/StringUtils.h"
 #include "common/SystemUtils.h"
 #include "common/TextFile.h"
 #include "mfc/Controls.h"
-#include "common/RegularExpression.h"
 
 namespace {
 
@@ -23,12 +23,12 @@ bool CompilesNoCase(const CStringW& pattern) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgReplaceWithLookupTable, CDialogEx)
-  ON_BN_CLICKED(IDC_LT_PASTE, &CDlgReplaceWithLookupTable::OnPaste)
-  ON_BN_CLICKED(IDC_LT_LOAD, &CDlgReplaceWithLookupTable::OnLoadFromFile)
-  ON_BN_CLICKED(IDC_LT_PATTERN_HELP, &CDlgReplaceWithLookupTable::OnHelp)
-  ON_BN_CLICKED(IDC_LT_PRE_HELP, &CDlgReplaceWithLookupTable::OnHelp)
-  ON_BN_CLICKED(kPreReplace, &CDlgReplaceWithLookupTable::OnCheckBoxes)
-  ON_BN_CLICKED(kReplaceMissing, &CDlgReplaceWithLookupTable::OnCheckBoxes)
+ON_BN_CLICKED(IDC_LT_PASTE, &CDlgReplaceWithLookupTable::OnPaste)
+ON_BN_CLICKED(IDC_LT_LOAD, &CDlgReplaceWithLookupTable::OnLoadFromFile)
+ON_BN_CLICKED(IDC_LT_PATTERN_HELP, &CDlgReplaceWithLookupTable::OnHelp)
+ON_BN_CLICKED(IDC_LT_PRE_HELP, &CDlgReplaceWithLookupTable::OnHelp)
+ON_BN_CLICKED(kPreReplace, &CDlgReplaceWithLookupTable::OnCheckBoxes)
+ON_BN_CLICKED(kReplaceMissing, &CDlgReplaceWithLookupTable::OnCheckBoxes)
 END_MESSAGE_MAP()
 
 CDlgReplaceWithLookupTable::CDlgReplaceWithLookupTable(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}

@@ -7,10 +7,10 @@
 #include "win/WinUser.h"
 
 BEGIN_MESSAGE_MAP(CDlgExecuteJavaScript, CDialog)
-  ON_BN_CLICKED(IDC_PP_EXECUTE_JS, &CDlgExecuteJavaScript::OnExecuteCodeClicked)
-  ON_BN_CLICKED(IDC_PP_EXECUTE_SCRIPT, &CDlgExecuteJavaScript::OnExecuteScriptClicked)
-  ON_BN_CLICKED(IDC_PP_JS_HELP, &CDlgExecuteJavaScript::OnHelpCode)
-  ON_BN_CLICKED(IDC_PP_SCRIPT_HELP, &CDlgExecuteJavaScript::OnHelpScript)
+ON_BN_CLICKED(IDC_PP_EXECUTE_JS, &CDlgExecuteJavaScript::OnExecuteCodeClicked)
+ON_BN_CLICKED(IDC_PP_EXECUTE_SCRIPT, &CDlgExecuteJavaScript::OnExecuteScriptClicked)
+ON_BN_CLICKED(IDC_PP_JS_HELP, &CDlgExecuteJavaScript::OnHelpCode)
+ON_BN_CLICKED(IDC_PP_SCRIPT_HELP, &CDlgExecuteJavaScript::OnHelpScript)
 END_MESSAGE_MAP()
 
 CDlgExecuteJavaScript::CDlgExecuteJavaScript(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -63,8 +63,7 @@ void CDlgEditScript::OnOK() {
 void CDlgEditScript::OnCancel() {
   CStringW shown;
   GetRichEditText(::GetDlgItem(m_hWnd, IDC_ES_SCRIPT), shown);
-  if (shown != m_script &&
-      !AVAlertConfirm("All changes will be lost. Do you want to exit this dialog without saving?"))
+  if (shown != m_script && !AVAlertConfirm("All changes will be lost. Do you want to exit this dialog without saving?"))
     return;
   EndDialog(IDCANCEL);
 }

@@ -52,8 +52,8 @@ bool AddBookmarkItem(PDBookmark bookmark, void* clientData) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgSelectBookmark, CDialog)
-  ON_NOTIFY(NM_DBLCLK, kTree, &CDlgSelectBookmark::OnTreeDoubleClick)
-  ON_WM_DESTROY()
+ON_NOTIFY(NM_DBLCLK, kTree, &CDlgSelectBookmark::OnTreeDoubleClick)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CDlgSelectBookmark::CDlgSelectBookmark(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

@@ -5,8 +5,8 @@
 #include "split/PageRangeImport.h"
 
 BEGIN_MESSAGE_MAP(CDlgSelectInputTextFile, CDialog)
-  ON_BN_CLICKED(IDC_BROWSE, &CDlgSelectInputTextFile::OnBrowse)
-  ON_BN_CLICKED(IDC_VIEW_FORMAT, &CDlgSelectInputTextFile::OnViewFormat)
+ON_BN_CLICKED(IDC_BROWSE, &CDlgSelectInputTextFile::OnBrowse)
+ON_BN_CLICKED(IDC_VIEW_FORMAT, &CDlgSelectInputTextFile::OnViewFormat)
 END_MESSAGE_MAP()
 
 CDlgSelectInputTextFile::CDlgSelectInputTextFile(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

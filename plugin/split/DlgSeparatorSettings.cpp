@@ -29,9 +29,9 @@ constexpr int kSetFromPage = IDD_BLANK_PAGE_SETTINGS_FROM_PAGE;
 // Blank image pages
 
 BEGIN_MESSAGE_MAP(CBlankImageSettingsDialog, CDialog)
-  ON_BN_CLICKED(IDD_BLANK_PAGE_SETTINGS_DEFAULT, &CBlankImageSettingsDialog::OnSetToDefault)
-  ON_BN_CLICKED(kSetFromPage, &CBlankImageSettingsDialog::OnSetFromPage)
-  ON_EN_CHANGE(kSampleEdit, &CBlankImageSettingsDialog::OnSamplePageChanged)
+ON_BN_CLICKED(IDD_BLANK_PAGE_SETTINGS_DEFAULT, &CBlankImageSettingsDialog::OnSetToDefault)
+ON_BN_CLICKED(kSetFromPage, &CBlankImageSettingsDialog::OnSetFromPage)
+ON_EN_CHANGE(kSampleEdit, &CBlankImageSettingsDialog::OnSamplePageChanged)
 END_MESSAGE_MAP()
 
 CBlankImageSettingsDialog::CBlankImageSettingsDialog(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
@@ -115,7 +115,7 @@ void CBlankImageSettingsDialog::OnSetFromPage() {
 }
 
 BEGIN_MESSAGE_MAP(CDlgBlankPageSettings, CBlankImageSettingsDialog)
-  ON_BN_CLICKED(IDD_BLANK_PAGE_SETTINGS_HELP, &CDlgBlankPageSettings::OnHelp)
+ON_BN_CLICKED(IDD_BLANK_PAGE_SETTINGS_HELP, &CDlgBlankPageSettings::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgBlankPageSettings::CDlgBlankPageSettings(CWnd* parent)
@@ -130,10 +130,10 @@ CDlgBlankImageSettings::CDlgBlankImageSettings(CWnd* parent)
 // Pages matching a text
 
 BEGIN_MESSAGE_MAP(CDlgTextSeparatorSettings, CDialog)
-  ON_BN_CLICKED(IDC_TS_AREA, &CDlgTextSeparatorSettings::OnAreaFilterClicked)
-  ON_BN_CLICKED(IDC_TS_EDIT_AREA, &CDlgTextSeparatorSettings::OnEditArea)
-  ON_BN_CLICKED(IDC_TEXT_SEPARATOR_TS_PATTERN_HELP, &CDlgTextSeparatorSettings::OnPatternHelp)
-  ON_BN_CLICKED(IDC_TEXT_SEPARATOR_TS_HELP, &CDlgTextSeparatorSettings::OnHelp)
+ON_BN_CLICKED(IDC_TS_AREA, &CDlgTextSeparatorSettings::OnAreaFilterClicked)
+ON_BN_CLICKED(IDC_TS_EDIT_AREA, &CDlgTextSeparatorSettings::OnEditArea)
+ON_BN_CLICKED(IDC_TEXT_SEPARATOR_TS_PATTERN_HELP, &CDlgTextSeparatorSettings::OnPatternHelp)
+ON_BN_CLICKED(IDC_TEXT_SEPARATOR_TS_HELP, &CDlgTextSeparatorSettings::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgTextSeparatorSettings::CDlgTextSeparatorSettings(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -224,7 +224,7 @@ void CDlgTextSeparatorSettings::OnOK() {
 // Pages with keywords of a list
 
 BEGIN_MESSAGE_MAP(CDlgListOfKeywordsSettings, CDialogEx)
-  ON_BN_CLICKED(IDC_KW_HELP, &CDlgListOfKeywordsSettings::OnHelp)
+ON_BN_CLICKED(IDC_KW_HELP, &CDlgListOfKeywordsSettings::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgListOfKeywordsSettings::CDlgListOfKeywordsSettings(CWnd* parent) : CDialogEx(static_cast<UINT>(IDD), parent) {}
@@ -292,7 +292,7 @@ void CDlgSplitByPageSizeOptions::OnOK() {
 // Pages with a rubber stamp
 
 BEGIN_MESSAGE_MAP(CDlgSplitByStampedPages, CDialog)
-  ON_BN_CLICKED(IDC_SST_HELP, &CDlgSplitByStampedPages::OnHelp)
+ON_BN_CLICKED(IDC_SST_HELP, &CDlgSplitByStampedPages::OnHelp)
 END_MESSAGE_MAP()
 
 CDlgSplitByStampedPages::CDlgSplitByStampedPages(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -348,7 +348,6 @@ bool EditSeparatorOptions(CWnd* parent, int separatorType, CSplitOutputSettings&
       output.TextChangeQuery.CombineIntoOneDocumentBasedOnText = dialog.m_combine != 0;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }

@@ -6,10 +6,10 @@
 
 #include "DialogIds.h"
 #include "controls/PageViewControl.h"
+#include "document/TextQuery.h"
 #include "mfc/CString.h"
 #include "mfc/Controls.h"
 #include "mfc/Dialog.h"
-#include "document/TextQuery.h"
 
 class CSplitOutputSettings;
 

@@ -6,8 +6,8 @@
 #include "win/WinUser.h"
 
 BEGIN_MESSAGE_MAP(CDlgSplitResults, CDialog)
-  ON_BN_CLICKED(IDC_RESULTS_OPEN_FOLDER, &CDlgSplitResults::OnOpenOutputFolder)
-  ON_BN_CLICKED(IDC_RESULTS_VIEW_ERRORS, &CDlgSplitResults::OnViewErrors)
+ON_BN_CLICKED(IDC_RESULTS_OPEN_FOLDER, &CDlgSplitResults::OnOpenOutputFolder)
+ON_BN_CLICKED(IDC_RESULTS_VIEW_ERRORS, &CDlgSplitResults::OnViewErrors)
 END_MESSAGE_MAP()
 
 CDlgSplitResults::CDlgSplitResults(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}

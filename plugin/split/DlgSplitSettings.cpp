@@ -9,17 +9,18 @@
 #include "common/HelpFile.h"
 #include "common/HostOwners.h"
 #include "common/LanguageTable.h"
+#include "common/SettingsWrites.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
 #include "reports/DlgSecuritySettings.h"
+#include "selection/SeparatorPages.h"
 #include "split/DlgDocumentSpecificRules.h"
 #include "split/DlgOutputOptions.h"
 #include "split/DlgScripts.h"
-#include "selection/SeparatorPages.h"
-#include "split/DlgSeparatorSettings.h"
 #include "split/DlgSelectInputTextFile.h"
+#include "split/DlgSeparatorSettings.h"
 #include "split/DlgTextFromPage.h"
 #include "split/DlgTextSearch.h"
 #include "split/PageRangeImport.h"
@@ -29,7 +30,6 @@
 #include "win/Profile.h"
 #include "win/System.h"
 #include "win/WinUser.h"
-#include "common/SettingsWrites.h"
 
 const char kSplitTutorialsAddress[] = "https://www.corvantis.com/folinar/tutorials/split-pdf-files";
 
@@ -68,14 +68,10 @@ const ComboItem kPrefixes[] = {
 };
 
 const ComboItem kSeparators[] = {
-    {"IDS_PAGE_MATCHING_TEXT", kSeparatorMatchingText},
-    {"IDS_PAGE_CHANGING_TEXT", kSeparatorTextChange},
-    {"IDS_PAGE_CHANGING_PATTERN", kSeparatorPatternChange},
-    {"Page With Keywords From List", kSeparatorKeywords},
-    {"IDS_PAGE_WITH_RUBBER_STAMP", kSeparatorStamp},
-    {"IDS_BLANK_PAGE", kSeparatorBlank},
-    {"IDS_BLANK_IMAGE_PAGE", kSeparatorAlmostBlank},
-    {"IDS_PAGE_SIZE_CHANGE", kSeparatorSizeChange},
+    {"IDS_PAGE_MATCHING_TEXT", kSeparatorMatchingText},     {"IDS_PAGE_CHANGING_TEXT", kSeparatorTextChange},
+    {"IDS_PAGE_CHANGING_PATTERN", kSeparatorPatternChange}, {"Page With Keywords From List", kSeparatorKeywords},
+    {"IDS_PAGE_WITH_RUBBER_STAMP", kSeparatorStamp},        {"IDS_BLANK_PAGE", kSeparatorBlank},
+    {"IDS_BLANK_IMAGE_PAGE", kSeparatorAlmostBlank},        {"IDS_PAGE_SIZE_CHANGE", kSeparatorSizeChange},
 };
 
 // Texts not given by a key are shown as they are.
@@ -166,66 +162,66 @@ CStringA DefaultSplitOutputFolder() {
 }
 
 BEGIN_MESSAGE_MAP(CDlgSplitSettings, CAcrobatDialog)
-  ON_EN_CHANGE(IDC_SS_PAGES_EACH, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(IDC_SS_BROWSE, &CDlgSplitSettings::OnBrowseOutputFolder)
-  ON_BN_CLICKED(IDC_SS_SAVE_PROFILE, &CDlgSplitSettings::OnSaveProfile)
-  ON_BN_CLICKED(IDC_SS_LOAD_PROFILE, &CDlgSplitSettings::OnLoadProfile)
-  ON_BN_CLICKED(IDC_SS_SECURE, &CDlgSplitSettings::OnControlsChanged)
-  ON_EN_CHANGE(IDC_SS_BASE_NAME, &CDlgSplitSettings::OnBaseNameChanged)
-  ON_BN_CLICKED(IDC_SS_HELP, &CDlgSplitSettings::OnHelp)
-  ON_CBN_SELCHANGE(IDC_SS_PREFIX, &CDlgSplitSettings::OnPrefixChanged)
-  ON_CBN_SELCHANGE(IDC_SS_SEPARATOR, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(IDC_SS_MODE_EQUAL, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(IDC_SS_MODE_SEPARATORS, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(IDC_SS_MODE_MANUAL, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(IDC_SS_MODE_BOOKMARKS, &CDlgSplitSettings::OnBookmarkMode)
-  ON_BN_CLICKED(IDC_SS_SEPARATOR_OPTIONS, &CDlgSplitSettings::OnSeparatorOptions)
-  ON_BN_CLICKED(IDC_SS_IMPORT, &CDlgSplitSettings::OnImportFromTextFile)
-  ON_BN_CLICKED(IDC_SS_TB_IMPORT, &CDlgSplitSettings::OnImportFromTextFile)
-  ON_BN_CLICKED(IDC_SS_USE_INPUT_FOLDER, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(IDC_SS_SECURITY, &CDlgSplitSettings::OnSecuritySettings)
-  ON_LBN_SELCHANGE(IDC_SS_NAME_COMPONENTS, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(IDC_SS_OUTPUT_OPTIONS, &CDlgSplitSettings::OnOutputOptions)
-  ON_BN_CLICKED(IDC_SS_POST_PROCESSING, &CDlgSplitSettings::OnPostProcessing)
-  ON_BN_CLICKED(IDC_SS_CLEAR_SETTINGS, &CDlgSplitSettings::OnClearSettings)
-  ON_BN_CLICKED(IDC_SS_TB_HELP, &CDlgSplitSettings::OnToolbarHelp)
-  ON_BN_CLICKED(IDC_SS_APPLY_SCRIPT, &CDlgSplitSettings::OnControlsChanged)
-  ON_BN_CLICKED(IDC_SS_USE_RULES, &CDlgSplitSettings::OnControlsChanged)
-  ON_NOTIFY(TVN_SELCHANGED, IDC_SS_TREE, &CDlgSplitSettings::OnTreeSelectionChanged)
-  // The output-document tree.
-  ON_BN_CLICKED(IDC_SS_ADD_DOCUMENT, &CDlgSplitSettings::OnAddOutputDocument)
-  ON_BN_CLICKED(IDC_SS_TB_NEW_DOCUMENT, &CDlgSplitSettings::OnAddOutputDocument)
-  ON_BN_CLICKED(IDC_SS_ADD_RANGE, &CDlgSplitSettings::OnAddPageRange)
-  ON_BN_CLICKED(IDC_SS_TB_NEW_RANGE, &CDlgSplitSettings::OnAddPageRange)
-  ON_BN_CLICKED(IDC_SS_PAGES_BY_SEARCH, &CDlgSplitSettings::OnPagesByTextSearch)
-  ON_BN_CLICKED(IDC_SS_PAGES_BY_CONTENT, &CDlgSplitSettings::OnPagesByContent)
-  ON_BN_CLICKED(IDC_SS_RANGE_FROM_BOOKMARK, &CDlgSplitSettings::OnRangeFromBookmark)
-  ON_BN_CLICKED(IDC_SS_EDIT_RANGE, &CDlgSplitSettings::OnEditSelectedItem)
-  ON_BN_CLICKED(IDC_SS_TB_EDIT, &CDlgSplitSettings::OnEditSelectedItem)
-  ON_BN_CLICKED(IDC_SS_TB_DELETE, &CDlgSplitSettings::OnRemoveSelectedItem)
-  ON_BN_CLICKED(IDC_SS_TB_DELETE_ALL, &CDlgSplitSettings::OnRemoveAllDocuments)
-  ON_COMMAND(40003, &CDlgSplitSettings::RemoveSelectedDocument)
-  ON_COMMAND(40004, &CDlgSplitSettings::OnRemoveAllDocuments)
-  ON_COMMAND(40005, &CDlgSplitSettings::OnEditSelectedItem)
-  ON_COMMAND(40006, &CDlgSplitSettings::RemoveSelectedPageRange)
-  ON_COMMAND(40007, &CDlgSplitSettings::OnEditSelectedItem)
-  ON_COMMAND(40008, &CDlgSplitSettings::OnAddPageRanges)
-  ON_NOTIFY(NM_DBLCLK, IDC_SS_TREE, &CDlgSplitSettings::OnTreeDoubleClick)
-  ON_NOTIFY(TVN_KEYDOWN, IDC_SS_TREE, &CDlgSplitSettings::OnTreeKeyDown)
-  ON_NOTIFY(NM_RCLICK, IDC_SS_TREE, &CDlgSplitSettings::OnTreeRightClick)
-  // The name components.
-  ON_BN_CLICKED(IDC_SS_NAME_ADD, &CDlgSplitSettings::OnAddNameComponent)
-  ON_LBN_DBLCLK(IDC_SS_NAME_COMPONENTS, &CDlgSplitSettings::OnNameComponentDoubleClick)
-  ON_BN_CLICKED(IDC_SS_NAME_DELETE, &CDlgSplitSettings::OnDeleteNameComponent)
-  ON_BN_CLICKED(IDC_SS_NAME_CLEAR, &CDlgSplitSettings::OnClearNameComponents)
-  ON_BN_CLICKED(IDC_SS_NAME_UP, &CDlgSplitSettings::OnNameComponentUp)
-  ON_BN_CLICKED(IDC_SS_NAME_DOWN, &CDlgSplitSettings::OnNameComponentDown)
-  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgSplitSettings::OnToolTipText)
-  ON_WM_CLOSE()
+ON_EN_CHANGE(IDC_SS_PAGES_EACH, &CDlgSplitSettings::OnControlsChanged)
+ON_BN_CLICKED(IDC_SS_BROWSE, &CDlgSplitSettings::OnBrowseOutputFolder)
+ON_BN_CLICKED(IDC_SS_SAVE_PROFILE, &CDlgSplitSettings::OnSaveProfile)
+ON_BN_CLICKED(IDC_SS_LOAD_PROFILE, &CDlgSplitSettings::OnLoadProfile)
+ON_BN_CLICKED(IDC_SS_SECURE, &CDlgSplitSettings::OnControlsChanged)
+ON_EN_CHANGE(IDC_SS_BASE_NAME, &CDlgSplitSettings::OnBaseNameChanged)
+ON_BN_CLICKED(IDC_SS_HELP, &CDlgSplitSettings::OnHelp)
+ON_CBN_SELCHANGE(IDC_SS_PREFIX, &CDlgSplitSettings::OnPrefixChanged)
+ON_CBN_SELCHANGE(IDC_SS_SEPARATOR, &CDlgSplitSettings::OnControlsChanged)
+ON_BN_CLICKED(IDC_SS_MODE_EQUAL, &CDlgSplitSettings::OnControlsChanged)
+ON_BN_CLICKED(IDC_SS_MODE_SEPARATORS, &CDlgSplitSettings::OnControlsChanged)
+ON_BN_CLICKED(IDC_SS_MODE_MANUAL, &CDlgSplitSettings::OnControlsChanged)
+ON_BN_CLICKED(IDC_SS_MODE_BOOKMARKS, &CDlgSplitSettings::OnBookmarkMode)
+ON_BN_CLICKED(IDC_SS_SEPARATOR_OPTIONS, &CDlgSplitSettings::OnSeparatorOptions)
+ON_BN_CLICKED(IDC_SS_IMPORT, &CDlgSplitSettings::OnImportFromTextFile)
+ON_BN_CLICKED(IDC_SS_TB_IMPORT, &CDlgSplitSettings::OnImportFromTextFile)
+ON_BN_CLICKED(IDC_SS_USE_INPUT_FOLDER, &CDlgSplitSettings::OnControlsChanged)
+ON_BN_CLICKED(IDC_SS_SECURITY, &CDlgSplitSettings::OnSecuritySettings)
+ON_LBN_SELCHANGE(IDC_SS_NAME_COMPONENTS, &CDlgSplitSettings::OnControlsChanged)
+ON_BN_CLICKED(IDC_SS_OUTPUT_OPTIONS, &CDlgSplitSettings::OnOutputOptions)
+ON_BN_CLICKED(IDC_SS_POST_PROCESSING, &CDlgSplitSettings::OnPostProcessing)
+ON_BN_CLICKED(IDC_SS_CLEAR_SETTINGS, &CDlgSplitSettings::OnClearSettings)
+ON_BN_CLICKED(IDC_SS_TB_HELP, &CDlgSplitSettings::OnToolbarHelp)
+ON_BN_CLICKED(IDC_SS_APPLY_SCRIPT, &CDlgSplitSettings::OnControlsChanged)
+ON_BN_CLICKED(IDC_SS_USE_RULES, &CDlgSplitSettings::OnControlsChanged)
+ON_NOTIFY(TVN_SELCHANGED, IDC_SS_TREE, &CDlgSplitSettings::OnTreeSelectionChanged)
+// The output-document tree.
+ON_BN_CLICKED(IDC_SS_ADD_DOCUMENT, &CDlgSplitSettings::OnAddOutputDocument)
+ON_BN_CLICKED(IDC_SS_TB_NEW_DOCUMENT, &CDlgSplitSettings::OnAddOutputDocument)
+ON_BN_CLICKED(IDC_SS_ADD_RANGE, &CDlgSplitSettings::OnAddPageRange)
+ON_BN_CLICKED(IDC_SS_TB_NEW_RANGE, &CDlgSplitSettings::OnAddPageRange)
+ON_BN_CLICKED(IDC_SS_PAGES_BY_SEARCH, &CDlgSplitSettings::OnPagesByTextSearch)
+ON_BN_CLICKED(IDC_SS_PAGES_BY_CONTENT, &CDlgSplitSettings::OnPagesByContent)
+ON_BN_CLICKED(IDC_SS_RANGE_FROM_BOOKMARK, &CDlgSplitSettings::OnRangeFromBookmark)
+ON_BN_CLICKED(IDC_SS_EDIT_RANGE, &CDlgSplitSettings::OnEditSelectedItem)
+ON_BN_CLICKED(IDC_SS_TB_EDIT, &CDlgSplitSettings::OnEditSelectedItem)
+ON_BN_CLICKED(IDC_SS_TB_DELETE, &CDlgSplitSettings::OnRemoveSelectedItem)
+ON_BN_CLICKED(IDC_SS_TB_DELETE_ALL, &CDlgSplitSettings::OnRemoveAllDocuments)
+ON_COMMAND(40003, &CDlgSplitSettings::RemoveSelectedDocument)
+ON_COMMAND(40004, &CDlgSplitSettings::OnRemoveAllDocuments)
+ON_COMMAND(40005, &CDlgSplitSettings::OnEditSelectedItem)
+ON_COMMAND(40006, &CDlgSplitSettings::RemoveSelectedPageRange)
+ON_COMMAND(40007, &CDlgSplitSettings::OnEditSelectedItem)
+ON_COMMAND(40008, &CDlgSplitSettings::OnAddPageRanges)
+ON_NOTIFY(NM_DBLCLK, IDC_SS_TREE, &CDlgSplitSettings::OnTreeDoubleClick)
+ON_NOTIFY(TVN_KEYDOWN, IDC_SS_TREE, &CDlgSplitSettings::OnTreeKeyDown)
+ON_NOTIFY(NM_RCLICK, IDC_SS_TREE, &CDlgSplitSettings::OnTreeRightClick)
+// The name components.
+ON_BN_CLICKED(IDC_SS_NAME_ADD, &CDlgSplitSettings::OnAddNameComponent)
+ON_LBN_DBLCLK(IDC_SS_NAME_COMPONENTS, &CDlgSplitSettings::OnNameComponentDoubleClick)
+ON_BN_CLICKED(IDC_SS_NAME_DELETE, &CDlgSplitSettings::OnDeleteNameComponent)
+ON_BN_CLICKED(IDC_SS_NAME_CLEAR, &CDlgSplitSettings::OnClearNameComponents)
+ON_BN_CLICKED(IDC_SS_NAME_UP, &CDlgSplitSettings::OnNameComponentUp)
+ON_BN_CLICKED(IDC_SS_NAME_DOWN, &CDlgSplitSettings::OnNameComponentDown)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgSplitSettings::OnToolTipText)
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
-CDlgSplitSettings::CDlgSplitSettings(CWnd* parent) : CAcrobatDialog(static_cast<UINT>(IDD), parent),
-    m_documentItems(10), m_rangeItems(10) {
+CDlgSplitSettings::CDlgSplitSettings(CWnd* parent)
+    : CAcrobatDialog(static_cast<UINT>(IDD), parent), m_documentItems(10), m_rangeItems(10) {
   m_output.SeparatorType = -1;
   m_output.BlankImageThreshold = 10;
   m_output.MaxPagesPerDocument = 1000;
@@ -487,15 +483,21 @@ BOOL CDlgSplitSettings::OnInitDialog() {
   // The script and rules links have no address: a click runs their action.
   // The tutorials link opens its web page with the shell.
   for (const LinkSetup& link : {
-           LinkSetup{.link = &m_tutorialsLink, .id = IDC_SS_TUTORIALS_LINK,
-                     .tip = "Click to navigate to the collection of step-by-step online tutorials",
-                     .url = kSplitTutorialsAddress, .helpTopic = false},
-           LinkSetup{.link = &m_scriptLink, .id = IDC_SS_SCRIPT_LINK, .tip = "Click to edit the pre-processing script...",
-                     .click = [](HWND w, void* d) { LinkClicked(w, d, &CDlgSplitSettings::EditPreprocessingScript); },
-                     .data = this},
-           LinkSetup{.link = &m_rulesLink, .id = IDC_SS_RULES_LINK, .tip = "Click to edit document-specific profiles...",
-                     .click = [](HWND w, void* d) { LinkClicked(w, d, &CDlgSplitSettings::EditDocumentSpecificRules); },
-                     .data = this},
+           LinkSetup{.link = &m_tutorialsLink,
+          .id = IDC_SS_TUTORIALS_LINK,
+          .tip = "Click to navigate to the collection of step-by-step online tutorials",
+          .url = kSplitTutorialsAddress,
+          .helpTopic = false},
+           LinkSetup{.link = &m_scriptLink,
+           .id = IDC_SS_SCRIPT_LINK,
+           .tip = "Click to edit the pre-processing script...",
+           .click = [](HWND w, void*d) { LinkClicked(w, d, &CDlgSplitSettings::EditPreprocessingScript); },
+           .data = this},
+           LinkSetup{.link = &m_rulesLink,
+           .id = IDC_SS_RULES_LINK,
+           .tip = "Click to edit document-specific profiles...",
+           .click = [](HWND w, void*d) { LinkClicked(w, d, &CDlgSplitSettings::EditDocumentSpecificRules); },
+           .data = this},
        })
     SetUpLink(this, link);
 
@@ -514,7 +516,8 @@ BOOL CDlgSplitSettings::OnInitDialog() {
               {IDC_SS_METHOD_GROUP, IDC_SS_OPTIONS_GROUP, IDC_SS_DOCUMENTS_GROUP, IDC_SS_NAMES_GROUP});
   m_treeImages.Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 1);
   for (int id : {122, 107, 130})
-    m_treeImages.Add(static_cast<HICON>(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED)));
+    m_treeImages.Add(
+        static_cast<HICON>(LoadImageA(GetModuleInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED)));
   m_tree.SetImageList(&m_treeImages, TVSIL_NORMAL);
 
   FillCombo(m_prefixCombo, kPrefixes, std::size(kPrefixes));
@@ -539,8 +542,7 @@ void CDlgSplitSettings::InitializeControls() {
     CheckSplitModeRadio();
     TransferControls(false);
     CStringA path;
-    if (Document && Document->GetFilePathA(path) && path == state.ManualOutputDocumentsSource)
-      RestoreOutputDocuments();
+    if (Document && Document->GetFilePathA(path) && path == state.ManualOutputDocumentsSource) RestoreOutputDocuments();
   }
   if (Document) DocumentHasBookmarks = Document->HasBookmarks();
   if (m_naming.OutputFolder.IsEmpty()) m_naming.OutputFolder = CStringW(DefaultSplitOutputFolder());
@@ -577,9 +579,8 @@ void CDlgSplitSettings::UpdateControls() {
   EnableControl(IDC_SS_LEVEL_LAST, levels);
   EnableControl(IDC_SS_SEPARATOR, m_splitMode == SplitModeSeparatorPages);
   if (m_splitMode == SplitModeSeparatorPages) m_output.SeparatorType = SelectedSeparatorType();
-  EnableControl(IDC_SS_SEPARATOR_OPTIONS,
-                m_splitMode == SplitModeSeparatorPages && m_separatorCombo.GetCurSel() >= 0 &&
-                    SelectedSeparatorType() != kSeparatorBlank);
+  EnableControl(IDC_SS_SEPARATOR_OPTIONS, m_splitMode == SplitModeSeparatorPages && m_separatorCombo.GetCurSel() >= 0 &&
+                                              SelectedSeparatorType() != kSeparatorBlank);
   EnableControl(IDC_SS_PAGES_EACH, m_splitMode == SplitModeEqualParts);
   switch (m_splitMode) {
     case 0:
@@ -669,9 +670,7 @@ void CDlgSplitSettings::OnSeparatorOptions() {
       change = search.m_query;
       break;
     }
-    default:
-      EditSeparatorOptions(this, SelectedSeparatorType(), m_output);
-      break;
+    default: EditSeparatorOptions(this, SelectedSeparatorType(), m_output); break;
   }
   UpdateControls();
 }
@@ -1013,7 +1012,8 @@ void CDlgSplitSettings::OnImportFromTextFile() {
 }
 
 void CDlgSplitSettings::OnLoadProfile() {
-  CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, ToNarrow(kSplitProfileFilter), this);
+  CFileDialog chooser(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, ToNarrow(kSplitProfileFilter),
+                      this);
   if (chooser.DoModal() != IDOK) return;
   CStringA& last = GetSplitFeatureState().LastSplitProfilePath;
   last = chooser.GetPathName();

@@ -9,15 +9,15 @@
 
 #include "DialogIds.h"
 #include "HostAPI.h"
-#include "controls/HyperLink.h"
 #include "common/AcrobatDialog.h"
+#include "controls/HyperLink.h"
+#include "document/PageRanges.h"
+#include "document/SecuritySettings.h"
 #include "mfc/Collections.h"
 #include "mfc/Controls.h"
 #include "mfc/GdiObjects.h"
-#include "document/PageRanges.h"
 #include "split/FileNaming.h"
 #include "split/OutputDocumentInfo.h"
-#include "document/SecuritySettings.h"
 #include "split/SplitOutputSettings.h"
 
 class CAcrobatDoc;

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "DialogIds.h"
+#include "common/SettingsWrites.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/DistanceUnits.h"
 #include "win/Profile.h"
 #include "win/WinUser.h"
-#include "common/SettingsWrites.h"
 
 namespace {
 
@@ -35,17 +35,17 @@ bool AcquirePage(PDDoc document, int index, CAcrobatPage& page) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgTextFromPage, CDialog)
-  ON_EN_CHANGE(IDC_TFP_LEFT, &CDlgTextFromPage::OnEdgeChanged)
-  ON_EN_CHANGE(IDC_TFP_RIGHT, &CDlgTextFromPage::OnEdgeChanged)
-  ON_EN_CHANGE(IDC_TFP_TOP, &CDlgTextFromPage::OnEdgeChanged)
-  ON_EN_CHANGE(IDC_TFP_BOTTOM, &CDlgTextFromPage::OnEdgeChanged)
-  ON_CBN_SELCHANGE(IDC_TFP_UNITS, &CDlgTextFromPage::OnEdgeChanged)
-  ON_EN_CHANGE(IDC_TFP_PAGE, &CDlgTextFromPage::OnPageChanged)
-  ON_BN_CLICKED(IDC_TFP_FROM_SELECTION, &CDlgTextFromPage::OnSetFromSelectedText)
-  ON_BN_CLICKED(IDC_TFP_ZOOM_TOOL, &CDlgTextFromPage::OnZoomTool)
-  ON_BN_CLICKED(IDC_TFP_AREA_TOOL, &CDlgTextFromPage::OnAreaTool)
-  ON_BN_CLICKED(IDC_TFP_WHOLE_PAGE, &CDlgTextFromPage::OnWholePage)
-  ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgTextFromPage::OnToolTipText)
+ON_EN_CHANGE(IDC_TFP_LEFT, &CDlgTextFromPage::OnEdgeChanged)
+ON_EN_CHANGE(IDC_TFP_RIGHT, &CDlgTextFromPage::OnEdgeChanged)
+ON_EN_CHANGE(IDC_TFP_TOP, &CDlgTextFromPage::OnEdgeChanged)
+ON_EN_CHANGE(IDC_TFP_BOTTOM, &CDlgTextFromPage::OnEdgeChanged)
+ON_CBN_SELCHANGE(IDC_TFP_UNITS, &CDlgTextFromPage::OnEdgeChanged)
+ON_EN_CHANGE(IDC_TFP_PAGE, &CDlgTextFromPage::OnPageChanged)
+ON_BN_CLICKED(IDC_TFP_FROM_SELECTION, &CDlgTextFromPage::OnSetFromSelectedText)
+ON_BN_CLICKED(IDC_TFP_ZOOM_TOOL, &CDlgTextFromPage::OnZoomTool)
+ON_BN_CLICKED(IDC_TFP_AREA_TOOL, &CDlgTextFromPage::OnAreaTool)
+ON_BN_CLICKED(IDC_TFP_WHOLE_PAGE, &CDlgTextFromPage::OnWholePage)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXT, 0, 0xFFFF, &CDlgTextFromPage::OnToolTipText)
 END_MESSAGE_MAP()
 
 CDlgTextFromPage::CDlgTextFromPage(CWnd* parent) : CDialog(static_cast<UINT>(IDD), parent) {}
@@ -153,12 +153,15 @@ void CDlgTextFromPage::ShowRectOnPreview() {
 void CDlgTextFromPage::RefreshInfoText() {
   bool warn = true;
   if (!m_document && m_noDocument) {
-    m_infoText = "No sample page preview is available in the batch mode. Open a sample document before using this dialog.";
+    m_infoText =
+        "No sample page preview is available in the batch mode. Open a sample document before using this dialog.";
   } else if (m_preview.PageHasText()) {
     m_infoText = "The current sample page has searchable text elements.";
     warn = false;
   } else {
-    m_infoText = "The current sample page has no searchable text elements. It is not possible to extract any text from this page.";
+    m_infoText =
+        "The current sample page has no searchable text elements. It is not possible to extract any text from this "
+        "page.";
   }
   SetDlgItemText(IDC_TFP_INFO, m_infoText);
   if (CWnd* icon = GetDlgItem(IDC_TFP_WARNING_ICON)) icon->ShowWindow(warn ? SW_SHOW : SW_HIDE);
@@ -221,8 +224,7 @@ void CDlgTextFromPage::OnSetFromSelectedText() {
   PDTextSelectGetBoundingRect(selection, &bounds);
   CAcrobatPage page;
   ASFixedRect view;
-  if (!AcquirePage(AVDocGetPDDoc(active), PDTextSelectGetPage(selection), page) ||
-      !page.PageToViewRect(bounds, view))
+  if (!AcquirePage(AVDocGetPDDoc(active), PDTextSelectGetPage(selection), page) || !page.PageToViewRect(bounds, view))
     return;
   m_rect = view;
   EditsFromRect();

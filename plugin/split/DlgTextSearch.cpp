@@ -3,8 +3,8 @@
 #include "DialogIds.h"
 #include "common/HelpFile.h"
 #include "common/SystemUtils.h"
-#include "selection/DlgAddRegExpElement.h"
 #include "document/DistanceUnits.h"
+#include "selection/DlgAddRegExpElement.h"
 #include "split/DlgTextFromPage.h"
 #include "win/WinUser.h"
 
@@ -40,11 +40,11 @@ CStringA FormatAreaEdge(ASFixed edge) {
 }
 
 BEGIN_MESSAGE_MAP(CDlgTextSearchBase, CDialog)
-  ON_BN_CLICKED(IDC_TS_ADD_ITEM, &CDlgTextSearchBase::OnAddSearchItem)
-  ON_BN_CLICKED(IDC_TS_EDIT_AREA, &CDlgTextSearchBase::OnEditArea)
-  ON_BN_CLICKED(IDC_TS_USE_AREA, &CDlgTextSearchBase::OnAreaClicked)
-  ON_BN_CLICKED(IDC_TS_HELP, &CDlgTextSearchBase::OnHelp)
-  ON_BN_CLICKED(IDC_TS_PATTERN_HELP, &CDlgTextSearchBase::OnPatternHelp)
+ON_BN_CLICKED(IDC_TS_ADD_ITEM, &CDlgTextSearchBase::OnAddSearchItem)
+ON_BN_CLICKED(IDC_TS_EDIT_AREA, &CDlgTextSearchBase::OnEditArea)
+ON_BN_CLICKED(IDC_TS_USE_AREA, &CDlgTextSearchBase::OnAreaClicked)
+ON_BN_CLICKED(IDC_TS_HELP, &CDlgTextSearchBase::OnHelp)
+ON_BN_CLICKED(IDC_TS_PATTERN_HELP, &CDlgTextSearchBase::OnPatternHelp)
 END_MESSAGE_MAP()
 
 CDlgTextSearchBase::CDlgTextSearchBase(UINT templateId, const char* helpTopic, int patternEdit, CWnd* parent)
@@ -115,7 +115,8 @@ void CDlgTextSearchBase::OnEditArea() {
   CDlgTextFromPage area(this);
   area.m_rect = ASFixedRect{m_query.AreaLeft, m_query.AreaTop, m_query.AreaRight, m_query.AreaBottom};
   area.m_caption = "Text Search Area";
-  area.m_message = "This dialog provides a way to define location of the text that will be searched for matching text patterns.";
+  area.m_message =
+      "This dialog provides a way to define location of the text that will be searched for matching text patterns.";
   if (area.DoModal() != IDOK) return;
   m_query.AreaLeft = area.m_rect.left;
   m_query.AreaTop = area.m_rect.top;
@@ -192,7 +193,8 @@ void CDlgTextSearchRule::InitExtra() {
   }
   // The tutorial page and the support address are not part of this build:
   // the links show their texts and lead nowhere.
-  SetUpLink(this, {.link = &m_tutorialLink, .id = IDC_TSR_TUTORIAL, .tip = "Click to visit online step-by-step tutorial"});
+  SetUpLink(this,
+            {.link = &m_tutorialLink, .id = IDC_TSR_TUTORIAL, .tip = "Click to visit online step-by-step tutorial"});
   SetUpLink(this, {.link = &m_supportLink, .id = IDC_TSR_SUPPORT, .tip = "Click to send us an email..."});
 }
 
@@ -201,8 +203,8 @@ void CDlgTextSearchRule::ReadExtra() { m_query.StopRunningOtherQueries = m_skipO
 // A search with a reformatting template.
 
 BEGIN_MESSAGE_MAP(CDlgTextSearchWithFormat, CDlgTextSearchBase)
-  ON_BN_CLICKED(IDC_TSF_USE_FORMAT, &CDlgTextSearchWithFormat::OnUseFormatClicked)
-  ON_BN_CLICKED(IDC_TSF_FORMAT_HELP, &CDlgTextSearchWithFormat::OnFormatHelp)
+ON_BN_CLICKED(IDC_TSF_USE_FORMAT, &CDlgTextSearchWithFormat::OnUseFormatClicked)
+ON_BN_CLICKED(IDC_TSF_FORMAT_HELP, &CDlgTextSearchWithFormat::OnFormatHelp)
 END_MESSAGE_MAP()
 
 CDlgTextSearchWithFormat::CDlgTextSearchWithFormat(CWnd* parent)

@@ -7,10 +7,10 @@
 
 #include "DialogIds.h"
 #include "controls/HyperLink.h"
+#include "document/TextQuery.h"
 #include "mfc/CString.h"
 #include "mfc/Dialog.h"
 #include "mfc/GdiObjects.h"
-#include "document/TextQuery.h"
 
 // The text of one edge of a search area: points and millimetres as whole
 // numbers, inches to two decimals.

@@ -28,10 +28,14 @@ CStringA IndexKey(const char* format, int i) {
 // under "CustomText".
 const auto kNamePartFields = std::tuple{
     IntField("FileConstructionMode", &CFileNamePart::FileConstructionMode, 0),
-    FixedField("PageRectLeft", [](auto& p) -> auto& { return p.PageRect.left; }, 0),
-    FixedField("PageRectRight", [](auto& p) -> auto& { return p.PageRect.right; }, 0),
-    FixedField("PageRectTop", [](auto& p) -> auto& { return p.PageRect.top; }, 0),
-    FixedField("PageRectBottom", [](auto& p) -> auto& { return p.PageRect.bottom; }, 0),
+    FixedField(
+        "PageRectLeft", [](auto& p) -> auto& { return p.PageRect.left; }, 0),
+    FixedField(
+        "PageRectRight", [](auto& p) -> auto& { return p.PageRect.right; }, 0),
+    FixedField(
+        "PageRectTop", [](auto& p) -> auto& { return p.PageRect.top; }, 0),
+    FixedField(
+        "PageRectBottom", [](auto& p) -> auto& { return p.PageRect.bottom; }, 0),
     IntField("StartingNumber", &CFileNamePart::StartingNumber, 1),
     IntField("PageNumber", &CFileNamePart::PageNumber, 0),
     IntField("IncrementBy", &CFileNamePart::IncrementBy, 1),
@@ -39,10 +43,13 @@ const auto kNamePartFields = std::tuple{
     BoolField("AddSpaceInFront", &CFileNamePart::AddSpaceInFront, false),
     BoolField("ReplaceMissingValues", &CFileNamePart::ReplaceMissingValues, false),
     TextField("MissingValuesText", &CFileNamePart::MissingValuesText),
-    BoolField("SearchAndReplaceBeforeLookup",
-              [](auto& p) -> auto& { return p.LookupTable.SearchAndReplaceBeforeLookup; }, false),
-    TextField("SearchRegexBeforeLookup", [](auto& p) -> auto& { return p.LookupTable.SearchRegexBeforeLookup; }),
-    TextField("ReplaceRegexBeforeLookup", [](auto& p) -> auto& { return p.LookupTable.ReplaceRegexBeforeLookup; }),
+    BoolField(
+        "SearchAndReplaceBeforeLookup", [](auto& p) -> auto& { return p.LookupTable.SearchAndReplaceBeforeLookup; },
+        false),
+    TextField(
+        "SearchRegexBeforeLookup", [](auto& p) -> auto& { return p.LookupTable.SearchRegexBeforeLookup; }),
+    TextField(
+        "ReplaceRegexBeforeLookup", [](auto& p) -> auto& { return p.LookupTable.ReplaceRegexBeforeLookup; }),
     TextField("CustomTextW", &CFileNamePart::CustomTextW),
 };
 
@@ -122,10 +129,8 @@ CStringW CFileNamePart::GetDescriptionW() const {
       break;
     case NamePartCustomText: text = CStringW(u"Custom Text: ") + CustomTextW; break;
     case NamePartRule:
-      if (!SearchQuery.Description.IsEmpty())
-        text.Format(u"Rule: %s", SearchQuery.Description.GetString());
-      else
-        text.Format(u"Rule: %s (from page %d)", SearchQuery.Pattern.GetString(), PageNumber + 1);
+      if (!SearchQuery.Description.IsEmpty()) text.Format(u"Rule: %s", SearchQuery.Description.GetString());
+      else text.Format(u"Rule: %s (from page %d)", SearchQuery.Pattern.GetString(), PageNumber + 1);
       break;
     case NamePartLookup:
       text.Format(u"Replace %s using lookup table (%d entries)", SearchQuery.Pattern.GetString(),

@@ -8,9 +8,9 @@
 
 #include "HostAPI.h"
 #include "common/LookupTable.h"
+#include "document/TextQuery.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "document/TextQuery.h"
 #include "split/FileRenameRule.h"
 
 // Kinds of name parts (CFileNamePart::FileConstructionMode).

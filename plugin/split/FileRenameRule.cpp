@@ -2,8 +2,8 @@
 
 #include "common/CabinetAccess.h"
 #include "common/HostOwners.h"
-#include "common/SettingsFields.h"
 #include "common/RegularExpression.h"
+#include "common/SettingsFields.h"
 
 void CFileRenameRule::SetRuleIndex(int index) {
   RuleIndex = index;
@@ -13,8 +13,8 @@ void CFileRenameRule::SetRuleIndex(int index) {
     const char16_t* replace;
   };
   static const Preset presets[] = {
-      {u"\\s+", u""},     {u"\\W+", u""}, {u"\\s", u"_"}, {u"\\W", u"_"},
-      {u"_{2,}", u"_"},   {u"\\s{2,}", u" "}, {u"^[^a-zA-Z0-9]+", u""},
+      {u"\\s+", u""},   {u"\\W+", u""},     {u"\\s", u"_"},           {u"\\W", u"_"},
+      {u"_{2,}", u"_"}, {u"\\s{2,}", u" "}, {u"^[^a-zA-Z0-9]+", u""},
   };
   if (index >= 1 && index <= 7) {
     SearchW = presets[index - 1].search;

@@ -1,7 +1,7 @@
 #include "split/NamePartEditors.h"
 
-#include "split/DlgReplaceWithLookupTable.h"
 #include "split/DlgNaming.h"
+#include "split/DlgReplaceWithLookupTable.h"
 #include "split/DlgTextFromPage.h"
 
 bool EditNumberPart(CFileNamePart& part, CWnd* parent) {

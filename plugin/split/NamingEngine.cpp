@@ -4,12 +4,12 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
+#include "common/RegularExpression.h"
 #include "common/SystemUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
-#include "mfc/CTime.h"
 #include "document/PageRanges.h"
-#include "common/RegularExpression.h"
+#include "mfc/CTime.h"
 #include "selection/TextFinder.h"
 #include "split/SplitPageFacts.h"
 

@@ -143,8 +143,7 @@ bool ReadPageRangeImportFile(const CStringW& path, CImportedOutputDocumentArray&
         break;
       }
       case ImportLineEmpty:
-      case ImportLineComment:
-        break;
+      case ImportLineComment: break;
     }
   }
   return true;

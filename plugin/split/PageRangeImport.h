@@ -9,9 +9,9 @@
 
 #include <cstdio>
 
+#include "document/PageRanges.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
-#include "document/PageRanges.h"
 #include "split/OutputDocumentInfo.h"
 
 // The lines of an import file, each read whole whatever its length, with

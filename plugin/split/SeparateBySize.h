@@ -12,5 +12,4 @@ class CSplitCommand;
 // page of that size; two sizes are the same when width and height each
 // differ by at most tolerance points. Empty when there is no document or
 // the sizes cannot be read. The command is not read.
-void SeparatePagesBySize(CSplitCommand& command, CAcrobatDoc& input, CGroupOfPageRangesArray& outputs,
-                         int tolerance);
+void SeparatePagesBySize(CSplitCommand& command, CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, int tolerance);

@@ -6,12 +6,12 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "document/PageRanges.h"
+#include "document/SecuritySettings.h"
 #include "mfc/CString.h"
 #include "mfc/Collections.h"
 #include "mfc/Object.h"
-#include "document/PageRanges.h"
 #include "split/FileNaming.h"
-#include "document/SecuritySettings.h"
 #include "split/SplitOutputSettings.h"
 
 class CAcrobatDoc;

@@ -12,11 +12,11 @@
 
 #include "common/FileOps.h"
 #include "common/Filename.h"
-#include "document/PageSelection.h"
 #include "common/StringUtils.h"
 #include "common/UniqueNames.h"
 #include "document/AcrobatDoc.h"
 #include "document/Conversion.h"
+#include "document/PageSelection.h"
 #include "reports/Messenger.h"
 #include "selection/PageRangeQueries.h"
 #include "selection/SeparatorPages.h"
@@ -416,7 +416,8 @@ bool BuildOutputRanges(CSplitCommand& command, CAcrobatDoc& document) {
       outputs.RemoveAll();
       int a = std::min(settings.StartBookmarkLevel, settings.EndBookmarkLevel);
       int b = std::max(settings.StartBookmarkLevel, settings.EndBookmarkLevel);
-      bool built = document.GetBookmarkPageRanges(a, b, outputs, naming.UseParentBookmarkTitles || naming.CreateFolders);
+      bool built =
+          document.GetBookmarkPageRanges(a, b, outputs, naming.UseParentBookmarkTitles || naming.CreateFolders);
       for (int i = 0; i < outputs.GetSize(); ++i) {
         if (!naming.UseBookmarkTitlesToNameFiles) outputs[i].FilenameW.Empty();
         if (naming.UseParentBookmarkTitles) outputs[i].FilenameW.Replace(u'\\', u'-');
@@ -456,10 +457,8 @@ int LeaveOutExcludedPages(CSplitCommand& command, CAcrobatDoc& document) {
     if (!empty) continue;
     CStringW name = !output.FilenameW.IsEmpty() ? output.FilenameW : output.TitleW;
     CStringW line;
-    if (name.IsEmpty())
-      line.Format(u"Output document %d is skipped: all of its pages are excluded.", i + 1);
-    else
-      line.Format(u"Output document %d (%s) is skipped: all of its pages are excluded.", i + 1, name.GetString());
+    if (name.IsEmpty()) line.Format(u"Output document %d is skipped: all of its pages are excluded.", i + 1);
+    else line.Format(u"Output document %d (%s) is skipped: all of its pages are excluded.", i + 1, name.GetString());
     document.LogMessage(ToNarrow(line));
     outputs.RemoveAt(i);
     ++skipped;

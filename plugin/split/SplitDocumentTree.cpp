@@ -50,7 +50,8 @@ void CDlgSplitSettings::OnAddPageRanges() {
   ranges.PageCount = DocumentPageCount;
   ranges.EnableSeparateDocuments = false;
   if (ranges.DoModal() != IDOK || !target) return;
-  for (int i = 0; i < ranges.OutputDocument.Ranges.GetSize(); ++i) AddPageRangeItem(target, ranges.OutputDocument.Ranges[i]);
+  for (int i = 0; i < ranges.OutputDocument.Ranges.GetSize(); ++i)
+    AddPageRangeItem(target, ranges.OutputDocument.Ranges[i]);
   UpdateControls();
 }
 

@@ -51,8 +51,7 @@ CIndexFileRecordInfo MakeIndexFileRecord(const CStringW& outputFolder, const CSt
   CStringW relative;
   if (folder.GetLength() > 1 && path.GetLength() > folder.GetLength() && path.Left(folder.GetLength()) == folder)
     relative = path.Mid(folder.GetLength());
-  else
-    relative = GetFileName(outputPath);
+  else relative = GetFileName(outputPath);
   record.name = ToNarrow(relative);
   return record;
 }
@@ -75,8 +74,8 @@ bool WriteHtmlIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
       for (int level = 0; level < record.depth; ++level) file.WriteA("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
       CStringA title = EscapeHtmlA(record.title);
       CStringA line;
-      line.Format("<a title=\"%s\" href=\"%s\">%s</a><br />\n", title.GetString(),
-                  EscapeUrlA(record.name).GetString(), title.GetString());
+      line.Format("<a title=\"%s\" href=\"%s\">%s</a><br />\n", title.GetString(), EscapeUrlA(record.name).GetString(),
+                  title.GetString());
       file.WriteA(line);
     }
     file.WriteA("</body>\n</html>\n");
@@ -95,7 +94,8 @@ bool WriteTreeIndex(CSplitCommand& command, CAcrobatDoc& input, const CIndexFile
   if (!file.Open(path, CTextFileBase::UTF_8)) return false;
   try {
     file.Write(u"<html>\n<head>\n<title>" + EscapeHtml(name) + u"</title>\n");
-    file.WriteA("<link href=\"folinar.css\" rel=\"stylesheet\" type=\"text/css\">\n<script src=\"folinar.js\"></script>\n");
+    file.WriteA(
+        "<link href=\"folinar.css\" rel=\"stylesheet\" type=\"text/css\">\n<script src=\"folinar.js\"></script>\n");
     file.WriteA("</head>\n<body onLoad=\"outlineInit()\">\n");
     file.Write(u"<h2>Input document: " + EscapeHtml(inputPath) + u"</h2>\n");
     file.WriteA("<h2>Output documents:</h2>\n");

@@ -33,16 +33,12 @@ void CSplitCommand::DescribeSettings(CStringArrayW& lines) const {
     case SplitModeSeparatorPages:
       line = u"Splitting Mode: Split by Separator (" + GetSeparatorTypeName(OutputSettings.SeparatorType) + u").";
       break;
-    default:
-      line = u"Unknown Splitting Mode.";
-      break;
+    default: line = u"Unknown Splitting Mode."; break;
   }
   lines.Add(line);
   const CFileNamingSettings& naming = FilenameSettings;
-  if (naming.UseInputFolder)
-    lines.Add(u"Use input folder to store output files.");
-  else
-    lines.Add(u"Output folder: " + naming.OutputFolder);
+  if (naming.UseInputFolder) lines.Add(u"Use input folder to store output files.");
+  else lines.Add(u"Output folder: " + naming.OutputFolder);
   line.Format(u"Max. filename length: %d (characters)", naming.MaxLength);
   lines.Add(line);
   lines.Add(CStringW(u"Overwrite existing files: ") + YesNo(naming.OverwriteExistingFiles));

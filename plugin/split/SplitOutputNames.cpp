@@ -56,12 +56,8 @@ bool CSplitCommand::GetFilenamePrefixValue(CAcrobatDoc& document, int outputInde
       now = GetNamingTime();
       text.Format(u"%s-%d-%d", MonthName(now.month).GetString(), now.day, now.year);
       break;
-    case AutoPrefixDocumentTitle:
-      text = document.GetInfoText("Title", value) ? value : CStringW(u"No Title");
-      break;
-    case AutoPrefixDocumentAuthor:
-      text = document.GetInfoText("Author", value) ? value : CStringW(u"No Author");
-      break;
+    case AutoPrefixDocumentTitle: text = document.GetInfoText("Title", value) ? value : CStringW(u"No Title"); break;
+    case AutoPrefixDocumentAuthor: text = document.GetInfoText("Author", value) ? value : CStringW(u"No Author"); break;
     case AutoPrefixCreationDate:
       text = document.GetInfoText("CreationDate", value) ? CreationDateText(value) : FileCreationDateText(document);
       break;
@@ -78,8 +74,8 @@ bool CSplitCommand::GetFilenamePrefixValue(CAcrobatDoc& document, int outputInde
     case AutoPrefixComputerName: text = ToWide(GetComputerNameString()); break;
     case AutoPrefixDateAndTime:
       now = GetNamingTime();
-      text.Format(u"%d-%s-%d-%2dh-%2dm-%2ds", now.day, MonthName(now.month).GetString(), now.year, now.hour,
-                  now.minute, now.second);
+      text.Format(u"%d-%s-%d-%2dh-%2dm-%2ds", now.day, MonthName(now.month).GetString(), now.year, now.hour, now.minute,
+                  now.second);
       break;
     case AutoPrefixBatesRange:
     case AutoPrefixFirstBatesNumber: {

@@ -52,7 +52,8 @@ const auto kSplitOutputFields = std::tuple{
 
 }  // namespace
 
-CSplitOutputSettings::CSplitOutputSettings() : PreprocessingScript(kDefaultPreprocessingScript), WSHLanguage("VBScript") {}
+CSplitOutputSettings::CSplitOutputSettings()
+    : PreprocessingScript(kDefaultPreprocessingScript), WSHLanguage("VBScript") {}
 
 bool CSplitOutputSettings::SaveToCab(ASCab cab) const {
   ASCabMakeEmpty(cab);

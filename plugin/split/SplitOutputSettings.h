@@ -5,10 +5,10 @@
 #pragma once
 
 #include "HostAPI.h"
-#include "mfc/CString.h"
-#include "mfc/Collections.h"
 #include "document/PageRanges.h"
 #include "document/TextQuery.h"
+#include "mfc/CString.h"
+#include "mfc/Collections.h"
 #include "selection/TextSearchRule.h"
 
 extern const char16_t kDefaultPreprocessingScript[];

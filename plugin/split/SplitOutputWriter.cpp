@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "common/FileOps.h"
-#include "common/HostOwners.h"
 #include "common/Filename.h"
+#include "common/HostOwners.h"
 #include "common/LanguageTable.h"
+#include "common/PIMain.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "document/Bookmarks.h"
 #include "document/HostBatchCommands.h"
 #include "document/PasswordSecurity.h"
-#include "document/TextStamp.h"
-#include "common/PIMain.h"
 #include "document/SecuritySettings.h"
+#include "document/TextStamp.h"
 #include "split/SplitOutputSettings.h"
 #include "split/SplitPageFacts.h"
 
@@ -41,7 +41,7 @@ bool GetMediaBox(CAcrobatDoc& doc, int pageNumber, ASFixedRect& media) {
   DURING
     HostPage page(PDDocAcquirePage(doc.GetPDDoc(), pageNumber));
     PDPageGetMediaBox(page.get(), &media);
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;
@@ -140,14 +140,14 @@ void SetOutputInformation(CAcrobatDoc& doc, CAcrobatDoc& input, const CGroupOfPa
   }
   DURING
     PDDocSetPageMode(doc.GetPDDoc(), PDDocGetPageMode(input.GetPDDoc()));
-  HANDLER
+    HANDLER
     // The output opens in the default page mode: nothing of its content is lost.
   END_HANDLER
   if (settings.RemovePageLabels) {
     // Removing the label of every page leaves no label at all.
     DURING
       CosDictRemoveKeyString(doc.GetCatalog(), "PageLabels");
-    HANDLER
+      HANDLER
       LogHostError(input);
     END_HANDLER
   }
@@ -164,8 +164,7 @@ void DeleteFirstAndLastPages(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitO
   if (settings.DeleteLastPage && count > 1) {
     if (!doc.DeletePages(count - 1, count - 1))
       input.LogMessage("An error occured while trying to delete pages from the document.");
-    else
-      origin.pop_back();
+    else origin.pop_back();
   }
 }
 
@@ -173,7 +172,7 @@ void DeleteFirstAndLastPages(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitO
 // a file that is missing or does not insert is logged and left out.
 // Answers the page count as the inserts left it.
 int InsertCoverAndAppendedDocuments(CAcrobatDoc& doc, CAcrobatDoc& input, const CSplitOutputSettings& settings,
-                                     std::vector<int>& origin) {
+                                    std::vector<int>& origin) {
   int count = doc.GetPageCount();
   if (settings.InsertCoverDocument) {
     if (FileExistsA(settings.CoverDocumentPath)) {
@@ -291,10 +290,8 @@ bool CreateSplitPartDocument(CAcrobatDoc& input, int index, const CGroupOfPageRa
   origin.erase(origin.begin());
 
   if (settings.CreateCoverPage && doc.GetPageCount() > 0) AddCoverPage(doc, output, origin);
-  if (settings.TransferBookmarks)
-    CopyBookmarksForRange(doc, input, index, outputs, true, false, 0);
-  else if (copyTagged)
-    CopyTaggedBookmarksForRange(doc, input, index, outputs);
+  if (settings.TransferBookmarks) CopyBookmarksForRange(doc, input, index, outputs, true, false, 0);
+  else if (copyTagged) CopyTaggedBookmarksForRange(doc, input, index, outputs);
   if (doc.GetPageCount() == 0) return false;
 
   SetOutputInformation(doc, input, output, settings);
@@ -339,7 +336,8 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
     if (monitor) {
       if (monitor->setDuration) monitor->setDuration(n, monitorData);
       if (monitor->setText) {
-        HostTextOwner hostText(ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
+        HostTextOwner hostText(
+            ASTextFromUnicode(reinterpret_cast<const ASUTF16Val*>(text.GetString()), kUTF16HostEndian));
         monitor->setText(hostText.get(), monitorData);
       }
       input.UpdateProgress(i);
@@ -354,7 +352,7 @@ bool WriteSplitDocuments(CAcrobatDoc& input, CGroupOfPageRangesArray& outputs, c
       if (nameOutput && named == i) nameOutput(named++);
       outputs[i].MergeAdjacentRanges();
       written = CreateSplitPartDocument(input, i, outputs, settings, security, source, monitor, copyTagged);
-    HANDLER
+      HANDLER
       written = false;
     END_HANDLER
     if (!written) {

@@ -16,7 +16,7 @@ bool GetTextInPageArea(CAcrobatDoc& doc, int page, const ASFixedRect& rect, CStr
     CAcrobatPage p;
     p.Attach(PDDocAcquirePage(pdDoc, page));
     result = p.GetText(finder.get(), rect, true, text, withAnnots != 0, 0.5);
-  HANDLER
+    HANDLER
     result = false;
   END_HANDLER
   return result;
@@ -48,7 +48,7 @@ bool CopyPageLabelsFrom(CAcrobatDoc& doc, CAcrobatDoc& source, const std::vector
         PDDocSetPageLabel(to, i, PDPageLabelNew(to, style, prefix, prefixChars, start));
       }
     }
-  HANDLER
+    HANDLER
     ok = false;
   END_HANDLER
   return ok;

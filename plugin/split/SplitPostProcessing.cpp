@@ -1,8 +1,8 @@
 #include "split/SplitPostProcessing.h"
 
-
 #include <string>
 
+#include "common/AcrobatDialog.h"
 #include "common/Filename.h"
 #include "common/ShellScript.h"
 #include "common/SystemUtils.h"
@@ -11,7 +11,6 @@
 #include "split/SplitCommand.h"
 #include "win/FsPath.h"
 #include "win/Unicode.h"
-#include "common/AcrobatDialog.h"
 
 bool WriteBatchFile(CSplitCommand& command, const char* commands, CAcrobatDoc& input,
                     const CIndexFileRecordArray& records, CStringA* scriptPath) {
@@ -58,7 +57,7 @@ bool WriteSplitErrorLog(CSplitCommand& command, CAcrobatDoc& input) {
     DURING
       hostName = ASAtomGetString(AVAppGetName());
       AVAppGetVersion(&major, &minor);
-    HANDLER
+      HANDLER
       // The header then shows version 0.0 and no host name; the errors below are all written.
     END_HANDLER
     CStringA line;

@@ -10,7 +10,7 @@
 namespace {
 
 class AnswersFile : public ::testing::Test {
-protected:
+ protected:
   testsupport::CommandResult Folinar(std::vector<std::string> args) {
     args.insert(args.begin(), {testsupport::BinDir() + "/folinar", "--plugins", FOLINAR_ASKER_PLUGIN_DIR});
     args.push_back("--quit");
@@ -103,16 +103,16 @@ TEST(AnswersFileExamples, EachJobRunsAsTheDocumentationShowsIt) {
     ASSERT_EQ(e.title, x.title);
     testsupport::TempDir work;
     auto made = testsupport::Run({testsupport::Python(),
-                                  testsupport::SourceDir() + "/tests/fixtures/answers_examples_fixtures.py", work.path(),
-                                  testsupport::SourceDir() + "/examples/sample.pdf"});
+                                  testsupport::SourceDir() + "/tests/fixtures/answers_examples_fixtures.py",
+                                  work.path(), testsupport::SourceDir() + "/examples/sample.pdf"});
     ASSERT_EQ(made.status, 0) << made.err;
     size_t flag = e.command.find("--answers ");
     ASSERT_NE(flag, std::string::npos);
     std::string name = e.command.substr(flag + 10, e.command.find(' ', flag + 10) - flag - 10);
     testsupport::WriteFile(work / name, e.answers);
-    auto r = testsupport::Run({"/bin/sh", "-c", "cd '" + work.path() + "' && " + e.command},
-                              {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(),
-                               "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin"});
+    auto r = testsupport::Run(
+        {"/bin/sh", "-c", "cd '" + work.path() + "' && " + e.command},
+        {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin"});
     ASSERT_EQ(r.status, 0) << e.command << "\n" << r.err;
     for (const auto& [file, text] : x.files) {
       ASSERT_TRUE(testsupport::FileExists(work / file)) << file << "\n" << r.err;
@@ -124,7 +124,6 @@ TEST(AnswersFileExamples, EachJobRunsAsTheDocumentationShowsIt) {
     for (const auto& file : x.gone) EXPECT_FALSE(testsupport::FileExists(work / file)) << file;
   }
 }
-
 
 // The import file of docs/page-range-import.md, as written there, imported
 // into the split settings of a 10-page document with no name prefix, base
@@ -155,11 +154,12 @@ TEST(PageRangeImportExample, TheDocumentedFileGivesTheDocumentedDocuments) {
     "files": [ [ "ranges.txt" ] ],
     "folders": [ "out" ]
   })");
-  auto r = testsupport::Run({"/bin/sh", "-c",
-                             "cd '" + work.path() + "' && folinar --open report.pdf --menu CRVT:Folinar --answers "
-                                                    "import.json --quit"},
-                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(),
-                             "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin"});
+  auto r = testsupport::Run(
+      {"/bin/sh", "-c",
+       "cd '" + work.path() +
+           "' && folinar --open report.pdf --menu CRVT:Folinar --answers "
+           "import.json --quit"},
+      {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::pair<const char*, const char*> expected[] = {
       {"A.pdf", "Page 1 Page 2 Page 3 Page 7"},

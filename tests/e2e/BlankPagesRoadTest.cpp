@@ -68,7 +68,8 @@ TempDir* BlankPagesRoad::fixtures = nullptr;
 std::string Answers(const std::string& settings, const std::string& review = "") {
   return R"({ "dialogs": [ { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ )" + settings +
          R"({ "click": "IDOK" } ] },
-      { "dialog": "IDD_SELECT_PAGES", "actions": [ )" + review + R"({ "click": "IDOK" } ] } ] })";
+      { "dialog": "IDD_SELECT_PAGES", "actions": [ )" +
+         review + R"({ "click": "IDOK" } ] } ] })";
 }
 
 TEST_F(BlankPagesRoad, BlankPagesGoFromTheHighestDown) {
@@ -80,16 +81,25 @@ TEST_F(BlankPagesRoad, BlankPagesGoFromTheHighestDown) {
     int deleted;
     std::string left;  // the pages left, as PageNumbers gives them
   } cases[] = {
-      {"menu, all pages", "ten.pdf", {"--menu", "CRVT:FolinarDeleteBlankPages"}, Answers(""), 3,
-       "1 2 5 6 7 8 10"},
-      {"button, odd pages only", "ten.pdf", {"--button", "CRVT:FolinarDeleteBlankPages"},
-       Answers(R"({ "select": "IDC_DBP_SUBSET", "text": "Odd Pages Only" }, )"), 2,
+      {"menu, all pages", "ten.pdf", {"--menu", "CRVT:FolinarDeleteBlankPages"}, Answers(""), 3, "1 2 5 6 7 8 10"},
+      {"button, odd pages only",
+       "ten.pdf",
+       {"--button", "CRVT:FolinarDeleteBlankPages"},
+       Answers(R"({ "select": "IDC_DBP_SUBSET", "text": "Odd Pages Only" }, )"),
+       2,
        "1 2 - 5 6 7 8 10"},
-      {"one page unticked", "ten.pdf", {"--menu", "CRVT:FolinarDeleteBlankPages"},
-       Answers("", R"({ "checkItem": "IDC_SP_PAGES", "index": 1, "state": false }, )"), 2,
+      {"one page unticked",
+       "ten.pdf",
+       {"--menu", "CRVT:FolinarDeleteBlankPages"},
+       Answers("", R"({ "checkItem": "IDC_SP_PAGES", "index": 1, "state": false }, )"),
+       2,
        "1 2 - 5 6 7 8 10"},
-      {"current page", "ten.pdf", {"--page", "4", "--menu", "CRVT:FolinarDeleteBlankPages"},
-       Answers(R"({ "check": "IDC_DBP_CURRENT_PAGE" }, )"), 1, "1 2 - 5 6 7 8 - 10"},
+      {"current page",
+       "ten.pdf",
+       {"--page", "4", "--menu", "CRVT:FolinarDeleteBlankPages"},
+       Answers(R"({ "check": "IDC_DBP_CURRENT_PAGE" }, )"),
+       1,
+       "1 2 - 5 6 7 8 - 10"},
       {"level 10 on a scan", "scan.pdf", {"--menu", "CRVT:FolinarDeleteBlankPages"}, Answers(""), 1, ""},
       {"raw objects", "raw.pdf", {"--menu", "CRVT:FolinarDeleteBlankPages"}, Answers(""), 2, ""},
   };
@@ -150,7 +160,8 @@ TEST_F(BlankPagesRoad, RefusalsAndCancelsChangeNothing) {
     const char* what;
     std::string answers;
   } cases[] = {
-      {"settings cancelled", R"({ "dialogs": [ { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })"},
+      {"settings cancelled",
+       R"({ "dialogs": [ { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })"},
       {"review cancelled", R"({ "dialogs": [ { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": "IDOK" } ] },
                                             { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })"},
       {"deleted but not saved", Answers("")},
@@ -172,7 +183,8 @@ TEST_F(BlankPagesRoad, RefusalsAndCancelsChangeNothing) {
     std::string file;
     std::string alert;
   } refusals[] = {
-      {one, "The current document contains only one page. This operation requires an input document with 2 or more pages."},
+      {one,
+       "The current document contains only one page. This operation requires an input document with 2 or more pages."},
       {locked, "Security settings do not permit deleting pages from this document."},
   };
   for (const Refusal& c : refusals) {

@@ -152,10 +152,14 @@ TEST_F(CommandModeRoad, CabinetSequenceIntoAFolderAndBesideTheInputs) {
     const std::string sequence = dir / ("cut" + std::to_string(c.variation) + ".sequ");
     testsupport::WriteFile(sequence, Settings(CabinetCommands(attachments) + R"(,
       "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
-        "0": { "cab": { "DI": { "string": ")" + carrier + R"(" } } },
-        "1": { "cab": { "DI": { "text": ")" + plain + R"(" } } } } } } },
-      "Output": { "cab": { "FileVariation": { "int": )" + std::to_string(c.variation) + R"( },
-        "PreselectedFolderPath": { "cab": { "DI": { "string": ")" + c.folder + R"(" } } },
+        "0": { "cab": { "DI": { "string": ")" +
+                                              carrier + R"(" } } },
+        "1": { "cab": { "DI": { "text": ")" + plain +
+                                              R"(" } } } } } } },
+      "Output": { "cab": { "FileVariation": { "int": )" +
+                                              std::to_string(c.variation) + R"( },
+        "PreselectedFolderPath": { "cab": { "DI": { "string": ")" +
+                                              c.folder + R"(" } } },
         "AddToBaseName": { "bool": true }, "InsertBeforeBaseName": { "string": "pre-" },
         "InsertAfterBaseName": { "text": "-post" } } })"));
     fs::remove(log());
@@ -180,8 +184,8 @@ TEST_F(CommandModeRoad, CabinetSequenceIntoAFolderAndBesideTheInputs) {
     EXPECT_EQ(testsupport::ReadFile(attachments + "/note.txt"), testsupport::ReadFile(theirs + "/note.txt"));
     EXPECT_NE(testsupport::Run({"pdfdetach", "-list", a}).out.find("note.txt"), std::string::npos);
   }
-  EXPECT_EQ(Files(in), (std::vector<std::string>{"carrier.pdf", "plain.pdf", "pre-carrier-post.pdf",
-                                                 "pre-plain-post.pdf"}));
+  EXPECT_EQ(Files(in),
+            (std::vector<std::string>{"carrier.pdf", "plain.pdf", "pre-carrier-post.pdf", "pre-plain-post.pdf"}));
 }
 
 // A sequence in XML form over a folder: a script sets the title, our
@@ -218,7 +222,8 @@ TEST_F(CommandModeRoad, XmlSequenceOverAFolder) {
       <Item name="ScriptCode" type="text" value="this.info.Title = 'Tidied';"/>
     </Items></Command>
     <Command name="CRVT_Folinar_ExtractPackageCommand"><Items>
-      <Item name="OutputFolder" type="text" value=")" + attachments + R"("/>
+      <Item name="OutputFolder" type="text" value=")" +
+                                       attachments + R"("/>
     </Items></Command>
   </Group>
   <Group label="Pages">
@@ -228,11 +233,13 @@ TEST_F(CommandModeRoad, XmlSequenceOverAFolder) {
     <Command name="CRVT_FolinarDividePagesCommand"><Items>
       <Item name="PageDivisionMode" type="integer" value="1"/>
       <Item name="NumOutputPages" type="integer" value="2"/>
-      )" + area("InputPageSize0", 792, 396) + area("InputPageSize1", 396, 0) + R"(
+      )" + area("InputPageSize0", 792, 396) +
+                                       area("InputPageSize1", 396, 0) + R"(
     </Items></Command>
     <Command name="WorkflowPlaybackSaveFiles"><Items>
       <Item name="DocSaveDestType" type="string" value="WorkflowPlaybackSaveInAFolder"/>
-      <Item name="PreselectedFolderPath" type="text" value=")" + done + R"("/>
+      <Item name="PreselectedFolderPath" type="text" value=")" +
+                                       done + R"("/>
     </Items></Command>
   </Group>
 </Workflow>
@@ -310,30 +317,42 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
     const char* dialog;
     std::string actions;  // before Save Settings
     std::string folders;
-    std::vector<std::string> lines;  // besides the first two, with the settings file's path after each
+    std::vector<std::string> lines;             // besides the first two, with the settings file's path after each
     std::map<std::string, std::string> merged;  // output: first words of its pages
   };
   const std::string out = dir / "out";
   fs::create_directories(out);
   const Case cases[] = {
-      {"MergeFolders", "CRVT:AutoMergeFromFolders", "IDD_MERGE_FROM_FOLDERS",
+      {"MergeFolders",
+       "CRVT:AutoMergeFromFolders",
+       "IDD_MERGE_FROM_FOLDERS",
        R"({ "click": "IDC_MFF_ADD_FOLDER" }, { "click": "IDC_MFF_ADD_FOLDER" },
           { "set": "IDC_MFF_LENGTH", "text": "1" },
-          { "set": "IDC_MFF_OUTPUT", "text": ")" + out + R"(" }, { "click": "IDC_MFF_SAVE" })",
-       R"(")" + one + R"(", ")" + two + R"(")", {"Using settings file "},
+          { "set": "IDC_MFF_OUTPUT", "text": ")" +
+           out + R"(" }, { "click": "IDC_MFF_SAVE" })",
+       R"(")" + one + R"(", ")" + two + R"(")",
+       {"Using settings file "},
        {{"Invoice 2024.pdf", "Top1 Top2 Top1 Top2 Top3"}, {"Letter.pdf", "Top1 Signed"}}},
       // Named after the group's first file cut to the six characters compared.
-      {"MergeSimilar", "CRVT:AutoMergeSimilar", "IDD_MERGE_SIMILAR",
+      {"MergeSimilar",
+       "CRVT:AutoMergeSimilar",
+       "IDD_MERGE_SIMILAR",
        R"({ "click": "IDC_MSM_ADD_FOLDER" }, { "set": "IDC_MSM_LENGTH", "text": "6" },
-          { "set": "IDC_MSM_OUTPUT", "text": ")" + out + R"(" }, { "click": "IDC_MSM_SAVE" })",
-       R"(")" + similar + R"(")", {"Using settings file: "},
+          { "set": "IDC_MSM_OUTPUT", "text": ")" +
+           out + R"(" }, { "click": "IDC_MSM_SAVE" })",
+       R"(")" + similar + R"(")",
+       {"Using settings file: "},
        {{"Report.pdf", "North Hills South"}, {"Summar.pdf", "Top1"}}},
       // Compared by the part a text pattern matches, named after it.
-      {"MergeSimilar", "CRVT:AutoMergeSimilar", "IDD_MERGE_SIMILAR",
+      {"MergeSimilar",
+       "CRVT:AutoMergeSimilar",
+       "IDD_MERGE_SIMILAR",
        R"({ "click": "IDC_MSM_ADD_FOLDER" }, { "check": "IDC_MSM_BY_PATTERN" },
           { "set": "IDC_MSM_PATTERN", "text": "^[a-z]+" },
-          { "set": "IDC_MSM_OUTPUT", "text": ")" + out + R"(" }, { "click": "IDC_MSM_SAVE" })",
-       R"(")" + similar + R"(")", {"Using settings file: "},
+          { "set": "IDC_MSM_OUTPUT", "text": ")" +
+           out + R"(" }, { "click": "IDC_MSM_SAVE" })",
+       R"(")" + similar + R"(")",
+       {"Using settings file: "},
        {{"Report.pdf", "North Hills South"}, {"Summary.pdf", "Top1"}}},
   };
   int saved = 0;
@@ -349,8 +368,8 @@ TEST_F(CommandModeRoad, MergeByNameSettingsSavedFromTheDialogRunAsTheMenuDoes) {
     Clear(out);
 
     fs::remove(log());
-    auto run = Run({"FOLINAR_MODE=" + std::string(c.mode), "FOLINAR_CONFIG_FILE=" + settings,
-                    "FOLINAR_LOG_FILE=" + log()});
+    auto run =
+        Run({"FOLINAR_MODE=" + std::string(c.mode), "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_LOG_FILE=" + log()});
     EXPECT_EQ(run.status, kDone) << run.err;
     const auto byMode = Outputs(out);
     EXPECT_EQ(Listed(byMode), Listed(byMenu));
@@ -381,7 +400,8 @@ TEST_F(CommandModeRoad, MergeRunsThatMergeNothingFail) {
     for (size_t i = 0; i < folders.size(); ++i)
       list += R"(, ")" + std::to_string(i) + R"(": { "text": ")" + folders[i] + R"(" })";
     testsupport::WriteFile(dir / name, Settings(R"("SecuritySettings": { "cab": {} },
-        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + output + R"(" },
+        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                                output + R"(" },
                                        "OverwriteExistingFiles": { "bool": true } } },
         "InputFolders": { "cab": { )" + list + R"( } }, "MinMaxLength": { "int": 1 })"));
     return dir / name;
@@ -392,7 +412,8 @@ TEST_F(CommandModeRoad, MergeRunsThatMergeNothingFail) {
   const std::string merge = dir / "over.cfs";
   testsupport::WriteFile(merge, Settings(R"("SaveToFile": { "bool": true }, "OutputFilePath": { "text": ")" + one +
                                          R"(/Inv.pdf" }, "OverwriteExistingFiles": { "bool": true },
-      "NumInputFiles": { "int": 1 }, "Doc0": { "cab": { "InputDocument": { "text": ")" + one + R"(/Inv.pdf" } } })"));
+      "NumInputFiles": { "int": 1 }, "Doc0": { "cab": { "InputDocument": { "text": ")" +
+                                         one + R"(/Inv.pdf" } } })"));
   struct Case {
     const char* what;
     std::string mode, settings, usingLine, failedLine;
@@ -401,10 +422,10 @@ TEST_F(CommandModeRoad, MergeRunsThatMergeNothingFail) {
       // Its one output would be written over the first folder's file.
       {"output over an input", "MergeFolders", settings("over.mfmf", one, {one, two}), "Using settings file ",
        "Failed to execute a merge operation: "},
-      {"nothing to merge", "MergeSimilar", settings("empty.mfmf", dir / "out", {empty}), "Using settings file: ",
-       "Failed to execute a merge operation: "},
-      {"a control file's job over its input", "MergeControlFile", control, "Using settings file: ",
-       "Failed to execute control file: "},
+      {"nothing to merge", "MergeSimilar", settings("empty.mfmf", dir / "out", {empty}),
+       "Using settings file: ", "Failed to execute a merge operation: "},
+      {"a control file's job over its input", "MergeControlFile", control,
+       "Using settings file: ", "Failed to execute control file: "},
       {"a merge over its input", "Merge", merge, "Using settings file: ", "Failed to execute a merge operation: "},
   };
   fs::create_directories(dir / "out");
@@ -414,8 +435,7 @@ TEST_F(CommandModeRoad, MergeRunsThatMergeNothingFail) {
     auto run = Run({"FOLINAR_MODE=" + c.mode, "FOLINAR_CONFIG_FILE=" + c.settings, "FOLINAR_LOG_FILE=" + log()});
     EXPECT_EQ(run.status, kFailed) << run.err;
     EXPECT_EQ(Joined(LogLines(log())), Joined({"Batch processing mode: " + c.mode, "Using log file: " + log(),
-                                               c.usingLine + c.settings,
-                                               c.failedLine + c.settings}));
+                                               c.usingLine + c.settings, c.failedLine + c.settings}));
   }
   // The inputs keep their bytes (checked at the end), and no merged copy
   // stands beside them.
@@ -482,7 +502,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
             { "set": "IDC_SS_PAGES_EACH", "text": "2" }, { "click": "IDC_SS_SAVE_PROFILE" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
           { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
-        "files": [ "@PROFILE@" ], "folders": [ ")" + out + R"(" ] })",
+        "files": [ "@PROFILE@" ], "folders": [ ")" +
+           out + R"(" ] })",
        {"FOLINAR_INPUT_FILE=" + mixed},
        out,
        {"mixedDoc (1).pdf: Gamma Alpha", "mixedDoc (2).pdf: Delta", "mixedDoc.pdf: Alpha Beta"},
@@ -492,7 +513,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
       {"SeparateByPageSize",
        {"--open", mixed, "--menu", "CRVT:FolinarSeparatePagesByPageSize"},
        R"({ "dialogs": [
-          { "dialog": "IDD_SEPARATE_PAGES", "actions": [ { "set": "IDC_SPS_OUTPUT_FOLDER", "text": ")" + out + R"(" },
+          { "dialog": "IDD_SEPARATE_PAGES", "actions": [ { "set": "IDC_SPS_OUTPUT_FOLDER", "text": ")" +
+           out + R"(" },
             { "click": "IDC_SPS_SAVE" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
         "files": [ "@PROFILE@" ] })",
@@ -507,7 +529,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
           { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "Beta" },
             { "click": "IDC_FPT_SAVE" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDOK" } ] } ],
-        "files": [ "@PROFILE@", ")" + out + R"(/mixed.pdf" ] })",
+        "files": [ "@PROFILE@", ")" +
+           out + R"(/mixed.pdf" ] })",
        {"FOLINAR_INPUT_FILE=" + mixed, "FOLINAR_OUTPUT_FOLDER=" + out},
        out,
        {"mixed.pdf: Alpha Gamma Alpha Delta"},
@@ -519,7 +542,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
           { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "Gamma" },
             { "click": "IDC_FPT_FILE_NAMING" }, { "click": "IDC_FPT_SAVE" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_FILE_NAMING_OPTIONS", "actions": [ { "click": "IDC_NAMING_BROWSE" }, { "click": "IDOK" } ] } ],
-        "files": [ "@PROFILE@" ], "folders": [ ")" + out + R"(" ] })",
+        "files": [ "@PROFILE@" ], "folders": [ ")" +
+           out + R"(" ] })",
        {"FOLINAR_INPUT_FILE=" + mixed, "FOLINAR_OUTPUT_FOLDER=" + out},
        out,
        {"Extracted from mixed.pdf: Gamma"},
@@ -529,11 +553,13 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        {"--menu", "CRVT:AutoMerge"},
        R"({ "dialogs": [
           { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [ { "click": "IDC_MD_ADD_FILES" },
-            { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + out + R"(/merged.pdf" },
+            { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" +
+           out + R"(/merged.pdf" },
             { "click": "IDC_MD_SAVE_PROFILE" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] },
           { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] } ],
-        "files": [ [")" + second + R"(", ")" + mixed + R"("], "@PROFILE@" ] })",
+        "files": [ [")" +
+           second + R"(", ")" + mixed + R"("], "@PROFILE@" ] })",
        {},
        out,
        {"merged.pdf: Top1 Top2 Alpha Beta Gamma Alpha Delta"},
@@ -542,7 +568,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
        {"--menu", "CRVT:AutoMergeControl"},
        R"({ "dialogs": [
           { "dialog": "IDD_MERGE_CONTROL_FILE", "actions": [ { "click": "IDC_MCF_NEW" }, { "click": "IDOK" } ] },
-          { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": "IDC_ECF_EDITOR", "text": ")" + typed + R"(" },
+          { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": "IDC_ECF_EDITOR", "text": ")" +
+           typed + R"(" },
             { "click": "IDOK" } ] } ],
         "files": [ "@PROFILE@" ] })",
        {},
@@ -555,7 +582,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
           { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": "IDC_FDP_SAVE_REPORT" },
             { "click": "IDC_FDP_BROWSE" }, { "click": "IDC_FDP_SAVE_SETTINGS" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ],
-        "files": [ ")" + out + R"(/duplicates.htm", "@PROFILE@" ],
+        "files": [ ")" +
+           out + R"(/duplicates.htm", "@PROFILE@" ],
         "messages": [ { "answer": "IDNO", "contains": "processing report" } ] })",
        {"FOLINAR_INPUT_FILE=" + mixed},
        out,
@@ -571,7 +599,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
             "actions": [ { "set": "IDC_TS_PATTERN_1531", "text": "INV-[0-9]+" }, { "check": "IDC_TS_REGEX" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_SPREADSHEET", "actions": [ { "click": "IDOK" } ] } ],
-        "files": [ "@PROFILE@", [")" + invoice + R"("] ],
+        "files": [ "@PROFILE@", [")" +
+           invoice + R"("] ],
         "messages": [ { "answer": "IDNO", "contains": "have been renamed" } ] })",
        {"FOLINAR_INPUT_FILE=" + invoice},
        renames,
@@ -601,8 +630,8 @@ TEST_F(CommandModeRoad, SettingsSavedFromEachDialogRunAsTheMenuDoes) {
     reset();
     fs::remove(log());
     std::vector<std::string> variables = c.variables;
-    variables.insert(variables.end(), {"FOLINAR_MODE=" + c.mode, "FOLINAR_CONFIG_FILE=" + profile,
-                                       "FOLINAR_LOG_FILE=" + log()});
+    variables.insert(variables.end(),
+                     {"FOLINAR_MODE=" + c.mode, "FOLINAR_CONFIG_FILE=" + profile, "FOLINAR_LOG_FILE=" + log()});
     auto run = Run(variables);
     EXPECT_EQ(run.status, kDone) << run.err;
     const auto byMode = Outputs(c.results);
@@ -662,9 +691,11 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
     "Commands": { "cab": { "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_DeletePageRanges" },
       "Params": { "cab": { "Ranges": { "text": "1" } } }, "Config": { "cab": {} } } } } },
     "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
-      "0": { "cab": { "DI": { "string": ")" + b + R"(" } } } } } } },
+      "0": { "cab": { "DI": { "string": ")" +
+                                            b + R"(" } } } } } } },
     "Output": { "cab": { "FileVariation": { "int": 0 },
-      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" + out + R"(" } } },
+      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" +
+                                            out + R"(" } } },
       "AddToBaseName": { "bool": true }, "InsertBeforeBaseName": { "string": "seq-" } } })"));
 
   struct Case {
@@ -677,38 +708,54 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
   // The paths the plug-in builds from a folder's listing join with "/".
   const std::string aListed = in + "/a.pdf", bListed = in + "/b.pdf";
   const std::vector<Case> cases = {
-      {"DeletePages", search, in, {"FOLINAR_OUTPUT_FOLDER=" + out},
-       {folderLines, "Number of PDF files:  2",
-        "Using settings file: " + search, "Using input file: " + aListed, "Number of pages deleted: 1",
-        "Saved as: " + out + "/a.pdf",
-        "Using settings file: " + search, "Using input file: " + bListed, "Number of pages deleted: 0",
-        "Saved as: " + out + "/b.pdf"}},
-      {"ExtractPages", search, in, {"FOLINAR_OUTPUT_FOLDER=" + out},
-       {folderLines, "Number of PDF files:  2",
-        "Using settings file: " + search, "Using input file: " + aListed, "Number of pages extracted: 1",
-        "Saved as: " + out + "/Extracted from a.pdf",
-        "Using settings file: " + search, "Using input file: " + bListed, "Number of pages extracted: 0"}},
-      {"SeparateByPageSize", none, in, {},
-       {folderLines, "Number of PDF files:  2",
-        "Using settings file: " + none, "Using input file: " + aListed,
+      {"DeletePages",
+       search,
+       in,
+       {"FOLINAR_OUTPUT_FOLDER=" + out},
+       {folderLines, "Number of PDF files:  2", "Using settings file: " + search, "Using input file: " + aListed,
+        "Number of pages deleted: 1", "Saved as: " + out + "/a.pdf", "Using settings file: " + search,
+        "Using input file: " + bListed, "Number of pages deleted: 0", "Saved as: " + out + "/b.pdf"}},
+      {"ExtractPages",
+       search,
+       in,
+       {"FOLINAR_OUTPUT_FOLDER=" + out},
+       {folderLines, "Number of PDF files:  2", "Using settings file: " + search, "Using input file: " + aListed,
+        "Number of pages extracted: 1", "Saved as: " + out + "/Extracted from a.pdf", "Using settings file: " + search,
+        "Using input file: " + bListed, "Number of pages extracted: 0"}},
+      {"SeparateByPageSize",
+       none,
+       in,
+       {},
+       {folderLines, "Number of PDF files:  2", "Using settings file: " + none, "Using input file: " + aListed,
         "Using settings file: " + none, "Using input file: " + bListed}},
-      {"FindDuplicatePages", none, in, {},
-       {folderLines, "Number of PDF files:  2",
-        "Using settings file: " + none, "Using input file: " + aListed, "Number of duplicate pages found: 1",
-        "Using settings file: " + none, "Using input file: " + bListed, "Number of duplicate pages found: 0"}},
-      {"RenameFile", rename, renames, {},
-       {"Input folder:  " + renames, "Number of PDF files:  2",
-        "Using settings file: " + rename, "Input PDF file: " + renames + "/one.pdf",
-        "File renamed to:  " + renames + "/Invoice.pdf",
+      {"FindDuplicatePages",
+       none,
+       in,
+       {},
+       {folderLines, "Number of PDF files:  2", "Using settings file: " + none, "Using input file: " + aListed,
+        "Number of duplicate pages found: 1", "Using settings file: " + none, "Using input file: " + bListed,
+        "Number of duplicate pages found: 0"}},
+      {"RenameFile",
+       rename,
+       renames,
+       {},
+       {"Input folder:  " + renames, "Number of PDF files:  2", "Using settings file: " + rename,
+        "Input PDF file: " + renames + "/one.pdf", "File renamed to:  " + renames + "/Invoice.pdf",
         "Using settings file: " + rename, "Input PDF file: " + renames + "/two.pdf",
         "File renamed to:  " + renames + "/Invoice (1).pdf"}},
       // The split's folder runner adds no lines of its own; the profile's
       // pages 4 to 6 are more than these files have.
-      {"Split", split, in, {},
+      {"Split",
+       split,
+       in,
+       {},
        {"Using settings file: " + split, "Using input file: " + aListed, "Operation failed to split " + aListed,
         "Using settings file: " + split, "Using input file: " + bListed, "Operation failed to split " + bListed},
        kFailed},
-      {"DeletePages", search, in, {"FOLINAR=" + sequence, "FOLINAR_INPUT_FILE=" + a, "FOLINAR_OUTPUT_FOLDER=" + out},
+      {"DeletePages",
+       search,
+       in,
+       {"FOLINAR=" + sequence, "FOLINAR_INPUT_FILE=" + a, "FOLINAR_OUTPUT_FOLDER=" + out},
        {"Sequence file is loaded from Cab format: " + sequence, "Sequence processed file: " + b,
         "Using settings file: " + search, "Using input file: " + a, "Number of pages deleted: 1",
         "Saved as: " + out + "/a (1).pdf"}},
@@ -719,8 +766,8 @@ TEST_F(CommandModeRoad, FolderRunsShareOneLogWithTheirLinesInOrder) {
     std::vector<std::string> variables = c.more;
     if (std::find(c.more.begin(), c.more.end(), "FOLINAR_INPUT_FILE=" + a) == c.more.end())
       variables.push_back("FOLINAR_INPUT_FOLDER=" + c.folder);
-    variables.insert(variables.end(), {"FOLINAR_MODE=" + c.mode, "FOLINAR_CONFIG_FILE=" + c.settings,
-                                       "FOLINAR_LOG_FILE=" + log()});
+    variables.insert(variables.end(),
+                     {"FOLINAR_MODE=" + c.mode, "FOLINAR_CONFIG_FILE=" + c.settings, "FOLINAR_LOG_FILE=" + log()});
     auto run = Run(variables);
     EXPECT_EQ(run.status, c.status) << run.err;
     expected += Joined({"Batch processing mode: " + c.mode, "Using log file: " + log()}) + Joined(c.lines);
@@ -816,8 +863,7 @@ TEST_F(CommandModeRoad, SequenceManualExamplesPlayThroughTheHost) {
     auto run = Run({"FOLINAR=" + dir / name, "FOLINAR_LOG_FILE=" + log()});
     EXPECT_EQ(run.status, kDone) << run.err;
     const std::string first = zoe + (name == "cut.sequ" ? "/in/x.pdf" : "/scans/a.pdf");
-    EXPECT_TRUE(Has(LogLines(log()), "Sequence processed file: " + first))
-        << Joined(LogLines(log()));
+    EXPECT_TRUE(Has(LogLines(log()), "Sequence processed file: " + first)) << Joined(LogLines(log()));
   }
   // The cabinet example drops the first page and names with prefix and
   // suffix; the XML one drops the last, stamps the title and saves under

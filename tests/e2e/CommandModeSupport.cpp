@@ -50,8 +50,7 @@ int Pages(const std::string& pdf) {
 std::vector<std::string> LogLines(const std::string& path, int* boms) {
   std::string text = testsupport::ReadFile(path);
   int count = 0;
-  for (size_t at = text.find("\xEF\xBB\xBF"); at != std::string::npos; at = text.find("\xEF\xBB\xBF", at + 1))
-    ++count;
+  for (size_t at = text.find("\xEF\xBB\xBF"); at != std::string::npos; at = text.find("\xEF\xBB\xBF", at + 1)) ++count;
   if (boms) *boms = count;
   EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u) << "the file starts with the byte-order mark";
   text.erase(0, 3);

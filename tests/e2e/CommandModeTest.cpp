@@ -50,39 +50,61 @@ TEST_F(CommandMode, EachFailureEndsWithItsLinesAndStatus) {
     std::vector<std::string> lines;  // lines the log must hold, besides the mode line
   };
   const std::vector<Case> cases = {
-      {"armed with nothing to do", {}, kNothingRan,
+      {"armed with nothing to do",
+       {},
+       kNothingRan,
        {"Nothing to do: neither a sequence file nor a settings file is given "}},
       {"a mode without a settings file", {"FOLINAR_MODE=Merge"}, kNothingRan, {"Settings file is not specified "}},
-      {"missing settings file", {"FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "none.cfs"}, kNothingRan,
+      {"missing settings file",
+       {"FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "none.cfs"},
+       kNothingRan,
        {"Settings file does not exist: " + dir / "none.cfs"}},
-      {"unknown mode", {"FOLINAR_MODE=Frobnicate", "FOLINAR_CONFIG_FILE=" + settings}, kNothingRan,
+      {"unknown mode",
+       {"FOLINAR_MODE=Frobnicate", "FOLINAR_CONFIG_FILE=" + settings},
+       kNothingRan,
        {"Unknown batch processing mode: Frobnicate"}},
-      {"no output folder", {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + good},
-       kNothingRan, {"Output folder is not specified "}},
+      {"no output folder",
+       {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + good},
+       kNothingRan,
+       {"Output folder is not specified "}},
       {"missing output folder",
        {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + good,
         "FOLINAR_OUTPUT_FOLDER=" + dir / "nowhere"},
-       kNothingRan, {"Output folder does not exist: " + dir / "nowhere"}},
+       kNothingRan,
+       {"Output folder does not exist: " + dir / "nowhere"}},
       {"missing input file",
        {"FOLINAR_MODE=ExtractPages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + missing,
         "FOLINAR_OUTPUT_FOLDER=" + dir / "out"},
-       kFailed, {"Input file does not exist: " + missing, "Using settings file: " + settings}},
+       kFailed,
+       {"Input file does not exist: " + missing, "Using settings file: " + settings}},
       {"a PDF that does not open",
        {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FILE=" + damaged,
         "FOLINAR_OUTPUT_FOLDER=" + dir / "out"},
-       kFailed, {"Failed to open input file: " + damaged}},
+       kFailed,
+       {"Failed to open input file: " + damaged}},
       {"a settings file that is no cabinet",
        {"FOLINAR_MODE=SeparateByPageSize", "FOLINAR_CONFIG_FILE=" + notCab, "FOLINAR_INPUT_FILE=" + good},
-       kNothingRan, {"Failed to load a settings file: " + notCab}},
-      {"a mode that needs an input", {"FOLINAR_MODE=RenameFile", "FOLINAR_CONFIG_FILE=" + settings}, kNothingRan,
+       kNothingRan,
+       {"Failed to load a settings file: " + notCab}},
+      {"a mode that needs an input",
+       {"FOLINAR_MODE=RenameFile", "FOLINAR_CONFIG_FILE=" + settings},
+       kNothingRan,
        {"Input file or folder is not specified "}},
-      {"missing sequence file", {"FOLINAR=" + dir / "none.sequ"}, kNothingRan,
+      {"missing sequence file",
+       {"FOLINAR=" + dir / "none.sequ"},
+       kNothingRan,
        {"Sequence file does not exist: " + dir / "none.sequ"}},
-      {"a file in neither sequence form", {"FOLINAR=" + damaged}, kNothingRan,
+      {"a file in neither sequence form",
+       {"FOLINAR=" + damaged},
+       kNothingRan,
        {"Sequence file failed to load: " + damaged}},
-      {"a quoted sequence path is used unchanged", {"FOLINAR=\"" + settings + "\""}, kNothingRan,
+      {"a quoted sequence path is used unchanged",
+       {"FOLINAR=\"" + settings + "\""},
+       kNothingRan,
        {"Sequence file does not exist: \"" + settings + "\""}},
-      {"a time limit that is no number", {"FOLINAR_TIME_LIMIT=soon"}, kNothingRan,
+      {"a time limit that is no number",
+       {"FOLINAR_TIME_LIMIT=soon"},
+       kNothingRan,
        {"Time limit is not a number of seconds: soon"}},
   };
   for (const auto& c : cases) {
@@ -130,8 +152,7 @@ TEST_F(CommandMode, DeletePagesSavesBesideAnExistingNameAndKeepsTheInput) {
   testsupport::WriteFile(out + "/report.pdf", "taken");
   testsupport::WriteFile(dir / "settings.cfs", Settings(R"("SearchList": { "text": "Beta" })"));
   auto run = Run({"FOLINAR_MODE= deletepages ", "FOLINAR_CONFIG_FILE=" + dir / "settings.cfs",
-                  "FOLINAR_INPUT_FILE=\"" + input + "\"", "FOLINAR_OUTPUT_FOLDER=" + out,
-                  "FOLINAR_LOG_FILE=" + log()});
+                  "FOLINAR_INPUT_FILE=\"" + input + "\"", "FOLINAR_OUTPUT_FOLDER=" + out, "FOLINAR_LOG_FILE=" + log()});
   ASSERT_EQ(run.status, kDone) << run.err;
   const std::string saved = out + "/report (1).pdf";
   ASSERT_TRUE(testsupport::FileExists(saved)) << run.err;
@@ -155,8 +176,7 @@ TEST_F(CommandMode, ExtractPagesIntoTheInputsFolderNeverReplacesTheInput) {
   const std::string before = testsupport::ReadFile(input);
   // Empty prefix and suffix with overwriting: the plain name of the extract
   // of "Beta" is the input itself.
-  testsupport::WriteFile(dir / "settings.cfs",
-                         Settings(R"("SearchList": { "text": "Beta" }, "Prefix": { "text": "" },
+  testsupport::WriteFile(dir / "settings.cfs", Settings(R"("SearchList": { "text": "Beta" }, "Prefix": { "text": "" },
                                      "Suffix": { "text": "" }, "OverwriteExistingFiles": { "bool": true })"));
   auto run = Run({"FOLINAR_MODE=ExtractPages", "FOLINAR_CONFIG_FILE=" + dir / "settings.cfs",
                   "FOLINAR_INPUT_FOLDER=" + folder, "FOLINAR_OUTPUT_FOLDER=" + folder, "FOLINAR_LOG_FILE=" + log()});
@@ -198,9 +218,9 @@ TEST_F(CommandMode, SeparateByPageSizeAndFindDuplicatesOverAFolder) {
              "FOLINAR_INPUT_FOLDER=" + folder, "FOLINAR_LOG_FILE=" + log()});
   EXPECT_EQ(run.status, kDone) << run.err;
   auto lines = LogLines(log());
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.rfind("Number of duplicate pages found:", 0) == 0; }))
-      << Joined(lines);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("Number of duplicate pages found:", 0) == 0;
+  })) << Joined(lines);
   EXPECT_EQ(testsupport::ReadFile(folder + "/mixed.pdf"), before);
 }
 
@@ -218,8 +238,8 @@ TEST_F(CommandMode, SplitOverAFolder) {
   testsupport::MakePdf(folder + "/b.pdf", 6);
   const std::string before = testsupport::ReadFile(folder + "/a.pdf");
   testsupport::WriteFile(dir / "split.cfs", SplitProfile(out));
-  auto run = Run({"FOLINAR_MODE= split ", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs",
-                  "FOLINAR_INPUT_FOLDER=" + folder, "FOLINAR_LOG_FILE=" + log()});
+  auto run = Run({"FOLINAR_MODE= split ", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs", "FOLINAR_INPUT_FOLDER=" + folder,
+                  "FOLINAR_LOG_FILE=" + log()});
   EXPECT_EQ(run.status, kDone) << run.err;
   auto files = Files(out);
   ASSERT_EQ(files.size(), 4u) << Joined(files);
@@ -230,7 +250,8 @@ TEST_F(CommandMode, SplitOverAFolder) {
   EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/" + files[1]), "Page Page Page");
   EXPECT_EQ(testsupport::ReadFile(folder + "/a.pdf"), before);
   auto lines = LogLines(log());
-  EXPECT_TRUE(Has(lines, "Using input file: " + folder + "\\a.pdf") || Has(lines, "Using input file: " + folder + "/a.pdf"))
+  EXPECT_TRUE(Has(lines, "Using input file: " + folder + "\\a.pdf") ||
+              Has(lines, "Using input file: " + folder + "/a.pdf"))
       << Joined(lines);
   EXPECT_TRUE(Has(lines, "Using settings file: " + dir / "split.cfs")) << Joined(lines);
 }
@@ -240,7 +261,12 @@ TEST_F(CommandMode, SplitOverAFolder) {
 // folder named like a PDF; the split and the page delete both find the one
 // PDF, name the paths as given, and leave the inputs as they were.
 TEST_F(CommandMode, EveryModeFindsTheSameFilesThroughALinkedFolder) {
-  const std::string real = dir / "r\xC3\xA9" "el \xE6\x97\xA5", folder = dir / "l\xC3\xAF" "en";
+  const std::string real = dir /
+                           "r\xC3\xA9"
+                           "el \xE6\x97\xA5",
+                    folder = dir /
+                             "l\xC3\xAF"
+                             "en";
   std::filesystem::create_directories(real + "/sub.pdf");
   std::filesystem::create_directory_symlink(real, folder);
   const std::string input =
@@ -258,7 +284,8 @@ TEST_F(CommandMode, EveryModeFindsTheSameFilesThroughALinkedFolder) {
   } cases[] = {
       {"split", {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=\"" + dir / "split.cfs" + "\""}, ""},
       {"page delete",
-       {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + dir / "delete.cfs", "FOLINAR_OUTPUT_FOLDER=\"" + out + "\""},
+       {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + dir / "delete.cfs",
+        "FOLINAR_OUTPUT_FOLDER=\"" + out + "\""},
        "Input folder:  " + folder},
   };
   for (const auto& c : cases) {
@@ -310,8 +337,8 @@ TEST_F(CommandMode, EachInputIsLoggedWithWhatBecameOfIt) {
   const std::string text = dir / "notes.pdf";
   testsupport::WriteFile(text, "These are notes, not a PDF.\n");
   const std::string split = dir / "split.cfs";
-  testsupport::WriteFile(split, Replaced(SplitProfile(dir / "parts"), R"("SplitMode": { "int": 2 })",
-                                         R"("SplitMode": { "int": 1 })"));
+  testsupport::WriteFile(
+      split, Replaced(SplitProfile(dir / "parts"), R"("SplitMode": { "int": 2 })", R"("SplitMode": { "int": 1 })"));
   auto deletes = [&](const std::string& input) {
     return std::vector<std::string>{"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings,
                                     "FOLINAR_INPUT_FILE=" + input, "FOLINAR_OUTPUT_FOLDER=" + dir / "out"};
@@ -322,24 +349,34 @@ TEST_F(CommandMode, EachInputIsLoggedWithWhatBecameOfIt) {
     int status;
     std::vector<std::string> lines;
   } cases[] = {
-      {"a truncated file is repaired", deletes(truncated), kDone,
+      {"a truncated file is repaired",
+       deletes(truncated),
+       kDone,
        {"Input file was damaged and has been repaired: " + truncated, "Number of pages deleted: 1"}},
-      {"an encrypted file", deletes(encrypted), kFailed,
+      {"an encrypted file",
+       deletes(encrypted),
+       kFailed,
        {"Failed to open input file: " + encrypted, "Reason: The document is protected by a password."}},
-      {"not a PDF", deletes(text), kFailed,
+      {"not a PDF",
+       deletes(text),
+       kFailed,
        {"Failed to open input file: " + text, "Reason: The file is not a PDF document."}},
       {"a missing folder",
-       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + split, "FOLINAR_INPUT_FOLDER=" + dir / "nowhere"}, kNothingRan,
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + split, "FOLINAR_INPUT_FOLDER=" + dir / "nowhere"},
+       kNothingRan,
        {"Input folder does not exist: " + dir / "nowhere"}},
       {"an empty folder",
-       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + split, "FOLINAR_INPUT_FOLDER=" + dir / "empty"}, kFailed,
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + split, "FOLINAR_INPUT_FOLDER=" + dir / "empty"},
+       kFailed,
        {"No PDF files in folder: " + dir / "empty"}},
       {"a missing folder of a wide mode",
        {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_INPUT_FOLDER=" + dir / "nowhere",
         "FOLINAR_OUTPUT_FOLDER=" + dir / "out"},
-       kNothingRan, {"Input folder does not exist: " + dir / "nowhere"}},
+       kNothingRan,
+       {"Input folder does not exist: " + dir / "nowhere"}},
       {"nothing to split by",
-       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + split, "FOLINAR_INPUT_FILE=" + whole}, kFailed,
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + split, "FOLINAR_INPUT_FILE=" + whole},
+       kFailed,
        {"Using settings file: " + split, "Using input file: " + whole, "Operation failed to split " + whole,
         "Reason: Nothing to split by: the document has no bookmarks at the chosen levels."}},
   };
@@ -418,8 +455,8 @@ TEST_F(CommandMode, MergeControlFileMergesAndRefusesABadFile) {
   const std::string before = testsupport::ReadFile(in + "/first.pdf");
   testsupport::WriteFile(dir / "jobs.txt", "<begindoc>\ninputfolder=" + in + "\noutputfolder=" + out +
                                                "\n>both.pdf\nfirst.pdf\nsecond.pdf\n<enddoc>\n");
-  auto run = Run({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + dir / "jobs.txt",
-                  "FOLINAR_LOG_FILE=" + log()});
+  auto run =
+      Run({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + dir / "jobs.txt", "FOLINAR_LOG_FILE=" + log()});
   EXPECT_EQ(run.status, kDone) << run.err;
   const std::string merged = out + "/both.pdf";
   ASSERT_TRUE(testsupport::FileExists(merged)) << Joined(Files(out)) << run.err;
@@ -442,8 +479,10 @@ TEST_F(CommandMode, MergeWritesTheNamedOutput) {
   testsupport::WriteFile(dir / "merge.cfs", Settings(R"("SaveToFile": { "bool": true },
       "OutputFilePath": { "text": ")" + output + R"(" },
       "NumInputFiles": { "int": 2 },
-      "Doc0": { "cab": { "InputDocument": { "text": ")" + dir / "first.pdf" + R"(" } } },
-      "Doc1": { "cab": { "InputDocument": { "text": ")" + dir / "second.pdf" + R"(" } } })"));
+      "Doc0": { "cab": { "InputDocument": { "text": ")" +
+                                                     dir / "first.pdf" + R"(" } } },
+      "Doc1": { "cab": { "InputDocument": { "text": ")" +
+                                                     dir / "second.pdf" + R"(" } } })"));
   auto run = Run({"FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "merge.cfs", "FOLINAR_LOG_FILE=" + log()});
   EXPECT_EQ(run.status, kDone) << run.err;
   ASSERT_TRUE(testsupport::FileExists(output)) << run.err;
@@ -468,9 +507,12 @@ TEST_F(CommandMode, MergesNameWhatTheyDroppedAndLeaveNoFailedOutput) {
   testsupport::WriteFile(dir / "merge.cfs", Settings(R"("SaveToFile": { "bool": true },
       "OutputFilePath": { "text": ")" + output + R"(" },
       "NumInputFiles": { "int": 3 },
-      "Doc0": { "cab": { "InputDocument": { "text": ")" + in + R"(/first.pdf" } } },
-      "Doc1": { "cab": { "InputDocument": { "text": ")" + missing + R"(" } } },
-      "Doc2": { "cab": { "InputDocument": { "text": ")" + notes + R"(" } } })"));
+      "Doc0": { "cab": { "InputDocument": { "text": ")" +
+                                                     in + R"(/first.pdf" } } },
+      "Doc1": { "cab": { "InputDocument": { "text": ")" +
+                                                     missing + R"(" } } },
+      "Doc2": { "cab": { "InputDocument": { "text": ")" +
+                                                     notes + R"(" } } })"));
   auto run = Run({"FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "merge.cfs", "FOLINAR_LOG_FILE=" + log()});
   EXPECT_EQ(run.status, kFailed) << run.err;
   auto lines = LogLines(log());
@@ -479,14 +521,15 @@ TEST_F(CommandMode, MergesNameWhatTheyDroppedAndLeaveNoFailedOutput) {
   EXPECT_FALSE(testsupport::FileExists(output)) << Joined(lines);
 
   // Two jobs: the second meets a file that is not a PDF half-way.
-  testsupport::WriteFile(dir / "jobs.txt", "<begindoc>\ninputfolder=" + in + "\noutputfolder=" + out +
-                                               "\n>good.pdf\nfirst.pdf\nsecond.pdf\n<enddoc>\n<begindoc>\ninputfolder=" +
-                                               in + "\noutputfolder=" + out +
-                                               "\n>bad.pdf\nfirst.pdf\nnotes.pdf\nsecond.pdf\n<enddoc>\n");
+  testsupport::WriteFile(dir / "jobs.txt",
+                         "<begindoc>\ninputfolder=" + in + "\noutputfolder=" + out +
+                             "\n>good.pdf\nfirst.pdf\nsecond.pdf\n<enddoc>\n<begindoc>\ninputfolder=" + in +
+                             "\noutputfolder=" + out + "\n>bad.pdf\nfirst.pdf\nnotes.pdf\nsecond.pdf\n<enddoc>\n");
   run = Run({"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + dir / "jobs.txt", "FOLINAR_LOG_FILE=" + log()});
   EXPECT_EQ(run.status, kFailed) << run.err;
-  EXPECT_TRUE(Has(LogLines(log()), "Input file was not merged: " + in + "\\notes.pdf: the file is not a PDF document") ||
-              Has(LogLines(log()), "Input file was not merged: " + notes + ": the file is not a PDF document"))
+  EXPECT_TRUE(
+      Has(LogLines(log()), "Input file was not merged: " + in + "\\notes.pdf: the file is not a PDF document") ||
+      Has(LogLines(log()), "Input file was not merged: " + notes + ": the file is not a PDF document"))
       << Joined(LogLines(log()));
   EXPECT_EQ(testsupport::FirstWordsOfPages(out + "/good.pdf"), "Alpha Beta");
   EXPECT_FALSE(testsupport::FileExists(out + "/bad.pdf")) << Joined(Files(out));
@@ -513,10 +556,10 @@ TEST_F(CommandMode, ManualExamplesRun) {
     SCOPED_TRACE(example);
     std::filesystem::remove(dir / "folinar-run.log");
     const std::string script = "cd '" + dir.path() + "' && " + example;
-    auto run = testsupport::Run(testsupport::UnderLimit({"/bin/sh", "-c", script}),
-                                {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(),
-                                 "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin",
-                                 "XDG_DOCUMENTS_DIR=" + home / "Documents"});
+    auto run = testsupport::Run(
+        testsupport::UnderLimit({"/bin/sh", "-c", script}),
+        {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=" + testsupport::BinDir() + ":/usr/bin:/bin",
+         "XDG_DOCUMENTS_DIR=" + home / "Documents"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_GE(LogLines(dir / "folinar-run.log").size(), 2u);
   }
@@ -544,9 +587,11 @@ std::string DeleteFirstPageSequence(const std::string& in, const std::string& ou
       "Params": { "cab": { "Ranges": { "text": "1" } } },
       "Config": { "cab": {} } } } } },
     "Input": { "cab": { "FileVariation": { "int": 1 },
-      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" + in + R"(" } } } } },
+      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" +
+                  in + R"(" } } } } },
     "Output": { "cab": { "FileVariation": { "int": 0 },
-      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" + out + R"(" } } },
+      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" +
+                  out + R"(" } } },
       "AddToBaseName": { "bool": true }, "InsertBeforeBaseName": { "string": "cut-" },
       "InsertAfterBaseName": { "string": "-v2" }, "DontOverwrite": { "bool": true } } })");
 }

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // to the first page kept after it (page 5, now 2), by name or not; "End"
 // (page 12, nothing kept after it, no children) is gone. Links to deleted
 // pages are gone; article threads keep only their beads on pages left.
-#define OUTLINE_LEFT                                                                                       \
+#define OUTLINE_LEFT \
   "Front@1\n  Preface@2\n    Preface note@2\nChapter@2\n  Section@2\nNamed gone@2\nNamed kept@3\nOld gone@2\n"
 #define KEPT_LINKS_AND_NAMES \
   "link p1: GoTo (Kept)\nlink p1: GoTo 2\nlink p1: /URI\ndest Kept@3\ndest OldKept@4\nthread Story: 1 2 3\n"
@@ -55,8 +55,8 @@ class DeletedPagesRoad : public ::testing::Test {
     std::vector<std::string> argv = {testsupport::BinDir() + "/folinar"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--answers", file, "--quit"});
-    return testsupport::Run(argv, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
-                                   "TMPDIR=" + tmp.path()});
+    return testsupport::Run(
+        argv, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp.path()});
   }
   std::string HostLog() { return testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
 
@@ -106,14 +106,23 @@ TEST_F(DeletedPagesRoad, MenuItemsThatDeleteAndSave) {
     std::vector<std::string> commands;
     std::string answers;
   } roads[] = {
-      {"page ranges", "", {"--menu", "CRVT:FolinarDeletePages"},
+      {"page ranges",
+       "",
+       {"--menu", "CRVT:FolinarDeletePages"},
        R"({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": "IDC_DP_PAGES", "text": "12, 2-4" }, { "click": "IDOK" } ] } ] })"},
-      {"text search", "", {"--button", "CRVT:FolinarDeletePagesByTextSearch"},
+      {"text search",
+       "",
+       {"--button", "CRVT:FolinarDeletePagesByTextSearch"},
        R"({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "doomed" }, { "click": "IDOK" } ] }, )" +
            review + "] }"},
-      {"blank pages", "blank", {"--menu", "CRVT:FolinarDeleteBlankPages"},
-       R"({ "dialogs": [ { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": "IDOK" } ] }, )" + review + "] }"},
-      {"duplicate pages", "duplicate", {"--menu", "CRVT:FolinarDeleteDuplicatePages"},
+      {"blank pages",
+       "blank",
+       {"--menu", "CRVT:FolinarDeleteBlankPages"},
+       R"({ "dialogs": [ { "dialog": "IDD_DELETE_BLANK_PAGES", "actions": [ { "click": "IDOK" } ] }, )" + review +
+           "] }"},
+      {"duplicate pages",
+       "duplicate",
+       {"--menu", "CRVT:FolinarDeleteDuplicatePages"},
        R"json({ "dialogs": [ { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": "IDC_FDP_SEPARATE_REPORTS" }, { "click": "IDOK" } ] },
                          { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] } ],
            "messages": [ { "answer": "IDYES", "contains": "Do you want to delete 4 page(s)" } ] })json"},
@@ -142,7 +151,8 @@ TEST_F(DeletedPagesRoad, UpdateDocumentsDeletesPages) {
         { "set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 2, "text": "2" },
         { "set": "IDC_UD_INSTRUCTION_GRID", "row": 0, "column": 5, "text": "3" },
         { "click": "IDOK" } ] } ],
-    "files": [ [")" + input + R"("] ] })");
+    "files": [ [")" + input +
+                      R"("] ] })");
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_NE(HostLog().find("1 documents has been updated."), std::string::npos) << HostLog();
   ExpectPagesGone(input, {2, 3, 4}, true, kTargetsLeftWithLastPage, "i 3 4 5 6 7 8 9 10");
@@ -160,12 +170,14 @@ TEST_F(DeletedPagesRoad, ExtractThenDeleteInASequence) {
   testsupport::WriteFile(sequence, commandmode::Settings(R"(
     "Commands": { "cab": { "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_ExtractPagesBySearch" },
       "Params": { "cab": { "SearchList": { "text": "doomed" }, "DeleteExtractedPages": { "bool": true },
-                           "OutputFolder": { "text": ")" + extracts + R"(" } } },
+                           "OutputFolder": { "text": ")" +
+                                                         extracts + R"(" } } },
       "Config": { "cab": {} } } } } },
     "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
       "0": { "cab": { "DI": { "text": ")" + input + R"(" } } } } } } },
     "Output": { "cab": { "FileVariation": { "int": 0 },
-      "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + out + R"(" } } } } })"));
+      "PreselectedFolderPath": { "cab": { "DI": { "text": ")" +
+                                                         out + R"(" } } } } })"));
   const std::string before = testsupport::ReadFile(input);
   auto run = commandmode::RunFolinar(home.path(), {"FOLINAR=" + sequence});
   ASSERT_EQ(run.status, commandmode::kDone) << run.err << run.out;
@@ -197,8 +209,7 @@ TEST_F(DeletedPagesRoad, BookmarksOfDeletedPagesFollowTheMergeRule) {
   const char kBefore[] =
       "Intro@1\nPart A@3\n  A.1@4\n  A.2@7\nPart B@5\nAppendix@9\n  App note@8\n  App gone@10\nTail@10\n"
       "  Tail child@9\nLast kept@8\n";
-  const char kAfter[] =
-      "Intro@1\nPart A@3\n  A.1@3\n  A.2@4\nPart B@3\nAppendix@-\n  App note@5\nLast kept@5\n";
+  const char kAfter[] = "Intro@1\nPart A@3\n  A.1@3\n  A.2@4\nPart B@3\nAppendix@-\n  App note@5\nLast kept@5\n";
   const std::string search = dir / "doomed.cfs", ranges = dir / "ranges.sequ";
   testsupport::WriteFile(search, R"({ "FolinarCabinet": 1, "entries": { "SearchList": { "text": "doomed" } } })");
   struct Road {
@@ -206,9 +217,11 @@ TEST_F(DeletedPagesRoad, BookmarksOfDeletedPagesFollowTheMergeRule) {
     std::vector<std::string> commands;  // menu items; none: the command mode
     std::string answers;
   } roads[] = {
-      {"page ranges", {"--menu", "CRVT:FolinarDeletePages"},
+      {"page ranges",
+       {"--menu", "CRVT:FolinarDeletePages"},
        R"({ "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": "IDC_DP_PAGES", "text": "3-5, 9-10" }, { "click": "IDOK" } ] })"},
-      {"text search", {"--button", "CRVT:FolinarDeletePagesByTextSearch"},
+      {"text search",
+       {"--button", "CRVT:FolinarDeletePagesByTextSearch"},
        R"({ "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "doomed" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_SELECT_PAGES", "actions": [ { "click": "IDOK" } ] })"},
       {"command mode", {}, ""},
@@ -230,8 +243,9 @@ TEST_F(DeletedPagesRoad, BookmarksOfDeletedPagesFollowTheMergeRule) {
       auto run = Host(args, R"({ "dialogs": [ )" + road.answers + R"( ], "files": [ ")" + out + R"(" ] })");
       ASSERT_EQ(run.status, 0) << run.err << HostLog();
     } else if (road.answers.empty()) {
-      auto run = commandmode::RunFolinar(home.path(), {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + search,
-                                                       "FOLINAR_INPUT_FILE=" + input, "FOLINAR_OUTPUT_FOLDER=" + folder + "/out"});
+      auto run = commandmode::RunFolinar(
+          home.path(), {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + search, "FOLINAR_INPUT_FILE=" + input,
+                        "FOLINAR_OUTPUT_FOLDER=" + folder + "/out"});
       ASSERT_EQ(run.status, commandmode::kDone) << run.err << run.out;
     } else {
       testsupport::WriteFile(ranges, commandmode::Settings(R"(
@@ -240,7 +254,8 @@ TEST_F(DeletedPagesRoad, BookmarksOfDeletedPagesFollowTheMergeRule) {
         "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
           "0": { "cab": { "DI": { "text": ")" + input + R"(" } } } } } } },
         "Output": { "cab": { "FileVariation": { "int": 0 },
-          "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + folder + R"(/out" } } } } })"));
+          "PreselectedFolderPath": { "cab": { "DI": { "text": ")" +
+                                                           folder + R"(/out" } } } } })"));
       auto run = commandmode::RunFolinar(home.path(), {"FOLINAR=" + ranges});
       ASSERT_EQ(run.status, commandmode::kDone) << run.err << run.out;
     }

@@ -23,20 +23,20 @@ const char kLetters[] =
 
 // The end of the raw-object fixtures below: the objects of `objs` written
 // with their cross-reference table, then rewritten by qpdf.
-#define WRITE_RAW_OBJECTS \
-    "out = b'%PDF-1.4\\n'\n" \
-    "offsets = {}\n" \
-    "for n in sorted(objs):\n" \
-    "    offsets[n] = len(out)\n" \
-    "    out += ('%d 0 obj\\n%s\\nendobj\\n' % (n, objs[n])).encode()\n" \
-    "size = max(objs) + 1\n" \
-    "xref = len(out)\n" \
-    "out += ('xref\\n0 %d\\n0000000000 65535 f \\n' % size).encode()\n" \
-    "for n in range(1, size):\n" \
-    "    out += (('%010d 00000 n \\n' % offsets[n]) if n in offsets else '0000000000 65535 f \\n').encode()\n" \
-    "out += ('trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (size, xref)).encode()\n" \
-    "open(sys.argv[1] + '.raw', 'wb').write(out)\n" \
-    "subprocess.run(['qpdf', sys.argv[1] + '.raw', sys.argv[1]], check=True)\n"
+#define WRITE_RAW_OBJECTS                                                                                    \
+  "out = b'%PDF-1.4\\n'\n"                                                                                   \
+  "offsets = {}\n"                                                                                           \
+  "for n in sorted(objs):\n"                                                                                 \
+  "    offsets[n] = len(out)\n"                                                                              \
+  "    out += ('%d 0 obj\\n%s\\nendobj\\n' % (n, objs[n])).encode()\n"                                       \
+  "size = max(objs) + 1\n"                                                                                   \
+  "xref = len(out)\n"                                                                                        \
+  "out += ('xref\\n0 %d\\n0000000000 65535 f \\n' % size).encode()\n"                                        \
+  "for n in range(1, size):\n"                                                                               \
+  "    out += (('%010d 00000 n \\n' % offsets[n]) if n in offsets else '0000000000 65535 f \\n').encode()\n" \
+  "out += ('trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (size, xref)).encode()\n"  \
+  "open(sys.argv[1] + '.raw', 'wb').write(out)\n"                                                            \
+  "subprocess.run(['qpdf', sys.argv[1] + '.raw', sys.argv[1]], check=True)\n"
 
 // Six pages written object by object, then rewritten by qpdf: page 1 with
 // a crop box off the origin, page 2 portrait turned by 90 (landscape as
@@ -54,13 +54,13 @@ const char kRaw[] =
     "    p, c = 30 + 2 * i, 31 + 2 * i\n"
     "    kids.append('%d 0 R' % p)\n"
     "    w, h = media[2], media[3]\n"
-    "    text = 'BT /F1 12 Tf 70 %d Td (Pg%d) Tj ET BT /F1 12 Tf %d 80 Td (Lo%d) Tj ET' % (h - 70, i + 1, w - 120, i + 1)\n"
+    "    text = 'BT /F1 12 Tf 70 %d Td (Pg%d) Tj ET BT /F1 12 Tf %d 80 Td (Lo%d) Tj ET' % (h - 70, i + 1, w - 120, i + "
+    "1)\n"
     "    objs[c] = '<< /Length %d >>\\nstream\\n%s\\nendstream' % (len(text), text)\n"
     "    extra = (' /CropBox [%s]' % ' '.join(map(str, crop)) if crop else '') + (' /Rotate %d' % rot if rot else '')\n"
-    "    objs[p] = '<< /Type /Page /Parent 2 0 R /MediaBox [%s]%s /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>' % (' '.join(map(str, media)), extra, c)\n"
-    "objs[2] = '<< /Type /Pages /Kids [%s] /Count %d >>' % (' '.join(kids), len(kids))\n"
-    WRITE_RAW_OBJECTS;
-
+    "    objs[p] = '<< /Type /Page /Parent 2 0 R /MediaBox [%s]%s /Resources << /Font << /F1 3 0 R >> >> /Contents %d "
+    "0 R >>' % (' '.join(map(str, media)), extra, c)\n"
+    "objs[2] = '<< /Type /Pages /Kids [%s] /Count %d >>' % (' '.join(kids), len(kids))\n" WRITE_RAW_OBJECTS;
 
 // Each page's crop box from qpdf's JSON, "l b r t" rounded, joined by "|".
 const char kCropBoxes[] =
@@ -88,13 +88,13 @@ const char kTurned[] =
     "    p, c = 10 + 2 * i, 11 + 2 * i\n"
     "    kids.append('%d 0 R' % p)\n"
     "    head, foot = (720, 70) if rot in (0, 270) else (70, 720)\n"
-    "    text = 'BT /F1 12 Tf 100 %d Td (Head%d) Tj ET BT /F1 12 Tf 100 %d Td (Foot%d) Tj ET' % (head, i + 1, foot, i + 1)\n"
+    "    text = 'BT /F1 12 Tf 100 %d Td (Head%d) Tj ET BT /F1 12 Tf 100 %d Td (Foot%d) Tj ET' % (head, i + 1, foot, i "
+    "+ 1)\n"
     "    objs[c] = '<< /Length %d >>\\nstream\\n%s\\nendstream' % (len(text), text)\n"
     "    trim = ' /TrimBox [20 20 592 772]' if i == 0 else ''\n"
-    "    objs[p] = '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]%s /Rotate %d /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>' % (trim, rot, c)\n"
-    "objs[2] = '<< /Type /Pages /Kids [%s] /Count %d >>' % (' '.join(kids), len(kids))\n"
-    WRITE_RAW_OBJECTS;
-
+    "    objs[p] = '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]%s /Rotate %d /Resources << /Font << /F1 3 0 R "
+    ">> >> /Contents %d 0 R >>' % (trim, rot, c)\n"
+    "objs[2] = '<< /Type /Pages /Kids [%s] /Count %d >>' % (' '.join(kids), len(kids))\n" WRITE_RAW_OBJECTS;
 
 // One box (argv 2, "-" when the page has none of its own) of each page from
 // qpdf's JSON, "l b r t" rounded, joined by "|".
@@ -151,7 +151,8 @@ class DividePagesRoad : public ::testing::Test {
   int runs = 0;
 };
 
-const char kHalves[] = R"json({ "dialogs": [ { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "click": "IDOK" } ] } ] })json";
+const char kHalves[] =
+    R"json({ "dialogs": [ { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "click": "IDOK" } ] } ] })json";
 
 TEST_F(DividePagesRoad, TwentyFivePagesMakeFiftyByMenuAndButton) {
   Make(kLetters);
@@ -179,8 +180,7 @@ TEST_F(DividePagesRoad, QuartersAndCustomAreasInOrder) {
   ExpectChecked();
   EXPECT_EQ(testsupport::PageCount(input), 28);
   auto boxes = testsupport::Run({testsupport::Python(), "-c", kCropBoxes, input}).out;
-  EXPECT_EQ(boxes.substr(0, boxes.find("|0 0 612 792")),
-            "0 396 306 792|306 396 612 792|0 0 306 396|306 0 612 396");
+  EXPECT_EQ(boxes.substr(0, boxes.find("|0 0 612 792")), "0 396 306 792|306 396 612 792|0 0 306 396|306 0 612 396");
 
   // Custom: the two halves the automatic choice left, and a third area
   // added after them; the divided pages come in list order.
@@ -211,12 +211,21 @@ TEST_F(DividePagesRoad, RangesOrientationAndCurrentPageOnARawFile) {
     int pages;
     std::string words;
   } cases[] = {
-      {"pages from 5 to 3", {}, R"([ { "check": "IDC_DP_PAGES_FROM" }, { "set": "IDC_DP_FROM", "text": "5" }, { "set": "IDC_DP_TO", "text": "3" }, { "click": "IDOK" } ])",
-       9, "Pg1 Lo1|Pg2 Lo2|Pg3|Lo3|Pg4|Lo4|Pg5|Lo5|Pg6 Lo6"},
+      {"pages from 5 to 3",
+       {},
+       R"([ { "check": "IDC_DP_PAGES_FROM" }, { "set": "IDC_DP_FROM", "text": "5" }, { "set": "IDC_DP_TO", "text": "3" }, { "click": "IDOK" } ])",
+       9,
+       "Pg1 Lo1|Pg2 Lo2|Pg3|Lo3|Pg4|Lo4|Pg5|Lo5|Pg6 Lo6"},
       // Page 2 is turned to lie wide and page 4 is wide.
-      {"landscape only", {}, R"([ { "select": "IDC_DP_ORIENTATION", "text": "Only Landscape Pages" }, { "click": "IDOK" } ])", 8,
+      {"landscape only",
+       {},
+       R"([ { "select": "IDC_DP_ORIENTATION", "text": "Only Landscape Pages" }, { "click": "IDOK" } ])",
+       8,
        "Pg1 Lo1|Lo2|Pg2|Pg3 Lo3|Pg4|Lo4|Pg5 Lo5|Pg6 Lo6"},
-      {"current page", {"--page", "4"}, R"([ { "check": "IDC_DP_CURRENT_PAGE" }, { "click": "IDOK" } ])", 7,
+      {"current page",
+       {"--page", "4"},
+       R"([ { "check": "IDC_DP_CURRENT_PAGE" }, { "click": "IDOK" } ])",
+       7,
        "Pg1 Lo1|Pg2 Lo2|Pg3 Lo3|Pg4|Lo4|Pg5 Lo5|Pg6 Lo6"},
   };
   for (const Case& c : cases) {
@@ -251,14 +260,17 @@ TEST_F(DividePagesRoad, HalvesOfTurnedPagesComeInReadingOrderWithTheMediaBoxWhol
   ASSERT_EQ(testsupport::PageCount(input), 8);
   // Whatever the turn, the part that reads first as shown comes first.
   EXPECT_EQ(PagesWords(input), "Head1|Foot1|Head2|Foot2|Head3|Foot3|Head4|Foot4");
-  auto boxes = [&](const char* key) { return testsupport::Run({testsupport::Python(), "-c", kPageBoxes, input, key}).out; };
+  auto boxes = [&](const char* key) {
+    return testsupport::Run({testsupport::Python(), "-c", kPageBoxes, input, key}).out;
+  };
   std::string whole;
   for (int i = 0; i < 8; ++i) whole += (i ? "|" : "") + std::string("0 0 612 792");
   EXPECT_EQ(boxes("/MediaBox"), whole + "\n");
   // Upright: top, bottom; turned by 90: the page's lower half shows left;
   // by 180: its lower half shows on top; by 270: its upper half shows left.
-  EXPECT_EQ(boxes("/CropBox"),
-            "0 396 612 792|0 0 612 396|0 0 612 396|0 396 612 792|0 0 612 396|0 396 612 792|0 396 612 792|0 0 612 396\n");
+  EXPECT_EQ(
+      boxes("/CropBox"),
+      "0 396 612 792|0 0 612 396|0 0 612 396|0 396 612 792|0 0 612 396|0 396 612 792|0 396 612 792|0 0 612 396\n");
   // The trim box the page had is cut with it; pages without one get none.
   EXPECT_EQ(boxes("/TrimBox"), "20 396 592 772|20 20 592 396|-|-|-|-|-|-\n");
 }
@@ -267,7 +279,8 @@ TEST_F(DividePagesRoad, CancelUnsavedAndRefusedRunsLeaveTheFileAlone) {
   Make(kLetters);
   const std::string letters = input;
   const std::string locked = dir / "locked.pdf";
-  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", input, locked}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", input, locked}).status,
+            0);
   struct Case {
     const char* what;
     std::string file;
@@ -275,15 +288,23 @@ TEST_F(DividePagesRoad, CancelUnsavedAndRefusedRunsLeaveTheFileAlone) {
     std::string answers;
     const char* alert;
   } cases[] = {
-      {"cancelled", letters, {"--menu", "CRVT:FolinarDividePages"},
-       R"json({ "dialogs": [ { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json", nullptr},
-      {"custom areas cancelled", letters, {"--menu", "CRVT:FolinarDividePages"},
+      {"cancelled",
+       letters,
+       {"--menu", "CRVT:FolinarDividePages"},
+       R"json({ "dialogs": [ { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json",
+       nullptr},
+      {"custom areas cancelled",
+       letters,
+       {"--menu", "CRVT:FolinarDividePages"},
        R"json({ "dialogs": [ { "dialog": "IDD_DIVIDE_PAGES", "actions": [ { "select": "IDC_DP_MODE", "text": "Custom" },
            { "click": "IDC_DP_DEFINE_CUSTOM" }, { "click": "IDCANCEL" } ] },
          { "dialog": "IDD_CUSTOM_PAGE_SIZES", "actions": [ { "click": "IDC_CPS_DELETE" }, { "click": "IDCANCEL" } ] } ] })json",
        nullptr},
       {"divided but not saved", letters, {"--button", "CRVT:FolinarDividePages"}, kHalves, nullptr},
-      {"modification denied", locked, {"--menu", "CRVT:FolinarDividePages"}, kHalves,
+      {"modification denied",
+       locked,
+       {"--menu", "CRVT:FolinarDividePages"},
+       kHalves,
        "Document security settings do not permit document modifications."},
   };
   for (const Case& c : cases) {

@@ -74,8 +74,8 @@ TEST_F(DuplicatePagesRoad, TickedDuplicatesAreDeletedAndSaved) {
   for (const char* how : {"--menu", "--button"}) {
     SCOPED_TRACE(how);
     testsupport::WriteFile(input, original);
-    const std::string command = std::string(how) == "--menu" ? "CRVT:FolinarDeleteDuplicatePages"
-                                                               : "CRVT:FolinarFindAndDeleteDuplicatePages";
+    const std::string command =
+        std::string(how) == "--menu" ? "CRVT:FolinarDeleteDuplicatePages" : "CRVT:FolinarFindAndDeleteDuplicatePages";
     auto run = Run({how, command, "--menu", "Save"}, kDeleteAll);
     ASSERT_EQ(run.status, 0) << run.err << HostLog();
 
@@ -87,13 +87,10 @@ TEST_F(DuplicatePagesRoad, TickedDuplicatesAreDeletedAndSaved) {
     // Pages 1, 2, 4 (blank) and 8 stay.
     const char* firstWords[] = {"lorem0", "Bravo", "", "Zulu"};
     for (int page = 1; page <= 4; ++page) {
-      auto text = testsupport::Run(
-          {"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), input, "-"});
+      auto text = testsupport::Run({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), input, "-"});
       std::string expected = firstWords[page - 1];
-      if (expected.empty())
-        EXPECT_EQ(text.out.find_first_not_of(" \n\f"), std::string::npos) << text.out;
-      else
-        EXPECT_EQ(text.out.rfind(expected, 0), 0u) << page << ": " << text.out;
+      if (expected.empty()) EXPECT_EQ(text.out.find_first_not_of(" \n\f"), std::string::npos) << text.out;
+      else EXPECT_EQ(text.out.rfind(expected, 0), 0u) << page << ": " << text.out;
     }
 
     const std::string report = HtmlText(input + ".duplicatepages.htm");
@@ -113,7 +110,8 @@ TEST_F(DuplicatePagesRoad, CancelledOrUnsavedRunsLeaveTheFileAlone) {
     std::string answers;
   } cases[] = {
       // Cancelled runs change nothing, so a Save after them writes nothing.
-      {"settings cancelled", {"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"},
+      {"settings cancelled",
+       {"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"},
        R"json({ "dialogs": [ { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json"},
       {"review cancelled",
        {"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"},
@@ -141,12 +139,14 @@ TEST_F(DuplicatePagesRoad, RefusalsChangeNothing) {
   const std::string one = dir / "one.pdf";
   testsupport::MakePdf(one, 1);
   const std::string locked = dir / "locked.pdf";
-  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", input, locked}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", input, locked}).status,
+            0);
   struct Case {
     std::string file;
     std::string alert;
   } cases[] = {
-      {one, "The current document contains only one page. This operation requires an input document with 2 or more pages."},
+      {one,
+       "The current document contains only one page. This operation requires an input document with 2 or more pages."},
       {locked, "Security settings do not permit deleting pages from this document."},
   };
   for (const Case& c : cases) {
@@ -157,10 +157,12 @@ TEST_F(DuplicatePagesRoad, RefusalsChangeNothing) {
     EXPECT_TRUE(testsupport::ReadFile(c.file) == before) << c.file;
   }
   // No document at all, from the button.
-  auto run = testsupport::Run({testsupport::BinDir() + "/folinar", "--button", "CRVT:FolinarFindAndDeleteDuplicatePages", "--quit"},
-                              {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
-  EXPECT_NE((run.err + HostLog()).find("Please open a document for processing. There are no open documents to work on."),
-            std::string::npos)
+  auto run = testsupport::Run(
+      {testsupport::BinDir() + "/folinar", "--button", "CRVT:FolinarFindAndDeleteDuplicatePages", "--quit"},
+      {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
+  EXPECT_NE(
+      (run.err + HostLog()).find("Please open a document for processing. There are no open documents to work on."),
+      std::string::npos)
       << run.err;
 }
 
@@ -214,7 +216,8 @@ TEST_F(DuplicatePagesRoad, ImagePagesByAppearance) {
     testsupport::WriteFile(input, pictures);
     const std::string answers = R"json({ "dialogs": [
       { "dialog": "IDD_FIND_DUPLICATE_PAGES", "actions": [ { "check": "IDC_FDP_MODE_IMAGE" }, { "spin": "IDC_FDP_IMAGE_SIMILARITY", "by": )json" +
-                                std::to_string(steps) + R"json( }, { "check": "IDC_FDP_SEPARATE_REPORTS" }, { "click": "IDOK" } ] },
+                                std::to_string(steps) +
+                                R"json( }, { "check": "IDC_FDP_SEPARATE_REPORTS" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_DELETE_DUPLICATE_PAGES", "actions": [ { "click": "IDOK" } ] } ],
       "messages": [ { "answer": "IDYES", "contains": "Do you want to delete" } ] })json";
     auto run = Run({"--menu", "CRVT:FolinarDeleteDuplicatePages", "--menu", "Save"}, answers);
@@ -232,10 +235,8 @@ TEST_F(DuplicatePagesRoad, ImagePagesByAppearance) {
         << report;
     // At ten points a cell the speck falls between the sampled points; at
     // one point it is drawn.
-    if (steps)
-      EXPECT_EQ(report.find("Page 7"), std::string::npos) << report;
-    else
-      EXPECT_NE(report.find("Page 7 (Duplicate of page 2), Similarity = 0.900000"), std::string::npos) << report;
+    if (steps) EXPECT_EQ(report.find("Page 7"), std::string::npos) << report;
+    else EXPECT_NE(report.find("Page 7 (Duplicate of page 2), Similarity = 0.900000"), std::string::npos) << report;
     EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
     auto info = testsupport::Run({"pdfinfo", input});
     const size_t at = info.out.find("Pages:");

@@ -37,14 +37,14 @@ std::string Listing(bool document) {
          split +
          "\n"
          "  E&xit [Quit]\n"
-             "&Edit [Edit]\n"
-             "&View [View]\n"
-             "  Fit &Page [FitPage]" +
+         "&Edit [Edit]\n"
+         "&View [View]\n"
+         "  Fit &Page [FitPage]" +
          split +
          "\n"
-             "&Extensions [Extensions]\n"
-             "  &Split Documents [CRVT:SplitMenu]\n"
-             "    &Split Document... [CRVT:Folinar]" +
+         "&Extensions [Extensions]\n"
+         "  &Split Documents [CRVT:SplitMenu]\n"
+         "    &Split Document... [CRVT:Folinar]" +
          split +
          "\n"
          "    Separate Pages of Different Size into Different Files... [CRVT:FolinarSeparatePagesByPageSize]" +

@@ -232,11 +232,13 @@ TEST_F(HostProgramTest, FailedRunsEndWithTheirStatusAndCause) {
   testsupport::WriteFile(blocker, "a file where a folder should be");
   auto split = [&](const std::string& folder, const std::string& extra) {
     return R"({ "dialogs": [
-      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ )" + extra + R"(
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ )" +
+           extra + R"(
           { "click": "IDC_SS_BROWSE" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
       { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
-      "folders": [ ")" + folder + R"(" ], "files": [ ")" + std::string(dir / "saved.pdf") + R"(" ] })";
+      "folders": [ ")" +
+           folder + R"(" ], "files": [ ")" + std::string(dir / "saved.pdf") + R"(" ] })";
   };
   const std::string equal = R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "2" },)";
   struct Case {
@@ -246,20 +248,34 @@ TEST_F(HostProgramTest, FailedRunsEndWithTheirStatusAndCause) {
     std::vector<std::string> messages;
   } cases[] = {
       {"the split of the README", Sample(), split(dir / "out", equal), 0, {}},
-      {"the output folder is a file", Sample(), split(blocker, equal), 6,
+      {"the output folder is a file",
+       Sample(),
+       split(blocker, equal),
+       6,
        {"Operation did not complete successfully.", "Output that could not be written: " + blocker + "/",
         "menu item 'CRVT:Folinar' failed (status 6)"}},
-      {"no control of that name", Sample(), split(dir / "out2", R"({ "click": "IDC_NO_SUCH_CONTROL" },)"), 6,
+      {"no control of that name",
+       Sample(),
+       split(dir / "out2", R"({ "click": "IDC_NO_SUCH_CONTROL" },)"),
+       6,
        {"IDD_SPLIT_SETTINGS", "no control is named \"IDC_NO_SUCH_CONTROL\""}},
-      {"no such item in a list", Sample(),
-       split(dir / "out3", R"({ "click": "IDC_SS_MODE_SEPARATORS" }, { "select": "IDC_SS_SEPARATOR", "text": "Nothing like it" },)"),
-       6, {"IDD_SPLIT_SETTINGS", "IDC_SS_SEPARATOR", "no item \"Nothing like it\"; its items are \""}},
-      {"a disabled control", Sample(),
-       split(dir / "out4", R"({ "click": "IDC_SS_MODE_EQUAL" }, { "select": "IDC_SS_SEPARATOR", "index": 0 },)"), 6,
+      {"no such item in a list",
+       Sample(),
+       split(dir / "out3",
+             R"({ "click": "IDC_SS_MODE_SEPARATORS" }, { "select": "IDC_SS_SEPARATOR", "text": "Nothing like it" },)"),
+       6,
+       {"IDD_SPLIT_SETTINGS", "IDC_SS_SEPARATOR", "no item \"Nothing like it\"; its items are \""}},
+      {"a disabled control",
+       Sample(),
+       split(dir / "out4", R"({ "click": "IDC_SS_MODE_EQUAL" }, { "select": "IDC_SS_SEPARATOR", "index": 0 },)"),
+       6,
        {"IDC_SS_SEPARATOR", "the control is disabled"}},
       // The dialog refuses bookmark levels for a document without bookmarks:
       // its OK is disabled, and the answer that clicks it cannot be done.
-      {"nothing to split by", plain, split(dir / "out5", R"({ "click": "IDC_SS_MODE_BOOKMARKS" },)"), 6,
+      {"nothing to split by",
+       plain,
+       split(dir / "out5", R"({ "click": "IDC_SS_MODE_BOOKMARKS" },)"),
+       6,
        {"cannot be split by bookmark levels", "control IDOK does not take \"click\": the control is disabled",
         "failed (status 6)"}},
   };
@@ -268,7 +284,8 @@ TEST_F(HostProgramTest, FailedRunsEndWithTheirStatusAndCause) {
     std::string answers = dir / "answers.json";
     testsupport::WriteFile(answers, c.answers);
     std::filesystem::remove(dir / "saved.pdf");
-    auto r = Folinar({"--open", c.document, "--menu", "CRVT:Folinar", "--menu", "SaveAs", "--answers", answers, "--quit"});
+    auto r =
+        Folinar({"--open", c.document, "--menu", "CRVT:Folinar", "--menu", "SaveAs", "--answers", answers, "--quit"});
     EXPECT_EQ(r.status, c.status) << r.err;
     for (const auto& m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
     // SaveAs runs only after a split that went well.
@@ -281,21 +298,23 @@ TEST_F(HostProgramTest, FailedRunsEndWithTheirStatusAndCause) {
   const bool root = geteuid() == 0;
   // Root is refused only by an immutable folder, where chattr works.
   const bool lockable = root ? testsupport::Run({"chattr", "+i", locked}).status == 0 : true;
-  if (!root) std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (!root)
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   for (const std::string& folder : {locked, locked + "/missing"}) {
     if (!lockable) break;
     SCOPED_TRACE(folder);
     testsupport::WriteFile(dir / "answers.json", split(folder, equal));
     auto r = Folinar({"--open", Sample(), "--menu", "CRVT:Folinar", "--answers", dir / "answers.json", "--quit"});
     EXPECT_EQ(r.status, 6) << r.err;
-    for (const std::string& m : {std::string("Operation did not complete successfully."),
-                                 "Output that could not be written: " + folder + "/"})
+    for (const std::string& m :
+         {std::string("Operation did not complete successfully."), "Output that could not be written: " + folder + "/"})
       EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
   }
   if (root && lockable) testsupport::Run({"chattr", "-i", locked});
   else std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
   // A host item that fails: a save into a folder that is not there.
-  testsupport::WriteFile(dir / "answers.json", R"({ "files": [ ")" + std::string(dir / "no/such/folder/x.pdf") + R"(" ] })");
+  testsupport::WriteFile(dir / "answers.json",
+                         R"({ "files": [ ")" + std::string(dir / "no/such/folder/x.pdf") + R"(" ] })");
   auto saved = Folinar({"--open", plain, "--menu", "SaveAs", "--answers", dir / "answers.json", "--quit"});
   EXPECT_EQ(saved.status, 6) << saved.err;
   EXPECT_NE(saved.err.find("The document could not be saved to " + dir / "no/such/folder/x.pdf"), std::string::npos)

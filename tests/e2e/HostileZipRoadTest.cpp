@@ -86,8 +86,8 @@ TEST_F(HostileZipRoad, TheFuzzFindingIsExtractedWithoutACrash) {
   // failed run takes away what it unpacked.
   const std::string report = testsupport::ReadFile(out + "/PDF Portfolio Extraction Report.htm");
   EXPECT_TRUE(Contains(report, "evil.zip:   &#92;e (a name ending in a blank or a dot)")) << report;
-  for (const char* refused : {"&#47;abs (absolute name)", "C:&#47;drive.txt (drive letter)", "lnk (symbolic link)",
-                              "secret.txt (encrypted)"})
+  for (const char* refused :
+       {"&#47;abs (absolute name)", "C:&#47;drive.txt (drive letter)", "lnk (symbolic link)", "secret.txt (encrypted)"})
     EXPECT_TRUE(Contains(report, refused)) << refused;
   EXPECT_TRUE(Contains(report, "Extraction incomplete")) << report;
   EXPECT_TRUE(Contains(report, "</body>\n</html>\n"));

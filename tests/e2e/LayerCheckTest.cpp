@@ -55,8 +55,8 @@ TEST(LayerCheckTest, IncludesGoingDownOrStayingPassAndGoingUpFail) {
     for (const char* header : {"low/Low.h", "mid/Mid.h", "high/High.h"})
       WriteFile(root / "plugin" + "/" + header, "#pragma once\n");
     WriteFile(root / c.file, std::string("// a file\n") + c.include + "\nint x;\n");
-    auto r = testsupport::Run(
-        {testsupport::Python(), testsupport::SourceDir() + "/scripts/check-layers.py", root.path()});
+    auto r =
+        testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/scripts/check-layers.py", root.path()});
     std::string what = std::string(c.file) + " with " + c.include + "\n" + r.err;
     if (!c.fault) {
       EXPECT_EQ(r.status, 0) << what;
@@ -82,8 +82,8 @@ TEST(LayerCheckTest, AnOrderThatCannotBeReadFails) {
     std::filesystem::create_directories(root / "docs");
     std::filesystem::create_directories(root / "plugin/low");
     WriteFile(root / "docs/architecture.md", c.doc);
-    auto r = testsupport::Run(
-        {testsupport::Python(), testsupport::SourceDir() + "/scripts/check-layers.py", root.path()});
+    auto r =
+        testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/scripts/check-layers.py", root.path()});
     EXPECT_EQ(r.status, 1) << c.doc;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.doc << "\n" << r.err;
   }
@@ -128,8 +128,8 @@ TEST(LayerCheckTest, HostAndPlatformIncludesGoingUpFail) {
   };
   for (const Case& c : cases) {
     TempDir root;
-    for (const char* folder : {"docs", "plugin/low", "host/pd", "host/pde", "host/av", "host/other", "platform/win",
-                               "platform/mfc"})
+    for (const char* folder :
+         {"docs", "plugin/low", "host/pd", "host/pde", "host/av", "host/other", "platform/win", "platform/mfc"})
       std::filesystem::create_directories(root / folder);
     WriteFile(root / "docs/architecture.md", kHostOrder);
     WriteFile(root / "plugin/low/Low.h", "#pragma once\n");
@@ -138,8 +138,8 @@ TEST(LayerCheckTest, HostAndPlatformIncludesGoingUpFail) {
       WriteFile(root / header, "#pragma once\n");
     WriteFile(root / "host/pd/Known.cpp", "#include \"av/App.h\"\n");
     WriteFile(root / c.file, std::string("// a file\n") + c.include + "\nint x;\n");
-    auto r = testsupport::Run(
-        {testsupport::Python(), testsupport::SourceDir() + "/scripts/check-layers.py", root.path()});
+    auto r =
+        testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/scripts/check-layers.py", root.path()});
     std::string what = std::string(c.file) + " with " + c.include + "\n" + r.err;
     if (!c.fault) {
       EXPECT_EQ(r.status, 0) << what;

@@ -45,9 +45,11 @@ std::string DeleteFirstPageSequence(const std::string& in, const std::string& ou
       "Params": { "cab": { "Ranges": { "text": "1" } } },
       "Config": { "cab": {} } } } } },
     "Input": { "cab": { "FileVariation": { "int": 1 },
-      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" + in + R"(" } } } } },
+      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" +
+                  in + R"(" } } } } },
     "Output": { "cab": { "FileVariation": { "int": 0 },
-      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" + out + R"(" } } },
+      "PreselectedFolderPath": { "cab": { "DI": { "string": ")" +
+                  out + R"(" } } },
       "AddToBaseName": { "bool": true }, "InsertBeforeBaseName": { "string": "cut-" },
       "InsertAfterBaseName": { "string": "-v2" }, "DontOverwrite": { "bool": true } } })");
 }
@@ -74,9 +76,14 @@ TEST(LogLines, AFileNameWithLineBreaksForgesNoLine) {
       {"an operation over a folder",
        {"FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + dir / "settings.cfs", "FOLINAR_INPUT_FOLDER=" + in,
         "FOLINAR_OUTPUT_FOLDER=" + out, "FOLINAR_LOG_FILE=" + runLog},
-       out + "/" + evil, "Saved as: " + out + "/" + shown + ".pdf", 2},
-      {"a sequence over a folder", {"FOLINAR=" + dir / "cut.sequ", "FOLINAR_LOG_FILE=" + runLog},
-       out + "/cut-" + evil.substr(0, evil.size() - 4) + "-v2.pdf", "Sequence processed file: " + in + "/" + shown + ".pdf", 3},
+       out + "/" + evil,
+       "Saved as: " + out + "/" + shown + ".pdf",
+       2},
+      {"a sequence over a folder",
+       {"FOLINAR=" + dir / "cut.sequ", "FOLINAR_LOG_FILE=" + runLog},
+       out + "/cut-" + evil.substr(0, evil.size() - 4) + "-v2.pdf",
+       "Sequence processed file: " + in + "/" + shown + ".pdf",
+       3},
       {"the host opening it", {}, "", "", 1},
   };
   for (const Case& c : cases) {

@@ -131,7 +131,8 @@ TEST_F(MergeRoad, DocumentsFolderPageRangesTitlesAndContentsPage) {
       { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [
         { "click": "IDC_MD_ADD_FILES" }, { "click": "IDC_MD_ADD_FILES" }, { "click": "IDC_MD_ADD_FOLDER" },
         { "click": "IDC_MD_TOC_LINK" },
-        { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + output + R"(" },
+        { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" +
+                                      output + R"(" },
         { "click": "IDOK" } ] },
       { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [
         { "check": "IDC_IDS_ALL", "state": false }, { "set": "IDC_IDS_START", "text": "2" },
@@ -142,8 +143,10 @@ TEST_F(MergeRoad, DocumentsFolderPageRangesTitlesAndContentsPage) {
       { "dialog": "IDD_TOC_SETTINGS", "actions": [
         { "check": "IDC_TOC_CREATE" }, { "set": "IDC_TOC_BOOKMARK", "text": "Contents" }, { "click": "IDOK" } ] }
     ],
-    "files": [ ")" + a + R"(", ")" + b + R"(" ],
-    "folders": [ ")" + (dir / "chapters") + R"(" ] })");
+    "files": [ ")" + a + R"(", ")" + b +
+                                      R"(" ],
+    "folders": [ ")" + (dir / "chapters") +
+                                      R"(" ] })");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string log = HostLog();
   EXPECT_EQ(log.find("not usable"), std::string::npos) << log;
@@ -157,7 +160,7 @@ TEST_F(MergeRoad, DocumentsFolderPageRangesTitlesAndContentsPage) {
   const int contentsPages = std::stoi(Pages(output)) - 8;
   ASSERT_GE(contentsPages, 1) << order;
   for (const std::string& item : {std::string("Contents@1\n"), "Alpha@" + std::to_string(contentsPages + 1) + "\n",
-                                 "Beta@" + std::to_string(contentsPages + 3) + "\n"})
+                                  "Beta@" + std::to_string(contentsPages + 3) + "\n"})
     EXPECT_NE(outline.find(item), std::string::npos) << item << " in\n" << outline;
   // The folder's documents follow, each under its own name.
   EXPECT_NE(outline.find("c.pdf@" + std::to_string(contentsPages + 6) + "\n"), std::string::npos) << outline;
@@ -200,14 +203,15 @@ TEST_F(MergeRoad, ControlFileMadeInTheEditorRunsAndTheEditorKeepsFileAndPlacemen
   Labelled("in/b.pdf", 3, "B");
   fs::create_directories(dir / "out");
   const std::string control = dir / "jobs.mergefile";
-  const std::string text = "inputfolder=" + (dir / "in") + "\r\noutputfolder=" + (dir / "out") +
-                           "\r\n>Both.pdf, a.pdf, b.pdf\r\n";
+  const std::string text =
+      "inputfolder=" + (dir / "in") + "\r\noutputfolder=" + (dir / "out") + "\r\n>Both.pdf, a.pdf, b.pdf\r\n";
   std::string typed = text;
   for (size_t at = 0; (at = typed.find("\r\n", at)) != std::string::npos;) typed.replace(at, 2, "\\r\\n");
   auto r = Menu("CRVT:AutoMergeControl", R"({
     "dialogs": [
       { "dialog": "IDD_MERGE_CONTROL_FILE", "actions": [ { "click": "IDC_MCF_NEW" }, { "click": "IDOK" } ] },
-      { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": "IDC_ECF_EDITOR", "text": ")" + typed + R"(" }, { "click": "IDOK" } ] }
+      { "dialog": "IDD_EDIT_CONTROL_FILE", "actions": [ { "set": "IDC_ECF_EDITOR", "text": ")" +
+                                             typed + R"(" }, { "click": "IDOK" } ] }
     ],
     "files": [ ")" + control + R"(" ] })");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -251,12 +255,15 @@ TEST_F(MergeRoad, PagesInsertedIntoSeveralDocumentsAndCancelWritesNothing) {
   std::string source = ThroughQpdf(Labelled("s.pdf", 1, "S"));
   std::string out = dir / "out";
   fs::create_directories(out);
-  const std::string picker = R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] })";
+  const std::string picker =
+      R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] })";
   const std::string files = R"("files": [ [")" + t1 + R"(", ")" + t2 + R"("], ")" + source + R"(" ])";
   // Cancel in the picker or in the settings: nothing is written.
-  for (const std::string& dialogs :
-       {std::string(R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDCANCEL" } ] })"),
-        picker + R"(, { "dialog": "IDD_INSERT_PAGES_FROM_FILE", "actions": [
+  for (
+      const std::string& dialogs :
+      {std::string(
+           R"({ "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDCANCEL" } ] })"),
+       picker + R"(, { "dialog": "IDD_INSERT_PAGES_FROM_FILE", "actions": [
             { "click": "IDC_IPF_SOURCE_BROWSE" }, { "click": "IDC_IPF_FOLDER_BROWSE" }, { "click": "IDCANCEL" } ] })"}) {
     auto r = Menu("CRVT:AutoMergeInsertIntoMultiple",
                   R"({ "dialogs": [ )" + dialogs + R"( ], )" + files + R"(, "folders": [ ")" + out + R"(" ] })");
@@ -290,8 +297,9 @@ TEST_F(MergeRoad, PagesInsertedIntoSeveralDocumentsAndCancelWritesNothing) {
 // had; what it keeps of a UTF-16 input's properties stays whole.
 TEST_F(MergeRoad, PropertiesAreNeitherEmptiedNorCut) {
   fs::create_directories(dir / "in");
-  ASSERT_EQ(testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/kept_pages_fixtures.py",
-                              dir / "in"}).status,
+  ASSERT_EQ(testsupport::Run({testsupport::Python(),
+                              testsupport::SourceDir() + "/tests/fixtures/kept_pages_fixtures.py", dir / "in"})
+                .status,
             0);
   std::string labelled = dir / "in/labelled.pdf", b = Labelled("in/b.pdf", 2, "B");
   inputs[labelled] = testsupport::ReadFile(labelled);
@@ -301,11 +309,13 @@ TEST_F(MergeRoad, PropertiesAreNeitherEmptiedNorCut) {
     "dialogs": [
       { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [
         { "click": "IDC_MD_ADD_FILES" }, { "click": "IDC_MD_ADD_FILES" },
-        { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + output + R"(" },
+        { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" +
+                                      output + R"(" },
         { "click": "IDOK" } ] },
       { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] },
       { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] } ],
-    "files": [ ")" + labelled + R"(", ")" + b + R"(" ] })");
+    "files": [ ")" + labelled + R"(", ")" +
+                                      b + R"(" ] })");
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(testsupport::FileExists(output)) << HostLog();
   ExpectSound(output);
@@ -326,7 +336,8 @@ TEST_F(MergeRoad, PropertiesAreNeitherEmptiedNorCut) {
     size_t at = info.find(line);
     if (at == std::string::npos) continue;
     std::string value = info.substr(at, info.find('\n', at) - at);
-    EXPECT_TRUE(value == "Title:           Ελληνικά και 中文 文档" || value == "Author:          Jürgen Ø Müller") << value;
+    EXPECT_TRUE(value == "Title:           Ελληνικά και 中文 文档" || value == "Author:          Jürgen Ø Müller")
+        << value;
   }
 }
 
@@ -431,14 +442,18 @@ TEST_F(MergeRoad, MergeSettingsSurviveARestartAndCancelKeepsThem) {
   auto dialogs = [&](const std::string& settings, const std::string& close) {
     return R"({ "dialogs": [
       { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [
-        { "click": "IDC_MD_ADD_FILES" }, { "click": "IDC_MD_ADD_FILES" }, )" + settings + R"({ "click": ")" + close +
+        { "click": "IDC_MD_ADD_FILES" }, { "click": "IDC_MD_ADD_FILES" }, )" +
+           settings + R"({ "click": ")" + close +
            R"(" } ] },
       { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] },
       { "dialog": "IDD_INPUT_DOCUMENT_SETTINGS", "actions": [ { "click": "IDOK" } ] } ],
-    "files": [ ")" + a + R"(", ")" + b + R"(" ] })";
+    "files": [ ")" +
+           a + R"(", ")" + b + R"(" ] })";
   };
   auto r = Menu("CRVT:AutoMerge", dialogs(R"({ "check": "IDC_MD_PAD" }, { "check": "IDC_MD_SAVE_TO_FILE" },
-      { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + output + R"(" }, )", "IDOK"));
+      { "set": "IDC_MD_OUTPUT_PATH", "text": ")" +
+                                              output + R"(" }, )",
+                                          "IDOK"));
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(testsupport::FileExists(output)) << HostLog();
   EXPECT_EQ(Order(output), "A1 A2 A3 - B1 -") << "each input padded to an even page count";
@@ -450,7 +465,9 @@ TEST_F(MergeRoad, MergeSettingsSurviveARestartAndCancelKeepsThem) {
   // Changed and cancelled: the stored settings stay and nothing is merged.
   fs::remove(output);
   r = Menu("CRVT:AutoMerge", dialogs(R"({ "check": "IDC_MD_PAD", "state": false },
-      { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + (dir / "other.pdf") + R"(" }, )", "IDCANCEL"));
+      { "set": "IDC_MD_OUTPUT_PATH", "text": ")" +
+                                         (dir / "other.pdf") + R"(" }, )",
+                                     "IDCANCEL"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Profile(), profile);
   EXPECT_FALSE(testsupport::FileExists(output));
@@ -472,9 +489,11 @@ TEST_F(MergeRoad, EachSubFolderMergedIntoOneFile) {
   fs::create_directories(out);
   for (const char* close : {"IDCANCEL", "IDOK"}) {
     auto r = Menu("CRVT:AutoMergeSubFolder", R"({ "dialogs": [ { "dialog": "IDD_MERGE_SUBFOLDERS", "actions": [
-        { "click": "IDC_MSF_SELECT_INPUT" }, { "click": "IDC_MSF_SELECT_OUTPUT" }, { "click": ")" + std::string(close) +
-                                                      R"(" } ] } ],
-      "folders": [ ")" + (dir / "root") + R"(", ")" + out + R"(" ] })");
+        { "click": "IDC_MSF_SELECT_INPUT" }, { "click": "IDC_MSF_SELECT_OUTPUT" }, { "click": ")" +
+                                                 std::string(close) +
+                                                 R"(" } ] } ],
+      "folders": [ ")" + (dir / "root") + R"(", ")" +
+                                                 out + R"(" ] })");
     ASSERT_EQ(r.status, 0) << r.err;
     if (std::string(close) == "IDCANCEL") {
       EXPECT_TRUE(fs::is_empty(out)) << "Cancel merges nothing";

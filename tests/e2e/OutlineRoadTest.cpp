@@ -70,11 +70,13 @@ class OutlineRoad : public ::testing::Test {
                       const std::string& naming = "") {
     std::string path = dir / ("split" + std::to_string(++profiles) + ".cfs");
     testsupport::WriteFile(path, R"({ "FolinarCabinet": 1, "entries": {
-        "SplitMode": { "int": )" + std::to_string(mode) + R"( },
+        "SplitMode": { "int": )" + std::to_string(mode) +
+                                     R"( },
         "Settings": { "cab": { "SecuritySettings": { "cab": {} },
-          "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + out + "\" }" + naming + R"( } },
-          "OutputSettings": { "cab": { "TransferBookmarks": { "bool": true } )" + output + R"( } } } } )" + more +
-                                         " } }");
+          "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                     out + "\" }" + naming + R"( } },
+          "OutputSettings": { "cab": { "TransferBookmarks": { "bool": true } )" +
+                                     output + R"( } } } } )" + more + " } }");
     return path;
   }
   testsupport::CommandResult SplitByProfile(const std::string& profile, const std::string& input) {
@@ -86,8 +88,10 @@ class OutlineRoad : public ::testing::Test {
     std::string path = dir / ("answers" + std::to_string(++profiles) + ".json");
     testsupport::WriteFile(path, R"({ "dialogs": [
       { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_BOOKMARKS" },
-          { "set": "IDC_SS_LEVEL_FIRST", "text": ")" + std::to_string(from) + R"(" },
-          { "set": "IDC_SS_LEVEL_LAST", "text": ")" + std::to_string(to) + R"(" }, { "click": "IDOK" } ] },
+          { "set": "IDC_SS_LEVEL_FIRST", "text": ")" +
+                                     std::to_string(from) + R"(" },
+          { "set": "IDC_SS_LEVEL_LAST", "text": ")" +
+                                     std::to_string(to) + R"(" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
       { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
       "folders": [ ")" + out + R"(" ] })");
@@ -119,7 +123,8 @@ TEST_F(OutlineRoad, SplitByBookmarksOutOfPageOrder) {
   auto fromMenu = Host({"--open", input, "--menu", "CRVT:Folinar", "--answers", BookmarkAnswers(menu, 1, 1), "--quit"});
   ASSERT_EQ(fromMenu.status, 0) << fromMenu.err;
   auto fromCommand = SplitByProfile(Profile(1, command, R"(, "StartBookmarkLevel": { "int": 1 },
-      "EndBookmarkLevel": { "int": 1 })"), input);
+      "EndBookmarkLevel": { "int": 1 })"),
+                                    input);
   ASSERT_EQ(fromCommand.status, kDone) << fromCommand.err;
   for (const std::string& folder : {menu, command}) {
     std::vector<std::string> pdfs = PdfsWithoutTemporaries(folder);
@@ -187,8 +192,9 @@ TEST_P(OutlineOperations, EndWithTheirResults) {
     // Pages deleted by a search and the rest saved in the output folder.
     const std::string deleted = Folder(name + "-deleted");
     testsupport::WriteFile(dir / "delete.cfs", Settings(R"("SearchList": { "text": "Page 2" })"));
-    auto del = Host({}, {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + dir / "delete.cfs",
-                         "FOLINAR_INPUT_FILE=" + input, "FOLINAR_OUTPUT_FOLDER=" + deleted});
+    auto del =
+        Host({}, {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + dir / "delete.cfs",
+                  "FOLINAR_INPUT_FILE=" + input, "FOLINAR_OUTPUT_FOLDER=" + deleted});
     EXPECT_EQ(del.status, kDone) << name << " " << del.err.substr(0, 2000);
     std::vector<std::string> kept = PdfsWithoutTemporaries(deleted);
     ASSERT_EQ(kept.size(), 1u) << name;
@@ -198,8 +204,10 @@ TEST_P(OutlineOperations, EndWithTheirResults) {
     const std::string merged = dir / (name + "-merged.pdf");
     testsupport::WriteFile(dir / "merge.cfs", Settings(R"("SaveToFile": { "bool": true },
         "OutputFilePath": { "text": ")" + merged + R"(" }, "NumInputFiles": { "int": 2 },
-        "Doc0": { "cab": { "InputDocument": { "text": ")" + input + R"(" } } },
-        "Doc1": { "cab": { "InputDocument": { "text": ")" + input + R"(" } } })"));
+        "Doc0": { "cab": { "InputDocument": { "text": ")" +
+                                                       input + R"(" } } },
+        "Doc1": { "cab": { "InputDocument": { "text": ")" +
+                                                       input + R"(" } } })"));
     auto merge = Host({}, {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=Merge", "FOLINAR_CONFIG_FILE=" + dir / "merge.cfs"});
     EXPECT_EQ(merge.status, kDone) << name << " " << merge.err.substr(0, 2000);
     EXPECT_EQ(Pages(merged), 8) << name;
@@ -224,9 +232,8 @@ TEST_F(OutlineRoad, LongTitlesAreCutToAFileNameNotFatal) {
   const std::string input = Fixture("cjk");
   const std::string out = Folder("long");
   const std::string naming = R"(, "BaseFilenameW": { "text": ")" + std::string(200, 'p') + R"(" })";
-  auto r = SplitByProfile(Profile(1, out, R"(, "StartBookmarkLevel": { "int": 1 }, "EndBookmarkLevel": { "int": 1 })",
-                                  "", naming),
-                          input);
+  auto r = SplitByProfile(
+      Profile(1, out, R"(, "StartBookmarkLevel": { "int": 1 }, "EndBookmarkLevel": { "int": 1 })", "", naming), input);
   EXPECT_EQ(r.status, kDone) << r.err;
   std::vector<std::string> pdfs = PdfsWithoutTemporaries(out);
   ASSERT_EQ(pdfs.size(), 3u);

@@ -71,8 +71,8 @@ class OutputPlaces : public ::testing::Test {
     return RunFolinar(home.path(), variables);
   }
 
-  TempDir dir;   // the bystanders and the output folder
-  TempDir cfg;   // settings, control files, logs and the input
+  TempDir dir;  // the bystanders and the output folder
+  TempDir cfg;  // settings, control files, logs and the input
   TempDir home;
   std::string root, out, input;
 };
@@ -89,8 +89,8 @@ TEST_F(OutputPlaces, HostileNamesFromFilesStayInTheOutputFolder) {
       "..\\..\\x.pdf",
       "/",
       "..",
-      "notes",       // no extension
-      "report",      // a user's non-PDF file of that name is in the folder
+      "notes",   // no extension
+      "report",  // a user's non-PDF file of that name is in the folder
       "report.pdf",
   };
   const auto before = Snapshot(dir.path(), out);
@@ -105,9 +105,9 @@ TEST_F(OutputPlaces, HostileNamesFromFilesStayInTheOutputFolder) {
     testsupport::WriteFile(profile, ProfileNaming(out, name));
     const std::string jobs = cfg / ("jobs" + std::to_string(run) + ".txt");
     testsupport::WriteFile(jobs, "overwrite=yes\n<begindoc>\ninputfolder=" + cfg.path() + "\noutputfolder=" + out +
-                                     "\n\"" + ">" + name + "\"\nin.pdf\n<enddoc>\n<begindoc>\ninputfolder=" +
-                                     cfg.path() + "\noutputfolder=" + out + "\n\"document=" + name +
-                                     "\"\nin.pdf\n<enddoc>\n");
+                                     "\n\"" + ">" + name +
+                                     "\"\nin.pdf\n<enddoc>\n<begindoc>\ninputfolder=" + cfg.path() +
+                                     "\noutputfolder=" + out + "\n\"document=" + name + "\"\nin.pdf\n<enddoc>\n");
     ++run;
     const std::vector<Road> roads = {
         {"profile FilenameW", {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + profile, "FOLINAR_INPUT_FILE=" + input}},
@@ -161,17 +161,24 @@ TEST_F(OutputPlaces, FifosAreRefusedNotWaitedOn) {
     std::string reason;  // a log line holding this names why
   };
   const std::vector<Case> cases = {
-      {"input file", {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + profile, "FOLINAR_INPUT_FILE=" + fifo}, true,
+      {"input file",
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + profile, "FOLINAR_INPUT_FILE=" + fifo},
+       true,
        "FIFO"},
-      {"input folder", {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + profile, "FOLINAR_INPUT_FOLDER=" + folder},
-       true, "FIFO"},
-      {"settings file", {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + fifo, "FOLINAR_INPUT_FILE=" + input}, true,
+      {"input folder",
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + profile, "FOLINAR_INPUT_FOLDER=" + folder},
+       true,
+       "FIFO"},
+      {"settings file",
+       {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + fifo, "FOLINAR_INPUT_FILE=" + input},
+       true,
        "FIFO"},
       {"control file", {"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + fifo}, true, "FIFO"},
       {"sequence file", {"FOLINAR=" + fifo}, true, "FIFO"},
       {"profile named by the document",
        {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + profile, "FOLINAR_INPUT_FILE=" + cfg / "names_profile.pdf"},
-       -1, ""},
+       -1,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

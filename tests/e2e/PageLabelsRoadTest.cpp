@@ -31,8 +31,7 @@ std::string Labels(const std::string& path) {
 
 // The label of each page as a reader shows it, blank-separated.
 std::string PageLabels(const std::string& path) {
-  auto r = testsupport::Run(
-      {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/page_labels.py", path});
+  auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/page_labels.py", path});
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out.substr(0, r.out.find_last_not_of('\n') + 1);
 }
@@ -45,12 +44,14 @@ std::string Profile(const std::string& styles, const std::string& extra = "",
   double edges[4] = {};
   std::sscanf(area.c_str(), "%lf, %lf, %lf, %lf", &edges[0], &edges[1], &edges[2], &edges[3]);
   char rect[200];
-  std::snprintf(rect, sizeof rect,
-                R"("Left": { "double": %g }, "Top": { "double": %g }, "Right": { "double": %g }, "Bottom": { "double": %g })",
-                edges[0], edges[1], edges[2], edges[3]);
+  std::snprintf(
+      rect, sizeof rect,
+      R"("Left": { "double": %g }, "Top": { "double": %g }, "Right": { "double": %g }, "Bottom": { "double": %g })",
+      edges[0], edges[1], edges[2], edges[3]);
   return R"({ "FolinarCabinet": 1, "entries": {)" + styles + extra + R"(
       "NumAreas": { "int": 1 },
-      "Area1": { "cab": { )" + rect + R"( } } } })";
+      "Area1": { "cab": { )" +
+         rect + R"( } } } })";
 }
 
 class PageLabelsRoad : public ::testing::Test {
@@ -77,7 +78,8 @@ class PageLabelsRoad : public ::testing::Test {
     const std::string path = dir / ("profile" + std::to_string(runs) + ".plabels");
     testsupport::WriteFile(path, profile);
     return R"({ "dialogs": [ { "dialog": "IDD_CREATE_PAGE_LABELS", "actions": [ { "click": "IDC_CPL_LOAD" }, { "click": "IDOK" } ] } ],
-                "files": [ ")" + path + R"(" ],
+                "files": [ ")" +
+           path + R"(" ],
                 "messages": [ { "answer": "IDYES", "contains": "display a processing report" } ] })";
   }
 
@@ -104,22 +106,34 @@ TEST_F(PageLabelsRoad, FoundTextsBecomeLabels) {
       // The file's own labels are i, ii, 1, 2...: the pages without a
       // found label keep theirs, the page after a labelled one through a
       // range of its own (page 2 "ii", page 5 "3").
-      {"numbers only", Profile(R"("FindRegularNumbers": { "bool": true },)"), "12 ii 1 2 3 4", "0:12 1:/r 2:/D", 5,
+      {"numbers only",
+       Profile(R"("FindRegularNumbers": { "bool": true },)"),
+       "12 ii 1 2 3 4",
+       "0:12 1:/r 2:/D",
+       5,
        {"Search for regular numbers such as 1,2,3,4...", "Page : 2", "Page : 5 (search area is blank)", "Page : 6"}},
-      {"every style and a custom pattern", Profile(allStyles), "12 (ii) A-5 XY-77 3 4",
-       "0:12 1:(ii) 2:A-5 3:XY-77 4:/D", 2,
+      {"every style and a custom pattern",
+       Profile(allStyles),
+       "12 (ii) A-5 XY-77 3 4",
+       "0:12 1:(ii) 2:A-5 3:XY-77 4:/D",
+       2,
        {"Search for roman numerals such as (ii) or (vii)", "Custom search pattern : XY-\\d+",
         "Page : 5 (search area is blank)", "Page : 6"}},
       {"prefix, suffix and no spaces",
        Profile(R"j("FindRegularNumbers": { "bool": true }, "RemoveSpaces": { "bool": true },
                   "Prefix": { "text": "A-" }, "Suffix": { "text": " (rev)" },)j"),
-       "A-12(rev) ii 1 2 3 4", "0:A-12(rev) 1:/r 2:/D", 5,
+       "A-12(rev) ii 1 2 3 4",
+       "0:A-12(rev) 1:/r 2:/D",
+       5,
        {"Insert this text before each page label : A-", "Append this text after each page label :  (rev)",
         "Remove all spaces from page label text"}},
       // A found label goes after the page's own label.
       {"appended to the existing labels",
        Profile(R"("FindRegularNumbers": { "bool": true }, "AppendToExisting": { "bool": true },)"),
-       "i12 ii 1 2 3 4", "0:i12 1:/r 2:/D", 5, {"Append a found page label to the existing page label"}},
+       "i12 ii 1 2 3 4",
+       "0:i12 1:/r 2:/D",
+       5,
+       {"Append a found page label to the existing page label"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,8 +161,7 @@ TEST_F(PageLabelsRoad, FoundTextsBecomeLabels) {
     // The outline and the page count stay.
     auto info = testsupport::Run({"pdfinfo", input});
     EXPECT_NE(info.out.find("Pages:           6"), std::string::npos) << info.out;
-    EXPECT_NE(testsupport::Run({"qpdf", "--json", "--json-key=outlines", input}).out.find("Page 6"),
-              std::string::npos);
+    EXPECT_NE(testsupport::Run({"qpdf", "--json", "--json-key=outlines", input}).out.find("Page 6"), std::string::npos);
   }
 }
 
@@ -194,8 +207,8 @@ TEST_F(PageLabelsRoad, EveryPageFoundOffersNoReport) {
 // the input keeps its bytes.
 TEST_F(PageLabelsRoad, SmallAreaAroundTheNumberAndTrueCounts) {
   const std::string numbered = dir / "numbered.pdf";
-  auto made = testsupport::Run({testsupport::Python(),
-                                testsupport::SourceDir() + "/tests/fixtures/page_number_words.py", numbered, "24"});
+  auto made = testsupport::Run(
+      {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/page_number_words.py", numbered, "24"});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string before = testsupport::ReadFile(numbered);
   const std::string labelsBefore = PageLabels(numbered), rangesBefore = Labels(numbered);
@@ -221,7 +234,8 @@ TEST_F(PageLabelsRoad, SmallAreaAroundTheNumberAndTrueCounts) {
     // The profile is the first file asked for, the Save As name the second.
     const std::string answers =
         R"({ "dialogs": [ { "dialog": "IDD_CREATE_PAGE_LABELS", "actions": [ { "click": "IDC_CPL_LOAD" }, { "click": "IDOK" } ] } ],
-             "files": [ ")" + profile + R"(", ")" + out + R"(" ],
+             "files": [ ")" +
+        profile + R"(", ")" + out + R"(" ],
              "messages": [ { "answer": "IDNO", "contains": "display a processing report" } ] })";
     auto run = Run({"--menu", "CRVT:AutoMergeCreateLabels", "--menu", "SaveAs"}, answers);
     ASSERT_EQ(run.status, 0) << run.err << HostLog();
@@ -247,9 +261,11 @@ TEST_F(PageLabelsRoad, RefusalsAndCancelsChangeNothing) {
     std::string answers;
     std::vector<std::string> commands;
   } cases[] = {
-      {"dialog cancelled", R"({ "dialogs": [ { "dialog": "IDD_CREATE_PAGE_LABELS", "actions": [ { "click": "IDCANCEL" } ] } ] })",
+      {"dialog cancelled",
+       R"({ "dialogs": [ { "dialog": "IDD_CREATE_PAGE_LABELS", "actions": [ { "click": "IDCANCEL" } ] } ] })",
        {"--menu", "CRVT:AutoMergeCreateLabels"}},
-      {"labelled but not saved", LoadAndRun(Profile(R"("FindRegularNumbers": { "bool": true },)")),
+      {"labelled but not saved",
+       LoadAndRun(Profile(R"("FindRegularNumbers": { "bool": true },)")),
        {"--menu", "CRVT:AutoMergeCreateLabels"}},
   };
   for (const Case& c : cases) {
@@ -258,7 +274,8 @@ TEST_F(PageLabelsRoad, RefusalsAndCancelsChangeNothing) {
     EXPECT_TRUE(testsupport::ReadFile(input) == original) << c.what;
   }
   const std::string locked = dir / "locked.pdf";
-  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", input, locked}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", input, locked}).status,
+            0);
   const std::string before = testsupport::ReadFile(locked);
   input = locked;
   auto run = Run({"--menu", "CRVT:AutoMergeCreateLabels"}, "{}");

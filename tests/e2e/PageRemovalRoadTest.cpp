@@ -125,8 +125,8 @@ class PageRemovalRoad : public ::testing::Test {
     if (open) argv.insert(argv.end(), {"--open", input});
     argv.insert(argv.end(), commands.begin(), commands.end());
     argv.insert(argv.end(), {"--answers", file, "--quit"});
-    auto r = testsupport::Run(argv, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
-                                     "TMPDIR=" + tmp.path()});
+    auto r = testsupport::Run(
+        argv, {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp.path()});
     // This run's lines only.
     log = testsupport::ReadFile(hostLog).substr(logged);
     return r;
@@ -140,12 +140,12 @@ class PageRemovalRoad : public ::testing::Test {
 
 // ---- by text search ---------------------------------------------------------
 
-std::string SearchAnswers(const std::string& terms, const std::string& extraActions,
-                          const std::string& reviewActions) {
+std::string SearchAnswers(const std::string& terms, const std::string& extraActions, const std::string& reviewActions) {
   return R"json({ "dialogs": [
-    { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": ")json" + terms + R"json(" } )json" +
-         extraActions + R"json(, { "click": "IDOK" } ] },
-    { "dialog": "IDD_SELECT_PAGES", "actions": [ )json" + reviewActions + R"json({ "click": "IDOK" } ] } ] })json";
+    { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": ")json" +
+         terms + R"json(" } )json" + extraActions + R"json(, { "click": "IDOK" } ] },
+    { "dialog": "IDD_SELECT_PAGES", "actions": [ )json" +
+         reviewActions + R"json({ "click": "IDOK" } ] } ] })json";
 }
 
 TEST_F(PageRemovalRoad, DeleteByTextSearchKeepsUntickedPages) {
@@ -153,8 +153,9 @@ TEST_F(PageRemovalRoad, DeleteByTextSearchKeepsUntickedPages) {
     SCOPED_TRACE(how);
     testsupport::WriteFile(input, original);
     // "beta" is on pages 2 and 5; page 2 is unticked in the review.
-    auto run = Run({how, "CRVT:FolinarDeletePagesByTextSearch", "--menu", "Save"},
-                   SearchAnswers("beta", "", R"json({ "checkItem": "IDC_SP_PAGES", "index": 0, "state": false }, )json"));
+    auto run =
+        Run({how, "CRVT:FolinarDeletePagesByTextSearch", "--menu", "Save"},
+            SearchAnswers("beta", "", R"json({ "checkItem": "IDC_SP_PAGES", "index": 0, "state": false }, )json"));
     ASSERT_EQ(run.status, 0) << run.err << log;
     EXPECT_TRUE(Alerted("1 page(s) have been deleted.")) << log;
     EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
@@ -172,9 +173,12 @@ TEST_F(PageRemovalRoad, DeleteByTextSearchKeepsUntickedPages) {
 }
 
 TEST_F(PageRemovalRoad, DeletedPagesBecomeStubsWithTheirMessage) {
-  auto run = Run({"--menu", "CRVT:FolinarDeletePagesByTextSearch", "--menu", "Save"},
-                 SearchAnswers("ALPHA\\n\\nbeta", R"json(, { "check": "IDC_FPT_REPLACE_WITH_STUB" }, { "set": "IDC_FPT_STUB_MESSAGE", "text": "Removed by review" })json",
-                               ""));
+  auto run = Run(
+      {"--menu", "CRVT:FolinarDeletePagesByTextSearch", "--menu", "Save"},
+      SearchAnswers(
+          "ALPHA\\n\\nbeta",
+          R"json(, { "check": "IDC_FPT_REPLACE_WITH_STUB" }, { "set": "IDC_FPT_STUB_MESSAGE", "text": "Removed by review" })json",
+          ""));
   ASSERT_EQ(run.status, 0) << run.err << log;
   EXPECT_TRUE(Alerted("2 page(s) have been deleted.")) << log;
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", input}).status, 0);
@@ -223,8 +227,9 @@ TEST_F(PageRemovalRoad, DocumentRefusalsOfTheSearchCommands) {
   const std::string one = dir / "one.pdf";
   testsupport::MakePdf(one, 1);
   const std::string locked = dir / "locked.pdf";
-  ASSERT_EQ(testsupport::Run({"qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", "128", "--modify=none", "--extract=n", "--accessibility=n", "--", input,
-                              locked}).status,
+  ASSERT_EQ(testsupport::Run({"qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", "128", "--modify=none",
+                              "--extract=n", "--accessibility=n", "--", input, locked})
+                .status,
             0);
   struct Case {
     std::string file;  // empty: no document
@@ -233,7 +238,8 @@ TEST_F(PageRemovalRoad, DocumentRefusalsOfTheSearchCommands) {
   } cases[] = {
       {"", "CRVT:FolinarDeletePagesByTextSearch", "The current document has just one page. Cannot delete any pages."},
       {one, "CRVT:FolinarDeletePagesByTextSearch", "The current document has just one page. Cannot delete any pages."},
-      {locked, "CRVT:FolinarDeletePagesByTextSearch", "Document security settings do not permit document modifications."},
+      {locked, "CRVT:FolinarDeletePagesByTextSearch",
+       "Document security settings do not permit document modifications."},
       {locked, "CRVT:FolinarExtractPagesByTextSearch",
        "Document security settings do not permit page copying or extraction."},
   };
@@ -256,7 +262,8 @@ std::string ExtractAnswers(const std::string& folder, const std::string& options
     { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [ { "set": "IDC_FPT_SEARCH_LIST", "text": "alpha\nbeta" }, { "click": "IDC_FPT_FILE_NAMING" } )json" +
          options + R"json(, { "click": "IDOK" } ] },
     { "dialog": "IDD_FILE_NAMING_OPTIONS", "actions": [ { "click": "IDC_NAMING_BROWSE" }, { "click": "IDOK" } ] } ],
-    "folders": [ ")json" + folder + R"json(" ] })json";
+    "folders": [ ")json" +
+         folder + R"json(" ] })json";
 }
 
 TEST_F(PageRemovalRoad, ExtractOrderAndRepetitionFollowTheTwoChecks) {
@@ -275,10 +282,11 @@ TEST_F(PageRemovalRoad, ExtractOrderAndRepetitionFollowTheTwoChecks) {
   int made = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.searchOrder) + std::to_string(c.repeat));
-    std::string options = std::string(R"json(, { "check": "IDC_FPT_SEARCH_ORDER", "state": )json") + (c.searchOrder ? "true" : "false") +
-                          R"json( }, { "check": "IDC_FPT_EXTRACT_DUPLICATES", "state": )json" + (c.repeat ? "true" : "false") + " }";
-    auto run = Run({made % 2 ? "--button" : "--menu", "CRVT:FolinarExtractPagesByTextSearch"},
-                   ExtractAnswers(out, options));
+    std::string options =
+        std::string(R"json(, { "check": "IDC_FPT_SEARCH_ORDER", "state": )json") + (c.searchOrder ? "true" : "false") +
+        R"json( }, { "check": "IDC_FPT_EXTRACT_DUPLICATES", "state": )json" + (c.repeat ? "true" : "false") + " }";
+    auto run =
+        Run({made % 2 ? "--button" : "--menu", "CRVT:FolinarExtractPagesByTextSearch"}, ExtractAnswers(out, options));
     ASSERT_EQ(run.status, 0) << run.err << log;
     // The first extract takes the plain name, later ones " (N)".
     std::string name = out + "/Extracted from report" + (made ? " (" + std::to_string(made) + ")" : "") + ".pdf";
@@ -312,7 +320,8 @@ TEST_F(PageRemovalRoad, ExtractWithoutAFolderOpensATemporaryCopyUnderItsTitle) {
   auto run = Run({"--menu", "CRVT:FolinarExtractPagesByTextSearch", "--menu", "SaveAs"},
                  R"json({ "dialogs": [ { "dialog": "IDD_FIND_PAGES_WITH_TEXT", "actions": [
                       { "set": "IDC_FPT_SEARCH_LIST", "text": "beta" }, { "check": "IDC_FPT_DELETE_EXTRACTED" }, { "click": "IDOK" } ] } ],
-                    "files": [ ")json" + (dir / "saved.pdf") + R"json(" ] })json");
+                    "files": [ ")json" +
+                     (dir / "saved.pdf") + R"json(" ] })json");
   ASSERT_EQ(run.status, 0) << run.err << log;
   EXPECT_TRUE(Alerted("titled \"Extracted from report\"")) << log;
   EXPECT_EQ(Heads(dir / "saved.pdf"), HeadsOf({2, 5}));
@@ -327,11 +336,13 @@ namespace {
 
 // The error report, when one is offered, is saved to `report`.
 std::string RangeAnswers(const std::string& text, const std::string& report = "/dev/null") {
-  return R"json({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": "IDC_DP_PAGES", "text": ")json" + text +
+  return R"json({ "dialogs": [ { "dialog": "IDD_DELETE_PAGES", "actions": [ { "set": "IDC_DP_PAGES", "text": ")json" +
+         text +
          R"json(" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_PLAIN_REPORT", "actions": [ { "click": "IDC_PLAIN_REPORT_SAVE" }, { "click": "IDOK" } ] } ],
     "messages": [ { "answer": "IDYES", "contains": "error report" } ],
-    "files": [ ")json" + report + R"json(" ] })json";
+    "files": [ ")json" +
+         report + R"json(" ] })json";
 }
 
 std::vector<std::string> AllBut(std::initializer_list<int> gone) {
@@ -403,7 +414,8 @@ TEST_F(PageRemovalRoad, PageRangeRefusalsChangeNothing) {
   const std::string one = dir / "one.pdf";
   testsupport::MakePdf(one, 1);
   const std::string locked = dir / "locked.pdf";
-  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", input, locked}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", input, locked}).status,
+            0);
   struct Refusal {
     std::string file;
     const char* alert;
@@ -436,21 +448,23 @@ TEST_F(PageRemovalRoad, BookmarkedPagesOpenAsANewDocumentThatSaveAsWrites) {
     std::vector<std::string> pages;
   } cases[] = {
       {"all bookmarks", "", HeadsOf({1, 6, 20})},
-      {"titles differing in case and blanks", R"json({ "check": "IDC_EBP_LISTED" }, { "set": "IDC_EBP_TITLES", "text": "  chapter ONE \n\n index  " }, )json",
+      {"titles differing in case and blanks",
+       R"json({ "check": "IDC_EBP_LISTED" }, { "set": "IDC_EBP_TITLES", "text": "  chapter ONE \n\n index  " }, )json",
        HeadsOf({6, 20})},
-      {"a UTF-16 title file", R"json({ "check": "IDC_EBP_LISTED" }, { "click": "IDC_EBP_LOAD" }, )json", HeadsOf({1, 20})},
+      {"a UTF-16 title file", R"json({ "check": "IDC_EBP_LISTED" }, { "click": "IDC_EBP_LOAD" }, )json",
+       HeadsOf({1, 20})},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string out = dir / ("bookmarked" + std::to_string(++n) + ".pdf");
-    auto run = Run({n % 2 ? "--menu" : "--button", n % 2 ? "CRVT:FolinarExtractBookmarkedPages"
-                                                         : "CRVT:FolinarExtractBookmarkedPages",
-                    "--menu", "SaveAs"},
-                   R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ )json" + c.actions +
-                       R"json({ "click": "IDOK" } ] } ], "files": [ )json" +
-                       (c.actions.find("IDC_EBP_LOAD") != std::string::npos ? "\"" + titleFile + "\", " : std::string()) + "\"" +
-                       out + R"json(" ] })json");
+    auto run =
+        Run({n % 2 ? "--menu" : "--button",
+             n % 2 ? "CRVT:FolinarExtractBookmarkedPages" : "CRVT:FolinarExtractBookmarkedPages", "--menu", "SaveAs"},
+            R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ )json" + c.actions +
+                R"json({ "click": "IDOK" } ] } ], "files": [ )json" +
+                (c.actions.find("IDC_EBP_LOAD") != std::string::npos ? "\"" + titleFile + "\", " : std::string()) +
+                "\"" + out + R"json(" ] })json");
     ASSERT_EQ(run.status, 0) << run.err << log;
     EXPECT_TRUE(Alerted(std::to_string(c.pages.size()) + " page(s) have been extracted.")) << log;
     EXPECT_TRUE(Alerted("titled \"Pages Extracted From report.pdf\"")) << log;
@@ -468,7 +482,8 @@ TEST_F(PageRemovalRoad, BookmarkTitleListsAreSavedAsUtf8AndRefusalsChangeNothing
   auto run = Run({"--menu", "CRVT:FolinarExtractBookmarkedPages"},
                  R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [
                       { "check": "IDC_EBP_LISTED" }, { "set": "IDC_EBP_TITLES", "text": "Index\nÉtude" }, { "click": "IDC_EBP_SAVE" }, { "click": "IDCANCEL" } ] } ],
-                    "files": [ ")json" + saved + R"json(" ] })json");
+                    "files": [ ")json" +
+                     saved + R"json(" ] })json");
   ASSERT_EQ(run.status, 0) << run.err << log;
   EXPECT_EQ(testsupport::ReadFile(saved), "\xEF\xBB\xBFIndex\r\n\xC3\x89tude");
   EXPECT_TRUE(testsupport::ReadFile(input) == original);
@@ -488,8 +503,9 @@ TEST_F(PageRemovalRoad, BookmarkTitleListsAreSavedAsUtf8AndRefusalsChangeNothing
   for (const Refusal& r : refusals) {
     input = r.file;
     const std::string before = testsupport::ReadFile(r.file);
-    run = Run({"--button", "CRVT:FolinarExtractBookmarkedPages"},
-              R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ { "click": "IDOK" } ] } ] })json");
+    run = Run(
+        {"--button", "CRVT:FolinarExtractBookmarkedPages"},
+        R"json({ "dialogs": [ { "dialog": "IDD_EXTRACT_BOOKMARKED_PAGES", "actions": [ { "click": "IDOK" } ] } ] })json");
     EXPECT_TRUE(Alerted(r.alert)) << r.file << log;
     EXPECT_FALSE(Alerted("window opened on a new document")) << log;
     EXPECT_TRUE(testsupport::ReadFile(r.file) == before);
@@ -509,7 +525,7 @@ TEST_F(PageRemovalRoad, CancelledExtractionsWriteNothing) {
   for (const std::string& answers : cases) {
     auto run = Run({"--menu",
                     answers.find("BOOKMARKED") != std::string::npos ? "CRVT:FolinarExtractBookmarkedPages"
-                                                                     : "CRVT:FolinarExtractPagesByTextSearch",
+                                                                    : "CRVT:FolinarExtractPagesByTextSearch",
                     "--menu", "Save"},
                    answers);
     EXPECT_EQ(run.status, 0) << run.err;

@@ -141,8 +141,8 @@ TEST(ParallelOutputs, ControlFilesIntoOneFolderKeepEachOthersOutputs) {
   }
   EXPECT_EQ(pdfs, (std::vector<std::string>{"merged (1).pdf", "merged (2).pdf", "merged (3).pdf", "merged.pdf"}))
       << Joined(Files(out));
-  EXPECT_EQ(reports, (std::vector<std::string>{"ReportFile.htm", "ReportFile_1.htm", "ReportFile_2.htm",
-                                               "ReportFile_3.htm"}))
+  EXPECT_EQ(reports,
+            (std::vector<std::string>{"ReportFile.htm", "ReportFile_1.htm", "ReportFile_2.htm", "ReportFile_3.htm"}))
       << Joined(Files(out));
   for (const auto& name : reports)
     EXPECT_NE(testsupport::HtmlText(out + "/" + name).find("1 out of 1 file(s) have been merged succesfully."),
@@ -160,7 +160,8 @@ TEST(ParallelOutputs, SplitsIntoOneFolderKeepEachOthersParts) {
   fs::create_directories(out);
   testsupport::WriteFile(dir / "split.cfs", Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
       "SecuritySettings": { "cab": {} },
-      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + out + R"(" },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                                     out + R"(" },
         "OverwriteExistingFiles": { "bool": false } } },
       "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 } } } } })"));
   std::vector<std::vector<std::string>> runs;
@@ -172,7 +173,8 @@ TEST(ParallelOutputs, SplitsIntoOneFolderKeepEachOthersParts) {
     for (int j = 0; j < kPages; ++j) words.push_back("Run" + std::to_string(i) + "-" + std::to_string(j));
     inputs.push_back(MakeWordsPdf(folder + "/report.pdf", words));
     before.push_back(testsupport::ReadFile(inputs.back()));
-    runs.push_back({"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs", "FOLINAR_INPUT_FILE=" + inputs.back(),
+    runs.push_back({"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + dir / "split.cfs",
+                    "FOLINAR_INPUT_FILE=" + inputs.back(),
                     "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
   }
   auto results = RunAtOnce(dir, runs);
@@ -205,9 +207,9 @@ TEST(ParallelOutputs, SplitsIntoOneFolderKeepEachOthersParts) {
                                           "FOLINAR_INPUT_FILE=" + inputs[i]});
     EXPECT_EQ(run.status, kDone) << run.err;
   }
-  EXPECT_EQ(Files(alone), (std::vector<std::string>{"(1).pdf", "(1)_1.pdf", "(2).pdf", "(2)_1.pdf", "(3).pdf",
-                                                    "(3)_1.pdf", "(4).pdf", "(4)_1.pdf", "(5).pdf", "(5)_1.pdf",
-                                                    "_.pdf", "__1.pdf"}));
+  EXPECT_EQ(Files(alone),
+            (std::vector<std::string>{"(1).pdf", "(1)_1.pdf", "(2).pdf", "(2)_1.pdf", "(3).pdf", "(3)_1.pdf", "(4).pdf",
+                                      "(4)_1.pdf", "(5).pdf", "(5)_1.pdf", "_.pdf", "__1.pdf"}));
   EXPECT_EQ(testsupport::FirstWordsOfPages(alone + "/__1.pdf"), "Run1-0");
 }
 
@@ -237,7 +239,8 @@ TEST(ParallelOutputs, InsertsIntoOneFolderKeepEachOthersOutputs) {
         { "dialog": "IDD_INSERT_PAGES_FROM_FILE", "actions": [
           { "click": "IDC_IPF_SOURCE_BROWSE" }, { "click": "IDC_IPF_FOLDER_BROWSE" },
           { "check": "IDC_IPF_REPORT" }, { "click": "IDOK" } ] } ],
-      "files": [ [")" + targets.back() + R"("], ")" + source + R"(" ], "folders": [ ")" + out + R"(" ] })");
+      "files": [ [")" + targets.back() + R"("], ")" +
+                                               source + R"(" ], "folders": [ ")" + out + R"(" ] })");
   }
   // Started together once every input is there.
   std::vector<testsupport::CommandResult> results(kRuns);
@@ -248,7 +251,8 @@ TEST(ParallelOutputs, InsertsIntoOneFolderKeepEachOthersOutputs) {
       results[i] = testsupport::Run(
           testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoMergeInsertIntoMultiple",
                                    "--answers", answers[i], "--quit"}),
-          {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + home + "/Documents"});
+          {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",
+           "XDG_DOCUMENTS_DIR=" + home + "/Documents"});
     });
   }
   for (auto& thread : threads) thread.join();
@@ -325,10 +329,11 @@ TEST(ParallelOutputs, ExtractionsIntoOneFolderKeepEachOthersFiles) {
     const std::string home = dir / ("home" + std::to_string(i));
     fs::create_directories(home + "/Documents");
     threads.emplace_back([&results, &answers, home, i] {
-      results[i] = testsupport::Run(
-          testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage",
-                                   "--answers", answers[i], "--quit"}),
-          {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + home + "/Documents"});
+      results[i] =
+          testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu",
+                                                    "CRVT:AutoExtractPackage", "--answers", answers[i], "--quit"}),
+                           {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",
+                            "XDG_DOCUMENTS_DIR=" + home + "/Documents"});
     });
   }
   for (auto& thread : threads) thread.join();
@@ -356,8 +361,8 @@ TEST(ParallelOutputs, ExtractionsIntoOneFolderKeepEachOthersFiles) {
     }
   }
   for (const auto& [kind, count] : kinds) EXPECT_EQ(count, kRuns) << kind << " in " << Joined(Files(out));
-  for (const char* kind : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv",
-                           "LoadFile.txt", "folio.pdf.report.csv", "folio.pdf.report.xml", "a.txt", "inner.pdf"})
+  for (const char* kind : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv", "LoadFile.txt",
+                           "folio.pdf.report.csv", "folio.pdf.report.xml", "a.txt", "inner.pdf"})
     EXPECT_EQ(kinds[kind], kRuns) << kind << " in " << Joined(Files(out));
   EXPECT_EQ(texts, (std::set<std::string>{"Run0\n", "Run1\n", "Run2\n", "Run3\n"}));
   EXPECT_EQ(pdfs, (std::set<std::string>{"Run0", "Run1", "Run2", "Run3"}));
@@ -391,11 +396,14 @@ TEST(ParallelOutputs, SequenceExtractionsIntoOneFolderKeepEachOthersDocuments) {
     testsupport::WriteFile(sequence, Settings(R"(
       "Commands": { "cab": {
         "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_ExtractPackageCommand" },
-          "Params": { "cab": { "OutputFolder": { "text": ")" + out + R"(/" } } }, "Config": { "cab": {} } } } } },
+          "Params": { "cab": { "OutputFolder": { "text": ")" +
+                                              out + R"(/" } } }, "Config": { "cab": {} } } } } },
       "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
-        "0": { "cab": { "DI": { "text": ")" + inputs.back() + R"(" } } } } } } },
+        "0": { "cab": { "DI": { "text": ")" + inputs.back() +
+                                              R"(" } } } } } } },
       "Output": { "cab": { "FileVariation": { "int": 0 }, "DontOverwrite": { "bool": true },
-        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + saved + R"(" } } } } })"));
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" +
+                                              saved + R"(" } } } } })"));
     runs.push_back({"FOLINAR=" + sequence});
   }
   auto results = RunAtOnce(dir, runs);
@@ -467,9 +475,11 @@ TEST(ParallelOutputs, SequencesIntoOneFolderKeepEachOthersOutputs) {
     testsupport::WriteFile(sequence, Settings(R"(
       "Commands": { "cab": {} },
       "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
-        "0": { "cab": { "DI": { "text": ")" + inputs.back() + R"(" } } } } } } },
+        "0": { "cab": { "DI": { "text": ")" + inputs.back() +
+                                              R"(" } } } } } } },
       "Output": { "cab": { "FileVariation": { "int": 0 }, "DontOverwrite": { "bool": true },
-        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + out + R"(" } } } } })"));
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" +
+                                              out + R"(" } } } } })"));
     runs.push_back({"FOLINAR=" + sequence});
   }
   auto results = RunAtOnce(dir, runs);
@@ -523,13 +533,16 @@ TEST(ParallelOutputs, SequenceConversionsAndCopiesIntoOneFolderKeepEachOthersFil
       "Commands": { "cab": { "0": { "cab": {
         "HandlerName": { "atom": "CRVT_Folinar_AutoRename" },
         "Params": { "cab": { "NamePart0": { "cab": { "FileConstructionMode": { "int": 7 } } },
-          "MoveOnSuccess": { "bool": true }, "OutputFolderW": { "text": ")" + copies + R"(" } } },
+          "MoveOnSuccess": { "bool": true }, "OutputFolderW": { "text": ")" +
+                                              copies + R"(" } } },
         "Config": { "cab": {} } } } } },
       "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
-        "0": { "cab": { "DI": { "text": ")" + inputs.back() + R"(" } } } } } } },
+        "0": { "cab": { "DI": { "text": ")" + inputs.back() +
+                                              R"(" } } } } } } },
       "Output": { "cab": { "FileVariation": { "int": 0 }, "DontOverwrite": { "bool": true },
         "HandlerUniqueID": { "string": "com.adobe.acrobat.plain-text" },
-        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + out + R"(" } } } } })"));
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" +
+                                              out + R"(" } } } } })"));
     runs.push_back({"FOLINAR=" + sequence});
   }
   auto results = RunAtOnce(dir, runs);
@@ -574,10 +587,12 @@ TEST(ParallelOutputs, AFailedConversionLeavesNoEmptyFile) {
   testsupport::WriteFile(sequence, Settings(R"(
       "Commands": { "cab": {} },
       "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
-        "0": { "cab": { "DI": { "text": ")" + input + R"(" } } } } } } },
+        "0": { "cab": { "DI": { "text": ")" +
+                                            input + R"(" } } } } } } },
       "Output": { "cab": { "FileVariation": { "int": 0 }, "DontOverwrite": { "bool": true },
         "HandlerUniqueID": { "string": "com.adobe.acrobat.tiff" },
-        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + out + R"(" } } } } })"));
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" +
+                                            out + R"(" } } } } })"));
   auto run = RunFolinar(home.path(), {"FOLINAR=" + sequence, "FOLINAR_MISSING_LIBRARY=libtiff.so.6"});
   EXPECT_EQ(run.status, kFailed) << run.err;
   EXPECT_EQ(Files(out), (std::vector<std::string>{"report.tif"}));
@@ -604,11 +619,14 @@ TEST(ParallelOutputs, MergesByNameIntoOneFolderKeepEachOthersFiles) {
     before.push_back(testsupport::ReadFile(MakeWordsPdf(folders.back() + "/report.pdf", words)));
     const std::string settings = dir / ("similar" + std::to_string(i) + ".mfmf");
     testsupport::WriteFile(settings, Settings(R"("SecuritySettings": { "cab": {} },
-        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + out + R"(" },
+        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                              out + R"(" },
                                        "OverwriteExistingFiles": { "bool": false } } },
-        "InputFolders": { "cab": { "NumItems": { "int": 1 }, "0": { "text": ")" + folders.back() + R"(" } } },
+        "InputFolders": { "cab": { "NumItems": { "int": 1 }, "0": { "text": ")" +
+                                              folders.back() + R"(" } } },
         "MinMaxLength": { "int": 1 }, "CreateReportFile": { "bool": true }, "CreateCoverPage": { "bool": true },
-        "PostProcessing": { "int": 1 }, "DestinationFolder": { "text": ")" + copies + R"(" })"));
+        "PostProcessing": { "int": 1 }, "DestinationFolder": { "text": ")" +
+                                              copies + R"(" })"));
     runs.push_back({"FOLINAR_MODE=MergeSimilar", "FOLINAR_CONFIG_FILE=" + settings,
                     "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(i) + ".log")});
   }
@@ -663,7 +681,8 @@ TEST(ParallelOutputs, MergesByNameIntoOneFolderKeepEachOthersFiles) {
     }
   for (const auto& [kind, runsTold] : told) EXPECT_EQ(runsTold, (std::set<int>{0, 1, 2, 3})) << kind;
   // The copies of the inputs, one of each run's.
-  EXPECT_EQ(Files(copies), (std::vector<std::string>{"report (1).pdf", "report (2).pdf", "report (3).pdf", "report.pdf"}))
+  EXPECT_EQ(Files(copies),
+            (std::vector<std::string>{"report (1).pdf", "report (2).pdf", "report (3).pdf", "report.pdf"}))
       << Joined(Files(copies));
   std::set<int> copied;
   for (const auto& name : Files(copies)) {
@@ -681,7 +700,7 @@ TEST(ParallelOutputs, MergesByNameIntoOneFolderKeepEachOthersFiles) {
 TEST(ParallelOutputs, OverwriteNeverReplacesTheRunsOwnOutputs) {
   struct Case {
     const char* what;
-    std::vector<std::string> names;  // the jobs' output fields, one job per input
+    std::vector<std::string> names;    // the jobs' output fields, one job per input
     std::vector<std::string> outputs;  // the files the run leaves, sorted
   };
   const std::vector<Case> cases = {

@@ -29,9 +29,9 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 // The names a split of in.pdf with "Create HTML index file" writes into its
 // output folder besides the parts.
-const std::vector<std::string> kIndexNames = {"in.pdf_index.htm", "in.pdf_treeindex.htm", "in.pdf_index.txt",
-                                              "in.pdf_filelist.txt", "folinar.css", "folinar.js",
-                                              "oopen.png", "oclose.png"};
+const std::vector<std::string> kIndexNames = {
+    "in.pdf_index.htm", "in.pdf_treeindex.htm", "in.pdf_index.txt", "in.pdf_filelist.txt",
+    "folinar.css",      "folinar.js",           "oopen.png",        "oclose.png"};
 
 class PlantedLinks : public ::testing::Test {
  protected:
@@ -100,16 +100,15 @@ class PlantedLinks : public ::testing::Test {
 TEST_F(PlantedLinks, SplitIndexFilesReplaceLinksInTheOutputFolder) {
   const std::string out = Folder("out");
   for (const std::string& name : kIndexNames) Plant(out, name);
-  auto r = RunFolinar(home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + Profile(out),
-                                    "FOLINAR_INPUT_FILE=" + input});
+  auto r = RunFolinar(home.path(),
+                      {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + Profile(out), "FOLINAR_INPUT_FILE=" + input});
   EXPECT_EQ(r.status, kDone) << r.err;
   ExpectReplaced(out, kIndexNames);
   const std::vector<std::string> pdfs = Pdfs(out);
   ASSERT_EQ(pdfs.size(), 2u) << Joined(Files(out));
   for (const std::string& pdf : pdfs) EXPECT_TRUE(QpdfCheck(out + "/" + pdf)) << pdf;
   EXPECT_TRUE(Contains(testsupport::ReadFile(out + "/in.pdf_index.htm"), "Output documents:"));
-  EXPECT_EQ(testsupport::ReadFile(out + "/in.pdf_filelist.txt"),
-            "\xEF\xBB\xBF" + pdfs[0] + "\n" + pdfs[1] + "\n");
+  EXPECT_EQ(testsupport::ReadFile(out + "/in.pdf_filelist.txt"), "\xEF\xBB\xBF" + pdfs[0] + "\n" + pdfs[1] + "\n");
   for (const char* support : {"folinar.css", "folinar.js", "oopen.png", "oclose.png"})
     EXPECT_EQ(testsupport::ReadFile(out + "/" + support),
               testsupport::ReadFile(testsupport::SourceDir() + "/plugin/resources/" + support))
@@ -128,8 +127,8 @@ TEST_F(PlantedLinks, SplitErrorLogReplacesALinkInTheOutputFolder) {
   const std::string mail = R"("Properties": { "cab": { "NumItems": { "int": 6 },
       "0": { "text": "email:enable" }, "1": { "text": "yes" }, "2": { "text": "email:gui" }, "3": { "text": "no" },
       "4": { "text": "email:to" }, "5": { "text": "boss@example.org\r\nBcc: spy@example.org" } } })";
-  auto r = RunFolinar(home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + Profile(out, mail),
-                                    "FOLINAR_INPUT_FILE=" + input});
+  auto r = RunFolinar(
+      home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + Profile(out, mail), "FOLINAR_INPUT_FILE=" + input});
   EXPECT_EQ(r.status, kFailed) << r.err;
   ExpectReplaced(out, {"in_split_errors.txt"});
   EXPECT_TRUE(Contains(testsupport::ReadFile(out + "/in_split_errors.txt"), "was not sent:"))
@@ -153,7 +152,7 @@ TEST_F(PlantedLinks, SplitFromTheDialogReplacesLinksInTheOutputFolder) {
       { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
       "folders": [ ")" + out + R"(" ] })");
   auto r = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--open", input, "--menu",
-                                                      "CRVT:Folinar", "--answers", answers, "--quit"}),
+                                                     "CRVT:Folinar", "--answers", answers, "--quit"}),
                             {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
                              "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -190,8 +189,8 @@ TEST_F(PlantedLinks, MergeLedgerAndReportReplaceLinksAndALinkedRunLogFails) {
     const std::string control = cfg / ("jobs" + std::to_string(run) + ".txt");
     testsupport::WriteFile(control, "overwrite=yes\r\ninputfolder=" + cfg.path() + "\r\noutputfolder=" + out +
                                         "\r\nreportfile=" + out + "/ReportFile.htm\r\n>Both.pdf, in.pdf, in.pdf\r\n");
-    auto r = RunFolinar(home.path(), {"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control,
-                                      "FOLINAR_LOG_FILE=" + log});
+    auto r = RunFolinar(home.path(),
+                        {"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + control, "FOLINAR_LOG_FILE=" + log});
     EXPECT_EQ(r.status, c.status) << r.err;
     ExpectReplaced(out, {".folinar-merged", "ReportFile.htm"});
     EXPECT_TRUE(Contains(testsupport::ReadFile(out + "/.folinar-merged"), "\tBoth.pdf\n"))

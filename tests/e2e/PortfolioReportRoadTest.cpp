@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TestSupport.h"
@@ -33,7 +33,8 @@ const char kInner[] =
     "xref = len(data)\n"
     "data += b'xref\\n0 4\\n0000000000 65535 f \\n' + b''.join(b'%010d 00000 n \\n' % o for o in offsets)\n"
     "i = sys.argv[2].encode()\n"
-    "data += b'trailer\\n<< /Size 4 /Root 1 0 R /ID [<' + i + b'> <' + i + b'>] >>\\nstartxref\\n%d\\n%%%%EOF\\n' % xref\n"
+    "data += b'trailer\\n<< /Size 4 /Root 1 0 R /ID [<' + i + b'> <' + i + b'>] >>\\nstartxref\\n%d\\n%%%%EOF\\n' % "
+    "xref\n"
     "open(sys.argv[1], 'wb').write(data)\n";
 
 TEST(PortfolioReportRoad, DocumentIdentifiersKeepTwoDigitsAByte) {
@@ -50,12 +51,12 @@ TEST(PortfolioReportRoad, DocumentIdentifiersKeepTwoDigitsAByte) {
   const std::string out = dir / "out";
   fs::create_directories(out);
   const std::string answers = dir / "answers.json";
-  testsupport::WriteFile(answers, R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
-  auto r = testsupport::Run(
-      testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage", "--answers",
-                               answers, "--quit"}),
-      {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
-       "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
+  testsupport::WriteFile(answers,
+                         R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
+  auto r = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu",
+                                                     "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}),
+                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                             "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(testsupport::ReadFile(folio), before) << "the input is unchanged";
   EXPECT_EQ(testsupport::ReadFile(out + "/inner.pdf"), testsupport::ReadFile(inner));
@@ -67,7 +68,6 @@ TEST(PortfolioReportRoad, DocumentIdentifiersKeepTwoDigitsAByte) {
   for (const auto& e : fs::directory_iterator(out))
     EXPECT_EQ(testsupport::ReadFile(e.path()).find("53844a00bcdef"), std::string::npos) << e.path();
 }
-
 
 // ---- The bytes of every report a run writes, pinned.
 //
@@ -143,7 +143,8 @@ std::string MaskRun(std::string text, const std::string& folder) {
   text = ReplaceAll(text, HtmlEscapedPath(folder), "@DIR@");
   text = ReplaceAll(text, folder, "@DIR@");
   // Dates other than the fixed ones of the attachments are the run's time.
-  static const std::regex date("(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} (?!2023)[0-9]{4}");
+  static const std::regex date(
+      "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} (?!2023)[0-9]{4}");
   text = std::regex_replace(text, date, "@NOW@");
   static const std::regex elapsed("Processing time: [0-9]+ hours, [0-9]+ minutes, [0-9]+ seconds\\.");
   text = std::regex_replace(text, elapsed, "Processing time: @ELAPSED@.");
@@ -159,10 +160,10 @@ TEST(PortfolioReportRoad, ReportsOfAnExtractionKeepTheirBytes) {
   fs::create_directories(src);
   ASSERT_EQ(testsupport::Run({testsupport::Python(), "-c", kPinInputs, src}).status, 0);
   const std::string kid = dir / "kid.pdf", folio = dir / "folio.pdf";
-  auto made = testsupport::Run({"qpdf", "--deterministic-id", src + "/kid.pdf", "--add-attachment",
-                                src + "/note, one.txt", "--creationdate=D:20230102030405Z",
-                                "--moddate=D:20230304050607Z", "--description=A note & more, \"quoted\" <b>", "--",
-                                kid});
+  auto made =
+      testsupport::Run({"qpdf", "--deterministic-id", src + "/kid.pdf", "--add-attachment", src + "/note, one.txt",
+                        "--creationdate=D:20230102030405Z", "--moddate=D:20230304050607Z",
+                        "--description=A note & more, \"quoted\" <b>", "--", kid});
   ASSERT_EQ(made.status, 0) << made.err;
   made = testsupport::Run({"qpdf", "--deterministic-id", src + "/cover.pdf", "--add-attachment", src + "/entries.zip",
                            "--creationdate=D:20230102030405Z", "--moddate=D:20230304050607Z",
@@ -175,12 +176,12 @@ TEST(PortfolioReportRoad, ReportsOfAnExtractionKeepTheirBytes) {
   const std::string out = dir / "out";
   fs::create_directories(out);
   const std::string answers = dir / "answers.json";
-  testsupport::WriteFile(answers, R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
-  auto r = testsupport::Run(
-      testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage", "--answers",
-                               answers, "--quit"}),
-      {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
-       "XDG_DOCUMENTS_DIR=" + (home / "Documents"), "TZ=UTC", "LC_ALL=C"});
+  testsupport::WriteFile(answers,
+                         R"({"files": [[")" + folio + R"("]], "folders": [")" + out + R"("], "messages": ["IDNO"]})");
+  auto r = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu",
+                                                     "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}),
+                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                             "XDG_DOCUMENTS_DIR=" + (home / "Documents"), "TZ=UTC", "LC_ALL=C"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(testsupport::ReadFile(folio), before) << "the input is unchanged";
   // Every file came out whole, the unpacked ones beside their archive.
@@ -192,8 +193,8 @@ TEST(PortfolioReportRoad, ReportsOfAnExtractionKeepTheirBytes) {
   // FOLINAR_WRITE_PINS=1 writes what this run gave as the new pins, for a
   // change that means to change the reports.
   const char* rewrite = std::getenv("FOLINAR_WRITE_PINS");
-  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv",
-                           "LoadFile.txt", "folio.pdf.report.csv", "folio.pdf.report.xml"}) {
+  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv", "LoadFile.txt",
+                           "folio.pdf.report.csv", "folio.pdf.report.xml"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(fs::exists(out + "/" + name));
     std::string got = MaskRun(testsupport::ReadFile(out + "/" + name), dir.path());

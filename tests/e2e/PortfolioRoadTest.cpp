@@ -93,20 +93,20 @@ class PortfolioRoad : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.err;
     std::map<std::string, std::string> out;
     for (auto& e : fs::directory_iterator(folder))
-      out[e.path().filename()] = Py("import hashlib,sys; print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest())",
-                                    {e.path().string()})
-                                     .substr(0, 32);
+      out[e.path().filename()] =
+          Py("import hashlib,sys; print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest())", {e.path().string()})
+              .substr(0, 32);
     return out;
   }
 
   // Every regular file below the folder by its name, with its digest.
   std::multimap<std::string, std::string> Outputs(const std::string& folder) {
     std::multimap<std::string, std::string> out;
-    std::string listing = Py(
-        "import hashlib,os,sys\n"
-        "for d,_,fs in os.walk(sys.argv[1]):\n"
-        "  for f in fs: print(hashlib.md5(open(os.path.join(d,f),'rb').read()).hexdigest(), f)\n",
-        {folder});
+    std::string listing =
+        Py("import hashlib,os,sys\n"
+           "for d,_,fs in os.walk(sys.argv[1]):\n"
+           "  for f in fs: print(hashlib.md5(open(os.path.join(d,f),'rb').read()).hexdigest(), f)\n",
+           {folder});
     std::istringstream lines(listing);
     std::string md5, name;
     while (lines >> md5 && std::getline(lines, name)) out.emplace(name.substr(1), md5);
@@ -129,9 +129,8 @@ TEST_F(PortfolioRoad, ExtractWritesReportsListingsCoverPageAndExpandedFiles) {
   EXPECT_TRUE(Contains(HostLog(), "file(s) have been extracted from 1 PDF portfolio(s)")) << HostLog();
 
   auto files = Outputs(out);
-  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv",
-                           "LoadFile.txt", "folio.pdf.report.csv", "folio.pdf.report.xml", "CoverPage.htm",
-                           "CoverPage.pdf"})
+  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv", "LoadFile.txt",
+                           "folio.pdf.report.csv", "folio.pdf.report.xml", "CoverPage.htm", "CoverPage.pdf"})
     EXPECT_EQ(files.count(name), 1u) << name;
 
   // The extracted files are the bytes pdfdetach saves, at both levels.
@@ -153,27 +152,27 @@ TEST_F(PortfolioRoad, ExtractWritesReportsListingsCoverPageAndExpandedFiles) {
   EXPECT_TRUE(body);
 
   // Every output reads back: CSV, XML, HTML, PDF, and the load file's paths exist.
-  std::string check = Py(
-      "import csv,html.parser,os,subprocess,sys,xml.dom.minidom\n"
-      "o=sys.argv[1]\n"
-      "for f in ['PDF Portfolio Extraction Report.csv','folio.pdf.report.csv']:\n"
-      "  rows=list(csv.reader(open(os.path.join(o,f),encoding='utf-8-sig'))); assert len(rows)>1, f\n"
-      "xml.dom.minidom.parse(os.path.join(o,'folio.pdf.report.xml'))\n"
-      "for f in ['PDF Portfolio Extraction Report.htm','CoverPage.htm']:\n"
-      "  html.parser.HTMLParser().feed(open(os.path.join(o,f),encoding='utf-8-sig').read())\n"
-      "subprocess.run(['qpdf','--check',os.path.join(o,'CoverPage.pdf')],check=True,capture_output=True)\n"
-      "rows=list(csv.reader(open(os.path.join(o,'LoadFile.txt'),encoding='utf-8-sig'),skipinitialspace=True))[1:]\n"
-      "paths=[r[0] for r in rows]\n"
-      "assert paths, 'empty load file'\n"
-      "for p in paths: assert os.path.exists(p.replace('\\\\','/')), p\n"
-      "assert any(p.endswith('inner.pdf') for p in paths), paths\n"
-      "print('ok')\n",
-      {out});
+  std::string check =
+      Py("import csv,html.parser,os,subprocess,sys,xml.dom.minidom\n"
+         "o=sys.argv[1]\n"
+         "for f in ['PDF Portfolio Extraction Report.csv','folio.pdf.report.csv']:\n"
+         "  rows=list(csv.reader(open(os.path.join(o,f),encoding='utf-8-sig'))); assert len(rows)>1, f\n"
+         "xml.dom.minidom.parse(os.path.join(o,'folio.pdf.report.xml'))\n"
+         "for f in ['PDF Portfolio Extraction Report.htm','CoverPage.htm']:\n"
+         "  html.parser.HTMLParser().feed(open(os.path.join(o,f),encoding='utf-8-sig').read())\n"
+         "subprocess.run(['qpdf','--check',os.path.join(o,'CoverPage.pdf')],check=True,capture_output=True)\n"
+         "rows=list(csv.reader(open(os.path.join(o,'LoadFile.txt'),encoding='utf-8-sig'),skipinitialspace=True))[1:]\n"
+         "paths=[r[0] for r in rows]\n"
+         "assert paths, 'empty load file'\n"
+         "for p in paths: assert os.path.exists(p.replace('\\\\','/')), p\n"
+         "assert any(p.endswith('inner.pdf') for p in paths), paths\n"
+         "print('ok')\n",
+         {out});
   EXPECT_EQ(check, "ok\n");
   // Every path the reports, listings and the load file give is a path of
   // this system.
-  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv",
-                           "LoadFile.txt", "folio.pdf.report.csv", "folio.pdf.report.xml"}) {
+  for (const char* name : {"PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report.csv", "LoadFile.txt",
+                           "folio.pdf.report.csv", "folio.pdf.report.xml"}) {
     const std::string text = testsupport::ReadFile(out + "/" + name);
     EXPECT_EQ(text.find(dir.path() + "\\"), std::string::npos) << name;
     EXPECT_EQ(text.find("out\\"), std::string::npos) << name;
@@ -231,22 +230,23 @@ TEST_F(PortfolioRoad, MetadataExportInBothFormsAgainAndCancelled) {
   for (const char* name : {"list.xml", "list.csv", "list.xml"}) {
     SCOPED_TRACE(name);
     std::string target = out + "/" + name;
-    auto r = Menu("CRVT:AutoExportMetadataPackage", R"({"files": [[")" + folio + R"("], ")" + target +
-                                                        R"("], "messages": ["IDYES"]})");
+    auto r = Menu("CRVT:AutoExportMetadataPackage",
+                  R"({"files": [[")" + folio + R"("], ")" + target + R"("], "messages": ["IDYES"]})");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(HostLog(), "1 PDF file(s) have been processed. Metadata for 2 embedded files have been "
-                                    "exported."))
+    EXPECT_TRUE(Contains(HostLog(),
+                         "1 PDF file(s) have been processed. Metadata for 2 embedded files have been "
+                         "exported."))
         << HostLog();
-    std::string rows = Py(
-        "import csv,sys,xml.dom.minidom as m\n"
-        "p=sys.argv[1]\n"
-        "if p.endswith('.csv'):\n"
-        "  rows=list(csv.reader(open(p,encoding='utf-8-sig')))\n"
-        "else:\n"
-        "  rows=[[(c.getElementsByTagName('ss:Data')[0].firstChild or type('',(),{'data':''})).data"
-        " for c in r.getElementsByTagName('ss:Cell')] for r in m.parse(p).getElementsByTagName('ss:Row')]\n"
-        "for r in rows[1:]: print(r[1], r[6])\n",
-        {target});
+    std::string rows =
+        Py("import csv,sys,xml.dom.minidom as m\n"
+           "p=sys.argv[1]\n"
+           "if p.endswith('.csv'):\n"
+           "  rows=list(csv.reader(open(p,encoding='utf-8-sig')))\n"
+           "else:\n"
+           "  rows=[[(c.getElementsByTagName('ss:Data')[0].firstChild or type('',(),{'data':''})).data"
+           " for c in r.getElementsByTagName('ss:Cell')] for r in m.parse(p).getElementsByTagName('ss:Row')]\n"
+           "for r in rows[1:]: print(r[1], r[6])\n",
+           {target});
     EXPECT_TRUE(Contains(listed, "2 embedded files")) << listed;
     for (auto& [file, md5] : top) EXPECT_TRUE(Contains(rows, file + " " + md5)) << rows;
   }
@@ -303,11 +303,14 @@ TEST_F(PortfolioRoad, StoppedExtractionsFailTheCommandModeRun) {
     std::string sequence = dir / (std::string(c.name) + ".sequ"), log = dir / (std::string(c.name) + ".log");
     testsupport::WriteFile(sequence, Settings(R"(
       "Commands": { "cab": { "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_ExtractPackageCommand" },
-        "Params": { "cab": { "OutputFolder": { "text": ")" + out + R"(" } } }, "Config": { "cab": {} } } } } },
+        "Params": { "cab": { "OutputFolder": { "text": ")" +
+                                              out + R"(" } } }, "Config": { "cab": {} } } } } },
       "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
-        "0": { "cab": { "DI": { "text": ")" + c.input + R"(" } } } } } } },
+        "0": { "cab": { "DI": { "text": ")" + c.input +
+                                              R"(" } } } } } } },
       "Output": { "cab": { "FileVariation": { "int": 0 },
-        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + saved + R"(" } } } } })"));
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" +
+                                              saved + R"(" } } } } })"));
     auto run = RunFolinar(home.path(), {"FOLINAR=" + sequence, "FOLINAR_LOG_FILE=" + log});
     if (c.readOnly) {
       if (root) testsupport::Run({"chattr", "-i", out});
@@ -318,7 +321,8 @@ TEST_F(PortfolioRoad, StoppedExtractionsFailTheCommandModeRun) {
     // The file is still saved with what the other commands did; the failed
     // command is named after it.
     EXPECT_TRUE(Has(lines, "Sequence processed file: " + c.input)) << Joined(lines);
-    EXPECT_TRUE(Has(lines, "Sequence command failed: CRVT_Folinar_ExtractPackageCommand: Extract Embedded Files failed."))
+    EXPECT_TRUE(
+        Has(lines, "Sequence command failed: CRVT_Folinar_ExtractPackageCommand: Extract Embedded Files failed."))
         << Joined(lines);
     if (c.readOnly) {
       EXPECT_TRUE(fs::is_empty(out));
@@ -330,10 +334,11 @@ TEST_F(PortfolioRoad, StoppedExtractionsFailTheCommandModeRun) {
     EXPECT_TRUE(Contains(report, "Extraction incomplete: ")) << report;
     EXPECT_TRUE(Contains(report, "</body>\n</html>\n"));
     // The rows of what was written: the archive's own among them.
-    std::string rows = Py(
-        "import csv,sys\n"
-        "for p in sys.argv[1:]: print(len(list(csv.reader(open(p,encoding='utf-8-sig')))))",
-        {out + "/PDF Portfolio Extraction Report.csv", out + "/" + fs::path(c.input).filename().string() + ".report.csv"});
+    std::string rows =
+        Py("import csv,sys\n"
+           "for p in sys.argv[1:]: print(len(list(csv.reader(open(p,encoding='utf-8-sig')))))",
+           {out + "/PDF Portfolio Extraction Report.csv",
+            out + "/" + fs::path(c.input).filename().string() + ".report.csv"});
     std::istringstream counts(rows);
     for (int n = 0; counts >> n;) EXPECT_GE(n, 4) << rows;
     uint64_t bytes = 0;
@@ -391,8 +396,8 @@ TEST_F(PortfolioRoad, AKilledExtractionLeavesNoPartialFileUnderItsName) {
   const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
                                         "XDG_CACHE_HOME=" + (home / "cache"),
                                         "XDG_DOCUMENTS_DIR=" + (home / "Documents")};
-  const std::vector<std::string> argv = {testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage",
-                                         "--answers", answers, "--quit"};
+  const std::vector<std::string> argv = {
+      testsupport::BinDir() + "/folinar", "--menu", "CRVT:AutoExtractPackage", "--answers", answers, "--quit"};
 
   // Killed as soon as its part file shows; tried again should the whole
   // file have been written before a look caught it.

@@ -34,8 +34,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::vector<std::string> Environment(const std::string& home) {
-  return {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin",
-          "XDG_DOCUMENTS_DIR=" + home + "/Documents"};
+  return {"XDG_CONFIG_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + home + "/Documents"};
 }
 
 // The command mode armed as RunFolinar arms it, standard error on a
@@ -56,7 +55,8 @@ std::string OnePagePartsProfile(const std::string& folder) {
       "Settings": { "cab": {
         "SecuritySettings": { "cab": {} },
         "FilenameSettings": { "cab": {
-          "OutPutFolderW": { "text": ")" + folder + R"(" }, "BaseFilenameW": { "text": "" },
+          "OutPutFolderW": { "text": ")" +
+                  folder + R"(" }, "BaseFilenameW": { "text": "" },
           "FileAutoPrefix": { "int": 1 }, "NumFileSuffixes": { "int": 2 },
           "FileSuffix0": { "cab": { "FileConstructionMode": { "int": 6 }, "CustomTextW": { "text": "-part-" } } },
           "FileSuffix1": { "cab": { "FileConstructionMode": { "int": 0 }, "NumPadWithZeroes": { "int": 3 } } } } },
@@ -175,20 +175,24 @@ TEST(ProgressOnTerminal, CommandModeMergesNameEachOutputAndTheCount) {
   MakeWordsPdf(two + "/Invoice.pdf", {"Beta"});
   MakeWordsPdf(one + "/Letter.pdf", {"Gamma"});
   MakeWordsPdf(two + "/Letter.pdf", {"Delta"});
-  std::set<std::string> inputs = {one + "/Invoice.pdf", two + "/Invoice.pdf", one + "/Letter.pdf",
-                                  two + "/Letter.pdf"};
+  std::set<std::string> inputs = {one + "/Invoice.pdf", two + "/Invoice.pdf", one + "/Letter.pdf", two + "/Letter.pdf"};
   std::vector<std::string> bytes;
   for (const auto& i : inputs) bytes.push_back(testsupport::ReadFile(i));
 
   testsupport::WriteFile(dir / "merge.cfs", Settings(R"("SaveToFile": { "bool": true },
       "OutputFilePath": { "text": ")" + out + R"(/single.pdf" },
       "NumInputFiles": { "int": 2 },
-      "Doc0": { "cab": { "InputDocument": { "text": ")" + one + R"(/Invoice.pdf" } } },
-      "Doc1": { "cab": { "InputDocument": { "text": ")" + two + R"(/Letter.pdf" } } })"));
+      "Doc0": { "cab": { "InputDocument": { "text": ")" +
+                                                     one + R"(/Invoice.pdf" } } },
+      "Doc1": { "cab": { "InputDocument": { "text": ")" +
+                                                     two + R"(/Letter.pdf" } } })"));
   testsupport::WriteFile(dir / "folders.mfmf", Settings(R"("SecuritySettings": { "cab": {} },
-      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + out + R"(/by-name" } } },
-      "InputFolders": { "cab": { "NumItems": { "int": 2 }, "0": { "text": ")" + one + R"(" },
-                                 "1": { "text": ")" + two + R"(" } } },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                                        out + R"(/by-name" } } },
+      "InputFolders": { "cab": { "NumItems": { "int": 2 }, "0": { "text": ")" +
+                                                        one + R"(" },
+                                 "1": { "text": ")" + two +
+                                                        R"(" } } },
       "MinMaxLength": { "int": 1 })"));
   fs::create_directories(out + "/by-name");
   struct Case {
@@ -197,7 +201,9 @@ TEST(ProgressOnTerminal, CommandModeMergesNameEachOutputAndTheCount) {
     std::map<std::string, std::string> made;  // output: first words of its pages
   } cases[] = {
       {"Merge", dir / "merge.cfs", out, {{"single.pdf", "Alpha Delta"}}},
-      {"MergeFolders", dir / "folders.mfmf", out + "/by-name",
+      {"MergeFolders",
+       dir / "folders.mfmf",
+       out + "/by-name",
        {{"Invoice.pdf", "Alpha Beta"}, {"Letter.pdf", "Gamma Delta"}}},
   };
   for (const Case& c : cases) {
@@ -237,9 +243,12 @@ TEST(ProgressOnTerminal, AWatchFolderSaysWhatBecameOfEachFileOnATerminalOnly) {
     fs::create_directories(data);
     testsupport::WriteFile(data + "/Folinar.cfs", R"({ "FolinarCabinet": 1, "entries": { "WatchFolderAutoRename": {
         "cab": { "Run": { "bool": true }, "TimeInterval": { "int": 0 }, "SettleTime": { "int": 1 },
-                 "InputFolder": { "text": ")" + in + R"(" }, "OutputFolder": { "text": ")" + out + R"(/" },
-                 "SuccessFolder": { "text": ")" + ok + R"(" }, "FailedFolder": { "text": ")" + bad + R"(" },
-                 "ReportFile": { "text": ")" + run / "report.txt" + R"(" } } } } })");
+                 "InputFolder": { "text": ")" + in + R"(" }, "OutputFolder": { "text": ")" +
+                                                      out + R"(/" },
+                 "SuccessFolder": { "text": ")" + ok + R"(" }, "FailedFolder": { "text": ")" +
+                                                      bad + R"(" },
+                 "ReportFile": { "text": ")" + run / "report.txt" +
+                                                      R"(" } } } } })");
     MakeWordsPdf(run / "report.pdf", {"Alpha", "Beta"});
     fs::rename(run / "report.pdf", in + "/report.pdf");
     testsupport::WriteFile(in + "/broken.pdf", "%PDF-1.4\nthis is no PDF at all\n");

@@ -51,7 +51,8 @@ class RenameRoad : public ::testing::Test {
 
   std::string FilesAnswer() const {
     std::string list;
-    for (const auto& [name, number] : kInputs) list += std::string(list.empty() ? "" : ", ") + "\"" + in + "/" + name + "\"";
+    for (const auto& [name, number] : kInputs)
+      list += std::string(list.empty() ? "" : ", ") + "\"" + in + "/" + name + "\"";
     return "[" + list + "]";
   }
 
@@ -102,8 +103,10 @@ std::string FullRun(const std::string& files, const char* finalQuestionAnswer = 
     { "dialog": "IDD_SPREADSHEET",
       "actions": [ { "set": "IDC_SPREADSHEET_GRID", "row": 4, "column": 1, "text": "Report.txt" }, { "click": "IDOK" } ] }
   ],
-  "files": [ )json") + files + R"json( ],
-  "messages": [ { "answer": ")json" + finalQuestionAnswer + R"json(", "contains": "have been renamed" } ]
+  "files": [ )json") +
+         files + R"json( ],
+  "messages": [ { "answer": ")json" +
+         finalQuestionAnswer + R"json(", "contains": "have been renamed" } ]
 })json";
 }
 
@@ -171,7 +174,8 @@ TEST_F(RenameRoad, SettingsFileOpensTheNextRunAndCancelRenamesNothing) {
            R"json(, { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] },
                 { "dialog": "IDD_SPREADSHEET", "actions": [
                     { "set": "IDC_SPREADSHEET_GRID", "row": 0, "column": 1, "text": "Changed.pdf" }, { "click": "IDCANCEL" } ] } ],
-             "files": [ )json" + FilesAnswer() + R"json( ] })json",
+             "files": [ )json" +
+           FilesAnswer() + R"json( ] })json",
        "IDD_SPREADSHEET"},
   };
   for (const Case& c : cases) {

@@ -122,7 +122,8 @@ TEST_F(SeparateBySizeRoad, RefusalsAndCancelChangeNothing) {
     std::string answers;
     std::string alert;  // empty: no alert expected, the dialog cancelled
   } cases[] = {
-      {input, R"json({ "dialogs": [ { "dialog": "IDD_SEPARATE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json", ""},
+      {input,
+       R"json({ "dialogs": [ { "dialog": "IDD_SEPARATE_PAGES", "actions": [ { "click": "IDCANCEL" } ] } ] })json", ""},
       {one, "{}", ""},
       {locked, "{}", ""},
   };
@@ -143,9 +144,11 @@ TEST_F(SeparateBySizeRoad, RefusalsAndCancelChangeNothing) {
 TEST_F(SeparateBySizeRoad, TheNextProcessKeepsTheSettings) {
   Make({"612x792", "612x792", "792x612"});
   const std::string out = dir / "out";
-  auto run = Run({"--menu", "CRVT:FolinarSeparatePagesByPageSize"}, R"json({ "dialogs": [
-      { "dialog": "IDD_SEPARATE_PAGES", "actions": [ { "set": "IDC_SPS_OUTPUT_FOLDER", "text": ")json" + out +
-                                                           R"json(/" }, { "check": "IDC_SPS_PAD" }, { "click": "IDOK" } ] },
+  auto run = Run({"--menu", "CRVT:FolinarSeparatePagesByPageSize"},
+                 R"json({ "dialogs": [
+      { "dialog": "IDD_SEPARATE_PAGES", "actions": [ { "set": "IDC_SPS_OUTPUT_FOLDER", "text": ")json" +
+                     out +
+                     R"json(/" }, { "check": "IDC_SPS_PAD" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ] })json");
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(Files(out).size(), 2u);

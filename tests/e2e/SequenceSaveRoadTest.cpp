@@ -47,7 +47,8 @@ TEST(SequenceSaveRoad, AFailedSaveLogsTheRefusedPermissionsByName) {
       "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
         "0": { "cab": { "DI": { "text": ")" + input + R"(" } } } } } } },
       "Output": { "cab": { "FileVariation": { "int": 0 }, "DontOverwrite": { "bool": false },
-        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" + out + R"(" } } } } })"));
+        "PreselectedFolderPath": { "cab": { "DI": { "text": ")" +
+                                                           out + R"(" } } } } })"));
     const std::string runLog = dir / "run.log";
     auto run = commandmode::RunFolinar(home.path(), {"FOLINAR=" + sequence, "FOLINAR_LOG_FILE=" + runLog});
     EXPECT_EQ(run.status, commandmode::kFailed) << run.err;

@@ -39,7 +39,8 @@ TEST(SequenceXmlRoad, AFileThatEndsInsideMarkupOrACharacterIsRefusedByName) {
   // A lone lead byte as the file's last, across the kinds of lead bytes
   // and the bytes that lead nothing.
   for (unsigned char lead : {0xC0, 0xC2, 0xD1, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF})
-    cases.push_back({"a lone lead byte at the end", start + "<Group label=\"" + std::string(1, static_cast<char>(lead))});
+    cases.push_back(
+        {"a lone lead byte at the end", start + "<Group label=\"" + std::string(1, static_cast<char>(lead))});
 
   int n = 0;
   for (const Case& c : cases) {

@@ -88,9 +88,10 @@ TEST_F(SettingsWriteRoad, SettingsStoredAsTheProgramEndsFailTheRunWhenNotWritten
   testsupport::WriteFile(mode, commandmode::Settings(R"("SearchList": { "text": "Beta" })"));
   fs::create_directories(dir / "out");
   const std::string log = dir / "run.log";
-  auto run = Folinar({}, true,
-                     {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + mode,
-                      "FOLINAR_INPUT_FILE=" + input, "FOLINAR_OUTPUT_FOLDER=" + (dir / "out"), "FOLINAR_LOG_FILE=" + log});
+  auto run =
+      Folinar({}, true,
+              {"FOLINAR_BAT_ENABLE=1", "FOLINAR_MODE=DeletePages", "FOLINAR_CONFIG_FILE=" + mode,
+               "FOLINAR_INPUT_FILE=" + input, "FOLINAR_OUTPUT_FOLDER=" + (dir / "out"), "FOLINAR_LOG_FILE=" + log});
   EXPECT_EQ(run.status, kFailed) << run.err;
   EXPECT_TRUE(Contains(run.err, said)) << run.err;
   EXPECT_EQ(ReadFile(Settings()), before);

@@ -32,7 +32,8 @@ class SplitLinksRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     input = dir / "web.pdf";
-    auto made = testsupport::Run({testsupport::Python(), Fixture("link_web_fixtures.py"), input, std::to_string(kPages)});
+    auto made =
+        testsupport::Run({testsupport::Python(), Fixture("link_web_fixtures.py"), input, std::to_string(kPages)});
     ASSERT_EQ(made.status, 0) << made.err;
     before = testsupport::ReadFile(input);
   }
@@ -48,7 +49,8 @@ class SplitLinksRoad : public ::testing::Test {
     const std::string answers = dir / (name + ".json");
     testsupport::WriteFile(answers, R"({ "dialogs": [
       { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDC_SS_MODE_EQUAL" },
-          { "set": "IDC_SS_PAGES_EACH", "text": ")" + std::to_string(kPartPages) + R"(" },
+          { "set": "IDC_SS_PAGES_EACH", "text": ")" +
+                                        std::to_string(kPartPages) + R"(" },
           { "click": "IDC_SS_OUTPUT_OPTIONS" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_OUTPUT_OPTIONS", "actions": [ { "check": "IDC_OO_1012", "state": )" +
                                         (updateLinks ? "true" : "false") + R"( }, { "click": "IDOK" } ] },
@@ -56,7 +58,7 @@ class SplitLinksRoad : public ::testing::Test {
       { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } ],
       "folders": [ ")" + out + R"(" ] })");
     auto r = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--open", input, "--menu",
-                                                        "CRVT:Folinar", "--answers", answers, "--quit"}),
+                                                       "CRVT:Folinar", "--answers", answers, "--quit"}),
                               {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
                                "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -85,8 +87,7 @@ TEST_F(SplitLinksRoad, UpdatedLinksLeadToTheirPagesByShortNamesOneAPlace) {
   const std::vector<std::string> linked = Split("linked", true);
   ASSERT_EQ(plain.size(), size_t(kPages / kPartPages));
   ASSERT_EQ(linked.size(), plain.size());
-  for (const auto& part : linked)
-    EXPECT_EQ(testsupport::Run({"qpdf", "--check", part}).status, 0) << part;
+  for (const auto& part : linked) EXPECT_EQ(testsupport::Run({"qpdf", "--check", part}).status, 0) << part;
 
   std::vector<std::string> argv = {testsupport::Python(), Fixture("link_web_check.py"), std::to_string(kPartPages)};
   argv.insert(argv.end(), linked.begin(), linked.end());

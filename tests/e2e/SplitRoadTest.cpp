@@ -44,10 +44,10 @@ class SplitRoad : public ::testing::Test {
   testsupport::CommandResult Split(const std::string& document, const std::string& answers) {
     std::string file = dir / ("answers" + std::to_string(++runs) + ".json");
     testsupport::WriteFile(file, answers);
-    return testsupport::Run({testsupport::BinDir() + "/folinar", "--open", document, "--menu", "CRVT:Folinar",
-                             "--answers", file, "--quit"},
-                            {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=" + path,
-                             "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
+    return testsupport::Run(
+        {testsupport::BinDir() + "/folinar", "--open", document, "--menu", "CRVT:Folinar", "--answers", file, "--quit"},
+        {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=" + path,
+         "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
   }
   std::string HostLog() { return testsupport::ReadFile(home / "Corvantis/Folinar/folinar-host.log"); }
   std::string Folder(const std::string& name) {
@@ -169,11 +169,14 @@ TEST_F(SplitRoad, ManualSplitWithCustomNamePropertiesMailAndATextSearchRange) {
 std::string OpenDocumentAnswers(const std::string& settingsActions, const std::string& folder,
                                 const std::string& more = "") {
   return R"({ "dialogs": [
-      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, )" + settingsActions +
+      { "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, )" +
+         settingsActions +
          R"(, { "click": "IDOK" } ] },
       { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDOK" } ] },
-      { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } )" + more + R"( ],
-    "folders": [ ")" + folder + R"(" ] })";
+      { "dialog": "IDD_SPLIT_RESULTS", "actions": [ { "click": "IDOK" } ] } )" +
+         more + R"( ],
+    "folders": [ ")" +
+         folder + R"(" ] })";
 }
 
 TEST_F(SplitRoad, BookmarkLevelAndSeparatorSplitsChosenInTheDialogs) {
@@ -246,7 +249,8 @@ TEST_F(SplitRoad, MultipleFilesWriteTheReportAndCancelWritesNothing) {
           { "set": "IDC_SS_PAGES_EACH", "text": "2" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDC_SIT_MULTIPLE" }, { "click": "IDOK" } ] },
       { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDC_ADD_FILES_FILES" }, { "click": "IDOK" } ] } ],
-    "files": [ [")" + files[0] + R"(", ")" + files[1] + R"(", ")" + files[2] + R"("] ],
+    "files": [ [")" + files[0] +
+                            R"(", ")" + files[1] + R"(", ")" + files[2] + R"("] ],
     "messages": [ { "answer": "IDYES", "contains": "Total number of documents splitted: 3 out of 3." } ],
     "folders": [ ")" + out + R"(" ] })");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -272,7 +276,8 @@ TEST_F(SplitRoad, MultipleFilesWriteTheReportAndCancelWritesNothing) {
   const std::string cancels[] = {
       R"({ "dialog": "IDD_SPLIT_SETTINGS", "actions": [ { "click": "IDC_SS_BROWSE" }, { "click": "IDCANCEL" } ] })",
       settingsOk + R"(, { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDCANCEL" } ] })",
-      settingsOk + R"(, { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDC_SIT_MULTIPLE" }, { "click": "IDOK" } ] },
+      settingsOk +
+          R"(, { "dialog": "IDD_SELECT_INPUT_TYPE", "actions": [ { "click": "IDC_SIT_MULTIPLE" }, { "click": "IDOK" } ] },
           { "dialog": "IDD_ADD_FILES", "actions": [ { "click": "IDCANCEL" } ] })",
   };
   for (const auto& dialogs : cancels) {
@@ -308,8 +313,9 @@ std::vector<std::string> PageLabels(const std::string& file) {
 // page of kept_pages_fixtures.py says which it is ("leak-NN").
 TEST_F(SplitRoad, PartsKeepTheLabelsAndUnicodePropertiesOfTheirPages) {
   const std::string folder = Folder("labelled");
-  ASSERT_EQ(testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/kept_pages_fixtures.py",
-                              folder}).status,
+  ASSERT_EQ(testsupport::Run(
+                {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/kept_pages_fixtures.py", folder})
+                .status,
             0);
   const std::string labelled = folder + "/labelled.pdf";
   const std::vector<std::string> source = PageLabels(labelled);
@@ -374,8 +380,9 @@ TEST_F(SplitRoad, FilesFromMutoolAndQpdfSplitEveryTwoPages) {
   for (const Case& c : cases) {
     std::string original = testsupport::ReadFile(c.file);
     std::string out = Folder(fs::path(c.file).stem().string() + "-parts");
-    auto r = Split(c.file, OpenDocumentAnswers(
-                               R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "2" })", out));
+    auto r = Split(
+        c.file,
+        OpenDocumentAnswers(R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "2" })", out));
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> names = PdfNames(out);
     ASSERT_EQ(names.size(), static_cast<size_t>((c.pages + 1) / 2)) << c.file << "\n" << HostLog();
@@ -511,14 +518,16 @@ TEST_F(SplitRoad, ASignalDuringTheSplitCancelsItWithItsStatus) {
   for (const Case& c : cases) {
     std::string out = Folder(std::string("signal-") + c.name);
     std::string file = dir / (std::string("answers-") + c.name + ".json");
-    testsupport::WriteFile(file, OpenDocumentAnswers(
-                                     R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "1" })", out));
+    testsupport::WriteFile(
+        file,
+        OpenDocumentAnswers(R"({ "click": "IDC_SS_MODE_EQUAL" }, { "set": "IDC_SS_PAGES_EACH", "text": "1" })", out));
     // The signal goes as soon as the first output is there.
     auto r = testsupport::Run(
         {"/bin/sh", "-c",
          "\"$0\" --open \"$1\" --menu CRVT:Folinar --answers \"$2\" --quit & pid=$!; i=0; "
          "until ls \"$3\" | grep -q '\\.pdf$'; do i=$((i+1)); [ $i -gt 6000 ] && break; sleep 0.01; done; "
-         "kill -" + std::string(c.name) + " $pid; wait $pid",
+         "kill -" +
+             std::string(c.name) + " $pid; wait $pid",
          testsupport::BinDir() + "/folinar", big, file, out},
         {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=" + path});
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;

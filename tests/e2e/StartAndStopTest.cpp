@@ -114,14 +114,16 @@ TEST_F(StartAndStopTest, DuplicatePageSettingsGoFromOneProcessToTheNext) {
   text.replace(at, key.size(), "\"int\": 30");
   testsupport::WriteFile(Settings(), text);
   ASSERT_EQ(Folinar({"--quit"}).status, 0);
-  auto r = testsupport::Run({testsupport::Python(), "-c",
-                             "import json,sys\nd=json.load(open(sys.argv[1]))['entries']['DeleteDuplicatePages']['cab']\n"
-                             "print(d['MaxChars']['int'], d['MaxWords']['int'], d['Metric']['int'])",
-                             Settings()});
+  auto r =
+      testsupport::Run({testsupport::Python(), "-c",
+                        "import json,sys\nd=json.load(open(sys.argv[1]))['entries']['DeleteDuplicatePages']['cab']\n"
+                        "print(d['MaxChars']['int'], d['MaxWords']['int'], d['Metric']['int'])",
+                        Settings()});
   EXPECT_EQ(r.out, "30 8 4\n") << r.err;
 
   // A run that changes nothing leaves the file as it is: not replaced.
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(::stat(Settings().c_str(), &before), 0);
   const std::string bytes = ReadFile(Settings());
   ASSERT_EQ(Folinar({"--quit"}).status, 0);
@@ -161,7 +163,8 @@ TEST_F(StartAndStopTest, ARememberedMergeIsReadAtStartAndAFaultDeepInsideRefuses
   std::string answers = R"({ "files": [ [)";
   for (size_t i = 0; i < files.size(); ++i) answers += (i ? ", \"" : "\"") + files[i] + "\"";
   answers += R"(] ], "dialogs": [ { "dialog": "IDD_MERGE_DOCUMENTS", "actions": [ { "click": "IDC_MD_ADD_FILES" },
-      { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" + (home / "merged.pdf") + R"(" },
+      { "check": "IDC_MD_SAVE_TO_FILE" }, { "set": "IDC_MD_OUTPUT_PATH", "text": ")" +
+             (home / "merged.pdf") + R"(" },
       { "click": "IDOK" } ] } ] })";
   testsupport::WriteFile(home / "merge.json", answers);
   auto merged = Folinar({"--menu", "CRVT:AutoMerge", "--answers", home / "merge.json", "--quit"});
@@ -172,7 +175,8 @@ TEST_F(StartAndStopTest, ARememberedMergeIsReadAtStartAndAFaultDeepInsideRefuses
   for (const std::string& f : files) ASSERT_NE(remembered.find("\"" + f + "\""), std::string::npos) << f;
 
   // Read whole at start, used by nobody, left as it is.
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(::stat(Settings().c_str(), &before), 0);
   auto quiet = Folinar({"--quit"});
   ASSERT_EQ(quiet.status, 0) << quiet.err;
@@ -206,11 +210,13 @@ TEST_F(StartAndStopTest, ARememberedMergeIsReadAtStartAndAFaultDeepInsideRefuses
 // The peak resident KiB of one run of the program with this environment,
 // and its status.
 std::pair<int, long> StatusAndPeakKiB(const std::vector<std::string>& env) {
-  std::vector<std::string> argv = {testsupport::Python(), "-c",
-                                   "import resource,subprocess,sys\n"
-                                   "r=subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL)\n"
-                                   "print(r.returncode,resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)"};
-  for (const std::string& a : testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--quit"})) argv.push_back(a);
+  std::vector<std::string> argv = {
+      testsupport::Python(), "-c",
+      "import resource,subprocess,sys\n"
+      "r=subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL)\n"
+      "print(r.returncode,resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)"};
+  for (const std::string& a : testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--quit"}))
+    argv.push_back(a);
   auto r = testsupport::Run(argv, env);
   int status = -1;
   long kib = 0;
@@ -242,7 +248,8 @@ TEST_F(StartAndStopTest, ALargeSettingsFileIsHeldOnceAndLeftAsItIs) {
   ASSERT_NE(entries, std::string::npos);
   text.insert(entries + 12, notes);
   testsupport::WriteFile(Settings(), text);
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(::stat(Settings().c_str(), &before), 0);
 
   auto [freshStatus, freshKiB] = StatusAndPeakKiB({"XDG_CONFIG_HOME=" + fresh.path(), "HOME=" + home.path()});
@@ -293,8 +300,8 @@ TEST_F(StartAndStopTest, AChangeToALargeSettingsFileWhileRunningIsKeptAtStop) {
       "\"$FOLINAR_BIN\" --open \"$DOC\" & pid=$!; "
       "until grep -q \"opened $DOC\" \"$XDG_CONFIG_HOME/Corvantis/Folinar/folinar-host.log\" 2>/dev/null; do "
       "kill -0 $pid 2>/dev/null || exit 9; sleep 0.02; done; "
-      "printf m | dd of=\"$XDG_CONFIG_HOME/Corvantis/Folinar/Folinar.cfs\" bs=1 seek=" + std::to_string(changed) +
-      " conv=notrunc status=none || exit 8; kill -TERM $pid; wait $pid";
+      "printf m | dd of=\"$XDG_CONFIG_HOME/Corvantis/Folinar/Folinar.cfs\" bs=1 seek=" +
+      std::to_string(changed) + " conv=notrunc status=none || exit 8; kill -TERM $pid; wait $pid";
   auto env = Env();
   env.push_back("FOLINAR_BIN=" + testsupport::BinDir() + "/folinar");
   env.push_back("DOC=" + doc);
@@ -303,10 +310,11 @@ TEST_F(StartAndStopTest, AChangeToALargeSettingsFileWhileRunningIsKeptAtStop) {
 
   const std::string after = ReadFile(Settings());
   EXPECT_EQ(after.find("\"Retired\""), std::string::npos) << "the run's own settings were written";
-  auto notesRead = testsupport::Run({testsupport::Python(), "-c",
-                                     "import json,sys\nn=json.load(open(sys.argv[1]))['entries']['Notes']['cab']\n"
-                                     "print(len(n), n['Page03000']['text'].count('m'), n['Page02999']['text'].count('m'))",
-                                     Settings()});
+  auto notesRead =
+      testsupport::Run({testsupport::Python(), "-c",
+                        "import json,sys\nn=json.load(open(sys.argv[1]))['entries']['Notes']['cab']\n"
+                        "print(len(n), n['Page03000']['text'].count('m'), n['Page02999']['text'].count('m'))",
+                        Settings()});
   EXPECT_EQ(notesRead.out, "4000 1 0\n") << notesRead.err;
   for (const auto& e : std::filesystem::directory_iterator(Data()))
     EXPECT_NE(e.path().filename().string().rfind("Folinar.cfs.unreadable-", 0), 0u) << e.path();

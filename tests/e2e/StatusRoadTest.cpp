@@ -6,13 +6,13 @@
 // pdftotext, and the inputs are unchanged.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <algorithm>
 #include <map>
 #include <regex>
 #include <stdexcept>
@@ -79,7 +79,8 @@ TEST_F(StatusRoad, AControlFileThatFailsItsCheckFailsTheMenuItemAndWritesNothing
   const std::string in = Folder("in"), out = Folder("out");
   Input(testsupport::MakePdf(in + "/a.pdf", 2));
   const std::string control = Input(dir / "jobs.txt");
-  testsupport::WriteFile(control, "inputfolder=" + in + "\r\noutputfolder=" + out + "\r\n>Both.pdf, a.pdf, gone.pdf\r\n");
+  testsupport::WriteFile(control,
+                         "inputfolder=" + in + "\r\noutputfolder=" + out + "\r\n>Both.pdf, a.pdf, gone.pdf\r\n");
   inputs[control] = testsupport::ReadFile(control);
   const std::string missing = "File " + in + "/gone.pdf does not exist.";
 
@@ -106,8 +107,9 @@ TEST_F(StatusRoad, AControlFileThatFailsItsCheckFailsTheMenuItemAndWritesNothing
 // A 10-page document cut short after page `kept`: its page tree still lists
 // the 10 pages, but the later ones are gone with the file's end.
 std::string CutFile(const std::string& path, int kept) {
-  auto made = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/cut_file_fixtures.py",
-                                path, "10", std::to_string(kept)});
+  auto made =
+      testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/cut_file_fixtures.py", path,
+                        "10", std::to_string(kept)});
   EXPECT_EQ(made.status, 0) << made.err;
   return path;
 }
@@ -141,7 +143,8 @@ TEST_F(StatusRoad, PagesARepairCouldNotReadAreSaidAndEndTheRunWithTheirStatus) {
     "folders": [ ")" + menuOut + R"(" ] })");
   EXPECT_EQ(r.status, kPagesLost) << r.err;
   EXPECT_TRUE(Contains(r.err, "folinar: " + cut + ": 6 of 10 pages could be read")) << r.err;
-  EXPECT_TRUE(Contains(r.out, "Opened " + cut + ": 6 pages (the file was damaged and has been repaired; 6 of 10 pages could be read)"))
+  EXPECT_TRUE(Contains(
+      r.out, "Opened " + cut + ": 6 pages (the file was damaged and has been repaired; 6 of 10 pages could be read)"))
       << r.out;
   EXPECT_TRUE(Contains(HostLog(), said)) << HostLog();
   EXPECT_EQ(PagesOf(menuOut), (Pages{"Page Page", "Page Page Page Page"}));
@@ -156,7 +159,8 @@ TEST_F(StatusRoad, PagesARepairCouldNotReadAreSaidAndEndTheRunWithTheirStatus) {
   const std::string profile = dir / "split.cfs";
   testsupport::WriteFile(profile, Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
       "SecuritySettings": { "cab": {} },
-      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + batchOut + R"(" } } },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                           batchOut + R"(" } } },
       "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 3 } } } } })"));
   const std::string runLog = dir / "run.log";
   auto batch = RunFolinar(home.path(), {"FOLINAR_MODE=Split", "FOLINAR_CONFIG_FILE=" + profile,
@@ -259,7 +263,8 @@ class MailRoad : public StatusRoad {
     fs::create_directories(home / "Corvantis/Folinar");
     testsupport::WriteFile(home / "Corvantis/Folinar/Profile.ini",
                            "[Mail]\nFrom=Records <records@example.org>\nSmtpServer=127.0.0.1\nSmtpSecurity=none\n"
-                           "SmtpPort=" + std::to_string(port) + "\nSmtpTimeout=20\n");
+                           "SmtpPort=" +
+                               std::to_string(port) + "\nSmtpTimeout=20\n");
   }
   // A split profile for the command mode: pages 1-2 into one output that is
   // sent to `to`, with a copy to `cc` when one is given (JSON texts).
@@ -267,18 +272,22 @@ class MailRoad : public StatusRoad {
     const std::string path = dir / "mail.cfs";
     testsupport::WriteFile(path, Settings(R"("SplitMode": { "int": 2 }, "Settings": { "cab": {
         "SecuritySettings": { "cab": {} },
-        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + out + R"(" } } },
+        "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                          out + R"(" } } },
         "OutputSettings": { "cab": {} } } },
       "NumOutputFiles": { "int": 1 },
       "Doc0": { "cab": { "TitleW": { "text": "Mailed" }, "NumRanges": { "int": 1 },
         "Range0": { "cab": { "StartPage": { "int": 0 }, "NumPages": { "int": 2 }, "FirstPage": { "int": 0 },
           "LastPage": { "int": 1 }, "NumActualPages": { "int": 2 }, "Step": { "int": 1 },
           "Query": { "cab": { "FirstPageQuery": { "cab": {} }, "LastPageQuery": { "cab": {} } } } } },
-        "Properties": { "cab": { "NumItems": { "int": )" + std::string(cc.empty() ? "6" : "8") + R"( },
+        "Properties": { "cab": { "NumItems": { "int": )" +
+                                          std::string(cc.empty() ? "6" : "8") + R"( },
           "0": { "text": "email:enable" }, "1": { "text": "yes" },
           "2": { "text": "email:gui" }, "3": { "text": "no" },
-          )" + (cc.empty() ? "" : R"("6": { "text": "email:cc" }, "7": { "text": )" + cc + " },") + R"(
-          "4": { "text": "email:to" }, "5": { "text": )" + to + R"( } } } } })"));
+          )" + (cc.empty() ? "" : R"("6": { "text": "email:cc" }, "7": { "text": )" + cc + " },") +
+                                          R"(
+          "4": { "text": "email:to" }, "5": { "text": )" +
+                                          to + R"( } } } } })"));
     return path;
   }
 };
@@ -290,9 +299,9 @@ TEST_F(MailRoad, AMessageThatDoesNotGoOutFailsTheSplitAndTheOutputsStay) {
   struct Case {
     const char* what;
     int port;
-    std::string to;      // as a JSON text
-    std::string reason;  // what the log says after "was not sent: "
-    size_t refusals;     // messages the server saw and refused
+    std::string to;       // as a JSON text
+    std::string reason;   // what the log says after "was not sent: "
+    size_t refusals;      // messages the server saw and refused
     std::string cc = "";  // as a JSON text, none when empty
   } cases[] = {
       {"a server that refuses after DATA", server.port(), R"("boss@example.org")",
@@ -352,8 +361,8 @@ TEST_F(MailRoad, AMessageThatDoesNotGoOutFailsTheSplitAndTheOutputsStay) {
     "menus": [ "Properties..." ],
     "folders": [ ")" + out + R"(" ] })");
   EXPECT_EQ(r.status, kMenuItemFailed) << r.err;
-  const std::string reason = "was not sent: the mail server 127.0.0.1:" + std::to_string(server.port()) +
-                             " answered: 554 Transaction failed";
+  const std::string reason =
+      "was not sent: the mail server 127.0.0.1:" + std::to_string(server.port()) + " answered: 554 Transaction failed";
   EXPECT_TRUE(Contains(r.err, "alert: Operation did not complete successfully.")) << r.err;
   EXPECT_TRUE(Contains(r.err, "E-mail of inPart.pdf " + reason)) << r.err;
   EXPECT_FALSE(Contains(HostLog(), "Operation completed successfully.")) << HostLog();
@@ -418,9 +427,11 @@ TEST_F(StatusRoad, DeletePageRangesRunsEveryFormItsManualAcceptsAndRefusesTheOth
   ASSERT_EQ(r.status, 0) << r.err;
   Input(input);
   ASSERT_TRUE(Contains(testsupport::Run({"qpdf", "--json", "--json-key=pagelabels", input}).out, "Label"));
-  ASSERT_TRUE(Contains(testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/describe_links.py",
-                                         input, "--names"}).out,
-                       "dest Destination@4"));
+  ASSERT_TRUE(
+      Contains(testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/describe_links.py",
+                                 input, "--names"})
+                   .out,
+               "dest Destination@4"));
 
   const std::string out = Folder("out");
   int run = 0;
@@ -429,18 +440,24 @@ TEST_F(StatusRoad, DeletePageRangesRunsEveryFormItsManualAcceptsAndRefusesTheOth
     std::string json = ranges;
     testsupport::WriteFile(sequence, Settings(R"(
       "Commands": { "cab": { "0": { "cab": { "HandlerName": { "atom": "CRVT_Folinar_DeletePageRanges" },
-        "Params": { "cab": { "Ranges": { "text": ")" + json + R"(" } } }, "Config": { "cab": {} } } } } },
+        "Params": { "cab": { "Ranges": { "text": ")" +
+                                              json + R"(" } } }, "Config": { "cab": {} } } } } },
       "Input": { "cab": { "FileVariation": { "int": 0 }, "PreselectedFilesPaths": { "cab": {
-        "0": { "cab": { "DI": { "string": ")" + input + R"(" } } } } } } },
+        "0": { "cab": { "DI": { "string": ")" +
+                                              input + R"(" } } } } } } },
       "Output": { "cab": { "FileVariation": { "int": 0 },
-        "PreselectedFolderPath": { "cab": { "DI": { "string": ")" + out + R"(" } } } } })"));
+        "PreselectedFolderPath": { "cab": { "DI": { "string": ")" +
+                                              out + R"(" } } } } })"));
     for (const auto& name : Files(out)) fs::remove(out + "/" + name);
-    return RunFolinar(home.path(), {"FOLINAR=" + sequence, "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(run) + ".log")});
+    return RunFolinar(home.path(),
+                      {"FOLINAR=" + sequence, "FOLINAR_LOG_FILE=" + dir / ("run" + std::to_string(run) + ".log")});
   };
-  const std::map<std::string, std::string> left = {
-      {"1,3,5-7", "P2 P4 P8 P9 P10"}, {"2-last", "P1"}, {"last", "P1 P2 P3 P4 P5 P6 P7 P8 P9"},
-      {"b:Bookmark", "P1 P2 P3 P5 P6 P7 P8 P9 P10"}, {"d:Destination", "P1 P2 P3 P5 P6 P7 P8 P9 P10"},
-      {"l:Label", "P1 P2 P3 P4 P5 P7 P8 P9 P10"}};
+  const std::map<std::string, std::string> left = {{"1,3,5-7", "P2 P4 P8 P9 P10"},
+                                                   {"2-last", "P1"},
+                                                   {"last", "P1 P2 P3 P4 P5 P6 P7 P8 P9"},
+                                                   {"b:Bookmark", "P1 P2 P3 P5 P6 P7 P8 P9 P10"},
+                                                   {"d:Destination", "P1 P2 P3 P5 P6 P7 P8 P9 P10"},
+                                                   {"l:Label", "P1 P2 P3 P4 P5 P7 P8 P9 P10"}};
   for (const std::string& form : accepted) {
     SCOPED_TRACE("accepted by the manual: " + form);
     auto played = play(form);

@@ -168,9 +168,8 @@ TEST_F(StopAndBoundsRoad, SigtermStopsAControlFileOfManyJobs) {
   const int kJobs = 20000;
   std::string in = testsupport::MakePdf(dir / "in.pdf", 1);
   std::string out = Folder("out");
-  std::string text =
-      ManyJobs("inputfolder=" + dir.path() + "\noutputfolder=" + out + "\nreportfile=" + (dir / "report.htm") + "\n",
-               kJobs);
+  std::string text = ManyJobs(
+      "inputfolder=" + dir.path() + "\noutputfolder=" + out + "\nreportfile=" + (dir / "report.htm") + "\n", kJobs);
   std::string control = dir / "jobs.txt";
   testsupport::WriteFile(control, text);
   const std::string inBefore = testsupport::ReadFile(in);
@@ -215,7 +214,8 @@ TEST_F(StopAndBoundsRoad, TheCheckOfAControlFileStopsAtItsFirstError) {
   EXPECT_EQ(r.status, commandmode::kNothingRan) << r.err;
   std::vector<std::string> log = commandmode::LogLines(dir / "run.log");
   std::string all = commandmode::Joined(log);
-  EXPECT_NE(all.find("line 3: \"missing0.pdf\": File " + dir.path() + "/missing0.pdf does not exist."), std::string::npos)
+  EXPECT_NE(all.find("line 3: \"missing0.pdf\": File " + dir.path() + "/missing0.pdf does not exist."),
+            std::string::npos)
       << all;
   EXPECT_EQ(all.find("line 4:"), std::string::npos) << "the check went on after its first error";
   EXPECT_TRUE(testsupport::FolderNames(out).empty());
@@ -247,10 +247,11 @@ TEST_F(StopAndBoundsRoad, AControlFileMustBeARegularFileOfBoundedSize) {
   for (const Case& c : cases) {
     std::string log = dir / "refused.log";
     fs::remove(log);
-    auto r = commandmode::RunFolinar(home.path(), {"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + c.path,
-                                                   "FOLINAR_LOG_FILE=" + log});
+    auto r = commandmode::RunFolinar(
+        home.path(), {"FOLINAR_MODE=MergeControlFile", "FOLINAR_CONFIG_FILE=" + c.path, "FOLINAR_LOG_FILE=" + log});
     EXPECT_EQ(r.status, commandmode::kNothingRan) << c.path << "\n" << r.err;
-    EXPECT_TRUE(commandmode::Has(commandmode::LogLines(log), c.says)) << commandmode::Joined(commandmode::LogLines(log));
+    EXPECT_TRUE(commandmode::Has(commandmode::LogLines(log), c.says))
+        << commandmode::Joined(commandmode::LogLines(log));
   }
   struct stat st {};
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
@@ -264,14 +265,14 @@ TEST_F(StopAndBoundsRoad, AControlFileMustBeARegularFileOfBoundedSize) {
 TEST_F(StopAndBoundsRoad, SigtermStopsAnExtractionOfManyNames) {
   const int kNames = 20000, kBytes = 4096;
   std::string in = dir / "names.pdf";
-  auto made = testsupport::Run({testsupport::Python(), Fixture(), "names", in, std::to_string(kNames),
-                                std::to_string(kBytes)});
+  auto made =
+      testsupport::Run({testsupport::Python(), Fixture(), "names", in, std::to_string(kNames), std::to_string(kBytes)});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string inBefore = testsupport::ReadFile(in);
   std::string out = Folder("extracted");
   std::string answers = dir / "answers.json";
-  testsupport::WriteFile(answers, R"({ "files": [ [ ")" + in + R"(" ] ], "folders": [ ")" + out +
-                                      R"(" ], "messages": [ "IDNO" ] })");
+  testsupport::WriteFile(
+      answers, R"({ "files": [ [ ")" + in + R"(" ] ], "folders": [ ")" + out + R"(" ], "messages": [ "IDNO" ] })");
   Started run({"--menu", "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}, home.path(), {});
   ASSERT_TRUE(run.Running());
   ASSERT_TRUE(testsupport::WaitUntil([&] { return NamesEndingIn(out, ".bin").size() >= 3 || run.Ended(); }));
@@ -297,8 +298,8 @@ TEST_F(StopAndBoundsRoad, ManyNamesForOneLargeStreamKeepToTheBudget) {
   const std::string inBefore = testsupport::ReadFile(in);
   std::string out = Folder("extracted");
   std::string answers = dir / "answers.json";
-  testsupport::WriteFile(answers, R"({ "files": [ [ ")" + in + R"(" ] ], "folders": [ ")" + out +
-                                      R"(" ], "messages": [ "IDNO" ] })");
+  testsupport::WriteFile(
+      answers, R"({ "files": [ [ ")" + in + R"(" ] ], "folders": [ ")" + out + R"(" ], "messages": [ "IDNO" ] })");
   auto r = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu",
                                                      "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}),
                             {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
@@ -326,9 +327,9 @@ TEST_F(StopAndBoundsRoad, ACrossReferenceSizeIsNotTakenAtItsWord) {
   std::string out = Folder("out");
   std::string settings = dir / "delete.cfs";
   testsupport::WriteFile(settings, commandmode::Settings(R"("SearchList": { "text": "NOTHERE" })"));
-  auto r = commandmode::RunFolinar(home.path(), {"FOLINAR_MODE=DeletePages", "FOLINAR_INPUT_FILE=" + in,
-                                                 "FOLINAR_CONFIG_FILE=" + settings, "FOLINAR_OUTPUT_FOLDER=" + out,
-                                                 "FOLINAR_LOG_FILE=" + (dir / "run.log")});
+  auto r = commandmode::RunFolinar(
+      home.path(), {"FOLINAR_MODE=DeletePages", "FOLINAR_INPUT_FILE=" + in, "FOLINAR_CONFIG_FILE=" + settings,
+                    "FOLINAR_OUTPUT_FOLDER=" + out, "FOLINAR_LOG_FILE=" + (dir / "run.log")});
   EXPECT_EQ(r.status, commandmode::kDone) << r.err;
   std::string copy = out + "/said.pdf";
   ASSERT_TRUE(testsupport::FileExists(copy));
@@ -352,8 +353,8 @@ TEST_F(StopAndBoundsRoad, TheInputsCopyKeepsToTheBudget) {
                          commandmode::Settings(R"("ExtractionLimits": { "cab": { "InputBudgetMB": { "int": 1 } } })"));
   std::string out = Folder("extracted");
   std::string answers = dir / "answers.json";
-  testsupport::WriteFile(answers, R"({ "files": [ [ ")" + in + R"(" ] ], "folders": [ ")" + out +
-                                      R"(" ], "messages": [ "IDNO" ] })");
+  testsupport::WriteFile(
+      answers, R"({ "files": [ [ ")" + in + R"(" ] ], "folders": [ ")" + out + R"(" ], "messages": [ "IDNO" ] })");
   auto r = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar", "--menu",
                                                      "CRVT:AutoExtractPackage", "--answers", answers, "--quit"}),
                             {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
@@ -385,7 +386,8 @@ TEST_F(StopAndBoundsRoad, AProfileMustBeARegularFileOfBoundedSize) {
       {"large", [&] { testsupport::WriteFile(profile, big); }, "is larger than 4194304 bytes"},
   };
   std::string answers = dir / "answers.json";
-  testsupport::WriteFile(answers, R"({ "dialogs": [ { "dialog": "IDD_COMBINE_DOCUMENTS", "actions": [ { "click": "IDCANCEL" } ] } ] })");
+  testsupport::WriteFile(
+      answers, R"({ "dialogs": [ { "dialog": "IDD_COMBINE_DOCUMENTS", "actions": [ { "click": "IDCANCEL" } ] } ] })");
   for (const Case& c : cases) {
     fs::remove(profile);
     c.make();
@@ -394,7 +396,8 @@ TEST_F(StopAndBoundsRoad, AProfileMustBeARegularFileOfBoundedSize) {
                               {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin"});
     EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
     EXPECT_NE(r.err.find("folinar: the profile cannot be read: " + profile + ": " + c.says), std::string::npos)
-        << c.name << "\n" << r.err;
+        << c.name << "\n"
+        << r.err;
   }
   // The last one stays as it was: nothing was written over it.
   EXPECT_EQ(testsupport::ReadFile(profile), big);
@@ -415,7 +418,8 @@ TEST_F(StopAndBoundsRoad, SigtermDuringASplitLeavesNoNameTaken) {
   std::string out = Folder("out");
   testsupport::WriteFile(dir / "split.cfs", commandmode::Settings(R"("SplitMode": { "int": 0 }, "Settings": { "cab": {
       "SecuritySettings": { "cab": {} },
-      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" + out + R"(" },
+      "FilenameSettings": { "cab": { "OutPutFolderW": { "text": ")" +
+                                                                  out + R"(" },
         "OverwriteExistingFiles": { "bool": false } } },
       "OutputSettings": { "cab": { "EqualPagesNumber": { "int": 1 }, "UpdateLinks": { "bool": true } } } } })"));
   Started run({}, home.path(),

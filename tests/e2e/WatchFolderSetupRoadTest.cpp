@@ -31,24 +31,25 @@ class WatchFolderSetupRoad : public ::testing::Test {
     }
     args.insert(args.begin(), testsupport::BinDir() + "/folinar");
     args.push_back("--quit");
-    return testsupport::Run(testsupport::UnderLimit(args), {"XDG_CONFIG_HOME=" + (home / "config"), "HOME=" + home.path(),
-                                   "PATH=/usr/bin:/bin", "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
+    return testsupport::Run(testsupport::UnderLimit(args),
+                            {"XDG_CONFIG_HOME=" + (home / "config"), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                             "XDG_DOCUMENTS_DIR=" + (home / "Documents")});
   }
   std::string Data() { return home / "config/Corvantis/Folinar"; }
   // The job's record in the settings file, one "key=value" line per entry
   // in key order, the extensions (kept in no particular order) as a sorted
   // list; empty when there is none.
   std::string Record() {
-    auto r = testsupport::Run(
-        {testsupport::Python(), "-c",
-         "import json,sys\n"
-         "e=json.load(open(sys.argv[1]))['entries'].get('WatchFolderAutoRename')\n"
-         "if e:\n"
-         "  c=e['cab']\n"
-         "  x=c.pop('AllowedExtensions')['cab']\n"
-         "  print('AllowedExtensions=' + ' '.join(sorted(x[str(i)]['text'] for i in range(0, x['NumItems']['int'], 2))))\n"
-         "  for k in sorted(c): print(k + '=' + json.dumps(c[k], sort_keys=True))\n",
-         Data() + "/Folinar.cfs"});
+    auto r = testsupport::Run({testsupport::Python(), "-c",
+                               "import json,sys\n"
+                               "e=json.load(open(sys.argv[1]))['entries'].get('WatchFolderAutoRename')\n"
+                               "if e:\n"
+                               "  c=e['cab']\n"
+                               "  x=c.pop('AllowedExtensions')['cab']\n"
+                               "  print('AllowedExtensions=' + ' '.join(sorted(x[str(i)]['text'] for i in range(0, "
+                               "x['NumItems']['int'], 2))))\n"
+                               "  for k in sorted(c): print(k + '=' + json.dumps(c[k], sort_keys=True))\n",
+                               Data() + "/Folinar.cfs"});
     return r.out;
   }
   std::string Report() { return testsupport::FileExists(dir / "report.txt") ? ReadFile(dir / "report.txt") : ""; }
@@ -74,8 +75,10 @@ class WatchFolderSetupRoad : public ::testing::Test {
     { "check": "IDC_WS_RUN_SCRIPT" },
     { "set": "IDC_WS_SCRIPT", "text": "this.info.Subject = 'watched';" },
     { "click": "IDOK" } ] } ],
-  "folders": [ ")" + (dir / "in") + R"(", ")" + output + R"(", ")" + (dir / "ok") + R"(", ")" + (dir / "bad") + R"(" ],
-  "files": [ ")" + (dir / "report.txt") + R"(" ]
+  "folders": [ ")" +
+           (dir / "in") + R"(", ")" + output + R"(", ")" + (dir / "ok") + R"(", ")" + (dir / "bad") + R"(" ],
+  "files": [ ")" +
+           (dir / "report.txt") + R"(" ]
 })";
   }
 
@@ -90,9 +93,10 @@ TEST_F(WatchFolderSetupRoad, SetupIsSavedAtUnloadAndLoadedAtTheNextStart) {
   const std::string record = Record();
   for (const std::string& line : std::vector<std::string>{
            "Run={\"bool\": true}", "TimeInterval={\"int\": 5}", "InputFolder={\"text\": \"" + (dir / "in") + "\"}",
-        "OutputFolder={\"text\": \"" + (dir / "out") + "/\"}", "SuccessFolder={\"text\": \"" + (dir / "ok") + "\"}",
-        "FailedFolder={\"text\": \"" + (dir / "bad") + "\"}", "ReportFile={\"text\": \"" + (dir / "report.txt") + "\"}",
-        std::string("RunScript={\"bool\": true}"), std::string("Script={\"text\": \"this.info.Subject = 'watched';\"}")})
+           "OutputFolder={\"text\": \"" + (dir / "out") + "/\"}", "SuccessFolder={\"text\": \"" + (dir / "ok") + "\"}",
+           "FailedFolder={\"text\": \"" + (dir / "bad") + "\"}",
+           "ReportFile={\"text\": \"" + (dir / "report.txt") + "\"}", std::string("RunScript={\"bool\": true}"),
+           std::string("Script={\"text\": \"this.info.Subject = 'watched';\"}")})
     EXPECT_NE(record.find(line + "\n"), std::string::npos) << line << "\n" << record;
   EXPECT_NE(record.find("AllowedExtensions=jpg png tiff\n"), std::string::npos) << record;
   // Valid and with the start flag: the job started after the sheet.
@@ -109,9 +113,9 @@ TEST_F(WatchFolderSetupRoad, SetupIsSavedAtUnloadAndLoadedAtTheNextStart) {
   const std::string loaded = Record();
   std::string expected = record;
   ASSERT_NE(expected.find(renaming), std::string::npos) << record;
-  expected.replace(expected.find(renaming), renaming.size(),
-                   "AutoRenameSettings={\"text\": \"" + home.path() +
-                       "/config/Corvantis/Folinar/WatchFolderAutoRename.cfg\"}\n");
+  expected.replace(
+      expected.find(renaming), renaming.size(),
+      "AutoRenameSettings={\"text\": \"" + home.path() + "/config/Corvantis/Folinar/WatchFolderAutoRename.cfg\"}\n");
   EXPECT_EQ(loaded, expected);
 
   // A sheet changed and then cancelled leaves the job as it was.
@@ -136,7 +140,6 @@ TEST_F(WatchFolderSetupRoad, OutputInsideTheInputIsRefusedAndNothingStarts) {
   EXPECT_EQ(Count(Report(), "started."), 0u) << Report();
 }
 
-
 // The answers file of docs/watch-folder.md run by the command the page
 // gives, its folders moved here: the job it describes is set up, started
 // and kept.
@@ -149,9 +152,11 @@ TEST_F(WatchFolderSetupRoad, TheDocumentedAnswersSetUpTheJob) {
   std::string answers = page.substr(start + 8, page.find("```", start + 8) - start - 8);
   ASSERT_NE(page.find("    folinar --menu CRVT:FolinarAutoRenameWatchFolder --answers setup.json --quit\n", start),
             std::string::npos);
-  const std::pair<std::string, std::string> moved[] = {
-      {"/srv/scan/in", dir / "in"},   {"/srv/scan/out", dir / "out"},          {"/srv/scan/done", dir / "ok"},
-      {"/srv/scan/failed", dir / "bad"}, {"/srv/scan/report.txt", dir / "report.txt"}};
+  const std::pair<std::string, std::string> moved[] = {{"/srv/scan/in", dir / "in"},
+                                                       {"/srv/scan/out", dir / "out"},
+                                                       {"/srv/scan/done", dir / "ok"},
+                                                       {"/srv/scan/failed", dir / "bad"},
+                                                       {"/srv/scan/report.txt", dir / "report.txt"}};
   for (const auto& [from, to] : moved) {
     const size_t at = answers.find("\"" + from + "\"");
     ASSERT_NE(at, std::string::npos) << from;

@@ -2,8 +2,8 @@
 // in its settings file, files dropped into the input folder, the program
 // ended by SIGTERM (or killed and started again). Every run has a deadline:
 // a host that does not end is killed and the test fails.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -142,9 +142,9 @@ class WatchFolderRun : public ::testing::Test {
   }
   void WriteJob(const TempDir& h, const std::map<std::string, std::string>& extra = {}) {
     fs::create_directories(dataFolder(h));
-    WriteFile(dataFolder(h) + "/Folinar.cfs",
-              R"({ "FolinarCabinet": 1, "entries": { "WatchFolderAutoRename": { "cab": { )" + JobEntries(extra) +
-                  " } } } }");
+    WriteFile(
+        dataFolder(h) + "/Folinar.cfs",
+        R"({ "FolinarCabinet": 1, "entries": { "WatchFolderAutoRename": { "cab": { )" + JobEntries(extra) + " } } } }");
   }
   bool NoLocksLeft() const {
     for (const auto& name : testsupport::FolderNames(in()))
@@ -165,7 +165,8 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
   // Made outside and moved in, as a program dropping files should.
   TempDir stage;
   MakeTextPdf(stage / "report.pdf", {"Alpha", "Beta"});
-  ASSERT_EQ(testsupport::Run({"qpdf", "--empty", "--pages", stage / "report.pdf", "2", "--", stage / "qpdf.pdf"}).status, 0);
+  ASSERT_EQ(
+      testsupport::Run({"qpdf", "--empty", "--pages", stage / "report.pdf", "2", "--", stage / "qpdf.pdf"}).status, 0);
   const char* images =
       "import sys\nfrom PIL import Image\nd = sys.argv[1]\n"
       "Image.new('RGB', (200, 100), (200, 30, 30)).save(d + '/photo.jpg')\n"
@@ -184,7 +185,8 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
   host.Start();
   for (const auto& [name, bytes] : dropped) fs::rename(stage / name, in() + "/" + name);
   const size_t taken = 7;  // all but the extension nobody allowed and the hidden file
-  bool done = testsupport::WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= taken + 1 && NoLocksLeft(); });
+  bool done =
+      testsupport::WaitUntil([&] { return CountFiles(ok()) + CountFiles(bad()) >= taken + 1 && NoLocksLeft(); });
   EXPECT_EQ(host.Stop(), 0);
   ASSERT_TRUE(done) << "ok: " << CountFiles(ok()) << " bad: " << CountFiles(bad());
 
@@ -229,9 +231,13 @@ TEST_F(WatchFolderRun, DroppedFilesEndConvertedMovedOrUntouched) {
 
   auto lines = testsupport::ReportMessages(report());
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(testsupport::RegexMatch(lines.front(), R"(WatchFolder Job \(Auto-Rename PDF Files\) started\. Build date: .+)"));
-  EXPECT_TRUE(testsupport::RegexMatch(lines.back(), R"(WatchFolder Job \(Auto-Rename PDF Files\) stopped\. Build date: .+)"));
-  EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .*report\.pdf converted to .*report\.pdf\. \(Number of pages: 2\)\.$)"), 1u);
+  EXPECT_TRUE(
+      testsupport::RegexMatch(lines.front(), R"(WatchFolder Job \(Auto-Rename PDF Files\) started\. Build date: .+)"));
+  EXPECT_TRUE(
+      testsupport::RegexMatch(lines.back(), R"(WatchFolder Job \(Auto-Rename PDF Files\) stopped\. Build date: .+)"));
+  EXPECT_EQ(testsupport::CountMatching(lines,
+                                       R"(^File .*report\.pdf converted to .*report\.pdf\. \(Number of pages: 2\)\.$)"),
+            1u);
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^File .* has been moved to .*)"), taken);
   EXPECT_EQ(testsupport::CountMatching(lines, R"(^Error: File .*broken\.pdf is not a PDF document\.$)"), 1u);
 }
@@ -248,8 +254,8 @@ TEST_F(WatchFolderRun, FilesThatCannotBeTakenSayWhy) {
   WriteFile(stage / "broken.pdf", "%PDF-1.4\nthis is no PDF at all\n");
   WriteFile(stage / "letter.pdf", "Dear reader,\nthis is a letter.\n");
   MakeTextPdf(stage / "open.pdf", {"Secret"});
-  auto locked = testsupport::Run({"qpdf", "--encrypt", "user-pw", "owner-pw", "256", "--", stage / "open.pdf",
-                                  stage / "locked.pdf"});
+  auto locked = testsupport::Run(
+      {"qpdf", "--encrypt", "user-pw", "owner-pw", "256", "--", stage / "open.pdf", stage / "locked.pdf"});
   ASSERT_EQ(locked.status, 0) << locked.err;
   fs::remove(stage / "open.pdf");
   WriteFile(stage / "photo.jpg", "no picture in here\n");
@@ -280,7 +286,8 @@ TEST_F(WatchFolderRun, FilesThatCannotBeTakenSayWhy) {
     SCOPED_TRACE(c.name);
     const std::string line = "Error: File " + in() + "/" + c.name + " " + c.reason;
     EXPECT_EQ(ReadFile(bad() + "/" + c.name), dropped[c.name]);
-    EXPECT_EQ(ReadFile(bad() + "/" + c.name + ".reason.txt").find(line), 0u) << ReadFile(bad() + "/" + c.name + ".reason.txt");
+    EXPECT_EQ(ReadFile(bad() + "/" + c.name + ".reason.txt").find(line), 0u)
+        << ReadFile(bad() + "/" + c.name + ".reason.txt");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
   }
   // Each says one thing: no PDF is said not to have converted.
@@ -298,8 +305,8 @@ TEST_F(WatchFolderRun, UnicodePropertiesComeOutWhole) {
       {"kept.pdf", {}},
       {"set.pdf",
        {{"SetProperties", R"({ "bool": true })"},
-        {"DocProperties", R"({ "cab": { "Title": { "text": ")" + title + R"(" }, "Author": { "text": ")" + author +
-                              R"(" } } })"}}},
+        {"DocProperties",
+         R"({ "cab": { "Title": { "text": ")" + title + R"(" }, "Author": { "text": ")" + author + R"(" } } })"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,7 +359,8 @@ TEST_F(WatchFolderRun, NamesFromPageTextStayInsideTheOutputFolder) {
   // "/" replaced, ".." no longer a step up, ".pdf" added once.
   EXPECT_EQ(names, (std::vector<std::string>{"Memo.pdf", "Plain.pdf", "_.._x.pdf", "a_b.pdf"}));
   // Nothing was written beside or above the output folder.
-  EXPECT_EQ(testsupport::FolderNames(dir.path()), (std::vector<std::string>{"bad", "host.err", "host.out", "in", "ok", "out", "report.txt"}));
+  EXPECT_EQ(testsupport::FolderNames(dir.path()),
+            (std::vector<std::string>{"bad", "host.err", "host.out", "in", "ok", "out", "report.txt"}));
   EXPECT_EQ(testsupport::FolderNames(bad()), (std::vector<std::string>{"blank.pdf", "blank.pdf.reason.txt"}));
   EXPECT_NE(ReadFile(bad() + "/blank.pdf.reason.txt").find("naming settings are not generating a correct file name"),
             std::string::npos);
@@ -516,8 +524,7 @@ TEST_F(WatchFolderRun, TwoProgramsIntoOneFolderKeepEachOthersAndUsersFiles) {
   WriteJob(otherHome, {{"InputFolder", R"({ "text": ")" + in2 + R"(" })"},
                        {"ReportFile", R"({ "text": ")" + (dir / "report2.txt") + R"(" })"}});
   const std::vector<std::string> planted = {out() + "/doc.pdf", ok() + "/doc.pdf", bad() + "/broken.pdf.reason.txt"};
-  for (size_t i = 0; i < planted.size(); ++i)
-    fs::create_symlink(victim + "/target" + std::to_string(i), planted[i]);
+  for (size_t i = 0; i < planted.size(); ++i) fs::create_symlink(victim + "/target" + std::to_string(i), planted[i]);
   TempDir stage;
   std::map<std::string, std::string> docs, broken;  // bytes -> the folder they were dropped into
   for (const std::string& folder : {in(), in2}) {
@@ -535,9 +542,8 @@ TEST_F(WatchFolderRun, TwoProgramsIntoOneFolderKeepEachOthersAndUsersFiles) {
     fs::rename(stage / (name + ".pdf"), folder + "/doc.pdf");
     fs::rename(stage / (name + "-broken.pdf"), folder + "/broken.pdf");
   }
-  bool done = testsupport::WaitUntil([&] {
-    return CountFiles(ok()) >= 3 && CountFiles(bad()) >= 5 && CountFiles(in()) == 0 && CountFiles(in2) == 0;
-  });
+  bool done = testsupport::WaitUntil(
+      [&] { return CountFiles(ok()) >= 3 && CountFiles(bad()) >= 5 && CountFiles(in()) == 0 && CountFiles(in2) == 0; });
   EXPECT_EQ(a.Stop(), 0);
   EXPECT_EQ(b.Stop(), 0);
   ASSERT_TRUE(done) << "ok: " << CountFiles(ok()) << " bad: " << CountFiles(bad());
@@ -565,7 +571,8 @@ TEST_F(WatchFolderRun, TwoProgramsIntoOneFolderKeepEachOthersAndUsersFiles) {
   EXPECT_EQ(outputs, (std::set<std::string>{"FirstFolder", "SecondFolder"}));
   EXPECT_EQ(moved, (std::set<std::string>{"FirstFolder", "SecondFolder"}));
   EXPECT_EQ(failed, (std::set<std::string>{in(), in2}));
-  EXPECT_EQ(reasons, (std::set<std::string>{"Error: File " + in() + "/broken.pdf", "Error: File " + in2 + "/broken.pdf"}));
+  EXPECT_EQ(reasons,
+            (std::set<std::string>{"Error: File " + in() + "/broken.pdf", "Error: File " + in2 + "/broken.pdf"}));
 }
 
 TEST_F(WatchFolderRun, InvalidJobIsRefusedAtStartWithOneLine) {
@@ -711,9 +718,9 @@ TEST_F(WatchFolderRun, CommandModeLeavesTheJobRecordAsItWas) {
   };
   const std::string before = record();
   ASSERT_FALSE(before.empty()) << ReadFile(cfs);
-  auto run = testsupport::Run(testsupport::UnderLimit({testsupport::BinDir() + "/folinar"}),
-                              {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin",
-                               "FOLINAR_BAT_ENABLE=1"});
+  auto run = testsupport::Run(
+      testsupport::UnderLimit({testsupport::BinDir() + "/folinar"}),
+      {"XDG_CONFIG_HOME=" + home.path(), "HOME=" + home.path(), "PATH=/usr/bin:/bin", "FOLINAR_BAT_ENABLE=1"});
   EXPECT_NE(run.status, testsupport::kTimedOut);
   EXPECT_NE(ReadFile(cfs).find("DeleteDuplicatePages"), std::string::npos) << "the file was written at the end";
   EXPECT_EQ(record(), before);

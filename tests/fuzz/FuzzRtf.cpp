@@ -18,8 +18,8 @@ void Decode(const std::vector<BYTE>& compressed) {
     if (!out.empty()) std::abort();  // a refusal leaves nothing behind
     return;
   }
-  const size_t raw = compressed[4] | (compressed[5] << 8) | (compressed[6] << 16) |
-                     (static_cast<size_t>(compressed[7]) << 24);
+  const size_t raw =
+      compressed[4] | (compressed[5] << 8) | (compressed[6] << 16) | (static_cast<size_t>(compressed[7]) << 24);
   if (out.size() != raw) std::abort();
 }
 

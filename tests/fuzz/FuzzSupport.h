@@ -56,11 +56,12 @@ inline void WorkInInputs(const char* target) {
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
       FILE* f = std::fopen((in + name).c_str(), "wb");
       if (!f) std::abort();
-      std::fputs("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                 "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                 "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
-                 "trailer<</Root 1 0 R>>\n%%EOF\n",
-                 f);
+      std::fputs(
+          "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+          "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+          "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+          "trailer<</Root 1 0 R>>\n%%EOF\n",
+          f);
       std::fclose(f);
     }
     return chdir(in.c_str()) == 0;

@@ -37,20 +37,28 @@ int main(int argc, char** argv) {
   std::string small = "tiny";
   Msg plain;
   plain.Props(32, {{0x40, 0x0039, 116444736000000000ull}, {3, 0x3FFD, 1252}})
-      .Text(0x0037, u"Subject").Text(0x1000, u"Body line\r\n").Text(0x0C1A, u"Sender")
-      .Text(0x39FE, u"sender@example.com").Recipient(u"Ann", u"ann@example.com", 1)
+      .Text(0x0037, u"Subject")
+      .Text(0x1000, u"Body line\r\n")
+      .Text(0x0C1A, u"Sender")
+      .Text(0x39FE, u"sender@example.com")
+      .Recipient(u"Ann", u"ann@example.com", 1)
       .Recipient(u"Bob", u"bob@example.com", 2, true);
   WriteCompound(folder + "plain.msg", plain.kids);
 
   Msg packed;
-  packed.Props(32, {}).Text(0x0037, u"Packed").Text(0x1000, u"plain version").Bin(0x1009, Compress(rtf))
+  packed.Props(32, {})
+      .Text(0x0037, u"Packed")
+      .Text(0x1000, u"plain version")
+      .Bin(0x1009, Compress(rtf))
       .Text8(0x007D, "Date: Tue, 1 Mar 2022 10:00:00 +0000\r\nSubject: Packed\r\n");
   WriteCompound(folder + "rtf.msg", packed.kids);
 
   Msg inner;
   inner.Props(24, {}).Text(0x0037, u"Inner").Text(0x1000, u"inner body").Attachment(u"a.txt", u"a.txt", &small);
   Msg attached;
-  attached.Props(32, {}).Text(0x0037, u"Attachments").Text(0x1000, u"see attached")
+  attached.Props(32, {})
+      .Text(0x0037, u"Attachments")
+      .Text(0x1000, u"see attached")
       .Attachment(u"UP~1.TXT", u"../../up.txt", &small)
       .Attachment(u"ABS~1.TXT", u"/tmp/abs.txt", &small)
       .Attachment(u"DIR~1.BIN", u"dir/sub:name..bin", &small)

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "RaisedCode.h"
 #include "core/FileSys.h"
 #include "core/HostCore.h"
-#include "RaisedCode.h"
 
 using namespace hostimpl;
 
@@ -483,8 +483,10 @@ TEST(CabinetStream, TheTextIsStrictJsonWithComments) {
       {"double beyond range", one("double", "1e400"), {}},
       {"integer beyond any double", "{\"x\": 1" + std::string(400, '0') + ", " + one("int", "5").substr(1), {}},
       {"double below range", one("double", "1e-400"), doubleBits(0.0)},
-      {"double of a huge integer", one("double", "123456789012345678901234567890"), doubleBits(123456789012345678901234567890.0)},
-      {"double as nan text", one("double", "\"nan\""), [](ASConstCab c) { return std::isnan(ASCabGetDouble(c, "a", 0)); }},
+      {"double of a huge integer", one("double", "123456789012345678901234567890"),
+       doubleBits(123456789012345678901234567890.0)},
+      {"double as nan text", one("double", "\"nan\""),
+       [](ASConstCab c) { return std::isnan(ASCabGetDouble(c, "a", 0)); }},
       {"cut literal", one("bool", "tru"), {}},
       {"literal with more letters", one("bool", "truely"), {}},
       {"null atom", one("atom", "null"), [](ASConstCab c) { return ASCabGetType(c, "a") == kASValueAtom; }},
@@ -499,12 +501,13 @@ TEST(CabinetStream, TheTextIsStrictJsonWithComments) {
       {"the same key twice", sig + "{\"a\": {\"int\": 5}, \"a\": {\"int\": 6}}}", intIs(6)},
       {"entries twice", sig + "{\"b\": {\"int\": 1}}, \"entries\": {\"a\": {\"int\": 2}}}",
        [](ASConstCab c) { return ASCabNumEntries(c) == 1 && ASCabGetInt(c, "a", 0) == 2; }},
-      {"signature said again as an object", "{\"FolinarCabinet\": 1, \"FolinarCabinet\": {}, \"entries\": {}}", anything},
+      {"signature said again as an object", "{\"FolinarCabinet\": 1, \"FolinarCabinet\": {}, \"entries\": {}}",
+       anything},
       {"signature said again otherwise", "{\"FolinarCabinet\": 1, \"FolinarCabinet\": 2, \"entries\": {}}", {}},
       {"signature as a double", "{\"FolinarCabinet\": 1.0, \"entries\": {}}", {}},
       {"other members of any shape", "{\"x\": [1, {\"y\": [true, null, \"z\"]}, []], \"FolinarCabinet\": 1}", anything},
-      {"deep other member", "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"FolinarCabinet\": 1}",
-       anything},
+      {"deep other member",
+       "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"FolinarCabinet\": 1}", anything},
       {"cab as an array", one("cab", "[]"), {}},
       {"unknown type holding an object", one("list", "{}"), {}},
       {"sub-cabinet read later",
@@ -536,8 +539,8 @@ TEST(CabinetStream, EveryCharacterIsMetWhereverItStands) {
   const std::string sig = "{\"FolinarCabinet\": 1, \"entries\": ";
   struct Stop {
     const char* name;
-    std::string raw;     // as the file holds it
-    std::string value;   // as the text reads (UTF-8); empty: refused
+    std::string raw;    // as the file holds it
+    std::string value;  // as the text reads (UTF-8); empty: refused
   } stops[] = {
       {"escaped quote", "\\\"", "\""},
       {"escaped backslash", "\\\\", "\\"},
@@ -553,7 +556,8 @@ TEST(CabinetStream, EveryCharacterIsMetWhereverItStands) {
       for (size_t spaces : {0u, 1u, 7u, 8u, 9u, 17u}) {
         const std::string lead(before, 'x'), pad(spaces, ' ');
         const std::string entry = "\"a\":" + pad + "{\"text\":" + pad + "\"" + lead + stop.raw + "yz\"" + pad + "}";
-        const std::string text = sig + "{" + pad + entry + ", \"s\": {\"cab\": {" + entry + "}}" + pad + "}" + pad + "}";
+        const std::string text =
+            sig + "{" + pad + entry + ", \"s\": {\"cab\": {" + entry + "}}" + pad + "}" + pad + "}";
         const std::string where = std::string(stop.name) + " after " + std::to_string(before) + " bytes, " +
                                   std::to_string(spaces) + " spaces";
         CabPtr cab;

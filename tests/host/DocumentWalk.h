@@ -15,7 +15,6 @@ namespace docwalk {
 
 using namespace hostimpl;
 
-
 // Limits that keep one input quick; the host itself must cope with more.
 constexpr int kMaxPages = 8;
 constexpr int kMaxItems = 2000;
@@ -51,16 +50,12 @@ inline void WalkContent(PDEContent top) {
       ASFixedRect box;
       PDEElementGetBBox(e, &box);
       switch (PDEObjectGetType(reinterpret_cast<PDEObject>(e))) {
-        case kPDEContainer:
-          todo.push_back(PDEContainerGetContent(reinterpret_cast<PDEContainer>(e)));
-          break;
+        case kPDEContainer: todo.push_back(PDEContainerGetContent(reinterpret_cast<PDEContainer>(e))); break;
         case kPDEForm:
           acquired.contents.push_back(PDEFormGetContent(reinterpret_cast<PDEForm>(e)));
           todo.push_back(acquired.contents.back());
           break;
-        case kPDEGroup:
-          todo.push_back(PDEGroupGetContent(reinterpret_cast<PDEGroup>(e)));
-          break;
+        case kPDEGroup: todo.push_back(PDEGroupGetContent(reinterpret_cast<PDEGroup>(e))); break;
         case kPDEText: {
           PDEText text = reinterpret_cast<PDEText>(e);
           ASInt32 runs = PDETextGetNumRuns(text);
@@ -70,8 +65,7 @@ inline void WalkContent(PDEContent top) {
           }
           break;
         }
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -186,8 +180,8 @@ inline void CopyPages(PDDoc doc) {
   if (pages < 1) return;
   PDDoc copy = PDDocCreate();
   Guarded([&] {
-    PDDocInsertPages(copy, -2, doc, 0, pages < kMaxPages ? pages : kMaxPages, PDInsertAll, nullptr, nullptr,
-                     nullptr, nullptr);
+    PDDocInsertPages(copy, -2, doc, 0, pages < kMaxPages ? pages : kMaxPages, PDInsertAll, nullptr, nullptr, nullptr,
+                     nullptr);
   });
   PDDocClose(copy);
 }

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "core/FileSys.h"
-#include "core/HostCore.h"
 #include "RaisedCode.h"
 #include "TestSupport.h"
+#include "core/FileSys.h"
+#include "core/HostCore.h"
 
 using namespace hostimpl;
 namespace fs = std::filesystem;
@@ -56,9 +56,7 @@ class FileSysTest : public ::testing::Test {
   }
   PathPtr Path(const std::string& linuxPath) { return PathPtr(host::MakePath(linuxPath)); }
 
-  void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
+  void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
   std::string dir_;
 };
@@ -314,7 +312,8 @@ TEST_F(FileSysTest, FoldersFilesAndMoves) {
 }
 
 TEST_F(FileSysTest, MoveAcrossFileSystemsCopiesAndRemoves) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   std::string shm = "/dev/shm";
   if (stat(shm.c_str(), &b) != 0 || stat(dir_.c_str(), &a) != 0 || a.st_dev == b.st_dev || access(shm.c_str(), W_OK))
     GTEST_SKIP() << "no second file system to move to";
@@ -359,10 +358,8 @@ TEST_F(FileSysTest, PathSpecsParentsAndDevicePaths) {
   };
   for (const Spec& s : specs) {
     PathPtr p(ASFileSysCreatePathName(fsys, ASAtomFromString(s.type), s.spec, nullptr));
-    if (s.expected)
-      EXPECT_EQ(host::PathOf(p.get()), s.expected) << s.type << " " << s.spec;
-    else
-      EXPECT_EQ(p, nullptr) << s.type << " " << s.spec;
+    if (s.expected) EXPECT_EQ(host::PathOf(p.get()), s.expected) << s.type << " " << s.spec;
+    else EXPECT_EQ(p, nullptr) << s.type << " " << s.spec;
   }
 
   struct Parent {
@@ -372,10 +369,8 @@ TEST_F(FileSysTest, PathSpecsParentsAndDevicePaths) {
   for (const Parent& c : parents) {
     PathPtr p = Path(c.path);
     PathPtr parent(ASFileSysAcquireParent(fsys, p.get()));
-    if (c.parent)
-      EXPECT_EQ(host::PathOf(parent.get()), c.parent) << c.path;
-    else
-      EXPECT_EQ(parent, nullptr) << c.path;
+    if (c.parent) EXPECT_EQ(host::PathOf(parent.get()), c.parent) << c.path;
+    else EXPECT_EQ(parent, nullptr) << c.path;
   }
 
   // Relative device-independent paths are read against the folder of a file.

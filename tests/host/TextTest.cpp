@@ -108,7 +108,8 @@ TEST(Text, MarkOfTheOtherByteOrderIsKeptAsText) {
   // FF FE read as big-endian is U+FFFE, not a mark.
   const char data[] = "\xFF\xFE\x00\x41";
   TextPtr t(ASTextFromSizedUnicode(reinterpret_cast<const ASUTF16Val*>(data), kUTF16BigEndian, 4));
-  EXPECT_EQ(Units(t.get()), std::u16string(u"\xFFFE" u"A"));
+  EXPECT_EQ(Units(t.get()), std::u16string(u"\xFFFE"
+                                           u"A"));
 }
 
 TEST(Text, IllFormedUtf8BecomesReplacementCharacters) {
@@ -123,7 +124,11 @@ TEST(Text, IllFormedUtf8BecomesReplacementCharacters) {
       {"encoded surrogate", "\xED\xA0\x80x", u"\xFFFD\xFFFD\xFFFDx"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},
       {"truncated at end", "ab\xF0\x9F\x98", u"ab\xFFFD"},
-      {"truncated before ASCII", "\xE2\x82" "A", u"\xFFFD" u"A"},
+      {"truncated before ASCII",
+       "\xE2\x82"
+       "A",
+       u"\xFFFD"
+       u"A"},
       {"invalid lead bytes", "\xF5\xFF", u"\xFFFD\xFFFD"},
   };
   for (const Case& c : cases) {
@@ -136,7 +141,9 @@ TEST(Text, UnpairedSurrogatesSurviveUtf16ButNotUtf8) {
   const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};
   TextPtr t(ASTextFromUnicode(lone, kUTF16HostEndian));
   EXPECT_EQ(Units(t.get()), std::u16string(lone));
-  EXPECT_STREQ(ASTextGetEncoded(t.get(), 0), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_STREQ(ASTextGetEncoded(t.get(), 0),
+               "a\xEF\xBF\xBD"
+               "b\xEF\xBF\xBD");
   // A PDF text string keeps them: it is UTF-16.
   ASTArraySize len = 0;
   std::string pd = Take(ASTextGetPDTextCopy(t.get(), &len), 10);
@@ -186,7 +193,10 @@ TEST(Text, PdTextCopyChoosesDocEncodingOnlyWhenItFits) {
   } cases[] = {
       {"latin", u"Caf\u00E9 \u2022 \u20AC", "Caf\xE9 \x80 \xA0"},
       {"empty", u"", ""},
-      {"cjk", u"A\u65E5", std::string("\xFE\xFF\x00" "A\x65\xE5", 6)},
+      {"cjk", u"A\u65E5",
+       std::string("\xFE\xFF\x00"
+                   "A\x65\xE5",
+                   6)},
       {"emoji", u"\xD83D\xDE00", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6)},
       {"undefined doc byte's character", u"\u00AD", std::string("\xFE\xFF\x00\xAD", 4)},
   };

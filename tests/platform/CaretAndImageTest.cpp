@@ -150,7 +150,8 @@ TEST(DrawState, DisabledIconIsEmbossedFromItsDarkPixels) {
   HGDIOBJ old = SelectObject(dc, bitmap);
   RECT all{0, 0, 40, 40};
   FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
-  ASSERT_TRUE(DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 4, 4, 32, 32, DST_ICON | DSS_DISABLED));
+  ASSERT_TRUE(
+      DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 4, 4, 32, 32, DST_ICON | DSS_DISABLED));
   EXPECT_EQ(GetPixel(dc, 10, 10), GetSysColor(COLOR_BTNSHADOW)) << "dark quarter";
   EXPECT_EQ(GetPixel(dc, 4 + 16, 4 + 5), GetSysColor(COLOR_BTNHIGHLIGHT)) << "highlight one pixel right of it";
   EXPECT_EQ(GetPixel(dc, 30, 10), GetSysColor(COLOR_BTNFACE)) << "light quarter falls away";
@@ -165,13 +166,14 @@ TEST(DrawState, DisabledIconIsEmbossedFromItsDarkPixels) {
 // accented letters alike.
 TEST(FixedPitchFace, EveryCharacterHasOneWidth) {
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FIXED_PITCH,
-                           "Lucida Sans Typewriter");
+  HFONT font =
+      CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FIXED_PITCH, "Lucida Sans Typewriter");
   HGDIOBJ old = SelectObject(dc, font);
   SIZE one{};
   ASSERT_TRUE(GetTextExtentPoint32A(dc, "A", 1, &one));
   ASSERT_GT(one.cx, 0);
-  for (const std::string text : {"iiiiiiii", "MMMMMMMM", "........", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "W.i:M|0_"}) {
+  for (const std::string text : {"iiiiiiii", "MMMMMMMM", "........",
+                                 "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "W.i:M|0_"}) {
     SIZE s{};
     ASSERT_TRUE(GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &s));
     EXPECT_NEAR(s.cx, 8 * one.cx, 1) << text;

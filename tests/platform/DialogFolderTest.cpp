@@ -30,10 +30,9 @@ Answers Ask(const std::filesystem::path& folder, bool plainHead, bool namesFirst
   write("a.json", R"({ "id": 300, "name": "IDD_A", "caption": "A", "rect": [0, 0, 50, 20],
     "controls": [ { "id": 1001, "name": "IDC_SHARED", "class": "Button", "rect": [1, 1, 9, 9] },
                   { "id": 1003, "name": "IDC_ONLY_A", "class": "Button", "rect": [1, 1, 9, 9] } ] })");
-  write("b.json", plainHead
-                      ? R"({ "id": 301, "name": "IDD_B", "caption": "B", "rect": [0, 0, 50, 20],
+  write("b.json", plainHead ? R"({ "id": 301, "name": "IDD_B", "caption": "B", "rect": [0, 0, 50, 20],
     "controls": [ { "id": 1002, "name": "IDC_SHARED", "class": "Button", "rect": [1, 1, 9, 9] } ] })"
-                      : R"({ "name": "IDD_B", "id": 301, "caption": "B", "rect": [0, 0, 50, 20],
+                            : R"({ "name": "IDD_B", "id": 301, "caption": "B", "rect": [0, 0, 50, 20],
     "controls": [ { "id": 1002, "name": "IDC_SHARED", "class": "Button", "rect": [1, 1, 9, 9] } ] })");
   // Repeats a.json's id: the later file wins.
   write("c.json", R"({ "id": 300, "name": "IDD_C", "caption": "C", "rect": [0, 0, 50, 20] })");

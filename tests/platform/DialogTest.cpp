@@ -31,11 +31,11 @@ const char* kTemplate = R"({
 // A list control that handles its own selection changes (reflection) and
 // lets the parent see clicks too.
 class CSelfList : public CListCtrl {
-public:
+ public:
   int changes = 0;
   int clicks = 0;
 
-protected:
+ protected:
   afx_msg void OnItemChanged(NMHDR*, LRESULT*) { ++changes; }
   afx_msg BOOL OnClick(NMHDR*, LRESULT*) {
     ++clicks;
@@ -45,12 +45,12 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CSelfList, CListCtrl)
-  ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, &CSelfList::OnItemChanged)
-  ON_NOTIFY_REFLECT_EX(NM_CLICK, &CSelfList::OnClick)
+ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, &CSelfList::OnItemChanged)
+ON_NOTIFY_REFLECT_EX(NM_CLICK, &CSelfList::OnClick)
 END_MESSAGE_MAP()
 
 class CDlgTestSettings : public CDialog {
-public:
+ public:
   CDlgTestSettings() : CDialog(kDlg) {}
   CStringA m_name = "draft";
   int m_copies = 1;
@@ -63,7 +63,7 @@ public:
   bool refuseCancel = false;
   CSelfList m_list;
 
-protected:
+ protected:
   void DoDataExchange(CDataExchange* dx) override {
     DDX_Text(dx, kName, m_name);
     DDV_MaxChars(dx, m_name, 10);
@@ -94,10 +94,10 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CDlgTestSettings, CDialog)
-  ON_EN_CHANGE(kName, &CDlgTestSettings::OnNameChange)
-  ON_BN_CLICKED(kAsk, &CDlgTestSettings::OnAsk)
-  ON_NOTIFY(LVN_ITEMCHANGED, kList, &CDlgTestSettings::OnListChanged)
-  ON_NOTIFY(NM_CLICK, kList, &CDlgTestSettings::OnListClick)
+ON_EN_CHANGE(kName, &CDlgTestSettings::OnNameChange)
+ON_BN_CLICKED(kAsk, &CDlgTestSettings::OnAsk)
+ON_NOTIFY(LVN_ITEMCHANGED, kList, &CDlgTestSettings::OnListChanged)
+ON_NOTIFY(NM_CLICK, kList, &CDlgTestSettings::OnListClick)
 END_MESSAGE_MAP()
 
 bool Logged(const std::string& part) {
@@ -106,7 +106,7 @@ bool Logged(const std::string& part) {
 }
 
 class Dialogs : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(win::RegisterDialogTemplateJson(kTemplate, &error)) << error;
@@ -168,9 +168,10 @@ TEST_F(Dialogs, UnusableAnswerIsReportedAndTheDialogCancelled) {
   CDlgTestSettings dlg;
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   // The message lists what the dialog has, so the answer can be mended.
-  EXPECT_TRUE(Logged("answer 1 not usable: the dialog has no control 4242; its controls are IDC_NAME (1001), 1002, "
-                     "IDC_SECURE (1003), 1004, 1005, 1006, IDOK (1), IDCANCEL (2); the 1 answer(s) after it are "
-                     "dropped"));
+  EXPECT_TRUE(
+      Logged("answer 1 not usable: the dialog has no control 4242; its controls are IDC_NAME (1001), 1002, "
+             "IDC_SECURE (1003), 1004, 1005, 1006, IDOK (1), IDCANCEL (2); the 1 answer(s) after it are "
+             "dropped"));
 }
 
 TEST_F(Dialogs, QuestionsInsideADialogTakeTheirAnswers) {
@@ -282,9 +283,13 @@ TEST_F(Dialogs, AnswersFileQueuesEverythingOrNothing) {
 TEST_F(Dialogs, PropertySheetPagesExchangeOnOk) {
   std::string error;
   ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9002, "caption": "General", "rect": [0,0,150,60],
-      "controls": [{"id": 1101, "class": "Edit", "style": ["WS_TABSTOP"], "rect": [7,7,100,14]}]})", &error)) << error;
+      "controls": [{"id": 1101, "class": "Edit", "style": ["WS_TABSTOP"], "rect": [7,7,100,14]}]})",
+                                              &error))
+      << error;
   ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9003, "caption": "Security", "rect": [0,0,150,80],
-      "controls": [{"id": 1102, "class": "Button", "style": ["BS_AUTOCHECKBOX"], "text": "Encrypt", "rect": [7,7,100,10]}]})", &error)) << error;
+      "controls": [{"id": 1102, "class": "Button", "style": ["BS_AUTOCHECKBOX"], "text": "Encrypt", "rect": [7,7,100,10]}]})",
+                                              &error))
+      << error;
   struct Page1 : CPropertyPage {
     Page1() : CPropertyPage(9002) {}
     CStringA title = "x";
@@ -316,13 +321,19 @@ TEST_F(Dialogs, AnswersCallControlsByTheNamesOfTheirOwnDialog) {
   std::string error;
   ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9005, "name": "IDD_TEST_GENERAL", "caption": "General",
       "rect": [0,0,150,60], "controls": [{"id": 1101, "name": "IDC_TITLE", "class": "Edit", "style": ["WS_TABSTOP"],
-      "rect": [7,7,100,14]}], "madeByCode": [{"id": 1150, "name": "IDC_NOTE"}]})", &error)) << error;
+      "rect": [7,7,100,14]}], "madeByCode": [{"id": 1150, "name": "IDC_NOTE"}]})",
+                                              &error))
+      << error;
   ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9006, "name": "IDD_TEST_SECURITY", "caption": "Security",
       "rect": [0,0,150,80], "controls": [{"id": 1102, "name": "IDC_ENCRYPT", "class": "Button",
-      "style": ["BS_AUTOCHECKBOX"], "text": "Encrypt", "rect": [7,7,100,10]}]})", &error)) << error;
+      "style": ["BS_AUTOCHECKBOX"], "text": "Encrypt", "rect": [7,7,100,10]}]})",
+                                              &error))
+      << error;
   // Read last, so a lookup over every template takes its number for IDC_TITLE.
   ASSERT_TRUE(win::RegisterDialogTemplateJson(R"({"id": 9007, "name": "IDD_TEST_OTHER", "rect": [0,0,150,60],
-      "controls": [{"id": 1201, "name": "IDC_TITLE", "class": "Edit", "rect": [7,7,100,14]}]})", &error)) << error;
+      "controls": [{"id": 1201, "name": "IDC_TITLE", "class": "Edit", "rect": [7,7,100,14]}]})",
+                                              &error))
+      << error;
   struct General : CPropertyPage {
     General() : CPropertyPage(9005) {}
     CStringA title, note;
@@ -361,8 +372,9 @@ TEST_F(Dialogs, AnswersCallControlsByTheNamesOfTheirOwnDialog) {
   General general2;
   again.AddPage(&general2);
   EXPECT_EQ(again.DoModal(), IDCANCEL);
-  EXPECT_TRUE(Logged("no control is named \"IDC_NONE\"; its controls are AFX_IDC_TAB_CONTROL (12320), "
-                     "ID_APPLY_NOW (12321), IDCANCEL (2), IDOK (1), IDC_TITLE (1101), IDC_NOTE (1150)"));
+  EXPECT_TRUE(
+      Logged("no control is named \"IDC_NONE\"; its controls are AFX_IDC_TAB_CONTROL (12320), "
+             "ID_APPLY_NOW (12321), IDCANCEL (2), IDOK (1), IDC_TITLE (1101), IDC_NOTE (1150)"));
 
   for (const char* bad : {R"({"id": 9008, "madeByCode": {}})", R"({"id": 9008, "madeByCode": [{"id": 1}]})",
                           R"({"id": 9008, "madeByCode": [{"id": "1", "name": "IDC_X"}]})"}) {
@@ -384,7 +396,9 @@ TEST_F(Dialogs, WhatAReportingDialogShowsIsLogged) {
       {"id": 1201, "class": "Static", "text": "Operation completed successfully.", "rect": [7,7,180,10]},
       {"id": 1202, "class": "listview", "style": ["LVS_REPORT", "WS_BORDER"], "rect": [7,20,180,60]},
       {"id": 1203, "class": "richedit", "style": ["ES_MULTILINE", "ES_READONLY"], "text": "line one\r\nline two", "rect": [7,82,180,20]},
-      {"id": 1, "name": "IDOK", "class": "Button", "text": "OK", "rect": [140,104,50,14]}]})", &error)) << error;
+      {"id": 1, "name": "IDOK", "class": "Button", "text": "OK", "rect": [140,104,50,14]}]})",
+                                              &error))
+      << error;
   struct Results : CDialog {
     Results() : CDialog(9004) {}
     BOOL OnInitDialog() override {

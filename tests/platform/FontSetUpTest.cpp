@@ -62,9 +62,9 @@ std::string Measure() {
 
 // Runs the hidden case in a new process of this program, as `how` says.
 testsupport::CommandResult RunChild(const std::string& how) {
-  return testsupport::Run({"/proc/self/exe", "--gtest_also_run_disabled_tests",
-                           "--gtest_filter=FontSetUpChild.DISABLED_Run"},
-                          {"FOLINAR_FONT_SETUP_CASE=" + how});
+  return testsupport::Run(
+      {"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=FontSetUpChild.DISABLED_Run"},
+      {"FOLINAR_FONT_SETUP_CASE=" + how});
 }
 
 // The extent lines of a child's output.

@@ -57,29 +57,72 @@ TEST(Gdi, PrimitivesCoverThePlatformsPixels) {
     int row;
     const char* expected;  // columns 0..9 of the row
   } cases[] = {
-      {"FillRect", [](HDC dc) { RECT r{2, 2, 6, 6}; FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH)); }, 2, "..####...."},
-      {"FrameRect middle row", [](HDC dc) { RECT r{2, 2, 6, 6}; FrameRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH)); }, 3, "..#..#...."},
+      {"FillRect",
+       [](HDC dc) {
+         RECT r{2, 2, 6, 6};
+         FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+       },
+       2, "..####...."},
+      {"FrameRect middle row",
+       [](HDC dc) {
+         RECT r{2, 2, 6, 6};
+         FrameRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+       },
+       3, "..#..#...."},
       {"Rectangle outline", [](HDC dc) { Rectangle(dc, 1, 1, 8, 8); }, 4, ".#.....#.."},
       {"Rectangle top", [](HDC dc) { Rectangle(dc, 1, 1, 8, 8); }, 1, ".#######.."},
-      {"LineTo right", [](HDC dc) { MoveToEx(dc, 1, 0, nullptr); LineTo(dc, 5, 0); }, 0, ".####....."},
-      {"LineTo left", [](HDC dc) { MoveToEx(dc, 5, 0, nullptr); LineTo(dc, 1, 0); }, 0, "..####...."},
-      {"null pen rectangle", [](HDC dc) {
+      {"LineTo right",
+       [](HDC dc) {
+         MoveToEx(dc, 1, 0, nullptr);
+         LineTo(dc, 5, 0);
+       },
+       0, ".####....."},
+      {"LineTo left",
+       [](HDC dc) {
+         MoveToEx(dc, 5, 0, nullptr);
+         LineTo(dc, 1, 0);
+       },
+       0, "..####...."},
+      {"null pen rectangle",
+       [](HDC dc) {
          SelectObject(dc, GetStockObject(NULL_PEN));
          SelectObject(dc, GetStockObject(BLACK_BRUSH));
-         Rectangle(dc, 1, 1, 5, 5); }, 1, ".###......"},
-      {"viewport origin", [](HDC dc) {
+         Rectangle(dc, 1, 1, 5, 5);
+       },
+       1, ".###......"},
+      {"viewport origin",
+       [](HDC dc) {
          SetViewportOrgEx(dc, 3, 0, nullptr);
-         RECT r{0, 0, 2, 1}; FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH)); }, 0, "...##....."},
-      {"clip rectangle", [](HDC dc) {
+         RECT r{0, 0, 2, 1};
+         FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+       },
+       0, "...##....."},
+      {"clip rectangle",
+       [](HDC dc) {
          IntersectClipRect(dc, 4, 0, 10, 10);
-         RECT r{0, 0, 6, 1}; FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH)); }, 0, "....##...."},
-      {"excluded rectangle", [](HDC dc) {
+         RECT r{0, 0, 6, 1};
+         FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+       },
+       0, "....##...."},
+      {"excluded rectangle",
+       [](HDC dc) {
          ExcludeClipRect(dc, 2, 0, 4, 10);
-         RECT r{0, 0, 6, 1}; FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH)); }, 0, "##..##...."},
-      {"system colour brush shorthand", [](HDC dc) {
-         RECT r{0, 0, 3, 1}; FillRect(dc, &r, (HBRUSH)(COLOR_WINDOWTEXT + 1)); }, 0, "###......."},
-      {"PatBlt", [](HDC dc) {
-         SelectObject(dc, GetStockObject(BLACK_BRUSH)); PatBlt(dc, 7, 0, 2, 1, PATCOPY); }, 0, ".......##."},
+         RECT r{0, 0, 6, 1};
+         FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+       },
+       0, "##..##...."},
+      {"system colour brush shorthand",
+       [](HDC dc) {
+         RECT r{0, 0, 3, 1};
+         FillRect(dc, &r, (HBRUSH)(COLOR_WINDOWTEXT + 1));
+       },
+       0, "###......."},
+      {"PatBlt",
+       [](HDC dc) {
+         SelectObject(dc, GetStockObject(BLACK_BRUSH));
+         PatBlt(dc, 7, 0, 2, 1, PATCOPY);
+       },
+       0, ".......##."},
   };
   for (const Case& c : cases) {
     Canvas canvas(10, 10);
@@ -184,7 +227,7 @@ TEST(Gdi, ObjectsSurviveDeletionWhileSelected) {
   LOGPEN log{};
   EXPECT_EQ(GetObject(GetCurrentObject(dc, OBJ_PEN), sizeof log, &log), static_cast<int>(sizeof log));
   EXPECT_EQ(log.lopnColor, RGB(1, 2, 3));
-  SelectObject(dc, old);  // frees the pen
+  SelectObject(dc, old);                                   // frees the pen
   EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));  // stock objects stay
   EXPECT_EQ(GetObjectType(GetStockObject(WHITE_BRUSH)), static_cast<DWORD>(OBJ_BRUSH));
   // A bitmap can be selected into one context at a time.
@@ -220,10 +263,10 @@ TEST(Gdi, MappingModes) {
 
 TEST(Gdi, TextMetricsAndExtents) {
   Canvas canvas(400, 200);
-  HFONT font = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 0, "Arial");
-  HFONT bold = CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 0, "Arial");
+  HFONT font = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          PROOF_QUALITY, 0, "Arial");
+  HFONT bold = CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          PROOF_QUALITY, 0, "Arial");
   HGDIOBJ old = SelectObject(canvas.dc, static_cast<HGDIOBJ>(font));
   TEXTMETRIC tm;
   ASSERT_TRUE(GetTextMetrics(canvas.dc, &tm));
@@ -326,11 +369,10 @@ TEST(Gdi, WritesPngThatAnotherReaderSees) {
   DeleteObject(red);
   std::string path = dir / "out.png";
   ASSERT_TRUE(win::WriteDCToPng(canvas.dc, path.c_str()));
-  auto result = testsupport::Run(
-      {testsupport::Python(), "-c",
-       "import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
-       "print(im.size, im.getpixel((2, 2)), im.getpixel((15, 5)))",
-       path});
+  auto result = testsupport::Run({testsupport::Python(), "-c",
+                                  "import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
+                                  "print(im.size, im.getpixel((2, 2)), im.getpixel((15, 5)))",
+                                  path});
   EXPECT_EQ(result.out, "(20, 10) (255, 0, 0) (255, 255, 255)\n") << result.err;
   EXPECT_FALSE(win::WriteDCToPng(canvas.dc, (dir / "missing/x.png").c_str()));
   HDC bare = CreateCompatibleDC(nullptr);
@@ -346,7 +388,7 @@ TEST(Gdi, RectangleHelpers) {
   RECT c{20, 20, 30, 30};
   EXPECT_FALSE(IntersectRect(&out, &a, &c));
   EXPECT_TRUE(IsRectEmpty(&out));
-  EXPECT_EQ(MulDiv(10, 3, 4), 8);    // 7.5 rounds away from zero
+  EXPECT_EQ(MulDiv(10, 3, 4), 8);  // 7.5 rounds away from zero
   EXPECT_EQ(MulDiv(-10, 3, 4), -8);
   EXPECT_EQ(MulDiv(1, 2, 0), -1);
   RECT top{0, 0, 10, 4};
@@ -373,7 +415,7 @@ TEST(GdiClasses, WrappersDrawAndMeasure) {
     int x, y;
     COLORREF expected;
   } cases[] = {
-      {1, 1, RGB(255, 0, 0)}, {4, 1, RGB(255, 0, 0)}, {5, 1, RGB(0, 0, 255)},
+      {1, 1, RGB(255, 0, 0)}, {4, 1, RGB(255, 0, 0)},     {5, 1, RGB(0, 0, 255)},
       {1, 5, RGB(0, 0, 255)}, {3, 3, RGB(255, 255, 255)}, {6, 6, RGB(255, 255, 255)},
   };
   for (const Case& c : cases) EXPECT_EQ(dc.GetPixel(c.x, c.y), c.expected) << c.x << "," << c.y;

@@ -34,8 +34,9 @@ const LateCase kCases[] = {
 };
 
 testsupport::CommandResult RunChild(const std::string& name, const std::string& missing) {
-  return testsupport::Run({"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=LateLibraryChild.DISABLED_Run"},
-                          {"FOLINAR_LATE_CASE=" + name, "FOLINAR_MISSING_LIBRARY=" + missing});
+  return testsupport::Run(
+      {"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=LateLibraryChild.DISABLED_Run"},
+      {"FOLINAR_LATE_CASE=" + name, "FOLINAR_MISSING_LIBRARY=" + missing});
 }
 
 // Each library loads by the file name a fresh system has (not a development

@@ -15,7 +15,7 @@
 namespace {
 
 class Menus : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     win::responder::Clear();
     oldFolder = win::DialogTemplateFolder();
@@ -64,13 +64,13 @@ TEST_F(Menus, ResourceMenuTrackedByAnswers) {
     const char* answers;
     UINT chosen;
   } cases[] = {
-      {R"({"menus": ["properties..."]})", 40007},     // text, '&' and case ignored
-      {R"({"menus": [40010]})", 40010},               // by id, inside a submenu
-      {R"({"menus": ["More/Deep"]})", 40010},         // by path
-      {R"({"menus": [null]})", 0},                    // dismissed
+      {R"({"menus": ["properties..."]})", 40007},         // text, '&' and case ignored
+      {R"({"menus": [40010]})", 40010},                   // by id, inside a submenu
+      {R"({"menus": ["More/Deep"]})", 40010},             // by path
+      {R"({"menus": [null]})", 0},                        // dismissed
       {R"({"menus": ["Remove Selected Document"]})", 0},  // disabled
-      {R"({"menus": [40099]})", 0},                   // not in the menu
-      {R"({})", 0},                                   // no answer
+      {R"({"menus": [40099]})", 0},                       // not in the menu
+      {R"({})", 0},                                       // no answer
   };
   for (const auto& c : cases) {
     std::string error;

@@ -30,7 +30,8 @@ std::vector<unsigned char> Bits(HBITMAP bitmap) {
 // A picture file of the test's own in the module's folder, removed after.
 struct ScratchPicture {
   std::string path;
-  ScratchPicture(int id, const std::string& bytes) : path(testsupport::BinDir() + "/icons/" + std::to_string(id) + ".png") {
+  ScratchPicture(int id, const std::string& bytes)
+      : path(testsupport::BinDir() + "/icons/" + std::to_string(id) + ".png") {
     testsupport::WriteFile(path, bytes);
   }
   ~ScratchPicture() { std::remove(path.c_str()); }
@@ -64,7 +65,8 @@ TEST(ModuleBitmap, PixelsOnFirstUseMatchThePicture) {
     const unsigned char* p = &bits[(size_t(o.y) * size_t(w) + size_t(o.x)) * 4];
     const unsigned char* q = &painted[(size_t(o.y) * size_t(w) + size_t(o.x)) * 4];
     ASSERT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{o.r, o.g, o.b})) << o.x << "," << o.y;
-    ASSERT_EQ((std::vector<int>{q[2], q[1], q[0]}), (std::vector<int>{o.r, o.g, o.b})) << "painted " << o.x << "," << o.y;
+    ASSERT_EQ((std::vector<int>{q[2], q[1], q[0]}), (std::vector<int>{o.r, o.g, o.b}))
+        << "painted " << o.x << "," << o.y;
   }
   DeleteObject(copy);
   DeleteObject(bitmap);
@@ -101,7 +103,8 @@ TEST(ModuleBitmap, PicturesThatDoNotRead) {
   struct Case {
     const char* what;
     std::string bytes;
-  } cases[] = {{"not a PNG", "GIF89a not a picture at all"}, {"cut short", good.substr(0, 20)}, {"zero width", zeroWidth}};
+  } cases[] = {
+      {"not a PNG", "GIF89a not a picture at all"}, {"cut short", good.substr(0, 20)}, {"zero width", zeroWidth}};
   for (const Case& c : cases) {
     ScratchPicture picture(9873, c.bytes);
     EXPECT_EQ(LoadBitmapId(9873), nullptr) << c.what;

@@ -15,7 +15,7 @@ IMPLEMENT_DYNAMIC(CShape, CObject)
 
 class CSquareShape : public CShape {
   DECLARE_DYNCREATE(CSquareShape)
-public:
+ public:
   int side = 4;
 };
 IMPLEMENT_DYNCREATE(CSquareShape, CShape)

@@ -69,10 +69,10 @@ TEST(RenderWindow, DialogWithFrameAndControls) {
   testsupport::TempDir dir;
   std::string path = keep ? std::string(keep) + "/render-test.png" : dir / "render-test.png";
   ASSERT_TRUE(win::WriteBitmapToPng(bitmap, path.c_str()));
-  auto size = testsupport::Run({testsupport::Python(), "-c",
-                                "import sys; from PIL import Image; print(Image.open(sys.argv[1]).size)", path});
-  EXPECT_EQ(size.out, "(" + std::to_string(outer.right - outer.left) + ", " +
-                          std::to_string(outer.bottom - outer.top) + ")\n")
+  auto size = testsupport::Run(
+      {testsupport::Python(), "-c", "import sys; from PIL import Image; print(Image.open(sys.argv[1]).size)", path});
+  EXPECT_EQ(size.out,
+            "(" + std::to_string(outer.right - outer.left) + ", " + std::to_string(outer.bottom - outer.top) + ")\n")
       << size.err;
   DeleteObject(bitmap);
   EXPECT_FALSE(win::RenderWindowToPng(nullptr, path.c_str()));

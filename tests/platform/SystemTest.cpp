@@ -195,7 +195,8 @@ TEST(Shell, OpensThroughXdgOpenWithoutAShell) {
   std::string bin = dir / "bin";
   mkdir(bin.c_str(), 0755);
   // A stand-in opener that records its arguments, one per line.
-  testsupport::WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> " + log + "; done\n");
+  testsupport::WriteFile(bin + "/xdg-open",
+                         "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> " + log + "; done\n");
   chmod((bin + "/xdg-open").c_str(), 0755);
   ScopedEnv path("PATH", (bin + ":/usr/bin:/bin").c_str());
   std::string doc = dir / "a b; touch pwned.pdf";

@@ -17,8 +17,8 @@ TEST(Unicode, Utf16CharactersAndLoneSurrogates) {
   } cases[] = {
       {u"A", U'A', 1, true},
       {u"\U0001F600", 0x1F600, 2, true},
-      {std::u16string{char16_t(0xD83D)}, 0xD83D, 1, false},           // a high one at the end
-      {std::u16string{char16_t(0xD83D), u'x'}, 0xD83D, 1, false},     // followed by no low one
+      {std::u16string{char16_t(0xD83D)}, 0xD83D, 1, false},                    // a high one at the end
+      {std::u16string{char16_t(0xD83D), u'x'}, 0xD83D, 1, false},              // followed by no low one
       {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, 0xDE00, 1, false},  // in the wrong order
   };
   for (const Case& c : cases) {
@@ -27,7 +27,9 @@ TEST(Unicode, Utf16CharactersAndLoneSurrogates) {
     EXPECT_EQ(d.units, c.units);
     EXPECT_EQ(d.valid, c.valid);
   }
-  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(Utf16CharBefore(u"a\U0001F600", 3), 2u);
   EXPECT_EQ(Utf16CharBefore(u"ab", 2), 1u);
 }
@@ -39,11 +41,13 @@ TEST(Unicode, Utf8SequencesAndTheirDamage) {
   } cases[] = {
       {"\xC3\xA9", u"\u00E9"},
       {"\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},             // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},   // an encoded surrogate
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
-      {"\xE2\x82", u"\uFFFD"},                   // cut short: one replacement
-      {"\xE2\x82" "A", u"\uFFFDA"},
+      {"\xE2\x82", u"\uFFFD"},                            // cut short: one replacement
+      {"\xE2\x82"
+       "A",
+       u"\uFFFDA"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16(c.bytes), c.text) << c.bytes;
 }
@@ -71,9 +75,12 @@ TEST(Unicode, LineTextEscapesWhatBreaksALine) {
       {std::string("a\0b", 3), "a\\x00b"},
       {"c1 \xC2\x85 ls \xE2\x80\xA8 ps \xE2\x80\xA9 rlo \xE2\x80\xAE fsi \xE2\x81\xA8",
        "c1 \\u0085 ls \\u2028 ps \\u2029 rlo \\u202E fsi \\u2068"},
-      {"\xFF\xC3(", "\\xFF\\xC3("},            // bytes that are not UTF-8, each on its own
-      {"\xE2\x82" "A", "\\xE2\\x82A"},          // a character cut short
-      {"\xC3\xA9t\xC3\xA9 \xE6\x96\x87 \xF0\x9F\x98\x80 \\x41", "\xC3\xA9t\xC3\xA9 \xE6\x96\x87 \xF0\x9F\x98\x80 \\x41"},
+      {"\xFF\xC3(", "\\xFF\\xC3("},  // bytes that are not UTF-8, each on its own
+      {"\xE2\x82"
+       "A",
+       "\\xE2\\x82A"},  // a character cut short
+      {"\xC3\xA9t\xC3\xA9 \xE6\x96\x87 \xF0\x9F\x98\x80 \\x41",
+       "\xC3\xA9t\xC3\xA9 \xE6\x96\x87 \xF0\x9F\x98\x80 \\x41"},
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -38,9 +38,7 @@ std::map<UINT, LRESULT>& NotifyAnswers() {
 
 LRESULT ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
-    case WM_COMMAND:
-      Log().push_back({msg, w, l, HIWORD(w), LOWORD(w)});
-      return 0;
+    case WM_COMMAND: Log().push_back({msg, w, l, HIWORD(w), LOWORD(w)}); return 0;
     case WM_NOTIFY: {
       auto* nm = reinterpret_cast<NMHDR*>(l);
       Log().push_back({msg, w, l, nm->code, int(nm->idFrom)});
@@ -50,9 +48,7 @@ LRESULT ParentProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_TIMER:
     case WM_VSCROLL:
     case WM_HSCROLL:
-    case WM_USER + 7:
-      Log().push_back({msg, w, l, 0, 0});
-      return 0;
+    case WM_USER + 7: Log().push_back({msg, w, l, 0, 0}); return 0;
   }
   return DefWindowProcW(h, msg, w, l);
 }
@@ -87,7 +83,7 @@ struct Input {
 };
 
 class WindowLayer : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     static bool registered = false;
     if (!registered) {
@@ -99,8 +95,8 @@ protected:
     }
     Log().clear();
     NotifyAnswers().clear();
-    parent = CreateWindowExW(0, u"TestParent", u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr,
-                             nullptr, nullptr, nullptr);
+    parent = CreateWindowExW(0, u"TestParent", u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                             nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
     win::PumpMessages(nullptr, 100000);
     win::responder::Clear();
@@ -346,9 +342,7 @@ TEST_F(WindowLayer, CheckBoxesFollowTheirKind) {
     DWORD style;
     std::vector<int> states;  // after each click
   } cases[] = {
-      {BS_AUTOCHECKBOX, {1, 0, 1}},
-      {BS_AUTO3STATE, {1, 2, 0}},
-      {BS_CHECKBOX, {0, 0, 0}},  // the parent sets it
+      {BS_AUTOCHECKBOX, {1, 0, 1}}, {BS_AUTO3STATE, {1, 2, 0}}, {BS_CHECKBOX, {0, 0, 0}},  // the parent sets it
   };
   int id = 20;
   for (const auto& c : cases) {
@@ -809,7 +803,7 @@ TEST_F(WindowLayer, SpinMovesItsBuddyWithinTheRange) {
   Log().clear();
   ASSERT_TRUE(win::UserSpin(spin, 5));
   EXPECT_EQ(win::GetWindowTextUtf8(edit), "1,001");  // stops at the top, thousands separated
-  EXPECT_EQ(Codes(WM_NOTIFY).size(), 5u);          // UDN_DELTAPOS for each press
+  EXPECT_EQ(Codes(WM_NOTIFY).size(), 5u);            // UDN_DELTAPOS for each press
   SetWindowTextA(edit, "1,000");
   BOOL error = TRUE;
   EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error)), 1000);
@@ -1071,43 +1065,43 @@ TEST_F(WindowLayer, RichEditAnswersSearchFormatUndoAndPositionMessages) {
   para.wAlignment = PFA_CENTER;
   POINT pos{-1, -1}, at{8, 16};
   CHARRANGE sel{-1, -1};
-  ExpectAnswers(re, {
-                        {"select", EM_SETSEL, 6, 10, 0},
-                        {"selection kind", EM_SELECTIONTYPE, 0, 0, SEL_TEXT},
-                        {"selection as a range", EM_EXGETSEL, 0, Arg(&sel), 0},
-                        {"length", EM_GETTEXTLENGTHEX, 0, 0, 16},
-                        {"limit", EM_EXLIMITTEXT, 0, 40, 0},
-                        {"limit read back", EM_GETLIMITTEXT, 0, 0, 40},
-                        {"selected text", EM_GETSELTEXT, 0, Arg(selected), 4},
-                        {"text range", EM_GETTEXTRANGE, 0, Arg(&range), 5},
-                        {"find", EM_FINDTEXT, FR_DOWN, Arg(&find), 11},
-                        {"find wide", EM_FINDTEXTW, FR_DOWN, Arg(&find), 11},
-                        {"find with range", EM_FINDTEXTEX, FR_DOWN, Arg(&find), 11},
-                        {"find wide with range", EM_FINDTEXTEXW, FR_DOWN, Arg(&find), 11},
-                        {"position of a character", EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&pos), 12,
-                         MAKELRESULT(8, 16)},
-                        {"character at a point", EM_CHARFROMPOS, 0, Arg(&at), 12},
-                        {"event mask", EM_SETEVENTMASK, 0, ENM_CHANGE, 0},
-                        {"event mask read back", EM_GETEVENTMASK, 0, 0, ENM_CHANGE},
-                        {"options", EM_SETOPTIONS, ECOOP_SET, ECO_AUTOVSCROLL, ECO_AUTOVSCROLL},
-                        {"read-only", EM_SETREADONLY, TRUE, 0, TRUE},
-                        {"options with read-only", EM_GETOPTIONS, 0, 0, ECO_AUTOVSCROLL | ECO_READONLY},
-                        {"writable again", EM_SETREADONLY, FALSE, 0, TRUE},
-                        {"paragraph", EM_SETPARAFORMAT, 0, Arg(&para), TRUE},
-                        {"paragraph read back", EM_GETPARAFORMAT, 0, Arg(&paraOut), PFM_ALIGNMENT},
-                        {"background", EM_SETBKGNDCOLOR, 0, RGB(1, 2, 3), CLR_DEFAULT},
-                        {"background again", EM_SETBKGNDCOLOR, 0, RGB(4, 5, 6), RGB(1, 2, 3)},
-                        {"text mode kept while there is text", EM_SETTEXTMODE, TM_PLAINTEXT, 0, 1},
-                        {"text mode", EM_GETTEXTMODE, 0, 0, TM_RICHTEXT},
-                        {"replace", EM_REPLACESEL, TRUE, Arg(u"B"), 0},
-                        {"undo", EM_UNDO, 0, 0, TRUE},
-                        {"redo offered", EM_CANREDO, 0, 0, TRUE},
-                        {"redo", EM_REDO, 0, 0, TRUE},
-                        {"undo of the redo", EM_UNDO, 0, 0, TRUE},
-                        {"undo forgotten", EM_EMPTYUNDOBUFFER, 0, 0, 0},
-                        {"nothing to redo", EM_CANREDO, 0, 0, FALSE},
-                        {"undo limit", EM_SETUNDOLIMIT, 5, 0, 5},
-                    });
+  ExpectAnswers(re,
+                {
+                    {"select", EM_SETSEL, 6, 10, 0},
+                    {"selection kind", EM_SELECTIONTYPE, 0, 0, SEL_TEXT},
+                    {"selection as a range", EM_EXGETSEL, 0, Arg(&sel), 0},
+                    {"length", EM_GETTEXTLENGTHEX, 0, 0, 16},
+                    {"limit", EM_EXLIMITTEXT, 0, 40, 0},
+                    {"limit read back", EM_GETLIMITTEXT, 0, 0, 40},
+                    {"selected text", EM_GETSELTEXT, 0, Arg(selected), 4},
+                    {"text range", EM_GETTEXTRANGE, 0, Arg(&range), 5},
+                    {"find", EM_FINDTEXT, FR_DOWN, Arg(&find), 11},
+                    {"find wide", EM_FINDTEXTW, FR_DOWN, Arg(&find), 11},
+                    {"find with range", EM_FINDTEXTEX, FR_DOWN, Arg(&find), 11},
+                    {"find wide with range", EM_FINDTEXTEXW, FR_DOWN, Arg(&find), 11},
+                    {"position of a character", EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&pos), 12, MAKELRESULT(8, 16)},
+                    {"character at a point", EM_CHARFROMPOS, 0, Arg(&at), 12},
+                    {"event mask", EM_SETEVENTMASK, 0, ENM_CHANGE, 0},
+                    {"event mask read back", EM_GETEVENTMASK, 0, 0, ENM_CHANGE},
+                    {"options", EM_SETOPTIONS, ECOOP_SET, ECO_AUTOVSCROLL, ECO_AUTOVSCROLL},
+                    {"read-only", EM_SETREADONLY, TRUE, 0, TRUE},
+                    {"options with read-only", EM_GETOPTIONS, 0, 0, ECO_AUTOVSCROLL | ECO_READONLY},
+                    {"writable again", EM_SETREADONLY, FALSE, 0, TRUE},
+                    {"paragraph", EM_SETPARAFORMAT, 0, Arg(&para), TRUE},
+                    {"paragraph read back", EM_GETPARAFORMAT, 0, Arg(&paraOut), PFM_ALIGNMENT},
+                    {"background", EM_SETBKGNDCOLOR, 0, RGB(1, 2, 3), CLR_DEFAULT},
+                    {"background again", EM_SETBKGNDCOLOR, 0, RGB(4, 5, 6), RGB(1, 2, 3)},
+                    {"text mode kept while there is text", EM_SETTEXTMODE, TM_PLAINTEXT, 0, 1},
+                    {"text mode", EM_GETTEXTMODE, 0, 0, TM_RICHTEXT},
+                    {"replace", EM_REPLACESEL, TRUE, Arg(u"B"), 0},
+                    {"undo", EM_UNDO, 0, 0, TRUE},
+                    {"redo offered", EM_CANREDO, 0, 0, TRUE},
+                    {"redo", EM_REDO, 0, 0, TRUE},
+                    {"undo of the redo", EM_UNDO, 0, 0, TRUE},
+                    {"undo forgotten", EM_EMPTYUNDOBUFFER, 0, 0, 0},
+                    {"nothing to redo", EM_CANREDO, 0, 0, FALSE},
+                    {"undo limit", EM_SETUNDOLIMIT, 5, 0, 5},
+                });
   EXPECT_EQ(sel.cpMin, 6);
   EXPECT_EQ(sel.cpMax, 10);
   EXPECT_EQ(std::u16string(selected), u"beta");

@@ -74,8 +74,8 @@ TEST(ZipKit, AnArchiveReadIntoMemoryUnpacksAsOneReadThroughItsFile) {
   std::string whole = testsupport::ReadFile(dir / "in/unsafe.zip");
   std::ofstream(dir / "in/cut.zip", std::ios::binary) << whole.substr(0, whole.size() - 30);
 
-  for (const std::string& name : {std::string("unsafe"), std::string("overlap"), std::string("nested"),
-                                  std::string("cut")}) {
+  for (const std::string& name :
+       {std::string("unsafe"), std::string("overlap"), std::string("nested"), std::string("cut")}) {
     SCOPED_TRACE(name);
     std::string zip = dir / ("in/" + name + ".zip");
     std::string before = testsupport::ReadFile(zip);

@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 
 #include "PluginTestSupport.h"
 #include "TestSupport.h"
@@ -270,7 +270,9 @@ TEST_F(CabinetAccessTest, ReadingAgainAnswersTheFileAsItIsNow) {
     const char* what;
     std::string bytes;
     int mode;  // -1: no cabinet
-  } cases[] = {{"one digit changed", changed, 7}, {"back as it was", bytes, 3}, {"cut short", bytes.substr(0, 8), -1},
+  } cases[] = {{"one digit changed", changed, 7},
+               {"back as it was", bytes, 3},
+               {"cut short", bytes.substr(0, 8), -1},
                {"whole again", bytes, 3}};
   for (const Case& c : cases) {
     testsupport::WriteFile(file, c.bytes);

@@ -31,8 +31,7 @@ class FixtureDocumentTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
   void TearDown() override {
     for (auto& d : docs) d->Close();
-    for (const auto& [path, bytes] : originals)
-      EXPECT_EQ(testsupport::ReadFile(path), bytes) << path << " was changed";
+    for (const auto& [path, bytes] : originals) EXPECT_EQ(testsupport::ReadFile(path), bytes) << path << " was changed";
   }
   // A new copy of the fixture file, opened.
   CAcrobatDoc& Open(const std::string& name) {

@@ -72,17 +72,34 @@ struct OfferCase {
 
 TEST_F(HandshakeTest, TablesOfferedAtChosenVersions) {
   const OfferCase cases[] = {
-      {"PDSysFont only at 0x40000 is enough", "PDSysFont", {0x40000}, false, true,
+      {"PDSysFont only at 0x40000 is enough",
+       "PDSysFont",
+       {0x40000},
+       false,
+       true,
        [] { EXPECT_EQ(gPDSysFontVersion, 0x40000u); }},
       {"Win only at 0x40005 is too old", "Win", {0x40005}, false, false, [] {}},
-      {"a table of unknown version is kept at the first known version below the one wanted", "Cos", {0x60000},
-       true, true, [] {
+      {"a table of unknown version is kept at the first known version below the one wanted",
+       "Cos",
+       {0x60000},
+       true,
+       true,
+       [] {
          EXPECT_EQ(gCosVersion, 0x50001u);
          EXPECT_EQ(gCosHFT, host::TableByName("Cos"));
        }},
-      {"a table found by the walk is kept at the version it was found at", "Core", {0x50001}, false, true,
+      {"a table found by the walk is kept at the version it was found at",
+       "Core",
+       {0x50001},
+       false,
+       true,
        [] { EXPECT_EQ(gCoreVersion, 0x50001u); }},
-      {"no Forms table still loads", "Forms", {}, false, true, [] {
+      {"no Forms table still loads",
+       "Forms",
+       {},
+       false,
+       true,
+       [] {
          EXPECT_EQ(gFormsHFT, nullptr);
          EXPECT_EQ(gFormsVersion, 0u);
        }},

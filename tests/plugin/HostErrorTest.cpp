@@ -24,7 +24,7 @@ TEST_F(HostErrorTest, HandlerRunsAfterTheFrameIsClosedAndSeesTheCode) {
     EXPECT_EQ(host::ExceptionFrameDepth(), depthBefore + 1);
     ASRaise(fileErrNotFound);
     afterRaise = true;
-  HANDLER
+    HANDLER
     depthInHandler = host::ExceptionFrameDepth();
     seen = ERRORCODE;
   END_HANDLER
@@ -39,14 +39,14 @@ TEST_F(HostErrorTest, NormalPathAndEarlyReturnCloseTheFrame) {
   auto earlyReturn = []() -> int {
     DURING
       E_RETURN(7);
-    HANDLER
+      HANDLER
     END_HANDLER
     return 0;
   };
   EXPECT_EQ(earlyReturn(), 7);
   EXPECT_EQ(host::ExceptionFrameDepth(), depthBefore);
   DURING
-  HANDLER
+    HANDLER
     ADD_FAILURE() << "no error was raised";
   END_HANDLER
   EXPECT_EQ(host::ExceptionFrameDepth(), depthBefore);
@@ -57,11 +57,11 @@ TEST_F(HostErrorTest, NestedFramesHandleInnermostFirstAndReraiseOutward) {
   DURING
     DURING
       ASRaise(pdErrBadFile);
-    HANDLER
+      HANDLER
       inner = ERRORCODE;
       RERAISE();
     END_HANDLER
-  HANDLER
+    HANDLER
     outer = ERRORCODE;
   END_HANDLER
   EXPECT_EQ(inner, pdErrBadFile);
@@ -72,7 +72,7 @@ TEST_F(HostErrorTest, ExceptionTextIsTheHostsErrorString) {
   CStringA text;
   DURING
     ASRaise(fileErrNotFound);
-  HANDLER
+    HANDLER
     GetHostExceptionText(text);
   END_HANDLER
   EXPECT_STREQ(text.GetString(), "The file could not be found.");
@@ -82,7 +82,7 @@ TEST_F(HostErrorTest, ExceptionTextIsTheHostsErrorString) {
   ASErrorCode code = ASRegisterErrorString(ErrAlways, longText.c_str());
   DURING
     ASRaise(code);
-  HANDLER
+    HANDLER
     GetHostExceptionText(text);
   END_HANDLER
   EXPECT_EQ(text.GetLength(), 255);
@@ -95,13 +95,13 @@ TEST_F(HostErrorTest, OnlyVisibleErrorsAreReportedInAnAlert) {
   ASSERT_GE(static_cast<ASUns32>(loud), 0x10000000u);
   DURING
     ASRaise(silent);
-  HANDLER
+    HANDLER
     ReportHostException();
   END_HANDLER
   EXPECT_TRUE(host::AlertsShown().empty());
   DURING
     ASRaise(loud);
-  HANDLER
+    HANDLER
     ReportHostException();
   END_HANDLER
   ASSERT_EQ(host::AlertsShown().size(), 1u);

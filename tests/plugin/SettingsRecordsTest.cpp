@@ -20,8 +20,11 @@
 #include "PluginTestSupport.h"
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
-#include "document/PageSelection.h"
 #include "document/AcrobatDoc.h"
+#include "document/PageRanges.h"
+#include "document/PageSelection.h"
+#include "document/SecuritySettings.h"
+#include "document/TextQuery.h"
 #include "merge/Barcode.h"
 #include "merge/CombineEntry.h"
 #include "merge/DocumentUpdateRecord.h"
@@ -33,12 +36,9 @@
 #include "pageops/PageLabelSettings.h"
 #include "pageops/TextSearchExtractSettings.h"
 #include "selection/FontFilter.h"
-#include "document/PageRanges.h"
-#include "document/TextQuery.h"
 #include "selection/TextSearchRule.h"
 #include "split/FileNaming.h"
 #include "split/FileRenameRule.h"
-#include "document/SecuritySettings.h"
 #include "split/SplitCommand.h"
 #include "split/SplitOutputSettings.h"
 
@@ -120,15 +120,9 @@ ASBool ChangeEntry(ASConstCab cab, const char* key, ASCabValueType type, void* d
   auto* s = static_cast<ChangeState*>(data);
   const bool far = s->how == Change::Far;
   switch (type) {
-    case kASValueBool:
-      ASCabPutBool(s->out, key, !ASCabGetBool(cab, key, false));
-      break;
-    case kASValueInteger:
-      ASCabPutInt(s->out, key, far ? 1 << 30 : ASCabGetInt(cab, key, 0) + 3);
-      break;
-    case kASValueDouble:
-      ASCabPutDouble(s->out, key, far ? -1e12 : ASCabGetDouble(cab, key, 0) + 1.25);
-      break;
+    case kASValueBool: ASCabPutBool(s->out, key, !ASCabGetBool(cab, key, false)); break;
+    case kASValueInteger: ASCabPutInt(s->out, key, far ? 1 << 30 : ASCabGetInt(cab, key, 0) + 3); break;
+    case kASValueDouble: ASCabPutDouble(s->out, key, far ? -1e12 : ASCabGetDouble(cab, key, 0) + 1.25); break;
     case kASValueString: {
       const char* text = ASCabGetString(cab, key);
       std::string changed = far ? "  " + std::string(text ? text : "") : std::string(text ? text : "") + "x1";
@@ -142,11 +136,8 @@ ASBool ChangeEntry(ASConstCab cab, const char* key, ASCabValueType type, void* d
       CabPutText(key, s->out, changed);
       break;
     }
-    case kASValueCabinet:
-      ASCabPutCab(s->out, key, Changed(ASCabGetCab(cab, key), s->how));
-      break;
-    default:
-      break;
+    case kASValueCabinet: ASCabPutCab(s->out, key, Changed(ASCabGetCab(cab, key), s->how)); break;
+    default: break;
   }
   return true;
 }
@@ -178,10 +169,8 @@ class SettingsRecordsTest : public ::testing::Test {
       bool joins = line[first] == '}' || line[first] == ']';
       for (const char* type : {"\"bool\":", "\"int\":", "\"double\":", "\"text\":", "\"string\":", "\"binary\":"})
         joins = joins || line.compare(first, std::strlen(type), type) == 0;
-      if (joins && !out.empty())
-        out += " " + line.substr(first);
-      else
-        out += (out.empty() ? "" : "\n") + line;
+      if (joins && !out.empty()) out += " " + line.substr(first);
+      else out += (out.empty() ? "" : "\n") + line;
     }
     return out;
   }
@@ -535,7 +524,8 @@ std::vector<Kind> Kinds() {
                            m.Afterwards.PostProcessingType = 2;
                            m.Afterwards.DestFolder = u"/done";
                            m.Report.ReportFile = u"/r.html";
-                           m.Output.OverwriteExistingFiles = m.Output.CreateDocumentIndexFile = m.Pages.PadToEvenPages = true;
+                           m.Output.OverwriteExistingFiles = m.Output.CreateDocumentIndexFile = m.Pages.PadToEvenPages =
+                               true;
                            m.Afterwards.DeleteConvertedPDF = m.Pages.DuplicatePages = m.Output.OpenInViewer = false;
                            m.Output.SaveToFile = true;
                            m.Output.OutputFilePath = u"/out.pdf";
@@ -644,15 +634,14 @@ std::vector<Kind> Kinds() {
       Make<CTextQuery>("text-query", [](CTextQuery& q) { FillQuery(q, 0); }),
       Make<CPageRangeQuery>("page-range-query", FillRangeQuery),
       Make<CTextSearchRule>("text-search-rule", [](CTextSearchRule& r) { FillRule(r, 0); }),
-      Make<CFileNamePart>(
-          "file-name-part",
-          [](CFileNamePart& p) {
-            FillPart(p, NamePartRule);
-            CFileNamePart child;
-            FillPart(child, NamePartLookup);
-            p.Childs.Add(child);
-          },
-          {{"narrow custom text and lookup table", R"("CustomText": {"string": "old"},
+      Make<CFileNamePart>("file-name-part",
+                          [](CFileNamePart& p) {
+                            FillPart(p, NamePartRule);
+                            CFileNamePart child;
+                            FillPart(child, NamePartLookup);
+                            p.Childs.Add(child);
+                          },
+                          {{"narrow custom text and lookup table", R"("CustomText": {"string": "old"},
               "LookupTable": {"cab": {"NumItems": {"int": 2}, "0": {"text": "k"}, "1": {"text": "v"}}},
               "LookupTableText": {"text": "a,b"}, "FileConstructionMode": {"int": 12})"}}),
       Make<CFileNamingSettings>(
@@ -669,8 +658,7 @@ std::vector<Kind> Kinds() {
                             },
                             {{"narrow search and replace", R"("Search": {"string": "a"}, "Replace": {"string": "b"},
               "SearchW": {"text": "c"}, "ReplaceW": {"text": "d"})"}}),
-      Make<CSecuritySettings>("security", FillSecurity,
-                              {{"blanks before passwords", R"("Password": {"text": "  open "},
+      Make<CSecuritySettings>("security", FillSecurity, {{"blanks before passwords", R"("Password": {"text": "  open "},
               "PermPassword": {"text": "\t owner"})"}}),
       Make<CSplitCommand>("split-command",
                           [](CSplitCommand& c) {
@@ -712,8 +700,8 @@ TEST_F(SettingsRecordsTest, CabinetFormsMatchTheRecordedFiles) {
       size_t section = want.rfind("== ", at);
       section = section == std::string::npos ? 0 : section;
       ADD_FAILURE() << kind.name << " differs from " << path << " in section\n"
-                    << want.substr(section, want.find('\n', section) - section) << "\nrecorded: "
-                    << lineAt(want) << "\nnow:      " << lineAt(got);
+                    << want.substr(section, want.find('\n', section) - section) << "\nrecorded: " << lineAt(want)
+                    << "\nnow:      " << lineAt(got);
     }
   }
 }

@@ -8,18 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <fstream>
-#include <thread>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -38,7 +38,6 @@ TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }
-
 
 CommandResult Run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   TempDir io;
@@ -212,11 +211,12 @@ int PageCount(const std::string& pdf) {
 std::string Python() { return FileExists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
 std::vector<OpaquePixel> OpaquePixels(const std::string& png, int* width, int* height) {
-  auto r = Run({Python(), "-c",
-                "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGBA')\nw,h=im.size\nprint(w,h)\n"
-                "for y in range(h):\n for x in range(w):\n  p=im.getpixel((x,y))\n"
-                "  if p[3]==255: print(x,y,p[0],p[1],p[2])\n",
-                png});
+  auto r =
+      Run({Python(), "-c",
+           "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGBA')\nw,h=im.size\nprint(w,h)\n"
+           "for y in range(h):\n for x in range(w):\n  p=im.getpixel((x,y))\n"
+           "  if p[3]==255: print(x,y,p[0],p[1],p[2])\n",
+           png});
   std::istringstream in(r.out);
   int w = 0, h = 0;
   in >> w >> h;
@@ -330,8 +330,8 @@ namespace {
 std::string OpenerFolder(const TempDir& dir) {
   std::string bin = dir / "opener-bin";
   mkdir(bin.c_str(), 0755);
-  WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + (dir / "opened.txt") +
-                                   "'; done\n");
+  WriteFile(bin + "/xdg-open",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + (dir / "opened.txt") + "'; done\n");
   chmod((bin + "/xdg-open").c_str(), 0755);
   const char* path = std::getenv("PATH");
   return bin + ":" + (path ? path : "/usr/bin:/bin");

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "../HostFiles.h"
 #include "TestSupport.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
-#include "../HostFiles.h"
 
 using namespace hostimpl;
 

@@ -76,13 +76,13 @@ TEST_F(DocScriptTest, AnswersTheScriptsValue) {
 
 TEST_F(DocScriptTest, FailingScriptsAnswerFalseAndLeaveTheDocument) {
   const char* failing[] = {
-      "var = ;",                                   // syntax error
-      "throw new Error('stop here');",             // thrown
-      "undefinedThing.call();",                    // reference error
-      "this.deletePages(0, 4);",                   // every page
-      "(function f() { f(); })();",                // runaway recursion
-      "var s = 'x'; while (true) s = s + s;",      // memory
-      "this.getField('none').value = 1;",          // no such field: null
+      "var = ;",                               // syntax error
+      "throw new Error('stop here');",         // thrown
+      "undefinedThing.call();",                // reference error
+      "this.deletePages(0, 4);",               // every page
+      "(function f() { f(); })();",            // runaway recursion
+      "var s = 'x'; while (true) s = s + s;",  // memory
+      "this.getField('none').value = 1;",      // no such field: null
   };
   PDDoc doc = Open(dir / "five.pdf");
   for (const char* script : failing) {
@@ -134,8 +134,8 @@ TEST_F(DocScriptTest, PageNumberIsThePageViewsWhenTheDocumentHasOne) {
 // popup; links and a note without appearance stay; fields leave the form
 // as their last widget goes, and the form goes with the last field.
 TEST_F(DocScriptTest, FlattenPagesTurnsAnnotationsIntoContent) {
-  auto made = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/link_form_fixtures.py",
-                                dir.path()});
+  auto made = testsupport::Run(
+      {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/link_form_fixtures.py", dir.path()});
   ASSERT_EQ(made.status, 0) << made.err;
   PDDoc doc = Open(dir / "linked.pdf");
   ASSERT_NE(doc, nullptr);
@@ -151,7 +151,8 @@ TEST_F(DocScriptTest, FlattenPagesTurnsAnnotationsIntoContent) {
   auto subtypes = [&](int page) {
     PDPage p = PDDocAcquirePage(doc, page);
     std::string out;
-    for (int i = 0; i < PDPageGetNumAnnots(p); ++i) out += std::string(ASAtomGetString(PDAnnotGetSubtype(PDPageGetAnnot(p, i)))) + " ";
+    for (int i = 0; i < PDPageGetNumAnnots(p); ++i)
+      out += std::string(ASAtomGetString(PDAnnotGetSubtype(PDPageGetAnnot(p, i)))) + " ";
     PDPageRelease(p);
     return out;
   };
@@ -164,7 +165,8 @@ TEST_F(DocScriptTest, FlattenPagesTurnsAnnotationsIntoContent) {
   std::string half = dir / "half.pdf";
   SaveAs(doc, half);
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", half}).status, 0);
-  auto facts = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/describe_merge.py", half});
+  auto facts =
+      testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/describe_merge.py", half});
   EXPECT_EQ(facts.out, "dest third@3\nacroform yes\nfield shared=S\nfield button=\nwidgets 2\n");
 
   EXPECT_EQ(Eval(doc, "this.flattenPages({nStart: 1, nEnd: 2})"), "<undefined>");
@@ -173,7 +175,8 @@ TEST_F(DocScriptTest, FlattenPagesTurnsAnnotationsIntoContent) {
   SaveAs(doc, flat);
   PDDocClose(doc);
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", flat}).status, 0);
-  facts = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/describe_merge.py", flat});
+  facts =
+      testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/describe_merge.py", flat});
   EXPECT_EQ(facts.out, "dest third@3\nacroform no\nwidgets 0\n");
   // The words of each page, sorted: the field values a viewer showed, made
   // from the form's values ("Alice", "S" on pages 1 and 2), now are page

@@ -46,7 +46,8 @@ TEST_F(DocumentCopyTest, ATargetThatIsTheSourceUnderAnotherNameLeavesItWhole) {
   ASSERT_EQ(::link(source.c_str(), (dir / "hard.pdf").c_str()), 0);
   ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
   PDDoc doc = hostfiles::OpenPdf(source);
-  for (const std::string& target : {dir / "soft.pdf", dir / "hard.pdf", dir / "sub/../source.pdf", dir / "./source.pdf"}) {
+  for (const std::string& target :
+       {dir / "soft.pdf", dir / "hard.pdf", dir / "sub/../source.pdf", dir / "./source.pdf"}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(CopyTo(doc, target), 0);
     EXPECT_EQ(testsupport::ReadFile(source), bytes) << "the source keeps its bytes";

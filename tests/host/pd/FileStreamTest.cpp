@@ -85,7 +85,10 @@ TEST(FileStreamTest, EverySeekAndReadGivesTheFilesBytes) {
       // Jumps of every kind: from the start, from here, from the end, back
       // into the bytes just read, to the end and past it.
       switch (step % 6) {
-        case 0: at = gen() % (size + 10); ASSERT_TRUE(Seek(stm, at, SEEK_SET)); break;
+        case 0:
+          at = gen() % (size + 10);
+          ASSERT_TRUE(Seek(stm, at, SEEK_SET));
+          break;
         case 1: {
           int64_t d = static_cast<int64_t>(gen() % 2000) - 1000;
           if (at + d < 0) d = -at;
@@ -99,8 +102,14 @@ TEST(FileStreamTest, EverySeekAndReadGivesTheFilesBytes) {
           at = size - back;
           break;
         }
-        case 3: at = at > 5 ? at - 5 : 0; ASSERT_TRUE(Seek(stm, at, SEEK_SET)); break;
-        case 4: at = size; ASSERT_TRUE(Seek(stm, 0, SEEK_END)); break;
+        case 3:
+          at = at > 5 ? at - 5 : 0;
+          ASSERT_TRUE(Seek(stm, at, SEEK_SET));
+          break;
+        case 4:
+          at = size;
+          ASSERT_TRUE(Seek(stm, 0, SEEK_END));
+          break;
         default: break;  // read on from where the last read stopped
       }
       ASSERT_EQ(Tell(stm), at);

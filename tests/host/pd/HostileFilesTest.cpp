@@ -64,10 +64,9 @@ TEST_P(HostileFiles, OpenWalkCopyAndCloseWithoutACrash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, HostileFiles,
-                         ::testing::Values("deep-outline.pdf", "nested-arrays.pdf", "name-loop.pdf",
-                                           "many-names.pdf", "deep-pages.pdf", "kids-loop.pdf",
-                                           "field-loop.pdf", "deep-object.pdf", "huge-numbers.pdf",
-                                           "long-tokens.pdf"),
+                         ::testing::Values("deep-outline.pdf", "nested-arrays.pdf", "name-loop.pdf", "many-names.pdf",
+                                           "deep-pages.pdf", "kids-loop.pdf", "field-loop.pdf", "deep-object.pdf",
+                                           "huge-numbers.pdf", "long-tokens.pdf"),
                          [](const ::testing::TestParamInfo<const char*>& file) {
                            std::string name;
                            for (const char* c = file.param; *c && *c != '.'; ++c)
@@ -82,8 +81,13 @@ TEST(FixedPoint, NumbersBeyondTheRangeAreClamped) {
   struct Case {
     double in;
     ASFixed out;
-  } cases[] = {{1.5, 0x18000},     {-1.5, -0x18000},   {1e9, 0x7FFFFFFF}, {-1e9, static_cast<ASFixed>(0x80000000u)},
-               {32767.99999, 0x7FFFFFFF}, {std::nan(""), 0}, {1e300, 0x7FFFFFFF}};
+  } cases[] = {{1.5, 0x18000},
+               {-1.5, -0x18000},
+               {1e9, 0x7FFFFFFF},
+               {-1e9, static_cast<ASFixed>(0x80000000u)},
+               {32767.99999, 0x7FFFFFFF},
+               {std::nan(""), 0},
+               {1e300, 0x7FFFFFFF}};
   for (const Case& c : cases) EXPECT_EQ(FixedFromDouble(c.in), c.out) << c.in;
 
   std::string path = Files().dir / "huge-numbers.pdf";

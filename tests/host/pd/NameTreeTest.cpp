@@ -231,8 +231,8 @@ TEST(NameTreeTest, RepeatedLookupsKeepTheWalksAnswers) {
     const char* key;
     bool found;
   } cases[] = {
-      {"right", "x000", true}, {"right", "x063", true}, {"right", "y020", true}, {"right", "y063", true},
-      {"right", "x064", false}, {"right", "w", false},  {"right", "z", false},   {"wrong", "x063", true},
+      {"right", "x000", true},  {"right", "x063", true},  {"right", "y020", true},  {"right", "y063", true},
+      {"right", "x064", false}, {"right", "w", false},    {"right", "z", false},    {"wrong", "x063", true},
       {"wrong", "y010", true},  {"wrong", "y011", false}, {"wrong", "y063", false},
   };
   for (const char* limits : {"right", "wrong"}) {
@@ -296,9 +296,9 @@ TEST(NameTreeTest, ValuesHandedOutOutliveTheTreesChanges) {
     int value;
     const char* change;  // what happens to its entry
   } cases[] = {
-      {"k005", 5, "replaced"}, {longKey + "007", 1007, "replaced"},
-      {"k009", 9, "removed"},  {longKey + "011", 1011, "removed"},
-      {"k020", 20, "none"},    {longKey + "030", 1030, "none"},
+      {"k005", 5, "replaced"},       {longKey + "007", 1007, "replaced"},
+      {"k009", 9, "removed"},        {longKey + "011", 1011, "removed"},
+      {"k020", 20, "none"},          {longKey + "030", 1030, "none"},
       {"k040", 40, "also borrowed"},
   };
   fz_context* ctx = host::Engine();

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "../HostFiles.h"
+#include "../RaisedCode.h"
 #include "TestSupport.h"
 #include "TextMatch.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
-#include "../RaisedCode.h"
 #include "mfc/CString.h"
 #include "win/Gdi.h"
 
@@ -481,7 +481,8 @@ TEST(WordFinder, WordsOfAnAreaAreThoseOfTheWholePageThere) {
       for (int x = 0; x < 800; x += 160)
         for (int y = 0; y < 800; y += 160) areas.push_back({{fixed(x), fixed(y + 160), fixed(x + 160), fixed(y)}});
       areas.push_back({{fixed(400), fixed(560), fixed(60), fixed(700)}});
-      areas.push_back({{fixed(60), fixed(712), fixed(116), fixed(680)}, {fixed(450), fixed(712), fixed(520), fixed(680)}});
+      areas.push_back(
+          {{fixed(60), fixed(712), fixed(116), fixed(680)}, {fixed(450), fixed(712), fixed(520), fixed(680)}});
       for (const auto& r : areas) {
         SCOPED_TRACE(testing::Message() << path << " page " << page << " area " << (&r - areas.data()));
         auto meeting = [&](const Collected& c) {
@@ -506,17 +507,15 @@ TEST(WordFinder, WordsOfAnAreaAreThoseOfTheWholePageThere) {
   Collected none;
   EXPECT_TRUE(PDWordFinderEnumWordsInRects(wf, 0, nullptr, 0, Collect, &none));
   EXPECT_TRUE(none.words.empty());
-  EXPECT_EQ(RaisedCode([&] { PDWordFinderEnumWordsInRects(wf, 0, nullptr, 1, Collect, &none); }),
-            genErrBadParm);
+  EXPECT_EQ(RaisedCode([&] { PDWordFinderEnumWordsInRects(wf, 0, nullptr, 1, Collect, &none); }), genErrBadParm);
   // The two areas beside the crossing line: taken alone, their lines would
   // read by columns.
-  Collected beside = inRects(wf, 0, {{fixed(60), fixed(712), fixed(116), fixed(680)},
-                                     {fixed(450), fixed(712), fixed(520), fixed(680)}});
+  Collected beside = inRects(
+      wf, 0, {{fixed(60), fixed(712), fixed(116), fixed(680)}, {fixed(450), fixed(712), fixed(520), fixed(680)}});
   EXPECT_EQ(beside.joined, "alpha one\nbravo two\necho three\n");
   EXPECT_EQ(Words(doc, 0).joined.rfind("alpha one\nbravo two\necho three\nCROSSING\n", 0), 0u);
   ASFixedRect all{0, fixed(800), fixed(800), 0};
-  EXPECT_EQ(RaisedCode([&] { PDWordFinderEnumWordsInRects(wf, 1, &all, 1, Collect, &none); }),
-            pdErrBadPageNumber);
+  EXPECT_EQ(RaisedCode([&] { PDWordFinderEnumWordsInRects(wf, 1, &all, 1, Collect, &none); }), pdErrBadPageNumber);
   PDWordFinderDestroy(wf);
   PDDocClose(doc);
 }
@@ -564,8 +563,9 @@ TEST(Drawing, PageLandsOnTheBitmapThroughTheMatrix) {
   EXPECT_EQ(GetPixel(dc, 100, 300) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(GetPixel(dc, 60, 280) & 0xFFFFFF, 0x000000u);
 
-  EXPECT_EQ(RaisedCode([&] { PDPageDrawContentsToWindow(page, nullptr, nullptr, false, &m, nullptr, nullptr, nullptr); }),
-            genErrBadParm);
+  EXPECT_EQ(
+      RaisedCode([&] { PDPageDrawContentsToWindow(page, nullptr, nullptr, false, &m, nullptr, nullptr, nullptr); }),
+      genErrBadParm);
   SelectObject(dc, old);
   DeleteObject(bmp);
   DeleteDC(dc);

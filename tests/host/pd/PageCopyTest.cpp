@@ -105,7 +105,8 @@ std::string Subtype(const json& annot) { return annot.value("/Subtype", ""); }
 class PageCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/link_form_fixtures.py", dir.path()});
+    auto r = testsupport::Run(
+        {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/link_form_fixtures.py", dir.path()});
     ASSERT_EQ(r.status, 0) << r.err;
     linkedBytes = ReadFile(dir / "linked.pdf");
     targetBytes = ReadFile(dir / "target.pdf");
@@ -274,10 +275,13 @@ TEST_F(PageCopyTest, BadPageNumbersRaiseAndChangeNothing) {
     std::function<void()> call;
   };
   const Case cases[] = {
-      {"insert after page 2 of 2", [&] { PDDocInsertPages(target, 2, linked, 0, 1, 0, nullptr, nullptr, nullptr, nullptr); }},
-      {"insert from page 3 of 3", [&] { PDDocInsertPages(target, -2, linked, 3, 1, 0, nullptr, nullptr, nullptr, nullptr); }},
+      {"insert after page 2 of 2",
+       [&] { PDDocInsertPages(target, 2, linked, 0, 1, 0, nullptr, nullptr, nullptr, nullptr); }},
+      {"insert from page 3 of 3",
+       [&] { PDDocInsertPages(target, -2, linked, 3, 1, 0, nullptr, nullptr, nullptr, nullptr); }},
       {"insert 4 of 3", [&] { PDDocInsertPages(target, -2, linked, 0, 4, 0, nullptr, nullptr, nullptr, nullptr); }},
-      {"replace past the end", [&] { PDDocReplacePages(target, 1, linked, 0, 2, false, nullptr, nullptr, nullptr, nullptr); }},
+      {"replace past the end",
+       [&] { PDDocReplacePages(target, 1, linked, 0, 2, false, nullptr, nullptr, nullptr, nullptr); }},
       {"move page 2 of 2", [&] { PDDocMovePage(target, 0, 2); }},
       {"move after -3", [&] { PDDocMovePage(target, -3, 0); }},
       {"delete 1..0", [&] { PDDocDeletePages(target, 1, 0, nullptr, nullptr); }},

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "../HostFiles.h"
 #include "TestSupport.h"
 #include "core/ASTextImpl.h"
 #include "core/FileSys.h"
 #include "core/HostImpl.h"
-#include "../HostFiles.h"
 
 using namespace hostimpl;
 using nlohmann::json;
@@ -21,7 +21,7 @@ namespace {
 
 std::string Roman(int n) {
   static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
-                                                      {90, "xc"},  {50, "l"},   {40, "xl"},  {10, "x"},   {9, "ix"},
+                                                      {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
                                                       {5, "v"},    {4, "iv"},   {1, "i"}};
   std::string out;
   for (auto [value, text] : table)
@@ -79,7 +79,8 @@ std::vector<std::string> OurLabels(PDDoc doc) {
 TEST(PageLabelTreeTest, LabelsThroughKidsAgreeWithQpdf) {
   testsupport::TempDir dir;
   std::string input = dir / "labels.pdf";
-  auto made = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/label_tree_fixtures.py", input});
+  auto made = testsupport::Run(
+      {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/label_tree_fixtures.py", input});
   ASSERT_EQ(made.status, 0) << made.err;
   PDDoc doc = hostfiles::OpenPdf(input);
   ASSERT_EQ(PDDocGetNumPages(doc), 40);
@@ -112,7 +113,8 @@ TEST(PageLabelTreeTest, LabelsThroughKidsAgreeWithQpdf) {
 TEST(PageLabelTreeTest, DeletedPagesLeaveTheOtherPagesTheirLabels) {
   testsupport::TempDir dir;
   std::string input = dir / "labels.pdf";
-  auto made = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/label_tree_fixtures.py", input});
+  auto made = testsupport::Run(
+      {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/label_tree_fixtures.py", input});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::vector<std::string> original = LabelsAsQpdfReadsThem(input, 40);
   struct Case {

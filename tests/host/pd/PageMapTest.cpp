@@ -252,7 +252,8 @@ TEST(PageMapTest, LoadingPagesKeepsNoReference) {
   for (int round = 0; round < 3; ++round)
     for (int i = 0; i < kPages; ++i) EXPECT_EQ(Words(finder, i), "Page " + std::to_string(i + 1));
   PDWordFinderDestroy(finder);
-  for (int i = 0; i < kPages; ++i) EXPECT_EQ(pdf_obj_refs(ctx, objects[static_cast<size_t>(i)]), before[static_cast<size_t>(i)]) << "page " << i + 1;
+  for (int i = 0; i < kPages; ++i)
+    EXPECT_EQ(pdf_obj_refs(ctx, objects[static_cast<size_t>(i)]), before[static_cast<size_t>(i)]) << "page " << i + 1;
   PDDocClose(doc);
 }
 

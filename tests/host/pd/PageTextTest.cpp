@@ -37,9 +37,9 @@ struct Fixtures {
     }
     auto r = Run({testsupport::Python(), src + "/bench/make_duplicate_forms.py", dir / "forms.pdf", "60"});
     if (r.status != 0) throw std::runtime_error(r.err);
-    for (const char* name : {"kinds.pdf", "pages.pdf", "raw.pdf", "edit.pdf", "keyphrases.pdf", "unicode.pdf",
-                             "blanktraps.pdf", "stamps.pdf", "invoices.pdf", "labels.pdf", "sizes.pdf", "scans.pdf",
-                             "forms.pdf"})
+    for (const char* name :
+         {"kinds.pdf", "pages.pdf", "raw.pdf", "edit.pdf", "keyphrases.pdf", "unicode.pdf", "blanktraps.pdf",
+          "stamps.pdf", "invoices.pdf", "labels.pdf", "sizes.pdf", "scans.pdf", "forms.pdf"})
       files.push_back(dir / name);
   }
 };
@@ -295,7 +295,8 @@ TEST(PageText, ImagesAreNotLoadedForWords) {
   fz_var(dev);
   fz_try(ctx) {
     page = pdf_load_page(ctx, doc->doc, last);
-    pix = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), fz_round_rect(fz_bound_page(ctx, &page->super)), nullptr, 0);
+    pix =
+        fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), fz_round_rect(fz_bound_page(ctx, &page->super)), nullptr, 0);
     dev = fz_new_draw_device(ctx, fz_identity, pix);
     pdf_run_page_contents(ctx, page, dev, fz_identity, nullptr);
     fz_close_device(ctx, dev);

@@ -35,10 +35,8 @@ namespace {
 // sorts made stable.
 template <bool Stable>
 void Sort(std::vector<int>::iterator first, std::vector<int>::iterator last, auto less) {
-  if constexpr (Stable)
-    std::stable_sort(first, last, less);
-  else
-    std::sort(first, last, less);
+  if constexpr (Stable) std::stable_sort(first, last, less);
+  else std::sort(first, last, less);
 }
 
 template <bool Stable>
@@ -112,7 +110,8 @@ std::vector<int> OldOrder(const std::vector<fz_rect>& lines) {
 std::string Compare(const std::vector<fz_rect>& boxes) {
   // As used, every region kept, every region sorted.
   static host::LineOrder orderers[] = {host::LineOrder(), host::LineOrder(1, 0), host::LineOrder(SIZE_MAX)};
-  bool inverted = std::any_of(boxes.begin(), boxes.end(), [](const fz_rect& b) { return b.x1 + 4.0f < b.x0 || b.y1 < b.y0; });
+  bool inverted =
+      std::any_of(boxes.begin(), boxes.end(), [](const fz_rect& b) { return b.x1 + 4.0f < b.x0 || b.y1 < b.y0; });
   std::vector<int> stable = OldOrder<true>(boxes), old = OldOrder<false>(boxes);
   for (host::LineOrder& orderer : orderers) {
     std::vector<int> now;
@@ -122,7 +121,8 @@ std::string Compare(const std::vector<fz_rect>& boxes) {
       return "gave " + std::to_string(now.size()) + " of " + std::to_string(boxes.size()) + which;
     std::vector<bool> seen(boxes.size());
     for (int i : now) {
-      if (i < 0 || static_cast<size_t>(i) >= boxes.size() || seen[static_cast<size_t>(i)]) return "not a permutation" + which;
+      if (i < 0 || static_cast<size_t>(i) >= boxes.size() || seen[static_cast<size_t>(i)])
+        return "not a permutation" + which;
       seen[static_cast<size_t>(i)] = true;
     }
     for (size_t k = 0; k < now.size(); ++k) {
@@ -144,9 +144,9 @@ TEST(ReadingOrder, SameAsBeforeOnRandomLineSets) {
   const float inf = std::numeric_limits<float>::infinity();
   struct Kind {
     const char* name;
-    int grid;         // edges on a grid of this many points (0: anywhere)
-    double bands;     // one-line bands going down
-    double specials;  // share of inverted, empty, infinite or signed-zero boxes
+    int grid;               // edges on a grid of this many points (0: anywhere)
+    double bands;           // one-line bands going down
+    double specials;        // share of inverted, empty, infinite or signed-zero boxes
     unsigned specialKinds;  // 1: inverted only
   };
   const Kind kinds[] = {
@@ -184,11 +184,20 @@ TEST(ReadingOrder, SameAsBeforeOnRandomLineSets) {
         }
         if (unit(rnd) < kind.specials) {
           switch (rnd() % kind.specialKinds) {
-            case 0: std::swap(b.x0, b.x1); std::swap(b.y0, b.y1); break;
+            case 0:
+              std::swap(b.x0, b.x1);
+              std::swap(b.y0, b.y1);
+              break;
             case 1: b = fz_empty_rect; break;  // a line no character gave a box
-            case 2: b.x1 = inf; b.y0 = -inf; break;
+            case 2:
+              b.x1 = inf;
+              b.y0 = -inf;
+              break;
             case 3: b = fz_rect{-inf, -inf, inf, inf}; break;
-            case 4: b.x0 = -0.0f; b.y0 = 0.0f; break;
+            case 4:
+              b.x0 = -0.0f;
+              b.y0 = 0.0f;
+              break;
             default: b.x0 = b.x1 = b.y0 = b.y1 = FLT_MAX; break;
           }
         }
@@ -234,7 +243,8 @@ TEST(ReadingOrder, KnownOrders) {
   };
   const Case cases[] = {
       {"two columns", {{300, 0, 400, 10}, {10, 0, 100, 10}, {10, 20, 100, 30}}, {1, 2, 0}},
-      {"rows: tops within 2 points of the row's first line", {{90, 1.5f, 200, 10}, {10, 0, 100, 10}, {50, 3, 95, 12}},
+      {"rows: tops within 2 points of the row's first line",
+       {{90, 1.5f, 200, 10}, {10, 0, 100, 10}, {50, 3, 95, 12}},
        {1, 0, 2}},
       {"the same corner: the order given", {{10, 0, 50, 10}, {10, 0, 90, 10}, {10, 0, 20, 10}}, {0, 1, 2}},
       {"an inverted box first among lines starting together is cut off alone",
@@ -261,11 +271,10 @@ TEST(ReadingOrder, SameAsBeforeOnFixturePages) {
   testsupport::TempDir dir;
   const std::string src = testsupport::SourceDir();
   std::vector<std::string> folders;
-  for (const char* script :
-       {"blank_page_fixtures.py", "duplicate_page_fixtures.py", "form_fixtures.py", "link_form_fixtures.py",
-        "naming_fixtures.py", "outline_link_fixtures.py", "page_fixtures.py", "rename_fixtures.py",
-        "reshape_fixtures.py", "search_fixtures.py", "sequence_input_fixtures.py", "text_collect_fixtures.py",
-        "hostile_fixtures.py"}) {
+  for (const char* script : {"blank_page_fixtures.py", "duplicate_page_fixtures.py", "form_fixtures.py",
+                             "link_form_fixtures.py", "naming_fixtures.py", "outline_link_fixtures.py",
+                             "page_fixtures.py", "rename_fixtures.py", "reshape_fixtures.py", "search_fixtures.py",
+                             "sequence_input_fixtures.py", "text_collect_fixtures.py", "hostile_fixtures.py"}) {
     folders.push_back(dir / script);
     std::filesystem::create_directories(folders.back());
     auto r = testsupport::Run({testsupport::Python(), src + "/tests/fixtures/" + script, folders.back()});
@@ -276,7 +285,8 @@ TEST(ReadingOrder, SameAsBeforeOnFixturePages) {
   auto r = testsupport::Run(
       {testsupport::Python(), src + "/tests/fixtures/reading_order_fixtures.py", folders.back(), "1500"});
   ASSERT_EQ(r.status, 0) << r.err;
-  r = testsupport::Run({testsupport::Python(), src + "/bench/make_duplicate_forms.py", folders.back() + "/forms.pdf", "60"});
+  r = testsupport::Run(
+      {testsupport::Python(), src + "/bench/make_duplicate_forms.py", folders.back() + "/forms.pdf", "60"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> files;
   for (const std::string& folder : folders)
@@ -317,8 +327,9 @@ std::string WordText(PDWord w) {
 // the top down, and the word list's reading order is the same.
 TEST(ReadingOrder, WordFinderReadsAStaircaseTopDown) {
   testsupport::TempDir dir;
-  auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/reading_order_fixtures.py",
-                dir.path(), "1500", "staircase.pdf"});
+  auto r =
+      testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/reading_order_fixtures.py",
+                        dir.path(), "1500", "staircase.pdf"});
   ASSERT_EQ(r.status, 0) << r.err;
   PDDoc doc = hostfiles::OpenPdf(dir / "staircase.pdf");
   ASSERT_NE(doc, nullptr);

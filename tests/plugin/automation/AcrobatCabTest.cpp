@@ -76,8 +76,7 @@ TEST_F(AcrobatCabTest, ReadsOfAHeldAndOfAnEmptyWrapper) {
     return [=](const CAcrobatCab& cab) {
       CAcrobatCab target(1);
       bool ok = cab.GetCab(key, target);
-      return std::to_string(ok) + "|" + std::to_string(target.IsValid()) + "|" +
-             std::to_string(target.GetNumEntries());
+      return std::to_string(ok) + "|" + std::to_string(target.IsValid()) + "|" + std::to_string(target.GetNumEntries());
     };
   };
   struct Case {

@@ -12,13 +12,13 @@
 #include "../PluginTestSupport.h"
 #include "BatchTestSupport.h"
 #include "TestSupport.h"
-#include "av/Commands.h"
-#include "av/HostApp.h"
 #include "automation/BatchCommand.h"
 #include "automation/BatchCommands.h"
+#include "av/Commands.h"
+#include "av/HostApp.h"
+#include "common/PIMain.h"
 #include "core/HostCore.h"
 #include "document/TextConversion.h"
-#include "common/PIMain.h"
 
 using batchtest::CabPtr;
 using batchtest::NewCab;
@@ -122,8 +122,8 @@ TEST_F(BatchCommandTest, RegistrationFillsOurRecordAndMakesOneGlobalCommand) {
   AVCommandHandlerRec* rec = gTestCommand.GetHandlerRecord();
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->size, sizeof(AVCommandHandlerRec));
-  const bool filled[] = {rec->Initialize != nullptr, rec->Terminate != nullptr, rec->RegisterCommands != nullptr,
-                         rec->Created != nullptr,    rec->SetParams != nullptr, rec->GetParams != nullptr,
+  const bool filled[] = {rec->Initialize != nullptr, rec->Terminate != nullptr,  rec->RegisterCommands != nullptr,
+                         rec->Created != nullptr,    rec->SetParams != nullptr,  rec->GetParams != nullptr,
                          rec->GetProps != nullptr,   rec->ShowDialog != nullptr, rec->Work != nullptr,
                          rec->Cancel != nullptr,     rec->Reset != nullptr};
   for (bool f : filled) EXPECT_TRUE(f);
@@ -153,8 +153,8 @@ TEST_F(BatchCommandTest, RegistrationFillsOurRecordAndMakesOneGlobalCommand) {
 
 TEST_F(BatchCommandTest, PropertiesFillAnEmptyCabinetOrOnlyTheKeysAskedFor) {
   auto cmd = NewTestCommand();
-  const std::vector<std::string> all = {"CanBatch",     "CanDescribeParams", "CanShowDialog", "GenericTitle",
-                                        "GroupTitle",   "ParamsDesc",        "ScreenName",    "Title"};
+  const std::vector<std::string> all = {"CanBatch",   "CanDescribeParams", "CanShowDialog", "GenericTitle",
+                                        "GroupTitle", "ParamsDesc",        "ScreenName",    "Title"};
   struct Case {
     std::vector<std::string> asked;
     std::vector<std::string> answered;

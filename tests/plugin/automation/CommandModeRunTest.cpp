@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
@@ -39,8 +39,14 @@ TEST(StripQuotes, QuotesAtTheEndsBecomeBlanksThenTrimmed) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"\"/tmp/a b.pdf\"", "/tmp/a b.pdf"}, {"  /tmp/x  ", "/tmp/x"}, {"\"", "\""}, {" ", " "},
-      {"\"\"", ""},                         {"\"/tmp/x", "/tmp/x"},   {"a\"b", "a\"b"}, {"", ""},
+      {"\"/tmp/a b.pdf\"", "/tmp/a b.pdf"},
+      {"  /tmp/x  ", "/tmp/x"},
+      {"\"", "\""},
+      {" ", " "},
+      {"\"\"", ""},
+      {"\"/tmp/x", "/tmp/x"},
+      {"a\"b", "a\"b"},
+      {"", ""},
   };
   for (const auto& c : cases) {
     CStringA text(c.in);

@@ -269,8 +269,8 @@ TEST_F(MergeBatchTest, ControlFileRunsItsJobsOrFails) {
                                                "\n>second.pdf,b.pdf\n");
   CommandPtr half = NewCommand(kControl);
   ASSERT_NE(half, nullptr);
-  ASSERT_EQ(SetParamsFromFile(half.get(), WriteSettings(dir / "c.cfg", R"("Path": {"text": )" +
-                                                                          Quoted(dir / "half.txt") + "}")),
+  ASSERT_EQ(SetParamsFromFile(half.get(),
+                              WriteSettings(dir / "c.cfg", R"("Path": {"text": )" + Quoted(dir / "half.txt") + "}")),
             kAVCommandReady);
   EXPECT_EQ(Work(half.get()), kAVCommandInError);
   EXPECT_EQ(mergetest::Order(out + "/first.pdf"), "A1 A2");

@@ -18,15 +18,15 @@
 #include "BatchTestSupport.h"
 #include "DialogIds.h"
 #include "TestSupport.h"
-#include "av/Commands.h"
-#include "av/HostApp.h"
 #include "automation/FindDuplicatePagesCommand.h"
 #include "automation/RenameFileCommand.h"
+#include "av/Commands.h"
+#include "av/HostApp.h"
 #include "common/CabinetAccess.h"
+#include "common/PIMain.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
 #include "document/PageAnchors.h"
-#include "common/PIMain.h"
 #include "win/Responder.h"
 
 using namespace splitdialogs;
@@ -60,22 +60,23 @@ std::string MakePages(const std::string& path, const std::vector<PageSpec>& page
     spec << p.width << ' ' << p.height << '\n';
     for (const auto& line : p.lines) spec << "  " << line << '\n';
   }
-  auto r = testsupport::Run({testsupport::Python(), "-c",
-                             "import sys\n"
-                             "from reportlab.pdfgen import canvas\n"
-                             "c = canvas.Canvas(sys.argv[1])\n"
-                             "pages = []\n"
-                             "for line in sys.argv[2].splitlines():\n"
-                             "    if line.startswith('  '):\n"
-                             "        x, y, t = line.strip().split(' ', 2); pages[-1][2].append((float(x), float(y), t))\n"
-                             "    else:\n"
-                             "        w, h = line.split(); pages.append((float(w), float(h), []))\n"
-                             "for w, h, texts in pages:\n"
-                             "    c.setPageSize((w, h))\n"
-                             "    for x, y, t in texts: c.drawString(x, y, t)\n"
-                             "    c.showPage()\n"
-                             "c.save()\n",
-                             path, spec.str()});
+  auto r =
+      testsupport::Run({testsupport::Python(), "-c",
+                        "import sys\n"
+                        "from reportlab.pdfgen import canvas\n"
+                        "c = canvas.Canvas(sys.argv[1])\n"
+                        "pages = []\n"
+                        "for line in sys.argv[2].splitlines():\n"
+                        "    if line.startswith('  '):\n"
+                        "        x, y, t = line.strip().split(' ', 2); pages[-1][2].append((float(x), float(y), t))\n"
+                        "    else:\n"
+                        "        w, h = line.split(); pages.append((float(w), float(h), []))\n"
+                        "for w, h, texts in pages:\n"
+                        "    c.setPageSize((w, h))\n"
+                        "    for x, y, t in texts: c.drawString(x, y, t)\n"
+                        "    c.showPage()\n"
+                        "c.save()\n",
+                        path, spec.str()});
   if (r.status != 0) throw std::runtime_error(r.err);
   return path;
 }
@@ -84,34 +85,35 @@ PageSpec Page(const std::string& text) { return PageSpec{612, 792, {"72 700 " + 
 
 // A file of raw objects, one page per text, Helvetica, no compression.
 std::string MakeRawPdf(const std::string& path, const std::vector<std::string>& texts) {
-  auto r = testsupport::Run({testsupport::Python(), "-c",
-                             "import sys\n"
-                             "texts = sys.argv[2].split('|')\n"
-                             "n = len(texts)\n"
-                             "objs = ['<< /Type /Catalog /Pages 2 0 R >>',\n"
-                             "        '<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] >>' %\n"
-                             "        (' '.join('%d 0 R' % (4 + 2 * i) for i in range(n)), n),\n"
-                             "        '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>']\n"
-                             "for i, t in enumerate(texts):\n"
-                             "    s = 'BT /F1 14 Tf 72 700 Td (%s) Tj ET' % t\n"
-                             "    objs.append('<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> "
-                             "/Contents %d 0 R >>' % (5 + 2 * i))\n"
-                             "    objs.append('<< /Length %d >>\\nstream\\n%s\\nendstream' % (len(s), s))\n"
-                             "out = b'%PDF-1.4\\n'\n"
-                             "offsets = []\n"
-                             "for i, o in enumerate(objs):\n"
-                             "    offsets.append(len(out)); out += ('%d 0 obj\\n%s\\nendobj\\n' % (i + 1, o)).encode()\n"
-                             "x = len(out)\n"
-                             "out += ('xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)).encode()\n"
-                             "for off in offsets: out += ('%010d 00000 n \\n' % off).encode()\n"
-                             "out += ('trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % "
-                             "(len(objs) + 1, x)).encode()\n"
-                             "open(sys.argv[1], 'wb').write(out)\n",
-                             path, [&] {
-                               std::string joined;
-                               for (const auto& t : texts) joined += (joined.empty() ? "" : "|") + t;
-                               return joined;
-                             }()});
+  auto r =
+      testsupport::Run({testsupport::Python(), "-c",
+                        "import sys\n"
+                        "texts = sys.argv[2].split('|')\n"
+                        "n = len(texts)\n"
+                        "objs = ['<< /Type /Catalog /Pages 2 0 R >>',\n"
+                        "        '<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 612 792] >>' %\n"
+                        "        (' '.join('%d 0 R' % (4 + 2 * i) for i in range(n)), n),\n"
+                        "        '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>']\n"
+                        "for i, t in enumerate(texts):\n"
+                        "    s = 'BT /F1 14 Tf 72 700 Td (%s) Tj ET' % t\n"
+                        "    objs.append('<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> "
+                        "/Contents %d 0 R >>' % (5 + 2 * i))\n"
+                        "    objs.append('<< /Length %d >>\\nstream\\n%s\\nendstream' % (len(s), s))\n"
+                        "out = b'%PDF-1.4\\n'\n"
+                        "offsets = []\n"
+                        "for i, o in enumerate(objs):\n"
+                        "    offsets.append(len(out)); out += ('%d 0 obj\\n%s\\nendobj\\n' % (i + 1, o)).encode()\n"
+                        "x = len(out)\n"
+                        "out += ('xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)).encode()\n"
+                        "for off in offsets: out += ('%010d 00000 n \\n' % off).encode()\n"
+                        "out += ('trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % "
+                        "(len(objs) + 1, x)).encode()\n"
+                        "open(sys.argv[1], 'wb').write(out)\n",
+                        path, [&] {
+                          std::string joined;
+                          for (const auto& t : texts) joined += (joined.empty() ? "" : "|") + t;
+                          return joined;
+                        }()});
   if (r.status != 0) throw std::runtime_error(r.err);
   return path;
 }
@@ -167,8 +169,7 @@ class PageOperationCommandsTest : public SplitDialogTest {
   // The parameters a person wrote into a settings file, read back as the
   // command mode reads them.
   CabPtr Settings(const std::string& entries) {
-    const std::string path =
-        batchtest::WriteSettings(dir / ("settings" + std::to_string(++files_) + ".cfs"), entries);
+    const std::string path = batchtest::WriteSettings(dir / ("settings" + std::to_string(++files_) + ".cfs"), entries);
     CabPtr cab(ReadCabFromFile(path.c_str()));
     EXPECT_NE(cab, nullptr) << entries;
     return cab;
@@ -258,9 +259,9 @@ TEST_F(PageOperationCommandsTest, DeletePageRangesDeletesTheListedPagesOrRefuses
   ASSERT_NE(doc, nullptr);
   // Nothing to delete, or a list that does not parse: error, the document
   // keeps its pages.
-  for (const char* entries : {"", R"("Ranges": { "text": "" })", R"("Ranges": { "text": "  " })",
-                              R"("Ranges": { "text": "abc" })", R"("Ranges": { "text": "1, 5-" })",
-                              R"("Ranges": { "int": 3 })", R"("Ranges": { "cab": {} })"}) {
+  for (const char* entries :
+       {"", R"("Ranges": { "text": "" })", R"("Ranges": { "text": "  " })", R"("Ranges": { "text": "abc" })",
+        R"("Ranges": { "text": "1, 5-" })", R"("Ranges": { "int": 3 })", R"("Ranges": { "cab": {} })"}) {
     SCOPED_TRACE(entries);
     CabPtr params = Settings(entries);
     batchtest::RunResult out = Run(kDeleteRanges, doc, params.get());
@@ -309,8 +310,7 @@ TEST_F(PageOperationCommandsTest, DividePagesCutsEachPageOrFailsWithoutAreas) {
   EXPECT_EQ(Run(kDivide, doc, params.get()).work, kAVCommandDone);
   const std::string out = SaveCopy(doc, "divided.pdf");
   ExpectQpdfCheck(out);
-  EXPECT_EQ(PageTexts(out, true),
-            (std::vector<std::string>{"Top1", "Bottom1", "Top2", "Bottom2", "Top3", "Bottom3"}));
+  EXPECT_EQ(PageTexts(out, true), (std::vector<std::string>{"Top1", "Bottom1", "Top2", "Bottom2", "Top3", "Bottom3"}));
   EXPECT_EQ(testsupport::ReadFile(input), before);
 }
 
@@ -344,7 +344,8 @@ TEST_F(PageOperationCommandsTest, PagesBySearchAreDeletedOrExtracted) {
   const std::string outFolder = dir / "extracts";
   fs::create_directories(outFolder);
   params = Settings(R"("SearchList": { "text": "Gamma\nAlpha" }, "AllowDuplicates": { "bool": true },
-                       "OutputFolder": { "text": ")" + outFolder + R"x(" }, "Suffix": { "text": " (hits)" })x");
+                       "OutputFolder": { "text": ")" +
+                    outFolder + R"x(" }, "Suffix": { "text": " (hits)" })x");
   EXPECT_EQ(Run(kExtractBySearch, packedDoc, params.get()).work, kAVCommandDone);
   const std::string extract = outFolder + "/Extracted from packed (hits).pdf";
   ASSERT_TRUE(testsupport::FileExists(extract));
@@ -355,9 +356,9 @@ TEST_F(PageOperationCommandsTest, PagesBySearchAreDeletedOrExtracted) {
 }
 
 TEST_F(PageOperationCommandsTest, FindDuplicatePagesReportsThePagesItFound) {
-  const std::string input = MakePages(
-      dir / "dups.pdf", {Page("Quarterly report of the north office"), Page("A different page altogether"),
-                         Page("Quarterly report of the north office")});
+  const std::string input =
+      MakePages(dir / "dups.pdf", {Page("Quarterly report of the north office"), Page("A different page altogether"),
+                                   Page("Quarterly report of the north office")});
   const std::string before = testsupport::ReadFile(input);
   PDDoc doc = Open(input);
   ASSERT_NE(doc, nullptr);
@@ -379,9 +380,9 @@ TEST_F(PageOperationCommandsTest, FindDuplicatePagesReportsThePagesItFound) {
 }
 
 TEST_F(PageOperationCommandsTest, SeparatePagesBySizeWritesOneFilePerSize) {
-  const std::string input = MakePages(dir / "mixed.pdf", {{612, 792, {"72 700 PortraitOne"}},
-                                                          {792, 612, {"72 500 Landscape"}},
-                                                          {612, 792, {"72 700 PortraitTwo"}}});
+  const std::string input = MakePages(
+      dir / "mixed.pdf",
+      {{612, 792, {"72 700 PortraitOne"}}, {792, 612, {"72 500 Landscape"}}, {612, 792, {"72 700 PortraitTwo"}}});
   const std::string before = testsupport::ReadFile(input);
   PDDoc doc = Open(input);
   ASSERT_NE(doc, nullptr);
@@ -476,11 +477,13 @@ TEST_F(PageOperationDialogsTest, CancelKeepsTheParameters) {
     SCOPED_TRACE(c.name);
     auto cmd = batchtest::NewCommand(c.name);
     CabPtr before = batchtest::ParamsOf(cmd.get());
-    AnswerDialog(c.templateId).Call([](HWND h) {
-      // Change something first: Cancel must drop it.
-      for (int id : {IDC_DP_PAGES, IDC_FPT_SEARCH_LIST, IDC_SPS_OUTPUT_FOLDER})
-        if (HWND edit = ::GetDlgItem(h, id)) ::SetWindowTextA(edit, "changed");
-    }).Click(IDCANCEL);
+    AnswerDialog(c.templateId)
+        .Call([](HWND h) {
+          // Change something first: Cancel must drop it.
+          for (int id : {IDC_DP_PAGES, IDC_FPT_SEARCH_LIST, IDC_SPS_OUTPUT_FOLDER})
+            if (HWND edit = ::GetDlgItem(h, id)) ::SetWindowTextA(edit, "changed");
+        })
+        .Click(IDCANCEL);
     EXPECT_EQ(AVCommandShowDialog(cmd.get()), kAVCommandCanceled);
     EXPECT_EQ(win::responder::PendingAnswers(), 0u);
     EXPECT_TRUE(ASCabEqual(before.get(), batchtest::ParamsOf(cmd.get()).get()));

@@ -3,8 +3,8 @@
 // keeps the recursive parser safe, and the cabinet form read as it is.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 #include <string>
@@ -13,8 +13,8 @@
 #include "BatchRunSupport.h"
 #include "TestSupport.h"
 #include "TextMatch.h"
-#include "automation/SequenceFiles.h"
 #include "automation/BatchCommands.h"
+#include "automation/SequenceFiles.h"
 #include "automation/SequencePlayer.h"
 #include "common/ActivityLog.h"
 #include "common/CabinetAccess.h"
@@ -142,10 +142,10 @@ TEST_F(SequenceFilesTest, XmlFormRejections) {
     bool hasErrorText;
   } cases[] = {
       {"<workflow><Group><Command name=\"X\"/></Group></workflow>", false},  // case matters
-      {"<Workflow><Group label=\"g\"/></Workflow>", false},                   // no command
-      {"<Workflow><Command name=\"X\"/></Workflow>", false},                  // not in a group
+      {"<Workflow><Group label=\"g\"/></Workflow>", false},                  // no command
+      {"<Workflow><Command name=\"X\"/></Workflow>", false},                 // not in a group
       {"{\"FolinarCabinet\": 1}", true},                                     // not XML
-      {"<Workflow><Group>", true},                                            // cut short
+      {"<Workflow><Group>", true},                                           // cut short
       {"", true},
       {"<Workflow><Group><Command name=\"X\"><Items><Item name=\"N\" type=\"integer\" value=\"2147483648\"/>"
        "</Items></Command></Group></Workflow>",
@@ -195,7 +195,8 @@ TEST_F(SequenceFilesTest, XmlThatIsNotWholeUtf8IsRefusedUnparsed) {
   } cases[] = {
       {"a zero byte after a lead byte", head + "\xD1" + std::string(1, '\0') + "\"/></Group></Workflow>",
        "The file is not UTF-8 text: byte 42 is "},
-      {"a zero byte alone", "<Workflow>" + std::string(1, '\0') + "</Workflow>", "The file is not UTF-8 text: byte 11 is zero."},
+      {"a zero byte alone", "<Workflow>" + std::string(1, '\0') + "</Workflow>",
+       "The file is not UTF-8 text: byte 11 is zero."},
       {"a Latin-1 letter before the closing quote", head + "caf\xE9\"/></Group></Workflow>",
        "The file is not UTF-8 text: byte 45 is not part of a valid UTF-8 character."},
       {"an encoded surrogate", head + "\xED\xA0\x80\"/></Group></Workflow>", "The file is not UTF-8 text"},
@@ -211,9 +212,9 @@ TEST_F(SequenceFilesTest, XmlThatIsNotWholeUtf8IsRefusedUnparsed) {
   }
   // Whole UTF-8 of every length still reads, a byte-order mark included.
   CSEQUWorkflow workflow;
-  EXPECT_TRUE(LoadSequenceXMLText(
-      workflow, "\xEF\xBB\xBF<Workflow title=\"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"><Group>"
-                "<Command name=\"X\"/></Group></Workflow>"))
+  EXPECT_TRUE(LoadSequenceXMLText(workflow,
+                                  "\xEF\xBB\xBF<Workflow title=\"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"><Group>"
+                                  "<Command name=\"X\"/></Group></Workflow>"))
       << workflow.m_errorText.GetString();
   EXPECT_STREQ(workflow.m_title.GetString(), "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
 }
@@ -226,7 +227,7 @@ TEST_F(SequenceFilesTest, NestingCountStepsOverMarkupThatIsNoElement) {
       {"<a><b/><c><d></d></c></a>", 3},
       {"<?xml version=\"1.0\"?><!DOCTYPE a><!-- <x><y><z> --><a/>", 1},
       {"<a t=\"<b><c>\" u='>'><![CDATA[<x><y>]]></a>", 1},
-      {"<a><b><c>", 3},  // unclosed: counted as far as it goes
+      {"<a><b><c>", 3},       // unclosed: counted as far as it goes
       {"<?pi ><a><b>?>", 2},  // the parser may end it at the first '>'
       {"<!x ><a><b>", 2},
   };
@@ -320,7 +321,6 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesRead) {
 
 namespace {
 
-
 // Every example of the documentation played, with its paths moved into a
 // test folder, on files reportlab wrote: the outputs it describes pass
 // qpdf's check with the pages and text expected, and the inputs keep their
@@ -359,8 +359,10 @@ TEST_F(SequenceFilesTest, TheDocumentedExamplesPlay) {
     const char* output;
     const char* firstWords;
   } outputs[] = {
-      {"out/cut-x-v2.pdf", "Page Page"}, {"out/cut-y-v2.pdf", "Page Page"},
-      {"done/a.pdf", "Page Page"},       {"done/b.pdf", "Page Page"},
+      {"out/cut-x-v2.pdf", "Page Page"},
+      {"out/cut-y-v2.pdf", "Page Page"},
+      {"done/a.pdf", "Page Page"},
+      {"done/b.pdf", "Page Page"},
   };
   for (const auto& o : outputs) {
     std::string path = home + "/" + o.output;

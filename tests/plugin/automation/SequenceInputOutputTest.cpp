@@ -22,7 +22,6 @@ namespace {
 
 using testsupport::ReadFile;
 
-
 constexpr char kFixtureScript[] = "tests/fixtures/sequence_input_fixtures.py";
 
 CStringArray List(std::initializer_list<const char*> items) {
@@ -37,12 +36,12 @@ std::string Joined(const CStringArray& list) {
   return text;
 }
 
-
 class SequenceInputOutputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     fixtures = new testsupport::TempDir;
-    auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/" + kFixtureScript, fixtures->path()});
+    auto r =
+        testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/" + kFixtureScript, fixtures->path()});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   static void TearDownTestSuite() {
@@ -92,13 +91,17 @@ TEST_F(SequenceInputOutputTest, AllowedInputTypes) {
     const char* what;
     const char* options;  // the "SourceFileOptions" entries, as JSON of the settings format; null: none
     std::vector<const char*> playerFormats;
-    const char* ids;         // expected allowed ids
-    bool hasTif, hasPng;     // expected among the extensions
+    const char* ids;      // expected allowed ids
+    bool hasTif, hasPng;  // expected among the extensions
   } cases[] = {
       {"no options: every converter", nullptr, {}, nullptr, true, true},
       {"Formats empty: none", R"({"Formats": {"cab": {}}})", {}, "", false, false},
-      {"Formats lists PNG (case ignored)", R"({"Formats": {"cab": {"0": {"string": "COM.folinar.topdf.png"}, "1": {"int": 3}, "2": {"string": "com.folinar.topdf.tiff"}}}})",
-       {}, "COM.folinar.topdf.png", false, true},
+      {"Formats lists PNG (case ignored)",
+       R"({"Formats": {"cab": {"0": {"string": "COM.folinar.topdf.png"}, "1": {"int": 3}, "2": {"string": "com.folinar.topdf.tiff"}}}})",
+       {},
+       "COM.folinar.topdf.png",
+       false,
+       true},
       {"options without Formats: every converter", R"({})", {}, nullptr, true, true},
       {"the player's formats filter", nullptr, {"TIF"}, "com.folinar.topdf.tiff", true, false},
   };
@@ -108,8 +111,8 @@ TEST_F(SequenceInputOutputTest, AllowedInputTypes) {
     CAcrobatCab input;
     if (c.options) {
       std::string path = dir / "options.json";
-      testsupport::WriteFile(path, std::string(R"({"FolinarCabinet": 1, "entries": {"SourceFileOptions": {"cab": )") +
-                                       c.options + "}}}");
+      testsupport::WriteFile(
+          path, std::string(R"({"FolinarCabinet": 1, "entries": {"SourceFileOptions": {"cab": )") + c.options + "}}}");
       input.Attach(ReadCabFromFile(path.c_str()));
       ASSERT_TRUE(input.IsValid()) << c.what;
     } else {
@@ -139,8 +142,8 @@ TEST_F(SequenceInputOutputTest, OpeningAndConvertingInputs) {
     int pages;
   } cases[] = {
       {"doc.pdf", {}, true, 3},
-      {"scan.TIF", all, true, 1},  // extensions compared ignoring case
-      {"pic.png.xyz", all, true, 1},  // XYZ has no converter; then png
+      {"scan.TIF", all, true, 1},                               // extensions compared ignoring case
+      {"pic.png.xyz", all, true, 1},                            // XYZ has no converter; then png
       {"pic.png", List({"com.folinar.topdf.tiff"}), false, 0},  // its converter is not allowed
       {"pic.png", {}, false, 0},
       {"data.xyz", all, false, 0},
@@ -198,8 +201,8 @@ TEST_F(SequenceInputOutputTest, SavingOutputs) {
       {"beside the input, prefix and suffix", "doc.pdf", named, true, "A_doc_B.pdf"},
       {"the name taken: the next free one", "doc.pdf", named, true, "A_doc_B (1).pdf"},
       {"into the preselected folder", "doc.pdf",
-       R"("FileVariation": {"int": 0}, "PreselectedFolderPath": {"cab": {"DI": {"string": ")" + out + R"("}}})",
-       true, "out/doc.pdf"},
+       R"("FileVariation": {"int": 0}, "PreselectedFolderPath": {"cab": {"DI": {"string": ")" + out + R"("}}})", true,
+       "out/doc.pdf"},
       {"variation 0 without a folder", "doc.pdf", R"("FileVariation": {"int": 0})", false, nullptr},
       {"a folder chosen by the user", "doc.pdf", R"("FileVariation": {"int": 1})", false, nullptr},
       {"an unknown variation", "doc.pdf", R"("FileVariation": {"int": 9})", false, nullptr},
@@ -208,8 +211,7 @@ TEST_F(SequenceInputOutputTest, SavingOutputs) {
       {"a TIFF input as TIFF beside itself", "scan.tif", R"("HandlerUniqueID": {"string": "com.adobe.acrobat.tiff"})",
        true, "scan (1).tif"},
       {"a converted picture as PDF beside it", "pic.png", R"("OptimizePDF": {"bool": false})", true, "pic.pdf"},
-      {"a converter the host lacks", "doc.pdf", R"("HandlerUniqueID": {"string": "com.example.none"})", false,
-       nullptr},
+      {"a converter the host lacks", "doc.pdf", R"("HandlerUniqueID": {"string": "com.example.none"})", false, nullptr},
   };
   CStringArray all = AllConverterIds();
   for (const auto& c : cases) {

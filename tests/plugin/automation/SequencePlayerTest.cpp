@@ -18,10 +18,10 @@
 #include "automation/AcrobatCab.h"
 #include "automation/SequenceFiles.h"
 #include "automation/SequencePlayer.h"
-#include "common/ActivityLog.h"
 #include "av/HostApp.h"
-#include "core/HostCore.h"
+#include "common/ActivityLog.h"
 #include "common/ProgressMonitor.h"
+#include "core/HostCore.h"
 #include "document/TextConversion.h"
 
 namespace fs = std::filesystem;
@@ -78,8 +78,7 @@ void DescribedProps(AVCommand, ASCab props) {
   ASCabPutText(props, "Title", CreateASTextA("Described"));
   ASCab desc = ASCabNew();
   for (int i = 0; i < 150; ++i)
-    ASCabPutText(desc, std::to_string(i).c_str(),
-                 CreateASTextA(i == 0 ? "" : ("entry " + std::to_string(i)).c_str()));
+    ASCabPutText(desc, std::to_string(i).c_str(), CreateASTextA(i == 0 ? "" : ("entry " + std::to_string(i)).c_str()));
   ASCabPutCab(props, "ParamsDesc", desc);
 }
 
@@ -180,9 +179,8 @@ class SequencePlayerTest : public ::testing::Test {
 TEST_F(SequencePlayerTest, CommandsRunOnEveryFileAndOutputsPassQpdf) {
   std::string before = testsupport::ReadFile(in + "/one.pdf");
   CSequencePlayer player;
-  std::string text = Play(player, MakeSequence({{"FolinarTestDone", {}}, {"COMP:AddWatermark", {}},
-                                                {"NoSuchCommandAnywhere", {}}},
-                                               in));
+  std::string text = Play(
+      player, MakeSequence({{"FolinarTestDone", {}}, {"COMP:AddWatermark", {}}, {"NoSuchCommandAnywhere", {}}}, in));
   EXPECT_TRUE(player.Succeeded()) << text;
   ASSERT_EQ(player.FileOutcomes().size(), 3u);
   EXPECT_EQ(Outputs(), (std::vector<std::string>{"A_one_B.pdf", "A_three_B.pdf", "A_two_B.pdf"}));
@@ -213,7 +211,8 @@ TEST_F(SequencePlayerTest, FailingCommandsAreLoggedAndTheRestStillRuns) {
     const char* failure;  // the file outcome's failure line, after "COMMAND: "
     int works;            // steps over the three files
   } cases[] = {
-      {"FolinarTestStuck", "still working", "The command was still working after", 3 * static_cast<int>(kMaxCommandWorkSteps)},
+      {"FolinarTestStuck", "still working", "The command was still working after",
+       3 * static_cast<int>(kMaxCommandWorkSteps)},
       {"FolinarTestRaise", "Batch command is finished with an error.", "", 3},
       // Stopped after its first step, with that step's status.
       {"FolinarTestCancels", "Batch command is finished without kAVCommandDone. : 1", "it ended with status 1", 3},
@@ -275,7 +274,8 @@ TEST_F(SequencePlayerTest, UnplayableSequencesAndEmptyInputsAreFailures) {
          ASCabPutCab(ASCabGetCab(s, "Input"), "PreselectedFolderPath", f);
        },
        true, "No input files have been found at specified location"},
-      {"missing input", [&](ASCab s) {
+      {"missing input",
+       [&](ASCab s) {
          ASCab f = ASCabNew();
          ASCabPutText(f, "DI", CreateASTextA((dir / "missing.pdf").c_str()));
          ASCabPutCab(ASCabGetCab(s, "Input"), "PreselectedFolderPath", f);
@@ -459,7 +459,8 @@ TEST_F(SequencePlayerTest, XmlSequenceFileSavesThroughTheHostSaveCommand) {
     <Command name="WorkflowPlaybackSaveFiles">
       <Items>
         <Item name="DocSaveDestType" type="string" value="WorkflowPlaybackSaveInAFolder"/>
-        <Item name="PreselectedFolderPath" type="text" value=")" + out + R"("/>
+        <Item name="PreselectedFolderPath" type="text" value=")" +
+                                  out + R"("/>
       </Items>
     </Command>
   </Group>

@@ -260,8 +260,8 @@ TEST_F(SplitBatchTest, DialogOverTheHostWindowStoresOnOkAndKeepsOnCancel) {
   hostClass.lpfnWndProc = DefWindowProcW;
   hostClass.lpszClassName = u"AcrobatSDIWIndow";
   RegisterClassW(&hostClass);
-  HWND hostWindow = CreateWindowExW(0, u"AcrobatSDIWIndow", u"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
-                                    200, nullptr, nullptr, nullptr, nullptr);
+  HWND hostWindow = CreateWindowExW(0, u"AcrobatSDIWIndow", u"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                    nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(hostWindow);
 
   // Cancel: the parameters stay, the capture comes back.
@@ -419,8 +419,8 @@ TEST_F(ExtractBatchTest, WorkExtractsWhatPdfdetachSaves) {
   // A folder that is not text reads as none, and a folder of separators
   // only is no folder either (not the root of the file system): nothing is
   // extracted, and the command says it failed.
-  for (const char* entry : {R"("OutputFolder": {"int": 7})", R"("OutputFolder": {"text": "\\"})",
-                            R"("OutputFolder": {"text": " / "})"}) {
+  for (const char* entry :
+       {R"("OutputFolder": {"int": 7})", R"("OutputFolder": {"text": "\\"})", R"("OutputFolder": {"text": " / "})"}) {
     SCOPED_TRACE(entry);
     CommandPtr wrong = NewCommand(kExtract);
     ASSERT_NE(wrong, nullptr);

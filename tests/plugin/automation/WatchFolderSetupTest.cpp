@@ -13,8 +13,8 @@
 #include "TestSupport.h"
 #include "automation/WatchFolderSetup.h"
 #include "common/CabinetAccess.h"
-#include "frame/CommandProcedures.h"
 #include "common/QuirnelApp.h"
+#include "frame/CommandProcedures.h"
 #include "win/Responder.h"
 
 using namespace splitdialogs;
@@ -143,9 +143,9 @@ TEST_F(WatchFolderSetupTest, SheetShowsTheJobAndTakesTheChangesOnOK) {
         EXPECT_EQ(Fs(job.InputFolder), data + "WatchFolder/Input");
         EXPECT_EQ(PageText(h, IDC_WF_REPORT), Utf8(job.ReportFile));
         EXPECT_EQ(ComboItems(PageOf(h, IDC_WF_INTERVAL), IDC_WF_INTERVAL),
-                  (std::vector<std::string>{"1 second", "2 seconds", "3 seconds", "4 seconds", "5 seconds",
-                                            "6 seconds", "7 seconds", "8 seconds", "9 seconds", "10 seconds",
-                                            "20 seconds", "30 seconds", "40 seconds", "50 seconds", "60 seconds"}));
+                  (std::vector<std::string>{"1 second", "2 seconds", "3 seconds", "4 seconds", "5 seconds", "6 seconds",
+                                            "7 seconds", "8 seconds", "9 seconds", "10 seconds", "20 seconds",
+                                            "30 seconds", "40 seconds", "50 seconds", "60 seconds"}));
         EXPECT_EQ(ComboSelection(PageOf(h, IDC_WF_INTERVAL), IDC_WF_INTERVAL), "20 seconds");
         EXPECT_FALSE(Checked(PageOf(h, IDC_WF_RUN), IDC_WF_RUN));
       })
@@ -226,7 +226,8 @@ TEST_F(WatchFolderSetupTest, OnlyOpenedPagesGiveTheirTextsAndOptions) {
       .Click(IDC_WC_ALLOW_ALL)
       .Call([&](HWND h) {
         const std::string list = PageText(h, IDC_WC_FORMATS);
-        for (const char* ext : {"CSV\r\n", "JPG\r\n", "PNG\r\n", "TIF"}) EXPECT_NE(list.find(ext), std::string::npos) << ext;
+        for (const char* ext : {"CSV\r\n", "JPG\r\n", "PNG\r\n", "TIF"})
+          EXPECT_NE(list.find(ext), std::string::npos) << ext;
       })
       .Click(IDC_WC_CLEAR)
       .Call([&](HWND h) { EXPECT_EQ(PageText(h, IDC_WC_FORMATS), ""); })
@@ -282,7 +283,7 @@ TEST_F(WatchFolderSetupTest, IntervalOutsideTheListShowsTheFirstEntryAndIsKept) 
     const char* picked;  // nullptr: nothing picked
     int64_t after;
   } cases[] = {
-      {15, "1 second", nullptr, 15}, {0, "1 second", nullptr, 0},  {60, "60 seconds", nullptr, 60},
+      {15, "1 second", nullptr, 15},    {0, "1 second", nullptr, 0},       {60, "60 seconds", nullptr, 60},
       {15, "1 second", "2 seconds", 2}, {20, "20 seconds", "1 second", 1},
   };
   for (const Case& c : cases) {
@@ -346,8 +347,8 @@ TEST_F(WatchFolderSetupTest, HelpLinksOpenTheirTopics) {
       .Click(IDCANCEL);
   ShowWatchFolderSetup(job, nullptr);
   app.SetHelpFilePath(kept.c_str());
-  EXPECT_EQ(opener.Opened(2), (std::vector<std::string>{"file://" + manual + "#WatchFolder",
-                                                        "file://" + manual + "#JavaScript"}));
+  EXPECT_EQ(opener.Opened(2),
+            (std::vector<std::string>{"file://" + manual + "#WatchFolder", "file://" + manual + "#JavaScript"}));
 }
 
 TEST_F(WatchFolderSetupTest, RenamingSettingsAreEditedAndClearedInTheirOwnFile) {

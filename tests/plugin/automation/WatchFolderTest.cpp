@@ -9,16 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
-#include <utility>
 #include <chrono>
-#include <optional>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../PluginTestSupport.h"
@@ -121,9 +121,12 @@ TEST_F(WatchFolderJobTest, SettingsRecordRoundTripAndReaderDefaults) {
   EXPECT_EQ(loaded.DocProperties.m_title, "Title");
   EXPECT_EQ(loaded.DocProperties.m_keywords, "a, b");
   EXPECT_EQ(loaded.Script, job.Script);
-  for (auto [a, b] : {std::pair{&loaded.InputFolder, &job.InputFolder}, {&loaded.SuccessFolder, &job.SuccessFolder},
-                      {&loaded.FailedFolder, &job.FailedFolder}, {&loaded.ReportFile, &job.ReportFile},
-                      {&loaded.OutputFolder, &job.OutputFolder}, {&loaded.AutoRenameSettings, &job.AutoRenameSettings}})
+  for (auto [a, b] : {std::pair{&loaded.InputFolder, &job.InputFolder},
+                      {&loaded.SuccessFolder, &job.SuccessFolder},
+                      {&loaded.FailedFolder, &job.FailedFolder},
+                      {&loaded.ReportFile, &job.ReportFile},
+                      {&loaded.OutputFolder, &job.OutputFolder},
+                      {&loaded.AutoRenameSettings, &job.AutoRenameSettings}})
     EXPECT_EQ(*a, *b);
   CStringW text;
   loaded.GetExtensionsText(text);
@@ -154,7 +157,7 @@ TEST_F(WatchFolderJobTest, SettingsRecordRoundTripAndReaderDefaults) {
 // settle time below one second reads as one.
 TEST_F(WatchFolderJobTest, SettingsRecordClampsItsTimes) {
   struct Case {
-    int64_t interval, settle;        // in the job
+    int64_t interval, settle;  // in the job
     ASInt32 storedInterval, storedSettle;
     int64_t loadedInterval, loadedSettle;
   } cases[] = {
@@ -195,13 +198,15 @@ TEST_F(WatchFolderJobTest, EntangledFoldersAreRefusedOnceAndNothingIsTaken) {
       {"missing report", out, ok, bad, "", "^One of the folders or report file is not specified\\.$"},
       {"missing success folder", out, dir / "nowhere", bad, rep, "nowhere folder does not exist\\.$"},
       {"input = output", in(), ok, bad, rep, "must not be the same folder"},
-      {"output through a link to input", dir / "inLink", ok, bad, rep, "inLink.*must not be the same folder|must not be the same folder.*inLink"},
+      {"output through a link to input", dir / "inLink", ok, bad, rep,
+       "inLink.*must not be the same folder|must not be the same folder.*inLink"},
       {"success inside input", out, in() + "/sub", bad, rep, "must not be the same folder"},
       {"success inside input through a link", out, dir / "inLink/sub", bad, rep, "must not be the same folder"},
       {"failed = output", out, ok, out, rep, "must not be the same folder"},
       {"failed = output through a link", out, ok, dir / "outLink", rep, "must not be the same folder"},
       {"report in input", out, ok, bad, in() + "/report.txt", "^Report file .* must not lie inside the input folder"},
-      {"report in input through a link", out, ok, bad, dir / "inLink/report.txt", "must not lie inside the input folder"},
+      {"report in input through a link", out, ok, bad, dir / "inLink/report.txt",
+       "must not lie inside the input folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -305,7 +310,8 @@ TEST_F(WatchFolderJobTest, LocksExtensionsAndTypesDecideWhatIsTaken) {
   EXPECT_EQ(testsupport::FolderNames(dir / "ok"), std::vector<std::string>{"notes.txt"});
   EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"notes.pdf"});
   auto lines = testsupport::ReportMessages(report());
-  EXPECT_EQ(testsupport::CountMatching(lines, "a\\.txt is locked by another program; it is left alone\\.$"), 1u) << "said once";
+  EXPECT_EQ(testsupport::CountMatching(lines, "a\\.txt is locked by another program; it is left alone\\.$"), 1u)
+      << "said once";
 
   // Without its lock a.txt is taken at the next look.
   fs::remove(in() + "/a.lock");
@@ -396,9 +402,10 @@ TEST_F(WatchFolderJobTest, RestartFinishesWhatADeadProcessLeft) {
   EXPECT_EQ(testsupport::FolderNames(dir / "out"), std::vector<std::string>{"saved.pdf"}) << "not saved twice";
   EXPECT_EQ(testsupport::FolderNames(dir / "ok"), std::vector<std::string>{"saved.pdf"});
   auto lines = testsupport::ReportMessages(report());
-  EXPECT_EQ(testsupport::CountMatching(lines, "^Stale lock of .*saved\\.pdf taken over \\(process " + std::to_string(child) +
-                                  " on .* is gone\\): only the move is left\\.$"),
-            1u);
+  EXPECT_EQ(
+      testsupport::CountMatching(lines, "^Stale lock of .*saved\\.pdf taken over \\(process " + std::to_string(child) +
+                                            " on .* is gone\\): only the move is left\\.$"),
+      1u);
   EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 1u) << "by the process that died, not again";
 }
 
@@ -486,7 +493,9 @@ TEST_F(WatchFolderJobTest, FailedMoveKeepsTheLockAndIsRetriedOnlyByALaterRun) {
   std::string lock = ReadFile(in() + "/stuck.lock");
   EXPECT_NE(lock.find("move failed: Error ("), std::string::npos) << lock;
   auto lines = testsupport::ReportMessages(report());
-  EXPECT_EQ(testsupport::CountMatching(lines, "^Error \\(\\d+\\) while moving file .*stuck\\.pdf to .*ok.*stuck\\.pdf\\.$"), 1u);
+  EXPECT_EQ(
+      testsupport::CountMatching(lines, "^Error \\(\\d+\\) while moving file .*stuck\\.pdf to .*ok.*stuck\\.pdf\\.$"),
+      1u);
   EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 1u) << "processed once";
 
   CWatchFolderConvertAndRename job;
@@ -521,14 +530,17 @@ TEST_F(WatchFolderJobTest, AFileRewrittenWhileProcessedIsLeftForTheNextPoll) {
   auto info = testsupport::Run({"pdfinfo", dir / "out/changing.pdf"});
   EXPECT_NE(info.out.find("Pages:           2"), std::string::npos) << "converted from the new content: " << info.out;
   auto lines = testsupport::ReportMessages(report());
-  EXPECT_EQ(testsupport::CountMatching(lines, "changing\\.pdf changed while it was processed; it is left for the next poll"), 1u);
+  EXPECT_EQ(
+      testsupport::CountMatching(lines, "changing\\.pdf changed while it was processed; it is left for the next poll"),
+      1u);
   EXPECT_EQ(testsupport::CountMatching(lines, "converted to"), 2u);
 }
 
 // A success folder on another file system: the input arrives whole, and
 // only then leaves the input folder.
 TEST_F(WatchFolderJobTest, MoveAcrossFileSystemsKeepsTheInputWhole) {
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (stat(in().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
     GTEST_SKIP() << "no second file system at /dev/shm";
   char pattern[] = "/dev/shm/watchfolder-XXXXXX";

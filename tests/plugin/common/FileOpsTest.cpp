@@ -129,7 +129,8 @@ TEST_F(FileOpsTest, CopyMoveAndDeleteFiles) {
 }
 
 TEST_F(FileOpsTest, MovesAcrossVolumes) {
-  struct stat here {}, shm {};
+  struct stat here {
+  }, shm{};
   if (::stat(dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
     GTEST_SKIP() << "no second volume";
   std::string other = "/dev/shm/folinar-h3a-move-" + std::to_string(::getpid());
@@ -265,8 +266,8 @@ TEST_F(FileOpsTest, Searches) {
   found.Add(W(F + "a.pdf"));
   found.Add(W(F + "A.pdf"));  // other letter case: not the same text
   FindFilesRecursive(W(f + "   "), u"pdf", found, true);
-  EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "a.pdf", F + "A.pdf", F + "C.PDF", F + "z.pdf",
-                                                     F + "d/e.pdf", F + "d/\xF0\x9F\x98\x80.pdf"}));
+  EXPECT_EQ(Narrow(found), (std::vector<std::string>{F + "a.pdf", F + "A.pdf", F + "C.PDF", F + "z.pdf", F + "d/e.pdf",
+                                                     F + "d/\xF0\x9F\x98\x80.pdf"}));
 
   CStringArray narrow;
   FindFilesByPatternA(CStringA(f), "*", narrow, false);

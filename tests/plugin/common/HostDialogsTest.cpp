@@ -12,7 +12,7 @@
 namespace {
 
 class HostDialogs : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     win::responder::Clear();

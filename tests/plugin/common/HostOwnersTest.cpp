@@ -104,7 +104,7 @@ TEST_F(HostOwnersTest, PageContentIsGivenBackWhenTheHostRaises) {
     ASSERT_TRUE(content);
     HostElement element(PDEContentCreate());
     ASRaise(genErrGeneral);
-  HANDLER
+    HANDLER
     raised = true;
   END_HANDLER
   EXPECT_TRUE(raised);

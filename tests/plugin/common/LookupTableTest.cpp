@@ -9,8 +9,9 @@ namespace {
 
 TEST(LookupTableEntries, TypedExamplesReadAsWritten) {
   CLookupTable table;
-  table.SetText(u"456-33-3456, JOHN DOE\r\n234-44-1234, MARY SMITH\nno comma here\n"
-                u"a&#44;b,first\na&#44;b,second\n");
+  table.SetText(
+      u"456-33-3456, JOHN DOE\r\n234-44-1234, MARY SMITH\nno comma here\n"
+      u"a&#44;b,first\na&#44;b,second\n");
   EXPECT_EQ(table.m_Map.GetCount(), 3);
   struct Case {
     const char16_t* key;
@@ -18,10 +19,8 @@ TEST(LookupTableEntries, TypedExamplesReadAsWritten) {
     const char16_t* value;
   } cases[] = {
       {u"456-33-3456", true, u" JOHN DOE"},  // the blank after the comma stays
-      {u"234-44-1234", true, u" MARY SMITH"},
-      {u"a,b", true, u"second"},
-      {u"no comma here", false, u""},
-      {u"4563334 56", false, u""},
+      {u"234-44-1234", true, u" MARY SMITH"}, {u"a,b", true, u"second"},
+      {u"no comma here", false, u""},         {u"4563334 56", false, u""},
   };
   for (const Case& c : cases) {
     CStringW value;

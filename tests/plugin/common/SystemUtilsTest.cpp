@@ -15,7 +15,7 @@
 namespace {
 
 class SystemUtils : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
 };
 

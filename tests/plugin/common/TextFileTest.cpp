@@ -47,7 +47,9 @@ TEST(TextFileRead, EncodingsAndLineEnds) {
   };
   const std::vector<Case> cases = {
       {"utf-8 bom, CR LF", Bytes({0xEF, 0xBB, 0xBF, 'A', 0x0D, 0x0A, 'B'}), 3, {u"A", u"B"}},
-      {"trailing line end gives an empty line", Bytes({0xEF, 0xBB, 0xBF, 'A', 0x0D, 0x0A, 'B', 0x0D, 0x0A}), 3,
+      {"trailing line end gives an empty line",
+       Bytes({0xEF, 0xBB, 0xBF, 'A', 0x0D, 0x0A, 'B', 0x0D, 0x0A}),
+       3,
        {u"A", u"B", u""}},
       {"utf-16 be", Bytes({0xFE, 0xFF, 0, 'x', 0x20, 0xAC, 0, 0x0A, 0, 'y'}), 1, {u"x\u20AC", u"y"}},
       {"utf-16 le", Bytes({0xFF, 0xFE, 'x', 0, 0xAC, 0x20, 0x0D, 0, 'y', 0}), 2, {u"x\u20AC", u"y"}},
@@ -58,7 +60,9 @@ TEST(TextFileRead, EncodingsAndLineEnds) {
       // replacement characters.
       {"emoji in utf-8", Bytes({0xEF, 0xBB, 0xBF, 0xF0, 0x9F, 0x98, 0x80, '!'}), 3, {u"\U0001F600!"}},
       // A broken sequence costs one U+FFFD, never the valid byte after it.
-      {"broken sequences", Bytes({0xEF, 0xBB, 0xBF, 0xE2, 0x82, 'A', 0x80, 'B', 0xC0, 0xAF, 0xED, 0xA0, 0x80}), 3,
+      {"broken sequences",
+       Bytes({0xEF, 0xBB, 0xBF, 0xE2, 0x82, 'A', 0x80, 'B', 0xC0, 0xAF, 0xED, 0xA0, 0x80}),
+       3,
        {u"\uFFFDA\uFFFDB\uFFFD\uFFFD\uFFFD"}},
       {"sequence cut by the end", Bytes({0xEF, 0xBB, 0xBF, 'A', 0xE2, 0x82}), 3, {u"A\uFFFD"}},
   };
@@ -173,7 +177,9 @@ TEST(TextFileWrite, OutsideTheBasicPlaneRoundTripsAsValidUtf8) {
   file.Write(lone.c_str());
   EXPECT_TRUE(file.UsedDefaultChar());
   file.Close();
-  EXPECT_EQ(ReadFile(path), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ReadFile(path),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(TextFileWrite, AppendWritesTheByteOrderMarkOnlyToAnEmptyFile) {
@@ -344,7 +350,6 @@ TEST(TextFileWrite, NeverWritesThroughWhatStandsUnderTheName) {
     EXPECT_EQ(e.path().filename().string().find(".folinar-"), std::string::npos) << e.path();
 }
 
-
 // A whole file reaches its name only when closed: a process killed while
 // writing it, or a write that fails (here the file-size limit), leaves the
 // old file whole under the name and no half file beside it; a log killed
@@ -371,7 +376,9 @@ TEST(TextFileWrite, KilledOrFailedWholeFileLeavesTheOldOne) {
     if (child == 0) {
       if (c.how == WriteFails) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {100, 100};
+        struct rlimit limit {
+          100, 100
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
       }
       CTextFileWrite file(W(path), CTextFileBase::ASCII, c.mode);

@@ -21,7 +21,7 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 class UiUtils : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     static bool registered = false;
@@ -37,8 +37,8 @@ protected:
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     g_seen.clear();
-    m_window = CreateWindowExW(0, u"UiUtilsRecorder", u"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
-                               nullptr, nullptr);
+    m_window =
+        CreateWindowExW(0, u"UiUtilsRecorder", u"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(m_window);
   }
   void TearDown() override {
@@ -58,8 +58,8 @@ TEST_F(UiUtils, PumpIsBoundedAndKeepsQuitAndCommands) {
   // A posted command and the quit message stay for the caller's loop; a
   // message for a window that is gone is dropped.
   g_seen.clear();
-  HWND doomed = CreateWindowExW(0, u"UiUtilsRecorder", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND doomed =
+      CreateWindowExW(0, u"UiUtilsRecorder", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   PostMessageW(doomed, WM_USER + 2, 0, 0);
   DestroyWindow(doomed);
   PostMessageW(m_window, WM_COMMAND, 1234, 0);
@@ -96,7 +96,7 @@ TEST_F(UiUtils, HostProgressSetsTheValueThenRaisesTheCancel) {
   ASErrorCode caught = 0;
   DURING
     SetHostProgressValueCheckCancel(&monitor, 6, &progress, Cancelled, &cancel);
-  HANDLER
+    HANDLER
     caught = ERRORCODE;
   END_HANDLER
   ASSERT_NE(caught, 0);
@@ -109,15 +109,15 @@ TEST_F(UiUtils, HostProgressSetsTheValueThenRaisesTheCancel) {
   caught = 0;
   DURING
     SetHostProgressValueCheckCancel(&bare, 1, nullptr, Cancelled, &cancel);
-  HANDLER
+    HANDLER
     caught = ERRORCODE;
   END_HANDLER
   EXPECT_NE(caught, 0);
 }
 
 TEST_F(UiUtils, ComboBoxItemsByData) {
-  HWND combo = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 100, m_window,
-                               nullptr, nullptr, nullptr);
+  HWND combo = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 100, m_window, nullptr,
+                               nullptr, nullptr);
   ASSERT_TRUE(combo);
   EXPECT_EQ(GetComboSelItemData(combo, 99), 99u);  // nothing selected
   struct Item {
@@ -138,8 +138,8 @@ TEST_F(UiUtils, ComboBoxItemsByData) {
 }
 
 TEST_F(UiUtils, ListItemSelectionIsExclusive) {
-  HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 200, 100, m_window, nullptr,
-                              nullptr, nullptr);
+  HWND list =
+      CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, 0, 0, 200, 100, m_window, nullptr, nullptr, nullptr);
   ASSERT_TRUE(list);
   LVCOLUMNW column;
   column.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -164,15 +164,14 @@ TEST_F(UiUtils, ListItemSelectionIsExclusive) {
   EXPECT_EQ(std::u16string(buffer), u"second column");
   SelectListItem(list, 0);
   EXPECT_EQ(SelectListItem(list, 2), 2);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, i, LVIS_SELECTED) != 0, i == 2) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, i, LVIS_SELECTED) != 0, i == 2) << i;
   EXPECT_EQ(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0), 2);
   EXPECT_EQ(GetFocus(), list);
 }
 
 TEST_F(UiUtils, RichEditRangesKeepTheUsersSelection) {
-  HWND edit = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_CHILD | ES_MULTILINE, 0, 0, 200, 100, m_window,
-                              nullptr, nullptr, nullptr);
+  HWND edit = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_CHILD | ES_MULTILINE, 0, 0, 200, 100, m_window, nullptr,
+                              nullptr, nullptr);
   ASSERT_TRUE(edit);
   SetRichEditText(edit, u"Hello world");
   CStringW text;

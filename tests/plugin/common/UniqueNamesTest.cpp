@@ -79,11 +79,12 @@ TEST(ValidNames, NarrowRuleAndPaths) {
     std::string in, out;
     bool clean;
   };
-  for (const Case& c : std::vector<Case>{{"a\\b?", "a\\b_", false},
-                                         {"tab\there", "tab_here", false},
-                                         {"del\x7f", "del_", false},
-                                         {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", true},
-                                         {"..", "__", false}}) {
+  for (const Case& c :
+       std::vector<Case>{{"a\\b?", "a\\b_", false},
+                         {"tab\there", "tab_here", false},
+                         {"del\x7f", "del_", false},
+                         {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", true},
+                         {"..", "__", false}}) {
     CStringA name(c.in);
     EXPECT_EQ(MakeValidFileNameA(name), c.clean);
     EXPECT_EQ(name.GetStdString(), c.out);
@@ -134,7 +135,6 @@ TEST_F(UniqueNamesTest, OnDisk) {
     EXPECT_EQ(narrowCopy.GetStdString(), o + c.copy);
   }
   EXPECT_EQ(ReadFile(o + "a.pdf"), "1");  // nothing on disk changes
-
 }
 
 // A folder name is taken by making the folder: what stands under a name,
@@ -253,11 +253,21 @@ TEST_F(UniqueNamesTest, WithinARun) {
 // are still skipped, and no free number is passed over.
 TEST(UniqueNamesInRun, RemembersWhereEachNameStopped) {
   const std::vector<std::pair<std::u16string, std::u16string>> steps = {
-      {u"a.pdf", u"a.pdf"},         {u"a (2).pdf", u"a (2).pdf"}, {u"a.pdf", u"a (1).pdf"},
-      {u"a.pdf", u"a (3).pdf"},     {u"A.pdf", u"A (4).pdf"},     {u"a.pdf", u"a (5).pdf"},
-      {u"a (6).PDF", u"a (6).PDF"}, {u"a.pdf", u"a (7).pdf"},     {u"a (1).pdf", u"a (1) (1).pdf"},
-      {u"x|1.pdf", u"x|1.pdf"},     {u"x|1.pdf", u"x|1 (1).pdf"}, {u"x|1.pdf", u"x|1 (2).pdf"},
-      {u"b", u"b"},                 {u"b", u"b (1)"},             {u"b (1)", u"b (1) (1)"},
+      {u"a.pdf", u"a.pdf"},
+      {u"a (2).pdf", u"a (2).pdf"},
+      {u"a.pdf", u"a (1).pdf"},
+      {u"a.pdf", u"a (3).pdf"},
+      {u"A.pdf", u"A (4).pdf"},
+      {u"a.pdf", u"a (5).pdf"},
+      {u"a (6).PDF", u"a (6).PDF"},
+      {u"a.pdf", u"a (7).pdf"},
+      {u"a (1).pdf", u"a (1) (1).pdf"},
+      {u"x|1.pdf", u"x|1.pdf"},
+      {u"x|1.pdf", u"x|1 (1).pdf"},
+      {u"x|1.pdf", u"x|1 (2).pdf"},
+      {u"b", u"b"},
+      {u"b", u"b (1)"},
+      {u"b (1)", u"b (1) (1)"},
   };
   CMapStringToStringW names;
   for (const auto& [in, expected] : steps) {
@@ -297,7 +307,10 @@ TEST_F(UniqueNamesTest, FilesTheRunWroteDoNotChangeItsNames) {
     bool overwrite;
   } cases[] = {
       {"the same name twice", {}, {"a.pdf", "a.pdf", "a.pdf"}, false},
-      {"a name on disk, then its first free one asked outright", {{"b.pdf", "old"}}, {"b.pdf", "b_1.pdf", "b.pdf"}, false},
+      {"a name on disk, then its first free one asked outright",
+       {{"b.pdf", "old"}},
+       {"b.pdf", "b_1.pdf", "b.pdf"},
+       false},
       {"overwriting: a file kept (not a PDF) and a PDF replaced",
        {{"c.pdf", "not a pdf"}, {"c_1.pdf", "%PDF-1.4"}},
        {"c_1.pdf", "c.pdf", "c.pdf"},
@@ -340,10 +353,10 @@ TEST_F(UniqueNamesTest, NamesFitInAFileName) {
       {"short.pdf", "", "short.pdf"},
       {"dir\\" + std::string(300, 'a') + ".pdf", "", "dir\\" + std::string(251, 'a') + ".pdf"},
       {"/o/" + std::string(300, 'a') + ".pdf", " (12)", "/o/" + std::string(246, 'a') + " (12).pdf"},
-      {cjk90 + ".pdf", "", cjk90.substr(0, 249) + ".pdf"},           // 83 whole characters
-      {cjk90 + ".pdf", "_1", cjk90.substr(0, 249) + "_1.pdf"},       // 249 + 2 + 4
-      {emoji70 + ".pdf", "", emoji70.substr(0, 248) + ".pdf"},       // 62 whole characters
-      {std::string(300, 'b'), "", std::string(255, 'b')},            // no extension
+      {cjk90 + ".pdf", "", cjk90.substr(0, 249) + ".pdf"},               // 83 whole characters
+      {cjk90 + ".pdf", "_1", cjk90.substr(0, 249) + "_1.pdf"},           // 249 + 2 + 4
+      {emoji70 + ".pdf", "", emoji70.substr(0, 248) + ".pdf"},           // 62 whole characters
+      {std::string(300, 'b'), "", std::string(255, 'b')},                // no extension
       {"x." + std::string(300, 'e'), "", "x." + std::string(253, 'e')},  // an extension too long to keep
   };
   for (const Case& c : cases) {
@@ -384,7 +397,8 @@ TEST_F(UniqueNamesTest, NamesFitInAFileName) {
 // written, read, copied, moved, named uniquely and deleted.
 TEST_F(UniqueNamesTest, LongPathEndToEnd) {
   std::string folder = dir.path();
-  for (int i = 0; i < 3; ++i) folder += "/" + std::string(80, char('k' + i)) + " caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80";
+  for (int i = 0; i < 3; ++i)
+    folder += "/" + std::string(80, char('k' + i)) + " caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80";
   CStringW file = W(folder + "/r\xC3\xA9sum\xC3\xA9 \xF0\x9F\x8E\x89.txt");
   ASSERT_GT(file.GetLength(), 260);
 

@@ -15,18 +15,18 @@ namespace controltest {
 // A top-level window of the class library (so controls get their reflected
 // messages) that records the commands its children send.
 class CTestParent : public CWnd {
-public:
+ public:
   CTestParent(int width = 420, int height = 260);
   ~CTestParent() override;
   std::vector<std::pair<int, int>> commands;  // (control id, notification code)
 
-protected:
+ protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 
 // The whole window drawn as the screen shows it.
 class Snapshot {
-public:
+ public:
   explicit Snapshot(HWND window);
   ~Snapshot();
   Snapshot(const Snapshot&) = delete;
@@ -40,7 +40,7 @@ public:
   RECT Bounds(HWND of, const std::function<bool(COLORREF)>& match) const;
   bool WritePng(const std::string& path) const;
 
-private:
+ private:
   HWND m_window;
   HBITMAP m_bitmap;
   HDC m_dc;

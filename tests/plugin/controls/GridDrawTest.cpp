@@ -42,11 +42,15 @@ TEST_F(GridDraw, LooksRightWithSelectionFocusSortArrowAndHiddenColumn) {
   CRect header;
   grid->GetCellRect(0, 2, &header);
   EXPECT_GT(CountColour(*this, CRect(header.right - 14, header.top, header.right, header.bottom),
-                        GetSysColor(COLOR_3DSHADOW)), 3);
+                        GetSysColor(COLOR_3DSHADOW)),
+            3);
   CRect otherHeader;
   grid->GetCellRect(0, 1, &otherHeader);
-  EXPECT_EQ(CountColour(*this, CRect(otherHeader.right - 14, otherHeader.top + 2, otherHeader.right - 2,
-                                     otherHeader.bottom - 2), GetSysColor(COLOR_3DSHADOW)), 0);
+  EXPECT_EQ(
+      CountColour(*this,
+                  CRect(otherHeader.right - 14, otherHeader.top + 2, otherHeader.right - 2, otherHeader.bottom - 2),
+                  GetSysColor(COLOR_3DSHADOW)),
+      0);
   // The hidden column is neither drawn nor found: column 4 starts where 3 would.
   CRect c2, c4;
   grid->GetCellRect(1, 2, &c2);
@@ -82,7 +86,8 @@ TEST_F(GridDraw, NoSortArrowInANarrowHeader) {
   CRect header;
   grid->GetCellRect(0, 1, &header);
   EXPECT_EQ(CountColour(*this, CRect(header.left + 2, header.top + 2, header.right - 1, header.bottom - 2),
-                        GetSysColor(COLOR_3DSHADOW)), 0);
+                        GetSysColor(COLOR_3DSHADOW)),
+            0);
 }
 
 TEST_F(GridDraw, ScrollingRepaintsOnlyWhatMoved) {
@@ -193,7 +198,8 @@ TEST_P(GridPrint, ThreeHundredRowsGiveTheGridsPagesWithHeaderAndFooter) {
         testsupport::Run({"pdftotext", "-layout", "-f", std::to_string(p), "-l", std::to_string(p), pdf, "-"}).out;
     EXPECT_NE(text.find("Review grid"), std::string::npos) << "page " << p;
     EXPECT_NE(text.find("Page " + std::to_string(p) + " of " + std::to_string(pages)), std::string::npos)
-        << "page " << p << "\n" << text;
+        << "page " << p << "\n"
+        << text;
     EXPECT_NE(text.find("Name"), std::string::npos) << "page " << p;  // the fixed row repeats
   }
   // Every row is printed once, in order.
@@ -211,8 +217,7 @@ TEST_P(GridPrint, ThreeHundredRowsGiveTheGridsPagesWithHeaderAndFooter) {
   EXPECT_NE(all.find(year), std::string::npos);  // the date in the footer
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, GridPrint,
-                         ::testing::Values(PrintCase{false, "normal"}, PrintCase{true, "toscale"}),
+INSTANTIATE_TEST_SUITE_P(Modes, GridPrint, ::testing::Values(PrintCase{false, "normal"}, PrintCase{true, "toscale"}),
                          [](const auto& mode) { return std::string(mode.param.name); });
 
 TEST(GridPrintFile, AnUnwritablePathFailsAndWritesNothing) {

@@ -201,7 +201,7 @@ TEST_F(GridEdit, PasteKeepsCommasAndSkipsHiddenColumns) {
 }
 
 class GridDrag : public GridFixture {
-protected:
+ protected:
   void SetUp() override {
     MakeGrid(5, 4, 1, 1, 290, 150);
     other = std::make_unique<CGridCtrl>(5, 4, 1, 1);

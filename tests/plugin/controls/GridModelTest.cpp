@@ -69,7 +69,9 @@ TEST_F(GridModel, CountsCellsAndFixedStates) {
 
 TEST_F(GridModel, TextIsStoredWithoutLoss) {
   MakeGrid(2, 2, 0, 0);
-  const char* narrow = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC";  // "Grüße 日本" in UTF-8
+  const char* narrow =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE6\x97\xA5\xE6\x9C\xAC";  // "Grüße 日本" in UTF-8
   EXPECT_TRUE(grid->SetItemText(0, 0, narrow));
   EXPECT_EQ(grid->GetItemText(0, 0), CStringW(u"Gr\u00FC\u00DFe \u65E5\u672C"));
   const char16_t wide[] = u"\U0001F600 wide \u00E9";

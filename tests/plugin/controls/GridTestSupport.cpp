@@ -25,8 +25,8 @@ void GridFixture::MakeGrid(int rows, int cols, int fixedRows, int fixedCols, int
     RegisterClassA(&wc);
   }
   if (!owner.GetSafeHwnd()) {
-    ASSERT_TRUE(owner.CreateEx(0, "GridTestOwner", "Grid owner", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr,
-                               nullptr));
+    ASSERT_TRUE(
+        owner.CreateEx(0, "GridTestOwner", "Grid owner", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr));
   }
   grid = std::make_unique<CGridCtrl>();
   ASSERT_TRUE(grid->Create(CRect(0, 0, width, height), &owner, kGridId));

@@ -27,7 +27,7 @@ inline std::ostream& operator<<(std::ostream& os, const Note& n) {
 }
 
 class OwnerWnd : public CWnd {
-public:
+ public:
   std::vector<Note> notes;
   std::vector<UINT> commands;
   std::map<int, LRESULT> answers;  // code -> answer
@@ -58,7 +58,7 @@ public:
 // columns 60 wide and rows 20 high, on a 600 x 400 owner; the grid window
 // is `width` x `height`.
 class GridFixture : public ::testing::Test {
-public:
+ public:
   void MakeGrid(int rows, int cols, int fixedRows = 1, int fixedCols = 1, int width = 300, int height = 200);
   void TearDown() override;
   // Simulated mouse input at grid client coordinates.

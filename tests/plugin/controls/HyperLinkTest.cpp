@@ -23,7 +23,7 @@ constexpr COLORREF kLink = RGB(0, 0, 128);
 constexpr COLORREF kHover = RGB(62, 62, 62);
 
 class HyperLinkTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     win::responder::Clear();
@@ -114,7 +114,7 @@ TEST_F(HyperLinkTest, UnderlineModesWhileHoveringAndAfterLeaving) {
       EXPECT_EQ(HasUnderline(shot, link.m_hWnd), c.hovering);
       EXPECT_TRUE(InkIs(shot, link.m_hWnd, kHover)) << "hover colour";
       EXPECT_FALSE(InkIs(shot, link.m_hWnd, kLink));
-            shot.WritePng(controltest::PngPath(dir, "hyperlink-mode" + std::to_string(c.mode) + "-hover.png"));
+      shot.WritePng(controltest::PngPath(dir, "hyperlink-mode" + std::to_string(c.mode) + "-hover.png"));
     }
     // Still over the control when the timer runs: nothing changes.
     win::AdvanceClock(100);
@@ -246,10 +246,16 @@ TEST_F(HyperLinkTest, SetUpLinkAttachesAndSetsUpByKind) {
     int calls = 0;
   } seen;
   CHyperLink command, web, missing;
-  ASSERT_TRUE(SetUpLink(&parent, {.link = &command, .id = 1001, .tip = "Click to edit options...",
-                                  .click = [](HWND, void* d) { ++static_cast<Seen*>(d)->calls; }, .data = &seen}));
-  ASSERT_TRUE(SetUpLink(&parent, {.link = &web, .id = 1002, .tip = "Click to visit the tutorials",
-                                  .url = "https://example.org/tutorials", .helpTopic = false}));
+  ASSERT_TRUE(SetUpLink(&parent, {.link = &command,
+                                  .id = 1001,
+                                  .tip = "Click to edit options...",
+                                  .click = [](HWND, void* d) { ++static_cast<Seen*>(d)->calls; },
+                                  .data = &seen}));
+  ASSERT_TRUE(SetUpLink(&parent, {.link = &web,
+                                  .id = 1002,
+                                  .tip = "Click to visit the tutorials",
+                                  .url = "https://example.org/tutorials",
+                                  .helpTopic = false}));
   EXPECT_FALSE(SetUpLink(&parent, {.link = &missing, .id = 1003, .tip = "none"}));
   EXPECT_EQ(missing.m_hWnd, nullptr);
 
@@ -282,8 +288,9 @@ TEST_F(HyperLinkTest, WebLinkWithoutAnOpenerReportsCode31AndStaysUnvisited) {
   EXPECT_FALSE(web.GetVisited());
   std::string log;
   for (const auto& line : win::responder::Log()) log += line + "\n";
-  EXPECT_NE(log.find("Unable to open hyperlink:\n\nThere is no application associated\nwith the given filename extension."),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("Unable to open hyperlink:\n\nThere is no application associated\nwith the given filename extension."),
+      std::string::npos)
       << log;
   Snapshot shot(parent.m_hWnd);
   EXPECT_TRUE(InkIs(shot, web.m_hWnd, kLink)) << "still the link colour";

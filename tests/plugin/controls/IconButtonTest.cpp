@@ -17,7 +17,7 @@ using controltest::CTestParent;
 using controltest::Snapshot;
 
 class IconButtonTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
 
   void Make(CIconButton& button, const char* caption, RECT r, WORD icon, int iconSize, int id = 1250) {

@@ -36,7 +36,7 @@ c.save()
 )";
 
 class PageViewTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     path = dir / "boxes.pdf";
@@ -297,7 +297,7 @@ TEST_F(PageViewTest, UndrawablePageSaysSoAndIsReleased) {
   ASErrorCode raised = 0;
   DURING
     PDPageDrawContentsToWindow(page, nullptr, mem, false, &m, nullptr, nullptr, nullptr);
-  HANDLER
+    HANDLER
     raised = ERRORCODE;
   END_HANDLER
   SelectObject(mem, old);

@@ -14,7 +14,7 @@ using controltest::CTestParent;
 using controltest::Snapshot;
 
 class PaperSizeTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     parent.SetFont(CFont::FromHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))), FALSE);
@@ -56,9 +56,9 @@ TEST_F(PaperSizeTest, LetterPageInTwoHundredPixels) {
   struct Case {
     int x, y;
     COLORREF expected;
-  } cases[] = {{27, 100, RGB(0, 0, 0)},    {172, 100, RGB(0, 0, 0)}, {100, 5, RGB(0, 0, 0)},  {60, 60, RGB(255, 255, 255)},
-               {173, 100, shadow},         {174, 100, shadow},       {175, 100, face},        {100, 194, shadow},
-               {100, 195, shadow},         {100, 196, face},         {28, 195, face},         {173, 6, face},
+  } cases[] = {{27, 100, RGB(0, 0, 0)}, {172, 100, RGB(0, 0, 0)}, {100, 5, RGB(0, 0, 0)}, {60, 60, RGB(255, 255, 255)},
+               {173, 100, shadow},      {174, 100, shadow},       {175, 100, face},       {100, 194, shadow},
+               {100, 195, shadow},      {100, 196, face},         {28, 195, face},        {173, 6, face},
                {26, 100, face}};
   for (const Case& c : cases) EXPECT_EQ(shot.At(h, c.x, c.y), c.expected) << c.x << "," << c.y;
   // The label sits at the centre, its baseline 5 pixels below it.

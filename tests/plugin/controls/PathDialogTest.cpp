@@ -20,7 +20,7 @@ bool IsFolder(const std::string& path) {
 }
 
 class PathDialogTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     win::responder::Clear();
@@ -68,8 +68,9 @@ TEST_F(PathDialogTest, MissingFolderIsMadeOnYesAndKeptOpenOnNo) {
   EXPECT_EQ(Run(&chosen), 1) << "No keeps the browser open for the next choice";
   EXPECT_EQ(chosen, CString((dir / "exists").c_str()));
   EXPECT_FALSE(IsFolder(dir / "declined"));
-  EXPECT_NE(Log().find("The folder:\n\n" + (dir / "declined") + "\n\ndoes not exist. Do you want the folder to be created?"),
-            std::string::npos)
+  EXPECT_NE(
+      Log().find("The folder:\n\n" + (dir / "declined") + "\n\ndoes not exist. Do you want the folder to be created?"),
+      std::string::npos)
       << Log();
 }
 

@@ -115,24 +115,61 @@ TEST_F(UltraPadTest, EditingKeysAndCharacters) {
       {"Backspace after a lone LF removes it alone", "ab\ncd", 0, 3, {C(8)}, "abcd", 0, 2},
       {"Delete at the end of the last line", "ab\r\ncd", 1, 2, {D(VK_DELETE)}, "ab\r\ncd", 1, 2},
       {"Delete at a line end joins lines", "ab\r\ncd", 0, 2, {D(VK_DELETE)}, "abcd", 0, 2},
-      {"typing replaces a one-line selection", "hello world", 0, 0,
+      {"typing replaces a one-line selection",
+       "hello world",
+       0,
+       0,
        {D(VK_SHIFT), D(VK_RIGHT), D(VK_RIGHT), D(VK_RIGHT), D(VK_RIGHT), D(VK_RIGHT), U(VK_SHIFT), D(X), C(X)},
-       "X world", 0, 1},
+       "X world",
+       0,
+       1},
       {"Ctrl+A then Delete", "abc\r\ndef", 1, 1, {D(VK_CONTROL), C(1), U(VK_CONTROL), D(VK_DELETE)}, "", 0, 0},
       {"Enter splits the line", "ab", 0, 1, {C(13)}, "a\r\nb", 1, 0},
       {"Backspace after an accent removes both bytes", "caf\xC3\xA9", 0, 5, {C(8)}, "caf", 0, 3},
-      {"Delete before CJK removes three bytes", "\xE4\xB8\xAD\xE6\x96\x87" "ab", 0, 0, {D(VK_DELETE)},
-       "\xE6\x96\x87" "ab", 0, 0},
-      {"Left steps over whole characters", "na\xC3\xAFve", 0, 6, {D(VK_LEFT), D(VK_LEFT), D(VK_LEFT)},
-       "na\xC3\xAFve", 0, 2},
-      {"Right steps over CJK", "\xE4\xB8\xAD\xE6\x96\x87", 0, 0, {D(VK_RIGHT), D(VK_RIGHT)},
-       "\xE4\xB8\xAD\xE6\x96\x87", 0, 6},
-      {"Up lands on a character start", "\xE4\xB8\xAD\xE4\xB8\xAD\r\nabcd", 1, 4, {D(VK_UP)},
-       "\xE4\xB8\xAD\xE4\xB8\xAD\r\nabcd", 0, 3},
+      {"Delete before CJK removes three bytes",
+       "\xE4\xB8\xAD\xE6\x96\x87"
+       "ab",
+       0,
+       0,
+       {D(VK_DELETE)},
+       "\xE6\x96\x87"
+       "ab",
+       0,
+       0},
+      {"Left steps over whole characters",
+       "na\xC3\xAFve",
+       0,
+       6,
+       {D(VK_LEFT), D(VK_LEFT), D(VK_LEFT)},
+       "na\xC3\xAFve",
+       0,
+       2},
+      {"Right steps over CJK",
+       "\xE4\xB8\xAD\xE6\x96\x87",
+       0,
+       0,
+       {D(VK_RIGHT), D(VK_RIGHT)},
+       "\xE4\xB8\xAD\xE6\x96\x87",
+       0,
+       6},
+      {"Up lands on a character start",
+       "\xE4\xB8\xAD\xE4\xB8\xAD\r\nabcd",
+       1,
+       4,
+       {D(VK_UP)},
+       "\xE4\xB8\xAD\xE4\xB8\xAD\r\nabcd",
+       0,
+       3},
       {"Down on the last line goes to its end", "ab\r\ncdef", 1, 1, {D(VK_DOWN)}, "ab\r\ncdef", 1, 4},
       {"Left at column 0 goes to the previous line's end", "ab\r\ncd", 1, 0, {D(VK_LEFT)}, "ab\r\ncd", 0, 2},
-      {"typed accent, CJK and a pair", "", 0, 0, {C(0xE9), C(0x4E2D), C(0xD83D), C(0xDE00)},
-       "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", 0, 9},
+      {"typed accent, CJK and a pair",
+       "",
+       0,
+       0,
+       {C(0xE9), C(0x4E2D), C(0xD83D), C(0xDE00)},
+       "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80",
+       0,
+       9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +222,9 @@ TEST_F(UltraPadTest, ShiftArrowsSelectWholeCharacters) {
 
   // Over accents and CJK the ends fall between characters; Backspace
   // deletes the selection whole.
-  std::string text = "a\xC3\xA9\xE4\xB8\xAD" "b";
+  std::string text =
+      "a\xC3\xA9\xE4\xB8\xAD"
+      "b";
   pad.SetText(text.data(), static_cast<int>(text.size()));
   pad.SetCaret(0, 1);
   Run({D(VK_SHIFT), D(VK_RIGHT), D(VK_RIGHT), U(VK_SHIFT)});
@@ -234,11 +273,13 @@ TEST_F(UltraPadTest, WidthsAndHitTestsCountCharacters) {
     int column;
     int widths;
   } cases[] = {
-      {"\tc", 1, 4},             // a first tab takes the tab size
-      {"ab\tc", 3, 6},           // also after text: the first tab of its line
-      {"\t\tc", 2, 8},           // a tab right after a tab
-      {"\ta\tb", 3, 8},          // d = 2: 4 - 2 + 1 widths
-      {"\xE4\xB8\xAD" "b", 3, 1},  // CJK: one width
+      {"\tc", 1, 4},     // a first tab takes the tab size
+      {"ab\tc", 3, 6},   // also after text: the first tab of its line
+      {"\t\tc", 2, 8},   // a tab right after a tab
+      {"\ta\tb", 3, 8},  // d = 2: 4 - 2 + 1 widths
+      {"\xE4\xB8\xAD"
+       "b",
+       3, 1},  // CJK: one width
       {"\xC3\xA9\xC3\xA9x", 4, 2},
   };
   for (const auto& c : cases) {
@@ -250,7 +291,9 @@ TEST_F(UltraPadTest, WidthsAndHitTestsCountCharacters) {
   // A click takes the character under the point (never the middle of
   // one); a drag selects; a double-click takes a word, one other
   // character, or nothing on white space.
-  std::string text = "a\xE4\xB8\xAD" "b abc_1 ;x";
+  std::string text =
+      "a\xE4\xB8\xAD"
+      "b abc_1 ;x";
   pad.SetText(text.data(), static_cast<int>(text.size()));
   Click(WM_LBUTTONDOWN, CPoint(w + 1, 2));
   Click(WM_LBUTTONUP, CPoint(w + 1, 2), 0);
@@ -326,7 +369,8 @@ TEST_F(UltraPadTest, CompletionListsKeywordsAndReplacesThePrefix) {
 TEST_F(UltraPadTest, ScrollingKeepsTheCaretInView) {
   Make();
   std::string text;
-  for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + std::string(static_cast<size_t>(2 * i), 'x') + "\r\n";
+  for (int i = 0; i < 60; ++i)
+    text += "line " + std::to_string(i) + std::string(static_cast<size_t>(2 * i), 'x') + "\r\n";
   text += "last";
   pad.SetText(text.data(), static_cast<int>(text.size()));
   const int h = pad.GetLineHeight();
@@ -411,18 +455,33 @@ TEST_F(UltraPadColourTest, TokensTakeTheirLanguagesColours) {
     std::string text;
     std::vector<Check> checks;
   } cases[] = {
-      {"control file words", 6, "inputfolder InputFolder\r\n<begindoc>\r\nyes no",
-       {{0, 0, 11, pink, true}, {0, 12, 23, pink, false}, {0, 12, 23, black, true}, {1, 0, 10, constant, true},
+      {"control file words",
+       6,
+       "inputfolder InputFolder\r\n<begindoc>\r\nyes no",
+       {{0, 0, 11, pink, true},
+        {0, 12, 23, pink, false},
+        {0, 12, 23, black, true},
+        {1, 0, 10, constant, true},
         {2, 0, 3, constant, true}}},
-      {"SQL keywords either case, line comment", 5, "select SELECT\r\n-- all comment here\r\nNULL x",
+      {"SQL keywords either case, line comment",
+       5,
+       "select SELECT\r\n-- all comment here\r\nNULL x",
        {{0, 0, 6, blue, true}, {0, 7, 13, blue, true}, {1, 3, 19, green, true}, {2, 0, 4, grey, true}}},
-      {"C keyword ends at a comma, not inside a word", 1, "intx int, x//y",
+      {"C keyword ends at a comma, not inside a word",
+       1,
+       "intx int, x//y",
        {{0, 0, 4, blue, false}, {0, 5, 8, blue, true}, {0, 10, 14, green, false}, {0, 10, 14, black, true}}},
-      {"HTML block comment across lines", 3, "<!-- one\r\nstill inside\r\n--> <b>",
+      {"HTML block comment across lines",
+       3,
+       "<!-- one\r\nstill inside\r\n--> <b>",
        {{0, 5, 8, green, true}, {1, 0, 12, green, true}, {1, 0, 12, black, false}, {2, 4, 7, blue, true}}},
-      {"a string over three tokens", 1, "\"hello big world\" x",
+      {"a string over three tokens",
+       1,
+       "\"hello big world\" x",
        {{0, 0, 6, cString, true}, {0, 7, 10, cString, true}, {0, 11, 17, cString, true}, {0, 18, 19, cString, false}}},
-      {"a control-file block comment ends at */", 6, "/* one\r\ntwo */\r\npage",
+      {"a control-file block comment ends at */",
+       6,
+       "/* one\r\ntwo */\r\npage",
        {{1, 0, 3, green, true}, {2, 0, 4, pink, true}, {2, 0, 4, green, false}}},
   };
   for (const auto& c : cases) {
@@ -448,7 +507,8 @@ TEST_F(UltraPadColourTest, TokensTakeTheirLanguagesColours) {
 
 TEST_F(UltraPadColourTest, NoteBandSeparatorRuleAndSelection) {
   Make(6, 200);
-  std::string text = "/// a note\r\n<begindoc>\r\ndocument a.pdf\r\npage 1\r\ntitle caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 x";
+  std::string text =
+      "/// a note\r\n<begindoc>\r\ndocument a.pdf\r\npage 1\r\ntitle caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 x";
   pad.SetText(text.data(), static_cast<int>(text.size()));
   pad.SetSelection(2, 4, 4, 3);
   Snapshot shot(parent.m_hWnd);

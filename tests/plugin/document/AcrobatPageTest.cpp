@@ -130,8 +130,8 @@ TEST_F(AcrobatPageTest, WhiteRatioAndBlankPages) {
   // 4 empty, 5 yellow only (blue is not looked at), 6 almost all black
   // (the last row and column are never looked at, hence not quite 0),
   // 2 crop box away from the origin with a black square in it.
-  for (Case c : {Case{4, true, 1.0, 1.0}, Case{5, true, 1.0, 1.0}, Case{6, false, 0.0, 0.03},
-                 Case{2, false, 0.80, 0.99}}) {
+  for (Case c :
+       {Case{4, true, 1.0, 1.0}, Case{5, true, 1.0, 1.0}, Case{6, false, 0.0, 0.03}, Case{2, false, 0.80, 0.99}}) {
     SCOPED_TRACE(c.page);
     CAcrobatPage page;
     Attach(page, pages, c.page);
@@ -171,7 +171,7 @@ TEST_F(AcrobatPageTest, PageDigestsFollowContentAndSize) {
   EXPECT_EQ(info.bmHeight, 400);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, static_cast<HBITMAP>(bitmap));
-  EXPECT_EQ(GetPixel(dc, 100, 300) & 0xFFFFFF, 0u);          // page (200, 300)
+  EXPECT_EQ(GetPixel(dc, 100, 300) & 0xFFFFFF, 0u);  // page (200, 300)
   EXPECT_EQ(GetPixel(dc, 20, 20) & 0xFFFFFF, 0xFFFFFFu);
   SelectObject(dc, old);
   DeleteDC(dc);
@@ -277,7 +277,7 @@ TEST_F(AcrobatPageTest, PageTextWithAreasAndAnnotations) {
   ASFixedRect r;
   EXPECT_FALSE(empty.HasNoImages(r));  // no elements at all
   EXPECT_EQ(r.left, static_cast<ASFixed>(0x80000000));
-  EXPECT_FALSE(page.HasNoImages(r));   // the inline image
+  EXPECT_FALSE(page.HasNoImages(r));  // the inline image
   CAcrobatPage textOnly;
   Attach(textOnly, pages, 3);
   EXPECT_TRUE(textOnly.HasNoImages(r));

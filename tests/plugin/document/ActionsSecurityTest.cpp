@@ -32,7 +32,8 @@ class ActionsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     fixture = dir / "fixture.pdf";
-    auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/plugin/document/make_fixture.py", fixture});
+    auto r = testsupport::Run(
+        {testsupport::Python(), testsupport::SourceDir() + "/tests/plugin/document/make_fixture.py", fixture});
     ASSERT_EQ(r.status, 0) << r.err;
     original = ReadFile(fixture);
     ASSERT_TRUE(doc.Open(W(fixture)));
@@ -98,7 +99,8 @@ struct MethodCase {
 
 TEST_F(ActionsTest, EncryptedOutputsOpenOnlyWithTheirPasswordsAndShowMethodAndPermissions) {
   // Revision 3 has no crypt filters, so qpdf names no stream method.
-  const MethodCase cases[] = {{1, "R = 3", nullptr}, {2, "R = 4", "AESv2"}, {3, "R = 6", "AESv3"}, {0, "R = 4", "AESv2"}};
+  const MethodCase cases[] = {
+      {1, "R = 3", nullptr}, {2, "R = 4", "AESv2"}, {3, "R = 6", "AESv3"}, {0, "R = 4", "AESv2"}};
   for (const MethodCase& c : cases) {
     SCOPED_TRACE(c.method);
     CSecuritySettings s;
@@ -119,8 +121,7 @@ TEST_F(ActionsTest, EncryptedOutputsOpenOnlyWithTheirPasswordsAndShowMethodAndPe
     EXPECT_NE(shown.out.find(c.revision), std::string::npos) << shown.out;
     if (c.streams)
       EXPECT_NE(shown.out.find("stream encryption method: " + std::string(c.streams)), std::string::npos) << shown.out;
-    else
-      EXPECT_EQ(shown.out.find("stream encryption method"), std::string::npos) << shown.out;
+    else EXPECT_EQ(shown.out.find("stream encryption method"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("print low resolution: not allowed"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("extract for any purpose: not allowed"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("modify annotations: allowed"), std::string::npos) << shown.out;
@@ -137,9 +138,7 @@ TEST_F(ActionsTest, EncryptedOutputsOpenOnlyWithTheirPasswordsAndShowMethodAndPe
 
 // The host opens an encrypted output only through an authorisation
 // procedure that supplies the password.
-ASBool AuthorizeWithOpenPassword(PDDoc d) {
-  return PDDocAuthorize(d, pdPermOpen, const_cast<char*>("open me")) != 0;
-}
+ASBool AuthorizeWithOpenPassword(PDDoc d) { return PDDocAuthorize(d, pdPermOpen, const_cast<char*>("open me")) != 0; }
 ASBool AuthorizeWrongly(PDDoc d) { return PDDocAuthorize(d, pdPermOpen, const_cast<char*>("nope")) != 0; }
 
 TEST_F(ActionsTest, HostOpensAnEncryptedDocumentOnlyWithTheRightPassword) {
@@ -157,7 +156,7 @@ TEST_F(ActionsTest, HostOpensAnEncryptedDocumentOnlyWithTheRightPassword) {
     int code = 0;
     DURING
       PDDocClose(PDDocOpen(path, nullptr, refused, true));
-    HANDLER
+      HANDLER
       code = ERRORCODE;
     END_HANDLER
     EXPECT_EQ(code, pdErrNeedPassword);
@@ -229,8 +228,8 @@ TEST_F(ActionsTest, TypeNumbersAndAtoms) {
   EXPECT_STREQ(ASAtomGetString(GetActionTypeAtom(13)), "GoTo");
   EXPECT_STREQ(ASAtomGetString(GetActionTypeAtom(0)), "GoTo");
   EXPECT_STREQ(ASAtomGetString(GetActionTypeAtom(12)), "GoToE");
-  const char* names[] = {"GoTo", "GoToR", "Launch", "Thread", "Sound", "Movie", "URI",
-                         "Hide", "ImportData", "JavaScript", "Named", "GoToE", "ResetForm"};
+  const char* names[] = {"GoTo", "GoToR",      "Launch",     "Thread", "Sound", "Movie",    "URI",
+                         "Hide", "ImportData", "JavaScript", "Named",  "GoToE", "ResetForm"};
   for (int i = 0; i < 13; ++i) {
     CAcrobatAction a = Wrap(PDActionNew(pd, A(names[i])));
     EXPECT_EQ(GetActionType(a), i + 1) << names[i];
@@ -377,7 +376,8 @@ TEST_F(ActionsTest, RemoteFileLinksRelativePathsAndTextFileNames) {
   std::string sub = dir / "sub";
   ASSERT_EQ(testsupport::Run({"mkdir", "-p", sub}).status, 0);
   CAcrobatAction a;
-  ASSERT_TRUE(a.CreateGoToRToPage(pd, W(sub + "/t\u00e9st.pdf"), W(fixture), 4, A("FitH"), ASFixedRect{U, Fx(500), U, U}, U));
+  ASSERT_TRUE(
+      a.CreateGoToRToPage(pd, W(sub + "/t\u00e9st.pdf"), W(fixture), 4, A("FitH"), ASFixedRect{U, Fx(500), U, U}, U));
   CStringW spec;
   ASSERT_TRUE(a.GetFileSpecText(spec));
   EXPECT_EQ(spec, W("sub/t\u00e9st.pdf"));
@@ -541,7 +541,8 @@ TEST_F(ActionsTest, FitChangesKeepThePlaceOnRotatedPages) {
   EXPECT_EQ(r.top, Fx(60));
   EXPECT_EQ(zoom, Fx(2));
   // To "Fit": nothing is specified; undefined values are nulls in the file.
-  ASSERT_TRUE(ChangeDestinationFit(pd, a.m_action, A("Fit"), ASFixedRect{Fx(1), Fx(2), Fx(3), Fx(4)}, true, Fx(2), out));
+  ASSERT_TRUE(
+      ChangeDestinationFit(pd, a.m_action, A("Fit"), ASFixedRect{Fx(1), Fx(2), Fx(3), Fx(4)}, true, Fx(2), out));
   EXPECT_EQ(CosArrayLength(PDViewDestGetCosObj(out)), 2);
 
   // A remote action's own "D" is rewritten; the out destination stays.
@@ -656,7 +657,8 @@ TEST_F(ActionsTest, AnObjectsXmlDumpGivesEachKindAndStopsAtWhatItMetBefore) {
 
   CStringA alone;
   ASSERT_TRUE(CosObjectToXML(root, alone, false, nullptr));
-  EXPECT_EQ(std::string(alone.GetString()), "<element type=\"dict\" indirect=\"false\" id=\"0\" value=\"\"></element>\r\n");
+  EXPECT_EQ(std::string(alone.GetString()),
+            "<element type=\"dict\" indirect=\"false\" id=\"0\" value=\"\"></element>\r\n");
 }
 
 }  // namespace

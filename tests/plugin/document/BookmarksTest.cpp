@@ -227,8 +227,8 @@ TEST_F(BookmarksTest, SplitCopiesLeadIntoTheirOwnPartOrTheOther) {
 TEST_F(BookmarksTest, SplitRangesOfOutlinesOutOfOrderOrLooping) {
   struct Case {
     const char* fixture;
-    int last;                  // the deepest level split by
-    std::string expected;      // name: first-last page (0-based), in order
+    int last;              // the deepest level split by
+    std::string expected;  // name: first-last page (0-based), in order
   } cases[] = {
       {"unordered", 1, "Intro:0-1 Annex:2-3 "},
       {"unordered", 2, "Intro:0-1 Annex:2-2 Annex A:3-3 "},
@@ -411,7 +411,8 @@ TEST_F(BookmarksTest, RemovesOnlyBookmarksThatLeadNowhere) {
   ASSERT_TRUE(doc.SaveAs(W(out)));
   ExpectValid(out);
   std::string titles;
-  for (auto& item : Outlines(out)) titles += item["title"].get<std::string>() + "(" + std::to_string(item["kids"].size()) + "),";
+  for (auto& item : Outlines(out))
+    titles += item["title"].get<std::string>() + "(" + std::to_string(item["kids"].size()) + "),";
   EXPECT_EQ(titles, "Named(0),Remote(0),Web(0),Script(0),Direct(0),");
 }
 

@@ -72,8 +72,11 @@ TEST_F(ConversionTest, ImagesBecomeOnePagePerImage) {
     const char* name;
     const char* format;
     int pages;
-  } cases[] = {{"photo.jpg", "JPEG", 1}, {"shot.PNG", "PNG", 1}, {"scan.tif", "TIFF", 2},
-               {"paint.bmp", "BMP", 1},  {"anim.gif", "GIF", 1}};
+  } cases[] = {{"photo.jpg", "JPEG", 1},
+               {"shot.PNG", "PNG", 1},
+               {"scan.tif", "TIFF", 2},
+               {"paint.bmp", "BMP", 1},
+               {"anim.gif", "GIF", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string source = dir / c.name;
@@ -116,7 +119,9 @@ TEST_F(ConversionTest, TextFilesThroughTheTextRouteAndTheHostConverter) {
 
   // UTF-8 with a byte-order mark goes to the host's text converter.
   std::string utf8 = dir / "gruss.txt";
-  WriteFile(utf8, "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\nzweite Zeile\n");
+  WriteFile(utf8,
+            "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+            "e aus K\xC3\xB6ln\nzweite Zeile\n");
   out = ConvertAndSave(utf8);
   ASSERT_FALSE(out.empty());
   text = Text(out);
@@ -171,23 +176,25 @@ TEST_F(ConversionTest, RefusedAndBrokenInputsGiveNoDocumentAndStayUnchanged) {
   // Images that do not decode: a JPEG cut in the middle of its pixels, and
   // a PNG and a TIFF that declare 100000 x 100000 pixels.
   std::string cut = dir / "cut.jpg";
-  Python("import random, sys\nfrom PIL import Image\nrandom.seed(1)\n"
-         "im = Image.frombytes('RGB', (300, 200), bytes(random.randrange(256) for _ in range(300 * 200 * 3)))\n"
-         "im.save(sys.argv[1], 'JPEG', quality=90)\n",
-         {cut});
+  Python(
+      "import random, sys\nfrom PIL import Image\nrandom.seed(1)\n"
+      "im = Image.frombytes('RGB', (300, 200), bytes(random.randrange(256) for _ in range(300 * 200 * 3)))\n"
+      "im.save(sys.argv[1], 'JPEG', quality=90)\n",
+      {cut});
   const std::string whole = ReadFile(cut);
   WriteFile(cut, whole.substr(0, whole.size() / 2));
   std::string hugePng = dir / "huge.png", hugeTiff = dir / "huge.tif";
-  Python("import struct, sys, zlib\n"
-         "def chunk(t, b): return struct.pack('>I', len(b)) + t + b + struct.pack('>I', zlib.crc32(t + b))\n"
-         "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 100000, "
-         "100000, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(b'\\0' * 100)) + chunk(b'IEND', b''))\n"
-         "tags = [(256, 4, 100000), (257, 4, 100000), (258, 3, 8), (259, 3, 1), (262, 3, 1), (273, 4, 8), "
-         "(277, 3, 1), (278, 4, 100000), (279, 4, 4)]\n"
-         "ifd = struct.pack('<H', len(tags)) + b''.join(struct.pack('<HHII', t, k, 1, v) for t, k, v in tags) + "
-         "struct.pack('<I', 0)\n"
-         "open(sys.argv[2], 'wb').write(b'II*\\0' + struct.pack('<I', 12) + b'\\0\\0\\0\\0' + ifd)\n",
-         {hugePng, hugeTiff});
+  Python(
+      "import struct, sys, zlib\n"
+      "def chunk(t, b): return struct.pack('>I', len(b)) + t + b + struct.pack('>I', zlib.crc32(t + b))\n"
+      "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 100000, "
+      "100000, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(b'\\0' * 100)) + chunk(b'IEND', b''))\n"
+      "tags = [(256, 4, 100000), (257, 4, 100000), (258, 3, 8), (259, 3, 1), (262, 3, 1), (273, 4, 8), "
+      "(277, 3, 1), (278, 4, 100000), (279, 4, 4)]\n"
+      "ifd = struct.pack('<H', len(tags)) + b''.join(struct.pack('<HHII', t, k, 1, v) for t, k, v in tags) + "
+      "struct.pack('<I', 0)\n"
+      "open(sys.argv[2], 'wb').write(b'II*\\0' + struct.pack('<I', 12) + b'\\0\\0\\0\\0' + ifd)\n",
+      {hugePng, hugeTiff});
   // Bytes of an extension no converter claims, no text for their NUL and
   // control bytes.
   std::string blob = dir / "dump.log1";
@@ -199,9 +206,10 @@ TEST_F(ConversionTest, RefusedAndBrokenInputsGiveNoDocumentAndStayUnchanged) {
   struct Case {
     std::string path;
     const char16_t* fallback;
-  } cases[] = {{png, nullptr},     {png, u"txt"},      {cut, u"txt"},      {blob, u"txt"},     {zip, u"txt"},      {eml, u"txt"},      {bare, u"txt"},
-               {excludedFile, u"txt"}, {fakePdf, u"txt"}, {dir / "missing.jpg", u"txt"},
-               {cut, nullptr},     {hugePng, nullptr}, {hugeTiff, nullptr}};
+  } cases[] = {
+      {png, nullptr}, {png, u"txt"},      {cut, u"txt"},          {blob, u"txt"},    {zip, u"txt"},
+      {eml, u"txt"},  {bare, u"txt"},     {excludedFile, u"txt"}, {fakePdf, u"txt"}, {dir / "missing.jpg", u"txt"},
+      {cut, nullptr}, {hugePng, nullptr}, {hugeTiff, nullptr}};
   for (const Case& c : cases) {
     const std::string& path = c.path;
     SCOPED_TRACE(path);
@@ -219,8 +227,12 @@ TEST_F(ConversionTest, HeaderTest) {
   struct Case {
     const char* bytes;
     bool pdf;
-  } cases[] = {{"%PDF-1.4\n%...", true},      {"%PDF-2.0\n", false},   {"%XRXbegin 12", true},
-               {"%!PS-Adobe-3.0\n", true},    {"  %PDF-1.7", false},   {"", false},
+  } cases[] = {{"%PDF-1.4\n%...", true},
+               {"%PDF-2.0\n", false},
+               {"%XRXbegin 12", true},
+               {"%!PS-Adobe-3.0\n", true},
+               {"  %PDF-1.7", false},
+               {"", false},
                {"1234567890123456789012345678%PDF-1.4", false}};
   int i = 0;
   for (const Case& c : cases) {

@@ -25,7 +25,8 @@ class DocumentModelTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     fixture = dir / "fixture.pdf";
-    auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/plugin/document/make_fixture.py", fixture});
+    auto r = testsupport::Run(
+        {testsupport::Python(), testsupport::SourceDir() + "/tests/plugin/document/make_fixture.py", fixture});
     ASSERT_EQ(r.status, 0) << r.err;
     original = ReadFile(fixture);
     ASSERT_TRUE(doc.Open(ToWide(CStringA(fixture.c_str()))));
@@ -156,13 +157,15 @@ TEST_F(DocumentModelTest, NamedDestinationsInBothKeyForms) {
   EXPECT_TRUE(HasNamedDestination(pd, u"\u00dcn\u00ef", false));
   EXPECT_FALSE(HasNamedDestination(pd, u"Nul", true));
   EXPECT_FALSE(HasNamedDestination(pd, u"missing", true));
-  EXPECT_TRUE(IsNamedDestinationAt(pd, u"\u00dcn\u00ef", PDViewDestCreate(pd, nullptr, ASAtomFromString("Fit"), nullptr, 0, 0)));
+  EXPECT_TRUE(IsNamedDestinationAt(pd, u"\u00dcn\u00ef",
+                                   PDViewDestCreate(pd, nullptr, ASAtomFromString("Fit"), nullptr, 0, 0)));
 
   // XYZ with zoom 0 compares tops only.
   ASFixedRect a{Int32ToFixed(10), Int32ToFixed(700), 0, 0}, b{Int32ToFixed(99), Int32ToFixed(700), 0, 0};
   EXPECT_TRUE(CompareViewDestinations(pd, PDViewDestCreate(pd, nullptr, ASAtomFromString("XYZ"), &a, 0, 1),
                                       PDViewDestCreate(pd, nullptr, ASAtomFromString("XYZ"), &b, 0, 1)));
-  EXPECT_FALSE(CompareViewDestinations(pd, PDViewDestCreate(pd, nullptr, ASAtomFromString("XYZ"), &a, Int32ToFixed(2), 1),
+  EXPECT_FALSE(CompareViewDestinations(pd,
+                                       PDViewDestCreate(pd, nullptr, ASAtomFromString("XYZ"), &a, Int32ToFixed(2), 1),
                                        PDViewDestCreate(pd, nullptr, ASAtomFromString("XYZ"), &b, Int32ToFixed(2), 1)));
 
   // An empty name is refused and makes no tree.
@@ -190,20 +193,20 @@ TEST_F(DocumentModelTest, DestinationNamesOfOneRun) {
     int page;
     const char16_t* name;
   } cases[] = {
-      {u"Go", fit, nullptr, 1, u"Go_1"},    // taken, leads elsewhere, then found
-      {u"Go", fit, nullptr, 2, u"Go_2"},    // free: added
-      {u"Go", fit, nullptr, 0, u"Go"},      // the base itself leads there
-      {u"Go", fit, nullptr, 2, u"Go_2"},    // met again
-      {u"Go", xyz, &left10, 2, u"Go_3"},    // same page, another place
-      {u"Go", xyz, &left99, 2, u"Go_3"},    // at zoom 0 only the top tells places apart
-      {u"Other", fit, nullptr, 2, u"Go_2"}, // one place, one name, whatever the link says
-      {u"Other", xyz, &top500, 2, u"Other"},
-      {u"Go", fit, nullptr, 1, u"Go_1"},
+      {u"Go", fit, nullptr, 1, u"Go_1"},     // taken, leads elsewhere, then found
+      {u"Go", fit, nullptr, 2, u"Go_2"},     // free: added
+      {u"Go", fit, nullptr, 0, u"Go"},       // the base itself leads there
+      {u"Go", fit, nullptr, 2, u"Go_2"},     // met again
+      {u"Go", xyz, &left10, 2, u"Go_3"},     // same page, another place
+      {u"Go", xyz, &left99, 2, u"Go_3"},     // at zoom 0 only the top tells places apart
+      {u"Other", fit, nullptr, 2, u"Go_2"},  // one place, one name, whatever the link says
+      {u"Other", xyz, &top500, 2, u"Other"}, {u"Go", fit, nullptr, 1, u"Go_1"},
   };
   CDestinationNames names;
   for (const Case& c : cases) {
     PDViewDestination here = PDViewDestCreate(pd, nullptr, c.fit, c.rect, 0, c.page);
-    EXPECT_EQ(names.NameFor(pd, c.base, here), CStringW(c.name)) << ToNarrow(CStringW(c.base)).GetString() << " " << c.page;
+    EXPECT_EQ(names.NameFor(pd, c.base, here), CStringW(c.name))
+        << ToNarrow(CStringW(c.base)).GetString() << " " << c.page;
     EXPECT_TRUE(IsNamedDestinationAt(pd, c.name, here)) << ToNarrow(CStringW(c.name)).GetString();
   }
   EXPECT_FALSE(HasNamedDestination(pd, u"Go_4", true));
@@ -213,8 +216,10 @@ TEST_F(DocumentModelTest, DestinationNamesOfOneRun) {
 TEST_F(DocumentModelTest, AddedDestinationsAreFoundAfterSaving) {
   PDDoc pd = doc.GetPDDoc();
   for (const char16_t* name : {u"zeta", u"alpha", u"\u65e5\u672c", u"mid"})
-    ASSERT_TRUE(AddNamedDestination(pd, name, PDViewDestCreate(pd, nullptr, ASAtomFromString("Fit"), nullptr, 0, 2), false));
-  ASSERT_TRUE(AddNamedDestination(pd, u"narrow", PDViewDestCreate(pd, nullptr, ASAtomFromString("Fit"), nullptr, 0, 2), true));
+    ASSERT_TRUE(
+        AddNamedDestination(pd, name, PDViewDestCreate(pd, nullptr, ASAtomFromString("Fit"), nullptr, 0, 2), false));
+  ASSERT_TRUE(
+      AddNamedDestination(pd, u"narrow", PDViewDestCreate(pd, nullptr, ASAtomFromString("Fit"), nullptr, 0, 2), true));
   std::string target = dir / "dests.pdf";
   ASSERT_TRUE(doc.SaveTo(target.c_str()));
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", target}).status, 0);
@@ -248,13 +253,15 @@ TEST_F(DocumentModelTest, CosDumpOfASelfReferringObject) {
   ASSERT_TRUE(CosTreeToXML(self, xml, true, nullptr));
   std::string s = xml.GetStdString();
   EXPECT_NE(s.find("<element type=\"int\" indirect=\"false\" id=\"0\" value=\"5\" key=\"Count\"></element>\r\n"),
-            std::string::npos) << s;
+            std::string::npos)
+      << s;
   EXPECT_NE(s.find("value=\"YWJj\" key=\"S\""), std::string::npos);
   EXPECT_NE(s.find("value=\"1.500000\" key=\"F\""), std::string::npos);
   EXPECT_NE(s.find("value=\"N x\" key=\"Name\""), std::string::npos);
   // The inner reference to itself has its id and no children.
   EXPECT_NE(s.find("<element type=\"dict\" indirect=\"true\" id=\"16\" value=\"\" key=\"Me\"></element>"),
-            std::string::npos) << s;
+            std::string::npos)
+      << s;
   // A page is written by number with its rotation and crop box.
   CStringA page;
   ASSERT_TRUE(CosTreeToXML(PDPageGetCosObj(PDDocAcquirePage(doc.GetPDDoc(), 1)), page, true, nullptr));
@@ -316,11 +323,9 @@ TEST(GeometryTest, PaperSizeNames) {
     int tolerance;
     const char* name;
   } cases[] = {
-      {595.3, 841.9, 1, "A4 (210 x 297 mm)"},
-      {841.9, 595.3, 1, "A4 (210 x 297 mm) Landscape"},
+      {595.3, 841.9, 1, "A4 (210 x 297 mm)"},           {841.9, 595.3, 1, "A4 (210 x 297 mm) Landscape"},
       {1224, 1584, 0, "ANSI C (17 x 22 in)"},  // stored upright, found exactly
-      {1584, 1224, 0, "ANSI C (17 x 22 in) Landscape"},
-      {864, 648, 0, "Arch A (12 x 9 in) Landscape"},
+      {1584, 1224, 0, "ANSI C (17 x 22 in) Landscape"}, {864, 648, 0, "Arch A (12 x 9 in) Landscape"},
       {500, 500, 0, "Custom Size (6.9 x 6.9 in)"},
   };
   for (const Case& c : cases) {

@@ -96,13 +96,13 @@ TEST_F(HostBatchCommandsTest, ScriptsChangeInformationFieldsAndPages) {
 TEST_F(HostBatchCommandsTest, ScriptFailuresAreAStatusNotACrash) {
   std::string pdf = testsupport::MakePdf(dir / "two.pdf", 2);
   const char16_t* failing[] = {
-      u"this.info.Title = 'half'; var = ;",                         // syntax error: nothing runs
-      u"this.info.Title = 'half'; throw new Error('stop');",        // thrown
-      u"this.info.Title = 'half'; undefinedThing.call();",         // reference error
-      u"this.info.Title = 'half'; this.deletePages(0, 1);",         // every page
-      u"this.info.Title = 'half'; this.deletePages(5);",            // outside the document
-      u"this.info.Title = 'half'; var s = 'x'; while (true) s = s + s;",                // memory
-      u"this.info.Title = 'half'; (function f() { f(); })();",      // runaway recursion
+      u"this.info.Title = 'half'; var = ;",                               // syntax error: nothing runs
+      u"this.info.Title = 'half'; throw new Error('stop');",              // thrown
+      u"this.info.Title = 'half'; undefinedThing.call();",                // reference error
+      u"this.info.Title = 'half'; this.deletePages(0, 1);",               // every page
+      u"this.info.Title = 'half'; this.deletePages(5);",                  // outside the document
+      u"this.info.Title = 'half'; var s = 'x'; while (true) s = s + s;",  // memory
+      u"this.info.Title = 'half'; (function f() { f(); })();",            // runaway recursion
   };
   for (const char16_t* script : failing) {
     SCOPED_TRACE(ToNarrow(CStringW(script)).GetString());

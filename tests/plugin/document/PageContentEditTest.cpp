@@ -236,7 +236,9 @@ TEST_F(PageContentEditTest, PathGraphicStateKeepsMiterLimitAtLeastOneAndSaturate
   struct Case {
     int width;
     ASFixed lineWidth, miter;
-  } cases[] = {{0, 0, fixedOne}, {1, fixedOne, 2 * fixedOne}, {5, 5 * fixedOne, 10 * fixedOne},
+  } cases[] = {{0, 0, fixedOne},
+               {1, fixedOne, 2 * fixedOne},
+               {5, 5 * fixedOne, 10 * fixedOne},
                {40000, kASMAXFixed, kASMAXFixed}};
   PDColorValueRec black;
   InitColorValue(black);

@@ -33,7 +33,8 @@ std::string MakeLabelled(const std::string& path, int pages, const std::string& 
       "    c.drawString(72, 300, sys.argv[3] + str(i + 1))\n"
       "    c.showPage()\n"
       "c.save()\n";
-  auto r = testsupport::Run({testsupport::Python(), "-c", script, path, std::to_string(pages), prefix, std::to_string(croppedPage)});
+  auto r = testsupport::Run(
+      {testsupport::Python(), "-c", script, path, std::to_string(pages), prefix, std::to_string(croppedPage)});
   if (r.status != 0) throw std::runtime_error(r.err);
   return path;
 }
@@ -84,10 +85,14 @@ TEST_F(PageInsertionTest, ReorderingPages) {
       {"reverse 0..5", [](CAcrobatDoc& d) { return ReversePageRange(d, 0, 5); }, true, "P6 P5 P4 P3 P2 P1"},
       {"reverse from -1", [](CAcrobatDoc& d) { return ReversePageRange(d, -1, 3); }, false, "P1 P2 P3 P4 P5 P6"},
       {"reverse to 6", [](CAcrobatDoc& d) { return ReversePageRange(d, 0, 6); }, false, "P1 P2 P3 P4 P5 P6"},
-      {"interleave from -1", [](CAcrobatDoc& d) { return InterleavePages(d, -1, 1, 3, 5, 1); }, true, "P1 P4 P2 P5 P3 P6"},
-      {"interleave from 0", [](CAcrobatDoc& d) { return InterleavePages(d, 0, 1, 3, 5, 1); }, true, "P1 P2 P4 P3 P5 P6"},
-      {"interleave by twos", [](CAcrobatDoc& d) { return InterleavePages(d, -1, 1, 3, 5, 2); }, true, "P1 P4 P5 P2 P6 P3"},
-      {"interleave group 0", [](CAcrobatDoc& d) { return InterleavePages(d, -1, 0, 3, 5, 0); }, true, "P1 P2 P3 P4 P5 P6"},
+      {"interleave from -1", [](CAcrobatDoc& d) { return InterleavePages(d, -1, 1, 3, 5, 1); }, true,
+       "P1 P4 P2 P5 P3 P6"},
+      {"interleave from 0", [](CAcrobatDoc& d) { return InterleavePages(d, 0, 1, 3, 5, 1); }, true,
+       "P1 P2 P4 P3 P5 P6"},
+      {"interleave by twos", [](CAcrobatDoc& d) { return InterleavePages(d, -1, 1, 3, 5, 2); }, true,
+       "P1 P4 P5 P2 P6 P3"},
+      {"interleave group 0", [](CAcrobatDoc& d) { return InterleavePages(d, -1, 0, 3, 5, 0); }, true,
+       "P1 P2 P3 P4 P5 P6"},
       {"move last first", [](CAcrobatDoc& d) { return d.MovePage(-1, 5); }, true, "P6 P1 P2 P3 P4 P5"},
       {"move first last", [](CAcrobatDoc& d) { return d.MovePage(-2, 0); }, true, "P2 P3 P4 P5 P6 P1"},
       {"move to 9", [](CAcrobatDoc& d) { return d.MovePage(9, 0); }, false, "P1 P2 P3 P4 P5 P6"},
@@ -111,7 +116,8 @@ TEST_F(PageInsertionTest, InsertingAndReplacingCutTheCountToTheSource) {
   const Case cases[] = {
       {"insert 10 from 1", [](CAcrobatDoc& d, CAcrobatDoc& s) { return d.InsertPages(s, 0, 1, 10); }, "P1 S2 S3 P2"},
       {"insert from 3 of 3", [](CAcrobatDoc& d, CAcrobatDoc& s) { return d.InsertPages(s, 0, 3, 1); }, "P1 P2"},
-      {"insert before the first", [](CAcrobatDoc& d, CAcrobatDoc& s) { return d.InsertPagesWithFlags(s, -1, 0, 1, PDInsertBookmarks); },
+      {"insert before the first",
+       [](CAcrobatDoc& d, CAcrobatDoc& s) { return d.InsertPagesWithFlags(s, -1, 0, 1, PDInsertBookmarks); },
        "S1 P1 P2"},
       {"replace 10 from 2", [](CAcrobatDoc& d, CAcrobatDoc& s) { return d.ReplacePages(s, 1, 2, 10); }, "P1 S3"},
   };
@@ -195,13 +201,26 @@ TEST_F(PageInsertionTest, UpdateInstructionsCountInTheOriginalNumbering) {
     const char* order;
   };
   const Case cases[] = {
-      {"insert before 3, delete 3", {rec(1, 3, 0, 2, 0, source), rec(0, 3, 0, 0, 1, source)}, true, "P1 P2 P3 S1 S2 P5 P6"},
+      {"insert before 3, delete 3",
+       {rec(1, 3, 0, 2, 0, source), rec(0, 3, 0, 0, 1, source)},
+       true,
+       "P1 P2 P3 S1 S2 P5 P6"},
       // Fewer pages than asked: the later delete still finds its page.
-      {"short insert, delete after it", {rec(1, 1, 1, 5, 0, source), rec(0, 2, 0, 0, 2, source)}, true, "P1 S2 S3 P2 P5 P6"},
-      {"replace 0, insert before 0", {rec(2, 0, 2, 1, 0, source), rec(1, 0, 0, 1, 0, source)}, true, "S1 S3 P2 P3 P4 P5 P6"},
-      {"skipped records", {rec(1, 0, 0, 0, 0, source), rec(1, 0, -1, 1, 0, source), rec(1, 0, 7, 1, 0, source)}, true,
+      {"short insert, delete after it",
+       {rec(1, 1, 1, 5, 0, source), rec(0, 2, 0, 0, 2, source)},
+       true,
+       "P1 S2 S3 P2 P5 P6"},
+      {"replace 0, insert before 0",
+       {rec(2, 0, 2, 1, 0, source), rec(1, 0, 0, 1, 0, source)},
+       true,
+       "S1 S3 P2 P3 P4 P5 P6"},
+      {"skipped records",
+       {rec(1, 0, 0, 0, 0, source), rec(1, 0, -1, 1, 0, source), rec(1, 0, 7, 1, 0, source)},
+       true,
        "P1 P2 P3 P4 P5 P6"},
-      {"page 9 stops the list", {rec(1, 0, 0, 1, 0, source), rec(1, 9, 0, 1, 0, source), rec(0, 0, 0, 0, 1, source)}, false,
+      {"page 9 stops the list",
+       {rec(1, 0, 0, 1, 0, source), rec(1, 9, 0, 1, 0, source), rec(0, 0, 0, 0, 1, source)},
+       false,
        "S1 P1 P2 P3 P4 P5 P6"},
       {"missing file", {rec(2, 1, 0, 1, 0, dir / "missing.pdf")}, false, "P1 P2 P3 P4 P5 P6"},
   };
@@ -225,7 +244,8 @@ TEST_F(PageInsertionTest, UpdateInstructionsCountInTheOriginalNumbering) {
   EXPECT_EQ(errors[0], CStringA("Invalid insertion page number 9 (from in.pdf)"));
   list.Records[0] = rec(2, 0, 0, 1, 0, dir / "missing.pdf");
   EXPECT_FALSE(InsertReplacePagesFromFiles(doc, list, errors, 0));
-  EXPECT_EQ(list.Messages[0], CStringA(("An error occuring while replacing pages from " + dir / "missing.pdf").c_str()));
+  EXPECT_EQ(list.Messages[0],
+            CStringA(("An error occuring while replacing pages from " + dir / "missing.pdf").c_str()));
 }
 
 TEST_F(PageInsertionTest, TextOfAPageArea) {

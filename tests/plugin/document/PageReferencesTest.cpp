@@ -11,13 +11,13 @@
 
 #include "../PluginTestSupport.h"
 #include "TestSupport.h"
-#include "document/PageSelection.h"
 #include "document/AcrobatDoc.h"
 #include "document/ExternalReferences.h"
 #include "document/HostBatchCommands.h"
 #include "document/LinkRewrite.h"
 #include "document/PageAnchors.h"
 #include "document/PageRanges.h"
+#include "document/PageSelection.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -92,17 +92,37 @@ TEST_F(PageReferencesTest, AnchorsResolveToPages) {
     bool valid;
     int page;
   } cases[] = {
-      {"last", true, 9},          {"LAST", true, 9},           {"r:1", true, 9},
-      {"r:10", true, 0},          {"r:0", true, 10},           {"r:11", false, -1},
-      {"3", true, 2},             {"12abc", false, -1},        {"-1", true, 9},
-      {"-20", true, 0},           {"0", false, -1},            {"11", false, -1},
-      {"before first", true, -1}, {"asfirst", true, -1},       {"b:Part A", true, 2},
-      {"b:Part A>>2", true, 4},   {"b:Sub A1<<1", true, 2},    {"b:Missing", false, -1},
-      {"b:Notes", false, -1},     {"d:Summary", true, 6},      {"d:Summary<<1", true, 5},
-      {"d:Start", true, 1},       {"d:Nowhere", false, -1},    {"l:iv", true, 3},
-      {"l:2", true, 5},           {"l:ix", false, -1},         {"x", false, -1},
+      {"last", true, 9},
+      {"LAST", true, 9},
+      {"r:1", true, 9},
+      {"r:10", true, 0},
+      {"r:0", true, 10},
+      {"r:11", false, -1},
+      {"3", true, 2},
+      {"12abc", false, -1},
+      {"-1", true, 9},
+      {"-20", true, 0},
+      {"0", false, -1},
+      {"11", false, -1},
+      {"before first", true, -1},
+      {"asfirst", true, -1},
+      {"b:Part A", true, 2},
+      {"b:Part A>>2", true, 4},
+      {"b:Sub A1<<1", true, 2},
+      {"b:Missing", false, -1},
+      {"b:Notes", false, -1},
+      {"d:Summary", true, 6},
+      {"d:Summary<<1", true, 5},
+      {"d:Start", true, 1},
+      {"d:Nowhere", false, -1},
+      {"l:iv", true, 3},
+      {"l:2", true, 5},
+      {"l:ix", false, -1},
+      {"x", false, -1},
       // Numbers past the int range are no page, not a wrapped one.
-      {"4294967297", false, -1},  {"-4294967297", false, -1},  {"r:4294967297", false, -1},
+      {"4294967297", false, -1},
+      {"-4294967297", false, -1},
+      {"r:4294967297", false, -1},
       {"b:Part A>>99999999999", false, -1},
   };
   for (const auto& c : cases) {
@@ -282,7 +302,8 @@ TEST_F(PageReferencesTest, CopyingFlaggedRangesAndSets) {
   struct Case {
     unsigned flags;
     const char* order;
-  } cases[] = {{0, "- 1 2 3 4 5"}, {3, "- 1 2 3 4 5"}, {2, "- 2 4"}, {2 | 4, "- 4 2"}, {1, "- 1 3 5"}, {1 | 4, "- 5 3 1"}};
+  } cases[] = {{0, "- 1 2 3 4 5"}, {3, "- 1 2 3 4 5"}, {2, "- 2 4"},
+               {2 | 4, "- 4 2"},   {1, "- 1 3 5"},     {1 | 4, "- 5 3 1"}};
   for (const auto& c : cases) {
     CAcrobatDoc target;
     ASSERT_TRUE(target.CreateNew());

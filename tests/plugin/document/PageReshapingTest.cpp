@@ -77,14 +77,16 @@ std::string PageLooks(const std::string& pdf) {
 }
 
 std::string Links(const std::string& pdf) {
-  return testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/describe_links.py", pdf}).out;
+  return testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/describe_links.py", pdf})
+      .out;
 }
 
 class PageReshapingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
-    auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/reshape_fixtures.py", dir.path()});
+    auto r = testsupport::Run(
+        {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/reshape_fixtures.py", dir.path()});
     ASSERT_EQ(r.status, 0) << r.err;
     testsupport::MakePdf(dir / "three.pdf", 3);
     for (const char* name : {"linked.pdf", "wide.pdf", "three.pdf"}) originals[name] = ReadFile(dir / name);
@@ -182,23 +184,64 @@ TEST_F(PageReshapingTest, DividedPagesShowTheirPartsInReadingOrder) {
     const char* media;  // of the page before it was divided
   };
   const Case cases[] = {
-      {"quarters of a portrait page", "linked.pdf", 0, {}, 2,
+      {"quarters of a portrait page",
+       "linked.pdf",
+       0,
+       {},
+       2,
        {"0 396 306 792", "306 396 612 792", "0 0 306 396", "306 0 612 396"},
-       {"NorthWest", "NorthEast", "SouthWest", "SouthEast"}, 0, "0 0 612 792"},
-      {"halves of a portrait page", "linked.pdf", 0, {Rect(0, 0, 0, 0)}, 1,
-       {"0 396 612 792", "0 0 612 396"}, {"NorthWest NorthEast", "SouthWest SouthEast"}, 0, "0 0 612 792"},
-      {"halves of a landscape page", "wide.pdf", 0, {Rect(0, 0, 0, 0)}, 1,
-       {"0 0 396 612", "396 0 792 612"}, {"Westward", "Eastward"}, 0, "0 0 792 612"},
+       {"NorthWest", "NorthEast", "SouthWest", "SouthEast"},
+       0,
+       "0 0 612 792"},
+      {"halves of a portrait page",
+       "linked.pdf",
+       0,
+       {Rect(0, 0, 0, 0)},
+       1,
+       {"0 396 612 792", "0 0 612 396"},
+       {"NorthWest NorthEast", "SouthWest SouthEast"},
+       0,
+       "0 0 612 792"},
+      {"halves of a landscape page",
+       "wide.pdf",
+       0,
+       {Rect(0, 0, 0, 0)},
+       1,
+       {"0 0 396 612", "396 0 792 612"},
+       {"Westward", "Eastward"},
+       0,
+       "0 0 792 612"},
       // Areas are given on the page as displayed, origin at the lower left.
-      {"given areas", "linked.pdf", 0, {Rect(306, 792, 612, 0), Rect(0, 396, 306, 0)}, 0,
-       {"306 0 612 792", "0 0 306 396"}, {"NorthEast SouthEast", "SouthWest"}, 0, "0 0 612 792"},
+      {"given areas",
+       "linked.pdf",
+       0,
+       {Rect(306, 792, 612, 0), Rect(0, 396, 306, 0)},
+       0,
+       {"306 0 612 792", "0 0 306 396"},
+       {"NorthEast SouthEast", "SouthWest"},
+       0,
+       "0 0 612 792"},
       // Page 2 is 792 x 612 turned by 90, upright as shown: its top half as
       // shown, the left half of the page itself, comes first.
-      {"halves of a turned page", "linked.pdf", 1, {Rect(0, 0, 0, 0)}, 1,
-       {"0 0 396 612", "396 0 792 612"}, {"Second", ""}, 90, "0 0 792 612"},
+      {"halves of a turned page",
+       "linked.pdf",
+       1,
+       {Rect(0, 0, 0, 0)},
+       1,
+       {"0 0 396 612", "396 0 792 612"},
+       {"Second", ""},
+       90,
+       "0 0 792 612"},
       // The upper half as shown is the left half of the page itself.
-      {"upper half of a turned page as displayed", "linked.pdf", 1, {Rect(0, 792, 612, 396)}, 0,
-       {"0 0 396 612"}, {"Second"}, 90, "0 0 792 612"},
+      {"upper half of a turned page as displayed",
+       "linked.pdf",
+       1,
+       {Rect(0, 792, 612, 396)},
+       0,
+       {"0 0 396 612"},
+       {"Second"},
+       90,
+       "0 0 792 612"},
   };
   for (const Case& c : cases) {
     Open(c.file);
@@ -216,8 +259,7 @@ TEST_F(PageReshapingTest, DividedPagesShowTheirPartsInReadingOrder) {
       // The media box stays whole; the part is shown through the crop box
       // (and the boxes a reader takes from it).
       for (const auto& [name, box] : boxes)
-        EXPECT_EQ(box, name == "MediaBox" ? c.media : c.boxes[i])
-            << c.what << " page " << page << " " << name;
+        EXPECT_EQ(box, name == "MediaBox" ? c.media : c.boxes[i]) << c.what << " page " << page << " " << name;
       EXPECT_EQ(PageWords(out, page), c.words[i]) << c.what << " page " << page;
       std::vector<std::string> m;
       ASSERT_TRUE(testsupport::RegexSearch(info, "Page +" + std::to_string(page) + " rot: +(\\d+)", &m)) << info;
@@ -234,11 +276,8 @@ TEST_F(PageReshapingTest, DivisionsThatCannotBeMadeChangeNothing) {
     int type;
   };
   const Case cases[] = {
-      {"halves without areas", 0, false, 1},
-      {"areas without areas", 0, false, 0},
-      {"unknown type", 0, true, 3},
-      {"page past the end", 3, true, 2},
-      {"negative page", -1, true, 2},
+      {"halves without areas", 0, false, 1}, {"areas without areas", 0, false, 0}, {"unknown type", 0, true, 3},
+      {"page past the end", 3, true, 2},     {"negative page", -1, true, 2},
   };
   for (const Case& c : cases) {
     Open("linked.pdf");
@@ -286,7 +325,8 @@ std::string StampState(const std::string& pdf, int page) {
   const char* script =
       "import json, subprocess, sys, re\n"
       "f, n = sys.argv[1], int(sys.argv[2])\n"
-      "d = json.loads(subprocess.run(['qpdf', '--json=2', '--json-stream-data=inline', '--decode-level=generalized', f],"
+      "d = json.loads(subprocess.run(['qpdf', '--json=2', '--json-stream-data=inline', '--decode-level=generalized', "
+      "f],"
       " capture_output=True).stdout)\n"
       "objs = d['qpdf'][1]\n"
       "def val(v):\n"

@@ -4,8 +4,8 @@
 // outputs are read with qpdf.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -82,8 +82,8 @@ class PageSetCopyTest : public ::testing::Test {
   // linking to the page `step` on.
   std::string Make(int pages, int step) {
     std::string path = dir / ("shared" + std::to_string(pages) + ".pdf");
-    auto r = testsupport::Run({"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "shared", path,
-                               std::to_string(pages), std::to_string(step)});
+    auto r = testsupport::Run({"python3", testsupport::SourceDir() + "/tests/fixtures/scale_fixtures.py", "shared",
+                               path, std::to_string(pages), std::to_string(step)});
     EXPECT_EQ(r.status, 0) << r.err;
     return path;
   }

@@ -27,25 +27,25 @@ namespace {
 // filled red.
 void MakeFixtures(const std::string& dir) {
   auto r = testsupport::Run({testsupport::Python(), "-c",
-                "import sys\n"
-                "from reportlab.pdfgen import canvas\n"
-                "d = sys.argv[1]\n"
-                "c = canvas.Canvas(d + '/target.pdf', pagesize=(612, 792))\n"
-                "for i in range(4):\n"
-                "    c.drawString(72, 720, 'Body text page %d' % (i + 1))\n"
-                "    c.showPage()\n"
-                "c.save()\n"
-                "c = canvas.Canvas(d + '/turned.pdf', pagesize=(612, 792))\n"
-                "c.setPageRotation(90)\n"
-                "c.drawString(72, 720, 'Turned page')\n"
-                "c.showPage()\n"
-                "c.save()\n"
-                "c = canvas.Canvas(d + '/red.pdf', pagesize=(100, 50))\n"
-                "c.setFillColorRGB(1, 0, 0)\n"
-                "c.rect(0, 0, 100, 50, stroke=0, fill=1)\n"
-                "c.showPage()\n"
-                "c.save()\n",
-                dir});
+                             "import sys\n"
+                             "from reportlab.pdfgen import canvas\n"
+                             "d = sys.argv[1]\n"
+                             "c = canvas.Canvas(d + '/target.pdf', pagesize=(612, 792))\n"
+                             "for i in range(4):\n"
+                             "    c.drawString(72, 720, 'Body text page %d' % (i + 1))\n"
+                             "    c.showPage()\n"
+                             "c.save()\n"
+                             "c = canvas.Canvas(d + '/turned.pdf', pagesize=(612, 792))\n"
+                             "c.setPageRotation(90)\n"
+                             "c.drawString(72, 720, 'Turned page')\n"
+                             "c.showPage()\n"
+                             "c.save()\n"
+                             "c = canvas.Canvas(d + '/red.pdf', pagesize=(100, 50))\n"
+                             "c.setFillColorRGB(1, 0, 0)\n"
+                             "c.rect(0, 0, 100, 50, stroke=0, fill=1)\n"
+                             "c.showPage()\n"
+                             "c.save()\n",
+                             dir});
   if (r.status != 0) throw std::runtime_error(r.err);
 }
 
@@ -160,9 +160,9 @@ Ink InkOf(const Image& img) {
 TEST_F(WatermarkCommandTest, TextRotationColourAndOpacityShowInThePixels) {
   // Alone on an empty page, so that every ink pixel is the stamp's.
   auto r = testsupport::Run({testsupport::Python(), "-c",
-                "import sys\nfrom reportlab.pdfgen import canvas\n"
-                "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\nc.showPage()\nc.save()\n",
-                dir / "blank.pdf"});
+                             "import sys\nfrom reportlab.pdfgen import canvas\n"
+                             "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\nc.showPage()\nc.save()\n",
+                             dir / "blank.pdf"});
   ASSERT_EQ(r.status, 0) << r.err;
   SetWatermarkText(params, u"MMMMMM");
   SetWatermarkFont(params, "Helvetica-Bold", 60);
@@ -343,33 +343,45 @@ TEST_F(WatermarkCommandTest, BadParametersFailAndLeaveTheDocumentAlone) {
     void (*change)(ASCab cab, const std::string& dir);
   } cases[] = {
       {"no text", [](ASCab cab, const std::string&) { ASCabRemove(cab, "SRCTEXT"); }},
-      {"only line breaks", [](ASCab cab, const std::string&) { ASCabPutText(cab, "SRCTEXT", CreateASText(u"\r\n\n")); }},
+      {"only line breaks",
+       [](ASCab cab, const std::string&) { ASCabPutText(cab, "SRCTEXT", CreateASText(u"\r\n\n")); }},
       // A private-use character: no installed font shows it.
-      {"character outside every font", [](ASCab cab, const std::string&) { ASCabPutText(cab, "SRCTEXT", CreateASText(u"x\ue000")); }},
+      {"character outside every font",
+       [](ASCab cab, const std::string&) { ASCabPutText(cab, "SRCTEXT", CreateASText(u"x\ue000")); }},
       {"pages past the end", [](ASCab cab, const std::string&) { ASCabPutInt(cab, "END", 4); }},
-      {"first after last", [](ASCab cab, const std::string&) { ASCabPutInt(cab, "START", 3), ASCabPutInt(cab, "END", 1); }},
-      {"neither even nor odd", [](ASCab cab, const std::string&) { ASCabPutBool(cab, "EVEN", false), ASCabPutBool(cab, "ODD", false); }},
+      {"first after last",
+       [](ASCab cab, const std::string&) { ASCabPutInt(cab, "START", 3), ASCabPutInt(cab, "END", 1); }},
+      {"neither even nor odd",
+       [](ASCab cab, const std::string&) { ASCabPutBool(cab, "EVEN", false), ASCabPutBool(cab, "ODD", false); }},
       {"opacity above one", [](ASCab cab, const std::string&) { ASCabPutDouble(cab, "OPACITY", 1.5); }},
       {"font size zero", [](ASCab cab, const std::string&) { ASCabPutDouble(cab, "FONT_SIZE", 0); }},
       {"scale negative", [](ASCab cab, const std::string&) { ASCabPutDouble(cab, "SCALE", -1); }},
       {"colour out of range", [](ASCab cab, const std::string&) { ASCabPutDouble(cab, "COLOR2", 2); }},
-      {"unknown colour space", [](ASCab cab, const std::string&) { ASCabPutAtom(cab, "COLORSPACE", ASAtomFromString("Lab")); }},
+      {"unknown colour space",
+       [](ASCab cab, const std::string&) { ASCabPutAtom(cab, "COLORSPACE", ASAtomFromString("Lab")); }},
       {"unknown alignment", [](ASCab cab, const std::string&) { ASCabPutInt(cab, "HORIZ_ALIGN", 7); }},
       {"unknown units", [](ASCab cab, const std::string&) { ASCabPutInt(cab, "UNITS", 9); }},
-      {"font not installed", [](ASCab cab, const std::string&) { ASCabPutAtom(cab, "FONT_NAME", ASAtomFromString("NoSuchFontAnywhere")); }},
-      {"other encoding", [](ASCab cab, const std::string&) { ASCabPutAtom(cab, "FONT_ENCODING", ASAtomFromString("MacExpertEncoding")); }},
+      {"font not installed",
+       [](ASCab cab, const std::string&) { ASCabPutAtom(cab, "FONT_NAME", ASAtomFromString("NoSuchFontAnywhere")); }},
+      {"other encoding",
+       [](ASCab cab, const std::string&) {
+         ASCabPutAtom(cab, "FONT_ENCODING", ASAtomFromString("MacExpertEncoding"));
+       }},
       {"as an annotation", [](ASCab cab, const std::string&) { ASCabPutBool(cab, "ANNOT", true); }},
       {"print only", [](ASCab cab, const std::string&) { ASCabPutBool(cab, "ON_SCREEN", false); }},
-      {"file missing", [](ASCab cab, const std::string& d) {
+      {"file missing",
+       [](ASCab cab, const std::string& d) {
          ASCabPutBool(cab, "FROM_FILE", true);
          ASCabPutText(cab, "SRCFILE", CreateASTextA(CStringA((d + "/none.pdf").c_str())));
        }},
-      {"file without that page", [](ASCab cab, const std::string& d) {
+      {"file without that page",
+       [](ASCab cab, const std::string& d) {
          ASCabPutBool(cab, "FROM_FILE", true);
          ASCabPutText(cab, "SRCFILE", CreateASTextA(CStringA((d + "/red.pdf").c_str())));
          ASCabPutInt(cab, "SRCPAGE", 1);
        }},
-      {"file not a PDF", [](ASCab cab, const std::string& d) {
+      {"file not a PDF",
+       [](ASCab cab, const std::string& d) {
          testsupport::WriteFile(d + "/fake.pdf", "not a PDF at all");
          ASCabPutBool(cab, "FROM_FILE", true);
          ASCabPutText(cab, "SRCFILE", CreateASTextA(CStringA((d + "/fake.pdf").c_str())));

@@ -30,15 +30,16 @@ std::string PngPath(const testsupport::TempDir& dir, const char* name) {
 
 // Colour a PIL-read pixel has, as "(r, g, b)".
 std::string PixelSeenByPil(const std::string& png, int x, int y) {
-  auto r = testsupport::Run({testsupport::Python(), "-c",
-                             "import sys; from PIL import Image; "
-                             "print(Image.open(sys.argv[1]).convert('RGB').getpixel((int(sys.argv[2]), int(sys.argv[3]))))",
-                             png, std::to_string(x), std::to_string(y)});
+  auto r =
+      testsupport::Run({testsupport::Python(), "-c",
+                        "import sys; from PIL import Image; "
+                        "print(Image.open(sys.argv[1]).convert('RGB').getpixel((int(sys.argv[2]), int(sys.argv[3]))))",
+                        png, std::to_string(x), std::to_string(y)});
   return r.out;
 }
 
 class FrameDialogs : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(LoadPluginInProcess());
     win::responder::Clear();
@@ -53,21 +54,41 @@ TEST_F(FrameDialogs, ProgressMonitorStates) {
   } cases[] = {
       {"never created", [](CCustomMonitor&) {}, false},
       {"created, not shown", [](CCustomMonitor& m) { m.Create(nullptr); }, true},
-      {"shown", [](CCustomMonitor& m) { m.Create(nullptr); m.Show(); }, false},
-      {"shown then hidden", [](CCustomMonitor& m) { m.Create(nullptr); m.Show(); m.Hide(); }, true},
-      {"cancel pressed", [](CCustomMonitor& m) {
+      {"shown",
+       [](CCustomMonitor& m) {
          m.Create(nullptr);
          m.Show();
-         win::UserClick(GetDlgItem(m.GetDialog()->m_hWnd, IDCANCEL)); }, true},
-      {"shown again after cancel", [](CCustomMonitor& m) {
+       },
+       false},
+      {"shown then hidden",
+       [](CCustomMonitor& m) {
+         m.Create(nullptr);
+         m.Show();
+         m.Hide();
+       },
+       true},
+      {"cancel pressed",
+       [](CCustomMonitor& m) {
          m.Create(nullptr);
          m.Show();
          win::UserClick(GetDlgItem(m.GetDialog()->m_hWnd, IDCANCEL));
-         m.Show(); }, false},
-      {"destroyed from outside", [](CCustomMonitor& m) {
+       },
+       true},
+      {"shown again after cancel",
+       [](CCustomMonitor& m) {
          m.Create(nullptr);
          m.Show();
-         DestroyWindow(m.GetDialog()->m_hWnd); }, true},
+         win::UserClick(GetDlgItem(m.GetDialog()->m_hWnd, IDCANCEL));
+         m.Show();
+       },
+       false},
+      {"destroyed from outside",
+       [](CCustomMonitor& m) {
+         m.Create(nullptr);
+         m.Show();
+         DestroyWindow(m.GetDialog()->m_hWnd);
+       },
+       true},
   };
   for (const Case& c : cases) {
     CCustomMonitor monitor;

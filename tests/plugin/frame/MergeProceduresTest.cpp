@@ -8,13 +8,13 @@
 #include <map>
 #include <string>
 
-#include "../split/SplitDialogTestSupport.h"
 #include "../merge/MergeTestSupport.h"
+#include "../split/SplitDialogTestSupport.h"
 #include "DialogIds.h"
 #include "av/HostApp.h"
 #include "common/LanguageTable.h"
-#include "document/AcrobatDoc.h"
 #include "common/QuirnelApp.h"
+#include "document/AcrobatDoc.h"
 #include "frame/CommandProcedures.h"
 #include "merge/MergeByNameSettings.h"
 #include "merge/MergeCommand.h"
@@ -174,9 +174,19 @@ TEST_F(MergeProceduresTest, MergesByNameShowTheirResultsAndRememberTheReportChoi
     std::string out;
     std::map<std::string, std::string> orders;  // output name -> page texts in order
   } cases[] = {
-      {GetMergeSimilarSettings(), MergeSimilarProc, IDD_MERGE_SIMILAR, {similar}, 7, dir / "out1",
+      {GetMergeSimilarSettings(),
+       MergeSimilarProc,
+       IDD_MERGE_SIMILAR,
+       {similar},
+       7,
+       dir / "out1",
        {{"inv-001.pdf", "P1 P2 Q1"}, {"inv-002.pdf", "R1 S1 S2 S3"}}},
-      {GetMergeFromFoldersSettings(), MergeFromFoldersProc, IDD_MERGE_FROM_FOLDERS, {f1, f2}, 2, dir / "out2",
+      {GetMergeFromFoldersSettings(),
+       MergeFromFoldersProc,
+       IDD_MERGE_FROM_FOLDERS,
+       {f1, f2},
+       2,
+       dir / "out2",
        {{"alpha.pdf", "A1 C1 C2"}, {"beta.pdf", "B1 B2 D1"}}},
   };
   testsupport::ScopedOpener opener(dir);
@@ -240,8 +250,9 @@ TEST_F(MergeProceduresTest, ControlFileJobsRunAndTheirReportIsOffered) {
   // its report opens on yes.
   AnswerFileDialog({jobs});
   AnswerDialog(IDD_MERGE_CONTROL_FILE).Click(IDC_MCF_SELECT).Click(IDOK);
-  AnswerMessageBox(IDYES, "2 out of 2 output file(s) have been merged.\nDo you want to display a processing report in "
-                          "web browser?");
+  AnswerMessageBox(IDYES,
+                   "2 out of 2 output file(s) have been merged.\nDo you want to display a processing report in "
+                   "web browser?");
   MergeControlFileProc(nullptr);
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
   EXPECT_EQ(std::string(CStringA(GetLastUsedControlFile())), jobs);

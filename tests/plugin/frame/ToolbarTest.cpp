@@ -33,7 +33,8 @@ TEST(ToolbarTest, BitmapSizeFollowsHostVersionAndScreenWidth) {
     std::vector<unsigned char> bits(size_t(c.size) * size_t(c.size) * 4);
     ASSERT_EQ(GetBitmapBits(bitmap, LONG(bits.size()), bits.data()), LONG(bits.size()));
     const unsigned char* p = &bits[(size_t(first.y) * size_t(c.size) + size_t(first.x)) * 4];
-    EXPECT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{first.r, first.g, first.b})) << "picture " << c.id;
+    EXPECT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{first.r, first.g, first.b}))
+        << "picture " << c.id;
     DeleteObject(bitmap);
   }
   EXPECT_EQ(ChooseToolbarBitmap(9001, 9002, 9003), nullptr) << "a missing picture gives no bitmap";

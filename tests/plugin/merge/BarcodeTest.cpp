@@ -288,8 +288,8 @@ TEST(Pdf417EncoderTest, CompactionModesAndSizes) {
     std::string text;
     int firstCodeword;  // after the length descriptor
   } cases[] = {
-      {"1234567890123", 902},  // 13 digits: numeric run
-      {"12345678", 902},       // 8 digits alone: numeric
+      {"1234567890123", 902},    // 13 digits: numeric run
+      {"12345678", 902},         // 8 digits alone: numeric
       {"1234567", 30 * 28 + 1},  // 7 digits stay text: latch to mixed, "1"
       {std::string("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B", 12), 924},
       {std::string("\x80\x81\x82\x83\x84\x85\x86", 7), 901},

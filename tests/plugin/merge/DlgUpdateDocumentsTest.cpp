@@ -166,9 +166,8 @@ TEST_F(UpdateDialogFiles, DeletingFilesAndInstructions) {
       .Select(IDC_UD_INSTRUCTION_GRID, 1)
       .Click(IDC_UD_DELETE_INSTRUCTION)
       .Call([&](HWND) {
-        EXPECT_EQ(Rows(dlg.m_instructionGrid),
-                  (std::vector<std::string>{"Insert Pages|dest|2|source|1|1",
-                                            "Delete Pages|dest|5|Click to Select|?|1"}));
+        EXPECT_EQ(Rows(dlg.m_instructionGrid), (std::vector<std::string>{"Insert Pages|dest|2|source|1|1",
+                                                                         "Delete Pages|dest|5|Click to Select|?|1"}));
         EXPECT_EQ(Cell(dlg.m_instructionGrid, 1, -1), "2");
       })
       .Click(IDOK)  // the source of row 1 is no longer listed
@@ -193,17 +192,18 @@ TEST_F(DlgUpdateDocumentsTest, AddFileGivesEveryFileAnIdOfItsOwn) {
   };
   // In order, on one dialog.
   const Case cases[] = {
-      {"", "/a/Report.pdf", true},
-      {"", "/A/report.PDF", false},  // the same path in other letter case
-      {"", "/b/Report.pdf", true},   // the same name elsewhere: "Report (2)"
-      {"", "/c/Report.pdf", true},   // "Report (3)"
-      {"Report", "/d/x.pdf", false},  // an ID that is listed
-      {"Mine", "/a/Report.pdf", true},  // an explicit ID may name a listed path
+      {"", "/a/Report.pdf", true},     {"", "/A/report.PDF", false},  // the same path in other letter case
+      {"", "/b/Report.pdf", true},                                    // the same name elsewhere: "Report (2)"
+      {"", "/c/Report.pdf", true},                                    // "Report (3)"
+      {"Report", "/d/x.pdf", false},                                  // an ID that is listed
+      {"Mine", "/a/Report.pdf", true},                                // an explicit ID may name a listed path
   };
   CDlgUpdateDocuments dlg;
   for (const Case& c : cases) EXPECT_EQ(dlg.AddFile(c.id, c.path), c.added) << c.id << " " << c.path;
-  const std::pair<const char*, const char*> expected[] = {
-      {"Report", "/a/Report.pdf"}, {"Report (2)", "/b/Report.pdf"}, {"Report (3)", "/c/Report.pdf"}, {"Mine", "/a/Report.pdf"}};
+  const std::pair<const char*, const char*> expected[] = {{"Report", "/a/Report.pdf"},
+                                                          {"Report (2)", "/b/Report.pdf"},
+                                                          {"Report (3)", "/c/Report.pdf"},
+                                                          {"Mine", "/a/Report.pdf"}};
   EXPECT_EQ(dlg.m_job.FileMap.GetCount(), 4);
   for (const auto& [id, path] : expected) {
     CStringA found;
@@ -237,7 +237,8 @@ TEST_F(DlgUpdateDocumentsTest, FileLimitHoldsForTheListAndThePickedFiles) {
     AnswerFileDialog(picked);
     AnswerDialog(IDD_UPDATE_DOCUMENTS)
         .Call([&](HWND) {
-          for (int i = 0; i < c.listed; ++i) dlg.m_job.FileMap.SetAt(A("f" + std::to_string(i)), A("/x/f" + std::to_string(i) + ".pdf"));
+          for (int i = 0; i < c.listed; ++i)
+            dlg.m_job.FileMap.SetAt(A("f" + std::to_string(i)), A("/x/f" + std::to_string(i) + ".pdf"));
         })
         .Click(IDC_UD_ADD_FILES)
         .Click(IDCANCEL);
@@ -305,11 +306,10 @@ TEST_F(DlgUpdateDocumentsTest, InstructionGridEdgeCases) {
     const char* operation;
   };
   const Refused refused[] = {
-      {5, "123456", "Insert Pages"},  // more digits than the mask
-      {5, "12a", "Insert Pages"},
-      {0, "Move Pages", "Insert Pages"},  // not one of the choices
-      {1, "two", "Insert Pages"},         // an ID that is not listed
-      {3, "one", "Delete Pages"},         // read-only for a delete
+      {5, "123456", "Insert Pages"},                                     // more digits than the mask
+      {5, "12a", "Insert Pages"},    {0, "Move Pages", "Insert Pages"},  // not one of the choices
+      {1, "two", "Insert Pages"},                                        // an ID that is not listed
+      {3, "one", "Delete Pages"},                                        // read-only for a delete
   };
   for (const Refused& r : refused) {
     win::responder::Clear();
@@ -348,9 +348,8 @@ TEST_F(DlgUpdateDocumentsTest, RefusalsKeepTheDialogOpen) {
       })
       .Click(IDCANCEL);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  for (const char* text :
-       {"Please select document processing operation.", "Destination file path is empty.",
-        "Cannot add more instructions. The maximum allowed number of instructions is 1000."})
+  for (const char* text : {"Please select document processing operation.", "Destination file path is empty.",
+                           "Cannot add more instructions. The maximum allowed number of instructions is 1000."})
     EXPECT_TRUE(Shown(text)) << text;
 }
 
@@ -372,8 +371,8 @@ TEST_F(UpdateDialogFiles, UpdFileWrittenFromTheDialogLoadsBackEqual) {
   AnswerDialog(IDD_UPDATE_DOCUMENTS)
       .Click(IDC_UD_LOAD_SETTINGS)
       .Call([&](HWND h) {
-        EXPECT_EQ(Rows(fresh.m_instructionGrid),
-                  (std::vector<std::string>{"Replace Pages|dest|3|source|2|2", "Delete Pages|dest|5|Click to Select|?|1"}));
+        EXPECT_EQ(Rows(fresh.m_instructionGrid), (std::vector<std::string>{"Replace Pages|dest|3|source|2|2",
+                                                                           "Delete Pages|dest|5|Click to Select|?|1"}));
         EXPECT_EQ(fresh.m_fileGrid.GetRowCount(), 3);
         EXPECT_TRUE(Enabled(h, IDC_UD_DELETE_INSTRUCTION));
       })
@@ -397,8 +396,7 @@ TEST_F(UpdateDialogFiles, UpdFileWrittenFromTheDialogLoadsBackEqual) {
   SetRow(answer, 0, {"Delete Pages", "dest", "1", "", "", "1"})
       .Click(IDC_UD_LOAD_SETTINGS)
       .Call([&](HWND) {
-        EXPECT_EQ(Rows(typed.m_instructionGrid),
-                  std::vector<std::string>{"Delete Pages|dest|1|Click to Select|?|1"});
+        EXPECT_EQ(Rows(typed.m_instructionGrid), std::vector<std::string>{"Delete Pages|dest|1|Click to Select|?|1"});
         EXPECT_EQ(typed.m_fileGrid.GetRowCount(), 2);
       })
       .Click(IDCANCEL);

@@ -102,8 +102,7 @@ TEST_F(DocumentUpdateTest, FailedDocumentsStayByteIdentical) {
   // The first instruction of the document cannot be resolved: nothing of
   // it changes, although the second one is valid.
   ASSERT_TRUE(Run({Op(I::OpInsert, "zz", 1), Op(I::OpDelete, "1", 1)}));
-  EXPECT_NE(Errors(errors).find("Page label \"zz\" does not exists in dest.pdf"), std::string::npos)
-      << Errors(errors);
+  EXPECT_NE(Errors(errors).find("Page label \"zz\" does not exists in dest.pdf"), std::string::npos) << Errors(errors);
   EXPECT_EQ(job.NumUpdated, 0);
   EXPECT_EQ(ReadFile(dest), original);
 
@@ -124,8 +123,7 @@ TEST_F(DocumentUpdateTest, FailedDocumentsStayByteIdentical) {
 TEST_F(DocumentUpdateTest, EncryptionIsKeptAndARefusedPermissionIsAFailure) {
   std::string open = dir / "open-enc.pdf", locked = dir / "locked.pdf";
   ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--print=none", "--", dest, open}).status, 0);
-  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", dest, locked}).status,
-            0);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", dest, locked}).status, 0);
   std::string lockedBytes = ReadFile(locked);
   ASSERT_TRUE(Run({Op(I::OpDelete, "1", 1, "", open), Op(I::OpDelete, "1", 1, "", locked)}));
   EXPECT_EQ(job.NumUpdated, 1);

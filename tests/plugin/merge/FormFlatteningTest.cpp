@@ -8,10 +8,10 @@
 
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
+#include "av/HostApp.h"
 #include "document/AcrobatDoc.h"
 #include "document/AcrobatPage.h"
 #include "merge/FormFlattening.h"
-#include "av/HostApp.h"
 
 using namespace mergetest;
 
@@ -76,7 +76,8 @@ TEST_F(FormFlatteningTest, AppearanceLookups) {
   EXPECT_TRUE(CosObjEqual(yes, CosDictGetKeyString(states, "Yes")));
   CosObj second = CosArrayGet(CosDictGetKeyString(choice, "Kids"), 1);
   CosObj off = GetWidgetNormalAppearance(second);
-  EXPECT_TRUE(CosObjEqual(off, CosDictGetKeyString(CosDictGetKeyString(CosDictGetKeyString(second, "AP"), "N"), "Off")));
+  EXPECT_TRUE(
+      CosObjEqual(off, CosDictGetKeyString(CosDictGetKeyString(CosDictGetKeyString(second, "AP"), "N"), "Off")));
   EXPECT_EQ(CosObjGetType(GetWidgetNormalAppearance(choice)), CosNull);
   // Resources: the appearance's own, else the page's.
   CAcrobatPage page;
@@ -105,8 +106,8 @@ TEST_F(FormFlatteningTest, DocumentsWithoutFormOrPermission) {
 
   // Form changes forbidden: nothing is flattened.
   std::string locked = dir / "locked.pdf";
-  auto r = testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--annotate=n", "--",
-                             input, locked});
+  auto r =
+      testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--annotate=n", "--", input, locked});
   ASSERT_EQ(r.status, 0) << r.err;
   CAcrobatDoc protectedDoc;
   ASSERT_TRUE(protectedDoc.OpenPath(CStringA(locked.c_str())));

@@ -130,10 +130,8 @@ TEST_F(InsertPagesTest, FailuresAndTheErrorReport) {
   CStringArrayW targets;
   for (int i = 1; i <= 5; ++i) {
     std::string name = Path("t" + std::to_string(i) + ".pdf");
-    if (i == 2 || i == 4)
-      testsupport::WriteFile(name, "not a PDF");
-    else
-      MakeLabelled(name, 1, "T");
+    if (i == 2 || i == 4) testsupport::WriteFile(name, "not a PDF");
+    else MakeLabelled(name, 1, "T");
     targets.Add(W(name));
   }
   std::string damagedBytes = ReadFile(Path("t2.pdf"));

@@ -107,10 +107,10 @@ TEST_F(MergeByNameTest, NameRules) {
     const char16_t *a, *b;
     bool match;
   } cases[] = {
-      {u"ab", u"abcdef", true},       // a short leader compares its whole name
+      {u"ab", u"abcdef", true},  // a short leader compares its whole name
       {u"abcd", u"abcx", false},
       {u"abcdef", u"abcdzz", true},
-      {u"abcd", u"abc", false},       // the second name is too short
+      {u"abcd", u"abc", false},  // the second name is too short
   };
   for (const Case& c : cases) EXPECT_EQ(NamesMatch(s, c.a, c.b), c.match) << ToNarrow(CStringW(c.a)).GetString();
   CStringW out;

@@ -27,8 +27,8 @@ TEST_F(MergeCommandTest, EntryLoadsStoredDefaultsAndRoundTripsWithoutItsRunField
   EXPECT_EQ(loaded.LastPage, -1);
   EXPECT_EQ(loaded.NumPagesPerInsert, 1);
   EXPECT_FALSE(loaded.TransferBookmarks);
-  EXPECT_TRUE(loaded.UseFileExtensionInBookmarkName && loaded.SortFilesInFolder &&
-              loaded.HierarchicalFolderBookmarks && loaded.PointFolderBookmarkToFirstFile);
+  EXPECT_TRUE(loaded.UseFileExtensionInBookmarkName && loaded.SortFilesInFolder && loaded.HierarchicalFolderBookmarks &&
+              loaded.PointFolderBookmarkToFirstFile);
 
   CCombineEntry entry;
   entry.BookmarkTitle = u"Heading";
@@ -95,7 +95,8 @@ TEST_F(MergeCommandTest, JobRoundTripsAndLoadsItsDefaults) {
   EXPECT_EQ(defaults.Contents.TOCBookmark, CStringW(u"Contents"));
   EXPECT_TRUE(defaults.Contents.TOCCSS.IsEmpty());
   EXPECT_EQ(defaults.Bookmarks.PageMode, 3);
-  EXPECT_TRUE(defaults.Afterwards.DeleteConvertedPDF && defaults.Output.OpenInViewer && defaults.Pages.RenameFormFields);
+  EXPECT_TRUE(defaults.Afterwards.DeleteConvertedPDF && defaults.Output.OpenInViewer &&
+              defaults.Pages.RenameFormFields);
 }
 
 TEST_F(MergeCommandTest, MissingInputCabinetStopsTheLoad) {

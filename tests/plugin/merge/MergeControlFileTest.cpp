@@ -8,12 +8,12 @@
 
 #include "../PluginTestSupport.h"
 #include "MergeTestSupport.h"
-#include "common/Filename.h"
-#include "common/SystemUtils.h"
-#include "common/ProgressMonitor.h"
-#include "merge/MergeControlFile.h"
 #include "TextMatch.h"
 #include "av/HostApp.h"
+#include "common/Filename.h"
+#include "common/ProgressMonitor.h"
+#include "common/SystemUtils.h"
+#include "merge/MergeControlFile.h"
 
 using namespace mergetest;
 using nlohmann::json;
@@ -29,7 +29,8 @@ std::string DescribeJobs(const CMergeControlFile& file) {
     const MergeCommand& job = *file.Commands[i];
     out += "job " + N(GetFileName(job.Output.OutputFilePath)) + " mode " + std::to_string(job.Pages.MergeMode);
     if (!job.Output.Properties.m_title.IsEmpty()) out += " title '" + std::string(job.Output.Properties.m_title) + "'";
-    if (!job.Output.Properties.m_author.IsEmpty()) out += " author '" + std::string(job.Output.Properties.m_author) + "'";
+    if (!job.Output.Properties.m_author.IsEmpty())
+      out += " author '" + std::string(job.Output.Properties.m_author) + "'";
     if (job.Output.Security.m_passwordProtect) out += " password '" + std::string(job.Output.Security.m_password) + "'";
     if (job.Pages.PadToEvenPages) out += " pad";
     if (job.Output.RunScript) out += " script '" + N(job.Output.JavaScript) + "'";
@@ -86,7 +87,8 @@ TEST_F(MergeControlFileTest, RecordsBecomeJobs) {
        "job Out.pdf mode 0\n  a.pdf 1..Last 'a'\n  b.pdf 1..Last 'b'\n"},
       {">First.pdf,{in}/a.pdf\n", "job First.pdf mode 0\n  a.pdf 1..Last 'a'\n"},
       // A name without extension is a PDF; "=" in an existing file's name.
-      {"inputfolder={in}\nc\nx=y.pdf\n", "job c.pdf mode 0\n  c.pdf 1..Last 'c'\njob x=y.pdf mode 0\n  x=y.pdf 1..Last 'x=y'\n"},
+      {"inputfolder={in}\nc\nx=y.pdf\n",
+       "job c.pdf mode 0\n  c.pdf 1..Last 'c'\njob x=y.pdf mode 0\n  x=y.pdf 1..Last 'x=y'\n"},
       // Flags that end the record drop what follows; the others do not.
       {"inputfolder={in}\nreport=yes, a.pdf\n// note, b.pdf\npadtoeven=yes, c.pdf\n",
        "job c.pdf mode 0 pad\n  c.pdf 1..Last 'c'\n"},
@@ -119,7 +121,8 @@ TEST_F(MergeControlFileTest, RecordsBecomeJobs) {
        ">G.pdf,b.pdf\n",
        "job F.pdf mode 0\n  c.pdf 1..Last 'c'\n  b.pdf 1..Last 'b'\n  a.pdf 1..Last 'a'\njob G.pdf mode 0\n"
        "  b.pdf 1..Last 'b'\n"},
-      {"scriptfile={in}/ok.js\n{in}/a.pdf\n", "job a.pdf mode 0 script 'this.info.Title = 'caf\xC3\xA9';'\n  a.pdf 1..Last 'a'\n"},
+      {"scriptfile={in}/ok.js\n{in}/a.pdf\n",
+       "job a.pdf mode 0 script 'this.info.Title = 'caf\xC3\xA9';'\n  a.pdf 1..Last 'a'\n"},
       {"inputfolder={in}\nscript=this.info.Title = \"x\"\na.pdf\n",
        "job a.pdf mode 0 script 'this.info.Title = x'\n  a.pdf 1..Last 'a'\n"},
   };
@@ -165,7 +168,8 @@ TEST_F(MergeControlFileTest, MalformedRecordsAreErrorsWithTheirLines) {
     const char* error;
   } cases[] = {
       {"inputfolder={in}\ntitel=Report\na.pdf\n", "line 2: \"titel=Report\": unknown keyword \"titel=\""},
-      {"inputfolder={in}\na.pdf,extractnth=two,b.pdf\n", "line 2: \"extractnth=two\": \"extractnth=\" needs a whole number"},
+      {"inputfolder={in}\na.pdf,extractnth=two,b.pdf\n",
+       "line 2: \"extractnth=two\": \"extractnth=\" needs a whole number"},
       {"inputfolder={in}\nduplicate=\na.pdf\n", "line 2: \"duplicate=\": \"duplicate=\" needs a whole number"},
       {"inputfolder={in}\npagemode=9\na.pdf\n", "line 2: \"pagemode=9\": the page mode must be a number from 0 to 7"},
       {"inputfolder={in}\n\na.pdf,pagerange=5,b.pdf\n", "line 3: \"pagerange=5\": the page range is not of the form"},
@@ -182,8 +186,8 @@ TEST_F(MergeControlFileTest, MalformedRecordsAreErrorsWithTheirLines) {
   for (const Case& c : cases) {
     std::string errors;
     EXPECT_FALSE(Parse(c.text, errors)) << c.text;
-    EXPECT_NE(errors.find(testsupport::ReplaceAll(c.error, "{in}", dir.path())), std::string::npos)
-        << c.text << "\n" << errors;
+    EXPECT_NE(errors.find(testsupport::ReplaceAll(c.error, "{in}", dir.path())), std::string::npos) << c.text << "\n"
+                                                                                                    << errors;
   }
   // The check stops at the first error: the lines after it are not read.
   std::string first;
@@ -210,8 +214,8 @@ TEST(ControlPageRangeTest, Forms) {
     const char* start;
     const char* last;
   } cases[] = {
-      {u"3-7", true, "3", "7"},         {u"{3}-{Last}", true, "3", "Last"}, {u"2-3-4", true, "2-3", "4"},
-      {u"5", false, "1", "Last"},       {u"", false, "1", "Last"},          {u"-5", false, "1", "Last"},
+      {u"3-7", true, "3", "7"},   {u"{3}-{Last}", true, "3", "Last"}, {u"2-3-4", true, "2-3", "4"},
+      {u"5", false, "1", "Last"}, {u"", false, "1", "Last"},          {u"-5", false, "1", "Last"},
   };
   for (const Case& c : cases) {
     CStringA start, last;
@@ -335,9 +339,10 @@ TEST_F(ControlFileRunTest, ExistingOutputsAreKeptUnlessOverwriteIsOn) {
 
   // Overwrite replaces an earlier output, but never the user's file that is
   // not a PDF and merely has the output's name.
-  Write("inputfolder={in}\noutputfolder={out}\noverwrite=yes\nreportfile={out}/log.htm\n>Out (1).pdf,b.pdf\n"
-        ">Out.pdf,a.pdf\n",
-        false);
+  Write(
+      "inputfolder={in}\noutputfolder={out}\noverwrite=yes\nreportfile={out}/log.htm\n>Out (1).pdf,b.pdf\n"
+      ">Out.pdf,a.pdf\n",
+      false);
   ASSERT_TRUE(ParseAndRun());
   EXPECT_EQ(file.NumMerged, 2);
   EXPECT_EQ(Order(out + "/Out (1).pdf"), "B1 B2 B3");
@@ -399,8 +404,10 @@ TEST_F(ControlFileRunTest, NothingIsWrittenOverAnInputOfTheRun) {
   // The output folder reached through a link to the input folder.
   testsupport::Run({"ln", "-s", in, dir / "link"});
   std::string a = testsupport::ReadFile(in + "/a.pdf"), c = testsupport::ReadFile(in + "/c.pdf");
-  Write("inputfolder={in}\noutputfolder=" + dir / "link" + "\noverwrite=yes\nreportfile={in}/c.pdf\n"
-        ">a.pdf,a.pdf,b.pdf\n>Both.pdf,b.pdf,c.pdf\n", false);
+  Write("inputfolder={in}\noutputfolder=" + dir / "link" +
+            "\noverwrite=yes\nreportfile={in}/c.pdf\n"
+            ">a.pdf,a.pdf,b.pdf\n>Both.pdf,b.pdf,c.pdf\n",
+        false);
   ASSERT_TRUE(ParseAndRun());
   EXPECT_EQ(file.NumMerged, 1);
   EXPECT_EQ(testsupport::ReadFile(in + "/a.pdf"), a);
@@ -429,16 +436,18 @@ TEST_F(ControlFileRunTest, ARerunDoesNotTakeInEarlierOutputs) {
 }
 
 TEST_F(ControlFileRunTest, ScriptsRunWithinTheirTimeLimit) {
-  Write("inputfolder={in}\noutputfolder={out}\nscript=var n = 0; while (true) { n++; }\n>Loop.pdf,a.pdf\n"
-        "script=this.info.Title = 'Set by ' + this.numPages\n>Done.pdf,b.pdf,c.pdf\n",
-        false);
+  Write(
+      "inputfolder={in}\noutputfolder={out}\nscript=var n = 0; while (true) { n++; }\n>Loop.pdf,a.pdf\n"
+      "script=this.info.Title = 'Set by ' + this.numPages\n>Done.pdf,b.pdf,c.pdf\n",
+      false);
   file.SetDefaults();
   file.ScriptTimeLimit = 1;
   CStringArrayW errors;
   ASSERT_TRUE(ParseMergeControlFile(file, ToWide(CStringA(control.c_str())), errors)) << Join(errors);
   ASSERT_TRUE(RunMergeControlFile(file));
   EXPECT_EQ(file.NumMerged, 1);
-  EXPECT_NE(Join(file.Commands[0]->Report.Messages).find("The document script did not run to its end."), std::string::npos);
+  EXPECT_NE(Join(file.Commands[0]->Report.Messages).find("The document script did not run to its end."),
+            std::string::npos);
   // The job is reported failed, so it leaves no output.
   EXPECT_FALSE(testsupport::FileExists(out + "/Loop.pdf"));
   auto info = testsupport::Run({"pdfinfo", out + "/Done.pdf"});

@@ -250,7 +250,8 @@ TEST_F(MergeDialogsTest, SubFolderDialogChecksFoldersAndReport) {
     dialog.m_saveInInputFolders = c.inInput;
     dialog.m_createReport = c.report;
     dialog.m_reportFile = c.reportFile.c_str();
-    ExpectOkAnswer(dialog, IDD_MERGE_SUBFOLDERS, [](win::DialogAnswer&) {}, c.message, c.what);
+    ExpectOkAnswer(
+        dialog, IDD_MERGE_SUBFOLDERS, [](win::DialogAnswer&) {}, c.message, c.what);
   }
 
   // A folder without sub-folders is warned about but kept; the buttons
@@ -266,7 +267,8 @@ TEST_F(MergeDialogsTest, SubFolderDialogChecksFoldersAndReport) {
       })
       .Click(IDC_MSF_SELECT_INPUT)
       .Call([&](HWND h) {
-        EXPECT_TRUE(Shown("The selected folder does not contain any subfolders. Please select a different input folder."));
+        EXPECT_TRUE(
+            Shown("The selected folder does not contain any subfolders. Please select a different input folder."));
         EXPECT_EQ(RichText(h, IDC_MSF_INPUT), flat);
       })
       .Check(IDC_MSF_SAVE_IN_INPUT)
@@ -389,7 +391,8 @@ TEST_F(MergeDialogsTest, FoldersDialogChecksAndListsItsInputs) {
       })
       .Click(IDC_MFF_ADD_FILE)
       .Call([](HWND) {
-        EXPECT_TRUE(Shown("The first input entry should be a folder. Press \"Add Folder\" button to select an input folder."));
+        EXPECT_TRUE(
+            Shown("The first input entry should be a folder. Press \"Add Folder\" button to select an input folder."));
       })
       .Click(IDC_MFF_ADD_FOLDER)
       .Click(IDC_MFF_ADD_FILE)
@@ -565,7 +568,7 @@ TEST_F(MergeDialogsTest, SimilarNamesDialogRefusesLockedFilesAndEditsEntries) {
       })
       .Click(IDC_MSM_DOWN)
       .Select(IDC_MSM_LIST, 0)
-      .Click(IDC_MSM_EDIT)  // the file, first again: replaced by another
+      .Click(IDC_MSM_EDIT)        // the file, first again: replaced by another
       .Click(IDC_MSM_REMOVE_ALL)  // "Remove All" answered no
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);

@@ -91,7 +91,7 @@ TEST_F(MergeDocumentsDialogTest, OpensWithTheJobsInputsAndItsRules) {
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Merge Documents Settings Ver. 6.7");
         EXPECT_EQ(Rows(h), (std::vector<std::string>{"1 : a.pdf | All Pages", "2 : a.pdf | Pages 2 to 5",
-                                                      "3 : Folder \"scans\" | All Pages"}));
+                                                     "3 : Folder \"scans\" | All Pages"}));
         EXPECT_EQ(SelectedRow(h), 2);
         EXPECT_EQ(ComboItems(h, IDC_MD_OPERATION), (std::vector<std::string>{"Append Pages", "Interleave Pages"}));
         EXPECT_EQ(ComboSelection(h, IDC_MD_OPERATION), "Interleave Pages");

@@ -44,54 +44,100 @@ class MergeEngineTest : public ::testing::Test {
 };
 
 TEST_F(MergeEngineTest, PagesComeOutInTheOrderTheJobAsks) {
-  auto interleave = [](MergeCommand& job) { job.Pages.MergeMode = 1; job.Pages.DuplicatePages = false; };
+  auto interleave = [](MergeCommand& job) {
+    job.Pages.MergeMode = 1;
+    job.Pages.DuplicatePages = false;
+  };
   auto interleaveRepeating = [](MergeCommand& job) { job.Pages.MergeMode = 1; };
   const std::vector<Case> cases = {
       {"append", {{"A", 3, None}, {"B", 3, None}}, NoJob, "A1 A2 A3 B1 B2 B3"},
       {"interleave one by one", {{"A", 4, None}, {"B", 4, None}}, interleave, "A1 B1 A2 B2 A3 B3 A4 B4"},
       {"interleave two and one",
        {{"A", 4, [](CCombineEntry& e) { e.NumPagesPerInsert = 2; }}, {"B", 4, None}},
-       interleave, "A1 A2 B1 A3 A4 B2 B3 B4"},
-      {"interleave repeats the shorter", {{"A", 4, None}, {"B", 2, None}}, interleaveRepeating,
+       interleave,
+       "A1 A2 B1 A3 A4 B2 B3 B4"},
+      {"interleave repeats the shorter",
+       {{"A", 4, None}, {"B", 2, None}},
+       interleaveRepeating,
        "A1 B1 A2 B2 A3 B1 A4 B2"},
-      {"interleave past a missing input", {{"A", 2, None}, {"X", 0, None}, {"C", 2, None}}, interleave,
-       "A1 C1 A2 C2"},
+      {"interleave past a missing input", {{"A", 2, None}, {"X", 0, None}, {"C", 2, None}}, interleave, "A1 C1 A2 C2"},
       {"interleave past an input filtered away",
-       {{"A", 2, None}, {"B", 1, [](CCombineEntry& e) { e.PageSubset = 2; }}, {"C", 2, None}}, interleave,
+       {{"A", 2, None}, {"B", 1, [](CCombineEntry& e) { e.PageSubset = 2; }}, {"C", 2, None}},
+       interleave,
        "A1 C1 A2 C2"},
       {"huge group size is the block",
        {{"A", 4, None}, {"B", 2, [](CCombineEntry& e) { e.NumPagesPerInsert = 2000000000; }}},
-       interleaveRepeating, "A1 B1 B2 A2 B1 B2 A3 B1 B2 A4 B1 B2"},
-      {"odd page numbers from page 2", {{"A", 6, [](CCombineEntry& e) { e.StartPage = 1; e.PageSubset = 1; }}},
-       NoJob, "A3 A5"},
+       interleaveRepeating,
+       "A1 B1 B2 A2 B1 B2 A3 B1 B2 A4 B1 B2"},
+      {"odd page numbers from page 2",
+       {{"A", 6,
+         [](CCombineEntry& e) {
+           e.StartPage = 1;
+           e.PageSubset = 1;
+         }}},
+       NoJob,
+       "A3 A5"},
       {"even page numbers", {{"A", 5, [](CCombineEntry& e) { e.PageSubset = 2; }}}, NoJob, "A2 A4"},
       {"every third page", {{"A", 7, [](CCombineEntry& e) { e.NthPageFilter = 3; }}}, NoJob, "A1 A4 A7"},
       {"filtered away in the middle",
-       {{"A", 2, None}, {"B", 1, [](CCombineEntry& e) { e.PageSubset = 2; }}, {"C", 2, None}}, NoJob,
+       {{"A", 2, None}, {"B", 1, [](CCombineEntry& e) { e.PageSubset = 2; }}, {"C", 2, None}},
+       NoJob,
        "A1 A2 C1 C2"},
       {"reversed", {{"A", 3, [](CCombineEntry& e) { e.ReversePageOrder = true; }}}, NoJob, "A3 A2 A1"},
-      {"padded to even counts", {{"A", 3, None}, {"B", 2, None}, {"C", 1, None}},
-       [](MergeCommand& job) { job.Pages.PadToEvenPages = true; }, "A1 A2 A3 - B1 B2 C1 -"},
-      {"range by page numbers", {{"A", 5, [](CCombineEntry& e) { e.StartPage = 1; e.LastPage = 3; }}}, NoJob,
+      {"padded to even counts",
+       {{"A", 3, None}, {"B", 2, None}, {"C", 1, None}},
+       [](MergeCommand& job) { job.Pages.PadToEvenPages = true; },
+       "A1 A2 A3 - B1 B2 C1 -"},
+      {"range by page numbers",
+       {{"A", 5,
+         [](CCombineEntry& e) {
+           e.StartPage = 1;
+           e.LastPage = 3;
+         }}},
+       NoJob,
        "A2 A3 A4"},
-      {"range past the end is cut", {{"A", 3, [](CCombineEntry& e) { e.StartPage = 1; e.LastPage = 40; }}}, NoJob,
+      {"range past the end is cut",
+       {{"A", 3,
+         [](CCombineEntry& e) {
+           e.StartPage = 1;
+           e.LastPage = 40;
+         }}},
+       NoJob,
        "A2 A3"},
-      {"start from an anchor", {{"A", 3, [](CCombineEntry& e) { e.StartPageExpression = u"last"; }}}, NoJob,
-       "A3"},
-      {"carbon copies", {{"A", 2, None}}, [](MergeCommand& job) { job.Output.RepeatPages = 2; job.Output.CarbonCopy = true; },
+      {"start from an anchor", {{"A", 3, [](CCombineEntry& e) { e.StartPageExpression = u"last"; }}}, NoJob, "A3"},
+      {"carbon copies",
+       {{"A", 2, None}},
+       [](MergeCommand& job) {
+         job.Output.RepeatPages = 2;
+         job.Output.CarbonCopy = true;
+       },
        "A1 A1 A1 A2 A2 A2"},
       {"repeated run", {{"A", 2, None}}, [](MergeCommand& job) { job.Output.RepeatPages = 2; }, "A1 A2 A1 A2 A1 A2"},
       {"page anchor that names no page, in the middle",
        {{"A", 2, None}, {"B", 3, [](CCombineEntry& e) { e.StartPageExpression = u"nowhere"; }}, {"C", 2, None}},
-       NoJob, "A1 A2 C1 C2"},
-      {"padded past a missing input", {{"A", 3, None}, {"X", 0, None}, {"C", 1, None}},
-       [](MergeCommand& job) { job.Pages.PadToEvenPages = true; }, "A1 A2 A3 - C1 -"},
+       NoJob,
+       "A1 A2 C1 C2"},
+      {"padded past a missing input",
+       {{"A", 3, None}, {"X", 0, None}, {"C", 1, None}},
+       [](MergeCommand& job) { job.Pages.PadToEvenPages = true; },
+       "A1 A2 A3 - C1 -"},
       {"reversed every other page past a missing input",
-       {{"A", 5, [](CCombineEntry& e) { e.NthPageFilter = 2; e.ReversePageOrder = true; }}, {"X", 0, None},
+       {{"A", 5,
+         [](CCombineEntry& e) {
+           e.NthPageFilter = 2;
+           e.ReversePageOrder = true;
+         }},
+        {"X", 0, None},
         {"B", 2, None}},
-       NoJob, "A5 A3 A1 B1 B2"},
+       NoJob,
+       "A5 A3 A1 B1 B2"},
       {"cover page first",
-       {{"A", 2, [](CCombineEntry& e) { e.InsertCoverPage = true; e.CoverPageText = "Cover"; }}}, NoJob,
+       {{"A", 2,
+         [](CCombineEntry& e) {
+           e.InsertCoverPage = true;
+           e.CoverPageText = "Cover";
+         }}},
+       NoJob,
        "Cover A1 A2"},
   };
   for (const Case& c : cases) {
@@ -123,12 +169,25 @@ TEST_F(MergeEngineTest, InputBookmarksLeadToTheirFirstKeptPage) {
     const char* outline;
   } cases[] = {
       {"even pages", [](CCombineEntry& e) { e.PageSubset = 2; }, "A1 A2 B2 B4", "A@1\nB@3\n"},
-      {"odd pages from page 2", [](CCombineEntry& e) { e.StartPage = 1; e.PageSubset = 1; }, "A1 A2 B3",
-       "A@1\nB@3\n"},
-      {"every third page reversed", [](CCombineEntry& e) { e.StartPage = 1; e.NthPageFilter = 3; e.ReversePageOrder = true; },
+      {"odd pages from page 2",
+       [](CCombineEntry& e) {
+         e.StartPage = 1;
+         e.PageSubset = 1;
+       },
+       "A1 A2 B3", "A@1\nB@3\n"},
+      {"every third page reversed",
+       [](CCombineEntry& e) {
+         e.StartPage = 1;
+         e.NthPageFilter = 3;
+         e.ReversePageOrder = true;
+       },
        "A1 A2 B2", "A@1\nB@3\n"},
-      {"even pages of a one-page range", [](CCombineEntry& e) { e.LastPage = 0; e.PageSubset = 2; }, "A1 A2",
-       "A@1\n"},
+      {"even pages of a one-page range",
+       [](CCombineEntry& e) {
+         e.LastPage = 0;
+         e.PageSubset = 2;
+       },
+       "A1 A2", "A@1\n"},
   };
   for (const BookmarkCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,7 +235,11 @@ TEST_F(MergeEngineTest, TransferredBookmarksLeadToKeptPages) {
        "Intro@3\n  Überblick@4\n    Détail α@4\n  Zweiter@5\nPart Two@6\n  日本語@7\n"},
       {"every third page", &deep, [](CCombineEntry& e) { e.NthPageFilter = 3; },
        "Intro@3\n  Überblick@4\n    Détail α@4\n  Zweiter@4\nPart Two@5\n  日本語@6\nEnd@6\n"},
-      {"every third page from page 2", &deep, [](CCombineEntry& e) { e.StartPage = 1; e.NthPageFilter = 3; },
+      {"every third page from page 2", &deep,
+       [](CCombineEntry& e) {
+         e.StartPage = 1;
+         e.NthPageFilter = 3;
+       },
        "Intro@0\n  Überblick@3\n    Détail α@4\n  Zweiter@4\nPart Two@5\n  日本語@5\n"},
       {"odd pages: a parent with no page after it keeps its children", &tower,
        [](CCombineEntry& e) { e.PageSubset = 1; },
@@ -273,10 +336,12 @@ TEST_F(MergeEngineTest, CoverPageCarriesItsTextAndBarcode) {
   job.AddInput(entry);
   ASSERT_TRUE(job.Run(false)) << Join(job.Report.Messages);
   EXPECT_EQ(Order(out), "Exhibit A1");
-  ASSERT_EQ(testsupport::Run({"pdftoppm", "-r", "216", "-gray", "-png", "-f", "1", "-l", "1", "-singlefile", out,
-                              dir / "cover"}).status, 0);
-  auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/plugin/merge/BarcodeDecode.py",
-                             dir / "cover.png"});
+  ASSERT_EQ(testsupport::Run(
+                {"pdftoppm", "-r", "216", "-gray", "-png", "-f", "1", "-l", "1", "-singlefile", out, dir / "cover"})
+                .status,
+            0);
+  auto r = testsupport::Run(
+      {testsupport::Python(), testsupport::SourceDir() + "/tests/plugin/merge/BarcodeDecode.py", dir / "cover.png"});
   EXPECT_NE(r.out.find("\"format\": \"Code128\""), std::string::npos) << r.out << r.err;
   // "EXHIBIT-7" as code points.
   EXPECT_NE(r.out.find("[69, 88, 72, 73, 66, 73, 84, 45, 55]"), std::string::npos) << r.out;

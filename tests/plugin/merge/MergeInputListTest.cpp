@@ -67,9 +67,9 @@ TEST_F(MergeInputListTest, ExportThenImportGivesTheSameInputs) {
     e.NumPagesPerInsert = 1;
     inputs.Add(e);
   };
-  add(plain, 4, -1, "From five");            // "5,All": the start page stays
-  add(plain, 0, -1, "");                     // every page, no title
-  add(plain, 1, 2, "", false, 2);            // an empty title in its place
+  add(plain, 4, -1, "From five");  // "5,All": the start page stays
+  add(plain, 0, -1, "");           // every page, no title
+  add(plain, 1, 2, "", false, 2);  // an empty title in its place
   add(comma, 0, 2, "Chapter 1, part \"a\"");
   add(accent, 1, -1, "R\xC3\xA9sum\xC3\xA9, \xE6\x97\xA5\xE6\x9C\xAC");
   add(keyish, 0, -1, "TransferBookmarks=NO");
@@ -131,9 +131,10 @@ TEST_F(MergeInputListTest, HandWrittenListsAndTheirProblems) {
        "[~/a.pdf] 2..6 [a.pdf] tb indent 0\n[~/a.pdf] 0..-1 [a.pdf] tb indent 0\n[~/a.pdf] 0..-1 [] tb indent 0\n",
        "line 1 warning: Start page number (7) is greater than last page number (3).\n"},
       {"TransferBookmarks=NO\na.pdf,1,1\na.pdf,2,2,,TransferBookmarks=YES\na.pdf,3,3\n",
-       "[~/a.pdf] 0..0 [a.pdf] no-tb indent 0\n[~/a.pdf] 1..1 [] tb indent 0\n[~/a.pdf] 2..2 [a.pdf] tb indent 0\n", ""},
-      {"Folder={dir}/Scans,IncludeSubfolders=1,Sort=1,SortOrder=1\n",
-       "[~/Scans] 0..-1 [] tb indent 0 folder 1111\n", ""},
+       "[~/a.pdf] 0..0 [a.pdf] no-tb indent 0\n[~/a.pdf] 1..1 [] tb indent 0\n[~/a.pdf] 2..2 [a.pdf] tb indent 0\n",
+       ""},
+      {"Folder={dir}/Scans,IncludeSubfolders=1,Sort=1,SortOrder=1\n", "[~/Scans] 0..-1 [] tb indent 0 folder 1111\n",
+       ""},
       // A zero character is no text.
       {std::string("a.pdf,1,1,T\0itle\na.pdf,2,2,T\n", 29), "[~/a.pdf] 1..1 [T] tb indent 0\n",
        "line 1 error: The line holds a zero character; the line is ignored.\n"},

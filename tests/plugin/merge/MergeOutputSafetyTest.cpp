@@ -86,12 +86,12 @@ TEST_F(MergeOutputSafetyTest, InputsAreRecognisedThroughLinks) {
     bool ok;
     const char* result;
   } cases[] = {
-      {"soft.pdf", true, false, "soft.pdf"},       // an input under another name: refused
+      {"soft.pdf", true, false, "soft.pdf"},  // an input under another name: refused
       {"hard.pdf", true, false, "hard.pdf"},
-      {"soft.pdf", false, true, "soft (1).pdf"},   // a free name instead
-      {"other.pdf", true, true, "other.pdf"},      // the user asked to replace it
+      {"soft.pdf", false, true, "soft (1).pdf"},  // a free name instead
+      {"other.pdf", true, true, "other.pdf"},     // the user asked to replace it
       {"other.pdf", false, true, "other (1).pdf"},
-      {"note.pdf", true, true, "note (1).pdf"},    // not a PDF: kept even with overwrite
+      {"note.pdf", true, true, "note (1).pdf"},  // not a PDF: kept even with overwrite
       {"new.pdf", false, true, "new.pdf"},
   };
   for (const Case& c : cases) {

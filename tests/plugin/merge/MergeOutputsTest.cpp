@@ -35,7 +35,9 @@ TEST_F(MergeOutputsTest, PageIndexListsBookmarksThatLeadToPages) {
   MergeCommand job;
   job.Output.OutputFilePath = W(dir / "out.pdf");
   ASSERT_TRUE(job.WriteDocPageIndex(doc));
-  EXPECT_EQ(ReadFile(dir / "out.pdf.DocPageIndex.txt"), "\xEF\xBB\xBF" "A\t1\r\nC\t3\r\n");
+  EXPECT_EQ(ReadFile(dir / "out.pdf.DocPageIndex.txt"),
+            "\xEF\xBB\xBF"
+            "A\t1\r\nC\t3\r\n");
   ASSERT_TRUE(job.WriteDocPageIndex(doc));
   EXPECT_TRUE(testsupport::FileExists(dir / "out.pdf.DocPageIndex (1).txt"));
   // No output path: no index anywhere, the working folder included.

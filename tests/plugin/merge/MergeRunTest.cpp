@@ -39,29 +39,29 @@ TEST_F(MergeRunTest, AppendKeepsEachInputsTreeLinksDestinationsAndFields) {
   ASSERT_TRUE(QpdfChecks(out));
   EXPECT_EQ(Order(out), "A1 A2 A3 B1 B2");
   // Links in any order within their page.
-  EXPECT_EQ(SortedLines(Describe(out)),
-            SortedLines(
-            "Input A@1\n"
-            "  A top@1\n"
-            "    A level 1@2\n"
-            "      A level 2@3\n"
-            "        A level 3@1\n"
-            "  A end@3\n"
-            "Input B@4\n"
-            "  B top@4\n"
-            "    B level 1@5\n"
-            "      B level 2@4\n"
-            "  B end@5\n"
-            "link p1: GoTo 3\n"
-            "link p1: GoTo 2\n"
-            "link p1: URI http://example.com/A\n"
-            "link p1: GoToR other.pdf 0\n"
-            "annot p1: /Widget\nannot p1: /Widget\nannot p1: /Widget\nannot p1: /Widget\nannot p1: /Widget\n"
-            "link p4: GoTo 5\n"
-            "link p4: GoTo 5\n"
-            "link p4: URI http://example.com/B\n"
-            "link p4: GoToR other.pdf 0\n"
-            "annot p4: /Widget\nannot p4: /Widget\nannot p4: /Widget\nannot p4: /Widget\nannot p4: /Widget\n"));
+  EXPECT_EQ(
+      SortedLines(Describe(out)),
+      SortedLines("Input A@1\n"
+                  "  A top@1\n"
+                  "    A level 1@2\n"
+                  "      A level 2@3\n"
+                  "        A level 3@1\n"
+                  "  A end@3\n"
+                  "Input B@4\n"
+                  "  B top@4\n"
+                  "    B level 1@5\n"
+                  "      B level 2@4\n"
+                  "  B end@5\n"
+                  "link p1: GoTo 3\n"
+                  "link p1: GoTo 2\n"
+                  "link p1: URI http://example.com/A\n"
+                  "link p1: GoToR other.pdf 0\n"
+                  "annot p1: /Widget\nannot p1: /Widget\nannot p1: /Widget\nannot p1: /Widget\nannot p1: /Widget\n"
+                  "link p4: GoTo 5\n"
+                  "link p4: GoTo 5\n"
+                  "link p4: URI http://example.com/B\n"
+                  "link p4: GoToR other.pdf 0\n"
+                  "annot p4: /Widget\nannot p4: /Widget\nannot p4: /Widget\nannot p4: /Widget\nannot p4: /Widget\n"));
   std::string rest = Describe(out, "describe_merge.py");
   EXPECT_NE(rest.find("field doc0_Name=A-name\n"), std::string::npos) << rest;
   EXPECT_NE(rest.find("field doc1_Name=B-name\n"), std::string::npos) << rest;
@@ -94,8 +94,10 @@ TEST_F(MergeRunTest, UsableInputsMergeAndEachUnusableOneIsNamed) {
   testsupport::WriteFile(broken, "%PDF-1.7\n% nothing but a header and noise\n\x01\x02\x03 obj endobj\n");
   std::string missing = Path("missing.pdf");
   // A picture (drawn from a page by pdftoppm) and a web page.
-  ASSERT_EQ(testsupport::Run({"pdftoppm", "-png", "-r", "20", "-singlefile", MakeLabelled(Path("p.pdf"), 1, "P"),
-                              Path("picture")}).status, 0);
+  ASSERT_EQ(testsupport::Run(
+                {"pdftoppm", "-png", "-r", "20", "-singlefile", MakeLabelled(Path("p.pdf"), 1, "P"), Path("picture")})
+                .status,
+            0);
   std::string picture = Path("picture.png");
   std::string html = Path("page.html");
   testsupport::WriteFile(html, "<html><body><p>HTML1 from a web page</p></body></html>\n");
@@ -119,9 +121,9 @@ TEST_F(MergeRunTest, UsableInputsMergeAndEachUnusableOneIsNamed) {
     std::string path;
     const char* why;
   };
-  for (const Unusable& u : {Unusable{locked, "verify document access permissions"},
-                            Unusable{broken, "verify document access permissions"},
-                            Unusable{missing, "verify document access permissions"}}) {
+  for (const Unusable& u :
+       {Unusable{locked, "verify document access permissions"}, Unusable{broken, "verify document access permissions"},
+        Unusable{missing, "verify document access permissions"}}) {
     SCOPED_TRACE(u.path);
     EXPECT_NE(messages.find("File cannot be merged: " + u.path + ", " + u.why), std::string::npos) << messages;
   }
@@ -157,8 +159,10 @@ TEST_F(MergeRunTest, FolderFilesAreSortedConvertedAndBookmarkedAfterAHeading) {
   EXPECT_EQ(job.Report.mergedInputCount, 4);
   EXPECT_EQ(Describe(out), "Heading@-\nb.pdf@1\nfile2.pdf@2\nfile10.pdf@4\n");
   // Found files are named as the folder joins them, with "/".
-  EXPECT_NE(Join(job.Report.Messages).find("File cannot be merged: " + folder + "/c.xyz. Please verify document access permissions."),
-            std::string::npos) << Join(job.Report.Messages);
+  EXPECT_NE(Join(job.Report.Messages)
+                .find("File cannot be merged: " + folder + "/c.xyz. Please verify document access permissions."),
+            std::string::npos)
+      << Join(job.Report.Messages);
   EXPECT_FALSE(testsupport::FileExists(folder + "/b.pdf"));
 }
 

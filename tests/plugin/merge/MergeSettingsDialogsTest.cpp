@@ -147,7 +147,8 @@ TEST_F(MergeSettingsDialogsTest, InputDocumentSettingsRefusesAndStores) {
 TEST_F(MergeSettingsDialogsTest, InputDocumentSettingsDoesNotOpenForOtherInputs) {
   testsupport::WriteFile(dir / "letter.docx", "not a pdf");
   testsupport::WriteFile(dir / "broken.pdf", "%PDF-1.4\ngarbage");
-  for (std::string path : {std::string(dir / "letter.docx"), std::string(dir.path()), std::string(dir / "broken.pdf")}) {
+  for (std::string path :
+       {std::string(dir / "letter.docx"), std::string(dir.path()), std::string(dir / "broken.pdf")}) {
     ClearShown();
     CDlgCombineDocumentSettings dialog;
     dialog.m_entry = Entry(path, 0, -1);

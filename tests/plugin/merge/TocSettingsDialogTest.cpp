@@ -204,14 +204,16 @@ TEST_F(TocSettingsDialogTest, SavedStyleLoadsBackEqualInAFreshDialog) {
 TEST_F(TocSettingsDialogTest, CoverPageChecks) {
   std::string cover = MakeLabelled(dir / "cover.pdf", 1, "C");
   std::string locked = dir / "locked.pdf";
-  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", cover, locked}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", cover, locked}).status,
+            0);
   struct Case {
     const char* what;
     std::string file;
     const char* refusal;
   } cases[] = {
       {"empty", "", "Please select a cover page file."},
-      {"missing", dir / "gone.pdf", "The selected cover page file does not exist.\nPlease select a different cover page file."},
+      {"missing", dir / "gone.pdf",
+       "The selected cover page file does not exist.\nPlease select a different cover page file."},
   };
   for (const Case& c : cases) {
     ClearShown();

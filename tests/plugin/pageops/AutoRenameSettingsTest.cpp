@@ -17,9 +17,7 @@ class AutoRenameSettingsTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(LoadPluginInProcess()); }
 };
 
-ASFixedRect Rect(int l, int t, int r, int b) {
-  return ASFixedRect{l << 16, t << 16, r << 16, b << 16};
-}
+ASFixedRect Rect(int l, int t, int r, int b) { return ASFixedRect{l << 16, t << 16, r << 16, b << 16}; }
 
 // Every kind of component once, a rule component with two children (one
 // of them a custom text with a quote and non-Latin letters), a lookup with
@@ -232,11 +230,12 @@ TEST_F(AutoRenameSettingsTest, DescriptionListsComponentsAndRulesOnce) {
   s.UseReplaceRules = false;
   CStringW out;
   EXPECT_TRUE(DescribeRenameSettings(s, out));
-  CStringW expected = u"Settings Description:\n"
-                      u"Maximum file name length: 120 (characters)\n"
-                      u"Number of filenaming components: 1\n"
-                      u"   1: Custom Text: Invoice\n"
-                      u"Number of search and replace rules: 2\n";
+  CStringW expected =
+      u"Settings Description:\n"
+      u"Maximum file name length: 120 (characters)\n"
+      u"Number of filenaming components: 1\n"
+      u"   1: Custom Text: Invoice\n"
+      u"Number of search and replace rules: 2\n";
   expected += CStringW(u"   1: ") + a.GetDescription() + u"\n";
   expected += CStringW(u"   2: ") + b.GetDescription() + u"\n";
   EXPECT_EQ(out, expected);

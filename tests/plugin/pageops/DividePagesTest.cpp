@@ -145,7 +145,8 @@ TEST_F(DividePagesSettingsTest, CabinetAndProfileRoundTrip) {
   EXPECT_EQ(t.PageDivisionMode, 1);
   EXPECT_EQ(t.NumAutoOutputPage, 2);
   ASSERT_EQ(t.OutputPages.GetSize(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Same(t.OutputPages[i], s.OutputPages[i])) << i << ": " << Show(t.OutputPages[i]);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Same(t.OutputPages[i], s.OutputPages[i])) << i << ": " << Show(t.OutputPages[i]);
 
   CDividePagesSettings copy(s);
   EXPECT_EQ(copy.m_progressClientData, nullptr);
@@ -183,11 +184,20 @@ TEST_F(DividePagesSettingsTest, AutomaticAreasOfTheDisplayedSamplePage) {
   } cases[] = {
       {"portrait halves: top, bottom", Rect(0, 792, 612, 0), 0, 1, {Rect(0, 792, 612, 396), Rect(0, 396, 612, 0)}},
       {"landscape halves: left, right", Rect(0, 612, 792, 0), 0, 1, {Rect(0, 612, 396, 0), Rect(396, 612, 792, 0)}},
-      {"a turned portrait page is shown wide", Rect(0, 792, 612, 0), 90, 1,
+      {"a turned portrait page is shown wide",
+       Rect(0, 792, 612, 0),
+       90,
+       1,
        {Rect(0, 612, 396, 0), Rect(396, 612, 792, 0)}},
-      {"portrait quarters in reading order", Rect(0, 792, 612, 0), 0, 2,
+      {"portrait quarters in reading order",
+       Rect(0, 792, 612, 0),
+       0,
+       2,
        {Rect(0, 792, 306, 396), Rect(306, 792, 612, 396), Rect(0, 396, 306, 0), Rect(306, 396, 612, 0)}},
-      {"a crop box off the origin measures its size only", Rect(100, 900, 712, 108), 0, 1,
+      {"a crop box off the origin measures its size only",
+       Rect(100, 900, 712, 108),
+       0,
+       1,
        {Rect(0, 792, 612, 396), Rect(0, 396, 612, 0)}},
   };
   for (const Case& c : cases) {
@@ -210,24 +220,88 @@ TEST_F(DividePagesTest, SelectedPagesAreDividedInPlace) {
     std::vector<ASFixedRect> areas;
     std::string words;
   } cases[] = {
-      {"all pages in halves", "PLP", 0, 0, 0, 0, 0, 1, {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
+      {"all pages in halves",
+       "PLP",
+       0,
+       0,
+       0,
+       0,
+       0,
+       1,
+       {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
        "Pg1|Low1|Pg2|Low2|Pg3|Low3"},
-      {"pages from 3 to 2 (given backwards)", "PPPP", 2, 2, 1, 0, 0, 1, {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
+      {"pages from 3 to 2 (given backwards)",
+       "PPPP",
+       2,
+       2,
+       1,
+       0,
+       0,
+       1,
+       {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
        "Pg1 Low1|Pg2|Low2|Pg3|Low3|Pg4 Low4"},
-      {"a range past the end stops at the last page", "PPP", 2, 1, 40, 0, 0, 1, {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
+      {"a range past the end stops at the last page",
+       "PPP",
+       2,
+       1,
+       40,
+       0,
+       0,
+       1,
+       {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
        "Pg1 Low1|Pg2|Low2|Pg3|Low3"},
-      {"landscape pages only; later pages still found", "PLLPL", 0, 0, 0, 2, 0, 1,
-       {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)}, "Pg1 Low1|Pg2|Low2|Pg3|Low3|Pg4 Low4|Pg5|Low5"},
-      {"portrait pages only", "LPL", 0, 0, 0, 1, 0, 1, {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
+      {"landscape pages only; later pages still found",
+       "PLLPL",
+       0,
+       0,
+       0,
+       2,
+       0,
+       1,
+       {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
+       "Pg1 Low1|Pg2|Low2|Pg3|Low3|Pg4 Low4|Pg5|Low5"},
+      {"portrait pages only",
+       "LPL",
+       0,
+       0,
+       0,
+       1,
+       0,
+       1,
+       {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
        "Pg1 Low1|Pg2|Low2|Pg3 Low3"},
-      {"three custom areas in list order", "PP", 0, 0, 0, 0, 1, 1,
-       {Rect(306, 396, 612, 0), Rect(0, 792, 612, 700), Rect(0, 600, 612, 300)}, "Low1|Pg1||Low2|Pg2|"},
+      {"three custom areas in list order",
+       "PP",
+       0,
+       0,
+       0,
+       0,
+       1,
+       1,
+       {Rect(306, 396, 612, 0), Rect(0, 792, 612, 700), Rect(0, 600, 612, 300)},
+       "Low1|Pg1||Low2|Pg2|"},
       // The automatic division cuts by its own count: quarters beside a list
       // of two areas must still land on every page.
-      {"quarters beside two areas", "PP", 0, 0, 0, 0, 0, 2, {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
+      {"quarters beside two areas",
+       "PP",
+       0,
+       0,
+       0,
+       0,
+       0,
+       2,
+       {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
        "Pg1|||Low1|Pg2|||Low2"},
       // Without a window the current page means every page.
-      {"current page without a window", "PP", 1, 0, 0, 0, 0, 1, {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
+      {"current page without a window",
+       "PP",
+       1,
+       0,
+       0,
+       0,
+       0,
+       1,
+       {Rect(0, 0, 1, 1), Rect(0, 0, 1, 1)},
        "Pg1|Low1|Pg2|Low2"},
   };
   for (const Case& c : cases) {
@@ -249,7 +323,8 @@ TEST_F(DividePagesTest, TwentyFivePagesMakeFifty) {
   ComputeAutomaticAreas(s, 1, s.OutputPages);
   const std::string words = Divide(std::string(25, 'P'), s);
   std::string expected;
-  for (int n = 1; n <= 25; ++n) expected += (n > 1 ? "|" : "") + ("Pg" + std::to_string(n)) + "|Low" + std::to_string(n);
+  for (int n = 1; n <= 25; ++n)
+    expected += (n > 1 ? "|" : "") + ("Pg" + std::to_string(n)) + "|Low" + std::to_string(n);
   EXPECT_EQ(words, expected);
 }
 

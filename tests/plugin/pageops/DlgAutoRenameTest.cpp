@@ -94,16 +94,14 @@ TEST_F(DlgAutoRenameTest, ComposesTheTreeAndStoresItOnOk) {
   AddCustomText(answer, "Second");
   answer.Call([&](HWND) {
     EXPECT_EQ(TreeLines(dialog.m_tree), (std::vector<std::string>{"Custom Text: Invoice", "Rule: INV (from page 1)",
-                                                                  "  Add original filename",
-                                                                  "  Custom Text: Second"}));
+                                                                  "  Add original filename", "  Custom Text: Second"}));
   });
   // Moving the rule up: the components change places, the children stay
   // under the second item, which now shows the custom text.
   answer.Select(kTree, "Rule: INV (from page 1)").Click(IDC_AR_MOVE_UP);
   answer.Call([&](HWND h) {
     EXPECT_EQ(TreeLines(dialog.m_tree), (std::vector<std::string>{"Rule: INV (from page 1)", "Custom Text: Invoice",
-                                                                  "  Add original filename",
-                                                                  "  Custom Text: Second"}));
+                                                                  "  Add original filename", "  Custom Text: Second"}));
     // The item that now shows the moved rule is selected: first of its level.
     EXPECT_EQ(CStringA(dialog.m_tree.GetItemTextW(dialog.m_tree.GetSelectedItem())), "Rule: INV (from page 1)");
     EXPECT_FALSE(Enabled(h, IDC_AR_MOVE_UP));
@@ -143,9 +141,9 @@ TEST_F(DlgAutoRenameTest, ComposesTheTreeAndStoresItOnOk) {
   answer.Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
 
-  EXPECT_EQ(PartLines(dialog.NameParts), (std::vector<std::string>{"Rule: INV (from page 1)", "Custom Text: Invoice",
-                                                                   "  Add original filename",
-                                                                   "  Custom Text: Second"}));
+  EXPECT_EQ(PartLines(dialog.NameParts),
+            (std::vector<std::string>{"Rule: INV (from page 1)", "Custom Text: Invoice", "  Add original filename",
+                                      "  Custom Text: Second"}));
   EXPECT_TRUE(dialog.OverwriteExisting);
   EXPECT_EQ(dialog.MaxFilename, 60);
   EXPECT_EQ(dialog.TextCase, 2);
@@ -178,10 +176,10 @@ TEST_F(DlgAutoRenameTest, OptionsClampTheLengthAndKnowThreeCases) {
       {"256 accepted", 120, 2, "120", "Upper case", "256", true, nullptr, 256, 2},
       {"unknown case opens on the first", 120, 3, "120", "Keep original case", nullptr, true, nullptr, 120, 0},
       {"short stored length shown as 1", -4, 0, "1", "Keep original case", nullptr, true, nullptr, 1, 0},
-      {"too small", 120, 0, "120", "Keep original case", "0", false,
-       "Maximum allowed file name length is too small.", 0, 0},
-      {"too big", 120, 0, "120", "Keep original case", "257", false, "Maximum allowed file name length is too big.",
+      {"too small", 120, 0, "120", "Keep original case", "0", false, "Maximum allowed file name length is too small.",
        0, 0},
+      {"too big", 120, 0, "120", "Keep original case", "257", false, "Maximum allowed file name length is too big.", 0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,8 +255,8 @@ TEST_F(DlgAutoRenameTest, SettingsFilesSaveAndLoadTheTree) {
   });
   AnswerFileDialog({profile});
   again.Click(IDC_AR_LOAD_SETTINGS).Call([&](HWND) {
-    EXPECT_EQ(TreeLines(dialog.m_tree), (std::vector<std::string>{"Rule: ACME (from page 1)",
-                                                                  "  Add original filename"}));
+    EXPECT_EQ(TreeLines(dialog.m_tree),
+              (std::vector<std::string>{"Rule: ACME (from page 1)", "  Add original filename"}));
   });
   // Remove All asks first; after it nothing can be stored.
   AnswerMessageBox(IDYES, "clear all filename components");

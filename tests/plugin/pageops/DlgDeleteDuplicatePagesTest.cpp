@@ -187,12 +187,12 @@ TEST_F(DlgDeleteDuplicatePagesTest, DeleteAsksForTickedPagesAndRefusesNone) {
       .Call([&](HWND h) {
         for (const Item& item : TreeItems(h)) EXPECT_FALSE(item.checked) << item.text;
       })
-      .Click(IDOK)  // nothing ticked: the alert, the dialog stays
+      .Click(IDOK)               // nothing ticked: the alert, the dialog stays
       .Click(IDC_DDP_CHECK_ALL)  // "Page 3" keeps no duplicate of its own and stays unticked
       .Call([&](HWND h) {
         for (const Item& item : TreeItems(h)) EXPECT_EQ(item.checked, item.depth == 1) << item.text;
       })
-      .Click(IDOK)         // three pages, answered no: stays open
+      .Click(IDOK)                 // three pages, answered no: stays open
       .CheckItem(IDC_DDP_TREE, 3)  // "Page 3", an earlier page, ticked too
       .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -214,7 +214,8 @@ TEST_F(DlgDeleteDuplicatePagesTest, ExtractCopiesTickedPagesInPageOrder) {
       .Click(IDC_DDP_EXTRACT)
       .Click(IDCANCEL);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  EXPECT_TRUE(Shown("No pages have been selected for processing.\nPlease make sure that at least one page is checked in the list."));
+  EXPECT_TRUE(Shown(
+      "No pages have been selected for processing.\nPlease make sure that at least one page is checked in the list."));
   EXPECT_TRUE(Shown("3 page(s) have been extracted into a separate document."));
   auto info = testsupport::Run({"pdfinfo", out});
   const size_t pagesAt = info.out.find("Pages:");

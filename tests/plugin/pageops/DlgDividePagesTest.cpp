@@ -9,8 +9,8 @@
 #include "../split/SplitDialogTestSupport.h"
 #include "DialogIds.h"
 #include "TestSupport.h"
-#include "common/CabinetAccess.h"
 #include "av/HostApp.h"
+#include "common/CabinetAccess.h"
 #include "pageops/DlgCustomPageSizes.h"
 #include "pageops/DlgDividePages.h"
 #include "win/Responder.h"
@@ -49,8 +49,9 @@ TEST_F(DlgDividePagesTest, AutomaticChoicesKeepTheAreasInStep) {
       .Call([&](HWND h) {
         EXPECT_EQ(ComboItems(h, IDC_DP_MODE), (std::vector<std::string>{"Automatic", "Custom"}));
         EXPECT_EQ(ComboItems(h, IDC_DP_COUNT), (std::vector<std::string>{"2", "4"}));
-        EXPECT_EQ(ComboItems(h, IDC_DP_ORIENTATION), (std::vector<std::string>{"Both Landscape and Portrait Pages",
-                                                                 "Only Landscape Pages", "Only Portrait Pages"}));
+        EXPECT_EQ(ComboItems(h, IDC_DP_ORIENTATION),
+                  (std::vector<std::string>{"Both Landscape and Portrait Pages", "Only Landscape Pages",
+                                            "Only Portrait Pages"}));
         EXPECT_EQ(ComboSelection(h, IDC_DP_COUNT), "2");
         EXPECT_EQ(Text(h, IDC_DP_DIMENSIONS), "612.0 x 792.0 pt");  // the host shows points
         EXPECT_EQ(Text(h, IDC_DP_ORIENTATION_TEXT), "0 degrees (Portrait)");
@@ -218,8 +219,9 @@ TEST_F(DlgDividePagesTest, ProfilesRoundTripAndDamagedOnesAreRefused) {
 TEST_F(DlgDividePagesTest, WithoutADocumentTheDialogAsksForOne) {
   CDlgDividePages dialog;
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  EXPECT_TRUE(Shown("Please open a sample input document before configuring this command. Use \"File > Open...\" "
-                    "menu to load a PDF document that has the same page dimensions as files you want to process."));
+  EXPECT_TRUE(
+      Shown("Please open a sample input document before configuring this command. Use \"File > Open...\" "
+            "menu to load a PDF document that has the same page dimensions as files you want to process."));
 }
 
 TEST_F(DlgDividePagesTest, AreaListEditing) {
@@ -247,7 +249,7 @@ TEST_F(DlgDividePagesTest, AreaListEditing) {
         EXPECT_EQ(Text(h, IDC_CPS_LIST), "");
         WritePng(h, dir, "custom-page-sizes.png");
       })
-      .Click(IDC_CPS_MOVE_UP)  // the third moves up
+      .Click(IDC_CPS_MOVE_UP)    // the third moves up
       .Click(IDC_CPS_MOVE_DOWN)  // and back down
       .Select(IDC_CPS_LIST, 0)
       .Click(IDC_CPS_DELETE)  // deleting the first selects the new first

@@ -32,7 +32,8 @@ std::vector<std::string> ReportOutline(const std::string& path) {
       "        if t == 'html': self.html += 1\n"
       "        if t == 'li' or (t == 'div' and ('class','section') in a): self.cur=t; self.buf=''\n"
       "    def handle_endtag(self, t):\n"
-      "        if t == self.cur: self.out.append(('SECTION ' if t == 'div' else 'LI ')+' '.join(self.buf.split())); self.cur=None\n"
+      "        if t == self.cur: self.out.append(('SECTION ' if t == 'div' else 'LI ')+' '.join(self.buf.split())); "
+      "self.cur=None\n"
       "    def handle_data(self, d):\n"
       "        if self.cur: self.buf += d\n"
       "p = P(); p.feed(open(sys.argv[1], encoding='utf-8-sig').read()); p.close()\n"
@@ -59,20 +60,30 @@ size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
 DuplicatePageEntries SampleEntries() {
   DuplicatePageEntries entries;
   DuplicatePageEntry exact;
-  exact.page = 0; exact.duplicatePage = 2;
-  exact.pageLabel = "i"; exact.duplicateLabel = "1";
+  exact.page = 0;
+  exact.duplicatePage = 2;
+  exact.pageLabel = "i";
+  exact.duplicateLabel = "1";
   exact.similarity = 1.0;
   entries.Add(exact);
   DuplicatePageEntry near;
-  near.page = 0; near.duplicatePage = 3;
-  near.pageLabel = "i"; near.duplicateLabel = "2";
-  near.similarity = 0.987; near.mismatchingWords = 4; near.totalWords = 40; near.commonWords = 36;
+  near.page = 0;
+  near.duplicatePage = 3;
+  near.pageLabel = "i";
+  near.duplicateLabel = "2";
+  near.similarity = 0.987;
+  near.mismatchingWords = 4;
+  near.totalWords = 40;
+  near.commonWords = 36;
   near.wordDifferences = u"|alpha|beta|gamma|   |\u0434\u043e\u043c";
   entries.Add(near);
   DuplicatePageEntry blank;
-  blank.page = 1; blank.duplicatePage = 4;
-  blank.pageLabel = "ii"; blank.duplicateLabel = "3";
-  blank.similarity = 1.0; blank.note = " Blank Page";
+  blank.page = 1;
+  blank.duplicatePage = 4;
+  blank.pageLabel = "ii";
+  blank.duplicateLabel = "3";
+  blank.similarity = 1.0;
+  blank.note = " Blank Page";
   entries.Add(blank);
   return entries;
 }
@@ -128,14 +139,18 @@ TEST_F(DuplicatePagesReportTest, SettingsLinesFollowModeAndMetric) {
   } cases[] = {
       {1, 4, {"LI Compare pages as images"}},
       {2, 4, {}},
-      {0, 1, {"LI Compare pages as text", "LI Allow pages to differ by 0 characters",
-              "LI Allow pages to differ by 0 words", "LI Min. allowed similarity 100%"}},
-      {0, 2, {"LI Compare pages as text", "LI Allow pages to differ by 0 characters",
-              "LI Allow pages to differ by 0 words", "LI Min. allowed similarity 100%",
-              "LI Similarity Metric: Cosine Similarity (TF)"}},
-      {0, 3, {"LI Compare pages as text", "LI Allow pages to differ by 0 characters",
-              "LI Allow pages to differ by 0 words", "LI Min. allowed similarity 100%",
-              "LI Similarity Metric: Exact Match (with text order)"}},
+      {0,
+       1,
+       {"LI Compare pages as text", "LI Allow pages to differ by 0 characters", "LI Allow pages to differ by 0 words",
+        "LI Min. allowed similarity 100%"}},
+      {0,
+       2,
+       {"LI Compare pages as text", "LI Allow pages to differ by 0 characters", "LI Allow pages to differ by 0 words",
+        "LI Min. allowed similarity 100%", "LI Similarity Metric: Cosine Similarity (TF)"}},
+      {0,
+       3,
+       {"LI Compare pages as text", "LI Allow pages to differ by 0 characters", "LI Allow pages to differ by 0 words",
+        "LI Min. allowed similarity 100%", "LI Similarity Metric: Exact Match (with text order)"}},
   };
   for (const auto& c : cases) {
     CDuplicatePagesSettings settings;

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "../FixtureDocumentTest.h"
-#include "av/HostApp.h"
 #include "TestSupport.h"
+#include "av/HostApp.h"
 #include "document/AcrobatDoc.h"
 #include "pageops/DuplicatePages.h"
 #include "pageops/PageFingerprint.h"
@@ -62,8 +62,7 @@ DuplicatePageEntries Reference(CAcrobatDoc& doc, const CDuplicatePagesSettings& 
     if (s.IgnorePagesWithoutText && length[j] == 0) continue;
     long long c = length[j] / width;
     std::set<int> candidates;
-    for (long long k = (c >= 1 ? c - 1 : c); k <= c + 1; ++k)
-      candidates.insert(buckets[k].begin(), buckets[k].end());
+    for (long long k = (c >= 1 ? c - 1 : c); k <= c + 1; ++k) candidates.insert(buckets[k].begin(), buckets[k].end());
     for (int g : candidates) {
       if (g <= j || processed[g] || std::abs(length[j] - length[g]) > s.MaxChars) continue;
       if (s.IgnorePagesWithoutText && length[g] == 0) continue;
@@ -135,8 +134,8 @@ TEST_F(DuplicatePagesTest, FixedCasesOfTheDefaultAndExactPresets) {
   std::set<std::pair<int, int>> pairs;
   for (int i = 0; i < found.GetSize(); ++i) pairs.insert({found[i].page, found[i].duplicatePage});
   // Pages 0, 3, 8 and the case and punctuation variant 9: entries of page 0 only.
-  for (auto p : {std::pair{0, 3}, {0, 8}, {0, 9}, {2, 6}, {4, 7}, {4, 12}, {14, 17}}) EXPECT_TRUE(pairs.count(p))
-      << p.first << "," << p.second << "\n" << Describe(found);
+  for (auto p : {std::pair{0, 3}, {0, 8}, {0, 9}, {2, 6}, {4, 7}, {4, 12}, {14, 17}})
+    EXPECT_TRUE(pairs.count(p)) << p.first << "," << p.second << "\n" << Describe(found);
   // Long pages one word apart are near duplicates; two words apart are not.
   EXPECT_TRUE(pairs.count({30, 31})) << Describe(found);
   for (auto p : {std::pair{3, 8}, {1, 2}, {1, 5}, {0, 10}, {30, 32}}) EXPECT_FALSE(pairs.count(p)) << Describe(found);

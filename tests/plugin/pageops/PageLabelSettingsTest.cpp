@@ -7,10 +7,10 @@
 #include "../split/SplitDialogTestSupport.h"
 #include "DialogIds.h"
 #include "TestSupport.h"
-#include "pageops/DlgCreatePageLabels.h"
-#include "selection/PageLabelSearchSettings.h"
-#include "pageops/PageLabelSettings.h"
 #include "common/RegularExpression.h"
+#include "pageops/DlgCreatePageLabels.h"
+#include "pageops/PageLabelSettings.h"
+#include "selection/PageLabelSearchSettings.h"
 #include "win/Responder.h"
 
 using namespace splitdialogs;
@@ -73,8 +73,7 @@ TEST_F(PageLabelSettingsTest, StylesJoinInTheirFixedOrder) {
   const struct {
     const char* text;
     const char* found;  // the first match; empty: none
-  } numbers[] = {{"1024\n", "1024"}, {"12", "12"}, {"Page 12 of 40\n", "12"}, {"x\t7", "7"},
-                 {"A12 12b 3-4\n", ""}};
+  } numbers[] = {{"1024\n", "1024"}, {"12", "12"}, {"Page 12 of 40\n", "12"}, {"x\t7", "7"}, {"A12 12b 3-4\n", ""}};
   for (const auto& n : numbers) {
     CStringArray found;
     regex.FindAll(n.text, found);
@@ -169,8 +168,9 @@ TEST_F(PageLabelSettingsTest, DialogRefusesBadPatternsAndNoArea) {
         .Click(IDOK);
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(Shown("Invalid custom search pattern. Please check text pattern syntax and try again."));
-  EXPECT_TRUE(Shown("Please define at least one search area.\nPress \"Add Search Area...\" button to specify an area "
-                    "on the page where to search for labels."));
+  EXPECT_TRUE(
+      Shown("Please define at least one search area.\nPress \"Add Search Area...\" button to specify an area "
+            "on the page where to search for labels."));
   const CPageLabelSettings& s = dialog.m_settings;
   EXPECT_TRUE(s.FindCustom && s.FindRegularNumbers && s.RemoveSpaces);
   EXPECT_EQ(std::string(s.CustomPattern), "Sheet \\d+");

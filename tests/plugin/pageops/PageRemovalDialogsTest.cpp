@@ -86,7 +86,8 @@ TEST_F(PageRemovalDialogsTest, NamingSummaryShortensTheFolder) {
   } cases[] = {
       {u"", u"", u"", "Output folder is not selected"},
       {u"/home/me/out/", u"", u"", "Output folder: out"},
-      {u"C:\\Data\\Reports.2024", u"Pre ", u" post", "Output folder: Reports / Insert Before: Pre  / Insert After:  post"},
+      {u"C:\\Data\\Reports.2024", u"Pre ", u" post",
+       "Output folder: Reports / Insert Before: Pre  / Insert After:  post"},
       {u"/srv/a-very-long-folder-name-indeed", u"", u"", "Output folder: ...older-name-indeed"},
       {u"/srv/exactly-twenty-chars", u"", u"", "Output folder: exactly-twenty-chars"},
       {u"/srv/twenty-chars-only", u"", u"x", "Output folder: twenty-chars-only / Insert After: x"},
@@ -267,7 +268,9 @@ TEST_F(PageRemovalDialogsTest, DeletePagesReadsItemsAndRefusesBadOnes) {
 
 TEST_F(PageRemovalDialogsTest, BookmarkTitlesTypedAndLoaded) {
   const std::string titles = dir / "titles.txt";
-  testsupport::WriteFile(titles, "\xEF\xBB\xBF" "Second\r\nThird\r\n");
+  testsupport::WriteFile(titles,
+                         "\xEF\xBB\xBF"
+                         "Second\r\nThird\r\n");
   CDlgExtractBookmarkedPages dialog;
   dialog.m_titles.Add(u"First");
   AnswerFileDialog({titles});
@@ -299,16 +302,17 @@ TEST_F(PageRemovalDialogsTest, BookmarkTitlesPickedFromTheFrontDocument) {
   // Bookmarks: "Intro" (page 1) with the children " Part A " and
   // "Part B", then "Close" (page 3).
   const std::string path = dir / "marked.pdf";
-  auto made = testsupport::Run({testsupport::Python(), "-c",
-                                "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
-                                "marks = [[('Intro', 0), (' Part A ', 1)], [('Part B', 1)], [('Close', 0)]]\n"
-                                "for n, ms in enumerate(marks):\n"
-                                "    c.drawString(72, 720, 'Page %d' % (n + 1))\n"
-                                "    for k, (t, level) in enumerate(ms):\n"
-                                "        key = 'k%d%d' % (n, k); c.bookmarkPage(key); c.addOutlineEntry(t, key, level=level)\n"
-                                "    c.showPage()\n"
-                                "c.save()\n",
-                                path});
+  auto made =
+      testsupport::Run({testsupport::Python(), "-c",
+                        "import sys\nfrom reportlab.pdfgen import canvas\nc = canvas.Canvas(sys.argv[1])\n"
+                        "marks = [[('Intro', 0), (' Part A ', 1)], [('Part B', 1)], [('Close', 0)]]\n"
+                        "for n, ms in enumerate(marks):\n"
+                        "    c.drawString(72, 720, 'Page %d' % (n + 1))\n"
+                        "    for k, (t, level) in enumerate(ms):\n"
+                        "        key = 'k%d%d' % (n, k); c.bookmarkPage(key); c.addOutlineEntry(t, key, level=level)\n"
+                        "    c.showPage()\n"
+                        "c.save()\n",
+                        path});
   ASSERT_EQ(made.status, 0) << made.err;
   PDDoc doc = OpenPdf(path);
   ASSERT_NE(doc, nullptr);

@@ -75,8 +75,8 @@ class RenameFileTest : public ::testing::Test {
     auto r = testsupport::Run(
         {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/rename_fixtures.py", fixtures.path()});
     ASSERT_EQ(r.status, 0) << r.err;
-    r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/naming_fixtures.py",
-                          fixtures.path()});
+    r = testsupport::Run(
+        {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/naming_fixtures.py", fixtures.path()});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   // A copy of a fixture in the work folder, under the given name.
@@ -97,7 +97,10 @@ class RenameFileTest : public ::testing::Test {
 };
 
 TEST(RenamedNameLength, CutsWholeCharactersAndKeepsTheExtension) {
-  const std::u16string thirty = u"abcdefghijklmnopqrstuvwxyz" u"ABCD" u".pdf";  // 30 characters
+  const std::u16string thirty =
+      u"abcdefghijklmnopqrstuvwxyz"
+      u"ABCD"
+      u".pdf";  // 30 characters
   const std::u16string emoji = u"\U0001F600";
   struct Case {
     std::u16string name;
@@ -153,8 +156,11 @@ TEST(RenamedNameFinish, RulesThenCaseThenLengthAndNothingInvalidSurvives) {
     bool ok;
     const char16_t* expected;
   } cases[] = {
-      {u".pdf", false, u""},          {u"   .pdf", false, u""},  {u"...pdf", false, u""},
-      {u"..secret.pdf", true, u"secret.pdf"}, {u"a\\b\r\nc.pdf", true, u"a_b_c.pdf"},
+      {u".pdf", false, u""},
+      {u"   .pdf", false, u""},
+      {u"...pdf", false, u""},
+      {u"..secret.pdf", true, u"secret.pdf"},
+      {u"a\\b\r\nc.pdf", true, u"a_b_c.pdf"},
   };
   CAutoRenameSettings plain;
   for (const Case& c : cases) {
@@ -174,7 +180,8 @@ TEST_F(RenameFileTest, EachKindNamesTheFileAndTheCounterRunsOn) {
   std::string invoice = Input("invoice.pdf", "scan1.pdf");
   std::string bytes = ReadFile(invoice);
   ASSERT_TRUE(Rename(invoice, s, messages));
-  std::string expected = WordsInside(fixtures / "invoice.pdf", 60, 50, 400, 100) + " - R\u00e9sum\u00e9 \u2014 \u65e5\u672c\u8a9e.pdf";
+  std::string expected =
+      WordsInside(fixtures / "invoice.pdf", 60, 50, 400, 100) + " - R\u00e9sum\u00e9 \u2014 \u65e5\u672c\u8a9e.pdf";
   EXPECT_EQ(expected.substr(0, 17), "INV-2024-001 Acme");
   ASSERT_EQ(messages.GetSize(), 1);
   EXPECT_EQ(N(messages[0]), "File renamed to:  " + work / expected);
@@ -280,7 +287,8 @@ TEST_F(RenameFileTest, HostileTextAndInfoNeverLeaveTheFolder) {
     s.MaxFilename = 1000;
     s.MoveOnSuccess = move;
     s.OutputFolder = W(out.path());
-    for (int i = 0; i < 9; ++i) Input("hostile_" + std::to_string(i) + ".pdf", "h" + std::to_string(i) + ".pdf", inputs.path());
+    for (int i = 0; i < 9; ++i)
+      Input("hostile_" + std::to_string(i) + ".pdf", "h" + std::to_string(i) + ".pdf", inputs.path());
     auto before = Contents({inputs.path(), out.path()});
     size_t outBefore = Names(out.path()).size();
     for (int i = 0; i < 9; ++i) {

@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-
 #include "../split/SplitDialogTestSupport.h"
 #include "DialogIds.h"
 #include "TestSupport.h"
+#include "common/AcrobatDialog.h"
 #include "mfc/CTime.h"
 #include "pageops/RenameReport.h"
 #include "pageops/RenameReview.h"
 #include "win/Responder.h"
 #include "win/System.h"
-#include "common/AcrobatDialog.h"
 
 using namespace splitdialogs;
 using testsupport::ReadFile;
@@ -79,8 +78,8 @@ TEST_F(RenameReportTest, ReportCountsAndListsTheRun) {
   job.Problems.Add(u"/in/b.pdf failed to be renamed to /in/B.pdf (error code: 13)");
   job.Renamed.Add(u"/in/c.pdf has been renamed to /in/C \u00e9.pdf");
   job.Renamed.Add(u"/in/d.pdf has been renamed to /in/D.pdf");
-  std::string expected = std::string("FOLINAR - FILE PROCESSING REPORT\r\n\r\n") + "Software Build Date: " + kFolinarBuildDate +
-                         "\r\nProcessing Date: " + when +
+  std::string expected = std::string("FOLINAR - FILE PROCESSING REPORT\r\n\r\n") +
+                         "Software Build Date: " + kFolinarBuildDate + "\r\nProcessing Date: " + when +
                          "\r\n"
                          "Total number of input files selected: 4\r\n"
                          "Number of files renamed: 2\r\n"
@@ -102,8 +101,9 @@ TEST_F(RenameReportTest, ReportCountsAndListsTheRun) {
       .Call([&](HWND h) { shown = RichText(h, IDC_PLAIN_REPORT_TEXT) + Text(h, IDC_PLAIN_REPORT_TEXT); })
       .Click(IDOK);
   WriteRenameReport(job);
-  EXPECT_TRUE(Shown("2 file(s) out of 4 have been renamed.\n2 document(s) have been skipped or failed.\n"
-                    "Do you want to open a processing log for review?"));
+  EXPECT_TRUE(
+      Shown("2 file(s) out of 4 have been renamed.\n2 document(s) have been skipped or failed.\n"
+            "Do you want to open a processing log for review?"));
   EXPECT_NE(shown.find("Number of files renamed: 2"), std::string::npos) << shown;
   EXPECT_EQ(win::responder::PendingAnswers(), 0u);
 

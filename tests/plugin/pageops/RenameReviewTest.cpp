@@ -95,8 +95,7 @@ TEST_F(RenameReviewTest, ProposedNamesFollowRulesCaseAndLength) {
       {"rules off", {Part(NamePartOriginalFilename)}, false, 1, 120, true, "annual report.pdf"},
       // Cut last, extension and all.
       {"cut to the length", {Part(NamePartOriginalFilename)}, true, 0, 8, true, "Annual_R"},
-      {"existing name gets a copy number", {Part(NamePartCustomText, u"Taken")}, false, 0, 120, false,
-       "Taken (1).pdf"},
+      {"existing name gets a copy number", {Part(NamePartCustomText, u"Taken")}, false, 0, 120, false, "Taken (1).pdf"},
       {"existing name kept when overwriting", {Part(NamePartCustomText, u"Taken")}, false, 0, 120, true, "Taken.pdf"},
       {"a slash is no folder", {Part(NamePartCustomText, u"a/../b")}, false, 0, 120, true, "a_.._b.pdf"},
       {"nothing to name the file by", {Part(NamePartCustomText, u"  ")}, false, 0, 120, true, ""},
@@ -140,7 +139,7 @@ TEST_F(RenameReviewTest, AppliedRowsKeepTheExtensionAndLoseNothing) {
   };
   std::string cjk, cjkCut;
   for (int i = 0; i < 300; ++i) cjk += "\xE6\x96\x87";  // U+6587, three bytes each
-  cjkCut = cjk.substr(0, 240) + ".pdf";  // a name of at most 255 bytes
+  cjkCut = cjk.substr(0, 240) + ".pdf";                 // a name of at most 255 bytes
   const std::string cjkCell = cjk + ".pdf";
   std::vector<ApplyCase> all(std::begin(cases), std::end(cases));
   all.push_back({"300 CJK characters", cjkCell.c_str(), false, false, cjkCut.c_str(), 0, 0});
@@ -239,8 +238,7 @@ TEST_F(RenameReviewTest, GridShowsEditsAndAppliesTheShownNames) {
     SCOPED_TRACE(confirm ? "Rename" : "Cancel");
     testsupport::TempDir work;
     CRenameJob job;
-    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
-      job.Files.Add(W(testsupport::MakePdf(work / name, 1)));
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) job.Files.Add(W(testsupport::MakePdf(work / name, 1)));
     // Every input gets one computed name.
     job.NameParts.Add(Part(NamePartCustomText, u"Invoice"));
     auto before = Values(Md5s(work.path()));

@@ -57,8 +57,8 @@ class TextSearchPageOpsTest : public ::testing::Test {
   bool RunOn(bool extract, CStringArrayW& log, int* pagesLeft = nullptr) {
     CAcrobatDoc doc;
     EXPECT_TRUE(doc.Open(ToWide(CStringA(source.c_str()))));
-    bool ok = extract ? ExtractPagesBySearch(doc.GetPDDoc(), params, log)
-                      : DeletePagesBySearch(doc.GetPDDoc(), params, log);
+    bool ok =
+        extract ? ExtractPagesBySearch(doc.GetPDDoc(), params, log) : DeletePagesBySearch(doc.GetPDDoc(), params, log);
     if (pagesLeft) *pagesLeft = doc.GetPageCount();
     return ok;
   }

@@ -184,9 +184,9 @@ TEST_F(AttachmentProcessingTest, AppendedToTheParentInOrder) {
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", Fs(first.Path)}).status, 0);
   // What now stands in the parent is gone from disk; the drawing, whose
   // content never reached it, stays.
-  EXPECT_EQ(ListFiles(folder), (std::vector<std::string>{
-                                   "LoadFile.txt", "PDF Portfolio Extraction Report.csv",
-                                   "PDF Portfolio Extraction Report.htm", "holder.pdf", "x.dwg"}));
+  EXPECT_EQ(ListFiles(folder),
+            (std::vector<std::string>{"LoadFile.txt", "PDF Portfolio Extraction Report.csv",
+                                      "PDF Portfolio Extraction Report.htm", "holder.pdf", "x.dwg"}));
   std::string report = testsupport::ReadFile(Fs(x.Reports.ReportPath));
   EXPECT_NE(report.find("notes-copy.txt have been appended to main document and deleted from disk."),
             std::string::npos);

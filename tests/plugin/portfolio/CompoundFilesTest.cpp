@@ -30,8 +30,8 @@ class CompoundFilesTest : public ::testing::Test {
   }
 
   std::string MakeZip(const std::string& name) {
-    testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py",
-                      dir / "in", name});
+    testsupport::Run(
+        {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", dir / "in", name});
     std::string path = dir / ("in/" + name + ".zip");
     EXPECT_TRUE(fs::exists(path));
     original.Add(path);
@@ -47,13 +47,14 @@ class CompoundFilesTest : public ::testing::Test {
     ExpandCompoundFiles(x, records, x.Reports.HtmlReport, nullptr, nullptr);
     x.Reports.HtmlReport.Close();
     // Read as a browser shows it.
-    return Python("import html,sys; print(html.unescape(open(sys.argv[1], encoding='utf-8-sig').read()))", {reportPath});
+    return Python("import html,sys; print(html.unescape(open(sys.argv[1], encoding='utf-8-sig').read()))",
+                  {reportPath});
   }
 
   // zipfile's digest of every entry it can read, by name with "/" joins.
   std::map<std::string, std::string> ZipfileDigests(const std::string& zip) {
-    auto r = testsupport::Run({testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py",
-                               "--digests", zip});
+    auto r = testsupport::Run(
+        {testsupport::Python(), testsupport::SourceDir() + "/tests/fixtures/zip_fixtures.py", "--digests", zip});
     std::map<std::string, std::string> out;
     std::istringstream lines(r.out);
     std::string md5, name;
@@ -83,8 +84,7 @@ class CompoundFilesTest : public ::testing::Test {
         return first.size() > strlen(tail) && first.compare(first.size() - strlen(tail), strlen(tail), tail) == 0;
       };
       bool archive = first == p.substr(in.size()) && endsWith(".zip");
-      EXPECT_TRUE(archive || endsWith(".zip.fld"))
-          << "stray file " << p;
+      EXPECT_TRUE(archive || endsWith(".zip.fld")) << "stray file " << p;
     }
   }
 
@@ -123,9 +123,8 @@ TEST_F(CompoundFilesTest, UnsafeNamesLinksAndEncryptedEntriesAreRefusedAndTheRes
   struct Refused {
     const char* name;
     const char* reason;
-  } refused[] = {{"../e", "\"..\" in the name"}, {"/abs", "absolute name"},
-                 {"..\\e", "\"..\" in the name"}, {"a/../../b", "\"..\" in the name"},
-                 {"C:/drive.txt", "drive letter"},        {"lnk", "symbolic link"},
+  } refused[] = {{"../e", "\"..\" in the name"},      {"/abs", "absolute name"},        {"..\\e", "\"..\" in the name"},
+                 {"a/../../b", "\"..\" in the name"}, {"C:/drive.txt", "drive letter"}, {"lnk", "symbolic link"},
                  {"secret.txt", "encrypted"}};
   for (const Refused& r : refused)
     EXPECT_NE(report.find(std::string(r.name) + " (" + r.reason + ")"), std::string::npos) << r.name << "\n" << report;
@@ -135,8 +134,8 @@ TEST_F(CompoundFilesTest, UnsafeNamesLinksAndEncryptedEntriesAreRefusedAndTheRes
 TEST_F(CompoundFilesTest, EntryCountExpansionAndNestingAreBounded) {
   struct Case {
     const char* fixture;
-    size_t files;             // unpacked below the first folder, at any depth
-    const char* reportText;   // the limit as the report names it
+    size_t files;            // unpacked below the first folder, at any depth
+    const char* reportText;  // the limit as the report names it
     CExtractionLimits::Limit hit;
     uint64_t reserve = CExtractionLimits::kFreeSpaceReserve;
   } cases[] = {
@@ -242,10 +241,11 @@ TEST_F(CompoundFilesTest, ASecondEntryOfTheSameNameIsRefusedAndTheFirstKept) {
   // The name is not probed before writing: the second entry's bytes go to
   // a part file whose rename must refuse the taken name and leave nothing.
   std::string zip = dir / "in/twice.zip";
-  Python("import sys,warnings,zipfile\nwarnings.simplefilter('ignore')\n"
-         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-         "  z.writestr('d/same.txt', 'first\\n'); z.writestr('d/same.txt', 'second\\n'); z.writestr('d/next.txt', 'n')\n",
-         {zip});
+  Python(
+      "import sys,warnings,zipfile\nwarnings.simplefilter('ignore')\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "  z.writestr('d/same.txt', 'first\\n'); z.writestr('d/same.txt', 'second\\n'); z.writestr('d/next.txt', 'n')\n",
+      {zip});
   std::string report = Expand(zip);
   std::string fld = zip + ".fld";
   std::vector<std::string> expected = {"d/next.txt", "d/same.txt"};

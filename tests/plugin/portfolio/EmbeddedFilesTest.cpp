@@ -58,9 +58,14 @@ TEST_F(EmbeddedFilesTest, PortfolioEntriesWithSchemaNamesAndValues) {
   struct {
     const char16_t* key;
     const char* value;
-  } fields[] = {{u"Client", "O'Brien & Co"},   {u"File Size", "7"},     {u"", "12"},  // a field without "N"
-                {u"Rate", "2.500000"},         {u"Urgent", "yes"},      {u"Reference", "Ref-12"},
-                {u"Other", "kept"},            {u"Original Filename", "Bericht über"}};
+  } fields[] = {{u"Client", "O'Brien & Co"},
+                {u"File Size", "7"},
+                {u"", "12"},  // a field without "N"
+                {u"Rate", "2.500000"},
+                {u"Urgent", "yes"},
+                {u"Reference", "Ref-12"},
+                {u"Other", "kept"},
+                {u"Original Filename", "Bericht über"}};
   for (auto& f : fields) {
     CStringW value;
     EXPECT_TRUE(first.Fields.Lookup(f.key, value)) << S(CStringW(f.key));
@@ -80,7 +85,8 @@ TEST_F(EmbeddedFilesTest, PortfolioEntriesWithSchemaNamesAndValues) {
   EXPECT_EQ(S(list[2].Path), "empty.txt");
   EXPECT_TRUE(list[2].MD5.IsEmpty());
   // Compressed: the digest is of the data; size and dates from "Params".
-  EXPECT_EQ(S(list[3].MD5), Python("import hashlib;print(hashlib.md5(b'compressed contents\\n'*50).hexdigest(),end='')"));
+  EXPECT_EQ(S(list[3].MD5),
+            Python("import hashlib;print(hashlib.md5(b'compressed contents\\n'*50).hexdigest(),end='')"));
   EXPECT_EQ(list[3].Size, 4242u);
   EXPECT_EQ(S(list[3].CreationDate), "D:20200101000000");
   EXPECT_EQ(S(list[3].ModDate), "D:20210101000000");
@@ -197,8 +203,9 @@ TEST_F(EmbeddedFilesTest, HostileNamesStayInTheFolder) {
   EXPECT_EQ(reports, 2);
   // Nothing appeared above the folder.
   auto after = ListFiles(out.path());
-  after.erase(std::remove_if(after.begin(), after.end(), [](const std::string& p) { return p.rfind("names/", 0) == 0; }),
-              after.end());
+  after.erase(
+      std::remove_if(after.begin(), after.end(), [](const std::string& p) { return p.rfind("names/", 0) == 0; }),
+      after.end());
   EXPECT_EQ(after, before);
 }
 

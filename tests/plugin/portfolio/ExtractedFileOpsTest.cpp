@@ -80,9 +80,9 @@ TEST(PortfolioSettingsTest, DocumentIdFormats) {
     const char *prefix, *suffix;
     int index;
     const char* expected;
-  } cases[] = {{6, 1, "A", "", 0, "A000001"},   {3, 10, "", "-x", 5, "015-x"}, {0, 1, "", "", 8, "9"},
-               {12, 1, "B", "", 0, "B0000000001"}, {2, 1, "", "", 150, "151"},
-               {10, 2147483647, "", "", 1, "2147483648"}};
+  } cases[] = {{6, 1, "A", "", 0, "A000001"}, {3, 10, "", "-x", 5, "015-x"},
+               {0, 1, "", "", 8, "9"},        {12, 1, "B", "", 0, "B0000000001"},
+               {2, 1, "", "", 150, "151"},    {10, 2147483647, "", "", 1, "2147483648"}};
   for (const Case& c : cases) {
     CDocumentIdFormat f;
     f.NumDigits = c.digits;
@@ -230,7 +230,8 @@ TEST_F(ExtractedFileOpsTest, RecordsOfFilesOnDisk) {
 TEST_F(ExtractedFileOpsTest, ModifyCheck) {
   std::string plain = testsupport::MakePdf(dir / "plain.pdf", 1);
   std::string locked = dir / "locked.pdf";
-  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", plain, locked}).status, 0);
+  ASSERT_EQ(testsupport::Run({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--", plain, locked}).status,
+            0);
   testsupport::WriteFile(dir / "text.pdf", "not a pdf");
   EXPECT_TRUE(CanModifyPdfFile(W(plain)));
   EXPECT_FALSE(CanModifyPdfFile(W(locked)));

@@ -7,9 +7,9 @@
 
 #include "../PluginTestSupport.h"
 #include "PortfolioTestSupport.h"
+#include "common/AcrobatDialog.h"
 #include "common/Filename.h"
 #include "document/AcrobatDoc.h"
-#include "common/AcrobatDialog.h"
 #include "portfolio/ExtractionReport.h"
 #include "portfolio/MetadataScript.h"
 #include "portfolio/PortfolioExtractor.h"
@@ -80,10 +80,10 @@ TEST_F(ExtractionReportTest, ReportsOpenInTheTrimmedFolderAndNeverOverwrite) {
     EXPECT_EQ(S(x.Run.ExtractionFolder), folder + "/");
   }
   auto files = ListFiles(folder);
-  EXPECT_EQ(files, (std::vector<std::string>{"LoadFile.txt", "LoadFile_1.txt", "PDF Portfolio Extraction Report.csv",
-                                             "PDF Portfolio Extraction Report.htm",
-                                             "PDF Portfolio Extraction Report_1.csv",
-                                             "PDF Portfolio Extraction Report_1.htm"}));
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"LoadFile.txt", "LoadFile_1.txt", "PDF Portfolio Extraction Report.csv",
+                                      "PDF Portfolio Extraction Report.htm", "PDF Portfolio Extraction Report_1.csv",
+                                      "PDF Portfolio Extraction Report_1.htm"}));
   EXPECT_EQ(CsvRows(folder + "/PDF Portfolio Extraction Report.csv"),
             "Portfolio Name|File Name|Original Filename|Description|Creation Date|Last Modified|File Size "
             "(Bytes)|MD5 Hash|Attachments|Parent Document\n");
@@ -160,11 +160,14 @@ TEST_F(ExtractionReportTest, MetadataListingsReadBack) {
       std::string read =
           format == CXLSReportWriter::FormatCsv
               ? CsvRows(S(path))
-              : Python("import sys,xml.etree.ElementTree as E\n"
-                       "ns={'ss':'urn:schemas-microsoft-com:office:spreadsheet'}\n"
-                       "for r in E.parse(sys.argv[1]).getroot().iter('{urn:schemas-microsoft-com:office:spreadsheet}Row'):\n"
-                       "  print('|'.join((d.text or '') for d in r.iter('{urn:schemas-microsoft-com:office:spreadsheet}Data')))\n",
-                       {S(path)});
+              : Python(
+                    "import sys,xml.etree.ElementTree as E\n"
+                    "ns={'ss':'urn:schemas-microsoft-com:office:spreadsheet'}\n"
+                    "for r in "
+                    "E.parse(sys.argv[1]).getroot().iter('{urn:schemas-microsoft-com:office:spreadsheet}Row'):\n"
+                    "  print('|'.join((d.text or '') for d in "
+                    "r.iter('{urn:schemas-microsoft-com:office:spreadsheet}Data')))\n",
+                    {S(path)});
       SCOPED_TRACE(read);
       if (!caseMap) {
         EXPECT_NE(read.find("Portfolio Name|File Name|Original Filename|Description|Creation Date|Last Modified|File "
@@ -202,11 +205,11 @@ TEST_F(ExtractionReportTest, LinkedFileListsReadBack) {
   struct {
     int pages;
     const char *first, *last;
-  } cases[] = {{0, nullptr, nullptr},
-               {9, "TIFF Export_Page_1.tif, TIFF Export_Page_1", "TIFF Export_Page_9.tif, TIFF Export_Page_9"},
-               {10, "TIFF Export_Page_01.tif, TIFF Export_Page_01", "TIFF Export_Page_10.tif, TIFF Export_Page_10"},
-               {100, "TIFF Export_Page_001.tif, TIFF Export_Page_001",
-                "TIFF Export_Page_100.tif, TIFF Export_Page_100"}};
+  } cases[] = {
+      {0, nullptr, nullptr},
+      {9, "TIFF Export_Page_1.tif, TIFF Export_Page_1", "TIFF Export_Page_9.tif, TIFF Export_Page_9"},
+      {10, "TIFF Export_Page_01.tif, TIFF Export_Page_01", "TIFF Export_Page_10.tif, TIFF Export_Page_10"},
+      {100, "TIFF Export_Page_001.tif, TIFF Export_Page_001", "TIFF Export_Page_100.tif, TIFF Export_Page_100"}};
   for (auto& c : cases) {
     std::string folder = dir / ("tiff" + std::to_string(c.pages));
     std::filesystem::create_directories(folder);

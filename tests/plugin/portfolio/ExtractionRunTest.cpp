@@ -2,8 +2,8 @@
 // document with conversions, separators and its TIFF and text, renames,
 // separate runs per input with their summary, cancels, and the metadata
 // listing, checked with tools we did not write.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -12,13 +12,13 @@
 #include "../PluginTestSupport.h"
 #include "MessageWriter.h"
 #include "PortfolioTestSupport.h"
+#include "TextMatch.h"
 #include "av/HostApp.h"
 #include "common/CabinetAccess.h"
 #include "portfolio/CompoundFiles.h"
 #include "portfolio/ExtractionLimits.h"
 #include "portfolio/ExtractionRun.h"
 #include "portfolio/PortfolioExtractor.h"
-#include "TextMatch.h"
 
 using namespace portfoliotest;
 using testsupport::TempDir;
@@ -39,8 +39,10 @@ void WriteMessage(const std::string& path) {
   std::string data = "attached data\n";
   std::string inner = "inner attachment\n";
   Msg nested;
-  nested.Props(24, {}).Text(0x0037, u"Nested note").Text(0x1000, u"nested body").Attachment(u"in.txt", u"in.txt",
-                                                                                               &inner);
+  nested.Props(24, {})
+      .Text(0x0037, u"Nested note")
+      .Text(0x1000, u"nested body")
+      .Attachment(u"in.txt", u"in.txt", &inner);
   Msg top;
   top.Props(32, {})
       .Text(0x0037, u"Quarterly figures")
@@ -95,9 +97,7 @@ class ExtractionRunTest : public ::testing::Test {
     x.Settings.CreateCoverPage = false;
   }
 
-  static std::string Text(const std::string& pdf) {
-    return testsupport::Run({"pdftotext", "-layout", pdf, "-"}).out;
-  }
+  static std::string Text(const std::string& pdf) { return testsupport::Run({"pdftotext", "-layout", pdf, "-"}).out; }
   static int Pages(const std::string& pdf) {
     std::vector<std::string> m;
     std::string info = testsupport::Run({"pdfinfo", pdf}).out;
@@ -153,7 +153,8 @@ TEST_F(ExtractionRunTest, MessagesInsideZipsAreExpandedWithTheirAttachmentsBelow
   for (INT_PTR i = 0; i < x.Run.CompoundFolders.GetSize(); ++i) compound.push_back(Fs(x.Run.CompoundFolders[i]));
   for (const char* tail : {"outer.zip", "inner.zip", "mail.msg"}) {
     bool listed = false;
-    for (const std::string& c : compound) listed |= c.size() >= strlen(tail) && c.substr(c.size() - strlen(tail)) == tail;
+    for (const std::string& c : compound)
+      listed |= c.size() >= strlen(tail) && c.substr(c.size() - strlen(tail)) == tail;
     EXPECT_TRUE(listed) << tail;
   }
 
@@ -257,9 +258,9 @@ TEST_F(ExtractionRunTest, MergedDocumentWithConversionSeparatorsTiffAndText) {
       "for p in sys.argv[1:]: print(len(list(csv.reader(open(p,encoding='utf-8-sig')))))",
       {out + "/PDF Portfolio Extraction Report.csv", out + "/holder&co.pdf.report.csv"});
   EXPECT_EQ(rows, "5\n5\n") << rows;
-  EXPECT_EQ(Python("import sys,xml.dom.minidom as m; m.parse(sys.argv[1]); print('ok')",
-                   {out + "/holder&co.pdf.report.xml"}),
-            "ok\n");
+  EXPECT_EQ(
+      Python("import sys,xml.dom.minidom as m; m.parse(sys.argv[1]); print('ok')", {out + "/holder&co.pdf.report.xml"}),
+      "ok\n");
 
   // The cover page names the input as text, never as markup.
   std::string cover = testsupport::ReadFile(out + "/CoverPage.htm");
@@ -275,7 +276,8 @@ TEST_F(ExtractionRunTest, MergedDocumentWithConversionSeparatorsTiffAndText) {
       "  def handle_starttag(self,t,a):\n"
       "    h=dict(a).get('href')\n"
       "    if h and h.startswith('file:'):\n"
-      "      u=urllib.parse.urlparse(h); print(u.netloc=='' and not u.path.startswith('//') and os.path.isfile(urllib.parse.unquote(u.path)))\n"
+      "      u=urllib.parse.urlparse(h); print(u.netloc=='' and not u.path.startswith('//') and "
+      "os.path.isfile(urllib.parse.unquote(u.path)))\n"
       "P().feed(open(sys.argv[1],encoding='utf-8-sig').read())",
       {out + "/PDF Portfolio Extraction Report.htm"});
   EXPECT_FALSE(Contains(links, "False")) << links;
@@ -446,7 +448,8 @@ TEST_F(ExtractionRunTest, MetadataListingInBothFormsAndItsRefusals) {
         "  rows=list(csv.reader(open(p,encoding='utf-8-sig')))\n"
         "else:\n"
         "  d=m.parse(p)\n"
-        "  rows=[[c.getElementsByTagName('ss:Data')[0].firstChild.data if c.getElementsByTagName('ss:Data')[0].firstChild else ''"
+        "  rows=[[c.getElementsByTagName('ss:Data')[0].firstChild.data if "
+        "c.getElementsByTagName('ss:Data')[0].firstChild else ''"
         " for c in r.getElementsByTagName('ss:Cell')] for r in d.getElementsByTagName('ss:Row')]\n"
         "print(len(rows)-1, rows[0][:7], 'Client' in rows[0])\n"
         "for r in rows[1:]: print(r[1], r[5], r[6])\n",
@@ -508,7 +511,10 @@ TEST_F(ExtractionRunTest, UnicodeNamesConvertedCountAndTheRowOfAnUnpackedZip) {
   x.Settings.MergeOutputs = true;
   ASSERT_TRUE(ExtractPortfolios(x));
 
-  const std::string resume = "r\xC3\xA9sum\xC3\xA9", overview = "\xC3\x9C" "bersicht \xC3\xB1",
+  const std::string resume = "r\xC3\xA9sum\xC3\xA9",
+                    overview =
+                        "\xC3\x9C"
+                        "bersicht \xC3\xB1",
                     note = "\xD0\xB7\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB0";
   for (const std::string& file : {resume + ".txt", overview + ".pdf", note + ".txt", resume + ".pdf", note + ".pdf"})
     EXPECT_TRUE(fs::exists(out + "/" + file)) << file;
@@ -542,7 +548,8 @@ TEST_F(ExtractionRunTest, UnicodeNamesConvertedCountAndTheRowOfAnUnpackedZip) {
       "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig')))\n"
       "head=rows[0]\n"
       "for r in rows[1:]:\n"
-      "  d=dict(zip(head,r)); print(d['File Name'].replace('\\\\','/').split('/')[-1], d.get('Category',''), d.get('Rank',''))\n",
+      "  d=dict(zip(head,r)); print(d['File Name'].replace('\\\\','/').split('/')[-1], d.get('Category',''), "
+      "d.get('Rank',''))\n",
       {dir / "folio/unicode-folio.pdf.report.csv"});
   EXPECT_TRUE(Contains(rows, "bundle.zip Mail 3\n")) << rows;
   EXPECT_TRUE(Contains(rows, "inside.txt ")) << rows;
@@ -574,7 +581,6 @@ TEST_F(ExtractionRunTest, ReadOnlyOutputFolderFailsTheRun) {
   ASSERT_GT(x.Limits.Hits.GetSize(), 0);
   EXPECT_EQ(x.Limits.Hits[0].Which, CExtractionLimits::WriteFailure);
 }
-
 
 // A run that fails half-way leaves none of what it wrote: the first
 // attachment is written, the second meets the run's file count. The
@@ -617,7 +623,6 @@ TEST_F(ExtractionRunTest, ARunThatFailsHalfWayLeavesOnlyItsReports) {
   for (const char* kept : {"/child.pdf", "/notes.txt", "/holder.pdf", "/Converted To PDF.pdf", "/LoadFile.txt"})
     EXPECT_TRUE(fs::exists(dir / "out-whole" + kept)) << kept;
 }
-
 
 // An input that cannot be opened fails the run (its files go by the same
 // rule), and the report says which, beside an input that was extracted.

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -59,11 +59,10 @@ TEST(CompressedRtf, PrefixIsTheInitialDictionary) {
 }
 
 TEST(CompressedRtf, DecodesThePublishedExample) {
-  const unsigned char sample[] = {0x2d, 0x00, 0x00, 0x00, 0x2b, 0x00, 0x00, 0x00, 0x4c, 0x5a, 0x46, 0x75,
-                                  0xf1, 0xc5, 0xc7, 0xa7, 0x03, 0x00, 0x0a, 0x00, 0x72, 0x63, 0x70, 0x67,
-                                  0x31, 0x32, 0x35, 0x42, 0x32, 0x0a, 0xf3, 0x20, 0x68, 0x65, 0x6c, 0x09,
-                                  0x00, 0x20, 0x62, 0x77, 0x05, 0xb0, 0x6c, 0x64, 0x7d, 0x0a, 0x80, 0x0f,
-                                  0xa0};
+  const unsigned char sample[] = {0x2d, 0x00, 0x00, 0x00, 0x2b, 0x00, 0x00, 0x00, 0x4c, 0x5a, 0x46, 0x75, 0xf1,
+                                  0xc5, 0xc7, 0xa7, 0x03, 0x00, 0x0a, 0x00, 0x72, 0x63, 0x70, 0x67, 0x31, 0x32,
+                                  0x35, 0x42, 0x32, 0x0a, 0xf3, 0x20, 0x68, 0x65, 0x6c, 0x09, 0x00, 0x20, 0x62,
+                                  0x77, 0x05, 0xb0, 0x6c, 0x64, 0x7d, 0x0a, 0x80, 0x0f, 0xa0};
   bool ok = false;
   EXPECT_EQ(Decompress(std::string(reinterpret_cast<const char*>(sample), sizeof sample), &ok),
             "{\\rtf1\\ansi\\ansicpg1252\\pard hello world}\r\n");
@@ -75,7 +74,10 @@ TEST(CompressedRtf, OwnCompressorRoundTrips) {
   for (int i = 0; wrap.size() < 9000; ++i) wrap += "{\\par line " + std::to_string(i % 97) + " \\b bold\\b0}\r\n";
   std::string noise;
   for (int i = 0; i < 5000; ++i) noise.push_back(char((i * 7919 + (i >> 3) * 31) & 0xFF));
-  const struct { const char* what; std::string raw; } cases[] = {
+  const struct {
+    const char* what;
+    std::string raw;
+  } cases[] = {
       {"literals only", "xyz"},
       {"from the initial dictionary", "{\\rtf1\\ansi\\mac\\deff0 Arial Courier}"},
       {"overlapping copy", "{" + std::string(300, 'a') + "}"},
@@ -111,7 +113,10 @@ TEST(CompressedRtf, StoredBodyAndRefusals) {
   std::string unwritten = Le(14, 4) + Le(4, 4) + "LZFu";
   std::string unwrittenBody = std::string("\x01", 1) + char(0x30) + char(0x00);  // position 768 > 207
   unwritten += Le(RtfCrc(unwrittenBody), 4) + unwrittenBody;
-  const struct { const char* what; std::string bytes; } refused[] = {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } refused[] = {
       {"shorter than the header", good.substr(0, 15)},
       {"bad crc", badCrc},
       {"compressed size not length minus 4", patched(0, uint32_t(good.size()))},
@@ -130,10 +135,12 @@ TEST(CompressedRtf, StoredBodyAndRefusals) {
 }
 
 TEST(MSGFile, AddressCheck) {
-  const struct { const char16_t* text; bool ok; } cases[] = {
-      {u"a@b.com", true},  {u"@b.com", false},   {u"a@", false},    {u"ab.com", false},
-      {u"a b@c.d", false}, {u"<a@b.c>", false},  {u"a@b;c", false}, {u"x\\y@z", false},
-      {u"\"q\"@z", false}, {u"a@b@c", true},
+  const struct {
+    const char16_t* text;
+    bool ok;
+  } cases[] = {
+      {u"a@b.com", true},  {u"@b.com", false}, {u"a@", false},     {u"ab.com", false},  {u"a b@c.d", false},
+      {u"<a@b.c>", false}, {u"a@b;c", false},  {u"x\\y@z", false}, {u"\"q\"@z", false}, {u"a@b@c", true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidEmailAddress(CStringW(c.text)), c.ok) << S(CStringW(c.text));
 }
@@ -147,7 +154,9 @@ TEST(MSGFile, ReadsHeaderRecipientsAttachmentsAndNestedMessages) {
   Msg third;
   third.Props(24, {}).Text(0x0037, u"Third level");
   Msg second;
-  second.Props(24, {}).Text(0x0037, u"Second level").Text(0x1000, u"inner body")
+  second.Props(24, {})
+      .Text(0x0037, u"Second level")
+      .Text(0x1000, u"inner body")
       .Recipient(u"Inner", u"inner@example.org", 1)
       .Attachment(u"a.txt", u"a.txt", &small)
       .Attachment(u"deeper.msg", u"deeper.msg", nullptr, &third);
@@ -207,7 +216,11 @@ TEST(MSGFile, ReadsHeaderRecipientsAttachmentsAndNestedMessages) {
 }
 
 TEST(MSGFile, EightBitTextFollowsTheMessageCodePage) {
-  const struct { const char* what; std::vector<Fixed> props; std::string subject, expected; } cases[] = {
+  const struct {
+    const char* what;
+    std::vector<Fixed> props;
+    std::string subject, expected;
+  } cases[] = {
       {"no code page: windows-1252", {}, "\x80 caf\xE9", "€ café"},
       {"message code page 1251", {{3, 0x3FFD, 1251}}, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
       {"internet code page 65001", {{3, 0x3FDE, 65001}}, "\xE2\x9C\x93 ok", "✓ ok"},
@@ -231,7 +244,13 @@ TEST(MSGFile, DateTexts) {
   ScopedUtc utc;
   const uint64_t kEpoch = 116444736000000000ull;  // 1970 as a file time
   const uint64_t kSecond = 10000000ull;
-  const struct { const char* what; uint64_t time; const char* submission; const char* headers; std::string expected; } cases[] = {
+  const struct {
+    const char* what;
+    uint64_t time;
+    const char* submission;
+    const char* headers;
+    std::string expected;
+  } cases[] = {
       {"file time 0 is the time origin", 1, nullptr, nullptr, "Thursday, January 01, 1970 00:00:00"},
       {"a year between 1900 and 1969 gives no date", kEpoch - kSecond * 86400 * 365 * 20, nullptr, nullptr, ""},
       {"a file time in 2021", kEpoch + kSecond * 1609459200ull + kSecond * 3661, nullptr, nullptr,
@@ -240,7 +259,8 @@ TEST(MSGFile, DateTexts) {
       {"submission id 2049 refused", 0, "l=HOST-491231235959Z-1", nullptr, ""},
       {"submission id rolls 24:00 over", 0, "l=H-200101240000Z", nullptr, "Thursday, January 02, 2020 00:00:00"},
       {"headers: last date, zone offset whole", 0, nullptr,
-       "Received: by x; 1 Jan 2020 10:00:00 GMT\r\nDate: Tue, 2 jun 2020 12:34:56 +0100\r\n", "2 jun 2020 12:34:56 +0100"},
+       "Received: by x; 1 Jan 2020 10:00:00 GMT\r\nDate: Tue, 2 jun 2020 12:34:56 +0100\r\n",
+       "2 jun 2020 12:34:56 +0100"},
       {"headers never replace a date", kEpoch + kSecond * 60, nullptr, "Date: 2 Jun 2020 12:34:56 +0100\r\n",
        "Thursday, January 01, 1970 00:01:00"},
   };
@@ -280,7 +300,10 @@ TEST(MSGFile, AgreesWithMsgconvert) {
       .Attachment(u"report.bin", u"report.bin", &data);
   std::string innerData = "inner attachment";
   Msg inner;
-  inner.Props(24, {}).Text(0x001A, u"IPM.Note").Text(0x0037, u"Inner subject").Text(0x1000, u"Inner body")
+  inner.Props(24, {})
+      .Text(0x001A, u"IPM.Note")
+      .Text(0x0037, u"Inner subject")
+      .Text(0x1000, u"Inner body")
       .Attachment(u"inner.bin", u"inner.bin", &innerData);
   m.Attachment(u"Inner subject", u"", nullptr, &inner);
   std::string path = dir / "m.msg";
@@ -301,7 +324,8 @@ for part in m.walk():
         print(name, hashlib.md5(part.get_payload(decode=True)).hexdigest())
     elif part.get_content_type() == 'text/plain':
         print(repr(part.get_content()))
-)", {dir / "m.eml"});
+)",
+                                             {dir / "m.eml"});
 
   CMSGFile msg;
   CStringA error;
@@ -312,7 +336,8 @@ for part in m.walk():
     std::string list;
     for (INT_PTR i = 0; i < msg.Recipients.GetSize(); ++i)
       if (msg.Recipients[i].Type == type)
-        list += (list.empty() ? "" : ", ") + S(msg.Recipients[i].DisplayName) + " <" + S(msg.Recipients[i].Address) + ">";
+        list +=
+            (list.empty() ? "" : ", ") + S(msg.Recipients[i].DisplayName) + " <" + S(msg.Recipients[i].Address) + ">";
     ours += list + "\n";
   }
   testsupport::WriteFile(dir / "a.bin", std::string(msg.Attachments[0].Data.begin(), msg.Attachments[0].Data.end()));
@@ -328,7 +353,8 @@ for part in m.walk():
   ASSERT_NE(nested, nullptr);
   EXPECT_NE(theirs.find("message: " + S(nested->Subject)), std::string::npos) << theirs;
   ASSERT_EQ(nested->Attachments.GetSize(), 1);
-  testsupport::WriteFile(dir / "b.bin", std::string(nested->Attachments[0].Data.begin(), nested->Attachments[0].Data.end()));
+  testsupport::WriteFile(dir / "b.bin",
+                         std::string(nested->Attachments[0].Data.begin(), nested->Attachments[0].Data.end()));
   std::string innerMd5 = portfoliotest::Md5OfFile(dir / "b.bin");
   EXPECT_NE(theirs.find(S(nested->Attachments[0].LongFileName) + " " + innerMd5), std::string::npos) << theirs;
 }
@@ -350,7 +376,8 @@ TEST(MSGFile, DamagedFilesGiveAnErrorTextAndNoHang) {
   };
   auto put32 = [](std::string& s, size_t at, uint32_t v) { s.replace(at, 4, Le(v, 4)); };
   auto get32 = [](const std::string& s, size_t at) {
-    return uint32_t(BYTE(s[at])) | uint32_t(BYTE(s[at + 1])) << 8 | uint32_t(BYTE(s[at + 2])) << 16 | uint32_t(BYTE(s[at + 3])) << 24;
+    return uint32_t(BYTE(s[at])) | uint32_t(BYTE(s[at + 1])) << 8 | uint32_t(BYTE(s[at + 2])) << 16 |
+           uint32_t(BYTE(s[at + 3])) << 24;
   };
   const size_t dataEntry = entryOf(Tag(0x3701, 0x102));
 
@@ -372,7 +399,11 @@ TEST(MSGFile, DamagedFilesGiveAnErrorTextAndNoHang) {
   ASSERT_TRUE(intact.Open(good.c_str(), intactError)) << S(intactError);
   ASSERT_EQ(intact.Attachments.GetSize(), 1);
   EXPECT_EQ(intact.Attachments[0].Data.size(), big.size());
-  const struct { const char* what; std::string bytes; bool notStorage; } cases[] = {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool notStorage;
+  } cases[] = {
       {"not a compound file", "plain text, not a message", true},
       {"empty", "", true},
       {"header only", file.substr(0, 512), false},
@@ -418,12 +449,17 @@ TEST(MSGFile, AttachedMessagesAreReadToABoundedDepth) {
 
 TEST(MSGFile, CompressedRtfBodyFromAFileIsWrittenWithItsHeader) {
   TempDir dir;
-  std::string rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Compressed body text\\par "
-                    "Compressed body text again\\par}";
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Compressed body text\\par "
+      "Compressed body text again\\par}";
   std::string data = "attached";
   Msg m;
-  m.Props(32, {}).Text(0x0037, u"Packed").Text(0x0C1A, u"Sender").Text(0x1000, u"plain version")
-      .Bin(0x1009, Compress(rtf)).Recipient(u"Ann", u"ann@example.com", 1)
+  m.Props(32, {})
+      .Text(0x0037, u"Packed")
+      .Text(0x0C1A, u"Sender")
+      .Text(0x1000, u"plain version")
+      .Bin(0x1009, Compress(rtf))
+      .Recipient(u"Ann", u"ann@example.com", 1)
       .Attachment(u"a.bin", u"a.bin", &data);
   WriteCompound(dir / "m.msg", m.kids);
   CMSGFile msg;

@@ -78,9 +78,9 @@ TEST(MSGOutput, RtfBodyGetsAnEscapedHeaderThatUnrtfShowsAsText) {
   EXPECT_NE(rtf.find("Gr\\u252?\\u223?e"), std::string::npos) << rtf;
   auto text = testsupport::Run({"/usr/bin/unrtf", "--text", body});
   if (text.status != 0) GTEST_SKIP() << "unrtf is not installed";
-  for (const char* shown : {"From:", "Sender [s@example.com]", "To:", "Ann [ann@example.com]", "CC:",
-                            "Bob {b} [bob@example.com]", "{\\field{\\*\\fldinst HYPERLINK x}}",
-                            "Attachment 1:", "a.txt", "Body text"})
+  for (const char* shown :
+       {"From:", "Sender [s@example.com]", "To:", "Ann [ann@example.com]", "CC:", "Bob {b} [bob@example.com]",
+        "{\\field{\\*\\fldinst HYPERLINK x}}", "Attachment 1:", "a.txt", "Body text"})
     EXPECT_NE(text.out.find(shown), std::string::npos) << shown << "\n" << text.out;
 }
 
@@ -102,13 +102,17 @@ TEST(MSGOutput, TextBodiesNamesAndNumbering) {
     ASSERT_TRUE(m->ExtractContent(Folder(dir).c_str(), entry, errors));
     bodies.push_back(portfoliotest::Fs(entry.Path).substr(Folder(dir).size()));
   }
-  EXPECT_EQ(bodies, (std::vector<std::string>{"Report.txt", "Report1.txt", "Report2.txt", "Unknown.txt", "Broken.txt"}));
+  EXPECT_EQ(bodies,
+            (std::vector<std::string>{"Report.txt", "Report1.txt", "Report2.txt", "Unknown.txt", "Broken.txt"}));
   EXPECT_EQ(errors.GetSize(), 0);
   std::string text = ReadFile(dir / "Report.txt");
   std::string sep(83, '_');
-  EXPECT_EQ(text, "\xEF\xBB\xBF" + sep + "\r\n\r\nFrom: Sender [s@example.com]\r\nTo: Ann [ann@example.com]\r\nCC: \r\n"
-                  "Subject: Report\r\nSent: Friday, January 01, 2021 01:01:01\r\nAttachment 1: \r\nAttachment 2: \r\n"
-                  "Attachment 3: \r\n" + sep + "\r\n\r\nPlain body");
+  EXPECT_EQ(text,
+            "\xEF\xBB\xBF" + sep +
+                "\r\n\r\nFrom: Sender [s@example.com]\r\nTo: Ann [ann@example.com]\r\nCC: \r\n"
+                "Subject: Report\r\nSent: Friday, January 01, 2021 01:01:01\r\nAttachment 1: \r\nAttachment 2: \r\n"
+                "Attachment 3: \r\n" +
+                sep + "\r\n\r\nPlain body");
   EXPECT_EQ(ReadFile(dir / "dir_sub_name.bin"), "bytes");
   EXPECT_EQ(ReadFile(dir / "dir_sub_name1.bin"), "bytes");
   EXPECT_FALSE(testsupport::FileExists(dir / "empty.bin"));

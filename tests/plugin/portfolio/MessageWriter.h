@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,7 +65,10 @@ inline std::string Tag(int id, int type) {
   return s;
 }
 
-struct Fixed { int type, id; uint64_t value; };
+struct Fixed {
+  int type, id;
+  uint64_t value;
+};
 
 struct Msg {
   std::vector<Node> kids;

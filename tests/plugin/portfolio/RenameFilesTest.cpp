@@ -125,10 +125,8 @@ TEST_F(RenameFilesTest, GrownNamesStayWithin255Bytes) {
       EXPECT_LE(name.size(), 255u) << name;
       EXPECT_TRUE(fs::exists(S(records[i].Path))) << name;
       EXPECT_EQ(name.substr(name.size() - 4), ".pdf");
-      if (c.byFields)
-        EXPECT_EQ(name.substr(0, 4), "\xF0\x9F\x98\x80");
-      else
-        EXPECT_EQ(name.substr(0, 3), std::to_string(i + 1) + "__");
+      if (c.byFields) EXPECT_EQ(name.substr(0, 4), "\xF0\x9F\x98\x80");
+      else EXPECT_EQ(name.substr(0, 3), std::to_string(i + 1) + "__");
     }
   }
 }

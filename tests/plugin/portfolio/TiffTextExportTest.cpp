@@ -71,8 +71,11 @@ TEST(TiffTextExportTest, PagesLoadFilesAndListsAgreeWithOutsideTools) {
   for (size_t i = 0; i < tiffs.size(); ++i) {
     bool first = i == 0 || i == 3;
     std::string stem = tiffs[i].substr(0, tiffs[i].size() - 4);
-    expected += "7 " + stem + " " + (first ? "Y " : " ") + (i == 0 ? "3" : i == 3 ? "2" : "") + " " + tt + tiffs[i] +
-                "\n";
+    expected += "7 " + stem + " " + (first ? "Y " : " ") +
+                (i == 0   ? "3"
+                 : i == 3 ? "2"
+                          : "") +
+                " " + tt + tiffs[i] + "\n";
   }
   // The image path is written as the run names it.
   std::string rowsFs = rows;
@@ -87,8 +90,8 @@ TEST(TiffTextExportTest, PagesLoadFilesAndListsAgreeWithOutsideTools) {
   EXPECT_NE(dii.find("\nFile_3_b_c_Page_2.tif\n\n"), std::string::npos) << dii;
 
   // Every file a list names exists.
-  for (const std::string& list : {dir / "out/PDF/LoadFilePDF.txt", tt + "CasemapLoadFileTIFF.txt",
-                                  tt + "CasemapLoadFileTEXT.txt"}) {
+  for (const std::string& list :
+       {dir / "out/PDF/LoadFilePDF.txt", tt + "CasemapLoadFileTIFF.txt", tt + "CasemapLoadFileTEXT.txt"}) {
     std::string names = Python(
         "import csv,sys\n"
         "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig')))[1:]\n"

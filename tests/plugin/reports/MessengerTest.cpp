@@ -111,7 +111,8 @@ std::string Describe(const std::string& eml) {
       "print('BODY=' + repr(body.get_payload(decode=True).decode('utf-8')))\n"
       "for a in m.iter_attachments():\n"
       "    data = a.get_payload(decode=True)\n"
-      "    print('ATTACHMENT=' + repr(a.get_filename()) + ' ' + hashlib.md5(data).hexdigest() + ' ' + str(len(data)))\n",
+      "    print('ATTACHMENT=' + repr(a.get_filename()) + ' ' + hashlib.md5(data).hexdigest() + ' ' + "
+      "str(len(data)))\n",
       {eml});
 }
 
@@ -165,15 +166,18 @@ TEST_F(MessengerTest, SmtpServerGetsEnvelopeAndWholeMessage) {
             "{\"from\": \"records@example.org\", \"to\": [\"a@example.org\", \"b@example.org\", \"cc1@example.org\", "
             "\"cc2@example.org\", \"hidden@example.org\"]}");
   std::string seen = Describe(dir / "data.eml");
-  EXPECT_NE(seen.find("SUBJECT='Report \u00e4\u00f6\u00fc \u6587 \U0001F600 on the quarterly figures'"), std::string::npos)
+  EXPECT_NE(seen.find("SUBJECT='Report \u00e4\u00f6\u00fc \u6587 \U0001F600 on the quarterly figures'"),
+            std::string::npos)
       << seen;
   EXPECT_NE(seen.find("TO=a@example.org, b@example.org\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("CC=cc1@example.org, cc2@example.org\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find("BCC=None\n"), std::string::npos) << seen;
   EXPECT_EQ(ReadFile(dir / "data.eml").find("hidden@"), std::string::npos);
   EXPECT_NE(seen.find("FROM=Records Office <records@example.org>"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("BODY='Dear all,\\r\\nplease find the documents attached.\\r\\n.\\r\\nKind regards \u2014 Folinar\\r\\n'"),
-            std::string::npos)
+  EXPECT_NE(
+      seen.find(
+          "BODY='Dear all,\\r\\nplease find the documents attached.\\r\\n.\\r\\nKind regards \u2014 Folinar\\r\\n'"),
+      std::string::npos)
       << seen;
   EXPECT_NE(seen.find("ATTACHMENT='Quarterly report.pdf' " + Md5(pdf)), std::string::npos) << seen;
   EXPECT_NE(seen.find("ATTACHMENT='r\u00e9sum\u00e9 \u6587\u66f8 [1].pdf' " + Md5(named) + " 20"), std::string::npos)
@@ -295,11 +299,7 @@ TEST(MessengerAddressTest, SplitAddressList) {
     const char* list;
     std::vector<std::string> addresses;
   } cases[] = {
-      {"a@x,,b@x,", {"a@x", "b@x"}},
-      {";,;", {}},
-      {"", {}},
-      {"single@x", {"single@x"}},
-      {";a@x; b@x", {"a@x", " b@x"}},
+      {"a@x,,b@x,", {"a@x", "b@x"}}, {";,;", {}}, {"", {}}, {"single@x", {"single@x"}}, {";a@x; b@x", {"a@x", " b@x"}},
   };
   CMessenger messenger;
   for (const Case& c : cases) {

@@ -10,8 +10,8 @@
 #include "../PluginTestSupport.h"
 #include "DialogIds.h"
 #include "TestSupport.h"
-#include "common/SystemUtils.h"
 #include "common/QuirnelApp.h"
+#include "common/SystemUtils.h"
 #include "reports/DlgAddFiles.h"
 #include "reports/DlgSecuritySettings.h"
 #include "reports/ReportDialogs.h"
@@ -139,7 +139,8 @@ TEST_F(ReportDialogsTest, PlainReportShowsAndSavesWithCrLf) {
       })
       .Click(IDC_PLAIN_REPORT_SAVE)
       .Call([&](HWND) {
-        EXPECT_EQ(ReadFile(saved), "\xEF\xBB\xBFMerged 3 files.\r\nSkipped: \xC3\xA9t\xC3\xA9.pdf\r\n\r\nDone \xF0\x9F\x98\x80");
+        EXPECT_EQ(ReadFile(saved),
+                  "\xEF\xBB\xBFMerged 3 files.\r\nSkipped: \xC3\xA9t\xC3\xA9.pdf\r\n\r\nDone \xF0\x9F\x98\x80");
       })
       .Click(IDC_PLAIN_REPORT_SAVE)
       .Click(IDOK);

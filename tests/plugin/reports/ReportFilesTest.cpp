@@ -198,9 +198,8 @@ TEST_F(ReportFilesTest, ProcessingReportWithPdfCopy) {
   std::string text = testsupport::Run({"pdftotext", "-layout", dir / "Report_1.pdf", "-"}).out;
   for (const std::string& expected :
        {std::string("Merge <Files> & Folders"), std::string("Processing Date:"), std::string("User Name:"),
-        std::string("Computer Name:"), std::string("Adobe Acrobat Version:"),
-        std::string("Software Build Date:"), std::string("Input File(s)/Folder(s):"),
-        std::string("a & b <c>.pdf"), std::string("Output Folder:")})
+        std::string("Computer Name:"), std::string("Adobe Acrobat Version:"), std::string("Software Build Date:"),
+        std::string("Input File(s)/Folder(s):"), std::string("a & b <c>.pdf"), std::string("Output Folder:")})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   EXPECT_EQ(testsupport::Run({"qpdf", "--check", dir / "Report_1.pdf"}).status, 0);
   // The links are whole file URIs, "#", "%" and "?" included.
@@ -237,7 +236,8 @@ TEST(RelativePathTest, Cases) {
       {u"C:\\\\Work\\\\a.pdf\\", u"C:/Work", u"a.pdf"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(GetRelativePath(c.target, c.base), CStringW(c.expected)) << ToUtf8(c.target) << " from " << ToUtf8(c.base);
+    EXPECT_EQ(GetRelativePath(c.target, c.base), CStringW(c.expected))
+        << ToUtf8(c.target) << " from " << ToUtf8(c.base);
   std::u16string deep;
   for (int i = 0; i < 5000; ++i) deep += u"/segment";
   EXPECT_EQ(GetRelativePath(CStringW(deep + u"/a.pdf"), CStringW(deep)), CStringW(u"a.pdf"));

@@ -197,8 +197,8 @@ TEST_F(TocPagesTest, NoBookmarksAndEvenCount) {
 
 TEST_F(TocPagesTest, SettingsFileRoundTrip) {
   std::string path = dir / "style.tocmerge";
-  const char16_t* texts[] = {u"body { color: red; }\n/* \u00e9 */", u"<h1>Inhalt \u6587</h1>\n", u"<hr>\n<p>\"end\"</p>",
-                             u"Contents & more", u"/tmp/cover \u00e4.pdf"};
+  const char16_t* texts[] = {u"body { color: red; }\n/* \u00e9 */", u"<h1>Inhalt \u6587</h1>\n",
+                             u"<hr>\n<p>\"end\"</p>", u"Contents & more", u"/tmp/cover \u00e4.pdf"};
   ASSERT_TRUE(SaveTocSettings(FromUtf8(path), texts[0], texts[1], texts[2], texts[3], texts[4]));
   CStringW out[5] = {u"x", u"x", u"x", u"x", u"x"};
   ASSERT_TRUE(LoadTocSettings(FromUtf8(path), out[0], out[1], out[2], out[3], out[4]));

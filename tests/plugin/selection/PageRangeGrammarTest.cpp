@@ -181,9 +181,10 @@ TEST_F(PageRangeGrammarTest, BadInputFailsTheItem) {
     EXPECT_FALSE(ok) << label;
     EXPECT_EQ(pages, "3") << label;
     ASSERT_GE(errors.GetSize(), 1) << label;
-    EXPECT_EQ(std::string(errors[errors.GetSize() - 1].GetString()).rfind(
-                  "One of the pages (or page ranges) is not correctly specified. Please check item number 2 (", 0),
-              0u)
+    EXPECT_EQ(
+        std::string(errors[errors.GetSize() - 1].GetString())
+            .rfind("One of the pages (or page ranges) is not correctly specified. Please check item number 2 (", 0),
+        0u)
         << label;
     if (c.item.empty() || c.item == ",,") {
       EXPECT_EQ(errors[0], CStringA("Empty page range description string."));

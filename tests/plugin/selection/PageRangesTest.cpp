@@ -53,7 +53,7 @@ TEST(PageRangesTest, CalculateAndMap) {
       {4, 1, kRangeEvenPages, 6, 5, 0, 2, 2, ""},
       {3, 5, kRangeAllPages | kRangeReverse, 3, 7, 5, 1, 4, "8 7 6 5 4"},
       {0, 10, kRangeOddPages | kRangeReverse, 0, 8, 5, 2, 5, "9 7 5 3 1"},
-      {-3, 0, 0, 1, 0, 0, 1, 0, ""},  // AddPageRange takes no negative start nor count
+      {-3, 0, 0, 1, 0, 0, 1, 0, ""},            // AddPageRange takes no negative start nor count
       {17, 6, 0, 17, 22, 6, 1, 0, "18 19 20"},  // pages past the end are not written
   };
   for (const auto& c : cases) {
@@ -349,7 +349,8 @@ TEST_F(PageRangesFileTest, GroupsRoundTripThroughSettingsFiles) {
     bool loads;
     int ranges;
   } cases[] = {
-      {"\"Filename\": {\"string\": \"old.pdf\"}, \"NumRanges\": {\"int\": 1}, \"Range0\": {\"cab\": {" + queryCab + "}}",
+      {"\"Filename\": {\"string\": \"old.pdf\"}, \"NumRanges\": {\"int\": 1}, \"Range0\": {\"cab\": {" + queryCab +
+           "}}",
        true, 1},
       {"\"NumRanges\": {\"int\": 10001}", false, 0},
       {"\"NumRanges\": {\"int\": 3}, \"Range0\": {\"cab\": {" + queryCab + "}}", false, 1},

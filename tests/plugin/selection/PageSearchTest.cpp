@@ -14,18 +14,18 @@
 #include "TestSupport.h"
 #include "TextMatch.h"
 #include "common/ActivityLog.h"
+#include "common/RegularExpression.h"
 #include "document/AcrobatDoc.h"
 #include "document/Geometry.h"
-#include "selection/PageLabelSearchSettings.h"
 #include "pageops/PagesBySearch.h"
 #include "pageops/TextSearchExtractSettings.h"
-#include "selection/XBitArray.h"
+#include "selection/PageLabelSearchSettings.h"
 #include "selection/PageLabelsFromText.h"
 #include "selection/PageRangeQueries.h"
-#include "common/RegularExpression.h"
 #include "selection/RuleSearch.h"
 #include "selection/SeparatorPages.h"
 #include "selection/TextFinder.h"
+#include "selection/XBitArray.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -166,10 +166,8 @@ void CollectHit(CAcrobatPage*, const TextMatch& match, const CStringW& matched, 
   for (size_t q = 0; q < match.Quads.size(); ++q) {
     ASFixedRect b;
     GetQuadBounds(match.Quads[q], b);
-    if (q == 0)
-      box = b;
-    else
-      UnionRects(box, b, box);
+    if (q == 0) box = b;
+    else UnionRects(box, b, box);
   }
   static_cast<std::vector<Hit>*>(context)->push_back(Hit{match.Start, match.Length, U8(matched), box});
 }
@@ -224,7 +222,12 @@ TEST_F(PageSearchTest, HitBoxesAgreeWithPdftotextAfterWideCharacters) {
 
 TEST_F(PageSearchTest, AreaFiltersCutMatchesIntoTheirInsideRuns) {
   CAcrobatDoc& doc = Open("unicode.pdf");
-  auto words = PdfWordsOfPage(U8([&] { CStringW p; doc.GetFilePath(p); return p; }()), 0);
+  auto words = PdfWordsOfPage(U8([&] {
+                                CStringW p;
+                                doc.GetFilePath(p);
+                                return p;
+                              }()),
+                              0);
   // An area holding "Target" of the first line and nothing else of it.
   const PdfWord* target = nullptr;
   for (const PdfWord& w : words)
@@ -614,8 +617,7 @@ TEST_F(PageSearchTest, RuleSearchesKeepToTheirPagesAndStopOnMatch) {
   ASSERT_TRUE(SearchPagesByTextRules(doc, rules, false));
   std::string pages;
   for (INT_PTR r = 0; r < rules.GetSize(); ++r) {
-    for (INT_PTR h = 0; h < rules[r].Hits.GetSize(); ++h)
-      pages += std::to_string(rules[r].Hits[h].Page) + ",";
+    for (INT_PTR h = 0; h < rules[r].Hits.GetSize(); ++h) pages += std::to_string(rules[r].Hits[h].Page) + ",";
     pages += "|";
   }
   // alpha on 0 and twice on 2 (stopping keeps the later rule off pages 0

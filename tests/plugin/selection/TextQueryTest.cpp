@@ -10,8 +10,8 @@
 #include "TestSupport.h"
 #include "common/CabinetAccess.h"
 #include "document/AcrobatDoc.h"
-#include "selection/FontFilter.h"
 #include "document/TextQuery.h"
+#include "selection/FontFilter.h"
 
 using testsupport::TempDir;
 

@@ -138,7 +138,8 @@ TEST_F(TextSearchRuleTest, CopiesOwnTheirCustomFieldsAndExpression) {
   rules.Add(*original);
   CTextSearchRule copy(*original);
   delete original;  // the copies' cabinets stay intact
-  for (const CTextSearchRule* r : {static_cast<const CTextSearchRule*>(&rules[0]), static_cast<const CTextSearchRule*>(&copy)}) {
+  for (const CTextSearchRule* r :
+       {static_cast<const CTextSearchRule*>(&rules[0]), static_cast<const CTextSearchRule*>(&copy)}) {
     ASSERT_NE(r->CustomFields, nullptr);
     EXPECT_EQ(ASCabGetInt(r->CustomFields, "N", 0), 1);
     ASSERT_EQ(r->Hits.GetSize(), 1);

@@ -7,8 +7,8 @@
 
 #include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
-#include "common/HostOwners.h"
 #include "SplitTestSupport.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "document/Bookmarks.h"
 #include "split/DlgSelectBookmark.h"
@@ -74,8 +74,8 @@ TEST_F(BookmarkPickerTest, OnlyABookmarkIntoTheDocumentCanBeChosen) {
       .Call([&](HWND h) {
         EXPECT_EQ(win::GetWindowTextUtf8(h), "Select Bookmark To Define Page Range");
         // A link to another file, a web address and a script lead outside.
-        EXPECT_EQ(TreeItems(dialog.m_tree), (std::vector<std::string>{"Named:0", "Remote:1", "Web:1", "Script:1",
-                                                                        "Direct:0", "Nowhere:0"}));
+        EXPECT_EQ(TreeItems(dialog.m_tree),
+                  (std::vector<std::string>{"Named:0", "Remote:1", "Web:1", "Script:1", "Direct:0", "Nowhere:0"}));
         WritePng(h, dir, "select-bookmark.png");
       })
       .Click(IDOK)
@@ -144,8 +144,11 @@ TEST_F(BookmarkPickerTest, InputTypeStartsOnTheOpenDocument) {
     int click;  // 0: none
     int button;
     bool expected;
-  } cases[] = {{true, 0, IDOK, true},     {true, IDC_SIT_MULTIPLE, IDOK, false},   {false, 0, IDOK, false},
-               {false, IDC_SIT_CURRENT, IDOK, true}, {true, IDC_SIT_MULTIPLE, IDCANCEL, true}};
+  } cases[] = {{true, 0, IDOK, true},
+               {true, IDC_SIT_MULTIPLE, IDOK, false},
+               {false, 0, IDOK, false},
+               {false, IDC_SIT_CURRENT, IDOK, true},
+               {true, IDC_SIT_MULTIPLE, IDCANCEL, true}};
   for (const Case& c : cases) {
     CDlgSelectInputType dialog;
     if (!c.start) dialog.m_useCurrentDocument = false;

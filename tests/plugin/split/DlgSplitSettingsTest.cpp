@@ -15,8 +15,8 @@
 #include "common/LanguageTable.h"
 #include "common/SystemUtils.h"
 #include "document/AcrobatDoc.h"
-#include "split/DlgSplitSettings.h"
 #include "selection/PageRangeGrammar.h"
+#include "split/DlgSplitSettings.h"
 #include "split/PageRangeImport.h"
 #include "split/SplitCommand.h"
 #include "win/Profile.h"
@@ -52,9 +52,9 @@ std::string CommandText(const CSplitCommand& command, const std::string& file) {
     g.GetEmailBcc(bcc);
     g.GetEmailSubject(mailSubject);
     g.GetEmailBody(body);
-    text += "doc [" + std::string(CStringA(g.FilenameW)) + "] overwrite " + std::to_string(g.IsOverwritePropsEnabled()) +
-            " " + std::string(title) + "|" + std::string(author) + "|" + std::string(subject) + "|" +
-            std::string(keywords) + " mail " + std::to_string(g.IsEmailEnabled()) +
+    text += "doc [" + std::string(CStringA(g.FilenameW)) + "] overwrite " +
+            std::to_string(g.IsOverwritePropsEnabled()) + " " + std::string(title) + "|" + std::string(author) + "|" +
+            std::string(subject) + "|" + std::string(keywords) + " mail " + std::to_string(g.IsEmailEnabled()) +
             std::to_string(g.IsEmailDialogEnabled()) + " " + std::string(to) + "|" + std::string(cc) + "|" +
             std::string(bcc) + "|" + std::string(mailSubject) + "|" + std::string(body) + "\n";
     for (int r = 0; r < g.Ranges.GetSize(); ++r) {
@@ -174,8 +174,9 @@ TEST_F(DlgSplitSettingsTest, ANewProcessShowsTheCancelledState) {
       .SetText(IDC_SS_BASE_NAME, "Chapter")
       .Click(IDCANCEL);
   ASSERT_EQ(dialog.DoModal(), IDCANCEL);
-  auto child = testsupport::Run({"/proc/self/exe", "--gtest_filter=DlgSplitSettingsTest.ANewProcessShowsTheCancelledState"},
-                                {"FOLINAR_SPLIT_SETTINGS_CHILD=" + dir.path()});
+  auto child =
+      testsupport::Run({"/proc/self/exe", "--gtest_filter=DlgSplitSettingsTest.ANewProcessShowsTheCancelledState"},
+                       {"FOLINAR_SPLIT_SETTINGS_CHILD=" + dir.path()});
   EXPECT_EQ(child.status, 0) << child.out << child.err;
 }
 
@@ -201,8 +202,10 @@ TEST_F(DlgSplitSettingsTest, ValidationShowsEveryAlertInOrder) {
   struct Case {
     int type;
     const char* key;
-  } cases[] = {{2, "IDS_NO_TEXT_PATTERN_SPECIFIED"}, {4, "IDS_NO_TEXT_PATTERN_SPECIFIED"},
-               {3, "IDS_SEARCH_AREA_IS_EMPTY"}, {7, nullptr}};
+  } cases[] = {{2, "IDS_NO_TEXT_PATTERN_SPECIFIED"},
+               {4, "IDS_NO_TEXT_PATTERN_SPECIFIED"},
+               {3, "IDS_SEARCH_AREA_IS_EMPTY"},
+               {7, nullptr}};
   for (const Case& c : cases) {
     ClearShown();
     win::WriteProfileInt("SplitSettings", "SplitMode", 3);
@@ -218,7 +221,8 @@ TEST_F(DlgSplitSettingsTest, ValidationShowsEveryAlertInOrder) {
         .Click(IDCANCEL);
     EXPECT_EQ(separator.DoModal(), IDCANCEL);
     ASSERT_EQ(Alerts().size(), 1u) << c.type;
-    EXPECT_EQ(Alerts()[0], c.key ? Lang(c.key) : GetLangString("No search keywords specified", "No search keywords specified"));
+    EXPECT_EQ(Alerts()[0],
+              c.key ? Lang(c.key) : GetLangString("No search keywords specified", "No search keywords specified"));
   }
 }
 
@@ -279,7 +283,8 @@ TEST_F(DlgSplitSettingsTest, TheTreeComesBackOnlyForTheSameDocument) {
   struct Case {
     CStringA source;
     bool restored;
-  } cases[] = {{shownPath, true}, {CStringA(std::string(shownPath).replace(shownPath.GetLength() - 10, 6, "REPORT").c_str()), false}};
+  } cases[] = {{shownPath, true},
+               {CStringA(std::string(shownPath).replace(shownPath.GetLength() - 10, 6, "REPORT").c_str()), false}};
   for (const Case& c : cases) {
     ClearShown();
     state.ManualOutputDocumentsSource = c.source;
@@ -402,8 +407,8 @@ TEST_F(DlgSplitSettingsTest, CabinetsAndProfilesCarryEveryValue) {
 
   CSplitCommand stored;
   stored.OutputDocuments.Copy(GetSplitFeatureState().ManualOutputDocuments);
-  ASSERT_TRUE(dialog.StoreSettings(stored.OutputSettings, stored.SecuritySettings, stored.FilenameSettings,
-                                   stored.SplitMode));
+  ASSERT_TRUE(
+      dialog.StoreSettings(stored.OutputSettings, stored.SecuritySettings, stored.FilenameSettings, stored.SplitMode));
   EXPECT_EQ(CommandText(stored, dir / "stored.cfs"), CommandText(expected, dir / "expected.cfs"));
 
   ASCab saved = ASCabNew();

@@ -20,7 +20,6 @@ namespace {
 using DocumentPropertiesTest = SplitDialogTest;
 const char kSheet[] = "Document Properties";
 
-
 TEST_F(DocumentPropertiesTest, FileNamePageChoosesTheNameAndTheDescription) {
   // A custom name needs a name: without one the page starts on the
   // automatic name and clears the flag.

@@ -3,7 +3,6 @@
 // key, the context menus (which act on the selected item) and double clicks.
 #include <gtest/gtest.h>
 
-
 #include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
 #include "SplitTestSupport.h"
@@ -297,8 +296,8 @@ TEST_F(DocumentTreeTest, RangesByNumbersTextAndElementsAddedAndEdited) {
         AnswerDialog(IDD_PAGE_RANGE).Click(IDCANCEL);
         win::UserClick(GetDlgItem(h, IDC_SS_TB_NEW_RANGE));
         ASSERT_EQ(dialog.m_rangeItems.GetCount(), 4);
-        HTREEITEM byText = dialog.m_tree.GetNextSiblingItem(
-            dialog.m_tree.GetNextSiblingItem(dialog.m_tree.GetChildItem(document)));
+        HTREEITEM byText =
+            dialog.m_tree.GetNextSiblingItem(dialog.m_tree.GetNextSiblingItem(dialog.m_tree.GetChildItem(document)));
         CRangeOfPages text;
         ASSERT_TRUE(dialog.m_rangeItems.Lookup(byText, text));
         EXPECT_TRUE(text.Query.Enable);

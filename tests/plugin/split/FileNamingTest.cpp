@@ -52,9 +52,7 @@ CFileNamePart FullPart() {
   return p;
 }
 
-void ExpectSamePart(const CFileNamePart& a, const CFileNamePart& b) {
-  EXPECT_EQ(a.FirstDifferentSetting(b), nullptr);
-}
+void ExpectSamePart(const CFileNamePart& a, const CFileNamePart& b) { EXPECT_EQ(a.FirstDifferentSetting(b), nullptr); }
 
 TEST_F(FileNamingTest, PartRoundTripsWithChildrenAndLookupTable) {
   CFileNamePart part = FullPart();

@@ -21,7 +21,8 @@ using NameComponentsTest = SplitDialogTest;
 
 std::vector<int> Kinds(const CDlgSplitSettings& d) {
   std::vector<int> kinds;
-  for (int i = 0; i < d.m_naming.NameParts.GetSize(); ++i) kinds.push_back(d.m_naming.NameParts[i].FileConstructionMode);
+  for (int i = 0; i < d.m_naming.NameParts.GetSize(); ++i)
+    kinds.push_back(d.m_naming.NameParts[i].FileConstructionMode);
   return kinds;
 }
 
@@ -148,7 +149,9 @@ TEST_F(NameComponentsTest, DeleteClearAndMoveKeepTheSelectionAndEnabling) {
         EXPECT_EQ(state(h), "1110") << "last line: no down";
       })
       .Click(IDC_SS_NAME_UP)
-      .Call([&](HWND) { EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 1, 3})); })
+      .Call([&](HWND) {
+        EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 1, 3}));
+      })
       .Click(IDC_SS_NAME_DELETE)
       .Call([&](HWND h) {
         EXPECT_EQ(Kinds(dialog), (std::vector<int>{2, 3}));

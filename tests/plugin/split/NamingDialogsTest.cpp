@@ -244,7 +244,8 @@ TEST_F(NamingDialogsTest, RulesAreAddedInOrderAndSearchRulesEdited) {
   naming.RenameRules.Copy(dialog.m_rules);
   CStringW name(u"a  b   c");
   naming.ApplyRenameRules(name);
-  EXPECT_EQ(std::string(CStringA(name)), "a b c") << "both duplicate-space rules apply, the plain search finds no \"a+\"";
+  EXPECT_EQ(std::string(CStringA(name)), "a b c")
+      << "both duplicate-space rules apply, the plain search finds no \"a+\"";
 }
 
 TEST_F(NamingDialogsTest, SearchRulesAreCheckedOnlyAsExpressions) {

@@ -18,8 +18,8 @@
 #include "TestSupport.h"
 #include "common/LanguageTable.h"
 #include "document/AcrobatDoc.h"
-#include "mfc/CTime.h"
 #include "document/PageRanges.h"
+#include "mfc/CTime.h"
 #include "split/NamingEngine.h"
 #include "split/SplitCommand.h"
 
@@ -117,8 +117,11 @@ TEST_F(OutputNamingTest, NumbersLettersAndTheReportExample) {
     bool blank;
     std::string text;
   } numbers[] = {
-      {0, 1, 1, 0, false, "1"},   {-3, 7, 1, 2, false, "9"},       {4, -20, 1, 3, false, "-017"},
-      {2, 1, 1, 99, true, " 100"}, {50, 1, 1, 0, false, std::string(39, '0') + "1"},
+      {0, 1, 1, 0, false, "1"},
+      {-3, 7, 1, 2, false, "9"},
+      {4, -20, 1, 3, false, "-017"},
+      {2, 1, 1, 99, true, " 100"},
+      {50, 1, 1, 0, false, std::string(39, '0') + "1"},
       {0, INT_MAX, 1, 1, false, std::to_string(INT_MIN)},
   };
   for (const NumberCase& c : numbers) {

@@ -8,8 +8,8 @@
 
 #include "DialogIds.h"
 #include "SplitDialogTestSupport.h"
-#include "common/HostOwners.h"
 #include "SplitTestSupport.h"
+#include "common/HostOwners.h"
 #include "document/AcrobatDoc.h"
 #include "split/DlgPageRange.h"
 #include "split/SplitCommand.h"
@@ -212,9 +212,13 @@ TEST_F(PageRangeDialogsTest, PagesComeFromBookmarks) {
   AnswerDialog(IDD_PAGE_RANGE)
       .SetText(IDC_PR_NUMBER, "4")
       .Click(IDC_PR_FIRST_BOOKMARK)
-      .Call([](HWND h) { EXPECT_EQ(Numbers(h), (Shown3{"3", "4", "6"})); })
+      .Call([](HWND h) {
+        EXPECT_EQ(Numbers(h), (Shown3{"3", "4", "6"}));
+      })
       .Click(IDC_PR_LAST_BOOKMARK)
-      .Call([](HWND h) { EXPECT_EQ(Numbers(h), (Shown3{"2", "1", "2"})); })
+      .Call([](HWND h) {
+        EXPECT_EQ(Numbers(h), (Shown3{"2", "1", "2"}));
+      })
       .Click(IDCANCEL);
   dialog.DoModal();
 }

@@ -17,11 +17,10 @@
 #include "win/Responder.h"
 #include "win/WinUser.h"
 
-using testsupport::TempDir;
 using splittest::W;
+using testsupport::TempDir;
 
 namespace {
-
 
 std::string Pages(const CRangeOfPagesList& ranges) {
   std::string text;
@@ -189,7 +188,7 @@ TEST_F(PageRangeImportTest, ChooserDialog) {
   win::responder::AnswerMessageBox(IDOK, "Error opening input file.");
   win::responder::AnswerFileDialog({path});
   win::responder::AnswerDialog(IDD_SELECT_INPUT_TEXT_FILE)
-      .Click(IDOK)  // no file yet: refused, the dialog stays
+      .Click(IDOK)        // no file yet: refused, the dialog stays
       .Click(IDC_BROWSE)  // a file that cannot be opened
       .Call([&](HWND dialog) { pathText = win::GetWindowTextUtf8(GetDlgItem(dialog, IDC_INPUT_TEXT_FILE)); })
       .Click(IDC_BROWSE)

@@ -12,8 +12,8 @@
 #include "SplitDialogTestSupport.h"
 #include "TestSupport.h"
 #include "av/HostApp.h"
-#include "common/SystemUtils.h"
 #include "common/QuirnelApp.h"
+#include "common/SystemUtils.h"
 #include "split/DlgDocumentSpecificRules.h"
 #include "split/DlgOutputOptions.h"
 #include "split/DlgScripts.h"
@@ -202,12 +202,14 @@ TEST_F(SearchAndOptionDialogsTest, SearchDialogsReadTheirQueries) {
     CDlgTextSearch dialog;
     dialog.m_showPageNumber = true;
     dialog.m_query.Pattern = u"No ";
-    AnswerDialog(IDD_ADD_REGEXP_ELEMENT).Call([](HWND h) {
-      // Pick "Numbers" by pressing OK on the first item.
-      HWND tree = GetDlgItem(h, IDC_REGEXP_TREE);
-      HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-      SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
-    }).Click(IDOK);
+    AnswerDialog(IDD_ADD_REGEXP_ELEMENT)
+        .Call([](HWND h) {
+          // Pick "Numbers" by pressing OK on the first item.
+          HWND tree = GetDlgItem(h, IDC_REGEXP_TREE);
+          HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+          SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
+        })
+        .Click(IDOK);
     AnswerDialog(IDD_TEXT_FROM_PAGE)
         .Call([](HWND h) { EXPECT_EQ(win::GetWindowTextUtf8(h), "Text Search Area"); })
         .Select(IDC_TFP_UNITS, "Points")
@@ -350,7 +352,9 @@ TEST_F(SearchAndOptionDialogsTest, OutputOptionsRefuseWhatCannotWork) {
         EXPECT_FALSE(Enabled(h, IDC_OO_APPEND_BROWSE));
       })
       .Click(IDOK)
-      .Call([&](HWND) { EXPECT_TRUE(Shown("File path is invalid: " + dir / "gone.pdf" + ".\nPlease select a different file.")); })
+      .Call([&](HWND) {
+        EXPECT_TRUE(Shown("File path is invalid: " + dir / "gone.pdf" + ".\nPlease select a different file."));
+      })
       .Click(IDC_OO_COVER_BROWSE)
       .Call([&](HWND h) { EXPECT_EQ(RichText(h, IDC_OO_COVER_PATH), cover); })
       .Check(IDC_OO_1013)
@@ -380,7 +384,8 @@ TEST_F(SearchAndOptionDialogsTest, OutputOptionsRefuseWhatCannotWork) {
       })
       .Click(IDOK)
       .Call([](HWND) {
-        EXPECT_TRUE(Shown("Please unselect either \"Create sub-folders...\" or \"Use bookmarks parent titles..\" option."));
+        EXPECT_TRUE(
+            Shown("Please unselect either \"Create sub-folders...\" or \"Use bookmarks parent titles..\" option."));
       })
       .Check(IDC_OO_1354, false)
       .Call([](HWND h) { EXPECT_TRUE(Enabled(h, IDC_OO_1130)); })

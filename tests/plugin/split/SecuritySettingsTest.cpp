@@ -40,10 +40,14 @@ TEST_F(SecuritySettingsTest, PermissionWordAndWhetherSecurityIsAsked) {
     bool CSecuritySettings::*flag;
     unsigned bit;
   } cases[] = {
-      {&CSecuritySettings::m_canCopy, 0x10},           {&CSecuritySettings::m_canEdit, 0x08},
-      {&CSecuritySettings::m_canEditNotes, 0x20},      {&CSecuritySettings::m_canPrint, 0x04},
-      {&CSecuritySettings::m_canFillForms, 0x100},     {&CSecuritySettings::m_canAssemble, 0x400},
-      {&CSecuritySettings::m_canCreateTemplates, 0x20000}, {&CSecuritySettings::m_hiResPrinting, 0x800},
+      {&CSecuritySettings::m_canCopy, 0x10},
+      {&CSecuritySettings::m_canEdit, 0x08},
+      {&CSecuritySettings::m_canEditNotes, 0x20},
+      {&CSecuritySettings::m_canPrint, 0x04},
+      {&CSecuritySettings::m_canFillForms, 0x100},
+      {&CSecuritySettings::m_canAssemble, 0x400},
+      {&CSecuritySettings::m_canCreateTemplates, 0x20000},
+      {&CSecuritySettings::m_hiResPrinting, 0x800},
       {&CSecuritySettings::m_canExtractPages, 0x80},
   };
   for (const Case& c : cases) {

@@ -24,8 +24,8 @@ std::string Describe(const CGroupOfPageRangesArray& outputs) {
     text += ToNarrow(outputs[i].FilenameW).GetString();
     text += ":";
     for (INT_PTR k = 0; k < outputs[i].Ranges.GetSize(); ++k)
-      text += " " + std::to_string(outputs[i].Ranges[k].StartPage) + "/" +
-              std::to_string(outputs[i].Ranges[k].NumPages);
+      text +=
+          " " + std::to_string(outputs[i].Ranges[k].StartPage) + "/" + std::to_string(outputs[i].Ranges[k].NumPages);
     text += "\n";
   }
   return text;
@@ -39,17 +39,21 @@ TEST(SeparateBySize, OneOutputPerShownSize) {
     std::vector<std::string> pages;
     const char* expected;  // per output: name, then first page / count of each range
   } cases[] = {
-      {"Letter, Letter, A4, Letter", {"612x792", "612x792", "595x842", "612x792"},
+      {"Letter, Letter, A4, Letter",
+       {"612x792", "612x792", "595x842", "612x792"},
        "Letter (8.5 x 11 in): 0/1 1/1 3/1\nA4 (210 x 297 mm): 2/1\n"},
-      {"3 points wider matches, 6 points wider does not", {"612x792", "615x792", "618x792"},
+      {"3 points wider matches, 6 points wider does not",
+       {"612x792", "615x792", "618x792"},
        "Letter (8.5 x 11 in): 0/1 1/1\nCustom Size (8.6 x 11.0 in): 2/1\n"},
-      {"landscape turned by 90 is shown portrait", {"612x792", "792x612@90", "612x792@180"},
+      {"landscape turned by 90 is shown portrait",
+       {"612x792", "792x612@90", "612x792@180"},
        "Letter (8.5 x 11 in): 0/1 1/1 2/1\n"},
-      {"orientation alone makes another size", {"612x792", "792x612", "612x792"},
+      {"orientation alone makes another size",
+       {"612x792", "792x612", "612x792"},
        "Letter (8.5 x 11 in): 0/1 2/1\nLetter (8.5 x 11 in) Landscape: 1/1\n"},
-      {"crop box off the origin counts by its size", {"612x792+40,60", "612x792"},
-       "Letter (8.5 x 11 in): 0/1 1/1\n"},
-      {"first size met wins over a closer later one", {"612x792", "620x792", "616x792"},
+      {"crop box off the origin counts by its size", {"612x792+40,60", "612x792"}, "Letter (8.5 x 11 in): 0/1 1/1\n"},
+      {"first size met wins over a closer later one",
+       {"612x792", "620x792", "616x792"},
        "Letter (8.5 x 11 in): 0/1 2/1\nCustom Size (8.6 x 11.0 in): 1/1\n"},
       {"custom size", {"300x200"}, "Custom Size (4.2 x 2.8 in) Landscape: 0/1\n"},
   };

@@ -28,15 +28,14 @@ using SeparatorDialogsTest = SplitDialogTest;
 // 3000 (30 %), none, and 20 (0.2 %).
 std::string MakeInkedPages(const testsupport::TempDir& dir) {
   std::string path = dir / "inked.pdf";
-  auto made = testsupport::Run(
-      {testsupport::Python(), "-c",
-       "import sys\nfrom reportlab.pdfgen import canvas\n"
-       "c = canvas.Canvas(sys.argv[1], pagesize=(807, 807))\n"
-       "for r in [(80, 80, 40, 8), (80, 248, 480, 400), None, (80, 80, 40, 32)]:\n"
-       "    if r: c.rect(*r, stroke=0, fill=1)\n"
-       "    c.showPage()\n"
-       "c.save()\n",
-       path});
+  auto made = testsupport::Run({testsupport::Python(), "-c",
+                                "import sys\nfrom reportlab.pdfgen import canvas\n"
+                                "c = canvas.Canvas(sys.argv[1], pagesize=(807, 807))\n"
+                                "for r in [(80, 80, 40, 8), (80, 248, 480, 400), None, (80, 80, 40, 32)]:\n"
+                                "    if r: c.rect(*r, stroke=0, fill=1)\n"
+                                "    c.showPage()\n"
+                                "c.save()\n",
+                                path});
   EXPECT_EQ(made.status, 0) << made.err;
   return path;
 }

@@ -393,7 +393,7 @@ TEST_F(SplitCommandTest, ADocumentNamesItsOwnProfileWithoutScriptsOrMail) {
   EXPECT_FALSE(own.LoadDocumentSpecificSettings(missing));
   ASSERT_EQ(missing.GetMessageLog().GetSize(), 1);
   EXPECT_EQ(missing.GetMessageLog()[0], CStringW(u"File does not exist. Error loading document-specific settings from: "
-                                       u"/nonexistent/folder/none.apr"));
+                                                 u"/nonexistent/folder/none.apr"));
   EXPECT_EQ(own.OutputSettings.EqualPagesNumber, 4);
   EXPECT_EQ(own.SplitMode, SplitModePageRanges);
 

@@ -130,8 +130,8 @@ TEST_F(SplitDocumentTest, NestedBookmarkNamesMakeSubFolders) {
 
 // Titles that try to leave the output folder or name a path of their own.
 TEST_F(SplitDocumentTest, NamesFromDocumentTextStayInsideTheOutputFolder) {
-  const char* titles[] = {"../../escaped", "/tmp/absolute.pdf", "..", "a/../../b", "sub\\..\\..\\c",
-                          "line\nbreak\x01", "."};
+  const char* titles[] = {"../../escaped",  "/tmp/absolute.pdf", "..", "a/../../b",
+                          "sub\\..\\..\\c", "line\nbreak\x01",   "."};
   for (const char* title : titles) {
     TempDir local;
     std::string pdf = local / "in.pdf";
@@ -344,7 +344,8 @@ TEST_F(SplitDocumentTest, SecurityVersionPropertiesAndScript) {
   std::string one = out + "/O'Brien _x_1.pdf", two = out + "/O'Brien _x_2.pdf";
   auto check = testsupport::Run({"qpdf", "--password=default", "--check", one});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
-  EXPECT_NE(testsupport::Run({"qpdf", "--password=second", "--show-encryption", two}).out.find("AESv2"), std::string::npos);
+  EXPECT_NE(testsupport::Run({"qpdf", "--password=second", "--show-encryption", two}).out.find("AESv2"),
+            std::string::npos);
   EXPECT_NE(testsupport::Run({"qpdf", "--requires-password", two}).status, 3);
   std::string info = PdfInfo(one, {"-custom", "-upw", "default"});
   EXPECT_NE(info.find("Subject:         O'Brien _x_1.pdf"), std::string::npos) << info;
@@ -387,8 +388,8 @@ TEST_F(SplitDocumentTest, SaveAsVersionWritesTheVersionAskedFor) {
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.OpenDocument(W(input)));
   // Over 260 characters: saved through a temporary file.
-  std::string target = out + "/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c') +
-                       "/versioned.pdf";
+  std::string target =
+      out + "/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c') + "/versioned.pdf";
   ASSERT_TRUE(doc.SaveAsVersion(W(target), 1, 7));
   EXPECT_EQ(ReadFile(target).substr(0, 8), "%PDF-1.7");
   ExpectSound(target);

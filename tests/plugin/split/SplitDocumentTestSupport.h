@@ -153,7 +153,8 @@ class SplitDocumentTest : public ::testing::Test {
     bool ok = command.SplitDocument(doc);
     EXPECT_EQ(PDDocGetFlags(doc.GetPDDoc()) & (PDDocNeedsSave | PDDocIsModified), 0) << "the open document changed";
     EXPECT_EQ(doc.GetPageCount(), pages);
-    EXPECT_TRUE(SavedCopy(doc, dir / "open-after.pdf", password) == copyBefore) << "the open document changed: " << file;
+    EXPECT_TRUE(SavedCopy(doc, dir / "open-after.pdf", password) == copyBefore)
+        << "the open document changed: " << file;
     log = doc.GetMessageLog();
     doc.Close();
     EXPECT_TRUE(testsupport::ReadFile(file) == fileBefore) << "the input changed: " << file;

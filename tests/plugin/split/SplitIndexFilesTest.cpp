@@ -12,18 +12,18 @@
 #include "../PluginTestSupport.h"
 #include "SplitTestSupport.h"
 #include "TestSupport.h"
-#include "document/AcrobatDoc.h"
 #include "common/StringUtils.h"
+#include "document/AcrobatDoc.h"
 #include "split/SplitCommand.h"
 #include "split/SplitIndexFiles.h"
 #include "split/SplitPostProcessing.h"
 #include "win/System.h"
 
+using splittest::Fixture;
+using splittest::W;
 using testsupport::ReadFile;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
-using splittest::W;
-using splittest::Fixture;
 
 namespace {
 
@@ -55,13 +55,10 @@ TEST(IndexFileRecord, NameIsThePathBelowTheOutputFolder) {
     const char16_t* path;
     const char* name;
   } cases[] = {
-      {u"/o/out\\", u"/o/out\\a.pdf", "a.pdf"},
-      {u"/o/out\\", u"/o/out\\Part 1\\Sub\\b.pdf", "Part 1/Sub/b.pdf"},
-      {u"/o/out", u"/o/out/c.pdf", "c.pdf"},
-      {u"/o/out/", u"/o/out\\d\\e.pdf", "d/e.pdf"},
+      {u"/o/out\\", u"/o/out\\a.pdf", "a.pdf"},    {u"/o/out\\", u"/o/out\\Part 1\\Sub\\b.pdf", "Part 1/Sub/b.pdf"},
+      {u"/o/out", u"/o/out/c.pdf", "c.pdf"},       {u"/o/out/", u"/o/out\\d\\e.pdf", "d/e.pdf"},
       {u"/o/out\\", u"/o/outer\\f.pdf", "f.pdf"},  // not inside: the bare name
-      {u"/o/out\\", u"/elsewhere/g.pdf", "g.pdf"},
-      {u"", u"/x/h.pdf", "h.pdf"},
+      {u"/o/out\\", u"/elsewhere/g.pdf", "g.pdf"}, {u"", u"/x/h.pdf", "h.pdf"},
   };
   for (const Case& c : cases) {
     CIndexFileRecordInfo r = MakeIndexFileRecord(c.folder, c.path, "T", 2);
@@ -127,8 +124,8 @@ TEST_F(SplitIndexFilesTest, IndexFilesAsWrittenAndTheirLinksReachSubFolders) {
             kBom + "First.pdf\nChapter 2/Second part.pdf\nChapter 2/Third.pdf\nFourth.pdf\n");
 
   // A browser's view: every link of both files names an existing output.
-  auto r = testsupport::Run({testsupport::Python(), Fixture("check_index_links.py"),
-                             out + "/Report.v2.pdf_index.htm", out + "/Report.v2.pdf_treeindex.htm"});
+  auto r = testsupport::Run({testsupport::Python(), Fixture("check_index_links.py"), out + "/Report.v2.pdf_index.htm",
+                             out + "/Report.v2.pdf_treeindex.htm"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "ok First.pdf\nok Chapter 2/Second part.pdf\nok Chapter 2/Third.pdf\nok Fourth.pdf\n"
@@ -198,8 +195,7 @@ TEST_F(PostProcessingTest, ScriptHandsOverNamesAsDataAndRemovesItself) {
   ASSERT_TRUE(WriteBatchFile(command, commands, doc, records, &script));
   EXPECT_EQ(script, CStringA((documents + "/_batch.sh").c_str()));
   ASSERT_TRUE(WaitForRemoval(documents + "/_batch.sh")) << "the script removes itself";
-  testsupport::WaitUntil(
-      [] { return ReadFile(win::HostLogPath()).find("script-output-line") != std::string::npos; });
+  testsupport::WaitUntil([] { return ReadFile(win::HostLogPath()).find("script-output-line") != std::string::npos; });
 
   std::string expected = "5|" + out + "/|" + input + "|";
   for (const char* name : hostile) {

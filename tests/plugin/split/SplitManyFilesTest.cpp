@@ -14,17 +14,16 @@
 #include "split/SplitCommand.h"
 #include "split/SplitManyFiles.h"
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using splittest::W;
-using splittest::N;
 using splittest::Fixture;
 using splittest::FsForm;
+using splittest::N;
+using splittest::W;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 
 namespace fs = std::filesystem;
 
 namespace {
-
 
 std::set<std::string> PdfsIn(const std::string& folder) {
   std::set<std::string> found;
@@ -84,17 +83,20 @@ TEST(DescribeSettings, LinesByModeAndOptions) {
   command.DescribeSettings(lines);
   std::string all;
   for (INT_PTR i = 0; i < lines.GetSize(); ++i) all += N(lines[i]) + "\n";
-  EXPECT_EQ(all, "Splitting options are configured to use document-specific settings.\n"
-                 "Splitting Mode: Split by Separator (" + N(GetSeparatorTypeName(0)) + ").\n"
-                 "Use input folder to store output files.\n"
-                 "Max. filename length: 80 (characters)\n"
-                 "Overwrite existing files: no\n"
-                 "Use only letters and digits in the filenames: no\n"
-                 "Filename prefix: None\n"
-                 "Base filename: Teil\n"
-                 "File naming part 1: Add incrementing number from 5 (increment by 2)\n"
-                 "Use search and replace rules on filenames: yes\n"
-                 "Search and replace rule 1: Remove spaces\n");
+  EXPECT_EQ(all,
+            "Splitting options are configured to use document-specific settings.\n"
+            "Splitting Mode: Split by Separator (" +
+                N(GetSeparatorTypeName(0)) +
+                ").\n"
+                "Use input folder to store output files.\n"
+                "Max. filename length: 80 (characters)\n"
+                "Overwrite existing files: no\n"
+                "Use only letters and digits in the filenames: no\n"
+                "Filename prefix: None\n"
+                "Base filename: Teil\n"
+                "File naming part 1: Add incrementing number from 5 (increment by 2)\n"
+                "Use search and replace rules on filenames: yes\n"
+                "Search and replace rule 1: Remove spaces\n");
 }
 
 TEST(SplitManyFiles, ReportOutcomesAndNoOutputReplacesAnother) {
@@ -152,9 +154,9 @@ TEST(SplitManyFiles, ReportOutcomesAndNoOutputReplacesAnother) {
   EXPECT_EQ(ReadFile(work + "/Document Splitting Processing Report.htm"), "an earlier report");
 
   EXPECT_EQ(ReadFile(work + "/part2.pdf"), part2) << "an input not yet split was replaced";
-  EXPECT_EQ(PdfsIn(work), (std::set<std::string>{"names_profile.pdf", "a.pdf", "part2.pdf", "broken.pdf", "locked.pdf",
-                                                 "Teil1.pdf", "part1.pdf", "part2 (1).pdf", "part3.pdf",
-                                                 "part1 (1).pdf", "part2 (1) (2).pdf"}));
+  EXPECT_EQ(PdfsIn(work),
+            (std::set<std::string>{"names_profile.pdf", "a.pdf", "part2.pdf", "broken.pdf", "locked.pdf", "Teil1.pdf",
+                                   "part1.pdf", "part2 (1).pdf", "part3.pdf", "part1 (1).pdf", "part2 (1) (2).pdf"}));
   // The first file's profile did not reach the second; the second file's
   // outputs stayed its own (A4), the third's are Letter.
   for (const char* f : {"part1.pdf", "part2 (1).pdf", "part3.pdf"})
@@ -174,16 +176,28 @@ TEST(SplitManyFiles, ReportOutcomesAndNoOutputReplacesAnother) {
       at = found + piece.size();
     }
   };
-  expectInOrder({"Folinar Document Splitting Report", "Splitting Settings",
+  expectInOrder({"Folinar Document Splitting Report",
+                 "Splitting Settings",
                  "Splitting options are configured to use document-specific settings.",
-                 "Splitting Mode: Equal size documents of 1 page(s) each.", "Output folder: " + work,
-                 "Splitting file: names_profile.pdf", "Number of output files generated: 1",
-                 "List of output files:", work + "/Teil1.pdf",
-                 "Splitting file: a.pdf", "Full path: " + work + "/a.pdf", "Number of pages: 3",
-                 "Number of bookmarks: 0", "Number of output files generated: 3", work + "/part2 (1).pdf",
-                 "Splitting file: part2.pdf", work + "/part1 (1).pdf", work + "/part2 (1) (2).pdf",
-                 "Splitting file: broken.pdf", "Cannot open input file " + work + "/broken.pdf.",
-                 "Splitting file: missing.pdf", "Cannot open input file " + work + "/missing.pdf.",
+                 "Splitting Mode: Equal size documents of 1 page(s) each.",
+                 "Output folder: " + work,
+                 "Splitting file: names_profile.pdf",
+                 "Number of output files generated: 1",
+                 "List of output files:",
+                 work + "/Teil1.pdf",
+                 "Splitting file: a.pdf",
+                 "Full path: " + work + "/a.pdf",
+                 "Number of pages: 3",
+                 "Number of bookmarks: 0",
+                 "Number of output files generated: 3",
+                 work + "/part2 (1).pdf",
+                 "Splitting file: part2.pdf",
+                 work + "/part1 (1).pdf",
+                 work + "/part2 (1) (2).pdf",
+                 "Splitting file: broken.pdf",
+                 "Cannot open input file " + work + "/broken.pdf.",
+                 "Splitting file: missing.pdf",
+                 "Cannot open input file " + work + "/missing.pdf.",
                  "Splitting file: locked.pdf",
                  "ERROR: ERROR: Document permission do not allow splitting the file."});
 }

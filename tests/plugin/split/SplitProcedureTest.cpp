@@ -9,8 +9,8 @@
 #include "TestSupport.h"
 #include "av/HostApp.h"
 #include "common/CabinetAccess.h"
-#include "frame/CommandProcedures.h"
 #include "common/QuirnelApp.h"
+#include "frame/CommandProcedures.h"
 #include "win/CommCtrl.h"
 #include "win/Responder.h"
 

@@ -11,12 +11,11 @@
 #include "split/SplitCommand.h"
 #include "split/SplitProfiles.h"
 
+using splittest::W;
 using testsupport::ReadFile;
 using testsupport::TempDir;
-using splittest::W;
 
 namespace {
-
 
 std::string Written(const CSplitCommand& c, const std::string& path) {
   ASCab cab = ASCabNew();

@@ -18,8 +18,6 @@ inline std::string FsForm(const CStringW& path) {
     if (ch == '\\') ch = '/';
   return s;
 }
-inline std::string Fixture(const std::string& name) {
-  return testsupport::SourceDir() + "/tests/fixtures/" + name;
-}
+inline std::string Fixture(const std::string& name) { return testsupport::SourceDir() + "/tests/fixtures/" + name; }
 
 }  // namespace splittest
