@@ -8,7 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build ccache pkg-config git python3 \
-  clang libclang-rt-14-dev \
+  clang libclang-rt-14-dev clang-format \
   googletest libgtest-dev libgmock-dev \
   libmupdf-dev libmujs-dev libgumbo-dev libjbig2dec0-dev libopenjp2-7-dev \
   libharfbuzz-dev libfreetype-dev libjpeg-dev zlib1g-dev \
