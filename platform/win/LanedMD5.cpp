@@ -15,7 +15,7 @@ namespace {
 #define H(x, y, z) (x ^ y ^ z)
 #define I(x, y, z) (y ^ (x | ~z))
 
-uint32_t Word(const unsigned char* p) {
+inline uint32_t Word(const unsigned char* p) {
   uint32_t w;
   std::memcpy(&w, p, 4);
   if constexpr (std::endian::native != std::endian::little)
