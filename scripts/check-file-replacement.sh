@@ -96,7 +96,7 @@ declare -A logs=(
   # The ledger of outputs a merge has written.
   [plugin/merge/MergeOutputSafety.cpp]=1
   # The host's log.
-  [host/av/Alerts.cpp]=1
+  [host/core/HostLog.cpp]=1
   # The output of a program started, gathered into its log.
   [platform/win/System.cpp]=1
 )

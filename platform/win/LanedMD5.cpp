@@ -6,15 +6,11 @@
 
 #include "win/MD5Digest.h"
 
-namespace {
+namespace lanedmd5 {
 
-#define ROTL(x, n) (((x) << (n)) | ((x) >> (32 - (n))))
-#define STEP(f, a, b, c, d, word, constant, shift) a = b + ROTL(a + f(b, c, d) + (word) + (constant), shift)
-#define F(x, y, z) (z ^ (x & (y ^ z)))
-#define G(x, y, z) (y ^ (z & (x ^ y)))
-#define H(x, y, z) (x ^ y ^ z)
-#define I(x, y, z) (y ^ (x | ~z))
-
+// A little-endian word of the input. Outside the unnamed namespace: the
+// batches that read it are inlined into every way of running the lanes,
+// and clang takes an internal function read only there for one never used.
 inline uint32_t Word(const unsigned char* p) {
   uint32_t w;
   std::memcpy(&w, p, 4);
@@ -22,6 +18,19 @@ inline uint32_t Word(const unsigned char* p) {
     w = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   return w;
 }
+
+}  // namespace lanedmd5
+
+namespace {
+
+using lanedmd5::Word;
+
+#define ROTL(x, n) (((x) << (n)) | ((x) >> (32 - (n))))
+#define STEP(f, a, b, c, d, word, constant, shift) a = b + ROTL(a + f(b, c, d) + (word) + (constant), shift)
+#define F(x, y, z) (z ^ (x & (y ^ z)))
+#define G(x, y, z) (y ^ (z & (x ^ y)))
+#define H(x, y, z) (x ^ y ^ z)
+#define I(x, y, z) (y ^ (x | ~z))
 
 // The lanes' states, word k of lane j at [k][j].
 typedef uint32_t LaneStates[4][LanedMD5::LANES];

@@ -66,8 +66,9 @@ TEST(FormatCheckTest, ChangedFilesKeepTheFormattingAndUntouchedOnesAreNotRead) {
       EXPECT_NE(r.err.find("not formatted as .clang-format says"), std::string::npos) << c.name << "\n" << r.err;
     }
     // A file the case did not touch is never named.
-    if (c.fault && std::string(c.fault) != "old.cpp")
+    if (c.fault && std::string(c.fault) != "old.cpp") {
       EXPECT_EQ(r.out.find("old.cpp"), std::string::npos) << c.name << "\n" << r.out;
+    }
   }
 }
 
