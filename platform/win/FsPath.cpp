@@ -291,6 +291,36 @@ std::string FolderOf(const std::string& path) {
 
 // A file without a name is given one through its entry under
 // /proc/self/fd, which any process may link; without /proc none is made.
+bool CanNameUnnamedFiles();
+
+// A file without a name in the folder (relative to dirFd), or -1.
+int CreateUnnamedIn(int dirFd, const char* folder, unsigned mode) {
+  if (!CanNameUnnamedFiles()) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  int fd;
+  do fd = ::openat(dirFd, folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Gives the file without a name the name (relative to dirFd); never
+// replaces anything (EEXIST). 0 or an errno value.
+int LinkUnnamedIn(int fd, int dirFd, const std::string& name) {
+  // A process allowed to link a descriptor itself saves the look-up of
+  // its /proc entry; the answer holds for the whole run.
+  static std::atomic<bool> emptyPathRefused{false};
+  if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    emptyPathRefused.store(true, std::memory_order_relaxed);
+  }
+  char entry[40];
+  std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, entry, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
 bool CanNameUnnamedFiles() {
   static const bool can = ::access("/proc/self/fd", X_OK) == 0;
   return can;
@@ -299,28 +329,12 @@ bool CanNameUnnamedFiles() {
 // A file without a name in the target's folder, or -1 where the kernel or
 // the file system makes none (the caller then makes a named one).
 int CreateUnnamed(const std::string& target, unsigned mode) {
-  if (!CanNameUnnamedFiles()) return -1;
-  int fd;
-  do fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
-  while (fd < 0 && errno == EINTR);
-  return fd;
+  return CreateUnnamedIn(AT_FDCWD, FolderOf(target).c_str(), mode);
 }
 
 // Gives the file without a name the name; never replaces anything (EEXIST).
 // 0 or an errno value.
-int LinkUnnamed(int fd, const std::string& name) {
-  // A process allowed to link a descriptor itself saves the look-up of
-  // its /proc entry; the answer holds for the whole run.
-  static std::atomic<bool> emptyPathRefused{false};
-  if (!emptyPathRefused.load(std::memory_order_relaxed)) {
-    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    if (errno != ENOENT && errno != EPERM) return errno;
-    emptyPathRefused.store(true, std::memory_order_relaxed);
-  }
-  char entry[40];
-  std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", fd);
-  return ::linkat(AT_FDCWD, entry, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-}
+int LinkUnnamed(int fd, const std::string& name) { return LinkUnnamedIn(fd, AT_FDCWD, name); }
 
 // Makes a rename in the folder last: failures are not reported, since the
 // target is already in place (and some file systems refuse to sync a
@@ -335,6 +349,10 @@ void SyncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+int CreateUnnamedFileAt(int dirFd, unsigned mode) { return CreateUnnamedIn(dirFd, ".", mode); }
+
+int LinkUnnamedFileAt(int fd, int dirFd, const std::string& name) { return LinkUnnamedIn(fd, dirFd, name); }
 
 FileReplacement::FileReplacement(std::string target, unsigned mode, std::string tempTemplate, Temp temp)
     : m_target(std::move(target)),

@@ -63,6 +63,13 @@ std::string PartFilePath(const std::string& target);
 // the folder dirFd (AT_FDCWD for paths): replacing an existing target, or
 // not (EEXIST, and the file stays under its old name). 0 or an errno value.
 int RenameFileAt(int dirFd, const std::string& from, const std::string& to, bool replace);
+// A file without a name in the folder dirFd (a file that a killed process
+// leaves nothing of), for writing; -1 with errno where the system or the
+// file system makes none, and the caller then writes a part file.
+int CreateUnnamedFileAt(int dirFd, unsigned mode);
+// Gives such a file the name, relative to the folder dirFd; never replaces
+// anything (EEXIST). 0 or an errno value.
+int LinkUnnamedFileAt(int fd, int dirFd, const std::string& name);
 // Removes the part files in the folder that processes no longer running
 // left behind (a killed run); those of running processes stay.
 void RemoveStalePartFiles(const std::string& folder);

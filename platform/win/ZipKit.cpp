@@ -436,12 +436,16 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   }
   if (isFolder) return true;
   // Exclusive: a second entry of the same name, or anything planted there,
-  // is never overwritten or followed. The bytes go to a hidden part file
-  // that takes the entry's name only when whole; the rename refuses a name
-  // that exists, so the name is not probed first (a probe per entry was a
-  // system call per file for the rare duplicate).
+  // is never overwritten or followed. The bytes go to a file without a name
+  // in the folder, linked under the entry's name only when whole (one step
+  // in the folder, and nothing left by a killed run); where the file system
+  // makes none, to a hidden part file renamed then. The link and the rename
+  // refuse a name that exists, so the name is not probed first (a probe per
+  // entry was a system call per file for the rare duplicate).
   const std::string part = PartFileLeaf(leaf);
-  int out = openat(fd, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int out = CreateUnnamedFileAt(fd, 0644);
+  const bool unnamed = out >= 0;
+  if (!unnamed) out = openat(fd, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) {
     m_refusals.push_back({name, std::strerror(errno), Refusal::NotWritten});
     return true;
@@ -482,15 +486,30 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
     }
     lib->zip_fclose(in);
   }
-  if (close(out) != 0 && failure.empty()) failure = std::strerror(errno);
   bool exists = false;
-  if (failure.empty()) {
-    int err = RenameFileAt(fd, part, leaf, false);
-    exists = err == EEXIST;
-    if (err) failure = exists ? "a file of that name exists" : std::strerror(err);
+  if (unnamed) {
+    // Named while still open: the descriptor is what names it.
+    if (failure.empty()) {
+      int err = LinkUnnamedFileAt(out, fd, leaf);
+      exists = err == EEXIST;
+      if (err) failure = exists ? "a file of that name exists" : std::strerror(err);
+      if (close(out) != 0 && !err) {
+        failure = std::strerror(errno);
+        unlinkat(fd, leaf.c_str(), 0);
+      }
+    } else {
+      close(out);
+    }
+  } else {
+    if (close(out) != 0 && failure.empty()) failure = std::strerror(errno);
+    if (failure.empty()) {
+      int err = RenameFileAt(fd, part, leaf, false);
+      exists = err == EEXIST;
+      if (err) failure = exists ? "a file of that name exists" : std::strerror(err);
+    }
   }
   if (!failure.empty()) {
-    unlinkat(fd, part.c_str(), 0);
+    if (!unnamed) unlinkat(fd, part.c_str(), 0);
     // A limit is recorded by the hook itself; a name taken is a refusal
     // like the others, not a failure to write.
     if (exists) m_refusals.push_back({name, failure});

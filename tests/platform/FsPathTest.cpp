@@ -200,6 +200,33 @@ TEST(FsPath, AFileWithoutANameAppearsOnlyWhole) {
   EXPECT_EQ(missing.error(), ENOENT);
 }
 
+// A file without a name made in a folder given by its descriptor (as an
+// archive's entries are written) takes its name only when linked; a name
+// that stands is never replaced, and the file standing there is untouched.
+TEST(FsPath, AFileWithoutANameInAFolderIsLinkedOnlyUnderAFreeName) {
+  testsupport::TempDir dir;
+  int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  testsupport::WriteFile(dir / "taken.txt", "standing");
+  for (const std::string name : {"free.txt", "taken.txt"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> before = testsupport::FolderNames(dir.path());
+    int fd = CreateUnnamedFileAt(folder, 0644);
+    if (fd < 0) {
+      ::close(folder);
+      GTEST_SKIP() << "this file system makes no files without a name";
+    }
+    ASSERT_TRUE(WriteAllToFd(fd, "entry", 5));
+    EXPECT_EQ(testsupport::FolderNames(dir.path()), before) << "nothing is seen while it is written";
+    EXPECT_EQ(LinkUnnamedFileAt(fd, folder, name), name == "taken.txt" ? EEXIST : 0);
+    ::close(fd);
+  }
+  ::close(folder);
+  EXPECT_EQ(testsupport::FolderNames(dir.path()), (std::vector<std::string>{"free.txt", "taken.txt"}));
+  EXPECT_EQ(testsupport::ReadFile(dir / "free.txt"), "entry");
+  EXPECT_EQ(testsupport::ReadFile(dir / "taken.txt"), "standing");
+}
+
 // One file under other names (a hard link, a symbolic link, a spelling
 // with "." and "..") is the same file; a copy and a missing path are not.
 TEST(FsPath, SameFileComparesDeviceAndInode) {
