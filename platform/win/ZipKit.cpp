@@ -442,9 +442,9 @@ bool CkZip::UnzipEntry(int dirFd, int64_t index, const std::string& folder, int&
   // makes none, to a hidden part file renamed then. The link and the rename
   // refuse a name that exists, so the name is not probed first (a probe per
   // entry was a system call per file for the rare duplicate).
-  const std::string part = PartFileLeaf(leaf);
   int out = CreateUnnamedFileAt(fd, 0644);
   const bool unnamed = out >= 0;
+  const std::string part = unnamed ? std::string() : PartFileLeaf(leaf);
   if (!unnamed) out = openat(fd, part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) {
     m_refusals.push_back({name, std::strerror(errno), Refusal::NotWritten});
