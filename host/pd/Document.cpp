@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -115,6 +117,7 @@ ASErrorCode CreateWithEngine(fz_context* ctx, pdf_document** out) {
 struct CountedFile {
   int fd;
   int64_t at;
+  bool owned;  // closed by the output; else the caller's, left open
 };
 
 void CountedWrite(fz_context* ctx, void* state, const void* data, size_t n) {
@@ -133,21 +136,40 @@ int64_t CountedTell(fz_context*, void* state) { return static_cast<CountedFile*>
 void CountedClose(fz_context* ctx, void* state) {
   auto* file = static_cast<CountedFile*>(state);
   int fd = std::exchange(file->fd, -1);
-  if (fd >= 0 && ::close(fd) != 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot close the file: %s", std::strerror(errno));
+  if (fd >= 0 && file->owned && ::close(fd) != 0)
+    fz_throw(ctx, FZ_ERROR_GENERIC, "cannot close the file: %s", std::strerror(errno));
 }
 
 void CountedDrop(fz_context* ctx, void* state) {
   auto* file = static_cast<CountedFile*>(state);
-  if (file->fd >= 0) ::close(file->fd);
+  if (file->fd >= 0 && file->owned) ::close(file->fd);
   fz_free(ctx, file);
 }
 
-// A full save writes through its own copy of the descriptor of the
-// temporary file, which was made empty: the file is not opened again by
-// name with truncation, since truncating a file makes ext4 push its data
-// to the disk when it is closed, which cost a split of thousands of files
-// a seventh of its time.
+// A full save writes through the descriptor of the temporary file, which
+// was made empty: the file is not opened again by name with truncation,
+// since truncating a file makes ext4 push its data to the disk when it is
+// closed, which cost a split of thousands of files a seventh of its time.
+// A named temporary file is written through a copy of the descriptor whose
+// close reports what the file system could not write (a network file
+// system says it only then). A file without a name is made only on local
+// file systems, whose writes say it themselves: its descriptor is used as
+// it is, which saves a copy and a close per file.
+//
+// The output's buffer is the thread's, kept from one save to the next: a
+// split's thousands of saves of a kilobyte each took a fresh 64 KiB from
+// the heap each time, in pages mostly never touched before. Null where it
+// cannot be had; the output then has a buffer of its own.
+constexpr int kSaveBufferBytes = 64 << 10;
+
+char* ThreadSaveBuffer() {
+  thread_local std::unique_ptr<char[]> buffer;
+  if (!buffer) buffer.reset(new (std::nothrow) char[kSaveBufferBytes]);
+  return buffer.get();
+}
+
 ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path, int tempFd, pdf_write_options* opts) {
+  char* const buffer = opts->do_incremental ? nullptr : ThreadSaveBuffer();
   fz_output* out = nullptr;
   fz_var(out);
   fz_try(ctx) {
@@ -155,27 +177,40 @@ ASErrorCode SaveWithEngine(fz_context* ctx, pdf_document* doc, const char* path,
       // Appended to the copy of the original: the engine's own way.
       pdf_save_document(ctx, doc, path, opts);
     } else {
-      int fd = ::fcntl(tempFd, F_DUPFD_CLOEXEC, 0);
+      const bool owned = path && *path;
+      int fd = owned ? ::fcntl(tempFd, F_DUPFD_CLOEXEC, 0) : tempFd;
+      fz_var(owned);  // both read by the handler below
+      fz_var(fd);
       if (fd < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot open the file: %s", std::strerror(errno));
       CountedFile* file = nullptr;
       fz_var(file);  // read by the handler below after the engine jumps there
       fz_try(ctx) { file = static_cast<CountedFile*>(fz_malloc(ctx, sizeof(CountedFile))); }
       fz_catch(ctx) {
-        ::close(fd);
+        if (owned) ::close(fd);
         fz_rethrow(ctx);
       }
-      *file = CountedFile{fd, 0};
-      fz_try(ctx) { out = fz_new_output(ctx, 64 << 10, file, CountedWrite, CountedClose, CountedDrop); }
+      *file = CountedFile{fd, 0, owned};
+      fz_try(ctx) {
+        out = fz_new_output(ctx, buffer ? 0 : kSaveBufferBytes, file, CountedWrite, CountedClose, CountedDrop);
+      }
       fz_catch(ctx) {
         CountedDrop(ctx, file);
         fz_rethrow(ctx);
+      }
+      if (buffer) {
+        out->bp = out->wp = buffer;
+        out->ep = buffer + kSaveBufferBytes;
       }
       out->tell = CountedTell;
       pdf_write_document(ctx, doc, out, opts);
       fz_close_output(ctx, out);
     }
   }
-  fz_always(ctx) { fz_drop_output(ctx, out); }
+  fz_always(ctx) {
+    // The thread's buffer is not the output's to free.
+    if (out && buffer) out->bp = out->wp = out->ep = nullptr;
+    fz_drop_output(ctx, out);
+  }
   fz_catch(ctx) { return host::EngineErrorCode(ctx, pdErrCantSave); }
   return 0;
 }
@@ -244,8 +279,10 @@ class SaveTemp {
   // whether it was. With Temp::UnnamedIfPossible it has no name where the
   // file system allows, and then nothing for the journal to list: a process
   // that dies leaves nothing behind.
+  // A named one is private while written; one without a name, which no
+  // other user can open, is made with a new file's mode.
   SaveTemp(const std::string& target, std::string pattern, FileReplacement::Temp kind = FileReplacement::Temp::Named)
-      : m_file(std::in_place, target, 0600, std::move(pattern), kind) {
+      : m_file(std::in_place, target, 0600, std::move(pattern), kind, kNewFileMode) {
     if (!m_file->error() && !m_file->tempPath().empty()) {
       m_path = m_file->tempPath();
       host::NoteSaveTemp(m_path);

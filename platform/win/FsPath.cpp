@@ -354,12 +354,18 @@ int CreateUnnamedFileAt(int dirFd, unsigned mode) { return CreateUnnamedIn(dirFd
 
 int LinkUnnamedFileAt(int fd, int dirFd, const std::string& name) { return LinkUnnamedIn(fd, dirFd, name); }
 
-FileReplacement::FileReplacement(std::string target, unsigned mode, std::string tempTemplate, Temp temp)
+FileReplacement::FileReplacement(std::string target, unsigned mode, std::string tempTemplate, Temp temp,
+                                 int unnamedMode)
     : m_target(std::move(target)),
       m_temp(tempTemplate.empty() ? DefaultTempTemplate(m_target) : std::move(tempTemplate)) {
   if (temp == Temp::UnnamedIfPossible && IsTemplate(m_temp)) {
-    m_fd = CreateUnnamed(m_target, mode);
+    const unsigned made = unnamedMode >= 0 ? static_cast<unsigned>(unnamedMode) : mode;
+    m_fd = CreateUnnamed(m_target, made);
     if (m_fd >= 0) {
+      // What the umask (or the folder's default access list) left of the
+      // mode: a commit that asks for it changes nothing.
+      struct stat st {};
+      if (unnamedMode >= 0 && ::fstat(m_fd, &st) == 0) m_madeMode = static_cast<int>(st.st_mode & 07777);
       m_unnamed = true;
       m_template = std::move(m_temp);
       m_temp.clear();
@@ -399,7 +405,7 @@ int FileReplacement::Commit(bool sync) {
 int FileReplacement::CommitWithTargetMode(unsigned newFileMode, bool sync) {
   if (m_fd < 0) return m_error ? m_error : EBADF;
   if (m_unnamed) {
-    ::fchmod(m_fd, static_cast<mode_t>(newFileMode));
+    if (m_madeMode != static_cast<int>(newFileMode)) ::fchmod(m_fd, static_cast<mode_t>(newFileMode));
     return CommitUnnamed(sync, true);
   }
   struct stat st {};

@@ -93,9 +93,12 @@ class FileReplacement {
   // Makes the temporary file (created with mode, less the umask). Its
   // name is tempTemplate with the trailing "XXXXXX" filled in, or, when
   // that is empty, a hidden name beside the target. error() says whether
-  // it was made.
+  // it was made. A file without a name, which nothing else can open while
+  // it is written, is made with unnamedMode instead where that is given
+  // (not -1): made with the mode it will keep, it needs no change of mode
+  // when committed.
   explicit FileReplacement(std::string target, unsigned mode = 0666, std::string tempTemplate = {},
-                           Temp temp = Temp::Named);
+                           Temp temp = Temp::Named, int unnamedMode = -1);
   // Removes the temporary file unless it became the target.
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -133,6 +136,8 @@ class FileReplacement {
   // target appeared while it was written.
   std::string m_template;
   bool m_unnamed = false;
+  // The mode a file without a name made with unnamedMode has, or -1.
+  int m_madeMode = -1;
   int m_fd = -1;
   int m_error = 0;
   bool m_placed = false;

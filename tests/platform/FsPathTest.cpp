@@ -194,6 +194,27 @@ TEST(FsPath, AFileWithoutANameAppearsOnlyWhole) {
       EXPECT_EQ(st.st_mode & 0777, end == End::TargetAppears ? 0640u : 0644u);
     }
   }
+  // A file without a name made with a new file's mode ends with exactly
+  // that mode whatever the umask took from it; the named file of the same
+  // replacement would still be made private.
+  for (mode_t mask : {022, 077, 0}) {
+    SCOPED_TRACE(mask);
+    testsupport::TempDir dir;
+    const std::string target = dir / "part.pdf";
+    mode_t kept = ::umask(mask);
+    {
+      FileReplacement file(target, 0600, dir / "part.pdf.save-XXXXXX", FileReplacement::Temp::UnnamedIfPossible, 0644);
+      ::umask(kept);
+      ASSERT_EQ(file.error(), 0);
+      if (!file.tempPath().empty()) GTEST_SKIP() << "this file system makes no files without a name";
+      ASSERT_TRUE(WriteAllToFd(file.fd(), "%PDF-1.7", 8));
+      ASSERT_EQ(file.CommitWithTargetMode(0644, false), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(testsupport::ReadFile(target), "%PDF-1.7");
+  }
   // A folder that is missing is said as for a named file.
   testsupport::TempDir dir;
   FileReplacement missing(dir / "gone/part.pdf", 0600, {}, FileReplacement::Temp::UnnamedIfPossible);
