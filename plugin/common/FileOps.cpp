@@ -1,5 +1,6 @@
 #include "FileOps.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "DateTime.h"
@@ -274,6 +277,63 @@ bool FileExists(const CStringW& path) {
 }
 
 bool FileExistsA(const CStringA& path) { return FileExists(ToWide(path)); }
+
+namespace {
+
+// A folder is read for the paths in it only from this many of them, and
+// only while it holds at most kListPerPath entries per path (plus
+// kListSlack): reading a large folder for a few names costs more than
+// looking at each.
+constexpr size_t kListFrom = 64;
+constexpr size_t kListPerPath = 4;
+constexpr size_t kListSlack = 1024;
+
+// The names of the regular files in the folder; false when it cannot be
+// read or holds more than `most` entries.
+bool RegularFilesIn(const std::string& folder, size_t most, std::unordered_set<std::string>& names) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  size_t seen = 0;
+  bool whole = true;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (++seen > most) {
+      whole = false;
+      break;
+    }
+    if (entry->d_type == DT_REG) names.emplace(entry->d_name);
+  }
+  ::closedir(dir);
+  return whole;
+}
+
+}  // namespace
+
+std::vector<bool> FilesExist(const CStringArrayW& paths) {
+  const size_t count = static_cast<size_t>(paths.GetSize());
+  std::vector<bool> exists(count, false);
+  std::vector<std::string> fsPaths(count);
+  struct stat st {};
+  // The paths of each folder; a path that names no file in a folder is
+  // looked at now.
+  std::unordered_map<std::string, std::vector<size_t>> byFolder;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& path = fsPaths[i] = Fs(paths[static_cast<INT_PTR>(i)]);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size())
+      exists[i] = !path.empty() && ::stat(path.c_str(), &st) == 0;
+    else byFolder[path.substr(0, slash == 0 ? 1 : slash)].push_back(i);
+  }
+  for (const auto& [folder, members] : byFolder) {
+    std::unordered_set<std::string> regular;
+    const bool listed =
+        members.size() >= kListFrom && RegularFilesIn(folder, members.size() * kListPerPath + kListSlack, regular);
+    for (size_t i : members) {
+      const std::string& path = fsPaths[i];
+      exists[i] = (listed && regular.count(path.substr(path.rfind('/') + 1)) > 0) || ::stat(path.c_str(), &st) == 0;
+    }
+  }
+  return exists;
+}
 
 namespace {
 

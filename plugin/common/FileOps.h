@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "HostAPI.h"
 #include "common/HostOwners.h"
@@ -33,6 +34,12 @@
 // ---- tests
 bool FileExists(const CStringW& path);
 bool FileExistsA(const CStringA& path);
+// FileExists of each path, in order, for a caller that asks of thousands:
+// a folder holding many of them is read once, and a name it lists as a
+// regular file needs no look of its own. Anything else (a name not so
+// listed, a folder read for a few paths or too large to read for them) is
+// looked at as FileExists looks.
+std::vector<bool> FilesExist(const CStringArrayW& paths);
 // The host's properties of the item (props->size is set here).
 bool GetHostItemProps(const CStringW& path, ASFileSysItemProps props);
 bool GetHostItemPropsA(const CStringA& path, ASFileSysItemProps props);

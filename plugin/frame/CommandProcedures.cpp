@@ -67,11 +67,16 @@ void StoreSplitSettings(CDlgSplitSettings& dialog) {
 
 void ShowSplitResults(CSplitCommand& command, CAcrobatDoc& document) {
   CDlgSplitResults results;
-  int created = 0;
+  CStringArrayW named;
   for (int i = 0; i < command.OutputDocuments.GetSize(); ++i) {
     const CStringW& path = command.OutputDocuments[i].FilenameW;
-    if (path.IsEmpty() || !FileExists(path)) continue;
-    results.m_outputFiles.Add(path);
+    if (!path.IsEmpty()) named.Add(path);
+  }
+  const std::vector<bool> written = FilesExist(named);
+  int created = 0;
+  for (INT_PTR i = 0; i < named.GetSize(); ++i) {
+    if (!written[static_cast<size_t>(i)]) continue;
+    results.m_outputFiles.Add(named[i]);
     ++created;
   }
   if (created == 0) {

@@ -92,6 +92,57 @@ TEST_F(FileOpsTest, ExistenceAndFolders) {
   EXPECT_FALSE(GetHostItemProps(windowsForm, nullptr));
 }
 
+// Many paths asked at once answer as each asked alone: in a folder read
+// once (regular files, links to files and to nothing, a folder, missing
+// names, a path below a file), in a folder too crowded to read for the
+// paths asked, and in folders asked for a few paths.
+TEST_F(FileOpsTest, ManyPathsAskedAtOnceAnswerAsEachAlone) {
+  struct Case {
+    std::string path;
+    bool exists;
+  };
+  std::vector<Case> cases;
+  const std::string many = dir / "many \xE6\x97\xA5", crowded = dir / "crowded";
+  std::filesystem::create_directories(many);
+  std::filesystem::create_directories(crowded);
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "part (" + std::to_string(i) + ").pdf";
+    WriteFile(many + "/" + name, "x");
+    cases.push_back({many + "/" + name, true});
+    cases.push_back({many + "/missing (" + std::to_string(i) + ").pdf", false});
+  }
+  std::filesystem::create_symlink(many + "/part (1).pdf", many + "/link.pdf");
+  std::filesystem::create_symlink(many + "/gone.pdf", many + "/dangling.pdf");
+  std::filesystem::create_directories(many + "/sub.pdf");
+  cases.insert(cases.end(), {{many + "/link.pdf", true},
+                             {many + "/dangling.pdf", false},
+                             {many + "/sub.pdf", true},
+                             {many + "/part (2).pdf/below", false},
+                             {many + "/", true},
+                             {"", false},
+                             {dir / "alone.pdf", false},
+                             {"/", true}});
+  for (int i = 0; i < 1400; ++i) WriteFile(crowded + "/" + std::to_string(i), "");
+  for (int i = 0; i < 70; ++i) cases.push_back({crowded + "/" + std::to_string(i * 30), i * 30 < 1400});
+
+  CStringArrayW paths;
+  for (const Case& c : cases) paths.Add(W(c.path));
+  // The Windows form of a path is the same path.
+  CStringW windowsForm = W(many + "/part (3).pdf");
+  windowsForm.Replace(u'/', u'\\');
+  paths.Add(windowsForm);
+  cases.push_back({many + "/part (3).pdf", true});
+
+  const std::vector<bool> exists = FilesExist(paths);
+  ASSERT_EQ(exists.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].path);
+    EXPECT_EQ(exists[i], cases[i].exists);
+    EXPECT_EQ(FileExists(paths[static_cast<INT_PTR>(i)]), cases[i].exists);
+  }
+  EXPECT_TRUE(FilesExist(CStringArrayW()).empty());
+}
+
 TEST_F(FileOpsTest, CopyMoveAndDeleteFiles) {
   std::string a = dir / "\xC3\xA9t\xC3\xA9.pdf", b = dir / "\xE6\x97\xA5\xE6\x9C\xAC.pdf";
   WriteFile(a, "first");
